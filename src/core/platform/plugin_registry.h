@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <typeindex>
+
+// The native plugins the program registers at start. The app reaches each
+// platform service through its interface (in this folder), looked up by type.
+class PluginRegistry {
+ public:
+  static PluginRegistry& instance();
+
+  // Registers `plugin` under `name` for the interface I; a later registration of
+  // the same interface replaces the earlier one. The registry owns the plugin.
+  template <typename I>
+  void add(const QString& name, std::shared_ptr<I> plugin) {
+    byType_[std::type_index(typeid(I))] = plugin;
+    order_.removeAll(name);
+    order_ << name;
+  }
+  template <typename I>
+  I* get() const {
+    auto it = byType_.find(std::type_index(typeid(I)));
+    return it == byType_.end() ? nullptr : static_cast<I*>(it->second.get());
+  }
+  // Names in the order they were registered.
+  const QStringList& names() const { return order_; }
+  void clear() {
+    byType_.clear();
+    order_.clear();
+  }
+
+ private:
+  std::map<std::type_index, std::shared_ptr<void>> byType_;
+  QStringList order_;
+};

@@ -1,0 +1,95 @@
+#include "core/utils/json.h"
+
+#include <cmath>
+#include <limits>
+
+namespace json {
+
+std::optional<Json> parse(std::string_view text) {
+  Json out = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (out.is_discarded()) return std::nullopt;
+  return out;
+}
+
+std::optional<Json> parse(const QString& text) { return parse(std::string_view(text.toStdString())); }
+
+QString dump(const Json& value, int indent) {
+  return QString::fromStdString(value.dump(indent, ' ', false, Json::error_handler_t::replace));
+}
+
+const Json* find(const Json& j, std::string_view key) {
+  if (!j.is_object()) return nullptr;
+  auto it = j.find(std::string(key));
+  if (it == j.end()) return nullptr;
+  return &*it;
+}
+
+std::optional<double> asReal(const Json& v) {
+  if (!v.is_number()) return std::nullopt;
+  const double d = v.get<double>();
+  if (!std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+std::optional<long long> asWhole(const Json& v) {
+  if (v.is_number_integer()) {
+    if (v.is_number_unsigned()) {
+      const auto u = v.get<unsigned long long>();
+      if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) return std::nullopt;
+      return static_cast<long long>(u);
+    }
+    return v.get<long long>();
+  }
+  if (v.is_number_float()) {
+    const double d = v.get<double>();
+    // Range-check before the cast: converting an out-of-range double is undefined.
+    if (!std::isfinite(d) || d != std::trunc(d) || d < -9.2e18 || d > 9.2e18) return std::nullopt;
+    return static_cast<long long>(d);
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> asText(const Json& v) {
+  if (!v.is_string()) return std::nullopt;
+  return QString::fromStdString(v.get_ref<const std::string&>());
+}
+
+std::optional<bool> asBool(const Json& v) {
+  if (!v.is_boolean()) return std::nullopt;
+  return v.get<bool>();
+}
+
+std::optional<double> real(const Json& j, std::string_view key) {
+  const Json* v = find(j, key);
+  return v ? asReal(*v) : std::nullopt;
+}
+std::optional<long long> whole(const Json& j, std::string_view key) {
+  const Json* v = find(j, key);
+  return v ? asWhole(*v) : std::nullopt;
+}
+std::optional<QString> text(const Json& j, std::string_view key) {
+  const Json* v = find(j, key);
+  return v ? asText(*v) : std::nullopt;
+}
+std::optional<bool> boolean(const Json& j, std::string_view key) {
+  const Json* v = find(j, key);
+  return v ? asBool(*v) : std::nullopt;
+}
+const Json* list(const Json& j, std::string_view key) {
+  const Json* v = find(j, key);
+  return v && v->is_array() ? v : nullptr;
+}
+const Json* object(const Json& j, std::string_view key) {
+  const Json* v = find(j, key);
+  return v && v->is_object() ? v : nullptr;
+}
+QStringList texts(const Json& j, std::string_view key) {
+  QStringList out;
+  if (const Json* a = list(j, key)) {
+    for (const auto& item : *a)
+      if (auto t = asText(item)) out << *t;
+  }
+  return out;
+}
+
+}  // namespace json

@@ -1,0 +1,62 @@
+#include "core/utils/json.h"
+#include "core/utils/number_text.h"
+#include "core/utils/uuid.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+TEST(Json, LenientReadersTreatWrongKindsAsAbsent) {
+  auto j = *json::parse(R"({"n":2.5,"w":3,"wf":4.0,"big":1e300,"t":"x","b":true,"l":["a",1,"b"],"o":{}})");
+  EXPECT_EQ(json::real(j, "n"), 2.5);
+  EXPECT_EQ(json::real(j, "w"), 3.0);
+  EXPECT_EQ(json::whole(j, "wf"), 4);
+  EXPECT_FALSE(json::whole(j, "n"));
+  EXPECT_FALSE(json::whole(j, "big"));  // out of range, never cast
+  EXPECT_FALSE(json::real(j, "t"));
+  EXPECT_EQ(json::text(j, "t"), QString("x"));
+  EXPECT_FALSE(json::text(j, "n"));
+  EXPECT_EQ(json::boolean(j, "b"), true);
+  EXPECT_FALSE(json::boolean(j, "w"));
+  EXPECT_EQ(json::texts(j, "l"), QStringList({"a", "b"}));
+  EXPECT_EQ(json::list(j, "o"), nullptr);
+  EXPECT_NE(json::object(j, "o"), nullptr);
+  EXPECT_FALSE(json::real(Json::array(), "n"));
+  EXPECT_FALSE(json::parse("{bad"));
+}
+
+TEST(Json, KeepsKeyOrder) {
+  Json j;
+  j["z"] = 1;
+  j["a"] = 2;
+  EXPECT_EQ(json::dump(j), QString(R"({"z":1,"a":2})"));
+}
+
+TEST(NumberText, ShortestRoundTrip) {
+  struct Case { double v; const char* text; };
+  const Case cases[] = {
+      {300.0, "300.0"}, {0.0, "0.0"}, {-2.0, "-2.0"}, {0.1, "0.1"}, {1.5, "1.5"},
+      {123456.789, "123456.789"}, {1e20, "100000000000000000000.0"}, {1e21, "1e+21"},
+      {1.5e22, "1.5e+22"}, {0.000001, "0.000001"}, {1e-7, "1e-7"}, {0.1 + 0.2, "0.30000000000000004"},
+      {-0.00012, "-0.00012"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(numtext::shortest(c.v), QString(c.text)) << c.text;
+  EXPECT_EQ(numtext::shortest(std::nan("")), QString("NaN"));
+}
+
+TEST(NumberText, FixedDecimals) {
+  EXPECT_EQ(numtext::fixed(2.5, 2), QString("2.50"));
+  EXPECT_EQ(numtext::fixed(1.005, 2), QString("1.01"));
+  EXPECT_EQ(numtext::fixed(9.999, 2), QString("10.00"));
+  EXPECT_EQ(numtext::fixed(-0.001, 2), QString("0.00"));
+  EXPECT_EQ(numtext::fixed(-1.25, 1), QString("-1.3"));
+  EXPECT_EQ(numtext::fixed(42, 0), QString("42"));
+}
+
+TEST(Uuid, IsVersionFour) {
+  const QString a = uuid::v4();
+  EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$").match(a).hasMatch()) << a.toStdString();
+  EXPECT_NE(a, uuid::v4());
+}

@@ -1,0 +1,1 @@
+#include "fakes/memory_preferences.h"
