@@ -105,3 +105,39 @@ TEST(SnackBarRouteObserver, PagePushClearsAfterFrameButPopDoesNot) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(messenger->isShowing());
 }
+
+#include "core/routing/app_navigators.h"
+
+TEST(AppBackHandler, OverlayThenHookThenMain) {
+  Navigator overlay, mainNav;
+  AppNavigators::setOverlay(&overlay);
+  AppNavigators::setMain(&mainNav);
+  auto o1 = overlay.push(page("/"));
+  auto m1 = mainNav.push(page("/"));
+  auto m2 = mainNav.push(page("/kill_sheet"));
+  int owner = 0;
+  bool panelOpen = true;
+  int hookCalls = 0;
+  AppBackHandler::setOverlayHook(&owner, [&] {
+    ++hookCalls;
+    const bool was = panelOpen;
+    panelOpen = false;
+    return was;
+  });
+  auto o2 = overlay.push(dialog("chat menu"));
+  EXPECT_TRUE(AppBackHandler::handleBack());  // the overlay's route goes first, the panel stays
+  EXPECT_EQ(overlay.depth(), 1);
+  EXPECT_TRUE(panelOpen);
+  EXPECT_EQ(hookCalls, 0);
+  EXPECT_TRUE(AppBackHandler::handleBack());  // then the hook closes the panel
+  EXPECT_FALSE(panelOpen);
+  EXPECT_EQ(mainNav.depth(), 2);
+  EXPECT_TRUE(AppBackHandler::handleBack());  // then the main navigator pops
+  EXPECT_EQ(mainNav.depth(), 1);
+  EXPECT_FALSE(AppBackHandler::handleBack());  // first page, no panel: the platform decides
+  int other = 0;
+  AppBackHandler::clearOverlayHook(&other);  // not its hook: stays
+  AppBackHandler::clearOverlayHook(&owner);
+  AppNavigators::setOverlay(nullptr);
+  AppNavigators::setMain(nullptr);
+}
