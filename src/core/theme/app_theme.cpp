@@ -1,5 +1,9 @@
 #include "core/theme/app_theme.h"
 
+#include "core/theme/app_palettes.h"
+
+#include <optional>
+
 namespace {
 QString hex(const QColor& c) {
   if (c.alpha() == 255) return c.name(QColor::HexRgb);
@@ -71,3 +75,16 @@ QLabel[role="bodySmall"] { color: %14; }
                           hex(onVariant));
   return t;
 }
+
+namespace {
+std::optional<ColorScheme>& inForce() {
+  static std::optional<ColorScheme> s;
+  return s;
+}
+}  // namespace
+
+const ColorScheme& schemeInForce() {
+  if (!inForce()) inForce() = AppPalettes::brand().light;
+  return *inForce();
+}
+void setSchemeInForce(const ColorScheme& scheme) { inForce() = scheme; }

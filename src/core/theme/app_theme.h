@@ -18,5 +18,10 @@ struct AppTheme {
 // Built anew on every call: a change of scheme is followed at once.
 AppTheme buildTheme(const ColorScheme& scheme);
 
+// The scheme of the theme the shell applied last (the brand light scheme before that);
+// views that paint their own colours read it.
+const ColorScheme& schemeInForce();
+void setSchemeInForce(const ColorScheme& scheme);
+
 // The app bar's colour in light and dark appearance alike.
 inline constexpr quint32 kAppBarColor = 0xFF123D66;
