@@ -17,12 +17,9 @@ void LocalizationScope::install(QWidget* root, const AppLocalizations* catalogue
   const auto previous = reinterpret_cast<const AppLocalizations*>(root->property(kScopeProperty).value<quintptr>());
   root->setProperty(kScopeProperty, QVariant::fromValue(reinterpret_cast<quintptr>(catalogue)));
   if (previous == catalogue || previous == nullptr) return;
+  // QWidget passes LanguageChange on to all its children.
   QEvent event(QEvent::LanguageChange);
   QCoreApplication::sendEvent(root, &event);
-  for (QWidget* w : root->findChildren<QWidget*>()) {
-    QEvent childEvent(QEvent::LanguageChange);
-    QCoreApplication::sendEvent(w, &childEvent);
-  }
 }
 
 const AppLocalizations* LocalizationScope::find(const QWidget* widget) {
