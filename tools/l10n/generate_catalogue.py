@@ -263,6 +263,11 @@ def emit_member(cls, m, msg, en):
     args = en.get("args", [])
     sig = signature(en)
     body = []
+    used = {p for t in texts_of(msg) for k, p in pieces(t, {a["name"]: a for a in args}, key) if k == "arg"}
+    used |= {en[kind]["arg"] for kind in ("plural", "select") if kind in en}
+    for a in args:
+        if a["name"] not in used:
+            body.append(f"  (void){a['name']};  // not shown in this language")
     if "text" in en:
         body.append(f"  return {compose(msg['text'], args)};")
     elif "plural" in en:

@@ -191,8 +191,23 @@ TEST_F(LocaleTest, MenuSubtitleNamesDeviceOrChoice) {
   EXPECT_EQ(lc.menuSubtitle(AppStrings::english()), QStringLiteral("Русский"));
 }
 
+namespace {
+class RebuildCounter : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int rebuilds = 0;
+
+ protected:
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::LanguageChange) ++rebuilds;
+    QWidget::changeEvent(e);
+  }
+};
+}  // namespace
+
 TEST_F(LocaleTest, ChoosingArabicSwitchesTheShellToRightToLeft) {
   QWidget root;
+  auto* view = new RebuildCounter(&root);
   l10n::LanguageBinding binding(&root);
   EXPECT_EQ(AppLocalizations::of(&root).localeName(), QStringLiteral("en"));
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
@@ -201,6 +216,8 @@ TEST_F(LocaleTest, ChoosingArabicSwitchesTheShellToRightToLeft) {
   EXPECT_EQ(AppLocalizations::of(&root).localeName(), QStringLiteral("ar"));
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
   EXPECT_EQ(root.layoutDirection(), Qt::RightToLeft);
+  EXPECT_EQ(AppLocalizations::of(view).localeName(), QStringLiteral("ar"));
+  EXPECT_GE(view->rebuilds, 1);  // views below the root read their texts again
 
   LocaleController::instance().select(AppLanguage::find(QStringLiteral("fr")));
   EXPECT_EQ(AppLocalizations::of(&root).localeName(), QStringLiteral("fr"));
