@@ -65,7 +65,7 @@ class NavigatorObserver {
   virtual void didRemove(Route* route, Route* previous) { (void)route; (void)previous; }
 };
 
-using PageBuilder = std::function<QWidget*(const RouteSettings&)>;
+using RoutePageBuilder = std::function<QWidget*(const RouteSettings&)>;
 // Makes a route for a name outside the table, or nullptr when the name has no page.
 using RouteGenerator = std::function<std::unique_ptr<Route>(const RouteSettings&)>;
 
@@ -76,7 +76,7 @@ class Navigator : public QWidget {
   explicit Navigator(QWidget* parent = nullptr);
   ~Navigator() override;
 
-  void setRoutes(std::map<QString, PageBuilder> routes) { routes_ = std::move(routes); }
+  void setRoutes(std::map<QString, RoutePageBuilder> routes) { routes_ = std::move(routes); }
   void setGenerator(RouteGenerator generator) { generator_ = std::move(generator); }
   void addObserver(NavigatorObserver* observer);
   void removeObserver(NavigatorObserver* observer);
@@ -119,7 +119,7 @@ class Navigator : public QWidget {
   void detach(Route* route);
   void relayout();
 
-  std::map<QString, PageBuilder> routes_;
+  std::map<QString, RoutePageBuilder> routes_;
   RouteGenerator generator_;
   std::vector<std::unique_ptr<Route>> routes_stack_;
   std::vector<NavigatorObserver*> observers_;
