@@ -1,15 +1,15 @@
 #include "app_entry.h"
 
 #include "core/platform/plugin_registry.h"
+#include "core/startup/app_start.h"
 
-#include <QLabel>
 #include <QWidget>
 
 #define KESTROVE_EXPORT __attribute__((visibility("default")))
 
 extern "C" KESTROVE_EXPORT QWidget* kestroveAppMain(const KestroveLaunch*) {
-  // The start-up sequence grows here; for now the app shows an empty root view.
-  auto* root = new QWidget;
+  // The arguments are not used; the root view is the bootstrap.
+  QWidget* root = AppStart::main();
   root->setObjectName("appRoot");
   return root;
 }
