@@ -95,6 +95,7 @@ NumberField::~NumberField() {
 
 void NumberField::setOptions(NumberFieldOptions options) {
   options_ = std::move(options);
+  if (options_.controller && options_.controller == owned_) options_.controller = nullptr;  // our own, handed back
   if (options_.controller) {
     if (controller_ != options_.controller) bindController(options_.controller);
     if (owned_) {

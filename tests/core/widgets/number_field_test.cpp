@@ -248,6 +248,16 @@ TEST(NumberField, SwitchingControllersDisposesOnlyTheFieldsOwn) {
   EXPECT_EQ(mine->text(), QStringLiteral("8"));  // the caller's controller outlives the field untouched
 }
 
+TEST(NumberField, ItsOwnControllerHandedBackStaysItsOwn) {
+  Host h(withValue(QStringLiteral("3")));
+  NumberFieldOptions o;
+  o.controller = h.field->controller();
+  h.field->setOptions(o);
+  ASSERT_NE(h.field->controller(), nullptr);
+  EXPECT_TRUE(h.field->ownsController());
+  EXPECT_EQ(h.field->controller()->text(), QStringLiteral("3"));
+}
+
 TEST(NumberField, CallersControllerGoingFirstKeepsTheText) {
   auto mine = std::make_unique<TextEditingController>(QStringLiteral("2.5"));
   NumberFieldOptions o;
