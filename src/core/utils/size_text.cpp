@@ -1,0 +1,108 @@
+#include "core/utils/size_text.h"
+
+#include "core/utils/number_text.h"
+
+#include <cmath>
+
+namespace {
+
+// Beyond this, doubles have no fractional part left to show and whole-number
+// arithmetic on them stops being exact.
+constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+
+QString trimDecimals(QString s) {
+  if (!s.contains(u'.')) return s;
+  while (s.endsWith(u'0')) s.chop(1);
+  if (s.endsWith(u'.')) s.chop(1);
+  return s;
+}
+
+QString wholeText(double w) { return QString::number(w + 0.0, 'f', 0); }  // + 0.0 folds -0 into 0
+
+// Truncation toward zero, written with `d` decimals; the tiny nudge keeps a
+// value such as 0.29 (stored as 0.28999...) from dropping to 0.28.
+QString cut(int d, double x) {
+  if (std::isnan(x)) return QStringLiteral("NaN");
+  if (std::isinf(x)) return x > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+  const double p = std::pow(10.0, d);
+  const double f = std::floor(std::fabs(x) * p + 0.000001);
+  QString text = QString::number(f / p, 'f', d);
+  if (x < 0 && f > 0) text.prepend(u'-');
+  return text;
+}
+
+double roundedTo(double x, int d) { return numtext::fixed(x, d).toDouble(); }
+
+}  // namespace
+
+QString SizeText::inches(double x) {
+  if (!std::isfinite(x) || x <= 0) return kNoSize;
+  const double n = std::round(x * 16);  // halves away from zero
+  if (!std::isfinite(n) || n > kExactLimit || std::fabs(x - n / 16) > 0.004000001)
+    return trimDecimals(numtext::fixed(x, 3)) + kInchMark;
+  const long long sixteenths = static_cast<long long>(n);
+  const long long whole = sixteenths / 16;
+  long long num = sixteenths % 16;
+  if (num == 0) return QString::number(whole) + kInchMark;
+  long long den = 16;
+  while (num % 2 == 0) {
+    num /= 2;
+    den /= 2;
+  }
+  const QString frac = QStringLiteral("%1/%2").arg(num).arg(den);
+  return (whole == 0 ? frac : QStringLiteral("%1 %2").arg(whole).arg(frac)) + kInchMark;
+}
+
+std::optional<QString> SizeText::fraction(double x) {
+  if (!std::isfinite(x)) return std::nullopt;
+  // Sizes are positive; a negative value is written as the sign and the fraction
+  // of its size ("-4 1/2"), which reads back to the same value.
+  if (x < 0) {
+    auto positive = fraction(-x);
+    if (!positive || *positive == QStringLiteral("0")) return positive;
+    return QStringLiteral("-") + *positive;
+  }
+  const double w = std::floor(x);
+  const double f = x - w;
+  if (f == 0 || std::fabs(f) < 0.000001) return wholeText(w);
+  for (int d : {2, 4, 8, 16, 32, 64}) {
+    const double k = std::round(d * f);
+    if (std::fabs(d * f - k) >= 0.0001) continue;
+    if (k == d) return wholeText(w + 1);
+    if (k == 0) return wholeText(w);
+    const QString frac = QStringLiteral("%1/%2").arg(static_cast<int>(k)).arg(d);
+    return w == 0 ? frac : wholeText(w) + u' ' + frac;
+  }
+  return std::nullopt;
+}
+
+QString SizeText::ltr(const QString& text) {
+  if (text.isEmpty() || text == kNoSize) return text;
+  return QChar(0x2066) + text + QChar(0x2069);
+}
+
+QString SizeText::own(const QString& text) {
+  if (text.isEmpty()) return text;
+  return QChar(0x2068) + text + QChar(0x2069);
+}
+
+QString FactorText::format(double value) const {
+  QString s = numtext::fixed(value, decimals);
+  const qsizetype dot = s.indexOf(u'.');
+  if (dot < 0) return s;
+  const qsizetype keep = dot + 1 + 4;
+  while (s.size() > keep && s.endsWith(u'0')) s.chop(1);
+  return s;
+}
+
+FactorText FactorText::forCard(double factor, double length, double volume, std::optional<double> hole,
+                               std::optional<double> string) {
+  const QString target = cut(2, volume);
+  for (int d = 4; d <= 9; ++d) {
+    const double r = roundedTo(factor, d);
+    if (cut(2, r * length) != target) continue;
+    if (!hole || !string) return FactorText{d};
+    if (numtext::fixed(roundedTo(*hole, d) - roundedTo(*string, d), d) == numtext::fixed(r, d)) return FactorText{d};
+  }
+  return FactorText{6};
+}

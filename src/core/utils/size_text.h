@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Pipe and hole sizes the way rig crews say them: inch fractions ("9 5/8"")
+// when the value sits on a sixteenth, and wrappers that keep such texts intact
+// inside right-to-left lines.
+class SizeText {
+ public:
+  static inline const QString kNoSize = QStringLiteral("\u2014");  // em dash
+  static inline const QString kInchMark = QStringLiteral("\"");
+
+  // The size followed by the inch mark; the dash alone when there is no size
+  // (zero, negative, infinite or not a number).
+  static QString inches(double size);
+  // The fraction text of a value on a binary fraction down to sixty-fourths
+  // ("4 1/2", "3/4", "7"), without the inch mark; none when no such fraction fits.
+  static std::optional<QString> fraction(double value);
+  // Runs left to right inside any line (LRI ... PDI); empty and the dash unchanged.
+  static QString ltr(const QString& text);
+  // Takes the direction of its own first strong character (FSI ... PDI); empty unchanged.
+  static QString own(const QString& text);
+};
+
+// How many decimals a capacity factor gets on a volume card, chosen so that the
+// printed factor times the printed length gives the printed volume.
+struct FactorText {
+  int decimals = 6;  // 4 to 9
+
+  // The value with `decimals` decimals, trailing zeros dropped down to four.
+  QString format(double value) const;
+
+  // The first count of decimals from 4 to 9 whose rounded factor times the length,
+  // cut to hundredths, equals the volume cut to hundredths; with both `hole` and
+  // `string` given, the rounded hole factor minus the rounded string factor must
+  // also equal the rounded factor. 6 when none fits.
+  static FactorText forCard(double factor, double length, double volume, std::optional<double> hole = std::nullopt,
+                            std::optional<double> string = std::nullopt);
+
+  bool operator==(const FactorText&) const = default;
+};
