@@ -33,10 +33,14 @@ SingleInstance::Result SingleInstance::acquire() {
   if (!impl_->server->listen(socketName)) return Result::First;
   connect(impl_->server.get(), &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* s = impl_->server->nextPendingConnection()) {
-      connect(s, &QLocalSocket::readyRead, this, [this, s] {
+      // The request may already be buffered (or the peer gone) by the time the
+      // connection is taken: read what is there now, and whatever follows.
+      auto take = [this, s] {
         if (s->readAll().contains("raise")) emit raiseRequested();
-      });
+      };
+      connect(s, &QLocalSocket::readyRead, this, take);
       connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+      take();
     }
   });
   return Result::First;
