@@ -36,6 +36,8 @@ const QRegularExpression& anyBracketPattern() {
 // The trailing mark of a typed text and the number text before it, or none.
 std::optional<std::pair<QString, QString>> splitMark(const QString& typed) {
   const QString text = NumberParser::normalizeDigits(typed);
+  // A mark holds no digit, so a text that ends in a digit has none (most entries).
+  if (text.isEmpty() || (text.back() >= QLatin1Char('0') && text.back() <= QLatin1Char('9'))) return std::nullopt;
   const auto m = markPattern().match(text);
   if (!m.hasMatch()) return std::nullopt;
   return std::make_pair(m.captured(1), m.captured(2).trimmed());
