@@ -133,6 +133,15 @@ TEST_F(UnitsControllerTest, FailedWriteKeepsChoicesInMemory) {
   EXPECT_FALSE(prefs.contains(QString::fromLatin1(UnitsController::prefKey)));
 }
 
+TEST_F(UnitsControllerTest, InstanceIsCreatedOnFirstUseFromThePreference) {
+  useSystem("si_mpa");
+  UnitsController::setInstance(nullptr);
+  units.reset();
+  UnitsController& first = UnitsController::instance();
+  EXPECT_EQ(first.system().id, "si_mpa");
+  EXPECT_EQ(&UnitsController::instance(), &first);
+}
+
 TEST_F(UnitsControllerTest, RestoreUndoesToASnapshot) {
   useSystem("metric_kgcm2");
   const Json snapshot = units->toJson();
