@@ -1,0 +1,323 @@
+#include "features/units/country_units.h"
+
+#include "core/units/pressure_gradient.h"
+#include "core/units/units_controller.h"
+
+#include <QHash>
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// --- catalogue stand-ins: English texts, one function per area ---------------------
+
+QString systemText(const QString& key, const UnitSystem& system) {
+  Q_UNUSED(key);  // unitsSysApi, unitsSysApiPcf, unitsSysMetricBar, ...
+  return system.name;
+}
+
+QString tenPointTwoText(const QString& name) { return name + QStringLiteral(", IWCF 10.2 sheet"); }
+
+QString customFromText(const QString& name) { return QStringLiteral("Custom (from ") + name + QLatin1Char(')'); }
+
+QString kindText(UnitKind kind) {
+  switch (kind) {
+    case UnitKind::length: return QStringLiteral("Length and depth");
+    case UnitKind::size: return QStringLiteral("Diameter");
+    case UnitKind::pressure: return QStringLiteral("Pressure");
+    case UnitKind::mudWeight: return QStringLiteral("Mud weight");
+    case UnitKind::gradient: return QStringLiteral("Pressure gradient");
+    case UnitKind::volume: return QStringLiteral("Volume");
+    case UnitKind::capacity: return QStringLiteral("Capacity and displacement");
+    case UnitKind::pumpOutput: return QStringLiteral("Pump output");
+    case UnitKind::flowRate: return QStringLiteral("Flow rate");
+    case UnitKind::pipeWeight: return QStringLiteral("Pipe weight");
+    case UnitKind::load: return QStringLiteral("Weight and load");
+    case UnitKind::torque: return QStringLiteral("Torque");
+    case UnitKind::temperature: return QStringLiteral("Temperature");
+  }
+  return {};
+}
+
+QString usedForText(UnitKind kind) {
+  switch (kind) {
+    case UnitKind::length: return QStringLiteral("Depths and lengths");
+    case UnitKind::size: return QStringLiteral("Diameters of pipe, casing, hole and liners");
+    case UnitKind::pressure: return QStringLiteral("Pressures");
+    case UnitKind::mudWeight: return QStringLiteral("Mud weight (fluid density)");
+    case UnitKind::gradient: return QStringLiteral("Pressure gradients");
+    case UnitKind::volume: return QStringLiteral("Volumes");
+    case UnitKind::capacity: return QStringLiteral("Capacity and displacement per length");
+    case UnitKind::pumpOutput: return QStringLiteral("Pump output per stroke");
+    case UnitKind::flowRate: return QStringLiteral("Flow and pump rates");
+    case UnitKind::pipeWeight: return QStringLiteral("Weight per length of pipe");
+    case UnitKind::load: return QStringLiteral("Weights and loads");
+    case UnitKind::torque: return QStringLiteral("Torques");
+    case UnitKind::temperature: return QStringLiteral("Temperatures");
+  }
+  return {};
+}
+
+// --- country names: code, then en, ar, es, fr, pt, ru, zh ---------------------------
+
+struct CountryRow {
+  const char* code;
+  std::array<const char*, 7> names;
+};
+
+const std::array<const char*, 7> kLanguages = {"en", "ar", "es", "fr", "pt", "ru", "zh"};
+
+const std::vector<CountryRow>& countryRows() {
+  static const std::vector<CountryRow> rows = {
+      {"US", {"United States", "الولايات المتحدة", "Estados Unidos", "États-Unis", "Estados Unidos", "США", "美国"}},
+      {"CA", {"Canada", "كندا", "Canadá", "Canada", "Canadá", "Канада", "加拿大"}},
+      {"NO", {"Norway", "النرويج", "Noruega", "Norvège", "Noruega", "Норвегия", "挪威"}},
+      {"HU", {"Hungary", "المجر", "Hungría", "Hongrie", "Hungria", "Венгрия", "匈牙利"}},
+      {"HR", {"Croatia", "كرواتيا", "Croacia", "Croatie", "Croácia", "Хорватия", "克罗地亚"}},
+      {"NL", {"Netherlands", "هولندا", "Países Bajos", "Pays-Bas", "Países Baixos", "Нидерланды", "荷兰"}},
+      {"AZ", {"Azerbaijan", "أذربيجان", "Azerbaiyán", "Azerbaïdjan", "Azerbaijão", "Азербайджан", "阿塞拜疆"}},
+      {"CZ", {"Czechia", "التشيك", "Chequia", "Tchéquie", "Chéquia", "Чехия", "捷克"}},
+      {"PL", {"Poland", "بولندا", "Polonia", "Pologne", "Polônia", "Польша", "波兰"}},
+      {"DE", {"Germany", "ألمانيا", "Alemania", "Allemagne", "Alemanha", "Германия", "德国"}},
+      {"AT", {"Austria", "النمسا", "Austria", "Autriche", "Áustria", "Австрия", "奥地利"}},
+      {"IT", {"Italy", "إيطاليا", "Italia", "Italie", "Itália", "Италия", "意大利"}},
+      {"RU", {"Russia", "روسيا", "Rusia", "Russie", "Rússia", "Россия", "俄罗斯"}},
+      {"SA", {"Saudi Arabia", "السعودية", "Arabia Saudita", "Arabie saoudite", "Arábia Saudita", "Саудовская Аравия", "沙特阿拉伯"}},
+      {"AE", {"United Arab Emirates", "الإمارات العربية المتحدة", "Emiratos Árabes Unidos", "Émirats arabes unis", "Emirados Árabes Unidos", "ОАЭ", "阿拉伯联合酋长国"}},
+      {"AO", {"Angola", "أنغولا", "Angola", "Angola", "Angola", "Ангола", "安哥拉"}},
+      {"AR", {"Argentina", "الأرجنتين", "Argentina", "Argentine", "Argentina", "Аргентина", "阿根廷"}},
+      {"AU", {"Australia", "أستراليا", "Australia", "Australie", "Austrália", "Австралия", "澳大利亚"}},
+      {"BH", {"Bahrain", "البحرين", "Baréin", "Bahreïn", "Bahrein", "Бахрейн", "巴林"}},
+      {"BR", {"Brazil", "البرازيل", "Brasil", "Brésil", "Brasil", "Бразилия", "巴西"}},
+      {"CN", {"China", "الصين", "China", "Chine", "China", "Китай", "中国"}},
+      {"CO", {"Colombia", "كولومبيا", "Colombia", "Colombie", "Colômbia", "Колумбия", "哥伦比亚"}},
+      {"DZ", {"Algeria", "الجزائر", "Argelia", "Algérie", "Argélia", "Алжир", "阿尔及利亚"}},
+      {"EG", {"Egypt", "مصر", "Egipto", "Égypte", "Egito", "Египет", "埃及"}},
+      {"FR", {"France", "فرنسا", "Francia", "France", "França", "Франция", "法国"}},
+      {"GB", {"United Kingdom", "المملكة المتحدة", "Reino Unido", "Royaume-Uni", "Reino Unido", "Великобритания", "英国"}},
+      {"ID", {"Indonesia", "إندونيسيا", "Indonesia", "Indonésie", "Indonésia", "Индонезия", "印度尼西亚"}},
+      {"IN", {"India", "الهند", "India", "Inde", "Índia", "Индия", "印度"}},
+      {"IQ", {"Iraq", "العراق", "Irak", "Irak", "Iraque", "Ирак", "伊拉克"}},
+      {"IR", {"Iran", "إيران", "Irán", "Iran", "Irã", "Иран", "伊朗"}},
+      {"KW", {"Kuwait", "الكويت", "Kuwait", "Koweït", "Kuwait", "Кувейт", "科威特"}},
+      {"KZ", {"Kazakhstan", "كازاخستان", "Kazajistán", "Kazakhstan", "Cazaquistão", "Казахстан", "哈萨克斯坦"}},
+      {"LY", {"Libya", "ليبيا", "Libia", "Libye", "Líbia", "Ливия", "利比亚"}},
+      {"MX", {"Mexico", "المكسيك", "México", "Mexique", "México", "Мексика", "墨西哥"}},
+      {"MY", {"Malaysia", "ماليزيا", "Malasia", "Malaisie", "Malásia", "Малайзия", "马来西亚"}},
+      {"NG", {"Nigeria", "نيجيريا", "Nigeria", "Nigéria", "Nigéria", "Нигерия", "尼日利亚"}},
+      {"OM", {"Oman", "عُمان", "Omán", "Oman", "Omã", "Оман", "阿曼"}},
+      {"PK", {"Pakistan", "باكستان", "Pakistán", "Pakistan", "Paquistão", "Пакистан", "巴基斯坦"}},
+      {"QA", {"Qatar", "قطر", "Catar", "Qatar", "Catar", "Катар", "卡塔尔"}},
+      {"RO", {"Romania", "رومانيا", "Rumania", "Roumanie", "Romênia", "Румыния", "罗马尼亚"}},
+      {"TM", {"Turkmenistan", "تركمانستان", "Turkmenistán", "Turkménistan", "Turcomenistão", "Туркменистан", "土库曼斯坦"}},
+      {"TN", {"Tunisia", "تونس", "Túnez", "Tunisie", "Tunísia", "Тунис", "突尼斯"}},
+      {"TR", {"Turkey", "تركيا", "Turquía", "Turquie", "Turquia", "Турция", "土耳其"}},
+      {"VE", {"Venezuela", "فنزويلا", "Venezuela", "Venezuela", "Venezuela", "Венесуэла", "委内瑞拉"}},
+  };
+  return rows;
+}
+
+const CountryRow* findCountry(const QString& code) {
+  for (const CountryRow& r : countryRows())
+    if (code == QLatin1String(r.code)) return &r;
+  return nullptr;
+}
+
+std::optional<QString> upper(const std::optional<QString>& code) {
+  if (!code) return std::nullopt;
+  return code->toUpper();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------- UnitRegions
+
+const std::vector<std::pair<QString, RegionUnits>>& UnitRegions::table() {
+  static const std::vector<std::pair<QString, RegionUnits>> rows = [] {
+    const auto e = [](const char* code, const char* system, RegionSureness s, const char* ref, bool ten) {
+      return std::make_pair(QString::fromLatin1(code),
+                            RegionUnits{&UnitSystem::byId(QString::fromLatin1(system)), s, QString::fromLatin1(ref), ten});
+    };
+    using S = RegionSureness;
+    return std::vector<std::pair<QString, RegionUnits>>{
+        e("US", "api", S::a, "R9", false),          e("CA", "si_kpa", S::a, "R15", false),
+        e("NO", "metric_bar", S::a, "R16", false),  e("HU", "metric_bar", S::a, "R16", false),
+        e("HR", "metric_bar", S::a, "R16", false),  e("NL", "metric_bar", S::a, "R16", false),
+        e("AZ", "metric_bar", S::a, "R16", false),  e("CZ", "metric_bar", S::a, "R16", false),
+        e("PL", "metric_bar", S::a, "R16", false),  e("DE", "metric_bar", S::a, "R16", true),
+        e("AT", "metric_bar", S::a, "R16", true),   e("IT", "metric_kgcm2", S::a, "R16", false),
+        e("RU", "si_mpa", S::a, "R13", false),      e("SA", "api_pcf", S::choose, "R14", false),
+    };
+  }();
+  return rows;
+}
+
+std::optional<RegionUnits> UnitRegions::forCountry(const std::optional<QString>& code) {
+  const auto c = upper(code);
+  if (!c) return std::nullopt;
+  for (const auto& [k, v] : table())
+    if (k == *c) return v;
+  return std::nullopt;
+}
+
+std::optional<RegionUnits> UnitRegions::suggestion(const std::optional<QString>& code) {
+  auto r = forCountry(code);
+  if (r && r->suggested()) return r;
+  return std::nullopt;
+}
+
+std::optional<std::pair<UnitSystem, UnitSystem>> UnitRegions::choiceBetween(const std::optional<QString>& code) {
+  auto r = forCountry(code);
+  if (!r || r->sureness != RegionSureness::choose) return std::nullopt;
+  return std::make_pair(*r->system, UnitSystem::api());
+}
+
+// ---------------------------------------------------------------------------- QuickSet / CountryUnits
+
+bool QuickSet::isCurrent(const UnitsController& c) const {
+  return !c.isCustom() && c.system().id == system->id && c.tenPointTwo() == tenPointTwo;
+}
+
+CountryOutcome CountryUnits::outcome(const std::optional<QString>& code) {
+  const auto r = UnitRegions::forCountry(code);
+  if (!r || r->sureness == RegionSureness::c) return CountryOutcome::noDocument;
+  if (r->sureness == RegionSureness::choose) return CountryOutcome::choose;
+  return CountryOutcome::apply;
+}
+
+CountryOutcome CountryUnits::choose(UnitsController& controller, const QString& code) {
+  const CountryOutcome o = outcome(code);
+  controller.selectCountry(code.toUpper());
+  if (o == CountryOutcome::apply) {
+    const auto r = UnitRegions::forCountry(code);
+    controller.selectSystem(*r->system);
+    controller.setTenPointTwo(r->tenPointTwo);
+  }
+  return o;
+}
+
+void CountryUnits::applySet(UnitsController& controller, const QuickSet& set) {
+  controller.selectSystem(*set.system);
+  controller.setTenPointTwo(set.tenPointTwo);
+}
+
+std::vector<QuickSet> CountryUnits::quickSets() {
+  QHash<QString, QStringList> lists;
+  for (const auto& [code, r] : UnitRegions::table()) {
+    if (r.sureness == RegionSureness::c) continue;
+    lists[r.system->id + (r.tenPointTwo ? QStringLiteral("-10.2") : QString())].append(code);
+    if (r.sureness == RegionSureness::choose) lists[QStringLiteral("api")].append(code);
+  }
+  std::vector<QuickSet> out;
+  for (const UnitSystem& s : UnitSystem::all()) {
+    out.push_back({&s, false, lists.value(s.id)});
+    const QString ten = s.id + QStringLiteral("-10.2");
+    if (lists.contains(ten)) out.push_back({&s, true, lists.value(ten)});
+  }
+  return out;
+}
+
+QString CountryUnits::fold(const QString& text) {
+  static const QHash<QChar, QChar> table = [] {
+    QHash<QChar, QChar> t;
+    const auto add = [&t](const char* from, const char* to) {
+      const QString f = QString::fromUtf8(from);
+      const QChar target = QString::fromUtf8(to).at(0);
+      for (QChar c : f) t.insert(c, target);
+    };
+    add("àáâãäå", "a");
+    add("ç", "c");
+    add("èéêë", "e");
+    add("ìíîï", "i");
+    add("ñ", "n");
+    add("òóôõö", "o");
+    add("ùúûü", "u");
+    add("ё", "е");
+    add("أإآ", "ا");
+    add("ة", "ه");
+    add("ى", "ي");
+    return t;
+  }();
+  QString s = text.toLower();
+  for (QChar& c : s) c = table.value(c, c);
+  return s.trimmed();
+}
+
+QStringList CountryUnits::search(const QString& query, const QString& language,
+                                 const std::optional<QString>& deviceCountry) {
+  const QString q = fold(query);
+  const QString device = deviceCountry ? deviceCountry->toUpper() : QString();
+  QStringList matches;
+  for (const CountryRow& r : countryRows()) {
+    const QString code = QString::fromLatin1(r.code);
+    bool match = q.isEmpty() || code.toLower() == q;
+    for (size_t i = 0; !match && i < r.names.size(); ++i)
+      match = fold(QString::fromUtf8(r.names[i])).contains(q);
+    if (match) matches << code;
+  }
+  const QString qUpper = q.toUpper();
+  std::stable_sort(matches.begin(), matches.end(), [&](const QString& a, const QString& b) {
+    const bool aq = a == qUpper, bq = b == qUpper;
+    if (aq != bq) return aq;
+    const bool ad = !device.isEmpty() && a == device, bd = !device.isEmpty() && b == device;
+    if (ad != bd) return ad;
+    return UnitNames::country(a, language) < UnitNames::country(b, language);
+  });
+  return matches;
+}
+
+// ---------------------------------------------------------------------------- UnitNames
+
+QString UnitNames::system(const UnitSystem& s) {
+  static const QHash<QString, QString> keys = {
+      {"api", "unitsSysApi"},           {"api_pcf", "unitsSysApiPcf"},           {"metric_bar", "unitsSysMetricBar"},
+      {"si_kpa", "unitsSysSiKpa"},      {"metric_kgcm2", "unitsSysMetricKgCm2"}, {"si_mpa", "unitsSysSiMpa"}};
+  const auto it = keys.constFind(s.id);
+  return it == keys.constEnd() ? s.name : systemText(*it, s);
+}
+
+QString UnitNames::quickSet(const QuickSet& set) {
+  const QString name = system(*set.system);
+  return set.tenPointTwo ? tenPointTwoText(name) : name;
+}
+
+QString UnitNames::current() {
+  const auto& c = UnitsController::instance();
+  const QuickSet set{&c.system(), PressureGradient::currentRule() == GradientRule::bar102, {}};
+  const QString name = quickSet(set);
+  return c.isCustom() ? customFromText(name) : name;
+}
+
+QString UnitNames::mainUnits(const UnitSystem& s) {
+  return QStringList{s.unitFor(UnitKind::length).symbol, s.unitFor(UnitKind::pressure).symbol,
+                     s.unitFor(UnitKind::mudWeight).symbol, s.unitFor(UnitKind::volume).symbol}
+      .join(QStringLiteral(", "));
+}
+
+QString UnitNames::inUse() {
+  const auto& c = UnitsController::instance();
+  return QStringList{c.unitFor(UnitKind::length).symbol, c.unitFor(UnitKind::pressure).symbol,
+                     c.unitFor(UnitKind::mudWeight).symbol, c.unitFor(UnitKind::volume).symbol}
+      .join(QStringLiteral(", "));
+}
+
+QString UnitNames::kind(UnitKind k) { return kindText(k); }
+
+QString UnitNames::usedFor(UnitKind k) { return usedForText(k); }
+
+QString UnitNames::country(const QString& code, const QString& language) {
+  const CountryRow* r = findCountry(code);
+  if (!r) return code;
+  for (size_t i = 0; i < kLanguages.size(); ++i)
+    if (language == QLatin1String(kLanguages[i])) return QString::fromUtf8(r->names[i]);
+  return QString::fromUtf8(r->names[0]);
+}
+
+const QStringList& UnitNames::countryCodes() {
+  static const QStringList codes = [] {
+    QStringList c;
+    for (const CountryRow& r : countryRows()) c << QString::fromLatin1(r.code);
+    return c;
+  }();
+  return codes;
+}
