@@ -122,3 +122,16 @@ TEST(VolumeModels, ParseOilfieldNumNeverFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IsoStampText, LocalAndZonedForms) {
+  EXPECT_EQ(IsoStamp::parse("2026-01-02T03:04:05.006007").toIso(), "2026-01-02T03:04:05.006007");
+  EXPECT_EQ(IsoStamp::parse("2026-01-02T03:04:05").toIso(), "2026-01-02T03:04:05.000");
+  EXPECT_EQ(IsoStamp::parse("2026-01-02T03:04:05.250Z").toIso(), "2026-01-02T03:04:05.250Z");
+  EXPECT_EQ(IsoStamp::parse("2026-01-02T03:04:05+02:00").toIso(), "2026-01-02T01:04:05.000Z");
+  EXPECT_FALSE(IsoStamp::parse("yesterday").isValid());
+  EXPECT_FALSE(IsoStamp::parse("2026-13-40").isValid());
+}
+
+}  // namespace
