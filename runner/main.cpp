@@ -1,23 +1,32 @@
-#include <QApplication>
-#include <QDir>
-#include <QLibrary>
-#include <cstdio>
+#include "command_line.h"
+#include "host_window.h"
+#include "single_instance.h"
+#include "window_placement.h"
 
-#include "app_entry.h"
+#include <QApplication>
+#include <cstdio>
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   application.setApplicationName("Kestrove");
+  application.setOrganizationName("Kestrove");
 
-  // Resolve the app against the program's own folder, never the working directory.
-  const QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath("data");
-  QLibrary library(QDir(dataDir).filePath("libapp.so"));
-  auto entry = reinterpret_cast<KestroveAppMainFn>(library.resolve("kestroveAppMain"));
-  if (!entry) {
-    std::fprintf(stderr, "Kestrove could not load its app library: %s\n", qPrintable(library.errorString()));
+  SingleInstance instance;
+  if (instance.acquire() == SingleInstance::Result::AlreadyRunning) return 0;
+
+  EngineProject project = EngineProject::forProgramDir(QCoreApplication::applicationDirPath());
+  project.arguments = commandLineArguments(argc, argv);
+
+  auto window = std::make_unique<HostWindow>(project);
+  if (!window->openWindow(kWindowTitle, kWindowOriginX, kWindowOriginY, kWindowWidth, kWindowHeight)) {
+    std::fprintf(stderr, "Kestrove could not open its window: %s\n", qPrintable(window->error()));
     return 1;
   }
-  const QByteArray dataPath = dataDir.toUtf8();
-  if (const int rc = entry(argc, argv, dataPath.constData()); rc != 0) return rc;
-  return application.exec();
+  QObject::connect(&instance, &SingleInstance::raiseRequested, window.get(), [w = window.get()] {
+    std::fprintf(stderr, "Kestrove: raised by another copy\n");
+    w->restoreAndRaise();
+  });
+  const int rc = application.exec();
+  window.reset();
+  return rc;
 }

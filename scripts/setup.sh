@@ -10,8 +10,12 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-httpserver-dev
   qt6-websockets-dev qt6-image-formats-plugins qt6-qpa-plugins libqt6opengl6-dev libgl-dev
   qcoro-qt6-dev
+  # Qt's own dialog texts in the app's languages
+  qt6-translations-l10n
   # libraries
   nlohmann-json3-dev libicu-dev
+  # the message catalogue generator
+  python3
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # headless display and fonts

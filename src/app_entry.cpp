@@ -1,15 +1,17 @@
 #include "app_entry.h"
 
-#include <QMainWindow>
+#include "core/platform/plugin_registry.h"
+#include "core/startup/app_start.h"
 
-extern "C" __attribute__((visibility("default"))) int kestroveAppMain(int, char**, const char*) {
-  // The start-up sequence grows here; for now the app shows its empty main window.
-  auto* window = new QMainWindow;
-  window->setObjectName("mainWindow");
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  window->setWindowTitle("Kestrove");
-  window->resize(1280, 720);
-  window->move(10, 10);
-  window->show();
-  return 0;
+#include <QWidget>
+
+#define KESTROVE_EXPORT __attribute__((visibility("default")))
+
+extern "C" KESTROVE_EXPORT QWidget* kestroveAppMain(const KestroveLaunch*) {
+  // The arguments are not used; the root view is the bootstrap.
+  QWidget* root = AppStart::main();
+  root->setObjectName("appRoot");
+  return root;
 }
+
+extern "C" KESTROVE_EXPORT PluginRegistry* kestrovePluginRegistry() { return &PluginRegistry::instance(); }

@@ -1,6 +1,24 @@
 #pragma once
 
-// The one symbol the program resolves in data/libapp.so. It receives the
-// program's arguments (the app does not use them) and the asset folder.
-extern "C" int kestroveAppMain(int argc, char** argv, const char* dataDir);
-using KestroveAppMainFn = int (*)(int, char**, const char*);
+// What the program resolves in data/libapp.so. Nothing else crosses between the
+// program and the app: the program owns the window, the app builds its content.
+
+class QWidget;
+class PluginRegistry;
+
+struct KestroveLaunch {
+  int argc;                  // arguments after the program's own path, UTF-8
+  const char* const* argv;
+  const char* dataDir;       // absolute path of the program's data folder
+};
+
+extern "C" {
+// Runs the app's entry point and returns its root view, or nullptr when the app
+// cannot start. The returned widget is handed to the caller.
+QWidget* kestroveAppMain(const KestroveLaunch* launch);
+// The registry the program fills with its native plugins.
+PluginRegistry* kestrovePluginRegistry();
+}
+
+using KestroveAppMainFn = QWidget* (*)(const KestroveLaunch*);
+using KestrovePluginRegistryFn = PluginRegistry* (*)();

@@ -20,6 +20,13 @@ class PluginRegistry {
     order_.removeAll(name);
     order_ << name;
   }
+  // Registers a plugin by name only, for plugins the app reaches by name.
+  void addNamed(const QString& name, std::shared_ptr<void> plugin) {
+    byName_[name] = std::move(plugin);
+    order_.removeAll(name);
+    order_ << name;
+  }
+  bool has(const QString& name) const { return order_.contains(name); }
   template <typename I>
   I* get() const {
     auto it = byType_.find(std::type_index(typeid(I)));
@@ -29,10 +36,12 @@ class PluginRegistry {
   const QStringList& names() const { return order_; }
   void clear() {
     byType_.clear();
+    byName_.clear();
     order_.clear();
   }
 
  private:
   std::map<std::type_index, std::shared_ptr<void>> byType_;
+  std::map<QString, std::shared_ptr<void>> byName_;
   QStringList order_;
 };

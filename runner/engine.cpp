@@ -1,0 +1,49 @@
+#include "engine.h"
+
+#include "app_entry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QWidget>
+#include <vector>
+
+EngineProject EngineProject::forProgramDir(const QString& programDir) {
+  const QDir data(QDir(programDir).filePath("data"));
+  EngineProject p;
+  p.assetDir = data.filePath("assets");
+  p.icuDataPath = data.filePath("icudtl.dat");
+  p.appLibraryPath = data.filePath("libapp.so");
+  return p;
+}
+
+EngineController::EngineController(EngineProject project) : project_(std::move(project)) {}
+
+EngineController::~EngineController() { delete view_; }
+
+QWidget* EngineController::takeView() {
+  QWidget* v = view_;
+  view_ = nullptr;
+  return v;
+}
+
+bool EngineController::start() {
+  library_.setFileName(project_.appLibraryPath);
+  const QByteArray name = project_.entryPoint.isEmpty() ? QByteArray("kestroveAppMain") : project_.entryPoint;
+  auto entry = reinterpret_cast<KestroveAppMainFn>(library_.resolve(name.constData()));
+  if (!entry) {
+    error_ = library_.errorString();
+    return false;
+  }
+  if (auto reg = reinterpret_cast<KestrovePluginRegistryFn>(library_.resolve("kestrovePluginRegistry"))) registry_ = reg();
+
+  std::vector<const char*> argv;
+  for (const auto& a : project_.arguments) argv.push_back(a.constData());
+  const QByteArray dataDir = QFileInfo(project_.appLibraryPath).absolutePath().toUtf8();
+  const KestroveLaunch launch{static_cast<int>(argv.size()), argv.data(), dataDir.constData()};
+  view_ = entry(&launch);
+  if (!view_) {
+    error_ = QStringLiteral("the app did not create its view");
+    return false;
+  }
+  return true;
+}

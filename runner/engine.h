@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArrayList>
+#include <QLibrary>
+#include <QString>
+#include <memory>
+
+class QWidget;
+class PluginRegistry;
+
+// What the app is loaded from: all paths are resolved against the program's own
+// folder, never the working directory.
+struct EngineProject {
+  QString assetDir;        // <data>/assets
+  QString icuDataPath;     // ICU comes from the system; kept for the same shape on every platform
+  QString appLibraryPath;  // <data>/libapp.so
+  QByteArray entryPoint;   // empty: the app's default entry point
+  QByteArrayList arguments;
+
+  static EngineProject forProgramDir(const QString& programDir);
+};
+
+// Loads the app library, runs its entry point and holds the root view it returns.
+class EngineController {
+ public:
+  explicit EngineController(EngineProject project);
+  ~EngineController();
+
+  bool start();  // false when the library, its entry point or its view is missing
+  QWidget* view() const { return view_; }
+  PluginRegistry* registry() const { return registry_; }
+  const QString& error() const { return error_; }
+  QWidget* takeView();
+
+ private:
+  EngineProject project_;
+  QLibrary library_;
+  QWidget* view_ = nullptr;
+  PluginRegistry* registry_ = nullptr;
+  QString error_;
+};

@@ -1,0 +1,67 @@
+#include "host_window.h"
+
+#include "plugins/native_plugins.h"
+#include "title_bar.h"
+#include "window_placement.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+HostWindow::HostWindow(EngineProject project, QWidget* parent) : QMainWindow(parent), project_(std::move(project)) {
+  setObjectName("hostWindow");
+}
+
+HostWindow::~HostWindow() {
+  // The app's view goes before the app library is unloaded.
+  delete takeCentralWidget();
+  controller_.reset();
+}
+
+bool HostWindow::openWindow(const QString& title, int x, int y, int width, int height) {
+  setWindowTitle(title);
+  QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+  // Physical placement as the DPI rule gives it, then back to the toolkit's logical pixels.
+  const WindowPlacement p = scalePlacement(x, y, width, height, 96.0 * ratio);
+  setGeometry(static_cast<int>(p.x / ratio), static_cast<int>(p.y / ratio), static_cast<int>(p.width / ratio),
+              static_cast<int>(p.height / ratio));
+  applyTitleBarTheme(this);
+
+  controller_ = std::make_unique<EngineController>(project_);
+  if (!controller_->start()) {
+    error_ = controller_->error();
+    return false;
+  }
+  registerNativePlugins(controller_->registry());
+  setCentralWidget(controller_->takeView());
+  centralWidget()->setFocus();
+  showAfterFirstFrame();
+  return true;
+}
+
+void HostWindow::showAfterFirstFrame() {
+  // The content is laid out and polished off screen first; the window appears once
+  // the event loop has run with it, in its normal state whatever the shortcut asked.
+  QTimer::singleShot(0, this, [this] {
+    if (shown_) return;
+    shown_ = true;
+    showNormal();
+    emit firstShown();
+  });
+}
+
+void HostWindow::restoreAndRaise() {
+  if (!shown_) return;
+  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+bool HostWindow::event(QEvent* e) {
+  if (e->type() == QEvent::ThemeChange) applyTitleBarTheme(this);
+  return QMainWindow::event(e);
+}

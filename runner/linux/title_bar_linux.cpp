@@ -1,0 +1,3 @@
+#include "title_bar.h"
+
+void applyTitleBarTheme(QWidget*) {}

@@ -1,0 +1,16 @@
+#pragma once
+
+// The main window's placement: given in logical pixels and scaled by the DPI of
+// the monitor nearest the origin over 96, each product truncated toward zero.
+struct WindowPlacement {
+  int x, y, width, height;
+  bool operator==(const WindowPlacement&) const = default;
+};
+
+WindowPlacement scalePlacement(int x, int y, int width, int height, double dpi);
+
+inline constexpr int kWindowOriginX = 10;
+inline constexpr int kWindowOriginY = 10;
+inline constexpr int kWindowWidth = 1280;
+inline constexpr int kWindowHeight = 720;
+inline constexpr const char* kWindowTitle = "Kestrove";

@@ -1,0 +1,79 @@
+#include "core/auth/account_gate.h"
+
+#include "core/auth/app_owner.h"
+#include "core/database/auto_save_mixin.h"
+#include "core/runtime/one_shot.h"
+#include "core/startup/firebase_ready.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+AccountGate::RoutePusher& _pusher() {
+  static AccountGate::RoutePusher p;
+  return p;
+}
+AccountGate::SheetPresenter& _presenter() {
+  static AccountGate::SheetPresenter p;
+  return p;
+}
+}  // namespace
+
+void AccountGate::setNavigatorHook(RoutePusher pusher) { _pusher() = std::move(pusher); }
+
+void AccountGate::pushRoute(QWidget* context, const QString& route) {
+  if (_pusher()) {
+    _pusher()(context, route);
+    return;
+  }
+  qDebug().noquote() << "No navigator for " + route;
+}
+
+void AccountGate::setSheetPresenter(SheetPresenter presenter) { _presenter() = std::move(presenter); }
+
+QCoro::Task<std::optional<GuestChoice>> AccountGate::showSheet(QWidget* context, GuestReason reason) {
+  struct Answer {
+    OneShot done;
+    std::optional<GuestChoice> choice;
+  };
+  auto answer = std::make_shared<Answer>();
+  auto* dialog = new QDialog(context ? context->window() : nullptr);
+  dialog->setObjectName(QStringLiteral("guest-sign-up-dialog"));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setModal(true);
+  auto* layout = new QVBoxLayout(dialog);
+  auto* sheet = new GuestSignUpSheet(reason, dialog);
+  layout->addWidget(sheet);
+  QObject::connect(sheet, &GuestSignUpSheet::chosen, dialog, [answer, dialog](std::optional<GuestChoice> c) {
+    answer->choice = c;
+    dialog->accept();
+  });
+  QObject::connect(dialog, &QDialog::finished, [answer] { answer->done.complete(); });
+  QObject::connect(dialog, &QObject::destroyed, [answer] { answer->done.complete(); });
+  dialog->open();
+  co_await answer->done;
+  co_return answer->choice;
+}
+
+QCoro::Task<bool> AccountGate::require(QPointer<QWidget> context, GuestReason reason, std::optional<PendingTask> resume) {
+  if (!FirebaseReady::isReady()) co_await FirebaseReady::future();
+  if (!context) co_return false;
+  if (!AppOwner::isGuest()) co_return true;
+  const auto presenter = _presenter() ? _presenter() : SheetPresenter(&AccountGate::showSheet);
+  const auto choice = co_await presenter(context.data(), reason);
+  if (!choice || !context) co_return false;
+  // The guest's work is on the device before the account screens open.
+  co_await AutoSaveMixin::flushAll();
+  if (resume) resume->remember();
+  if (context) pushRoute(context.data(), *choice == GuestChoice::SignUp ? "/signup" : "/login");
+  co_return false;
+}
+
+QCoro::Task<bool> AccountGate::requireFrom(QPointer<QWidget> context, PendingTask task) {
+  if (!FirebaseReady::isReady()) co_await FirebaseReady::future();
+  if (!AppOwner::isGuest()) co_return true;
+  if (!context) co_return false;
+  co_return co_await require(context, GuestReason::Vessio, task);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/auth/guest_texts.h"
+#include "core/auth/pending_task.h"
+#include "core/widgets/guest_wall.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+// The gate before an account-only action. A guest is offered the sign-up
+// sheet; the action does not go on now and is resumed after sign-in through
+// the pending task.
+class AccountGate {
+ public:
+  // Pushes a named route on the app's root navigator (set by the start-up).
+  using RoutePusher = std::function<void(QWidget* context, const QString& route)>;
+  // Shows the sign-up sheet for a reason and answers the choice (none: not now).
+  using SheetPresenter = std::function<QCoro::Task<std::optional<GuestChoice>>(QWidget* context, GuestReason reason)>;
+
+  static void setNavigatorHook(RoutePusher pusher);
+  static void pushRoute(QWidget* context, const QString& route);
+  // Replaces the sheet (tests); nullptr restores the modal sheet dialog.
+  static void setSheetPresenter(SheetPresenter presenter);
+
+  // True when signed in; for a guest false, after offering sign-up.
+  static QCoro::Task<bool> require(QPointer<QWidget> context, GuestReason reason,
+                                   std::optional<PendingTask> resume = std::nullopt);
+  // The assistant's form: a guest without a context gets false at once.
+  static QCoro::Task<bool> requireFrom(QPointer<QWidget> context, PendingTask task);
+
+  // The default presenter: the sheet in a modal dialog over the context's window.
+  static QCoro::Task<std::optional<GuestChoice>> showSheet(QWidget* context, GuestReason reason);
+};

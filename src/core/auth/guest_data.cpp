@@ -1,0 +1,171 @@
+#include "core/auth/guest_data.h"
+
+#include "core/auth/app_owner.h"
+#include "core/auth/pending_task.h"
+#include "core/database/auto_save_mixin.h"
+#include "core/database/screen_state_repository.h"
+#include "core/platform/preferences.h"
+
+#include <QDebug>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+QString _errorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+}  // namespace
+
+const QStringList& GuestData::collections() {
+  static const QStringList names{"mud_pumps", "mud_tanks", "datasheets", "user_settings"};
+  return names;
+}
+
+bool GuestData::allows(const QString& collection) { return collections().contains(collection); }
+
+Json GuestData::readCollection(const QString& collection) {
+  Json out = Json::object();
+  const auto text = Preferences::instance().getString(kPrefix + collection);
+  if (!text || text->isEmpty()) return out;
+  const auto decoded = json::parse(*text);
+  if (!decoded || !decoded->is_object()) return out;
+  for (auto it = decoded->begin(); it != decoded->end(); ++it)
+    if (it.value().is_object()) out[it.key()] = it.value();
+  return out;
+}
+
+bool GuestData::writeCollection(const QString& collection, const Json& records) {
+  auto& prefs = Preferences::instance();
+  if (!records.is_object() || records.empty()) return prefs.remove(kPrefix + collection);
+  return prefs.setString(kPrefix + collection, json::dump(records));
+}
+
+Json GuestData::jsonSafe(const Json& data) {
+  // Dumping writes non-finite numbers as null and replaces broken UTF-8.
+  const auto back = json::parse(json::dump(data));
+  if (!back || !back->is_object()) return Json::object();
+  return *back;
+}
+
+std::vector<Json> GuestData::list(const QString& collection) {
+  std::vector<Json> out;
+  if (!allows(collection)) return out;
+  const Json records = readCollection(collection);
+  for (auto it = records.begin(); it != records.end(); ++it) {
+    Json r = it.value();
+    r["id"] = it.key();
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::optional<Json> GuestData::get(const QString& key) {
+  const Json records = readCollection(QStringLiteral("user_settings"));
+  const Json* r = json::object(records, key.toStdString());
+  if (!r) return std::nullopt;
+  Json out = *r;
+  out["id"] = key.toStdString();
+  return out;
+}
+
+bool GuestData::set(const QString& collection, const QString& id, const Json& data) {
+  if (!allows(collection)) return false;
+  Json records = readCollection(collection);
+  const std::string key = id.toStdString();
+  Json record = records.contains(key) ? records[key] : Json::object();
+  const Json safe = jsonSafe(data);
+  for (auto it = safe.begin(); it != safe.end(); ++it) record[it.key()] = it.value();
+  records[key] = std::move(record);
+  return writeCollection(collection, records);
+}
+
+bool GuestData::remove(const QString& collection, const QString& id) {
+  if (!allows(collection)) return true;
+  Json records = readCollection(collection);
+  if (!records.contains(id.toStdString())) return true;
+  records.erase(id.toStdString());
+  return writeCollection(collection, records);
+}
+
+bool GuestWork::draftHasContent(const std::optional<QString>& storedDraft) {
+  if (!storedDraft) return false;
+  const auto decoded = json::parse(*storedDraft);
+  if (!decoded || !decoded->is_object()) return false;
+  if (json::whole(*decoded, "is_deleted") == 1) return false;
+  return SharedPrefsScreenStateRepository::hasContent(json::text(*decoded, "state_payload"));
+}
+
+bool GuestWork::hasAny() {
+  try {
+    auto& prefs = Preferences::instance();
+    const QString prefix = SharedPrefsScreenStateRepository::prefixOf();
+    for (const QString& key : prefs.keys())
+      if (key.startsWith(prefix) && draftHasContent(prefs.getString(key))) return true;
+    for (const QString& c : GuestData::collections())
+      if (!GuestData::list(c).empty()) return true;
+  } catch (...) {
+    qDebug().noquote() << "Guest work not read: " + _errorText(std::current_exception());
+  }
+  return false;
+}
+
+QCoro::Task<GuestWork::ClaimResult> GuestWork::claim(QString uid, bool keep, Upload upload) {
+  ClaimResult result;
+  auto& prefs = Preferences::instance();
+  const QString prefix = SharedPrefsScreenStateRepository::prefixOf();
+  const QStringList keys = prefs.keys();
+  for (const QString& key : keys) {
+    if (!key.startsWith(prefix)) continue;
+    const auto stored = prefs.getString(key);
+    if (keep && draftHasContent(stored)) {
+      const QString target = SharedPrefsScreenStateRepository::kPrefix + AppOwner::keyOf(uid) + "_" +
+                             key.mid(prefix.size());
+      // The guest key goes only once its copy is stored.
+      if (!prefs.setString(target, *stored)) throw std::runtime_error("the draft store refused the write");
+      ++result.draftsMoved;
+    }
+    SharedPrefsScreenStateRepository::removeDraftKey(key);
+  }
+
+  for (const QString& collection : GuestData::collections()) {
+    const auto records = GuestData::list(collection);
+    if (records.empty()) continue;
+    if (!keep) {
+      if (!GuestData::writeCollection(collection, Json::object()))
+        throw std::runtime_error("the guest store refused the write");
+      continue;
+    }
+    for (const Json& record : records) {
+      const QString id = json::textOr(record, "id");
+      Json copy = record;
+      copy.erase("id");
+      QString failure;
+      try {
+        const bool stored = upload ? co_await upload(collection, id, copy) : false;
+        if (!stored) failure = QStringLiteral("the account did not confirm the write");
+        else if (!GuestData::remove(collection, id)) failure = QStringLiteral("the guest record could not be removed");
+      } catch (...) {
+        failure = _errorText(std::current_exception());
+      }
+      if (failure.isEmpty()) {
+        ++result.recordsMoved;
+      } else {
+        ++result.recordsKept;
+        qDebug().noquote() << "Guest " + collection + "/" + id + " not moved to the account yet: " + failure;
+      }
+    }
+  }
+  co_return result;
+}
+
+QCoro::Task<void> GuestMode::clearData() {
+  co_await AutoSaveMixin::flushAll();
+  co_await GuestWork::claim(AppOwner::kGuest, false, nullptr);
+  PendingTask::clear();
+}

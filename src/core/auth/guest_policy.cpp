@@ -1,0 +1,97 @@
+#include "core/auth/guest_policy.h"
+
+#include "core/auth/app_owner.h"
+#include "core/startup/firebase_ready.h"
+#include "core/widgets/guest_wall.h"
+
+#include <QProgressBar>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace {
+const QSet<QString>& _guestRoutes() {
+  static const QSet<QString> routes{
+      "/",           "/auth_gate",   "/login",          "/signup",          "/dashboard",
+      "/kill_sheet", "/kill_sheet/surface", "/kill_sheet/general", "/kill_sheet/advanced", "/volumes",
+      "/trip_sheet", "/formulas",    "/unit_converter", "/units",           "/datasheets",
+      "/mud_pumps",  "/mud_tanks",   "/academy",        "/bha",             "/tallies",
+      "/tallies/bha", "/tallies/drill_pipe", "/tallies/casing", "/tallies/string", "/tallies/inventory"};
+  return routes;
+}
+
+QCoro::Task<void> _whenReady(QPointer<QObject> target, std::function<void()> then) {
+  co_await FirebaseReady::future();
+  if (target) then();
+}
+}  // namespace
+
+bool GuestPolicy::needsAccount(const QString& route) { return !_guestRoutes().contains(route); }
+
+GuestReason GuestPolicy::reasonFor(const QString& route) {
+  if (route == "/my_files") return GuestReason::Files;
+  if (route == "/kestrove_ai") return GuestReason::Vessio;
+  return GuestReason::Account;
+}
+
+QWidget* GuestPolicy::guard(const QString& route, const PageBuilder& page) { return new GuestGuardView(route, page); }
+
+RouteTable GuestPolicy::guardAll(const RouteTable& routes) {
+  RouteTable out;
+  out.reserve(routes.size());
+  for (const auto& [name, builder] : routes) {
+    if (!needsAccount(name)) {
+      out.emplace_back(name, builder);
+      continue;
+    }
+    const QString route = name;
+    const PageBuilder page = builder;
+    out.emplace_back(name, [route, page]() -> QWidget* { return GuestPolicy::guard(route, page); });
+  }
+  return out;
+}
+
+GuestGuardView::GuestGuardView(QString route, PageBuilder page, QWidget* parent)
+    : QWidget(parent), route_(std::move(route)), page_(std::move(page)) {
+  setObjectName(QStringLiteral("guest-guard"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  connect(&AppOwner::notifier(), &OwnerNotifier::changed, this, [this] {
+    if (AppOwner::current() != builtFor_) rebuild();
+  });
+  rebuild();
+}
+
+void GuestGuardView::show(QWidget* child) {
+  if (current_) current_->deleteLater();
+  if (current_) current_->hide();
+  current_ = child;
+  if (child) {
+    child->setParent(this);
+    layout()->addWidget(child);
+    child->show();
+  }
+}
+
+void GuestGuardView::rebuild() {
+  builtFor_ = AppOwner::current();
+  ++waitGeneration_;
+  if (AppOwner::isGuest()) {
+    auto* wall = new GuestWall(GuestPolicy::reasonFor(route_));
+    connect(wall, &GuestWall::routeRequested, this, &GuestGuardView::routeRequested);
+    connect(wall, &GuestWall::backRequested, this, &GuestGuardView::backRequested);
+    show(wall);
+    return;
+  }
+  if (FirebaseReady::isReady()) {
+    show(page_ ? page_() : nullptr);
+    return;
+  }
+  auto* waiting = new QProgressBar();
+  waiting->setObjectName(QStringLiteral("wait-for-firebase"));
+  waiting->setRange(0, 0);
+  show(waiting);
+  const int generation = waitGeneration_;
+  _whenReady(QPointer<QObject>(this), [this, generation] {
+    if (generation == waitGeneration_ && !AppOwner::isGuest()) show(page_ ? page_() : nullptr);
+  });
+}

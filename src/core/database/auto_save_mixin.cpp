@@ -1,0 +1,329 @@
+#include "core/database/auto_save_mixin.h"
+
+#include "core/auth/app_owner.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QGuiApplication>
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace {
+
+struct LiveSet {
+  std::vector<AutoSaveMixin*> controllers;
+  bool ownerListener = false;
+};
+LiveSet& _liveSet() {
+  static LiveSet s;
+  return s;
+}
+
+QString _errorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+
+void _log(const QString& line) { qDebug().noquote() << line; }
+
+// One step of the write chain. Everything it needs is captured by value when
+// the write is requested, so a later owner switch cannot redirect it; it
+// catches its own failure so the chain goes on.
+QCoro::Task<void> _writeStep(QString screen, QString payload, QString owner, QString failurePrefix) {
+  try {
+    SharedPrefsScreenStateRepository().saveScreenState(screen, payload, owner);
+  } catch (...) {
+    _log(failurePrefix + _errorText(std::current_exception()));
+  }
+  co_return;
+}
+
+}  // namespace
+
+SerialQueue& AutoSaveMixin::writeChain() {
+  static SerialQueue* chain = new SerialQueue();  // lives for the process
+  return *chain;
+}
+
+int AutoSaveMixin::liveCount() { return static_cast<int>(_liveSet().controllers.size()); }
+
+AutoSaveMixin::AutoSaveMixin(QObject* parent) : ChangeNotifier(parent) {
+  revision_ = AppOwner::notifier().revision();
+  draftRead_ = std::make_shared<OneShot>();
+  draftRead_->complete();
+  connect(this, &ChangeNotifier::changed, this, &AutoSaveMixin::_onChanged);
+}
+
+AutoSaveMixin::~AutoSaveMixin() {
+  _cancelTimer();
+  disposed_ = true;
+  auto& live = _liveSet().controllers;
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+QString AutoSaveMixin::owner() {
+  if (!who_) who_ = AppOwner::current();
+  return *who_;
+}
+
+bool AutoSaveMixin::hasPendingSave() const { return timer_ != 0 && timerHost_ && timerHost_->isActive(timer_); }
+
+void AutoSaveMixin::_cancelTimer() {
+  if (timer_ != 0 && timerHost_) timerHost_->cancel(timer_);
+  timer_ = 0;
+}
+
+void AutoSaveMixin::_onChanged() {
+  if (applying_ || suspended_ || disposed_) return;
+  _cancelTimer();
+  timerHost_ = &Timers::instance();
+  QPointer<AutoSaveMixin> self(this);
+  timer_ = timerHost_->singleShot(kDebounce, [self] {
+    if (self) self->saveDraftNow();
+  });
+}
+
+QCoro::Task<void> AutoSaveMixin::_enqueuePayload(const QString& payload, const char* failureText) {
+  QString screen;
+  try {
+    screen = screenIdentifier();
+  } catch (...) {
+    _log(QString::fromUtf8(failureText) + _errorText(std::current_exception()));
+    return writeChain().drain();
+  }
+  const QString who = owner();
+  QString prefix = QString::fromUtf8(failureText);
+  prefix.replace(QStringLiteral("%1"), screen);
+  return writeChain().enqueue([screen, payload, who, prefix] { return _writeStep(screen, payload, who, prefix); });
+}
+
+QCoro::Task<void> AutoSaveMixin::saveDraftNow() {
+  _cancelTimer();
+  if (suspended_) return writeChain().drain();
+  Json state;
+  bool unsaved = false;
+  try {
+    state = serializeState();
+    unsaved = draftIsUnsaved();
+  } catch (...) {
+    QString screen;
+    try {
+      screen = screenIdentifier();
+    } catch (...) {
+    }
+    _log(QStringLiteral("Auto-save serialization failed for [") + screen + "]: " + _errorText(std::current_exception()));
+    return writeChain().drain();
+  }
+  if (!state.is_object() || state.empty()) return writeChain().drain();
+  // A clean state never overwrites a draft that waits for the user's decision.
+  if (!unsaved && offered_) return writeChain().drain();
+  Json payload = state;
+  payload["_unsaved"] = unsaved;
+  return _enqueuePayload(json::dump(payload), "Auto-save failed for [%1]: ");
+}
+
+QCoro::Task<void> AutoSaveMixin::clearDraftState() {
+  if (switching_ || suspended_) return writeChain().drain();
+  return _enqueuePayload(QStringLiteral("{}"), "Failed to clear auto-save state: ");
+}
+
+QCoro::Task<void> AutoSaveMixin::initAutoSave() {
+  auto& set = _liveSet();
+  if (!live_ && !disposed_) {
+    live_ = true;
+    set.controllers.push_back(this);
+    if (!set.ownerListener) {
+      set.ownerListener = true;
+      QObject::connect(&AppOwner::notifier(), &OwnerNotifier::changed, &AutoSaveMixin::_onOwnerChanged);
+    }
+  }
+  _readDraft();
+  return draftRead();
+}
+
+QCoro::Task<void> AutoSaveMixin::draftRead() {
+  auto shot = draftRead_;
+  co_await *shot;
+}
+
+void AutoSaveMixin::_readDraft() {
+  QString screen;
+  try {
+    screen = screenIdentifier();
+  } catch (...) {
+    _log(QStringLiteral("Failed to read the draft of []: ") + _errorText(std::current_exception()));
+    return;
+  }
+  draftRead_ = std::make_shared<OneShot>();
+  _readTask(QPointer<AutoSaveMixin>(this), draftRead_, screen, owner());
+}
+
+QCoro::Task<void> AutoSaveMixin::_readTask(QPointer<AutoSaveMixin> self, std::shared_ptr<OneShot> done, QString screen,
+                                           QString owner) {
+  // Writes requested before this read land first, so the read sees them.
+  co_await writeChain().drain();
+  std::optional<Json> draft;
+  try {
+    const auto record = SharedPrefsScreenStateRepository().restoreScreenState(screen, owner);
+    if (record && !record->statePayload.isEmpty()) {
+      auto decoded = json::parse(record->statePayload);
+      if (decoded && decoded->is_object() && !decoded->empty()) draft = std::move(*decoded);
+    }
+  } catch (...) {
+    _log(QStringLiteral("Failed to read the draft of [") + screen + "]: " + _errorText(std::current_exception()));
+  }
+  if (self && !self->disposed_ && draft) {
+    try {
+      self->onDraftFound();
+    } catch (...) {
+      _log(QStringLiteral("Failed to read the draft of [") + screen + "]: " + _errorText(std::current_exception()));
+    }
+    const Json* unsaved = json::find(*draft, "_unsaved");
+    const bool clean = unsaved && unsaved->is_boolean() && !unsaved->get<bool>();
+    if (self && !self->disposed_ && !clean) {
+      self->offered_ = std::move(*draft);
+      self->notifyChanged();
+    }
+  }
+  done->complete();
+}
+
+QCoro::Task<bool> AutoSaveMixin::restoreDraft() {
+  QPointer<AutoSaveMixin> self(this);
+  auto shot = draftRead_;
+  co_await *shot;
+  if (!self || self->disposed_ || !self->offered_) co_return false;
+  Json draft = std::move(*self->offered_);
+  self->offered_.reset();
+  self->_apply(std::move(draft));
+  co_return true;
+}
+
+void AutoSaveMixin::_apply(Json draft) {
+  applying_ = true;
+  draft.erase("_unsaved");
+  try {
+    deserializeState(draft);
+  } catch (...) {
+    _log(QStringLiteral("Draft could not be applied [") + screenIdentifier() + "]: " +
+         _errorText(std::current_exception()));
+  }
+  applying_ = false;
+  notifyChanged();
+}
+
+void AutoSaveMixin::keepForRestore() {
+  try {
+    if (!draftIsUnsaved()) return;
+    Json state = serializeState();
+    if (!state.is_object()) throw std::runtime_error("the state is not a JSON object");
+    state["_unsaved"] = true;
+    offered_ = std::move(state);
+  } catch (...) {
+    _log(QStringLiteral("Draft could not be kept [") + screenIdentifier() + "]: " + _errorText(std::current_exception()));
+    return;
+  }
+  saveDraftNow();
+}
+
+void AutoSaveMixin::dismissDraft() {
+  offered_.reset();
+  bool unsaved = false;
+  try {
+    unsaved = draftIsUnsaved();
+  } catch (...) {
+  }
+  if (unsaved)
+    saveDraftNow();
+  else
+    clearDraftState();
+  notifyChanged();
+}
+
+void AutoSaveMixin::forgetDraft() {
+  _cancelTimer();
+  offered_.reset();
+  clearDraftState();
+}
+
+void AutoSaveMixin::clearKeepingDraft(const std::function<void()>& action) {
+  suspended_ = true;
+  try {
+    action();
+  } catch (...) {
+    _cancelTimer();
+    suspended_ = false;
+    throw;
+  }
+  _cancelTimer();
+  suspended_ = false;
+}
+
+void AutoSaveMixin::dispose() {
+  if (disposed_) return;
+  if (hasPendingSave()) saveDraftNow();
+  _cancelTimer();
+  disposed_ = true;
+  live_ = false;
+  auto& live = _liveSet().controllers;
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+}
+
+void AutoSaveMixin::_onOwnerChanged() {
+  const auto controllers = _liveSet().controllers;  // a switch may change the set
+  const QString owner = AppOwner::current();
+  for (auto* c : controllers) c->_switchOwner(owner);
+}
+
+QCoro::Task<void> AutoSaveMixin::_switchOwner(QString newOwner) {
+  QPointer<AutoSaveMixin> self(this);
+  const auto revision = AppOwner::notifier().revision();
+  if (newOwner == owner() && revision == revision_) co_return;
+  revision_ = revision;
+  if (hasPendingSave()) {
+    // The pending edits belong to the old owner: who_ has not changed yet.
+    co_await saveDraftNow();
+    if (!self || self->disposed_) co_return;
+    // A later change of owner has its own switch under way.
+    if (AppOwner::current() != newOwner) co_return;
+  }
+  self->_cancelTimer();
+  self->switching_ = true;
+  self->applying_ = true;
+  try {
+    self->resetForNewOwner();
+  } catch (...) {
+    _log(QStringLiteral("Reset for new owner failed [") + self->screenIdentifier() + "]: " +
+         _errorText(std::current_exception()));
+  }
+  self->switching_ = false;
+  self->applying_ = false;
+  self->who_ = newOwner;
+  self->offered_.reset();
+  co_await self->initAutoSave();
+}
+
+QCoro::Task<void> AutoSaveMixin::flushAll() {
+  const auto controllers = _liveSet().controllers;
+  for (auto* c : controllers)
+    if (c->hasPendingSave()) c->saveDraftNow();
+  co_await writeChain().drain();
+}
+
+void DraftFlush::install() {
+  static bool installed = false;
+  if (installed) return;
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  installed = true;
+  QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [](Qt::ApplicationState state) {
+    if (state != Qt::ApplicationActive) AutoSaveMixin::flushAll();
+  });
+  QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { AutoSaveMixin::flushAll(); });
+}

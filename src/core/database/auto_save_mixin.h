@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/database/screen_state_repository.h"
+#include "core/runtime/change_notifier.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/one_shot.h"
+#include "core/runtime/serial_queue.h"
+#include "core/utils/json.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Draft auto-save for a worksheet controller. A controller derives from this
+// instead of ChangeNotifier and supplies the hooks; every changed() then
+// (re)arms one 400 ms timer that writes the draft. All draft writes of all
+// controllers go through one process-wide chain, in the order requested.
+//
+// A controller calls dispose() from its own destructor, while its state still
+// exists; the base destructor only leaves the live set.
+class AutoSaveMixin : public ChangeNotifier {
+  Q_OBJECT
+ public:
+  static constexpr std::chrono::milliseconds kDebounce{400};
+
+  explicit AutoSaveMixin(QObject* parent = nullptr);
+  ~AutoSaveMixin() override;
+
+  // Hooks of the controller.
+  virtual QString screenIdentifier() const = 0;
+  virtual Json serializeState() = 0;                  // an object; may throw
+  virtual void deserializeState(const Json& state) = 0;  // may throw
+  virtual bool draftIsUnsaved() const = 0;
+  virtual void resetForNewOwner() {}
+  // Called when a stored draft was found, before it is offered.
+  virtual void onDraftFound() {}
+
+  // Joins the live set and reads the owner's draft; completes when the read is done.
+  QCoro::Task<void> initAutoSave();
+  // Writes the draft now; completes when the write has landed (or at once when
+  // there is nothing to write).
+  QCoro::Task<void> saveDraftNow();
+  // Completes when the latest draft read is done.
+  QCoro::Task<void> draftRead();
+  QCoro::Task<bool> restoreDraft();
+  void keepForRestore();
+  void dismissDraft();
+  void forgetDraft();
+  // Runs `action` without auto-save; the stored draft stays as it was. Errors pass on.
+  void clearKeepingDraft(const std::function<void()>& action);
+  QCoro::Task<void> clearDraftState();
+  void dispose();
+
+  const std::optional<Json>& offeredDraft() const { return offered_; }
+  bool hasPendingSave() const;
+  bool isDisposed() const { return disposed_; }
+  // The owner whose draft this controller holds.
+  QString owner();
+
+  // Every live controller with a pending change writes now; completes when done.
+  static QCoro::Task<void> flushAll();
+  // The process-wide write chain (tests await it).
+  static SerialQueue& writeChain();
+  static int liveCount();
+
+ private:
+  void _onChanged();
+  void _readDraft();
+  void _cancelTimer();
+  static QCoro::Task<void> _readTask(QPointer<AutoSaveMixin> self, std::shared_ptr<OneShot> done, QString screen,
+                                     QString owner);
+  void _apply(Json draft);
+  QCoro::Task<void> _switchOwner(QString owner);
+  static void _onOwnerChanged();
+  QCoro::Task<void> _enqueuePayload(const QString& payload, const char* failureText);
+
+  SharedPrefsScreenStateRepository repo_;
+  TimerId timer_ = 0;
+  Timers* timerHost_ = nullptr;
+  bool applying_ = false;
+  bool suspended_ = false;
+  bool disposed_ = false;
+  bool switching_ = false;
+  bool live_ = false;
+  std::optional<QString> who_;
+  std::int64_t revision_ = 0;
+  std::optional<Json> offered_;
+  std::shared_ptr<OneShot> draftRead_;
+};
+
+// Saves every pending draft when the app leaves the foreground or quits.
+class DraftFlush {
+ public:
+  static void install();  // once per process; later calls do nothing
+};

@@ -1,0 +1,204 @@
+#include "core/database/firestore_service.h"
+
+#include "core/auth/guest_data.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/platform/document_store.h"
+#include "core/startup/firebase_ready.h"
+
+#include <QDebug>
+#include <QSet>
+#include <exception>
+
+namespace {
+QString _errorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("unknown error");
+  }
+}
+void _log(const QString& line) { qDebug().noquote() << line; }
+
+DocumentStore& _store() {
+  if (auto* s = DocumentStore::registered()) return *s;
+  throw DocumentStoreError(QStringLiteral("unavailable"), QStringLiteral("the cloud document store is not available"));
+}
+}  // namespace
+
+bool FirestoreService::retriesRefusedCreate(const QString& collection) {
+  static const QSet<QString> five{"kill_sheets", "volume_sheets", "trip_sheets", "mud_pumps", "mud_tanks"};
+  return five.contains(collection);
+}
+
+std::optional<QString> FirestoreService::_userDoc() const {
+  if (!FirebaseReady::isReady()) return std::nullopt;
+  const auto user = FirebaseReady::currentUser();
+  if (!user || user->uid.isEmpty()) {
+    _log(QStringLiteral("FirestoreService Error: No authenticated user found."));
+    return std::nullopt;
+  }
+  return QStringLiteral("users/") + user->uid;
+}
+
+std::optional<QString> FirestoreService::userSubcollection(const QString& collection) const {
+  const auto doc = _userDoc();
+  if (!doc) return std::nullopt;
+  return *doc + "/" + collection;
+}
+
+QCoro::Task<std::vector<Json>> FirestoreService::getCollectionData(QString collection) {
+  co_await FirebaseReady::unlessGuest();
+  const auto sub = userSubcollection(collection);
+  if (!sub) co_return GuestData::list(collection);
+  std::vector<Json> out;
+  try {
+    const auto docs = co_await _store().queryCollection(*sub);
+    for (const auto& d : docs) {
+      Json r = d.data.is_object() ? d.data : Json::object();
+      r["id"] = d.id.toStdString();
+      out.push_back(std::move(r));
+    }
+  } catch (...) {
+    _log("Error getting " + collection + ": " + _errorText(std::current_exception()));
+    out.clear();
+  }
+  co_return out;
+}
+
+QCoro::Task<std::optional<Json>> FirestoreService::getDocument(QString key) {
+  co_await FirebaseReady::unlessGuest();
+  const auto sub = userSubcollection(QStringLiteral("user_settings"));
+  if (!sub) co_return GuestData::get(key);
+  try {
+    const auto data = co_await _store().getDocument(*sub + "/" + key);
+    if (!data || !data->is_object() || data->empty()) co_return std::nullopt;
+    Json r = *data;
+    r["id"] = key.toStdString();
+    co_return r;
+  } catch (...) {
+    _log("Error getting doc " + key + " in user_settings: " + _errorText(std::current_exception()));
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<FirestoreService::SetOutcome> FirestoreService::_trySet(DocumentStore* store, QString path, Json data) {
+  // Every failure becomes an outcome: a write never throws to its caller.
+  try {
+    co_await store->setDocument(path, data, true);
+    co_return SetOutcome::Written;
+  } catch (const DocumentStoreError& e) {
+    if (e.code() == QStringLiteral("permission-denied")) co_return SetOutcome::Refused;
+    _log("Error setting " + path + ": " + QString::fromUtf8(e.what()));
+  } catch (...) {
+    _log("Error setting " + path + ": " + _errorText(std::current_exception()));
+  }
+  co_return SetOutcome::Failed;
+}
+
+QCoro::Task<bool> FirestoreService::_cloudSet(DocumentStore* store, QString path, QString collection, Json data) {
+  if (!retriesRefusedCreate(collection)) {
+    try {
+      co_await store->setDocument(path, data, true);
+      co_return true;
+    } catch (...) {
+      _log("Error setting doc in " + collection + ": " + _errorText(std::current_exception()));
+    }
+    co_return false;
+  }
+  bool existed = false;
+  try {
+    existed = (co_await store->getDocument(path)).has_value();
+  } catch (...) {
+    existed = false;
+  }
+  auto outcome = co_await _trySet(store, path, data);
+  if (outcome == SetOutcome::Written) co_return true;
+  if (outcome == SetOutcome::Failed) co_return false;
+  if (existed) {
+    _log("Error setting " + path + ": permission-denied");
+    co_return false;
+  }
+  // A new record refused: the token may not carry the account's claims yet.
+  try {
+    if (auto* session = FirebaseReady::session()) co_await session->refreshIdToken();
+  } catch (...) {
+    _log("Error refreshing the ID token: " + _errorText(std::current_exception()));
+  }
+  outcome = co_await _trySet(store, path, data);
+  if (outcome == SetOutcome::Refused) _log("Error setting " + path + ": permission-denied");
+  co_return outcome == SetOutcome::Written;
+}
+
+QCoro::Task<bool> FirestoreService::setDocument(QString collection, QString id, Json data) {
+  try {
+    co_await FirebaseReady::unlessGuest();
+    const auto sub = userSubcollection(collection);
+    if (!sub) co_return GuestData::set(collection, id, data);
+    DocumentStore* store = DocumentStore::registered();
+    if (!store) {
+      _log("Error setting doc in " + collection + ": the cloud document store is not available");
+      co_return false;
+    }
+    co_return co_await _cloudSet(store, *sub + "/" + id, collection, data);
+  } catch (...) {
+    _log("Error setting doc in " + collection + ": " + _errorText(std::current_exception()));
+  }
+  co_return false;
+}
+
+QCoro::Task<bool> FirestoreService::deleteDocument(QString collection, QString id) {
+  try {
+    co_await FirebaseReady::unlessGuest();
+    const auto sub = userSubcollection(collection);
+    if (!sub) co_return GuestData::remove(collection, id);
+    co_await _store().deleteDocument(*sub + "/" + id);
+    co_return true;
+  } catch (...) {
+    _log("Error deleting doc in " + collection + ": " + _errorText(std::current_exception()));
+  }
+  co_return false;
+}
+
+QCoro::Task<void> FirestoreService::logGlobalError(QString message) {
+  const auto user = FirebaseReady::currentUser();
+  if (!user) co_return;
+  try {
+    Json record = Json::object();
+    record["errorMessage"] = ErrorReporter::scrub(message).toStdString();
+    record["feature"] = "KestroveAiScreen";
+    record["userId"] = user->uid.toStdString();
+    record["timestamp"] = DocumentStore::serverTimestamp();
+    co_await _store().addDocument(QStringLiteral("app_errors"), record);
+  } catch (...) {
+    const QString text = _errorText(std::current_exception());
+    if (!text.contains(QStringLiteral("permission-denied"))) _log("Error logging global error: " + text);
+  }
+}
+
+std::function<QCoro::Task<bool>(QString, QString, Json)> FirestoreService::claimUpload(QString uid) {
+  return [uid](QString collection, QString id, Json record) -> QCoro::Task<bool> {
+    return _claimUploadStep(uid, std::move(collection), std::move(id), std::move(record));
+  };
+}
+
+QCoro::Task<bool> FirestoreService::_claimUploadStep(QString uid, QString collection, QString id, Json record) {
+  // Never falls back to the guest store: a record is claimed only into the cloud.
+  const auto user = FirebaseReady::currentUser();
+  if (!user || user->uid != uid) {
+    _log("Error setting doc in " + collection + ": account " + uid + " is not signed in");
+    co_return false;
+  }
+  DocumentStore* store = DocumentStore::registered();
+  if (!store) {
+    _log("Error setting doc in " + collection + ": the cloud document store is not available");
+    co_return false;
+  }
+  try {
+    co_return co_await _cloudSet(store, "users/" + uid + "/" + collection + "/" + id, collection, record);
+  } catch (...) {
+    _log("Error setting doc in " + collection + ": " + _errorText(std::current_exception()));
+  }
+  co_return false;
+}

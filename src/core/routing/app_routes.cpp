@@ -1,0 +1,97 @@
+#include "core/routing/app_routes.h"
+
+#include "core/auth/guest_policy.h"
+#include "core/routing/deferred_screens.h"
+#include "core/startup/wait_for_firebase.h"
+
+#include <QLabel>
+
+namespace {
+std::map<QString, std::function<QWidget*(const RouteSettings&)>>& screens() {
+  static std::map<QString, std::function<QWidget*(const RouteSettings&)>> s;
+  return s;
+}
+}  // namespace
+
+const QStringList& AppRoutes::names() {
+  static const QStringList n = [] {
+    QStringList out;
+    for (const auto& [route, entry] : DeferredScreens::screens()) out << route;
+    out << QStringList{"/",          "/auth_gate",   "/login",          "/signup",      "/dashboard",
+                       "/kill_sheet", "/kill_sheet/surface", "/kill_sheet/general", "/kill_sheet/advanced",
+                       "/volumes",   "/trip_sheet",  "/formulas",       "/unit_converter", "/units",
+                       "/my_files",  "/custom_tabs", "/datasheets",     "/mud_pumps",   "/mud_tanks",
+                       "/kestrove_ai", "/notifications", "/handover",   "/jsa",         "/need_to_do",
+                       "/next_operation_prep"};
+    return out;
+  }();
+  return n;
+}
+
+bool AppRoutes::hasScreen(const QString& route) {
+  if (screens().count(route)) return true;
+  for (const auto& [name, entry] : DeferredScreens::screens())
+    if (name == route) return static_cast<bool>(entry.second);
+  return false;
+}
+
+void AppRoutes::registerScreen(const QString& route, std::function<QWidget*(const RouteSettings&)> builder) {
+  screens()[route] = std::move(builder);
+}
+
+std::map<QString, RoutePageBuilder> AppRoutes::table() {
+  std::map<QString, RoutePageBuilder> out;
+  for (const QString& name : names()) {
+    RoutePageBuilder page;
+    bool deferred = false;
+    for (const auto& [route, entry] : DeferredScreens::screens()) {
+      if (route != name || !entry.second) continue;
+      deferred = true;
+      DeferredPart* part = entry.first;
+      DeferredPageBuilder build = entry.second;
+      page = [part, build](const RouteSettings&) -> QWidget* { return new DeferredScreen(part, build); };
+    }
+    if (!deferred) {
+      auto it = screens().find(name);
+      if (it == screens().end()) continue;  // not built yet: no page
+      page = it->second;
+    }
+    if (name == "/login" || name == "/signup") {
+      RoutePageBuilder inner = page;
+      page = [inner](const RouteSettings& s) -> QWidget* {
+        return new WaitForFirebase([inner, s] { return inner(s); });
+      };
+    }
+    if (GuestPolicy::needsAccount(name)) {
+      RoutePageBuilder inner = page;
+      page = [name, inner](const RouteSettings& s) -> QWidget* {
+        QWidget* guard = GuestPolicy::guard(name, [inner, s] { return inner(s); });
+        if (auto* view = qobject_cast<GuestGuardView*>(guard)) {
+          // The wall's buttons open sign-up or sign-in, and back, on the page's own navigator.
+          QObject::connect(view, &GuestGuardView::routeRequested, view, [view](const QString& route) {
+            if (Navigator* nav = Navigator::of(view)) {
+              auto pushed = nav->pushNamed(route);
+              (void)pushed;
+            }
+          });
+          QObject::connect(view, &GuestGuardView::backRequested, view, [view] {
+            if (Navigator* nav = Navigator::of(view)) nav->maybePop();
+          });
+        }
+        return guard;
+      };
+    }
+    out[name] = page;
+  }
+  return out;
+}
+
+std::unique_ptr<Route> AppRoutes::generate(const RouteSettings& settings) {
+  if (!settings.name.startsWith(QStringLiteral("/brain/"))) return nullptr;
+  const QString shareId = settings.name.mid(7);
+  auto it = screens().find(QStringLiteral("/brain/"));
+  if (it == screens().end()) return nullptr;  // the shared-file page is not built yet
+  auto builder = it->second;
+  RouteSettings inner{settings.name, shareId};
+  return std::make_unique<Route>(settings, new WaitForFirebase([builder, inner] { return builder(inner); }));
+}

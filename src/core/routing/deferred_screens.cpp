@@ -1,0 +1,164 @@
+#include "core/routing/deferred_screens.h"
+
+#include "core/routing/route_texts.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+DeferredPart::DeferredPart(QString name, Loader loader) : name_(std::move(name)), loader_(std::move(loader)) {}
+
+QCoro::Task<void> DeferredPart::load() {
+  if (loaded_) co_return;
+  try {
+    co_await load_.get([this]() -> QCoro::Task<bool> {
+      co_await loader_();
+      co_return true;
+    });
+    loaded_ = true;
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "A screen did not load:" << e.what();
+    throw;
+  } catch (...) {
+    qWarning().noquote() << "A screen did not load: unknown error";
+    throw;
+  }
+}
+
+DeferredScreen::DeferredScreen(DeferredPart* part, DeferredPageBuilder builder, QWidget* parent)
+    : QWidget(parent), part_(part), builder_(std::move(builder)) {
+  setObjectName("deferredScreen");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (part_->isLoaded()) state_ = State::showing;
+  rebuild();
+  if (!part_->isLoaded()) startLoad();
+}
+
+void DeferredScreen::startLoad() {
+  QPointer<DeferredScreen> self(this);
+  auto task = [](QPointer<DeferredScreen> self, DeferredPart* part) -> QCoro::Task<void> {
+    bool ok = true;
+    try {
+      co_await part->load();
+    } catch (...) {
+      ok = false;
+    }
+    if (!self) co_return;
+    self->state_ = ok ? State::showing : State::failed;
+    self->rebuild();
+  }(self, part_);
+  (void)task;
+}
+
+void DeferredScreen::rebuild() {
+  if (content_) {
+    layout()->removeWidget(content_);
+    content_->deleteLater();
+  }
+  if (state_ == State::showing) {
+    content_ = builder_ ? builder_() : nullptr;
+    if (!content_) content_ = new QWidget;
+  } else {
+    content_ = new QWidget;
+    auto* v = new QVBoxLayout(content_);
+    auto* bar = new QWidget;
+    bar->setObjectName("appBar");
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(56);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(bar);
+    v->addStretch();
+    if (state_ == State::loading) {
+      auto* spin = new QProgressBar;
+      spin->setObjectName("deferred-screen-spinner");
+      spin->setRange(0, 0);
+      spin->setFixedWidth(140);
+      v->addWidget(spin, 0, Qt::AlignHCenter);
+    } else {
+      auto* icon = new QLabel;
+      icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+      icon->setAlignment(Qt::AlignCenter);
+      auto* text = new QLabel(RouteTexts::screenLoadFailed());
+      text->setObjectName("deferred-screen-failed");
+      text->setAlignment(Qt::AlignCenter);
+      text->setWordWrap(true);
+      auto* retry = new QPushButton(RouteTexts::retry());
+      retry->setObjectName("deferred-screen-retry");
+      connect(retry, &QPushButton::clicked, this, [this] {
+        state_ = State::loading;
+        rebuild();
+        startLoad();
+      });
+      v->addWidget(icon);
+      v->addSpacing(16);
+      v->addWidget(text);
+      v->addSpacing(16);
+      v->addWidget(retry, 0, Qt::AlignHCenter);
+    }
+    v->addStretch();
+  }
+  layout()->addWidget(content_);
+}
+
+namespace {
+// The units are compiled into the app in this build, so loading them succeeds at
+// once; the loader stays a seam so a separately built library can take its place.
+QCoro::Task<void> builtIn() { co_return; }
+
+std::vector<std::pair<QString, std::pair<DeferredPart*, DeferredPageBuilder>>>& table() {
+  static std::vector<std::pair<QString, std::pair<DeferredPart*, DeferredPageBuilder>>> t = [] {
+    std::vector<std::pair<QString, std::pair<DeferredPart*, DeferredPageBuilder>>> out;
+    auto add = [&](const QString& route, DeferredPart* part) {
+      out.push_back({route, {part, nullptr}});
+    };
+    add("/academy", &DeferredScreens::academy());
+    add("/admin_dashboard", &DeferredScreens::admin());
+    for (const char* r : {"/bha", "/tallies", "/tallies/bha", "/tallies/drill_pipe", "/tallies/casing",
+                          "/tallies/string", "/tallies/inventory"})
+      add(r, &DeferredScreens::tallies());
+    return out;
+  }();
+  return t;
+}
+}  // namespace
+
+DeferredPart& DeferredScreens::academy() {
+  static DeferredPart p("academy", builtIn);
+  return p;
+}
+DeferredPart& DeferredScreens::admin() {
+  static DeferredPart p("admin", builtIn);
+  return p;
+}
+DeferredPart& DeferredScreens::tallies() {
+  static DeferredPart p("tallies", builtIn);
+  return p;
+}
+
+const std::vector<std::pair<QString, std::pair<DeferredPart*, DeferredPageBuilder>>>& DeferredScreens::screens() {
+  return table();
+}
+
+void DeferredScreens::setPageBuilder(const QString& route, DeferredPageBuilder builder) {
+  for (auto& [name, entry] : table())
+    if (name == route) entry.second = std::move(builder);
+}
+
+QCoro::Task<bool> DeferredScreens::ensureLoaded(const QString& route) {
+  for (const auto& [name, entry] : table()) {
+    if (name != route) continue;
+    try {
+      co_await entry.first->load();
+      co_return true;
+    } catch (...) {
+      co_return false;
+    }
+  }
+  co_return true;
+}

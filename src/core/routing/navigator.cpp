@@ -1,0 +1,186 @@
+#include "core/routing/navigator.h"
+
+#include <QDebug>
+#include <QResizeEvent>
+#include <QStackedLayout>
+#include <algorithm>
+
+Route::Route(RouteSettings settings, QWidget* widget, bool isPage)
+    : settings_(std::move(settings)), widget_(widget), isPage_(isPage) {}
+
+Route::~Route() {
+  if (widget_) widget_->deleteLater();
+}
+
+Navigator::Navigator(QWidget* parent) : QWidget(parent) {
+  setObjectName("navigator");
+  pageHost_ = new QWidget(this);
+  pages_ = new QStackedLayout(pageHost_);
+  pages_->setContentsMargins(0, 0, 0, 0);
+}
+
+Navigator::~Navigator() {
+  // Complete every waiting caller before the routes go.
+  while (!routes_stack_.empty()) {
+    auto r = std::move(routes_stack_.back());
+    routes_stack_.pop_back();
+    r->finish({});
+  }
+}
+
+void Navigator::addObserver(NavigatorObserver* observer) {
+  if (observer && std::find(observers_.begin(), observers_.end(), observer) == observers_.end())
+    observers_.push_back(observer);
+}
+void Navigator::removeObserver(NavigatorObserver* observer) {
+  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+std::unique_ptr<Route> Navigator::routeFor(const QString& name, const QVariant& arguments) {
+  RouteSettings settings{name, arguments};
+  auto it = routes_.find(name);
+  if (it != routes_.end()) {
+    QWidget* page = it->second(settings);
+    if (page) return std::make_unique<Route>(settings, page, true);
+    return nullptr;
+  }
+  if (generator_) return generator_(settings);
+  return nullptr;
+}
+
+Route* Navigator::topPage() const {
+  for (auto it = routes_stack_.rbegin(); it != routes_stack_.rend(); ++it)
+    if ((*it)->isPage()) return it->get();
+  return nullptr;
+}
+
+std::vector<Route*> Navigator::stack() const {
+  std::vector<Route*> out;
+  for (const auto& r : routes_stack_) out.push_back(r.get());
+  return out;
+}
+
+Navigator* Navigator::of(const QWidget* w) {
+  for (const QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+    if (auto* n = qobject_cast<Navigator*>(const_cast<QWidget*>(p))) return n;
+  return nullptr;
+}
+
+void Navigator::attach(Route* route) {
+  route->navigator_ = this;
+  QWidget* w = route->widget();
+  if (!w) return;
+  if (route->isPage()) {
+    pages_->addWidget(w);
+    pages_->setCurrentWidget(w);
+  } else {
+    w->setParent(this);
+    w->setGeometry(rect());
+    w->show();
+    w->raise();
+  }
+}
+
+void Navigator::detach(Route* route) {
+  if (QWidget* w = route->widget()) {
+    if (route->isPage()) pages_->removeWidget(w);
+    w->hide();
+  }
+}
+
+namespace {
+// A popped route hands its result to its waiters, then is destroyed on the next
+// turn of the event loop, after they have read it.
+void finish(std::unique_ptr<Route> route, const QVariant& result) {
+  Route* raw = route.release();
+  raw->finish(result);
+  QMetaObject::invokeMethod(qApp, [raw] { delete raw; }, Qt::QueuedConnection);
+}
+}  // namespace
+
+QCoro::Task<QVariant> Navigator::push(std::unique_ptr<Route> route) {
+  if (!route) co_return QVariant();
+  Route* previous = top();
+  Route* raw = route.get();
+  routes_stack_.push_back(std::move(route));
+  attach(raw);
+  for (auto* o : std::vector<NavigatorObserver*>(observers_)) o->didPush(raw, previous);
+  emit stackChanged();
+  co_await raw->done_;
+  co_return raw->result_;
+}
+
+QCoro::Task<QVariant> Navigator::pushNamed(const QString& name, const QVariant& arguments) {
+  auto route = routeFor(name, arguments);
+  if (!route) {
+    qWarning() << "No page for route" << name;
+    co_return QVariant();
+  }
+  co_return co_await push(std::move(route));
+}
+
+
+bool Navigator::pop(const QVariant& result) {
+  if (routes_stack_.size() <= 1) return false;
+  auto route = std::move(routes_stack_.back());
+  routes_stack_.pop_back();
+  Route* raw = route.get();
+  Route* previous = top();
+  detach(raw);
+  for (auto* o : std::vector<NavigatorObserver*>(observers_)) o->didPop(raw, previous);
+  emit stackChanged();
+  finish(std::move(route), result);
+  return true;
+}
+
+bool Navigator::maybePop(const QVariant& result) {
+  Route* t = top();
+  if (!t || routes_stack_.size() <= 1) return false;
+  if (t->willPop && !t->willPop()) return false;
+  return pop(result);
+}
+
+void Navigator::pushReplacement(std::unique_ptr<Route> route, const QVariant& result) {
+  if (!route) return;
+  std::unique_ptr<Route> old;
+  if (!routes_stack_.empty()) {
+    old = std::move(routes_stack_.back());
+    routes_stack_.pop_back();
+  }
+  Route* raw = route.get();
+  routes_stack_.push_back(std::move(route));
+  attach(raw);
+  Route* oldRaw = old.get();
+  if (old) detach(oldRaw);
+  for (auto* o : std::vector<NavigatorObserver*>(observers_)) o->didReplace(raw, oldRaw);
+  emit stackChanged();
+  if (old) finish(std::move(old), result);
+}
+
+void Navigator::pushAndRemoveAll(std::unique_ptr<Route> route) {
+  while (!routes_stack_.empty()) {
+    auto r = std::move(routes_stack_.back());
+    routes_stack_.pop_back();
+    Route* raw = r.get();
+    detach(raw);
+    for (auto* o : std::vector<NavigatorObserver*>(observers_)) o->didRemove(raw, top());
+    finish(std::move(r), {});
+  }
+  auto task = push(std::move(route));
+  (void)task;
+}
+
+void Navigator::popUntil(const std::function<bool(Route*)>& keep) {
+  while (routes_stack_.size() > 1 && !keep(top())) pop();
+}
+
+void Navigator::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  relayout();
+}
+
+void Navigator::relayout() {
+  pageHost_->setGeometry(rect());
+  for (const auto& r : routes_stack_)
+    if (!r->isPage() && r->widget()) r->widget()->setGeometry(rect());
+}

@@ -1,0 +1,90 @@
+#include "core/startup/app_start.h"
+
+#include "core/auth/app_owner.h"
+#include "core/auth/guest_data.h"
+#include "core/auth/last_owner.h"
+#include "core/database/auto_save_mixin.h"
+#include "core/database/screen_state_repository.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/l10n/app_strings.h"
+#include "core/runtime/delay.h"
+#include "core/startup/bootstrap.h"
+#include "core/startup/cloud_start.h"
+#include "core/startup/firebase_ready.h"
+#include "core/startup/kestrove_app.h"
+#include "core/startup/startup_trace.h"
+
+#include <QDebug>
+#include <QLocale>
+#include <QTimer>
+#include <coroutine>
+#include <exception>
+
+namespace {
+// One turn of the event loop, then the end of the next frame.
+struct NextTurn {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> h) { QTimer::singleShot(0, [h] { h.resume(); }); }
+  void await_resume() const noexcept {}
+};
+}  // namespace
+
+QWidget* AppStart::main() {
+  StartupTrace::mark(StartupTrace::kEntryMark);
+  AppStrings::warmUp(QLocale::system());
+  ErrorReporter::install();
+  DraftFlush::install();
+  return new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });
+}
+
+QCoro::Task<void> AppStart::startKestrove() {
+  ConfirmedAccounts::load();
+  LastOwner::load();
+  co_await settleOwner();
+  auto cloud = [](std::function<QCoro::Task<void>()> after) -> QCoro::Task<void> {
+    co_await CloudStart::startFirebaseBeside(std::move(after));
+    ErrorReporter::flushPending();
+  }(&AppStart::ownerFromFirebase);
+  (void)cloud;
+  auto services = startServicesAfterFirstScreen();
+  (void)services;
+}
+
+QCoro::Task<void> AppStart::settleOwner() {
+  const QString last = LastOwner::value();
+  const std::optional<QString> lastAccount = last == AppOwner::kGuest || last.isEmpty()
+                                                 ? std::nullopt
+                                                 : std::optional<QString>(last);
+  try {
+    std::optional<QString> target = lastAccount;
+    if (!target) target = ConfirmedAccounts::latest();
+    SharedPrefsScreenStateRepository::migrateLegacy(target);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "Drafts not moved to their owner:" << e.what();
+  } catch (...) {
+    qWarning().noquote() << "Drafts not moved to their owner: unknown error";
+  }
+  if (lastAccount && ConfirmedAccounts::contains(*lastAccount) && !GuestWork::hasAny()) AppOwner::set(*lastAccount);
+  LastOwner::follow();
+  if (LastOwner::value() != AppOwner::current()) LastOwner::remember(AppOwner::current());
+  co_return;
+}
+
+QCoro::Task<void> AppStart::ownerFromFirebase() {
+  const std::optional<CloudUser> user = AppOwner::firebaseUser();
+  if (!AppOwner::isGuest() && (!user || user->uid != AppOwner::current())) AppOwner::set(AppOwner::kGuest);
+  if (user && AppOwner::isGuest() && ConfirmedAccounts::contains(user->uid) && !GuestWork::hasAny())
+    AppOwner::set(user->uid);
+  co_return;
+}
+
+QCoro::Task<void> AppStart::startServicesAfterFirstScreen() {
+  co_await NextTurn{};
+  co_await FirebaseReady::future();
+  StartupTrace::mark("services starting");
+  // Statistics, presence, the release check, the admin claim and the inbox start
+  // here, in that order, as they are built.
+  co_await delay(std::chrono::milliseconds(250));
+  co_await NextTurn{};
+  StartupTrace::mark("services started");
+}

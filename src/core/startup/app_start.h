@@ -1,0 +1,23 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+// The start-up sequence: what runs before the first view, the bootstrap's start
+// callback, the owner rules and the services that start once the app is up.
+class AppStart {
+ public:
+  // The entry point: prepares what must exist before the first view and returns the
+  // root view (the bootstrap). Awaits nothing.
+  static QWidget* main();
+
+  // The bootstrap's start callback; run again after a failure.
+  static QCoro::Task<void> startKestrove();
+  // Settles the owner from the preferences before the first screen.
+  static QCoro::Task<void> settleOwner();
+  // Reconciles the owner with the signed-in cloud user once the client has started.
+  static QCoro::Task<void> ownerFromFirebase();
+  // Waits for the first frame and for the cloud client, then starts the background services.
+  static QCoro::Task<void> startServicesAfterFirstScreen();
+};

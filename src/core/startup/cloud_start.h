@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/runtime/clock.h"
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+// The app's cloud options. They belong to the deployment and are given when the
+// program is built (CMake cache entries KESTROVE_CLOUD_*); none are built in.
+struct CloudOptions {
+  QString apiKey, appId, messagingSenderId, projectId, authDomain, storageBucket, measurementId;
+  bool isSet() const { return !apiKey.isEmpty() && !appId.isEmpty() && !projectId.isEmpty(); }
+  static CloudOptions fromBuild();
+};
+
+// What the start needs of the cloud client's core: whether its default app exists,
+// and making it from the options. The runner's cloud client implements it.
+class CloudCore {
+ public:
+  virtual ~CloudCore() = default;
+  virtual bool hasDefaultApp() const = 0;
+  // Fails with the client's error.
+  virtual QCoro::Task<void> initializeDefaultApp(const CloudOptions& options) = 0;
+};
+
+// Starts the cloud client beside the first screen and retries until it is usable.
+class CloudStart {
+ public:
+  // The waits after each failed attempt: 2, 5, 10 seconds, then 20 seconds for ever.
+  static std::chrono::milliseconds waitAfterFailure(int failures);
+
+  // Never fails; completes once the client is usable. `afterStart` reconciles the
+  // data owner with the signed-in cloud user before readiness is announced.
+  static QCoro::Task<void> startFirebaseBeside(std::function<QCoro::Task<void>()> afterStart,
+                                               Timers& timers = Timers::instance());
+  // One attempt; fails with the client's error.
+  static QCoro::Task<void> initializeFirebaseServices();
+
+  // The core in use: the registered plugin, or one that reports missing options.
+  static CloudCore& core();
+  static void setCore(CloudCore* core);        // tests; nullptr restores the default
+  static void setOptions(CloudOptions options);  // tests
+  static const CloudOptions& options();
+  static void resetForTesting();
+};

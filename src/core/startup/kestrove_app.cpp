@@ -1,0 +1,116 @@
+#include "core/startup/kestrove_app.h"
+
+#include "core/l10n/app_strings.h"
+#include "core/l10n/framework_strings.h"
+#include "core/l10n/locale_controller.h"
+#include "core/routing/app_navigators.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/navigator.h"
+#include "core/routing/route_texts.h"
+#include "core/routing/route_tracker.h"
+#include "core/startup/brand_views.h"
+#include "core/theme/app_theme_controller.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/snack_bar.h"
+#include "features/auth/screens/auth_gate.h"
+#include "features/home/screens/dashboard_screen.h"
+#include "features/placeholders/placeholder_screens.h"
+#include "l10n/app_localizations.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace {
+void registerBuiltScreens() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  AppRoutes::registerScreen("/", [](const RouteSettings&) { return new AuthGate; });
+  AppRoutes::registerScreen("/auth_gate", [](const RouteSettings&) { return new AuthGate; });
+  AppRoutes::registerScreen("/dashboard", [](const RouteSettings&) { return new DashboardScreen; });
+  registerPlaceholderScreens();
+}
+}  // namespace
+
+KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
+  setObjectName("kestroveApp");
+  registerBuiltScreens();
+  theme_ = new AppThemeController(nullptr, this);
+  RouteTexts::setSource([](const char* key) -> QString {
+    const AppLocalizations& l = AppStrings::current();
+    const QByteArray k(key);
+    if (k == "screenLoadFailed") return l.screenLoadFailed();
+    if (k == "authRetry") return l.authRetry();
+    return {};
+  });
+  KestroveMark::setTaglineSource([] { return AppStrings::current().appTagline(); });
+
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  overlay_ = new Navigator;
+  overlay_->setObjectName("overlayNavigator");
+  v->addWidget(overlay_);
+  main_ = new Navigator;
+  main_->setObjectName("mainNavigator");
+  main_->setRoutes(AppRoutes::table());
+  main_->setGenerator(&AppRoutes::generate);
+  AppNavigators::setMain(main_);
+  AppNavigators::setOverlay(overlay_);
+
+  messenger_ = new SnackBarMessenger(this);
+  AppFeedback::setMessenger(messenger_);
+  AppFeedback::setSchemeSource([this](const QWidget*) -> std::optional<ColorScheme> {
+    return theme_->current(platformPrefersDark()).scheme;
+  });
+
+  authObserver_ = std::make_unique<AuthScreenObserver>();
+  snackObserver_ = std::make_unique<SnackBarRouteObserver>([this] { return messenger_; });
+  main_->addObserver(authObserver_.get());
+  main_->addObserver(&RouteTracker::instance());
+  main_->addObserver(snackObserver_.get());
+
+  // The overlay navigator's base page holds the main navigator; the assistant's
+  // overlay and the academy's 3-D layer sit between them when they are built.
+  auto base = overlay_->push(std::make_unique<Route>(RouteSettings{"/", {}}, main_));
+  (void)base;
+  auto first = main_->pushNamed("/");
+  (void)first;
+
+  connect(theme_, &ChangeNotifier::changed, this, &KestroveApp::applyTheme);
+  // Catalogue, Qt's own texts and the reading direction follow the chosen language.
+  new l10n::LanguageBinding(this);
+  applyTheme();
+}
+
+KestroveApp::~KestroveApp() {
+  if (AppNavigators::main() == main_) AppNavigators::setMain(nullptr);
+  if (AppNavigators::overlay() == overlay_) AppNavigators::setOverlay(nullptr);
+  if (main_) {
+    main_->removeObserver(&RouteTracker::instance());
+    main_->removeObserver(authObserver_.get());
+    main_->removeObserver(snackObserver_.get());
+  }
+  if (AppFeedback::messenger() == messenger_) {
+    AppFeedback::setMessenger(nullptr);
+    AppFeedback::setSchemeSource(nullptr);
+  }
+}
+
+void KestroveApp::applyTheme() {
+  const AppTheme t = theme_->current(platformPrefersDark());
+  setSchemeInForce(t.scheme);
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    app->setPalette(t.palette);
+    app->setStyleSheet(t.styleSheet);
+  }
+}
+
+void KestroveApp::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Back || (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier)) {
+    if (AppBackHandler::handleBack()) return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void KestroveApp::resizeEvent(QResizeEvent* e) { QWidget::resizeEvent(e); }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+class AppThemeController;
+class Navigator;
+class SnackBarMessenger;
+class SnackBarRouteObserver;
+class AuthScreenObserver;
+
+// The root view: holds the long-lived controllers and builds the shell: themes,
+// language and direction, the overlay navigator laid over every page, and inside
+// it the main navigator with the route table, its observers and the first route.
+class KestroveApp : public QWidget {
+  Q_OBJECT
+ public:
+  explicit KestroveApp(QWidget* parent = nullptr);
+  ~KestroveApp() override;
+
+  AppThemeController& theme() { return *theme_; }
+  Navigator* mainNavigator() const { return main_; }
+  Navigator* overlayNavigator() const { return overlay_; }
+  SnackBarMessenger* messenger() const { return messenger_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void applyTheme();
+
+  AppThemeController* theme_ = nullptr;
+  Navigator* overlay_ = nullptr;
+  Navigator* main_ = nullptr;
+  SnackBarMessenger* messenger_ = nullptr;
+  std::unique_ptr<SnackBarRouteObserver> snackObserver_;
+  std::unique_ptr<AuthScreenObserver> authObserver_;
+};

@@ -1,0 +1,90 @@
+#include "core/theme/app_theme.h"
+
+#include "core/theme/app_palettes.h"
+
+#include <optional>
+
+namespace {
+QString hex(const QColor& c) {
+  if (c.alpha() == 255) return c.name(QColor::HexRgb);
+  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+}
+}  // namespace
+
+AppTheme buildTheme(const ColorScheme& s) {
+  using C = ColorScheme;
+  AppTheme t;
+  t.scheme = s;
+  const QColor highest = C::or_(s.surfaceContainerHighest, s.surface);
+  const QColor onVariant = C::or_(s.onSurfaceVariant, s.onSurface);
+  const QColor outline = C::or_(s.outline, s.onSurface);
+  const QColor outlineVariant = C::or_(s.outlineVariant, outline);
+  const QColor inverse = C::or_(s.inverseSurface, s.onSurface);
+  const QColor onInverse = C::or_(s.onInverseSurface, s.surface);
+
+  QPalette p;
+  p.setColor(QPalette::Window, s.surface);
+  p.setColor(QPalette::WindowText, s.onSurface);
+  p.setColor(QPalette::Base, s.surface);
+  p.setColor(QPalette::AlternateBase, highest);
+  p.setColor(QPalette::Text, s.onSurface);
+  p.setColor(QPalette::PlaceholderText, onVariant);
+  p.setColor(QPalette::Button, highest);
+  p.setColor(QPalette::ButtonText, s.onSurface);
+  p.setColor(QPalette::Highlight, s.primary);
+  p.setColor(QPalette::HighlightedText, C::or_(s.onPrimary, QColor(Qt::white)));
+  p.setColor(QPalette::ToolTipBase, inverse);
+  p.setColor(QPalette::ToolTipText, onInverse);
+  p.setColor(QPalette::Link, s.primary);
+  p.setColor(QPalette::BrightText, C::or_(s.error, QColor(Qt::red)));
+  p.setColor(QPalette::Disabled, QPalette::Text, withOpacity(s.onSurface, 38));
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, withOpacity(s.onSurface, 38));
+  t.palette = p;
+
+  const QString onPrimary = hex(C::or_(s.onPrimary, QColor(Qt::white)));
+  t.styleSheet = QStringLiteral(R"(
+QWidget#appBar { background: %1; color: white; }
+QWidget#appBar QLabel { color: white; font-size: 20px; font-weight: 600; letter-spacing: 0.2px; }
+QWidget#appBar QToolButton { color: white; background: transparent; border: none; }
+QFrame[card="true"] { background: %2; border-radius: 16px; }
+QPushButton { background: %3; color: %4; border: none; border-radius: 10px; padding: 14px 20px; }
+QPushButton:disabled { background: %5; color: %6; }
+QPushButton[flat="true"] { background: transparent; color: %3; padding: 8px 12px; }
+QPushButton[outlined="true"] { background: transparent; color: %3; border: 1px solid %7; padding: 12px 16px; }
+QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox {
+  background: %8; color: %9; border: 1px solid %7; border-radius: 8px; padding: 6px 8px; }
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 2px solid %3; }
+QTabBar::tab { color: rgba(255,255,255,0.72); background: %1; padding: 8px 16px; border: none; }
+QTabBar::tab:selected { color: white; border-bottom: 3px solid #F06422; }
+QFrame[divider="true"] { background: %10; max-height: 1px; min-height: 1px; }
+QDialog { background: %8; }
+QWidget#snackBar { background: %11; border-radius: 10px; }
+QWidget#snackBar QLabel { color: %12; font-size: 15px; }
+QWidget#snackBar QPushButton { background: transparent; color: %13; padding: 4px 8px; }
+QMenu { background: %8; color: %9; border-radius: 8px; font-size: 15px; }
+QToolTip { background: %11; color: %12; border-radius: 6px; font-size: 12px; }
+QProgressBar { background: %2; border: none; border-radius: 2px; }
+QProgressBar::chunk { background: %3; }
+QCheckBox::indicator:checked { background: %3; }
+QLabel[role="bodySmall"] { color: %14; }
+)")
+                     .arg(hex(argb(kAppBarColor)), hex(highest), hex(s.primary), onPrimary,
+                          hex(withOpacity(s.onSurface, 12)), hex(withOpacity(s.onSurface, 38)), hex(outline),
+                          hex(s.surface), hex(s.onSurface), hex(outlineVariant))
+                     .arg(hex(inverse), hex(onInverse), hex(C::or_(s.inversePrimary, C::or_(s.onPrimary, Qt::white))),
+                          hex(onVariant));
+  return t;
+}
+
+namespace {
+std::optional<ColorScheme>& inForce() {
+  static std::optional<ColorScheme> s;
+  return s;
+}
+}  // namespace
+
+const ColorScheme& schemeInForce() {
+  if (!inForce()) inForce() = AppPalettes::brand().light;
+  return *inForce();
+}
+void setSchemeInForce(const ColorScheme& scheme) { inForce() = scheme; }

@@ -1,0 +1,53 @@
+#include "core/theme/app_theme_controller.h"
+
+#include "core/platform/preferences.h"
+#include "core/theme/app_palettes.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QStyleHints>
+
+AppThemeController::AppThemeController(Preferences* prefs, QObject* parent)
+    : ChangeNotifier(parent), prefs_(prefs ? prefs : &Preferences::instance()) {
+  load();
+}
+
+QString AppThemeController::storedForm(ThemeMode mode) {
+  switch (mode) {
+    case ThemeMode::light: return QStringLiteral("ThemeMode.light");
+    case ThemeMode::dark: return QStringLiteral("ThemeMode.dark");
+    case ThemeMode::system: break;
+  }
+  return QStringLiteral("ThemeMode.system");
+}
+
+void AppThemeController::load() {
+  if (auto stored = prefs_->getString(kPreferenceKey)) {
+    mode_ = ThemeMode::system;
+    for (ThemeMode m : {ThemeMode::system, ThemeMode::light, ThemeMode::dark})
+      if (storedForm(m) == *stored) {
+        mode_ = m;
+        break;
+      }
+  }
+  notifyChanged();
+}
+
+void AppThemeController::setThemeMode(ThemeMode mode) {
+  mode_ = mode;
+  notifyChanged();
+  if (!prefs_->setString(kPreferenceKey, storedForm(mode))) qWarning() << "Theme mode could not be saved";
+}
+
+AppTheme AppThemeController::theme() const { return buildTheme(AppPalettes::brand().light); }
+AppTheme AppThemeController::darkTheme() const { return buildTheme(AppPalettes::brand().dark); }
+
+AppTheme AppThemeController::current(bool platformIsDark) const {
+  const bool dark = mode_ == ThemeMode::dark || (mode_ == ThemeMode::system && platformIsDark);
+  return dark ? darkTheme() : theme();
+}
+
+bool platformPrefersDark() {
+  const QPalette p = QGuiApplication::palette();
+  return p.color(QPalette::Window).lightnessF() < p.color(QPalette::WindowText).lightnessF();
+}

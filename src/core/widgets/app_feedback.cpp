@@ -1,0 +1,79 @@
+#include "core/widgets/app_feedback.h"
+
+#include "core/theme/color_scheme.h"
+#include "core/widgets/snack_bar.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+QPointer<SnackBarMessenger> g_messenger;
+std::function<std::optional<ColorScheme>(const QWidget*)> g_schemes;
+
+struct Found {
+  SnackBarMessenger* messenger = nullptr;
+  std::optional<ColorScheme> scheme;
+};
+
+Found find(const QWidget* context) {
+  Found f;
+  for (const QWidget* w = context; w && !f.messenger; w = w->parentWidget())
+    f.messenger = w->findChild<SnackBarMessenger*>(QString(), Qt::FindDirectChildrenOnly);
+  if (!f.messenger) f.messenger = g_messenger;
+  if (g_schemes) {
+    if (context) f.scheme = g_schemes(context);
+    else if (g_messenger) f.scheme = g_schemes(g_messenger);
+  }
+  return f;
+}
+
+void showWith(const QWidget* context, const QString& message, std::function<QColor(const ColorScheme&)> rule) {
+  Found f = find(context);
+  if (!f.messenger) return;
+  SnackBarSpec spec;
+  spec.text = message;
+  if (rule && f.scheme) spec.background = rule(*f.scheme);
+  spec.floating = static_cast<bool>(rule);
+  f.messenger->show(std::move(spec));
+}
+}  // namespace
+
+void AppFeedback::setMessenger(SnackBarMessenger* messenger) { g_messenger = messenger; }
+SnackBarMessenger* AppFeedback::messenger() { return g_messenger; }
+void AppFeedback::setSchemeSource(std::function<std::optional<ColorScheme>(const QWidget*)> source) {
+  g_schemes = std::move(source);
+}
+
+QColor AppFeedback::successColor(bool dark) { return argb(dark ? 0xFF4ADE80 : 0xFF15803D); }
+QColor AppFeedback::warningColor(bool dark) { return argb(dark ? 0xFFFBBF24 : 0xFFD97706); }
+
+void AppFeedback::showInfo(const QWidget* context, const QString& message) { showWith(context, message, nullptr); }
+void AppFeedback::showSuccess(const QWidget* context, const QString& message) {
+  showWith(context, message, [](const ColorScheme& s) { return successColor(s.dark); });
+}
+void AppFeedback::showError(const QWidget* context, const QString& message) {
+  showWith(context, message, [](const ColorScheme& s) { return s.error; });
+}
+
+void AppFeedback::showAction(const QWidget* context, const QString& message, const QString& actionLabel,
+                             std::function<void()> onAction, bool warning) {
+  Found f = find(context);
+  if (!f.messenger) return;
+  std::optional<QColor> bg;
+  if (warning && f.scheme) bg = warningColor(f.scheme->dark);
+  f.messenger->replaceCurrent(actionBar(message, std::chrono::seconds(6), actionLabel, std::move(onAction), bg));
+}
+
+SnackBarSpec AppFeedback::actionBar(const QString& content, std::chrono::milliseconds duration,
+                                    const QString& actionLabel, std::function<void()> onAction,
+                                    std::optional<QColor> background) {
+  SnackBarSpec spec;
+  spec.text = content;
+  spec.duration = duration;
+  spec.actionLabel = actionLabel;
+  spec.onAction = std::move(onAction);
+  spec.background = background;
+  spec.floating = true;
+  spec.closeIcon = true;
+  return spec;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class QWidget;
+class SnackBarMessenger;
+struct ColorScheme;
+struct SnackBarSpec;
+
+// Short feedback at the bottom of the window: through the messenger above the
+// calling view, or the app-wide one when the view is gone or has none.
+class AppFeedback {
+ public:
+  // The app-wide messenger and how to read the scheme in force; set by the app shell.
+  static void setMessenger(SnackBarMessenger* messenger);
+  static SnackBarMessenger* messenger();
+  static void setSchemeSource(std::function<std::optional<ColorScheme>(const QWidget*)> source);
+
+  static void showInfo(const QWidget* context, const QString& message);
+  static void showSuccess(const QWidget* context, const QString& message);
+  static void showError(const QWidget* context, const QString& message);
+  static void showAction(const QWidget* context, const QString& message, const QString& actionLabel,
+                         std::function<void()> onAction, bool warning = false);
+  static SnackBarSpec actionBar(const QString& content, std::chrono::milliseconds duration, const QString& actionLabel,
+                                std::function<void()> onAction, std::optional<QColor> background = std::nullopt);
+
+  static QColor successColor(bool dark);  // FF15803D / FF4ADE80
+  static QColor warningColor(bool dark);  // FFD97706 / FFFBBF24
+};

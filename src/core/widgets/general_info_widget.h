@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/models/general_info.h"
+
+#include <QFrame>
+#include <functional>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+// The card that edits a worksheet's header. It keeps no copy of the record: each
+// edit sends the edited record, and the caller gives the card the record back.
+class GeneralInfoWidget : public QFrame {
+  Q_OBJECT
+ public:
+  explicit GeneralInfoWidget(GeneralInfo info, std::function<void(const GeneralInfo&)> onChanged,
+                             QWidget* parent = nullptr);
+  // Shows another record: only fields whose text differs are rewritten (caret at the end).
+  void setInfo(const GeneralInfo& info);
+  const GeneralInfo& info() const { return info_; }
+  // The picker; tests replace it. Returns none when dismissed.
+  std::function<std::optional<QDate>(QWidget* parent, QDate current)> pickDate;
+
+ private:
+  void send(const GeneralInfo& changed);
+  GeneralInfo info_;
+  std::function<void(const GeneralInfo&)> onChanged_;
+  QLineEdit* country_;
+  QLineEdit* well_;
+  QLineEdit* rig_;
+  QPushButton* date_;
+  QPlainTextEdit* remarks_;
+  bool applying_ = false;
+};

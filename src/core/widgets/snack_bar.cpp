@@ -1,0 +1,106 @@
+#include "core/widgets/snack_bar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+SnackBarMessenger::SnackBarMessenger(QWidget* host, Timers* timers)
+    : QWidget(host), timers_(timers ? timers : &Timers::instance()) {
+  setObjectName("snackBarMessenger");
+  setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  bar_ = new QWidget(this);
+  bar_->setObjectName("snackBar");
+  bar_->setAttribute(Qt::WA_StyledBackground);
+  auto* row = new QHBoxLayout(bar_);
+  row->setContentsMargins(16, 10, 8, 10);
+  label_ = new QLabel(bar_);
+  label_->setObjectName("snackBarText");
+  label_->setWordWrap(true);
+  action_ = new QPushButton(bar_);
+  action_->setObjectName("snackBarAction");
+  close_ = new QPushButton(QStringLiteral("\u2715"), bar_);
+  close_->setObjectName("snackBarClose");
+  close_->setFlat(true);
+  row->addWidget(label_, 1);
+  row->addWidget(action_);
+  row->addWidget(close_);
+  connect(action_, &QPushButton::clicked, this, [this] {
+    auto cb = current_ ? current_->onAction : nullptr;
+    hideCurrent();
+    if (cb) cb();
+  });
+  connect(close_, &QPushButton::clicked, this, &SnackBarMessenger::hideCurrent);
+  if (host) host->installEventFilter(this);
+  QWidget::hide();
+}
+
+void SnackBarMessenger::show(SnackBarSpec spec) {
+  queue_.push_back(std::move(spec));
+  if (!current_) next();
+}
+
+void SnackBarMessenger::hideCurrent() {
+  if (timer_) timers_->cancel(timer_);
+  timer_ = 0;
+  current_.reset();
+  next();
+}
+
+void SnackBarMessenger::replaceCurrent(SnackBarSpec spec) {
+  if (timer_) timers_->cancel(timer_);
+  timer_ = 0;
+  current_.reset();
+  queue_.push_front(std::move(spec));
+  next();
+}
+
+void SnackBarMessenger::clearAll() {
+  queue_.clear();
+  hideCurrent();
+}
+
+void SnackBarMessenger::next() {
+  if (queue_.empty()) {
+    current_.reset();
+    QWidget::hide();
+    emit changed();
+    return;
+  }
+  current_ = std::move(queue_.front());
+  queue_.pop_front();
+  label_->setText(current_->text);
+  action_->setVisible(!current_->actionLabel.isEmpty());
+  action_->setText(current_->actionLabel);
+  close_->setVisible(current_->closeIcon);
+  bar_->setStyleSheet(current_->background
+                          ? QStringLiteral("QWidget#snackBar { background: %1; border-radius: 10px; }")
+                                .arg(current_->background->name(QColor::HexArgb))
+                          : QString());
+  place();
+  QWidget::show();
+  raise();
+  timer_ = timers_->singleShot(current_->duration, [this] {
+    timer_ = 0;
+    current_.reset();
+    next();
+  });
+  emit changed();
+}
+
+void SnackBarMessenger::place() {
+  QWidget* host = parentWidget();
+  if (!host) return;
+  const int margin = current_ && current_->floating ? 16 : 0;
+  const int width = std::min(host->width() - 2 * margin, current_ && current_->floating ? 640 : host->width());
+  bar_->setFixedWidth(std::max(width, 120));
+  bar_->adjustSize();
+  const int h = bar_->sizeHint().height();
+  setGeometry((host->width() - bar_->width()) / 2, host->height() - h - margin, bar_->width(), h);
+  bar_->move(0, 0);
+}
+
+bool SnackBarMessenger::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == parentWidget() && e->type() == QEvent::Resize && current_) place();
+  return QWidget::eventFilter(watched, e);
+}

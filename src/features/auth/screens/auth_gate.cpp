@@ -1,0 +1,44 @@
+#include "features/auth/screens/auth_gate.h"
+
+#include "core/auth/app_owner.h"
+#include "core/auth/guest_data.h"
+#include "core/startup/firebase_ready.h"
+#include "core/startup/startup_trace.h"
+#include "features/home/screens/dashboard_screen.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+AuthGate::AuthGate(QWidget* parent) : QWidget(parent) {
+  setObjectName("authGate");
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  if (!FirebaseReady::isReady()) {
+    StartupTrace::mark(AppOwner::isGuest() ? "app screen (guest)" : "app screen");
+    StartupTrace::mark("app screen before firebase");
+  } else if (!FirebaseReady::currentUser()) {
+    // Signed out: the owner follows after the frame.
+    if (!AppOwner::isGuest()) {
+      QTimer::singleShot(0, [] { AppOwner::set(AppOwner::kGuest); });
+    }
+    StartupTrace::mark("app screen (guest)");
+  } else {
+    StartupTrace::mark("app screen");
+  }
+  showDashboard();
+}
+
+void AuthGate::showDashboard() {
+  content_ = new DashboardScreen;
+  layout()->addWidget(content_);
+}
+
+void AuthScreenObserver::didPush(Route* route, Route*) { look(route); }
+void AuthScreenObserver::didPop(Route*, Route* previous) { look(previous); }
+
+void AuthScreenObserver::look(Route* top) {
+  const bool open = top && (top->name() == "/login" || top->name() == "/signup");
+  if (open == GuestMode::authScreenOpen) return;
+  QTimer::singleShot(0, [open] { GuestMode::authScreenOpen = open; });
+}

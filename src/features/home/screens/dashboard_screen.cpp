@@ -1,0 +1,212 @@
+#include "features/home/screens/dashboard_screen.h"
+
+#include "core/auth/app_owner.h"
+#include "core/l10n/app_strings.h"
+#include "core/routing/app_navigators.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/navigator.h"
+#include "core/routing/route_texts.h"
+#include "core/startup/brand_views.h"
+#include "core/theme/app_palettes.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_feedback.h"
+#include "l10n/app_localizations.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+int DashboardGrid::columns(double width) { return std::max(1, static_cast<int>(std::ceil(width / 196.0))); }
+
+double DashboardGrid::cellWidth(double width) {
+  const int c = columns(width);
+  return (width - 16.0 * (c - 1)) / c;
+}
+
+FeatureCard::FeatureCard(QString title, QString glyph, HomeFeatureStyle style, QString route,
+                         std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent),
+      title_(std::move(title)),
+      glyph_(std::move(glyph)),
+      route_(std::move(route)),
+      style_(std::move(style)),
+      onTap_(std::move(onTap)) {
+  setObjectName("tile:" + route_);
+  setAccessibleName(title_);
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void FeatureCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const ColorScheme& scheme = schemeInForce();
+  QPainterPath card;
+  card.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -2), 16, 16);
+  p.fillPath(card, ColorScheme::or_(scheme.surfaceContainerHighest, scheme.surface));
+  if (hasFocus()) {
+    p.setPen(QPen(scheme.primary, 2));
+    p.drawPath(card);
+  }
+  const double d = std::min(width(), height()) * 0.38;
+  const QRectF disc(width() / 2.0 - d / 2, height() * 0.42 - d / 2, d, d);
+  p.setPen(Qt::NoPen);
+  p.setBrush(withOpacity(style_.color, 12));
+  p.drawEllipse(disc);
+  QFont g = font();
+  g.setPixelSize(static_cast<int>(d * 0.5));
+  g.setBold(true);
+  p.setFont(g);
+  p.setPen(style_.iconColor);
+  p.drawText(disc, Qt::AlignCenter, glyph_);
+  QFont t = font();
+  t.setPixelSize(15);
+  t.setWeight(QFont::DemiBold);
+  p.setFont(t);
+  p.setPen(scheme.onSurface);
+  p.drawText(QRectF(8, disc.bottom() + 8, width() - 16, height() - disc.bottom() - 12),
+             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title_);
+}
+
+void FeatureCard::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+}
+
+void FeatureCard::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap_) {
+    onTap_();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void DashboardScreen::open(QWidget* from, const QString& route) {
+  Navigator* nav = Navigator::of(from);
+  if (!nav) nav = AppNavigators::main();
+  if (!nav || !AppRoutes::hasScreen(route)) {
+    AppFeedback::showInfo(from, RouteTexts::screenNotReady());
+    return;
+  }
+  auto pushed = nav->pushNamed(route);
+  (void)pushed;
+}
+
+DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName("dashboardScreen");
+  build();
+  connect(&AppOwner::notifier(), &ChangeNotifier::changed, this, [this] {
+    if (signIn_) signIn_->setVisible(AppOwner::isGuest());
+  });
+}
+
+void DashboardScreen::build() {
+  const AppLocalizations& l = AppStrings::current();
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+
+  auto* bar = new QWidget;
+  bar->setObjectName("appBar");
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setFixedHeight(60);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 0, 8, 0);
+  auto* profile = new QToolButton;
+  profile->setObjectName("home-profile-button");
+  profile->setToolTip(l.profileButton());
+  profile->setText(QStringLiteral("\u263A"));
+  profile->setFixedSize(40, 40);
+  connect(profile, &QToolButton::clicked, this, [this] {
+    // Guests sign in; the profile sheet of a signed-in user comes with the accounts screens.
+    open(this, QStringLiteral("/login"));
+  });
+  row->addWidget(profile);
+  row->addStretch();
+  row->addWidget(new KestroveLogo(30));
+  row->addSpacing(8);
+  row->addWidget(new KestroveWordmark(22));
+  row->addStretch();
+  signIn_ = new QToolButton;
+  signIn_->setObjectName("home-guest-sign-in");
+  signIn_->setText(l.guestSignInChip());
+  signIn_->setStyleSheet(QStringLiteral("QToolButton { color: white; border: 1px solid rgba(255,255,255,0.6);"
+                                        " border-radius: 16px; padding: 4px 12px; }"));
+  signIn_->setVisible(AppOwner::isGuest());
+  connect(signIn_, &QToolButton::clicked, this, [this] { open(this, QStringLiteral("/login")); });
+  row->addWidget(signIn_);
+  auto* menu = new QToolButton;
+  menu->setObjectName("home-menu-button");
+  menu->setText(QStringLiteral("\u2630"));
+  menu->setToolTip(l.settingsAndHelp());
+  menu->setFixedSize(40, 40);
+  connect(menu, &QToolButton::clicked, this, [this] { open(this, QStringLiteral("/settings")); });
+  row->addWidget(menu);
+  v->addWidget(bar);
+
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName("dashboardScroll");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  grid_ = new QWidget;
+  grid_->setObjectName("dashboardGrid");
+  scroll->setWidget(grid_);
+  v->addWidget(scroll, 1);
+
+  const QList<HomeFeatureStyle> styles = homeFeatureStyles(schemeInForce());
+  struct Tile { QString title; QString glyph; int style; QString route; };
+  const QList<Tile> tiles = {
+      {l.exKsLite(), QStringLiteral("\u26A0"), 0, "/kill_sheet"},
+      {l.tileHoleVolumes(), QStringLiteral("\u2697"), 1, "/volumes"},
+      {l.tileTripSheet(), QStringLiteral("\u21C5"), 2, "/trip_sheet"},
+      {l.tileTallies(), QStringLiteral("\u2630"), 9, "/tallies"},
+      {l.tileDataSheets(), QStringLiteral("\u2263"), 3, "/datasheets"},
+      {l.tileMudPumps(), QStringLiteral("\u2692"), 4, "/mud_pumps"},
+      {l.tileMudTanks(), QStringLiteral("\u25A2"), 5, "/mud_tanks"},
+      {l.tileFormulas(), QStringLiteral("\u0192"), 6, "/formulas"},
+      {l.tileConverter(), QStringLiteral("\u21D4"), 7, "/unit_converter"},
+      {l.tileAcademy(), QStringLiteral("\u2605"), 10, "/academy"},
+      {l.myFilesTitle(), QStringLiteral("\u2601"), 8, "/my_files"},
+  };
+  for (const Tile& t : tiles) {
+    const QString route = t.route;
+    auto* card = new FeatureCard(t.title, t.glyph, styles.value(t.style), route, [this, route] { open(this, route); },
+                                 grid_);
+    tiles_ << card;
+  }
+  layoutTiles();
+}
+
+void DashboardScreen::layoutTiles() {
+  if (!grid_) return;
+  const double inner = std::max(1, width() - 32);
+  const int cols = DashboardGrid::columns(inner);
+  const double cell = DashboardGrid::cellWidth(inner);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  for (int i = 0; i < tiles_.size(); ++i) {
+    const int r = i / cols, c = i % cols;
+    const int visualCol = rtl ? cols - 1 - c : c;
+    tiles_[i]->setGeometry(static_cast<int>(16 + visualCol * (cell + 16)), static_cast<int>(16 + r * (cell + 16)),
+                           static_cast<int>(cell), static_cast<int>(cell));
+  }
+  const int rows = (static_cast<int>(tiles_.size()) + cols - 1) / cols;
+  grid_->setMinimumHeight(static_cast<int>(32 + rows * cell + (rows - 1) * 16));
+}
+
+void DashboardScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  layoutTiles();
+}
+
+bool DashboardScreen::event(QEvent* e) {
+  if (e->type() == QEvent::LayoutDirectionChange) layoutTiles();
+  return QWidget::event(e);
+}

@@ -1,0 +1,115 @@
+#include "core/runtime/fake_clock.h"
+#include "core/runtime/one_shot.h"
+#include "core/startup/bootstrap.h"
+#include "core/startup/startup_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+struct Runs {
+  int calls = 0;
+  std::vector<std::unique_ptr<OneShot>> gates;
+  std::vector<bool> fail;  // per call: whether it fails when its gate opens
+  KestroveBootstrap::StartCallback callback() {
+    return [this]() -> QCoro::Task<void> {
+      const size_t i = static_cast<size_t>(calls++);
+      gates.push_back(std::make_unique<OneShot>());
+      OneShot* gate = gates.back().get();
+      co_await *gate;
+      if (i < fail.size() && fail[i]) throw std::runtime_error("offline");
+    };
+  }
+  void finish(size_t i) { gates.at(i)->complete(); }
+};
+}  // namespace
+
+TEST(KestroveBootstrap, SlowNoteAtEightSecondsThenApp) {
+  FakeClock clock;
+  Runs runs;
+  KestroveBootstrap b(runs.callback(), [] { return new QLabel("app"); }, &clock);
+  EXPECT_EQ(b.phase(), KestroveBootstrap::Phase::starting);
+  clock.advance(7999ms);
+  EXPECT_EQ(b.phase(), KestroveBootstrap::Phase::starting);
+  clock.advance(1ms);
+  EXPECT_EQ(b.phase(), KestroveBootstrap::Phase::slow);
+  EXPECT_NE(b.findChild<QLabel*>("startup-slow-note"), nullptr);
+  clock.advance(1s);
+  runs.finish(0);
+  EXPECT_EQ(b.phase(), KestroveBootstrap::Phase::ready);
+  ASSERT_NE(b.appView(), nullptr);
+  EXPECT_EQ(qobject_cast<QLabel*>(b.appView())->text(), QString("app"));
+  EXPECT_TRUE(StartupTrace::has("services ready"));
+}
+
+TEST(KestroveBootstrap, RetryScheduleAndFailureNoteFromFourthFailure) {
+  FakeClock clock;
+  Runs runs;
+  runs.fail = std::vector<bool>(20, true);
+  KestroveBootstrap b(runs.callback(), [] { return new QWidget; }, &clock);
+  const std::chrono::milliseconds waits[] = {2s, 5s, 10s, 20s, 20s};
+  for (size_t i = 0; i < std::size(waits); ++i) {
+    runs.finish(i);
+    EXPECT_EQ(b.phase(), i < 3 ? KestroveBootstrap::Phase::slow : KestroveBootstrap::Phase::failed) << i;
+    EXPECT_EQ(b.findChild<QPushButton*>("startup-retry-button") != nullptr, i >= 3) << i;
+    clock.advance(waits[i] - 1ms);
+    EXPECT_EQ(runs.calls, static_cast<int>(i + 1));
+    clock.advance(1ms);
+    EXPECT_EQ(runs.calls, static_cast<int>(i + 2)) << "retry after " << waits[i].count();
+  }
+}
+
+TEST(KestroveBootstrap, RetryButtonCancelsPendingRetryAndLateRunsChangeNothing) {
+  FakeClock clock;
+  Runs runs;
+  runs.fail = {true, true, true, true, false, false};
+  KestroveBootstrap b(runs.callback(), [] { return new QWidget; }, &clock);
+  for (size_t i = 0; i < 3; ++i) {
+    runs.finish(i);
+    clock.advance(std::vector<std::chrono::milliseconds>{2s, 5s, 10s}[i]);
+  }
+  runs.finish(3);
+  ASSERT_EQ(b.phase(), KestroveBootstrap::Phase::failed);
+  QPushButton* retry = b.findChild<QPushButton*>("startup-retry-button");
+  ASSERT_NE(retry, nullptr);
+  QTest::mouseClick(retry, Qt::LeftButton);
+  EXPECT_EQ(runs.calls, 5);
+  EXPECT_EQ(b.phase(), KestroveBootstrap::Phase::starting);
+  EXPECT_EQ(b.failures(), 4);  // not reset
+  clock.advance(20s);          // the cancelled 20-second retry does not fire a sixth run
+  EXPECT_EQ(runs.calls, 5);
+  // A superseded run finishing late changes nothing: start a sixth run by hand, then finish the fifth.
+  b.retryNow();
+  EXPECT_EQ(runs.calls, 6);
+  runs.finish(4);
+  EXPECT_NE(b.phase(), KestroveBootstrap::Phase::ready);
+  runs.finish(5);
+  EXPECT_EQ(b.phase(), KestroveBootstrap::Phase::ready);
+}
+
+TEST(KestroveBootstrap, StartupStringsByLanguage) {
+  EXPECT_EQ(KestroveBootstrap::startupStrings("fr").retry, QString("Réessayer"));
+  EXPECT_TRUE(KestroveBootstrap::startupStrings("ar").rtl);
+  EXPECT_EQ(KestroveBootstrap::startupStrings("de").retry, QString("Try again"));
+  EXPECT_FALSE(KestroveBootstrap::startupStrings("de").rtl);
+}
+
+TEST(StartupTrace, EachMarkOnceWithPrefix) {
+  QStringList lines;
+  StartupTrace::resetForTest();
+  StartupTrace::setPrinter([&](const QString& l) { lines << l; });
+  StartupTrace::mark("entry");
+  StartupTrace::mark("firebase ready");
+  StartupTrace::mark("firebase ready");
+  StartupTrace::setPrinter(nullptr);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_TRUE(lines[1].startsWith("[Kestrove start] firebase ready "));
+  EXPECT_TRUE(lines[1].endsWith(" ms"));
+  EXPECT_EQ(StartupTrace::marks().size(), 2);
+}

@@ -1,0 +1,195 @@
+#include "core/auth/app_owner.h"
+#include "core/auth/last_owner.h"
+#include "core/platform/plugin_registry.h"
+#include "core/runtime/fake_clock.h"
+#include "core/startup/app_start.h"
+#include "core/startup/cloud_start.h"
+#include "core/startup/firebase_ready.h"
+#include "core/startup/startup_trace.h"
+#include "fakes/memory_preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+QStringList* g_log = nullptr;
+void capture(QtMsgType, const QMessageLogContext&, const QString& msg) {
+  if (g_log) *g_log << msg;
+}
+
+class FailingCore : public CloudCore {
+ public:
+  int failuresLeft = 0;
+  int calls = 0;
+  bool made = false;
+  bool hasDefaultApp() const override { return made; }
+  QCoro::Task<void> initializeDefaultApp(const CloudOptions&) override {
+    ++calls;
+    if (failuresLeft > 0) {
+      --failuresLeft;
+      throw std::runtime_error("no network");
+    }
+    made = true;
+    co_return;
+  }
+};
+
+class FakeSession : public CloudSession {
+ public:
+  std::optional<CloudUser> user;
+  std::optional<CloudUser> currentUser() const override { return user; }
+  QCoro::Task<void> refreshIdToken() override { co_return; }
+};
+
+class StartSequence : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefs.install();
+    clock.install();
+    FirebaseReady::resetForTesting();
+    CloudStart::resetForTesting();
+    LastOwner::resetForTesting();
+    ConfirmedAccounts::resetForTesting();
+    AppOwner::set(AppOwner::kGuest);
+    PluginRegistry::instance().clear();
+    g_log = &log;
+    previous = qInstallMessageHandler(capture);
+  }
+  void TearDown() override {
+    qInstallMessageHandler(previous);
+    g_log = nullptr;
+    PluginRegistry::instance().clear();
+    CloudStart::resetForTesting();
+    FirebaseReady::resetForTesting();
+    AppOwner::set(AppOwner::kGuest);
+  }
+  void startWith(const QString& lastOwner, const QStringList& confirmed) {
+    if (!lastOwner.isEmpty()) prefs.setString(LastOwner::kKey, lastOwner);
+    prefs.setStringList(ConfirmedAccounts::kKey, confirmed);
+    LastOwner::load();
+    ConfirmedAccounts::load();
+  }
+  MemoryPreferences prefs;
+  FakeClock clock;
+  QStringList log;
+  QtMessageHandler previous = nullptr;
+};
+}  // namespace
+
+TEST_F(StartSequence, CloudStartRetriesOnItsScheduleAndPrintsAttempts) {
+  FailingCore core;
+  core.failuresLeft = 7;
+  CloudStart::setCore(&core);
+  bool done = false;
+  auto t = [&]() -> QCoro::Task<void> {
+    co_await CloudStart::startFirebaseBeside(nullptr, clock);
+    done = true;
+  }();
+  const std::chrono::milliseconds waits[] = {2s, 5s, 10s, 20s, 20s, 20s, 20s};
+  for (size_t i = 0; i < std::size(waits); ++i) {
+    EXPECT_EQ(core.calls, static_cast<int>(i + 1));
+    clock.advance(waits[i] - 1ms);
+    EXPECT_EQ(core.calls, static_cast<int>(i + 1)) << "waited less than " << waits[i].count();
+    clock.advance(1ms);
+  }
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(FirebaseReady::isReady());
+  QStringList attempts;
+  for (const QString& l : log)
+    if (l.startsWith("Firebase did not start (attempt ")) attempts << l.section(' ', 5, 5);
+  EXPECT_EQ(attempts, QStringList({"1):", "2):", "3):", "4):", "5):", "6):", "7):"}));
+  EXPECT_TRUE(StartupTrace::has("firebase usable"));
+}
+
+TEST_F(StartSequence, MissingOptionsSayWhyAndGuestWorksOn) {
+  CloudStart::setOptions({});
+  auto t = CloudStart::startFirebaseBeside(nullptr, clock);
+  ASSERT_FALSE(log.isEmpty());
+  EXPECT_TRUE(log.first().contains("cloud options are not set")) << log.first().toStdString();
+  EXPECT_FALSE(FirebaseReady::isReady());
+  bool guestWent = false;
+  auto g = [&]() -> QCoro::Task<void> {
+    co_await FirebaseReady::unlessGuest();
+    guestWent = true;
+  }();
+  EXPECT_TRUE(guestWent);
+}
+
+TEST_F(StartSequence, OwnerReconciliationFailureStillAnnouncesReadiness) {
+  FailingCore core;
+  CloudStart::setCore(&core);
+  auto t = CloudStart::startFirebaseBeside([]() -> QCoro::Task<void> {
+    throw std::runtime_error("boom");
+    co_return;
+  }, clock);
+  EXPECT_TRUE(FirebaseReady::isReady());
+  EXPECT_TRUE(log.join("\n").contains("After Firebase started: boom"));
+}
+
+TEST_F(StartSequence, SettleOwnerRules) {
+  struct Case { QString last; QStringList confirmed; QString owner; };
+  const Case cases[] = {
+      {"", {}, "guest"},
+      {"guest", {"a", "b"}, "guest"},
+      {"x", {"a"}, "guest"},  // not confirmed on this device
+      {"a", {"b", "a"}, "a"},
+  };
+  for (const Case& c : cases) {
+    prefs.remove(LastOwner::kKey);
+    LastOwner::resetForTesting();
+    ConfirmedAccounts::resetForTesting();
+    AppOwner::set(AppOwner::kGuest);
+    startWith(c.last, c.confirmed);
+    auto t = AppStart::settleOwner();
+    EXPECT_EQ(AppOwner::current(), c.owner) << c.last.toStdString();
+    EXPECT_EQ(LastOwner::value(), c.owner);
+  }
+}
+
+TEST_F(StartSequence, SettleOwnerStaysGuestWhileGuestWorkWaits) {
+  prefs.setString("guest_data_mud_pumps", R"({"p1":{"name":"Triplex"}})");
+  startWith("a", {"a"});
+  auto t = AppStart::settleOwner();
+  EXPECT_EQ(AppOwner::current(), QString("guest"));
+}
+
+TEST_F(StartSequence, OwnerFromFirebaseRules) {
+  auto session = std::make_shared<FakeSession>();
+  PluginRegistry::instance().add<CloudSession>("auth", session);
+  FirebaseReady::markReady();
+  startWith("", {"b"});
+  // Settled A, cloud user B (confirmed, no guest work): guest, then B.
+  AppOwner::set("a");
+  session->user = CloudUser{"b", "b@example.com"};
+  QStringList seen;
+  auto c = QObject::connect(&AppOwner::notifier(), &ChangeNotifier::changed, [&] { seen << AppOwner::current(); });
+  auto t1 = AppStart::ownerFromFirebase();
+  EXPECT_EQ(seen, QStringList({"guest", "b"}));
+  // Settled A, no cloud user: guest.
+  AppOwner::set("a");
+  session->user.reset();
+  auto t2 = AppStart::ownerFromFirebase();
+  EXPECT_EQ(AppOwner::current(), QString("guest"));
+  // A cloud user who is not confirmed here stays the guest.
+  session->user = CloudUser{"z", ""};
+  auto t3 = AppStart::ownerFromFirebase();
+  EXPECT_EQ(AppOwner::current(), QString("guest"));
+  QObject::disconnect(c);
+}
+
+TEST_F(StartSequence, ServicesWaitForTheCloudClient) {
+  StartupTrace::resetForTest();
+  auto t = AppStart::startServicesAfterFirstScreen();
+  QCoreApplication::processEvents();
+  clock.advance(1h);
+  EXPECT_FALSE(StartupTrace::has("services starting"));
+  FirebaseReady::markReady();
+  EXPECT_TRUE(StartupTrace::has("services starting"));
+  clock.advance(250ms);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(StartupTrace::has("services started"));
+}

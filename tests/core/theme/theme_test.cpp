@@ -1,0 +1,119 @@
+#include "core/theme/app_colors.h"
+#include "core/theme/app_palettes.h"
+#include "core/theme/app_theme_controller.h"
+#include "core/theme/hub_button.h"
+#include "fakes/memory_preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+TEST(AppThemeController, ModeFollowsPreferenceAcrossRestart) {
+  MemoryPreferences prefs;
+  {
+    AppThemeController c(&prefs);
+    EXPECT_EQ(c.mode(), ThemeMode::system);  // nothing stored
+    QSignalSpy spy(&c, &ChangeNotifier::changed);
+    c.setThemeMode(ThemeMode::dark);
+    EXPECT_EQ(spy.count(), 1);
+  }
+  EXPECT_EQ(prefs.getString("app_theme_mode"), QString("ThemeMode.dark"));
+  AppThemeController restarted(&prefs);
+  EXPECT_EQ(restarted.mode(), ThemeMode::dark);
+  EXPECT_TRUE(restarted.current(false).scheme.dark);
+
+  prefs.setString("app_theme_mode", "dark");  // without the prefix: not a mode
+  EXPECT_EQ(AppThemeController(&prefs).mode(), ThemeMode::system);
+}
+
+TEST(AppThemeController, FailedWriteStillChangesMode) {
+  MemoryPreferences prefs;
+  prefs.failWrites = true;
+  AppThemeController c(&prefs);
+  c.setThemeMode(ThemeMode::light);
+  EXPECT_EQ(c.mode(), ThemeMode::light);
+  EXPECT_FALSE(c.current(true).scheme.dark);
+}
+
+TEST(AppTheme, AppBarIsBrandBlueInBothAppearances) {
+  AppThemeController c(new MemoryPreferences);
+  for (const AppTheme& t : {c.theme(), c.darkTheme()}) {
+    EXPECT_TRUE(t.styleSheet.contains("QWidget#appBar { background: #123d66; color: white; }"));
+  }
+  EXPECT_EQ(c.theme().palette.color(QPalette::Window), argb(0xFFF4F9FD));
+  EXPECT_EQ(c.darkTheme().palette.color(QPalette::Window), argb(0xFF091A28));
+}
+
+TEST(AppPalettes, TwelveInOrderWithBrandFirst) {
+  const auto& all = AppPalettes::all();
+  ASSERT_EQ(all.size(), 12);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(all[i].index, i);
+  EXPECT_EQ(all[0].light.primary, argb(0xFF123D66));
+  EXPECT_EQ(all[0].dark.primary, argb(0xFFA6CDEA));
+  EXPECT_EQ(all[1].light.primary, argb(0xFF1B5E20));  // given colours replace the generated ones
+  EXPECT_EQ(all[1].dark.secondary, argb(0xFFF48FB1));
+  EXPECT_EQ(all[6].light.surface, argb(0xFFF8FAFC));
+}
+
+TEST(ReadableOn, MeetsContrastRule) {
+  struct Case { quint32 color, background; };
+  const Case cases[] = {
+      {0xFF000000, 0xFFFFFFFF}, {0xFFFFF59D, 0xFFFFFFFF}, {0xFF90CAF9, 0xFFE3F2FD}, {0xFF0D47A1, 0xFF0A0A0A},
+      {0xFF123D66, 0xFF091A28}, {0xFFF06422, 0xFFFFE2D2}, {0xFF808080, 0xFF777777},
+  };
+  for (const auto& c : cases) {
+    const QColor color = argb(c.color), bg = argb(c.background);
+    const QColor out = readableOn(color, bg);
+    const QColor target = relativeLuminance(bg) > 0.4 ? QColor(Qt::black) : QColor(Qt::white);
+    if (contrastRatio(color, bg) >= 3.5) {
+      EXPECT_EQ(out, color);  // already readable: unchanged
+    } else {
+      // Either it reaches 3.5 at some tenth, or it ends as the target itself.
+      EXPECT_TRUE(contrastRatio(out, bg) >= 3.5 || out == target) << std::hex << c.color;
+      // Moved toward the target, never away from it.
+      EXPECT_LE(std::abs(relativeLuminance(out) - relativeLuminance(target)),
+                std::abs(relativeLuminance(color) - relativeLuminance(target)) + 1e-9);
+    }
+  }
+  // On a mid grey (luminance under 0.4) even white stays under 3.5: the target itself comes back.
+  EXPECT_EQ(readableOn(argb(0xFF888888), argb(0xFF999999)).rgb(), QColor(Qt::white).rgb());
+}
+
+TEST(AppColorScheme, AccentsByAppearance) {
+  const ColorScheme light = AppPalettes::brand().light, dark = AppPalettes::brand().dark;
+  EXPECT_EQ(AppColorScheme::accent(light, AppAccent::orange), argb(0xFFB34700));
+  EXPECT_EQ(AppColorScheme::accent(light, AppAccent::amber), argb(0xFF8A5A00));
+  EXPECT_EQ(AppColorScheme::accent(light, AppAccent::blue), argb(0xFF1565C0));
+  EXPECT_EQ(AppColorScheme::accent(dark, AppAccent::orange), swatch(AppAccent::orange, 200));
+  EXPECT_EQ(AppColorScheme::infoContainer(dark), composite(withOpacity(argb(0xFF42A5F5), 22), argb(0xFF0F2334)));
+  ColorScheme noLow = dark;
+  noLow.surfaceContainerLow = QColor();
+  EXPECT_EQ(AppColorScheme::infoContainer(noLow), composite(withOpacity(argb(0xFF42A5F5), 22), dark.surface));
+  EXPECT_EQ(accentName(AppAccent::deepPurple), QString("AppAccent.deepPurple"));
+}
+
+TEST(HomeFeatureStyles, ElevenTilesAndTertiaryFallback) {
+  ColorScheme s = AppPalettes::brand().light;
+  auto styles = homeFeatureStyles(s);
+  ASSERT_EQ(styles.size(), 11);
+  EXPECT_EQ(styles[0].color, s.error);
+  EXPECT_EQ(styles[3].color, s.tertiary);
+  s.tertiary = QColor();
+  styles = homeFeatureStyles(s);
+  EXPECT_EQ(styles[3].color, s.secondary);
+  EXPECT_EQ(styles[9].color, s.secondary);
+}
+
+TEST(HubButton, TapRunsActionAndSubtitleIsOptional) {
+  int taps = 0;
+  std::unique_ptr<HubButton> b(themedHubButton(AppPalettes::brand().light, argb(0xFFB3261E), QIcon(), "Kill sheets",
+                                               [&] { ++taps; }));
+  b->resize(400, 90);
+  b->show();
+  QTest::mouseClick(b.get(), Qt::LeftButton, {}, QPoint(200, 40));
+  EXPECT_EQ(taps, 1);
+  EXPECT_TRUE(b->subtitle().isEmpty());
+  EXPECT_GE(contrastRatio(b->arrowColor(), b->baseColor()), 3.5);
+  b->grab();  // paints without a subtitle
+}

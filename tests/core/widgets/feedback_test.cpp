@@ -1,0 +1,72 @@
+#include "core/runtime/fake_clock.h"
+#include "core/theme/app_palettes.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/snack_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+class AppFeedbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.resize(800, 600);
+    messenger = new SnackBarMessenger(&host, &clock);
+    AppFeedback::setMessenger(messenger);
+    AppFeedback::setSchemeSource([](const QWidget*) { return std::optional<ColorScheme>(AppPalettes::brand().light); });
+  }
+  void TearDown() override {
+    AppFeedback::setMessenger(nullptr);
+    AppFeedback::setSchemeSource(nullptr);
+  }
+  FakeClock clock;
+  QWidget host;
+  SnackBarMessenger* messenger = nullptr;
+};
+
+TEST_F(AppFeedbackTest, ClosedScreenStillReportsThroughAppMessenger) {
+  QPointer<QWidget> screen = new QWidget;
+  delete screen.data();
+  AppFeedback::showSuccess(screen.data(), "Saved");
+  ASSERT_TRUE(messenger->isShowing());
+  EXPECT_EQ(messenger->current()->text, QString("Saved"));
+  EXPECT_EQ(messenger->current()->background, argb(0xFF15803D));
+  EXPECT_TRUE(messenger->current()->floating);
+}
+
+TEST_F(AppFeedbackTest, InfoQueuesAndActionReplacesAtOnce) {
+  AppFeedback::showInfo(nullptr, "one");
+  AppFeedback::showInfo(nullptr, "two");
+  EXPECT_EQ(messenger->current()->text, QString("one"));
+  EXPECT_FALSE(messenger->current()->background.has_value());
+  EXPECT_FALSE(messenger->current()->floating);
+  EXPECT_EQ(messenger->queued(), 1);
+  int runs = 0;
+  AppFeedback::showAction(nullptr, "Undo delete?", "Undo", [&] { ++runs; });
+  EXPECT_EQ(messenger->current()->text, QString("Undo delete?"));
+  auto* action = messenger->findChild<QPushButton*>("snackBarAction");
+  ASSERT_NE(action, nullptr);
+  QTest::mouseClick(action, Qt::LeftButton);
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(messenger->current()->text, QString("two"));  // the bar closed, the queue goes on
+  clock.advance(std::chrono::seconds(4));
+  EXPECT_FALSE(messenger->isShowing());
+}
+
+TEST_F(AppFeedbackTest, ActionBarClosesByItselfAndWarningNeedsScheme) {
+  AppFeedback::showAction(nullptr, "Low balance", "Open", [] {}, true);
+  EXPECT_EQ(messenger->current()->background, argb(0xFFD97706));
+  clock.advance(std::chrono::seconds(6));
+  EXPECT_FALSE(messenger->isShowing());
+  AppFeedback::setSchemeSource(nullptr);
+  AppFeedback::showAction(nullptr, "Low balance", "Open", [] {}, true);
+  EXPECT_FALSE(messenger->current()->background.has_value());
+}
+
+TEST(AppFeedback, NoMessengerDoesNothing) {
+  AppFeedback::setMessenger(nullptr);
+  AppFeedback::showError(nullptr, "nothing to show on");
+  SUCCEED();
+}

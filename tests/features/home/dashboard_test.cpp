@@ -1,0 +1,188 @@
+#include "core/auth/app_owner.h"
+#include "core/routing/app_navigators.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/deferred_screens.h"
+#include "core/routing/navigator.h"
+#include "core/runtime/fake_clock.h"
+#include "core/startup/firebase_ready.h"
+#include "core/startup/kestrove_app.h"
+#include "core/startup/startup_trace.h"
+#include "core/l10n/locale_controller.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/snack_bar.h"
+#include "features/home/screens/dashboard_screen.h"
+#include "features/placeholders/placeholder_screens.h"
+#include "core/widgets/general_info_widget.h"
+#include "fakes/memory_preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <stdexcept>
+
+TEST(DashboardGrid, ColumnsByWidth) {
+  EXPECT_EQ(DashboardGrid::columns(300), 2);
+  EXPECT_EQ(DashboardGrid::columns(392), 2);
+  EXPECT_EQ(DashboardGrid::columns(393), 3);
+  EXPECT_EQ(DashboardGrid::columns(1280 - 32), 7);
+  EXPECT_EQ(DashboardGrid::columns(0), 1);
+  EXPECT_DOUBLE_EQ(DashboardGrid::cellWidth(392), (392 - 16) / 2.0);
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefs.install();
+    FirebaseReady::resetForTesting();
+    AppOwner::set(AppOwner::kGuest);
+    LocaleController::setDeviceLanguages(QStringList{"en-US"});
+    LocaleController::resetInstance();
+  }
+  void TearDown() override {
+    LocaleController::setDeviceLanguages(std::nullopt);
+    LocaleController::resetInstance();
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+  }
+  MemoryPreferences prefs;
+};
+
+TEST_F(ShellTest, GuestLandsOnDashboardWithElevenTilesInOrder) {
+  StartupTrace::resetForTest();
+  KestroveApp app;
+  app.resize(1280, 720);
+  app.show();
+  ASSERT_NE(app.mainNavigator()->top(), nullptr);
+  EXPECT_EQ(app.mainNavigator()->top()->name(), QString("/"));
+  auto* dash = app.findChild<DashboardScreen*>();
+  ASSERT_NE(dash, nullptr);
+  QStringList routes;
+  for (auto* t : dash->tiles()) routes << t->route();
+  EXPECT_EQ(routes, QStringList({"/kill_sheet", "/volumes", "/trip_sheet", "/tallies", "/datasheets", "/mud_pumps",
+                                 "/mud_tanks", "/formulas", "/unit_converter", "/academy", "/my_files"}));
+  EXPECT_EQ(dash->tiles().first()->title(), QString("Kill Sheet"));
+  EXPECT_EQ(dash->tiles().last()->title(), QString("Zephyl"));
+  auto* signIn = app.findChild<QToolButton*>("home-guest-sign-in");
+  ASSERT_NE(signIn, nullptr);
+  EXPECT_TRUE(signIn->isVisible());
+  EXPECT_TRUE(StartupTrace::has("app screen before firebase"));
+  EXPECT_TRUE(StartupTrace::has("app screen (guest)"));
+  AppOwner::set("acct");
+  EXPECT_FALSE(signIn->isVisible());
+}
+
+TEST_F(ShellTest, TileOfAnUnbuiltScreenSaysSoInASnackBar) {
+  KestroveApp app;
+  app.resize(1280, 720);
+  app.show();
+  auto* tile = app.findChild<FeatureCard*>("tile:/formulas");
+  ASSERT_NE(tile, nullptr);
+  QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+  ASSERT_TRUE(app.messenger()->isShowing());
+  EXPECT_EQ(app.messenger()->current()->text, QString("This screen is not available in this version yet."));
+  EXPECT_EQ(app.mainNavigator()->depth(), 1);
+}
+
+TEST_F(ShellTest, ArabicLaysTheAppOutRightToLeft) {
+  LocaleController::setDeviceLanguages(QStringList{"ar-EG"});
+  LocaleController::resetInstance();
+  KestroveApp app;
+  app.resize(1280, 720);
+  app.show();
+  QTest::qWait(50);  // the Arabic catalogue loads on first use
+  EXPECT_EQ(app.layoutDirection(), Qt::RightToLeft);
+  auto* dash = app.findChild<DashboardScreen*>();
+  ASSERT_NE(dash, nullptr);
+  // The first tile sits at the right edge.
+  auto* first = dash->tiles().first();
+  EXPECT_GT(first->geometry().x(), dash->width() / 2);
+}
+
+TEST_F(ShellTest, GuestOpeningAnAccountRouteSeesTheGuestWall) {
+  KestroveApp app;
+  app.resize(1280, 720);
+  app.show();
+  auto pushed = app.mainNavigator()->pushNamed("/jsa");
+  ASSERT_EQ(app.mainNavigator()->depth(), 2);
+  QWidget* page = app.mainNavigator()->top()->widget();
+  EXPECT_EQ(page->findChild<PlaceholderScreen*>(), nullptr);
+  EXPECT_NE(page->findChild<QWidget*>("guest-wall"), nullptr);
+}
+
+TEST(PlaceholderScreen, HeaderEditsStayOnScreenOnly) {
+  PlaceholderScreen s("JSA", "JSA Content Coming Soon");
+  auto* well = s.findChild<QLineEdit*>("general_info.well_name");
+  ASSERT_NE(well, nullptr);
+  QTest::keyClicks(well, "A-12");
+  EXPECT_EQ(s.info().wellName, QString("A-12"));
+  EXPECT_EQ(s.findChild<QLabel*>("placeholderText")->text(), QString("JSA Content Coming Soon"));
+  PlaceholderScreen again("JSA", "JSA Content Coming Soon");
+  EXPECT_TRUE(again.info().wellName.isEmpty());
+}
+
+TEST(GeneralInfo, JsonKeysAndEditsOneFieldAtATime) {
+  GeneralInfo info;
+  info.date = QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9, 123));
+  const Json j = info.toJson();
+  EXPECT_EQ(json::dump(j), QString(R"({"country":"","wellName":"","rigName":"","date":"2026-03-01T14:05:09.123","remarks":""})"));
+  QList<GeneralInfo> sent;
+  GeneralInfoWidget w(info, [&](const GeneralInfo& g) { sent << g; });
+  auto* rig = w.findChild<QLineEdit*>("general_info.rig_name");
+  QTest::keyClicks(rig, "R7");
+  ASSERT_EQ(sent.size(), 2);
+  GeneralInfo expect = info;
+  expect.rigName = "R";
+  EXPECT_EQ(sent[0], expect);  // only the rig name differs from the record passed in
+  // A record changed elsewhere shows with the caret at its end; an equal one leaves the field alone.
+  GeneralInfo other = info;
+  other.wellName = "Well 9";
+  w.setInfo(other);
+  auto* well = w.findChild<QLineEdit*>("general_info.well_name");
+  EXPECT_EQ(well->text(), QString("Well 9"));
+  EXPECT_EQ(well->cursorPosition(), 6);
+  // Dismissing the date picker sends nothing.
+  sent.clear();
+  w.pickDate = [](QWidget*, QDate) { return std::optional<QDate>(); };
+  QTest::mouseClick(w.findChild<QPushButton*>("general_info.date"), Qt::LeftButton);
+  EXPECT_TRUE(sent.isEmpty());
+  w.pickDate = [](QWidget*, QDate) { return std::optional<QDate>(QDate(2026, 4, 2)); };
+  QTest::mouseClick(w.findChild<QPushButton*>("general_info.date"), Qt::LeftButton);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].date.date(), QDate(2026, 4, 2));
+}
+
+TEST(DeferredScreen, FailedLoadShowsRetryAndRetryLoadsAgain) {
+  int calls = 0;
+  bool fail = true;
+  DeferredPart part("tallies", [&]() -> QCoro::Task<void> {
+    ++calls;
+    if (fail) throw std::runtime_error("missing library");
+    co_return;
+  });
+  DeferredScreen screen(&part, [] { return new QLabel("tallies home"); });
+  EXPECT_EQ(screen.state(), DeferredScreen::State::failed);
+  auto* retry = screen.findChild<QPushButton*>("deferred-screen-retry");
+  ASSERT_NE(retry, nullptr);
+  fail = false;
+  QTest::mouseClick(retry, Qt::LeftButton);
+  EXPECT_EQ(screen.state(), DeferredScreen::State::showing);
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(part.isLoaded());
+  DeferredScreen second(&part, [] { return new QLabel("editor"); });  // loaded: the page at once
+  EXPECT_EQ(second.state(), DeferredScreen::State::showing);
+}
+
+TEST(DeferredScreens, EnsureLoaded) {
+  bool result = false;
+  auto t = [&]() -> QCoro::Task<void> { result = co_await DeferredScreens::ensureLoaded("/dashboard"); }();
+  EXPECT_TRUE(result);
+  DeferredScreens::admin().setLoader([]() -> QCoro::Task<void> {
+    throw std::runtime_error("no admin unit");
+    co_return;
+  });
+  auto t2 = [&]() -> QCoro::Task<void> { result = co_await DeferredScreens::ensureLoaded("/admin_dashboard"); }();
+  EXPECT_FALSE(result);
+}

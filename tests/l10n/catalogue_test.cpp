@@ -1,0 +1,220 @@
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QMap>
+#include <QWidget>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <set>
+
+namespace {
+
+using Make = AppLocalizations* (*)();
+
+struct Language {
+  const char* code;
+  Make make;
+};
+
+const Language kLanguages[] = {
+    {"ar", &l10n::newAppLocalizationsAr}, {"en", &l10n::newAppLocalizationsEn}, {"es", &l10n::newAppLocalizationsEs},
+    {"fr", &l10n::newAppLocalizationsFr}, {"pt", &l10n::newAppLocalizationsPt}, {"ru", &l10n::newAppLocalizationsRu},
+    {"zh", &l10n::newAppLocalizationsZh},
+};
+
+std::unique_ptr<AppLocalizations> make(const char* code) {
+  for (const Language& l : kLanguages)
+    if (QLatin1String(l.code) == QLatin1String(code)) return std::unique_ptr<AppLocalizations>(l.make());
+  return nullptr;
+}
+
+struct Example {
+  const char* what;
+  std::function<QString(const AppLocalizations&)> call;
+  QString expected;
+};
+
+}  // namespace
+
+TEST(Catalogue, EnglishExamplesCompose) {
+  const auto en = make("en");
+  const Example examples[] = {
+      {"vessioHello", [](auto& s) { return s.vessioHello(QStringLiteral("Sam")); }, QStringLiteral("Hello, Sam 👋")},
+      {"vessioHelloNoName", [](auto& s) { return s.vessioHelloNoName(); }, QStringLiteral("Hello 👋")},
+      {"myFilesUploaded 1", [](auto& s) { return s.myFilesUploaded(1); }, QStringLiteral("1 file added")},
+      {"myFilesUploaded 3", [](auto& s) { return s.myFilesUploaded(3); }, QStringLiteral("3 files added")},
+      {"myFilesUploaded 1250", [](auto& s) { return s.myFilesUploaded(1250); }, QStringLiteral("1250 files added")},
+      {"myFilesUploaded 0", [](auto& s) { return s.myFilesUploaded(0); }, QStringLiteral("0 files added")},
+      {"vessioAttachCount 0", [](auto& s) { return s.vessioAttachCount(0); }, QStringLiteral("Attach")},
+      {"vessioAttachCount 1", [](auto& s) { return s.vessioAttachCount(1); }, QStringLiteral("Attach 1 file")},
+      {"vessioAttachCount 2", [](auto& s) { return s.vessioAttachCount(2); }, QStringLiteral("Attach 2 files")},
+      {"vessioAttachCount 12", [](auto& s) { return s.vessioAttachCount(12); }, QStringLiteral("Attach 12 files")},
+      {"fmtColumnsHidden 0", [](auto& s) { return s.fmtColumnsHidden(0); }, QStringLiteral("No column hidden")},
+      {"fmtColumnsHidden 1", [](auto& s) { return s.fmtColumnsHidden(1); }, QStringLiteral("1 column hidden")},
+      {"fmtColumnsHidden 4", [](auto& s) { return s.fmtColumnsHidden(4); }, QStringLiteral("4 columns hidden")},
+      {"fmtReplaced 0", [](auto& s) { return s.fmtReplaced(0); }, QStringLiteral("0 cells replaced")},
+      {"fmtReplaced 1000", [](auto& s) { return s.fmtReplaced(1000); }, QStringLiteral("1000 cells replaced")},
+      {"fmtFoundOf", [](auto& s) { return s.fmtFoundOf(3, 12); }, QStringLiteral("3 of 12")},
+      {"helpOpenScreen", [](auto& s) { return s.helpOpenScreen(QStringLiteral("Mud Pumps")); },
+       QStringLiteral("Open Mud Pumps")},
+      {"tripUnitsStands 1", [](auto& s) { return s.tripUnitsStands(1); }, QStringLiteral("1 std")},
+      {"tripUnitsStands 21", [](auto& s) { return s.tripUnitsStands(21); }, QStringLiteral("21 stds")},
+      {"tripUnitsStands 0", [](auto& s) { return s.tripUnitsStands(0); }, QStringLiteral("0 stds")},
+      {"brainFilterShow 0", [](auto& s) { return s.brainFilterShow(0); }, QStringLiteral("No files")},
+      {"brainFilterShow 1", [](auto& s) { return s.brainFilterShow(1); }, QStringLiteral("Show 1 file")},
+      {"brainFilterShow 21", [](auto& s) { return s.brainFilterShow(21); }, QStringLiteral("Show 21 files")},
+      {"brainFolderItems 0", [](auto& s) { return s.brainFolderItems(0); }, QStringLiteral("Empty")},
+      {"brainFolderItems 7", [](auto& s) { return s.brainFolderItems(7); }, QStringLiteral("7 items")},
+      {"brainDeletePickedConfirm 1", [](auto& s) { return s.brainDeletePickedConfirm(1); },
+       QStringLiteral("Delete 1 item? Folders are deleted with everything in them. This cannot be undone.")},
+      {"photoSave 1", [](auto& s) { return s.photoSave(1); }, QStringLiteral("Save")},
+      {"photoSave 3", [](auto& s) { return s.photoSave(3); }, QStringLiteral("Save 3")},
+      {"tlyAddParts 0", [](auto& s) { return s.tlyAddParts(0); }, QStringLiteral("Add")},
+      {"tlySelected 1", [](auto& s) { return s.tlySelected(1); }, QStringLiteral("1 selected")},
+      {"tlyStandSizeShort 1", [](auto& s) { return s.tlyStandSizeShort(1); }, QStringLiteral("1 jts/stand")},
+      {"tlySumStandsShort odd 0", [](auto& s) { return s.tlySumStandsShort(12, 0); }, QStringLiteral("12 stds")},
+      {"tlySumStandsShort odd 1", [](auto& s) { return s.tlySumStandsShort(12, 1); }, QStringLiteral("12 stds + 1")},
+      {"invDeleteFieldMove 1", [](auto& s) { return s.invDeleteFieldMove(1); },
+       QStringLiteral("It has 1 joint. Move it to:")},
+      {"ksPumpsActive 0", [](auto& s) { return s.ksPumpsActive(0); }, QStringLiteral("0 Active")},
+      {"sheetSavedCount 1", [](auto& s) { return s.sheetSavedCount(1); }, QStringLiteral("1 saved")},
+      {"negative count", [](auto& s) { return s.sheetSavedCount(-3); }, QStringLiteral("-3 saved")},
+      {"exScheduleNote puts icp first", [](auto& s) {
+         return s.exScheduleNote(QStringLiteral("600"), QStringLiteral("1100"), QStringLiteral("1480"));
+       },
+       QStringLiteral("ICP 1100 psi at 0 stk · FCP 600 psi from 1480 stk (kill mud at the bit), held to surface")},
+      {"tripSelectionSummary", [](auto& s) {
+         return s.tripSelectionSummary(QStringLiteral("9.5"), QStringLiteral("3.2"), QStringLiteral("3"));
+       },
+       QStringLiteral("Sum 9.5 · Average 3.2 · Count 3")},
+      {"customTabsDeleteConfirm", [](auto& s) { return s.customTabsDeleteConfirm(QStringLiteral("Marble")); },
+       QStringLiteral("Delete \"Marble\"? This can't be undone.")},
+      {"myFilesDeleteConfirm takes any value", [](auto& s) { return s.myFilesDeleteConfirm(QStringLiteral("a.pdf")); },
+       QStringLiteral("Delete a.pdf? This cannot be undone.")},
+      {"vessioOfferContinue", [](auto& s) { return s.vessioOfferContinue(QStringLiteral("kill sheet")); },
+       QStringLiteral("Continue where you left off: “kill sheet”")},
+      {"confirmSentBody", [](auto& s) { return s.confirmSentBody(QStringLiteral("a@b.c")); },
+       QStringLiteral("We sent a confirmation link to\na@b.c\n\nOpen it on any device, then come back here.")},
+      {"argument text is not re-read", [](auto& s) { return s.helpOpenScreen(QStringLiteral("{screen} %1")); },
+       QStringLiteral("Open {screen} %1")},
+      {"unitsSgNote hides its value", [](auto& s) { return s.unitsSgNote(QStringLiteral("8.33")); },
+       QStringLiteral("SG means kg/l (water = 1). The 8.33 often quoted for water is fresh water read on a mud "
+                      "balance, a round field figure.")},
+      {"myFilesTitle", [](auto& s) { return s.myFilesTitle(); }, QStringLiteral("Zephyl")},
+  };
+  for (const Example& e : examples) EXPECT_EQ(e.call(*en), e.expected) << e.what;
+}
+
+TEST(Catalogue, SelectMessagesFindCasesByCodeOrQualifiedName) {
+  const auto en = make("en");
+  EXPECT_EQ(en->sheetTypeName(QStringLiteral("casing")), QStringLiteral("Casing"));
+  EXPECT_EQ(en->sheetTypeName(QStringLiteral("open_hole")), QStringLiteral("Open hole"));
+  EXPECT_EQ(en->sheetTypeName(QStringLiteral("SectionType.open_hole")), QStringLiteral("Open hole"));
+  EXPECT_EQ(en->sheetTypeName(QStringLiteral("hwdp")), QStringLiteral("Heavy weight drill pipe"));
+  EXPECT_EQ(en->sheetTypeName(QStringLiteral("other")), QString());
+  EXPECT_EQ(en->sheetTypeName(QStringLiteral("nothing.like.this")), QString());
+  EXPECT_EQ(en->sheetTypeName(QString()), QString());
+  EXPECT_EQ(en->vessioFieldName(QStringLiteral("sidpp")), QStringLiteral("SIDPP (psi)"));
+  EXPECT_EQ(en->vessioFieldName(QStringLiteral("Field.well_name")), QStringLiteral("Well name"));
+  EXPECT_EQ(en->vessioFieldName(QStringLiteral("unknown")), QString());
+}
+
+TEST(Catalogue, EveryLanguageHasItsLocaleNameAndWritesPlainDigits) {
+  for (const Language& l : kLanguages) {
+    const std::unique_ptr<AppLocalizations> c(l.make());
+    EXPECT_EQ(c->localeName(), QLatin1String(l.code));
+    EXPECT_TRUE(c->myFilesUploaded(1250).contains(QStringLiteral("1250"))) << l.code;
+    EXPECT_FALSE(c->fmtReplaced(1000).contains(QStringLiteral("1,000"))) << l.code;
+    EXPECT_FALSE(c->helpGotIt().isEmpty()) << l.code;
+  }
+}
+
+// A form that serves several counts must show the count: the Russian one form (1, 21,
+// 31 ...) and the French and Portuguese one form (0 and 1).
+TEST(Catalogue, FormsOfSeveralCountsShowTheCount) {
+  EXPECT_TRUE(make("ru")->tripUnitsStands(21).contains(QStringLiteral("21")));
+  EXPECT_TRUE(make("ru")->brainFilterShow(21).contains(QStringLiteral("21")));
+  EXPECT_TRUE(make("ru")->brainFolderItems(21).contains(QStringLiteral("21")));
+  EXPECT_TRUE(make("ru")->tlyDeleteRowsConfirm(21).contains(QStringLiteral("21")));
+  EXPECT_TRUE(make("fr")->fmtReplaced(0).contains(QStringLiteral("0")));
+  EXPECT_TRUE(make("pt")->fmtReplaced(0).contains(QStringLiteral("0")));
+  for (const Language& l : kLanguages) {
+    const std::unique_ptr<AppLocalizations> c(l.make());
+    for (qint64 n : {0, 2, 3, 5, 11, 21, 22, 100, 101, 103, 111}) {
+      EXPECT_TRUE(c->myFilesUploaded(n).contains(QString::number(n))) << l.code << " " << n;
+      EXPECT_TRUE(c->tlyRowsDeleted(n).contains(QString::number(n))) << l.code << " " << n;
+    }
+  }
+}
+
+// Stated sizes of the key groups; a group that states no size is left out.
+TEST(Catalogue, KeyGroupsHoldTheirStatedCounts) {
+  const QMap<QString, int> stated = {
+      {"screenHelp", 97},     {"units", 66},           {"academy", 32},        {"signIn", 50},
+      {"settingsShared", 55}, {"talliesHome", 99},     {"tallyRows", 84},      {"tallyDetails", 86},
+      {"tallyChecks", 77},    {"formatRibbon", 63},    {"inventoryPickers", 33}, {"tripSheets", 190},
+      {"killSheets", 180},    {"reports", 99},         {"sharedViews", 33},    {"assistantPanel", 94},
+      {"assistantAnswers", 49}, {"fileStore", 128},    {"memoryCustomTabs", 42}, {"tallyStrings", 116},
+      {"pipeInventory", 64},  {"reportExport", 134},   {"killTripSetup", 52},  {"gridTools", 96},
+      {"accountHelp", 96},    {"languagePicker", 4},
+  };
+  QMap<QString, int> counted;
+  std::set<std::string> keys;
+  for (int i = 0; i < l10n::kCatalogueKeyCount; ++i) {
+    EXPECT_TRUE(keys.insert(l10n::kCatalogueKeys[i].key).second) << l10n::kCatalogueKeys[i].key;
+    const QStringList groups = QString::fromLatin1(l10n::kCatalogueKeys[i].groups).split(u' ', Qt::SkipEmptyParts);
+    EXPECT_FALSE(groups.isEmpty()) << l10n::kCatalogueKeys[i].key;
+    for (const QString& g : groups) ++counted[g];
+  }
+  for (auto it = stated.begin(); it != stated.end(); ++it) EXPECT_EQ(counted.value(it.key()), it.value()) << it.key().toStdString();
+}
+
+// A report, not a check: how far each translation has come.
+TEST(Catalogue, ReportsTextsStillToTranslate) {
+  EXPECT_EQ(l10n::untranslatedCount(QStringLiteral("en")), 0);
+  EXPECT_EQ(l10n::untranslatedCount(QStringLiteral("de")), -1);
+  for (const char* code : {"ar", "es", "fr", "pt", "ru", "zh"}) {
+    const int left = l10n::untranslatedCount(QString::fromLatin1(code));
+    EXPECT_GE(left, 0);
+    EXPECT_LE(left, l10n::kCatalogueKeyCount);
+    std::cout << "[ l10n ] " << code << ": " << left << " of " << l10n::kCatalogueKeyCount << " texts untranslated\n";
+    ::testing::Test::RecordProperty(std::string("untranslated_") + code, left);
+  }
+}
+
+namespace {
+class LanguageChangeCounter : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int changes = 0;
+
+ protected:
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::LanguageChange) ++changes;
+    QWidget::changeEvent(e);
+  }
+};
+}  // namespace
+
+TEST(Catalogue, OfGivesTheEnclosingScopeAndNeverFallsBack) {
+  const auto en = make("en");
+  const auto ru = make("ru");
+  QWidget outside;
+  EXPECT_THROW(AppLocalizations::of(&outside), NoLocalizationScope);
+  EXPECT_THROW(AppLocalizations::of(nullptr), NoLocalizationScope);
+
+  QWidget root;
+  auto* child = new LanguageChangeCounter(&root);
+  l10n::LocalizationScope::install(&root, en.get());
+  EXPECT_EQ(&AppLocalizations::of(child), en.get());
+  EXPECT_EQ(child->changes, 0);
+  l10n::LocalizationScope::install(&root, ru.get());
+  EXPECT_EQ(&AppLocalizations::of(child), ru.get());
+  EXPECT_EQ(child->changes, 1);  // views below the scope are told to read their texts again
+  l10n::LocalizationScope::install(&root, ru.get());
+  EXPECT_EQ(child->changes, 1);
+}

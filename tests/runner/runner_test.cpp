@@ -1,0 +1,109 @@
+#include "command_line.h"
+#include "core/platform/plugin_registry.h"
+#include "host_window.h"
+#include "plugins/native_plugins.h"
+#include "window_placement.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+TEST(WindowPlacement, ScalesByDpiAndTruncates) {
+  struct Case { double dpi; WindowPlacement want; };
+  const Case cases[] = {
+      {96, {10, 10, 1280, 720}},
+      {144, {15, 15, 1920, 1080}},
+      {120, {12, 12, 1600, 900}},  // 12.5 truncated
+      {0, {10, 10, 1280, 720}},    // no DPI reading: unscaled
+  };
+  for (const auto& c : cases) EXPECT_EQ(scalePlacement(10, 10, 1280, 720, c.dpi), c.want) << c.dpi;
+}
+
+TEST(CommandLine, DropsProgramPathAndKeepsPositions) {
+  const char* argv[] = {"/opt/kestrove", "one", "two words", "\xC3\xA9t\xC3\xA9", "\xFF\xFE", ""};
+  const QByteArrayList args = commandLineArguments(6, argv);
+  EXPECT_EQ(args, QByteArrayList({"one", "two words", "\xC3\xA9t\xC3\xA9", "", ""}));
+  const char* only[] = {"/opt/kestrove"};
+  EXPECT_TRUE(commandLineArguments(1, only).isEmpty());
+}
+
+TEST(HostWindow, LoadsTheAppRegistersPluginsInOrderAndShowsAfterFirstFrame) {
+  EngineProject project;
+  project.appLibraryPath = KESTROVE_APP_LIBRARY;
+  HostWindow window(project);
+  QSignalSpy shown(&window, &HostWindow::firstShown);
+  ASSERT_TRUE(window.openWindow("Kestrove", 10, 10, 1280, 720)) << window.error().toStdString();
+  EXPECT_FALSE(window.isVisible());  // hidden until the first frame
+  ASSERT_TRUE(shown.wait(5000));
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.windowTitle(), QString("Kestrove"));
+  ASSERT_NE(window.centralWidget(), nullptr);
+  EXPECT_EQ(window.centralWidget()->objectName(), QString("appRoot"));
+  EXPECT_EQ(nativePluginNames().size(), 12);
+  QLibrary lib(KESTROVE_APP_LIBRARY);
+  auto reg = reinterpret_cast<PluginRegistry* (*)()>(lib.resolve("kestrovePluginRegistry"));
+  ASSERT_NE(reg, nullptr);
+  EXPECT_EQ(reg()->names(), nativePluginNames());
+}
+
+TEST(HostWindow, MissingAppLibraryFailsWithoutShowing) {
+  QTemporaryDir dir;
+  HostWindow window(EngineProject::forProgramDir(dir.path()));
+  EXPECT_FALSE(window.openWindow("Kestrove", 10, 10, 1280, 720));
+  EXPECT_FALSE(window.error().isEmpty());
+  QTest::qWait(20);
+  EXPECT_FALSE(window.isVisible());
+}
+
+namespace {
+QProcessEnvironment isolatedEnv(const QString& root) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_RUNTIME_DIR", root + "/run");
+  env.insert("XDG_CONFIG_HOME", root + "/config");
+  env.insert("HOME", root);
+  QDir().mkpath(root + "/run");
+  QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return env;
+}
+}  // namespace
+
+TEST(Program, SecondCopyRaisesTheFirstAndExitsZero) {
+  QTemporaryDir root;
+  const auto env = isolatedEnv(root.path());
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.setProcessChannelMode(QProcess::SeparateChannels);
+  first.start(KESTROVE_PROGRAM, {});
+  ASSERT_TRUE(first.waitForStarted(5000));
+
+  // Wait until the first copy holds the lock and listens (its lock file appears).
+  QDeadlineTimer until(10000);
+  const QString lockDir = root.path() + "/run";
+  while (QDir(lockDir).entryList({"*.lock"}, QDir::Files).isEmpty() && !until.hasExpired()) QTest::qWait(20);
+  ASSERT_FALSE(QDir(lockDir).entryList({"*.lock"}, QDir::Files).isEmpty());
+
+  QByteArray firstErr;
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(KESTROVE_PROGRAM, {});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+
+  QDeadlineTimer raised(10000);
+  while (!firstErr.contains("raised by another copy") && !raised.hasExpired()) {
+    first.waitForReadyRead(100);
+    firstErr += first.readAllStandardError();
+  }
+  EXPECT_TRUE(firstErr.contains("raised by another copy")) << firstErr.toStdString();
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.terminate();
+  if (!first.waitForFinished(5000)) first.kill();
+  first.waitForFinished(2000);
+}

@@ -1,0 +1,388 @@
+#!/usr/bin/env python3
+"""Turns the message catalogue's data files (src/l10n/app_<code>.json) into C++.
+
+Emits one header with the abstract AppLocalizations (one member per key), one .cpp
+per language with its implementation, and a .cpp with the catalogue's facts that the
+tests read (keys, groups, texts still untranslated). Any inconsistency between the
+languages stops the build with a message naming the file and the key.
+"""
+import json
+import os
+import re
+import sys
+
+LANGUAGES = ["ar", "en", "es", "fr", "pt", "ru", "zh"]
+FORMS = ["zero", "one", "two", "few", "many", "other"]
+TYPES = {"text": "const QString&", "int": "qint64", "any": "const QVariant&"}
+PLACEHOLDER = re.compile(r"\{([A-Za-z][A-Za-z0-9]*)\}")
+IDENT = re.compile(r"^[a-z][A-Za-z0-9]*$")
+
+
+class CatalogueError(Exception):
+    pass
+
+
+def fail(where, msg):
+    raise CatalogueError(f"{where}: {msg}")
+
+
+def load(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError) as e:
+        fail(path, f"cannot read: {e}")
+
+
+def pieces(text, args, where):
+    """Splits a text with {name} placeholders into literal and argument pieces."""
+    out, pos = [], 0
+    for m in PLACEHOLDER.finditer(text):
+        if m.group(1) not in args:
+            fail(where, f"placeholder {{{m.group(1)}}} is not an argument")
+        if m.start() > pos:
+            out.append(("lit", text[pos:m.start()]))
+        out.append(("arg", m.group(1)))
+        pos = m.end()
+    if pos < len(text):
+        out.append(("lit", text[pos:]))
+    return out
+
+
+def texts_of(msg):
+    if "text" in msg:
+        return [msg["text"]]
+    if "plural" in msg:
+        return list(msg["plural"]["forms"].values())
+    if "select" in msg:
+        return list(msg["select"]["cases"].values())
+    return []
+
+
+def check_english(data, path):
+    seen = {}
+    for m in data.get("messages", []):
+        key = m.get("key", "")
+        where = f"{path}: {key}"
+        if not IDENT.match(key):
+            fail(path, f"bad key name {key!r}")
+        if key in seen:
+            fail(where, "key given twice")
+        kinds = [k for k in ("text", "plural", "select") if k in m]
+        if len(kinds) != 1:
+            fail(where, "needs exactly one of text, plural, select")
+        args = m.get("args", [])
+        names = [a["name"] for a in args]
+        if len(set(names)) != len(names) or not all(IDENT.match(n) for n in names):
+            fail(where, "bad argument names")
+        if not 0 <= len(args) <= 4:
+            fail(where, "takes at most four arguments")
+        for a in args:
+            if a.get("type") not in TYPES:
+                fail(where, f"argument {a['name']} has unknown type {a.get('type')!r}")
+        if "plural" in m:
+            p = m["plural"]
+            if p.get("arg") not in names or next(a for a in args if a["name"] == p["arg"])["type"] != "int":
+                fail(where, "plural argument must be an integer argument")
+            check_forms(p.get("forms", {}), where)
+            for code, fs in p.get("languageForms", {}).items():
+                if code not in LANGUAGES or "other" not in fs or any(f not in FORMS for f in fs):
+                    fail(where, f"bad form list for {code}")
+        if "select" in m:
+            s = m["select"]
+            if s.get("arg") not in names or "other" not in s.get("cases", {}):
+                fail(where, "select needs a text argument and an other case")
+        seen[key] = m
+    return seen
+
+
+def check_forms(forms, where):
+    if "other" not in forms:
+        fail(where, "plural lacks its other form")
+    for f in forms:
+        if f not in FORMS:
+            fail(where, f"unknown plural form {f!r}")
+
+
+def check_language(code, data, english, path):
+    if data.get("locale") != code:
+        fail(path, f"locale must be {code!r}")
+    got = {}
+    for m in data.get("messages", []):
+        key = m.get("key", "")
+        where = f"{path}: {key}"
+        if key in got:
+            fail(where, "key given twice")
+        if key not in english:
+            fail(where, "key is not in the English catalogue")
+        en = english[key]
+        kind = next((k for k in ("text", "plural", "select") if k in en), None)
+        if kind not in m or any(k in m for k in ("text", "plural", "select") if k != kind):
+            fail(where, f"must be a {kind} message as in English")
+        if kind == "plural":
+            check_forms(m["plural"].get("forms", {}), where)
+        if kind == "select" and set(m["select"].get("cases", {})) != set(en["select"]["cases"]):
+            fail(where, "select cases differ from English")
+        got[key] = m
+    missing = [k for k in english if k not in got]
+    if missing:
+        fail(path, f"lacks {len(missing)} key(s) that English has, first {missing[0]}")
+    return got
+
+
+def check_arguments(code, msg, en, path):
+    """Every text shows each argument, except the plural count and arguments marked unshown."""
+    args = {a["name"]: a for a in en.get("args", [])}
+    where = f"{path}: {en['key']}"
+    must = [n for n, a in args.items() if a.get("shown", True)]
+    if "plural" in en:
+        must = [n for n in must if n != en["plural"]["arg"]]
+    if "select" in en:
+        must = [n for n in must if n != en["select"]["arg"]]
+    for t in texts_of(msg):
+        ps = pieces(t, args, where)
+        shown = {p for k, p in ps if k == "arg"}
+        lost = [n for n in must if n not in shown]
+        if lost:
+            fail(where, f"text does not show argument {lost[0]}")
+
+
+def cpp_string(s):
+    out = []
+    for ch in s:
+        if ch == "\\":
+            out.append("\\\\")
+        elif ch == '"':
+            out.append('\\"')
+        elif ch == "\n":
+            out.append("\\n")
+        elif ch == "\t":
+            out.append("\\t")
+        elif ord(ch) < 0x20:
+            out.append("\\x%02x" % ord(ch))
+        else:
+            out.append(ch)
+    return '"' + "".join(out) + '"'
+
+
+def compose(text, args):
+    ps = pieces(text, {a["name"]: a for a in args}, "")
+    if not ps:
+        return "QString()"
+    types = {a["name"]: a["type"] for a in args}
+    parts = []
+    for k, v in ps:
+        if k == "lit":
+            parts.append(f"QStringLiteral({cpp_string(v)})")
+        elif types[v] == "int":
+            parts.append(f"QString::number({v})")
+        elif types[v] == "any":
+            parts.append(f"{v}.toString()")
+        else:
+            parts.append(f"QString({v})" if len(ps) == 1 else v)
+    if len(parts) == 1:
+        return parts[0]
+    first = parts[0]
+    if not first.startswith("QString"):
+        first = f"QString({first})"
+    return " + ".join([first] + parts[1:])
+
+
+def signature(m):
+    return ", ".join(f"{TYPES[a['type']]} {a['name']}" for a in m.get("args", []))
+
+
+def has_args(m):
+    return bool(m.get("args"))
+
+
+def emit_header(english):
+    lines = [
+        "// Generated from src/l10n/app_*.json by tools/l10n/generate_catalogue.py. Do not edit.",
+        "#pragma once",
+        "",
+        "#include <QString>",
+        "#include <QVariant>",
+        "",
+        "#include <utility>",
+        "",
+        "class QWidget;",
+        "",
+        "// The message catalogue of one language: one member per message key. Members without",
+        "// arguments return a constant text; members with arguments compose the text anew on",
+        "// each call. Objects are immutable and shared; only AppStrings creates them.",
+        "class AppLocalizations {",
+        " public:",
+        "  explicit AppLocalizations(QString localeName) : localeName_(std::move(localeName)) {}",
+        "  virtual ~AppLocalizations() = default;",
+        "  AppLocalizations(const AppLocalizations&) = delete;",
+        "  AppLocalizations& operator=(const AppLocalizations&) = delete;",
+        "",
+        "  // The language code in canonical form (\"ar\", \"en\", ...).",
+        "  const QString& localeName() const { return localeName_; }",
+        "",
+        "  // The catalogue of the localization scope that encloses the widget. Throws",
+        "  // NoLocalizationScope when the widget lies outside every scope: there is no fallback.",
+        "  static const AppLocalizations& of(const QWidget* context);",
+        "",
+    ]
+    for m in english.values():
+        lines.append(f"  virtual QString {m['key']}({signature(m)}) const = 0;")
+    lines += [
+        "",
+        " private:",
+        "  QString localeName_;",
+        "};",
+        "",
+        "namespace l10n {",
+        "",
+        "// The seven implementations; each call makes a new catalogue object.",
+    ]
+    for c in LANGUAGES:
+        lines.append(f"AppLocalizations* newAppLocalizations{c.capitalize()}();")
+    lines += [
+        "",
+        "// Facts about the catalogue data, for reports and checks.",
+        "struct CatalogueKey {",
+        "  const char* key;",
+        "  const char* groups;  // space-separated",
+        "};",
+        "extern const CatalogueKey kCatalogueKeys[];",
+        f"constexpr int kCatalogueKeyCount = {len(english)};",
+        "// How many messages of a language still carry the English text (0 for English, -1 unknown code).",
+        "int untranslatedCount(const QString& code);",
+        "",
+        "}  // namespace l10n",
+        "",
+    ]
+    return "\n".join(lines)
+
+
+def emit_member(cls, m, msg, en):
+    key = m["key"]
+    args = en.get("args", [])
+    sig = signature(en)
+    body = []
+    used = {p for t in texts_of(msg) for k, p in pieces(t, {a["name"]: a for a in args}, key) if k == "arg"}
+    used |= {en[kind]["arg"] for kind in ("plural", "select") if kind in en}
+    for a in args:
+        if a["name"] not in used:
+            body.append(f"  (void){a['name']};  // not shown in this language")
+    if "text" in en:
+        body.append(f"  return {compose(msg['text'], args)};")
+    elif "plural" in en:
+        forms = msg["plural"]["forms"]
+        mask = " | ".join(f"l10n::PluralForms::{f.capitalize()}" for f in FORMS if f in forms)
+        body.append(f"  switch (l10n::choosePluralForm(localeName(), {en['plural']['arg']}, {mask})) {{")
+        for f in FORMS:
+            if f in forms and f != "other":
+                body.append(f"    case l10n::PluralForm::{f.capitalize()}:")
+                body.append(f"      return {compose(forms[f], args)};")
+        body.append("    default:")
+        body.append(f"      return {compose(forms['other'], args)};")
+        body.append("  }")
+    else:
+        arg = en["select"]["arg"]
+        cases = msg["select"]["cases"]
+        body.append("  const auto pick = [](QStringView code) -> std::optional<QString> {")
+        for c, t in cases.items():
+            if c == "other":
+                continue
+            body.append(f"    if (code == u{cpp_string(c)}) return QStringLiteral({cpp_string(t)});")
+        body.append("    return std::nullopt;")
+        body.append("  };")
+        body.append(f"  const QStringView code({arg});")
+        body.append("  if (auto r = pick(code)) return *r;")
+        body.append("  if (const qsizetype dot = code.lastIndexOf(u'.'); dot >= 0) {")
+        body.append("    if (auto r = pick(code.mid(dot + 1))) return *r;")
+        body.append("  }")
+        body.append(f"  return QStringLiteral({cpp_string(cases['other'])});")
+    return [f"QString {cls}::{key}({sig}) const {{"] + body + ["}", ""]
+
+
+def emit_language(code, english, msgs):
+    cls = f"AppLocalizations{code.capitalize()}"
+    lines = [
+        "// Generated from src/l10n/app_*.json by tools/l10n/generate_catalogue.py. Do not edit.",
+        '#include "l10n/app_localizations.h"',
+        '#include "l10n/plural_rules.h"',
+        "",
+        "#include <QStringView>",
+        "#include <optional>",
+        "",
+        "namespace {",
+        "",
+        f"class {cls} final : public AppLocalizations {{",
+        " public:",
+        "  using AppLocalizations::AppLocalizations;",
+    ]
+    for m in english.values():
+        lines.append(f"  QString {m['key']}({signature(m)}) const override;")
+    lines += ["};", ""]
+    for m in english.values():
+        lines += emit_member(cls, m, msgs[m["key"]], m)
+    lines += [
+        "}  // namespace",
+        "",
+        f"AppLocalizations* l10n::newAppLocalizations{code.capitalize()}() {{ return new {cls}(QStringLiteral(\"{code}\")); }}",
+        "",
+    ]
+    return "\n".join(lines)
+
+
+def emit_facts(english, untranslated):
+    lines = [
+        "// Generated from src/l10n/app_*.json by tools/l10n/generate_catalogue.py. Do not edit.",
+        '#include "l10n/app_localizations.h"',
+        "",
+        "const l10n::CatalogueKey l10n::kCatalogueKeys[] = {",
+    ]
+    for m in english.values():
+        lines.append(f"    {{\"{m['key']}\", \"{' '.join(m.get('groups', []))}\"}},")
+    lines += ["};", "", "int l10n::untranslatedCount(const QString& code) {"]
+    for c in LANGUAGES:
+        lines.append(f"  if (code == QLatin1String(\"{c}\")) return {untranslated[c]};")
+    lines += ["  return -1;", "}", ""]
+    return "\n".join(lines)
+
+
+def write_if_changed(path, text):
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main(argv):
+    if len(argv) != 3:
+        print("usage: generate_catalogue.py <data dir> <output dir>", file=sys.stderr)
+        return 2
+    src, out = argv[1], argv[2]
+    en_path = os.path.join(src, "app_en.json")
+    english = check_english(load(en_path), en_path)
+    per_lang, untranslated = {}, {}
+    for c in LANGUAGES:
+        path = os.path.join(src, f"app_{c}.json")
+        msgs = english if c == "en" else check_language(c, load(path), english, path)
+        for key, m in msgs.items():
+            check_arguments(c, m, english[key], path)
+        per_lang[c] = msgs
+        untranslated[c] = 0 if c == "en" else sum(1 for m in msgs.values() if m.get("untranslated"))
+    os.makedirs(out, exist_ok=True)
+    write_if_changed(os.path.join(out, "app_localizations.h"), emit_header(english))
+    write_if_changed(os.path.join(out, "app_localizations_facts.cpp"), emit_facts(english, untranslated))
+    for c in LANGUAGES:
+        write_if_changed(os.path.join(out, f"app_localizations_{c}.cpp"), emit_language(c, english, per_lang[c]))
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv))
+    except CatalogueError as e:
+        print(f"message catalogue: {e}", file=sys.stderr)
+        sys.exit(1)
