@@ -1,5 +1,5 @@
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "fakes/kill_fake_draft_sink.h"
+#include "kill_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -284,19 +284,21 @@ TEST(AdvancedController, DocumentRoundTripLegacyKeysAndDraft) {
   ASSERT_TRUE(b.loadFromJson(out, std::nullopt));
   EXPECT_EQ(b.toJson(), out);
 
-  KillFakeDraftSink sink;
-  a.setDraftSink(&sink);
   a.setPitGain("12");
-  ASSERT_EQ(sink.saved.size(), 1u);
+  killtest::settleDrafts();
+  auto stored = killtest::storedDraft("advanced_surface_sheet_draft");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["_unsaved"], true);
+  stored->erase("_dirty");
+  killtest::storeDraft("advanced_surface_sheet_draft", *stored);
   AdvancedSurfaceSheetController restored;
-  Json draft = sink.saved.back();
-  draft.erase("_dirty");
-  ASSERT_TRUE(restored.restoreDraft(draft));
+  ASSERT_TRUE(killtest::restore(restored));
   EXPECT_TRUE(restored.isDirty());  // a draft without "_dirty" restores as dirty
   EXPECT_EQ(restored.sheetName(), "Saved");
   EXPECT_EQ(restored.calc().killMudWeight(), a.calc().killMudWeight());
   EXPECT_EQ(restored.calc().totalAnnularVolume(), a.calc().totalAnnularVolume());
   EXPECT_EQ(restored.calc().initialCirculatingPressure(), a.calc().initialCirculatingPressure());
+  EXPECT_EQ(restored.toJson(), a.toJson());
 
   EXPECT_FALSE(b.loadFromJson(*json::parse(R"({"sidpp": 500})"), std::nullopt));
   EXPECT_EQ(b.toJson(), out);  // a failed load changes nothing
@@ -305,7 +307,9 @@ TEST(AdvancedController, DocumentRoundTripLegacyKeysAndDraft) {
   EXPECT_EQ(b.state().selectedPumpIndices, QList<int>{0});
 
   a.clearData();
-  EXPECT_EQ(sink.cleared, QStringList{"advanced_surface_sheet_draft"});
+  EXPECT_EQ(killtest::storedDraft("advanced_surface_sheet_draft"), Json::object());  // the clear lands at once
+  killtest::settleDrafts();
+  EXPECT_EQ((*killtest::storedDraft("advanced_surface_sheet_draft"))["_unsaved"], false);
   EXPECT_TRUE(a.hasData());  // the country survives a clear
   EXPECT_EQ(a.state().country, "NO");
 }

@@ -1,6 +1,6 @@
 #include "features/kill_sheet/calculations/lite_annulus.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
-#include "fakes/kill_fake_draft_sink.h"
+#include "kill_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -251,14 +251,14 @@ TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {
 
   c.setSaved(QString("Kick"), json::dump(c.toJson()));
   EXPECT_FALSE(c.isDirty());
-  KillFakeDraftSink sink;
-  c.setDraftSink(&sink);
   c.addMudPump();
   EXPECT_TRUE(c.isDirty());
-  ASSERT_FALSE(sink.saved.empty());
-  EXPECT_EQ(sink.saved.back()["_unsaved"], true);
+  killtest::settleDrafts();
+  auto stored = killtest::storedDraft("general_kill_sheet_draft");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["_unsaved"], true);
   GeneralKillSheetController r;
-  ASSERT_TRUE(r.restoreDraft(sink.saved.back()));
+  ASSERT_TRUE(killtest::restore(r));
   EXPECT_EQ(r.savedName(), "Kick");
   EXPECT_EQ(r.lastSavedJson(), c.lastSavedJson());
   EXPECT_EQ(r.calc().killMudWeight(), c.calc().killMudWeight());
@@ -269,7 +269,9 @@ TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {
   c.clearData();
   EXPECT_EQ(c.state().rigName, "Rig 9");
   EXPECT_TRUE(c.state().mudPumps.isEmpty());
-  EXPECT_EQ(sink.cleared, QStringList{"general_kill_sheet_draft"});
+  EXPECT_EQ(killtest::storedDraft("general_kill_sheet_draft"), Json::object());  // the clear lands at once
+  killtest::settleDrafts();
+  EXPECT_EQ((*killtest::storedDraft("general_kill_sheet_draft"))["_unsaved"], false);
 }
 
 TEST(LiteCalc, AnyTextGivesFiniteResults) {

@@ -1,5 +1,5 @@
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
-#include "fakes/kill_fake_draft_sink.h"
+#include "kill_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -320,14 +320,14 @@ TEST(SurfaceDocument, ReadingDefaultsAndRoundTrip) {
   EXPECT_EQ(back->toJson(), doc);
   EXPECT_FALSE(back->mudPumps[0] == c.mudPumps()[0]);  // new reading list instance
 
-  KillFakeDraftSink sink;
-  c.setDraftSink(&sink);
   c.updateKickData(QString("500"));
-  ASSERT_FALSE(sink.saved.empty());
+  killtest::settleDrafts();
+  auto stored = killtest::storedDraft("surface_kill_sheet_draft");
+  ASSERT_TRUE(stored);
+  stored->erase("_dirty");
+  killtest::storeDraft("surface_kill_sheet_draft", *stored);
   KillSheetController r;
-  Json draft = sink.saved.back();
-  draft.erase("_dirty");
-  ASSERT_TRUE(r.restoreDraft(draft));
+  ASSERT_TRUE(killtest::restore(r));
   EXPECT_TRUE(r.hasUnsavedChanges());
   EXPECT_EQ(r.sheetName(), "Kick 1");
   EXPECT_EQ(r.identifier(), c.identifier());
@@ -336,7 +336,7 @@ TEST(SurfaceDocument, ReadingDefaultsAndRoundTrip) {
   EXPECT_EQ(r.calc().strokesSurfaceToBit(), c.calc().strokesSurfaceToBit());
 
   KillSheetController fresh;
-  const Json st = fresh.serializeState();
+  const Json st = fresh.draftDocument();
   EXPECT_TRUE(st["_sheetName"].is_null());
   EXPECT_EQ(st["_dirty"], false);
   EXPECT_FALSE(fresh.draftIsUnsaved());

@@ -10,7 +10,10 @@ QString today() { return Clock::instance().now().toLocalTime().date().toString(Q
 
 AdvancedSurfaceSheetController::AdvancedSurfaceSheetController(QObject* parent) : DraftedController(parent) {
   connect(&KillUnits::instance().changes(), &ChangeNotifier::changed, this, [this] { calculateAnnularSections(); });
+  initAutoSave();
 }
+
+AdvancedSurfaceSheetController::~AdvancedSurfaceSheetController() { dispose(); }
 
 void AdvancedSurfaceSheetController::setStepDownGraphOption(int v) {
   stepDownGraphOption_ = v;
@@ -376,14 +379,14 @@ bool AdvancedSurfaceSheetController::hasData() const {
   return false;
 }
 
-Json AdvancedSurfaceSheetController::serializeState() const {
+Json AdvancedSurfaceSheetController::draftDocument() const {
   Json j = toJson();
   j["_sheetName"] = docread::optTextJson(sheetName_);
   j["_dirty"] = dirty_;
   return j;
 }
 
-bool AdvancedSurfaceSheetController::deserializeState(const Json& draft) {
+bool AdvancedSurfaceSheetController::applyDraft(const Json& draft) {
   std::optional<QString> name;
   bool dirty = true;
   if (!docread::optText(draft, "_sheetName", name) || !docread::flag(draft, "_dirty", dirty, true)) return false;

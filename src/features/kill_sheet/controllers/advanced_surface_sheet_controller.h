@@ -14,6 +14,7 @@ class AdvancedSurfaceSheetController : public DraftedController {
   Q_OBJECT
  public:
   explicit AdvancedSurfaceSheetController(QObject* parent = nullptr);
+  ~AdvancedSurfaceSheetController() override;
 
   const AdvancedSheetState& state() const { return s_; }
   AdvancedCalculations calc() const { return AdvancedCalculations(s_); }
@@ -95,8 +96,8 @@ class AdvancedSurfaceSheetController : public DraftedController {
 
   // Draft hooks.
   QString screenIdentifier() const override { return QStringLiteral("advanced_surface_sheet_draft"); }
-  Json serializeState() const override;
-  bool deserializeState(const Json& draft) override;
+  Json draftDocument() const override;
+  bool applyDraft(const Json& draft) override;
   bool draftIsUnsaved() const override { return hasData() && dirty_; }
   void resetForNewOwner() override { clearData(); }
 

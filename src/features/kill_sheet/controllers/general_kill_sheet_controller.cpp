@@ -33,7 +33,10 @@ const TextKey kTail[] = {{"lotPressure", &LiteSheetState::lotPressure},
 
 GeneralKillSheetController::GeneralKillSheetController(QObject* parent) : DraftedController(parent) {
   connect(&KillUnits::instance().changes(), &ChangeNotifier::changed, this, [this] { calculateAnnularSections(); });
+  initAutoSave();
 }
+
+GeneralKillSheetController::~GeneralKillSheetController() { dispose(); }
 
 void GeneralKillSheetController::addCasing(const QString& type) {
   GeneralCasingSection c;
@@ -200,14 +203,14 @@ void GeneralKillSheetController::clearData() {
   notifyListeners();
 }
 
-Json GeneralKillSheetController::serializeState() const {
+Json GeneralKillSheetController::draftDocument() const {
   Json j = toJson();
   j["_sheetName"] = docread::optTextJson(savedName_);
   j["_savedState"] = docread::optTextJson(lastSavedJson_);
   return j;
 }
 
-bool GeneralKillSheetController::deserializeState(const Json& draft) {
+bool GeneralKillSheetController::applyDraft(const Json& draft) {
   std::optional<QString> name, saved;
   if (!docread::optText(draft, "_sheetName", name) || !docread::optText(draft, "_savedState", saved)) return false;
   if (!loadFromJson(draft)) return false;

@@ -13,6 +13,7 @@ class GeneralKillSheetController : public DraftedController {
   Q_OBJECT
  public:
   explicit GeneralKillSheetController(QObject* parent = nullptr);
+  ~GeneralKillSheetController() override;
 
   const LiteSheetState& state() const { return s_; }
   LiteSheetState& values() { return s_; }
@@ -53,8 +54,8 @@ class GeneralKillSheetController : public DraftedController {
   void clearData();
 
   QString screenIdentifier() const override { return QStringLiteral("general_kill_sheet_draft"); }
-  Json serializeState() const override;
-  bool deserializeState(const Json& draft) override;
+  Json draftDocument() const override;
+  bool applyDraft(const Json& draft) override;
   bool draftIsUnsaved() const override { return hasData() && isDirty(); }
   void resetForNewOwner() override;
 

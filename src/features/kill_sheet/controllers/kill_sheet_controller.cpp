@@ -17,7 +17,10 @@ QString nowMillis() { return QString::number(Clock::instance().now().toMSecsSinc
 KillSheetController::KillSheetController(QObject* parent) : DraftedController(parent) {
   s_.date = IsoStamp::now();
   connect(&KillUnits::instance().changes(), &ChangeNotifier::changed, this, [this] { notifyListeners(); });
+  initAutoSave();
 }
+
+KillSheetController::~KillSheetController() { dispose(); }
 
 KillSheetData KillSheetController::_currentData() const {
   KillSheetData d = s_;
@@ -244,14 +247,14 @@ bool KillSheetController::hasData() const {
          !s_.stringComponents.isEmpty();
 }
 
-Json KillSheetController::serializeState() const {
+Json KillSheetController::draftDocument() const {
   Json j = _currentData().toJson();
   j["_sheetName"] = docread::optTextJson(sheetName_);
   j["_dirty"] = dirty_;
   return j;
 }
 
-bool KillSheetController::deserializeState(const Json& draft) {
+bool KillSheetController::applyDraft(const Json& draft) {
   std::optional<QString> name;
   bool dirty = true;
   if (!docread::optText(draft, "_sheetName", name) || !docread::flag(draft, "_dirty", dirty, true)) return false;

@@ -12,6 +12,7 @@ class KillSheetController : public DraftedController {
   Q_OBJECT
  public:
   explicit KillSheetController(QObject* parent = nullptr);
+  ~KillSheetController() override;
 
   // The present state as a document; the identifier is fixed once saved or loaded.
   KillSheetData _currentData() const;
@@ -54,8 +55,8 @@ class KillSheetController : public DraftedController {
   bool hasData() const;
 
   QString screenIdentifier() const override { return QStringLiteral("surface_kill_sheet_draft"); }
-  Json serializeState() const override;
-  bool deserializeState(const Json& draft) override;
+  Json draftDocument() const override;
+  bool applyDraft(const Json& draft) override;
   bool draftIsUnsaved() const override { return hasData() && dirty_; }
   void resetForNewOwner() override {}
 
