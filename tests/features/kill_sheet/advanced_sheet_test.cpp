@@ -341,3 +341,32 @@ TEST(AdvancedCalc, AnyTextGivesFiniteResults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AdvancedController, ShoeFollowsTheDeepestCasingAndHeaderDates) {
+  AdvancedSurfaceSheetController c;
+  c.addCasing(casing("13.375", "12.415", "5000"));
+  c.addCasing(casing("9.625", "8.681", "9000"));
+  c.addCasing(casing("7", "6.184", "x"));  // unreadable shoe MD counts as 0
+  EXPECT_EQ(c.state().shoeMdInput, "9000");
+  EXPECT_EQ(c.state().shoeTvdInput, "9000");
+  c.removeCasing(1);
+  EXPECT_EQ(c.state().shoeMdInput, "9000");  // removing leaves the shoe inputs as they were
+
+  c.clearData();
+  EXPECT_EQ(c.state().date, "01/01/2026");
+  EXPECT_FALSE(c.hasData());
+  EXPECT_FALSE(c.isDirty());
+  const auto h = c.generalInfo();  // "dd/MM/yyyy" is no ISO date: the present moment
+  EXPECT_TRUE(h.date.isValid());
+  c.setGeneralInfo({"NO", "W", "R", "", QDateTime(QDate(2026, 3, 4), QTime(0, 0))});
+  EXPECT_EQ(c.state().date, "2026-03-04");
+  EXPECT_EQ(c.generalInfo().date.date(), QDate(2026, 3, 4));
+  c.markSaved("S");
+  c.forgetSavedName();
+  EXPECT_TRUE(c.isDirty());
+  EXPECT_FALSE(c.sheetName());
+}
+
+}  // namespace
