@@ -1,0 +1,36 @@
+#pragma once
+
+#include "features/kill_sheet/models/advanced_sheet_state.h"
+#include "features/volumes/models/volume_models.h"
+
+#include <QList>
+
+// The advanced sheet's well conduits and its generated annulus.
+namespace advancedannulus {
+
+struct ConduitInterval {
+  double bottom = 0;  // ft MD
+  WellSectionModel sec;
+  double top = 0;  // ft MD
+  bool fromHole = false;
+};
+
+WellSectionModel conduitOf(const AdvancedCasingSection& c);
+WellSectionModel conduitOf(const AdvancedHoleSection& h);
+StringComponentModel componentOf(const AdvancedDrillStringSection& d);
+
+// Non-overlapping pieces of the well, shallowest first.
+QList<ConduitInterval> wellConduits(const AdvancedSheetState& s);
+
+// Fresh rows from the geometry and the string, surface down, with the manual factors of
+// the current rows carried over by key.
+QList<AdvancedAnnularSection> generate(const AdvancedSheetState& s);
+
+QString formatWellName(const WellSectionModel& conduit);
+QString formatCompName(const StringComponentModel& comp);
+
+// Row edits; the volume follows the factor times the row's length text.
+void applyFactor(AdvancedAnnularSection& row, double factor, bool manual);
+double computedFactor(const AdvancedAnnularSection& row);
+
+}  // namespace advancedannulus

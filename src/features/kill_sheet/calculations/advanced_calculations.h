@@ -1,0 +1,71 @@
+#pragma once
+
+#include "features/kill_sheet/calculations/kill_units.h"
+#include "features/kill_sheet/calculations/step_row.h"
+#include "features/kill_sheet/models/advanced_sheet_state.h"
+
+#include <QStringList>
+#include <optional>
+
+// Well-control figures of the advanced sheet, recomputed from the stored texts on every
+// call. Every result is finite; one that cannot be computed is 0 and its missing input
+// is listed by validateInputs.
+class AdvancedCalculations {
+ public:
+  explicit AdvancedCalculations(const AdvancedSheetState& s, const KillUnits& units = KillUnits::instance())
+      : s_(s), u_(units) {}
+
+  double wellTotalTvd() const;
+  double totalWellMd() const;
+  double shoeTvd() const;
+
+  static double killMudWeightFor(std::optional<double> mw, std::optional<double> sidpp, double tvd,
+                                 const KillUnits& units = KillUnits::instance());
+  double killMudWeight() const;
+  double initialCirculatingPressure() const;
+  double finalCirculatingPressure() const;
+
+  const AdvancedMudPump* activePump() const;
+  double activePumpOutput() const;
+  double effectiveSpm() const;
+  double totalFlowRate() const;
+
+  double totalDrillStringLength() const;
+  double totalDrillStringVolume() const;
+  double totalDrillStringStrokes() const;
+  double totalDrillStringTime() const;
+  double totalAnnularVolume() const;
+  double totalAnnularStrokes() const;
+  double totalAnnularTime() const;
+  double totalBitToShoeVolume() const;
+  double totalBitToShoeStrokes() const;
+  double totalBitToShoeTime() const;
+  double totalSurfaceToSurfaceVolume() const;
+  double totalSurfaceToSurfaceStrokes() const;
+  double totalSurfaceToSurfaceTime() const;
+  double totalSystemVolume() const;
+  double totalSystemStrokes() const;
+  double totalSystemTime() const;
+  double totalAnnularStringWeight() const;
+  double totalEmptyHoleVolume() const;
+
+  double maxAllowableMudWeight() const;
+  double calculatedFracturePressure() const;
+  double maasp() const;
+  double maaspAfterKill() const;
+  double pressureDropPer100Strokes() const;
+  double pressureDropPerStep() const;
+
+  StepSchedule getStepDownSchedule100() const;
+  StepSchedule getStepDownScheduleTenth() const;
+  QStringList validateInputs() const;
+  std::optional<QString> formationStrengthGap() const;
+
+ private:
+  QList<int> validSelection() const;
+  double strokesFor(double volume) const;
+  double timeFor(double volume) const;
+
+  const AdvancedSheetState& s_;
+  const KillUnits& u_;
+};

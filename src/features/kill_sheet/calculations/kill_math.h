@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/utils/number_parser.h"
+#include "core/utils/number_text.h"
+
+#include <QString>
+#include <cmath>
+#include <optional>
+
+// Small number helpers shared by the three kill-sheet engines.
+namespace killmath {
+
+// A typed number, or none when the text is empty, unreadable or not finite.
+inline std::optional<double> read(const QString& text) {
+  const auto v = NumberParser::parse(text);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+inline std::optional<double> read(const std::optional<QString>& text) { return text ? read(*text) : std::nullopt; }
+inline double readOr0(const QString& text) { return read(text).value_or(0.0); }
+
+// A result that could not be computed finitely is reported as 0 (not computed).
+inline double fin(double v) { return std::isfinite(v) ? v : 0.0; }
+// Nearest whole number, halves away from zero.
+inline double nearest(double v) { return fin(std::round(v)); }
+
+// Integer count from a double that may come from any input: finite and clamped first.
+inline long long toCount(double v) {
+  if (!std::isfinite(v)) return 0;
+  constexpr double lim = 9.0e15;
+  return static_cast<long long>(v < -lim ? -lim : (v > lim ? lim : v));
+}
+
+inline QString fixed(double v, int decimals) { return numtext::fixed(v, decimals); }
+
+// Whole values without a decimal point ("5"), others as their shortest exact text.
+inline QString exact(double v) {
+  if (std::isfinite(v) && v == std::round(v) && std::fabs(v) < 1e15) return QString::number(static_cast<long long>(v));
+  return numtext::shortest(v);
+}
+
+// An annular row's type is "<component> / <conduit>"; the row is in open hole when its
+// conduit part names open hole. A component whose name happens to contain the words
+// does not count.
+inline bool conduitIsOpenHole(const QString& itemType) {
+  const int slash = itemType.lastIndexOf(QLatin1Char('/'));
+  const QString conduit = slash < 0 ? itemType : itemType.mid(slash + 1);
+  return conduit.trimmed().compare(QLatin1String("Open Hole"), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace killmath

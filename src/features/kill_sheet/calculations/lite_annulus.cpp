@@ -1,0 +1,75 @@
+#include "features/kill_sheet/calculations/lite_annulus.h"
+
+#include "features/kill_sheet/calculations/kill_math.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace liteannulus {
+
+namespace {
+struct Wellbore {
+  double bottom, size;
+  QString type;
+};
+struct StringPiece {
+  double top, bottom, od;
+  QString type;
+};
+QString keyOf(const GeneralAnnularSection& a) {
+  return a.holeSize + QLatin1Char('|') + a.pipeOd + QLatin1Char('|') + a.length + QLatin1Char('|') + a.itemType;
+}
+}  // namespace
+
+QList<GeneralAnnularSection> generate(const LiteSheetState& s) {
+  QList<Wellbore> bores;
+  for (const auto& c : s.casings) {
+    const auto bottom = killmath::read(c.shoeMd);
+    auto size = killmath::read(c.id);
+    if (!size) size = killmath::read(c.shoeSize);
+    if (bottom && size) bores.append({*bottom, *size, c.itemType});
+  }
+  for (const auto& h : s.holes) {
+    const auto bottom = killmath::read(h.wellMd), size = killmath::read(h.holeSize);
+    if (bottom && size) bores.append({*bottom, *size, h.itemType});
+  }
+  std::stable_sort(bores.begin(), bores.end(), [](const Wellbore& a, const Wellbore& b) { return a.bottom < b.bottom; });
+
+  QList<StringPiece> pieces;
+  double d = 0;
+  for (const auto& r : s.drillStrings) {
+    const auto len = killmath::read(r.length), od = killmath::read(r.od);
+    if (!len || !od || !(*len > 0)) continue;
+    pieces.append({d, d + *len, *od, r.itemType});
+    d += *len;
+  }
+
+  QHash<QString, QString> typed;
+  for (const auto& a : s.annulars)
+    if (a.capacity && !a.capacity->isEmpty()) typed.insert(keyOf(a), *a.capacity);
+
+  QList<GeneralAnnularSection> out;
+  for (const auto& a : s.annulars)
+    if (!a.isGenerated) out.append(a);
+
+  double p = 0;
+  for (const auto& w : bores) {
+    for (const auto& sp : pieces) {
+      const double top = std::max(p, sp.top), bottom = std::min(w.bottom, sp.bottom);
+      if (!(top < bottom) || !(bottom - top > 0.01)) continue;
+      GeneralAnnularSection row;
+      row.isGenerated = true;
+      row.itemType = sp.type + QStringLiteral(" / ") + w.type;
+      row.holeSize = killmath::fixed(w.size, 3);
+      row.pipeOd = killmath::fixed(sp.od, 3);
+      row.length = killmath::fixed(bottom - top, 2);
+      const auto it = typed.constFind(keyOf(row));
+      if (it != typed.constEnd()) row.capacity = *it;
+      out.append(row);
+    }
+    p = w.bottom;
+  }
+  return out;
+}
+
+}  // namespace liteannulus

@@ -1,0 +1,189 @@
+#include "features/kill_sheet/calculations/lite_calculations.h"
+
+#include "features/kill_sheet/calculations/kill_math.h"
+#include "features/volumes/models/volume_models.h"
+
+#include <algorithm>
+
+using killmath::fin;
+using killmath::nearest;
+using killmath::read;
+
+const GeneralMudPump* LiteCalculations::activePump() const {
+  if (s_.mudPumps.isEmpty()) return nullptr;
+  const int i = s_.activeMudPumpIndex;
+  return i >= 0 && i < s_.mudPumps.size() ? &s_.mudPumps[i] : &s_.mudPumps.first();
+}
+
+double LiteCalculations::totalDrillStringVolume() const {
+  double sum = 0;
+  for (const auto& d : s_.drillStrings) {
+    const auto len = read(d.length);
+    std::optional<double> cap = read(d.fluidCap);
+    if (const auto id = read(d.id); id && *id > 0) {
+      const double exact = *id * *id / kPipeConstant;
+      if (!cap || (d.fluidCap && d.fluidCap->trimmed() == killmath::fixed(exact, 5))) cap = exact;
+    }
+    if (len && cap) sum += *len * *cap;
+  }
+  return fin(sum);
+}
+
+double LiteCalculations::totalAnnularVolume() const {
+  double sum = 0;
+  for (const auto& a : s_.annulars) {
+    const auto len = read(a.length), cap = read(a.capacity);
+    if (len && cap) sum += *len * *cap;
+  }
+  return fin(sum);
+}
+
+double LiteCalculations::totalBitToShoeVolume() const {
+  double sum = 0;
+  for (const auto& a : s_.annulars)
+    if (killmath::conduitIsOpenHole(a.itemType)) sum += read(a.length).value_or(0) * read(a.capacity).value_or(0);
+  return fin(sum);
+}
+
+double LiteCalculations::totalSurfaceToSurfaceVolume() const { return fin(totalDrillStringVolume() + totalAnnularVolume()); }
+
+double LiteCalculations::strokesFor(double volume) const {
+  const auto* p = activePump();
+  const auto out = p ? read(p->output) : std::nullopt;
+  if (!out || !(*out > 0)) return 0.0;
+  return nearest(volume / *out);
+}
+
+double LiteCalculations::timeFor(double strokes) const {
+  const auto* p = activePump();
+  const auto spm = p ? read(p->scrStrokes) : std::nullopt;
+  if (!spm || !(*spm > 0)) return 0.0;
+  return fin(strokes / *spm);
+}
+
+double LiteCalculations::totalDrillStringStrokes() const { return strokesFor(totalDrillStringVolume()); }
+double LiteCalculations::totalAnnularStrokes() const { return strokesFor(totalAnnularVolume()); }
+double LiteCalculations::totalBitToShoeStrokes() const { return strokesFor(totalBitToShoeVolume()); }
+double LiteCalculations::totalSurfaceToSurfaceStrokes() const { return fin(totalDrillStringStrokes() + totalAnnularStrokes()); }
+double LiteCalculations::totalDrillStringTime() const { return timeFor(totalDrillStringStrokes()); }
+double LiteCalculations::totalAnnularTime() const { return timeFor(totalAnnularStrokes()); }
+double LiteCalculations::totalBitToShoeTime() const { return timeFor(totalBitToShoeStrokes()); }
+double LiteCalculations::totalSurfaceToSurfaceTime() const { return fin(totalDrillStringTime() + totalAnnularTime()); }
+
+double LiteCalculations::wellTvd() const {
+  double best = 0;
+  for (const auto& h : s_.holes)
+    if (auto v = read(h.wellTvd)) best = std::max(best, *v);
+  return best;
+}
+
+double LiteCalculations::killMudWeight() const {
+  const auto mw = read(s_.currentMudWeight), sidpp = read(s_.sidpp);
+  const double tvd = wellTvd(), g = u_.gradient();
+  if (!mw || !sidpp || !(tvd > 0) || !(g > 0)) return 0.0;
+  return fin(u_.ceilMudWeight(*mw + *sidpp / (g * tvd)));
+}
+
+double LiteCalculations::initialCirculatingPressure() const {
+  const auto* p = activePump();
+  const auto sidpp = read(s_.sidpp);
+  const auto scr = p ? read(p->scrPressure) : std::nullopt;
+  if (!sidpp || !scr) return 0.0;
+  return nearest(*sidpp + *scr);
+}
+
+double LiteCalculations::finalCirculatingPressure() const {
+  const auto* p = activePump();
+  const auto scr = p ? read(p->scrPressure) : std::nullopt;
+  const auto mw = read(s_.currentMudWeight);
+  const double kmw = killMudWeight();
+  if (!scr || !(kmw > 0) || !mw || !(*mw > 0)) return 0.0;
+  return nearest(*scr * kmw / *mw);
+}
+
+double LiteCalculations::pressureDropPer100Strokes() const {
+  const double n = totalDrillStringStrokes();
+  if (!(n > 0)) return 0.0;
+  return fin(u_.floorPressure((initialCirculatingPressure() - finalCirculatingPressure()) * 100.0 / n));
+}
+
+double LiteCalculations::pressureDropPerStep() const {
+  return fin(u_.floorPressure((initialCirculatingPressure() - finalCirculatingPressure()) / 10.0));
+}
+
+double LiteCalculations::shoeTvd() const {
+  double best = 0;
+  for (const auto& c : s_.casings)
+    if (auto v = read(c.shoeTvd)) best = std::max(best, *v);
+  return best;
+}
+
+double LiteCalculations::maxAllowableMudWeight() const {
+  const double g = u_.gradient();
+  if (!(g > 0)) return 0.0;
+  if (auto fg = read(s_.formationFractureGradientInput); fg && *fg > 0) return fin(u_.floorMudWeight(*fg / g));
+  const double shoe = shoeTvd();
+  const auto lot = read(s_.lotPressure), smw = read(s_.shoeTestMw);
+  if (!(shoe > 0) || !lot || !smw) return 0.0;
+  return fin(u_.floorMudWeight(*lot / (g * shoe) + *smw));
+}
+
+double LiteCalculations::calculatedFracturePressure() const {
+  const double m = maxAllowableMudWeight(), shoe = shoeTvd();
+  if (!(m > 0) || !(shoe > 0)) return 0.0;
+  return fin(u_.gradient() * shoe * m);
+}
+
+double LiteCalculations::maasp() const {
+  const double m = maxAllowableMudWeight(), shoe = shoeTvd();
+  const auto mw = read(s_.currentMudWeight);
+  if (!(m > 0) || !mw || !(shoe > 0)) return 0.0;
+  return fin(u_.floorPressure((m - *mw) * u_.gradient() * shoe));
+}
+
+double LiteCalculations::maaspAfterKill() const {
+  const double m = maxAllowableMudWeight(), shoe = shoeTvd(), kmw = killMudWeight();
+  if (!(m > 0) || !(kmw > 0) || !(shoe > 0)) return 0.0;
+  return fin(u_.floorPressure((m - kmw) * u_.gradient() * shoe));
+}
+
+StepSchedule LiteCalculations::getStepDownSchedule100() const {
+  const double icp = initialCirculatingPressure();
+  StepSchedule rows{{0, icp}};
+  const double n = totalDrillStringStrokes(), drop = pressureDropPer100Strokes();
+  if (!(n > 0) || !(drop > 0)) return rows;
+  const double last = std::min(n, 1.0e6);  // bounded: a typo cannot build millions of rows
+  for (double s = 100; s < last; s += 100) rows.append({s, fin(icp - s / 100.0 * drop)});
+  rows.append({n, finalCirculatingPressure()});
+  return rows;
+}
+
+StepSchedule LiteCalculations::getStepDownScheduleTenth() const {
+  const double icp = initialCirculatingPressure(), n = totalDrillStringStrokes();
+  if (!(n > 0)) return {{0, icp}};
+  const double fcp = finalCirculatingPressure();
+  StepSchedule rows;
+  for (int i = 0; i <= 10; ++i) rows.append({fin(n / 10.0 * i), fin(icp - (icp - fcp) / 10.0 * i)});
+  return rows;
+}
+
+QStringList LiteCalculations::validateInputs() const {
+  QStringList out;
+  if (!read(s_.currentMudWeight)) out << QStringLiteral("Current Mud Weight");
+  if (!read(s_.sidpp)) out << QStringLiteral("SIDPP");
+  if (!read(s_.sicp)) out << QStringLiteral("SICP");
+  if (s_.mudPumps.isEmpty()) out << QStringLiteral("Active Mud Pump");
+  if (s_.drillStrings.isEmpty()) out << QStringLiteral("Drill String Sections");
+  if (s_.annulars.isEmpty()) out << QStringLiteral("Annular Sections");
+  if (!read(s_.formationFractureGradientInput) && (!read(s_.lotPressure) || !read(s_.shoeTestMw)))
+    out << QStringLiteral("Formation Strength Data (LOT/Shoe MW or Frac Gradient)");
+  return out;
+}
+
+std::optional<QString> LiteCalculations::formationStrengthGap() const {
+  if (auto fg = read(s_.formationFractureGradientInput); fg && *fg > 0) return std::nullopt;
+  const bool lot = read(s_.lotPressure).has_value(), smw = read(s_.shoeTestMw).has_value();
+  if (lot && !smw) return QStringLiteral("shoe_test_mw");
+  if (smw && !lot) return QStringLiteral("lot_pressure");
+  return std::nullopt;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "features/kill_sheet/calculations/kill_units.h"
+#include "features/kill_sheet/calculations/step_row.h"
+#include "features/kill_sheet/models/lite_records.h"
+
+#include <QStringList>
+#include <optional>
+
+// Figures of the lite kill sheet, recomputed from the texts on every call.
+class LiteCalculations {
+ public:
+  explicit LiteCalculations(const LiteSheetState& s, const KillUnits& units = KillUnits::instance()) : s_(s), u_(units) {}
+
+  const GeneralMudPump* activePump() const;
+
+  double totalDrillStringVolume() const;
+  double totalAnnularVolume() const;
+  double totalBitToShoeVolume() const;
+  double totalSurfaceToSurfaceVolume() const;
+  double totalDrillStringStrokes() const;
+  double totalAnnularStrokes() const;
+  double totalBitToShoeStrokes() const;
+  double totalSurfaceToSurfaceStrokes() const;
+  double totalDrillStringTime() const;
+  double totalAnnularTime() const;
+  double totalBitToShoeTime() const;
+  double totalSurfaceToSurfaceTime() const;
+
+  // The TVD of the deepest hole, whatever the order in which the holes were entered.
+  double wellTvd() const;
+  double killMudWeight() const;
+  double initialCirculatingPressure() const;
+  double finalCirculatingPressure() const;
+  double pressureDropPer100Strokes() const;
+  double pressureDropPerStep() const;
+
+  // The deepest casing shoe, whatever the order in which the casings were entered.
+  double shoeTvd() const;
+  double maxAllowableMudWeight() const;
+  double calculatedFracturePressure() const;
+  double maasp() const;
+  double maaspAfterKill() const;
+
+  StepSchedule getStepDownSchedule100() const;
+  StepSchedule getStepDownScheduleTenth() const;
+  QStringList validateInputs() const;
+  std::optional<QString> formationStrengthGap() const;
+
+ private:
+  double strokesFor(double volume) const;
+  double timeFor(double strokes) const;
+  const LiteSheetState& s_;
+  const KillUnits& u_;
+};

@@ -1,0 +1,395 @@
+#include "features/kill_sheet/calculations/surface_calculations.h"
+
+#include "features/kill_sheet/calculations/kill_math.h"
+#include "features/volumes/models/volume_models.h"
+
+#include <algorithm>
+#include <cmath>
+
+using killmath::fin;
+using killmath::fixed;
+
+const SurfaceBreakdownTexts& SurfaceBreakdownTexts::english() {
+  static const SurfaceBreakdownTexts t;
+  return t;
+}
+
+namespace {
+QString plain(double v) { return numtext::shortest(v); }
+bool isActive(const KillSheetMudPumpModel& p) { return p.selectedScrIndex.has_value(); }
+constexpr int kMaxScheduleRows = 100000;
+}  // namespace
+
+// ---- pumps
+
+double SurfaceCalculations::activePumpOutput() const {
+  double o = 0;
+  for (const auto& p : d_.mudPumps)
+    if (isActive(p)) o += p.outputValue();
+  return fin(o);
+}
+
+double SurfaceCalculations::activePumpFlowRate() const {
+  double q = 0;
+  for (const auto& p : d_.mudPumps)
+    if (isActive(p)) q += p.outputValue() * p.effectiveSpm();
+  return fin(q);
+}
+
+std::optional<double> SurfaceCalculations::activePumpScrPressure() const {
+  for (const auto& p : d_.mudPumps)
+    if (const auto* r = p.selectedReading(); r && isActive(p)) {
+      const auto v = killmath::read(r->pressure);
+      if (v) return v;
+    }
+  return std::nullopt;
+}
+
+// ---- depths
+
+double SurfaceCalculations::totalTvd() const {
+  if (auto v = killmath::read(d_.totalTvd); v && *v > 0) return *v;
+  double best = 0;
+  for (const auto& s : d_.wellSections) best = std::max(best, s.tvdValue());
+  return best;
+}
+
+double SurfaceCalculations::totalMd() const {
+  if (auto v = killmath::read(d_.totalMd); v && *v > 0) return *v;
+  double best = 0;
+  for (const auto& s : d_.wellSections) best = std::max(best, parseOilfieldNum(s.md));
+  return best;
+}
+
+double SurfaceCalculations::totalStringLength() const {
+  double sum = 0;
+  for (const auto& c : d_.stringComponents) sum += parseOilfieldNum(c.length);
+  return fin(sum);
+}
+
+// ---- well control
+
+std::optional<double> SurfaceCalculations::mudWeight() const {
+  const auto v = killmath::read(d_.currentMudWeight);
+  if (!v || !(*v > 0)) return std::nullopt;
+  return v;
+}
+
+std::optional<double> SurfaceCalculations::sidpp() const { return killmath::read(d_.sidpp); }
+
+double SurfaceCalculations::killMudWeight() const {
+  const auto mw = mudWeight();
+  const auto p = sidpp();
+  const double tvd = totalTvd(), g = u_.gradient();
+  if (!mw || !p || !(tvd > 0) || !(g > 0)) return 0.0;
+  return fin(u_.ceilMudWeight(*mw + *p / (g * tvd)));
+}
+
+double SurfaceCalculations::icp() const {
+  const auto p = sidpp();
+  const auto s = activePumpScrPressure();
+  if (!p || !s) return 0.0;
+  return fin(*p + *s);
+}
+
+double SurfaceCalculations::fcp() const {
+  const auto mw = mudWeight();
+  const auto s = activePumpScrPressure();
+  const double kmw = killMudWeight();
+  if (!mw || !s || !(kmw > 0)) return 0.0;
+  return fin(kmw / *mw * *s);
+}
+
+double SurfaceCalculations::maxAllowableMudWeight() const {
+  const double shoe = d_.shoeTvdValue(), g = u_.gradient();
+  const auto lot = killmath::read(d_.lotPressure);
+  const auto lotMw = killmath::read(d_.lotMudWeight);
+  // Without the shoe test the formation strength is unknown, not zero.
+  if (shoe == 0 || !(g > 0) || !lot || !lotMw) return 0.0;
+  return fin(*lotMw + *lot / (g * shoe));
+}
+
+std::optional<double> SurfaceCalculations::roundedMaxMw() const {
+  const double m = maxAllowableMudWeight();
+  if (!(m > 0)) return std::nullopt;
+  return fin(u_.floorMudWeight(m));
+}
+
+double SurfaceCalculations::maasp() const {
+  const auto m = roundedMaxMw();
+  const auto mw = mudWeight();
+  const double shoe = d_.shoeTvdValue();
+  if (!m || !mw || shoe == 0) return 0.0;
+  return fin(u_.floorPressure((*m - *mw) * u_.gradient() * shoe));
+}
+
+double SurfaceCalculations::maaspAfterKill() const {
+  const auto m = roundedMaxMw();
+  const double shoe = d_.shoeTvdValue(), kmw = killMudWeight();
+  if (!m || !(shoe > 0) || !(kmw > 0)) return 0.0;
+  const double v = (*m - kmw) * u_.gradient() * shoe;
+  return v > 0 ? fin(u_.floorPressure(v)) : 0.0;
+}
+
+// ---- volumes, strokes, times
+
+double SurfaceCalculations::stringVolume() const {
+  double v = 0;
+  for (const auto& c : d_.stringComponents) v += c.capacity();
+  return fin(v);
+}
+
+double SurfaceCalculations::annularVolume() const {
+  for (const auto& r : detailedBreakdown())
+    if (r.category == t_.annulus && r.label == t_.totalAnnulus) return r.volume;
+  return 0.0;
+}
+
+namespace {
+double sumAnnulusRows(const QList<CalculationBreakdownItem>& rows, const SurfaceBreakdownTexts& t, const char* word) {
+  double v = 0;
+  for (const auto& r : rows)
+    if (r.category == t.annulus && r.label != t.totalAnnulus && r.label.toLower().contains(QLatin1String(word))) v += r.volume;
+  return fin(v);
+}
+}  // namespace
+
+double SurfaceCalculations::annularVolumeOpenHole() const { return sumAnnulusRows(detailedBreakdown(), t_, "open hole"); }
+double SurfaceCalculations::annularVolumeCasing() const { return sumAnnulusRows(detailedBreakdown(), t_, "casing"); }
+double SurfaceCalculations::totalSystemVolume() const { return fin(stringVolume() + annularVolume()); }
+
+long long SurfaceCalculations::strokesFor(double volume) const {
+  const double o = activePumpOutput();
+  if (!(o > 0)) return 0;
+  return killmath::toCount(std::ceil(volume / o));
+}
+
+double SurfaceCalculations::timeFor(double volume) const {
+  const double q = activePumpFlowRate();
+  return q > 0 ? fin(volume / q) : 0.0;
+}
+
+long long SurfaceCalculations::strokesSurfaceToBit() const { return strokesFor(stringVolume()); }
+long long SurfaceCalculations::strokesBottomToSurface() const { return strokesFor(annularVolume()); }
+long long SurfaceCalculations::totalStrokes() const { return strokesSurfaceToBit() + strokesBottomToSurface(); }
+double SurfaceCalculations::timeSurfaceToBit() const { return timeFor(stringVolume()); }
+double SurfaceCalculations::timeBottomToSurface() const { return timeFor(annularVolume()); }
+double SurfaceCalculations::totalTime() const { return fin(timeSurfaceToBit() + timeBottomToSurface()); }
+
+double SurfaceCalculations::pressureDropPerStroke() const {
+  const long long n = strokesSurfaceToBit();
+  if (n < 1) return 0.0;
+  return fin((icp() - fcp()) / static_cast<double>(n));
+}
+double SurfaceCalculations::pressureDropPer10Strokes() const { return fin(10 * pressureDropPerStroke()); }
+double SurfaceCalculations::pressureDropPer100Strokes() const { return fin(100 * pressureDropPerStroke()); }
+double SurfaceCalculations::pressureDropPerOneTenth() const { return fin((icp() - fcp()) / 10.0); }
+
+StepSchedule SurfaceCalculations::stepDownSchedule() const {
+  const long long n = strokesSurfaceToBit();
+  if (n < 1) return {};
+  const double start = icp(), end = fcp(), per = pressureDropPerStroke();
+  StepSchedule rows;
+  if (interval_ > 0) {
+    // A schedule of more rows than anyone could read is not drawn.
+    if (n / interval_ > kMaxScheduleRows) return {};
+    for (long long s = 0; s < n; s += interval_) {
+      const double p = start - static_cast<double>(s) * per;
+      rows.append({static_cast<double>(s), fin(p > end ? p : end)});
+    }
+    const double last = start - static_cast<double>(n) * per;
+    rows.append({static_cast<double>(n), fin(last > end ? last : end)});
+    return rows;
+  }
+  const long long k = n < 10 ? n : 10;
+  for (long long i = 0; i <= k; ++i) {
+    const double p = start - (start - end) / static_cast<double>(k) * static_cast<double>(i);
+    rows.append({killmath::nearest(static_cast<double>(n) / static_cast<double>(k) * static_cast<double>(i)), fin(p > 0 ? p : 0.0)});
+  }
+  return rows;
+}
+
+// ---- breakdowns
+
+QList<CalculationBreakdownItem> SurfaceCalculations::detailedBreakdown() const {
+  QList<CalculationBreakdownItem> out;
+  const auto strokesAndTime = [&](CalculationBreakdownItem& r) {
+    r.strokes = strokesFor(r.volume);
+    r.time = timeFor(r.volume);
+  };
+
+  double stringTotal = 0, stringLen = 0;
+  for (qsizetype i = d_.stringComponents.size() - 1; i >= 0; --i) {
+    const auto& c = d_.stringComponents[i];
+    const double len = parseOilfieldNum(c.length);
+    CalculationBreakdownItem r;
+    r.category = t_.drillString;
+    r.label = c.type;
+    r.details = QStringLiteral("L: ") + fixed(len, 1) + QStringLiteral(" ft | ID: ") + c.id;
+    r.capacity = fin(c.capacityPerFt());
+    r.volume = fin(r.capacity * len);
+    if (c.customCapacity) {
+      r.equation = QStringLiteral("Custom Cap * Length");
+      r.calculation = fixed(*c.customCapacity, 5) + QStringLiteral(" * ") + fixed(len, 1);
+    } else {
+      r.equation = QStringLiteral("ID² / 1029.4 * Length");
+      r.calculation = c.id + QStringLiteral("² / 1029.4 * ") + fixed(len, 1);
+    }
+    strokesAndTime(r);
+    stringTotal += r.volume;
+    stringLen += len;
+    out.append(r);
+  }
+  CalculationBreakdownItem st;
+  st.category = t_.drillString;
+  st.label = t_.totalString;
+  st.details = QStringLiteral("Total Length: ") + fixed(fin(stringLen), 1) + QStringLiteral(" ft");
+  st.volume = fin(stringTotal);
+  st.equation = QStringLiteral("Sum of Components");
+  strokesAndTime(st);
+  out.append(st);
+
+  // Depth marks: section bottoms and component bottoms from the surface.
+  QList<double> secEnd, compEnd, marks{0.0};
+  double run = 0;
+  for (const auto& s : d_.wellSections) {
+    run += parseOilfieldNum(s.length);
+    secEnd.append(fin(run));
+    marks.append(fin(run));
+  }
+  run = 0;
+  for (const auto& c : d_.stringComponents) {
+    run += parseOilfieldNum(c.length);
+    compEnd.append(fin(run));
+    marks.append(fin(run));
+  }
+  std::sort(marks.begin(), marks.end());
+  marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+
+  const auto findIn = [](const QList<double>& ends, double u) -> int {
+    double before = 0;
+    for (int i = 0; i < ends.size(); ++i) {
+      if (before <= u && u < ends[i]) return i;
+      before = ends[i];
+    }
+    return -1;
+  };
+
+  QList<CalculationBreakdownItem> intervals;
+  double annulusTotal = 0;
+  for (qsizetype m = 0; m + 1 < marks.size(); ++m) {
+    const double u = marks[m], b = marks[m + 1], h = b - u;
+    if (!(h > 0.001)) continue;
+    const int si = findIn(secEnd, u);
+    if (si < 0) continue;
+    const int ci = findIn(compEnd, u);
+    const auto& sec = d_.wellSections[si];
+    const KillSheetStringComponentModel* comp = ci >= 0 ? &d_.stringComponents[ci] : nullptr;
+    const double ch = fin(sec.capacityPerFt());
+    const double d = sec.boreDiameter();
+    const double od = comp ? parseOilfieldNum(comp->od) : 0.0;
+    const bool bothOverrides = comp && comp->customCapacity && comp->customDisplacement;
+    const double cp = bothOverrides ? *comp->customCapacity + *comp->customDisplacement : od * od / kPipeConstant;
+    const double ca = fin(std::max(0.0, ch - cp));
+    CalculationBreakdownItem r;
+    r.category = t_.annulus;
+    r.details = QStringLiteral("Len: ") + fixed(h, 1) + QStringLiteral(" | Hole: ") + plain(d) + QStringLiteral(" | Pipe: ") +
+                plain(od);
+    r.capacity = ca;
+    r.volume = fin(ca * h);
+    if (od > 0) {
+      r.label = comp->type + QStringLiteral(" in ") + sec.type;
+      if (bothOverrides) {
+        r.equation = QStringLiteral("Hole Cap - (Pipe Fluid Cap + Metal Disp) * Length");
+        r.calculation = QStringLiteral("(") + fixed(ch, 5) + QStringLiteral(" - (") + fixed(*comp->customCapacity, 5) +
+                        QStringLiteral(" + ") + fixed(*comp->customDisplacement, 5) + QStringLiteral(")) * ") + fixed(h, 1);
+      } else if (sec.customCapacity) {
+        r.equation = QStringLiteral("Custom Hole Cap - (OD² / 1029.4) * Length");
+        r.calculation = QStringLiteral("(") + fixed(ch, 5) + QStringLiteral(" - ") + fixed(cp, 5) + QStringLiteral(") * ") +
+                        fixed(h, 1);
+      } else {
+        r.equation = QStringLiteral("(HoleID² - PipeOD²) / 1029.4 * Length");
+        r.calculation = QStringLiteral("(") + fixed(d, 3) + QStringLiteral("² - ") + fixed(od, 3) +
+                        QStringLiteral("²) / 1029.4 * ") + fixed(h, 1);
+      }
+    } else {
+      r.label = QStringLiteral("Empty ") + sec.type;
+      if (sec.customCapacity) {
+        r.equation = QStringLiteral("Custom Hole Capacity * Length");
+        r.calculation = fixed(*sec.customCapacity, 5) + QStringLiteral(" * ") + fixed(h, 1);
+      } else {
+        r.equation = QStringLiteral("HoleID² / 1029.4 * Length");
+        r.calculation = fixed(d, 3) + QStringLiteral("² / 1029.4 * ") + fixed(h, 1);
+      }
+    }
+    strokesAndTime(r);
+    annulusTotal += r.volume;
+    intervals.append(r);
+  }
+  for (qsizetype i = intervals.size() - 1; i >= 0; --i) out.append(intervals[i]);
+
+  CalculationBreakdownItem at;
+  at.category = t_.annulus;
+  at.label = t_.totalAnnulus;
+  at.details = QStringLiteral("-");
+  at.volume = fin(annulusTotal);
+  at.equation = QStringLiteral("Sum of Intervals");
+  strokesAndTime(at);
+  out.append(at);
+
+  CalculationBreakdownItem sys;
+  sys.category = t_.total;
+  sys.label = t_.totalSystem;
+  sys.details = QStringLiteral("-");
+  sys.volume = fin(st.volume + at.volume);
+  sys.equation = QStringLiteral("String + Annulus");
+  strokesAndTime(sys);
+  out.append(sys);
+  return out;
+}
+
+QList<KeyCalculationItem> SurfaceCalculations::keyCalculationsBreakdown() const {
+  const double icpV = icp(), fcpV = fcp(), kmw = killMudWeight();
+  const double s = activePumpScrPressure().value_or(0.0);
+  const double omw = killmath::readOr0(d_.currentMudWeight), p = killmath::readOr0(d_.sidpp);
+  const double tvd = totalTvd(), m = roundedMaxMw().value_or(0.0), shoe = killmath::readOr0(d_.shoeTvd);
+  const long long n = strokesSurfaceToBit();
+  const QString g = u_.gradientText();
+  const QString nText = QString::number(n);
+  const QString drop = QStringLiteral("[(") + fixed(icpV, 0) + QStringLiteral(" - ") + fixed(fcpV, 0) + QStringLiteral(") / ") + nText;
+  const long long tenth = n < 1 ? 0 : (n + 9) / 10;
+  const QString psi = QStringLiteral("psi");
+  return {
+      {t_.icp, fixed(icpV, 0), psi, QStringLiteral("SIDPP + SCR"), fixed(p, 0) + QStringLiteral(" + ") + fixed(s, 0)},
+      {t_.kmw, fixed(kmw, 2), QStringLiteral("ppg"), QStringLiteral("OMW + (SIDPP / (") + g + QStringLiteral(" * TVD))"),
+       fixed(omw, 1) + QStringLiteral(" + (") + fixed(p, 0) + QStringLiteral(" / (") + g + QStringLiteral(" * ") +
+           fixed(tvd, 0) + QStringLiteral("))")},
+      {t_.fcp, fixed(fcpV, 0), psi, QStringLiteral("(KMW / OMW) * SCR"),
+       QStringLiteral("(") + fixed(kmw, 1) + QStringLiteral(" / ") + fixed(omw, 1) + QStringLiteral(") * ") + fixed(s, 0)},
+      {t_.maasp, fixed(maasp(), 0), psi, QStringLiteral("(MaxAllowableMW - OMW) * ") + g + QStringLiteral(" * ShoeTVD"),
+       QStringLiteral("(") + fixed(m, 1) + QStringLiteral(" - ") + fixed(omw, 1) + QStringLiteral(") * ") + g +
+           QStringLiteral(" * ") + fixed(shoe, 0)},
+      {t_.maaspAfterKill, fixed(maaspAfterKill(), 0), psi,
+       QStringLiteral("(MaxAllowableMW - KMW) * ") + g + QStringLiteral(" * ShoeTVD"),
+       QStringLiteral("(") + fixed(m, 1) + QStringLiteral(" - ") + fixed(kmw, 1) + QStringLiteral(") * ") + g +
+           QStringLiteral(" * ") + fixed(shoe, 0)},
+      {t_.drop10, fixed(pressureDropPer10Strokes(), 1), psi, QStringLiteral("[(ICP - FCP) / Strokes to Bit] * 10"),
+       drop + QStringLiteral("] * 10")},
+      {t_.drop100, fixed(pressureDropPer100Strokes(), 1), psi, QStringLiteral("[(ICP - FCP) / Strokes to Bit] * 100"),
+       drop + QStringLiteral("] * 100")},
+      {t_.dropTenth.arg(tenth), fixed((icpV - fcpV) / 10.0, 1), psi, QStringLiteral("(ICP - FCP) / 10"),
+       QStringLiteral("(") + fixed(icpV, 0) + QStringLiteral(" - ") + fixed(fcpV, 0) + QStringLiteral(") / 10")},
+  };
+}
+
+QStringList SurfaceCalculations::missingInputs() const {
+  QStringList out;
+  if (!mudWeight()) out << killmissing::kMudWeight;
+  if (!sidpp()) out << killmissing::kSidpp;
+  if (!(totalTvd() > 0)) out << killmissing::kWellTvd;
+  if (!activePumpScrPressure()) out << killmissing::kScr;
+  if (d_.shoeTvdValue() == 0) out << killmissing::kShoeTvd;
+  if (!killmath::read(d_.lotPressure)) out << killmissing::kLotPressure;
+  if (!killmath::read(d_.lotMudWeight)) out << killmissing::kShoeTestMw;
+  return out;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "features/kill_sheet/calculations/kill_units.h"
+#include "features/kill_sheet/calculations/step_row.h"
+#include "features/kill_sheet/models/kill_sheet_data.h"
+
+#include <QStringList>
+#include <optional>
+
+struct CalculationBreakdownItem {
+  QString category, label, details;
+  double capacity = 0, volume = 0;
+  long long strokes = 0;
+  double time = 0;
+  QString equation, calculation;
+  bool operator==(const CalculationBreakdownItem&) const = default;
+};
+
+struct KeyCalculationItem {
+  QString label, value, unit, equation, calculation;
+  bool operator==(const KeyCalculationItem&) const = default;
+};
+
+// The user-visible names of the breakdown rows. English until the message catalogue
+// carries them; equations and numbers are not translated.
+struct SurfaceBreakdownTexts {
+  QString drillString = QStringLiteral("Drill String"), annulus = QStringLiteral("Annulus"), total = QStringLiteral("Total");
+  QString totalString = QStringLiteral("TOTAL STRING"), totalAnnulus = QStringLiteral("TOTAL ANNULUS"),
+          totalSystem = QStringLiteral("TOTAL SYSTEM");
+  QString icp = QStringLiteral("Initial Circulating Pressure (ICP)"), kmw = QStringLiteral("Kill Mud Weight (KMW)"),
+          fcp = QStringLiteral("Final Circulating Pressure (FCP)"), maasp = QStringLiteral("MAASP (Initial)"),
+          maaspAfterKill = QStringLiteral("MAASP (After Kill)"), drop10 = QStringLiteral("Pressure Drop / 10 Strokes"),
+          drop100 = QStringLiteral("Pressure Drop / 100 Strokes"),
+          dropTenth = QStringLiteral("Pressure Drop / 1/10th Strokes (%1 stks)");
+  static const SurfaceBreakdownTexts& english();
+};
+
+// Labels of inputs whose absence leaves a result not computed.
+namespace killmissing {
+inline const QString kMudWeight = QStringLiteral("Current Mud Weight");
+inline const QString kSidpp = QStringLiteral("SIDPP");
+inline const QString kWellTvd = QStringLiteral("Total Well Depth (Well TVD)");
+inline const QString kShoeTvd = QStringLiteral("Limit/Shoe Depth (Shoe TVD)");
+inline const QString kScr = QStringLiteral("Active SCR (Pump Pressure)");
+inline const QString kLotPressure = QStringLiteral("LOT Pressure");
+inline const QString kShoeTestMw = QStringLiteral("Shoe Test MW");
+}  // namespace killmissing
+
+// Figures of the classic surface kill sheet over one document snapshot.
+// A figure whose inputs are missing is 0 and its inputs are named by missingInputs.
+class SurfaceCalculations {
+ public:
+  SurfaceCalculations(KillSheetData data, int stepDownInterval = 0, const KillUnits& units = KillUnits::instance(),
+                      const SurfaceBreakdownTexts& texts = SurfaceBreakdownTexts::english())
+      : d_(std::move(data)), interval_(stepDownInterval), u_(units), t_(texts) {}
+
+  // Pumps.
+  double activePumpOutput() const;
+  double activePumpFlowRate() const;
+  // The SCR pressure of the kill: the selected reading of the first active pump that has
+  // one. Pump pressures do not add up when pumps run together, so they are not summed.
+  std::optional<double> activePumpScrPressure() const;
+
+  double totalTvd() const;
+  double totalMd() const;
+  double totalStringLength() const;
+
+  double killMudWeight() const;
+  double icp() const;
+  double fcp() const;
+  double maxAllowableMudWeight() const;
+  double maasp() const;
+  double maaspAfterKill() const;
+
+  double stringVolume() const;
+  double annularVolume() const;
+  double annularVolumeOpenHole() const;
+  double annularVolumeCasing() const;
+  double totalSystemVolume() const;
+
+  long long strokesSurfaceToBit() const;
+  long long strokesBottomToSurface() const;
+  long long totalStrokes() const;
+  double timeSurfaceToBit() const;
+  double timeBottomToSurface() const;
+  double totalTime() const;
+
+  double pressureDropPerStroke() const;
+  double pressureDropPer10Strokes() const;
+  double pressureDropPer100Strokes() const;
+  double pressureDropPerOneTenth() const;
+  StepSchedule stepDownSchedule() const;
+
+  QList<CalculationBreakdownItem> detailedBreakdown() const;
+  QList<KeyCalculationItem> keyCalculationsBreakdown() const;
+  QStringList missingInputs() const;
+
+ private:
+  std::optional<double> mudWeight() const;
+  std::optional<double> sidpp() const;
+  std::optional<double> roundedMaxMw() const;
+  long long strokesFor(double volume) const;
+  double timeFor(double volume) const;
+
+  KillSheetData d_;
+  int interval_;
+  const KillUnits& u_;
+  const SurfaceBreakdownTexts& t_;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "features/kill_sheet/calculations/lite_calculations.h"
+#include "features/kill_sheet/controllers/draft_hooks.h"
+#include "features/kill_sheet/models/lite_records.h"
+
+#include <QDateTime>
+#include <optional>
+
+// The lite kill sheet of the app. The screen writes value texts straight into values()
+// without a notification; structural edits notify and schedule the draft.
+class GeneralKillSheetController : public DraftedController {
+  Q_OBJECT
+ public:
+  explicit GeneralKillSheetController(QObject* parent = nullptr);
+  ~GeneralKillSheetController() override;
+
+  const LiteSheetState& state() const { return s_; }
+  LiteSheetState& values() { return s_; }
+  LiteCalculations calc() const { return LiteCalculations(s_); }
+
+  void addCasing(const QString& type);
+  void removeCasing(int position);
+  void addHole(const QString& type);
+  void removeHole(int position);
+  void addDrillString(const QString& type);
+  void removeDrillString(int position);
+  void addAnnular(const QString& type);
+  void removeAnnular(int position);
+  void addMudPump();
+  void removeMudPump(int position);
+  void setActiveMudPump(int position);
+  int stepDownGraphOption() const { return stepDownGraphOption_; }
+  void setStepDownGraphOption(int option) { stepDownGraphOption_ = option; }
+  void calculateAnnularSections();
+
+  struct Header {
+    QString country, wellName, rigName, remarks;
+    QDateTime date;
+  };
+  Header generalInfo() const;
+  void setGeneralInfo(const Header& h);
+
+  Json toJson() const;
+  // False (nothing changed) when a key holds a value of the wrong kind.
+  bool loadFromJson(const Json& map);
+  const std::optional<Json>& units() const { return units_; }
+  const std::optional<QString>& savedName() const { return savedName_; }
+  const std::optional<QString>& lastSavedJson() const { return lastSavedJson_; }
+  // Records what the workspace saved, so that isDirty compares against it.
+  void setSaved(const std::optional<QString>& name, const std::optional<QString>& json);
+  bool isDirty() const;
+  bool hasData() const;
+  void clearData();
+
+  QString screenIdentifier() const override { return QStringLiteral("general_kill_sheet_draft"); }
+  Json draftDocument() const override;
+  bool applyDraft(const Json& draft) override;
+  bool draftIsUnsaved() const override { return hasData() && isDirty(); }
+  void resetForNewOwner() override;
+
+ private:
+  LiteSheetState s_;
+  int stepDownGraphOption_ = 0;
+  std::optional<Json> units_;
+  std::optional<QString> savedName_, lastSavedJson_;
+};

@@ -1,0 +1,224 @@
+#include "features/kill_sheet/models/advanced_records.h"
+
+#include "features/kill_sheet/calculations/kill_math.h"
+#include "features/volumes/models/volume_models.h"
+
+using docread::optText;
+using docread::optTextJson;
+using docread::text;
+
+namespace {
+
+bool readNumber(const Json& j, const char* key, double& out) {
+  const Json* v = json::find(j, key);
+  out = 0.0;
+  if (!v || v->is_null()) return true;
+  if (!v->is_number()) return false;
+  out = killmath::fin(v->get<double>());
+  return true;
+}
+
+// Any stored value becomes text (older documents wrote numbers here).
+QString anyAsText(const Json& j, const char* key) {
+  const Json* v = json::find(j, key);
+  if (!v || v->is_null()) return {};
+  if (v->is_string()) return json::toQ(v->get<std::string>());
+  if (v->is_number()) return killmath::exact(v->get<double>());
+  return json::toQ(v->dump());
+}
+
+double pick(const QList<AdvancedScrReading>& r, const std::optional<int>& sel, const QString& own, bool pressure) {
+  if (sel && *sel >= 0 && *sel < r.size()) return killmath::readOr0(pressure ? r[*sel].pressure : r[*sel].spm);
+  return killmath::readOr0(own);
+}
+
+}  // namespace
+
+// ---- casing
+
+Json AdvancedCasingSection::toJson() const {
+  Json j = Json::object();
+  j["itemType"] = json::str(itemType);
+  j["shoeSize"] = json::str(shoeSize);
+  j["id"] = optTextJson(id);
+  j["fluidCap"] = optTextJson(fluidCap);
+  if (autoFluidCap) j["autoFluidCap"] = json::str(*autoFluidCap);
+  j["displacement"] = optTextJson(displacement);
+  j["shoeTvd"] = json::str(shoeTvd);
+  j["shoeMd"] = json::str(shoeMd);
+  if (!topMd.isEmpty()) j["topMd"] = json::str(topMd);
+  j["remarks"] = json::str(remarks);
+  return j;
+}
+
+std::optional<AdvancedCasingSection> AdvancedCasingSection::fromJson(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  AdvancedCasingSection c;
+  std::optional<QString> sid, scap, sauto;
+  if (!text(j, "itemType", c.itemType, QStringLiteral("Casing")) || !text(j, "shoeSize", c.shoeSize) ||
+      !optText(j, "id", sid) || !optText(j, "fluidCap", scap) || !optText(j, "autoFluidCap", sauto) ||
+      !optText(j, "displacement", c.displacement) || !text(j, "shoeTvd", c.shoeTvd) || !text(j, "shoeMd", c.shoeMd) ||
+      !text(j, "remarks", c.remarks))
+    return std::nullopt;
+  c.topMd = anyAsText(j, "topMd");
+  c.loadStored(sid, scap, sauto);
+  return c;
+}
+
+// ---- drill string
+
+std::optional<double> AdvancedDrillStringSection::capacityPerFt() const {
+  if (auto c = customCapacity()) return c;
+  const auto idv = killmath::read(id);
+  if (idv && *idv > 0) return *idv * *idv / kPipeConstant;
+  return std::nullopt;
+}
+
+Json AdvancedDrillStringSection::toJson() const {
+  Json j = Json::object();
+  j["itemType"] = json::str(itemType);
+  j["od"] = json::str(od);
+  j["length"] = json::str(length);
+  j["id"] = optTextJson(id);
+  j["fluidCap"] = optTextJson(fluidCap);
+  if (autoFluidCap) j["autoFluidCap"] = json::str(*autoFluidCap);
+  j["displacement"] = optTextJson(displacement);
+  j["adjustedWeight"] = optTextJson(adjustedWeight);
+  j["inputMode"] = json::str(inputMode);
+  j["remarks"] = json::str(remarks);
+  return j;
+}
+
+std::optional<AdvancedDrillStringSection> AdvancedDrillStringSection::fromJson(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  AdvancedDrillStringSection d;
+  std::optional<QString> sid, scap, sauto;
+  if (!text(j, "itemType", d.itemType, QStringLiteral("Drill Pipe")) || !text(j, "od", d.od) ||
+      !text(j, "length", d.length) || !optText(j, "id", sid) || !optText(j, "fluidCap", scap) ||
+      !optText(j, "autoFluidCap", sauto) || !optText(j, "displacement", d.displacement) ||
+      !optText(j, "adjustedWeight", d.adjustedWeight) || !text(j, "inputMode", d.inputMode, QStringLiteral("Capacity")) ||
+      !text(j, "remarks", d.remarks))
+    return std::nullopt;
+  d.loadStored(sid, scap, sauto);
+  return d;
+}
+
+// ---- hole
+
+Json AdvancedHoleSection::toJson() const {
+  Json j = Json::object();
+  j["itemType"] = json::str(itemType);
+  j["holeSize"] = json::str(holeSize);
+  j["wellTvd"] = json::str(wellTvd);
+  j["wellMd"] = json::str(wellMd);
+  j["fluidCap"] = optTextJson(fluidCap);
+  j["remarks"] = json::str(remarks);
+  return j;
+}
+
+std::optional<AdvancedHoleSection> AdvancedHoleSection::fromJson(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  AdvancedHoleSection h;
+  if (!text(j, "itemType", h.itemType, QStringLiteral("Open Hole")) || !text(j, "holeSize", h.holeSize) ||
+      !text(j, "wellTvd", h.wellTvd) || !text(j, "wellMd", h.wellMd) || !optText(j, "fluidCap", h.fluidCap) ||
+      !text(j, "remarks", h.remarks))
+    return std::nullopt;
+  return h;
+}
+
+// ---- annular
+
+bool AdvancedAnnularSection::isOpenHoleRow() const { return inOpenHole ? *inOpenHole : killmath::conduitIsOpenHole(itemType); }
+
+Json AdvancedAnnularSection::toJson() const {
+  Json j = Json::object();
+  j["itemType"] = json::str(itemType);
+  j["holeSize"] = json::str(holeSize);
+  j["pipeOd"] = json::str(pipeOd);
+  j["length"] = json::str(length);
+  j["capacity"] = optTextJson(capacity);
+  j["isGenerated"] = isGenerated;
+  j["isManuallyEdited"] = isManuallyEdited;
+  j["holeFactor"] = holeFactor;
+  j["stringFactor"] = stringFactor;
+  j["capFactor"] = capFactor;
+  j["sectionVolume"] = sectionVolume;
+  j["stringWeight"] = stringWeight;
+  j["wellSectionName"] = json::str(wellSectionName);
+  j["od"] = json::str(od);
+  j["stringComponentName"] = json::str(stringComponentName);
+  return j;
+}
+
+std::optional<AdvancedAnnularSection> AdvancedAnnularSection::fromJson(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  AdvancedAnnularSection a;
+  if (!text(j, "itemType", a.itemType, QStringLiteral("DC / Open Hole")) || !text(j, "holeSize", a.holeSize) ||
+      !text(j, "pipeOd", a.pipeOd) || !text(j, "length", a.length) || !optText(j, "capacity", a.capacity) ||
+      !docread::flag(j, "isGenerated", a.isGenerated) || !docread::flag(j, "isManuallyEdited", a.isManuallyEdited) ||
+      !readNumber(j, "holeFactor", a.holeFactor) || !readNumber(j, "stringFactor", a.stringFactor) ||
+      !readNumber(j, "capFactor", a.capFactor) || !readNumber(j, "sectionVolume", a.sectionVolume) ||
+      !readNumber(j, "stringWeight", a.stringWeight) || !text(j, "wellSectionName", a.wellSectionName) ||
+      !text(j, "od", a.od) || !text(j, "stringComponentName", a.stringComponentName))
+    return std::nullopt;
+  return a;
+}
+
+// ---- pump, reading, extra volume
+
+Json AdvancedScrReading::toJson() const {
+  Json j = Json::object();
+  j["spm"] = json::str(spm);
+  j["pressure"] = json::str(pressure);
+  return j;
+}
+
+std::optional<AdvancedScrReading> AdvancedScrReading::fromJson(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  AdvancedScrReading r;
+  if (!text(j, "spm", r.spm) || !text(j, "pressure", r.pressure)) return std::nullopt;
+  return r;
+}
+
+double AdvancedMudPump::effectiveSpm() const { return pick(scrReadings, selectedScrIndex, spm, false); }
+double AdvancedMudPump::effectivePressure() const { return pick(scrReadings, selectedScrIndex, pressure, true); }
+double AdvancedMudPump::outputValue() const { return killmath::readOr0(output); }
+
+Json AdvancedMudPump::toJson() const {
+  Json j = Json::object();
+  j["name"] = json::str(name);
+  j["output"] = json::str(output);
+  j["remarks"] = json::str(remarks);
+  j["spm"] = json::str(spm);
+  j["pressure"] = json::str(pressure);
+  j["scrReadings"] = writeRecordList(scrReadings);
+  j["selectedScrIndex"] = selectedScrIndex ? Json(*selectedScrIndex) : Json(nullptr);
+  return j;
+}
+
+std::optional<AdvancedMudPump> AdvancedMudPump::fromJson(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  AdvancedMudPump p;
+  if (!text(j, "name", p.name) || !text(j, "output", p.output) || !text(j, "remarks", p.remarks) ||
+      !text(j, "spm", p.spm) || !text(j, "pressure", p.pressure) || !readRecordList(j, "scrReadings", p.scrReadings) ||
+      !docread::optIndex(j, "selectedScrIndex", p.selectedScrIndex))
+    return std::nullopt;
+  return p;
+}
+
+double AdvancedExtraVolume::volumeValue() const { return killmath::readOr0(volume); }
+
+Json AdvancedExtraVolume::toJson() const {
+  Json j = Json::object();
+  j["name"] = json::str(name);
+  j["volume"] = json::str(volume);
+  j["remarks"] = json::str(remarks);
+  return j;
+}
+
+std::optional<AdvancedExtraVolume> AdvancedExtraVolume::fromJson(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  AdvancedExtraVolume e;
+  if (!text(j, "name", e.name) || !text(j, "volume", e.volume) || !text(j, "remarks", e.remarks)) return std::nullopt;
+  return e;
+}

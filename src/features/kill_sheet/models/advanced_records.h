@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/utils/json.h"
+#include "features/kill_sheet/models/id_capacity.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// Records of the advanced kill sheet. Values are stored-unit texts read when needed.
+
+struct AdvancedCasingSection : IdCapacityCoupled {
+  QString itemType = QStringLiteral("Casing");
+  QString shoeSize, remarks;
+  std::optional<QString> displacement;
+  QString shoeTvd, shoeMd, topMd;
+
+  Json toJson() const;
+  static std::optional<AdvancedCasingSection> fromJson(const Json& j);
+  bool operator==(const AdvancedCasingSection&) const = default;
+};
+
+struct AdvancedDrillStringSection : IdCapacityCoupled {
+  QString itemType = QStringLiteral("Drill Pipe");
+  QString od, length;
+  std::optional<QString> displacement, adjustedWeight;
+  QString inputMode = QStringLiteral("Capacity");
+  QString remarks;
+
+  // The custom capacity, else ID² / 1029.4 when the ID reads above 0, else none.
+  std::optional<double> capacityPerFt() const;
+
+  Json toJson() const;
+  static std::optional<AdvancedDrillStringSection> fromJson(const Json& j);
+  bool operator==(const AdvancedDrillStringSection&) const = default;
+};
+
+struct AdvancedHoleSection {
+  QString itemType = QStringLiteral("Open Hole");
+  QString holeSize, wellTvd, wellMd;
+  std::optional<QString> fluidCap;
+  QString remarks;
+
+  Json toJson() const;
+  static std::optional<AdvancedHoleSection> fromJson(const Json& j);
+  bool operator==(const AdvancedHoleSection&) const = default;
+};
+
+struct AdvancedAnnularSection {
+  QString itemType = QStringLiteral("DC / Open Hole");
+  QString holeSize, pipeOd, length;
+  std::optional<QString> capacity;
+  bool isGenerated = false;
+  bool isManuallyEdited = false;
+  QString wellSectionName, od, stringComponentName;
+  double holeFactor = 0, stringFactor = 0, capFactor = 0, sectionVolume = 0, stringWeight = 0;
+  // Known for generated rows: whether the conduit is an open-hole section. Not saved.
+  std::optional<bool> inOpenHole;
+
+  bool isOpenHoleRow() const;
+  Json toJson() const;
+  static std::optional<AdvancedAnnularSection> fromJson(const Json& j);
+  bool operator==(const AdvancedAnnularSection&) const = default;
+};
+
+struct AdvancedScrReading {
+  QString spm, pressure;
+  Json toJson() const;
+  static std::optional<AdvancedScrReading> fromJson(const Json& j);
+  bool operator==(const AdvancedScrReading&) const = default;
+};
+
+struct AdvancedMudPump {
+  QString name, output, remarks, spm, pressure;
+  QList<AdvancedScrReading> scrReadings;
+  std::optional<int> selectedScrIndex;
+
+  double effectiveSpm() const;
+  double effectivePressure() const;
+  double outputValue() const;
+  Json toJson() const;
+  static std::optional<AdvancedMudPump> fromJson(const Json& j);
+  bool operator==(const AdvancedMudPump&) const = default;
+};
+
+struct AdvancedExtraVolume {
+  QString name, volume, remarks;
+  double volumeValue() const;
+  Json toJson() const;
+  static std::optional<AdvancedExtraVolume> fromJson(const Json& j);
+  bool operator==(const AdvancedExtraVolume&) const = default;
+};
+
+// Reads a list of records; the whole list fails when one item is of the wrong kind.
+template <typename T>
+bool readRecordList(const Json& j, const char* key, QList<T>& out) {
+  out.clear();
+  const Json* v = json::find(j, key);
+  if (!v || v->is_null()) return true;
+  if (!v->is_array()) return false;
+  for (const auto& item : *v) {
+    auto r = T::fromJson(item);
+    if (!r) return false;
+    out.append(std::move(*r));
+  }
+  return true;
+}
+
+template <typename T>
+Json writeRecordList(const QList<T>& list) {
+  Json a = Json::array();
+  for (const auto& x : list) a.push_back(x.toJson());
+  return a;
+}

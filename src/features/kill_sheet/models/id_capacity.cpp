@@ -1,0 +1,50 @@
+#include "features/kill_sheet/models/id_capacity.h"
+
+#include "features/kill_sheet/calculations/kill_math.h"
+#include "features/volumes/models/volume_models.h"
+
+#include <cmath>
+
+QString IdCapacityCoupled::capacityFromId(double id) { return killmath::fixed(id * id / kPipeConstant, 5); }
+QString IdCapacityCoupled::idFromCapacity(double capacity) { return killmath::fixed(std::sqrt(capacity * kPipeConstant), 3); }
+
+void IdCapacityCoupled::typeId(const QString& text) {
+  id = text;
+  const auto v = killmath::read(text);
+  if (text.isEmpty() || !v) return;
+  fluidCap = capacityFromId(*v);
+  autoFluidCap = fluidCap;
+}
+
+void IdCapacityCoupled::typeCapacity(const QString& text) {
+  fluidCap = text;
+  const auto v = killmath::read(text);
+  // A negative capacity has no diameter; the ID is left as it was.
+  if (text.isEmpty() || !v || *v < 0) return;
+  id = idFromCapacity(*v);
+}
+
+void IdCapacityCoupled::setCustomCapacity(double value) {
+  fluidCap = killmath::exact(value);
+  autoFluidCap.reset();
+}
+
+std::optional<double> IdCapacityCoupled::customCapacity() const {
+  if (!fluidCap) return std::nullopt;
+  const QString t = fluidCap->trimmed();
+  if (t.isEmpty() || (autoFluidCap && t == *autoFluidCap)) return std::nullopt;
+  return killmath::read(t);
+}
+
+void IdCapacityCoupled::loadStored(const std::optional<QString>& storedId, const std::optional<QString>& storedCap,
+                                   const std::optional<QString>& storedAuto) {
+  id = storedId;
+  fluidCap = storedCap;
+  autoFluidCap.reset();
+  if (storedAuto) {
+    autoFluidCap = storedAuto;
+    return;
+  }
+  const auto idv = killmath::read(storedId);
+  if (idv && storedCap && storedCap->trimmed() == capacityFromId(*idv)) autoFluidCap = storedCap->trimmed();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "features/volumes/models/volume_models.h"
+
+#include <QList>
+#include <QSet>
+#include <optional>
+
+struct AnnulusSegment {
+  QString wellLabel, componentLabel;
+  double segmentLength = 0, segmentVolume = 0, annularCapacity = 0, holeCapacity = 0, closedEndDisplacement = 0;
+  bool operator==(const AnnulusSegment&) const = default;
+};
+
+struct PumpOutputResult {
+  int pumpIndex = 0;
+  QString pumpName;
+  double outputPerStroke = 0;
+  long long toBitStrokes = 0, bottomsUpStrokes = 0, circulationStrokes = 0;
+  bool operator==(const PumpOutputResult&) const = default;
+};
+
+// Results of one hole-volume calculation. Volumes in bbl; a count that cannot be worked
+// out (no pump output or no flow rate in use) is absent, never NaN or infinite.
+struct CalculationResults {
+  double insideStringVolume = 0, annulusVolume = 0, extraVolumeTotal = 0, systemVolume = 0, openHoleAnnulusVolume = 0;
+  std::optional<long long> openHoleStrokes, openHoleMinutes, toBitStrokes, bottomsUpStrokes, circulationStrokes,
+      toBitMinutes, bottomsUpMinutes, circulationMinutes;
+  double selectedPumpOutput = 0;
+  QList<PumpOutputResult> pumpOutputs;
+  QList<AnnulusSegment> annulusBreakdown;
+
+  static CalculationResults empty() { return {}; }
+  bool operator==(const CalculationResults&) const = default;
+};
+
+// The hole-volume engine: pure functions of the sheet's lists, in oilfield base units.
+namespace volumecalc {
+
+// True for a section whose type is open hole. The type decides, not a remark or a label.
+bool isOpenHoleType(const QString& type);
+
+QList<double> countedLengths(const QList<WellSectionModel>& sections);
+double totalWellDepth(const QList<WellSectionModel>& sections);
+double totalStringLen(const QList<StringComponentModel>& components);
+bool isStringTooLong(const QList<WellSectionModel>& sections, const QList<StringComponentModel>& components);
+bool canCalculate(const QList<WellSectionModel>& sections, const QList<StringComponentModel>& components);
+double totalEmptyHoleVol(const QList<WellSectionModel>& sections);
+double totalStringVolume(const QList<StringComponentModel>& components);
+
+// std::nullopt when the sheet cannot be calculated (no section, no component, string too long).
+std::optional<CalculationResults> calculate(const QList<WellSectionModel>& sections,
+                                            const QList<StringComponentModel>& components,
+                                            const QList<ExtraVolumeModel>& extras, const QList<MudPumpModel>& pumps,
+                                            const QSet<int>& selectedPumps);
+
+QString sectionLabel(const WellSectionModel& s);
+QString componentLabel(const StringComponentModel& c);
+
+// ceil(volume / rate) as a whole count; absent when the rate is not positive or the
+// quotient is not finite. Clamped before the integer cast.
+std::optional<long long> ceilCount(double volume, double rate);
+
+}  // namespace volumecalc

@@ -1,0 +1,372 @@
+#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "kill_test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+AdvancedCasingSection casing(const char* od, const char* id, const char* shoeMd, const char* top = "",
+                             const char* type = "Casing") {
+  AdvancedCasingSection c;
+  c.itemType = type;
+  c.shoeSize = od;
+  c.typeId(id);
+  c.shoeMd = shoeMd;
+  c.shoeTvd = shoeMd;
+  c.topMd = top;
+  return c;
+}
+
+AdvancedHoleSection hole(const char* size, const char* md) {
+  AdvancedHoleSection h;
+  h.holeSize = size;
+  h.wellMd = md;
+  h.wellTvd = md;
+  return h;
+}
+
+AdvancedDrillStringSection pipe(const char* type, const char* od, const char* id, const char* length) {
+  AdvancedDrillStringSection d;
+  d.itemType = type;
+  d.od = od;
+  d.typeId(id);
+  d.length = length;
+  return d;
+}
+
+AdvancedMudPump pump(const char* output, const char* spm, const char* pressure) {
+  AdvancedMudPump p;
+  p.name = "MP 1";
+  p.output = output;
+  p.scrReadings = {AdvancedScrReading{spm, pressure}};
+  p.selectedScrIndex = 0;
+  return p;
+}
+
+TEST(AdvancedRecords, IdAndCapacityCoupling) {
+  AdvancedCasingSection c;
+  c.typeId("8.681");
+  EXPECT_EQ(c.fluidCap, "0.07321");
+  EXPECT_EQ(c.autoFluidCap, "0.07321");
+  EXPECT_FALSE(c.customCapacity());
+  c.typeCapacity("0.05");
+  EXPECT_EQ(c.id, "7.174");
+  EXPECT_EQ(c.customCapacity(), 0.05);
+  c.setCustomCapacity(0.0732);
+  EXPECT_EQ(c.fluidCap, "0.0732");
+  c.setCustomCapacity(2);
+  EXPECT_EQ(c.fluidCap, "2");
+  EXPECT_EQ(c.id, "7.174");
+  c.typeId("");
+  EXPECT_EQ(c.fluidCap, "2");
+}
+
+TEST(AdvancedRecords, LoadDerivesTheAutomaticMarkerForOldDocuments) {
+  auto automatic = AdvancedCasingSection::fromJson(*json::parse(R"({"id":"8.681","fluidCap":"0.07321"})"));
+  auto custom = AdvancedCasingSection::fromJson(*json::parse(R"({"id":"8.681","fluidCap":"0.0730"})"));
+  ASSERT_TRUE(automatic && custom);
+  EXPECT_FALSE(automatic->customCapacity());
+  EXPECT_EQ(custom->customCapacity(), 0.073);
+  EXPECT_EQ(custom->fluidCap, "0.0730");  // the stored text is kept as it stands
+  EXPECT_FALSE(AdvancedCasingSection::fromJson(*json::parse(R"({"shoeSize":9.625})")));
+  auto numericTop = AdvancedCasingSection::fromJson(*json::parse(R"({"topMd":7500})"));
+  EXPECT_EQ(numericTop->topMd, "7500");
+
+  AdvancedMudPump p = pump("0.1", "30", "600");
+  p.spm = "40";
+  p.pressure = "700";
+  p.scrReadings.append(AdvancedScrReading{"35", "650"});
+  p.selectedScrIndex = 3;
+  EXPECT_EQ(p.effectiveSpm(), 40);
+  EXPECT_EQ(p.effectivePressure(), 700);
+}
+
+struct AdvancedWell : ::testing::Test {
+  AdvancedSurfaceSheetController c;
+  void SetUp() override {
+    c.addCasing(casing("9.625", "8.681", "8000"));
+    c.addHole(hole("8.5", "10000"));
+    c.addDrillString(pipe("Drill Collar", "6.5", "2.8125", "600"));
+    c.addDrillString(pipe("Drill Pipe", "5", "4.276", "9400"));
+  }
+};
+
+TEST_F(AdvancedWell, AnnulusRowsFromTheSurfaceDown) {
+  const auto& rows = c.state().annulars;
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0].itemType, "Drill Pipe / Casing");
+  EXPECT_EQ(rows[0].length, "8000.00");
+  EXPECT_EQ(rows[0].holeSize, "8.681");
+  EXPECT_EQ(rows[0].wellSectionName, "Casing (OD: 9.625\" ID: 8.681\") [Casing]");
+  EXPECT_EQ(rows[0].stringComponentName, "Drill Pipe (OD: 5.000\")");
+  EXPECT_EQ(rows[1].itemType, "Drill Pipe / Open Hole");
+  EXPECT_EQ(rows[1].length, "1400.00");
+  EXPECT_EQ(rows[1].wellSectionName, "Open Hole (OD: 8.5\") [Open Hole]");
+  EXPECT_EQ(rows[2].itemType, "Drill Collar / Open Hole");
+  EXPECT_EQ(rows[2].length, "600.00");
+  const double holeCap = 8.5 * 8.5 / 1029.4, collar = 6.5 * 6.5 / 1029.4;
+  EXPECT_NEAR(rows[2].capFactor, holeCap - collar, 1e-12);
+  const auto k = c.calc();
+  EXPECT_NEAR(k.totalBitToShoeVolume(), rows[1].sectionVolume + rows[2].sectionVolume, 1e-9);
+  EXPECT_NEAR(k.totalEmptyHoleVolume(), 8000 * 8.681 * 8.681 / 1029.4 + 2000 * holeCap, 1e-9);
+}
+
+TEST_F(AdvancedWell, ShortStringHangsFromTheSurface) {
+  c.updateDrillString(0, pipe("Drill Pipe", "5", "4.276", "8400"));  // 9000 ft in all
+  double deepest = 0;
+  for (const auto& r : c.state().annulars) deepest += r.length.toDouble();
+  EXPECT_DOUBLE_EQ(deepest, 9000);
+  EXPECT_EQ(c.state().annulars.last().length, "600.00");
+}
+
+TEST_F(AdvancedWell, ManualFactorSurvivesLengthChangeButNotOdChange) {
+  c.editAnnularFactor(0, 0.05);
+  EXPECT_TRUE(c.state().annulars[0].isManuallyEdited);
+  EXPECT_DOUBLE_EQ(c.state().annulars[0].sectionVolume, 0.05 * 8000);
+  c.updateDrillString(0, pipe("Drill Pipe", "5", "4.276", "9300"));
+  EXPECT_EQ(c.state().annulars[0].capacity, "0.05000");
+  EXPECT_TRUE(c.state().annulars[0].isManuallyEdited);
+  c.updateDrillString(0, pipe("Drill Pipe", "5.5", "4.778", "9300"));
+  EXPECT_FALSE(c.state().annulars[0].isManuallyEdited);
+  c.editAnnularFactor(0, 0.0);  // a manual 0 is not carried over
+  c.calculateAnnularSections();
+  EXPECT_FALSE(c.state().annulars[0].isManuallyEdited);
+  c.resetAnnularFactor(0);
+  EXPECT_GT(c.state().annulars[0].capFactor, 0);
+}
+
+TEST(AdvancedConduits, LinerTopCutsTheCasingAbove) {
+  AdvancedSurfaceSheetController c;
+  c.addCasing(casing("9.625", "8.681", "8000"));
+  c.addCasing(casing("7", "6.184", "9000", "7500", "Casing Liner"));
+  c.addCasing(casing("13.375", "12.415", "8000"));  // same shoe MD as the first: no interval
+  const auto conduits = c.wellConduits();
+  ASSERT_EQ(conduits.size(), 2);
+  EXPECT_EQ(conduits[0].top, 0);
+  EXPECT_EQ(conduits[0].bottom, 7500);
+  EXPECT_EQ(conduits[0].sec.od, "9.625");
+  EXPECT_EQ(conduits[1].top, 7500);
+  EXPECT_EQ(conduits[1].bottom, 9000);
+  c.clearWellGeometry();
+  EXPECT_TRUE(c.state().annulars.isEmpty());
+}
+
+TEST(AdvancedCalc, KillMudWeightRoundsUpButKeepsExactTenths) {
+  struct Case {
+    std::optional<double> mw, sidpp;
+    double tvd, kmw;
+  };
+  const Case cases[] = {{10, 500, 10000, 11.0}, {10, 260, 10000, 10.5}, {12.5, 0, 9000, 12.5},
+                        {std::nullopt, 500, 10000, 0}, {10, std::nullopt, 10000, 0}, {10, 500, 0, 0}};
+  for (const auto& k : cases) EXPECT_DOUBLE_EQ(AdvancedCalculations::killMudWeightFor(k.mw, k.sidpp, k.tvd), k.kmw);
+}
+
+TEST(AdvancedCalc, PressuresFormationStrengthAndMaasp) {
+  AdvancedSurfaceSheetController c;
+  c.setCurrentMudWeight("10");
+  c.setSidpp("500");
+  c.setShoeTvdInput("5000");  // no holes, no well TVD: the shoe TVD stands in
+  EXPECT_DOUBLE_EQ(c.calc().wellTotalTvd(), 5000);
+  c.setWellTvdInput("10000");
+  c.addMudPump(pump("0.1", "30", "600.5"));
+  EXPECT_DOUBLE_EQ(c.calc().initialCirculatingPressure(), 1101);
+  c.updateMudPump(0, pump("0.1", "30", "600.4"));
+  EXPECT_DOUBLE_EQ(c.calc().initialCirculatingPressure(), 1100);
+  EXPECT_DOUBLE_EQ(c.calc().finalCirculatingPressure(), std::round(600.4 * 11.0 / 10.0));
+
+  c.setFormationFractureGradientInput("0.8");
+  EXPECT_DOUBLE_EQ(c.calc().maxAllowableMudWeight(), 15.3);
+  EXPECT_NEAR(c.calc().calculatedFracturePressure(), 3978, 1e-9);
+  c.setCurrentMudWeight("11.93");
+  EXPECT_DOUBLE_EQ(c.calc().maasp(), 876);
+  c.setCurrentMudWeight("12");
+  EXPECT_DOUBLE_EQ(c.calc().maasp(), 858);
+
+  c.setFormationFractureGradientInput("");
+  c.setLotPressure("1000");
+  EXPECT_DOUBLE_EQ(c.calc().maxAllowableMudWeight(), 0);
+  const auto missing = c.calc().validateInputs();
+  EXPECT_TRUE(missing.contains("Shoe Test MW"));
+  EXPECT_FALSE(missing.contains("Formation Strength Data"));
+}
+
+TEST(AdvancedCalc, PumpSelectionOutputsAndSchedules) {
+  AdvancedSurfaceSheetController c;
+  c.addMudPump(pump("0.1", "30", "600"));
+  c.addMudPump(pump("-0.05", "30", "600"));
+  c.togglePumpSelection(1);
+  EXPECT_DOUBLE_EQ(c.calc().activePumpOutput(), 0.1);
+  EXPECT_DOUBLE_EQ(c.calc().totalFlowRate(), 0.1 * 30 - 0.05 * 30);
+
+  AdvancedSheetState s;
+  s.mudPumps = {pump("0.1", "30", "600"), pump("0.1", "30", "600")};
+  s.selectedPumpIndices = {5};
+  AdvancedCalculations k(s);
+  EXPECT_EQ(k.activePumpOutput(), 0);
+  EXPECT_EQ(k.activePump(), &s.mudPumps[0]);
+
+  // 50 bbl of string at 0.1 bbl/stk: exactly 500 strokes.
+  s.selectedPumpIndices = {0};
+  s.drillStrings = {pipe("Drill Pipe", "5", "", "1000")};
+  s.drillStrings[0].setCustomCapacity(0.05);
+  s.sidpp = "500";
+  s.currentMudWeight = "10";
+  s.wellTvdInput = "10000";
+  EXPECT_DOUBLE_EQ(k.totalDrillStringStrokes(), 500);
+  const auto rows = k.getStepDownSchedule100();
+  ASSERT_EQ(rows.size(), 6);
+  EXPECT_EQ(rows.last(), (StepRow{500, 660}));
+  EXPECT_EQ(rows[1], (StepRow{100, 1100 - 88}));
+  EXPECT_EQ(k.getStepDownScheduleTenth().size(), 11);
+  s.drillStrings.clear();
+  EXPECT_EQ(k.getStepDownSchedule100().size(), 1);
+  EXPECT_EQ(k.getStepDownScheduleTenth().size(), 1);
+}
+
+TEST(AdvancedController, PumpAndReadingOperations) {
+  AdvancedSurfaceSheetController c;
+  for (int i = 0; i < 3; ++i) c.addMudPump(pump("0.1", "30", "600"));
+  c.togglePumpSelection(0);
+  c.togglePumpSelection(1);
+  c.togglePumpSelection(2);
+  c.removeMudPump(1);
+  EXPECT_EQ(c.state().selectedPumpIndices, QList<int>{1});
+  c.removeMudPump(1);
+  EXPECT_EQ(c.state().selectedPumpIndices, QList<int>{0});
+
+  c.addScrReading(0, {"40", "700"});
+  c.addScrReading(0, {"50", "800"});
+  c.selectScrReading(0, 2);
+  c.removeScrReading(0, 0);
+  EXPECT_EQ(c.state().mudPumps[0].selectedScrIndex, 1);
+  c.selectScrReading(0, 1);
+  EXPECT_FALSE(c.state().mudPumps[0].selectedScrIndex);
+  c.removeMudPump(7);  // out of range: nothing
+  EXPECT_EQ(c.state().mudPumps.size(), 1);
+
+  int notes = 0;
+  QObject::connect(&c, &ChangeNotifier::changed, [&] { ++notes; });
+  c.markSaved("A");
+  c.setSidpp("500");
+  EXPECT_TRUE(c.isDirty());
+  const int before = notes;
+  c.setSidpp("500");
+  EXPECT_EQ(notes, before);
+}
+
+TEST(AdvancedController, DocumentRoundTripLegacyKeysAndDraft) {
+  const char* doc = R"({"wellName":"W-7","rigName":"","date":"2026-01-02","remarks":"","country":"NO",
+    "currentMudWeight":"10","activeMudPumpIndex":1,
+    "mudPumps":[{"name":"A","output":"0.1","scrReadings":[{"spm":"30","pressure":"600"}],"selectedScrIndex":0},
+                {"name":"B","output":"0.1"}],
+    "casings":[{"itemType":"Casing","shoeSize":"9.625","id":"8.681","fluidCap":"0.07321","shoeTvd":"8000","shoeMd":"8000"}],
+    "holes":[{"holeSize":"8.5","wellTvd":"10000","wellMd":"10000"}],
+    "drillStrings":[{"od":"5","length":"10000","id":"4.276","fluidCap":"0.01776"}],
+    "annulars":[{"itemType":"Drill Pipe / Casing","holeSize":"8.681","pipeOd":"5","isGenerated":true,"isManuallyEdited":true,"capFactor":0.04}],
+    "sidpp":"500"})";
+  AdvancedSurfaceSheetController a;
+  ASSERT_TRUE(a.loadFromJson(*json::parse(doc), QString("Saved")));
+  EXPECT_EQ(a.state().selectedPumpIndices, QList<int>{1});
+  EXPECT_EQ(a.units(), (Json{{"system", "api"}}));
+  ASSERT_EQ(a.state().annulars.size(), 2);
+  EXPECT_EQ(a.state().annulars[0].capacity, "0.04000");  // the loaded manual factor survives
+  const Json out = a.toJson();
+  std::vector<std::string> keys;
+  for (auto it = out.begin(); it != out.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"wellName", "rigName", "date", "remarks", "country", "currentMudWeight",
+                                            "selectedPumpIndices", "mudPumps", "casings", "holes", "drillStrings",
+                                            "annulars", "extraVolumes", "lotPressure", "shoeTestMw",
+                                            "formationFractureGradientInput", "sidpp", "sicp", "pitGain", "shutInTime",
+                                            "wellTvdInput", "wellMdInput", "shoeTvdInput", "shoeMdInput"}));
+  AdvancedSurfaceSheetController b;
+  ASSERT_TRUE(b.loadFromJson(out, std::nullopt));
+  EXPECT_EQ(b.toJson(), out);
+
+  a.setPitGain("12");
+  killtest::settleDrafts();
+  auto stored = killtest::storedDraft("advanced_surface_sheet_draft");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["_unsaved"], true);
+  stored->erase("_dirty");
+  killtest::storeDraft("advanced_surface_sheet_draft", *stored);
+  AdvancedSurfaceSheetController restored;
+  ASSERT_TRUE(killtest::restore(restored));
+  EXPECT_TRUE(restored.isDirty());  // a draft without "_dirty" restores as dirty
+  EXPECT_EQ(restored.sheetName(), "Saved");
+  EXPECT_EQ(restored.calc().killMudWeight(), a.calc().killMudWeight());
+  EXPECT_EQ(restored.calc().totalAnnularVolume(), a.calc().totalAnnularVolume());
+  EXPECT_EQ(restored.calc().initialCirculatingPressure(), a.calc().initialCirculatingPressure());
+  EXPECT_EQ(restored.toJson(), a.toJson());
+
+  EXPECT_FALSE(b.loadFromJson(*json::parse(R"({"sidpp": 500})"), std::nullopt));
+  EXPECT_EQ(b.toJson(), out);  // a failed load changes nothing
+  auto one = *json::parse(R"({"selectedPumpIndices":[3],"mudPumps":[{},{}]})");
+  ASSERT_TRUE(b.loadFromJson(one, std::nullopt));
+  EXPECT_EQ(b.state().selectedPumpIndices, QList<int>{0});
+
+  a.clearData();
+  EXPECT_EQ(killtest::storedDraft("advanced_surface_sheet_draft"), Json::object());  // the clear lands at once
+  killtest::settleDrafts();
+  EXPECT_EQ((*killtest::storedDraft("advanced_surface_sheet_draft"))["_unsaved"], false);
+  EXPECT_TRUE(a.hasData());  // the country survives a clear
+  EXPECT_EQ(a.state().country, "NO");
+}
+
+TEST(AdvancedCalc, AnyTextGivesFiniteResults) {
+  const char* junk[] = {"", "x", "nan", "inf", "-inf", "1e308", "-1e308", "0", "-5", "1e-320"};
+  for (const char* a : junk) {
+    for (const char* b : junk) {
+      AdvancedSurfaceSheetController c;
+      c.addCasing(casing(a, b, a, b));
+      c.addHole(hole(b, a));
+      c.addDrillString(pipe("Drill Pipe", a, b, a));
+      c.addMudPump(pump(a, b, a));
+      c.setCurrentMudWeight(a);
+      c.setSidpp(b);
+      c.setWellTvdInput(b);
+      c.setLotPressure(a);
+      c.setShoeTestMw(b);
+      c.setFormationFractureGradientInput(b);
+      const auto k = c.calc();
+      for (double v : {k.killMudWeight(), k.initialCirculatingPressure(), k.finalCirculatingPressure(), k.maasp(),
+                       k.maaspAfterKill(), k.maxAllowableMudWeight(), k.totalDrillStringStrokes(),
+                       k.totalAnnularVolume(), k.totalSystemTime(), k.pressureDropPer100Strokes(),
+                       k.totalEmptyHoleVolume(), k.totalAnnularStringWeight()})
+        EXPECT_TRUE(std::isfinite(v)) << a << " / " << b;
+      for (const auto& r : k.getStepDownSchedule100()) EXPECT_TRUE(std::isfinite(r.pressure) && std::isfinite(r.strokes));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdvancedController, ShoeFollowsTheDeepestCasingAndHeaderDates) {
+  AdvancedSurfaceSheetController c;
+  c.addCasing(casing("13.375", "12.415", "5000"));
+  c.addCasing(casing("9.625", "8.681", "9000"));
+  c.addCasing(casing("7", "6.184", "x"));  // unreadable shoe MD counts as 0
+  EXPECT_EQ(c.state().shoeMdInput, "9000");
+  EXPECT_EQ(c.state().shoeTvdInput, "9000");
+  c.removeCasing(1);
+  EXPECT_EQ(c.state().shoeMdInput, "9000");  // removing leaves the shoe inputs as they were
+
+  c.clearData();
+  EXPECT_EQ(c.state().date, "01/01/2026");
+  EXPECT_FALSE(c.hasData());
+  EXPECT_FALSE(c.isDirty());
+  const auto h = c.generalInfo();  // "dd/MM/yyyy" is no ISO date: the present moment
+  EXPECT_TRUE(h.date.isValid());
+  c.setGeneralInfo({"NO", "W", "R", "", QDateTime(QDate(2026, 3, 4), QTime(0, 0))});
+  EXPECT_EQ(c.state().date, "2026-03-04");
+  EXPECT_EQ(c.generalInfo().date.date(), QDate(2026, 3, 4));
+  c.markSaved("S");
+  c.forgetSavedName();
+  EXPECT_TRUE(c.isDirty());
+  EXPECT_FALSE(c.sheetName());
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+#include "features/kill_sheet/calculations/lite_annulus.h"
+#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "kill_test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// The worked example: one string record, one annular record, one pump.
+struct LiteExample : ::testing::Test {
+  GeneralKillSheetController c;
+  void SetUp() override {
+    auto& v = c.values();
+    v.currentMudWeight = "10.0";
+    v.sidpp = "500";
+    c.addHole("Open Hole");
+    c.values().holes[0].wellTvd = "10000";
+    c.addMudPump();
+    c.values().mudPumps[0] = GeneralMudPump{"0.1", "30", "600"};
+    c.addDrillString("Drill Collar");
+    c.values().drillStrings[0].length = "9000";
+    c.values().drillStrings[0].typeCapacity("0.01776");
+    c.values().drillStrings[0].id.reset();
+    c.addAnnular("DC / Open Hole");
+    c.values().annulars[0].length = "9000";
+    c.values().annulars[0].capacity = "0.0459";
+  }
+};
+
+TEST_F(LiteExample, WorkedExample) {
+  const auto k = c.calc();
+  EXPECT_NEAR(k.totalDrillStringVolume(), 159.84, 1e-9);
+  EXPECT_EQ(k.totalDrillStringStrokes(), 1598);
+  EXPECT_NEAR(k.totalDrillStringTime(), 1598.0 / 30, 1e-12);
+  EXPECT_NEAR(k.totalAnnularVolume(), 413.1, 1e-9);
+  EXPECT_EQ(k.totalAnnularStrokes(), 4131);
+  EXPECT_NEAR(k.totalBitToShoeVolume(), 413.1, 1e-9);
+  EXPECT_DOUBLE_EQ(k.killMudWeight(), 11.0);
+  EXPECT_EQ(k.initialCirculatingPressure(), 1100);
+  EXPECT_EQ(k.finalCirculatingPressure(), 660);
+  EXPECT_EQ(k.pressureDropPer100Strokes(), 27);
+  EXPECT_EQ(k.pressureDropPerStep(), 44);
+  const auto rows = k.getStepDownSchedule100();
+  ASSERT_EQ(rows.size(), 17);
+  EXPECT_EQ(rows[15], (StepRow{1500, 695}));
+  EXPECT_EQ(rows[16], (StepRow{1598, 660}));
+  const auto tenth = k.getStepDownScheduleTenth();
+  ASSERT_EQ(tenth.size(), 11);
+  EXPECT_EQ(tenth.first(), (StepRow{0, 1100}));
+  EXPECT_DOUBLE_EQ(tenth.last().strokes, 1598);
+  EXPECT_NEAR(tenth.last().pressure, 660, 1e-9);
+}
+
+TEST_F(LiteExample, PumpEdgesAndFormationStrength) {
+  c.values().activeMudPumpIndex = 4;  // beyond the list: the first pump is used
+  EXPECT_EQ(c.calc().initialCirculatingPressure(), 1100);
+  c.removeMudPump(0);
+  EXPECT_EQ(c.calc().totalDrillStringStrokes(), 0);
+  EXPECT_EQ(c.calc().initialCirculatingPressure(), 0);
+  EXPECT_DOUBLE_EQ(c.calc().killMudWeight(), 11.0);
+
+  c.values().formationFractureGradientInput = "0.8";
+  EXPECT_DOUBLE_EQ(c.calc().maxAllowableMudWeight(), 15.3);
+  EXPECT_EQ(c.calc().maasp(), 0);  // no casing shoe yet
+  c.values().formationFractureGradientInput = "";
+  c.values().lotPressure = "1500";
+  c.values().shoeTestMw = "9.0";
+  c.addCasing("Casing");
+  c.values().casings[0].shoeTvd = "5000";
+  EXPECT_DOUBLE_EQ(c.calc().maxAllowableMudWeight(), 14.7);
+  c.values().shoeTestMw = "";
+  EXPECT_EQ(c.calc().formationStrengthGap(), QString("shoe_test_mw"));
+  EXPECT_TRUE(c.calc().validateInputs().contains("Formation Strength Data (LOT/Shoe MW or Frac Gradient)"));
+}
+
+TEST(LiteCalc, DeepestHoleAndShoeWhateverTheOrder) {
+  LiteSheetState s;
+  s.currentMudWeight = "10";
+  s.sidpp = "500";
+  // Newest first: the 8.5 in hole was added last and sits at the front.
+  s.holes = {GeneralHoleSection{"Open Hole", "8.5", "10000", "10000"}, GeneralHoleSection{"Open Hole", "12.25", "8000", "8000"},
+             GeneralHoleSection{"Open Hole", "17.5", "3000", "3000"}};
+  EXPECT_DOUBLE_EQ(LiteCalculations(s).killMudWeight(), 11.0);
+  std::reverse(s.holes.begin(), s.holes.end());
+  EXPECT_DOUBLE_EQ(LiteCalculations(s).killMudWeight(), 11.0);
+
+  GeneralCasingSection shallow, deep;
+  shallow.shoeTvd = "3000";
+  deep.shoeTvd = "5000";
+  s.casings = {shallow, deep};
+  s.formationFractureGradientInput = "0.8";
+  EXPECT_DOUBLE_EQ(LiteCalculations(s).shoeTvd(), 5000);
+  const double m = LiteCalculations(s).maasp();
+  s.casings = {deep, shallow};
+  EXPECT_DOUBLE_EQ(LiteCalculations(s).maasp(), m);
+}
+
+TEST(LiteCalc, TypedCapacityAgainstTheIdDerivedOne) {
+  LiteSheetState s;
+  GeneralDrillStringSection d;
+  d.length = "1000";
+  d.id = "4.276";
+  d.fluidCap = "0.0178";
+  s.drillStrings = {d};
+  EXPECT_NEAR(LiteCalculations(s).totalDrillStringVolume(), 17.8, 1e-9);
+  s.drillStrings[0].fluidCap = "0.01776";
+  EXPECT_NEAR(LiteCalculations(s).totalDrillStringVolume(), 4.276 * 4.276 / 1029.4 * 1000, 1e-12);
+  // A component whose type mentions open hole is not an open-hole row.
+  s.annulars = {GeneralAnnularSection{"Open Hole Reamer / Casing", "8.681", "6", "100", "0.04", false}};
+  EXPECT_EQ(LiteCalculations(s).totalBitToShoeVolume(), 0);
+}
+
+TEST(LiteRecords, CouplingAndLoadKeepsTypedCapacity) {
+  GeneralCasingSection c;
+  c.typeId("8.835");
+  EXPECT_EQ(c.fluidCap, "0.07583");
+  c.typeCapacity("0.0758");
+  EXPECT_EQ(c.id, "8.833");
+  c.typeId("");
+  EXPECT_EQ(c.fluidCap, "0.0758");
+  auto loaded = GeneralCasingSection::fromJson(*json::parse(R"({"id":"8.835","fluidCap":"0.07"})"));
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->fluidCap, "0.07");  // the saved capacity is not replaced by the derived one
+  EXPECT_EQ(loaded->id, "8.835");
+  auto d = GeneralDrillStringSection::fromJson(*json::parse(R"({"id":"4.276","fluidCap":"0.0178"})"));
+  EXPECT_EQ(d->fluidCap, "0.0178");
+}
+
+TEST(LiteController, OperationsAndRemainingLength) {
+  GeneralKillSheetController c;
+  c.addHole("Open Hole");
+  c.values().holes[0].wellMd = "10000";
+  c.addDrillString("Drill Collar");
+  c.values().drillStrings[0].length = "1200.5";
+  c.addDrillString("Drill Pipe");
+  EXPECT_EQ(c.state().drillStrings[0].length, "8799.50");
+  c.values().drillStrings[1].length = "1200";
+  c.removeDrillString(0);
+  c.addDrillString("Drill Pipe");
+  EXPECT_EQ(c.state().drillStrings[0].length, "8800");
+  c.addDrillString("drill pipe");
+  EXPECT_TRUE(c.state().drillStrings[0].length.isEmpty());
+
+  GeneralKillSheetController p;
+  for (int i = 0; i < 3; ++i) p.addMudPump();
+  p.setActiveMudPump(2);
+  p.removeMudPump(2);
+  EXPECT_EQ(p.state().activeMudPumpIndex, 1);
+  p.addMudPump();
+  p.setActiveMudPump(2);
+  p.removeMudPump(0);
+  EXPECT_EQ(p.state().activeMudPumpIndex, 1);
+  p.setActiveMudPump(0);
+  p.removeMudPump(0);
+  EXPECT_EQ(p.state().activeMudPumpIndex, 0);
+  int notes = 0;
+  QObject::connect(&p, &ChangeNotifier::changed, [&] { ++notes; });
+  p.setActiveMudPump(9);
+  EXPECT_EQ(notes, 0);
+
+  GeneralKillSheetController onlyRows;
+  onlyRows.addAnnular("DP / Casing");
+  EXPECT_FALSE(onlyRows.hasData());
+  EXPECT_FALSE(onlyRows.draftIsUnsaved());
+}
+
+struct LiteGeometry : ::testing::Test {
+  GeneralKillSheetController c;
+  void SetUp() override {
+    c.addCasing("Casing");
+    auto& cs = c.values().casings[0];
+    cs.shoeSize = "9.625";
+    cs.typeId("8.835");
+    cs.shoeMd = "5000";
+    c.addHole("Open Hole");
+    c.values().holes[0].holeSize = "8.5";
+    c.values().holes[0].wellMd = "10000";
+    c.addDrillString("Drill Collar");
+    c.values().drillStrings[0].od = "6.5";
+    c.values().drillStrings[0].length = "600";
+    c.addDrillString("Drill Pipe");
+    c.values().drillStrings[0].od = "5";
+    c.values().drillStrings[0].length = "9400";
+    c.calculateAnnularSections();
+  }
+};
+
+TEST_F(LiteGeometry, RowsOfTheExample) {
+  const auto& rows = c.state().annulars;
+  ASSERT_EQ(rows.size(), 3);
+  const char* expect[3][4] = {{"Drill Pipe / Casing", "8.835", "5.000", "5000.00"},
+                              {"Drill Pipe / Open Hole", "8.500", "5.000", "4400.00"},
+                              {"Drill Collar / Open Hole", "8.500", "6.500", "600.00"}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows[i].itemType, expect[i][0]);
+    EXPECT_EQ(rows[i].holeSize, expect[i][1]);
+    EXPECT_EQ(rows[i].pipeOd, expect[i][2]);
+    EXPECT_EQ(rows[i].length, expect[i][3]);
+    EXPECT_TRUE(rows[i].isGenerated);
+  }
+  c.values().casings[0].id.reset();
+  c.calculateAnnularSections();
+  EXPECT_EQ(c.state().annulars[0].holeSize, "9.625");
+}
+
+TEST_F(LiteGeometry, TypedCapacitiesAndHandRowsSurviveARun) {
+  c.values().annulars[0].capacity = "0.0516";
+  c.values().annulars[1].capacity = "0.0459";
+  c.addAnnular("DP / Riser");
+  c.values().annulars[0].length = "300";
+  c.values().annulars[0].capacity = "0.3";
+  c.calculateAnnularSections();
+  auto rows = c.state().annulars;
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_EQ(rows[0].itemType, "DP / Riser");  // the hand-added row is kept
+  EXPECT_EQ(rows[0].capacity, "0.3");
+  EXPECT_EQ(rows[2].capacity, "0.0459");
+
+  c.values().drillStrings[0].length = "9500";
+  c.calculateAnnularSections();
+  rows = c.state().annulars;
+  EXPECT_EQ(rows[1].capacity, "0.0516");
+  EXPECT_EQ(rows[2].length, "4500.00");
+  EXPECT_FALSE(rows[2].capacity);
+}
+
+TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {
+  const char* doc = R"({"wellName":"L-1","currentMudWeight":"10","mudPumps":[{"output":"0.1","scrStrokes":"30","scrPressure":"600"}],
+    "casings":[{"itemType":"Casing","shoeSize":"9.625","id":"8.835","fluidCap":"0.07","shoeTvd":"5000","shoeMd":"5000"}],
+    "holes":[{"holeSize":"8.5","wellTvd":"10000","wellMd":"10000"}],"sidpp":"500"})";
+  GeneralKillSheetController c;
+  ASSERT_TRUE(c.loadFromJson(*json::parse(doc)));
+  EXPECT_EQ(c.state().activeMudPumpIndex, 0);
+  EXPECT_EQ(c.units(), (Json{{"system", "api"}}));
+  const Json out = c.toJson();
+  std::vector<std::string> keys;
+  for (auto it = out.begin(); it != out.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"wellName", "remarks", "rigName", "country", "date", "currentMudWeight",
+                                            "activeMudPumpIndex", "mudPumps", "casings", "holes", "drillStrings",
+                                            "annulars", "lotPressure", "shoeTestMw", "formationFractureGradientInput",
+                                            "sidpp", "sicp", "pitGain", "shutInTime"}));
+  EXPECT_EQ(out["casings"][0]["fluidCap"], "0.07");
+  GeneralKillSheetController b;
+  ASSERT_TRUE(b.loadFromJson(out));
+  EXPECT_EQ(b.toJson(), out);
+  EXPECT_FALSE(b.loadFromJson(*json::parse(R"({"activeMudPumpIndex": 1.5})")));
+  EXPECT_FALSE(b.loadFromJson(*json::parse(R"({"casings": [3]})")));
+  EXPECT_EQ(b.toJson(), out);
+
+  c.setSaved(QString("Kick"), json::dump(c.toJson()));
+  EXPECT_FALSE(c.isDirty());
+  c.addMudPump();
+  EXPECT_TRUE(c.isDirty());
+  killtest::settleDrafts();
+  auto stored = killtest::storedDraft("general_kill_sheet_draft");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ((*stored)["_unsaved"], true);
+  GeneralKillSheetController r;
+  ASSERT_TRUE(killtest::restore(r));
+  EXPECT_EQ(r.savedName(), "Kick");
+  EXPECT_EQ(r.lastSavedJson(), c.lastSavedJson());
+  EXPECT_EQ(r.calc().killMudWeight(), c.calc().killMudWeight());
+  EXPECT_EQ(r.calc().initialCirculatingPressure(), c.calc().initialCirculatingPressure());
+  EXPECT_TRUE(r.isDirty());
+
+  c.values().rigName = "Rig 9";
+  c.clearData();
+  EXPECT_EQ(c.state().rigName, "Rig 9");
+  EXPECT_TRUE(c.state().mudPumps.isEmpty());
+  EXPECT_EQ(killtest::storedDraft("general_kill_sheet_draft"), Json::object());  // the clear lands at once
+  killtest::settleDrafts();
+  EXPECT_EQ((*killtest::storedDraft("general_kill_sheet_draft"))["_unsaved"], false);
+}
+
+TEST(LiteCalc, AnyTextGivesFiniteResults) {
+  const char* junk[] = {"", "x", "nan", "inf", "-inf", "1e308", "-1e308", "0", "-5", "1e-320"};
+  for (const char* a : junk) {
+    for (const char* b : junk) {
+      LiteSheetState s;
+      s.currentMudWeight = a;
+      s.sidpp = b;
+      s.lotPressure = a;
+      s.shoeTestMw = b;
+      s.formationFractureGradientInput = b;
+      GeneralCasingSection c;
+      c.shoeTvd = a;
+      c.shoeMd = b;
+      c.id = QString(a);
+      s.casings = {c};
+      s.holes = {GeneralHoleSection{"Open Hole", a, b, a}};
+      GeneralDrillStringSection d;
+      d.length = a;
+      d.id = QString(b);
+      d.od = a;
+      s.drillStrings = {d};
+      s.mudPumps = {GeneralMudPump{a, b, a}};
+      s.annulars = liteannulus::generate(s);
+      LiteCalculations k(s);
+      for (double v : {k.killMudWeight(), k.initialCirculatingPressure(), k.finalCirculatingPressure(), k.maasp(),
+                       k.maaspAfterKill(), k.totalDrillStringStrokes(), k.totalSurfaceToSurfaceTime(),
+                       k.pressureDropPer100Strokes(), k.calculatedFracturePressure()})
+        EXPECT_TRUE(std::isfinite(v)) << a << " / " << b;
+      for (const auto& r : k.getStepDownSchedule100()) EXPECT_TRUE(std::isfinite(r.pressure));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include "features/volumes/calculations/volume_calculation.h"
+#include "features/volumes/controllers/volume_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+WellSectionModel section(const char* type, const char* od, const char* id, const char* top, const char* md,
+                         const char* remark = "") {
+  WellSectionModel s;
+  s.type = type;
+  s.od = od;
+  s.id = id;
+  s.startPointMd = top;
+  s.md = md;
+  s.remark = remark;
+  return s;
+}
+
+StringComponentModel component(const char* type, const char* od, const char* id, const char* length) {
+  StringComponentModel c;
+  c.type = type;
+  c.od = od;
+  c.id = id;
+  c.length = length;
+  return c;
+}
+
+MudPumpModel pump(const char* output, const char* spm) {
+  MudPumpModel p;
+  p.output = output;
+  p.spm = spm;
+  return p;
+}
+
+struct Example {
+  QList<WellSectionModel> sections{section("Casing", "13.375", "12.415", "0", "5000"),
+                                   section("Open Hole", "12.25", "", "5000", "8000")};
+  QList<StringComponentModel> string{component("Drill Collar", "8", "2.8125", "600"),
+                                     component("Drill Pipe", "5", "4.276", "7400")};
+  QList<ExtraVolumeModel> extras{ExtraVolumeModel{"Lines", "20", ""}};
+  QList<MudPumpModel> pumps{pump("0.1", "60")};
+};
+
+TEST(VolumeCalculation, WorkedExampleMatchesHandFigures) {
+  Example ex;
+  EXPECT_EQ(volumecalc::countedLengths(ex.sections), (QList<double>{5000, 3000}));
+  auto r = volumecalc::calculate(ex.sections, ex.string, ex.extras, ex.pumps, {0});
+  ASSERT_TRUE(r);
+  EXPECT_NEAR(r->insideStringVolume, 136.049, 5e-4);
+  ASSERT_EQ(r->annulusBreakdown.size(), 3);
+  const double expectedLen[] = {600, 2400, 5000};
+  const double expectedCap[] = {0.0836045, 0.1214907, 0.1254442};
+  const double expectedVol[] = {50.163, 291.578, 627.221};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_DOUBLE_EQ(r->annulusBreakdown[i].segmentLength, expectedLen[i]) << i;
+    EXPECT_NEAR(r->annulusBreakdown[i].annularCapacity, expectedCap[i], 5e-8) << i;
+    EXPECT_NEAR(r->annulusBreakdown[i].segmentVolume, expectedVol[i], 5e-4) << i;
+  }
+  EXPECT_EQ(r->annulusBreakdown[0].wellLabel, "Open Hole (OD: 12.25\")");
+  EXPECT_EQ(r->annulusBreakdown[2].wellLabel, "Casing (OD: 13.375\" ID: 12.415\")");
+  EXPECT_EQ(r->annulusBreakdown[1].componentLabel, "Drill Pipe (OD: 5.000\")");
+  EXPECT_NEAR(r->annulusVolume, 968.961, 5e-4);
+  EXPECT_NEAR(r->openHoleAnnulusVolume, 341.740, 5e-4);
+  EXPECT_NEAR(r->systemVolume, 1125.010, 5e-4);
+  EXPECT_NEAR(volumecalc::totalEmptyHoleVol(ex.sections), 1185.981, 5e-4);
+  EXPECT_EQ(r->toBitStrokes, 1361);
+  EXPECT_EQ(r->bottomsUpStrokes, 9690);
+  EXPECT_EQ(r->circulationStrokes, 11251);
+  EXPECT_EQ(r->openHoleStrokes, 3418);
+  EXPECT_EQ(r->toBitMinutes, 23);
+  EXPECT_EQ(r->bottomsUpMinutes, 162);
+  EXPECT_EQ(r->circulationMinutes, 188);
+  EXPECT_EQ(r->openHoleMinutes, 57);
+  EXPECT_DOUBLE_EQ(r->selectedPumpOutput, 0.1);
+}
+
+TEST(VolumeCalculation, CountedLengthsCutOuterStrings) {
+  struct Case {
+    const char* name;
+    QList<WellSectionModel> sections;
+    QList<double> lengths;
+  };
+  const Case cases[] = {
+      {"inner casing from surface hides the outer one",
+       {section("Casing", "20", "19", "", "1000"), section("Casing", "13.375", "12.415", "", "5000")},
+       {0, 5000}},
+      {"liner cuts the casing at its top",
+       {section("Casing", "9.625", "8.681", "0", "10000"), section("Casing Liner", "7", "6.184", "9500", "14000")},
+       {9500, 4500}},
+      {"open hole with empty top is never cut and never cuts",
+       {section("Casing", "9.625", "8.681", "0", "5000"), section("Open Hole", "8.5", "", "", "8000")},
+       {5000, 8000}},
+      {"a section without a depth keeps its typed length", {[] {
+         auto s = section("Open Hole", "8.5", "", "", "");
+         s.length = "300";
+         return s;
+       }()},
+       {300}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(volumecalc::countedLengths(c.sections), c.lengths) << c.name;
+}
+
+TEST(VolumeCalculation, BitOffBottomAndStringLength) {
+  Example ex;
+  ex.string[1].length = "6400";  // 7000 ft of string: bit 1000 ft off bottom
+  auto r = volumecalc::calculate(ex.sections, ex.string, ex.extras, ex.pumps, {0});
+  ASSERT_TRUE(r);
+  double listed = 0;
+  for (const auto& s : r->annulusBreakdown) listed += s.segmentLength;
+  EXPECT_DOUBLE_EQ(listed, 7000);
+  EXPECT_NEAR(r->annulusVolume, 968.961 - 1000 * 0.1214907, 1e-3);
+
+  ex.string[1].length = "7400.1";  // 0.1 ft too long: still calculated with the bit on bottom
+  EXPECT_TRUE(volumecalc::canCalculate(ex.sections, ex.string));
+  ex.string[1].length = "7400.2";
+  EXPECT_FALSE(volumecalc::canCalculate(ex.sections, ex.string));
+  EXPECT_FALSE(volumecalc::calculate(ex.sections, ex.string, ex.extras, ex.pumps, {0}));
+  EXPECT_FALSE(volumecalc::canCalculate({}, ex.string));
+  EXPECT_FALSE(volumecalc::canCalculate(ex.sections, {}));
+}
+
+TEST(VolumeCalculation, PumpsInUseDecideTheCounts) {
+  Example ex;
+  ex.pumps = {pump("0", "60")};
+  auto r = volumecalc::calculate(ex.sections, ex.string, ex.extras, ex.pumps, {0});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->pumpOutputs[0].toBitStrokes, 0);
+  EXPECT_FALSE(r->toBitStrokes);
+  EXPECT_FALSE(r->toBitMinutes);
+
+  ex.pumps = {pump("0.1", "0")};
+  r = volumecalc::calculate(ex.sections, ex.string, ex.extras, ex.pumps, {0});
+  EXPECT_EQ(r->toBitStrokes, 1361);
+  EXPECT_FALSE(r->toBitMinutes);
+
+  ex.pumps = {pump("0.1", "60"), pump("0.1", "60")};
+  ex.pumps[1].name = "";
+  r = volumecalc::calculate(ex.sections, ex.string, ex.extras, ex.pumps, {});
+  ASSERT_EQ(r->pumpOutputs.size(), 2);
+  EXPECT_EQ(r->pumpOutputs[1].pumpName, "Pump 2");
+  EXPECT_EQ(r->pumpOutputs[1].circulationStrokes, 11251);
+  EXPECT_FALSE(r->circulationStrokes);
+  EXPECT_FALSE(r->openHoleMinutes);
+}
+
+TEST(VolumeCalculation, OpenHoleIsTheSectionTypeNotARemark) {
+  Example ex;
+  ex.sections[0].remark = "Open Hole below window";  // a remark must not turn casing into open hole
+  auto r = volumecalc::calculate(ex.sections, ex.string, ex.extras, ex.pumps, {0});
+  ASSERT_TRUE(r);
+  EXPECT_NEAR(r->openHoleAnnulusVolume, 341.740, 5e-4);
+  EXPECT_EQ(r->annulusBreakdown[2].wellLabel, "Casing (OD: 13.375\" ID: 12.415\") [Open Hole below window]");
+}
+
+TEST(VolumeCalculation, WidePipeAndEmptyHoleGiveZeroVolumeButListedSegments) {
+  QList<WellSectionModel> sections{section("Open Hole", "", "", "", "1000")};
+  QList<StringComponentModel> string{component("Drill Pipe", "5", "4.276", "1000")};
+  auto r = volumecalc::calculate(sections, string, {}, {}, {});
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->annulusBreakdown.size(), 1);
+  EXPECT_EQ(r->annulusBreakdown[0].segmentVolume, 0);
+  EXPECT_EQ(r->annulusBreakdown[0].wellLabel, "Open Hole (OD: \")");
+
+  sections[0].od = "4";  // pipe wider than the hole
+  r = volumecalc::calculate(sections, string, {}, {}, {});
+  EXPECT_EQ(r->annulusBreakdown[0].annularCapacity, 0);
+  EXPECT_EQ(r->annulusVolume, 0);
+}
+
+TEST(VolumeCalculation, AnyTextNeverGivesNanOrInfinity) {
+  const char* junk[] = {"", "abc", "nan", "inf", "-inf", "1e308", "-1e308", "1e-320", "  ", "--5"};
+  for (const char* a : junk) {
+    for (const char* b : junk) {
+      QList<WellSectionModel> sections{section("Casing", a, b, a, b), section("Open Hole", b, a, b, "1e308")};
+      QList<StringComponentModel> string{component("Drill Pipe", a, b, a)};
+      QList<MudPumpModel> pumps{pump(a, b)};
+      QList<ExtraVolumeModel> extras{ExtraVolumeModel{"x", b, ""}};
+      EXPECT_TRUE(std::isfinite(volumecalc::totalEmptyHoleVol(sections)));
+      EXPECT_TRUE(std::isfinite(volumecalc::totalWellDepth(sections)));
+      auto r = volumecalc::calculate(sections, string, extras, pumps, {0});
+      if (!r) continue;
+      for (double v : {r->insideStringVolume, r->annulusVolume, r->systemVolume, r->openHoleAnnulusVolume,
+                       r->extraVolumeTotal, r->selectedPumpOutput})
+        EXPECT_TRUE(std::isfinite(v)) << a << " / " << b;
+      for (const auto& s : r->annulusBreakdown)
+        EXPECT_TRUE(std::isfinite(s.segmentVolume) && std::isfinite(s.segmentLength)) << a << " / " << b;
+    }
+  }
+}
+
+TEST(VolumeController, CalculateStoresAndNotifiesOnlyWhenPossible) {
+  VolumeController c;
+  Example ex;
+  int notes = 0;
+  QObject::connect(&c, &ChangeNotifier::changed, [&] { ++notes; });
+  c.calculate();
+  EXPECT_EQ(notes, 0);
+  EXPECT_FALSE(c.results());
+  c.wellSections = ex.sections;
+  c.stringComponents = ex.string;
+  c.mudPumps = ex.pumps;
+  c.selectedPumpIndices = {0};
+  c.calculate();
+  EXPECT_EQ(notes, 1);
+  ASSERT_TRUE(c.results());
+  c.stringComponents[1].length = "9000";  // too long now: the previous result stays
+  c.calculate();
+  EXPECT_EQ(notes, 1);
+  EXPECT_EQ(c.results()->toBitStrokes, 1361);
+}
+
+}  // namespace
