@@ -75,5 +75,8 @@ QCoro::Task<bool> AccountGate::requireFrom(QPointer<QWidget> context, PendingTas
   if (!FirebaseReady::isReady()) co_await FirebaseReady::future();
   if (!AppOwner::isGuest()) co_return true;
   if (!context) co_return false;
-  co_return co_await require(context, GuestReason::Vessio, task);
+  // Built outside the co_await expression: GCC 12 mishandles temporaries inside one.
+  std::optional<PendingTask> resume(std::move(task));
+  auto asked = require(context, GuestReason::Vessio, resume);
+  co_return co_await asked;
 }

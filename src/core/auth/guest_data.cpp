@@ -147,7 +147,11 @@ QCoro::Task<GuestWork::ClaimResult> GuestWork::claim(QString uid, bool keep, Upl
       copy.erase("id");
       QString failure;
       try {
-        const bool stored = upload ? co_await upload(collection, id, copy) : false;
+        bool stored = false;
+        if (upload) {
+          auto pending = upload(collection, id, copy);
+          stored = co_await pending;
+        }
         if (!stored) failure = QStringLiteral("the account did not confirm the write");
         else if (!GuestData::remove(collection, id)) failure = QStringLiteral("the guest record could not be removed");
       } catch (...) {
@@ -166,6 +170,7 @@ QCoro::Task<GuestWork::ClaimResult> GuestWork::claim(QString uid, bool keep, Upl
 
 QCoro::Task<void> GuestMode::clearData() {
   co_await AutoSaveMixin::flushAll();
-  co_await GuestWork::claim(AppOwner::kGuest, false, nullptr);
+  auto discard = GuestWork::claim(AppOwner::kGuest, false, nullptr);
+  co_await discard;
   PendingTask::clear();
 }
