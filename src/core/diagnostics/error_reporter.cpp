@@ -71,11 +71,13 @@ void _messageHandler(QtMsgType type, const QMessageLogContext& context, const QS
                                 QString::fromUtf8(context.function ? context.function : ""));
   auto* app = QCoreApplication::instance();
   if (app && QThread::currentThread() != app->thread()) {
-    QMetaObject::invokeMethod(app, [message, where, feature] { ErrorReporter::report(message, where, feature); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [message, where, feature] { ErrorReporter::report(message, std::nullopt, feature, where); },
+        Qt::QueuedConnection);
     return;
   }
-  ErrorReporter::report(message, where, feature);
+  // Qt gives no stack trace; where the message was raised is its context.
+  ErrorReporter::report(message, std::nullopt, feature, where);
 }
 
 void _terminateHandler() {

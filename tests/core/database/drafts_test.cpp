@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <map>
 #include <stdexcept>
 
@@ -385,4 +387,17 @@ TEST(AppScreenStateRecord, ReadsRequiredTextsAndDeletedOnlyForOne) {
     EXPECT_EQ(s->isDeleted, deleted) << flag.dump();
     EXPECT_FALSE(s->id.isEmpty());
   }
+}
+
+TEST_F(Drafts, LeavingTheForegroundWritesPendingDraftsOnly) {
+  DraftFlush::install();
+  DraftFlush::install();
+  SheetController pending, idle("volume_sheet_draft");
+  pending.initAutoSave();
+  idle.initAutoSave();
+  pending.edit("a", 1);
+  emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_EQ(storedPayload(kGuestTrip), (Json{{"a", 1}, {"_unsaved", true}}));
+  EXPECT_FALSE(env.prefs.contains("screen_state_guest_volume_sheet_draft"));
+  EXPECT_FALSE(pending.hasPendingSave());
 }
