@@ -15,6 +15,10 @@ AccountGate::RoutePusher& _pusher() {
   static AccountGate::RoutePusher p;
   return p;
 }
+AccountGate::RoutePusher& _reset() {
+  static AccountGate::RoutePusher p;
+  return p;
+}
 AccountGate::SheetPresenter& _presenter() {
   static AccountGate::SheetPresenter p;
   return p;
@@ -26,6 +30,16 @@ void AccountGate::setNavigatorHook(RoutePusher pusher) { _pusher() = std::move(p
 void AccountGate::pushRoute(QWidget* context, const QString& route) {
   if (_pusher()) {
     _pusher()(context, route);
+    return;
+  }
+  qDebug().noquote() << "No navigator for " + route;
+}
+
+void AccountGate::setResetHook(RoutePusher reset) { _reset() = std::move(reset); }
+
+void AccountGate::resetToRoute(QWidget* context, const QString& route) {
+  if (_reset()) {
+    _reset()(context, route);
     return;
   }
   qDebug().noquote() << "No navigator for " + route;

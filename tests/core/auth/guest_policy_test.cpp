@@ -1,4 +1,5 @@
 #include "core/auth/account_gate.h"
+#include "core/auth/guest_data.h"
 #include "core/auth/guest_policy.h"
 #include "core/database/auto_save_mixin.h"
 #include "core/widgets/guest_wall.h"
@@ -183,4 +184,36 @@ TEST_F(Policy, RequireFromWithoutAContextAnswersFalseForAGuest) {
       AccountGate::requireFrom(nullptr, PendingTask{"/dashboard", "vessio", QString("hi")}), answer);
   EXPECT_EQ(answer, false);
   EXPECT_FALSE(env.prefs.contains(PendingTask::kKey));
+}
+
+TEST_F(Policy, ClearingGuestDataFromTheMenuAsksFirst) {
+  GuestData::set("mud_pumps", "p1", Json{{"a", 1}});
+  QStringList resets;
+  AccountGate::setResetHook([&](QWidget*, const QString& route) { resets << route; });
+  QWidget menu;
+  menu.show();
+  const auto revision = AppOwner::notifier().revision();
+  std::optional<bool> cleared;
+  auto run = [&] {
+    [](QCoro::Task<bool> t, std::optional<bool>& out) -> QCoro::Task<void> { out = co_await t; }(
+        GuestMode::clearFromMenu(&menu), cleared);
+  };
+  run();
+  auto* dialog = menu.findChild<QDialog*>("guest-clear-dialog");
+  ASSERT_TRUE(dialog);
+  QTest::mouseClick(dialog->findChild<QPushButton*>("guest-clear-cancel"), Qt::LeftButton);
+  EXPECT_EQ(cleared, false);
+  EXPECT_EQ(GuestData::list("mud_pumps").size(), 1u);
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  cleared.reset();
+  run();
+  dialog = menu.findChild<QDialog*>("guest-clear-dialog");
+  ASSERT_TRUE(dialog);
+  QTest::mouseClick(dialog->findChild<QPushButton*>("guest-clear-confirm"), Qt::LeftButton);
+  EXPECT_EQ(cleared, true);
+  EXPECT_TRUE(GuestData::list("mud_pumps").empty());
+  EXPECT_EQ(AppOwner::notifier().revision(), revision + 1);
+  EXPECT_EQ(resets, QStringList{"/auth_gate"});
+  AccountGate::setResetHook(nullptr);
 }
