@@ -176,6 +176,7 @@ TEST_F(Drafts, DismissForgetAndKeep) {
   storeDraft("guest", "trip_sheet_draft", R"({"a":5})");
   SheetController c;
   c.initAutoSave();
+  ASSERT_TRUE(c.offeredDraft());
   c.dismissDraft();  // clean state: the stored draft is cleared
   EXPECT_FALSE(c.offeredDraft());
   EXPECT_EQ(storedPayload(kGuestTrip), Json::object());
@@ -400,4 +401,16 @@ TEST_F(Drafts, LeavingTheForegroundWritesPendingDraftsOnly) {
   EXPECT_EQ(storedPayload(kGuestTrip), (Json{{"a", 1}, {"_unsaved", true}}));
   EXPECT_FALSE(env.prefs.contains("screen_state_guest_volume_sheet_draft"));
   EXPECT_FALSE(pending.hasPendingSave());
+}
+
+TEST_F(Drafts, AReadSupersededByAnOwnerSwitchOffersNothing) {
+  storeDraft("guest", "trip_sheet_draft", R"({"guest":1})");
+  OneShot gate;
+  auto blocker = AutoSaveMixin::writeChain().enqueue([&]() -> QCoro::Task<void> { return gate.wait(); });
+  SheetController c;
+  c.initAutoSave();  // the guest's read waits behind the write in progress
+  AppOwner::set("u1");  // u1 has no draft
+  gate.complete();
+  EXPECT_FALSE(c.offeredDraft());
+  EXPECT_EQ(c.owner(), "u1");
 }
