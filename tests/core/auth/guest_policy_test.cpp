@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 namespace {
@@ -81,6 +82,9 @@ TEST_F(Policy, GuardShowsTheWallToAGuestAndThePageToAnAccount) {
   ASSERT_EQ(routes.count(), 2);
   EXPECT_EQ(routes[0][0].toString(), "/login");
   EXPECT_EQ(routes[1][0].toString(), "/signup");
+  QSignalSpy back(&guard, &GuestGuardView::backRequested);
+  QTest::mouseClick(guard.findChild<QToolButton*>("guest-wall-back"), Qt::LeftButton);
+  EXPECT_EQ(back.count(), 1);
 
   env.signIn("u1", /*ready=*/false);
   AppOwner::set("u1");
