@@ -15,6 +15,10 @@ AccountGate::RoutePusher& _pusher() {
   static AccountGate::RoutePusher p;
   return p;
 }
+AccountGate::RoutePusher& _reset() {
+  static AccountGate::RoutePusher p;
+  return p;
+}
 AccountGate::SheetPresenter& _presenter() {
   static AccountGate::SheetPresenter p;
   return p;
@@ -26,6 +30,16 @@ void AccountGate::setNavigatorHook(RoutePusher pusher) { _pusher() = std::move(p
 void AccountGate::pushRoute(QWidget* context, const QString& route) {
   if (_pusher()) {
     _pusher()(context, route);
+    return;
+  }
+  qDebug().noquote() << "No navigator for " + route;
+}
+
+void AccountGate::setResetHook(RoutePusher reset) { _reset() = std::move(reset); }
+
+void AccountGate::resetToRoute(QWidget* context, const QString& route) {
+  if (_reset()) {
+    _reset()(context, route);
     return;
   }
   qDebug().noquote() << "No navigator for " + route;
@@ -75,5 +89,8 @@ QCoro::Task<bool> AccountGate::requireFrom(QPointer<QWidget> context, PendingTas
   if (!FirebaseReady::isReady()) co_await FirebaseReady::future();
   if (!AppOwner::isGuest()) co_return true;
   if (!context) co_return false;
-  co_return co_await require(context, GuestReason::Vessio, task);
+  // Built outside the co_await expression: GCC 12 mishandles temporaries inside one.
+  std::optional<PendingTask> resume(std::move(task));
+  auto asked = require(context, GuestReason::Vessio, resume);
+  co_return co_await asked;
 }

@@ -23,6 +23,9 @@ class AccountGate {
 
   static void setNavigatorHook(RoutePusher pusher);
   static void pushRoute(QWidget* context, const QString& route);
+  // Opens a route on the root navigator and removes every route beneath it.
+  static void setResetHook(RoutePusher reset);
+  static void resetToRoute(QWidget* context, const QString& route);
   // Replaces the sheet (tests); nullptr restores the modal sheet dialog.
   static void setSheetPresenter(SheetPresenter presenter);
 

@@ -1,12 +1,20 @@
 #include "core/auth/guest_data.h"
 
+#include "core/auth/account_gate.h"
 #include "core/auth/app_owner.h"
+#include "core/auth/guest_texts.h"
 #include "core/auth/pending_task.h"
 #include "core/database/auto_save_mixin.h"
 #include "core/database/screen_state_repository.h"
+#include "core/runtime/one_shot.h"
 #include "core/platform/preferences.h"
 
 #include <QDebug>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <exception>
 #include <stdexcept>
 
@@ -147,7 +155,11 @@ QCoro::Task<GuestWork::ClaimResult> GuestWork::claim(QString uid, bool keep, Upl
       copy.erase("id");
       QString failure;
       try {
-        const bool stored = upload ? co_await upload(collection, id, copy) : false;
+        bool stored = false;
+        if (upload) {
+          auto pending = upload(collection, id, copy);
+          stored = co_await pending;
+        }
         if (!stored) failure = QStringLiteral("the account did not confirm the write");
         else if (!GuestData::remove(collection, id)) failure = QStringLiteral("the guest record could not be removed");
       } catch (...) {
@@ -166,6 +178,72 @@ QCoro::Task<GuestWork::ClaimResult> GuestWork::claim(QString uid, bool keep, Upl
 
 QCoro::Task<void> GuestMode::clearData() {
   co_await AutoSaveMixin::flushAll();
-  co_await GuestWork::claim(AppOwner::kGuest, false, nullptr);
+  auto discard = GuestWork::claim(AppOwner::kGuest, false, nullptr);
+  co_await discard;
   PendingTask::clear();
+}
+
+namespace {
+GuestMode::Confirm& _confirm() {
+  static GuestMode::Confirm c;
+  return c;
+}
+}  // namespace
+
+void GuestMode::setConfirm(Confirm confirm) { _confirm() = std::move(confirm); }
+
+QCoro::Task<bool> GuestMode::confirmDialog(QWidget* parent) {
+  struct Answer {
+    OneShot done;
+    bool yes = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  const GuestTexts texts = GuestTexts::current();
+  auto* dialog = new QDialog(parent ? parent->window() : nullptr);
+  dialog->setObjectName(QStringLiteral("guest-clear-dialog"));
+  dialog->setWindowTitle(texts.clearData);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setModal(true);
+  auto* layout = new QVBoxLayout(dialog);
+  auto* title = new QLabel(texts.clearData, dialog);
+  QFont f = title->font();
+  f.setBold(true);
+  title->setFont(f);
+  auto* body = new QLabel(texts.clearDataBody, dialog);
+  body->setWordWrap(true);
+  auto* buttons = new QDialogButtonBox(dialog);
+  auto* cancel = buttons->addButton(texts.cancel, QDialogButtonBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("guest-clear-cancel"));
+  auto* confirm = buttons->addButton(texts.clearData, QDialogButtonBox::AcceptRole);
+  confirm->setObjectName(QStringLiteral("guest-clear-confirm"));
+  QPalette danger = confirm->palette();
+  danger.setColor(QPalette::Button, QColor(0xB3, 0x26, 0x1E));
+  danger.setColor(QPalette::ButtonText, Qt::white);
+  confirm->setPalette(danger);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  layout->addWidget(title);
+  layout->addWidget(body);
+  layout->addWidget(buttons);
+  // Any way of closing other than the confirm button counts as no.
+  QObject::connect(dialog, &QDialog::finished, [answer](int result) {
+    answer->yes = result == QDialog::Accepted;
+    answer->done.complete();
+  });
+  QObject::connect(dialog, &QObject::destroyed, [answer] { answer->done.complete(); });
+  dialog->open();
+  co_await answer->done;
+  co_return answer->yes;
+}
+
+QCoro::Task<bool> GuestMode::clearFromMenu(QPointer<QWidget> menu) {
+  const Confirm confirm = _confirm() ? _confirm() : Confirm(&GuestMode::confirmDialog);
+  auto asked = confirm(menu.data());
+  const bool yes = co_await asked;
+  if (!yes) co_return false;
+  auto clearing = clearData();
+  co_await clearing;
+  AppOwner::refresh();
+  if (menu) AccountGate::resetToRoute(menu.data(), QStringLiteral("/auth_gate"));
+  co_return true;
 }

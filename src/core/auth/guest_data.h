@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -54,9 +55,19 @@ class GuestWork {
   static QCoro::Task<ClaimResult> claim(QString uid, bool keep, Upload upload);
 };
 
+class QWidget;
+
 class GuestMode {
  public:
   // Saves pending drafts, discards all guest work and the pending task.
   static QCoro::Task<void> clearData();
+  // The settings menu's action: asks first; on yes clears the data, makes every
+  // owner listener reload, and opens "/auth_gate" in place of the whole stack.
+  // Answers whether the data were cleared.
+  static QCoro::Task<bool> clearFromMenu(QPointer<QWidget> menu);
+  // Replaces the confirmation (tests); nullptr restores the dialog.
+  using Confirm = std::function<QCoro::Task<bool>(QWidget* parent)>;
+  static void setConfirm(Confirm confirm);
+  static QCoro::Task<bool> confirmDialog(QWidget* parent);
   static inline bool authScreenOpen = false;
 };

@@ -61,7 +61,7 @@ GuestGuardView::GuestGuardView(QString route, PageBuilder page, QWidget* parent)
   rebuild();
 }
 
-void GuestGuardView::show(QWidget* child) {
+void GuestGuardView::display(QWidget* child) {
   if (current_) current_->deleteLater();
   if (current_) current_->hide();
   current_ = child;
@@ -79,19 +79,19 @@ void GuestGuardView::rebuild() {
     auto* wall = new GuestWall(GuestPolicy::reasonFor(route_));
     connect(wall, &GuestWall::routeRequested, this, &GuestGuardView::routeRequested);
     connect(wall, &GuestWall::backRequested, this, &GuestGuardView::backRequested);
-    show(wall);
+    display(wall);
     return;
   }
   if (FirebaseReady::isReady()) {
-    show(page_ ? page_() : nullptr);
+    display(page_ ? page_() : nullptr);
     return;
   }
   auto* waiting = new QProgressBar();
   waiting->setObjectName(QStringLiteral("wait-for-firebase"));
   waiting->setRange(0, 0);
-  show(waiting);
+  display(waiting);
   const int generation = waitGeneration_;
   _whenReady(QPointer<QObject>(this), [this, generation] {
-    if (generation == waitGeneration_ && !AppOwner::isGuest()) show(page_ ? page_() : nullptr);
+    if (generation == waitGeneration_ && !AppOwner::isGuest()) display(page_ ? page_() : nullptr);
   });
 }

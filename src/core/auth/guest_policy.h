@@ -39,7 +39,7 @@ class GuestGuardView : public QWidget {
 
  private:
   void rebuild();
-  void show(QWidget* child);
+  void display(QWidget* child);
   QString route_;
   PageBuilder page_;
   QString builtFor_;

@@ -22,6 +22,10 @@ struct GuestTexts {
       QStringLiteral("Vessio needs a free account. Your message is kept and put back in the box after you sign up.");
   QString reasonFiles = QStringLiteral("Keeping files in Zephyl needs a free account.");
   QString reasonAccount = QStringLiteral("This part of Kestrove needs a free account.");
+  QString clearData = QStringLiteral("Clear guest data");
+  QString clearDataBody = QStringLiteral(
+      "Everything you filled in without an account on this device will be removed. This can't be undone.");
+  QString cancel = QStringLiteral("Cancel");
 
   QString reasonText(GuestReason reason) const {
     switch (reason) {

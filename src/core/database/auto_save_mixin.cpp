@@ -178,7 +178,8 @@ QCoro::Task<void> AutoSaveMixin::_readTask(QPointer<AutoSaveMixin> self, std::sh
   } catch (...) {
     _log(QStringLiteral("Failed to read the draft of [") + screen + "]: " + _errorText(std::current_exception()));
   }
-  if (self && !self->disposed_ && draft) {
+  // A newer read (after an owner switch) supersedes this one.
+  if (self && !self->disposed_ && self->draftRead_ == done && draft) {
     try {
       self->onDraftFound();
     } catch (...) {
@@ -233,6 +234,7 @@ void AutoSaveMixin::keepForRestore() {
 }
 
 void AutoSaveMixin::dismissDraft() {
+  if (!offered_) return;
   offered_.reset();
   bool unsaved = false;
   try {

@@ -54,7 +54,8 @@ QCoro::Task<std::vector<Json>> FirestoreService::getCollectionData(QString colle
   if (!sub) co_return GuestData::list(collection);
   std::vector<Json> out;
   try {
-    const auto docs = co_await _store().queryCollection(*sub);
+    auto query = _store().queryCollection(*sub);
+    const auto docs = co_await query;
     for (const auto& d : docs) {
       Json r = d.data.is_object() ? d.data : Json::object();
       r["id"] = d.id.toStdString();
@@ -72,7 +73,8 @@ QCoro::Task<std::optional<Json>> FirestoreService::getDocument(QString key) {
   const auto sub = userSubcollection(QStringLiteral("user_settings"));
   if (!sub) co_return GuestData::get(key);
   try {
-    const auto data = co_await _store().getDocument(*sub + "/" + key);
+    auto read = _store().getDocument(*sub + "/" + key);
+    const auto data = co_await read;
     if (!data || !data->is_object() || data->empty()) co_return std::nullopt;
     Json r = *data;
     r["id"] = key.toStdString();
@@ -86,7 +88,8 @@ QCoro::Task<std::optional<Json>> FirestoreService::getDocument(QString key) {
 QCoro::Task<FirestoreService::SetOutcome> FirestoreService::_trySet(DocumentStore* store, QString path, Json data) {
   // Every failure becomes an outcome: a write never throws to its caller.
   try {
-    co_await store->setDocument(path, data, true);
+    auto write = store->setDocument(path, data, true);
+    co_await write;
     co_return SetOutcome::Written;
   } catch (const DocumentStoreError& e) {
     if (e.code() == QStringLiteral("permission-denied")) co_return SetOutcome::Refused;
@@ -100,7 +103,8 @@ QCoro::Task<FirestoreService::SetOutcome> FirestoreService::_trySet(DocumentStor
 QCoro::Task<bool> FirestoreService::_cloudSet(DocumentStore* store, QString path, QString collection, Json data) {
   if (!retriesRefusedCreate(collection)) {
     try {
-      co_await store->setDocument(path, data, true);
+      auto write = store->setDocument(path, data, true);
+      co_await write;
       co_return true;
     } catch (...) {
       _log("Error setting doc in " + collection + ": " + _errorText(std::current_exception()));
@@ -109,11 +113,13 @@ QCoro::Task<bool> FirestoreService::_cloudSet(DocumentStore* store, QString path
   }
   bool existed = false;
   try {
-    existed = (co_await store->getDocument(path)).has_value();
+    auto read = store->getDocument(path);
+    existed = (co_await read).has_value();
   } catch (...) {
     existed = false;
   }
-  auto outcome = co_await _trySet(store, path, data);
+  auto first = _trySet(store, path, data);
+  auto outcome = co_await first;
   if (outcome == SetOutcome::Written) co_return true;
   if (outcome == SetOutcome::Failed) co_return false;
   if (existed) {
@@ -126,7 +132,8 @@ QCoro::Task<bool> FirestoreService::_cloudSet(DocumentStore* store, QString path
   } catch (...) {
     _log("Error refreshing the ID token: " + _errorText(std::current_exception()));
   }
-  outcome = co_await _trySet(store, path, data);
+  auto second = _trySet(store, path, data);
+  outcome = co_await second;
   if (outcome == SetOutcome::Refused) _log("Error setting " + path + ": permission-denied");
   co_return outcome == SetOutcome::Written;
 }
@@ -141,7 +148,8 @@ QCoro::Task<bool> FirestoreService::setDocument(QString collection, QString id, 
       _log("Error setting doc in " + collection + ": the cloud document store is not available");
       co_return false;
     }
-    co_return co_await _cloudSet(store, *sub + "/" + id, collection, data);
+    auto write = _cloudSet(store, *sub + "/" + id, collection, data);
+    co_return co_await write;
   } catch (...) {
     _log("Error setting doc in " + collection + ": " + _errorText(std::current_exception()));
   }
@@ -153,7 +161,8 @@ QCoro::Task<bool> FirestoreService::deleteDocument(QString collection, QString i
     co_await FirebaseReady::unlessGuest();
     const auto sub = userSubcollection(collection);
     if (!sub) co_return GuestData::remove(collection, id);
-    co_await _store().deleteDocument(*sub + "/" + id);
+    auto removal = _store().deleteDocument(*sub + "/" + id);
+    co_await removal;
     co_return true;
   } catch (...) {
     _log("Error deleting doc in " + collection + ": " + _errorText(std::current_exception()));
@@ -170,7 +179,8 @@ QCoro::Task<void> FirestoreService::logGlobalError(QString message) {
     record["feature"] = "KestroveAiScreen";
     record["userId"] = user->uid.toStdString();
     record["timestamp"] = DocumentStore::serverTimestamp();
-    co_await _store().addDocument(QStringLiteral("app_errors"), record);
+    auto add = _store().addDocument(QStringLiteral("app_errors"), record);
+    co_await add;
   } catch (...) {
     const QString text = _errorText(std::current_exception());
     if (!text.contains(QStringLiteral("permission-denied"))) _log("Error logging global error: " + text);
@@ -196,7 +206,8 @@ QCoro::Task<bool> FirestoreService::_claimUploadStep(QString uid, QString collec
     co_return false;
   }
   try {
-    co_return co_await _cloudSet(store, "users/" + uid + "/" + collection + "/" + id, collection, record);
+    auto write = _cloudSet(store, "users/" + uid + "/" + collection + "/" + id, collection, record);
+    co_return co_await write;
   } catch (...) {
     _log("Error setting doc in " + collection + ": " + _errorText(std::current_exception()));
   }

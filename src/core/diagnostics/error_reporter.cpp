@@ -71,11 +71,13 @@ void _messageHandler(QtMsgType type, const QMessageLogContext& context, const QS
                                 QString::fromUtf8(context.function ? context.function : ""));
   auto* app = QCoreApplication::instance();
   if (app && QThread::currentThread() != app->thread()) {
-    QMetaObject::invokeMethod(app, [message, where, feature] { ErrorReporter::report(message, where, feature); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [message, where, feature] { ErrorReporter::report(message, std::nullopt, feature, where); },
+        Qt::QueuedConnection);
     return;
   }
-  ErrorReporter::report(message, where, feature);
+  // Qt gives no stack trace; where the message was raised is its context.
+  ErrorReporter::report(message, std::nullopt, feature, where);
 }
 
 void _terminateHandler() {
@@ -217,7 +219,8 @@ QCoro::Task<void> ErrorReporter::_send(Json record) {
     record["timestamp"] = DocumentStore::serverTimestamp();
     DocumentStore* store = DocumentStore::registered();
     if (!store) throw DocumentStoreError(QStringLiteral("unavailable"), QStringLiteral("no cloud document store"));
-    co_await store->addDocument(QStringLiteral("app_errors"), record);
+    auto add = store->addDocument(QStringLiteral("app_errors"), record);
+    co_await add;
   } catch (...) {
     qDebug().noquote() << "Error report not sent: " + _errorText(std::current_exception());
   }
@@ -226,7 +229,10 @@ QCoro::Task<void> ErrorReporter::_send(Json record) {
 QCoro::Task<void> ErrorReporter::flushPending() {
   auto queued = std::move(_state().queue);
   _state().queue.clear();
-  for (auto& record : queued) co_await _send(std::move(record));
+  for (auto& record : queued) {
+    auto send = _send(std::move(record));
+    co_await send;
+  }
 }
 
 int ErrorReporter::queuedCount() { return static_cast<int>(_state().queue.size()); }
