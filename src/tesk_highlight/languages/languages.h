@@ -1,0 +1,26 @@
+#pragma once
+
+#include "tesk_highlight/grammar.h"
+
+namespace tesk::languages {
+
+// Each built-in grammar, built once and kept for the whole process.
+#define TESK_LANGUAGES(X)                                                                                        \
+  X(bash) X(batch) X(c) X(clojure) X(cmake) X(cpp) X(csharp) X(css) X(dart) X(diff) X(dockerfile) X(elixir)    \
+  X(erlang) X(fsharp) X(generic) X(go) X(graphql) X(groovy) X(haskell) X(hcl) X(html) X(ini) X(java)            \
+  X(javascript) X(json) X(jsx) X(julia) X(kotlin) X(latex) X(less) X(lua) X(makefile) X(markdown) X(nasm)       \
+  X(nginx) X(objectivec) X(ocaml) X(perl) X(php) X(plaintext) X(powershell) X(protobuf) X(python) X(r) X(ruby)  \
+  X(rust) X(scala) X(scss) X(solidity) X(sql) X(swift) X(toml) X(tsx) X(typescript) X(xml) X(yaml) X(zig)
+
+#define TESK_DECLARE(name) const GrammarPtr& name();
+TESK_LANGUAGES(TESK_DECLARE)
+#undef TESK_DECLARE
+
+// Helpers shared by the grammar tables.
+inline QString S(const char* s) { return QString::fromUtf8(s); }
+QStringList words(const char* spaceSeparated);
+EditingSyntax editing(const char* lineComment, const char* blockBegin, const char* blockEnd, const char* quotes);
+// A grammar kept alive for the process: built-in grammars are never destroyed.
+GrammarPtr keep(Grammar g);
+
+}  // namespace tesk::languages
