@@ -24,3 +24,46 @@ EditingSyntax editing(const char* lineComment, const char* blockBegin, const cha
 GrammarPtr keep(Grammar g);
 
 }  // namespace tesk::languages
+
+namespace tesk::languages {
+
+// Identity and editing metadata of a grammar.
+struct Identity {
+  const char* name;
+  const char* aliases = "";
+  const char* extensions = "";
+  const char* fileNames = "";
+  bool ignoreCase = false;
+  const char* lineComment = nullptr;
+  const char* blockBegin = nullptr;
+  const char* blockEnd = nullptr;
+  const char* quotes = "";
+};
+Grammar grammarOf(const Identity& id);
+
+// The shared shape of the programming languages: comments, strings, numbers, member
+// calls, a keyword table with declaration, type and call rules, operators.
+struct Program {
+  Rules first;             // before everything (shebangs, raw strings, doc comments ...)
+  const char* lineComment = "//";
+  const char* hashComment = nullptr;  // a second line comment marker
+  bool blockComment = true;
+  bool nestedComments = false;
+  Rules strings;
+  Rules middle;            // after strings, before numbers (preprocessor, annotations, variables ...)
+  build::NumberSpec numbers{.hex = true, .binary = true, .octal = true, .separator = QStringLiteral("_")};
+  const char* word = R"((?<![\w$])[A-Za-z_$][\w$]*)";
+  const char* keywords = "";
+  const char* literals = "true false null";
+  const char* types = "";
+  const char* variables = "this";
+  const char* functions = "";
+  const char* declarations = "class struct interface enum";  // the next word is a type name
+  bool capitalTypes = true;
+  Rules last;              // before the operators
+  const char* operators = "+-*/%=<>!&|^~?:";
+};
+Rules programRules(const Program& p);
+Rules cStrings();  // "..." with escapes and '...' characters with escapes
+
+}  // namespace tesk::languages
