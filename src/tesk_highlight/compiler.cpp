@@ -144,7 +144,11 @@ std::unique_ptr<EcmaRegex> CompiledGrammar::regExp(const QString& pattern) const
 }
 
 int CompiledGrammar::countGroups(const QString& pattern) const {
-  return regExp(QStringLiteral("(?:") + pattern + QStringLiteral(")|"))->groupCount();
+  QString error;
+  auto r = EcmaRegex::compile(QStringLiteral("(?:") + pattern + QStringLiteral(")|"),
+                              engine::RegexFlags{_grammar->ignoreCase, true, false}, &error);
+  if (!r) throw GrammarException(_grammar->name, QStringLiteral("invalid pattern /") + pattern + QStringLiteral("/: ") + error);
+  return r->groupCount();
 }
 
 CompiledState& CompiledGrammar::root() {
