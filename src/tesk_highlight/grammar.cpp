@@ -160,7 +160,7 @@ Rules QuoteLike::expand() const {
     auto inner = selfNesting(eo, ec, QString(), content);
     out.push_back(plainRegion(head + QStringLiteral("\\s?") + eo, ec + suffix, scope, inner->rules));
   }
-  for (const QString d : {QStringLiteral("/"), QStringLiteral("|"), QStringLiteral("!"), QStringLiteral("#"),
+  for (const QString& d : {QStringLiteral("/"), QStringLiteral("|"), QStringLiteral("!"), QStringLiteral("#"),
                           QStringLiteral(",")}) {
     out.push_back(plainRegion(head + escapePattern(d), escapePattern(d) + suffix, scope, content));
   }
@@ -182,7 +182,7 @@ Rules PercentLiteral::expand() const {
     auto inner = selfNesting(eo, ec, QString(), content);
     out.push_back(plainRegion(head + eo, ec + suffix, scope, inner->rules));
   }
-  for (const QString d : {QStringLiteral("|"), QStringLiteral("!"), QStringLiteral("/")}) {
+  for (const QString& d : {QStringLiteral("|"), QStringLiteral("!"), QStringLiteral("/")}) {
     out.push_back(plainRegion(head + escapePattern(d), escapePattern(d) + suffix, scope, content));
   }
   return out;
@@ -211,7 +211,7 @@ Rules Sigils::expand() const {
     Rules content{plainToken(QStringLiteral("\\\\[\\s\\S]"), QStringLiteral("string.escape"))};
     if (k.interpolate)
       content.push_back(build::interpolation(QStringLiteral("#{"), QStringLiteral("}"), {build::include(QStringLiteral("$self"))}));
-    for (const QString q : {QStringLiteral("\"\"\""), QStringLiteral("'''")})
+    for (const QString& q : {QStringLiteral("\"\"\""), QStringLiteral("'''")})
       out.push_back(plainRegion(QStringLiteral("~") + k.letters + q, q + QStringLiteral("[a-zA-Z]*"), k.scope, content));
     for (const auto& [o, c] : delimiters)
       out.push_back(plainRegion(QStringLiteral("~") + k.letters + escapePattern(o),

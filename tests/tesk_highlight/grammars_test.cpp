@@ -44,7 +44,9 @@ void checkInvariants(const HighlightResult& r) {
     prevEnd = r.ends[size_t(i)];
     prevScope = r.scopeIds[size_t(i)];
   }
-  if (!r.text.isEmpty()) ASSERT_EQ(prevEnd, r.text.size());
+  if (!r.text.isEmpty()) {
+    ASSERT_EQ(prevEnd, r.text.size());
+  }
 }
 
 }  // namespace

@@ -85,6 +85,9 @@ TEST(Spans, CutPerLineAndToken) {
   std::vector<CodeSpan> again = documentSpans(py, styles);
   ASSERT_EQ(again.size(), p.size());
   for (size_t i = 0; i < p.size(); ++i) EXPECT_EQ(bool(again[i].style), bool(p[i].style));
-  for (const auto& s : o)
-    if (s.text == QStringLiteral("true")) EXPECT_EQ(s.style->foreground().color().rgba(), 0xFF0B61B8u);
+  for (const auto& s : o) {
+    if (s.text == QStringLiteral("true")) {
+      EXPECT_EQ(s.style->foreground().color().rgba(), 0xFF0B61B8u);
+    }
+  }
 }
