@@ -249,6 +249,18 @@ int Scanner::scan(CompiledState& root) {
 }
 
 HighlightResult Highlighter::highlight(const QString& text, const GrammarPtr& grammar) const {
+  if (!grammar) {
+    // No grammar: the text stays unstyled rather than failing.
+    HighlightResult r;
+    r.text = text;
+    r.scopes = std::make_shared<ScopeTable>();
+    TokenBuffer tokens(16);
+    tokens.emitToken(int(text.size()), 0);
+    r.count = tokens.count;
+    r.ends = std::move(tokens.ends);
+    r.scopeIds = std::move(tokens.scopeIds);
+    return r;
+  }
   CompiledGrammar& compiled = CompiledGrammar::of(grammar);
   CompiledState& root = compiled.root();
   auto scopes = std::make_shared<ScopeTable>();

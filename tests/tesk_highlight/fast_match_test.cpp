@@ -128,6 +128,9 @@ TEST(FastMatcher, AgreesWithTheFullEngineOnGrammarPatterns) {
   for (const GrammarPtr& g : hl::registry().all()) {
     CompiledGrammar& cg = CompiledGrammar::of(g);
     std::vector<CompiledState*> states{&cg.root()};
+    // the states of the root's regions, one level down
+    for (const auto& a : cg.root().alternatives)
+      if (a->kind == AlternativeKind::Region && !a->region->endRefsBegin) states.push_back(&cg.inner(*a));
     for (CompiledState* st : states) {
       for (const auto& a : st->alternatives) {
         const FastPattern* fast = a->fast();

@@ -22,6 +22,9 @@ TEST(Scanner, EmptyAndUnmatchedTexts) {
   int calls = 0;
   empty.forEachSegment(0, [&](int, int, int) { ++calls; });
   EXPECT_EQ(calls, 0);
+  HighlightResult none = Highlighter(nullptr).highlight(QStringLiteral("ab"), nullptr);
+  ASSERT_EQ(none.count, 1);
+  EXPECT_EQ(none.scopeIds[0], 0);
   HighlightResult plain = hl::run("plaintext", QStringLiteral("anything at all"));
   ASSERT_EQ(plain.count, 1);
   EXPECT_EQ(plain.scopeIds[0], 0);

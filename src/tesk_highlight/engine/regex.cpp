@@ -1125,7 +1125,7 @@ bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<i
   m.text = text;
   m.length = length;
   m.caps = caps.data();
-  int64_t total = kSearchBudget + 8 * int64_t(std::max(0, length - from));
+  int64_t total = kSearchBudget + 64 * int64_t(std::max(0, length - from));
   for (int p = from; p <= length; ++p) {
     if (!m.candidate(p)) continue;
     m.steps = 0;
