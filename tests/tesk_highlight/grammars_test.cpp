@@ -108,3 +108,18 @@ TEST(BuiltinGrammars, AnyTextHighlightsWithoutThrowingOrHanging) {
   }
   EXPECT_LT(timer.elapsed(), 60000);  // generous: a hang would take far longer
 }
+
+TEST(BuiltinGrammars, LongLinesDoNotOverflowOrStall) {
+  Highlighter h(&registry());
+  QString line;
+  while (line.size() < 100000) line += QStringLiteral("x = \"a\\\"b\" + 'c' /* d */ (e[f]) {g} <h i=\"j\"> 0x1F; ");
+  const QString unterminated = QStringLiteral("\"") + QString(100000, u'a');
+  for (const char* name : {"cpp", "python", "json", "markdown", "html", "ruby", "perl", "bash", "sql"}) {
+    SCOPED_TRACE(name);
+    const GrammarPtr g = registry().resolve(QString::fromLatin1(name));
+    HighlightResult r = h.highlight(line, g);
+    checkInvariants(r);
+    HighlightResult u = h.highlight(unterminated, g);
+    checkInvariants(u);
+  }
+}
