@@ -338,7 +338,7 @@ const GrammarPtr& rust() {
     p.literals = "true false None Some Ok Err";
     p.types = "bool char f32 f64 i8 i16 i32 i64 i128 isize str u8 u16 u32 u64 u128 usize String Vec Option Result Box Self";
     p.variables = "self Self";
-    p.declarations = "struct enum trait type union impl fn";
+    p.declarations = "struct enum trait type union impl";
     return make({"rust", "rs", "rs", "", false, "//", "/*", "*/", "\""}, p);
   }();
   return g;

@@ -79,8 +79,13 @@ Rules programRules(const Program& p) {
     QStringList decl = words(p.declarations);
     otherwise.push_back(tokenRule(S("(?<=\\b(?:") + decl.join(u'|') + S(R"()[ \t]+)[A-Za-z_$][\w$]*)"), S("type")));
   }
-  if (p.capitalTypes) otherwise.push_back(tokenRule(S(R"(_*[A-Z][\w$]*)"), S("type")));
+  if (*p.functionDeclarations) {
+    QStringList decl = words(p.functionDeclarations);
+    otherwise.push_back(tokenRule(S("(?<=\\b(?:") + decl.join(u'|') + S(R"()[ \t]+)[A-Za-z_$][\w$]*)"), S("function")));
+  }
+  // a call comes before the capital-letter rule: Go and C# name their functions that way
   otherwise.push_back(tokenRule(S(R"([A-Za-z_$][\w$]*(?=[ \t]*\())"), S("function")));
+  if (p.capitalTypes) otherwise.push_back(tokenRule(S(R"(_*[A-Z][\w$]*)"), S("type")));
   r.push_back(keywords(S(p.word), table, otherwise));
   r.insert(r.end(), p.last.begin(), p.last.end());
   if (*p.operators) r.push_back(operators(S(p.operators)));

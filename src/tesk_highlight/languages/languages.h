@@ -62,6 +62,7 @@ struct Program {
   const char* variables = "this";
   const char* functions = "";
   const char* declarations = "class struct interface enum";  // the next word is a type name
+  const char* functionDeclarations = "function func fun fn def";  // the next word is a function name
   bool capitalTypes = true;
   Rules last;              // before the operators
   const char* operators = "+-*/%=<>!&|^~?:";
