@@ -1,0 +1,332 @@
+#include "tesk_highlight/compiler.h"
+
+namespace tesk {
+
+using engine::EcmaRegex;
+
+uint32_t fnv1a(const char16_t* text, int length, bool foldAscii) {
+  uint32_t h = 2166136261u;
+  for (int i = 0; i < length; ++i) {
+    uint32_t c = text[i];
+    if (foldAscii && c >= 'A' && c <= 'Z') c += 32;
+    h ^= c;
+    h *= 16777619u;
+  }
+  return h;
+}
+
+QString shiftBackrefs(const QString& p, int shift) {
+  if (shift == 0 || !p.contains(u'\\')) return p;
+  QString out;
+  out.reserve(p.size() + 8);
+  bool inClass = false;
+  for (int i = 0; i < p.size(); ++i) {
+    const QChar c = p[i];
+    if (c == u'\\') {
+      if (i + 1 >= p.size()) {
+        out += c;
+        continue;
+      }
+      const QChar n = p[i + 1];
+      if (!inClass && n >= u'1' && n <= u'9') {
+        int j = i + 1;
+        qint64 v = 0;
+        while (j < p.size() && p[j] >= u'0' && p[j] <= u'9') {
+          v = std::min<qint64>(v * 10 + (p[j].unicode() - '0'), 1 << 24);
+          ++j;
+        }
+        out += u'\\';
+        out += QString::number(v + shift);
+        i = j - 1;
+        continue;
+      }
+      out += c;
+      out += n;
+      ++i;
+      continue;
+    }
+    if (c == u'[') inClass = true;
+    else if (c == u']') inClass = false;
+    out += c;
+  }
+  return out;
+}
+
+QString substituteBeginRefs(const QString& p, const std::function<std::optional<QString>(int)>& lookup) {
+  if (!p.contains(u'\\')) return p;
+  QString out;
+  for (int i = 0; i < p.size(); ++i) {
+    const QChar c = p[i];
+    if (c == u'\\' && i + 1 < p.size()) {
+      const QChar n = p[i + 1];
+      if (n >= u'1' && n <= u'9') {
+        if (auto v = lookup(n.unicode() - '0')) out += escapePattern(*v);
+      } else {
+        out += c;
+        out += n;
+      }
+      ++i;
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+QString CompiledKeywords::scopeOf(const char16_t* text, int start, int end) const {
+  const uint32_t h = fnv1a(text + start, end - start, ignoreCase);
+  auto it = buckets.find(h);
+  if (it == buckets.end()) return {};
+  const int len = end - start;
+  for (const auto& [word, scope] : it->second) {
+    if (word.size() != len) continue;
+    bool same = true;
+    for (int i = 0; i < len && same; ++i) {
+      char16_t a = text[start + i];
+      if (ignoreCase && a >= 'A' && a <= 'Z') a += 32;
+      same = a == word[i].unicode();
+    }
+    if (same) return scope;
+  }
+  return {};
+}
+
+bool Alternative::needsCaptures() const {
+  switch (kind) {
+    case AlternativeKind::End: return !region->endCaptures.empty();
+    case AlternativeKind::Token: return !token->captures.empty();
+    case AlternativeKind::Region:
+      if (!region->beginCaptures.empty() || region->embedGroup) return true;
+      return region->endRefsBegin;
+    case AlternativeKind::Keyword: return false;
+  }
+  return false;
+}
+
+const EcmaRegex& Alternative::alone() const {
+  if (!_alone) _alone = grammar->regExp(pattern);
+  return *_alone;
+}
+
+const engine::FastPattern* Alternative::fast() const {
+  if (!_fastTried) {
+    _fastTried = true;
+    _fast = engine::compileFastPattern(pattern, grammar->grammar().ignoreCase, needsCaptures());
+  }
+  return _fast.get();
+}
+
+const Alternative& CompiledState::matched(const std::vector<int>& caps, const char16_t* text, int length) {
+  const int start = caps[0];
+  const int c = (start >= length || text[start] > 127) ? 128 : text[start];
+  auto took = [&](const Alternative& a) { return caps[size_t(2 * a.groupIndex)] >= 0; };
+  const int i = lastAlternative[size_t(c)];
+  if (i < int(alternatives.size()) && took(*alternatives[size_t(i)])) return *alternatives[size_t(i)];
+  for (size_t k = 0; k < alternatives.size(); ++k) {
+    if (took(*alternatives[k])) {
+      lastAlternative[size_t(c)] = int16_t(k);
+      return *alternatives[k];
+    }
+  }
+  throw std::logic_error("match did not come from any alternative");
+}
+
+CompiledGrammar& CompiledGrammar::of(const GrammarPtr& grammar) {
+  if (!grammar->_compiled) grammar->_compiled = std::make_shared<CompiledGrammar>(grammar.get());
+  return *grammar->_compiled;
+}
+
+std::unique_ptr<EcmaRegex> CompiledGrammar::regExp(const QString& pattern) const {
+  QString error;
+  auto r = EcmaRegex::compile(pattern, engine::RegexFlags{_grammar->ignoreCase, true, false}, &error);
+  if (!r) throw GrammarException(_grammar->name, QStringLiteral("invalid pattern /") + pattern + QStringLiteral("/: ") + error);
+  return r;
+}
+
+int CompiledGrammar::countGroups(const QString& pattern) const {
+  QString error;
+  auto r = EcmaRegex::compile(QStringLiteral("(?:") + pattern + QStringLiteral(")|"),
+                              engine::RegexFlags{_grammar->ignoreCase, true, false}, &error);
+  if (!r) throw GrammarException(_grammar->name, QStringLiteral("invalid pattern /") + pattern + QStringLiteral("/: ") + error);
+  return r->groupCount();
+}
+
+CompiledState& CompiledGrammar::root() {
+  if (!_root) _root = compileState(_grammar->rules, nullptr, std::nullopt, false);
+  return *_root;
+}
+
+CompiledState& CompiledGrammar::stateFor(const RegionRulePtr& region, const GrammarPtr& embedGrammar,
+                                         const std::optional<QString>& end) {
+  Key key{region, end};
+  if (!embedGrammar) {
+    auto it = _states.find(key);
+    if (it != _states.end()) return *it->second;
+    auto state = compileState(region->rules, region, end, false);
+    return *_states.emplace(key, std::move(state)).first->second;
+  }
+  CompiledGrammar& other = of(embedGrammar);
+  auto it = other._embeddedStates.find(key);
+  if (it != other._embeddedStates.end()) return *it->second;
+  auto state = other.compileState(embedGrammar->rules, region, end, true);
+  return *other._embeddedStates.emplace(key, std::move(state)).first->second;
+}
+
+CompiledState& CompiledGrammar::inner(const Alternative& alternative) {
+  if (!alternative._inner) alternative._inner = &stateFor(alternative.region, alternative.region->embed);
+  return *alternative._inner;
+}
+
+void CompiledGrammar::flatten(const Rules& rules, QStringList& active, std::vector<RulePtr>& out) {
+  for (const RulePtr& rule : rules) {
+    switch (rule->kind()) {
+      case RuleKind::Block:
+        flatten(static_cast<const BlockRule&>(*rule).expansion(), active, out);
+        break;
+      case RuleKind::Include: {
+        const QString& name = static_cast<const IncludeRule&>(*rule).name;
+        const Rules* list = nullptr;
+        if (name == QStringLiteral("$self")) {
+          list = &_grammar->rules;
+        } else {
+          auto it = _grammar->repository.find(name);
+          if (it == _grammar->repository.end())
+            throw GrammarException(_grammar->name, QStringLiteral("unknown include \"") + name + QStringLiteral("\""));
+          list = &it->second;
+        }
+        if (active.contains(name))
+          throw GrammarException(_grammar->name, QStringLiteral("include cycle through \"") + name + QStringLiteral("\""));
+        active.push_back(name);
+        flatten(*list, active, out);
+        active.removeLast();
+        break;
+      }
+      default:
+        out.push_back(rule);
+    }
+  }
+}
+
+const CompiledKeywords& CompiledGrammar::keywordsFor(const KeywordRule* rule) {
+  auto it = _keywords.find(rule);
+  if (it != _keywords.end()) return *it->second;
+  auto k = std::make_unique<CompiledKeywords>();
+  k->ignoreCase = _grammar->ignoreCase;
+  std::vector<QString> order;
+  for (const auto& [scope, words] : rule->keywords) {
+    for (const QString& w : words) {
+      const QString word = _grammar->ignoreCase ? w.toLower() : w;
+      if (!k->words.contains(word)) order.push_back(word);
+      k->words.insert(word, scope);
+    }
+  }
+  for (const auto& t : rule->otherwise) {
+    countGroups(t->pattern);
+    CompiledKeywords::Otherwise o;
+    o.rule = t;
+    o.regex = regExp(t->pattern);
+    o.fast = engine::compileFastPattern(t->pattern, _grammar->ignoreCase, !t->captures.empty());
+    k->otherwise.push_back(std::move(o));
+  }
+  for (const QString& w : order) {
+    k->buckets[fnv1a(reinterpret_cast<const char16_t*>(w.utf16()), int(w.size()), false)].emplace_back(w, k->words.value(w));
+  }
+  return *_keywords.emplace(rule, std::move(k)).first->second;
+}
+
+std::unique_ptr<CompiledState> CompiledGrammar::compileState(const Rules& rules, const RegionRulePtr& region,
+                                                             const std::optional<QString>& end, bool embedded) {
+  auto state = std::make_unique<CompiledState>();
+  state->embedded = embedded;
+  state->grammar = this;
+  QStringList parts;
+  int next = 1;
+  auto addAlternative = [&](std::unique_ptr<Alternative> a) {
+    const int n = countGroups(a->pattern);
+    parts << QStringLiteral("(") + shiftBackrefs(a->pattern, next) + QStringLiteral(")");
+    a->groupIndex = next;
+    a->grammar = this;
+    next += n + 1;
+    state->alternatives.push_back(std::move(a));
+  };
+  auto orderOf = [](const CaptureMap& m) {
+    std::vector<int> o;
+    for (const auto& [k, v] : m) o.push_back(k);
+    return o;
+  };
+  if (region) {
+    auto a = std::make_unique<Alternative>();
+    a->kind = AlternativeKind::End;
+    a->pattern = end ? *end : region->end;
+    a->region = region;
+    a->captureOrder = orderOf(region->endCaptures);
+    addAlternative(std::move(a));
+  }
+  QStringList active;
+  std::vector<RulePtr> flat;
+  flatten(rules, active, flat);
+  for (const RulePtr& rule : flat) {
+    auto a = std::make_unique<Alternative>();
+    switch (rule->kind()) {
+      case RuleKind::Keyword: {
+        auto k = std::static_pointer_cast<const KeywordRule>(rule);
+        a->kind = AlternativeKind::Keyword;
+        a->pattern = k->word;
+        a->keywords = &keywordsFor(k.get());
+        break;
+      }
+      case RuleKind::Region: {
+        auto r = std::static_pointer_cast<const RegionRule>(rule);
+        a->kind = AlternativeKind::Region;
+        a->pattern = r->begin;
+        a->region = r;
+        a->captureOrder = orderOf(r->beginCaptures);
+        break;
+      }
+      case RuleKind::Token: {
+        auto t = std::static_pointer_cast<const TokenRule>(rule);
+        a->kind = AlternativeKind::Token;
+        a->pattern = t->pattern;
+        a->token = t;
+        a->captureOrder = orderOf(t->captures);
+        break;
+      }
+      default:
+        throw std::logic_error("includes and blocks are flattened first");
+    }
+    addAlternative(std::move(a));
+  }
+  state->dispatch = Dispatch::build(state->alternatives, *_grammar);
+  // The combined expression only serves states without a dispatch.
+  if (!parts.isEmpty() && !state->dispatch) state->regex = regExp(parts.join(u'|'));
+  return state;
+}
+
+std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Alternative>>& alternatives,
+                                        const Grammar& grammar) {
+  if (alternatives.empty()) return std::nullopt;
+  std::vector<FirstChars> sets;
+  for (const auto& a : alternatives) sets.push_back(firstCharsOf(a->pattern, grammar.ignoreCase));
+  for (size_t i = 0; i < alternatives.size(); ++i) {
+    if (sets[i].lineStartOnly) continue;
+    if (sets[i].asciiCount() > 95 && (!engine::fastMatchersEnabled || !alternatives[i]->fast())) return std::nullopt;
+  }
+  Dispatch d;
+  for (size_t i = 0; i < alternatives.size(); ++i) {
+    const FirstChars& s = sets[i];
+    const int idx = int(i);
+    for (int c = 0; c < 128; ++c) {
+      if (!s.has(c)) continue;
+      d.lineStart[size_t(c)].push_back(idx);
+      if (!s.lineStartOnly) d.midLine[size_t(c)].push_back(idx);
+    }
+    if (s.nonAscii) {
+      d.lineStartNonAscii.push_back(idx);
+      if (!s.lineStartOnly) d.midLineNonAscii.push_back(idx);
+    }
+    if (s.atEnd) d.atEnd.push_back(idx);
+  }
+  return d;
+}
+
+}  // namespace tesk

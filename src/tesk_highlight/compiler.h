@@ -1,0 +1,116 @@
+#pragma once
+
+#include "tesk_highlight/engine/fast_match.h"
+#include "tesk_highlight/engine/regex.h"
+#include "tesk_highlight/first_chars.h"
+#include "tesk_highlight/grammar.h"
+
+#include <QHash>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tesk {
+
+class CompiledGrammar;
+struct CompiledState;
+
+enum class AlternativeKind { End, Token, Region, Keyword };
+
+struct CompiledKeywords {
+  QHash<QString, QString> words;
+  std::map<uint32_t, std::vector<std::pair<QString, QString>>> buckets;
+  struct Otherwise {
+    TokenRulePtr rule;
+    std::unique_ptr<engine::EcmaRegex> regex;
+    std::unique_ptr<engine::FastPattern> fast;
+  };
+  std::vector<Otherwise> otherwise;
+  bool ignoreCase = false;
+
+  // The scope of the word text[start, end), or an empty string.
+  QString scopeOf(const char16_t* text, int start, int end) const;
+};
+
+struct Alternative {
+  CompiledGrammar* grammar = nullptr;
+  QString pattern;
+  std::vector<int> captureOrder;
+  AlternativeKind kind = AlternativeKind::Token;
+  int groupIndex = 0;
+  std::shared_ptr<const TokenRule> token;
+  std::shared_ptr<const RegionRule> region;
+  const CompiledKeywords* keywords = nullptr;
+
+  const engine::EcmaRegex& alone() const;
+  // The fast form, or nullptr when the fast matcher refuses the pattern.
+  const engine::FastPattern* fast() const;
+  bool needsCaptures() const;
+
+  mutable std::unique_ptr<engine::EcmaRegex> _alone;
+  mutable std::unique_ptr<engine::FastPattern> _fast;
+  mutable bool _fastTried = false;
+  mutable CompiledState* _inner = nullptr;
+};
+
+struct Dispatch {
+  std::array<std::vector<int>, 128> midLine;
+  std::vector<int> midLineNonAscii;
+  std::array<std::vector<int>, 128> lineStart;
+  std::vector<int> lineStartNonAscii;
+  std::vector<int> atEnd;
+
+  static std::optional<Dispatch> build(const std::vector<std::unique_ptr<Alternative>>& alternatives,
+                                       const Grammar& grammar);
+};
+
+struct CompiledState {
+  bool embedded = false;
+  CompiledGrammar* grammar = nullptr;
+  std::unique_ptr<engine::EcmaRegex> regex;
+  std::vector<std::unique_ptr<Alternative>> alternatives;
+  std::optional<Dispatch> dispatch;
+  std::array<int16_t, 129> lastAlternative{};
+
+  // Which alternative produced a match of the combined expression (caps of that match).
+  const Alternative& matched(const std::vector<int>& caps, const char16_t* text, int length);
+};
+
+class CompiledGrammar {
+ public:
+  explicit CompiledGrammar(const Grammar* grammar) : _grammar(grammar) {}
+  static CompiledGrammar& of(const GrammarPtr& grammar);
+
+  const Grammar& grammar() const { return *_grammar; }
+  CompiledState& root();
+  CompiledState& stateFor(const RegionRulePtr& region, const GrammarPtr& embedGrammar,
+                          const std::optional<QString>& end = std::nullopt);
+  CompiledState& inner(const Alternative& alternative);
+  // A pattern compiled with this grammar's flags; GrammarException when it is invalid.
+  std::unique_ptr<engine::EcmaRegex> regExp(const QString& pattern) const;
+  int countGroups(const QString& pattern) const;
+
+ private:
+  using Key = std::pair<RegionRulePtr, std::optional<QString>>;
+  std::unique_ptr<CompiledState> compileState(const Rules& rules, const RegionRulePtr& region,
+                                              const std::optional<QString>& end, bool embedded);
+  void flatten(const Rules& rules, QStringList& active, std::vector<RulePtr>& out);
+  const CompiledKeywords& keywordsFor(const KeywordRule* rule);
+
+  const Grammar* _grammar;
+  std::unique_ptr<CompiledState> _root;
+  std::map<Key, std::unique_ptr<CompiledState>> _states;
+  std::map<Key, std::unique_ptr<CompiledState>> _embeddedStates;
+  std::map<const KeywordRule*, std::unique_ptr<CompiledKeywords>> _keywords;
+};
+
+// Regular-expression utilities.
+QString shiftBackrefs(const QString& pattern, int shift);
+QString substituteBeginRefs(const QString& pattern, const std::function<std::optional<QString>(int)>& lookup);
+uint32_t fnv1a(const char16_t* text, int length, bool foldAscii);
+
+}  // namespace tesk

@@ -1,0 +1,717 @@
+#include "tesk_highlight/engine/fast_match.h"
+
+#include "tesk_highlight/engine/char_set.h"
+
+namespace tesk::engine {
+
+bool fastMatchersEnabled = true;
+
+namespace {
+struct Input {
+  const char16_t* s;
+  int n;
+};
+}  // namespace
+
+struct FastNode {
+  FastNode* next = nullptr;
+  virtual ~FastNode() = default;
+  virtual int m(const Input& in, int p) const = 0;
+  int cont(const Input& in, int p) const { return next ? next->m(in, p) : p; }
+};
+
+struct FastPattern::Holder {
+  std::vector<std::unique_ptr<FastNode>> nodes;
+  std::vector<int>* slotsRef = nullptr;
+};
+
+namespace {
+
+struct Literal : FastNode {
+  std::u16string text;
+  bool ignoreCase;
+  int m(const Input& in, int p) const override {
+    const int len = int(text.size());
+    if (p + len > in.n) return -1;
+    for (int i = 0; i < len; ++i) {
+      int a = in.s[p + i], b = text[i];
+      if (ignoreCase) {
+        if (a >= 'A' && a <= 'Z') a += 32;
+        if (b >= 'A' && b <= 'Z') b += 32;
+      }
+      if (a != b) return -1;
+    }
+    return cont(in, p + len);
+  }
+};
+
+struct One : FastNode {
+  CharSet set;
+  int m(const Input& in, int p) const override {
+    if (p >= in.n || !set.has(in.s[p])) return -1;
+    return cont(in, p + 1);
+  }
+};
+
+struct Repeat : FastNode {
+  CharSet set;
+  int min = 0, max = -1;
+  bool lazy = false;
+  int m(const Input& in, int p) const override {
+    if (!lazy) {
+      int i = 0;
+      while (p + i < in.n && (max < 0 || i < max) && set.has(in.s[p + i])) ++i;
+      if (i < min) return -1;
+      if (!next) return p + i;
+      for (int j = i; j >= min; --j) {
+        const int r = next->m(in, p + j);
+        if (r >= 0) return r;
+      }
+      return -1;
+    }
+    for (int j = 0;; ++j) {
+      if (j >= min) {
+        const int r = cont(in, p + j);
+        if (r >= 0) return r;
+      }
+      if ((max >= 0 && j >= max) || p + j >= in.n || !set.has(in.s[p + j])) return -1;
+    }
+  }
+};
+
+struct GroupRepeat : FastNode {
+  FastNode* body = nullptr;
+  int min = 0, max = -1;
+  bool lazy = false;
+  int m(const Input& in, int p) const override {
+    if (!lazy) {
+      std::vector<int> positions{p};
+      while (max < 0 || int(positions.size()) - 1 < max) {
+        const int r = body->m(in, positions.back());
+        if (r <= positions.back()) break;
+        positions.push_back(r);
+      }
+      const int k = int(positions.size()) - 1;
+      if (k < min) return -1;
+      if (!next) return positions.back();
+      for (int j = k; j >= min; --j) {
+        const int r = cont(in, positions[size_t(j)]);
+        if (r >= 0) return r;
+      }
+      return -1;
+    }
+    int q = p;
+    for (int i = 0;; ++i) {
+      if (i >= min) {
+        const int r = cont(in, q);
+        if (r >= 0) return r;
+      }
+      if (max >= 0 && i >= max) return -1;
+      const int r = body->m(in, q);
+      if (r <= q) return -1;
+      q = r;
+    }
+  }
+};
+
+struct Optional : FastNode {
+  FastNode* body = nullptr;
+  bool lazy = false;
+  int m(const Input& in, int p) const override {
+    if (!lazy) {
+      const int r = body->m(in, p);
+      return r >= 0 ? r : cont(in, p);
+    }
+    const int r = cont(in, p);
+    return r >= 0 ? r : body->m(in, p);
+  }
+};
+
+struct Alternation : FastNode {
+  std::vector<FastNode*> alternatives;
+  int m(const Input& in, int p) const override {
+    for (FastNode* a : alternatives) {
+      const int r = a ? a->m(in, p) : cont(in, p);
+      if (r >= 0) return r;
+    }
+    return -1;
+  }
+};
+
+struct CaptureMark : FastNode {
+  std::vector<int>** slotArray;
+  int slot;
+  int m(const Input& in, int p) const override {
+    std::vector<int>& s = **slotArray;
+    const int old = s[size_t(slot)];
+    s[size_t(slot)] = p;
+    const int r = cont(in, p);
+    if (r < 0) s[size_t(slot)] = old;
+    return r;
+  }
+};
+
+struct LineStart : FastNode {
+  int m(const Input& in, int p) const override {
+    if (p == 0 || isLineTerminator(in.s[p - 1])) return cont(in, p);
+    return -1;
+  }
+};
+
+struct LineEnd : FastNode {
+  int m(const Input& in, int p) const override {
+    if (p == in.n || isLineTerminator(in.s[p])) return cont(in, p);
+    return -1;
+  }
+};
+
+struct WordBoundary : FastNode {
+  bool negated = false;
+  int m(const Input& in, int p) const override {
+    const bool a = p > 0 && isWordChar(in.s[p - 1]);
+    const bool b = p < in.n && isWordChar(in.s[p]);
+    if ((a != b) != negated) return cont(in, p);
+    return -1;
+  }
+};
+
+struct Lookahead : FastNode {
+  FastNode* body = nullptr;
+  bool negated = false;
+  int m(const Input& in, int p) const override {
+    const bool holds = body->m(in, p) >= 0;
+    if (holds != negated) return cont(in, p);
+    return -1;
+  }
+};
+
+struct EndAt : FastNode {
+  mutable int target = -1;
+  int m(const Input&, int p) const override { return p == target ? p : -1; }
+};
+
+struct Lookbehind : FastNode {
+  FastNode* body = nullptr;
+  EndAt* marker = nullptr;
+  int min = 0, max = 0;
+  bool negated = false;
+  int m(const Input& in, int p) const override {
+    const int saved = marker->target;
+    marker->target = p;
+    bool holds = false;
+    for (int len = min; len <= max && p - len >= 0; ++len) {
+      if (body->m(in, p - len) >= 0) {
+        holds = true;
+        break;
+      }
+    }
+    marker->target = saved;
+    if (holds != negated) return cont(in, p);
+    return -1;
+  }
+};
+
+struct Empty : FastNode {
+  int m(const Input& in, int p) const override { return cont(in, p); }
+};
+
+struct Unsupported {};
+
+struct Piece {
+  FastNode* head = nullptr;
+  std::vector<FastNode*> dangling;
+  int min = 0, max = 0;
+};
+
+constexpr int kMaxDepth = 100;
+
+struct Parser {
+  const QString& src;
+  bool ignoreCase;
+  bool needsCaptures;
+  int count = 0;
+  int pos = 0;
+  int lookDepth = 0;
+  int depth = 0;
+  FastPattern::Holder& holder;
+
+  template <class T>
+  T* make() {
+    auto n = std::make_unique<T>();
+    T* raw = n.get();
+    holder.nodes.push_back(std::move(n));
+    return raw;
+  }
+
+  int peek(int o = 0) const { return pos + o < src.size() ? src[pos + o].unicode() : -1; }
+  int take() {
+    if (pos >= src.size()) throw Unsupported{};
+    return src[pos++].unicode();
+  }
+
+  static void link(const std::vector<FastNode*>& ends, FastNode* next) {
+    for (FastNode* e : ends) e->next = next;
+  }
+
+  Piece single(FastNode* n, int min, int max) { return Piece{n, {n}, min, max}; }
+
+  Piece alternation() {
+    if (++depth > kMaxDepth) throw Unsupported{};
+    std::vector<Piece> branches{sequence()};
+    while (peek() == '|') {
+      ++pos;
+      branches.push_back(sequence());
+    }
+    --depth;
+    if (branches.size() == 1) return branches[0];
+    auto* alt = make<Alternation>();
+    Piece r;
+    r.head = alt;
+    r.min = INT32_MAX;
+    r.max = 0;
+    bool someEmpty = false;
+    for (auto& b : branches) {
+      alt->alternatives.push_back(b.head);
+      if (!b.head) someEmpty = true;
+      r.min = std::min(r.min, b.min);
+      if (r.max >= 0) r.max = b.max < 0 ? -1 : std::max(r.max, b.max);
+      r.dangling.insert(r.dangling.end(), b.dangling.begin(), b.dangling.end());
+    }
+    if (someEmpty) r.dangling.push_back(alt);
+    return r;
+  }
+
+  Piece sequence() {
+    std::vector<Piece> pieces;
+    std::u16string literal;
+    auto flush = [&] {
+      if (literal.empty()) return;
+      auto* l = make<Literal>();
+      l->text = literal;
+      l->ignoreCase = ignoreCase;
+      pieces.push_back(single(l, int(literal.size()), int(literal.size())));
+      literal.clear();
+    };
+    while (pos < src.size() && peek() != '|' && peek() != ')') {
+      int ch = -1;
+      Piece p;
+      const int kind = term(&ch, &p);
+      if (kind == 0) {
+        literal.push_back(char16_t(ch));
+      } else {
+        flush();
+        pieces.push_back(p);
+      }
+    }
+    flush();
+    std::vector<Piece> kept;
+    for (auto& p : pieces)
+      if (p.head) kept.push_back(p);
+    if (kept.empty()) return Piece{};
+    Piece r;
+    r.head = kept[0].head;
+    for (size_t i = 0; i + 1 < kept.size(); ++i) link(kept[i].dangling, kept[i + 1].head);
+    r.dangling = kept.back().dangling;
+    for (auto& p : kept) {
+      r.min += p.min;
+      r.max = (r.max < 0 || p.max < 0) ? -1 : r.max + p.max;
+    }
+    return r;
+  }
+
+  // Returns 0 with *ch for a single character, 1 with *piece otherwise.
+  int term(int* ch, Piece* piece) {
+    CharSet set;
+    int kind = atom(ch, &set, piece);  // 0 char, 1 set, 2 piece
+    int min, max;
+    bool lazy;
+    if (!quantifier(&min, &max, &lazy)) {
+      if (kind == 0) return 0;
+      if (kind == 1) {
+        auto* one = make<One>();
+        one->set = set;
+        *piece = single(one, 1, 1);
+      }
+      return 1;
+    }
+    if (kind == 0) {
+      set = CharSet();
+      set.add(*ch);
+      if (ignoreCase) set.foldCase();
+      kind = 1;
+    }
+    if (kind == 1) {
+      auto* r = make<Repeat>();
+      r->set = set;
+      r->min = min;
+      r->max = max;
+      r->lazy = lazy;
+      *piece = single(r, min, max);
+      return 1;
+    }
+    Piece p = *piece;
+    if (!p.head) throw Unsupported{};
+    if (min == 0 && max == 1) {
+      auto* o = make<Optional>();
+      o->body = p.head;
+      o->lazy = lazy;
+      Piece r;
+      r.head = o;
+      r.dangling = p.dangling;
+      r.dangling.push_back(o);
+      r.min = 0;
+      r.max = p.max;
+      *piece = r;
+      return 1;
+    }
+    if (!deterministic(p)) throw Unsupported{};
+    link(p.dangling, nullptr);
+    auto* g = make<GroupRepeat>();
+    g->body = p.head;
+    g->min = min;
+    g->max = max;
+    g->lazy = lazy;
+    Piece r;
+    r.head = g;
+    r.dangling = {g};
+    r.min = int(std::min<int64_t>(int64_t(min) * p.min, INT32_MAX));
+    r.max = (max < 0 || p.max < 0) ? -1 : int(std::min<int64_t>(int64_t(max) * p.max, INT32_MAX));
+    *piece = r;
+    return 1;
+  }
+
+  bool deterministic(const Piece& p) {
+    std::vector<FastNode*> alts;
+    if (auto* a = dynamic_cast<Alternation*>(p.head)) alts = a->alternatives;
+    else alts = {p.head};
+    std::vector<CharSet> firsts;
+    for (FastNode* a : alts) {
+      if (!a) return false;
+      CharSet first;
+      bool fold = false;
+      bool firstNode = true;
+      for (FastNode* n = a;; n = n->next) {
+        if (!n) return false;
+        if (auto* one = dynamic_cast<One*>(n)) {
+          if (firstNode) first = one->set;
+        } else if (auto* lit = dynamic_cast<Literal*>(n)) {
+          if (firstNode) first.add(lit->text[0]);
+          if (lit->ignoreCase) fold = true;
+        } else {
+          return false;
+        }
+        firstNode = false;
+        if (std::find(p.dangling.begin(), p.dangling.end(), n) != p.dangling.end()) break;
+      }
+      if (fold) first.foldCase();
+      firsts.push_back(first);
+    }
+    for (size_t i = 0; i < firsts.size(); ++i)
+      for (size_t j = i + 1; j < firsts.size(); ++j) {
+        for (int w = 0; w < 4; ++w)
+          if (firsts[i].ascii[w] & firsts[j].ascii[w]) return false;
+        if (firsts[i].mayHoldWide() && firsts[j].mayHoldWide()) return false;
+      }
+    return true;
+  }
+
+  bool counted(int* lo, int* hi) {
+    int p = pos + 1;
+    auto num = [&](int* out) {
+      const int start = p;
+      int64_t v = 0;
+      while (p < src.size() && src[p] >= u'0' && src[p] <= u'9') {
+        v = v * 10 + (src[p].unicode() - '0');
+        if (v > 100000) throw Unsupported{};
+        ++p;
+      }
+      *out = int(v);
+      return p > start;
+    };
+    int a, b;
+    if (!num(&a)) return false;
+    if (p < src.size() && src[p] == u',') {
+      ++p;
+      if (!num(&b)) b = -1;
+    } else {
+      b = a;
+    }
+    if (p >= src.size() || src[p] != u'}') return false;
+    pos = p + 1;
+    *lo = a;
+    *hi = b;
+    return true;
+  }
+
+  bool quantifier(int* min, int* max, bool* lazy) {
+    const int c = peek();
+    if (c == '*') { *min = 0; *max = -1; ++pos; }
+    else if (c == '+') { *min = 1; *max = -1; ++pos; }
+    else if (c == '?') { *min = 0; *max = 1; ++pos; }
+    else if (c == '{') {
+      if (!counted(min, max)) return false;
+    } else {
+      return false;
+    }
+    *lazy = false;
+    if (peek() == '?') {
+      ++pos;
+      *lazy = true;
+    }
+    return true;
+  }
+
+  int assertion(FastNode* n, Piece* piece) {
+    const int c = peek();
+    if (c == '*' || c == '+' || c == '?') throw Unsupported{};
+    *piece = single(n, 0, 0);
+    return 2;
+  }
+
+  int atom(int* ch, CharSet* set, Piece* piece) {
+    const int c = take();
+    switch (c) {
+      case '(': return group(piece);
+      case '[': *set = charClass(); return 1;
+      case '\\': return escape(ch, set, piece);
+      case '.': *set = CharSet::dot(); return 1;
+      case '^': return assertion(make<LineStart>(), piece);
+      case '$': return assertion(make<LineEnd>(), piece);
+      case '*': case '+': case '?': throw Unsupported{};
+      default:
+        if (ignoreCase && c > 127) throw Unsupported{};
+        *ch = c;
+        return 0;
+    }
+  }
+
+  int escapedCode(int c) {
+    switch (c) {
+      case 'c': return take() & 31;
+      case '0':
+        if (peek() >= '0' && peek() <= '9') throw Unsupported{};
+        return 0;
+      case 'f': return 12;
+      case 'n': return 10;
+      case 'r': return 13;
+      case 't': return 9;
+      case 'v': return 11;
+      case 'x': return hex(2);
+      case 'u':
+        if (peek() == '{') throw Unsupported{};
+        return hex(4);
+      default: return c;
+    }
+  }
+
+  int hex(int digits) {
+    int v = 0;
+    for (int i = 0; i < digits; ++i) {
+      const int h = take();
+      int d;
+      if (h >= '0' && h <= '9') d = h - '0';
+      else if (h >= 'a' && h <= 'f') d = h - 'a' + 10;
+      else if (h >= 'A' && h <= 'F') d = h - 'A' + 10;
+      else throw Unsupported{};
+      v = v * 16 + d;
+    }
+    return v;
+  }
+
+  int escape(int* ch, CharSet* set, Piece* piece) {
+    const int c = take();
+    switch (c) {
+      case 'b': case 'B': {
+        auto* w = make<WordBoundary>();
+        w->negated = c == 'B';
+        return assertion(w, piece);
+      }
+      case 'd': *set = CharSet::digits(); return 1;
+      case 's': *set = CharSet::space(); return 1;
+      case 'w': *set = CharSet::word(); return 1;
+      case 'D': *set = CharSet::digits(); set->invert(); return 1;
+      case 'S': *set = CharSet::space(); set->invert(); return 1;
+      case 'W': *set = CharSet::word(); set->invert(); return 1;
+      case 'k': case 'p': case 'P': throw Unsupported{};
+      default:
+        if (c >= '1' && c <= '9') throw Unsupported{};
+        *ch = escapedCode(c);
+        if (ignoreCase && *ch > 127) throw Unsupported{};
+        return 0;
+    }
+  }
+
+  // 0 with *ch for a character, 1 with *set for a set.
+  int classAtom(int* ch, CharSet* set) {
+    const int c = take();
+    if (c != '\\') {
+      *ch = c;
+      return 0;
+    }
+    const int e = take();
+    if ((e >= '1' && e <= '9') || e == 'P' || e == 'k' || e == 'p') throw Unsupported{};
+    switch (e) {
+      case 'd': *set = CharSet::digits(); return 1;
+      case 's': *set = CharSet::space(); return 1;
+      case 'w': *set = CharSet::word(); return 1;
+      case 'D': *set = CharSet::digits(); set->invert(); return 1;
+      case 'S': *set = CharSet::space(); set->invert(); return 1;
+      case 'W': *set = CharSet::word(); set->invert(); return 1;
+      case 'b': *ch = 8; return 0;
+      default: *ch = escapedCode(e); return 0;
+    }
+  }
+
+  CharSet charClass() {
+    CharSet s;
+    bool negated = false;
+    if (peek() == '^') {
+      negated = true;
+      ++pos;
+    }
+    for (;;) {
+      if (pos >= src.size()) throw Unsupported{};
+      if (peek() == ']') {
+        ++pos;
+        break;
+      }
+      int ch = -1;
+      CharSet a;
+      const int kind = classAtom(&ch, &a);
+      if (kind == 0 && peek() == '-' && peek(1) != ']' && peek(1) != -1) {
+        ++pos;
+        int ch2 = -1;
+        CharSet b;
+        const int kind2 = classAtom(&ch2, &b);
+        if (kind2 == 1) {
+          s.add(ch);
+          s.add('-');
+          if (!s.addSet(b)) throw Unsupported{};
+        } else {
+          if (ch2 < ch) throw Unsupported{};
+          s.addRange(ch, ch2);
+        }
+      } else if (kind == 1) {
+        if (!s.addSet(a)) throw Unsupported{};
+      } else {
+        s.add(ch);
+      }
+    }
+    if (ignoreCase) {
+      if (s.wide) throw Unsupported{};
+      s.foldCase();
+    }
+    if (negated) s.invert();
+    return s;
+  }
+
+  void close() {
+    if (peek() != ')') throw Unsupported{};
+    ++pos;
+  }
+
+  int group(Piece* piece) {
+    if (peek() == '?') {
+      const int a = peek(1);
+      if (a == '=' || a == '!') {
+        pos += 2;
+        ++lookDepth;
+        Piece body = alternation();
+        --lookDepth;
+        close();
+        link(body.dangling, nullptr);
+        auto* l = make<Lookahead>();
+        l->body = body.head ? body.head : make<Empty>();
+        l->negated = a == '!';
+        return assertion(l, piece);
+      }
+      if (a == '<' && (peek(2) == '=' || peek(2) == '!')) {
+        const bool negated = peek(2) == '!';
+        pos += 3;
+        ++lookDepth;
+        Piece body = alternation();
+        --lookDepth;
+        close();
+        if (body.max < 0) throw Unsupported{};
+        auto* marker = make<EndAt>();
+        link(body.dangling, marker);
+        auto* l = make<Lookbehind>();
+        l->body = body.head ? body.head : marker;
+        l->marker = marker;
+        l->min = body.min;
+        l->max = body.max;
+        l->negated = negated;
+        return assertion(l, piece);
+      }
+      if (a == ':') {
+        pos += 2;
+        Piece inner = alternation();
+        close();
+        *piece = inner;
+        return 2;
+      }
+      if (a == '<') {
+        const int gt = src.indexOf(u'>', pos);
+        if (gt < 0) throw Unsupported{};
+        pos = gt + 1;
+        return capturing(piece);
+      }
+      throw Unsupported{};
+    }
+    return capturing(piece);
+  }
+
+  int capturing(Piece* piece) {
+    const int number = ++count;
+    Piece inner = alternation();
+    close();
+    if (!needsCaptures) {
+      *piece = inner;
+      return 2;
+    }
+    if (lookDepth > 0) throw Unsupported{};
+    auto* start = make<CaptureMark>();
+    auto* end = make<CaptureMark>();
+    start->slotArray = &holder.slotsRef;
+    end->slotArray = &holder.slotsRef;
+    start->slot = 2 * number - 2;
+    end->slot = 2 * number - 1;
+    start->next = inner.head ? inner.head : end;
+    link(inner.dangling, end);
+    *piece = Piece{start, {end}, inner.min, inner.max};
+    return 2;
+  }
+};
+
+}  // namespace
+
+FastPattern::~FastPattern() = default;
+
+int FastPattern::matchAt(const char16_t* text, int length, int pos) const {
+  std::fill(_slots.begin(), _slots.end(), -1);
+  if (pos < 0 || pos > length) return -1;
+  return _head->m(Input{text, length}, pos);
+}
+
+std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool ignoreCase, bool needsCaptures) {
+  std::unique_ptr<FastPattern> result(new FastPattern());
+  result->_holder = std::make_unique<FastPattern::Holder>();
+  result->_holder->slotsRef = &result->_slots;
+  Parser p{source, ignoreCase, needsCaptures, 0, 0, 0, 0, *result->_holder};
+  try {
+    Piece piece = p.alternation();
+    if (p.pos < source.size()) return nullptr;
+    if (!piece.head) return nullptr;
+    Parser::link(piece.dangling, nullptr);
+    if (needsCaptures) {
+      result->_count = p.count;
+      result->_slots.assign(size_t(2 * p.count), -1);
+    }
+    result->_head = piece.head;
+    return result;
+  } catch (const Unsupported&) {
+    return nullptr;
+  }
+}
+
+}  // namespace tesk::engine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tesk::engine {
+
+struct FastNode;
+
+// A pattern of the plain subset of the syntax, compiled to a chain of small matcher nodes.
+// It finds, at a given start, the match the full engine finds for the same pattern with
+// multi-line anchors, without dot-all, in non-Unicode mode.
+class FastPattern {
+ public:
+  ~FastPattern();
+  // Anchored match at pos: the end of the match, or -1. Capture slots (2 per group) are
+  // reset to -1 first and describe the successful path afterwards.
+  int matchAt(const char16_t* text, int length, int pos) const;
+  int matchAt(const QString& text, int pos) const {
+    return matchAt(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), pos);
+  }
+  int groupCount() const { return _count; }
+  const std::vector<int>& captureSlots() const { return _slots; }
+
+  struct Holder;
+
+ private:
+  friend std::unique_ptr<FastPattern> compileFastPattern(const QString&, bool, bool);
+  FastPattern() = default;
+  std::unique_ptr<Holder> _holder;
+  FastNode* _head = nullptr;
+  int _count = 0;
+  mutable std::vector<int> _slots;
+};
+
+// nullptr when the pattern is outside the subset the fast matcher accepts.
+std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool ignoreCase, bool needsCaptures);
+
+// Process-wide switch; on from start-up.
+extern bool fastMatchersEnabled;
+
+}  // namespace tesk::engine

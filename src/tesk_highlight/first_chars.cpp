@@ -1,0 +1,362 @@
+#include "tesk_highlight/first_chars.h"
+
+#include <bit>
+#include <optional>
+
+namespace tesk {
+
+int FirstChars::asciiCount() const {
+  int n = 0;
+  for (uint32_t w : ascii) n += std::popcount(w);
+  return n;
+}
+
+void FirstChars::add(int c) {
+  if (c > 127) nonAscii = true;
+  else ascii[c >> 5] |= 1u << (c & 31);
+}
+
+void FirstChars::addRange(int low, int high) {
+  for (int c = low; c <= high && c <= 127; ++c) ascii[c >> 5] |= 1u << (c & 31);
+  if (high > 127) nonAscii = true;
+}
+
+void FirstChars::addAll(const FirstChars& t) {
+  if (isEmpty()) lineStartOnly = t.lineStartOnly;
+  else if (!t.isEmpty()) lineStartOnly = lineStartOnly && t.lineStartOnly;
+  for (int i = 0; i < 4; ++i) ascii[i] |= t.ascii[i];
+  nonAscii = nonAscii || t.nonAscii;
+  atEnd = atEnd || t.atEnd;
+}
+
+FirstChars FirstChars::intersect(const FirstChars& t) const {
+  FirstChars r;
+  for (int i = 0; i < 4; ++i) r.ascii[i] = ascii[i] & t.ascii[i];
+  r.nonAscii = nonAscii && t.nonAscii;
+  r.atEnd = atEnd && t.atEnd;
+  r.lineStartOnly = lineStartOnly || t.lineStartOnly;
+  return r;
+}
+
+void FirstChars::complementAscii() {
+  for (auto& w : ascii) w = ~w;
+  nonAscii = true;
+  atEnd = false;
+  lineStartOnly = false;
+}
+
+namespace {
+
+struct Info {
+  FirstChars first;
+  std::optional<FirstChars> pass;
+};
+
+struct Fail {};  // any reading error: the whole analysis is "any"
+
+FirstChars digitSet() {
+  FirstChars f;
+  f.addRange('0', '9');
+  return f;
+}
+FirstChars spaceSet() {
+  FirstChars f;
+  for (int c : {32, 9, 10, 11, 12, 13}) f.add(c);
+  f.nonAscii = true;
+  return f;
+}
+FirstChars wordSet(bool ignoreCase) {
+  FirstChars f;
+  f.addRange('0', '9');
+  f.addRange('A', 'Z');
+  f.addRange('a', 'z');
+  f.add('_');
+  if (ignoreCase) f.nonAscii = true;
+  return f;
+}
+
+struct Reader {
+  const QString& p;
+  bool ignoreCase;
+  int pos = 0;
+  int depth = 0;
+
+  int peek(int o = 0) const { return pos + o < p.size() ? p[pos + o].unicode() : -1; }
+  int take() {
+    if (pos >= p.size()) throw Fail{};
+    return p[pos++].unicode();
+  }
+
+  FirstChars literal(int c) const {
+    FirstChars f;
+    f.add(c);
+    if (ignoreCase) {
+      if (c >= 'a' && c <= 'z') f.add(c - 32);
+      else if (c >= 'A' && c <= 'Z') f.add(c + 32);
+      f.nonAscii = true;
+    }
+    return f;
+  }
+
+  Info alternation() {
+    if (++depth > 200) throw Fail{};
+    Info r = sequence();
+    while (peek() == '|') {
+      ++pos;
+      Info s = sequence();
+      r.first.addAll(s.first);
+      if (s.pass) {
+        if (r.pass) r.pass->addAll(*s.pass);
+        else r.pass = s.pass;
+      }
+    }
+    --depth;
+    return r;
+  }
+
+  Info sequence() {
+    Info r{FirstChars::none(), FirstChars::any()};
+    while (pos < p.size() && peek() != '|' && peek() != ')') {
+      Info t = term();
+      if (r.pass) {
+        r.first.addAll(t.first.intersect(*r.pass));
+        if (!t.pass) r.pass.reset();
+        else r.pass = r.pass->intersect(*t.pass);
+      }
+    }
+    return r;
+  }
+
+  Info term() {
+    Info a = atom();
+    int min = -1;
+    const int c = peek();
+    if (c == '*' || c == '?') {
+      ++pos;
+      min = 0;
+    } else if (c == '+') {
+      ++pos;
+      min = 1;
+    } else if (c == '{') {
+      int q = pos + 1, n = 0;
+      const int start = q;
+      while (q < p.size() && p[q] >= u'0' && p[q] <= u'9') n = std::min(n * 10 + (p[q++].unicode() - '0'), 1 << 20);
+      if (q > start) {
+        if (q < p.size() && p[q] == u',') {
+          ++q;
+          while (q < p.size() && p[q] >= u'0' && p[q] <= u'9') ++q;
+        }
+        if (q < p.size() && p[q] == u'}') {
+          pos = q + 1;
+          min = n;
+        }
+      }
+    }
+    if (min >= 0 && peek() == '?') ++pos;
+    if (min == 0) return Info{a.first, FirstChars::any()};
+    return a;
+  }
+
+  Info atom() {
+    const int c = take();
+    switch (c) {
+      case '^': {
+        FirstChars pass = FirstChars::any();
+        pass.lineStartOnly = true;
+        return Info{FirstChars::none(), pass};
+      }
+      case '$': {
+        FirstChars pass;
+        pass.add(10);
+        pass.add(13);
+        pass.nonAscii = true;
+        pass.atEnd = true;
+        return Info{FirstChars::none(), pass};
+      }
+      case '.': {
+        FirstChars f;
+        f.addRange(0, 127);
+        f.ascii[0] &= ~((1u << 10) | (1u << 13));
+        f.nonAscii = true;
+        return Info{f, std::nullopt};
+      }
+      case '[': return Info{charClass(), std::nullopt};
+      case '(': return group();
+      case '\\': return escape();
+      default: return Info{literal(c), std::nullopt};
+    }
+  }
+
+  int escapedCode(int c) {
+    switch (c) {
+      case '0': return 0;
+      case 'f': return 12;
+      case 'n': return 10;
+      case 'r': return 13;
+      case 't': return 9;
+      case 'v': return 11;
+      case 'c': return take() & 31;
+      case 'x': return hex(2);
+      case 'u':
+        if (peek() == '{') {
+          ++pos;
+          int v = 0, digits = 0;
+          while (peek() != '}') {
+            v = std::min(v * 16 + hexDigit(take()), 0x10FFFF);
+            ++digits;
+          }
+          ++pos;
+          if (!digits) throw Fail{};
+          return v;
+        }
+        return hex(4);
+      default: return c;
+    }
+  }
+  static int hexDigitOf(int h) {
+    if (h >= '0' && h <= '9') return h - '0';
+    if (h >= 'a' && h <= 'f') return h - 'a' + 10;
+    if (h >= 'A' && h <= 'F') return h - 'A' + 10;
+    return -1;
+  }
+  int hexDigit(int h) {
+    const int d = hexDigitOf(h);
+    if (d < 0) throw Fail{};
+    return d;
+  }
+  int hex(int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) v = v * 16 + hexDigit(take());
+    return v;
+  }
+
+  Info escape() {
+    const int c = take();
+    if (c >= '1' && c <= '9') {
+      while (peek() >= '0' && peek() <= '9') ++pos;
+      return Info{FirstChars::any(), FirstChars::any()};
+    }
+    switch (c) {
+      case 'b': case 'B': return Info{FirstChars::none(), FirstChars::any()};
+      case 'd': return Info{digitSet(), std::nullopt};
+      case 'D': { auto f = digitSet(); f.complementAscii(); return Info{f, std::nullopt}; }
+      case 's': return Info{spaceSet(), std::nullopt};
+      case 'S': { auto f = spaceSet(); f.complementAscii(); return Info{f, std::nullopt}; }
+      case 'w': return Info{wordSet(ignoreCase), std::nullopt};
+      case 'W': { auto f = wordSet(ignoreCase); f.complementAscii(); return Info{f, std::nullopt}; }
+      case 'p': case 'P': case 'k': throw Fail{};
+      default: return Info{literal(escapedCode(c)), std::nullopt};
+    }
+  }
+
+  // A class atom: a code unit, or -2 with *set.
+  int classAtom(FirstChars* set) {
+    const int c = take();
+    if (c != '\\') return c;
+    const int e = take();
+    switch (e) {
+      case 'd': *set = digitSet(); return -2;
+      case 'D': *set = digitSet(); set->complementAscii(); return -2;
+      case 's': *set = spaceSet(); return -2;
+      case 'S': *set = spaceSet(); set->complementAscii(); return -2;
+      case 'w': *set = wordSet(ignoreCase); return -2;
+      case 'W': *set = wordSet(ignoreCase); set->complementAscii(); return -2;
+      case 'b': return 8;
+      case 'p': case 'P': throw Fail{};
+      default: return escapedCode(e);
+    }
+  }
+
+  FirstChars charClass() {
+    bool negated = false;
+    if (peek() == '^') {
+      negated = true;
+      ++pos;
+    }
+    FirstChars s;
+    for (;;) {
+      if (pos >= p.size()) throw Fail{};  // no ]
+      if (peek() == ']') {
+        ++pos;
+        break;
+      }
+      FirstChars set;
+      const int a = classAtom(&set);
+      if (a == -2) {
+        s.addAll(set);
+        continue;
+      }
+      if (peek() == '-' && peek(1) != ']' && peek(1) != -1) {
+        ++pos;
+        FirstChars other;
+        const int b = classAtom(&other);
+        if (b == -2) {
+          s.add(a);
+          s.add('-');
+          s.addAll(other);
+          continue;
+        }
+        s.addRange(a, b);
+        if (ignoreCase) {
+          for (int c = a; c <= b && c <= 127; ++c) s.addAll(literal(c));
+        }
+        continue;
+      }
+      s.addAll(literal(a));
+    }
+    if (ignoreCase) s.nonAscii = true;
+    if (negated) s.complementAscii();
+    s.atEnd = false;
+    return s;
+  }
+
+  Info group() {
+    Info r;
+    if (peek() == '?') {
+      const int a = peek(1);
+      if (a == ':') {
+        pos += 2;
+        r = alternation();
+      } else if (a == '=') {
+        pos += 2;
+        Info inner = alternation();
+        FirstChars pass = inner.first;
+        if (inner.pass) pass.addAll(*inner.pass);
+        r = Info{FirstChars::none(), pass};
+      } else if (a == '!' || (a == '<' && (peek(2) == '=' || peek(2) == '!'))) {
+        pos += a == '!' ? 2 : 3;
+        alternation();
+        r = Info{FirstChars::none(), FirstChars::any()};
+      } else if (a == '<') {
+        const int gt = p.indexOf(u'>', pos);
+        if (gt < 0) throw Fail{};  // bad group name
+        pos = gt + 1;
+        r = alternation();
+      } else {
+        throw Fail{};  // unsupported group
+      }
+    } else {
+      r = alternation();
+    }
+    if (peek() != ')') throw Fail{};  // no )
+    ++pos;
+    return r;
+  }
+};
+
+}  // namespace
+
+FirstChars firstCharsOf(const QString& pattern, bool ignoreCase) {
+  Reader r{pattern, ignoreCase};
+  try {
+    Info info = r.alternation();
+    if (r.pos < pattern.size()) return FirstChars::any();
+    FirstChars result = info.first;
+    if (info.pass) result.addAll(*info.pass);
+    return result;
+  } catch (const Fail&) {
+    return FirstChars::any();
+  }
+}
+
+}  // namespace tesk

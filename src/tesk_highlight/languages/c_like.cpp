@@ -1,0 +1,581 @@
+// Grammars of the C family and other brace languages.
+#include "tesk_highlight/languages/languages.h"
+
+namespace tesk::languages {
+
+using namespace tesk::build;
+
+namespace {
+
+GrammarPtr make(const Identity& id, const Program& p, std::map<QString, Rules> repository = {}) {
+  Grammar g = grammarOf(id);
+  g.rules = programRules(p);
+  g.repository = std::move(repository);
+  return keep(std::move(g));
+}
+
+const char* kCKeywords =
+    "auto break case const continue default do else enum extern for goto if inline register restrict return "
+    "sizeof static struct switch typedef union volatile while _Alignas _Alignof _Atomic _Generic _Noreturn "
+    "_Static_assert _Thread_local";
+const char* kCTypes =
+    "bool char double float int long short signed unsigned void size_t ssize_t ptrdiff_t intptr_t uintptr_t "
+    "int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t wchar_t FILE";
+
+Rules cppStrings() {
+  return {region({.begin = S(R"~((?:u8|[uUL])?R"([^()\\ \t\n]{0,16})\()~"), .end = S(R"~(\)\1")~"),
+                  .scope = S("string"), .endRefsBegin = true}),
+          quoted({.quote = S("\""), .prefix = S("(?:u8|[uUL])?"), .escape = S("\\")}),
+          quoted({.quote = S("'"), .prefix = S("(?:u8|[uUL])?"), .escape = S("\\")})};
+}
+
+// "${...}" inside template strings runs the language's own rules.
+Rules templateString() {
+  return {quoted({.quote = S("`"), .escape = S("\\"), .multiline = true,
+                  .rules = {interpolation(S("${"), S("}"), {include(S("$self"))})}})};
+}
+
+Rules jsRegex() {
+  return {token(S(R"~((?<=(?:^|[=(,:;!&|?{}\[]|\breturn|\btypeof)[ \t]*)/(?![*/])(?:[^/\\\n\[]|\\.|\[(?:[^\]\\\n]|\\.)*\])+/[dgimsuvy]*)~"),
+                S("regexp"))};
+}
+
+const char* kJsKeywords =
+    "async await break case catch class const continue debugger default delete do else export extends finally "
+    "for from function if import in instanceof let new of return static switch throw try typeof var void while "
+    "with yield get set";
+const char* kJsFunctions = "require console";
+const char* kTsKeywords =
+    "abstract as asserts declare enum implements interface is keyof namespace override private protected public "
+    "readonly satisfies type unique infer module";
+const char* kTsTypes = "any bigint boolean never number object string symbol unknown void";
+
+// JSX elements: a tag with its attributes; braces inside run the language's rules.
+Rules jsxTags() {
+  auto braces = region(S(R"(\{)"), S(R"(\})"), QString(), {include(S("$self"))});
+  return {region({.begin = S(R"~((?<![\w)\]$])(<)(/?)([A-Za-z][\w.:-]*)(?=[\s/>]))~"), .end = S("/?>"),
+                  .endScope = S("punctuation"),
+                  .beginCaptures = {{1, S("punctuation")}, {2, S("punctuation")}, {3, S("tag")}},
+                  .rules = {token(S(R"([A-Za-z_][\w:-]*)"), S("attribute")), token(S("="), S("operator")),
+                            quoted({.quote = S("\""), .multiline = true}), quoted({.quote = S("'"), .multiline = true}),
+                            braces}}),
+          token(S(R"(</?>)"), S("punctuation"))};
+}
+
+Program javascriptProgram(bool typescript, bool jsx) {
+  Program p;
+  p.first = {token(S(R"(^#!.*$)"), S("meta"))};
+  p.strings = cStrings();
+  for (auto& r : templateString()) p.strings.push_back(r);
+  if (jsx) for (auto& r : jsxTags()) p.strings.push_back(r);
+  p.middle = jsRegex();
+  if (typescript) p.middle.push_back(annotation());
+  p.numbers.suffix = S("n?");
+  static const QByteArray tsKeywords = QByteArray(kJsKeywords) + " " + kTsKeywords;
+  p.keywords = typescript ? tsKeywords.constData() : kJsKeywords;
+  p.literals = "true false null undefined NaN Infinity";
+  p.types = typescript ? kTsTypes : "";
+  p.variables = "this super arguments globalThis";
+  p.functions = kJsFunctions;
+  p.declarations = typescript ? "class interface enum type namespace extends implements" : "class extends";
+  return p;
+}
+
+}  // namespace
+
+const GrammarPtr& c() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.strings = cStrings();
+    p.middle = {preprocessor()};
+    p.numbers = {.hex = true, .binary = true, .separator = S("'"), .suffix = S("[uUlLfF]{0,3}")};
+    p.keywords = kCKeywords;
+    p.literals = "true false NULL";
+    p.types = kCTypes;
+    p.variables = "";
+    p.functions = "printf malloc free memcpy memset strlen sizeof";
+    p.declarations = "struct union enum";
+    p.capitalTypes = false;
+    return make({"c", "h", "c h", "", false, "//", "/*", "*/", "\"'"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& cpp() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.strings = cppStrings();
+    p.middle = {preprocessor()};
+    p.numbers = {.hex = true, .binary = true, .separator = S("'"), .suffix = S("[uUlLfFzZ]{0,3}|_[A-Za-z_]\\w*")};
+    static const QByteArray kw = QByteArray(kCKeywords) +
+        " alignas alignof and asm catch class co_await co_return co_yield concept consteval constexpr constinit "
+        "const_cast decltype delete dynamic_cast explicit export final friend mutable namespace new noexcept not "
+        "operator or override private protected public reinterpret_cast requires static_assert static_cast "
+        "template thread_local throw try typeid typename using virtual xor";
+    p.keywords = kw.constData();
+    p.literals = "true false nullptr NULL";
+    static const QByteArray types = QByteArray(kCTypes) + " char8_t char16_t char32_t std string vector map";
+    p.types = types.constData();
+    p.variables = "this";
+    p.functions = "";
+    p.declarations = "class struct union enum namespace concept";
+    p.operators = "+-*/%=<>!&|^~?:";
+    return make({"cpp", "c++ cxx hpp cc hh", "cpp cc cxx hpp hh hxx ipp ixx", "", false, "//", "/*", "*/", "\"'"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& csharp() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.strings = {region(S(R"~(\$?@"|@\$")~"), S(R"~("(?!"))~"), S("string"), {token(S(R"~("")~"), S("string.escape"))}),
+                 region(S(R"~(\$")~"), S(R"~("|$)~"), S("string"),
+                        {token(S(R"(\\.)"), S("string.escape")), token(S(R"(\{\{|\}\})"), S("string.escape")),
+                         interpolation(S("{"), S("}"), {include(S("$self"))})}),
+                 quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'"), .escape = S("\\")})};
+    p.middle = {token(S(R"(^[ \t]*#[ \t]*[a-z]+.*$)"), S("meta")), token(S(R"(\[[A-Z]\w*(?=[\]\(]))"), S("meta"))};
+    p.numbers.suffix = S("[uUlLfFdDmM]{0,2}");
+    p.keywords =
+        "abstract as async await base break case catch checked class const continue default delegate do else enum "
+        "event explicit extern finally fixed for foreach get goto if implicit in init interface internal is lock "
+        "namespace new operator out override params partial private protected public readonly record ref required "
+        "return sealed set sizeof stackalloc static struct switch throw try typeof unchecked unsafe using var "
+        "virtual volatile when where while with yield";
+    p.literals = "true false null";
+    p.types = "bool byte char decimal double dynamic float int long nint nuint object sbyte short string uint ulong ushort void";
+    p.variables = "this base value";
+    p.declarations = "class struct interface enum record namespace";
+    return make({"csharp", "cs c#", "cs csx", "", false, "//", "/*", "*/", "\"'"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& dart() {
+  static const GrammarPtr g = [] {
+    Program p;
+    auto interp = [] {
+      return Rules{interpolation(S("${"), S("}"), {include(S("$self"))}), token(S(R"(\$[A-Za-z_]\w*)"), S("variable"))};
+    };
+    p.strings = {quoted({.quote = S("\"\"\""), .prefix = S("r"), .multiline = true}),
+                 quoted({.quote = S("'''"), .prefix = S("r"), .multiline = true}),
+                 quoted({.quote = S("\""), .prefix = S("r")}), quoted({.quote = S("'"), .prefix = S("r")}),
+                 quoted({.quote = S("\"\"\""), .escape = S("\\"), .multiline = true, .rules = interp()}),
+                 quoted({.quote = S("'''"), .escape = S("\\"), .multiline = true, .rules = interp()}),
+                 quoted({.quote = S("\""), .escape = S("\\"), .rules = interp()}),
+                 quoted({.quote = S("'"), .escape = S("\\"), .rules = interp()})};
+    p.middle = {annotation()};
+    p.numbers = {.hex = true, .separator = S("_")};
+    p.keywords =
+        "abstract as assert async await base break case catch class const continue covariant default deferred do "
+        "dynamic else enum export extends extension external factory final finally for get hide if implements "
+        "import in interface is late library mixin new of on operator part required rethrow return sealed set "
+        "show static super switch sync throw try typedef var void when while with yield";
+    p.literals = "true false null";
+    p.types = "bool double int num Object String List Map Set Future Stream Iterable dynamic Never";
+    p.variables = "this super";
+    p.declarations = "class enum mixin extension extends implements with typedef";
+    return make({"dart", "", "dart", "", false, "//", "/*", "*/", "\"'"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& go() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.strings = {region(S("`"), S("`"), S("string")), quoted({.quote = S("\""), .escape = S("\\")}),
+                 quoted({.quote = S("'"), .escape = S("\\")})};
+    p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_"), .suffix = S("i?")};
+    p.keywords =
+        "break case chan const continue default defer else fallthrough for func go goto if import interface map "
+        "package range return select struct switch type var";
+    p.literals = "true false nil iota";
+    p.types = "any bool byte comparable complex64 complex128 error float32 float64 int int8 int16 int32 int64 rune "
+              "string uint uint8 uint16 uint32 uint64 uintptr";
+    p.variables = "";
+    p.functions = "append cap clear close complex copy delete imag len make max min new panic print println real recover";
+    p.declarations = "type";
+    return make({"go", "golang", "go", "", false, "//", "/*", "*/", "\"'`"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& groovy() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.first = {token(S(R"(^#!.*$)"), S("meta"))};
+    auto interp = [] {
+      return Rules{interpolation(S("${"), S("}"), {include(S("$self"))}), token(S(R"(\$[A-Za-z_]\w*)"), S("variable"))};
+    };
+    p.strings = {quoted({.quote = S("\"\"\""), .escape = S("\\"), .multiline = true, .rules = interp()}),
+                 quoted({.quote = S("'''"), .escape = S("\\"), .multiline = true}),
+                 quoted({.quote = S("\""), .escape = S("\\"), .rules = interp()}),
+                 quoted({.quote = S("'"), .escape = S("\\")})};
+    p.middle = {annotation()};
+    p.numbers.suffix = S("[gGlLiIdDfF]?");
+    p.keywords =
+        "abstract as assert break case catch class const continue def default do else enum extends final finally "
+        "for goto if implements import in instanceof interface native new package private protected public return "
+        "static super switch synchronized throw throws trait transient try var void volatile while";
+    p.literals = "true false null";
+    p.types = "boolean byte char double float int long short String Object";
+    p.variables = "this super it";
+    p.functions = "println print";
+    p.declarations = "class interface enum trait extends implements";
+    return make({"groovy", "gradle", "groovy gradle gvy gy gsh", "Jenkinsfile", false, "//", "/*", "*/", "\"'"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& java() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.strings = {quoted({.quote = S("\"\"\""), .escape = S("\\"), .multiline = true}),
+                 quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'"), .escape = S("\\")})};
+    p.middle = {annotation()};
+    p.numbers.suffix = S("[lLfFdD]?");
+    p.keywords =
+        "abstract assert break case catch class const continue default do else enum exports extends final finally "
+        "for goto if implements import instanceof interface module native new non-sealed package permits private "
+        "protected public record requires return sealed static strictfp super switch synchronized throw throws "
+        "transient try var void volatile when while yield";
+    p.literals = "true false null";
+    p.types = "boolean byte char double float int long short String Object Integer Long Double Boolean";
+    p.variables = "this super";
+    p.declarations = "class interface enum record extends implements new";
+    return make({"java", "jsp", "java", "", false, "//", "/*", "*/", "\"'"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& javascript() {
+  static const GrammarPtr g =
+      make({"javascript", "js mjs cjs", "js mjs cjs", "", false, "//", "/*", "*/", "\"'`"}, javascriptProgram(false, false));
+  return g;
+}
+
+const GrammarPtr& typescript() {
+  static const GrammarPtr g =
+      make({"typescript", "ts mts cts", "ts mts cts", "", false, "//", "/*", "*/", "\"'`"}, javascriptProgram(true, false));
+  return g;
+}
+
+const GrammarPtr& jsx() {
+  static const GrammarPtr g =
+      make({"jsx", "react", "jsx", "", false, "//", "/*", "*/", "\"'`"}, javascriptProgram(false, true));
+  return g;
+}
+
+const GrammarPtr& tsx() {
+  static const GrammarPtr g = make({"tsx", "", "tsx", "", false, "//", "/*", "*/", "\"'`"}, javascriptProgram(true, true));
+  return g;
+}
+
+const GrammarPtr& kotlin() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.nestedComments = true;
+    auto interp = [] {
+      return Rules{interpolation(S("${"), S("}"), {include(S("$self"))}), token(S(R"(\$[A-Za-z_]\w*)"), S("variable"))};
+    };
+    p.strings = {quoted({.quote = S("\"\"\""), .multiline = true, .noTrailingQuote = true, .rules = interp()}),
+                 quoted({.quote = S("\""), .escape = S("\\"), .rules = interp()}),
+                 quoted({.quote = S("'"), .escape = S("\\")})};
+    p.middle = {annotation()};
+    p.numbers = {.hex = true, .binary = true, .separator = S("_"), .suffix = S("[uU]?[lLfF]?")};
+    p.keywords =
+        "abstract actual annotation as break by catch class companion const constructor continue crossinline data "
+        "do dynamic else enum expect external final finally for fun get if import in infix init inline inner "
+        "interface internal is lateinit noinline object open operator out override package private protected "
+        "public reified return sealed set super suspend tailrec throw try typealias val value var vararg when where "
+        "while";
+    p.literals = "true false null";
+    p.types = "Any Boolean Byte Char Double Float Int Long Nothing Short String Unit List Map Set Array";
+    p.variables = "this super it field";
+    p.functions = "println print listOf mapOf setOf arrayOf require check error";
+    p.declarations = "class interface object typealias";
+    return make({"kotlin", "kt kts", "kt kts", "", false, "//", "/*", "*/", "\"'"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& objectivec() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.strings = {quoted({.quote = S("\""), .prefix = S("@?"), .escape = S("\\")}), quoted({.quote = S("'"), .escape = S("\\")})};
+    p.middle = {preprocessor(), token(S(R"(@[A-Za-z_]\w*)"), S("keyword"))};
+    p.numbers = {.hex = true, .binary = true, .suffix = S("[uUlLfF]{0,3}")};
+    static const QByteArray kw = QByteArray(kCKeywords) +
+        " self super in out inout oneway bycopy byref nonatomic atomic strong weak copy assign retain readonly "
+        "readwrite getter setter nullable nonnull class public private protected namespace new delete template "
+        "typename using virtual";
+    p.keywords = kw.constData();
+    p.literals = "YES NO nil Nil NULL true false nullptr";
+    static const QByteArray types = QByteArray(kCTypes) + " id BOOL SEL IMP instancetype NSInteger NSUInteger CGFloat";
+    p.types = types.constData();
+    p.variables = "self super _cmd";
+    p.functions = "NSLog";
+    p.declarations = "interface implementation protocol class struct";
+    return make({"objectivec", "objc objective-c obj-c objectivecpp objc++", "m mm", "", false, "//", "/*", "*/", "\"'"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& rust() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.nestedComments = true;
+    p.first = {token(S(R"(//[/!].*$)"), S("comment.doc"))};
+    p.strings = {region({.begin = S(R"~(b?r(#*)")~"), .end = S(R"~("\1)~"), .scope = S("string"), .endRefsBegin = true}),
+                 quoted({.quote = S("\""), .prefix = S("b?"), .escape = S("\\"), .multiline = true}),
+                 token(S(R"~(b?'(?:\\(?:x[0-9a-fA-F]{2}|u\{[0-9a-fA-F]{1,6}\}|.)|[^\\'\n])')~"), S("string")),
+                 token(S(R"('[A-Za-z_]\w*(?!'))"), S("variable"))};
+    p.middle = {token(S(R"(#!?\[[^\]\n]*\])"), S("meta")), token(S(R"([A-Za-z_]\w*!(?=[ \t]*[(\[{]))"), S("function"))};
+    p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_"),
+                 .suffix = S("(?:[iu](?:8|16|32|64|128|size)|f32|f64)?")};
+    p.keywords =
+        "as async await break const continue crate dyn else enum extern fn for if impl in let loop match mod move "
+        "mut pub ref return static struct super trait type union unsafe use where while yield";
+    p.literals = "true false None Some Ok Err";
+    p.types = "bool char f32 f64 i8 i16 i32 i64 i128 isize str u8 u16 u32 u64 u128 usize String Vec Option Result Box Self";
+    p.variables = "self Self";
+    p.declarations = "struct enum trait type union impl";
+    return make({"rust", "rs", "rs", "", false, "//", "/*", "*/", "\""}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& scala() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.nestedComments = true;
+    auto interp = [] {
+      return Rules{interpolation(S("${"), S("}"), {include(S("$self"))}), token(S(R"(\$[A-Za-z_]\w*)"), S("variable"))};
+    };
+    p.strings = {quoted({.quote = S("\"\"\""), .prefix = S(R"((?:[a-z]\w*)?)"), .multiline = true, .noTrailingQuote = true, .rules = interp()}),
+                 quoted({.quote = S("\""), .prefix = S(R"((?:[a-z]\w*)?)"), .escape = S("\\"), .rules = interp()}),
+                 token(S(R"~('(?:\\.|[^\\'\n])')~"), S("string"))};
+    p.middle = {annotation()};
+    p.numbers.suffix = S("[lLfFdD]?");
+    p.keywords =
+        "abstract case catch class def do else enum export extends final finally for forSome given if implicit "
+        "import lazy match new object override package private protected return sealed then throw trait try type "
+        "using val var while with yield";
+    p.literals = "true false null";
+    p.types = "Any AnyRef AnyVal Boolean Byte Char Double Float Int Long Nothing Short String Unit";
+    p.variables = "this super";
+    p.functions = "println print";
+    p.declarations = "class object trait type extends with";
+    return make({"scala", "sc", "scala sc sbt", "", false, "//", "/*", "*/", "\"'"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& solidity() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.first = {token(S(R"(///.*$)"), S("comment.doc"))};
+    p.strings = {quoted({.quote = S("\""), .prefix = S("(?:unicode|hex)?"), .escape = S("\\")}),
+                 quoted({.quote = S("'"), .prefix = S("(?:unicode|hex)?"), .escape = S("\\")})};
+    p.numbers = {.hex = true, .separator = S("_")};
+    p.keywords =
+        "abstract anonymous as assembly break calldata catch constant constructor continue contract delete do else "
+        "emit enum event external fallback for function if immutable import indexed interface internal is library "
+        "mapping memory modifier new override payable pragma private public pure receive return returns revert "
+        "storage struct throw try type unchecked using view virtual while error wei gwei ether seconds minutes "
+        "hours days weeks";
+    p.literals = "true false";
+    p.types = "address bool string bytes byte int uint int8 int16 int32 int64 int128 int256 uint8 uint16 uint32 "
+              "uint64 uint128 uint256 bytes1 bytes4 bytes8 bytes16 bytes32 fixed ufixed";
+    p.variables = "this super msg block tx";
+    p.functions = "require assert keccak256 sha256 ecrecover selfdestruct";
+    p.declarations = "contract interface library struct enum event error is";
+    return make({"solidity", "sol", "sol", "", false, "//", "/*", "*/", "\"'"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& swift() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.nestedComments = true;
+    auto interp = [] { return Rules{interpolation(S("\\("), S(")"), {include(S("$self"))})}; };
+    p.strings = {quoted({.quote = S("\"\"\""), .prefix = S("#*"), .escape = S("\\"), .multiline = true, .rules = interp()}),
+                 quoted({.quote = S("\""), .prefix = S("#*"), .escape = S("\\"), .rules = interp()})};
+    p.middle = {token(S(R"(@[A-Za-z_]\w*)"), S("meta")), token(S(R"(#(?:if|elseif|else|endif|available|selector|warning|error)\b.*$)"), S("meta"))};
+    p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_")};
+    p.keywords =
+        "actor associatedtype async await break case catch class continue default defer deinit do else enum "
+        "extension fallthrough fileprivate for func guard if import in indirect init inout internal is lazy let "
+        "mutating nonmutating open operator override private protocol public repeat rethrows return some static "
+        "struct subscript super switch throw throws try typealias var weak where while any";
+    p.literals = "true false nil";
+    p.types = "Any AnyObject Bool Character Double Float Int Int8 Int16 Int32 Int64 Never Optional String UInt Void Array Dictionary Set";
+    p.variables = "self Self super";
+    p.functions = "print fatalError precondition assert";
+    p.declarations = "class struct enum protocol extension actor typealias";
+    return make({"swift", "", "swift", "", false, "//", "/*", "*/", "\""}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& generic() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.hashComment = "#";
+    p.strings = {quoted({.quote = S("\"\"\""), .escape = S("\\"), .multiline = true}),
+                 quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'"), .escape = S("\\")}),
+                 quoted({.quote = S("`"), .escape = S("\\"), .multiline = true})};
+    p.middle = {annotation()};
+    p.keywords =
+        "abstract and as async await begin break case catch class const continue def default defer del do elif else "
+        "elsif end enum except export extends extern final finally fn for foreach from func function given go if "
+        "impl implements import in interface is lambda let loop match mod module mut namespace new not of or "
+        "package pass private protected pub public raise return select static struct super switch then throw "
+        "throws trait try type typedef union unless until use using val var virtual void when where while with "
+        "yield";
+    p.literals = "true false null nil None True False undefined NULL nullptr";
+    p.types = "int float double bool boolean char string str byte long short void";
+    p.variables = "this self super";
+    p.declarations = "class struct interface enum trait type";
+    return make({"generic", "", "", "", false, "//", "/*", "*/", "\"'"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& protobuf() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.strings = cStrings();
+    p.numbers = {.hex = true, .octal = false};
+    p.keywords =
+        "syntax edition package import public weak option message enum service rpc returns stream repeated "
+        "optional required oneof map reserved extend extensions to max group";
+    p.literals = "true false inf nan";
+    p.types = "double float int32 int64 uint32 uint64 sint32 sint64 fixed32 fixed64 sfixed32 sfixed64 bool string bytes";
+    p.variables = "";
+    p.declarations = "message enum service extend rpc returns";
+    p.operators = "=;<>,.";
+    return make({"protobuf", "proto", "proto", "", false, "//", "/*", "*/", "\"'"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& zig() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.blockComment = false;
+    p.first = {token(S(R"(//[/!].*$)"), S("comment.doc"))};
+    p.strings = {token(S(R"(\\\\.*$)"), S("string")), quoted({.quote = S("\""), .escape = S("\\")}),
+                 token(S(R"~('(?:\\(?:x[0-9a-fA-F]{2}|u\{[0-9a-fA-F]+\}|.)|[^\\'\n])')~"), S("string"))};
+    p.middle = {token(S(R"(@[A-Za-z_]\w*)"), S("function"))};
+    p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_")};
+    p.keywords =
+        "addrspace align allowzero and anyframe anytype asm async await break callconv catch comptime const "
+        "continue defer else enum errdefer error export extern fn for if inline linksection noalias noinline "
+        "nosuspend opaque or orelse packed pub resume return struct suspend switch test threadlocal try union "
+        "unreachable usingnamespace var volatile while";
+    p.literals = "true false null undefined";
+    p.types = "i8 i16 i32 i64 i128 isize u8 u16 u32 u64 u128 usize f16 f32 f64 f80 f128 bool void noreturn type "
+              "anyerror anyopaque comptime_int comptime_float c_int c_uint c_long";
+    p.variables = "";
+    p.declarations = "";
+    return make({"zig", "", "zig zon", "", false, "//", nullptr, nullptr, "\"'"}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& hcl() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.hashComment = "#";
+    p.strings = {region({.begin = S(R"(<<-?([A-Za-z_]\w*)$)"), .end = S(R"(^[ \t]*\1$)"), .scope = S("string"),
+                         .beginScope = S("meta"), .endScope = S("meta"),
+                         .rules = {interpolation(S("${"), S("}"), {include(S("$self"))})}, .endRefsBegin = true}),
+                 quoted({.quote = S("\""), .escape = S("\\"),
+                         .rules = {interpolation(S("${"), S("}"), {include(S("$self"))}),
+                                   interpolation(S("%{"), S("}"), {include(S("$self"))})}})};
+    p.middle = {token(S(R"([A-Za-z_][\w-]*(?=[ \t]*=(?!=)))"), S("property"))};
+    p.numbers = {.hex = false};
+    p.keywords = "for in if else endif endfor";
+    p.literals = "true false null";
+    p.types = "string number bool list map set object tuple any";
+    p.variables = "var local module data each count path terraform self";
+    p.functions = "";
+    p.declarations = "resource data module variable output provider";
+    p.capitalTypes = false;
+    p.last = {token(S(R"(^[ \t]*(?:resource|data|module|variable|output|provider|locals|terraform|backend)\b)"), S("keyword"))};
+    p.operators = "+-*/%=<>!&|?:";
+    Identity id{"hcl", "terraform tf opentofu", "tf tfvars hcl", "", false, "#", "/*", "*/", "\""};
+    Grammar gr = grammarOf(id);
+    gr.rules = programRules(p);
+    // block types at the start of a line come before the keyword table
+    gr.rules.insert(gr.rules.begin(), token(S(R"(^[ \t]*(?:resource|data|module|variable|output|provider|locals|terraform|backend|moved|import)\b)"), S("keyword")));
+    return keep(std::move(gr));
+  }();
+  return g;
+}
+
+const GrammarPtr& graphql() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.lineComment = "#";
+    p.blockComment = false;
+    p.strings = {quoted({.quote = S("\"\"\""), .multiline = true, .noTrailingQuote = true}),
+                 quoted({.quote = S("\""), .escape = S("\\")})};
+    p.middle = {token(S(R"(\$[A-Za-z_]\w*)"), S("variable")), token(S(R"(@[A-Za-z_]\w*)"), S("meta"))};
+    p.numbers = {};
+    p.word = R"((?<![\w$])[A-Za-z_]\w*)";
+    p.keywords = "query mutation subscription fragment on type interface union enum input scalar schema extend "
+                 "directive implements repeatable";
+    p.literals = "true false null";
+    p.types = "Int Float String Boolean ID";
+    p.variables = "";
+    p.declarations = "type interface union enum input scalar fragment on implements";
+    p.operators = "!=|&:.";
+    return make({"graphql", "gql", "graphql gql graphqls", "", false, "#", nullptr, nullptr, "\""}, p);
+  }();
+  return g;
+}
+
+const GrammarPtr& php() {
+  static const GrammarPtr g = [] {
+    Program p;
+    p.hashComment = "#";
+    auto interp = [] {
+      return Rules{token(S(R"(\{\$[^}\n]*\})"), S("variable")),
+                   token(S(R"(\$[A-Za-z_]\w*(?:->[A-Za-z_]\w*|\[[^\]\n]*\])?)"), S("variable"))};
+    };
+    p.first = {
+        // HTML before the first "<?php" and after each "?>" runs the html grammar.
+        region({.begin = S(R"((?<![\s\S])(?=[ \t\r\n]*<(?!\?)))"), .end = S(R"((?=<\?))"), .embed = html()}),
+        region({.begin = S(R"(\?>)"), .end = S(R"((?=<\?))"), .beginScope = S("meta"), .embed = html()}),
+        token(S(R"(<\?(?:php|=)?)"), S("meta")),
+    };
+    p.strings = {region({.begin = S(R"~(<<<[ \t]*(["']?)([A-Za-z_]\w*)\1$)~"), .end = S(R"(^[ \t]*\2\b)"),
+                         .scope = S("string"), .beginScope = S("meta"), .endScope = S("meta"), .rules = interp(),
+                         .endRefsBegin = true}),
+                 quoted({.quote = S("\""), .escape = S("\\"), .multiline = true, .rules = interp()}),
+                 quoted({.quote = S("'"), .multiline = true, .rules = {token(S(R"(\\['\\])"), S("string.escape"))}})};
+    p.middle = {token(S(R"(\$[A-Za-z_]\w*)"), S("variable")), token(S(R"((?<=->|::)[A-Za-z_]\w*(?=[ \t]*\())"), S("function")),
+                token(S(R"(#\[[^\]\n]*\])"), S("meta"))};
+    p.word = R"((?<![\w$])[A-Za-z_]\w*)";
+    p.keywords =
+        "abstract and array as break callable case catch class clone const continue declare default do echo else "
+        "elseif empty enddeclare endfor endforeach endif endswitch endwhile enum extends final finally fn for "
+        "foreach function global goto if implements include include_once instanceof insteadof interface isset "
+        "list match namespace new or print private protected public readonly require require_once return static "
+        "switch throw trait try unset use var while xor yield";
+    p.literals = "true false null TRUE FALSE NULL";
+    p.types = "int float bool string void mixed never object iterable";
+    p.variables = "this self parent";
+    p.declarations = "class interface trait enum extends implements namespace new";
+    Identity id{"php", "php8 phtml", "php phtml php8 php7", "", false, "//", "/*", "*/", "\"'"};
+    Grammar gr = grammarOf(id);
+    gr.rules = programRules(p);
+    gr.rules.push_back(token(S(R"(\?>)"), S("meta")));
+    return keep(std::move(gr));
+  }();
+  return g;
+}
+
+}  // namespace tesk::languages

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tesk {
+
+// Interned nested scopes of one highlight call. Scope id 0 is the root.
+class ScopeTable {
+ public:
+  ScopeTable() : _parents{-1}, _scopeNames{-1}, _serial(++_nextSerial) {}
+  // Distinct for every table made in this process (addresses may be reused).
+  uint64_t serial() const { return _serial; }
+  int push(int parent, const QString& name);
+  int nameId(const QString& name);
+  int parent(int scopeId) const { return _parents[size_t(scopeId)]; }
+  // The name of a scope ("" for the root).
+  QString name(int scopeId) const {
+    const int n = _scopeNames[size_t(scopeId)];
+    return n < 0 ? QString() : _names[n];
+  }
+  // The chain of names from the root, joined by " > " ("string > interpolation").
+  QString path(int scopeId) const;
+  int size() const { return int(_parents.size()); }
+  const QStringList& names() const { return _names; }
+
+ private:
+  QStringList _names;
+  QHash<QString, int> _nameIds;
+  std::vector<int> _parents;
+  std::vector<int> _scopeNames;
+  QHash<qint64, int> _byKey;
+  uint64_t _serial;
+  static inline uint64_t _nextSerial = 0;
+};
+
+// Two growing arrays of token ends and scope ids; neighbours with one scope merge.
+struct TokenBuffer {
+  explicit TokenBuffer(int capacity = 16) : ends(size_t(std::max(capacity, 1))), scopeIds(size_t(std::max(capacity, 1))) {}
+  std::vector<int32_t> ends;
+  std::vector<int32_t> scopeIds;
+  int count = 0;
+  int lastEnd = 0;
+  void emitToken(int offset, int scopeId);
+};
+
+std::vector<int32_t> computeLineStarts(const QString& text);
+
+struct HighlightResult {
+  QString text;
+  std::shared_ptr<ScopeTable> scopes;
+  int count = 0;
+  std::vector<int32_t> ends;
+  std::vector<int32_t> scopeIds;
+
+  int lineCount() const { return int(lineStarts().size()); }
+  int lineStart(int line) const;
+  int lineEnd(int line) const;
+  void forEachSegment(int line, const std::function<void(int start, int end, int scopeId)>& callback) const;
+  const std::vector<int32_t>& lineStarts() const;
+
+ private:
+  mutable std::optional<std::vector<int32_t>> _lineStarts;
+};
+
+}  // namespace tesk

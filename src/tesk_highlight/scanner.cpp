@@ -1,0 +1,279 @@
+#include "tesk_highlight/scanner.h"
+
+#include "tesk_highlight/engine/char_set.h"
+#include "tesk_highlight/highlighter.h"
+
+namespace tesk {
+
+Scanner::Scanner(const QString& text, const LanguageRegistry* registry, TokenBuffer& tokens, ScopeTable& scopes)
+    : _text(text),
+      _s(reinterpret_cast<const char16_t*>(text.utf16())),
+      _n(int(text.size())),
+      _registry(registry),
+      _tokens(tokens),
+      _scopes(scopes) {}
+
+bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
+  const engine::FastPattern* fast = engine::fastMatchersEnabled ? a.fast() : nullptr;
+  if (fast) {
+    const int end = fast->matchAt(_s, _n, p);
+    if (end < 0) return false;
+    const auto& fastSlots = fast->captureSlots();
+    m.caps.assign(2 + fastSlots.size(), -1);
+    m.caps[0] = p;
+    m.caps[1] = end;
+    std::copy(fastSlots.begin(), fastSlots.end(), m.caps.begin() + 2);
+  } else {
+    if (!a.alone().matchAt(_s, _n, p, m.caps)) return false;
+  }
+  m.start = m.caps[0];
+  m.end = m.caps[1];
+  m.alternative = &a;
+  m.base = 0;
+  return true;
+}
+
+bool Scanner::find(CompiledState& state, int pos, Match& m) {
+  if (!state.dispatch) {
+    if (!state.regex) return false;
+    if (!state.regex->search(_s, _n, pos, m.caps)) return false;
+    const Alternative& a = state.matched(m.caps, _s, _n);
+    m.start = m.caps[0];
+    m.end = m.caps[1];
+    m.alternative = &a;
+    m.base = a.groupIndex;
+    return true;
+  }
+  const Dispatch& d = *state.dispatch;
+  for (int p = pos; p < _n; ++p) {
+    const int prev = p == 0 ? 10 : _s[p - 1];
+    const bool ls = engine::isLineTerminator(prev);
+    const int c = _s[p];
+    const std::vector<int>& list =
+        c < 128 ? (ls ? d.lineStart[size_t(c)] : d.midLine[size_t(c)]) : (ls ? d.lineStartNonAscii : d.midLineNonAscii);
+    for (int idx : list)
+      if (tryAlternative(*state.alternatives[size_t(idx)], p, m)) return true;
+  }
+  for (int idx : d.atEnd) {
+    const Alternative& a = *state.alternatives[size_t(idx)];
+    if (a.alone().matchAt(_s, _n, _n, m.caps)) {
+      m.start = m.caps[0];
+      m.end = m.caps[1];
+      m.alternative = &a;
+      m.base = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+void Scanner::emitCaptured(const Match& m, int base, int scope, const CaptureMap& captures,
+                           const std::vector<int>& order) {
+  if (captures.empty()) {
+    _tokens.emitToken(m.end, scope);
+    return;
+  }
+  int cursor = m.start;
+  for (int n : order) {
+    int s, e;
+    if (!m.group(base + n, &s, &e) || e <= s) continue;
+    const int len = e - s;
+    const int found = _text.indexOf(QStringView(_text).mid(s, len), cursor);
+    if (found < 0 || found + len > m.end) continue;
+    _tokens.emitToken(found, scope);
+    _tokens.emitToken(found + len, push(scope, captures.at(n)));
+    cursor = found + len;
+  }
+  _tokens.emitToken(m.end, scope);
+}
+
+void Scanner::keyword(const CompiledKeywords& keywords, const Match& m, int scope) {
+  const QString k = keywords.scopeOf(_s, m.start, m.end);
+  if (!k.isEmpty()) {
+    _tokens.emitToken(m.end, push(scope, k));
+    return;
+  }
+  for (const auto& o : keywords.otherwise) {
+    Match r;
+    bool ok = false;
+    if (o.fast && engine::fastMatchersEnabled) {
+      const int end = o.fast->matchAt(_s, _n, m.start);
+      if (end >= 0) {
+        const auto& fastSlots = o.fast->captureSlots();
+        r.caps.assign(2 + fastSlots.size(), -1);
+        r.caps[0] = m.start;
+        r.caps[1] = end;
+        std::copy(fastSlots.begin(), fastSlots.end(), r.caps.begin() + 2);
+        ok = true;
+      }
+    } else {
+      ok = o.regex->matchAt(_s, _n, m.start, r.caps);
+    }
+    if (!ok || r.caps[1] <= r.caps[0]) continue;
+    r.start = r.caps[0];
+    r.end = r.caps[1];
+    std::vector<int> order;
+    for (const auto& [n, name] : o.rule->captures) order.push_back(n);
+    emitCaptured(r, 0, push(scope, o.rule->scope), o.rule->captures, order);
+    return;
+  }
+  _tokens.emitToken(m.end, scope);
+}
+
+CompiledState& Scanner::enter(const Alternative& a, const Match& m, int base) {
+  const RegionRule& region = *a.region;
+  std::optional<QString> override;
+  if (region.endRefsBegin) {
+    override = substituteBeginRefs(region.end, [&](int n) -> std::optional<QString> {
+      int s, e;
+      if (!m.group(base + n, &s, &e)) return std::nullopt;
+      return _text.mid(s, e - s);
+    });
+  }
+  GrammarPtr grammar = region.embed;
+  if (region.embedGroup && _registry) {
+    int s, e;
+    if (m.group(base + *region.embedGroup, &s, &e)) {
+      const QString name = _text.mid(s, e - s).trimmed();
+      if (!name.isEmpty())
+        if (GrammarPtr g = _registry->resolve(name)) grammar = g;
+    }
+  }
+  if (!override && grammar == region.embed) return a.grammar->inner(a);
+  return a.grammar->stateFor(a.region, grammar, override);
+}
+
+const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
+  const ScanFrame& o = _frames[size_t(owner)];
+  auto it = _embedEnds.find(o.serial);
+  if (it != _embedEnds.end() && pos >= it->second.from && (!it->second.found || it->second.match.start >= pos))
+    return it->second.found ? &it->second.match : nullptr;
+  EmbedEnd entry{pos, false, {}};
+  const Alternative& end = *o.state->alternatives[0];
+  if (end.alone().search(_s, _n, pos, entry.match.caps)) {
+    entry.found = true;
+    entry.match.start = entry.match.caps[0];
+    entry.match.end = entry.match.caps[1];
+    entry.match.alternative = &end;
+    entry.match.base = 0;
+  }
+  auto& stored = _embedEnds[o.serial] = std::move(entry);
+  return stored.found ? &stored.match : nullptr;
+}
+
+int Scanner::scan(CompiledState& root) {
+  _embedEnds.clear();
+  _frames.clear();
+  _frames.push_back(ScanFrame{&root, 0, -1, 0, -1, ++_serial});
+  int emptyCount = 0, lastEmpty = -1, pos = 0;
+  Match found;
+  while (pos < _n) {
+    const int fi = int(_frames.size()) - 1;
+    ScanFrame f = _frames.back();
+    bool have = find(*f.state, pos, found);
+    int endOwner = -1;
+    if (f.embedOwner >= 0) {
+      if (const Match* e = embedEnd(f.embedOwner, pos)) {
+        const int c = e->start;
+        const bool take = !have || (fi != f.embedOwner && found.start >= c) || (found.start < c && found.end > c) ||
+                          (found.start == c && found.end > found.start);
+        if (take) {
+          if (have && found.start < c) {
+            _tokens.emitToken(found.start, f.scope);
+            const Alternative& a = *found.alternative;
+            const int s = (a.kind == AlternativeKind::Token && !a.token->scope.isEmpty()) ? push(f.scope, a.token->scope) : f.scope;
+            _tokens.emitToken(c, s);
+          }
+          found = *e;
+          have = true;
+          endOwner = f.embedOwner;
+        }
+      }
+    }
+    if (!have) break;
+    const int s = found.start, t = found.end;
+    pos = t;
+    if (s == t) {
+      if (s == lastEmpty) {
+        ++emptyCount;
+      } else {
+        emptyCount = 1;
+        lastEmpty = s;
+      }
+    }
+    const bool stuck = emptyCount > kMaxEmptyMatches;
+    _tokens.emitToken(s, f.scope);
+    const Alternative& a = *found.alternative;
+    if (stuck || (s == t && (a.kind == AlternativeKind::Token || a.kind == AlternativeKind::Keyword))) {
+      pos = std::min(s + 1, _n);
+      _tokens.emitToken(pos, f.scope);
+      emptyCount = 0;
+      continue;
+    }
+    switch (a.kind) {
+      case AlternativeKind::Keyword:
+        keyword(*a.keywords, found, f.scope);
+        break;
+      case AlternativeKind::Token:
+        emitCaptured(found, found.base, push(f.scope, a.token->scope), a.token->captures, a.captureOrder);
+        break;
+      case AlternativeKind::Region: {
+        if (f.depth < kMaxDepth) {
+          const RegionRule& region = *a.region;
+          const int r = push(f.scope, region.scope);
+          const int d = push(r, region.beginScope);
+          emitCaptured(found, found.base, d, region.beginCaptures, a.captureOrder);
+          CompiledState& inner = enter(a, found, found.base);
+          ScanFrame nf{&inner, r, fi, f.depth + 1, -1, ++_serial};
+          nf.embedOwner = inner.embedded ? int(_frames.size()) : f.embedOwner;
+          _frames.push_back(nf);
+        } else {
+          _tokens.emitToken(t, f.scope);
+        }
+        break;
+      }
+      case AlternativeKind::End: {
+        const int oi = endOwner >= 0 ? endOwner : fi;
+        const ScanFrame& o = _frames[size_t(oi)];
+        const RegionRule& region = *a.region;
+        const int e = push(o.scope, region.endScope);
+        emitCaptured(found, found.base, e, region.endCaptures, a.captureOrder);
+        if (o.parent >= 0) _frames.resize(size_t(o.parent) + 1);
+        break;
+      }
+    }
+    if (pos < _tokens.lastEnd) pos = _tokens.lastEnd;
+  }
+  _tokens.emitToken(_n, _frames.back().scope);
+  return _n;
+}
+
+HighlightResult Highlighter::highlight(const QString& text, const GrammarPtr& grammar) const {
+  if (!grammar) {
+    // No grammar: the text stays unstyled rather than failing.
+    HighlightResult r;
+    r.text = text;
+    r.scopes = std::make_shared<ScopeTable>();
+    TokenBuffer tokens(16);
+    tokens.emitToken(int(text.size()), 0);
+    r.count = tokens.count;
+    r.ends = std::move(tokens.ends);
+    r.scopeIds = std::move(tokens.scopeIds);
+    return r;
+  }
+  CompiledGrammar& compiled = CompiledGrammar::of(grammar);
+  CompiledState& root = compiled.root();
+  auto scopes = std::make_shared<ScopeTable>();
+  TokenBuffer tokens(std::max(16, int(text.size()) / 6));
+  Scanner scanner(text, _registry, tokens, *scopes);
+  scanner.scan(root);
+  HighlightResult r;
+  r.text = text;
+  r.scopes = scopes;
+  r.count = tokens.count;
+  r.ends = std::move(tokens.ends);
+  r.scopeIds = std::move(tokens.scopeIds);
+  return r;
+}
+
+}  // namespace tesk

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "tesk_highlight/compiler.h"
+#include "tesk_highlight/registry.h"
+#include "tesk_highlight/result.h"
+
+#include <unordered_map>
+
+namespace tesk {
+
+struct ScanFrame {
+  CompiledState* state = nullptr;
+  int scope = 0;
+  int parent = -1;  // index in the frame stack
+  int depth = 0;
+  int embedOwner = -1;  // index of the frame whose region embeds this grammar, -1 none
+  uint64_t serial = 0;
+};
+
+// Runs a compiled grammar over a text once, left to right, writing tokens.
+class Scanner {
+ public:
+  static constexpr int kMaxDepth = 512;
+  static constexpr int kMaxEmptyMatches = 32;
+
+  Scanner(const QString& text, const LanguageRegistry* registry, TokenBuffer& tokens, ScopeTable& scopes);
+  int scan(CompiledState& root);
+
+  struct Match {
+    int start = -1, end = -1;
+    std::vector<int> caps;  // pairs per group of the matcher that found it
+    const Alternative* alternative = nullptr;
+    int base = 0;
+    bool group(int n, int* s, int* e) const {
+      if (n < 0 || size_t(2 * n + 1) >= caps.size()) return false;
+      const size_t i = size_t(2 * n);
+      if (caps[i] < 0 || caps[i + 1] < 0) return false;
+      *s = caps[i];
+      *e = caps[i + 1];
+      return true;
+    }
+  };
+
+ private:
+  bool find(CompiledState& state, int pos, Match& m);
+  bool tryAlternative(const Alternative& a, int p, Match& m);
+  void emitCaptured(const Match& m, int base, int scope, const CaptureMap& captures, const std::vector<int>& order);
+  void keyword(const CompiledKeywords& keywords, const Match& m, int scope);
+  CompiledState& enter(const Alternative& alternative, const Match& m, int base);
+  const Match* embedEnd(int owner, int pos);
+  int push(int scope, const QString& name) { return name.isEmpty() ? scope : _scopes.push(scope, name); }
+
+  const QString& _text;
+  const char16_t* _s;
+  int _n;
+  const LanguageRegistry* _registry;
+  TokenBuffer& _tokens;
+  ScopeTable& _scopes;
+  std::vector<ScanFrame> _frames;
+  uint64_t _serial = 0;
+  struct EmbedEnd {
+    int from;
+    bool found;
+    Match match;
+  };
+  std::unordered_map<uint64_t, EmbedEnd> _embedEnds;
+  std::vector<int> _caps;
+};
+
+}  // namespace tesk

@@ -1,0 +1,142 @@
+// First-character sets, dispatch tables and the grammar compiler.
+#include "helpers.h"
+
+#include "tesk_highlight/compiler.h"
+#include "tesk_highlight/first_chars.h"
+
+#include <gtest/gtest.h>
+
+using namespace tesk;
+using namespace tesk::build;
+
+namespace {
+
+std::string chars(const FirstChars& f) {
+  std::string s;
+  for (int c = 0; c < 128; ++c)
+    if (f.has(c)) s += char(c);
+  return s;
+}
+
+GrammarPtr grammarWith(Rules rules, std::map<QString, Rules> repository = {}, bool ignoreCase = false) {
+  auto g = std::make_shared<Grammar>();
+  g->name = QStringLiteral("test");
+  g->rules = std::move(rules);
+  g->repository = std::move(repository);
+  g->ignoreCase = ignoreCase;
+  return g;
+}
+
+}  // namespace
+
+TEST(FirstChars, AnalysesPatternsConservatively) {
+  FirstChars shebang = firstCharsOf(QStringLiteral("^#!.*$"), false);
+  EXPECT_EQ(chars(shebang), "#");
+  EXPECT_TRUE(shebang.lineStartOnly);
+  EXPECT_EQ(chars(firstCharsOf(QStringLiteral("(?<![\\w.])\\d+"), false)), "0123456789");
+  EXPECT_EQ(chars(firstCharsOf(QStringLiteral("a*b"), false)), "ab");
+  EXPECT_EQ(firstCharsOf(QStringLiteral("a?"), false), FirstChars::any());
+  EXPECT_EQ(firstCharsOf(QStringLiteral("(?i)x"), false), FirstChars::any());
+  FirstChars negated = firstCharsOf(QStringLiteral("[^abc]"), false);
+  EXPECT_EQ(negated.asciiCount(), 125);
+  EXPECT_FALSE(negated.has('a'));
+  EXPECT_TRUE(negated.nonAscii);
+  FirstChars select = firstCharsOf(QStringLiteral("select"), true);
+  EXPECT_EQ(chars(select), "Ss");
+  EXPECT_TRUE(select.nonAscii);
+  EXPECT_FALSE(firstCharsOf(QStringLiteral("foo$|bar"), false).atEnd);
+  EXPECT_TRUE(firstCharsOf(QStringLiteral("x?$"), false).atEnd);
+  for (const char* broken : {"[ab", "(ab", "(?<ab", "\\p{L}", "\\k<x>", "\\x4"})
+    EXPECT_EQ(firstCharsOf(QString::fromLatin1(broken), false), FirstChars::any()) << broken;
+}
+
+TEST(Dispatch, BuiltOnlyWhenEveryBroadAlternativeHasAFastForm) {
+  // [^\n]+ starts with 127 ASCII code units but the fast matcher takes it
+  auto broadFast = grammarWith({token(QStringLiteral("[^\\n]+"), QStringLiteral("x"))});
+  EXPECT_TRUE(CompiledGrammar::of(broadFast).root().dispatch.has_value());
+  // a look-behind of unbounded length is refused by the fast matcher
+  auto broadSlow = grammarWith({token(QStringLiteral("(?<=a+)[^\\n]+"), QStringLiteral("x"))});
+  EXPECT_FALSE(CompiledGrammar::of(broadSlow).root().dispatch.has_value());
+  EXPECT_TRUE(CompiledGrammar::of(broadSlow).root().regex != nullptr);
+  auto narrow = grammarWith({token(QStringLiteral("(?<=a+)[a-z]+"), QStringLiteral("x"))});
+  const auto& d = CompiledGrammar::of(narrow).root().dispatch;
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(d->midLine['q'], std::vector<int>{0});
+  EXPECT_TRUE(d->midLine['Q'].empty());
+  auto lineStart = grammarWith({token(QStringLiteral("^#.*$"), QStringLiteral("m")), token(QStringLiteral("#"), QStringLiteral("h"))});
+  const auto& ls = CompiledGrammar::of(lineStart).root().dispatch;
+  EXPECT_EQ(ls->lineStart['#'], (std::vector<int>{0, 1}));
+  EXPECT_EQ(ls->midLine['#'], std::vector<int>{1});
+}
+
+TEST(Compiler, EmptyStateFindsNothing) {
+  auto g = grammarWith({});
+  CompiledState& root = CompiledGrammar::of(g).root();
+  EXPECT_FALSE(root.regex);
+  EXPECT_FALSE(root.dispatch);
+  Highlighter h(nullptr);
+  HighlightResult r = h.highlight(QStringLiteral("abc"), g);
+  ASSERT_EQ(r.count, 1);
+  EXPECT_EQ(r.scopeIds[0], 0);
+}
+
+TEST(Compiler, BackReferenceUtilities) {
+  EXPECT_EQ(shiftBackrefs(QStringLiteral("(a)\\1"), 3), QStringLiteral("(a)\\4"));
+  EXPECT_EQ(shiftBackrefs(QStringLiteral("[\\1]"), 3), QStringLiteral("[\\1]"));
+  EXPECT_EQ(shiftBackrefs(QStringLiteral("\\12"), 1), QStringLiteral("\\13"));
+  EXPECT_EQ(shiftBackrefs(QStringLiteral("a\\"), 1), QStringLiteral("a\\"));
+  auto lookup = [](const QString& v) {
+    return [v](int n) -> std::optional<QString> { return n == 3 ? std::optional<QString>(v) : std::nullopt; };
+  };
+  EXPECT_EQ(substituteBeginRefs(QStringLiteral("^\\t*\\3$"), lookup(QStringLiteral("EOF"))), QStringLiteral("^\\t*EOF$"));
+  EXPECT_EQ(substituteBeginRefs(QStringLiteral("\\3"), lookup(QStringLiteral("a.b"))), QStringLiteral("a\\.b"));
+  EXPECT_EQ(substituteBeginRefs(QStringLiteral("\\1x"), lookup(QStringLiteral("q"))), QStringLiteral("x"));
+  EXPECT_EQ(substituteBeginRefs(QStringLiteral("\\32"), lookup(QStringLiteral("q"))), QStringLiteral("q2"));
+}
+
+TEST(Compiler, CombinedExpressionTellsWhichAlternativeMatched) {
+  // the broad look-behind forces the combined expression; back references are shifted
+  auto g = grammarWith({token(QStringLiteral("(['\"]).*?\\1"), QStringLiteral("string")),
+                        token(QStringLiteral("\\d+"), QStringLiteral("number")),
+                        token(QStringLiteral("(?<=\\x01+)[^\\n]+"), QStringLiteral("never"))});
+  ASSERT_FALSE(CompiledGrammar::of(g).root().dispatch);
+  Highlighter h(nullptr);
+  HighlightResult r = h.highlight(QStringLiteral("a 'b\"c' 42"), g);
+  EXPECT_EQ(hl::path(r, "'b\"c'"), "string");
+  EXPECT_EQ(hl::path(r, "42"), "number");
+}
+
+TEST(Compiler, KeywordTablesFoldCaseWhenTheGrammarIgnoresIt) {
+  auto g = grammarWith({keywords(QStringLiteral("[A-Za-z]+"), {{QStringLiteral("keyword"), {QStringLiteral("select")}}})}, {}, true);
+  Highlighter h(nullptr);
+  HighlightResult r = h.highlight(QStringLiteral("SELECT Select selects"), g);
+  EXPECT_EQ(hl::path(r, "SELECT"), "keyword");
+  EXPECT_EQ(hl::path(r, "Select"), "keyword");
+  EXPECT_EQ(hl::path(r, "selects"), "");
+  EXPECT_EQ(fnv1a(u"SELECT", 6, true), fnv1a(u"select", 6, false));
+}
+
+TEST(Compiler, BrokenGrammarsRaiseGrammarException) {
+  Highlighter h(nullptr);
+  auto expectError = [&](const GrammarPtr& g, const QString& message, const QString& text = QStringLiteral("text")) {
+    try {
+      h.highlight(text, g);
+      ADD_FAILURE() << "no exception for " << message.toStdString();
+    } catch (const GrammarException& e) {
+      EXPECT_EQ(e.message(), message);
+      EXPECT_EQ(e.toString(), QStringLiteral("GrammarException(test): ") + message);
+    }
+  };
+  expectError(grammarWith({include(QStringLiteral("nope"))}), QStringLiteral("unknown include \"nope\""));
+  expectError(grammarWith({include(QStringLiteral("a"))}, {{QStringLiteral("a"), {include(QStringLiteral("$self"))}}}),
+              QStringLiteral("include cycle through \"a\""));
+  expectError(grammarWith({token(QStringLiteral("(a"), QStringLiteral("x"))}),
+              QStringLiteral("invalid pattern /(a/: Unterminated group"));
+  // a region's own state is compiled when it is first entered, in the middle of a scan
+  auto late = grammarWith({region(QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("tag"), {token(QStringLiteral("[z-a]"))})});
+  EXPECT_NO_THROW(h.highlight(QStringLiteral("no tag"), late));
+  expectError(late, QStringLiteral("invalid pattern /[z-a]/: Range out of order in character class"), QStringLiteral("a <b>"));
+  // "$self" inside a region is no cycle
+  auto nested = grammarWith({region(QStringLiteral("\\("), QStringLiteral("\\)"), QStringLiteral("p"), {include(QStringLiteral("$self"))})});
+  EXPECT_NO_THROW(h.highlight(QStringLiteral("((a))"), nested));
+}

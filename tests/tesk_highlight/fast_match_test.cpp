@@ -1,0 +1,152 @@
+// The fast matcher: what it accepts, how its nodes match, and that it agrees with the
+// full engine on every grammar pattern it accepts.
+#include "helpers.h"
+
+#include "tesk_highlight/compiler.h"
+#include "tesk_highlight/engine/char_set.h"
+#include "tesk_highlight/engine/fast_match.h"
+#include "tesk_highlight/engine/regex.h"
+
+#include <gtest/gtest.h>
+
+using namespace tesk;
+using namespace tesk::engine;
+
+namespace {
+QString q(const char16_t* s) { return QString::fromUtf16(s); }
+}  // namespace
+
+TEST(FastMatcher, RefusesWhatItCannotMatchExactly) {
+  struct Case {
+    const char16_t* pattern;
+    bool ignoreCase;
+    bool captures;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {u"", false, false, false},          {u"(?:)", false, false, false},      {u"x(?:)y", false, false, true},
+      {u"a)", false, false, false},        {u"|a", false, false, true},         {u"ab*", false, false, true},
+      {u"a{,2}", false, false, true},      {u"a{3,1}", false, false, true},     {u"(?i)abc", false, false, false},
+      {u"\\1", false, false, false},       {u"\\k<x>", false, false, false},    {u"\\p{L}", false, false, false},
+      {u"\\u{41}", false, false, false},   {u"a**", false, false, false},       {u"^*", false, false, false},
+      {u"\\b+", false, false, false},      {u"\\u0041", false, false, true},    {u"\\x41", false, false, true},
+      {u"\\x4", false, false, false},      {u"\\0", false, false, true},        {u"\\01", false, false, false},
+      {u"[z-a]", false, false, false},     {u"[a-\\d]", false, false, true},    {u"[\\b]", false, false, true},
+      {u"[]", false, false, true},         {u"[^]", false, false, true},        {u"(?:a|b)+", false, false, true},
+      {u"(?:a|ab)+", false, false, false}, {u"(?:a+)*", false, false, false},   {u"(ab)*", false, true, false},
+      {u"(ab)*", false, false, true},      {u"(?<=ab|c)d", false, false, true}, {u"(?<=a+)b", false, false, false},
+      {u"\u00e9", true, false, false},     {u"[\u00e9]", true, false, false},   {u"[^\\s]", true, false, true},
+      {u"\\S", true, false, true},         {u"\u00e9", false, false, true},     {u"[\u00e9]", false, false, true},
+      {u"(?=(a))", false, true, false},    {u"(?<n", false, false, false},      {u"[a", false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compileFastPattern(q(c.pattern), c.ignoreCase, c.captures) != nullptr, c.accepted)
+        << q(c.pattern).toStdString();
+  }
+}
+
+TEST(FastMatcher, MatchesAnchoredAtTheStart) {
+  struct Case {
+    const char16_t* pattern;
+    bool ignoreCase;
+    const char16_t* input;
+    int pos;
+    int end;
+  };
+  const Case cases[] = {
+      {u"x(?:)y", false, u"xy", 0, 2},       {u"|a", false, u"a", 0, 0},          {u"ab*", false, u"abbb", 0, 4},
+      {u"ab*", false, u"abab", 0, 2},        {u"a{2,}", false, u"a", 0, -1},      {u"a{2,}", false, u"aaa", 0, 3},
+      {u"a{,2}", false, u"a{,2}", 0, 5},     {u"a{3,1}", false, u"aaa", 0, -1},   {u"\\u0041", false, u"A", 0, 1},
+      {u"\\x41", false, u"A", 0, 1},         {u"\\0", false, u"\0", 0, -1},       {u"[a-\\d]+", false, u"a-5z", 0, 3},
+      {u"[\\b]", false, u"\b", 0, 1},        {u"[]", false, u"a", 0, -1},         {u"[^]", false, u"\n", 0, 1},
+      {u"(?:a|b)+", false, u"abba!", 0, 4},  {u"(?<=ab|c)d", false, u"abd", 2, 3}, {u"(?<=ab|c)d", false, u"cd", 1, 2},
+      {u"(?<=ab|c)d", false, u"bd", 1, -1},  {u"(?<=abc)d", false, u"bcd", 2, -1}, {u"abc", false, u"ab", 0, -1},
+      {u"^a", false, u"x\u2028a", 2, 3},    {u"^a", false, u"x\ra", 2, 3},       {u"^a", false, u"xa", 1, -1},
+      {u"a$", false, u"a\u2029", 0, 1},     {u"a$", false, u"ab", 0, -1},        {u".", false, u"\u00e9", 0, 1},
+      {u".", false, u"\uffff", 0, 1},       {u".", false, u"\u2028", 0, -1},     {u".", false, u"\r", 0, -1},
+      {u"\\s", false, u"\u00a0", 0, 1},     {u"\\s", false, u"\u200b", 0, -1},   {u"\\s", false, u"\u0085", 0, -1},
+      {u"\\s", false, u"a\ufeff", 1, 2},     {u"\\s", false, u"\u202f", 0, 1},    {u"\\S", false, u"\u3000", 0, -1},
+      {u"\\S", false, u"\u4e00", 0, 1},     {u"a+", false, u"aaab", 0, 3},       {u"a+?", false, u"aaab", 0, 1},
+      {u"a*?", false, u"aaa", 0, 0},        {u"(?:ab)*", false, u"x", 0, 0},     {u"(?:ab)+", false, u"x", 0, -1},
+      {u"Select", true, u"SELECT", 0, 6},   {u"Select", true, u"select", 0, 6},  {u"Select", true, u"\u017felect", 0, -1},
+      {u"\\bab\\b", false, u"ab!", 0, 2},   {u"\\Bb", false, u"ab", 1, 2},       {u"a(?!b)", false, u"ab", 0, -1},
+      {u"a(?=b)", false, u"ab", 0, 1},      {u"x|xy", false, u"xy", 0, 1},       {u"(?:x|xy)z", false, u"xyz", 0, 3},
+  };
+  for (const Case& c : cases) {
+    auto f = compileFastPattern(q(c.pattern), c.ignoreCase, false);
+    ASSERT_TRUE(f) << q(c.pattern).toStdString();
+    EXPECT_EQ(f->matchAt(q(c.input), c.pos), c.end) << q(c.pattern).toStdString() << " on " << q(c.input).toStdString();
+  }
+}
+
+TEST(FastMatcher, CapturesDescribeOnlyTheSuccessfulPath) {
+  auto f = compileFastPattern(QStringLiteral("(a)|(b)"), false, true);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->groupCount(), 2);
+  EXPECT_EQ(f->matchAt(QStringLiteral("b"), 0), 1);
+  EXPECT_EQ(f->captureSlots(), (std::vector<int>{-1, -1, 0, 1}));
+  // a failed alternative that set a capture puts the slot back
+  auto g = compileFastPattern(QStringLiteral("(a)x|ay"), false, true);
+  EXPECT_EQ(g->matchAt(QStringLiteral("ay"), 0), 2);
+  EXPECT_EQ(g->captureSlots(), (std::vector<int>{-1, -1}));
+  auto named = compileFastPattern(QStringLiteral("(?<n>x)(y)"), false, true);
+  EXPECT_EQ(named->matchAt(QStringLiteral("xy"), 0), 2);
+  EXPECT_EQ(named->captureSlots(), (std::vector<int>{0, 1, 1, 2}));
+  EXPECT_EQ(compileFastPattern(QStringLiteral("(a)|(b)"), false, false)->groupCount(), 0);
+}
+
+TEST(FastMatcher, CharacterSets) {
+  CharSet space = CharSet::space();
+  space.invert();
+  EXPECT_FALSE(space.has(0x3000));
+  EXPECT_TRUE(space.has(0x4e00));
+  CharSet dot = CharSet::dot();
+  EXPECT_FALSE(dot.wide);
+  EXPECT_TRUE(dot.has(0xe9));
+  EXPECT_FALSE(dot.has(0x2029));
+  CharSet merged;
+  CharSet notDigits = CharSet::digits();
+  notDigits.invert();
+  EXPECT_TRUE(merged.addSet(notDigits));
+  EXPECT_TRUE(merged.has(0x4e00));
+  CharSet twoParts;
+  twoParts.addRange(200, 300);
+  twoParts.addRange(400, 500);
+  twoParts.invert();
+  EXPECT_FALSE(merged.addSet(twoParts));
+}
+
+// Both forms are used interchangeably, so wherever the fast matcher accepts a grammar
+// pattern it must find exactly what the full engine finds.
+TEST(FastMatcher, AgreesWithTheFullEngineOnGrammarPatterns) {
+  QStringList texts;
+  texts << QStringLiteral("if (x == 0x1F) { return \"a\\\"b\" + 'c'; } // done\n/* block */ #define X 1\n")
+        << QStringLiteral("  @decorator\ndef f(self, *args):\n    s = f'{x!r:>10}' r\"raw\\\" \" 1_000.5e-3j\n")
+        << QStringLiteral("<div class='a'>&amp; <!-- c --></div>\n$var ${x} $(cmd) `tick` <<EOF\nbody\nEOF\n")
+        << QStringLiteral("SELECT * FROM t WHERE a = 'it''s' -- note\n\u00e9t\u00e9 \u4e2d\u6587 \u2028x\r\ny");
+  int compared = 0;
+  for (const GrammarPtr& g : hl::registry().all()) {
+    CompiledGrammar& cg = CompiledGrammar::of(g);
+    std::vector<CompiledState*> states{&cg.root()};
+    // the states of the root's regions, one level down
+    for (const auto& a : cg.root().alternatives)
+      if (a->kind == AlternativeKind::Region && !a->region->endRefsBegin) states.push_back(&cg.inner(*a));
+    for (CompiledState* st : states) {
+      for (const auto& a : st->alternatives) {
+        const FastPattern* fast = a->fast();
+        if (!fast) continue;
+        const EcmaRegex& full = a->alone();
+        for (const QString& t : texts) {
+          std::vector<int> caps;
+          for (int p = 0; p <= t.size(); ++p) {
+            const int fe = fast->matchAt(t, p);
+            const int ee = full.matchAt(t, p, caps) ? caps[1] : -1;
+            ASSERT_EQ(fe, ee) << g->name.toStdString() << " /" << a->pattern.toStdString() << "/ at " << p;
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 1000);
+}

@@ -1,0 +1,174 @@
+// The scanner: regions, embedding, depth and empty matches; the registry and results.
+#include "helpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace tesk;
+using namespace tesk::build;
+
+namespace {
+GrammarPtr grammarWith(Rules rules) {
+  auto g = std::make_shared<Grammar>();
+  g->name = QStringLiteral("test");
+  g->rules = std::move(rules);
+  return g;
+}
+}  // namespace
+
+TEST(Scanner, EmptyAndUnmatchedTexts) {
+  HighlightResult empty = hl::run("python", QString());
+  EXPECT_EQ(empty.count, 0);
+  EXPECT_EQ(empty.lineCount(), 1);
+  int calls = 0;
+  empty.forEachSegment(0, [&](int, int, int) { ++calls; });
+  EXPECT_EQ(calls, 0);
+  HighlightResult none = Highlighter(nullptr).highlight(QStringLiteral("ab"), nullptr);
+  ASSERT_EQ(none.count, 1);
+  EXPECT_EQ(none.scopeIds[0], 0);
+  HighlightResult plain = hl::run("plaintext", QStringLiteral("anything at all"));
+  ASSERT_EQ(plain.count, 1);
+  EXPECT_EQ(plain.scopeIds[0], 0);
+  EXPECT_EQ(plain.ends[0], 15);
+}
+
+TEST(Scanner, UnterminatedRegionRunsToTheEnd) {
+  HighlightResult r = hl::run("c", QStringLiteral("x /* open\nstill"));
+  EXPECT_EQ(hl::path(r, "/* open\nstill"), "comment");
+  HighlightResult s = hl::run("javascript", QStringLiteral("a = `open ${b"));
+  EXPECT_EQ(hl::path(s, "b"), "string > interpolation");
+}
+
+TEST(Scanner, ScriptEndsTheEmbeddingEvenInsideAnOpenString) {
+  HighlightResult r = hl::run("html", QStringLiteral("<script>var s = \"open</script><p>x</p>"));
+  EXPECT_EQ(hl::path(r, "var"), "keyword");
+  EXPECT_EQ(hl::path(r, "\"open"), "string");
+  EXPECT_EQ(hl::path(r, "script", 1), "tag");
+  EXPECT_EQ(hl::path(r, "p"), "tag");
+  HighlightResult css = hl::run("html", QStringLiteral("<style>a { color: red; }</style>"));
+  EXPECT_EQ(hl::path(css, "color"), "property");
+}
+
+TEST(Scanner, MarkdownFencesEmbedTheNamedGrammar) {
+  HighlightResult py = hl::run("markdown", QStringLiteral("```python\nif x: # c\n```\nafter *e*\n"));
+  EXPECT_EQ(hl::path(py, "```python"), "code");
+  EXPECT_EQ(hl::path(py, "if"), "keyword");
+  EXPECT_EQ(hl::path(py, "# c"), "comment");
+  EXPECT_EQ(hl::path(py, "```", 1), "code");
+  EXPECT_EQ(hl::path(py, "*e*"), "emphasis");
+  HighlightResult unknown = hl::run("markdown", QStringLiteral("```nolang\nif x\n```\n"));
+  EXPECT_EQ(hl::path(unknown, "if x"), "code");
+  // the closing fence needs at least as many backquotes as the opening one
+  HighlightResult four = hl::run("markdown", QStringLiteral("````python\nx = 1\n```\ny = 2\n````\n*e*"));
+  EXPECT_EQ(hl::path(four, "2"), "number");
+  EXPECT_EQ(hl::path(four, "*e*"), "emphasis");
+  HighlightResult tilde = hl::run("markdown", QStringLiteral("~~~rust\nfn main() {}\n```\nlet\n~~~\n"));
+  EXPECT_EQ(hl::path(tilde, "fn"), "keyword");
+  EXPECT_EQ(hl::path(tilde, "let"), "keyword");
+}
+
+TEST(Scanner, ThreeGrammarsAtOnce) {
+  HighlightResult r = hl::run("markdown", QStringLiteral("```html\n<script>let n = 42;</script>\n```\n"));
+  EXPECT_EQ(hl::path(r, "script"), "tag");
+  EXPECT_EQ(hl::path(r, "let"), "keyword");
+  EXPECT_EQ(hl::path(r, "42"), "number");
+}
+
+TEST(Scanner, PhpStartsInHtml) {
+  HighlightResult r = hl::run("php", QStringLiteral("<div class=\"a\">\n<?php echo $x; ?>\n<b>t</b>"));
+  EXPECT_EQ(hl::path(r, "div"), "tag");
+  EXPECT_EQ(hl::path(r, "<?php"), "meta");
+  EXPECT_EQ(hl::path(r, "echo"), "keyword");
+  EXPECT_EQ(hl::path(r, "$x"), "variable");
+  EXPECT_EQ(hl::path(r, "b"), "tag");
+}
+
+TEST(Scanner, EmptyMatchesAdvanceAndNeverStoreEmptyTokens) {
+  auto g = grammarWith({token(QStringLiteral("x*"), QStringLiteral("xs"))});
+  Highlighter h(nullptr);
+  HighlightResult r = h.highlight(QStringLiteral("abxxc"), g);
+  EXPECT_EQ(hl::path(r, "xx"), "xs");
+  EXPECT_EQ(r.ends[size_t(r.count - 1)], 5);
+  // regions that open and close without consuming anything still end
+  auto loop = grammarWith({region(QStringLiteral("(?=a)"), QStringLiteral("(?=a)"), QStringLiteral("r"))});
+  HighlightResult l = h.highlight(QStringLiteral("aaa"), loop);
+  EXPECT_EQ(l.ends[size_t(l.count - 1)], 3);
+}
+
+TEST(Scanner, NestingDepthIsBounded) {
+  auto g = grammarWith({});
+  auto parens = std::make_shared<RegionRule>();
+  parens->begin = QStringLiteral("\\(");
+  parens->end = QStringLiteral("\\)");
+  parens->scope = QStringLiteral("p");
+  parens->rules = {include(QStringLiteral("$self"))};
+  std::const_pointer_cast<Grammar>(g)->rules = {parens};
+  Highlighter h(nullptr);
+  HighlightResult r = h.highlight(QString(600, u'('), g);
+  EXPECT_EQ(r.ends[size_t(r.count - 1)], 600);
+  int depth = 0;
+  for (int s = r.scopeIds[size_t(r.count - 1)]; s > 0; s = r.scopes->parent(s)) ++depth;
+  EXPECT_EQ(depth, 512);
+}
+
+TEST(Scanner, CapturesAreFoundByText) {
+  auto g = grammarWith({token(QStringLiteral("(\\w+)=(\\w+)"), QStringLiteral("pair"),
+                              {{1, QStringLiteral("key")}, {2, QStringLiteral("value")}})});
+  Highlighter h(nullptr);
+  HighlightResult r = h.highlight(QStringLiteral("a=b"), g);
+  EXPECT_EQ(hl::path(r, "a"), "pair > key");
+  EXPECT_EQ(hl::path(r, "="), "pair");
+  EXPECT_EQ(hl::path(r, "b"), "pair > value");
+}
+
+TEST(Registry, ResolvesNamesAndAliasesInAnyCase) {
+  const LanguageRegistry& reg = hl::registry();
+  EXPECT_EQ(reg.all().size(), 57u);
+  EXPECT_EQ(reg.resolve(QStringLiteral("PYTHON"))->name, QStringLiteral("python"));
+  EXPECT_EQ(reg.resolve(QStringLiteral("py"))->name, QStringLiteral("python"));
+  EXPECT_FALSE(reg.resolve(QStringLiteral("pyw")));
+  EXPECT_EQ(reg.byExtension(QStringLiteral("pyw"))->name, QStringLiteral("python"));
+  for (const char* ts : {"TS", "Typescript", "mts"}) EXPECT_EQ(reg.resolve(QString::fromLatin1(ts))->name, QStringLiteral("typescript"));
+  EXPECT_EQ(reg.resolve(QStringLiteral("tf"))->name, QStringLiteral("hcl"));
+  EXPECT_EQ(reg.resolve(QStringLiteral("txt"))->name, QStringLiteral("plaintext"));
+  EXPECT_EQ(reg.resolve(QStringLiteral("c++"))->name, QStringLiteral("cpp"));
+  EXPECT_EQ(reg.resolve(QStringLiteral("objc++"))->name, QStringLiteral("objectivec"));
+  EXPECT_EQ(reg.resolve(QStringLiteral("svelte"))->name, QStringLiteral("html"));
+  EXPECT_EQ(reg.byFileName(QStringLiteral("gemfile"))->name, QStringLiteral("ruby"));
+  for (size_t i = 1; i < reg.all().size(); ++i) EXPECT_LT(reg.all()[i - 1]->name, reg.all()[i]->name);
+  LanguageRegistry mine;
+  const GrammarPtr py = mine.resolve(QStringLiteral("python"));
+  auto copy = std::make_shared<Grammar>(*py);
+  mine.add(copy, {QStringLiteral("python3")});
+  EXPECT_EQ(mine.all().size(), 58u);
+  EXPECT_EQ(mine.resolve(QStringLiteral("python")), copy);
+  EXPECT_EQ(mine.resolve(QStringLiteral("Python3")), copy);
+}
+
+TEST(Results, LinesAndScopes) {
+  HighlightResult nl = hl::run("plaintext", QStringLiteral("\n"));
+  EXPECT_EQ(nl.lineCount(), 2);
+  EXPECT_EQ(nl.lineStart(0), nl.lineEnd(0));
+  EXPECT_EQ(nl.lineStart(1), nl.lineEnd(1));
+  HighlightResult crlf = hl::run("plaintext", QStringLiteral("a\r\nb"));
+  EXPECT_EQ(crlf.lineEnd(0), 1);
+  EXPECT_EQ(crlf.lineStart(1), 3);
+  ScopeTable t;
+  const int a = t.push(0, QStringLiteral("string"));
+  EXPECT_EQ(t.push(0, QStringLiteral("string")), a);
+  const int b = t.push(5, QStringLiteral("string"));
+  EXPECT_NE(b, a);
+  EXPECT_EQ(t.nameId(QStringLiteral("string")), 0);
+  EXPECT_EQ(t.name(b), QStringLiteral("string"));
+  EXPECT_EQ(computeLineStarts(QStringLiteral("a\rb\nc")), (std::vector<int32_t>{0, 4}));
+}
+
+TEST(Grammar, EditingMetadata) {
+  const GrammarPtr c = hl::registry().resolve(QStringLiteral("c"));
+  EXPECT_EQ(c->editing.lineComment, QStringLiteral("//"));
+  EXPECT_EQ(c->editing.toString(),
+            QStringLiteral("EditingSyntax(lineComment: //, blockComment: (/*, */), brackets: ()[]{}, quotes: \"')"));
+  EXPECT_EQ(c->toString(), QStringLiteral("Grammar(c)"));
+  EXPECT_TRUE(hl::registry().resolve(QStringLiteral("diff"))->editing.brackets.isEmpty());
+  EXPECT_TRUE(hl::registry().resolve(QStringLiteral("sql"))->ignoreCase);
+  EXPECT_FALSE(hl::registry().resolve(QStringLiteral("python"))->ignoreCase);
+}
