@@ -13,8 +13,8 @@ namespace {
 const char* const kCodes[] = {"ar", "en", "es", "fr", "pt", "ru", "zh"};
 
 QString generatorPath() {
-  const std::filesystem::path here(__FILE__);
-  return QString::fromStdString((here.parent_path() / ".." / ".." / "tools" / "l10n" / "generate_catalogue.py").string());
+  return QString::fromStdString(
+      (std::filesystem::path(KESTROVE_SOURCE_DIR) / "tools" / "l10n" / "generate_catalogue.py").string());
 }
 
 const char* const kEnglish = R"({"locale": "en", "messages": [
