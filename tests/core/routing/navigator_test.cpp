@@ -1,3 +1,4 @@
+#include "support/spawn.h"
 #include "core/routing/navigator.h"
 #include "core/routing/route_tracker.h"
 #include "core/runtime/fake_clock.h"
@@ -22,10 +23,10 @@ TEST(Navigator, PushAwaitsThePoppedResult) {
   auto root = nav.pushNamed("/");
   QVariant got;
   bool done = false;
-  auto t = [&]() -> QCoro::Task<void> {
+  auto t = spawn([&]() -> QCoro::Task<void> {
     got = co_await nav.pushNamed("/b", QString("arg"));
     done = true;
-  }();
+  });
   EXPECT_EQ(nav.depth(), 2);
   EXPECT_EQ(qobject_cast<QLabel*>(nav.top()->widget())->text(), QString("arg"));
   EXPECT_TRUE(nav.pop(42));

@@ -1,3 +1,4 @@
+#include "support/spawn.h"
 #include "core/runtime/change_notifier.h"
 #include "core/runtime/delay.h"
 #include "core/runtime/fake_clock.h"
@@ -22,10 +23,10 @@ struct Gate {  // a manual completion for tests: a load or step that ends when t
 TEST(FakeClock, DelayOfHoursRunsInstantly) {
   FakeClock clock;
   bool done = false;
-  auto task = [&]() -> QCoro::Task<void> {
+  auto task = spawn([&]() -> QCoro::Task<void> {
     co_await delay(std::chrono::hours(5), clock);
     done = true;
-  }();
+  });
   clock.advance(std::chrono::hours(5) - 1ms);
   EXPECT_FALSE(done);
   clock.advance(1ms);
@@ -53,13 +54,13 @@ TEST(FakeClock, TimersFireInDueOrderAndCancelWorks) {
 TEST(OneShot, CompletesOnceAndWaitersResume) {
   OneShot shot;
   int resumed = 0;
-  auto t1 = [&]() -> QCoro::Task<void> { co_await shot; ++resumed; }();
-  auto t2 = [&]() -> QCoro::Task<void> { co_await shot; ++resumed; }();
+  auto t1 = spawn([&]() -> QCoro::Task<void> { co_await shot; ++resumed; });
+  auto t2 = spawn([&]() -> QCoro::Task<void> { co_await shot; ++resumed; });
   EXPECT_EQ(resumed, 0);
   shot.complete();
   shot.complete();
   EXPECT_EQ(resumed, 2);
-  auto t3 = [&]() -> QCoro::Task<void> { co_await shot; ++resumed; }();
+  auto t3 = spawn([&]() -> QCoro::Task<void> { co_await shot; ++resumed; });
   EXPECT_EQ(resumed, 3);
 }
 
@@ -73,15 +74,15 @@ TEST(SharedLoad, OverlappingCallersShareOneLoad) {
     co_return 42;
   };
   int a = 0, b = 0;
-  auto ta = [&]() -> QCoro::Task<void> { a = co_await load.get(loader); }();
-  auto tb = [&]() -> QCoro::Task<void> { b = co_await load.get(loader); }();
+  auto ta = spawn([&]() -> QCoro::Task<void> { a = co_await load.get(loader); });
+  auto tb = spawn([&]() -> QCoro::Task<void> { b = co_await load.get(loader); });
   EXPECT_TRUE(load.isLoading());
   gate.shot.complete();
   EXPECT_EQ(loads, 1);
   EXPECT_EQ(a, 42);
   EXPECT_EQ(b, 42);
   int c = 0;
-  auto tc = [&]() -> QCoro::Task<void> { c = co_await load.get(loader); }();
+  auto tc = spawn([&]() -> QCoro::Task<void> { c = co_await load.get(loader); });
   EXPECT_EQ(c, 42);
   EXPECT_EQ(loads, 1);
 }
@@ -114,7 +115,7 @@ TEST(SharedLoad, FailureReachesWaitersAndIsForgotten) {
   fail = false;
   gate = std::make_unique<Gate>();
   int value = 0;
-  auto t3 = [&]() -> QCoro::Task<void> { value = co_await load.get(loader); }();
+  auto t3 = spawn([&]() -> QCoro::Task<void> { value = co_await load.get(loader); });
   gate->shot.complete();
   EXPECT_EQ(loads, 2);
   EXPECT_EQ(value, 7);
@@ -130,7 +131,7 @@ TEST(SerialQueue, StepsRunInOrderAndFailureDoesNotBlock) {
     co_await first.wait();
     log << "1 end";
   });
-  auto t2 = [&]() -> QCoro::Task<void> {
+  auto t2 = spawn([&]() -> QCoro::Task<void> {
     try {
       co_await queue.enqueue([&]() -> QCoro::Task<void> {
         log << "2";
@@ -140,7 +141,7 @@ TEST(SerialQueue, StepsRunInOrderAndFailureDoesNotBlock) {
     } catch (const std::runtime_error&) {
       secondFailed = true;
     }
-  }();
+  });
   auto t3 = queue.enqueue([&]() -> QCoro::Task<void> {
     log << "3";
     co_return;

@@ -1,3 +1,4 @@
+#include "support/spawn.h"
 #include "core/auth/app_owner.h"
 #include "core/auth/last_owner.h"
 #include "core/platform/plugin_registry.h"
@@ -85,10 +86,10 @@ TEST_F(StartSequence, CloudStartRetriesOnItsScheduleAndPrintsAttempts) {
   core.failuresLeft = 7;
   CloudStart::setCore(&core);
   bool done = false;
-  auto t = [&]() -> QCoro::Task<void> {
+  auto t = spawn([&]() -> QCoro::Task<void> {
     co_await CloudStart::startFirebaseBeside(nullptr, clock);
     done = true;
-  }();
+  });
   const std::chrono::milliseconds waits[] = {2s, 5s, 10s, 20s, 20s, 20s, 20s};
   for (size_t i = 0; i < std::size(waits); ++i) {
     EXPECT_EQ(core.calls, static_cast<int>(i + 1));
@@ -112,10 +113,10 @@ TEST_F(StartSequence, MissingOptionsSayWhyAndGuestWorksOn) {
   EXPECT_TRUE(log.first().contains("cloud options are not set")) << log.first().toStdString();
   EXPECT_FALSE(FirebaseReady::isReady());
   bool guestWent = false;
-  auto g = [&]() -> QCoro::Task<void> {
+  auto g = spawn([&]() -> QCoro::Task<void> {
     co_await FirebaseReady::unlessGuest();
     guestWent = true;
-  }();
+  });
   EXPECT_TRUE(guestWent);
 }
 

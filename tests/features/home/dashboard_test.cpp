@@ -1,3 +1,4 @@
+#include "support/spawn.h"
 #include "core/auth/app_owner.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/app_routes.h"
@@ -177,12 +178,12 @@ TEST(DeferredScreen, FailedLoadShowsRetryAndRetryLoadsAgain) {
 
 TEST(DeferredScreens, EnsureLoaded) {
   bool result = false;
-  auto t = [&]() -> QCoro::Task<void> { result = co_await DeferredScreens::ensureLoaded("/dashboard"); }();
+  auto t = spawn([&]() -> QCoro::Task<void> { result = co_await DeferredScreens::ensureLoaded("/dashboard"); });
   EXPECT_TRUE(result);
   DeferredScreens::admin().setLoader([]() -> QCoro::Task<void> {
     throw std::runtime_error("no admin unit");
     co_return;
   });
-  auto t2 = [&]() -> QCoro::Task<void> { result = co_await DeferredScreens::ensureLoaded("/admin_dashboard"); }();
+  auto t2 = spawn([&]() -> QCoro::Task<void> { result = co_await DeferredScreens::ensureLoaded("/admin_dashboard"); });
   EXPECT_FALSE(result);
 }
