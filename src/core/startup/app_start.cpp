@@ -7,6 +7,11 @@
 #include "core/database/screen_state_repository.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/l10n/app_strings.h"
+#include "core/l10n/catalogue_texts.h"
+#include "core/auth/account_gate.h"
+#include "core/routing/app_navigators.h"
+#include "core/routing/navigator.h"
+#include "core/routing/route_tracker.h"
 #include "core/runtime/delay.h"
 #include "core/startup/bootstrap.h"
 #include "core/startup/cloud_start.h"
@@ -32,6 +37,14 @@ struct NextTurn {
 QWidget* AppStart::main() {
   StartupTrace::mark(StartupTrace::kEntryMark);
   AppStrings::warmUp(QLocale::system());
+  installCatalogueTexts();
+  ErrorReporter::hooks().routeText = [] { return RouteTracker::instance().where(); };
+  AccountGate::setNavigatorHook([](const QString& route) {
+    if (Navigator* nav = AppNavigators::main()) {
+      auto pushed = nav->pushNamed(route);
+      (void)pushed;
+    }
+  });
   ErrorReporter::install();
   DraftFlush::install();
   return new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });

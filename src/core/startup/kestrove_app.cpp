@@ -1,6 +1,7 @@
 #include "core/startup/kestrove_app.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/l10n/catalogue_texts.h"
 #include "core/l10n/framework_strings.h"
 #include "core/l10n/locale_controller.h"
 #include "core/routing/app_navigators.h"
@@ -37,14 +38,7 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   setObjectName("kestroveApp");
   registerBuiltScreens();
   theme_ = new AppThemeController(nullptr, this);
-  RouteTexts::setSource([](const char* key) -> QString {
-    const AppLocalizations& l = AppStrings::current();
-    const QByteArray k(key);
-    if (k == "screenLoadFailed") return l.screenLoadFailed();
-    if (k == "authRetry") return l.authRetry();
-    return {};
-  });
-  KestroveMark::setTaglineSource([] { return AppStrings::current().appTagline(); });
+  installCatalogueTexts();
 
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
