@@ -353,7 +353,8 @@ void SheetCellOps::autoSum(SheetGridSource& s, const QString& name) {
     const int p = static_cast<int>(rows.indexOf(row));
     if (p <= 0) return;
     const QString l = letters(col);
-    writes.insert(*a, QStringLiteral("=%1(%21:%2%3)").arg(name, l).arg(p));
+    writes.insert(*a, QLatin1Char('=') + name + QLatin1Char('(') + l + QStringLiteral("1:") + l + QString::number(p) +
+                          QLatin1Char(')'));
   } else {
     const QStringList workRows = rowsOf(s, work);
     const QSet<QString> workSet(work.begin(), work.end());
@@ -367,7 +368,8 @@ void SheetCellOps::autoSum(SheetGridSource& s, const QString& name) {
       if (k + 1 >= rows.size()) continue;
       if (!s.takesResult(col)) continue;
       const QString l = letters(col);
-      writes.insert(cellKey(rows[k + 1], col), QStringLiteral("=%1(%2%3:%2%4)").arg(name, l).arg(j + 1).arg(k + 1));
+      writes.insert(cellKey(rows[k + 1], col), QLatin1Char('=') + name + QLatin1Char('(') + l + QString::number(j + 1) +
+                                                   QLatin1Char(':') + l + QString::number(k + 1) + QLatin1Char(')'));
     }
   }
   if (!writes.isEmpty()) s.writeCells(writes);
@@ -543,19 +545,24 @@ PasteResult SheetCellOps::pasteCells(SheetGridSource& s, const std::vector<QStri
   return result;
 }
 
-std::vector<QStringList> SheetCellOps::splitPasteText(const QString& text, int maxRows, bool* truncated) {
-  if (truncated) *truncated = false;
+std::vector<QStringList> SheetCellOps::splitPasteText(const QString& text, int maxRows, int* dropped) {
+  if (dropped) *dropped = 0;
   QString t = text;
   t.remove(QLatin1Char('\r'));
-  QStringList lines = t.split(QLatin1Char('\n'));
-  while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  if (lines.size() > maxRows) {
-    if (truncated) *truncated = true;
-    lines = lines.mid(0, std::max(0, maxRows));
-  }
+  while (t.endsWith(QLatin1Char('\n'))) t.chop(1);  // empty lines at the end
   std::vector<QStringList> rows;
-  rows.reserve(static_cast<size_t>(lines.size()));
-  for (const QString& l : lines) rows.push_back(l.split(QLatin1Char('\t')));
+  if (t.isEmpty()) return rows;
+  const long long total = static_cast<long long>(t.count(QLatin1Char('\n'))) + 1;
+  maxRows = std::max(0, maxRows);
+  if (dropped && total > maxRows) *dropped = static_cast<int>(std::min<long long>(total - maxRows, 1 << 30));
+  // Only the lines that can be used are split, however long the text is.
+  qsizetype at = 0;
+  while (static_cast<int>(rows.size()) < maxRows && at <= t.size()) {
+    qsizetype nl = t.indexOf(QLatin1Char('\n'), at);
+    if (nl < 0) nl = t.size();
+    rows.push_back(t.mid(at, nl - at).split(QLatin1Char('\t')));
+    at = nl + 1;
+  }
   return rows;
 }
 
@@ -587,11 +594,12 @@ void pasteFromClipboard(SheetGridSource& s, const RibbonHooks& hooks, bool value
     const CellClip block = SheetCellOps::dataPart(*s.clip());
     r = SheetCellOps::pasteCells(s, block.texts, valuesOnly ? nullptr : &block);
   } else if (!text.trimmed().isEmpty()) {
-    bool truncated = false;
+    // Lines past what the sheet's rows plus the cap can take are never split.
+    int dropped = 0;
     const int maxRows = static_cast<int>(std::min<long long>(s.rowKeys().size() + 1LL + kMaxPasteNewRows, 1 << 30));
-    const auto rows = SheetCellOps::splitPasteText(text, maxRows, &truncated);
+    const auto rows = SheetCellOps::splitPasteText(text, maxRows, &dropped);
     r = SheetCellOps::pasteCells(s, rows);
-    if (truncated && r.rowsDropped == 0) r.rowsDropped = 1;
+    r.rowsDropped += dropped;
   } else {
     say(QStringLiteral("Nothing to paste"));
     return;

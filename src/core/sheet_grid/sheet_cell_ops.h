@@ -76,8 +76,9 @@ struct SheetCellOps {
   static PasteResult pasteCells(SheetGridSource& s, const std::vector<QStringList>& rows,
                                 const CellClip* from = nullptr);
   // Clipboard text as rows of cells: carriage returns dropped, trailing empty lines
-  // removed, lines split at tabs; at most `maxRows` rows are kept.
-  static std::vector<QStringList> splitPasteText(const QString& text, int maxRows, bool* truncated = nullptr);
+  // removed, lines split at tabs; at most `maxRows` rows are kept and `dropped`
+  // receives how many were left out.
+  static std::vector<QStringList> splitPasteText(const QString& text, int maxRows, int* dropped = nullptr);
   // A clip without its row-number column, so that pasting it lands in the columns it came from.
   static CellClip dataPart(const CellClip& clip);
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "print_helpers.h"
+
 #include "core/sheet_grid/cell_value.h"
 #include "core/sheet_grid/formula_text.h"
 

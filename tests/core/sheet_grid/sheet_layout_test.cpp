@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "print_helpers.h"
+
 #include "core/sheet_grid/sheet_layout.h"
 #include "core/sheet_grid/sheet_theme.h"
 
