@@ -183,6 +183,8 @@ class Parser {
   static NodeP binary(const QString& op, NodeP l, NodeP r) {
     NodeP n = make(FormulaNode::Kind::Binary);
     n->op = op;
+    n->code = op == QLatin1String("<>") ? 'n' : op == QLatin1String("<=") ? 'l' : op == QLatin1String(">=") ? 'g'
+                                                                                   : static_cast<char>(op[0].unicode());
     n->kids.push_back(std::move(l));
     n->kids.push_back(std::move(r));
     return finish(std::move(n));
@@ -240,6 +242,7 @@ class Parser {
       ++_p;
       NodeP n = make(FormulaNode::Kind::Unary);
       n->op = QStringLiteral("-");
+      n->code = '-';
       n->kids.push_back(prefix());
       return finish(std::move(n));
     }
@@ -251,6 +254,7 @@ class Parser {
       ++_p;
       NodeP u = make(FormulaNode::Kind::Unary);
       u->op = QStringLiteral("%");
+      u->code = '%';
       u->kids.push_back(std::move(n));
       n = finish(std::move(u));
     }
@@ -314,6 +318,7 @@ class Parser {
         Guard g(_depth);
         NodeP call = make(FormulaNode::Kind::Call);
         call->op = name;
+        if (auto it = kFormulaFunctions().find(name); it != kFormulaFunctions().end()) call->fn = &it->second;
         if (isOp(")")) {
           ++_p;
           return finish(std::move(call));
@@ -514,30 +519,27 @@ Evaluated FormulaNode::evaluate(const FormulaContext& ctx) const {
       if (v.isError()) return v;
       const auto n = v.asNumber();
       if (!n) return CellValue::error(QStringLiteral("#VALUE!"));
-      return CellValue::number(op == QLatin1String("%") ? *n / 100 : -*n);
+      return CellValue::number(code == '%' ? *n / 100 : -*n);
     }
     case Kind::Binary: {
       const CellValue l = evalScalar(*kids[0], ctx);
       const CellValue r = evalScalar(*kids[1], ctx);
       if (l.isError()) return l;
       if (r.isError()) return r;
-      if (op == QLatin1String("&")) return CellValue::text(l.asText() + r.asText());
-      const QChar c0 = op[0];
-      if (c0 == QLatin1Char('=') || c0 == QLatin1Char('<') || c0 == QLatin1Char('>')) {
-        const int c = compareCells(l, r);
-        bool res = false;
-        if (op == QLatin1String("=")) res = c == 0;
-        else if (op == QLatin1String("<>")) res = c != 0;
-        else if (op == QLatin1String("<")) res = c < 0;
-        else if (op == QLatin1String(">")) res = c > 0;
-        else if (op == QLatin1String("<=")) res = c <= 0;
-        else res = c >= 0;
-        return CellValue::boolean(res);
+      switch (code) {
+        case '&': return CellValue::text(l.asText() + r.asText());
+        case '=': return CellValue::boolean(compareCells(l, r) == 0);
+        case 'n': return CellValue::boolean(compareCells(l, r) != 0);
+        case '<': return CellValue::boolean(compareCells(l, r) < 0);
+        case '>': return CellValue::boolean(compareCells(l, r) > 0);
+        case 'l': return CellValue::boolean(compareCells(l, r) <= 0);
+        case 'g': return CellValue::boolean(compareCells(l, r) >= 0);
+        default: break;
       }
       const auto a = l.asNumber();
       const auto b = r.asNumber();
       if (!a || !b) return CellValue::error(QStringLiteral("#VALUE!"));
-      switch (c0.unicode()) {
+      switch (code) {
         case '+': return CellValue::number(*a + *b);
         case '-': return CellValue::number(*a - *b);
         case '*': return CellValue::number(*a * *b);
@@ -548,12 +550,10 @@ Evaluated FormulaNode::evaluate(const FormulaContext& ctx) const {
       }
     }
     case Kind::Call: {
-      const auto& table = kFormulaFunctions();
-      const auto it = table.find(op);
-      if (it == table.end()) return CellValue::error(QStringLiteral("#NAME?"));
+      if (!fn) return CellValue::error(QStringLiteral("#NAME?"));
       FnArgs args(kids, ctx);
       try {
-        return it->second(args);
+        return (*fn)(args);
       } catch (const FnError& e) {
         return e.error;
       }

@@ -13,6 +13,8 @@ struct FormulaNode {
   CellValue value;         // Lit
   CellRef ref, ref2;       // Ref; Range from/to
   QString op;              // Unary, Binary; the upper-case name of a Call
+  char code = 0;           // the operator as one character: '+', '&', '=', 'n' for "<>", 'l' "<=", 'g' ">="
+  const FormulaFunction* fn = nullptr;  // a Call's table entry, resolved once when parsed
   std::vector<std::unique_ptr<FormulaNode>> kids;  // operands or arguments
   int depth = 1;
 
