@@ -151,7 +151,7 @@ class Parser {
   // Bounds recursion of the parser itself; deep trees are refused separately.
   struct Guard {
     explicit Guard(int& d) : d(d) {
-      if (++d > kMaxFormulaDepth * 5) throw FormulaError(kErr);
+      if (++d > kMaxFormulaDepth * 4 + 8) throw FormulaError(kErr);
     }
     ~Guard() { --d; }
     int& d;

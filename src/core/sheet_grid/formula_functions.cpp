@@ -133,8 +133,10 @@ enum class Round { near, up, down };
 
 double roundTo(double x, int d, Round mode) {
   const double scale = std::pow(10.0, d);
+  // A power of ten beyond any double: everything rounds to 0; finer than any digit: unchanged.
+  if (scale == 0) return 0;
   const double scaled = fix(x * scale);
-  if (!std::isfinite(scaled) || scale == 0) return clean(x);
+  if (!std::isfinite(scaled)) return clean(x);
   double r = 0;
   switch (mode) {
     case Round::near: r = std::round(scaled); break;

@@ -440,6 +440,26 @@ void SheetCellOps::clearAll(SheetGridSource& s) {
   clearFormats(s);
 }
 
+bool SheetCellOps::filterValueLess(const QString& a, const QString& b) {
+  const auto x = cellNumber(a), y = cellNumber(b);
+  if (x.has_value() != y.has_value()) return x.has_value();
+  if (x && *x != *y) return *x < *y;
+  return a < b;  // equal numbers ("5" and "5.0") and texts: code-unit order
+}
+
+QStringList SheetCellOps::filterValues(const SheetGridSource& s, const QString& column, const TextOf& textOf) {
+  QSet<QString> seen;
+  QStringList out;
+  for (const QString& r : s.rowKeys()) {
+    const QString v = textOf(r, column).trimmed();
+    if (seen.contains(v)) continue;
+    seen.insert(v);
+    out << v;
+  }
+  std::sort(out.begin(), out.end(), filterValueLess);
+  return out;
+}
+
 CellClip SheetCellOps::copyCells(SheetGridSource& s, const TextOf& textOf) {
   const QStringList t = targets(s);
   const QStringList rows = rowsOf(s, t), cols = colsOf(s, t);

@@ -69,6 +69,12 @@ struct SheetCellOps {
   static QStringList findCells(const SheetGridSource& s, const QString& query, const TextOf& textOf);
   static int replaceCells(SheetGridSource& s, const QString& query, const QString& replacement, const TextOf& textOf);
   static void clearAll(SheetGridSource& s);
+  // The distinct trimmed values shown in a column, in the filter dialog's order:
+  // values that read as numbers first, in numeric order, then the other texts in
+  // code-unit order. Comparing "numbers as numbers, any other pair as texts" alone
+  // is not transitive (9 < 10 < "1a" < 9), which a sort must never be given.
+  static QStringList filterValues(const SheetGridSource& s, const QString& column, const TextOf& textOf);
+  static bool filterValueLess(const QString& a, const QString& b);
 
   // Clipboard data.
   static CellClip copyCells(SheetGridSource& s, const TextOf& textOf);

@@ -274,3 +274,22 @@ TEST_F(CellOpsTest, FillsCopyTextsAndMoveFormulas) {
   SheetCellOps::clearAll(src);
   EXPECT_TRUE(typed("r1", "a").isEmpty());
 }
+
+TEST_F(CellOpsTest, FilterValuesSortNumbersNumerically) {
+  MemoryGridSource g({s("a")}, {s("k1"), s("k2"), s("k3"), s("k4"), s("k5")});
+  g.set(s("k1"), s("a"), s("10"));
+  g.set(s("k2"), s("a"), s("9"));
+  g.set(s("k3"), s("a"), s("100"));
+  g.set(s("k5"), s("a"), s("9"));
+  const TextOf text = [&](const QString& r, const QString& c) { return g.typedText(r, c); };
+  EXPECT_EQ(SheetCellOps::filterValues(g, s("a"), text), (QStringList{s("9"), s("10"), s("100"), s("")}));
+  // The order is transitive even where numbers and number-like texts mix.
+  const QStringList v = {s("10"), s("9"), s("1a"), s("$5"), s("5"), s("abc"), s(""), s("12.5 %")};
+  for (const QString& a : v) {
+    EXPECT_FALSE(SheetCellOps::filterValueLess(a, a));
+    for (const QString& b : v)
+      for (const QString& c : v)
+        if (SheetCellOps::filterValueLess(a, b) && SheetCellOps::filterValueLess(b, c))
+          EXPECT_TRUE(SheetCellOps::filterValueLess(a, c)) << a.toStdString() << b.toStdString() << c.toStdString();
+  }
+}

@@ -109,7 +109,7 @@ TEST_F(FunctionsTest, Rounding) {
       {"=ROUND(2.5,0)", num(3)},         {"=ROUND(-2.5,0)", num(-3)},       {"=ROUND(1.005,2)", num(1.01)},
       {"=ROUND(2.675,2)", num(2.68)},    {"=ROUND(1234,-2)", num(1200)},    {"=ROUNDUP(-2.1,0)", num(-3)},
       {"=ROUNDDOWN(-2.19,1)", num(-2.1)}, {"=TRUNC(-2.19,1)", num(-2.1)},   {"=ROUND(1.234,1.9)", num(1.2)},
-      {"=ROUND(2.5)", num(3)},           {"=ROUND(1,1e300)", num(1)},       {"=ROUND(1e300,-400)", num(1e300)},
+      {"=ROUND(2.5)", num(3)},           {"=ROUND(1,1e300)", num(1)},       {"=ROUND(1e300,-400)", num(0)},
       {"=INT(-2.5)", num(-3)},           {"=MOD(-1,3)", num(2)},            {"=MOD(1,-3)", num(-2)},
       {"=MOD(5,0)", err("#DIV/0!")},     {"=MOD(0.3,0.1)", num(0.1)},       {"=MROUND(10,3)", num(9)},
       {"=MROUND(10,-3)", err("#NUM!")},  {"=MROUND(5,0)", num(0)},          {"=CEILING(-2.5,2)", num(-2)},
