@@ -393,7 +393,8 @@ std::map<QString, Fn> build() {
     std::vector<CellRange> blocks;
     for (int i = 0; i < a.count(); ++i) blocks.push_back(a.block(i));
     for (const auto& b : blocks) {
-      if (b.rows != blocks[0].rows || b.columns != blocks[0].columns) raise(kValue);
+      if (b.rows != blocks[0].rows || b.columns != blocks[0].columns || b.values.size() != blocks[0].values.size())
+        raise(kValue);
       for (const auto& v : b.values)
         if (v.isError()) raise(v);
     }

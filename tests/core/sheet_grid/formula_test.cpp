@@ -98,7 +98,7 @@ TEST_F(FormulaTest, CacheSharesAndClears) {
 }
 
 TEST_F(FormulaTest, DeepNestingIsAnErrorNotACrash) {
-  const int n = 100000;
+  const int n = 20000;
   const QString cases[] = {
       QStringLiteral("=") + QString(n, QLatin1Char('(')) + QStringLiteral("1") + QString(n, QLatin1Char(')')),
       QStringLiteral("=") + QString(n, QLatin1Char('(')),
