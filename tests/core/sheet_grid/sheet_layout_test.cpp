@@ -268,3 +268,72 @@ TEST(ReportLooksTest, RowLooks) {
   EXPECT_EQ(ReportLook::fromStyle(st).key(), s("true|false|false|16|14.5|right|false"));
   EXPECT_EQ(ReportLook{}.key(), s("false|false|false|null|null|null|false"));
 }
+
+namespace {
+// A layout kind with a field of its own, as a feature's layout adds one.
+class TintedLayout : public SheetLayout {
+ public:
+  QMap<QString, long long> rowColors;
+  std::unique_ptr<SheetLayout> clone() const override { return std::make_unique<TintedLayout>(*this); }
+  Json extraJson() const override {
+    Json j = Json::object();
+    if (!rowColors.isEmpty()) {
+      Json c = Json::object();
+      for (auto it = rowColors.begin(); it != rowColors.end(); ++it) c[json::toStd(it.key())] = it.value();
+      j["rowColors"] = c;
+    }
+    return j;
+  }
+  bool isDefault() const override { return SheetLayout::isDefault() && rowColors.isEmpty(); }
+};
+}  // namespace
+
+TEST(SheetLayoutTest, IsDefaultAndSubclassKeys) {
+  SheetLayout copy = SheetLayout{};
+  EXPECT_TRUE(copy.isDefault());
+  copy.rowHeight = 46.5;
+  EXPECT_FALSE(copy.isDefault());
+  copy.rowHeight = 46;
+  copy.columns = QStringList{};
+  EXPECT_FALSE(copy.isDefault());
+
+  TintedLayout t;
+  t.rowColors.insert(s("r1"), 7);
+  t.columnColors.insert(s("a"), 1);
+  t.aligns.insert(s("a"), CellAlign::center);
+  EXPECT_FALSE(t.isDefault());
+  EXPECT_EQ(json::dump(t.toJson()), s("{\"columnColors\":{\"a\":1},\"rowColors\":{\"r1\":7},\"aligns\":{\"a\":\"center\"}}"));
+  const std::unique_ptr<SheetLayout> c = t.clone();
+  c->cells.insert(s("r1|a"), CellStyle::fromJson(*json::parse("{\"bold\":true}")));
+  ASSERT_NE(dynamic_cast<TintedLayout*>(c.get()), nullptr);
+  EXPECT_EQ(dynamic_cast<TintedLayout*>(c.get())->rowColors.value(s("r1")), 7);
+}
+
+TEST(SheetLayoutTest, EffectiveStyleMergesRulesInOrder) {
+  SheetLayout l;
+  CellStyle own;
+  own.bold = true;
+  own.fill = 1;
+  l.cells.insert(s("r1|a"), own);
+  CondRule big;
+  big.op = CondOp::greater;
+  big.a = s("10");
+  big.style.fill = 2;
+  CondRule other;
+  other.column = s("b");
+  other.op = CondOp::notEmpty;
+  other.style.italic = true;
+  CondRule dup;
+  dup.op = CondOp::duplicate;
+  dup.style.fill = 3;
+  l.conditions = {big, other, dup};
+  const std::function<int(const QString&)> twice = [](const QString&) { return 2; };
+  auto st = l.effectiveStyle(s("r1"), s("a"), s("12"));
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->fill, 2);
+  EXPECT_TRUE(*st->bold);
+  EXPECT_FALSE(st->italic);
+  st = l.effectiveStyle(s("r1"), s("a"), s("12"), &twice);
+  EXPECT_EQ(st->fill, 3);  // a later rule wins
+  EXPECT_FALSE(l.effectiveStyle(s("r2"), s("a"), s("5")));
+}
