@@ -289,7 +289,8 @@ TEST_F(CellOpsTest, FilterValuesSortNumbersNumerically) {
     EXPECT_FALSE(SheetCellOps::filterValueLess(a, a));
     for (const QString& b : v)
       for (const QString& c : v)
-        if (SheetCellOps::filterValueLess(a, b) && SheetCellOps::filterValueLess(b, c))
+        if (SheetCellOps::filterValueLess(a, b) && SheetCellOps::filterValueLess(b, c)) {
           EXPECT_TRUE(SheetCellOps::filterValueLess(a, c)) << a.toStdString() << b.toStdString() << c.toStdString();
+        }
   }
 }

@@ -127,7 +127,9 @@ TEST_F(FormulaTest, RandomTextNeverThrowsAnythingElse) {
     if (gen.bounded(4) == 0) text += QStringLiteral("{a@r1}");
     try {
       const CellValue v = Formula::parse(text)->value(src, 0);
-      if (v.isNumber()) EXPECT_TRUE(std::isfinite(v.numberValue())) << text.toStdString();
+      if (v.isNumber()) {
+        EXPECT_TRUE(std::isfinite(v.numberValue())) << text.toStdString();
+      }
     } catch (const FormulaError& e) {
       EXPECT_TRUE(e.code() == QLatin1String("#ERR!") || e.code() == QLatin1String("#REF!")) << text.toStdString();
     }

@@ -23,7 +23,9 @@ TEST(FormulaTextTest, IsFormulaAndLetters) {
   const std::pair<int, const char*> letters[] = {{0, "A"}, {25, "Z"}, {26, "AA"}, {701, "ZZ"}, {702, "AAA"}, {-1, ""}};
   for (const auto& [i, l] : letters) {
     EXPECT_EQ(FormulaText::letterOf(i), s(l));
-    if (i >= 0) EXPECT_EQ(FormulaText::indexOfLetters(s(l)), i);
+    if (i >= 0) {
+      EXPECT_EQ(FormulaText::indexOfLetters(s(l)), i);
+    }
   }
   EXPECT_EQ(FormulaText::indexOfLetters(s("aa")), 26);
 }
