@@ -1,0 +1,146 @@
+// A sheet of 10,000 rows by 10 columns in which every cell refers to the row above:
+// full recalculation, and the recalculation after one edited cell.
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "core/sheet_grid/formula.h"
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kCols = 10;
+
+QString columnKey(int c) { return QStringLiteral("c%1").arg(c); }
+
+// Formula text of a cell, in the stored form: even columns add, odd columns sum a range.
+QString formulaOf(int row, int col) {
+  if (row == 0) return QString::number(col + 1);
+  const QString self = columnKey(col), next = columnKey(std::min(col + 1, kCols - 1));
+  if (col % 2 == 0) return QStringLiteral("={%1@-1}*0.5+{%2@-1}*0.5+1").arg(self, next);
+  return QStringLiteral("=ROUND(SUM({%1@-1}:{%2@-1})/2,4)+IF({%1@-1}>1000,1,0)").arg(self, next);
+}
+
+// Values are computed in row order, so a reference always reads a finished value.
+class BenchSheet : public CellSource {
+ public:
+  BenchSheet() : _text(kRows * kCols), _values(kRows * kCols) {
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c) _text[idx(r, c)] = formulaOf(r, c);
+  }
+
+  void recalcFrom(int firstRow) {
+    for (int r = firstRow; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c) compute(r, c);
+  }
+
+  // Recomputes the edited cell and everything that depends on it, row by row.
+  int edit(int row, int col, const QString& text) {
+    _text[idx(row, col)] = text;
+    std::vector<bool> dirty(kCols, false);
+    dirty[col] = true;
+    compute(row, col);
+    int computed = 1;
+    for (int r = row + 1; r < kRows; ++r) {
+      std::vector<bool> next(kCols, false);
+      bool any = false;
+      for (int c = 0; c < kCols; ++c) {
+        const bool d = dirty[c] || dirty[std::min(c + 1, kCols - 1)];
+        if (!d) continue;
+        compute(r, c);
+        next[c] = any = true;
+        ++computed;
+      }
+      if (!any) break;
+      dirty = next;
+    }
+    return computed;
+  }
+
+  CellValue cell(const CellRef& ref, int row) override {
+    const int r = row + ref.rowOffset.value_or(0);
+    const int c = QStringView(ref.column).mid(1).toInt();
+    if (r < 0 || r >= kRows || c < 0 || c >= kCols) throw FormulaError(QStringLiteral("#REF!"));
+    return _values[idx(r, c)];
+  }
+
+  CellRange block(const CellRef& from, const CellRef& to, int row) override {
+    const int r = row + from.rowOffset.value_or(0);
+    const int c0 = QStringView(from.column).mid(1).toInt(), c1 = QStringView(to.column).mid(1).toInt();
+    if (r < 0 || r >= kRows) throw FormulaError(QStringLiteral("#REF!"));
+    CellRange out{1, c1 - c0 + 1, {}};
+    for (int c = c0; c <= c1; ++c) out.values.push_back(_values[idx(r, c)]);
+    return out;
+  }
+
+  double last() const { return _values.back().numberValue(); }
+
+ private:
+  static size_t idx(int r, int c) { return static_cast<size_t>(r) * kCols + c; }
+  void compute(int r, int c) {
+    const QString& t = _text[idx(r, c)];
+    if (!t.startsWith(QLatin1Char('='))) {
+      _values[idx(r, c)] = CellValue::fromTyped(t);
+      return;
+    }
+    try {
+      _values[idx(r, c)] = Formula::parse(t)->value(*this, r);
+    } catch (const FormulaError& e) {
+      _values[idx(r, c)] = CellValue::error(e.code());
+    }
+  }
+  std::vector<QString> _text;
+  std::vector<CellValue> _values;
+};
+
+void BM_FullRecalculation(benchmark::State& state) {
+  BenchSheet sheet;
+  for (auto _ : state) {
+    sheet.recalcFrom(0);
+    benchmark::DoNotOptimize(sheet.last());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows * kCols);
+}
+BENCHMARK(BM_FullRecalculation)->Unit(benchmark::kMillisecond);
+
+// Parsing from an empty cache as well: every distinct text is tokenized once.
+void BM_FullRecalculationColdCache(benchmark::State& state) {
+  BenchSheet sheet;
+  for (auto _ : state) {
+    Formula::clearCache();
+    sheet.recalcFrom(0);
+    benchmark::DoNotOptimize(sheet.last());
+  }
+}
+BENCHMARK(BM_FullRecalculationColdCache)->Unit(benchmark::kMillisecond);
+
+// One edited cell in the middle of the sheet: it and its dependants below.
+void BM_OneEditedCellMiddle(benchmark::State& state) {
+  BenchSheet sheet;
+  sheet.recalcFrom(0);
+  int i = 0;
+  int computed = 0;
+  for (auto _ : state) {
+    computed = sheet.edit(kRows / 2, 3, QString::number(++i % 97));
+    benchmark::DoNotOptimize(sheet.last());
+  }
+  state.counters["cells"] = computed;
+}
+BENCHMARK(BM_OneEditedCellMiddle)->Unit(benchmark::kMillisecond);
+
+// One edited cell in the last row: nothing depends on it.
+void BM_OneEditedCellLastRow(benchmark::State& state) {
+  BenchSheet sheet;
+  sheet.recalcFrom(0);
+  int i = 0;
+  for (auto _ : state) {
+    sheet.edit(kRows - 1, 3, QStringLiteral("=%1+{c3@-1}").arg(++i % 97));
+    benchmark::DoNotOptimize(sheet.last());
+  }
+}
+BENCHMARK(BM_OneEditedCellLastRow)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+
+// The parse tree of a formula; private to the formula engine and its function table.
+
+#include <memory>
+#include <vector>
+
+#include "core/sheet_grid/formula.h"
+
+struct FormulaNode {
+  enum class Kind { Lit, Ref, Range, Unary, Binary, Call, Missing };
+  Kind kind = Kind::Lit;
+  CellValue value;         // Lit
+  CellRef ref, ref2;       // Ref; Range from/to
+  QString op;              // Unary, Binary; the upper-case name of a Call
+  char code = 0;           // the operator as one character: '+', '&', '=', 'n' for "<>", 'l' "<=", 'g' ">="
+  const FormulaFunction* fn = nullptr;  // a Call's table entry, resolved once when parsed
+  std::vector<std::unique_ptr<FormulaNode>> kids;  // operands or arguments
+  int depth = 1;
+
+  Evaluated evaluate(const FormulaContext& ctx) const;
+};

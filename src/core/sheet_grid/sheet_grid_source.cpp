@@ -1,0 +1,250 @@
+#include "core/sheet_grid/sheet_grid_source.h"
+
+#include <algorithm>
+
+namespace {
+const QString kNumber = QStringLiteral("number");
+}
+
+std::optional<QString> GridSelection::column() const {
+  std::optional<QString> col;
+  for (const QString& k : cells.items()) {
+    const QString c = splitCellKey(k).second;
+    if (col && *col != c) return std::nullopt;
+    col = c;
+  }
+  return col;
+}
+
+void GridSelection::dropColumns(const QSet<QString>& columns) {
+  const QStringList keys = cells.items();
+  for (const QString& k : keys)
+    if (columns.contains(splitCellKey(k).second)) cells.remove(k);
+  if (active && columns.contains(splitCellKey(*active).second)) active.reset();
+}
+
+QStringList SheetGridSource::dataColumns() const {
+  QStringList cols = layoutColumns();
+  cols.removeAll(kNumber);
+  return cols;
+}
+
+void SheetGridSource::paintCells(const QStringList& cells, const CellStyle& style) {
+  SheetLayout l = layout();
+  for (const QString& k : cells) {
+    if (style.isEmpty()) l.cells.remove(k);
+    else l.cells.insert(k, style);
+  }
+  setLayout(l);
+}
+
+bool SheetGridSource::rowChosen(const QString& row) const {
+  const QStringList cols = layoutColumns();
+  if (_sel.cells.size() != cols.size()) return false;
+  return std::all_of(cols.begin(), cols.end(), [&](const QString& c) { return _sel.cells.contains(cellKey(row, c)); });
+}
+
+bool SheetGridSource::columnChosen(const QString& column) const {
+  const QStringList rows = rowKeys();
+  if (rows.isEmpty() || _sel.cells.size() != rows.size()) return false;
+  return std::all_of(rows.begin(), rows.end(), [&](const QString& r) { return _sel.cells.contains(cellKey(r, column)); });
+}
+
+std::optional<QString> SheetGridSource::takeTypedStart() {
+  auto t = _sel.typedStart;
+  _sel.typedStart.reset();
+  return t;
+}
+
+void SheetGridSource::selectCell(const QString& row, const QString& column, bool extend, bool toggle) {
+  const QString key = cellKey(row, column);
+  if (extend && _sel.active) {
+    const auto [aRow, aCol] = splitCellKey(*_sel.active);
+    const QStringList rows = gridRows();
+    const QStringList cols = QStringList{kNumber} + gridColumns();
+    const int r0 = rows.indexOf(aRow), r1 = rows.indexOf(row);
+    const int c0 = cols.indexOf(aCol), c1 = cols.indexOf(column);
+    if (r0 >= 0 && r1 >= 0 && c0 >= 0 && c1 >= 0) {
+      _sel.cells.clear();
+      _chosenRows.clear();
+      for (int r = std::min(r0, r1); r <= std::max(r0, r1); ++r)
+        for (int c = std::min(c0, c1); c <= std::max(c0, c1); ++c) _sel.cells.insert(cellKey(rows[r], cols[c]));
+      _sel.editing.reset();
+      _sel.rangeEnd = key;
+      notifyChanged();
+      return;
+    }
+  }
+  _sel.rangeEnd.reset();
+  _sel.editing.reset();
+  if (toggle) {
+    if (_sel.cells.contains(key)) _sel.cells.remove(key);
+    else _sel.cells.insert(key);
+  } else {
+    _sel.cells.clear();
+    _sel.cells.insert(key);
+    _chosenRows.clear();
+  }
+  _sel.active = key;
+  _applyPainter();
+  notifyChanged();
+}
+
+std::optional<QString> SheetGridSource::moveActive(int rowStep, int columnStep, bool extend) {
+  const std::optional<QString> start = extend ? (_sel.rangeEnd ? _sel.rangeEnd : _sel.active) : _sel.active;
+  const QStringList rows = gridRows();
+  const QStringList cols = gridColumns();
+  if (rows.isEmpty() || cols.isEmpty()) return std::nullopt;
+  int r = 0, c = 0;
+  if (start) {
+    const auto [sRow, sCol] = splitCellKey(*start);
+    const int r0 = rows.indexOf(sRow), c0 = cols.indexOf(sCol);
+    r = std::clamp(r0 < 0 ? rowStep : r0 + rowStep, 0, static_cast<int>(rows.size()) - 1);
+    c = std::clamp(c0 < 0 ? columnStep : c0 + columnStep, 0, static_cast<int>(cols.size()) - 1);
+  }
+  selectCell(rows[r], cols[c], extend && _sel.active.has_value());
+  return rows[r];
+}
+
+void SheetGridSource::startCellDrag(const QString& row, const QString& column) {
+  _sel.dragStart = CellPos{row, column};
+  _sel.dragMoved = false;
+}
+
+void SheetGridSource::dragCellTo(const QString& row, const QString& column) {
+  if (!_sel.dragStart) return;
+  const CellPos start = *_sel.dragStart;
+  if (!_sel.dragMoved && start == CellPos{row, column}) return;
+  if (!_sel.dragMoved) {
+    _sel.dragMoved = true;
+    selectCell(start.first, start.second);
+  }
+  selectCell(row, column, true);
+}
+
+void SheetGridSource::typeIntoActive(const QString& text) {
+  if (!_sel.active) return;
+  const auto [row, col] = splitCellKey(*_sel.active);
+  if (col == kNumber) return;
+  _sel.typedStart = text;
+  editCell(row, col);
+}
+
+void SheetGridSource::editCell(const QString& row, const QString& column) {
+  if (!_sel.editing || *_sel.editing != CellPos{row, column}) _sel.draft.setValue(std::nullopt);
+  _sel.editing = CellPos{row, column};
+  const QString key = cellKey(row, column);
+  if (!_sel.cells.contains(key)) {
+    _sel.cells.clear();
+    _sel.cells.insert(key);
+  }
+  _sel.active = key;
+  notifyChanged();
+}
+
+void SheetGridSource::stopEditing() {
+  if (!_sel.editing) return;
+  _sel.editing.reset();
+  _sel.draft.setValue(std::nullopt);
+  notifyChanged();
+}
+
+void SheetGridSource::editTitle(const std::optional<QString>& column) {
+  _sel.editingTitle = column;
+  if (column) _sel.editing.reset();
+  notifyChanged();
+}
+
+void SheetGridSource::selectRowCells(const QString& row, bool toggle) {
+  if (!toggle) {
+    _sel.cells.clear();
+    _chosenRows.clear();
+  }
+  _chosenRows.insert(row);
+  for (const QString& c : layoutColumns()) _sel.cells.insert(cellKey(row, c));
+  const QStringList data = dataColumns();
+  _sel.active = cellKey(row, data.isEmpty() ? kNumber : data.first());
+  _sel.editing.reset();
+  _applyPainter();
+  notifyChanged();
+}
+
+void SheetGridSource::selectColumn(const QString& column) {
+  _sel.cells.clear();
+  _chosenRows.clear();
+  _sel.editing.reset();
+  const QStringList rows = rowKeys();
+  for (const QString& r : rows) _sel.cells.insert(cellKey(r, column));
+  if (rows.isEmpty()) _sel.active.reset();
+  else _sel.active = cellKey(rows.first(), column);
+  _applyPainter();
+  notifyChanged();
+}
+
+void SheetGridSource::chooseCell(const QString& row, const QString& column) {
+  const QString key = cellKey(row, column);
+  _sel.cells.clear();
+  _sel.cells.insert(key);
+  _sel.active = key;
+  _sel.editing.reset();
+  notifyChanged();
+}
+
+void SheetGridSource::selectOnly(const QString& row) {
+  _sel.editing.reset();
+  _chosenRows.clear();
+  _chosenRows.insert(row);
+  _sel.cells.clear();
+  _sel.active.reset();
+  notifyChanged();
+}
+
+void SheetGridSource::toggleSelected(const QString& row) {
+  _sel.editing.reset();
+  if (_chosenRows.contains(row)) _chosenRows.remove(row);
+  else _chosenRows.insert(row);
+  notifyChanged();
+}
+
+void SheetGridSource::selectAll() {
+  _sel.editing.reset();
+  _sel.cells.clear();
+  _sel.active.reset();
+  for (const QString& r : rowKeys()) _chosenRows.insert(r);
+  notifyChanged();
+}
+
+void SheetGridSource::clearSelection() {
+  if (_chosenRows.isEmpty() && _sel.cells.isEmpty() && !_sel.editing) return;
+  _sel.editing.reset();
+  _chosenRows.clear();
+  _sel.cells.clear();
+  _sel.active.reset();
+  notifyChanged();
+}
+
+void SheetGridSource::setPainter(const std::optional<CellStyle>& style) {
+  _sel.painter = style;
+  notifyChanged();
+}
+
+void SheetGridSource::_applyPainter() {
+  if (!_sel.painter) return;
+  const CellStyle style = *_sel.painter;
+  _sel.painter.reset();
+  paintCells(_sel.cells.items(), style);
+}
+
+void SheetGridSource::keepChosenRows() {
+  QSet<QString> known;
+  for (const QString& r : rowKeys()) known.insert(r);
+  for (const QString& r : gridRows()) known.insert(r);
+  const QStringList rows = _chosenRows.items();
+  for (const QString& r : rows)
+    if (!known.contains(r)) _chosenRows.remove(r);
+  const QStringList keys = _sel.cells.items();
+  for (const QString& k : keys)
+    if (!known.contains(splitCellKey(k).first)) _sel.cells.remove(k);
+  if (_sel.active && !_sel.cells.contains(*_sel.active)) _sel.active.reset();
+  if (_sel.editing && !known.contains(_sel.editing->first)) _sel.editing.reset();
+}

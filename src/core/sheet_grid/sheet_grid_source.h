@@ -1,0 +1,138 @@
+#pragma once
+
+// The data interface of a grid and the selection state every grid source carries.
+// Nothing here draws; the grid view reads it and calls its operations.
+
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+#include "core/runtime/change_notifier.h"
+#include "core/sheet_grid/formula_text.h"
+#include "core/sheet_grid/grid_records.h"
+#include "core/sheet_grid/sheet_layout.h"
+
+// A set of texts that keeps insertion order.
+class OrderedKeys {
+ public:
+  bool contains(const QString& k) const { return _index.contains(k); }
+  void insert(const QString& k) {
+    if (_index.contains(k)) return;
+    _index.insert(k);
+    _items << k;
+  }
+  void remove(const QString& k) {
+    if (!_index.remove(k)) return;
+    _items.removeOne(k);
+  }
+  void clear() {
+    _items.clear();
+    _index.clear();
+  }
+  int size() const { return _items.size(); }
+  bool isEmpty() const { return _items.isEmpty(); }
+  const QStringList& items() const { return _items; }
+
+ private:
+  QStringList _items;
+  QSet<QString> _index;
+};
+
+using CellPos = std::pair<QString, QString>;  // (row key, column id)
+
+struct GridSelection {
+  OrderedKeys cells;
+  std::optional<QString> active;
+  std::optional<QString> rangeEnd;
+  std::optional<CellPos> editing;
+  std::optional<QString> editingTitle;
+  std::optional<CellStyle> painter;
+  std::optional<CellClip> clip;
+  ValueNotifier<std::optional<QString>> draft;
+  bool handOff = false;
+  std::optional<QString> typedStart;
+  std::optional<CellPos> dragStart;
+  bool dragMoved = false;
+
+  // The one column shared by every chosen cell, else none.
+  std::optional<QString> column() const;
+  void dropColumns(const QSet<QString>& columns);
+};
+
+class SheetGridSource : public ChangeNotifier {
+ public:
+  using ChangeNotifier::ChangeNotifier;
+  ~SheetGridSource() override = default;
+
+  // ---- data interface ----
+  virtual const SheetLayout& layout() const = 0;
+  virtual void setLayout(const SheetLayout& layout) = 0;
+  virtual QStringList rowKeys() const = 0;
+  virtual QStringList gridRows() const { return rowKeys(); }
+  virtual QStringList gridColumns() const { return dataColumns(); }
+  virtual QStringList layoutColumns() const = 0;  // "number" first
+  virtual QStringList dataColumns() const;
+  virtual QString shownText(const QString& row, const QString& column) const = 0;
+  virtual std::optional<QString> formulaOf(const QString& row, const QString& column) const = 0;
+  virtual QString typedText(const QString& row, const QString& column) const = 0;
+  virtual bool isNumeric(const QString& column) const = 0;
+  virtual bool canType(const QString& column) const = 0;
+  // Whether AutoSum may write its result into the column.
+  virtual bool takesResult(const QString& column) const { return canType(column); }
+  virtual int decimals() const { return 2; }
+  // Texts by cell key, applied as typed; appends `newRows` rows first, addressed by
+  // the "#paste" keys. One change of the sheet. Returns the new rows' keys in order.
+  virtual QStringList writeCells(const QMap<QString, QString>& texts, int newRows = 0) = 0;
+  virtual void reorderRows(const QStringList& order) = 0;
+  // Gives every listed cell exactly that style in one layout change.
+  virtual void paintCells(const QStringList& cells, const CellStyle& style);
+  virtual FormulaText formulaText() const { return FormulaText(layoutColumns(), rowKeys()); }
+
+  // ---- selection ----
+  std::optional<QString> activeCell() const { return _sel.active; }
+  QStringList cells() const { return _sel.cells.items(); }
+  QStringList selected() const { return _chosenRows.items(); }
+  bool selecting() const { return !_chosenRows.isEmpty(); }
+  std::optional<CellPos> editing() const { return _sel.editing; }
+  std::optional<QString> editingTitle() const { return _sel.editingTitle; }
+  std::optional<CellStyle> painter() const { return _sel.painter; }
+  ValueNotifier<std::optional<QString>>& draft() { return _sel.draft; }
+  const std::optional<CellClip>& clip() const { return _sel.clip; }
+  void setClip(std::optional<CellClip> clip) { _sel.clip = std::move(clip); }
+  bool handOff() const { return _sel.handOff; }
+  void setHandOff(bool v) { _sel.handOff = v; }
+  std::optional<QString> cellsColumn() const { return _sel.column(); }
+  std::optional<QString> rangeEnd() const { return _sel.rangeEnd; }
+  bool rowChosen(const QString& row) const;
+  bool columnChosen(const QString& column) const;
+  std::optional<QString> takeTypedStart();
+
+  void selectCell(const QString& row, const QString& column, bool extend = false, bool toggle = false);
+  std::optional<QString> moveActive(int rowStep, int columnStep, bool extend = false);
+  void startCellDrag(const QString& row, const QString& column);
+  void dragCellTo(const QString& row, const QString& column);
+  void endCellDrag() { _sel.dragStart.reset(); }
+  void typeIntoActive(const QString& text);
+  void editCell(const QString& row, const QString& column);
+  void stopEditing();
+  void editTitle(const std::optional<QString>& column);
+  void selectRowCells(const QString& row, bool toggle = false);
+  void selectColumn(const QString& column);
+  void chooseCell(const QString& row, const QString& column);
+  void selectOnly(const QString& row);
+  void toggleSelected(const QString& row);
+  void selectAll();
+  void clearSelection();
+  void setPainter(const std::optional<CellStyle>& style);
+  void dropColumns(const QSet<QString>& columns) { _sel.dropColumns(columns); }
+  // After the rows changed: drops chosen rows and cells whose rows are gone.
+  void keepChosenRows();
+
+ private:
+  void _applyPainter();
+  GridSelection _sel;
+  OrderedKeys _chosenRows;
+};
