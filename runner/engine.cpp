@@ -12,7 +12,8 @@ EngineProject EngineProject::forProgramDir(const QString& programDir) {
   EngineProject p;
   p.assetDir = data.filePath("assets");
   p.icuDataPath = data.filePath("icudtl.dat");
-  p.appLibraryPath = data.filePath("libapp.so");
+  // Without prefix and suffix: the loader adds the system's ("libapp.so", "app.dll").
+  p.appLibraryPath = data.filePath("app");
   return p;
 }
 
@@ -26,7 +27,7 @@ QWidget* EngineController::takeView() {
   return v;
 }
 
-bool EngineController::start() {
+bool EngineController::start(const std::function<void(PluginRegistry*)>& beforeEntry) {
   library_.setFileName(project_.appLibraryPath);
   const QByteArray name = project_.entryPoint.isEmpty() ? QByteArray("kestroveAppMain") : project_.entryPoint;
   auto entry = reinterpret_cast<KestroveAppMainFn>(library_.resolve(name.constData()));
@@ -35,6 +36,7 @@ bool EngineController::start() {
     return false;
   }
   if (auto reg = reinterpret_cast<KestrovePluginRegistryFn>(library_.resolve("kestrovePluginRegistry"))) registry_ = reg();
+  if (beforeEntry) beforeEntry(registry_);
 
   std::vector<const char*> argv;
   for (const auto& a : project_.arguments) argv.push_back(a.constData());

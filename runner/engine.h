@@ -3,6 +3,7 @@
 #include <QByteArrayList>
 #include <QLibrary>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -26,7 +27,10 @@ class EngineController {
   explicit EngineController(EngineProject project);
   ~EngineController();
 
-  bool start();  // false when the library, its entry point or its view is missing
+  // False when the library, its entry point or its view is missing. `beforeEntry`
+  // runs with the app's plugin registry before the app's entry point, so the app
+  // finds its plugins from its first step.
+  bool start(const std::function<void(PluginRegistry*)>& beforeEntry = nullptr);
   QWidget* view() const { return view_; }
   PluginRegistry* registry() const { return registry_; }
   const QString& error() const { return error_; }

@@ -31,11 +31,10 @@ bool HostWindow::openWindow(const QString& title, int x, int y, int width, int h
   applyTitleBarTheme(this);
 
   controller_ = std::make_unique<EngineController>(project_);
-  if (!controller_->start()) {
+  if (!controller_->start(&registerNativePlugins)) {
     error_ = controller_->error();
     return false;
   }
-  registerNativePlugins(controller_->registry());
   setCentralWidget(controller_->takeView());
   centralWidget()->setFocus();
   showAfterFirstFrame();

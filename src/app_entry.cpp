@@ -5,7 +5,9 @@
 
 #include <QWidget>
 
-#define KESTROVE_EXPORT __attribute__((visibility("default")))
+#include <QtGlobal>
+
+#define KESTROVE_EXPORT Q_DECL_EXPORT
 
 extern "C" KESTROVE_EXPORT QWidget* kestroveAppMain(const KestroveLaunch*) {
   // The arguments are not used; the root view is the bootstrap.

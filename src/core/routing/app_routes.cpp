@@ -2,6 +2,8 @@
 
 #include "core/auth/guest_policy.h"
 #include "core/routing/deferred_screens.h"
+#include "core/routing/route_texts.h"
+#include "core/startup/startup_trace.h"
 #include "core/startup/wait_for_firebase.h"
 
 #include <QLabel>
@@ -30,6 +32,7 @@ const QStringList& AppRoutes::names() {
 
 bool AppRoutes::hasScreen(const QString& route) {
   if (screens().count(route)) return true;
+  if (names().contains(route) && GuestPolicy::needsAccount(route)) return true;
   for (const auto& [name, entry] : DeferredScreens::screens())
     if (name == route) return static_cast<bool>(entry.second);
   return false;
@@ -49,12 +52,27 @@ std::map<QString, RoutePageBuilder> AppRoutes::table() {
       deferred = true;
       DeferredPart* part = entry.first;
       DeferredPageBuilder build = entry.second;
-      page = [part, build](const RouteSettings&) -> QWidget* { return new DeferredScreen(part, build); };
+      const bool academy = name == QLatin1String("/academy");
+      page = [part, build, academy](const RouteSettings&) -> QWidget* {
+        if (academy) StartupTrace::mark("academy route asked");
+        return new DeferredScreen(part, build);
+      };
     }
     if (!deferred) {
       auto it = screens().find(name);
-      if (it == screens().end()) continue;  // not built yet: no page
-      page = it->second;
+      if (it != screens().end()) {
+        page = it->second;
+      } else if (GuestPolicy::needsAccount(name)) {
+        // Not built yet, but a guest still meets the wall of an account-only route.
+        page = [](const RouteSettings&) -> QWidget* {
+          auto* l = new QLabel(RouteTexts::screenNotReady());
+          l->setObjectName("screen-not-ready");
+          l->setAlignment(Qt::AlignCenter);
+          return l;
+        };
+      } else {
+        continue;  // not built yet: no page
+      }
     }
     if (name == "/login" || name == "/signup") {
       RoutePageBuilder inner = page;

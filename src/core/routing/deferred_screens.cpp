@@ -15,19 +15,20 @@ DeferredPart::DeferredPart(QString name, Loader loader) : name_(std::move(name))
 
 QCoro::Task<void> DeferredPart::load() {
   if (loaded_) co_return;
-  try {
-    co_await load_.get([this]() -> QCoro::Task<bool> {
+  co_await load_.get([this]() -> QCoro::Task<bool> {
+    // Printed once per failed load, however many screens wait on it.
+    try {
       co_await loader_();
-      co_return true;
-    });
-    loaded_ = true;
-  } catch (const std::exception& e) {
-    qWarning().noquote() << "A screen did not load:" << e.what();
-    throw;
-  } catch (...) {
-    qWarning().noquote() << "A screen did not load: unknown error";
-    throw;
-  }
+    } catch (const std::exception& e) {
+      qWarning().noquote() << "A screen did not load:" << e.what();
+      throw;
+    } catch (...) {
+      qWarning().noquote() << "A screen did not load: unknown error";
+      throw;
+    }
+    co_return true;
+  });
+  loaded_ = true;
 }
 
 DeferredScreen::DeferredScreen(DeferredPart* part, DeferredPageBuilder builder, QWidget* parent)

@@ -20,10 +20,11 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
 }
 
 Navigator::~Navigator() {
-  // Complete every waiting caller before the routes go.
+  // Observers forget every route, and every waiting caller completes, before the routes go.
   while (!routes_stack_.empty()) {
     auto r = std::move(routes_stack_.back());
     routes_stack_.pop_back();
+    for (auto* o : std::vector<NavigatorObserver*>(observers_)) o->didRemove(r.get(), top());
     r->finish({});
   }
 }

@@ -1,6 +1,7 @@
 #include "core/startup/app_start.h"
 
 #include "core/auth/app_owner.h"
+#include "core/platform/plugin_registry.h"
 #include "core/auth/guest_data.h"
 #include "core/auth/last_owner.h"
 #include "core/database/auto_save_mixin.h"
@@ -39,12 +40,6 @@ QWidget* AppStart::main() {
   AppStrings::warmUp(QLocale::system());
   installCatalogueTexts();
   ErrorReporter::hooks().routeText = [] { return RouteTracker::instance().where(); };
-  AccountGate::setNavigatorHook([](const QString& route) {
-    if (Navigator* nav = AppNavigators::main()) {
-      auto pushed = nav->pushNamed(route);
-      (void)pushed;
-    }
-  });
   ErrorReporter::install();
   DraftFlush::install();
   return new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });
@@ -54,6 +49,17 @@ QCoro::Task<void> AppStart::startKestrove() {
   ConfirmedAccounts::load();
   LastOwner::load();
   co_await settleOwner();
+  // Sign-in and sign-up pages asked for from anywhere open on the main navigator.
+  AccountGate::setNavigatorHook([](QWidget*, const QString& route) {
+    if (Navigator* nav = AppNavigators::main()) {
+      auto pushed = nav->pushNamed(route);
+      (void)pushed;
+    }
+  });
+  AccountGate::setResetHook([](QWidget*, const QString& route) {
+    if (Navigator* nav = AppNavigators::main())
+      if (auto r = nav->routeFor(route)) nav->pushAndRemoveAll(std::move(r));
+  });
   auto cloud = [](std::function<QCoro::Task<void>()> after) -> QCoro::Task<void> {
     co_await CloudStart::startFirebaseBeside(std::move(after));
     ErrorReporter::flushPending();
@@ -84,7 +90,9 @@ QCoro::Task<void> AppStart::settleOwner() {
 }
 
 QCoro::Task<void> AppStart::ownerFromFirebase() {
-  const std::optional<CloudUser> user = AppOwner::firebaseUser();
+  // Runs before readiness is announced, so the client's session is asked directly.
+  std::optional<CloudUser> user;
+  if (auto* session = PluginRegistry::instance().get<CloudSession>()) user = session->currentUser();
   if (!AppOwner::isGuest() && (!user || user->uid != AppOwner::current())) AppOwner::set(AppOwner::kGuest);
   if (user && AppOwner::isGuest() && ConfirmedAccounts::contains(user->uid) && !GuestWork::hasAny())
     AppOwner::set(user->uid);

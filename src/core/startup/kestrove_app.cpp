@@ -80,11 +80,11 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
 KestroveApp::~KestroveApp() {
   if (AppNavigators::main() == main_) AppNavigators::setMain(nullptr);
   if (AppNavigators::overlay() == overlay_) AppNavigators::setOverlay(nullptr);
-  if (main_) {
-    main_->removeObserver(&RouteTracker::instance());
-    main_->removeObserver(authObserver_.get());
-    main_->removeObserver(snackObserver_.get());
-  }
+  // The navigators go first, telling their observers (the route tracker among them)
+  // about every route they drop.
+  delete overlay_;
+  overlay_ = nullptr;
+  main_ = nullptr;
   if (AppFeedback::messenger() == messenger_) {
     AppFeedback::setMessenger(nullptr);
     AppFeedback::setSchemeSource(nullptr);

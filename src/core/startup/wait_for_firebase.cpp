@@ -18,6 +18,7 @@ WaitForFirebase::WaitForFirebase(std::function<QWidget*()> page, QWidget* placeh
     waiting_ = placeholder;
   } else {
     waiting_ = new QWidget;
+    waiting_->setObjectName("wait-for-firebase");
     auto* w = new QVBoxLayout(waiting_);
     auto* spin = new QProgressBar;
     spin->setRange(0, 0);
@@ -26,7 +27,6 @@ WaitForFirebase::WaitForFirebase(std::function<QWidget*()> page, QWidget* placeh
     w->addWidget(spin, 0, Qt::AlignHCenter);
     w->addStretch();
   }
-  waiting_->setObjectName("wait-for-firebase");
   v->addWidget(waiting_);
   QPointer<WaitForFirebase> self(this);
   auto task = [](QPointer<WaitForFirebase> self) -> QCoro::Task<void> {

@@ -48,6 +48,11 @@ AppTheme AppThemeController::current(bool platformIsDark) const {
 }
 
 bool platformPrefersDark() {
-  const QPalette p = QGuiApplication::palette();
-  return p.color(QPalette::Window).lightnessF() < p.color(QPalette::WindowText).lightnessF();
+  // Read once, before the shell puts its own palette on the application: later the
+  // application palette is ours and says nothing of the platform.
+  static const bool dark = [] {
+    const QPalette p = QGuiApplication::palette();
+    return p.color(QPalette::Window).lightnessF() < p.color(QPalette::WindowText).lightnessF();
+  }();
+  return dark;
 }

@@ -53,8 +53,10 @@ QString fixed(double value, int decimals) {
   if (decimals > 20) decimals = 20;
   // Round half away from zero on the shortest decimal form, so 1.005 with 2 gives "1.01"
   // the way a person reading the stored digits expects.
-  char buf[64];
+  // Fixed notation of the largest double needs over 300 digits.
+  char buf[400];
   auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
+  if (res.ec != std::errc()) return shortest(value);
   std::string s(buf, res.ptr);
   auto dot = s.find('.');
   std::string intPart = dot == std::string::npos ? s : s.substr(0, dot);

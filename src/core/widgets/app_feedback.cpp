@@ -15,25 +15,26 @@ struct Found {
   std::optional<ColorScheme> scheme;
 };
 
-Found find(const QWidget* context) {
+Found find(QPointer<QWidget> context) {
   Found f;
-  for (const QWidget* w = context; w && !f.messenger; w = w->parentWidget())
+  for (const QWidget* w = context.data(); w && !f.messenger; w = w->parentWidget())
     f.messenger = w->findChild<SnackBarMessenger*>(QString(), Qt::FindDirectChildrenOnly);
   if (!f.messenger) f.messenger = g_messenger;
   if (g_schemes) {
-    if (context) f.scheme = g_schemes(context);
+    if (context) f.scheme = g_schemes(context.data());
     else if (g_messenger) f.scheme = g_schemes(g_messenger);
   }
   return f;
 }
 
-void showWith(const QWidget* context, const QString& message, std::function<QColor(const ColorScheme&)> rule) {
+void showWith(QPointer<QWidget> context, const QString& message, std::function<QColor(const ColorScheme&)> rule) {
   Found f = find(context);
   if (!f.messenger) return;
   SnackBarSpec spec;
   spec.text = message;
   if (rule && f.scheme) spec.background = rule(*f.scheme);
-  spec.floating = static_cast<bool>(rule);
+  // The theme's snack bars float; the colour rules float too.
+  spec.floating = true;
   f.messenger->show(std::move(spec));
 }
 }  // namespace
@@ -47,15 +48,15 @@ void AppFeedback::setSchemeSource(std::function<std::optional<ColorScheme>(const
 QColor AppFeedback::successColor(bool dark) { return argb(dark ? 0xFF4ADE80 : 0xFF15803D); }
 QColor AppFeedback::warningColor(bool dark) { return argb(dark ? 0xFFFBBF24 : 0xFFD97706); }
 
-void AppFeedback::showInfo(const QWidget* context, const QString& message) { showWith(context, message, nullptr); }
-void AppFeedback::showSuccess(const QWidget* context, const QString& message) {
+void AppFeedback::showInfo(QPointer<QWidget> context, const QString& message) { showWith(context, message, nullptr); }
+void AppFeedback::showSuccess(QPointer<QWidget> context, const QString& message) {
   showWith(context, message, [](const ColorScheme& s) { return successColor(s.dark); });
 }
-void AppFeedback::showError(const QWidget* context, const QString& message) {
+void AppFeedback::showError(QPointer<QWidget> context, const QString& message) {
   showWith(context, message, [](const ColorScheme& s) { return s.error; });
 }
 
-void AppFeedback::showAction(const QWidget* context, const QString& message, const QString& actionLabel,
+void AppFeedback::showAction(QPointer<QWidget> context, const QString& message, const QString& actionLabel,
                              std::function<void()> onAction, bool warning) {
   Found f = find(context);
   if (!f.messenger) return;

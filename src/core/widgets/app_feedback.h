@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -20,10 +22,12 @@ class AppFeedback {
   static SnackBarMessenger* messenger();
   static void setSchemeSource(std::function<std::optional<ColorScheme>(const QWidget*)> source);
 
-  static void showInfo(const QWidget* context, const QString& message);
-  static void showSuccess(const QWidget* context, const QString& message);
-  static void showError(const QWidget* context, const QString& message);
-  static void showAction(const QWidget* context, const QString& message, const QString& actionLabel,
+  // The context is watched: a view closed while its work finished reads as absent,
+  // and the app-wide messenger is used. Callers keep a QPointer across awaits.
+  static void showInfo(QPointer<QWidget> context, const QString& message);
+  static void showSuccess(QPointer<QWidget> context, const QString& message);
+  static void showError(QPointer<QWidget> context, const QString& message);
+  static void showAction(QPointer<QWidget> context, const QString& message, const QString& actionLabel,
                          std::function<void()> onAction, bool warning = false);
   static SnackBarSpec actionBar(const QString& content, std::chrono::milliseconds duration, const QString& actionLabel,
                                 std::function<void()> onAction, std::optional<QColor> background = std::nullopt);

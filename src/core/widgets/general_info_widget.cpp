@@ -9,24 +9,30 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 std::optional<QDate> defaultPicker(QWidget* parent, QDate current) {
-  QDialog dialog(parent);
-  auto* v = new QVBoxLayout(&dialog);
+  // On the heap and watched: the card (its parent) may be closed while the picker runs.
+  QPointer<QDialog> dialog = new QDialog(parent);
+  auto* v = new QVBoxLayout(dialog);
   auto* cal = new QCalendarWidget;
   cal->setMinimumDate(QDate(2000, 1, 1));
   cal->setMaximumDate(QDate(2101, 1, 1));
   cal->setSelectedDate(current);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   v->addWidget(cal);
   v->addWidget(buttons);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return cal->selectedDate();
+  const int result = dialog->exec();
+  if (!dialog) return std::nullopt;
+  const QDate picked = cal->selectedDate();
+  delete dialog.data();
+  if (result != QDialog::Accepted) return std::nullopt;
+  return picked;
 }
 
 QLineEdit* field(const QString& key, const QString& label) {
@@ -89,7 +95,10 @@ GeneralInfoWidget::GeneralInfoWidget(GeneralInfo info, std::function<void(const 
   });
   connect(date_, &QPushButton::clicked, this, [this] {
     if (!pickDate) return;
-    if (auto picked = pickDate(this, info_.date.date())) {
+    QPointer<GeneralInfoWidget> self(this);
+    auto picked = pickDate(this, info_.date.date());
+    if (!self) return;
+    if (picked) {
       GeneralInfo c = info_;
       c.date = QDateTime(*picked, info_.date.time());
       send(c);

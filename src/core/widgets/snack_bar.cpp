@@ -35,6 +35,10 @@ SnackBarMessenger::SnackBarMessenger(QWidget* host, Timers* timers)
   QWidget::hide();
 }
 
+SnackBarMessenger::~SnackBarMessenger() {
+  if (timer_) timers_->cancel(timer_);
+}
+
 void SnackBarMessenger::show(SnackBarSpec spec) {
   queue_.push_back(std::move(spec));
   if (!current_) next();

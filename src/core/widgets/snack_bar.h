@@ -30,6 +30,7 @@ class SnackBarMessenger : public QWidget {
   Q_OBJECT
  public:
   explicit SnackBarMessenger(QWidget* host, Timers* timers = nullptr);
+  ~SnackBarMessenger() override;
 
   void show(SnackBarSpec spec);    // queued behind the one showing
   void hideCurrent();              // the next queued one follows

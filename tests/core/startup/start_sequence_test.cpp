@@ -182,6 +182,24 @@ TEST_F(StartSequence, OwnerFromFirebaseRules) {
   QObject::disconnect(c);
 }
 
+TEST_F(StartSequence, SignedInAccountKeepsItsOwnerThroughTheCloudStart) {
+  // The reconciliation runs before readiness is announced; it must still see the user.
+  FailingCore core;
+  CloudStart::setCore(&core);
+  auto session = std::make_shared<FakeSession>();
+  session->user = CloudUser{"a", "a@example.com"};
+  PluginRegistry::instance().add<CloudSession>("auth", session);
+  startWith("a", {"a"});
+  AppOwner::set("a");
+  QStringList seen;
+  auto c = QObject::connect(&AppOwner::notifier(), &ChangeNotifier::changed, [&] { seen << AppOwner::current(); });
+  auto t = CloudStart::startFirebaseBeside(&AppStart::ownerFromFirebase, clock);
+  EXPECT_TRUE(FirebaseReady::isReady());
+  EXPECT_EQ(AppOwner::current(), QString("a"));
+  EXPECT_TRUE(seen.isEmpty());  // never passed through the guest
+  QObject::disconnect(c);
+}
+
 TEST_F(StartSequence, ServicesWaitForTheCloudClient) {
   StartupTrace::resetForTest();
   auto t = AppStart::startServicesAfterFirstScreen();

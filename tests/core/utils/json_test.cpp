@@ -60,3 +60,10 @@ TEST(Uuid, IsVersionFour) {
   EXPECT_TRUE(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$").match(a).hasMatch()) << a.toStdString();
   EXPECT_NE(a, uuid::v4());
 }
+
+TEST(NumberText, FixedOfHugeValuesIsStillANumber) {
+  const QString t = numtext::fixed(1e300, 2);
+  EXPECT_TRUE(t.startsWith("1000000000")) << t.toStdString();
+  EXPECT_TRUE(t.endsWith(".00"));
+  EXPECT_EQ(t.size(), 301 + 3);
+}

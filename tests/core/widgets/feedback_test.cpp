@@ -41,7 +41,7 @@ TEST_F(AppFeedbackTest, InfoQueuesAndActionReplacesAtOnce) {
   AppFeedback::showInfo(nullptr, "two");
   EXPECT_EQ(messenger->current()->text, QString("one"));
   EXPECT_FALSE(messenger->current()->background.has_value());
-  EXPECT_FALSE(messenger->current()->floating);
+  EXPECT_TRUE(messenger->current()->floating);  // the theme's snack bars float
   EXPECT_EQ(messenger->queued(), 1);
   int runs = 0;
   AppFeedback::showAction(nullptr, "Undo delete?", "Undo", [&] { ++runs; });
@@ -69,4 +69,16 @@ TEST(AppFeedback, NoMessengerDoesNothing) {
   AppFeedback::setMessenger(nullptr);
   AppFeedback::showError(nullptr, "nothing to show on");
   SUCCEED();
+}
+
+TEST(SnackBarMessenger, DestroyedWithABarShowingLeavesNoTimerBehind) {
+  FakeClock clock;
+  {
+    QWidget host;
+    auto* m = new SnackBarMessenger(&host, &clock);
+    m->show({.text = "saving"});
+    EXPECT_EQ(clock.pendingTimers(), 1);
+  }
+  EXPECT_EQ(clock.pendingTimers(), 0);
+  clock.advance(std::chrono::seconds(10));
 }

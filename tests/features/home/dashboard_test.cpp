@@ -4,6 +4,7 @@
 #include "core/routing/app_routes.h"
 #include "core/routing/deferred_screens.h"
 #include "core/routing/navigator.h"
+#include "core/routing/route_tracker.h"
 #include "core/runtime/fake_clock.h"
 #include "core/startup/firebase_ready.h"
 #include "core/startup/kestrove_app.h"
@@ -73,6 +74,25 @@ TEST_F(ShellTest, GuestLandsOnDashboardWithElevenTilesInOrder) {
   EXPECT_TRUE(StartupTrace::has("app screen (guest)"));
   AppOwner::set("acct");
   EXPECT_FALSE(signIn->isVisible());
+}
+
+TEST_F(ShellTest, RouteTrackerForgetsThePagesOfAClosedShell) {
+  {
+    KestroveApp app;
+    EXPECT_EQ(RouteTracker::instance().where(), QString("/"));
+  }
+  EXPECT_EQ(RouteTracker::instance().where(), QString());
+}
+
+TEST_F(ShellTest, GuestTappingTheFileStoreMeetsTheWall) {
+  KestroveApp app;
+  app.resize(1280, 720);
+  app.show();
+  auto* tile = app.findChild<FeatureCard*>("tile:/my_files");
+  ASSERT_NE(tile, nullptr);
+  QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+  ASSERT_EQ(app.mainNavigator()->depth(), 2);
+  EXPECT_NE(app.mainNavigator()->top()->widget()->findChild<QWidget*>("guest-wall"), nullptr);
 }
 
 TEST_F(ShellTest, TileOfAnUnbuiltScreenSaysSoInASnackBar) {

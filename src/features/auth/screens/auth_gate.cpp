@@ -38,7 +38,12 @@ void AuthScreenObserver::didPush(Route* route, Route*) { look(route); }
 void AuthScreenObserver::didPop(Route*, Route* previous) { look(previous); }
 
 void AuthScreenObserver::look(Route* top) {
-  const bool open = top && (top->name() == "/login" || top->name() == "/signup");
-  if (open == GuestMode::authScreenOpen) return;
-  QTimer::singleShot(0, [open] { GuestMode::authScreenOpen = open; });
+  // Written after the navigator's update, with the top as it is by then.
+  target_ = top && (top->name() == "/login" || top->name() == "/signup");
+  if (pending_) return;
+  pending_ = true;
+  QTimer::singleShot(0, [this] {
+    pending_ = false;
+    if (GuestMode::authScreenOpen != target_) GuestMode::authScreenOpen = target_;
+  });
 }

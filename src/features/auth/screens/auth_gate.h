@@ -25,4 +25,6 @@ class AuthScreenObserver : public NavigatorObserver {
 
  private:
   void look(Route* top);
+  bool target_ = false;
+  bool pending_ = false;
 };

@@ -32,13 +32,13 @@ double DashboardGrid::cellWidth(double width) {
   return (width - 16.0 * (c - 1)) / c;
 }
 
-FeatureCard::FeatureCard(QString title, QString glyph, HomeFeatureStyle style, QString route,
+FeatureCard::FeatureCard(QString title, QString glyph, int styleIndex, QString route,
                          std::function<void()> onTap, QWidget* parent)
     : QWidget(parent),
       title_(std::move(title)),
       glyph_(std::move(glyph)),
       route_(std::move(route)),
-      style_(std::move(style)),
+      styleIndex_(styleIndex),
       onTap_(std::move(onTap)) {
   setObjectName("tile:" + route_);
   setAccessibleName(title_);
@@ -50,6 +50,8 @@ void FeatureCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const ColorScheme& scheme = schemeInForce();
+  const QList<HomeFeatureStyle> styles = homeFeatureStyles(scheme);
+  const HomeFeatureStyle style_ = styles.value(styleIndex_ % static_cast<int>(styles.size()));
   QPainterPath card;
   card.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -2), 16, 16);
   p.fillPath(card, ColorScheme::or_(scheme.surfaceContainerHighest, scheme.surface));
@@ -158,10 +160,10 @@ void DashboardScreen::build() {
   scroll->setFrameShape(QFrame::NoFrame);
   grid_ = new QWidget;
   grid_->setObjectName("dashboardGrid");
+  grid_->installEventFilter(this);  // tiles follow the grid's own width, inside any scroll bar
   scroll->setWidget(grid_);
   v->addWidget(scroll, 1);
 
-  const QList<HomeFeatureStyle> styles = homeFeatureStyles(schemeInForce());
   struct Tile { QString title; QString glyph; int style; QString route; };
   const QList<Tile> tiles = {
       {l.exKsLite(), QStringLiteral("\u26A0"), 0, "/kill_sheet"},
@@ -178,8 +180,7 @@ void DashboardScreen::build() {
   };
   for (const Tile& t : tiles) {
     const QString route = t.route;
-    auto* card = new FeatureCard(t.title, t.glyph, styles.value(t.style), route, [this, route] { open(this, route); },
-                                 grid_);
+    auto* card = new FeatureCard(t.title, t.glyph, t.style, route, [this, route] { open(this, route); }, grid_);
     tiles_ << card;
   }
   layoutTiles();
@@ -187,7 +188,7 @@ void DashboardScreen::build() {
 
 void DashboardScreen::layoutTiles() {
   if (!grid_) return;
-  const double inner = std::max(1, width() - 32);
+  const double inner = std::max(1, grid_->width() - 32);
   const int cols = DashboardGrid::columns(inner);
   const double cell = DashboardGrid::cellWidth(inner);
   const bool rtl = layoutDirection() == Qt::RightToLeft;
@@ -201,9 +202,9 @@ void DashboardScreen::layoutTiles() {
   grid_->setMinimumHeight(static_cast<int>(32 + rows * cell + (rows - 1) * 16));
 }
 
-void DashboardScreen::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  layoutTiles();
+bool DashboardScreen::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == grid_ && e->type() == QEvent::Resize) layoutTiles();
+  return QWidget::eventFilter(watched, e);
 }
 
 bool DashboardScreen::event(QEvent* e) {

@@ -12,7 +12,9 @@ class QToolButton;
 class FeatureCard : public QWidget {
   Q_OBJECT
  public:
-  FeatureCard(QString title, QString glyph, HomeFeatureStyle style, QString route, std::function<void()> onTap,
+  // `styleIndex` picks the tile's style from the styles of the scheme in force,
+  // read at every paint so a change of appearance is followed.
+  FeatureCard(QString title, QString glyph, int styleIndex, QString route, std::function<void()> onTap,
               QWidget* parent = nullptr);
   const QString& route() const { return route_; }
   const QString& title() const { return title_; }
@@ -24,7 +26,7 @@ class FeatureCard : public QWidget {
 
  private:
   QString title_, glyph_, route_;
-  HomeFeatureStyle style_;
+  int styleIndex_;
   std::function<void()> onTap_;
 };
 
@@ -47,8 +49,8 @@ class DashboardScreen : public QWidget {
   static void open(QWidget* from, const QString& route);
 
  protected:
-  void resizeEvent(QResizeEvent* e) override;
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void build();
