@@ -19,6 +19,7 @@
 #include "core/startup/firebase_ready.h"
 #include "core/startup/kestrove_app.h"
 #include "core/startup/startup_trace.h"
+#include "features/kill_sheet/calculations/user_kill_units.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -40,6 +41,7 @@ QWidget* AppStart::main() {
   AppStrings::warmUp(QLocale::system());
   installCatalogueTexts();
   ErrorReporter::hooks().routeText = [] { return RouteTracker::instance().where(); };
+  UserKillUnits::install();
   ErrorReporter::install();
   DraftFlush::install();
   return new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });

@@ -1,5 +1,7 @@
 #include "core/utils/size_text.h"
 
+#include "core/units/unit_text.h"
+
 #include "core/utils/number_text.h"
 
 #include <cmath>
@@ -18,18 +20,6 @@ QString trimDecimals(QString s) {
 }
 
 QString wholeText(double w) { return QString::number(w + 0.0, 'f', 0); }  // + 0.0 folds -0 into 0
-
-// Truncation toward zero, written with `d` decimals; the tiny nudge keeps a
-// value such as 0.29 (stored as 0.28999...) from dropping to 0.28.
-QString cut(int d, double x) {
-  if (std::isnan(x)) return QStringLiteral("NaN");
-  if (std::isinf(x)) return x > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-  const double p = std::pow(10.0, d);
-  const double f = std::floor(std::fabs(x) * p + 0.000001);
-  QString text = QString::number(f / p, 'f', d);
-  if (x < 0 && f > 0) text.prepend(u'-');
-  return text;
-}
 
 double roundedTo(double x, int d) { return numtext::fixed(x, d).toDouble(); }
 
@@ -97,10 +87,10 @@ QString FactorText::format(double value) const {
 
 FactorText FactorText::forCard(double factor, double length, double volume, std::optional<double> hole,
                                std::optional<double> string) {
-  const QString target = cut(2, volume);
+  const QString target = UnitFormat::cut(2, volume);
   for (int d = 4; d <= 9; ++d) {
     const double r = roundedTo(factor, d);
-    if (cut(2, r * length) != target) continue;
+    if (UnitFormat::cut(2, r * length) != target) continue;
     if (!hole || !string) return FactorText{d};
     if (numtext::fixed(roundedTo(*hole, d) - roundedTo(*string, d), d) == numtext::fixed(r, d)) return FactorText{d};
   }
