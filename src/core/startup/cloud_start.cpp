@@ -1,5 +1,6 @@
 #include "core/startup/cloud_start.h"
 
+#include "core/config/firebase_endpoints.h"
 #include "core/platform/plugin_registry.h"
 #include "core/runtime/delay.h"
 #include "core/runtime/shared_load.h"
@@ -85,6 +86,8 @@ QCoro::Task<void> CloudStart::initializeFirebaseServices() {
     });
     pendingInit().reset();
   }
+  // Cloud functions are addressed on the project the client was started with.
+  FirebaseEndpoints::setConfig({options().projectId});
   StartupTrace::mark("firebase ready");
   // No attestation provider is activated in this build: the step is already done.
   StartupTrace::mark("app check started");
