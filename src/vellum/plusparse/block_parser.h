@@ -22,6 +22,6 @@ void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, Definit
 std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &html);
 
 // Deepest nesting of quotes, list items, footnotes and HTML elements; markers past it stay text.
-constexpr int kMaxBlockDepth = 24;
+constexpr int kMaxBlockDepth = 16;
 
 } // namespace vellum

@@ -200,6 +200,18 @@ private:
     MdNodePtr linkOrImage(Bracket *b, const QString &dest, int *depth);
     MdNodePtr extension(Bracket *b, QStringView label);
     qsizetype mathCloser(qsizetype s, bool paren);
+    // The first character at or after s that gives a formula body content (-1: none), memoised
+    // so that many openers before one far closer do not each rescan the text between.
+    qsizetype nextMathChar(qsizetype s)
+    {
+        if (m_mathCharFrom >= 0 && m_mathCharFrom <= s && (m_mathChar < 0 || s <= m_mathChar)) return m_mathChar;
+        qsizetype j = s;
+        while (j < m_t.size() && !isMathBody(m_t.mid(j, 1))) ++j;
+        m_mathCharFrom = s;
+        m_mathChar = j < m_t.size() ? j : -1;
+        return m_mathChar;
+    }
+    qsizetype m_mathCharFrom = -1, m_mathChar = -1;
     std::optional<std::pair<qsizetype, qsizetype>> closeTag(const QString &name, qsizetype from, bool nested);
     MdNodes parseNested(const QString &text, int *depth);
     void splice(const MdNodes &ns, int depth);
@@ -665,9 +677,10 @@ qsizetype InlineParser::backslash(qsizetype i)
     const QChar c = m_t[i + 1];
     if (c == u'(' || c == u'[') {
         const qsizetype k = mathCloser(i + 2, c == u'(');
-        if (k >= 0) {
+        const qsizetype mc = k >= 0 ? nextMathChar(i + 2) : -1;
+        if (mc >= 0 && mc < k) {
             const QString body = mdTrim(m_t.mid(i + 2, k - i - 2));
-            if (isMathBody(body)) {
+            {
                 if (c == u'(') appendNode(std::make_shared<MdInlineLatex>(body));
                 else appendNode(std::make_shared<MdBlockLatex>(body));
                 return k + 2;
