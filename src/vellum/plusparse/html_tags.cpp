@@ -2,6 +2,8 @@
 
 #include "vellum/plusparse/chars.h"
 
+#include <vector>
+
 namespace vellum {
 
 QString htmlTagKindName(HtmlTagKind k)
@@ -175,7 +177,7 @@ MdAlign htmlAlign(const HtmlAttributes &a)
 MarkdownHtml::MarkdownHtml()
 {
     using K = HtmlTagKind;
-    const std::pair<K, std::initializer_list<const char *>> rows[] = {
+    const std::pair<K, std::vector<const char *>> rows[] = {
         {K::bold, {"b", "strong"}},
         {K::italic, {"i", "em", "cite", "var"}},
         {K::strike, {"s", "del", "strike"}},
