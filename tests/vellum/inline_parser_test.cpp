@@ -1,6 +1,7 @@
 // Inline parsing: emphasis, links, images, autolinks, entities, code spans, escapes,
 // line breaks, formulas, bracket extensions and inline HTML, compared as tree dumps.
 #include "md_test_util.h"
+#include "vellum/plusparse/scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,63 @@ TEST(InlineParser, TableOfCases)
 {
     for (const auto &c : kInlineCases)
         EXPECT_EQ(mdtest::inl(c.input), c.dump) << "input: " << c.input;
+}
+
+TEST(InlineParser, SurrogatePairsClassifyAsOneCodePoint)
+{
+    // The emoji is a symbol: a "*" between a letter and it cannot open.
+    EXPECT_EQ(mdtest::inl("a*😀*b"), "Text \"a*😀*b\"\n");
+    EXPECT_EQ(mdtest::inl("*😀*"), "Italic\n  Text \"😀\"\n");
+}
+
+TEST(InlineParser, RawInlineElementsKeepTheirSource)
+{
+    EXPECT_EQ(mdtest::inl("a <svg><b>x</b></svg> c"),
+              "Text \"a \"\nCustomBlock type=vellum.html closed=true\n  element tag=svg block=false attrs=[] content=\"<b>x</b>\"\nText \" c\"\n");
+}
+
+TEST(InlineParser, OversizedImageSizesAreDropped)
+{
+    const std::string digits(400, '9');
+    const std::string text = "![" + digits + "x5](i.png)";
+    EXPECT_EQ(mdtest::inl(text.c_str()), "Image src=\"i.png\" alt=\"" + digits + "x5\" width=none height=5\n");
+}
+
+TEST(DollarMathCloser, PriceRules)
+{
+    auto closes = [](const char16_t *text) {
+        const QString t = QString::fromUtf16(text);
+        vellum::DollarMathCloser closer(t);
+        return closer.find(t.indexOf(QLatin1Char('$')));
+    };
+    EXPECT_EQ(closes(u"costs $5 and $10"), -1);
+    EXPECT_EQ(closes(u"between 5$ and 10$"), -1);
+    EXPECT_EQ(closes(u"$x$"), 2);
+    EXPECT_EQ(closes(u"$5x$"), 3);
+    EXPECT_EQ(closes(u"$ $"), -1);
+    EXPECT_EQ(closes(u"$a\\$b$"), 5);
+    EXPECT_EQ(closes(u"$a\nb$"), -1);
+    EXPECT_TRUE(vellum::leadsPrice(u"$1,000.50bn", 0));
+    EXPECT_FALSE(vellum::leadsPrice(u"$5x", 0));
+    EXPECT_TRUE(vellum::followsPrice(u"10$", 2));
+    EXPECT_FALSE(vellum::followsPrice(u"a10$", 3));
+}
+
+TEST(CodeSpans, FinderMatchesTheDirectScan)
+{
+    const QString t = QStringLiteral("` `` ``` `` ` ```` x ``` `");
+    vellum::CodeSpanFinder finder(t);
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] != u'`' || (i > 0 && t[i - 1] == u'`')) continue;
+        auto a = vellum::codeSpanAt(t, i);
+        auto b = finder.at(i);
+        ASSERT_EQ(a.has_value(), b.has_value()) << i;
+        if (a) EXPECT_EQ(a->closeAt, b->closeAt) << i;
+    }
+    EXPECT_EQ(vellum::codeSpanContent(u" a "), QStringLiteral("a"));
+    EXPECT_EQ(vellum::codeSpanContent(u"  "), QStringLiteral("  "));
+    EXPECT_TRUE(vellum::isMathBody(u"x"));
+    EXPECT_FALSE(vellum::isMathBody(u"+ - ( )\t\n"));
 }
 
 TEST(InlineParser, EmptyTextGivesNoNodes)

@@ -534,8 +534,9 @@ MdNodePtr InlineParser::linkOrImage(Bracket *b, const QString &dest, int *depth)
             auto digits = [](QStringView s) { for (QChar c : s) if (!isAsciiDigit(c.unicode())) return false; return true; };
             const QStringView l = QStringView(t).left(x), r = QStringView(t).mid(x + 1);
             if (digits(l) && digits(r) && (!l.isEmpty() || !r.isEmpty())) {
-                if (!l.isEmpty()) w = l.toDouble();
-                if (!r.isEmpty()) h = r.toDouble();
+                // Digit runs too long for a finite double give no size.
+                if (!l.isEmpty()) w = plainNumber(l.toString());
+                if (!r.isEmpty()) h = plainNumber(r.toString());
             }
         }
         return std::make_shared<MdImage>(dest, alt, w, h);
