@@ -138,8 +138,9 @@ TEST(Robustness, RandomTextNeverThrows)
         }
         EXPECT_NO_THROW(parseEverything(text)) << text.toStdString();
         // Every prefix of a streamed reply parses too.
-        if (round % 100 == 0)
+        if (round % 100 == 0) {
             for (qsizetype n = 0; n <= text.size(); ++n) EXPECT_NO_THROW(parseEverything(text.left(n)));
+        }
     }
 }
 

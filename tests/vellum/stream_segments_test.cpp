@@ -2,6 +2,7 @@
 #include "md_test_util.h"
 #include "vellum/plusparse/stream_splitter.h"
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 using namespace vellum;
@@ -118,6 +119,32 @@ TEST(SegmentCache, GrowingPrefixesKeepCompleteSegmentsAndTrees)
         if (!segs.isEmpty()) parseDocument(segs.last(), MarkdownDefinitions::collect(prefix, html), html);
     }
     EXPECT_EQ(cache.update(full, html), whole);
+}
+
+TEST(SegmentCache, RandomRepliesKeepCompleteSegmentsAtEveryPrefix)
+{
+    const auto &html = MarkdownHtml::defaults();
+    const QStringList snippets = {"Para text *em*\n", "\n", "\n\n", "- item\n", "  indented more\n", "    four spaces\n", "1. one\n",
+                                  "```\n", "~~~py\n", "code line\n", "\\[\n", "x^2\n", "\\]\n", "<!-- c\n", "end -->\n",
+                                  "<table>\n", "<tr><td>a</td></tr>\n", "</table>\n", "<div>\n", "</div>\n", "[^n]: note\n",
+                                  "> quote\n", "| a | b |\n", "|---|---|\n", "# Head\n", "<ul>\n", "</ul>\n", "\t- tabbed\n"};
+    QRandomGenerator rng(42);
+    for (int round = 0; round < 40; ++round) {
+        QString reply;
+        const int parts = 5 + int(rng.bounded(25));
+        for (int k = 0; k < parts; ++k) reply += snippets[int(rng.bounded(snippets.size()))];
+        const QStringList whole = splitStreamSegments(reply, html);
+        MarkdownSegmentCache cache;
+        for (qsizetype n = 0; n <= reply.size(); ++n) {
+            const QString prefix = reply.left(n);
+            const QStringList segs = cache.update(prefix, html);
+            ASSERT_EQ(segs, splitStreamSegments(prefix, html)) << reply.toStdString() << " @" << n;
+            for (qsizetype k = 0; k + 1 < segs.size(); ++k) {
+                ASSERT_LT(k, whole.size());
+                ASSERT_EQ(segs[k], whole[k]) << reply.toStdString() << " @" << n;
+            }
+        }
+    }
 }
 
 } // namespace
