@@ -30,8 +30,10 @@ MarkdownDefinitions MarkdownDefinitions::collect(const QString &text, const Mark
 {
     if (!hasDefinitionMark(text)) return empty();
     QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (t.contains(QLatin1Char('\r'))) {
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
     return collectLines(t.split(QLatin1Char('\n')), html);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Stream segments: the pieces a streamed reply is parsed and rendered in.
+// Stream segments: the stretches of a streamed reply that are parsed and rendered one by one.
 #include "vellum/plusparse/scanner.h"
 
 #include <QString>
