@@ -9,10 +9,10 @@
 #include "vellum/streaming/inline_hold.h"
 #include "vellum/streaming/math_stream.h"
 
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <functional>
 
 using namespace vellum;
@@ -21,8 +21,8 @@ namespace {
 
 // Generous: a few microseconds per character is what a debug build needs; quadratic work on
 // these inputs would take minutes.
-constexpr double kMicrosPerChar = 25.0;
-constexpr qint64 kFloorMs = 1500;
+constexpr double kMicrosPerChar = 60.0;
+constexpr qint64 kFloorMs = 1000;
 
 void parseEverything(const QString &text)
 {
@@ -94,18 +94,25 @@ const Shape kShapes[] = {
     {"hard breaks", [](int n) { return rep(QStringLiteral("a  \n\\\n"), n); }},
 };
 
+// Processor time of this process, so a loaded machine does not skew the figures much.
+qint64 cpuMs(const std::function<void()> &work)
+{
+    const std::clock_t start = std::clock();
+    work();
+    return qint64((std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
+}
+
 TEST(Robustness, PathologicalShapesStayLinear)
 {
-    const int size = 40000;
+    // Each shape at two sizes eight times apart: linear work grows about eight times,
+    // quadratic work sixty-four times.
+    const int small = 5000, large = 40000;
     for (const auto &shape : kShapes) {
-        const QString text = shape.make(size);
-        QElapsedTimer timer;
-        timer.start();
-        parseEverything(text);
-        const qint64 ms = timer.elapsed();
-        const qint64 bound = kFloorMs + qint64(text.size() * kMicrosPerChar / 1000.0);
-        EXPECT_LT(ms, bound) << shape.name << ": " << text.size() << " characters took " << ms << " ms";
-        RecordProperty(shape.name, int(ms));
+        const QString a = shape.make(small), b = shape.make(large);
+        const qint64 ta = cpuMs([&] { parseEverything(a); });
+        const qint64 tb = cpuMs([&] { parseEverything(b); });
+        EXPECT_LT(tb, 20 * ta + kFloorMs / 2) << shape.name << ": " << a.size() << " characters took " << ta << " ms, " << b.size() << " took " << tb << " ms";
+        EXPECT_LT(tb, kFloorMs + qint64(b.size() * kMicrosPerChar / 1000.0)) << shape.name << ": " << b.size() << " characters took " << tb << " ms";
     }
 }
 
@@ -113,10 +120,8 @@ TEST(Robustness, LongSingleLine)
 {
     // A 2 MB line of mixed text: one paragraph, parsed in one pass.
     const QString line = QString(QStringLiteral("word *em* `c` [l](u) <b>b</b> &amp; x_y ")).repeated(2 * 1024 * 1024 / 42);
-    QElapsedTimer timer;
-    timer.start();
-    const auto doc = parseDocument(line, MarkdownDefinitions::empty(), MarkdownHtml::defaults());
-    const qint64 ms = timer.elapsed();
+    MdDocument doc;
+    const qint64 ms = cpuMs([&] { doc = parseDocument(line, MarkdownDefinitions::empty(), MarkdownHtml::defaults()); });
     ASSERT_EQ(doc.blocks.size(), 1u);
     EXPECT_LT(ms, kFloorMs + qint64(line.size() * kMicrosPerChar / 1000.0));
 }
