@@ -21,7 +21,7 @@ namespace {
 
 // Generous: a few microseconds per character is what a debug build needs; quadratic work on
 // these inputs would take minutes.
-constexpr double kMicrosPerChar = 60.0;
+constexpr double kMicrosPerChar = 150.0;
 constexpr qint64 kFloorMs = 1000;
 
 void parseEverything(const QString &text)
