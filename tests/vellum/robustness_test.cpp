@@ -19,8 +19,8 @@ using namespace vellum;
 
 namespace {
 
-// Generous: a few microseconds per character is what a debug build needs; quadratic work on
-// these inputs would take minutes.
+// Generous on purpose: debug and sanitizer builds need tens of microseconds per character on
+// the heaviest shapes. The comparison of two sizes is what catches quadratic work.
 constexpr double kMicrosPerChar = 150.0;
 constexpr qint64 kFloorMs = 1000;
 
