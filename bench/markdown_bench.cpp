@@ -51,6 +51,20 @@ void BM_ParseMixedDocument(benchmark::State &state)
 }
 BENCHMARK(BM_ParseMixedDocument)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
+// The parse alone, with the definitions collected once beforehand.
+void BM_ParseMixedDocumentOnly(benchmark::State &state)
+{
+    const QString doc = mixedDocument(qsizetype(state.range(0)));
+    const auto &html = MarkdownHtml::defaults();
+    const auto defs = MarkdownDefinitions::collect(doc, html);
+    for (auto _ : state) {
+        auto d = parseDocument(doc, defs, html);
+        benchmark::DoNotOptimize(d);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * doc.size());
+}
+BENCHMARK(BM_ParseMixedDocumentOnly)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 void BM_ParseLongLine(benchmark::State &state)
 {
     const QString line = QString(QStringLiteral("word *em* `c` [l](u) <b>b</b> &amp; x_y ")).repeated(10 * 1024 * 1024 / 42);
