@@ -8,7 +8,8 @@
 
 #include <QHash>
 #include <cmath>
-#include <deque>
+#include <memory>
+#include <vector>
 #include <unordered_map>
 
 namespace vellum {
@@ -68,6 +69,24 @@ struct Bracket {
     long seq = 0;
 };
 
+// Stable storage for the parse's items, delimiters and brackets: one allocation per 64.
+template <class T> class Pool {
+public:
+    T *make()
+    {
+        if (m_used == kChunk) {
+            m_chunks.push_back(std::make_unique<T[]>(kChunk));
+            m_used = 0;
+        }
+        return &m_chunks.back()[m_used++];
+    }
+
+private:
+    static constexpr size_t kChunk = 64;
+    std::vector<std::unique_ptr<T[]>> m_chunks;
+    size_t m_used = kChunk;
+};
+
 class BareUrls {
 public:
     explicit BareUrls(QStringView t) : m_t(t) {}
@@ -118,8 +137,8 @@ public:
 
 private:
     // Item list.
-    Item *newText(const QString &s) { m_items.emplace_back(); Item *it = &m_items.back(); it->text = s; return it; }
-    Item *newNode(MdNodePtr n, int depth) { m_items.emplace_back(); Item *it = &m_items.back(); it->isNode = true; it->node = std::move(n); it->depth = depth; return it; }
+    Item *newText(const QString &s) { Item *it = m_items.make(); it->text = s; return it; }
+    Item *newNode(MdNodePtr n, int depth) { Item *it = m_items.make(); it->isNode = true; it->node = std::move(n); it->depth = depth; return it; }
     void flush() { if (!m_pending.isEmpty()) { appendRaw(newText(m_pending)); m_pending.clear(); } }
     void appendRaw(Item *it)
     {
@@ -175,8 +194,9 @@ private:
     void pushBracket(Item *it, bool image, qsizetype labelStart)
     {
         if (m_bracketTop) m_bracketTop->bracketAfter = true;
-        m_brackets.push_back(Bracket{it, image, labelStart, m_bracketTop, m_delimTop ? m_delimTop->seq : 0});
-        m_bracketTop = &m_brackets.back();
+        Bracket *b = m_brackets.make();
+        *b = Bracket{it, image, labelStart, m_bracketTop, m_delimTop ? m_delimTop->seq : 0};
+        m_bracketTop = b;
         m_bracketTop->seq = ++m_seq;
     }
     void popBracket() { if (m_bracketTop) m_bracketTop = m_bracketTop->prev; }
@@ -227,9 +247,9 @@ private:
     CodeSpanFinder m_codeSpans;
     int m_budget;
 
-    std::deque<Item> m_items;
-    std::deque<Delim> m_delims;
-    std::deque<Bracket> m_brackets;
+    Pool<Item> m_items;
+    Pool<Delim> m_delims;
+    Pool<Bracket> m_brackets;
     Item *m_first = nullptr;
     Item *m_last = nullptr;
     Delim *m_delimTop = nullptr;
@@ -317,8 +337,9 @@ qsizetype InlineParser::delimiterRun(qsizetype i)
     append(it);
     if (o || cl) {
         const int len = int(std::min<qsizetype>(n, 1 << 28));
-        m_delims.push_back(Delim{it, c.unicode(), len, len, o, cl});
-        pushDelimiter(&m_delims.back());
+        Delim *d = m_delims.make();
+        *d = Delim{it, c.unicode(), len, len, o, cl};
+        pushDelimiter(d);
     }
     return i + n;
 }
@@ -333,8 +354,9 @@ qsizetype InlineParser::strikeRun(qsizetype i)
     }
     Item *it = newText(QStringLiteral("~~"));
     append(it);
-    m_delims.push_back(Delim{it, u'~', 2, 2, true, true});
-    pushDelimiter(&m_delims.back());
+    Delim *d = m_delims.make();
+    *d = Delim{it, u'~', 2, 2, true, true};
+    pushDelimiter(d);
     return i + 2;
 }
 
