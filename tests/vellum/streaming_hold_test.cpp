@@ -182,7 +182,7 @@ TEST(RevealSpans, CountsAndCuts)
     EXPECT_EQ(revealCount(empty), 0);
 
     const QString withPair = QStringLiteral("ab") + QString::fromUcs4(U"\U0001F600", 1);
-    const RevealRuns cut = applyReveal(Qt::black, [](int64_t) { return 1.0; }, 3, {RevealRun::plain(withPair)});
+    const RevealRuns cut = applyReveal(0xFF000000u, [](int64_t) { return 1.0; }, 3, {RevealRun::plain(withPair)});
     ASSERT_EQ(cut.size(), 1u);
     ASSERT_EQ(cut[0].children.size(), 1u);
     EXPECT_EQ(*cut[0].children[0].text, QStringLiteral("ab"));
@@ -191,14 +191,14 @@ TEST(RevealSpans, CountsAndCuts)
     link.kind = RevealRun::Kind::Link;
     auto payload = std::make_shared<int>(7);
     link.style = payload;
-    const RevealRuns part = applyReveal(Qt::black, nullptr, 3, {RevealRun::plain(QStringLiteral("x")), link});
+    const RevealRuns part = applyReveal(0xFF000000u, nullptr, 3, {RevealRun::plain(QStringLiteral("x")), link});
     ASSERT_EQ(part.size(), 2u);
     EXPECT_EQ(*part[0].text, QStringLiteral("x")); // fully shown runs stay as they are
     EXPECT_EQ(part[1].kind, RevealRun::Kind::Link);
     EXPECT_EQ(part[1].style, link.style);
     ASSERT_EQ(part[1].children.size(), 1u);
     EXPECT_EQ(*part[1].children[0].text, QStringLiteral("la"));
-    EXPECT_EQ(countRevealCharacters(applyReveal(Qt::black, nullptr, 100, {link})), 5);
+    EXPECT_EQ(countRevealCharacters(applyReveal(0xFF000000u, nullptr, 100, {link})), 5);
 }
 
 TEST(RevealSpans, RevealableViewsRebuildWithTheirOwnCursor)
@@ -212,7 +212,7 @@ TEST(RevealSpans, RevealableViewsRebuildWithTheirOwnCursor)
         r.revealSpans = transform(inner);
         return r;
     };
-    const RevealRuns out = applyReveal(Qt::black, nullptr, 4, {RevealRun::plain(QStringLiteral("ab")), block});
+    const RevealRuns out = applyReveal(0xFF000000u, nullptr, 4, {RevealRun::plain(QStringLiteral("ab")), block});
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(countRevealCharacters(out[1].revealSpans), 2);
 }

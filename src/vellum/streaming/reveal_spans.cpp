@@ -47,7 +47,7 @@ struct Walk {
         }
     }
 
-    void walk(int64_t &cursor, const QColor &colour, RevealRuns &out, const RevealRuns &runs) const
+    void walk(int64_t &cursor, RevealColour colour, RevealRuns &out, const RevealRuns &runs) const
     {
         for (const auto &run : runs) {
             if (cursor >= visible) return;
@@ -60,7 +60,7 @@ struct Walk {
             if (run.kind == RevealRun::Kind::Revealable) {
                 const int64_t start = cursor;
                 if (run.rebuild) {
-                    const QColor c = colour;
+                    const RevealColour c = colour;
                     out.push_back(run.rebuild([this, start, c](const RevealRuns &inner) {
                         RevealRuns got;
                         int64_t own = start;
@@ -76,7 +76,7 @@ struct Walk {
                 cursor += 1;
                 continue;
             }
-            const QColor own = run.colour ? *run.colour : colour;
+            const RevealColour own = run.colour ? *run.colour : colour;
             RevealRuns kids;
             if (run.text) emitText(cursor, kids, run.recognizer, *run.text);
             if (!run.children.empty() && cursor < visible) walk(cursor, own, kids, run.children);
@@ -91,7 +91,7 @@ struct Walk {
 
 } // namespace
 
-RevealRuns applyReveal(const QColor &baseColour, const std::function<double(int64_t)> &opacity, int64_t visible, const RevealRuns &runs)
+RevealRuns applyReveal(RevealColour baseColour, const std::function<double(int64_t)> &opacity, int64_t visible, const RevealRuns &runs)
 {
     Walk w{opacity, visible, std::max<int64_t>(0, visible)};
     RevealRuns out;
