@@ -1,0 +1,112 @@
+#pragma once
+// The Markdown syntax tree: the parser's only product and the renderer's only input.
+// Nodes are immutable once built and shared through shared_ptr<const MdNode>.
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vellum {
+
+// The concrete kinds. C++ needs a tag to switch over node types cheaply; it is set
+// once by each kind's constructor and is never a user-visible field.
+enum class MdKind {
+    Paragraph, Heading, CodeBlock, BlockLatex, BlockQuote, UnorderedList, OrderedList,
+    Checkbox, Radio, Table, HorizontalRule, FootnoteDefinitions, CustomBlock,
+    Text, Bold, Italic, Strike, Underline, Superscript, Subscript, Highlight, Link, Image,
+    InlineCode, InlineLatex, LineBreak, SourceTag, FootnoteReference,
+};
+
+struct MdNode {
+    const MdKind kind;
+    virtual ~MdNode() = default;
+protected:
+    explicit MdNode(MdKind k) : kind(k) {}
+};
+
+using MdNodePtr = std::shared_ptr<const MdNode>;
+using MdNodes = std::vector<MdNodePtr>;
+
+template <class T> const T *mdAs(const MdNodePtr &n) { return n && n->kind == T::Kind ? static_cast<const T *>(n.get()) : nullptr; }
+
+enum class MdAlign { none, left, center, right };
+enum class MarkdownAlertType { note, tip, important, warning, caution };
+std::optional<MarkdownAlertType> alertTypeFromMarker(const QString &line);
+QString alertTypeName(MarkdownAlertType t);
+
+struct MdListItem { MdNodes children; std::optional<int> number; };
+struct MdTableCell { MdNodes children; };
+struct MdTableRow { std::vector<MdTableCell> cells; };
+struct MdAlert { MarkdownAlertType kind; MdNodes children; };
+struct MdFootnote { int number; MdNodes children; };
+
+// Attributes keep the order of first occurrence.
+using HtmlAttributes = std::vector<std::pair<QString, QString>>;
+QString htmlAttribute(const HtmlAttributes &a, const QString &name, bool *found = nullptr);
+
+struct HtmlElementData { QString tag; HtmlAttributes attributes; MdNodes children; QString content; bool block = false; };
+
+struct MdLinkDefinition {
+    QString destination;
+    std::optional<QString> title;
+    bool operator==(const MdLinkDefinition &o) const { return destination == o.destination && title == o.title; }
+};
+
+#define VELLUM_KIND(K) static constexpr MdKind Kind = MdKind::K;
+
+struct MdParagraph : MdNode { VELLUM_KIND(Paragraph) MdNodes children; explicit MdParagraph(MdNodes c) : MdNode(Kind), children(std::move(c)) {} };
+struct MdHeading : MdNode { VELLUM_KIND(Heading) int level; MdNodes children; MdHeading(int l, MdNodes c) : MdNode(Kind), level(l), children(std::move(c)) {} };
+struct MdCodeBlock : MdNode { VELLUM_KIND(CodeBlock) QString language, code; bool closed;
+    MdCodeBlock(QString l, QString c, bool cl) : MdNode(Kind), language(std::move(l)), code(std::move(c)), closed(cl) {} };
+struct MdBlockLatex : MdNode { VELLUM_KIND(BlockLatex) QString text; explicit MdBlockLatex(QString t) : MdNode(Kind), text(std::move(t)) {} };
+struct MdBlockQuote : MdNode { VELLUM_KIND(BlockQuote) MdNodes children; std::optional<MdAlert> alert;
+    MdBlockQuote(MdNodes c, std::optional<MdAlert> a) : MdNode(Kind), children(std::move(c)), alert(std::move(a)) {} };
+struct MdUnorderedList : MdNode { VELLUM_KIND(UnorderedList) std::vector<MdListItem> items;
+    explicit MdUnorderedList(std::vector<MdListItem> i) : MdNode(Kind), items(std::move(i)) {} };
+struct MdOrderedList : MdNode { VELLUM_KIND(OrderedList) int start; std::vector<MdListItem> items;
+    MdOrderedList(int s, std::vector<MdListItem> i) : MdNode(Kind), start(s), items(std::move(i)) {} };
+struct MdCheckbox : MdNode { VELLUM_KIND(Checkbox) bool checked; MdNodes children; MdCheckbox(bool c, MdNodes ch) : MdNode(Kind), checked(c), children(std::move(ch)) {} };
+struct MdRadio : MdNode { VELLUM_KIND(Radio) bool selected; MdNodes children; MdRadio(bool s, MdNodes ch) : MdNode(Kind), selected(s), children(std::move(ch)) {} };
+struct MdTable : MdNode { VELLUM_KIND(Table) std::vector<MdAlign> aligns; MdTableRow header; std::vector<MdTableRow> rows;
+    MdTable(std::vector<MdAlign> a, MdTableRow h, std::vector<MdTableRow> r) : MdNode(Kind), aligns(std::move(a)), header(std::move(h)), rows(std::move(r)) {} };
+struct MdHorizontalRule : MdNode { VELLUM_KIND(HorizontalRule) MdHorizontalRule() : MdNode(Kind) {} static MdNodePtr shared(); };
+struct MdFootnoteDefinitions : MdNode { VELLUM_KIND(FootnoteDefinitions) std::vector<MdFootnote> footnotes;
+    explicit MdFootnoteDefinitions(std::vector<MdFootnote> f) : MdNode(Kind), footnotes(std::move(f)) {} };
+struct MdCustomBlock : MdNode { VELLUM_KIND(CustomBlock) QString type; QString content; HtmlElementData data; bool closed;
+    MdCustomBlock(QString t, QString c, HtmlElementData d, bool cl) : MdNode(Kind), type(std::move(t)), content(std::move(c)), data(std::move(d)), closed(cl) {} };
+
+struct MdText : MdNode { VELLUM_KIND(Text) QString text; explicit MdText(QString t) : MdNode(Kind), text(std::move(t)) {} };
+// The styled runs share one shape; the kind tells them apart.
+struct MdStyled : MdNode { MdNodes children; MdStyled(MdKind k, MdNodes c) : MdNode(k), children(std::move(c)) {} };
+struct MdBold : MdStyled { VELLUM_KIND(Bold) explicit MdBold(MdNodes c) : MdStyled(Kind, std::move(c)) {} };
+struct MdItalic : MdStyled { VELLUM_KIND(Italic) explicit MdItalic(MdNodes c) : MdStyled(Kind, std::move(c)) {} };
+struct MdStrike : MdStyled { VELLUM_KIND(Strike) explicit MdStrike(MdNodes c) : MdStyled(Kind, std::move(c)) {} };
+struct MdUnderline : MdStyled { VELLUM_KIND(Underline) explicit MdUnderline(MdNodes c) : MdStyled(Kind, std::move(c)) {} };
+struct MdSuperscript : MdStyled { VELLUM_KIND(Superscript) explicit MdSuperscript(MdNodes c) : MdStyled(Kind, std::move(c)) {} };
+struct MdSubscript : MdStyled { VELLUM_KIND(Subscript) explicit MdSubscript(MdNodes c) : MdStyled(Kind, std::move(c)) {} };
+struct MdHighlight : MdStyled { VELLUM_KIND(Highlight) explicit MdHighlight(MdNodes c) : MdStyled(Kind, std::move(c)) {} };
+bool isStyledKind(MdKind k);
+struct MdLink : MdNode { VELLUM_KIND(Link) MdNodes children; QString href; bool autolink;
+    MdLink(MdNodes c, QString h, bool a) : MdNode(Kind), children(std::move(c)), href(std::move(h)), autolink(a) {} };
+struct MdImage : MdNode { VELLUM_KIND(Image) QString src, alt; std::optional<double> width, height;
+    MdImage(QString s, QString a, std::optional<double> w, std::optional<double> h) : MdNode(Kind), src(std::move(s)), alt(std::move(a)), width(w), height(h) {} };
+struct MdInlineCode : MdNode { VELLUM_KIND(InlineCode) QString text; explicit MdInlineCode(QString t) : MdNode(Kind), text(std::move(t)) {} };
+struct MdInlineLatex : MdNode { VELLUM_KIND(InlineLatex) QString text; explicit MdInlineLatex(QString t) : MdNode(Kind), text(std::move(t)) {} };
+struct MdLineBreak : MdNode { VELLUM_KIND(LineBreak) MdLineBreak() : MdNode(Kind) {} static MdNodePtr shared(); };
+struct MdSourceTag : MdNode { VELLUM_KIND(SourceTag) QString label; std::optional<QString> url;
+    MdSourceTag(QString l, std::optional<QString> u) : MdNode(Kind), label(std::move(l)), url(std::move(u)) {} };
+struct MdFootnoteReference : MdNode { VELLUM_KIND(FootnoteReference) int number; explicit MdFootnoteReference(int n) : MdNode(Kind), number(n) {} };
+
+#undef VELLUM_KIND
+
+struct MdDocument { MdNodes blocks; };
+
+// One line per node, indented two spaces per level, with the kind and its fields.
+// Texts are quoted with line feeds written as \n. Meant for tests and debugging.
+QString dumpNodes(const MdNodes &nodes, int indent = 0);
+QString dumpDocument(const MdDocument &doc);
+
+} // namespace vellum

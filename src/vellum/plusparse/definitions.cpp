@@ -1,0 +1,394 @@
+#include "vellum/plusparse/definitions.h"
+
+#include "vellum/plusparse/block_parser.h"
+#include "vellum/plusparse/chars.h"
+#include "vellum/plusparse/entities.h"
+#include "vellum/plusparse/scanner.h"
+
+namespace vellum {
+
+void DefinitionSink::reference(const QString &label)
+{
+    if (referencedSet.contains(label)) return;
+    referencedSet.insert(label);
+    referencedFootnotes << label;
+}
+
+MarkdownDefinitions::MarkdownDefinitions() : m_data(std::make_shared<const Data>()) {}
+
+const MarkdownDefinitions &MarkdownDefinitions::empty()
+{
+    static const MarkdownDefinitions e;
+    return e;
+}
+
+namespace {
+bool hasDefinitionMark(const QString &s) { return s.contains(QLatin1String("]:")); }
+} // namespace
+
+MarkdownDefinitions MarkdownDefinitions::collect(const QString &text, const MarkdownHtml &html)
+{
+    if (!hasDefinitionMark(text)) return empty();
+    QString t = text;
+    if (t.contains(QLatin1Char('\r'))) {
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    return collectLines(t.split(QLatin1Char('\n')), html);
+}
+
+MarkdownDefinitions MarkdownDefinitions::collectLines(const QStringList &lines, const MarkdownHtml &html)
+{
+    bool any = false;
+    for (const QString &l : lines)
+        if (hasDefinitionMark(l)) { any = true; break; }
+    if (!any) return empty();
+    DefinitionSink sink = collectDefinitions(lines, html);
+    if (sink.links.isEmpty() && sink.definedFootnotes.isEmpty()) return empty();
+    auto d = std::make_shared<Data>();
+    d->links = sink.links;
+    d->linkOrder = sink.linkOrder;
+    int next = 1;
+    for (const QString &label : sink.referencedFootnotes)
+        if (sink.definedFootnotes.contains(label)) d->numbers.insert(label, next++);
+    d->footnotes = sink.definedFootnotes;
+    d->footnoteOrder = QStringList(sink.definedFootnotes.cbegin(), sink.definedFootnotes.cend());
+    d->footnoteOrder.sort();
+    MarkdownDefinitions r;
+    r.m_data = d;
+    return r;
+}
+
+DefinitionSink collectDefinitions(const QStringList &lines, const MarkdownHtml &html)
+{
+    DefinitionSink sink;
+    collectIntoSink(lines, html, sink);
+    return sink;
+}
+
+std::optional<MdLinkDefinition> MarkdownDefinitions::link(const QString &label) const
+{
+    if (!m_recorder && m_data->links.isEmpty()) return std::nullopt;
+    const QString key = normalizeLabel(label);
+    if (m_recorder) m_recorder->insert(QStringLiteral("l:") + key);
+    auto it = m_data->links.constFind(key);
+    if (it == m_data->links.cend()) return std::nullopt;
+    return it.value();
+}
+
+std::optional<int> MarkdownDefinitions::footnote(const QString &label) const
+{
+    if (!m_recorder && m_data->footnotes.isEmpty()) return std::nullopt;
+    const QString key = normalizeLabel(label);
+    if (m_recorder) m_recorder->insert(QStringLiteral("f:") + key);
+    auto it = m_data->numbers.constFind(key);
+    if (it == m_data->numbers.cend()) return std::nullopt;
+    return it.value();
+}
+
+bool MarkdownDefinitions::definesFootnote(const QString &label) const
+{
+    if (!m_recorder && m_data->footnotes.isEmpty()) return false;
+    const QString key = normalizeLabel(label);
+    if (m_recorder) m_recorder->insert(QStringLiteral("f:") + key);
+    return m_data->footnotes.contains(key);
+}
+
+MarkdownDefinitions MarkdownDefinitions::recording(QSet<QString> *recorder) const
+{
+    MarkdownDefinitions r = *this;
+    r.m_recorder = recorder;
+    return r;
+}
+
+QSet<QString> MarkdownDefinitions::changedKeys(const MarkdownDefinitions &other) const
+{
+    QSet<QString> out;
+    QSet<QString> labels;
+    for (auto it = m_data->links.cbegin(); it != m_data->links.cend(); ++it) labels.insert(it.key());
+    for (auto it = other.m_data->links.cbegin(); it != other.m_data->links.cend(); ++it) labels.insert(it.key());
+    for (const QString &l : labels) {
+        auto a = m_data->links.constFind(l), b = other.m_data->links.constFind(l);
+        const bool ha = a != m_data->links.cend(), hb = b != other.m_data->links.cend();
+        if (ha != hb || (ha && !(a.value() == b.value()))) out.insert(QStringLiteral("l:") + l);
+    }
+    QSet<QString> notes = m_data->footnotes;
+    notes.unite(other.m_data->footnotes);
+    for (const QString &l : notes) {
+        const auto na = m_data->numbers.value(l, 0), nb = other.m_data->numbers.value(l, 0);
+        const bool ia = m_data->footnotes.contains(l), ib = other.m_data->footnotes.contains(l);
+        if (na == nb && ia == ib) continue;
+        out.insert(QStringLiteral("f:") + l);
+    }
+    return out;
+}
+
+bool MarkdownDefinitions::operator==(const MarkdownDefinitions &o) const
+{
+    if (m_data == o.m_data) return true;
+    if (m_data->links.size() != o.m_data->links.size() || m_data->numbers != o.m_data->numbers ||
+        m_data->footnotes.size() != o.m_data->footnotes.size())
+        return false;
+    for (auto it = m_data->links.cbegin(); it != m_data->links.cend(); ++it) {
+        auto b = o.m_data->links.constFind(it.key());
+        if (b == o.m_data->links.cend() || !(b.value() == it.value())) return false;
+    }
+    for (const QString &l : m_data->footnotes)
+        if (!o.m_data->footnotes.contains(l)) return false;
+    return true;
+}
+
+size_t MarkdownDefinitions::hash() const
+{
+    return size_t(m_data->links.size()) * 1000003u ^ size_t(m_data->numbers.size()) * 7919u ^ size_t(m_data->footnotes.size());
+}
+
+QString normalizeLabel(const QString &label)
+{
+    QString s = mdTrim(label);
+    bool collapse = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const int c = s[i].unicode();
+        if (isUnicodeWhitespace(c) && (c != ' ' || (i + 1 < s.size() && isUnicodeWhitespace(s[i + 1].unicode())))) { collapse = true; break; }
+    }
+    if (collapse) {
+        QString r;
+        bool inWs = false;
+        for (QChar ch : s) {
+            if (isUnicodeWhitespace(ch.unicode())) {
+                if (!inWs) r += QLatin1Char(' ');
+                inWs = true;
+            } else {
+                r += ch;
+                inWs = false;
+            }
+        }
+        s = r;
+    }
+    s = s.toLower();
+    bool wide = false;
+    for (QChar ch : s)
+        if (ch.unicode() > 127) { wide = true; break; }
+    if (wide) {
+        s = s.toUpper().toLower();
+        s.replace(QChar(0xDF), QLatin1String("ss"));
+    }
+    return s;
+}
+
+QString unescapeBackslashes(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\\'))) return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size() && isAsciiPunctuation(text[i + 1].unicode())) {
+            out += text[i + 1];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+bool startsDefinition(QStringView line)
+{
+    const qsizetype f = firstNonSpaceTab(line);
+    if (f > 3 || f >= line.size() || line[f] != u'[') return false;
+    for (qsizetype j = f + 1; j < line.size(); ++j) {
+        if (line[j] == u'\\') { ++j; continue; }
+        if (line[j] == u'[') return false;
+        if (line[j] == u']') return j + 1 < line.size() && line[j + 1] == u':';
+    }
+    return false;
+}
+
+std::optional<LinkDefinitionMatch> linkDefinitionIn(const QStringList &lines, int index)
+{
+    if (index < 0 || index >= lines.size()) return std::nullopt;
+    const QString &first = lines[index];
+    const qsizetype f = firstNonSpaceTab(first);
+    if (f > 3 || f >= first.size() || first[f] != u'[') return std::nullopt;
+    QString joined = first;
+    for (int k = index + 1; k < lines.size() && k < index + 10; ++k) {
+        if (isBlank(lines[k])) break;
+        joined += QLatin1Char('\n') + lines[k];
+    }
+    const QStringView t(joined);
+    const qsizetype n = t.size();
+    qsizetype j = f + 1;
+    qsizetype close = -1;
+    while (j < n && j - f <= 1001) {
+        if (t[j] == u'\\') { j += 2; continue; }
+        if (t[j] == u'[') return std::nullopt;
+        if (t[j] == u']') { close = j; break; }
+        ++j;
+    }
+    if (close < 0 || close + 1 >= n || t[close + 1] != u':') return std::nullopt;
+    const QString raw = t.mid(f + 1, close - f - 1).toString();
+    if (isBlank(raw) || raw.startsWith(QLatin1Char('^')) || raw.size() >= 1000) return std::nullopt;
+    qsizetype i = close + 2;
+    auto skipSpaces = [&](qsizetype &p) { while (p < n && (t[p] == u' ' || t[p] == u'\t')) ++p; };
+    skipSpaces(i);
+    if (i < n && t[i] == u'\n') { ++i; skipSpaces(i); }
+    QString dest;
+    if (i < n && t[i] == u'<') {
+        qsizetype k = i + 1;
+        while (k < n && t[k] != u'>') {
+            if (t[k] == u'\\' && k + 1 < n) { k += 2; continue; }
+            if (t[k] == u'\n' || t[k] == u'<') return std::nullopt;
+            ++k;
+        }
+        if (k >= n) return std::nullopt;
+        dest = t.mid(i + 1, k - i - 1).toString();
+        i = k + 1;
+    } else {
+        qsizetype k = i;
+        int depth = 0;
+        while (k < n && t[k].unicode() > 32) {
+            if (t[k] == u'\\' && k + 1 < n && t[k + 1] != u'\n') { k += 2; continue; }
+            if (t[k] == u'(') { if (++depth > 32) return std::nullopt; }
+            else if (t[k] == u')') { if (depth == 0) break; --depth; }
+            ++k;
+        }
+        if (depth != 0 || k == i) return std::nullopt;
+        // A ")" at depth 0 is no part of a bare destination and is text after it.
+        dest = t.mid(i, k - i).toString();
+        i = k;
+    }
+    const qsizetype destEnd = i;
+    auto endsLine = [&](qsizetype p) { skipSpaces(p); return p >= n || t[p] == u'\n'; };
+    const bool canEnd = endsLine(destEnd);
+    auto lineAfter = [&](qsizetype pos) {
+        int lf = 0;
+        for (qsizetype k = 0; k < pos && k < n; ++k)
+            if (t[k] == u'\n') ++lf;
+        return index + lf + 1;
+    };
+    const MdLinkDefinition plain{decodeEntities(unescapeBackslashes(dest)), std::nullopt};
+    qsizetype p = destEnd;
+    const qsizetype before = p;
+    skipSpaces(p);
+    if (p < n && t[p] == u'\n') { ++p; skipSpaces(p); }
+    if (p >= n || p == before) {
+        if (canEnd) return LinkDefinitionMatch{plain, raw, lineAfter(destEnd)};
+        return std::nullopt;
+    }
+    const QChar open = t[p];
+    if (open == u'"' || open == u'\'' || open == u'(') {
+        const QChar closeCh = open == u'(' ? QChar(u')') : open;
+        qsizetype k = p + 1;
+        bool bad = false;
+        while (k < n && t[k] != closeCh) {
+            if (t[k] == u'\\' && k + 1 < n) { k += 2; continue; }
+            if (open == u'(' && t[k] == u'(') { bad = true; break; }
+            ++k;
+        }
+        if (!bad && k < n && endsLine(k + 1)) {
+            const QString title = decodeEntities(unescapeBackslashes(t.mid(p + 1, k - p - 1).toString()));
+            return LinkDefinitionMatch{MdLinkDefinition{plain.destination, title}, raw, lineAfter(k + 1)};
+        }
+    }
+    if (canEnd) return LinkDefinitionMatch{plain, raw, lineAfter(destEnd)};
+    return std::nullopt;
+}
+
+namespace {
+bool interruptsParagraph(QStringView line)
+{
+    const QString lt = mdTrimLeft(line);
+    if (fenceOpen(lt) || lt.startsWith(QLatin1String("\\[")) || isHeading(lt) || isHr(line) || lt.startsWith(QLatin1Char('>')))
+        return true;
+    if (auto m = listMarkerAt(line)) return !m->empty && (!m->ordered || m->start == 1);
+    return false;
+}
+} // namespace
+
+std::optional<FootnoteDefinitionMatch> footnoteDefinitionAt(const QStringList &lines, int index)
+{
+    if (index < 0 || index >= lines.size()) return std::nullopt;
+    const QString &line = lines[index];
+    const qsizetype f = firstNonSpaceTab(line);
+    if (f > 3 || f + 1 >= line.size() || line[f] != u'[' || line[f + 1] != u'^') return std::nullopt;
+    const qsizetype close = line.indexOf(QLatin1Char(']'), f + 2);
+    if (close < 0 || close == f + 2 || close + 1 >= line.size() || line[close + 1] != u':') return std::nullopt;
+    const QString label = line.mid(f + 2, close - f - 2);
+    for (QChar ch : label)
+        if (isUnicodeWhitespace(ch.unicode()) || ch == u'[') return std::nullopt;
+    FootnoteDefinitionMatch m;
+    m.rawLabel = label;
+    QString firstContent = line.mid(close + 2);
+    if (firstContent.startsWith(QLatin1Char(' ')) || firstContent.startsWith(QLatin1Char('\t'))) firstContent.remove(0, 1);
+    m.lines << firstContent;
+    const int n = int(lines.size());
+    int j = index + 1;
+    while (j < n) {
+        const QString &l = lines[j];
+        if (!isBlank(l)) {
+            if (indentation(l) < 4 && (startsDefinition(l) || interruptsParagraph(l))) break;
+            m.lines << stripIndent(l, 4);
+            ++j;
+            continue;
+        }
+        int k = j;
+        while (k < n && isBlank(lines[k])) ++k;
+        if (k >= n || indentation(lines[k]) < 4) break;
+        for (; j < k; ++j) m.lines << QString();
+    }
+    while (m.lines.size() > 1 && isBlank(m.lines.last())) m.lines.removeLast();
+    m.next = j;
+    // Trailing blank lines belong to nothing.
+    return m;
+}
+
+std::pair<int, QString> htmlCommentEnd(const QStringList &lines, int index)
+{
+    const int n = int(lines.size());
+    for (int l = index; l < n; ++l) {
+        qsizetype from = 0;
+        if (l == index) {
+            const qsizetype open = lines[l].indexOf(QLatin1String("<!--"));
+            from = open < 0 ? 0 : open + 4;
+        }
+        const qsizetype hit = lines[l].indexOf(QLatin1String("-->"), from);
+        if (hit >= 0) return {l + 1, lines[l].mid(hit + 3)};
+    }
+    return {n, QString()};
+}
+
+void scanFootnoteReferences(QStringView text, DefinitionSink &sink)
+{
+    if (!text.contains(QLatin1String("[^"))) return;
+    CodeSpanFinder spans(text);
+    qsizetype i = 0;
+    qsizetype nextClose = -2;
+    while (i < text.size()) {
+        const QChar c = text[i];
+        if (c == u'\\') { i += 2; continue; }
+        if (c == u'`') {
+            const int n = spans.runLength(i);
+            if (auto s = spans.at(i)) i = s->closeAt + n;
+            else i += n;
+            continue;
+        }
+        if (c == u'[' && i + 1 < text.size() && text[i + 1] == u'^') {
+            if (nextClose != -1 && nextClose < i + 2) nextClose = text.indexOf(u']', i + 2);
+            const qsizetype close = nextClose;
+            if (close > i + 2 && !(close + 1 < text.size() && text[close + 1] == u'(')) {
+                const QStringView label = text.mid(i + 2, close - i - 2);
+                bool ok = true;
+                for (QChar ch : label)
+                    if (isUnicodeWhitespace(ch.unicode()) || ch == u'[') { ok = false; break; }
+                if (ok) {
+                    sink.reference(normalizeLabel(label.toString()));
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        ++i;
+    }
+}
+
+} // namespace vellum

@@ -1,0 +1,1022 @@
+#include "vellum/plusparse/inline_parser.h"
+
+#include "vellum/plusparse/chars.h"
+#include "vellum/plusparse/definitions.h"
+#include "vellum/plusparse/entities.h"
+#include "vellum/plusparse/html_tags.h"
+#include "vellum/plusparse/scanner.h"
+
+#include <QHash>
+#include <cmath>
+#include <memory>
+#include <vector>
+#include <unordered_map>
+
+namespace vellum {
+
+namespace {
+
+bool isTrigger(QChar ch)
+{
+    switch (ch.unicode()) {
+    case '!': case '&': case '*': case '_': case '<': case '[': case ']': case '~': case '`': case '\\': case '\n':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool intrawordUnderscore(QStringView t, qsizetype i)
+{
+    return t[i] == u'_' && i > 0 && i + 1 < t.size() && isAsciiAlnum(t[i - 1].unicode()) && isAsciiAlnum(t[i + 1].unicode());
+}
+
+qsizetype nextTrigger(QStringView t, qsizetype i)
+{
+    while (i < t.size() && (!isTrigger(t[i]) || intrawordUnderscore(t, i))) ++i;
+    return i;
+}
+
+struct Item {
+    Item *prev = nullptr;
+    Item *next = nullptr;
+    bool isNode = false;
+    int depth = 0;
+    QString text;
+    MdNodePtr node;
+};
+
+struct Delim {
+    Item *item;
+    char16_t ch;
+    int remaining;
+    int length;
+    bool canOpen, canClose;
+    Delim *prev = nullptr;
+    Delim *next = nullptr;
+    long seq = 0;
+    bool inList = true;
+};
+
+struct Bracket {
+    Item *item;
+    bool image;
+    qsizetype labelStart;
+    Bracket *prev;
+    long bottomSeq;
+    bool active = true;
+    bool bracketAfter = false;
+    long seq = 0;
+};
+
+// Stable storage for the parse's items, delimiters and brackets: one allocation per 64.
+template <class T> class Pool {
+public:
+    T *make()
+    {
+        if (m_used == kChunk) {
+            m_chunks.push_back(std::make_unique<T[]>(kChunk));
+            m_used = 0;
+        }
+        return &m_chunks.back()[m_used++];
+    }
+
+private:
+    static constexpr size_t kChunk = 64;
+    std::vector<std::unique_ptr<T[]>> m_chunks;
+    size_t m_used = kChunk;
+};
+
+class BareUrls {
+public:
+    explicit BareUrls(QStringView t) : m_t(t) {}
+    bool contains(qsizetype index)
+    {
+        for (qsizetype i = m_scanned; i < index && i < m_t.size(); ++i) {
+            const int c = m_t[i].unicode();
+            if (isUnicodeWhitespace(c)) {
+                m_wordStart = i + 1;
+                m_inUrl = false;
+            } else if (c == '/' && !m_inUrl && i - 2 >= m_wordStart && m_t[i - 1] == u'/' && m_t[i - 2] == u':') {
+                m_inUrl = true;
+            }
+        }
+        if (index > m_scanned) m_scanned = index;
+        if (m_inUrl) return true;
+        return index - m_wordStart >= 4 && m_t.mid(m_wordStart, 4).compare(QLatin1String("www."), Qt::CaseInsensitive) == 0;
+    }
+
+private:
+    QStringView m_t;
+    qsizetype m_scanned = 0;
+    qsizetype m_wordStart = 0;
+    bool m_inUrl = false;
+};
+
+MdNodePtr makeStyled(char16_t ch, int used, MdNodes nodes)
+{
+    if (ch == '~') return std::make_shared<MdStrike>(std::move(nodes));
+    if (used == 2) return std::make_shared<MdBold>(std::move(nodes));
+    return std::make_shared<MdItalic>(std::move(nodes));
+}
+
+std::optional<double> plainNumber(const QString &v)
+{
+    bool ok = false;
+    const double d = v.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+class InlineParser {
+public:
+    InlineParser(const QString &text, const MarkdownDefinitions &defs, const MarkdownHtml &html, int depthBudget)
+        : m_src(text), m_t(m_src), m_defs(defs), m_html(html), m_urls(m_t), m_codeSpans(m_t), m_budget(depthBudget) {}
+
+    MdNodes run(int *maxDepth);
+
+private:
+    // Item list.
+    Item *newText(const QString &s) { Item *it = m_items.make(); it->text = s; return it; }
+    Item *newNode(MdNodePtr n, int depth) { Item *it = m_items.make(); it->isNode = true; it->node = std::move(n); it->depth = depth; return it; }
+    void flush() { if (!m_pending.isEmpty()) { appendRaw(newText(m_pending)); m_pending.clear(); } }
+    void appendRaw(Item *it)
+    {
+        it->prev = m_last;
+        it->next = nullptr;
+        if (m_last) m_last->next = it; else m_first = it;
+        m_last = it;
+    }
+    void append(Item *it) { flush(); appendRaw(it); }
+    void appendNode(MdNodePtr n, int depth = 1) { append(newNode(std::move(n), depth)); }
+    void unlink(Item *it)
+    {
+        if (it->prev) it->prev->next = it->next; else m_first = it->next;
+        if (it->next) it->next->prev = it->prev; else m_last = it->prev;
+        it->prev = it->next = nullptr;
+    }
+    void insertAfter(Item *at, Item *node)
+    {
+        node->prev = at;
+        node->next = at->next;
+        if (at->next) at->next->prev = node; else m_last = node;
+        at->next = node;
+    }
+    MdNodes nodes(Item *first, Item *stop, int *maxDepth = nullptr);
+    MdNodes takeBetween(Item *after, Item *stop, int *maxDepth);
+    int depthBetween(Item *after, Item *stop) const
+    {
+        int d = 0;
+        for (Item *it = after->next; it && it != stop; it = it->next) d = std::max(d, it->depth);
+        return d;
+    }
+
+    // Delimiters and brackets.
+    void pushDelimiter(Delim *d)
+    {
+        d->seq = ++m_seq;
+        d->prev = m_delimTop;
+        if (m_delimTop) m_delimTop->next = d;
+        m_delimTop = d;
+    }
+    void removeDelimiter(Delim *d)
+    {
+        if (!d->inList) return;
+        d->inList = false;
+        if (d->prev) d->prev->next = d->next;
+        if (d->next) d->next->prev = d->prev; else m_delimTop = d->prev;
+        d->prev = d->next = nullptr;
+    }
+    void removeDelimitersAbove(long bottomSeq)
+    {
+        while (m_delimTop && m_delimTop->seq > bottomSeq) removeDelimiter(m_delimTop);
+    }
+    void pushBracket(Item *it, bool image, qsizetype labelStart)
+    {
+        if (m_bracketTop) m_bracketTop->bracketAfter = true;
+        Bracket *b = m_brackets.make();
+        *b = Bracket{it, image, labelStart, m_bracketTop, m_delimTop ? m_delimTop->seq : 0};
+        m_bracketTop = b;
+        m_bracketTop->seq = ++m_seq;
+    }
+    void popBracket() { if (m_bracketTop) m_bracketTop = m_bracketTop->prev; }
+    void processEmphasis(long bottomSeq);
+
+    // Handlers.
+    qsizetype delimiterRun(qsizetype i);
+    qsizetype strikeRun(qsizetype i);
+    qsizetype closeBracket(qsizetype i);
+    qsizetype backslash(qsizetype i);
+    qsizetype lineBreak(qsizetype i);
+    qsizetype codeSpan(qsizetype i);
+    qsizetype angle(qsizetype i);
+    qsizetype htmlTag(const ParsedHtmlTag &tag, qsizetype i);
+    qsizetype entity(qsizetype i);
+
+    struct Target { qsizetype end; QString destination; };
+    std::optional<Target> strictTarget(qsizetype p);
+    std::optional<Target> inlineTarget(qsizetype p, const Bracket &b, qsizetype labelEnd);
+    std::optional<std::pair<QString, qsizetype>> referenceAt(qsizetype q);
+    MdNodePtr linkOrImage(Bracket *b, const QString &dest, int *depth);
+    MdNodePtr extension(Bracket *b, QStringView label);
+    qsizetype mathCloser(qsizetype s, bool paren);
+    // The first character at or after s that gives a formula body content (-1: none), memoised
+    // so that many openers before one far closer do not each rescan the text between.
+    qsizetype nextMathChar(qsizetype s)
+    {
+        if (m_mathCharFrom >= 0 && m_mathCharFrom <= s && (m_mathChar < 0 || s <= m_mathChar)) return m_mathChar;
+        qsizetype j = s;
+        while (j < m_t.size() && !isMathBody(m_t.mid(j, 1))) ++j;
+        m_mathCharFrom = s;
+        m_mathChar = j < m_t.size() ? j : -1;
+        return m_mathChar;
+    }
+    qsizetype m_mathCharFrom = -1, m_mathChar = -1;
+    std::optional<std::pair<qsizetype, qsizetype>> closeTag(const QString &name, qsizetype from, bool nested);
+    MdNodes parseNested(const QString &text, int *depth);
+    void splice(const MdNodes &ns, int depth);
+
+    bool canOpen(qsizetype i, qsizetype n, QChar c);
+    bool canClose(qsizetype i, qsizetype n, QChar c);
+
+    const QString m_src;
+    QStringView m_t;
+    const MarkdownDefinitions &m_defs;
+    const MarkdownHtml &m_html;
+    BareUrls m_urls;
+    CodeSpanFinder m_codeSpans;
+    int m_budget;
+
+    Pool<Item> m_items;
+    Pool<Delim> m_delims;
+    Pool<Bracket> m_brackets;
+    Item *m_first = nullptr;
+    Item *m_last = nullptr;
+    Delim *m_delimTop = nullptr;
+    Bracket *m_bracketTop = nullptr;
+    long m_seq = 0;
+    long m_bracketFloor = 0; // brackets at or below this sequence can no longer form links
+    QString m_pending;
+
+    qsizetype m_parenMemo = -1, m_bracketMemo = -1;          // no closer at or after
+    qsizetype m_parenFrom = -1, m_parenFound = -1, m_bracketFrom = -1, m_bracketFound = -1;
+    qsizetype m_closeParen = -2, m_lineFeed = -2;
+    qsizetype m_commentEnd = -2, m_commentFrom = -1;
+    qsizetype m_nextGt = -2;
+    QHash<QString, qsizetype> m_lastClose;
+};
+
+MdNodes InlineParser::nodes(Item *first, Item *stop, int *maxDepth)
+{
+    MdNodes out;
+    QString text;
+    int d = 0;
+    for (Item *it = first; it && it != stop; it = it->next) {
+        d = std::max(d, it->depth);
+        if (!it->isNode) {
+            text += it->text;
+            continue;
+        }
+        if (!text.isEmpty()) {
+            out.push_back(std::make_shared<MdText>(text));
+            text.clear();
+        }
+        out.push_back(it->node);
+    }
+    if (!text.isEmpty())
+        out.push_back(std::make_shared<MdText>(text));
+    if (maxDepth) *maxDepth = d;
+    return out;
+}
+
+MdNodes InlineParser::takeBetween(Item *after, Item *stop, int *maxDepth)
+{
+    MdNodes out = nodes(after->next, stop, maxDepth);
+    Item *it = after->next;
+    while (it && it != stop) {
+        Item *n = it->next;
+        unlink(it);
+        it = n;
+    }
+    return out;
+}
+
+bool InlineParser::canOpen(qsizetype i, qsizetype n, QChar c)
+{
+    const int next = codePointAt(m_t, i + n);
+    if (next < 0 || isUnicodeWhitespace(next)) return false;
+    if (c == u'*' && n >= 2) return true;
+    const int prev = codePointBefore(m_t, i);
+    const bool prevSpace = prev < 0 || isUnicodeWhitespace(prev);
+    const bool left = !isUnicodePunctuation(next) || prevSpace || isUnicodePunctuation(prev);
+    if (!left) return false;
+    if (c == u'*') return true;
+    return (prevSpace || isUnicodePunctuation(prev)) && !m_urls.contains(i);
+}
+
+bool InlineParser::canClose(qsizetype i, qsizetype n, QChar c)
+{
+    const int prev = codePointBefore(m_t, i);
+    if (prev < 0 || isUnicodeWhitespace(prev)) return false;
+    if (c == u'*' && n >= 2) return true;
+    const int next = codePointAt(m_t, i + n);
+    const bool nextSpace = next < 0 || isUnicodeWhitespace(next);
+    const bool right = !isUnicodePunctuation(prev) || nextSpace || isUnicodePunctuation(next);
+    if (!right) return false;
+    if (c == u'*') return true;
+    return nextSpace || isUnicodePunctuation(next);
+}
+
+qsizetype InlineParser::delimiterRun(qsizetype i)
+{
+    const QChar c = m_t[i];
+    qsizetype n = 0;
+    while (i + n < m_t.size() && m_t[i + n] == c) ++n;
+    const bool o = canOpen(i, n, c), cl = canClose(i, n, c);
+    Item *it = newText(m_t.mid(i, n).toString());
+    append(it);
+    if (o || cl) {
+        const int len = int(std::min<qsizetype>(n, 1 << 28));
+        Delim *d = m_delims.make();
+        *d = Delim{it, c.unicode(), len, len, o, cl};
+        pushDelimiter(d);
+    }
+    return i + n;
+}
+
+qsizetype InlineParser::strikeRun(qsizetype i)
+{
+    qsizetype n = 0;
+    while (i + n < m_t.size() && m_t[i + n] == u'~') ++n;
+    if (n != 2) {
+        m_pending += m_t.mid(i, n);
+        return i + n;
+    }
+    Item *it = newText(QStringLiteral("~~"));
+    append(it);
+    Delim *d = m_delims.make();
+    *d = Delim{it, u'~', 2, 2, true, true};
+    pushDelimiter(d);
+    return i + 2;
+}
+
+void InlineParser::processEmphasis(long bottomSeq)
+{
+    std::unordered_map<int, Delim *> openersBottom;
+    if (!m_delimTop || m_delimTop->seq <= bottomSeq) return;
+    Delim *closer = m_delimTop;
+    while (closer->prev && closer->prev->seq > bottomSeq) closer = closer->prev;
+    while (closer) {
+        if (!closer->canClose) {
+            closer = closer->next;
+            continue;
+        }
+        const int key = int(closer->ch) * 8 + (closer->canOpen ? 4 : 0) + closer->length % 3;
+        auto found = openersBottom.find(key);
+        const bool hasSearchBottom = found != openersBottom.end();
+        Delim *searchBottom = hasSearchBottom ? found->second : nullptr;
+        Delim *opener = closer->prev;
+        bool matched = false;
+        while (opener && opener->seq > bottomSeq && !(hasSearchBottom && opener == searchBottom)) {
+            if (opener->ch == closer->ch && opener->canOpen &&
+                (closer->ch == u'~' || (!closer->canOpen && !opener->canClose) || closer->length % 3 == 0 ||
+                 (closer->length + opener->length) % 3 != 0)) {
+                matched = true;
+                break;
+            }
+            opener = opener->prev;
+        }
+        if (!matched) {
+            openersBottom[key] = closer->prev;
+            Delim *next = closer->next;
+            if (!closer->canOpen) removeDelimiter(closer);
+            closer = next;
+            continue;
+        }
+        const int inner = depthBetween(opener->item, closer->item);
+        if (inner + 1 > m_budget) {
+            // Too deep: nothing at or below this closer may pair any more, so no later
+            // match can enclose (and rescan) this stretch.
+            Delim *next = closer->next;
+            Delim *d = closer;
+            while (d && d->seq > bottomSeq) {
+                Delim *p = d->prev;
+                removeDelimiter(d);
+                d = p;
+            }
+            closer = next;
+            continue;
+        }
+        const int used = (closer->ch == u'~' || (opener->remaining >= 2 && closer->remaining >= 2)) ? 2 : 1;
+        opener->remaining -= used;
+        closer->remaining -= used;
+        opener->item->text.chop(used);
+        closer->item->text.remove(0, used);
+        MdNodes ns = takeBetween(opener->item, closer->item, nullptr);
+        insertAfter(opener->item, newNode(makeStyled(closer->ch, used, std::move(ns)), inner + 1));
+        for (Delim *d = closer->prev; d && d != opener;) {
+            Delim *p = d->prev;
+            removeDelimiter(d);
+            d = p;
+        }
+        if (opener->remaining == 0) {
+            unlink(opener->item);
+            removeDelimiter(opener);
+        }
+        if (closer->remaining != 0) continue;
+        Delim *next = closer->next;
+        unlink(closer->item);
+        removeDelimiter(closer);
+        closer = next;
+    }
+    removeDelimitersAbove(bottomSeq);
+}
+
+std::optional<InlineParser::Target> InlineParser::strictTarget(qsizetype p)
+{
+    const qsizetype n = m_t.size();
+    auto skipWs = [&](qsizetype &i) {
+        const qsizetype s = i;
+        while (i < n && (m_t[i] == u' ' || m_t[i] == u'\t' || m_t[i] == u'\n')) ++i;
+        return i > s;
+    };
+    qsizetype i = p + 1;
+    skipWs(i);
+    if (i >= n) return std::nullopt;
+    QString dest;
+    if (m_t[i] == u'<') {
+        qsizetype j = i + 1;
+        while (j < n && m_t[j] != u'>') {
+            if (m_t[j] == u'\\' && j + 1 < n) { j += 2; continue; }
+            if (m_t[j] == u'\n' || m_t[j] == u'<') return std::nullopt;
+            ++j;
+        }
+        if (j >= n) return std::nullopt;
+        dest = m_t.mid(i + 1, j - i - 1).toString();
+        i = j + 1;
+    } else {
+        qsizetype j = i;
+        int depth = 0;
+        while (j < n && m_t[j].unicode() >= 33) {
+            const QChar c = m_t[j];
+            if (c == u'\\' && j + 1 < n && isAsciiPunctuation(m_t[j + 1].unicode())) { j += 2; continue; }
+            if (c == u'(') { if (++depth > 32) return std::nullopt; }
+            else if (c == u')') { if (depth == 0) break; --depth; }
+            ++j;
+        }
+        if (depth != 0) return std::nullopt;
+        dest = m_t.mid(i, j - i).toString();
+        i = j;
+    }
+    const bool skipped = skipWs(i);
+    if (skipped && i < n && (m_t[i] == u'"' || m_t[i] == u'\'' || m_t[i] == u'(')) {
+        const QChar open = m_t[i];
+        const QChar close = open == u'(' ? QChar(u')') : open;
+        qsizetype j = i + 1;
+        while (j < n && m_t[j] != close) {
+            if (m_t[j] == u'\\' && j + 1 < n) { j += 2; continue; }
+            if (open == u'(' && m_t[j] == u'(') return std::nullopt;
+            ++j;
+        }
+        if (j >= n) return std::nullopt;
+        i = j + 1;
+        skipWs(i);
+    }
+    if (i >= n || m_t[i] != u')') return std::nullopt;
+    return Target{i + 1, decodeEntities(unescapeBackslashes(dest))};
+}
+
+std::optional<InlineParser::Target> InlineParser::inlineTarget(qsizetype p, const Bracket &b, qsizetype labelEnd)
+{
+    if (auto s = strictTarget(p)) return s;
+    if (m_closeParen != -1 && m_closeParen < p + 1) m_closeParen = m_t.indexOf(u')', p + 1);
+    if (m_lineFeed != -1 && m_lineFeed < p + 1) m_lineFeed = m_t.indexOf(u'\n', p + 1);
+    if (m_closeParen < 0 || (m_lineFeed >= 0 && m_lineFeed < m_closeParen)) return std::nullopt;
+    qsizetype j = p + 1;
+    int depth = 0;
+    qsizetype end = -1;
+    while (j < m_t.size()) {
+        const QChar c = m_t[j];
+        if (c == u'\n') return std::nullopt;
+        if (c == u'\\') { j += 2; continue; }
+        if (c == u'(') { if (++depth > 32) return std::nullopt; }
+        else if (c == u')') {
+            if (depth == 0) { end = j; break; }
+            --depth;
+        }
+        ++j;
+    }
+    if (end < 0) return std::nullopt;
+    const QString dest = mdTrim(m_t.mid(p + 1, end - p - 1));
+    if (dest.isEmpty() || dest.startsWith(QLatin1Char('<'))) return std::nullopt;
+    const qsizetype labelLen = labelEnd - b.labelStart;
+    if (labelLen < 1000 && m_defs.link(m_t.mid(b.labelStart, labelLen).toString())) return std::nullopt;
+    return Target{end + 1, decodeEntities(unescapeBackslashes(dest))};
+}
+
+std::optional<std::pair<QString, qsizetype>> InlineParser::referenceAt(qsizetype q)
+{
+    if (q >= m_t.size() || m_t[q] != u'[') return std::nullopt;
+    qsizetype j = q + 1;
+    while (j < m_t.size() && j - q <= 1000) {
+        const QChar c = m_t[j];
+        if (c == u'\\') { j += 2; continue; }
+        if (c == u'[') return std::nullopt;
+        if (c == u']') {
+            const QString label = m_t.mid(q + 1, j - q - 1).toString();
+            if (!label.isEmpty() && isBlank(label)) return std::nullopt;
+            return std::make_pair(label, j + 1);
+        }
+        ++j;
+    }
+    return std::nullopt;
+}
+
+bool isExtensionLabel(QStringView label)
+{
+    if (label.startsWith(u'^')) return true;
+    if (label.isEmpty()) return false;
+    for (QChar c : label)
+        if (!isAsciiDigit(c.unicode())) return false;
+    return true;
+}
+
+MdNodePtr InlineParser::linkOrImage(Bracket *b, const QString &dest, int *depth)
+{
+    processEmphasis(b->bottomSeq);
+    int inner = 0;
+    MdNodes ns = takeBetween(b->item, nullptr, &inner);
+    *depth = inner + 1;
+    if (b->image) {
+        const QString alt = plainText(ns);
+        std::optional<double> w, h;
+        const QString t = alt.trimmed();
+        const qsizetype x = t.indexOf(QLatin1Char('x'));
+        if (x >= 0) {
+            auto digits = [](QStringView s) { for (QChar c : s) if (!isAsciiDigit(c.unicode())) return false; return true; };
+            const QStringView l = QStringView(t).left(x), r = QStringView(t).mid(x + 1);
+            if (digits(l) && digits(r) && (!l.isEmpty() || !r.isEmpty())) {
+                // Digit runs too long for a finite double give no size.
+                if (!l.isEmpty()) w = plainNumber(l.toString());
+                if (!r.isEmpty()) h = plainNumber(r.toString());
+            }
+        }
+        return std::make_shared<MdImage>(dest, alt, w, h);
+    }
+    return std::make_shared<MdLink>(std::move(ns), dest, false);
+}
+
+MdNodePtr InlineParser::extension(Bracket *b, QStringView label)
+{
+    bool digits = !label.isEmpty();
+    for (QChar c : label)
+        if (!isAsciiDigit(c.unicode())) { digits = false; break; }
+    if (digits) {
+        int d;
+        takeBetween(b->item, nullptr, &d);
+        removeDelimitersAbove(b->bottomSeq);
+        std::optional<QString> url;
+        if (auto def = m_defs.link(label.toString())) url = def->destination;
+        return std::make_shared<MdSourceTag>(label.toString(), url);
+    }
+    if (label.size() >= 2 && label[0] == u'^') {
+        const QStringView rest = label.mid(1);
+        for (qsizetype k = 0; k < rest.size(); ++k) {
+            const int cp = rest[k].unicode();
+            if (isUnicodeWhitespace(cp) || cp == '[') return nullptr;
+        }
+        if (auto num = m_defs.footnote(rest.toString())) {
+            int d;
+            takeBetween(b->item, nullptr, &d);
+            removeDelimitersAbove(b->bottomSeq);
+            return std::make_shared<MdFootnoteReference>(*num);
+        }
+    }
+    return nullptr;
+}
+
+qsizetype InlineParser::closeBracket(qsizetype i)
+{
+    Bracket *b = m_bracketTop;
+    if (!b) {
+        m_pending += QLatin1Char(']');
+        return i + 1;
+    }
+    if (!b->active || b->seq <= m_bracketFloor) {
+        popBracket();
+        m_pending += QLatin1Char(']');
+        return i + 1;
+    }
+    flush();
+    const qsizetype labelLen = i - b->labelStart;
+    const QStringView labelView = m_t.mid(b->labelStart, labelLen);
+    MdNodePtr node;
+    int depth = 1;
+    qsizetype cont = i + 1;
+    auto tooDeep = [&]() { return depthBetween(b->item, nullptr) + 1 > m_budget; };
+    if (i + 1 < m_t.size() && m_t[i + 1] == u'(') {
+        if (auto target = inlineTarget(i + 1, *b, i)) {
+            if (tooDeep()) {
+                m_bracketFloor = m_seq;
+                popBracket();
+                m_pending += QLatin1Char(']');
+                return i + 1;
+            }
+            node = linkOrImage(b, target->destination, &depth);
+            cont = target->end;
+        }
+    }
+    if (!node) {
+        auto ref = referenceAt(i + 1);
+        bool explicitRef = false;
+        std::optional<QString> lookup;
+        if (ref && !ref->first.isEmpty()) {
+            lookup = ref->first;
+            explicitRef = true;
+        } else if (!b->bracketAfter && labelLen < 1000 && !isExtensionLabel(labelView)) {
+            lookup = labelView.toString();
+        }
+        if (lookup && lookup->size() < 1000) {
+            if (auto def = m_defs.link(*lookup)) {
+                if (tooDeep()) {
+                    m_bracketFloor = m_seq;
+                    popBracket();
+                    m_pending += QLatin1Char(']');
+                    return i + 1;
+                }
+                node = linkOrImage(b, def->destination, &depth);
+                cont = ref ? ref->second : i + 1;
+            }
+        }
+        if (!node && explicitRef && !isExtensionLabel(labelView)) {
+            popBracket();
+            m_pending += QLatin1Char(']');
+            return i + 1;
+        }
+    }
+    if (!node && !b->image) {
+        node = extension(b, labelView);
+        cont = i + 1;
+    }
+    if (!node) {
+        popBracket();
+        m_pending += QLatin1Char(']');
+        return i + 1;
+    }
+    insertAfter(b->item, newNode(node, depth));
+    unlink(b->item);
+    const bool wasImage = b->image;
+    popBracket();
+    if (!wasImage && node->kind == MdKind::Link) {
+        for (Bracket *e = m_bracketTop; e; e = e->prev) {
+            if (e->image) continue;
+            if (!e->active) break; // everything below was deactivated by an earlier link
+            e->active = false;
+        }
+    }
+    return cont;
+}
+
+qsizetype InlineParser::mathCloser(qsizetype s, bool paren)
+{
+    qsizetype &memo = paren ? m_parenMemo : m_bracketMemo;
+    qsizetype &from = paren ? m_parenFrom : m_bracketFrom;
+    qsizetype &found = paren ? m_parenFound : m_bracketFound;
+    if (memo != -1 && s >= memo) return -1;
+    if (found >= 0 && from <= s && s <= found) return found;
+    const qsizetype k = m_t.indexOf(paren ? QLatin1String("\\)") : QLatin1String("\\]"), s);
+    if (k < 0) memo = s;
+    from = s;
+    found = k;
+    return k;
+}
+
+qsizetype InlineParser::backslash(qsizetype i)
+{
+    if (i + 1 >= m_t.size()) {
+        m_pending += QLatin1Char('\\');
+        return i + 1;
+    }
+    const QChar c = m_t[i + 1];
+    if (c == u'(' || c == u'[') {
+        const qsizetype k = mathCloser(i + 2, c == u'(');
+        const qsizetype mc = k >= 0 ? nextMathChar(i + 2) : -1;
+        if (mc >= 0 && mc < k) {
+            const QString body = mdTrim(m_t.mid(i + 2, k - i - 2));
+            {
+                if (c == u'(') appendNode(std::make_shared<MdInlineLatex>(body));
+                else appendNode(std::make_shared<MdBlockLatex>(body));
+                return k + 2;
+            }
+        }
+    }
+    if (c == u'\n') {
+        appendNode(MdLineBreak::shared());
+        qsizetype j = i + 2;
+        while (j < m_t.size() && (m_t[j] == u' ' || m_t[j] == u'\t')) ++j;
+        return j;
+    }
+    if (isAsciiPunctuation(c.unicode())) {
+        m_pending += c;
+        return i + 2;
+    }
+    m_pending += QLatin1Char('\\');
+    return i + 1;
+}
+
+qsizetype InlineParser::lineBreak(qsizetype i)
+{
+    qsizetype spaces = 0;
+    while (i - spaces - 1 >= 0 && m_t[i - spaces - 1] == u' ') ++spaces;
+    m_pending.chop(std::min<qsizetype>(spaces, m_pending.size()));
+    if (spaces >= 2) appendNode(MdLineBreak::shared());
+    else m_pending += QLatin1Char('\n');
+    flush();
+    qsizetype j = i + 1;
+    while (j < m_t.size() && (m_t[j] == u' ' || m_t[j] == u'\t')) ++j;
+    return j;
+}
+
+qsizetype InlineParser::codeSpan(qsizetype i)
+{
+    const int n = m_codeSpans.runLength(i);
+    if (auto span = m_codeSpans.at(i)) {
+        appendNode(std::make_shared<MdInlineCode>(codeSpanContent(m_t.mid(i + n, span->closeAt - i - n))));
+        return span->closeAt + n;
+    }
+    m_pending += m_t.mid(i, n);
+    return i + n;
+}
+
+qsizetype InlineParser::entity(qsizetype i)
+{
+    if (!m_urls.contains(i)) {
+        if (auto e = entityAt(m_t, i)) {
+            m_pending += e->text;
+            return e->end;
+        }
+    }
+    m_pending += QLatin1Char('&');
+    return i + 1;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> InlineParser::closeTag(const QString &name, qsizetype from, bool nested)
+{
+    auto it = m_lastClose.find(name);
+    if (it == m_lastClose.end()) {
+        qsizetype last = -1;
+        qsizetype k = m_t.size();
+        while (k > 0 && (k = m_t.lastIndexOf(QLatin1String("</"), k - 1)) >= 0) {
+            auto tag = htmlTagAt(m_t, k);
+            if (tag && tag->closing && tag->name == name) { last = k; break; }
+            if (k == 0) break;
+        }
+        it = m_lastClose.insert(name, last);
+    }
+    if (it.value() < from) return std::nullopt;
+    return matchingCloseTag(m_t, name, from, nested);
+}
+
+MdNodes InlineParser::parseNested(const QString &text, int *depth)
+{
+    if (text.isEmpty()) { *depth = 0; return {}; }
+    InlineParser child(text, m_defs, m_html, m_budget - 1);
+    return child.run(depth);
+}
+
+void InlineParser::splice(const MdNodes &ns, int depth)
+{
+    for (const auto &n : ns) {
+        if (auto t = mdAs<MdText>(n)) m_pending += t->text;
+        else appendNode(n, depth);
+    }
+}
+
+qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
+{
+    Q_UNUSED(i);
+    const HtmlTagSyntax *s = m_html.lookup(tag.name);
+    if (!s) return -1;
+    using K = HtmlTagKind;
+    switch (s->kind) {
+    case K::image: {
+        const QString src = tag.attribute(QStringLiteral("src"));
+        if (src.isEmpty()) return -1;
+        bool hw = false, hh = false;
+        const QString w = tag.attribute(QStringLiteral("width"), &hw), h = tag.attribute(QStringLiteral("height"), &hh);
+        appendNode(std::make_shared<MdImage>(decodeEntities(src), decodeEntities(tag.attribute(QStringLiteral("alt"))),
+                                             hw ? plainNumber(w) : std::nullopt, hh ? plainNumber(h) : std::nullopt));
+        return tag.end;
+    }
+    case K::lineBreak: appendNode(MdLineBreak::shared()); return tag.end;
+    case K::rule: return -1;
+    case K::checkbox:
+        if (tag.attribute(QStringLiteral("type")).toLower() != u"checkbox") return -1;
+        m_pending += tag.has(QStringLiteral("checked")) ? QChar(0x2611) : QChar(0x2610);
+        return tag.end;
+    default: break;
+    }
+    const bool element = s->kind == K::inlineElement || s->kind == K::blockElement || s->kind == K::svg;
+    auto makeElement = [&](const QString &content, MdNodes children) {
+        HtmlAttributes attrs;
+        for (const auto &a : tag.attributes) attrs.emplace_back(a.first, decodeEntities(a.second));
+        return std::make_shared<MdCustomBlock>(QStringLiteral("vellum.html"), content,
+                                               HtmlElementData{tag.name, attrs, std::move(children), content, false}, true);
+    };
+    if (tag.isVoid()) {
+        if (element) { appendNode(makeElement(QString(), {})); return tag.end; }
+        if (s->kind == K::hidden) return tag.end;
+        return -1;
+    }
+    // Element content is parsed again; past the nesting budget the tags stay text.
+    if (m_budget <= 1) return -1;
+    auto close = closeTag(tag.name, tag.end, !htmlContentIsRaw(*s));
+    if (!close) return -1;
+    const QString content = m_t.mid(tag.end, close->first - tag.end).toString();
+    int d = 0;
+    switch (s->kind) {
+    case K::hidden: return close->second;
+    case K::code: case K::codeBlock: appendNode(std::make_shared<MdInlineCode>(decodeEntities(content))); return close->second;
+    case K::bold: case K::italic: case K::strike: case K::underline: case K::superscript: case K::subscript: case K::highlight: {
+        MdNodes ch = parseNested(content, &d);
+        MdNodePtr n;
+        switch (s->kind) {
+        case K::bold: n = std::make_shared<MdBold>(std::move(ch)); break;
+        case K::italic: n = std::make_shared<MdItalic>(std::move(ch)); break;
+        case K::strike: n = std::make_shared<MdStrike>(std::move(ch)); break;
+        case K::underline: n = std::make_shared<MdUnderline>(std::move(ch)); break;
+        case K::superscript: n = std::make_shared<MdSuperscript>(std::move(ch)); break;
+        case K::subscript: n = std::make_shared<MdSubscript>(std::move(ch)); break;
+        default: n = std::make_shared<MdHighlight>(std::move(ch)); break;
+        }
+        appendNode(n, d + 1);
+        return close->second;
+    }
+    case K::link: {
+        MdNodes ch = parseNested(content, &d);
+        bool has = false;
+        const QString href = tag.attribute(QStringLiteral("href"), &has);
+        if (!has) splice(ch, d);
+        else appendNode(std::make_shared<MdLink>(std::move(ch), decodeEntities(href), false), d + 1);
+        return close->second;
+    }
+    default: break;
+    }
+    if (element) {
+        MdNodes ch;
+        if (!s->raw) ch = parseNested(content, &d);
+        appendNode(makeElement(content, std::move(ch)), d + 1);
+        return close->second;
+    }
+    splice(parseNested(content, &d), d);
+    return close->second;
+}
+
+bool isEmailAt(QStringView t, qsizetype from, qsizetype *gt)
+{
+    static const QString localChars = QStringLiteral(".!#$%&'*+/=?^_`{|}~-");
+    qsizetype j = from;
+    while (j < t.size() && (isAsciiAlnum(t[j].unicode()) || localChars.contains(t[j]))) ++j;
+    if (j == from || j >= t.size() || t[j] != u'@') return false;
+    ++j;
+    for (;;) {
+        const qsizetype ls = j;
+        while (j < t.size() && (isAsciiAlnum(t[j].unicode()) || t[j] == u'-')) ++j;
+        const qsizetype len = j - ls;
+        if (len < 1 || len > 63 || !isAsciiAlnum(t[ls].unicode()) || !isAsciiAlnum(t[j - 1].unicode())) return false;
+        if (j < t.size() && t[j] == u'.') { ++j; continue; }
+        break;
+    }
+    if (j >= t.size() || t[j] != u'>') return false;
+    *gt = j;
+    return true;
+}
+
+qsizetype InlineParser::angle(qsizetype i)
+{
+    const qsizetype n = m_t.size();
+    if (m_t.mid(i, 4) == QLatin1String("<!--")) {
+        if (m_commentEnd == -2 || (m_commentEnd >= 0 && m_commentEnd < i + 4)) {
+            m_commentEnd = m_t.indexOf(QLatin1String("-->"), i + 4);
+        }
+        if (m_commentEnd >= i + 4) return m_commentEnd + 3;
+    }
+    // Scheme autolink.
+    if (i + 1 < n && isAsciiLetter(m_t[i + 1].unicode())) {
+        qsizetype j = i + 1;
+        while (j < n && j - i - 1 < 33 && (isAsciiAlnum(m_t[j].unicode()) || m_t[j] == u'+' || m_t[j] == u'.' || m_t[j] == u'-')) ++j;
+        const qsizetype schemeLen = j - i - 1;
+        if (schemeLen >= 2 && schemeLen <= 32 && j < n && m_t[j] == u':') {
+            qsizetype k = j + 1;
+            while (k < n) {
+                const char16_t c = m_t[k].unicode();
+                if (c < 0x20 || c == 0x7F || c == ' ' || c == '<' || c == '>') break;
+                ++k;
+            }
+            if (k < n && m_t[k] == u'>') {
+                const QString link = m_t.mid(i + 1, k - i - 1).toString();
+                appendNode(std::make_shared<MdLink>(MdNodes{std::make_shared<MdText>(link)}, link, true));
+                return k + 1;
+            }
+        }
+    }
+    qsizetype gt = -1;
+    if (isEmailAt(m_t, i + 1, &gt)) {
+        const QString addr = m_t.mid(i + 1, gt - i - 1).toString();
+        appendNode(std::make_shared<MdLink>(MdNodes{std::make_shared<MdText>(addr)}, QStringLiteral("mailto:") + addr, true));
+        return gt + 1;
+    }
+    if (auto tag = htmlTagAt(m_t, i)) {
+        if (!tag->closing) {
+            const qsizetype r = htmlTag(*tag, i);
+            if (r >= 0) return r;
+        } else if (isVoidElementName(tag->name)) {
+            if (const HtmlTagSyntax *s = m_html.lookup(tag->name)) {
+                if (s->kind == HtmlTagKind::lineBreak) appendNode(MdLineBreak::shared());
+                return tag->end;
+            }
+        }
+    }
+    m_pending += QLatin1Char('<');
+    return i + 1;
+}
+
+MdNodes InlineParser::run(int *maxDepth)
+{
+    const qsizetype n = m_t.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = m_t[i];
+        if (!isTrigger(c) || intrawordUnderscore(m_t, i)) {
+            const qsizetype j = nextTrigger(m_t, i + 1);
+            m_pending += m_t.mid(i, j - i);
+            i = j;
+            continue;
+        }
+        switch (c.unicode()) {
+        case '\n': i = lineBreak(i); break;
+        case '\\': i = backslash(i); break;
+        case '`': i = codeSpan(i); break;
+        case '*': case '_': i = delimiterRun(i); break;
+        case '~': i = strikeRun(i); break;
+        case '[': {
+            Item *it = newText(QStringLiteral("["));
+            append(it);
+            pushBracket(it, false, i + 1);
+            ++i;
+            break;
+        }
+        case '!':
+            if (i + 1 < n && m_t[i + 1] == u'[') {
+                Item *it = newText(QStringLiteral("!["));
+                append(it);
+                pushBracket(it, true, i + 2);
+                i += 2;
+            } else {
+                m_pending += c;
+                ++i;
+            }
+            break;
+        case ']': i = closeBracket(i); break;
+        case '<': i = angle(i); break;
+        case '&': i = entity(i); break;
+        default: m_pending += c; ++i; break;
+        }
+    }
+    flush();
+    processEmphasis(0);
+    return nodes(m_first, nullptr, maxDepth);
+}
+
+} // namespace
+
+MdNodes parseInline(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+{
+    if (text.isEmpty()) return {};
+    if (nextTrigger(text, 0) >= text.size()) return {std::make_shared<MdText>(text)};
+    InlineParser p(text, definitions, html, kMaxInlineDepth);
+    int depth = 0;
+    return p.run(&depth);
+}
+
+QString plainText(const MdNodes &nodes)
+{
+    QString out;
+    for (const auto &n : nodes) {
+        switch (n->kind) {
+        case MdKind::Text: out += mdAs<MdText>(n)->text; break;
+        case MdKind::InlineCode: out += mdAs<MdInlineCode>(n)->text; break;
+        case MdKind::InlineLatex: out += mdAs<MdInlineLatex>(n)->text; break;
+        case MdKind::Image: out += mdAs<MdImage>(n)->alt; break;
+        case MdKind::LineBreak: out += QLatin1Char('\n'); break;
+        case MdKind::SourceTag: out += QLatin1Char('[') + mdAs<MdSourceTag>(n)->label + QLatin1Char(']'); break;
+        case MdKind::Link: out += plainText(mdAs<MdLink>(n)->children); break;
+        default:
+            if (isStyledKind(n->kind)) out += plainText(static_cast<const MdStyled *>(n.get())->children);
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace vellum

@@ -1,0 +1,408 @@
+#include "vellum/plusparse/scanner.h"
+
+#include "vellum/plusparse/chars.h"
+
+#include <algorithm>
+
+namespace vellum {
+
+std::optional<FenceOpen> fenceOpen(QStringView s)
+{
+    if (s.size() < 3)
+        return std::nullopt;
+    const QChar c = s[0];
+    if (c != u'`' && c != u'~')
+        return std::nullopt;
+    qsizetype n = 0;
+    while (n < s.size() && s[n] == c) ++n;
+    if (n < 3)
+        return std::nullopt;
+    QString info = mdTrim(s.mid(n));
+    if (c == u'`' && info.contains(QLatin1Char('`')))
+        return std::nullopt;
+    return FenceOpen{c, info, int(std::min<qsizetype>(n, 1 << 30))};
+}
+
+bool isFenceClose(QStringView line, const FenceOpen &f)
+{
+    qsizetype a = 0, b = line.size();
+    while (a < b && isTrimChar(line[a])) ++a;
+    while (b > a && isTrimChar(line[b - 1])) --b;
+    if (b - a < f.length)
+        return false;
+    for (qsizetype i = a; i < b; ++i)
+        if (line[i] != f.fenceChar)
+            return false;
+    return true;
+}
+
+QString stripClosingHashes(const QString &text)
+{
+    qsizetype e = text.size();
+    while (e > 0 && text[e - 1] == u'#') --e;
+    if (e == text.size())
+        return text;
+    if (e == 0)
+        return QString();
+    if (text[e - 1] == u' ' || text[e - 1] == u'\t')
+        return mdTrimRight(QStringView(text).left(e));
+    return text;
+}
+
+std::optional<HeadingLine> isHeading(QStringView s)
+{
+    qsizetype n = 0;
+    while (n < s.size() && s[n] == u'#') ++n;
+    if (n < 1 || n > 6)
+        return std::nullopt;
+    if (n == s.size())
+        return HeadingLine{QString(), int(n)};
+    if (s[n] != u' ' && s[n] != u'\t')
+        return std::nullopt;
+    return HeadingLine{stripClosingHashes(mdTrim(s.mid(n + 1))), int(n)};
+}
+
+bool isHr(QStringView line)
+{
+    const qsizetype f = firstNonSpaceTab(line);
+    if (f >= line.size())
+        return false;
+    const QChar first = line[f];
+    if (first != u'*' && first != u'-' && first != u'_' && first != QChar(0x2E3B))
+        return false;
+    qsizetype a = 0, b = line.size();
+    while (a < b && isTrimChar(line[a])) ++a;
+    while (b > a && isTrimChar(line[b - 1])) --b;
+    if (b - a == 1 && line[a] == QChar(0x2E3B))
+        return true;
+    const QChar m = line[a];
+    if (m != u'-' && m != u'*' && m != u'_')
+        return false;
+    int count = 0;
+    for (qsizetype i = a; i < b; ++i) {
+        if (line[i] == m) ++count;
+        else if (line[i] != u' ') return false;
+    }
+    return count >= 3;
+}
+
+int setextUnderlineLevel(QStringView line)
+{
+    const qsizetype f = firstNonSpaceTab(line);
+    if (f > 3 || f >= line.size())
+        return 0;
+    const QChar c = line[f];
+    if (c != u'=' && c != u'-')
+        return 0;
+    qsizetype b = line.size();
+    while (b > f && isTrimChar(line[b - 1])) --b;
+    for (qsizetype i = f; i < b; ++i)
+        if (line[i] != c)
+            return 0;
+    return c == u'=' ? 1 : 2;
+}
+
+QString stripIndent(QStringView line, int columns)
+{
+    qsizetype i = 0;
+    int used = 0;
+    while (i < line.size() && used < columns) {
+        if (line[i] == u' ') { ++used; ++i; }
+        else if (line[i] == u'\t') {
+            if (used + 4 > columns) {
+                const int over = used + 4 - columns;
+                return QString(over, QLatin1Char(' ')) + line.mid(i + 1).toString();
+            }
+            used += 4;
+            ++i;
+        } else break;
+    }
+    return line.mid(i).toString();
+}
+
+QString unquoted(QStringView line, int *depth)
+{
+    qsizetype i = 0;
+    int d = 0;
+    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t' || line[i] == u'>')) {
+        if (line[i] == u'>') ++d;
+        ++i;
+    }
+    if (depth) *depth = d;
+    return line.mid(i).toString();
+}
+
+bool startsAfterIndent(QStringView line)
+{
+    const qsizetype f = firstNonSpaceTab(line);
+    return f <= 3 && f < line.size() && line[f] == u'[';
+}
+
+namespace {
+bool markerCore(QStringView line, ListMarker &m, qsizetype &restStart)
+{
+    restStart = -1;
+    qsizetype i = 0;
+    int cols = 0;
+    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) {
+        cols += line[i] == u' ' ? 1 : 4;
+        ++i;
+    }
+    if (i >= line.size())
+        return false;
+    m.indent = cols;
+    qsizetype after;
+    const QChar c = line[i];
+    if (c == u'*' || c == u'+' || c == u'-') {
+        m.marker = c;
+        after = i + 1;
+    } else {
+        qsizetype j = i;
+        while (j < line.size() && isAsciiDigit(line[j].unicode()) && j - i < 10) ++j;
+        const qsizetype digits = j - i;
+        if (digits < 1 || digits > 9 || j >= line.size() || (line[j] != u'.' && line[j] != u')'))
+            return false;
+        m.ordered = true;
+        m.start = line.mid(i, digits).toInt();
+        m.marker = line[j];
+        after = j + 1;
+    }
+    const int markerEnd = cols + int(after - i);
+    if (after >= line.size()) {
+        m.empty = true;
+        m.contentColumn = markerEnd + 1;
+        return true;
+    }
+    if (line[after] != u' ' && line[after] != u'\t')
+        return false;
+    qsizetype k = after;
+    int spacing = 0;
+    while (k < line.size() && (line[k] == u' ' || line[k] == u'\t')) {
+        if (line[k] == u' ') spacing += 1;
+        else {
+            const int col = markerEnd + spacing;
+            spacing += 4 - (col % 4);
+        }
+        ++k;
+    }
+    if (k >= line.size()) {
+        m.empty = true;
+        m.contentColumn = markerEnd + 1;
+        return true;
+    }
+    if (spacing <= 4) {
+        restStart = k;
+        m.contentColumn = markerEnd + spacing;
+    } else {
+        restStart = after + 1;
+        m.contentColumn = markerEnd + 1;
+    }
+    return true;
+}
+} // namespace
+
+std::optional<ListMarker> listMarkerAt(QStringView line)
+{
+    ListMarker m;
+    qsizetype rs;
+    if (!markerCore(line, m, rs))
+        return std::nullopt;
+    if (rs >= 0)
+        m.rest = line.mid(rs).toString();
+    return m;
+}
+
+qsizetype listMarkerRestIndex(QStringView line, bool *empty)
+{
+    ListMarker m;
+    qsizetype rs;
+    if (!markerCore(line, m, rs))
+        return -1;
+    if (empty) *empty = m.empty;
+    return m.empty ? line.size() : rs;
+}
+
+std::optional<std::pair<bool, QString>> checkboxMarker(QStringView t)
+{
+    if (t.size() < 4 || t[0] != u'[' || t[2] != u']' || t[3] != u' ')
+        return std::nullopt;
+    if (t[1] == u'x' || t[1] == u'X') return std::make_pair(true, t.mid(4).toString());
+    if (t[1] == u' ') return std::make_pair(false, t.mid(4).toString());
+    return std::nullopt;
+}
+
+std::optional<std::pair<QString, bool>> radioMarker(QStringView t)
+{
+    if (t.size() < 4 || t[0] != u'(' || t[2] != u')' || t[3] != u' ')
+        return std::nullopt;
+    if (t[1] == u'x' || t[1] == u'X') return std::make_pair(t.mid(4).toString(), true);
+    if (t[1] == u' ') return std::make_pair(t.mid(4).toString(), false);
+    return std::nullopt;
+}
+
+bool mayAffectFence(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    return c == '*' || c == '+' || c == '-' || isAsciiDigit(c) || c == '>' || c == '`' || c == '~';
+}
+
+bool mayStartBlock(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    if (c >= 128)
+        return c == 0x2E3B;
+    return mayAffectFence(ch) || c == '#' || c == '(' || c == '<' || c == '=' || c == '[' || c == '\\' || c == '_' || c == '|';
+}
+
+std::optional<CodeSpan> codeSpanAt(QStringView t, qsizetype i, qsizetype end)
+{
+    if (end < 0 || end > t.size())
+        end = t.size();
+    if (i < 0 || i >= end || t[i] != u'`')
+        return std::nullopt;
+    qsizetype n = 0;
+    while (i + n < end && t[i + n] == u'`') ++n;
+    qsizetype j = i + n;
+    while (j < end) {
+        if (t[j] != u'`') { ++j; continue; }
+        qsizetype k = j;
+        while (k < end && t[k] == u'`') ++k;
+        if (k - j == n)
+            return CodeSpan{j, int(n)};
+        j = k;
+    }
+    return std::nullopt;
+}
+
+CodeSpanFinder::CodeSpanFinder(QStringView text) : m_text(text) {}
+
+int CodeSpanFinder::runLength(qsizetype i) const
+{
+    qsizetype n = 0;
+    while (i + n < m_text.size() && m_text[i + n] == u'`') ++n;
+    return int(std::min<qsizetype>(n, 1 << 30));
+}
+
+std::optional<CodeSpan> CodeSpanFinder::at(qsizetype i, qsizetype end)
+{
+    if (end < 0 || end > m_text.size())
+        end = m_text.size();
+    if (i < 0 || i >= end || m_text[i] != u'`')
+        return std::nullopt;
+    if (!m_indexed) {
+        m_indexed = true;
+        qsizetype j = 0;
+        while ((j = m_text.indexOf(u'`', j)) >= 0) {
+            const int n = runLength(j);
+            m_runs[n].push_back(j);
+            j += n;
+        }
+    }
+    // A run that starts inside another run is its tail; its length counts from i.
+    qsizetype runEnd = i;
+    while (runEnd < end && m_text[runEnd] == u'`') ++runEnd;
+    const int n = int(runEnd - i);
+    auto it = m_runs.find(n);
+    if (it == m_runs.end())
+        return std::nullopt;
+    const auto &starts = it->second;
+    // Queries come at growing indexes in practice; a cursor per length keeps them O(1)
+    // amortised, and a binary search handles any query that goes back.
+    size_t &cur = m_cursor[n];
+    if (cur > 0 && cur <= starts.size() && starts[cur - 1] >= runEnd)
+        cur = size_t(std::lower_bound(starts.begin(), starts.end(), runEnd) - starts.begin());
+    while (cur < starts.size() && starts[cur] < runEnd) ++cur;
+    if (cur >= starts.size() || starts[cur] + n > end)
+        return std::nullopt;
+    return CodeSpan{starts[cur], n};
+}
+
+QString codeSpanContent(QStringView raw)
+{
+    QString s = raw.toString();
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (s.size() >= 2 && s.startsWith(QLatin1Char(' ')) && s.endsWith(QLatin1Char(' ')) && !s.trimmed().isEmpty())
+        s = s.mid(1, s.size() - 2);
+    return s;
+}
+
+bool isMathBody(QStringView body)
+{
+    for (QChar ch : body) {
+        const char16_t c = ch.unicode();
+        if (c == '\t' || c == '\n' || c == ' ' || isAsciiPunctuation(c))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+namespace {
+bool wordPart(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    return isAsciiAlnum(c) || c == '\\' || c == '^' || c == '_' || c == '{' || c == '}';
+}
+} // namespace
+
+bool leadsPrice(QStringView t, qsizetype d)
+{
+    qsizetype i = d + 1;
+    if (i >= t.size() || !isAsciiDigit(t[i].unicode()))
+        return false;
+    while (i < t.size()) {
+        const QChar c = t[i];
+        if (isAsciiDigit(c.unicode())) ++i;
+        else if ((c == u',' || c == u'.') && i + 1 < t.size() && isAsciiDigit(t[i + 1].unicode())) ++i;
+        else break;
+    }
+    if (i + 1 < t.size() && t[i] == u'b' && t[i + 1] == u'n') i += 2;
+    else if (i < t.size() && (t[i] == u'B' || t[i] == u'K' || t[i] == u'M' || t[i] == u'k' || t[i] == u'm')) ++i;
+    return i >= t.size() || !wordPart(t[i]);
+}
+
+bool followsPrice(QStringView t, qsizetype d)
+{
+    qsizetype i = d - 1;
+    if (i < 0 || !isAsciiDigit(t[i].unicode()))
+        return false;
+    while (i >= 0) {
+        const QChar c = t[i];
+        if (isAsciiDigit(c.unicode())) --i;
+        else if ((c == u',' || c == u'.') && i > 0 && isAsciiDigit(t[i - 1].unicode())) --i;
+        else break;
+    }
+    if (i >= 0 && wordPart(t[i]))
+        return false;
+    return d + 1 >= t.size() || !wordPart(t[d + 1]);
+}
+
+qsizetype DollarMathCloser::find(qsizetype p)
+{
+    if (p == m_rejected)
+        return -1;
+    if ((p > 0 && m_text[p - 1] == u'$') || (p + 1 < m_text.size() && m_text[p + 1] == u'$'))
+        return -1;
+    bool allWs = true;
+    qsizetype c = -1;
+    for (qsizetype i = p + 1; i < m_text.size(); ++i) {
+        const QChar ch = m_text[i];
+        if (ch == u'\n')
+            return -1;
+        if (ch == u'$' && m_text[i - 1] != u'\\') {
+            c = i;
+            break;
+        }
+        if (!isUnicodeWhitespace(ch.unicode()))
+            allWs = false;
+    }
+    if (c < 0 || allWs || (c + 1 < m_text.size() && m_text[c + 1] == u'$'))
+        return -1;
+    if ((leadsPrice(m_text, p) && leadsPrice(m_text, c)) || (followsPrice(m_text, p) && followsPrice(m_text, c))) {
+        m_rejected = c;
+        return -1;
+    }
+    return c;
+}
+
+} // namespace vellum

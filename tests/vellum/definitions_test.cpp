@@ -1,0 +1,138 @@
+// Link and footnote definitions: collection, normalisation, lookups, recorders and changed keys.
+#include "md_test_util.h"
+#include "vellum/plusparse/definitions.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellum;
+
+namespace {
+
+MarkdownDefinitions defs(const char *text) { return MarkdownDefinitions::collect(mdtest::sample(text), MarkdownHtml::defaults()); }
+
+TEST(Definitions, LabelsAreNormalised)
+{
+    const auto d = defs("[Foo  Bar]: /u");
+    ASSERT_TRUE(d.link(QStringLiteral("foo bar")));
+    EXPECT_EQ(d.link(QStringLiteral("FOO BAR"))->destination, u"/u");
+    EXPECT_TRUE(d.link(QStringLiteral("foo\nbar")));
+    EXPECT_TRUE(defs("[ß]: /u").link(QStringLiteral("SS")));
+    EXPECT_EQ(normalizeLabel(QStringLiteral("  A\t b  ")), u"a b");
+}
+
+TEST(Definitions, FirstDefinitionWins)
+{
+    EXPECT_EQ(defs("[a]: /first⏎[a]: /second").link(QStringLiteral("a"))->destination, u"/first");
+}
+
+struct DefCase {
+    const char *text;
+    const char *destination; // nullptr: no definition of "a"
+    const char *title;       // nullptr: no title
+};
+
+TEST(Definitions, DestinationsAndTitles)
+{
+    const DefCase cases[] = {
+        {"[a]: <b c> \"t\"", "b c", "t"},
+        {"[a]: b \"t\" x", nullptr, nullptr},
+        {"[a]: b x", nullptr, nullptr},
+        {"[a]: /u⏎\"t\" more", "/u", nullptr},
+        {"[a]: /u⏎'on next line'", "/u", "on next line"},
+        {"[a]:⏎/next", "/next", nullptr},
+        {"[a]:⏎⏎/next", nullptr, nullptr},
+        {"[a]: /u\\)x (t)", "/u)x", "t"},
+        {"[a]: /p&amp;q", "/p&q", nullptr},
+        {"[^a]: not a link", nullptr, nullptr},
+        {"[a]:", nullptr, nullptr},
+    };
+    for (const auto &c : cases) {
+        const auto def = defs(c.text).link(QStringLiteral("a"));
+        if (!c.destination) {
+            EXPECT_FALSE(def) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(def) << c.text;
+        EXPECT_EQ(def->destination, QString::fromUtf8(c.destination)) << c.text;
+        if (c.title) EXPECT_EQ(def->title, QString::fromUtf8(c.title)) << c.text;
+        else EXPECT_FALSE(def->title) << c.text;
+    }
+}
+
+TEST(Definitions, DefinitionLinesBuildNothing)
+{
+    EXPECT_EQ(mdtest::doc("[a]: /u⏎⏎text [a]"), "Paragraph\n  Text \"text \"\n  Link href=\"/u\" autolink=false\n    Text \"a\"\n");
+}
+
+TEST(Definitions, FootnotesNumberedByFirstReference)
+{
+    const auto d = defs("x[^b] y[^a] z[^b]⏎⏎[^a]: A⏎[^b]: B⏎[^c]: never referenced");
+    EXPECT_EQ(d.footnote(QStringLiteral("b")), 1);
+    EXPECT_EQ(d.footnote(QStringLiteral("a")), 2);
+    EXPECT_FALSE(d.footnote(QStringLiteral("c")));
+    EXPECT_TRUE(d.definesFootnote(QStringLiteral("c")));
+    EXPECT_FALSE(d.footnote(QStringLiteral("zz")));
+}
+
+TEST(Definitions, ReferencesInCodeOrEscapedOrLinkedDoNotCount)
+{
+    const auto d = defs("`[^x]` \\[^y] [^z](u)⏎⏎[^x]: X⏎[^y]: Y⏎[^z]: Z");
+    EXPECT_FALSE(d.footnote(QStringLiteral("x")));
+    EXPECT_FALSE(d.footnote(QStringLiteral("y")));
+    EXPECT_FALSE(d.footnote(QStringLiteral("z")));
+}
+
+TEST(Definitions, TextWithoutDefinitionsSharesTheEmptyInstance)
+{
+    EXPECT_TRUE(defs("plain [text] here") == MarkdownDefinitions::empty());
+    EXPECT_FALSE(defs("plain").hasLinks());
+}
+
+TEST(Definitions, CarriageReturnsCollectTheSame)
+{
+    EXPECT_TRUE(MarkdownDefinitions::collect(QStringLiteral("[a]: /u\r\n[b]: /v\r"), MarkdownHtml::defaults()) == defs("[a]: /u⏎[b]: /v"));
+}
+
+TEST(Definitions, RecorderSeesEveryLookup)
+{
+    QSet<QString> seen;
+    const auto d = defs("[a]: /u").recording(&seen);
+    d.link(QStringLiteral("A"));
+    d.link(QStringLiteral("missing"));
+    d.footnote(QStringLiteral("n"));
+    EXPECT_EQ(seen, (QSet<QString>{"l:a", "l:missing", "f:n"}));
+
+    QSet<QString> fromParse;
+    const QString text = QStringLiteral("see [x] and [^n]");
+    parseDocument(text, MarkdownDefinitions::empty().recording(&fromParse), MarkdownHtml::defaults());
+    EXPECT_TRUE(fromParse.contains(QStringLiteral("l:x")));
+    EXPECT_TRUE(fromParse.contains(QStringLiteral("f:n")));
+}
+
+TEST(Definitions, ChangedKeys)
+{
+    EXPECT_EQ(defs("[a]: /u \"one\"").changedKeys(defs("[a]: /u \"two\"")), QSet<QString>{"l:a"});
+    EXPECT_EQ(defs("[a]: /u⏎[b]: /v").changedKeys(defs("[a]: /u")), QSet<QString>{"l:b"});
+    EXPECT_EQ(defs("see [^n]⏎⏎[^n]: N").changedKeys(defs("see [^n]⏎⏎[x]: /x")), (QSet<QString>{"f:n", "l:x"}));
+    EXPECT_TRUE(defs("[a]: /u").changedKeys(defs("[a]: /u")).isEmpty());
+    EXPECT_TRUE(defs("[a]: /u") == defs("[A]: /u"));
+}
+
+TEST(Definitions, FootnoteBodyScanners)
+{
+    const QStringList lines{"[^n]: first", "    more", "", "    second para", "", "next"};
+    auto f = footnoteDefinitionAt(lines, 0);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->rawLabel, u"n");
+    EXPECT_EQ(f->lines, (QStringList{"first", "more", "", "second para"}));
+    EXPECT_EQ(f->next, 4);
+    EXPECT_FALSE(footnoteDefinitionAt({"[^a b]: x"}, 0));
+    EXPECT_FALSE(footnoteDefinitionAt({"[^]: x"}, 0));
+    EXPECT_TRUE(startsDefinition(u"   [x]: y"));
+    EXPECT_FALSE(startsDefinition(u"    [x]: y"));
+    EXPECT_EQ(htmlCommentEnd({"<!-- a", "b --> rest"}, 0), std::make_pair(2, QStringLiteral(" rest")));
+    EXPECT_EQ(htmlCommentEnd({"<!-- a"}, 0), std::make_pair(1, QString()));
+    EXPECT_EQ(unescapeBackslashes(QStringLiteral("\\*a\\b")), u"*a\\b");
+}
+
+} // namespace

@@ -1,0 +1,364 @@
+// Inline parsing: emphasis, links, images, autolinks, entities, code spans, escapes,
+// line breaks, formulas, bracket extensions and inline HTML, compared as tree dumps.
+#include "md_test_util.h"
+#include "vellum/plusparse/scanner.h"
+
+#include <gtest/gtest.h>
+
+using mdtest::Case;
+
+namespace {
+
+const Case kInlineCases[] = {
+    {R"md(**bold**)md",
+     R"md(Bold
+  Text "bold"
+)md"},
+    {R"md(***x***)md",
+     R"md(Italic
+  Bold
+    Text "x"
+)md"},
+    {R"md(a * b * c)md",
+     R"md(Text "a * b * c"
+)md"},
+    {R"md(a**b**c)md",
+     R"md(Text "a"
+Bold
+  Text "b"
+Text "c"
+)md"},
+    {R"md(_foo_bar)md",
+     R"md(Text "_foo_bar"
+)md"},
+    {R"md(foo_bar_)md",
+     R"md(Text "foo_bar_"
+)md"},
+    {R"md(_foo_)md",
+     R"md(Italic
+  Text "foo"
+)md"},
+    {R"md(*a **b** c*)md",
+     R"md(Italic
+  Text "a "
+  Bold
+    Text "b"
+  Text " c"
+)md"},
+    {R"md(*foo**bar*)md",
+     R"md(Italic
+  Text "foo**bar"
+)md"},
+    {R"md(~~gone~~)md",
+     R"md(Strike
+  Text "gone"
+)md"},
+    {R"md(~gone~)md",
+     R"md(Text "~gone~"
+)md"},
+    {R"md(~~~gone~~~)md",
+     R"md(Text "~~~gone~~~"
+)md"},
+    {R"md(see http://x.com/a_b_ and www.A_b_c &amp; then _c_)md",
+     R"md(Text "see http://x.com/a_b_ and www.A_b_c & then "
+Italic
+  Text "c"
+)md"},
+    {R"md(😀**x**)md",
+     R"md(Text "😀"
+Bold
+  Text "x"
+)md"},
+    {R"md([a](b))md",
+     R"md(Link href="b" autolink=false
+  Text "a"
+)md"},
+    {R"md([a](<b c>))md",
+     R"md(Link href="b c" autolink=false
+  Text "a"
+)md"},
+    {R"md([a](b "t"))md",
+     R"md(Link href="b" autolink=false
+  Text "a"
+)md"},
+    {R"md([a](b (t)))md",
+     R"md(Link href="b" autolink=false
+  Text "a"
+)md"},
+    {R"md([a](my file.pdf))md",
+     R"md(Link href="my file.pdf" autolink=false
+  Text "a"
+)md"},
+    {R"md([a](b)md",
+     R"md(Text "[a](b"
+)md"},
+    {R"md([a](b⏎c))md",
+     R"md(Text "[a](b\nc)"
+)md"},
+    {R"md([[x]])md",
+     R"md(Text "[[x]]"
+)md"},
+    {R"md([a [b] c])md",
+     R"md(Text "[a [b] c]"
+)md"},
+    {R"md([a [b](c) d](e))md",
+     R"md(Text "[a "
+Link href="c" autolink=false
+  Text "b"
+Text " d](e)"
+)md"},
+    {R"md(![120x80](i.png))md",
+     R"md(Image src="i.png" alt="120x80" width=120 height=80
+)md"},
+    {R"md(![x](i.png))md",
+     R"md(Image src="i.png" alt="x" width=none height=none
+)md"},
+    {R"md(![photo](i.png))md",
+     R"md(Image src="i.png" alt="photo" width=none height=none
+)md"},
+    {R"md(<note:abc>)md",
+     R"md(Link href="note:abc" autolink=true
+  Text "note:abc"
+)md"},
+    {R"md(<me@example.com>)md",
+     R"md(Link href="mailto:me@example.com" autolink=true
+  Text "me@example.com"
+)md"},
+    {R"md(<a b>)md",
+     R"md(Text "<a b>"
+)md"},
+    {R"md(<x:>)md",
+     R"md(Text "<x:>"
+)md"},
+    {R"md(&copy; &copy &#0; &#xD800; &#12345678; &AElig;&DotDot;)md",
+     R"md(Text "© &copy � � &#12345678; Æ⃜"
+)md"},
+    {R"md(`a`)md",
+     R"md(InlineCode "a"
+)md"},
+    {R"md(`` a`b ``)md",
+     R"md(InlineCode "a`b"
+)md"},
+    {R"md(` `)md",
+     R"md(InlineCode " "
+)md"},
+    {R"md(```x``)md",
+     R"md(Text "```x``"
+)md"},
+    {R"md(`a⏎b`)md",
+     R"md(InlineCode "a b"
+)md"},
+    {R"md(\(x^2\))md",
+     R"md(InlineLatex "x^2"
+)md"},
+    {R"md(\[ \frac12 \])md",
+     R"md(BlockLatex "\\frac12"
+)md"},
+    {R"md(\(...\))md",
+     R"md(Text "(...)"
+)md"},
+    {R"md(\* \a)md",
+     R"md(Text "* \\a"
+)md"},
+    {R"md(a\⏎b)md",
+     R"md(Text "a"
+LineBreak
+Text "b"
+)md"},
+    {R"md(a  ⏎b)md",
+     R"md(Text "a"
+LineBreak
+Text "b"
+)md"},
+    {R"md(a ⏎b)md",
+     R"md(Text "a\nb"
+)md"},
+    {R"md([1])md",
+     R"md(SourceTag label=1 url=none
+)md"},
+    {R"md([^n])md",
+     R"md(Text "[^n]"
+)md"},
+    {R"md([^a b])md",
+     R"md(Text "[^a b]"
+)md"},
+    {R"md([1](u))md",
+     R"md(Link href="u" autolink=false
+  Text "1"
+)md"},
+    {R"md(a<!-- note -->b)md",
+     R"md(Text "ab"
+)md"},
+    {R"md(<!-- open)md",
+     R"md(Text "<!-- open"
+)md"},
+    {R"md(<b>x</b>)md",
+     R"md(Bold
+  Text "x"
+)md"},
+    {R"md(<b>x)md",
+     R"md(Text "<b>x"
+)md"},
+    {R"md(<sup>2</sup><sub>i</sub><mark>m</mark><u>u</u>)md",
+     R"md(Superscript
+  Text "2"
+Subscript
+  Text "i"
+Highlight
+  Text "m"
+Underline
+  Text "u"
+)md"},
+    {R"md(<code>&lt;b&gt;</code>)md",
+     R"md(InlineCode "<b>"
+)md"},
+    {R"md(<kbd>**x**</kbd>)md",
+     R"md(InlineCode "**x**"
+)md"},
+    {R"md(<a href="u">t</a>)md",
+     R"md(Link href="u" autolink=false
+  Text "t"
+)md"},
+    {R"md(<a>t</a>)md",
+     R"md(Text "t"
+)md"},
+    {R"md(<img src="p.png" width="40">)md",
+     R"md(Image src="p.png" alt="" width=40 height=none
+)md"},
+    {R"md(<img alt="x">)md",
+     R"md(Text "<img alt=\"x\">"
+)md"},
+    {R"md(<br> <br/> </br>)md",
+     R"md(LineBreak
+Text " "
+LineBreak
+Text " "
+LineBreak
+)md"},
+    {R"md(<input type="checkbox" checked> <input type="checkbox"> <input type="text">)md",
+     R"md(Text "☑ ☐ <input type=\"text\">"
+)md"},
+    {R"md(<hr>)md",
+     R"md(Text "<hr>"
+)md"},
+    {R"md(<b><b>x</b></b>)md",
+     R"md(Bold
+  Bold
+    Text "x"
+)md"},
+    {R"md(<span>in *span*</span>)md",
+     R"md(Text "in "
+Italic
+  Text "span"
+)md"},
+    {R"md(<script>x</script>y)md",
+     R"md(Text "y"
+)md"},
+    {R"md(snake_case_name)md",
+     R"md(Text "snake_case_name"
+)md"},
+
+};
+
+TEST(InlineParser, TableOfCases)
+{
+    for (const auto &c : kInlineCases)
+        EXPECT_EQ(mdtest::inl(c.input), c.dump) << "input: " << c.input;
+}
+
+TEST(InlineParser, SurrogatePairsClassifyAsOneCodePoint)
+{
+    // The emoji is a symbol: a "*" between a letter and it cannot open.
+    EXPECT_EQ(mdtest::inl("a*😀*b"), "Text \"a*😀*b\"\n");
+    EXPECT_EQ(mdtest::inl("*😀*"), "Italic\n  Text \"😀\"\n");
+}
+
+TEST(InlineParser, RawInlineElementsKeepTheirSource)
+{
+    EXPECT_EQ(mdtest::inl("a <svg><b>x</b></svg> c"),
+              "Text \"a \"\nCustomBlock type=vellum.html closed=true\n  element tag=svg block=false attrs=[] content=\"<b>x</b>\"\nText \" c\"\n");
+}
+
+TEST(InlineParser, OversizedImageSizesAreDropped)
+{
+    const std::string digits(400, '9');
+    const std::string text = "![" + digits + "x5](i.png)";
+    EXPECT_EQ(mdtest::inl(text.c_str()), "Image src=\"i.png\" alt=\"" + digits + "x5\" width=none height=5\n");
+}
+
+TEST(DollarMathCloser, PriceRules)
+{
+    auto closes = [](const char16_t *text) {
+        const QString t = QString::fromUtf16(text);
+        vellum::DollarMathCloser closer(t);
+        return closer.find(t.indexOf(QLatin1Char('$')));
+    };
+    EXPECT_EQ(closes(u"costs $5 and $10"), -1);
+    EXPECT_EQ(closes(u"between 5$ and 10$"), -1);
+    EXPECT_EQ(closes(u"$x$"), 2);
+    EXPECT_EQ(closes(u"$5x$"), 3);
+    EXPECT_EQ(closes(u"$ $"), -1);
+    EXPECT_EQ(closes(u"$a\\$b$"), 5);
+    EXPECT_EQ(closes(u"$a\nb$"), -1);
+    EXPECT_TRUE(vellum::leadsPrice(u"$1,000.50bn", 0));
+    EXPECT_FALSE(vellum::leadsPrice(u"$5x", 0));
+    EXPECT_TRUE(vellum::followsPrice(u"10$", 2));
+    EXPECT_FALSE(vellum::followsPrice(u"a10$", 3));
+}
+
+TEST(CodeSpans, FinderMatchesTheDirectScan)
+{
+    const QString t = QStringLiteral("` `` ``` `` ` ```` x ``` `");
+    vellum::CodeSpanFinder finder(t);
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] != u'`' || (i > 0 && t[i - 1] == u'`')) continue;
+        auto a = vellum::codeSpanAt(t, i);
+        auto b = finder.at(i);
+        ASSERT_EQ(a.has_value(), b.has_value()) << i;
+        if (a) EXPECT_EQ(a->closeAt, b->closeAt) << i;
+    }
+    EXPECT_EQ(vellum::codeSpanContent(u" a "), QStringLiteral("a"));
+    EXPECT_EQ(vellum::codeSpanContent(u"  "), QStringLiteral("  "));
+    EXPECT_TRUE(vellum::isMathBody(u"x"));
+    EXPECT_FALSE(vellum::isMathBody(u"+ - ( )\t\n"));
+}
+
+TEST(InlineParser, EmptyTextGivesNoNodes)
+{
+    EXPECT_EQ(mdtest::inl(""), "");
+}
+
+struct DefCase {
+    const char *line;
+    const char *definitions;
+    const char *dump;
+};
+
+const DefCase kWithDefinitions[] = {
+    {"[x] [x][] [t][x]", "[x]: /u",
+     "Link href=\"/u\" autolink=false\n  Text \"x\"\nText \" \"\nLink href=\"/u\" autolink=false\n  Text \"x\"\nText \" \"\n"
+     "Link href=\"/u\" autolink=false\n  Text \"t\"\n"},
+    {"[t][y]", "[x]: /u", "Text \"[t][y]\"\n"},
+    {"[[x]]", "[x]: /u", "Text \"[\"\nLink href=\"/u\" autolink=false\n  Text \"x\"\nText \"]\"\n"},
+    {"[a [b] c]", "[b]: /b", "Text \"[a \"\nLink href=\"/b\" autolink=false\n  Text \"b\"\nText \" c]\"\n"},
+    // A defined label wins over a destination that only the lenient form accepts.
+    {"[a](my file.pdf)", "[a]: /d", "Link href=\"/d\" autolink=false\n  Text \"a\"\nText \"(my file.pdf)\"\n"},
+    {"[1]", "[1]: https://src", "SourceTag label=1 url=\"https://src\"\n"},
+    {"[^n]", "x[^n]\n\n[^n]: note", "FootnoteReference 1\n"},
+    {"[^a b]", "x[^a b]\n\n[^a b]: note", "Text \"[^a b]\"\n"},
+};
+
+TEST(InlineParser, ReferencesResolveAgainstDefinitions)
+{
+    for (const auto &c : kWithDefinitions)
+        EXPECT_EQ(mdtest::inlWith(c.line, c.definitions), c.dump) << "input: " << c.line;
+}
+
+TEST(InlineParser, PlainTextDropsMarkup)
+{
+    const auto &html = vellum::MarkdownHtml::defaults();
+    const auto nodes = vellum::parseInline(QStringLiteral("a **b** `c` [d](u) ![e](i) [7]"), vellum::MarkdownDefinitions::empty(), html);
+    EXPECT_EQ(vellum::plainText(nodes), QStringLiteral("a b c d e [7]"));
+}
+
+} // namespace

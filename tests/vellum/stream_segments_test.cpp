@@ -1,0 +1,150 @@
+// Stream segments, the segment cache, the open-fence scan and the growing-prefix guarantee.
+#include "md_test_util.h"
+#include "vellum/plusparse/stream_splitter.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace vellum;
+
+namespace {
+
+QStringList split(const char *text) { return splitStreamSegments(mdtest::sample(text), MarkdownHtml::defaults()); }
+
+struct SegCase {
+    const char *text;
+    QStringList segments;
+};
+
+TEST(StreamSegments, TableOfCases)
+{
+    const SegCase cases[] = {
+        {"a⏎⏎b", {"a", "b"}},
+        {"a⏎⏎⏎⏎b", {"a", "b"}},
+        {"```⏎x⏎⏎y⏎```⏎⏎z", {"```\nx\n\ny\n```", "z"}},
+        {"```⏎x⏎⏎y", {"```\nx\n\ny"}},
+        {"- item⏎⏎  more", {"- item\n\n  more"}},
+        {"- item⏎⏎more", {"- item", "more"}},
+        {"1. item⏎⏎   more", {"1. item\n\n   more"}},
+        {"[^n]: note⏎⏎    more", {"[^n]: note\n\n    more"}},
+        {"[^n]: note⏎⏎  more", {"[^n]: note", "  more"}},
+        {"\\[⏎a⏎⏎b⏎\\]⏎⏎c", {"\\[\na\n\nb\n\\]", "c"}},
+        {"<!--⏎a⏎⏎b -->⏎⏎c", {"<!--\na\n\nb -->", "c"}},
+        {"<table>⏎<tr>⏎⏎<td>x</td>⏎⏎</tr>⏎</table>⏎⏎after", {"<table>\n<tr>\n\n<td>x</td>\n\n</tr>\n</table>", "after"}},
+        {"<div>⏎<div>⏎⏎</div>⏎⏎</div>⏎⏎z", {"<div>\n<div>", "</div>", "</div>", "z"}},
+        {"<ul>⏎<ul>⏎⏎</ul>⏎⏎</ul>⏎⏎z", {"<ul>\n<ul>\n\n</ul>\n\n</ul>", "z"}},
+        {"   ~~~⏎⏎~~~⏎⏎x", {"   ~~~\n\n~~~", "x"}},
+        {"", {}},
+        {"⏎⏎", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(split(c.text), c.segments) << c.text;
+}
+
+TEST(StreamSegments, CarriageReturnsSplitLikeLineFeeds)
+{
+    EXPECT_EQ(splitStreamSegments(QStringLiteral("a\r\n\r\nb\rc"), MarkdownHtml::defaults()), (QStringList{"a", "b\nc"}));
+}
+
+TEST(StreamSegments, MarkerHelpers)
+{
+    EXPECT_EQ(orderedMarker(u"12) x"), std::make_pair(QStringLiteral("x"), 12));
+    EXPECT_FALSE(orderedMarker(u"12.x"));
+    EXPECT_EQ(unorderedMarker(u"- x"), QStringLiteral("x"));
+    EXPECT_FALSE(unorderedMarker(u"-x"));
+    EXPECT_TRUE(continuesAfterBlank({"- a", "  b"}, QStringLiteral("  c")));
+    EXPECT_FALSE(continuesAfterBlank({"a"}, QStringLiteral("  c")));
+}
+
+TEST(StreamSegments, OpenFenceAfter)
+{
+    EXPECT_FALSE(openFenceAfter({"> ```", "plain"}));
+    auto f = openFenceAfter({"> ```"});
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->length, 3);
+    EXPECT_FALSE(openFenceAfter({"```", "x", "```"}));
+    EXPECT_TRUE(openFenceAfter({"~~~~", "~~~"}));
+}
+
+TEST(SegmentCache, ReusesEarlierSegments)
+{
+    const auto &html = MarkdownHtml::defaults();
+    MarkdownSegmentCache cache;
+    const QStringList first = cache.update(QStringLiteral("a\n\nb"), html);
+    EXPECT_EQ(first, (QStringList{"a", "b"}));
+    const QStringList same = cache.update(QStringLiteral("a\n\nb"), html);
+    EXPECT_TRUE(same.constData() == first.constData()); // the identical list
+    const QStringList grown = cache.update(QStringLiteral("a\n\nbc\n\nd"), html);
+    EXPECT_EQ(grown, (QStringList{"a", "bc", "d"}));
+    EXPECT_TRUE(grown[0].constData() == first[0].constData()); // earlier segments are kept, not re-split
+    EXPECT_EQ(cache.update(QStringLiteral("x\r\n\r\ny"), html), (QStringList{"x", "y"}));
+    EXPECT_EQ(cache.update(QStringLiteral("other"), html), QStringList{"other"});
+}
+
+const char *kReply =
+    "# Pump report\n\nThe **mud pump** ran at *120 spm* with `liner 6.5`. See [the manual][m] and [^1].\n\n"
+    "- first item\n- second item with a [link](https://example.com/a_b)\n\n  continued after a blank\n"
+    "  ```text\n  inside\n\n  code\n  ```\n\n1. one\n2. two\n\n"
+    "| Pump | SPM | Rate |\n|:--|--:|:-:|\n| A | 120 | 5.2 |\n| B | 118 | `x|y` |\n\n"
+    "> [!NOTE]\n> Check the *valves*\nlazy line\n\n"
+    "\\[\n\\frac{a}{b}\n\n+ c\n\\]\n\n"
+    "<details>\n<summary>More</summary>\n\nHidden <b>bold</b> text\n</details>\n\n"
+    "<table>\n<tr><td>a</td>\n\n<td>b</td></tr>\n</table>\n\n"
+    "<!-- a comment\n\nstill comment -->\n\n"
+    "~~~python\nprint(1)\n\n\nprint(2)\n~~~\n\n"
+    "Final line with &amp; entity and \\(x^2\\) formula.\n\n"
+    "[m]: https://example.com/manual\n[^1]: The footnote\n    with more text\n";
+
+TEST(SegmentCache, GrowingPrefixesKeepCompleteSegmentsAndTrees)
+{
+    const auto &html = MarkdownHtml::defaults();
+    const QString full = QString::fromUtf8(kReply);
+    const QStringList whole = splitStreamSegments(full, html);
+    const auto fullDefs = MarkdownDefinitions::collect(full, html);
+    QHash<QString, QString> wholeDumps;
+    for (const QString &s : whole) wholeDumps.insert(s, dumpDocument(parseDocument(s, fullDefs, html)));
+    MarkdownSegmentCache cache;
+    for (qsizetype n = 0; n <= full.size(); ++n) {
+        const QString prefix = full.left(n);
+        const QStringList segs = cache.update(prefix, html);
+        ASSERT_EQ(segs, splitStreamSegments(prefix, html)) << "prefix length " << n;
+        // Every segment but the last is complete: it is a segment of the whole text, in order,
+        // and parses to the same tree.
+        for (qsizetype k = 0; k + 1 < segs.size(); ++k) {
+            ASSERT_LT(k, whole.size()) << "prefix length " << n;
+            ASSERT_EQ(segs[k], whole[k]) << "prefix length " << n;
+            EXPECT_EQ(dumpDocument(parseDocument(segs[k], fullDefs, html)), wholeDumps.value(segs[k])) << "prefix length " << n;
+        }
+        // The tree of a partial text never depends on anything but the text.
+        if (!segs.isEmpty()) parseDocument(segs.last(), MarkdownDefinitions::collect(prefix, html), html);
+    }
+    EXPECT_EQ(cache.update(full, html), whole);
+}
+
+TEST(SegmentCache, RandomRepliesKeepCompleteSegmentsAtEveryPrefix)
+{
+    const auto &html = MarkdownHtml::defaults();
+    const QStringList snippets = {"Para text *em*\n", "\n", "\n\n", "- item\n", "  indented more\n", "    four spaces\n", "1. one\n",
+                                  "```\n", "~~~py\n", "code line\n", "\\[\n", "x^2\n", "\\]\n", "<!-- c\n", "end -->\n",
+                                  "<table>\n", "<tr><td>a</td></tr>\n", "</table>\n", "<div>\n", "</div>\n", "[^n]: note\n",
+                                  "> quote\n", "| a | b |\n", "|---|---|\n", "# Head\n", "<ul>\n", "</ul>\n", "\t- tabbed\n"};
+    QRandomGenerator rng(42);
+    for (int round = 0; round < 40; ++round) {
+        QString reply;
+        const int parts = 5 + int(rng.bounded(25));
+        for (int k = 0; k < parts; ++k) reply += snippets[int(rng.bounded(snippets.size()))];
+        const QStringList whole = splitStreamSegments(reply, html);
+        MarkdownSegmentCache cache;
+        for (qsizetype n = 0; n <= reply.size(); ++n) {
+            const QString prefix = reply.left(n);
+            const QStringList segs = cache.update(prefix, html);
+            ASSERT_EQ(segs, splitStreamSegments(prefix, html)) << reply.toStdString() << " @" << n;
+            for (qsizetype k = 0; k + 1 < segs.size(); ++k) {
+                ASSERT_LT(k, whole.size());
+                ASSERT_EQ(segs[k], whole[k]) << reply.toStdString() << " @" << n;
+            }
+        }
+    }
+}
+
+} // namespace
