@@ -15,7 +15,13 @@ int main(int argc, char** argv) {
   if (instance.acquire() == SingleInstance::Result::AlreadyRunning) return 0;
 
   EngineProject project = EngineProject::forProgramDir(QCoreApplication::applicationDirPath());
+#ifdef Q_OS_WIN
+  // The C runtime's 8-bit arguments lose what the code page cannot hold; Qt reads the
+  // wide command line, and the app gets each argument as UTF-8.
+  for (const QString& a : QCoreApplication::arguments().mid(1)) project.arguments << a.toUtf8();
+#else
   project.arguments = commandLineArguments(argc, argv);
+#endif
 
   auto window = std::make_unique<HostWindow>(project);
   if (!window->openWindow(kWindowTitle, kWindowOriginX, kWindowOriginY, kWindowWidth, kWindowHeight)) {

@@ -52,8 +52,13 @@ void HubButton::paintEvent(QPaintEvent*) {
   p.setPen(QPen(withOpacity(color_, dark_ ? 40 : 20), 1.5));
   p.drawPath(path);
 
+  // The row runs disc, texts, arrow from the reading start: mirrored right to left.
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  auto mirrored = [&](const QRectF& r) {
+    return rtl ? QRectF(box.left() + box.right() - r.right(), r.top(), r.width(), r.height()) : r;
+  };
   const double disc = 56;
-  const QRectF discRect(box.left() + 16, box.center().y() - disc / 2, disc, disc);
+  const QRectF discRect = mirrored(QRectF(box.left() + 16, box.center().y() - disc / 2, disc, disc));
   p.setPen(Qt::NoPen);
   p.setBrush(withOpacity(color_, dark_ ? 30 : 20));
   p.drawEllipse(discRect);
@@ -69,8 +74,9 @@ void HubButton::paintEvent(QPaintEvent*) {
     p.drawPixmap(QPointF(discRect.center().x() - 16, discRect.center().y() - 16), tinted);
   }
 
-  const double textLeft = discRect.right() + 16;
-  const QRectF textRect(textLeft, box.top() + 8, box.right() - 44 - textLeft, box.height() - 16);
+  const double textLeft = box.left() + 16 + disc + 16;
+  const QRectF textRect = mirrored(QRectF(textLeft, box.top() + 8, box.right() - 44 - textLeft, box.height() - 16));
+  const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
   QFont titleFont = font();
   titleFont.setPixelSize(20);
   titleFont.setWeight(QFont::Bold);
@@ -82,18 +88,17 @@ void HubButton::paintEvent(QPaintEvent*) {
   const double top = textRect.center().y() - (titleH + subH) / 2;
   p.setFont(titleFont);
   p.setPen(onSurface_);
-  p.drawText(QRectF(textRect.left(), top, textRect.width(), titleH), Qt::AlignLeft | Qt::AlignVCenter,
+  p.drawText(QRectF(textRect.left(), top, textRect.width(), titleH), start,
              tm.elidedText(title_, Qt::ElideRight, textRect.width()));
   if (!subtitle_.isEmpty()) {
     p.setFont(subFont);
     p.setPen(onSurfaceVariant_);
-    p.drawText(QRectF(textRect.left(), top + titleH, textRect.width(), subH), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(textRect.left(), top + titleH, textRect.width(), subH), start,
                sm.elidedText(subtitle_, Qt::ElideRight, textRect.width()));
   }
   // Forward arrow.
   p.setPen(QPen(arrowColor(), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  const QPointF c(box.right() - 26, box.center().y());
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const QPointF c(rtl ? box.left() + 26 : box.right() - 26, box.center().y());
   const double d = rtl ? -1 : 1;
   p.drawLine(c + QPointF(-6 * d, 0), c + QPointF(6 * d, 0));
   p.drawLine(c + QPointF(6 * d, 0), c + QPointF(1 * d, -5));
