@@ -37,7 +37,8 @@ TEST(AppThemeController, FailedWriteStillChangesMode) {
 }
 
 TEST(AppTheme, AppBarIsBrandBlueInBothAppearances) {
-  AppThemeController c(new MemoryPreferences);
+  MemoryPreferences prefs;
+  AppThemeController c(&prefs);
   for (const AppTheme& t : {c.theme(), c.darkTheme()}) {
     EXPECT_TRUE(t.styleSheet.contains("QWidget#appBar { background: #123d66; color: white; }"));
   }
