@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+class QLocalServer;
+
 // One running copy per user. The first copy holds the lock for its whole life and
 // listens; a later copy asks it to restore and raise its window, then exits.
 class SingleInstance : public QObject {
@@ -22,6 +24,8 @@ class SingleInstance : public QObject {
   void raiseRequested();
 
  private:
+  // Emits raiseRequested for every "raise" a later copy sends to `server`.
+  void answerRaiseRequests(QLocalServer* server);
   struct Impl;
   QString key_;
   std::unique_ptr<Impl> impl_;

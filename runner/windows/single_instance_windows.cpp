@@ -31,17 +31,6 @@ SingleInstance::Result SingleInstance::acquire() {
   impl_->server = std::make_unique<QLocalServer>();
   impl_->server->setSocketOptions(QLocalServer::UserAccessOption);
   if (!impl_->server->listen(socketName)) return Result::First;
-  connect(impl_->server.get(), &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* s = impl_->server->nextPendingConnection()) {
-      // The request may already be buffered (or the peer gone) by the time the
-      // connection is taken: read what is there now, and whatever follows.
-      auto take = [this, s] {
-        if (s->readAll().contains("raise")) emit raiseRequested();
-      };
-      connect(s, &QLocalSocket::readyRead, this, take);
-      connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-      take();
-    }
-  });
+  answerRaiseRequests(impl_->server.get());
   return Result::First;
 }
