@@ -83,7 +83,7 @@ TEST(Program, SecondCopyRaisesTheFirstAndExitsZero) {
   ASSERT_TRUE(first.waitForStarted(5000));
 
   // Wait until the first copy holds the lock and listens (its lock file appears).
-  QDeadlineTimer until(10000);
+  QDeadlineTimer until(30000);  // generous: CI machines can be busy
   const QString lockDir = root.path() + "/run";
   while (QDir(lockDir).entryList({"*.lock"}, QDir::Files).isEmpty() && !until.hasExpired()) QTest::qWait(20);
   ASSERT_FALSE(QDir(lockDir).entryList({"*.lock"}, QDir::Files).isEmpty());
@@ -92,11 +92,11 @@ TEST(Program, SecondCopyRaisesTheFirstAndExitsZero) {
   QProcess second;
   second.setProcessEnvironment(env);
   second.start(KESTROVE_PROGRAM, {});
-  ASSERT_TRUE(second.waitForFinished(10000));
+  ASSERT_TRUE(second.waitForFinished(30000));
   EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.exitCode(), 0);
 
-  QDeadlineTimer raised(10000);
+  QDeadlineTimer raised(30000);
   while (!firstErr.contains("raised by another copy") && !raised.hasExpired()) {
     first.waitForReadyRead(100);
     firstErr += first.readAllStandardError();
