@@ -35,9 +35,9 @@ SingleInstance::Result SingleInstance::acquire() {
     if (impl_->lock->error() == QLockFile::LockFailedError) {
       QLocalSocket socket;
       socket.connectToServer(key_);
-      if (socket.waitForConnected(2000)) {
+      if (socket.waitForConnected(5000)) {
         socket.write(kRaise);
-        socket.waitForBytesWritten(2000);
+        socket.waitForBytesWritten(5000);
         socket.disconnectFromServer();
       }
       return Result::AlreadyRunning;

@@ -22,9 +22,9 @@ SingleInstance::Result SingleInstance::acquire() {
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     QLocalSocket socket;
     socket.connectToServer(socketName);
-    if (socket.waitForConnected(2000)) {
+    if (socket.waitForConnected(5000)) {
       socket.write("raise\n");
-      socket.waitForBytesWritten(2000);
+      socket.waitForBytesWritten(5000);
     }
     return Result::AlreadyRunning;
   }
