@@ -19,5 +19,6 @@ struct DelayAwaiter {
 };
 
 inline QCoro::Task<void> delay(std::chrono::milliseconds duration, Timers& timers = Timers::instance()) {
-  co_await DelayAwaiter{timers, duration};
+  DelayAwaiter awaiter{timers, duration};  // named: GCC 12 mishandles temporaries in co_await
+  co_await awaiter;
 }

@@ -19,8 +19,12 @@ class SharedLoad {
 
   QCoro::Task<T> get(Loader loader) {
     if (value_) co_return *value_;
-    if (auto pending = pending_) {
-      co_await Wait{pending};
+    // Named locals, not a condition variable or a temporary awaiter: GCC 12 does not
+    // keep those alive across the suspension.
+    std::shared_ptr<State> pending = pending_;
+    if (pending) {
+      Wait wait{pending};
+      co_await wait;
       if (pending->error) std::rethrow_exception(pending->error);
       co_return *pending->value;
     }

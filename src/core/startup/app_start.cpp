@@ -102,12 +102,14 @@ QCoro::Task<void> AppStart::ownerFromFirebase() {
 }
 
 QCoro::Task<void> AppStart::startServicesAfterFirstScreen() {
-  co_await NextTurn{};
+  NextTurn firstTurn;
+  co_await firstTurn;
   co_await FirebaseReady::future();
   StartupTrace::mark("services starting");
   // Statistics, presence, the release check, the admin claim and the inbox start
   // here, in that order, as they are built.
   co_await delay(std::chrono::milliseconds(250));
-  co_await NextTurn{};
+  NextTurn nextTurn;
+  co_await nextTurn;
   StartupTrace::mark("services started");
 }

@@ -62,8 +62,8 @@ TEST(Navigator, MaybePopRespectsWillPop) {
 }
 
 TEST(RouteTracker, ListsOnlyPagesAndFollowsReplace) {
+  RouteTracker tracker;  // observers outlive the navigator that tells them of its routes
   Navigator nav;
-  RouteTracker tracker;
   nav.addObserver(&tracker);
   auto a = nav.push(page("/"));
   auto b = nav.push(page("/kill_sheet"));
@@ -87,8 +87,8 @@ TEST(SnackBarRouteObserver, PagePushClearsAfterFrameButPopDoesNot) {
   QWidget host;
   host.resize(800, 600);
   auto* messenger = new SnackBarMessenger(&host, &clock);
-  Navigator nav(&host);
   SnackBarRouteObserver observer([messenger] { return messenger; });
+  Navigator nav(&host);
   nav.addObserver(&observer);
   auto a = nav.push(page("/"));
   QCoreApplication::processEvents();
