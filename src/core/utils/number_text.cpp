@@ -29,7 +29,10 @@ QString shortest(double value) {
   std::string out;
   if (magnitude >= 1e21 || magnitude < 1e-6) {
     out = digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1, std::string::npos);
+    }
     out += "e";
     out += exponent >= 0 ? "+" : "-";
     out += std::to_string(std::abs(exponent));
@@ -43,8 +46,9 @@ QString shortest(double value) {
   } else {
     out = "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
   }
-  if (negative) out.insert(0, "-");
-  return QString::fromStdString(out);
+  QString text = QString::fromStdString(out);
+  if (negative) text.prepend(u'-');
+  return text;
 }
 
 QString fixed(double value, int decimals) {
@@ -70,14 +74,15 @@ QString fixed(double value, int decimals) {
       if (all[i] == '9') { all[i] = '0'; --i; }
       else { ++all[i]; break; }
     }
-    if (i < 0) all.insert(0, "1");
+    if (i < 0) all = std::string(1, '1') + all;
   }
   std::string out = decimals > 0 ? all.substr(0, all.size() - decimals) + "." + all.substr(all.size() - decimals) : all;
   bool allZero = true;
   for (char c : all)
     if (c != '0') allZero = false;
-  if (value < 0 && !allZero) out.insert(0, "-");
-  return QString::fromStdString(out);
+  QString text = QString::fromStdString(out);
+  if (value < 0 && !allZero) text.prepend(u'-');
+  return text;
 }
 
 }  // namespace numtext
