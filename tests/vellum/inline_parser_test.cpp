@@ -315,7 +315,9 @@ TEST(CodeSpans, FinderMatchesTheDirectScan)
         auto a = vellum::codeSpanAt(t, i);
         auto b = finder.at(i);
         ASSERT_EQ(a.has_value(), b.has_value()) << i;
-        if (a) EXPECT_EQ(a->closeAt, b->closeAt) << i;
+        if (a) {
+          EXPECT_EQ(a->closeAt, b->closeAt) << i;
+        }
     }
     EXPECT_EQ(vellum::codeSpanContent(u" a "), QStringLiteral("a"));
     EXPECT_EQ(vellum::codeSpanContent(u"  "), QStringLiteral("  "));

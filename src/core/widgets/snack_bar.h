@@ -22,6 +22,13 @@ struct SnackBarSpec {
   QString actionLabel;               // empty: no action button
   std::function<void()> onAction;
   bool closeIcon = false;
+
+  // A message with the default look.
+  static SnackBarSpec plain(QString text) {
+    SnackBarSpec s;
+    s.text = std::move(text);
+    return s;
+  }
 };
 
 // Shows snack bars at the bottom of its parent, one at a time, in the order asked.

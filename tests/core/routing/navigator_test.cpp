@@ -92,13 +92,13 @@ TEST(SnackBarRouteObserver, PagePushClearsAfterFrameButPopDoesNot) {
   nav.addObserver(&observer);
   auto a = nav.push(page("/"));
   QCoreApplication::processEvents();
-  messenger->show({.text = "saved"});
+  messenger->show(SnackBarSpec::plain("saved"));
   ASSERT_TRUE(messenger->isShowing());
   auto b = nav.push(page("/next"));
   EXPECT_TRUE(messenger->isShowing());  // cleared only after the frame
   QCoreApplication::processEvents();
   EXPECT_FALSE(messenger->isShowing());
-  messenger->show({.text = "again"});
+  messenger->show(SnackBarSpec::plain("again"));
   nav.pop();
   QCoreApplication::processEvents();
   EXPECT_TRUE(messenger->isShowing());

@@ -76,7 +76,7 @@ TEST(SnackBarMessenger, DestroyedWithABarShowingLeavesNoTimerBehind) {
   {
     QWidget host;
     auto* m = new SnackBarMessenger(&host, &clock);
-    m->show({.text = "saving"});
+    m->show(SnackBarSpec::plain("saving"));
     EXPECT_EQ(clock.pendingTimers(), 1);
   }
   EXPECT_EQ(clock.pendingTimers(), 0);
