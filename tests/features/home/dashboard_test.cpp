@@ -1,3 +1,5 @@
+#include "core/startup/cloud_user_streams.h"
+#include "features/auth/screens/auth_gate.h"
 #include "support/spawn.h"
 #include "core/auth/app_owner.h"
 #include "core/routing/app_navigators.h"
@@ -206,4 +208,19 @@ TEST(DeferredScreens, EnsureLoaded) {
   });
   auto t2 = spawn([&]() -> QCoro::Task<void> { result = co_await DeferredScreens::ensureLoaded("/admin_dashboard"); });
   EXPECT_FALSE(result);
+}
+
+
+TEST_F(ShellTest, SignOutOnTheTokenStreamMakesTheGuestTheOwner) {
+  AuthGate gate;
+  FirebaseReady::markReady();
+  AppOwner::set("acct");
+  emit CloudUserEvents::events().idTokenChanged(CloudUser{"acct", ""});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(AppOwner::current(), QString("acct"));
+  emit CloudUserEvents::events().idTokenChanged(std::nullopt);
+  EXPECT_EQ(AppOwner::current(), QString("acct"));  // after the frame, not during the event
+  QCoreApplication::processEvents();
+  EXPECT_EQ(AppOwner::current(), QString("guest"));
+  FirebaseReady::resetForTesting();
 }

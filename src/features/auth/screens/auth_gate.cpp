@@ -2,6 +2,7 @@
 
 #include "core/auth/app_owner.h"
 #include "core/auth/guest_data.h"
+#include "core/startup/cloud_user_streams.h"
 #include "core/startup/firebase_ready.h"
 #include "core/startup/startup_trace.h"
 #include "features/home/screens/dashboard_screen.h"
@@ -27,6 +28,12 @@ AuthGate::AuthGate(QWidget* parent) : QWidget(parent) {
     StartupTrace::mark("app screen");
   }
   showDashboard();
+  // A sign-out seen on the ID-token stream makes the guest the owner, after the frame.
+  CloudUserStreams::idTokenChanges(this, [](const std::optional<CloudUser>& user) {
+    if (user || AppOwner::isGuest()) return;
+    QTimer::singleShot(0, [] { AppOwner::set(AppOwner::kGuest); });
+    StartupTrace::mark("app screen (guest)");
+  });
 }
 
 void AuthGate::showDashboard() {
