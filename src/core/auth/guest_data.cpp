@@ -273,8 +273,14 @@ QCoro::Task<bool> GuestMode::clearFromMenu(QPointer<QWidget> menu) {
   auto asked = confirm(menu.data());
   const bool yes = co_await asked;
   if (!yes) co_return false;
-  auto clearing = clearData();
-  co_await clearing;
+  try {
+    auto clearing = clearData();
+    co_await clearing;
+  } catch (...) {
+    // The menu starts this and does not wait for it: a failure is told here, never thrown.
+    qDebug().noquote() << "Guest data not cleared: " + _errorText(std::current_exception());
+    co_return false;
+  }
   AppOwner::refresh();
   if (menu) AccountGate::resetToRoute(menu.data(), QStringLiteral("/auth_gate"));
   co_return true;
