@@ -4,6 +4,7 @@
 #include "core/auth/app_owner.h"
 #include "core/auth/guest_texts.h"
 #include "core/auth/pending_task.h"
+#include "core/database/app_screen_state.h"
 #include "core/database/auto_save_mixin.h"
 #include "core/database/screen_state_repository.h"
 #include "core/runtime/one_shot.h"
@@ -27,6 +28,42 @@ QString _errorText(std::exception_ptr error) {
   } catch (...) {
     return QStringLiteral("unknown error");
   }
+}
+// The guest's drafts as the draft store reads them: each draft key with its
+// stored text, or the text of its working copy when the draft is missing or
+// damaged (a write cut off halfway leaves only the working copy complete).
+struct GuestDraft {
+  QString key;
+  std::optional<QString> text;
+};
+
+bool _isRecord(const std::optional<QString>& text) {
+  if (!text) return false;
+  const auto decoded = json::parse(*text);
+  return decoded && decoded->is_object() && AppScreenState::fromJson(*decoded).has_value();
+}
+
+std::vector<GuestDraft> _guestDrafts(const QStringList& keys) {
+  auto& prefs = Preferences::instance();
+  const QString prefix = SharedPrefsScreenStateRepository::prefixOf();
+  const QString writingPrefix = SharedPrefsScreenStateRepository::writingKeyFor(prefix);
+  QStringList draftKeys;
+  for (const QString& key : keys) {
+    QString draftKey;
+    if (key.startsWith(prefix)) draftKey = key;
+    else if (key.startsWith(writingPrefix)) draftKey = key.mid(SharedPrefsScreenStateRepository::kWritingPrefix.size());
+    if (!draftKey.isEmpty() && !draftKeys.contains(draftKey)) draftKeys << draftKey;
+  }
+  std::vector<GuestDraft> out;
+  for (const QString& key : draftKeys) {
+    auto text = prefs.getString(key);
+    if (!_isRecord(text)) {
+      auto working = prefs.getString(SharedPrefsScreenStateRepository::writingKeyFor(key));
+      if (_isRecord(working)) text = std::move(working);
+    }
+    out.push_back(GuestDraft{key, std::move(text)});
+  }
+  return out;
 }
 }  // namespace
 
@@ -111,10 +148,8 @@ bool GuestWork::draftHasContent(const std::optional<QString>& storedDraft) {
 
 bool GuestWork::hasAny() {
   try {
-    auto& prefs = Preferences::instance();
-    const QString prefix = SharedPrefsScreenStateRepository::prefixOf();
-    for (const QString& key : prefs.keys())
-      if (key.startsWith(prefix) && draftHasContent(prefs.getString(key))) return true;
+    for (const auto& draft : _guestDrafts(Preferences::instance().keys()))
+      if (draftHasContent(draft.text)) return true;
     for (const QString& c : GuestData::collections())
       if (!GuestData::list(c).empty()) return true;
   } catch (...) {
@@ -127,10 +162,7 @@ QCoro::Task<GuestWork::ClaimResult> GuestWork::claim(QString uid, bool keep, Upl
   ClaimResult result;
   auto& prefs = Preferences::instance();
   const QString prefix = SharedPrefsScreenStateRepository::prefixOf();
-  const QStringList keys = prefs.keys();
-  for (const QString& key : keys) {
-    if (!key.startsWith(prefix)) continue;
-    const auto stored = prefs.getString(key);
+  for (const auto& [key, stored] : _guestDrafts(prefs.keys())) {
     if (keep && draftHasContent(stored)) {
       const QString target = SharedPrefsScreenStateRepository::kPrefix + AppOwner::keyOf(uid) + "_" +
                              key.mid(prefix.size());
@@ -241,8 +273,14 @@ QCoro::Task<bool> GuestMode::clearFromMenu(QPointer<QWidget> menu) {
   auto asked = confirm(menu.data());
   const bool yes = co_await asked;
   if (!yes) co_return false;
-  auto clearing = clearData();
-  co_await clearing;
+  try {
+    auto clearing = clearData();
+    co_await clearing;
+  } catch (...) {
+    // The menu starts this and does not wait for it: a failure is told here, never thrown.
+    qDebug().noquote() << "Guest data not cleared: " + _errorText(std::current_exception());
+    co_return false;
+  }
   AppOwner::refresh();
   if (menu) AccountGate::resetToRoute(menu.data(), QStringLiteral("/auth_gate"));
   co_return true;

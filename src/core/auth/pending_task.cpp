@@ -57,13 +57,21 @@ std::optional<QDateTime> PendingTask::parseTime(const QString& text) {
   const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), fraction.toInt());
   if (!date.isValid() || !time.isValid()) return std::nullopt;
   const QString zone = m.captured(8);
-  if (zone.isEmpty()) return QDateTime(date, time, Qt::LocalTime);
-  if (zone == "Z") return QDateTime(date, time, Qt::UTC);
-  const int sign = zone.startsWith('-') ? -1 : 1;
-  const QString digits = QString(zone.mid(1)).remove(':');
-  const int hours = digits.left(2).toInt();
-  const int minutes = digits.size() >= 4 ? digits.mid(2, 2).toInt() : 0;
-  return QDateTime(date, time, QTimeZone(sign * (hours * 3600 + minutes * 60)));
+  QDateTime at;
+  if (zone.isEmpty()) {
+    at = QDateTime(date, time, Qt::LocalTime);
+  } else if (zone == "Z") {
+    at = QDateTime(date, time, Qt::UTC);
+  } else {
+    const int sign = zone.startsWith('-') ? -1 : 1;
+    const QString digits = QString(zone.mid(1)).remove(':');
+    const int hours = digits.left(2).toInt();
+    const int minutes = digits.size() >= 4 ? digits.mid(2, 2).toInt() : 0;
+    at = QDateTime(date, time, QTimeZone(sign * (hours * 3600 + minutes * 60)));
+  }
+  // An offset beyond any zone gives an invalid time, whose distance to now reads as 0.
+  if (!at.isValid()) return std::nullopt;
+  return at;
 }
 
 void PendingTask::remember() const {

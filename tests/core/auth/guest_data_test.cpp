@@ -106,6 +106,34 @@ TEST_F(Guest, ClaimKeepMovesDraftsWithContentOnly) {
   EXPECT_FALSE(env.prefs.contains("screen_state_u_1_volume_sheet_draft"));
 }
 
+TEST_F(Guest, AWriteCutOffHalfwayStillCountsAndIsClaimedFromItsWorkingCopy) {
+  // The trip draft's last write tore the draft itself: only its working copy is
+  // complete. The volume draft's first write never reached the draft key at all.
+  const QString trip = draftRecord("trip_sheet_draft", R"({"a":2})");
+  const QString volume = draftRecord("volume_sheet_draft", R"({"v":1})");
+  env.prefs.setString("screen_state_guest_trip_sheet_draft", trip.left(trip.size() / 2));
+  env.prefs.setString("screen_state.writing.screen_state_guest_trip_sheet_draft", trip);
+  env.prefs.setString("screen_state.writing.screen_state_guest_volume_sheet_draft", volume);
+  ASSERT_EQ(SharedPrefsScreenStateRepository().restoreScreenState("volume_sheet_draft", "guest")->statePayload,
+            R"({"v":1})");
+  EXPECT_TRUE(GuestWork::hasAny());
+
+  const auto result = now(GuestWork::claim("u1", true, nullptr));
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->draftsMoved, 2);
+  EXPECT_EQ(env.prefs.getString("screen_state_u1_trip_sheet_draft"), trip);
+  EXPECT_EQ(env.prefs.getString("screen_state_u1_volume_sheet_draft"), volume);
+  EXPECT_TRUE(keysWith("screen_state_guest_").isEmpty());
+  EXPECT_TRUE(keysWith("screen_state.writing.").isEmpty());
+  EXPECT_FALSE(GuestWork::hasAny());
+
+  // Discarding leaves no working copy behind to come back as a guest draft.
+  env.prefs.setString("screen_state.writing.screen_state_guest_volume_sheet_draft", volume);
+  now(GuestWork::claim("guest", false, nullptr));
+  EXPECT_TRUE(keysWith("screen_state.writing.").isEmpty());
+  EXPECT_FALSE(SharedPrefsScreenStateRepository().restoreScreenState("volume_sheet_draft", "guest"));
+}
+
 TEST_F(Guest, ClaimDiscardLeavesNoGuestWork) {
   env.prefs.setString("screen_state_guest_trip_sheet_draft", draftRecord("trip_sheet_draft", R"({"a":1})"));
   env.prefs.setString("screen_state.writing.screen_state_guest_trip_sheet_draft", "x");

@@ -221,3 +221,23 @@ TEST_F(Policy, ClearingGuestDataFromTheMenuAsksFirst) {
   EXPECT_EQ(resets, QStringList{"/auth_gate"});
   AccountGate::setResetHook(nullptr);
 }
+
+TEST_F(Policy, ClearingGuestDataThatTheStoreRefusesAnswersFalse) {
+  GuestData::set("mud_pumps", "p1", Json{{"a", 1}});
+  QStringList resets;
+  AccountGate::setResetHook([&](QWidget*, const QString& route) { resets << route; });
+  GuestMode::setConfirm([](QWidget*) -> QCoro::Task<bool> { co_return true; });
+  env.prefs.failWrites = true;
+  const auto revision = AppOwner::notifier().revision();
+  LogCapture log;
+  QWidget menu;
+  std::optional<bool> cleared;
+  [](QCoro::Task<bool> t, std::optional<bool>& out) -> QCoro::Task<void> { out = co_await t; }(
+      GuestMode::clearFromMenu(&menu), cleared);
+  EXPECT_EQ(cleared, false);
+  EXPECT_TRUE(log.contains("Guest data not cleared: "));
+  EXPECT_EQ(AppOwner::notifier().revision(), revision);
+  EXPECT_TRUE(resets.isEmpty());
+  GuestMode::setConfirm(nullptr);
+  AccountGate::setResetHook(nullptr);
+}

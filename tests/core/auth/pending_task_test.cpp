@@ -47,6 +47,8 @@ TEST_F(Pending, RejectsBadTasks) {
                {R"({"route":"/my_files","action":"save",)" + at + "}", false},
                {R"({"route":"/volumes","action":"save"})", false},
                {R"({"route":"/volumes","action":"save","at":"yesterday"})", false},
+               // A zone offset no clock has: no time at all, so no age either.
+               {R"({"route":"/volumes","action":"save","at":"2020-01-01T00:00:00+99:00"})", false},
                {"not json", false},
                {R"({"route":"/volumes","action":"open",)" + at + "}", true}};
   for (const auto& k : cases) {
