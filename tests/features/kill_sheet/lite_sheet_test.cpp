@@ -75,6 +75,29 @@ TEST_F(LiteExample, PumpEdgesAndFormationStrength) {
   EXPECT_TRUE(c.calc().validateInputs().contains("Formation Strength Data (LOT/Shoe MW or Frac Gradient)"));
 }
 
+TEST_F(LiteExample, UnitMarksReadOnlyInTheirOwnKind) {
+  auto& v = c.values();
+  v.holes[0].wellTvd = "3048 m";
+  EXPECT_DOUBLE_EQ(c.calc().killMudWeight(), 11.0);
+  v.holes[0].wellTvd = "10000 in";
+  EXPECT_EQ(c.calc().killMudWeight(), 0);
+  v.holes[0].wellTvd = "10000";
+  v.currentMudWeight = "10 ft";
+  EXPECT_EQ(c.calc().killMudWeight(), 0);
+  EXPECT_EQ(c.calc().finalCirculatingPressure(), 0);
+  EXPECT_TRUE(c.calc().validateInputs().contains("Current Mud Weight"));
+  v.currentMudWeight = "10";
+  v.mudPumps[0].scrPressure = "600 m";
+  EXPECT_EQ(c.calc().initialCirculatingPressure(), 0);
+  v.mudPumps[0].scrPressure = "600";
+  v.annulars[0].length = "9000 mm";
+  EXPECT_EQ(c.calc().totalAnnularVolume(), 0);
+  v.annulars[0].length = "9000'";
+  EXPECT_NEAR(c.calc().totalAnnularVolume(), 413.1, 1e-9);
+  v.mudPumps[0].output = "0.1 in";
+  EXPECT_EQ(c.calc().totalDrillStringStrokes(), 0);
+}
+
 TEST(LiteCalc, DeepestHoleAndShoeWhateverTheOrder) {
   LiteSheetState s;
   s.currentMudWeight = "10";
