@@ -301,7 +301,9 @@ TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {
 }
 
 TEST(LiteCalc, AnyTextGivesFiniteResults) {
-  const char* junk[] = {"", "x", "nan", "inf", "-inf", "1e308", "-1e308", "0", "-5", "1e-320"};
+  const char* junk[] = {"", "x", "nan", "inf", "-inf", "1e308", "-1e308", "0", "-5", "1e-320",
+                        // forms of the full number grammar and unit marks
+                        "1e400", "1/0", "13 3/8", "12,5", "5 in", "1e308 m"};
   for (const char* a : junk) {
     for (const char* b : junk) {
       LiteSheetState s;
