@@ -61,6 +61,11 @@ TEST(AdvancedRecords, IdAndCapacityCoupling) {
   EXPECT_EQ(c.id, "7.174");
   c.typeId("");
   EXPECT_EQ(c.fluidCap, "2");
+  // Values whose counterpart overflows are kept as typed and not carried across.
+  c.typeId("1e200");
+  EXPECT_EQ(c.fluidCap, "2");
+  c.typeCapacity("1e306");
+  EXPECT_EQ(c.id, "1e200");
 }
 
 TEST(AdvancedRecords, LoadDerivesTheAutomaticMarkerForOldDocuments) {

@@ -11,7 +11,8 @@ QString IdCapacityCoupled::idFromCapacity(double capacity) { return killmath::fi
 void IdCapacityCoupled::typeId(const QString& text) {
   id = text;
   const auto v = killmath::read(text, UnitKind::size);
-  if (text.isEmpty() || !v) return;
+  // A diameter too large for a finite capacity is kept as typed but not carried across.
+  if (text.isEmpty() || !v || !std::isfinite(*v * *v / kPipeConstant)) return;
   fluidCap = capacityFromId(*v);
   autoFluidCap = fluidCap;
 }
@@ -20,7 +21,7 @@ void IdCapacityCoupled::typeCapacity(const QString& text) {
   fluidCap = text;
   const auto v = killmath::read(text, UnitKind::capacity);
   // A negative capacity has no diameter; the ID is left as it was.
-  if (text.isEmpty() || !v || *v < 0) return;
+  if (text.isEmpty() || !v || *v < 0 || !std::isfinite(*v * kPipeConstant)) return;
   id = idFromCapacity(*v);
 }
 
