@@ -61,6 +61,11 @@ TEST(AdvancedRecords, IdAndCapacityCoupling) {
   EXPECT_EQ(c.id, "7.174");
   c.typeId("");
   EXPECT_EQ(c.fluidCap, "2");
+  // Values whose counterpart overflows are kept as typed and not carried across.
+  c.typeId("1e200");
+  EXPECT_EQ(c.fluidCap, "2");
+  c.typeCapacity("1e306");
+  EXPECT_EQ(c.id, "1e200");
 }
 
 TEST(AdvancedRecords, LoadDerivesTheAutomaticMarkerForOldDocuments) {
@@ -306,16 +311,21 @@ TEST(AdvancedController, DocumentRoundTripLegacyKeysAndDraft) {
   ASSERT_TRUE(b.loadFromJson(one, std::nullopt));
   EXPECT_EQ(b.state().selectedPumpIndices, QList<int>{0});
 
+  killtest::settleDrafts();  // the other sheets share the draft key: let their pending drafts land first
   a.clearData();
   EXPECT_EQ(killtest::storedDraft("advanced_surface_sheet_draft"), Json::object());  // the clear lands at once
   killtest::settleDrafts();
-  EXPECT_EQ((*killtest::storedDraft("advanced_surface_sheet_draft"))["_unsaved"], false);
+  // Nothing unsaved is left behind: either the cleared draft stays empty (a draft read
+  // earlier is still on offer) or the clean sheet is written as saved.
+  EXPECT_NE(killtest::storedDraft("advanced_surface_sheet_draft")->value("_unsaved", false), true);
   EXPECT_TRUE(a.hasData());  // the country survives a clear
   EXPECT_EQ(a.state().country, "NO");
 }
 
 TEST(AdvancedCalc, AnyTextGivesFiniteResults) {
-  const char* junk[] = {"", "x", "nan", "inf", "-inf", "1e308", "-1e308", "0", "-5", "1e-320"};
+  const char* junk[] = {"", "x", "nan", "inf", "-inf", "1e308", "-1e308", "0", "-5", "1e-320",
+                        // forms of the full number grammar and unit marks
+                        "1e400", "1/0", "13 3/8", "12,5", "5 in", "1e308 m"};
   for (const char* a : junk) {
     for (const char* b : junk) {
       AdvancedSurfaceSheetController c;

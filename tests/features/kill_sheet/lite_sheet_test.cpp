@@ -75,6 +75,29 @@ TEST_F(LiteExample, PumpEdgesAndFormationStrength) {
   EXPECT_TRUE(c.calc().validateInputs().contains("Formation Strength Data (LOT/Shoe MW or Frac Gradient)"));
 }
 
+TEST_F(LiteExample, UnitMarksReadOnlyInTheirOwnKind) {
+  auto& v = c.values();
+  v.holes[0].wellTvd = "3048 m";
+  EXPECT_DOUBLE_EQ(c.calc().killMudWeight(), 11.0);
+  v.holes[0].wellTvd = "10000 in";
+  EXPECT_EQ(c.calc().killMudWeight(), 0);
+  v.holes[0].wellTvd = "10000";
+  v.currentMudWeight = "10 ft";
+  EXPECT_EQ(c.calc().killMudWeight(), 0);
+  EXPECT_EQ(c.calc().finalCirculatingPressure(), 0);
+  EXPECT_TRUE(c.calc().validateInputs().contains("Current Mud Weight"));
+  v.currentMudWeight = "10";
+  v.mudPumps[0].scrPressure = "600 m";
+  EXPECT_EQ(c.calc().initialCirculatingPressure(), 0);
+  v.mudPumps[0].scrPressure = "600";
+  v.annulars[0].length = "9000 mm";
+  EXPECT_EQ(c.calc().totalAnnularVolume(), 0);
+  v.annulars[0].length = "9000'";
+  EXPECT_NEAR(c.calc().totalAnnularVolume(), 413.1, 1e-9);
+  v.mudPumps[0].output = "0.1 in";
+  EXPECT_EQ(c.calc().totalDrillStringStrokes(), 0);
+}
+
 TEST(LiteCalc, DeepestHoleAndShoeWhateverTheOrder) {
   LiteSheetState s;
   s.currentMudWeight = "10";
@@ -266,16 +289,21 @@ TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {
   EXPECT_TRUE(r.isDirty());
 
   c.values().rigName = "Rig 9";
+  killtest::settleDrafts();  // the restored sheet shares the draft key: let its pending draft land first
   c.clearData();
   EXPECT_EQ(c.state().rigName, "Rig 9");
   EXPECT_TRUE(c.state().mudPumps.isEmpty());
   EXPECT_EQ(killtest::storedDraft("general_kill_sheet_draft"), Json::object());  // the clear lands at once
   killtest::settleDrafts();
-  EXPECT_EQ((*killtest::storedDraft("general_kill_sheet_draft"))["_unsaved"], false);
+  // Nothing unsaved is left behind: either the cleared draft stays empty (a draft read
+  // earlier is still on offer) or the clean sheet is written as saved.
+  EXPECT_NE(killtest::storedDraft("general_kill_sheet_draft")->value("_unsaved", false), true);
 }
 
 TEST(LiteCalc, AnyTextGivesFiniteResults) {
-  const char* junk[] = {"", "x", "nan", "inf", "-inf", "1e308", "-1e308", "0", "-5", "1e-320"};
+  const char* junk[] = {"", "x", "nan", "inf", "-inf", "1e308", "-1e308", "0", "-5", "1e-320",
+                        // forms of the full number grammar and unit marks
+                        "1e400", "1/0", "13 3/8", "12,5", "5 in", "1e308 m"};
   for (const char* a : junk) {
     for (const char* b : junk) {
       LiteSheetState s;

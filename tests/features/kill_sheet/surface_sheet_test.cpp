@@ -122,6 +122,30 @@ TEST_F(SurfaceWell, EmptyMudWeightLeavesKillFiguresNotComputed) {
   EXPECT_DOUBLE_EQ(k.icp(), 1300);  // ICP needs no mud weight
 }
 
+// A text kept as typed with a unit mark reads in its own kind only: a depth in metres is
+// converted, a length mark on a mud weight or a pressure makes that input missing.
+TEST_F(SurfaceWell, UnitMarksReadOnlyInTheirOwnKind) {
+  c.updateWellData("W", "", "3048 m", "", "", "5000", "10");
+  EXPECT_DOUBLE_EQ(c.calc().killMudWeight(), 11.0);  // 3048 m is 10000 ft, not 3048 ft (13.2 ppg)
+
+  c.updateWellData("W", "", "10000 in", "", "", "5000", "10");
+  EXPECT_EQ(c.calc().killMudWeight(), 0);
+  EXPECT_TRUE(c.calc().missingInputs().contains("Total Well Depth (Well TVD)"));
+
+  c.updateWellData("W", "", "10000", "", "", "5000", "10 m");
+  EXPECT_EQ(c.calc().killMudWeight(), 0);
+  EXPECT_EQ(c.calc().maasp(), 0);
+  EXPECT_TRUE(c.calc().missingInputs().contains("Current Mud Weight"));
+
+  c.updateWellData("W", "", "10000", "", "", "5000", "10");
+  c.updateKickData(QString("500 ft"));
+  EXPECT_EQ(c.calc().icp(), 0);
+  EXPECT_EQ(c.calc().killMudWeight(), 0);
+  EXPECT_TRUE(c.calc().missingInputs().contains("SIDPP"));
+  c.updateKickData(QString("500 psi"));
+  EXPECT_DOUBLE_EQ(c.calc().icp(), 1300);
+}
+
 TEST_F(SurfaceWell, ScrPositionPastTheReadingsIsNoScr) {
   c.updateMudPump(0, pump("0.1", {}, 0));  // active, but nothing to read
   const auto k = c.calc();
@@ -343,7 +367,9 @@ TEST(SurfaceDocument, ReadingDefaultsAndRoundTrip) {
 }
 
 TEST(SurfaceCalc, AnyTextGivesFiniteResults) {
-  const char* junk[] = {"", "x", "nan", "inf", "-inf", "1e308", "-1e308", "0", "-5", "1e-320"};
+  const char* junk[] = {"", "x", "nan", "inf", "-inf", "1e308", "-1e308", "0", "-5", "1e-320",
+                        // forms of the full number grammar and unit marks
+                        "1e400", "1/0", "13 3/8", "12,5", "5 in", "1e308 m"};
   for (const char* a : junk) {
     for (const char* b : junk) {
       KillSheetData d;

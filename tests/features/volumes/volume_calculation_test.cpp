@@ -171,7 +171,9 @@ TEST(VolumeCalculation, WidePipeAndEmptyHoleGiveZeroVolumeButListedSegments) {
 }
 
 TEST(VolumeCalculation, AnyTextNeverGivesNanOrInfinity) {
-  const char* junk[] = {"", "abc", "nan", "inf", "-inf", "1e308", "-1e308", "1e-320", "  ", "--5"};
+  const char* junk[] = {"", "abc", "nan", "inf", "-inf", "1e308", "-1e308", "1e-320", "  ", "--5",
+                        // forms of the full number grammar and unit marks
+                        "1e400", "1/0", "13 3/8", "12,5", "5 in", "1e308 m"};
   for (const char* a : junk) {
     for (const char* b : junk) {
       QList<WellSectionModel> sections{section("Casing", a, b, a, b), section("Open Hole", b, a, b, "1e308")};

@@ -39,6 +39,30 @@ TEST(VolumeModels, DerivedValuesOfSections) {
   EXPECT_EQ(liner.capacityPerFt(), 0);
 }
 
+TEST(VolumeModels, UnitMarksReadOnlyInTheirOwnKind) {
+  WellSectionModel hole;
+  hole.type = "Open Hole";
+  hole.od = "8 1/2\"";
+  hole.md = "1524 m";
+  EXPECT_NEAR(hole.capacityPerFt(), 0.0701865, 1e-7);
+  EXPECT_NEAR(hole.sectionLength(), 5000, 1e-9);
+  hole.od = "8.5 ft";  // a length mark on a diameter
+  EXPECT_EQ(hole.capacityPerFt(), 0);
+  hole.md = "5000 in";  // a diameter mark on a depth
+  hole.length = "300";
+  EXPECT_EQ(hole.sectionLength(), 300);
+
+  StringComponentModel dp;
+  dp.id = "4.276";
+  dp.length = "1000 mm";
+  EXPECT_EQ(dp.capacity(), 0);
+  ExtraVolumeModel extra;
+  extra.volume = "20 m";
+  EXPECT_EQ(extra.volumeValue(), 0);
+  extra.volume = "20 bbl";
+  EXPECT_EQ(extra.volumeValue(), 20);
+}
+
 TEST(VolumeModels, PumpEffectiveSpmAndCopy) {
   auto p = MudPumpModel::fromJson(parse(R"({"spm":"55","scrReadings":[{"spm":"30"},{"spm":"40"}],"selectedScrIndex":1.9})"));
   ASSERT_TRUE(p);

@@ -10,9 +10,9 @@
 namespace advancedannulus {
 
 namespace {
-std::optional<double> blankOrNum(const std::optional<QString>& t) {
+std::optional<double> blankOrNum(const std::optional<QString>& t, UnitKind kind) {
   if (!t || t->trimmed().isEmpty()) return std::nullopt;
-  return killmath::read(*t);
+  return killmath::read(*t, kind);
 }
 QString key(const AdvancedAnnularSection& r) { return r.itemType + QLatin1Char('|') + r.holeSize + QLatin1Char('|') + r.pipeOd; }
 }  // namespace
@@ -27,7 +27,7 @@ WellSectionModel conduitOf(const AdvancedCasingSection& c) {
   w.startPointMd = c.topMd;
   w.remark = QStringLiteral("Casing");
   w.customCapacity = c.customCapacity();
-  w.customDisplacement = blankOrNum(c.displacement);
+  w.customDisplacement = blankOrNum(c.displacement, UnitKind::capacity);
   return w;
 }
 
@@ -38,7 +38,7 @@ WellSectionModel conduitOf(const AdvancedHoleSection& h) {
   w.tvd = h.wellTvd;
   w.md = h.wellMd;
   w.remark = QStringLiteral("Open Hole");
-  w.customCapacity = blankOrNum(h.fluidCap);
+  w.customCapacity = blankOrNum(h.fluidCap, UnitKind::capacity);
   return w;
 }
 
@@ -49,8 +49,8 @@ StringComponentModel componentOf(const AdvancedDrillStringSection& d) {
   c.id = d.id.value_or(QString());
   c.length = d.length;
   c.customCapacity = d.customCapacity();
-  c.customDisplacement = blankOrNum(d.displacement);
-  c.adjustedWeight = blankOrNum(d.adjustedWeight).value_or(0.0);
+  c.customDisplacement = blankOrNum(d.displacement, UnitKind::capacity);
+  c.adjustedWeight = blankOrNum(d.adjustedWeight, UnitKind::pipeWeight).value_or(0.0);
   return c;
 }
 
@@ -59,16 +59,16 @@ QList<ConduitInterval> wellConduits(const AdvancedSheetState& s) {
   for (const auto& c : s.casings) all.append({0, conduitOf(c), 0, false});
   for (const auto& h : s.holes) all.append({0, conduitOf(h), 0, true});
   std::stable_sort(all.begin(), all.end(), [](const ConduitInterval& a, const ConduitInterval& b) {
-    return parseOilfieldNum(a.sec.md) < parseOilfieldNum(b.sec.md);
+    return parseOilfieldNum(a.sec.md, UnitKind::length) < parseOilfieldNum(b.sec.md, UnitKind::length);
   });
   QList<ConduitInterval> recorded;
   double p = 0;
   for (auto& c : all) {
-    const double v = parseOilfieldNum(c.sec.md);
+    const double v = parseOilfieldNum(c.sec.md, UnitKind::length);
     if (!(v > p)) continue;
     double top = p;
     if (c.sec.isCasing() && !c.sec.startPointMd.trimmed().isEmpty()) {
-      const double t = parseOilfieldNum(c.sec.startPointMd);
+      const double t = parseOilfieldNum(c.sec.startPointMd, UnitKind::length);
       if (t > 0 && t < p) top = t;
     }
     c.bottom = v;
@@ -118,7 +118,7 @@ void applyFactor(AdvancedAnnularSection& row, double factor, bool manual) {
   row.capFactor = factor;
   row.capacity = killmath::fixed(factor, 5);
   row.isManuallyEdited = manual;
-  row.sectionVolume = killmath::fin(factor * killmath::readOr0(row.length));
+  row.sectionVolume = killmath::fin(factor * killmath::readOr0(row.length, UnitKind::length));
 }
 
 QList<AdvancedAnnularSection> generate(const AdvancedSheetState& s) {
@@ -133,14 +133,14 @@ QList<AdvancedAnnularSection> generate(const AdvancedSheetState& s) {
   for (qsizetype i = s.drillStrings.size() - 1; i >= 0; --i) comps.append(componentOf(s.drillStrings[i]));
   double total = 0;
   for (const auto& c : comps) {
-    const double len = parseOilfieldNum(c.length);
+    const double len = parseOilfieldNum(c.length, UnitKind::length);
     if (len > 0) total += len;
   }
   double h = depth - total > 0 ? depth - total : 0.0;
 
   QList<AdvancedAnnularSection> made;
   for (const auto& comp : comps) {
-    const double len = parseOilfieldNum(comp.length);
+    const double len = parseOilfieldNum(comp.length, UnitKind::length);
     if (!(len > 0)) continue;
     const double compTop = depth - (h + len), compBottom = depth - h;
     for (qsizetype i = conduits.size() - 1; i >= 0; --i) {

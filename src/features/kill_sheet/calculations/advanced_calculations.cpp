@@ -10,30 +10,30 @@ using killmath::nearest;
 using killmath::read;
 
 double AdvancedCalculations::shoeTvd() const {
-  if (auto v = read(s_.shoeTvdInput); v && *v > 0) return *v;
+  if (auto v = read(s_.shoeTvdInput, UnitKind::length); v && *v > 0) return *v;
   double best = 0;
   bool any = false;
   for (const auto& c : s_.casings)
-    if (auto v = read(c.shoeTvd)) best = any ? std::max(best, *v) : *v, any = true;
+    if (auto v = read(c.shoeTvd, UnitKind::length)) best = any ? std::max(best, *v) : *v, any = true;
   return any ? best : 0.0;
 }
 
 double AdvancedCalculations::wellTotalTvd() const {
-  if (auto v = read(s_.wellTvdInput); v && *v > 0) return *v;
+  if (auto v = read(s_.wellTvdInput, UnitKind::length); v && *v > 0) return *v;
   double best = 0;
   for (const auto& h : s_.holes)
-    if (auto v = read(h.wellTvd)) best = std::max(best, *v);
+    if (auto v = read(h.wellTvd, UnitKind::length)) best = std::max(best, *v);
   return best > 0 ? best : shoeTvd();
 }
 
 double AdvancedCalculations::totalWellMd() const {
-  if (auto v = read(s_.wellMdInput); v && *v > 0) return *v;
+  if (auto v = read(s_.wellMdInput, UnitKind::length); v && *v > 0) return *v;
   double best = 0;
   for (const auto& h : s_.holes)
-    if (auto v = read(h.wellMd)) best = std::max(best, *v);
+    if (auto v = read(h.wellMd, UnitKind::length)) best = std::max(best, *v);
   if (best > 0) return best;
   for (const auto& c : s_.casings)
-    if (auto v = read(c.shoeMd)) best = std::max(best, *v);
+    if (auto v = read(c.shoeMd, UnitKind::length)) best = std::max(best, *v);
   return best;
 }
 
@@ -46,7 +46,7 @@ double AdvancedCalculations::killMudWeightFor(std::optional<double> mw, std::opt
 }
 
 double AdvancedCalculations::killMudWeight() const {
-  return killMudWeightFor(read(s_.currentMudWeight), read(s_.sidpp), wellTotalTvd(), u_);
+  return killMudWeightFor(read(s_.currentMudWeight, UnitKind::mudWeight), read(s_.sidpp, UnitKind::pressure), wellTotalTvd(), u_);
 }
 
 QList<int> AdvancedCalculations::validSelection() const {
@@ -87,7 +87,7 @@ double AdvancedCalculations::totalFlowRate() const {
 }
 
 double AdvancedCalculations::initialCirculatingPressure() const {
-  const auto sidpp = read(s_.sidpp);
+  const auto sidpp = read(s_.sidpp, UnitKind::pressure);
   const auto* pump = activePump();
   if (!sidpp || !pump) return 0.0;
   return nearest(*sidpp + pump->effectivePressure());
@@ -96,7 +96,7 @@ double AdvancedCalculations::initialCirculatingPressure() const {
 double AdvancedCalculations::finalCirculatingPressure() const {
   const auto* pump = activePump();
   const double kmw = killMudWeight();
-  const auto mw = read(s_.currentMudWeight);
+  const auto mw = read(s_.currentMudWeight, UnitKind::mudWeight);
   if (!pump || !(kmw > 0) || !mw || !(*mw > 0)) return 0.0;
   return nearest(pump->effectivePressure() * kmw / *mw);
 }
@@ -116,9 +116,9 @@ double AdvancedCalculations::maxAllowableMudWeight() const {
   if (!(shoe > 0)) return 0.0;
   const double g = u_.gradient();
   if (!(g > 0)) return 0.0;
-  if (auto fg = read(s_.formationFractureGradientInput); fg && *fg > 0) return fin(u_.floorMudWeight(*fg / g));
-  const auto lot = read(s_.lotPressure);
-  const auto smw = read(s_.shoeTestMw);
+  if (auto fg = read(s_.formationFractureGradientInput, UnitKind::gradient); fg && *fg > 0) return fin(u_.floorMudWeight(*fg / g));
+  const auto lot = read(s_.lotPressure, UnitKind::pressure);
+  const auto smw = read(s_.shoeTestMw, UnitKind::mudWeight);
   if (lot && smw) return fin(u_.floorMudWeight(*lot / (g * shoe) + *smw));
   return 0.0;
 }
@@ -131,7 +131,7 @@ double AdvancedCalculations::calculatedFracturePressure() const {
 
 double AdvancedCalculations::maasp() const {
   const double m = maxAllowableMudWeight(), shoe = shoeTvd();
-  const auto mw = read(s_.currentMudWeight);
+  const auto mw = read(s_.currentMudWeight, UnitKind::mudWeight);
   if (!(m > 0) || !mw || !(shoe > 0)) return 0.0;
   return fin(u_.floorPressure((m - *mw) * u_.gradient() * shoe));
 }
@@ -143,8 +143,8 @@ double AdvancedCalculations::maaspAfterKill() const {
 }
 
 std::optional<QString> AdvancedCalculations::formationStrengthGap() const {
-  if (auto fg = read(s_.formationFractureGradientInput); fg && *fg > 0) return std::nullopt;
-  const bool lot = read(s_.lotPressure).has_value(), smw = read(s_.shoeTestMw).has_value();
+  if (auto fg = read(s_.formationFractureGradientInput, UnitKind::gradient); fg && *fg > 0) return std::nullopt;
+  const bool lot = read(s_.lotPressure, UnitKind::pressure).has_value(), smw = read(s_.shoeTestMw, UnitKind::mudWeight).has_value();
   if (lot && !smw) return QStringLiteral("shoe_test_mw");
   if (smw && !lot) return QStringLiteral("lot_pressure");
   return std::nullopt;
@@ -153,14 +153,14 @@ std::optional<QString> AdvancedCalculations::formationStrengthGap() const {
 double AdvancedCalculations::totalDrillStringLength() const {
   double sum = 0;
   for (const auto& d : s_.drillStrings)
-    if (auto v = read(d.length)) sum += *v;
+    if (auto v = read(d.length, UnitKind::length)) sum += *v;
   return fin(sum);
 }
 
 double AdvancedCalculations::totalDrillStringVolume() const {
   double sum = 0;
   for (const auto& d : s_.drillStrings) {
-    const auto len = read(d.length);
+    const auto len = read(d.length, UnitKind::length);
     const auto cap = d.capacityPerFt();
     if (len && cap) sum += *len * *cap;
   }
@@ -173,7 +173,7 @@ double AdvancedCalculations::totalAnnularVolume() const {
     if (r.isGenerated && r.sectionVolume > 0) {
       sum += r.sectionVolume;
     } else {
-      const auto len = read(r.length), cap = read(r.capacity);
+      const auto len = read(r.length, UnitKind::length), cap = read(r.capacity, UnitKind::capacity);
       if (len && cap) sum += *len * *cap;
     }
   }
@@ -187,7 +187,7 @@ double AdvancedCalculations::totalBitToShoeVolume() const {
     if (r.isGenerated && r.sectionVolume > 0) {
       sum += r.sectionVolume;
     } else {
-      const auto len = read(r.length), cap = read(r.capacity);
+      const auto len = read(r.length, UnitKind::length), cap = read(r.capacity, UnitKind::capacity);
       if (len && cap) sum += *len * *cap;
     }
   }
@@ -268,7 +268,7 @@ QStringList AdvancedCalculations::validateInputs() const {
   if (gap == QLatin1String("shoe_test_mw")) out << QStringLiteral("Shoe Test MW");
   else if (gap == QLatin1String("lot_pressure")) out << QStringLiteral("LOT Pressure");
   if (s_.drillStrings.isEmpty()) out << QStringLiteral("Drill String");
-  const auto mw = read(s_.currentMudWeight);
+  const auto mw = read(s_.currentMudWeight, UnitKind::mudWeight);
   if (!mw || !(*mw > 0)) out << QStringLiteral("Current Mud Weight");
   if (!(shoeTvd() > 0)) out << QStringLiteral("Limit/Shoe Depth (Shoe TVD)");
   if (!(wellTotalTvd() > 0)) out << QStringLiteral("Total Well Depth (Well TVD)");

@@ -14,6 +14,8 @@ class AdvancedCalculations {
  public:
   explicit AdvancedCalculations(const AdvancedSheetState& s, const KillUnits& units = KillUnits::instance())
       : s_(s), u_(units) {}
+  // The figures read the state in place: a temporary state would dangle.
+  AdvancedCalculations(AdvancedSheetState&&, const KillUnits& = KillUnits::instance()) = delete;
 
   double wellTotalTvd() const;
   double totalWellMd() const;

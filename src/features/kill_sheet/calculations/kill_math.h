@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
 
@@ -18,6 +19,19 @@ inline std::optional<double> read(const QString& text) {
 }
 inline std::optional<double> read(const std::optional<QString>& text) { return text ? read(*text) : std::nullopt; }
 inline double readOr0(const QString& text) { return read(text).value_or(0.0); }
+
+// A stored value of a known kind: a text kept as typed with a mark of its own kind is
+// converted to the stored unit; one with a mark of another kind ("10 m" for a mud
+// weight, "5 in" for a depth) is no number of this kind.
+inline std::optional<double> read(const QString& text, UnitKind kind) {
+  const auto v = UnitText::readStored(text, kind);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+inline std::optional<double> read(const std::optional<QString>& text, UnitKind kind) {
+  return text ? read(*text, kind) : std::nullopt;
+}
+inline double readOr0(const QString& text, UnitKind kind) { return read(text, kind).value_or(0.0); }
 
 // A result that could not be computed finitely is reported as 0 (not computed).
 inline double fin(double v) { return std::isfinite(v) ? v : 0.0; }

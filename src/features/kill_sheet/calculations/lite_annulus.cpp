@@ -24,13 +24,13 @@ QString keyOf(const GeneralAnnularSection& a) {
 QList<GeneralAnnularSection> generate(const LiteSheetState& s) {
   QList<Wellbore> bores;
   for (const auto& c : s.casings) {
-    const auto bottom = killmath::read(c.shoeMd);
-    auto size = killmath::read(c.id);
-    if (!size) size = killmath::read(c.shoeSize);
+    const auto bottom = killmath::read(c.shoeMd, UnitKind::length);
+    auto size = killmath::read(c.id, UnitKind::size);
+    if (!size) size = killmath::read(c.shoeSize, UnitKind::size);
     if (bottom && size) bores.append({*bottom, *size, c.itemType});
   }
   for (const auto& h : s.holes) {
-    const auto bottom = killmath::read(h.wellMd), size = killmath::read(h.holeSize);
+    const auto bottom = killmath::read(h.wellMd, UnitKind::length), size = killmath::read(h.holeSize, UnitKind::size);
     if (bottom && size) bores.append({*bottom, *size, h.itemType});
   }
   std::stable_sort(bores.begin(), bores.end(), [](const Wellbore& a, const Wellbore& b) { return a.bottom < b.bottom; });
@@ -38,7 +38,7 @@ QList<GeneralAnnularSection> generate(const LiteSheetState& s) {
   QList<StringPiece> pieces;
   double d = 0;
   for (const auto& r : s.drillStrings) {
-    const auto len = killmath::read(r.length), od = killmath::read(r.od);
+    const auto len = killmath::read(r.length, UnitKind::length), od = killmath::read(r.od, UnitKind::size);
     if (!len || !od || !(*len > 0)) continue;
     pieces.append({d, d + *len, *od, r.itemType});
     d += *len;

@@ -18,9 +18,9 @@ const GeneralMudPump* LiteCalculations::activePump() const {
 double LiteCalculations::totalDrillStringVolume() const {
   double sum = 0;
   for (const auto& d : s_.drillStrings) {
-    const auto len = read(d.length);
-    std::optional<double> cap = read(d.fluidCap);
-    if (const auto id = read(d.id); id && *id > 0) {
+    const auto len = read(d.length, UnitKind::length);
+    std::optional<double> cap = read(d.fluidCap, UnitKind::capacity);
+    if (const auto id = read(d.id, UnitKind::size); id && *id > 0) {
       const double exact = *id * *id / kPipeConstant;
       if (!cap || (d.fluidCap && d.fluidCap->trimmed() == killmath::fixed(exact, 5))) cap = exact;
     }
@@ -32,7 +32,7 @@ double LiteCalculations::totalDrillStringVolume() const {
 double LiteCalculations::totalAnnularVolume() const {
   double sum = 0;
   for (const auto& a : s_.annulars) {
-    const auto len = read(a.length), cap = read(a.capacity);
+    const auto len = read(a.length, UnitKind::length), cap = read(a.capacity, UnitKind::capacity);
     if (len && cap) sum += *len * *cap;
   }
   return fin(sum);
@@ -41,7 +41,7 @@ double LiteCalculations::totalAnnularVolume() const {
 double LiteCalculations::totalBitToShoeVolume() const {
   double sum = 0;
   for (const auto& a : s_.annulars)
-    if (killmath::conduitIsOpenHole(a.itemType)) sum += read(a.length).value_or(0) * read(a.capacity).value_or(0);
+    if (killmath::conduitIsOpenHole(a.itemType)) sum += read(a.length, UnitKind::length).value_or(0) * read(a.capacity, UnitKind::capacity).value_or(0);
   return fin(sum);
 }
 
@@ -49,7 +49,7 @@ double LiteCalculations::totalSurfaceToSurfaceVolume() const { return fin(totalD
 
 double LiteCalculations::strokesFor(double volume) const {
   const auto* p = activePump();
-  const auto out = p ? read(p->output) : std::nullopt;
+  const auto out = p ? read(p->output, UnitKind::pumpOutput) : std::nullopt;
   if (!out || !(*out > 0)) return 0.0;
   return nearest(volume / *out);
 }
@@ -73,12 +73,12 @@ double LiteCalculations::totalSurfaceToSurfaceTime() const { return fin(totalDri
 double LiteCalculations::wellTvd() const {
   double best = 0;
   for (const auto& h : s_.holes)
-    if (auto v = read(h.wellTvd)) best = std::max(best, *v);
+    if (auto v = read(h.wellTvd, UnitKind::length)) best = std::max(best, *v);
   return best;
 }
 
 double LiteCalculations::killMudWeight() const {
-  const auto mw = read(s_.currentMudWeight), sidpp = read(s_.sidpp);
+  const auto mw = read(s_.currentMudWeight, UnitKind::mudWeight), sidpp = read(s_.sidpp, UnitKind::pressure);
   const double tvd = wellTvd(), g = u_.gradient();
   if (!mw || !sidpp || !(tvd > 0) || !(g > 0)) return 0.0;
   return fin(u_.ceilMudWeight(*mw + *sidpp / (g * tvd)));
@@ -86,16 +86,16 @@ double LiteCalculations::killMudWeight() const {
 
 double LiteCalculations::initialCirculatingPressure() const {
   const auto* p = activePump();
-  const auto sidpp = read(s_.sidpp);
-  const auto scr = p ? read(p->scrPressure) : std::nullopt;
+  const auto sidpp = read(s_.sidpp, UnitKind::pressure);
+  const auto scr = p ? read(p->scrPressure, UnitKind::pressure) : std::nullopt;
   if (!sidpp || !scr) return 0.0;
   return nearest(*sidpp + *scr);
 }
 
 double LiteCalculations::finalCirculatingPressure() const {
   const auto* p = activePump();
-  const auto scr = p ? read(p->scrPressure) : std::nullopt;
-  const auto mw = read(s_.currentMudWeight);
+  const auto scr = p ? read(p->scrPressure, UnitKind::pressure) : std::nullopt;
+  const auto mw = read(s_.currentMudWeight, UnitKind::mudWeight);
   const double kmw = killMudWeight();
   if (!scr || !(kmw > 0) || !mw || !(*mw > 0)) return 0.0;
   return nearest(*scr * kmw / *mw);
@@ -114,16 +114,16 @@ double LiteCalculations::pressureDropPerStep() const {
 double LiteCalculations::shoeTvd() const {
   double best = 0;
   for (const auto& c : s_.casings)
-    if (auto v = read(c.shoeTvd)) best = std::max(best, *v);
+    if (auto v = read(c.shoeTvd, UnitKind::length)) best = std::max(best, *v);
   return best;
 }
 
 double LiteCalculations::maxAllowableMudWeight() const {
   const double g = u_.gradient();
   if (!(g > 0)) return 0.0;
-  if (auto fg = read(s_.formationFractureGradientInput); fg && *fg > 0) return fin(u_.floorMudWeight(*fg / g));
+  if (auto fg = read(s_.formationFractureGradientInput, UnitKind::gradient); fg && *fg > 0) return fin(u_.floorMudWeight(*fg / g));
   const double shoe = shoeTvd();
-  const auto lot = read(s_.lotPressure), smw = read(s_.shoeTestMw);
+  const auto lot = read(s_.lotPressure, UnitKind::pressure), smw = read(s_.shoeTestMw, UnitKind::mudWeight);
   if (!(shoe > 0) || !lot || !smw) return 0.0;
   return fin(u_.floorMudWeight(*lot / (g * shoe) + *smw));
 }
@@ -136,7 +136,7 @@ double LiteCalculations::calculatedFracturePressure() const {
 
 double LiteCalculations::maasp() const {
   const double m = maxAllowableMudWeight(), shoe = shoeTvd();
-  const auto mw = read(s_.currentMudWeight);
+  const auto mw = read(s_.currentMudWeight, UnitKind::mudWeight);
   if (!(m > 0) || !mw || !(shoe > 0)) return 0.0;
   return fin(u_.floorPressure((m - *mw) * u_.gradient() * shoe));
 }
@@ -169,20 +169,20 @@ StepSchedule LiteCalculations::getStepDownScheduleTenth() const {
 
 QStringList LiteCalculations::validateInputs() const {
   QStringList out;
-  if (!read(s_.currentMudWeight)) out << QStringLiteral("Current Mud Weight");
-  if (!read(s_.sidpp)) out << QStringLiteral("SIDPP");
-  if (!read(s_.sicp)) out << QStringLiteral("SICP");
+  if (!read(s_.currentMudWeight, UnitKind::mudWeight)) out << QStringLiteral("Current Mud Weight");
+  if (!read(s_.sidpp, UnitKind::pressure)) out << QStringLiteral("SIDPP");
+  if (!read(s_.sicp, UnitKind::pressure)) out << QStringLiteral("SICP");
   if (s_.mudPumps.isEmpty()) out << QStringLiteral("Active Mud Pump");
   if (s_.drillStrings.isEmpty()) out << QStringLiteral("Drill String Sections");
   if (s_.annulars.isEmpty()) out << QStringLiteral("Annular Sections");
-  if (!read(s_.formationFractureGradientInput) && (!read(s_.lotPressure) || !read(s_.shoeTestMw)))
+  if (!read(s_.formationFractureGradientInput, UnitKind::gradient) && (!read(s_.lotPressure, UnitKind::pressure) || !read(s_.shoeTestMw, UnitKind::mudWeight)))
     out << QStringLiteral("Formation Strength Data (LOT/Shoe MW or Frac Gradient)");
   return out;
 }
 
 std::optional<QString> LiteCalculations::formationStrengthGap() const {
-  if (auto fg = read(s_.formationFractureGradientInput); fg && *fg > 0) return std::nullopt;
-  const bool lot = read(s_.lotPressure).has_value(), smw = read(s_.shoeTestMw).has_value();
+  if (auto fg = read(s_.formationFractureGradientInput, UnitKind::gradient); fg && *fg > 0) return std::nullopt;
+  const bool lot = read(s_.lotPressure, UnitKind::pressure).has_value(), smw = read(s_.shoeTestMw, UnitKind::mudWeight).has_value();
   if (lot && !smw) return QStringLiteral("shoe_test_mw");
   if (smw && !lot) return QStringLiteral("lot_pressure");
   return std::nullopt;

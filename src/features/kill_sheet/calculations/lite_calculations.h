@@ -11,6 +11,8 @@
 class LiteCalculations {
  public:
   explicit LiteCalculations(const LiteSheetState& s, const KillUnits& units = KillUnits::instance()) : s_(s), u_(units) {}
+  // The figures read the state in place: a temporary state would dangle.
+  LiteCalculations(LiteSheetState&&, const KillUnits& = KillUnits::instance()) = delete;
 
   const GeneralMudPump* activePump() const;
 

@@ -39,7 +39,7 @@ double SurfaceCalculations::activePumpFlowRate() const {
 std::optional<double> SurfaceCalculations::activePumpScrPressure() const {
   for (const auto& p : d_.mudPumps)
     if (const auto* r = p.selectedReading(); r && isActive(p)) {
-      const auto v = killmath::read(r->pressure);
+      const auto v = killmath::read(r->pressure, UnitKind::pressure);
       if (v) return v;
     }
   return std::nullopt;
@@ -48,34 +48,34 @@ std::optional<double> SurfaceCalculations::activePumpScrPressure() const {
 // ---- depths
 
 double SurfaceCalculations::totalTvd() const {
-  if (auto v = killmath::read(d_.totalTvd); v && *v > 0) return *v;
+  if (auto v = killmath::read(d_.totalTvd, UnitKind::length); v && *v > 0) return *v;
   double best = 0;
   for (const auto& s : d_.wellSections) best = std::max(best, s.tvdValue());
   return best;
 }
 
 double SurfaceCalculations::totalMd() const {
-  if (auto v = killmath::read(d_.totalMd); v && *v > 0) return *v;
+  if (auto v = killmath::read(d_.totalMd, UnitKind::length); v && *v > 0) return *v;
   double best = 0;
-  for (const auto& s : d_.wellSections) best = std::max(best, parseOilfieldNum(s.md));
+  for (const auto& s : d_.wellSections) best = std::max(best, parseOilfieldNum(s.md, UnitKind::length));
   return best;
 }
 
 double SurfaceCalculations::totalStringLength() const {
   double sum = 0;
-  for (const auto& c : d_.stringComponents) sum += parseOilfieldNum(c.length);
+  for (const auto& c : d_.stringComponents) sum += parseOilfieldNum(c.length, UnitKind::length);
   return fin(sum);
 }
 
 // ---- well control
 
 std::optional<double> SurfaceCalculations::mudWeight() const {
-  const auto v = killmath::read(d_.currentMudWeight);
+  const auto v = killmath::read(d_.currentMudWeight, UnitKind::mudWeight);
   if (!v || !(*v > 0)) return std::nullopt;
   return v;
 }
 
-std::optional<double> SurfaceCalculations::sidpp() const { return killmath::read(d_.sidpp); }
+std::optional<double> SurfaceCalculations::sidpp() const { return killmath::read(d_.sidpp, UnitKind::pressure); }
 
 double SurfaceCalculations::killMudWeight() const {
   const auto mw = mudWeight();
@@ -102,8 +102,8 @@ double SurfaceCalculations::fcp() const {
 
 double SurfaceCalculations::maxAllowableMudWeight() const {
   const double shoe = d_.shoeTvdValue(), g = u_.gradient();
-  const auto lot = killmath::read(d_.lotPressure);
-  const auto lotMw = killmath::read(d_.lotMudWeight);
+  const auto lot = killmath::read(d_.lotPressure, UnitKind::pressure);
+  const auto lotMw = killmath::read(d_.lotMudWeight, UnitKind::mudWeight);
   // Without the shoe test the formation strength is unknown, not zero.
   if (shoe == 0 || !(g > 0) || !lot || !lotMw) return 0.0;
   return fin(*lotMw + *lot / (g * shoe));
@@ -221,7 +221,7 @@ QList<CalculationBreakdownItem> SurfaceCalculations::detailedBreakdown() const {
   double stringTotal = 0, stringLen = 0;
   for (qsizetype i = d_.stringComponents.size() - 1; i >= 0; --i) {
     const auto& c = d_.stringComponents[i];
-    const double len = parseOilfieldNum(c.length);
+    const double len = parseOilfieldNum(c.length, UnitKind::length);
     CalculationBreakdownItem r;
     r.category = t_.drillString;
     r.label = c.type;
@@ -253,13 +253,13 @@ QList<CalculationBreakdownItem> SurfaceCalculations::detailedBreakdown() const {
   QList<double> secEnd, compEnd, marks{0.0};
   double run = 0;
   for (const auto& s : d_.wellSections) {
-    run += parseOilfieldNum(s.length);
+    run += parseOilfieldNum(s.length, UnitKind::length);
     secEnd.append(fin(run));
     marks.append(fin(run));
   }
   run = 0;
   for (const auto& c : d_.stringComponents) {
-    run += parseOilfieldNum(c.length);
+    run += parseOilfieldNum(c.length, UnitKind::length);
     compEnd.append(fin(run));
     marks.append(fin(run));
   }
@@ -287,7 +287,7 @@ QList<CalculationBreakdownItem> SurfaceCalculations::detailedBreakdown() const {
     const KillSheetStringComponentModel* comp = ci >= 0 ? &d_.stringComponents[ci] : nullptr;
     const double ch = fin(sec.capacityPerFt());
     const double d = sec.boreDiameter();
-    const double od = comp ? parseOilfieldNum(comp->od) : 0.0;
+    const double od = comp ? parseOilfieldNum(comp->od, UnitKind::size) : 0.0;
     const bool bothOverrides = comp && comp->customCapacity && comp->customDisplacement;
     const double cp = bothOverrides ? *comp->customCapacity + *comp->customDisplacement : od * od / kPipeConstant;
     const double ca = fin(std::max(0.0, ch - cp));
@@ -351,8 +351,8 @@ QList<CalculationBreakdownItem> SurfaceCalculations::detailedBreakdown() const {
 QList<KeyCalculationItem> SurfaceCalculations::keyCalculationsBreakdown() const {
   const double icpV = icp(), fcpV = fcp(), kmw = killMudWeight();
   const double s = activePumpScrPressure().value_or(0.0);
-  const double omw = killmath::readOr0(d_.currentMudWeight), p = killmath::readOr0(d_.sidpp);
-  const double tvd = totalTvd(), m = roundedMaxMw().value_or(0.0), shoe = killmath::readOr0(d_.shoeTvd);
+  const double omw = killmath::readOr0(d_.currentMudWeight, UnitKind::mudWeight), p = killmath::readOr0(d_.sidpp, UnitKind::pressure);
+  const double tvd = totalTvd(), m = roundedMaxMw().value_or(0.0), shoe = killmath::readOr0(d_.shoeTvd, UnitKind::length);
   const long long n = strokesSurfaceToBit();
   const QString g = u_.gradientText();
   const QString nText = QString::number(n);
@@ -389,7 +389,7 @@ QStringList SurfaceCalculations::missingInputs() const {
   if (!(totalTvd() > 0)) out << killmissing::kWellTvd;
   if (!activePumpScrPressure()) out << killmissing::kScr;
   if (d_.shoeTvdValue() == 0) out << killmissing::kShoeTvd;
-  if (!killmath::read(d_.lotPressure)) out << killmissing::kLotPressure;
-  if (!killmath::read(d_.lotMudWeight)) out << killmissing::kShoeTestMw;
+  if (!killmath::read(d_.lotPressure, UnitKind::pressure)) out << killmissing::kLotPressure;
+  if (!killmath::read(d_.lotMudWeight, UnitKind::mudWeight)) out << killmissing::kShoeTestMw;
   return out;
 }

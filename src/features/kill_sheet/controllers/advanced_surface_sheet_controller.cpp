@@ -128,9 +128,9 @@ void AdvancedSurfaceSheetController::clearDrillStrings() {
 void AdvancedSurfaceSheetController::updateShoeFromCasings() {
   if (s_.casings.isEmpty()) return;
   int best = 0;
-  double bestMd = killmath::readOr0(s_.casings[0].shoeMd);
+  double bestMd = killmath::readOr0(s_.casings[0].shoeMd, UnitKind::length);
   for (int i = 1; i < s_.casings.size(); ++i) {
-    const double md = killmath::readOr0(s_.casings[i].shoeMd);
+    const double md = killmath::readOr0(s_.casings[i].shoeMd, UnitKind::length);
     if (md > bestMd) best = i, bestMd = md;
   }
   const auto c = s_.casings[best];

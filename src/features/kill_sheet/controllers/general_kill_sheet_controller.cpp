@@ -69,8 +69,8 @@ void GeneralKillSheetController::addDrillString(const QString& type) {
   d.itemType = type;
   if (type == QLatin1String("Drill Pipe")) {
     double deepest = 0, used = 0;
-    for (const auto& h : s_.holes) deepest = std::max(deepest, killmath::readOr0(h.wellMd));
-    for (const auto& r : s_.drillStrings) used += killmath::readOr0(r.length);
+    for (const auto& h : s_.holes) deepest = std::max(deepest, killmath::readOr0(h.wellMd, UnitKind::length));
+    for (const auto& r : s_.drillStrings) used += killmath::readOr0(r.length, UnitKind::length);
     const double rest = killmath::fin(deepest - used);
     if (rest > 0) {
       QString t = killmath::fixed(rest, 2);

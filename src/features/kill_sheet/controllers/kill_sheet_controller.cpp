@@ -192,14 +192,14 @@ void KillSheetController::recalculateGeometries() {
   if (s_.wellSections.isEmpty()) return;
   auto l = s_.wellSections;
   std::stable_sort(l.begin(), l.end(), [](const auto& a, const auto& b) {
-    return parseOilfieldNum(a.md) < parseOilfieldNum(b.md);
+    return parseOilfieldNum(a.md, UnitKind::length) < parseOilfieldNum(b.md, UnitKind::length);
   });
   QList<double> md, top, len;
   double prev = 0;
   for (qsizetype i = 0; i < l.size(); ++i) {
-    const double m = parseOilfieldNum(l[i].md);
+    const double m = parseOilfieldNum(l[i].md, UnitKind::length);
     double t = prev;
-    const auto liner = killmath::read(l[i].linerTopDepth);
+    const auto liner = killmath::read(l[i].linerTopDepth, UnitKind::length);
     if (l[i].isCasingLiner && liner && *liner > 0 && *liner < prev) {
       t = *liner;
       for (qsizetype k = i - 1; k >= 0; --k) {

@@ -28,8 +28,9 @@ QString anyAsText(const Json& j, const char* key) {
 }
 
 double pick(const QList<AdvancedScrReading>& r, const std::optional<int>& sel, const QString& own, bool pressure) {
-  if (sel && *sel >= 0 && *sel < r.size()) return killmath::readOr0(pressure ? r[*sel].pressure : r[*sel].spm);
-  return killmath::readOr0(own);
+  if (sel && *sel >= 0 && *sel < r.size())
+    return pressure ? killmath::readOr0(r[*sel].pressure, UnitKind::pressure) : killmath::readOr0(r[*sel].spm);
+  return pressure ? killmath::readOr0(own, UnitKind::pressure) : killmath::readOr0(own);
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ std::optional<AdvancedCasingSection> AdvancedCasingSection::fromJson(const Json&
 
 std::optional<double> AdvancedDrillStringSection::capacityPerFt() const {
   if (auto c = customCapacity()) return c;
-  const auto idv = killmath::read(id);
+  const auto idv = killmath::read(id, UnitKind::size);
   if (idv && *idv > 0) return *idv * *idv / kPipeConstant;
   return std::nullopt;
 }
@@ -182,7 +183,7 @@ std::optional<AdvancedScrReading> AdvancedScrReading::fromJson(const Json& j) {
 
 double AdvancedMudPump::effectiveSpm() const { return pick(scrReadings, selectedScrIndex, spm, false); }
 double AdvancedMudPump::effectivePressure() const { return pick(scrReadings, selectedScrIndex, pressure, true); }
-double AdvancedMudPump::outputValue() const { return killmath::readOr0(output); }
+double AdvancedMudPump::outputValue() const { return killmath::readOr0(output, UnitKind::pumpOutput); }
 
 Json AdvancedMudPump::toJson() const {
   Json j = Json::object();
@@ -206,7 +207,7 @@ std::optional<AdvancedMudPump> AdvancedMudPump::fromJson(const Json& j) {
   return p;
 }
 
-double AdvancedExtraVolume::volumeValue() const { return killmath::readOr0(volume); }
+double AdvancedExtraVolume::volumeValue() const { return killmath::readOr0(volume, UnitKind::volume); }
 
 Json AdvancedExtraVolume::toJson() const {
   Json j = Json::object();

@@ -10,17 +10,18 @@ QString IdCapacityCoupled::idFromCapacity(double capacity) { return killmath::fi
 
 void IdCapacityCoupled::typeId(const QString& text) {
   id = text;
-  const auto v = killmath::read(text);
-  if (text.isEmpty() || !v) return;
+  const auto v = killmath::read(text, UnitKind::size);
+  // A diameter too large for a finite capacity is kept as typed but not carried across.
+  if (text.isEmpty() || !v || !std::isfinite(*v * *v / kPipeConstant)) return;
   fluidCap = capacityFromId(*v);
   autoFluidCap = fluidCap;
 }
 
 void IdCapacityCoupled::typeCapacity(const QString& text) {
   fluidCap = text;
-  const auto v = killmath::read(text);
+  const auto v = killmath::read(text, UnitKind::capacity);
   // A negative capacity has no diameter; the ID is left as it was.
-  if (text.isEmpty() || !v || *v < 0) return;
+  if (text.isEmpty() || !v || *v < 0 || !std::isfinite(*v * kPipeConstant)) return;
   id = idFromCapacity(*v);
 }
 
@@ -33,7 +34,7 @@ std::optional<double> IdCapacityCoupled::customCapacity() const {
   if (!fluidCap) return std::nullopt;
   const QString t = fluidCap->trimmed();
   if (t.isEmpty() || (autoFluidCap && t == *autoFluidCap)) return std::nullopt;
-  return killmath::read(t);
+  return killmath::read(t, UnitKind::capacity);
 }
 
 void IdCapacityCoupled::loadStored(const std::optional<QString>& storedId, const std::optional<QString>& storedCap,
@@ -45,6 +46,6 @@ void IdCapacityCoupled::loadStored(const std::optional<QString>& storedId, const
     autoFluidCap = storedAuto;
     return;
   }
-  const auto idv = killmath::read(storedId);
+  const auto idv = killmath::read(storedId, UnitKind::size);
   if (idv && storedCap && storedCap->trimmed() == capacityFromId(*idv)) autoFluidCap = storedCap->trimmed();
 }

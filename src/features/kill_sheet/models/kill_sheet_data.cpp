@@ -15,8 +15,8 @@ QString killSheetTypeText(KillSheetType t) { return QStringLiteral("KillSheetTyp
 
 // ---- section
 
-double KillSheetWellSectionModel::tvdValue() const { return parseOilfieldNum(tvd); }
-double KillSheetWellSectionModel::boreDiameter() const { return parseOilfieldNum(type == QLatin1String("Casing") ? id : od); }
+double KillSheetWellSectionModel::tvdValue() const { return parseOilfieldNum(tvd, UnitKind::length); }
+double KillSheetWellSectionModel::boreDiameter() const { return parseOilfieldNum(type == QLatin1String("Casing") ? id : od, UnitKind::size); }
 
 double KillSheetWellSectionModel::capacityPerFt() const {
   if (customCapacity) return *customCapacity;
@@ -27,11 +27,11 @@ double KillSheetWellSectionModel::capacityPerFt() const {
 double KillSheetWellSectionModel::displacementPerFt() const {
   if (customDisplacement) return *customDisplacement;
   if (type != QLatin1String("Casing")) return 0.0;
-  const double o = parseOilfieldNum(od), i = parseOilfieldNum(id);
+  const double o = parseOilfieldNum(od, UnitKind::size), i = parseOilfieldNum(id, UnitKind::size);
   return (o * o - i * i) / kPipeConstant;
 }
 
-double KillSheetWellSectionModel::volume() const { return capacityPerFt() * parseOilfieldNum(length); }
+double KillSheetWellSectionModel::volume() const { return capacityPerFt() * parseOilfieldNum(length, UnitKind::length); }
 
 QString KillSheetWellSectionModel::describe() const {
   const auto b = [](bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); };
@@ -78,17 +78,17 @@ std::optional<KillSheetWellSectionModel> KillSheetWellSectionModel::fromJson(con
 
 // ---- component
 
-double KillSheetStringComponentModel::idValue() const { return parseOilfieldNum(id); }
+double KillSheetStringComponentModel::idValue() const { return parseOilfieldNum(id, UnitKind::size); }
 double KillSheetStringComponentModel::capacityPerFt() const {
   if (customCapacity) return *customCapacity;
   return idValue() * idValue() / kPipeConstant;
 }
 double KillSheetStringComponentModel::displacementPerFt() const {
   if (customDisplacement) return *customDisplacement;
-  const double o = parseOilfieldNum(od);
+  const double o = parseOilfieldNum(od, UnitKind::size);
   return (o * o - idValue() * idValue()) / kPipeConstant;
 }
-double KillSheetStringComponentModel::capacity() const { return capacityPerFt() * parseOilfieldNum(length); }
+double KillSheetStringComponentModel::capacity() const { return capacityPerFt() * parseOilfieldNum(length, UnitKind::length); }
 
 Json KillSheetStringComponentModel::toJson() const {
   Json j = Json::object();
@@ -116,7 +116,7 @@ std::optional<KillSheetStringComponentModel> KillSheetStringComponentModel::from
 // ---- reading and pump
 
 double KillSheetScrReading::spmValue() const { return parseOilfieldNum(spm); }
-double KillSheetScrReading::pressureValue() const { return parseOilfieldNum(pressure); }
+double KillSheetScrReading::pressureValue() const { return parseOilfieldNum(pressure, UnitKind::pressure); }
 
 Json KillSheetScrReading::toJson() const {
   Json j = Json::object();
@@ -136,7 +136,7 @@ const QList<KillSheetScrReading>& KillSheetMudPumpModel::readings() const {
   static const QList<KillSheetScrReading> empty;
   return scrReadings ? *scrReadings : empty;
 }
-double KillSheetMudPumpModel::outputValue() const { return parseOilfieldNum(output); }
+double KillSheetMudPumpModel::outputValue() const { return parseOilfieldNum(output, UnitKind::pumpOutput); }
 const KillSheetScrReading* KillSheetMudPumpModel::selectedReading() const {
   const auto& r = readings();
   if (!selectedScrIndex || *selectedScrIndex < 0 || *selectedScrIndex >= r.size()) return nullptr;
@@ -190,10 +190,10 @@ std::optional<KillSheetMudPumpModel> KillSheetMudPumpModel::fromJson(const Json&
 
 // ---- document
 
-double KillSheetData::shoeTvdValue() const { return parseOilfieldNum(shoeTvd); }
-double KillSheetData::lotPressureValue() const { return parseOilfieldNum(lotPressure); }
-double KillSheetData::lotMudWeightValue() const { return parseOilfieldNum(lotMudWeight); }
-double KillSheetData::currentMudWeightValue() const { return parseOilfieldNum(currentMudWeight); }
+double KillSheetData::shoeTvdValue() const { return parseOilfieldNum(shoeTvd, UnitKind::length); }
+double KillSheetData::lotPressureValue() const { return parseOilfieldNum(lotPressure, UnitKind::pressure); }
+double KillSheetData::lotMudWeightValue() const { return parseOilfieldNum(lotMudWeight, UnitKind::mudWeight); }
+double KillSheetData::currentMudWeightValue() const { return parseOilfieldNum(currentMudWeight, UnitKind::mudWeight); }
 
 namespace {
 struct DocText {

@@ -25,8 +25,8 @@ QList<double> countedLengths(const QList<WellSectionModel>& sections) {
   double limit = std::numeric_limits<double>::infinity();
   for (qsizetype i = sections.size() - 1; i >= 0; --i) {
     const auto& s = sections[i];
-    const double md = parseOilfieldNum(s.md);
-    const double top = parseOilfieldNum(s.startPointMd);
+    const double md = parseOilfieldNum(s.md, UnitKind::length);
+    const double top = parseOilfieldNum(s.startPointMd, UnitKind::length);
     double c = (md > 0 && top >= 0) ? md - top : s.lengthValue();
     if (md > 0 && limit < md) {
       const double g = limit > top ? limit - top : 0.0;
@@ -46,7 +46,7 @@ double totalWellDepth(const QList<WellSectionModel>& sections) {
 
 double totalStringLen(const QList<StringComponentModel>& components) {
   double sum = 0;
-  for (const auto& c : components) sum += parseOilfieldNum(c.length);
+  for (const auto& c : components) sum += parseOilfieldNum(c.length, UnitKind::length);
   return fin(sum);
 }
 
@@ -119,7 +119,7 @@ std::optional<CalculationResults> calculate(const QList<WellSectionModel>& secti
 
   double annulus = 0;
   for (const auto& comp : components) {
-    const double len = parseOilfieldNum(comp.length);
+    const double len = parseOilfieldNum(comp.length, UnitKind::length);
     const double compTop = compBottom + len;
     const double p = comp.capacityPerFt() + comp.displacementPerFt();
     for (qsizetype i = n - 1; i >= 0; --i) {
@@ -150,7 +150,7 @@ std::optional<CalculationResults> calculate(const QList<WellSectionModel>& secti
   double m = 0, q = 0;
   for (qsizetype i = 0; i < pumps.size(); ++i) {
     const auto& pump = pumps[i];
-    const double o = parseOilfieldNum(pump.output);
+    const double o = parseOilfieldNum(pump.output, UnitKind::pumpOutput);
     const double f = fin(pump.effectiveSpm() * o);
     PumpOutputResult pr;
     pr.pumpIndex = static_cast<int>(i);

@@ -1,6 +1,7 @@
 #include "features/volumes/models/volume_models.h"
 
 #include "core/runtime/clock.h"
+#include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 
 #include <QHash>
@@ -11,6 +12,11 @@
 
 double parseOilfieldNum(const QString& text) {
   const auto v = NumberParser::parse(text);
+  return v && std::isfinite(*v) ? *v : 0.0;
+}
+
+double parseOilfieldNum(const QString& text, UnitKind kind) {
+  const auto v = UnitText::readStored(text, kind);
   return v && std::isfinite(*v) ? *v : 0.0;
 }
 
@@ -90,8 +96,8 @@ QString orNull(const std::optional<int>& v) { return v ? QString::number(*v) : Q
 bool WellSectionModel::isCasing() const { return type == QLatin1String("Casing") || type == QLatin1String("Casing Liner"); }
 
 double WellSectionModel::sectionLength() const {
-  const double m = parseOilfieldNum(md);
-  const double top = parseOilfieldNum(startPointMd);
+  const double m = parseOilfieldNum(md, UnitKind::length);
+  const double top = parseOilfieldNum(startPointMd, UnitKind::length);
   if (m > 0 && top >= 0) return m - top;
   return lengthValue();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/units/unit_table.h"
 #include "core/utils/json.h"
 #include "features/volumes/models/iso_stamp.h"
 
@@ -13,6 +14,10 @@
 // grammar, 0 for an empty, unreadable or non-finite text. Never fails.
 double parseOilfieldNum(const QString& text);
 inline double parseOilfieldNum(const std::optional<QString>& text) { return text ? parseOilfieldNum(*text) : 0.0; }
+// The same for a stored value of a known kind: a text kept as typed with a mark of its
+// own kind ("1524 m" for a depth) is converted to the stored unit, and one with a mark
+// of another kind ("5 in" for a depth, "3000 ft" for a diameter) is no number (0).
+double parseOilfieldNum(const QString& text, UnitKind kind);
 
 // Pipe constant: diameter in inches squared over this gives bbl/ft.
 inline constexpr double kPipeConstant = 1029.4;
@@ -24,9 +29,9 @@ struct WellSectionModel {
   std::optional<double> customCapacity, customDisplacement, adjustedWeight;
 
   bool isCasing() const;
-  double odValue() const { return parseOilfieldNum(od); }
-  double idValue() const { return parseOilfieldNum(id); }
-  double lengthValue() const { return parseOilfieldNum(length); }
+  double odValue() const { return parseOilfieldNum(od, UnitKind::size); }
+  double idValue() const { return parseOilfieldNum(id, UnitKind::size); }
+  double lengthValue() const { return parseOilfieldNum(length, UnitKind::length); }
   double sectionLength() const;
   double capacityPerFt() const;
   double displacementPerFt() const;
@@ -44,11 +49,11 @@ struct StringComponentModel {
   QString od, id, length, remark;
   std::optional<double> customCapacity, customDisplacement, adjustedWeight;
 
-  double odValue() const { return parseOilfieldNum(od); }
-  double idValue() const { return parseOilfieldNum(id); }
+  double odValue() const { return parseOilfieldNum(od, UnitKind::size); }
+  double idValue() const { return parseOilfieldNum(id, UnitKind::size); }
   double capacityPerFt() const;
   double displacementPerFt() const;
-  double capacity() const { return capacityPerFt() * parseOilfieldNum(length); }
+  double capacity() const { return capacityPerFt() * parseOilfieldNum(length, UnitKind::length); }
   QString describe() const;
   std::size_t hash() const;
 
@@ -91,7 +96,7 @@ struct MudPumpModel {
 struct ExtraVolumeModel {
   QString name = QStringLiteral("Volume");
   QString volume, remarks;
-  double volumeValue() const { return parseOilfieldNum(volume); }
+  double volumeValue() const { return parseOilfieldNum(volume, UnitKind::volume); }
   Json toJson() const;
   static std::optional<ExtraVolumeModel> fromJson(const Json& j);
 };
