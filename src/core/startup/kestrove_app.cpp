@@ -10,6 +10,9 @@
 #include "core/routing/route_texts.h"
 #include "core/routing/route_tracker.h"
 #include "core/startup/brand_views.h"
+#include "core/startup/cloud_user_streams.h"
+#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -71,6 +74,8 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   auto first = main_->pushNamed("/");
   (void)first;
 
+  CloudUserStreams::authStateChanges(this, [this](const std::optional<CloudUser>& u) { user_ = u; });
+
   connect(theme_, &ChangeNotifier::changed, this, &KestroveApp::applyTheme);
   // Catalogue, Qt's own texts and the reading direction follow the chosen language.
   new l10n::LanguageBinding(this);
@@ -89,6 +94,22 @@ KestroveApp::~KestroveApp() {
     AppFeedback::setMessenger(nullptr);
     AppFeedback::setSchemeSource(nullptr);
   }
+}
+
+GeneralKillSheetController& KestroveApp::generalKillSheet() {
+  if (!generalKillSheet_) generalKillSheet_ = new GeneralKillSheetController(this);
+  return *generalKillSheet_;
+}
+
+AdvancedSurfaceSheetController& KestroveApp::advancedSurfaceSheet() {
+  if (!advancedSurfaceSheet_) advancedSurfaceSheet_ = new AdvancedSurfaceSheetController(this);
+  return *advancedSurfaceSheet_;
+}
+
+KestroveApp* KestroveApp::of(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget())
+    if (auto* app = qobject_cast<KestroveApp*>(const_cast<QWidget*>(p))) return app;
+  return nullptr;
 }
 
 void KestroveApp::applyTheme() {

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/startup/firebase_ready.h"
+
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class AppThemeController;
+class AdvancedSurfaceSheetController;
+class GeneralKillSheetController;
 class Navigator;
 class SnackBarMessenger;
 class SnackBarRouteObserver;
@@ -23,6 +28,15 @@ class KestroveApp : public QWidget {
   Navigator* overlayNavigator() const { return overlay_; }
   SnackBarMessenger* messenger() const { return messenger_; }
 
+  // Long-lived controllers many screens share, each made when first read and kept
+  // for the life of the root view.
+  GeneralKillSheetController& generalKillSheet();
+  AdvancedSurfaceSheetController& advancedSurfaceSheet();
+  // The signed-in cloud user, following the sign-in stream; none before readiness.
+  const std::optional<CloudUser>& signedInUser() const { return user_; }
+  // The root view that holds `w`, or nullptr.
+  static KestroveApp* of(const QWidget* w);
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
@@ -36,4 +50,7 @@ class KestroveApp : public QWidget {
   SnackBarMessenger* messenger_ = nullptr;
   std::unique_ptr<SnackBarRouteObserver> snackObserver_;
   std::unique_ptr<AuthScreenObserver> authObserver_;
+  GeneralKillSheetController* generalKillSheet_ = nullptr;
+  AdvancedSurfaceSheetController* advancedSurfaceSheet_ = nullptr;
+  std::optional<CloudUser> user_;
 };

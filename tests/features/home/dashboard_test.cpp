@@ -224,3 +224,16 @@ TEST_F(ShellTest, SignOutOnTheTokenStreamMakesTheGuestTheOwner) {
   EXPECT_EQ(AppOwner::current(), QString("guest"));
   FirebaseReady::resetForTesting();
 }
+
+TEST_F(ShellTest, SharedControllersAreMadeOnceAndTheSignedInUserFollowsItsStream) {
+  KestroveApp app;
+  EXPECT_EQ(&app.generalKillSheet(), &app.generalKillSheet());
+  EXPECT_EQ(&app.advancedSurfaceSheet(), &app.advancedSurfaceSheet());
+  EXPECT_EQ(KestroveApp::of(app.mainNavigator()), &app);
+  EXPECT_FALSE(app.signedInUser().has_value());
+  FirebaseReady::markReady();
+  emit CloudUserEvents::events().authStateChanged(CloudUser{"u1", "u1@example.com"});
+  ASSERT_TRUE(app.signedInUser().has_value());
+  EXPECT_EQ(app.signedInUser()->uid, QString("u1"));
+  FirebaseReady::resetForTesting();
+}
