@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -74,6 +75,7 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   auto first = main_->pushNamed("/");
   (void)first;
 
+  qApp->installEventFilter(this);
   CloudUserStreams::authStateChanges(this, [this](const std::optional<CloudUser>& u) { user_ = u; });
 
   connect(theme_, &ChangeNotifier::changed, this, &KestroveApp::applyTheme);
@@ -126,6 +128,20 @@ void KestroveApp::keyPressEvent(QKeyEvent* e) {
     if (AppBackHandler::handleBack()) return;
   }
   QWidget::keyPressEvent(e);
+}
+
+bool KestroveApp::eventFilter(QObject* watched, QEvent* e) {
+  bool back = false;
+  if (e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    back = k->key() == Qt::Key_Back || (k->key() == Qt::Key_Left && k->modifiers() == Qt::AltModifier);
+  } else if (e->type() == QEvent::MouseButtonRelease) {
+    back = static_cast<QMouseEvent*>(e)->button() == Qt::BackButton;
+  }
+  // Only for this window's own widgets, once per request.
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (back && w && w->window() == window() && w->isWindow() == false && AppBackHandler::handleBack()) return true;
+  return QWidget::eventFilter(watched, e);
 }
 
 void KestroveApp::resizeEvent(QResizeEvent* e) { QWidget::resizeEvent(e); }

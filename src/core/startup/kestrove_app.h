@@ -39,6 +39,8 @@ class KestroveApp : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  // The system's back request: the Back key, Alt+Left and the mouse's back button.
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
 
  private:

@@ -237,3 +237,16 @@ TEST_F(ShellTest, SharedControllersAreMadeOnceAndTheSignedInUserFollowsItsStream
   EXPECT_EQ(app.signedInUser()->uid, QString("u1"));
   FirebaseReady::resetForTesting();
 }
+
+TEST_F(ShellTest, TheSystemBackRequestPopsThePage) {
+  KestroveApp app;
+  app.resize(1280, 720);
+  app.show();
+  auto pushed = app.mainNavigator()->pushNamed("/jsa");
+  ASSERT_EQ(app.mainNavigator()->depth(), 2);
+  QWidget* inside = app.mainNavigator()->top()->widget();
+  QTest::keyClick(inside, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(app.mainNavigator()->depth(), 1);
+  QTest::keyClick(app.mainNavigator()->top()->widget(), Qt::Key_Left, Qt::AltModifier);  // first page: stays
+  EXPECT_EQ(app.mainNavigator()->depth(), 1);
+}
