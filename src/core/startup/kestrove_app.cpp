@@ -120,6 +120,15 @@ void KestroveApp::applyTheme() {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     app->setPalette(t.palette);
     app->setStyleSheet(t.styleSheet);
+    // Text the default font cannot show (Arabic) falls back to Noto Sans Arabic.
+    QFont font = QApplication::font();
+    QStringList families = font.families();
+    if (families.isEmpty()) families << font.family();
+    if (!families.contains(t.fontFallback)) {
+      families << t.fontFallback;
+      font.setFamilies(families);
+      QApplication::setFont(font);
+    }
   }
 }
 
