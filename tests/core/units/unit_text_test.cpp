@@ -167,6 +167,9 @@ TEST_F(UnitTextTest, ReportsFollowTypedPrecision) {
             std::make_pair(QString(), QStringLiteral("9 5/8\" (244.5 mm)")));
   EXPECT_EQ(UnitText::reportText(QStringLiteral("9.625"), QStringLiteral("in")), "9 5/8\" (244.5 mm)");
   EXPECT_EQ(UnitText::sizeName(QStringLiteral("5\""), 0), "5\"");
+  // A size too large to count in sixteenths is written in decimals, not cast to a whole number.
+  EXPECT_TRUE(UnitText::report(QStringLiteral("1e300"), QStringLiteral("in")).second.startsWith("1000000000"));
+  EXPECT_EQ(UnitText::report(QStringLiteral("1e999"), QStringLiteral("in")).second, "\u2014 (Infinity mm)");
   EXPECT_EQ(UnitText::sizeName(QStringLiteral("5\""), std::nullopt), "5\"");
   pick("sg");
   EXPECT_EQ(UnitText::report(QStringLiteral("10.25"), QStringLiteral("ppg")),
