@@ -74,7 +74,6 @@ TEST_F(UnitTextTest, ApiUsersSeeWhatTheyTyped) {
 }
 
 TEST_F(UnitTextTest, DecimalCommaWithMark) {
-  REQUIRE_NUMBER_GRAMMAR();
   EXPECT_EQ(UnitText::toStored(QStringLiteral("12,5 ppg"), UnitKind::mudWeight), "12.5");
 }
 
@@ -86,7 +85,6 @@ TEST_F(UnitTextTest, KgPerLitreStoresPpg) {
 }
 
 TEST_F(UnitTextTest, MillimetreUsersAndInchMarks) {
-  REQUIRE_NUMBER_GRAMMAR();
   pick("mm");
   EXPECT_EQ(UnitText::toStored(QStringLiteral("13 3/8 in"), UnitKind::size), "13.375");
   EXPECT_EQ(UnitText::toStored(QStringLiteral("13 3/8"), UnitKind::size), "0.5265748031");
