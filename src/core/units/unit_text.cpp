@@ -36,7 +36,12 @@ const QRegularExpression& anyBracketPattern() {
 
 // The trailing mark of a typed text and the number text before it, or none.
 std::optional<std::pair<QString, QString>> splitMark(const QString& typed) {
-  const QString text = NumberParser::normalizeDigits(typed);
+  QString text = NumberParser::normalizeDigits(typed);
+  // The fraction signs are digits to the number reader ("4½ in" is 4 1/2 inches), so they
+  // belong to the number, never to the mark.
+  text.replace(QChar(0x00BD), QLatin1String(" 1/2"));
+  text.replace(QChar(0x00BC), QLatin1String(" 1/4"));
+  text.replace(QChar(0x00BE), QLatin1String(" 3/4"));
   // A mark holds no digit, so a text that ends in a digit has none (most entries).
   if (text.isEmpty() || (text.back() >= QLatin1Char('0') && text.back() <= QLatin1Char('9'))) return std::nullopt;
   const auto m = markPattern().match(text);

@@ -88,6 +88,16 @@ TEST_F(UnitTextTest, MillimetreUsersAndInchMarks) {
   pick("mm");
   EXPECT_EQ(UnitText::toStored(QStringLiteral("13 3/8 in"), UnitKind::size), "13.375");
   EXPECT_EQ(UnitText::toStored(QStringLiteral("13 3/8"), UnitKind::size), "0.5265748031");
+  // Fraction signs belong to the number and typographic inch marks name inches, so none of
+  // these is read as millimetres.
+  for (const char* t : {"4\u00bd in", "4 \u00bd\"", "4\u00bd\u201d", "4 1/2\u2033", "\u00bd in"}) {
+    const QString typed = QString::fromUtf8(t);
+    const QString want = typed.startsWith(QChar(0x00BD)) ? QStringLiteral("0.5") : QStringLiteral("4.5");
+    EXPECT_EQ(UnitText::toStored(typed, UnitKind::size), want) << t;
+    EXPECT_EQ(UnitText::readStored(typed, UnitKind::size), want.toDouble()) << t;
+  }
+  EXPECT_EQ(UnitText::toStored(QString::fromUtf8("4\u00bd"), UnitKind::size), "0.1771653543");
+  EXPECT_FALSE(UnitText::readStored(QString::fromUtf8("10\u201d"), UnitKind::pressure));
 }
 
 TEST_F(UnitTextTest, MarkOfAnotherKindIsUnreadableEverywhere) {
