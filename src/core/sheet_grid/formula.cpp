@@ -185,9 +185,14 @@ class Parser {
     n->op = op;
     n->code = op == QLatin1String("<>") ? 'n' : op == QLatin1String("<=") ? 'l' : op == QLatin1String(">=") ? 'g'
                                                                                    : static_cast<char>(op[0].unicode());
+    // Evaluation walks a left operand that is itself an operator in a loop (see evaluate),
+    // so only the right operand, or a left one of another kind, goes one level deeper.
+    const int left = l->kind == FormulaNode::Kind::Binary ? l->depth : l->depth + 1;
+    n->depth = std::max(left, r->depth + 1);
+    if (n->depth > kMaxFormulaDepth) throw FormulaError(kErr);
     n->kids.push_back(std::move(l));
     n->kids.push_back(std::move(r));
-    return finish(std::move(n));
+    return n;
   }
 
   NodeP comparison() {
@@ -497,6 +502,10 @@ CellRange FnArgs::block(int i) {
   return CellRange::single(v);
 }
 
+namespace {
+CellValue applyBinary(char code, const CellValue& l, const CellValue& r);
+}  // namespace
+
 Evaluated FormulaNode::evaluate(const FormulaContext& ctx) const {
   switch (kind) {
     case Kind::Lit: return value;
@@ -522,32 +531,21 @@ Evaluated FormulaNode::evaluate(const FormulaContext& ctx) const {
       return CellValue::number(code == '%' ? *n / 100 : -*n);
     }
     case Kind::Binary: {
-      const CellValue l = evalScalar(*kids[0], ctx);
-      const CellValue r = evalScalar(*kids[1], ctx);
-      if (l.isError()) return l;
-      if (r.isError()) return r;
-      switch (code) {
-        case '&': return CellValue::text(l.asText() + r.asText());
-        case '=': return CellValue::boolean(compareCells(l, r) == 0);
-        case 'n': return CellValue::boolean(compareCells(l, r) != 0);
-        case '<': return CellValue::boolean(compareCells(l, r) < 0);
-        case '>': return CellValue::boolean(compareCells(l, r) > 0);
-        case 'l': return CellValue::boolean(compareCells(l, r) <= 0);
-        case 'g': return CellValue::boolean(compareCells(l, r) >= 0);
-        default: break;
+      // The operators of a left-leaning run ("1+2+3+...") from the innermost out, so
+      // that its length never reaches the call stack. Order of evaluation is kept:
+      // the leftmost operand first, then each right operand in turn.
+      if (kids[0]->kind != Kind::Binary) {
+        const CellValue l = evalScalar(*kids[0], ctx);
+        return applyBinary(code, l, evalScalar(*kids[1], ctx));
       }
-      const auto a = l.asNumber();
-      const auto b = r.asNumber();
-      if (!a || !b) return CellValue::error(QStringLiteral("#VALUE!"));
-      switch (code) {
-        case '+': return CellValue::number(*a + *b);
-        case '-': return CellValue::number(*a - *b);
-        case '*': return CellValue::number(*a * *b);
-        case '/':
-          if (*b == 0) return CellValue::error(QStringLiteral("#DIV/0!"));
-          return CellValue::number(*a / *b);
-        default: return powerOf(*a, *b);
+      std::vector<const FormulaNode*> run{this};
+      while (run.back()->kids[0]->kind == Kind::Binary) run.push_back(run.back()->kids[0].get());
+      CellValue acc = evalScalar(*run.back()->kids[0], ctx);
+      for (auto it = run.rbegin(); it != run.rend(); ++it) {
+        const CellValue r = evalScalar(*(*it)->kids[1], ctx);
+        acc = applyBinary((*it)->code, acc, r);
       }
+      return acc;
     }
     case Kind::Call: {
       if (!fn) return CellValue::error(QStringLiteral("#NAME?"));
@@ -561,3 +559,45 @@ Evaluated FormulaNode::evaluate(const FormulaContext& ctx) const {
   }
   return CellValue();
 }
+
+FormulaNode::~FormulaNode() {
+  std::vector<std::unique_ptr<FormulaNode>> pending;
+  for (auto& k : kids) pending.push_back(std::move(k));
+  while (!pending.empty()) {
+    std::unique_ptr<FormulaNode> n = std::move(pending.back());
+    pending.pop_back();
+    for (auto& k : n->kids) pending.push_back(std::move(k));
+    n->kids.clear();
+  }
+}
+
+namespace {
+
+CellValue applyBinary(char code, const CellValue& l, const CellValue& r) {
+  if (l.isError()) return l;
+  if (r.isError()) return r;
+  switch (code) {
+    case '&': return CellValue::text(l.asText() + r.asText());
+    case '=': return CellValue::boolean(compareCells(l, r) == 0);
+    case 'n': return CellValue::boolean(compareCells(l, r) != 0);
+    case '<': return CellValue::boolean(compareCells(l, r) < 0);
+    case '>': return CellValue::boolean(compareCells(l, r) > 0);
+    case 'l': return CellValue::boolean(compareCells(l, r) <= 0);
+    case 'g': return CellValue::boolean(compareCells(l, r) >= 0);
+    default: break;
+  }
+  const auto a = l.asNumber();
+  const auto b = r.asNumber();
+  if (!a || !b) return CellValue::error(QStringLiteral("#VALUE!"));
+  switch (code) {
+    case '+': return CellValue::number(*a + *b);
+    case '-': return CellValue::number(*a - *b);
+    case '*': return CellValue::number(*a * *b);
+    case '/':
+      if (*b == 0) return CellValue::error(QStringLiteral("#DIV/0!"));
+      return CellValue::number(*a / *b);
+    default: return powerOf(*a, *b);
+  }
+}
+
+}  // namespace

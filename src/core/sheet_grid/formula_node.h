@@ -16,7 +16,15 @@ struct FormulaNode {
   char code = 0;           // the operator as one character: '+', '&', '=', 'n' for "<>", 'l' "<=", 'g' ">="
   const FormulaFunction* fn = nullptr;  // a Call's table entry, resolved once when parsed
   std::vector<std::unique_ptr<FormulaNode>> kids;  // operands or arguments
+  // How deep evaluation recurses below this node. A run of operators on the left
+  // ("1+2+3+...") is walked in a loop, so it adds no depth however long it is.
   int depth = 1;
+
+  FormulaNode() = default;
+  FormulaNode(const FormulaNode&) = delete;
+  FormulaNode& operator=(const FormulaNode&) = delete;
+  // Frees the tree without recursion: a long run of operators is a long chain of nodes.
+  ~FormulaNode();
 
   Evaluated evaluate(const FormulaContext& ctx) const;
 };

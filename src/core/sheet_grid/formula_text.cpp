@@ -220,6 +220,8 @@ QString FormulaText::show(const QString& stored, int here, bool relative) const 
       bool ok = false;
       long long off = r.toLongLong(&ok);
       if (!ok) off = 0;
+      // Far beyond any sheet either way; keeps the sum below from overflowing.
+      off = std::clamp(off, -4'000'000'000'000'000'000LL, 4'000'000'000'000'000'000LL);
       rowText = QString::number(off + here + 1);
     } else if (r != QLatin1String("*")) {
       const int ri = _rows.indexOf(r);

@@ -594,8 +594,18 @@ QString pasteCappedNote(int dropped) {
   return QStringLiteral("A paste adds at most %1 rows; %2 more rows were left out.").arg(kMaxPasteNewRows).arg(dropped);
 }
 
+namespace {
+// The clipboard text of the last copy in this app that took the row-number column, so
+// that another grid pasting that text (it has its own clip) also drops the row numbers.
+QString& lastNumberedText() {
+  static QString text;
+  return text;
+}
+}  // namespace
+
 void copyToClipboard(SheetGridSource& s, const RibbonHooks& hooks, bool cut) {
   const CellClip clip = SheetCellOps::copyCells(s, hooks.shownText);
+  lastNumberedText() = !clip.texts.empty() && clip.columns.value(0) == kNumber ? clip.tsv() : QString();
   if (auto* cb = QGuiApplication::clipboard()) cb->setText(clip.tsv());
   if (cut) SheetCellOps::clearContents(s);
   int count = 0;
@@ -617,7 +627,12 @@ void pasteFromClipboard(SheetGridSource& s, const RibbonHooks& hooks, bool value
     // Lines past what the sheet's rows plus the cap can take are never split.
     int dropped = 0;
     const int maxRows = static_cast<int>(std::min<long long>(s.rowKeys().size() + 1LL + kMaxPasteNewRows, 1 << 30));
-    const auto rows = SheetCellOps::splitPasteText(text, maxRows, &dropped);
+    auto rows = SheetCellOps::splitPasteText(text, maxRows, &dropped);
+    // Rows copied with their row numbers in another grid of this app go into the
+    // columns they came from, as they do when pasted back into their own grid.
+    if (!lastNumberedText().isEmpty() && text == lastNumberedText())
+      for (QStringList& row : rows)
+        if (!row.isEmpty()) row.removeFirst();
     r = SheetCellOps::pasteCells(s, rows);
     r.rowsDropped += dropped;
   } else {

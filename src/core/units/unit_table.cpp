@@ -155,7 +155,8 @@ const QHash<QString, QString>& marks() {
     };
     alias({"feet", "foot", "'"}, "ft");
     alias({"meter", "meters", "metre", "metres"}, "m");
-    alias({"inch", "inches", "\""}, "in");
+    // The typographic inch marks too: the number reader drops them as it drops the straight one.
+    alias({"inch", "inches", "\"", "\u201d", "\u2033"}, "in");
     alias({"millimeter", "millimeters", "millimetre", "millimetres"}, "mm");
     alias({"ppg", "lb/gal", "lbs/gal"}, "ppg");
     alias({"sg"}, "sg");

@@ -2,6 +2,7 @@
 
 #include "core/units/units_controller.h"
 #include "core/utils/number_parser.h"
+#include "core/utils/size_text.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -35,37 +36,17 @@ const QRegularExpression& anyBracketPattern() {
 
 // The trailing mark of a typed text and the number text before it, or none.
 std::optional<std::pair<QString, QString>> splitMark(const QString& typed) {
-  const QString text = NumberParser::normalizeDigits(typed);
+  QString text = NumberParser::normalizeDigits(typed);
+  // The fraction signs are digits to the number reader ("4½ in" is 4 1/2 inches), so they
+  // belong to the number, never to the mark.
+  text.replace(QChar(0x00BD), QLatin1String(" 1/2"));
+  text.replace(QChar(0x00BC), QLatin1String(" 1/4"));
+  text.replace(QChar(0x00BE), QLatin1String(" 3/4"));
   // A mark holds no digit, so a text that ends in a digit has none (most entries).
   if (text.isEmpty() || (text.back() >= QLatin1Char('0') && text.back() <= QLatin1Char('9'))) return std::nullopt;
   const auto m = markPattern().match(text);
   if (!m.hasMatch()) return std::nullopt;
   return std::make_pair(m.captured(1), m.captured(2).trimmed());
-}
-
-// Inch text of a size: sixteenths where the value is one, else 3 decimals.
-QString inchText(double v) {
-  if (!std::isfinite(v) || v <= 0) return QStringLiteral("—");
-  const double n = std::round(v * 16);
-  if (std::fabs(v - n / 16) <= 0.004000001) {
-    const long long sixteenths = static_cast<long long>(n);
-    const long long whole = sixteenths / 16;
-    long long num = sixteenths % 16;
-    long long den = 16;
-    while (num != 0 && num % 2 == 0) {
-      num /= 2;
-      den /= 2;
-    }
-    QString t;
-    if (num == 0)
-      t = QString::number(whole);
-    else if (whole == 0)
-      t = QStringLiteral("%1/%2").arg(num).arg(den);
-    else
-      t = QStringLiteral("%1 %2/%3").arg(whole).arg(num).arg(den);
-    return t + QLatin1Char('"');
-  }
-  return UnitFormat::trimZeros(plainFixed(v, 3)) + QLatin1Char('"');
 }
 
 }  // namespace
@@ -231,7 +212,7 @@ std::pair<QString, QString> UnitText::report(const QString& storedText, const QS
   if (u.isBase()) return {symbol, storedText};
   const auto v = readStored(storedText, *kind);
   if (!v) return {u.symbol, storedText};
-  if (*kind == UnitKind::size) return {QString(), sizeName(inchText(*v), *v)};
+  if (*kind == UnitKind::size) return {QString(), sizeName(SizeText::inches(*v), *v)};
   const QString trimmed = storedText.trimmed();
   const int dot = trimmed.indexOf(QLatin1Char('.'));
   const int d = dot < 0 ? 0 : static_cast<int>(trimmed.size() - dot - 1);

@@ -64,6 +64,26 @@ TEST_F(ClipboardTest, CopiedRowsPasteBackIntoTheSameColumns) {
   EXPECT_EQ(typed(s("r3"), "c"), s("c1"));
 }
 
+TEST_F(ClipboardTest, RowsCopiedInAnotherGridPasteIntoTheSameColumns) {
+  MemoryGridSource other{{"a", "b", "c"}, {"q1", "q2"}};
+  src.selectRowCells(s("r2"));
+  copyToClipboard(src, hooks);
+  other.chooseCell(s("q1"), s("a"));
+  pasteFromClipboard(other, RibbonHooks::none());
+  EXPECT_EQ(other.typedText(s("q1"), s("a")), s("a2"));
+  EXPECT_EQ(other.typedText(s("q1"), s("c")), s("c2"));
+  // A copy without the row numbers, and text from elsewhere, paste as they stand.
+  src.selectCell(s("r3"), s("a"));
+  copyToClipboard(src, hooks);
+  other.chooseCell(s("q2"), s("b"));
+  pasteFromClipboard(other, RibbonHooks::none());
+  EXPECT_EQ(other.typedText(s("q2"), s("b")), s("a3"));
+  QGuiApplication::clipboard()->setText(s("7	x"));
+  other.chooseCell(s("q2"), s("a"));
+  pasteFromClipboard(other, RibbonHooks::none());
+  EXPECT_EQ(other.typedText(s("q2"), s("a")), s("7"));
+}
+
 TEST_F(ClipboardTest, PastesPlainTextRows) {
   QGuiApplication::clipboard()->setText(s("x\ty\r\nz\tw\r\n\r\n"));
   src.selectCell(s("r1"), s("b"));

@@ -104,7 +104,6 @@ TEST_F(FormulaTest, DeepNestingIsAnErrorNotACrash) {
       QStringLiteral("=") + QString(n, QLatin1Char('(')),
       QStringLiteral("=") + QString(n, QLatin1Char('-')) + QStringLiteral("1"),
       QStringLiteral("=") + QString(n, QLatin1Char('+')) + QStringLiteral("1"),
-      QStringLiteral("=1") + QStringLiteral("+1").repeated(n),
       QStringLiteral("=2") + QStringLiteral("^2").repeated(n),
       QStringLiteral("=1") + QString(n, QLatin1Char('%')),
       QStringLiteral("=") + QStringLiteral("SUM(").repeated(n) + QString(n, QLatin1Char(')')),
@@ -114,6 +113,20 @@ TEST_F(FormulaTest, DeepNestingIsAnErrorNotACrash) {
   const QString ok = QStringLiteral("=") + QString(50, QLatin1Char('(')) + QStringLiteral("1") + QString(50, QLatin1Char(')'));
   EXPECT_EQ(evalStored(ok, src), num(1));
   EXPECT_EQ(evalStored(QStringLiteral("=1") + QStringLiteral("+1").repeated(150), src), num(151));
+  // A long run of operators side by side is not nesting: it evaluates, in order, however long.
+  EXPECT_EQ(evalStored(QStringLiteral("=1") + QStringLiteral("+1").repeated(n), src), num(n + 1));
+  EXPECT_EQ(evalStored(QStringLiteral("=1") + QStringLiteral("-2+2").repeated(n), src), num(1));
+  EXPECT_EQ(evalStored(QStringLiteral("=\"a\"") + QStringLiteral("&1").repeated(300), src),
+            CellValue::text(QStringLiteral("a") + QStringLiteral("1").repeated(300)));
+  EXPECT_EQ(evalStored(QStringLiteral("=1") + QStringLiteral("+(1/0)").repeated(300), src), err("#DIV/0!"));
+  EXPECT_EQ(evalStored(QStringLiteral("=\"x\"+1") + QStringLiteral("+(1/0)").repeated(300), src), err("#VALUE!"));
+  EXPECT_EQ(evalStored(QStringLiteral("=(1") + QStringLiteral("+1").repeated(300) + QStringLiteral(")*2"), src),
+            num(602));
+  // Each operand of such a run may still nest up to the bound, and no further.
+  const QString nested = QString(150, QLatin1Char('(')) + QStringLiteral("1") + QString(150, QLatin1Char(')'));
+  EXPECT_EQ(evalStored(QStringLiteral("=1") + (QStringLiteral("+") + nested).repeated(100), src), num(101));
+  const QString tooDeep = QString(250, QLatin1Char('(')) + QStringLiteral("1") + QString(250, QLatin1Char(')'));
+  EXPECT_EQ(evalStored(QStringLiteral("=1+") + tooDeep, src), err("#ERR!"));
 }
 
 TEST_F(FormulaTest, RandomTextNeverThrowsAnythingElse) {

@@ -68,6 +68,10 @@ TEST(FormulaTextTest, Show) {
   EXPECT_EQ(ft.show(s("{c9@r1}")), s("[c9]1"));
   EXPECT_EQ(ft.show(s("{c1@r9}")), s("#REF!"));
   EXPECT_EQ(ft.show(s("=\"{c1@r1}\"&{c1@r1}")), s("=\"{c1@r1}\"&A1"));
+  // Offsets read from a file may be any size; showing them must not overflow.
+  EXPECT_EQ(ft.show(s("{c1@-2}"), 5), s("A4"));
+  EXPECT_FALSE(ft.show(s("{c1@+9223372036854775807}"), 2147483647).isEmpty());
+  EXPECT_FALSE(ft.show(s("{c1@-9223372036854775808}"), -5).isEmpty());
 }
 
 TEST(FormulaTextTest, RewriteStored) {

@@ -74,7 +74,6 @@ TEST_F(UnitTextTest, ApiUsersSeeWhatTheyTyped) {
 }
 
 TEST_F(UnitTextTest, DecimalCommaWithMark) {
-  REQUIRE_NUMBER_GRAMMAR();
   EXPECT_EQ(UnitText::toStored(QStringLiteral("12,5 ppg"), UnitKind::mudWeight), "12.5");
 }
 
@@ -86,10 +85,19 @@ TEST_F(UnitTextTest, KgPerLitreStoresPpg) {
 }
 
 TEST_F(UnitTextTest, MillimetreUsersAndInchMarks) {
-  REQUIRE_NUMBER_GRAMMAR();
   pick("mm");
   EXPECT_EQ(UnitText::toStored(QStringLiteral("13 3/8 in"), UnitKind::size), "13.375");
   EXPECT_EQ(UnitText::toStored(QStringLiteral("13 3/8"), UnitKind::size), "0.5265748031");
+  // Fraction signs belong to the number and typographic inch marks name inches, so none of
+  // these is read as millimetres.
+  for (const char* t : {"4\u00bd in", "4 \u00bd\"", "4\u00bd\u201d", "4 1/2\u2033", "\u00bd in"}) {
+    const QString typed = QString::fromUtf8(t);
+    const QString want = typed.startsWith(QChar(0x00BD)) ? QStringLiteral("0.5") : QStringLiteral("4.5");
+    EXPECT_EQ(UnitText::toStored(typed, UnitKind::size), want) << t;
+    EXPECT_EQ(UnitText::readStored(typed, UnitKind::size), want.toDouble()) << t;
+  }
+  EXPECT_EQ(UnitText::toStored(QString::fromUtf8("4\u00bd"), UnitKind::size), "0.1771653543");
+  EXPECT_FALSE(UnitText::readStored(QString::fromUtf8("10\u201d"), UnitKind::pressure));
 }
 
 TEST_F(UnitTextTest, MarkOfAnotherKindIsUnreadableEverywhere) {
@@ -167,6 +175,9 @@ TEST_F(UnitTextTest, ReportsFollowTypedPrecision) {
             std::make_pair(QString(), QStringLiteral("9 5/8\" (244.5 mm)")));
   EXPECT_EQ(UnitText::reportText(QStringLiteral("9.625"), QStringLiteral("in")), "9 5/8\" (244.5 mm)");
   EXPECT_EQ(UnitText::sizeName(QStringLiteral("5\""), 0), "5\"");
+  // A size too large to count in sixteenths is written in decimals, not cast to a whole number.
+  EXPECT_TRUE(UnitText::report(QStringLiteral("1e300"), QStringLiteral("in")).second.startsWith("1000000000"));
+  EXPECT_EQ(UnitText::report(QStringLiteral("1e999"), QStringLiteral("in")).second, "\u2014 (Infinity mm)");
   EXPECT_EQ(UnitText::sizeName(QStringLiteral("5\""), std::nullopt), "5\"");
   pick("sg");
   EXPECT_EQ(UnitText::report(QStringLiteral("10.25"), QStringLiteral("ppg")),

@@ -35,8 +35,3 @@ class UnitsFixture : public ::testing::Test {
   MemoryPreferences prefs;
   std::unique_ptr<UnitsController> units;
 };
-
-// The typed-number grammar (fractions, decimal commas) arrives with the full number reader.
-inline bool numberGrammarReady() { return NumberParser::parse(QStringLiteral("13 3/8")) == 13.375; }
-#define REQUIRE_NUMBER_GRAMMAR() \
-  if (!numberGrammarReady()) GTEST_SKIP() << "the number reader does not read fractions and decimal commas yet"
