@@ -14,6 +14,8 @@ QString runtimeDir() {
   return dir;
 }
 constexpr const char* kRaise = "raise\n";
+// Beside the lock in the user's runtime folder, so the socket is the user's own.
+QString socketPath(const QString& key) { return QDir(runtimeDir()).filePath(key + ".socket"); }
 }  // namespace
 
 struct SingleInstance::Impl {
@@ -34,7 +36,7 @@ SingleInstance::Result SingleInstance::acquire() {
   if (!impl_->lock->tryLock(0)) {
     if (impl_->lock->error() == QLockFile::LockFailedError) {
       QLocalSocket socket;
-      socket.connectToServer(key_);
+      socket.connectToServer(socketPath(key_));
       if (socket.waitForConnected(5000)) {
         socket.write(kRaise);
         socket.waitForBytesWritten(5000);
@@ -47,8 +49,9 @@ SingleInstance::Result SingleInstance::acquire() {
   }
   impl_->server = std::make_unique<QLocalServer>();
   impl_->server->setSocketOptions(QLocalServer::UserAccessOption);
-  QLocalServer::removeServer(key_);  // a socket file left by a crashed copy
-  if (!impl_->server->listen(key_)) return Result::First;
+  const QString path = socketPath(key_);
+  QLocalServer::removeServer(path);  // a socket file left by a crashed copy
+  if (!impl_->server->listen(path)) return Result::First;
   answerRaiseRequests(impl_->server.get());
   return Result::First;
 }
