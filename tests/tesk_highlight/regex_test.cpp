@@ -106,6 +106,17 @@ const Case kCases[] = {
     {u"s", "i", u"\u017f", -1, nullptr, {}},
     {u"\u00e9", "i", u"\u00c9", 0, u"\u00c9", {}},
     {u"[\u00e0-\u00ff]", "i", u"\u00c9", 0, u"\u00c9", {}},
+    // a class holds a character when any member folds like it; [^...] complements after folding
+    {u"[\u03c3]", "i", u"x\u03c2", 1, u"\u03c2", {}},
+    {u"[\u03c2]+", "i", u"\u03c3\u03a3", 0, u"\u03c3\u03a3", {}},
+    {u"[\u03bc]", "i", u"\u00b5", 0, u"\u00b5", {}},
+    {u"[\u01c5]", "i", u"\u01c6", 0, u"\u01c6", {}},
+    {u"[^a]", "i", u"Ab", 1, u"b", {}},
+    {u"[^A-Z]+", "i", u"az1", 2, u"1", {}},
+    {u"[^\u03c3]", "i", u"\u03c2", -1, nullptr, {}},
+    {u"[^x]*y", "i", u"aXby", 2, u"by", {}},
+    {u"[\\W]", "i", u"\u212a", 0, u"\u212a", {}},
+    {u"[k]", "i", u"\u212a", -1, nullptr, {}},
     // the m flag and ECMAScript's line terminators
     {u"^b", "", u"a\nb", -1, nullptr, {}},
     {u"^b", "m", u"a\nb", 2, u"b", {}},
