@@ -11,7 +11,8 @@ Scanner::Scanner(const QString& text, const LanguageRegistry* registry, TokenBuf
       _n(int(text.size())),
       _registry(registry),
       _tokens(tokens),
-      _scopes(scopes) {}
+      _scopes(scopes),
+      _budget{kScanBudget + kScanBudgetPerChar * int64_t(_n)} {}
 
 bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
   const engine::FastPattern* fast = engine::fastMatchersEnabled ? a.fast() : nullptr;
@@ -24,7 +25,7 @@ bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
     m.caps[1] = end;
     std::copy(fastSlots.begin(), fastSlots.end(), m.caps.begin() + 2);
   } else {
-    if (!a.alone().matchAt(_s, _n, p, m.caps)) return false;
+    if (!a.alone().matchAt(_s, _n, p, m.caps, &_budget)) return false;
   }
   m.start = m.caps[0];
   m.end = m.caps[1];
@@ -36,7 +37,7 @@ bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
 bool Scanner::find(CompiledState& state, int pos, Match& m) {
   if (!state.dispatch) {
     if (!state.regex) return false;
-    if (!state.regex->search(_s, _n, pos, m.caps)) return false;
+    if (!state.regex->search(_s, _n, pos, m.caps, &_budget)) return false;
     const Alternative& a = state.matched(m.caps, _s, _n);
     m.start = m.caps[0];
     m.end = m.caps[1];
@@ -56,7 +57,7 @@ bool Scanner::find(CompiledState& state, int pos, Match& m) {
   }
   for (int idx : d.atEnd) {
     const Alternative& a = *state.alternatives[size_t(idx)];
-    if (a.alone().matchAt(_s, _n, _n, m.caps)) {
+    if (a.alone().matchAt(_s, _n, _n, m.caps, &_budget)) {
       m.start = m.caps[0];
       m.end = m.caps[1];
       m.alternative = &a;
@@ -107,7 +108,7 @@ void Scanner::keyword(const CompiledKeywords& keywords, const Match& m, int scop
         ok = true;
       }
     } else {
-      ok = o.regex->matchAt(_s, _n, m.start, r.caps);
+      ok = o.regex->matchAt(_s, _n, m.start, r.caps, &_budget);
     }
     if (!ok || r.caps[1] <= r.caps[0]) continue;
     r.start = r.caps[0];
@@ -150,7 +151,7 @@ const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
     return it->second.found ? &it->second.match : nullptr;
   EmbedEnd entry{pos, false, {}};
   const Alternative& end = *o.state->alternatives[0];
-  if (end.alone().search(_s, _n, pos, entry.match.caps)) {
+  if (end.alone().search(_s, _n, pos, entry.match.caps, &_budget)) {
     entry.found = true;
     entry.match.start = entry.match.caps[0];
     entry.match.end = entry.match.caps[1];
@@ -162,12 +163,13 @@ const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
 }
 
 int Scanner::scan(CompiledState& root) {
+  _budget.remaining = kScanBudget + kScanBudgetPerChar * int64_t(_n);
   _embedEnds.clear();
   _frames.clear();
   _frames.push_back(ScanFrame{&root, 0, -1, 0, -1, ++_serial});
   int emptyCount = 0, lastEmpty = -1, pos = 0;
   Match found;
-  while (pos < _n) {
+  while (pos < _n && !_budget.spent()) {
     const int fi = int(_frames.size()) - 1;
     ScanFrame f = _frames.back();
     bool have = find(*f.state, pos, found);

@@ -22,6 +22,13 @@ class Scanner {
  public:
   static constexpr int kMaxDepth = 512;
   static constexpr int kMaxEmptyMatches = 32;
+  // Matcher steps one scan may spend: a fixed allowance plus some per code unit. Each
+  // match call has its own budget too, but a scan makes a call at almost every position,
+  // so only a budget over the whole scan keeps a runaway pattern from taking time in
+  // proportion to the text length times the per-call budget. Once it is spent, the rest
+  // of the text stays in the scope it is in.
+  static constexpr int64_t kScanBudget = 5000000;
+  static constexpr int64_t kScanBudgetPerChar = 200;
 
   Scanner(const QString& text, const LanguageRegistry* registry, TokenBuffer& tokens, ScopeTable& scopes);
   int scan(CompiledState& root);
@@ -65,6 +72,7 @@ class Scanner {
   };
   std::unordered_map<uint64_t, EmbedEnd> _embedEnds;
   std::vector<int> _caps;
+  engine::StepBudget _budget;
 };
 
 }  // namespace tesk

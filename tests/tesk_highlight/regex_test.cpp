@@ -223,3 +223,25 @@ TEST(EcmaRegex, LongInputsDoNotDeepenTheStack) {
   ASSERT_TRUE(lazy->search(text, 0, caps));
   EXPECT_EQ(caps[1], text.size());
 }
+
+TEST(EcmaRegex, SharedBudgetBoundsManyCalls) {
+  auto re = EcmaRegex::compile(QStringLiteral("(a+)+b"), {}, nullptr);
+  const QString text(40, u'a');
+  std::vector<int> caps;
+  tesk::engine::StepBudget budget{3 * EcmaRegex::kAttemptBudget / 2};
+  EXPECT_FALSE(re->matchAt(text, 0, caps, &budget));
+  EXPECT_NEAR(double(budget.remaining), double(EcmaRegex::kAttemptBudget / 2), 2.0);
+  EXPECT_FALSE(re->search(text, 1, caps, &budget));
+  EXPECT_TRUE(budget.spent());
+  // once spent, every call is no match, even one that would be quick
+  auto simple = EcmaRegex::compile(QStringLiteral("a"), {}, nullptr);
+  EXPECT_FALSE(simple->matchAt(text, 0, caps, &budget));
+  EXPECT_TRUE(simple->lastRanOutOfBudget());
+  EXPECT_FALSE(simple->search(text, 0, caps, &budget));
+  // a long back reference costs steps in proportion to its length
+  auto backref = EcmaRegex::compile(QStringLiteral("^(a*)b\\1$"), {}, nullptr);
+  tesk::engine::StepBudget big{EcmaRegex::kAttemptBudget};
+  const QString twice = QString(20000, u'a') + QStringLiteral("b") + QString(20000, u'a');
+  EXPECT_TRUE(backref->matchAt(twice, 0, caps, &big));
+  EXPECT_LT(big.remaining, EcmaRegex::kAttemptBudget - 20000 / 4);
+}

@@ -1,6 +1,8 @@
 // The scanner: regions, embedding, depth and empty matches; the registry and results.
 #include "helpers.h"
 
+#include "tesk_highlight/engine/fast_match.h"
+
 #include <gtest/gtest.h>
 
 using namespace tesk;
@@ -171,4 +173,17 @@ TEST(Grammar, EditingMetadata) {
   EXPECT_TRUE(hl::registry().resolve(QStringLiteral("diff"))->editing.brackets.isEmpty());
   EXPECT_TRUE(hl::registry().resolve(QStringLiteral("sql"))->ignoreCase);
   EXPECT_FALSE(hl::registry().resolve(QStringLiteral("python"))->ignoreCase);
+}
+
+TEST(Scanner, RunawayPatternsAreBoundedOverTheWholeScan) {
+  // Each anchored try of this pattern on a run of a's runs out of its own budget; the
+  // scanner tries it at every position, so only a budget over the whole scan ends it.
+  const QString runaway = QStringLiteral("(?<!x+)(a+)+b");
+  ASSERT_EQ(engine::compileFastPattern(runaway, false, false), nullptr);
+  auto g = grammarWith({token(QStringLiteral("\\d+"), QStringLiteral("n")), token(runaway, QStringLiteral("r"))});
+  Highlighter h(nullptr);
+  const QString text = QStringLiteral("12 ") + QString(5000, u'a');
+  HighlightResult r = h.highlight(text, g);
+  EXPECT_EQ(hl::path(r, "12"), "n");
+  EXPECT_EQ(r.ends[size_t(r.count - 1)], text.size());
 }

@@ -916,6 +916,7 @@ struct EcmaRegex::Impl {
           ++pc;
           continue;
         case OpClearCaps:
+          steps += (in.b - in.a) / 8;
           for (int s = in.a; s < in.b; ++s) {
             if (caps[s] != -1) {
               stack.push_back(Entry{Entry::Slot, s, caps[s], 0});
@@ -954,11 +955,13 @@ struct EcmaRegex::Impl {
             const int len = e - s;
             if (in.back) {
               if (pos - len < 0) goto fail;
+              steps += len / 4;  // comparing a long capture is work like any other
               for (int i = 0; i < len; ++i)
                 if (!unitMatches(OpChar, text[s + i], text[pos - len + i])) goto fail;
               pos -= len;
             } else {
               if (pos + len > length) goto fail;
+              steps += len / 4;
               for (int i = 0; i < len; ++i)
                 if (!unitMatches(OpChar, text[s + i], text[pos + i])) goto fail;
               pos += len;
@@ -968,6 +971,7 @@ struct EcmaRegex::Impl {
           continue;
         }
         case OpLook: {
+          steps += capSlots / 8;  // the snapshot below copies every capture
           const size_t snap = snapshots.size();
           snapshots.insert(snapshots.end(), caps, caps + capSlots);
           const size_t myBase = stack.size();
@@ -1119,19 +1123,25 @@ int EcmaRegex::groupIndex(const QString& name) const {
   return -1;
 }
 
-bool EcmaRegex::matchAt(const char16_t* text, int length, int pos, std::vector<int>& caps) const {
+bool EcmaRegex::matchAt(const char16_t* text, int length, int pos, std::vector<int>& caps,
+                        StepBudget* shared) const {
   Impl& m = *_impl;
   caps.assign(size_t(m.capSlots), -1);
   _outOfBudget = false;
   if (pos < 0 || pos > length) return false;
+  if (shared && shared->spent()) {
+    _outOfBudget = true;
+    return false;
+  }
   m.text = text;
   m.length = length;
   m.caps = caps.data();
   m.steps = 0;
-  m.limit = kAttemptBudget;
+  m.limit = shared ? std::min(kAttemptBudget, shared->remaining) : kAttemptBudget;
   m.exhausted = false;
   int end = -1;
   const bool ok = m.attempt(pos, &end);
+  if (shared) shared->remaining -= std::max<int64_t>(m.steps, 1);
   if (!ok) {
     _outOfBudget = m.exhausted;
     std::fill(caps.begin(), caps.end(), -1);
@@ -1142,7 +1152,8 @@ bool EcmaRegex::matchAt(const char16_t* text, int length, int pos, std::vector<i
   return true;
 }
 
-bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<int>& caps) const {
+bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<int>& caps,
+                       StepBudget* shared) const {
   Impl& m = *_impl;
   caps.assign(size_t(m.capSlots), -1);
   _outOfBudget = false;
@@ -1151,24 +1162,36 @@ bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<i
   m.length = length;
   m.caps = caps.data();
   int64_t total = kSearchBudget + 64 * int64_t(std::max(0, length - from));
-  for (int p = from; p <= length; ++p) {
+  if (shared) total = std::min(total, shared->remaining);
+  if (total <= 0) {
+    _outOfBudget = true;
+    return false;
+  }
+  const int64_t allowed = total;
+  bool ok = false;
+  int p = from;
+  for (; p <= length; ++p) {
     if (!m.candidate(p)) continue;
     m.steps = 0;
     m.limit = std::min<int64_t>(kAttemptBudget, total);
     m.exhausted = false;
     int end = -1;
-    const bool ok = m.attempt(p, &end);
-    total -= m.steps;
+    ok = m.attempt(p, &end);
+    total -= std::max<int64_t>(m.steps, 1);
     if (ok) {
       caps[0] = p;
       caps[1] = end;
-      return true;
+      break;
     }
     if (m.exhausted) _outOfBudget = true;
-    if (total <= 0) break;
+    if (total <= 0) {
+      _outOfBudget = true;
+      break;
+    }
   }
-  std::fill(caps.begin(), caps.end(), -1);
-  return false;
+  if (shared) shared->remaining -= allowed - total;
+  if (!ok) std::fill(caps.begin(), caps.end(), -1);
+  return ok;
 }
 
 }  // namespace tesk::engine

@@ -23,6 +23,14 @@ struct RegexFlags {
 // stack; only look-arounds recurse, and their nesting is capped when parsing. Every
 // match attempt has a step budget: an attempt that runs out of it counts as no match,
 // so no pattern and no input can hang the caller.
+// Steps shared by many calls, such as every match of one highlighting run: each call
+// spends from it on top of its own budget, so however many calls a caller makes, their
+// work together stays bounded. Once it is spent every call counts as no match.
+struct StepBudget {
+  int64_t remaining = 0;
+  bool spent() const { return remaining <= 0; }
+};
+
 class EcmaRegex {
  public:
   // Steps one anchored attempt may take before it counts as failed.
@@ -44,13 +52,15 @@ class EcmaRegex {
 
   // caps receives 2 * (groupCount + 1) entries: start and end of each group, -1 when
   // the group did not take part. matchAt is anchored at pos; search looks from `from` on.
-  bool matchAt(const char16_t* text, int length, int pos, std::vector<int>& caps) const;
-  bool search(const char16_t* text, int length, int from, std::vector<int>& caps) const;
-  bool matchAt(const QString& text, int pos, std::vector<int>& caps) const {
-    return matchAt(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), pos, caps);
+  bool matchAt(const char16_t* text, int length, int pos, std::vector<int>& caps,
+               StepBudget* shared = nullptr) const;
+  bool search(const char16_t* text, int length, int from, std::vector<int>& caps,
+              StepBudget* shared = nullptr) const;
+  bool matchAt(const QString& text, int pos, std::vector<int>& caps, StepBudget* shared = nullptr) const {
+    return matchAt(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), pos, caps, shared);
   }
-  bool search(const QString& text, int from, std::vector<int>& caps) const {
-    return search(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), from, caps);
+  bool search(const QString& text, int from, std::vector<int>& caps, StepBudget* shared = nullptr) const {
+    return search(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), from, caps, shared);
   }
   // Whether the last call stopped because a budget ran out.
   bool lastRanOutOfBudget() const { return _outOfBudget; }
