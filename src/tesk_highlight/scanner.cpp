@@ -17,7 +17,7 @@ Scanner::Scanner(const QString& text, const LanguageRegistry* registry, TokenBuf
 bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
   const engine::FastPattern* fast = engine::fastMatchersEnabled ? a.fast() : nullptr;
   if (fast) {
-    const int end = fast->matchAt(_s, _n, p);
+    const int end = fast->matchAt(_s, _n, p, &_budget);
     if (end < 0) return false;
     const auto& fastSlots = fast->captureSlots();
     m.caps.assign(2 + fastSlots.size(), -1);
@@ -98,7 +98,7 @@ void Scanner::keyword(const CompiledKeywords& keywords, const Match& m, int scop
     Match r;
     bool ok = false;
     if (o.fast && engine::fastMatchersEnabled) {
-      const int end = o.fast->matchAt(_s, _n, m.start);
+      const int end = o.fast->matchAt(_s, _n, m.start, &_budget);
       if (end >= 0) {
         const auto& fastSlots = o.fast->captureSlots();
         r.caps.assign(2 + fastSlots.size(), -1);

@@ -187,3 +187,16 @@ TEST(Scanner, RunawayPatternsAreBoundedOverTheWholeScan) {
   EXPECT_EQ(hl::path(r, "12"), "n");
   EXPECT_EQ(r.ends[size_t(r.count - 1)], text.size());
 }
+
+TEST(Scanner, BacktrackingFastPatternsAreBoundedOverTheWholeScan) {
+  // Accepted by the fast matcher, and quadratic over a long word when tried at every position.
+  const QString function = QStringLiteral("[A-Za-z-][\\w-]*(?=\\()");
+  ASSERT_NE(engine::compileFastPattern(function, false, false), nullptr);
+  auto g = grammarWith({token(QStringLiteral("\\d+"), QStringLiteral("n")), token(function, QStringLiteral("f"))});
+  Highlighter h(nullptr);
+  const QString text = QStringLiteral("12 f(x) ") + QString(200000, u'a');
+  HighlightResult r = h.highlight(text, g);
+  EXPECT_EQ(hl::path(r, "12"), "n");
+  EXPECT_EQ(hl::path(r, "f"), "f");
+  EXPECT_EQ(r.ends[size_t(r.count - 1)], text.size());
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tesk_highlight/engine/step_budget.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,14 +25,6 @@ struct RegexFlags {
 // stack; only look-arounds recurse, and their nesting is capped when parsing. Every
 // match attempt has a step budget: an attempt that runs out of it counts as no match,
 // so no pattern and no input can hang the caller.
-// Steps shared by many calls, such as every match of one highlighting run: each call
-// spends from it on top of its own budget, so however many calls a caller makes, their
-// work together stays bounded. Once it is spent every call counts as no match.
-struct StepBudget {
-  int64_t remaining = 0;
-  bool spent() const { return remaining <= 0; }
-};
-
 class EcmaRegex {
  public:
   // Steps one anchored attempt may take before it counts as failed.
