@@ -121,7 +121,7 @@ void Scanner::keyword(const CompiledKeywords& keywords, const Match& m, int scop
   _tokens.emitToken(m.end, scope);
 }
 
-CompiledState& Scanner::enter(const Alternative& a, const Match& m, int base) {
+CompiledState* Scanner::enter(const Alternative& a, const Match& m, int base) {
   const RegionRule& region = *a.region;
   std::optional<QString> override;
   if (region.endRefsBegin) {
@@ -140,8 +140,21 @@ CompiledState& Scanner::enter(const Alternative& a, const Match& m, int base) {
         if (GrammarPtr g = _registry->resolve(name)) grammar = g;
     }
   }
-  if (!override && grammar == region.embed) return a.grammar->inner(a);
-  return a.grammar->stateFor(a.region, grammar, override);
+  if (!override && grammar == region.embed) return &a.grammar->inner(a);
+  try {
+    return &a.grammar->stateFor(a.region, grammar, override);
+  } catch (const GrammarException&) {
+    if (!override) throw;
+    // The end pattern holds text from the begin match (a delimiter of a raw string or a
+    // long bracket). When that text makes the pattern itself too large, the text, not the
+    // grammar, is at fault: the region is not opened. A fault elsewhere still reaches the caller.
+    try {
+      a.grammar->regExp(*override);
+    } catch (const GrammarException&) {
+      return nullptr;
+    }
+    throw;
+  }
 }
 
 const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
@@ -220,14 +233,14 @@ int Scanner::scan(CompiledState& root) {
         emitCaptured(found, found.base, push(f.scope, a.token->scope), a.token->captures, a.captureOrder);
         break;
       case AlternativeKind::Region: {
-        if (f.depth < kMaxDepth) {
+        CompiledState* inner = f.depth < kMaxDepth ? enter(a, found, found.base) : nullptr;
+        if (inner) {
           const RegionRule& region = *a.region;
           const int r = push(f.scope, region.scope);
           const int d = push(r, region.beginScope);
           emitCaptured(found, found.base, d, region.beginCaptures, a.captureOrder);
-          CompiledState& inner = enter(a, found, found.base);
-          ScanFrame nf{&inner, r, fi, f.depth + 1, -1, ++_serial};
-          nf.embedOwner = inner.embedded ? int(_frames.size()) : f.embedOwner;
+          ScanFrame nf{inner, r, fi, f.depth + 1, -1, ++_serial};
+          nf.embedOwner = inner->embedded ? int(_frames.size()) : f.embedOwner;
           _frames.push_back(nf);
         } else {
           _tokens.emitToken(t, f.scope);

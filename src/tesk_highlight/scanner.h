@@ -53,7 +53,9 @@ class Scanner {
   bool tryAlternative(const Alternative& a, int p, Match& m);
   void emitCaptured(const Match& m, int base, int scope, const CaptureMap& captures, const std::vector<int>& order);
   void keyword(const CompiledKeywords& keywords, const Match& m, int scope);
-  CompiledState& enter(const Alternative& alternative, const Match& m, int base);
+  // The state of a region being opened; nullptr when the end pattern made from the
+  // begin match cannot be compiled.
+  CompiledState* enter(const Alternative& alternative, const Match& m, int base);
   const Match* embedEnd(int owner, int pos);
   int push(int scope, const QString& name) { return name.isEmpty() ? scope : _scopes.push(scope, name); }
 

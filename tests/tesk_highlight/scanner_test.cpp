@@ -200,3 +200,16 @@ TEST(Scanner, BacktrackingFastPatternsAreBoundedOverTheWholeScan) {
   EXPECT_EQ(hl::path(r, "f"), "f");
   EXPECT_EQ(r.ends[size_t(r.count - 1)], text.size());
 }
+
+TEST(Scanner, HugeDelimitersFromTheTextDoNotThrow) {
+  // The end of a long bracket repeats the begin's '=' run; a run too long for one pattern
+  // leaves that bracket uncoloured instead of failing the whole highlight.
+  const QString eq(210000, u'=');
+  const QString text = QStringLiteral("x = [") + eq + QStringLiteral("[ hi ]") + eq + QStringLiteral("] y = \"s\"");
+  HighlightResult r;
+  EXPECT_NO_THROW(r = hl::run("lua", text));
+  EXPECT_EQ(r.ends[size_t(r.count - 1)], text.size());
+  EXPECT_EQ(hl::path(r, "\"s\""), "string");
+  HighlightResult small = hl::run("lua", QStringLiteral("x = [==[ hi ]==] y"));
+  EXPECT_EQ(hl::path(small, "hi"), "string");
+}
