@@ -79,8 +79,12 @@ void Scanner::emitCaptured(const Match& m, int base, int scope, const CaptureMap
     int s, e;
     if (!m.group(base + n, &s, &e) || e <= s) continue;
     const int len = e - s;
-    const int found = _text.indexOf(QStringView(_text).mid(s, len), cursor);
-    if (found < 0 || found + len > m.end) continue;
+    // Only an occurrence inside the match counts, so only the match is searched: a group
+    // outside it (in a look-behind) would otherwise scan the rest of the text per token.
+    if (cursor + len > m.end) continue;
+    const qsizetype at = QStringView(_text).mid(cursor, m.end - cursor).indexOf(QStringView(_text).mid(s, len));
+    if (at < 0) continue;
+    const int found = cursor + int(at);
     _tokens.emitToken(found, scope);
     _tokens.emitToken(found + len, push(scope, captures.at(n)));
     cursor = found + len;

@@ -120,6 +120,13 @@ TEST(Scanner, CapturesAreFoundByText) {
   EXPECT_EQ(hl::path(r, "a"), "pair > key");
   EXPECT_EQ(hl::path(r, "="), "pair");
   EXPECT_EQ(hl::path(r, "b"), "pair > value");
+  // a group in a look-behind lies before the match and is not coloured, even when its
+  // text comes again later
+  auto behind = grammarWith({token(QStringLiteral("(?<=(q\\d) )x"), QStringLiteral("x"), {{1, QStringLiteral("k")}})});
+  HighlightResult b = h.highlight(QStringLiteral("q1 x q1"), behind);
+  EXPECT_EQ(hl::path(b, "q1"), "");
+  EXPECT_EQ(hl::path(b, "x"), "x");
+  EXPECT_EQ(hl::path(b, "q1", 1), "");
 }
 
 TEST(Registry, ResolvesNamesAndAliasesInAnyCase) {
