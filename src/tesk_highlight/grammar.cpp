@@ -1,8 +1,19 @@
 #include "tesk_highlight/grammar.h"
 
+#include <mutex>
+
 namespace tesk {
 
 namespace {
+
+// A rule that refers to itself never drops to a count of zero: it is meant to live for the
+// process. Listing it in a static says so to leak checkers as well.
+void keepForever(RulePtr rule) {
+  static std::mutex guard;
+  static auto* kept = new std::vector<RulePtr>();
+  const std::lock_guard<std::mutex> lock(guard);
+  kept->push_back(std::move(rule));
+}
 
 QString orNone(const std::optional<QString>& s) { return s ? *s : QStringLiteral("null"); }
 
@@ -29,6 +40,7 @@ std::shared_ptr<RegionRule> selfNesting(const QString& begin, const QString& end
                                         const Rules& content) {
   auto r = plainRegion(begin, end, scope, content);
   r->rules.push_back(r);
+  keepForever(r);
   return r;
 }
 
@@ -146,6 +158,7 @@ Rules Interpolation::expand() const {
     auto brace = plainRegion(QStringLiteral("\\{"), QStringLiteral("\\}"), QString(), {});
     inner.insert(inner.begin(), brace);
     brace->rules = inner;  // braces nest inside the interpolation and inside themselves
+    keepForever(brace);
   }
   return {plainRegion(escapePattern(begin), escapePattern(end), QStringLiteral("interpolation"), inner)};
 }

@@ -11,12 +11,13 @@ Scanner::Scanner(const QString& text, const LanguageRegistry* registry, TokenBuf
       _n(int(text.size())),
       _registry(registry),
       _tokens(tokens),
-      _scopes(scopes) {}
+      _scopes(scopes),
+      _budget{kScanBudget + kScanBudgetPerChar * int64_t(_n)} {}
 
 bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
   const engine::FastPattern* fast = engine::fastMatchersEnabled ? a.fast() : nullptr;
   if (fast) {
-    const int end = fast->matchAt(_s, _n, p);
+    const int end = fast->matchAt(_s, _n, p, &_budget);
     if (end < 0) return false;
     const auto& fastSlots = fast->captureSlots();
     m.caps.assign(2 + fastSlots.size(), -1);
@@ -24,7 +25,7 @@ bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
     m.caps[1] = end;
     std::copy(fastSlots.begin(), fastSlots.end(), m.caps.begin() + 2);
   } else {
-    if (!a.alone().matchAt(_s, _n, p, m.caps)) return false;
+    if (!a.alone().matchAt(_s, _n, p, m.caps, &_budget)) return false;
   }
   m.start = m.caps[0];
   m.end = m.caps[1];
@@ -36,7 +37,7 @@ bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
 bool Scanner::find(CompiledState& state, int pos, Match& m) {
   if (!state.dispatch) {
     if (!state.regex) return false;
-    if (!state.regex->search(_s, _n, pos, m.caps)) return false;
+    if (!state.regex->search(_s, _n, pos, m.caps, &_budget)) return false;
     const Alternative& a = state.matched(m.caps, _s, _n);
     m.start = m.caps[0];
     m.end = m.caps[1];
@@ -56,7 +57,7 @@ bool Scanner::find(CompiledState& state, int pos, Match& m) {
   }
   for (int idx : d.atEnd) {
     const Alternative& a = *state.alternatives[size_t(idx)];
-    if (a.alone().matchAt(_s, _n, _n, m.caps)) {
+    if (a.alone().matchAt(_s, _n, _n, m.caps, &_budget)) {
       m.start = m.caps[0];
       m.end = m.caps[1];
       m.alternative = &a;
@@ -78,8 +79,12 @@ void Scanner::emitCaptured(const Match& m, int base, int scope, const CaptureMap
     int s, e;
     if (!m.group(base + n, &s, &e) || e <= s) continue;
     const int len = e - s;
-    const int found = _text.indexOf(QStringView(_text).mid(s, len), cursor);
-    if (found < 0 || found + len > m.end) continue;
+    // Only an occurrence inside the match counts, so only the match is searched: a group
+    // outside it (in a look-behind) would otherwise scan the rest of the text per token.
+    if (cursor + len > m.end) continue;
+    const qsizetype at = QStringView(_text).mid(cursor, m.end - cursor).indexOf(QStringView(_text).mid(s, len));
+    if (at < 0) continue;
+    const int found = cursor + int(at);
     _tokens.emitToken(found, scope);
     _tokens.emitToken(found + len, push(scope, captures.at(n)));
     cursor = found + len;
@@ -97,7 +102,7 @@ void Scanner::keyword(const CompiledKeywords& keywords, const Match& m, int scop
     Match r;
     bool ok = false;
     if (o.fast && engine::fastMatchersEnabled) {
-      const int end = o.fast->matchAt(_s, _n, m.start);
+      const int end = o.fast->matchAt(_s, _n, m.start, &_budget);
       if (end >= 0) {
         const auto& fastSlots = o.fast->captureSlots();
         r.caps.assign(2 + fastSlots.size(), -1);
@@ -107,7 +112,7 @@ void Scanner::keyword(const CompiledKeywords& keywords, const Match& m, int scop
         ok = true;
       }
     } else {
-      ok = o.regex->matchAt(_s, _n, m.start, r.caps);
+      ok = o.regex->matchAt(_s, _n, m.start, r.caps, &_budget);
     }
     if (!ok || r.caps[1] <= r.caps[0]) continue;
     r.start = r.caps[0];
@@ -120,7 +125,7 @@ void Scanner::keyword(const CompiledKeywords& keywords, const Match& m, int scop
   _tokens.emitToken(m.end, scope);
 }
 
-CompiledState& Scanner::enter(const Alternative& a, const Match& m, int base) {
+CompiledState* Scanner::enter(const Alternative& a, const Match& m, int base) {
   const RegionRule& region = *a.region;
   std::optional<QString> override;
   if (region.endRefsBegin) {
@@ -139,8 +144,21 @@ CompiledState& Scanner::enter(const Alternative& a, const Match& m, int base) {
         if (GrammarPtr g = _registry->resolve(name)) grammar = g;
     }
   }
-  if (!override && grammar == region.embed) return a.grammar->inner(a);
-  return a.grammar->stateFor(a.region, grammar, override);
+  if (!override && grammar == region.embed) return &a.grammar->inner(a);
+  try {
+    return &a.grammar->stateFor(a.region, grammar, override);
+  } catch (const GrammarException&) {
+    if (!override) throw;
+    // The end pattern holds text from the begin match (a delimiter of a raw string or a
+    // long bracket). When that text makes the pattern itself too large, the text, not the
+    // grammar, is at fault: the region is not opened. A fault elsewhere still reaches the caller.
+    try {
+      a.grammar->regExp(*override);
+    } catch (const GrammarException&) {
+      return nullptr;
+    }
+    throw;
+  }
 }
 
 const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
@@ -150,7 +168,7 @@ const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
     return it->second.found ? &it->second.match : nullptr;
   EmbedEnd entry{pos, false, {}};
   const Alternative& end = *o.state->alternatives[0];
-  if (end.alone().search(_s, _n, pos, entry.match.caps)) {
+  if (end.alone().search(_s, _n, pos, entry.match.caps, &_budget)) {
     entry.found = true;
     entry.match.start = entry.match.caps[0];
     entry.match.end = entry.match.caps[1];
@@ -162,12 +180,13 @@ const Scanner::Match* Scanner::embedEnd(int owner, int pos) {
 }
 
 int Scanner::scan(CompiledState& root) {
+  _budget.remaining = kScanBudget + kScanBudgetPerChar * int64_t(_n);
   _embedEnds.clear();
   _frames.clear();
   _frames.push_back(ScanFrame{&root, 0, -1, 0, -1, ++_serial});
   int emptyCount = 0, lastEmpty = -1, pos = 0;
   Match found;
-  while (pos < _n) {
+  while (pos < _n && !_budget.spent()) {
     const int fi = int(_frames.size()) - 1;
     ScanFrame f = _frames.back();
     bool have = find(*f.state, pos, found);
@@ -218,14 +237,14 @@ int Scanner::scan(CompiledState& root) {
         emitCaptured(found, found.base, push(f.scope, a.token->scope), a.token->captures, a.captureOrder);
         break;
       case AlternativeKind::Region: {
-        if (f.depth < kMaxDepth) {
+        CompiledState* inner = f.depth < kMaxDepth ? enter(a, found, found.base) : nullptr;
+        if (inner) {
           const RegionRule& region = *a.region;
           const int r = push(f.scope, region.scope);
           const int d = push(r, region.beginScope);
           emitCaptured(found, found.base, d, region.beginCaptures, a.captureOrder);
-          CompiledState& inner = enter(a, found, found.base);
-          ScanFrame nf{&inner, r, fi, f.depth + 1, -1, ++_serial};
-          nf.embedOwner = inner.embedded ? int(_frames.size()) : f.embedOwner;
+          ScanFrame nf{inner, r, fi, f.depth + 1, -1, ++_serial};
+          nf.embedOwner = inner->embedded ? int(_frames.size()) : f.embedOwner;
           _frames.push_back(nf);
         } else {
           _tokens.emitToken(t, f.scope);

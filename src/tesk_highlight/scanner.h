@@ -22,6 +22,13 @@ class Scanner {
  public:
   static constexpr int kMaxDepth = 512;
   static constexpr int kMaxEmptyMatches = 32;
+  // Matcher steps one scan may spend: a fixed allowance plus some per code unit. Each
+  // match call has its own budget too, but a scan makes a call at almost every position,
+  // so only a budget over the whole scan keeps a runaway pattern from taking time in
+  // proportion to the text length times the per-call budget. Once it is spent, the rest
+  // of the text stays in the scope it is in.
+  static constexpr int64_t kScanBudget = 5000000;
+  static constexpr int64_t kScanBudgetPerChar = 200;
 
   Scanner(const QString& text, const LanguageRegistry* registry, TokenBuffer& tokens, ScopeTable& scopes);
   int scan(CompiledState& root);
@@ -46,7 +53,9 @@ class Scanner {
   bool tryAlternative(const Alternative& a, int p, Match& m);
   void emitCaptured(const Match& m, int base, int scope, const CaptureMap& captures, const std::vector<int>& order);
   void keyword(const CompiledKeywords& keywords, const Match& m, int scope);
-  CompiledState& enter(const Alternative& alternative, const Match& m, int base);
+  // The state of a region being opened; nullptr when the end pattern made from the
+  // begin match cannot be compiled.
+  CompiledState* enter(const Alternative& alternative, const Match& m, int base);
   const Match* embedEnd(int owner, int pos);
   int push(int scope, const QString& name) { return name.isEmpty() ? scope : _scopes.push(scope, name); }
 
@@ -65,6 +74,7 @@ class Scanner {
   };
   std::unordered_map<uint64_t, EmbedEnd> _embedEnds;
   std::vector<int> _caps;
+  engine::StepBudget _budget;
 };
 
 }  // namespace tesk

@@ -150,3 +150,24 @@ TEST(FastMatcher, AgreesWithTheFullEngineOnGrammarPatterns) {
   }
   EXPECT_GT(compared, 1000);
 }
+
+TEST(FastMatcher, StepBudgetEndsRunawayMatches) {
+  // Repeats that overlap what follows backtrack: this one alone is quartic in the run.
+  auto quartic = compileFastPattern(QStringLiteral("a*a*a*a*b"), false, false);
+  ASSERT_TRUE(quartic);
+  EXPECT_EQ(quartic->matchAt(QString(3000, u'a'), 0), -1);
+  EXPECT_EQ(quartic->matchAt(QStringLiteral("aab"), 0), 3);
+  // A scan tries a pattern at every position; a shared budget bounds all the tries together.
+  auto word = compileFastPattern(QStringLiteral("[A-Za-z-][\\w-]*(?=\\()"), false, false);
+  ASSERT_TRUE(word);
+  const QString run(20000, u'a');
+  StepBudget budget{50000};
+  int tries = 0;
+  for (int p = 0; p < run.size() && !budget.spent(); ++p, ++tries) EXPECT_EQ(word->matchAt(run, p, &budget), -1);
+  EXPECT_TRUE(budget.spent());
+  EXPECT_LT(tries, 20);
+  EXPECT_EQ(word->matchAt(QStringLiteral("f(x)"), 0, &budget), -1);  // nothing is left
+  StepBudget fresh{50000};
+  EXPECT_EQ(word->matchAt(QStringLiteral("f(x)"), 0, &fresh), 1);
+  EXPECT_LT(fresh.remaining, 50000);
+}

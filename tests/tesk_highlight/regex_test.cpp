@@ -106,6 +106,17 @@ const Case kCases[] = {
     {u"s", "i", u"\u017f", -1, nullptr, {}},
     {u"\u00e9", "i", u"\u00c9", 0, u"\u00c9", {}},
     {u"[\u00e0-\u00ff]", "i", u"\u00c9", 0, u"\u00c9", {}},
+    // a class holds a character when any member folds like it; [^...] complements after folding
+    {u"[\u03c3]", "i", u"x\u03c2", 1, u"\u03c2", {}},
+    {u"[\u03c2]+", "i", u"\u03c3\u03a3", 0, u"\u03c3\u03a3", {}},
+    {u"[\u03bc]", "i", u"\u00b5", 0, u"\u00b5", {}},
+    {u"[\u01c5]", "i", u"\u01c6", 0, u"\u01c6", {}},
+    {u"[^a]", "i", u"Ab", 1, u"b", {}},
+    {u"[^A-Z]+", "i", u"az1", 2, u"1", {}},
+    {u"[^\u03c3]", "i", u"\u03c2", -1, nullptr, {}},
+    {u"[^x]*y", "i", u"aXby", 2, u"by", {}},
+    {u"[\\W]", "i", u"\u212a", 0, u"\u212a", {}},
+    {u"[k]", "i", u"\u212a", -1, nullptr, {}},
     // the m flag and ECMAScript's line terminators
     {u"^b", "", u"a\nb", -1, nullptr, {}},
     {u"^b", "m", u"a\nb", 2, u"b", {}},
@@ -211,4 +222,26 @@ TEST(EcmaRegex, LongInputsDoNotDeepenTheStack) {
   auto lazy = EcmaRegex::compile(QStringLiteral("(?:a|b)*?c"), {}, nullptr);
   ASSERT_TRUE(lazy->search(text, 0, caps));
   EXPECT_EQ(caps[1], text.size());
+}
+
+TEST(EcmaRegex, SharedBudgetBoundsManyCalls) {
+  auto re = EcmaRegex::compile(QStringLiteral("(a+)+b"), {}, nullptr);
+  const QString text(40, u'a');
+  std::vector<int> caps;
+  tesk::engine::StepBudget budget{3 * EcmaRegex::kAttemptBudget / 2};
+  EXPECT_FALSE(re->matchAt(text, 0, caps, &budget));
+  EXPECT_NEAR(double(budget.remaining), double(EcmaRegex::kAttemptBudget / 2), 2.0);
+  EXPECT_FALSE(re->search(text, 1, caps, &budget));
+  EXPECT_TRUE(budget.spent());
+  // once spent, every call is no match, even one that would be quick
+  auto simple = EcmaRegex::compile(QStringLiteral("a"), {}, nullptr);
+  EXPECT_FALSE(simple->matchAt(text, 0, caps, &budget));
+  EXPECT_TRUE(simple->lastRanOutOfBudget());
+  EXPECT_FALSE(simple->search(text, 0, caps, &budget));
+  // a long back reference costs steps in proportion to its length
+  auto backref = EcmaRegex::compile(QStringLiteral("^(a*)b\\1$"), {}, nullptr);
+  tesk::engine::StepBudget big{EcmaRegex::kAttemptBudget};
+  const QString twice = QString(20000, u'a') + QStringLiteral("b") + QString(20000, u'a');
+  EXPECT_TRUE(backref->matchAt(twice, 0, caps, &big));
+  EXPECT_LT(big.remaining, EcmaRegex::kAttemptBudget - 20000 / 4);
 }

@@ -1,6 +1,8 @@
 // The scanner: regions, embedding, depth and empty matches; the registry and results.
 #include "helpers.h"
 
+#include "tesk_highlight/engine/fast_match.h"
+
 #include <gtest/gtest.h>
 
 using namespace tesk;
@@ -118,6 +120,13 @@ TEST(Scanner, CapturesAreFoundByText) {
   EXPECT_EQ(hl::path(r, "a"), "pair > key");
   EXPECT_EQ(hl::path(r, "="), "pair");
   EXPECT_EQ(hl::path(r, "b"), "pair > value");
+  // a group in a look-behind lies before the match and is not coloured, even when its
+  // text comes again later
+  auto behind = grammarWith({token(QStringLiteral("(?<=(q\\d) )x"), QStringLiteral("x"), {{1, QStringLiteral("k")}})});
+  HighlightResult b = h.highlight(QStringLiteral("q1 x q1"), behind);
+  EXPECT_EQ(hl::path(b, "q1"), "");
+  EXPECT_EQ(hl::path(b, "x"), "x");
+  EXPECT_EQ(hl::path(b, "q1", 1), "");
 }
 
 TEST(Registry, ResolvesNamesAndAliasesInAnyCase) {
@@ -171,4 +180,43 @@ TEST(Grammar, EditingMetadata) {
   EXPECT_TRUE(hl::registry().resolve(QStringLiteral("diff"))->editing.brackets.isEmpty());
   EXPECT_TRUE(hl::registry().resolve(QStringLiteral("sql"))->ignoreCase);
   EXPECT_FALSE(hl::registry().resolve(QStringLiteral("python"))->ignoreCase);
+}
+
+TEST(Scanner, RunawayPatternsAreBoundedOverTheWholeScan) {
+  // Each anchored try of this pattern on a run of a's runs out of its own budget; the
+  // scanner tries it at every position, so only a budget over the whole scan ends it.
+  const QString runaway = QStringLiteral("(?<!x+)(a+)+b");
+  ASSERT_EQ(engine::compileFastPattern(runaway, false, false), nullptr);
+  auto g = grammarWith({token(QStringLiteral("\\d+"), QStringLiteral("n")), token(runaway, QStringLiteral("r"))});
+  Highlighter h(nullptr);
+  const QString text = QStringLiteral("12 ") + QString(5000, u'a');
+  HighlightResult r = h.highlight(text, g);
+  EXPECT_EQ(hl::path(r, "12"), "n");
+  EXPECT_EQ(r.ends[size_t(r.count - 1)], text.size());
+}
+
+TEST(Scanner, BacktrackingFastPatternsAreBoundedOverTheWholeScan) {
+  // Accepted by the fast matcher, and quadratic over a long word when tried at every position.
+  const QString function = QStringLiteral("[A-Za-z-][\\w-]*(?=\\()");
+  ASSERT_NE(engine::compileFastPattern(function, false, false), nullptr);
+  auto g = grammarWith({token(QStringLiteral("\\d+"), QStringLiteral("n")), token(function, QStringLiteral("f"))});
+  Highlighter h(nullptr);
+  const QString text = QStringLiteral("12 f(x) ") + QString(200000, u'a');
+  HighlightResult r = h.highlight(text, g);
+  EXPECT_EQ(hl::path(r, "12"), "n");
+  EXPECT_EQ(hl::path(r, "f"), "f");
+  EXPECT_EQ(r.ends[size_t(r.count - 1)], text.size());
+}
+
+TEST(Scanner, HugeDelimitersFromTheTextDoNotThrow) {
+  // The end of a long bracket repeats the begin's '=' run; a run too long for one pattern
+  // leaves that bracket uncoloured instead of failing the whole highlight.
+  const QString eq(210000, u'=');
+  const QString text = QStringLiteral("x = [") + eq + QStringLiteral("[ hi ]") + eq + QStringLiteral("] y = \"s\"");
+  HighlightResult r;
+  EXPECT_NO_THROW(r = hl::run("lua", text));
+  EXPECT_EQ(r.ends[size_t(r.count - 1)], text.size());
+  EXPECT_EQ(hl::path(r, "\"s\""), "string");
+  HighlightResult small = hl::run("lua", QStringLiteral("x = [==[ hi ]==] y"));
+  EXPECT_EQ(hl::path(small, "hi"), "string");
 }

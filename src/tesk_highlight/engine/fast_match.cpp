@@ -2,6 +2,8 @@
 
 #include "tesk_highlight/engine/char_set.h"
 
+#include <algorithm>
+
 namespace tesk::engine {
 
 bool fastMatchersEnabled = true;
@@ -10,7 +12,13 @@ namespace {
 struct Input {
   const char16_t* s;
   int n;
+  int64_t* steps;
+  int64_t limit;
 };
+
+// Charges cost steps; true once the match has gone over its limit, after which every
+// node fails at once and the caller discards whatever the match returns.
+inline bool over(const Input& in, int64_t cost = 1) { return (*in.steps += cost) > in.limit; }
 }  // namespace
 
 struct FastNode {
@@ -31,6 +39,7 @@ struct Literal : FastNode {
   std::u16string text;
   bool ignoreCase;
   int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
     const int len = int(text.size());
     if (p + len > in.n) return -1;
     for (int i = 0; i < len; ++i) {
@@ -48,6 +57,7 @@ struct Literal : FastNode {
 struct One : FastNode {
   CharSet set;
   int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
     if (p >= in.n || !set.has(in.s[p])) return -1;
     return cont(in, p + 1);
   }
@@ -58,9 +68,11 @@ struct Repeat : FastNode {
   int min = 0, max = -1;
   bool lazy = false;
   int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
     if (!lazy) {
       int i = 0;
       while (p + i < in.n && (max < 0 || i < max) && set.has(in.s[p + i])) ++i;
+      if (over(in, i / 4)) return -1;
       if (i < min) return -1;
       if (!next) return p + i;
       for (int j = i; j >= min; --j) {
@@ -84,6 +96,7 @@ struct GroupRepeat : FastNode {
   int min = 0, max = -1;
   bool lazy = false;
   int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
     if (!lazy) {
       std::vector<int> positions{p};
       while (max < 0 || int(positions.size()) - 1 < max) {
@@ -118,6 +131,7 @@ struct Optional : FastNode {
   FastNode* body = nullptr;
   bool lazy = false;
   int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
     if (!lazy) {
       const int r = body->m(in, p);
       return r >= 0 ? r : cont(in, p);
@@ -130,6 +144,7 @@ struct Optional : FastNode {
 struct Alternation : FastNode {
   std::vector<FastNode*> alternatives;
   int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
     for (FastNode* a : alternatives) {
       const int r = a ? a->m(in, p) : cont(in, p);
       if (r >= 0) return r;
@@ -142,6 +157,7 @@ struct CaptureMark : FastNode {
   std::vector<int>** slotArray;
   int slot;
   int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
     std::vector<int>& s = **slotArray;
     const int old = s[size_t(slot)];
     s[size_t(slot)] = p;
@@ -179,6 +195,7 @@ struct Lookahead : FastNode {
   FastNode* body = nullptr;
   bool negated = false;
   int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
     const bool holds = body->m(in, p) >= 0;
     if (holds != negated) return cont(in, p);
     return -1;
@@ -196,6 +213,7 @@ struct Lookbehind : FastNode {
   int min = 0, max = 0;
   bool negated = false;
   int m(const Input& in, int p) const override {
+    if (over(in)) return -1;
     const int saved = marker->target;
     marker->target = p;
     bool holds = false;
@@ -687,10 +705,20 @@ struct Parser {
 
 FastPattern::~FastPattern() = default;
 
-int FastPattern::matchAt(const char16_t* text, int length, int pos) const {
+int FastPattern::matchAt(const char16_t* text, int length, int pos, StepBudget* shared) const {
   std::fill(_slots.begin(), _slots.end(), -1);
   if (pos < 0 || pos > length) return -1;
-  return _head->m(Input{text, length}, pos);
+  if (shared && shared->spent()) return -1;
+  int64_t steps = 0;
+  const int64_t limit = shared ? std::min(kAttemptBudget, shared->remaining) : kAttemptBudget;
+  const int end = _head->m(Input{text, length, &steps, limit}, pos);
+  if (shared) shared->remaining -= steps;
+  if (steps > limit) {
+    // a node may have taken a shorter way after the budget ran out: not a real match
+    std::fill(_slots.begin(), _slots.end(), -1);
+    return -1;
+  }
+  return end;
 }
 
 std::unique_ptr<FastPattern> compileFastPattern(const QString& source, bool ignoreCase, bool needsCaptures) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tesk_highlight/engine/step_budget.h"
+
 #include <QString>
 
 #include <memory>
@@ -15,11 +17,17 @@ struct FastNode;
 class FastPattern {
  public:
   ~FastPattern();
+  // Steps one match may take before it counts as no match. Repeats that overlap what
+  // follows them (\w*x) backtrack, so a single match can cost time in proportion to the
+  // text length, and a scanner that matches at every position in proportion to its square.
+  static constexpr int64_t kAttemptBudget = 1000000;
+
   // Anchored match at pos: the end of the match, or -1. Capture slots (2 per group) are
-  // reset to -1 first and describe the successful path afterwards.
-  int matchAt(const char16_t* text, int length, int pos) const;
-  int matchAt(const QString& text, int pos) const {
-    return matchAt(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), pos);
+  // reset to -1 first and describe the successful path afterwards. The steps taken are
+  // also spent from `shared` when given.
+  int matchAt(const char16_t* text, int length, int pos, StepBudget* shared = nullptr) const;
+  int matchAt(const QString& text, int pos, StepBudget* shared = nullptr) const {
+    return matchAt(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), pos, shared);
   }
   int groupCount() const { return _count; }
   const std::vector<int>& captureSlots() const { return _slots; }

@@ -23,6 +23,37 @@ inline int canon(int c) {
   return int(u);
 }
 
+// Every code unit grouped by its canonical form, so a class can be asked whether it
+// holds any member that canonicalizes like a given character (σ, ς and Σ; µ and Μ).
+struct CaseClasses {
+  std::vector<int> first;  // by canonical value: start of its members, size 65537
+  std::vector<char16_t> members;
+  CaseClasses() : first(65537, 0), members(65536) {
+    std::vector<int> of(65536);
+    for (int c = 0; c < 65536; ++c) {
+      of[size_t(c)] = canon(c);
+      ++first[size_t(of[size_t(c)]) + 1];
+    }
+    for (size_t i = 1; i < first.size(); ++i) first[i] += first[i - 1];
+    std::vector<int> fill(first.begin(), first.end() - 1);
+    for (int c = 0; c < 65536; ++c) members[size_t(fill[size_t(of[size_t(c)])]++)] = char16_t(c);
+  }
+};
+
+const CaseClasses& caseClasses() {
+  static const CaseClasses classes;
+  return classes;
+}
+
+// Whether the set holds a member whose canonical form is that of c.
+bool holdsFolded(const CharSet& s, int c) {
+  const CaseClasses& t = caseClasses();
+  const int u = canon(c);
+  for (int i = t.first[size_t(u)]; i < t.first[size_t(u) + 1]; ++i)
+    if (s.has(t.members[size_t(i)])) return true;
+  return false;
+}
+
 struct Node {
   enum Kind { Empty, Char, Set, Any, Seq, Alt, Group, Look, Repeat, Bol, Eol, WordB, Backref };
   Kind kind = Empty;
@@ -57,6 +88,9 @@ struct Parser {
   QString error;
   std::vector<Node> nodes;
   std::vector<CharSet> sets;
+  // Classes written [^...] under the i flag: the complement is taken after folding,
+  // so [^a] refuses "A" as JavaScript does.
+  std::vector<bool> setNegated;
   int totalGroups = 0;
   int groupNo = 0;
   bool hasNamed = false;
@@ -331,8 +365,9 @@ struct Parser {
     return true;
   }
 
-  int setNode(CharSet s) {
+  int setNode(CharSet s, bool negated = false) {
     sets.push_back(std::move(s));
+    setNegated.push_back(negated);
     Node n;
     n.kind = Node::Set;
     n.value = int(sets.size()) - 1;
@@ -546,8 +581,8 @@ struct Parser {
         s.add(first);
       }
     }
-    if (negated) s.invert();
-    return setNode(std::move(s));
+    if (negated && !ignoreCase) s.invert();
+    return setNode(std::move(s), negated && ignoreCase);
   }
 };
 
@@ -570,6 +605,7 @@ struct FirstInfo {
 struct EcmaRegex::Impl {
   std::vector<Instr> prog;
   std::vector<CharSet> sets;
+  std::vector<bool> setNegated;
   int regCount = 0;
   int capSlots = 0;  // 2 * (groups + 1)
   std::vector<std::pair<QString, int>> names;
@@ -617,18 +653,15 @@ struct EcmaRegex::Impl {
         return f;
       }
       case Node::Set: {
+        if (ignoreCase) {
+          for (int c = 0; c < 128; ++c)
+            if (unitMatches(OpSet, n.value, c)) f.bits[c >> 5] |= 1u << (c & 31);
+          f.wide = true;
+          return f;
+        }
         const CharSet& s = sets[n.value];
         for (int w = 0; w < 4; ++w) f.bits[w] = s.ascii[w];
-        f.wide = s.mayHoldWide() || ignoreCase;
-        if (ignoreCase) {
-          for (int c = 'A'; c <= 'Z'; ++c) {
-            const bool on = ((f.bits[c >> 5] >> (c & 31)) & 1) || ((f.bits[(c + 32) >> 5] >> ((c + 32) & 31)) & 1);
-            if (on) {
-              f.bits[c >> 5] |= 1u << (c & 31);
-              f.bits[(c + 32) >> 5] |= 1u << ((c + 32) & 31);
-            }
-          }
-        }
+        f.wide = s.mayHoldWide();
         return f;
       }
       case Node::Any: f.all(); return f;
@@ -801,17 +834,8 @@ struct EcmaRegex::Impl {
         return ignoreCase && canon(c) == canon(value);
       case OpSet: {
         const CharSet& s = sets[value];
-        if (s.has(c)) return true;
-        if (!ignoreCase) return false;
-        if (c < 128) {
-          if (c >= 'a' && c <= 'z') return s.has(c - 32);
-          if (c >= 'A' && c <= 'Z') return s.has(c + 32);
-          return false;
-        }
-        const int u = canon(c);
-        if (u != c && s.has(u)) return true;
-        const uint l = QChar::toLower(uint(c));
-        return l != uint(c) && l <= 0xFFFF && canon(int(l)) == u && s.has(int(l));
+        if (!ignoreCase) return s.has(c);
+        return (s.has(c) || holdsFolded(s, c)) != setNegated[size_t(value)];
       }
       default:
         return dotAll || !isLineTerminator(c);
@@ -892,6 +916,7 @@ struct EcmaRegex::Impl {
           ++pc;
           continue;
         case OpClearCaps:
+          steps += (in.b - in.a) / 8;
           for (int s = in.a; s < in.b; ++s) {
             if (caps[s] != -1) {
               stack.push_back(Entry{Entry::Slot, s, caps[s], 0});
@@ -930,11 +955,13 @@ struct EcmaRegex::Impl {
             const int len = e - s;
             if (in.back) {
               if (pos - len < 0) goto fail;
+              steps += len / 4;  // comparing a long capture is work like any other
               for (int i = 0; i < len; ++i)
                 if (!unitMatches(OpChar, text[s + i], text[pos - len + i])) goto fail;
               pos -= len;
             } else {
               if (pos + len > length) goto fail;
+              steps += len / 4;
               for (int i = 0; i < len; ++i)
                 if (!unitMatches(OpChar, text[s + i], text[pos + i])) goto fail;
               pos += len;
@@ -944,6 +971,7 @@ struct EcmaRegex::Impl {
           continue;
         }
         case OpLook: {
+          steps += capSlots / 8;  // the snapshot below copies every capture
           const size_t snap = snapshots.size();
           snapshots.insert(snapshots.end(), caps, caps + capSlots);
           const size_t myBase = stack.size();
@@ -1066,6 +1094,7 @@ std::unique_ptr<EcmaRegex> EcmaRegex::compile(const QString& pattern, RegexFlags
   }
   auto impl = std::make_unique<Impl>();
   impl->sets = std::move(p.sets);
+  impl->setNegated = std::move(p.setNegated);
   impl->nodes = &p.nodes;
   impl->ignoreCase = flags.ignoreCase;
   impl->multiline = flags.multiline;
@@ -1094,19 +1123,25 @@ int EcmaRegex::groupIndex(const QString& name) const {
   return -1;
 }
 
-bool EcmaRegex::matchAt(const char16_t* text, int length, int pos, std::vector<int>& caps) const {
+bool EcmaRegex::matchAt(const char16_t* text, int length, int pos, std::vector<int>& caps,
+                        StepBudget* shared) const {
   Impl& m = *_impl;
   caps.assign(size_t(m.capSlots), -1);
   _outOfBudget = false;
   if (pos < 0 || pos > length) return false;
+  if (shared && shared->spent()) {
+    _outOfBudget = true;
+    return false;
+  }
   m.text = text;
   m.length = length;
   m.caps = caps.data();
   m.steps = 0;
-  m.limit = kAttemptBudget;
+  m.limit = shared ? std::min(kAttemptBudget, shared->remaining) : kAttemptBudget;
   m.exhausted = false;
   int end = -1;
   const bool ok = m.attempt(pos, &end);
+  if (shared) shared->remaining -= std::max<int64_t>(m.steps, 1);
   if (!ok) {
     _outOfBudget = m.exhausted;
     std::fill(caps.begin(), caps.end(), -1);
@@ -1117,7 +1152,8 @@ bool EcmaRegex::matchAt(const char16_t* text, int length, int pos, std::vector<i
   return true;
 }
 
-bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<int>& caps) const {
+bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<int>& caps,
+                       StepBudget* shared) const {
   Impl& m = *_impl;
   caps.assign(size_t(m.capSlots), -1);
   _outOfBudget = false;
@@ -1126,24 +1162,36 @@ bool EcmaRegex::search(const char16_t* text, int length, int from, std::vector<i
   m.length = length;
   m.caps = caps.data();
   int64_t total = kSearchBudget + 64 * int64_t(std::max(0, length - from));
-  for (int p = from; p <= length; ++p) {
+  if (shared) total = std::min(total, shared->remaining);
+  if (total <= 0) {
+    _outOfBudget = true;
+    return false;
+  }
+  const int64_t allowed = total;
+  bool ok = false;
+  int p = from;
+  for (; p <= length; ++p) {
     if (!m.candidate(p)) continue;
     m.steps = 0;
     m.limit = std::min<int64_t>(kAttemptBudget, total);
     m.exhausted = false;
     int end = -1;
-    const bool ok = m.attempt(p, &end);
-    total -= m.steps;
+    ok = m.attempt(p, &end);
+    total -= std::max<int64_t>(m.steps, 1);
     if (ok) {
       caps[0] = p;
       caps[1] = end;
-      return true;
+      break;
     }
     if (m.exhausted) _outOfBudget = true;
-    if (total <= 0) break;
+    if (total <= 0) {
+      _outOfBudget = true;
+      break;
+    }
   }
-  std::fill(caps.begin(), caps.end(), -1);
-  return false;
+  if (shared) shared->remaining -= allowed - total;
+  if (!ok) std::fill(caps.begin(), caps.end(), -1);
+  return ok;
 }
 
 }  // namespace tesk::engine

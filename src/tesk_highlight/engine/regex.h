@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tesk_highlight/engine/step_budget.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -44,13 +46,15 @@ class EcmaRegex {
 
   // caps receives 2 * (groupCount + 1) entries: start and end of each group, -1 when
   // the group did not take part. matchAt is anchored at pos; search looks from `from` on.
-  bool matchAt(const char16_t* text, int length, int pos, std::vector<int>& caps) const;
-  bool search(const char16_t* text, int length, int from, std::vector<int>& caps) const;
-  bool matchAt(const QString& text, int pos, std::vector<int>& caps) const {
-    return matchAt(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), pos, caps);
+  bool matchAt(const char16_t* text, int length, int pos, std::vector<int>& caps,
+               StepBudget* shared = nullptr) const;
+  bool search(const char16_t* text, int length, int from, std::vector<int>& caps,
+              StepBudget* shared = nullptr) const;
+  bool matchAt(const QString& text, int pos, std::vector<int>& caps, StepBudget* shared = nullptr) const {
+    return matchAt(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), pos, caps, shared);
   }
-  bool search(const QString& text, int from, std::vector<int>& caps) const {
-    return search(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), from, caps);
+  bool search(const QString& text, int from, std::vector<int>& caps, StepBudget* shared = nullptr) const {
+    return search(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), from, caps, shared);
   }
   // Whether the last call stopped because a budget ran out.
   bool lastRanOutOfBudget() const { return _outOfBudget; }

@@ -1,6 +1,9 @@
 #include "tesk_highlight/languages/languages.h"
 #include "tesk_highlight/registry.h"
 
+#include <mutex>
+#include <vector>
+
 namespace tesk::languages {
 
 QStringList words(const char* s) { return QString::fromUtf8(s).split(u' ', Qt::SkipEmptyParts); }
@@ -15,8 +18,12 @@ EditingSyntax editing(const char* line, const char* blockBegin, const char* bloc
 
 GrammarPtr keep(Grammar g) {
   // Deliberately never freed: grammars and their compiled forms live for the process.
-  auto* holder = new GrammarPtr(std::make_shared<Grammar>(std::move(g)));
-  return *holder;
+  // They stay listed in a static, so leak checkers see them held rather than lost.
+  static std::mutex guard;
+  static auto* kept = new std::vector<GrammarPtr>();
+  const std::lock_guard<std::mutex> lock(guard);
+  kept->push_back(std::make_shared<Grammar>(std::move(g)));
+  return kept->back();
 }
 
 }  // namespace tesk::languages
