@@ -1,5 +1,7 @@
 #include "core/auth/guest_data.h"
 
+#include "core/utils/error_text.h"
+
 #include "core/auth/account_gate.h"
 #include "core/auth/app_owner.h"
 #include "core/auth/guest_texts.h"
@@ -20,15 +22,6 @@
 #include <stdexcept>
 
 namespace {
-QString _errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 // The guest's drafts as the draft store reads them: each draft key with its
 // stored text, or the text of its working copy when the draft is missing or
 // damaged (a write cut off halfway leaves only the working copy complete).
@@ -153,7 +146,7 @@ bool GuestWork::hasAny() {
     for (const QString& c : GuestData::collections())
       if (!GuestData::list(c).empty()) return true;
   } catch (...) {
-    qDebug().noquote() << "Guest work not read: " + _errorText(std::current_exception());
+    qDebug().noquote() << "Guest work not read: " + errorText(std::current_exception());
   }
   return false;
 }
@@ -195,7 +188,7 @@ QCoro::Task<GuestWork::ClaimResult> GuestWork::claim(QString uid, bool keep, Upl
         if (!stored) failure = QStringLiteral("the account did not confirm the write");
         else if (!GuestData::remove(collection, id)) failure = QStringLiteral("the guest record could not be removed");
       } catch (...) {
-        failure = _errorText(std::current_exception());
+        failure = errorText(std::current_exception());
       }
       if (failure.isEmpty()) {
         ++result.recordsMoved;
@@ -278,7 +271,7 @@ QCoro::Task<bool> GuestMode::clearFromMenu(QPointer<QWidget> menu) {
     co_await clearing;
   } catch (...) {
     // The menu starts this and does not wait for it: a failure is told here, never thrown.
-    qDebug().noquote() << "Guest data not cleared: " + _errorText(std::current_exception());
+    qDebug().noquote() << "Guest data not cleared: " + errorText(std::current_exception());
     co_return false;
   }
   AppOwner::refresh();

@@ -1,5 +1,7 @@
 #include "core/database/auto_save_mixin.h"
 
+#include "core/utils/error_text.h"
+
 #include "core/auth/app_owner.h"
 
 #include <QCoreApplication>
@@ -20,16 +22,6 @@ LiveSet& _liveSet() {
   return s;
 }
 
-QString _errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
-
 void _log(const QString& line) { qDebug().noquote() << line; }
 
 // One step of the write chain. Everything it needs is captured by value when
@@ -39,7 +31,7 @@ QCoro::Task<void> _writeStep(QString screen, QString payload, QString owner, QSt
   try {
     SharedPrefsScreenStateRepository().saveScreenState(screen, payload, owner);
   } catch (...) {
-    _log(failurePrefix + _errorText(std::current_exception()));
+    _log(failurePrefix + errorText(std::current_exception()));
   }
   co_return;
 }
@@ -94,7 +86,7 @@ QCoro::Task<void> AutoSaveMixin::_enqueuePayload(const QString& payload, const c
   try {
     screen = screenIdentifier();
   } catch (...) {
-    _log(QString::fromUtf8(failureText) + _errorText(std::current_exception()));
+    _log(QString::fromUtf8(failureText) + errorText(std::current_exception()));
     return writeChain().drain();
   }
   const QString who = owner();
@@ -117,7 +109,7 @@ QCoro::Task<void> AutoSaveMixin::saveDraftNow() {
       screen = screenIdentifier();
     } catch (...) {
     }
-    _log(QStringLiteral("Auto-save serialization failed for [") + screen + "]: " + _errorText(std::current_exception()));
+    _log(QStringLiteral("Auto-save serialization failed for [") + screen + "]: " + errorText(std::current_exception()));
     return writeChain().drain();
   }
   if (!state.is_object() || state.empty()) return writeChain().drain();
@@ -157,7 +149,7 @@ void AutoSaveMixin::_readDraft() {
   try {
     screen = screenIdentifier();
   } catch (...) {
-    _log(QStringLiteral("Failed to read the draft of []: ") + _errorText(std::current_exception()));
+    _log(QStringLiteral("Failed to read the draft of []: ") + errorText(std::current_exception()));
     return;
   }
   draftRead_ = std::make_shared<OneShot>();
@@ -176,14 +168,14 @@ QCoro::Task<void> AutoSaveMixin::_readTask(QPointer<AutoSaveMixin> self, std::sh
       if (decoded && decoded->is_object() && !decoded->empty()) draft = std::move(*decoded);
     }
   } catch (...) {
-    _log(QStringLiteral("Failed to read the draft of [") + screen + "]: " + _errorText(std::current_exception()));
+    _log(QStringLiteral("Failed to read the draft of [") + screen + "]: " + errorText(std::current_exception()));
   }
   // A newer read (after an owner switch) supersedes this one.
   if (self && !self->disposed_ && self->draftRead_ == done && draft) {
     try {
       self->onDraftFound();
     } catch (...) {
-      _log(QStringLiteral("Failed to read the draft of [") + screen + "]: " + _errorText(std::current_exception()));
+      _log(QStringLiteral("Failed to read the draft of [") + screen + "]: " + errorText(std::current_exception()));
     }
     const Json* unsaved = json::find(*draft, "_unsaved");
     const bool clean = unsaved && unsaved->is_boolean() && !unsaved->get<bool>();
@@ -213,7 +205,7 @@ void AutoSaveMixin::_apply(Json draft) {
     deserializeState(draft);
   } catch (...) {
     _log(QStringLiteral("Draft could not be applied [") + screenIdentifier() + "]: " +
-         _errorText(std::current_exception()));
+         errorText(std::current_exception()));
   }
   applying_ = false;
   notifyChanged();
@@ -227,7 +219,7 @@ void AutoSaveMixin::keepForRestore() {
     state["_unsaved"] = true;
     offered_ = std::move(state);
   } catch (...) {
-    _log(QStringLiteral("Draft could not be kept [") + screenIdentifier() + "]: " + _errorText(std::current_exception()));
+    _log(QStringLiteral("Draft could not be kept [") + screenIdentifier() + "]: " + errorText(std::current_exception()));
     return;
   }
   saveDraftNow();
@@ -302,7 +294,7 @@ QCoro::Task<void> AutoSaveMixin::_switchOwner(QString newOwner) {
     self->resetForNewOwner();
   } catch (...) {
     _log(QStringLiteral("Reset for new owner failed [") + self->screenIdentifier() + "]: " +
-         _errorText(std::current_exception()));
+         errorText(std::current_exception()));
   }
   self->switching_ = false;
   self->applying_ = false;

@@ -1,5 +1,7 @@
 #include "core/database/firestore_service.h"
 
+#include "core/utils/error_text.h"
+
 #include "core/auth/guest_data.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/platform/document_store.h"
@@ -10,15 +12,6 @@
 #include <exception>
 
 namespace {
-QString _errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
-}
 void _log(const QString& line) { qDebug().noquote() << line; }
 
 DocumentStore& _store() {
@@ -62,7 +55,7 @@ QCoro::Task<std::vector<Json>> FirestoreService::getCollectionData(QString colle
       out.push_back(std::move(r));
     }
   } catch (...) {
-    _log("Error getting " + collection + ": " + _errorText(std::current_exception()));
+    _log("Error getting " + collection + ": " + errorText(std::current_exception()));
     out.clear();
   }
   co_return out;
@@ -80,7 +73,7 @@ QCoro::Task<std::optional<Json>> FirestoreService::getDocument(QString key) {
     r["id"] = key.toStdString();
     co_return r;
   } catch (...) {
-    _log("Error getting doc " + key + " in user_settings: " + _errorText(std::current_exception()));
+    _log("Error getting doc " + key + " in user_settings: " + errorText(std::current_exception()));
   }
   co_return std::nullopt;
 }
@@ -95,7 +88,7 @@ QCoro::Task<FirestoreService::SetOutcome> FirestoreService::_trySet(DocumentStor
     if (e.code() == QStringLiteral("permission-denied")) co_return SetOutcome::Refused;
     _log("Error setting " + path + ": " + QString::fromUtf8(e.what()));
   } catch (...) {
-    _log("Error setting " + path + ": " + _errorText(std::current_exception()));
+    _log("Error setting " + path + ": " + errorText(std::current_exception()));
   }
   co_return SetOutcome::Failed;
 }
@@ -107,7 +100,7 @@ QCoro::Task<bool> FirestoreService::_cloudSet(DocumentStore* store, QString path
       co_await write;
       co_return true;
     } catch (...) {
-      _log("Error setting doc in " + collection + ": " + _errorText(std::current_exception()));
+      _log("Error setting doc in " + collection + ": " + errorText(std::current_exception()));
     }
     co_return false;
   }
@@ -130,7 +123,7 @@ QCoro::Task<bool> FirestoreService::_cloudSet(DocumentStore* store, QString path
   try {
     if (auto* session = FirebaseReady::session()) co_await session->refreshIdToken();
   } catch (...) {
-    _log("Error refreshing the ID token: " + _errorText(std::current_exception()));
+    _log("Error refreshing the ID token: " + errorText(std::current_exception()));
   }
   auto second = _trySet(store, path, data);
   outcome = co_await second;
@@ -151,7 +144,7 @@ QCoro::Task<bool> FirestoreService::setDocument(QString collection, QString id, 
     auto write = _cloudSet(store, *sub + "/" + id, collection, data);
     co_return co_await write;
   } catch (...) {
-    _log("Error setting doc in " + collection + ": " + _errorText(std::current_exception()));
+    _log("Error setting doc in " + collection + ": " + errorText(std::current_exception()));
   }
   co_return false;
 }
@@ -165,7 +158,7 @@ QCoro::Task<bool> FirestoreService::deleteDocument(QString collection, QString i
     co_await removal;
     co_return true;
   } catch (...) {
-    _log("Error deleting doc in " + collection + ": " + _errorText(std::current_exception()));
+    _log("Error deleting doc in " + collection + ": " + errorText(std::current_exception()));
   }
   co_return false;
 }
@@ -182,7 +175,7 @@ QCoro::Task<void> FirestoreService::logGlobalError(QString message) {
     auto add = _store().addDocument(QStringLiteral("app_errors"), record);
     co_await add;
   } catch (...) {
-    const QString text = _errorText(std::current_exception());
+    const QString text = errorText(std::current_exception());
     if (!text.contains(QStringLiteral("permission-denied"))) _log("Error logging global error: " + text);
   }
 }
@@ -209,7 +202,7 @@ QCoro::Task<bool> FirestoreService::_claimUploadStep(QString uid, QString collec
     auto write = _cloudSet(store, "users/" + uid + "/" + collection + "/" + id, collection, record);
     co_return co_await write;
   } catch (...) {
-    _log("Error setting doc in " + collection + ": " + _errorText(std::current_exception()));
+    _log("Error setting doc in " + collection + ": " + errorText(std::current_exception()));
   }
   co_return false;
 }

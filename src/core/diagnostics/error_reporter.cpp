@@ -1,5 +1,7 @@
 #include "core/diagnostics/error_reporter.h"
 
+#include "core/utils/error_text.h"
+
 #include "core/platform/document_store.h"
 #include "core/runtime/clock.h"
 #include "core/startup/firebase_ready.h"
@@ -28,16 +30,6 @@ struct ReporterState {
 ReporterState& _state() {
   static ReporterState s;
   return s;
-}
-
-QString _errorText(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("unknown error");
-  }
 }
 
 std::optional<QSize> _firstWindowSize() {
@@ -81,7 +73,7 @@ void _messageHandler(QtMsgType type, const QMessageLogContext& context, const QS
 }
 
 void _terminateHandler() {
-  if (auto error = std::current_exception()) ErrorReporter::report(_errorText(error), std::nullopt, "Uncaught");
+  if (auto error = std::current_exception()) ErrorReporter::report(errorText(error), std::nullopt, "Uncaught");
   if (_previousTerminate) _previousTerminate();
   std::abort();
 }
@@ -222,7 +214,7 @@ QCoro::Task<void> ErrorReporter::_send(Json record) {
     auto add = store->addDocument(QStringLiteral("app_errors"), record);
     co_await add;
   } catch (...) {
-    qDebug().noquote() << "Error report not sent: " + _errorText(std::current_exception());
+    qDebug().noquote() << "Error report not sent: " + errorText(std::current_exception());
   }
 }
 
