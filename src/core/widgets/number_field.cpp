@@ -186,6 +186,8 @@ void NumberField::pushEdit(const QString& text) {
   pushing_ = true;
   controller_->setValue(text, cursorPosition());
   pushing_ = false;
+  // A listener of the controller may have rewritten the text while the echo was held back.
+  if (controller_ && controller_->text() != this->text()) pullFromController();
   if (differs && options_.onChanged) options_.onChanged(text);
 }
 

@@ -291,3 +291,18 @@ TEST(NumberField, DisabledTakesNoInputAndValidatorReports) {
 }
 
 }  // namespace
+
+TEST(NumberFieldController, AControllerListenerThatRewritesTheTextIsShown) {
+  TextEditingController controller;
+  // A listener that keeps at most four characters, as a unit-aware controller might.
+  QObject::connect(&controller, &ChangeNotifier::changed, [&controller] {
+    if (controller.text().size() > 4) controller.setText(controller.text().left(4));
+  });
+  NumberFieldOptions o;
+  o.controller = &controller;
+  Host host(o);
+  host.focusField();
+  QTest::keyClicks(host.field, "123456");
+  EXPECT_EQ(controller.text(), QString("1234"));
+  EXPECT_EQ(host.field->text(), QString("1234"));
+}
