@@ -18,8 +18,14 @@ SingleInstance::~SingleInstance() = default;  // the mutex is held until the pro
 
 SingleInstance::Result SingleInstance::acquire() {
   impl_->mutex = CreateMutexW(nullptr, TRUE, reinterpret_cast<LPCWSTR>(key_.utf16()));
-  const QString socketName = QString(key_).replace('\\', '_');
+  // Named pipes are machine-wide: the logon session's id keeps one per logon, as the mutex is.
+  DWORD session = 0;
+  ProcessIdToSessionId(GetCurrentProcessId(), &session);
+  const QString socketName = QString(key_).replace('\\', '_') + QStringLiteral("-%1").arg(session);
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    // Windows lets only the foreground process hand the foreground on: allow the first
+    // copy to raise itself when it gets the request.
+    AllowSetForegroundWindow(ASFW_ANY);
     QLocalSocket socket;
     socket.connectToServer(socketName);
     if (socket.waitForConnected(5000)) {
