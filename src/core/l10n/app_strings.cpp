@@ -65,7 +65,12 @@ QFuture<const AppLocalizations*> AppStrings::load(const QLocale& locale) {
   if (code == u"en") return QtFuture::makeReadyFuture(&english());
   if (auto it = r.loaded.find(code); it != r.loaded.end()) return QtFuture::makeReadyFuture(it.value());
   if (!isSupported(locale)) return QtFuture::makeReadyFuture(&english());
-  if (auto it = r.loading.find(code); it != r.loading.end()) return it.value();
+  if (auto it = r.loading.find(code); it != r.loading.end()) {
+    // A load abandoned by its loader ends cancelled without reaching the continuation
+    // below; it failed, so it must not stand in for every later request.
+    if (!it.value().isCanceled()) return it.value();
+    r.loading.erase(it);
+  }
 
   Loader loader = r.overrides.value(code);
   QFuture<const AppLocalizations*> started;
@@ -86,7 +91,9 @@ QFuture<const AppLocalizations*> AppStrings::load(const QLocale& locale) {
       started.then(QtFuture::Launch::Sync, [code](QFuture<const AppLocalizations*> f) -> const AppLocalizations* {
         Registry& reg = registry();
         reg.loading.remove(code);
-        const AppLocalizations* c = f.result();  // rethrows the loader's failure
+        f.waitForFinished();  // rethrows the loader's failure
+        // A loader that finished without giving a result has no catalogue to read.
+        const AppLocalizations* c = f.resultCount() > 0 ? f.result() : nullptr;
         if (!c) throw std::runtime_error("catalogue loader gave no catalogue");
         reg.loaded.insert(code, c);
         return c;

@@ -13,6 +13,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -125,6 +126,42 @@ TEST_F(LocaleTest, ConcurrentRequestsShareOnePendingLoad) {
   EXPECT_TRUE(AppStrings::load(QLocale(QStringLiteral("ru"))).isFinished());
   EXPECT_EQ(calls, 1);
   AppStrings::reset();  // before the catalogue object goes
+}
+
+TEST_F(LocaleTest, AnAbandonedOrEmptyLoadIsAFailureAndIsTriedAgain) {
+  // A loader that drops its promise while pending: the load ends cancelled.
+  int calls = 0;
+  std::optional<QPromise<const AppLocalizations*>> promise;
+  AppStrings::setLoader(QStringLiteral("ru"), [&] {
+    ++calls;
+    promise.emplace();
+    promise->start();
+    return promise->future();
+  });
+  QFuture<const AppLocalizations*> first = AppStrings::load(QLocale(QStringLiteral("ru")));
+  EXPECT_FALSE(first.isFinished());
+  promise.reset();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(first.isCanceled());
+  EXPECT_EQ(&AppStrings::of(QLocale(QStringLiteral("ru"))), &AppStrings::english());
+  QFuture<const AppLocalizations*> second = AppStrings::load(QLocale(QStringLiteral("ru")));
+  EXPECT_EQ(calls, 2);  // a new load, not the dead one
+  EXPECT_FALSE(second.isCanceled());
+  promise.reset();
+
+  // A loader that finishes without a result fails instead of reading a result it lacks.
+  AppStrings::setLoader(QStringLiteral("fr"), [] {
+    QPromise<const AppLocalizations*> p;
+    p.start();
+    p.finish();
+    return p.future();
+  });
+  QFuture<const AppLocalizations*> empty = AppStrings::load(QLocale(QStringLiteral("fr")));
+  ASSERT_TRUE(empty.isFinished());
+  EXPECT_THROW(empty.waitForFinished(), std::runtime_error);
+  EXPECT_EQ(&AppStrings::of(QLocale(QStringLiteral("fr"))), &AppStrings::english());
+  AppStrings::setLoader(QStringLiteral("fr"), {});
+  EXPECT_EQ(AppStrings::load(QLocale(QStringLiteral("fr"))).result()->localeName(), QStringLiteral("fr"));
 }
 
 TEST_F(LocaleTest, TheChoiceSurvivesARestart) {
