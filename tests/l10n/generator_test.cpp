@@ -64,6 +64,17 @@ TEST(CatalogueGenerator, AcceptsConsistentFiles) {
   EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
 }
 
+TEST(CatalogueGenerator, AcceptsFormsThatOnlyOneCountReaches) {
+  // With a zero form, the French one form is reached by 1 alone and may spell it out.
+  const GeneratorRun r = generate(
+      QString::fromUtf8(kEnglish),
+      QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+                        {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
+                        {"key": "tlyRowsAdded", "plural": {"forms": {"zero": "Aucune ligne", "one": "Une ligne",
+                                                                     "other": "{count} lignes"}}})"));
+  EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+}
+
 TEST(CatalogueGenerator, RejectsInconsistentLanguageFiles) {
   struct Case {
     const char* what;
@@ -98,6 +109,16 @@ TEST(CatalogueGenerator, RejectsInconsistentLanguageFiles) {
                          {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
                          {"key": "tlyRowsAdded", "text": "lignes"})"),
        "must be a plural message"},
+      {"a one form that also serves 0 but says 1",
+       QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+                         {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
+                         {"key": "tlyRowsAdded", "plural": {"forms": {"one": "1 ligne", "other": "{count} lignes"}}})"),
+       "the one form serves more than one count"},
+      {"an other form without the count",
+       QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+                         {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
+                         {"key": "tlyRowsAdded", "plural": {"forms": {"zero": "Aucune", "other": "Des lignes"}}})"),
+       "the other form serves more than one count"},
       {"a key given twice", kGood + QStringLiteral(R"(, {"key": "helpGotIt", "text": "Compris"})"), "given twice"},
       {"a damaged file", QStringLiteral(R"({"key": "helpGotIt", "text": )"), "cannot read"},
   };

@@ -130,8 +130,57 @@ def check_language(code, data, english, path):
     return got
 
 
+def plural_category(code, n):
+    """The CLDR category of a whole number n >= 0, as src/l10n/plural_rules.cpp has it."""
+    mod10, mod100 = n % 10, n % 100
+    if code == "zh":
+        return "other"
+    if code == "ar":
+        if n <= 2:
+            return ["zero", "one", "two"][n]
+        if 3 <= mod100 <= 10:
+            return "few"
+        return "many" if mod100 >= 11 else "other"
+    if code == "ru":
+        if mod10 == 1 and mod100 != 11:
+            return "one"
+        if 2 <= mod10 <= 4 and not 12 <= mod100 <= 14:
+            return "few"
+        return "many"
+    if code in ("fr", "pt"):
+        return "one" if n <= 1 else ("many" if n % 1000000 == 0 else "other")
+    if code == "es":
+        return "one" if n == 1 else ("many" if n and n % 1000000 == 0 else "other")
+    return "one" if n == 1 else "other"
+
+
+def plural_form(code, n, forms):
+    """The form a count picks, as l10n::choosePluralForm does."""
+    for exact, form in ((0, "zero"), (1, "one"), (2, "two")):
+        if n == exact and form in forms:
+            return form
+    c = plural_category(code, n)
+    if c == "two" and "two" not in forms:
+        c = "few"
+    return c if c in forms else "other"
+
+
+# Counts that reach every form a count can reach: the categories depend on n mod 100
+# and on whole millions alone.
+SAMPLE_COUNTS = list(range(0, 220)) + [1000000, 2000000, 1000001, 1000002]
+
+
+def multi_count_forms(code, forms):
+    """The forms that more than one count reaches: those must show the count itself."""
+    reached = {}
+    for n in SAMPLE_COUNTS:
+        reached.setdefault(plural_form(code, n, forms), set()).add(n)
+    return {f for f, ns in reached.items() if len(ns) > 1}
+
+
 def check_arguments(code, msg, en, path):
-    """Every text shows each argument, except the plural count and arguments marked unshown."""
+    """Every text shows each argument, except arguments marked unshown, a select's own
+    argument, and the plural count in a form that only one count reaches."""
     args = {a["name"]: a for a in en.get("args", [])}
     where = f"{path}: {en['key']}"
     must = [n for n, a in args.items() if a.get("shown", True)]
@@ -145,6 +194,12 @@ def check_arguments(code, msg, en, path):
         lost = [n for n in must if n not in shown]
         if lost:
             fail(where, f"text does not show argument {lost[0]}")
+    if "plural" in en:
+        count = en["plural"]["arg"]
+        forms = msg["plural"].get("forms", {})
+        for f in sorted(multi_count_forms(code, forms)):
+            if count not in {p for k, p in pieces(forms[f], args, where) if k == "arg"}:
+                fail(where, f"the {f} form serves more than one count but does not show {{{count}}}")
 
 
 def cpp_string(s):
