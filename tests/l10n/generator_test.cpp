@@ -36,6 +36,7 @@ const QString kGood = QStringLiteral(
 struct GeneratorRun {
   int exitCode;
   QString errors;
+  QString frenchSource;  // the generated French implementation
 };
 
 GeneratorRun generate(const QString& english, const QString& frenchMessages) {
@@ -54,7 +55,10 @@ GeneratorRun generate(const QString& english, const QString& frenchMessages) {
   QProcess p;
   p.start(QStringLiteral("python3"), {generatorPath(), dir.path(), dir.filePath(QStringLiteral("out"))});
   p.waitForFinished(30000);
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+  QFile out(dir.filePath(QStringLiteral("out/app_localizations_fr.cpp")));
+  const QString french = out.open(QIODevice::ReadOnly) ? QString::fromUtf8(out.readAll()) : QString();
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()),
+          french};
 }
 
 }  // namespace
@@ -73,6 +77,15 @@ TEST(CatalogueGenerator, AcceptsFormsThatOnlyOneCountReaches) {
                         {"key": "tlyRowsAdded", "plural": {"forms": {"zero": "Aucune ligne", "one": "Une ligne",
                                                                      "other": "{count} lignes"}}})"));
   EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+}
+
+TEST(CatalogueGenerator, AControlCharacterDoesNotSwallowTheLetterAfterIt) {
+  // U+0001 then "ab": a hex escape would read as one character \x01ab.
+  const GeneratorRun r = generate(QString::fromUtf8(kEnglish), QStringLiteral(R"({"key": "helpGotIt", "text": "\u0001ab"},
+       {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
+       {"key": "tlyRowsAdded", "plural": {"forms": {"one": "{count} ligne", "other": "{count} lignes"}}})"));
+  ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+  EXPECT_TRUE(r.frenchSource.contains(QLatin1String(R"(QStringLiteral("\001ab"))"))) << r.frenchSource.toStdString();
 }
 
 TEST(CatalogueGenerator, RejectsInconsistentLanguageFiles) {

@@ -214,7 +214,9 @@ def cpp_string(s):
         elif ch == "\t":
             out.append("\\t")
         elif ord(ch) < 0x20:
-            out.append("\\x%02x" % ord(ch))
+            # Octal stops after three digits; a hex escape would swallow a following
+            # letter a-f or digit into the character.
+            out.append("\\%03o" % ord(ch))
         else:
             out.append(ch)
     return '"' + "".join(out) + '"'
