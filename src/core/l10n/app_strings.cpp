@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPromise>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -46,6 +47,14 @@ const AppLocalizations* builtIn(const QString& code) {
   return c;
 }
 
+QFuture<const AppLocalizations*> failedLoad(std::exception_ptr error) {
+  QPromise<const AppLocalizations*> failed;
+  failed.start();
+  failed.setException(std::move(error));
+  failed.finish();
+  return failed.future();
+}
+
 }  // namespace
 
 const AppLocalizations& AppStrings::english() { return *builtIn(QStringLiteral("en")); }
@@ -78,11 +87,7 @@ QFuture<const AppLocalizations*> AppStrings::load(const QLocale& locale) {
     try {
       started = loader();
     } catch (...) {
-      QPromise<const AppLocalizations*> failed;
-      failed.start();
-      failed.setException(std::current_exception());
-      failed.finish();
-      started = failed.future();
+      started = failedLoad(std::current_exception());
     }
   } else {
     started = QtFuture::makeReadyFuture(builtIn(code));
@@ -99,7 +104,19 @@ QFuture<const AppLocalizations*> AppStrings::load(const QLocale& locale) {
         return c;
       });
   // A loader that finished at once has already run the continuation above.
-  if (!result.isFinished()) r.loading.insert(code, result);
+  if (!result.isFinished()) {
+    r.loading.insert(code, result);
+    return result;
+  }
+  // Finished cancelled without an error (a loader that gave an empty or cancelled future):
+  // callers read the result of a finished load, so give them an error to read instead.
+  try {
+    result.waitForFinished();
+  } catch (...) {
+    return result;
+  }
+  if (result.resultCount() == 0)
+    return failedLoad(std::make_exception_ptr(std::runtime_error("catalogue load was cancelled")));
   return result;
 }
 

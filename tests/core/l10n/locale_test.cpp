@@ -160,6 +160,13 @@ TEST_F(LocaleTest, AnAbandonedOrEmptyLoadIsAFailureAndIsTriedAgain) {
   ASSERT_TRUE(empty.isFinished());
   EXPECT_THROW(empty.waitForFinished(), std::runtime_error);
   EXPECT_EQ(&AppStrings::of(QLocale(QStringLiteral("fr"))), &AppStrings::english());
+
+  // A loader that gives an empty (cancelled) future: a finished load with an error.
+  AppStrings::setLoader(QStringLiteral("es"), [] { return QFuture<const AppLocalizations*>(); });
+  QFuture<const AppLocalizations*> none = AppStrings::load(QLocale(QStringLiteral("es")));
+  ASSERT_TRUE(none.isFinished());
+  EXPECT_THROW(none.result(), std::runtime_error);
+
   AppStrings::setLoader(QStringLiteral("fr"), {});
   EXPECT_EQ(AppStrings::load(QLocale(QStringLiteral("fr"))).result()->localeName(), QStringLiteral("fr"));
 }
