@@ -171,6 +171,33 @@ TEST_F(LocaleTest, AnAbandonedOrEmptyLoadIsAFailureAndIsTriedAgain) {
   EXPECT_EQ(AppStrings::load(QLocale(QStringLiteral("fr"))).result()->localeName(), QStringLiteral("fr"));
 }
 
+TEST_F(LocaleTest, TheShellShowsEnglishWhenItsFirstLoadIsAbandoned) {
+  LocaleController::setDeviceLanguages(QStringList{QStringLiteral("zh-CN")});
+  LocaleController::resetInstance();
+  std::optional<QPromise<const AppLocalizations*>> promise;
+  AppStrings::setLoader(QStringLiteral("zh"), [&] {
+    promise.emplace();
+    promise->start();
+    return promise->future();
+  });
+  QWidget root;
+  l10n::LanguageBinding binding(&root);
+  EXPECT_EQ(binding.shown(), nullptr);  // waiting for Chinese
+  promise.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(binding.shown(), &AppStrings::english());
+  EXPECT_EQ(&AppLocalizations::of(&root), &AppStrings::english());
+
+  // A pending load that fails ends the same way.
+  QWidget other;
+  l10n::LanguageBinding failing(&other);
+  EXPECT_EQ(failing.shown(), nullptr);
+  promise->setException(std::make_exception_ptr(std::runtime_error("unit missing")));
+  promise->finish();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(failing.shown(), &AppStrings::english());
+}
+
 TEST_F(LocaleTest, TheChoiceSurvivesARestart) {
   LocaleController::instance().select(AppLanguage::find(QStringLiteral("ar")));
   EXPECT_EQ(prefs.getString(QStringLiteral("app_language")), QStringLiteral("ar"));
