@@ -151,3 +151,26 @@ TEST(CatalogueGenerator, RejectsABadEnglishFile) {
   EXPECT_NE(r.exitCode, 0);
   EXPECT_TRUE(r.errors.contains(QLatin1String("integer argument"))) << r.errors.toStdString();
 }
+
+TEST(CatalogueGenerator, RejectsNamesThatCannotBeCppMembersOrParameters) {
+  struct Case {
+    const char* what;
+    const char* english;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a key that is a C++ keyword", R"({"locale": "en", "messages": [{"key": "delete", "text": "Delete"}]})",
+       "bad key name"},
+      {"a key that is a member of every catalogue", R"({"locale": "en", "messages": [{"key": "localeName", "text": "x"}]})",
+       "bad key name"},
+      {"an argument that is a C++ keyword",
+       R"({"locale": "en", "messages": [{"key": "helpOpenScreen", "args": [{"name": "new", "type": "text"}],
+           "text": "Open {new}"}]})",
+       "bad argument names"},
+  };
+  for (const Case& c : cases) {
+    const GeneratorRun r = generate(QString::fromUtf8(c.english), QString());
+    EXPECT_NE(r.exitCode, 0) << c.what;
+    EXPECT_TRUE(r.errors.contains(QLatin1String(c.message))) << c.what << ": " << r.errors.toStdString();
+  }
+}

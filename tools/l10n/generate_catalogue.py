@@ -16,6 +16,15 @@ FORMS = ["zero", "one", "two", "few", "many", "other"]
 TYPES = {"text": "const QString&", "int": "qint64", "any": "const QVariant&"}
 PLACEHOLDER = re.compile(r"\{([A-Za-z][A-Za-z0-9]*)\}")
 IDENT = re.compile(r"^[a-z][A-Za-z0-9]*$")
+# Names that would not compile as a member or parameter of the generated classes.
+RESERVED = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
+char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue co_await
+co_return co_yield decltype default delete do double dynamic_cast else enum explicit export extern false
+float for friend goto if inline int long mutable namespace new noexcept not not_eq nullptr operator or
+or_eq private protected public register reinterpret_cast requires return short signed sizeof static
+static_assert static_cast struct switch template this thread_local throw true try typedef typeid
+typename union unsigned using virtual void volatile wchar_t while xor xor_eq""".split())
+MEMBERS = {"of", "localeName"}
 
 
 class CatalogueError(Exception):
@@ -64,7 +73,7 @@ def check_english(data, path):
     for m in data.get("messages", []):
         key = m.get("key", "")
         where = f"{path}: {key}"
-        if not IDENT.match(key):
+        if not IDENT.match(key) or key in RESERVED or key in MEMBERS:
             fail(path, f"bad key name {key!r}")
         if key in seen:
             fail(where, "key given twice")
@@ -73,7 +82,7 @@ def check_english(data, path):
             fail(where, "needs exactly one of text, plural, select")
         args = m.get("args", [])
         names = [a["name"] for a in args]
-        if len(set(names)) != len(names) or not all(IDENT.match(n) for n in names):
+        if len(set(names)) != len(names) or not all(IDENT.match(n) and n not in RESERVED for n in names):
             fail(where, "bad argument names")
         if not 0 <= len(args) <= 4:
             fail(where, "takes at most four arguments")
@@ -341,17 +350,19 @@ def emit_member(cls, m, msg, en):
     else:
         arg = en["select"]["arg"]
         cases = msg["select"]["cases"]
-        body.append("  const auto pick = [](QStringView code) -> std::optional<QString> {")
+        # Local names carry an underscore, which no argument name may have, so an
+        # argument called code or pick cannot be shadowed or read before it is set.
+        body.append("  const auto pick_ = [](QStringView code_) -> std::optional<QString> {")
         for c, t in cases.items():
             if c == "other":
                 continue
-            body.append(f"    if (code == u{cpp_string(c)}) return QStringLiteral({cpp_string(t)});")
+            body.append(f"    if (code_ == u{cpp_string(c)}) return QStringLiteral({cpp_string(t)});")
         body.append("    return std::nullopt;")
         body.append("  };")
-        body.append(f"  const QStringView code({arg});")
-        body.append("  if (auto r = pick(code)) return *r;")
-        body.append("  if (const qsizetype dot = code.lastIndexOf(u'.'); dot >= 0) {")
-        body.append("    if (auto r = pick(code.mid(dot + 1))) return *r;")
+        body.append(f"  const QStringView code_({arg});")
+        body.append("  if (auto r_ = pick_(code_)) return *r_;")
+        body.append("  if (const qsizetype dot_ = code_.lastIndexOf(u'.'); dot_ >= 0) {")
+        body.append("    if (auto r_ = pick_(code_.mid(dot_ + 1))) return *r_;")
         body.append("  }")
         body.append(f"  return QStringLiteral({cpp_string(cases['other'])});")
     return [f"QString {cls}::{key}({sig}) const {{"] + body + ["}", ""]
