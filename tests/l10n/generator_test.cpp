@@ -36,6 +36,7 @@ const QString kGood = QStringLiteral(
 struct GeneratorRun {
   int exitCode;
   QString errors;
+  QString frenchSource;  // the generated French implementation
 };
 
 GeneratorRun generate(const QString& english, const QString& frenchMessages) {
@@ -54,7 +55,10 @@ GeneratorRun generate(const QString& english, const QString& frenchMessages) {
   QProcess p;
   p.start(QStringLiteral("python3"), {generatorPath(), dir.path(), dir.filePath(QStringLiteral("out"))});
   p.waitForFinished(30000);
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+  QFile out(dir.filePath(QStringLiteral("out/app_localizations_fr.cpp")));
+  const QString french = out.open(QIODevice::ReadOnly) ? QString::fromUtf8(out.readAll()) : QString();
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()),
+          french};
 }
 
 }  // namespace
@@ -62,6 +66,26 @@ GeneratorRun generate(const QString& english, const QString& frenchMessages) {
 TEST(CatalogueGenerator, AcceptsConsistentFiles) {
   const GeneratorRun r = generate(QString::fromUtf8(kEnglish), kGood);
   EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+}
+
+TEST(CatalogueGenerator, AcceptsFormsThatOnlyOneCountReaches) {
+  // With a zero form, the French one form is reached by 1 alone and may spell it out.
+  const GeneratorRun r = generate(
+      QString::fromUtf8(kEnglish),
+      QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+                        {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
+                        {"key": "tlyRowsAdded", "plural": {"forms": {"zero": "Aucune ligne", "one": "Une ligne",
+                                                                     "other": "{count} lignes"}}})"));
+  EXPECT_EQ(r.exitCode, 0) << r.errors.toStdString();
+}
+
+TEST(CatalogueGenerator, AControlCharacterDoesNotSwallowTheLetterAfterIt) {
+  // U+0001 then "ab": a hex escape would read as one character \x01ab.
+  const GeneratorRun r = generate(QString::fromUtf8(kEnglish), QStringLiteral(R"({"key": "helpGotIt", "text": "\u0001ab"},
+       {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
+       {"key": "tlyRowsAdded", "plural": {"forms": {"one": "{count} ligne", "other": "{count} lignes"}}})"));
+  ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
+  EXPECT_TRUE(r.frenchSource.contains(QLatin1String(R"(QStringLiteral("\001ab"))"))) << r.frenchSource.toStdString();
 }
 
 TEST(CatalogueGenerator, RejectsInconsistentLanguageFiles) {
@@ -98,6 +122,16 @@ TEST(CatalogueGenerator, RejectsInconsistentLanguageFiles) {
                          {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
                          {"key": "tlyRowsAdded", "text": "lignes"})"),
        "must be a plural message"},
+      {"a one form that also serves 0 but says 1",
+       QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+                         {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
+                         {"key": "tlyRowsAdded", "plural": {"forms": {"one": "1 ligne", "other": "{count} lignes"}}})"),
+       "the one form serves more than one count"},
+      {"an other form without the count",
+       QStringLiteral(R"({"key": "helpGotIt", "text": "Compris"},
+                         {"key": "helpOpenScreen", "text": "Ouvrir {screen}"},
+                         {"key": "tlyRowsAdded", "plural": {"forms": {"zero": "Aucune", "other": "Des lignes"}}})"),
+       "the other form serves more than one count"},
       {"a key given twice", kGood + QStringLiteral(R"(, {"key": "helpGotIt", "text": "Compris"})"), "given twice"},
       {"a damaged file", QStringLiteral(R"({"key": "helpGotIt", "text": )"), "cannot read"},
   };
@@ -116,4 +150,27 @@ TEST(CatalogueGenerator, RejectsABadEnglishFile) {
                          QString());
   EXPECT_NE(r.exitCode, 0);
   EXPECT_TRUE(r.errors.contains(QLatin1String("integer argument"))) << r.errors.toStdString();
+}
+
+TEST(CatalogueGenerator, RejectsNamesThatCannotBeCppMembersOrParameters) {
+  struct Case {
+    const char* what;
+    const char* english;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a key that is a C++ keyword", R"({"locale": "en", "messages": [{"key": "delete", "text": "Delete"}]})",
+       "bad key name"},
+      {"a key that is a member of every catalogue", R"({"locale": "en", "messages": [{"key": "localeName", "text": "x"}]})",
+       "bad key name"},
+      {"an argument that is a C++ keyword",
+       R"({"locale": "en", "messages": [{"key": "helpOpenScreen", "args": [{"name": "new", "type": "text"}],
+           "text": "Open {new}"}]})",
+       "bad argument names"},
+  };
+  for (const Case& c : cases) {
+    const GeneratorRun r = generate(QString::fromUtf8(c.english), QString());
+    EXPECT_NE(r.exitCode, 0) << c.what;
+    EXPECT_TRUE(r.errors.contains(QLatin1String(c.message))) << c.what << ": " << r.errors.toStdString();
+  }
 }

@@ -16,6 +16,15 @@ FORMS = ["zero", "one", "two", "few", "many", "other"]
 TYPES = {"text": "const QString&", "int": "qint64", "any": "const QVariant&"}
 PLACEHOLDER = re.compile(r"\{([A-Za-z][A-Za-z0-9]*)\}")
 IDENT = re.compile(r"^[a-z][A-Za-z0-9]*$")
+# Names that would not compile as a member or parameter of the generated classes.
+RESERVED = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t
+char16_t char32_t class compl concept const consteval constexpr constinit const_cast continue co_await
+co_return co_yield decltype default delete do double dynamic_cast else enum explicit export extern false
+float for friend goto if inline int long mutable namespace new noexcept not not_eq nullptr operator or
+or_eq private protected public register reinterpret_cast requires return short signed sizeof static
+static_assert static_cast struct switch template this thread_local throw true try typedef typeid
+typename union unsigned using virtual void volatile wchar_t while xor xor_eq""".split())
+MEMBERS = {"of", "localeName"}
 
 
 class CatalogueError(Exception):
@@ -64,7 +73,7 @@ def check_english(data, path):
     for m in data.get("messages", []):
         key = m.get("key", "")
         where = f"{path}: {key}"
-        if not IDENT.match(key):
+        if not IDENT.match(key) or key in RESERVED or key in MEMBERS:
             fail(path, f"bad key name {key!r}")
         if key in seen:
             fail(where, "key given twice")
@@ -73,7 +82,7 @@ def check_english(data, path):
             fail(where, "needs exactly one of text, plural, select")
         args = m.get("args", [])
         names = [a["name"] for a in args]
-        if len(set(names)) != len(names) or not all(IDENT.match(n) for n in names):
+        if len(set(names)) != len(names) or not all(IDENT.match(n) and n not in RESERVED for n in names):
             fail(where, "bad argument names")
         if not 0 <= len(args) <= 4:
             fail(where, "takes at most four arguments")
@@ -130,8 +139,57 @@ def check_language(code, data, english, path):
     return got
 
 
+def plural_category(code, n):
+    """The CLDR category of a whole number n >= 0, as src/l10n/plural_rules.cpp has it."""
+    mod10, mod100 = n % 10, n % 100
+    if code == "zh":
+        return "other"
+    if code == "ar":
+        if n <= 2:
+            return ["zero", "one", "two"][n]
+        if 3 <= mod100 <= 10:
+            return "few"
+        return "many" if mod100 >= 11 else "other"
+    if code == "ru":
+        if mod10 == 1 and mod100 != 11:
+            return "one"
+        if 2 <= mod10 <= 4 and not 12 <= mod100 <= 14:
+            return "few"
+        return "many"
+    if code in ("fr", "pt"):
+        return "one" if n <= 1 else ("many" if n % 1000000 == 0 else "other")
+    if code == "es":
+        return "one" if n == 1 else ("many" if n and n % 1000000 == 0 else "other")
+    return "one" if n == 1 else "other"
+
+
+def plural_form(code, n, forms):
+    """The form a count picks, as l10n::choosePluralForm does."""
+    for exact, form in ((0, "zero"), (1, "one"), (2, "two")):
+        if n == exact and form in forms:
+            return form
+    c = plural_category(code, n)
+    if c == "two" and "two" not in forms:
+        c = "few"
+    return c if c in forms else "other"
+
+
+# Counts that reach every form a count can reach: the categories depend on n mod 100
+# and on whole millions alone.
+SAMPLE_COUNTS = list(range(0, 220)) + [1000000, 2000000, 1000001, 1000002]
+
+
+def multi_count_forms(code, forms):
+    """The forms that more than one count reaches: those must show the count itself."""
+    reached = {}
+    for n in SAMPLE_COUNTS:
+        reached.setdefault(plural_form(code, n, forms), set()).add(n)
+    return {f for f, ns in reached.items() if len(ns) > 1}
+
+
 def check_arguments(code, msg, en, path):
-    """Every text shows each argument, except the plural count and arguments marked unshown."""
+    """Every text shows each argument, except arguments marked unshown, a select's own
+    argument, and the plural count in a form that only one count reaches."""
     args = {a["name"]: a for a in en.get("args", [])}
     where = f"{path}: {en['key']}"
     must = [n for n, a in args.items() if a.get("shown", True)]
@@ -145,6 +203,12 @@ def check_arguments(code, msg, en, path):
         lost = [n for n in must if n not in shown]
         if lost:
             fail(where, f"text does not show argument {lost[0]}")
+    if "plural" in en:
+        count = en["plural"]["arg"]
+        forms = msg["plural"].get("forms", {})
+        for f in sorted(multi_count_forms(code, forms)):
+            if count not in {p for k, p in pieces(forms[f], args, where) if k == "arg"}:
+                fail(where, f"the {f} form serves more than one count but does not show {{{count}}}")
 
 
 def cpp_string(s):
@@ -159,7 +223,9 @@ def cpp_string(s):
         elif ch == "\t":
             out.append("\\t")
         elif ord(ch) < 0x20:
-            out.append("\\x%02x" % ord(ch))
+            # Octal stops after three digits; a hex escape would swallow a following
+            # letter a-f or digit into the character.
+            out.append("\\%03o" % ord(ch))
         else:
             out.append(ch)
     return '"' + "".join(out) + '"'
@@ -284,17 +350,19 @@ def emit_member(cls, m, msg, en):
     else:
         arg = en["select"]["arg"]
         cases = msg["select"]["cases"]
-        body.append("  const auto pick = [](QStringView code) -> std::optional<QString> {")
+        # Local names carry an underscore, which no argument name may have, so an
+        # argument called code or pick cannot be shadowed or read before it is set.
+        body.append("  const auto pick_ = [](QStringView code_) -> std::optional<QString> {")
         for c, t in cases.items():
             if c == "other":
                 continue
-            body.append(f"    if (code == u{cpp_string(c)}) return QStringLiteral({cpp_string(t)});")
+            body.append(f"    if (code_ == u{cpp_string(c)}) return QStringLiteral({cpp_string(t)});")
         body.append("    return std::nullopt;")
         body.append("  };")
-        body.append(f"  const QStringView code({arg});")
-        body.append("  if (auto r = pick(code)) return *r;")
-        body.append("  if (const qsizetype dot = code.lastIndexOf(u'.'); dot >= 0) {")
-        body.append("    if (auto r = pick(code.mid(dot + 1))) return *r;")
+        body.append(f"  const QStringView code_({arg});")
+        body.append("  if (auto r_ = pick_(code_)) return *r_;")
+        body.append("  if (const qsizetype dot_ = code_.lastIndexOf(u'.'); dot_ >= 0) {")
+        body.append("    if (auto r_ = pick_(code_.mid(dot_ + 1))) return *r_;")
         body.append("  }")
         body.append(f"  return QStringLiteral({cpp_string(cases['other'])});")
     return [f"QString {cls}::{key}({sig}) const {{"] + body + ["}", ""]

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPromise>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -46,6 +47,14 @@ const AppLocalizations* builtIn(const QString& code) {
   return c;
 }
 
+QFuture<const AppLocalizations*> failedLoad(std::exception_ptr error) {
+  QPromise<const AppLocalizations*> failed;
+  failed.start();
+  failed.setException(std::move(error));
+  failed.finish();
+  return failed.future();
+}
+
 }  // namespace
 
 const AppLocalizations& AppStrings::english() { return *builtIn(QStringLiteral("en")); }
@@ -65,7 +74,12 @@ QFuture<const AppLocalizations*> AppStrings::load(const QLocale& locale) {
   if (code == u"en") return QtFuture::makeReadyFuture(&english());
   if (auto it = r.loaded.find(code); it != r.loaded.end()) return QtFuture::makeReadyFuture(it.value());
   if (!isSupported(locale)) return QtFuture::makeReadyFuture(&english());
-  if (auto it = r.loading.find(code); it != r.loading.end()) return it.value();
+  if (auto it = r.loading.find(code); it != r.loading.end()) {
+    // A load abandoned by its loader ends cancelled without reaching the continuation
+    // below; it failed, so it must not stand in for every later request.
+    if (!it.value().isCanceled()) return it.value();
+    r.loading.erase(it);
+  }
 
   Loader loader = r.overrides.value(code);
   QFuture<const AppLocalizations*> started;
@@ -73,11 +87,7 @@ QFuture<const AppLocalizations*> AppStrings::load(const QLocale& locale) {
     try {
       started = loader();
     } catch (...) {
-      QPromise<const AppLocalizations*> failed;
-      failed.start();
-      failed.setException(std::current_exception());
-      failed.finish();
-      started = failed.future();
+      started = failedLoad(std::current_exception());
     }
   } else {
     started = QtFuture::makeReadyFuture(builtIn(code));
@@ -86,13 +96,27 @@ QFuture<const AppLocalizations*> AppStrings::load(const QLocale& locale) {
       started.then(QtFuture::Launch::Sync, [code](QFuture<const AppLocalizations*> f) -> const AppLocalizations* {
         Registry& reg = registry();
         reg.loading.remove(code);
-        const AppLocalizations* c = f.result();  // rethrows the loader's failure
+        f.waitForFinished();  // rethrows the loader's failure
+        // A loader that finished without giving a result has no catalogue to read.
+        const AppLocalizations* c = f.resultCount() > 0 ? f.result() : nullptr;
         if (!c) throw std::runtime_error("catalogue loader gave no catalogue");
         reg.loaded.insert(code, c);
         return c;
       });
   // A loader that finished at once has already run the continuation above.
-  if (!result.isFinished()) r.loading.insert(code, result);
+  if (!result.isFinished()) {
+    r.loading.insert(code, result);
+    return result;
+  }
+  // Finished cancelled without an error (a loader that gave an empty or cancelled future):
+  // callers read the result of a finished load, so give them an error to read instead.
+  try {
+    result.waitForFinished();
+  } catch (...) {
+    return result;
+  }
+  if (result.resultCount() == 0)
+    return failedLoad(std::make_exception_ptr(std::runtime_error("catalogue load was cancelled")));
   return result;
 }
 

@@ -50,11 +50,17 @@ void LanguageBinding::update() {
     }
     return;
   }
+  const auto fallBack = [this, request] {
+    if (request == request_ && !shown_) show(&AppStrings::english());
+  };
+  // A load that fails, or is abandoned by its loader, leaves the shown language; a shell
+  // that shows none yet gets English rather than staying empty.
   f.then(this, [this, request](const AppLocalizations* c) {
      if (request == request_) show(c);
-   }).onFailed(this, [this, request] {
-    if (request == request_ && !shown_) show(&AppStrings::english());
-  });
+   })
+      // onCanceled passes a failure on to onFailed; the reverse order would not see a cancel.
+      .onCanceled(this, fallBack)
+      .onFailed(this, fallBack);
 }
 
 void LanguageBinding::show(const AppLocalizations* catalogue) {

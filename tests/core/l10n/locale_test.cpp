@@ -13,6 +13,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -125,6 +126,76 @@ TEST_F(LocaleTest, ConcurrentRequestsShareOnePendingLoad) {
   EXPECT_TRUE(AppStrings::load(QLocale(QStringLiteral("ru"))).isFinished());
   EXPECT_EQ(calls, 1);
   AppStrings::reset();  // before the catalogue object goes
+}
+
+TEST_F(LocaleTest, AnAbandonedOrEmptyLoadIsAFailureAndIsTriedAgain) {
+  // A loader that drops its promise while pending: the load ends cancelled.
+  int calls = 0;
+  std::optional<QPromise<const AppLocalizations*>> promise;
+  AppStrings::setLoader(QStringLiteral("ru"), [&] {
+    ++calls;
+    promise.emplace();
+    promise->start();
+    return promise->future();
+  });
+  QFuture<const AppLocalizations*> first = AppStrings::load(QLocale(QStringLiteral("ru")));
+  EXPECT_FALSE(first.isFinished());
+  promise.reset();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(first.isCanceled());
+  EXPECT_EQ(&AppStrings::of(QLocale(QStringLiteral("ru"))), &AppStrings::english());
+  QFuture<const AppLocalizations*> second = AppStrings::load(QLocale(QStringLiteral("ru")));
+  EXPECT_EQ(calls, 2);  // a new load, not the dead one
+  EXPECT_FALSE(second.isCanceled());
+  promise.reset();
+
+  // A loader that finishes without a result fails instead of reading a result it lacks.
+  AppStrings::setLoader(QStringLiteral("fr"), [] {
+    QPromise<const AppLocalizations*> p;
+    p.start();
+    p.finish();
+    return p.future();
+  });
+  QFuture<const AppLocalizations*> empty = AppStrings::load(QLocale(QStringLiteral("fr")));
+  ASSERT_TRUE(empty.isFinished());
+  EXPECT_THROW(empty.waitForFinished(), std::runtime_error);
+  EXPECT_EQ(&AppStrings::of(QLocale(QStringLiteral("fr"))), &AppStrings::english());
+
+  // A loader that gives an empty (cancelled) future: a finished load with an error.
+  AppStrings::setLoader(QStringLiteral("es"), [] { return QFuture<const AppLocalizations*>(); });
+  QFuture<const AppLocalizations*> none = AppStrings::load(QLocale(QStringLiteral("es")));
+  ASSERT_TRUE(none.isFinished());
+  EXPECT_THROW(none.result(), std::runtime_error);
+
+  AppStrings::setLoader(QStringLiteral("fr"), {});
+  EXPECT_EQ(AppStrings::load(QLocale(QStringLiteral("fr"))).result()->localeName(), QStringLiteral("fr"));
+}
+
+TEST_F(LocaleTest, TheShellShowsEnglishWhenItsFirstLoadIsAbandoned) {
+  LocaleController::setDeviceLanguages(QStringList{QStringLiteral("zh-CN")});
+  LocaleController::resetInstance();
+  std::optional<QPromise<const AppLocalizations*>> promise;
+  AppStrings::setLoader(QStringLiteral("zh"), [&] {
+    promise.emplace();
+    promise->start();
+    return promise->future();
+  });
+  QWidget root;
+  l10n::LanguageBinding binding(&root);
+  EXPECT_EQ(binding.shown(), nullptr);  // waiting for Chinese
+  promise.reset();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(binding.shown(), &AppStrings::english());
+  EXPECT_EQ(&AppLocalizations::of(&root), &AppStrings::english());
+
+  // A pending load that fails ends the same way.
+  QWidget other;
+  l10n::LanguageBinding failing(&other);
+  EXPECT_EQ(failing.shown(), nullptr);
+  promise->setException(std::make_exception_ptr(std::runtime_error("unit missing")));
+  promise->finish();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(failing.shown(), &AppStrings::english());
 }
 
 TEST_F(LocaleTest, TheChoiceSurvivesARestart) {
