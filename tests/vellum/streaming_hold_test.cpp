@@ -171,6 +171,21 @@ TEST(RevealEngine, KeepsTickingWhileTheLastCharacterFades)
     EXPECT_EQ(e.revealed(), 0);
 }
 
+TEST(RevealEngine, NegativeIndexesStayInsideTheArrivalTimes)
+{
+    // A negative count or index must not reach before the 64 arrival times.
+    RevealEngine e;
+    e.snapToEnd(-5);
+    EXPECT_FALSE(e.tick(0, 0.1)); // reached 0; no character was revealed
+    EXPECT_DOUBLE_EQ(e.position(), 0);
+    RevealEngine f;
+    f.tick(10, 0.1);
+    const double p = f.progressFor(-1);
+    EXPECT_GE(p, 0);
+    EXPECT_LE(p, 1);
+    EXPECT_DOUBLE_EQ(f.arrival(-1), f.arrival(63));
+}
+
 TEST(RevealSpans, CountsAndCuts)
 {
     RevealRun text = RevealRun::plain(QStringLiteral("abc"));

@@ -26,7 +26,7 @@ int64_t RevealEngine::revealed() const { return int64_t(std::floor(m_position));
 bool RevealEngine::lastFading(int64_t whole) const
 {
     const int64_t last = std::min(whole, m_target) - 1;
-    return last >= m_settled && last >= 0 && m_clock - m_arrivals[size_t(last % 64)] < kFade;
+    return last >= m_settled && last >= 0 && m_clock - m_arrivals[slot(last)] < kFade;
 }
 
 bool RevealEngine::tick(int64_t n, double dt)
@@ -42,7 +42,7 @@ bool RevealEngine::tick(int64_t n, double dt)
     m_position = std::min(m_position + rate * dt, std::max(m_position, double(n)));
     const int64_t now = revealed();
     for (int64_t i = std::max(old, now - 64); i < now; ++i)
-        m_arrivals[size_t(i % 64)] = m_clock - dt + double(i - old + 1) * dt / double(now - old);
+        m_arrivals[slot(i)] = m_clock - dt + double(i - old + 1) * dt / double(now - old);
     if (m_position < double(n)) return true;
     m_fastForward = false;
     return lastFading(now);
@@ -54,7 +54,7 @@ double RevealEngine::progressFor(int64_t i) const
     const int64_t whole = revealed();
     if (i >= whole) return 0;
     if (i < whole - 64) return 1;
-    return std::clamp((m_clock - m_arrivals[size_t(i % 64)]) / kFade, 0.0, 1.0);
+    return std::clamp((m_clock - m_arrivals[slot(i)]) / kFade, 0.0, 1.0);
 }
 
 bool RevealEngine::stillRevealing(int64_t n) const

@@ -27,9 +27,11 @@ public:
     double clock() const { return m_clock; }
     int64_t settled() const { return m_settled; }
     int64_t target() const { return m_target; }
-    double arrival(int64_t i) const { return m_arrivals[size_t(i % 64)]; }
+    double arrival(int64_t i) const { return m_arrivals[slot(i)]; }
 
 private:
+    // The arrival slot of index i; C++'s % keeps the sign of i, which would index before the array.
+    static size_t slot(int64_t i) { return size_t(((i % 64) + 64) % 64); }
     bool lastFading(int64_t revealedWhole) const;
     double m_position = 0;
     bool m_fastForward = false;
