@@ -30,6 +30,9 @@ for p in "${PACKAGES[@]}"; do
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
+  # Several builds may set up at once on one machine: one installs, the others wait.
+  exec 9>"${TMPDIR:-/tmp}/kestrove-setup-$(id -u).lock"
+  flock -w 1800 9 || true
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
