@@ -136,6 +136,12 @@ def check_language(code, data, english, path):
     missing = [k for k in english if k not in got]
     if missing:
         fail(path, f"lacks {len(missing)} key(s) that English has, first {missing[0]}")
+    # A language marked complete has been translated through: a text left in English
+    # (a new key added without its translation) stops the build instead of shipping.
+    if data.get("complete") is True:
+        left = [k for k, m in got.items() if m.get("untranslated")]
+        if left:
+            fail(path, f"is marked complete but {len(left)} text(s) are untranslated, first {left[0]}")
     return got
 
 

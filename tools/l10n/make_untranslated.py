@@ -53,16 +53,19 @@ def main():
         english = json.load(f)["messages"]
     for code in SINGLE_COUNT_FORMS:
         path = os.path.join(src, f"app_{code}.json")
-        old = {}
+        old, head = {}, {"locale": code}
         if os.path.exists(path):
             with open(path, encoding="utf-8") as f:
-                old = {m["key"]: m for m in json.load(f).get("messages", [])}
+                data = json.load(f)
+            old = {m["key"]: m for m in data.get("messages", [])}
+            # Top-level marks such as "complete" stay with the file.
+            head.update({k: v for k, v in data.items() if k != "messages"})
         msgs = []
         for en in english:
             have = old.get(en["key"])
             msgs.append(have if have is not None and not have.get("untranslated") else untranslated(code, en))
         with open(path, "w", encoding="utf-8") as f:
-            json.dump({"locale": code, "messages": msgs}, f, ensure_ascii=False, indent=1)
+            json.dump(dict(head, messages=msgs), f, ensure_ascii=False, indent=1)
             f.write("\n")
         left = sum(1 for m in msgs if m.get("untranslated"))
         print(f"{code}: {len(msgs)} messages, {left} untranslated")
