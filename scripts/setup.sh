@@ -14,6 +14,10 @@ PACKAGES=(
   qt6-translations-l10n
   # libraries
   nlohmann-json3-dev libicu-dev
+  # the runner's cloud client: HTTP, local document cache, keychain
+  libcurl4-openssl-dev libleveldb-dev libsnappy-dev qtkeychain-qt6-dev
+  # the cloud emulators of the tests (Java for Firestore) and the TLS test server
+  openjdk-17-jdk-headless openssl
   # the message catalogue generator
   python3
   # tests and benchmarks

@@ -7,6 +7,7 @@
 #include "core/startup/cloud_start.h"
 #include "core/startup/firebase_ready.h"
 #include "core/startup/startup_trace.h"
+#include "fakes/fake_cloud_session.h"
 #include "fakes/memory_preferences.h"
 
 #include <gtest/gtest.h>
@@ -37,13 +38,6 @@ class FailingCore : public CloudCore {
     made = true;
     co_return;
   }
-};
-
-class FakeSession : public CloudSession {
- public:
-  std::optional<CloudUser> user;
-  std::optional<CloudUser> currentUser() const override { return user; }
-  QCoro::Task<void> refreshIdToken() override { co_return; }
 };
 
 class StartSequence : public ::testing::Test {
@@ -159,7 +153,7 @@ TEST_F(StartSequence, SettleOwnerStaysGuestWhileGuestWorkWaits) {
 }
 
 TEST_F(StartSequence, OwnerFromFirebaseRules) {
-  auto session = std::make_shared<FakeSession>();
+  auto session = std::make_shared<FakeCloudSession>();
   PluginRegistry::instance().add<CloudSession>("auth", session);
   FirebaseReady::markReady();
   startWith("", {"b"});
@@ -186,7 +180,7 @@ TEST_F(StartSequence, SignedInAccountKeepsItsOwnerThroughTheCloudStart) {
   // The reconciliation runs before readiness is announced; it must still see the user.
   FailingCore core;
   CloudStart::setCore(&core);
-  auto session = std::make_shared<FakeSession>();
+  auto session = std::make_shared<FakeCloudSession>();
   session->user = CloudUser{"a", "a@example.com"};
   PluginRegistry::instance().add<CloudSession>("auth", session);
   startWith("a", {"a"});
