@@ -158,3 +158,35 @@ QString failureCode(QCoro::Task<T> task) {
   }
   return {};
 }
+
+#include "fakes/file_secure_storage.h"
+#include "plugins/cloud/cloud_client.h"
+
+#include <QTemporaryDir>
+
+// A whole client on the proxies, with its keychain file and cache folder kept by the
+// caller so a test can remake it on the same disk.
+struct TestClient {
+  std::unique_ptr<FileSecureStorage> keychain;
+  std::unique_ptr<CloudClient> client;
+
+  TestClient(CloudTestEnv& env, const QString& folder) {
+    keychain = std::make_unique<FileSecureStorage>(folder + "/keychain.json");
+    CloudClient::Environment e;
+    e.clock = &env.clock;
+    e.timers = &env.clock;
+    e.transportTimers = &env.realTimers;
+    e.secure = keychain.get();
+    e.cacheRoot = folder + "/cache";
+    client = std::make_unique<CloudClient>(e);
+    await(client->initializeDefaultApp(env.options()));
+    client->transport()->retry.firstDelay = std::chrono::milliseconds(1);
+    client->transport()->retry.maxDelay = std::chrono::milliseconds(5);
+    client->firestore()->windowShown = [] { return true; };
+  }
+  AuthClient& auth() { return *client->auth(); }
+  FirestoreClient& store() { return *client->firestore(); }
+  QString signUp() {
+    return await(client->auth()->signUp(CloudTestEnv::uniqueEmail(), "secret-pass-1")).uid;
+  }
+};

@@ -1,6 +1,7 @@
 #include "support/fault_proxy.h"
 
 #include <QPointer>
+#include <memory>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -16,6 +17,23 @@ bool requestComplete(const QByteArray& data) {
     if (line.startsWith("content-length:")) length = line.mid(15).trimmed().toLongLong();
   }
   return data.size() >= end + 4 + length;
+}
+
+// Whether a whole answer is in `data`: by its length, its last chunk, or (neither
+// given) only when the emulator closes. Some emulators keep the connection open
+// despite "Connection: close".
+bool answerComplete(const QByteArray& data) {
+  const int end = data.indexOf("\r\n\r\n");
+  if (end < 0) return false;
+  const QByteArray head = data.left(end).toLower();
+  const int status = head.mid(9, 3).toInt();
+  if (status == 204 || status == 304 || (status >= 100 && status < 200)) return true;
+  for (const QByteArray& raw : head.split('\n')) {
+    const QByteArray line = raw.trimmed();
+    if (line.startsWith("content-length:")) return data.size() >= end + 4 + line.mid(15).trimmed().toLongLong();
+    if (line.startsWith("transfer-encoding:") && line.contains("chunked")) return data.endsWith("\r\n0\r\n\r\n");
+  }
+  return false;
 }
 
 QByteArray withConnectionClose(const QByteArray& request) {
@@ -117,11 +135,14 @@ void FaultProxy::_handle(QTcpSocket* client, QByteArray request) {
   const QByteArray upstreamHost = "127.0.0.1:" + QByteArray::number(upstream_);
   const QByteArray proxyHost = "127.0.0.1:" + QByteArray::number(port());
   connect(up, &QTcpSocket::connected, up, [up, request] { up->write(withConnectionClose(request)); });
-  connect(up, &QTcpSocket::readyRead, up, [up, answer] { answer->append(up->readAll()); });
-  connect(up, &QTcpSocket::disconnected, this, [=, this] {
+  auto finished = std::make_shared<bool>(false);
+  auto finish = [=, this] {
+    if (*finished) return;
+    *finished = true;
     answer->append(up->readAll());
     QByteArray all = *answer;
     delete answer;
+    up->abort();
     up->deleteLater();
     if (!c) return;
     const int end = all.indexOf("\r\n\r\n");
@@ -168,9 +189,16 @@ void FaultProxy::_handle(QTcpSocket* client, QByteArray request) {
       default:
         return reply(head + body);
     }
+  };
+  connect(up, &QTcpSocket::readyRead, up, [up, answer, finish, finished] {
+    if (*finished) return;
+    answer->append(up->readAll());
+    if (answerComplete(*answer)) finish();
   });
-  connect(up, &QTcpSocket::errorOccurred, this, [up, c](QAbstractSocket::SocketError e) {
-    if (e == QAbstractSocket::RemoteHostClosedError) return;
+  connect(up, &QTcpSocket::disconnected, this, finish);
+  connect(up, &QTcpSocket::errorOccurred, this, [up, c, finished](QAbstractSocket::SocketError e) {
+    if (e == QAbstractSocket::RemoteHostClosedError || *finished) return;
+    *finished = true;
     if (c) c->abort();
     up->deleteLater();
   });

@@ -111,11 +111,11 @@ AuthClient::~AuthClient() {
   if (refreshTimer_) timers_.cancel(refreshTimer_);
 }
 
-QCoro::Task<Json> AuthClient::_post(QUrl base, QString method, Json body) {
+QCoro::Task<Json> AuthClient::_post(QUrl base, const char* method, Json body) {
   HttpRequest req;
   req.method = "POST";
   QUrl url = base;
-  url.setPath(base.path() + QStringLiteral("/") + method);
+  url.setPath(base.path() + QStringLiteral("/") + QString::fromLatin1(method));
   QUrlQuery q;
   q.addQueryItem(QStringLiteral("key"), config_.apiKey);
   url.setQuery(q);
@@ -279,7 +279,7 @@ QCoro::Task<void> AuthClient::_lookup() {
   if (!user_) co_return;
   const QString uid = user_->uid;
   const Json request1 = Json{{"idToken", idToken_.toStdString()}};
-  const Json answer = co_await _post(config_.identityToolkit, QStringLiteral("accounts:lookup"),
+  const Json answer = co_await _post(config_.identityToolkit, "accounts:lookup",
                                      request1);
   if (!user_ || user_->uid != uid) co_return;
   if (!answer.contains("users") || !answer["users"].is_array() || answer["users"].empty()) {
@@ -299,7 +299,8 @@ QCoro::Task<void> AuthClient::_lookup() {
   user_ = next;
 }
 
-QCoro::Task<CloudUser> AuthClient::_signedIn(const Json& answer, QString provider) {
+QCoro::Task<CloudUser> AuthClient::_signedIn(const Json& answer, const char* providerId) {
+  const QString provider = QString::fromLatin1(providerId);
   const QString uid = text(answer, "localId");
   const QString token = text(answer, "idToken");
   if (uid.isEmpty() || token.isEmpty()) throw CloudAuthError("internal-error", "the answer holds no account");
@@ -325,18 +326,18 @@ QCoro::Task<CloudUser> AuthClient::signUp(QString email, QString password) {
   const Json request2 = Json{{"email", email.trimmed().toStdString()},
                                           {"password", password.toStdString()},
                                           {"returnSecureToken", true}};
-  const Json answer = co_await _post(config_.identityToolkit, QStringLiteral("accounts:signUp"),
+  const Json answer = co_await _post(config_.identityToolkit, "accounts:signUp",
                                      request2);
-  co_return co_await _signedIn(answer, QStringLiteral("password"));
+  co_return co_await _signedIn(answer, "password");
 }
 
 QCoro::Task<CloudUser> AuthClient::signInWithPassword(QString email, QString password) {
   const Json request3 = Json{{"email", email.trimmed().toStdString()},
                                           {"password", password.toStdString()},
                                           {"returnSecureToken", true}};
-  const Json answer = co_await _post(config_.identityToolkit, QStringLiteral("accounts:signInWithPassword"),
+  const Json answer = co_await _post(config_.identityToolkit, "accounts:signInWithPassword",
                                      request3);
-  co_return co_await _signedIn(answer, QStringLiteral("password"));
+  co_return co_await _signedIn(answer, "password");
 }
 
 QCoro::Task<CloudUser> AuthClient::signInWithGoogle(QString googleIdToken, QString googleAccessToken) {
@@ -349,9 +350,9 @@ QCoro::Task<CloudUser> AuthClient::signInWithGoogle(QString googleIdToken, QStri
                                           {"requestUri", "http://localhost"},
                                           {"returnIdpCredential", true},
                                           {"returnSecureToken", true}};
-  const Json answer = co_await _post(config_.identityToolkit, QStringLiteral("accounts:signInWithIdp"),
+  const Json answer = co_await _post(config_.identityToolkit, "accounts:signInWithIdp",
                                      request4);
-  co_return co_await _signedIn(answer, QStringLiteral("google.com"));
+  co_return co_await _signedIn(answer, "google.com");
 }
 
 QCoro::Task<void> AuthClient::signOut() {
@@ -370,7 +371,7 @@ QCoro::Task<void> AuthClient::reload() {
 }
 
 QCoro::Task<void> AuthClient::_sendOob(Json body) {
-  co_await _post(config_.identityToolkit, QStringLiteral("accounts:sendOobCode"), std::move(body));
+  co_await _post(config_.identityToolkit, "accounts:sendOobCode", std::move(body));
 }
 
 namespace {
@@ -413,7 +414,7 @@ QCoro::Task<void> AuthClient::updateProfile(std::optional<QString> displayName, 
     else body["photoUrl"] = photoUrl->toStdString();
   }
   if (!remove.empty()) body["deleteAttribute"] = remove;
-  const Json answer = co_await _post(config_.identityToolkit, QStringLiteral("accounts:update"), std::move(body));
+  const Json answer = co_await _post(config_.identityToolkit, "accounts:update", std::move(body));
   if (!user_) co_return;
   if (displayName) user_->displayName = *displayName;
   if (photoUrl) user_->photoUrl = *photoUrl;
@@ -428,7 +429,7 @@ QCoro::Task<void> AuthClient::updatePassword(QString newPassword) {
   const Json request5 = Json{{"idToken", t.token.toStdString()},
                                           {"password", newPassword.toStdString()},
                                           {"returnSecureToken", true}};
-  const Json answer = co_await _post(config_.identityToolkit, QStringLiteral("accounts:update"),
+  const Json answer = co_await _post(config_.identityToolkit, "accounts:update",
                                      request5);
   if (user_ && !text(answer, "idToken").isEmpty()) {
     _setTokens(text(answer, "idToken"), text(answer, "refreshToken"), wholeText(answer, "expiresIn", 3600));
@@ -440,6 +441,6 @@ QCoro::Task<void> AuthClient::updatePassword(QString newPassword) {
 QCoro::Task<void> AuthClient::deleteAccount() {
   const IdTokenResult t = co_await idToken(false);
   const Json request6 = Json{{"idToken", t.token.toStdString()}};
-  co_await _post(config_.identityToolkit, QStringLiteral("accounts:delete"), request6);
+  co_await _post(config_.identityToolkit, "accounts:delete", request6);
   co_await signOut();
 }

@@ -63,9 +63,9 @@ class AuthClient final : public CloudSession, public CloudAuth {
   static constexpr const char* kRefreshKey = "cloud_auth_refresh_token";
 
  private:
-  QCoro::Task<Json> _post(QUrl base, QString method, Json body);
+  QCoro::Task<Json> _post(QUrl base, const char* method, Json body);
   QCoro::Task<void> _refresh();
-  QCoro::Task<CloudUser> _signedIn(const Json& answer, QString provider);
+  QCoro::Task<CloudUser> _signedIn(const Json& answer, const char* providerId);
   QCoro::Task<void> _lookup();
   QCoro::Task<void> _sendOob(Json body);
   void _setTokens(const QString& idToken, const QString& refreshToken, long long expiresInSeconds);

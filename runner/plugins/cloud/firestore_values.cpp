@@ -35,7 +35,7 @@ QString normalTimestamp(const QString& text) {
   const QDate date(year, m.captured(2).toInt(), m.captured(3).toInt());
   const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
   if (!date.isValid() || !time.isValid()) bad(QStringLiteral("timestamp out of range"));
-  QDateTime t(date, time, QTimeZone::UTC);
+  QDateTime t(date, time, Qt::UTC);
   const QString zone = m.captured(8);
   if (zone != QStringLiteral("Z")) {
     const int sign = zone.startsWith(u'-') ? -1 : 1;
@@ -162,7 +162,7 @@ Json decodeValue(const Json& v, const QString& root, int depth) {
     const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(x.get<std::string>()),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) bad(QStringLiteral("bytes that are not Base64"));
-    return Json{{"$bytes", decoded->toBase64().toStdString()}};
+    return Json{{"$bytes", (*decoded).toBase64().toStdString()}};
   }
   if (type == "referenceValue") {
     if (!x.is_string()) bad(QStringLiteral("reference of the wrong type"));

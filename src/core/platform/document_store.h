@@ -176,7 +176,8 @@ class DocumentStore {
   virtual QCoro::Task<void> commit(WriteBatch batch) = 0;
   // Runs `body` in a transaction and commits its writes; when another writer got in
   // first, runs it again (at most `maxAttempts` times). A body that throws rolls the
-  // transaction back and passes its failure on.
+  // transaction back and passes its failure on. (Inside a coroutine, name the body
+  // before awaiting: GCC 12 destroys a lambda temporary in a co_await twice.)
   virtual QCoro::Task<void> runTransaction(std::function<QCoro::Task<void>(DocumentTransaction&)> body,
                                            int maxAttempts = 5) = 0;
 
