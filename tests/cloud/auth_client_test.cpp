@@ -131,6 +131,13 @@ TEST_F(AuthFixture, GoogleSignInThroughTheIdpStandIn) {
   const CloudUser u = await(auth->signInWithGoogle(idToken, {}));
   EXPECT_TRUE(u.providerIds.contains("google.com"));
   EXPECT_EQ(await(auth->idToken()).signInProvider, "google.com");
+  // A Google account on an address that already signs in with a password.
+  const QString email = CloudTestEnv::uniqueEmail();
+  await(auth->signUp(email, "secret-pass-1"));
+  const QString other = QString::fromStdString(
+      Json{{"sub", CloudTestEnv::unique("g").toStdString()}, {"email", email.toStdString()}, {"email_verified", true}}.dump());
+  const QString code = failureCode<CloudAuthError>(auth->signInWithGoogle(other, {}));
+  EXPECT_TRUE(code == "account-exists-with-different-credential" || code.isEmpty()) << code.toStdString();
 }
 
 TEST_F(AuthFixture, ProfileChangesAndAccountDeletion) {

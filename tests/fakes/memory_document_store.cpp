@@ -10,7 +10,8 @@ namespace {
 Json _resolve(const Json& value, const Json* before, const QString& serverTime) {
   if (DocumentStore::isServerTimestamp(value)) return Json{{"$timestamp", serverTime.toStdString()}};
   if (value.is_object() && value.size() == 1) {
-    const auto& [key, arg] = *value.items().begin();
+    const std::string key = value.begin().key();
+    const Json& arg = value.begin().value();
     if (key == "$increment") {
       if (before && before->is_number_integer() && arg.is_number_integer())
         return before->get<long long>() + arg.get<long long>();

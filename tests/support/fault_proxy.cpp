@@ -106,7 +106,7 @@ void FaultProxy::_handle(QTcpSocket* client, QByteArray request) {
     client->abort();
     return;
   }
-  const auto fault = _faultFor(method, path);
+  const auto fault = _faultFor(method, target);
   QPointer<QTcpSocket> c(client);
   auto reply = [c](const QByteArray& bytes) {
     if (!c) return;

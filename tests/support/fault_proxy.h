@@ -28,7 +28,7 @@ class FaultProxy : public QObject {
     garbage,           // 200 with a body that is not JSON
   };
   struct Rule {
-    QByteArray pathContains;  // matched against the request path without query; empty: any
+    QByteArray pathContains;  // matched against the request target (path and query); empty: any
     Fault fault;
     int times = 1;            // applies to this many matching requests (-1: all)
     QByteArray method;        // empty: any

@@ -303,6 +303,9 @@ QCoro::Task<CloudUser> AuthClient::_signedIn(const Json& answer, const char* pro
   const QString provider = QString::fromLatin1(providerId);
   const QString uid = text(answer, "localId");
   const QString token = text(answer, "idToken");
+  // A Google account whose address already has an account of another kind.
+  if (answer.contains("needConfirmation") && answer["needConfirmation"].is_boolean() && answer["needConfirmation"].get<bool>())
+    throw CloudAuthError("account-exists-with-different-credential", "the address has an account of another kind");
   if (uid.isEmpty() || token.isEmpty()) throw CloudAuthError("internal-error", "the answer holds no account");
   const bool switched = !user_ || user_->uid != uid;
   _clear();

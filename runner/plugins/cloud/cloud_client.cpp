@@ -1,6 +1,7 @@
 #include "plugins/cloud/cloud_client.h"
 
 #include <stdexcept>
+#include <type_traits>
 
 QCoro::Task<void> CloudClient::initializeDefaultApp(const CloudOptions& options) {
   if (auth_) co_return;
@@ -14,11 +15,27 @@ QCoro::Task<void> CloudClient::initializeDefaultApp(const CloudOptions& options)
   auto functions = std::make_unique<FunctionsClient>(*config, *http, *auth);
   FirestoreClient* fs = firestore.get();
   auth->onAccountChanged = [fs](const QString& uid) { fs->setOwner(uid); };
+  if (auto* monitor = env_.connectivity) {
+    http->observer = [monitor](const HttpResponse& r) { monitor->noteResponse(r); };
+    monitor->setListener([fs](bool online) {
+      if (online) fs->resumeSending();
+    });
+  }
   http_ = std::move(http);
   auth_ = std::move(auth);
   firestore_ = std::move(firestore);
   storage_ = std::move(storage);
   functions_ = std::move(functions);
+  if (auto* reg = env_.registry) {
+    // Owned by this client; the registry's handles keep it (the client lives as long
+    // as the program) and never delete the services themselves.
+    auto keep = [](auto* p) { return std::shared_ptr<std::remove_pointer_t<decltype(p)>>(p, [](auto*) {}); };
+    reg->add<CloudSession>(QStringLiteral("auth"), keep(static_cast<CloudSession*>(auth_.get())));
+    reg->add<CloudAuth>(QStringLiteral("auth"), keep(static_cast<CloudAuth*>(auth_.get())));
+    reg->add<DocumentStore>(QStringLiteral("cloud_firestore"), keep(static_cast<DocumentStore*>(firestore_.get())));
+    reg->add<FileStorage>(QStringLiteral("cloud_storage"), keep(static_cast<FileStorage*>(storage_.get())));
+    reg->add<CloudFunctions>(QStringLiteral("firebase_core"), keep(static_cast<CloudFunctions*>(functions_.get())));
+  }
   co_await auth_->restore();
   firestore_->resumeSending();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/platform/plugin_registry.h"
 #include "core/platform/secure_storage.h"
+#include "plugins/cloud/connectivity_monitor.h"
 #include "core/startup/cloud_start.h"
 #include "plugins/cloud/auth_client.h"
 #include "plugins/cloud/cloud_config.h"
@@ -23,6 +25,8 @@ class CloudClient final : public CloudCore {
     Timers* transportTimers = nullptr;  // the transport's retry pauses
     SecureStorage* secure = nullptr;
     QString cacheRoot;  // the per-owner local databases live under it
+    ConnectivityMonitor* connectivity = nullptr;  // told of every call; its return resumes sending
+    PluginRegistry* registry = nullptr;  // the services are registered here once made
   };
   explicit CloudClient(Environment env) : env_(std::move(env)) {}
 

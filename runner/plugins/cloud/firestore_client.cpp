@@ -642,6 +642,7 @@ QCoro::Task<void> FirestoreClient::_pump() {
       _resolve(next.seq, e);
       continue;
     }
+    qDebug().noquote() << "Cloud documents: the queued writes wait:" << e.code();
     _scheduleResend();
     break;
   }

@@ -141,7 +141,8 @@ Json encodeValue(const Json& v, const QString& root, int depth) {
 Json decodeValue(const Json& v, const QString& root, int depth) {
   if (depth > kMaxDepth) bad(QStringLiteral("values nest too deep"));
   if (!v.is_object() || v.size() != 1) bad(QStringLiteral("a value is not a one-member object"));
-  const auto& [type, x] = *v.items().begin();
+  const std::string type = v.begin().key();
+    const Json& x = v.begin().value();
   if (type == "nullValue") return nullptr;
   if (type == "booleanValue") {
     if (!x.is_boolean()) bad(QStringLiteral("boolean of the wrong type"));

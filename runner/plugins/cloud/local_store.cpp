@@ -52,7 +52,8 @@ std::optional<DocumentWrite> writeFromJson(const Json& j) {
 
 Json resolve(const Json& value, const Json* before, const Json& now) {
   if (value.is_object() && value.size() == 1) {
-    const auto& [key, arg] = *value.items().begin();
+    const std::string key = value.begin().key();
+    const Json& arg = value.begin().value();
     if (key == "$serverTimestamp") return Json{{"$timestamp", now}};
     if (key == "$increment") {
       if (before && before->is_number_integer() && arg.is_number_integer())

@@ -112,8 +112,14 @@ QCoro::Task<StorageObject> StorageClient::upload(QString path, QByteArray bytes,
   q.addQueryItem(QStringLiteral("name"), QString::fromLatin1(QUrl::toPercentEncoding(path)));
   url.setQuery(q);
   req.url = url;
-  req.headers = {{"Content-Type", contentType.isEmpty() ? QByteArray("application/octet-stream") : contentType.toUtf8()}};
-  req.body = bytes;
+  // One multipart call: the object's metadata, then its bytes.
+  const QByteArray type = contentType.isEmpty() ? QByteArray("application/octet-stream") : contentType.toUtf8();
+  const QByteArray boundary = "kestrove-" + QByteArray::number(QDateTime::currentMSecsSinceEpoch(), 36) +
+                              QByteArray::number(static_cast<qulonglong>(bytes.size()), 36);
+  const QByteArray meta = QByteArray::fromStdString(Json{{"name", path.toStdString()}, {"contentType", type.toStdString()}}.dump());
+  req.headers = {{"Content-Type", "multipart/related; boundary=" + boundary}, {"X-Goog-Upload-Protocol", "multipart"}};
+  req.body = "--" + boundary + "\r\nContent-Type: application/json; charset=utf-8\r\n\r\n" + meta + "\r\n--" + boundary +
+             "\r\nContent-Type: " + type + "\r\n\r\n" + bytes + "\r\n--" + boundary + "--";
   req.cancel = cancel;
   req.timeout = std::chrono::seconds(120);
   req.maxResponseBytes = 1 << 20;
