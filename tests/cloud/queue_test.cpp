@@ -233,3 +233,27 @@ TEST(LocalStore, KilledMidWriteEveryReportedWriteIsThereWhole) {
     EXPECT_TRUE(a->pending && b->pending);
   }
 }
+
+TEST_F(Queue, AnAnswerOnItsWayWhenTheOwnerChangesIsDropped) {
+  auto c = std::make_unique<TestClient>(env, dir.path());
+  const QString a = c->signUp();
+  const QString doc = "users/" + a + "/live/d";
+  await(c->store().setDocument(doc, {{"owner", "A"}}, false));
+  QObject context;
+  std::vector<DocumentSnapshot> seen;
+  c->store().listenDocument(doc, &context, [&](const DocumentSnapshot& s) { seen.push_back(s); });
+  ASSERT_TRUE(spinUntil([&] { return seen.size() >= 2; }));  // the cache, then the server
+  // The next poll's answer is held back; meanwhile A signs out and B signs in.
+  env.firestore.add({"/live/d", FaultProxy::Fault::delayed, 1, "GET"});
+  await(c->store().setDocument(doc, {{"owner", "A"}, {"changed", true}}, false));  // so the answer is news
+  const int gets = env.firestore.seen.filter("/live/d").size();
+  env.clock.advance(FirestoreClient::kPollShown);
+  ASSERT_TRUE(spinUntil([&] { return env.firestore.seen.filter("/live/d").size() > gets; }));
+  const size_t before = seen.size();
+  await(c->auth().signOut());
+  c->signUp();
+  spinUntil([&] { return false; }, 3);  // the held answer has come by now
+  EXPECT_EQ(env.firestore.seen.filter("/live/d").size(), gets + 1);
+  for (size_t i = before; i < seen.size(); ++i)
+    EXPECT_FALSE(seen[i].data && seen[i].data->value("owner", "") == "A") << "A's document reached B";
+}

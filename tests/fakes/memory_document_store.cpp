@@ -143,6 +143,7 @@ QCoro::Task<std::optional<Json>> MemoryDocumentStore::getDocument(QString path) 
 
 QCoro::Task<void> MemoryDocumentStore::setDocument(QString path, Json data, bool merge) {
   _check("set", path);
+  if (auto hold = holdWrites) co_await *hold;
   _apply({DocumentWrite::Kind::set, path, std::move(data), merge});
   _notify();
   co_return;
@@ -150,6 +151,7 @@ QCoro::Task<void> MemoryDocumentStore::setDocument(QString path, Json data, bool
 
 QCoro::Task<void> MemoryDocumentStore::updateDocument(QString path, Json data) {
   _check("update", path);
+  if (auto hold = holdWrites) co_await *hold;
   _apply({DocumentWrite::Kind::update, path, std::move(data), false});
   _notify();
   co_return;
@@ -169,6 +171,7 @@ QCoro::Task<std::vector<StoredDocument>> MemoryDocumentStore::queryCollection(QS
 
 QCoro::Task<QString> MemoryDocumentStore::addDocument(QString collectionPath, Json data) {
   _check("add", collectionPath);
+  if (auto hold = holdWrites) co_await *hold;
   const QString id = QStringLiteral("doc%1").arg(++added_, 4, 10, QChar('0'));
   _apply({DocumentWrite::Kind::set, collectionPath + "/" + id, std::move(data), false});
   _notify();
@@ -192,6 +195,7 @@ QCoro::Task<std::vector<std::optional<StoredDocument>>> MemoryDocumentStore::bat
 
 QCoro::Task<void> MemoryDocumentStore::commit(WriteBatch batch) {
   _check("commit", batch.writes.empty() ? QString() : batch.writes.front().path);
+  if (auto hold = holdWrites) co_await *hold;
   // All or nothing: apply on a copy first.
   auto docs = docs_;
   auto versions = versions_;

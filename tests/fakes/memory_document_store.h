@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/document_store.h"
+#include "core/runtime/one_shot.h"
 #include "fakes/fake_cloud_session.h"
 
 #include <QPointer>
@@ -45,6 +46,9 @@ class MemoryDocumentStore final : public DocumentStore {
   // Called once per transaction attempt after the body ran, before the commit: a test
   // writes here to make the attempt conflict.
   std::function<void(int attempt)> beforeTransactionCommit;
+  // While set and not completed, writes wait before they are applied: they stay
+  // pending, as they do offline in the real client, until the test completes it.
+  std::shared_ptr<OneShot> holdWrites;
 
   std::optional<Json> doc(const QString& path) const;
   void put(const QString& path, Json data);

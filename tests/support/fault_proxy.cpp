@@ -162,6 +162,15 @@ void FaultProxy::_handle(QTcpSocket* client, QByteArray request) {
         c->flush();
         QTimer::singleShot(20, c, [c] { if (c) c->abort(); });
         return;
+      case Fault::delayed: {
+        const QByteArray whole = head + body;
+        QTimer::singleShot(delayMs, c, [c, whole] {
+          if (!c) return;
+          c->write(whole);
+          c->disconnectFromHost();
+        });
+        return;
+      }
       case Fault::truncated:
         return reply(head + body.left(std::max<qsizetype>(0, body.size() - 10)));
       case Fault::oversized: {

@@ -23,6 +23,7 @@ class FaultProxy : public QObject {
     dropMidBody,       // half of the answer's body, then the connection drops
     dropRequest,       // the request is read, nothing is answered, the connection drops
     slow,              // the answer trickles a few bytes at a time
+    delayed,           // the whole answer, held back `delayMs` first
     truncated,         // the answer's body is cut short and the connection closes cleanly
     oversized,         // the answer's body is replaced by `oversizedBytes` bytes of padding
     garbage,           // 200 with a body that is not JSON
@@ -48,6 +49,7 @@ class FaultProxy : public QObject {
   QList<QByteArray> requests;          // each request as received (tests search it)
   long long oversizedBytes = 20ll << 20;
   int retryAfterSeconds = 0;
+  int delayMs = 1500;
 
  private:
   void _accept();

@@ -1,7 +1,11 @@
 #include "core/startup/cloud_start.h"
 
 #include "core/config/firebase_endpoints.h"
+#include "core/l10n/app_strings.h"
 #include "core/platform/plugin_registry.h"
+#include "core/platform/secure_storage.h"
+#include "core/widgets/app_feedback.h"
+#include "l10n/app_localizations.h"
 #include "core/runtime/delay.h"
 #include "core/runtime/shared_load.h"
 #include "core/startup/cloud_user_streams.h"
@@ -110,6 +114,12 @@ QCoro::Task<void> CloudStart::initializeFirebaseServices() {
     });
   }
   StartupTrace::mark("firebase ready");
+  // Without a keychain the sign-in lasts for this run only: the user hears it once.
+  static bool toldNoKeychain = false;
+  if (auto* secure = PluginRegistry::instance().get<SecureStorage>(); secure && !secure->isPersistent() && !toldNoKeychain) {
+    toldNoKeychain = true;
+    AppFeedback::showInfo(nullptr, AppStrings::current().guestKeychainSessionOnly());
+  }
   // No attestation provider is activated in this build: the step is already done.
   StartupTrace::mark("app check started");
 }
