@@ -104,6 +104,8 @@ class AdvancedSurfaceSheetController : public DraftedController {
  private:
   void setText(QString AdvancedSheetState::*field, const QString& v);
   void markDirty();
+  // A change of casings, holes or string: the annulus rows are generated again.
+  void geometryChanged();
   void regenerate() { s_.annulars = advancedannulus::generate(s_); }
 
   AdvancedSheetState s_;

@@ -63,6 +63,8 @@ class KillSheetController : public DraftedController {
  private:
   void markDirty();
   void recalculateGeometries();
+  // A change of the well sections: shoe and totals are worked out again.
+  void geometryChanged();
 
   KillSheetData s_;
   std::optional<QString> identifier_, sheetName_;
