@@ -37,6 +37,18 @@ function(kestrove_layer name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${name} PUBLIC ${uses} ${L_LINKS})
+  # With Ninja, moc's step re-runs only for the files it saw last time, so a new Q_OBJECT
+  # header in an existing build folder would go without moc. When a glob finds new or fewer
+  # files, the step's stamp is removed and moc looks at everything again.
+  set(listfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
+  set(previous "")
+  if(EXISTS ${listfile})
+    file(READ ${listfile} previous)
+  endif()
+  if(NOT previous STREQUAL "${sources}")
+    file(WRITE ${listfile} "${sources}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+  endif()
   kestrove_record_layer(${name} "${sources}" "${uses}")
 endfunction()
 

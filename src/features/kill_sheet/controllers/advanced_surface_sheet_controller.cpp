@@ -14,7 +14,6 @@ AdvancedSurfaceSheetController::AdvancedSurfaceSheetController(QObject* parent) 
   initAutoSave();
 }
 
-AdvancedSurfaceSheetController::~AdvancedSurfaceSheetController() { dispose(); }
 
 void AdvancedSurfaceSheetController::setStepDownGraphOption(int v) {
   stepDownGraphOption_ = v;

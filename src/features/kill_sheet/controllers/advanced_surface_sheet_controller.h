@@ -14,7 +14,6 @@ class AdvancedSurfaceSheetController : public DraftedController {
   Q_OBJECT
  public:
   explicit AdvancedSurfaceSheetController(QObject* parent = nullptr);
-  ~AdvancedSurfaceSheetController() override;
 
   const AdvancedSheetState& state() const { return s_; }
   AdvancedCalculations calc() const { return AdvancedCalculations(s_); }

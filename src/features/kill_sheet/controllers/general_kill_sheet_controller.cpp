@@ -37,7 +37,6 @@ GeneralKillSheetController::GeneralKillSheetController(QObject* parent) : Drafte
   initAutoSave();
 }
 
-GeneralKillSheetController::~GeneralKillSheetController() { dispose(); }
 
 void GeneralKillSheetController::addCasing(const QString& type) {
   GeneralCasingSection c;

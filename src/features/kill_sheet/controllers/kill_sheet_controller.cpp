@@ -21,7 +21,6 @@ KillSheetController::KillSheetController(QObject* parent) : DraftedController(pa
   initAutoSave();
 }
 
-KillSheetController::~KillSheetController() { dispose(); }
 
 KillSheetData KillSheetController::_currentData() const {
   KillSheetData d = s_;

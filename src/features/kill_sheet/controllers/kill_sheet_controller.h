@@ -12,7 +12,6 @@ class KillSheetController : public DraftedController {
   Q_OBJECT
  public:
   explicit KillSheetController(QObject* parent = nullptr);
-  ~KillSheetController() override;
 
   // The present state as a document; the identifier is fixed once saved or loaded.
   KillSheetData _currentData() const;
