@@ -28,6 +28,8 @@ QPushButton* optionButton(const QString& name, const QString& title, const QStri
   b->setFont(f);
   if (selected) b->setIcon(b->style()->standardIcon(QStyle::SP_DialogApplyButton));
   b->setLayoutDirection(Qt::LayoutDirectionAuto);
+  // Options read like a list: text at the start edge, the check beside it.
+  b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; }"));
   return b;
 }
 

@@ -64,7 +64,7 @@ class DialogScrim : public QWidget {
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, 102));
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = body_->geometry();
+    const QRectF card = card_;
     QPainterPath path;
     if (body_->presentation() == DialogBody::Presentation::bottomSheet) {
       // Rounded on top only: the sheet stands on the bottom edge.
@@ -76,7 +76,7 @@ class DialogScrim : public QWidget {
   }
 
   void mousePressEvent(QMouseEvent* e) override {
-    if (!body_->geometry().contains(e->position().toPoint()) && body_->isDismissible()) body_->dismiss();
+    if (!card_.contains(e->position().toPoint()) && body_->isDismissible()) body_->dismiss();
     e->accept();
   }
 
@@ -111,23 +111,31 @@ class DialogScrim : public QWidget {
     return nullptr;
   }
 
+  // The card around the body, with room inside it; the body's own layout adds its margins.
+  static constexpr int kPadX = 16, kPadTop = 16, kPadBottom = 12;
+
   void place() {
     const QRect r = rect();
     const bool sheet = body_->presentation() == DialogBody::Presentation::bottomSheet;
     const int margin = sheet ? 0 : 24;
     const int maxW = body_->maxBodyWidth() > 0 ? body_->maxBodyWidth() : (sheet ? 640 : 560);
-    const int w = std::max(0, std::min(maxW, r.width() - 2 * margin));
+    const int cardW = std::max(0, std::min(maxW, r.width() - 2 * margin));
+    const int w = std::max(0, cardW - 2 * kPadX);
     const int wanted = body_->hasHeightForWidth() ? body_->heightForWidth(w) : body_->sizeHint().height();
-    const int limit = sheet ? static_cast<int>(r.height() * std::clamp(body_->maxHeightFactor(), 0.1, 1.0))
-                            : r.height() - 2 * margin;
+    const int limit = (sheet ? static_cast<int>(r.height() * std::clamp(body_->maxHeightFactor(), 0.1, 1.0))
+                             : r.height() - 2 * margin) -
+                      kPadTop - kPadBottom;
     const int h = std::max(0, std::min(std::max(wanted, body_->minimumSizeHint().height()), limit));
-    const int x = (r.width() - w) / 2;
-    const int y = sheet ? r.height() - h : (r.height() - h) / 2;
-    body_->setGeometry(x, y, w, h);
+    const int cardH = h + kPadTop + kPadBottom;
+    const int x = (r.width() - cardW) / 2;
+    const int y = sheet ? r.height() - cardH : (r.height() - cardH) / 2;
+    card_ = QRect(x, y, cardW, cardH);
+    body_->setGeometry(x + kPadX, y + kPadTop, w, h);
     update();
   }
 
   DialogBody* body_;
+  QRect card_;
 };
 
 }  // namespace

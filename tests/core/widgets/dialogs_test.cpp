@@ -1,5 +1,8 @@
+#include "core/l10n/language_picker.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/guest_wall.h"
+#include "fakes/screen_shots.h"
 #include "support/spawn.h"
 
 #include <gtest/gtest.h>
@@ -121,4 +124,38 @@ TEST(Dialogs, WithoutANavigatorTheyStandOverTheWindow) {
   EXPECT_EQ(got, QString("w"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(window.findChild<NameDialog*>("name-dialog"));
+}
+
+TEST(Dialogs, SheetsStandOnTheBottomEdgeAndDialogsInTheMiddle) {
+  Host host;
+  auto sheet = showDialog<GuestSignUpSheet>(host.page(), GuestReason::Save);
+  auto* body = host.nav->findChild<GuestSignUpSheet*>("guest-sign-up-sheet");
+  ASSERT_TRUE(body);
+  EXPECT_GE(body->geometry().bottom(), host.nav->rect().bottom() - 16);
+  EXPECT_EQ(body->geometry().center().x(), host.nav->rect().center().x());
+  EXPECT_LE(body->width(), 640);
+  EXPECT_GT(body->geometry().top(), host.nav->height() / 3);
+  body->dismiss();
+  auto named = showDialog<NameDialog>(host.page(), QString("x"));
+  auto* dialog = host.nav->findChild<NameDialog*>("name-dialog");
+  ASSERT_TRUE(dialog);
+  EXPECT_LT(std::abs(dialog->geometry().center().y() - host.nav->rect().center().y()), 4);
+  dialog->dismiss();
+
+  // For a person to look at (KESTROVE_SHOTS): the sign-up sheet and the date picker.
+  auto over = [](auto open) {
+    return [open]() -> QWidget* {
+      auto* w = new QWidget;
+      auto* v = new QVBoxLayout(w);
+      v->setContentsMargins(0, 0, 0, 0);
+      auto* nav = new Navigator(w);
+      v->addWidget(nav);
+      auto first = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
+      open(nav->top()->widget());
+      return w;
+    };
+  };
+  shots::capture("guest-sheet", over([](QWidget* p) { auto t = showDialog<GuestSignUpSheet>(p, GuestReason::Save); }),
+                 QSize(900, 700));
+  shots::capture("language-sheet", over([](QWidget* p) { showLanguagePicker(p); }), QSize(900, 700));
 }
