@@ -257,6 +257,10 @@ TEST(JsonFilePreferences, AReallyFullDiskKeepsTheOldContent) {
   const QByteArray where = QFile::encodeName(dir.path());
   if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0)
     GTEST_SKIP() << "this machine refuses mounts (" << std::strerror(errno) << "): the full-disk case runs elsewhere";
+  struct Unmount {
+    QByteArray at;
+    ~Unmount() { ::umount(at.constData()); }
+  } unmount{where};
   const QString path = dir.filePath("prefs.json");
   int confirmed = 0;
   {
@@ -277,7 +281,6 @@ TEST(JsonFilePreferences, AReallyFullDiskKeepsTheOldContent) {
     // Space comes back: a removal works again.
     EXPECT_TRUE(reread.remove("key0"));
   }
-  ::umount(where.constData());
 }
 
 // ---- killed while writing
