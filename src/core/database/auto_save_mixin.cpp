@@ -59,6 +59,14 @@ AutoSaveMixin::~AutoSaveMixin() {
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
+QString AutoSaveMixin::_screenForLog() const {
+  try {
+    return screenIdentifier();
+  } catch (...) {
+    return QString();
+  }
+}
+
 QString AutoSaveMixin::owner() {
   if (!who_) who_ = AppOwner::current();
   return *who_;
@@ -104,12 +112,8 @@ QCoro::Task<void> AutoSaveMixin::saveDraftNow() {
     state = serializeState();
     unsaved = draftIsUnsaved();
   } catch (...) {
-    QString screen;
-    try {
-      screen = screenIdentifier();
-    } catch (...) {
-    }
-    _log(QStringLiteral("Auto-save serialization failed for [") + screen + "]: " + errorText(std::current_exception()));
+    _log(QStringLiteral("Auto-save serialization failed for [") + _screenForLog() + "]: " +
+         errorText(std::current_exception()));
     return writeChain().drain();
   }
   if (!state.is_object() || state.empty()) return writeChain().drain();
@@ -204,7 +208,7 @@ void AutoSaveMixin::_apply(Json draft) {
   try {
     deserializeState(draft);
   } catch (...) {
-    _log(QStringLiteral("Draft could not be applied [") + screenIdentifier() + "]: " +
+    _log(QStringLiteral("Draft could not be applied [") + _screenForLog() + "]: " +
          errorText(std::current_exception()));
   }
   applying_ = false;
@@ -219,7 +223,7 @@ void AutoSaveMixin::keepForRestore() {
     state["_unsaved"] = true;
     offered_ = std::move(state);
   } catch (...) {
-    _log(QStringLiteral("Draft could not be kept [") + screenIdentifier() + "]: " + errorText(std::current_exception()));
+    _log(QStringLiteral("Draft could not be kept [") + _screenForLog() + "]: " + errorText(std::current_exception()));
     return;
   }
   saveDraftNow();
@@ -293,7 +297,7 @@ QCoro::Task<void> AutoSaveMixin::_switchOwner(QString newOwner) {
   try {
     self->resetForNewOwner();
   } catch (...) {
-    _log(QStringLiteral("Reset for new owner failed [") + self->screenIdentifier() + "]: " +
+    _log(QStringLiteral("Reset for new owner failed [") + self->_screenForLog() + "]: " +
          errorText(std::current_exception()));
   }
   self->switching_ = false;

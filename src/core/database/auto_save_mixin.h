@@ -16,14 +16,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+
+template <class Controller>
+class AutoSaved;
 
 // Draft auto-save for a worksheet controller. A controller derives from this
 // instead of ChangeNotifier and supplies the hooks; every changed() then
 // (re)arms one 400 ms timer that writes the draft. All draft writes of all
 // controllers go through one process-wide chain, in the order requested.
 //
-// A controller calls dispose() from its own destructor, while its state still
-// exists; the base destructor only leaves the live set.
+// A controller is made as AutoSaved<Controller> (the controller class itself stays
+// abstract), whose destructor runs first and writes a pending draft while the whole
+// controller still exists: no controller can forget it.
 class AutoSaveMixin : public ChangeNotifier {
   Q_OBJECT
  public:
@@ -69,6 +74,10 @@ class AutoSaveMixin : public ChangeNotifier {
   static SerialQueue& writeChain();
   static int liveCount();
 
+ protected:
+  // Overridden by AutoSaved<Controller> only; it keeps a bare controller from being made.
+  virtual void madeAsAutoSaved() = 0;
+
  private:
   void _onChanged();
   void _readDraft();
@@ -76,6 +85,8 @@ class AutoSaveMixin : public ChangeNotifier {
   static QCoro::Task<void> _readTask(QPointer<AutoSaveMixin> self, std::shared_ptr<OneShot> done, QString screen,
                                      QString owner);
   void _apply(Json draft);
+  // The screen's identifier for a log line; blank when the hook itself fails.
+  QString _screenForLog() const;
   QCoro::Task<void> _switchOwner(QString owner);
   static void _onOwnerChanged();
   QCoro::Task<void> _enqueuePayload(const QString& payload, const char* failureText);
@@ -92,6 +103,19 @@ class AutoSaveMixin : public ChangeNotifier {
   std::int64_t revision_ = 0;
   std::optional<Json> offered_;
   std::shared_ptr<OneShot> draftRead_;
+};
+
+// The concrete form of every drafted controller: its destructor runs before the
+// controller's own, while all its state exists, and writes the pending draft.
+template <class Controller>
+class AutoSaved final : public Controller {
+ public:
+  template <class... Args>
+  explicit AutoSaved(Args&&... args) : Controller(std::forward<Args>(args)...) {}
+  ~AutoSaved() override { this->dispose(); }
+
+ protected:
+  void madeAsAutoSaved() override {}
 };
 
 // Saves every pending draft when the app leaves the foreground or quits.
