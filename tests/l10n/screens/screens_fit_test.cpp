@@ -15,6 +15,8 @@
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
 #include "features/home/screens/dashboard_screen.h"
+#include "features/placeholders/placeholder_screens.h"
+#include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +41,11 @@ const std::vector<Screen>& screens() {
   static const std::vector<Screen> s = {
       {"dashboard", [](KestroveApp&) {}},
       {"guest-wall", [](KestroveApp& app) { push(app, "/my_files"); }},
-      {"placeholder",
+      {"kill-sheet-placeholder",
        [](KestroveApp& app) {
-         AppOwner::set(QStringLiteral("acct"));
-         push(app, "/handover");
+         const AppLocalizations& l = AppStrings::current();
+         auto pushed = app.mainNavigator()->push(std::make_unique<Route>(
+             RouteSettings{QStringLiteral("/kill_sheet"), {}}, new PlaceholderScreen(l.exKsLite(), l.comingSoon())));
        }},
       {"language-picker", [](KestroveApp& app) { showLanguagePicker(app.mainNavigator()->top()->widget()); }},
       {"guest-sheet",
@@ -114,9 +117,7 @@ std::map<QString, QString> clippedOn(const Screen& screen, const char* code, QSi
   settle();
   screen.open(app);
   settle();
-  auto out = clipped(&app);
-  AppOwner::set(AppOwner::kGuest);
-  return out;
+  return clipped(&app);
 }
 
 class TranslatedScreens : public ::testing::TestWithParam<const char*> {
@@ -169,7 +170,6 @@ TEST(TranslatedScreenShots, SavedWhenAsked) {
         app->resize(size);
         app->show();
         settle();
-        AppOwner::set(AppOwner::kGuest);
         screen.open(*app);
         settle();
         return app;
