@@ -133,6 +133,16 @@ Token Lexer::next()
         if (m_undouble && m_pos < n && m_text[m_pos] == QLatin1Char('\\')) ++m_pos;
         if (m_pos >= n) return Token(TokenKind::controlWord, QStringLiteral("\\"), {s, m_pos});
         const char16_t nc = m_text[m_pos].unicode();
+        // A single letter carrying combining marks is one character cluster: a control
+        // symbol ("\\" + "e" + U+0301), not a control word followed by a stray mark.
+        if (isLetter(nc) && nc != u'@' && m_pos + 1 < n && m_text[m_pos + 1].unicode() >= 0x300 && !isLetter(m_text[m_pos + 1].unicode())) {
+            const int e = graphemeEnd(m_text, m_pos);
+            if (e > m_pos + 1) {
+                QString text = withBackslash(QStringView(m_text).mid(m_pos, e - m_pos));
+                m_pos = e;
+                return Token(TokenKind::controlSymbol, std::move(text), {s, m_pos});
+            }
+        }
         if (isLetter(nc)) {
             const int nameStart = m_pos;
             while (m_pos < n && isLetter(m_text[m_pos].unicode())) ++m_pos;

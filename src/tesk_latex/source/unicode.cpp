@@ -125,7 +125,15 @@ NfcResult toNfc(const QString &text)
         if (work[i].cls == 0) { ++i; continue; }
         size_t j = i;
         while (j < work.size() && work[j].cls != 0) ++j;
-        if (j - i > 1) std::stable_sort(work.begin() + qsizetype(i), work.begin() + qsizetype(j), [](const Item &a, const Item &b) { return a.cls < b.cls; });
+        if (j - i > 1) {
+            std::stable_sort(work.begin() + qsizetype(i), work.begin() + qsizetype(j), [](const Item &a, const Item &b) { return a.cls < b.cls; });
+            // The marks keep their input offsets in ascending order, so the offset map never
+            // runs backwards (a mapped span never ends before it starts).
+            std::vector<int> offsets;
+            for (size_t k = i; k < j; ++k) offsets.push_back(work[k].offset);
+            std::sort(offsets.begin(), offsets.end());
+            for (size_t k = i; k < j; ++k) work[k].offset = offsets[k - i];
+        }
         i = j;
     }
     // Canonical composition.
