@@ -104,6 +104,10 @@ TEST(Scanner, Quantities)
         // Past 2147483647 the operator reports and the left value stays.
         {"\\the\\numexpr 2147483647*2147483647*2147483647\\relax x", "2147483647x", "arithmeticOverflow,arithmeticOverflow"},
         {"\\the\\numexpr 2147483647+1\\relax x", "2147483647x", "arithmeticOverflow"},
+        // Huge lengths read as integers saturate instead of wrapping.
+        {"\\dimen0=1e300pt", "e300pt", "invalidSize"},
+        {"\\dimen0=99999999999999999999pt \\count0=\\dimen0 \\multiply\\count0 by 2147483647 \\the\\count0", "9223372036854775807", "arithmeticOverflow"},
+        {"\\dimen0=99999999999999999999pt \\the\\numexpr\\dimen0*\\dimen0/\\dimen0\\relax x", "1x", "arithmeticOverflow"},
     });
     // A keyword cut at the end sets the flag; the scanner's later reports are held back.
     Engine e(QStringLiteral("1pt pl"));

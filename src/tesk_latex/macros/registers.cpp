@@ -11,8 +11,28 @@ qint64 saturatingInt(double v)
 {
     if (std::isnan(v)) return 0;
     if (v >= 9.2e18) return std::numeric_limits<qint64>::max();
-    if (v <= -9.2e18) return std::numeric_limits<qint64>::min();
+    if (v <= -9.2e18) return -std::numeric_limits<qint64>::max();
     return qint64(v);
+}
+
+qint64 checkedAdd(qint64 a, qint64 b, bool *overflow)
+{
+    qint64 r = 0;
+    if (__builtin_add_overflow(a, b, &r)) {
+        *overflow = true;
+        return (a > 0) ? std::numeric_limits<qint64>::max() : -std::numeric_limits<qint64>::max();
+    }
+    return r;
+}
+
+qint64 checkedMul(qint64 a, qint64 b, bool *overflow)
+{
+    qint64 r = 0;
+    if (__builtin_mul_overflow(a, b, &r)) {
+        *overflow = true;
+        return ((a < 0) != (b < 0)) ? -std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::max();
+    }
+    return r;
 }
 
 qint64 roundHalfAway(double v) { return saturatingInt(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
@@ -359,8 +379,13 @@ void registerArithmetic(MacroExpander &x, const Token &command, bool global)
         if (operand) result = TexScanner::add(current, *operand, 1);
     } else if (command.text == QLatin1String("\\multiply")) {
         if (auto n = s.scanInt()) {
-            if (const qint64 *i = std::get_if<qint64>(&current)) result = RegisterValue(qint64(*i * *n)); // both within 32 bits
-            else result = TexScanner::mul(current, double(*n));
+            if (const qint64 *i = std::get_if<qint64>(&current)) {
+                bool over = false;
+                const qint64 p = checkedMul(*i, *n, &over);
+                result = RegisterValue(over ? std::numeric_limits<qint64>::max() : p); // reported below as an overflow
+            } else {
+                result = TexScanner::mul(current, double(*n));
+            }
         }
     } else {
         if (auto n = s.scanInt()) {

@@ -79,6 +79,9 @@ TexGlue asGlue(const RegisterValue &v);
 // Double to integer without undefined behaviour: NaN gives 0, out-of-range values saturate.
 qint64 saturatingInt(double v);
 qint64 roundHalfAway(double v);
+// Integer sum and product that set *overflow (and saturate) instead of wrapping.
+qint64 checkedAdd(qint64 a, qint64 b, bool *overflow);
+qint64 checkedMul(qint64 a, qint64 b, bool *overflow);
 
 std::optional<RegisterRef> registerOf(const MacroTable &table, const QString &name);
 RegisterValue registerValue(const MacroTable &table, const RegisterRef &ref);

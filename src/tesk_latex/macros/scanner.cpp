@@ -84,7 +84,7 @@ std::optional<qint64> TexScanner::scanInt()
     const int sg = sign();
     const Token t = m_x.peek();
     if (t.kind != TokenKind::character || t.noexpand) {
-        if (auto v = internal(t)) return sg * asInt(*v);
+        if (auto v = internal(t)) return sg * asInt(*v); // asInt stays within ±(2^63 - 1)
         reportError(QStringLiteral("missingNumber"), QStringLiteral("Missing number, treated as zero"), t.span);
         return std::nullopt;
     }
@@ -296,8 +296,9 @@ RegisterValue TexScanner::exprTerm(ExprKind k)
         const qint64 f = asInt(exprFactor(ExprKind::number));
         if (times) {
             if (const qint64 *i = std::get_if<qint64>(&v)) {
-                const qint64 p = *i * f; // both within 32 bits: no 64-bit overflow
-                if (p > kMaxInt || p < -kMaxInt) reportError(QStringLiteral("arithmeticOverflow"), QStringLiteral("Arithmetic overflow"), op.span);
+                bool over = false;
+                const qint64 p = checkedMul(*i, f, &over);
+                if (over || p > kMaxInt || p < -kMaxInt) reportError(QStringLiteral("arithmeticOverflow"), QStringLiteral("Arithmetic overflow"), op.span);
                 else v = p;
             } else {
                 v = mul(v, double(f));
@@ -307,7 +308,8 @@ RegisterValue TexScanner::exprTerm(ExprKind k)
         } else if (const qint64 *i = std::get_if<qint64>(&v)) {
             qint64 q = *i / f;
             const qint64 r = *i % f;
-            if (2 * (r < 0 ? -r : r) >= (f < 0 ? -f : f)) q += ((*i < 0) != (f < 0)) ? -1 : 1;
+            const qint64 ar = r < 0 ? -r : r, af = f < 0 ? -f : f;
+            if (ar >= af - ar) q += ((*i < 0) != (f < 0)) ? -1 : 1; // halves away from zero
             v = q;
         } else {
             v = mul(v, 1.0 / double(f));
@@ -350,7 +352,10 @@ RegisterValue TexScanner::add(const RegisterValue &a, const RegisterValue &b, in
 {
     const qint64 *ia = std::get_if<qint64>(&a);
     const qint64 *ib = std::get_if<qint64>(&b);
-    if (ia && ib) return *ia + sign * *ib; // operands stay within 32 bits
+    if (ia && ib) {
+        bool over = false; // a saturated sum is past 2147483647, so callers report it
+        return checkedAdd(*ia, sign > 0 ? *ib : -*ib, &over);
+    }
     if (std::holds_alternative<TexGlue>(a)) return std::get<TexGlue>(a) + asGlue(b).scale(sign);
     if (std::holds_alternative<TexGlue>(b)) return asGlue(a) + std::get<TexGlue>(b).scale(sign);
     return asLength(a) + asLength(b).scale(sign);
