@@ -107,6 +107,21 @@ void addBodies(LayerBuilder &b)
     });
 }
 
+const char *const kLatexLevelOrder[] = {
+    "\\def", "\\gdef", "\\edef", "\\xdef", "\\global", "\\show", "\\message", "\\errmessage", "\\let", "\\futurelet", "\\newcommand",
+    "\\renewcommand", "\\providecommand", "\\DeclareRobustCommand", "\\DeclareMathOperator", "\\DeclarePairedDelimiter", "\\DeclarePairedDelimiterX",
+    "\\DeclarePairedDelimiterXPP", "\\delimsize", "\\expandafter", "\\noexpand", "\\@ifstar", "\\@ifnextchar", "\\@firstoftwo", "\\@secondoftwo",
+    "\\TextOrMath", "\\char", "~", "\\iff", "\\caption", "\\centering", "\\raggedright", "\\raggedleft", "\\arraybackslash", "\\textsuperscript",
+    "\\textsubscript", "\\vfill", "\\implies", "\\impliedby", "\\thinspace", "\\medspace", "\\thickspace", "\\negthinspace", "\\mathstrut",
+    "\\strut", "\\hdots", "\\dotsb", "\\dotsm", "\\dotsi", "\\dotsc", "\\dotso", "\\dotsx", "\\dots", "\\DOTSB", "\\DOTSI", "\\DOTSX",
+    "\\bmod", "\\pod", "\\pmod", "\\mod", "\\argmax", "\\argmin", "\\plim", "\\injlim", "\\projlim", "\\varlimsup", "\\varliminf",
+    "\\varinjlim", "\\varprojlim", "\\TeX", "\\LaTeX", "\\KaTeX", "\\bra", "\\ket", "\\braket", "\\Bra", "\\Ket", "\\Braket", "\\set",
+    "\\Set", "\\ensuremath", "\\protect", "\\makeatletter", "\\makeatother", "\\LaTeXe", "\\BibTeX", "\\pageref", "\\xspace", "\\sp",
+    "\\sb", "\\Tiny", "\\fontsize", "\\selectfont", "\\fontfamily", "\\fontseries", "\\fontshape", "\\usefont", "\\fontencoding",
+    "\\mathversion", "\\makebox", "\\framebox", "\\parbox", "\\extracolsep", "\\newcolumntype", "\\smallskip", "\\medskip", "\\bigskip",
+    "\\openup", "\\hidewidth", "\\oldstyle", "\\slash", "\\buildrel", "\\crcr", "\\bgroup", "\\egroup", "\\textcopyright", "\\registered",
+    "\\Rule", "\\angln", "\\tmspace"};
+
 struct Layer {
     MacroMapPtr map;
     QStringList names;
@@ -119,11 +134,18 @@ const Layer &layer()
         addPrimitives(b);
         addXparse(b);
         addMathChar(b);
+        const qsizetype tableNames = b.order.size();
         addDefinitions(b);
         addPairedDelimiters(b);
         addFontCommands(b);
         addBodies(b);
-        return Layer{fixedMacros(b.map), b.order};
+        // The names of the LaTeX-level entries in their documented order (command
+        // suggestions list them in this order).
+        QStringList order = b.order.mid(0, tableNames);
+        for (const char *n : kLatexLevelOrder) order << QString::fromLatin1(n);
+        for (const QString &n : b.order.mid(tableNames))
+            if (!order.contains(n)) order << n;
+        return Layer{fixedMacros(b.map), order};
     }();
     return l;
 }
