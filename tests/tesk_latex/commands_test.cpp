@@ -439,6 +439,18 @@ TEST(BuiltinLayer, TokenMacrosAndSmallCommands)
     for (const QString &n : builtinMacroNames())
         if (const auto *tm = macroAs<TokenMacro>(builtinMacros()[n]); tm && tm->source() && tm->source()->startsWith(QLatin1String("\\textcolor"))) ++colours;
     EXPECT_EQ(colours, 56);
+    // Every documented name of the layer is defined, and the layer is a fixed map.
+    const QStringList names = builtinMacroNames();
+    EXPECT_EQ(names.size(), builtinMacros().size());
+    EXPECT_TRUE(builtinMacroMap()->fixed);
+    for (const char *n : {"\\tmspace", "\\angln", "\\Rule", "\\registered", "\\crcr", "\\buildrel", "\\hidewidth", "\\extracolsep", "\\usefont", "\\xspace",
+                          "\\pageref", "\\BibTeX", "\\ensuremath", "\\Set", "\\Ket", "\\varprojlim", "\\plim", "\\mod", "\\DOTSX", "\\dotsx", "\\strut",
+                          "\\negthinspace", "\\impliedby", "\\vfill", "\\arraybackslash", "\\caption", "~", "\\TextOrMath", "\\@secondoftwo", "\\noexpand",
+                          "\\delimsize", "\\errmessage", "\\providecolor", "\\kaBlue", "\\theenumiv", "\\mathpalette", "\\IfBooleanF", "\\radical",
+                          "\\ifcsname", "\\newif", "\\unless", "\\settototalheight", "\\muskipdef", "\\showthe", "\\MakeLowercase", "\\@minus"})
+        EXPECT_TRUE(builtinMacros().contains(QString::fromLatin1(n))) << n;
+    EXPECT_LT(names.indexOf(QStringLiteral("\\def")), names.indexOf(QStringLiteral("\\DeclareMathOperator")));
+    EXPECT_LT(names.indexOf(QStringLiteral("\\tmspace")), names.indexOf(QStringLiteral("\\blue")));
 }
 
 } // namespace
