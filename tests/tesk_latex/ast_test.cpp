@@ -63,14 +63,21 @@ TEST(Dump, ArrayDiagramAndProofTree)
 {
     ArrayRow r;
     r.cells = {sym(0, QStringLiteral("a")), sym(2, QStringLiteral("b"))};
-    r.rules = {HLine{}, HLine{LineStyle::solid, 1.25, 0.15, 0.15, QStringLiteral("\\cmidrule"), 2, 3}};
+    HLine cmid;
+    cmid.weight = 0.75;
+    cmid.command = QStringLiteral("\\cmidrule");
+    cmid.first = 2;
+    cmid.last = 3;
+    r.rules = {HLine{}, cmid};
     r.gap = Dimension(1, LengthUnit::ex);
     r.numbered = true;
     r.label = QStringLiteral("eq");
     r.tag = mk<TagNode>(SourceSpan(4, 5), row({4, 5}, {sym(4, QStringLiteral("1"))}));
     const ColumnSpecs cols{std::make_shared<AlignColumn>(QStringLiteral("p"), Dimension(2, LengthUnit::cm), QStringLiteral("\\centering")),
                            std::make_shared<SeparatorColumn>(LineStyle::dashed), std::make_shared<AlignColumn>(QStringLiteral("c"))};
-    const auto arr = mk<ArrayNode>(SourceSpan(0, 5), QStringLiteral("array"), ArrayKind::array, std::vector<ArrayRow>{r}, cols, std::vector<HLine>{HLine{LineStyle::dashed}});
+    HLine dashed;
+    dashed.style = LineStyle::dashed;
+    const auto arr = mk<ArrayNode>(SourceSpan(0, 5), QStringLiteral("array"), ArrayKind::array, std::vector<ArrayRow>{r}, cols, std::vector<HLine>{dashed});
     EXPECT_EQ(arr->toString(), QStringLiteral("(array env=\"array\" kind=\"array\" cols=\">{\\\\centering}p{2cm}:c\" (tr hline cmidrule2-3 gap=1ex numbered label=\"eq\" "
                                               "(sym text=\"a\" atom=\"ord\") (sym text=\"b\" atom=\"ord\") tag:(tag (row (sym text=\"1\" atom=\"ord\")))) hdashline)"));
     const auto sl = arr->nodeSlots();
@@ -82,7 +89,10 @@ TEST(Dump, ArrayDiagramAndProofTree)
     DiagramArrow ar;
     ar.fromRow = 0, ar.fromColumn = 0, ar.toRow = 0, ar.toColumn = 1;
     ar.options = {QStringLiteral("bend left")};
-    ar.labels = {DiagramLabel{sym(9, QStringLiteral("f")), {QStringLiteral("swap")}}};
+    DiagramLabel label;
+    label.content = sym(9, QStringLiteral("f"));
+    label.options = {QStringLiteral("swap")};
+    ar.labels = {label};
     const auto d = mk<DiagramNode>(SourceSpan(0, 20), std::vector<NodeList>{{sym(0, QStringLiteral("A")), sym(2, QStringLiteral("B"))}, {sym(5, QStringLiteral("C"))}},
                                    std::vector<DiagramArrow>{ar});
     EXPECT_EQ(d->toString(), QStringLiteral("(tikzcd (tr (sym text=\"A\" atom=\"ord\") (sym text=\"B\" atom=\"ord\")) (tr (sym text=\"C\" atom=\"ord\")) "

@@ -107,8 +107,9 @@ TEST(Robustness, RandomTextNeverEscapes)
         }
         EXPECT_TRUE(a == b) << text.toStdString();
         // Every prefix of a formula that is still arriving.
-        if (round % 150 == 0)
+        if (round % 150 == 0) {
             for (qsizetype n = 0; n <= text.size(); ++n) EXPECT_NO_THROW(process(text.left(n)));
+        }
     }
 }
 
