@@ -132,8 +132,13 @@ AddButton::AddButton(const QString& label, std::function<void()> onPressed, QWid
   setIconSize(QSize(28, 28));
   setFixedHeight(56);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  setStyleSheet(QStringLiteral("QPushButton { background: #F06422; color: white; border-radius: 12px; font-size: 18px;"
-                               " font-weight: 700; padding: 0 16px; } QPushButton:disabled { background: #66F06422; }"));
+  // The font is set on the widget, not in the style sheet, so the ellipsis is measured in it.
+  QFont f = font();
+  f.setPixelSize(18);
+  f.setWeight(QFont::Bold);
+  setFont(f);
+  setStyleSheet(QStringLiteral("QPushButton { background: #F06422; color: white; border-radius: 12px;"
+                               " padding: 0 16px; } QPushButton:disabled { background: #66F06422; }"));
   if (onPressed) connect(this, &QPushButton::clicked, this, [f = std::move(onPressed)] { f(); });
   elide();
 }
