@@ -57,14 +57,14 @@ def english_texts(m):
 
 
 def needed_forms(code, en):
-    """Forms a plural message must give in a language: those its English lists for the
-    language where that list asks for fewer (a count shown as a bare number needs no
-    agreement), else all the language's rules reach, plus zero where English has it."""
+    """Forms a plural message must give in a language: those the language's rules reach,
+    narrowed to the ones English lists for the language where it lists them (a count shown
+    as a bare number needs no agreement), plus zero where English has it."""
     p = en["plural"]
     listed = p.get("languageForms", {}).get(code)
     need = set(NEEDED[code])
-    if listed is not None and set(listed) < need:
-        need = set(listed) | {"other"}
+    if listed is not None:
+        need = (set(listed) & need) | {"other"}
     if "zero" in p["forms"]:
         need.add("zero")
     return need
