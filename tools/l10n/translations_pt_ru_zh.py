@@ -17,8 +17,7 @@ select case ("ru.few ...", "zh.open_hole ..."). "⏎" stands for a line break in
 Plural messages give the forms the counts of each language reach: Portuguese one (0 and
 1), many (whole millions, "1000000 de ...") and other; Russian one, few and many (other,
 which no whole number reaches, is the few form unless given); Chinese other alone. A zero
-form is given where English has one. A form written as "-" is left out on purpose (a count
-followed by an abbreviation needs no agreement). Applying checks placeholders, forms and cases
+form is given where English has one. Applying checks placeholders, forms and cases
 against English before it replaces the entry, so a slip stops here and not in the build.
 """
 import json
@@ -130,16 +129,13 @@ def build(code, en, parts, where):
             if placeholders(parts[c]) != placeholders(cases[c]):
                 raise ValueError(f"{where}.{c}: placeholders differ from English")
         return {"key": en["key"], "select": {"cases": {c: parts[c] for c in cases}}}
-    # "-" marks a form left out on purpose (a count shown with an abbreviation
-    # needs no agreement), which satisfies the check without adding the form.
-    waived = {f for f, t in parts.items() if t == "-"}
-    forms = {f: t for f, t in parts.items() if t != "-"}
+    forms = dict(parts)
     if code == "ru" and "other" not in forms and "few" in forms:
         forms["other"] = forms["few"]
     bad = [f for f in forms if f not in FORMS]
     if bad:
         raise ValueError(f"{where}: unknown plural form {bad[0]}")
-    lacking = needed_forms(code, en) - set(forms) - waived
+    lacking = needed_forms(code, en) - set(forms)
     if lacking:
         raise ValueError(f"{where}: lacks plural form(s) {sorted(lacking)}")
     count = en["plural"]["arg"]
