@@ -31,6 +31,15 @@ void draw(QPainter& p, AppIcon icon, const QColor& color) {
       p.drawLine(QPointF(12, tip), QPointF(18, back));
       break;
     }
+    case AppIcon::arrowLeft:
+    case AppIcon::arrowRight: {
+      const bool right = icon == AppIcon::arrowRight;
+      p.drawLine(QPointF(4, 12), QPointF(20, 12));
+      const double tip = right ? 20 : 4, back = right ? 14 : 10;
+      p.drawLine(QPointF(tip, 12), QPointF(back, 6));
+      p.drawLine(QPointF(tip, 12), QPointF(back, 18));
+      break;
+    }
     case AppIcon::ruler: {
       p.drawRoundedRect(QRectF(2.5, 7.5, 19, 9), 1.5, 1.5);
       for (int i = 0; i < 5; ++i) {

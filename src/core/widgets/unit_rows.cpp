@@ -117,16 +117,8 @@ void AppUnitsRow::refresh() {
 
 // ---- add buttons
 
-namespace {
-void elideInto(QPushButton* b, const QString& label, int room) {
-  const QString shown = b->fontMetrics().elidedText(label, Qt::ElideRight, std::max(0, room));
-  if (b->text() != shown) b->setText(shown);
-  b->setToolTip(shown == label ? QString() : label);
-}
-}  // namespace
-
 AddButton::AddButton(const QString& label, std::function<void()> onPressed, QWidget* parent)
-    : QPushButton(parent), label_(label) {
+    : ElidedButton(label, parent) {
   setObjectName(QStringLiteral("add-button"));
   setIcon(appIcon(AppIcon::plus, Qt::white, 28));
   setIconSize(QSize(28, 28));
@@ -140,23 +132,11 @@ AddButton::AddButton(const QString& label, std::function<void()> onPressed, QWid
   setStyleSheet(QStringLiteral("QPushButton { background: #F06422; color: white; border-radius: 12px;"
                                " padding: 0 16px; } QPushButton:disabled { background: #66F06422; }"));
   if (onPressed) connect(this, &QPushButton::clicked, this, [f = std::move(onPressed)] { f(); });
-  elide();
+  setLabel(label);
 }
-
-void AddButton::setLabel(const QString& label) {
-  label_ = label;
-  elide();
-}
-
-void AddButton::resizeEvent(QResizeEvent* e) {
-  QPushButton::resizeEvent(e);
-  elide();
-}
-
-void AddButton::elide() { elideInto(this, label_, width() - iconSize().width() - 48); }
 
 AddSecondaryButton::AddSecondaryButton(const QString& label, std::function<void()> onPressed, QWidget* parent)
-    : QPushButton(parent), label_(label) {
+    : ElidedButton(label, parent) {
   setObjectName(QStringLiteral("add-secondary-button"));
   setProperty("outlined", true);
   setIcon(appIcon(AppIcon::plus, schemeInForce().primary, 20));
@@ -165,17 +145,5 @@ AddSecondaryButton::AddSecondaryButton(const QString& label, std::function<void(
   setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 0 16px; }"));
   setEnabled(static_cast<bool>(onPressed));
   if (onPressed) connect(this, &QPushButton::clicked, this, [f = std::move(onPressed)] { f(); });
-  elide();
+  setLabel(label);
 }
-
-void AddSecondaryButton::setLabel(const QString& label) {
-  label_ = label;
-  elide();
-}
-
-void AddSecondaryButton::resizeEvent(QResizeEvent* e) {
-  QPushButton::resizeEvent(e);
-  elide();
-}
-
-void AddSecondaryButton::elide() { elideInto(this, label_, width() - iconSize().width() - 48); }

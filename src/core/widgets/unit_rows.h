@@ -2,6 +2,7 @@
 
 #include "core/units/unit_table.h"
 #include "core/utils/json.h"
+#include "core/widgets/elided_button.h"
 
 #include <QList>
 #include <QPushButton>
@@ -53,31 +54,15 @@ class AppUnitsRow : public QWidget {
 };
 
 // The large orange add button of list screens: full width, 56 high, one line of text.
-class AddButton : public QPushButton {
+class AddButton : public ElidedButton {
   Q_OBJECT
  public:
   AddButton(const QString& label, std::function<void()> onPressed, QWidget* parent = nullptr);
-  void setLabel(const QString& label);
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-
- private:
-  void elide();
-  QString label_;
 };
 
 // The outlined add button beside it: full width, 48 high; disabled without an action.
-class AddSecondaryButton : public QPushButton {
+class AddSecondaryButton : public ElidedButton {
   Q_OBJECT
  public:
   AddSecondaryButton(const QString& label, std::function<void()> onPressed, QWidget* parent = nullptr);
-  void setLabel(const QString& label);
-
- protected:
-  void resizeEvent(QResizeEvent* e) override;
-
- private:
-  void elide();
-  QString label_;
 };
