@@ -33,7 +33,7 @@ const std::vector<Fixture>& fixtures() {
       {"apostrophe_in_plain_value.yaml",
        {"yaml"},
        {"|"},
-       {{"the driller's log", ""}, {"it's ready", ""}, {"8\" at 2", ""}, {"'quoted'", "string"},
+       {{"the driller's log", ""}, {"it's ready", ""}, {"8\" at 2", ""}, {"sort |", ""}, {"'quoted'", "string"},
         {"echo \"it's\"", "string"}, {"depth", "property"}, {"\"on\"", "string"}, {"42", "number"}}},
       {"parameter_expansion.sh",
        {"bash"},

@@ -266,15 +266,14 @@ const GrammarPtr& yaml() {
       {token(S(R"((?<=^|\s)#.*$)"), S("comment")),
        token(S(R"(^(?:---|\.\.\.)(?=\s|$))"), S("meta")),
        token(S(R"(^%[A-Z]+.*$)"), S("meta")),
-       // A block scalar ("run: |") holds the lines indented at least as deep as its first
-       // line, whose indentation the look-ahead takes; the first line indented less ends it,
-       // so that a sibling key after it ("  - name: b") is a key again.
-       region({.begin = S(R"(([|>])[-+]?\d?[ \t]*(?:#.*)?$(?=(?:\r?\n[ \t]*(?=\r?\n))*\r?\n([ \t]+)\S))"),
-               .end = S(R"(^(?=[ \t]*\S)(?!\2))"), .scope = S("string"), .beginScope = S("operator"),
+       // A block scalar ("run: |") holds the lines indented deeper than the line of its
+       // indicator: the look-behind takes that line's indentation, the look-ahead the deeper
+       // one of the first line of content, and the first line indented less than that ends
+       // it, so that a sibling key after it ("  - name: b") is a key again. An indicator with
+       // no deeper line after it opens nothing (a "|" at the end of a plain value).
+       region({.begin = S(R"(([|>])[-+]?\d?[ \t]*(?:#.*)?$(?<=^([ \t]*)[^ \t\n][^\n]*)(?=(?:\r?\n[ \t]*(?=\r?\n))*\r?\n(\2[ \t]+)\S))"),
+               .end = S(R"(^(?=[ \t]*\S)(?!\3))"), .scope = S("string"), .beginScope = S("operator"),
                .endRefsBegin = true}),
-       // one whose lines start at the margin ends at the next line that starts with text
-       region({.begin = S(R"(([|>])[-+]?\d?[ \t]*(?:#.*)?$)"), .end = S(R"(^(?=\S))"), .scope = S("string"),
-               .beginScope = S("operator")}),
        // A key after the indentation and up to two sequence dashes. Anchored at the line
        // start, it is tried once per line.
        token(S(R"(^[ \t]*(?:(-)[ \t]+)?(?:(-)[ \t]+)?([^\s#'"\[\]{},:&*!|>-][^\n#:]*?|"[^"\n]*"|'[^'\n]*')(?=[ \t]*:(?:[ \t]|$)))"),
