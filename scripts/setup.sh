@@ -20,6 +20,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # headless display and fonts
   xvfb xauth fonts-dejavu-core fonts-noto-core
+  # Chinese glyphs
+  fonts-noto-cjk
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
