@@ -40,8 +40,9 @@ Rules styleRules(const Rules& extra) {
       token(S(R"([{}();,:>+~*=])"), S("punctuation")),
   };
   // A selector runs from the start of a line, or from after "{", "}" or ";", to a "{" on the
-  // same line; its plain words are element names. The look for the "{" is made once per
-  // selector, not once per word, so a line of many words costs no more than its length.
+  // same line that opens no interpolation ("#{", "@{"); its plain words are element names.
+  // The look for the "{" is made once per selector, not once per word, so a line of many
+  // words costs no more than its length.
   Rules selector{token(S(R"((?<![\w-])[a-z][\w-]*)"), S("tag"))};
   selector.insert(selector.end(), shared.begin(), shared.end());
   selector.insert(selector.end(), tail.begin(), tail.end());
