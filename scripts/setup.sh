@@ -20,6 +20,11 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # headless display and fonts
   xvfb xauth fonts-dejavu-core fonts-noto-core
+  # report export: packages, workbooks, printing, and the PDF fonts (copied by the build)
+  libzip-dev libpugixml-dev libxlsxwriter-dev qt6-pdf-dev fonts-noto-cjk
+  # reading exported files back in tests: poppler's tools and LibreOffice headless
+  # (writer and calc without the desktop parts: ~90 MB download, about 20 s to install)
+  poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
