@@ -92,17 +92,31 @@ std::vector<QString> cleanTexts(const std::vector<QString>& texts) {
 QString cleanText(const QString& text) {
   QString out;
   bool clean = true;
-  for (const QChar c : text)
-    if (xmlForbidden(c.unicode())) {
-      clean = false;
-      break;
-    }
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n && clean; ++i) {
+    const QChar c = text[i];
+    if (xmlForbidden(c.unicode())) clean = false;
+    else if (c.isHighSurrogate()) clean = i + 1 < n && text[i + 1].isLowSurrogate() && (++i, true);
+    else if (c.isLowSurrogate()) clean = false;
+  }
   if (clean) {
     out = text;
   } else {
-    out.reserve(text.size());
-    for (const QChar c : text)
-      if (!xmlForbidden(c.unicode())) out += c;
+    // A lone surrogate is no character: it becomes the replacement character, which
+    // every writer and pattern can handle.
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+      const QChar c = text[i];
+      if (xmlForbidden(c.unicode())) continue;
+      if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+        out += c;
+        out += text[++i];
+      } else if (c.isSurrogate()) {
+        out += QChar(0xFFFD);
+      } else {
+        out += c;
+      }
+    }
   }
   if (out.size() > 32000) out = cutUnits(out, 32000) + QChar(0x2026);
   return out;

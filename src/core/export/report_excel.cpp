@@ -193,7 +193,7 @@ class Writer {
     taken_.insert(name.toLower());
     SheetState s;
     s.ws = workbook_add_worksheet(wb_, name.toUtf8().constData());
-    if (!s.ws) throw std::runtime_error("the workbook refused the sheet name");
+    if (!s.ws) throw std::runtime_error(("the workbook refused the sheet name " + name).toStdString());
     if (ExportWords::rtl()) worksheet_right_to_left(s.ws);
     sheets_.push_back(std::move(s));
     return sheets_.back();
@@ -416,11 +416,14 @@ QString ReportExcel::column(int n) {
 }
 
 QString ReportExcel::sheetName(const QString& name) {
-  static const QRegularExpression bad(QStringLiteral("[\\[\\]:*?/\\\\]"));
-  QString s = QString(name).replace(bad, QStringLiteral(" "));
-  // Control characters cannot stand in a sheet name either.
-  for (QChar& c : s)
-    if (c.unicode() < 0x20) c = QLatin1Char(' ');
+  QString s = name;
+  // Control characters and lone surrogates cannot stand in a sheet name either.
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    QChar& c = s[i];
+    if (c.unicode() < 0x20 || QStringLiteral("[]:*?/\\").contains(c)) c = QLatin1Char(' ');
+    else if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ++i;
+    else if (c.isSurrogate()) c = QChar(0xFFFD);
+  }
   s = s.trimmed();
   // A sheet name may not start or end with an apostrophe.
   while (s.startsWith(QLatin1Char('\''))) s.remove(0, 1);
