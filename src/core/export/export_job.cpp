@@ -286,12 +286,14 @@ QCoro::Task<OutFile> ExportJob::make(std::function<void(ExportStage)> onStage) c
   OutFile file;
   try {
     if (onStage) onStage(ExportStage::report);
-    const SheetReport raw = co_await build();
+    auto building = build();
+    const SheetReport raw = co_await building;
     const SheetReport report = cleanReport(raw);
     kind = report.kind;
     stage = ExportStage::render;
     if (onStage) onStage(ExportStage::render);
-    co_await delay(std::chrono::milliseconds(16));
+    auto yielding = delay(std::chrono::milliseconds(16));
+    co_await yielding;
     const QByteArray bytes = renderReport(report, format, layout, branding, colors);
     stage = ExportStage::check;
     if (onStage) onStage(ExportStage::check);

@@ -34,7 +34,8 @@ class QtFileDialogs final : public FileDialogs {
     d->selectFile(suggestedName);
     if (const QString f = nameFilter(type); !f.isEmpty()) d->setNameFilter(f);
     d->open();
-    const int code = co_await qCoro(d.data(), &QDialog::finished);
+    auto closing = qCoro(d.data(), &QDialog::finished);
+    const int code = co_await closing;
     if (!d || code != QDialog::Accepted || d->selectedFiles().isEmpty()) co_return std::nullopt;
     co_return d->selectedFiles().first();
   }
@@ -45,7 +46,8 @@ class QtFileDialogs final : public FileDialogs {
     d->setFileMode(QFileDialog::ExistingFile);
     if (const QString f = nameFilter(type); !f.isEmpty()) d->setNameFilter(f);
     d->open();
-    const int code = co_await qCoro(d.data(), &QDialog::finished);
+    auto closing = qCoro(d.data(), &QDialog::finished);
+    const int code = co_await closing;
     if (!d || code != QDialog::Accepted || d->selectedFiles().isEmpty()) co_return std::nullopt;
     co_return d->selectedFiles().first();
   }
@@ -60,7 +62,8 @@ class QtPrintService final : public PrintService {
     QPointer<QPrintDialog> d = new QPrintDialog(printer.get(), dialogParent());
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->open();
-    const int code = co_await qCoro(d.data(), &QDialog::finished);
+    auto closing = qCoro(d.data(), &QDialog::finished);
+    const int code = co_await closing;
     if (code != QDialog::Accepted) co_return false;
     QByteArray data = bytes();
     QBuffer buffer(&data);

@@ -60,7 +60,8 @@ QCoro::Task<DeliveryResult> FileDelivery::guard(QString action, OutFile file,
   }
   DeliveryResult result = DeliveryCancelled{};
   try {
-    result = co_await run();
+    auto running = run();
+    result = co_await running;
   } catch (...) {
     const auto err = std::current_exception();
     result = DeliveryFailed{classify(err), err, {}};
@@ -78,17 +79,21 @@ QCoro::Task<DeliveryResult> FileDelivery::guard(QString action, OutFile file,
 }
 
 QCoro::Task<DeliveryResult> FileDelivery::save(OutFile file) {
-  co_return co_await guard(QStringLiteral("save"), file, [this, file]() { return saveFile(file); });
+  // Tasks are built outside the co_await expression: GCC 12 mishandles temporaries there.
+  auto task = guard(QStringLiteral("save"), file, [this, file]() { return saveFile(file); });
+  co_return co_await task;
 }
 
 QCoro::Task<DeliveryResult> FileDelivery::share(OutFile file, QString subject, std::optional<QRectF> origin) {
   const QRectF anchor = origin ? *origin : screenCentre();
-  co_return co_await guard(QStringLiteral("share"), file,
-                           [this, file, anchor, subject]() { return shareFile(file, anchor, subject); });
+  auto task = guard(QStringLiteral("share"), file,
+                    [this, file, anchor, subject]() { return shareFile(file, anchor, subject); });
+  co_return co_await task;
 }
 
 QCoro::Task<DeliveryResult> FileDelivery::print(OutFile file) {
-  co_return co_await guard(QStringLiteral("print"), file, [this, file]() { return printFile(file); });
+  auto task = guard(QStringLiteral("print"), file, [this, file]() { return printFile(file); });
+  co_return co_await task;
 }
 
 QString IoFileDelivery::describeDeviceText() {
@@ -121,7 +126,8 @@ FileTypeFilter fileTypeOf(const OutFile& file) {
 }
 
 QCoro::Task<DeliveryResult> IoFileDelivery::saveFile(OutFile file) {
-  const auto chosen = co_await fileDialogs().saveLocation(file.name, fileTypeOf(file));
+  auto asking = fileDialogs().saveLocation(file.name, fileTypeOf(file));
+  const auto chosen = co_await asking;
   if (!chosen || chosen->isEmpty()) co_return DeliveryCancelled{};
   const QString path = DesktopWriter::withExtension(*chosen, file.extension());
   DesktopWriter::write(path, file.bytes);
@@ -136,7 +142,8 @@ QCoro::Task<DeliveryResult> IoFileDelivery::shareFile(OutFile file, QRectF ancho
   bool unsupported = false;
   try {
     DesktopWriter::write(path, file.bytes);
-    shared = co_await shareService().shareFile(path, file.mimeType, file.name, subject, anchor);
+    auto sharing = shareService().shareFile(path, file.mimeType, file.name, subject, anchor);
+    shared = co_await sharing;
   } catch (const NotImplementedOnPlatform&) {
     unsupported = true;
   }
@@ -144,7 +151,8 @@ QCoro::Task<DeliveryResult> IoFileDelivery::shareFile(OutFile file, QRectF ancho
     // Nothing of the share is kept when it falls back to saving.
     QFile::remove(path);
     QDir().rmdir(folder);
-    const DeliveryResult saved = co_await saveFile(file);
+    auto saving = saveFile(file);
+    const DeliveryResult saved = co_await saving;
     if (const auto* d = std::get_if<Delivered>(&saved)) co_return Delivered{d->where, DeliveredHow::savedInstead};
     co_return saved;
   }
@@ -154,7 +162,8 @@ QCoro::Task<DeliveryResult> IoFileDelivery::shareFile(OutFile file, QRectF ancho
 
 QCoro::Task<DeliveryResult> IoFileDelivery::printFile(OutFile file) {
   const QByteArray bytes = file.bytes;
-  const bool printed = co_await printService().printPdf(file.name, [bytes] { return bytes; });
+  auto printing = printService().printPdf(file.name, [bytes] { return bytes; });
+  const bool printed = co_await printing;
   if (printed) co_return Delivered{file.name, DeliveredHow::printed};
   co_return DeliveryCancelled{};
 }

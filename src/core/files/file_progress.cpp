@@ -36,7 +36,8 @@ size_t qHash(const FileProgress& p, size_t seed) {
 
 ProgressBody::ProgressBody(QByteArray body, std::function<void(qint64, qint64)> onProgress, QObject* parent)
     : QIODevice(parent), body_(std::move(body)), onProgress_(std::move(onProgress)) {
-  open(QIODevice::ReadOnly);
+  // Unbuffered: every read is one piece, and a cancel stops what follows at once.
+  open(QIODevice::ReadOnly | QIODevice::Unbuffered);
   started_ = true;
   if (onProgress_) onProgress_(0, body_.size());
 }
@@ -45,6 +46,8 @@ void ProgressBody::cancel() { cancelled_ = true; }
 
 qint64 ProgressBody::readData(char* data, qint64 maxSize) {
   if (cancelled_) return -1;
+  // Random access, so a sender can rewind for a retry; each read is still one piece.
+  handed_ = pos();
   if (handed_ >= body_.size()) return 0;
   // Each read is one piece; asking again reports what went out before it.
   const qint64 n = std::min({maxSize, kPiece, body_.size() - handed_});

@@ -37,10 +37,7 @@ class ProgressBody : public QIODevice {
  public:
   static constexpr qint64 kPiece = 65536;
   ProgressBody(QByteArray body, std::function<void(qint64, qint64)> onProgress, QObject* parent = nullptr);
-  bool isSequential() const override { return true; }
   qint64 size() const override { return body_.size(); }
-  qint64 bytesAvailable() const override { return body_.size() - handed_ + QIODevice::bytesAvailable(); }
-  bool atEnd() const override { return handed_ >= body_.size(); }
   // Stops the stream: no more pieces and no more calls.
   void cancel();
 

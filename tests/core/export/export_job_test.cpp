@@ -23,7 +23,8 @@ T run(ExportEnv& env, QCoro::Task<T> task) {
   bool done = false;
   auto waiter = [&]() -> QCoro::Task<void> {
     try {
-      result = co_await std::move(task);
+      auto t = std::move(task);
+      result = co_await t;
     } catch (...) {
       error = std::current_exception();
     }
