@@ -145,6 +145,11 @@ TEST(DesktopWriterTest, FullAndReadOnlyFileSystems) {
   QDir().mkpath(small);
   if (::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=64k") != 0)
     GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
+  // Unmounted however the test ends.
+  struct Unmount {
+    QByteArray at;
+    ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+  } unmount{QFile::encodeName(small)};
   const QString target = QDir(small).filePath(QStringLiteral("big.pdf"));
   DesktopWriter::write(target, "old");
   try {
@@ -162,7 +167,6 @@ TEST(DesktopWriterTest, FullAndReadOnlyFileSystems) {
   } catch (const DesktopWriteException& e) {
     EXPECT_EQ(e.problem(), DeliveryProblem::noPermission);
   }
-  ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
 }
 
 TEST(DesktopWriterTest, ShareFoldersArePrivateAndSwept) {
