@@ -146,6 +146,11 @@ QCoro::Task<DeliveryResult> IoFileDelivery::shareFile(OutFile file, QRectF ancho
     shared = co_await sharing;
   } catch (const NotImplementedOnPlatform&) {
     unsupported = true;
+  } catch (...) {
+    // A share that failed leaves nothing behind in the share folder.
+    QFile::remove(path);
+    QDir().rmdir(folder);
+    throw;
   }
   if (unsupported) {
     // Nothing of the share is kept when it falls back to saving.

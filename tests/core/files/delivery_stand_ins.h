@@ -44,9 +44,11 @@ struct PrintStandIn final : PrintService {
 struct ShareStandIn final : ShareService {
   bool available = false;
   bool accept = true;
+  bool fail = false;
   QString sharedPath;
   QCoro::Task<bool> shareFile(QString path, QString, QString, QString, QRectF) override {
     if (!available) throw NotImplementedOnPlatform("no share sheet");
+    if (fail) throw std::runtime_error("the share sheet broke");
     sharedPath = path;
     co_return accept;
   }
