@@ -246,7 +246,17 @@ struct Build {
   PdfFontSet& fonts;
   const AppLocalizations& l;
 
+  bool mono = false;
+
   QString t(const QString& s) const { return pdfFilter(s, cap); }
+  // A colour the report gives (a theme's header, a cell's fill or look): in black and
+  // white its grey, so the page holds black and greys only.
+  QColor tone(long long v) const {
+    const QColor c = argb(v);
+    if (!mono) return c;
+    const int g = qGray(c.rgb());
+    return QColor(g, g, g, c.alpha());
+  }
 
   PdfTextStyle st(qreal size, bool bold = false, std::optional<QColor> color = std::nullopt) const {
     PdfTextStyle s;
@@ -440,9 +450,9 @@ BlockP dataTable(const Build& b, const ReportSection& s, qreal width) {
     if (s.aligns && col < s.aligns->size()) return b.side((*s.aligns)[col]);
     return HAlign::none;
   };
-  const QColor headText = s.headerText ? argb(*s.headerText) : b.pal.headerText;
+  const QColor headText = s.headerText ? b.tone(*s.headerText) : b.pal.headerText;
   PdfTable::Row head;
-  head.fill = s.headerFill ? argb(*s.headerFill) : b.pal.headerFill;
+  head.fill = s.headerFill ? b.tone(*s.headerFill) : b.pal.headerFill;
   for (size_t i = 0; i < s.headers->size(); ++i) {
     PdfTable::Cell c;
     c.padding = PdfEdges::all(4);
@@ -451,7 +461,7 @@ BlockP dataTable(const Build& b, const ReportSection& s, qreal width) {
   }
   head.cells = b.inOrder(std::move(head.cells));
   table->header.push_back(std::move(head));
-  const QColor tint = s.rowTint ? argb(*s.rowTint) : b.pal.stripe;
+  const QColor tint = s.rowTint ? b.tone(*s.rowTint) : b.pal.stripe;
   const auto& rows = *s.rows;
   table->rows.reserve(rows.size());
   for (size_t r = 0; r < rows.size(); ++r) {
@@ -467,10 +477,10 @@ BlockP dataTable(const Build& b, const ReportSection& s, qreal width) {
         if (cell.look) {
           style.italic = cell.look->italic;
           style.underline = cell.look->underline;
-          if (cell.look->color) style.color = argb(*cell.look->color);
+          if (cell.look->color) style.color = b.tone(*cell.look->color);
           if (cell.look->align) align = b.side(cell.look->align);
         }
-        if (cell.fill) c.fill = argb(*cell.fill);
+        if (cell.fill) c.fill = b.tone(*cell.fill);
         c.content = b.text(b.t(cell.text), style, 0, align);
       }
       row.cells.push_back(std::move(c));
@@ -664,8 +674,10 @@ BlockP epTableOf(const Build& b, const ReportSection& s, const std::vector<size_
   for (qreal w : nat) natSum += w;
   std::vector<qreal> widths = nat;
   if (s.writeIn) {
-    const qreal room = width * 0.999;
-    const qreal scale = natSum > room * 0.75 ? room * 0.75 / natSum : 1;
+    // The kept columns keep their natural widths when they fit beside a write-in column
+    // of a usable width; the write-in column takes what is left.
+    const qreal room = std::max<qreal>(width - 30, 1);
+    const qreal scale = natSum > room ? room / natSum : 1;
     qreal used = 0;
     for (qreal& w : widths) {
       w *= scale;
@@ -689,7 +701,7 @@ BlockP epTableOf(const Build& b, const ReportSection& s, const std::vector<size_
       const size_t c = kept[k];
       const ReportCell cell = c < rows[r].size() ? rows[r][c] : ReportCell{};
       row.cells.push_back(pcell(bodyCells[r - from][k], pad,
-                                cell.fill ? std::optional<QColor>(argb(*cell.fill)) : std::nullopt));
+                                cell.fill ? std::optional<QColor>(b.tone(*cell.fill)) : std::nullopt));
     }
     if (s.writeIn) {
       row.cells.push_back(pcell(nullptr, pad));
@@ -981,7 +993,7 @@ QByteArray ReportPdf::build(const SheetReport& report, const ReportBranding& bra
   writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                    QMarginsF(0, 0, 0, 0), QPageLayout::Point));
   PdfFontSet fonts(theme.families(), &writer);
-  const Build b{PdfPalette::of(colors), 4000, rtl, fonts, l};
+  const Build b{PdfPalette::of(colors), 4000, rtl, fonts, l, mono};
 
   QPainter p;
   if (!p.begin(&writer)) throw std::runtime_error("the PDF writer does not start");

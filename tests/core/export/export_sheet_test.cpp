@@ -19,7 +19,7 @@
 #include "fakes/screen_shots.h"
 #include "support/report_fixture.h"
 #include "support/spawn.h"
-#include "../files/delivery_stand_ins.h"
+#include "fakes/delivery_stand_ins.h"
 
 namespace fx = report_fixture;
 

@@ -191,10 +191,12 @@ TEST(ReportWritersTest, RandomAndHostileReportsGiveSoundFiles) {
         const QByteArray bytes = renderReport(r, f, l, {QStringLiteral("Co"), fx::png(20, 20)},
                                               n % 2 ? ReportColors::color : ReportColors::blackAndWhite);
         EXPECT_EQ(fileProblem(bytes, f), std::nullopt) << n << " " << enumName(f).toStdString();
-        if (f != ReportFormat::pdf)
-          for (const QString& name : readback::partNames(bytes))
+        if (f != ReportFormat::pdf) {
+          for (const QString& name : readback::partNames(bytes)) {
             if (name.endsWith(QLatin1String(".xml")) || name.endsWith(QLatin1String(".rels")))
               EXPECT_TRUE(readback::xml(bytes, name)->ok) << n << " " << name.toStdString();
+          }
+        }
         ++n;
       }
   }

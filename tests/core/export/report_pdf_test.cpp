@@ -221,6 +221,10 @@ TEST(PdfReportTest, ArabicRunsRightToLeftAndChineseIsPresent) {
   EXPECT_GT(rightmost, 595.0 - 28 - 20);
   EXPECT_GT(leftmost, 28.0);
 
+  const QByteArray eng = pdfOf(ar, ReportLayout::onePage);
+  keep(eng, QStringLiteral("arabic-engineering"));
+  EXPECT_EQ(readback::pdfPages(eng), 1);
+
   env.language(QStringLiteral("zh"));
   const QByteArray zh = pdfOf(fx::killSheet(fx::Language::chinese), ReportLayout::onePage);
   keep(zh, QStringLiteral("chinese"));

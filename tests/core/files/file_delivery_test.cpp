@@ -16,7 +16,7 @@
 #include "core/files/file_delivery.h"
 #include "core/l10n/app_strings.h"
 #include "core/runtime/fake_clock.h"
-#include "delivery_stand_ins.h"
+#include "fakes/delivery_stand_ins.h"
 #include "l10n/app_localizations.h"
 
 namespace {
