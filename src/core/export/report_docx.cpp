@@ -44,10 +44,8 @@ struct ParaOpts {
 
 class Writer {
  public:
-  Writer(const SheetReport& r, ReportColors colors, const std::optional<QString>& company, ReportLayout layout,
-         bool hasLogo, bool hasPicture)
-      : r_(r), onePage_(layout == ReportLayout::onePage), c_(colorsOf(colors)), l_(AppStrings::current()),
-        hasLogo_(hasLogo), hasPicture_(hasPicture) {
+  Writer(const SheetReport& r, ReportColors colors, const std::optional<QString>& company, ReportLayout layout)
+      : r_(r), onePage_(layout == ReportLayout::onePage), c_(colorsOf(colors)), l_(AppStrings::current()) {
     const QString trimmed = company ? company->trimmed() : QString();
     company_ = trimmed.isEmpty() ? QStringLiteral("Kestrove") : trimmed;
     now_ = Clock::instance().now();
@@ -217,7 +215,8 @@ class Writer {
   }
 
   QString table(const ReportSection& s) const {
-    if (!s.rows || s.rows->empty()) return {};
+    // A row must hold at least one cell: a table without columns is left out.
+    if (s.isEmpty()) return {};
     const QString headFill = s.headerFill ? rgb(*s.headerFill) : c_.bannerFill;
     const QString headInk = s.headerText ? rgb(*s.headerText) : c_.bannerInk;
     const QString tint = s.rowTint ? rgb(*s.rowTint) : c_.stripeFill;
@@ -379,7 +378,6 @@ class Writer {
   bool onePage_;
   const Colors& c_;
   const AppLocalizations& l_;
-  bool hasLogo_, hasPicture_;
   QString company_;
   QDateTime now_;
 };
@@ -407,7 +405,7 @@ QByteArray ReportDocx::build(const SheetReport& report, ReportColors colors, con
   if (report.schematicPng && ReportImages::fits(*report.schematicPng))
     picture = mono ? grayscalePng(*report.schematicPng) : *report.schematicPng;
   const std::optional<QByteArray> logoPng = logo ? png(*logo, mono) : std::nullopt;
-  const Writer w(report, colors, company, layout, logoPng.has_value(), picture.has_value());
+  const Writer w(report, colors, company, layout);
   const QString doc = w.document(picture, logoPng);
 
   const QString pkgRel = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");

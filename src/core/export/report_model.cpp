@@ -45,7 +45,8 @@ QString ReportField::display() const { return unit.isEmpty() ? value : value + Q
 
 bool ReportSection::isEmpty() const {
   if (!headers) return !fields || fields->empty();
-  return !rows || rows->empty();
+  // A table without columns has nothing to show either.
+  return !rows || rows->empty() || headers->empty();
 }
 
 ReportSection ReportSection::fieldSection(const QString& title, std::vector<ReportField> fields, SectionRole role,

@@ -69,7 +69,7 @@ struct ReportSection {
   std::optional<std::vector<ReportRow>> rows;
 
   bool isTable() const { return headers.has_value(); }
-  // No fields, or a table without rows.
+  // No fields, or a table without rows or without columns.
   bool isEmpty() const;
 
   static ReportSection fieldSection(const QString& title, std::vector<ReportField> fields,

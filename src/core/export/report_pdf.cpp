@@ -714,7 +714,7 @@ BlockP epTableOf(const Build& b, const ReportSection& s, const std::vector<size_
 }
 
 BlockP epTable(const Build& b, const ReportSection& s, qreal width) {
-  if (!s.rows || s.rows->empty()) return nullptr;
+  if (s.isEmpty()) return nullptr;
   const auto& rows = *s.rows;
   std::vector<size_t> kept;
   for (size_t c = 0; c < s.headers->size(); ++c) {

@@ -38,7 +38,6 @@ ProgressBody::ProgressBody(QByteArray body, std::function<void(qint64, qint64)> 
     : QIODevice(parent), body_(std::move(body)), onProgress_(std::move(onProgress)) {
   // Unbuffered: every read is one piece, and a cancel stops what follows at once.
   open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-  started_ = true;
   if (onProgress_) onProgress_(0, body_.size());
 }
 

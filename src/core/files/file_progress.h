@@ -49,7 +49,6 @@ class ProgressBody : public QIODevice {
   QByteArray body_;
   std::function<void(qint64, qint64)> onProgress_;
   qint64 handed_ = 0;
-  bool started_ = false;
   bool cancelled_ = false;
 };
 

@@ -168,6 +168,25 @@ TEST(ReportExcelTest, WorkbookSheetsValuesAndPrinting) {
   const QString summary = QString::fromUtf8(*readback::part(x, QStringLiteral("xl/worksheets/sheet3.xml")));
   EXPECT_TRUE(summary.contains(QStringLiteral("orientation=\"portrait\"")));
 
+  // Cell types: texts are strings, plain decimals numbers.
+  const QRegularExpression jointCell(QStringLiteral("<c r=\"B3\"[^>]*t=\"s\""));
+  EXPECT_TRUE(jointCell.match(joints).hasMatch());
+  const QRegularExpression lengthCell(QStringLiteral("<c r=\"C3\" s=\"\\d+\"><v>30</v></c>"));
+  EXPECT_TRUE(lengthCell.match(joints).hasMatch()) << joints.left(3000).toStdString();
+
+  // The print area of a sheet named O'Brien & Co reaching column C and row 12.
+  SheetReport obrien;
+  obrien.sheetName = QStringLiteral("O'Brien & Co");
+  obrien.kind = QStringLiteral("inventory");
+  obrien.excelWholeSheet = true;
+  std::vector<ReportField> five;
+  for (int i = 0; i < 5; ++i) five.push_back({QStringLiteral("f%1").arg(i), QString::number(i), QStringLiteral("ft"), false});
+  obrien.sections.push_back(ReportSection::fieldSection(QStringLiteral("Fields"), five));
+  const QString obrienWb = QString::fromUtf8(*readback::part(xlsxOf(obrien, ReportLayout::multiPage), QStringLiteral("xl/workbook.xml")));
+  EXPECT_TRUE(obrienWb.contains(QStringLiteral(
+      "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">'O''Brien &amp; Co'!$A$1:$C$12</definedName>")))
+      << obrienWb.toStdString();
+
   const QByteArray one = xlsxOf(fx::killSheet(), ReportLayout::onePage, ReportColors::blackAndWhite);
   auto oneWb = readback::xml(one, QStringLiteral("xl/workbook.xml"));
   EXPECT_EQ(attr(oneWb->doc.child("workbook").child("sheets").child("sheet"), "name"), QStringLiteral("Report"));
@@ -214,6 +233,11 @@ TEST(ReportOfficeTest, LibreOfficeReadsWhatWeWrite) {
     EXPECT_TRUE(text.contains(QLatin1String(want))) << want;
 
   const QByteArray xlsx = xlsxOf(fx::tally(6), ReportLayout::onePage);
+  const auto sheetPdf = readback::convert(xlsx, QStringLiteral("xlsx"), QStringLiteral("pdf"));
+  ASSERT_TRUE(sheetPdf);
+  const QString sheetText = readback::pdfText(*sheetPdf).value_or(QString());
+  for (const char* want : {"Pipe tally", "J-0006", "185.55", "Verify every result"})
+    EXPECT_TRUE(sheetText.contains(QLatin1String(want))) << want;
   const auto csv = readback::convert(xlsx, QStringLiteral("xlsx"), QStringLiteral("csv"));
   ASSERT_TRUE(csv);
   const QString c = QString::fromUtf8(*csv);

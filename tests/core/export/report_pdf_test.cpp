@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointF>
 #include <QRegularExpression>
 
 #include "core/export/export_job.h"
@@ -176,6 +177,28 @@ TEST(PdfReportTest, EngineeringAndOnePagePagesAreSinglePages) {
   EXPECT_TRUE(text.contains(QStringLiteral("Sheet ID ") + sheetIdOf(cleanReport(fx::killSheet()))));
   EXPECT_TRUE(text.contains(QStringLiteral("and 1 more")));
   EXPECT_TRUE(text.contains(QStringLiteral("FCP reached")));
+
+  // The 13-row step-down table with a write-in column stands as two tables (7 and 6
+  // rows), each with its header; with 12 rows it is one table.
+  auto words = [](const QByteArray& pdf, const QString& which) {
+    const QString bbox = readback::pdfText(pdf, {QStringLiteral("-bbox-layout")}).value_or(QString());
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    std::vector<QPointF> at;
+    for (auto it = word.globalMatch(bbox); it.hasNext();) {
+      const auto m = it.next();
+      if (m.captured(3) == which) at.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return at;
+  };
+  EXPECT_EQ(words(eng, QStringLiteral("Actual")).size(), 2u);
+  const auto row7 = words(eng, QStringLiteral("1200")), row8 = words(eng, QStringLiteral("1400"));
+  ASSERT_FALSE(row7.empty());
+  ASSERT_FALSE(row8.empty());
+  EXPECT_LT(row7.back().x(), row8.back().x());
+  EXPECT_GT(row7.back().y(), row8.back().y());
+  SheetReport twelve = fx::killSheet();
+  twelve.sections[3].rows->pop_back();
+  EXPECT_EQ(words(pdfOf(twelve, ReportLayout::onePage), QStringLiteral("Actual")).size(), 1u);
 
   const QByteArray one = pdfOf(fx::tally(40), ReportLayout::onePage, ReportColors::blackAndWhite);
   keep(one, QStringLiteral("tally-one-bw"));
