@@ -122,7 +122,12 @@ std::unique_ptr<LocalStore> LocalStore::open(const QString& folder, QStringList*
   std::unique_ptr<LocalStore> store(new LocalStore);
   store->db_.reset(raw);
   std::unique_ptr<leveldb::Iterator> it(raw->NewIterator(leveldb::ReadOptions()));
-  for (it->Seek("d:"); it->Valid() && it->key().starts_with("d:"); it->Next()) ++store->cached_;
+  // The use clock goes on from the newest entry, so recency holds across restarts.
+  for (it->Seek("d:"); it->Valid() && it->key().starts_with("d:"); it->Next()) {
+    ++store->cached_;
+    const Json j = parse(it->value().ToString());
+    if (j.is_object()) store->useClock_ = std::max<std::uint64_t>(store->useClock_, j.value("t", std::uint64_t(0)));
+  }
   for (it->Seek("q:"); it->Valid() && it->key().starts_with("q:"); it->Next()) {
     const std::string digits = it->key().ToString().substr(2);
     if (digits.size() == 20 && std::all_of(digits.begin(), digits.end(), ::isdigit))

@@ -9,12 +9,15 @@
 #include "core/startup/startup_trace.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
+#include "core/startup/cloud_user_streams.h"
 #include "fakes/fake_cloud_session.h"
+#include "fakes/file_secure_storage.h"
 #include "fakes/memory_preferences.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -219,4 +222,37 @@ TEST_F(StartSequence, ServicesWaitForTheCloudClient) {
   clock.advance(250ms);
   QCoreApplication::processEvents();
   EXPECT_TRUE(StartupTrace::has("services started"));
+}
+
+TEST_F(StartSequence, TheClientsUserEventsReachTheStreamsAndAMissingKeychainIsSaidOnce) {
+  QWidget window;
+  SnackBarMessenger messenger(&window, &Timers::instance());
+  AppFeedback::setMessenger(&messenger);
+  FailingCore core;
+  CloudStart::setCore(&core);
+  auto session = FakeCloudSession::install();
+  QTemporaryDir dir;
+  PluginRegistry::instance().add<SecureStorage>(
+      "secure_storage", std::make_shared<FileSecureStorage>(dir.filePath("k.json"), /*persistent=*/false));
+  std::vector<std::optional<CloudUser>> heard;
+  auto c = QObject::connect(&CloudUserEvents::events(), &CloudUserEvents::authStateChanged,
+                            [&](std::optional<CloudUser> u) { heard.push_back(u); });
+  auto first = CloudStart::initializeFirebaseServices();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(messenger.current());
+  EXPECT_TRUE(messenger.current()->text.startsWith("This computer has no keychain"));
+  CloudUser u;
+  u.uid = "z";
+  session->signInAs(u);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0]->uid, "z");
+  // Said once: a second start says nothing.
+  QWidget other;
+  SnackBarMessenger second(&other, &Timers::instance());
+  AppFeedback::setMessenger(&second);
+  auto again = CloudStart::initializeFirebaseServices();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(second.current());
+  AppFeedback::setMessenger(nullptr);
+  QObject::disconnect(c);
 }
