@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/sheet_grid/formula_node.h"
+#include "core/utils/decimal_value.h"
 
 namespace {
 
@@ -272,11 +273,10 @@ class Parser {
       case TokKind::Number: {
         ++_p;
         NodeP n = make(FormulaNode::Kind::Lit);
-        // An overflowing literal reads as an infinity; evaluation turns it into "#NUM!".
-        bool ok = false;
-        double v = t->text.toDouble(&ok);
-        if (!ok) v = INFINITY;
-        n->value = CellValue::rawNumber(v);
+        // A literal below the range of a double reads as the nearest one (0 or a
+        // subnormal); only one beyond the range is an infinity, which evaluation turns
+        // into "#NUM!".
+        n->value = CellValue::rawNumber(decimalValue(t->text.toStdString()));
         return n;
       }
       case TokKind::Text: {

@@ -33,6 +33,19 @@ TEST_F(FormulaTest, OperatorsAndPrecedence) {
   for (const auto& c : cases) EXPECT_TRUE(sameValue(eval(c.formula), c.want)) << c.formula;
 }
 
+TEST_F(FormulaTest, LiteralsBelowTheRangeReadAsTheNearestDouble) {
+  src.set("r1", "a", "0");
+  src.set("r2", "a", "1e-400");  // typed: the number 0, not a text
+  src.set("r3", "a", "5");
+  const EvalCase cases[] = {
+      {"=1E-400", num(0)},          {"=\"1e-400\"+0", num(0)},    {"=1E-400+1", num(1)},
+      {"=1/1E-400", err("#DIV/0!")}, {"=-1e-999", num(0)},          {"=1e-310*1e10", num(1e-300)},
+      {"=3e-324>0", boolean(true)},  {"=1e308*10", err("#NUM!")},    {"=1.7976931348623159e308", err("#NUM!")},
+      {"=COUNTIF({a@r1}:{a@r3},\"1e-400\")", num(2)}, {"=ISNUMBER({a@r2})", boolean(true)},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(sameValue(eval(c.formula), c.want)) << c.formula;
+}
+
 TEST_F(FormulaTest, SyntaxErrorsThrowFromParse) {
   for (const char* bad : {"=1 2", "=(1", "=1)", "=1;2", "=[1]", "=\"abc", "=1+", "=SUM(1", "=SUM(1 2)", "={a@}", "=#FOO"}) {
     try {
