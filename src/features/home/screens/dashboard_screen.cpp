@@ -1,4 +1,5 @@
 #include "features/home/screens/dashboard_screen.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/auth/app_owner.h"
 #include "core/l10n/app_strings.h"
@@ -98,8 +99,7 @@ void DashboardScreen::open(QWidget* from, const QString& route) {
     AppFeedback::showInfo(from, RouteTexts::screenNotReady());
     return;
   }
-  auto pushed = nav->pushNamed(route);
-  (void)pushed;
+  startDetached(nav->pushNamed(route), QStringLiteral("Navigation"));
 }
 
 DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
