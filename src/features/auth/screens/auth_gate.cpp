@@ -49,7 +49,7 @@ void AuthScreenObserver::look(Route* top) {
   target_ = top && (top->name() == "/login" || top->name() == "/signup");
   if (pending_) return;
   pending_ = true;
-  QTimer::singleShot(0, [this] {
+  QTimer::singleShot(0, &context_, [this] {
     pending_ = false;
     if (GuestMode::authScreenOpen != target_) GuestMode::authScreenOpen = target_;
   });

@@ -2,6 +2,7 @@
 
 #include "core/routing/navigator.h"
 
+#include <QObject>
 #include <QWidget>
 
 // The first route: before the cloud client is ready, and for a user who is not
@@ -27,4 +28,7 @@ class AuthScreenObserver : public NavigatorObserver {
   void look(Route* top);
   bool target_ = false;
   bool pending_ = false;
+  // The deferred write goes with the observer: one still pending when the shell closes
+  // would write into freed memory.
+  QObject context_;
 };

@@ -18,6 +18,7 @@ class FeatureCard : public QWidget {
               QWidget* parent = nullptr);
   const QString& route() const { return route_; }
   const QString& title() const { return title_; }
+  void setTitle(const QString& title);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -38,7 +39,7 @@ struct DashboardGrid {
 };
 
 // The home screen: app bar with profile, sign-in and menu buttons, then the eleven
-// feature tiles.
+// feature tiles. Its texts follow the language of its catalogue scope.
 class DashboardScreen : public QWidget {
   Q_OBJECT
  public:
