@@ -20,6 +20,7 @@
 #include "features/placeholders/placeholder_screens.h"
 #include "core/widgets/general_info_widget.h"
 #include "fakes/memory_preferences.h"
+#include "fakes/screen_shots.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,8 @@ TEST_F(ShellTest, ABuiltDashboardFollowsAChangeOfLanguage) {
   languageShown("en");
   EXPECT_EQ(volumes->title(), QString("Hole Volumes"));
   EXPECT_EQ(signIn->text(), QString("Sign in"));
+
+  shots::capture("dashboard", [] { return new KestroveApp; }, QSize(1280, 720), {"en", "ar", "ru"});
 }
 
 TEST_F(ShellTest, GuestOpeningAnAccountRouteSeesTheGuestWall) {

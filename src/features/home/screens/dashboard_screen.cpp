@@ -14,6 +14,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -67,8 +68,21 @@ void FeatureCard::paintEvent(QPaintEvent*) {
     p.setPen(QPen(scheme.primary, 2));
     p.drawPath(card);
   }
+  // The icon disc and the title below it, centred together; a title that needs two lines
+  // (longer in some languages) takes a smaller size, down to 11 px, before it is cut.
   const double d = std::min(width(), height()) * 0.38;
-  const QRectF disc(width() / 2.0 - d / 2, height() * 0.42 - d / 2, d, d);
+  const QRectF textArea(8, 0, width() - 16, height());
+  const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+  QFont t = font();
+  t.setWeight(QFont::DemiBold);
+  double textHeight = 0;
+  for (int px = 15; px >= 11; --px) {
+    t.setPixelSize(px);
+    textHeight = QFontMetricsF(t).boundingRect(textArea, flags, title_).height();
+    if (d + 8 + textHeight <= height() - 16) break;
+  }
+  const double top = std::max(8.0, (height() - d - 8 - textHeight) / 2);
+  const QRectF disc(width() / 2.0 - d / 2, top, d, d);
   p.setPen(Qt::NoPen);
   p.setBrush(withOpacity(style_.color, 12));
   p.drawEllipse(disc);
@@ -78,13 +92,9 @@ void FeatureCard::paintEvent(QPaintEvent*) {
   p.setFont(g);
   p.setPen(style_.iconColor);
   p.drawText(disc, Qt::AlignCenter, glyph_);
-  QFont t = font();
-  t.setPixelSize(15);
-  t.setWeight(QFont::DemiBold);
   p.setFont(t);
   p.setPen(scheme.onSurface);
-  p.drawText(QRectF(8, disc.bottom() + 8, width() - 16, height() - disc.bottom() - 12),
-             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title_);
+  p.drawText(QRectF(8, disc.bottom() + 8, width() - 16, height() - disc.bottom() - 12), flags, title_);
 }
 
 void FeatureCard::mouseReleaseEvent(QMouseEvent* e) {
