@@ -49,8 +49,9 @@ class AutoSaveMixin : public ChangeNotifier {
   // Joins the live set and reads the owner's draft; completes when the read is done.
   QCoro::Task<void> initAutoSave();
   // Writes the draft now; completes when the write has landed (or at once when
-  // there is nothing to write).
-  QCoro::Task<void> saveDraftNow();
+  // there is nothing to write) with true, or with false when the store could not keep
+  // it: the work then stays in memory and draftSaveFailed() tells the screen.
+  QCoro::Task<bool> saveDraftNow();
   // Completes when the latest draft read is done.
   QCoro::Task<void> draftRead();
   QCoro::Task<bool> restoreDraft();
@@ -68,11 +69,17 @@ class AutoSaveMixin : public ChangeNotifier {
   // The owner whose draft this controller holds.
   QString owner();
 
-  // Every live controller with a pending change writes now; completes when done.
-  static QCoro::Task<void> flushAll();
+  // Every live controller with a pending change writes now; completes when done, with
+  // false when any draft could not be kept.
+  static QCoro::Task<bool> flushAll();
   // The process-wide write chain (tests await it).
   static SerialQueue& writeChain();
   static int liveCount();
+
+ signals:
+  // A draft write this controller asked for was refused by the store (a full disk, a
+  // read-only store). The sheet's screen says so; nothing of the work is dropped.
+  void draftSaveFailed();
 
  protected:
   // Overridden by AutoSaved<Controller> only; it keeps a bare controller from being made.
@@ -89,7 +96,7 @@ class AutoSaveMixin : public ChangeNotifier {
   QString _screenForLog() const;
   QCoro::Task<void> _switchOwner(QString owner);
   static void _onOwnerChanged();
-  QCoro::Task<void> _enqueuePayload(const QString& payload, const char* failureText);
+  QCoro::Task<bool> _enqueuePayload(const QString& payload, const char* failureText);
 
   SharedPrefsScreenStateRepository repo_;
   TimerId timer_ = 0;

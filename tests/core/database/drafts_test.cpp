@@ -284,6 +284,32 @@ TEST_F(Drafts, WriteChainSurvivesAFailingWrite) {
   EXPECT_EQ(storedPayload("screen_state_guest_volume_sheet_draft"), (Json{{"b", 1}, {"_unsaved", true}}));
 }
 
+TEST_F(Drafts, ARefusedWriteIsReportedToTheCallerAndTheScreen) {
+  SheetController c;
+  c.initAutoSave();
+  int heard = 0;
+  QObject::connect(&c, &AutoSaveMixin::draftSaveFailed, [&] { ++heard; });
+  c.edit("a", 1);
+  env.prefs.failWrites = true;
+  std::optional<bool> kept, flushed;
+  [](SheetController& c, std::optional<bool>& out) -> QCoro::Task<void> { out = co_await c.saveDraftNow(); }(c, kept);
+  EXPECT_EQ(kept, false);
+  EXPECT_EQ(heard, 1);
+  c.edit("a", 2);  // the timer's own write fails too, and says so
+  env.clock.advance(400ms);
+  EXPECT_EQ(heard, 2);
+  c.edit("a", 3);
+  [](std::optional<bool>& out) -> QCoro::Task<void> { out = co_await AutoSaveMixin::flushAll(); }(flushed);
+  EXPECT_EQ(flushed, false);
+  // The work is still held, and lands once the store takes writes again.
+  EXPECT_EQ(c.state, (Json{{"a", 3}}));
+  env.prefs.failWrites = false;
+  c.edit("a", 4);
+  [](SheetController& c, std::optional<bool>& out) -> QCoro::Task<void> { out = co_await c.saveDraftNow(); }(c, kept);
+  EXPECT_EQ(kept, true);
+  EXPECT_EQ(storedPayload(kGuestTrip), (Json{{"a", 4}, {"_unsaved", true}}));
+}
+
 namespace {
 // Preferences whose chosen write is cut off halfway, as by a crash: half the
 // text lands, then the write fails.

@@ -13,6 +13,7 @@
 #include "core/startup/kestrove_app.h"
 #include "core/startup/startup_trace.h"
 #include "core/l10n/app_strings.h"
+#include "l10n/app_localizations.h"
 #include "core/l10n/locale_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -164,15 +165,18 @@ TEST_F(ShellTest, ABuiltDashboardFollowsAChangeOfLanguage) {
 
   LocaleController::instance().select(AppLanguage::find("fr"));
   languageShown("fr");
-  EXPECT_EQ(volumes->title(), QString("Volumes du puits"));
-  EXPECT_EQ(volumes->accessibleName(), QString("Volumes du puits"));
-  EXPECT_EQ(dash->tiles().first()->title(), QString::fromUtf8("Fiche de contrôle de puits"));
-  EXPECT_EQ(signIn->text(), QString("Se connecter"));
-  EXPECT_EQ(menu->toolTip(), QString::fromUtf8("Réglages et aide"));
+  const AppLocalizations& fr = AppStrings::of(QLocale("fr"));
+  ASSERT_NE(fr.tileHoleVolumes(), QString("Hole Volumes"));  // a change to see
+  EXPECT_EQ(volumes->title(), fr.tileHoleVolumes());
+  EXPECT_EQ(volumes->accessibleName(), fr.tileHoleVolumes());
+  EXPECT_EQ(dash->tiles().first()->title(), fr.exKsLite());
+  EXPECT_EQ(signIn->text(), fr.guestSignInChip());
+  EXPECT_EQ(menu->toolTip(), fr.settingsAndHelp());
 
   LocaleController::instance().select(AppLanguage::find("ar"));
   languageShown("ar");
-  EXPECT_EQ(volumes->title(), QString::fromUtf8("أحجام البئر"));
+  EXPECT_EQ(volumes->title(), AppStrings::of(QLocale("ar")).tileHoleVolumes());
+  EXPECT_NE(volumes->title(), fr.tileHoleVolumes());
   EXPECT_EQ(app.layoutDirection(), Qt::RightToLeft);
 
   LocaleController::instance().select(nullptr);  // back to the device's English

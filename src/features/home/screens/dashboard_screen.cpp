@@ -1,7 +1,7 @@
 #include "features/home/screens/dashboard_screen.h"
-#include "core/diagnostics/detached_task.h"
 
 #include "core/auth/app_owner.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/app_routes.h"
@@ -14,7 +14,6 @@
 #include "l10n/app_localizations.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,13 +47,6 @@ FeatureCard::FeatureCard(QString title, QString glyph, int styleIndex, QString r
   setCursor(Qt::PointingHandCursor);
 }
 
-void FeatureCard::setTitle(const QString& title) {
-  if (title == title_) return;
-  title_ = title;
-  setAccessibleName(title_);
-  update();
-}
-
 void FeatureCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -68,21 +60,9 @@ void FeatureCard::paintEvent(QPaintEvent*) {
     p.setPen(QPen(scheme.primary, 2));
     p.drawPath(card);
   }
-  // The icon disc and the title below it, centred together; a title that needs two lines
-  // (longer in some languages) takes a smaller size, down to 11 px, before it is cut.
-  const double d = std::min(width(), height()) * 0.38;
-  const QRectF textArea(8, 0, width() - 16, height());
-  const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-  QFont t = font();
-  t.setWeight(QFont::DemiBold);
-  double textHeight = 0;
-  for (int px = 15; px >= 11; --px) {
-    t.setPixelSize(px);
-    textHeight = QFontMetricsF(t).boundingRect(textArea, flags, title_).height();
-    if (d + 8 + textHeight <= height() - 16) break;
-  }
-  const double top = std::max(8.0, (height() - d - 8 - textHeight) / 2);
-  const QRectF disc(width() / 2.0 - d / 2, top, d, d);
+  const TitleLayout layout = titleLayout();
+  const QRectF disc = layout.disc;
+  const double d = disc.width();
   p.setPen(Qt::NoPen);
   p.setBrush(withOpacity(style_.color, 12));
   p.drawEllipse(disc);
@@ -92,9 +72,58 @@ void FeatureCard::paintEvent(QPaintEvent*) {
   p.setFont(g);
   p.setPen(style_.iconColor);
   p.drawText(disc, Qt::AlignCenter, glyph_);
-  p.setFont(t);
+  p.setFont(layout.font);
   p.setPen(scheme.onSurface);
-  p.drawText(QRectF(8, disc.bottom() + 8, width() - 16, height() - disc.bottom() - 12), flags, title_);
+  p.drawText(layout.text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title_);
+}
+
+void FeatureCard::setTitle(const QString& title) {
+  if (title == title_) return;
+  title_ = title;
+  setAccessibleName(title_);
+  update();
+}
+
+std::pair<int, bool> FeatureCard::bestTitleFit() const {
+  const TitleLayout best = titleLayout(15, false);
+  return {best.font.pixelSize(), best.smallIcon};
+}
+
+void FeatureCard::setTitleLimit(int px, bool smallIcon) {
+  if (px == maxTitlePx_ && smallIcon == smallIcon_) return;
+  maxTitlePx_ = px;
+  smallIcon_ = smallIcon;
+  update();
+}
+
+FeatureCard::TitleLayout FeatureCard::titleLayout(int maxPx, bool smallIconOnly) const {
+  TitleLayout out;
+  const double side = std::min(width(), height());
+  const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+  // The usual icon first, then a smaller one set higher to leave room for two lines.
+  const struct { double size, centre; } discs[] = {{0.38, 0.42}, {0.30, 0.34}};
+  for (int px = maxPx; px >= 11; --px) {
+    for (int i = smallIconOnly ? 1 : 0; i < 2; ++i) {
+      const auto& disc = discs[i];
+      out.smallIcon = i == 1;
+      const double d = side * disc.size;
+      out.disc = QRectF(width() / 2.0 - d / 2, height() * disc.centre - d / 2, d, d);
+      out.text = QRectF(8, out.disc.bottom() + 8, width() - 16, height() - out.disc.bottom() - 12);
+      out.font = font();
+      out.font.setPixelSize(px);
+      out.font.setWeight(QFont::DemiBold);
+      const QFontMetricsF m(out.font);
+      const QRectF need = m.boundingRect(out.text, flags, title_);
+      bool wordsFit = true;
+      for (const QString& word : title_.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        wordsFit = wordsFit && m.horizontalAdvance(word) <= out.text.width();
+      if (wordsFit && need.height() <= out.text.height()) {
+        out.fits = true;
+        return out;
+      }
+    }
+  }
+  return out;  // the smallest try: the title is cut, which titleFits() reports
 }
 
 void FeatureCard::mouseReleaseEvent(QMouseEvent* e) {
@@ -206,14 +235,15 @@ void DashboardScreen::build() {
                                  grid_);
     tiles_ << card;
   }
-  // Every text of the screen, set now and again when its language changes.
+  // Every text of the screen, set now and again when its language changes; the titles'
+  // size follows the longest of the new titles.
   l10n::retranslate(this, [this, profile, menu](const AppLocalizations& l) {
     profile->setToolTip(l.profileButton());
     signIn_->setText(l.guestSignInChip());
     menu->setToolTip(l.settingsAndHelp());
     for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->setTitle((l.*kTiles[i].title)());
+    layoutTiles();
   });
-  layoutTiles();
 }
 
 void DashboardScreen::layoutTiles() {
@@ -228,6 +258,13 @@ void DashboardScreen::layoutTiles() {
     tiles_[i]->setGeometry(static_cast<int>(16 + visualCol * (cell + 16)), static_cast<int>(16 + r * (cell + 16)),
                            static_cast<int>(cell), static_cast<int>(cell));
   }
+  // One title size and icon for the whole grid: that of the tile with the longest title.
+  std::pair<int, bool> tightest{15, false};
+  for (FeatureCard* t : tiles_) {
+    const auto fit = t->bestTitleFit();
+    if (fit.first < tightest.first || (fit.first == tightest.first && fit.second)) tightest = fit;
+  }
+  for (FeatureCard* t : tiles_) t->setTitleLimit(tightest.first, tightest.second);
   const int rows = (static_cast<int>(tiles_.size()) + cols - 1) / cols;
   grid_->setMinimumHeight(static_cast<int>(32 + rows * cell + (rows - 1) * 16));
 }

@@ -337,7 +337,7 @@ void AdvancedSurfaceSheetController::forgetSavedName() {
 
 void AdvancedSurfaceSheetController::clearData() {
   units_.reset();
-  clearDraftState();
+  startDetached(clearDraftState(), QStringLiteral("Drafts"));
   const QString country = s_.country;
   s_ = AdvancedSheetState{};
   s_.country = country;

@@ -187,7 +187,7 @@ bool GeneralKillSheetController::hasData() const {
 
 void GeneralKillSheetController::clearData() {
   units_.reset();
-  clearDraftState();
+  startDetached(clearDraftState(), QStringLiteral("Drafts"));
   LiteSheetState n;
   n.rigName = s_.rigName;
   n.country = s_.country;
