@@ -18,6 +18,8 @@ PACKAGES=(
   python3
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # Markdown peers, linked only into the Markdown benchmark
+  libcmark-dev libmd4c-dev libmd4c-html0-dev
   # headless display and fonts
   xvfb xauth fonts-dejavu-core fonts-noto-core
 )

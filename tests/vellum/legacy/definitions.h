@@ -1,0 +1,73 @@
+#pragma once
+// Link and footnote definitions of a whole text, collected before it is parsed.
+#include "vellum/plusparse/ast.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace vellum::legacy {
+
+class MarkdownHtml;
+
+struct DefinitionSink {
+    QHash<QString, MdLinkDefinition> links; // first definition of a label wins
+    QStringList linkOrder;
+    QSet<QString> definedFootnotes;
+    QStringList referencedFootnotes; // in order of first use
+    QSet<QString> referencedSet;
+    void reference(const QString &normalisedLabel);
+};
+
+class MarkdownDefinitions {
+public:
+    MarkdownDefinitions();
+    static const MarkdownDefinitions &empty();
+    static MarkdownDefinitions collect(const QString &text, const MarkdownHtml &html);
+    static MarkdownDefinitions collectLines(const QStringList &lines, const MarkdownHtml &html);
+
+    std::optional<MdLinkDefinition> link(const QString &label) const;
+    std::optional<int> footnote(const QString &label) const;
+    bool definesFootnote(const QString &label) const;
+    bool hasLinks() const { return !m_data->links.isEmpty(); }
+
+    // A copy that adds every looked-up key ("l:" or "f:" + normalised label) to the set.
+    MarkdownDefinitions recording(QSet<QString> *recorder) const;
+    QSet<QString> changedKeys(const MarkdownDefinitions &other) const;
+
+    bool operator==(const MarkdownDefinitions &o) const;
+    bool operator!=(const MarkdownDefinitions &o) const { return !(*this == o); }
+    size_t hash() const;
+
+    QStringList linkLabels() const { return m_data->linkOrder; }
+    QStringList footnoteLabels() const { return m_data->footnoteOrder; }
+
+private:
+    struct Data {
+        QHash<QString, MdLinkDefinition> links;
+        QStringList linkOrder;
+        QHash<QString, int> numbers;
+        QSet<QString> footnotes;
+        QStringList footnoteOrder;
+    };
+    std::shared_ptr<const Data> m_data;
+    QSet<QString> *m_recorder = nullptr;
+};
+
+DefinitionSink collectDefinitions(const QStringList &lines, const MarkdownHtml &html);
+
+QString normalizeLabel(const QString &label);
+QString unescapeBackslashes(const QString &text);
+
+struct LinkDefinitionMatch { MdLinkDefinition definition; QString rawLabel; int next; };
+std::optional<LinkDefinitionMatch> linkDefinitionIn(const QStringList &lines, int index);
+struct FootnoteDefinitionMatch { QString rawLabel; QStringList lines; int next; };
+std::optional<FootnoteDefinitionMatch> footnoteDefinitionAt(const QStringList &lines, int index);
+bool startsDefinition(QStringView line);
+std::pair<int, QString> htmlCommentEnd(const QStringList &lines, int index);
+void scanFootnoteReferences(QStringView text, DefinitionSink &sink);
+
+} // namespace vellum::legacy

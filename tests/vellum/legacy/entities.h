@@ -1,0 +1,19 @@
+#pragma once
+// HTML character references: named (the full HTML table), decimal and hexadecimal.
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace vellum::legacy {
+
+struct EntityMatch { qsizetype end; QString text; };
+
+// The reference starting with the "&" at index, or none.
+std::optional<EntityMatch> entityAt(QStringView text, qsizetype index);
+// The text with every character reference replaced.
+QString decodeEntities(const QString &text);
+// The named table's replacement for a name (without "&" and ";"), or none.
+std::optional<QString> namedEntity(QStringView name);
+int namedEntityCount();
+
+} // namespace vellum::legacy

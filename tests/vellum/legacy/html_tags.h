@@ -1,0 +1,64 @@
+#pragma once
+// The HTML tag vocabulary of replies: a one-tag scanner, the closing-tag search and the tag table.
+#include "vellum/plusparse/ast.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+#include <utility>
+
+namespace vellum::legacy {
+
+enum class HtmlTagKind {
+    bold, italic, strike, underline, code, superscript, subscript, highlight, lineBreak, image, link, rule,
+    heading, quote, codeBlock, table, unorderedList, orderedList, checkbox, hidden, inlineContent,
+    blockContent, svg, inlineElement, blockElement,
+};
+QString htmlTagKindName(HtmlTagKind k); // "HtmlTagKind.bold"
+
+struct HtmlTagSyntax {
+    HtmlTagKind kind;
+    bool raw = false;
+    bool spansLines() const;
+    bool operator==(const HtmlTagSyntax &o) const { return kind == o.kind && raw == o.raw; }
+};
+
+struct ParsedHtmlTag {
+    QString name;
+    HtmlAttributes attributes;
+    bool closing = false;
+    bool selfClosing = false;
+    qsizetype end = 0;
+    bool isVoid() const;
+    QString attribute(const QString &n, bool *found = nullptr) const { return htmlAttribute(attributes, n, found); }
+    bool has(const QString &n) const { bool f; htmlAttribute(attributes, n, &f); return f; }
+};
+
+bool isVoidElementName(QStringView name);
+
+// The tag starting with the "<" at position; reads at most 2000 characters.
+std::optional<ParsedHtmlTag> htmlTagAt(QStringView text, qsizetype position);
+// Start and end of the closing tag matching an element whose opening tag ends at from.
+std::optional<std::pair<qsizetype, qsizetype>> matchingCloseTag(QStringView text, const QString &name, qsizetype from, bool nested);
+bool htmlContentIsRaw(const HtmlTagSyntax &s);
+MdAlign htmlAlign(const HtmlAttributes &attributes);
+
+class MarkdownHtml {
+public:
+    static const MarkdownHtml &defaults();
+    const HtmlTagSyntax *lookup(const QString &name) const; // name already lower-cased
+    const HtmlTagSyntax *operator[](const QString &name) const { return lookup(name); }
+    const QStringList &names() const { return m_names; }
+    bool isEmpty() const { return m_names.isEmpty(); }
+    bool operator==(const MarkdownHtml &o) const;
+    size_t hash() const;
+
+private:
+    MarkdownHtml();
+    QStringList m_names;
+    QHash<QString, HtmlTagSyntax> m_map;
+};
+
+} // namespace vellum::legacy

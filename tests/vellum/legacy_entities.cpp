@@ -1,0 +1,2 @@
+// The parser as it stood before the rewrite, kept only to compare trees against.
+#include "vellum/legacy/entities_impl.inc"
