@@ -17,8 +17,11 @@ struct DefinitionSink {
     QHash<QString, MdLinkDefinition> links; // first definition of a label wins
     QStringList linkOrder;
     QSet<QString> definedFootnotes;
+    QStringList definedOrder;
     QStringList referencedFootnotes; // in order of first use
     QSet<QString> referencedSet;
+    void addLink(const QString &normalisedLabel, const MdLinkDefinition &d);
+    void defineFootnote(const QString &normalisedLabel);
     void reference(const QString &normalisedLabel);
 };
 

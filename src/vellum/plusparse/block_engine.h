@@ -1,0 +1,148 @@
+#pragma once
+// The block parser's machinery, shared by the one-shot parse, definition collection and the
+// parses that resume where an appended text can change the result. Internal to
+// vellum/plusparse.
+#include "vellum/plusparse/ast.h"
+#include "vellum/plusparse/block_parser.h"
+#include "vellum/plusparse/line_views.h"
+#include "vellum/plusparse/scanner.h"
+
+#include <QString>
+#include <climits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vellum {
+
+class MarkdownDefinitions;
+class MarkdownHtml;
+struct DefinitionSink;
+struct ParsedHtmlTag;
+struct HtmlTagSyntax;
+
+// The text with CR LF and CR turned into LF and NUL into U+FFFD (the text itself when it
+// holds neither), and its lines with a final empty line dropped.
+QString normalizedText(const QString &input);
+void documentLineViews(QStringView text, Lines &out);
+std::optional<QStringView> stripBlockTagsView(QStringView line, const MarkdownHtml &html);
+
+namespace block {
+
+// Where display formulas can close: the lines that hold "\]" and how many lines up to each
+// hold formula text, so a formula test never rescans the lines ahead. Grows with the lines.
+class LatexIndex {
+public:
+    void ensure(const Lines &lines);
+    int closerFrom(int i) const;
+    bool mathBetween(int from, int to) const { return to > from && m_math[size_t(to)] - m_math[size_t(from)] > 0; } // lines [from, to)
+    void patch(const Lines &lines, int k);
+    void truncate(int n);
+
+private:
+    int m_built = 0;
+    std::vector<int> m_closers;
+    std::vector<int> m_math{0};
+};
+
+// The lines of one block loop. A line rewritten by the loop (the text after an HTML
+// element or a formula) goes into a copy, so the caller's lines never change.
+class Ctx {
+public:
+    explicit Ctx(const Lines &lines, LineReads *reads = nullptr);
+    int size() const { return int(lines().size()); }
+    const Lines &lines() const { return m_owned ? m_own : *m_base; }
+    QStringView at(int i) const
+    {
+        if (m_reads) m_reads->see(i);
+        return lines()[size_t(i)];
+    }
+    LineAccess access() const { return LineAccess(lines(), m_reads); }
+    void rewrite(int i, QStringView v);
+    LineReads *reads() const { return m_reads; }
+
+    LatexIndex latex;
+    std::vector<std::pair<QString, int>> lastClose;
+
+private:
+    const Lines *m_base;
+    Lines m_own;
+    bool m_owned = false;
+    LineReads *m_reads;
+};
+
+// The state the block loop carries from one block to the next.
+struct LoopState {
+    int i = 0;
+    int formulaLimit = INT_MAX;
+    int commentFrom = -1, commentNext = -1;
+    QStringView commentRest;
+    int restLine = -1, restCount = 0;
+    int tailLine = -1;
+};
+
+struct Marker {
+    ListMarker m;
+    qsizetype restStart = -1;
+    QStringView rest;
+};
+
+// Told where each top-level block starts, so a later parse can resume there.
+class Resume {
+public:
+    virtual ~Resume() = default;
+    virtual void unitStart(int i, const LoopState &st, const MdNodes &out) = 0;
+};
+
+class Parser {
+public:
+    Parser(const QString &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs, DefinitionSink *sink);
+
+    MdNodes blocks(const Lines &lines);
+    void run(Ctx &c, LoopState &st, MdNodes &out, Resume *resume);
+
+private:
+    struct LatexResult {
+        int next;
+        bool formula = false;
+        QString text;
+        std::optional<QStringView> tail;
+    };
+    struct HtmlResult { int next; MdNodePtr node; std::optional<QStringView> rest; };
+    struct HtmlContent { bool closed; Lines lines; int next; std::optional<QStringView> rest; };
+
+    bool nestOk() const { return m_depth < kMaxBlockDepth; }
+    QString text(QStringView v) const;
+    QString joined(const Lines &lines, size_t from, size_t to) const;
+    MdNodes inlineNodes(QStringView v);
+    MdNodes inlineNodes(const QString &owner, QStringView v);
+
+    bool startsBlock(Ctx &c, int index, bool inParagraph);
+    std::optional<LatexResult> blockLatex(Ctx &c, int index, QStringView text, bool wantFormula);
+    int fenced(Ctx &c, int i, int indent, const FenceOpen &f, MdNodes &out, Resume *resume);
+    int paragraph(Ctx &c, int i, MdNodes &out);
+    int blockQuote(Ctx &c, int i, MdNodes &out);
+    std::optional<int> tryTable(Ctx &c, int i, MdNodes &out);
+    int list(Ctx &c, int i, const Marker &first, MdNodes &out, Resume *resume);
+    std::optional<int> footnotes(Ctx &c, int i, MdNodes &out);
+    std::vector<MdTableCell> tableRow(QStringView line);
+
+    std::optional<HtmlResult> htmlBlock(Ctx &c, int i, QStringView lt);
+    HtmlContent htmlContent(Ctx &c, int i, QStringView lt, const ParsedHtmlTag &tag, bool nested);
+    MdNodePtr htmlBlockNode(const ParsedHtmlTag &tag, const HtmlTagSyntax &s, const Lines &content, bool closed);
+    MdNodePtr htmlCodeBlock(const QString &content, bool closed);
+    std::vector<MdListItem> htmlListItems(const QString &content);
+    MdNodePtr htmlTable(const ParsedHtmlTag &tag, const QString &content, bool closed);
+    int lastCloseLine(Ctx &c, const QString &name);
+
+    const QString &m_owner;
+    LineStore &m_store;
+    const MarkdownHtml &m_html;
+    const MarkdownDefinitions &m_defs;
+    DefinitionSink *m_sink;
+    int m_depth = 0;
+    Lines m_scratch;
+};
+
+} // namespace block
+} // namespace vellum
