@@ -33,16 +33,20 @@ namespace block {
 // hold formula text, so a formula test never rescans the lines ahead. Grows with the lines.
 class LatexIndex {
 public:
-    void ensure(const Lines &lines);
-    int closerFrom(int i) const;
-    bool mathBetween(int from, int to) const { return to > from && m_math[size_t(to)] - m_math[size_t(from)] > 0; } // lines [from, to)
+    // The first line at or after i that holds "\]", or -1.
+    int closerFrom(const Lines &lines, int i);
+    // Whether any of the lines [from, to) holds formula text.
+    bool mathBetween(const Lines &lines, int from, int to);
     void patch(const Lines &lines, int k);
+    // Forget what was learnt about lines at n and after (they are about to change).
     void truncate(int n);
 
 private:
-    int m_built = 0;
+    // Lines [m_from, m_to) have been searched; m_closers holds their closer lines, in order.
+    int m_from = 0, m_to = 0;
     std::vector<int> m_closers;
-    std::vector<int> m_math{0};
+    // The last search for formula text: from m_mathFrom on, the first line with it is m_math.
+    int m_mathFrom = -1, m_math = -1;
 };
 
 // The lines of one block loop. A line rewritten by the loop (the text after an HTML

@@ -6,20 +6,34 @@
 #include "vellum/plusparse/entities.h"
 #include "vellum/plusparse/html_tags.h"
 #include "vellum/plusparse/inline_parser.h"
+#include "vellum/plusparse/node_alloc.h"
 #include "vellum/plusparse/scanner.h"
 
 #include <QRegularExpression>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vellum {
 
 QString normalizedText(const QString &input)
 {
-    const QChar *p = input.constData();
+    const char16_t *p = reinterpret_cast<const char16_t *>(input.constData());
     const qsizetype n = input.size();
+    qsizetype i = 0;
+    bool any = false;
+#if defined(__SSE2__)
+    const __m128i cr16 = _mm_set1_epi16(u'\r'), zero = _mm_setzero_si128();
+    for (; i + 8 <= n && !any; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        any = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr16), _mm_cmpeq_epi16(v, zero))) != 0;
+    }
+    if (any) i -= 8;
+#endif
     bool cr = false, nul = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i].unicode();
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
         if (c == u'\r') cr = true;
         else if (c == 0) nul = true;
     }
@@ -94,27 +108,55 @@ std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &h
 
 namespace block {
 
-void LatexIndex::ensure(const Lines &lines)
+namespace {
+bool holdsCloser(QStringView l)
+{
+    qsizetype p = 0;
+    while ((p = l.indexOf(u'\\', p)) >= 0) {
+        if (p + 1 < l.size() && l[p + 1] == u']') return true;
+        ++p;
+    }
+    return false;
+}
+} // namespace
+
+int LatexIndex::closerFrom(const Lines &lines, int i)
 {
     const int n = int(lines.size());
-    if (m_built >= n) return;
-    for (int i = m_built; i < n; ++i) {
-        if (lines[size_t(i)].contains(QLatin1String("\\]"))) m_closers.push_back(i);
-        m_math.push_back(m_math.back() + (isMathBody(lines[size_t(i)]) ? 1 : 0));
+    if (i < m_from || i > m_to) {
+        // Searches move forward; one that jumps starts a new searched stretch.
+        m_from = m_to = i;
+        m_closers.clear();
     }
-    m_built = n;
+    auto it = std::lower_bound(m_closers.begin(), m_closers.end(), i);
+    if (it != m_closers.end()) return *it;
+    while (m_to < n) {
+        const int k = m_to++;
+        if (holdsCloser(lines[size_t(k)])) {
+            m_closers.push_back(k);
+            return k;
+        }
+    }
+    return -1;
 }
 
-int LatexIndex::closerFrom(int i) const
+bool LatexIndex::mathBetween(const Lines &lines, int from, int to)
 {
-    auto it = std::lower_bound(m_closers.begin(), m_closers.end(), i);
-    return it == m_closers.end() ? -1 : *it;
+    if (to <= from) return false;
+    if (!(m_mathFrom >= 0 && m_mathFrom <= from && (m_math < 0 || from <= m_math))) {
+        int k = from;
+        const int n = int(lines.size());
+        while (k < n && !isMathBody(lines[size_t(k)])) ++k;
+        m_mathFrom = from;
+        m_math = k < n ? k : -1;
+    }
+    return m_math >= 0 && m_math < to;
 }
 
 void LatexIndex::patch(const Lines &lines, int k)
 {
-    if (k >= m_built) return;
-    const bool has = lines[size_t(k)].contains(QLatin1String("\\]"));
+    if (k < m_from || k >= m_to) return;
+    const bool has = holdsCloser(lines[size_t(k)]);
     auto it = std::lower_bound(m_closers.begin(), m_closers.end(), k);
     const bool had = it != m_closers.end() && *it == k;
     if (has && !had) m_closers.insert(it, k);
@@ -123,10 +165,13 @@ void LatexIndex::patch(const Lines &lines, int k)
 
 void LatexIndex::truncate(int n)
 {
-    if (m_built <= n) return;
-    m_closers.erase(std::lower_bound(m_closers.begin(), m_closers.end(), n), m_closers.end());
-    m_math.resize(size_t(n) + 1);
-    m_built = n;
+    if (n < 0) n = 0;
+    if (m_to > n) {
+        m_closers.erase(std::lower_bound(m_closers.begin(), m_closers.end(), n), m_closers.end());
+        m_to = std::max(n, m_from);
+        if (m_from > n) { m_from = m_to = n; m_closers.clear(); }
+    }
+    m_mathFrom = m_math = -1;
 }
 
 namespace {
@@ -293,7 +338,10 @@ HtmlAttributes decodedAttributes(const HtmlAttributes &a)
 MdNodes unwrapLeadingParagraph(MdNodes content)
 {
     if (!content.empty() && content.front()->kind == MdKind::Paragraph) {
-        MdNodes children = mdAs<MdParagraph>(content.front())->children;
+        const MdNodes &lead = mdAs<MdParagraph>(content.front())->children;
+        MdNodes children;
+        children.reserve(lead.size() + content.size() - 1);
+        children.insert(children.end(), lead.begin(), lead.end());
         children.insert(children.end(), std::make_move_iterator(content.begin() + 1), std::make_move_iterator(content.end()));
         return children;
     }
@@ -374,6 +422,7 @@ MdNodes Parser::blocks(const Lines &input)
     MdNodes out;
     LoopState st;
     run(c, st, out, nullptr);
+    out.shrink_to_fit();
     return out;
 }
 
@@ -445,7 +494,7 @@ void Parser::run(Ctx &c, LoopState &st, MdNodes &out, Resume *resume)
             if (!r) {
                 st.formulaLimit = i;
             } else if (r->formula) {
-                out.push_back(std::make_shared<MdBlockLatex>(r->text));
+                out.push_back(tree::make<MdBlockLatex>(r->text));
                 if (r->tail && !isBlank(*r->tail)) {
                     // Text after the closing "\]" starts the next block instead of vanishing.
                     const int at = r->next - 1;
@@ -463,7 +512,7 @@ void Parser::run(Ctx &c, LoopState &st, MdNodes &out, Resume *resume)
             int level = 0;
             const QStringView h = headingView(lt, &level);
             if (level) {
-                out.push_back(std::make_shared<MdHeading>(level, inlineNodes(h)));
+                out.push_back(tree::make<MdHeading>(level, inlineNodes(h)));
                 ++i;
                 continue;
             }
@@ -478,7 +527,7 @@ void Parser::run(Ctx &c, LoopState &st, MdNodes &out, Resume *resume)
         if (first == u'[') {
             const int cb = taskMarker(lt, u'[', u']');
             if (cb >= 0) {
-                out.push_back(std::make_shared<MdCheckbox>(cb == 1, inlineNodes(lt.mid(4))));
+                out.push_back(tree::make<MdCheckbox>(cb == 1, inlineNodes(lt.mid(4))));
                 ++i;
                 continue;
             }
@@ -486,7 +535,7 @@ void Parser::run(Ctx &c, LoopState &st, MdNodes &out, Resume *resume)
         if (first == u'(') {
             const int rd = taskMarker(lt, u'(', u')');
             if (rd >= 0) {
-                out.push_back(std::make_shared<MdRadio>(rd == 1, inlineNodes(lt.mid(4))));
+                out.push_back(tree::make<MdRadio>(rd == 1, inlineNodes(lt.mid(4))));
                 ++i;
                 continue;
             }
@@ -515,8 +564,7 @@ std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, QString
         if (isBlank(rest.mid(k + 2)) && isMathBody(f)) return LatexResult{index + 1, true, wantFormula ? this->text(f) : QString(), std::nullopt};
         return LatexResult{index + 1, false, QString(), std::nullopt};
     }
-    c.latex.ensure(c.lines());
-    const int j = c.latex.closerFrom(index + 1);
+    const int j = c.latex.closerFrom(c.lines(), index + 1);
     if (j < 0) {
         c.access().reachedEnd();
         return std::nullopt;
@@ -524,7 +572,7 @@ std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, QString
     const QStringView closing = c.at(j);
     const qsizetype pos = closing.indexOf(QLatin1String("\\]"));
     const QStringView before = closing.left(pos);
-    const bool math = isMathBody(rest) || c.latex.mathBetween(index + 1, j) || isMathBody(before);
+    const bool math = isMathBody(rest) || c.latex.mathBetween(c.lines(), index + 1, j) || isMathBody(before);
     if (!math) return LatexResult{j + 1, false, QString(), std::nullopt};
     if (!wantFormula) return LatexResult{j + 1, true, QString(), std::nullopt};
     Lines collected;
@@ -606,7 +654,7 @@ int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, MdNodes &out, 
     }
     Q_UNUSED(resume);
     const QString lang = decodeEntities(unescapeBackslashes(f.info));
-    out.push_back(std::make_shared<MdCodeBlock>(lang, joined(content, 0, content.size()), closed));
+    out.push_back(tree::make<MdCodeBlock>(lang, joined(content, 0, content.size()), closed));
     return j;
 }
 
@@ -629,8 +677,8 @@ int Parser::paragraph(Ctx &c, int i, MdNodes &out)
     }
     const QString all = joined(parts, base, parts.size());
     parts.resize(base);
-    if (level) out.push_back(std::make_shared<MdHeading>(level, inlineNodes(all, trimRightView(all))));
-    else out.push_back(std::make_shared<MdParagraph>(inlineNodes(all, all)));
+    if (level) out.push_back(tree::make<MdHeading>(level, inlineNodes(all, trimRightView(all))));
+    else out.push_back(tree::make<MdParagraph>(inlineNodes(all, all)));
     return j;
 }
 
@@ -668,14 +716,16 @@ int Parser::blockQuote(Ctx &c, int i, MdNodes &out)
             alert = MdAlert{*kind, blocks(body)};
         }
     }
-    out.push_back(std::make_shared<MdBlockQuote>(std::move(children), std::move(alert)));
+    out.push_back(tree::make<MdBlockQuote>(std::move(children), std::move(alert)));
     return std::max(j, i + 1);
 }
 
 std::vector<MdTableCell> Parser::tableRow(QStringView line)
 {
+    const auto texts = splitPipes(line);
     std::vector<MdTableCell> cells;
-    for (QStringView cell : splitPipes(line)) cells.push_back(MdTableCell{inlineNodes(trimView(cell))});
+    cells.reserve(texts.size());
+    for (QStringView cell : texts) cells.push_back(MdTableCell{inlineNodes(trimView(cell))});
     return cells;
 }
 
@@ -692,7 +742,8 @@ std::optional<int> Parser::tryTable(Ctx &c, int i, MdNodes &out)
         if (t.isEmpty() || !t.contains(QLatin1Char('|'))) break;
         rows.push_back(MdTableRow{tableRow(t)});
     }
-    out.push_back(std::make_shared<MdTable>(std::move(aligns), std::move(header), std::move(rows)));
+    rows.shrink_to_fit();
+    out.push_back(tree::make<MdTable>(std::move(aligns), std::move(header), std::move(rows)));
     return j;
 }
 
@@ -780,8 +831,9 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, MdNodes &out, Resume 
         marker = m;
         markerLine = k;
     }
-    if (first.ordered) out.push_back(std::make_shared<MdOrderedList>(first.start, std::move(items)));
-    else out.push_back(std::make_shared<MdUnorderedList>(std::move(items)));
+    items.shrink_to_fit();
+    if (first.ordered) out.push_back(tree::make<MdOrderedList>(first.start, std::move(items)));
+    else out.push_back(tree::make<MdUnorderedList>(std::move(items)));
     return next;
 }
 
@@ -810,7 +862,7 @@ std::optional<int> Parser::footnotes(Ctx &c, int i, MdNodes &out)
     }
     if (!consumed) return std::nullopt;
     std::stable_sort(notes.begin(), notes.end(), [](const MdFootnote &a, const MdFootnote &b) { return a.number < b.number; });
-    if (!notes.empty()) out.push_back(std::make_shared<MdFootnoteDefinitions>(std::move(notes)));
+    if (!notes.empty()) out.push_back(tree::make<MdFootnoteDefinitions>(std::move(notes)));
     return end;
 }
 
@@ -896,7 +948,7 @@ std::optional<Parser::HtmlResult> Parser::htmlBlock(Ctx &c, int i, QStringView l
     case K::checkbox: {
         if (tag->attribute(QStringLiteral("type")).toLower() != u"checkbox") return std::nullopt;
         const bool checked = tag->has(QStringLiteral("checked"));
-        return HtmlResult{i + 1, std::make_shared<MdCheckbox>(checked, inlineNodes(trimView(lt.mid(tag->end)))), std::nullopt};
+        return HtmlResult{i + 1, tree::make<MdCheckbox>(checked, inlineNodes(trimView(lt.mid(tag->end)))), std::nullopt};
     }
     case K::hidden: {
         if (tag->isVoid()) {
@@ -929,11 +981,11 @@ MdNodePtr Parser::htmlBlockNode(const ParsedHtmlTag &tag, const HtmlTagSyntax &s
     case HtmlTagKind::heading: {
         int level = 1;
         if (tag.name.size() == 2 && tag.name[1] >= u'1' && tag.name[1] <= u'6') level = tag.name[1].unicode() - '0';
-        return std::make_shared<MdHeading>(level, inlineNodes(all, trimView(all)));
+        return tree::make<MdHeading>(level, inlineNodes(all, trimView(all)));
     }
-    case HtmlTagKind::quote: return std::make_shared<MdBlockQuote>(blocks(content), std::nullopt);
+    case HtmlTagKind::quote: return tree::make<MdBlockQuote>(blocks(content), std::nullopt);
     case HtmlTagKind::codeBlock: return htmlCodeBlock(all, closed);
-    case HtmlTagKind::unorderedList: return std::make_shared<MdUnorderedList>(htmlListItems(all));
+    case HtmlTagKind::unorderedList: return tree::make<MdUnorderedList>(htmlListItems(all));
     case HtmlTagKind::orderedList: {
         auto items = htmlListItems(all);
         bool ok = false;
@@ -943,14 +995,14 @@ MdNodePtr Parser::htmlBlockNode(const ParsedHtmlTag &tag, const HtmlTagSyntax &s
             const qint64 num = qint64(start) + qint64(k);
             items[k].number = int(std::clamp<qint64>(num, INT_MIN, INT_MAX));
         }
-        return std::make_shared<MdOrderedList>(start, std::move(items));
+        return tree::make<MdOrderedList>(start, std::move(items));
     }
     case HtmlTagKind::table: return htmlTable(tag, all, closed);
     default: break;
     }
     MdNodes children;
     if (!s.raw) children = blocks(content);
-    return std::make_shared<MdCustomBlock>(QStringLiteral("vellum.html"), all,
+    return tree::make<MdCustomBlock>(QStringLiteral("vellum.html"), all,
                                            HtmlElementData{tag.name, decodedAttributes(tag.attributes), std::move(children), all, true}, closed);
 }
 
@@ -973,7 +1025,7 @@ MdNodePtr Parser::htmlCodeBlock(const QString &content, bool closed)
     }
     if (from < to && content[from] == u'\n') ++from;
     if (from < to && content[to - 1] == u'\n') --to;
-    return std::make_shared<MdCodeBlock>(decodeEntities(language), decodeEntities(sharedSlice(content, from, to - from)), closed);
+    return tree::make<MdCodeBlock>(decodeEntities(language), decodeEntities(sharedSlice(content, from, to - from)), closed);
 }
 
 std::vector<MdListItem> Parser::htmlListItems(const QString &content)
@@ -1022,7 +1074,7 @@ MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &conten
         const QString src = sharedSlice(content, cell->start, at - cell->start);
         QString flat = src;
         if (flat.contains(QLatin1Char('\n'))) flat.replace(lineWs, QStringLiteral(" "));
-        auto node = std::make_shared<MdCustomBlock>(
+        auto node = tree::make<MdCustomBlock>(
             QStringLiteral("vellum.html"), src,
             HtmlElementData{cell->tag.name, decodedAttributes(cell->tag.attributes), inlineNodes(flat, trimView(flat)), src, false}, true);
         if (cell->tag.name == u"caption") {
@@ -1042,7 +1094,7 @@ MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &conten
         if (!row) return;
         if (!row->children.empty()) {
             const QString src = sharedSlice(content, row->start, at - row->start);
-            auto node = std::make_shared<MdCustomBlock>(
+            auto node = tree::make<MdCustomBlock>(
                 QStringLiteral("vellum.html"), src,
                 HtmlElementData{QStringLiteral("tr"), decodedAttributes(row->tag.attributes), row->children, src, true}, true);
             if (section) section->children.push_back(node); else tableChildren.push_back(node);
@@ -1054,7 +1106,7 @@ MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &conten
         if (!section) return;
         if (!section->children.empty()) {
             const QString src = sharedSlice(content, section->start, at - section->start);
-            tableChildren.push_back(std::make_shared<MdCustomBlock>(
+            tableChildren.push_back(tree::make<MdCustomBlock>(
                 QStringLiteral("vellum.html"), src,
                 HtmlElementData{section->tag.name, decodedAttributes(section->tag.attributes), section->children, src, true}, true));
         }
@@ -1078,7 +1130,7 @@ MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &conten
         pos = t->end;
     }
     closeSection(content.size());
-    return std::make_shared<MdCustomBlock>(
+    return tree::make<MdCustomBlock>(
         QStringLiteral("vellum.html"), content,
         HtmlElementData{QStringLiteral("table"), decodedAttributes(tableTag.attributes), std::move(tableChildren), content, true}, closed);
 }
@@ -1116,6 +1168,13 @@ void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, Definit
     const QString none;
     block::Parser p(none, store, html, MarkdownDefinitions::empty(), &sink);
     p.blocks(v);
+}
+
+void collectIntoSink(const QString &text, const std::vector<QStringView> &lines, const MarkdownHtml &html, DefinitionSink &sink)
+{
+    LineStore store;
+    block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink);
+    p.blocks(lines);
 }
 
 } // namespace vellum

@@ -27,5 +27,7 @@ bool isBlank(QStringView s);
 int indentation(QStringView s);
 // Index of the first character that is neither space nor tab (length when none).
 qsizetype firstNonSpaceTab(QStringView s);
+// Length of the leading run of spaces, tabs and ">", and the count of ">" in it.
+qsizetype quoteRun(QStringView s, int *markers);
 
 } // namespace vellum

@@ -49,7 +49,11 @@ MarkdownDefinitions MarkdownDefinitions::collect(const QString &text, const Mark
         t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     }
-    return collectLines(t.split(QLatin1Char('\n')), html);
+    Lines lines;
+    splitLines(t, lines);
+    DefinitionSink sink;
+    collectIntoSink(t, lines, html, sink);
+    return fromSink(sink);
 }
 
 MarkdownDefinitions MarkdownDefinitions::collectLines(const QStringList &lines, const MarkdownHtml &html)
@@ -58,7 +62,11 @@ MarkdownDefinitions MarkdownDefinitions::collectLines(const QStringList &lines, 
     for (const QString &l : lines)
         if (hasDefinitionMark(l)) { any = true; break; }
     if (!any) return empty();
-    DefinitionSink sink = collectDefinitions(lines, html);
+    return fromSink(collectDefinitions(lines, html));
+}
+
+MarkdownDefinitions MarkdownDefinitions::fromSink(const DefinitionSink &sink)
+{
     if (sink.links.isEmpty() && sink.definedFootnotes.isEmpty()) return empty();
     auto d = std::make_shared<Data>();
     d->links = sink.links;
@@ -434,7 +442,9 @@ std::pair<int, QString> htmlCommentEnd(const QStringList &lines, int index)
 
 void scanFootnoteReferences(QStringView text, DefinitionSink &sink)
 {
-    if (!text.contains(QLatin1String("[^"))) return;
+    qsizetype open = 0;
+    while ((open = text.indexOf(u'[', open)) >= 0 && !(open + 1 < text.size() && text[open + 1] == u'^')) ++open;
+    if (open < 0) return;
     CodeSpanFinder spans(text);
     qsizetype i = 0;
     qsizetype nextClose = -2;

@@ -49,6 +49,7 @@ public:
     QStringList footnoteLabels() const { return m_data->footnoteOrder; }
 
 private:
+    static MarkdownDefinitions fromSink(const DefinitionSink &sink);
     struct Data {
         QHash<QString, MdLinkDefinition> links;
         QStringList linkOrder;

@@ -43,7 +43,7 @@ inline QStringView trimView(QStringView s)
 }
 inline QStringView trimLeftView(QStringView s)
 {
-    qsizetype a = 0;
+    qsizetype a = firstNonSpaceTab(s);
     while (a < s.size() && isTrimChar(s[a])) ++a;
     return s.mid(a);
 }

@@ -4,6 +4,9 @@
 #include "vellum/plusparse/line_views.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vellum {
 
@@ -28,17 +31,34 @@ QString textOf(const QString &owner, QStringView v)
     return v.toString();
 }
 
+namespace {
+// The first LF in [p, e), or e.
+const char16_t *findLineFeed(const char16_t *p, const char16_t *e)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    while (e - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, lf));
+        if (mask) return p + (__builtin_ctz(unsigned(mask)) >> 1);
+        p += 8;
+    }
+#endif
+    while (p < e && *p != u'\n') ++p;
+    return p;
+}
+} // namespace
+
 void splitLines(QStringView text, Lines &out)
 {
-    qsizetype from = 0;
+    const char16_t *b = text.utf16();
+    const char16_t *e = b + text.size();
+    const char16_t *p = b;
     for (;;) {
-        const qsizetype nl = text.indexOf(u'\n', from);
-        if (nl < 0) {
-            out.push_back(text.mid(from));
-            return;
-        }
-        out.push_back(text.mid(from, nl - from));
-        from = nl + 1;
+        const char16_t *nl = findLineFeed(p, e);
+        out.push_back(QStringView(p, nl - p));
+        if (nl == e) return;
+        p = nl + 1;
     }
 }
 
@@ -185,12 +205,8 @@ QString stripIndent(QStringView line, int columns)
 
 QStringView unquotedView(QStringView line, int *depth)
 {
-    qsizetype i = 0;
     int d = 0;
-    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t' || line[i] == u'>')) {
-        if (line[i] == u'>') ++d;
-        ++i;
-    }
+    const qsizetype i = quoteRun(line, &d);
     if (depth) *depth = d;
     return line.mid(i);
 }
@@ -209,12 +225,8 @@ bool startsAfterIndent(QStringView line)
 bool listMarkerView(QStringView line, ListMarker &m, qsizetype &restStart)
 {
     restStart = -1;
-    qsizetype i = 0;
-    int cols = 0;
-    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) {
-        cols += line[i] == u' ' ? 1 : 4;
-        ++i;
-    }
+    const qsizetype i = firstNonSpaceTab(line);
+    const int cols = indentation(line);
     if (i >= line.size())
         return false;
     m.indent = cols;
