@@ -240,49 +240,50 @@ void BM_Parse(benchmark::State &state, std::string name, Peer p)
 
 // The streaming view's work after each arrival: segments from the cache, the definitions
 // of the whole text, a parse of every segment not parsed before (or whose looked-up
-// definitions changed).
+// definitions changed); the growing last segment goes through an IncrementalDocument.
 class StreamView {
 public:
     void update(const QString &text)
     {
         const auto &html = MarkdownHtml::defaults();
         const QStringList segments = m_segments.update(text, html);
-        MarkdownDefinitions defs = MarkdownDefinitions::collect(text, html);
+        const MarkdownDefinitions defs = m_collector.update(text, html);
         if (defs != m_defs) {
             const QSet<QString> changed = defs.changedKeys(m_defs);
             m_defs = defs;
-            for (auto it = m_lookups.begin(); it != m_lookups.end();) {
-                if (it.value().intersects(changed)) {
-                    m_docs.remove(it.key());
-                    it = m_lookups.erase(it);
-                } else {
-                    ++it;
-                }
+            for (Segment &s : m_parsed)
+                if (s.valid && s.lookups.intersects(changed)) s.valid = false;
+        }
+        m_parsed.resize(size_t(segments.size()));
+        for (qsizetype k = 0; k < segments.size(); ++k) {
+            Segment &s = m_parsed[size_t(k)];
+            const QString &t = segments[k];
+            if (s.valid && (s.text.constData() == t.constData() && s.text.size() == t.size())) continue;
+            s.text = t;
+            s.valid = true;
+            if (k + 1 == segments.size()) {
+                s.doc = m_tail.update(t, m_defs, html);
+                s.lookups = m_tail.lookups();
+            } else {
+                s.lookups.clear();
+                s.doc = parseDocument(t, m_defs.recording(&s.lookups), html);
             }
         }
-        QHash<QString, MdDocument> kept;
-        QHash<QString, QSet<QString>> keptLookups;
-        for (const QString &s : segments) {
-            auto found = m_docs.find(s);
-            if (found != m_docs.end()) {
-                kept.insert(s, found.value());
-                keptLookups.insert(s, m_lookups.value(s));
-                continue;
-            }
-            QSet<QString> keys;
-            kept.insert(s, parseDocument(s, m_defs.recording(&keys), html));
-            keptLookups.insert(s, keys);
-        }
-        m_docs = std::move(kept);
-        m_lookups = std::move(keptLookups);
     }
-    qsizetype segments() const { return m_docs.size(); }
+    qsizetype segments() const { return qsizetype(m_parsed.size()); }
 
 private:
+    struct Segment {
+        QString text;
+        MdDocument doc;
+        QSet<QString> lookups;
+        bool valid = false;
+    };
     MarkdownSegmentCache m_segments;
+    DefinitionCollector m_collector;
+    IncrementalDocument m_tail;
     MarkdownDefinitions m_defs;
-    QHash<QString, MdDocument> m_docs;
-    QHash<QString, QSet<QString>> m_lookups;
+    std::vector<Segment> m_parsed;
 };
 
 // Prefixes of the reply after each of its lines.

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,8 +55,10 @@ private:
 class Ctx {
 public:
     explicit Ctx(const Lines &lines, LineReads *reads = nullptr);
+    // Lines the context owns and rewrites in place (a parse that is resumed later).
+    explicit Ctx(Lines *own, LineReads *reads);
     int size() const { return int(lines().size()); }
-    const Lines &lines() const { return m_owned ? m_own : *m_base; }
+    const Lines &lines() const { return m_inPlace ? *m_inPlace : m_owned ? m_own : *m_base; }
     QStringView at(int i) const
     {
         if (m_reads) m_reads->see(i);
@@ -72,6 +75,7 @@ private:
     const Lines *m_base;
     Lines m_own;
     bool m_owned = false;
+    Lines *m_inPlace = nullptr;
     LineReads *m_reads;
 };
 
@@ -91,11 +95,14 @@ struct Marker {
     QStringView rest;
 };
 
-// Told where each top-level block starts, so a later parse can resume there.
+// Told where each top-level block starts (and, inside a top-level list or an open fence,
+// where each item or the unread tail starts), so a later parse can resume there.
 class Resume {
 public:
     virtual ~Resume() = default;
     virtual void unitStart(int i, const LoopState &st, const MdNodes &out) = 0;
+    virtual void itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const MdNodes &out) = 0;
+    virtual void fenceTail(const FenceOpen &fence, int next, const MdNodes &out) = 0;
 };
 
 class Parser {
@@ -104,6 +111,10 @@ public:
 
     MdNodes blocks(const Lines &lines);
     void run(Ctx &c, LoopState &st, MdNodes &out, Resume *resume);
+    // A top-level list resumed at an item, and an open top-level fence resumed at a line;
+    // both return the index to go on at.
+    int resumeList(Ctx &c, int i, const Marker &first, std::vector<MdListItem> items, const Marker &marker, int markerLine, MdNodes &out, Resume *resume);
+    int resumeFence(Ctx &c, int i, const FenceOpen &f, int from, MdNodes &out, Resume *resume);
 
 private:
     struct LatexResult {
@@ -123,11 +134,11 @@ private:
 
     bool startsBlock(Ctx &c, int index, bool inParagraph);
     std::optional<LatexResult> blockLatex(Ctx &c, int index, QStringView text, bool wantFormula);
-    int fenced(Ctx &c, int i, int indent, const FenceOpen &f, MdNodes &out, Resume *resume);
+    int fenced(Ctx &c, int i, int indent, const FenceOpen &f, MdNodes &out, Resume *resume, int from = -1);
     int paragraph(Ctx &c, int i, MdNodes &out);
     int blockQuote(Ctx &c, int i, MdNodes &out);
     std::optional<int> tryTable(Ctx &c, int i, MdNodes &out);
-    int list(Ctx &c, int i, const Marker &first, MdNodes &out, Resume *resume);
+    int list(Ctx &c, int i, const Marker &first, MdNodes &out, Resume *resume, std::vector<MdListItem> items = {}, const Marker *resumeAt = nullptr, int resumeLine = -1);
     std::optional<int> footnotes(Ctx &c, int i, MdNodes &out);
     std::vector<MdTableCell> tableRow(QStringView line);
 
@@ -146,6 +157,59 @@ private:
     DefinitionSink *m_sink;
     int m_depth = 0;
     Lines m_scratch;
+};
+
+// A top-level parse (of a document or for its definitions) that keeps where a longer text
+// can change its result, so that the text grown by appending is parsed on from there: the
+// blocks before stay as they were, and a top-level list resumes at its last items, an open
+// fence at its unread lines.
+class TopLevel : public Resume {
+public:
+    TopLevel(const MarkdownHtml &html, DefinitionSink *sink, bool documentLines);
+    ~TopLevel() override;
+    // The whole of text (views into owner), from the start.
+    void parse(const QString &owner, QStringView text, const MarkdownDefinitions &defs);
+    // text grew by appending, the earlier part unchanged and at the same place.
+    void parseOn(const QString &owner, QStringView text, const MarkdownDefinitions &defs);
+    const MdNodes &blocks() const { return m_out; }
+    // How much of the sink stays when the next text is parsed on.
+    struct SinkMark { qsizetype links = 0, defined = 0, referenced = 0; };
+    SinkMark keptSink() const { return m_first.sink; }
+
+    void unitStart(int i, const LoopState &st, const MdNodes &out) override;
+    void itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const MdNodes &out) override;
+    void fenceTail(const FenceOpen &fence, int next, const MdNodes &out) override;
+
+private:
+    struct Checkpoint {
+        enum class Kind { unit, item, fence } kind = Kind::unit;
+        LoopState st;
+        size_t out = 0;
+        SinkMark sink;
+        int keep = 0;         // lines before this one stay as they are
+        qsizetype offset = 0; // where line `keep` starts in the text
+        Marker first, marker; // item: the list's first marker and the marker of the item resumed
+        int items = 0, markerLine = 0;
+        std::optional<FenceOpen> fence; // fence: the open fence (not indented) and its next line
+        int next = 0;
+    };
+    SinkMark sinkMark() const;
+    void rollBack(const SinkMark &m);
+    bool unstable() const;
+    void settle();
+    void split(QStringView text, qsizetype from);
+    void run(const QString &owner, const MarkdownDefinitions &defs, Checkpoint from, std::vector<MdListItem> items);
+
+    const MarkdownHtml &m_html;
+    DefinitionSink *m_sink;
+    bool m_documentLines;
+    const QChar *m_base = nullptr;
+    Lines m_lines;
+    LineReads m_reads;
+    std::unique_ptr<Ctx> m_ctx;
+    MdNodes m_out;
+    Checkpoint m_cur, m_first;
+    bool m_haveFirst = false;
 };
 
 } // namespace block

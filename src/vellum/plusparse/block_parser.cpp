@@ -1,6 +1,7 @@
 #include "vellum/plusparse/block_parser.h"
 
 #include "vellum/plusparse/block_engine.h"
+#include "vellum/plusparse/append_buffer.h"
 #include "vellum/plusparse/chars.h"
 #include "vellum/plusparse/definitions.h"
 #include "vellum/plusparse/entities.h"
@@ -353,9 +354,15 @@ MdNodes unwrapLeadingParagraph(MdNodes content)
 // ---- Contexts ---------------------------------------------------------------------------
 
 Ctx::Ctx(const Lines &lines, LineReads *reads) : m_base(&lines), m_reads(reads) {}
+Ctx::Ctx(Lines *own, LineReads *reads) : m_base(own), m_inPlace(own), m_reads(reads) {}
 
 void Ctx::rewrite(int i, QStringView v)
 {
+    if (m_inPlace) {
+        (*m_inPlace)[size_t(i)] = v;
+        latex.patch(*m_inPlace, i);
+        return;
+    }
     if (!m_owned) {
         m_own = *m_base;
         m_owned = true;
@@ -640,21 +647,24 @@ bool Parser::startsBlock(Ctx &c, int index, bool inParagraph)
     return false;
 }
 
-int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, MdNodes &out, Resume *resume)
+int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, MdNodes &out, Resume *resume, int from)
 {
     const int n = c.size();
     const int closeIndent = std::max(3, indent);
-    Lines content;
-    int j = i + 1;
+    int j = from >= 0 ? from : i + 1;
     bool closed = false;
+    Lines content; // only an indented fence's lines change; the others are the lines themselves
     for (; j < n; ++j) {
+        // The last line may still grow: a later parse goes on from it.
+        if (resume && indent == 0 && j == n - 1) resume->fenceTail(f, j, out);
         const QStringView l = c.at(j);
-        if (indentation(l) <= closeIndent && isFenceClose(l, f)) { closed = true; ++j; break; }
-        content.push_back(indent > 0 ? stripIndentView(l, indent, m_store) : l);
+        if (indentation(l) <= closeIndent && isFenceClose(l, f)) { closed = true; break; }
+        if (indent > 0) content.push_back(stripIndentView(l, indent, m_store));
     }
-    Q_UNUSED(resume);
+    const QString code = indent > 0 ? joined(content, 0, content.size()) : joined(c.lines(), size_t(i) + 1, size_t(j));
+    if (closed) ++j;
     const QString lang = decodeEntities(unescapeBackslashes(f.info));
-    out.push_back(tree::make<MdCodeBlock>(lang, joined(content, 0, content.size()), closed));
+    out.push_back(tree::make<MdCodeBlock>(lang, code, closed));
     return j;
 }
 
@@ -747,17 +757,16 @@ std::optional<int> Parser::tryTable(Ctx &c, int i, MdNodes &out)
     return j;
 }
 
-int Parser::list(Ctx &c, int i, const Marker &firstMarker, MdNodes &out, Resume *resume)
+int Parser::list(Ctx &c, int i, const Marker &firstMarker, MdNodes &out, Resume *resume, std::vector<MdListItem> items, const Marker *resumeAt, int resumeLine)
 {
-    Q_UNUSED(resume);
     const ListMarker &first = firstMarker.m;
     const int n = c.size();
     const int siblingLimit = first.indent > 3 ? first.indent : 3;
-    std::vector<MdListItem> items;
-    Marker marker = firstMarker;
+    Marker marker = resumeAt ? *resumeAt : firstMarker;
     int next = i;
-    int markerLine = i;
+    int markerLine = resumeAt ? resumeLine : i;
     for (;;) {
+        if (resume && !items.empty()) resume->itemStart(firstMarker, int(items.size()), marker, markerLine, out);
         const int contentColumn = marker.m.contentColumn;
         Lines collected;
         FenceTracker tracker;
@@ -1135,6 +1144,169 @@ MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &conten
         HtmlElementData{QStringLiteral("table"), decodedAttributes(tableTag.attributes), std::move(tableChildren), content, true}, closed);
 }
 
+int Parser::resumeList(Ctx &c, int i, const Marker &first, std::vector<MdListItem> items, const Marker &marker, int markerLine, MdNodes &out, Resume *resume)
+{
+    // The top-level loop's depth, so nesting limits inside the items are the same.
+    struct Guard { int &d; explicit Guard(int &x) : d(x) { ++d; } ~Guard() { --d; } } guard(m_depth);
+    return list(c, i, first, out, resume, std::move(items), &marker, markerLine);
+}
+
+int Parser::resumeFence(Ctx &c, int i, const FenceOpen &f, int from, MdNodes &out, Resume *resume)
+{
+    struct Guard { int &d; explicit Guard(int &x) : d(x) { ++d; } ~Guard() { --d; } } guard(m_depth);
+    return fenced(c, i, 0, f, out, resume, from);
+}
+
+// ---- Resumable top-level parses ---------------------------------------------------------
+
+TopLevel::TopLevel(const MarkdownHtml &html, DefinitionSink *sink, bool documentLines)
+    : m_html(html), m_sink(sink), m_documentLines(documentLines)
+{
+}
+
+TopLevel::~TopLevel() = default;
+
+TopLevel::SinkMark TopLevel::sinkMark() const
+{
+    if (!m_sink) return {};
+    return {m_sink->linkOrder.size(), m_sink->definedOrder.size(), m_sink->referencedFootnotes.size()};
+}
+
+void TopLevel::rollBack(const SinkMark &m)
+{
+    if (!m_sink) return;
+    DefinitionSink &s = *m_sink;
+    while (s.linkOrder.size() > m.links) { s.links.remove(s.linkOrder.last()); s.linkOrder.removeLast(); }
+    while (s.definedOrder.size() > m.defined) { s.definedFootnotes.remove(s.definedOrder.last()); s.definedOrder.removeLast(); }
+    while (s.referencedFootnotes.size() > m.referenced) { s.referencedSet.remove(s.referencedFootnotes.last()); s.referencedFootnotes.removeLast(); }
+}
+
+bool TopLevel::unstable() const { return m_reads.end || m_reads.maxSeen >= int(m_lines.size()) - 1; }
+
+void TopLevel::settle()
+{
+    if (!m_haveFirst && unstable()) {
+        m_first = std::move(m_cur);
+        m_haveFirst = true;
+    }
+}
+
+void TopLevel::unitStart(int i, const LoopState &st, const MdNodes &out)
+{
+    if (m_haveFirst) return;
+    settle();
+    if (m_haveFirst) return;
+    m_cur = Checkpoint();
+    m_cur.st = st;
+    m_cur.out = out.size();
+    m_cur.sink = sinkMark();
+    m_cur.keep = i;
+    m_cur.offset = m_lines[size_t(i)].data() - m_base;
+    m_reads = LineReads();
+}
+
+void TopLevel::itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const MdNodes &out)
+{
+    if (m_haveFirst) return;
+    settle();
+    if (m_haveFirst) return;
+    Checkpoint c;
+    c.kind = Checkpoint::Kind::item;
+    c.st = m_cur.st;
+    c.out = out.size();
+    c.sink = sinkMark();
+    c.keep = markerLine;
+    c.offset = m_lines[size_t(markerLine)].data() - m_base;
+    c.first = first;
+    c.items = items;
+    c.marker = marker;
+    c.markerLine = markerLine;
+    m_cur = std::move(c);
+    m_reads = LineReads();
+}
+
+void TopLevel::fenceTail(const FenceOpen &fence, int next, const MdNodes &out)
+{
+    if (m_haveFirst) return;
+    settle();
+    if (m_haveFirst) return;
+    Checkpoint c;
+    c.kind = Checkpoint::Kind::fence;
+    c.st = m_cur.st;
+    c.out = out.size();
+    c.sink = sinkMark();
+    c.keep = next;
+    c.offset = m_lines[size_t(next)].data() - m_base;
+    c.fence = fence;
+    c.next = next;
+    m_cur = std::move(c);
+    m_reads = LineReads();
+}
+
+void TopLevel::split(QStringView text, qsizetype from)
+{
+    Lines more;
+    splitLines(text.mid(from), more);
+    m_lines.insert(m_lines.end(), more.begin(), more.end());
+    if (m_documentLines && m_lines.size() >= 2 && m_lines.back().isEmpty()) m_lines.pop_back();
+}
+
+void TopLevel::parse(const QString &owner, QStringView text, const MarkdownDefinitions &defs)
+{
+    m_base = text.data();
+    m_lines.clear();
+    split(text, 0);
+    m_ctx = std::make_unique<Ctx>(&m_lines, &m_reads);
+    m_out.clear();
+    rollBack(SinkMark());
+    run(owner, defs, Checkpoint(), {});
+}
+
+void TopLevel::parseOn(const QString &owner, QStringView text, const MarkdownDefinitions &defs)
+{
+    Checkpoint from = std::move(m_first);
+    m_lines.resize(size_t(from.keep));
+    split(text, from.offset);
+    m_ctx->latex.truncate(from.keep);
+    m_ctx->lastClose.clear();
+    std::vector<MdListItem> items;
+    if (from.kind == Checkpoint::Kind::item && from.out < m_out.size()) {
+        const MdNodePtr &node = m_out[from.out];
+        const std::vector<MdListItem> *all = nullptr;
+        if (auto u = mdAs<MdUnorderedList>(node)) all = &u->items;
+        else if (auto o = mdAs<MdOrderedList>(node)) all = &o->items;
+        if (all && size_t(from.items) <= all->size()) items.assign(all->begin(), all->begin() + from.items);
+        else from = Checkpoint(); // cannot happen; parse from the start instead
+    }
+    if (from.kind == Checkpoint::Kind::unit && from.keep == 0) {
+        parse(owner, text, defs);
+        return;
+    }
+    m_out.resize(from.out);
+    rollBack(from.sink);
+    run(owner, defs, std::move(from), std::move(items));
+}
+
+void TopLevel::run(const QString &owner, const MarkdownDefinitions &defs, Checkpoint from, std::vector<MdListItem> items)
+{
+    m_haveFirst = false;
+    m_reads = LineReads();
+    LoopState st = from.st;
+    m_cur = from;
+    LineStore store;
+    Parser p(owner, store, m_html, defs, m_sink);
+    if (from.kind == Checkpoint::Kind::item) st.i = p.resumeList(*m_ctx, from.st.i, from.first, std::move(items), from.marker, from.markerLine, m_out, this);
+    else if (from.kind == Checkpoint::Kind::fence) st.i = p.resumeFence(*m_ctx, from.st.i, *from.fence, from.next, m_out, this);
+    p.run(*m_ctx, st, m_out, this);
+    settle();
+    if (!m_haveFirst) {
+        // Every parse reads its last line, so this does not happen; were it to, the next
+        // text would be parsed from the start.
+        m_first = Checkpoint();
+        m_haveFirst = true;
+    }
+}
+
 } // namespace block
 
 MdNodes parseBlocks(const QStringList &lines, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
@@ -1175,6 +1347,61 @@ void collectIntoSink(const QString &text, const std::vector<QStringView> &lines,
     LineStore store;
     block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink);
     p.blocks(lines);
+}
+
+} // namespace vellum
+
+namespace vellum {
+
+struct IncrementalDocument::State {
+    AppendBuffer text;
+    std::optional<block::TopLevel> top;
+    const MarkdownHtml *html = nullptr;
+    MarkdownDefinitions defs;
+    QSet<QString> lookups;
+    MdDocument doc;
+    bool valid = false;
+};
+
+IncrementalDocument::IncrementalDocument() : m(std::make_unique<State>()) {}
+IncrementalDocument::~IncrementalDocument() = default;
+
+const QSet<QString> &IncrementalDocument::lookups() const { return m->lookups; }
+
+MdDocument IncrementalDocument::update(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+{
+    State &s = *m;
+    if (text.isEmpty()) {
+        s.valid = false;
+        s.text.clear();
+        s.lookups.clear();
+        s.doc = MdDocument();
+        return s.doc;
+    }
+    bool resume = s.valid && s.html == &html && s.text.isPrefixOf(text) && !QStringView(text).mid(s.text.size()).contains(QLatin1Char('\r'));
+    if (resume && definitions != s.defs) {
+        // Blocks parsed before stay only when they looked up none of the labels that changed.
+        resume = !definitions.changedKeys(s.defs).intersects(s.lookups);
+    }
+    if (resume && text.size() == s.text.size()) {
+        s.defs = definitions;
+        return s.doc;
+    }
+    if (resume && s.text.append(QStringView(text).mid(s.text.size()), true)) resume = false; // the text moved
+    if (!resume) {
+        s.text.clear();
+        s.text.append(normalizedText(text));
+        s.lookups.clear();
+        s.top.emplace(html, nullptr, true);
+    }
+    s.html = &html;
+    s.defs = definitions;
+    const MarkdownDefinitions recording = s.defs.recording(&s.lookups);
+    if (resume) s.top->parseOn(s.text.owner(), s.text.view(), recording);
+    else s.top->parse(s.text.owner(), s.text.view(), recording);
+    s.valid = true;
+    s.doc = MdDocument{s.top->blocks()};
+    return s.doc;
 }
 
 } // namespace vellum

@@ -1,5 +1,7 @@
 #include "vellum/plusparse/definitions.h"
 
+#include "vellum/plusparse/append_buffer.h"
+#include "vellum/plusparse/block_engine.h"
 #include "vellum/plusparse/block_parser.h"
 #include "vellum/plusparse/chars.h"
 #include "vellum/plusparse/entities.h"
@@ -80,6 +82,90 @@ MarkdownDefinitions MarkdownDefinitions::fromSink(const DefinitionSink &sink)
     MarkdownDefinitions r;
     r.m_data = d;
     return r;
+}
+
+struct DefinitionCollector::State {
+    AppendBuffer text;
+    const MarkdownHtml *html = nullptr;
+    bool valid = false;
+    qsizetype markFrom = 0; // the text before holds no "]:"
+    bool marked = false;
+    DefinitionSink sink;
+    std::optional<block::TopLevel> top;
+    MarkdownDefinitions result;
+};
+
+DefinitionCollector::DefinitionCollector() : m(std::make_unique<State>()) {}
+DefinitionCollector::~DefinitionCollector() = default;
+
+namespace {
+// The entries a sink gained after a mark, to tell whether parsing on changed anything.
+struct SinkTail {
+    QStringList links, defined, referenced;
+    std::vector<MdLinkDefinition> definitions;
+    bool operator==(const SinkTail &o) const
+    {
+        return links == o.links && defined == o.defined && referenced == o.referenced && definitions == o.definitions;
+    }
+};
+
+SinkTail tailOf(const DefinitionSink &s, const block::TopLevel::SinkMark &m)
+{
+    SinkTail t;
+    t.links = s.linkOrder.mid(m.links);
+    for (const QString &l : t.links) t.definitions.push_back(s.links.value(l));
+    t.defined = s.definedOrder.mid(m.defined);
+    t.referenced = s.referencedFootnotes.mid(m.referenced);
+    return t;
+}
+} // namespace
+
+MarkdownDefinitions DefinitionCollector::update(const QString &text, const MarkdownHtml &html)
+{
+    State &s = *m;
+    const bool grows = s.valid && s.html == &html && s.text.isPrefixOf(text);
+    // What was kept holds no carriage return, so only the new part needs looking at.
+    if (QStringView(text).mid(grows ? s.text.size() : 0).contains(QLatin1Char('\r'))) {
+        s.valid = false;
+        s.result = MarkdownDefinitions::collect(text, html);
+        return s.result;
+    }
+    if (grows && text.size() == s.text.size()) return s.result;
+    bool resume = grows;
+    if (!grows) {
+        s.text.clear();
+        s.markFrom = 0;
+        s.marked = false;
+        s.top.reset();
+        s.sink = DefinitionSink();
+        s.result = MarkdownDefinitions::empty();
+    }
+    const qsizetype before = s.text.size();
+    if (s.text.append(QStringView(text).mid(before))) resume = false; // the text moved
+    s.html = &html;
+    s.valid = true;
+    if (!s.marked) {
+        // A text without "]:" defines nothing: look only at what is new (and the character
+        // before it, which may be the "]").
+        const qsizetype from = std::max<qsizetype>(0, s.markFrom - 1);
+        if (!s.text.view().mid(from).contains(QLatin1String("]:"))) {
+            s.markFrom = s.text.size();
+            return s.result;
+        }
+        s.marked = true;
+        resume = false;
+    }
+    if (!resume || !s.top) {
+        s.top.emplace(html, &s.sink, false);
+        s.top->parse(s.text.owner(), s.text.view(), MarkdownDefinitions::empty());
+        s.result = MarkdownDefinitions::fromSink(s.sink);
+    } else {
+        const block::TopLevel::SinkMark kept = s.top->keptSink();
+        const SinkTail before = tailOf(s.sink, kept);
+        s.top->parseOn(s.text.owner(), s.text.view(), MarkdownDefinitions::empty());
+        if (!(tailOf(s.sink, kept) == before)) s.result = MarkdownDefinitions::fromSink(s.sink);
+    }
+    return s.result;
 }
 
 DefinitionSink collectDefinitions(const QStringList &lines, const MarkdownHtml &html)
