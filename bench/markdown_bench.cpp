@@ -49,17 +49,20 @@ void *__libc_memalign(size_t, size_t);
 }
 
 namespace {
-size_t g_inUse = 0;
-size_t g_peak = 0;
+// Counting costs a lookup of every block's size, so it runs only while a peak is measured
+// and the timed loops see the allocator as it is.
+bool g_counting = false;
+long long g_inUse = 0; // may dip below 0 when blocks from before the measurement are freed
+long long g_peak = 0;
 inline void grow(void *p)
 {
-    if (!p) return;
-    g_inUse += malloc_usable_size(p);
+    if (!p || !g_counting) return;
+    g_inUse += (long long)malloc_usable_size(p);
     if (g_inUse > g_peak) g_peak = g_inUse;
 }
 inline void shrink(void *p)
 {
-    if (p) g_inUse -= std::min(g_inUse, malloc_usable_size(p));
+    if (p && g_counting) g_inUse -= (long long)malloc_usable_size(p);
 }
 } // namespace
 
@@ -110,10 +113,11 @@ namespace {
 // Heap growth while f runs, in bytes.
 template <class F> size_t peakHeapDuring(F &&f)
 {
-    const size_t base = g_inUse;
-    g_peak = g_inUse;
+    g_inUse = g_peak = 0;
+    g_counting = true;
     f();
-    return g_peak - base;
+    g_counting = false;
+    return size_t(g_peak);
 }
 
 using namespace vellum;

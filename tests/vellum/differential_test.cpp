@@ -130,6 +130,44 @@ TEST(Differential, CorpusDocumentsGiveTheSameResults)
     }
 }
 
+QString rep(const QString &unit, int n) { return unit.repeated(n); }
+
+// Shapes that reach the nesting limits and the pathological cases the parser guards against.
+TEST(Differential, DeepAndPathologicalShapesGiveTheSameResults)
+{
+    QStringList shapes = {
+        rep(QStringLiteral("> "), 40) + QStringLiteral("deep\n") + rep(QStringLiteral("> "), 17) + QStringLiteral("- a\n") + rep(QStringLiteral(">"), 30) + QStringLiteral(" b"),
+        rep(QStringLiteral("- "), 40) + QStringLiteral("x\n") + rep(QStringLiteral("1. "), 30) + QStringLiteral("y"),
+        rep(QStringLiteral("<blockquote>\n"), 30) + QStringLiteral("x\n") + rep(QStringLiteral("</blockquote>\n"), 30),
+        rep(QStringLiteral("<ul><li>"), 30) + QStringLiteral("x") + rep(QStringLiteral("</li></ul>"), 30),
+        rep(QStringLiteral("*a "), 60) + rep(QStringLiteral("b* "), 60),
+        rep(QStringLiteral("["), 60) + QStringLiteral("a") + rep(QStringLiteral("](u)"), 60),
+        rep(QStringLiteral("<b>"), 60) + QStringLiteral("x") + rep(QStringLiteral("</b>"), 60),
+        rep(QStringLiteral("**_~~"), 40) + QStringLiteral("x") + rep(QStringLiteral("~~_**"), 40),
+        rep(QStringLiteral("[^a]: x [^a]\n    "), 30),
+        rep(QStringLiteral("\\[ +\nword\n"), 40) + QStringLiteral("\\]"),
+        rep(QStringLiteral("p\n\\[ x\n"), 40),
+        rep(QStringLiteral("<!-- a\nb --> c\n"), 30),
+        rep(QStringLiteral("<script>\n"), 30) + QStringLiteral("</script> tail"),
+        rep(QStringLiteral("```\n~~~\n"), 30),
+        QStringLiteral("- a\n") + rep(QStringLiteral("\n    b\n"), 30),
+        rep(QStringLiteral("<div>"), 40) + QStringLiteral("x") + rep(QStringLiteral("</div>"), 40),
+        rep(QStringLiteral("<h1>a</h1>"), 40),
+        rep(QStringLiteral("| a | b |\n|---|---|\n"), 10) + rep(QStringLiteral("| `x|y` \\| z | \\(a|b\\) |\n"), 10),
+    };
+    for (int depth = 1; depth < 24; ++depth) {
+        QString nested;
+        for (int k = 0; k < depth; ++k) nested += QString(2 * k, QLatin1Char(' ')) + QStringLiteral("- level\n");
+        shapes << nested;
+        shapes << rep(QStringLiteral("> "), depth) + QStringLiteral("```\n") + rep(QStringLiteral("> "), depth) + QStringLiteral("code\nlazy");
+    }
+    for (const QString &s : shapes) {
+        const Outcome a = current(s), b = legacy(s);
+        EXPECT_EQ(a.tree.toStdString(), b.tree.toStdString()) << s.toStdString();
+        EXPECT_EQ(a.definitions.toStdString(), b.definitions.toStdString()) << s.toStdString();
+    }
+}
+
 TEST(Differential, MutatedInputsGiveTheSameResults)
 {
     const QStringList docs = corpus();

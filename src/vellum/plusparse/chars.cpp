@@ -7,7 +7,7 @@
 
 namespace vellum {
 
-bool isUnicodeWhitespace(int c)
+bool isUnicodeWhitespaceSlow(int c)
 {
     switch (c) {
     case 0x09: case 0x0A: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
@@ -60,9 +60,8 @@ int codePointBefore(QStringView t, qsizetype i)
     return u;
 }
 
-bool isTrimChar(QChar ch)
+bool isTrimCharSlow(char16_t c)
 {
-    const char16_t c = ch.unicode();
     switch (c) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0: case 0x1680:
     case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
@@ -169,7 +168,7 @@ inline const char16_t *units(QStringView s) { return reinterpret_cast<const char
 
 qsizetype quoteRun(QStringView s, int *markers) { return leadingRun(units(s), s.size(), true, nullptr, markers); }
 
-bool isBlank(QStringView s)
+bool isBlankSlow(QStringView s)
 {
     for (qsizetype i = leadingRun(units(s), s.size(), false, nullptr, nullptr); i < s.size(); ++i)
         if (!isTrimChar(s[i]))
@@ -177,14 +176,14 @@ bool isBlank(QStringView s)
     return true;
 }
 
-int indentation(QStringView s)
+int indentationSlow(QStringView s)
 {
     int tabs = 0;
     const qsizetype run = leadingRun(units(s), s.size(), false, &tabs, nullptr);
     return int(run) + 3 * tabs;
 }
 
-qsizetype firstNonSpaceTab(QStringView s)
+qsizetype firstNonSpaceTabSlow(QStringView s)
 {
     return leadingRun(units(s), s.size(), false, nullptr, nullptr);
 }
