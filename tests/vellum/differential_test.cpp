@@ -1,30 +1,34 @@
-// The parser's trees, definitions and stream segments against the parser as it stood before
-// its rewrite for speed (tests/vellum/legacy), on a corpus of documents and on mutated
-// slices of them. KESTROVE_VELLUM_DIFF_ROUNDS sets the number of mutated inputs.
-#include "vellum/legacy/block_parser.h"
-#include "vellum/legacy/definitions.h"
-#include "vellum/legacy/html_tags.h"
-#include "vellum/legacy/stream_splitter.h"
+// The parser's trees, definitions and stream segments on a corpus of documents, on shapes at
+// the nesting limits and on mutated slices of the documents, against what the parser gave
+// before it was rebuilt for speed: tests/vellum/corpus/expected.tsv holds a hash of every
+// case's results. A case that differs prints its input and its tree. After a deliberate change
+// of the parser's output, KESTROVE_VELLUM_DIFF_WRITE=<file> writes the file anew from the
+// current parser; KESTROVE_VELLUM_DIFF_ROUNDS parses more mutated inputs than the file holds
+// (those only have to parse).
 #include "vellum/plusparse/block_parser.h"
 #include "vellum/plusparse/definitions.h"
 #include "vellum/plusparse/html_tags.h"
 #include "vellum/plusparse/stream_splitter.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace vellum;
 
 struct Outcome {
     QString tree;
     QString definitions;
     QStringList segments;
-    bool operator==(const Outcome &o) const { return tree == o.tree && definitions == o.definitions && segments == o.segments; }
 };
 
-template <class Defs> QString dumpDefinitions(const Defs &d)
+QString dumpDefinitions(const MarkdownDefinitions &d)
 {
     QString out;
     for (const QString &l : d.linkLabels()) {
@@ -36,34 +40,33 @@ template <class Defs> QString dumpDefinitions(const Defs &d)
     return out;
 }
 
-Outcome current(const QString &text)
+Outcome outcome(const QString &text)
 {
-    using namespace vellum;
     const auto &html = MarkdownHtml::defaults();
     const auto defs = MarkdownDefinitions::collect(text, html);
     return {dumpDocument(parseDocument(text, defs, html)), dumpDefinitions(defs), splitStreamSegments(text, html)};
 }
 
-Outcome legacy(const QString &text)
+QString hashOf(const Outcome &o)
 {
-    using namespace vellum::legacy;
-    const auto &html = MarkdownHtml::defaults();
-    const auto defs = MarkdownDefinitions::collect(text, html);
-    return {vellum::dumpDocument(parseDocument(text, defs, html)), dumpDefinitions(defs), splitStreamSegments(text, html)};
+    const QString all = o.tree + QChar(0) + o.definitions + QChar(0) + o.segments.join(QChar(0x1F));
+    return QString::fromLatin1(QCryptographicHash::hash(all.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+const QString kCorpusDir = QStringLiteral(KESTROVE_SOURCE_DIR "/tests/vellum/corpus");
+
+QStringList corpusNames() { return QDir(kCorpusDir).entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name); }
+
+QString readCorpus(const QString &name)
+{
+    QFile f(QDir(kCorpusDir).filePath(name));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 QStringList corpus()
 {
     QStringList docs;
-    const QDir dir(QStringLiteral(KESTROVE_SOURCE_DIR "/tests/vellum/corpus"));
-    QStringList files = dir.entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name);
-    QStringList paths;
-    for (const QString &f : files) paths << dir.filePath(f);
-    paths << QStringLiteral(KESTROVE_SOURCE_DIR "/README.md");
-    for (const QString &p : paths) {
-        QFile f(p);
-        if (f.open(QIODevice::ReadOnly)) docs << QString::fromUtf8(f.readAll());
-    }
+    for (const QString &n : corpusNames()) docs << readCorpus(n);
     return docs;
 }
 
@@ -118,22 +121,10 @@ QString mutate(QRandomGenerator &rng, const QStringList &docs)
     return s;
 }
 
-TEST(Differential, CorpusDocumentsGiveTheSameResults)
-{
-    const QStringList docs = corpus();
-    ASSERT_GE(docs.size(), 5);
-    for (const QString &d : docs) {
-        const Outcome a = current(d), b = legacy(d);
-        EXPECT_EQ(a.tree.toStdString(), b.tree.toStdString());
-        EXPECT_EQ(a.definitions.toStdString(), b.definitions.toStdString());
-        EXPECT_EQ(a.segments, b.segments);
-    }
-}
-
 QString rep(const QString &unit, int n) { return unit.repeated(n); }
 
 // Shapes that reach the nesting limits and the pathological cases the parser guards against.
-TEST(Differential, DeepAndPathologicalShapesGiveTheSameResults)
+QStringList deepShapes()
 {
     QStringList shapes = {
         rep(QStringLiteral("> "), 40) + QStringLiteral("deep\n") + rep(QStringLiteral("> "), 17) + QStringLiteral("- a\n") + rep(QStringLiteral(">"), 30) + QStringLiteral(" b"),
@@ -161,27 +152,67 @@ TEST(Differential, DeepAndPathologicalShapesGiveTheSameResults)
         shapes << nested;
         shapes << rep(QStringLiteral("> "), depth) + QStringLiteral("```\n") + rep(QStringLiteral("> "), depth) + QStringLiteral("code\nlazy");
     }
-    for (const QString &s : shapes) {
-        const Outcome a = current(s), b = legacy(s);
-        EXPECT_EQ(a.tree.toStdString(), b.tree.toStdString()) << s.toStdString();
-        EXPECT_EQ(a.definitions.toStdString(), b.definitions.toStdString()) << s.toStdString();
+    return shapes;
+}
+
+struct Case {
+    QString id;
+    QString input;
+};
+
+// Every case of the expected file, in its order: the corpus, the shapes, then mutated inputs.
+std::vector<Case> cases(int rounds)
+{
+    std::vector<Case> out;
+    for (const QString &n : corpusNames()) out.push_back({QStringLiteral("corpus/") + n, readCorpus(n)});
+    const QStringList shapes = deepShapes();
+    for (qsizetype k = 0; k < shapes.size(); ++k) out.push_back({QStringLiteral("shape/") + QString::number(k), shapes[k]});
+    const QStringList docs = corpus();
+    QRandomGenerator rng(20240615u);
+    for (int r = 0; r < rounds; ++r) out.push_back({QStringLiteral("mutated/") + QString::number(r), mutate(rng, docs)});
+    return out;
+}
+
+QHash<QString, QString> expected()
+{
+    QHash<QString, QString> e;
+    QFile f(QDir(kCorpusDir).filePath(QStringLiteral("expected.tsv")));
+    if (!f.open(QIODevice::ReadOnly)) return e;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0) e.insert(QString::fromUtf8(line.left(tab)), QString::fromUtf8(line.mid(tab + 1)));
+    }
+    return e;
+}
+
+TEST(Differential, ResultsMatchTheParserBeforeItsRewrite)
+{
+    const QHash<QString, QString> want = expected();
+    ASSERT_GT(want.size(), 1000);
+    const int mutated = int(std::count_if(want.keyBegin(), want.keyEnd(), [](const QString &k) { return k.startsWith(QLatin1String("mutated/")); }));
+    const int rounds = std::max(mutated, qEnvironmentVariableIntValue("KESTROVE_VELLUM_DIFF_ROUNDS"));
+    int failures = 0;
+    for (const Case &c : cases(rounds)) {
+        const Outcome o = outcome(c.input);
+        auto it = want.find(c.id);
+        if (it == want.end()) continue; // beyond the file: parsing was enough
+        if (hashOf(o) == it.value()) continue;
+        ADD_FAILURE() << c.id.toStdString() << " differs; input:\n" << c.input.left(4000).toStdString() << "\n--- tree now:\n"
+                      << o.tree.left(8000).toStdString() << o.definitions.toStdString();
+        if (++failures >= 5) break;
     }
 }
 
-TEST(Differential, MutatedInputsGiveTheSameResults)
+TEST(Differential, WriteExpected)
 {
-    const QStringList docs = corpus();
-    const int rounds = qEnvironmentVariableIsSet("KESTROVE_VELLUM_DIFF_ROUNDS") ? qEnvironmentVariableIntValue("KESTROVE_VELLUM_DIFF_ROUNDS") : 3000;
-    QRandomGenerator rng(20240615);
-    int failures = 0;
-    for (int r = 0; r < rounds && failures < 5; ++r) {
-        const QString s = mutate(rng, docs);
-        const Outcome a = current(s), b = legacy(s);
-        if (a == b) continue;
-        ++failures;
-        ADD_FAILURE() << "round " << r << " input:\n" << s.toStdString() << "\n--- now:\n" << a.tree.toStdString() << a.definitions.toStdString()
-                      << "\n--- before:\n" << b.tree.toStdString() << b.definitions.toStdString();
-    }
+    const QString path = qEnvironmentVariable("KESTROVE_VELLUM_DIFF_WRITE");
+    if (path.isEmpty()) GTEST_SKIP() << "set KESTROVE_VELLUM_DIFF_WRITE to write the expected results";
+    QStringList lines;
+    for (const Case &c : cases(4000)) lines << c.id + QLatin1Char('\t') + hashOf(outcome(c.input));
+    QSaveFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    ASSERT_TRUE(out.commit());
 }
 
 } // namespace

@@ -11,7 +11,8 @@ QString AppendBuffer::slice(qsizetype pos, qsizetype len) const { return sharedS
 
 bool AppendBuffer::isPrefixOf(QStringView text) const
 {
-    return text.size() >= m_used && std::memcmp(text.data(), m_data, size_t(m_used) * sizeof(QChar)) == 0;
+    if (text.size() < m_used) return false;
+    return m_used == 0 || std::memcmp(text.data(), m_data, size_t(m_used) * sizeof(QChar)) == 0;
 }
 
 void AppendBuffer::clear()

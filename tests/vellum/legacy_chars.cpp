@@ -1,2 +1,0 @@
-// The parser as it stood before the rewrite, kept only to compare trees against.
-#include "vellum/legacy/chars_impl.inc"
