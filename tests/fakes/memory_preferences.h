@@ -20,15 +20,16 @@ class MemoryPreferences final : public Preferences {
     if (it == data_.end()) return std::nullopt;
     return it->second;
   }
+  bool isReadOnly() const override { return readOnly; }
   bool setValue(const QString& key, const Json& value) override {
     ++writes;
-    if (failWrites) return false;
+    if (failWrites || readOnly) return false;
     data_[key] = value;
     return true;
   }
   bool remove(const QString& key) override {
     ++writes;
-    if (failWrites) return false;
+    if (failWrites || readOnly) return false;
     data_.erase(key);
     return true;
   }
@@ -39,6 +40,7 @@ class MemoryPreferences final : public Preferences {
   }
 
   bool failWrites = false;  // every write reports failure and changes nothing
+  bool readOnly = false;    // as a store whose file could not be read
   int writes = 0;
 
  private:

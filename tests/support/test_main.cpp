@@ -1,3 +1,5 @@
+#include "support/child_process.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
   for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
     qputenv(var, QDir(home.path()).filePath(QString::fromLatin1(var)).toUtf8());
   QApplication app(argc, argv);
+  // Started as a child of one of its own tests: run that part only.
+  if (const int code = childproc::runIfChild(argc, argv); code >= 0) return code;
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

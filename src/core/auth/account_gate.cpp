@@ -2,12 +2,10 @@
 
 #include "core/auth/app_owner.h"
 #include "core/database/auto_save_mixin.h"
-#include "core/runtime/one_shot.h"
 #include "core/startup/firebase_ready.h"
+#include "core/widgets/guest_wall.h"
 
 #include <QDebug>
-#include <QDialog>
-#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -48,27 +46,7 @@ void AccountGate::resetToRoute(QWidget* context, const QString& route) {
 void AccountGate::setSheetPresenter(SheetPresenter presenter) { _presenter() = std::move(presenter); }
 
 QCoro::Task<std::optional<GuestChoice>> AccountGate::showSheet(QWidget* context, GuestReason reason) {
-  struct Answer {
-    OneShot done;
-    std::optional<GuestChoice> choice;
-  };
-  auto answer = std::make_shared<Answer>();
-  auto* dialog = new QDialog(context ? context->window() : nullptr);
-  dialog->setObjectName(QStringLiteral("guest-sign-up-dialog"));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setModal(true);
-  auto* layout = new QVBoxLayout(dialog);
-  auto* sheet = new GuestSignUpSheet(reason, dialog);
-  layout->addWidget(sheet);
-  QObject::connect(sheet, &GuestSignUpSheet::chosen, dialog, [answer, dialog](std::optional<GuestChoice> c) {
-    answer->choice = c;
-    dialog->accept();
-  });
-  QObject::connect(dialog, &QDialog::finished, [answer] { answer->done.complete(); });
-  QObject::connect(dialog, &QObject::destroyed, [answer] { answer->done.complete(); });
-  dialog->open();
-  co_await answer->done;
-  co_return answer->choice;
+  return showDialog<GuestSignUpSheet>(context, reason);
 }
 
 QCoro::Task<bool> AccountGate::require(QPointer<QWidget> context, GuestReason reason, std::optional<PendingTask> resume) {

@@ -26,14 +26,22 @@ void _log(const QString& line) { qDebug().noquote() << line; }
 
 // One step of the write chain. Everything it needs is captured by value when
 // the write is requested, so a later owner switch cannot redirect it; it
-// catches its own failure so the chain goes on.
-QCoro::Task<void> _writeStep(QString screen, QString payload, QString owner, QString failurePrefix) {
+// catches its own failure so the chain goes on, and marks it in `kept`.
+QCoro::Task<void> _writeStep(QString screen, QString payload, QString owner, QString failurePrefix,
+                             std::shared_ptr<bool> kept) {
   try {
     SharedPrefsScreenStateRepository().saveScreenState(screen, payload, owner);
   } catch (...) {
+    *kept = false;
     _log(failurePrefix + errorText(std::current_exception()));
   }
   co_return;
+}
+
+QCoro::Task<bool> _drained() {
+  auto drained = AutoSaveMixin::writeChain().drain();
+  co_await drained;
+  co_return true;
 }
 
 }  // namespace
@@ -59,6 +67,14 @@ AutoSaveMixin::~AutoSaveMixin() {
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
+QString AutoSaveMixin::_screenForLog() const {
+  try {
+    return screenIdentifier();
+  } catch (...) {
+    return QString();
+  }
+}
+
 QString AutoSaveMixin::owner() {
   if (!who_) who_ = AppOwner::current();
   return *who_;
@@ -81,48 +97,61 @@ void AutoSaveMixin::_onChanged() {
   });
 }
 
-QCoro::Task<void> AutoSaveMixin::_enqueuePayload(const QString& payload, const char* failureText) {
+QCoro::Task<bool> AutoSaveMixin::_enqueuePayload(const QString& payload, const char* failureText) {
   QString screen;
+  bool named = true;
   try {
     screen = screenIdentifier();
   } catch (...) {
     _log(QString::fromUtf8(failureText) + errorText(std::current_exception()));
-    return writeChain().drain();
+    named = false;
+  }
+  if (!named) {
+    auto drained = writeChain().drain();
+    co_await drained;
+    co_return false;
   }
   const QString who = owner();
   QString prefix = QString::fromUtf8(failureText);
   prefix.replace(QStringLiteral("%1"), screen);
-  return writeChain().enqueue([screen, payload, who, prefix] { return _writeStep(screen, payload, who, prefix); });
+  QPointer<AutoSaveMixin> self(this);
+  auto kept = std::make_shared<bool>(true);
+  // Named, not a temporary: GCC 12 does not keep a temporary awaited task alive across the wait.
+  auto write = writeChain().enqueue([screen, payload, who, prefix, kept] { return _writeStep(screen, payload, who, prefix, kept); });
+  co_await write;
+  if (!*kept && self) emit self->draftSaveFailed();
+  co_return *kept;
 }
 
-QCoro::Task<void> AutoSaveMixin::saveDraftNow() {
+QCoro::Task<bool> AutoSaveMixin::saveDraftNow() {
   _cancelTimer();
-  if (suspended_) return writeChain().drain();
+  if (suspended_) return _drained();
   Json state;
   bool unsaved = false;
   try {
     state = serializeState();
     unsaved = draftIsUnsaved();
   } catch (...) {
-    QString screen;
-    try {
-      screen = screenIdentifier();
-    } catch (...) {
-    }
-    _log(QStringLiteral("Auto-save serialization failed for [") + screen + "]: " + errorText(std::current_exception()));
-    return writeChain().drain();
+    _log(QStringLiteral("Auto-save serialization failed for [") + _screenForLog() + "]: " +
+         errorText(std::current_exception()));
+    return _drained();
   }
-  if (!state.is_object() || state.empty()) return writeChain().drain();
+  if (!state.is_object() || state.empty()) return _drained();
   // A clean state never overwrites a draft that waits for the user's decision.
-  if (!unsaved && offered_) return writeChain().drain();
+  if (!unsaved && offered_) return _drained();
   Json payload = state;
   payload["_unsaved"] = unsaved;
   return _enqueuePayload(json::dump(payload), "Auto-save failed for [%1]: ");
 }
 
 QCoro::Task<void> AutoSaveMixin::clearDraftState() {
-  if (switching_ || suspended_) return writeChain().drain();
-  return _enqueuePayload(QStringLiteral("{}"), "Failed to clear auto-save state: ");
+  if (switching_ || suspended_) {
+    auto drained = writeChain().drain();
+    co_await drained;
+    co_return;
+  }
+  auto cleared = _enqueuePayload(QStringLiteral("{}"), "Failed to clear auto-save state: ");
+  co_await cleared;
 }
 
 QCoro::Task<void> AutoSaveMixin::initAutoSave() {
@@ -204,7 +233,7 @@ void AutoSaveMixin::_apply(Json draft) {
   try {
     deserializeState(draft);
   } catch (...) {
-    _log(QStringLiteral("Draft could not be applied [") + screenIdentifier() + "]: " +
+    _log(QStringLiteral("Draft could not be applied [") + _screenForLog() + "]: " +
          errorText(std::current_exception()));
   }
   applying_ = false;
@@ -219,7 +248,7 @@ void AutoSaveMixin::keepForRestore() {
     state["_unsaved"] = true;
     offered_ = std::move(state);
   } catch (...) {
-    _log(QStringLiteral("Draft could not be kept [") + screenIdentifier() + "]: " + errorText(std::current_exception()));
+    _log(QStringLiteral("Draft could not be kept [") + _screenForLog() + "]: " + errorText(std::current_exception()));
     return;
   }
   saveDraftNow();
@@ -293,7 +322,7 @@ QCoro::Task<void> AutoSaveMixin::_switchOwner(QString newOwner) {
   try {
     self->resetForNewOwner();
   } catch (...) {
-    _log(QStringLiteral("Reset for new owner failed [") + self->screenIdentifier() + "]: " +
+    _log(QStringLiteral("Reset for new owner failed [") + self->_screenForLog() + "]: " +
          errorText(std::current_exception()));
   }
   self->switching_ = false;
@@ -303,11 +332,18 @@ QCoro::Task<void> AutoSaveMixin::_switchOwner(QString newOwner) {
   co_await self->initAutoSave();
 }
 
-QCoro::Task<void> AutoSaveMixin::flushAll() {
+QCoro::Task<bool> AutoSaveMixin::flushAll() {
   const auto controllers = _liveSet().controllers;
+  std::vector<QCoro::Task<bool>> writes;
   for (auto* c : controllers)
-    if (c->hasPendingSave()) c->saveDraftNow();
+    if (c->hasPendingSave()) writes.push_back(c->saveDraftNow());
+  bool all = true;
+  for (auto& w : writes) {
+    const bool kept = co_await w;
+    if (!kept) all = false;
+  }
   co_await writeChain().drain();
+  co_return all;
 }
 
 void DraftFlush::install() {

@@ -16,14 +16,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+
+template <class Controller>
+class AutoSaved;
 
 // Draft auto-save for a worksheet controller. A controller derives from this
 // instead of ChangeNotifier and supplies the hooks; every changed() then
 // (re)arms one 400 ms timer that writes the draft. All draft writes of all
 // controllers go through one process-wide chain, in the order requested.
 //
-// A controller calls dispose() from its own destructor, while its state still
-// exists; the base destructor only leaves the live set.
+// A controller is made as AutoSaved<Controller> (the controller class itself stays
+// abstract), whose destructor runs first and writes a pending draft while the whole
+// controller still exists: no controller can forget it.
 class AutoSaveMixin : public ChangeNotifier {
   Q_OBJECT
  public:
@@ -44,8 +49,9 @@ class AutoSaveMixin : public ChangeNotifier {
   // Joins the live set and reads the owner's draft; completes when the read is done.
   QCoro::Task<void> initAutoSave();
   // Writes the draft now; completes when the write has landed (or at once when
-  // there is nothing to write).
-  QCoro::Task<void> saveDraftNow();
+  // there is nothing to write) with true, or with false when the store could not keep
+  // it: the work then stays in memory and draftSaveFailed() tells the screen.
+  QCoro::Task<bool> saveDraftNow();
   // Completes when the latest draft read is done.
   QCoro::Task<void> draftRead();
   QCoro::Task<bool> restoreDraft();
@@ -63,11 +69,21 @@ class AutoSaveMixin : public ChangeNotifier {
   // The owner whose draft this controller holds.
   QString owner();
 
-  // Every live controller with a pending change writes now; completes when done.
-  static QCoro::Task<void> flushAll();
+  // Every live controller with a pending change writes now; completes when done, with
+  // false when any draft could not be kept.
+  static QCoro::Task<bool> flushAll();
   // The process-wide write chain (tests await it).
   static SerialQueue& writeChain();
   static int liveCount();
+
+ signals:
+  // A draft write this controller asked for was refused by the store (a full disk, a
+  // read-only store). The sheet's screen says so; nothing of the work is dropped.
+  void draftSaveFailed();
+
+ protected:
+  // Overridden by AutoSaved<Controller> only; it keeps a bare controller from being made.
+  virtual void madeAsAutoSaved() = 0;
 
  private:
   void _onChanged();
@@ -76,9 +92,11 @@ class AutoSaveMixin : public ChangeNotifier {
   static QCoro::Task<void> _readTask(QPointer<AutoSaveMixin> self, std::shared_ptr<OneShot> done, QString screen,
                                      QString owner);
   void _apply(Json draft);
+  // The screen's identifier for a log line; blank when the hook itself fails.
+  QString _screenForLog() const;
   QCoro::Task<void> _switchOwner(QString owner);
   static void _onOwnerChanged();
-  QCoro::Task<void> _enqueuePayload(const QString& payload, const char* failureText);
+  QCoro::Task<bool> _enqueuePayload(const QString& payload, const char* failureText);
 
   SharedPrefsScreenStateRepository repo_;
   TimerId timer_ = 0;
@@ -92,6 +110,19 @@ class AutoSaveMixin : public ChangeNotifier {
   std::int64_t revision_ = 0;
   std::optional<Json> offered_;
   std::shared_ptr<OneShot> draftRead_;
+};
+
+// The concrete form of every drafted controller: its destructor runs before the
+// controller's own, while all its state exists, and writes the pending draft.
+template <class Controller>
+class AutoSaved final : public Controller {
+ public:
+  template <class... Args>
+  explicit AutoSaved(Args&&... args) : Controller(std::forward<Args>(args)...) {}
+  ~AutoSaved() override { this->dispose(); }
+
+ protected:
+  void madeAsAutoSaved() override {}
 };
 
 // Saves every pending draft when the app leaves the foreground or quits.

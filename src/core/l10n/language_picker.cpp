@@ -28,17 +28,19 @@ QPushButton* optionButton(const QString& name, const QString& title, const QStri
   b->setFont(f);
   if (selected) b->setIcon(b->style()->standardIcon(QStyle::SP_DialogApplyButton));
   b->setLayoutDirection(Qt::LayoutDirectionAuto);
+  // Options read like a list: text at the start edge, the check beside it.
+  b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; }"));
   return b;
 }
 
 }  // namespace
 
-LanguageSheet::LanguageSheet(QWidget* parent) : QDialog(parent) {
+LanguageSheet::LanguageSheet(QWidget* context) : DialogBody(nullptr) {
   setObjectName(QStringLiteral("languageSheet"));
-  const AppLocalizations& s = l10n::stringsFor(parent);
+  setPresentation(Presentation::bottomSheet);
+  const AppLocalizations& s = l10n::stringsFor(context);
   const LocaleController& lc = LocaleController::instance();
   const bool followsDevice = !lc.chosen().has_value();
-  setWindowTitle(s.language());
 
   auto* outer = new QVBoxLayout(this);
   auto* scroll = new QScrollArea(this);
@@ -84,15 +86,15 @@ LanguageSheet::LanguageSheet(QWidget* parent) : QDialog(parent) {
 
 void LanguageSheet::choose(const QString& code) {
   // Close first: the choice rebuilds the interface, and the sheet need not wait for it.
-  accept();
+  finish(code);
   LocaleController::instance().select(code.isEmpty() ? nullptr : AppLanguage::find(code));
 }
 
-LanguageSheet* showLanguagePicker(QWidget* parent) {
-  auto* sheet = new LanguageSheet(parent ? parent->window() : nullptr);
-  sheet->setAttribute(Qt::WA_DeleteOnClose);
-  sheet->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-  sheet->open();
+LanguageSheet* showLanguagePicker(QWidget* context) {
+  auto* sheet = new LanguageSheet(context);
+  // The choice is applied by the sheet itself; nobody waits for the answer.
+  auto shown = presentDialog(context, sheet);
+  (void)shown;
   return sheet;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/widgets/dialogs.h"
+
 #include <QColor>
-#include <QDialog>
 #include <QToolButton>
 
 // The language sheet: title, a note that the assistant replies in the chosen language,
@@ -9,18 +10,18 @@
 // an option selects it in LocaleController and closes the sheet at once.
 // Object names: "languageTitle", "languageNote", "languageOption_device" and
 // "languageOption_<code>" for the options (checkable buttons, checked when selected).
-class LanguageSheet : public QDialog {
+class LanguageSheet : public DialogBody {
   Q_OBJECT
  public:
-  explicit LanguageSheet(QWidget* parent = nullptr);
+  explicit LanguageSheet(QWidget* context = nullptr);
 
  private:
   void choose(const QString& code);
 };
 
-// Opens the language sheet as a window-modal sheet over the parent's window; it deletes
-// itself when closed. The returned sheet emits finished() when it closes.
-LanguageSheet* showLanguagePicker(QWidget* parent);
+// Opens the language sheet as a bottom sheet above `context`'s page (see showDialog); it
+// is deleted when it closes. The returned sheet emits finished() when it closes.
+LanguageSheet* showLanguagePicker(QWidget* context);
 
 // A compact pill button with a globe and the current language's short label, in the
 // given colour; it opens the language sheet. Object name "languageButton".

@@ -13,11 +13,14 @@ class Preferences {
   virtual ~Preferences() = default;
 
   virtual std::optional<Json> value(const QString& key) const = 0;
-  // Stores and persists; false when the store could not be written (the value is
-  // still held in memory for this run).
+  // Stores and persists. True only once the change is on disk; false when it could not
+  // be kept, and then the store holds what it held before (nothing half-kept).
   virtual bool setValue(const QString& key, const Json& value) = 0;
   virtual bool remove(const QString& key) = 0;
   virtual QStringList keys() const = 0;
+  // Whether the store refuses every change for this run (its file could not be read, so
+  // writing would replace what may still be there).
+  virtual bool isReadOnly() const { return false; }
   bool contains(const QString& key) const { return value(key).has_value(); }
 
   std::optional<QString> getString(const QString& key) const;
@@ -37,9 +40,15 @@ class Preferences {
   static void setInstance(Preferences* prefs);  // nullptr restores the default store
 };
 
-// Preferences kept as one JSON object in a file, rewritten through a temporary
-// file and a rename on every change. A damaged file reads as empty and is moved
-// aside (suffix ".damaged") rather than overwritten.
+// Preferences kept as one JSON object in a file, rewritten on every change: the whole
+// text goes to a new temporary file beside it, every byte written, flushed and synced,
+// then renamed over the file and the folder synced. Any failure (a full disk, a short
+// write, a refused rename) leaves the old file as it was and the change undone.
+//
+// A file that cannot be read (permissions, an I/O error) is never overwritten: the store
+// runs read-only for the run. A damaged file reads as empty and is moved aside (suffix
+// ".damaged"); when it cannot be moved, it is left alone and the store runs read-only.
+// Temporary copies left by a process killed mid-write are removed at start.
 class JsonFilePreferences final : public Preferences {
  public:
   explicit JsonFilePreferences(QString path);
@@ -49,14 +58,31 @@ class JsonFilePreferences final : public Preferences {
   bool setValue(const QString& key, const Json& value) override;
   bool remove(const QString& key) override;
   QStringList keys() const override;
+  bool isReadOnly() const override { return readOnly_; }
 
   const QString& path() const { return path_; }
   // The path a damaged file was moved to at load, empty when none was.
   const QString& setAsidePath() const { return setAside_; }
+  // Why the store is read-only (an English line for the log), empty when it is not.
+  const QString& readOnlyReason() const { return readOnlyReason_; }
+
+  // The operating system calls a save makes, replaceable so tests can refuse writes
+  // part-way. Each answers like its POSIX namesake.
+  struct FileSystem {
+    virtual ~FileSystem() = default;
+    virtual long write(int fd, const char* data, unsigned long size);
+    virtual int fsync(int fd);
+    virtual int rename(const char* from, const char* to);
+  };
+  static void setFileSystem(FileSystem* fs);  // nullptr restores the real one
 
  private:
+  void goReadOnly(const QString& reason);
+  void removeStaleCopies() const;
   bool save();
   QString path_;
   QString setAside_;
+  QString readOnlyReason_;
+  bool readOnly_ = false;
   Json data_ = Json::object();
 };

@@ -89,15 +89,21 @@ void Navigator::detach(Route* route) {
   }
 }
 
-namespace {
-// A popped route hands its result to its waiters, then is destroyed on the next
-// turn of the event loop, after they have read it.
-void finish(std::unique_ptr<Route> route, const QVariant& result) {
-  Route* raw = route.release();
+void Navigator::retire(std::unique_ptr<Route> route, const QVariant& result) {
+  Route* raw = route.get();
+  if (retired_.empty()) {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          auto gone = std::move(retired_);
+          retired_.clear();
+        },
+        Qt::QueuedConnection);
+  }
+  retired_.push_back(std::move(route));
+  // Last: a waiter resumes inside finish and may do anything, even close this navigator.
   raw->finish(result);
-  QMetaObject::invokeMethod(qApp, [raw] { delete raw; }, Qt::QueuedConnection);
 }
-}  // namespace
 
 QCoro::Task<QVariant> Navigator::push(std::unique_ptr<Route> route) {
   if (!route) co_return QVariant();
@@ -130,7 +136,7 @@ bool Navigator::pop(const QVariant& result) {
   detach(raw);
   for (auto* o : std::vector<NavigatorObserver*>(observers_)) o->didPop(raw, previous);
   emit stackChanged();
-  finish(std::move(route), result);
+  retire(std::move(route), result);
   return true;
 }
 
@@ -155,7 +161,7 @@ void Navigator::pushReplacement(std::unique_ptr<Route> route, const QVariant& re
   if (old) detach(oldRaw);
   for (auto* o : std::vector<NavigatorObserver*>(observers_)) o->didReplace(raw, oldRaw);
   emit stackChanged();
-  if (old) finish(std::move(old), result);
+  if (old) retire(std::move(old), result);
 }
 
 void Navigator::pushAndRemoveAll(std::unique_ptr<Route> route) {
@@ -165,10 +171,32 @@ void Navigator::pushAndRemoveAll(std::unique_ptr<Route> route) {
     Route* raw = r.get();
     detach(raw);
     for (auto* o : std::vector<NavigatorObserver*>(observers_)) o->didRemove(raw, top());
-    finish(std::move(r), {});
+    retire(std::move(r), {});
   }
   auto task = push(std::move(route));
   (void)task;
+}
+
+bool Navigator::removeRoute(Route* route, const QVariant& result) {
+  auto it = std::find_if(routes_stack_.begin(), routes_stack_.end(), [route](const auto& r) { return r.get() == route; });
+  if (it == routes_stack_.end()) return false;
+  if (std::next(it) == routes_stack_.end()) {
+    auto r = std::move(routes_stack_.back());
+    routes_stack_.pop_back();
+    detach(r.get());
+    for (auto* o : std::vector<NavigatorObserver*>(observers_)) o->didPop(r.get(), top());
+    emit stackChanged();
+    retire(std::move(r), result);
+    return true;
+  }
+  auto r = std::move(*it);
+  Route* previous = it == routes_stack_.begin() ? nullptr : std::prev(it)->get();
+  routes_stack_.erase(it);
+  detach(r.get());
+  for (auto* o : std::vector<NavigatorObserver*>(observers_)) o->didRemove(r.get(), previous);
+  emit stackChanged();
+  retire(std::move(r), result);
+  return true;
 }
 
 void Navigator::popUntil(const std::function<bool(Route*)>& keep) {

@@ -99,6 +99,9 @@ class Navigator : public QWidget {
   // Like pop, but the top route may refuse through its willPop.
   bool maybePop(const QVariant& result = {});
   void popUntil(const std::function<bool(Route*)>& keep);
+  // Takes `route` out wherever it stands (a dialog closing itself under another); it
+  // completes with `result`. False when the route is not on this navigator.
+  bool removeRoute(Route* route, const QVariant& result = {});
 
   Route* top() const { return routes_stack_.empty() ? nullptr : routes_stack_.back().get(); }
   Route* topPage() const;
@@ -118,10 +121,14 @@ class Navigator : public QWidget {
   void attach(Route* route);
   void detach(Route* route);
   void relayout();
+  // A route that left the stack hands its result to its waiters, then is destroyed on the
+  // next turn of the event loop, after they have read it, or with the navigator.
+  void retire(std::unique_ptr<Route> route, const QVariant& result);
 
   std::map<QString, RoutePageBuilder> routes_;
   RouteGenerator generator_;
   std::vector<std::unique_ptr<Route>> routes_stack_;
+  std::vector<std::unique_ptr<Route>> retired_;
   std::vector<NavigatorObserver*> observers_;
   QStackedLayout* pages_ = nullptr;
   QWidget* pageHost_ = nullptr;

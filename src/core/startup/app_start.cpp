@@ -2,6 +2,7 @@
 
 #include "core/auth/app_owner.h"
 #include "core/platform/plugin_registry.h"
+#include "core/platform/preferences.h"
 #include "core/auth/guest_data.h"
 #include "core/auth/last_owner.h"
 #include "core/database/auto_save_mixin.h"
@@ -19,6 +20,8 @@
 #include "core/startup/firebase_ready.h"
 #include "core/startup/kestrove_app.h"
 #include "core/startup/startup_trace.h"
+#include "l10n/app_localizations.h"
+#include "core/widgets/app_feedback.h"
 #include "features/kill_sheet/calculations/user_kill_units.h"
 
 #include <QDebug>
@@ -104,6 +107,9 @@ QCoro::Task<void> AppStart::ownerFromFirebase() {
 QCoro::Task<void> AppStart::startServicesAfterFirstScreen() {
   NextTurn firstTurn;
   co_await firstTurn;
+  // Said once, on the first screen: nothing the user changes can be kept this run.
+  if (Preferences::instance().isReadOnly())
+    AppFeedback::showError(AppNavigators::main(), AppStrings::current().settingsReadOnly());
   co_await FirebaseReady::future();
   StartupTrace::mark("services starting");
   // Statistics, presence, the release check, the admin claim and the inbox start

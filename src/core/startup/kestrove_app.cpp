@@ -99,12 +99,12 @@ KestroveApp::~KestroveApp() {
 }
 
 GeneralKillSheetController& KestroveApp::generalKillSheet() {
-  if (!generalKillSheet_) generalKillSheet_ = new GeneralKillSheetController(this);
+  if (!generalKillSheet_) generalKillSheet_ = new AutoSaved<GeneralKillSheetController>(this);
   return *generalKillSheet_;
 }
 
 AdvancedSurfaceSheetController& KestroveApp::advancedSurfaceSheet() {
-  if (!advancedSurfaceSheet_) advancedSurfaceSheet_ = new AdvancedSurfaceSheetController(this);
+  if (!advancedSurfaceSheet_) advancedSurfaceSheet_ = new AutoSaved<AdvancedSurfaceSheetController>(this);
   return *advancedSurfaceSheet_;
 }
 

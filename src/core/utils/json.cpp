@@ -1,5 +1,6 @@
 #include "core/utils/json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -93,3 +94,64 @@ QStringList texts(const Json& j, std::string_view key) {
 }
 
 }  // namespace json
+
+namespace docread {
+
+bool text(const Json& j, const char* key, QString& out, const QString& fallback) {
+  const Json* v = json::find(j, key);
+  if (!v || v->is_null()) {
+    out = fallback;
+    return true;
+  }
+  if (!v->is_string()) return false;
+  out = json::toQ(v->get<std::string>());
+  return true;
+}
+
+bool optText(const Json& j, const char* key, std::optional<QString>& out) {
+  const Json* v = json::find(j, key);
+  out.reset();
+  if (!v || v->is_null()) return true;
+  if (!v->is_string()) return false;
+  out = json::toQ(v->get<std::string>());
+  return true;
+}
+
+bool optReal(const Json& j, const char* key, std::optional<double>& out) {
+  const Json* v = json::find(j, key);
+  out.reset();
+  if (!v || v->is_null()) return true;
+  if (!v->is_number()) return false;
+  const double d = v->get<double>();
+  if (std::isfinite(d)) out = d;
+  return true;
+}
+
+bool optIndex(const Json& j, const char* key, std::optional<int>& out) {
+  const Json* v = json::find(j, key);
+  out.reset();
+  if (!v || v->is_null()) return true;
+  if (!v->is_number()) return false;
+  const double d = v->get<double>();
+  if (!std::isfinite(d)) return true;  // an unusable index reads as none
+  const double t = std::trunc(d);
+  const double lim = static_cast<double>(std::numeric_limits<int>::max());
+  out = static_cast<int>(std::clamp(t, -lim, lim));
+  return true;
+}
+
+bool flag(const Json& j, const char* key, bool& out, bool fallback) {
+  const Json* v = json::find(j, key);
+  if (!v || v->is_null()) {
+    out = fallback;
+    return true;
+  }
+  if (!v->is_boolean()) return false;
+  out = v->get<bool>();
+  return true;
+}
+
+Json optTextJson(const std::optional<QString>& v) { return v ? json::str(*v) : Json(nullptr); }
+Json optRealJson(const std::optional<double>& v) { return v ? Json(*v) : Json(nullptr); }
+
+}  // namespace docread

@@ -51,3 +51,53 @@ inline QString textOr(const Json& j, std::string_view key, const QString& fallba
 inline bool boolOr(const Json& j, std::string_view key, bool fallback) { return boolean(j, key).value_or(fallback); }
 
 }  // namespace json
+
+// Readers of the stored worksheet records, stricter than the ones above: a missing or null
+// key gives the default, while a value of another JSON kind fails the record (false), so a
+// damaged document is refused whole instead of read half.
+namespace docread {
+bool text(const Json& j, const char* key, QString& out, const QString& fallback = {});
+bool optText(const Json& j, const char* key, std::optional<QString>& out);
+bool optReal(const Json& j, const char* key, std::optional<double>& out);
+// Any finite JSON number, cut toward zero and clamped into int range before the cast.
+bool optIndex(const Json& j, const char* key, std::optional<int>& out);
+bool flag(const Json& j, const char* key, bool& out, bool fallback = false);
+Json optTextJson(const std::optional<QString>& v);
+Json optRealJson(const std::optional<double>& v);
+
+// A list of records (T::fromJson); the whole list fails when one item does not read.
+template <typename T>
+bool records(const Json& j, const char* key, QList<T>& out) {
+  out.clear();
+  const Json* v = json::find(j, key);
+  if (!v || v->is_null()) return true;
+  if (!v->is_array()) return false;
+  for (const auto& item : *v) {
+    auto r = T::fromJson(item);
+    if (!r) return false;
+    out.append(std::move(*r));
+  }
+  return true;
+}
+
+// A list of records where an item that does not read is left out; a value that is not a
+// list reads as empty.
+template <typename T>
+QList<T> recordsSkipping(const Json& j, const char* key) {
+  QList<T> out;
+  const Json* v = json::find(j, key);
+  if (!v || !v->is_array()) return out;
+  for (const auto& item : *v) {
+    if (!item.is_object()) continue;
+    if (auto r = T::fromJson(item)) out.append(std::move(*r));
+  }
+  return out;
+}
+
+template <typename T>
+Json recordsJson(const QList<T>& list) {
+  Json a = Json::array();
+  for (const auto& x : list) a.push_back(x.toJson());
+  return a;
+}
+}  // namespace docread

@@ -1,10 +1,10 @@
 #include "core/widgets/general_info_widget.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/widgets/dialogs.h"
 #include "l10n/app_localizations.h"
 
 #include <QCalendarWidget>
-#include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,25 +14,29 @@
 #include <QVBoxLayout>
 
 namespace {
-std::optional<QDate> defaultPicker(QWidget* parent, QDate current) {
-  // On the heap and watched: the card (its parent) may be closed while the picker runs.
-  QPointer<QDialog> dialog = new QDialog(parent);
-  auto* v = new QVBoxLayout(dialog);
-  auto* cal = new QCalendarWidget;
-  cal->setMinimumDate(QDate(2000, 1, 1));
-  cal->setMaximumDate(QDate(2101, 1, 1));
-  cal->setSelectedDate(current);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  v->addWidget(cal);
-  v->addWidget(buttons);
-  const int result = dialog->exec();
-  if (!dialog) return std::nullopt;
-  const QDate picked = cal->selectedDate();
-  delete dialog.data();
-  if (result != QDialog::Accepted) return std::nullopt;
-  return picked;
+// The calendar of the well header: a dialog that answers with the picked day.
+class DatePickerDialog : public DialogBody {
+ public:
+  using Result = QDate;
+  explicit DatePickerDialog(QDate current) {
+    setObjectName(QStringLiteral("general_info.date_picker"));
+    auto* v = new QVBoxLayout(this);
+    auto* cal = new QCalendarWidget(this);
+    cal->setObjectName(QStringLiteral("general_info.calendar"));
+    cal->setMinimumDate(QDate(2000, 1, 1));
+    cal->setMaximumDate(QDate(2101, 1, 1));
+    cal->setSelectedDate(current);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this, cal] { finish(cal->selectedDate()); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &DialogBody::dismiss);
+    connect(cal, &QCalendarWidget::activated, this, [this](QDate d) { finish(d); });
+    v->addWidget(cal);
+    v->addWidget(buttons);
+  }
+};
+
+QCoro::Task<std::optional<QDate>> defaultPicker(QWidget* context, QDate current) {
+  return showDialog<DatePickerDialog>(context, current);
 }
 
 QLineEdit* field(const QString& key, const QString& label) {
@@ -93,18 +97,19 @@ GeneralInfoWidget::GeneralInfoWidget(GeneralInfo info, std::function<void(const 
     c.remarks = remarks_->toPlainText();
     send(c);
   });
-  connect(date_, &QPushButton::clicked, this, [this] {
-    if (!pickDate) return;
-    QPointer<GeneralInfoWidget> self(this);
-    auto picked = pickDate(this, info_.date.date());
-    if (!self) return;
-    if (picked) {
-      GeneralInfo c = info_;
-      c.date = QDateTime(*picked, info_.date.time());
-      send(c);
-    }
-  });
+  connect(date_, &QPushButton::clicked, this, [this] { chooseDate(); });
   setInfo(info_);
+}
+
+QCoro::Task<void> GeneralInfoWidget::chooseDate() {
+  if (!pickDate) co_return;
+  QPointer<GeneralInfoWidget> self(this);
+  const std::optional<QDate> picked = co_await pickDate(this, info_.date.date());
+  // The card may have closed while the picker was open.
+  if (!self || !picked) co_return;
+  GeneralInfo c = info_;
+  c.date = QDateTime(*picked, info_.date.time());
+  send(c);
 }
 
 void GeneralInfoWidget::send(const GeneralInfo& changed) {

@@ -4,6 +4,8 @@
 
 #include <QFrame>
 #include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -19,11 +21,12 @@ class GeneralInfoWidget : public QFrame {
   // Shows another record: only fields whose text differs are rewritten (caret at the end).
   void setInfo(const GeneralInfo& info);
   const GeneralInfo& info() const { return info_; }
-  // The picker; tests replace it. Returns none when dismissed.
-  std::function<std::optional<QDate>(QWidget* parent, QDate current)> pickDate;
+  // The picker; tests replace it. Completes with none when dismissed.
+  std::function<QCoro::Task<std::optional<QDate>>(QWidget* context, QDate current)> pickDate;
 
  private:
   void send(const GeneralInfo& changed);
+  QCoro::Task<void> chooseDate();
   GeneralInfo info_;
   std::function<void(const GeneralInfo&)> onChanged_;
   QLineEdit* country_;

@@ -79,8 +79,9 @@ GuestWall::GuestWall(GuestReason reason, QWidget* parent) : QWidget(parent), rea
   outer->addStretch();
 }
 
-GuestSignUpSheet::GuestSignUpSheet(GuestReason reason, QWidget* parent) : QWidget(parent) {
+GuestSignUpSheet::GuestSignUpSheet(GuestReason reason, QWidget* parent) : DialogBody(parent) {
   setObjectName(QStringLiteral("guest-sign-up-sheet"));
+  setPresentation(Presentation::bottomSheet);
   const GuestTexts texts = GuestTexts::current();
   auto* col = new QVBoxLayout(this);
   col->addWidget(_lockIcon(this, QStringLiteral("unlock"), 40));
@@ -94,9 +95,9 @@ GuestSignUpSheet::GuestSignUpSheet(GuestReason reason, QWidget* parent) : QWidge
   auto* notNow = new QPushButton(texts.notNow, this);
   notNow->setObjectName(QStringLiteral("guest-not-now"));
   notNow->setFlat(true);
-  connect(signUp, &QPushButton::clicked, this, [this] { emit chosen(GuestChoice::SignUp); });
-  connect(logIn, &QPushButton::clicked, this, [this] { emit chosen(GuestChoice::SignIn); });
-  connect(notNow, &QPushButton::clicked, this, [this] { emit chosen(std::nullopt); });
+  connect(signUp, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(GuestChoice::SignUp)); });
+  connect(logIn, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(GuestChoice::SignIn)); });
+  connect(notNow, &QPushButton::clicked, this, &DialogBody::dismiss);
   col->addWidget(signUp);
   col->addWidget(logIn);
   col->addWidget(notNow);

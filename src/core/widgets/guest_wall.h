@@ -2,6 +2,8 @@
 
 #include "core/auth/guest_texts.h"
 
+#include "core/widgets/dialogs.h"
+
 #include <QWidget>
 #include <optional>
 
@@ -23,13 +25,11 @@ class GuestWall : public QWidget {
   GuestReason reason_;
 };
 
-// The content of the sign-up sheet shown before an account-only action.
-class GuestSignUpSheet : public QWidget {
+// The sign-up sheet shown before an account-only action: it answers with the guest's
+// choice, or none for "not now".
+class GuestSignUpSheet : public DialogBody {
   Q_OBJECT
  public:
+  using Result = GuestChoice;
   explicit GuestSignUpSheet(GuestReason reason, QWidget* parent = nullptr);
-
- signals:
-  // None means "not now".
-  void chosen(std::optional<GuestChoice> choice);
 };

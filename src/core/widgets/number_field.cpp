@@ -91,21 +91,19 @@ NumberField::~NumberField() {
   // The caller's controller outlives us without our connections; ours goes with us.
   disconnect(changedConnection_);
   disconnect(destroyedConnection_);
+  setValidator(nullptr);  // the filter goes with the members, before the line edit
 }
 
 void NumberField::setOptions(NumberFieldOptions options) {
   options_ = std::move(options);
-  if (options_.controller && options_.controller == owned_) options_.controller = nullptr;  // our own, handed back
+  if (options_.controller && options_.controller == owned_.get()) options_.controller = nullptr;  // our own, handed back
   if (options_.controller) {
     if (controller_ != options_.controller) bindController(options_.controller);
-    if (owned_) {
-      delete owned_;
-      owned_ = nullptr;
-    }
+    owned_.reset();
   } else if (!owned_) {
     adoptOwnController(options_.value.value_or(QString()));
-  } else if (controller_ != owned_) {
-    bindController(owned_);
+  } else if (controller_ != owned_.get()) {
+    bindController(owned_.get());
   }
   applyOptions();
   syncFromValue();
@@ -116,7 +114,7 @@ void NumberField::bindController(TextEditingController* controller) {
   disconnect(destroyedConnection_);
   controller_ = controller;
   changedConnection_ = connect(controller, &ChangeNotifier::changed, this, &NumberField::pullFromController);
-  if (controller != owned_) {
+  if (controller != owned_.get()) {
     // A caller's controller that goes away first must not leave us pointing at
     // nothing: keep the text under a controller of our own.
     destroyedConnection_ = connect(controller, &QObject::destroyed, this, [this] {
@@ -130,16 +128,16 @@ void NumberField::bindController(TextEditingController* controller) {
 }
 
 void NumberField::adoptOwnController(const QString& text) {
-  owned_ = new TextEditingController(text, this);
-  bindController(owned_);
+  owned_ = std::make_unique<TextEditingController>(text);
+  bindController(owned_.get());
 }
 
 void NumberField::applyOptions() {
   if (!filter_ || filter_->fractions() != options_.fractions || filter_->integer() != options_.integer ||
       filter_->isSigned() != options_.isSigned) {
-    delete filter_;
-    filter_ = formatterFor(options_.fractions, options_.integer, options_.isSigned, this);
-    setValidator(filter_);
+    std::unique_ptr<NumberInputFilter> next(formatterFor(options_.fractions, options_.integer, options_.isSigned));
+    setValidator(next.get());  // before the old one goes
+    filter_ = std::move(next);
   }
   setInputMethodHints(keyboardFor(options_.fractions, options_.integer, options_.isSigned).hints());
   const InputDecoration& d = options_.decoration;
@@ -175,7 +173,7 @@ void NumberField::setTextUnfiltered(const QString& text, int caret) {
   applying_ = true;
   setValidator(nullptr);
   setText(text);
-  setValidator(filter_);
+  setValidator(filter_.get());
   setCursorPosition(caret);
   applying_ = false;
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QValidator>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The text and caret of one entry field, held outside the view so that a caller
@@ -114,7 +115,7 @@ class NumberField : public QLineEdit {
   const NumberFieldOptions& options() const { return options_; }
 
   TextEditingController* controller() const { return controller_; }
-  bool ownsController() const { return owned_ != nullptr && controller_ == owned_; }
+  bool ownsController() const { return owned_ && controller_ == owned_.get(); }
 
   // Runs the validator on the current text; the result is kept as errorText().
   std::optional<QString> validate();
@@ -138,8 +139,10 @@ class NumberField : public QLineEdit {
 
   NumberFieldOptions options_;
   QPointer<TextEditingController> controller_;
-  TextEditingController* owned_ = nullptr;
-  NumberInputFilter* filter_ = nullptr;
+  // Ours to keep, unparented: released when the field takes a caller's controller or a
+  // filter of another kind, and with the field.
+  std::unique_ptr<TextEditingController> owned_;
+  std::unique_ptr<NumberInputFilter> filter_;
   QMetaObject::Connection changedConnection_;
   QMetaObject::Connection destroyedConnection_;
   std::optional<QString> errorText_;

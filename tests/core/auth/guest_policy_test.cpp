@@ -171,7 +171,7 @@ TEST_F(Policy, NotNowInTheSheetStoresNothingAndGoesNowhere) {
   [](QCoro::Task<bool> asked, std::optional<bool>& out) -> QCoro::Task<void> { out = co_await asked; }(
       AccountGate::require(&screen, GuestReason::Save, PendingTask{"/volumes", "save", std::nullopt}), answer);
   EXPECT_FALSE(answer);
-  auto* dialog = screen.findChild<QDialog*>("guest-sign-up-dialog");
+  auto* dialog = screen.findChild<DialogBody*>("guest-sign-up-sheet");
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(dialog->findChild<QPushButton*>("guest-sign-up"));
   EXPECT_TRUE(dialog->findChild<QPushButton*>("guest-sign-in"));

@@ -14,18 +14,21 @@ using namespace std::chrono_literals;
 namespace {
 
 // A worksheet controller reduced to a JSON state and an unsaved flag.
-class SheetController final : public AutoSaveMixin {
+class SheetControllerBase : public AutoSaveMixin {
  public:
-  explicit SheetController(QString screen = "trip_sheet_draft") : screen_(std::move(screen)) {}
-  ~SheetController() override { dispose(); }
+  explicit SheetControllerBase(QString screen = "trip_sheet_draft") : screen_(std::move(screen)) {}
 
-  QString screenIdentifier() const override { return screen_; }
+  QString screenIdentifier() const override {
+    if (failName) throw std::runtime_error("no name");
+    return screen_;
+  }
   Json serializeState() override {
     if (failSerialize) throw std::runtime_error("cannot serialise");
     return state;
   }
   void deserializeState(const Json& s) override {
     applied.push_back(s);
+    if (failApply) throw std::runtime_error("cannot apply");
     state = s;
   }
   bool draftIsUnsaved() const override { return unsaved; }
@@ -45,12 +48,15 @@ class SheetController final : public AutoSaveMixin {
   Json state = Json::object();
   bool unsaved = false;
   bool failSerialize = false;
+  bool failApply = false;
+  bool failName = false;
   int resets = 0;
   std::vector<Json> applied;
 
  private:
   QString screen_;
 };
+using SheetController = AutoSaved<SheetControllerBase>;
 
 Json storedPayload(const QString& key) {
   const auto text = Preferences::instance().getString(key);
@@ -172,6 +178,23 @@ TEST_F(Drafts, RestoreAppliesWithoutTheFlagAndWritesBack) {
   EXPECT_EQ(storedPayload(kGuestTrip), (Json{{"a", 6}, {"_unsaved", true}}));
 }
 
+TEST_F(Drafts, ADraftThatFailsToApplyLeavesTheSheetEvenWhenItsNameFailsToo) {
+  storeDraft("guest", "trip_sheet_draft", R"({"a":5,"_unsaved":true})");
+  SheetController c;
+  c.initAutoSave();
+  ASSERT_TRUE(c.offeredDraft());
+  c.failApply = true;
+  c.failName = true;  // the log line cannot name the screen: it must not throw out of the catch
+  int notified = 0;
+  QObject::connect(&c, &ChangeNotifier::changed, [&] { ++notified; });
+  bool restored = false;
+  [](SheetController& c, bool& out) -> QCoro::Task<void> { out = co_await c.restoreDraft(); }(c, restored);
+  EXPECT_TRUE(restored);
+  EXPECT_EQ(c.state, Json::object());
+  EXPECT_GE(notified, 1);
+  c.failName = false;
+}
+
 TEST_F(Drafts, DismissForgetAndKeep) {
   storeDraft("guest", "trip_sheet_draft", R"({"a":5})");
   SheetController c;
@@ -259,6 +282,32 @@ TEST_F(Drafts, WriteChainSurvivesAFailingWrite) {
   EXPECT_TRUE(log.contains("Auto-save failed for [trip_sheet_draft]: "));
   EXPECT_FALSE(env.prefs.contains(kGuestTrip));
   EXPECT_EQ(storedPayload("screen_state_guest_volume_sheet_draft"), (Json{{"b", 1}, {"_unsaved", true}}));
+}
+
+TEST_F(Drafts, ARefusedWriteIsReportedToTheCallerAndTheScreen) {
+  SheetController c;
+  c.initAutoSave();
+  int heard = 0;
+  QObject::connect(&c, &AutoSaveMixin::draftSaveFailed, [&] { ++heard; });
+  c.edit("a", 1);
+  env.prefs.failWrites = true;
+  std::optional<bool> kept, flushed;
+  [](SheetController& c, std::optional<bool>& out) -> QCoro::Task<void> { out = co_await c.saveDraftNow(); }(c, kept);
+  EXPECT_EQ(kept, false);
+  EXPECT_EQ(heard, 1);
+  c.edit("a", 2);  // the timer's own write fails too, and says so
+  env.clock.advance(400ms);
+  EXPECT_EQ(heard, 2);
+  c.edit("a", 3);
+  [](std::optional<bool>& out) -> QCoro::Task<void> { out = co_await AutoSaveMixin::flushAll(); }(flushed);
+  EXPECT_EQ(flushed, false);
+  // The work is still held, and lands once the store takes writes again.
+  EXPECT_EQ(c.state, (Json{{"a", 3}}));
+  env.prefs.failWrites = false;
+  c.edit("a", 4);
+  [](SheetController& c, std::optional<bool>& out) -> QCoro::Task<void> { out = co_await c.saveDraftNow(); }(c, kept);
+  EXPECT_EQ(kept, true);
+  EXPECT_EQ(storedPayload(kGuestTrip), (Json{{"a", 4}, {"_unsaved", true}}));
 }
 
 namespace {

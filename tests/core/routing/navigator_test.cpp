@@ -61,6 +61,36 @@ TEST(Navigator, MaybePopRespectsWillPop) {
   EXPECT_TRUE(nav.maybePop());
 }
 
+TEST(Navigator, PoppedRoutesGoWithTheNavigatorWhenNoLoopTurns) {
+  auto sentinel = std::make_shared<int>(0);
+  std::weak_ptr<int> watch = sentinel;
+  {
+    Navigator nav;
+    auto a = nav.push(page("/"));
+    auto r = page("/b");
+    r->willPop = [s = std::move(sentinel)] { return true; };
+    auto b = nav.push(std::move(r));
+    EXPECT_TRUE(nav.pop());
+    EXPECT_FALSE(watch.expired());  // kept until the waiters have read the result
+  }
+  EXPECT_TRUE(watch.expired());  // no event loop ran, and still nothing is left behind
+}
+
+TEST(Navigator, RemoveRouteTakesOutARouteUnderAnother) {
+  Navigator nav;
+  auto a = nav.push(page("/"));
+  auto lowerRoute = dialog("lower");
+  Route* lower = lowerRoute.get();
+  QVariant got;
+  auto t = spawn([&]() -> QCoro::Task<void> { got = co_await nav.push(std::move(lowerRoute)); });
+  auto upper = nav.push(dialog("upper"));
+  EXPECT_TRUE(nav.removeRoute(lower, 7));
+  EXPECT_EQ(got.toInt(), 7);
+  ASSERT_EQ(nav.depth(), 2);
+  EXPECT_EQ(nav.top()->name(), QString("upper"));
+  EXPECT_FALSE(nav.removeRoute(lower));  // gone already
+}
+
 TEST(RouteTracker, ListsOnlyPagesAndFollowsReplace) {
   RouteTracker tracker;  // observers outlive the navigator that tells them of its routes
   Navigator nav;

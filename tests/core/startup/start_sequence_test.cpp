@@ -7,6 +7,8 @@
 #include "core/startup/cloud_start.h"
 #include "core/startup/firebase_ready.h"
 #include "core/startup/startup_trace.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/snack_bar.h"
 #include "fakes/memory_preferences.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +200,18 @@ TEST_F(StartSequence, SignedInAccountKeepsItsOwnerThroughTheCloudStart) {
   EXPECT_EQ(AppOwner::current(), QString("a"));
   EXPECT_TRUE(seen.isEmpty());  // never passed through the guest
   QObject::disconnect(c);
+}
+
+TEST_F(StartSequence, AReadOnlyStoreIsSaidOnceOnTheFirstScreen) {
+  QWidget window;
+  SnackBarMessenger messenger(&window, &Timers::instance());
+  AppFeedback::setMessenger(&messenger);
+  prefs.readOnly = true;
+  auto t = AppStart::startServicesAfterFirstScreen();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(messenger.current());
+  EXPECT_TRUE(messenger.current()->text.startsWith("Settings and drafts can't be saved on this device"));
+  AppFeedback::setMessenger(nullptr);
 }
 
 TEST_F(StartSequence, ServicesWaitForTheCloudClient) {

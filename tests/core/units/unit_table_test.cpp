@@ -1,6 +1,6 @@
 #include "core/units/pressure_gradient.h"
 #include "core/units/unit_table.h"
-#include "units_fixture.h"
+#include "fakes/units_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/units/unit_text.h"
-#include "units_fixture.h"
+#include "fakes/units_fixture.h"
 
 #include <QSignalSpy>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "core/units/units_controller.h"
-#include "units_fixture.h"
+#include "fakes/units_fixture.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -168,10 +168,10 @@ TEST(GeneralInfo, JsonKeysAndEditsOneFieldAtATime) {
   EXPECT_EQ(well->cursorPosition(), 6);
   // Dismissing the date picker sends nothing.
   sent.clear();
-  w.pickDate = [](QWidget*, QDate) { return std::optional<QDate>(); };
+  w.pickDate = [](QWidget*, QDate) -> QCoro::Task<std::optional<QDate>> { co_return std::nullopt; };
   QTest::mouseClick(w.findChild<QPushButton*>("general_info.date"), Qt::LeftButton);
   EXPECT_TRUE(sent.isEmpty());
-  w.pickDate = [](QWidget*, QDate) { return std::optional<QDate>(QDate(2026, 4, 2)); };
+  w.pickDate = [](QWidget*, QDate) -> QCoro::Task<std::optional<QDate>> { co_return QDate(2026, 4, 2); };
   QTest::mouseClick(w.findChild<QPushButton*>("general_info.date"), Qt::LeftButton);
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0].date.date(), QDate(2026, 4, 2));

@@ -89,7 +89,7 @@ TEST(AdvancedRecords, LoadDerivesTheAutomaticMarkerForOldDocuments) {
 }
 
 struct AdvancedWell : ::testing::Test {
-  AdvancedSurfaceSheetController c;
+  AutoSaved<AdvancedSurfaceSheetController> c;
   void SetUp() override {
     c.addCasing(casing("9.625", "8.681", "8000"));
     c.addHole(hole("8.5", "10000"));
@@ -143,7 +143,7 @@ TEST_F(AdvancedWell, ManualFactorSurvivesLengthChangeButNotOdChange) {
 }
 
 TEST(AdvancedConduits, LinerTopCutsTheCasingAbove) {
-  AdvancedSurfaceSheetController c;
+  AutoSaved<AdvancedSurfaceSheetController> c;
   c.addCasing(casing("9.625", "8.681", "8000"));
   c.addCasing(casing("7", "6.184", "9000", "7500", "Casing Liner"));
   c.addCasing(casing("13.375", "12.415", "8000"));  // same shoe MD as the first: no interval
@@ -169,7 +169,7 @@ TEST(AdvancedCalc, KillMudWeightRoundsUpButKeepsExactTenths) {
 }
 
 TEST(AdvancedCalc, PressuresFormationStrengthAndMaasp) {
-  AdvancedSurfaceSheetController c;
+  AutoSaved<AdvancedSurfaceSheetController> c;
   c.setCurrentMudWeight("10");
   c.setSidpp("500");
   c.setShoeTvdInput("5000");  // no holes, no well TVD: the shoe TVD stands in
@@ -198,7 +198,7 @@ TEST(AdvancedCalc, PressuresFormationStrengthAndMaasp) {
 }
 
 TEST(AdvancedCalc, PumpSelectionOutputsAndSchedules) {
-  AdvancedSurfaceSheetController c;
+  AutoSaved<AdvancedSurfaceSheetController> c;
   c.addMudPump(pump("0.1", "30", "600"));
   c.addMudPump(pump("-0.05", "30", "600"));
   c.togglePumpSelection(1);
@@ -231,7 +231,7 @@ TEST(AdvancedCalc, PumpSelectionOutputsAndSchedules) {
 }
 
 TEST(AdvancedController, PumpAndReadingOperations) {
-  AdvancedSurfaceSheetController c;
+  AutoSaved<AdvancedSurfaceSheetController> c;
   for (int i = 0; i < 3; ++i) c.addMudPump(pump("0.1", "30", "600"));
   c.togglePumpSelection(0);
   c.togglePumpSelection(1);
@@ -271,7 +271,7 @@ TEST(AdvancedController, DocumentRoundTripLegacyKeysAndDraft) {
     "drillStrings":[{"od":"5","length":"10000","id":"4.276","fluidCap":"0.01776"}],
     "annulars":[{"itemType":"Drill Pipe / Casing","holeSize":"8.681","pipeOd":"5","isGenerated":true,"isManuallyEdited":true,"capFactor":0.04}],
     "sidpp":"500"})";
-  AdvancedSurfaceSheetController a;
+  AutoSaved<AdvancedSurfaceSheetController> a;
   ASSERT_TRUE(a.loadFromJson(*json::parse(doc), QString("Saved")));
   EXPECT_EQ(a.state().selectedPumpIndices, QList<int>{1});
   EXPECT_EQ(a.units(), (Json{{"system", "api"}}));
@@ -285,7 +285,7 @@ TEST(AdvancedController, DocumentRoundTripLegacyKeysAndDraft) {
                                             "annulars", "extraVolumes", "lotPressure", "shoeTestMw",
                                             "formationFractureGradientInput", "sidpp", "sicp", "pitGain", "shutInTime",
                                             "wellTvdInput", "wellMdInput", "shoeTvdInput", "shoeMdInput"}));
-  AdvancedSurfaceSheetController b;
+  AutoSaved<AdvancedSurfaceSheetController> b;
   ASSERT_TRUE(b.loadFromJson(out, std::nullopt));
   EXPECT_EQ(b.toJson(), out);
 
@@ -296,7 +296,7 @@ TEST(AdvancedController, DocumentRoundTripLegacyKeysAndDraft) {
   EXPECT_EQ((*stored)["_unsaved"], true);
   stored->erase("_dirty");
   killtest::storeDraft("advanced_surface_sheet_draft", *stored);
-  AdvancedSurfaceSheetController restored;
+  AutoSaved<AdvancedSurfaceSheetController> restored;
   ASSERT_TRUE(killtest::restore(restored));
   EXPECT_TRUE(restored.isDirty());  // a draft without "_dirty" restores as dirty
   EXPECT_EQ(restored.sheetName(), "Saved");
@@ -328,7 +328,7 @@ TEST(AdvancedCalc, AnyTextGivesFiniteResults) {
                         "1e400", "1/0", "13 3/8", "12,5", "5 in", "1e308 m"};
   for (const char* a : junk) {
     for (const char* b : junk) {
-      AdvancedSurfaceSheetController c;
+      AutoSaved<AdvancedSurfaceSheetController> c;
       c.addCasing(casing(a, b, a, b));
       c.addHole(hole(b, a));
       c.addDrillString(pipe("Drill Pipe", a, b, a));
@@ -355,7 +355,7 @@ TEST(AdvancedCalc, AnyTextGivesFiniteResults) {
 namespace {
 
 TEST(AdvancedController, ShoeFollowsTheDeepestCasingAndHeaderDates) {
-  AdvancedSurfaceSheetController c;
+  AutoSaved<AdvancedSurfaceSheetController> c;
   c.addCasing(casing("13.375", "12.415", "5000"));
   c.addCasing(casing("9.625", "8.681", "9000"));
   c.addCasing(casing("7", "6.184", "x"));  // unreadable shoe MD counts as 0

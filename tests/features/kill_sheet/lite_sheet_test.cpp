@@ -10,7 +10,7 @@ namespace {
 
 // The worked example: one string record, one annular record, one pump.
 struct LiteExample : ::testing::Test {
-  GeneralKillSheetController c;
+  AutoSaved<GeneralKillSheetController> c;
   void SetUp() override {
     auto& v = c.values();
     v.currentMudWeight = "10.0";
@@ -152,7 +152,7 @@ TEST(LiteRecords, CouplingAndLoadKeepsTypedCapacity) {
 }
 
 TEST(LiteController, OperationsAndRemainingLength) {
-  GeneralKillSheetController c;
+  AutoSaved<GeneralKillSheetController> c;
   c.addHole("Open Hole");
   c.values().holes[0].wellMd = "10000";
   c.addDrillString("Drill Collar");
@@ -166,7 +166,7 @@ TEST(LiteController, OperationsAndRemainingLength) {
   c.addDrillString("drill pipe");
   EXPECT_TRUE(c.state().drillStrings[0].length.isEmpty());
 
-  GeneralKillSheetController p;
+  AutoSaved<GeneralKillSheetController> p;
   for (int i = 0; i < 3; ++i) p.addMudPump();
   p.setActiveMudPump(2);
   p.removeMudPump(2);
@@ -183,14 +183,14 @@ TEST(LiteController, OperationsAndRemainingLength) {
   p.setActiveMudPump(9);
   EXPECT_EQ(notes, 0);
 
-  GeneralKillSheetController onlyRows;
+  AutoSaved<GeneralKillSheetController> onlyRows;
   onlyRows.addAnnular("DP / Casing");
   EXPECT_FALSE(onlyRows.hasData());
   EXPECT_FALSE(onlyRows.draftIsUnsaved());
 }
 
 struct LiteGeometry : ::testing::Test {
-  GeneralKillSheetController c;
+  AutoSaved<GeneralKillSheetController> c;
   void SetUp() override {
     c.addCasing("Casing");
     auto& cs = c.values().casings[0];
@@ -253,7 +253,7 @@ TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {
   const char* doc = R"({"wellName":"L-1","currentMudWeight":"10","mudPumps":[{"output":"0.1","scrStrokes":"30","scrPressure":"600"}],
     "casings":[{"itemType":"Casing","shoeSize":"9.625","id":"8.835","fluidCap":"0.07","shoeTvd":"5000","shoeMd":"5000"}],
     "holes":[{"holeSize":"8.5","wellTvd":"10000","wellMd":"10000"}],"sidpp":"500"})";
-  GeneralKillSheetController c;
+  AutoSaved<GeneralKillSheetController> c;
   ASSERT_TRUE(c.loadFromJson(*json::parse(doc)));
   EXPECT_EQ(c.state().activeMudPumpIndex, 0);
   EXPECT_EQ(c.units(), (Json{{"system", "api"}}));
@@ -265,7 +265,7 @@ TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {
                                             "annulars", "lotPressure", "shoeTestMw", "formationFractureGradientInput",
                                             "sidpp", "sicp", "pitGain", "shutInTime"}));
   EXPECT_EQ(out["casings"][0]["fluidCap"], "0.07");
-  GeneralKillSheetController b;
+  AutoSaved<GeneralKillSheetController> b;
   ASSERT_TRUE(b.loadFromJson(out));
   EXPECT_EQ(b.toJson(), out);
   EXPECT_FALSE(b.loadFromJson(*json::parse(R"({"activeMudPumpIndex": 1.5})")));
@@ -280,7 +280,7 @@ TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {
   auto stored = killtest::storedDraft("general_kill_sheet_draft");
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)["_unsaved"], true);
-  GeneralKillSheetController r;
+  AutoSaved<GeneralKillSheetController> r;
   ASSERT_TRUE(killtest::restore(r));
   EXPECT_EQ(r.savedName(), "Kick");
   EXPECT_EQ(r.lastSavedJson(), c.lastSavedJson());

@@ -35,7 +35,7 @@ KillSheetStringComponentModel comp(const char* type, const char* od, const char*
 
 // 150 bbl of string and 500 bbl of annulus; one pump of 0.1 bbl/stk at 30 spm, SCR 800 psi.
 struct SurfaceWell : ::testing::Test {
-  KillSheetController c;
+  AutoSaved<KillSheetController> c;
   void SetUp() override {
     c.updateWellData("W", "", "10000", "", "", "5000", "10");
     c.updateFormationData("1000", "10", "");
@@ -196,7 +196,7 @@ TEST(SurfaceCalc, DepthFallbacks) {
 }
 
 TEST(SurfaceBreakdown, RowsAndTextsToTheCharacter) {
-  KillSheetController c;
+  AutoSaved<KillSheetController> c;
   c.addWellSection(section("Open Hole", "8.5", "", "10000"));
   c.addWellSection(section("Casing", "9.625", "8.681", "3000"));
   c.addStringComponent(comp("Drill Collar", "6.5", "2.812", "1000"));
@@ -257,7 +257,7 @@ TEST_F(SurfaceWell, KeyCalculationTexts) {
 }
 
 TEST(SurfaceController, ListOrderLengthsAndReadings) {
-  KillSheetController c;
+  AutoSaved<KillSheetController> c;
   c.addStringComponent(comp("A", "", "", ""));
   c.addStringComponent(comp("B", "", "", ""));
   c.addStringComponent(comp("C", "", "", ""));
@@ -269,7 +269,7 @@ TEST(SurfaceController, ListOrderLengthsAndReadings) {
   EXPECT_EQ(c.wellSections()[0].length, "3000.00");
   EXPECT_EQ(c.wellSections()[1].length, "2000.00");
 
-  KillSheetController l;
+  AutoSaved<KillSheetController> l;
   l.addWellSection(section("Casing", "9.625", "8.681", "3000"));
   auto liner = section("Casing", "7", "6.184", "6000");
   liner.isCasingLiner = true;
@@ -326,7 +326,7 @@ TEST(SurfaceDocument, ReadingDefaultsAndRoundTrip) {
   EXPECT_NEAR(sec.capacityPerFt(), 0.07321, 5e-6);
   EXPECT_NEAR(sec.displacementPerFt(), 0.01679, 5e-6);
 
-  KillSheetController c;
+  AutoSaved<KillSheetController> c;
   c.updateWellData("W-2", "r", "10000", "10500", "5000", "4800", "10.5");
   c.addWellSection(sec);
   c.addStringComponent(comp("Drill Pipe", "5", "4.276", "8000"));
@@ -350,7 +350,7 @@ TEST(SurfaceDocument, ReadingDefaultsAndRoundTrip) {
   ASSERT_TRUE(stored);
   stored->erase("_dirty");
   killtest::storeDraft("surface_kill_sheet_draft", *stored);
-  KillSheetController r;
+  AutoSaved<KillSheetController> r;
   ASSERT_TRUE(killtest::restore(r));
   EXPECT_TRUE(r.hasUnsavedChanges());
   EXPECT_EQ(r.sheetName(), "Kick 1");
@@ -359,7 +359,7 @@ TEST(SurfaceDocument, ReadingDefaultsAndRoundTrip) {
   EXPECT_EQ(r.calc().icp(), c.calc().icp());
   EXPECT_EQ(r.calc().strokesSurfaceToBit(), c.calc().strokesSurfaceToBit());
 
-  KillSheetController fresh;
+  AutoSaved<KillSheetController> fresh;
   const Json st = fresh.draftDocument();
   EXPECT_TRUE(st["_sheetName"].is_null());
   EXPECT_EQ(st["_dirty"], false);

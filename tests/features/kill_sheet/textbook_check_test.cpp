@@ -42,7 +42,7 @@ class TextbookCheck : public ::testing::TestWithParam<Well> {};
 
 TEST_P(TextbookCheck, AdvancedSheet) {
   const Well& w = GetParam();
-  AdvancedSurfaceSheetController c;
+  AutoSaved<AdvancedSurfaceSheetController> c;
   c.setCurrentMudWeight(w.omw);
   c.setSidpp(w.sidpp);
   c.setWellTvdInput(w.tvd);
@@ -74,7 +74,7 @@ TEST_P(TextbookCheck, AdvancedSheet) {
 
 TEST_P(TextbookCheck, SurfaceSheet) {
   const Well& w = GetParam();
-  KillSheetController c;
+  AutoSaved<KillSheetController> c;
   c.updateWellData("W", "", w.tvd, "", "", w.shoe, w.omw);
   c.updateFormationData(w.lot, w.lotMw, "");
   c.updateKickData(QString(w.sidpp));
@@ -103,7 +103,7 @@ TEST_P(TextbookCheck, SurfaceSheet) {
 
 TEST_P(TextbookCheck, LiteSheet) {
   const Well& w = GetParam();
-  GeneralKillSheetController c;
+  AutoSaved<GeneralKillSheetController> c;
   auto& v = c.values();
   v.currentMudWeight = w.omw;
   v.sidpp = w.sidpp;

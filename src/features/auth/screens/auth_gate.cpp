@@ -46,11 +46,13 @@ void AuthScreenObserver::didPop(Route*, Route* previous) { look(previous); }
 
 void AuthScreenObserver::look(Route* top) {
   // Written after the navigator's update, with the top as it is by then.
-  target_ = top && (top->name() == "/login" || top->name() == "/signup");
-  if (pending_) return;
-  pending_ = true;
-  QTimer::singleShot(0, [this] {
-    pending_ = false;
-    if (GuestMode::authScreenOpen != target_) GuestMode::authScreenOpen = target_;
+  state_->target = top && (top->name() == "/login" || top->name() == "/signup");
+  if (state_->pending) return;
+  state_->pending = true;
+  QTimer::singleShot(0, [weak = std::weak_ptr<State>(state_)] {
+    const auto state = weak.lock();
+    if (!state) return;
+    state->pending = false;
+    if (GuestMode::authScreenOpen != state->target) GuestMode::authScreenOpen = state->target;
   });
 }

@@ -3,6 +3,7 @@
 #include "core/routing/navigator.h"
 
 #include <QWidget>
+#include <memory>
 
 // The first route: before the cloud client is ready, and for a user who is not
 // signed in, the dashboard at once. The account gate of a signed-in user comes
@@ -25,6 +26,11 @@ class AuthScreenObserver : public NavigatorObserver {
 
  private:
   void look(Route* top);
-  bool target_ = false;
-  bool pending_ = false;
+  // The write waits for the end of the navigator's update; the observer may be gone by
+  // then (its shell closed), so the posted write holds the state weakly.
+  struct State {
+    bool target = false;
+    bool pending = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -59,8 +59,9 @@ void FeatureCard::paintEvent(QPaintEvent*) {
     p.setPen(QPen(scheme.primary, 2));
     p.drawPath(card);
   }
-  const double d = std::min(width(), height()) * 0.38;
-  const QRectF disc(width() / 2.0 - d / 2, height() * 0.42 - d / 2, d, d);
+  const TitleLayout layout = titleLayout();
+  const QRectF disc = layout.disc;
+  const double d = disc.width();
   p.setPen(Qt::NoPen);
   p.setBrush(withOpacity(style_.color, 12));
   p.drawEllipse(disc);
@@ -70,13 +71,51 @@ void FeatureCard::paintEvent(QPaintEvent*) {
   p.setFont(g);
   p.setPen(style_.iconColor);
   p.drawText(disc, Qt::AlignCenter, glyph_);
-  QFont t = font();
-  t.setPixelSize(15);
-  t.setWeight(QFont::DemiBold);
-  p.setFont(t);
+  p.setFont(layout.font);
   p.setPen(scheme.onSurface);
-  p.drawText(QRectF(8, disc.bottom() + 8, width() - 16, height() - disc.bottom() - 12),
-             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title_);
+  p.drawText(layout.text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title_);
+}
+
+std::pair<int, bool> FeatureCard::bestTitleFit() const {
+  const TitleLayout best = titleLayout(15, false);
+  return {best.font.pixelSize(), best.smallIcon};
+}
+
+void FeatureCard::setTitleLimit(int px, bool smallIcon) {
+  if (px == maxTitlePx_ && smallIcon == smallIcon_) return;
+  maxTitlePx_ = px;
+  smallIcon_ = smallIcon;
+  update();
+}
+
+FeatureCard::TitleLayout FeatureCard::titleLayout(int maxPx, bool smallIconOnly) const {
+  TitleLayout out;
+  const double side = std::min(width(), height());
+  const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+  // The usual icon first, then a smaller one set higher to leave room for two lines.
+  const struct { double size, centre; } discs[] = {{0.38, 0.42}, {0.30, 0.34}};
+  for (int px = maxPx; px >= 11; --px) {
+    for (int i = smallIconOnly ? 1 : 0; i < 2; ++i) {
+      const auto& disc = discs[i];
+      out.smallIcon = i == 1;
+      const double d = side * disc.size;
+      out.disc = QRectF(width() / 2.0 - d / 2, height() * disc.centre - d / 2, d, d);
+      out.text = QRectF(8, out.disc.bottom() + 8, width() - 16, height() - out.disc.bottom() - 12);
+      out.font = font();
+      out.font.setPixelSize(px);
+      out.font.setWeight(QFont::DemiBold);
+      const QFontMetricsF m(out.font);
+      const QRectF need = m.boundingRect(out.text, flags, title_);
+      bool wordsFit = true;
+      for (const QString& word : title_.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        wordsFit = wordsFit && m.horizontalAdvance(word) <= out.text.width();
+      if (wordsFit && need.height() <= out.text.height()) {
+        out.fits = true;
+        return out;
+      }
+    }
+  }
+  return out;  // the smallest try: the title is cut, which titleFits() reports
 }
 
 void FeatureCard::mouseReleaseEvent(QMouseEvent* e) {
@@ -198,6 +237,13 @@ void DashboardScreen::layoutTiles() {
     tiles_[i]->setGeometry(static_cast<int>(16 + visualCol * (cell + 16)), static_cast<int>(16 + r * (cell + 16)),
                            static_cast<int>(cell), static_cast<int>(cell));
   }
+  // One title size and icon for the whole grid: that of the tile with the longest title.
+  std::pair<int, bool> tightest{15, false};
+  for (FeatureCard* t : tiles_) {
+    const auto fit = t->bestTitleFit();
+    if (fit.first < tightest.first || (fit.first == tightest.first && fit.second)) tightest = fit;
+  }
+  for (FeatureCard* t : tiles_) t->setTitleLimit(tightest.first, tightest.second);
   const int rows = (static_cast<int>(tiles_.size()) + cols - 1) / cols;
   grid_->setMinimumHeight(static_cast<int>(32 + rows * cell + (rows - 1) * 16));
 }

@@ -18,6 +18,12 @@ class FeatureCard : public QWidget {
               QWidget* parent = nullptr);
   const QString& route() const { return route_; }
   const QString& title() const { return title_; }
+  // Whether the title fits under the icon at a legible size (see `titleLayout`).
+  bool titleFits() const { return titleLayout().fits; }
+  // The largest title size (px) this tile's title fits at, and whether it needs the
+  // smaller icon; the dashboard gives every tile the size and icon of the tightest one.
+  std::pair<int, bool> bestTitleFit() const;
+  void setTitleLimit(int px, bool smallIcon);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -25,7 +31,21 @@ class FeatureCard : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  // Where the icon disc and the title go. A title too long for one line at 15 px (a
+  // translation, or a narrow cell) gets two lines, then a smaller icon, then a smaller
+  // size down to 11 px, so it is never cut at the tile's edge.
+  struct TitleLayout {
+    QRectF disc, text;
+    QFont font;
+    bool smallIcon = false;
+    bool fits = false;
+  };
+  TitleLayout titleLayout() const { return titleLayout(maxTitlePx_, smallIcon_); }
+  TitleLayout titleLayout(int maxPx, bool smallIconOnly) const;
+
   QString title_, glyph_, route_;
+  int maxTitlePx_ = 15;
+  bool smallIcon_ = false;
   int styleIndex_;
   std::function<void()> onTap_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/kill_sheet/models/advanced_sheet_state.h"
-#include "features/volumes/models/volume_models.h"
+#include "core/units/oilfield_number.h"
 
 #include <QList>
 

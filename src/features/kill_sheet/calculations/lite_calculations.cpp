@@ -1,7 +1,7 @@
 #include "features/kill_sheet/calculations/lite_calculations.h"
 
 #include "features/kill_sheet/calculations/kill_math.h"
-#include "features/volumes/models/volume_models.h"
+#include "core/units/oilfield_number.h"
 
 #include <algorithm>
 

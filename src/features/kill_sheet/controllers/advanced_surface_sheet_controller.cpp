@@ -1,6 +1,7 @@
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 
 #include "core/runtime/clock.h"
+#include "core/utils/list_edits.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 
 namespace {
@@ -13,7 +14,6 @@ AdvancedSurfaceSheetController::AdvancedSurfaceSheetController(QObject* parent) 
   initAutoSave();
 }
 
-AdvancedSurfaceSheetController::~AdvancedSurfaceSheetController() { dispose(); }
 
 void AdvancedSurfaceSheetController::setStepDownGraphOption(int v) {
   stepDownGraphOption_ = v;
@@ -29,6 +29,11 @@ void AdvancedSurfaceSheetController::setText(QString AdvancedSheetState::*field,
 void AdvancedSurfaceSheetController::markDirty() {
   dirty_ = true;
   notifyListeners();
+}
+
+void AdvancedSurfaceSheetController::geometryChanged() {
+  regenerate();
+  markDirty();
 }
 
 AdvancedSurfaceSheetController::Header AdvancedSurfaceSheetController::generalInfo() const {
@@ -54,75 +59,52 @@ void AdvancedSurfaceSheetController::setGeneralInfo(const Header& h) {
 void AdvancedSurfaceSheetController::addCasing(const AdvancedCasingSection& c) {
   s_.casings.append(c);
   updateShoeFromCasings();
-  regenerate();
-  markDirty();
+  geometryChanged();
 }
 
 void AdvancedSurfaceSheetController::updateCasing(int i, const AdvancedCasingSection& c) {
-  if (!inRange(i, s_.casings.size())) return;
-  s_.casings[i] = c;
-  regenerate();
-  markDirty();
+  if (listedit::replace(s_.casings, i, c)) geometryChanged();
 }
 
 void AdvancedSurfaceSheetController::removeCasing(int i) {
-  if (!inRange(i, s_.casings.size())) return;
-  s_.casings.removeAt(i);
-  regenerate();
-  markDirty();
+  if (listedit::remove(s_.casings, i)) geometryChanged();
 }
 
 void AdvancedSurfaceSheetController::addHole(const AdvancedHoleSection& h) {
   s_.holes.append(h);
-  regenerate();
-  markDirty();
+  geometryChanged();
 }
 
 void AdvancedSurfaceSheetController::updateHole(int i, const AdvancedHoleSection& h) {
-  if (!inRange(i, s_.holes.size())) return;
-  s_.holes[i] = h;
-  regenerate();
-  markDirty();
+  if (listedit::replace(s_.holes, i, h)) geometryChanged();
 }
 
 void AdvancedSurfaceSheetController::removeHole(int i) {
-  if (!inRange(i, s_.holes.size())) return;
-  s_.holes.removeAt(i);
-  regenerate();
-  markDirty();
+  if (listedit::remove(s_.holes, i)) geometryChanged();
 }
 
 void AdvancedSurfaceSheetController::addDrillString(const AdvancedDrillStringSection& d) {
   s_.drillStrings.prepend(d);
-  regenerate();
-  markDirty();
+  geometryChanged();
 }
 
 void AdvancedSurfaceSheetController::updateDrillString(int i, const AdvancedDrillStringSection& d) {
-  if (!inRange(i, s_.drillStrings.size())) return;
-  s_.drillStrings[i] = d;
-  regenerate();
-  markDirty();
+  if (listedit::replace(s_.drillStrings, i, d)) geometryChanged();
 }
 
 void AdvancedSurfaceSheetController::removeDrillString(int i) {
-  if (!inRange(i, s_.drillStrings.size())) return;
-  s_.drillStrings.removeAt(i);
-  regenerate();
-  markDirty();
+  if (listedit::remove(s_.drillStrings, i)) geometryChanged();
 }
 
 void AdvancedSurfaceSheetController::clearWellGeometry() {
   s_.casings.clear();
   s_.holes.clear();
-  regenerate();
-  markDirty();
+  geometryChanged();
 }
 
 void AdvancedSurfaceSheetController::clearDrillStrings() {
   s_.drillStrings.clear();
-  regenerate();
-  markDirty();
+  geometryChanged();
 }
 
 void AdvancedSurfaceSheetController::updateShoeFromCasings() {
@@ -147,9 +129,7 @@ void AdvancedSurfaceSheetController::calculateAnnularSections() {
 }
 
 void AdvancedSurfaceSheetController::removeAnnular(int i) {
-  if (!inRange(i, s_.annulars.size())) return;
-  s_.annulars.removeAt(i);
-  markDirty();
+  if (listedit::remove(s_.annulars, i)) markDirty();
 }
 
 void AdvancedSurfaceSheetController::editAnnularFactor(int row, double value) {
@@ -174,9 +154,7 @@ void AdvancedSurfaceSheetController::addMudPump(const AdvancedMudPump& p) {
 }
 
 void AdvancedSurfaceSheetController::updateMudPump(int i, const AdvancedMudPump& p) {
-  if (!inRange(i, s_.mudPumps.size())) return;
-  s_.mudPumps[i] = p;
-  markDirty();
+  if (listedit::replace(s_.mudPumps, i, p)) markDirty();
 }
 
 void AdvancedSurfaceSheetController::removeMudPump(int i) {
@@ -294,12 +272,12 @@ Json AdvancedSurfaceSheetController::toJson() const {
   Json sel = Json::array();
   for (int i : s_.selectedPumpIndices) sel.push_back(i);
   j["selectedPumpIndices"] = sel;
-  j["mudPumps"] = writeRecordList(s_.mudPumps);
-  j["casings"] = writeRecordList(s_.casings);
-  j["holes"] = writeRecordList(s_.holes);
-  j["drillStrings"] = writeRecordList(s_.drillStrings);
-  j["annulars"] = writeRecordList(s_.annulars);
-  j["extraVolumes"] = writeRecordList(s_.extraVolumes);
+  j["mudPumps"] = docread::recordsJson(s_.mudPumps);
+  j["casings"] = docread::recordsJson(s_.casings);
+  j["holes"] = docread::recordsJson(s_.holes);
+  j["drillStrings"] = docread::recordsJson(s_.drillStrings);
+  j["annulars"] = docread::recordsJson(s_.annulars);
+  j["extraVolumes"] = docread::recordsJson(s_.extraVolumes);
   for (const auto& k : kTailKeys) j[k.key] = json::str(s_.*k.field);
   return j;
 }
@@ -324,9 +302,9 @@ bool AdvancedSurfaceSheetController::loadFromJson(const Json& map, const std::op
     int i = 0;
     if (readPosition(*a, i)) sel.append(i);
   }
-  if (!readRecordList(map, "casings", n.casings) || !readRecordList(map, "mudPumps", n.mudPumps) ||
-      !readRecordList(map, "holes", n.holes) || !readRecordList(map, "drillStrings", n.drillStrings) ||
-      !readRecordList(map, "extraVolumes", n.extraVolumes) || !readRecordList(map, "annulars", n.annulars))
+  if (!docread::records(map, "casings", n.casings) || !docread::records(map, "mudPumps", n.mudPumps) ||
+      !docread::records(map, "holes", n.holes) || !docread::records(map, "drillStrings", n.drillStrings) ||
+      !docread::records(map, "extraVolumes", n.extraVolumes) || !docread::records(map, "annulars", n.annulars))
     return false;
   QList<int> kept;
   for (int i : sel)

@@ -14,7 +14,6 @@ class AdvancedSurfaceSheetController : public DraftedController {
   Q_OBJECT
  public:
   explicit AdvancedSurfaceSheetController(QObject* parent = nullptr);
-  ~AdvancedSurfaceSheetController() override;
 
   const AdvancedSheetState& state() const { return s_; }
   AdvancedCalculations calc() const { return AdvancedCalculations(s_); }
@@ -104,6 +103,8 @@ class AdvancedSurfaceSheetController : public DraftedController {
  private:
   void setText(QString AdvancedSheetState::*field, const QString& v);
   void markDirty();
+  // A change of casings, holes or string: the annulus rows are generated again.
+  void geometryChanged();
   void regenerate() { s_.annulars = advancedannulus::generate(s_); }
 
   AdvancedSheetState s_;

@@ -1,10 +1,11 @@
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 
 #include "core/runtime/clock.h"
+#include "core/utils/list_edits.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/calculations/lite_annulus.h"
 #include "features/kill_sheet/models/advanced_records.h"
-#include "features/volumes/models/volume_models.h"
+#include "core/units/oilfield_number.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,7 +13,7 @@
 namespace {
 template <typename T>
 bool valid(int i, const QList<T>& l) {
-  return i >= 0 && i < l.size();
+  return listedit::valid(l, i);
 }
 
 struct TextKey {
@@ -36,7 +37,6 @@ GeneralKillSheetController::GeneralKillSheetController(QObject* parent) : Drafte
   initAutoSave();
 }
 
-GeneralKillSheetController::~GeneralKillSheetController() { dispose(); }
 
 void GeneralKillSheetController::addCasing(const QString& type) {
   GeneralCasingSection c;
@@ -46,9 +46,7 @@ void GeneralKillSheetController::addCasing(const QString& type) {
 }
 
 void GeneralKillSheetController::removeCasing(int i) {
-  if (!valid(i, s_.casings)) return;
-  s_.casings.removeAt(i);
-  notifyListeners();
+  if (listedit::remove(s_.casings, i)) notifyListeners();
 }
 
 void GeneralKillSheetController::addHole(const QString& type) {
@@ -59,9 +57,7 @@ void GeneralKillSheetController::addHole(const QString& type) {
 }
 
 void GeneralKillSheetController::removeHole(int i) {
-  if (!valid(i, s_.holes)) return;
-  s_.holes.removeAt(i);
-  notifyListeners();
+  if (listedit::remove(s_.holes, i)) notifyListeners();
 }
 
 void GeneralKillSheetController::addDrillString(const QString& type) {
@@ -83,9 +79,7 @@ void GeneralKillSheetController::addDrillString(const QString& type) {
 }
 
 void GeneralKillSheetController::removeDrillString(int i) {
-  if (!valid(i, s_.drillStrings)) return;
-  s_.drillStrings.removeAt(i);
-  notifyListeners();
+  if (listedit::remove(s_.drillStrings, i)) notifyListeners();
 }
 
 void GeneralKillSheetController::addAnnular(const QString& type) {
@@ -96,9 +90,7 @@ void GeneralKillSheetController::addAnnular(const QString& type) {
 }
 
 void GeneralKillSheetController::removeAnnular(int i) {
-  if (!valid(i, s_.annulars)) return;
-  s_.annulars.removeAt(i);
-  notifyListeners();
+  if (listedit::remove(s_.annulars, i)) notifyListeners();
 }
 
 void GeneralKillSheetController::addMudPump() {
@@ -146,11 +138,11 @@ Json GeneralKillSheetController::toJson() const {
   if (auto stamp = KillUnits::instance().sheetStamp()) j["units"] = *stamp;
   for (const auto& k : kHead) j[k.key] = json::str(s_.*k.field);
   j["activeMudPumpIndex"] = s_.activeMudPumpIndex;
-  j["mudPumps"] = writeRecordList(s_.mudPumps);
-  j["casings"] = writeRecordList(s_.casings);
-  j["holes"] = writeRecordList(s_.holes);
-  j["drillStrings"] = writeRecordList(s_.drillStrings);
-  j["annulars"] = writeRecordList(s_.annulars);
+  j["mudPumps"] = docread::recordsJson(s_.mudPumps);
+  j["casings"] = docread::recordsJson(s_.casings);
+  j["holes"] = docread::recordsJson(s_.holes);
+  j["drillStrings"] = docread::recordsJson(s_.drillStrings);
+  j["annulars"] = docread::recordsJson(s_.annulars);
   for (const auto& k : kTail) j[k.key] = json::str(s_.*k.field);
   return j;
 }
@@ -168,9 +160,9 @@ bool GeneralKillSheetController::loadFromJson(const Json& map) {
     constexpr long long lim = std::numeric_limits<int>::max();
     n.activeMudPumpIndex = w ? static_cast<int>(std::clamp(*w, -lim, lim)) : 0;
   }
-  if (!readRecordList(map, "casings", n.casings) || !readRecordList(map, "mudPumps", n.mudPumps) ||
-      !readRecordList(map, "holes", n.holes) || !readRecordList(map, "drillStrings", n.drillStrings) ||
-      !readRecordList(map, "annulars", n.annulars))
+  if (!docread::records(map, "casings", n.casings) || !docread::records(map, "mudPumps", n.mudPumps) ||
+      !docread::records(map, "holes", n.holes) || !docread::records(map, "drillStrings", n.drillStrings) ||
+      !docread::records(map, "annulars", n.annulars))
     return false;
   const Json* u = json::object(map, "units");
   units_ = u ? *u : Json{{"system", "api"}};

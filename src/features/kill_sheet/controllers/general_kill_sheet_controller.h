@@ -13,7 +13,6 @@ class GeneralKillSheetController : public DraftedController {
   Q_OBJECT
  public:
   explicit GeneralKillSheetController(QObject* parent = nullptr);
-  ~GeneralKillSheetController() override;
 
   const LiteSheetState& state() const { return s_; }
   LiteSheetState& values() { return s_; }

@@ -1,15 +1,16 @@
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 
 #include "core/runtime/clock.h"
+#include "core/utils/list_edits.h"
 #include "features/kill_sheet/calculations/kill_math.h"
-#include "features/volumes/models/volume_models.h"
+#include "core/units/oilfield_number.h"
 
 #include <algorithm>
 
 namespace {
 template <typename T>
 bool valid(int i, const QList<T>& l) {
-  return i >= 0 && i < l.size();
+  return listedit::valid(l, i);
 }
 QString nowMillis() { return QString::number(Clock::instance().now().toMSecsSinceEpoch()); }
 }  // namespace
@@ -20,7 +21,6 @@ KillSheetController::KillSheetController(QObject* parent) : DraftedController(pa
   initAutoSave();
 }
 
-KillSheetController::~KillSheetController() { dispose(); }
 
 KillSheetData KillSheetController::_currentData() const {
   KillSheetData d = s_;
@@ -31,6 +31,11 @@ KillSheetData KillSheetController::_currentData() const {
 void KillSheetController::markDirty() {
   dirty_ = true;
   notifyListeners();
+}
+
+void KillSheetController::geometryChanged() {
+  recalculateGeometries();
+  markDirty();
 }
 
 void KillSheetController::updateWellData(const QString& wellName, const QString& remarks, const QString& totalTvd,
@@ -64,94 +69,50 @@ void KillSheetController::updateKickData(std::optional<QString> sidpp, std::opti
 }
 
 void KillSheetController::addStringComponent(const KillSheetStringComponentModel& c) {
-  auto l = s_.stringComponents;
-  l.prepend(c);
-  s_.stringComponents = l;
+  s_.stringComponents.prepend(c);
   markDirty();
 }
 
 void KillSheetController::updateStringComponent(int i, const KillSheetStringComponentModel& c) {
-  if (!valid(i, s_.stringComponents)) return;
-  auto l = s_.stringComponents;
-  l[i] = c;
-  s_.stringComponents = l;
-  markDirty();
+  if (listedit::replace(s_.stringComponents, i, c)) markDirty();
 }
 
 void KillSheetController::removeStringComponent(int i) {
-  if (!valid(i, s_.stringComponents)) return;
-  auto l = s_.stringComponents;
-  l.removeAt(i);
-  s_.stringComponents = l;
-  markDirty();
+  if (listedit::remove(s_.stringComponents, i)) markDirty();
 }
 
 void KillSheetController::moveStringComponent(int i, int offset) {
-  const int t = i + offset;
-  if (!valid(i, s_.stringComponents) || !valid(t, s_.stringComponents)) return;
-  auto l = s_.stringComponents;
-  l.move(i, t);
-  s_.stringComponents = l;
-  markDirty();
+  if (listedit::move(s_.stringComponents, i, offset)) markDirty();
 }
 
 void KillSheetController::addWellSection(const KillSheetWellSectionModel& s) {
-  auto l = s_.wellSections;
-  l.append(s);
-  s_.wellSections = l;
-  recalculateGeometries();
-  markDirty();
+  s_.wellSections.append(s);
+  geometryChanged();
 }
 
 void KillSheetController::updateWellSection(int i, const KillSheetWellSectionModel& s) {
-  if (!valid(i, s_.wellSections)) return;
-  auto l = s_.wellSections;
-  l[i] = s;
-  s_.wellSections = l;
-  recalculateGeometries();
-  markDirty();
+  if (listedit::replace(s_.wellSections, i, s)) geometryChanged();
 }
 
 void KillSheetController::removeWellSection(int i) {
-  if (!valid(i, s_.wellSections)) return;
-  auto l = s_.wellSections;
-  l.removeAt(i);
-  s_.wellSections = l;
-  recalculateGeometries();
-  markDirty();
+  if (listedit::remove(s_.wellSections, i)) geometryChanged();
 }
 
 void KillSheetController::moveWellSection(int i, int offset) {
-  const int t = i + offset;
-  if (!valid(i, s_.wellSections) || !valid(t, s_.wellSections)) return;
-  auto l = s_.wellSections;
-  l.move(i, t);
-  s_.wellSections = l;
-  recalculateGeometries();
-  markDirty();
+  if (listedit::move(s_.wellSections, i, offset)) geometryChanged();
 }
 
 void KillSheetController::addMudPump(const KillSheetMudPumpModel& p) {
-  auto l = s_.mudPumps;
-  l.append(p);
-  s_.mudPumps = l;
+  s_.mudPumps.append(p);
   markDirty();
 }
 
 void KillSheetController::updateMudPump(int i, const KillSheetMudPumpModel& p) {
-  if (!valid(i, s_.mudPumps)) return;
-  auto l = s_.mudPumps;
-  l[i] = p;
-  s_.mudPumps = l;
-  markDirty();
+  if (listedit::replace(s_.mudPumps, i, p)) markDirty();
 }
 
 void KillSheetController::removeMudPump(int i) {
-  if (!valid(i, s_.mudPumps)) return;
-  auto l = s_.mudPumps;
-  l.removeAt(i);
-  s_.mudPumps = l;
-  markDirty();
+  if (listedit::remove(s_.mudPumps, i)) markDirty();
 }
 
 void KillSheetController::addScrReading(int pi, const KillSheetScrReading& r) {

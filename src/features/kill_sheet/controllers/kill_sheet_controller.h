@@ -12,7 +12,6 @@ class KillSheetController : public DraftedController {
   Q_OBJECT
  public:
   explicit KillSheetController(QObject* parent = nullptr);
-  ~KillSheetController() override;
 
   // The present state as a document; the identifier is fixed once saved or loaded.
   KillSheetData _currentData() const;
@@ -63,6 +62,8 @@ class KillSheetController : public DraftedController {
  private:
   void markDirty();
   void recalculateGeometries();
+  // A change of the well sections: shoe and totals are worked out again.
+  void geometryChanged();
 
   KillSheetData s_;
   std::optional<QString> identifier_, sheetName_;

@@ -1,7 +1,6 @@
 #include "features/kill_sheet/models/advanced_records.h"
 
 #include "features/kill_sheet/calculations/kill_math.h"
-#include "features/volumes/models/volume_models.h"
 
 using docread::optText;
 using docread::optTextJson;
@@ -41,9 +40,7 @@ Json AdvancedCasingSection::toJson() const {
   Json j = Json::object();
   j["itemType"] = json::str(itemType);
   j["shoeSize"] = json::str(shoeSize);
-  j["id"] = optTextJson(id);
-  j["fluidCap"] = optTextJson(fluidCap);
-  if (autoFluidCap) j["autoFluidCap"] = json::str(*autoFluidCap);
+  writeCoupled(j, true);
   j["displacement"] = optTextJson(displacement);
   j["shoeTvd"] = json::str(shoeTvd);
   j["shoeMd"] = json::str(shoeMd);
@@ -55,14 +52,11 @@ Json AdvancedCasingSection::toJson() const {
 std::optional<AdvancedCasingSection> AdvancedCasingSection::fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   AdvancedCasingSection c;
-  std::optional<QString> sid, scap, sauto;
   if (!text(j, "itemType", c.itemType, QStringLiteral("Casing")) || !text(j, "shoeSize", c.shoeSize) ||
-      !optText(j, "id", sid) || !optText(j, "fluidCap", scap) || !optText(j, "autoFluidCap", sauto) ||
-      !optText(j, "displacement", c.displacement) || !text(j, "shoeTvd", c.shoeTvd) || !text(j, "shoeMd", c.shoeMd) ||
-      !text(j, "remarks", c.remarks))
+      !c.readCoupled(j, true) || !optText(j, "displacement", c.displacement) || !text(j, "shoeTvd", c.shoeTvd) ||
+      !text(j, "shoeMd", c.shoeMd) || !text(j, "remarks", c.remarks))
     return std::nullopt;
   c.topMd = anyAsText(j, "topMd");
-  c.loadStored(sid, scap, sauto);
   return c;
 }
 
@@ -80,9 +74,7 @@ Json AdvancedDrillStringSection::toJson() const {
   j["itemType"] = json::str(itemType);
   j["od"] = json::str(od);
   j["length"] = json::str(length);
-  j["id"] = optTextJson(id);
-  j["fluidCap"] = optTextJson(fluidCap);
-  if (autoFluidCap) j["autoFluidCap"] = json::str(*autoFluidCap);
+  writeCoupled(j, true);
   j["displacement"] = optTextJson(displacement);
   j["adjustedWeight"] = optTextJson(adjustedWeight);
   j["inputMode"] = json::str(inputMode);
@@ -93,14 +85,11 @@ Json AdvancedDrillStringSection::toJson() const {
 std::optional<AdvancedDrillStringSection> AdvancedDrillStringSection::fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   AdvancedDrillStringSection d;
-  std::optional<QString> sid, scap, sauto;
   if (!text(j, "itemType", d.itemType, QStringLiteral("Drill Pipe")) || !text(j, "od", d.od) ||
-      !text(j, "length", d.length) || !optText(j, "id", sid) || !optText(j, "fluidCap", scap) ||
-      !optText(j, "autoFluidCap", sauto) || !optText(j, "displacement", d.displacement) ||
+      !text(j, "length", d.length) || !d.readCoupled(j, true) || !optText(j, "displacement", d.displacement) ||
       !optText(j, "adjustedWeight", d.adjustedWeight) || !text(j, "inputMode", d.inputMode, QStringLiteral("Capacity")) ||
       !text(j, "remarks", d.remarks))
     return std::nullopt;
-  d.loadStored(sid, scap, sauto);
   return d;
 }
 
@@ -167,43 +156,16 @@ std::optional<AdvancedAnnularSection> AdvancedAnnularSection::fromJson(const Jso
 
 // ---- pump, reading, extra volume
 
-Json AdvancedScrReading::toJson() const {
-  Json j = Json::object();
-  j["spm"] = json::str(spm);
-  j["pressure"] = json::str(pressure);
-  return j;
-}
-
-std::optional<AdvancedScrReading> AdvancedScrReading::fromJson(const Json& j) {
-  if (!j.is_object()) return std::nullopt;
-  AdvancedScrReading r;
-  if (!text(j, "spm", r.spm) || !text(j, "pressure", r.pressure)) return std::nullopt;
-  return r;
-}
-
 double AdvancedMudPump::effectiveSpm() const { return pick(scrReadings, selectedScrIndex, spm, false); }
 double AdvancedMudPump::effectivePressure() const { return pick(scrReadings, selectedScrIndex, pressure, true); }
 double AdvancedMudPump::outputValue() const { return killmath::readOr0(output, UnitKind::pumpOutput); }
 
-Json AdvancedMudPump::toJson() const {
-  Json j = Json::object();
-  j["name"] = json::str(name);
-  j["output"] = json::str(output);
-  j["remarks"] = json::str(remarks);
-  j["spm"] = json::str(spm);
-  j["pressure"] = json::str(pressure);
-  j["scrReadings"] = writeRecordList(scrReadings);
-  j["selectedScrIndex"] = selectedScrIndex ? Json(*selectedScrIndex) : Json(nullptr);
-  return j;
-}
+Json AdvancedMudPump::toJson() const { return pumpJson(KeyOrder::remarksFirst, scrReadings); }
 
 std::optional<AdvancedMudPump> AdvancedMudPump::fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   AdvancedMudPump p;
-  if (!text(j, "name", p.name) || !text(j, "output", p.output) || !text(j, "remarks", p.remarks) ||
-      !text(j, "spm", p.spm) || !text(j, "pressure", p.pressure) || !readRecordList(j, "scrReadings", p.scrReadings) ||
-      !docread::optIndex(j, "selectedScrIndex", p.selectedScrIndex))
-    return std::nullopt;
+  if (!p.readPump(j, QString(), p.scrReadings)) return std::nullopt;
   return p;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/utils/json.h"
 #include "features/kill_sheet/models/id_capacity.h"
+#include "features/shared/models/well_records.h"
 
 #include <QList>
 #include <QString>
@@ -63,17 +64,10 @@ struct AdvancedAnnularSection {
   bool operator==(const AdvancedAnnularSection&) const = default;
 };
 
-struct AdvancedScrReading {
-  QString spm, pressure;
-  Json toJson() const;
-  static std::optional<AdvancedScrReading> fromJson(const Json& j);
-  bool operator==(const AdvancedScrReading&) const = default;
-};
+using AdvancedScrReading = ScrReading;
 
-struct AdvancedMudPump {
-  QString name, output, remarks, spm, pressure;
+struct AdvancedMudPump : MudPumpFields {
   QList<AdvancedScrReading> scrReadings;
-  std::optional<int> selectedScrIndex;
 
   double effectiveSpm() const;
   double effectivePressure() const;
@@ -90,25 +84,3 @@ struct AdvancedExtraVolume {
   static std::optional<AdvancedExtraVolume> fromJson(const Json& j);
   bool operator==(const AdvancedExtraVolume&) const = default;
 };
-
-// Reads a list of records; the whole list fails when one item is of the wrong kind.
-template <typename T>
-bool readRecordList(const Json& j, const char* key, QList<T>& out) {
-  out.clear();
-  const Json* v = json::find(j, key);
-  if (!v || v->is_null()) return true;
-  if (!v->is_array()) return false;
-  for (const auto& item : *v) {
-    auto r = T::fromJson(item);
-    if (!r) return false;
-    out.append(std::move(*r));
-  }
-  return true;
-}
-
-template <typename T>
-Json writeRecordList(const QList<T>& list) {
-  Json a = Json::array();
-  for (const auto& x : list) a.push_back(x.toJson());
-  return a;
-}

@@ -1,7 +1,7 @@
 #include "features/kill_sheet/models/id_capacity.h"
 
 #include "features/kill_sheet/calculations/kill_math.h"
-#include "features/volumes/models/volume_models.h"
+#include "core/units/oilfield_number.h"
 
 #include <cmath>
 
@@ -48,4 +48,19 @@ void IdCapacityCoupled::loadStored(const std::optional<QString>& storedId, const
   }
   const auto idv = killmath::read(storedId, UnitKind::size);
   if (idv && storedCap && storedCap->trimmed() == capacityFromId(*idv)) autoFluidCap = storedCap->trimmed();
+}
+
+bool IdCapacityCoupled::readCoupled(const Json& j, bool withAuto) {
+  std::optional<QString> sid, scap, sauto;
+  if (!docread::optText(j, "id", sid) || !docread::optText(j, "fluidCap", scap) ||
+      (withAuto && !docread::optText(j, "autoFluidCap", sauto)))
+    return false;
+  loadStored(sid, scap, sauto);
+  return true;
+}
+
+void IdCapacityCoupled::writeCoupled(Json& j, bool withAuto) const {
+  j["id"] = docread::optTextJson(id);
+  j["fluidCap"] = docread::optTextJson(fluidCap);
+  if (withAuto && autoFluidCap) j["autoFluidCap"] = json::str(*autoFluidCap);
 }

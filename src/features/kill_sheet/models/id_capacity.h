@@ -23,6 +23,11 @@ struct IdCapacityCoupled {
   void loadStored(const std::optional<QString>& storedId, const std::optional<QString>& storedCap,
                   const std::optional<QString>& storedAuto);
 
+  // The stored "id" and "fluidCap" (and "autoFluidCap" where the sheet keeps it), taken as
+  // saved. False on a value of the wrong kind.
+  bool readCoupled(const Json& j, bool withAuto);
+  void writeCoupled(Json& j, bool withAuto) const;
+
   static QString capacityFromId(double id);
   static QString idFromCapacity(double capacity);
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/utils/json.h"
-#include "features/volumes/models/iso_stamp.h"
+#include "features/shared/models/well_records.h"
+#include "core/utils/iso_stamp.h"
 
 #include <QList>
 #include <QString>
@@ -14,13 +15,12 @@ enum class KillSheetType { surface, subsea };
 QString killSheetTypeName(KillSheetType t);
 QString killSheetTypeText(KillSheetType t);  // "KillSheetType.surface"
 
-struct KillSheetWellSectionModel {
-  QString type = QStringLiteral("Casing");
-  QString od, id, length, tvd, md, remark;
-  std::optional<double> customCapacity, customDisplacement, adjustedWeight;
+struct KillSheetWellSectionModel : PipeFields {
+  QString tvd, md;
   bool isCasingShoe = false, isCasingLiner = false;
   QString linerTopDepth;
 
+  KillSheetWellSectionModel() { type = QStringLiteral("Casing"); }
   double tvdValue() const;
   double capacityPerFt() const;
   double displacementPerFt() const;
@@ -34,35 +34,14 @@ struct KillSheetWellSectionModel {
   bool operator==(const KillSheetWellSectionModel&) const = default;
 };
 
-struct KillSheetStringComponentModel {
-  QString type = QStringLiteral("Drill Pipe");
-  QString od, id, length, remark;
-  std::optional<double> customCapacity, customDisplacement, adjustedWeight;
+// The classic sheet stores its string components and readings as the hole-volume sheet does.
+using KillSheetStringComponentModel = StringComponentModel;
+using KillSheetScrReading = ScrReading;
 
-  double idValue() const;
-  double capacityPerFt() const;
-  double displacementPerFt() const;
-  double capacity() const;
-  Json toJson() const;
-  static std::optional<KillSheetStringComponentModel> fromJson(const Json& j);
-  bool operator==(const KillSheetStringComponentModel&) const = default;
-};
-
-struct KillSheetScrReading {
-  QString spm, pressure;
-  double spmValue() const;
-  double pressureValue() const;
-  Json toJson() const;
-  static std::optional<KillSheetScrReading> fromJson(const Json& j);
-  bool operator==(const KillSheetScrReading&) const = default;
-};
-
-struct KillSheetMudPumpModel {
-  QString name = QStringLiteral("MP 1");
-  QString output, spm, pressure, remarks;
+struct KillSheetMudPumpModel : MudPumpFields {
   std::shared_ptr<const QList<KillSheetScrReading>> scrReadings = std::make_shared<const QList<KillSheetScrReading>>();
-  std::optional<int> selectedScrIndex;
 
+  KillSheetMudPumpModel() { name = QStringLiteral("MP 1"); }
   const QList<KillSheetScrReading>& readings() const;
   double outputValue() const;
   // The selected reading, or none when nothing is selected or the position is outside the list.
@@ -72,7 +51,7 @@ struct KillSheetMudPumpModel {
   KillSheetMudPumpModel copyWith(std::optional<int> selected, std::optional<QList<KillSheetScrReading>> readings = {}) const;
   Json toJson() const;
   static std::optional<KillSheetMudPumpModel> fromJson(const Json& j);
-  bool operator==(const KillSheetMudPumpModel& o) const;
+  bool operator==(const KillSheetMudPumpModel& o) const = default;
 };
 
 struct KillSheetData {

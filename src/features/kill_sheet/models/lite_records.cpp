@@ -1,6 +1,6 @@
 #include "features/kill_sheet/models/lite_records.h"
 
-#include "features/volumes/models/volume_models.h"
+#include "core/units/oilfield_number.h"
 
 using docread::optText;
 using docread::optTextJson;
@@ -10,8 +10,7 @@ Json GeneralCasingSection::toJson() const {
   Json j = Json::object();
   j["itemType"] = json::str(itemType);
   j["shoeSize"] = json::str(shoeSize);
-  j["id"] = optTextJson(id);
-  j["fluidCap"] = optTextJson(fluidCap);
+  writeCoupled(j, false);
   j["shoeTvd"] = json::str(shoeTvd);
   j["shoeMd"] = json::str(shoeMd);
   return j;
@@ -22,12 +21,9 @@ Json GeneralCasingSection::toJson() const {
 std::optional<GeneralCasingSection> GeneralCasingSection::fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   GeneralCasingSection c;
-  std::optional<QString> sid, scap;
   if (!text(j, "itemType", c.itemType, QStringLiteral("Casing")) || !text(j, "shoeSize", c.shoeSize) ||
-      !optText(j, "id", sid) || !optText(j, "fluidCap", scap) || !text(j, "shoeTvd", c.shoeTvd) ||
-      !text(j, "shoeMd", c.shoeMd))
+      !c.readCoupled(j, false) || !text(j, "shoeTvd", c.shoeTvd) || !text(j, "shoeMd", c.shoeMd))
     return std::nullopt;
-  c.loadStored(sid, scap, std::nullopt);
   return c;
 }
 
@@ -54,8 +50,7 @@ Json GeneralDrillStringSection::toJson() const {
   j["itemType"] = json::str(itemType);
   j["od"] = json::str(od);
   j["length"] = json::str(length);
-  j["id"] = optTextJson(id);
-  j["fluidCap"] = optTextJson(fluidCap);
+  writeCoupled(j, false);
   j["inputMode"] = json::str(inputMode);
   return j;
 }
@@ -63,12 +58,10 @@ Json GeneralDrillStringSection::toJson() const {
 std::optional<GeneralDrillStringSection> GeneralDrillStringSection::fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   GeneralDrillStringSection d;
-  std::optional<QString> sid, scap;
   if (!text(j, "itemType", d.itemType, QStringLiteral("Drill Pipe")) || !text(j, "od", d.od) ||
-      !text(j, "length", d.length) || !optText(j, "id", sid) || !optText(j, "fluidCap", scap) ||
+      !text(j, "length", d.length) || !d.readCoupled(j, false) ||
       !text(j, "inputMode", d.inputMode, QStringLiteral("Capacity")))
     return std::nullopt;
-  d.loadStored(sid, scap, std::nullopt);
   return d;
 }
 

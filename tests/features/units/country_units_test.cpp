@@ -1,5 +1,5 @@
 #include "features/units/country_units.h"
-#include "units_fixture.h"
+#include "fakes/units_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "features/volumes/models/iso_stamp.h"
+#include "core/utils/iso_stamp.h"
 
 #include "core/runtime/clock.h"
 

@@ -1,0 +1,181 @@
+#include "core/widgets/dialogs.h"
+
+#include "core/routing/navigator.h"
+#include "core/runtime/one_shot.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <algorithm>
+#include <memory>
+
+DialogBody::DialogBody(QWidget* parent) : QWidget(parent) {}
+
+void DialogBody::finish(const QVariant& value) {
+  if (finished_) return;
+  finished_ = true;
+  emit finished(value);
+}
+
+namespace {
+
+// The layer over the host: a scrim that takes every tap and key, with the body on a card.
+class DialogScrim : public QWidget {
+ public:
+  DialogScrim(DialogBody* body, QWidget* host) : QWidget(host), body_(body) {
+    setObjectName(QStringLiteral("dialogScrim"));
+    setFocusPolicy(Qt::StrongFocus);
+    body_->setParent(this);
+    body_->show();
+    if (host) {
+      // Hosted over a window rather than in a navigator: follow its size.
+      host->installEventFilter(this);
+      setGeometry(host->rect());
+    }
+  }
+
+  DialogBody* body() const { return body_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == parentWidget() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, e);
+  }
+
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    place();
+  }
+
+  void showEvent(QShowEvent* e) override {
+    QWidget::showEvent(e);
+    place();
+    raise();
+    // The first field of the body takes the keyboard; else the scrim, so Escape works.
+    QWidget* first = nextFocusable(body_, true);
+    if (first) first->setFocus(Qt::PopupFocusReason);
+    else setFocus(Qt::PopupFocusReason);
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 102));
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = card_;
+    QPainterPath path;
+    if (body_->presentation() == DialogBody::Presentation::bottomSheet) {
+      // Rounded on top only: the sheet stands on the bottom edge.
+      path.addRoundedRect(card.adjusted(0, 0, 0, 16), 16, 16);
+    } else {
+      path.addRoundedRect(card, 20, 20);
+    }
+    p.fillPath(path, palette().color(QPalette::Window));
+  }
+
+  void mousePressEvent(QMouseEvent* e) override {
+    if (!card_.contains(e->position().toPoint()) && body_->isDismissible()) body_->dismiss();
+    e->accept();
+  }
+
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Escape) {
+      if (body_->isDismissible()) body_->dismiss();
+      e->accept();
+      return;
+    }
+    QWidget::keyPressEvent(e);
+  }
+
+  // Tab and Backtab go round the body's fields and never reach the page below.
+  bool focusNextPrevChild(bool next) override {
+    QWidget* from = focusWidget();
+    QWidget* to = nextFocusable(from && body_->isAncestorOf(from) ? from : body_, next);
+    if (!to) return true;
+    to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+
+ private:
+  QWidget* nextFocusable(QWidget* from, bool next) const {
+    QWidget* w = from;
+    for (int guard = 0; guard < 10000; ++guard) {
+      w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+      if (!w || w == from) return nullptr;
+      if (w != body_ && body_->isAncestorOf(w) && w->isVisibleTo(body_) && w->isEnabled() &&
+          (w->focusPolicy() & Qt::TabFocus))
+        return w;
+    }
+    return nullptr;
+  }
+
+  // The card around the body, with room inside it; the body's own layout adds its margins.
+  static constexpr int kPadX = 16, kPadTop = 16, kPadBottom = 12;
+
+  void place() {
+    const QRect r = rect();
+    const bool sheet = body_->presentation() == DialogBody::Presentation::bottomSheet;
+    const int margin = sheet ? 0 : 24;
+    const int maxW = body_->maxBodyWidth() > 0 ? body_->maxBodyWidth() : (sheet ? 640 : 560);
+    const int cardW = std::max(0, std::min(maxW, r.width() - 2 * margin));
+    const int w = std::max(0, cardW - 2 * kPadX);
+    const int wanted = body_->hasHeightForWidth() ? body_->heightForWidth(w) : body_->sizeHint().height();
+    const int limit = (sheet ? static_cast<int>(r.height() * std::clamp(body_->maxHeightFactor(), 0.1, 1.0))
+                             : r.height() - 2 * margin) -
+                      kPadTop - kPadBottom;
+    const int h = std::max(0, std::min(std::max(wanted, body_->minimumSizeHint().height()), limit));
+    const int cardH = h + kPadTop + kPadBottom;
+    const int x = (r.width() - cardW) / 2;
+    const int y = sheet ? r.height() - cardH : (r.height() - cardH) / 2;
+    card_ = QRect(x, y, cardW, cardH);
+    body_->setGeometry(x + kPadX, y + kPadTop, w, h);
+    update();
+  }
+
+  DialogBody* body_;
+  QRect card_;
+};
+
+}  // namespace
+
+QCoro::Task<QVariant> presentDialog(QWidget* context, DialogBody* body) {
+  Navigator* nav = qobject_cast<Navigator*>(context);
+  if (!nav) nav = Navigator::of(context);
+  if (nav) {
+    auto* scrim = new DialogScrim(body, nullptr);
+    auto route = std::make_unique<Route>(RouteSettings{QStringLiteral("dialog"), {}}, scrim, false);
+    Route* raw = route.get();
+    // The back request ends it only when a tap outside may.
+    route->willPop = [b = QPointer<DialogBody>(body)] { return !b || b->isDismissible(); };
+    QPointer<Navigator> where(nav);
+    QObject::connect(body, &DialogBody::finished, scrim, [where, raw](const QVariant& v) {
+      if (where) where->removeRoute(raw, v);
+    });
+    const QVariant result = co_await nav->push(std::move(route));
+    co_return result;
+  }
+  QWidget* host = context ? context->window() : nullptr;
+  if (!host) {
+    body->deleteLater();  // nothing to show it over; the caller may still hold it this turn
+    co_return QVariant();
+  }
+  struct Ending {
+    OneShot done;
+    QVariant value;
+  };
+  auto ending = std::make_shared<Ending>();
+  auto* scrim = new DialogScrim(body, host);
+  QObject::connect(body, &DialogBody::finished, scrim, [ending, scrim](const QVariant& v) {
+    ending->value = v;
+    scrim->hide();
+    scrim->deleteLater();
+    ending->done.complete();
+  });
+  // Torn down with its window: the opener still hears the ending.
+  QObject::connect(scrim, &QObject::destroyed, [ending] { ending->done.complete(); });
+  scrim->show();
+  co_await ending->done;
+  co_return ending->value;
+}

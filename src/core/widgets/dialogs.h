@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QVariant>
+#include <QWidget>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <utility>
+
+// Dialogs and bottom sheets: one way to show them and await what they answer.
+//
+// A dialog's content is a DialogBody. It is shown above the page of the navigator that
+// holds the opener, as a route that is not a page, over a scrim; a bottom sheet stands on
+// the bottom edge, a dialog in the middle. It ends once: with a value (finish), or with
+// none (dismiss, Escape or a tap outside when it allows them, the back request, or the
+// navigator going away). The opener awaits the ending, never a nested event loop:
+//
+//   QPointer self(this);
+//   auto joint = co_await showDialog<JointDialog>(this, model_->joint(row));
+//   if (!self || !joint) co_return;
+//
+// A body class names what it answers with `using Result = ...;` and ends with
+// finish(QVariant::fromValue(result)).
+class DialogBody : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Presentation { dialog, bottomSheet };
+
+  explicit DialogBody(QWidget* parent = nullptr);
+
+  Presentation presentation() const { return presentation_; }
+  void setPresentation(Presentation p) { presentation_ = p; }
+  // Whether Escape, a tap on the scrim and the back request end it with no value.
+  bool isDismissible() const { return dismissible_; }
+  void setDismissible(bool on) { dismissible_ = on; }
+  // The widest the body is laid out, in logical pixels (0: 560 for a dialog, 640 for a sheet).
+  int maxBodyWidth() const { return maxWidth_; }
+  void setMaxBodyWidth(int w) { maxWidth_ = w; }
+  // The share of the host's height a bottom sheet may take at most.
+  double maxHeightFactor() const { return maxHeightFactor_; }
+  void setMaxHeightFactor(double f) { maxHeightFactor_ = f; }
+  bool isFinished() const { return finished_; }
+
+ public slots:
+  // Ends with `value`; the first ending counts, later ones do nothing.
+  void finish(const QVariant& value);
+  void dismiss() { finish(QVariant()); }
+
+ signals:
+  void finished(const QVariant& value);
+
+ private:
+  Presentation presentation_ = Presentation::dialog;
+  bool dismissible_ = true;
+  bool finished_ = false;
+  int maxWidth_ = 0;
+  double maxHeightFactor_ = 0.9;
+};
+
+// Shows `body` (which it takes over) above the page of the navigator that holds `context`,
+// or over `context`'s window when no navigator holds it, and completes with the value it
+// ended with: an invalid QVariant when it was dismissed or torn down.
+QCoro::Task<QVariant> presentDialog(QWidget* context, DialogBody* body);
+
+// Makes a D from `args` and shows it; completes with its D::Result, or none.
+template <class D, class... Args>
+QCoro::Task<std::optional<typename D::Result>> showDialog(QWidget* context, Args&&... args) {
+  DialogBody* body = new D(std::forward<Args>(args)...);
+  const QVariant value = co_await presentDialog(context, body);
+  if (!value.isValid() || !value.canConvert<typename D::Result>()) co_return std::nullopt;
+  co_return value.value<typename D::Result>();
+}

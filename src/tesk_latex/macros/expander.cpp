@@ -1,0 +1,392 @@
+#include "tesk_latex/macros/expander.h"
+
+#include <algorithm>
+
+namespace tesk::latex {
+
+MacroExpander::MacroExpander(Lexer lexer, MacroTable &table, IsDefined isDefined, Report report, ExpanderLimits limits)
+    : m_lexer(std::move(lexer)), m_table(table), m_isDefined(std::move(isDefined)), m_report(std::move(report)), m_limits(limits)
+{
+}
+
+MacroExpander::Nesting::Nesting(MacroExpander &x, SourceSpan span) : m_x(x)
+{
+    if (++m_x.m_nesting > m_x.m_limits.maxNesting) {
+        --m_x.m_nesting;
+        throw LimitExceeded(QStringLiteral("maxNesting"), QStringLiteral("Nesting deeper than %1 levels").arg(m_x.m_limits.maxNesting), span);
+    }
+}
+
+void MacroExpander::report(const QString &code, const QString &message, SourceSpan span, Severity severity)
+{
+    report(Diagnostic{code, message, span, severity});
+}
+
+void MacroExpander::report(const Diagnostic &d)
+{
+    if (m_report) m_report(d);
+}
+
+Token MacroExpander::peekRaw()
+{
+    if (!m_stack.empty() && (!m_floor || m_stack.size() > *m_floor)) return m_stack.back();
+    if (!m_floor) {
+        Token t = m_lexer.next();
+        if (!t.isEof()) m_stack.push_back(t);
+        return t;
+    }
+    const int p = m_lexer.position();
+    return Token(TokenKind::eof, QString(), {p, p});
+}
+
+Token MacroExpander::popRaw()
+{
+    Token t = peekRaw();
+    if (t.isEof()) m_atEnd = true;
+    else m_stack.pop_back();
+    return t;
+}
+
+void MacroExpander::skipRawSpaces()
+{
+    while (peekRaw().isSpace()) m_stack.pop_back();
+}
+
+void MacroExpander::pushAll(const TokenList &tokens)
+{
+    m_stack.insert(m_stack.end(), tokens.rbegin(), tokens.rend());
+}
+
+bool MacroExpander::isExpandable(const Token &t) const
+{
+    if (t.noexpand) return false;
+    if (!t.isControl() && !t.isChar(u'~')) return false;
+    return m_table[t.text] != nullptr;
+}
+
+Token MacroExpander::peek()
+{
+    for (;;) {
+        Token t = peekRaw();
+        if (!isExpandable(t)) return t;
+        expandOnceImpl();
+    }
+}
+
+Token MacroExpander::pop()
+{
+    Token t = peek();
+    if (t.isEof()) m_atEnd = true;
+    else m_stack.pop_back();
+    return t;
+}
+
+void MacroExpander::skipSpaces()
+{
+    while (peek().isSpace()) m_stack.pop_back();
+}
+
+bool MacroExpander::expandOnce()
+{
+    if (!isExpandable(peekRaw())) return false;
+    expandOnceImpl();
+    return true;
+}
+
+void MacroExpander::charge(qint64 n, const Token &t)
+{
+    m_produced += n;
+    if (m_produced > m_limits.maxTokens)
+        throw LimitExceeded(QStringLiteral("maxTokens"),
+                            QStringLiteral("Macro expansion produced more than %1 tokens; the input may contain a runaway definition").arg(m_limits.maxTokens), t.span);
+}
+
+void MacroExpander::expandOnceImpl()
+{
+    const Token t = popRaw();
+    const MacroPtr def = m_table[t.text];
+    if (++m_expansions > m_limits.maxExpand)
+        throw LimitExceeded(QStringLiteral("maxExpand"),
+                            QStringLiteral("Too many macro expansions (limit %1); the input may contain an infinite loop").arg(m_limits.maxExpand), t.span);
+    if (!def) return;
+    switch (def->macroKind) {
+    case MacroKind::let: {
+        charge(1, t);
+        push(static_cast<const LetMacro &>(*def).token.withSpan(t.span).asNoexpand());
+        break;
+    }
+    case MacroKind::function: {
+        TokenList out;
+        {
+            Nesting level(*this, t.span);
+            out = static_cast<const FunctionMacro &>(*def).call(*this, t);
+        }
+        charge(qint64(out.size()), t);
+        pushAll(out);
+        break;
+    }
+    case MacroKind::token:
+        expandTokenMacro(static_cast<const TokenMacro &>(*def), t);
+        break;
+    }
+}
+
+namespace {
+
+qint64 substitutedLength(const TokenList &body, const std::vector<TokenList> &args)
+{
+    qint64 n = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i].isChar(u'#') && i + 1 < body.size()) {
+            const Token &d = body[i + 1];
+            bool ok = false;
+            const int k = d.text.toInt(&ok);
+            if (ok && k > 0 && size_t(k) <= args.size()) {
+                n += qint64(args[size_t(k - 1)].size());
+                ++i;
+                continue;
+            }
+        }
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+void MacroExpander::expandTokenMacro(const TokenMacro &m, const Token &t)
+{
+    std::vector<TokenList> args;
+    int end = t.span.end;
+    std::optional<int> cutOff;
+    auto take = [&](MacroArgument a) {
+        if (a.missing && !cutOff) cutOff = int(args.size());
+        end = std::max(end, a.end);
+        args.push_back(std::move(a.tokens));
+    };
+    if (!m.delimiters) {
+        int remaining = m.numArgs;
+        if (m.optionalDefault && m.numArgs > 0) {
+            auto o = readOptionalArgument();
+            if (o) {
+                if (o->missing) cutOff = 0;
+                end = std::max(end, o->end);
+                args.push_back(std::move(o->tokens));
+            } else {
+                args.push_back(*m.optionalDefault);
+            }
+            --remaining;
+        }
+        for (int i = 0; i < remaining; ++i) take(readArgument());
+    } else {
+        const auto &d = *m.delimiters;
+        if (!d.empty() && !matchDelimiter(d[0])) {
+            report(QStringLiteral("macroDelimiterMismatch"), QStringLiteral("Use of %1 doesn't match its definition").arg(t.text), t.span);
+            return;
+        }
+        for (int i = 1; i <= m.numArgs; ++i) {
+            if (size_t(i) < d.size() && !d[size_t(i)].empty()) take(readDelimitedArgument(d[size_t(i)]));
+            else take(readArgument());
+        }
+    }
+    const SourceSpan use(t.span.start, end);
+    charge(substitutedLength(m.body(), args), t);
+    pushAll(substitute(m.body(), args, use, cutOff));
+}
+
+TokenList MacroExpander::substitute(const TokenList &body, const std::vector<TokenList> &args, SourceSpan span, std::optional<int> cutOffArg)
+{
+    TokenList out;
+    out.reserve(body.size());
+    for (size_t i = 0; i < body.size(); ++i) {
+        const Token &b = body[i];
+        if (b.isChar(u'#') && i + 1 < body.size()) {
+            const Token &n = body[i + 1];
+            if (n.isChar(u'#')) {
+                out.push_back(n.withSpan(span));
+                ++i;
+                continue;
+            }
+            if (n.kind == TokenKind::character && n.text.size() == 1 && n.text[0] >= QLatin1Char('1') && n.text[0] <= QLatin1Char('9')) {
+                const int k = n.text[0].unicode() - '0';
+                if (size_t(k) <= args.size()) out.insert(out.end(), args[size_t(k - 1)].begin(), args[size_t(k - 1)].end());
+                if (cutOffArg && k - 1 == *cutOffArg) return out;
+                ++i;
+                continue;
+            }
+        }
+        out.push_back(b.withSpan(span));
+    }
+    return out;
+}
+
+bool MacroExpander::matchDelimiter(const TokenList &delim)
+{
+    if (delim.empty()) return true;
+    TokenList taken;
+    for (const Token &d : delim) {
+        const Token t = peekRaw();
+        if (t.isEof() || t != d) {
+            pushAll(taken);
+            return false;
+        }
+        taken.push_back(popRaw());
+    }
+    return true;
+}
+
+namespace {
+
+bool isOneGroup(const TokenList &tokens)
+{
+    int depth = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (isOpenBrace(tokens[i])) ++depth;
+        else if (isCloseBrace(tokens[i])) {
+            if (depth == 1 && i + 1 != tokens.size()) return false;
+            --depth;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+MacroArgument MacroExpander::readDelimitedArgument(const TokenList &delim)
+{
+    // The argument ends before the first occurrence of the delimiter that starts at brace
+    // depth 0. Occurrences are found by Knuth-Morris-Pratt over the raw stream, so no token
+    // is read twice however the delimiter and the input overlap.
+    const size_t m = delim.size();
+    std::vector<size_t> fail(m, 0);
+    for (size_t i = 1, k = 0; i < m; ++i) {
+        while (k > 0 && delim[i] != delim[k]) k = fail[k - 1];
+        if (delim[i] == delim[k]) ++k;
+        fail[i] = k;
+    }
+    TokenList got;
+    std::vector<int> depthBefore;
+    int depth = 0;
+    size_t q = 0;
+    for (;;) {
+        const Token t = peekRaw();
+        if (t.isEof()) {
+            popRaw();
+            return {std::move(got), t.span.end, true};
+        }
+        popRaw();
+        while (q > 0 && t != delim[q]) q = fail[q - 1];
+        if (t == delim[q]) ++q;
+        depthBefore.push_back(depth);
+        got.push_back(t);
+        if (isOpenBrace(t)) ++depth;
+        else if (isCloseBrace(t)) --depth;
+        if (q == m) {
+            const size_t start = got.size() - m;
+            if (depthBefore[start] == 0) {
+                got.resize(start);
+                if (got.size() >= 2 && isOpenBrace(got.front()) && isCloseBrace(got.back()) && isOneGroup(got)) {
+                    const int end = got.back().span.end;
+                    return {TokenList(got.begin() + 1, got.end() - 1), end, false};
+                }
+                const int end = got.empty() ? m_lexer.position() : got.back().span.end;
+                return {std::move(got), end, false};
+            }
+            q = fail[q - 1];
+        }
+    }
+}
+
+MacroArgument MacroExpander::readBalanced(const Token &)
+{
+    TokenList got;
+    int depth = 1;
+    for (;;) {
+        const Token t = popRaw();
+        if (t.isEof()) return {std::move(got), t.span.end, true};
+        if (isOpenBrace(t)) ++depth;
+        else if (isCloseBrace(t) && --depth == 0) return {std::move(got), t.span.end, false};
+        got.push_back(t);
+    }
+}
+
+MacroArgument MacroExpander::readArgument()
+{
+    skipRawSpaces();
+    const Token t = peekRaw();
+    if (t.isEof()) {
+        popRaw();
+        return {{}, t.span.end, true};
+    }
+    if (isOpenBrace(t)) {
+        popRaw();
+        return readBalanced(t);
+    }
+    if (isCloseBrace(t)) return {{}, t.span.start, false};
+    popRaw();
+    return {{t}, t.span.end, false};
+}
+
+std::optional<MacroArgument> MacroExpander::readOptionalArgument()
+{
+    skipRawSpaces();
+    if (!peekRaw().isChar(u'[')) return std::nullopt;
+    popRaw();
+    TokenList got;
+    int depth = 0;
+    for (;;) {
+        const Token t = popRaw();
+        if (t.isEof()) return MacroArgument{std::move(got), t.span.end, true};
+        if (isOpenBrace(t)) ++depth;
+        else if (isCloseBrace(t)) --depth;
+        else if (depth == 0 && t.isChar(u']')) return MacroArgument{std::move(got), t.span.end, false};
+        got.push_back(t);
+    }
+}
+
+std::optional<Token> MacroExpander::readMacroName()
+{
+    skipRawSpaces();
+    const Token t = peekRaw();
+    if (t.isControl() || t.isChar(u'~')) return popRaw();
+    if (!isOpenBrace(t)) return std::nullopt;
+    popRaw();
+    skipRawSpaces();
+    const Token name = popRaw();
+    skipRawSpaces();
+    if (isCloseBrace(peekRaw())) popRaw();
+    if (name.isControl()) return name;
+    return std::nullopt;
+}
+
+TokenList MacroExpander::expandTokens(const TokenList &tokens)
+{
+    const std::optional<size_t> savedFloor = m_floor;
+    const bool savedEnd = m_atEnd;
+    struct Restore {
+        MacroExpander &x;
+        std::optional<size_t> floor;
+        bool end;
+        ~Restore()
+        {
+            // A failure may leave tokens of the list above the floor: drop them.
+            if (x.m_floor && x.m_stack.size() > *x.m_floor) x.m_stack.resize(*x.m_floor);
+            x.m_floor = floor;
+            x.m_atEnd = end;
+        }
+    } restore{*this, savedFloor, savedEnd};
+    m_floor = m_stack.size();
+    pushAll(tokens);
+    TokenList out;
+    while (m_stack.size() > *m_floor) {
+        if (isExpandable(m_stack.back())) {
+            expandOnceImpl();
+        } else {
+            out.push_back(std::move(m_stack.back()));
+            m_stack.pop_back();
+        }
+    }
+    return out;
+}
+
+} // namespace tesk::latex

@@ -1,0 +1,139 @@
+#pragma once
+// The token source of the TeX parser: pulls tokens from the lexer, keeps a push-back stack
+// in front of it and expands macros of the parse's MacroTable until the next token is one
+// the parser handles itself. Offers the raw reads that macro callbacks use for their
+// arguments, parameter substitution, and full expansion of a token list in isolation.
+//
+// Limits: maxExpand expansions and maxTokens produced tokens per parse, and maxNesting
+// levels of re-entry (a callback that expands, a scanner that scans inside a scan). Passing
+// one throws LimitExceeded, the only exception the engine throws; the parser reports it.
+#include "tesk_latex/ast/values.h"
+#include "tesk_latex/lexer/lexer.h"
+#include "tesk_latex/macros/macro.h"
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace tesk::latex {
+
+struct MacroArgument {
+    TokenList tokens;
+    int end = 0;          // source offset just behind the argument
+    bool missing = false; // the input ended before the argument was complete
+};
+
+class LimitExceeded : public std::exception {
+public:
+    LimitExceeded(QString code, QString message, SourceSpan span) : code(std::move(code)), message(std::move(message)), span(span), m_what(this->message.toStdString()) {}
+    const char *what() const noexcept override { return m_what.c_str(); }
+    QString code; // "maxExpand", "maxTokens", "maxNesting", "maxNodes"
+    QString message;
+    SourceSpan span;
+
+private:
+    std::string m_what;
+};
+
+struct ExpanderLimits {
+    int maxExpand = 1000;
+    int maxTokens = 500000;
+    int maxNesting = 128;
+};
+
+class MacroExpander {
+public:
+    using IsDefined = std::function<bool(const QString &name)>;
+    using Report = std::function<void(const Diagnostic &)>;
+
+    MacroExpander(Lexer lexer, MacroTable &table, IsDefined isDefined = {}, Report report = {}, ExpanderLimits limits = {});
+
+    MacroTable &table() { return m_table; }
+    const MacroTable &table() const { return m_table; }
+    Mode mode() const { return m_mode; }
+    void setMode(Mode m) { m_mode = m; }
+    const ExpanderLimits &limits() const { return m_limits; }
+    // Set by every read that met the end of the input; never cleared except by
+    // expandTokens, which puts back the value it found.
+    bool atEnd() const { return m_atEnd; }
+    int expansionCount() const { return m_expansions; }
+    int producedCount() const { return m_produced; }
+    // Length of the source the lexer reads (a control word ending there may be unfinished).
+    int sourceLength() const { return int(m_lexer.text().size()); }
+    int lexerOffset() const { return m_lexer.position(); }
+
+    // Raw reading: no expansion, no limit.
+    Token peekRaw();
+    Token popRaw();
+    void skipRawSpaces();
+    MacroArgument readArgument();
+    std::optional<MacroArgument> readOptionalArgument();
+    std::optional<Token> readMacroName();
+    // Pushes one token back (read next) / a list so that its first token is read next.
+    void push(Token t) { m_stack.push_back(std::move(t)); }
+    void pushAll(const TokenList &tokens);
+
+    // Expanded reading.
+    Token peek();
+    Token pop();
+    void skipSpaces();
+    bool expandOnce();
+    // The full expansion of a list in isolation: macros that want more arguments than the
+    // list holds meet the end of input there. State is restored also on failure.
+    TokenList expandTokens(const TokenList &tokens);
+    bool isExpandable(const Token &t) const;
+
+    // A macro body with "#n" replaced by the arguments and every other token given the span;
+    // the walk stops at argument cutOffArg (counted from 0).
+    static TokenList substitute(const TokenList &body, const std::vector<TokenList> &args, SourceSpan span, std::optional<int> cutOffArg = std::nullopt);
+
+    bool isDefined(const QString &name) const { return m_isDefined ? m_isDefined(name) : false; }
+    void report(const QString &code, const QString &message, SourceSpan span, Severity severity = Severity::error);
+    void report(const Diagnostic &d);
+
+    // One level of re-entry: throws "maxNesting" past the limit; leaves the level on
+    // destruction.
+    class Nesting {
+    public:
+        Nesting(MacroExpander &x, SourceSpan span);
+        ~Nesting() { --m_x.m_nesting; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        MacroExpander &m_x;
+    };
+
+    // Per-expander side data of the built-in commands (kept here, not in tables keyed by the
+    // expander's address, so a later expander at the same address never sees it).
+    std::optional<TokenList> pendingAfterAssignment; // \afterassignment
+    int openConditionals = 0;                        // conditionals whose branch is open
+    bool inEdef = false;                             // an \edef or \xdef body is being expanded
+
+private:
+    void expandOnceImpl();
+    void charge(qint64 n, const Token &t);
+    void expandTokenMacro(const TokenMacro &m, const Token &t);
+    bool matchDelimiter(const TokenList &delim);
+    MacroArgument readDelimitedArgument(const TokenList &delim);
+    MacroArgument readBalanced(const Token &open);
+
+    Lexer m_lexer;
+    MacroTable &m_table;
+    IsDefined m_isDefined;
+    Report m_report;
+    ExpanderLimits m_limits;
+    Mode m_mode = Mode::math;
+    bool m_atEnd = false;
+    TokenList m_stack; // the next token is the last
+    std::optional<size_t> m_floor;
+    int m_expansions = 0;
+    qint64 m_produced = 0;
+    int m_nesting = 0;
+};
+
+// Character tokens that act as braces: "{" and "}" not marked noexpand.
+inline bool isOpenBrace(const Token &t) { return t.kind == TokenKind::character && !t.noexpand && t.isChar(u'{'); }
+inline bool isCloseBrace(const Token &t) { return t.kind == TokenKind::character && !t.noexpand && t.isChar(u'}'); }
+
+} // namespace tesk::latex

@@ -1,0 +1,161 @@
+#include "core/l10n/language_picker.h"
+#include "core/routing/navigator.h"
+#include "core/widgets/dialogs.h"
+#include "core/widgets/guest_wall.h"
+#include "fakes/screen_shots.h"
+#include "support/spawn.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+// A dialog that answers with the text of its field.
+class NameDialog : public DialogBody {
+ public:
+  using Result = QString;
+  explicit NameDialog(QString start, bool dismissible = true) {
+    setObjectName("name-dialog");
+    setDismissible(dismissible);
+    auto* v = new QVBoxLayout(this);
+    auto* field = new QLineEdit(start, this);
+    field->setObjectName("name");
+    auto* ok = new QPushButton("OK", this);
+    ok->setObjectName("ok");
+    v->addWidget(field);
+    v->addWidget(ok);
+    connect(ok, &QPushButton::clicked, this, [this, field] { finish(field->text()); });
+  }
+};
+
+struct Host {
+  QWidget window;
+  Navigator* nav = new Navigator(&window);
+  Host() {
+    window.resize(800, 600);
+    nav->resize(800, 600);
+    auto first = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("page")));
+    window.show();
+  }
+  QWidget* page() const { return nav->top()->widget(); }
+};
+
+}  // namespace
+
+TEST(Dialogs, AnswerTheValueAndLeaveTheNavigator) {
+  Host host;
+  std::optional<QString> got;
+  bool done = false;
+  auto t = spawn([&]() -> QCoro::Task<void> {
+    got = co_await showDialog<NameDialog>(host.page(), QString("Well 3"));
+    done = true;
+  });
+  ASSERT_EQ(host.nav->depth(), 2);
+  EXPECT_FALSE(host.nav->top()->isPage());
+  auto* dialog = host.nav->findChild<NameDialog*>("name-dialog");
+  ASSERT_TRUE(dialog);
+  // The first field has the keyboard.
+  EXPECT_EQ(host.window.focusWidget(), dialog->findChild<QLineEdit*>("name"));
+  QTest::keyClicks(dialog->findChild<QLineEdit*>("name"), " (copy)");
+  QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(got, QString("Well 3 (copy)"));
+  EXPECT_EQ(host.nav->depth(), 1);
+}
+
+TEST(Dialogs, EscapeAndBackDismissOnlyWhenAllowed) {
+  Host host;
+  std::optional<QString> got = QString("unset");
+  bool done = false;
+  auto t = spawn([&]() -> QCoro::Task<void> {
+    got = co_await showDialog<NameDialog>(host.page(), QString("x"));
+    done = true;
+  });
+  QTest::keyClick(host.nav->findChild<QLineEdit*>("name"), Qt::Key_Escape);
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(got.has_value());
+  QCoreApplication::processEvents();  // the closed dialog goes
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(host.nav->findChild<NameDialog*>("name-dialog"));
+
+  done = false;
+  auto u = spawn([&]() -> QCoro::Task<void> {
+    got = co_await showDialog<NameDialog>(host.page(), QString("kept"), false);
+    done = true;
+  });
+  auto* dialog = host.nav->findChild<NameDialog*>("name-dialog");
+  QTest::keyClick(dialog->findChild<QLineEdit*>("name"), Qt::Key_Escape);
+  EXPECT_FALSE(host.nav->maybePop());  // the back request
+  EXPECT_FALSE(done);
+  QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(got, QString("kept"));
+}
+
+TEST(Dialogs, TheOpenerHearsTheEndWhenTheNavigatorGoes) {
+  auto* host = new Host;
+  std::optional<QString> got = QString("unset");
+  bool done = false;
+  auto t = spawn([&]() -> QCoro::Task<void> {
+    got = co_await showDialog<NameDialog>(host->page(), QString("x"));
+    done = true;
+  });
+  delete host;
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(got.has_value());
+}
+
+TEST(Dialogs, WithoutANavigatorTheyStandOverTheWindow) {
+  QWidget window;
+  window.resize(500, 400);
+  auto* child = new QLabel("x", &window);
+  window.show();
+  std::optional<QString> got;
+  auto t = spawn([&]() -> QCoro::Task<void> { got = co_await showDialog<NameDialog>(child, QString("w")); });
+  auto* dialog = window.findChild<NameDialog*>("name-dialog");
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(window.rect().contains(dialog->geometry()));
+  QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
+  EXPECT_EQ(got, QString("w"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(window.findChild<NameDialog*>("name-dialog"));
+}
+
+TEST(Dialogs, SheetsStandOnTheBottomEdgeAndDialogsInTheMiddle) {
+  Host host;
+  auto sheet = showDialog<GuestSignUpSheet>(host.page(), GuestReason::Save);
+  auto* body = host.nav->findChild<GuestSignUpSheet*>("guest-sign-up-sheet");
+  ASSERT_TRUE(body);
+  EXPECT_GE(body->geometry().bottom(), host.nav->rect().bottom() - 16);
+  EXPECT_EQ(body->geometry().center().x(), host.nav->rect().center().x());
+  EXPECT_LE(body->width(), 640);
+  EXPECT_GT(body->geometry().top(), host.nav->height() / 3);
+  body->dismiss();
+  auto named = showDialog<NameDialog>(host.page(), QString("x"));
+  auto* dialog = host.nav->findChild<NameDialog*>("name-dialog");
+  ASSERT_TRUE(dialog);
+  EXPECT_LT(std::abs(dialog->geometry().center().y() - host.nav->rect().center().y()), 4);
+  dialog->dismiss();
+
+  // For a person to look at (KESTROVE_SHOTS): the sign-up sheet and the date picker.
+  auto over = [](auto open) {
+    return [open]() -> QWidget* {
+      auto* w = new QWidget;
+      auto* v = new QVBoxLayout(w);
+      v->setContentsMargins(0, 0, 0, 0);
+      auto* nav = new Navigator(w);
+      v->addWidget(nav);
+      auto first = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
+      open(nav->top()->widget());
+      return w;
+    };
+  };
+  shots::capture("guest-sheet", over([](QWidget* p) { auto t = showDialog<GuestSignUpSheet>(p, GuestReason::Save); }),
+                 QSize(900, 700));
+  shots::capture("language-sheet", over([](QWidget* p) { showLanguagePicker(p); }), QSize(900, 700));
+}

@@ -1,0 +1,66 @@
+#include "fakes/screen_shots.h"
+
+#include "core/l10n/app_language.h"
+#include "core/l10n/app_strings.h"
+#include "core/l10n/locale_controller.h"
+#include "core/theme/app_palettes.h"
+#include "core/theme/app_theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFuture>
+#include <QPixmap>
+#include <QWidget>
+
+namespace shots {
+
+namespace {
+QString folder() { return qEnvironmentVariable("KESTROVE_SHOTS"); }
+
+void applyTheme(bool dark) {
+  const ColorScheme& scheme = dark ? AppPalettes::brand().dark : AppPalettes::brand().light;
+  const AppTheme t = buildTheme(scheme);
+  setSchemeInForce(scheme);
+  qApp->setPalette(t.palette);
+  qApp->setStyleSheet(t.styleSheet);
+}
+
+void applyLanguage(const QString& code) {
+  auto loading = AppStrings::load(QLocale(code));
+  QElapsedTimer waited;
+  waited.start();
+  while (!loading.isFinished() && waited.elapsed() < 5000) QCoreApplication::processEvents();
+  LocaleController::instance().select(code == QLatin1String("en") ? nullptr : AppLanguage::find(code));
+  QApplication::setLayoutDirection(code == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight);
+}
+}  // namespace
+
+bool enabled() { return !folder().isEmpty(); }
+
+void capture(const QString& name, const std::function<QWidget*()>& make, QSize size, const QStringList& languages) {
+  if (!enabled()) return;
+  QDir().mkpath(folder());
+  const QPalette palette = qApp->palette();
+  const QString sheet = qApp->styleSheet();
+  for (const QString& code : languages) {
+    applyLanguage(code);
+    for (bool dark : {false, true}) {
+      applyTheme(dark);
+      QWidget* w = make();
+      w->resize(size);
+      w->show();
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      const QString file = QDir(folder()).filePath(
+          QStringLiteral("%1-%2-%3.png").arg(name, code, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+      w->grab().save(file);
+      delete w;
+    }
+  }
+  applyLanguage(QStringLiteral("en"));
+  LocaleController::instance().select(nullptr);
+  qApp->setPalette(palette);
+  qApp->setStyleSheet(sheet);
+}
+
+}  // namespace shots

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Refuses includes across undeclared layer boundaries.
+
+Reads the layer graph that CMake writes (build/layers.json: each target with its files and
+the layers it uses) and checks every `#include "..."` of every file: a project header must
+belong to the includer's own layer or to one it uses, directly or through others.
+
+Usage: check_layers.py <layers.json> <include root>...
+Exit 0 when every include is declared, 1 with one line per offending include otherwise.
+"""
+import json
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def closure(graph, name):
+    seen, todo = set(), [name]
+    while todo:
+        n = todo.pop()
+        if n in seen or n not in graph:
+            continue
+        seen.add(n)
+        todo.extend(graph[n]["uses"])
+    return seen
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    with open(argv[1], encoding="utf-8") as f:
+        graph = json.load(f)
+    roots = [os.path.realpath(r) for r in argv[2:]]
+    owner = {}
+    for name, layer in graph.items():
+        for path in layer["files"]:
+            owner.setdefault(os.path.realpath(path), name)
+    problems = []
+    for name, layer in graph.items():
+        allowed = closure(graph, name)
+        for path in layer["files"]:
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+            except OSError:
+                continue  # generated and not written yet
+            for m in INCLUDE.finditer(text):
+                inc = m.group(1)
+                here = os.path.dirname(os.path.realpath(path))
+                target = None
+                for base in [here] + roots:
+                    cand = os.path.realpath(os.path.join(base, inc))
+                    if cand in owner:
+                        target = owner[cand]
+                        break
+                if target is None or target in allowed:
+                    continue
+                line = text.count("\n", 0, m.start()) + 1
+                problems.append(f"{path}:{line}: includes \"{inc}\" of {target}, which {name} does not use")
+    for p in problems:
+        print(p)
+    if problems:
+        print(f"{len(problems)} include(s) across undeclared layer boundaries: declare the use in "
+              "src/CMakeLists.txt (kestrove_layer/kestrove_feature USES) or move the code.")
+        return 1
+    print(f"layers: {len(graph)} targets, every include declared")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
