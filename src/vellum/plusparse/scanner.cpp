@@ -53,6 +53,10 @@ void splitLines(QStringView text, Lines &out)
 {
     const char16_t *b = text.utf16();
     const char16_t *e = b + text.size();
+    // Counted first, so a long text's line list is allocated once, at its size.
+    size_t count = 1;
+    for (const char16_t *q = findLineFeed(b, e); q != e; q = findLineFeed(q + 1, e)) ++count;
+    out.reserve(out.size() + count);
     const char16_t *p = b;
     for (;;) {
         const char16_t *nl = findLineFeed(p, e);
