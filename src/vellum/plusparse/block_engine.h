@@ -30,6 +30,9 @@ std::optional<QStringView> stripBlockTagsView(QStringView line, const MarkdownHt
 
 namespace block {
 
+// A list of blocks while the loop builds it; it becomes the tree's MdNodes once, at its size.
+using BlockList = std::vector<MdNodePtr>;
+
 // Where display formulas can close: the lines that hold "\]" and how many lines up to each
 // hold formula text, so a formula test never rescans the lines ahead. Grows with the lines.
 class LatexIndex {
@@ -100,9 +103,9 @@ struct Marker {
 class Resume {
 public:
     virtual ~Resume() = default;
-    virtual void unitStart(int i, const LoopState &st, const MdNodes &out) = 0;
-    virtual void itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const MdNodes &out) = 0;
-    virtual void fenceTail(const FenceOpen &fence, int next, const MdNodes &out) = 0;
+    virtual void unitStart(int i, const LoopState &st, const BlockList &out) = 0;
+    virtual void itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const BlockList &out) = 0;
+    virtual void fenceTail(const FenceOpen &fence, int next, const BlockList &out) = 0;
 };
 
 class Parser {
@@ -110,11 +113,11 @@ public:
     Parser(const QString &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs, DefinitionSink *sink);
 
     MdNodes blocks(const Lines &lines);
-    void run(Ctx &c, LoopState &st, MdNodes &out, Resume *resume);
+    void run(Ctx &c, LoopState &st, BlockList &out, Resume *resume);
     // A top-level list resumed at an item, and an open top-level fence resumed at a line;
     // both return the index to go on at.
-    int resumeList(Ctx &c, int i, const Marker &first, std::vector<MdListItem> items, const Marker &marker, int markerLine, MdNodes &out, Resume *resume);
-    int resumeFence(Ctx &c, int i, const FenceOpen &f, int from, MdNodes &out, Resume *resume);
+    int resumeList(Ctx &c, int i, const Marker &first, std::vector<MdListItem> items, const Marker &marker, int markerLine, BlockList &out, Resume *resume);
+    int resumeFence(Ctx &c, int i, const FenceOpen &f, int from, BlockList &out, Resume *resume);
 
 private:
     struct LatexResult {
@@ -134,12 +137,12 @@ private:
 
     bool startsBlock(Ctx &c, int index, bool inParagraph);
     std::optional<LatexResult> blockLatex(Ctx &c, int index, QStringView text, bool wantFormula);
-    int fenced(Ctx &c, int i, int indent, const FenceOpen &f, MdNodes &out, Resume *resume, int from = -1);
-    int paragraph(Ctx &c, int i, MdNodes &out);
-    int blockQuote(Ctx &c, int i, MdNodes &out);
-    std::optional<int> tryTable(Ctx &c, int i, MdNodes &out);
-    int list(Ctx &c, int i, const Marker &first, MdNodes &out, Resume *resume, std::vector<MdListItem> items = {}, const Marker *resumeAt = nullptr, int resumeLine = -1);
-    std::optional<int> footnotes(Ctx &c, int i, MdNodes &out);
+    int fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out, Resume *resume, int from = -1);
+    int paragraph(Ctx &c, int i, BlockList &out);
+    int blockQuote(Ctx &c, int i, BlockList &out);
+    std::optional<int> tryTable(Ctx &c, int i, BlockList &out);
+    int list(Ctx &c, int i, const Marker &first, BlockList &out, Resume *resume, std::vector<MdListItem> items = {}, const Marker *resumeAt = nullptr, int resumeLine = -1);
+    std::optional<int> footnotes(Ctx &c, int i, BlockList &out);
     std::vector<MdTableCell> tableRow(QStringView line);
 
     std::optional<HtmlResult> htmlBlock(Ctx &c, int i, QStringView lt);
@@ -171,14 +174,14 @@ public:
     void parse(const QString &owner, QStringView text, const MarkdownDefinitions &defs);
     // text grew by appending, the earlier part unchanged and at the same place.
     void parseOn(const QString &owner, QStringView text, const MarkdownDefinitions &defs);
-    const MdNodes &blocks() const { return m_out; }
+    const BlockList &blocks() const { return m_out; }
     // How much of the sink stays when the next text is parsed on.
     struct SinkMark { qsizetype links = 0, defined = 0, referenced = 0; };
     SinkMark keptSink() const { return m_first.sink; }
 
-    void unitStart(int i, const LoopState &st, const MdNodes &out) override;
-    void itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const MdNodes &out) override;
-    void fenceTail(const FenceOpen &fence, int next, const MdNodes &out) override;
+    void unitStart(int i, const LoopState &st, const BlockList &out) override;
+    void itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const BlockList &out) override;
+    void fenceTail(const FenceOpen &fence, int next, const BlockList &out) override;
 
 private:
     struct Checkpoint {
@@ -207,7 +210,7 @@ private:
     Lines m_lines;
     LineReads m_reads;
     std::unique_ptr<Ctx> m_ctx;
-    MdNodes m_out;
+    BlockList m_out;
     Checkpoint m_cur, m_first;
     bool m_haveFirst = false;
 };

@@ -426,14 +426,13 @@ QString Parser::joined(const Lines &lines, size_t from, size_t to) const
 MdNodes Parser::blocks(const Lines &input)
 {
     Ctx c(input);
-    MdNodes out;
+    BlockList out;
     LoopState st;
     run(c, st, out, nullptr);
-    out.shrink_to_fit();
-    return out;
+    return MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
 }
 
-void Parser::run(Ctx &c, LoopState &st, MdNodes &out, Resume *resume)
+void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
 {
     struct Guard { int &d; explicit Guard(int &x) : d(x) { ++d; } ~Guard() { --d; } } guard(m_depth);
     const int n = c.size();
@@ -647,7 +646,7 @@ bool Parser::startsBlock(Ctx &c, int index, bool inParagraph)
     return false;
 }
 
-int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, MdNodes &out, Resume *resume, int from)
+int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out, Resume *resume, int from)
 {
     const int n = c.size();
     const int closeIndent = std::max(3, indent);
@@ -668,7 +667,7 @@ int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, MdNodes &out, 
     return j;
 }
 
-int Parser::paragraph(Ctx &c, int i, MdNodes &out)
+int Parser::paragraph(Ctx &c, int i, BlockList &out)
 {
     const int n = c.size();
     Lines &parts = m_scratch;
@@ -692,7 +691,7 @@ int Parser::paragraph(Ctx &c, int i, MdNodes &out)
     return j;
 }
 
-int Parser::blockQuote(Ctx &c, int i, MdNodes &out)
+int Parser::blockQuote(Ctx &c, int i, BlockList &out)
 {
     const int n = c.size();
     Lines collected;
@@ -739,7 +738,7 @@ std::vector<MdTableCell> Parser::tableRow(QStringView line)
     return cells;
 }
 
-std::optional<int> Parser::tryTable(Ctx &c, int i, MdNodes &out)
+std::optional<int> Parser::tryTable(Ctx &c, int i, BlockList &out)
 {
     const int n = c.size();
     if (i + 1 >= n || !c.at(i).contains(QLatin1Char('|')) || !isTableSeparator(c.at(i + 1))) return std::nullopt;
@@ -757,7 +756,7 @@ std::optional<int> Parser::tryTable(Ctx &c, int i, MdNodes &out)
     return j;
 }
 
-int Parser::list(Ctx &c, int i, const Marker &firstMarker, MdNodes &out, Resume *resume, std::vector<MdListItem> items, const Marker *resumeAt, int resumeLine)
+int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resume *resume, std::vector<MdListItem> items, const Marker *resumeAt, int resumeLine)
 {
     const ListMarker &first = firstMarker.m;
     const int n = c.size();
@@ -819,7 +818,6 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, MdNodes &out, Resume 
         }
         while (!collected.empty() && collected.back().isEmpty()) collected.pop_back();
         next = std::max(lastConsumed + 1, markerLine + 1);
-        MdNodes content;
         bool single = false;
         if (collected.size() == 1) {
             const QStringView only = collected.front();
@@ -846,7 +844,7 @@ int Parser::list(Ctx &c, int i, const Marker &firstMarker, MdNodes &out, Resume 
     return next;
 }
 
-std::optional<int> Parser::footnotes(Ctx &c, int i, MdNodes &out)
+std::optional<int> Parser::footnotes(Ctx &c, int i, BlockList &out)
 {
     const int n = c.size();
     std::vector<MdFootnote> notes;
@@ -1075,8 +1073,9 @@ std::vector<MdListItem> Parser::htmlListItems(const QString &content)
 MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &content, bool closed)
 {
     static const QRegularExpression lineWs(QStringLiteral("\\s*\\n\\s*"));
-    struct Open { ParsedHtmlTag tag; qsizetype start; MdNodes children; };
-    MdNodes tableChildren;
+    struct Open { ParsedHtmlTag tag; qsizetype start; BlockList children; };
+    BlockList tableChildren;
+    auto list = [](const BlockList &b) { return MdNodes(b.begin(), b.end()); };
     std::optional<Open> section, row, cell;
     auto closeCell = [&](qsizetype at) {
         if (!cell) return;
@@ -1105,7 +1104,7 @@ MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &conten
             const QString src = sharedSlice(content, row->start, at - row->start);
             auto node = tree::make<MdCustomBlock>(
                 QStringLiteral("vellum.html"), src,
-                HtmlElementData{QStringLiteral("tr"), decodedAttributes(row->tag.attributes), row->children, src, true}, true);
+                HtmlElementData{QStringLiteral("tr"), decodedAttributes(row->tag.attributes), list(row->children), src, true}, true);
             if (section) section->children.push_back(node); else tableChildren.push_back(node);
         }
         row.reset();
@@ -1117,7 +1116,7 @@ MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &conten
             const QString src = sharedSlice(content, section->start, at - section->start);
             tableChildren.push_back(tree::make<MdCustomBlock>(
                 QStringLiteral("vellum.html"), src,
-                HtmlElementData{section->tag.name, decodedAttributes(section->tag.attributes), section->children, src, true}, true));
+                HtmlElementData{section->tag.name, decodedAttributes(section->tag.attributes), list(section->children), src, true}, true));
         }
         section.reset();
     };
@@ -1141,17 +1140,17 @@ MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &conten
     closeSection(content.size());
     return tree::make<MdCustomBlock>(
         QStringLiteral("vellum.html"), content,
-        HtmlElementData{QStringLiteral("table"), decodedAttributes(tableTag.attributes), std::move(tableChildren), content, true}, closed);
+        HtmlElementData{QStringLiteral("table"), decodedAttributes(tableTag.attributes), list(tableChildren), content, true}, closed);
 }
 
-int Parser::resumeList(Ctx &c, int i, const Marker &first, std::vector<MdListItem> items, const Marker &marker, int markerLine, MdNodes &out, Resume *resume)
+int Parser::resumeList(Ctx &c, int i, const Marker &first, std::vector<MdListItem> items, const Marker &marker, int markerLine, BlockList &out, Resume *resume)
 {
     // The top-level loop's depth, so nesting limits inside the items are the same.
     struct Guard { int &d; explicit Guard(int &x) : d(x) { ++d; } ~Guard() { --d; } } guard(m_depth);
     return list(c, i, first, out, resume, std::move(items), &marker, markerLine);
 }
 
-int Parser::resumeFence(Ctx &c, int i, const FenceOpen &f, int from, MdNodes &out, Resume *resume)
+int Parser::resumeFence(Ctx &c, int i, const FenceOpen &f, int from, BlockList &out, Resume *resume)
 {
     struct Guard { int &d; explicit Guard(int &x) : d(x) { ++d; } ~Guard() { --d; } } guard(m_depth);
     return fenced(c, i, 0, f, out, resume, from);
@@ -1191,7 +1190,7 @@ void TopLevel::settle()
     }
 }
 
-void TopLevel::unitStart(int i, const LoopState &st, const MdNodes &out)
+void TopLevel::unitStart(int i, const LoopState &st, const BlockList &out)
 {
     if (m_haveFirst) return;
     settle();
@@ -1205,7 +1204,7 @@ void TopLevel::unitStart(int i, const LoopState &st, const MdNodes &out)
     m_reads = LineReads();
 }
 
-void TopLevel::itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const MdNodes &out)
+void TopLevel::itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const BlockList &out)
 {
     if (m_haveFirst) return;
     settle();
@@ -1225,7 +1224,7 @@ void TopLevel::itemStart(const Marker &first, int items, const Marker &marker, i
     m_reads = LineReads();
 }
 
-void TopLevel::fenceTail(const FenceOpen &fence, int next, const MdNodes &out)
+void TopLevel::fenceTail(const FenceOpen &fence, int next, const BlockList &out)
 {
     if (m_haveFirst) return;
     settle();
@@ -1328,7 +1327,16 @@ MdDocument parseDocument(const QString &input, const MarkdownDefinitions &defini
     documentLineViews(text, lines);
     LineStore store;
     block::Parser p(text, store, html, definitions, nullptr);
-    return MdDocument{p.blocks(lines)};
+    block::BlockList out;
+    {
+        // The lines are the parse's own, so rewritten lines need no copy of the list, and the
+        // list is gone before the tree's own list of blocks is made.
+        block::Ctx c(&lines, nullptr);
+        block::LoopState st;
+        p.run(c, st, out, nullptr);
+    }
+    Lines().swap(lines);
+    return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
 }
 
 void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, DefinitionSink &sink)
@@ -1400,7 +1408,7 @@ MdDocument IncrementalDocument::update(const QString &text, const MarkdownDefini
     if (resume) s.top->parseOn(s.text.owner(), s.text.view(), recording);
     else s.top->parse(s.text.owner(), s.text.view(), recording);
     s.valid = true;
-    s.doc = MdDocument{s.top->blocks()};
+    s.doc = MdDocument{MdNodes(s.top->blocks().begin(), s.top->blocks().end())};
     return s.doc;
 }
 
