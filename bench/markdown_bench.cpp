@@ -312,6 +312,24 @@ void BM_StreamVellum(benchmark::State &state, std::string name)
 {
     const Doc &d = doc(name);
     const auto ends = lineEnds(d.text);
+    // What a finished stream holds (the view's segments, documents and caches), against the
+    // document of the whole reply parsed once: work kept across updates must not pile up.
+    {
+        long long held = 0;
+        peakHeapDuring([&] {
+            StreamView view;
+            for (qsizetype e : ends) view.update(d.text.left(e));
+            held = g_inUse;
+        });
+        long long fresh = 0;
+        peakHeapDuring([&] {
+            const auto &html = MarkdownHtml::defaults();
+            MdDocument once = parseDocument(d.text, MarkdownDefinitions::collect(d.text, html), html);
+            fresh = g_inUse;
+        });
+        state.counters["held_KB"] = double(held) / 1024.0;
+        state.counters["once_KB"] = double(fresh) / 1024.0;
+    }
     double tailSum = 0;
     int tailCount = 0;
     for (auto _ : state) {
@@ -400,13 +418,14 @@ void printSummary(const std::map<std::string, Row> &rows)
         std::printf("| %s | %.1f | %.1f | %.1f | %.2f | %.2f | %.1f MB (%.2f) | %.1f MB (%.2f) | %.1f MB (%.2f) |\n", doc, mbs(v), mbs(c), mbs(m),
                     mbs(v) / mbs(c), mbs(m) / mbs(v), peak(v), ratio(v), peak(c), ratio(c), peak(m), ratio(m));
     }
-    std::printf("\n| reply, line by line | lines | vellum total ms | cmark re-parse total ms | cmark / vellum | vellum per line at ~100 KB, us |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf("\n| reply, line by line | lines | vellum total ms | cmark re-parse total ms | cmark / vellum | vellum per line at ~100 KB, us | held after the stream / one parse, KB |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
     for (const char *doc : kStreamDocs) {
         auto v = rows.find(std::string("Stream/") + doc + "/vellum"), c = rows.find(std::string("Stream/") + doc + "/cmark");
         if (v == rows.end() || c == rows.end()) continue;
-        std::printf("| %s | %.0f | %.1f | %.1f | %.1f | %.1f |\n", doc, v->second.counters.at("lines"), v->second.seconds * 1e3,
-                    c->second.seconds * 1e3, c->second.seconds / v->second.seconds, v->second.counters.at("append_us_at_100KB"));
+        std::printf("| %s | %.0f | %.1f | %.1f | %.1f | %.1f | %.0f / %.0f |\n", doc, v->second.counters.at("lines"), v->second.seconds * 1e3,
+                    c->second.seconds * 1e3, c->second.seconds / v->second.seconds, v->second.counters.at("append_us_at_100KB"),
+                    v->second.counters.at("held_KB"), v->second.counters.at("once_KB"));
     }
 }
 

@@ -33,13 +33,21 @@ public:
     void feed(const QString &text)
     {
         const auto &html = MarkdownHtml::defaults();
-        ASSERT_EQ(m_segments.update(text, html), splitStreamSegments(text, html)) << where(text);
+        const QStringList segments = m_segments.update(text, html);
+        ASSERT_EQ(segments, splitStreamSegments(text, html)) << where(text);
         const MarkdownDefinitions fresh = MarkdownDefinitions::collect(text, html);
         const MarkdownDefinitions kept = m_collector.update(text, html);
         ASSERT_EQ(definitionsDump(kept).toStdString(), definitionsDump(fresh).toStdString()) << where(text);
         ASSERT_TRUE(kept == fresh) << where(text);
         ASSERT_EQ(dumpDocument(m_document.update(text, fresh, html)).toStdString(), dumpDocument(parseDocument(text, fresh, html)).toStdString())
             << where(text);
+        // The last segment, as the streaming view parses it: a string that grows in the
+        // cache's own buffer.
+        if (!segments.isEmpty()) {
+            const QString &last = segments.last();
+            ASSERT_EQ(dumpDocument(m_lastSegment.update(last, fresh, html)).toStdString(), dumpDocument(parseDocument(last, fresh, html)).toStdString())
+                << where(text);
+        }
     }
 
 private:
@@ -47,6 +55,7 @@ private:
     MarkdownSegmentCache m_segments;
     DefinitionCollector m_collector;
     IncrementalDocument m_document;
+    IncrementalDocument m_lastSegment;
 };
 
 QStringList corpus()
@@ -132,6 +141,43 @@ TEST(Incremental, TextThatChangesInsteadOfGrowingIsTakenWhole)
     const MdDocument again = doc.update(t, MarkdownDefinitions::empty(), html);
     ASSERT_EQ(first.blocks.size(), 1u);
     EXPECT_EQ(first.blocks.front().get(), again.blocks.front().get());
+}
+
+// What stays across an update is the very same nodes: the blocks before the change and the
+// items of a list before its last one. Both ways a text can arrive are covered: a string of
+// its own each time, and segments cut from the segment cache, which share one buffer.
+TEST(Incremental, BlocksBeforeTheChangeAreKept)
+{
+    const auto &html = MarkdownHtml::defaults();
+    const QString head = QStringLiteral("Some text\n# Heading\n- one\n- two\n");
+    const QString more = head + QStringLiteral("- three\n"), most = more + QStringLiteral("- four");
+    // An item is kept once a later item's marker is not the last line.
+    auto firstItemText = [](const MdDocument &d) { return mdAs<MdUnorderedList>(d.blocks[2])->items[0].children[0].get(); };
+    {
+        IncrementalDocument doc;
+        const MdDocument a = doc.update(QString(head), MarkdownDefinitions::empty(), html);
+        const MdDocument b = doc.update(QString(more), MarkdownDefinitions::empty(), html);
+        const MdDocument c = doc.update(QString(most), MarkdownDefinitions::empty(), html);
+        ASSERT_EQ(c.blocks.size(), 3u);
+        EXPECT_EQ(a.blocks[0].get(), c.blocks[0].get());
+        EXPECT_EQ(a.blocks[1].get(), c.blocks[1].get());
+        EXPECT_EQ(firstItemText(b), firstItemText(c));
+    }
+    {
+        MarkdownSegmentCache cache;
+        IncrementalDocument doc;
+        const QString intro = QStringLiteral("Intro.\n\n");
+        const QString s1 = cache.update(intro + head, html).last();
+        const MdDocument a = doc.update(s1, MarkdownDefinitions::empty(), html);
+        const QString s2 = cache.update(intro + more, html).last();
+        const MdDocument b = doc.update(s2, MarkdownDefinitions::empty(), html);
+        const QString s3 = cache.update(intro + most, html).last();
+        const MdDocument c = doc.update(s3, MarkdownDefinitions::empty(), html);
+        EXPECT_EQ(s3.constData(), s1.constData()); // the segment grew where it was
+        EXPECT_EQ(a.blocks[0].get(), c.blocks[0].get());
+        EXPECT_EQ(firstItemText(b), firstItemText(c));
+        EXPECT_EQ(dumpDocument(c).toStdString(), dumpDocument(parseDocument(s3, MarkdownDefinitions::empty(), html)).toStdString());
+    }
 }
 
 TEST(Incremental, DefinitionArrivingLaterReachesEarlierBlocks)

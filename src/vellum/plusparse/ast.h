@@ -6,7 +6,6 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -34,25 +33,7 @@ protected:
 
 using MdNodePtr = std::shared_ptr<const MdNode>;
 
-// Storage for nodes and child lists. A parse makes tens of thousands of small nodes and lists
-// that mostly die together, so they are cut one after another from 64 KB blocks instead of
-// each being its own heap allocation; a block goes back to the heap with the last thing cut
-// from it. Safe on any thread.
-namespace tree {
-void *allocate(std::size_t bytes);
-void release(void *p) noexcept;
-template <class T> struct Allocator {
-    using value_type = T;
-    Allocator() noexcept = default;
-    template <class U> Allocator(const Allocator<U> &) noexcept {}
-    T *allocate(std::size_t n) { return static_cast<T *>(tree::allocate(n * sizeof(T))); }
-    void deallocate(T *p, std::size_t) noexcept { tree::release(p); }
-    template <class U> bool operator==(const Allocator<U> &) const noexcept { return true; }
-    template <class U> bool operator!=(const Allocator<U> &) const noexcept { return false; }
-};
-} // namespace tree
-
-using MdNodes = std::vector<MdNodePtr, tree::Allocator<MdNodePtr>>;
+using MdNodes = std::vector<MdNodePtr>;
 
 template <class T> const T *mdAs(const MdNodePtr &n) { return n && n->kind == T::Kind ? static_cast<const T *>(n.get()) : nullptr; }
 

@@ -1362,13 +1362,21 @@ void collectIntoSink(const QString &text, const std::vector<QStringView> &lines,
 namespace vellum {
 
 struct IncrementalDocument::State {
-    AppendBuffer text;
+    // The text parsed: the caller's own string while each text extends the last within one
+    // buffer (segments cut from MarkdownSegmentCache do), else a copy that grows here.
+    QString shared;
+    AppendBuffer copy;
+    bool usesShared = false;
+    bool preferCopy = false; // the caller's texts grow in buffers of their own
+    int moves = 0;           // updates in a row whose text grew in another buffer
     std::optional<block::TopLevel> top;
     const MarkdownHtml *html = nullptr;
     MarkdownDefinitions defs;
     QSet<QString> lookups;
     MdDocument doc;
     bool valid = false;
+
+    qsizetype size() const { return usesShared ? shared.size() : copy.size(); }
 };
 
 IncrementalDocument::IncrementalDocument() : m(std::make_unique<State>()) {}
@@ -1376,37 +1384,67 @@ IncrementalDocument::~IncrementalDocument() = default;
 
 const QSet<QString> &IncrementalDocument::lookups() const { return m->lookups; }
 
+namespace {
+bool holdsCrOrNul(QStringView t)
+{
+    for (QChar c : t)
+        if (c == u'\r' || c.unicode() == 0) return true;
+    return false;
+}
+} // namespace
+
 MdDocument IncrementalDocument::update(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
     State &s = *m;
     if (text.isEmpty()) {
         s.valid = false;
-        s.text.clear();
+        s.shared = QString();
+        s.copy.clear();
         s.lookups.clear();
         s.doc = MdDocument();
         return s.doc;
     }
-    bool resume = s.valid && s.html == &html && s.text.isPrefixOf(text) && !QStringView(text).mid(s.text.size()).contains(QLatin1Char('\r'));
+    // The text extends the last one in the same buffer: a string never changes a buffer that
+    // another string shares, and the segment cache only writes past what it handed out, so
+    // the part parsed before is unchanged without comparing it.
+    const bool sameBuffer = s.valid && s.usesShared && text.data_ptr().d == s.shared.data_ptr().d && text.constData() == s.shared.constData() &&
+                            text.size() >= s.shared.size() && !holdsCrOrNul(QStringView(text).mid(s.shared.size()));
+    bool resume = s.valid && s.html == &html &&
+                  (sameBuffer || (!s.usesShared && s.copy.isPrefixOf(text) && !QStringView(text).mid(s.copy.size()).contains(QLatin1Char('\r'))));
     if (resume && definitions != s.defs) {
         // Blocks parsed before stay only when they looked up none of the labels that changed.
         resume = !definitions.changedKeys(s.defs).intersects(s.lookups);
     }
-    if (resume && text.size() == s.text.size()) {
+    if (resume && text.size() == s.size()) {
         s.defs = definitions;
         return s.doc;
     }
-    if (resume && s.text.append(QStringView(text).mid(s.text.size()), true)) resume = false; // the text moved
+    if (resume && !sameBuffer && s.copy.append(QStringView(text).mid(s.copy.size()), true)) resume = false; // the copy moved
+    if (resume && sameBuffer) {
+        s.shared = text;
+        s.moves = 0;
+    }
+    // A text that grew in another buffer is parsed whole; the segment cache moves its buffer
+    // now and then, a caller that makes a new string every time does so at every update, and
+    // for that one a growing copy of its own pays off.
+    if (!resume && s.valid && s.usesShared && text.startsWith(s.shared) && ++s.moves >= 2) s.preferCopy = true;
     if (!resume) {
-        s.text.clear();
-        s.text.append(normalizedText(text));
         s.lookups.clear();
         s.top.emplace(html, nullptr, true);
+        const QString normal = normalizedText(text);
+        s.usesShared = !s.preferCopy && normal.data_ptr().d && normal.constData() == text.constData();
+        s.copy.clear();
+        s.shared = QString();
+        if (s.usesShared) s.shared = text;
+        else s.copy.append(normal);
     }
     s.html = &html;
     s.defs = definitions;
     const MarkdownDefinitions recording = s.defs.recording(&s.lookups);
-    if (resume) s.top->parseOn(s.text.owner(), s.text.view(), recording);
-    else s.top->parse(s.text.owner(), s.text.view(), recording);
+    const QString &owner = s.usesShared ? s.shared : s.copy.owner();
+    const QStringView view = s.usesShared ? QStringView(s.shared) : s.copy.view();
+    if (resume) s.top->parseOn(owner, view, recording);
+    else s.top->parse(owner, view, recording);
     s.valid = true;
     s.doc = MdDocument{MdNodes(s.top->blocks().begin(), s.top->blocks().end())};
     return s.doc;
