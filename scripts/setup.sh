@@ -16,8 +16,8 @@ PACKAGES=(
   nlohmann-json3-dev libicu-dev
   # the message catalogue generator
   python3
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (muparser: the reference the expression evaluator is compared with)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
   # Markdown peers, linked only into the Markdown benchmark
   libcmark-dev libmd4c-dev libmd4c-html0-dev
   # headless display and fonts

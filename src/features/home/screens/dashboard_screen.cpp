@@ -1,7 +1,8 @@
 #include "features/home/screens/dashboard_screen.h"
 
 #include "core/auth/app_owner.h"
-#include "core/l10n/app_strings.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/retranslate.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
@@ -76,6 +77,13 @@ void FeatureCard::paintEvent(QPaintEvent*) {
   p.drawText(layout.text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title_);
 }
 
+void FeatureCard::setTitle(const QString& title) {
+  if (title == title_) return;
+  title_ = title;
+  setAccessibleName(title_);
+  update();
+}
+
 std::pair<int, bool> FeatureCard::bestTitleFit() const {
   const TitleLayout best = titleLayout(15, false);
   return {best.font.pixelSize(), best.smallIcon};
@@ -137,8 +145,7 @@ void DashboardScreen::open(QWidget* from, const QString& route) {
     AppFeedback::showInfo(from, RouteTexts::screenNotReady());
     return;
   }
-  auto pushed = nav->pushNamed(route);
-  (void)pushed;
+  startDetached(nav->pushNamed(route), QStringLiteral("Navigation"));
 }
 
 DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
@@ -149,8 +156,30 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
   });
 }
 
+namespace {
+// The eleven tiles, in the order of the grid.
+struct Tile {
+  QString (AppLocalizations::*title)() const;
+  const char16_t* glyph;
+  int style;
+  const char* route;
+};
+const Tile kTiles[] = {
+    {&AppLocalizations::exKsLite, u"\u26A0", 0, "/kill_sheet"},
+    {&AppLocalizations::tileHoleVolumes, u"\u2697", 1, "/volumes"},
+    {&AppLocalizations::tileTripSheet, u"\u21C5", 2, "/trip_sheet"},
+    {&AppLocalizations::tileTallies, u"\u2630", 9, "/tallies"},
+    {&AppLocalizations::tileDataSheets, u"\u2263", 3, "/datasheets"},
+    {&AppLocalizations::tileMudPumps, u"\u2692", 4, "/mud_pumps"},
+    {&AppLocalizations::tileMudTanks, u"\u25A2", 5, "/mud_tanks"},
+    {&AppLocalizations::tileFormulas, u"\u0192", 6, "/formulas"},
+    {&AppLocalizations::tileConverter, u"\u21D4", 7, "/unit_converter"},
+    {&AppLocalizations::tileAcademy, u"\u2605", 10, "/academy"},
+    {&AppLocalizations::myFilesTitle, u"\u2601", 8, "/my_files"},
+};
+}  // namespace
+
 void DashboardScreen::build() {
-  const AppLocalizations& l = AppStrings::current();
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
@@ -163,7 +192,6 @@ void DashboardScreen::build() {
   row->setContentsMargins(8, 0, 8, 0);
   auto* profile = new QToolButton;
   profile->setObjectName("home-profile-button");
-  profile->setToolTip(l.profileButton());
   profile->setText(QStringLiteral("\u263A"));
   profile->setFixedSize(40, 40);
   connect(profile, &QToolButton::clicked, this, [this] {
@@ -178,7 +206,6 @@ void DashboardScreen::build() {
   row->addStretch();
   signIn_ = new QToolButton;
   signIn_->setObjectName("home-guest-sign-in");
-  signIn_->setText(l.guestSignInChip());
   signIn_->setStyleSheet(QStringLiteral("QToolButton { color: white; border: 1px solid rgba(255,255,255,0.6);"
                                         " border-radius: 16px; padding: 4px 12px; }"));
   signIn_->setVisible(AppOwner::isGuest());
@@ -187,7 +214,6 @@ void DashboardScreen::build() {
   auto* menu = new QToolButton;
   menu->setObjectName("home-menu-button");
   menu->setText(QStringLiteral("\u2630"));
-  menu->setToolTip(l.settingsAndHelp());
   menu->setFixedSize(40, 40);
   connect(menu, &QToolButton::clicked, this, [this] { open(this, QStringLiteral("/settings")); });
   row->addWidget(menu);
@@ -203,26 +229,21 @@ void DashboardScreen::build() {
   scroll->setWidget(grid_);
   v->addWidget(scroll, 1);
 
-  struct Tile { QString title; QString glyph; int style; QString route; };
-  const QList<Tile> tiles = {
-      {l.exKsLite(), QStringLiteral("\u26A0"), 0, "/kill_sheet"},
-      {l.tileHoleVolumes(), QStringLiteral("\u2697"), 1, "/volumes"},
-      {l.tileTripSheet(), QStringLiteral("\u21C5"), 2, "/trip_sheet"},
-      {l.tileTallies(), QStringLiteral("\u2630"), 9, "/tallies"},
-      {l.tileDataSheets(), QStringLiteral("\u2263"), 3, "/datasheets"},
-      {l.tileMudPumps(), QStringLiteral("\u2692"), 4, "/mud_pumps"},
-      {l.tileMudTanks(), QStringLiteral("\u25A2"), 5, "/mud_tanks"},
-      {l.tileFormulas(), QStringLiteral("\u0192"), 6, "/formulas"},
-      {l.tileConverter(), QStringLiteral("\u21D4"), 7, "/unit_converter"},
-      {l.tileAcademy(), QStringLiteral("\u2605"), 10, "/academy"},
-      {l.myFilesTitle(), QStringLiteral("\u2601"), 8, "/my_files"},
-  };
-  for (const Tile& t : tiles) {
-    const QString route = t.route;
-    auto* card = new FeatureCard(t.title, t.glyph, t.style, route, [this, route] { open(this, route); }, grid_);
+  for (const Tile& t : kTiles) {
+    const QString route = QString::fromLatin1(t.route);
+    auto* card = new FeatureCard(QString(), QString::fromUtf16(t.glyph), t.style, route, [this, route] { open(this, route); },
+                                 grid_);
     tiles_ << card;
   }
-  layoutTiles();
+  // Every text of the screen, set now and again when its language changes; the titles'
+  // size follows the longest of the new titles.
+  l10n::retranslate(this, [this, profile, menu](const AppLocalizations& l) {
+    profile->setToolTip(l.profileButton());
+    signIn_->setText(l.guestSignInChip());
+    menu->setToolTip(l.settingsAndHelp());
+    for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->setTitle((l.*kTiles[i].title)());
+    layoutTiles();
+  });
 }
 
 void DashboardScreen::layoutTiles() {

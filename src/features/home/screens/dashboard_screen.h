@@ -18,6 +18,7 @@ class FeatureCard : public QWidget {
               QWidget* parent = nullptr);
   const QString& route() const { return route_; }
   const QString& title() const { return title_; }
+  void setTitle(const QString& title);
   // Whether the title fits under the icon at a legible size (see `titleLayout`).
   bool titleFits() const { return titleLayout().fits; }
   // The largest title size (px) this tile's title fits at, and whether it needs the
@@ -58,7 +59,7 @@ struct DashboardGrid {
 };
 
 // The home screen: app bar with profile, sign-in and menu buttons, then the eleven
-// feature tiles.
+// feature tiles. Its texts follow the language of its catalogue scope.
 class DashboardScreen : public QWidget {
   Q_OBJECT
  public:
