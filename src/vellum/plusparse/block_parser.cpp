@@ -246,6 +246,16 @@ QStringView lazyLine(QStringView l, LineStore &store)
     return store.keep(std::move(s));
 }
 
+bool holdsFootnoteOpener(QStringView t)
+{
+    qsizetype p = 0;
+    while ((p = t.indexOf(u'[', p)) >= 0) {
+        if (p + 1 < t.size() && t[p + 1] == u'^') return true;
+        ++p;
+    }
+    return false;
+}
+
 std::vector<QStringView> splitPipesScanning(QStringView t)
 {
     std::vector<QStringView> cells;
@@ -660,6 +670,7 @@ int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out
         if (indentation(l) <= closeIndent && isFenceClose(l, f)) { closed = true; break; }
         if (indent > 0) content.push_back(stripIndentView(l, indent, m_store));
     }
+    if (m_sink) return closed ? j + 1 : j; // no references in code, and no nodes kept
     const QString code = indent > 0 ? joined(content, 0, content.size()) : joined(c.lines(), size_t(i) + 1, size_t(j));
     if (closed) ++j;
     const QString lang = decodeEntities(unescapeBackslashes(f.info));
@@ -683,6 +694,18 @@ int Parser::paragraph(Ctx &c, int i, BlockList &out)
             if (startsBlock(c, j, true)) break;
         }
         parts.push_back(trimLeftView(l));
+    }
+    if (m_sink) {
+        // Collecting definitions: only footnote references matter, and a collecting parse
+        // keeps no nodes.
+        bool refs = false;
+        for (size_t k = base; k < parts.size() && !refs; ++k) refs = holdsFootnoteOpener(parts[k]);
+        if (refs) {
+            const QString all = joined(parts, base, parts.size());
+            inlineNodes(all, level ? trimRightView(all) : QStringView(all));
+        }
+        parts.resize(base);
+        return j;
     }
     const QString all = joined(parts, base, parts.size());
     parts.resize(base);
@@ -742,6 +765,16 @@ std::optional<int> Parser::tryTable(Ctx &c, int i, BlockList &out)
 {
     const int n = c.size();
     if (i + 1 >= n || !c.at(i).contains(QLatin1Char('|')) || !isTableSeparator(c.at(i + 1))) return std::nullopt;
+    if (m_sink) {
+        int j = i + 2;
+        if (holdsFootnoteOpener(c.at(i))) tableRow(trimView(c.at(i)));
+        for (; j < n; ++j) {
+            const QStringView t = trimView(c.at(j));
+            if (t.isEmpty() || !t.contains(QLatin1Char('|'))) break;
+            if (holdsFootnoteOpener(t)) tableRow(t);
+        }
+        return j;
+    }
     auto aligns = parseAligns(trimView(c.at(i + 1)));
     MdTableRow header{tableRow(trimView(c.at(i)))};
     std::vector<MdTableRow> rows;
