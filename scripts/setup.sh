@@ -22,6 +22,8 @@ PACKAGES=(
   python3
   # tests and benchmarks (muparser: the reference the expression evaluator is compared with)
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
+  # Markdown peers, linked only into the Markdown benchmark
+  libcmark-dev libmd4c-dev libmd4c-html0-dev
   # headless display and fonts
   xvfb xauth fonts-dejavu-core fonts-noto-core
   # Chinese glyphs (also the PDF reports' Chinese face)
