@@ -14,6 +14,9 @@
 #include "core/startup/cloud_user_streams.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/mud_tanks/controllers/mud_tank_controller.h"
+#include "features/mud_tanks/controllers/mud_type_provider.h"
+#include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -105,6 +108,21 @@ GeneralKillSheetController& KestroveApp::generalKillSheet() {
 AdvancedSurfaceSheetController& KestroveApp::advancedSurfaceSheet() {
   if (!advancedSurfaceSheet_) advancedSurfaceSheet_ = new AutoSaved<AdvancedSurfaceSheetController>(this);
   return *advancedSurfaceSheet_;
+}
+
+MudTankController& KestroveApp::mudTanks() {
+  if (!mudTanks_) mudTanks_ = new MudTankController(this);
+  return *mudTanks_;
+}
+
+MudTypeProvider& KestroveApp::mudTypes() {
+  if (!mudTypes_) mudTypes_ = new MudTypeProvider(this);
+  return *mudTypes_;
+}
+
+MudTankSettingsProvider& KestroveApp::mudTankSettings() {
+  if (!mudTankSettings_) mudTankSettings_ = new MudTankSettingsProvider(this);
+  return *mudTankSettings_;
 }
 
 KestroveApp* KestroveApp::of(const QWidget* w) {

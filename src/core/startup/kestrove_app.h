@@ -9,6 +9,9 @@
 class AppThemeController;
 class AdvancedSurfaceSheetController;
 class GeneralKillSheetController;
+class MudTankController;
+class MudTankSettingsProvider;
+class MudTypeProvider;
 class Navigator;
 class SnackBarMessenger;
 class SnackBarRouteObserver;
@@ -32,6 +35,10 @@ class KestroveApp : public QWidget {
   // for the life of the root view.
   GeneralKillSheetController& generalKillSheet();
   AdvancedSurfaceSheetController& advancedSurfaceSheet();
+  // The owner's tank systems, the mud types and the tank screens' display settings.
+  MudTankController& mudTanks();
+  MudTypeProvider& mudTypes();
+  MudTankSettingsProvider& mudTankSettings();
   // The signed-in cloud user, following the sign-in stream; none before readiness.
   const std::optional<CloudUser>& signedInUser() const { return user_; }
   // The root view that holds `w`, or nullptr.
@@ -54,5 +61,8 @@ class KestroveApp : public QWidget {
   std::unique_ptr<AuthScreenObserver> authObserver_;
   GeneralKillSheetController* generalKillSheet_ = nullptr;
   AdvancedSurfaceSheetController* advancedSurfaceSheet_ = nullptr;
+  MudTankController* mudTanks_ = nullptr;
+  MudTypeProvider* mudTypes_ = nullptr;
+  MudTankSettingsProvider* mudTankSettings_ = nullptr;
   std::optional<CloudUser> user_;
 };
