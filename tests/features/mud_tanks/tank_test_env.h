@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/platform/preferences.h"
+#include "core/routing/navigator.h"
+#include "core/widgets/dialogs.h"
 #include "core/units/units_controller.h"
 #include "fakes/data_layer_env.h"
+#include "fakes/units_fixture.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/services/tank_mirror.h"
 #include "support/spawn.h"
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <memory>
 #include <optional>
@@ -58,6 +62,28 @@ inline void finish(QCoro::Task<void> task) {
   for (int i = 0; i < 1000 && !done; ++i) QCoreApplication::processEvents();
   EXPECT_TRUE(done) << "the task did not finish";
 }
+
+// A window with a navigator whose page opens the dialogs.
+struct DialogHost {
+  QWidget window;
+  Navigator* nav = new Navigator(&window);
+  explicit DialogHost(QSize size = QSize(900, 1000)) {
+    window.resize(size);
+    nav->resize(size);
+    auto first = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("page")));
+    window.show();
+  }
+  QWidget* page() const { return nav->top()->widget(); }
+  // The view of that name that is still open (a closed dialog may linger until deleted).
+  template <typename T>
+  T* find(const QString& name) const {
+    for (T* w : nav->findChildren<T*>(name)) {
+      if (auto* d = qobject_cast<DialogBody*>(w); d && d->isFinished()) continue;
+      return w;
+    }
+    return nullptr;
+  }
+};
 
 // The data layer of the tank feature: the real preferences file in a temporary folder
 // (the guest's records live there), the fake clock, the units, no cloud client unless a
