@@ -2,13 +2,15 @@
 
 #include "core/theme/app_theme.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-TankDialogFrame::TankDialogFrame(int maxWidth, QWidget* parent) : DialogBody(parent) {
+TankDialogFrame::TankDialogFrame(int maxWidth, bool scrolls, QWidget* parent) : DialogBody(parent) {
   setMaxBodyWidth(maxWidth);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -17,19 +19,28 @@ TankDialogFrame::TankDialogFrame(int maxWidth, QWidget* parent) : DialogBody(par
   header_->setContentsMargins(4, 0, 4, 0);
   header_->setSpacing(6);
   outer->addLayout(header_);
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName(QStringLiteral("tank_dialog_scroll"));
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->viewport()->setAutoFillBackground(false);
-  content_ = new QWidget(scroll_);
+  if (scrolls) {
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("tank_dialog_scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content_ = new QWidget(scroll_);
+  } else {
+    scroll_ = nullptr;
+    content_ = new QWidget(this);
+  }
   content_->setAutoFillBackground(false);
   body_ = new QVBoxLayout(content_);
   body_->setContentsMargins(4, 0, 4, 4);
   body_->setSpacing(10);
-  scroll_->setWidget(content_);
-  outer->addWidget(scroll_, 1);
+  if (scroll_) {
+    scroll_->setWidget(content_);
+    outer->addWidget(scroll_, 1);
+  } else {
+    outer->addWidget(content_, 1);
+  }
   actions_ = new QHBoxLayout;
   actions_->setContentsMargins(4, 0, 4, 0);
   actions_->setSpacing(8);
@@ -48,6 +59,15 @@ int TankDialogFrame::heightForWidth(int width) const {
   const int content = part(body_);
   const int gaps = (head > 0 ? 10 : 0) + (actions > 0 ? 10 : 0);
   return head + content + actions + gaps + 2;
+}
+
+void TankDialogFrame::relayout() {
+  updateGeometry();
+  // The host places the card when it is resized; a resize to the same size places it anew.
+  if (QWidget* host = parentWidget()) {
+    QResizeEvent e(host->size(), host->size());
+    QCoreApplication::sendEvent(host, &e);
+  }
 }
 
 QPushButton* TankDialogFrame::addAction(const QString& text, const QString& objectName, bool primary) {
@@ -84,6 +104,25 @@ QString TankDialogFrame::boxStyle(const char* objectName, const QColor& fill, co
                                                                                      fill.name(QColor::HexArgb));
   if (border.isValid()) s += QStringLiteral(" border: 1px solid %1;").arg(border.name(QColor::HexArgb));
   return s + QStringLiteral(" }");
+}
+
+void TankDialogFrame::showEvent(QShowEvent* e) {
+  alignLabelsToStart(this);
+  DialogBody::showEvent(e);
+}
+
+void TankDialogFrame::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LayoutDirectionChange) alignLabelsToStart(this);
+  DialogBody::changeEvent(e);
+}
+
+void alignLabelsToStart(QWidget* root) {
+  const bool rtl = root->isRightToLeft();
+  for (QLabel* l : root->findChildren<QLabel*>()) {
+    const Qt::Alignment a = l->alignment();
+    if (a & Qt::AlignHCenter) continue;
+    l->setAlignment((a & Qt::AlignVertical_Mask) | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute);
+  }
 }
 
 namespace tankcolors {

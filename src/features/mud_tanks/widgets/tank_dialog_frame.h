@@ -16,7 +16,8 @@ class QVBoxLayout;
 class TankDialogFrame : public DialogBody {
   Q_OBJECT
  public:
-  explicit TankDialogFrame(int maxWidth, QWidget* parent = nullptr);
+  // A frame whose content does not scroll leaves scrolling to the content (a long list).
+  explicit TankDialogFrame(int maxWidth, bool scrolls = true, QWidget* parent = nullptr);
 
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -29,10 +30,14 @@ class TankDialogFrame : public DialogBody {
   static QString boxStyle(const char* objectName, const QColor& fill, const QColor& border = QColor());
 
  protected:
+  void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
   QVBoxLayout* header() const { return header_; }
   QVBoxLayout* body() const { return body_; }
   QWidget* content() const { return content_; }
   QHBoxLayout* actions() const { return actions_; }
+  // Asks the dialog's host to place it again after its content changed height.
+  void relayout();
   // A button at the end of the actions row; the primary one is filled, the others flat.
   QPushButton* addAction(const QString& text, const QString& objectName, bool primary);
 
@@ -43,6 +48,10 @@ class TankDialogFrame : public DialogBody {
   QVBoxLayout* body_;
   QHBoxLayout* actions_;
 };
+
+// The dialogs' texts are English: each label keeps its text left to right but stands at the
+// start side of the view, right in a right-to-left layout. Centred labels stay centred.
+void alignLabelsToStart(QWidget* root);
 
 // Colours of the tank dialogs, from the scheme in force.
 namespace tankcolors {
