@@ -14,6 +14,8 @@ PACKAGES=(
   qt6-translations-l10n
   # libraries
   nlohmann-json3-dev libicu-dev
+  # the file store: office archives read for their text
+  libzip-dev libpugixml-dev
   # the message catalogue generator
   python3
   # tests and benchmarks

@@ -1,0 +1,35 @@
+#include "features/files/models/brain_file.h"
+
+#include "features/files/services/brain_classify.h"
+
+std::optional<QDateTime> BrainFile::date() const {
+  if (local) return local->savedAt.at;
+  if (cloud) return cloud->uploadedAt;
+  return std::nullopt;
+}
+
+QString BrainFile::text() const {
+  if (local && !local->text.isEmpty()) return local->text;
+  if (cloud) return cloud->textIndex;
+  return QString();
+}
+
+std::shared_ptr<const QByteArray> BrainFile::foldedText() const {
+  if (local && !local->text.isEmpty()) return local->folded ? local->folded : ::foldedText(local->text);
+  if (cloud && !cloud->textIndex.isEmpty()) return cloud->folded ? cloud->folded : ::foldedText(cloud->textIndex);
+  return nullptr;
+}
+
+QString BrainFile::chosenCategory() const {
+  if (local && !local->category.isEmpty()) return local->category;
+  if (cloud) return cloud->category;
+  return QString();
+}
+
+QString BrainFile::category() const {
+  const QString chosen = chosenCategory();
+  if (!chosen.isEmpty()) return chosen;
+  return brainCategoryKey(autoCategoryOf(madeByVessio(), mimeType(), name(), text()));
+}
+
+BrainFileType BrainFile::type() const { return brainFileTypeOf(name(), mimeType()); }
