@@ -53,7 +53,7 @@ class MemoryCloud final : public CloudFiles {
   }
   QCoro::Task<QList<CloudFile>> listFiles() override {
     check(QStringLiteral("listFiles"), QString());
-    co_return files;
+    co_return QList<CloudFile>(files);  // a copy: GCC 12 moves a returned member
   }
   QCoro::Task<void> remove(CloudFile f) override {
     check(QStringLiteral("remove"), f.id);
@@ -68,10 +68,13 @@ class MemoryCloud final : public CloudFiles {
   }
   QCoro::Task<void> renameFolder(QString folder, QString to) override {
     check(QStringLiteral("renameFolder"), folder + " " + to);
+    for (QString& f : folderList)
+      if (f == folder || f.startsWith(folder + "/")) f = to + f.mid(folder.size());
     co_return;
   }
   QCoro::Task<void> deleteFolder(QString folder) override {
     check(QStringLiteral("deleteFolder"), folder);
+    folderList.removeIf([&](const QString& f) { return f == folder || f.startsWith(folder + "/"); });
     co_return;
   }
   QCoro::Task<void> moveToFolder(CloudFile f, QString folder) override {
@@ -100,11 +103,11 @@ class MemoryCloud final : public CloudFiles {
   }
   QCoro::Task<QStringList> folders() override {
     check(QStringLiteral("folders"), QString());
-    co_return folderList;
+    co_return QStringList(folderList);
   }
   QCoro::Task<QStringList> categories() override {
     check(QStringLiteral("categories"), QString());
-    co_return categoryList;
+    co_return QStringList(categoryList);
   }
   QCoro::Task<QString> createShare(CloudShareRequest r) override {
     check(QStringLiteral("createShare"), r.scope + " " + r.fileId);

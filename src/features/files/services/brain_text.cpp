@@ -57,6 +57,9 @@ QString plainTextOf(const QByteArray& bytes) {
     } else {
       pending = raw;
     }
+    // A long blank tail is collapsed as it stands: what follows can only join it, the same
+    // as it would join the whole.
+    if (pending.size() > 4096) pending = collapse(pending);
     if (out.size() > kBrainTextMax) return out.left(kBrainTextMax);
   }
   out += collapse(pending);

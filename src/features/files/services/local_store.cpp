@@ -566,6 +566,30 @@ QCoro::Task<void> IoLocalStore::update(QString space, LocalFile record) {
   co_await t;
 }
 
+QCoro::Task<void> IoLocalStore::change(QString space, QString id, std::function<void(LocalFile&)> edit) {
+  auto s = spaceAt(spaceFolder(space));
+  if (!isFileId(id)) co_return;
+  auto t = inTurn<Done>(s, [id, edit](Space& sp) {
+    ensureIndex(sp);
+    QList<LocalFile> records = sp.index.records;
+    std::vector<std::string> encoded = sp.index.encoded;
+    bool any = false;
+    for (int i = 0; i < records.size(); ++i) {
+      if (records[i].id != id) continue;
+      LocalFile next = records[i];
+      edit(next);
+      next.id = id;
+      if (next.text != records[i].text) next.fold();
+      records[i] = next;
+      encoded[static_cast<size_t>(i)] = encodeRecord(next);
+      any = true;
+    }
+    if (any) writeIndex(sp, std::move(records), std::move(encoded));
+    return Done{};
+  });
+  co_await t;
+}
+
 QCoro::Task<void> IoLocalStore::remove(QString space, QString id) {
   auto s = spaceAt(spaceFolder(space));
   if (!isFileId(id)) co_return;

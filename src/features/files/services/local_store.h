@@ -54,6 +54,9 @@ class IoLocalStore {
   QCoro::Task<LocalFile> add(QString space, LocalFile record, QByteArray bytes);
   // Replaces the records of the same id in place; nothing when none is indexed.
   QCoro::Task<void> update(QString space, LocalFile record);
+  // Changes the stored record of that id in place as `edit` says (the id stays); nothing
+  // when none is indexed. Unlike update, a change made meanwhile to other fields is kept.
+  QCoro::Task<void> change(QString space, QString id, std::function<void(LocalFile&)> edit);
   // Drops the record from the index, then deletes its bytes.
   QCoro::Task<void> remove(QString space, QString id);
 

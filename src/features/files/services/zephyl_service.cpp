@@ -273,8 +273,8 @@ QCoro::Task<void> ZephylService::rename(BrainFile file, QString newName) {
     co_await renaming;
   }
   if (file.local) {
-    auto updating = device_->update(who(), file.local->with_(name));
-    co_await updating;
+    auto changing = device_->change(who(), file.local->id, [name](LocalFile& f) { f.name = name; });
+    co_await changing;
   }
 }
 
@@ -285,16 +285,16 @@ QCoro::Task<void> ZephylService::moveToFolder(BrainFile file, QString folder) {
     co_await moving;
   }
   if (file.local) {
-    auto updating = device_->update(who(), file.local->with_(std::nullopt, folder));
-    co_await updating;
+    auto changing = device_->change(who(), file.local->id, [folder](LocalFile& f) { f.folder = folder; });
+    co_await changing;
   }
 }
 
 QCoro::Task<void> ZephylService::setCategory(BrainFile file, QString key) {
   co_await FirebaseReady::unlessGuest();
   if (file.local) {
-    auto updating = device_->update(who(), file.local->with_(std::nullopt, std::nullopt, key));
-    co_await updating;
+    auto changing = device_->change(who(), file.local->id, [key](LocalFile& f) { f.category = key; });
+    co_await changing;
   }
   if (file.cloud) {
     auto setting = cloud_->setCategory(*file.cloud, key);
@@ -418,8 +418,10 @@ QCoro::Task<bool> ZephylService::renameFolder(QString from, QString to, QList<Br
   };
   for (const BrainFile& f : current) {
     if (!f.local || !isInFolder(f.local->folder, from) || f.local->folder.isEmpty()) continue;
-    auto updating = device_->update(space, f.local->with_(std::nullopt, moved(f.local->folder)));
-    co_await updating;
+    auto changing = device_->change(space, f.local->id, [from, moved](LocalFile& r) {
+      if (!r.folder.isEmpty() && isInFolder(r.folder, from)) r.folder = moved(r.folder);
+    });
+    co_await changing;
   }
   auto changing = device_->changeFolders(space, [from, target, moved](QStringList list) {
     QStringList out;
@@ -445,8 +447,8 @@ QCoro::Task<void> ZephylService::deleteFolder(QString path, QList<BrainFile> cur
       auto removing = remove(f);
       co_await removing;
     } else if (f.local) {
-      auto updating = device_->update(space, f.local->with_(std::nullopt, parent));
-      co_await updating;
+      auto changing = device_->change(space, f.local->id, [parent](LocalFile& r) { r.folder = parent; });
+      co_await changing;
     }
   }
   auto changing = device_->changeFolders(space, [path](QStringList list) {
@@ -506,8 +508,10 @@ QCoro::Task<void> ZephylService::deleteCategory(QString key, QList<BrainFile> cu
   const QString space = who();
   for (const BrainFile& f : current) {
     if (!f.local || f.local->category != key) continue;
-    auto updating = device_->update(space, f.local->with_(std::nullopt, std::nullopt, QString()));
-    co_await updating;
+    auto changing = device_->change(space, f.local->id, [key](LocalFile& r) {
+      if (r.category == key) r.category.clear();
+    });
+    co_await changing;
   }
   auto changing = device_->changeCategories(space, [key](QStringList list) {
     list.removeAll(key);
