@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QColor>
+#include <QLayout>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class QPushButton;
+class QToolButton;
+struct ColorScheme;
+
+// Small views the sheet frame's screens share.
+
+// One line of text cut with an ellipsis where it does not fit, laid out in the text's own
+// direction unless told.
+class ElidedLabel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit ElidedLabel(QString text = QString(), QWidget* parent = nullptr);
+  QString text() const { return text_; }
+  void setText(const QString& text);
+  void setColor(const QColor& c);
+  // Whether the whole text is shown (nothing was cut).
+  bool isWhole() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString text_;
+  QColor color_;
+};
+
+// Lays its items out in rows that wrap, in the reading direction.
+class FlowLayout : public QLayout {
+ public:
+  explicit FlowLayout(QWidget* parent = nullptr, int spacing = 6);
+  ~FlowLayout() override;
+  void addItem(QLayoutItem* item) override;
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int i) const override { return i >= 0 && i < count() ? items_[i] : nullptr; }
+  QLayoutItem* takeAt(int i) override;
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+  QSize sizeHint() const override { return minimumSize(); }
+  QSize minimumSize() const override;
+  void setGeometry(const QRect& r) override;
+
+ private:
+  int arrange(const QRect& r, bool apply) const;
+  QList<QLayoutItem*> items_;
+  int spacing_;
+};
+
+// A short text in bold small letters in a colour, on a light tint of it.
+class SheetBadge : public QWidget {
+  Q_OBJECT
+ public:
+  SheetBadge(QString text, QColor color, QWidget* parent = nullptr);
+  void setText(const QString& text);
+  const QString& text() const { return text_; }
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QString text_;
+  QColor color_;
+};
+
+namespace sheetviews {
+// Buttons of the dialogs: a text button, a filled one, and a filled one in the error colours.
+QPushButton* textButton(const QString& text, QWidget* parent);
+QPushButton* filledButton(const QString& text, QWidget* parent);
+QPushButton* dangerButton(const QString& text, QWidget* parent);
+QPushButton* dangerTextButton(const QString& text, QWidget* parent);
+void setTitleFont(QWidget* w);
+}  // namespace sheetviews
