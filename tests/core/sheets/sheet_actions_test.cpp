@@ -200,8 +200,11 @@ TEST(SheetActionsTest, TheOpenDialogSearchesFromFiveEntriesAndDeletesInPlace) {
   EXPECT_EQ(SheetActions::savedChanged().value(), changedBefore + 1);
   EXPECT_EQ(host.snack(), "Deleted \u201CB\u201D");
   // Tapping a card opens it.
+  QWidget* cardD = nullptr;
   for (auto* c : d->findChildren<QWidget*>("savedSheetCard"))
-    if (c->property("sheetName") == "D") QTest::mouseClick(c, Qt::LeftButton, {}, QPoint(20, 20));
+    if (c->property("sheetName") == "D") cardD = c;
+  ASSERT_TRUE(cardD);
+  QTest::mouseClick(cardD, Qt::LeftButton, {}, QPoint(20, 20));
   host.until([&] { return five.isReady(); });
   EXPECT_EQ(host.workspace->sheetName(), QString("D"));
   EXPECT_EQ(host.controller.values()["rigName"], "Rig 7");
