@@ -31,7 +31,7 @@ class Pill : public QWidget {
  public:
   explicit Pill(QWidget* parent) : QWidget(parent) {
     row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(4, 2, 4, 2);
+    row_->setContentsMargins(4, 0, 4, 0);
     row_->setSpacing(0);
   }
   void add(QWidget* segment) {
@@ -67,8 +67,8 @@ QToolButton* segment(QWidget* parent, const QString& name, const QIcon& icon, QS
   b->setIconSize(iconSize);
   b->setAutoRaise(true);
   b->setCursor(Qt::PointingHandCursor);
-  b->setFixedHeight(36);
-  b->setMinimumWidth(36);
+  b->setFixedHeight(34);
+  b->setMinimumWidth(34);
   b->setStyleSheet(QStringLiteral("QToolButton { padding: 0 4px; } QToolButton::menu-indicator { image: none; width: 0; }"));
   return b;
 }

@@ -250,6 +250,7 @@ class FactChip : public QWidget {
     const ColorScheme& s = schemeInForce();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setLayoutDirection(Qt::LeftToRight);  // figures and units read the same in Arabic
     const QColor bg = fact_.emphasised ? s.primary : ColorScheme::or_(s.surfaceContainerHighest, s.surface);
     const QColor fg = fact_.emphasised ? ColorScheme::or_(s.onPrimary, Qt::white) : s.onSurface;
     p.setPen(Qt::NoPen);

@@ -34,6 +34,19 @@ std::optional<std::pair<SheetKind, QString>>& pendingOpen() {
   return request;
 }
 
+// Once the app quits, the screens going with its window are not left: the drafts were
+// flushed on the way out and must stay for the next start.
+bool& quitting() {
+  static bool q = false;
+  return q;
+}
+void followQuit() {
+  static bool following = false;
+  if (following || !QCoreApplication::instance()) return;
+  following = true;
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { quitting() = true; });
+}
+
 bool onStack(Navigator* nav, Route* route) {
   if (!nav || !route) return false;
   const std::vector<Route*> stack = nav->stack();
@@ -55,6 +68,7 @@ SheetLeaveGuard::SheetLeaveGuard(std::shared_ptr<SheetWorkspace> workspace, QWid
                                  QWidget* parent)
     : QWidget(parent), workspace_(std::move(workspace)), body_(body), onLeave_(std::move(onLeave)) {
   setObjectName(QStringLiteral("sheetLeaveGuard"));
+  followQuit();
   body_->setParent(this);
   bar_ = new SheetResumeBar(workspace_, this);
   connect(bar_, &SheetResumeBar::offeringChanged, this, &SheetLeaveGuard::placeBar);
@@ -179,7 +193,7 @@ void SheetLeaveGuard::settle() {
 
 void SheetLeaveGuard::didPop(Route* route, Route*) {
   if (route != route_) return;
-  if (!settled_) settle();
+  if (!settled_ && !quitting()) settle();
   end();
 }
 

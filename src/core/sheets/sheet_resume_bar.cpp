@@ -174,8 +174,9 @@ void SheetResumeBar::retranslate() {
   if (auto* folder = findChild<QLabel*>(QStringLiteral("sheet_resume_bar.continueIcon")))
     folder->setPixmap(sheetIconPixmap(SheetIcon::folderOpen, s.primary, 18));
   continueText_->setColor(s.primary);
-  continueText_->setText(last_ ? l.sheetContinueLast(last_->name) : QString());
-  continue_->setToolTip(continueText_->text());
+  // The name keeps its own direction inside the sentence (a Latin name in Arabic).
+  continueText_->setText(last_ ? l.sheetContinueLast(QChar(0x2068) + last_->name + QChar(0x2069)) : QString());
+  continue_->setToolTip(last_ ? l.sheetContinueLast(last_->name) : QString());
   text_->setText(offersDraft() ? l.sheetRestoreFound() : l.sheetContinueHint());
 }
 

@@ -37,7 +37,9 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
   p.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
   const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, width());
   const bool rtl = text_.isRightToLeft();
-  QTextOption opt(Qt::AlignVCenter | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
+  // Placed by the layout's direction, shaped by the text's own.
+  QTextOption opt(Qt::AlignVCenter | Qt::AlignAbsolute |
+                  (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
   opt.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
   opt.setWrapMode(QTextOption::NoWrap);
   p.drawText(rect(), shown, opt);
