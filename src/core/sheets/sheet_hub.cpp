@@ -9,7 +9,9 @@
 
 #include <QDebug>
 #include <QSet>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -121,48 +123,50 @@ QCoro::Task<QList<SheetRecord>> SheetHub::sheets() const {
   SheetFileStore& store = SheetFileStore::instance();
   QSet<QString> met;
   QList<SheetStoreFile> tried;
-  QList<QByteArray> contents;
-  QList<QString> failures;
   for (const SheetStoreFile& f : files) {
     const QString lower = f.name.toLower();
     if (!lower.endsWith(QStringLiteral(".json"))) continue;
     if (met.contains(lower)) continue;
     met.insert(lower);  // met once tried, also when it then cannot be read
-    QByteArray bytes;
-    QString failure;
-    try {
-      bytes = co_await store.bytesOf(f);
-    } catch (...) {
-      failure = currentErrorText();
-    }
-    contents.append(bytes);
-    failures.append(failure);
     tried.append(f);
   }
-  // Decoding many files would hold the UI thread up: it runs on the pool. (Named: GCC 12
-  // destroys the captures of a lambda inside a co_await expression twice.)
+  // All reads start at once and are taken in order.
+  std::vector<QCoro::Task<QByteArray>> reads;
+  reads.reserve(static_cast<size_t>(tried.size()));
+  for (const SheetStoreFile& f : tried) reads.push_back(store.bytesOf(f));
+  auto contents = std::make_shared<std::vector<QByteArray>>(reads.size());
+  auto failures = std::make_shared<std::vector<QString>>(reads.size());
+  for (size_t i = 0; i < reads.size(); ++i) {
+    try {
+      QByteArray bytes = co_await reads[i];
+      (*contents)[i] = std::move(bytes);
+    } catch (...) {
+      (*failures)[i] = currentErrorText();
+    }
+  }
+  // Decoding many files would hold the UI thread up: it runs on the pool, and its result
+  // comes back shared, never copied. (Named: GCC 12 destroys the captures of a lambda
+  // inside a co_await expression twice.)
   auto decodeAll = [contents, failures] {
-    QList<Decoded> out;
-    out.reserve(contents.size());
-    for (int i = 0; i < contents.size(); ++i) {
-      if (!failures[i].isEmpty()) {
-        out.append(Decoded{std::nullopt, failures[i]});
-        continue;
-      }
-      out.append(decodeSheet(contents[i]));
+    auto out = std::make_shared<std::vector<Decoded>>();
+    out->reserve(contents->size());
+    for (size_t i = 0; i < contents->size(); ++i) {
+      if (!(*failures)[i].isEmpty()) out->push_back(Decoded{std::nullopt, (*failures)[i]});
+      else out->push_back(decodeSheet((*contents)[i]));
+      (*contents)[i] = QByteArray();
     }
     return out;
   };
   auto decoding = offThread(std::move(decodeAll));
-  const QList<Decoded> decoded = co_await decoding;
+  const std::shared_ptr<std::vector<Decoded>> decoded = co_await decoding;
   QList<SheetRecord> records;
   for (int i = 0; i < tried.size(); ++i) {
     const SheetStoreFile& f = tried[i];
-    const Decoded& d = decoded[i];
+    Decoded& d = (*decoded)[static_cast<size_t>(i)];
     QString error = d.error;
     SheetRecord r;
     if (d.data) {
-      r.data = *d.data;
+      r.data = std::move(*d.data);
       r.file = f;
       r.name = fileStem(f.name);
       if (const Json* n = json::find(r.data, "sheetName")) {

@@ -2,6 +2,8 @@
 
 #include "features/files/services/brain_classify.h"
 
+#include <limits>
+
 std::optional<QDateTime> BrainFile::date() const {
   if (local) return local->savedAt.at;
   if (cloud) return cloud->uploadedAt;
@@ -30,6 +32,12 @@ QString BrainFile::category() const {
   const QString chosen = chosenCategory();
   if (!chosen.isEmpty()) return chosen;
   return brainCategoryKey(autoCategoryOf(madeByVessio(), mimeType(), name(), text()));
+}
+
+qint64 brainTimeKey(const std::optional<QDateTime>& at) {
+  if (!at || !at->isValid()) return std::numeric_limits<qint64>::min();
+  const QDateTime local = at->timeSpec() == Qt::LocalTime ? *at : at->toLocalTime();
+  return local.date().toJulianDay() * 86400000LL + local.time().msecsSinceStartOfDay();
 }
 
 BrainFileType BrainFile::type() const { return brainFileTypeOf(name(), mimeType()); }

@@ -34,3 +34,9 @@ struct BrainFile {
 
   bool operator==(const BrainFile&) const = default;
 };
+
+// A sort key of a local date and time: its wall-clock milliseconds, read without asking
+// the time zone (the conversion reads the zone files each time; 20,000 of them take tens
+// of milliseconds). Times in one local zone order alike, but for the hour a clock is set
+// back. None (and invalid) sorts first: the start of year 0.
+qint64 brainTimeKey(const std::optional<QDateTime>& at);

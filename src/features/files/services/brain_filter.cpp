@@ -96,10 +96,7 @@ bool BrainFilter::matches(const BrainFile& f, const QDateTime& now) const {
 }
 
 namespace {
-qint64 timeKey(const BrainFile& f) {
-  const auto d = f.date();
-  return d && d->isValid() ? d->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-}
+qint64 timeKey(const BrainFile& f) { return brainTimeKey(f.date()); }
 
 QList<BrainFile> sorted(QList<BrainFile> files, BrainSort sort, bool descending) {
   std::vector<int> order(static_cast<size_t>(files.size()));

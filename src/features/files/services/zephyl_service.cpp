@@ -44,10 +44,7 @@ struct PairKey {
 };
 size_t qHash(const PairKey& k, size_t seed = 0) { return qHashMulti(seed, k.folder, k.name, k.size); }
 
-qint64 sortTime(const BrainFile& f) {
-  const auto d = f.date();
-  return d && d->isValid() ? d->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-}
+qint64 sortTime(const BrainFile& f) { return brainTimeKey(f.date()); }
 
 void newestFirst(QList<BrainFile>& files) {
   std::vector<std::pair<qint64, int>> order;
