@@ -1,6 +1,7 @@
 #include "core/sheet_grid/sheet_grid_source.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const QString kNumber = QStringLiteral("number");
@@ -247,4 +248,87 @@ void SheetGridSource::keepChosenRows() {
     if (!known.contains(splitCellKey(k).first)) _sel.cells.remove(k);
   if (_sel.active && !_sel.cells.contains(*_sel.active)) _sel.active.reset();
   if (_sel.editing && !known.contains(_sel.editing->first)) _sel.editing.reset();
+}
+
+// ---- defaults of the view-facing members ----
+
+QList<SheetColumn> SheetGridSource::columnsFor(const AppLocalizations& l10n) const {
+  Q_UNUSED(l10n);
+  QList<SheetColumn> out;
+  const SheetLayout& l = layout();
+  for (const QString& id : dataColumns()) {
+    SheetColumn c;
+    c.id = id;
+    c.title = l.titles.value(id, id);
+    c.width = liveWidth(id).value_or(l.widths.value(id, id.startsWith(QLatin1String("c:")) ? 120 : 110));
+    c.numeric = isNumeric(id);
+    c.custom = id.startsWith(QLatin1String("c:"));
+    out << c;
+  }
+  return out;
+}
+
+QString SheetGridSource::editText(const QString& row, const QString& column) const {
+  if (const auto f = formulaOf(row, column)) {
+    const FormulaText ft = formulaText();
+    return ft.show(*f, static_cast<int>(std::max<qsizetype>(0, ft.rows().indexOf(row))));
+  }
+  return typedText(row, column);
+}
+
+void SheetGridSource::setCell(const QString& row, const QString& column, const QString& text) {
+  writeCells({{cellKey(row, column), text}});
+}
+
+void SheetGridSource::moveRow(int from, int to) {
+  QStringList rows = rowKeys();
+  if (from < 0 || from >= rows.size() || to < 0 || to >= rows.size() || from == to) return;
+  rows.move(from, to);
+  reorderRows(rows);
+}
+
+std::optional<QString> SheetGridSource::titleOf(const QString& column) const {
+  const auto it = layout().titles.constFind(column);
+  if (it == layout().titles.constEnd()) return std::nullopt;
+  return it.value();
+}
+
+void SheetGridSource::setTitle(const QString& column, const QString& text) {
+  SheetLayout l = layout();
+  const QString t = text.trimmed();
+  if (t.isEmpty()) l.titles.remove(column);
+  else l.titles.insert(column, t);
+  setLayout(l);
+}
+
+std::optional<double> SheetGridSource::liveWidth(const QString& column) const {
+  const auto it = _liveWidths.constFind(column);
+  if (it == _liveWidths.constEnd()) return std::nullopt;
+  return it.value();
+}
+
+void SheetGridSource::setColumnWidth(const QString& column, double width, bool commit) {
+  if (!std::isfinite(width)) return;
+  if (!commit) {
+    _liveWidths.insert(column, width);
+    notifyChanged();
+    return;
+  }
+  _liveWidths.remove(column);
+  SheetLayout l = layout();
+  l.widths.insert(column, width);
+  setLayout(l);
+}
+
+void SheetGridSource::moveColumnTo(const QString& column, const QString& target) {
+  if (column == target) return;
+  SheetLayout l = layout();
+  QStringList order = l.columns.value_or(dataColumns());
+  if (!order.contains(column)) return;
+  order.removeAll(column);
+  const qsizetype at = order.indexOf(target);
+  if (at < 0) order << column;
+  else order.insert(at, column);
+  l.columns = order;
+  setLayout(l);
 }
