@@ -241,7 +241,10 @@ void CellEditor::keyPressEvent(QKeyEvent* e) {
 void CellEditor::focusOutEvent(QFocusEvent* e) {
   QLineEdit::focusOutEvent(e);
   if (_finished || e->reason() == Qt::PopupFocusReason) return;
-  if (_s.handOff()) {
+  // The formula bar takes an edit over when it gets the focus: this field then closes
+  // without writing, and the bar goes on with the text typed so far.
+  const QWidget* next = QApplication::focusWidget();
+  if (_s.handOff() || (next && next->property("takesOverEdits").toBool())) {
     _finished = true;
     return;
   }
