@@ -15,6 +15,7 @@
 #include "core/sheet_grid/cell_value.h"
 #include "core/sheet_grid/sheet_cell_ops.h"
 #include "core/sheet_grid/sheet_clipboard.h"
+#include "core/sheet_grid/sheet_dialogs.h"
 #include "core/sheet_grid/sheet_grid_view.h"
 #include "l10n/localization_scope.h"
 
@@ -46,6 +47,10 @@ SheetKeys::SheetKeys(SheetGridSource& source, RibbonHooks hooks, QWidget* child,
     _hooks.shownText = [s](const QString& r, const QString& c) { return s->shownText(r, c); };
   }
   connect(&_s, &ChangeNotifier::changed, this, &SheetKeys::_onChange);
+  onFind = [this](bool replace) {
+    _tasks.push_back(showFindReplace(this, _s, _hooks.revealCell, _hooks.shownText, replace));
+    if (_tasks.size() > 8) _tasks.erase(_tasks.begin());
+  };
 }
 
 SheetKeys::~SheetKeys() = default;

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <qcoro/qcorotask.h>
+#include <vector>
 
 #include "core/sheet_grid/grid_records.h"
 #include "core/sheet_grid/sheet_grid_source.h"
@@ -21,7 +23,7 @@ class SheetKeys : public QWidget {
 
   // Called when a vertical move stops at the first or last row (step −1 or +1).
   std::function<void(int step)> onEdge;
-  // Opens find (false) or find and replace (true); set by whoever owns the dialogs.
+  // Opens find (false) or find and replace (true); the grid's own dialog unless replaced.
   std::function<void(bool replace)> onFind;
 
   // One key; true when the grid used it.
@@ -44,4 +46,5 @@ class SheetKeys : public QWidget {
   RibbonHooks _hooks;
   QPointer<QWidget> _child;
   bool _wasEditing = false;
+  std::vector<QCoro::Task<void>> _tasks;
 };
