@@ -89,7 +89,7 @@ QToolButton* FormatRibbon::_btn(const QString& name, const QString& glyph, std::
   auto* b = new QToolButton(_band);
   b->setObjectName(QStringLiteral("ribbon.") + name);
   b->setText(glyph);
-  b->setFixedSize(34, 32);
+  b->setFixedSize(34, 30);
   b->setCheckable(true);
   b->setAutoRaise(true);
   connect(b, &QToolButton::clicked, this, [this, action] {
@@ -111,7 +111,7 @@ QToolButton* FormatRibbon::_menuButton(const QString& name, const QString& glyph
   b->setText(glyph + QStringLiteral(" \u25BE"));
   b->setPopupMode(QToolButton::InstantPopup);
   b->setAutoRaise(true);
-  b->setMinimumHeight(30);
+  b->setFixedHeight(26);
   b->setMenu(new QMenu(b));
   _w.insert(name, b);
   return b;
@@ -124,7 +124,9 @@ QWidget* FormatRibbon::_group(const QString& caption, QWidget* body) {
   v->setSpacing(0);
   v->addWidget(body, 1);
   auto* c = new QLabel(caption, g);
+  c->setObjectName(QStringLiteral("ribbonCaption"));
   c->setAlignment(Qt::AlignCenter);
+  c->setFixedHeight(14);
   QFont f = c->font();
   f.setPixelSize(11);
   c->setFont(f);
@@ -190,7 +192,7 @@ void FormatRibbon::_build() {
   _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   _band = new QWidget(_scroll);
   auto* row = new QHBoxLayout(_band);
-  row->setContentsMargins(8, 4, 8, 4);
+  row->setContentsMargins(8, 2, 8, 2);
   row->setSpacing(0);
   _scroll->setWidget(_band);
   outer->addWidget(_scroll, 1);
@@ -261,6 +263,7 @@ void FormatRibbon::_build() {
     else s.setPainter(SheetCellOps::activeStyle(s));
   });
   painter->setToolTip(l10n.fmtPainter());
+  for (auto* b : {cut, copy, painter}) b->setFixedHeight(26);  // three fit above the caption
   auto* clip = new QWidget(_band);
   auto* clipRow = new QHBoxLayout(clip);
   clipRow->setContentsMargins(0, 0, 0, 0);
@@ -272,7 +275,7 @@ void FormatRibbon::_build() {
   // 3. Font.
   auto* font = new QComboBox(_band);
   font->setObjectName(QStringLiteral("ribbon.font"));
-  font->setFixedSize(110, 34);
+  font->setFixedSize(110, 30);
   font->addItem(l10n.fmtFontDefault(), QString());
   font->addItem(QStringLiteral("Sans"), QStringLiteral("sans"));
   font->addItem(QStringLiteral("Serif"), QStringLiteral("serif"));
@@ -288,7 +291,7 @@ void FormatRibbon::_build() {
   _w.insert(QStringLiteral("font"), font);
   auto* size = new QComboBox(_band);
   size->setObjectName(QStringLiteral("ribbon.size"));
-  size->setFixedSize(84, 34);
+  size->setFixedSize(84, 30);
   for (double v : kSizes) size->addItem(sizeLabel(v), v);
   connect(size, &QComboBox::activated, this, [this, size](int i) {
     const double v = size->itemData(i).toDouble();
@@ -409,7 +412,7 @@ void FormatRibbon::_build() {
   // 5. Number.
   auto* number = new QComboBox(_band);
   number->setObjectName(QStringLiteral("ribbon.number"));
-  number->setFixedSize(150, 34);
+  number->setFixedSize(150, 30);
   const std::pair<NumberStyle, QString> numbers[] = {
       {NumberStyle::general, l10n.fmtNumGeneral()}, {NumberStyle::number, l10n.fmtNumNumber()},
       {NumberStyle::currency, l10n.fmtNumCurrency()}, {NumberStyle::percent, l10n.fmtNumPercent()},
@@ -444,6 +447,7 @@ void FormatRibbon::_build() {
   conditional->setText(QStringLiteral("\u25A4  ") + l10n.fmtConditional());
   conditional->setAutoRaise(true);
   conditional->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  conditional->setFixedHeight(26);
   connect(conditional, &QToolButton::clicked, this, [this] {
     QMap<QString, QString> titles = _hooks.columnTitles ? _hooks.columnTitles() : QMap<QString, QString>();
     if (titles.isEmpty())
@@ -455,6 +459,7 @@ void FormatRibbon::_build() {
   asTable->setObjectName(QStringLiteral("ribbon.asTable"));
   asTable->setText(QStringLiteral("\u25A5  ") + l10n.fmtAsTable());
   asTable->setAutoRaise(true);
+  asTable->setFixedHeight(26);
   connect(asTable, &QToolButton::clicked, this, [this] {
     if (_hooks.formatAsTable) _hooks.formatAsTable();
   });

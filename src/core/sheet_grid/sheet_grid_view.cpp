@@ -261,7 +261,7 @@ std::optional<QString>& SheetGrid::pendingReveal() {
 }
 
 SheetGrid::SheetGrid(SheetGridSource& source, SheetGridController& controller, SheetGridDecor decor, QWidget* parent)
-    : QAbstractScrollArea(parent), _s(source), _ctl(controller), _decor(std::move(decor)) {
+    : QAbstractScrollArea(parent), _s(source), _ctl(&controller), _decor(std::move(decor)) {
   setObjectName(QStringLiteral("sheetGrid"));
   setFocusPolicy(Qt::NoFocus);
   viewport()->setFocusPolicy(Qt::NoFocus);
@@ -271,17 +271,17 @@ SheetGrid::SheetGrid(SheetGridSource& source, SheetGridController& controller, S
   setFrameShape(QFrame::NoFrame);
   _fill = new FillHandle(_s, *this);
   _fill->hide();
-  _ctl.attach(verticalScrollBar());
+  _ctl->attach(verticalScrollBar());
   connect(&_s, &ChangeNotifier::changed, this, [this] {
     _looksDirty = true;
     _rebuild();
   });
-  connect(&_ctl.highlight(), &ChangeNotifier::changed, viewport(), [this] { viewport()->update(); });
+  connect(&_ctl->highlight(), &ChangeNotifier::changed, viewport(), [this] { viewport()->update(); });
   _rebuild();
 }
 
 SheetGrid::~SheetGrid() {
-  _ctl.detach(verticalScrollBar());
+  if (_ctl) _ctl->detach(verticalScrollBar());
   if (_editor) _editor->finish();
 }
 
@@ -328,7 +328,7 @@ void SheetGrid::_rebuild() {
   for (int i = 0; i < _rows.size(); ++i) _rowAt.insert(_rows[i], i);
   const SheetLayout& l = _s.layout();
   _rh = sane(l.rowHeight, 46, 20, 400);
-  _ctl.setRowHeight(_rh);
+  if (_ctl) _ctl->setRowHeight(_rh);
   _merges.clear();
   for (const CellMerge& m : l.merges) {
     const int from = _colIndex(m.from), to = _colIndex(m.to);
@@ -610,7 +610,7 @@ void SheetGrid::_editNext(const QString& column) {
   const QString next = _rows[at + 1];
   _s.selectOnly(next);
   _s.editCell(next, column);
-  _ctl.scrollToRow(at + 1);
+  if (_ctl) _ctl->scrollToRow(at + 1);
 }
 
 void SheetGrid::_placeChildren() {
@@ -741,14 +741,18 @@ void SheetGrid::paintEvent(QPaintEvent*) {
     p.setPen(alpha(headText, 0.6));
     QString l = letter;
     if (filter && filter->column == id) l += QStringLiteral("  \u25BE");  // the filtered column
-    p.drawText(QRectF(inner.left(), inner.top() + 2, inner.width(), 12), ha | Qt::AlignVCenter, l);
+    p.drawText(QRectF(inner.left(), inner.top(), inner.width(), 12), ha | Qt::AlignVCenter, l);
     p.setFont(titleFont);
     p.setPen(headText);
     const QFontMetricsF fm(titleFont);
     QString t = title;
-    const QRectF tr(inner.left(), inner.top() + 15, inner.width(), inner.height() - 15);
+    const QRectF tr(inner.left(), inner.top() + 12, inner.width(), inner.height() - 12);
     if (fm.horizontalAdvance(t) > tr.width() * 2) t = fm.elidedText(t, Qt::ElideRight, tr.width() * 2 - 4);
-    p.drawText(tr, ha | Qt::AlignTop | Qt::TextWordWrap, t);
+    if (fm.horizontalAdvance(t) <= tr.width()) {
+      p.drawText(tr, ha | Qt::AlignVCenter, t);
+      t.clear();
+    }
+    if (!t.isEmpty()) p.drawText(tr, ha | Qt::AlignVCenter | Qt::TextWordWrap, t);
     if (grip) {
       const double gx = _rtl() ? r.left() + 6 : r.right() - 8;
       p.fillRect(QRectF(gx, r.center().y() - 11, 2, 22), alpha(headText, 0.35));
@@ -779,7 +783,7 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
   if (data) {
     QColor bg;
     if (_s.isRowSelected(row)) bg = ColorScheme::or_(cs.secondaryContainer, cs.secondary);
-    else if (_ctl.highlight().value() == row) bg = dark ? QColor(0x5A, 0x4B, 0x00) : QColor(0xFF, 0xF1, 0x76);
+    else if (_ctl && _ctl->highlight().value() == row) bg = dark ? QColor(0x5A, 0x4B, 0x00) : QColor(0xFF, 0xF1, 0x76);
     else if (auto tint = _decor.rowColor ? _decor.rowColor(row, shown) : std::nullopt) bg = *tint;
     else if (shown % 2 == 1) bg = dark ? alpha(argbColor(theme.rowStripe), 0.12) : argbColor(theme.rowStripe);
     else bg = cs.surface;
@@ -885,6 +889,10 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
     if (!isEditing && !text.isEmpty()) {
       QFont f = fontFor(base, style);
       QColor pen = style && style->color ? argbColor(*style->color) : cs.onSurface;
+      if (dark && style && style->color && pen.lightnessF() < 0.4) {
+        // A dark text colour chosen on a light sheet stays readable on the dark one.
+        pen = QColor::fromHslF(pen.hslHueF() < 0 ? 0 : pen.hslHueF(), pen.hslSaturationF(), 0.72f);
+      }
       if (col.formula && data) {
         f.setWeight(QFont::Bold);
         if (!(style && style->color)) pen = cs.primary;

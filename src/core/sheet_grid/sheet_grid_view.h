@@ -170,7 +170,7 @@ class SheetGrid : public QAbstractScrollArea {
                   int c0, int c1);
 
   SheetGridSource& _s;
-  SheetGridController& _ctl;
+  QPointer<SheetGridController> _ctl;  // the screen's; it may go first
   SheetGridDecor _decor;
   GridLooks _looks;
   bool _looksDirty = true;
