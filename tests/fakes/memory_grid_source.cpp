@@ -106,6 +106,7 @@ QList<SheetColumn> MemoryGridSource::columnsFor(const AppLocalizations& l10n) co
 }
 
 QString MemoryGridSource::shownText(const QString& row, const QString& column) const {
+  ++shownCalls;
   if (column == kNumber) return QString::number(rowKeys().indexOf(row) + 1);
   auto* self = const_cast<MemoryGridSource*>(this);
   return self->valueOf(row, column).shown();

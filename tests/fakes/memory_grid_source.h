@@ -89,6 +89,7 @@ class MemoryGridSource : public SheetGridSource, public CellSource, public Evalu
   int layoutCalls = 0;
   int reorderCalls = 0;
   int setCalls = 0;
+  mutable int shownCalls = 0;
   QMap<QString, QString> lastWrite;
 
  private:

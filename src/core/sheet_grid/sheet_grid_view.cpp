@@ -16,6 +16,7 @@
 #include "core/sheet_grid/formula_text.h"
 #include "core/sheet_grid/cell_value.h"
 #include "core/sheet_grid/sheet_cell_ops.h"
+#include "core/runtime/clock.h"
 #include "core/sheet_grid/sheet_grid_controller.h"
 #include "core/sheet_grid/sheet_theme.h"
 #include "core/theme/app_theme.h"
@@ -973,7 +974,7 @@ void SheetGrid::mousePressEvent(QMouseEvent* e) {
   _press = _hit(e->position().toPoint());
   _pressMoved = false;
   _resizing = _colDragArmed = _colDragging = _rowDragging = false;
-  _pressClock.start();
+  _pressAt = Clock::instance().monotonic();
   if (_press.zone == Zone::header) {
     const int k = _colIndex(_press.column);
     if (k >= 0) {
@@ -1012,7 +1013,7 @@ void SheetGrid::mouseMoveEvent(QMouseEvent* e) {
   const Hit h = _hit(pos);
   if (h.zone != _press.zone || h.rowKey != _press.rowKey || h.column != _press.column) _pressMoved = true;
   if (_colDragArmed) {
-    if (_pressMoved && _pressClock.elapsed() >= kHoldMs) _colDragging = true;
+    if (_pressMoved && Clock::instance().monotonic() - _pressAt >= std::chrono::milliseconds(kHoldMs)) _colDragging = true;
     if (_colDragging) {
       _colDropTarget = (h.zone == Zone::header && _colIndex(h.column) >= 0 && h.column != _press.column) ? h.column : QString();
       viewport()->update();

@@ -8,7 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
-#include <QElapsedTimer>
+#include <chrono>
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
@@ -198,7 +198,7 @@ class SheetGrid : public QAbstractScrollArea {
   bool _colDragArmed = false;
   bool _colDragging = false;
   QString _colDropTarget;
-  QElapsedTimer _pressClock;
+  std::chrono::milliseconds _pressAt{0};  // on the app clock, so a hold is testable
   bool _rowDragging = false;
   int _rowDropAt = -1;
 };

@@ -7,12 +7,15 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "core/sheet_grid/sheet_cell_ops.h"
 #include "core/sheet_grid/sheet_grid_controller.h"
 #include "core/sheet_grid/sheet_grid_view.h"
 #include "core/sheet_grid/sheet_keys.h"
+#include "core/runtime/fake_clock.h"
 #include "fakes/memory_grid_source.h"
+#include "l10n/app_localizations.h"
 
 namespace {
 
@@ -316,6 +319,160 @@ TEST(GridViewTest, MonkeyKeepsTheActiveCellInside) {
       ASSERT_TRUE(src.layoutColumns().contains(col) || col == "#newcol") << a->toStdString();
     }
   }
+}
+
+TEST(GridHeaderTest, GripTapsTitlesAndColumnDrag) {
+  MemoryGridSource src({"a", "b", "c", "d", "e"}, rowsOf(3));
+  GridScreen g(src);
+  QWidget* vp = g.grid->viewport();
+  // The grip at the end edge of B's head: a live width while dragging, one change at the end.
+  const QRect head = g.grid->headRect("a");
+  const QPoint grip(head.right() - 4, head.center().y());
+  const int layoutsBefore = src.layoutCalls;
+  QTest::mousePress(vp, Qt::LeftButton, {}, grip);
+  QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(40, 0)), QPointF(grip + QPoint(40, 0)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &move);
+  EXPECT_EQ(src.liveWidth("a"), 150);
+  EXPECT_EQ(src.layoutCalls, layoutsBefore);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, grip + QPoint(40, 0));
+  EXPECT_EQ(src.layout().widths.value("a"), 150);
+  EXPECT_EQ(src.layoutCalls, layoutsBefore + 1);
+  // A tap chooses the column; a second tap renames it.
+  QTest::mouseClick(vp, Qt::LeftButton, {}, g.grid->headRect("b").center());
+  g.settle();
+  EXPECT_TRUE(src.columnChosen("b"));
+  QTest::mouseClick(vp, Qt::LeftButton, {}, g.grid->headRect("b").center());
+  g.settle();
+  ASSERT_TRUE(g.grid->titleField());
+  EXPECT_EQ(g.grid->titleField()->objectName(), "titleField");
+  g.grid->titleField()->setText("Serial");
+  QTest::keyClick(g.grid->titleField(), Qt::Key_Return);
+  g.settle();
+  EXPECT_EQ(src.titleOf("b"), QString("Serial"));
+  EXPECT_FALSE(src.editingTitle());
+  // Escape leaves it as it was; an empty title removes the user's title.
+  src.editTitle(QString("b"));
+  g.settle();
+  g.grid->titleField()->setText("Other");
+  QTest::keyClick(g.grid->titleField(), Qt::Key_Escape);
+  g.settle();
+  EXPECT_EQ(src.titleOf("b"), QString("Serial"));
+  src.setTitle("b", "  ");
+  EXPECT_FALSE(src.titleOf("b"));
+  // Holding a head 350 ms, then dropping it on another head, moves the column there.
+  FakeClock clock;
+  clock.install();
+  const QPoint from = g.grid->headRect("e").center(), to = g.grid->headRect("b").center();
+  QTest::mousePress(vp, Qt::LeftButton, {}, from);
+  clock.advance(std::chrono::milliseconds(400));
+  QMouseEvent drag(QEvent::MouseMove, QPointF(to), QPointF(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(vp, &drag);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+  EXPECT_EQ(src.layoutColumns(), QStringList({"number", "a", "e", "b", "c", "d"}));
+}
+
+// Outside sheet mode a custom column's total stays an empty cell of its width, so the
+// totals to its right stand under their own columns.
+TEST(GridTotalsTest, CustomColumnKeepsItsPlace) {
+  MemoryGridSource src({"a", "c:1", "b"}, rowsOf(2));
+  src.spreadsheet = false;
+  src.newRowLine = false;
+  SheetGridDecor decor;
+  decor.totalOf = [](const AppLocalizations&, const QString& c) {
+    return c == "b" ? QStringLiteral("WWWW") : c == "c:1" ? QStringLiteral("XXXX") : QString();
+  };
+  GridScreen g(src, decor);
+  const QRect b = g.grid->cellRect("#total", "b"), custom = g.grid->cellRect("#total", "c:1");
+  ASSERT_FALSE(b.isEmpty());
+  const QImage img = g.grid->viewport()->grab().toImage();
+  auto inked = [&](const QRect& r) {
+    int n = 0;
+    for (int x = r.left() + 4; x < r.right() - 4; ++x)
+      if (img.pixelColor(x, r.center().y()).lightness() < 90) ++n;
+    return n;
+  };
+  EXPECT_GT(inked(b), 0);
+  EXPECT_EQ(inked(custom), 0);
+}
+
+// Duplicate counts are built once per change of the source, not at every paint.
+TEST(GridLooksTest, DuplicateCountsOncePerChange) {
+  MemoryGridSource src({"a", "b"}, rowsOf(400));
+  for (int i = 1; i <= 400; ++i) src.set(QStringLiteral("r%1").arg(i), "a", QString::number(i % 5));
+  SheetLayout l;
+  CondRule dup;
+  dup.column = "a";
+  dup.op = CondOp::duplicate;
+  dup.style.bold = true;
+  l.conditions.push_back(dup);
+  src.setLayout(l);
+  GridScreen g(src);
+  g.grid->viewport()->repaint();
+  const int first = src.shownCalls;
+  g.grid->viewport()->repaint();
+  EXPECT_LT(src.shownCalls - first, 100);  // the visible cells only
+  src.notifyChanged();
+  g.grid->viewport()->repaint();
+  EXPECT_GE(src.shownCalls - first, 400);
+}
+
+TEST(GridBadInputTest, HugeStrangeAndForeignTexts) {
+  MemoryGridSource src({"a", "b"}, rowsOf(3));
+  SheetLayout l;
+  l.widths = {{"a", std::nan("")}, {"b", 1e9}};
+  l.rowHeight = std::nan("");
+  src.setLayout(l);
+  GridScreen g(src);
+  EXPECT_TRUE(std::isfinite(g.grid->totalWidth()));
+  EXPECT_EQ(g.grid->rowHeight(), 46);
+  // A 100,000-character paste with control characters, right-to-left text and CR LF.
+  QString big(100000, QChar('x'));
+  big[5] = QChar(1);
+  QApplication::clipboard()->setText(big + "\t\u0645\u0631\u062D\u0628\u0627\r\n=1/0\t=Q0\r\n");
+  g.click("r1", "a");
+  g.key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(src.typedText("r1", "a").size(), 100000);
+  EXPECT_EQ(src.shownText("r1", "b"), "\u0645\u0631\u062D\u0628\u0627");
+  EXPECT_TRUE(src.shownText("r2", "a").startsWith('#'));
+  EXPECT_TRUE(src.shownText("r2", "b").startsWith('#'));
+  g.grid->viewport()->repaint();
+  // A control character starts no edit; input-method text does, like a typed key.
+  g.click("r3", "a");
+  QTest::keyClick(g.keys, Qt::Key_A, Qt::NoModifier);  // a letter: the editor opens
+  g.settle();
+  ASSERT_TRUE(g.grid->editor());
+  g.key(Qt::Key_Escape);
+  QKeyEvent ctl(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(2)));
+  QApplication::sendEvent(g.keys, &ctl);
+  EXPECT_FALSE(g.grid->editor());
+  QInputMethodEvent ime;
+  ime.setCommitString(QString::fromUtf8("中文"));
+  QApplication::sendEvent(g.keys, &ime);
+  g.settle();
+  ASSERT_TRUE(g.grid->editor());
+  EXPECT_EQ(g.grid->editor()->text(), QString::fromUtf8("中文"));
+  g.key(Qt::Key_Return);
+  EXPECT_EQ(src.typedText("r3", "a"), QString::fromUtf8("中文"));
+}
+
+// In list mode Enter edits the same column of the next shown row, and ends on the last.
+TEST(GridListModeTest, EnterMovesTheEditDown) {
+  MemoryGridSource src({"a", "b"}, rowsOf(2));
+  src.spreadsheet = false;
+  GridScreen g(src);
+  src.selectOnly("r1");
+  src.editCell("r1", "b");
+  g.settle();
+  g.type("x");
+  g.key(Qt::Key_Return);
+  EXPECT_EQ(src.typedText("r1", "b"), "x");
+  ASSERT_TRUE(src.editing());
+  EXPECT_EQ(src.editing()->first, "r2");
+  EXPECT_EQ(src.selected(), QStringList{"r2"});
+  g.key(Qt::Key_Return);
+  EXPECT_FALSE(src.editing());
+  EXPECT_EQ(src.selected(), QStringList{"r2"});
 }
 
 }  // namespace
