@@ -192,7 +192,8 @@ void BM_RepaintQTableView(benchmark::State& state) {
 }
 BENCHMARK(BM_RepaintQTableView)->Unit(benchmark::kMillisecond);
 
-// Both in one run, alternating, with the ratio.
+// Both in one run, alternating, with the ratio. The interaction benchmarks below run
+// to the repainted frame: the event loop paints what the step made dirty.
 void BM_RepaintRatio(benchmark::State& state) {
   BenchSource src;
   Screen screen(src);
@@ -241,7 +242,7 @@ void BM_WheelStep(benchmark::State& state) {
     QWheelEvent e(QPointF(400, 400), QPointF(400, 400), QPoint(), QPoint(0, dir), Qt::NoButton, Qt::NoModifier,
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(screen.grid->viewport(), &e);
-    screen.paint();
+    QApplication::processEvents();  // to the repainted frame
     dir = -dir;
   }
 }
@@ -255,7 +256,7 @@ void BM_ArrowKey(benchmark::State& state) {
   bool down = true;
   for (auto _ : state) {
     QTest::keyClick(screen.keys, down ? Qt::Key_Down : Qt::Key_Up);
-    screen.paint();
+    QApplication::processEvents();  // to the repainted frame
     down = !down;
   }
 }
@@ -268,7 +269,7 @@ void BM_Click(benchmark::State& state) {
   bool first = true;
   for (auto _ : state) {
     QTest::mouseClick(screen.grid->viewport(), Qt::LeftButton, {}, first ? a : b);
-    screen.paint();
+    QApplication::processEvents();  // to the repainted frame
     first = !first;
   }
 }
@@ -284,7 +285,7 @@ void BM_TypeInEditor(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     QTest::keyClick(editor, n++ % 50 == 49 ? Qt::Key_Backspace : Qt::Key_A);
-    screen.paint();
+    QApplication::processEvents();  // to the repainted frame
   }
 }
 BENCHMARK(BM_TypeInEditor)->Unit(benchmark::kMillisecond);
@@ -301,7 +302,7 @@ void BM_EnterCommits(benchmark::State& state) {
     QWidget* editor = QApplication::focusWidget();
     state.ResumeTiming();
     QTest::keyClick(editor, Qt::Key_Return);
-    screen.paint();
+    QApplication::processEvents();  // to the repainted frame
     ++i;
   }
 }
@@ -313,7 +314,7 @@ void BM_SelectAllDelete(benchmark::State& state) {
   for (auto _ : state) {
     QTest::keyClick(screen.keys, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(screen.keys, Qt::Key_Delete);
-    screen.paint();
+    QApplication::processEvents();  // to the repainted frame
     state.PauseTiming();
     src.restore(base());
     state.ResumeTiming();
@@ -327,7 +328,7 @@ void BM_SelectAllBold(benchmark::State& state) {
   for (auto _ : state) {
     QTest::keyClick(screen.keys, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(screen.keys, Qt::Key_B, Qt::ControlModifier);
-    screen.paint();
+    QApplication::processEvents();  // to the repainted frame
     state.PauseTiming();
     src.restore(base());
     state.ResumeTiming();

@@ -27,6 +27,16 @@ QString sizeLabel(double v) { return v == std::floor(v) ? QString::number(static
 
 QColor argbColor(quint32 v) { return QColor::fromRgba(v); }
 
+// The look the controls show: the active cell's style, else the first target's. Read
+// without listing every target (a whole chosen sheet has hundreds of thousands).
+CellStyle shownStyle(const SheetGridSource& s) {
+  std::optional<QString> key = s.activeCell();
+  if (!key && !s.cells().isEmpty()) key = s.cells().first();
+  if (!key && !s.selected().isEmpty() && !s.layoutColumns().isEmpty()) key = cellKey(s.selected().first(), s.layoutColumns().first());
+  if (!key) return {};
+  return s.layout().cells.value(*key);
+}
+
 // The colour bar under a colour menu's glyph.
 class ColorButton : public QToolButton {
  public:
@@ -163,7 +173,7 @@ void FormatRibbon::_colorMenu(QToolButton* b, bool fill) {
     sw->setFixedSize(30, 30);
     const quint32 c = palette[i];
     connect(menu, &QMenu::aboutToShow, sw, [this, sw, c, fill] {
-      const CellStyle active = SheetCellOps::activeStyle(_s);
+      const CellStyle active = shownStyle(_s);
       const auto cur = fill ? active.fill : active.color;
       const bool on = cur && static_cast<quint32>(*cur) == c;
       const ColorScheme& cs = schemeInForce();
@@ -657,8 +667,8 @@ void FormatRibbon::chooseFindSelect(int value) {
 void FormatRibbon::_refresh() {
   if (_refreshing || _w.isEmpty()) return;
   _refreshing = true;
-  const bool targets = !SheetCellOps::targets(_s).isEmpty();
-  const CellStyle st = SheetCellOps::activeStyle(_s);
+  const bool targets = _s.hasTargets();
+  const CellStyle st = shownStyle(_s);
   auto set = [&](const QString& name, bool enabled, bool on = false) {
     if (auto* b = qobject_cast<QToolButton*>(_w.value(name))) {
       b->setEnabled(enabled);

@@ -72,7 +72,7 @@ void SheetGridSource::selectCell(const QString& row, const QString& column, bool
         for (int c = std::min(c0, c1); c <= std::max(c0, c1); ++c) _sel.cells.insert(cellKey(rows[r], cols[c]));
       _sel.editing.reset();
       _sel.rangeEnd = key;
-      notifyChanged();
+      _notifySelection();
       return;
     }
   }
@@ -88,7 +88,7 @@ void SheetGridSource::selectCell(const QString& row, const QString& column, bool
   }
   _sel.active = key;
   _applyPainter();
-  notifyChanged();
+  _notifySelection();
 }
 
 std::optional<QString> SheetGridSource::moveActive(int rowStep, int columnStep, bool extend) {
@@ -140,20 +140,20 @@ void SheetGridSource::editCell(const QString& row, const QString& column) {
     _sel.cells.insert(key);
   }
   _sel.active = key;
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::stopEditing() {
   if (!_sel.editing) return;
   _sel.editing.reset();
   _sel.draft.setValue(std::nullopt);
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::editTitle(const std::optional<QString>& column) {
   _sel.editingTitle = column;
   if (column) _sel.editing.reset();
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::selectRowCells(const QString& row, bool toggle) {
@@ -167,7 +167,7 @@ void SheetGridSource::selectRowCells(const QString& row, bool toggle) {
   _sel.active = cellKey(row, data.isEmpty() ? kNumber : data.first());
   _sel.editing.reset();
   _applyPainter();
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::selectColumn(const QString& column) {
@@ -179,7 +179,7 @@ void SheetGridSource::selectColumn(const QString& column) {
   if (rows.isEmpty()) _sel.active.reset();
   else _sel.active = cellKey(rows.first(), column);
   _applyPainter();
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::chooseCell(const QString& row, const QString& column) {
@@ -188,7 +188,7 @@ void SheetGridSource::chooseCell(const QString& row, const QString& column) {
   _sel.cells.insert(key);
   _sel.active = key;
   _sel.editing.reset();
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::selectOnly(const QString& row) {
@@ -197,14 +197,14 @@ void SheetGridSource::selectOnly(const QString& row) {
   _chosenRows.insert(row);
   _sel.cells.clear();
   _sel.active.reset();
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::toggleSelected(const QString& row) {
   _sel.editing.reset();
   if (_chosenRows.contains(row)) _chosenRows.remove(row);
   else _chosenRows.insert(row);
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::selectAll() {
@@ -212,7 +212,7 @@ void SheetGridSource::selectAll() {
   _sel.cells.clear();
   _sel.active.reset();
   for (const QString& r : rowKeys()) _chosenRows.insert(r);
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::clearSelection() {
@@ -221,12 +221,12 @@ void SheetGridSource::clearSelection() {
   _chosenRows.clear();
   _sel.cells.clear();
   _sel.active.reset();
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::setPainter(const std::optional<CellStyle>& style) {
   _sel.painter = style;
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::_applyPainter() {
@@ -331,4 +331,13 @@ void SheetGridSource::moveColumnTo(const QString& column, const QString& target)
   else order.insert(at, column);
   l.columns = order;
   setLayout(l);
+}
+
+void SheetGridSource::_notifySelection() {
+  // Listeners see that only the selection changed: the rows, columns and looks are as
+  // they were, so a view need not rebuild them.
+  const bool outer = _selectionOnly;
+  _selectionOnly = true;
+  notifyChanged();
+  _selectionOnly = outer;
 }

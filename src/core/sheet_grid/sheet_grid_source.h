@@ -221,9 +221,15 @@ class SheetGridSource : public ChangeNotifier {
   void dropColumns(const QSet<QString>& columns) { _sel.dropColumns(columns); }
   // After the rows changed: drops chosen rows and cells whose rows are gone.
   void keepChosenRows();
+  // True while the source tells its listeners of a change of the selection alone.
+  bool selectionOnlyChange() const { return _selectionOnly; }
+  // Whether some cell is a target of the cell operations (cheaper than targets()).
+  bool hasTargets() const { return !_sel.cells.isEmpty() || (!_chosenRows.isEmpty() && !layoutColumns().isEmpty()); }
 
  private:
   void _applyPainter();
+  void _notifySelection();
+  bool _selectionOnly = false;
   QMap<QString, double> _liveWidths;
   GridSelection _sel;
   OrderedKeys _chosenRows;

@@ -274,6 +274,17 @@ SheetGrid::SheetGrid(SheetGridSource& source, SheetGridController& controller, S
   _fill->hide();
   _ctl->attach(verticalScrollBar());
   connect(&_s, &ChangeNotifier::changed, this, [this] {
+    if (_s.selectionOnlyChange()) {
+      // Rows, columns and looks are as they were: only the selection moved, so only
+      // the cells it left and the cells it reached are painted again.
+      _syncEditors();
+      _placeChildren();
+      const QRect box = _selectionBox();
+      viewport()->update(box.united(_selBox));
+      _selBox = box;
+      _schedulePendingReveal();
+      return;
+    }
     _looksDirty = true;
     _rebuild();
   });
@@ -322,11 +333,14 @@ void SheetGrid::_rebuild() {
     x += c.width;
   }
   _x.push_back(x);
-  _rows = _s.rowKeys();
-  if (_s.topFirst()) std::reverse(_rows.begin(), _rows.end());
-  _rowAt.clear();
-  _rowAt.reserve(_rows.size());
-  for (int i = 0; i < _rows.size(); ++i) _rowAt.insert(_rows[i], i);
+  QStringList rows = _s.rowKeys();
+  if (_s.topFirst()) std::reverse(rows.begin(), rows.end());
+  if (rows != _rows || _rowAt.size() != rows.size()) {
+    _rows = rows;
+    _rowAt.clear();
+    _rowAt.reserve(_rows.size());
+    for (int i = 0; i < _rows.size(); ++i) _rowAt.insert(_rows[i], i);
+  }
   const SheetLayout& l = _s.layout();
   _rh = sane(l.rowHeight, 46, 20, 400);
   if (_ctl) _ctl->setRowHeight(_rh);
@@ -344,6 +358,10 @@ void SheetGrid::_rebuild() {
   _syncEditors();
   _placeChildren();
   viewport()->update();
+  _schedulePendingReveal();
+}
+
+void SheetGrid::_schedulePendingReveal() {
   if (pendingReveal()) {
     QPointer<SheetGrid> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -357,6 +375,29 @@ void SheetGrid::_rebuild() {
       if (self->_s.activeCell() == key) self->revealCell(key);
     });
   }
+}
+
+QRect SheetGrid::_selectionBox() const {
+  const QRect all = viewport()->rect();
+  if (_s.selecting() || _s.chosenCount() > 2000) return all;
+  QRect box;
+  bool newRow = false;
+  auto add = [&](const QString& key) {
+    const auto [row, column] = splitCellKey(key);
+    if (row == kNewRowKey) newRow = true;
+    box = box.united(cellRect(row, column));
+  };
+  for (const QString& k : _s.cells()) add(k);
+  if (const auto a = _s.activeCell()) add(*a);
+  if (const auto e = _s.editing()) add(cellKey(e->first, e->second));
+  if (newRow) {
+    // The new-row hint comes and goes with a choice on that line.
+    const QRect line = cellRect(kNewRowKey, kNumberCol);
+    box = box.united(QRect(0, line.top(), all.width(), line.height()));
+  }
+  if (box.isEmpty()) return box;
+  const int m = static_cast<int>(std::ceil(14 * _zoom));  // the frame and the fill handle
+  return box.adjusted(-m, -m, m, m).intersected(all);
 }
 
 void SheetGrid::_updateScrollBars() {
@@ -648,8 +689,9 @@ void SheetGrid::_placeChildren() {
 
 // ---------------------------------------------------------------- painting
 
-void SheetGrid::paintEvent(QPaintEvent*) {
+void SheetGrid::paintEvent(QPaintEvent* event) {
   ++_paints;
+  _selBox = _selectionBox();
   if (_looksDirty) {
     _looks.rebuild(_s);
     _looksDirty = false;
@@ -660,18 +702,21 @@ void SheetGrid::paintEvent(QPaintEvent*) {
   p.scale(_zoom, _zoom);
   const double vw = _viewW(), vh = _viewH();
   const double hs = horizontalScrollBar()->value(), vs = verticalScrollBar()->value();
-  // Visible columns.
+  // Only what the paint event asks for: the visible rows and columns inside its rectangle.
+  const QRectF dirty(event->rect().x() / _zoom, event->rect().y() / _zoom, event->rect().width() / _zoom,
+                     event->rect().height() / _zoom);
+  const double dx0 = _rtl() ? vw - dirty.right() : dirty.left(), dx1 = _rtl() ? vw - dirty.left() : dirty.right();
   int c0 = 0, c1 = static_cast<int>(_cols.size()) - 1;
   if (!_cols.isEmpty()) {
-    c0 = std::max(0, static_cast<int>(std::upper_bound(_x.begin(), _x.end(), hs) - _x.begin()) - 1);
-    c1 = std::min(c1, static_cast<int>(std::upper_bound(_x.begin(), _x.end(), hs + vw) - _x.begin()) - 1);
+    c0 = std::max(0, static_cast<int>(std::upper_bound(_x.begin(), _x.end(), hs + dx0) - _x.begin()) - 1);
+    c1 = std::min(c1, static_cast<int>(std::upper_bound(_x.begin(), _x.end(), hs + dx1) - _x.begin()) - 1);
   }
   p.save();
-  p.setClipRect(QRectF(0, kHeader, vw, vh - kHeader));
-  const double body = vh - kHeader;
+  p.setClipRect(QRectF(0, kHeader, vw, vh - kHeader).intersected(dirty));
   if (!_rows.isEmpty()) {
-    const int first = std::max(0, static_cast<int>(vs / _rh));
-    const int last = std::min(static_cast<int>(_rows.size()) - 1, static_cast<int>((vs + body) / _rh));
+    const double top = std::max(kHeader, dirty.top()) - kHeader, bottom = std::min(vh, dirty.bottom()) - kHeader;
+    const int first = std::max(0, static_cast<int>((vs + top) / _rh));
+    const int last = std::min(static_cast<int>(_rows.size()) - 1, static_cast<int>((vs + std::max(top, bottom)) / _rh));
     for (int r = first; r <= last; ++r) _paintLine(p, cs, r, _rows[r], kHeader + r * _rh - vs, _rh, c0, c1);
   } else {
     QFont f = font();
@@ -719,6 +764,7 @@ void SheetGrid::paintEvent(QPaintEvent*) {
     if (y < vh && y + kTotals > kHeader) _paintLine(p, cs, -2, kTotalKey, y, kTotals, c0, c1);
   }
   p.restore();
+  if (dirty.top() >= kHeader) return;
 
   // The pinned header.
   const SheetTheme& theme = SheetTheme::byName(_s.layout().theme);

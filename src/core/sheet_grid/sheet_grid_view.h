@@ -145,6 +145,8 @@ class SheetGrid : public QAbstractScrollArea {
     double lx = 0, ly = 0;
   };
   void _rebuild();
+  void _schedulePendingReveal();
+  QRect _selectionBox() const;
   void _updateScrollBars();
   void _placeChildren();
   void _syncEditors();
@@ -188,6 +190,7 @@ class SheetGrid : public QAbstractScrollArea {
   bool _titleDone = false;
   FillHandle* _fill = nullptr;
   int _paints = 0;
+  QRect _selBox;  // what the selection covered when last painted
 
   // Mouse state.
   Hit _press;

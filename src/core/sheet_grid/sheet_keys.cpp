@@ -129,7 +129,7 @@ bool SheetKeys::handleKey(QKeyEvent* e) {
   const Qt::KeyboardModifiers mods = e->modifiers();
   const bool command = mods & (Qt::ControlModifier | Qt::MetaModifier);
   const bool shift = mods & Qt::ShiftModifier;
-  const bool hasTargets = !SheetCellOps::targets(_s).isEmpty();
+  const bool hasTargets = _s.hasTargets();
   const AppLocalizations& l10n = l10n::stringsFor(this);
   const TextOf shown = _hooks.shownText;
   if (command) {
