@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "core/sheet_grid/sheet_cell_ops.h"
-#include "core/sheet_grid/sheet_clipboard.h"
+#include "core/widgets/grid_clipboard.h"
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
@@ -258,15 +258,15 @@ void FormatRibbon::_build() {
   paste->setMinimumSize(64, 56);
   auto* pasteMenu = new QMenu(paste);
   connect(pasteMenu->addAction(l10n.gridPaste()), &QAction::triggered, this,
-          [this] { SheetClipboard::paste(_s, _hooks, l10n::stringsFor(this)); });
+          [this] { pasteFromClipboard(_s, _hooks, l10n::stringsFor(this)); });
   connect(pasteMenu->addAction(l10n.fmtPasteValues()), &QAction::triggered, this,
-          [this] { SheetClipboard::paste(_s, _hooks, l10n::stringsFor(this), true); });
+          [this] { pasteFromClipboard(_s, _hooks, l10n::stringsFor(this), true); });
   paste->setMenu(pasteMenu);
-  connect(paste, &QToolButton::clicked, this, [this] { SheetClipboard::paste(_s, _hooks, l10n::stringsFor(this)); });
+  connect(paste, &QToolButton::clicked, this, [this] { pasteFromClipboard(_s, _hooks, l10n::stringsFor(this)); });
   _w.insert(QStringLiteral("paste"), paste);
-  auto* cut = _btn(QStringLiteral("cut"), QStringLiteral("\u2702"), [this] { SheetClipboard::copy(_s, _hooks, l10n::stringsFor(this), true); });
+  auto* cut = _btn(QStringLiteral("cut"), QStringLiteral("\u2702"), [this] { copyToClipboard(_s, _hooks, l10n::stringsFor(this), true); });
   cut->setToolTip(l10n.gridCut());
-  auto* copy = _btn(QStringLiteral("copy"), QStringLiteral("\u2398"), [this] { SheetClipboard::copy(_s, _hooks, l10n::stringsFor(this)); });
+  auto* copy = _btn(QStringLiteral("copy"), QStringLiteral("\u2398"), [this] { copyToClipboard(_s, _hooks, l10n::stringsFor(this)); });
   copy->setToolTip(l10n.gridCopy());
   auto* painter = _btn(QStringLiteral("painter"), QStringLiteral("\u2710"), [&s] {
     if (s.painter()) s.setPainter(std::nullopt);

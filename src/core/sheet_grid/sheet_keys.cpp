@@ -14,7 +14,7 @@
 #include "l10n/app_localizations.h"
 #include "core/sheet_grid/cell_value.h"
 #include "core/sheet_grid/sheet_cell_ops.h"
-#include "core/sheet_grid/sheet_clipboard.h"
+#include "core/widgets/grid_clipboard.h"
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/sheet_grid/sheet_grid_view.h"
 #include "l10n/localization_scope.h"
@@ -136,14 +136,14 @@ bool SheetKeys::handleKey(QKeyEvent* e) {
     switch (e->key()) {
       case Qt::Key_C:
         if (!hasTargets) return false;
-        _guarded([&] { SheetClipboard::copy(_s, _hooks, l10n); });
+        _guarded([&] { copyToClipboard(_s, _hooks, l10n); });
         return true;
       case Qt::Key_X:
         if (!hasTargets) return false;
-        _guarded([&] { SheetClipboard::copy(_s, _hooks, l10n, true); });
+        _guarded([&] { copyToClipboard(_s, _hooks, l10n, true); });
         return true;
       case Qt::Key_V:
-        _guarded([&] { SheetClipboard::paste(_s, _hooks, l10n); });
+        _guarded([&] { pasteFromClipboard(_s, _hooks, l10n); });
         return true;
       case Qt::Key_Z:
         _guarded([&] { shift ? _s.redo() : _s.undo(); });
