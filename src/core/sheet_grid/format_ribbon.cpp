@@ -484,17 +484,25 @@ void FormatRibbon::_build() {
   for (const auto& [preset, label] : presets) {
     const CellPreset p = preset;
     const CellStyle st = SheetCellOps::presetStyle(p);
-    auto* sample = new QLabel(label);
-    QString css = QStringLiteral("padding:4px 8px;");
+    auto* sample = new QToolButton();
+    sample->setObjectName(QStringLiteral("preset:%1").arg(static_cast<int>(p)));
+    sample->setText(label);
+    sample->setAutoRaise(true);
+    sample->setMinimumWidth(140);
+    QString css = QStringLiteral("QToolButton{padding:4px 8px;text-align:left;");
     if (st.fill) css += QStringLiteral("background:%1;").arg(QColor::fromRgba(static_cast<QRgb>(*st.fill)).name());
     if (st.color) css += QStringLiteral("color:%1;").arg(QColor::fromRgba(static_cast<QRgb>(*st.color)).name());
     if (st.bold.value_or(false)) css += QStringLiteral("font-weight:800;");
     if (st.italic.value_or(false)) css += QStringLiteral("font-style:italic;");
-    sample->setStyleSheet(css);
+    sample->setStyleSheet(css + QStringLiteral("}"));
     auto* wa = new QWidgetAction(cellStyles->menu());
     wa->setDefaultWidget(sample);
     cellStyles->menu()->addAction(wa);
-    connect(wa, &QAction::triggered, this, [&s, p] { SheetCellOps::applyPreset(s, p); });
+    QMenu* menu = cellStyles->menu();
+    connect(sample, &QToolButton::clicked, this, [this, menu, p] {
+      menu->close();
+      SheetCellOps::applyPreset(_s, p);
+    });
   }
   row->addWidget(_group(l10n.fmtStyles(), column({conditional, asTable, cellStyles})));
   divider();

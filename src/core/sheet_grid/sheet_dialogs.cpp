@@ -607,6 +607,32 @@ TallySheetHeader::TallySheetHeader(QString title, QString subtitle, QList<QWidge
   v->addWidget(line);
 }
 
+TallySectionTitle::TallySectionTitle(QString title, QString icon, QWidget* trailing, QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 12, 0, 8);
+  row->setSpacing(8);
+  auto* mark = new QLabel(icon, this);
+  QFont mf = mark->font();
+  mf.setPixelSize(20);
+  mark->setFont(mf);
+  mark->setStyleSheet(QStringLiteral("color:%1;").arg(schemeInForce().primary.name()));
+  auto* t = new QLabel(title, this);
+  QFont tf = t->font();
+  tf.setPixelSize(16);
+  tf.setWeight(QFont::Bold);
+  t->setFont(tf);
+  row->addWidget(mark);
+  row->addWidget(t, 1);
+  if (trailing) row->addWidget(trailing);
+}
+
+TallyFieldRow::TallyFieldRow(QList<QWidget*> fields, QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 12);
+  row->setSpacing(12);
+  for (QWidget* f : fields) row->addWidget(f, 1, Qt::AlignTop);
+}
+
 QCoro::Task<std::optional<bool>> askSaveChanges(QWidget* context) {
   co_return co_await showDialog<AskSaveDialog>(context);
 }

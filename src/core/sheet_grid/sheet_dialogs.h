@@ -67,6 +67,20 @@ class TallySheetHeader : public QWidget {
   std::function<void()> onSaved;  // the save succeeded: the sheet closes
 };
 
+// A section title of the sheet forms: icon (a glyph), title, and an optional trailing view.
+class TallySectionTitle : public QWidget {
+  Q_OBJECT
+ public:
+  TallySectionTitle(QString title, QString icon, QWidget* trailing = nullptr, QWidget* parent = nullptr);
+};
+
+// Fields side by side, each an equal share of the width, 12 px apart, 12 px below.
+class TallyFieldRow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TallyFieldRow(QList<QWidget*> fields, QWidget* parent = nullptr);
+};
+
 // Asks whether to keep changes: true save, false discard, none stay.
 QCoro::Task<std::optional<bool>> askSaveChanges(QWidget* context);
 

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -161,8 +163,11 @@ CellEditor::CellEditor(SheetGridSource& source, QString row, QString column, QWi
     setText(_unedited);
     selectAll();
   }
-  auto direction = [this](const QString& t) {
-    setLayoutDirection(t.startsWith(QLatin1Char('=')) ? Qt::LeftToRight : QGuiApplication::layoutDirection());
+  const bool numeric = _s.isNumeric(_column);
+  auto direction = [this, numeric](const QString& t) {
+    const bool formula = t.startsWith(QLatin1Char('='));
+    setLayoutDirection(formula ? Qt::LeftToRight : QGuiApplication::layoutDirection());
+    setInputMethodHints(numeric && !formula ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone);
   };
   direction(text());
   _s.draft().setValue(text());
@@ -175,11 +180,15 @@ CellEditor::CellEditor(SheetGridSource& source, QString row, QString column, QWi
 
 void CellEditor::_showError(const QString& text) {
   _error = text;
+  if (_column == QLatin1String("status")) {
+    setToolTip(text.isEmpty() ? QString() : l10n::stringsFor(this).tlyStatusTypeHint());
+  } else {
+    setToolTip(text);
+  }
   const ColorScheme& cs = schemeInForce();
   const QColor frame = text.isEmpty() ? cs.primary : cs.error;
   setStyleSheet(QStringLiteral("QLineEdit{background:%1;color:%2;border:2px solid %3;border-radius:6px;padding:0 6px;}")
                     .arg(cs.surface.name(), cs.onSurface.name(), frame.name()));
-  setToolTip(text);
 }
 
 bool CellEditor::commit() {
@@ -417,8 +426,17 @@ void SheetGrid::resizeEvent(QResizeEvent* e) {
   _placeChildren();
 }
 
-void SheetGrid::scrollContentsBy(int, int) {
+void SheetGrid::scrollContentsBy(int dx, int dy) {
   _placeChildren();
+  const double shift = dy * _zoom;
+  if (dx == 0 && shift == std::round(shift) && std::abs(shift) < viewport()->height()) {
+    // The pinned header stays; the rows below it move, and only the strip they
+    // uncover is painted.
+    const int top = static_cast<int>(std::ceil(kHeader * _zoom));
+    viewport()->scroll(0, static_cast<int>(shift), QRect(0, top, viewport()->width(), viewport()->height() - top));
+    _selBox = _selectionBox();
+    return;
+  }
   viewport()->update();
 }
 
@@ -1007,6 +1025,28 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
 }
 
 // ---------------------------------------------------------------- mouse
+
+bool SheetGrid::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* he = static_cast<QHelpEvent*>(e);
+    const Hit h = _hit(he->pos());
+    const AppLocalizations& l10n = l10n::stringsFor(this);
+    QString tip;
+    if (h.zone == Zone::header && h.column == kNewColId) tip = l10n.tlyNewColumn();
+    else if (h.zone == Zone::newRow) tip = l10n.tlyNewRow();
+    else if ((h.zone == Zone::cell || h.zone == Zone::totals) && !h.column.isEmpty() && _s.isOverridden(h.rowKey, h.column)) {
+      const QRect r = cellRect(h.rowKey, h.column);
+      const int corner = static_cast<int>(std::ceil(9 * _zoom));
+      const bool inCorner = he->pos().y() <= r.top() + corner &&
+                            (_rtl() ? he->pos().x() <= r.left() + corner : he->pos().x() >= r.right() - corner);
+      if (inCorner) tip = l10n.tlyTypedOverMark();
+    }
+    if (tip.isEmpty()) QToolTip::hideText();
+    else QToolTip::showText(he->globalPos(), tip, viewport());
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(e);
+}
 
 void SheetGrid::wheelEvent(QWheelEvent* e) {
   if (e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {

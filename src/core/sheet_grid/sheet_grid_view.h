@@ -133,6 +133,7 @@ class SheetGrid : public QAbstractScrollArea {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
   void changeEvent(QEvent* e) override;
 
  private:

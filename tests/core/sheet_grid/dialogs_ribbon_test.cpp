@@ -259,6 +259,20 @@ TEST(SaveGuardTest, AsksBeforeThrowingChangesAway) {
   EXPECT_TRUE(closed);
 }
 
+TEST(TallyTextFieldTest, TheEqualsButtonMakesAFormula) {
+  QWidget window;
+  QStringList changes;
+  auto* field = new TallyTextField("Length", " 12 ", [&](const QString& t) { changes << t; }, {.numeric = true, .formulas = true}, &window);
+  window.show();
+  auto* button = field->findChild<QToolButton*>("formulaButton");
+  ASSERT_TRUE(button);
+  button->click();
+  EXPECT_EQ(field->text(), "=12");
+  EXPECT_EQ(changes, QStringList{"=12"});
+  button->click();  // already a formula: only the focus moves
+  EXPECT_EQ(changes.size(), 1);
+}
+
 TEST(RibbonTest, EnabledAndOnStatesFollowTheSource) {
   MemoryGridSource src({"a", "b", "c:1"}, rowsOf(3));
   QWidget window;

@@ -456,6 +456,33 @@ TEST(GridBadInputTest, HugeStrangeAndForeignTexts) {
   EXPECT_EQ(src.typedText("r3", "a"), QString::fromUtf8("中文"));
 }
 
+// Rows shown newest first are moved in source positions.
+TEST(GridRowDragTest, TopFirstDropsInSourcePositions) {
+  MemoryGridSource src({"a"}, rowsOf(4));
+  src.newestFirst = true;
+  GridScreen g(src);
+  QWidget* vp = g.grid->viewport();
+  auto gutter = [&](const QString& row) {
+    const QRect r = g.grid->cellRect(row, "number");
+    return QPoint(g.grid->layoutDirection() == Qt::RightToLeft ? r.right() + 20 : r.left() - 20, r.center().y());
+  };
+  EXPECT_EQ(g.grid->shownRows().first(), "r4");
+  QTest::mousePress(vp, Qt::LeftButton, {}, gutter("r4"));
+  QMouseEvent move(QEvent::MouseMove, QPointF(gutter("r3")), QPointF(gutter("r3")), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(vp, &move);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, gutter("r3"));
+  EXPECT_EQ(src.allRows(), QStringList({"r1", "r2", "r4", "r3"}));  // source positions 3 → 2
+  // A source that may not move rows ignores drops.
+  src.able.moveRows = false;
+  src.notifyChanged();
+  const int reorders = src.reorderCalls;
+  QTest::mousePress(vp, Qt::LeftButton, {}, gutter("r3"));
+  QApplication::sendEvent(vp, &move);
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, gutter("r1"));
+  EXPECT_EQ(src.reorderCalls, reorders);
+}
+
 // In list mode Enter edits the same column of the next shown row, and ends on the last.
 TEST(GridListModeTest, EnterMovesTheEditDown) {
   MemoryGridSource src({"a", "b"}, rowsOf(2));
