@@ -53,6 +53,7 @@ FormulaBar::FormulaBar(SheetGridSource& source, RibbonHooks hooks, QWidget* pare
   _name->setPlaceholderText(QStringLiteral("A1"));
   _name->setAlignment(Qt::AlignCenter);
   _name->setLayoutDirection(Qt::LeftToRight);
+  _name->setInputMethodHints(Qt::ImhUppercaseOnly | Qt::ImhNoPredictiveText);
   _name->setFrame(false);
   QFont nf = _name->font();
   nf.setWeight(QFont::DemiBold);

@@ -440,6 +440,10 @@ class CondSheet : public DialogBody {
       swatch->setStyleSheet(css);
       auto* title = new QLabel(condRuleTitle(l10n, r, titles), line);
       title->setObjectName(QStringLiteral("ruleTitle"));
+      title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+      // A column title in Latin letters must not turn an Arabic line left to right.
+      title->setTextFormat(Qt::PlainText);
+      if (layoutDirection() == Qt::RightToLeft) title->setText(QStringLiteral("‏") + title->text());
       auto* del = new QToolButton(line);
       del->setObjectName(QStringLiteral("deleteRule"));
       del->setText(QStringLiteral("\U0001F5D1"));

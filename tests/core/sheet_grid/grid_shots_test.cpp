@@ -5,6 +5,7 @@
 
 #include "core/sheet_grid/format_ribbon.h"
 #include "core/sheet_grid/formula_bar.h"
+#include "core/sheet_grid/sheet_dialogs.h"
 #include "core/sheet_grid/sheet_grid_controller.h"
 #include "core/sheet_grid/sheet_grid_view.h"
 #include "core/sheet_grid/sheet_keys.h"
@@ -70,6 +71,39 @@ QWidget* gridScreen(double zoom) {
   box->addWidget(new SheetKeys(*src, hooks, area), 1);
   box->addWidget(new SheetZoomButtons(*zoomer), 0, Qt::AlignRight);
   return page;
+}
+
+std::vector<QCoro::Task<void>>& openDialogs() {
+  static std::vector<QCoro::Task<void>> tasks;
+  return tasks;
+}
+
+// The sheet screen with one of its dialogs open over it.
+QWidget* withDialog(int which) {
+  QWidget* page = gridScreen(1.0);
+  SheetGridSource& s = page->findChild<SheetGrid*>()->source();
+  const TextOf shown = [&s](const QString& r, const QString& c) { return s.shownText(r, c); };
+  if (which == 0) openDialogs().push_back(showFilterDialog(page, s, "serial", "Serial", shown));
+  if (which == 1) openDialogs().push_back(showFindReplace(page, s, {}, shown, true));
+  if (which == 2) {
+    CondRule r;
+    r.column = "len";
+    r.a = "31";
+    r.style.fill = 0xFFFFC7CE;
+    SheetConditions::add(s, r);
+    openDialogs().push_back(showConditionalFormats(page, s, QString("len"), {{"len", "Length"}, {"serial", "Serial"}},
+                                                   {"len", "serial"}));
+  }
+  if (which == 3) openDialogs().push_back(runFormatMenu(page, s, RibbonHooks::none(), 0));
+  return page;
+}
+
+TEST(GridShots, Dialogs) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  shots::capture("grid-filter", [] { return withDialog(0); }, QSize(1280, 800));
+  shots::capture("grid-replace", [] { return withDialog(1); }, QSize(1280, 800));
+  shots::capture("grid-rules", [] { return withDialog(2); }, QSize(1280, 800));
+  shots::capture("grid-row-height", [] { return withDialog(3); }, QSize(1280, 800), {QStringLiteral("en")});
 }
 
 TEST(GridShots, SheetScreen) {
