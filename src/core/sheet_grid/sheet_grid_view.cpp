@@ -316,6 +316,22 @@ void SheetGrid::setZoom(double factor) {
   viewport()->update();
 }
 
+void SheetGrid::setEmbedded(bool on) {
+  _embedded = on;
+  setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  setSizePolicy(QSizePolicy::Expanding, on ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+  _updateScrollBars();
+  updateGeometry();
+}
+
+QSize SheetGrid::sizeHint() const {
+  if (!_embedded) return QAbstractScrollArea::sizeHint();
+  const double spacer = kSpacer;  // an embedded grid has no bottom spacer
+  const int h = static_cast<int>(std::ceil((kHeader + _bodyHeight() - spacer) * _zoom)) +
+                (horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0);
+  return QSize(QAbstractScrollArea::sizeHint().width(), h);
+}
+
 double SheetGrid::_viewW() const { return viewport()->width() / _zoom; }
 double SheetGrid::_viewH() const { return viewport()->height() / _zoom; }
 
@@ -327,6 +343,7 @@ bool SheetGrid::_hasTotals() const { return static_cast<bool>(_decor.totalOf) &&
 double SheetGrid::_newRowY() const { return _rows.isEmpty() ? kEmpty : _rows.size() * _rh; }
 double SheetGrid::_totalsY() const { return _newRowY() + (_s.showsNewRow() ? _rh : 0); }
 double SheetGrid::_bodyHeight() const { return _totalsY() + (_hasTotals() ? kTotals : 0) + kSpacer; }
+
 
 void SheetGrid::_rebuild() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
@@ -364,6 +381,7 @@ void SheetGrid::_rebuild() {
   _newColumn = _s.sheetMode();
   verticalScrollBar()->setSingleStep(static_cast<int>(_rh));
   _updateScrollBars();
+  if (_embedded) updateGeometry();
   _syncEditors();
   _placeChildren();
   viewport()->update();
@@ -1010,6 +1028,15 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
       if (b & kBorderLeft) p.fillRect(QRectF(r.left(), r.top(), 1, r.height()), bc);
       if (b & kBorderThickBottom) p.fillRect(QRectF(r.left(), r.bottom() - 2.5, r.width(), 2.5), bc);
       else if (b & kBorderBottom) p.fillRect(QRectF(r.left(), r.bottom() - 1, r.width(), 1), bc);
+    }
+    if (data && !isEditing && _decor.opensList && _decor.opensList(col.id)) {
+      // The cell opens a list: a drop-down arrow at its end edge.
+      QFont af = base;
+      af.setPixelSize(14);
+      p.setFont(af);
+      p.setPen(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface));
+      const QRectF ar = _rtl() ? QRectF(r.left() + 2, r.top(), 18, r.height()) : QRectF(r.right() - 20, r.top(), 18, r.height());
+      p.drawText(ar, Qt::AlignCenter, QStringLiteral("\u25BE"));
     }
     if (!isEditing) {
       overlays(r, key);

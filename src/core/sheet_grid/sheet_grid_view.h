@@ -103,6 +103,12 @@ class SheetGrid : public QAbstractScrollArea {
   SheetGridSource& source() const { return _s; }
   std::function<void(const QString& row, const QString& column)> onOpen;
 
+  // An embedded grid sits in an outer scroll view (the string builder stacks several):
+  // it is as tall as its content and never scrolls vertically itself.
+  void setEmbedded(bool on);
+  bool embedded() const { return _embedded; }
+  QSize sizeHint() const override;
+
   double zoom() const { return _zoom; }
   void setZoom(double factor);
 
@@ -178,6 +184,7 @@ class SheetGrid : public QAbstractScrollArea {
   GridLooks _looks;
   bool _looksDirty = true;
   double _zoom = 1.0;
+  bool _embedded = false;
   double _rh = 46;
   QList<SheetColumn> _cols;
   std::vector<double> _x;  // start of each column, logical

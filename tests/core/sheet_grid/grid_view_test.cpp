@@ -257,6 +257,18 @@ TEST(GridViewTest, NoWidgetPerCell) {
   EXPECT_LT(g.grid->findChildren<QWidget*>().size(), 12);
 }
 
+// An embedded grid is as tall as its content: header, rows and new-row line.
+TEST(GridViewTest, EmbeddedGridSizesToItsContent) {
+  MemoryGridSource src({"a"}, rowsOf(5));
+  SheetGridController controller;
+  SheetGrid grid(src, controller);
+  grid.setEmbedded(true);
+  EXPECT_EQ(grid.sizeHint().height(), 52 + 5 * 46 + 46);
+  src.newRowLine = false;
+  src.notifyChanged();
+  EXPECT_EQ(grid.sizeHint().height(), 52 + 5 * 46);
+}
+
 TEST(GridViewTest, TotalWidthAndLetters) {
   MemoryGridSource src({"a", "b", "c"}, rowsOf(1));
   SheetLayout l;
