@@ -1,17 +1,15 @@
 #include "tesk_highlight/grammar.h"
 
-#include <mutex>
-
 namespace tesk {
 
 namespace {
 
 // A rule that refers to itself never drops to a count of zero: it is meant to live for the
-// process. Listing it in a static says so to leak checkers as well.
+// process. Listing it in a static says so to leak checkers as well. Like every cache of the
+// highlighter (compiled grammars, expansions, the matchers' capture slots), the list is
+// used from the UI thread only and takes no lock; a lock here alone would make nothing safe.
 void keepForever(RulePtr rule) {
-  static std::mutex guard;
   static auto* kept = new std::vector<RulePtr>();
-  const std::lock_guard<std::mutex> lock(guard);
   kept->push_back(std::move(rule));
 }
 

@@ -7,6 +7,9 @@
 namespace tesk {
 
 // Colours source code: turns a text into contiguous tokens tagged with nested scopes.
+// Single-threaded by design: compiled grammars, block-rule expansions and the fast matchers'
+// capture slots are process-wide caches without locks, so every call comes from the UI
+// thread (the code-block view is the only caller).
 class Highlighter {
  public:
   explicit Highlighter(const LanguageRegistry* registry) : _registry(registry) {}

@@ -32,6 +32,10 @@ class Scanner {
 
   Scanner(const QString& text, const LanguageRegistry* registry, TokenBuffer& tokens, ScopeTable& scopes);
   int scan(CompiledState& root);
+  // Whether the last scan stopped early because it spent its whole step budget (the text
+  // after that point kept the scope it was in). Grammars are written so that this does not
+  // happen on any text; tests and benchmarks watch it.
+  bool budgetSpent() const { return _budget.spent(); }
 
   struct Match {
     int start = -1, end = -1;

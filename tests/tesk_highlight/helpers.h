@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tesk_highlight/highlighter.h"
+#include "tesk_highlight/scanner.h"
 
 #include <QString>
 
@@ -14,6 +15,31 @@ inline const tesk::LanguageRegistry& registry() {
 inline tesk::HighlightResult run(const char* language, const QString& text) {
   tesk::Highlighter h(&registry());
   return h.highlight(text, registry().resolve(QString::fromLatin1(language)));
+}
+
+// Highlights as Highlighter::highlight does, and tells whether the scan stopped because it
+// spent its step budget.
+inline tesk::HighlightResult scan(const tesk::GrammarPtr& grammar, const QString& text, bool* budgetSpent) {
+  tesk::HighlightResult r;
+  r.text = text;
+  r.scopes = std::make_shared<tesk::ScopeTable>();
+  tesk::TokenBuffer tokens(std::max(16, int(text.size()) / 6));
+  tesk::Scanner scanner(r.text, &registry(), tokens, *r.scopes);
+  scanner.scan(tesk::CompiledGrammar::of(grammar).root());
+  *budgetSpent = scanner.budgetSpent();
+  r.count = tokens.count;
+  r.ends = std::move(tokens.ends);
+  r.scopeIds = std::move(tokens.scopeIds);
+  return r;
+}
+
+// Whether a scope or one of the scopes around it is named `prefix` or `prefix.*`.
+inline bool within(const tesk::ScopeTable& scopes, int scopeId, const QString& prefix) {
+  for (int id = scopeId; id > 0; id = scopes.parent(id)) {
+    const QString name = scopes.name(id);
+    if (name == prefix || name.startsWith(prefix + u'.')) return true;
+  }
+  return false;
 }
 
 // The scope path ("string > interpolation") that covers every character of the n-th

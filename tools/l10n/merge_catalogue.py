@@ -60,8 +60,19 @@ def main():
         if key in b and b[key] == other:
             continue  # removed by us, untouched by theirs
         out.append(other)
-    merged = dict(ours)
-    merged["messages"] = out
+    # Marks beside the messages ("locale", "complete"): a mark one side changed is taken from
+    # that side.
+    merged = {}
+    for key in list(ours.keys()) + [k for k in theirs.keys() if k not in ours]:
+        if key == "messages":
+            merged[key] = out
+            continue
+        b_val, o_val, t_val = (base or {}).get(key), ours.get(key), theirs.get(key)
+        value = t_val if o_val == b_val else o_val
+        if value is not None:
+            merged[key] = value
+    if "messages" not in merged:
+        merged["messages"] = out
     with open(ours_path, "w", encoding="utf-8") as f:
         json.dump(merged, f, ensure_ascii=False, indent=1)
         f.write("\n")

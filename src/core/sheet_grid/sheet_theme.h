@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/export/report_cell.h"
+#include "core/sheet_grid/report_look.h"
 #include "core/sheet_grid/sheet_layout.h"
 
 struct SheetTheme {
@@ -21,34 +23,6 @@ struct SheetTheme {
   // The named theme; "classic" for any other name.
   static const SheetTheme& byName(const QString& name);
   bool operator==(const SheetTheme&) const = default;
-};
-
-enum class ReportAlign { left, center, right };
-
-struct ReportLook {
-  bool bold = false;
-  bool italic = false;
-  bool underline = false;
-  std::optional<long long> color;
-  std::optional<double> size;
-  std::optional<ReportAlign> align;
-  bool wrap = false;
-
-  static ReportLook fromStyle(const CellStyle& s);
-  // The seven fields as text joined by "|"; equal looks share one key.
-  QString key() const;
-  bool operator==(const ReportLook&) const = default;
-};
-
-// One cell of a report table. The report model proper lives with the report export;
-// this is the part of it a grid look reads and writes.
-struct ReportCell {
-  QString text;
-  std::optional<QString> secondText;
-  bool bold = false;
-  std::optional<long long> fill;
-  std::optional<ReportLook> look;
-  bool operator==(const ReportCell&) const = default;
 };
 
 struct SheetReportLooks {

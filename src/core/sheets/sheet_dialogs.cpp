@@ -2,6 +2,7 @@
 
 #include "core/sheets/sheet_icons.h"
 #include "core/sheets/sheet_views.h"
+#include "core/widgets/flow_layout.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "l10n/app_localizations.h"

@@ -5,6 +5,7 @@
 #include "core/sheets/sheet_actions.h"
 #include "core/sheets/sheet_icons.h"
 #include "core/sheets/sheet_views.h"
+#include "core/widgets/flow_layout.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"

@@ -45,50 +45,6 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
   p.drawText(rect(), shown, opt);
 }
 
-FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), spacing_(spacing) {
-  setContentsMargins(0, 0, 0, 0);
-}
-
-FlowLayout::~FlowLayout() {
-  while (QLayoutItem* item = takeAt(0)) delete item;
-}
-
-void FlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
-
-QLayoutItem* FlowLayout::takeAt(int i) { return i >= 0 && i < count() ? items_.takeAt(i) : nullptr; }
-
-QSize FlowLayout::minimumSize() const {
-  QSize s;
-  for (QLayoutItem* item : items_) s = s.expandedTo(item->minimumSize());
-  return s;
-}
-
-void FlowLayout::setGeometry(const QRect& r) {
-  QLayout::setGeometry(r);
-  arrange(r, true);
-}
-
-int FlowLayout::arrange(const QRect& r, bool apply) const {
-  const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
-  int x = 0, y = r.y(), lineHeight = 0;
-  for (QLayoutItem* item : items_) {
-    if (item->isEmpty()) continue;
-    const QSize hint = item->sizeHint().boundedTo(QSize(r.width(), 10000));
-    if (x > 0 && x + hint.width() > r.width()) {
-      x = 0;
-      y += lineHeight + spacing_;
-      lineHeight = 0;
-    }
-    if (apply) {
-      const int left = rtl ? r.x() + r.width() - x - hint.width() : r.x() + x;
-      item->setGeometry(QRect(QPoint(left, y), hint));
-    }
-    x += hint.width() + spacing_;
-    lineHeight = std::max(lineHeight, hint.height());
-  }
-  return y + lineHeight - r.y();
-}
-
 SheetBadge::SheetBadge(QString text, QColor color, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), color_(std::move(color)) {
   QFont f = font();

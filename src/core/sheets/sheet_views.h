@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QColor>
-#include <QLayout>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -32,28 +31,6 @@ class ElidedLabel : public QWidget {
  private:
   QString text_;
   QColor color_;
-};
-
-// Lays its items out in rows that wrap, in the reading direction.
-class FlowLayout : public QLayout {
- public:
-  explicit FlowLayout(QWidget* parent = nullptr, int spacing = 6);
-  ~FlowLayout() override;
-  void addItem(QLayoutItem* item) override;
-  int count() const override { return static_cast<int>(items_.size()); }
-  QLayoutItem* itemAt(int i) const override { return i >= 0 && i < count() ? items_[i] : nullptr; }
-  QLayoutItem* takeAt(int i) override;
-  Qt::Orientations expandingDirections() const override { return {}; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-  QSize sizeHint() const override { return minimumSize(); }
-  QSize minimumSize() const override;
-  void setGeometry(const QRect& r) override;
-
- private:
-  int arrange(const QRect& r, bool apply) const;
-  QList<QLayoutItem*> items_;
-  int spacing_;
 };
 
 // A short text in bold small letters in a colour, on a light tint of it.

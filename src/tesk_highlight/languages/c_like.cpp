@@ -22,6 +22,10 @@ const char* kCTypes =
     "bool char double float int long short signed unsigned void size_t ssize_t ptrdiff_t intptr_t uintptr_t "
     "int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t wchar_t FILE";
 
+// A directive line of the C preprocessor; a comment after it is a comment
+// (#define X 1 /* c */, #include <a.h> // c).
+RulePtr cDirective() { return directiveLine(R"(^[ \t]*#[ \t]*[A-Za-z_]\w*)", true); }
+
 Rules cppStrings() {
   return {region({.begin = S(R"~((?:u8|[uUL])?R"([^()\\ \t\n]{0,16})\()~"), .end = S(R"~(\)\1")~"),
                   .scope = S("string"), .endRefsBegin = true}),
@@ -78,6 +82,11 @@ Program javascriptProgram(bool typescript, bool jsx) {
   p.variables = "this super arguments globalThis";
   p.functions = kJsFunctions;
   p.declarations = typescript ? "class interface enum type namespace extends implements" : "class extends";
+  // A run of operator characters must not swallow a slash: after "=", "&&", "?", ":" or "!"
+  // the slash opens a regular expression (x=/a'b/), which the rule above takes at that
+  // position. A slash that opens none is a division on its own.
+  p.last = {token(S("/=?"), S("operator"))};
+  p.operators = "+-*%=<>!&|^~?:";
   return p;
 }
 
@@ -87,7 +96,7 @@ const GrammarPtr& c() {
   static const GrammarPtr g = [] {
     Program p;
     p.strings = cStrings();
-    p.middle = {preprocessor()};
+    p.middle = {cDirective()};
     p.numbers = {.hex = true, .binary = true, .separator = S("'"), .suffix = S("[uUlLfF]{0,3}")};
     p.keywords = kCKeywords;
     p.literals = "true false NULL";
@@ -105,7 +114,7 @@ const GrammarPtr& cpp() {
   static const GrammarPtr g = [] {
     Program p;
     p.strings = cppStrings();
-    p.middle = {preprocessor()};
+    p.middle = {cDirective()};
     p.numbers = {.hex = true, .binary = true, .separator = S("'"), .suffix = S("[uUlLfFzZ]{0,3}|_[A-Za-z_]\\w*")};
     static const QByteArray kw = QByteArray(kCKeywords) +
         " alignas alignof and asm catch class co_await co_return co_yield concept consteval constexpr constinit "
@@ -133,7 +142,7 @@ const GrammarPtr& csharp() {
                         {token(S(R"(\\.)"), S("string.escape")), token(S(R"(\{\{|\}\})"), S("string.escape")),
                          interpolation(S("{"), S("}"), {include(S("$self"))})}),
                  quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'"), .escape = S("\\")})};
-    p.middle = {token(S(R"(^[ \t]*#[ \t]*[a-z]+.*$)"), S("meta")), token(S(R"(\[[A-Z]\w*(?=[\]\(]))"), S("meta"))};
+    p.middle = {directiveLine(R"(^[ \t]*#[ \t]*[a-z]+)", false), token(S(R"(\[[A-Z]\w*(?=[\]\(]))"), S("meta"))};
     p.numbers.suffix = S("[uUlLfFdDmM]{0,2}");
     p.keywords =
         "abstract as async await base break case catch checked class const continue default delegate do else enum "
@@ -302,7 +311,7 @@ const GrammarPtr& objectivec() {
   static const GrammarPtr g = [] {
     Program p;
     p.strings = {quoted({.quote = S("\""), .prefix = S("@?"), .escape = S("\\")}), quoted({.quote = S("'"), .escape = S("\\")})};
-    p.middle = {preprocessor(), token(S(R"(@[A-Za-z_]\w*)"), S("keyword"))};
+    p.middle = {cDirective(), token(S(R"(@[A-Za-z_]\w*)"), S("keyword"))};
     p.numbers = {.hex = true, .binary = true, .suffix = S("[uUlLfF]{0,3}")};
     static const QByteArray kw = QByteArray(kCKeywords) +
         " self super in out inout oneway bycopy byref nonatomic atomic strong weak copy assign retain readonly "
@@ -399,8 +408,9 @@ const GrammarPtr& swift() {
     Program p;
     p.nestedComments = true;
     auto interp = [] { return Rules{interpolation(S("\\("), S(")"), {include(S("$self"))})}; };
-    p.strings = {quoted({.quote = S("\"\"\""), .prefix = S("#*"), .escape = S("\\"), .multiline = true, .rules = interp()}),
-                 quoted({.quote = S("\""), .prefix = S("#*"), .escape = S("\\"), .rules = interp()})};
+    // the raw-string hashes are counted from the first one, so a run of "#" is tried once
+    p.strings = {quoted({.quote = S("\"\"\""), .prefix = S("(?<!#)#*"), .escape = S("\\"), .multiline = true, .rules = interp()}),
+                 quoted({.quote = S("\""), .prefix = S("(?<!#)#*"), .escape = S("\\"), .rules = interp()})};
     p.middle = {token(S(R"(@[A-Za-z_]\w*)"), S("meta")), token(S(R"(#(?:if|elseif|else|endif|available|selector|warning|error)\b.*$)"), S("meta"))};
     p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_")};
     p.keywords =
@@ -494,7 +504,7 @@ const GrammarPtr& hcl() {
                  quoted({.quote = S("\""), .escape = S("\\"),
                          .rules = {interpolation(S("${"), S("}"), {include(S("$self"))}),
                                    interpolation(S("%{"), S("}"), {include(S("$self"))})}})};
-    p.middle = {token(S(R"([A-Za-z_][\w-]*(?=[ \t]*=(?!=)))"), S("property"))};
+    p.middle = {token(S(R"((?<![\w-])[A-Za-z_][\w-]*(?=[ \t]*=(?!=)))"), S("property"))};
     p.numbers = {.hex = false};
     p.keywords = "for in if else endif endfor";
     p.literals = "true false null";

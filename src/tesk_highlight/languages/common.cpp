@@ -1,7 +1,6 @@
 #include "tesk_highlight/languages/languages.h"
 #include "tesk_highlight/registry.h"
 
-#include <mutex>
 #include <vector>
 
 namespace tesk::languages {
@@ -18,10 +17,9 @@ EditingSyntax editing(const char* line, const char* blockBegin, const char* bloc
 
 GrammarPtr keep(Grammar g) {
   // Deliberately never freed: grammars and their compiled forms live for the process.
-  // They stay listed in a static, so leak checkers see them held rather than lost.
-  static std::mutex guard;
+  // They stay listed in a static, so leak checkers see them held rather than lost. Built-in
+  // grammars are built and highlighted on the UI thread only, so the list takes no lock.
   static auto* kept = new std::vector<GrammarPtr>();
-  const std::lock_guard<std::mutex> lock(guard);
   kept->push_back(std::make_shared<Grammar>(std::move(g)));
   return kept->back();
 }
@@ -60,6 +58,15 @@ Grammar grammarOf(const Identity& id) {
 
 Rules cStrings() {
   return {quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'"), .escape = S("\\")})};
+}
+
+RulePtr directiveLine(const char* head, bool blockComments) {
+  Rules inside{token(S(R"(\\(?:\r\n|[\s\S]))")),
+               token(S(R"~("(?:[^"\\\n]|\\.)*")~")),
+               token(S(R"~('(?:[^'\\\n]|\\.)*')~"))};
+  if (blockComments) inside.push_back(blockComment(S("/*"), S("*/")));
+  inside.push_back(lineComment(S("//")));
+  return region(S(head), S("$"), S("meta"), inside);
 }
 
 Rules programRules(const Program& p) {

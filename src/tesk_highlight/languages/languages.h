@@ -68,6 +68,11 @@ struct Program {
   const char* operators = "+-*/%=<>!&|^~?:";
 };
 Rules programRules(const Program& p);
+// A preprocessor directive line, from `head` (which matches at the start of a line) to the
+// end of the line; escaped line ends continue it. Comments inside it are comments ("//" and,
+// with blockComments, "/* */", which may run past the line end), and strings are skipped so
+// that comment marks inside them are not taken for comments.
+RulePtr directiveLine(const char* head, bool blockComments);
 Rules cStrings();  // "..." with escapes and '...' characters with escapes
 
 }  // namespace tesk::languages

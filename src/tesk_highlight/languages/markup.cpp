@@ -16,27 +16,40 @@ GrammarPtr make(const Identity& id, Rules rules, std::map<QString, Rules> reposi
 
 // Style-sheet rules shared by css, less and scss; `extra` comes before the generic ones.
 Rules styleRules(const Rules& extra) {
-  Rules r{blockComment(S("/*"), S("*/")),
-          quoted({.quote = S("\""), .escape = S("\\")}),
-          quoted({.quote = S("'"), .escape = S("\\")})};
-  r.insert(r.end(), extra.begin(), extra.end());
-  Rules rest{
+  Rules shared{blockComment(S("/*"), S("*/")),
+               quoted({.quote = S("\""), .escape = S("\\")}),
+               quoted({.quote = S("'"), .escape = S("\\")})};
+  shared.insert(shared.end(), extra.begin(), extra.end());
+  Rules values{
       token(S(R"(@[A-Za-z-]+)"), S("keyword")),
       token(S(R"(!important\b)"), S("keyword")),
       token(S(R"(url\((?!['"])[^)\n]*\))"), S("string")),
       token(S(R"(#[0-9a-f]{3,8}(?![\w-]))"), S("number")),
       token(S(R"((?<![\w-])[-+]?(?:\d+\.?\d*|\.\d+)(?:e[-+]?\d+)?(?:%|[a-z]+)?(?![\w-]))"), S("number")),
       token(S(R"(--[\w-]+)"), S("variable")),
-      token(S(R"([A-Za-z-][\w-]*(?=\())"), S("function")),
-      token(S(R"((?<=[{;]|^)[ \t]*[A-Za-z-][\w-]*(?=[ \t]*:(?!:)))"), S("property")),
+      // guarded on the left, so that a long word is tried once and not again from each of
+      // its characters
+      token(S(R"((?<![\w-])[A-Za-z-][\w-]*(?=\())"), S("function")),
+  };
+  shared.insert(shared.end(), values.begin(), values.end());
+  const Rules tail{
       token(S(R"(::?[A-Za-z-][\w-]*)"), S("attribute")),
       token(S(R"(\.[A-Za-z_-][\w-]*)"), S("type")),
       token(S(R"(#[A-Za-z_-][\w-]*)"), S("type")),
       token(S(R"(\[[^\]\n]*\])"), S("attribute")),
-      token(S(R"((?<![\w-])[a-z][\w-]*(?=[^{};\n]*\{))"), S("tag")),
       token(S(R"([{}();,:>+~*=])"), S("punctuation")),
   };
-  r.insert(r.end(), rest.begin(), rest.end());
+  // A selector runs from the start of a line, or from after "{", "}" or ";", to a "{" on the
+  // same line that opens no interpolation ("#{", "@{"); its plain words are element names.
+  // The look for the "{" is made once per selector, not once per word, so a line of many
+  // words costs no more than its length.
+  Rules selector{token(S(R"((?<![\w-])[a-z][\w-]*)"), S("tag"))};
+  selector.insert(selector.end(), shared.begin(), shared.end());
+  selector.insert(selector.end(), tail.begin(), tail.end());
+  Rules r{region(S(R"((?<=^|[{};])[ \t]*(?=(?:[^{};\n#@]|[#@][^{};\n])*\{))"), S(R"((?=\{))"), QString(), selector)};
+  r.insert(r.end(), shared.begin(), shared.end());
+  r.push_back(token(S(R"((?<=[{;]|^)[ \t]*[A-Za-z-][\w-]*(?=[ \t]*:(?!:)))"), S("property")));
+  r.insert(r.end(), tail.begin(), tail.end());
   return r;
 }
 
@@ -244,18 +257,34 @@ const GrammarPtr& toml() {
   return g;
 }
 
+namespace {
+const char* kYamlScalarStart = R"((?<=^[ \t]*|[\[{,][ \t]*|[-?:][ \t]+|(?:^|[ \t])[!&][^\s]*[ \t]+))";
+}  // namespace
+
 const GrammarPtr& yaml() {
   static const GrammarPtr g = make(
       {"yaml", "yml", "yaml yml", "", false, "#", nullptr, nullptr, "\"'"},
       {token(S(R"((?<=^|\s)#.*$)"), S("comment")),
        token(S(R"(^(?:---|\.\.\.)(?=\s|$))"), S("meta")),
        token(S(R"(^%[A-Z]+.*$)"), S("meta")),
-       region({.begin = S(R"(([|>])[-+]?\d?[ \t]*(?:#.*)?$)"), .end = S(R"(^(?=\S))"), .scope = S("string"),
-               .beginScope = S("operator")}),
-       token(S(R"((?<=^[ \t]*(?:-[ \t]+)*)(?:[^\s#'"\[\]{},:&*!|>-][^\n#:]*?|"[^"\n]*"|'[^'\n]*')(?=[ \t]*:(?:[ \t]|$)))"),
-             S("property")),
-       quoted({.quote = S("\""), .escape = S("\\"), .multiline = true}),
-       quoted({.quote = S("'"), .doubled = true, .multiline = true}),
+       // A block scalar ("run: |") holds the lines indented deeper than the line of its
+       // indicator: the look-behind takes that line's indentation, the look-ahead the deeper
+       // one of the first line of content, and the first line indented less than that ends
+       // it, so that a sibling key after it ("  - name: b") is a key again. An indicator with
+       // no deeper line after it opens nothing (a "|" at the end of a plain value).
+       region({.begin = S(R"(([|>])[-+]?\d?[ \t]*(?:#.*)?$(?<=^([ \t]*)[^ \t\n][^\n]*)(?=(?:\r?\n[ \t]*(?=\r?\n))*\r?\n(\2[ \t]+)\S))"),
+               .end = S(R"(^(?=[ \t]*\S)(?!\3))"), .scope = S("string"), .beginScope = S("operator"),
+               .endRefsBegin = true}),
+       // A key after the indentation and up to two sequence dashes. Anchored at the line
+       // start, it is tried once per line.
+       token(S(R"(^[ \t]*(?:(-)[ \t]+)?(?:(-)[ \t]+)?([^\s#'"\[\]{},:&*!|>-][^\n#:]*?|"[^"\n]*"|'[^'\n]*')(?=[ \t]*:(?:[ \t]|$)))"),
+             QString(), {{1, S("punctuation")}, {2, S("punctuation")}, {3, S("property")}}),
+       // A quote opens a quoted scalar only where a scalar begins: at the start of a line,
+       // after an indicator ("key: ", "- ", "? ") or a flow bracket or comma, or after a tag
+       // or an anchor. Inside a plain value it is an ordinary character ("the driller's log",
+       // a 9 5/8" casing) and must not open a string that runs on to the next quote.
+       quoted({.quote = S("\""), .prefix = S(kYamlScalarStart), .escape = S("\\"), .multiline = true}),
+       quoted({.quote = S("'"), .prefix = S(kYamlScalarStart), .doubled = true, .multiline = true}),
        token(S(R"([&*][\w.-]+)"), S("variable")),
        token(S(R"(!!?[\w/.-]*)"), S("type")),
        token(S(R"((?<=[:\-,\[][ \t]*|^[ \t]*)(?:true|false|yes|no|on|off|null|~)(?=[ \t]*(?:$|#|,|\]|\})))"), S("literal")),

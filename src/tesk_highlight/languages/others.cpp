@@ -373,7 +373,16 @@ const GrammarPtr& sql() {
         "fetch for foreign from full function grant group having if in index inner insert intersect into is join "
         "key left like limit merge natural not null offset on or order outer over partition primary procedure "
         "references replace returning revoke right rollback select set table then to top transaction trigger "
-        "truncate union unique update using values view when where while window with";
+        "truncate union unique update using values view when where while window with "
+        // definitions of tables, functions, triggers and rights (PostgreSQL, MySQL, SQLite)
+        "action after always analyze array authorization auto_increment autoincrement before collate comment "
+        "concurrently conflict cost cycle deferrable deferred definer do domain each elsif enable disable engine "
+        "exception execute extension first following generated global identity ilike immediate immutable "
+        "increment initially inout instead invoker isolation language last lateral leakproof level local loop "
+        "materialized minvalue maxvalue no notice nothing nulls of only out owned owner parallel perform "
+        "precision preceding pragma privileges public raise range recursive refresh rename restrict return "
+        "returns role row rows schema security sequence session setof similar stable start statement stored "
+        "strict temp temporary tablespace type unbounded unlogged user vacuum varying volatile without work zone";
     p.literals = "true false null";
     p.types = "bigint binary bit blob boolean char date datetime decimal double float int integer interval json "
               "jsonb money numeric real serial smallint text time timestamp uuid varchar";

@@ -24,7 +24,8 @@ const GrammarPtr& perl() {
         quoted({.quote = S("\""), .escape = S("\\"), .multiline = true, .rules = {include(S("interpolated"))}}),
         quoted({.quote = S("'"), .multiline = true, .rules = {token(S(R"~(\\[\\'])~"), S("string.escape"))}}),
         quoted({.quote = S("`"), .escape = S("\\"), .multiline = true, .rules = {include(S("interpolated"))}}),
-        token(S(R"~((?<=(?:[=!]~|[(,;{]|\b(?:split|grep|if|unless|and|or|return))[ \t]{0,3})/(?![\s*/=])(?:[^/\\\n]|\\.)+/[msixpodualngcer]*)~"),
+        // A match may follow its "=~" on the next line.
+        token(S(R"~((?<=(?:[=!]~|[(,;{]|\b(?:split|grep|if|unless|and|or|return))(?:[ \t]{0,3}|[ \t]*\n[ \t]*))/(?![\s*/=])(?:[^/\\\n]|\\.)+/[msixpodualngcer]*)~"),
               S("regexp")),
         numbers({.hex = true, .binary = true, .octal = true, .separator = S("_")}),
         token(S(R"~((?<=->)[A-Za-z_]\w*)~"), S("function")),
@@ -47,9 +48,12 @@ const GrammarPtr& perl() {
     };
     gr.repository[S("variables")] = {
         token(S(R"~(\$#\{?[A-Za-z_][\w:]*\}?)~"), S("variable")),
+        // the last index of an array named by an expression: $#{$self->{list}}, $#$ref
+        token(S(R"~(\$#(?=[{$]))~"), S("variable")),
         token(S(R"~([$@%&]\{[A-Za-z_][\w:]*\})~"), S("variable")),
         token(S(R"~([$@%][A-Za-z_][\w]*(?:::\w+)*)~"), S("variable")),
-        token(S(R"~(\$(?:[0-9]+|[_&`'+!@/\\,;.0<>\[\]^]|\^\w))~"), S("variable")),
+        // $" (the list separator) too: its quote opens no string
+        token(S(R"~(\$(?:[0-9]+|[_&`'"+!@/\\,;.0<>\[\]^]|\^\w))~"), S("variable")),
         token(S(R"~(@_|@ARGV|%ENV|%INC|@INC)~"), S("variable")),
     };
     gr.repository[S("interpolated")] = {
@@ -57,11 +61,12 @@ const GrammarPtr& perl() {
         token(S(R"~([$@][A-Za-z_]\w*(?:->)?(?:\[[^\]\n]*\]|\{[^}\n]*\})*)~"), S("variable")),
         token(S(R"~(\$\{[^}\n]*\})~"), S("variable")),
     };
+    // A quoted terminator may begin with blanks (<<"    ERR"); they belong to the end line.
     gr.repository[S("heredocs")] = {
-        region({.begin = S(R"~((<<~?)'([A-Za-z_]\w*)'([^\n]*))~"), .end = S(R"~(^[ \t]*\2$)~"), .endScope = S("meta"),
+        region({.begin = S(R"~((<<~?)'([ \t]*[A-Za-z_]\w*)'([^\n]*))~"), .end = S(R"~(^[ \t]*\2$)~"), .endScope = S("meta"),
                 .beginCaptures = {{1, S("operator")}, {2, S("meta")}},
                 .rules = {token(S(R"~([^\n]+)~"), S("string"))}, .endRefsBegin = true}),
-        region({.begin = S(R"~((<<~?)"?([A-Za-z_]\w*)"?([^\n]*))~"), .end = S(R"~(^[ \t]*\2$)~"), .endScope = S("meta"),
+        region({.begin = S(R"~((<<~?)"?((?:(?<=")[ \t]+)?[A-Za-z_]\w*)"?([^\n]*))~"), .end = S(R"~(^[ \t]*\2$)~"), .endScope = S("meta"),
                 .beginCaptures = {{1, S("operator")}, {2, S("meta")}},
                 .rules = {token(S(R"~(\\[\s\S])~"), S("string.escape")), include(S("interpolated")),
                           token(S(R"~([^$@\\\n]+|[$@])~"), S("string"))},
@@ -79,8 +84,9 @@ const GrammarPtr& perl() {
         quoteLike("qq|qx", "string", true, ""),
         quoteLike("qw|q", "string", false, ""),
         quoteLike("qr|m", "regexp", true, "[msixpodualngc]*"),
-        token(S(R"~((?<![\w$@%&>-])(?:s|tr|y)([/|!#,])(?:[^\\\n]|\\.)*?\1(?:[^\\\n]|\\.)*?\1[msixpodualngcer]*)~"), S("regexp")),
-        token(S(R"~((?<![\w$@%&>-])(?:s|tr|y)\{(?:[^}\\\n]|\\.)*\}\s*\{(?:[^}\\\n]|\\.)*\}[msixpodualngcer]*)~"), S("regexp")),
+        // A substitution's pattern and replacement may span lines (s/ ... /x, s{ ... }{ ... }e).
+        token(S(R"~((?<![\w$@%&>-])(?:s|tr|y)([/|!#,])(?:[^\\]|\\[\s\S])*?\1(?:[^\\]|\\[\s\S])*?\1[msixpodualngcer]*)~"), S("regexp")),
+        token(S(R"~((?<![\w$@%&>-])(?:s|tr|y)\{(?:[^}\\]|\\[\s\S])*\}\s*\{(?:[^}\\]|\\[\s\S])*\}[msixpodualngcer]*)~"), S("regexp")),
     };
     return keep(std::move(gr));
   }();
@@ -250,16 +256,23 @@ const GrammarPtr& bash() {
                           include(S("variables"))},
                 .endRefsBegin = true}),
     };
+    // A backquoted command runs inside double quotes too, and its own quotes pair up inside
+    // it ("`dirname "$0"`").
+    const RulePtr backquoted = region(S("`"), S("`"), S("interpolation"), {include(S("$self"))});
     gr.repository[S("strings")] = {
         region(S(R"~(\$')~"), S("'"), S("string"), {token(S(R"~(\\.)~"), S("string.escape"))}),
         region(S("'"), S("'"), S("string")),
-        region(S("\""), S("\""), S("string"), {token(S(R"~(\\[\\"$`\n])~"), S("string.escape")), include(S("variables"))}),
-        region(S("`"), S("`"), S("interpolation"), {include(S("$self"))}),
+        region(S("\""), S("\""), S("string"),
+               {token(S(R"~(\\[\\"$`\n])~"), S("string.escape")), include(S("variables")), backquoted}),
+        backquoted,
     };
     gr.repository[S("variables")] = {
         region(S(R"~(\$\(\()~"), S(R"~(\)\))~"), S("interpolation"), {include(S("$self"))}),
         region(S(R"~(\$\()~"), S(R"~(\))~"), S("interpolation"), {include(S("parens")), include(S("$self"))}),
-        region(S(R"~(\$\{)~"), S(R"~(\})~"), S("variable")),
+        // Quotes, escapes and expansions nest inside a parameter expansion
+        // (${1%"${1##*/}"}, ${a="${b}/x"}); its own "}" ends it only outside them.
+        region(S(R"~(\$\{)~"), S(R"~(\})~"), S("variable"),
+               {token(S(R"~(\\[\s\S])~")), include(S("strings")), include(S("variables"))}),
         token(S(R"~(\$(?:[A-Za-z_]\w*|[0-9@*#?$!-]))~"), S("variable")),
     };
     gr.repository[S("parens")] = {
@@ -291,7 +304,9 @@ const GrammarPtr& markdown() {
         token(S(R"~(^[ \t]*>.*$)~"), S("quote")),
         token(S(R"~(^[ \t]*(?:[-*+]|\d{1,9}[.)])(?=[ \t]))~"), S("punctuation")),
         token(S(R"~((`+)[^`\n](?:[^\n]|\n(?![ \t]*(?:\n|$)))*?\1(?!`))~"), S("code")),
-        token(S(R"~(!?\[[^\]\n]*\](?:\([^)\n]*\)|\[[^\]\n]*\]))~"), S("link")),
+        // the link text holds no bracket of its own but a pair ([a [b] c](u)), so a line of
+        // opening brackets is not searched again for a "]" from each of them
+        token(S(R"~(!?\[(?:[^\[\]\n]|\[[^\[\]\n]*\])*\](?:\([^)\n]*\)|\[[^\]\n]*\]))~"), S("link")),
         token(S(R"~(<(?:https?://|mailto:)[^>\s]+>)~"), S("link")),
         token(S(R"~(\*\*[^*\n]+\*\*|__[^_\n]+__)~"), S("strong")),
         token(S(R"~((?<![*\w])\*[^*\s](?:[^*\n]*[^*\s])?\*(?!\*)|(?<![_\w])_[^_\s](?:[^_\n]*[^_\s])?_(?![_\w]))~"), S("emphasis")),

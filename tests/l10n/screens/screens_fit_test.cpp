@@ -1,5 +1,5 @@
 // A translation is often longer than its English. On the screens that are built, a label
-// or button that fits its room in English must fit it in Arabic, Spanish and French too:
+// or button that fits its room in English must fit it in the six other languages too:
 // a clipped "Hoja de control de pozo" on a tile is a fault a crew sees at once.
 // With KESTROVE_SHOTS set, the same screens are also saved as pictures in those languages.
 #include "core/auth/app_owner.h"
@@ -154,6 +154,8 @@ TEST_P(TranslatedScreens, TextsFitWhereEnglishFits) {
 
 INSTANTIATE_TEST_SUITE_P(ArabicSpanishFrench, TranslatedScreens, ::testing::Values("ar", "es", "fr"),
                          [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(PortugueseRussianChinese, TranslatedScreens, ::testing::Values("pt", "ru", "zh"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // Pictures for a person to look at (inert unless KESTROVE_SHOTS names a folder).
 TEST(TranslatedScreenShots, SavedWhenAsked) {
@@ -161,7 +163,8 @@ TEST(TranslatedScreenShots, SavedWhenAsked) {
   MemoryPreferences prefs;
   prefs.install();
   AppOwner::set(AppOwner::kGuest);
-  const QStringList languages = {QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("es"), QStringLiteral("fr")};
+  const QStringList languages = {QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("es"), QStringLiteral("fr"),
+                                 QStringLiteral("pt"), QStringLiteral("ru"), QStringLiteral("zh")};
   for (const QSize size : {QSize(1280, 800), QSize(425, 800)}) {
     for (const Screen& screen : screens()) {
       const QString name = QLatin1String(screen.name) + (size.width() < 600 ? QStringLiteral("-narrow") : QString());

@@ -1,0 +1,147 @@
+#include "core/export/office_tools.h"
+
+#include <zip.h>
+
+#include <memory>
+#include <stdexcept>
+
+bool isRtl(const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u >= 0x0590 && u <= 0x08FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF)) return true;
+  }
+  return false;
+}
+
+QString xmlText(const QString& text) {
+  QString out;
+  out.reserve(text.size() + 16);
+  const int n = text.size();
+  for (int i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    const char16_t u = c.unicode();
+    if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) continue;
+    if (u == 0xFFFE || u == 0xFFFF) continue;
+    if (c.isHighSurrogate()) {
+      if (i + 1 < n && text[i + 1].isLowSurrogate()) {
+        out += c;
+        out += text[++i];
+      }
+      continue;
+    }
+    if (c.isLowSurrogate()) continue;
+    switch (u) {
+      case '&': out += QLatin1String("&amp;"); break;
+      case '<': out += QLatin1String("&lt;"); break;
+      case '>': out += QLatin1String("&gt;"); break;
+      case '"': out += QLatin1String("&quot;"); break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+struct ArchiveCloser {
+  void operator()(zip_t* z) const {
+    if (z) zip_discard(z);
+  }
+};
+
+std::runtime_error zipError(zip_error_t* e) {
+  const std::string text = zip_error_strerror(e);
+  zip_error_fini(e);
+  return std::runtime_error(text);
+}
+
+}  // namespace
+
+QByteArray zipParts(const PackageParts& parts) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* mem = zip_source_buffer_create(nullptr, 0, 0, &err);
+  if (!mem) throw zipError(&err);
+  zip_source_keep(mem);
+  std::unique_ptr<zip_t, ArchiveCloser> z(zip_open_from_source(mem, ZIP_TRUNCATE, &err));
+  if (!z) {
+    zip_source_free(mem);
+    throw zipError(&err);
+  }
+  for (const auto& [name, bytes] : parts) {
+    // The archive copies nothing until it is closed, so each buffer is handed over as a copy.
+    void* data = bytes.isEmpty() ? nullptr : malloc(static_cast<size_t>(bytes.size()));
+    if (data) memcpy(data, bytes.constData(), static_cast<size_t>(bytes.size()));
+    zip_source_t* src = zip_source_buffer(z.get(), data, static_cast<zip_uint64_t>(bytes.size()), 1);
+    if (!src) {
+      free(data);
+      zip_source_free(mem);
+      throw std::runtime_error(zip_strerror(z.get()));
+    }
+    const QByteArray utf8 = name.toUtf8();
+    const zip_int64_t idx = zip_file_add(z.get(), utf8.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (idx < 0) {
+      zip_source_free(src);
+      const std::string e = zip_strerror(z.get());
+      zip_source_free(mem);
+      throw std::runtime_error(e);
+    }
+    zip_set_file_compression(z.get(), static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 6);
+  }
+  if (zip_close(z.get()) < 0) {
+    const std::string e = zip_strerror(z.get());
+    zip_source_free(mem);
+    throw std::runtime_error(e);
+  }
+  z.release();
+  QByteArray out;
+  if (zip_source_open(mem) == 0) {
+    zip_source_seek(mem, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(mem);
+    zip_source_seek(mem, 0, SEEK_SET);
+    if (size > 0) {
+      out.resize(size);
+      zip_source_read(mem, out.data(), static_cast<zip_uint64_t>(size));
+    }
+    zip_source_close(mem);
+  }
+  zip_source_free(mem);
+  if (out.isEmpty()) throw std::runtime_error("the archive came out empty");
+  return out;
+}
+
+PackageParts unzipParts(const QByteArray& bytes) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &err);
+  if (!src) throw zipError(&err);
+  std::unique_ptr<zip_t, ArchiveCloser> z(zip_open_from_source(src, ZIP_CHECKCONS | ZIP_RDONLY, &err));
+  if (!z) {
+    zip_source_free(src);
+    throw zipError(&err);
+  }
+  PackageParts out;
+  const zip_int64_t count = zip_get_num_entries(z.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    if (zip_stat_index(z.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0) throw std::runtime_error(zip_strerror(z.get()));
+    const QString name = QString::fromUtf8(st.name);
+    if (name.endsWith(QLatin1Char('/'))) continue;
+    // A bomb guard: report parts are small, and a claimed size is checked again while reading.
+    constexpr zip_uint64_t kMaxPart = 256ull * 1024 * 1024;
+    if (st.size > kMaxPart) throw std::runtime_error("an entry is too large");
+    zip_file_t* f = zip_fopen_index(z.get(), static_cast<zip_uint64_t>(i), 0);
+    if (!f) throw std::runtime_error(zip_strerror(z.get()));
+    QByteArray data;
+    data.resize(static_cast<qsizetype>(st.size));
+    const zip_int64_t got = st.size ? zip_fread(f, data.data(), st.size) : 0;
+    char extra;
+    const zip_int64_t more = zip_fread(f, &extra, 1);
+    const bool failed = got < 0 || static_cast<zip_uint64_t>(got) != st.size || more != 0;
+    std::string why = failed ? zip_file_strerror(f) : std::string();
+    zip_fclose(f);
+    if (failed) throw std::runtime_error(why.empty() ? "an entry does not read" : why);
+    out.emplace_back(name, std::move(data));
+  }
+  return out;
+}

@@ -1,0 +1,209 @@
+#include "core/files/file_delivery.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSysInfo>
+#include <QWindow>
+
+#include "core/auth/app_owner.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/files/desktop_writer.h"
+#include "core/l10n/app_strings.h"
+#include "core/platform/plugin_registry.h"
+#include "core/utils/error_text.h"
+#include "core/widgets/app_feedback.h"
+#include "l10n/app_localizations.h"
+
+QString DeliveryFailed::errorText() const { return ::errorText(error); }
+
+namespace {
+
+FileDelivery* g_delivery = nullptr;
+std::optional<QString> g_tempRoot;
+
+}  // namespace
+
+std::function<void(const QString&, const QString&, const QString&)> FileDelivery::record =
+    [](const QString& error, const QString& stack, const QString& context) {
+      qDebug().noquote() << "File delivery failed: " + error + " (" + context + ")";
+      ErrorReporter::report(error, stack.isEmpty() ? std::nullopt : std::optional<QString>(stack),
+                            QStringLiteral("Files"), context);
+    };
+
+FileDelivery& FileDelivery::instance() {
+  if (g_delivery) return *g_delivery;
+  static IoFileDelivery desktop;
+  return desktop;
+}
+
+void FileDelivery::setInstance(FileDelivery* delivery) { g_delivery = delivery; }
+
+QRectF FileDelivery::screenCentre() {
+  try {
+    const auto windows = QGuiApplication::topLevelWindows();
+    if (!windows.isEmpty() && windows.first()) {
+      const QSizeF s = windows.first()->size();
+      if (s.width() > 0 && s.height() > 0) return QRectF(s.width() / 2 - 0.5, s.height() / 2 - 0.5, 1, 1);
+    }
+  } catch (...) {
+  }
+  return QRectF(0, 0, 1, 1);
+}
+
+QCoro::Task<DeliveryResult> FileDelivery::guard(QString action, OutFile file,
+                                                std::function<QCoro::Task<DeliveryResult>()> run) {
+  if (AppOwner::isGuest()) {
+    auto err = std::make_exception_ptr(std::logic_error("Taking files out of the app needs an account."));
+    co_return DeliveryFailed{DeliveryProblem::needsAccount, err, {}};
+  }
+  DeliveryResult result = DeliveryCancelled{};
+  try {
+    auto running = run();
+    result = co_await running;
+  } catch (...) {
+    const auto err = std::current_exception();
+    result = DeliveryFailed{classify(err), err, {}};
+  }
+  if (const auto* f = std::get_if<DeliveryFailed>(&result)) {
+    try {
+      const QString context = action + QLatin1Char(' ') + file.extension() + QLatin1Char(' ') +
+                              QString::number(file.bytes.size()) + QStringLiteral(" bytes, ") + enumName(f->problem) +
+                              QStringLiteral(", ") + describeDevice();
+      if (record) record(f->errorText(), f->stack, context);
+    } catch (...) {
+    }
+  }
+  co_return result;
+}
+
+QCoro::Task<DeliveryResult> FileDelivery::save(OutFile file) {
+  // Tasks are built outside the co_await expression: GCC 12 mishandles temporaries there.
+  auto task = guard(QStringLiteral("save"), file, [this, file]() { return saveFile(file); });
+  co_return co_await task;
+}
+
+QCoro::Task<DeliveryResult> FileDelivery::share(OutFile file, QString subject, std::optional<QRectF> origin) {
+  const QRectF anchor = origin ? *origin : screenCentre();
+  auto task = guard(QStringLiteral("share"), file,
+                    [this, file, anchor, subject]() { return shareFile(file, anchor, subject); });
+  co_return co_await task;
+}
+
+QCoro::Task<DeliveryResult> FileDelivery::print(OutFile file) {
+  auto task = guard(QStringLiteral("print"), file, [this, file]() { return printFile(file); });
+  co_return co_await task;
+}
+
+QString IoFileDelivery::describeDeviceText() {
+  return QSysInfo::productType() + QLatin1Char(' ') + QSysInfo::productVersion();
+}
+
+void IoFileDelivery::setTempRoot(std::optional<QString> root) { g_tempRoot = std::move(root); }
+
+DeliveryProblem IoFileDelivery::classify(std::exception_ptr error) const {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const DesktopWriteException& e) {
+    return e.problem();
+  } catch (const FileSystemError& e) {
+    return DesktopWriter::problemOf(e.code());
+  } catch (const NotImplementedOnPlatform&) {
+    return DeliveryProblem::unsupported;
+  } catch (...) {
+  }
+  return DeliveryProblem::unknown;
+}
+
+FileTypeFilter fileTypeOf(const OutFile& file) {
+  const QString ext = file.extension();
+  FileTypeFilter f;
+  f.label = ext.toUpper();
+  f.mimeTypes = {file.mimeType};
+  if (!ext.isEmpty()) f.extensions = {ext};
+  return f;
+}
+
+QCoro::Task<DeliveryResult> IoFileDelivery::saveFile(OutFile file) {
+  auto asking = fileDialogs().saveLocation(file.name, fileTypeOf(file));
+  const auto chosen = co_await asking;
+  if (!chosen || chosen->isEmpty()) co_return DeliveryCancelled{};
+  const QString path = DesktopWriter::withExtension(*chosen, file.extension());
+  DesktopWriter::write(path, file.bytes);
+  co_return Delivered{path, DeliveredHow::saved};
+}
+
+QCoro::Task<DeliveryResult> IoFileDelivery::shareFile(OutFile file, QRectF anchor, QString subject) {
+  const QString folder = DesktopWriter::freshShareFolder(g_tempRoot.value_or(QDir::tempPath()));
+  // The name is made safe again here: a caller's name could hold "../" or separators.
+  const QString path = QDir(folder).filePath(safeFileName(file.name));
+  bool shared = false;
+  bool unsupported = false;
+  try {
+    DesktopWriter::write(path, file.bytes);
+    auto sharing = shareService().shareFile(path, file.mimeType, file.name, subject, anchor);
+    shared = co_await sharing;
+  } catch (const NotImplementedOnPlatform&) {
+    unsupported = true;
+  } catch (...) {
+    // A share that failed leaves nothing behind in the share folder.
+    QFile::remove(path);
+    QDir().rmdir(folder);
+    throw;
+  }
+  if (unsupported) {
+    // Nothing of the share is kept when it falls back to saving.
+    QFile::remove(path);
+    QDir().rmdir(folder);
+    auto saving = saveFile(file);
+    const DeliveryResult saved = co_await saving;
+    if (const auto* d = std::get_if<Delivered>(&saved)) co_return Delivered{d->where, DeliveredHow::savedInstead};
+    co_return saved;
+  }
+  if (!shared) co_return DeliveryCancelled{};
+  co_return Delivered{file.name, DeliveredHow::shared};
+}
+
+QCoro::Task<DeliveryResult> IoFileDelivery::printFile(OutFile file) {
+  const QByteArray bytes = file.bytes;
+  auto printing = printService().printPdf(file.name, [bytes] { return bytes; });
+  const bool printed = co_await printing;
+  if (printed) co_return Delivered{file.name, DeliveredHow::printed};
+  co_return DeliveryCancelled{};
+}
+
+std::optional<QString> deliveredMessage(const AppLocalizations& l, const Delivered& d) {
+  switch (d.how) {
+    case DeliveredHow::saved:
+    case DeliveredHow::savedInstead: return l.exportSavedTo(d.where);
+    case DeliveredHow::downloaded: return l.exportDownloaded(d.where);
+    case DeliveredHow::sharedInstead: return l.exportSharedInstead();
+    case DeliveredHow::shared:
+    case DeliveredHow::printed: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+QString failedMessage(const AppLocalizations& l, const DeliveryFailed& f) {
+  switch (f.problem) {
+    case DeliveryProblem::fileInUse: return l.exportFailInUse();
+    case DeliveryProblem::noPermission: return l.exportFailNoPermission();
+    case DeliveryProblem::noSpace: return l.exportFailNoSpace();
+    case DeliveryProblem::blocked: return l.exportFailBlocked(QStringLiteral("Kestrove"));
+    case DeliveryProblem::needsAccount: return l.exportFailNeedsAccount();
+    case DeliveryProblem::unsupported:
+    case DeliveryProblem::unknown: return l.exportFailUnknown();
+  }
+  return l.exportFailUnknown();
+}
+
+void showDeliveryOutcome(QPointer<QWidget> context, const DeliveryResult& result) {
+  if (!context) return;
+  const AppLocalizations& l = AppStrings::current();
+  if (const auto* d = std::get_if<Delivered>(&result)) {
+    if (const auto text = deliveredMessage(l, *d)) AppFeedback::showSuccess(context, *text);
+  } else if (const auto* f = std::get_if<DeliveryFailed>(&result)) {
+    AppFeedback::showError(context, failedMessage(l, *f));
+  }
+}

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/auth/app_owner.h"
+#include "core/export/export_branding.h"
+#include "core/export/export_sheet.h"
+#include "core/routing/navigator.h"
+#include "export_env.h"
+#include "fakes/screen_shots.h"
+#include "support/report_fixture.h"
+#include "support/spawn.h"
+#include "fakes/delivery_stand_ins.h"
+
+namespace fx = report_fixture;
+
+namespace {
+
+struct Host {
+  QWidget window;
+  Navigator* nav = new Navigator(&window);
+  Host() {
+    window.resize(900, 700);
+    nav->resize(900, 700);
+    auto first = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("sheet")));
+    window.show();
+  }
+  QWidget* page() const { return nav->top()->widget(); }
+};
+
+struct SheetRun {
+  ExportEnv env;
+  DeliveryStandIns io;
+  Host host;
+  std::vector<QString> kept;
+  bool done = false;
+  bool failBuild = false;
+  int builds = 0;
+  QCoro::Task<void> task;
+  ExportSheet* sheet = nullptr;
+
+  SheetRun() : task(open()) {
+    AppOwner::set(QStringLiteral("uid-1"));
+    sheet = host.nav->findChild<ExportSheet*>(QStringLiteral("export-sheet"));
+  }
+  ~SheetRun() { AppOwner::set(AppOwner::kGuest); }
+
+  QCoro::Task<void> open() {
+    return spawn([this]() -> QCoro::Task<void> {
+      ReportBuilder build = [this]() -> QCoro::Task<SheetReport> {
+        ++builds;
+        if (failBuild) throw std::runtime_error("cannot calculate");
+        co_return fx::tally(12);
+      };
+      KeepFile keep = [this](QString name, QByteArray, QString) -> QCoro::Task<void> {
+        kept.push_back(name);
+        co_return;
+      };
+      auto showing = showExportSheet(host.page(), build, keep, QStringLiteral("Kestrove/Pipe tallies"));
+      co_await showing;
+      done = true;
+    });
+  }
+  template <typename W = QAbstractButton>
+  W* find(const char* name) const {
+    return host.nav->findChild<W*>(QLatin1String(name));
+  }
+  void click(const char* name) {
+    auto* b = find(name);
+    ASSERT_TRUE(b) << name;
+    b->click();
+  }
+  // Lets the job's pause pass and the delivery finish.
+  void settle() {
+    for (int i = 0; i < 20; ++i) {
+      env.clock.advance(std::chrono::milliseconds(16));
+      QCoreApplication::processEvents();
+    }
+  }
+  QString visible() const { return sheet ? sheet->findChild<QStackedWidget*>()->currentWidget()->objectName() : QString(); }
+  QStringList failedButtons() const {
+    QStringList out;
+    for (auto* b : sheet->findChild<QWidget*>(QStringLiteral("export-failed"))->findChildren<QPushButton*>())
+      if (b->objectName() != QLatin1String("export-close")) out << b->objectName();
+    return out;
+  }
+};
+
+int tempFiles(const QString& folder) {
+  int n = 0;
+  for (QDirIterator it(folder, {QStringLiteral("*.kestrove.tmp")}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+       it.hasNext(); it.next())
+    ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(ExportSheetTest, PrintWhileWordIsChosenMakesAPdfAndKeepsNoCopy) {
+  SheetRun run;
+  ASSERT_TRUE(run.sheet);
+  EXPECT_EQ(run.visible(), QStringLiteral("export-choose"));
+  run.click("export-format-word");
+  EXPECT_EQ(run.sheet->format(), ReportFormat::word);
+  run.io.printer->output = run.io.path(QStringLiteral("printed.pdf"));
+  run.click("export-print");
+  EXPECT_EQ(run.visible(), QStringLiteral("export-working"));
+  EXPECT_EQ(run.find<QLabel>("export-stage")->text(), QStringLiteral("Making the PDF…"));
+  EXPECT_FALSE(run.sheet->isDismissible());
+  run.settle();
+  EXPECT_TRUE(run.done);
+  QFile printed(run.io.printer->output);
+  ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(printed.readAll().startsWith("%PDF-"));
+  EXPECT_EQ(run.io.printer->lastName, QStringLiteral("Pipe_tally.pdf"));
+  EXPECT_TRUE(run.kept.empty());
+}
+
+TEST(ExportSheetTest, AFileInUseOffersACopyUnderTheNextName) {
+  SheetRun run;
+  QProcess busy;
+  const QString program = run.io.path(QStringLiteral("Pipe_tally.pdf"));
+  QFile::copy(QStringLiteral("/bin/sleep"), program);
+  QFile::setPermissions(program, QFileDevice::ExeOwner | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  busy.start(program, {QStringLiteral("30")});
+  ASSERT_TRUE(busy.waitForStarted());
+  run.io.dialogs->answer = program;
+  run.click("export-save");
+  run.settle();
+  EXPECT_EQ(run.visible(), QStringLiteral("export-failed"));
+  EXPECT_EQ(run.find<QLabel>("export-failed-message")->text(),
+            QStringLiteral("This file is open in another program. Close it there, or save it under another name."));
+  EXPECT_EQ(run.failedButtons(),
+            (QStringList{QStringLiteral("export-retry"), QStringLiteral("export-copy"), QStringLiteral("export-share-instead")}));
+  run.io.dialogs->answer = run.io.path(QStringLiteral("Pipe_tally (2).pdf"));
+  run.click("export-copy");
+  run.settle();
+  busy.kill();
+  busy.waitForFinished();
+  EXPECT_EQ(run.io.dialogs->lastSuggested, QStringLiteral("Pipe_tally (2).pdf"));
+  EXPECT_TRUE(run.done);
+  EXPECT_EQ(run.kept, std::vector<QString>{QStringLiteral("Pipe_tally (2).pdf")});
+  EXPECT_EQ(tempFiles(run.io.folder.path()), 0);
+}
+
+TEST(ExportSheetTest, CancelKeepsTheChoicesAndAShareSavesInstead) {
+  SheetRun run;
+  run.click("export-format-excel");
+  run.click("export-layout-multi");
+  run.click("export-colors-bw");
+  EXPECT_FALSE(run.find("export-branding")->isVisible());
+  run.click("export-save");
+  run.settle();
+  EXPECT_EQ(run.visible(), QStringLiteral("export-choose"));
+  EXPECT_EQ(run.sheet->format(), ReportFormat::excel);
+  EXPECT_EQ(run.sheet->layout(), ReportLayout::multiPage);
+  EXPECT_EQ(run.sheet->colors(), ReportColors::blackAndWhite);
+  EXPECT_TRUE(run.find("export-colors-bw")->isChecked());
+  EXPECT_TRUE(run.kept.empty());
+
+  // No share sheet on this system: the share saves instead, and a copy is kept.
+  run.io.dialogs->answer = run.io.path(QStringLiteral("tally"));
+  run.click("export-share");
+  run.settle();
+  EXPECT_TRUE(run.done);
+  EXPECT_TRUE(QFile::exists(run.io.path(QStringLiteral("tally.xlsx"))));
+  EXPECT_EQ(run.kept, std::vector<QString>{QStringLiteral("Pipe_tally.xlsx")});
+  EXPECT_EQ(tempFiles(run.io.folder.path()) + tempFiles(run.io.temp.path()), 0);
+  EXPECT_TRUE(QDir(run.io.temp.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST(ExportSheetTest, FailuresOfferTheWaysOutThatFit) {
+  SheetRun run;
+  run.failBuild = true;
+  run.click("export-format-excel");
+  run.click("export-layout-multi");
+  run.click("export-save");
+  run.settle();
+  EXPECT_EQ(run.visible(), QStringLiteral("export-failed"));
+  EXPECT_EQ(run.find<QLabel>("export-failed-message")->text(), QStringLiteral("The Excel could not be made from this sheet."));
+  EXPECT_EQ(run.failedButtons(), (QStringList{QStringLiteral("export-retry"), QStringLiteral("export-one-page"),
+                                              QStringLiteral("export-word")}));
+  run.click("export-word");
+  run.settle();
+  EXPECT_EQ(run.sheet->format(), ReportFormat::word);
+  run.click("export-one-page");
+  run.settle();
+  EXPECT_EQ(run.failedButtons(), QStringList{QStringLiteral("export-retry")});
+
+  // A failed share offers the other action; the finished file is reused.
+  run.failBuild = false;
+  run.io.share->available = true;
+  run.io.share->fail = true;
+  run.click("export-close");
+  EXPECT_TRUE(run.done);
+}
+
+TEST(ExportSheetTest, AFailedShareOffersSavingTheSameFile) {
+  SheetRun run;
+  run.io.share->available = true;
+  run.io.share->fail = true;
+  run.click("export-share");
+  run.settle();
+  EXPECT_EQ(run.visible(), QStringLiteral("export-failed"));
+  EXPECT_EQ(run.failedButtons(), (QStringList{QStringLiteral("export-retry"), QStringLiteral("export-save-instead")}));
+  const int builds = run.builds;
+  run.io.dialogs->answer = run.io.path(QStringLiteral("kept.pdf"));
+  run.click("export-save-instead");
+  run.settle();
+  EXPECT_TRUE(run.done);
+  EXPECT_EQ(run.builds, builds);
+  EXPECT_TRUE(QFile::exists(run.io.path(QStringLiteral("kept.pdf"))));
+}
+
+TEST(ExportBrandingTest, StoreAndDialog) {
+  ExportEnv env;
+  DeliveryStandIns io;
+  EXPECT_EQ(ExportBrandingStore::brandingFor(), ReportBranding{});
+  ExportBrandingStore::save(QStringLiteral("   "), std::nullopt);
+  EXPECT_EQ(env.prefs.getString(QStringLiteral("export_branding_company")), QString());
+  EXPECT_EQ(ExportBrandingStore::brandingFor(), ReportBranding{});
+  const QByteArray logo = fx::png(40, 20);
+  ExportBrandingStore::save(QString(), logo);
+  EXPECT_EQ(ExportBrandingStore::brandingFor(), (ReportBranding{std::nullopt, logo}));
+  env.prefs.setString(QStringLiteral("export_branding_logo"), QStringLiteral("**not base64**"));
+  env.prefs.setString(QStringLiteral("export_branding_company"), QStringLiteral("Acme"));
+  EXPECT_EQ(ExportBrandingStore::brandingFor(), (ReportBranding{QStringLiteral("Acme"), std::nullopt}));
+
+  EXPECT_FALSE(ExportBrandingStore::acceptsLogo(fx::hugePng(20000, 20000)));
+  QByteArray exact = fx::png(10, 10);
+  exact.append(QByteArray(512000 - exact.size(), '\0'));
+  EXPECT_TRUE(ExportBrandingStore::acceptsLogo(exact));
+  EXPECT_FALSE(ExportBrandingStore::acceptsLogo(exact + QByteArray(1, '\0')));
+
+  Host host;
+  bool closed = false;
+  auto t = spawn([&]() -> QCoro::Task<void> {
+    auto showing = showExportBrandingDialog(host.page());
+    co_await showing;
+    closed = true;
+  });
+  auto* dialog = host.nav->findChild<BrandingDialog*>(QStringLiteral("export-branding-dialog"));
+  ASSERT_TRUE(dialog);
+  auto* company = dialog->findChild<QLineEdit*>(QStringLiteral("export-branding-company"));
+  EXPECT_EQ(company->text(), QStringLiteral("Acme"));
+  EXPECT_EQ(company->maxLength(), 60);
+  EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("export-branding-remove"))->isVisible());
+  auto pickFile = [&](const QByteArray& bytes) {
+    const QString path = io.path(QStringLiteral("logo.png"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+    f.close();
+    io.dialogs->answer = path;
+    dialog->findChild<QPushButton*>(QStringLiteral("export-branding-pick"))->click();
+    QCoreApplication::processEvents();
+  };
+  pickFile(exact + QByteArray(1, '\0'));
+  EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("export-branding-too-large"))->isVisible());
+  EXPECT_EQ(io.dialogs->lastType.extensions, (QStringList{"png", "jpg", "jpeg"}));
+  pickFile(logo);
+  EXPECT_FALSE(dialog->findChild<QLabel*>(QStringLiteral("export-branding-too-large"))->isVisible());
+  EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("export-branding-remove"))->isVisible());
+  company->setText(QStringLiteral("  Rig Co  "));
+  dialog->findChild<QPushButton*>(QStringLiteral("export-branding-save"))->click();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(ExportBrandingStore::brandingFor(), (ReportBranding{QStringLiteral("Rig Co"), logo}));
+}
+
+// Screenshots for people (inert unless KESTROVE_SHOTS names a folder).
+TEST(ExportSheetTest, Shots) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  ExportEnv env;
+  shots::capture(QStringLiteral("export-sheet"), [] {
+    return new ExportSheet([]() -> QCoro::Task<SheetReport> { co_return fx::tally(3); }, {}, QString(), nullptr);
+  }, QSize(560, 620));
+  shots::capture(QStringLiteral("export-branding"), [] {
+    return new BrandingDialog(QStringLiteral("Rig Co"), fx::png(120, 60, QColor(20, 120, 200)));
+  }, QSize(440, 360));
+}

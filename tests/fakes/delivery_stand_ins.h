@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "core/files/file_delivery.h"
+#include "core/platform/plugin_registry.h"
+
+// Platform services for delivery tests: the save dialog answers with a path in a
+// temporary folder (or is closed), prints go to a PDF file, and there is no share sheet.
+struct DialogStandIn final : FileDialogs {
+  std::optional<QString> answer;
+  QString lastSuggested;
+  FileTypeFilter lastType;
+  int opened = 0;
+  QCoro::Task<std::optional<QString>> saveLocation(QString suggestedName, FileTypeFilter type) override {
+    ++opened;
+    lastSuggested = suggestedName;
+    lastType = type;
+    co_return answer;
+  }
+  QCoro::Task<std::optional<QString>> openFile(FileTypeFilter type) override {
+    ++opened;
+    lastType = type;
+    co_return answer;
+  }
+};
+
+struct PrintStandIn final : PrintService {
+  QString output;  // where the printed PDF goes; empty: the dialog is closed
+  QString lastName;
+  QCoro::Task<bool> printPdf(QString documentName, std::function<QByteArray()> bytes) override {
+    lastName = documentName;
+    if (output.isEmpty()) co_return false;
+    QFile f(output);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes());
+    co_return true;
+  }
+};
+
+struct ShareStandIn final : ShareService {
+  bool available = false;
+  bool accept = true;
+  bool fail = false;
+  QString sharedPath;
+  QCoro::Task<bool> shareFile(QString path, QString, QString, QString, QRectF) override {
+    if (!available) throw NotImplementedOnPlatform("no share sheet");
+    if (fail) throw std::runtime_error("the share sheet broke");
+    sharedPath = path;
+    co_return accept;
+  }
+};
+
+struct DeliveryStandIns {
+  std::shared_ptr<DialogStandIn> dialogs = std::make_shared<DialogStandIn>();
+  std::shared_ptr<PrintStandIn> printer = std::make_shared<PrintStandIn>();
+  std::shared_ptr<ShareStandIn> share = std::make_shared<ShareStandIn>();
+  QTemporaryDir folder;
+  QTemporaryDir temp;  // the system temporary folder, for share folders
+  DeliveryStandIns() {
+    PluginRegistry::instance().add<FileDialogs>(QStringLiteral("file_dialogs"), dialogs);
+    PluginRegistry::instance().add<PrintService>(QStringLiteral("printing"), printer);
+    PluginRegistry::instance().add<ShareService>(QStringLiteral("share"), share);
+    IoFileDelivery::setTempRoot(temp.path());
+  }
+  ~DeliveryStandIns() {
+    PluginRegistry::instance().clear();
+    IoFileDelivery::setTempRoot(std::nullopt);
+  }
+  QString path(const QString& name) const { return QDir(folder.path()).filePath(name); }
+};
