@@ -117,6 +117,17 @@ QCoro::Task<void> TestWorksheet::deleteSaved(SavedSheetEntry entry) {
   co_await removing;
 }
 
+QCoro::Task<SheetReport> TestWorksheet::buildReport() {
+  SheetReport report;
+  report.sheetName = controller_.savedName().value_or(suggestedName());
+  report.kind = kind_.name();
+  std::vector<ReportField> fields;
+  for (auto it = controller_.values().begin(); it != controller_.values().end(); ++it)
+    fields.push_back(ReportField{QString::fromStdString(it.key()), QString::fromStdString(it.value().dump()), QString(), false});
+  report.sections.push_back(ReportSection::fieldSection(QStringLiteral("Values"), fields));
+  co_return report;
+}
+
 QCoro::Task<void> TestWorksheet::keepFile(QString fileName, QByteArray bytes, QString mimeType) {
   auto keeping = hub_.keep(fileName, bytes, mimeType);
   co_await keeping;

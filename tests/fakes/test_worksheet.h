@@ -65,6 +65,8 @@ class TestWorksheet : public SheetWorkspace {
   QCoro::Task<void> deleteSaved(SavedSheetEntry entry) override;
   void startNew() override { controller_.clear(); }
   QCoro::Task<bool> restoreDraft() override { return controller_.restoreDraft(); }
+  // A report of one section with a field per value.
+  QCoro::Task<SheetReport> buildReport() override;
   QCoro::Task<void> keepFile(QString fileName, QByteArray bytes, QString mimeType) override;
 
   SheetHub& hub() { return hub_; }

@@ -9,15 +9,14 @@
 class QWidget;
 class SheetWorkspace;
 
-// What Share opens: the export sheet of report export, given the screen, the workspace
-// (whose report it builds and through whose keepFile it keeps a copy) and the kind's
-// store folder; it completes when the sheet closes. Report export installs it at start.
+// What Share opens: the export sheet (showExportSheet), given the screen, the workspace
+// (whose buildReport makes the report and whose keepFile keeps a copy of the delivered
+// file) and the kind's store folder; it completes when the sheet closes. Tests put a
+// stand-in in its place.
 class SheetExporter {
  public:
   using Open = std::function<QCoro::Task<void>(QWidget* context, std::shared_ptr<SheetWorkspace> workspace,
                                                QString folder)>;
-  static void install(Open open);  // an empty function: none again
-  static bool isInstalled();
-  // Opens the installed export sheet; without one it writes a debug line and ends.
+  static void install(Open open);  // an empty function: the export sheet again
   static QCoro::Task<void> open(QWidget* context, std::shared_ptr<SheetWorkspace> workspace, QString folder);
 };

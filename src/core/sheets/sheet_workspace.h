@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/export/report_model.h"
 #include "core/runtime/change_notifier.h"
 #include "core/sheets/sheet_kind.h"
 
@@ -65,6 +66,8 @@ class SheetWorkspace {
   virtual void startNew() = 0;
   // Applies the controller's offered draft; true when one was applied.
   virtual QCoro::Task<bool> restoreDraft() = 0;
+  // The sheet's report, for the export sheet.
+  virtual QCoro::Task<SheetReport> buildReport() = 0;
   // Keeps an exported file in the kind's folder (SheetHub::keep).
   virtual QCoro::Task<void> keepFile(QString fileName, QByteArray bytes, QString mimeType) = 0;
 

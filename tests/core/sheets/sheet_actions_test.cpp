@@ -1,6 +1,7 @@
 #include "core/sheets/sheet_actions.h"
 
 #include "core/database/screen_state_repository.h"
+#include "core/export/export_sheet.h"
 #include "core/sheets/sheet_export.h"
 #include "core/sheets/sheet_views.h"
 #include "frame_host.h"
@@ -262,6 +263,13 @@ TEST(SheetActionsTest, ExportGoesThroughTheGateAndTheExporter) {
   EXPECT_EQ(seen, host.workspace);
   EXPECT_EQ(folder, "Kestrove/Trip sheets");
   SheetExporter::install(nullptr);
+
+  // Without a stand-in, Share opens the export sheet over the screen.
+  auto real = SheetActions::exportSheet(screen, host.workspace);
+  auto* sheet = host.dialog<ExportSheet>();
+  ASSERT_TRUE(sheet);
+  sheet->dismiss();
+  host.until([&] { return real.isReady(); });
 }
 
 TEST(SheetActionsTest, AGuestIsSentToSignUpAndTheActionResumesAfterSignIn) {
