@@ -8,7 +8,7 @@ DepthScale DepthScale::linear(double bottom, double totalDepth, double top) {
   DepthScale s;
   s.top = top;
   s.bottom = bottom;
-  s.totalDepth = totalDepth > 0 ? totalDepth : 1;
+  s.totalDepth = totalDepth > 0 && std::isfinite(totalDepth) ? totalDepth : 1;
   s.isExaggerated = false;
   s.depths = {0, s.totalDepth};
   s.ys = {top, bottom};
@@ -17,7 +17,7 @@ DepthScale DepthScale::linear(double bottom, double totalDepth, double top) {
 
 DepthScale DepthScale::exaggerated(const std::vector<double>& breakpoints, double bottom, double totalDepth,
                                    double minBand, double top) {
-  const double total = totalDepth > 0 ? totalDepth : 1;
+  const double total = totalDepth > 0 && std::isfinite(totalDepth) ? totalDepth : 1;
   std::vector<double> stops{0, total};
   for (double b : breakpoints)
     if (b > 0 && b < total) stops.push_back(b);
