@@ -131,8 +131,8 @@ void paintLabels(const PaintCtx& c) {
     Label l;
     l.title = fmt::inch(casing.odText, casing.od) + QLatin1Char(' ') + casing.name;
     QStringList detail{casing.isLiner && casing.top > 0 ? range(casing.top, casing.shoe)
-                                                        : w.schematicShoeAt(fmt::ft(casing.shoe))};
-    if (c.large && casing.idText) detail << w.schematicInnerDiameter(fmt::inch(casing.idText, 0));
+                                                        : w.schematicShoeAt(c.value(fmt::ft(casing.shoe)))};
+    if (c.large && casing.idText) detail << w.schematicInnerDiameter(c.value(fmt::inch(casing.idText, 0)));
     l.detail = joined(detail);
     l.y = c.y(casing.shoe);
     l.x = cx + c.w(casing.od) / 2 + 2;
@@ -142,9 +142,9 @@ void paintLabels(const PaintCtx& c) {
   for (std::size_t i = 0; i < g.holes.size(); ++i) {
     const HoleGeom& h = g.holes[i];
     Label l;
-    l.title = w.schematicOpenHole(fmt::inch(h.sizeText, h.size));
+    l.title = w.schematicOpenHole(c.value(fmt::inch(h.sizeText, h.size)));
     const bool atTd = i + 1 == g.holes.size() && h.bottom >= g.totalDepth - 1;
-    l.detail = atTd ? w.schematicHoleTd(fmt::ft(h.bottom)) : w.schematicHoleTo(fmt::ft(h.bottom));
+    l.detail = atTd ? w.schematicHoleTd(c.value(fmt::ft(h.bottom))) : w.schematicHoleTo(c.value(fmt::ft(h.bottom)));
     l.strong = atTd;
     l.y = c.y(h.bottom);
     l.x = cx + c.w(h.size) / 2 + 2;
@@ -165,7 +165,7 @@ void paintLabels(const PaintCtx& c) {
     QStringList detail{fmt::ft(s.bottom - s.top)};
     if (c.large) {
       detail << range(s.top, s.bottom);
-      if (s.idText) detail << w.schematicInnerDiameter(fmt::inch(s.idText, 0));
+      if (s.idText) detail << w.schematicInnerDiameter(c.value(fmt::inch(s.idText, 0)));
     }
     l.detail = joined(detail);
     l.y = want;
@@ -175,8 +175,8 @@ void paintLabels(const PaintCtx& c) {
   }
   if (g.bit) {
     Label l;
-    l.title = w.schematicBitLabel(fmt::inch(std::nullopt, g.bit->size));
-    l.detail = w.schematicBitAt(fmt::ft(g.bit->depth));
+    l.title = w.schematicBitLabel(c.value(fmt::inch(std::nullopt, g.bit->size)));
+    l.detail = w.schematicBitAt(c.value(fmt::ft(g.bit->depth)));
     l.y = c.y(g.bit->depth) + 6;
     l.x = cx - c.w(g.bit->size) / 2 - 2;
     l.color = c.style.bitLabel;
@@ -229,7 +229,7 @@ void paintDepthTrack(const PaintCtx& c) {
   c.p.setPen(pen(c.style.casingLabel, 1.6));
   c.p.drawPath(shoeMarks);
 
-  const SchematicText heading(c.words.schematicDepthHeading(fmt::lengthSymbol()), {c.style.mutedText, 8, 700},
+  const SchematicText heading(c.words.schematicDepthHeading(c.value(fmt::lengthSymbol())), {c.style.mutedText, 8, 700},
                               c.device());
   heading.draw(c.p, QPointF(std::max(2.0, 46 - heading.width() - 6), std::max(2.0, c.layout.top - heading.height() - 9)));
 }

@@ -28,7 +28,11 @@ struct PaintCtx {
   const SchematicStyle& style;
   bool large;
   const AppLocalizations& words;
+  bool rtlWords = false;  // the catalogue's language reads right to left
 
+  // A number with its unit put into a translated text: kept whole, left to right, when
+  // the words around it read right to left.
+  QString value(const QString& v) const { return rtlWords ? QChar(0x2066) + v + QChar(0x2069) : v; }
   double y(double d) const { return depth.y(d); }
   double w(double diameter) const { return radial.width(diameter); }
   double cx() const { return layout.centreX; }

@@ -53,7 +53,21 @@ SchematicText::SchematicText(const QList<Run>& runs, const QPaintDevice* device,
   // Too many lines: keep the lines that fit and end the last one with an ellipsis. The cut
   // is first measured character by character, then checked by laying the text out; a
   // bisection settles the rare case where shaping makes the measure too generous.
-  const int lastStart = layout_->lineAt(maxLines_ - 1).textStart();
+  // The layout's text has two isolate marks around each run of right-to-left text:
+  // positions are mapped back to the runs as given.
+  bool anyRtl = false;
+  for (const Run& r : runs) anyRtl = anyRtl || r.first.isRightToLeft();
+  const int lastStart = [&] {
+    const int at = layout_->lineAt(maxLines_ - 1).textStart();
+    int layoutStart = 0, sourceStart = 0;
+    for (const Run& r : runs) {
+      const int len = static_cast<int>(r.first.size()), marks = anyRtl ? 2 : 0;
+      if (at < layoutStart + len + marks) return sourceStart + std::clamp(at - layoutStart - marks / 2, 0, len);
+      layoutStart += len + marks;
+      sourceStart += len;
+    }
+    return sourceStart;
+  }();
   auto shortened = [&](int cut) {
     QList<Run> out;
     int used = 0;
@@ -124,9 +138,23 @@ bool SchematicText::layOut(const QList<Run>& runs) {
     double lineHeight;
   };
   std::vector<Span> spans;
+  // Right-to-left words (the Arabic catalogue) read in their own direction: the text takes
+  // the direction of its first run, and each run is isolated, so a value after a word
+  // stays where that language puts it and a translated detail under an English title
+  // reads right to left on its own line.
+  bool anyRtl = false;
+  for (const Run& r : runs) anyRtl = anyRtl || r.first.isRightToLeft();
+  const bool rtl = !runs.isEmpty() && runs.front().first.isRightToLeft();
   for (const Run& r : runs) {
     QString piece = r.first;
     piece.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    if (anyRtl) {
+      // The line break stays outside the isolate, which ends at a paragraph's end.
+      const bool leadingBreak = piece.startsWith(QChar::LineSeparator);
+      if (leadingBreak) piece.remove(0, 1);
+      piece = QChar(0x2068) + piece + QChar(0x2069);
+      if (leadingBreak) piece.prepend(QChar::LineSeparator);
+    }
     QTextLayout::FormatRange range;
     range.start = static_cast<int>(text.size());
     range.length = static_cast<int>(piece.size());
@@ -141,8 +169,8 @@ bool SchematicText::layOut(const QList<Run>& runs) {
                                           const_cast<QPaintDevice*>(device_));
   layout_->setFormats(formats);
   QTextOption option;
-  option.setTextDirection(Qt::LeftToRight);
-  option.setAlignment(Qt::AlignLeft);
+  option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   option.setWrapMode(std::isfinite(maxWidth_) ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
   layout_->setTextOption(option);
   layout_->setCacheEnabled(true);
@@ -171,6 +199,11 @@ bool SchematicText::layOut(const QList<Run>& runs) {
     }
   }
   layout_->endLayout();
+  if (rtl)  // right-to-left lines end at the text's right edge
+    for (int i = 0; i < layout_->lineCount(); ++i) {
+      QTextLine line = layout_->lineAt(i);
+      line.setPosition(QPointF(width - line.naturalTextWidth(), line.position().y()));
+    }
   width_ = width;
   height_ = y;
   lines_ = count;

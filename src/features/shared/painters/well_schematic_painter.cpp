@@ -57,7 +57,8 @@ void WellSchematicPainter::paint(QPainter& p, QSizeF size) const {
   const RadialScale radial =
       exaggerated ? RadialScale::exaggerated(geometry.diameters(), layout.columnWidth, layout.columnWidth > 160 ? 11 : 8)
                   : RadialScale::linear(geometry.maxDiameter(), layout.columnWidth);
-  const PaintCtx ctx{p, size, geometry, depth, radial, layout, style, large_, words};
+  const PaintCtx ctx{p, size, geometry, depth, radial, layout, style, large_, words,
+                     words.schematicLegendCasing().isRightToLeft()};
 
   if (mode_ == WellSchematicMode::plottedChart) paintPlotGrid(ctx);
   if (mode_ == WellSchematicMode::engineering) paintFormationColumn(ctx);
