@@ -59,11 +59,12 @@ function(kestrove_record_layer name files uses)
   set_property(GLOBAL PROPERTY KESTROVE_LAYER_USES_${name} ${uses})
 endfunction()
 
-# One feature family: features/<family> as the target features_<family>, on the core
-# and the feature families it names.
+# One feature family: features/<family> as the target features_<family>, on the core,
+# the feature families it names (USES) and other layers it names as they are (LAYERS, for
+# instance agent_bridge).
 function(kestrove_feature family)
-  cmake_parse_arguments(F "" "" "USES;LINKS" ${ARGN})
-  set(uses kestrove_core)
+  cmake_parse_arguments(F "" "" "USES;LAYERS;LINKS" ${ARGN})
+  set(uses kestrove_core ${F_LAYERS})
   foreach(u ${F_USES})
     list(APPEND uses features_${u})
   endforeach()

@@ -51,6 +51,7 @@ QPushButton { background: %3; color: %4; border: none; border-radius: 10px; padd
 QPushButton:disabled { background: %5; color: %6; }
 QPushButton[flat="true"] { background: transparent; color: %3; padding: 8px 12px; }
 QPushButton[outlined="true"] { background: transparent; color: %3; border: 1px solid %7; padding: 12px 16px; }
+QPushButton[tonal="true"] { background: %15; color: %16; border-radius: 20px; padding: 10px 16px; font-weight: 500; }
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox {
   background: %8; color: %9; border: 1px solid %7; border-radius: 8px; padding: 6px 8px; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 2px solid %3; }
@@ -72,7 +73,8 @@ QLabel[role="bodySmall"] { color: %14; }
                           hex(withOpacity(s.onSurface, 12)), hex(withOpacity(s.onSurface, 38)), hex(outline),
                           hex(s.surface), hex(s.onSurface), hex(outlineVariant))
                      .arg(hex(inverse), hex(onInverse), hex(C::or_(s.inversePrimary, C::or_(s.onPrimary, Qt::white))),
-                          hex(onVariant));
+                          hex(onVariant), hex(C::or_(s.secondaryContainer, highest)),
+                          hex(C::or_(s.onSecondaryContainer, s.onSurface)));
   return t;
 }
 

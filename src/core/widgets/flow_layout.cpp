@@ -1,0 +1,52 @@
+#include "core/widgets/flow_layout.h"
+
+#include <QWidget>
+#include <algorithm>
+
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing) { setContentsMargins(0, 0, 0, 0); }
+
+FlowLayout::~FlowLayout() {
+  while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
+
+QLayoutItem* FlowLayout::takeAt(int index) {
+  if (index < 0 || index >= items_.size()) return nullptr;
+  return items_.takeAt(index);
+}
+
+QSize FlowLayout::minimumSize() const {
+  QSize s;
+  for (QLayoutItem* item : items_) s = s.expandedTo(item->minimumSize());
+  const QMargins m = contentsMargins();
+  return s + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void FlowLayout::setGeometry(const QRect& rect) {
+  QLayout::setGeometry(rect);
+  arrange(rect, true);
+}
+
+int FlowLayout::arrange(const QRect& rect, bool place) const {
+  const QRect r = rect.marginsRemoved(contentsMargins());
+  const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+  int x = 0, y = r.y(), rowHeight = 0;
+  for (QLayoutItem* item : items_) {
+    if (item->isEmpty()) continue;
+    const QSize hint = item->sizeHint().boundedTo(QSize(r.width(), item->sizeHint().height()));
+    if (x > 0 && x + hint.width() > r.width()) {
+      x = 0;
+      y += rowHeight + gap_;
+      rowHeight = 0;
+    }
+    if (place) {
+      const int left = rtl ? r.right() + 1 - x - hint.width() : r.x() + x;
+      item->setGeometry(QRect(QPoint(left, y), hint));
+    }
+    x += hint.width() + gap_;
+    rowHeight = std::max(rowHeight, hint.height());
+  }
+  const QMargins m = contentsMargins();
+  return y + rowHeight - rect.y() + m.bottom() + (items_.isEmpty() ? 0 : 0);
+}

@@ -1,0 +1,312 @@
+#include "features/shared/help/screen_help.h"
+#include "core/diagnostics/detached_task.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icons.h"
+#include "core/widgets/elided_button.h"
+#include "features/shared/help/help_drawing.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <array>
+
+namespace {
+
+using Text = QString (AppLocalizations::*)() const;
+struct TopicTexts {
+  Text title;  // none: the name is the same in every language
+  std::array<Text, 7> texts;  // summary, get 1-3, step 1-3
+};
+const TopicTexts kTopics[kScreenHelpTopicCount] = {
+    {&AppLocalizations::exKsLite, {&AppLocalizations::helpKillSummary, &AppLocalizations::helpKillGet1, &AppLocalizations::helpKillGet2, &AppLocalizations::helpKillGet3, &AppLocalizations::helpKillStep1, &AppLocalizations::helpKillStep2, &AppLocalizations::helpKillStep3}},
+    {&AppLocalizations::tileHoleVolumes, {&AppLocalizations::helpVolumesSummary, &AppLocalizations::helpVolumesGet1, &AppLocalizations::helpVolumesGet2, &AppLocalizations::helpVolumesGet3, &AppLocalizations::helpVolumesStep1, &AppLocalizations::helpVolumesStep2, &AppLocalizations::helpVolumesStep3}},
+    {&AppLocalizations::tileTripSheet, {&AppLocalizations::helpTripSummary, &AppLocalizations::helpTripGet1, &AppLocalizations::helpTripGet2, &AppLocalizations::helpTripGet3, &AppLocalizations::helpTripStep1, &AppLocalizations::helpTripStep2, &AppLocalizations::helpTripStep3}},
+    {&AppLocalizations::tileDataSheets, {&AppLocalizations::helpDataSummary, &AppLocalizations::helpDataGet1, &AppLocalizations::helpDataGet2, &AppLocalizations::helpDataGet3, &AppLocalizations::helpDataStep1, &AppLocalizations::helpDataStep2, &AppLocalizations::helpDataStep3}},
+    {&AppLocalizations::tileMudPumps, {&AppLocalizations::helpPumpsSummary, &AppLocalizations::helpPumpsGet1, &AppLocalizations::helpPumpsGet2, &AppLocalizations::helpPumpsGet3, &AppLocalizations::helpPumpsStep1, &AppLocalizations::helpPumpsStep2, &AppLocalizations::helpPumpsStep3}},
+    {&AppLocalizations::tileMudTanks, {&AppLocalizations::helpTanksSummary, &AppLocalizations::helpTanksGet1, &AppLocalizations::helpTanksGet2, &AppLocalizations::helpTanksGet3, &AppLocalizations::helpTanksStep1, &AppLocalizations::helpTanksStep2, &AppLocalizations::helpTanksStep3}},
+    {&AppLocalizations::tileFormulas, {&AppLocalizations::helpFormulasSummary, &AppLocalizations::helpFormulasGet1, &AppLocalizations::helpFormulasGet2, &AppLocalizations::helpFormulasGet3, &AppLocalizations::helpFormulasStep1, &AppLocalizations::helpFormulasStep2, &AppLocalizations::helpFormulasStep3}},
+    {&AppLocalizations::tileConverter, {&AppLocalizations::helpConverterSummary, &AppLocalizations::helpConverterGet1, &AppLocalizations::helpConverterGet2, &AppLocalizations::helpConverterGet3, &AppLocalizations::helpConverterStep1, &AppLocalizations::helpConverterStep2, &AppLocalizations::helpConverterStep3}},
+    {nullptr, {&AppLocalizations::helpBrainSummary, &AppLocalizations::helpBrainGet1, &AppLocalizations::helpBrainGet2, &AppLocalizations::helpBrainGet3, &AppLocalizations::helpBrainStep1, &AppLocalizations::helpBrainStep2, &AppLocalizations::helpBrainStep3}},
+    {&AppLocalizations::tileTallies, {&AppLocalizations::helpTalliesSummary, &AppLocalizations::helpTalliesGet1, &AppLocalizations::helpTalliesGet2, &AppLocalizations::helpTalliesGet3, &AppLocalizations::helpTalliesStep1, &AppLocalizations::helpTalliesStep2, &AppLocalizations::helpTalliesStep3}},
+    {&AppLocalizations::tileAcademy, {&AppLocalizations::helpAcademySummary, &AppLocalizations::helpAcademyGet1, &AppLocalizations::helpAcademyGet2, &AppLocalizations::helpAcademyGet3, &AppLocalizations::helpAcademyStep1, &AppLocalizations::helpAcademyStep2, &AppLocalizations::helpAcademyStep3}},
+};
+
+}  // namespace
+
+QString screenHelpGlyph(ScreenHelpTopic topic) {
+  static const char16_t* glyphs[kScreenHelpTopicCount] = {u"\u26A0", u"\u2697", u"\u21C5", u"\u2263", u"\u2692", u"\u25A2",
+                                                        u"\u0192", u"\u21D4", u"\u2601", u"\u2630", u"\u2605"};
+  return QString::fromUtf16(glyphs[static_cast<int>(topic)]);
+}
+
+ScreenHelpContent screenHelpContent(const AppLocalizations& s, ScreenHelpTopic topic) {
+  const TopicTexts& t = kTopics[static_cast<int>(topic)];
+  ScreenHelpContent c;
+  c.title = t.title ? (s.*t.title)() : QStringLiteral("Zephyl");
+  c.icon = screenHelpGlyph(topic);
+  c.summary = (s.*t.texts[0])();
+  for (int i = 1; i <= 3; ++i) c.get << (s.*t.texts[i])();
+  for (int i = 4; i <= 6; ++i) c.steps << (s.*t.texts[i])();
+  return c;
+}
+
+namespace {
+
+// A line of what the user gets: a check in a tinted circle, then the text.
+class CheckLine : public QWidget {
+ public:
+  CheckLine(const QString& text, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(10);
+    auto* mark = new QWidget(this);
+    mark->setFixedSize(20, 20);
+    mark_ = mark;
+    auto* label = new QLabel(text, this);
+    label->setWordWrap(true);
+    row->addWidget(mark, 0, Qt::AlignTop);
+    row->addWidget(label, 1);
+    mark->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == mark_ && e->type() == QEvent::Paint) {
+      QPainter p(mark_);
+      p.setRenderHint(QPainter::Antialiasing);
+      const QColor primary = schemeInForce().primary;
+      p.setPen(Qt::NoPen);
+      p.setBrush(withOpacity(primary, 14));
+      p.drawEllipse(QRectF(1, 1, 18, 18));
+      p.setPen(QPen(primary, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawPolyline(QPolygonF({QPointF(5.5, 10.5), QPointF(8.6, 13.5), QPointF(14.5, 7)}));
+      return true;
+    }
+    return QWidget::eventFilter(o, e);
+  }
+
+ private:
+  QWidget* mark_;
+};
+
+// A step of the timeline: its number in an outlined circle, a connector under it unless it
+// is the last, and the text.
+class StepLine : public QWidget {
+ public:
+  StepLine(int number, const QString& text, bool last, QWidget* parent) : QWidget(parent), number_(number), last_(last) {
+    setObjectName(QStringLiteral("help_step_%1").arg(number));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, last ? 0 : 6);
+    row->setSpacing(10);
+    rail_ = new QWidget(this);
+    rail_->setFixedWidth(22);
+    auto* label = new QLabel(text, this);
+    label->setWordWrap(true);
+    label->setContentsMargins(0, 2, 0, 0);
+    row->addWidget(rail_);
+    row->addWidget(label, 1);
+    rail_->installEventFilter(this);
+  }
+  bool hasConnector() const { return !last_; }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == rail_ && e->type() == QEvent::Paint) {
+      QPainter p(rail_);
+      p.setRenderHint(QPainter::Antialiasing);
+      const QColor primary = schemeInForce().primary;
+      p.setPen(QPen(primary, 1.5));
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QRectF(1, 1, 20, 20));
+      QFont f = font();
+      f.setPixelSize(11);
+      f.setBold(true);
+      p.setFont(f);
+      p.drawText(QRectF(0, 0, 22, 22), Qt::AlignCenter, QString::number(number_));
+      if (!last_) {
+        p.setPen(QPen(withOpacity(primary, 40), 1.5));
+        p.drawLine(QPointF(11, 24), QPointF(11, rail_->height()));
+      }
+      return true;
+    }
+    return QWidget::eventFilter(o, e);
+  }
+
+ private:
+  int number_;
+  bool last_;
+  QWidget* rail_;
+};
+
+QLabel* heading(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
+  l->setContentsMargins(0, 10, 0, 2);
+  return l;
+}
+
+}  // namespace
+
+ScreenHelpSheet::ScreenHelpSheet(ScreenHelpTopic topic, bool canOpen, QWidget* context)
+    : topic_(topic), canOpen_(canOpen), context_(context) {
+  setObjectName(QStringLiteral("screen_help_sheet"));
+  setPresentation(Presentation::bottomSheet);
+  setMaxBodyWidth(640);
+  setMaxHeightFactor(0.9);
+  build();
+}
+
+void ScreenHelpSheet::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange) build();
+  DialogBody::changeEvent(e);
+}
+
+int ScreenHelpSheet::heightForWidth(int width) const {
+  if (!content_ || !bar_) return DialogBody::heightForWidth(width);
+  const int inner = width - 8;
+  const int body = content_->layout()->totalHeightForWidth(inner);
+  return body + 1 + bar_->sizeHint().height() + 8;
+}
+
+void ScreenHelpSheet::build() {
+  qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+  delete layout();
+  const AppLocalizations& s = l10n::stringsFor(context_ ? context_ : this);
+  const ScreenHelpContent c = screenHelpContent(s, topic_);
+  const ColorScheme& scheme = schemeInForce();
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("help_scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  content_ = new QWidget(scroll);
+  content_->setAutoFillBackground(false);
+  auto* col = new QVBoxLayout(content_);
+  col->setContentsMargins(4, 4, 4, 8);
+  col->setSpacing(8);
+
+  // Header: the feature's badge, the overline and the title.
+  auto* header = new QHBoxLayout;
+  header->setSpacing(12);
+  auto* badge = new QLabel(c.icon, content_);
+  badge->setObjectName(QStringLiteral("help_badge"));
+  badge->setFixedSize(48, 48);
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 22px; font-weight: 700;")
+                           .arg(ColorScheme::or_(scheme.primaryContainer, scheme.surfaceContainerHigh).name(),
+                                ColorScheme::or_(scheme.onPrimaryContainer, scheme.primary).name()));
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(0);
+  auto* overline = new QLabel(s.helpScreenGuide(), content_);
+  overline->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(scheme.primary.name()));
+  auto* title = new QLabel(c.title, content_);
+  title->setObjectName(QStringLiteral("help_title"));
+  title->setWordWrap(true);
+  title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+  titles->addWidget(overline);
+  titles->addWidget(title);
+  header->addWidget(badge, 0, Qt::AlignTop);
+  header->addLayout(titles, 1);
+  col->addLayout(header);
+
+  auto* summary = new QLabel(c.summary, content_);
+  summary->setObjectName(QStringLiteral("help_summary"));
+  summary->setWordWrap(true);
+  summary->setStyleSheet(QStringLiteral("color: %1; line-height: 145%;")
+                             .arg(ColorScheme::or_(scheme.onSurfaceVariant, scheme.onSurface).name()));
+  col->addWidget(summary);
+
+  // The example panel.
+  auto* panel = new QFrame(content_);
+  panel->setObjectName(QStringLiteral("help_example"));
+  panel->setStyleSheet(QStringLiteral("QFrame#help_example { border: 1px solid %1; border-radius: 14px; }")
+                           .arg(ColorScheme::or_(scheme.outlineVariant, scheme.outline).name()));
+  auto* pv = new QVBoxLayout(panel);
+  pv->setContentsMargins(10, 8, 10, 10);
+  pv->setSpacing(6);
+  auto* caption = new QLabel(s.helpExampleCaption(), panel);
+  caption->setProperty("role", "bodySmall");
+  pv->addWidget(caption);
+  pv->addWidget(new HelpDrawing(topic_, panel));
+  col->addWidget(panel);
+
+  col->addWidget(heading(s.helpWhatYouGet(), content_));
+  for (const QString& g : c.get) col->addWidget(new CheckLine(g, content_));
+  col->addWidget(heading(s.helpHowToUse(), content_));
+  for (int i = 0; i < c.steps.size(); ++i)
+    col->addWidget(new StepLine(i + 1, c.steps[i], i + 1 == c.steps.size(), content_));
+  col->addStretch();
+  scroll->setWidget(content_);
+  outer->addWidget(scroll, 1);
+
+  auto* divider = new QFrame(this);
+  divider->setProperty("divider", true);
+  outer->addWidget(divider);
+
+  bar_ = new QWidget(this);
+  auto* bar = new QHBoxLayout(bar_);
+  bar->setContentsMargins(0, 10, 0, 0);
+  bar->setSpacing(10);
+  if (!canOpen_) {
+    auto* gotIt = new QPushButton(s.helpGotIt(), bar_);
+    gotIt->setObjectName(QStringLiteral("help_got_it"));
+    gotIt->setProperty("tonal", true);
+    connect(gotIt, &QPushButton::clicked, this, &DialogBody::dismiss);
+    bar->addWidget(gotIt, 1);
+  } else {
+    auto* close = new QPushButton(QCoreApplication::translate("QPlatformTheme", "Close"), bar_);
+    close->setObjectName(QStringLiteral("help_close"));
+    close->setProperty("outlined", true);
+    connect(close, &QPushButton::clicked, this, &DialogBody::dismiss);
+    auto* open = new ElidedButton(s.helpOpenScreen(c.title), bar_);
+    open->setObjectName(QStringLiteral("help_open"));
+    open->setIcon(appIcon(layoutDirection() == Qt::RightToLeft ? AppIcon::arrowLeft : AppIcon::arrowRight,
+                          ColorScheme::or_(scheme.onPrimary, Qt::white), 18));
+    open->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    connect(open, &QPushButton::clicked, this, [this] { finish(true); });
+    bar->addWidget(close);
+    bar->addWidget(open, 1);
+  }
+  outer->addWidget(bar_);
+}
+
+QCoro::Task<void> showScreenHelp(QWidget* context, ScreenHelpTopic topic, std::function<void()> onOpen) {
+  QPointer<QWidget> from(context);
+  auto shown = showDialog<ScreenHelpSheet>(context, topic, static_cast<bool>(onOpen), context);
+  const std::optional<bool> open = co_await shown;
+  // The sheet is gone before the feature opens, so Back from it returns to where the guide was.
+  if (open && *open && onOpen) onOpen();
+  (void)from;
+}
+
+ScreenHelpButton::ScreenHelpButton(ScreenHelpTopic topic, QColor color, QWidget* parent)
+    : QToolButton(parent), topic_(topic) {
+  setObjectName(QStringLiteral("screen_help_button"));
+  setIcon(appIcon(AppIcon::help, color, 24));
+  setIconSize(QSize(24, 24));
+  setAutoRaise(true);
+  setToolTip(l10n::stringsFor(this).helpScreenTooltip());
+  connect(this, &QToolButton::clicked, this, [this] {
+    startDetached(showScreenHelp(this, topic_), QStringLiteral("Screen help"));
+  });
+}
+
+void ScreenHelpButton::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange) setToolTip(l10n::stringsFor(this).helpScreenTooltip());
+  QToolButton::changeEvent(e);
+}
