@@ -204,6 +204,10 @@ TEST_F(SchematicView, DrawingIsPaintedAgainOnlyWhenItChanges) {
   choices::detail().setValue(SchematicStringDetail::everyComponent);
   canvas->grab();
   EXPECT_EQ(canvas->paints(), 3);
+  // Depths are shown in the user's unit: a change of unit paints again.
+  useSystem("metric_bar");
+  canvas->grab();
+  EXPECT_EQ(canvas->paints(), 4);
 }
 
 TEST_F(SchematicView, RightToLeftMirrorsTheControlsNotTheDrawing) {

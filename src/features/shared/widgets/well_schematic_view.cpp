@@ -4,12 +4,14 @@
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/units/units_controller.h"
 #include "features/shared/widgets/schematic_icons.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QGestureEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -376,6 +378,12 @@ SchematicCanvas::SchematicCanvas(bool large, QWidget* parent) : QWidget(parent),
   setObjectName(large ? "schematic.viewer" : "schematic.card");
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   connectChoices(this, [this] { update(); });
+  // The drawing's words and depths follow the language and the length unit, which the
+  // painter's inputs do not show: a change of either paints the picture again.
+  connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] {
+    drawn_.reset();
+    update();
+  });
 }
 
 void SchematicCanvas::setWell(const SchematicWell& well) {
@@ -445,7 +453,19 @@ void SchematicCanvas::clampPan() {
   pan_.setY(std::clamp(pan_.y(), height() - height() * zoom_, 0.0));
 }
 
+void SchematicCanvas::setZoomable(bool on) {
+  zoomable_ = on;
+  if (on) grabGesture(Qt::PinchGesture);
+  else ungrabGesture(Qt::PinchGesture);
+}
+
 bool SchematicCanvas::event(QEvent* e) {
+  if (zoomable_ && e->type() == QEvent::Gesture) {
+    if (auto* pinch = static_cast<QPinchGesture*>(static_cast<QGestureEvent*>(e)->gesture(Qt::PinchGesture))) {
+      zoomAt(zoom_ * pinch->scaleFactor(), mapFromGlobal(pinch->centerPoint()));
+      return true;
+    }
+  }
   if (zoomable_ && e->type() == QEvent::NativeGesture) {
     auto* g = static_cast<QNativeGestureEvent*>(e);
     if (g->gestureType() == Qt::ZoomNativeGesture) {
@@ -461,6 +481,10 @@ bool SchematicCanvas::event(QEvent* e) {
     }
   }
   if (e->type() == QEvent::Resize) clampPan();
+  if (e->type() == QEvent::LanguageChange) {
+    drawn_.reset();
+    update();
+  }
   return QWidget::event(e);
 }
 

@@ -52,7 +52,8 @@ class SchematicCanvas : public QWidget {
   QPointF pan() const { return pan_; }
   // Zoom held to 1x ... 8x about a point of the widget; the pan keeps the drawing covering it.
   void zoomAt(double zoom, QPointF anchor);
-  void setZoomable(bool on) { zoomable_ = on; }
+  // Wheel, touchpad and touch-screen pinch zoom, and dragging pans; a tap does nothing then.
+  void setZoomable(bool on);
 
  protected:
   void paintEvent(QPaintEvent*) override;
