@@ -4,6 +4,7 @@
 
 #include "core/export/report_pdf.h"
 #include "core/theme/color_scheme.h"
+#include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
 #include "features/shared/export/schematic_picture.h"
 #include "features/shared/painters/schematic_style.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QImage>
@@ -60,6 +62,14 @@ TEST_F(SchematicPdf, PainterDrawsVectorsOnAPdfPage) {
 
   QTemporaryDir dir;
   const QStringList pages = readback::pdfPageImages(pdf, dir.path(), "page", 144);
+  // For a person to look at (KESTROVE_SHOTS): the page and the report picture.
+  if (shots::enabled()) {
+    QDir().mkpath(qEnvironmentVariable("KESTROVE_SHOTS"));
+    QFile::copy(pages.value(0), QDir(qEnvironmentVariable("KESTROVE_SHOTS")).filePath("schematic-pdf-page.png"));
+    QFile png(QDir(qEnvironmentVariable("KESTROVE_SHOTS")).filePath("schematic-report.png"));
+    if (png.open(QIODevice::WriteOnly))
+      png.write(*renderSchematicPng(kCasings, kString, kHoles, DrillStringOrder::surfaceFirst));
+  }
   ASSERT_EQ(pages.size(), 1);
   const QImage page(pages.front());
   const auto style = SchematicStyle::of(WellSchematicMode::engineering, false);
