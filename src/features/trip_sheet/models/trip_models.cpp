@@ -122,6 +122,30 @@ std::optional<double> finiteOr(std::optional<double> v) {
   return v;
 }
 
+// A figure that is not finite (an overflow, a reading typed as 1e400) cannot be stored:
+// it counts as absent, or as 0 where the field always has a value.
+void finiteOnly(std::optional<double>& v) { v = finiteOr(v); }
+void finiteOnly(double& v) {
+  if (!std::isfinite(v)) v = 0;
+}
+
+void sanitize(TripComponent& c) {
+  for (double* v : {&c.od, &c.innerDiameter, &c.steelDisplacement, &c.closedEndDisplacement, &c.length, &c.unitLength})
+    finiteOnly(*v);
+  finiteOnly(c.weight);
+  for (double& v : c.unitLengths) finiteOnly(v);
+}
+
+void sanitize(TripRow& r) {
+  finiteOnly(r.bitDepth);
+  finiteOnly(r.tripTank);
+  finiteOnly(r.refill);
+}
+
+void sanitize(TripDocument& d) {
+  for (auto* v : {&d.shoeDepth, &d.mudWeight, &d.startDepth, &d.endDepth}) finiteOnly(*v);
+}
+
 }  // namespace
 
 template <class E>
@@ -314,6 +338,7 @@ TripComponent TripComponent::ofKind(const QString& name, TripComponentKind kind,
 
 TripComponentP TripComponent::make(TripComponent c) {
   if (c.id.isEmpty()) c.id = uuid::v4();
+  sanitize(c);
   c.closedEndKnown = c.closedEndKnown && c.steelKnown;
   return std::make_shared<const TripComponent>(std::move(c));
 }
@@ -327,6 +352,7 @@ TripComponentP TripComponent::with(const std::function<void(TripComponent&)>& ch
   c.weight = weight;
   c.source = source;
   c.closedEndKnown = c.closedEndKnown && c.steelKnown;
+  sanitize(c);
   return std::make_shared<const TripComponent>(std::move(c));
 }
 
@@ -426,6 +452,7 @@ TripComponentP TripComponent::fromJson(const Json& j) {
 
 TripRowP TripRow::make(TripRow r) {
   if (r.id.isEmpty()) r.id = uuid::v4();
+  sanitize(r);
   return std::make_shared<const TripRow>(std::move(r));
 }
 
@@ -433,6 +460,7 @@ TripRowP TripRow::with(const std::function<void(TripRow&)>& change) const {
   TripRow r = *this;
   change(r);
   r.id = id;
+  sanitize(r);
   return std::make_shared<const TripRow>(std::move(r));
 }
 
@@ -521,6 +549,7 @@ TripDocumentP TripDocument::make(TripDocument d) {
   if (!d.modifiedAt.isValid()) d.modifiedAt = IsoStamp::now();
   if (!usableTolerance(d.tolerance)) d.tolerance = kDefaultTolerance;
   if (!d.layout) d.layout = tripDefaultLayout();
+  sanitize(d);
   d.tripTanks = uniqueTanks(d.tripTanks);
   return std::make_shared<const TripDocument>(std::move(d));
 }
@@ -534,6 +563,7 @@ TripDocumentP TripDocument::with(const std::function<void(TripDocument&)>& chang
   d.recalculatedFrom = recalculatedFrom;
   if (!usableTolerance(d.tolerance)) d.tolerance = tolerance;
   if (!d.layout) d.layout = tripDefaultLayout();
+  sanitize(d);
   if (!d.tripTanks.sameAs(tripTanks)) d.tripTanks = uniqueTanks(d.tripTanks);
   return std::make_shared<const TripDocument>(std::move(d));
 }
