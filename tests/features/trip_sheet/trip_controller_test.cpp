@@ -174,6 +174,15 @@ TEST_F(TripControllerTest, RefusedComponentEditsLeaveANote) {
   EXPECT_EQ(c.syncNote().value()->feetRead, 93);
   EXPECT_TRUE(c.updateComponent(0, before->components[0]->with([](TripComponent& x) { x.length = 558; })));
   EXPECT_EQ(depths(*c.trip()).back(), 0);  // the rows after the reading were planned again
+  // An index that names no component is no edit: nothing changes and the answer is false.
+  const TripDocumentP now = c.trip();
+  const int steps = c.undoSteps();
+  for (int k : {-1, 1, std::numeric_limits<int>::max()}) {
+    EXPECT_FALSE(c.updateComponent(k, now->components[0])) << k;
+    EXPECT_FALSE(c.removeComponent(k)) << k;
+  }
+  EXPECT_EQ(c.trip(), now);
+  EXPECT_EQ(c.undoSteps(), steps);
 }
 
 TEST_F(TripControllerTest, ADraftComesBackAfterAnOwnerSwitch) {

@@ -243,11 +243,16 @@ bool TripController::_setupEdit(const TripSyncResult& result) {
   return false;
 }
 
+// An index that names no component changes nothing and says so: it is no edit that went through.
 bool TripController::updateComponent(int index, const TripComponentP& component) {
+  if (!trip_->components.valid(index) || !component) return false;
   return _setupEdit(TripSync::componentEdited(trip_, index, component));
 }
 
-bool TripController::removeComponent(int index) { return _setupEdit(TripSync::componentRemoved(trip_, index)); }
+bool TripController::removeComponent(int index) {
+  if (!trip_->components.valid(index)) return false;
+  return _setupEdit(TripSync::componentRemoved(trip_, index));
+}
 
 void TripController::removeColumn(const QString& id) {
   const auto& cols = trip_->columns;

@@ -74,7 +74,8 @@ class TripController : public AutoSaveMixin {
   void updateTripTank(const TripTank& tank);
   void setActiveTripTank(const QString& id);
   void replaceString(std::vector<TripComponentP> components);
-  // False (and a refusal note) when the edit would contradict readings.
+  // False when the index names no component, or (with a refusal note) when the edit would
+  // contradict readings.
   bool updateComponent(int index, const TripComponentP& component);
   bool removeComponent(int index);
   void removeColumn(const QString& id);
