@@ -1,4 +1,5 @@
 #include "core/startup/kestrove_app.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/l10n/app_strings.h"
 #include "core/l10n/catalogue_texts.h"
@@ -71,10 +72,8 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
 
   // The overlay navigator's base page holds the main navigator; the assistant's
   // overlay and the academy's 3-D layer sit between them when they are built.
-  auto base = overlay_->push(std::make_unique<Route>(RouteSettings{"/", {}}, main_));
-  (void)base;
-  auto first = main_->pushNamed("/");
-  (void)first;
+  startDetached(overlay_->push(std::make_unique<Route>(RouteSettings{"/", {}}, main_)), QStringLiteral("Navigation"));
+  startDetached(main_->pushNamed("/"), QStringLiteral("Navigation"));
 
   qApp->installEventFilter(this);
   CloudUserStreams::authStateChanges(this, [this](const std::optional<CloudUser>& u) { user_ = u; });
