@@ -1,7 +1,6 @@
 #include "features/trip_sheet/calc/trip_calc.h"
 
 #include "core/utils/number_text.h"
-#include "features/trip_sheet/models/trip_pieces.h"
 
 #include <QHash>
 #include <algorithm>
