@@ -337,7 +337,8 @@ TEST_F(SchematicPainter, SmallCanvasesGetNothingAndEmptyWellsTheHint) {
       for (int y = 0; y < image.height(); y += 2)
         for (int x = 0; x < image.width(); x += 2) {
           const bool hint = std::abs(y / double(kScale) - 380) < 30;
-          if (!hint) ASSERT_EQ(image.pixelColor(x, y), bg) << x << "," << y;
+          if (hint) continue;
+          ASSERT_EQ(image.pixelColor(x, y), bg) << x << "," << y;
         }
       EXPECT_NE(dominant(image, {20, 370, 260, 20}), QColor(255, 0, 255));
     }
