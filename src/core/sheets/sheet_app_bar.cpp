@@ -206,7 +206,6 @@ SheetAppBar::SheetAppBar(QString title, std::shared_ptr<SheetWorkspace> workspac
   });
   connect(&workspace_->listenable(), &ChangeNotifier::changed, this, &SheetAppBar::rebuild);
   if (options_.scroll) {
-    options_.scroll->installEventFilter(this);
     connect(options_.scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &SheetAppBar::follow);
   }
   buildMenus();
@@ -321,11 +320,7 @@ void SheetAppBar::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
-void SheetAppBar::paintEvent(QPaintEvent* e) { QWidget::paintEvent(e); }
-
 QSize SheetAppBar::sizeHint() const { return QSize(QWidget::sizeHint().width(), kHeight - offset_); }
-
-bool SheetAppBar::eventFilter(QObject* watched, QEvent* e) { return QWidget::eventFilter(watched, e); }
 
 void SheetAppBar::follow(int value) {
   // Scrolling down past the bar's height hides it; any scroll up brings it back whole.

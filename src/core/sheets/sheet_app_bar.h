@@ -74,9 +74,7 @@ class SheetAppBar : public QWidget {
 
  protected:
   void changeEvent(QEvent* e) override;
-  void paintEvent(QPaintEvent*) override;
   void showEvent(QShowEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void rebuild();
