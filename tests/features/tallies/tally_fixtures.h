@@ -2,6 +2,7 @@
 
 // Small builders for tally tests: rows and sheets in a line each.
 
+#include "core/sheet_grid/cell_value.h"
 #include "core/utils/json.h"
 #include "features/tallies/models/tally_sheet.h"
 
@@ -10,6 +11,7 @@
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const CellValue& v, std::ostream* os) { *os << v.debugText().toStdString(); }
 
 namespace tallytest {
 

@@ -143,7 +143,6 @@ TallyEngine::TallyEngine(const TallySheet& sheet, const std::optional<QStringLis
   }
   if (_sheet.header.mudWeight && *_sheet.header.mudWeight > 0) _bf = buoyancyFactor(*_sheet.header.mudWeight);
 
-  _measured.assign(n, nullptr);
   _resolved.assign(n, nullptr);
   _run.assign(n, std::nullopt);
   _runShown.assign(n, CellValue());
@@ -284,7 +283,7 @@ void TallyEngine::runStack() {
 
 void TallyEngine::runFrame(StackEntry& entry) {
   const Frame f = entry.frame;
-  if (f.chain) {
+  if (f.kind == FrameKind::chain) {
     ChainState& c = _chains[f.col];
     if (f.index < c.next) return;
     if (!entry.started) {
@@ -299,6 +298,17 @@ void TallyEngine::runFrame(StackEntry& entry) {
       throw;
     }
     c.running = false;
+    return;
+  }
+  if (f.kind == FrameKind::totals) {
+    if (_totalsReady) return;
+    if (!entry.started) {
+      if (_totalsBusy) throw FormulaError(kCycle);
+      _totalsBusy = true;
+      entry.started = true;
+    }
+    computeTotals();
+    _totalsBusy = false;
     return;
   }
   ColMemo& m = memoOf(f.col);
@@ -363,7 +373,7 @@ CellValue TallyEngine::memoCell(int index, int col) {
   const auto at = static_cast<size_t>(index);
   if (m.state[at] == 2) return m.values[at];
   if (m.state[at] == 1) throw FormulaError(kCycle);
-  const Frame f{false, index, col};
+  const Frame f{FrameKind::cell, index, col};
   if (const QString* code = pendingFor(f)) throw FormulaError(*code);
   if (!canInline()) throw Need{{f}};
   m.state[at] = 1;
@@ -396,10 +406,26 @@ CellValue TallyEngine::computeCell(int index, int col) {
 
 CellValue TallyEngine::totalCell(int col) {
   if (col >= 0 && _sheet.totals.contains(_cols[static_cast<size_t>(col)].key)) return memoCell(_count, col);
-  ensureAllChains();
-  if (!_totalsReady) computeTotals();
+  totalsNow();
   if (col < 0) return {};
   return _totals.valueOr(_cols[static_cast<size_t>(col)].key, CellValue());
+}
+
+// The computed total row, worked out once after every chain; asked for again while it
+// is under way, it raises "#CYCLE!".
+CellValue TallyEngine::totalsNow() {
+  ensureAllChains();
+  if (_totalsReady) return {};
+  if (_totalsBusy) throw FormulaError(kCycle);
+  const Frame f{FrameKind::totals, _count, 0};
+  if (const QString* code = pendingFor(f)) throw FormulaError(*code);
+  if (!canInline()) throw Need{{f}};
+  _totalsBusy = true;
+  _inline.push_back(f);
+  computeTotals();
+  _totalsBusy = false;
+  _inline.pop_back();
+  return {};
 }
 
 CellValue TallyEngine::cellOf(int index, int col) {
@@ -448,12 +474,14 @@ CellValue TallyEngine::ruleOf(int index, int col) {
     case TallyColumn::stand: return numberValue(_stands[static_cast<size_t>(index)]);
     case TallyColumn::metalDisp: {
       const auto e = effectiveOf(index);
-      const auto m = StringWeights::metalPerFt(measuredRow(index), _sheet.spec);
+      StringItem scratch;
+      const auto m = StringWeights::metalPerFt(measuredRow(index, scratch), _sheet.spec);
       return e && m ? CellValue::number(*e * *m) : CellValue();
     }
     case TallyColumn::fullDisp: {
       const auto e = effectiveOf(index);
-      const auto m = StringWeights::closedPerFt(measuredRow(index), _sheet.spec);
+      StringItem scratch;
+      const auto m = StringWeights::closedPerFt(measuredRow(index, scratch), _sheet.spec);
       return e && m ? CellValue::number(*e * *m) : CellValue();
     }
     default: return {};
@@ -585,14 +613,14 @@ CellRange TallyEngine::blockOf(const CellRef& from, const CellRef& to, int curre
             if (i >= _count) throw;
             if (col < 0) continue;
             const Col& k = _cols[static_cast<size_t>(col)];
-            Frame f{false, i, col};
+            Frame f{FrameKind::cell, i, col};
             if (k.kind == ColKind::builtin && isChained(k.column)) {
               const int chain = k.column == TallyColumn::runningTotal     ? kRun
                                 : k.column == TallyColumn::metalDispTotal ? kMetal
                                 : k.column == TallyColumn::fullDispTotal  ? kFull
                                                                           : kAir;
               if (i < _chains[chain].next || _chains[chain].running) continue;
-              f = Frame{true, i, chain};
+              f = Frame{FrameKind::chain, i, chain};
             } else {
               const ColMemo& m = memoOf(col);
               if (m.state[static_cast<size_t>(i)] != 0) continue;
@@ -607,28 +635,24 @@ CellRange TallyEngine::blockOf(const CellRef& from, const CellRef& to, int curre
 
 // ---- resolved and measured rows
 
-const StringItem& TallyEngine::measured(int index) {
-  return drive([&]() -> const StringItem& { return measuredRow(index); });
+StringItem TallyEngine::measured(int index) {
+  return drive([&] {
+    StringItem scratch;
+    return StringItem(measuredRow(index, scratch));
+  });
 }
 
-const StringItem& TallyEngine::measuredRow(int index) {
-  const auto at = static_cast<size_t>(index);
-  if (_measured[at]) return *_measured[at];
+const StringItem& TallyEngine::measuredRow(int index, StringItem& scratch) {
   const StringItem& row = _sheet.items[index];
-  const bool any = row.formulas.contains(QStringLiteral("length")) || row.formulas.contains(QStringLiteral("od")) ||
-                   row.formulas.contains(QStringLiteral("id")) || row.formulas.contains(QStringLiteral("weight"));
-  if (!any) {
-    _measured[at] = &row;
-    return row;
-  }
-  StringItem m = row;
-  if (row.formulas.contains(QStringLiteral("length"))) m.length = numberOf(index, _idLength);
-  if (row.formulas.contains(QStringLiteral("od"))) m.od = numberOf(index, _idOd);
-  if (row.formulas.contains(QStringLiteral("id"))) m.id = numberOf(index, _idId);
-  if (row.formulas.contains(QStringLiteral("weight"))) m.weight = numberOf(index, _idWeight);
-  _ownedRows.push_back(std::move(m));
-  _measured[at] = &_ownedRows.back();
-  return *_measured[at];
+  const bool length = row.formulas.contains(QStringLiteral("length")), od = row.formulas.contains(QStringLiteral("od")),
+             id = row.formulas.contains(QStringLiteral("id")), weight = row.formulas.contains(QStringLiteral("weight"));
+  if (!length && !od && !id && !weight) return row;
+  scratch = row;
+  if (length) scratch.length = numberOf(index, _idLength);
+  if (od) scratch.od = numberOf(index, _idOd);
+  if (id) scratch.id = numberOf(index, _idId);
+  if (weight) scratch.weight = numberOf(index, _idWeight);
+  return scratch;
 }
 
 const StringItem& TallyEngine::resolved(int index) {
@@ -706,7 +730,7 @@ void TallyEngine::ensureChain(int chain, int index) {
   ChainState& c = _chains[chain];
   if (index < c.next) return;
   if (c.running) throw FormulaError(kCycle);
-  const Frame f{true, index, chain};
+  const Frame f{FrameKind::chain, index, chain};
   if (const QString* code = pendingFor(f)) throw FormulaError(*code);
   if (!canInline()) throw Need{{f}};
   c.running = true;
@@ -803,7 +827,8 @@ void TallyEngine::airStep(int i) {
     _buoyedShown[at] = buoyed ? *buoyed : CellValue();
     return;
   }
-  const double wpf = StringWeights::weightPerFt(measuredRow(i), _sheet.spec).value_or(0);
+  StringItem scratch;
+  const double wpf = StringWeights::weightPerFt(measuredRow(i, scratch), _sheet.spec).value_or(0);
   const double e = effectiveOf(i).value_or(0);
   const auto airOwn = ownOf(i, _idAir);
   double air = _airTotal + wpf * e;
@@ -832,19 +857,14 @@ void TallyEngine::airStep(int i) {
 // ---- totals
 
 void TallyEngine::computeTotals() {
-  if (_totalsBusy) throw FormulaError(kCycle);
-  _totalsBusy = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{_totalsBusy};
   int items = 0, joints = 0;
   double length = 0, effective = 0;
   TallySheet measuredSheet = _sheet;
   QList<std::optional<double>> lengths;
   lengths.reserve(_count);
   for (int i = 0; i < _count; ++i) {
-    const StringItem& m = measuredRow(i);
+    StringItem scratch;
+    const StringItem& m = measuredRow(i, scratch);
     if (&m != &_sheet.items[i]) measuredSheet.items[i] = m;
     const auto e = effectiveOf(i);
     lengths.append(e);
@@ -876,11 +896,7 @@ void TallyEngine::computeTotals() {
 }
 
 const OrderedMap<QString, CellValue>& TallyEngine::totalsOf() {
-  drive([&] {
-    ensureAllChains();
-    if (!_totalsReady) computeTotals();
-    return 0;
-  });
+  drive([&] { return totalsNow(); });
   return _totals;
 }
 

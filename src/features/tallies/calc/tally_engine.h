@@ -52,7 +52,7 @@ class TallyEngine {
   // The row with its per-cell formula results written into its fields.
   const StringItem& resolved(int index);
   // The row with per-cell formula results for length, OD, ID and weight only.
-  const StringItem& measured(int index);
+  StringItem measured(int index);
   // Runs the four chains to the last row.
   void ensureAll();
   // Evaluates every typed total; an error lands in the cells under the total row's key.
@@ -101,8 +101,9 @@ class TallyEngine {
     int next = 0;
     bool running = false;
   };
+  enum class FrameKind : std::uint8_t { cell, chain, totals };
   struct Frame {
-    bool chain = false;
+    FrameKind kind = FrameKind::cell;
     int index = 0;
     int col = 0;  // column id, or the chain for a chain frame
     bool operator==(const Frame&) const = default;
@@ -127,7 +128,7 @@ class TallyEngine {
   int colIdOf(const QString& key) const { return _colId.value(key, -1); }
   int addCol(const QString& key);
   static quint64 frameKey(const Frame& f) {
-    return (static_cast<quint64>(f.chain) << 63) | (static_cast<quint64>(static_cast<quint32>(f.index)) << 24) |
+    return (static_cast<quint64>(f.kind) << 62) | (static_cast<quint64>(static_cast<quint32>(f.index)) << 24) |
            static_cast<quint64>(static_cast<quint32>(f.col) & 0xFFFFFF);
   }
   ColMemo& memoOf(int col);
@@ -149,7 +150,11 @@ class TallyEngine {
   void ensureAllChains();
   std::optional<double> numberOf(int index, int col);
   std::optional<double> effectiveOf(int index);
-  const StringItem& measuredRow(int index);
+  // The row itself, or `scratch` filled with the measured row; worked out afresh on each
+  // call, so that a row asked for while one of its own cells is under way never keeps
+  // the answer it got then.
+  const StringItem& measuredRow(int index, StringItem& scratch);
+  CellValue totalsNow();
   CellValue sourceCell(const CellRef& ref, int current);
   CellRange blockOf(const CellRef& from, const CellRef& to, int current);
 
@@ -190,7 +195,7 @@ class TallyEngine {
   std::vector<ColMemo> _memo;
   CellMap _cells;
   NoteMap _notes;
-  std::vector<const StringItem*> _measured, _resolved;
+  std::vector<const StringItem*> _resolved;
   std::deque<StringItem> _ownedRows;
 
   ChainState _chains[4];
