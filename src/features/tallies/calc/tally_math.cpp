@@ -7,7 +7,7 @@
 
 namespace {
 
-std::optional<double> finite(std::optional<double> v) {
+std::optional<double> finiteOrNone(std::optional<double> v) {
   if (v && !std::isfinite(*v)) return std::nullopt;
   return v;
 }
@@ -40,7 +40,7 @@ double TallyCalc::totalCarryOf(TallyKind kind, const TallyCarry& carry) {
 
 std::optional<double> TallyCalc::toTarget() const {
   if (!targetDepth) return std::nullopt;
-  return finite(*targetDepth - (lengthBelow + stringLength));
+  return finiteOrNone(*targetDepth - (lengthBelow + stringLength));
 }
 
 double TallyCalc::effectiveTotal() const {
@@ -52,7 +52,7 @@ double TallyCalc::effectiveTotal() const {
 
 std::optional<double> TallyCalc::buoyedTotal() const {
   if (!weights.buoyancy) return std::nullopt;
-  return finite((carry.airWeight + weights.airWeight) * *weights.buoyancy);
+  return finiteOrNone((carry.airWeight + weights.airWeight) * *weights.buoyancy);
 }
 
 bool TallyMath::deducts(const TallySheet& sheet, const StringItem& row) {
@@ -104,7 +104,7 @@ TallyCalc TallyMath::compute(const TallySheet& input, const TallyCarry& carry, c
 
   QList<std::optional<double>> effective;
   effective.reserve(n);
-  for (int i = 0; i < n; ++i) effective.append(finite(engine.effective(i)));
+  for (int i = 0; i < n; ++i) effective.append(finiteOrNone(engine.effective(i)));
 
   for (int i = 0; i < n; ++i) {
     const StringItem& row = sheet.items[i];
@@ -137,20 +137,20 @@ TallyCalc TallyMath::compute(const TallySheet& input, const TallyCarry& carry, c
   for (int i = 0; i < n; ++i) {
     RowCalc rc;
     rc.effectiveLength = effective[i];
-    rc.metalDisp = finite(engine.numberAt(i, QStringLiteral("metalDisp")));
-    rc.fullDisp = finite(engine.numberAt(i, QStringLiteral("fullDisp")));
+    rc.metalDisp = finiteOrNone(engine.numberAt(i, QStringLiteral("metalDisp")));
+    rc.fullDisp = finiteOrNone(engine.numberAt(i, QStringLiteral("fullDisp")));
     const auto run = engine.runOf(i);
     if (run) {
       rc.jointNumber = engine.jointNumberOf(i);
       rc.standNumber = engine.standOf(i);
-      rc.runningTotal = finite(engine.numberAt(i, QStringLiteral("runningTotal")));
-      rc.depth = finite(engine.numberAt(i, QStringLiteral("depth")));
-      rc.top = finite(lengthBelow + out.stringLength - *run);
-      if (rc.top) rc.bottom = finite(*rc.top + effective[i].value_or(0));
-      rc.metalDispTotal = finite(engine.numberAt(i, QStringLiteral("metalDispTotal")));
-      rc.fullDispTotal = finite(engine.numberAt(i, QStringLiteral("fullDispTotal")));
-      rc.airWeightTotal = finite(engine.numberAt(i, QStringLiteral("airWeightTotal")));
-      rc.buoyedWeightTotal = finite(engine.numberAt(i, QStringLiteral("buoyedWeightTotal")));
+      rc.runningTotal = finiteOrNone(engine.numberAt(i, QStringLiteral("runningTotal")));
+      rc.depth = finiteOrNone(engine.numberAt(i, QStringLiteral("depth")));
+      rc.top = finiteOrNone(lengthBelow + out.stringLength - *run);
+      if (rc.top) rc.bottom = finiteOrNone(*rc.top + effective[i].value_or(0));
+      rc.metalDispTotal = finiteOrNone(engine.numberAt(i, QStringLiteral("metalDispTotal")));
+      rc.fullDispTotal = finiteOrNone(engine.numberAt(i, QStringLiteral("fullDispTotal")));
+      rc.airWeightTotal = finiteOrNone(engine.numberAt(i, QStringLiteral("airWeightTotal")));
+      rc.buoyedWeightTotal = finiteOrNone(engine.numberAt(i, QStringLiteral("buoyedWeightTotal")));
       rc.notes = notesOf[i];
     }
     out.rows.append(std::move(rc));
