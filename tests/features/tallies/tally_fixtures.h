@@ -4,13 +4,13 @@
 
 #include "core/sheet_grid/cell_value.h"
 #include "core/utils/json.h"
+#include "fakes/units_fixture.h"  // also gives QString its printer
 #include "features/tallies/models/tally_sheet.h"
 
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const CellValue& v, std::ostream* os) { *os << v.debugText().toStdString(); }
 
 namespace tallytest {

@@ -8,6 +8,15 @@
 #include <algorithm>
 #include <cmath>
 
+bool TallyFormat::metres() { return UnitsController::instance().unitFor(UnitKind::length).id == QLatin1String("m"); }
+bool TallyFormat::millimetres() { return UnitsController::instance().unitFor(UnitKind::size).id == QLatin1String("mm"); }
+bool TallyFormat::kgPerM() { return UnitsController::instance().unitFor(UnitKind::pipeWeight).id == QLatin1String("kg_m"); }
+MudUnit TallyFormat::mudChoice() {
+  // The same choice the settings take from the app's units.
+  TallySettings s;
+  return s.withAppUnits().mudUnit;
+}
+
 QString TallyFormat::fixed(double value, int decimals) { return UnitFormat::fixed(std::max(0, decimals), value); }
 
 QString TallyFormat::grouped(double value) {
@@ -22,7 +31,7 @@ QString TallyFormat::grouped(double value) {
 QString TallyFormat::length(std::optional<double> ft, std::optional<int> decimals) const {
   if (!ft) return {};
   const int d = std::clamp(decimals.value_or(_settings.decimals), 0, 4);
-  return fixed(units().lengthUnit == LengthUnit::m ? *ft * kFtToM : *ft, d);
+  return fixed(metres() ? *ft * kFtToM : *ft, d);
 }
 
 QString TallyFormat::lengthWithUnit(std::optional<double> ft, std::optional<int> decimals) const {
@@ -32,7 +41,7 @@ QString TallyFormat::lengthWithUnit(std::optional<double> ft, std::optional<int>
 
 QString TallyFormat::size(std::optional<double> inches) const {
   if (!inches) return {};
-  if (units().sizeUnit == SizeUnit::mm) return fixed(*inches * kInToMm, 1);
+  if (millimetres()) return fixed(*inches * kInToMm, 1);
   if (_settings.fractions)
     if (auto f = SizeText::fraction(*inches)) return *f;
   return UnitFormat::trimZeros(QString::number(*inches, 'f', 3));
@@ -40,12 +49,12 @@ QString TallyFormat::size(std::optional<double> inches) const {
 
 QString TallyFormat::weightPerFt(std::optional<double> v) const {
   if (!v) return {};
-  return fixed(units().weightUnit == PipeWeightUnit::kgPerM ? *v * kLbFtToKgM : *v, 2);
+  return fixed(kgPerM() ? *v * kLbFtToKgM : *v, 2);
 }
 
 QString TallyFormat::weight(std::optional<double> lb) const {
   if (!lb) return {};
-  return grouped(units().weightUnit == PipeWeightUnit::kgPerM ? *lb * kLbToKg : *lb);
+  return grouped(kgPerM() ? *lb * kLbToKg : *lb);
 }
 
 QString TallyFormat::volume(std::optional<double> bbl) const {
@@ -56,7 +65,7 @@ QString TallyFormat::volume(std::optional<double> bbl) const {
 
 QString TallyFormat::mud(std::optional<double> ppg) const {
   if (!ppg) return {};
-  switch (units().mudUnit) {
+  switch (mudChoice()) {
     case MudUnit::ppg: return fixed(*ppg, 2);
     case MudUnit::pcf: return fixed(*ppg * kPpgToPcf, 1);
     case MudUnit::sg: return fixed(*ppg * kPpgToSg, 3);
@@ -66,20 +75,20 @@ QString TallyFormat::mud(std::optional<double> ppg) const {
 }
 
 QString TallyFormat::lengthUnit() const {
-  return units().lengthUnit == LengthUnit::m ? QStringLiteral("m") : QStringLiteral("ft");
+  return metres() ? QStringLiteral("m") : QStringLiteral("ft");
 }
 QString TallyFormat::sizeUnit() const {
-  return units().sizeUnit == SizeUnit::mm ? QStringLiteral("mm") : QStringLiteral("in");
+  return millimetres() ? QStringLiteral("mm") : QStringLiteral("in");
 }
 QString TallyFormat::weightPerFtUnit() const {
-  return units().weightUnit == PipeWeightUnit::kgPerM ? QStringLiteral("kg/m") : QStringLiteral("lb/ft");
+  return kgPerM() ? QStringLiteral("kg/m") : QStringLiteral("lb/ft");
 }
 QString TallyFormat::weightUnit() const {
-  return units().weightUnit == PipeWeightUnit::kgPerM ? QStringLiteral("kg") : QStringLiteral("lb");
+  return kgPerM() ? QStringLiteral("kg") : QStringLiteral("lb");
 }
 QString TallyFormat::volumeUnit() const { return UnitsController::instance().unitFor(UnitKind::volume).symbol; }
 QString TallyFormat::mudUnit() const {
-  switch (units().mudUnit) {
+  switch (mudChoice()) {
     case MudUnit::ppg: return QStringLiteral("ppg");
     case MudUnit::pcf: return QStringLiteral("pcf");
     case MudUnit::sg: return QStringLiteral("SG");
@@ -105,17 +114,17 @@ std::optional<double> over(std::optional<double> v, double factor) {
 }  // namespace
 
 std::optional<double> TallyFormat::parseLength(const QString& text, bool compact) const {
-  return over(parseNumber(text, compact), units().lengthUnit == LengthUnit::m ? kFtToM : 1.0);
+  return over(parseNumber(text, compact), metres() ? kFtToM : 1.0);
 }
 std::optional<double> TallyFormat::parseSize(const QString& text) const {
-  return over(parseNumber(text), units().sizeUnit == SizeUnit::mm ? kInToMm : 1.0);
+  return over(parseNumber(text), millimetres() ? kInToMm : 1.0);
 }
 std::optional<double> TallyFormat::parseWeightPerFt(const QString& text) const {
-  return over(parseNumber(text), units().weightUnit == PipeWeightUnit::kgPerM ? kLbFtToKgM : 1.0);
+  return over(parseNumber(text), kgPerM() ? kLbFtToKgM : 1.0);
 }
 std::optional<double> TallyFormat::parseMud(const QString& text) const {
   double f = 1.0;
-  switch (units().mudUnit) {
+  switch (mudChoice()) {
     case MudUnit::ppg: break;
     case MudUnit::pcf: f = kPpgToPcf; break;
     case MudUnit::sg: f = kPpgToSg; break;

@@ -54,6 +54,10 @@ class TallyFormat {
   static constexpr double kPpgToKgM3 = 119.82642731689664;
 
  private:
-  TallySettings units() const { return _settings.withAppUnits(); }
+  // The app's current unit for each quantity, asked afresh on every call.
+  static bool metres();
+  static bool millimetres();
+  static bool kgPerM();
+  static MudUnit mudChoice();
   TallySettings _settings;
 };
