@@ -6,6 +6,10 @@
 double buoyancyFactor(double mudWeightPpg) { return 1 - mudWeightPpg / 65.5; }
 
 namespace {
+void addFinite(double& sum, double x) {
+  if (std::isfinite(x) && std::isfinite(sum + x)) sum += x;
+}
+
 const PipeSpec* specFor(const StringItem& row, const std::optional<PipeSpec>& spec) {
   return spec && isPipeLike(row.type) ? &*spec : nullptr;
 }
@@ -79,11 +83,12 @@ StringWeights StringWeights::of(const TallySheet& sheet, const QList<std::option
     if (isJar(row.type) && !belowJar) belowJar = w.airWeight;
     const std::optional<double> len = i < effective.size() ? effective[i] : std::nullopt;
     if (!len) continue;
-    if (const auto wpf = weightPerFt(row, sheet.spec)) w.airWeight += *wpf * *len;
-    w.capacity += capacityPerFt(row, sheet.spec) * *len;
-    w.displacement += metalPerFt(row, sheet.spec).value_or(0) * *len;
+    // Sizes far beyond any pipe overflow: such a row adds nothing rather than a NaN.
+    if (const auto wpf = weightPerFt(row, sheet.spec)) addFinite(w.airWeight, *wpf * *len);
+    addFinite(w.capacity, capacityPerFt(row, sheet.spec) * *len);
+    addFinite(w.displacement, metalPerFt(row, sheet.spec).value_or(0) * *len);
   }
   w.maxWob = wobOf(w.airWeight, w.buoyancy, sheet.header.inclination.value_or(0), sheet.header.safetyFactor);
-  if (w.buoyancy && belowJar) w.buoyedBelowJar = *belowJar * *w.buoyancy;
+  if (w.buoyancy && belowJar && std::isfinite(*belowJar * *w.buoyancy)) w.buoyedBelowJar = *belowJar * *w.buoyancy;
   return w;
 }
