@@ -88,6 +88,7 @@ TallyEngine::TallyEngine(const TallySheet& sheet, const std::optional<QStringLis
 
   addCol(QStringLiteral("number"));
   for (TallyColumn c : allTallyColumns()) addCol(nameOf(c));
+  Q_ASSERT(colIdOf(QStringLiteral("buoyedWeightTotal")) == kTallyColumnCount);
   for (int k = 0; k < _sheet.customColumns.size(); ++k) {
     const int id = addCol(_sheet.customColumns[k].key());
     _cols[static_cast<size_t>(id)].kind = ColKind::custom;
@@ -125,6 +126,7 @@ TallyEngine::TallyEngine(const TallySheet& sheet, const std::optional<QStringLis
       if (_sheet.items[i].list() == list) _rowOrder.push_back(i);
   _rowPos.assign(n + 1, _count);
   for (int p = 0; p < _count; ++p) _rowPos[static_cast<size_t>(_rowOrder[static_cast<size_t>(p)])] = p;
+  _rowIndex.reserve(_count + 1);
   for (int i = 0; i < _count; ++i) _rowIndex.insert(_sheet.items[i].key, i);
   _rowIndex.insert(kTotalKey, _count);
 
@@ -341,6 +343,11 @@ std::optional<double> TallyEngine::numberAt(int index, const QString& column) {
   return drive([&] { return numberOf(index, colIdOf(column)); });
 }
 
+// Built-in columns have fixed ids: "number" is 0 and the 26 columns follow in order.
+std::optional<double> TallyEngine::numberAt(int index, TallyColumn column) {
+  return drive([&] { return numberOf(index, 1 + static_cast<int>(column)); });
+}
+
 std::optional<double> TallyEngine::numberOf(int index, int col) {
   try {
     const CellValue v = valueOf(index, col);
@@ -474,13 +481,13 @@ CellValue TallyEngine::ruleOf(int index, int col) {
     case TallyColumn::stand: return numberValue(_stands[static_cast<size_t>(index)]);
     case TallyColumn::metalDisp: {
       const auto e = effectiveOf(index);
-      StringItem scratch;
+      std::optional<StringItem> scratch;
       const auto m = StringWeights::metalPerFt(measuredRow(index, scratch), _sheet.spec);
       return e && m ? CellValue::number(*e * *m) : CellValue();
     }
     case TallyColumn::fullDisp: {
       const auto e = effectiveOf(index);
-      StringItem scratch;
+      std::optional<StringItem> scratch;
       const auto m = StringWeights::closedPerFt(measuredRow(index, scratch), _sheet.spec);
       return e && m ? CellValue::number(*e * *m) : CellValue();
     }
@@ -637,22 +644,22 @@ CellRange TallyEngine::blockOf(const CellRef& from, const CellRef& to, int curre
 
 StringItem TallyEngine::measured(int index) {
   return drive([&] {
-    StringItem scratch;
+    std::optional<StringItem> scratch;
     return StringItem(measuredRow(index, scratch));
   });
 }
 
-const StringItem& TallyEngine::measuredRow(int index, StringItem& scratch) {
+const StringItem& TallyEngine::measuredRow(int index, std::optional<StringItem>& out) {
   const StringItem& row = _sheet.items[index];
   const bool length = row.formulas.contains(QStringLiteral("length")), od = row.formulas.contains(QStringLiteral("od")),
              id = row.formulas.contains(QStringLiteral("id")), weight = row.formulas.contains(QStringLiteral("weight"));
   if (!length && !od && !id && !weight) return row;
-  scratch = row;
-  if (length) scratch.length = numberOf(index, _idLength);
-  if (od) scratch.od = numberOf(index, _idOd);
-  if (id) scratch.id = numberOf(index, _idId);
-  if (weight) scratch.weight = numberOf(index, _idWeight);
-  return scratch;
+  StringItem& m = out.emplace(row);
+  if (length) m.length = numberOf(index, _idLength);
+  if (od) m.od = numberOf(index, _idOd);
+  if (id) m.id = numberOf(index, _idId);
+  if (weight) m.weight = numberOf(index, _idWeight);
+  return m;
 }
 
 const StringItem& TallyEngine::resolved(int index) {
@@ -827,7 +834,7 @@ void TallyEngine::airStep(int i) {
     _buoyedShown[at] = buoyed ? *buoyed : CellValue();
     return;
   }
-  StringItem scratch;
+  std::optional<StringItem> scratch;
   const double wpf = StringWeights::weightPerFt(measuredRow(i, scratch), _sheet.spec).value_or(0);
   const double e = effectiveOf(i).value_or(0);
   const auto airOwn = ownOf(i, _idAir);
@@ -863,7 +870,7 @@ void TallyEngine::computeTotals() {
   QList<std::optional<double>> lengths;
   lengths.reserve(_count);
   for (int i = 0; i < _count; ++i) {
-    StringItem scratch;
+    std::optional<StringItem> scratch;
     const StringItem& m = measuredRow(i, scratch);
     if (&m != &_sheet.items[i]) measuredSheet.items[i] = m;
     const auto e = effectiveOf(i);

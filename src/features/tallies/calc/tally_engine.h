@@ -48,7 +48,8 @@ class TallyEngine {
   CellValue value(int index, const QString& column);
   // The cell's number; none when it is not a number or raises.
   std::optional<double> numberAt(int index, const QString& column);
-  std::optional<double> effective(int index) { return numberAt(index, QStringLiteral("effectiveLength")); }
+  std::optional<double> numberAt(int index, TallyColumn column);
+  std::optional<double> effective(int index) { return numberAt(index, TallyColumn::effectiveLength); }
   // The row with its per-cell formula results written into its fields.
   const StringItem& resolved(int index);
   // The row with per-cell formula results for length, OD, ID and weight only.
@@ -153,7 +154,7 @@ class TallyEngine {
   // The row itself, or `scratch` filled with the measured row; worked out afresh on each
   // call, so that a row asked for while one of its own cells is under way never keeps
   // the answer it got then.
-  const StringItem& measuredRow(int index, StringItem& scratch);
+  const StringItem& measuredRow(int index, std::optional<StringItem>& scratch);
   CellValue totalsNow();
   CellValue sourceCell(const CellRef& ref, int current);
   CellRange blockOf(const CellRef& from, const CellRef& to, int current);
@@ -175,7 +176,7 @@ class TallyEngine {
   bool hasFormula(int index, int col) const;
   bool hasTyped(int index, int col) const;
 
-  TallySheet _sheet;
+  const TallySheet _sheet;  // const, so that reading a row never copies the shared list
   QStringList _columns;
   std::vector<int> _columnIds;
   QHash<int, int> _colPos;

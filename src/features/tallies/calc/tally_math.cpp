@@ -137,20 +137,20 @@ TallyCalc TallyMath::compute(const TallySheet& input, const TallyCarry& carry, c
   for (int i = 0; i < n; ++i) {
     RowCalc rc;
     rc.effectiveLength = effective[i];
-    rc.metalDisp = finiteOrNone(engine.numberAt(i, QStringLiteral("metalDisp")));
-    rc.fullDisp = finiteOrNone(engine.numberAt(i, QStringLiteral("fullDisp")));
+    rc.metalDisp = finiteOrNone(engine.numberAt(i, TallyColumn::metalDisp));
+    rc.fullDisp = finiteOrNone(engine.numberAt(i, TallyColumn::fullDisp));
     const auto run = engine.runOf(i);
     if (run) {
       rc.jointNumber = engine.jointNumberOf(i);
       rc.standNumber = engine.standOf(i);
-      rc.runningTotal = finiteOrNone(engine.numberAt(i, QStringLiteral("runningTotal")));
-      rc.depth = finiteOrNone(engine.numberAt(i, QStringLiteral("depth")));
+      rc.runningTotal = finiteOrNone(engine.numberAt(i, TallyColumn::runningTotal));
+      rc.depth = finiteOrNone(engine.numberAt(i, TallyColumn::depth));
       rc.top = finiteOrNone(lengthBelow + out.stringLength - *run);
       if (rc.top) rc.bottom = finiteOrNone(*rc.top + effective[i].value_or(0));
-      rc.metalDispTotal = finiteOrNone(engine.numberAt(i, QStringLiteral("metalDispTotal")));
-      rc.fullDispTotal = finiteOrNone(engine.numberAt(i, QStringLiteral("fullDispTotal")));
-      rc.airWeightTotal = finiteOrNone(engine.numberAt(i, QStringLiteral("airWeightTotal")));
-      rc.buoyedWeightTotal = finiteOrNone(engine.numberAt(i, QStringLiteral("buoyedWeightTotal")));
+      rc.metalDispTotal = finiteOrNone(engine.numberAt(i, TallyColumn::metalDispTotal));
+      rc.fullDispTotal = finiteOrNone(engine.numberAt(i, TallyColumn::fullDispTotal));
+      rc.airWeightTotal = finiteOrNone(engine.numberAt(i, TallyColumn::airWeightTotal));
+      rc.buoyedWeightTotal = finiteOrNone(engine.numberAt(i, TallyColumn::buoyedWeightTotal));
       rc.notes = notesOf[i];
     }
     out.rows.append(std::move(rc));

@@ -105,9 +105,9 @@ Json StringItem::toJson() const {
 }
 
 StringItem StringItem::fromJson(const Json& j) {
-  StringItem r;
+  StringItem r{Unkeyed{}};
   const auto key = tallyjson::strictText(j, "key");
-  if (key) r.key = *key;
+  r.key = key ? *key : newRowKey();
   r.type = itemTypeByName(tallyjson::strictText(j, "type").value_or(QString()));
   r.name = tallyjson::text(j, "name");
   r.number = tallyjson::text(j, "number");

@@ -34,6 +34,11 @@ struct Connection {
 QString newRowKey();
 
 struct StringItem {
+  // A row without a key yet, for readers that set one themselves.
+  struct Unkeyed {};
+  StringItem() = default;
+  explicit StringItem(Unkeyed) : key() {}
+
   QString key = newRowKey();  // a new random UUID for every new row
   ItemType type = ItemType::joint;
   QString name;
