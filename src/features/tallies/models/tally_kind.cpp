@@ -66,3 +66,20 @@ TallyList listOf(ItemStatus status) {
     default: return TallyList::tally;
   }
 }
+
+QString sheetKindNameOf(TallyKind kind) {
+  static const char* const names[] = {"bha", "pipeTally", "casingTally", "stringBuild"};
+  return QLatin1String(names[static_cast<int>(kind)]);
+}
+
+QString folderLabelOf(TallyKind kind) {
+  static const char* const labels[] = {"Tallies/BHA", "Tallies/Drill pipe", "Tallies/Casing", "Tallies/Strings"};
+  return QLatin1String(labels[static_cast<int>(kind)]);
+}
+
+QString storeFolderOf(TallyKind kind) { return QStringLiteral("Kestrove/") + folderLabelOf(kind); }
+
+QString nameStemOf(TallyKind kind) {
+  static const char* const stems[] = {"BHA", "Drill pipe tally", "Casing tally", "String"};
+  return QLatin1String(stems[static_cast<int>(kind)]);
+}

@@ -55,6 +55,16 @@ std::optional<MudUnit> mudUnitByName(const QString& name);
 // trimmed), compared whole.
 std::optional<TallyKind> tallyKindFromAgentName(const Json& value);
 
+// Where the saved documents of a kind are filed: the sheet kind's name ("bha",
+// "pipeTally", "casingTally", "stringBuild"), its folder label ("Tallies/BHA"), the store
+// folder ("Kestrove/Tallies/BHA"), the store category ("tally") and the stem of a
+// default name ("Drill pipe tally").
+QString sheetKindNameOf(TallyKind kind);
+QString folderLabelOf(TallyKind kind);
+QString storeFolderOf(TallyKind kind);
+inline QString storeCategoryOf(TallyKind) { return QStringLiteral("tally"); }
+QString nameStemOf(TallyKind kind);
+
 // The list a row of this status belongs to.
 TallyList listOf(ItemStatus status);
 
