@@ -274,11 +274,11 @@ TEST(TallyFuzz, RandomBytes) {
   for (int round = 0; round < 2000; ++round) {
     std::string bytes;
     const int n = rng.bounded(200);
-    const char* pieces[] = {"{", "}", "[", "]", "\"items\":", "\"header\":", "\"segments\":", ",", "1e308", "\"x\"",
+    const char* tokens[] = {"{", "}", "[", "]", "\"items\":", "\"header\":", "\"segments\":", ",", "1e308", "\"x\"",
                             "null", "true", ":", "\"kind\":\"bha\""};
     for (int i = 0; i < n; ++i) {
       if (rng.bounded(3))
-        bytes += pieces[rng.bounded(14)];
+        bytes += tokens[rng.bounded(14)];
       else
         bytes += static_cast<char>(rng.bounded(256));
     }
