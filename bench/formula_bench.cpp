@@ -1,10 +1,14 @@
 // A sheet of 10,000 rows by 10 columns in which every cell refers to the row above:
-// full recalculation, and the recalculation after one edited cell.
+// full recalculation, and the recalculation after one edited cell. The bench sheet stores
+// its references relative to the row; the typed sheet stores them by row key, as a sheet
+// stores what the crew typed, so every row's formula text differs.
 
 #include <benchmark/benchmark.h>
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 #include "core/sheet_grid/formula.h"
@@ -95,6 +99,115 @@ class BenchSheet : public CellSource {
   std::vector<QString> _text;
   std::vector<CellValue> _values;
 };
+
+// The same formulas stored by row key: {c0@r41} names row 41 of column c0.
+QString rowKey(int r) { return QStringLiteral("r%1").arg(r); }
+
+QString typedFormulaOf(int row, int col) {
+  if (row == 0) return QString::number(col + 1);
+  const QString self = columnKey(col), next = columnKey(std::min(col + 1, kCols - 1)), above = rowKey(row - 1);
+  if (col % 2 == 0) return QStringLiteral("={%1@%3}*0.5+{%2@%3}*0.5+1").arg(self, next, above);
+  return QStringLiteral("=ROUND(SUM({%1@%3}:{%2@%3})/2,4)+IF({%1@%3}>1000,1,0)").arg(self, next, above);
+}
+
+class TypedSheet : public CellSource {
+ public:
+  TypedSheet() : _text(kRows * kCols), _values(kRows * kCols), _parsed(kRows * kCols) {
+    for (int r = 0; r < kRows; ++r) {
+      _rows.insert(rowKey(r), r);
+      for (int c = 0; c < kCols; ++c) _text[idx(r, c)] = typedFormulaOf(r, c);
+    }
+  }
+
+  // Every cell as an engine computes it: the parsed formula kept per cell (`keep`), or
+  // the text parsed again each time.
+  void recalc(bool keep) {
+    for (int r = 0; r < kRows; ++r)
+      for (int c = 0; c < kCols; ++c) {
+        const QString& t = _text[idx(r, c)];
+        if (!t.startsWith(QLatin1Char('='))) {
+          _values[idx(r, c)] = CellValue::fromTyped(t);
+          continue;
+        }
+        try {
+          _values[idx(r, c)] = keep ? _parsed[idx(r, c)].of(t).value(*this, r) : Formula::parse(t)->value(*this, r);
+        } catch (const FormulaError& e) {
+          _values[idx(r, c)] = CellValue::error(e.code());
+        }
+      }
+  }
+
+  CellValue cell(const CellRef& ref, int row) override {
+    const int r = rowOf(ref, row), c = QStringView(ref.column).mid(1).toInt();
+    if (c < 0 || c >= kCols) throw FormulaError(QStringLiteral("#REF!"));
+    return _values[idx(r, c)];
+  }
+
+  CellRange block(const CellRef& from, const CellRef& to, int row) override {
+    const int r = rowOf(from, row);
+    const int c0 = QStringView(from.column).mid(1).toInt(), c1 = QStringView(to.column).mid(1).toInt();
+    CellRange out{1, c1 - c0 + 1, {}};
+    for (int c = c0; c <= c1; ++c) out.values.push_back(_values[idx(r, c)]);
+    return out;
+  }
+
+  double last() const { return _values.back().numberValue(); }
+
+ private:
+  static size_t idx(int r, int c) { return static_cast<size_t>(r) * kCols + c; }
+  int rowOf(const CellRef& ref, int row) const {
+    const int r = ref.rowKey ? _rows.value(*ref.rowKey, -1) : row + ref.rowOffset.value_or(0);
+    if (r < 0 || r >= kRows) throw FormulaError(QStringLiteral("#REF!"));
+    return r;
+  }
+  QHash<QString, int> _rows;
+  std::vector<QString> _text;
+  std::vector<CellValue> _values;
+  std::vector<FormulaCell> _parsed;
+};
+
+// Full recalculation of the typed sheet (90,000 distinct formula texts), its parsed
+// formulas kept per cell as the sheet's engine keeps them. The peer figure: LibreOffice
+// Calc's calculateAll() on the same sheet (bench/calc_peer/run.sh).
+void BM_FullRecalculationTyped(benchmark::State& state) {
+  TypedSheet sheet;
+  sheet.recalc(true);
+  for (auto _ : state) {
+    sheet.recalc(true);
+    benchmark::DoNotOptimize(sheet.last());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows * kCols);
+}
+BENCHMARK(BM_FullRecalculationTyped)->Unit(benchmark::kMillisecond);
+
+// The same, parsing every text again: each column's form is in the cache, so a parse only
+// binds the row keys.
+void BM_FullRecalculationTypedParsing(benchmark::State& state) {
+  TypedSheet sheet;
+  sheet.recalc(false);
+  for (auto _ : state) {
+    sheet.recalc(false);
+    benchmark::DoNotOptimize(sheet.last());
+  }
+  state.SetItemsProcessed(state.iterations() * kRows * kCols);
+}
+BENCHMARK(BM_FullRecalculationTypedParsing)->Unit(benchmark::kMillisecond);
+
+// Loading the typed sheet: every text parsed from an empty cache.
+void BM_TypedSheetFirstCalculation(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    Formula::clearCache();
+    auto sheet = std::make_unique<TypedSheet>();
+    state.ResumeTiming();
+    sheet->recalc(true);
+    benchmark::DoNotOptimize(sheet->last());
+    state.PauseTiming();
+    sheet.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TypedSheetFirstCalculation)->Unit(benchmark::kMillisecond);
 
 void BM_FullRecalculation(benchmark::State& state) {
   BenchSheet sheet;

@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "single_instance.h"
 #include "core/platform/plugin_registry.h"
 #include "host_window.h"
 #include "plugins/native_plugins.h"
@@ -7,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QCoreApplication>
 #include <QDir>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +34,48 @@ TEST(CommandLine, DropsProgramPathAndKeepsPositions) {
   EXPECT_EQ(args, QByteArrayList({"one", "two words", "\xC3\xA9t\xC3\xA9", "", ""}));
   const char* only[] = {"/opt/kestrove"};
   EXPECT_TRUE(commandLineArguments(1, only).isEmpty());
+}
+
+TEST(RaiseRequests, WholeLinesOnlyHoweverTheBytesArrive) {
+  struct Case {
+    std::vector<QByteArray> pieces;
+    int raises;
+  };
+  const Case cases[] = {
+      {{"raise\n"}, 1},
+      {{"ra", "ise\n"}, 1},         // split across two reads
+      {{"r", "a", "i", "s", "e", "\n"}, 1},
+      {{"raise\nrai", "se\n"}, 2},
+      {{"raise"}, 1},                // the peer closed without the line end
+      {{"xraise\n", "raisex\n"}, 0},
+      {{QByteArray(300, 'r'), "raise\n"}, 0},  // no line end in sight: cut off
+  };
+  for (const Case& c : cases) {
+    RaiseRequestReader r;
+    int raises = 0;
+    for (const auto& p : c.pieces) raises += r.feed(p);
+    raises += r.finish();
+    EXPECT_EQ(raises, c.raises) << c.pieces.front().left(20).toStdString();
+  }
+}
+
+TEST(SingleInstance, ARequestWrittenInTwoPiecesRaisesOnce) {
+  const QString key = QStringLiteral("KestroveTest-%1").arg(QCoreApplication::applicationPid());
+  SingleInstance first(key);
+  ASSERT_EQ(first.acquire(), SingleInstance::Result::First);
+  QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+  QLocalSocket peer;
+  peer.connectToServer(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(key + ".socket"));
+  ASSERT_TRUE(peer.waitForConnected(5000));
+  peer.write("ra");
+  ASSERT_TRUE(peer.waitForBytesWritten(5000));
+  QCoreApplication::processEvents();
+  peer.write("ise\n");
+  ASSERT_TRUE(peer.waitForBytesWritten(5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return raised.count() == 1; }, 5000));
+  peer.disconnectFromServer();
+  EXPECT_EQ(SingleInstance(key).acquire(), SingleInstance::Result::AlreadyRunning);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return raised.count() == 2; }, 5000));
 }
 
 TEST(HostWindow, LoadsTheAppRegistersPluginsInOrderAndShowsAfterFirstFrame) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 using namespace tesk;
 using namespace tesk::engine;
 
@@ -49,7 +51,7 @@ TEST(FastMatcher, MatchesAnchoredAtTheStart) {
   struct Case {
     const char16_t* pattern;
     bool ignoreCase;
-    const char16_t* input;
+    std::u16string_view input;  // a view, so an input may hold a NUL
     int pos;
     int end;
   };
@@ -57,7 +59,7 @@ TEST(FastMatcher, MatchesAnchoredAtTheStart) {
       {u"x(?:)y", false, u"xy", 0, 2},       {u"|a", false, u"a", 0, 0},          {u"ab*", false, u"abbb", 0, 4},
       {u"ab*", false, u"abab", 0, 2},        {u"a{2,}", false, u"a", 0, -1},      {u"a{2,}", false, u"aaa", 0, 3},
       {u"a{,2}", false, u"a{,2}", 0, 5},     {u"a{3,1}", false, u"aaa", 0, -1},   {u"\\u0041", false, u"A", 0, 1},
-      {u"\\x41", false, u"A", 0, 1},         {u"\\0", false, u"\0", 0, -1},       {u"[a-\\d]+", false, u"a-5z", 0, 3},
+      {u"\\x41", false, u"A", 0, 1},         {u"\\0", false, std::u16string_view(u"\0a", 2), 0, 1}, {u"\\0", false, u"a", 0, -1},       {u"[a-\\d]+", false, u"a-5z", 0, 3},
       {u"[\\b]", false, u"\b", 0, 1},        {u"[]", false, u"a", 0, -1},         {u"[^]", false, u"\n", 0, 1},
       {u"(?:a|b)+", false, u"abba!", 0, 4},  {u"(?<=ab|c)d", false, u"abd", 2, 3}, {u"(?<=ab|c)d", false, u"cd", 1, 2},
       {u"(?<=ab|c)d", false, u"bd", 1, -1},  {u"(?<=abc)d", false, u"bcd", 2, -1}, {u"abc", false, u"ab", 0, -1},
@@ -75,7 +77,8 @@ TEST(FastMatcher, MatchesAnchoredAtTheStart) {
   for (const Case& c : cases) {
     auto f = compileFastPattern(q(c.pattern), c.ignoreCase, false);
     ASSERT_TRUE(f) << q(c.pattern).toStdString();
-    EXPECT_EQ(f->matchAt(q(c.input), c.pos), c.end) << q(c.pattern).toStdString() << " on " << q(c.input).toStdString();
+    const QString input = QString::fromUtf16(c.input.data(), static_cast<qsizetype>(c.input.size()));
+    EXPECT_EQ(f->matchAt(input, c.pos), c.end) << q(c.pattern).toStdString() << " on " << input.toStdString();
   }
 }
 

@@ -59,8 +59,10 @@ Text "c"
     {R"md(~~~gone~~~)md",
      R"md(Text "~~~gone~~~"
 )md"},
-    {R"md(see http://x.com/a_b_ and www.A_b_c &amp; then _c_)md",
-     R"md(Text "see http://x.com/a_b_ and www.A_b_c & then "
+    // Inside a bare URL an underscore after punctuation opens nothing and an entity stays
+    // as written; outside it both count again.
+    {R"md(see http://x.com/_a_?q=1&amp;r=2 and www.x.org/_b_&lt; &amp; then _c_)md",
+     R"md(Text "see http://x.com/_a_?q=1&amp;r=2 and www.x.org/_b_&lt; & then "
 Italic
   Text "c"
 )md"},

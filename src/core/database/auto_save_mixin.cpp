@@ -1,5 +1,6 @@
 #include "core/database/auto_save_mixin.h"
 
+#include "core/diagnostics/detached_task.h"
 #include "core/utils/error_text.h"
 
 #include "core/auth/app_owner.h"
@@ -23,6 +24,9 @@ LiveSet& _liveSet() {
 }
 
 void _log(const QString& line) { qDebug().noquote() << line; }
+
+// Draft work nobody waits for; a failure that escapes it is reported under this name.
+const QString kDrafts = QStringLiteral("Drafts");
 
 // One step of the write chain. Everything it needs is captured by value when
 // the write is requested, so a later owner switch cannot redirect it; it
@@ -93,7 +97,7 @@ void AutoSaveMixin::_onChanged() {
   timerHost_ = &Timers::instance();
   QPointer<AutoSaveMixin> self(this);
   timer_ = timerHost_->singleShot(kDebounce, [self] {
-    if (self) self->saveDraftNow();
+    if (self) startDetached(self->saveDraftNow(), kDrafts);
   });
 }
 
@@ -182,7 +186,7 @@ void AutoSaveMixin::_readDraft() {
     return;
   }
   draftRead_ = std::make_shared<OneShot>();
-  _readTask(QPointer<AutoSaveMixin>(this), draftRead_, screen, owner());
+  startDetached(_readTask(QPointer<AutoSaveMixin>(this), draftRead_, screen, owner()), kDrafts);
 }
 
 QCoro::Task<void> AutoSaveMixin::_readTask(QPointer<AutoSaveMixin> self, std::shared_ptr<OneShot> done, QString screen,
@@ -251,7 +255,7 @@ void AutoSaveMixin::keepForRestore() {
     _log(QStringLiteral("Draft could not be kept [") + _screenForLog() + "]: " + errorText(std::current_exception()));
     return;
   }
-  saveDraftNow();
+  startDetached(saveDraftNow(), kDrafts);
 }
 
 void AutoSaveMixin::dismissDraft() {
@@ -263,16 +267,16 @@ void AutoSaveMixin::dismissDraft() {
   } catch (...) {
   }
   if (unsaved)
-    saveDraftNow();
+    startDetached(saveDraftNow(), kDrafts);
   else
-    clearDraftState();
+    startDetached(clearDraftState(), kDrafts);
   notifyChanged();
 }
 
 void AutoSaveMixin::forgetDraft() {
   _cancelTimer();
   offered_.reset();
-  clearDraftState();
+  startDetached(clearDraftState(), kDrafts);
 }
 
 void AutoSaveMixin::clearKeepingDraft(const std::function<void()>& action) {
@@ -290,7 +294,7 @@ void AutoSaveMixin::clearKeepingDraft(const std::function<void()>& action) {
 
 void AutoSaveMixin::dispose() {
   if (disposed_) return;
-  if (hasPendingSave()) saveDraftNow();
+  if (hasPendingSave()) startDetached(saveDraftNow(), kDrafts);
   _cancelTimer();
   disposed_ = true;
   live_ = false;
@@ -301,7 +305,7 @@ void AutoSaveMixin::dispose() {
 void AutoSaveMixin::_onOwnerChanged() {
   const auto controllers = _liveSet().controllers;  // a switch may change the set
   const QString owner = AppOwner::current();
-  for (auto* c : controllers) c->_switchOwner(owner);
+  for (auto* c : controllers) startDetached(c->_switchOwner(owner), kDrafts);
 }
 
 QCoro::Task<void> AutoSaveMixin::_switchOwner(QString newOwner) {
@@ -353,7 +357,7 @@ void DraftFlush::install() {
   if (!app) return;
   installed = true;
   QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [](Qt::ApplicationState state) {
-    if (state != Qt::ApplicationActive) AutoSaveMixin::flushAll();
+    if (state != Qt::ApplicationActive) startDetached(AutoSaveMixin::flushAll(), kDrafts);
   });
-  QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { AutoSaveMixin::flushAll(); });
+  QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { startDetached(AutoSaveMixin::flushAll(), kDrafts); });
 }

@@ -1,5 +1,6 @@
 #include "core/diagnostics/error_reporter.h"
 
+#include "core/config/app_version.h"
 #include "core/utils/error_text.h"
 
 #include "core/platform/document_store.h"
@@ -8,6 +9,11 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QHash>
 #include <QRegularExpression>
@@ -41,12 +47,23 @@ std::optional<QSize> _firstWindowSize() {
   return w->size();  // device-independent pixels
 }
 
-QString _defaultVersion() {
-  const QString version = QCoreApplication::applicationVersion();
-  if (version.isEmpty()) return QStringLiteral("unknown");
-  const QString build = QCoreApplication::instance() ? QCoreApplication::instance()->property("buildNumber").toString()
-                                                     : QString();
-  return build.isEmpty() ? version : version + "+" + build;
+QString _defaultPendingFile() {
+  QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  if (dir.isEmpty()) return QString();
+  return QDir(dir).filePath(QStringLiteral("pending_error_reports.json"));
+}
+
+// The records waiting in the pending file; none when it is absent or damaged.
+std::vector<Json> _readPending(const QString& path) {
+  std::vector<Json> out;
+  QFile file(path);
+  if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return out;
+  const QByteArray bytes = file.readAll();
+  const auto doc = json::parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  if (!doc || !doc->is_array()) return out;
+  for (const auto& r : *doc)
+    if (r.is_object()) out.push_back(r);
+  return out;
 }
 
 bool _inReport = false;
@@ -69,11 +86,16 @@ void _messageHandler(QtMsgType type, const QMessageLogContext& context, const QS
     return;
   }
   // Qt gives no stack trace; where the message was raised is its context.
-  ErrorReporter::report(message, std::nullopt, feature, where);
+  // A fatal message ends the process when this returns: no send would finish.
+  if (type == QtFatalMsg) ErrorReporter::writePending(message, feature);
+  else ErrorReporter::report(message, std::nullopt, feature, where);
 }
 
+// The process ends here, so the record is written now and sent by the next start.
 void _terminateHandler() {
-  if (auto error = std::current_exception()) ErrorReporter::report(errorText(error), std::nullopt, "Uncaught");
+  const auto error = std::current_exception();
+  ErrorReporter::writePending(error ? errorText(error) : QStringLiteral("terminate called without an active exception"),
+                              QStringLiteral("Uncaught"));
   if (_previousTerminate) _previousTerminate();
   std::abort();
 }
@@ -81,7 +103,7 @@ void _terminateHandler() {
 }  // namespace
 
 ErrorReporter::Hooks& ErrorReporter::hooks() {
-  static Hooks h{{}, &_firstWindowSize, {}, {}, &_defaultVersion};
+  static Hooks h{{}, &_firstWindowSize, {}, {}, &appversion::text, &_defaultPendingFile};
   return h;
 }
 
@@ -151,6 +173,39 @@ Json ErrorReporter::where() {
   return out;
 }
 
+namespace {
+// The fields every record starts with, in their stored order.
+Json _record(const QString& message, const std::optional<QString>& stack, const QString& feature,
+             const std::optional<QString>& context) {
+  Json record = Json::object();
+  record["errorMessage"] = ErrorReporter::clip(message, 1000).toStdString();
+  record["feature"] = ErrorReporter::clip(feature, 80).toStdString();
+  if (stack) record["stack"] = ErrorReporter::clip(ErrorReporter::scrub(*stack), 2000).toStdString();
+  if (context) record["context"] = ErrorReporter::clip(ErrorReporter::scrub(*context), 1500).toStdString();
+  record["platform"] = "windows";
+  const Json place = ErrorReporter::where();
+  for (auto it = place.begin(); it != place.end(); ++it) record[it.key()] = it.value();
+  return record;
+}
+
+QString _versionText() {
+  try {
+    const auto& hook = ErrorReporter::hooks().appVersion;
+    const QString v = hook ? hook() : QString();
+    return v.isEmpty() ? QStringLiteral("unknown") : v;
+  } catch (...) {
+    return QStringLiteral("unknown");
+  }
+}
+
+void _countReport(const QString& feature) {
+  if (const auto& count = ErrorReporter::hooks().countStat) {
+    count(QStringLiteral("errors"));
+    count(QStringLiteral("error_") + feature);
+  }
+}
+}  // namespace
+
 void ErrorReporter::report(const QString& error, const std::optional<QString>& stack, const QString& feature,
                            const std::optional<QString>& context) {
   if (_inReport) return;  // an error raised while reporting is not reported again
@@ -168,18 +223,8 @@ void ErrorReporter::report(const QString& error, const std::optional<QString>& s
     if (due && s.accepted < kMaxPerRun) {
       s.lastSent.insert(key, now);
       ++s.accepted;
-      if (const auto& count = hooks().countStat) {
-        count(QStringLiteral("errors"));
-        count(QStringLiteral("error_") + feature);
-      }
-      Json record = Json::object();
-      record["errorMessage"] = clip(message, 1000).toStdString();
-      record["feature"] = clip(feature, 80).toStdString();
-      if (stack) record["stack"] = clip(scrub(*stack), 2000).toStdString();
-      if (context) record["context"] = clip(scrub(*context), 1500).toStdString();
-      record["platform"] = "windows";
-      const Json place = where();
-      for (auto it = place.begin(); it != place.end(); ++it) record[it.key()] = it.value();
+      _countReport(feature);
+      Json record = _record(message, stack, feature, context);
       if (after) record["after"] = clip(*after, 300).toStdString();
 
       if (FirebaseReady::isReady()) {
@@ -193,20 +238,53 @@ void ErrorReporter::report(const QString& error, const std::optional<QString>& s
   _inReport = false;
 }
 
+void ErrorReporter::writePending(const QString& error, const QString& feature) {
+  try {
+    const QString path = hooks().pendingFile ? hooks().pendingFile() : QString();
+    if (path.isEmpty()) return;
+    std::vector<Json> records = _readPending(path);
+    if (static_cast<int>(records.size()) >= kQueueLimit) return;
+    Json record = _record(scrub(error), std::nullopt, feature, std::nullopt);
+    // The version of the run that failed, not of the one that sends it.
+    record["appVersion"] = _versionText().toStdString();
+    records.push_back(std::move(record));
+    Json doc = Json::array();
+    for (auto& r : records) doc.push_back(std::move(r));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(json::dump(doc).toUtf8());
+    file.commit();
+  } catch (...) {
+  }
+}
+
+void ErrorReporter::queuePendingFromLastRun() {
+  try {
+    const QString path = hooks().pendingFile ? hooks().pendingFile() : QString();
+    if (path.isEmpty() || !QFile::exists(path)) return;
+    std::vector<Json> records = _readPending(path);
+    QFile::remove(path);
+    auto& s = _state();
+    for (auto& record : records) {
+      if (s.accepted >= kMaxPerRun) break;
+      ++s.accepted;
+      const auto feature = json::text(record, "feature");
+      _countReport(feature.value_or(QString()));
+      if (static_cast<int>(s.queue.size()) < kQueueLimit) s.queue.push_back(std::move(record));
+    }
+  } catch (...) {
+  }
+}
+
 QCoro::Task<void> ErrorReporter::_send(Json record) {
   try {
     const auto user = FirebaseReady::currentUser();
     if (!user) co_return;
     auto& s = _state();
-    if (!s.appVersion) {
-      QString v;
-      try {
-        v = hooks().appVersion ? hooks().appVersion() : QString();
-      } catch (...) {
-      }
-      s.appVersion = v.isEmpty() ? QStringLiteral("unknown") : v;
-    }
-    record["appVersion"] = s.appVersion->toStdString();
+    if (!s.appVersion) s.appVersion = _versionText();
+    // A record left by a run that ended keeps the version of that run.
+    if (!record.contains("appVersion")) record["appVersion"] = s.appVersion->toStdString();
     record["userId"] = user->uid.toStdString();
     record["timestamp"] = DocumentStore::serverTimestamp();
     DocumentStore* store = DocumentStore::registered();
@@ -235,6 +313,7 @@ void ErrorReporter::install() {
   installed = true;
   _previousHandler = qInstallMessageHandler(&_messageHandler);
   _previousTerminate = std::set_terminate(&_terminateHandler);
+  queuePendingFromLastRun();
 }
 
 void ErrorReporter::resetForTesting() { _state() = ReporterState{}; }

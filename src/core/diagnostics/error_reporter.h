@@ -29,6 +29,7 @@ class ErrorReporter {
     std::function<std::optional<QString>()> panelState; // "open" / "closed" of the assistant panel
     std::function<void(const QString& counter)> countStat;  // usage statistics
     std::function<QString()> appVersion;                // version + "+" + build number
+    std::function<QString()> pendingFile;  // where a report made as the process ends waits for the next start
   };
   static Hooks& hooks();
   static void setPanelState(std::function<std::optional<QString>()> hook) { hooks().panelState = std::move(hook); }
@@ -39,6 +40,13 @@ class ErrorReporter {
                      const std::optional<QString>& context = std::nullopt);
   // Sends the queued records in order, one after another, and empties the queue.
   static QCoro::Task<void> flushPending();
+
+  // A failure that ends the process cannot wait for a send: its record is written at once
+  // to the pending file (at most kQueueLimit records wait there), and the next start queues
+  // it like any other report. Never throws.
+  static void writePending(const QString& error, const QString& feature);
+  // Moves the records left by the previous run into the queue; called by install().
+  static void queuePendingFromLastRun();
 
   static QString scrub(const QString& text);        // e-mail addresses, bearer and ID tokens
   static QString plainMessage(const QString& text); // volatile parts masked

@@ -1,4 +1,5 @@
 #include "core/l10n/language_picker.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/l10n/app_language.h"
 #include "core/l10n/locale_controller.h"
@@ -93,8 +94,7 @@ void LanguageSheet::choose(const QString& code) {
 LanguageSheet* showLanguagePicker(QWidget* context) {
   auto* sheet = new LanguageSheet(context);
   // The choice is applied by the sheet itself; nobody waits for the answer.
-  auto shown = presentDialog(context, sheet);
-  (void)shown;
+  startDetached(presentDialog(context, sheet), QStringLiteral("Language"));
   return sheet;
 }
 

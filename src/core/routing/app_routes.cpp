@@ -1,4 +1,5 @@
 #include "core/routing/app_routes.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/auth/guest_policy.h"
 #include "core/routing/deferred_screens.h"
@@ -87,10 +88,7 @@ std::map<QString, RoutePageBuilder> AppRoutes::table() {
         if (auto* view = qobject_cast<GuestGuardView*>(guard)) {
           // The wall's buttons open sign-up or sign-in, and back, on the page's own navigator.
           QObject::connect(view, &GuestGuardView::routeRequested, view, [view](const QString& route) {
-            if (Navigator* nav = Navigator::of(view)) {
-              auto pushed = nav->pushNamed(route);
-              (void)pushed;
-            }
+            if (Navigator* nav = Navigator::of(view)) startDetached(nav->pushNamed(route), QStringLiteral("Navigation"));
           });
           QObject::connect(view, &GuestGuardView::backRequested, view, [view] {
             if (Navigator* nav = Navigator::of(view)) nav->maybePop();

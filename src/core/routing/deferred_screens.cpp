@@ -1,4 +1,5 @@
 #include "core/routing/deferred_screens.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/routing/route_texts.h"
 
@@ -43,7 +44,7 @@ DeferredScreen::DeferredScreen(DeferredPart* part, DeferredPageBuilder builder, 
 
 void DeferredScreen::startLoad() {
   QPointer<DeferredScreen> self(this);
-  auto task = [](QPointer<DeferredScreen> self, DeferredPart* part) -> QCoro::Task<void> {
+  auto showWhenLoaded = [](QPointer<DeferredScreen> self, DeferredPart* part) -> QCoro::Task<void> {
     bool ok = true;
     try {
       co_await part->load();
@@ -53,8 +54,8 @@ void DeferredScreen::startLoad() {
     if (!self) co_return;
     self->state_ = ok ? State::showing : State::failed;
     self->rebuild();
-  }(self, part_);
-  (void)task;
+  };
+  startDetached(showWhenLoaded(self, part_), QStringLiteral("Navigation"));
 }
 
 void DeferredScreen::rebuild() {

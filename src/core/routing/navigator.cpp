@@ -1,4 +1,5 @@
 #include "core/routing/navigator.h"
+#include "core/diagnostics/detached_task.h"
 
 #include <QDebug>
 #include <QResizeEvent>
@@ -173,8 +174,7 @@ void Navigator::pushAndRemoveAll(std::unique_ptr<Route> route) {
     for (auto* o : std::vector<NavigatorObserver*>(observers_)) o->didRemove(raw, top());
     retire(std::move(r), {});
   }
-  auto task = push(std::move(route));
-  (void)task;
+  startDetached(push(std::move(route)), QStringLiteral("Navigation"));
 }
 
 bool Navigator::removeRoute(Route* route, const QVariant& result) {

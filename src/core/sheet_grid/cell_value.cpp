@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/utils/decimal_value.h"
 #include "core/utils/number_text.h"
 
 namespace {
@@ -99,10 +100,10 @@ std::optional<double> CellValue::parseNumber(const QString& text) {
     factor = 0.01;
   }
   if (!isDecimalText(s)) return std::nullopt;
-  bool ok = false;
-  const double v = s.toDouble(&ok);
-  // toDouble refuses overflow; the grammar was already checked, so refusal means "not finite".
-  if (!ok || !std::isfinite(v)) return std::nullopt;
+  // Below the range of a double the text reads as the nearest double (0 or a subnormal);
+  // beyond it, the text is no number.
+  const double v = decimalValue(s.toStdString());
+  if (!std::isfinite(v)) return std::nullopt;
   return v * factor;
 }
 

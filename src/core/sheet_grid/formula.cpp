@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/sheet_grid/formula_node.h"
+#include "core/utils/decimal_value.h"
 
 namespace {
 
@@ -272,11 +273,10 @@ class Parser {
       case TokKind::Number: {
         ++_p;
         NodeP n = make(FormulaNode::Kind::Lit);
-        // An overflowing literal reads as an infinity; evaluation turns it into "#NUM!".
-        bool ok = false;
-        double v = t->text.toDouble(&ok);
-        if (!ok) v = INFINITY;
-        n->value = CellValue::rawNumber(v);
+        // A literal below the range of a double reads as the nearest one (0 or a
+        // subnormal); only one beyond the range is an infinity, which evaluation turns
+        // into "#NUM!".
+        n->value = CellValue::rawNumber(decimalValue(t->text.toStdString()));
         return n;
       }
       case TokKind::Text: {
@@ -302,11 +302,14 @@ class Parser {
           NodeP n = make(FormulaNode::Kind::Range);
           n->ref = first;
           n->ref2 = second->ref;
+          n->slot = slotOf(first);
+          n->slot2 = slotOf(second->ref);
           return n;
         }
         NodeP n = make(first.wholeColumn || first.wholeRow ? FormulaNode::Kind::Range : FormulaNode::Kind::Ref);
         n->ref = first;
         n->ref2 = first;
+        n->slot = n->slot2 = slotOf(first);
         return n;
       }
       case TokKind::Name: {
@@ -360,9 +363,13 @@ class Parser {
     throw FormulaError(kErr);
   }
 
+  // Row keys are numbered in the order of the text, as rowIndependentForm collects them.
+  int slotOf(const CellRef& r) { return r.rowKey ? _slots++ : -1; }
+
   std::vector<Tok> _t;
   size_t _p = 0;
   int _depth = 0;
+  int _slots = 0;
 };
 
 QHash<QString, std::shared_ptr<const Formula>>& cache() {
@@ -370,21 +377,56 @@ QHash<QString, std::shared_ptr<const Formula>>& cache() {
   return c;
 }
 
-CellValue evalScalar(const FormulaNode& n, const FormulaContext& ctx) { return scalarOf(n.evaluate(ctx)); }
+// What a row key becomes in the row-independent form. Any character would do: the form
+// is read by the same rules as the text, so it has its references where the text has
+// them, and two texts of one form differ only in the keys.
+constexpr char16_t kKeyMark = u'\x01';
 
-}  // namespace
-
-CellValue scalarOf(const Evaluated& e) {
-  if (const auto* v = std::get_if<CellValue>(&e)) return *v;
-  return std::get<CellRange>(e).first();
+// The text with the row key of every stored reference replaced by kKeyMark, and the keys
+// in the order of the text. False when the text names no row key (it is its own form)
+// or has a reference the tokenizer refuses. Text literals are skipped as the tokenizer
+// skips them, so a "{a@b}" inside quotes stays as it is.
+bool rowIndependentForm(const QString& text, QString& form, Formula::RowKeys& keys) {
+  const QChar* s = text.constData();
+  const qsizetype n = text.size();
+  qsizetype copied = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = s[i].unicode();
+    if (c == u'"') {
+      for (++i; i < n; ++i) {
+        if (s[i] != QLatin1Char('"')) continue;
+        if (i + 1 < n && s[i + 1] == QLatin1Char('"')) ++i;
+        else break;
+      }
+      continue;
+    }
+    if (c != u'{') continue;
+    qsizetype at = i + 1;
+    while (at < n && s[at] != QLatin1Char('@') && s[at] != QLatin1Char('}')) ++at;
+    if (at == i + 1 || at >= n || s[at] != QLatin1Char('@')) return false;
+    qsizetype end = at + 1;
+    while (end < n && s[end] != QLatin1Char('}')) ++end;
+    if (end == at + 1 || end >= n) return false;
+    const QChar first = s[at + 1];
+    const bool isKey = !(end == at + 2 && first == QLatin1Char('*')) && first != QLatin1Char('+') && first != QLatin1Char('-');
+    if (isKey) {
+      form.append(QStringView(s + copied, at + 1 - copied));
+      form.append(QChar(kKeyMark));
+      // The references of a row mostly name one row: such keys share one text.
+      const QStringView key(s + at + 1, end - at - 1);
+      if (!keys.isEmpty() && keys.last() == key) keys.append(keys.last());
+      else keys.append(key.toString());
+      copied = end;
+    }
+    i = end;
+  }
+  if (keys.isEmpty()) return false;
+  form.append(QStringView(s + copied, n - copied));
+  return true;
 }
 
-Formula::Formula(std::unique_ptr<FormulaNode> root) : _root(std::move(root)) {}
-Formula::~Formula() = default;
-
-std::shared_ptr<const Formula> Formula::parse(const QString& text) {
-  auto& c = cache();
-  if (auto it = c.constFind(text); it != c.constEnd()) return it.value();
+// Parses a text (a form, or a text that is its own form) and keeps it in the cache.
+std::shared_ptr<const Formula> parseAndKeep(const QString& text) {
   QString body = text.trimmed();
   if (body.startsWith(QLatin1Char('='))) body.remove(0, 1);
   std::unique_ptr<FormulaNode> root;
@@ -394,17 +436,65 @@ std::shared_ptr<const Formula> Formula::parse(const QString& text) {
     Parser p(tokenize(body));
     root = p.parseAll();
   }
-  auto f = std::make_shared<const Formula>(std::move(root));
+  auto f = std::make_shared<const Formula>(std::shared_ptr<const FormulaNode>(std::move(root)));
+  auto& c = cache();
   if (c.size() > 4000) c.clear();
   c.insert(text, f);
   return f;
+}
+
+CellValue evalScalar(const FormulaNode& n, const FormulaContext& ctx) { return scalarOf(n.evaluate(ctx)); }
+
+// A reference of the shared tree with the evaluated formula's own row key; made only for
+// a reference that names a row key.
+const CellRef& bound(const CellRef& ref, int slot, const FormulaContext& ctx, std::optional<CellRef>& scratch) {
+  if (slot < 0 || slot >= ctx.rowKeyCount) return ref;
+  return scratch.emplace(CellRef{ref.column, ctx.rowKeys[slot], std::nullopt, ref.wholeColumn, ref.wholeRow});
+}
+
+}  // namespace
+
+CellValue scalarOf(const Evaluated& e) {
+  if (const auto* v = std::get_if<CellValue>(&e)) return *v;
+  return std::get<CellRange>(e).first();
+}
+
+Formula::Formula(std::shared_ptr<const FormulaNode> root, RowKeys rowKeys)
+    : _root(std::move(root)), _rowKeys(std::move(rowKeys)) {}
+Formula::~Formula() = default;
+
+std::shared_ptr<const Formula> Formula::parse(const QString& text) {
+  auto& c = cache();
+  // One buffer for the forms of every parse: a form is copied only when it is new.
+  static QString form;
+  form.resize(0);
+  Formula::RowKeys keys;
+  if (!rowIndependentForm(text, form, keys)) {
+    if (auto it = c.constFind(text); it != c.constEnd()) return it.value();
+    return parseAndKeep(text);
+  }
+  std::shared_ptr<const Formula> shape;
+  if (auto it = c.constFind(form); it != c.constEnd()) shape = it.value();
+  else shape = parseAndKeep(form);
+  return std::make_shared<const Formula>(shape->_root, std::move(keys));
+}
+
+const Formula& FormulaCell::of(const QString& text) {
+  // The engine passes the cell's own stored text: the same data means the same text.
+  const bool same = _formula && ((text.constData() == _text.constData() && text.size() == _text.size()) || text == _text);
+  if (!same) {
+    _formula.reset();
+    _formula = Formula::parse(text);
+    _text = text;
+  }
+  return *_formula;
 }
 
 int Formula::cacheSize() { return static_cast<int>(cache().size()); }
 void Formula::clearCache() { cache().clear(); }
 
 CellValue Formula::value(CellSource& source, int row) const {
-  FormulaContext ctx{&source, row};
+  FormulaContext ctx{&source, row, _rowKeys.constData(), static_cast<int>(_rowKeys.size())};
   CellValue v = scalarOf(_root->evaluate(ctx));
   if (v.isNumber() && !std::isfinite(v.numberValue())) return CellValue::error(QStringLiteral("#NUM!"));
   return v;
@@ -472,7 +562,7 @@ CellRef refOfStored(const QString& column, const QString& row) {
 // ---- evaluation ----
 
 FnArgs::FnArgs(const std::vector<std::unique_ptr<FormulaNode>>& nodes, const FormulaContext& ctx)
-    : _nodes(nodes), _ctx(ctx), _cache(nodes.size()) {}
+    : _nodes(nodes), _ctx(ctx), _cache(static_cast<qsizetype>(nodes.size())) {}
 
 bool FnArgs::isMissing(int i) const {
   return i >= 0 && i < count() && _nodes[i]->kind == FormulaNode::Kind::Missing;
@@ -483,7 +573,7 @@ bool FnArgs::isRef(int i) const {
 }
 
 const Evaluated& FnArgs::_get(int i) {
-  auto& slot = _cache[static_cast<size_t>(i)];
+  auto& slot = _cache[i];
   if (!slot) slot = _nodes[static_cast<size_t>(i)]->evaluate(_ctx);
   return *slot;
 }
@@ -512,14 +602,17 @@ Evaluated FormulaNode::evaluate(const FormulaContext& ctx) const {
     case Kind::Missing: return CellValue();
     case Kind::Ref:
       try {
-        return ctx.source ? ctx.source->cell(ref, ctx.row) : CellValue::error(kRef);
+        if (!ctx.source) return CellValue::error(kRef);
+        std::optional<CellRef> scratch;
+        return ctx.source->cell(bound(ref, slot, ctx, scratch), ctx.row);
       } catch (const FormulaError& e) {
         return CellValue::error(e.code());
       }
     case Kind::Range:
       try {
         if (!ctx.source) return CellValue::error(kRef);
-        return ctx.source->block(ref, ref2, ctx.row);
+        std::optional<CellRef> from, to;
+        return ctx.source->block(bound(ref, slot, ctx, from), bound(ref2, slot2, ctx, to), ctx.row);
       } catch (const FormulaError& e) {
         return CellValue::error(e.code());
       }

@@ -5,6 +5,7 @@
 // evaluation never throws, errors are values.
 
 #include <QString>
+#include <QVarLengthArray>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "core/sheet_grid/cell_value.h"
+
+#include <QStringList>
 
 // Deepest nesting of a parsed formula (parentheses, calls, operator chains).
 // Deeper text is refused with "#ERR!" so that neither parsing nor evaluation can
@@ -24,6 +27,8 @@ struct FormulaNode;
 struct FormulaContext {
   CellSource* source = nullptr;
   int row = 0;
+  const QString* rowKeys = nullptr;  // the evaluated formula's row keys
+  int rowKeyCount = 0;
 };
 
 using Evaluated = std::variant<CellValue, CellRange>;
@@ -51,29 +56,53 @@ class FnArgs {
   const Evaluated& _get(int i);
   const std::vector<std::unique_ptr<FormulaNode>>& _nodes;
   const FormulaContext& _ctx;
-  std::vector<std::optional<Evaluated>> _cache;
+  QVarLengthArray<std::optional<Evaluated>, 4> _cache;  // most calls have few arguments: no allocation
 };
 
 using FormulaFunction = std::function<CellValue(FnArgs&)>;
 // The function table, built on first use.
 const std::map<QString, FormulaFunction>& kFormulaFunctions();
 
+// A parsed formula. Parsed trees are kept in a process-wide cache keyed by the formula's
+// row-independent form: the text with the row key of each stored reference taken out, so
+// that a column of typed formulas ("{a@r1}+1", "{a@r2}+1", ...) shares one tree and each
+// formula only binds its own row keys. A text without row keys is its own form.
 class Formula {
  public:
   ~Formula();
-  // Throws FormulaError with "#ERR!" or "#REF!". The same text gives the same instance.
+  // Throws FormulaError with "#ERR!" or "#REF!". The same text without row keys gives the
+  // same instance; texts of one form share one tree.
   static std::shared_ptr<const Formula> parse(const QString& text);
   // Never throws; the result is a single value.
   CellValue value(CellSource& source, int row) const;
 
+  // The number of forms held (bounded: emptied wholesale past 4000).
   static int cacheSize();
   static void clearCache();
 
-  explicit Formula(std::unique_ptr<FormulaNode> root);
+  using RowKeys = QVarLengthArray<QString, 4>;
+  Formula(std::shared_ptr<const FormulaNode> root, RowKeys rowKeys = {});
   const FormulaNode& root() const { return *_root; }
+  // The row keys the references name, in the order of the text.
+  QStringList rowKeys() const { return QStringList(_rowKeys.begin(), _rowKeys.end()); }
 
  private:
-  std::unique_ptr<FormulaNode> _root;
+  std::shared_ptr<const FormulaNode> _root;
+  RowKeys _rowKeys;
+};
+
+// The parsed formula of one cell, kept with the text it was parsed from. A sheet's engine
+// holds one per formula cell, so that a recalculation evaluates without parsing again; a
+// changed text is parsed anew (its form usually still in the cache).
+class FormulaCell {
+ public:
+  // The formula of `text`, parsed when the text differs from the last one; throws
+  // FormulaError as Formula::parse does (a text that fails is parsed again next time).
+  const Formula& of(const QString& text);
+
+ private:
+  QString _text;
+  std::shared_ptr<const Formula> _formula;
 };
 
 // The order of values used by every comparison.

@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -117,11 +118,17 @@ int digitsArg(FnArgs& a) {
 }
 
 // Rounds to 15 significant digits, which removes the noise of binary fractions.
+// 15 significant digits, written and read back; both steps are correctly rounded, as
+// printf's "%.14e" and strtod are, at a fraction of their cost.
 double fix(double x) {
   if (x == 0 || !std::isfinite(x)) return x;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", x);
-  return std::strtod(buf, nullptr);
+  const auto written = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+  double out = x;
+  // Only the largest doubles round up past the range: they read back as an infinity.
+  if (std::from_chars(buf, written.ptr, out, std::chars_format::scientific).ec == std::errc::result_out_of_range)
+    return std::copysign(INFINITY, x);
+  return out;
 }
 
 double clean(double x) {
@@ -131,8 +138,15 @@ double clean(double x) {
 
 enum class Round { near, up, down };
 
+// 10 to the power d; whole powers up to 1e22 are exact doubles, as std::pow gives them.
+double powerOfTen(int d) {
+  static constexpr double kExact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  return d >= 0 && d <= 22 ? kExact[d] : std::pow(10.0, d);
+}
+
 double roundTo(double x, int d, Round mode) {
-  const double scale = std::pow(10.0, d);
+  const double scale = powerOfTen(d);
   // A power of ten beyond any double: everything rounds to 0; finer than any digit: unchanged.
   if (scale == 0) return 0;
   const double scaled = fix(x * scale);

@@ -12,6 +12,10 @@ struct FormulaNode {
   Kind kind = Kind::Lit;
   CellValue value;         // Lit
   CellRef ref, ref2;       // Ref; Range from/to
+  // The positions of ref's and ref2's row keys among the formula's row keys (-1: the
+  // reference names no row key). The tree is shared by every text of the same form; each
+  // formula binds its own keys (Formula::rowKeys).
+  int slot = -1, slot2 = -1;
   QString op;              // Unary, Binary; the upper-case name of a Call
   char code = 0;           // the operator as one character: '+', '&', '=', 'n' for "<>", 'l' "<=", 'g' ">="
   const FormulaFunction* fn = nullptr;  // a Call's table entry, resolved once when parsed

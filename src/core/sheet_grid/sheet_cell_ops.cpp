@@ -1,7 +1,5 @@
 #include "core/sheet_grid/sheet_cell_ops.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -586,14 +584,6 @@ std::vector<QStringList> SheetCellOps::splitPasteText(const QString& text, int m
   return rows;
 }
 
-QString copiedNote(int cells) {
-  return cells == 1 ? QStringLiteral("1 cell copied") : QString::number(cells) + QStringLiteral(" cells copied");
-}
-
-QString pasteCappedNote(int dropped) {
-  return QStringLiteral("A paste adds at most %1 rows; %2 more rows were left out.").arg(kMaxPasteNewRows).arg(dropped);
-}
-
 namespace {
 // The clipboard text of the last copy in this app that took the row-number column, so
 // that another grid pasting that text (it has its own clip) also drops the row numbers.
@@ -603,41 +593,32 @@ QString& lastNumberedText() {
 }
 }  // namespace
 
-void copyToClipboard(SheetGridSource& s, const RibbonHooks& hooks, bool cut) {
-  const CellClip clip = SheetCellOps::copyCells(s, hooks.shownText);
-  lastNumberedText() = !clip.texts.empty() && clip.columns.value(0) == kNumber ? clip.tsv() : QString();
-  if (auto* cb = QGuiApplication::clipboard()) cb->setText(clip.tsv());
-  if (cut) SheetCellOps::clearContents(s);
-  int count = 0;
-  for (const auto& r : clip.texts) count += static_cast<int>(r.size());
-  if (hooks.say) hooks.say(copiedNote(count));
+CopyOutcome SheetCellOps::copyOut(SheetGridSource& s, const TextOf& textOf, bool cut) {
+  const CellClip clip = copyCells(s, textOf);
+  CopyOutcome out;
+  out.text = clip.tsv();
+  lastNumberedText() = !clip.texts.empty() && clip.columns.value(0) == kNumber ? out.text : QString();
+  if (cut) clearContents(s);
+  for (const auto& r : clip.texts) out.cells += static_cast<int>(r.size());
+  return out;
 }
 
-void pasteFromClipboard(SheetGridSource& s, const RibbonHooks& hooks, bool valuesOnly) {
-  QString text;
-  if (auto* cb = QGuiApplication::clipboard()) text = cb->text();
-  auto say = [&](const QString& t) {
-    if (hooks.say) hooks.say(t);
-  };
-  PasteResult r;
+std::optional<PasteResult> SheetCellOps::pasteText(SheetGridSource& s, const QString& text, bool valuesOnly) {
   if (s.clip() && (text.isEmpty() || text == s.clip()->tsv())) {
-    const CellClip block = SheetCellOps::dataPart(*s.clip());
-    r = SheetCellOps::pasteCells(s, block.texts, valuesOnly ? nullptr : &block);
-  } else if (!text.trimmed().isEmpty()) {
-    // Lines past what the sheet's rows plus the cap can take are never split.
-    int dropped = 0;
-    const int maxRows = static_cast<int>(std::min<long long>(s.rowKeys().size() + 1LL + kMaxPasteNewRows, 1 << 30));
-    auto rows = SheetCellOps::splitPasteText(text, maxRows, &dropped);
-    // Rows copied with their row numbers in another grid of this app go into the
-    // columns they came from, as they do when pasted back into their own grid.
-    if (!lastNumberedText().isEmpty() && text == lastNumberedText())
-      for (QStringList& row : rows)
-        if (!row.isEmpty()) row.removeFirst();
-    r = SheetCellOps::pasteCells(s, rows);
-    r.rowsDropped += dropped;
-  } else {
-    say(QStringLiteral("Nothing to paste"));
-    return;
+    const CellClip block = dataPart(*s.clip());
+    return pasteCells(s, block.texts, valuesOnly ? nullptr : &block);
   }
-  if (r.rowsDropped > 0) say(pasteCappedNote(r.rowsDropped));
+  if (text.trimmed().isEmpty()) return std::nullopt;
+  // Lines past what the sheet's rows plus the cap can take are never split.
+  int dropped = 0;
+  const int maxRows = static_cast<int>(std::min<long long>(s.rowKeys().size() + 1LL + kMaxPasteNewRows, 1 << 30));
+  auto rows = splitPasteText(text, maxRows, &dropped);
+  // Rows copied with their row numbers in another grid of this app go into the
+  // columns they came from, as they do when pasted back into their own grid.
+  if (!lastNumberedText().isEmpty() && text == lastNumberedText())
+    for (QStringList& row : rows)
+      if (!row.isEmpty()) row.removeFirst();
+  PasteResult r = pasteCells(s, rows);
+  r.rowsDropped += dropped;
+  return r;
 }

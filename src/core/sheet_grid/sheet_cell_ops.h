@@ -27,6 +27,14 @@ struct PasteResult {
   QStringList newRows;   // keys of the rows the paste added
 };
 
+// What a copy hands to the clipboard: the block as text, and how many cells it holds.
+struct CopyOutcome {
+  QString text;
+  int cells = 0;
+};
+
+// The data side of the grid's operations; the system clipboard and every text the user
+// sees belong to the view (core/widgets/grid_clipboard.h).
 struct SheetCellOps {
   static CellStyle presetStyle(CellPreset preset);
 
@@ -87,11 +95,12 @@ struct SheetCellOps {
   static std::vector<QStringList> splitPasteText(const QString& text, int maxRows, int* dropped = nullptr);
   // A clip without its row-number column, so that pasting it lands in the columns it came from.
   static CellClip dataPart(const CellClip& clip);
-};
 
-// The system clipboard side; notes go through hooks.say.
-void copyToClipboard(SheetGridSource& s, const RibbonHooks& hooks, bool cut = false);
-void pasteFromClipboard(SheetGridSource& s, const RibbonHooks& hooks, bool valuesOnly = false);
-// The note texts.
-QString copiedNote(int cells);
-QString pasteCappedNote(int dropped);
+  // A copy of the chosen cells (a cut also clears them): keeps the clip on the source and
+  // gives the text for the clipboard.
+  static CopyOutcome copyOut(SheetGridSource& s, const TextOf& textOf, bool cut = false);
+  // Pastes what the clipboard holds at the active cell: the source's own clip when the
+  // text is its own (or empty), else the text split into cells. None when there is
+  // nothing to paste.
+  static std::optional<PasteResult> pasteText(SheetGridSource& s, const QString& clipboardText, bool valuesOnly = false);
+};

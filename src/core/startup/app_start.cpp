@@ -1,6 +1,8 @@
 #include "core/startup/app_start.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/auth/app_owner.h"
+#include "core/config/app_version.h"
 #include "core/platform/plugin_registry.h"
 #include "core/platform/preferences.h"
 #include "core/auth/guest_data.h"
@@ -24,6 +26,7 @@
 #include "core/widgets/app_feedback.h"
 #include "features/kill_sheet/calculations/user_kill_units.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QLocale>
 #include <QTimer>
@@ -41,6 +44,7 @@ struct NextTurn {
 
 QWidget* AppStart::main() {
   StartupTrace::mark(StartupTrace::kEntryMark);
+  QCoreApplication::setApplicationVersion(appversion::version());
   AppStrings::warmUp(QLocale::system());
   installCatalogueTexts();
   ErrorReporter::hooks().routeText = [] { return RouteTracker::instance().where(); };
@@ -56,22 +60,20 @@ QCoro::Task<void> AppStart::startKestrove() {
   co_await settleOwner();
   // Sign-in and sign-up pages asked for from anywhere open on the main navigator.
   AccountGate::setNavigatorHook([](QWidget*, const QString& route) {
-    if (Navigator* nav = AppNavigators::main()) {
-      auto pushed = nav->pushNamed(route);
-      (void)pushed;
-    }
+    if (Navigator* nav = AppNavigators::main()) startDetached(nav->pushNamed(route), QStringLiteral("Navigation"));
   });
   AccountGate::setResetHook([](QWidget*, const QString& route) {
     if (Navigator* nav = AppNavigators::main())
       if (auto r = nav->routeFor(route)) nav->pushAndRemoveAll(std::move(r));
   });
-  auto cloud = [](std::function<QCoro::Task<void>()> after) -> QCoro::Task<void> {
-    co_await CloudStart::startFirebaseBeside(std::move(after));
-    ErrorReporter::flushPending();
-  }(&AppStart::ownerFromFirebase);
-  (void)cloud;
-  auto services = startServicesAfterFirstScreen();
-  (void)services;
+  const QString startUp = QStringLiteral("Start-up");
+  startDetached(
+      [startUp]() -> QCoro::Task<void> {
+        co_await CloudStart::startFirebaseBeside(&AppStart::ownerFromFirebase);
+        startDetached(ErrorReporter::flushPending(), startUp);
+      },
+      startUp);
+  startDetached(startServicesAfterFirstScreen(), startUp);
 }
 
 QCoro::Task<void> AppStart::settleOwner() {

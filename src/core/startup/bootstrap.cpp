@@ -1,4 +1,5 @@
 #include "core/startup/bootstrap.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/startup/brand_views.h"
 #include "core/startup/startup_trace.h"
@@ -63,7 +64,7 @@ void KestroveBootstrap::beginRun() {
     slowTimer_ = 0;
     if (run == attempt_ && phase_ == Phase::starting) setPhase(Phase::slow);
   });
-  auto task = [](KestroveBootstrap* self, std::shared_ptr<bool> alive, int run) -> QCoro::Task<void> {
+  auto attempt = [](KestroveBootstrap* self, std::shared_ptr<bool> alive, int run) -> QCoro::Task<void> {
     std::exception_ptr error;
     QString what;
     try {
@@ -96,8 +97,8 @@ void KestroveBootstrap::beginRun() {
       self->retryTimer_ = 0;
       self->retryNow();
     });
-  }(this, alive_, run);
-  (void)task;
+  };
+  startDetached(attempt(this, alive_, run), QStringLiteral("Start-up"));
 }
 
 void KestroveBootstrap::retryNow(bool) {

@@ -1,4 +1,5 @@
 #include "core/startup/cloud_user_streams.h"
+#include "core/diagnostics/detached_task.h"
 
 CloudUserEvents& CloudUserEvents::events() {
   static CloudUserEvents e;
@@ -25,9 +26,10 @@ void CloudUserStreams::listen(Kind kind, QObject* context, Listener listener, bo
   }
   if (nullFirst) listener(std::nullopt);
   QPointer<QObject> alive(context);
-  auto task = [](Kind kind, QPointer<QObject> alive, Listener listener) -> QCoro::Task<void> {
-    co_await FirebaseReady::future();
-    if (alive) forward(kind, alive.data(), std::move(listener));
-  }(kind, alive, std::move(listener));
-  (void)task;
+  startDetached(
+      [](Kind kind, QPointer<QObject> alive, Listener listener) -> QCoro::Task<void> {
+        co_await FirebaseReady::future();
+        if (alive) forward(kind, alive.data(), std::move(listener));
+      }(kind, alive, std::move(listener)),
+      QStringLiteral("Sign-in"));
 }

@@ -1,4 +1,5 @@
 #include "core/startup/kestrove_app.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/l10n/app_strings.h"
 #include "core/l10n/catalogue_texts.h"
@@ -13,6 +14,7 @@
 #include "core/startup/cloud_user_streams.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/trip_sheet/controllers/trip_controller.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -70,10 +72,8 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
 
   // The overlay navigator's base page holds the main navigator; the assistant's
   // overlay and the academy's 3-D layer sit between them when they are built.
-  auto base = overlay_->push(std::make_unique<Route>(RouteSettings{"/", {}}, main_));
-  (void)base;
-  auto first = main_->pushNamed("/");
-  (void)first;
+  startDetached(overlay_->push(std::make_unique<Route>(RouteSettings{"/", {}}, main_)), QStringLiteral("Navigation"));
+  startDetached(main_->pushNamed("/"), QStringLiteral("Navigation"));
 
   qApp->installEventFilter(this);
   CloudUserStreams::authStateChanges(this, [this](const std::optional<CloudUser>& u) { user_ = u; });
@@ -106,6 +106,11 @@ GeneralKillSheetController& KestroveApp::generalKillSheet() {
 AdvancedSurfaceSheetController& KestroveApp::advancedSurfaceSheet() {
   if (!advancedSurfaceSheet_) advancedSurfaceSheet_ = new AutoSaved<AdvancedSurfaceSheetController>(this);
   return *advancedSurfaceSheet_;
+}
+
+TripController& KestroveApp::trip() {
+  if (!trip_) trip_ = new AutoSaved<TripController>(this);
+  return *trip_;
 }
 
 KestroveApp* KestroveApp::of(const QWidget* w) {

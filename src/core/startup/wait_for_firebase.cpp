@@ -1,4 +1,5 @@
 #include "core/startup/wait_for_firebase.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/startup/firebase_ready.h"
 
@@ -29,11 +30,12 @@ WaitForFirebase::WaitForFirebase(std::function<QWidget*()> page, QWidget* placeh
   }
   v->addWidget(waiting_);
   QPointer<WaitForFirebase> self(this);
-  auto task = [](QPointer<WaitForFirebase> self) -> QCoro::Task<void> {
-    co_await FirebaseReady::future();
-    if (self) self->showPage();
-  }(self);
-  (void)task;
+  startDetached(
+      [](QPointer<WaitForFirebase> self) -> QCoro::Task<void> {
+        co_await FirebaseReady::future();
+        if (self) self->showPage();
+      }(self),
+      QStringLiteral("Start-up"));
 }
 
 void WaitForFirebase::showPage() {

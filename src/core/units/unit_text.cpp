@@ -262,18 +262,32 @@ bool UnitText::hasForeignMark(const QString& text, UnitKind kind) {
 }
 
 QString UnitText::toStored(const QString& typed, UnitKind kind) {
-  if (const auto marked = readMarked(typed, kind)) return UnitFormat::storedText(marked->first.toBase(marked->second));
+  // A value that has no finite form in the stored unit keeps what the user typed, so
+  // the field shows it as unreadable. Typed with its mark, the text says so itself.
+  if (const auto marked = readMarked(typed, kind)) {
+    const double base = marked->first.toBase(marked->second);
+    return std::isfinite(base) ? UnitFormat::storedText(base) : typed;
+  }
   // A mark of another kind is kept as typed, like any entry that is not a number; it is
   // never read as a number in the user's unit.
   if (hasForeignMark(typed, kind)) return typed;
   const AppUnit u = unit(kind);
   if (u.isBase()) return typed;
-  if (const auto v = NumberParser::parse(typed)) return UnitFormat::storedText(u.toBase(*v));
+  if (const auto v = NumberParser::parse(typed)) {
+    const double base = u.toBase(*v);
+    if (std::isfinite(base)) return UnitFormat::storedText(base);
+    // Without its mark the text would read back as a number in the stored unit.
+    return typed.trimmed() + QLatin1Char(' ') + u.symbol;
+  }
   return typed;
 }
 
 std::optional<double> UnitText::readStored(const QString& storedText, UnitKind kind) {
-  if (const auto marked = readMarked(storedText, kind)) return marked->first.toBase(marked->second);
+  if (const auto marked = readMarked(storedText, kind)) {
+    const double base = marked->first.toBase(marked->second);
+    if (!std::isfinite(base)) return std::nullopt;
+    return base;
+  }
   if (hasForeignMark(storedText, kind)) return std::nullopt;
   return NumberParser::parse(storedText);
 }

@@ -20,7 +20,11 @@ inline std::string toStd(const QString& s) { return s.toStdString(); }
 inline QString toQ(const std::string& s) { return QString::fromStdString(s); }
 inline Json str(const QString& s) { return Json(s.toStdString()); }
 
-// Parses text; a malformed document gives std::nullopt, never an exception.
+// Deepest nesting of arrays and objects a document may have.
+inline constexpr int kMaxDepth = 512;
+
+// Parses text; a malformed document, or one nested deeper than kMaxDepth, gives
+// std::nullopt, never an exception.
 std::optional<Json> parse(std::string_view text);
 std::optional<Json> parse(const QString& text);
 inline std::optional<Json> parse(const char* text) { return parse(std::string_view(text)); }

@@ -1,8 +1,8 @@
 #include "core/utils/number_parser.h"
 
-#include <charconv>
+#include "core/utils/decimal_value.h"
+
 #include <cmath>
-#include <limits>
 #include <string>
 
 // The grammar is matched by hand rather than with regular expressions: every
@@ -26,53 +26,8 @@ qsizetype digitRun(const QString& s, qsizetype i) {
   return n;
 }
 
-// Decimal text -> double, overflow to ±infinity and underflow to ±0 the way a
-// correctly rounded reader does. `s` must already match the decimal grammar
-// (optional sign, digits with at most one point, optional exponent).
-double toDouble(const QString& text) {
-  std::string s = text.toStdString();  // ASCII only at this point
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.erase(0, 1);
-  }
-  double value = 0;
-  const auto res = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range) {
-    // Decide by the decimal magnitude: position of the first non-zero digit
-    // relative to the point, plus the exponent (saturated).
-    const auto ePos = s.find_first_of("eE");
-    const std::string mant = s.substr(0, ePos);
-    long long exp10 = 0;
-    if (ePos != std::string::npos) {
-      size_t i = ePos + 1;
-      bool expNeg = false;
-      if (i < s.size() && (s[i] == '+' || s[i] == '-')) expNeg = s[i++] == '-';
-      for (; i < s.size(); ++i) {
-        if (exp10 < 1'000'000'000LL) exp10 = exp10 * 10 + (s[i] - '0');
-      }
-      if (expNeg) exp10 = -exp10;
-    }
-    const auto dot = mant.find('.');
-    const long long intLen = static_cast<long long>(dot == std::string::npos ? mant.size() : dot);
-    long long firstNonZero = -1;  // index among digits
-    long long idx = 0;
-    for (char c : mant) {
-      if (c == '.') continue;
-      if (c != '0') { firstNonZero = idx; break; }
-      ++idx;
-    }
-    if (firstNonZero < 0) {
-      value = 0;
-    } else {
-      const long long magnitude = intLen - firstNonZero + exp10;  // > 0 means at least 1
-      value = magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-    }
-  } else if (res.ec != std::errc() || res.ptr != s.data() + s.size()) {
-    return std::numeric_limits<double>::quiet_NaN();  // not reached for grammar-checked text
-  }
-  return negative ? -value : value;
-}
+// Grammar-checked decimal text (ASCII only by then) -> double.
+double toDouble(const QString& text) { return decimalValue(text.toStdString()); }
 
 // ^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$
 bool isDecimal(const QString& s) {
@@ -253,9 +208,22 @@ QString NumberParser::normalizeDigits(const QString& text) {
   return out;
 }
 
+namespace {
+std::optional<double> readText(const QString& text, bool compact);
+}  // namespace
+
+// A reading beyond the range of a double is no number: an infinity would pass on into
+// every figure and stored text built from it.
 std::optional<double> NumberParser::parse(const QString& text, bool compact) {
+  const auto v = readText(text, compact);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+namespace {
+std::optional<double> readText(const QString& text, bool compact) {
   if (text.isNull()) return std::nullopt;
-  QString s = normalizeDigits(text).trimmed();
+  QString s = NumberParser::normalizeDigits(text).trimmed();
   if (s.isEmpty()) return std::nullopt;
 
   s.replace(QChar(0x00BD), QStringLiteral(" 1/2"));
@@ -275,6 +243,7 @@ std::optional<double> NumberParser::parse(const QString& text, bool compact) {
 
   return plain(collapseSpaces(s));
 }
+}  // namespace
 
 std::optional<long long> NumberParser::parseInt(const QString& text) {
   const auto v = parse(text);

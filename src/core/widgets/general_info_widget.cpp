@@ -1,4 +1,5 @@
 #include "core/widgets/general_info_widget.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/l10n/app_strings.h"
 #include "core/widgets/dialogs.h"
@@ -97,7 +98,7 @@ GeneralInfoWidget::GeneralInfoWidget(GeneralInfo info, std::function<void(const 
     c.remarks = remarks_->toPlainText();
     send(c);
   });
-  connect(date_, &QPushButton::clicked, this, [this] { chooseDate(); });
+  connect(date_, &QPushButton::clicked, this, [this] { startDetached(chooseDate(), QStringLiteral("Well header")); });
   setInfo(info_);
 }
 

@@ -1,4 +1,5 @@
 #include "core/widgets/unit_rows.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
@@ -89,10 +90,7 @@ AppUnitsRow::AppUnitsRow(QList<UnitKind> kinds, QWidget* parent) : QWidget(paren
   change_->setObjectName(QStringLiteral("app-units-change"));
   change_->setProperty("flat", true);
   connect(change_, &QPushButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) {
-      auto opened = nav->pushNamed(QStringLiteral("/units"));
-      (void)opened;
-    }
+    if (Navigator* nav = Navigator::of(this)) startDetached(nav->pushNamed(QStringLiteral("/units")), QStringLiteral("Navigation"));
   });
   row->addWidget(icon);
   row->addLayout(texts, 1);

@@ -1,7 +1,16 @@
+#include "core/config/app_version.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_reporter.h"
+#include "core/runtime/delay.h"
 #include "fakes/data_layer_env.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <functional>
+#include <stdexcept>
 
 using namespace std::chrono_literals;
 
@@ -11,6 +20,7 @@ class Reporter : public ::testing::Test {
  protected:
   DataLayerEnv env;
   QStringList counted;
+  QTemporaryDir pendingDir;
   void SetUp() override {
     auto& h = ErrorReporter::hooks();
     saved_ = h;
@@ -19,8 +29,10 @@ class Reporter : public ::testing::Test {
     h.panelState = nullptr;
     h.appVersion = [] { return QString("1.4.0+77"); };
     h.countStat = [this](const QString& c) { counted << c; };
+    h.pendingFile = [this] { return pendingDir.filePath("pending.json"); };
   }
   void TearDown() override { ErrorReporter::hooks() = saved_; }
+  const ErrorReporter::Hooks& saved() const { return saved_; }
 
   // A signed-in user with a ready client; answers the store.
   std::shared_ptr<MemoryDocumentStore> ready(const QString& uid = "u1") { return env.signIn(uid).store; }
@@ -183,4 +195,97 @@ TEST_F(Reporter, InstalledHandlerReportsCriticalMessagesAndKeepsTheConsoleOutput
   EXPECT_EQ(docs[0]["feature"], "Qt");
   EXPECT_TRUE(console.contains("painter not active"));
   EXPECT_TRUE(console.contains("just a warning"));
+}
+
+TEST_F(Reporter, ReportsCarryTheVersionAndBuildNumberOfTheBuild) {
+  ErrorReporter::hooks().appVersion = saved().appVersion;  // the app's own hook
+  auto store = ready();
+  ErrorReporter::report("boom", std::nullopt, "F");
+  const auto docs = sent(*store);
+  ASSERT_EQ(docs.size(), 1u);
+  const QString version = QString::fromStdString(docs[0]["appVersion"].get<std::string>());
+  EXPECT_EQ(version, appversion::text());
+  EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\+\\d+$").match(version).hasMatch()) << version.toStdString();
+}
+
+TEST_F(Reporter, AFailureThatEndsTheProcessIsSentByTheNextStart) {
+  ErrorReporter::hooks().appVersion = [] { return QString("0.9.0+3"); };
+  ErrorReporter::hooks().routeText = [] { return QString("/ › /kill_sheet"); };
+  for (int i = 1; i <= ErrorReporter::kQueueLimit + 1; ++i)
+    ErrorReporter::writePending(QString("crash %1 for a@b.co").arg(i), "Uncaught");
+  ASSERT_TRUE(QFile::exists(pendingDir.filePath("pending.json")));
+  EXPECT_EQ(ErrorReporter::queuedCount(), 0);  // nothing is sent while the process ends
+
+  // The next run: a fresh reporter, a newer version.
+  ErrorReporter::resetForTesting();
+  ErrorReporter::hooks().appVersion = [] { return QString("1.4.0+77"); };
+  ErrorReporter::hooks().routeText = [] { return QString("/"); };
+  auto cloud = env.signIn("u1", /*ready=*/false);
+  ErrorReporter::queuePendingFromLastRun();
+  EXPECT_FALSE(QFile::exists(pendingDir.filePath("pending.json")));
+  EXPECT_EQ(ErrorReporter::queuedCount(), ErrorReporter::kQueueLimit);
+  EXPECT_EQ(counted.mid(0, 2), (QStringList{"errors", "error_Uncaught"}));
+  FirebaseReady::markReady();
+  flush();
+  const auto docs = sent(*cloud.store);
+  ASSERT_EQ(docs.size(), static_cast<size_t>(ErrorReporter::kQueueLimit));
+  EXPECT_EQ(docs[0]["errorMessage"], "crash 1 for <email>");
+  EXPECT_EQ(docs[0]["feature"], "Uncaught");
+  EXPECT_EQ(docs[0]["route"], "/ › /kill_sheet");  // where the failed run was
+  EXPECT_EQ(docs[0]["appVersion"], "0.9.0+3");     // the version that failed
+  EXPECT_EQ(docs[0]["userId"], "u1");
+  ErrorReporter::queuePendingFromLastRun();  // nothing left: nothing twice
+  EXPECT_EQ(ErrorReporter::queuedCount(), 0);
+}
+
+TEST_F(Reporter, UncaughtExceptionIsWrittenBeforeTheProcessEnds) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child writes where this test reads
+  const QString path = pendingDir.filePath("pending.json");
+  const std::function<void()> fail = [] { throw std::runtime_error("rig state lost"); };
+  EXPECT_DEATH(
+      {
+        ErrorReporter::install();
+        [&fail]() noexcept { fail(); }();  // nothing catches it: std::terminate
+      },
+      "");
+  ErrorReporter::queuePendingFromLastRun();
+  ASSERT_EQ(ErrorReporter::queuedCount(), 1);
+  auto store = ready();
+  flush();
+  const auto docs = sent(*store);
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0]["errorMessage"], "rig state lost");
+  EXPECT_EQ(docs[0]["feature"], "Uncaught");
+}
+
+TEST_F(Reporter, DetachedTasksReportWhatEscapesThem) {
+  auto store = ready();
+  startDetached([]() -> QCoro::Task<int> {
+    co_await delay(std::chrono::milliseconds(100));
+    throw std::runtime_error("draft write failed");
+  }(), "Drafts");
+  startDetached([]() -> QCoro::Task<void> { co_return; }(), "Drafts");
+  EXPECT_TRUE(sent(*store).empty());  // still running
+  env.clock.advance(100ms);
+  auto docs = sent(*store);
+  ASSERT_EQ(docs.size(), 1u);
+  EXPECT_EQ(docs[0]["errorMessage"], "draft write failed");
+  EXPECT_EQ(docs[0]["feature"], "Drafts");
+
+  // A capturing lambda is kept alive until its work ends; a throw while making the task
+  // is heard too.
+  auto alive = std::make_shared<QString>("kept");
+  QString seen;
+  startDetached([alive, &seen]() -> QCoro::Task<void> {
+    co_await delay(std::chrono::milliseconds(50));
+    seen = *alive;
+  }, "Files");
+  alive.reset();
+  env.clock.advance(50ms);
+  EXPECT_EQ(seen, "kept");
+  startDetached([]() -> QCoro::Task<void> { throw std::logic_error("no task made"); }, "Files");
+  docs = sent(*store);
+  ASSERT_EQ(docs.size(), 2u);
+  EXPECT_EQ(docs[1]["errorMessage"], "no task made");
+  EXPECT_EQ(docs[1]["feature"], "Files");
 }

@@ -11,6 +11,8 @@ TEST(CellValueTest, FromTyped) {
       {"1e3", num(1000)},           {"true", boolean(true)},    {"#n/a", err("#N/A")},
       {"#NULL!", txt("#NULL!")},    {"Infinity", txt("Infinity")}, {" abc ", txt(" abc ")},
       {"#div/0!", err("#DIV/0!")},  {"1,2", num(12)},           {"1e999", txt("1e999")},
+      {"1e-400", num(0)},           {"-1e-999", num(0)},        {"1e-310", num(1e-310)},
+      {"1e-400%", num(0)},
   };
   for (const auto& [typed, want] : cases)
     EXPECT_TRUE(sameValue(CellValue::fromTyped(QString::fromUtf8(typed)), want)) << typed;

@@ -33,6 +33,19 @@ TEST_F(FormulaTest, OperatorsAndPrecedence) {
   for (const auto& c : cases) EXPECT_TRUE(sameValue(eval(c.formula), c.want)) << c.formula;
 }
 
+TEST_F(FormulaTest, LiteralsBelowTheRangeReadAsTheNearestDouble) {
+  src.set("r1", "a", "0");
+  src.set("r2", "a", "1e-400");  // typed: the number 0, not a text
+  src.set("r3", "a", "5");
+  const EvalCase cases[] = {
+      {"=1E-400", num(0)},          {"=\"1e-400\"+0", num(0)},    {"=1E-400+1", num(1)},
+      {"=1/1E-400", err("#DIV/0!")}, {"=-1e-999", num(0)},          {"=1e-310*1e10", num(1e-300)},
+      {"=3e-324>0", boolean(true)},  {"=1e308*10", err("#NUM!")},    {"=1.7976931348623159e308", err("#NUM!")},
+      {"=COUNTIF({a@r1}:{a@r3},\"1e-400\")", num(2)}, {"=ISNUMBER({a@r2})", boolean(true)},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(sameValue(eval(c.formula), c.want)) << c.formula;
+}
+
 TEST_F(FormulaTest, SyntaxErrorsThrowFromParse) {
   for (const char* bad : {"=1 2", "=(1", "=1)", "=1;2", "=[1]", "=\"abc", "=1+", "=SUM(1", "=SUM(1 2)", "={a@}", "=#FOO"}) {
     try {
@@ -95,6 +108,47 @@ TEST_F(FormulaTest, CacheSharesAndClears) {
   } catch (const FormulaError&) {
   }
   EXPECT_EQ(Formula::cacheSize(), 1);  // failures are not kept
+}
+
+TEST_F(FormulaTest, FormulasOfOneFormShareOneTreeAndKeepTheirOwnRows) {
+  Formula::clearCache();
+  src.set("r1", "a", "5");
+  src.set("r2", "a", "7");
+  src.set("r3", "a", "11");
+  src.set("r1", "b", "1");
+  src.set("r2", "b", "2");
+  const auto one = Formula::parse(QStringLiteral("={a@r1}*2+SUM({a@r1}:{b@r1})"));
+  const auto two = Formula::parse(QStringLiteral("={a@r2}*2+SUM({a@r2}:{b@r2})"));
+  EXPECT_EQ(&one->root(), &two->root());  // parsed once
+  EXPECT_EQ(Formula::cacheSize(), 1);
+  EXPECT_EQ(two->rowKeys(), (QStringList{"r2", "r2", "r2"}));
+  EXPECT_TRUE(sameValue(one->value(src, 0), num(16)));
+  EXPECT_TRUE(sameValue(two->value(src, 0), num(23)));
+  // Whatever the keys, each reference reads its own row, relative rows and whole columns as well.
+  const EvalCase cases[] = {
+      {"={a@r3}-{a@r1}", num(6)},          {"={a@r1}-{a@r3}", num(-6)},           {"={a@+1}+{a@r3}", num(18)},
+      {"=SUM({a@*})+{a@r2}", num(30)},     {"=\"{a@r1}\"&{a@r2}", txt("{a@r1}7")}, {"={a@nowhere}", err("#REF!")},
+      {"={a@r1}+\"x\"\"{b@r9}\"", err("#VALUE!")}, {"={a@}", err("#ERR!")}, {"={a@r1", err("#ERR!")},
+      {"={a@-x}", err("#REF!")},           {"={a@\x01}", err("#REF!")},          {"={a@r2}:{a@r3}", num(7)},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(sameValue(eval(c.formula), c.want)) << c.formula;
+}
+
+TEST_F(FormulaTest, AFormulaCellParsesOnlyWhenItsTextChanges) {
+  src.set("r1", "a", "5");
+  src.set("r2", "a", "7");
+  FormulaCell cell;
+  const QString text = QStringLiteral("={a@r1}+1");
+  const Formula* first = &cell.of(text);
+  const FormulaNode* tree = &first->root();  // held by the cache
+  EXPECT_EQ(&cell.of(QString(text)), first);  // an equal text, another copy: not parsed again
+  EXPECT_TRUE(sameValue(cell.of(text).value(src, 0), num(6)));
+  const Formula& next = cell.of(QStringLiteral("={a@r2}+1"));
+  EXPECT_TRUE(sameValue(next.value(src, 0), num(8)));
+  EXPECT_EQ(&next.root(), tree);  // a new formula on the same tree
+  EXPECT_THROW(cell.of(QStringLiteral("=(")), FormulaError);
+  EXPECT_THROW(cell.of(QStringLiteral("=(")), FormulaError);  // a failure is not kept
+  EXPECT_TRUE(sameValue(cell.of(text).value(src, 0), num(6)));
 }
 
 TEST_F(FormulaTest, DeepNestingIsAnErrorNotACrash) {

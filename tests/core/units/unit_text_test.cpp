@@ -100,6 +100,37 @@ TEST_F(UnitTextTest, MillimetreUsersAndInchMarks) {
   EXPECT_FALSE(UnitText::readStored(QString::fromUtf8("10\u201d"), UnitKind::pressure));
 }
 
+TEST_F(UnitTextTest, BeyondTheRangeOfADoubleStaysAsTypedAndUnreadable) {
+  // Typed in the user's unit, marked, or too large once converted: no finite stored value.
+  struct Case {
+    const char* system;
+    const char* text;
+    UnitKind kind;
+    const char* stored;
+  };
+  const Case cases[] = {{"metric_bar", "1e400", UnitKind::length, "1e400"},
+                        {"api", "1e400", UnitKind::length, "1e400"},
+                        {"api", "1e308 m", UnitKind::length, "1e308 m"},
+                        {"metric_bar", "1e999 psi", UnitKind::pressure, "1e999 psi"},
+                        // finite in metres, beyond the range in feet: the mark keeps it from reading as feet
+                        {"metric_bar", "1e308", UnitKind::length, "1e308 m"}};
+  for (const Case& c : cases) {
+    useSystem(c.system);
+    const QString text = QString::fromLatin1(c.text);
+    EXPECT_EQ(UnitText::toStored(text, c.kind), QString::fromLatin1(c.stored)) << c.system << " " << c.text;
+    EXPECT_FALSE(UnitText::readStored(UnitText::toStored(text, c.kind), c.kind)) << c.system << " " << c.text;
+    UnitTextController field(c.kind);
+    field.setText(text);
+    EXPECT_EQ(field.text(), text);
+    EXPECT_TRUE(field.isUnreadable()) << c.system << " " << c.text;
+  }
+  useSystem("metric_bar");
+  UnitTextController tiny(UnitKind::length);
+  tiny.setText(QStringLiteral("1e-400"));  // below the range: a depth of 0, not an error
+  EXPECT_FALSE(tiny.isUnreadable());
+  EXPECT_EQ(tiny.stored(), "0");
+}
+
 TEST_F(UnitTextTest, MarkOfAnotherKindIsUnreadableEverywhere) {
   // Kept as typed like any bad entry, and never read as a number in the user's unit.
   struct Case {
@@ -177,7 +208,7 @@ TEST_F(UnitTextTest, ReportsFollowTypedPrecision) {
   EXPECT_EQ(UnitText::sizeName(QStringLiteral("5\""), 0), "5\"");
   // A size too large to count in sixteenths is written in decimals, not cast to a whole number.
   EXPECT_TRUE(UnitText::report(QStringLiteral("1e300"), QStringLiteral("in")).second.startsWith("1000000000"));
-  EXPECT_EQ(UnitText::report(QStringLiteral("1e999"), QStringLiteral("in")).second, "\u2014 (Infinity mm)");
+  EXPECT_EQ(UnitText::report(QStringLiteral("1e999"), QStringLiteral("in")), std::make_pair(QStringLiteral("mm"), QStringLiteral("1e999")));
   EXPECT_EQ(UnitText::sizeName(QStringLiteral("5\""), std::nullopt), "5\"");
   pick("sg");
   EXPECT_EQ(UnitText::report(QStringLiteral("10.25"), QStringLiteral("ppg")),

@@ -27,6 +27,29 @@ TEST(Json, LenientReadersTreatWrongKindsAsAbsent) {
   EXPECT_FALSE(json::parse("{bad"));
 }
 
+TEST(Json, DocumentsNestedTooDeepAreRefusedLikeDamagedOnes) {
+  const auto nested = [](int depth, const std::string& open, const std::string& close) {
+    std::string t;
+    for (int i = 0; i < depth; ++i) t += open;
+    t += "1";
+    for (int i = 0; i < depth; ++i) t += close;
+    return t;
+  };
+  ASSERT_TRUE(json::parse(nested(json::kMaxDepth, "[", "]")));
+  const auto deepest = *json::parse(nested(json::kMaxDepth - 1, "{\"a\":", "}"));
+  EXPECT_EQ(Json(deepest), deepest);  // copied and written whole
+  EXPECT_FALSE(json::dump(deepest).isEmpty());
+  EXPECT_FALSE(json::parse(nested(json::kMaxDepth + 1, "[", "]")));
+  EXPECT_FALSE(json::parse(nested(json::kMaxDepth, "{\"a\":[", "]}")));
+  // Far past what copying or writing could survive: refused at once, without a crash.
+  EXPECT_FALSE(json::parse(nested(200000, "[", "]")));
+  EXPECT_FALSE(json::parse(QString::fromStdString(std::string(100000, '['))));
+  // Brackets inside texts, escaped quotes included, are not nesting.
+  const std::string inText = "{\"t\":\"\\\"" + std::string(2000, '[') + "\"}";
+  ASSERT_TRUE(json::parse(inText));
+  EXPECT_EQ(json::text(*json::parse(inText), "t")->size(), 2001);
+}
+
 TEST(Json, KeepsKeyOrder) {
   Json j;
   j["z"] = 1;

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
 struct Case {
   const char16_t* text;
   std::optional<double> expected;
@@ -28,8 +26,7 @@ TEST_P(NumberParserTable, Reads) {
     EXPECT_FALSE(got.has_value()) << "got " << *got;
   } else {
     ASSERT_TRUE(got.has_value());
-    if (std::isinf(*c.expected)) EXPECT_EQ(*got, *c.expected);
-    else EXPECT_DOUBLE_EQ(*got, *c.expected);
+    EXPECT_DOUBLE_EQ(*got, *c.expected);
   }
 }
 
@@ -76,8 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Decimals, NumberParserTable,
     ::testing::Values(Case{u"5", 5}, Case{u"5.", 5}, Case{u".5", 0.5}, Case{u"2e3", 2000}, Case{u"-2.5e3", -2500},
-                      Case{u"1e999", kInf}, Case{u"-1e999", -kInf}, Case{u"1e-999", 0.0},
-                      Case{u"1e99999999999999999999", kInf}, Case{u".", std::nullopt}, Case{u"1e", std::nullopt},
+                      Case{u".", std::nullopt}, Case{u"1e", std::nullopt},
                       Case{u"--1", std::nullopt}, Case{u"1.2.3", std::nullopt}, Case{u"abc", std::nullopt},
                       Case{u"  42  ", 42}, Case{u"nan", std::nullopt}, Case{u"inf", std::nullopt},
                       Case{u"0x10", std::nullopt}));
@@ -89,6 +85,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{u"1,234", 12.34, true},  // thousands commas go first, then the digit run reads as hundredths
                       // longer than a 64-bit whole number: still a value, never a throw
                       Case{u"123456789012345678901234567890", 1.2345678901234568e27, true}));
+
+const std::u16string kNines(400, u'9');  // a digit run beyond the range of a double
+const std::u16string kNinesHalf = kNines + u" 1/2", kNinesThird = kNines + u"/3";
+
+// A reading beyond the range of a double is no number; one below it is the nearest
+// double (zero or a subnormal), as a correctly rounded reader gives it.
+INSTANTIATE_TEST_SUITE_P(
+    Range, NumberParserTable,
+    ::testing::Values(Case{u"1e400", std::nullopt}, Case{u"-1e999", std::nullopt},
+                      Case{u"1e99999999999999999999", std::nullopt}, Case{u"1.7976931348623159e308", std::nullopt},
+                      Case{u"1.7976931348623157e308", 1.7976931348623157e308}, Case{u"1e308 m", 1e308},
+                      Case{u"1e-400", 0.0}, Case{u"-1e-999", 0.0}, Case{u"1e-310", 1e-310}, Case{u"3e-324", 4.9406564584124654e-324},
+                      Case{kNines.c_str(), std::nullopt}, Case{kNinesHalf.c_str(), std::nullopt},
+                      Case{kNinesThird.c_str(), std::nullopt}, Case{kNines.c_str(), std::nullopt, true}));
 
 TEST(NumberParser, AbsentTextGivesNone) {
   EXPECT_FALSE(NumberParser::parse(QString()).has_value());

@@ -65,10 +65,18 @@ TEST_F(AppFeedbackTest, ActionBarClosesByItselfAndWarningNeedsScheme) {
   EXPECT_FALSE(messenger->current()->background.has_value());
 }
 
-TEST(AppFeedback, NoMessengerDoesNothing) {
+TEST_F(AppFeedbackTest, WithoutTheAppMessengerOnlyAViewsOwnMessengerShows) {
   AppFeedback::setMessenger(nullptr);
-  AppFeedback::showError(nullptr, "nothing to show on");
-  SUCCEED();
+  QWidget loose;  // under no messenger
+  AppFeedback::showError(&loose, "nowhere to show");
+  AppFeedback::showError(nullptr, "nowhere either");
+  AppFeedback::showAction(nullptr, "nor here", "Undo", [] {});
+  EXPECT_FALSE(messenger->isShowing());
+  EXPECT_EQ(messenger->queued(), 0);
+  auto* inside = new QWidget(&host);  // the host carries its own messenger
+  AppFeedback::showError(inside, "Disk full");
+  ASSERT_TRUE(messenger->isShowing());
+  EXPECT_EQ(messenger->current()->text, QString("Disk full"));
 }
 
 TEST(SnackBarMessenger, DestroyedWithABarShowingLeavesNoTimerBehind) {

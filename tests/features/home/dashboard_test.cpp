@@ -2,6 +2,7 @@
 #include "features/auth/screens/auth_gate.h"
 #include "support/spawn.h"
 #include "core/auth/app_owner.h"
+#include "core/auth/guest_data.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/deferred_screens.h"
@@ -11,6 +12,8 @@
 #include "core/startup/firebase_ready.h"
 #include "core/startup/kestrove_app.h"
 #include "core/startup/startup_trace.h"
+#include "core/l10n/app_strings.h"
+#include "l10n/app_localizations.h"
 #include "core/l10n/locale_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -18,7 +21,10 @@
 #include "features/placeholders/placeholder_screens.h"
 #include "core/widgets/general_info_widget.h"
 #include "fakes/memory_preferences.h"
+#include "fakes/screen_shots.h"
 
+#include "features/shared/help/screen_help.h"
+#include "core/routing/route_texts.h"
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -35,6 +41,14 @@ TEST(DashboardGrid, ColumnsByWidth) {
   EXPECT_EQ(DashboardGrid::columns(1280 - 32), 7);
   EXPECT_EQ(DashboardGrid::columns(0), 1);
   EXPECT_DOUBLE_EQ(DashboardGrid::cellWidth(392), (392 - 16) / 2.0);
+}
+
+// Lets the load of a language finish and the shell take it in: the load's result, then the
+// binding's continuation on the event loop.
+void languageShown(const char* code) {
+  QFuture<const AppLocalizations*> load = AppStrings::load(QLocale(QString::fromLatin1(code)));
+  load.waitForFinished();
+  QCoreApplication::processEvents();
 }
 
 class ShellTest : public ::testing::Test {
@@ -86,6 +100,21 @@ TEST_F(ShellTest, RouteTrackerForgetsThePagesOfAClosedShell) {
   EXPECT_EQ(RouteTracker::instance().where(), QString());
 }
 
+TEST(AuthScreenObserver, OneClosedBeforeItsDeferredWriteLeavesNothingBehind) {
+  GuestMode::authScreenOpen = false;
+  Route login(RouteSettings{"/login", {}}, new QWidget);
+  auto observer = std::make_unique<AuthScreenObserver>();
+  observer->didPush(&login, nullptr);
+  observer.reset();  // the shell closed with the write still pending
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(GuestMode::authScreenOpen);
+  AuthScreenObserver live;
+  live.didPush(&login, nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(GuestMode::authScreenOpen);
+  GuestMode::authScreenOpen = false;
+}
+
 TEST_F(ShellTest, GuestTappingTheFileStoreMeetsTheWall) {
   KestroveApp app;
   app.resize(1280, 720);
@@ -115,13 +144,49 @@ TEST_F(ShellTest, ArabicLaysTheAppOutRightToLeft) {
   KestroveApp app;
   app.resize(1280, 720);
   app.show();
-  QTest::qWait(50);  // the Arabic catalogue loads on first use
+  languageShown("ar");  // the Arabic catalogue loads on first use
   EXPECT_EQ(app.layoutDirection(), Qt::RightToLeft);
   auto* dash = app.findChild<DashboardScreen*>();
   ASSERT_NE(dash, nullptr);
   // The first tile sits at the right edge.
   auto* first = dash->tiles().first();
   EXPECT_GT(first->geometry().x(), dash->width() / 2);
+}
+
+TEST_F(ShellTest, ABuiltDashboardFollowsAChangeOfLanguage) {
+  KestroveApp app;
+  app.resize(1280, 720);
+  app.show();
+  auto* dash = app.findChild<DashboardScreen*>();
+  ASSERT_NE(dash, nullptr);
+  auto* signIn = dash->findChild<QToolButton*>("home-guest-sign-in");
+  auto* menu = dash->findChild<QToolButton*>("home-menu-button");
+  ASSERT_TRUE(signIn && menu);
+  FeatureCard* volumes = dash->findChild<FeatureCard*>("tile:/volumes");
+  EXPECT_EQ(volumes->title(), QString("Hole Volumes"));
+
+  LocaleController::instance().select(AppLanguage::find("fr"));
+  languageShown("fr");
+  const AppLocalizations& fr = AppStrings::of(QLocale("fr"));
+  ASSERT_NE(fr.tileHoleVolumes(), QString("Hole Volumes"));  // a change to see
+  EXPECT_EQ(volumes->title(), fr.tileHoleVolumes());
+  EXPECT_EQ(volumes->accessibleName(), fr.tileHoleVolumes());
+  EXPECT_EQ(dash->tiles().first()->title(), fr.exKsLite());
+  EXPECT_EQ(signIn->text(), fr.guestSignInChip());
+  EXPECT_EQ(menu->toolTip(), fr.settingsAndHelp());
+
+  LocaleController::instance().select(AppLanguage::find("ar"));
+  languageShown("ar");
+  EXPECT_EQ(volumes->title(), AppStrings::of(QLocale("ar")).tileHoleVolumes());
+  EXPECT_NE(volumes->title(), fr.tileHoleVolumes());
+  EXPECT_EQ(app.layoutDirection(), Qt::RightToLeft);
+
+  LocaleController::instance().select(nullptr);  // back to the device's English
+  languageShown("en");
+  EXPECT_EQ(volumes->title(), QString("Hole Volumes"));
+  EXPECT_EQ(signIn->text(), QString("Sign in"));
+
+  shots::capture("dashboard", [] { return new KestroveApp; }, QSize(1280, 720), {"en", "ar", "ru"});
 }
 
 TEST_F(ShellTest, GuestOpeningAnAccountRouteSeesTheGuestWall) {
@@ -249,4 +314,45 @@ TEST_F(ShellTest, TheSystemBackRequestPopsThePage) {
   EXPECT_EQ(app.mainNavigator()->depth(), 1);
   QTest::keyClick(app.mainNavigator()->top()->widget(), Qt::Key_Left, Qt::AltModifier);  // first page: stays
   EXPECT_EQ(app.mainNavigator()->depth(), 1);
+}
+
+TEST_F(ShellTest, ATilesGuideOpensFromItsIconOrALongPressAndOpensTheFeature) {
+  FakeClock clock;
+  clock.install();
+  KestroveApp app;
+  app.resize(1280, 720);
+  app.show();
+  auto* dash = app.findChild<DashboardScreen*>();
+  ASSERT_NE(dash, nullptr);
+  auto* messenger = app.findChild<SnackBarMessenger*>();
+  ASSERT_NE(messenger, nullptr);
+  FeatureCard* academy = nullptr;
+  for (auto* t : dash->tiles())
+    if (t->route() == "/academy") academy = t;
+  ASSERT_NE(academy, nullptr);
+  auto* info = academy->findChild<QToolButton*>("tile-info:/academy");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->toolTip(), QString("What it does"));
+  EXPECT_GT(info->x(), academy->width() / 2);  // the end corner, left to right
+  QTest::mouseClick(info, Qt::LeftButton);
+  auto* sheet = app.findChild<ScreenHelpSheet*>("screen_help_sheet");
+  ASSERT_NE(sheet, nullptr);
+  // The open button does what a tap does (here: say the screen is not built yet), after the sheet closed.
+  QTest::mouseClick(sheet->findChild<QPushButton*>("help_open"), Qt::LeftButton);
+  ASSERT_TRUE(messenger->current());
+  EXPECT_EQ(messenger->current()->text, RouteTexts::screenNotReady());
+  messenger->clearAll();
+  QCoreApplication::processEvents();
+
+  // A long press opens the guide, and its release is not also a tap.
+  QTest::mousePress(academy, Qt::LeftButton, {}, QPoint(40, 80));
+  clock.advance(FeatureCard::kLongPress);
+  QTest::mouseRelease(academy, Qt::LeftButton, {}, QPoint(40, 80));
+  EXPECT_FALSE(messenger->current());
+  EXPECT_FALSE(app.findChildren<ScreenHelpSheet*>("screen_help_sheet").isEmpty());
+  // A short press is a tap.
+  QTest::mousePress(academy, Qt::LeftButton, {}, QPoint(40, 80));
+  clock.advance(std::chrono::milliseconds(100));
+  QTest::mouseRelease(academy, Qt::LeftButton, {}, QPoint(40, 80));
+  ASSERT_TRUE(messenger->current());
 }

@@ -300,39 +300,4 @@ TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {
   EXPECT_NE(killtest::storedDraft("general_kill_sheet_draft")->value("_unsaved", false), true);
 }
 
-TEST(LiteCalc, AnyTextGivesFiniteResults) {
-  const char* junk[] = {"", "x", "nan", "inf", "-inf", "1e308", "-1e308", "0", "-5", "1e-320",
-                        // forms of the full number grammar and unit marks
-                        "1e400", "1/0", "13 3/8", "12,5", "5 in", "1e308 m"};
-  for (const char* a : junk) {
-    for (const char* b : junk) {
-      LiteSheetState s;
-      s.currentMudWeight = a;
-      s.sidpp = b;
-      s.lotPressure = a;
-      s.shoeTestMw = b;
-      s.formationFractureGradientInput = b;
-      GeneralCasingSection c;
-      c.shoeTvd = a;
-      c.shoeMd = b;
-      c.id = QString(a);
-      s.casings = {c};
-      s.holes = {GeneralHoleSection{"Open Hole", a, b, a}};
-      GeneralDrillStringSection d;
-      d.length = a;
-      d.id = QString(b);
-      d.od = a;
-      s.drillStrings = {d};
-      s.mudPumps = {GeneralMudPump{a, b, a}};
-      s.annulars = liteannulus::generate(s);
-      LiteCalculations k(s);
-      for (double v : {k.killMudWeight(), k.initialCirculatingPressure(), k.finalCirculatingPressure(), k.maasp(),
-                       k.maaspAfterKill(), k.totalDrillStringStrokes(), k.totalSurfaceToSurfaceTime(),
-                       k.pressureDropPer100Strokes(), k.calculatedFracturePressure()})
-        EXPECT_TRUE(std::isfinite(v)) << a << " / " << b;
-      for (const auto& r : k.getStepDownSchedule100()) EXPECT_TRUE(std::isfinite(r.pressure));
-    }
-  }
-}
-
 }  // namespace

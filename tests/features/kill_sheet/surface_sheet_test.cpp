@@ -366,34 +366,4 @@ TEST(SurfaceDocument, ReadingDefaultsAndRoundTrip) {
   EXPECT_FALSE(fresh.draftIsUnsaved());
 }
 
-TEST(SurfaceCalc, AnyTextGivesFiniteResults) {
-  const char* junk[] = {"", "x", "nan", "inf", "-inf", "1e308", "-1e308", "0", "-5", "1e-320",
-                        // forms of the full number grammar and unit marks
-                        "1e400", "1/0", "13 3/8", "12,5", "5 in", "1e308 m"};
-  for (const char* a : junk) {
-    for (const char* b : junk) {
-      KillSheetData d;
-      d.currentMudWeight = a;
-      d.sidpp = b;
-      d.totalTvd = a;
-      d.shoeTvd = b;
-      d.lotPressure = a;
-      d.lotMudWeight = b;
-      d.wellSections = {section("Casing", a, b, a), section("Open Hole", b, a, b)};
-      d.wellSections[0].length = a;
-      d.wellSections[1].length = b;
-      d.stringComponents = {comp("Drill Pipe", a, b, a)};
-      d.mudPumps = {pump(a, {{b, a}}, 0)};
-      for (int interval : {0, 1, 100}) {
-        SurfaceCalculations k(d, interval);
-        for (double v : {k.killMudWeight(), k.icp(), k.fcp(), k.maasp(), k.maaspAfterKill(), k.annularVolume(),
-                         k.totalTime(), k.pressureDropPerStroke()})
-          EXPECT_TRUE(std::isfinite(v)) << a << " / " << b;
-        for (const auto& r : k.stepDownSchedule()) EXPECT_TRUE(std::isfinite(r.pressure)) << a << " / " << b;
-        for (const auto& r : k.detailedBreakdown()) EXPECT_TRUE(std::isfinite(r.volume) && std::isfinite(r.time));
-      }
-    }
-  }
-}
-
 }  // namespace

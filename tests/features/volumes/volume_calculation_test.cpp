@@ -1,5 +1,7 @@
 #include "features/volumes/calculations/volume_calculation.h"
+#include "features/volumes/calculations/volume_texts.h"
 #include "features/volumes/controllers/volume_controller.h"
+#include "core/l10n/app_strings.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,32 @@ TEST(VolumeCalculation, WorkedExampleMatchesHandFigures) {
   EXPECT_EQ(r->circulationMinutes, 188);
   EXPECT_EQ(r->openHoleMinutes, 57);
   EXPECT_DOUBLE_EQ(r->selectedPumpOutput, 0.1);
+}
+
+TEST(VolumeCalculation, AComponentWithoutALengthIsLeftOutAndNamed) {
+  for (const char* length : {"x", "", "1e400", "600 psi"}) {
+    Example ex;
+    ex.string[0].length = length;
+    auto r = volumecalc::calculate(ex.sections, ex.string, ex.extras, ex.pumps, {0});
+    ASSERT_TRUE(r) << length;
+    EXPECT_NEAR(r->insideStringVolume, 131.439, 5e-4) << length;  // the drill pipe alone
+    EXPECT_EQ(r->toBitStrokes, 1315) << length;
+    ASSERT_EQ(r->annulusBreakdown.size(), 2) << length;  // the pipe hangs 600 ft off bottom
+    EXPECT_DOUBLE_EQ(r->annulusBreakdown[0].segmentLength, 2400) << length;
+    const QList<InvalidInput> named{{InvalidInput::Field::stringLength, 0, "Drill Collar (OD: 8.000\")"}};
+    EXPECT_EQ(r->invalidInputs, named) << length;
+    EXPECT_EQ(invalidInputText(AppStrings::english(), r->invalidInputs[0]),
+              "Drill Collar (OD: 8.000\"): the length is missing or not a number, so it is left out of the volumes and strokes.");
+  }
+  Example ex;
+  EXPECT_TRUE(volumecalc::calculate(ex.sections, ex.string, ex.extras, ex.pumps, {0})->invalidInputs.isEmpty());
+  ex.string[1].length = "0";  // a length of 0 is a length
+  EXPECT_TRUE(volumecalc::invalidInputs(ex.string).isEmpty());
+  VolumeController c;
+  c.stringComponents = ex.string;
+  c.stringComponents[1].length = "74OO";  // before any calculation, as the crew types
+  ASSERT_EQ(c.invalidInputs().size(), 1);
+  EXPECT_EQ(c.invalidInputs()[0].index, 1);
 }
 
 TEST(VolumeCalculation, CountedLengthsCutOuterStrings) {

@@ -1,7 +1,8 @@
 #include "features/home/screens/dashboard_screen.h"
 
 #include "core/auth/app_owner.h"
-#include "core/l10n/app_strings.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/retranslate.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
@@ -10,7 +11,10 @@
 #include "core/theme/app_palettes.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/app_icons.h"
+#include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -19,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
@@ -76,6 +81,13 @@ void FeatureCard::paintEvent(QPaintEvent*) {
   p.drawText(layout.text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, title_);
 }
 
+void FeatureCard::setTitle(const QString& title) {
+  if (title == title_) return;
+  title_ = title;
+  setAccessibleName(title_);
+  update();
+}
+
 std::pair<int, bool> FeatureCard::bestTitleFit() const {
   const TitleLayout best = titleLayout(15, false);
   return {best.font.pixelSize(), best.smallIcon};
@@ -118,7 +130,75 @@ FeatureCard::TitleLayout FeatureCard::titleLayout(int maxPx, bool smallIconOnly)
   return out;  // the smallest try: the title is cut, which titleFits() reports
 }
 
+void FeatureCard::setHelpTopic(std::optional<ScreenHelpTopic> topic) {
+  topic_ = topic;
+  if (!topic_) {
+    delete info_;
+    info_ = nullptr;
+    return;
+  }
+  if (!info_) {
+    info_ = new QToolButton(this);
+    info_->setObjectName(QStringLiteral("tile-info:") + route_);
+    info_->setAutoRaise(true);
+    info_->setIconSize(QSize(18, 18));
+    info_->setFixedSize(30, 30);
+    info_->setCursor(Qt::PointingHandCursor);
+    connect(info_, &QToolButton::clicked, this, &FeatureCard::showHelp);
+  }
+  info_->setIcon(appIcon(AppIcon::info, ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface), 18));
+  info_->setToolTip(l10n::stringsFor(this).helpTileTooltip());
+  placeInfo();
+}
+
+void FeatureCard::placeInfo() {
+  if (!info_) return;
+  // Over the card's top corner at the end side: right to left, that is the left corner.
+  const int x = layoutDirection() == Qt::RightToLeft ? 4 : width() - info_->width() - 4;
+  info_->move(x, 4);
+  info_->raise();
+}
+
+void FeatureCard::showHelp() {
+  if (!topic_) return;
+  startDetached(showScreenHelp(this, *topic_, onTap_), "tile guide");
+}
+
+void FeatureCard::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeInfo();
+}
+
+void FeatureCard::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LayoutDirectionChange) placeInfo();
+  if (e->type() == QEvent::LanguageChange && info_) info_->setToolTip(l10n::stringsFor(this).helpTileTooltip());
+  if (e->type() == QEvent::PaletteChange && topic_) setHelpTopic(topic_);
+  QWidget::changeEvent(e);
+}
+
+void FeatureCard::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && topic_) {
+    longPressed_ = false;
+    Timers::instance().cancel(pressTimer_);
+    QPointer<FeatureCard> self(this);
+    pressTimer_ = Timers::instance().singleShot(kLongPress, [self] {
+      if (!self) return;
+      self->pressTimer_ = 0;
+      self->longPressed_ = true;
+      self->showHelp();
+    });
+  }
+  QWidget::mousePressEvent(e);
+}
+
 void FeatureCard::mouseReleaseEvent(QMouseEvent* e) {
+  Timers::instance().cancel(pressTimer_);
+  pressTimer_ = 0;
+  // A long press opened the guide; its release is not also a tap.
+  if (longPressed_) {
+    longPressed_ = false;
+    return;
+  }
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
 }
 
@@ -137,8 +217,7 @@ void DashboardScreen::open(QWidget* from, const QString& route) {
     AppFeedback::showInfo(from, RouteTexts::screenNotReady());
     return;
   }
-  auto pushed = nav->pushNamed(route);
-  (void)pushed;
+  startDetached(nav->pushNamed(route), QStringLiteral("Navigation"));
 }
 
 DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
@@ -149,8 +228,30 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
   });
 }
 
+namespace {
+// The eleven tiles, in the order of the grid.
+struct Tile {
+  QString (AppLocalizations::*title)() const;
+  ScreenHelpTopic topic;  // its guide; the glyph is the guide's too
+  int style;
+  const char* route;
+};
+const Tile kTiles[] = {
+    {&AppLocalizations::exKsLite, ScreenHelpTopic::killSheet, 0, "/kill_sheet"},
+    {&AppLocalizations::tileHoleVolumes, ScreenHelpTopic::holeVolumes, 1, "/volumes"},
+    {&AppLocalizations::tileTripSheet, ScreenHelpTopic::tripSheet, 2, "/trip_sheet"},
+    {&AppLocalizations::tileTallies, ScreenHelpTopic::tallies, 9, "/tallies"},
+    {&AppLocalizations::tileDataSheets, ScreenHelpTopic::dataSheets, 3, "/datasheets"},
+    {&AppLocalizations::tileMudPumps, ScreenHelpTopic::mudPumps, 4, "/mud_pumps"},
+    {&AppLocalizations::tileMudTanks, ScreenHelpTopic::mudTanks, 5, "/mud_tanks"},
+    {&AppLocalizations::tileFormulas, ScreenHelpTopic::formulas, 6, "/formulas"},
+    {&AppLocalizations::tileConverter, ScreenHelpTopic::converter, 7, "/unit_converter"},
+    {&AppLocalizations::tileAcademy, ScreenHelpTopic::academy, 10, "/academy"},
+    {&AppLocalizations::myFilesTitle, ScreenHelpTopic::zephyl, 8, "/my_files"},
+};
+}  // namespace
+
 void DashboardScreen::build() {
-  const AppLocalizations& l = AppStrings::current();
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
@@ -163,7 +264,6 @@ void DashboardScreen::build() {
   row->setContentsMargins(8, 0, 8, 0);
   auto* profile = new QToolButton;
   profile->setObjectName("home-profile-button");
-  profile->setToolTip(l.profileButton());
   profile->setText(QStringLiteral("\u263A"));
   profile->setFixedSize(40, 40);
   connect(profile, &QToolButton::clicked, this, [this] {
@@ -178,7 +278,6 @@ void DashboardScreen::build() {
   row->addStretch();
   signIn_ = new QToolButton;
   signIn_->setObjectName("home-guest-sign-in");
-  signIn_->setText(l.guestSignInChip());
   signIn_->setStyleSheet(QStringLiteral("QToolButton { color: white; border: 1px solid rgba(255,255,255,0.6);"
                                         " border-radius: 16px; padding: 4px 12px; }"));
   signIn_->setVisible(AppOwner::isGuest());
@@ -187,7 +286,6 @@ void DashboardScreen::build() {
   auto* menu = new QToolButton;
   menu->setObjectName("home-menu-button");
   menu->setText(QStringLiteral("\u2630"));
-  menu->setToolTip(l.settingsAndHelp());
   menu->setFixedSize(40, 40);
   connect(menu, &QToolButton::clicked, this, [this] { open(this, QStringLiteral("/settings")); });
   row->addWidget(menu);
@@ -203,26 +301,22 @@ void DashboardScreen::build() {
   scroll->setWidget(grid_);
   v->addWidget(scroll, 1);
 
-  struct Tile { QString title; QString glyph; int style; QString route; };
-  const QList<Tile> tiles = {
-      {l.exKsLite(), QStringLiteral("\u26A0"), 0, "/kill_sheet"},
-      {l.tileHoleVolumes(), QStringLiteral("\u2697"), 1, "/volumes"},
-      {l.tileTripSheet(), QStringLiteral("\u21C5"), 2, "/trip_sheet"},
-      {l.tileTallies(), QStringLiteral("\u2630"), 9, "/tallies"},
-      {l.tileDataSheets(), QStringLiteral("\u2263"), 3, "/datasheets"},
-      {l.tileMudPumps(), QStringLiteral("\u2692"), 4, "/mud_pumps"},
-      {l.tileMudTanks(), QStringLiteral("\u25A2"), 5, "/mud_tanks"},
-      {l.tileFormulas(), QStringLiteral("\u0192"), 6, "/formulas"},
-      {l.tileConverter(), QStringLiteral("\u21D4"), 7, "/unit_converter"},
-      {l.tileAcademy(), QStringLiteral("\u2605"), 10, "/academy"},
-      {l.myFilesTitle(), QStringLiteral("\u2601"), 8, "/my_files"},
-  };
-  for (const Tile& t : tiles) {
-    const QString route = t.route;
-    auto* card = new FeatureCard(t.title, t.glyph, t.style, route, [this, route] { open(this, route); }, grid_);
+  for (const Tile& t : kTiles) {
+    const QString route = QString::fromLatin1(t.route);
+    auto* card = new FeatureCard(QString(), screenHelpGlyph(t.topic), t.style, route, [this, route] { open(this, route); },
+                                 grid_);
+    card->setHelpTopic(t.topic);
     tiles_ << card;
   }
-  layoutTiles();
+  // Every text of the screen, set now and again when its language changes; the titles'
+  // size follows the longest of the new titles.
+  l10n::retranslate(this, [this, profile, menu](const AppLocalizations& l) {
+    profile->setToolTip(l.profileButton());
+    signIn_->setText(l.guestSignInChip());
+    menu->setToolTip(l.settingsAndHelp());
+    for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->setTitle((l.*kTiles[i].title)());
+    layoutTiles();
+  });
 }
 
 void DashboardScreen::layoutTiles() {

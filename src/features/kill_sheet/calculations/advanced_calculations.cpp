@@ -39,10 +39,11 @@ double AdvancedCalculations::totalWellMd() const {
 
 double AdvancedCalculations::killMudWeightFor(std::optional<double> mw, std::optional<double> sidpp, double tvd,
                                               const KillUnits& units) {
-  if (!mw || !sidpp || !(tvd > 0) || !std::isfinite(tvd)) return 0.0;
+  const auto weight = killmath::mudWeight(mw, units);
+  if (!weight || !sidpp || !(tvd > 0) || !std::isfinite(tvd)) return 0.0;
   const double g = units.gradient();
   if (!(g > 0)) return 0.0;
-  return fin(units.ceilMudWeight(*mw + *sidpp / (g * tvd)));
+  return fin(units.ceilMudWeight(*weight + *sidpp / (g * tvd)));
 }
 
 double AdvancedCalculations::killMudWeight() const {
@@ -96,8 +97,8 @@ double AdvancedCalculations::initialCirculatingPressure() const {
 double AdvancedCalculations::finalCirculatingPressure() const {
   const auto* pump = activePump();
   const double kmw = killMudWeight();
-  const auto mw = read(s_.currentMudWeight, UnitKind::mudWeight);
-  if (!pump || !(kmw > 0) || !mw || !(*mw > 0)) return 0.0;
+  const auto mw = killmath::mudWeight(s_.currentMudWeight, u_);
+  if (!pump || !(kmw > 0) || !mw) return 0.0;
   return nearest(pump->effectivePressure() * kmw / *mw);
 }
 
@@ -131,7 +132,7 @@ double AdvancedCalculations::calculatedFracturePressure() const {
 
 double AdvancedCalculations::maasp() const {
   const double m = maxAllowableMudWeight(), shoe = shoeTvd();
-  const auto mw = read(s_.currentMudWeight, UnitKind::mudWeight);
+  const auto mw = killmath::mudWeight(s_.currentMudWeight, u_);
   if (!(m > 0) || !mw || !(shoe > 0)) return 0.0;
   return fin(u_.floorPressure((m - *mw) * u_.gradient() * shoe));
 }
@@ -268,8 +269,9 @@ QStringList AdvancedCalculations::validateInputs() const {
   if (gap == QLatin1String("shoe_test_mw")) out << QStringLiteral("Shoe Test MW");
   else if (gap == QLatin1String("lot_pressure")) out << QStringLiteral("LOT Pressure");
   if (s_.drillStrings.isEmpty()) out << QStringLiteral("Drill String");
-  const auto mw = read(s_.currentMudWeight, UnitKind::mudWeight);
-  if (!mw || !(*mw > 0)) out << QStringLiteral("Current Mud Weight");
+  if (!killmath::mudWeight(s_.currentMudWeight, u_)) out << QStringLiteral("Current Mud Weight");
+  // Without it the kill mud weight and both circulating pressures are 0.
+  if (!read(s_.sidpp, UnitKind::pressure)) out << QStringLiteral("SIDPP");
   if (!(shoeTvd() > 0)) out << QStringLiteral("Limit/Shoe Depth (Shoe TVD)");
   if (!(wellTotalTvd() > 0)) out << QStringLiteral("Total Well Depth (Well TVD)");
   const auto* pump = activePump();

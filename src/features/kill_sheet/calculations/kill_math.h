@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/units/unit_text.h"
+#include "features/kill_sheet/calculations/kill_units.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
 
@@ -32,6 +33,19 @@ inline std::optional<double> read(const std::optional<QString>& text, UnitKind k
   return text ? read(*text, kind) : std::nullopt;
 }
 inline double readOr0(const QString& text, UnitKind kind) { return read(text, kind).value_or(0.0); }
+
+// The current mud weight of a sheet, or none. A weight must reach one step of the user's
+// mud-weight unit (0.1 ppg): zero, a negative weight or one the sheet shows as nothing
+// ("-0", "1e-400", "0.0000001") would give a kill mud weight from the SIDPP alone and a
+// MAASP of an empty hole, so the figures that use it are not computed and the weight is
+// listed as missing.
+inline std::optional<double> mudWeight(const std::optional<double>& v, const KillUnits& units) {
+  if (!v || !std::isfinite(*v) || !(units.floorMudWeight(*v) > 0)) return std::nullopt;
+  return v;
+}
+inline std::optional<double> mudWeight(const QString& text, const KillUnits& units) {
+  return mudWeight(read(text, UnitKind::mudWeight), units);
+}
 
 // A result that could not be computed finitely is reported as 0 (not computed).
 inline double fin(double v) { return std::isfinite(v) ? v : 0.0; }

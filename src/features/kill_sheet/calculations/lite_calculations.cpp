@@ -78,7 +78,8 @@ double LiteCalculations::wellTvd() const {
 }
 
 double LiteCalculations::killMudWeight() const {
-  const auto mw = read(s_.currentMudWeight, UnitKind::mudWeight), sidpp = read(s_.sidpp, UnitKind::pressure);
+  const auto mw = killmath::mudWeight(s_.currentMudWeight, u_);
+  const auto sidpp = read(s_.sidpp, UnitKind::pressure);
   const double tvd = wellTvd(), g = u_.gradient();
   if (!mw || !sidpp || !(tvd > 0) || !(g > 0)) return 0.0;
   return fin(u_.ceilMudWeight(*mw + *sidpp / (g * tvd)));
@@ -95,9 +96,9 @@ double LiteCalculations::initialCirculatingPressure() const {
 double LiteCalculations::finalCirculatingPressure() const {
   const auto* p = activePump();
   const auto scr = p ? read(p->scrPressure, UnitKind::pressure) : std::nullopt;
-  const auto mw = read(s_.currentMudWeight, UnitKind::mudWeight);
+  const auto mw = killmath::mudWeight(s_.currentMudWeight, u_);
   const double kmw = killMudWeight();
-  if (!scr || !(kmw > 0) || !mw || !(*mw > 0)) return 0.0;
+  if (!scr || !(kmw > 0) || !mw) return 0.0;
   return nearest(*scr * kmw / *mw);
 }
 
@@ -136,7 +137,7 @@ double LiteCalculations::calculatedFracturePressure() const {
 
 double LiteCalculations::maasp() const {
   const double m = maxAllowableMudWeight(), shoe = shoeTvd();
-  const auto mw = read(s_.currentMudWeight, UnitKind::mudWeight);
+  const auto mw = killmath::mudWeight(s_.currentMudWeight, u_);
   if (!(m > 0) || !mw || !(shoe > 0)) return 0.0;
   return fin(u_.floorPressure((m - *mw) * u_.gradient() * shoe));
 }
@@ -169,7 +170,7 @@ StepSchedule LiteCalculations::getStepDownScheduleTenth() const {
 
 QStringList LiteCalculations::validateInputs() const {
   QStringList out;
-  if (!read(s_.currentMudWeight, UnitKind::mudWeight)) out << QStringLiteral("Current Mud Weight");
+  if (!killmath::mudWeight(s_.currentMudWeight, u_)) out << QStringLiteral("Current Mud Weight");
   if (!read(s_.sidpp, UnitKind::pressure)) out << QStringLiteral("SIDPP");
   if (!read(s_.sicp, UnitKind::pressure)) out << QStringLiteral("SICP");
   if (s_.mudPumps.isEmpty()) out << QStringLiteral("Active Mud Pump");

@@ -69,11 +69,7 @@ double SurfaceCalculations::totalStringLength() const {
 
 // ---- well control
 
-std::optional<double> SurfaceCalculations::mudWeight() const {
-  const auto v = killmath::read(d_.currentMudWeight, UnitKind::mudWeight);
-  if (!v || !(*v > 0)) return std::nullopt;
-  return v;
-}
+std::optional<double> SurfaceCalculations::mudWeight() const { return killmath::mudWeight(d_.currentMudWeight, u_); }
 
 std::optional<double> SurfaceCalculations::sidpp() const { return killmath::read(d_.sidpp, UnitKind::pressure); }
 

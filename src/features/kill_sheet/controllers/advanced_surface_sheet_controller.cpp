@@ -1,4 +1,5 @@
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/runtime/clock.h"
 #include "core/utils/list_edits.h"
@@ -11,7 +12,7 @@ QString today() { return Clock::instance().now().toLocalTime().date().toString(Q
 
 AdvancedSurfaceSheetController::AdvancedSurfaceSheetController(QObject* parent) : DraftedController(parent) {
   connect(&KillUnits::instance().changes(), &ChangeNotifier::changed, this, [this] { calculateAnnularSections(); });
-  initAutoSave();
+  startDetached(initAutoSave(), QStringLiteral("Drafts"));
 }
 
 
@@ -336,7 +337,7 @@ void AdvancedSurfaceSheetController::forgetSavedName() {
 
 void AdvancedSurfaceSheetController::clearData() {
   units_.reset();
-  clearDraftState();
+  startDetached(clearDraftState(), QStringLiteral("Drafts"));
   const QString country = s_.country;
   s_ = AdvancedSheetState{};
   s_.country = country;

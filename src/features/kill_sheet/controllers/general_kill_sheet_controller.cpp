@@ -1,4 +1,5 @@
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/runtime/clock.h"
 #include "core/utils/list_edits.h"
@@ -34,7 +35,7 @@ const TextKey kTail[] = {{"lotPressure", &LiteSheetState::lotPressure},
 
 GeneralKillSheetController::GeneralKillSheetController(QObject* parent) : DraftedController(parent) {
   connect(&KillUnits::instance().changes(), &ChangeNotifier::changed, this, [this] { calculateAnnularSections(); });
-  initAutoSave();
+  startDetached(initAutoSave(), QStringLiteral("Drafts"));
 }
 
 
@@ -186,7 +187,7 @@ bool GeneralKillSheetController::hasData() const {
 
 void GeneralKillSheetController::clearData() {
   units_.reset();
-  clearDraftState();
+  startDetached(clearDraftState(), QStringLiteral("Drafts"));
   LiteSheetState n;
   n.rigName = s_.rigName;
   n.country = s_.country;

@@ -1,4 +1,5 @@
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/runtime/clock.h"
 #include "core/utils/list_edits.h"
@@ -18,7 +19,7 @@ QString nowMillis() { return QString::number(Clock::instance().now().toMSecsSinc
 KillSheetController::KillSheetController(QObject* parent) : DraftedController(parent) {
   s_.date = IsoStamp::now();
   connect(&KillUnits::instance().changes(), &ChangeNotifier::changed, this, [this] { notifyListeners(); });
-  initAutoSave();
+  startDetached(initAutoSave(), QStringLiteral("Drafts"));
 }
 
 

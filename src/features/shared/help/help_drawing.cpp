@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -134,11 +135,27 @@ class Pen {
 
   void hatch(const QRectF& r) {
     fillRect(r, pct(M(), 10));
+    // The 45° lines, one every 7 units, come as one tiled brush: drawn one by one they cost
+    // the raster engine some 60 µs each at a guide's size.
+    const double scale = std::max(0.1, p_.transform().m11());
+    const int tile = std::max(2, static_cast<int>(std::lround(7 * scale)));
+    QImage pattern(tile, tile, QImage::Format_ARGB32_Premultiplied);
+    pattern.fill(Qt::transparent);
+    {
+      QPainter t(&pattern);
+      t.setRenderHint(QPainter::Antialiasing);
+      t.setPen(QPen(pct(M(), 35), 0.8 * scale, Qt::SolidLine, Qt::FlatCap));
+      // The diagonal and its two wrapped neighbours, so the tiles join without a seam.
+      for (int k = -1; k <= 1; ++k) t.drawLine(QPointF(k * tile, tile), QPointF(k * tile + tile, 0));
+    }
+    QBrush lines(pattern);
+    // Tiles laid from the rectangle's bottom-left corner, in device pixels.
+    const QPointF origin = p_.transform().map(r.bottomLeft());
+    lines.setTransform(QTransform::fromTranslate(origin.x(), origin.y()));
     p_.save();
-    p_.setClipRect(r);
-    p_.setPen(stroke(pct(M(), 35), 0.8));
-    for (double a = r.left() - r.height(); a < r.right(); a += 7)
-      p_.drawLine(QPointF(a, r.bottom()), QPointF(a + r.height(), r.top()));
+    const QRectF device = p_.transform().mapRect(r);
+    p_.resetTransform();
+    p_.fillRect(device, lines);
     p_.restore();
   }
 
@@ -490,10 +507,11 @@ void HelpDrawing::paint(QPainter& p, QSizeF size, ScreenHelpTopic topic, const I
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
-  QPainterPath clip;
-  clip.addRoundedRect(QRectF(QPointF(0, 0), size), 10, 10);
-  p.setClipPath(clip);
-  p.fillRect(QRectF(QPointF(0, 0), size), ColorScheme::or_(ink.scheme.surfaceContainerLow, ink.scheme.surface));
+  // The rounded panel is filled rather than clipped to: no element reaches its corners, and a
+  // clip path under the drawing's scale would make every stroke cost many times more.
+  QPainterPath panel;
+  panel.addRoundedRect(QRectF(QPointF(0, 0), size), 10, 10);
+  p.fillPath(panel, ColorScheme::or_(ink.scheme.surfaceContainerLow, ink.scheme.surface));
   p.scale(size.width() / 320.0, size.height() / 180.0);
   Pen k(p, ink);
   switch (topic) {

@@ -1,4 +1,5 @@
 #include "features/shared/help/screen_help.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icons.h"
@@ -301,8 +302,7 @@ ScreenHelpButton::ScreenHelpButton(ScreenHelpTopic topic, QColor color, QWidget*
   setAutoRaise(true);
   setToolTip(l10n::stringsFor(this).helpScreenTooltip());
   connect(this, &QToolButton::clicked, this, [this] {
-    auto shown = showScreenHelp(this, topic_);
-    (void)shown;
+    startDetached(showScreenHelp(this, topic_), QStringLiteral("Screen help"));
   });
 }
 

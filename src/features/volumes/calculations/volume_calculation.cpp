@@ -1,5 +1,7 @@
 #include "features/volumes/calculations/volume_calculation.h"
 
+#include "core/units/unit_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -69,6 +71,14 @@ double totalStringVolume(const QList<StringComponentModel>& components) {
   double sum = 0;
   for (const auto& c : components) sum += c.capacity();
   return fin(sum);
+}
+
+QList<InvalidInput> invalidInputs(const QList<StringComponentModel>& components) {
+  QList<InvalidInput> out;
+  for (qsizetype i = 0; i < components.size(); ++i)
+    if (!UnitText::readStored(components[i].length, UnitKind::length))
+      out.append(InvalidInput{InvalidInput::Field::stringLength, static_cast<int>(i), componentLabel(components[i])});
+  return out;
 }
 
 QString sectionLabel(const WellSectionModel& s) {
@@ -178,6 +188,7 @@ std::optional<CalculationResults> calculate(const QList<WellSectionModel>& secti
   r.bottomsUpMinutes = ceilCount(r.annulusVolume, q);
   r.circulationMinutes = ceilCount(r.systemVolume, q);
   r.selectedPumpOutput = m;
+  r.invalidInputs = invalidInputs(components);
   return r;
 }
 

@@ -20,6 +20,15 @@ struct PumpOutputResult {
   bool operator==(const PumpOutputResult&) const = default;
 };
 
+// An entry the calculation could not read and left out of its figures.
+struct InvalidInput {
+  enum class Field { stringLength };
+  Field field = Field::stringLength;
+  int index = 0;   // position in its list (string components: from the bit up)
+  QString label;   // the record's label, as the results name it
+  bool operator==(const InvalidInput&) const = default;
+};
+
 // Results of one hole-volume calculation. Volumes in bbl; a count that cannot be worked
 // out (no pump output or no flow rate in use) is absent, never NaN or infinite.
 struct CalculationResults {
@@ -29,6 +38,8 @@ struct CalculationResults {
   double selectedPumpOutput = 0;
   QList<PumpOutputResult> pumpOutputs;
   QList<AnnulusSegment> annulusBreakdown;
+  // What the figures leave out because it could not be read.
+  QList<InvalidInput> invalidInputs;
 
   static CalculationResults empty() { return {}; }
   bool operator==(const CalculationResults&) const = default;
@@ -53,6 +64,11 @@ std::optional<CalculationResults> calculate(const QList<WellSectionModel>& secti
                                             const QList<StringComponentModel>& components,
                                             const QList<ExtraVolumeModel>& extras, const QList<MudPumpModel>& pumps,
                                             const QSet<int>& selectedPumps);
+
+// The string components whose length is empty or no number. Each counts as 0 ft, so it
+// adds nothing to the string and the annulus; the sheet names it so that the figures of
+// a shorter string are never taken for the whole one.
+QList<InvalidInput> invalidInputs(const QList<StringComponentModel>& components);
 
 QString sectionLabel(const WellSectionModel& s);
 QString componentLabel(const StringComponentModel& c);

@@ -28,6 +28,9 @@ class VolumeController : public ChangeNotifier {
   bool canCalculate() const { return volumecalc::canCalculate(wellSections, stringComponents); }
   double totalEmptyHoleVol() const { return volumecalc::totalEmptyHoleVol(wellSections); }
   double totalStringVolume() const { return volumecalc::totalStringVolume(stringComponents); }
+  // Entries the figures leave out because they cannot be read, listed with the sheet's
+  // missing inputs; recomputed on every read, so the list follows edits before a calculation.
+  QList<InvalidInput> invalidInputs() const { return volumecalc::invalidInputs(stringComponents); }
   static QString _formatCompName(const StringComponentModel& c) { return volumecalc::componentLabel(c); }
 
   // Stores a new result and notifies; does nothing at all when the sheet cannot be calculated.

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
-#include "print_helpers.h"
-
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "core/l10n/app_strings.h"
 #include "core/sheet_grid/sheet_cell_ops.h"
+#include "core/widgets/grid_clipboard.h"
 #include "fakes/memory_grid_source.h"
+#include "l10n/app_localizations.h"
 
 namespace {
 
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']'; }
+
 QString s(const char* t) { return QString::fromUtf8(t); }
+const AppLocalizations& en() { return AppStrings::english(); }
 
 class ClipboardTest : public ::testing::Test {
  protected:
@@ -43,22 +48,22 @@ TEST(CellClipTest, Tsv) {
 TEST_F(ClipboardTest, CopyWidensToTheRectangle) {
   src.selectCell(s("r1"), s("a"));
   src.selectCell(s("r2"), s("b"), false, true);
-  copyToClipboard(src, hooks);
+  copyToClipboard(src, hooks, en());
   EXPECT_EQ(QGuiApplication::clipboard()->text(), s("a1\tb1\na2\tb2"));
   EXPECT_EQ(notes, QStringList{s("4 cells copied")});
   src.selectCell(s("r3"), s("c"));
-  copyToClipboard(src, hooks);
+  copyToClipboard(src, hooks, en());
   EXPECT_EQ(notes.last(), s("1 cell copied"));
 }
 
 TEST_F(ClipboardTest, CopiedRowsPasteBackIntoTheSameColumns) {
   src.selectRowCells(s("r1"));
-  copyToClipboard(src, hooks);
+  copyToClipboard(src, hooks, en());
   ASSERT_TRUE(src.clip());
   EXPECT_EQ(src.clip()->columns.first(), s("number"));  // the row number is copied like any cell
   EXPECT_EQ(QGuiApplication::clipboard()->text(), s("1\ta1\tb1\tc1"));
   src.selectRowCells(s("r3"));
-  pasteFromClipboard(src, hooks);
+  pasteFromClipboard(src, hooks, en());
   EXPECT_EQ(typed(s("r3"), "a"), s("a1"));
   EXPECT_EQ(typed(s("r3"), "b"), s("b1"));
   EXPECT_EQ(typed(s("r3"), "c"), s("c1"));
@@ -67,34 +72,34 @@ TEST_F(ClipboardTest, CopiedRowsPasteBackIntoTheSameColumns) {
 TEST_F(ClipboardTest, RowsCopiedInAnotherGridPasteIntoTheSameColumns) {
   MemoryGridSource other{{"a", "b", "c"}, {"q1", "q2"}};
   src.selectRowCells(s("r2"));
-  copyToClipboard(src, hooks);
+  copyToClipboard(src, hooks, en());
   other.chooseCell(s("q1"), s("a"));
-  pasteFromClipboard(other, RibbonHooks::none());
+  pasteFromClipboard(other, RibbonHooks::none(), en());
   EXPECT_EQ(other.typedText(s("q1"), s("a")), s("a2"));
   EXPECT_EQ(other.typedText(s("q1"), s("c")), s("c2"));
   // A copy without the row numbers, and text from elsewhere, paste as they stand.
   src.selectCell(s("r3"), s("a"));
-  copyToClipboard(src, hooks);
+  copyToClipboard(src, hooks, en());
   other.chooseCell(s("q2"), s("b"));
-  pasteFromClipboard(other, RibbonHooks::none());
+  pasteFromClipboard(other, RibbonHooks::none(), en());
   EXPECT_EQ(other.typedText(s("q2"), s("b")), s("a3"));
   QGuiApplication::clipboard()->setText(s("7	x"));
   other.chooseCell(s("q2"), s("a"));
-  pasteFromClipboard(other, RibbonHooks::none());
+  pasteFromClipboard(other, RibbonHooks::none(), en());
   EXPECT_EQ(other.typedText(s("q2"), s("a")), s("7"));
 }
 
 TEST_F(ClipboardTest, PastesPlainTextRows) {
   QGuiApplication::clipboard()->setText(s("x\ty\r\nz\tw\r\n\r\n"));
   src.selectCell(s("r1"), s("b"));
-  pasteFromClipboard(src, hooks);
+  pasteFromClipboard(src, hooks, en());
   EXPECT_EQ(typed(s("r1"), "b"), s("x"));
   EXPECT_EQ(typed(s("r1"), "c"), s("y"));
   EXPECT_EQ(typed(s("r2"), "b"), s("z"));
   EXPECT_EQ(typed(s("r2"), "c"), s("w"));
   EXPECT_EQ(src.allRows().size(), 3);  // trailing empty lines are ignored
   QGuiApplication::clipboard()->setText(s("  \n "));
-  pasteFromClipboard(src, hooks);
+  pasteFromClipboard(src, hooks, en());
   EXPECT_EQ(notes.last(), s("Nothing to paste"));
 }
 
@@ -106,10 +111,10 @@ TEST_F(ClipboardTest, BlockPastAtTheLastRowAddsRowsWithStyles) {
   src.setLayout(l);
   src.selectCell(s("r1"), s("a"));
   src.selectCell(s("r3"), s("a"), true);
-  copyToClipboard(src, hooks);
+  copyToClipboard(src, hooks, en());
   src.selectCell(s("r3"), s("b"));
   const int writes = src.writeCalls;
-  pasteFromClipboard(src, hooks);
+  pasteFromClipboard(src, hooks, en());
   EXPECT_EQ(src.writeCalls, writes + 1);
   const QStringList rows = src.allRows();
   ASSERT_EQ(rows.size(), 5);
@@ -146,28 +151,28 @@ TEST_F(ClipboardTest, CutValuesOnlyAndStyleReplacement) {
   l.cells.insert(s("r2|b"), fill);
   src.setLayout(l);
   src.selectCell(s("r1"), s("a"));
-  copyToClipboard(src, hooks, true);
+  copyToClipboard(src, hooks, en(), true);
   EXPECT_TRUE(typed(s("r1"), "a").isEmpty());
   EXPECT_TRUE(src.layout().cells.contains(s("r1|a")));
   EXPECT_EQ(notes.last(), s("1 cell copied"));
   src.selectCell(s("r3"), s("c"));
-  pasteFromClipboard(src, hooks, true);
+  pasteFromClipboard(src, hooks, en(), true);
   EXPECT_EQ(typed(s("r3"), "c"), s("a1"));
   EXPECT_FALSE(src.layout().cells.contains(s("r3|c")));
   // A plain paste of a cell without a style removes the target's style.
   src.selectCell(s("r3"), s("a"));
-  copyToClipboard(src, hooks);
+  copyToClipboard(src, hooks, en());
   src.selectCell(s("r2"), s("b"));
-  pasteFromClipboard(src, hooks);
+  pasteFromClipboard(src, hooks, en());
   EXPECT_FALSE(src.layout().cells.contains(s("r2|b")));
 }
 
 TEST_F(ClipboardTest, FormulaCellsPasteAsTheirValues) {
   src.set(s("r1"), s("a"), s("=2+3"));
   src.selectCell(s("r1"), s("a"));
-  copyToClipboard(src, hooks);
+  copyToClipboard(src, hooks, en());
   src.selectCell(s("r2"), s("a"));
-  pasteFromClipboard(src, hooks);
+  pasteFromClipboard(src, hooks, en());
   EXPECT_EQ(typed(s("r2"), "a"), s("5"));
 }
 
@@ -177,12 +182,22 @@ TEST_F(ClipboardTest, OnePasteAddsAtMostTheCap) {
   for (int i = 0; i < lines; ++i) text += QStringLiteral("v%1\n").arg(i);
   QGuiApplication::clipboard()->setText(text);
   src.selectCell(s("r3"), s("a"));
-  pasteFromClipboard(src, hooks);
+  pasteFromClipboard(src, hooks, en());
   // Row r3 takes the first line; the cap limits the rows added after it.
   EXPECT_EQ(src.allRows().size(), 3 + kMaxPasteNewRows);
   EXPECT_EQ(typed(src.allRows().last(), "a"), QStringLiteral("v%1").arg(kMaxPasteNewRows));
   ASSERT_FALSE(notes.isEmpty());
-  EXPECT_EQ(notes.last(), pasteCappedNote(lines - 1 - kMaxPasteNewRows));
+  EXPECT_EQ(notes.last(), s("A paste adds at most 5000 rows; 249 more rows were left out."));
+  // The notes are the catalogue's, in the language of the view that asks.
+  const AppLocalizations* fr = AppStrings::load(QLocale(QStringLiteral("fr"))).result();
+  MemoryGridSource fresh{{"a"}, {"q1"}};
+  fresh.chooseCell(s("q1"), s("a"));
+  QGuiApplication::clipboard()->setText(s("x\n").repeated(1 + kMaxPasteNewRows + 2));
+  pasteFromClipboard(fresh, hooks, *fr);
+  EXPECT_EQ(notes.last(), s("Un collage ajoute au plus 5000 lignes ; 2 lignes de plus ont été laissées de côté."));
+  QGuiApplication::clipboard()->setText(s(" "));
+  pasteFromClipboard(fresh, hooks, *fr);
+  EXPECT_EQ(notes.last(), fr->fmtNothingToPaste());
   int dropped = 0;
   EXPECT_EQ(SheetCellOps::splitPasteText(s("a\nb\nc\n\n"), 2, &dropped).size(), 2u);
   EXPECT_EQ(dropped, 1);

@@ -1,0 +1,30 @@
+#include "core/widgets/grid_clipboard.h"
+
+#include "core/sheet_grid/sheet_cell_ops.h"
+#include "l10n/app_localizations.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+namespace {
+void say(const RibbonHooks& hooks, const QString& text) {
+  if (hooks.say) hooks.say(text);
+}
+}  // namespace
+
+void copyToClipboard(SheetGridSource& s, const RibbonHooks& hooks, const AppLocalizations& l, bool cut) {
+  const CopyOutcome copied = SheetCellOps::copyOut(s, hooks.shownText, cut);
+  if (auto* cb = QGuiApplication::clipboard()) cb->setText(copied.text);
+  say(hooks, l.fmtCopied(copied.cells));
+}
+
+void pasteFromClipboard(SheetGridSource& s, const RibbonHooks& hooks, const AppLocalizations& l, bool valuesOnly) {
+  QString text;
+  if (auto* cb = QGuiApplication::clipboard()) text = cb->text();
+  const auto pasted = SheetCellOps::pasteText(s, text, valuesOnly);
+  if (!pasted) {
+    say(hooks, l.fmtNothingToPaste());
+    return;
+  }
+  if (pasted->rowsDropped > 0) say(hooks, l.fmtPasteCapped(kMaxPasteNewRows, pasted->rowsDropped));
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "features/volumes/calculations/volume_calculation.h"
+
+#include <QString>
+
+class AppLocalizations;
+
+// The line the sheet shows for an entry its figures leave out.
+QString invalidInputText(const AppLocalizations& l, const InvalidInput& input);
