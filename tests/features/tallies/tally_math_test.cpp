@@ -292,7 +292,9 @@ TEST(TallyMathByHand, BhaWithAJarIn10PpgMudAt30Degrees) {
     EXPECT_NEAR(*c.rows[i].runningTotal, run, 0.005) << i;
     EXPECT_NEAR(*c.rows[i].airWeightTotal, air, 0.005) << i;
     EXPECT_NEAR(*c.rows[i].buoyedWeightTotal, air * bf, 0.005) << i;
-    if (i > 0) EXPECT_NEAR(*c.rows[i].metalDispTotal, metal, 0.005) << i;
+    if (i > 0) {
+      EXPECT_NEAR(*c.rows[i].metalDispTotal, metal, 0.005) << i;
+    }
   }
   EXPECT_FALSE(c.rows[0].metalDisp);
   EXPECT_NEAR(c.weights.airWeight, air, 0.005);

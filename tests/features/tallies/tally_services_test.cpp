@@ -240,7 +240,9 @@ TEST_F(RandomTextTest, CellEditsAndPastesTakeAnyText) {
     const QString column = columns[rng.bounded(columns.size())];
     const CellEdit::Applied a = edit.apply(column, base, text, round % 2, round % 3 == 0);
     for (const auto& v : {a.row.length, a.row.od, a.row.id, a.row.weight, a.row.fishNeckOd, a.row.gaugeOd})
-      if (v) EXPECT_TRUE(std::isfinite(*v)) << text.toStdString();
+      if (v) {
+        EXPECT_TRUE(std::isfinite(*v)) << text.toStdString();
+      }
     for (const PastedRow& p : plain.parse(text) + packed.parse(text)) EXPECT_TRUE(std::isfinite(p.length) && p.length > 0);
   }
 }
