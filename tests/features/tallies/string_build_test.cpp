@@ -135,6 +135,9 @@ TEST(StringBuildCalc, FillsTheDrillPipeAboveABha) {
   EXPECT_EQ(two.parts[0].ownSheet.items.size(), 3);
   EXPECT_TRUE(two.parts[1].fill);
 
+  b.header.safetyFactor = -100;  // no positive divisor: no weight on bit rather than infinity
+  EXPECT_FALSE(StringBuildCalc::compute(b).maxWob);
+  b.header.safetyFactor = 15;
   b.header.mudWeight.reset();
   b.segments[0].sheet.kind = TallyKind::casing;
   EXPECT_FALSE(StringBuildCalc::compute(b).maxWob);

@@ -44,11 +44,15 @@ TEST_F(TallyFormatTest, DisplayInTheAppsUnits) {
   EXPECT_EQ(f.weight(123456.6), "123,457");
   EXPECT_EQ(f.mud(1), "1.00");
   EXPECT_EQ(f.mudUnit(), "ppg");
+  EXPECT_EQ(f.volume(12.345), "12.35");
+  EXPECT_EQ(f.volumeUnit(), "bbl");
 
   TallySettings noFractions;
   noFractions.fractions = false;
   EXPECT_EQ(TallyFormat(noFractions).size(5.5), "5.5");
 
+  pick("m3");
+  EXPECT_EQ(f.volume(1), "0.159");
   pick("m");
   pick("mm");
   pick("kg_m");
