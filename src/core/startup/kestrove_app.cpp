@@ -14,6 +14,7 @@
 #include "core/startup/cloud_user_streams.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/controllers/mud_type_provider.h"
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
@@ -108,6 +109,11 @@ GeneralKillSheetController& KestroveApp::generalKillSheet() {
 AdvancedSurfaceSheetController& KestroveApp::advancedSurfaceSheet() {
   if (!advancedSurfaceSheet_) advancedSurfaceSheet_ = new AutoSaved<AdvancedSurfaceSheetController>(this);
   return *advancedSurfaceSheet_;
+}
+
+TripController& KestroveApp::trip() {
+  if (!trip_) trip_ = new AutoSaved<TripController>(this);
+  return *trip_;
 }
 
 MudTankController& KestroveApp::mudTanks() {

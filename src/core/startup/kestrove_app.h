@@ -9,6 +9,7 @@
 class AppThemeController;
 class AdvancedSurfaceSheetController;
 class GeneralKillSheetController;
+class TripController;
 class MudTankController;
 class MudTankSettingsProvider;
 class MudTypeProvider;
@@ -35,6 +36,7 @@ class KestroveApp : public QWidget {
   // for the life of the root view.
   GeneralKillSheetController& generalKillSheet();
   AdvancedSurfaceSheetController& advancedSurfaceSheet();
+  TripController& trip();
   // The owner's tank systems, the mud types and the tank screens' display settings.
   MudTankController& mudTanks();
   MudTypeProvider& mudTypes();
@@ -61,6 +63,7 @@ class KestroveApp : public QWidget {
   std::unique_ptr<AuthScreenObserver> authObserver_;
   GeneralKillSheetController* generalKillSheet_ = nullptr;
   AdvancedSurfaceSheetController* advancedSurfaceSheet_ = nullptr;
+  TripController* trip_ = nullptr;
   MudTankController* mudTanks_ = nullptr;
   MudTypeProvider* mudTypes_ = nullptr;
   MudTankSettingsProvider* mudTankSettings_ = nullptr;
