@@ -389,6 +389,10 @@ TEST_F(TankController, AFailedWriteIsToldAndKeptInMemory) {
   EXPECT_EQ(system().name, "Renamed");
   EXPECT_TRUE(log.contains("Error saving mud tank system"));
   cloud.store->failWhen = nullptr;
+  // The next save writes the change kept in memory, even with nothing new to add.
+  c.startDraft(id);
+  EXPECT_TRUE(finish(c.commitDraft(id)));
+  EXPECT_EQ((*cloud.store->doc("users/u1/mud_tanks/" + id))["name"], "Renamed");
   EXPECT_TRUE(finish(c.updateSystemName(id, "Renamed again")));
   EXPECT_FALSE(c.hasUnsavedChanges(id));
   EXPECT_EQ((*cloud.store->doc("users/u1/mud_tanks/" + id))["name"], "Renamed again");

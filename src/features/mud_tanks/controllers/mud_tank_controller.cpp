@@ -168,7 +168,8 @@ QCoro::Task<bool> MudTankController::_write(QString systemId, quint64 epoch, qui
   if (epoch != epoch_) co_return true;  // the owner changed: this write belongs to nobody now
   const int i = _indexOf(systemId);
   if (i < 0 || drafts_.contains(systemId)) co_return true;
-  if (written_.contains(systemId) && written_.value(systemId) >= wanted) co_return writeOk_.value(systemId, true);
+  // A state the store already took is not written again; one whose write failed is.
+  if (written_.contains(systemId) && written_.value(systemId) >= wanted && writeOk_.value(systemId, false)) co_return true;
   const quint64 revision = revisions_.value(systemId);
   const QString name = systems_[i].name;
   bool ok = false;

@@ -3,6 +3,7 @@
 #include "core/utils/uuid.h"
 
 #include <algorithm>
+#include <QTimeZone>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -125,6 +126,51 @@ bool same(const std::optional<double>& a, const std::optional<double>& b) {
 }
 Json optText(const std::optional<QString>& v) { return v ? json::str(*v) : Json(nullptr); }
 
+// An object written key after key in the order given: the keys are known to be distinct,
+// so none is looked for first (a log of thousands of entries is written on every change).
+class Writer {
+ public:
+  explicit Writer(size_t keys) : json_(Json::object()) { json_.get_ptr<Json::object_t*>()->reserve(keys); }
+  void add(const char* key, Json value) { json_.get_ptr<Json::object_t*>()->emplace_back(key, std::move(value)); }
+  Json take() { return std::move(json_); }
+
+ private:
+  Json json_;
+};
+
+// The stamp's ISO-8601 text, as IsoStamp::toIso writes it, without a format string to parse.
+Json stampText(const IsoStamp& s) {
+  if (!s.at.isValid()) return Json("");
+  const QDate d = s.at.date();
+  const QTime t = s.at.time();
+  const int year = d.year();
+  if (year < 0 || year > 9999) return json::str(s.toIso());
+  std::string out;
+  out.reserve(28);
+  auto digits = [&out](int v, int width) {
+    char buf[8];
+    for (int i = width - 1; i >= 0; --i, v /= 10) buf[i] = char('0' + v % 10);
+    out.append(buf, static_cast<size_t>(width));
+  };
+  digits(year, 4);
+  out += '-';
+  digits(d.month(), 2);
+  out += '-';
+  digits(d.day(), 2);
+  out += 'T';
+  digits(t.hour(), 2);
+  out += ':';
+  digits(t.minute(), 2);
+  out += ':';
+  digits(t.second(), 2);
+  out += '.';
+  digits(t.msec(), 3);
+  if (s.micros != 0) digits(s.micros, 3);
+  const bool utc = s.at.timeSpec() == Qt::UTC || (s.at.timeSpec() == Qt::TimeZone && s.at.timeZone() == QTimeZone::utc());
+  if (utc) out += 'Z';
+  return Json(std::move(out));
+}
+
 // The older integer mud type.
 QString mudTypeOfIndex(long long i) {
   switch (i) {
@@ -234,31 +280,31 @@ MudTank MudTank::finite() const {
 
 Json MudTank::toJson() const {
   const MudTank t = finite();
-  Json j = Json::object();
-  j["id"] = json::str(t.id);
-  j["name"] = json::str(t.name);
-  j["tankShape"] = json::str(tankenum::name(t.tankShape));
-  j["length"] = t.length;
-  j["width"] = t.width;
-  j["depth"] = t.depth;
-  j["diameter"] = t.diameter;
-  j["capacityPerFt"] = t.capacityPerFt;
-  j["isActive"] = t.isActive;
-  j["currentLevel"] = t.currentLevel;
-  j["currentVolume"] = t.currentVolume;
-  j["mudTypeId"] = json::str(t.mudTypeId);
-  j["weight"] = t.weight;
-  j["viscosity"] = t.viscosity;
-  j["deadVolume"] = t.deadVolume;
-  j["groupId"] = optText(t.groupId);
-  j["showAgitator"] = t.showAgitator;
-  j["agitatorName"] = json::str(t.agitatorName);
-  j["agitatorRemarks"] = json::str(t.agitatorRemarks);
-  j["boardX"] = t.boardX;
-  j["boardY"] = t.boardY;
-  j["boardWidth"] = t.boardWidth;
-  j["boardHeight"] = t.boardHeight;
-  return j;
+  Writer j(23);
+  j.add("id", json::str(t.id));
+  j.add("name", json::str(t.name));
+  j.add("tankShape", json::str(tankenum::name(t.tankShape)));
+  j.add("length", t.length);
+  j.add("width", t.width);
+  j.add("depth", t.depth);
+  j.add("diameter", t.diameter);
+  j.add("capacityPerFt", t.capacityPerFt);
+  j.add("isActive", t.isActive);
+  j.add("currentLevel", t.currentLevel);
+  j.add("currentVolume", t.currentVolume);
+  j.add("mudTypeId", json::str(t.mudTypeId));
+  j.add("weight", t.weight);
+  j.add("viscosity", t.viscosity);
+  j.add("deadVolume", t.deadVolume);
+  j.add("groupId", optText(t.groupId));
+  j.add("showAgitator", t.showAgitator);
+  j.add("agitatorName", json::str(t.agitatorName));
+  j.add("agitatorRemarks", json::str(t.agitatorRemarks));
+  j.add("boardX", t.boardX);
+  j.add("boardY", t.boardY);
+  j.add("boardWidth", t.boardWidth);
+  j.add("boardHeight", t.boardHeight);
+  return j.take();
 }
 
 std::optional<MudTank> MudTank::fromJson(const Json& j, QString* why) {
@@ -359,25 +405,25 @@ MudTankOperationEntry MudTankOperationEntry::fromTank(const std::optional<QStrin
 }
 
 Json MudTankOperationEntry::toJson() const {
-  Json j = Json::object();
-  j["id"] = json::str(id);
-  j["type"] = json::str(tankenum::name(type));
-  j["tankId"] = json::str(tankId);
-  j["tankName"] = json::str(tankName);
-  j["volumeBbl"] = fin(volumeBbl, 0);
-  if (targetTankId) j["targetTankId"] = json::str(*targetTankId);
-  if (targetTankName) j["targetTankName"] = json::str(*targetTankName);
-  if (note) j["note"] = json::str(*note);
-  j["timestamp"] = json::str(timestamp.toIso());
-  j["mudTypeId"] = json::str(mudTypeId);
-  j["mudWeightPpg"] = fin(mudWeightPpg, 0);
-  j["viscosity"] = fin(viscosity, 0);
-  j["volumeAfterBbl"] = fin(volumeAfterBbl, 0);
-  if (targetMudTypeId) j["targetMudTypeId"] = json::str(*targetMudTypeId);
-  if (targetMudWeightPpg && std::isfinite(*targetMudWeightPpg)) j["targetMudWeightPpg"] = *targetMudWeightPpg;
-  if (targetViscosity && std::isfinite(*targetViscosity)) j["targetViscosity"] = *targetViscosity;
-  if (targetVolumeAfterBbl && std::isfinite(*targetVolumeAfterBbl)) j["targetVolumeAfterBbl"] = *targetVolumeAfterBbl;
-  return j;
+  Writer j(17);
+  j.add("id", json::str(id));
+  j.add("type", json::str(tankenum::name(type)));
+  j.add("tankId", json::str(tankId));
+  j.add("tankName", json::str(tankName));
+  j.add("volumeBbl", fin(volumeBbl, 0));
+  if (targetTankId) j.add("targetTankId", json::str(*targetTankId));
+  if (targetTankName) j.add("targetTankName", json::str(*targetTankName));
+  if (note) j.add("note", json::str(*note));
+  j.add("timestamp", stampText(timestamp));
+  j.add("mudTypeId", json::str(mudTypeId));
+  j.add("mudWeightPpg", fin(mudWeightPpg, 0));
+  j.add("viscosity", fin(viscosity, 0));
+  j.add("volumeAfterBbl", fin(volumeAfterBbl, 0));
+  if (targetMudTypeId) j.add("targetMudTypeId", json::str(*targetMudTypeId));
+  if (targetMudWeightPpg && std::isfinite(*targetMudWeightPpg)) j.add("targetMudWeightPpg", *targetMudWeightPpg);
+  if (targetViscosity && std::isfinite(*targetViscosity)) j.add("targetViscosity", *targetViscosity);
+  if (targetVolumeAfterBbl && std::isfinite(*targetVolumeAfterBbl)) j.add("targetVolumeAfterBbl", *targetVolumeAfterBbl);
+  return j.take();
 }
 
 std::optional<MudTankOperationEntry> MudTankOperationEntry::fromJson(const Json& j, QString* why) {
@@ -591,19 +637,22 @@ int MudTankSystem::percentOfCapacity(double volume) const {
 }
 
 Json MudTankSystem::toJson() const {
-  Json j = Json::object();
-  j["id"] = json::str(id);
-  j["name"] = json::str(name);
-  j["tanks"] = docread::recordsJson(tanks);
-  j["groups"] = docread::recordsJson(groups);
-  j["wellName"] = json::str(wellName);
-  j["rigName"] = json::str(rigName);
-  j["country"] = json::str(country);
-  j["date"] = json::str(date);
-  j["remarks"] = json::str(remarks);
-  j["operationsLog"] = docread::recordsJson(operationsLog);
-  j["updatedAt"] = json::str(updatedAt.toIso());
-  return j;
+  Writer j(11);
+  j.add("id", json::str(id));
+  j.add("name", json::str(name));
+  j.add("tanks", docread::recordsJson(tanks));
+  j.add("groups", docread::recordsJson(groups));
+  j.add("wellName", json::str(wellName));
+  j.add("rigName", json::str(rigName));
+  j.add("country", json::str(country));
+  j.add("date", json::str(date));
+  j.add("remarks", json::str(remarks));
+  Json log = Json::array();
+  log.get_ptr<Json::array_t*>()->reserve(static_cast<size_t>(operationsLog.size()));
+  for (const auto& e : operationsLog) log.push_back(e.toJson());
+  j.add("operationsLog", std::move(log));
+  j.add("updatedAt", stampText(updatedAt));
+  return j.take();
 }
 
 std::optional<MudTankSystem> MudTankSystem::fromJson(const Json& j, QString* why) {

@@ -1,24 +1,23 @@
 #include "features/mud_tanks/services/tank_mirror.h"
 
-namespace {
-class NoMirror final : public TankMirror {
- public:
-  void put(QString, QString, Json) override {}
-  void remove(QString) override {}
-  void copyAllOnce(QList<Record>) override {}
-};
+#include "core/sheets/brain_mirror.h"
 
-TankMirror::Maker& maker() {
-  static TankMirror::Maker m;
-  return m;
-}
+namespace {
+class AccountMirror final : public TankMirror {
+ public:
+  AccountMirror() : mirror_(BrainMirror::forAccount(SheetKind::mudTanks)) {}
+  void put(QString id, QString name, Json map) override { mirror_->put(std::move(id), std::move(name), std::move(map)); }
+  void remove(QString id) override { mirror_->remove(std::move(id)); }
+  void copyAllOnce(QList<Record> records) override {
+    QList<BrainMirror::Record> out;
+    out.reserve(records.size());
+    for (auto& r : records) out.append({std::move(r.id), std::move(r.name), std::move(r.map)});
+    mirror_->copyAllOnce(std::move(out));
+  }
+
+ private:
+  std::unique_ptr<BrainMirror> mirror_;
+};
 }  // namespace
 
-void TankMirror::setMaker(Maker m) { maker() = std::move(m); }
-
-std::unique_ptr<TankMirror> TankMirror::make() {
-  if (maker()) {
-    if (auto m = maker()()) return m;
-  }
-  return std::make_unique<NoMirror>();
-}
+std::unique_ptr<TankMirror> TankMirror::make() { return std::make_unique<AccountMirror>(); }

@@ -4,14 +4,12 @@
 
 #include <QList>
 #include <QString>
-#include <functional>
 #include <memory>
 
 // The copies of tank systems and mud types kept as sheet files of the kind "mudTanks" in
-// a signed-in user's file store. The record mirror of the sheets workspace does the work
-// (each record written after 2 s of quiet, under its name, older files of the same
-// record removed); this is the part of it the tank feature calls. Until a mirror is
-// installed, nothing is mirrored.
+// a signed-in user's file store: the part of the record mirror (BrainMirror) that the tank
+// feature calls, so that its tests can hear the calls. The real one writes each record
+// after 2 s of quiet under its name and removes the record's older files.
 class TankMirror {
  public:
   struct Record {
@@ -28,10 +26,7 @@ class TankMirror {
   // Writes every record once per signed-in user.
   virtual void copyAllOnce(QList<Record> records) = 0;
 
-  // Makes the mirror of the tank feature (one per owner of a mirror: the tank controller
-  // and the mud types each have their own). The app's start installs the record mirror's
-  // maker; without one the mirror does nothing.
-  using Maker = std::function<std::unique_ptr<TankMirror>()>;
-  static void setMaker(Maker maker);
+  // The record mirror of the kind "mudTanks", acting while a user is signed in; each owner
+  // (the tank controller, the mud types) has its own.
   static std::unique_ptr<TankMirror> make();
 };
