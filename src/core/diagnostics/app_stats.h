@@ -42,6 +42,7 @@ class AppStats : public QObject {
   // Paused or hidden: the sums go out.
   void onLifecycle(Qt::ApplicationState state);
 
+  bool isSending() const { return sending_; }
   const std::map<QString, long long>& counts() const { return counts_; }
   const std::map<QString, Timing>& timings() const { return timings_; }
   // The body posted to "appStats".
