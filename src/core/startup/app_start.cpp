@@ -51,13 +51,17 @@ QWidget* AppStart::main() {
   QCoreApplication::setApplicationVersion(appversion::version());
   AppStrings::warmUp(QLocale::system());
   installCatalogueTexts();
+  UserKillUnits::install();
+  installReporting();
+  DraftFlush::install();
+  return new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });
+}
+
+void AppStart::installReporting() {
   ErrorReporter::hooks().routeText = [] { return RouteTracker::instance().where(); };
   // Every accepted error report counts into the usage statistics.
   ErrorReporter::hooks().countStat = [](const QString& counter) { AppStats::instance().count(counter); };
-  UserKillUnits::install();
   ErrorReporter::install();
-  DraftFlush::install();
-  return new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });
 }
 
 QCoro::Task<void> AppStart::startKestrove() {

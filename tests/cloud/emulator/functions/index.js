@@ -21,14 +21,17 @@ exports.whoami = onCall((request) => {
 // under "test_calls/<key>/calls", where the key is the caller's uid, or for a call
 // without a token "country-<country>" (presence) or "email-<address>" (reset e-mails).
 const { onRequest } = require("firebase-functions/v2/https");
-const admin = require("firebase-admin");
-admin.initializeApp();
+const { initializeApp } = require("firebase-admin/app");
+const { getAuth } = require("firebase-admin/auth");
+const { getFirestore, FieldValue } = require("firebase-admin/firestore");
+const { getStorage } = require("firebase-admin/storage");
+initializeApp();
 
 async function caller(req) {
   const header = req.get("authorization") || "";
   if (!header.startsWith("Bearer ")) return null;
   try {
-    return await admin.auth().verifyIdToken(header.slice(7));
+    return await getAuth().verifyIdToken(header.slice(7));
   } catch (e) {
     return { invalid: true };
   }
@@ -42,18 +45,18 @@ function keyFor(user, body) {
 }
 
 async function record(name, key, req) {
-  await admin.firestore().collection("test_calls").doc(key).collection("calls").add({
+  await getFirestore().collection("test_calls").doc(key).collection("calls").add({
     fn: name,
     body: req.body === undefined ? null : req.body,
     client: req.get("x-kestrove-client") || "",
     authorized: !!req.get("authorization"),
-    at: admin.firestore.FieldValue.serverTimestamp(),
+    at: FieldValue.serverTimestamp(),
   });
 }
 
 // The test's override of this function's answer, if any.
 async function steered(name, key, res) {
-  const doc = await admin.firestore().collection("test_control").doc(key).get();
+  const doc = await getFirestore().collection("test_control").doc(key).get();
   const rule = doc.exists ? doc.get(name) : undefined;
   if (!rule) return false;
   res.status(rule.status || 200);
@@ -80,16 +83,16 @@ exports.appPresence = post("appPresence", false, async (req, res) => res.status(
 exports.sendAccountEmail = post("sendAccountEmail", false, async (req, res) => res.status(200).json({ sent: true }));
 
 exports.confirmEmailOwnership = post("confirmEmailOwnership", true, async (req, res, user) => {
-  const existing = (await admin.auth().getUser(user.uid)).customClaims || {};
-  await admin.auth().setCustomUserClaims(user.uid, { ...existing, emailConfirmed: true });
+  const existing = (await getAuth().getUser(user.uid)).customClaims || {};
+  await getAuth().setCustomUserClaims(user.uid, { ...existing, emailConfirmed: true });
   res.status(200).json({ confirmed: true });
 });
 
 exports.rightToBeForgotten = post("rightToBeForgotten", true, async (req, res, user) => {
   const uid = user.uid;
-  await admin.firestore().recursiveDelete(admin.firestore().doc("users/" + uid));
-  await admin.storage().bucket().deleteFiles({ prefix: "users/" + uid + "/" });
-  await admin.auth().deleteUser(uid);
+  await getFirestore().recursiveDelete(getFirestore().doc("users/" + uid));
+  await getStorage().bucket().deleteFiles({ prefix: "users/" + uid + "/" });
+  await getAuth().deleteUser(uid);
   res.status(200).json({ deleted: true });
 });
 
