@@ -281,10 +281,14 @@ UpdateRequiredDialog::UpdateRequiredDialog(QString message, std::function<void()
   text_->setObjectName(QStringLiteral("updateRequiredText"));
   text_->setWordWrap(true);
   text_->setTextFormat(Qt::PlainText);
+  QFont body = text_->font();
+  body.setPixelSize(15);
+  text_->setFont(body);
   update_ = new QPushButton(this);
   update_->setObjectName(QStringLiteral("updateRequiredUpdate"));
   update_->setDefault(true);
-    update_->setMinimumHeight(40);
+    update_->setMinimumHeight(44);
+  update_->setMinimumWidth(120);
   connect(update_, &QPushButton::clicked, this, [onUpdate = std::move(onUpdate)] {
     if (onUpdate) onUpdate();  // the dialog stays
   });

@@ -1,6 +1,7 @@
 #include "core/auth/auth_service.h"
 #include "core/config/firebase_endpoints.h"
 #include "core/database/screen_state_repository.h"
+#include "core/l10n/app_strings.h"
 #include "core/platform/account_cache.h"
 #include "core/routing/navigator.h"
 #include "core/startup/cloud_start.h"
@@ -185,8 +186,8 @@ TEST_F(Deletion, RefusedCallsSayWhyAndLeaveTheAccountAsItWas) {
   shots::capture("delete-account-error", [] {
     auto* s = new DeleteAccountScreen;
     auto* box = s->findChild<QWidget*>("deleteAccountErrorBox");
-    s->findChild<QLabel*>("deleteAccountError")->setText(
-        "Deletion failed: The deletion service answered 500 with a reply that could not be read.");
+    const AppLocalizations& l = AppStrings::current();
+    s->findChild<QLabel*>("deleteAccountError")->setText(l.deleteAccountFailed(l.deleteAccountUnreadable(500)));
     box->setVisible(true);
     return s;
   }, QSize(720, 900));

@@ -5,6 +5,7 @@
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/app_icons.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "l10n/app_localizations.h"
@@ -117,11 +118,12 @@ DeleteAccountScreen::DeleteAccountScreen(QWidget* parent) : QWidget(parent) {
   auto* back = new QToolButton(bar);
   back->setObjectName(QStringLiteral("deleteAccountBack"));
   back->setAutoRaise(true);
-  back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+  back->setIconSize(QSize(22, 22));
   connect(back, &QToolButton::clicked, this, [this] {
     if (busy_) return;
     if (Navigator* nav = Navigator::of(this)) nav->maybePop();
   });
+  back_ = back;
   title_ = new QLabel(bar);
   title_->setAlignment(Qt::AlignCenter);
   barRow->addWidget(back);
@@ -284,7 +286,15 @@ void DeleteAccountScreen::applyLook() {
                                         "color: %4; }")
                              .arg(css(error), css(onError), css(withOpacity(cs.onSurface, 12)),
                                   css(withOpacity(cs.onSurface, 38))));
-  cancel_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 16px 20px; }"));
+  cancel_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 16px 20px; font-size: 15px; }"));
+  confirm_->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %1; "
+                                         "border-radius: 4px; background: transparent; } QCheckBox::indicator:checked "
+                                         "{ background: %2; border-color: %2; } QCheckBox::indicator:disabled { "
+                                         "border-color: %3; }")
+                              .arg(css(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface)), css(cs.primary),
+                                   css(withOpacity(cs.onSurface, 38))));
+  // The back arrow points to the start side of the reading direction.
+  back_->setIcon(appIcon(layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white, 22));
   ring_->setColor(onError);
 }
 
@@ -308,7 +318,9 @@ bool DeleteAccountScreen::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void DeleteAccountScreen::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange) applyLook();
+  if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange ||
+      e->type() == QEvent::LayoutDirectionChange)
+    applyLook();
   QWidget::changeEvent(e);
 }
 

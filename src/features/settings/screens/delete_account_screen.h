@@ -9,6 +9,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTimer;
+class QToolButton;
 
 // A small ring that turns while work runs.
 class ProgressRing : public QWidget {
@@ -59,6 +60,7 @@ class DeleteAccountScreen : public QWidget {
   bool busy_ = false;
   std::optional<DeletionResult> error_;  // the failure shown above the buttons
 
+  QToolButton* back_ = nullptr;
   QLabel* title_ = nullptr;
   QWidget* warning_ = nullptr;
   QLabel* warningIcon_ = nullptr;
