@@ -215,7 +215,7 @@ TEST_F(Accounts, DeletionLeavesNothingOfTheAccountAndOthersKeepTheirs) {
   // The erasure's answer is held back; while the server erases, the client tries to
   // send its queue.
   env.functions.delayMs = 300;
-  env.functions.add({"rightToBeForgotten", FaultProxy::Fault::delayed});
+  env.functions.add({"rightToBeForgotten", FaultProxy::Fault::delayed, 1, {}});
   QTimer nudge;
   nudge.setInterval(5);
   QObject::connect(&nudge, &QTimer::timeout, [&] {
