@@ -186,8 +186,10 @@ void GroupManagementDialog::_buildMain() {
 void GroupManagementDialog::_buildEdit() {
   title_->setText(editing_ ? QStringLiteral("Edit Group") : QStringLiteral("Create New Group"));
   const QColor c = QColor::fromRgba(static_cast<QRgb>(color_ & 0xFFFFFFFF));
-  colorBar_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; font-weight: 600; }")
-                               .arg(c.name(QColor::HexArgb)));
+  // White on the colour, unless the colour is too light to read it (a light amber or yellow).
+  const QColor ink = contrastRatio(Qt::white, c) >= 2.5 ? QColor(Qt::white) : QColor(0xFF1C1B1F);
+  colorBar_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 10px; font-weight: 600; }")
+                               .arg(c.name(QColor::HexArgb), ink.name()));
   clear(tanksList_);
   const MudTankSystem* s = controller_ ? controller_->systemById(systemId_) : nullptr;
   const QList<MudTank> tanks = s ? s->tanks : QList<MudTank>();
