@@ -19,12 +19,14 @@ struct DialogStandIn final : FileDialogs {
     ++opened;
     lastSuggested = suggestedName;
     lastType = type;
-    co_return answer;
+    std::optional<QString> a = answer;  // a copy: GCC 12 moves from a co_returned member
+    co_return a;
   }
   QCoro::Task<std::optional<QString>> openFile(FileTypeFilter type) override {
     ++opened;
     lastType = type;
-    co_return answer;
+    std::optional<QString> a = answer;  // a copy: GCC 12 moves from a co_returned member
+    co_return a;
   }
 };
 

@@ -19,8 +19,7 @@ const char* const kTabKeys[] = {"name", "icon", "blocks"};
 CustomTabFunction::CustomTabFunction(QObject* parent) : QObject(parent), server_(std::make_unique<QHttpServer>()) {}
 
 CustomTabFunction::~CustomTabFunction() {
-  holding_.clear();
-  FirebaseEndpoints::setConfig(FirebaseEndpoints::Config{});
+  holding_.clear();  // the endpoints keep pointing here: a later call finds nobody listening
 }
 
 bool CustomTabFunction::start() {
@@ -47,45 +46,14 @@ bool CustomTabFunction::start() {
                        answer(responder, QByteArray::fromStdString(e.dump()), 403);
                        return;
                      }
-                     case Mode::hold: ++held; holding_.push_back(responder); return;
+                     case Mode::hold:
+                       ++held;
+                       holding_.push_back(responder);
+                       heldCalls_.push_back({responder, m.captured(1), lastBody});
+                       return;
                      case Mode::create: break;
                    }
-                   DocumentStore* store = DocumentStore::registered();
-                   const Json* tab = lastBody.is_object() && lastBody.contains("tab") ? &lastBody["tab"] : nullptr;
-                   const QString shared = lastBody.is_object() && lastBody.contains("sharedId") &&
-                                                  lastBody["sharedId"].is_string()
-                                              ? QString::fromStdString(lastBody["sharedId"].get<std::string>())
-                                              : QString();
-                   if (!store || ((!tab || !tab->is_object()) && shared.isEmpty())) {
-                     answer(responder, R"({"error":"Not a tab."})", 400);
-                     return;
-                   }
-                   const QString uid = m.captured(1);
-                   const QString id = QStringLiteral("tab-%1").arg(++created_);
-                   Json data = tab ? *tab : Json::object();
-                   const QDateTime at = nextCreatedAt;
-                   nextCreatedAt = nextCreatedAt.addSecs(60);
-                   QPointer<CustomTabFunction> self(this);
-                   startDetached([self, store, responder, uid, id, data, at, shared]() -> QCoro::Task<void> {
-                     Json doc = data;
-                     if (!shared.isEmpty()) {
-                       auto read = store->getDocument(QStringLiteral("shared_custom_tabs/") + shared);
-                       const auto found = co_await read;
-                       if (!found) {
-                         if (self) self->answer(responder, R"({"error":"That tab is gone."})", 404);
-                         co_return;
-                       }
-                       doc = Json::object();
-                       for (const char* k : kTabKeys)
-                         if (found->contains(k)) doc[k] = (*found)[k];
-                     }
-                     doc["createdAt"] = DocumentStore::timestamp(at);
-                     auto write = store->setDocument(QStringLiteral("users/%1/custom_tabs/%2").arg(uid, id), doc, false);
-                     co_await write;
-                     Json answer = Json::object();
-                     answer["id"] = id.toStdString();
-                     if (self) self->answer(responder, QByteArray::fromStdString(answer.dump()), 200);
-                   }, QStringLiteral("customTabCreate stand-in"));
+                   createFor(responder, m.captured(1), lastBody);
                  });
   port_ = server_->listen(QHostAddress::LocalHost, 0);
   if (port_ == 0) return false;
@@ -93,6 +61,51 @@ bool CustomTabFunction::start() {
   config.projectId = kProject;
   config.emulatorOrigin = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_));
   return FirebaseEndpoints::setConfig(config);
+}
+
+
+void CustomTabFunction::release() {
+  auto calls = std::move(heldCalls_);
+  heldCalls_.clear();
+  for (const HeldCall& c : calls) createFor(c.responder, c.uid, c.body);
+}
+
+void CustomTabFunction::createFor(std::shared_ptr<QHttpServerResponder> responder, const QString& uid, const Json& body) {
+  DocumentStore* store = DocumentStore::registered();
+  const Json* tab = body.is_object() && body.contains("tab") ? &body["tab"] : nullptr;
+  const QString shared = body.is_object() && body.contains("sharedId") &&
+                                 body["sharedId"].is_string()
+                             ? QString::fromStdString(body["sharedId"].get<std::string>())
+                             : QString();
+  if (!store || ((!tab || !tab->is_object()) && shared.isEmpty())) {
+    answer(responder, R"({"error":"Not a tab."})", 400);
+    return;
+  }
+  const QString id = QStringLiteral("tab-%1").arg(++created_);
+  Json data = tab ? *tab : Json::object();
+  const QDateTime at = nextCreatedAt;
+  nextCreatedAt = nextCreatedAt.addSecs(60);
+  QPointer<CustomTabFunction> self(this);
+  startDetached([self, store, responder, uid, id, data, at, shared]() -> QCoro::Task<void> {
+    Json doc = data;
+    if (!shared.isEmpty()) {
+      auto read = store->getDocument(QStringLiteral("shared_custom_tabs/") + shared);
+      const auto found = co_await read;
+      if (!found) {
+        if (self) self->answer(responder, R"({"error":"That tab is gone."})", 404);
+        co_return;
+      }
+      doc = Json::object();
+      for (const char* k : kTabKeys)
+        if (found->contains(k)) doc[k] = (*found)[k];
+    }
+    doc["createdAt"] = DocumentStore::timestamp(at);
+    auto write = store->setDocument(QStringLiteral("users/%1/custom_tabs/%2").arg(uid, id), doc, false);
+    co_await write;
+    Json answer = Json::object();
+    answer["id"] = id.toStdString();
+    if (self) self->answer(responder, QByteArray::fromStdString(answer.dump()), 200);
+  }, QStringLiteral("customTabCreate stand-in"));
 }
 
 void CustomTabFunction::answer(std::shared_ptr<QHttpServerResponder> responder, const QByteArray& body, int status) {

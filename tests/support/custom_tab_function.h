@@ -26,6 +26,8 @@ class CustomTabFunction : public QObject {
   // Listens and points FirebaseEndpoints at itself; false when it could not listen.
   bool start();
   quint16 port() const { return port_; }
+  // Answers the held requests as the function would have.
+  void release();
 
   Mode mode = Mode::create;
   QString refuseCode = QStringLiteral("quota-exceeded");
@@ -40,6 +42,13 @@ class CustomTabFunction : public QObject {
   void requestArrived();
 
  private:
+  struct HeldCall {
+    std::shared_ptr<QHttpServerResponder> responder;
+    QString uid;
+    Json body;
+  };
+  void createFor(std::shared_ptr<QHttpServerResponder> responder, const QString& uid, const Json& body);
+  std::vector<HeldCall> heldCalls_;
   void answer(std::shared_ptr<QHttpServerResponder> responder, const QByteArray& body, int status);
   std::unique_ptr<QHttpServer> server_;
   std::vector<std::shared_ptr<QHttpServerResponder>> holding_;

@@ -18,6 +18,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/screens/auth_gate.h"
+#include "features/custom_tabs/screens/custom_tabs_screen.h"
 #include "features/formulas/screens/formula_screens.h"
 #include "features/home/screens/dashboard_screen.h"
 #include "features/placeholders/placeholder_screens.h"
@@ -38,6 +39,7 @@ void registerBuiltScreens() {
   AppRoutes::registerScreen("/dashboard", [](const RouteSettings&) { return new DashboardScreen; });
   registerPlaceholderScreens();
   registerFormulaScreens();
+  registerCustomTabScreens();
 }
 }  // namespace
 
