@@ -21,6 +21,7 @@
 #include "features/custom_tabs/screens/custom_tabs_screen.h"
 #include "features/formulas/screens/formula_screens.h"
 #include "features/home/screens/dashboard_screen.h"
+#include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
 #include "l10n/app_localizations.h"
 
@@ -40,6 +41,7 @@ void registerBuiltScreens() {
   registerPlaceholderScreens();
   registerFormulaScreens();
   registerCustomTabScreens();
+  registerKestroveAiScreen();
 }
 }  // namespace
 
