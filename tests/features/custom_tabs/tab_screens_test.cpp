@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -270,8 +272,8 @@ TEST(CalculatorEditorTest, PuttingKeysIntoFormulas) {
   EXPECT_EQ(e.outputField(1, 2)->text(), "xa");
   e.show();
   QLineEdit* first = e.outputField(0, 2);
-  first->setFocus();
-  QApplication::processEvents();
+  QFocusEvent focusIn(QEvent::FocusIn, Qt::MouseFocusReason);  // the field gains the keyboard focus
+  QApplication::sendEvent(first, &focusIn);
   first->setText("(2)");
   first->setCursorPosition(1);
   e.insertKey("a");

@@ -50,7 +50,7 @@ struct Kind {
 const Kind kKinds[] = {
     {"calculator", u"\U0001F5A9", &AppLocalizations::toolCalculator, &AppLocalizations::toolCalculatorHint},
     {"formula", u"\u03A3", &AppLocalizations::toolFormula, &AppLocalizations::toolFormulaHint},
-    {"converter", u"\U0001F4CF", &AppLocalizations::toolConverter, &AppLocalizations::toolConverterHint},
+    {"converter", u"\u21D4", &AppLocalizations::toolConverter, &AppLocalizations::toolConverterHint},
     {"shortcut", u"\u2197", &AppLocalizations::toolShortcut, &AppLocalizations::toolShortcutHint},
     {"note", u"\U0001F5C9", &AppLocalizations::toolNote, &AppLocalizations::toolNoteHint},
 };

@@ -184,7 +184,7 @@ void TabBlockView::buildCalculator(const CalculatorBlock& b) {
 void TabBlockView::buildConverter(const ConverterBlock& b) {
   const auto match = findUnitConversion(b.from, b.to);
   QLabel* title = nullptr;
-  QWidget* frame = card(QString::fromUtf16(u"\U0001F4CF"),
+  QWidget* frame = card(QString::fromUtf16(u"\u21D4"),
                         match ? match->from->symbol + QStringLiteral(" \u2192 ") + match->to->symbol : QString(), &title);
   if (!match) {
     auto* missing = tabui::label(QString(), frame, 0, false, QStringLiteral("converterMissing"));

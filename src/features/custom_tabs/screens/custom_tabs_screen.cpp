@@ -114,7 +114,7 @@ CustomTabsScreen::CustomTabsScreen(QWidget* parent) : QWidget(parent) {
 
   l10n::retranslate(this, [=, this](const AppLocalizations& l) {
     title->setText(l.customTabsTitle());
-    import->setText(QString::fromUtf16(u"\U0001F4C2 ") + l.customTabsImport());
+    import->setText(QString::fromUtf16(u"\U0001F5C1 ") + l.customTabsImport());
     subtitle->setText(l.customTabsSubtitle());
     sharedText->setText(l.customTabsSharedNote());
     empty_->setText(l.customTabsEmpty());

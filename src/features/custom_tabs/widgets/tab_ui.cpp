@@ -3,6 +3,7 @@
 #include "core/routing/navigator.h"
 #include "core/widgets/app_icons.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,7 +23,7 @@ QWidget* appBar(QWidget* screen, QLabel** title, const QList<QWidget*>& actions,
   if (back) {
     auto* b = new QToolButton(bar);
     b->setObjectName("appBarBack");
-    b->setIcon(appIcon(AppIcon::arrowLeft, Qt::white, 24));
+    b->setIcon(appIcon(QGuiApplication::layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white, 24));
     b->setFixedSize(40, 40);
     QObject::connect(b, &QToolButton::clicked, screen, [screen] {
       if (Navigator* nav = Navigator::of(screen)) nav->maybePop();

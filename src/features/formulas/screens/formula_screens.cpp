@@ -18,6 +18,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QGuiApplication>
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -43,7 +44,7 @@ QWidget* appBar(QWidget* screen, const QString& title, QWidget* action) {
   row->setContentsMargins(8, 0, 8, 0);
   auto* back = new QToolButton(bar);
   back->setObjectName("appBarBack");
-  back->setIcon(appIcon(AppIcon::arrowLeft, Qt::white, 24));
+  back->setIcon(appIcon(QGuiApplication::layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white, 24));
   back->setFixedSize(40, 40);
   QObject::connect(back, &QToolButton::clicked, screen, [screen] {
     if (Navigator* nav = Navigator::of(screen)) nav->maybePop();

@@ -22,6 +22,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -433,7 +434,7 @@ AssistantBanner::AssistantBanner(QWidget* parent) : QWidget(parent) {
   v->setSpacing(10);
   auto* head = new QHBoxLayout;
   head->setSpacing(12);
-  auto* badge = new QLabel(QString::fromUtf16(u"\u2728"), this);
+  auto* badge = new QLabel(QString::fromUtf16(u"\u2726"), this);
   badge->setObjectName("assistantBadge");
   badge->setAlignment(Qt::AlignCenter);
   badge->setFixedSize(40, 40);
@@ -446,6 +447,10 @@ AssistantBanner::AssistantBanner(QWidget* parent) : QWidget(parent) {
   auto* tagline = new QLabel(this);
   tagline->setObjectName("assistantTagline");
   tagline->setStyleSheet(QStringLiteral("QLabel { color: rgba(255,255,255,0.8); font-style: italic; }"));
+  // The assistant's name reads the same in every language; both lines keep to the start side.
+  const Qt::Alignment start = Qt::AlignAbsolute | (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+  name->setAlignment(start | Qt::AlignVCenter);
+  tagline->setAlignment(start | Qt::AlignVCenter);
   names->addWidget(name);
   names->addWidget(tagline);
   head->addLayout(names, 1);

@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icons.h"
 
+#include <QGuiApplication>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -143,7 +144,7 @@ KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
   row->setContentsMargins(8, 0, 12, 0);
   auto* back = new QToolButton(bar);
   back->setObjectName("appBarBack");
-  back->setIcon(appIcon(AppIcon::arrowLeft, Qt::white, 24));
+  back->setIcon(appIcon(QGuiApplication::layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white, 24));
   back->setFixedSize(40, 40);
   connect(back, &QToolButton::clicked, this, [this] {
     if (Navigator* nav = Navigator::of(this)) nav->maybePop();
@@ -152,7 +153,8 @@ KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
   row->addWidget(new QLabel(QStringLiteral("Kestrove AI"), bar), 1);
   chip_ = new QLabel(bar);
   chip_->setObjectName("aiSourceChip");
-  row->addWidget(chip_);
+  chip_->setFixedHeight(28);
+  row->addWidget(chip_, 0, Qt::AlignVCenter);
   v->addWidget(bar);
 
   scroll_ = new QScrollArea(this);
@@ -166,7 +168,7 @@ KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
   empty_->setObjectName("aiEmpty");
   auto* e = new QVBoxLayout(empty_);
   const ColorScheme& s = schemeInForce();
-  auto* robot = new QLabel(QString::fromUtf16(u"\U0001F916"), empty_);
+  auto* robot = new QLabel(QString::fromUtf16(u"\u2699"), empty_);
   robot->setAlignment(Qt::AlignCenter);
   robot->setStyleSheet(QStringLiteral("font-size: 56px; color: %1;").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
   e->addStretch();
@@ -245,6 +247,11 @@ void KestroveAiScreen::updateChip() {
   chip_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 4px 12px;"
                                       " font-size: 13px; font-weight: 500; }")
                            .arg(hex(ColorScheme::or_(s.surfaceContainerHighest, s.surface)), hex(s.onSurface)));
+}
+
+void KestroveAiScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  rebuild();
 }
 
 bool KestroveAiScreen::eventFilter(QObject* watched, QEvent* e) {
@@ -352,11 +359,16 @@ void KestroveAiScreen::rebuild() {
     }
     delete item;
   }
-  const int maxWidth = static_cast<int>((window() ? window()->width() : width()) * 0.78);
+  // At most 78 % of the window's width; a short message keeps its bubble short.
+  const int maxWidth = std::max(120, static_cast<int>((window() ? window()->width() : width()) * 0.78));
   for (const Message& m : messages_) {
     auto* row = new QHBoxLayout;
     auto* bubble = new Bubble(m, list_);
-    bubble->setMaximumWidth(std::max(120, maxWidth));
+    QFont f = bubble->font();
+    f.setPixelSize(15);
+    int textWidth = 0;
+    for (const QString& line : m.text.split(u'\n')) textWidth = std::max(textWidth, QFontMetrics(f).horizontalAdvance(line));
+    bubble->setFixedWidth(m.text.isEmpty() ? 76 : std::min(maxWidth, textWidth + 28 + 4));
     if (m.fromUser) row->addStretch();
     row->addWidget(bubble);
     if (!m.fromUser) row->addStretch();
@@ -369,7 +381,7 @@ void KestroveAiScreen::rebuild() {
   input_->setPlaceholderText(busy_ ? QStringLiteral("Generating\u2026") : QStringLiteral("Ask about drilling\u2026"));
   send_->setEnabled(!busy_);
   send_->setText(busy_ ? QStringLiteral("\u25CC") : QString());
-  send_->setIcon(busy_ ? QIcon() : appIcon(AppIcon::arrowRight, Qt::white, 22));
+  send_->setIcon(busy_ ? QIcon() : appIcon(AppIcon::arrowUp, Qt::white, 22));
   scrollToBottom();
 }
 

@@ -40,6 +40,7 @@ class KestroveAiScreen : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   void setAnswer(const Message& m);

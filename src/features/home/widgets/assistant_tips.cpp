@@ -31,10 +31,10 @@ QList<AssistantTip> assistantTips(const AppLocalizations& l) {
       {QString::fromUtf16(u"\u2697"), l.tipHoleVolumes(), l.tipHoleVolumesPrompt()},
       {QString::fromUtf16(u"\U0001F4F7"), l.tipPhoto(), l.tipPhotoPrompt()},
       {QString::fromUtf16(u"\u21C5"), l.tipTrip(), l.tipTripPrompt()},
-      {QString::fromUtf16(u"\U0001F527"), l.tipPump(), l.tipPumpPrompt()},
+      {QString::fromUtf16(u"\U0001F6E0"), l.tipPump(), l.tipPumpPrompt()},
       {QString::fromUtf16(u"\u25A2"), l.tipTanks(), l.tipTanksPrompt()},
       {QString::fromUtf16(u"\u03A3"), l.tipFormulas(), l.tipFormulasPrompt()},
-      {QString::fromUtf16(u"\U0001F4CF"), l.tipUnits(), l.tipUnitsPrompt()},
+      {QString::fromUtf16(u"\u21D4"), l.tipUnits(), l.tipUnitsPrompt()},
       {QString::fromUtf16(u"\U0001F441"), l.tipOnScreen(), std::nullopt},
       {QString::fromUtf16(u"\u2197"), l.tipExport(), std::nullopt},
       {QString::fromUtf16(u"\U0001F5B3"), l.tipDevices(kWebAddress), std::nullopt},
@@ -191,7 +191,7 @@ void AssistantTipsTicker::drawCard(QPainter& p, const AssistantTip& tip, const Q
       shown.chop(1);
     shown = shown.trimmed() + QStringLiteral("\u2026");
   }
-  p.drawText(text, Qt::AlignVCenter | Qt::TextWordWrap | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
+  p.drawText(text, Qt::AlignVCenter | Qt::TextWordWrap | Qt::AlignLeft, shown);  // mirrored right to left
   if (tip.prompt) {
     const QRectF pill(rtl ? r.left() + 12 : r.right() - 12 - tryWidth, r.center().y() - 14, tryWidth, 28);
     p.setPen(QPen(QColor(255, 255, 255, 140), 1));
