@@ -14,6 +14,7 @@
 #include "core/startup/cloud_user_streams.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/trip_sheet/controllers/trip_controller.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -111,6 +112,11 @@ GeneralKillSheetController& KestroveApp::generalKillSheet() {
 AdvancedSurfaceSheetController& KestroveApp::advancedSurfaceSheet() {
   if (!advancedSurfaceSheet_) advancedSurfaceSheet_ = new AutoSaved<AdvancedSurfaceSheetController>(this);
   return *advancedSurfaceSheet_;
+}
+
+TripController& KestroveApp::trip() {
+  if (!trip_) trip_ = new AutoSaved<TripController>(this);
+  return *trip_;
 }
 
 KestroveApp* KestroveApp::of(const QWidget* w) {

@@ -9,6 +9,7 @@
 class AppThemeController;
 class AdvancedSurfaceSheetController;
 class GeneralKillSheetController;
+class TripController;
 class Navigator;
 class SnackBarMessenger;
 class SnackBarRouteObserver;
@@ -32,6 +33,7 @@ class KestroveApp : public QWidget {
   // for the life of the root view.
   GeneralKillSheetController& generalKillSheet();
   AdvancedSurfaceSheetController& advancedSurfaceSheet();
+  TripController& trip();
   // The signed-in cloud user, following the sign-in stream; none before readiness.
   const std::optional<CloudUser>& signedInUser() const { return user_; }
   // The root view that holds `w`, or nullptr.
@@ -54,5 +56,6 @@ class KestroveApp : public QWidget {
   std::unique_ptr<AuthScreenObserver> authObserver_;
   GeneralKillSheetController* generalKillSheet_ = nullptr;
   AdvancedSurfaceSheetController* advancedSurfaceSheet_ = nullptr;
+  TripController* trip_ = nullptr;
   std::optional<CloudUser> user_;
 };
