@@ -36,7 +36,8 @@ struct DialogStandIn final : FileDialogs {
     if (!answers) co_return co_await FileDialogs::openFiles(type);
     ++opened;
     lastType = type;
-    co_return *answers;
+    QList<QString> a = *answers;  // a copy: GCC 12 moves from a co_returned member
+    co_return a;
   }
 };
 
