@@ -115,9 +115,18 @@ Prepared prepare(const DrillingFormula& formula, double gradientFactor) {
 }
 
 QSet<QString> words(const QString& text) {
-  static const QRegularExpression split(QStringLiteral("[^a-z0-9]+"));
   QSet<QString> out;
-  for (const QString& w : text.toLower().split(split, Qt::SkipEmptyParts)) out.insert(w);
+  QString word;
+  for (const QChar c : text.toLower()) {
+    const char16_t u = c.unicode();
+    if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9')) {
+      word += c;
+    } else if (!word.isEmpty()) {
+      out.insert(word);
+      word.clear();
+    }
+  }
+  if (!word.isEmpty()) out.insert(word);
   return out;
 }
 
@@ -145,13 +154,17 @@ QSet<QString> variableWords(const QString& variable) {
   return out;
 }
 
-double titleScore(const QString& query, const QString& title) {
-  const QSet<QString> q = words(query), t = words(title);
+namespace {
+double score(const QSet<QString>& q, const QSet<QString>& t) {
   if (q.isEmpty() || t.isEmpty()) return 0;
-  const int c = static_cast<int>(QSet<QString>(q).intersect(t).size());
+  int c = 0;
+  for (const QString& w : q) c += t.contains(w) ? 1 : 0;
   if (c == 0) return 0;
   return static_cast<double>(c) / q.size() + static_cast<double>(c) / (10.0 * t.size());
 }
+}  // namespace
+
+double titleScore(const QString& query, const QString& title) { return score(words(query), words(title)); }
 
 }  // namespace drillingformula
 
@@ -179,14 +192,22 @@ const DrillingFormula* drillingFormulaByTitle(const QString& title) {
 }
 
 const DrillingFormula* findDrillingFormula(const QString& query) {
-  if (drillingformula::words(query).isEmpty()) return nullptr;
+  const QSet<QString> q = drillingformula::words(query);
+  if (q.isEmpty()) return nullptr;
+  // The titles' words, made once: the catalogue never changes.
+  static const std::vector<QSet<QString>> titles = [] {
+    std::vector<QSet<QString>> t;
+    for (const DrillingFormula& f : drillingFormulaTable()) t.push_back(drillingformula::words(f.title));
+    return t;
+  }();
+  const auto& table = drillingFormulaTable();
   const DrillingFormula* best = nullptr;
   double bestScore = 0;
-  for (const DrillingFormula& f : drillingFormulaTable()) {
-    const double s = drillingformula::titleScore(query, f.title);
+  for (size_t i = 0; i < table.size(); ++i) {
+    const double s = drillingformula::score(q, titles[i]);
     if (s > bestScore) {
       bestScore = s;
-      best = &f;
+      best = &table[i];
     }
   }
   return bestScore >= 0.5 ? best : nullptr;
