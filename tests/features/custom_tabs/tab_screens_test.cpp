@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QFocusEvent>
 #include <QFile>
 #include <QLabel>
@@ -344,6 +345,24 @@ TEST(BlockEditorsTest, NoteConverterAndPickers) {
   EXPECT_EQ(lenient.category()->name, "Pressure");
   EXPECT_EQ(lenient.result().from, "psi");  // not exactly a symbol: the first unit
   EXPECT_EQ(lenient.result().to, lenient.category()->units.back().symbol);
+
+  shots::capture("calculator-editor", [] {
+    CalculatorBlock b = std::get<CalculatorBlock>(fiveBlocks().blocks[0]);
+    b.outputs.push_back(CalcOutput{"bad", "Broken", "sacks * (", "", 2});
+    return new CalculatorEditor(b);
+  }, QSize(640, 1000));
+  shots::capture("block-editors", [] {
+    auto* page = new QWidget;
+    auto* row = new QHBoxLayout(page);
+    for (DialogBody* body : std::initializer_list<DialogBody*>{new NoteEditor(NoteBlock{"Check pumps"}),
+                                                               new ConverterEditor(ConverterBlock{"", "psi", "bar"}),
+                                                               new FormulaPicker, new AddToolSheet}) {
+      body->setParent(page);
+      body->setAutoFillBackground(true);
+      row->addWidget(body, 0, Qt::AlignTop);
+    }
+    return page;
+  }, QSize(1500, 700));
 
   FormulaPicker picker;
   picker.setQuery("HYDRO");

@@ -255,6 +255,7 @@ void CalculatorEditor::addOutputRow(const CalcOutput* out) {
   for (int d = 0; d <= 6; ++d) r.decimals->addItem(QString::number(d), d);
   r.decimals->setCurrentIndex(out ? std::clamp(out->decimals, 0, 6) : 2);
   r.decimals->setObjectName("calcDecimals");
+  r.decimals->setMinimumWidth(76);
   bottom->addWidget(r.decimals);
   v->addLayout(bottom);
   connect(r.label, &QLineEdit::textChanged, this, &CalculatorEditor::redraw);
