@@ -22,7 +22,10 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/screens/auth_gate.h"
+#include "features/custom_tabs/screens/custom_tabs_screen.h"
+#include "features/formulas/screens/formula_screens.h"
 #include "features/home/screens/dashboard_screen.h"
+#include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
 #include "l10n/app_localizations.h"
 
@@ -40,6 +43,9 @@ void registerBuiltScreens() {
   AppRoutes::registerScreen("/auth_gate", [](const RouteSettings&) { return new AuthGate; });
   AppRoutes::registerScreen("/dashboard", [](const RouteSettings&) { return new DashboardScreen; });
   registerPlaceholderScreens();
+  registerFormulaScreens();
+  registerCustomTabScreens();
+  registerKestroveAiScreen();
 }
 }  // namespace
 
