@@ -1092,3 +1092,63 @@ error unexpectedEnd at [12, 12): Unexpected end of input: expected an argument f
          R"d()d"},
     }, strictEnd);
 }
+
+// The macro engine with the parser's own name test and groups: environments made by
+// \newenvironment and xparse run through \begingroup, \ifdefined and \csname know the
+// parser's symbols, definitions warn about names the parser knows.
+TEST(Parser, MacroEngineWithTheParsersNamesAndGroups)
+{
+    expectAll({
+        {R"d(\newenvironment{pair}[1]{[#1}{]}\begin{pair}{a}x\end{pair})d",
+         R"d((row (row (sym text="[" atom="open") (sym text="a" atom="ord") (sym text="x" atom="ord") (sym text="]" atom="close"))))d",
+         R"d()d"},
+        {R"d(\NewDocumentEnvironment{w}{m}{(#1}{#1)}\begin{w}{q}z\end{w})d",
+         R"d((row (row (sym text="(" atom="open") (sym text="q" atom="ord") (sym text="z" atom="ord") (sym text="q" atom="ord") (sym text=")" atom="close"))))d",
+         R"d()d"},
+        {R"d(\newenvironment{g}{\def\q{Q}}{}\begin{g}\q\end{g}\q x)d",
+         R"d((row (row (sym text="Q" atom="ord")) (error code="undefinedControlSequence" raw="\\q") (sym text="x" atom="ord")))d",
+         R"d(error undefinedControlSequence at [49, 51): Undefined control sequence: \q (did you mean \(?))d"},
+        {R"d(\ifdefined\alpha y\else n\fi)d",
+         R"d((row (sym text="y" atom="ord")))d",
+         R"d()d"},
+        {R"d(\ifdefined\nosuch y\else n\fi)d",
+         R"d((row (sym text="n" atom="ord")))d",
+         R"d()d"},
+        {R"d(\ifcsname frac\endcsname y\else n\fi)d",
+         R"d((row (sym text="y" atom="ord")))d",
+         R"d()d"},
+        {R"d(\newcommand{\alpha}{x}\alpha)d",
+         R"d((row (sym text="x" atom="ord")))d",
+         R"d(warning redefinition at [12, 18): \newcommand{\alpha} redefines an existing command; use \renewcommand)d"},
+        {R"d(\renewcommand{\nosuch}{x}\nosuch)d",
+         R"d((row (sym text="x" atom="ord")))d",
+         R"d(warning redefinition at [14, 21): \renewcommand{\nosuch} defines a new command; use \newcommand)d"},
+        {R"d(\newcommand{\mycmd}{z}\mycdm)d",
+         R"d((row (error code="undefinedControlSequence" raw="\\mycdm")))d",
+         R"d(error undefinedControlSequence at [22, 28): Undefined control sequence: \mycdm (did you mean \mycmd?))d"},
+        {R"d(\csname alpha\endcsname)d",
+         R"d((row (sym text="α" atom="ord" cmd="\\alpha")))d",
+         R"d()d"},
+        {R"d(\csname nosuch\endcsname x)d",
+         R"d((row (sym text="x" atom="ord")))d",
+         R"d()d"},
+        {R"d(\NewDocumentCommand{\alpha}{m}{F#1}\alpha{x})d",
+         R"d((row (sym text="F" atom="ord") (sym text="x" atom="ord")))d",
+         R"d(warning redefinition at [0, 19): \NewDocumentCommand: command \alpha already defined)d"},
+        {R"d(\providecommand{\sin}{S}\sin)d",
+         R"d((row (op cmd="\\sin" (row (sym text="s" atom="ord") (sym text="i" atom="ord") (sym text="n" atom="ord")))))d",
+         R"d()d"},
+        {R"d(\def\x{\frac}\x12)d",
+         R"d((row (frac num:(sym text="1" atom="ord") den:(sym text="2" atom="ord"))))d",
+         R"d()d"},
+        {R"d(\let\y=\alpha \y)d",
+         R"d((row (sym text="α" atom="ord" cmd="\\alpha")))d",
+         R"d()d"},
+        {R"d(\mathchar"0241)d",
+         R"d((row (font font="mathcal" (row braced (sym text="A" atom="ord")))))d",
+         R"d()d"},
+        {R"d({\def\a{A}}\a x)d",
+         R"d((row (row braced) (error code="undefinedControlSequence" raw="\\a") (sym text="x" atom="ord")))d",
+         R"d(error undefinedControlSequence at [11, 13): Undefined control sequence: \a (did you mean \(?))d"},
+    });
+}
