@@ -264,7 +264,7 @@ NodePtr LatexParser::parseAtom()
             NodeList primes;
             const int from = t.span.start;
             int to = t.span.end;
-            for (Token q = peek(); isScriptChar(q, u'\''); q = peek()) {
+            for (Token q = peek(); isScriptChar(q, u'\'') && chargeNode(q); q = peek()) {
                 pop();
                 primes.push_back(std::make_shared<SymbolNode>(q.span, QStringLiteral("\u2032"), AtomType::Ord, QStringLiteral("'")));
                 to = q.span.end;
@@ -291,7 +291,7 @@ NodePtr LatexParser::parseAtom()
                 NodeList run;
                 const int from = t.span.start;
                 int to = t.span.end;
-                for (Token q = peek(); q.kind == TokenKind::character && !q.noexpand && table.contains(q.text); q = peek()) {
+                for (Token q = peek(); q.kind == TokenKind::character && !q.noexpand && table.contains(q.text) && chargeNode(q); q = peek()) {
                     pop();
                     const QString stands = table.value(q.text);
                     run.push_back(std::make_shared<SymbolNode>(q.span, stands, atomForCharacter(stands)));

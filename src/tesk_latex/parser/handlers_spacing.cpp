@@ -19,9 +19,12 @@ NodePtr fills(const Token &t, const TexGlue &g)
 {
     if (g.stretchOrder <= 0 || g.stretch == 0 || !g.natural.isZero() || g.stretch < 0) return nullptr;
     const int count = std::isnan(g.stretch) ? 1 : int(std::clamp<double>(std::round(g.stretch), 1, 10));
-    auto fill = space(t, Dimension(1, LengthUnit::em), g.stretchOrder == 1 ? QStringLiteral("\\hfil") : QStringLiteral("\\hfill"));
-    if (count == 1) return fill;
-    return std::make_shared<RowNode>(t.span, NodeList(size_t(count), fill));
+    const QString cmd = g.stretchOrder == 1 ? QStringLiteral("\\hfil") : QStringLiteral("\\hfill");
+    if (count == 1) return space(t, Dimension(1, LengthUnit::em), cmd);
+    // Each fill its own node: a node stands at one place of the tree (ids name places).
+    NodeList fills;
+    for (int i = 0; i < count; ++i) fills.push_back(space(t, Dimension(1, LengthUnit::em), cmd));
+    return std::make_shared<RowNode>(t.span, std::move(fills));
 }
 
 void optionalStar(LatexParser &p)

@@ -258,11 +258,14 @@ bool LatexParser::isDefined(const QString &name) const
 
 std::optional<QString> LatexParser::suggestion(const QString &name) const
 {
+    // The answer depends on the name and the formula's own names: kept while those stay.
     const QStringList own = table.definedNames();
-    if (!own.isEmpty()) return suggestCommand(name, allCommandNames(), own);
-    // Without names of the formula's own the answer depends on the name alone.
+    if (own != m_suggestionNames) {
+        m_suggestions.clear();
+        m_suggestionNames = own;
+    }
     if (auto it = m_suggestions.constFind(name); it != m_suggestions.cend()) return *it;
-    auto s = suggestCommand(name, allCommandNames());
+    auto s = suggestCommand(name, allCommandNames(), own);
     m_suggestions.insert(name, s);
     return s;
 }
@@ -330,7 +333,8 @@ std::optional<QString> suggestCommand(const QString &name, const std::vector<QSt
         for (size_t i = 0; i < candidates.size(); ++i)
             if (mayBeNear(own, characterSet(candidates[i]), limit)) consider(candidates[i], qsizetype(i));
     }
-    for (qsizetype i = 0; i < more.size(); ++i) consider(more[i], qsizetype(candidates.size()) + i);
+    for (qsizetype i = 0; i < more.size(); ++i)
+        if (mayBeNear(own, characterSet(more[i]), limit)) consider(more[i], qsizetype(candidates.size()) + i);
     if (!best) return std::nullopt;
     return *best;
 }

@@ -175,6 +175,17 @@ void LatexParser::countAtom(const Token &t)
         throw LimitExceeded(QStringLiteral("maxNodes"), QStringLiteral("Formula has more than %1 nodes").arg(options.maxNodes), t.span);
 }
 
+bool LatexParser::chargeNode(const Token &t)
+{
+    try {
+        countAtom(t);
+        return true;
+    } catch (const LimitExceeded &limit) {
+        abort(limit);
+        return false;
+    }
+}
+
 void LatexParser::abort(const LimitExceeded &limit)
 {
     aborted = true;
@@ -320,7 +331,7 @@ void LatexParser::parseRowInner(RowResult &out, const Stops &s, bool braced)
         }
         const Misplaced m = misplaced(t, s);
         if (m.handled) {
-            if (m.node) {
+            if (m.node && chargeNode(t)) {
                 flush();
                 nodes.push_back(m.node);
             }

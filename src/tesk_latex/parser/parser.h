@@ -95,6 +95,9 @@ public:
     // Runs body one nesting level deeper; a limit hit inside becomes an ErrorNode here.
     template <class F> NodePtr nested(const Token &t, F &&body);
     void countAtom(const Token &t);
+    // countAtom for nodes made outside a base (primes, Unicode scripts, misplaced tokens):
+    // false, with the parse aborted, past the limit.
+    bool chargeNode(const Token &t);
     void abort(const LimitExceeded &limit);
     // Runs work that reads the expander directly (scanners, register assignments); a limit
     // aborts the parse. False when one did.
@@ -187,6 +190,7 @@ public:
 
 private:
     mutable QHash<QString, std::optional<QString>> m_suggestions;
+    mutable QStringList m_suggestionNames;
     void parseRowInner(RowResult &out, const Stops &stops, bool braced);
     struct Misplaced {
         bool handled = false; // the token was dealt with (consumed, or left for a retry)
