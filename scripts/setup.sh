@@ -30,6 +30,8 @@ PACKAGES=(
   fonts-noto-cjk
   # report export: packages, workbooks, printing; the build copies the PDF fonts
   libzip-dev libpugixml-dev libxlsxwriter-dev qt6-pdf-dev
+  # the well schematic's report picture: PNG encoding
+  zlib1g-dev
   # reading exported files back in tests: poppler's tools and LibreOffice headless
   # (writer and calc without the desktop parts: ~90 MB download, about 20 s to install)
   poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui

@@ -165,7 +165,7 @@ TEST(Catalogue, KeyGroupsHoldTheirStatedCounts) {
       {"killSheets", 180},    {"reports", 99},         {"sharedViews", 33},    {"assistantPanel", 94},
       {"assistantAnswers", 49}, {"fileStore", 128},    {"memoryCustomTabs", 42}, {"tallyStrings", 116},
       {"pipeInventory", 64},  {"reportExport", 134},   {"killTripSetup", 52},  {"gridTools", 96},
-      {"accountHelp", 96},    {"languagePicker", 4},
+      {"accountHelp", 96},    {"languagePicker", 4},   {"schematicDrawing", 28},
   };
   QMap<QString, int> counted;
   std::set<std::string> keys;
