@@ -4,6 +4,7 @@
 // column codes and widths, arrow tips, bends, shifts and labels, proof steps) are read
 // from the nodes.
 #include "tesk_latex/parse.h"
+#include "tesk_latex/parser/environments.h"
 
 #include <gtest/gtest.h>
 
@@ -480,6 +481,30 @@ TEST(Environments, FormulasStillArriving)
          R"d((row (incomplete partial="\\end{ali")))d",
          R"d()d"},
     }, partial());
+    // The same cut-off input when the formula is complete: the missing end is an error.
+    expectAll({
+        {R"d(\begin{ali)d",
+         R"d((row (incomplete partial="\\begin{ali")))d",
+         R"d(error unexpectedEnd at [10, 10): Unexpected end of input: expected })d"},
+        {R"d(\begin{CD}A @>f)d",
+         R"d((row (array env="CD" kind="cd" incomplete (tr (row (sym text="A" atom="ord")) (cdarrow dir="right" a:(row (sym text="f" atom="ord"))) (row)))))d",
+         R"d(error unexpectedEnd at [15, 15): Unexpected end of input: expected '>'
+error unexpectedEnd at [15, 15): Unexpected end of input: expected \end{CD})d"},
+        {R"d(\begin{CD}A @)d",
+         R"d((row (array env="CD" kind="cd" incomplete (tr (row (sym text="A" atom="ord")) (cdarrow dir="none") (row)))))d",
+         R"d(error unexpectedEnd at [12, 13): Unexpected end of input: expected a CD arrow
+error unexpectedEnd at [13, 13): Unexpected end of input: expected \end{CD})d"},
+        {R"d(\begin{tikzcd}[row sep=)d",
+         R"d((row (tikzcd options="row sep=" incomplete (tr (row)))))d",
+         R"d(error unexpectedEnd at [23, 23): Unexpected end of input: expected ]
+error unexpectedEnd at [23, 23): Unexpected end of input: expected \end{tikzcd})d"},
+        {R"d(\begin{prooftree}\AxiomC{A})d",
+         R"d((row (prooftree incomplete (infer cmd="\\AxiomC" (textgroup (row braced (text text="A")))))))d",
+         R"d(error unexpectedEnd at [27, 27): Unexpected end of input: expected \end{prooftree})d"},
+        {R"d(\begin{itemize}\item a)d",
+         R"d((row (array env="itemize" kind="array" cols="rl" incomplete (tr (row (textgroup (row (text text="•")))) (row (textgroup (row (text text="a"))))))))d",
+         R"d(error unexpectedEnd at [22, 22): Unexpected end of input: expected \end{itemize})d"},
+    }, complete());
 }
 
 // Rule weights and spaces of booktabs and \noalign, which the layout reads from the rows.
@@ -778,4 +803,33 @@ TEST(Environments, LimitsOfLongAndDeepInput)
     EXPECT_EQ(first<ProofTreeNode>(wide)->steps().size(), 10000u);
     const ParseResult layered = parseLatex(QStringLiteral("\\ooalign{") + QStringLiteral("a\\cr ").repeated(100) + QLatin1Char('}'));
     EXPECT_TRUE(layered.diagnostics().empty());
+}
+
+// Every name of the environment table, given the arguments its record asks for, begins an
+// environment that \end of the same name closes, and is a known name in braces.
+TEST(Environments, EveryNameOfTheTable)
+{
+    EXPECT_EQ(environments().size(), 88);
+    const ParseOptions options;
+    LatexParser names(QString(), options);
+    for (auto it = environments().cbegin(); it != environments().cend(); ++it) {
+        const QString &name = it.key();
+        EXPECT_TRUE(names.isDefined(QLatin1Char('{') + name + QLatin1Char('}'))) << name.toStdString();
+        // The arguments the record asks for after the name.
+        const EnvSpec &spec = it.value();
+        QString args;
+        if (spec.widthArgument) args += QStringLiteral("{1cm}");
+        if (spec.argument == EnvArgument::columnSpec) args += QStringLiteral("{c}");
+        if (spec.argument == EnvArgument::count) args += QStringLiteral("{1}");
+        if (name == QLatin1String("numcases") || name == QLatin1String("subnumcases")) args += QStringLiteral("{f}");
+        if (name == QLatin1String("empheq")) args += QStringLiteral("{align}");
+        const ParseResult r = parseLatex(QStringLiteral("\\begin{%1}%2a\\end{%1} x").arg(name, args));
+        for (const Diagnostic &d : r.diagnostics()) {
+            EXPECT_NE(d.code, QStringLiteral("unknownEnvironment")) << name.toStdString();
+            EXPECT_NE(d.code, QStringLiteral("mismatchedEnvironment")) << name.toStdString();
+            EXPECT_NE(d.code, QStringLiteral("unexpectedEnd")) << name.toStdString();
+        }
+        // The formula goes on after the environment.
+        EXPECT_TRUE(r.root()->toString().endsWith(QStringLiteral("(sym text=\"x\" atom=\"ord\"))"))) << name.toStdString() << ": " << r.root()->toString().toStdString();
+    }
 }
