@@ -14,6 +14,8 @@
 #include "core/startup/cloud_user_streams.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/datasheets/controllers/datasheet_controller.h"
+#include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -105,6 +107,16 @@ GeneralKillSheetController& KestroveApp::generalKillSheet() {
 AdvancedSurfaceSheetController& KestroveApp::advancedSurfaceSheet() {
   if (!advancedSurfaceSheet_) advancedSurfaceSheet_ = new AutoSaved<AdvancedSurfaceSheetController>(this);
   return *advancedSurfaceSheet_;
+}
+
+MudPumpController& KestroveApp::mudPumps() {
+  if (!mudPumps_) mudPumps_ = new MudPumpController(this);
+  return *mudPumps_;
+}
+
+DatasheetController& KestroveApp::dataSheets() {
+  if (!dataSheets_) dataSheets_ = new DatasheetController(this);
+  return *dataSheets_;
 }
 
 KestroveApp* KestroveApp::of(const QWidget* w) {

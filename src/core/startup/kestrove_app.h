@@ -13,6 +13,8 @@ class Navigator;
 class SnackBarMessenger;
 class SnackBarRouteObserver;
 class AuthScreenObserver;
+class DatasheetController;
+class MudPumpController;
 
 // The root view: holds the long-lived controllers and builds the shell: themes,
 // language and direction, the overlay navigator laid over every page, and inside
@@ -32,6 +34,8 @@ class KestroveApp : public QWidget {
   // for the life of the root view.
   GeneralKillSheetController& generalKillSheet();
   AdvancedSurfaceSheetController& advancedSurfaceSheet();
+  MudPumpController& mudPumps();
+  DatasheetController& dataSheets();
   // The signed-in cloud user, following the sign-in stream; none before readiness.
   const std::optional<CloudUser>& signedInUser() const { return user_; }
   // The root view that holds `w`, or nullptr.
@@ -54,5 +58,7 @@ class KestroveApp : public QWidget {
   std::unique_ptr<AuthScreenObserver> authObserver_;
   GeneralKillSheetController* generalKillSheet_ = nullptr;
   AdvancedSurfaceSheetController* advancedSurfaceSheet_ = nullptr;
+  MudPumpController* mudPumps_ = nullptr;
+  DatasheetController* dataSheets_ = nullptr;
   std::optional<CloudUser> user_;
 };
