@@ -16,6 +16,8 @@
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
+#include "features/mud_pumps/screens/mud_pump_detail_screen.h"
+#include "features/mud_pumps/screens/mud_pump_list_screen.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -44,6 +46,7 @@ void registerBuiltScreens() {
 KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   setObjectName("kestroveApp");
   registerBuiltScreens();
+  registerControllerScreens();
   theme_ = new AppThemeController(nullptr, this);
   installCatalogueTexts();
 
@@ -97,6 +100,22 @@ KestroveApp::~KestroveApp() {
     AppFeedback::setMessenger(nullptr);
     AppFeedback::setSchemeSource(nullptr);
   }
+}
+
+void KestroveApp::registerControllerScreens() {
+  // The pages of the app-wide controllers: each root view serves its own (a later root view
+  // takes the routes over).
+  QPointer<KestroveApp> self(this);
+  AppRoutes::registerScreen("/mud_pumps", [self](const RouteSettings&) -> QWidget* {
+    return new MudPumpListScreen(self ? &self->mudPumps() : nullptr);
+  });
+  // Pushed by name only, with the pump to show (the assistant's computed pump is new).
+  AppRoutes::registerScreen("/mud_pumps/detail", [self](const RouteSettings& s) -> QWidget* {
+    const MudPumpDetailArgs args = s.arguments.canConvert<MudPumpDetailArgs>()
+                                       ? s.arguments.value<MudPumpDetailArgs>()
+                                       : MudPumpDetailArgs{MudPumpConfig::empty(MudPumpType::triplex), true};
+    return new MudPumpDetailScreen(self ? &self->mudPumps() : nullptr, args.pump, args.isNew);
+  });
 }
 
 GeneralKillSheetController& KestroveApp::generalKillSheet() {

@@ -49,6 +49,7 @@ class KestroveApp : public QWidget {
 
  private:
   void applyTheme();
+  void registerControllerScreens();
 
   AppThemeController* theme_ = nullptr;
   Navigator* overlay_ = nullptr;
