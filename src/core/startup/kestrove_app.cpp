@@ -15,6 +15,7 @@
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
+#include "features/datasheets/screens/datasheet_screen.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
@@ -115,6 +116,9 @@ void KestroveApp::registerControllerScreens() {
                                        ? s.arguments.value<MudPumpDetailArgs>()
                                        : MudPumpDetailArgs{MudPumpConfig::empty(MudPumpType::triplex), true};
     return new MudPumpDetailScreen(self ? &self->mudPumps() : nullptr, args.pump, args.isNew);
+  });
+  AppRoutes::registerScreen("/datasheets", [self](const RouteSettings&) -> QWidget* {
+    return new DatasheetScreen(self ? &self->dataSheets() : nullptr);
   });
 }
 

@@ -25,7 +25,7 @@ QString FractionalBar::apply(const QString& text, const QString& f) {
 
 FractionalBar::FractionalBar(QLineEdit* field, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("fraction_bar_") + field->objectName());
-  setFixedHeight(40);
+  setFixedHeight(40);  // the chips; a scroll bar, when the row does not fit, comes below them
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   auto* scroll = new QScrollArea(this);
