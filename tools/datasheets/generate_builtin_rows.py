@@ -163,28 +163,34 @@ def render_initial(rows):
     for pos, v in rows:
         out.append(f"  rows.append(TubularData{initializer(v, ROW_FIELDS)});  // {pos}\n")
     out += ["  return rows;\n", "}\n", "}  // namespace\n\n",
+            "QList<TubularData> makeInitialTubulars() {\n",
+            "  QList<TubularData> rows = drillStringAndFlangeRows();\n",
+            "  rows.reserve(403);\n",
+            "  rows.append(makeAdditionalCasingTechnicalData());\n",
+            "  rows.append(makeAdditionalCasingTechnicalData2());\n",
+            "  rows.append(makeAdditionalCasingTechnicalData3());\n",
+            "  rows.append(makeAdditionalCasingTechnicalData4());\n",
+            "  rows.append(makeAdditionalCasingTechnicalData5());\n",
+            "  return rows;\n", "}\n\n",
             "const QList<TubularData>& initialTubulars() {\n",
-            "  static const QList<TubularData> all = [] {\n",
-            "    QList<TubularData> rows = drillStringAndFlangeRows();\n",
-            "    rows.reserve(403);\n",
-            "    for (const auto* list : {&additionalCasingTechnicalData(), &additionalCasingTechnicalData2(),\n",
-            "                             &additionalCasingTechnicalData3(), &additionalCasingTechnicalData4(),\n",
-            "                             &additionalCasingTechnicalData5()})\n",
-            "      rows.append(*list);\n",
-            "    return rows;\n", "  }();\n", "  return all;\n", "}\n"]
+            "  static const QList<TubularData> all = makeInitialTubulars();\n",
+            "  return all;\n", "}\n"]
     return "".join(out)
 
 
 def render_casing(n, rows):
     name = "additionalCasingTechnicalData" + ("" if n == 1 else str(n))
+    maker = "make" + name[0].upper() + name[1:]
     out = [HEADER, '#include "features/datasheets/data/casing_row_maker.h"\n\n',
-           f"const QList<TubularData>& {name}() {{\n",
-           f"  static const QList<TubularData> rows = [] {{\n",
-           f"    const CasingListRules rules = CasingListRules::list{n}();\n",
-           "    QList<TubularData> out;\n", f"    out.reserve({len(rows)});\n"]
+           f"QList<TubularData> {maker}() {{\n",
+           f"  const CasingListRules rules = CasingListRules::list{n}();\n",
+           "  QList<TubularData> out;\n", f"  out.reserve({len(rows)});\n"]
     for pos, v in rows:
-        out.append(f"    out.append(makeCasingRow(CasingRawRow{initializer(v, RAW_FIELDS)}, rules));  // {pos}\n")
-    out += ["    return out;\n", "  }();\n", "  return rows;\n", "}\n"]
+        out.append(f"  out.append(makeCasingRow(CasingRawRow{initializer(v, RAW_FIELDS)}, rules));  // {pos}\n")
+    out += ["  return out;\n", "}\n\n",
+            f"const QList<TubularData>& {name}() {{\n",
+            f"  static const QList<TubularData> rows = {maker}();\n",
+            "  return rows;\n", "}\n"]
     return "".join(out)
 
 

@@ -118,15 +118,18 @@ QList<TubularData> drillStringAndFlangeRows() {
 }
 }  // namespace
 
+QList<TubularData> makeInitialTubulars() {
+  QList<TubularData> rows = drillStringAndFlangeRows();
+  rows.reserve(403);
+  rows.append(makeAdditionalCasingTechnicalData());
+  rows.append(makeAdditionalCasingTechnicalData2());
+  rows.append(makeAdditionalCasingTechnicalData3());
+  rows.append(makeAdditionalCasingTechnicalData4());
+  rows.append(makeAdditionalCasingTechnicalData5());
+  return rows;
+}
+
 const QList<TubularData>& initialTubulars() {
-  static const QList<TubularData> all = [] {
-    QList<TubularData> rows = drillStringAndFlangeRows();
-    rows.reserve(403);
-    for (const auto* list : {&additionalCasingTechnicalData(), &additionalCasingTechnicalData2(),
-                             &additionalCasingTechnicalData3(), &additionalCasingTechnicalData4(),
-                             &additionalCasingTechnicalData5()})
-      rows.append(*list);
-    return rows;
-  }();
+  static const QList<TubularData> all = makeInitialTubulars();
   return all;
 }

@@ -16,3 +16,11 @@ const QList<TubularData>& additionalCasingTechnicalData2();
 const QList<TubularData>& additionalCasingTechnicalData3();
 const QList<TubularData>& additionalCasingTechnicalData4();
 const QList<TubularData>& additionalCasingTechnicalData5();
+
+// The same lists made afresh on every call (the ones above are made once and kept).
+QList<TubularData> makeInitialTubulars();
+QList<TubularData> makeAdditionalCasingTechnicalData();
+QList<TubularData> makeAdditionalCasingTechnicalData2();
+QList<TubularData> makeAdditionalCasingTechnicalData3();
+QList<TubularData> makeAdditionalCasingTechnicalData4();
+QList<TubularData> makeAdditionalCasingTechnicalData5();
