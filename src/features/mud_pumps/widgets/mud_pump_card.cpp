@@ -13,8 +13,48 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QTextLayout>
+#include <algorithm>
 #include <QVBoxLayout>
 #include <cmath>
+
+namespace {
+// A text of at most two lines, the second cut with an ellipsis when the text is longer.
+class TwoLineLabel : public QLabel {
+ public:
+  TwoLineLabel(QString text, QWidget* parent) : QLabel(parent), full_(std::move(text)) {
+    full_.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    setToolTip(full_);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(fontMetrics().lineSpacing() * 2 + 2);
+    setAlignment(Qt::AlignLeading | Qt::AlignTop);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QLabel::resizeEvent(e);
+    const int w = std::max(1, width());
+    QTextLayout layout(full_, font());
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    QString shown = full_;
+    if (first.isValid()) {
+      first.setLineWidth(w);
+      const int rest = first.textStart() + first.textLength();
+      if (rest < full_.size()) {
+        const QString second = full_.mid(rest);
+        shown = full_.left(rest) + QLatin1Char('\n') + fontMetrics().elidedText(second, Qt::ElideRight, w);
+      }
+    }
+    layout.endLayout();
+    if (text() != shown) setText(shown);
+  }
+
+ private:
+  QString full_;
+};
+}  // namespace
 
 QColor pumpTypeColor(MudPumpType type) {
   return AppColorScheme::accent(schemeInForce(), type == MudPumpType::triplex ? AppAccent::blue : AppAccent::orange);
@@ -162,17 +202,9 @@ void MudPumpCard::build(const AppLocalizations& l) {
     auto* row = new QHBoxLayout;
     auto* icon = new QLabel(QStringLiteral("\u270D"), this);
     icon->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
-    auto* remarks = new QLabel(this);
+    auto* remarks = new TwoLineLabel(pump_.remarks, this);
     remarks->setObjectName(QStringLiteral("mud_pump_card_remarks"));
     remarks->setStyleSheet(QStringLiteral("color: %1; font-style: italic;").arg(muted.name()));
-    remarks->setWordWrap(true);
-    // At most two lines, cut with an ellipsis.
-    const QFontMetrics fm(remarks->font());
-    QString shown = pump_.remarks;
-    shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    remarks->setText(fm.elidedText(shown, Qt::ElideRight, 2 * 560));
-    remarks->setMaximumHeight(fm.lineSpacing() * 2 + 2);
-    remarks->setToolTip(pump_.remarks);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(remarks, 1);
     v->addLayout(row);
