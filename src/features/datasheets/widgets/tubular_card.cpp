@@ -108,6 +108,12 @@ QString typeLabel(const AppLocalizations& l, const QString& type) {
 using namespace tubularcard;
 
 namespace {
+// A label's text starts at the leading edge in either direction: a label aligns plain text by
+// the text's own direction, so a Latin figure in an Arabic card would go left.
+void leading(QLabel* label) {
+  if (label->layoutDirection() == Qt::RightToLeft) label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
 QString css(const QColor& c) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
 }
@@ -260,6 +266,7 @@ void TubularCard::build() {
     note->setObjectName(QStringLiteral("tubular_remarks"));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: %1; font-style: italic;").arg(orange.name()));
+    leading(note);
     column_->addWidget(note);
   }
   (void)muted;
@@ -300,6 +307,7 @@ QWidget* TubularCard::identity(const AppLocalizations& l) {
       conn->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(muted.name()));
       conn->setText(connection);
       conn->setToolTip(connection);
+      leading(conn);
       conn->setMinimumWidth(40);
       conn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       row->addWidget(dot);
@@ -312,11 +320,13 @@ QWidget* TubularCard::identity(const AppLocalizations& l) {
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(6);
+    leading(size);
     col->addWidget(size);
     if (!connection.isEmpty()) {
       auto* conn = new QLabel(connection, w);
       conn->setObjectName(QStringLiteral("wrappedConnectionLabel"));
       conn->setWordWrap(true);
+      leading(conn);
       conn->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(muted.name()));
       conn->setMaximumHeight(conn->fontMetrics().lineSpacing() * 2 + 4);
       col->addWidget(conn);
@@ -368,6 +378,8 @@ QWidget* TubularCard::grid(const AppLocalizations& l) {
     text->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: %1; color: %2;")
                             .arg(edited || highlighted ? 700 : 600)
                             .arg(ink.name()));
+    leading(caption);
+    leading(text);
     v->addWidget(caption);
     v->addWidget(text);
     g->addWidget(w, row * 2, column, 1, span);

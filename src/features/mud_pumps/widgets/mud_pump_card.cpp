@@ -56,6 +56,12 @@ class TwoLineLabel : public QLabel {
 };
 }  // namespace
 
+// A label's text starts at the leading edge of the card in either direction: a label aligns
+// plain text by the text's own direction, so a Latin figure in an Arabic card would go left.
+void leading(QLabel* label) {
+  if (label->layoutDirection() == Qt::RightToLeft) label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
 QColor pumpTypeColor(MudPumpType type) {
   return AppColorScheme::accent(schemeInForce(), type == MudPumpType::triplex ? AppAccent::blue : AppAccent::orange);
 }
@@ -124,11 +130,13 @@ void MudPumpCard::build(const AppLocalizations& l) {
   name->setObjectName(QStringLiteral("mud_pump_card_name"));
   name->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
   name->setWordWrap(true);
+  leading(name);
   names->addWidget(name);
   if (!pump_.manufacturer.isEmpty() || !pump_.model.isEmpty()) {
     auto* maker = new QLabel(pump_.manufacturer + QLatin1Char(' ') + pump_.model, this);
     maker->setObjectName(QStringLiteral("mud_pump_card_maker"));
     maker->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(muted.name()));
+    leading(maker);
     names->addWidget(maker);
   }
   header->addLayout(names, 1);
@@ -150,6 +158,8 @@ void MudPumpCard::build(const AppLocalizations& l) {
     auto* figureLabel = new QLabel(value, this);
     figureLabel->setObjectName(QString::fromLatin1(key));
     figureLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 800;").arg(color.name()));
+    leading(caption);
+    leading(figureLabel);
     box->addWidget(caption);
     box->addWidget(figureLabel);
     return box;
@@ -182,6 +192,8 @@ void MudPumpCard::build(const AppLocalizations& l) {
     auto* text = new QLabel(value, w);
     text->setObjectName(QStringLiteral("value"));
     text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(cs.onSurface.name()));
+    leading(caption);
+    leading(text);
     col->addWidget(caption);
     col->addWidget(text);
     return w;
@@ -205,6 +217,7 @@ void MudPumpCard::build(const AppLocalizations& l) {
     auto* remarks = new TwoLineLabel(pump_.remarks, this);
     remarks->setObjectName(QStringLiteral("mud_pump_card_remarks"));
     remarks->setStyleSheet(QStringLiteral("color: %1; font-style: italic;").arg(muted.name()));
+    if (remarks->layoutDirection() == Qt::RightToLeft) remarks->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(remarks, 1);
     v->addLayout(row);
