@@ -14,16 +14,24 @@ PACKAGES=(
   qt6-translations-l10n
   # libraries
   nlohmann-json3-dev libicu-dev
+  # the runner's cloud client: HTTP, local document cache, keychain
+  libcurl4-openssl-dev libleveldb-dev libsnappy-dev qtkeychain-qt6-dev
+  # the cloud emulators of the tests (Java for Firestore) and the TLS test server
+  openjdk-17-jdk-headless openssl
   # the message catalogue generator
   python3
   # tests and benchmarks (muparser: the reference the expression evaluator is compared with)
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
+  # Markdown peers, linked only into the Markdown benchmark
+  libcmark-dev libmd4c-dev libmd4c-html0-dev
   # headless display and fonts
   xvfb xauth fonts-dejavu-core fonts-noto-core
   # Chinese glyphs (also the PDF reports' Chinese face)
   fonts-noto-cjk
   # report export: packages, workbooks, printing; the build copies the PDF fonts
   libzip-dev libpugixml-dev libxlsxwriter-dev qt6-pdf-dev
+  # the well schematic's report picture: PNG encoding
+  zlib1g-dev
   # reading exported files back in tests: poppler's tools and LibreOffice headless
   # (writer and calc without the desktop parts: ~90 MB download, about 20 s to install)
   poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui

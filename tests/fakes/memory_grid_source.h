@@ -1,24 +1,33 @@
 #pragma once
 
 // An in-memory grid: rows and columns by key, typed texts and formulas per cell,
-// evaluated through the formula engine. Used by the grid operation tests.
+// evaluated through the sheet evaluator. Used by the grid operation and view tests.
+// Its row lookups are linear (rowKeys().indexOf), as a plain list source's would be.
 
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "core/sheet_grid/cell_value.h"
+#include "core/sheet_grid/sheet_evaluator.h"
 #include "core/sheet_grid/sheet_grid_source.h"
 
-class MemoryGridSource : public SheetGridSource, public CellSource {
+class MemoryGridSource : public SheetGridSource, public CellSource, public EvaluatedSheet {
  public:
   MemoryGridSource(QStringList dataColumns, QStringList rows);
+  ~MemoryGridSource() override;
 
   // ---- SheetGridSource ----
   const SheetLayout& layout() const override { return _layout; }
   void setLayout(const SheetLayout& layout) override;
   QStringList rowKeys() const override;
-  QStringList layoutColumns() const override { return QStringList{QStringLiteral("number")} + _columns; }
+  QStringList gridRows() const override;
+  QStringList gridColumns() const override;
+  QStringList layoutColumns() const override;
   QString shownText(const QString& row, const QString& column) const override;
   std::optional<QString> formulaOf(const QString& row, const QString& column) const override;
   QString typedText(const QString& row, const QString& column) const override;
@@ -30,6 +39,29 @@ class MemoryGridSource : public SheetGridSource, public CellSource {
   void reorderRows(const QStringList& order) override;
   FormulaText formulaText() const override { return FormulaText(layoutColumns(), _rows); }
 
+  QList<SheetColumn> columnsFor(const AppLocalizations& l10n) const override;
+  bool topFirst() const override { return newestFirst; }
+  void setCell(const QString& row, const QString& column, const QString& text) override;
+  bool sheetMode() const override { return spreadsheet; }
+  SheetAbilities abilities() const override { return able; }
+  bool showsNewRow() const override { return newRowLine && !_filter; }
+  bool typesInPlace(const QString& column) const override { return canType(column) && !listColumns.contains(column); }
+  bool isOverridden(const QString& row, const QString& column) const override {
+    return overridden.contains(cellKey(row, column));
+  }
+  void setTitle(const QString& column, const QString& text) override;
+  void deleteColumn(const QString& column) override;
+  int hideColumns(const QSet<QString>& columns) override;
+  QList<std::pair<QString, QString>> hiddenColumnsFor(const AppLocalizations& l10n) const override;
+  void showColumn(const QString& column) override;
+  std::optional<GridFilter> filter() const override { return _filter; }
+  void filterRows(const QString& column, const QString& title, const std::function<bool(const QString&)>& keep) override;
+  void clearFilter() override;
+  bool canUndo() const override { return !_undo.empty(); }
+  bool canRedo() const override { return !_redo.empty(); }
+  void undo() override;
+  void redo() override;
+
   // ---- CellSource ----
   CellValue cell(const CellRef& ref, int row) override;
   CellRange block(const CellRef& from, const CellRef& to, int row) override;
@@ -38,26 +70,59 @@ class MemoryGridSource : public SheetGridSource, public CellSource {
   void set(const QString& row, const QString& column, const QString& typed);  // as typed, A1 formulas stored
   CellValue valueOf(const QString& row, const QString& column);
   QStringList allRows() const { return _rows; }
+  QStringList allColumns() const { return _columns; }
 
   QSet<QString> numeric;
   QSet<QString> readOnly;
-  QSet<QString> hidden;  // rows a filter hides
+  QSet<QString> listColumns;   // columns that open a list instead of typing in place
+  QSet<QString> overridden;    // cell keys typed over a computed figure
+  QSet<QString> hidden;        // rows a filter hides
+  QSet<QString> hiddenColumns; // columns hidden from the grid
+  bool spreadsheet = true;
+  bool newestFirst = false;
+  bool newRowLine = true;
+  bool newColumnSlot = false;  // the keyboard walks into "#newcol"
+  SheetAbilities able;
+  // Called at the start of setCell; a test makes it throw to see how the view copes.
+  std::function<void(const QString& row, const QString& column, const QString& text)> beforeSet;
   int writeCalls = 0;
   int layoutCalls = 0;
   int reorderCalls = 0;
+  int setCalls = 0;
+  mutable int shownCalls = 0;
   QMap<QString, QString> lastWrite;
 
  private:
-  int _rowIndex(const CellRef& ref, int row) const;
-  int _columnIndex(const QString& column) const;
-  CellValue _value(int row, int column);
+  struct Snapshot {
+    QStringList columns, rows;
+    QMap<QString, QString> typed, stored;
+    SheetLayout layout;
+    QSet<QString> hiddenColumns;
+  };
+  Snapshot _snapshot() const;
+  void _restore(const Snapshot& s);
+  void _remember();
+  void _changed();
+  QString _addRow();
+
+  // ---- EvaluatedSheet ----
+  int rowCount() const override { return static_cast<int>(_rows.size()); }
+  int columnCount() const override { return static_cast<int>(_columns.size()); }
+  int rowIndex(const QString& rowKey) const override;
+  int columnIndex(const QString& column) const override;
+  QString formulaAt(int row, int column) const override;
+  CellValue plainAt(int row, int column) const override;
 
   QStringList _columns;
   QStringList _rows;
   QMap<QString, QString> _typed;   // cell key -> text as typed
   QMap<QString, QString> _stored;  // cell key -> stored formula, or the error code of a formula that failed to store
   SheetLayout _layout;
-  QSet<QString> _evaluating;
-  int _depth = 0;
+  std::optional<GridFilter> _filter;
+  std::vector<Snapshot> _undo, _redo;
+  mutable QHash<QString, int> _rowAt, _columnAt;
+  mutable bool _indexDirty = true;
+  std::unique_ptr<SheetEvaluator> _eval;
   int _nextRow = 0;
+  int _nextColumn = 0;
 };

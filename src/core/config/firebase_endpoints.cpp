@@ -1,5 +1,6 @@
 #include "core/config/firebase_endpoints.h"
 
+#include "core/platform/cloud_emulators.h"
 #include "core/utils/json.h"
 
 #include <QDebug>
@@ -70,7 +71,8 @@ FirebaseEndpoints::GatewayErrorTexts FirebaseEndpoints::GatewayErrorTexts::engli
 }
 
 bool FirebaseEndpoints::setConfig(const Config& config) {
-  const bool ok = isDnsLabel(config.projectId) && isDnsLabel(config.region);
+  const bool ok = isDnsLabel(config.projectId) && isDnsLabel(config.region) &&
+                  (config.emulatorOrigin.isEmpty() || CloudEmulators::isLoopbackOrigin(config.emulatorOrigin));
   if (!ok) qWarning() << "Cloud functions: refused project" << config.projectId << "in region" << config.region;
   std::lock_guard g(lock());
   configRef() = ok ? config : Config{};
@@ -95,9 +97,14 @@ QUrl FirebaseEndpoints::function(const QString& name, const QueryParameters& que
     return {};
   }
   QUrl url;
-  url.setScheme(QStringLiteral("https"));
-  url.setHost(c.region + u'-' + c.projectId + QStringLiteral(".cloudfunctions.net"));
-  url.setPath(u'/' + name);
+  if (!c.emulatorOrigin.isEmpty()) {
+    url = c.emulatorOrigin;
+    url.setPath(u'/' + c.projectId + u'/' + c.region + u'/' + name);
+  } else {
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(c.region + u'-' + c.projectId + QStringLiteral(".cloudfunctions.net"));
+    url.setPath(u'/' + name);
+  }
   if (!queryParameters.isEmpty()) {
     QByteArray query;
     for (const auto& [key, value] : queryParameters) {

@@ -18,6 +18,8 @@ class FirebaseEndpoints {
   struct Config {
     QString projectId;                              // from the cloud client's options at start
     QString region = QStringLiteral("us-central1");  // the project's functions region
+    // The functions emulator (http://127.0.0.1:<port>) in emulator mode; empty otherwise.
+    QUrl emulatorOrigin;
     bool operator==(const Config&) const = default;
   };
 
@@ -33,13 +35,14 @@ class FirebaseEndpoints {
   };
 
   // Set when the cloud client has started. A project id or region that is not a
-  // plain DNS label (lower-case letters, digits, "-") is refused and leaves the
-  // endpoints unconfigured.
+  // plain DNS label (lower-case letters, digits, "-"), or an emulator origin that is
+  // not http on 127.0.0.1 or ::1, is refused and leaves the endpoints unconfigured.
   static bool setConfig(const Config& config);
   static Config config();
   static bool isConfigured();
 
-  // https://<region>-<project>.cloudfunctions.net/<name>?<query>. An empty QUrl
+  // https://<region>-<project>.cloudfunctions.net/<name>?<query>, or in emulator mode
+  // <emulator origin>/<project>/<region>/<name>?<query>. An empty QUrl
   // when unconfigured or when the name is not a function name (letters, digits,
   // "_" and "-"), so a name passed in by a caller can never reach another path.
   // Query keys and values are fully percent-encoded ("+", "&", "=" included).

@@ -5,11 +5,14 @@
 #include "core/auth/guest_data.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/platform/document_store.h"
+#include "core/runtime/clock.h"
+#include "core/runtime/one_shot.h"
 #include "core/startup/firebase_ready.h"
 
 #include <QDebug>
 #include <QSet>
 #include <exception>
+#include <memory>
 
 namespace {
 void _log(const QString& line) { qDebug().noquote() << line; }
@@ -203,11 +206,27 @@ QCoro::Task<bool> FirestoreService::_claimUploadStep(QString uid, QString collec
     _log("Error setting doc in " + collection + ": the cloud document store is not available");
     co_return false;
   }
-  try {
-    auto write = _cloudSet(store, "users/" + uid + "/" + collection + "/" + id, collection, record);
-    co_return co_await write;
-  } catch (...) {
-    _log("Error setting doc in " + collection + ": " + errorText(std::current_exception()));
+  // The write's task completes when the server confirmed it; offline it waits in the
+  // client's queue, so the claim gives up waiting after a while and keeps the record.
+  auto done = std::make_shared<OneShot>();
+  auto result = std::make_shared<std::optional<bool>>();
+  auto runner = [](QCoro::Task<bool> write, QString collection, std::shared_ptr<OneShot> done,
+                   std::shared_ptr<std::optional<bool>> result) -> QCoro::Task<void> {
+    try {
+      *result = co_await write;
+    } catch (...) {
+      _log("Error setting doc in " + collection + ": " + errorText(std::current_exception()));
+      *result = false;
+    }
+    done->complete();
+  }(_cloudSet(store, "users/" + uid + "/" + collection + "/" + id, collection, record), collection, done, result);
+  (void)runner;
+  const TimerId timer = Timers::instance().singleShot(kClaimConfirmWait, [done] { done->complete(); });
+  co_await *done;
+  Timers::instance().cancel(timer);
+  if (!result->has_value()) {
+    _log("Error setting doc in " + collection + ": not confirmed in time; the record stays on this device");
+    co_return false;
   }
-  co_return false;
+  co_return **result;
 }

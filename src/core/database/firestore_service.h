@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -41,10 +42,12 @@ class FirestoreService {
 
   // The upload that claiming guest work into account `uid` uses: a cloud write
   // only (never the guest store), true only when it was confirmed for that
-  // signed-in account.
+  // signed-in account within kClaimConfirmWait (offline, a write stays queued but
+  // is not confirmed, so the guest record is kept).
   static std::function<QCoro::Task<bool>(QString, QString, Json)> claimUpload(QString uid);
 
   enum class SetOutcome { Written, Refused, Failed };
+  static constexpr std::chrono::seconds kClaimConfirmWait{30};
 
  private:
   std::optional<QString> _userDoc() const;

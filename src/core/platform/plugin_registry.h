@@ -13,18 +13,18 @@ class PluginRegistry {
   static PluginRegistry& instance();
 
   // Registers `plugin` under `name` for the interface I; a later registration of
-  // the same interface replaces the earlier one. The registry owns the plugin.
+  // the same interface replaces the earlier one. The registry owns the plugin. A name
+  // keeps the place of its first registration, so a plugin that fills in a reserved
+  // name (the cloud client once it has started) leaves the order as it was.
   template <typename I>
   void add(const QString& name, std::shared_ptr<I> plugin) {
     byType_[std::type_index(typeid(I))] = plugin;
-    order_.removeAll(name);
-    order_ << name;
+    if (!order_.contains(name)) order_ << name;
   }
   // Registers a plugin by name only, for plugins the app reaches by name.
   void addNamed(const QString& name, std::shared_ptr<void> plugin) {
     byName_[name] = std::move(plugin);
-    order_.removeAll(name);
-    order_ << name;
+    if (!order_.contains(name)) order_ << name;
   }
   bool has(const QString& name) const { return order_.contains(name); }
   template <typename I>

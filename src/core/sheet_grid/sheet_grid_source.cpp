@@ -1,6 +1,7 @@
 #include "core/sheet_grid/sheet_grid_source.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const QString kNumber = QStringLiteral("number");
@@ -71,7 +72,7 @@ void SheetGridSource::selectCell(const QString& row, const QString& column, bool
         for (int c = std::min(c0, c1); c <= std::max(c0, c1); ++c) _sel.cells.insert(cellKey(rows[r], cols[c]));
       _sel.editing.reset();
       _sel.rangeEnd = key;
-      notifyChanged();
+      _notifySelection();
       return;
     }
   }
@@ -87,7 +88,7 @@ void SheetGridSource::selectCell(const QString& row, const QString& column, bool
   }
   _sel.active = key;
   _applyPainter();
-  notifyChanged();
+  _notifySelection();
 }
 
 std::optional<QString> SheetGridSource::moveActive(int rowStep, int columnStep, bool extend) {
@@ -139,20 +140,20 @@ void SheetGridSource::editCell(const QString& row, const QString& column) {
     _sel.cells.insert(key);
   }
   _sel.active = key;
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::stopEditing() {
   if (!_sel.editing) return;
   _sel.editing.reset();
   _sel.draft.setValue(std::nullopt);
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::editTitle(const std::optional<QString>& column) {
   _sel.editingTitle = column;
   if (column) _sel.editing.reset();
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::selectRowCells(const QString& row, bool toggle) {
@@ -166,7 +167,7 @@ void SheetGridSource::selectRowCells(const QString& row, bool toggle) {
   _sel.active = cellKey(row, data.isEmpty() ? kNumber : data.first());
   _sel.editing.reset();
   _applyPainter();
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::selectColumn(const QString& column) {
@@ -178,7 +179,7 @@ void SheetGridSource::selectColumn(const QString& column) {
   if (rows.isEmpty()) _sel.active.reset();
   else _sel.active = cellKey(rows.first(), column);
   _applyPainter();
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::chooseCell(const QString& row, const QString& column) {
@@ -187,7 +188,7 @@ void SheetGridSource::chooseCell(const QString& row, const QString& column) {
   _sel.cells.insert(key);
   _sel.active = key;
   _sel.editing.reset();
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::selectOnly(const QString& row) {
@@ -196,14 +197,14 @@ void SheetGridSource::selectOnly(const QString& row) {
   _chosenRows.insert(row);
   _sel.cells.clear();
   _sel.active.reset();
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::toggleSelected(const QString& row) {
   _sel.editing.reset();
   if (_chosenRows.contains(row)) _chosenRows.remove(row);
   else _chosenRows.insert(row);
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::selectAll() {
@@ -211,7 +212,7 @@ void SheetGridSource::selectAll() {
   _sel.cells.clear();
   _sel.active.reset();
   for (const QString& r : rowKeys()) _chosenRows.insert(r);
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::clearSelection() {
@@ -220,12 +221,12 @@ void SheetGridSource::clearSelection() {
   _chosenRows.clear();
   _sel.cells.clear();
   _sel.active.reset();
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::setPainter(const std::optional<CellStyle>& style) {
   _sel.painter = style;
-  notifyChanged();
+  _notifySelection();
 }
 
 void SheetGridSource::_applyPainter() {
@@ -247,4 +248,96 @@ void SheetGridSource::keepChosenRows() {
     if (!known.contains(splitCellKey(k).first)) _sel.cells.remove(k);
   if (_sel.active && !_sel.cells.contains(*_sel.active)) _sel.active.reset();
   if (_sel.editing && !known.contains(_sel.editing->first)) _sel.editing.reset();
+}
+
+// ---- defaults of the view-facing members ----
+
+QList<SheetColumn> SheetGridSource::columnsFor(const AppLocalizations& l10n) const {
+  Q_UNUSED(l10n);
+  QList<SheetColumn> out;
+  const SheetLayout& l = layout();
+  for (const QString& id : dataColumns()) {
+    SheetColumn c;
+    c.id = id;
+    c.title = l.titles.value(id, id);
+    c.width = liveWidth(id).value_or(l.widths.value(id, id.startsWith(QLatin1String("c:")) ? 120 : 110));
+    c.numeric = isNumeric(id);
+    c.custom = id.startsWith(QLatin1String("c:"));
+    out << c;
+  }
+  return out;
+}
+
+QString SheetGridSource::editText(const QString& row, const QString& column) const {
+  if (const auto f = formulaOf(row, column)) {
+    const FormulaText ft = formulaText();
+    return ft.show(*f, static_cast<int>(std::max<qsizetype>(0, ft.rows().indexOf(row))));
+  }
+  return typedText(row, column);
+}
+
+void SheetGridSource::setCell(const QString& row, const QString& column, const QString& text) {
+  writeCells({{cellKey(row, column), text}});
+}
+
+void SheetGridSource::moveRow(int from, int to) {
+  QStringList rows = rowKeys();
+  if (from < 0 || from >= rows.size() || to < 0 || to >= rows.size() || from == to) return;
+  rows.move(from, to);
+  reorderRows(rows);
+}
+
+std::optional<QString> SheetGridSource::titleOf(const QString& column) const {
+  const auto it = layout().titles.constFind(column);
+  if (it == layout().titles.constEnd()) return std::nullopt;
+  return it.value();
+}
+
+void SheetGridSource::setTitle(const QString& column, const QString& text) {
+  SheetLayout l = layout();
+  const QString t = text.trimmed();
+  if (t.isEmpty()) l.titles.remove(column);
+  else l.titles.insert(column, t);
+  setLayout(l);
+}
+
+std::optional<double> SheetGridSource::liveWidth(const QString& column) const {
+  const auto it = _liveWidths.constFind(column);
+  if (it == _liveWidths.constEnd()) return std::nullopt;
+  return it.value();
+}
+
+void SheetGridSource::setColumnWidth(const QString& column, double width, bool commit) {
+  if (!std::isfinite(width)) return;
+  if (!commit) {
+    _liveWidths.insert(column, width);
+    notifyChanged();
+    return;
+  }
+  _liveWidths.remove(column);
+  SheetLayout l = layout();
+  l.widths.insert(column, width);
+  setLayout(l);
+}
+
+void SheetGridSource::moveColumnTo(const QString& column, const QString& target) {
+  if (column == target) return;
+  SheetLayout l = layout();
+  QStringList order = l.columns.value_or(dataColumns());
+  if (!order.contains(column)) return;
+  order.removeAll(column);
+  const qsizetype at = order.indexOf(target);
+  if (at < 0) order << column;
+  else order.insert(at, column);
+  l.columns = order;
+  setLayout(l);
+}
+
+void SheetGridSource::_notifySelection() {
+  // Listeners see that only the selection changed: the rows, columns and looks are as
+  // they were, so a view need not rebuild them.
+  const bool outer = _selectionOnly;
+  _selectionOnly = true;
+  notifyChanged();
+  _selectionOnly = outer;
 }

@@ -3,10 +3,12 @@
 // The data interface of a grid and the selection state every grid source carries.
 // Nothing here draws; the grid view reads it and calls its operations.
 
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -42,6 +44,36 @@ class OrderedKeys {
 };
 
 using CellPos = std::pair<QString, QString>;  // (row key, column id)
+
+class AppLocalizations;
+
+// One shown column, as a source hands it to the grid.
+struct SheetColumn {
+  QString id;
+  QString title;
+  double width = 110;
+  bool numeric = false;
+  bool formula = false;  // computed by a column formula: drawn bold in the primary colour
+  bool custom = false;   // a column the user added ("c:" ids)
+  bool visible = true;
+  bool operator==(const SheetColumn&) const = default;
+};
+
+// What a source lets the grid do; the grid reads the first flag only.
+struct SheetAbilities {
+  bool moveRows = true;
+  bool addRows = true;
+  bool deleteRows = true;
+  bool addColumns = true;
+  bool editCells = true;
+  bool styleCells = true;
+};
+
+// The active row filter: the filtered column and its title.
+struct GridFilter {
+  QString column;
+  QString title;
+};
 
 struct GridSelection {
   OrderedKeys cells;
@@ -91,6 +123,62 @@ class SheetGridSource : public ChangeNotifier {
   virtual void paintCells(const QStringList& cells, const CellStyle& style);
   virtual FormulaText formulaText() const { return FormulaText(layoutColumns(), rowKeys()); }
 
+  // ---- what the grid view, the formula bar and the ribbon call ----
+  // The shown columns in layout order, with titles and widths (a live width while a
+  // grip is dragged). The default reads titles and widths from the layout.
+  virtual QList<SheetColumn> columnsFor(const AppLocalizations& l10n) const;
+  // Show the rows newest first.
+  virtual bool topFirst() const { return false; }
+  // The text editing starts from: the A1 text of a formula, else the typed text.
+  virtual QString editText(const QString& row, const QString& column) const;
+  // Stores a typed text; throws FormulaError to refuse it. The default writes it
+  // through writeCells.
+  virtual void setCell(const QString& row, const QString& column, const QString& text);
+  virtual bool sheetMode() const { return true; }
+  virtual SheetAbilities abilities() const { return {}; }
+  virtual bool showsNewRow() const { return !filter().has_value(); }
+  // Moves a row between two positions of rowKeys.
+  virtual void moveRow(int from, int to);
+  virtual std::optional<QString> titleOf(const QString& column) const;
+  // Trims; an empty title removes the user's title.
+  virtual void setTitle(const QString& column, const QString& text);
+  // What the formula bar shows for a cell: its formula in A1 form, else its typed text.
+  virtual QString formulaBarText(const QString& row, const QString& column) const { return editText(row, column); }
+  virtual bool typesInPlace(const QString& column) const { return canType(column); }
+  virtual bool isOverridden(const QString& row, const QString& column) const {
+    Q_UNUSED(row);
+    Q_UNUSED(column);
+    return false;
+  }
+  // Without `commit` a live width (no undo step); with it one layout change.
+  virtual void setColumnWidth(const QString& column, double width, bool commit = false);
+  // Puts the column right before the target (at the end when the target is not shown).
+  virtual void moveColumnTo(const QString& column, const QString& target);
+  virtual void deleteColumn(const QString& column) { Q_UNUSED(column); }
+  // Returns how many columns it hid.
+  virtual int hideColumns(const QSet<QString>& columns) {
+    Q_UNUSED(columns);
+    return 0;
+  }
+  virtual QList<std::pair<QString, QString>> hiddenColumnsFor(const AppLocalizations& l10n) const {
+    Q_UNUSED(l10n);
+    return {};
+  }
+  virtual void showColumn(const QString& column) { Q_UNUSED(column); }
+  virtual std::optional<GridFilter> filter() const { return std::nullopt; }
+  virtual void filterRows(const QString& column, const QString& title, const std::function<bool(const QString&)>& keep) {
+    Q_UNUSED(column);
+    Q_UNUSED(title);
+    Q_UNUSED(keep);
+  }
+  virtual void clearFilter() {}
+  virtual bool canUndo() const { return false; }
+  virtual bool canRedo() const { return false; }
+  virtual void undo() {}
+  virtual void redo() {}
+  // A live width set by a grip drag, until it is committed.
+  std::optional<double> liveWidth(const QString& column) const;
+
   // ---- selection ----
   std::optional<QString> activeCell() const { return _sel.active; }
   QStringList cells() const { return _sel.cells.items(); }
@@ -106,6 +194,9 @@ class SheetGridSource : public ChangeNotifier {
   void setHandOff(bool v) { _sel.handOff = v; }
   std::optional<QString> cellsColumn() const { return _sel.column(); }
   std::optional<QString> rangeEnd() const { return _sel.rangeEnd; }
+  bool isChosen(const QString& cellKey) const { return _sel.cells.contains(cellKey); }
+  bool isRowSelected(const QString& row) const { return _chosenRows.contains(row); }
+  int chosenCount() const { return _sel.cells.size(); }
   bool rowChosen(const QString& row) const;
   bool columnChosen(const QString& column) const;
   std::optional<QString> takeTypedStart();
@@ -130,9 +221,16 @@ class SheetGridSource : public ChangeNotifier {
   void dropColumns(const QSet<QString>& columns) { _sel.dropColumns(columns); }
   // After the rows changed: drops chosen rows and cells whose rows are gone.
   void keepChosenRows();
+  // True while the source tells its listeners of a change of the selection alone.
+  bool selectionOnlyChange() const { return _selectionOnly; }
+  // Whether some cell is a target of the cell operations (cheaper than targets()).
+  bool hasTargets() const { return !_sel.cells.isEmpty() || (!_chosenRows.isEmpty() && !layoutColumns().isEmpty()); }
 
  private:
   void _applyPainter();
+  void _notifySelection();
+  bool _selectionOnly = false;
+  QMap<QString, double> _liveWidths;
   GridSelection _sel;
   OrderedKeys _chosenRows;
 };

@@ -301,18 +301,28 @@ SheetLayout SheetLayout::fromJson(const Json& j) {
   return l;
 }
 
+namespace {
+// Appends a member to a JSON object whose keys are known to be new (they come from a
+// map). The ordered object's own insert searches every member first, which made a
+// layout of 200,000 styled cells take most of a minute to write.
+void appendNew(Json& object, const QString& key, Json value) {
+  auto& members = static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
+  members.emplace_back(json::toStd(key), std::move(value));
+}
+}  // namespace
+
 Json SheetLayout::toJson() const {
   Json j = Json::object();
   if (!widths.isEmpty()) {
     Json w = Json::object();
-    for (auto it = widths.begin(); it != widths.end(); ++it) w[json::toStd(it.key())] = it.value();
+    for (auto it = widths.begin(); it != widths.end(); ++it) appendNew(w, it.key(), it.value());
     j["widths"] = w;
   }
   if (rowHeight != kDefaultRowHeight) j["rowHeight"] = rowHeight;
   if (theme != QLatin1String("steel")) j["theme"] = json::toStd(theme);
   if (!columnColors.isEmpty()) {
     Json c = Json::object();
-    for (auto it = columnColors.begin(); it != columnColors.end(); ++it) c[json::toStd(it.key())] = it.value();
+    for (auto it = columnColors.begin(); it != columnColors.end(); ++it) appendNew(c, it.key(), it.value());
     j["columnColors"] = c;
   }
   const Json extra = extraJson();
@@ -320,12 +330,12 @@ Json SheetLayout::toJson() const {
     for (auto it = extra.begin(); it != extra.end(); ++it) j[it.key()] = it.value();
   if (!aligns.isEmpty()) {
     Json a = Json::object();
-    for (auto it = aligns.begin(); it != aligns.end(); ++it) a[json::toStd(it.key())] = json::toStd(nameOf(it.value()));
+    for (auto it = aligns.begin(); it != aligns.end(); ++it) appendNew(a, it.key(), json::toStd(nameOf(it.value())));
     j["aligns"] = a;
   }
   if (!cells.isEmpty()) {
     Json c = Json::object();
-    for (auto it = cells.begin(); it != cells.end(); ++it) c[json::toStd(it.key())] = it.value().toJson();
+    for (auto it = cells.begin(); it != cells.end(); ++it) appendNew(c, it.key(), it.value().toJson());
     j["cells"] = c;
   }
   if (!conditions.empty()) {
@@ -345,7 +355,7 @@ Json SheetLayout::toJson() const {
   }
   if (!titles.isEmpty()) {
     Json t = Json::object();
-    for (auto it = titles.begin(); it != titles.end(); ++it) t[json::toStd(it.key())] = json::toStd(it.value());
+    for (auto it = titles.begin(); it != titles.end(); ++it) appendNew(t, it.key(), json::toStd(it.value()));
     j["titles"] = t;
   }
   return j;

@@ -1,9 +1,14 @@
 #include "core/startup/cloud_start.h"
 
 #include "core/config/firebase_endpoints.h"
+#include "core/l10n/app_strings.h"
 #include "core/platform/plugin_registry.h"
+#include "core/platform/secure_storage.h"
+#include "core/widgets/app_feedback.h"
+#include "l10n/app_localizations.h"
 #include "core/runtime/delay.h"
 #include "core/runtime/shared_load.h"
+#include "core/startup/cloud_user_streams.h"
 #include "core/startup/firebase_ready.h"
 #include "core/startup/startup_trace.h"
 
@@ -19,6 +24,9 @@
 #define KESTROVE_CLOUD_AUTH_DOMAIN ""
 #define KESTROVE_CLOUD_STORAGE_BUCKET ""
 #define KESTROVE_CLOUD_MEASUREMENT_ID ""
+#endif
+#ifndef KESTROVE_CLOUD_EMULATOR_HOST
+#define KESTROVE_CLOUD_EMULATOR_HOST ""
 #endif
 
 namespace {
@@ -44,9 +52,13 @@ SharedLoad<bool>& pendingInit() {
 }  // namespace
 
 CloudOptions CloudOptions::fromBuild() {
-  return {KESTROVE_CLOUD_API_KEY,   KESTROVE_CLOUD_APP_ID,         KESTROVE_CLOUD_SENDER_ID,
-          KESTROVE_CLOUD_PROJECT_ID, KESTROVE_CLOUD_AUTH_DOMAIN, KESTROVE_CLOUD_STORAGE_BUCKET,
-          KESTROVE_CLOUD_MEASUREMENT_ID};
+  CloudOptions o{KESTROVE_CLOUD_API_KEY,   KESTROVE_CLOUD_APP_ID,         KESTROVE_CLOUD_SENDER_ID,
+                 KESTROVE_CLOUD_PROJECT_ID, KESTROVE_CLOUD_AUTH_DOMAIN, KESTROVE_CLOUD_STORAGE_BUCKET,
+                 KESTROVE_CLOUD_MEASUREMENT_ID, std::nullopt};
+  // The emulators' own default ports on the given host.
+  const QString emulatorHost = QStringLiteral(KESTROVE_CLOUD_EMULATOR_HOST);
+  if (!emulatorHost.isEmpty()) o.emulators = CloudEmulators::onHost(emulatorHost, 9099, 8080, 9199, 5001);
+  return o;
 }
 
 const CloudOptions& CloudStart::options() {
@@ -87,8 +99,27 @@ QCoro::Task<void> CloudStart::initializeFirebaseServices() {
     pendingInit().reset();
   }
   // Cloud functions are addressed on the project the client was started with.
-  FirebaseEndpoints::setConfig({options().projectId});
+  FirebaseEndpoints::Config endpoints{options().projectId};
+  if (options().emulators) endpoints.emulatorOrigin = options().emulators->functions;
+  FirebaseEndpoints::setConfig(endpoints);
+  // The client's user events reach the app's streams.
+  if (auto* session = PluginRegistry::instance().get<CloudSession>()) {
+    session->setUserListener([](CloudUserEvent kind, const std::optional<CloudUser>& user) {
+      auto& e = CloudUserEvents::events();
+      switch (kind) {
+        case CloudUserEvent::authState: emit e.authStateChanged(user); break;
+        case CloudUserEvent::user: emit e.userChanged(user); break;
+        case CloudUserEvent::idToken: emit e.idTokenChanged(user); break;
+      }
+    });
+  }
   StartupTrace::mark("firebase ready");
+  // Without a keychain the sign-in lasts for this run only: the user hears it once.
+  static bool toldNoKeychain = false;
+  if (auto* secure = PluginRegistry::instance().get<SecureStorage>(); secure && !secure->isPersistent() && !toldNoKeychain) {
+    toldNoKeychain = true;
+    AppFeedback::showInfo(nullptr, AppStrings::current().guestKeychainSessionOnly());
+  }
   // No attestation provider is activated in this build: the step is already done.
   StartupTrace::mark("app check started");
 }

@@ -1,16 +1,21 @@
 #pragma once
 
+#include "core/platform/cloud_emulators.h"
 #include "core/runtime/clock.h"
 
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // The app's cloud options. They belong to the deployment and are given when the
 // program is built (CMake cache entries KESTROVE_CLOUD_*); none are built in.
+// Emulator mode (tests set it; KESTROVE_CLOUD_EMULATOR_HOST for runs by hand) sends
+// every call to the local emulators, and is refused unless they are all on loopback.
 struct CloudOptions {
   QString apiKey, appId, messagingSenderId, projectId, authDomain, storageBucket, measurementId;
+  std::optional<CloudEmulators> emulators;
   bool isSet() const { return !apiKey.isEmpty() && !appId.isEmpty() && !projectId.isEmpty(); }
   static CloudOptions fromBuild();
 };

@@ -1,27 +1,11 @@
 #pragma once
 
+#include "core/platform/cloud_session.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <QString>
 #include <optional>
-
-// The signed-in user of the cloud client, as far as the app core needs it.
-struct CloudUser {
-  QString uid;
-  QString email;
-  bool operator==(const CloudUser&) const = default;
-};
-
-// What the core needs of the cloud client's sign-in: who is signed in and a
-// forced refresh of that user's ID token. The runner's cloud client implements
-// it and registers it in PluginRegistry; tests use FakeCloudSession.
-class CloudSession {
- public:
-  virtual ~CloudSession() = default;
-  virtual std::optional<CloudUser> currentUser() const = 0;
-  // Fails when the token cannot be refreshed.
-  virtual QCoro::Task<void> refreshIdToken() = 0;
-};
 
 // The one-shot readiness gate of the cloud client: completes once, never fails.
 class FirebaseReady {

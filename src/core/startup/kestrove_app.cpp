@@ -19,6 +19,7 @@
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
+#include "features/trip_sheet/controllers/trip_controller.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -140,6 +141,11 @@ MudPumpController& KestroveApp::mudPumps() {
 DatasheetController& KestroveApp::dataSheets() {
   if (!dataSheets_) dataSheets_ = new DatasheetController(this);
   return *dataSheets_;
+}
+
+TripController& KestroveApp::trip() {
+  if (!trip_) trip_ = new AutoSaved<TripController>(this);
+  return *trip_;
 }
 
 KestroveApp* KestroveApp::of(const QWidget* w) {

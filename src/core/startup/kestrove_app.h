@@ -9,6 +9,7 @@
 class AppThemeController;
 class AdvancedSurfaceSheetController;
 class GeneralKillSheetController;
+class TripController;
 class Navigator;
 class SnackBarMessenger;
 class SnackBarRouteObserver;
@@ -36,6 +37,7 @@ class KestroveApp : public QWidget {
   AdvancedSurfaceSheetController& advancedSurfaceSheet();
   MudPumpController& mudPumps();
   DatasheetController& dataSheets();
+  TripController& trip();
   // The signed-in cloud user, following the sign-in stream; none before readiness.
   const std::optional<CloudUser>& signedInUser() const { return user_; }
   // The root view that holds `w`, or nullptr.
@@ -61,5 +63,6 @@ class KestroveApp : public QWidget {
   AdvancedSurfaceSheetController* advancedSurfaceSheet_ = nullptr;
   MudPumpController* mudPumps_ = nullptr;
   DatasheetController* dataSheets_ = nullptr;
+  TripController* trip_ = nullptr;
   std::optional<CloudUser> user_;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // The Markdown syntax tree: the parser's only product and the renderer's only input.
-// Nodes are immutable once built and shared through shared_ptr<const MdNode>.
+// Nodes are immutable once built and shared through shared_ptr<const MdNode>. Texts in the
+// tree often share the buffer of the parsed text (a node keeps it alive); like any QString
+// they end at their size, so code that needs a terminating NUL copies first.
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -20,14 +22,17 @@ enum class MdKind {
     InlineCode, InlineLatex, LineBreak, SourceTag, FootnoteReference,
 };
 
+// No virtual operations: a node is destroyed through the shared pointer that made it, which
+// knows its concrete kind.
 struct MdNode {
     const MdKind kind;
-    virtual ~MdNode() = default;
 protected:
     explicit MdNode(MdKind k) : kind(k) {}
+    ~MdNode() = default;
 };
 
 using MdNodePtr = std::shared_ptr<const MdNode>;
+
 using MdNodes = std::vector<MdNodePtr>;
 
 template <class T> const T *mdAs(const MdNodePtr &n) { return n && n->kind == T::Kind ? static_cast<const T *>(n.get()) : nullptr; }

@@ -1,36 +1,72 @@
 #include "vellum/plusparse/block_parser.h"
 
+#include "vellum/plusparse/block_engine.h"
+#include "vellum/plusparse/append_buffer.h"
 #include "vellum/plusparse/chars.h"
 #include "vellum/plusparse/definitions.h"
 #include "vellum/plusparse/entities.h"
 #include "vellum/plusparse/html_tags.h"
 #include "vellum/plusparse/inline_parser.h"
+#include "vellum/plusparse/node_alloc.h"
 #include "vellum/plusparse/scanner.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vellum {
 
-QStringList documentLines(const QString &input)
+QString normalizedText(const QString &input)
 {
+    const char16_t *p = reinterpret_cast<const char16_t *>(input.constData());
+    const qsizetype n = input.size();
+    qsizetype i = 0;
+    bool any = false;
+#if defined(__SSE2__)
+    const __m128i cr16 = _mm_set1_epi16(u'\r'), zero = _mm_setzero_si128();
+    for (; i + 8 <= n && !any; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        any = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr16), _mm_cmpeq_epi16(v, zero))) != 0;
+    }
+    if (any) i -= 8;
+#endif
+    bool cr = false, nul = false;
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c == u'\r') cr = true;
+        else if (c == 0) nul = true;
+    }
+    if (!cr && !nul) return input;
     QString text = input;
-    if (text.contains(QLatin1Char('\r'))) {
+    if (cr) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     }
-    if (text.contains(QChar(0)))
-        text.replace(QChar(0), QChar(0xFFFD));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.size() >= 2 && lines.last().isEmpty())
-        lines.removeLast();
+    if (nul) text.replace(QChar(0), QChar(0xFFFD));
+    return text;
+}
+
+void documentLineViews(QStringView text, Lines &out)
+{
+    splitLines(text, out);
+    if (out.size() >= 2 && out.back().isEmpty()) out.pop_back();
+}
+
+QStringList documentLines(const QString &input)
+{
+    const QString text = normalizedText(input);
+    Lines v;
+    documentLineViews(text, v);
+    QStringList lines;
+    lines.reserve(qsizetype(v.size()));
+    for (QStringView l : v) lines << l.toString();
     return lines;
 }
 
-std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &html)
+std::optional<QStringView> stripBlockTagsView(QStringView v, const MarkdownHtml &html)
 {
-    const QStringView v(line);
     qsizetype a = 0, b = v.size();
     while (a < b && isTrimChar(v[a])) ++a;
     while (b > a && isTrimChar(v[b - 1])) --b;
@@ -41,6 +77,7 @@ std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &h
         return s && s->kind == HtmlTagKind::blockContent;
     };
     for (;;) {
+        if (a >= b || v[a] != u'<') break;
         const QStringView cur = v.mid(a, b - a);
         auto t = htmlTagAt(cur, 0);
         if (!isWrapper(t)) break;
@@ -60,52 +97,85 @@ std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &h
         while (b > a && isTrimChar(v[b - 1])) --b;
     }
     if (!removed) return std::nullopt;
-    return v.mid(a, b - a).toString();
+    return v.mid(a, b - a);
+}
+
+std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &html)
+{
+    auto v = stripBlockTagsView(line, html);
+    if (!v) return std::nullopt;
+    return v->toString();
+}
+
+namespace block {
+
+namespace {
+bool holdsCloser(QStringView l)
+{
+    qsizetype p = 0;
+    while ((p = l.indexOf(u'\\', p)) >= 0) {
+        if (p + 1 < l.size() && l[p + 1] == u']') return true;
+        ++p;
+    }
+    return false;
+}
+} // namespace
+
+int LatexIndex::closerFrom(const Lines &lines, int i)
+{
+    const int n = int(lines.size());
+    if (i < m_from || i > m_to) {
+        // Searches move forward; one that jumps starts a new searched stretch.
+        m_from = m_to = i;
+        m_closers.clear();
+    }
+    auto it = std::lower_bound(m_closers.begin(), m_closers.end(), i);
+    if (it != m_closers.end()) return *it;
+    while (m_to < n) {
+        const int k = m_to++;
+        if (holdsCloser(lines[size_t(k)])) {
+            m_closers.push_back(k);
+            return k;
+        }
+    }
+    return -1;
+}
+
+bool LatexIndex::mathBetween(const Lines &lines, int from, int to)
+{
+    if (to <= from) return false;
+    if (!(m_mathFrom >= 0 && m_mathFrom <= from && (m_math < 0 || from <= m_math))) {
+        int k = from;
+        const int n = int(lines.size());
+        while (k < n && !isMathBody(lines[size_t(k)])) ++k;
+        m_mathFrom = from;
+        m_math = k < n ? k : -1;
+    }
+    return m_math >= 0 && m_math < to;
+}
+
+void LatexIndex::patch(const Lines &lines, int k)
+{
+    if (k < m_from || k >= m_to) return;
+    const bool has = holdsCloser(lines[size_t(k)]);
+    auto it = std::lower_bound(m_closers.begin(), m_closers.end(), k);
+    const bool had = it != m_closers.end() && *it == k;
+    if (has && !had) m_closers.insert(it, k);
+    else if (!has && had) m_closers.erase(it);
+}
+
+void LatexIndex::truncate(int n)
+{
+    if (n < 0) n = 0;
+    if (m_to > n) {
+        m_closers.erase(std::lower_bound(m_closers.begin(), m_closers.end(), n), m_closers.end());
+        m_to = std::max(n, m_from);
+        if (m_from > n) { m_from = m_to = n; m_closers.clear(); }
+    }
+    m_mathFrom = m_math = -1;
 }
 
 namespace {
-
-// Where display formulas can close: for each line the next line at or after it that holds
-// "\]", and which lines hold formula text, so a formula test never rescans the lines ahead.
-class LatexIndex {
-public:
-    void ensure(const QStringList &lines)
-    {
-        if (m_built) return;
-        m_built = true;
-        const int n = int(lines.size());
-        m_closer.assign(n + 1, -1);
-        m_math.assign(n + 1, 0);
-        for (int i = n - 1; i >= 0; --i)
-            m_closer[i] = lines[i].contains(QLatin1String("\\]")) ? i : m_closer[i + 1];
-        for (int i = 0; i < n; ++i)
-            m_math[i + 1] = m_math[i] + (isMathBody(lines[i]) ? 1 : 0);
-    }
-    int closerFrom(int i) const { return i < int(m_closer.size()) ? m_closer[i] : -1; }
-    bool mathBetween(int from, int to) const { return to > from && m_math[to] - m_math[from] > 0; } // lines [from, to)
-    void patch(const QStringList &lines, int k)
-    {
-        if (!m_built) return;
-        m_closer[k] = lines[k].contains(QLatin1String("\\]")) ? k : m_closer[k + 1];
-    }
-
-private:
-    bool m_built = false;
-    std::vector<int> m_closer;
-    std::vector<int> m_math;
-};
-
-struct Ctx {
-    QStringList lines;
-    LatexIndex latex;
-    QHash<QString, int> lastCloseLine;
-};
-
-struct LatexResult {
-    int next;
-    std::optional<QString> formula;
-    std::optional<QString> tail; // text after the closing "\]" of a formula over several lines
-};
 
 struct FenceTracker {
     std::optional<FenceOpen> open;
@@ -116,7 +186,7 @@ struct FenceTracker {
         if (f >= line.size()) return;
         if ((!open || depth == 0) && !mayAffectFence(line[f])) return;
         int k = 0;
-        const QString rest = unquoted(line, &k);
+        const QStringView rest = unquotedView(line, &k);
         if (open && k >= depth) {
             if (isFenceClose(rest, *open)) open.reset();
             return;
@@ -125,140 +195,296 @@ struct FenceTracker {
         if (rest.isEmpty()) { open.reset(); return; }
         const QChar c = rest[0];
         if (c != u'`' && c != u'~' && c != u'*' && c != u'+' && c != u'-' && !isAsciiDigit(c.unicode())) { open.reset(); return; }
-        bool empty = false;
-        const qsizetype rs = listMarkerRestIndex(rest, &empty);
-        if (rs >= 0 && !empty) open = fenceOpen(mdTrimLeft(QStringView(rest).mid(rs)));
+        ListMarker m;
+        qsizetype rs;
+        if (listMarkerView(rest, m, rs) && !m.empty) open = fenceOpen(trimLeftView(rest.mid(rs)));
         else open = fenceOpen(rest);
     }
 };
 
-bool endsInParagraph(const QStringList &collected)
+bool endsInParagraph(const Lines &collected)
 {
-    if (collected.isEmpty()) return false;
-    const QStringView t(collected.last());
+    if (collected.empty()) return false;
+    const QStringView t = collected.back();
     qsizetype i = 0;
     for (;;) {
         while (i < t.size() && isTrimChar(t[i])) ++i;
         if (i >= t.size()) break;
         if (t[i] == u'>') { ++i; continue; }
-        bool empty = false;
-        const qsizetype rs = listMarkerRestIndex(t.mid(i), &empty);
-        if (rs >= 0 && !empty) { i += rs; continue; }
+        ListMarker m;
+        qsizetype rs;
+        if (listMarkerView(t.mid(i), m, rs) && !m.empty) { i += rs; continue; }
         break;
     }
     const QStringView rest = t.mid(i);
     if (rest.isEmpty()) return false;
-    if (fenceOpen(rest) || isHeading(rest) || isHr(rest) || setextUnderlineLevel(rest)) return false;
-    QStringView r = rest;
-    while (!r.isEmpty() && isTrimChar(r.last())) r.chop(1);
+    int level = 0;
+    if (fenceOpen(rest) || (headingView(rest, &level), level) || isHr(rest) || setextUnderlineLevel(rest)) return false;
+    const QStringView r = trimRightView(rest);
     if (r.startsWith(u'|') && r.endsWith(u'|')) return false;
     return true;
 }
 
-QStringList trimBlankEnds(QStringList lines)
+void trimBlankEnds(Lines &lines)
 {
-    while (!lines.isEmpty() && isBlank(lines.first())) lines.removeFirst();
-    while (!lines.isEmpty() && isBlank(lines.last())) lines.removeLast();
-    return lines;
+    size_t a = 0;
+    while (a < lines.size() && isBlank(lines[a])) ++a;
+    lines.erase(lines.begin(), lines.begin() + qsizetype(a));
+    while (!lines.empty() && isBlank(lines.back())) lines.pop_back();
 }
 
-class BlockParser {
-public:
-    BlockParser(const MarkdownHtml &html, const MarkdownDefinitions &defs, DefinitionSink *sink) : m_html(html), m_defs(defs), m_sink(sink) {}
+// A line behind four spaces, so that a nested parse can only continue a paragraph with it.
+// A line already of that shape (a lazy line one level up) is its own result.
+QStringView lazyLine(QStringView l, LineStore &store)
+{
+    if (l.size() > 4 && l.startsWith(QLatin1String("    ")) && !isTrimChar(l[4])) return l;
+    QString s;
+    const QStringView t = trimLeftView(l);
+    s.reserve(t.size() + 4);
+    s += QLatin1String("    ");
+    s += t;
+    return store.keep(std::move(s));
+}
 
-    MdNodes blocks(const QStringList &lines);
-    MdNodes inlineNodes(const QString &text)
-    {
-        if (m_sink) {
-            scanFootnoteReferences(text, *m_sink);
-            return {};
-        }
-        return parseInline(text, m_defs, m_html);
+bool holdsFootnoteOpener(QStringView t)
+{
+    qsizetype p = 0;
+    while ((p = t.indexOf(u'[', p)) >= 0) {
+        if (p + 1 < t.size() && t[p + 1] == u'^') return true;
+        ++p;
     }
+    return false;
+}
 
-private:
-    bool nestOk() const { return m_depth < kMaxBlockDepth; }
-    bool startsBlock(Ctx &c, int index, bool inParagraph);
-    std::optional<LatexResult> blockLatex(Ctx &c, int index, QStringView text, bool wantFormula);
-    int fenced(Ctx &c, int i, int indent, const FenceOpen &f, MdNodes &out);
-    int paragraph(Ctx &c, int i, MdNodes &out);
-    int blockQuote(Ctx &c, int i, MdNodes &out);
-    std::optional<int> tryTable(Ctx &c, int i, MdNodes &out);
-    int list(Ctx &c, int i, const ListMarker &first, MdNodes &out);
-    std::optional<int> footnotes(Ctx &c, int i, MdNodes &out);
-    std::vector<MdTableCell> tableRow(const QString &line);
+std::vector<QStringView> splitPipesScanning(QStringView t)
+{
+    std::vector<QStringView> cells;
+    CodeSpanFinder spans(t);
+    qsizetype closeParen = -2;
+    qsizetype i = 0, cell = 0;
+    while (i < t.size()) {
+        const QChar ch = t[i];
+        if (ch == u'`') {
+            const int n = spans.runLength(i);
+            if (auto s = spans.at(i)) i = s->closeAt + n;
+            else i += n;
+            continue;
+        }
+        if (ch == u'\\' && i + 1 < t.size()) {
+            if (t[i + 1] == u'(') {
+                if (closeParen != -1 && closeParen < i + 2) closeParen = t.indexOf(QLatin1String("\\)"), i + 2);
+                if (closeParen >= 0) {
+                    i = closeParen + 2;
+                    continue;
+                }
+            }
+            i += 2;
+            continue;
+        }
+        if (ch == u'|') {
+            cells.push_back(t.mid(cell, i - cell));
+            cell = ++i;
+            continue;
+        }
+        ++i;
+    }
+    cells.push_back(t.mid(cell, std::min(i, t.size()) - cell));
+    return cells;
+}
 
-    struct HtmlResult { int next; MdNodePtr node; std::optional<QString> rest; };
-    struct HtmlContent { bool closed; QStringList lines; int next; std::optional<QString> rest; };
-    std::optional<HtmlResult> htmlBlock(Ctx &c, int i, const QString &lt);
-    HtmlContent htmlContent(Ctx &c, int i, const QString &lt, const ParsedHtmlTag &tag, bool nested);
-    MdNodePtr htmlBlockNode(const ParsedHtmlTag &tag, const HtmlTagSyntax &s, const QStringList &content, bool closed);
-    MdNodePtr htmlElement(const ParsedHtmlTag &tag, const HtmlTagSyntax &s, const QStringList &content, bool closed);
-    MdNodePtr htmlCodeBlock(const QString &content, bool closed);
-    std::vector<MdListItem> htmlListItems(const QString &content);
-    MdNodePtr htmlTable(const ParsedHtmlTag &tag, const QString &content, bool closed);
-    int lastCloseLine(Ctx &c, const QString &name);
+std::vector<QStringView> splitPipes(QStringView line)
+{
+    QStringView t = trimView(line);
+    if (t.startsWith(QLatin1Char('|'))) t = t.mid(1);
+    if (t.endsWith(QLatin1Char('|'))) t.chop(1);
+    if (!t.contains(QLatin1Char('\\')) && !t.contains(QLatin1Char('`'))) {
+        std::vector<QStringView> cells;
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype bar = t.indexOf(u'|', from);
+            if (bar < 0) break;
+            cells.push_back(t.mid(from, bar - from));
+            from = bar + 1;
+        }
+        cells.push_back(t.mid(from));
+        return cells;
+    }
+    return splitPipesScanning(t);
+}
 
-    const MarkdownHtml &m_html;
-    const MarkdownDefinitions &m_defs;
-    DefinitionSink *m_sink;
-    int m_depth = 0;
-};
+bool isTableSeparator(QStringView line)
+{
+    const QStringView t = trimView(line);
+    if (!t.contains(QLatin1Char('-')) || !t.contains(QLatin1Char('|'))) return false;
+    const auto cells = splitPipes(t);
+    if (cells.empty()) return false;
+    for (QStringView cell : cells) {
+        const QStringView c = trimView(cell);
+        if (c.isEmpty() || !c.contains(QLatin1Char('-'))) return false;
+        for (QChar ch : c)
+            if (ch != u'-' && ch != u':') return false;
+    }
+    return true;
+}
+
+std::vector<MdAlign> parseAligns(QStringView line)
+{
+    std::vector<MdAlign> out;
+    for (QStringView cell : splitPipes(line)) {
+        const QStringView c = trimView(cell);
+        const bool l = c.startsWith(QLatin1Char(':')), r = c.endsWith(QLatin1Char(':'));
+        out.push_back(l && r ? MdAlign::center : r ? MdAlign::right : l ? MdAlign::left : MdAlign::none);
+    }
+    return out;
+}
 
 HtmlAttributes decodedAttributes(const HtmlAttributes &a)
 {
     HtmlAttributes out;
+    out.reserve(a.size());
     for (const auto &p : a) out.emplace_back(p.first, decodeEntities(p.second));
     return out;
 }
 
-MdNodes BlockParser::blocks(const QStringList &input)
+MdNodes unwrapLeadingParagraph(MdNodes content)
+{
+    if (!content.empty() && content.front()->kind == MdKind::Paragraph) {
+        const MdNodes &lead = mdAs<MdParagraph>(content.front())->children;
+        MdNodes children;
+        children.reserve(lead.size() + content.size() - 1);
+        children.insert(children.end(), lead.begin(), lead.end());
+        children.insert(children.end(), std::make_move_iterator(content.begin() + 1), std::make_move_iterator(content.end()));
+        return children;
+    }
+    return content;
+}
+
+} // namespace
+
+// ---- Contexts ---------------------------------------------------------------------------
+
+Ctx::Ctx(const Lines &lines, LineReads *reads) : m_base(&lines), m_reads(reads) {}
+Ctx::Ctx(Lines *own, LineReads *reads) : m_base(own), m_inPlace(own), m_reads(reads) {}
+
+void Ctx::rewrite(int i, QStringView v)
+{
+    if (m_inPlace) {
+        (*m_inPlace)[size_t(i)] = v;
+        latex.patch(*m_inPlace, i);
+        return;
+    }
+    if (!m_owned) {
+        m_own = *m_base;
+        m_owned = true;
+    }
+    m_own[size_t(i)] = v;
+    latex.patch(m_own, i);
+}
+
+// ---- The parser -------------------------------------------------------------------------
+
+Parser::Parser(const QString &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs, DefinitionSink *sink)
+    : m_owner(owner), m_store(store), m_html(html), m_defs(defs), m_sink(sink)
+{
+}
+
+QString Parser::text(QStringView v) const { return textOf(m_owner, v); }
+
+MdNodes Parser::inlineNodes(QStringView v)
+{
+    if (m_sink) {
+        scanFootnoteReferences(v, *m_sink);
+        return {};
+    }
+    return parseInline(text(v), m_defs, m_html);
+}
+
+MdNodes Parser::inlineNodes(const QString &owner, QStringView v)
+{
+    if (m_sink) {
+        scanFootnoteReferences(v, *m_sink);
+        return {};
+    }
+    return parseInline(textOf(owner, v), m_defs, m_html);
+}
+
+QString Parser::joined(const Lines &lines, size_t from, size_t to) const
+{
+    if (from >= to) return QString();
+    if (to - from == 1) return text(lines[from]);
+    // Consecutive lines of the text itself need no copy.
+    const QChar *b = m_owner.constData();
+    const QChar *e = b + m_owner.size();
+    bool contiguous = lines[from].data() >= b && lines[to - 1].data() + lines[to - 1].size() <= e;
+    for (size_t k = from + 1; contiguous && k < to; ++k)
+        contiguous = lines[k].data() == lines[k - 1].data() + lines[k - 1].size() + 1;
+    if (contiguous) {
+        const QChar *s = lines[from].data();
+        return sharedSlice(m_owner, s - b, lines[to - 1].data() + lines[to - 1].size() - s);
+    }
+    qsizetype total = qsizetype(to - from) - 1;
+    for (size_t k = from; k < to; ++k) total += lines[k].size();
+    QString out;
+    out.reserve(total);
+    for (size_t k = from; k < to; ++k) {
+        if (k > from) out += QLatin1Char('\n');
+        out += lines[k];
+    }
+    return out;
+}
+
+MdNodes Parser::blocks(const Lines &input)
+{
+    Ctx c(input);
+    BlockList out;
+    LoopState st;
+    run(c, st, out, nullptr);
+    return MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
+}
+
+void Parser::run(Ctx &c, LoopState &st, BlockList &out, Resume *resume)
 {
     struct Guard { int &d; explicit Guard(int &x) : d(x) { ++d; } ~Guard() { --d; } } guard(m_depth);
-    Ctx c;
-    c.lines = input;
-    MdNodes out;
-    int formulaLimit = int(c.lines.size());
-    int commentFrom = -1, commentNext = -1;
-    QString commentRest;
-    int restLine = -1, restCount = 0;
-    int i = 0;
-    const int n = int(c.lines.size());
+    const int n = c.size();
+    int &i = st.i;
     while (i < n) {
-        const QString line = c.lines[i];
+        if (resume && i != st.restLine && i != st.tailLine) resume->unitStart(i, st, out);
+        const QStringView line = c.at(i);
         if (isBlank(line)) { ++i; continue; }
         const int indent = indentation(line);
-        const QString lt = mdTrimLeft(line);
-        bool skipHtml = restLine == i && restCount > 32;
+        const QStringView lt = trimLeftView(line);
+        bool skipHtml = st.restLine == i && st.restCount > 32;
+        const QChar first = lt[0];
         // 1. Fenced code.
-        if (auto f = fenceOpen(lt)) { i = fenced(c, i, indent, *f, out); continue; }
+        if (first == u'`' || first == u'~') {
+            if (auto f = fenceOpen(lt)) { i = fenced(c, i, indent, *f, out, resume); continue; }
+        }
         // 2. Comment lines.
-        if (lt.startsWith(QLatin1String("<!--"))) {
+        if (first == u'<' && lt.startsWith(QLatin1String("<!--"))) {
             int next;
-            QString rest;
-            if (commentFrom >= 0 && i > commentFrom && i < commentNext - 1) {
-                next = commentNext;
-                rest = commentRest;
+            QStringView rest;
+            if (st.commentFrom >= 0 && i > st.commentFrom && i < st.commentNext - 1) {
+                next = st.commentNext;
+                rest = st.commentRest;
             } else {
-                auto end = htmlCommentEnd(c.lines, i);
+                auto end = htmlCommentEndView(c.access(), i);
                 next = end.first;
                 rest = end.second;
-                commentFrom = i;
-                commentNext = next;
-                commentRest = rest;
+                st.commentFrom = i;
+                st.commentNext = next;
+                st.commentRest = rest;
             }
             if (isBlank(rest)) { i = std::max(next, i + 1); continue; }
             skipHtml = true;
         }
         // 3. HTML block.
-        if (!skipHtml && nestOk() && lt.startsWith(QLatin1Char('<'))) {
+        if (!skipHtml && nestOk() && first == u'<') {
             if (auto h = htmlBlock(c, i, lt)) {
                 if (h->node) out.push_back(h->node);
                 if (h->rest) {
                     const int at = std::max(h->next - 1, i);
-                    c.lines[at] = *h->rest;
-                    c.latex.patch(c.lines, at);
-                    if (restLine == at) ++restCount; else { restLine = at; restCount = 1; }
+                    c.rewrite(at, *h->rest);
+                    if (st.restLine == at) ++st.restCount; else { st.restLine = at; st.restCount = 1; }
                     i = at;
                 } else {
                     i = std::max(h->next, i + 1);
@@ -267,35 +493,29 @@ MdNodes BlockParser::blocks(const QStringList &input)
             }
         }
         // 4. Link reference definition.
-        if (indent <= 3 && lt.startsWith(QLatin1Char('['))) {
-            if (auto d = linkDefinitionIn(c.lines, i)) {
-                if (m_sink) {
-                    const QString key = normalizeLabel(d->rawLabel);
-                    if (!m_sink->links.contains(key)) {
-                        m_sink->links.insert(key, d->definition);
-                        m_sink->linkOrder << key;
-                    }
-                }
+        if (indent <= 3 && first == u'[') {
+            if (auto d = linkDefinitionAt(c.access(), i)) {
+                if (m_sink) m_sink->addLink(normalizeLabel(d->rawLabel), d->definition);
                 i = std::max(d->next, i + 1);
                 continue;
             }
         }
         // 5. Footnote definitions.
-        if (indent <= 3 && nestOk() && lt.startsWith(QLatin1String("[^"))) {
+        if (indent <= 3 && nestOk() && first == u'[' && lt.size() > 1 && lt[1] == u'^') {
             if (auto next = footnotes(c, i, out)) { i = *next; continue; }
         }
         // 6. Display formula.
-        if (lt.startsWith(QLatin1String("\\[")) && i < formulaLimit) {
+        if (first == u'\\' && lt.startsWith(QLatin1String("\\[")) && i < st.formulaLimit) {
             auto r = blockLatex(c, i, lt, true);
             if (!r) {
-                formulaLimit = i;
+                st.formulaLimit = i;
             } else if (r->formula) {
-                out.push_back(std::make_shared<MdBlockLatex>(*r->formula));
+                out.push_back(tree::make<MdBlockLatex>(r->text));
                 if (r->tail && !isBlank(*r->tail)) {
                     // Text after the closing "\]" starts the next block instead of vanishing.
                     const int at = r->next - 1;
-                    c.lines[at] = *r->tail;
-                    c.latex.patch(c.lines, at);
+                    c.rewrite(at, *r->tail);
+                    st.tailLine = at;
                     i = at;
                 } else {
                     i = r->next;
@@ -304,80 +524,100 @@ MdNodes BlockParser::blocks(const QStringList &input)
             }
         }
         // 7. ATX heading.
-        if (auto h = isHeading(lt)) {
-            out.push_back(std::make_shared<MdHeading>(h->level, inlineNodes(h->text)));
-            ++i;
-            continue;
+        if (first == u'#') {
+            int level = 0;
+            const QStringView h = headingView(lt, &level);
+            if (level) {
+                out.push_back(tree::make<MdHeading>(level, inlineNodes(h)));
+                ++i;
+                continue;
+            }
         }
         // 8. Thematic break.
         if (isHr(line)) { out.push_back(MdHorizontalRule::shared()); ++i; continue; }
         // 9. Block quote.
-        if (nestOk() && lt.startsWith(QLatin1Char('>'))) { i = blockQuote(c, i, out); continue; }
+        if (first == u'>' && nestOk()) { i = blockQuote(c, i, out); continue; }
         // 10. Pipe table.
         if (auto next = tryTable(c, i, out)) { i = *next; continue; }
         // 11. Task lines.
-        if (auto cb = checkboxMarker(lt)) {
-            out.push_back(std::make_shared<MdCheckbox>(cb->first, inlineNodes(cb->second)));
-            ++i;
-            continue;
+        if (first == u'[') {
+            const int cb = taskMarker(lt, u'[', u']');
+            if (cb >= 0) {
+                out.push_back(tree::make<MdCheckbox>(cb == 1, inlineNodes(lt.mid(4))));
+                ++i;
+                continue;
+            }
         }
-        if (auto rd = radioMarker(lt)) {
-            out.push_back(std::make_shared<MdRadio>(rd->second, inlineNodes(rd->first)));
-            ++i;
-            continue;
+        if (first == u'(') {
+            const int rd = taskMarker(lt, u'(', u')');
+            if (rd >= 0) {
+                out.push_back(tree::make<MdRadio>(rd == 1, inlineNodes(lt.mid(4))));
+                ++i;
+                continue;
+            }
         }
         // 12. List.
         if (nestOk()) {
-            if (auto m = listMarkerAt(line)) { i = list(c, i, *m, out); continue; }
+            Marker m;
+            if (listMarkerView(line, m.m, m.restStart)) {
+                m.rest = m.restStart >= 0 ? line.mid(m.restStart) : QStringView();
+                i = list(c, i, m, out, resume);
+                continue;
+            }
         }
         // 13. Paragraph.
         i = paragraph(c, i, out);
     }
-    return out;
 }
 
-std::optional<LatexResult> BlockParser::blockLatex(Ctx &c, int index, QStringView text, bool wantFormula)
+std::optional<Parser::LatexResult> Parser::blockLatex(Ctx &c, int index, QStringView text, bool wantFormula)
 {
     QStringView rest = text;
     while (rest.startsWith(QLatin1String("\\["))) rest = rest.mid(2);
     const qsizetype k = rest.indexOf(QLatin1String("\\]"));
     if (k >= 0) {
-        const QString f = mdTrim(rest.left(k));
-        if (isBlank(rest.mid(k + 2)) && isMathBody(f)) return LatexResult{index + 1, f, std::nullopt};
-        return LatexResult{index + 1, std::nullopt, std::nullopt};
+        const QStringView f = trimView(rest.left(k));
+        if (isBlank(rest.mid(k + 2)) && isMathBody(f)) return LatexResult{index + 1, true, wantFormula ? this->text(f) : QString(), std::nullopt};
+        return LatexResult{index + 1, false, QString(), std::nullopt};
     }
-    c.latex.ensure(c.lines);
-    const int j = c.latex.closerFrom(index + 1);
-    if (j < 0) return std::nullopt;
-    const QString &closing = c.lines[j];
+    const int j = c.latex.closerFrom(c.lines(), index + 1);
+    if (j < 0) {
+        c.access().reachedEnd();
+        return std::nullopt;
+    }
+    const QStringView closing = c.at(j);
     const qsizetype pos = closing.indexOf(QLatin1String("\\]"));
-    const QStringView before = QStringView(closing).left(pos);
-    const bool math = isMathBody(rest) || c.latex.mathBetween(index + 1, j) || isMathBody(before);
-    if (!math) return LatexResult{j + 1, std::nullopt, std::nullopt};
-    if (!wantFormula) return LatexResult{j + 1, QString(), std::nullopt};
-    QStringList collected;
-    if (!isBlank(rest)) collected << rest.toString();
-    for (int l = index + 1; l < j; ++l) collected << c.lines[l];
-    if (!isBlank(before)) collected << before.toString();
-    const QString f = mdTrim(collected.join(QLatin1Char('\n')));
-    if (!isMathBody(f)) return LatexResult{j + 1, std::nullopt, std::nullopt};
-    return LatexResult{j + 1, f, closing.mid(pos + 2)};
+    const QStringView before = closing.left(pos);
+    const bool math = isMathBody(rest) || c.latex.mathBetween(c.lines(), index + 1, j) || isMathBody(before);
+    if (!math) return LatexResult{j + 1, false, QString(), std::nullopt};
+    if (!wantFormula) return LatexResult{j + 1, true, QString(), std::nullopt};
+    Lines collected;
+    if (!isBlank(rest)) collected.push_back(rest);
+    for (int l = index + 1; l < j; ++l) collected.push_back(c.at(l));
+    if (!isBlank(before)) collected.push_back(before);
+    const QString all = joined(collected, 0, collected.size());
+    const QStringView f = trimView(all);
+    if (!isMathBody(f)) return LatexResult{j + 1, false, QString(), std::nullopt};
+    return LatexResult{j + 1, true, textOf(all, f), closing.mid(pos + 2)};
 }
 
-bool BlockParser::startsBlock(Ctx &c, int index, bool inParagraph)
+bool Parser::startsBlock(Ctx &c, int index, bool inParagraph)
 {
-    const QString &line = c.lines[index];
+    const QStringView line = c.at(index);
     const qsizetype f = firstNonSpaceTab(line);
     if (f >= line.size() || indentation(line) >= 4) return false;
     const QChar ch = line[f];
     if (!mayStartBlock(ch)) return false;
-    const QStringView rest = QStringView(line).mid(f);
+    const QStringView rest = line.mid(f);
     switch (ch.unicode()) {
-    case '#':
-        if (isHeading(rest)) return true;
+    case '#': {
+        int level = 0;
+        headingView(rest, &level);
+        if (level) return true;
         break;
+    }
     case '(': case '[':
-        if (checkboxMarker(rest) || radioMarker(rest)) return true;
+        if (taskMarker(rest, u'[', u']') >= 0 || taskMarker(rest, u'(', u')') >= 0) return true;
         break;
     case '<': {
         auto tag = htmlTagAt(rest, 0);
@@ -407,326 +647,274 @@ bool BlockParser::startsBlock(Ctx &c, int index, bool inParagraph)
         break;
     }
     if (isHr(line)) return true;
-    if (auto m = listMarkerAt(line)) {
+    ListMarker m;
+    qsizetype rs;
+    if (listMarkerView(line, m, rs)) {
         if (!inParagraph) return true;
-        return !m->empty && (!m->ordered || m->start == 1);
+        return !m.empty && (!m.ordered || m.start == 1);
     }
     return false;
 }
 
-int BlockParser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, MdNodes &out)
+int Parser::fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out, Resume *resume, int from)
 {
-    const int n = int(c.lines.size());
+    const int n = c.size();
     const int closeIndent = std::max(3, indent);
-    QStringList content;
-    int j = i + 1;
+    int j = from >= 0 ? from : i + 1;
     bool closed = false;
+    Lines content; // only an indented fence's lines change; the others are the lines themselves
     for (; j < n; ++j) {
-        const QString &l = c.lines[j];
-        if (indentation(l) <= closeIndent && isFenceClose(l, f)) { closed = true; ++j; break; }
-        content << (indent > 0 ? stripIndent(l, indent) : l);
+        // The last line may still grow: a later parse goes on from it.
+        if (resume && indent == 0 && j == n - 1) resume->fenceTail(f, j, out);
+        const QStringView l = c.at(j);
+        if (indentation(l) <= closeIndent && isFenceClose(l, f)) { closed = true; break; }
+        if (indent > 0) content.push_back(stripIndentView(l, indent, m_store));
     }
+    if (m_sink) return closed ? j + 1 : j; // no references in code, and no nodes kept
+    const QString code = indent > 0 ? joined(content, 0, content.size()) : joined(c.lines(), size_t(i) + 1, size_t(j));
+    if (closed) ++j;
     const QString lang = decodeEntities(unescapeBackslashes(f.info));
-    out.push_back(std::make_shared<MdCodeBlock>(lang, content.join(QLatin1Char('\n')), closed));
+    out.push_back(tree::make<MdCodeBlock>(lang, code, closed));
     return j;
 }
 
-int BlockParser::paragraph(Ctx &c, int i, MdNodes &out)
+int Parser::paragraph(Ctx &c, int i, BlockList &out)
 {
-    const int n = int(c.lines.size());
-    QStringList parts{mdTrimLeft(c.lines[i])};
+    const int n = c.size();
+    Lines &parts = m_scratch;
+    const size_t base = parts.size();
+    parts.push_back(trimLeftView(c.at(i)));
     int level = 0;
     int j = i + 1;
     for (; j < n; ++j) {
-        const QString &l = c.lines[j];
+        const QStringView l = c.at(j);
         if (isBlank(l)) break;
         if (indentation(l) < 4) {
             if (int lv = setextUnderlineLevel(l)) { level = lv; ++j; break; }
             if (startsBlock(c, j, true)) break;
         }
-        parts << mdTrimLeft(l);
+        parts.push_back(trimLeftView(l));
     }
-    QString text = parts.join(QLatin1Char('\n'));
-    if (level) {
-        out.push_back(std::make_shared<MdHeading>(level, inlineNodes(mdTrimRight(text))));
-    } else {
-        out.push_back(std::make_shared<MdParagraph>(inlineNodes(text)));
+    if (m_sink) {
+        // Collecting definitions: only footnote references matter, and a collecting parse
+        // keeps no nodes.
+        bool refs = false;
+        for (size_t k = base; k < parts.size() && !refs; ++k) refs = holdsFootnoteOpener(parts[k]);
+        if (refs) {
+            const QString all = joined(parts, base, parts.size());
+            inlineNodes(all, level ? trimRightView(all) : QStringView(all));
+        }
+        parts.resize(base);
+        return j;
     }
+    const QString all = joined(parts, base, parts.size());
+    parts.resize(base);
+    if (level) out.push_back(tree::make<MdHeading>(level, inlineNodes(all, trimRightView(all))));
+    else out.push_back(tree::make<MdParagraph>(inlineNodes(all, all)));
     return j;
 }
 
-int BlockParser::blockQuote(Ctx &c, int i, MdNodes &out)
+int Parser::blockQuote(Ctx &c, int i, BlockList &out)
 {
-    const int n = int(c.lines.size());
-    QStringList collected;
+    const int n = c.size();
+    Lines collected;
     FenceTracker tracker;
     bool prevLazy = false;
     int j = i;
     for (; j < n; ++j) {
-        const QString &l = c.lines[j];
+        const QStringView l = c.at(j);
         if (isBlank(l)) break;
-        const qsizetype f = firstNonSpaceTab(l);
         qsizetype a = 0;
         while (a < l.size() && isTrimChar(l[a])) ++a;
         if (a < l.size() && l[a] == u'>') {
             qsizetype s = a + 1;
             if (s < l.size() && (l[s] == u' ' || l[s] == u'\t')) ++s;
-            collected << l.mid(s);
-            tracker.add(collected.last());
+            collected.push_back(l.mid(s));
+            tracker.add(collected.back());
             prevLazy = false;
             continue;
         }
-        Q_UNUSED(f);
         if (tracker.open) break;
         if (!prevLazy && !endsInParagraph(collected)) break;
         if (indentation(l) < 4 && startsBlock(c, j, false)) break;
-        collected << QStringLiteral("    ") + mdTrimLeft(l);
+        collected.push_back(lazyLine(l, m_store));
         prevLazy = true;
     }
     MdNodes children = blocks(collected);
     std::optional<MdAlert> alert;
-    if (!collected.isEmpty()) {
-        if (auto kind = alertTypeFromMarker(collected.first())) {
-            alert = MdAlert{*kind, blocks(collected.mid(1))};
+    if (!collected.empty() && collected.front().contains(QLatin1Char('!'))) {
+        if (auto kind = alertTypeFromMarker(collected.front().toString())) {
+            const Lines body(collected.begin() + 1, collected.end());
+            alert = MdAlert{*kind, blocks(body)};
         }
     }
-    out.push_back(std::make_shared<MdBlockQuote>(std::move(children), std::move(alert)));
+    out.push_back(tree::make<MdBlockQuote>(std::move(children), std::move(alert)));
     return std::max(j, i + 1);
 }
 
-std::vector<QString> splitPipesScanning(QStringView t)
+std::vector<MdTableCell> Parser::tableRow(QStringView line)
 {
-    std::vector<QString> cells;
-    QString cur;
-    CodeSpanFinder spans(t);
-    qsizetype closeParen = -2;
-    qsizetype i = 0;
-    while (i < t.size()) {
-        const QChar ch = t[i];
-        if (ch == u'`') {
-            const int n = spans.runLength(i);
-            if (auto s = spans.at(i)) {
-                cur += t.mid(i, s->closeAt + n - i);
-                i = s->closeAt + n;
-            } else {
-                cur += t.mid(i, n);
-                i += n;
-            }
-            continue;
-        }
-        if (ch == u'\\' && i + 1 < t.size()) {
-            if (t[i + 1] == u'(') {
-                if (closeParen != -1 && closeParen < i + 2) closeParen = t.indexOf(QLatin1String("\\)"), i + 2);
-                if (closeParen >= 0) {
-                    cur += t.mid(i, closeParen + 2 - i);
-                    i = closeParen + 2;
-                    continue;
-                }
-            }
-            cur += t.mid(i, 2);
-            i += 2;
-            continue;
-        }
-        if (ch == u'|') {
-            cells.push_back(cur);
-            cur.clear();
-            ++i;
-            continue;
-        }
-        cur += ch;
-        ++i;
-    }
-    cells.push_back(cur);
-    return cells;
-}
-
-std::vector<QString> splitPipes(const QString &line)
-{
-    QString t = mdTrim(line);
-    if (t.startsWith(QLatin1Char('|'))) t.remove(0, 1);
-    if (t.endsWith(QLatin1Char('|'))) t.chop(1);
-    if (!t.contains(QLatin1Char('\\')) && !t.contains(QLatin1Char('`'))) {
-        std::vector<QString> cells;
-        for (const QString &s : t.split(QLatin1Char('|'))) cells.push_back(s);
-        return cells;
-    }
-    return splitPipesScanning(t);
-}
-
-bool isTableSeparator(const QString &line)
-{
-    const QString t = mdTrim(line);
-    if (!t.contains(QLatin1Char('-')) || !t.contains(QLatin1Char('|'))) return false;
-    const auto cells = splitPipes(t);
-    if (cells.empty()) return false;
-    for (const QString &cell : cells) {
-        const QString c = mdTrim(cell);
-        if (c.isEmpty() || !c.contains(QLatin1Char('-'))) return false;
-        for (QChar ch : c)
-            if (ch != u'-' && ch != u':') return false;
-    }
-    return true;
-}
-
-std::vector<MdAlign> parseAligns(const QString &line)
-{
-    std::vector<MdAlign> out;
-    for (const QString &cell : splitPipes(line)) {
-        const QString c = mdTrim(cell);
-        const bool l = c.startsWith(QLatin1Char(':')), r = c.endsWith(QLatin1Char(':'));
-        out.push_back(l && r ? MdAlign::center : r ? MdAlign::right : l ? MdAlign::left : MdAlign::none);
-    }
-    return out;
-}
-
-std::vector<MdTableCell> BlockParser::tableRow(const QString &line)
-{
+    const auto texts = splitPipes(line);
     std::vector<MdTableCell> cells;
-    for (const QString &cell : splitPipes(line)) cells.push_back(MdTableCell{inlineNodes(mdTrim(cell))});
+    cells.reserve(texts.size());
+    for (QStringView cell : texts) cells.push_back(MdTableCell{inlineNodes(trimView(cell))});
     return cells;
 }
 
-std::optional<int> BlockParser::tryTable(Ctx &c, int i, MdNodes &out)
+std::optional<int> Parser::tryTable(Ctx &c, int i, BlockList &out)
 {
-    const int n = int(c.lines.size());
-    if (i + 1 >= n || !c.lines[i].contains(QLatin1Char('|')) || !isTableSeparator(c.lines[i + 1])) return std::nullopt;
-    auto aligns = parseAligns(mdTrim(c.lines[i + 1]));
-    MdTableRow header{tableRow(mdTrim(c.lines[i]))};
+    const int n = c.size();
+    if (i + 1 >= n || !c.at(i).contains(QLatin1Char('|')) || !isTableSeparator(c.at(i + 1))) return std::nullopt;
+    if (m_sink) {
+        int j = i + 2;
+        if (holdsFootnoteOpener(c.at(i))) tableRow(trimView(c.at(i)));
+        for (; j < n; ++j) {
+            const QStringView t = trimView(c.at(j));
+            if (t.isEmpty() || !t.contains(QLatin1Char('|'))) break;
+            if (holdsFootnoteOpener(t)) tableRow(t);
+        }
+        return j;
+    }
+    auto aligns = parseAligns(trimView(c.at(i + 1)));
+    MdTableRow header{tableRow(trimView(c.at(i)))};
     std::vector<MdTableRow> rows;
     int j = i + 2;
     for (; j < n; ++j) {
-        const QString t = mdTrim(c.lines[j]);
+        const QStringView t = trimView(c.at(j));
         if (t.isEmpty() || !t.contains(QLatin1Char('|'))) break;
         rows.push_back(MdTableRow{tableRow(t)});
     }
-    out.push_back(std::make_shared<MdTable>(std::move(aligns), std::move(header), std::move(rows)));
+    rows.shrink_to_fit();
+    out.push_back(tree::make<MdTable>(std::move(aligns), std::move(header), std::move(rows)));
     return j;
 }
 
-int BlockParser::list(Ctx &c, int i, const ListMarker &first, MdNodes &out)
+int Parser::list(Ctx &c, int i, const Marker &firstMarker, BlockList &out, Resume *resume, std::vector<MdListItem> items, const Marker *resumeAt, int resumeLine)
 {
-    const int n = int(c.lines.size());
+    const ListMarker &first = firstMarker.m;
+    const int n = c.size();
     const int siblingLimit = first.indent > 3 ? first.indent : 3;
-    std::vector<MdListItem> items;
-    ListMarker marker = first;
+    Marker marker = resumeAt ? *resumeAt : firstMarker;
     int next = i;
-    int markerLine = i;
+    int markerLine = resumeAt ? resumeLine : i;
     for (;;) {
-        const int contentColumn = marker.contentColumn;
-        QStringList collected;
+        if (resume && !items.empty()) resume->itemStart(firstMarker, int(items.size()), marker, markerLine, out);
+        const int contentColumn = marker.m.contentColumn;
+        Lines collected;
         FenceTracker tracker;
-        if (!marker.empty) {
-            collected << marker.rest;
+        if (!marker.m.empty) {
+            collected.push_back(marker.rest);
             tracker.add(marker.rest);
         }
         int j = markerLine + 1;
-        if (!marker.empty && marker.rest.startsWith(QLatin1String("\\[")) && !marker.rest.contains(QLatin1String("\\]"))) {
+        if (!marker.m.empty && marker.rest.startsWith(QLatin1String("\\[")) && !marker.rest.contains(QLatin1String("\\]"))) {
             auto r = blockLatex(c, markerLine, marker.rest, false);
             if (r && r->formula) {
-                for (; j < r->next; ++j) collected << stripIndent(c.lines[j], contentColumn);
+                for (; j < r->next; ++j) collected.push_back(stripIndentView(c.at(j), contentColumn, m_store));
             }
         }
         int lenient = -1;
         bool prevLazy = false;
         int lastConsumed = j - 1;
         for (; j < n; ++j) {
-            const QString &l = c.lines[j];
+            const QStringView l = c.at(j);
             if (isBlank(l)) {
-                if (collected.isEmpty()) break;
-                collected << QString();
-                tracker.add(QString());
+                if (collected.empty()) break;
+                collected.push_back(QStringView());
+                tracker.add(QStringView());
                 continue;
             }
             const int ind = indentation(l);
-            if (ind < contentColumn && !collected.isEmpty() && lenient < 0 && marker.ordered && ind >= marker.indent + 2) {
-                if (auto m = listMarkerAt(l)) {
-                    if (!m->empty && (!m->ordered || m->start == 1)) lenient = ind;
-                }
+            if (ind < contentColumn && !collected.empty() && lenient < 0 && marker.m.ordered && ind >= marker.m.indent + 2) {
+                ListMarker m;
+                qsizetype rs;
+                if (listMarkerView(l, m, rs) && !m.empty && (!m.ordered || m.start == 1)) lenient = ind;
             }
             if (ind >= contentColumn || (lenient >= 0 && ind >= lenient)) {
-                collected << stripIndent(l, contentColumn);
-                tracker.add(collected.last());
+                collected.push_back(stripIndentView(l, contentColumn, m_store));
+                tracker.add(collected.back());
                 prevLazy = false;
                 lastConsumed = j;
                 continue;
             }
-            if (ind <= siblingLimit && listMarkerAt(l)) break;
-            if (collected.isEmpty() || collected.last().isEmpty() || tracker.open) break;
+            if (ind <= siblingLimit) {
+                ListMarker m;
+                qsizetype rs;
+                if (listMarkerView(l, m, rs)) break;
+            }
+            if (collected.empty() || collected.back().isEmpty() || tracker.open) break;
             if (!prevLazy && !endsInParagraph(collected)) break;
             if (startsBlock(c, j, false)) break;
-            collected << QStringLiteral("    ") + mdTrimLeft(l);
+            collected.push_back(lazyLine(l, m_store));
             prevLazy = true;
             lastConsumed = j;
         }
-        while (!collected.isEmpty() && collected.last().isEmpty()) collected.removeLast();
+        while (!collected.empty() && collected.back().isEmpty()) collected.pop_back();
         next = std::max(lastConsumed + 1, markerLine + 1);
-        MdNodes content;
         bool single = false;
         if (collected.size() == 1) {
-            const QString &only = collected.first();
+            const QStringView only = collected.front();
             const qsizetype f = firstNonSpaceTab(only);
             single = f <= 3 && f < only.size() && !mayStartBlock(only[f]) && !only.contains(QLatin1Char('|'));
         }
-        if (single) content.push_back(std::make_shared<MdParagraph>(inlineNodes(mdTrimLeft(collected.first()))));
-        else content = blocks(collected);
         MdListItem item;
-        if (!content.empty() && content.front()->kind == MdKind::Paragraph) {
-            item.children = mdAs<MdParagraph>(content.front())->children;
-            item.children.insert(item.children.end(), content.begin() + 1, content.end());
-        } else {
-            item.children = std::move(content);
-        }
-        if (first.ordered) item.number = marker.start;
+        if (single) item.children = inlineNodes(trimLeftView(collected.front()));
+        else item.children = unwrapLeadingParagraph(blocks(collected));
+        if (first.ordered) item.number = marker.m.start;
         items.push_back(std::move(item));
         int k = next;
-        while (k < n && isBlank(c.lines[k])) ++k;
-        if (k >= n || isHr(c.lines[k])) break;
-        auto m = listMarkerAt(c.lines[k]);
-        if (!m || m->ordered != first.ordered || m->marker != first.marker || m->indent > siblingLimit) break;
-        marker = *m;
+        while (k < n && isBlank(c.at(k))) ++k;
+        if (k >= n || isHr(c.at(k))) break;
+        Marker m;
+        if (!listMarkerView(c.at(k), m.m, m.restStart) || m.m.ordered != first.ordered || m.m.marker != first.marker || m.m.indent > siblingLimit) break;
+        m.rest = m.restStart >= 0 ? c.at(k).mid(m.restStart) : QStringView();
+        marker = m;
         markerLine = k;
     }
-    if (first.ordered) out.push_back(std::make_shared<MdOrderedList>(first.start, std::move(items)));
-    else out.push_back(std::make_shared<MdUnorderedList>(std::move(items)));
+    items.shrink_to_fit();
+    if (first.ordered) out.push_back(tree::make<MdOrderedList>(first.start, std::move(items)));
+    else out.push_back(tree::make<MdUnorderedList>(std::move(items)));
     return next;
 }
 
-std::optional<int> BlockParser::footnotes(Ctx &c, int i, MdNodes &out)
+std::optional<int> Parser::footnotes(Ctx &c, int i, BlockList &out)
 {
-    const int n = int(c.lines.size());
+    const int n = c.size();
     std::vector<MdFootnote> notes;
     int end = i;
     int at = i;
     bool consumed = false;
     while (at < n) {
-        auto d = footnoteDefinitionAt(c.lines, at);
+        auto d = footnoteDefinitionView(c.access(), at, m_store);
         if (!d) break;
         if (m_sink) {
-            m_sink->definedFootnotes.insert(normalizeLabel(d->rawLabel));
+            m_sink->defineFootnote(normalizeLabel(d->rawLabel.toString()));
             blocks(d->lines);
         } else {
-            if (!m_defs.definesFootnote(d->rawLabel)) break;
-            if (auto num = m_defs.footnote(d->rawLabel)) notes.push_back(MdFootnote{*num, blocks(d->lines)});
+            const QString label = d->rawLabel.toString();
+            if (!m_defs.definesFootnote(label)) break;
+            if (auto num = m_defs.footnote(label)) notes.push_back(MdFootnote{*num, blocks(d->lines)});
         }
         consumed = true;
         end = std::max(d->next, at + 1);
         at = end;
-        while (at < n && isBlank(c.lines[at])) ++at;
+        while (at < n && isBlank(c.at(at))) ++at;
     }
     if (!consumed) return std::nullopt;
     std::stable_sort(notes.begin(), notes.end(), [](const MdFootnote &a, const MdFootnote &b) { return a.number < b.number; });
-    if (!notes.empty()) out.push_back(std::make_shared<MdFootnoteDefinitions>(std::move(notes)));
+    if (!notes.empty()) out.push_back(tree::make<MdFootnoteDefinitions>(std::move(notes)));
     return end;
 }
 
-int BlockParser::lastCloseLine(Ctx &c, const QString &name)
+int Parser::lastCloseLine(Ctx &c, const QString &name)
 {
-    auto it = c.lastCloseLine.find(name);
-    if (it != c.lastCloseLine.end()) return it.value();
+    for (const auto &e : c.lastClose)
+        if (e.first == name) return e.second;
     int found = -1;
     const QString needle = QStringLiteral("</") + name;
-    for (int l = int(c.lines.size()) - 1; l >= 0 && found < 0; --l) {
-        const QString &line = c.lines[l];
+    const Lines &lines = c.lines();
+    for (int l = int(lines.size()) - 1; l >= 0 && found < 0; --l) {
+        const QStringView line = lines[size_t(l)];
         qsizetype k = line.size();
         while (k > 0 && (k = line.lastIndexOf(needle, k - 1, Qt::CaseInsensitive)) >= 0) {
             auto t = htmlTagAt(line, k);
@@ -734,17 +922,17 @@ int BlockParser::lastCloseLine(Ctx &c, const QString &name)
             if (k == 0) break;
         }
     }
-    c.lastCloseLine.insert(name, found);
+    c.lastClose.emplace_back(name, found);
     return found;
 }
 
-BlockParser::HtmlContent BlockParser::htmlContent(Ctx &c, int i, const QString &lt, const ParsedHtmlTag &tag, bool nested)
+Parser::HtmlContent Parser::htmlContent(Ctx &c, int i, QStringView lt, const ParsedHtmlTag &tag, bool nested)
 {
-    HtmlContent r{false, {}, int(c.lines.size()), std::nullopt};
+    HtmlContent r{false, {}, c.size(), std::nullopt};
     int depth = 1;
-    const int n = int(c.lines.size());
+    const int n = c.size();
     for (int li = i; li < n; ++li) {
-        const QString &L = li == i ? lt : c.lines[li];
+        const QStringView L = li == i ? lt : c.at(li);
         const qsizetype start = li == i ? tag.end : 0;
         qsizetype pos = start;
         while ((pos = L.indexOf(QLatin1Char('<'), pos)) >= 0) {
@@ -752,13 +940,13 @@ BlockParser::HtmlContent BlockParser::htmlContent(Ctx &c, int i, const QString &
             if (t && t->name == tag.name && !t->selfClosing && (nested || t->closing)) {
                 if (t->closing) {
                     if (--depth == 0) {
-                        const QString before = L.mid(start, pos - start);
-                        if (li != i || !isBlank(before)) r.lines << before;
-                        const QString rest = mdTrim(QStringView(L).mid(t->end));
+                        const QStringView before = L.mid(start, pos - start);
+                        if (li != i || !isBlank(before)) r.lines.push_back(before);
+                        const QStringView rest = trimView(L.mid(t->end));
                         if (!rest.isEmpty()) r.rest = rest;
                         r.closed = true;
                         r.next = li + 1;
-                        r.lines = trimBlankEnds(r.lines);
+                        trimBlankEnds(r.lines);
                         return r;
                     }
                 } else {
@@ -769,28 +957,25 @@ BlockParser::HtmlContent BlockParser::htmlContent(Ctx &c, int i, const QString &
             }
             ++pos;
         }
-        const QString whole = L.mid(start);
-        if (li != i || !isBlank(whole)) r.lines << whole;
+        const QStringView whole = L.mid(start);
+        if (li != i || !isBlank(whole)) r.lines.push_back(whole);
     }
-    r.lines = trimBlankEnds(r.lines);
+    trimBlankEnds(r.lines);
     return r;
 }
 
-std::optional<BlockParser::HtmlResult> BlockParser::htmlBlock(Ctx &c, int i, const QString &lt)
+std::optional<Parser::HtmlResult> Parser::htmlBlock(Ctx &c, int i, QStringView lt)
 {
     auto tag = htmlTagAt(lt, 0);
     if (!tag) return std::nullopt;
     const HtmlTagSyntax *s = m_html.lookup(tag->name);
     if (!s) return std::nullopt;
-    const bool alone = tag->end == mdTrimRight(lt).size();
+    const bool alone = tag->end == trimRightView(lt).size();
     using K = HtmlTagKind;
-    switch (s->kind) {
-    case K::blockContent: {
-        auto stripped = stripBlockTags(lt, m_html);
+    if (s->kind == K::blockContent) {
+        auto stripped = stripBlockTagsView(lt, m_html);
         if (!stripped) return std::nullopt;
-        return HtmlResult{i + 1, nullptr, stripped->isEmpty() ? std::nullopt : std::optional<QString>(*stripped)};
-    }
-    default: break;
+        return HtmlResult{i + 1, nullptr, stripped->isEmpty() ? std::nullopt : std::optional<QStringView>(*stripped)};
     }
     if (tag->closing) return std::nullopt;
     switch (s->kind) {
@@ -803,14 +988,17 @@ std::optional<BlockParser::HtmlResult> BlockParser::htmlBlock(Ctx &c, int i, con
     case K::checkbox: {
         if (tag->attribute(QStringLiteral("type")).toLower() != u"checkbox") return std::nullopt;
         const bool checked = tag->has(QStringLiteral("checked"));
-        return HtmlResult{i + 1, std::make_shared<MdCheckbox>(checked, inlineNodes(mdTrim(QStringView(lt).mid(tag->end)))), std::nullopt};
+        return HtmlResult{i + 1, tree::make<MdCheckbox>(checked, inlineNodes(trimView(lt.mid(tag->end)))), std::nullopt};
     }
     case K::hidden: {
         if (tag->isVoid()) {
             if (alone) return HtmlResult{i + 1, nullptr, std::nullopt};
             return std::nullopt;
         }
-        if (lastCloseLine(c, tag->name) < i) return std::nullopt;
+        if (lastCloseLine(c, tag->name) < i) {
+            c.access().reachedEnd();
+            return std::nullopt;
+        }
         auto content = htmlContent(c, i, lt, *tag, false);
         if (!content.closed) return std::nullopt;
         return HtmlResult{content.next, nullptr, content.rest};
@@ -826,20 +1014,20 @@ std::optional<BlockParser::HtmlResult> BlockParser::htmlBlock(Ctx &c, int i, con
     }
 }
 
-MdNodePtr BlockParser::htmlBlockNode(const ParsedHtmlTag &tag, const HtmlTagSyntax &s, const QStringList &content, bool closed)
+MdNodePtr Parser::htmlBlockNode(const ParsedHtmlTag &tag, const HtmlTagSyntax &s, const Lines &content, bool closed)
 {
-    const QString joined = content.join(QLatin1Char('\n'));
+    const QString all = joined(content, 0, content.size());
     switch (s.kind) {
     case HtmlTagKind::heading: {
         int level = 1;
         if (tag.name.size() == 2 && tag.name[1] >= u'1' && tag.name[1] <= u'6') level = tag.name[1].unicode() - '0';
-        return std::make_shared<MdHeading>(level, inlineNodes(mdTrim(joined)));
+        return tree::make<MdHeading>(level, inlineNodes(all, trimView(all)));
     }
-    case HtmlTagKind::quote: return std::make_shared<MdBlockQuote>(blocks(content), std::nullopt);
-    case HtmlTagKind::codeBlock: return htmlCodeBlock(joined, closed);
-    case HtmlTagKind::unorderedList: return std::make_shared<MdUnorderedList>(htmlListItems(joined));
+    case HtmlTagKind::quote: return tree::make<MdBlockQuote>(blocks(content), std::nullopt);
+    case HtmlTagKind::codeBlock: return htmlCodeBlock(all, closed);
+    case HtmlTagKind::unorderedList: return tree::make<MdUnorderedList>(htmlListItems(all));
     case HtmlTagKind::orderedList: {
-        auto items = htmlListItems(joined);
+        auto items = htmlListItems(all);
         bool ok = false;
         int start = tag.attribute(QStringLiteral("start")).trimmed().toInt(&ok);
         if (!ok) start = 1;
@@ -847,26 +1035,21 @@ MdNodePtr BlockParser::htmlBlockNode(const ParsedHtmlTag &tag, const HtmlTagSynt
             const qint64 num = qint64(start) + qint64(k);
             items[k].number = int(std::clamp<qint64>(num, INT_MIN, INT_MAX));
         }
-        return std::make_shared<MdOrderedList>(start, std::move(items));
+        return tree::make<MdOrderedList>(start, std::move(items));
     }
-    case HtmlTagKind::table: return htmlTable(tag, joined, closed);
-    default: return htmlElement(tag, s, content, closed);
+    case HtmlTagKind::table: return htmlTable(tag, all, closed);
+    default: break;
     }
-}
-
-MdNodePtr BlockParser::htmlElement(const ParsedHtmlTag &tag, const HtmlTagSyntax &s, const QStringList &content, bool closed)
-{
-    const QString joined = content.join(QLatin1Char('\n'));
     MdNodes children;
     if (!s.raw) children = blocks(content);
-    return std::make_shared<MdCustomBlock>(QStringLiteral("vellum.html"), joined,
-                                           HtmlElementData{tag.name, decodedAttributes(tag.attributes), std::move(children), joined, true}, closed);
+    return tree::make<MdCustomBlock>(QStringLiteral("vellum.html"), all,
+                                           HtmlElementData{tag.name, decodedAttributes(tag.attributes), std::move(children), all, true}, closed);
 }
 
-MdNodePtr BlockParser::htmlCodeBlock(const QString &content, bool closed)
+MdNodePtr Parser::htmlCodeBlock(const QString &content, bool closed)
 {
     QString language;
-    QString code = content;
+    qsizetype from = 0, to = content.size();
     const qsizetype f = firstNonSpaceTab(content);
     if (QStringView(content).mid(f).startsWith(QLatin1String("<code"))) {
         auto t = htmlTagAt(content, f);
@@ -876,15 +1059,16 @@ MdNodePtr BlockParser::htmlCodeBlock(const QString &content, bool closed)
                 else if (cls.startsWith(QLatin1String("lang-"))) language = cls.mid(5);
             }
             const qsizetype last = content.lastIndexOf(QLatin1String("</code>"));
-            code = last >= t->end ? content.mid(t->end, last - t->end) : content.mid(t->end);
+            from = t->end;
+            to = last >= t->end ? last : content.size();
         }
     }
-    if (code.startsWith(QLatin1Char('\n'))) code.remove(0, 1);
-    if (code.endsWith(QLatin1Char('\n'))) code.chop(1);
-    return std::make_shared<MdCodeBlock>(decodeEntities(language), decodeEntities(code), closed);
+    if (from < to && content[from] == u'\n') ++from;
+    if (from < to && content[to - 1] == u'\n') --to;
+    return tree::make<MdCodeBlock>(decodeEntities(language), decodeEntities(sharedSlice(content, from, to - from)), closed);
 }
 
-std::vector<MdListItem> BlockParser::htmlListItems(const QString &content)
+std::vector<MdListItem> Parser::htmlListItems(const QString &content)
 {
     static const QRegularExpression openList(QStringLiteral("(<(?:ul|ol)\\b)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression closeList(QStringLiteral("(</(?:ul|ol)\\s*>)"), QRegularExpression::CaseInsensitiveOption);
@@ -905,39 +1089,35 @@ std::vector<MdListItem> BlockParser::htmlListItems(const QString &content)
     }
     if (itemStart >= 0) texts.push_back(content.mid(itemStart));
     std::vector<MdListItem> items;
-    for (QString text : texts) {
+    for (QString &text : texts) {
         text.replace(openList, QStringLiteral("\n\\1"));
         text.replace(closeList, QStringLiteral("\\1\n"));
-        QStringList lines;
-        for (const QString &l : text.split(QLatin1Char('\n')))
-            if (!isBlank(l)) lines << mdTrimLeft(l);
-        MdNodes content2 = blocks(lines);
+        Lines all, lines;
+        splitLines(text, all);
+        for (QStringView l : all)
+            if (!isBlank(l)) lines.push_back(trimLeftView(l));
         MdListItem item;
-        if (!content2.empty() && content2.front()->kind == MdKind::Paragraph) {
-            item.children = mdAs<MdParagraph>(content2.front())->children;
-            item.children.insert(item.children.end(), content2.begin() + 1, content2.end());
-        } else {
-            item.children = std::move(content2);
-        }
+        item.children = unwrapLeadingParagraph(blocks(lines));
         items.push_back(std::move(item));
     }
     return items;
 }
 
-MdNodePtr BlockParser::htmlTable(const ParsedHtmlTag &tableTag, const QString &content, bool closed)
+MdNodePtr Parser::htmlTable(const ParsedHtmlTag &tableTag, const QString &content, bool closed)
 {
     static const QRegularExpression lineWs(QStringLiteral("\\s*\\n\\s*"));
-    struct Open { ParsedHtmlTag tag; qsizetype start; MdNodes children; };
-    MdNodes tableChildren;
+    struct Open { ParsedHtmlTag tag; qsizetype start; BlockList children; };
+    BlockList tableChildren;
+    auto list = [](const BlockList &b) { return MdNodes(b.begin(), b.end()); };
     std::optional<Open> section, row, cell;
     auto closeCell = [&](qsizetype at) {
         if (!cell) return;
-        const QString src = content.mid(cell->start, at - cell->start);
+        const QString src = sharedSlice(content, cell->start, at - cell->start);
         QString flat = src;
-        flat.replace(lineWs, QStringLiteral(" "));
-        auto node = std::make_shared<MdCustomBlock>(
+        if (flat.contains(QLatin1Char('\n'))) flat.replace(lineWs, QStringLiteral(" "));
+        auto node = tree::make<MdCustomBlock>(
             QStringLiteral("vellum.html"), src,
-            HtmlElementData{cell->tag.name, decodedAttributes(cell->tag.attributes), inlineNodes(mdTrim(flat)), src, false}, true);
+            HtmlElementData{cell->tag.name, decodedAttributes(cell->tag.attributes), inlineNodes(flat, trimView(flat)), src, false}, true);
         if (cell->tag.name == u"caption") {
             tableChildren.push_back(node);
         } else {
@@ -954,10 +1134,10 @@ MdNodePtr BlockParser::htmlTable(const ParsedHtmlTag &tableTag, const QString &c
         closeCell(at);
         if (!row) return;
         if (!row->children.empty()) {
-            const QString src = content.mid(row->start, at - row->start);
-            auto node = std::make_shared<MdCustomBlock>(
+            const QString src = sharedSlice(content, row->start, at - row->start);
+            auto node = tree::make<MdCustomBlock>(
                 QStringLiteral("vellum.html"), src,
-                HtmlElementData{QStringLiteral("tr"), decodedAttributes(row->tag.attributes), row->children, src, true}, true);
+                HtmlElementData{QStringLiteral("tr"), decodedAttributes(row->tag.attributes), list(row->children), src, true}, true);
             if (section) section->children.push_back(node); else tableChildren.push_back(node);
         }
         row.reset();
@@ -966,10 +1146,10 @@ MdNodePtr BlockParser::htmlTable(const ParsedHtmlTag &tableTag, const QString &c
         closeRow(at);
         if (!section) return;
         if (!section->children.empty()) {
-            const QString src = content.mid(section->start, at - section->start);
-            tableChildren.push_back(std::make_shared<MdCustomBlock>(
+            const QString src = sharedSlice(content, section->start, at - section->start);
+            tableChildren.push_back(tree::make<MdCustomBlock>(
                 QStringLiteral("vellum.html"), src,
-                HtmlElementData{section->tag.name, decodedAttributes(section->tag.attributes), section->children, src, true}, true));
+                HtmlElementData{section->tag.name, decodedAttributes(section->tag.attributes), list(section->children), src, true}, true));
         }
         section.reset();
     };
@@ -991,29 +1171,316 @@ MdNodePtr BlockParser::htmlTable(const ParsedHtmlTag &tableTag, const QString &c
         pos = t->end;
     }
     closeSection(content.size());
-    return std::make_shared<MdCustomBlock>(
+    return tree::make<MdCustomBlock>(
         QStringLiteral("vellum.html"), content,
-        HtmlElementData{QStringLiteral("table"), decodedAttributes(tableTag.attributes), std::move(tableChildren), content, true}, closed);
+        HtmlElementData{QStringLiteral("table"), decodedAttributes(tableTag.attributes), list(tableChildren), content, true}, closed);
 }
 
-} // namespace
+int Parser::resumeList(Ctx &c, int i, const Marker &first, std::vector<MdListItem> items, const Marker &marker, int markerLine, BlockList &out, Resume *resume)
+{
+    // The top-level loop's depth, so nesting limits inside the items are the same.
+    struct Guard { int &d; explicit Guard(int &x) : d(x) { ++d; } ~Guard() { --d; } } guard(m_depth);
+    return list(c, i, first, out, resume, std::move(items), &marker, markerLine);
+}
+
+int Parser::resumeFence(Ctx &c, int i, const FenceOpen &f, int from, BlockList &out, Resume *resume)
+{
+    struct Guard { int &d; explicit Guard(int &x) : d(x) { ++d; } ~Guard() { --d; } } guard(m_depth);
+    return fenced(c, i, 0, f, out, resume, from);
+}
+
+// ---- Resumable top-level parses ---------------------------------------------------------
+
+TopLevel::TopLevel(const MarkdownHtml &html, DefinitionSink *sink, bool documentLines)
+    : m_html(html), m_sink(sink), m_documentLines(documentLines)
+{
+}
+
+TopLevel::~TopLevel() = default;
+
+TopLevel::SinkMark TopLevel::sinkMark() const
+{
+    if (!m_sink) return {};
+    return {m_sink->linkOrder.size(), m_sink->definedOrder.size(), m_sink->referencedFootnotes.size()};
+}
+
+void TopLevel::rollBack(const SinkMark &m)
+{
+    if (!m_sink) return;
+    DefinitionSink &s = *m_sink;
+    while (s.linkOrder.size() > m.links) { s.links.remove(s.linkOrder.last()); s.linkOrder.removeLast(); }
+    while (s.definedOrder.size() > m.defined) { s.definedFootnotes.remove(s.definedOrder.last()); s.definedOrder.removeLast(); }
+    while (s.referencedFootnotes.size() > m.referenced) { s.referencedSet.remove(s.referencedFootnotes.last()); s.referencedFootnotes.removeLast(); }
+}
+
+bool TopLevel::unstable() const { return m_reads.end || m_reads.maxSeen >= int(m_lines.size()) - 1; }
+
+void TopLevel::settle()
+{
+    if (!m_haveFirst && unstable()) {
+        m_first = std::move(m_cur);
+        m_haveFirst = true;
+    }
+}
+
+void TopLevel::unitStart(int i, const LoopState &st, const BlockList &out)
+{
+    if (m_haveFirst) return;
+    settle();
+    if (m_haveFirst) return;
+    m_cur = Checkpoint();
+    m_cur.st = st;
+    m_cur.out = out.size();
+    m_cur.sink = sinkMark();
+    m_cur.keep = i;
+    m_cur.offset = m_lines[size_t(i)].data() - m_base;
+    m_reads = LineReads();
+}
+
+void TopLevel::itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const BlockList &out)
+{
+    if (m_haveFirst) return;
+    settle();
+    if (m_haveFirst) return;
+    Checkpoint c;
+    c.kind = Checkpoint::Kind::item;
+    c.st = m_cur.st;
+    c.out = out.size();
+    c.sink = sinkMark();
+    c.keep = markerLine;
+    c.offset = m_lines[size_t(markerLine)].data() - m_base;
+    c.first = first;
+    c.items = items;
+    c.marker = marker;
+    c.markerLine = markerLine;
+    m_cur = std::move(c);
+    m_reads = LineReads();
+}
+
+void TopLevel::fenceTail(const FenceOpen &fence, int next, const BlockList &out)
+{
+    if (m_haveFirst) return;
+    settle();
+    if (m_haveFirst) return;
+    Checkpoint c;
+    c.kind = Checkpoint::Kind::fence;
+    c.st = m_cur.st;
+    c.out = out.size();
+    c.sink = sinkMark();
+    c.keep = next;
+    c.offset = m_lines[size_t(next)].data() - m_base;
+    c.fence = fence;
+    c.next = next;
+    m_cur = std::move(c);
+    m_reads = LineReads();
+}
+
+void TopLevel::split(QStringView text, qsizetype from)
+{
+    Lines more;
+    splitLines(text.mid(from), more);
+    m_lines.insert(m_lines.end(), more.begin(), more.end());
+    if (m_documentLines && m_lines.size() >= 2 && m_lines.back().isEmpty()) m_lines.pop_back();
+}
+
+void TopLevel::parse(const QString &owner, QStringView text, const MarkdownDefinitions &defs)
+{
+    m_base = text.data();
+    m_lines.clear();
+    split(text, 0);
+    m_ctx = std::make_unique<Ctx>(&m_lines, &m_reads);
+    m_out.clear();
+    rollBack(SinkMark());
+    run(owner, defs, Checkpoint(), {});
+}
+
+void TopLevel::parseOn(const QString &owner, QStringView text, const MarkdownDefinitions &defs)
+{
+    Checkpoint from = std::move(m_first);
+    m_lines.resize(size_t(from.keep));
+    split(text, from.offset);
+    m_ctx->latex.truncate(from.keep);
+    m_ctx->lastClose.clear();
+    std::vector<MdListItem> items;
+    if (from.kind == Checkpoint::Kind::item && from.out < m_out.size()) {
+        const MdNodePtr &node = m_out[from.out];
+        const std::vector<MdListItem> *all = nullptr;
+        if (auto u = mdAs<MdUnorderedList>(node)) all = &u->items;
+        else if (auto o = mdAs<MdOrderedList>(node)) all = &o->items;
+        if (all && size_t(from.items) <= all->size()) items.assign(all->begin(), all->begin() + from.items);
+        else from = Checkpoint(); // cannot happen; parse from the start instead
+    }
+    if (from.kind == Checkpoint::Kind::unit && from.keep == 0) {
+        parse(owner, text, defs);
+        return;
+    }
+    m_out.resize(from.out);
+    rollBack(from.sink);
+    run(owner, defs, std::move(from), std::move(items));
+}
+
+void TopLevel::run(const QString &owner, const MarkdownDefinitions &defs, Checkpoint from, std::vector<MdListItem> items)
+{
+    m_haveFirst = false;
+    m_reads = LineReads();
+    LoopState st = from.st;
+    m_cur = from;
+    LineStore store;
+    Parser p(owner, store, m_html, defs, m_sink);
+    if (from.kind == Checkpoint::Kind::item) st.i = p.resumeList(*m_ctx, from.st.i, from.first, std::move(items), from.marker, from.markerLine, m_out, this);
+    else if (from.kind == Checkpoint::Kind::fence) st.i = p.resumeFence(*m_ctx, from.st.i, *from.fence, from.next, m_out, this);
+    p.run(*m_ctx, st, m_out, this);
+    settle();
+    if (!m_haveFirst) {
+        // Every parse reads its last line, so this does not happen; were it to, the next
+        // text would be parsed from the start.
+        m_first = Checkpoint();
+        m_haveFirst = true;
+    }
+}
+
+} // namespace block
 
 MdNodes parseBlocks(const QStringList &lines, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
-    BlockParser p(html, definitions, nullptr);
-    return p.blocks(lines);
+    Lines v;
+    v.reserve(size_t(lines.size()));
+    for (const QString &l : lines) v.push_back(QStringView(l));
+    LineStore store;
+    const QString none;
+    block::Parser p(none, store, html, definitions, nullptr);
+    return p.blocks(v);
 }
 
-MdDocument parseDocument(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+MdDocument parseDocument(const QString &input, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
-    if (text.isEmpty()) return {};
-    return MdDocument{parseBlocks(documentLines(text), definitions, html)};
+    if (input.isEmpty()) return {};
+    const QString text = normalizedText(input);
+    Lines lines;
+    documentLineViews(text, lines);
+    LineStore store;
+    block::Parser p(text, store, html, definitions, nullptr);
+    block::BlockList out;
+    {
+        // The lines are the parse's own, so rewritten lines need no copy of the list, and the
+        // list is gone before the tree's own list of blocks is made.
+        block::Ctx c(&lines, nullptr);
+        block::LoopState st;
+        p.run(c, st, out, nullptr);
+    }
+    Lines().swap(lines);
+    return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
 }
 
 void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, DefinitionSink &sink)
 {
-    BlockParser p(html, MarkdownDefinitions::empty(), &sink);
+    Lines v;
+    v.reserve(size_t(lines.size()));
+    for (const QString &l : lines) v.push_back(QStringView(l));
+    LineStore store;
+    const QString none;
+    block::Parser p(none, store, html, MarkdownDefinitions::empty(), &sink);
+    p.blocks(v);
+}
+
+void collectIntoSink(const QString &text, const std::vector<QStringView> &lines, const MarkdownHtml &html, DefinitionSink &sink)
+{
+    LineStore store;
+    block::Parser p(text, store, html, MarkdownDefinitions::empty(), &sink);
     p.blocks(lines);
+}
+
+} // namespace vellum
+
+namespace vellum {
+
+struct IncrementalDocument::State {
+    // The text parsed: the caller's own string while each text extends the last within one
+    // buffer (segments cut from MarkdownSegmentCache do), else a copy that grows here.
+    QString shared;
+    AppendBuffer copy;
+    bool usesShared = false;
+    bool preferCopy = false; // the caller's texts grow in buffers of their own
+    int moves = 0;           // updates in a row whose text grew in another buffer
+    std::optional<block::TopLevel> top;
+    const MarkdownHtml *html = nullptr;
+    MarkdownDefinitions defs;
+    QSet<QString> lookups;
+    MdDocument doc;
+    bool valid = false;
+
+    qsizetype size() const { return usesShared ? shared.size() : copy.size(); }
+};
+
+IncrementalDocument::IncrementalDocument() : m(std::make_unique<State>()) {}
+IncrementalDocument::~IncrementalDocument() = default;
+
+const QSet<QString> &IncrementalDocument::lookups() const { return m->lookups; }
+
+namespace {
+bool holdsCrOrNul(QStringView t)
+{
+    for (QChar c : t)
+        if (c == u'\r' || c.unicode() == 0) return true;
+    return false;
+}
+} // namespace
+
+MdDocument IncrementalDocument::update(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
+{
+    State &s = *m;
+    if (text.isEmpty()) {
+        s.valid = false;
+        s.shared = QString();
+        s.copy.clear();
+        s.lookups.clear();
+        s.doc = MdDocument();
+        return s.doc;
+    }
+    // The text extends the last one in the same buffer: a string never changes a buffer that
+    // another string shares, and the segment cache only writes past what it handed out, so
+    // the part parsed before is unchanged without comparing it.
+    const bool sameBuffer = s.valid && s.usesShared && text.data_ptr().d == s.shared.data_ptr().d && text.constData() == s.shared.constData() &&
+                            text.size() >= s.shared.size() && !holdsCrOrNul(QStringView(text).mid(s.shared.size()));
+    bool resume = s.valid && s.html == &html &&
+                  (sameBuffer || (!s.usesShared && s.copy.isPrefixOf(text) && !QStringView(text).mid(s.copy.size()).contains(QLatin1Char('\r'))));
+    if (resume && definitions != s.defs) {
+        // Blocks parsed before stay only when they looked up none of the labels that changed.
+        resume = !definitions.changedKeys(s.defs).intersects(s.lookups);
+    }
+    if (resume && text.size() == s.size()) {
+        s.defs = definitions;
+        return s.doc;
+    }
+    if (resume && !sameBuffer && s.copy.append(QStringView(text).mid(s.copy.size()), true)) resume = false; // the copy moved
+    if (resume && sameBuffer) {
+        s.shared = text;
+        s.moves = 0;
+    }
+    // A text that grew in another buffer is parsed whole; the segment cache moves its buffer
+    // now and then, a caller that makes a new string every time does so at every update, and
+    // for that one a growing copy of its own pays off.
+    if (!resume && s.valid && s.usesShared && text.startsWith(s.shared) && ++s.moves >= 2) s.preferCopy = true;
+    if (!resume) {
+        s.lookups.clear();
+        s.top.emplace(html, nullptr, true);
+        const QString normal = normalizedText(text);
+        s.usesShared = !s.preferCopy && normal.data_ptr().d && normal.constData() == text.constData();
+        s.copy.clear();
+        s.shared = QString();
+        if (s.usesShared) s.shared = text;
+        else s.copy.append(normal);
+    }
+    s.html = &html;
+    s.defs = definitions;
+    const MarkdownDefinitions recording = s.defs.recording(&s.lookups);
+    const QString &owner = s.usesShared ? s.shared : s.copy.owner();
+    const QStringView view = s.usesShared ? QStringView(s.shared) : s.copy.view();
+    if (resume) s.top->parseOn(owner, view, recording);
+    else s.top->parse(owner, view, recording);
+    s.valid = true;
+    s.doc = MdDocument{MdNodes(s.top->blocks().begin(), s.top->blocks().end())};
+    return s.doc;
 }
 
 } // namespace vellum

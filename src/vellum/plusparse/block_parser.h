@@ -3,8 +3,11 @@
 #include "vellum/plusparse/ast.h"
 
 #include <QString>
+#include <QSet>
 #include <QStringList>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace vellum {
 
@@ -17,9 +20,33 @@ MdNodes parseBlocks(const QStringList &lines, const MarkdownDefinitions &definit
 QStringList documentLines(const QString &text);
 // Definition-collection mode: builds nothing, fills the sink.
 void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, DefinitionSink &sink);
+// The same over views of `text` (which owns them).
+void collectIntoSink(const QString &text, const std::vector<QStringView> &lines, const MarkdownHtml &html, DefinitionSink &sink);
 
 // Wrapper tags stripped from both ends of a line, or none when it has none.
 std::optional<QString> stripBlockTags(const QString &line, const MarkdownHtml &html);
+
+// The document of a text that grows while a reply arrives. update() gives what
+// parseDocument gives for the same arguments; when the text only grew by appending (and the
+// definitions changed no label its blocks looked up), the blocks that the appended text
+// cannot change are kept and parsing goes on after them: a top-level list from its last
+// items, an open fence from its last line. The cost of an update then follows the appended
+// text and the open tail, not the whole text.
+class IncrementalDocument {
+public:
+    IncrementalDocument();
+    ~IncrementalDocument();
+    IncrementalDocument(const IncrementalDocument &) = delete;
+    IncrementalDocument &operator=(const IncrementalDocument &) = delete;
+
+    MdDocument update(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
+    // The definition keys ("l:" or "f:" + label) the blocks of the current document looked up.
+    const QSet<QString> &lookups() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 // Deepest nesting of quotes, list items, footnotes and HTML elements; markers past it stay text.
 constexpr int kMaxBlockDepth = 16;

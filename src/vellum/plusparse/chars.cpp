@@ -1,10 +1,13 @@
 #include "vellum/plusparse/chars.h"
 
 #include <QChar>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vellum {
 
-bool isUnicodeWhitespace(int c)
+bool isUnicodeWhitespaceSlow(int c)
 {
     switch (c) {
     case 0x09: case 0x0A: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
@@ -57,9 +60,8 @@ int codePointBefore(QStringView t, qsizetype i)
     return u;
 }
 
-bool isTrimChar(QChar ch)
+bool isTrimCharSlow(char16_t c)
 {
-    const char16_t c = ch.unicode();
     switch (c) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0: case 0x1680:
     case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
@@ -91,30 +93,99 @@ QString mdTrimRight(QStringView s)
     return s.left(b).toString();
 }
 
-bool isBlank(QStringView s)
+namespace {
+// Length of the run of characters at the start of [p, p + n) that are space or tab (or ">",
+// with quotes), and how many tabs and ">" it holds. Eight characters a step where the
+// processor allows: deep indents and long quote-marker runs are scanned at every nesting level.
+inline int pop16(unsigned x)
 {
-    for (QChar c : s)
-        if (!isTrimChar(c))
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return int((x + (x >> 8)) & 0x1Fu);
+}
+
+#if defined(__SSE2__)
+inline int lanesSum(__m128i acc)
+{
+    alignas(16) short lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(lanes), acc);
+    int sum = 0;
+    for (short l : lanes) sum += l;
+    return sum;
+}
+#endif
+
+qsizetype leadingRun(const char16_t *p, qsizetype n, bool quotes, int *tabs, int *gts)
+{
+    qsizetype i = 0;
+    int t = 0, g = 0;
+#if defined(__SSE2__)
+    const __m128i sp = _mm_set1_epi16(u' '), tab = _mm_set1_epi16(u'\t'), gt = _mm_set1_epi16(u'>');
+    __m128i tabAcc = _mm_setzero_si128(), gtAcc = _mm_setzero_si128();
+    int steps = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i isTab = _mm_cmpeq_epi16(v, tab);
+        const __m128i isGt = quotes ? _mm_cmpeq_epi16(v, gt) : _mm_setzero_si128();
+        const __m128i in = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, sp), isTab), isGt);
+        const unsigned inMask = unsigned(_mm_movemask_epi8(in));
+        if (inMask != 0xFFFFu) {
+            const int stop = __builtin_ctz(~inMask & 0xFFFFu); // byte index of the first other character
+            const unsigned keep = (1u << stop) - 1u;
+            t += lanesSum(tabAcc) * -1 + pop16(unsigned(_mm_movemask_epi8(isTab)) & keep) / 2;
+            g += lanesSum(gtAcc) * -1 + pop16(unsigned(_mm_movemask_epi8(isGt)) & keep) / 2;
+            if (tabs) *tabs = t;
+            if (gts) *gts = g;
+            return i + stop / 2;
+        }
+        // Matches are -1 per lane; subtracting counts them lane by lane.
+        tabAcc = _mm_add_epi16(tabAcc, isTab);
+        gtAcc = _mm_add_epi16(gtAcc, isGt);
+        if (++steps == 4096) {
+            t -= lanesSum(tabAcc);
+            g -= lanesSum(gtAcc);
+            tabAcc = gtAcc = _mm_setzero_si128();
+            steps = 0;
+        }
+    }
+    t -= lanesSum(tabAcc);
+    g -= lanesSum(gtAcc);
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c == u'\t') ++t;
+        else if (quotes && c == u'>') ++g;
+        else if (c != u' ') break;
+    }
+    if (tabs) *tabs = t;
+    if (gts) *gts = g;
+    return i;
+}
+
+inline const char16_t *units(QStringView s) { return reinterpret_cast<const char16_t *>(s.data()); }
+} // namespace
+
+qsizetype quoteRun(QStringView s, int *markers) { return leadingRun(units(s), s.size(), true, nullptr, markers); }
+
+bool isBlankSlow(QStringView s)
+{
+    for (qsizetype i = leadingRun(units(s), s.size(), false, nullptr, nullptr); i < s.size(); ++i)
+        if (!isTrimChar(s[i]))
             return false;
     return true;
 }
 
-int indentation(QStringView s)
+int indentationSlow(QStringView s)
 {
-    int cols = 0;
-    for (QChar c : s) {
-        if (c == u' ') cols += 1;
-        else if (c == u'\t') cols += 4;
-        else break;
-    }
-    return cols;
+    int tabs = 0;
+    const qsizetype run = leadingRun(units(s), s.size(), false, &tabs, nullptr);
+    return int(run) + 3 * tabs;
 }
 
-qsizetype firstNonSpaceTab(QStringView s)
+qsizetype firstNonSpaceTabSlow(QStringView s)
 {
-    qsizetype i = 0;
-    while (i < s.size() && (s[i] == u' ' || s[i] == u'\t')) ++i;
-    return i;
+    return leadingRun(units(s), s.size(), false, nullptr, nullptr);
 }
 
 } // namespace vellum

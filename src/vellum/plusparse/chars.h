@@ -5,7 +5,12 @@
 
 namespace vellum {
 
-bool isUnicodeWhitespace(int cp);
+bool isUnicodeWhitespaceSlow(int cp);
+inline bool isUnicodeWhitespace(int cp)
+{
+    if (cp > 0x20 && cp < 0xA0) return false;
+    return isUnicodeWhitespaceSlow(cp);
+}
 bool isAsciiPunctuation(int cp);
 bool isUnicodePunctuation(int cp);
 inline bool isAsciiAlnum(int c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -18,14 +23,40 @@ int codePointAt(QStringView text, qsizetype index);
 int codePointBefore(QStringView text, qsizetype index);
 
 // The block parser's trim set (ASCII controls, spaces, NEL, NBSP, the Unicode spaces, BOM).
-bool isTrimChar(QChar c);
+bool isTrimCharSlow(char16_t c);
+inline bool isTrimChar(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    if (c > 0x20 && c < 0x85) return false;
+    return isTrimCharSlow(c);
+}
 QString mdTrim(QStringView s);
 QString mdTrimLeft(QStringView s);
 QString mdTrimRight(QStringView s);
-bool isBlank(QStringView s);
+bool isBlankSlow(QStringView s);
+int indentationSlow(QStringView s);
+qsizetype firstNonSpaceTabSlow(QStringView s);
+// Most lines start with a character that settles these at once.
+inline bool isBlank(QStringView s)
+{
+    if (s.isEmpty()) return true;
+    const char16_t c = s[0].unicode();
+    if (c > 0x20 && c < 0x85) return false;
+    return isBlankSlow(s);
+}
 // Columns before the first character that is neither space nor tab (tab = 4).
-int indentation(QStringView s);
+inline int indentation(QStringView s)
+{
+    if (s.isEmpty() || (s[0] != u' ' && s[0] != u'\t')) return 0;
+    return indentationSlow(s);
+}
 // Index of the first character that is neither space nor tab (length when none).
-qsizetype firstNonSpaceTab(QStringView s);
+inline qsizetype firstNonSpaceTab(QStringView s)
+{
+    if (s.isEmpty() || (s[0] != u' ' && s[0] != u'\t')) return 0;
+    return firstNonSpaceTabSlow(s);
+}
+// Length of the leading run of spaces, tabs and ">", and the count of ">" in it.
+qsizetype quoteRun(QStringView s, int *markers);
 
 } // namespace vellum

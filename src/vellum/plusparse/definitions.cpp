@@ -1,11 +1,28 @@
 #include "vellum/plusparse/definitions.h"
 
+#include "vellum/plusparse/append_buffer.h"
+#include "vellum/plusparse/block_engine.h"
 #include "vellum/plusparse/block_parser.h"
 #include "vellum/plusparse/chars.h"
 #include "vellum/plusparse/entities.h"
+#include "vellum/plusparse/line_views.h"
 #include "vellum/plusparse/scanner.h"
 
 namespace vellum {
+
+void DefinitionSink::addLink(const QString &label, const MdLinkDefinition &d)
+{
+    if (links.contains(label)) return;
+    links.insert(label, d);
+    linkOrder << label;
+}
+
+void DefinitionSink::defineFootnote(const QString &label)
+{
+    if (definedFootnotes.contains(label)) return;
+    definedFootnotes.insert(label);
+    definedOrder << label;
+}
 
 void DefinitionSink::reference(const QString &label)
 {
@@ -34,7 +51,11 @@ MarkdownDefinitions MarkdownDefinitions::collect(const QString &text, const Mark
         t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     }
-    return collectLines(t.split(QLatin1Char('\n')), html);
+    Lines lines;
+    splitLines(t, lines);
+    DefinitionSink sink;
+    collectIntoSink(t, lines, html, sink);
+    return fromSink(sink);
 }
 
 MarkdownDefinitions MarkdownDefinitions::collectLines(const QStringList &lines, const MarkdownHtml &html)
@@ -43,7 +64,11 @@ MarkdownDefinitions MarkdownDefinitions::collectLines(const QStringList &lines, 
     for (const QString &l : lines)
         if (hasDefinitionMark(l)) { any = true; break; }
     if (!any) return empty();
-    DefinitionSink sink = collectDefinitions(lines, html);
+    return fromSink(collectDefinitions(lines, html));
+}
+
+MarkdownDefinitions MarkdownDefinitions::fromSink(const DefinitionSink &sink)
+{
     if (sink.links.isEmpty() && sink.definedFootnotes.isEmpty()) return empty();
     auto d = std::make_shared<Data>();
     d->links = sink.links;
@@ -57,6 +82,90 @@ MarkdownDefinitions MarkdownDefinitions::collectLines(const QStringList &lines, 
     MarkdownDefinitions r;
     r.m_data = d;
     return r;
+}
+
+struct DefinitionCollector::State {
+    AppendBuffer text;
+    const MarkdownHtml *html = nullptr;
+    bool valid = false;
+    qsizetype markFrom = 0; // the text before holds no "]:"
+    bool marked = false;
+    DefinitionSink sink;
+    std::optional<block::TopLevel> top;
+    MarkdownDefinitions result;
+};
+
+DefinitionCollector::DefinitionCollector() : m(std::make_unique<State>()) {}
+DefinitionCollector::~DefinitionCollector() = default;
+
+namespace {
+// The entries a sink gained after a mark, to tell whether parsing on changed anything.
+struct SinkTail {
+    QStringList links, defined, referenced;
+    std::vector<MdLinkDefinition> definitions;
+    bool operator==(const SinkTail &o) const
+    {
+        return links == o.links && defined == o.defined && referenced == o.referenced && definitions == o.definitions;
+    }
+};
+
+SinkTail tailOf(const DefinitionSink &s, const block::TopLevel::SinkMark &m)
+{
+    SinkTail t;
+    t.links = s.linkOrder.mid(m.links);
+    for (const QString &l : t.links) t.definitions.push_back(s.links.value(l));
+    t.defined = s.definedOrder.mid(m.defined);
+    t.referenced = s.referencedFootnotes.mid(m.referenced);
+    return t;
+}
+} // namespace
+
+MarkdownDefinitions DefinitionCollector::update(const QString &text, const MarkdownHtml &html)
+{
+    State &s = *m;
+    const bool grows = s.valid && s.html == &html && s.text.isPrefixOf(text);
+    // What was kept holds no carriage return, so only the new part needs looking at.
+    if (QStringView(text).mid(grows ? s.text.size() : 0).contains(QLatin1Char('\r'))) {
+        s.valid = false;
+        s.result = MarkdownDefinitions::collect(text, html);
+        return s.result;
+    }
+    if (grows && text.size() == s.text.size()) return s.result;
+    bool resume = grows;
+    if (!grows) {
+        s.text.clear();
+        s.markFrom = 0;
+        s.marked = false;
+        s.top.reset();
+        s.sink = DefinitionSink();
+        s.result = MarkdownDefinitions::empty();
+    }
+    const qsizetype before = s.text.size();
+    if (s.text.append(QStringView(text).mid(before))) resume = false; // the text moved
+    s.html = &html;
+    s.valid = true;
+    if (!s.marked) {
+        // A text without "]:" defines nothing: look only at what is new (and the character
+        // before it, which may be the "]").
+        const qsizetype from = std::max<qsizetype>(0, s.markFrom - 1);
+        if (!s.text.view().mid(from).contains(QLatin1String("]:"))) {
+            s.markFrom = s.text.size();
+            return s.result;
+        }
+        s.marked = true;
+        resume = false;
+    }
+    if (!resume || !s.top) {
+        s.top.emplace(html, &s.sink, false);
+        s.top->parse(s.text.owner(), s.text.view(), MarkdownDefinitions::empty());
+        s.result = MarkdownDefinitions::fromSink(s.sink);
+    } else {
+        const block::TopLevel::SinkMark kept = s.top->keptSink();
+        const SinkTail before = tailOf(s.sink, kept);
+        s.top->parseOn(s.text.owner(), s.text.view(), MarkdownDefinitions::empty());
+        if (!(tailOf(s.sink, kept) == before)) s.result = MarkdownDefinitions::fromSink(s.sink);
+    }
+    return s.result;
 }
 
 DefinitionSink collectDefinitions(const QStringList &lines, const MarkdownHtml &html)
@@ -204,16 +313,45 @@ bool startsDefinition(QStringView line)
     return false;
 }
 
-std::optional<LinkDefinitionMatch> linkDefinitionIn(const QStringList &lines, int index)
+namespace {
+
+Lines viewsOf(const QStringList &lines)
+{
+    Lines v;
+    v.reserve(size_t(lines.size()));
+    for (const QString &l : lines) v.push_back(QStringView(l));
+    return v;
+}
+
+// Whether the label that starts at f can end in "]:" on the line itself; -1 when it cannot
+// be a definition at all, 1 when it may be one, 0 when the label runs past the line.
+int labelEndsHere(QStringView first, qsizetype f)
+{
+    qsizetype j = f + 1;
+    while (j < first.size() && j - f <= 1001) {
+        if (first[j] == u'\\') { j += 2; continue; }
+        if (first[j] == u'[') return -1;
+        if (first[j] == u']') return j + 1 < first.size() && first[j + 1] == u':' ? 1 : -1;
+        ++j;
+    }
+    return j - f > 1001 ? -1 : 0;
+}
+
+} // namespace
+
+std::optional<LinkDefinitionMatch> linkDefinitionAt(const LineAccess &lines, int index)
 {
     if (index < 0 || index >= lines.size()) return std::nullopt;
-    const QString &first = lines[index];
+    const QStringView first = lines[index];
     const qsizetype f = firstNonSpaceTab(first);
     if (f > 3 || f >= first.size() || first[f] != u'[') return std::nullopt;
-    QString joined = first;
+    if (labelEndsHere(first, f) < 0) return std::nullopt;
+    QString joined = first.toString();
     for (int k = index + 1; k < lines.size() && k < index + 10; ++k) {
-        if (isBlank(lines[k])) break;
-        joined += QLatin1Char('\n') + lines[k];
+        const QStringView l = lines[k];
+        if (isBlank(l)) break;
+        joined += QLatin1Char('\n');
+        joined += l;
     }
     const QStringView t(joined);
     const qsizetype n = t.size();
@@ -294,72 +432,105 @@ std::optional<LinkDefinitionMatch> linkDefinitionIn(const QStringList &lines, in
     return std::nullopt;
 }
 
+std::optional<LinkDefinitionMatch> linkDefinitionIn(const QStringList &lines, int index)
+{
+    const Lines v = viewsOf(lines);
+    return linkDefinitionAt(LineAccess(v), index);
+}
+
 namespace {
 bool interruptsParagraph(QStringView line)
 {
-    const QString lt = mdTrimLeft(line);
-    if (fenceOpen(lt) || lt.startsWith(QLatin1String("\\[")) || isHeading(lt) || isHr(line) || lt.startsWith(QLatin1Char('>')))
+    const QStringView lt = trimLeftView(line);
+    int level = 0;
+    if (lt.startsWith(QLatin1String("\\[")) || lt.startsWith(QLatin1Char('>')) || (headingView(lt, &level), level) || isHr(line) || fenceOpen(lt))
         return true;
-    if (auto m = listMarkerAt(line)) return !m->empty && (!m->ordered || m->start == 1);
+    ListMarker m;
+    qsizetype rs;
+    if (listMarkerView(line, m, rs)) return !m.empty && (!m.ordered || m.start == 1);
     return false;
 }
 } // namespace
 
-std::optional<FootnoteDefinitionMatch> footnoteDefinitionAt(const QStringList &lines, int index)
+std::optional<FootnoteDefinitionView> footnoteDefinitionView(const LineAccess &lines, int index, LineStore &store)
 {
     if (index < 0 || index >= lines.size()) return std::nullopt;
-    const QString &line = lines[index];
+    const QStringView line = lines[index];
     const qsizetype f = firstNonSpaceTab(line);
     if (f > 3 || f + 1 >= line.size() || line[f] != u'[' || line[f + 1] != u'^') return std::nullopt;
     const qsizetype close = line.indexOf(QLatin1Char(']'), f + 2);
     if (close < 0 || close == f + 2 || close + 1 >= line.size() || line[close + 1] != u':') return std::nullopt;
-    const QString label = line.mid(f + 2, close - f - 2);
+    const QStringView label = line.mid(f + 2, close - f - 2);
     for (QChar ch : label)
         if (isUnicodeWhitespace(ch.unicode()) || ch == u'[') return std::nullopt;
-    FootnoteDefinitionMatch m;
+    FootnoteDefinitionView m;
     m.rawLabel = label;
-    QString firstContent = line.mid(close + 2);
-    if (firstContent.startsWith(QLatin1Char(' ')) || firstContent.startsWith(QLatin1Char('\t'))) firstContent.remove(0, 1);
-    m.lines << firstContent;
-    const int n = int(lines.size());
+    QStringView firstContent = line.mid(close + 2);
+    if (firstContent.startsWith(QLatin1Char(' ')) || firstContent.startsWith(QLatin1Char('\t'))) firstContent = firstContent.mid(1);
+    m.lines.push_back(firstContent);
+    const int n = lines.size();
     int j = index + 1;
     while (j < n) {
-        const QString &l = lines[j];
+        const QStringView l = lines[j];
         if (!isBlank(l)) {
             if (indentation(l) < 4 && (startsDefinition(l) || interruptsParagraph(l))) break;
-            m.lines << stripIndent(l, 4);
+            m.lines.push_back(stripIndentView(l, 4, store));
             ++j;
             continue;
         }
         int k = j;
         while (k < n && isBlank(lines[k])) ++k;
         if (k >= n || indentation(lines[k]) < 4) break;
-        for (; j < k; ++j) m.lines << QString();
+        for (; j < k; ++j) m.lines.push_back(QStringView());
     }
-    while (m.lines.size() > 1 && isBlank(m.lines.last())) m.lines.removeLast();
-    m.next = j;
+    while (m.lines.size() > 1 && isBlank(m.lines.back())) m.lines.pop_back();
     // Trailing blank lines belong to nothing.
+    m.next = j;
     return m;
+}
+
+std::optional<FootnoteDefinitionMatch> footnoteDefinitionAt(const QStringList &lines, int index)
+{
+    const Lines v = viewsOf(lines);
+    LineStore store;
+    auto d = footnoteDefinitionView(LineAccess(v), index, store);
+    if (!d) return std::nullopt;
+    FootnoteDefinitionMatch m;
+    m.rawLabel = d->rawLabel.toString();
+    for (QStringView l : d->lines) m.lines << l.toString();
+    m.next = d->next;
+    return m;
+}
+
+std::pair<int, QStringView> htmlCommentEndView(const LineAccess &lines, int index)
+{
+    const int n = lines.size();
+    for (int l = index; l < n; ++l) {
+        const QStringView line = lines[l];
+        qsizetype from = 0;
+        if (l == index) {
+            const qsizetype open = line.indexOf(QLatin1String("<!--"));
+            from = open < 0 ? 0 : open + 4;
+        }
+        const qsizetype hit = line.indexOf(QLatin1String("-->"), from);
+        if (hit >= 0) return {l + 1, line.mid(hit + 3)};
+    }
+    lines.reachedEnd();
+    return {n, QStringView()};
 }
 
 std::pair<int, QString> htmlCommentEnd(const QStringList &lines, int index)
 {
-    const int n = int(lines.size());
-    for (int l = index; l < n; ++l) {
-        qsizetype from = 0;
-        if (l == index) {
-            const qsizetype open = lines[l].indexOf(QLatin1String("<!--"));
-            from = open < 0 ? 0 : open + 4;
-        }
-        const qsizetype hit = lines[l].indexOf(QLatin1String("-->"), from);
-        if (hit >= 0) return {l + 1, lines[l].mid(hit + 3)};
-    }
-    return {n, QString()};
+    const Lines v = viewsOf(lines);
+    auto r = htmlCommentEndView(LineAccess(v), index);
+    return {r.first, r.second.toString()};
 }
 
 void scanFootnoteReferences(QStringView text, DefinitionSink &sink)
 {
-    if (!text.contains(QLatin1String("[^"))) return;
+    qsizetype open = 0;
+    while ((open = text.indexOf(u'[', open)) >= 0 && !(open + 1 < text.size() && text[open + 1] == u'^')) ++open;
+    if (open < 0) return;
     CodeSpanFinder spans(text);
     qsizetype i = 0;
     qsizetype nextClose = -2;

@@ -17,10 +17,15 @@ struct DefinitionSink {
     QHash<QString, MdLinkDefinition> links; // first definition of a label wins
     QStringList linkOrder;
     QSet<QString> definedFootnotes;
+    QStringList definedOrder;
     QStringList referencedFootnotes; // in order of first use
     QSet<QString> referencedSet;
+    void addLink(const QString &normalisedLabel, const MdLinkDefinition &d);
+    void defineFootnote(const QString &normalisedLabel);
     void reference(const QString &normalisedLabel);
 };
+
+class DefinitionCollector;
 
 class MarkdownDefinitions {
 public:
@@ -46,6 +51,8 @@ public:
     QStringList footnoteLabels() const { return m_data->footnoteOrder; }
 
 private:
+    friend class DefinitionCollector;
+    static MarkdownDefinitions fromSink(const DefinitionSink &sink);
     struct Data {
         QHash<QString, MdLinkDefinition> links;
         QStringList linkOrder;
@@ -55,6 +62,25 @@ private:
     };
     std::shared_ptr<const Data> m_data;
     QSet<QString> *m_recorder = nullptr;
+};
+
+// The definitions of a text that grows while a reply arrives. update() gives what
+// MarkdownDefinitions::collect gives for the same text; when the text only grew by appending,
+// only the appended part and the block it may change (a definition still open at the end,
+// the last item of a list) are scanned again, and the definitions found before stay. While
+// nothing changed, update() returns the same definitions object.
+class DefinitionCollector {
+public:
+    DefinitionCollector();
+    ~DefinitionCollector();
+    DefinitionCollector(const DefinitionCollector &) = delete;
+    DefinitionCollector &operator=(const DefinitionCollector &) = delete;
+
+    MarkdownDefinitions update(const QString &text, const MarkdownHtml &html);
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
 };
 
 DefinitionSink collectDefinitions(const QStringList &lines, const MarkdownHtml &html);

@@ -4,6 +4,8 @@
 #include "vellum/plusparse/definitions.h"
 #include "vellum/plusparse/entities.h"
 #include "vellum/plusparse/html_tags.h"
+#include "vellum/plusparse/line_views.h"
+#include "vellum/plusparse/node_alloc.h"
 #include "vellum/plusparse/scanner.h"
 
 #include <QHash>
@@ -16,14 +18,19 @@ namespace vellum {
 
 namespace {
 
-bool isTrigger(QChar ch)
-{
-    switch (ch.unicode()) {
-    case '!': case '&': case '*': case '_': case '<': case '[': case ']': case '~': case '`': case '\\': case '\n':
-        return true;
-    default:
-        return false;
+struct TriggerTable {
+    bool t[128] = {};
+    TriggerTable()
+    {
+        for (char c : {'!', '&', '*', '_', '<', '[', ']', '~', '`', '\\', '\n'}) t[int(c)] = true;
     }
+};
+const TriggerTable kTriggers;
+
+inline bool isTrigger(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    return c < 128 && kTriggers.t[c];
 }
 
 bool intrawordUnderscore(QStringView t, qsizetype i)
@@ -37,12 +44,79 @@ qsizetype nextTrigger(QStringView t, qsizetype i)
     return i;
 }
 
+// Literal text as it is gathered: a stretch of the source while it stays one stretch, a
+// string of its own once something else joins it (an entity, an escape, a cut).
+struct TextRun {
+    qsizetype s = -1, e = -1;
+    bool owned = false;
+    QString str;
+
+    bool empty() const { return owned ? str.isEmpty() : s >= e; }
+    qsizetype size() const { return owned ? str.size() : (s >= e ? 0 : e - s); }
+    void clear()
+    {
+        s = e = -1;
+        owned = false;
+        str.clear();
+    }
+    void own(QStringView src)
+    {
+        if (owned) return;
+        owned = true;
+        str = s < e ? src.mid(s, e - s).toString() : QString();
+        s = e = -1;
+    }
+    void addSource(QStringView src, qsizetype a, qsizetype b)
+    {
+        if (a >= b) return;
+        if (!owned) {
+            if (s >= e) { s = a; e = b; return; }
+            if (e == a) { e = b; return; }
+            own(src);
+        }
+        str += src.mid(a, b - a);
+    }
+    void addOther(QStringView src, QStringView x)
+    {
+        if (x.isEmpty()) return;
+        own(src);
+        str += x;
+    }
+    void addOther(QStringView src, QChar c)
+    {
+        own(src);
+        str += c;
+    }
+    void add(QStringView src, const TextRun &o)
+    {
+        if (o.empty()) return;
+        if (o.owned) addOther(src, o.str);
+        else addSource(src, o.s, o.e);
+    }
+    void chop(qsizetype n)
+    {
+        if (owned) str.chop(n);
+        else if (s < e) e -= std::min(n, e - s);
+    }
+    void cutFront(qsizetype n)
+    {
+        if (owned) str.remove(0, n);
+        else if (s < e) s += std::min(n, e - s);
+    }
+    QString take(const QString &src)
+    {
+        QString out = owned ? std::move(str) : sharedSlice(src, s, e - s);
+        clear();
+        return out;
+    }
+};
+
 struct Item {
     Item *prev = nullptr;
     Item *next = nullptr;
     bool isNode = false;
     int depth = 0;
-    QString text;
+    TextRun text;
     MdNodePtr node;
 };
 
@@ -69,22 +143,29 @@ struct Bracket {
     long seq = 0;
 };
 
-// Stable storage for the parse's items, delimiters and brackets: one allocation per 64.
-template <class T> class Pool {
+// Per-thread storage for the items, delimiters and brackets of the parses running on a thread,
+// handed out in order and taken back when a parse ends, so parsing allocates nothing here once
+// the first paragraphs are done. A nested parse (the content of an inline HTML element) takes
+// from the top and gives back before its parent does.
+template <class T> class Stack {
 public:
     T *make()
     {
-        if (m_used == kChunk) {
-            m_chunks.push_back(std::make_unique<T[]>(kChunk));
-            m_used = 0;
-        }
-        return &m_chunks.back()[m_used++];
+        const size_t c = m_top / kChunk;
+        if (c == m_chunks.size()) m_chunks.push_back(std::make_unique<T[]>(kChunk));
+        return &m_chunks[c][m_top++ % kChunk];
+    }
+    size_t mark() const { return m_top; }
+    template <class Reset> void release(size_t mark, Reset reset)
+    {
+        for (size_t k = mark; k < m_top; ++k) reset(m_chunks[k / kChunk][k % kChunk]);
+        m_top = mark;
     }
 
 private:
-    static constexpr size_t kChunk = 64;
+    static constexpr size_t kChunk = 256;
     std::vector<std::unique_ptr<T[]>> m_chunks;
-    size_t m_used = kChunk;
+    size_t m_top = 0;
 };
 
 class BareUrls {
@@ -115,9 +196,9 @@ private:
 
 MdNodePtr makeStyled(char16_t ch, int used, MdNodes nodes)
 {
-    if (ch == '~') return std::make_shared<MdStrike>(std::move(nodes));
-    if (used == 2) return std::make_shared<MdBold>(std::move(nodes));
-    return std::make_shared<MdItalic>(std::move(nodes));
+    if (ch == '~') return tree::make<MdStrike>(std::move(nodes));
+    if (used == 2) return tree::make<MdBold>(std::move(nodes));
+    return tree::make<MdItalic>(std::move(nodes));
 }
 
 std::optional<double> plainNumber(const QString &v)
@@ -137,9 +218,18 @@ public:
 
 private:
     // Item list.
-    Item *newText(const QString &s) { Item *it = m_items.make(); it->text = s; return it; }
-    Item *newNode(MdNodePtr n, int depth) { Item *it = m_items.make(); it->isNode = true; it->node = std::move(n); it->depth = depth; return it; }
-    void flush() { if (!m_pending.isEmpty()) { appendRaw(newText(m_pending)); m_pending.clear(); } }
+    Item *newText(qsizetype a, qsizetype b) { Item *it = m_storage.items.make(); it->text.addSource(m_t, a, b); return it; }
+    Item *newNode(MdNodePtr n, int depth) { Item *it = m_storage.items.make(); it->isNode = true; it->node = std::move(n); it->depth = depth; return it; }
+    void flush()
+    {
+        if (m_pending.empty()) return;
+        Item *it = m_storage.items.make();
+        std::swap(it->text, m_pending);
+        m_pending.clear();
+        appendRaw(it);
+    }
+    void addSource(qsizetype a, qsizetype b) { m_pending.addSource(m_t, a, b); }
+    void addOther(QStringView x) { m_pending.addOther(m_t, x); }
     void appendRaw(Item *it)
     {
         it->prev = m_last;
@@ -194,7 +284,7 @@ private:
     void pushBracket(Item *it, bool image, qsizetype labelStart)
     {
         if (m_bracketTop) m_bracketTop->bracketAfter = true;
-        Bracket *b = m_brackets.make();
+        Bracket *b = m_storage.brackets.make();
         *b = Bracket{it, image, labelStart, m_bracketTop, m_delimTop ? m_delimTop->seq : 0};
         m_bracketTop = b;
         m_bracketTop->seq = ++m_seq;
@@ -247,16 +337,28 @@ private:
     CodeSpanFinder m_codeSpans;
     int m_budget;
 
-    Pool<Item> m_items;
-    Pool<Delim> m_delims;
-    Pool<Bracket> m_brackets;
+    static Stack<Item> &itemStack() { thread_local Stack<Item> s; return s; }
+    static Stack<Delim> &delimStack() { thread_local Stack<Delim> s; return s; }
+    static Stack<Bracket> &bracketStack() { thread_local Stack<Bracket> s; return s; }
+    struct Storage {
+        Stack<Item> &items = itemStack();
+        Stack<Delim> &delims = delimStack();
+        Stack<Bracket> &brackets = bracketStack();
+        const size_t itemMark = items.mark(), delimMark = delims.mark(), bracketMark = brackets.mark();
+        ~Storage()
+        {
+            items.release(itemMark, [](Item &it) { it = Item(); });
+            delims.release(delimMark, [](Delim &) {});
+            brackets.release(bracketMark, [](Bracket &) {});
+        }
+    } m_storage;
     Item *m_first = nullptr;
     Item *m_last = nullptr;
     Delim *m_delimTop = nullptr;
     Bracket *m_bracketTop = nullptr;
     long m_seq = 0;
     long m_bracketFloor = 0; // brackets at or below this sequence can no longer form links
-    QString m_pending;
+    TextRun m_pending;
 
     qsizetype m_parenMemo = -1, m_bracketMemo = -1;          // no closer at or after
     qsizetype m_parenFrom = -1, m_parenFound = -1, m_bracketFrom = -1, m_bracketFound = -1;
@@ -264,28 +366,30 @@ private:
     qsizetype m_commentEnd = -2, m_commentFrom = -1;
     qsizetype m_nextGt = -2;
     QHash<QString, qsizetype> m_lastClose;
+    std::vector<MdNodePtr> m_scratch;
 };
 
 MdNodes InlineParser::nodes(Item *first, Item *stop, int *maxDepth)
 {
-    MdNodes out;
-    QString text;
+    std::vector<MdNodePtr> &scratch = m_scratch;
+    const size_t base = scratch.size();
+    TextRun text;
     int d = 0;
     for (Item *it = first; it && it != stop; it = it->next) {
         d = std::max(d, it->depth);
         if (!it->isNode) {
-            text += it->text;
+            text.add(m_t, it->text);
             continue;
         }
-        if (!text.isEmpty()) {
-            out.push_back(std::make_shared<MdText>(text));
-            text.clear();
-        }
-        out.push_back(it->node);
+        if (!text.empty())
+            scratch.push_back(tree::make<MdText>(text.take(m_src)));
+        scratch.push_back(it->node);
     }
-    if (!text.isEmpty())
-        out.push_back(std::make_shared<MdText>(text));
+    if (!text.empty())
+        scratch.push_back(tree::make<MdText>(text.take(m_src)));
     if (maxDepth) *maxDepth = d;
+    MdNodes out(std::make_move_iterator(scratch.begin() + qsizetype(base)), std::make_move_iterator(scratch.end()));
+    scratch.resize(base);
     return out;
 }
 
@@ -333,11 +437,11 @@ qsizetype InlineParser::delimiterRun(qsizetype i)
     qsizetype n = 0;
     while (i + n < m_t.size() && m_t[i + n] == c) ++n;
     const bool o = canOpen(i, n, c), cl = canClose(i, n, c);
-    Item *it = newText(m_t.mid(i, n).toString());
+    Item *it = newText(i, i + n);
     append(it);
     if (o || cl) {
         const int len = int(std::min<qsizetype>(n, 1 << 28));
-        Delim *d = m_delims.make();
+        Delim *d = m_storage.delims.make();
         *d = Delim{it, c.unicode(), len, len, o, cl};
         pushDelimiter(d);
     }
@@ -349,12 +453,12 @@ qsizetype InlineParser::strikeRun(qsizetype i)
     qsizetype n = 0;
     while (i + n < m_t.size() && m_t[i + n] == u'~') ++n;
     if (n != 2) {
-        m_pending += m_t.mid(i, n);
+        addSource(i, i + n);
         return i + n;
     }
-    Item *it = newText(QStringLiteral("~~"));
+    Item *it = newText(i, i + 2);
     append(it);
-    Delim *d = m_delims.make();
+    Delim *d = m_storage.delims.make();
     *d = Delim{it, u'~', 2, 2, true, true};
     pushDelimiter(d);
     return i + 2;
@@ -411,7 +515,7 @@ void InlineParser::processEmphasis(long bottomSeq)
         opener->remaining -= used;
         closer->remaining -= used;
         opener->item->text.chop(used);
-        closer->item->text.remove(0, used);
+        closer->item->text.cutFront(used);
         MdNodes ns = takeBetween(opener->item, closer->item, nullptr);
         insertAfter(opener->item, newNode(makeStyled(closer->ch, used, std::move(ns)), inner + 1));
         for (Delim *d = closer->prev; d && d != opener;) {
@@ -452,7 +556,7 @@ std::optional<InlineParser::Target> InlineParser::strictTarget(qsizetype p)
             ++j;
         }
         if (j >= n) return std::nullopt;
-        dest = m_t.mid(i + 1, j - i - 1).toString();
+        dest = sharedSlice(m_src, i + 1, j - i - 1);
         i = j + 1;
     } else {
         qsizetype j = i;
@@ -465,7 +569,7 @@ std::optional<InlineParser::Target> InlineParser::strictTarget(qsizetype p)
             ++j;
         }
         if (depth != 0) return std::nullopt;
-        dest = m_t.mid(i, j - i).toString();
+        dest = sharedSlice(m_src, i, j - i);
         i = j;
     }
     const bool skipped = skipWs(i);
@@ -507,7 +611,7 @@ std::optional<InlineParser::Target> InlineParser::inlineTarget(qsizetype p, cons
         ++j;
     }
     if (end < 0) return std::nullopt;
-    const QString dest = mdTrim(m_t.mid(p + 1, end - p - 1));
+    const QString dest = textOf(m_src, trimView(m_t.mid(p + 1, end - p - 1)));
     if (dest.isEmpty() || dest.startsWith(QLatin1Char('<'))) return std::nullopt;
     const qsizetype labelLen = labelEnd - b.labelStart;
     if (labelLen < 1000 && m_defs.link(m_t.mid(b.labelStart, labelLen).toString())) return std::nullopt;
@@ -561,9 +665,9 @@ MdNodePtr InlineParser::linkOrImage(Bracket *b, const QString &dest, int *depth)
                 if (!r.isEmpty()) h = plainNumber(r.toString());
             }
         }
-        return std::make_shared<MdImage>(dest, alt, w, h);
+        return tree::make<MdImage>(dest, alt, w, h);
     }
-    return std::make_shared<MdLink>(std::move(ns), dest, false);
+    return tree::make<MdLink>(std::move(ns), dest, false);
 }
 
 MdNodePtr InlineParser::extension(Bracket *b, QStringView label)
@@ -577,7 +681,7 @@ MdNodePtr InlineParser::extension(Bracket *b, QStringView label)
         removeDelimitersAbove(b->bottomSeq);
         std::optional<QString> url;
         if (auto def = m_defs.link(label.toString())) url = def->destination;
-        return std::make_shared<MdSourceTag>(label.toString(), url);
+        return tree::make<MdSourceTag>(textOf(m_src, label), url);
     }
     if (label.size() >= 2 && label[0] == u'^') {
         const QStringView rest = label.mid(1);
@@ -589,7 +693,7 @@ MdNodePtr InlineParser::extension(Bracket *b, QStringView label)
             int d;
             takeBetween(b->item, nullptr, &d);
             removeDelimitersAbove(b->bottomSeq);
-            return std::make_shared<MdFootnoteReference>(*num);
+            return tree::make<MdFootnoteReference>(*num);
         }
     }
     return nullptr;
@@ -599,12 +703,12 @@ qsizetype InlineParser::closeBracket(qsizetype i)
 {
     Bracket *b = m_bracketTop;
     if (!b) {
-        m_pending += QLatin1Char(']');
+        addSource(i, i + 1);
         return i + 1;
     }
     if (!b->active || b->seq <= m_bracketFloor) {
         popBracket();
-        m_pending += QLatin1Char(']');
+        addSource(i, i + 1);
         return i + 1;
     }
     flush();
@@ -619,7 +723,7 @@ qsizetype InlineParser::closeBracket(qsizetype i)
             if (tooDeep()) {
                 m_bracketFloor = m_seq;
                 popBracket();
-                m_pending += QLatin1Char(']');
+                addSource(i, i + 1);
                 return i + 1;
             }
             node = linkOrImage(b, target->destination, &depth);
@@ -641,7 +745,7 @@ qsizetype InlineParser::closeBracket(qsizetype i)
                 if (tooDeep()) {
                     m_bracketFloor = m_seq;
                     popBracket();
-                    m_pending += QLatin1Char(']');
+                    addSource(i, i + 1);
                     return i + 1;
                 }
                 node = linkOrImage(b, def->destination, &depth);
@@ -650,7 +754,7 @@ qsizetype InlineParser::closeBracket(qsizetype i)
         }
         if (!node && explicitRef && !isExtensionLabel(labelView)) {
             popBracket();
-            m_pending += QLatin1Char(']');
+            addSource(i, i + 1);
             return i + 1;
         }
     }
@@ -660,7 +764,7 @@ qsizetype InlineParser::closeBracket(qsizetype i)
     }
     if (!node) {
         popBracket();
-        m_pending += QLatin1Char(']');
+        addSource(i, i + 1);
         return i + 1;
     }
     insertAfter(b->item, newNode(node, depth));
@@ -694,7 +798,7 @@ qsizetype InlineParser::mathCloser(qsizetype s, bool paren)
 qsizetype InlineParser::backslash(qsizetype i)
 {
     if (i + 1 >= m_t.size()) {
-        m_pending += QLatin1Char('\\');
+        addSource(i, i + 1);
         return i + 1;
     }
     const QChar c = m_t[i + 1];
@@ -702,10 +806,10 @@ qsizetype InlineParser::backslash(qsizetype i)
         const qsizetype k = mathCloser(i + 2, c == u'(');
         const qsizetype mc = k >= 0 ? nextMathChar(i + 2) : -1;
         if (mc >= 0 && mc < k) {
-            const QString body = mdTrim(m_t.mid(i + 2, k - i - 2));
+            const QString body = textOf(m_src, trimView(m_t.mid(i + 2, k - i - 2)));
             {
-                if (c == u'(') appendNode(std::make_shared<MdInlineLatex>(body));
-                else appendNode(std::make_shared<MdBlockLatex>(body));
+                if (c == u'(') appendNode(tree::make<MdInlineLatex>(body));
+                else appendNode(tree::make<MdBlockLatex>(body));
                 return k + 2;
             }
         }
@@ -717,10 +821,10 @@ qsizetype InlineParser::backslash(qsizetype i)
         return j;
     }
     if (isAsciiPunctuation(c.unicode())) {
-        m_pending += c;
+        addSource(i + 1, i + 2);
         return i + 2;
     }
-    m_pending += QLatin1Char('\\');
+    addSource(i, i + 1);
     return i + 1;
 }
 
@@ -730,7 +834,7 @@ qsizetype InlineParser::lineBreak(qsizetype i)
     while (i - spaces - 1 >= 0 && m_t[i - spaces - 1] == u' ') ++spaces;
     m_pending.chop(std::min<qsizetype>(spaces, m_pending.size()));
     if (spaces >= 2) appendNode(MdLineBreak::shared());
-    else m_pending += QLatin1Char('\n');
+    else addSource(i, i + 1);
     flush();
     qsizetype j = i + 1;
     while (j < m_t.size() && (m_t[j] == u' ' || m_t[j] == u'\t')) ++j;
@@ -741,10 +845,15 @@ qsizetype InlineParser::codeSpan(qsizetype i)
 {
     const int n = m_codeSpans.runLength(i);
     if (auto span = m_codeSpans.at(i)) {
-        appendNode(std::make_shared<MdInlineCode>(codeSpanContent(m_t.mid(i + n, span->closeAt - i - n))));
+        const QStringView raw = m_t.mid(i + n, span->closeAt - i - n);
+        QString code;
+        if (raw.contains(u'\n')) code = codeSpanContent(raw);
+        else if (raw.size() >= 2 && raw.front() == u' ' && raw.back() == u' ' && !raw.trimmed().isEmpty()) code = sharedSlice(m_src, i + n + 1, raw.size() - 2);
+        else code = sharedSlice(m_src, i + n, raw.size());
+        appendNode(tree::make<MdInlineCode>(std::move(code)));
         return span->closeAt + n;
     }
-    m_pending += m_t.mid(i, n);
+    addSource(i, i + n);
     return i + n;
 }
 
@@ -752,11 +861,11 @@ qsizetype InlineParser::entity(qsizetype i)
 {
     if (!m_urls.contains(i)) {
         if (auto e = entityAt(m_t, i)) {
-            m_pending += e->text;
+            addOther(e->text);
             return e->end;
         }
     }
-    m_pending += QLatin1Char('&');
+    addSource(i, i + 1);
     return i + 1;
 }
 
@@ -787,7 +896,13 @@ MdNodes InlineParser::parseNested(const QString &text, int *depth)
 void InlineParser::splice(const MdNodes &ns, int depth)
 {
     for (const auto &n : ns) {
-        if (auto t = mdAs<MdText>(n)) m_pending += t->text;
+        if (auto t = mdAs<MdText>(n)) {
+            // Text of a nested parse is usually a stretch of this source.
+            const QChar *b = m_t.data();
+            const QChar *p = t->text.constData();
+            if (p >= b && p + t->text.size() <= b + m_t.size()) addSource(p - b, p - b + t->text.size());
+            else addOther(t->text);
+        }
         else appendNode(n, depth);
     }
 }
@@ -804,7 +919,7 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
         if (src.isEmpty()) return -1;
         bool hw = false, hh = false;
         const QString w = tag.attribute(QStringLiteral("width"), &hw), h = tag.attribute(QStringLiteral("height"), &hh);
-        appendNode(std::make_shared<MdImage>(decodeEntities(src), decodeEntities(tag.attribute(QStringLiteral("alt"))),
+        appendNode(tree::make<MdImage>(decodeEntities(src), decodeEntities(tag.attribute(QStringLiteral("alt"))),
                                              hw ? plainNumber(w) : std::nullopt, hh ? plainNumber(h) : std::nullopt));
         return tag.end;
     }
@@ -812,7 +927,7 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
     case K::rule: return -1;
     case K::checkbox:
         if (tag.attribute(QStringLiteral("type")).toLower() != u"checkbox") return -1;
-        m_pending += tag.has(QStringLiteral("checked")) ? QChar(0x2611) : QChar(0x2610);
+        m_pending.addOther(m_t, tag.has(QStringLiteral("checked")) ? QChar(0x2611) : QChar(0x2610));
         return tag.end;
     default: break;
     }
@@ -820,7 +935,7 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
     auto makeElement = [&](const QString &content, MdNodes children) {
         HtmlAttributes attrs;
         for (const auto &a : tag.attributes) attrs.emplace_back(a.first, decodeEntities(a.second));
-        return std::make_shared<MdCustomBlock>(QStringLiteral("vellum.html"), content,
+        return tree::make<MdCustomBlock>(QStringLiteral("vellum.html"), content,
                                                HtmlElementData{tag.name, attrs, std::move(children), content, false}, true);
     };
     if (tag.isVoid()) {
@@ -832,22 +947,22 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
     if (m_budget <= 1) return -1;
     auto close = closeTag(tag.name, tag.end, !htmlContentIsRaw(*s));
     if (!close) return -1;
-    const QString content = m_t.mid(tag.end, close->first - tag.end).toString();
+    const QString content = sharedSlice(m_src, tag.end, close->first - tag.end);
     int d = 0;
     switch (s->kind) {
     case K::hidden: return close->second;
-    case K::code: case K::codeBlock: appendNode(std::make_shared<MdInlineCode>(decodeEntities(content))); return close->second;
+    case K::code: case K::codeBlock: appendNode(tree::make<MdInlineCode>(decodeEntities(content))); return close->second;
     case K::bold: case K::italic: case K::strike: case K::underline: case K::superscript: case K::subscript: case K::highlight: {
         MdNodes ch = parseNested(content, &d);
         MdNodePtr n;
         switch (s->kind) {
-        case K::bold: n = std::make_shared<MdBold>(std::move(ch)); break;
-        case K::italic: n = std::make_shared<MdItalic>(std::move(ch)); break;
-        case K::strike: n = std::make_shared<MdStrike>(std::move(ch)); break;
-        case K::underline: n = std::make_shared<MdUnderline>(std::move(ch)); break;
-        case K::superscript: n = std::make_shared<MdSuperscript>(std::move(ch)); break;
-        case K::subscript: n = std::make_shared<MdSubscript>(std::move(ch)); break;
-        default: n = std::make_shared<MdHighlight>(std::move(ch)); break;
+        case K::bold: n = tree::make<MdBold>(std::move(ch)); break;
+        case K::italic: n = tree::make<MdItalic>(std::move(ch)); break;
+        case K::strike: n = tree::make<MdStrike>(std::move(ch)); break;
+        case K::underline: n = tree::make<MdUnderline>(std::move(ch)); break;
+        case K::superscript: n = tree::make<MdSuperscript>(std::move(ch)); break;
+        case K::subscript: n = tree::make<MdSubscript>(std::move(ch)); break;
+        default: n = tree::make<MdHighlight>(std::move(ch)); break;
         }
         appendNode(n, d + 1);
         return close->second;
@@ -857,7 +972,7 @@ qsizetype InlineParser::htmlTag(const ParsedHtmlTag &tag, qsizetype i)
         bool has = false;
         const QString href = tag.attribute(QStringLiteral("href"), &has);
         if (!has) splice(ch, d);
-        else appendNode(std::make_shared<MdLink>(std::move(ch), decodeEntities(href), false), d + 1);
+        else appendNode(tree::make<MdLink>(std::move(ch), decodeEntities(href), false), d + 1);
         return close->second;
     }
     default: break;
@@ -914,16 +1029,16 @@ qsizetype InlineParser::angle(qsizetype i)
                 ++k;
             }
             if (k < n && m_t[k] == u'>') {
-                const QString link = m_t.mid(i + 1, k - i - 1).toString();
-                appendNode(std::make_shared<MdLink>(MdNodes{std::make_shared<MdText>(link)}, link, true));
+                const QString link = sharedSlice(m_src, i + 1, k - i - 1);
+                appendNode(tree::make<MdLink>(MdNodes{tree::make<MdText>(link)}, link, true));
                 return k + 1;
             }
         }
     }
     qsizetype gt = -1;
     if (isEmailAt(m_t, i + 1, &gt)) {
-        const QString addr = m_t.mid(i + 1, gt - i - 1).toString();
-        appendNode(std::make_shared<MdLink>(MdNodes{std::make_shared<MdText>(addr)}, QStringLiteral("mailto:") + addr, true));
+        const QString addr = sharedSlice(m_src, i + 1, gt - i - 1);
+        appendNode(tree::make<MdLink>(MdNodes{tree::make<MdText>(addr)}, QStringLiteral("mailto:") + addr, true));
         return gt + 1;
     }
     if (auto tag = htmlTagAt(m_t, i)) {
@@ -937,7 +1052,7 @@ qsizetype InlineParser::angle(qsizetype i)
             }
         }
     }
-    m_pending += QLatin1Char('<');
+    addSource(i, i + 1);
     return i + 1;
 }
 
@@ -949,7 +1064,7 @@ MdNodes InlineParser::run(int *maxDepth)
         const QChar c = m_t[i];
         if (!isTrigger(c) || intrawordUnderscore(m_t, i)) {
             const qsizetype j = nextTrigger(m_t, i + 1);
-            m_pending += m_t.mid(i, j - i);
+            addSource(i, j);
             i = j;
             continue;
         }
@@ -960,7 +1075,7 @@ MdNodes InlineParser::run(int *maxDepth)
         case '*': case '_': i = delimiterRun(i); break;
         case '~': i = strikeRun(i); break;
         case '[': {
-            Item *it = newText(QStringLiteral("["));
+            Item *it = newText(i, i + 1);
             append(it);
             pushBracket(it, false, i + 1);
             ++i;
@@ -968,19 +1083,19 @@ MdNodes InlineParser::run(int *maxDepth)
         }
         case '!':
             if (i + 1 < n && m_t[i + 1] == u'[') {
-                Item *it = newText(QStringLiteral("!["));
+                Item *it = newText(i, i + 2);
                 append(it);
                 pushBracket(it, true, i + 2);
                 i += 2;
             } else {
-                m_pending += c;
+                addSource(i, i + 1);
                 ++i;
             }
             break;
         case ']': i = closeBracket(i); break;
         case '<': i = angle(i); break;
         case '&': i = entity(i); break;
-        default: m_pending += c; ++i; break;
+        default: addSource(i, i + 1); ++i; break;
         }
     }
     flush();
@@ -993,7 +1108,7 @@ MdNodes InlineParser::run(int *maxDepth)
 MdNodes parseInline(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html)
 {
     if (text.isEmpty()) return {};
-    if (nextTrigger(text, 0) >= text.size()) return {std::make_shared<MdText>(text)};
+    if (nextTrigger(text, 0) >= text.size()) return {tree::make<MdText>(text)};
     InlineParser p(text, definitions, html, kMaxInlineDepth);
     int depth = 0;
     return p.run(&depth);

@@ -1,10 +1,70 @@
 #include "vellum/plusparse/scanner.h"
 
 #include "vellum/plusparse/chars.h"
+#include "vellum/plusparse/line_views.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vellum {
+
+QString sharedSlice(const QString &owner, qsizetype pos, qsizetype len)
+{
+    if (len <= 0)
+        return QString();
+    if (pos == 0 && len == owner.size())
+        return owner;
+    // The new string holds a reference on the owner's buffer and starts inside it.
+    QString::DataPointer d = owner.data_ptr();
+    d.ptr += pos;
+    d.size = len;
+    return QString(std::move(d));
+}
+
+QString textOf(const QString &owner, QStringView v)
+{
+    const QChar *b = owner.constData();
+    if (v.data() >= b && v.data() + v.size() <= b + owner.size())
+        return sharedSlice(owner, v.data() - b, v.size());
+    return v.toString();
+}
+
+namespace {
+// The first LF in [p, e), or e.
+const char16_t *findLineFeed(const char16_t *p, const char16_t *e)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    while (e - p >= 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(v, lf));
+        if (mask) return p + (__builtin_ctz(unsigned(mask)) >> 1);
+        p += 8;
+    }
+#endif
+    while (p < e && *p != u'\n') ++p;
+    return p;
+}
+} // namespace
+
+void splitLines(QStringView text, Lines &out)
+{
+    const char16_t *b = text.utf16();
+    const char16_t *e = b + text.size();
+    // Counted first, so a long text's line list is allocated once, at its size.
+    size_t count = 1;
+    for (const char16_t *q = findLineFeed(b, e); q != e; q = findLineFeed(q + 1, e)) ++count;
+    out.reserve(out.size() + count);
+    const char16_t *p = b;
+    for (;;) {
+        const char16_t *nl = findLineFeed(p, e);
+        out.push_back(QStringView(p, nl - p));
+        if (nl == e) return;
+        p = nl + 1;
+    }
+}
 
 std::optional<FenceOpen> fenceOpen(QStringView s)
 {
@@ -36,30 +96,49 @@ bool isFenceClose(QStringView line, const FenceOpen &f)
     return true;
 }
 
-QString stripClosingHashes(const QString &text)
+QStringView stripClosingHashesView(QStringView text)
 {
     qsizetype e = text.size();
     while (e > 0 && text[e - 1] == u'#') --e;
     if (e == text.size())
         return text;
     if (e == 0)
-        return QString();
+        return QStringView();
     if (text[e - 1] == u' ' || text[e - 1] == u'\t')
-        return mdTrimRight(QStringView(text).left(e));
+        return trimRightView(text.left(e));
     return text;
+}
+
+QString stripClosingHashes(const QString &text)
+{
+    const QStringView v = stripClosingHashesView(text);
+    return v.size() == text.size() ? text : v.toString();
+}
+
+QStringView headingView(QStringView s, int *level)
+{
+    *level = 0;
+    qsizetype n = 0;
+    while (n < s.size() && s[n] == u'#') ++n;
+    if (n < 1 || n > 6)
+        return QStringView();
+    if (n == s.size()) {
+        *level = int(n);
+        return QStringView();
+    }
+    if (s[n] != u' ' && s[n] != u'\t')
+        return QStringView();
+    *level = int(n);
+    return stripClosingHashesView(trimView(s.mid(n + 1)));
 }
 
 std::optional<HeadingLine> isHeading(QStringView s)
 {
-    qsizetype n = 0;
-    while (n < s.size() && s[n] == u'#') ++n;
-    if (n < 1 || n > 6)
+    int level = 0;
+    const QStringView t = headingView(s, &level);
+    if (!level)
         return std::nullopt;
-    if (n == s.size())
-        return HeadingLine{QString(), int(n)};
-    if (s[n] != u' ' && s[n] != u'\t')
-        return std::nullopt;
-    return HeadingLine{stripClosingHashes(mdTrim(s.mid(n + 1))), int(n)};
+    return HeadingLine{t.toString(), level};
 }
 
 bool isHr(QStringView line)
@@ -102,7 +181,7 @@ int setextUnderlineLevel(QStringView line)
     return c == u'=' ? 1 : 2;
 }
 
-QString stripIndent(QStringView line, int columns)
+QStringView stripIndentView(QStringView line, int columns, LineStore &store)
 {
     qsizetype i = 0;
     int used = 0;
@@ -111,25 +190,34 @@ QString stripIndent(QStringView line, int columns)
         else if (line[i] == u'\t') {
             if (used + 4 > columns) {
                 const int over = used + 4 - columns;
-                return QString(over, QLatin1Char(' ')) + line.mid(i + 1).toString();
+                QString s(over, QLatin1Char(' '));
+                s += line.mid(i + 1);
+                return store.keep(std::move(s));
             }
             used += 4;
             ++i;
         } else break;
     }
-    return line.mid(i).toString();
+    return line.mid(i);
+}
+
+QString stripIndent(QStringView line, int columns)
+{
+    LineStore store;
+    return stripIndentView(line, columns, store).toString();
+}
+
+QStringView unquotedView(QStringView line, int *depth)
+{
+    int d = 0;
+    const qsizetype i = quoteRun(line, &d);
+    if (depth) *depth = d;
+    return line.mid(i);
 }
 
 QString unquoted(QStringView line, int *depth)
 {
-    qsizetype i = 0;
-    int d = 0;
-    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t' || line[i] == u'>')) {
-        if (line[i] == u'>') ++d;
-        ++i;
-    }
-    if (depth) *depth = d;
-    return line.mid(i).toString();
+    return unquotedView(line, depth).toString();
 }
 
 bool startsAfterIndent(QStringView line)
@@ -138,16 +226,11 @@ bool startsAfterIndent(QStringView line)
     return f <= 3 && f < line.size() && line[f] == u'[';
 }
 
-namespace {
-bool markerCore(QStringView line, ListMarker &m, qsizetype &restStart)
+bool listMarkerView(QStringView line, ListMarker &m, qsizetype &restStart)
 {
     restStart = -1;
-    qsizetype i = 0;
-    int cols = 0;
-    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t')) {
-        cols += line[i] == u' ' ? 1 : 4;
-        ++i;
-    }
+    const qsizetype i = firstNonSpaceTab(line);
+    const int cols = indentation(line);
     if (i >= line.size())
         return false;
     m.indent = cols;
@@ -199,13 +282,12 @@ bool markerCore(QStringView line, ListMarker &m, qsizetype &restStart)
     }
     return true;
 }
-} // namespace
 
 std::optional<ListMarker> listMarkerAt(QStringView line)
 {
     ListMarker m;
     qsizetype rs;
-    if (!markerCore(line, m, rs))
+    if (!listMarkerView(line, m, rs))
         return std::nullopt;
     if (rs >= 0)
         m.rest = line.mid(rs).toString();
@@ -216,7 +298,7 @@ qsizetype listMarkerRestIndex(QStringView line, bool *empty)
 {
     ListMarker m;
     qsizetype rs;
-    if (!markerCore(line, m, rs))
+    if (!listMarkerView(line, m, rs))
         return -1;
     if (empty) *empty = m.empty;
     return m.empty ? line.size() : rs;

@@ -2,6 +2,7 @@
 
 #include "vellum/plusparse/chars.h"
 #include "vellum/plusparse/html_tags.h"
+#include "vellum/plusparse/line_views.h"
 
 #include <algorithm>
 #include <vector>
@@ -63,25 +64,25 @@ bool closesFence(QStringView line, const FenceOpen &f)
     return true;
 }
 
-// The current lines' non-blank entries with strictly rising indent widths, so the
-// look-back of continuesAfterBlank is a binary search instead of a walk over the segment.
+// The current segment's non-blank lines with strictly rising indent widths, so the look-back
+// of continuesAfterBlank is a binary search instead of a walk over the segment.
 struct IndentStack {
-    std::vector<std::pair<int, int>> entries; // (width, line index)
-    void push(int width, int index)
+    std::vector<std::pair<int, QStringView>> entries; // (width, line)
+    void push(int width, QStringView line)
     {
         while (!entries.empty() && entries.back().first >= width) entries.pop_back();
-        entries.emplace_back(width, index);
+        entries.emplace_back(width, line);
     }
-    int nearestBelow(int width) const
+    const QStringView *nearestBelow(int width) const
     {
-        auto it = std::lower_bound(entries.begin(), entries.end(), width, [](const std::pair<int, int> &e, int w) { return e.first < w; });
-        if (it == entries.begin()) return -1;
-        return std::prev(it)->second;
+        auto it = std::lower_bound(entries.begin(), entries.end(), width, [](const std::pair<int, QStringView> &e, int w) { return e.first < w; });
+        if (it == entries.begin()) return nullptr;
+        return &std::prev(it)->second;
     }
     void clear() { entries.clear(); }
 };
 
-bool continuesAt(const QString &t0, int indent)
+bool continuesAt(QStringView t0, int indent)
 {
     const QStringView t = segTrimLeft(t0);
     if (unorderedMarker(t) || orderedMarker(t)) return true;
@@ -91,7 +92,7 @@ bool continuesAt(const QString &t0, int indent)
 
 } // namespace
 
-void HtmlBlockTracker::count(const QString &line, qsizetype from)
+void HtmlBlockTracker::count(QStringView line, qsizetype from)
 {
     qsizetype pos = from;
     while ((pos = line.indexOf(QLatin1Char('<'), pos)) >= 0) {
@@ -109,7 +110,7 @@ void HtmlBlockTracker::count(const QString &line, qsizetype from)
     }
 }
 
-void HtmlBlockTracker::add(const QString &line)
+void HtmlBlockTracker::add(QStringView line)
 {
     if (m_open.isEmpty()) {
         const qsizetype f = firstNonSpaceTab(line);
@@ -156,98 +157,173 @@ bool continuesAfterBlank(const QStringList &current, const QString &next)
     return false;
 }
 
-QStringList splitStreamSegments(const QString &input, const MarkdownHtml &html)
+namespace {
+
+// The splitter's state between two lines, so a grown text can be split on from a line.
+struct SplitState {
+    qsizetype pos = 0; // where the next line starts
+    std::optional<FenceOpen> fence;
+    bool comment = false, formula = false;
+    HtmlBlockTracker tracker;
+    qsizetype segStart = -1, segEnd = -1; // the current segment's stretch, -1 while it has no lines
+    IndentStack stack;
+    int segments = 0; // segments finished before
+    explicit SplitState(const MarkdownHtml &html) : tracker(html) {}
+};
+
+// Splits `text` (no carriage returns) from the state on, appending finished segments as
+// (start, end) stretches. When `resume` is given it receives the state before the first line
+// whose treatment a longer text could change: the last line, or a blank line that looked
+// ahead to it.
+void splitFrom(QStringView text, SplitState &st, std::vector<std::pair<qsizetype, qsizetype>> &out, SplitState *resume)
+{
+    Lines lines;
+    std::vector<qsizetype> starts;
+    {
+        Lines all;
+        splitLines(text.mid(st.pos), all);
+        lines = std::move(all);
+        starts.reserve(lines.size());
+        qsizetype p = st.pos;
+        for (QStringView l : lines) {
+            starts.push_back(p);
+            p += l.size() + 1;
+        }
+    }
+    const int n = int(lines.size());
+    std::vector<int> nextNonBlank(size_t(n) + 1, -1);
+    for (int k = n - 1; k >= 0; --k) nextNonBlank[size_t(k)] = segBlank(lines[size_t(k)]) ? nextNonBlank[size_t(k) + 1] : k;
+    bool saved = false;
+    auto addLine = [&](int i) {
+        const QStringView l = lines[size_t(i)];
+        if (!segBlank(l)) st.stack.push(widthOf(l), l);
+        if (st.segStart < 0) st.segStart = starts[size_t(i)];
+        st.segEnd = starts[size_t(i)] + l.size();
+    };
+    auto endSegment = [&]() {
+        if (st.segStart >= 0) {
+            out.emplace_back(st.segStart, st.segEnd);
+            ++st.segments;
+        }
+        st.segStart = st.segEnd = -1;
+        st.stack.clear();
+    };
+    for (int i = 0; i < n; ++i) {
+        const QStringView line = lines[size_t(i)];
+        st.pos = starts[size_t(i)];
+        if (resume && !saved && i == n - 1) {
+            *resume = st;
+            saved = true;
+        }
+        const QStringView stripped = segTrimLeft(line);
+        if (st.fence) {
+            addLine(i);
+            if (closesFence(line, *st.fence)) st.fence.reset();
+        } else if (st.formula) {
+            addLine(i);
+            if (line.contains(QLatin1String("\\]"))) st.formula = false;
+        } else if (st.comment) {
+            addLine(i);
+            if (line.contains(QLatin1String("-->"))) st.comment = false;
+        } else if (!st.tracker.isOpen() && !segBlank(line)) {
+            addLine(i);
+            st.tracker.add(line);
+            if (!st.tracker.isOpen()) {
+                st.fence = fenceOpen(stripped);
+                if (!st.fence) {
+                    if (stripped.startsWith(QLatin1String("<!--"))) {
+                        if (!stripped.mid(4).contains(QLatin1String("-->"))) st.comment = true;
+                    } else if (stripped.startsWith(QLatin1String("\\["))) {
+                        QStringView rest = stripped;
+                        while (rest.startsWith(QLatin1String("\\["))) rest = rest.mid(2);
+                        if (!rest.contains(QLatin1String("\\]"))) st.formula = true;
+                    }
+                }
+            }
+        } else if (!st.tracker.isOpen()) {
+            const int k = nextNonBlank[size_t(i) + 1];
+            if (resume && !saved && (k < 0 || k == n - 1)) {
+                *resume = st;
+                saved = true;
+            }
+            bool keep = false;
+            if (st.segStart >= 0 && k >= 0) {
+                const int indent = widthOf(lines[size_t(k)]);
+                if (indent > 0) {
+                    const QStringView *at = st.stack.nearestBelow(indent);
+                    keep = at && continuesAt(*at, indent);
+                }
+            }
+            if (keep) st.segEnd = starts[size_t(i)] + line.size();
+            else endSegment();
+        } else {
+            addLine(i);
+            st.tracker.add(line);
+        }
+    }
+    st.pos = text.size();
+    endSegment();
+}
+
+QString withoutCarriageReturns(const QString &input)
 {
     QString text = input;
     if (text.contains(QLatin1Char('\r'))) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     }
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    const int n = int(lines.size());
-    // Index of the next non-blank line after each line, filled once from the end.
-    std::vector<int> nextNonBlank(n + 1, -1);
-    for (int k = n - 1; k >= 0; --k) nextNonBlank[k] = segBlank(lines[k]) ? nextNonBlank[k + 1] : k;
+    return text;
+}
+
+} // namespace
+
+QStringList splitStreamSegments(const QString &input, const MarkdownHtml &html)
+{
+    const QString text = withoutCarriageReturns(input);
+    SplitState st(html);
+    std::vector<std::pair<qsizetype, qsizetype>> stretches;
+    splitFrom(text, st, stretches, nullptr);
     QStringList segments;
-    QStringList current;
-    IndentStack stack;
-    HtmlBlockTracker tracker(html);
-    bool comment = false, formula = false;
-    std::optional<FenceOpen> fence;
-    auto addLine = [&](const QString &l) {
-        if (!segBlank(l)) stack.push(widthOf(l), int(current.size()));
-        current << l;
-    };
-    auto endSegment = [&]() {
-        if (!current.isEmpty()) segments << current.join(QLatin1Char('\n'));
-        current.clear();
-        stack.clear();
-    };
-    for (int i = 0; i < n; ++i) {
-        const QString &line = lines[i];
-        const QStringView stripped = segTrimLeft(line);
-        if (fence) {
-            addLine(line);
-            if (closesFence(line, *fence)) fence.reset();
-        } else if (formula) {
-            addLine(line);
-            if (line.contains(QLatin1String("\\]"))) formula = false;
-        } else if (comment) {
-            addLine(line);
-            if (line.contains(QLatin1String("-->"))) comment = false;
-        } else if (!tracker.isOpen() && !segBlank(line)) {
-            addLine(line);
-            tracker.add(line);
-            if (!tracker.isOpen()) {
-                fence = fenceOpen(stripped);
-                if (!fence) {
-                    if (stripped.startsWith(QLatin1String("<!--"))) {
-                        if (!stripped.mid(4).contains(QLatin1String("-->"))) comment = true;
-                    } else if (stripped.startsWith(QLatin1String("\\["))) {
-                        QStringView rest = stripped;
-                        while (rest.startsWith(QLatin1String("\\["))) rest = rest.mid(2);
-                        if (!rest.contains(QLatin1String("\\]"))) formula = true;
-                    }
-                }
-            }
-        } else if (!tracker.isOpen()) {
-            const int k = nextNonBlank[i + 1];
-            bool keep = false;
-            if (!current.isEmpty() && k >= 0) {
-                const int indent = widthOf(lines[k]);
-                if (indent > 0) {
-                    const int at = stack.nearestBelow(indent);
-                    keep = at >= 0 && continuesAt(current[at], indent);
-                }
-            }
-            if (keep) current << line;
-            else endSegment();
-        } else {
-            addLine(line);
-            tracker.add(line);
-        }
-    }
-    endSegment();
+    segments.reserve(qsizetype(stretches.size()));
+    for (const auto &s : stretches) segments << text.mid(s.first, s.second - s.first);
     return segments;
 }
 
+struct MarkdownSegmentCache::Resume {
+    SplitState state;
+    explicit Resume(const MarkdownHtml &html) : state(html) {}
+};
+
+MarkdownSegmentCache::MarkdownSegmentCache() = default;
+MarkdownSegmentCache::~MarkdownSegmentCache() = default;
+
 QStringList MarkdownSegmentCache::update(const QString &text, const MarkdownHtml &html)
 {
-    if (m_html == &html && text == m_text) return m_segments;
-    QStringList kept;
-    qsizetype from = 0;
-    if (m_html == &html && !m_segments.isEmpty() && !text.contains(QLatin1Char('\r')) && text.startsWith(m_text)) {
-        const qsizetype at = m_text.lastIndexOf(m_segments.last());
-        if (at >= 0) {
-            kept = m_segments.mid(0, m_segments.size() - 1);
-            from = at;
-        }
+    const bool sameTable = m_html == &html;
+    if (sameTable && text.size() == m_text.size() && m_resume && m_text.isPrefixOf(text)) return m_segments;
+    // The stored text holds no carriage return (else nothing is kept), so only the new part
+    // needs looking at.
+    const bool grows = sameTable && m_resume && !m_segments.isEmpty() && m_text.isPrefixOf(text) &&
+                       !QStringView(text).mid(m_text.size()).contains(QLatin1Char('\r'));
+    std::vector<std::pair<qsizetype, qsizetype>> stretches;
+    if (grows) {
+        // Everything before the saved line is as it was; the line itself and what follows
+        // are split again from the state before it.
+        m_text.append(QStringView(text).mid(m_text.size()));
+        SplitState st = m_resume->state;
+        while (m_segments.size() > st.segments) m_segments.removeLast();
+        splitFrom(m_text.view(), st, stretches, &m_resume->state);
+    } else {
+        m_text.clear();
+        m_segments.clear();
+        m_html = &html;
+        m_text.append(text.contains(QLatin1Char('\r')) ? QStringView(withoutCarriageReturns(text)) : QStringView(text));
+        m_resume = std::make_unique<Resume>(html);
+        SplitState st(html);
+        splitFrom(m_text.view(), st, stretches, &m_resume->state);
+        if (text.contains(QLatin1Char('\r'))) m_resume.reset(); // the next text is split whole
     }
-    QStringList fresh = splitStreamSegments(text.mid(from), html);
-    kept += fresh;
-    m_text = text;
-    m_segments = kept;
-    m_html = &html;
+    for (const auto &s : stretches) m_segments << m_text.slice(s.first, s.second - s.first);
     return m_segments;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // Stream segments: the stretches of a streamed reply that are parsed and rendered one by one.
+#include "vellum/plusparse/append_buffer.h"
 #include "vellum/plusparse/scanner.h"
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -16,13 +18,13 @@ QStringList splitStreamSegments(const QString &text, const MarkdownHtml &html);
 class HtmlBlockTracker {
 public:
     explicit HtmlBlockTracker(const MarkdownHtml &html) : m_html(&html) {}
-    void add(const QString &line);
+    void add(QStringView line);
     bool isOpen() const { return !m_open.isEmpty(); }
     const QString &openTag() const { return m_open; }
     int depth() const { return m_depth; }
 
 private:
-    void count(const QString &line, qsizetype from);
+    void count(QStringView line, qsizetype from);
     const MarkdownHtml *m_html;
     QString m_open;
     int m_depth = 0;
@@ -33,15 +35,26 @@ std::optional<std::pair<QString, int>> orderedMarker(QStringView text);
 std::optional<QString> unorderedMarker(QStringView text);
 std::optional<FenceOpen> openFenceAfter(const QStringList &lines);
 
+// Keeps the segments of a growing text. An update that only appends splits on from the
+// last line whose treatment the appended text can change (the last line, or a run of blank
+// lines before it), so its cost follows the appended text; earlier segments stay the same
+// strings. Segments share the cache's copy of the text.
 class MarkdownSegmentCache {
 public:
+    MarkdownSegmentCache();
+    ~MarkdownSegmentCache();
+    MarkdownSegmentCache(const MarkdownSegmentCache &) = delete;
+    MarkdownSegmentCache &operator=(const MarkdownSegmentCache &) = delete;
+
     QStringList update(const QString &text, const MarkdownHtml &html);
     const QStringList &segments() const { return m_segments; }
 
 private:
-    QString m_text;
+    struct Resume;
+    AppendBuffer m_text;
     QStringList m_segments;
     const MarkdownHtml *m_html = nullptr;
+    std::unique_ptr<Resume> m_resume;
 };
 
 } // namespace vellum

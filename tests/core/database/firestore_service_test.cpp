@@ -166,3 +166,23 @@ TEST_F(Firestore, ClaimUploadWritesOnlyToTheNamedSignedInAccount) {
   EXPECT_EQ(now(upload("mud_pumps", "p1", Json{{"a", 1}})), true);
   EXPECT_EQ(cloud.store->doc("users/u1/mud_pumps/p1"), (Json{{"a", 1}}));
 }
+
+TEST_F(Firestore, ClaimUploadGivesUpOnAWriteThatStaysUnconfirmed) {
+  auto cloud = env.signIn("u1");
+  cloud.store->holdWrites = std::make_shared<OneShot>();  // offline: queued, never confirmed
+  std::optional<bool> result;
+  Json record = Json::object();
+  record["a"] = 1;
+  auto task = [](std::optional<bool>* out, Json record) -> QCoro::Task<void> {
+    auto upload = FirestoreService::claimUpload("u1");
+    auto write = upload(QStringLiteral("mud_pumps"), QStringLiteral("p1"), std::move(record));
+    *out = co_await write;
+  }(&result, record);
+  EXPECT_FALSE(result);
+  env.clock.advance(FirestoreService::kClaimConfirmWait - std::chrono::seconds(1));
+  EXPECT_FALSE(result);
+  env.clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(*result);  // not confirmed: the guest record stays
+  cloud.store->holdWrites->complete();
+}

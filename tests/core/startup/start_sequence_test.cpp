@@ -9,11 +9,15 @@
 #include "core/startup/startup_trace.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
+#include "core/startup/cloud_user_streams.h"
+#include "fakes/fake_cloud_session.h"
+#include "fakes/file_secure_storage.h"
 #include "fakes/memory_preferences.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <stdexcept>
 
 using namespace std::chrono_literals;
@@ -39,13 +43,6 @@ class FailingCore : public CloudCore {
     made = true;
     co_return;
   }
-};
-
-class FakeSession : public CloudSession {
- public:
-  std::optional<CloudUser> user;
-  std::optional<CloudUser> currentUser() const override { return user; }
-  QCoro::Task<void> refreshIdToken() override { co_return; }
 };
 
 class StartSequence : public ::testing::Test {
@@ -161,7 +158,7 @@ TEST_F(StartSequence, SettleOwnerStaysGuestWhileGuestWorkWaits) {
 }
 
 TEST_F(StartSequence, OwnerFromFirebaseRules) {
-  auto session = std::make_shared<FakeSession>();
+  auto session = std::make_shared<FakeCloudSession>();
   PluginRegistry::instance().add<CloudSession>("auth", session);
   FirebaseReady::markReady();
   startWith("", {"b"});
@@ -188,7 +185,7 @@ TEST_F(StartSequence, SignedInAccountKeepsItsOwnerThroughTheCloudStart) {
   // The reconciliation runs before readiness is announced; it must still see the user.
   FailingCore core;
   CloudStart::setCore(&core);
-  auto session = std::make_shared<FakeSession>();
+  auto session = std::make_shared<FakeCloudSession>();
   session->user = CloudUser{"a", "a@example.com"};
   PluginRegistry::instance().add<CloudSession>("auth", session);
   startWith("a", {"a"});
@@ -225,4 +222,37 @@ TEST_F(StartSequence, ServicesWaitForTheCloudClient) {
   clock.advance(250ms);
   QCoreApplication::processEvents();
   EXPECT_TRUE(StartupTrace::has("services started"));
+}
+
+TEST_F(StartSequence, TheClientsUserEventsReachTheStreamsAndAMissingKeychainIsSaidOnce) {
+  QWidget window;
+  SnackBarMessenger messenger(&window, &Timers::instance());
+  AppFeedback::setMessenger(&messenger);
+  FailingCore core;
+  CloudStart::setCore(&core);
+  auto session = FakeCloudSession::install();
+  QTemporaryDir dir;
+  PluginRegistry::instance().add<SecureStorage>(
+      "secure_storage", std::make_shared<FileSecureStorage>(dir.filePath("k.json"), /*persistent=*/false));
+  std::vector<std::optional<CloudUser>> heard;
+  auto c = QObject::connect(&CloudUserEvents::events(), &CloudUserEvents::authStateChanged,
+                            [&](std::optional<CloudUser> u) { heard.push_back(u); });
+  auto first = CloudStart::initializeFirebaseServices();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(messenger.current());
+  EXPECT_TRUE(messenger.current()->text.startsWith("This computer has no keychain"));
+  CloudUser u;
+  u.uid = "z";
+  session->signInAs(u);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0]->uid, "z");
+  // Said once: a second start says nothing.
+  QWidget other;
+  SnackBarMessenger second(&other, &Timers::instance());
+  AppFeedback::setMessenger(&second);
+  auto again = CloudStart::initializeFirebaseServices();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(second.current());
+  AppFeedback::setMessenger(nullptr);
+  QObject::disconnect(c);
 }

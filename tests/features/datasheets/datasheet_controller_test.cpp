@@ -3,7 +3,8 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/preferences.h"
 #include "fakes/data_layer_env.h"
-#include "fakes/fake_record_mirror.h"
+#include "core/sheets/brain_mirror.h"
+#include "device_sheet_store.h"
 #include "fakes/units_fixture.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/datasheets/data/initial_data.h"
@@ -16,6 +17,12 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// Lets the mirrors finish their writes while the controller (and the device store) still
+// live; declared after a controller, so it is destroyed first.
+struct MirrorsSettled {
+  ~MirrorsSettled() { settle(BrainMirror::flushAll()); }
+};
 
 const QString kDp = QStringLiteral("dp_5_195_g105_NC50");       // position 14
 const QString kHw = QStringLiteral("hwdp_5_50_hw");             // position 26
@@ -69,7 +76,7 @@ class Catalogue : public ::testing::Test {
   }
 
   DataLayerEnv env;
-  FakeRecordMirrors mirrors;
+  DeviceSheetStore store;
   QTemporaryDir dir;
   std::unique_ptr<JsonFilePreferences> file;
 };
@@ -78,6 +85,7 @@ class Catalogue : public ::testing::Test {
 
 TEST_F(Catalogue, HidingAndRestoringABuiltInRow) {
   DatasheetController c;
+  const MirrorsSettled settled_c;
   EXPECT_FALSE(c.isLoading());
   EXPECT_EQ(c.allTubulars().size(), 403);
   QCoro::waitFor(c.toggleFavorite(kDp));
@@ -88,11 +96,13 @@ TEST_F(Catalogue, HidingAndRestoringABuiltInRow) {
   EXPECT_EQ(guestIds("favorites", "ids"), QStringList{});
 
   DatasheetController again;
+  const MirrorsSettled settled_again;
   EXPECT_EQ(indexOf(again.allTubulars(), kDp), -1);
   QCoro::waitFor(again.restoreItemToDefault(kDp));
   EXPECT_EQ(indexOf(again.allTubulars(), kDp), 402);  // at the end for now
   EXPECT_EQ(guestIds("datasheets", "hiddenDefaultIds"), QStringList{});
   DatasheetController third;
+  const MirrorsSettled settled_third;
   EXPECT_EQ(indexOf(third.allTubulars(), kDp), 13);  // back in its place
   QCoro::waitFor(third.restoreItemToDefault("not-built-in"));
   EXPECT_EQ(third.allTubulars().size(), 403);
@@ -100,6 +110,7 @@ TEST_F(Catalogue, HidingAndRestoringABuiltInRow) {
 
 TEST_F(Catalogue, AnEditedBuiltInRowStandsInItsPlaceUntilRestored) {
   DatasheetController c;
+  const MirrorsSettled settled_c;
   TubularData edited = *c.defaultFor(kHw);
   edited.remarks = "Rig 7 stock";
   edited.isCustom = true;
@@ -107,6 +118,7 @@ TEST_F(Catalogue, AnEditedBuiltInRowStandsInItsPlaceUntilRestored) {
   ASSERT_TRUE(GuestData::readCollection("datasheets").contains(kHw.toStdString()));
 
   DatasheetController again;
+  const MirrorsSettled settled_again;
   const auto rows = again.allTubulars();
   ASSERT_EQ(indexOf(rows, kHw), 25);
   EXPECT_EQ(rows[25].remarks, "Rig 7 stock");
@@ -122,6 +134,7 @@ TEST_F(Catalogue, AnEditedBuiltInRowStandsInItsPlaceUntilRestored) {
 
 TEST_F(Catalogue, ResetRestoresBuiltInsAndKeepsTheOwnersRows) {
   DatasheetController c;
+  const MirrorsSettled settled_c;
   QCoro::waitFor(c.add(userRow("u-a", "4\"")));
   QCoro::waitFor(c.add(userRow("u-b", "3\"")));
   TubularData edited = *c.defaultFor(kHw);
@@ -159,6 +172,7 @@ TEST_F(Catalogue, TheLoadLeavesOutAndDeletesWhatDoesNotBelong) {
   GuestData::set("user_settings", "favorites", Json{{"ids", {"ghost", kDp.toStdString()}}});
   LogCapture log;
   DatasheetController c;
+  const MirrorsSettled settled_c;
   EXPECT_TRUE(log.contains("Ignoring invalid data-sheet record notype: Missing required data-sheet field: type"));
   const auto rows = c.allTubulars();
   EXPECT_EQ(rows.size(), 403);  // 403 − the hidden collar + the kept user row
@@ -174,6 +188,7 @@ TEST_F(Catalogue, TheLoadLeavesOutAndDeletesWhatDoesNotBelong) {
 
 TEST_F(Catalogue, FilteringAndSorting) {
   DatasheetController c;
+  const MirrorsSettled settled_c;
   c.filterByType(tubular::kMyDefaults);
   EXPECT_TRUE(c.filteredTubulars().isEmpty());
   c.filterByType(QString("Drill Collar"));
@@ -205,6 +220,7 @@ TEST_F(Catalogue, FilteringAndSorting) {
 
 TEST_F(Catalogue, AssistantSearchesAndAdds) {
   DatasheetController c;
+  const MirrorsSettled settled_c;
   c.filterByType(QString("Flange"));
   post("search_datasheets", Json{{"query", "nc50"}, {"type", "  "}});
   EXPECT_EQ(c.query(), "nc50");
@@ -243,6 +259,7 @@ TEST_F(Catalogue, AssistantSearchesAndAdds) {
 TEST_F(Catalogue, AnActionPostedBeforeTheCatalogueExistedIsTaken) {
   post("search_datasheets", Json{{"query", "xt-54"}});
   DatasheetController c;
+  const MirrorsSettled settled_c;
   EXPECT_EQ(c.query(), "xt-54");
 }
 
@@ -250,6 +267,7 @@ TEST_F(Catalogue, SignedInRowsRoundTripAndMirrorOnce) {
   auto cloud = env.signIn("u1");
   AppOwner::set("u1");
   DatasheetController c;
+  const MirrorsSettled settled_c;
   TubularData row = userRow("11111111-2222-4333-8444-555555555555", "9-5/8\"", "Casing/Tubing");
   row.pipeID = 8.681;
   row.colorBand1 = "RED";
@@ -261,29 +279,36 @@ TEST_F(Catalogue, SignedInRowsRoundTripAndMirrorOnce) {
   EXPECT_EQ(json::dump(*doc), json::dump(row.toJson()));
   EXPECT_EQ(cloud.store->doc("users/u1/user_settings/favorites"), (Json{{"ids", {row.id.toStdString()}}}));
 
-  FakeRecordMirror& mirror = mirrors.of("dataSheets");
-  EXPECT_EQ(mirror.writes, 0);
-  env.clock.advance(2s);  // one write for the burst
-  ASSERT_EQ(mirror.writes, 1);
-  const Json& copy = mirror.sheets["my-data-sheets"].document;
-  EXPECT_EQ(mirror.sheets["my-data-sheets"].name, "My data sheets");
+  auto mirrored = [] { return settle(SheetHub(SheetKind::dataSheets).sheets()); };
+  env.clock.advance(1999ms);
+  EXPECT_TRUE(mirrored().isEmpty());
+  env.clock.advance(1ms);  // one write for the burst
+  ASSERT_TRUE(runUntil([&] { return mirrored().size() == 1; }, 10000));
+  const SheetRecord sheet = mirrored()[0];
+  const Json& copy = sheet.data;
+  EXPECT_EQ(sheet.name, "My data sheets");
+  EXPECT_EQ(copy["mirrorId"], "my-data-sheets");
   EXPECT_EQ(json::dump(copy["tubulars"][0]), json::dump(row.toJson()));
   EXPECT_EQ(copy["favorites"], Json::array({row.id.toStdString()}));
   EXPECT_EQ(copy["hiddenDefaults"], Json::array({kSlick.toStdString()}));
 
   DatasheetController again;
+  const MirrorsSettled settled_again;
   const auto back = again.allTubulars().back();
   EXPECT_EQ(json::dump(back.toJson()), json::dump(row.toJson()));
   EXPECT_TRUE(again.isFavorite(row.id));
 }
 
 TEST_F(Catalogue, AGuestsDataStayOnTheDeviceWithoutAMirror) {
+  LogCapture log;
   DatasheetController c;
+  const MirrorsSettled settled_c;
   const TubularData row = userRow("g-1", "5\"");
   QCoro::waitFor(c.add(row));
   QCoro::waitFor(c.toggleFavorite("g-1"));
   env.clock.advance(5s);
-  EXPECT_TRUE(mirrors.of("dataSheets").sheets.empty());
+  settle(BrainMirror::flushAll());
+  EXPECT_FALSE(log.contains("Zephyl copy"));  // the mirror does not even try for a guest
   const Json stored = GuestData::readCollection("datasheets");
   ASSERT_TRUE(stored.contains("g-1"));
   EXPECT_EQ(json::dump(GuestData::list("datasheets")[0]), json::dump(row.toJson()));
@@ -300,6 +325,7 @@ TEST_F(Catalogue, AFavouritesReadThatFailedIsNeverWrittenOver) {
     return std::nullopt;
   };
   DatasheetController c;
+  const MirrorsSettled settled_c;
   EXPECT_FALSE(c.isLoading());
   EXPECT_TRUE(c.favoriteIds().isEmpty());
   QCoro::waitFor(c.toggleFavorite(kDp));  // shown at once, but the stored set is still unread
@@ -317,6 +343,7 @@ TEST_F(Catalogue, ReadsThatTakeTwelveSecondsCountAsEmptyAndAreNotWrittenOver) {
   cloud.store->put("users/u1/user_settings/datasheets", Json{{"hiddenDefaultIds", {kHw.toStdString()}}});
   AppOwner::set("u1");
   DatasheetController c;
+  const MirrorsSettled settled_c;
   EXPECT_TRUE(c.isLoading());
   env.clock.advance(11999ms);
   EXPECT_TRUE(c.isLoading());
@@ -339,6 +366,7 @@ TEST_F(Catalogue, ASlowLoadOfTheLastOwnerNeverLandsAndChangesMeanwhileAreKept) {
   cloud.store->put("users/u1/datasheets/acc", userRow("acc", "5\"").toJson());
   AppOwner::set("u1");
   DatasheetController c;
+  const MirrorsSettled settled_c;
   EXPECT_TRUE(c.isLoading());
   AppOwner::set(AppOwner::kGuest);
   EXPECT_FALSE(c.isLoading());
@@ -387,6 +415,7 @@ TEST_F(Catalogue, RandomStoreContentsAndActionsNeverBreakTheCatalogue) {
   GuestData::set("user_settings", "favorites", Json{{"ids", value()}});
   GuestData::set("user_settings", "datasheets", Json{{"hiddenDefaultIds", Json::array({value(), value()})}});
   DatasheetController c;
+  const MirrorsSettled settled_c;
   const char* actionKeys[] = {"query", "type", "size", "nominal_weight", "pipe_id", "grade", "remarks"};
   for (int i = 0; i < 40; ++i) {
     Json data = Json::object();
@@ -396,6 +425,7 @@ TEST_F(Catalogue, RandomStoreContentsAndActionsNeverBreakTheCatalogue) {
   }
   for (const auto& r : c.allTubulars()) EXPECT_FALSE(DatasheetController::isDamaged(r));
   DatasheetController again;  // nothing it stored is thrown away at the next load
+  const MirrorsSettled settled_again;
   const Json stored = GuestData::readCollection("datasheets");
   for (auto it = stored.begin(); it != stored.end(); ++it)
     EXPECT_GE(indexOf(again.allTubulars(), QString::fromStdString(it.key())), 0) << it.key();

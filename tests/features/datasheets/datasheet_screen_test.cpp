@@ -4,7 +4,6 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"
-#include "fakes/fake_record_mirror.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
@@ -66,7 +65,6 @@ class Screen : public UnitsFixture {
   void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
   std::unique_ptr<DataLayerEnv> env;
-  FakeRecordMirrors mirrors;
   std::unique_ptr<DatasheetController> controller;
   QWidget* window = nullptr;
   Navigator* nav = nullptr;

@@ -23,6 +23,8 @@
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
 
+#include "features/shared/help/screen_help.h"
+#include "core/routing/route_texts.h"
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -312,4 +314,45 @@ TEST_F(ShellTest, TheSystemBackRequestPopsThePage) {
   EXPECT_EQ(app.mainNavigator()->depth(), 1);
   QTest::keyClick(app.mainNavigator()->top()->widget(), Qt::Key_Left, Qt::AltModifier);  // first page: stays
   EXPECT_EQ(app.mainNavigator()->depth(), 1);
+}
+
+TEST_F(ShellTest, ATilesGuideOpensFromItsIconOrALongPressAndOpensTheFeature) {
+  FakeClock clock;
+  clock.install();
+  KestroveApp app;
+  app.resize(1280, 720);
+  app.show();
+  auto* dash = app.findChild<DashboardScreen*>();
+  ASSERT_NE(dash, nullptr);
+  auto* messenger = app.findChild<SnackBarMessenger*>();
+  ASSERT_NE(messenger, nullptr);
+  FeatureCard* academy = nullptr;
+  for (auto* t : dash->tiles())
+    if (t->route() == "/academy") academy = t;
+  ASSERT_NE(academy, nullptr);
+  auto* info = academy->findChild<QToolButton*>("tile-info:/academy");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->toolTip(), QString("What it does"));
+  EXPECT_GT(info->x(), academy->width() / 2);  // the end corner, left to right
+  QTest::mouseClick(info, Qt::LeftButton);
+  auto* sheet = app.findChild<ScreenHelpSheet*>("screen_help_sheet");
+  ASSERT_NE(sheet, nullptr);
+  // The open button does what a tap does (here: say the screen is not built yet), after the sheet closed.
+  QTest::mouseClick(sheet->findChild<QPushButton*>("help_open"), Qt::LeftButton);
+  ASSERT_TRUE(messenger->current());
+  EXPECT_EQ(messenger->current()->text, RouteTexts::screenNotReady());
+  messenger->clearAll();
+  QCoreApplication::processEvents();
+
+  // A long press opens the guide, and its release is not also a tap.
+  QTest::mousePress(academy, Qt::LeftButton, {}, QPoint(40, 80));
+  clock.advance(FeatureCard::kLongPress);
+  QTest::mouseRelease(academy, Qt::LeftButton, {}, QPoint(40, 80));
+  EXPECT_FALSE(messenger->current());
+  EXPECT_FALSE(app.findChildren<ScreenHelpSheet*>("screen_help_sheet").isEmpty());
+  // A short press is a tap.
+  QTest::mousePress(academy, Qt::LeftButton, {}, QPoint(40, 80));
+  clock.advance(std::chrono::milliseconds(100));
+  QTest::mouseRelease(academy, Qt::LeftButton, {}, QPoint(40, 80));
+  ASSERT_TRUE(messenger->current());
 }

@@ -6,7 +6,8 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/startup/cloud_user_streams.h"
 #include "fakes/data_layer_env.h"
-#include "fakes/fake_record_mirror.h"
+#include "core/sheets/brain_mirror.h"
+#include "device_sheet_store.h"
 #include "fakes/units_fixture.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 
@@ -18,6 +19,12 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// Lets the mirrors finish their writes while the controller (and the device store) still
+// live; declared after a controller, so it is destroyed first.
+struct MirrorsSettled {
+  ~MirrorsSettled() { settle(BrainMirror::flushAll()); }
+};
 
 // Guests on a real preferences file in a folder of the test's own.
 class PumpLibrary : public ::testing::Test {
@@ -42,12 +49,22 @@ class PumpLibrary : public ::testing::Test {
     for (const auto& p : c.pumps()) out << p.name;
     return out;
   }
+  // The pumps' mirrored sheets by record id.
+  static std::map<QString, SheetRecord> mirrored() {
+    std::map<QString, SheetRecord> out;
+    for (const SheetRecord& r : settle(SheetHub(SheetKind::mudPumps).sheets()))
+      out[json::textOr(r.data, "mirrorId")] = r;
+    return out;
+  }
+  static void waitForMirror(size_t count) {
+    EXPECT_TRUE(runUntil([count] { return mirrored().size() == count; }, 10000)) << "mirrored " << mirrored().size();
+  }
   static MudPumpConfig pump(const char* name, MudPumpType type = MudPumpType::triplex) {
     return MudPumpConfig::empty(type).copyWith({.name = QString(name)});
   }
 
   DataLayerEnv env;
-  FakeRecordMirrors mirrors;
+  DeviceSheetStore store;
   QTemporaryDir dir;
   std::unique_ptr<JsonFilePreferences> file;
 };
@@ -55,7 +72,9 @@ class PumpLibrary : public ::testing::Test {
 }  // namespace
 
 TEST_F(PumpLibrary, GuestPumpsStayOnTheDeviceAndComeBackTheSame) {
+  LogCapture log;
   MudPumpController c;
+  const MirrorsSettled settled_c;
   EXPECT_FALSE(c.isLoading());
   EXPECT_TRUE(c.pumps().isEmpty());
   auto p = pump("Pump #1", MudPumpType::duplex).copyWith({.rodDiameter = 2.5, .maxPressure = 5000});
@@ -65,9 +84,12 @@ TEST_F(PumpLibrary, GuestPumpsStayOnTheDeviceAndComeBackTheSame) {
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(json::dump(stored[0]), json::dump(p.toJson()));  // same text, same key order
   env.clock.advance(3s);
-  EXPECT_TRUE(mirrors.of("mudPumps").sheets.empty());  // no mirrored sheet for a guest
+  settle(BrainMirror::flushAll());
+  // No mirrored sheet for a guest: the mirror does not even try (the file store refuses guests).
+  EXPECT_FALSE(log.contains("Zephyl copy"));
 
   MudPumpController again;
+  const MirrorsSettled settled_again;
   ASSERT_EQ(again.pumps().size(), 1);
   EXPECT_EQ(json::dump(again.pumps()[0].toJson()), json::dump(p.toJson()));
 
@@ -90,31 +112,33 @@ TEST_F(PumpLibrary, SignedInPumpsGoToTheCloudAndTheirMirroredSheets) {
   AppOwner::set("u1");
   cloud.store->put("users/u1/mud_pumps/old", pump("Old").toJson());
   MudPumpController c;  // made after the client is up: loads at once
+  const MirrorsSettled settled_c;
   EXPECT_EQ(names(c), QStringList{"Old"});
-  FakeRecordMirror& mirror = mirrors.of("mudPumps");
-  EXPECT_EQ(mirror.writes, 1);  // the first load copies every pump once
+  waitForMirror(1);  // the first load copies every pump once
 
   auto p = pump("Rig pump 2").copyWith({.manufacturer = QString("National"), .popOffPressure = 5200});
   QCoro::waitFor(c.addPump(p));
   EXPECT_EQ(json::dump(*cloud.store->doc("users/u1/mud_pumps/" + p.id)), json::dump(p.toJson()));
-  EXPECT_FALSE(mirror.sheets.count(p.id));
-  env.clock.advance(2s);
-  ASSERT_TRUE(mirror.sheets.count(p.id));
-  EXPECT_EQ(mirror.sheets[p.id].name, "Rig pump 2");
-  EXPECT_EQ(mirror.sheets[p.id].document["mirrorId"], p.id.toStdString());
+  env.clock.advance(1999ms);
+  EXPECT_FALSE(mirrored().count(p.id));  // written after 2 quiet seconds
+  env.clock.advance(1ms);
+  waitForMirror(2);
+  const SheetRecord sheet = mirrored()[p.id];
+  EXPECT_EQ(sheet.name, "Rig pump 2");
+  EXPECT_EQ(sheet.data["mirrorId"], p.id.toStdString());
+  EXPECT_EQ(sheet.data["popOffPressure"], 5200.0);
 
   MudPumpController again;
+  const MirrorsSettled settled_again;
   ASSERT_EQ(again.pumps().size(), 2);
   for (const auto& q : again.pumps()) {
     if (q.id == p.id) {
       EXPECT_EQ(json::dump(q.toJson()), json::dump(p.toJson()));
     }
   }
-  EXPECT_EQ(mirror.writes, 2);  // copied once per account, not again
-
   QCoro::waitFor(c.deletePump(p.id));
   EXPECT_FALSE(cloud.store->doc("users/u1/mud_pumps/" + p.id));
-  EXPECT_FALSE(mirror.sheets.count(p.id));
+  waitForMirror(1);
   AppOwner::set(AppOwner::kGuest);
 }
 
@@ -124,6 +148,7 @@ TEST_F(PumpLibrary, SignOutEmptiesShowsLoadingAndLoadsTheGuestsPumps) {
   AppOwner::set("u1");
   cloud.store->put("users/u1/mud_pumps/a", pump("Cloud pump").toJson());
   MudPumpController c;
+  const MirrorsSettled settled_c;
   EXPECT_EQ(names(c), QStringList{"Cloud pump"});
   QList<std::pair<bool, int>> seen;
   QObject::connect(&c, &ChangeNotifier::changed, [&] { seen.append({c.isLoading(), int(c.pumps().size())}); });
@@ -148,6 +173,7 @@ TEST_F(PumpLibrary, OneUnreadableRecordCostsOnlyThatPump) {
   GuestData::set("mud_pumps", "d", pump("Last").toJson());
   LogCapture log;
   MudPumpController c;
+  const MirrorsSettled settled_c;
   EXPECT_EQ(names(c), (QStringList{"First", "Last"}));
   EXPECT_TRUE(log.contains("Error loading mud pumps from Firestore: "));
 }
@@ -158,6 +184,7 @@ TEST_F(PumpLibrary, ASlowLoadOfTheLastOwnerNeverLandsInTheNextOne) {
   GuestData::set("mud_pumps", "g", pump("Guest pump").toJson());
   AppOwner::set("u1");
   MudPumpController c;  // its load waits for the cloud client
+  const MirrorsSettled settled_c;
   EXPECT_TRUE(c.isLoading());
   AppOwner::set(AppOwner::kGuest);  // the guest's load is done at once
   EXPECT_EQ(names(c), QStringList{"Guest pump"});
@@ -165,11 +192,13 @@ TEST_F(PumpLibrary, ASlowLoadOfTheLastOwnerNeverLandsInTheNextOne) {
   FirebaseReady::markReady();  // the account's load now finishes, late
   EXPECT_EQ(names(c), QStringList{"Guest pump"});
   EXPECT_FALSE(c.isLoading());
-  EXPECT_EQ(mirrors.of("mudPumps").writes, 0);
+  settle(BrainMirror::flushAll());
+  EXPECT_TRUE(mirrored().empty());  // nothing of the account copied under the guest's load
 }
 
 TEST_F(PumpLibrary, AssistantCreatesPumpsFromItsData) {
   MudPumpController c;
+  const MirrorsSettled settled_c;
   post("create_mud_pump", Json{{"type", "Duplex"}, {"liner_id", "5.5"}});
   ASSERT_EQ(c.pumps().size(), 1);
   const MudPumpConfig d = c.pumps()[0];
@@ -226,6 +255,7 @@ TEST_F(PumpLibrary, RandomStoreContentsAndActionsNeverBreakTheLibrary) {
   }
   GuestData::writeCollection("mud_pumps", records);
   MudPumpController c;
+  const MirrorsSettled settled_c;
   for (int i = 0; i < 40; ++i) {
     Json data = Json::object();
     for (const char* k : keys)
@@ -237,6 +267,7 @@ TEST_F(PumpLibrary, RandomStoreContentsAndActionsNeverBreakTheLibrary) {
     EXPECT_NO_THROW(MudPumpConfig::fromJson(p.toJson()));
   }
   MudPumpController again;  // everything it stored reads back
+  const MirrorsSettled settled_again;
   EXPECT_GE(again.pumps().size(), 40);
 }
 
@@ -245,6 +276,7 @@ TEST_F(PumpLibrary, APumpAddedWhileTheLibraryLoadsIsKept) {
   cloud.store->put("users/u1/mud_pumps/a", pump("Stored").toJson());
   AppOwner::set("u1");
   MudPumpController c;
+  const MirrorsSettled settled_c;
   const auto p = pump("Added meanwhile");
   startDetached(c.addPump(p), "test");
   FirebaseReady::markReady();

@@ -5,7 +5,6 @@
 #include "core/routing/navigator.h"
 #include "core/widgets/general_info_widget.h"
 #include "fakes/data_layer_env.h"
-#include "fakes/fake_record_mirror.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
@@ -82,7 +81,6 @@ class PumpScreens : public UnitsFixture {
   }
 
   std::unique_ptr<DataLayerEnv> env;
-  FakeRecordMirrors mirrors;
   std::unique_ptr<MudPumpController> controller;
   QWidget* window = nullptr;
   Navigator* nav = nullptr;

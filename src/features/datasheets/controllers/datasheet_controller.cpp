@@ -6,7 +6,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/one_shot.h"
-#include "core/sheets/record_mirror.h"
+#include "core/sheets/brain_mirror.h"
 #include "core/startup/cloud_user_streams.h"
 #include "core/startup/firebase_ready.h"
 #include "core/utils/error_text.h"
@@ -171,7 +171,7 @@ void DatasheetController::StoredSet::settle(const QStringList& stored) {
 }
 
 DatasheetController::DatasheetController(QObject* parent)
-    : ChangeNotifier(parent), mirror_(RecordMirror::forAccount(QStringLiteral("dataSheets"))) {
+    : ChangeNotifier(parent), mirror_(BrainMirror::forAccount(SheetKind::dataSheets)) {
   for (const TubularData& row : initialTubulars()) defaultsById_.insert(row.id, row);
   tubulars_ = initialTubulars();
   filtered_ = initialTubulars();
@@ -268,7 +268,7 @@ QCoro::Task<void> DatasheetController::init(int g) {
 
   const Json copy = brainCopy();
   if (!copy["tubulars"].empty() || !copy["favorites"].empty() || !copy["hiddenDefaults"].empty())
-    mirror_->copyAllOnce({RecordMirror::Entry{copy, kMirrorId, kMirrorName}});
+    mirror_->copyAllOnce({BrainMirror::Record{kMirrorId, kMirrorName, copy}});
   for (const QString& id : toDelete) startDetached(deleteRow(id), kFeature);
   // Changes made while the load ran are now made on what the store holds: write them.
   if (favorites && favoritesToWrite) startDetached(saveFavorites(), kFeature);

@@ -15,7 +15,7 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
-class RecordMirror;
+class BrainMirror;
 
 // Ids in the order they were added, each once.
 class OrderedIds {
@@ -136,6 +136,6 @@ class DatasheetController : public ChangeNotifier {
   StoredSet hidden_;
   int generation_ = 0;
   std::vector<std::function<void(QList<TubularData>&)>> rowChangesDuringLoad_;
-  std::shared_ptr<RecordMirror> mirror_;
+  std::unique_ptr<BrainMirror> mirror_;
   int busListener_ = -1;
 };

@@ -11,7 +11,10 @@
 #include "core/theme/app_palettes.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/app_icons.h"
+#include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
@@ -126,7 +130,75 @@ FeatureCard::TitleLayout FeatureCard::titleLayout(int maxPx, bool smallIconOnly)
   return out;  // the smallest try: the title is cut, which titleFits() reports
 }
 
+void FeatureCard::setHelpTopic(std::optional<ScreenHelpTopic> topic) {
+  topic_ = topic;
+  if (!topic_) {
+    delete info_;
+    info_ = nullptr;
+    return;
+  }
+  if (!info_) {
+    info_ = new QToolButton(this);
+    info_->setObjectName(QStringLiteral("tile-info:") + route_);
+    info_->setAutoRaise(true);
+    info_->setIconSize(QSize(18, 18));
+    info_->setFixedSize(30, 30);
+    info_->setCursor(Qt::PointingHandCursor);
+    connect(info_, &QToolButton::clicked, this, &FeatureCard::showHelp);
+  }
+  info_->setIcon(appIcon(AppIcon::info, ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface), 18));
+  info_->setToolTip(l10n::stringsFor(this).helpTileTooltip());
+  placeInfo();
+}
+
+void FeatureCard::placeInfo() {
+  if (!info_) return;
+  // Over the card's top corner at the end side: right to left, that is the left corner.
+  const int x = layoutDirection() == Qt::RightToLeft ? 4 : width() - info_->width() - 4;
+  info_->move(x, 4);
+  info_->raise();
+}
+
+void FeatureCard::showHelp() {
+  if (!topic_) return;
+  startDetached(showScreenHelp(this, *topic_, onTap_), "tile guide");
+}
+
+void FeatureCard::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeInfo();
+}
+
+void FeatureCard::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LayoutDirectionChange) placeInfo();
+  if (e->type() == QEvent::LanguageChange && info_) info_->setToolTip(l10n::stringsFor(this).helpTileTooltip());
+  if (e->type() == QEvent::PaletteChange && topic_) setHelpTopic(topic_);
+  QWidget::changeEvent(e);
+}
+
+void FeatureCard::mousePressEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && topic_) {
+    longPressed_ = false;
+    Timers::instance().cancel(pressTimer_);
+    QPointer<FeatureCard> self(this);
+    pressTimer_ = Timers::instance().singleShot(kLongPress, [self] {
+      if (!self) return;
+      self->pressTimer_ = 0;
+      self->longPressed_ = true;
+      self->showHelp();
+    });
+  }
+  QWidget::mousePressEvent(e);
+}
+
 void FeatureCard::mouseReleaseEvent(QMouseEvent* e) {
+  Timers::instance().cancel(pressTimer_);
+  pressTimer_ = 0;
+  // A long press opened the guide; its release is not also a tap.
+  if (longPressed_) {
+    longPressed_ = false;
+    return;
+  }
   if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
 }
 
@@ -160,22 +232,22 @@ namespace {
 // The eleven tiles, in the order of the grid.
 struct Tile {
   QString (AppLocalizations::*title)() const;
-  const char16_t* glyph;
+  ScreenHelpTopic topic;  // its guide; the glyph is the guide's too
   int style;
   const char* route;
 };
 const Tile kTiles[] = {
-    {&AppLocalizations::exKsLite, u"\u26A0", 0, "/kill_sheet"},
-    {&AppLocalizations::tileHoleVolumes, u"\u2697", 1, "/volumes"},
-    {&AppLocalizations::tileTripSheet, u"\u21C5", 2, "/trip_sheet"},
-    {&AppLocalizations::tileTallies, u"\u2630", 9, "/tallies"},
-    {&AppLocalizations::tileDataSheets, u"\u2263", 3, "/datasheets"},
-    {&AppLocalizations::tileMudPumps, u"\u2692", 4, "/mud_pumps"},
-    {&AppLocalizations::tileMudTanks, u"\u25A2", 5, "/mud_tanks"},
-    {&AppLocalizations::tileFormulas, u"\u0192", 6, "/formulas"},
-    {&AppLocalizations::tileConverter, u"\u21D4", 7, "/unit_converter"},
-    {&AppLocalizations::tileAcademy, u"\u2605", 10, "/academy"},
-    {&AppLocalizations::myFilesTitle, u"\u2601", 8, "/my_files"},
+    {&AppLocalizations::exKsLite, ScreenHelpTopic::killSheet, 0, "/kill_sheet"},
+    {&AppLocalizations::tileHoleVolumes, ScreenHelpTopic::holeVolumes, 1, "/volumes"},
+    {&AppLocalizations::tileTripSheet, ScreenHelpTopic::tripSheet, 2, "/trip_sheet"},
+    {&AppLocalizations::tileTallies, ScreenHelpTopic::tallies, 9, "/tallies"},
+    {&AppLocalizations::tileDataSheets, ScreenHelpTopic::dataSheets, 3, "/datasheets"},
+    {&AppLocalizations::tileMudPumps, ScreenHelpTopic::mudPumps, 4, "/mud_pumps"},
+    {&AppLocalizations::tileMudTanks, ScreenHelpTopic::mudTanks, 5, "/mud_tanks"},
+    {&AppLocalizations::tileFormulas, ScreenHelpTopic::formulas, 6, "/formulas"},
+    {&AppLocalizations::tileConverter, ScreenHelpTopic::converter, 7, "/unit_converter"},
+    {&AppLocalizations::tileAcademy, ScreenHelpTopic::academy, 10, "/academy"},
+    {&AppLocalizations::myFilesTitle, ScreenHelpTopic::zephyl, 8, "/my_files"},
 };
 }  // namespace
 
@@ -231,8 +303,9 @@ void DashboardScreen::build() {
 
   for (const Tile& t : kTiles) {
     const QString route = QString::fromLatin1(t.route);
-    auto* card = new FeatureCard(QString(), QString::fromUtf16(t.glyph), t.style, route, [this, route] { open(this, route); },
+    auto* card = new FeatureCard(QString(), screenHelpGlyph(t.topic), t.style, route, [this, route] { open(this, route); },
                                  grid_);
+    card->setHelpTopic(t.topic);
     tiles_ << card;
   }
   // Every text of the screen, set now and again when its language changes; the titles'

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/runtime/clock.h"
 #include "core/theme/app_colors.h"
+#include "features/shared/help/screen_help_topic.h"
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QGridLayout;
 class QToolButton;
@@ -25,11 +28,18 @@ class FeatureCard : public QWidget {
   // smaller icon; the dashboard gives every tile the size and icon of the tightest one.
   std::pair<int, bool> bestTitleFit() const;
   void setTitleLimit(int px, bool smallIcon);
+  // A feature tile has a guide: its information icon (object name "tile-info:" + route) and a
+  // long press open it, with the tile's tap as the guide's open action.
+  void setHelpTopic(std::optional<ScreenHelpTopic> topic);
+  static constexpr std::chrono::milliseconds kLongPress{500};
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   // Where the icon disc and the title go. A title too long for one line at 15 px (a
@@ -44,7 +54,14 @@ class FeatureCard : public QWidget {
   TitleLayout titleLayout() const { return titleLayout(maxTitlePx_, smallIcon_); }
   TitleLayout titleLayout(int maxPx, bool smallIconOnly) const;
 
+  void showHelp();
+  void placeInfo();
+
   QString title_, glyph_, route_;
+  std::optional<ScreenHelpTopic> topic_;
+  QToolButton* info_ = nullptr;
+  TimerId pressTimer_ = 0;
+  bool longPressed_ = false;
   int maxTitlePx_ = 15;
   bool smallIcon_ = false;
   int styleIndex_;

@@ -4,7 +4,7 @@
 #include "core/auth/app_owner.h"
 #include "core/database/firestore_service.h"
 #include "core/diagnostics/detached_task.h"
-#include "core/sheets/record_mirror.h"
+#include "core/sheets/brain_mirror.h"
 #include "core/startup/cloud_user_streams.h"
 #include "core/startup/firebase_ready.h"
 #include "core/utils/decimal_value.h"
@@ -64,7 +64,7 @@ std::optional<double> decimal(const std::optional<QString>& text) {
 }  // namespace
 
 MudPumpController::MudPumpController(QObject* parent)
-    : ChangeNotifier(parent), mirror_(RecordMirror::forAccount(QStringLiteral("mudPumps"))) {
+    : ChangeNotifier(parent), mirror_(BrainMirror::forAccount(SheetKind::mudPumps)) {
   const bool readyNow = FirebaseReady::isReady();
   auto onSignIn = [this](const std::optional<CloudUser>&) {
     pumps_.clear();
@@ -121,9 +121,9 @@ QCoro::Task<void> MudPumpController::load(int g) {
   for (const auto& change : duringLoad_) change(list);
   duringLoad_.clear();
   pumps_ = list;
-  std::vector<RecordMirror::Entry> entries;
-  for (const MudPumpConfig& p : pumps_) entries.push_back({p.toJson(), p.id, p.name});
-  mirror_->copyAllOnce(std::move(entries));
+  QList<BrainMirror::Record> records;
+  for (const MudPumpConfig& p : pumps_) records.append({p.id, p.name, p.toJson()});
+  mirror_->copyAllOnce(std::move(records));
   loading_ = false;
   notifyChanged();
 }
@@ -143,11 +143,11 @@ QCoro::Task<void> MudPumpController::addPump(MudPumpConfig pump) {
     list.append(pump);
   });
   notifyChanged();
-  auto mirror = mirror_;
+  QPointer<MudPumpController> self(this);
   const Json doc = pump.toJson();
   FirestoreService store;
   co_await store.setDocument(kCollection, pump.id, doc);
-  mirror->put(pump.id, pump.name, doc);
+  if (self) mirror_->put(pump.id, pump.name, doc);
 }
 
 QCoro::Task<void> MudPumpController::updatePump(MudPumpConfig pump) {
@@ -162,11 +162,11 @@ QCoro::Task<void> MudPumpController::updatePump(MudPumpConfig pump) {
   if (!replaceFirst(pumps_)) co_return;
   remember([replaceFirst](QList<MudPumpConfig>& list) { replaceFirst(list); });
   notifyChanged();
-  auto mirror = mirror_;
+  QPointer<MudPumpController> self(this);
   const Json doc = pump.toJson();
   FirestoreService store;
   co_await store.setDocument(kCollection, pump.id, doc);
-  mirror->put(pump.id, pump.name, doc);
+  if (self) mirror_->put(pump.id, pump.name, doc);
 }
 
 QCoro::Task<void> MudPumpController::deletePump(QString id) {
@@ -176,10 +176,10 @@ QCoro::Task<void> MudPumpController::deletePump(QString id) {
   removeAll(pumps_);
   remember(removeAll);
   notifyChanged();
-  auto mirror = mirror_;
+  QPointer<MudPumpController> self(this);
   FirestoreService store;
   co_await store.deleteDocument(kCollection, id);
-  mirror->remove(id);
+  if (self) mirror_->remove(id);
 }
 
 MudPumpConfig MudPumpController::pumpFromAssistant(const Json& data) {

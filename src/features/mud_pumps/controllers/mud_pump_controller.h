@@ -9,7 +9,7 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
-class RecordMirror;
+class BrainMirror;
 
 // The current owner's pump library: read from the owner's "mud_pumps" records (the cloud for
 // a signed-in owner, the device for a guest), written back on every change, mirrored as one
@@ -48,6 +48,6 @@ class MudPumpController : public ChangeNotifier {
   bool loading_ = true;
   int generation_ = 0;
   std::vector<std::function<void(QList<MudPumpConfig>&)>> duringLoad_;
-  std::shared_ptr<RecordMirror> mirror_;
+  std::unique_ptr<BrainMirror> mirror_;
   int busListener_ = -1;
 };

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/platform/connectivity.h"
+
+#include <QObject>
+#include <functional>
+
+class HttpTransport;
+struct HttpResponse;
+
+// Whether the network is there: the system's reachability (QNetworkInformation,
+// where a backend is present) and the cloud client's own calls, which say so by
+// getting answers or not. A change is reported once.
+class ConnectivityMonitor final : public Connectivity {
+ public:
+  ConnectivityMonitor();
+  ~ConnectivityMonitor() override;
+  bool isOnline() const override { return online_; }
+  void setListener(std::function<void(bool)> listener) override { listener_ = std::move(listener); }
+
+  // What a call to the cloud said about the connection.
+  void noteResponse(const HttpResponse& response);
+  // Sets the state by hand (the system's notifier, tests).
+  void setOnline(bool online);
+
+ private:
+  bool online_ = true;
+  std::function<void(bool)> listener_;
+  QObject context_;
+};

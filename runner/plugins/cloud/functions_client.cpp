@@ -1,0 +1,49 @@
+#include "plugins/cloud/functions_client.h"
+
+#include <QRegularExpression>
+
+QCoro::Task<Json> FunctionsClient::call(QString name, Json data, std::chrono::milliseconds timeout) {
+  static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+  if (!valid.match(name).hasMatch()) throw CloudFunctionError("invalid-argument", "not a function name");
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    HttpRequest req;
+    req.method = "POST";
+    req.url = config_.functionUrl(name);
+    req.headers = {{"Content-Type", "application/json"}};
+    if (session_.currentUser()) {
+      try {
+        const IdTokenResult t = co_await session_.idToken(attempt > 0);
+        req.headers.append({"Authorization", "Bearer " + t.token.toUtf8()});
+      } catch (const CloudAuthError& e) {
+        if (e.code() == "network-request-failed") throw CloudFunctionError("unavailable", "no connection");
+      }
+    }
+    req.body = QByteArray::fromStdString(Json{{"data", data}}.dump());
+    req.timeout = timeout;
+    req.maxResponseBytes = 16 << 20;
+    const HttpResponse r = co_await http_.send(std::move(req));
+    if (r.status == 401 && attempt == 0 && session_.currentUser()) continue;
+    if (!r.answered()) {
+      if (r.failure == HttpResponse::Failure::timeout) throw CloudFunctionError("deadline-exceeded", "no answer in time");
+      if (r.failure == HttpResponse::Failure::tooLarge) throw CloudFunctionError("resource-exhausted", r.error);
+      throw CloudFunctionError("unavailable", r.error);
+    }
+    const Json body = Json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
+    if (body.is_object() && body.contains("error") && body["error"].is_object()) {
+      const Json& e = body["error"];
+      QString code = e.contains("status") && e["status"].is_string()
+                         ? QString::fromStdString(e["status"].get<std::string>()).toLower().replace(u'_', u'-')
+                         : QStringLiteral("internal");
+      const QString message = e.contains("message") && e["message"].is_string()
+                                  ? QString::fromStdString(e["message"].get<std::string>()).left(300)
+                                  : QString();
+      throw CloudFunctionError(code, message, e.contains("details") ? e["details"] : Json(nullptr));
+    }
+    if (r.status < 200 || r.status >= 300) throw CloudFunctionError(r.status == 404 ? "not-found" : "internal",
+                                                                    QStringLiteral("status %1").arg(r.status));
+    if (!body.is_object() || !body.contains("result")) throw CloudFunctionError("internal", "the answer holds no result");
+    Json result = body["result"];
+    co_return result;
+  }
+  throw CloudFunctionError("unauthenticated", "the sign-in was refused");
+}

@@ -1,0 +1,215 @@
+#!/usr/bin/env bash
+# Starts and stops the cloud backend's emulators (auth, Firestore, storage, functions)
+# for the cloud client's tests, all on 127.0.0.1 with ports picked free at start.
+#
+#   scripts/cloud_emulators.sh start STATE_DIR   # installs what is missing, starts, waits
+#   scripts/cloud_emulators.sh stop STATE_DIR    # stops by the recorded pids
+#
+# STATE_DIR/state.json tells the tests where each emulator listens, or why none runs
+# ("unavailable"). Without CI=true a missing piece (node 20+, the Firestore emulator
+# jar, Java) leaves the emulators unavailable and the cloud tests skip; with CI=true it
+# fails. The command-line tool is installed from npm into a cache folder outside the
+# repository (KESTROVE_CACHE_DIR, default ~/.cache/kestrove).
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+ASSETS="$ROOT/tests/cloud/emulator"
+TOOLS_VERSION=14.18.0
+CACHE=${KESTROVE_CACHE_DIR:-$HOME/.cache/kestrove}
+TOOLS="$CACHE/firebase-tools-$TOOLS_VERSION"
+FIREBASE="$TOOLS/node_modules/.bin/firebase"
+JAR_DIR=/usr/lib/google-cloud-sdk/platform/cloud-firestore-emulator
+JAR="$JAR_DIR/cloud-firestore-emulator.jar"
+PROJECT=demo-kestrove
+BUCKET=$PROJECT.appspot.com
+
+cmd=${1:-}
+STATE=${2:-}
+[ -n "$cmd" ] && [ -n "$STATE" ] || { echo "usage: $0 start|stop STATE_DIR" >&2; exit 2; }
+mkdir -p "$STATE"
+STATE=$(cd "$STATE" && pwd)
+
+now_ms() { date +%s%3N; }
+log() { echo "[cloud emulators] $*"; }
+
+unavailable() {
+  local reason=$1
+  printf '{"unavailable": "%s"}\n' "$reason" > "$STATE/state.json"
+  if [ "${CI:-}" = "true" ]; then
+    log "missing: $reason (CI=true: failing)"
+    exit 1
+  fi
+  log "missing: $reason; the cloud tests will skip"
+  exit 0
+}
+
+descendants() {
+  local p
+  for p in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    echo "$p"
+    descendants "$p"
+  done
+}
+
+stop_all() {
+  [ -f "$STATE/pids" ] || return 0
+  local pids
+  pids=$(cat "$STATE/pids")
+  # Refresh with any descendants started since the pids were recorded.
+  for p in $pids; do pids="$pids $(descendants "$p")"; done
+  for p in $pids; do kill -TERM "$p" 2>/dev/null || true; done
+  for _ in $(seq 1 100); do
+    local alive=0
+    for p in $pids; do kill -0 "$p" 2>/dev/null && alive=1; done
+    [ $alive = 0 ] && break
+    sleep 0.1
+  done
+  for p in $pids; do kill -KILL "$p" 2>/dev/null || true; done
+  rm -f "$STATE/pids"
+}
+
+if [ "$cmd" = stop ]; then
+  t0=$(now_ms)
+  stop_all
+  log "stopped in $(( $(now_ms) - t0 )) ms"
+  exit 0
+fi
+[ "$cmd" = start ] || { echo "usage: $0 start|stop STATE_DIR" >&2; exit 2; }
+
+stop_all
+rm -f "$STATE/state.json"
+
+# What the machine must have.
+command -v node >/dev/null || unavailable "node (20 or newer) is not installed"
+node_major=$(node -p 'process.versions.node.split(".")[0]')
+[ "$node_major" -ge 20 ] || unavailable "node $node_major is too old (20 or newer is needed)"
+command -v java >/dev/null || unavailable "java (openjdk-17-jdk-headless) is not installed"
+command -v jar >/dev/null && command -v javac >/dev/null || unavailable "the JDK tools jar/javac are not installed"
+[ -f "$JAR" ] || unavailable "the Firestore emulator jar ($JAR, package google-cloud-cli-firestore-emulator) is missing"
+command -v python3 >/dev/null || unavailable "python3 is not installed"
+
+# The command-line tool and the functions' dependencies, installed once into the cache.
+mkdir -p "$CACHE"
+exec 8>"$CACHE/.install.lock"
+flock -w 600 8 || true
+if [ ! -x "$FIREBASE" ]; then
+  t0=$(now_ms)
+  log "installing firebase-tools@$TOOLS_VERSION into $TOOLS"
+  rm -rf "$TOOLS.partial"
+  npm install --prefix "$TOOLS.partial" --no-audit --no-fund --loglevel=error "firebase-tools@$TOOLS_VERSION" \
+    > "$STATE/npm-install.log" 2>&1 || { tail -20 "$STATE/npm-install.log"; unavailable "npm could not install firebase-tools@$TOOLS_VERSION"; }
+  mv "$TOOLS.partial" "$TOOLS"
+  log "installed in $(( $(now_ms) - t0 )) ms"
+fi
+fn_hash=$(sha256sum "$ASSETS/functions/package.json" | cut -c1-16)
+FUNCTIONS="$CACHE/functions-$fn_hash"
+if [ ! -d "$FUNCTIONS/node_modules" ]; then
+  t0=$(now_ms)
+  log "installing the test functions' dependencies"
+  rm -rf "$FUNCTIONS.partial"
+  mkdir -p "$FUNCTIONS.partial"
+  cp "$ASSETS/functions/package.json" "$FUNCTIONS.partial/"
+  (cd "$FUNCTIONS.partial" && npm install --no-audit --no-fund --loglevel=error --omit=dev) \
+    > "$STATE/npm-functions.log" 2>&1 || { tail -20 "$STATE/npm-functions.log"; unavailable "npm could not install the functions' dependencies"; }
+  mv "$FUNCTIONS.partial" "$FUNCTIONS"
+  log "installed in $(( $(now_ms) - t0 )) ms"
+fi
+flock -u 8
+
+# The working folder: config, rules, functions, launcher jar and the rules-runtime stand-in.
+WORK="$STATE/work"
+rm -rf "$WORK"
+mkdir -p "$WORK/functions" "$WORK/emulators" "$WORK/config/configstore" "$WORK/launcher" "$WORK/tmp"
+cp "$ASSETS/firestore.rules" "$ASSETS/storage.rules" "$WORK/"
+cp "$ASSETS/functions/index.js" "$ASSETS/functions/package.json" "$WORK/functions/"
+ln -s "$FUNCTIONS/node_modules" "$WORK/functions/node_modules"
+# The Firestore jar has no Main-Class; a launcher jar names it and the class path.
+printf 'Main-Class: com.google.cloud.datastore.emulator.firestore.CloudFirestore\nClass-Path: file://%s\n' "$JAR" \
+  > "$WORK/launcher/manifest.txt"
+(cd "$WORK/launcher" && jar cfm firestore-launcher.jar manifest.txt)
+# The storage emulator always starts a rules-runtime jar that cannot be downloaded.
+javac -d "$WORK/launcher/classes" "$ASSETS/rules_runtime/RulesRuntime.java"
+printf 'Main-Class: RulesRuntime\n' > "$WORK/launcher/rr-manifest.txt"
+jar cfm "$WORK/emulators/cloud-storage-rules-runtime-v1.1.3.jar" "$WORK/launcher/rr-manifest.txt" \
+  -C "$WORK/launcher/classes" .
+cp "$ASSETS/rules_runtime/rules_runtime.js" "$WORK/emulators/"
+# No remote fetch of the message of the day, no usage reports.
+echo '{"motd": {"fetched": 4102444800000}, "usage": false}' > "$WORK/config/configstore/firebase-tools.json"
+
+read -r P_AUTH P_FS P_FSWS P_ST P_FN P_HUB P_LOG < <(python3 - <<'EOF'
+import socket
+socks = []
+for _ in range(7):
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    socks.append(s)
+print(" ".join(str(s.getsockname()[1]) for s in socks))
+EOF
+)
+cat > "$WORK/firebase.json" <<EOF
+{
+  "firestore": {"rules": "firestore.rules"},
+  "storage": {"rules": "storage.rules"},
+  "functions": {"source": "functions"},
+  "emulators": {
+    "singleProjectMode": true,
+    "auth": {"host": "127.0.0.1", "port": $P_AUTH},
+    "firestore": {"host": "127.0.0.1", "port": $P_FS, "websocketPort": $P_FSWS},
+    "storage": {"host": "127.0.0.1", "port": $P_ST},
+    "functions": {"host": "127.0.0.1", "port": $P_FN},
+    "hub": {"host": "127.0.0.1", "port": $P_HUB},
+    "logging": {"host": "127.0.0.1", "port": $P_LOG},
+    "ui": {"enabled": false}
+  }
+}
+EOF
+cat > "$WORK/.firebaserc" <<EOF
+{"projects": {"default": "$PROJECT"}}
+EOF
+
+t0=$(now_ms)
+(
+  cd "$WORK"
+  export XDG_CONFIG_HOME="$WORK/config" FIREBASE_EMULATORS_PATH="$WORK/emulators" \
+    FIRESTORE_EMULATOR_BINARY_PATH="$WORK/launcher/firestore-launcher.jar" TMPDIR="$WORK/tmp" \
+    NO_UPDATE_NOTIFIER=1 FIREBASE_CLI_EXPERIMENTS="" CI=""
+  setsid "$FIREBASE" emulators:start --only auth,firestore,storage,functions --project "$PROJECT" \
+    --config "$WORK/firebase.json" < /dev/null > "$STATE/emulators.log" 2>&1 &
+  echo $! > "$STATE/pids"
+)
+
+ready=0
+for _ in $(seq 1 1200); do
+  if grep -q "All emulators ready" "$STATE/emulators.log" 2>/dev/null; then ready=1; break; fi
+  kill -0 "$(cat "$STATE/pids")" 2>/dev/null || break
+  sleep 0.1
+done
+answers() { curl -s -o /dev/null -m 2 "$1"; }
+if [ $ready = 1 ]; then
+  for url in "http://127.0.0.1:$P_AUTH/" "http://127.0.0.1:$P_FS/" "http://127.0.0.1:$P_ST/" "http://127.0.0.1:$P_FN/"; do
+    ok=0
+    for _ in $(seq 1 100); do answers "$url" && { ok=1; break; }; sleep 0.1; done
+    [ $ok = 1 ] || ready=0
+  done
+fi
+if [ $ready != 1 ]; then
+  tail -40 "$STATE/emulators.log"
+  stop_all
+  unavailable "the emulators did not start (see $STATE/emulators.log)"
+fi
+# Every process of the run, the Firestore JVM in its own session included.
+root=$(cat "$STATE/pids")
+{ echo "$root"; descendants "$root"; } > "$STATE/pids.all"
+mv "$STATE/pids.all" "$STATE/pids"
+cat > "$STATE/state.json" <<EOF
+{
+  "projectId": "$PROJECT",
+  "bucket": "$BUCKET",
+  "auth": $P_AUTH,
+  "firestore": $P_FS,
+  "storage": $P_ST,
+  "functions": $P_FN,
+  "region": "us-central1"
+}
+EOF
+log "started in $(( $(now_ms) - t0 )) ms (auth $P_AUTH, firestore $P_FS, storage $P_ST, functions $P_FN)"

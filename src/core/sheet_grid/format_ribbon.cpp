@@ -1,0 +1,741 @@
+#include "core/sheet_grid/format_ribbon.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+#include <cmath>
+
+#include "core/sheet_grid/sheet_cell_ops.h"
+#include "core/widgets/grid_clipboard.h"
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+namespace {
+const double kSizes[] = {8, 9, 10, 11, 12, 13.5, 14, 16, 18, 20, 24, 28};
+
+QString sizeLabel(double v) { return v == std::floor(v) ? QString::number(static_cast<int>(v)) : QString::number(v); }
+
+QColor argbColor(quint32 v) { return QColor::fromRgba(v); }
+
+// The look the controls show: the active cell's style, else the first target's. Read
+// without listing every target (a whole chosen sheet has hundreds of thousands).
+CellStyle shownStyle(const SheetGridSource& s) {
+  std::optional<QString> key = s.activeCell();
+  if (!key && !s.cells().isEmpty()) key = s.cells().first();
+  if (!key && !s.selected().isEmpty() && !s.layoutColumns().isEmpty()) key = cellKey(s.selected().first(), s.layoutColumns().first());
+  if (!key) return {};
+  return s.layout().cells.value(*key);
+}
+
+// The colour bar under a colour menu's glyph.
+class ColorButton : public QToolButton {
+ public:
+  using QToolButton::QToolButton;
+  std::optional<long long> current;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QToolButton::paintEvent(e);
+    QPainter p(this);
+    const ColorScheme& cs = schemeInForce();
+    const QColor bar = current ? QColor::fromRgba(static_cast<QRgb>(*current)) : ColorScheme::or_(cs.outlineVariant, cs.outline);
+    p.fillRect(QRectF(width() / 2.0 - 9, height() - 6, 18, 4), isEnabled() ? bar : cs.outlineVariant);
+  }
+};
+}  // namespace
+
+const std::vector<quint32>& ribbonPalette() {
+  static const std::vector<quint32> p = {0xFF000000, 0xFF7F7F7F, 0xFFFFFFFF, 0xFFC00000, 0xFFFF0000, 0xFFFFC000,
+                                         0xFFFFFF00, 0xFF92D050, 0xFF00B050, 0xFF00B0F0, 0xFF0070C0, 0xFF002060,
+                                         0xFF7030A0, 0xFFFFC7CE, 0xFFFFEB9C, 0xFFC6EFCE, 0xFFDDEBF7, 0xFFF2F2F2};
+  return p;
+}
+
+FormatRibbon::FormatRibbon(SheetGridSource& source, RibbonHooks hooks, std::function<void()> onHide, QWidget* parent)
+    : QWidget(parent), _s(source), _hooks(std::move(hooks)), _onHide(std::move(onHide)) {
+  setObjectName(QStringLiteral("formatRibbon"));
+  if (!_hooks.shownText) {
+    SheetGridSource* s = &_s;
+    _hooks.shownText = [s](const QString& r, const QString& c) { return s->shownText(r, c); };
+  }
+  setFixedHeight(100);
+  setAutoFillBackground(true);
+  _build();
+  connect(&_s, &ChangeNotifier::changed, this, &FormatRibbon::_refresh);
+  _refresh();
+}
+
+FormatRibbon::~FormatRibbon() = default;
+
+void FormatRibbon::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::LanguageChange) {
+    delete _scroll;
+    for (QObject* c : children())
+      if (auto* w = qobject_cast<QWidget*>(c)) w->deleteLater();
+    delete layout();
+    _w.clear();
+    _build();
+    _refresh();
+  }
+}
+
+void FormatRibbon::_run(QCoro::Task<void> task) {
+  _tasks.push_back(std::move(task));
+  if (_tasks.size() > 16) _tasks.erase(_tasks.begin());
+}
+
+QToolButton* FormatRibbon::_btn(const QString& name, const QString& glyph, std::function<void()> action) {
+  auto* b = new QToolButton(_band);
+  b->setObjectName(QStringLiteral("ribbon.") + name);
+  b->setText(glyph);
+  b->setFixedSize(34, 30);
+  b->setCheckable(true);
+  b->setAutoRaise(true);
+  connect(b, &QToolButton::clicked, this, [this, action] {
+    try {
+      if (action) action();
+    } catch (const std::exception& e) {
+      qWarning("Ribbon command failed: %s", e.what());
+      if (_hooks.say) _hooks.say(l10n::stringsFor(this).fmtEditFailed(QString::fromUtf8(e.what())));
+    }
+    _refresh();  // the on look comes from the source, never from the click
+  });
+  _w.insert(name, b);
+  return b;
+}
+
+QToolButton* FormatRibbon::_menuButton(const QString& name, const QString& glyph) {
+  auto* b = new QToolButton(_band);
+  b->setObjectName(QStringLiteral("ribbon.") + name);
+  b->setText(glyph + QStringLiteral(" \u25BE"));
+  b->setPopupMode(QToolButton::InstantPopup);
+  b->setAutoRaise(true);
+  b->setFixedHeight(26);
+  b->setMenu(new QMenu(b));
+  _w.insert(name, b);
+  return b;
+}
+
+QWidget* FormatRibbon::_group(const QString& caption, QWidget* body) {
+  auto* g = new QWidget(_band);
+  auto* v = new QVBoxLayout(g);
+  v->setContentsMargins(2, 0, 2, 0);
+  v->setSpacing(0);
+  v->addWidget(body, 1);
+  auto* c = new QLabel(caption, g);
+  c->setObjectName(QStringLiteral("ribbonCaption"));
+  c->setAlignment(Qt::AlignCenter);
+  c->setFixedHeight(14);
+  QFont f = c->font();
+  f.setPixelSize(11);
+  c->setFont(f);
+  c->setStyleSheet(QStringLiteral("color:%1;").arg(ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface).name()));
+  v->addWidget(c);
+  return g;
+}
+
+void FormatRibbon::_style(const std::function<CellStyle(const CellStyle&)>& update) {
+  SheetCellOps::styleCells(_s, update);
+}
+
+void FormatRibbon::_colorMenu(QToolButton* b, bool fill) {
+  QMenu* menu = b->menu();
+  const AppLocalizations& l10n = l10n::stringsFor(this);
+  auto apply = [this, fill](std::optional<long long> c) {
+    _style([fill, c](const CellStyle& s) {
+      CellStyle n = s;
+      (fill ? n.fill : n.color) = c;
+      return n;
+    });
+  };
+  QAction* none = menu->addAction(fill ? l10n.fmtNoColor() : l10n.fmtAutomatic());
+  none->setObjectName(fill ? QStringLiteral("fill.none") : QStringLiteral("color.none"));
+  connect(none, &QAction::triggered, this, [apply] { apply(std::nullopt); });
+  auto* swatches = new QWidget(menu);
+  auto* grid = new QGridLayout(swatches);
+  grid->setSpacing(6);
+  grid->setContentsMargins(8, 8, 8, 8);
+  const auto& palette = ribbonPalette();
+  for (int i = 0; i < static_cast<int>(palette.size()); ++i) {
+    auto* sw = new QToolButton(swatches);
+    sw->setObjectName(QStringLiteral("swatch:%1").arg(i));
+    sw->setFixedSize(30, 30);
+    const quint32 c = palette[i];
+    connect(menu, &QMenu::aboutToShow, sw, [this, sw, c, fill] {
+      const CellStyle active = shownStyle(_s);
+      const auto cur = fill ? active.fill : active.color;
+      const bool on = cur && static_cast<quint32>(*cur) == c;
+      const ColorScheme& cs = schemeInForce();
+      sw->setStyleSheet(QStringLiteral("QToolButton{background:%1;border-radius:6px;border:%2px solid %3;}")
+                            .arg(argbColor(c).name(), on ? QStringLiteral("3") : QStringLiteral("1"),
+                                 (on ? cs.primary : ColorScheme::or_(cs.outlineVariant, cs.onSurface)).name()));
+    });
+    connect(sw, &QToolButton::clicked, this, [menu, apply, c] {
+      menu->close();
+      apply(static_cast<long long>(c));
+    });
+    grid->addWidget(sw, i / 6, i % 6);
+  }
+  auto* wa = new QWidgetAction(menu);
+  wa->setDefaultWidget(swatches);
+  menu->addAction(wa);
+}
+
+void FormatRibbon::_build() {
+  const AppLocalizations& l10n = l10n::stringsFor(this);
+  auto* outer = new QHBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  _scroll = new QScrollArea(this);
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setWidgetResizable(true);
+  _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  _band = new QWidget(_scroll);
+  auto* row = new QHBoxLayout(_band);
+  row->setContentsMargins(8, 2, 8, 2);
+  row->setSpacing(0);
+  _scroll->setWidget(_band);
+  outer->addWidget(_scroll, 1);
+  auto* hide = new QToolButton(this);
+  hide->setObjectName(QStringLiteral("ribbon.hide"));
+  hide->setText(QStringLiteral("\u25B4"));
+  hide->setToolTip(l10n.fmtRibbonHide());
+  connect(hide, &QToolButton::clicked, this, [this] {
+    if (_onHide) _onHide();
+  });
+  outer->addWidget(hide, 0, Qt::AlignBottom);
+  auto divider = [&] {
+    auto* d = new QFrame(_band);
+    d->setFrameShape(QFrame::VLine);
+    d->setContentsMargins(0, 6, 0, 6);
+    d->setFixedWidth(12);
+    row->addWidget(d);
+  };
+  auto column = [&](std::initializer_list<QWidget*> items) {
+    auto* w = new QWidget(_band);
+    auto* v = new QVBoxLayout(w);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    for (QWidget* i : items) v->addWidget(i);
+    return w;
+  };
+  auto line = [&](std::initializer_list<QWidget*> items) {
+    auto* w = new QWidget(_band);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    for (QWidget* i : items) h->addWidget(i);
+    h->addStretch(1);
+    return w;
+  };
+  SheetGridSource& s = _s;
+  const TextOf shown = _hooks.shownText;
+
+  // 1. Undo.
+  auto* undo = _btn(QStringLiteral("undo"), QStringLiteral("\u21B6"), [&s] { s.undo(); });
+  undo->setToolTip(l10n.gridUndo());
+  auto* redo = _btn(QStringLiteral("redo"), QStringLiteral("\u21B7"), [&s] { s.redo(); });
+  redo->setToolTip(l10n.tlyRedo());
+  row->addWidget(_group(l10n.gridUndo(), column({undo, redo})));
+  divider();
+
+  // 2. Clipboard.
+  auto* paste = new QToolButton(_band);
+  paste->setObjectName(QStringLiteral("ribbon.paste"));
+  paste->setText(l10n.gridPaste());
+  paste->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  paste->setPopupMode(QToolButton::MenuButtonPopup);
+  paste->setMinimumSize(64, 56);
+  auto* pasteMenu = new QMenu(paste);
+  connect(pasteMenu->addAction(l10n.gridPaste()), &QAction::triggered, this,
+          [this] { pasteFromClipboard(_s, _hooks, l10n::stringsFor(this)); });
+  connect(pasteMenu->addAction(l10n.fmtPasteValues()), &QAction::triggered, this,
+          [this] { pasteFromClipboard(_s, _hooks, l10n::stringsFor(this), true); });
+  paste->setMenu(pasteMenu);
+  connect(paste, &QToolButton::clicked, this, [this] { pasteFromClipboard(_s, _hooks, l10n::stringsFor(this)); });
+  _w.insert(QStringLiteral("paste"), paste);
+  auto* cut = _btn(QStringLiteral("cut"), QStringLiteral("\u2702"), [this] { copyToClipboard(_s, _hooks, l10n::stringsFor(this), true); });
+  cut->setToolTip(l10n.gridCut());
+  auto* copy = _btn(QStringLiteral("copy"), QStringLiteral("\u2398"), [this] { copyToClipboard(_s, _hooks, l10n::stringsFor(this)); });
+  copy->setToolTip(l10n.gridCopy());
+  auto* painter = _btn(QStringLiteral("painter"), QStringLiteral("\u2710"), [&s] {
+    if (s.painter()) s.setPainter(std::nullopt);
+    else s.setPainter(SheetCellOps::activeStyle(s));
+  });
+  painter->setToolTip(l10n.fmtPainter());
+  for (auto* b : {cut, copy, painter}) b->setFixedHeight(26);  // three fit above the caption
+  auto* clip = new QWidget(_band);
+  auto* clipRow = new QHBoxLayout(clip);
+  clipRow->setContentsMargins(0, 0, 0, 0);
+  clipRow->addWidget(paste);
+  clipRow->addWidget(column({cut, copy, painter}));
+  row->addWidget(_group(l10n.fmtClipboard(), clip));
+  divider();
+
+  // 3. Font.
+  auto* font = new QComboBox(_band);
+  font->setObjectName(QStringLiteral("ribbon.font"));
+  font->setFixedSize(110, 30);
+  font->addItem(l10n.fmtFontDefault(), QString());
+  font->addItem(QStringLiteral("Sans"), QStringLiteral("sans"));
+  font->addItem(QStringLiteral("Serif"), QStringLiteral("serif"));
+  font->addItem(QStringLiteral("Mono"), QStringLiteral("mono"));
+  connect(font, &QComboBox::activated, this, [this, font](int i) {
+    const QString f = font->itemData(i).toString();
+    _style([f](const CellStyle& st) {
+      CellStyle n = st;
+      n.font = f.isEmpty() ? std::nullopt : std::optional<QString>(f);
+      return n;
+    });
+  });
+  _w.insert(QStringLiteral("font"), font);
+  auto* size = new QComboBox(_band);
+  size->setObjectName(QStringLiteral("ribbon.size"));
+  size->setFixedSize(84, 30);
+  for (double v : kSizes) size->addItem(sizeLabel(v), v);
+  connect(size, &QComboBox::activated, this, [this, size](int i) {
+    const double v = size->itemData(i).toDouble();
+    _style([v](const CellStyle& st) {
+      CellStyle n = st;
+      n.size = v == 13.5 ? std::nullopt : std::optional<double>(v);
+      return n;
+    });
+  });
+  _w.insert(QStringLiteral("size"), size);
+  auto* grow = _btn(QStringLiteral("grow"), QStringLiteral("A\u207A"), [&s] { SheetCellOps::growFont(s, 1); });
+  grow->setToolTip(l10n.fmtGrow());
+  auto* shrink = _btn(QStringLiteral("shrink"), QStringLiteral("A\u207B"), [&s] { SheetCellOps::growFont(s, -1); });
+  shrink->setToolTip(l10n.fmtShrink());
+  auto* bold = _btn(QStringLiteral("bold"), QStringLiteral("B"), [&s] { SheetCellOps::toggleBold(s); });
+  bold->setToolTip(l10n.gridBold());
+  auto* italic = _btn(QStringLiteral("italic"), QStringLiteral("I"), [&s] { SheetCellOps::toggleItalic(s); });
+  italic->setToolTip(l10n.fmtItalic());
+  auto* underline = _btn(QStringLiteral("underline"), QStringLiteral("U"), [&s] { SheetCellOps::toggleUnderline(s); });
+  underline->setToolTip(l10n.fmtUnderline());
+  {
+    QFont f = bold->font();
+    f.setBold(true);
+    bold->setFont(f);
+    f = italic->font();
+    f.setItalic(true);
+    italic->setFont(f);
+    f = underline->font();
+    f.setUnderline(true);
+    underline->setFont(f);
+  }
+  auto* borders = _menuButton(QStringLiteral("borders"), QStringLiteral("\u25A6"));
+  borders->setToolTip(l10n.fmtBorders());
+  const std::pair<BorderMode, QString> modes[] = {
+      {BorderMode::bottom, l10n.fmtBorderBottom()}, {BorderMode::top, l10n.fmtBorderTop()},
+      {BorderMode::left, l10n.fmtBorderLeft()},     {BorderMode::right, l10n.fmtBorderRight()},
+      {BorderMode::all, l10n.fmtBorderAll()},       {BorderMode::outside, l10n.fmtBorderOutside()},
+      {BorderMode::thickBottom, l10n.fmtBorderThick()}, {BorderMode::none, l10n.fmtBorderNone()}};
+  for (const auto& [mode, label] : modes) {
+    const BorderMode m = mode;
+    connect(borders->menu()->addAction(label), &QAction::triggered, this, [&s, m] { SheetCellOps::setBorders(s, m); });
+  }
+  auto* fill = new ColorButton(_band);
+  fill->setObjectName(QStringLiteral("ribbon.fill"));
+  fill->setText(QStringLiteral("\u25A7"));
+  fill->setToolTip(l10n.fmtFill());
+  fill->setPopupMode(QToolButton::InstantPopup);
+  fill->setMenu(new QMenu(fill));
+  fill->setFixedSize(34, 32);
+  _colorMenu(fill, true);
+  _w.insert(QStringLiteral("fill"), fill);
+  auto* fontColor = new ColorButton(_band);
+  fontColor->setObjectName(QStringLiteral("ribbon.fontColor"));
+  fontColor->setText(QStringLiteral("A"));
+  fontColor->setToolTip(l10n.fmtFontColor());
+  fontColor->setPopupMode(QToolButton::InstantPopup);
+  fontColor->setMenu(new QMenu(fontColor));
+  fontColor->setFixedSize(34, 32);
+  _colorMenu(fontColor, false);
+  _w.insert(QStringLiteral("fontColor"), fontColor);
+  row->addWidget(_group(l10n.fmtFont(), column({line({font, size, grow, shrink}),
+                                                 line({bold, italic, underline, borders, fill, fontColor})})));
+  divider();
+
+  // 4. Alignment.
+  auto vset = [this](std::optional<VAlign> v) {
+    _style([v](const CellStyle& st) {
+      CellStyle n = st;
+      n.vAlign = v;
+      return n;
+    });
+  };
+  auto hset = [this](const QString& h) {
+    _style([h](const CellStyle& st) {
+      CellStyle n = st;
+      n.hAlign = h;
+      return n;
+    });
+  };
+  auto* top = _btn(QStringLiteral("top"), QStringLiteral("\u2912"), [vset] { vset(VAlign::top); });
+  top->setToolTip(l10n.fmtTop());
+  auto* middle = _btn(QStringLiteral("middle"), QStringLiteral("\u2261"), [vset] { vset(std::nullopt); });
+  middle->setToolTip(l10n.fmtMiddle());
+  auto* bottom = _btn(QStringLiteral("bottom"), QStringLiteral("\u2913"), [vset] { vset(VAlign::bottom); });
+  bottom->setToolTip(l10n.fmtBottom());
+  auto* turn = _menuButton(QStringLiteral("turn"), QStringLiteral("\u293E"));
+  turn->setToolTip(l10n.fmtOrientation());
+  const std::pair<TextTurn, QString> turns[] = {
+      {TextTurn::none, l10n.fmtTurnNone()}, {TextTurn::up, l10n.fmtTurnUp()}, {TextTurn::down, l10n.fmtTurnDown()}};
+  for (const auto& [t, label] : turns) {
+    const TextTurn tt = t;
+    connect(turn->menu()->addAction(label), &QAction::triggered, this, [this, tt] {
+      _style([tt](const CellStyle& st) {
+        CellStyle n = st;
+        n.turn = tt == TextTurn::none ? std::nullopt : std::optional<TextTurn>(tt);
+        return n;
+      });
+    });
+  }
+  auto* wrap = _btn(QStringLiteral("wrap"), QStringLiteral("\u21B5"), [&s] { SheetCellOps::toggleWrap(s); });
+  wrap->setToolTip(l10n.fmtWrap());
+  auto* start = _btn(QStringLiteral("start"), QStringLiteral("\u21E4"), [hset] { hset(QStringLiteral("start")); });
+  start->setToolTip(l10n.tlyAlignStart());
+  auto* center = _btn(QStringLiteral("center"), QStringLiteral("\u2194"), [hset] { hset(QStringLiteral("center")); });
+  center->setToolTip(l10n.tlyAlignCenter());
+  auto* end = _btn(QStringLiteral("end"), QStringLiteral("\u21E5"), [hset] { hset(QStringLiteral("end")); });
+  end->setToolTip(l10n.tlyAlignEnd());
+  auto* less = _btn(QStringLiteral("indentLess"), QStringLiteral("\u21E0"), [&s] { SheetCellOps::indent(s, -1); });
+  less->setToolTip(l10n.fmtIndentLess());
+  auto* more = _btn(QStringLiteral("indentMore"), QStringLiteral("\u21E2"), [&s] { SheetCellOps::indent(s, 1); });
+  more->setToolTip(l10n.fmtIndentMore());
+  auto* merge = _btn(QStringLiteral("merge"), QStringLiteral("\u229E"), [&s] { SheetCellOps::mergeCenter(s); });
+  merge->setToolTip(l10n.fmtMerge());
+  row->addWidget(_group(l10n.fmtAlignment(), column({line({top, middle, bottom, turn, wrap}),
+                                                      line({start, center, end, less, more, merge})})));
+  divider();
+
+  // 5. Number.
+  auto* number = new QComboBox(_band);
+  number->setObjectName(QStringLiteral("ribbon.number"));
+  number->setFixedSize(150, 30);
+  const std::pair<NumberStyle, QString> numbers[] = {
+      {NumberStyle::general, l10n.fmtNumGeneral()}, {NumberStyle::number, l10n.fmtNumNumber()},
+      {NumberStyle::currency, l10n.fmtNumCurrency()}, {NumberStyle::percent, l10n.fmtNumPercent()},
+      {NumberStyle::comma, l10n.fmtNumComma()},       {NumberStyle::text, l10n.fmtNumText()}};
+  for (const auto& [ns, label] : numbers) number->addItem(label, static_cast<int>(ns));
+  auto nset = [this](NumberStyle ns) {
+    _style([ns](const CellStyle& st) {
+      CellStyle n = st;
+      n.number = ns == NumberStyle::general ? std::nullopt : std::optional<NumberStyle>(ns);
+      return n;
+    });
+  };
+  connect(number, &QComboBox::activated, this, [number, nset](int i) { nset(static_cast<NumberStyle>(number->itemData(i).toInt())); });
+  _w.insert(QStringLiteral("number"), number);
+  auto* currency = _btn(QStringLiteral("currency"), QStringLiteral("$"), [nset] { nset(NumberStyle::currency); });
+  currency->setToolTip(l10n.fmtNumCurrency());
+  auto* percent = _btn(QStringLiteral("percent"), QStringLiteral("%"), [nset] { nset(NumberStyle::percent); });
+  percent->setToolTip(l10n.fmtNumPercent());
+  auto* comma = _btn(QStringLiteral("comma"), QStringLiteral(","), [nset] { nset(NumberStyle::comma); });
+  comma->setToolTip(l10n.fmtNumComma());
+  auto* decMore = _btn(QStringLiteral("decMore"), QStringLiteral(".0+"), [&s] { SheetCellOps::stepDecimals(s, 1, s.decimals()); });
+  decMore->setToolTip(l10n.fmtDecMore());
+  auto* decLess = _btn(QStringLiteral("decLess"), QStringLiteral(".0\u2212"), [&s] { SheetCellOps::stepDecimals(s, -1, s.decimals()); });
+  decLess->setToolTip(l10n.fmtDecLess());
+  for (auto* b : {currency, percent, comma, decMore, decLess}) b->setCheckable(false);
+  row->addWidget(_group(l10n.fmtNumber(), column({number, line({currency, percent, comma, decMore, decLess})})));
+  divider();
+
+  // 6. Styles.
+  auto* conditional = new QToolButton(_band);
+  conditional->setObjectName(QStringLiteral("ribbon.conditional"));
+  conditional->setText(QStringLiteral("\u25A4  ") + l10n.fmtConditional());
+  conditional->setAutoRaise(true);
+  conditional->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  conditional->setFixedHeight(26);
+  connect(conditional, &QToolButton::clicked, this, [this] {
+    QMap<QString, QString> titles = _hooks.columnTitles ? _hooks.columnTitles() : QMap<QString, QString>();
+    if (titles.isEmpty())
+      for (const SheetColumn& c : _s.columnsFor(l10n::stringsFor(this))) titles.insert(c.id, c.title);
+    _run(showConditionalFormats(this, _s, _s.cellsColumn(), titles, _s.dataColumns()));
+  });
+  _w.insert(QStringLiteral("conditional"), conditional);
+  auto* asTable = new QToolButton(_band);
+  asTable->setObjectName(QStringLiteral("ribbon.asTable"));
+  asTable->setText(QStringLiteral("\u25A5  ") + l10n.fmtAsTable());
+  asTable->setAutoRaise(true);
+  asTable->setFixedHeight(26);
+  connect(asTable, &QToolButton::clicked, this, [this] {
+    if (_hooks.formatAsTable) _hooks.formatAsTable();
+  });
+  _w.insert(QStringLiteral("asTable"), asTable);
+  auto* cellStyles = _menuButton(QStringLiteral("cellStyles"), l10n.fmtCellStyles());
+  const std::pair<CellPreset, QString> presets[] = {
+      {CellPreset::normal, l10n.fmtStyleNormal()},   {CellPreset::good, l10n.fmtStyleGood()},
+      {CellPreset::bad, l10n.fmtStyleBad()},         {CellPreset::neutral, l10n.fmtStyleNeutral()},
+      {CellPreset::note, l10n.fmtStyleNote()},       {CellPreset::warning, l10n.fmtStyleWarning()},
+      {CellPreset::heading, l10n.fmtStyleHeading()}, {CellPreset::input, l10n.fmtStyleInput()},
+      {CellPreset::calculation, l10n.fmtStyleCalculation()}, {CellPreset::total, l10n.tlyTotal()}};
+  for (const auto& [preset, label] : presets) {
+    const CellPreset p = preset;
+    const CellStyle st = SheetCellOps::presetStyle(p);
+    auto* sample = new QToolButton();
+    sample->setObjectName(QStringLiteral("preset:%1").arg(static_cast<int>(p)));
+    sample->setText(label);
+    sample->setAutoRaise(true);
+    sample->setMinimumWidth(140);
+    QString css = QStringLiteral("QToolButton{padding:4px 8px;text-align:left;");
+    if (st.fill) css += QStringLiteral("background:%1;").arg(QColor::fromRgba(static_cast<QRgb>(*st.fill)).name());
+    if (st.color) css += QStringLiteral("color:%1;").arg(QColor::fromRgba(static_cast<QRgb>(*st.color)).name());
+    if (st.bold.value_or(false)) css += QStringLiteral("font-weight:800;");
+    if (st.italic.value_or(false)) css += QStringLiteral("font-style:italic;");
+    sample->setStyleSheet(css + QStringLiteral("}"));
+    auto* wa = new QWidgetAction(cellStyles->menu());
+    wa->setDefaultWidget(sample);
+    cellStyles->menu()->addAction(wa);
+    QMenu* menu = cellStyles->menu();
+    connect(sample, &QToolButton::clicked, this, [this, menu, p] {
+      menu->close();
+      SheetCellOps::applyPreset(_s, p);
+    });
+  }
+  row->addWidget(_group(l10n.fmtStyles(), column({conditional, asTable, cellStyles})));
+  divider();
+
+  // 7. Cells.
+  auto* insert = _menuButton(QStringLiteral("insert"), l10n.fmtInsert());
+  connect(insert->menu()->addAction(l10n.tlyAddAbove()), &QAction::triggered, this, [this] {
+    if (_hooks.addAbove) _hooks.addAbove();
+  });
+  connect(insert->menu()->addAction(l10n.tlyAddBelow()), &QAction::triggered, this, [this] {
+    if (_hooks.addBelow) _hooks.addBelow();
+  });
+  connect(insert->menu()->addAction(l10n.tlyCustomColumn()), &QAction::triggered, this, [this] {
+    if (_hooks.addColumn) _hooks.addColumn();
+  });
+  auto* del = _menuButton(QStringLiteral("delete"), l10n.gridDelete());
+  connect(del->menu(), &QMenu::aboutToShow, this, [this, del] {
+    QMenu* m = del->menu();
+    m->clear();
+    const AppLocalizations& t = l10n::stringsFor(this);
+    for (int v : deleteEntries()) {
+      QAction* a = m->addAction(v == 0 ? t.fmtDeleteRows() : t.fmtDeleteColumn());
+      connect(a, &QAction::triggered, this, [this, v] {
+        if (v == 0) {
+          if (_hooks.deleteRows) _hooks.deleteRows();
+        } else if (const auto c = _s.cellsColumn()) {
+          _s.deleteColumn(*c);
+        }
+      });
+    }
+  });
+  auto* format = _menuButton(QStringLiteral("format"), l10n.fmtFormat());
+  connect(format->menu(), &QMenu::aboutToShow, this, [this, format] {
+    QMenu* m = format->menu();
+    m->clear();
+    const AppLocalizations& t = l10n::stringsFor(this);
+    for (int v : formatMenuEntries(_s)) {
+      const QString label = v == 0   ? t.tlyRowHeight()
+                            : v == 1 ? t.fmtColumnWidth()
+                            : v == 2 ? t.fmtAutoFit()
+                            : v == 3 ? t.fmtHideColumns()
+                                     : t.fmtUnhideColumns();
+      QAction* a = m->addAction(label);
+      a->setData(v);
+      connect(a, &QAction::triggered, this, [this, v] { chooseFormat(v); });
+    }
+  });
+  row->addWidget(_group(l10n.fmtCells(), column({insert, del, format})));
+  divider();
+
+  // 8. Editing.
+  auto* autoSum = _menuButton(QStringLiteral("autoSum"), QStringLiteral("\u03A3"));
+  autoSum->setToolTip(l10n.fmtAutoSum());
+  const std::pair<QString, QString> sums[] = {{QStringLiteral("SUM"), l10n.fmtSum()},
+                                              {QStringLiteral("AVERAGE"), l10n.fmtAverage()},
+                                              {QStringLiteral("COUNT"), l10n.fmtCount()},
+                                              {QStringLiteral("MAX"), l10n.fmtMax()},
+                                              {QStringLiteral("MIN"), l10n.fmtMin()}};
+  for (const auto& [fn, label] : sums) {
+    const QString name = fn;
+    connect(autoSum->menu()->addAction(label), &QAction::triggered, this, [&s, name] { SheetCellOps::autoSum(s, name); });
+  }
+  auto* fillMenu = _menuButton(QStringLiteral("fillMenu"), QStringLiteral("\u2193"));
+  fillMenu->setToolTip(l10n.fmtFill());
+  const std::pair<int, QString> fills[] = {{0, l10n.fmtFillDown()}, {2, l10n.fmtFillRight()}, {3, l10n.fmtFillUp()},
+                                           {4, l10n.fmtFillLeft()}, {1, l10n.fmtFillSeries()}};
+  for (const auto& [v, label] : fills) {
+    const int k = v;
+    connect(fillMenu->menu()->addAction(label), &QAction::triggered, this, [&s, shown, k] {
+      if (k == 0) SheetCellOps::fillDown(s, shown);
+      else if (k == 2) SheetCellOps::fillRight(s, shown);
+      else if (k == 3) SheetCellOps::fillUp(s, shown);
+      else if (k == 4) SheetCellOps::fillLeft(s, shown);
+      else SheetCellOps::fillSeries(s, shown);
+    });
+  }
+  auto* clear = _menuButton(QStringLiteral("clear"), QStringLiteral("\u232B"));
+  clear->setToolTip(l10n.gridClear());
+  connect(clear->menu()->addAction(l10n.fmtClearAll()), &QAction::triggered, this, [&s] { SheetCellOps::clearAll(s); });
+  connect(clear->menu()->addAction(l10n.fmtClearFormats()), &QAction::triggered, this, [&s] { SheetCellOps::clearFormats(s); });
+  connect(clear->menu()->addAction(l10n.fmtClearContents()), &QAction::triggered, this, [&s] { SheetCellOps::clearContents(s); });
+  auto* sortFilter = _menuButton(QStringLiteral("sortFilter"), QStringLiteral("\u21C5"));
+  sortFilter->setToolTip(l10n.fmtSortFilter());
+  connect(sortFilter->menu(), &QMenu::aboutToShow, this, [this, sortFilter] {
+    QMenu* m = sortFilter->menu();
+    m->clear();
+    const AppLocalizations& t = l10n::stringsFor(this);
+    for (int v : sortFilterEntries()) {
+      const QString label = v == 0 ? t.fmtSortAsc() : v == 1 ? t.fmtSortDesc() : v == 2 ? t.fmtFilter() : t.fmtClearFilter();
+      connect(m->addAction(label), &QAction::triggered, this, [this, v] { chooseSortFilter(v); });
+    }
+  });
+  auto* findSelect = _menuButton(QStringLiteral("findSelect"), QStringLiteral("\u2315"));
+  findSelect->setToolTip(l10n.fmtFindSelect());
+  connect(findSelect->menu(), &QMenu::aboutToShow, this, [this, findSelect] {
+    QMenu* m = findSelect->menu();
+    m->clear();
+    const AppLocalizations& t = l10n::stringsFor(this);
+    QList<std::pair<int, QString>> entries = {{0, t.fmtFind()}, {1, t.gridReplace()}, {2, t.tlyGoTo()}, {3, t.tlySelectAll()}};
+    if (_s.activeCell()) entries << std::pair{4, t.fmtSelectRow()} << std::pair{5, t.fmtSelectColumn()};
+    for (const auto& [v, label] : entries) {
+      const int k = v;
+      connect(m->addAction(label), &QAction::triggered, this, [this, k] { chooseFindSelect(k); });
+    }
+  });
+  row->addWidget(_group(l10n.fmtEditing(), column({line({autoSum, fillMenu, clear}), line({sortFilter, findSelect})})));
+  row->addStretch(1);
+}
+
+QList<int> FormatRibbon::sortFilterEntries() const {
+  QList<int> out;
+  if (_s.cellsColumn()) out << 0 << 1 << 2;
+  if (_s.filter()) out << 3;
+  return out;
+}
+
+QList<int> FormatRibbon::deleteEntries() const {
+  QList<int> out;
+  if (!_s.selected().isEmpty()) out << 0;
+  if (const auto c = _s.cellsColumn(); c && c->startsWith(QLatin1String("c:"))) out << 1;
+  return out;
+}
+
+void FormatRibbon::chooseFormat(int value) { _run(runFormatMenu(this, _s, _hooks, value)); }
+
+void FormatRibbon::chooseSortFilter(int value) {
+  if (value == 3) {
+    _s.clearFilter();
+    return;
+  }
+  const auto c = _s.cellsColumn();
+  if (!c) return;
+  if (value == 2) {
+    const QMap<QString, QString> titles = _hooks.columnTitles ? _hooks.columnTitles() : QMap<QString, QString>();
+    QString title = titles.value(*c);
+    if (title.isEmpty())
+      for (const SheetColumn& col : _s.columnsFor(l10n::stringsFor(this)))
+        if (col.id == *c) title = col.title;
+    _run(showFilterDialog(this, _s, *c, title.isEmpty() ? *c : title, _hooks.shownText));
+    return;
+  }
+  SheetCellOps::sortByShown(_s, _hooks.shownText, *c, value == 1);
+}
+
+void FormatRibbon::chooseFindSelect(int value) {
+  SheetGridSource& s = _s;
+  auto reveal = _hooks.revealCell;
+  switch (value) {
+    case 0:
+    case 1:
+      _run(showFindReplace(this, s, reveal, _hooks.shownText, value == 1));
+      break;
+    case 2:
+      if (_hooks.goTo) _hooks.goTo();
+      break;
+    case 3:
+      s.selectAll();
+      break;
+    case 4:
+      SheetCellOps::selectActiveRow(s);
+      break;
+    case 5:
+      SheetCellOps::selectActiveColumn(s);
+      break;
+    default:
+      break;
+  }
+}
+
+void FormatRibbon::_refresh() {
+  if (_refreshing || _w.isEmpty()) return;
+  _refreshing = true;
+  const bool targets = _s.hasTargets();
+  const CellStyle st = shownStyle(_s);
+  auto set = [&](const QString& name, bool enabled, bool on = false) {
+    if (auto* b = qobject_cast<QToolButton*>(_w.value(name))) {
+      b->setEnabled(enabled);
+      if (b->isCheckable()) b->setChecked(on);
+    } else if (QWidget* w = _w.value(name)) {
+      w->setEnabled(enabled);
+    }
+  };
+  set(QStringLiteral("undo"), _s.canUndo());
+  set(QStringLiteral("redo"), _s.canRedo());
+  set(QStringLiteral("paste"), true);
+  set(QStringLiteral("cut"), targets);
+  set(QStringLiteral("copy"), targets);
+  set(QStringLiteral("painter"), targets, _s.painter().has_value());
+  set(QStringLiteral("font"), targets);
+  set(QStringLiteral("size"), targets);
+  for (const char* n : {"grow", "shrink", "borders", "fill", "fontColor", "turn", "indentLess", "indentMore", "merge",
+                        "number", "currency", "percent", "comma", "decMore", "decLess", "cellStyles", "fillMenu", "clear"})
+    set(QString::fromLatin1(n), targets);
+  set(QStringLiteral("bold"), targets, st.bold.value_or(false));
+  set(QStringLiteral("italic"), targets, st.italic.value_or(false));
+  set(QStringLiteral("underline"), targets, st.underline.value_or(false));
+  set(QStringLiteral("top"), targets, st.vAlign == VAlign::top);
+  set(QStringLiteral("middle"), targets, targets && !st.vAlign);
+  set(QStringLiteral("bottom"), targets, st.vAlign == VAlign::bottom);
+  set(QStringLiteral("wrap"), targets, st.wrap.value_or(false));
+  set(QStringLiteral("start"), targets, st.hAlign == QLatin1String("start"));
+  set(QStringLiteral("center"), targets, st.hAlign == QLatin1String("center"));
+  set(QStringLiteral("end"), targets, st.hAlign == QLatin1String("end"));
+  set(QStringLiteral("conditional"), true);
+  set(QStringLiteral("asTable"), true);
+  set(QStringLiteral("insert"), true);
+  set(QStringLiteral("delete"), !deleteEntries().isEmpty());
+  set(QStringLiteral("format"), true);
+  set(QStringLiteral("autoSum"), _s.activeCell().has_value());
+  set(QStringLiteral("sortFilter"), _s.cellsColumn().has_value() || _s.filter().has_value());
+  set(QStringLiteral("findSelect"), true);
+  if (auto* font = qobject_cast<QComboBox*>(_w.value(QStringLiteral("font"))))
+    font->setCurrentIndex(std::max(0, font->findData(st.font.value_or(QString()))));
+  if (auto* size = qobject_cast<QComboBox*>(_w.value(QStringLiteral("size")))) {
+    const double v = st.size.value_or(13.5);
+    int at = -1;
+    for (int i = 0; i < size->count(); ++i)
+      if (size->itemData(i).toDouble() == v) at = i;
+    size->setCurrentIndex(at);  // a size not in the list shows nothing
+  }
+  if (auto* number = qobject_cast<QComboBox*>(_w.value(QStringLiteral("number"))))
+    number->setCurrentIndex(number->findData(static_cast<int>(st.number.value_or(NumberStyle::general))));
+  if (auto* fill = static_cast<ColorButton*>(qobject_cast<QToolButton*>(_w.value(QStringLiteral("fill"))))) {
+    fill->current = st.fill;
+    fill->update();
+  }
+  if (auto* color = static_cast<ColorButton*>(qobject_cast<QToolButton*>(_w.value(QStringLiteral("fontColor"))))) {
+    color->current = st.color;
+    color->update();
+  }
+  const ColorScheme& cs = schemeInForce();
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, ColorScheme::or_(cs.surfaceContainerLow, cs.surface));
+  setPalette(pal);
+  _refreshing = false;
+}

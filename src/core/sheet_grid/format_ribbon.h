@@ -1,0 +1,61 @@
+#pragma once
+
+// The band of editing and formatting commands above a grid: Undo, Clipboard, Font,
+// Alignment, Number, Styles, Cells and Editing. It keeps no state: every control's
+// enabled and on look is read from the source whenever the source changes.
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+#include "core/sheet_grid/grid_records.h"
+#include "core/sheet_grid/sheet_grid_source.h"
+
+class QComboBox;
+class QToolButton;
+class QHBoxLayout;
+class QScrollArea;
+
+// The 18 colours of the ribbon's colour menus, in order.
+const std::vector<quint32>& ribbonPalette();
+
+class FormatRibbon : public QWidget {
+  Q_OBJECT
+ public:
+  FormatRibbon(SheetGridSource& source, RibbonHooks hooks, std::function<void()> onHide, QWidget* parent = nullptr);
+  ~FormatRibbon() override;
+
+  // Runs a Format menu entry, a fill entry, a Sort & Filter entry or a Find & Select entry
+  // as its menu would (tests and the keyboard reach the same steps).
+  void chooseFormat(int value);
+  void chooseSortFilter(int value);
+  void chooseFindSelect(int value);
+  // The entries a menu offers now, in order.
+  QList<int> sortFilterEntries() const;
+  QList<int> deleteEntries() const;
+
+ protected:
+  void changeEvent(QEvent* e) override;
+
+ private:
+  QToolButton* _btn(const QString& name, const QString& glyph, std::function<void()> action);
+  QToolButton* _menuButton(const QString& name, const QString& glyph);
+  QWidget* _group(const QString& caption, QWidget* body);
+  void _build();
+  void _refresh();
+  void _style(const std::function<CellStyle(const CellStyle&)>& update);
+  void _run(QCoro::Task<void> task);
+  void _colorMenu(QToolButton* b, bool fill);
+
+  SheetGridSource& _s;
+  RibbonHooks _hooks;
+  std::function<void()> _onHide;
+  QScrollArea* _scroll = nullptr;
+  QWidget* _band = nullptr;
+  bool _refreshing = false;
+  std::vector<QCoro::Task<void>> _tasks;
+  QHash<QString, QWidget*> _w;  // the controls by name
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+// The one-line bar above a grid: the name box (the active cell's name, D7; type a name
+// and press Enter to go there) and the formula field (the active cell's value or
+// formula, editable there; it takes over an edit begun in the cell).
+
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+#include "core/sheet_grid/grid_records.h"
+#include "core/sheet_grid/sheet_grid_source.h"
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+// The A1 name of a cell ("A7" for column 0 and row position 6), or none when its row or
+// column is not among the formula rows and columns.
+std::optional<QString> cellName(const SheetGridSource& s, const QString& key);
+// The cell a typed name stands for (d7, $D$7, ' D7 '), or none when there is no such cell.
+std::optional<QString> cellNamed(const SheetGridSource& s, const QString& text);
+
+class FormulaBar : public QWidget {
+  Q_OBJECT
+ public:
+  FormulaBar(SheetGridSource& source, RibbonHooks hooks, QWidget* parent = nullptr);
+
+  QLineEdit* nameBox() const { return _name; }
+  QLineEdit* field() const { return _field; }
+  const std::optional<QString>& shownCell() const { return _shown; }
+  const QString& error() const { return _error; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  bool _canType() const;
+  QString _contentOf(const QString& key) const;
+  void _sync();
+  void _mirror();
+  void _focusChanged(bool focused);
+  void _enter();
+  void _cancel();
+  void _goTo();
+  void _looks();
+  void _retranslate();
+
+  SheetGridSource& _s;
+  RibbonHooks _hooks;
+  QLineEdit* _name = nullptr;
+  QLabel* _fx = nullptr;
+  QLineEdit* _field = nullptr;
+  QToolButton* _cancelButton = nullptr;
+  QToolButton* _enterButton = nullptr;
+  std::optional<QString> _shown;
+  QString _error;
+  bool _cancelled = false;
+};

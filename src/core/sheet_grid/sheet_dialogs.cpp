@@ -1,0 +1,902 @@
+#include "core/sheet_grid/sheet_dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "core/sheet_grid/cell_value.h"
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+namespace {
+
+const AppLocalizations& textsOf(QWidget* w) { return l10n::stringsFor(w); }
+
+QLabel* titleLabel(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QStringLiteral("dialogTitle"));
+  QFont f = l->font();
+  f.setPixelSize(18);
+  f.setWeight(QFont::Bold);
+  l->setFont(f);
+  l->setWordWrap(true);
+  return l;
+}
+
+QPushButton* textButton(const QString& text, QWidget* parent, const QString& name) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setProperty("flat", true);
+  return b;
+}
+
+QPushButton* filledButton(const QString& text, QWidget* parent, const QString& name) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setDefault(true);
+  return b;
+}
+
+QHBoxLayout* actionRow(QVBoxLayout* column) {
+  auto* row = new QHBoxLayout();
+  row->addStretch(1);
+  column->addSpacing(8);
+  column->addLayout(row);
+  return row;
+}
+
+QColor argbColor(long long v) { return QColor::fromRgba(static_cast<QRgb>(static_cast<quint32>(v))); }
+
+// ---------------------------------------------------------------- number prompt
+
+class NumberPrompt : public DialogBody {
+ public:
+  using Result = double;
+  NumberPrompt(const QString& title, double current) {
+    setObjectName(QStringLiteral("numberPrompt"));
+    setMaxBodyWidth(360);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(titleLabel(title, this));
+    const QString start = std::isfinite(current) ? QString::number(std::llround(current)) : QString();
+    auto* field = new TallyTextField(title, start, {}, {.numeric = true, .autofocus = true}, this);
+    field->entry()->setObjectName(QStringLiteral("numberField"));
+    v->addWidget(field);
+    auto* row = actionRow(v);
+    auto* cancel = textButton(textsOf(this).cancel(), this, QStringLiteral("cancel"));
+    auto* done = filledButton(textsOf(this).gridDone(), this, QStringLiteral("done"));
+    row->addWidget(cancel);
+    row->addWidget(done);
+    auto accept = [this, field] {
+      const auto n = readPromptNumber(field->text());
+      if (n) finish(*n);
+      else dismiss();
+    };
+    connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+    connect(done, &QPushButton::clicked, this, accept);
+    field->onSubmit = [accept](const QString&) { accept(); };
+  }
+};
+
+// ---------------------------------------------------------------- filter
+
+class FilterDialog : public DialogBody {
+ public:
+  using Result = bool;
+  FilterDialog(const QStringList& values, const QString& title) {
+    setObjectName(QStringLiteral("filterDialog"));
+    setMaxBodyWidth(400);
+    const AppLocalizations& l10n = textsOf(this);
+    model = new FilterValuesModel(values, l10n.fmtBlank(), this);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(titleLabel(l10n.fmtFilterTitle(title), this));
+    auto* search = new QLineEdit(this);
+    search->setObjectName(QStringLiteral("filterSearch"));
+    search->setPlaceholderText(l10n.fmtFilterSearch());
+    search->setClearButtonEnabled(true);
+    v->addWidget(search);
+    all = new QCheckBox(l10n.tlySelectAll(), this);
+    all->setObjectName(QStringLiteral("filterAll"));
+    all->setChecked(true);
+    v->addWidget(all);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    v->addWidget(line);
+    list = new QListView(this);
+    list->setObjectName(QStringLiteral("filterValues"));
+    list->setUniformItemSizes(true);
+    list->setModel(model);
+    list->setMinimumSize(340, 300);
+    v->addWidget(list, 1);
+    auto* row = actionRow(v);
+    auto* cancel = textButton(l10n.cancel(), this, QStringLiteral("cancel"));
+    auto* done = filledButton(l10n.gridDone(), this, QStringLiteral("done"));
+    row->addWidget(cancel);
+    row->addWidget(done);
+    connect(search, &QLineEdit::textChanged, model, &FilterValuesModel::setQuery);
+    connect(all, &QCheckBox::clicked, model, [this](bool on) { model->setAll(on); });
+    connect(model, &FilterValuesModel::chosenChanged, this, [this] { all->setChecked(model->allChosen()); });
+    connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+    connect(done, &QPushButton::clicked, this, [this] { finish(true); });
+  }
+  FilterValuesModel* model = nullptr;
+  QCheckBox* all = nullptr;
+  QListView* list = nullptr;
+};
+
+// ---------------------------------------------------------------- unhide
+
+class UnhideDialog : public DialogBody {
+ public:
+  using Result = bool;
+  explicit UnhideDialog(SheetGridSource& s) : _s(s) {
+    setObjectName(QStringLiteral("unhideDialog"));
+    setMaxBodyWidth(360);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(titleLabel(textsOf(this).fmtUnhideColumns(), this));
+    _lines = new QVBoxLayout();
+    v->addLayout(_lines);
+    auto* row = actionRow(v);
+    auto* done = filledButton(textsOf(this).gridDone(), this, QStringLiteral("done"));
+    row->addWidget(done);
+    connect(done, &QPushButton::clicked, this, [this] { finish(true); });
+    connect(&_s, &ChangeNotifier::changed, this, &UnhideDialog::_fill);
+    _fill();
+  }
+
+ private:
+  void _fill() {
+    while (QLayoutItem* it = _lines->takeAt(0)) {
+      if (it->widget()) it->widget()->deleteLater();
+      delete it;
+    }
+    const auto hidden = _s.hiddenColumnsFor(textsOf(this));
+    if (hidden.isEmpty()) {
+      auto* none = new QLabel(textsOf(this).fmtNoHiddenColumns(), this);
+      none->setObjectName(QStringLiteral("noHiddenColumns"));
+      _lines->addWidget(none);
+      return;
+    }
+    for (const auto& [id, title] : hidden) {
+      auto* b = textButton(QStringLiteral("\U0001F441  ") + title, this, QStringLiteral("unhide:") + id);
+      const QString column = id;
+      connect(b, &QPushButton::clicked, this, [this, column] { _s.showColumn(column); });
+      _lines->addWidget(b);
+    }
+  }
+  SheetGridSource& _s;
+  QVBoxLayout* _lines = nullptr;
+};
+
+// ---------------------------------------------------------------- find and replace
+
+class FindDialog : public DialogBody {
+ public:
+  using Result = bool;
+  FindDialog(SheetGridSource& s, std::function<void(const QString&)> reveal, TextOf shown, bool replace)
+      : _s(s), _reveal(std::move(reveal)), _shown(std::move(shown)) {
+    setObjectName(replace ? QStringLiteral("replaceDialog") : QStringLiteral("findDialog"));
+    setMaxBodyWidth(420);
+    const AppLocalizations& l10n = textsOf(this);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(titleLabel(replace ? l10n.gridReplace() : l10n.fmtFind(), this));
+    auto* what = new TallyTextField(l10n.fmtFindWhat(), QString(), [this](const QString& t) {
+      _find = t;
+      _position = -1;
+    }, {.autofocus = true}, this);
+    what->entry()->setObjectName(QStringLiteral("findWhat"));
+    v->addWidget(what);
+    if (replace) {
+      v->addSpacing(12);
+      auto* with = new TallyTextField(l10n.fmtReplaceWith(), QString(), [this](const QString& t) { _with = t; }, {}, this);
+      with->entry()->setObjectName(QStringLiteral("replaceWith"));
+      v->addWidget(with);
+    }
+    _message = new QLabel(this);
+    _message->setObjectName(QStringLiteral("findMessage"));
+    _message->hide();
+    v->addWidget(_message);
+    auto* row = actionRow(v);
+    if (replace) {
+      auto* all = textButton(l10n.fmtReplaceAll(), this, QStringLiteral("replaceAll"));
+      row->addWidget(all);
+      connect(all, &QPushButton::clicked, this, [this] { _replaceAll(); });
+    }
+    auto* close = textButton(l10n.gridClose(), this, QStringLiteral("close"));
+    auto* next = filledButton(l10n.fmtFindNext(), this, QStringLiteral("findNext"));
+    row->addWidget(close);
+    row->addWidget(next);
+    connect(close, &QPushButton::clicked, this, &DialogBody::dismiss);
+    connect(next, &QPushButton::clicked, this, [this] { _next(); });
+    what->onSubmit = [this](const QString&) { _next(); };
+  }
+
+ private:
+  void _say(const QString& t) {
+    _message->setText(t);
+    _message->show();
+  }
+  void _next() {
+    const QStringList matches = SheetCellOps::findCells(_s, _find, _shown);
+    if (matches.isEmpty()) return _say(textsOf(this).tlySideNoMatch());
+    _position = static_cast<int>((_position + 1) % matches.size());
+    _say(textsOf(this).fmtFoundOf(_position + 1, matches.size()));
+    if (_reveal) _reveal(matches[_position]);
+  }
+  void _replaceAll() {
+    try {
+      const int n = SheetCellOps::replaceCells(_s, _find, _with, _shown);
+      _say(textsOf(this).fmtReplaced(n));
+    } catch (const std::exception& e) {
+      qWarning("Replace all failed: %s", e.what());
+      _say(textsOf(this).fmtEditFailed(QString::fromUtf8(e.what())));
+    }
+  }
+  SheetGridSource& _s;
+  std::function<void(const QString&)> _reveal;
+  TextOf _shown;
+  QString _find, _with;
+  int _position = -1;
+  QLabel* _message = nullptr;
+};
+
+// ---------------------------------------------------------------- unsaved changes
+
+class AskSaveDialog : public DialogBody {
+ public:
+  using Result = bool;
+  AskSaveDialog() {
+    setObjectName(QStringLiteral("askSaveChanges"));
+    setMaxBodyWidth(400);
+    const AppLocalizations& l10n = textsOf(this);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(titleLabel(l10n.sheetUnsavedTitle(), this));
+    auto* body = new QLabel(l10n.tlyPopupUnsavedBody(), this);
+    body->setWordWrap(true);
+    v->addWidget(body);
+    auto* row = actionRow(v);
+    auto* cancel = textButton(l10n.cancel(), this, QStringLiteral("cancel"));
+    auto* discard = textButton(l10n.sheetDiscard(), this, QStringLiteral("discard"));
+    discard->setStyleSheet(QStringLiteral("color:%1;").arg(schemeInForce().error.name()));
+    auto* save = filledButton(l10n.gridSave(), this, QStringLiteral("save"));
+    row->addWidget(cancel);
+    row->addWidget(discard);
+    row->addWidget(save);
+    connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+    connect(discard, &QPushButton::clicked, this, [this] { finish(false); });
+    connect(save, &QPushButton::clicked, this, [this] { finish(true); });
+  }
+};
+
+// ---------------------------------------------------------------- conditional formatting
+
+struct RuleDraft {
+  QString column;
+  CondOp op = CondOp::greater;
+  QString a, b;
+  int look = 0;
+};
+
+class RuleDialog : public DialogBody {
+ public:
+  using Result = bool;
+  RuleDialog(RuleDraft& draft, const QList<std::pair<QString, QString>>& titles) : _d(draft) {
+    setObjectName(QStringLiteral("ruleDialog"));
+    setMaxBodyWidth(440);
+    const AppLocalizations& l10n = textsOf(this);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(titleLabel(l10n.fmtNewRule(), this));
+    v->addWidget(new QLabel(l10n.fmtRuleColumn(), this));
+    auto* column = new QComboBox(this);
+    column->setObjectName(QStringLiteral("ruleColumn"));
+    column->addItem(l10n.tlyAllColumns(), QStringLiteral("*"));
+    for (const auto& [id, title] : titles) column->addItem(title, id);
+    column->setCurrentIndex(std::max(0, column->findData(_d.column)));
+    v->addWidget(column);
+    v->addSpacing(12);
+    v->addWidget(new QLabel(l10n.fmtRuleWhen(), this));
+    auto* op = new QComboBox(this);
+    op->setObjectName(QStringLiteral("ruleOp"));
+    for (int i = 0; i <= static_cast<int>(CondOp::duplicate); ++i) op->addItem(condOpLabel(l10n, static_cast<CondOp>(i)), i);
+    op->setCurrentIndex(static_cast<int>(_d.op));
+    v->addWidget(op);
+    auto* a = new TallyTextField(l10n.fmtRuleValue(), _d.a, [this](const QString& t) { _d.a = t; }, {}, this);
+    a->entry()->setObjectName(QStringLiteral("ruleValue"));
+    auto* b = new TallyTextField(l10n.fmtRuleAnd(), _d.b, [this](const QString& t) { _d.b = t; }, {}, this);
+    b->entry()->setObjectName(QStringLiteral("ruleAnd"));
+    v->addWidget(a);
+    v->addWidget(b);
+    auto* lookCaption = new QLabel(l10n.fmtRuleLook(), this);
+    v->addSpacing(12);
+    v->addWidget(lookCaption);
+    auto* chips = new QHBoxLayout();
+    const auto looks = condLooks(l10n);
+    QList<QPushButton*> buttons;
+    for (int i = 0; i < static_cast<int>(looks.size()); ++i) {
+      auto* chip = new QPushButton(looks[i].label, this);
+      chip->setObjectName(QStringLiteral("look:%1").arg(i));
+      chip->setCheckable(true);
+      chip->setChecked(i == _d.look);
+      const CellStyle& st = looks[i].style;
+      QString css = QStringLiteral("QPushButton{border-radius:8px;padding:4px 8px;");
+      if (st.fill) css += QStringLiteral("background:%1;").arg(argbColor(*st.fill).name());
+      if (st.color) css += QStringLiteral("color:%1;").arg(argbColor(*st.color).name());
+      if (st.bold.value_or(false)) css += QStringLiteral("font-weight:800;");
+      css += QStringLiteral("} QPushButton:checked{border:2px solid %1;}").arg(schemeInForce().primary.name());
+      chip->setStyleSheet(css);
+      chips->addWidget(chip);
+      buttons << chip;
+      connect(chip, &QPushButton::clicked, this, [this, i, buttons] {
+        _d.look = i;
+        for (int k = 0; k < buttons.size(); ++k) buttons[k]->setChecked(k == i);
+      });
+    }
+    chips->addStretch(1);
+    v->addLayout(chips);
+    auto showValues = [a, b, this] {
+      const bool none = _d.op == CondOp::empty || _d.op == CondOp::notEmpty || _d.op == CondOp::duplicate;
+      a->setVisible(!none);
+      b->setVisible(_d.op == CondOp::between);
+    };
+    showValues();
+    connect(column, &QComboBox::currentIndexChanged, this, [this, column] { _d.column = column->currentData().toString(); });
+    connect(op, &QComboBox::currentIndexChanged, this, [this, op, showValues] {
+      _d.op = static_cast<CondOp>(op->currentData().toInt());
+      showValues();
+    });
+    auto* row = actionRow(v);
+    auto* cancel = textButton(l10n.cancel(), this, QStringLiteral("cancel"));
+    auto* ok = filledButton(l10n.confirm(), this, QStringLiteral("confirm"));
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    connect(ok, &QPushButton::clicked, this, [this] { finish(true); });
+  }
+
+ private:
+  RuleDraft& _d;
+};
+
+class CondSheet : public DialogBody {
+ public:
+  using Result = bool;
+  CondSheet(SheetGridSource& s, std::optional<QString> column, QList<std::pair<QString, QString>> titles)
+      : _s(s), _column(std::move(column)), _titles(std::move(titles)) {
+    setObjectName(QStringLiteral("condSheet"));
+    setPresentation(Presentation::bottomSheet);
+    const AppLocalizations& l10n = textsOf(this);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* header = new TallySheetHeader(l10n.fmtConditional(), l10n.fmtConditionalHint(), {}, {}, this);
+    header->onClose = [this] { dismiss(); };
+    v->addWidget(header);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* host = new QWidget(scroll);
+    _rows = new QVBoxLayout(host);
+    _rows->setContentsMargins(16, 8, 16, 8);
+    scroll->setWidget(host);
+    v->addWidget(scroll, 1);
+    auto* add = filledButton(QStringLiteral("+  ") + l10n.fmtNewRule(), this, QStringLiteral("newRule"));
+    add->setMinimumHeight(48);
+    auto* bottom = new QHBoxLayout();
+    bottom->setContentsMargins(16, 8, 16, 12);
+    bottom->addWidget(add);
+    v->addLayout(bottom);
+    connect(add, &QPushButton::clicked, this, [this] { _addTask = _add(); });
+    connect(&_s, &ChangeNotifier::changed, this, &CondSheet::_fill);
+    _fill();
+  }
+
+ private:
+  QMap<QString, QString> _titleMap() const {
+    QMap<QString, QString> m;
+    for (const auto& [id, t] : _titles) m.insert(id, t);
+    return m;
+  }
+  void _fill() {
+    while (QLayoutItem* it = _rows->takeAt(0)) {
+      if (it->widget()) it->widget()->deleteLater();
+      delete it;
+    }
+    const AppLocalizations& l10n = textsOf(this);
+    const ColorScheme& cs = schemeInForce();
+    const auto& rules = _s.layout().conditions;
+    if (rules.empty()) {
+      auto* none = new QLabel(l10n.fmtNoRules(), this);
+      none->setObjectName(QStringLiteral("noRules"));
+      none->setWordWrap(true);
+      none->setAlignment(Qt::AlignCenter);
+      none->setContentsMargins(24, 24, 24, 24);
+      _rows->addWidget(none);
+      _rows->addStretch(1);
+      return;
+    }
+    const auto titles = _titleMap();
+    for (const CondRule& r : rules) {
+      auto* line = new QWidget(this);
+      line->setObjectName(QStringLiteral("rule:") + r.id);
+      auto* h = new QHBoxLayout(line);
+      auto* swatch = new QLabel(QStringLiteral("A"), line);
+      swatch->setFixedSize(28, 28);
+      swatch->setAlignment(Qt::AlignCenter);
+      QString css = QStringLiteral("border-radius:6px;border:1px solid %1;").arg(ColorScheme::or_(cs.outlineVariant, cs.onSurface).name());
+      if (r.style.fill) css += QStringLiteral("background:%1;").arg(argbColor(*r.style.fill).name());
+      if (r.style.color) css += QStringLiteral("color:%1;").arg(argbColor(*r.style.color).name());
+      css += r.style.bold.value_or(false) ? QStringLiteral("font-weight:800;") : QString();
+      swatch->setStyleSheet(css);
+      auto* title = new QLabel(condRuleTitle(l10n, r, titles), line);
+      title->setObjectName(QStringLiteral("ruleTitle"));
+      title->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+      // A column title in Latin letters must not turn an Arabic line left to right.
+      title->setTextFormat(Qt::PlainText);
+      if (layoutDirection() == Qt::RightToLeft) title->setText(QStringLiteral("‏") + title->text());
+      auto* del = new QToolButton(line);
+      del->setObjectName(QStringLiteral("deleteRule"));
+      del->setText(QStringLiteral("\U0001F5D1"));
+      del->setToolTip(l10n.gridDelete());
+      del->setStyleSheet(QStringLiteral("color:%1;").arg(cs.error.name()));
+      const QString id = r.id;
+      connect(del, &QToolButton::clicked, this, [this, id] { SheetConditions::remove(_s, id); });
+      h->addWidget(swatch);
+      h->addWidget(title, 1);
+      h->addWidget(del);
+      _rows->addWidget(line);
+    }
+    _rows->addStretch(1);
+  }
+  QCoro::Task<void> _add() {
+    QPointer<CondSheet> self(this);
+    auto draft = std::make_shared<RuleDraft>();
+    draft->column = _column.value_or(_titles.isEmpty() ? QStringLiteral("*") : _titles.first().first);
+    auto* dialog = new RuleDialog(*draft, _titles);
+    const QVariant answer = co_await presentDialog(this, dialog);
+    if (!self || !answer.toBool()) co_return;
+    CondRule rule;
+    rule = CondRule::fromJson(Json::object()).value_or(CondRule());  // a fresh id
+    rule.column = draft->column;
+    rule.op = draft->op;
+    rule.a = draft->a.trimmed();
+    rule.b = draft->b.trimmed();
+    const auto looks = condLooks(textsOf(this));
+    rule.style = looks[std::clamp(draft->look, 0, static_cast<int>(looks.size()) - 1)].style;
+    SheetConditions::add(_s, rule);
+  }
+  SheetGridSource& _s;
+  std::optional<QString> _column;
+  QList<std::pair<QString, QString>> _titles;
+  QVBoxLayout* _rows = nullptr;
+  std::optional<QCoro::Task<void>> _addTask;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- field
+
+TallyTextField::TallyTextField(QString title, QString value, std::function<void(const QString&)> onChange,
+                               Options options, QWidget* parent)
+    : QWidget(parent), _onChange(std::move(onChange)), _options(std::move(options)) {
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  _title = new QLabel(title, this);
+  v->addWidget(_title);
+  auto* row = new QHBoxLayout();
+  _entry = new QLineEdit(value, this);
+  _entry->setPlaceholderText(_options.hint);
+  _title->setBuddy(_entry);
+  row->addWidget(_entry, 1);
+  if (!_options.unit.isEmpty()) row->addWidget(new QLabel(_options.unit, this));
+  if (_options.formulas) {
+    _formula = new QToolButton(this);
+    _formula->setObjectName(QStringLiteral("formulaButton"));
+    _formula->setText(QStringLiteral("fx"));
+    _formula->setToolTip(QStringLiteral("="));
+    row->addWidget(_formula);
+    connect(_formula, &QToolButton::clicked, this, &TallyTextField::_startFormula);
+  }
+  v->addLayout(row);
+  auto hints = [this](const QString& t) {
+    const bool formula = t.trimmed().startsWith(QLatin1Char('='));
+    _entry->setInputMethodHints(_options.numeric && !formula ? Qt::ImhFormattedNumbersOnly : Qt::ImhNone);
+    if (_formula) _formula->setStyleSheet(formula ? QStringLiteral("color:%1;").arg(schemeInForce().primary.name()) : QString());
+  };
+  hints(value);
+  connect(_entry, &QLineEdit::textEdited, this, [this, hints](const QString& t) {
+    hints(t);
+    if (_onChange) _onChange(t);
+  });
+  connect(_entry, &QLineEdit::returnPressed, this, [this] {
+    if (onSubmit) onSubmit(_entry->text());
+  });
+  if (_options.autofocus) {
+    QPointer<QLineEdit> e(_entry);
+    QTimer::singleShot(0, _entry, [e] {
+      if (e) {
+        e->setFocus();
+        e->selectAll();
+      }
+    });
+  }
+}
+
+QString TallyTextField::text() const { return _entry->text(); }
+
+void TallyTextField::setValue(const QString& value) {
+  if (_entry->hasFocus() || _entry->text() == value) return;
+  _entry->setText(value);
+}
+
+void TallyTextField::_startFormula() {
+  const QString t = _entry->text();
+  if (!t.trimmed().startsWith(QLatin1Char('='))) {
+    const QString f = QStringLiteral("=") + t.trimmed();
+    _entry->setText(f);
+    _entry->setCursorPosition(static_cast<int>(f.size()));
+    if (_onChange) _onChange(f);
+  }
+  _entry->clearFocus();
+  QPointer<QLineEdit> e(_entry);
+  QTimer::singleShot(0, _entry, [e] {
+    if (e) e->setFocus();
+  });
+}
+
+// ---------------------------------------------------------------- sheet frame
+
+TallySheetHeader::TallySheetHeader(QString title, QString subtitle, QList<QWidget*> actions, std::function<bool()> save,
+                                   QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("sheetHeader"));
+  const ColorScheme& cs = schemeInForce();
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 8, 0, 0);
+  v->setSpacing(0);
+  auto* grip = new QFrame(this);
+  grip->setFixedSize(36, 4);
+  grip->setStyleSheet(QStringLiteral("background:%1;border-radius:2px;").arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+  v->addWidget(grip, 0, Qt::AlignHCenter);
+  auto* row = new QHBoxLayout();
+  row->setContentsMargins(20, 8, 8, 4);
+  auto* texts = new QVBoxLayout();
+  auto* t = new QLabel(title, this);
+  t->setObjectName(QStringLiteral("sheetTitle"));
+  QFont tf = t->font();
+  tf.setPixelSize(16);
+  tf.setWeight(QFont::Bold);
+  t->setFont(tf);
+  texts->addWidget(t);
+  if (!subtitle.isEmpty()) {
+    auto* s = new QLabel(subtitle, this);
+    s->setObjectName(QStringLiteral("sheetSubtitle"));
+    s->setStyleSheet(QStringLiteral("color:%1;").arg(cs.onSurfaceVariant.name()));
+    s->setWordWrap(true);
+    texts->addWidget(s);
+  }
+  row->addLayout(texts, 1);
+  for (QWidget* a : actions) row->addWidget(a);
+  if (save) {
+    auto* b = new QPushButton(QStringLiteral("\u2713 ") + l10n::stringsFor(this).gridSave(), this);
+    b->setObjectName(QStringLiteral("sheet-save"));
+    row->addSpacing(4);
+    row->addWidget(b);
+    connect(b, &QPushButton::clicked, this, [this, save] {
+      if (save() && onSaved) onSaved();
+    });
+  }
+  auto* close = new QToolButton(this);
+  close->setObjectName(QStringLiteral("sheetClose"));
+  close->setText(QStringLiteral("\u2715"));
+  close->setToolTip(l10n::stringsFor(this).gridClose());
+  connect(close, &QToolButton::clicked, this, [this] {
+    if (onClose) onClose();
+  });
+  row->addWidget(close);
+  v->addLayout(row);
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  v->addWidget(line);
+}
+
+TallySectionTitle::TallySectionTitle(QString title, QString icon, QWidget* trailing, QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(4, 12, 0, 8);
+  row->setSpacing(8);
+  auto* mark = new QLabel(icon, this);
+  QFont mf = mark->font();
+  mf.setPixelSize(20);
+  mark->setFont(mf);
+  mark->setStyleSheet(QStringLiteral("color:%1;").arg(schemeInForce().primary.name()));
+  auto* t = new QLabel(title, this);
+  QFont tf = t->font();
+  tf.setPixelSize(16);
+  tf.setWeight(QFont::Bold);
+  t->setFont(tf);
+  row->addWidget(mark);
+  row->addWidget(t, 1);
+  if (trailing) row->addWidget(trailing);
+}
+
+TallyFieldRow::TallyFieldRow(QList<QWidget*> fields, QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 12);
+  row->setSpacing(12);
+  for (QWidget* f : fields) row->addWidget(f, 1, Qt::AlignTop);
+}
+
+QCoro::Task<std::optional<bool>> askSaveChanges(QWidget* context) {
+  co_return co_await showDialog<AskSaveDialog>(context);
+}
+
+SaveGuard::SaveGuard(DialogBody* body, std::function<bool()> dirty, std::function<bool()> save)
+    : QObject(body), _body(body), _dirty(std::move(dirty)), _save(std::move(save)) {}
+
+QCoro::Task<void> SaveGuard::requestClose() {
+  QPointer<SaveGuard> self(this);
+  if (!_body) co_return;
+  if (!_dirty || !_dirty()) {
+    _body->dismiss();
+    co_return;
+  }
+  const auto answer = co_await askSaveChanges(_body);
+  if (!self || !_body || !answer) co_return;
+  if (*answer) {
+    if (_save && _save()) _body->dismiss();
+    co_return;
+  }
+  _body->dismiss();
+}
+
+QCoro::Task<QVariant> showTallySheet(QWidget* context, DialogBody* body, bool expand) {
+  body->setPresentation(DialogBody::Presentation::bottomSheet);
+  if (expand) body->setMaxHeightFactor(0.92);
+  co_return co_await presentDialog(context, body);
+}
+
+// ---------------------------------------------------------------- prompts
+
+std::optional<double> readPromptNumber(const QString& text) {
+  const auto n = CellValue::parseNumber(text.trimmed());
+  if (!n || !std::isfinite(*n)) return std::nullopt;
+  return n;
+}
+
+QCoro::Task<std::optional<double>> askNumber(QWidget* context, QString title, double current) {
+  co_return co_await showDialog<NumberPrompt>(context, title, current);
+}
+
+QCoro::Task<void> showFilterDialog(QWidget* context, SheetGridSource& source, QString column, QString title,
+                                   TextOf shown) {
+  source.clearFilter();  // every row is considered, and an earlier filter on any column is gone
+  const QStringList values = SheetCellOps::filterValues(source, column, shown);
+  auto* dialog = new FilterDialog(values, title);
+  // The choice is read as the dialog ends, before it goes.
+  auto kept = std::make_shared<std::optional<QStringList>>();
+  QObject::connect(dialog, &DialogBody::finished, dialog, [dialog, kept](const QVariant& v) {
+    if (v.toBool() && !dialog->model->allChosen()) *kept = dialog->model->chosen();
+  });
+  QPointer<SheetGridSource> s(&source);
+  co_await presentDialog(context, dialog);
+  if (!s || !kept->has_value()) co_return;
+  const QStringList chosen = **kept;
+  const QSet<QString> keep(chosen.begin(), chosen.end());
+  s->filterRows(column, title, [keep, shown, column](const QString& row) { return keep.contains(shown(row, column).trimmed()); });
+}
+
+QCoro::Task<void> showUnhideColumns(QWidget* context, SheetGridSource& source) {
+  co_await showDialog<UnhideDialog>(context, source);
+}
+
+QList<int> formatMenuEntries(const SheetGridSource& source) {
+  QList<int> out{0};
+  if (source.cellsColumn()) out << 1 << 2;
+  bool hideable = false;
+  for (const QString& k : SheetCellOps::targets(source)) {
+    const QString c = splitCellKey(k).second;
+    if (c != QLatin1String("number") && !c.startsWith(QLatin1String("c:"))) {
+      hideable = true;
+      break;
+    }
+  }
+  if (hideable) out << 3;
+  out << 4;
+  return out;
+}
+
+double autoFitWidth(const SheetGridSource& source, const QString& column, const TextOf& shown) {
+  qsizetype m = 4;
+  for (const QString& r : source.rowKeys()) m = std::max(m, shown(r, column).size());
+  return std::clamp(static_cast<double>(m) * 8.5 + 24, 56.0, 480.0);
+}
+
+QCoro::Task<void> runFormatMenu(QWidget* context, SheetGridSource& source, RibbonHooks hooks, int value) {
+  QPointer<QWidget> ctx(context);
+  QPointer<SheetGridSource> s(&source);
+  const AppLocalizations& l10n = l10n::stringsFor(context);
+  switch (value) {
+    case 0: {
+      const auto n = co_await askNumber(context, l10n.tlyRowHeight(), source.layout().rowHeight);
+      if (!s || !n) co_return;
+      auto l = s->layout().clone();
+      l->rowHeight = std::clamp(*n, 32.0, 96.0);
+      s->setLayout(*l);
+      co_return;
+    }
+    case 1: {
+      const auto c = source.cellsColumn();
+      if (!c) co_return;
+      const auto n = co_await askNumber(context, l10n.fmtColumnWidth(), source.layout().widths.value(*c, 110));
+      if (!s || !n) co_return;
+      s->setColumnWidth(*c, std::clamp(*n, 48.0, 480.0), true);
+      co_return;
+    }
+    case 2: {
+      const auto c = source.cellsColumn();
+      if (!c) co_return;
+      SheetGridSource* src = &source;
+      const TextOf shown = hooks.shownText ? hooks.shownText : TextOf([src](const QString& r, const QString& col) {
+        return src->shownText(r, col);
+      });
+      source.setColumnWidth(*c, autoFitWidth(source, *c, shown), true);
+      co_return;
+    }
+    case 3: {
+      QSet<QString> cols;
+      for (const QString& k : SheetCellOps::targets(source)) cols.insert(splitCellKey(k).second);
+      const int n = source.hideColumns(cols);
+      if (hooks.say) hooks.say(l10n.fmtColumnsHidden(n));
+      co_return;
+    }
+    case 4:
+      co_await showUnhideColumns(context, source);
+      co_return;
+    default:
+      co_return;
+  }
+}
+
+QCoro::Task<void> showFindReplace(QWidget* context, SheetGridSource& source,
+                                  std::function<void(const QString&)> revealCell, TextOf shown, bool replace) {
+  co_await showDialog<FindDialog>(context, source, std::move(revealCell), std::move(shown), replace);
+}
+
+// ---------------------------------------------------------------- rules
+
+std::vector<CondLook> condLooks(const AppLocalizations& l10n) {
+  auto look = [](std::optional<long long> color, std::optional<long long> fill, bool bold) {
+    CellStyle s;
+    s.color = color;
+    s.fill = fill;
+    if (bold) s.bold = true;
+    return s;
+  };
+  return {{l10n.fmtLookRed(), look(0xFF9C0006, 0xFFFFC7CE, false)},
+          {l10n.fmtLookYellow(), look(0xFF9C5700, 0xFFFFEB9C, false)},
+          {l10n.fmtLookGreen(), look(0xFF006100, 0xFFC6EFCE, false)},
+          {l10n.fmtLookRedText(), look(0xFFC00000, std::nullopt, true)},
+          {l10n.fmtLookBold(), look(std::nullopt, std::nullopt, true)}};
+}
+
+QString condOpLabel(const AppLocalizations& l10n, CondOp op) {
+  switch (op) {
+    case CondOp::greater: return l10n.fmtOpGreater();
+    case CondOp::less: return l10n.fmtOpLess();
+    case CondOp::between: return l10n.fmtOpBetween();
+    case CondOp::equal: return l10n.fmtOpEqual();
+    case CondOp::notEqual: return l10n.fmtOpNotEqual();
+    case CondOp::contains: return l10n.fmtOpContains();
+    case CondOp::empty: return l10n.fmtOpEmpty();
+    case CondOp::notEmpty: return l10n.fmtOpNotEmpty();
+    case CondOp::duplicate: return l10n.fmtOpDuplicate();
+  }
+  return {};
+}
+
+QString condRuleTitle(const AppLocalizations& l10n, const CondRule& rule, const QMap<QString, QString>& titles) {
+  const QString column = rule.column == QLatin1String("*") ? l10n.tlyAllColumns() : titles.value(rule.column, rule.column);
+  QStringList values;
+  if (!rule.a.isEmpty()) values << rule.a;
+  if (!rule.b.isEmpty()) values << rule.b;
+  return column + QStringLiteral(": ") + condOpLabel(l10n, rule.op) + QStringLiteral(" ") +
+         values.join(QStringLiteral(" \u2013 "));
+}
+
+namespace SheetConditions {
+void add(SheetGridSource& source, const CondRule& rule) {
+  auto l = source.layout().clone();
+  l->conditions.push_back(rule);
+  source.setLayout(*l);
+}
+void remove(SheetGridSource& source, const QString& id) {
+  auto l = source.layout().clone();
+  std::erase_if(l->conditions, [&](const CondRule& r) { return r.id == id; });
+  source.setLayout(*l);
+}
+}  // namespace SheetConditions
+
+QCoro::Task<void> showConditionalFormats(QWidget* context, SheetGridSource& source, std::optional<QString> column,
+                                         QMap<QString, QString> titles, QStringList order) {
+  QList<std::pair<QString, QString>> list;
+  if (order.isEmpty()) order = titles.keys();
+  for (const QString& id : order)
+    if (titles.contains(id)) list.append({id, titles.value(id)});
+  auto* sheet = new CondSheet(source, std::move(column), list);
+  co_await showTallySheet(context, sheet, true);
+}
+
+// ---------------------------------------------------------------- filter values
+
+FilterValuesModel::FilterValuesModel(QStringList values, QString blankLabel, QObject* parent)
+    : QAbstractListModel(parent), _values(std::move(values)), _blank(std::move(blankLabel)) {
+  _on.assign(_values.size(), 1);
+  _chosenCount = static_cast<int>(_values.size());
+  _shown.resize(_values.size());
+  for (int i = 0; i < _values.size(); ++i) _shown[i] = i;
+}
+
+int FilterValuesModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(_shown.size());
+}
+
+QString FilterValuesModel::labelAt(int row) const {
+  const QString& v = _values[_shown[row]];
+  return v.isEmpty() ? _blank : v;
+}
+
+QVariant FilterValuesModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(_shown.size())) return {};
+  if (role == Qt::DisplayRole) return labelAt(index.row());
+  if (role == Qt::CheckStateRole) return _on[_shown[index.row()]] ? Qt::Checked : Qt::Unchecked;
+  return {};
+}
+
+bool FilterValuesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::CheckStateRole || !index.isValid()) return false;
+  const int at = _shown[index.row()];
+  const bool on = value.toInt() == Qt::Checked;
+  if (static_cast<bool>(_on[at]) == on) return true;
+  _on[at] = on;
+  _chosenCount += on ? 1 : -1;
+  emit dataChanged(index, index, {Qt::CheckStateRole});
+  emit chosenChanged();
+  return true;
+}
+
+Qt::ItemFlags FilterValuesModel::flags(const QModelIndex& index) const {
+  return QAbstractListModel::flags(index) | Qt::ItemIsUserCheckable;
+}
+
+void FilterValuesModel::setQuery(const QString& query) {
+  beginResetModel();
+  _shown.clear();
+  for (int i = 0; i < _values.size(); ++i)
+    if (query.isEmpty() || _values[i].contains(query, Qt::CaseInsensitive)) _shown.push_back(i);
+  endResetModel();
+}
+
+void FilterValuesModel::setAll(bool on) {
+  std::fill(_on.begin(), _on.end(), on ? 1 : 0);
+  _chosenCount = on ? static_cast<int>(_values.size()) : 0;
+  if (!_shown.empty()) emit dataChanged(index(0), index(static_cast<int>(_shown.size()) - 1), {Qt::CheckStateRole});
+  emit chosenChanged();
+}
+
+QStringList FilterValuesModel::chosen() const {
+  QStringList out;
+  for (int i = 0; i < _values.size(); ++i)
+    if (_on[i]) out << _values[i];
+  return out;
+}

@@ -1,0 +1,240 @@
+#pragma once
+
+// The spreadsheet view over any SheetGridSource: one painted viewport that draws only
+// the visible rows and columns (a pinned header, the rows with their styles, rules and
+// merges, the new-row line and the totals line). The cell editor, the title field and
+// the fill handle are child widgets placed over the painted cells; finding the cell
+// under a point is arithmetic on the scroll position. Right to left is mirrored.
+
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <chrono>
+#include <QHash>
+#include <QLineEdit>
+#include <QPointer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/sheet_grid/sheet_grid_source.h"
+
+class AppLocalizations;
+class SheetGridController;
+class FillHandle;
+struct ColorScheme;
+
+// Row key and column id of a grid cell.
+struct TableCellRef {
+  QString rowKey;
+  QString columnId;
+  bool operator==(const TableCellRef&) const = default;
+};
+
+// What a feature adds to a grid. Every member may be absent.
+struct SheetGridDecor {
+  // Text of each total; without it the grid has no totals line.
+  std::function<QString(const AppLocalizations&, const QString& column)> totalOf;
+  // Totals may be chosen and typed over in sheet mode.
+  bool editableTotals = false;
+  // Background of a row (row key, shown position).
+  std::function<std::optional<QColor>(const QString& row, int shown)> rowColor;
+  // A tap on the active cell of that column opens its list instead of its editor.
+  std::function<bool(const QString& column)> opensList;
+  // The text shown when there are no rows.
+  QString emptyText;
+};
+
+// Counts of trimmed shown texts per column, for the duplicate-value rules. Built once
+// per change of the source, never per paint.
+class GridLooks {
+ public:
+  void rebuild(const SheetGridSource& s);
+  bool counts(const QString& column) const { return _counts.contains(column); }
+  int count(const QString& column, const QString& text) const;
+  // The cell's own style, then every rule that holds merged in order; none for "number".
+  std::optional<CellStyle> of(const SheetGridSource& s, const QString& row, const QString& column,
+                              const QString& shown) const;
+
+ private:
+  QHash<QString, QHash<QString, int>> _counts;
+};
+
+// The in-cell editor.
+class CellEditor : public QLineEdit {
+  Q_OBJECT
+ public:
+  CellEditor(SheetGridSource& source, QString row, QString column, QWidget* parent);
+  const QString& row() const { return _row; }
+  const QString& column() const { return _column; }
+  bool finished() const { return _finished; }
+  void finish() { _finished = true; }
+  // Stores the text; true when the field may close. A refusal keeps it open with the reason.
+  bool commit();
+  const QString& error() const { return _error; }
+  std::function<void()> onNext;                     // after Enter
+  std::function<void(int rows, int columns)> onMove;  // after Tab, arrows
+  std::function<void()> onDone;                     // after a commit without a move, or a cancel
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+
+ private:
+  void _showError(const QString& text);
+  SheetGridSource& _s;
+  QString _row, _column, _unedited;
+  QString _error;
+  bool _finished = false;
+};
+
+class SheetGrid : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  static constexpr double kGutter = 40, kNumber = 68, kLead = 108, kNewCol = 120, kHeader = 52, kTotals = 48,
+                          kEmpty = 48, kSpacer = 96;
+
+  SheetGrid(SheetGridSource& source, SheetGridController& controller, SheetGridDecor decor = {},
+            QWidget* parent = nullptr);
+  ~SheetGrid() override;
+
+  // The cell that the grid brings into view after a keyboard move (one for the app).
+  static std::optional<QString>& pendingReveal();
+
+  SheetGridSource& source() const { return _s; }
+  std::function<void(const QString& row, const QString& column)> onOpen;
+
+  // An embedded grid sits in an outer scroll view (the string builder stacks several):
+  // it is as tall as its content and never scrolls vertically itself.
+  void setEmbedded(bool on);
+  bool embedded() const { return _embedded; }
+  QSize sizeHint() const override;
+
+  double zoom() const { return _zoom; }
+  void setZoom(double factor);
+
+  // The cell under a viewport point, or none.
+  std::optional<TableCellRef> cellAt(const QPoint& viewportPos) const;
+  // The cell's rectangle in viewport pixels (merges applied), or an empty one when not shown.
+  QRect cellRect(const QString& row, const QString& column) const;
+  // The header cell's rectangle of a column in viewport pixels.
+  QRect headRect(const QString& column) const;
+  // Scrolls the cell into view (with the header's height of room above it).
+  void revealCell(const QString& key);
+
+  const QList<SheetColumn>& columns() const { return _cols; }
+  const QStringList& shownRows() const { return _rows; }
+  double totalWidth() const;
+  double rowHeight() const { return _rh; }
+  QLineEdit* titleField() const { return _title; }
+  CellEditor* editor() const { return _editor; }
+  FillHandle* fillHandle() const { return _fill; }
+  // Paint passes since the grid was made (a test sees that a change repaints).
+  int paints() const { return _paints; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  enum class Zone { none, header, gutter, cell, newRow, totals };
+  struct Hit {
+    Zone zone = Zone::none;
+    int row = -1;     // shown position for rows
+    QString rowKey;
+    QString column;   // column id ("number", "#newcol" included)
+    double lx = 0, ly = 0;
+  };
+  void _rebuild();
+  void _schedulePendingReveal();
+  QRect _selectionBox() const;
+  void _updateScrollBars();
+  void _placeChildren();
+  void _syncEditors();
+  void _openEditor(const QString& row, const QString& column);
+  void _closeEditor();
+  void _editNext(const QString& column);
+  Hit _hit(const QPoint& viewportPos) const;
+  double _colX(int index) const { return _x[index]; }
+  int _colIndex(const QString& id) const { return _colAt.value(id, -1); }
+  bool _rtl() const { return layoutDirection() == Qt::RightToLeft; }
+  double _viewW() const;
+  double _viewH() const;
+  // Logical (unzoomed, unscrolled) rectangle to viewport pixels.
+  QRectF _toView(double lx, double ly, double w, double h, bool pinned = false) const;
+  double _bodyHeight() const;
+  double _newRowY() const;
+  double _totalsY() const;
+  bool _hasTotals() const;
+  void _tapCell(const QString& row, const QString& column, Qt::KeyboardModifiers mods, bool plainLine);
+  void _tapHead(const QString& column);
+  QRectF _logicalCell(int shown, const QString& column, double y, double h) const;
+  void _paintLine(class QPainter& p, const ColorScheme& cs, int shown, const QString& row, double y, double h,
+                  int c0, int c1);
+
+  SheetGridSource& _s;
+  QPointer<SheetGridController> _ctl;  // the screen's; it may go first
+  SheetGridDecor _decor;
+  GridLooks _looks;
+  bool _looksDirty = true;
+  double _zoom = 1.0;
+  bool _embedded = false;
+  double _rh = 46;
+  QList<SheetColumn> _cols;
+  std::vector<double> _x;  // start of each column, logical
+  QHash<QString, int> _colAt;
+  QStringList _rows;       // shown order
+  QHash<QString, int> _rowAt;
+  QHash<QString, std::vector<std::pair<int, int>>> _merges;  // row -> (from index, to index)
+  bool _newColumn = false;
+  QPointer<CellEditor> _editor;
+  QPointer<QLineEdit> _title;
+  bool _titleDone = false;
+  FillHandle* _fill = nullptr;
+  int _paints = 0;
+  QRect _selBox;  // what the selection covered when last painted
+
+  // Mouse state.
+  Hit _press;
+  bool _pressMoved = false;
+  bool _resizing = false;
+  double _resizeStartX = 0, _resizeStartW = 0;
+  QString _resizeColumn;
+  bool _colDragArmed = false;
+  bool _colDragging = false;
+  QString _colDropTarget;
+  std::chrono::milliseconds _pressAt{0};  // on the app clock, so a hold is testable
+  bool _rowDragging = false;
+  int _rowDropAt = -1;
+};
+
+// The small square at the bottom end corner of the active cell; drag it down or up to fill.
+class FillHandle : public QWidget {
+  Q_OBJECT
+ public:
+  FillHandle(SheetGridSource& source, SheetGrid& grid);
+  // The drag as the view sees it, in viewport coordinates of the grid.
+  void start();
+  void update(const QPoint& viewportPos);
+  void end();
+  bool dragging() const { return !_rows.isEmpty(); }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  SheetGridSource& _s;
+  SheetGrid& _grid;
+  QList<int> _rows;
+  QString _first, _last;
+  std::optional<int> _target;
+};

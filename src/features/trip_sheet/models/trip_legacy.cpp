@@ -1,0 +1,296 @@
+#include "features/trip_sheet/models/trip_legacy.h"
+
+#include "core/runtime/clock.h"
+#include "features/trip_sheet/calc/trip_sync.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+[[noreturn]] void wrongKind(const char* record, const char* key, const char* want) {
+  throw TripReadError(std::string("The first-version trip sheet's ") + record + " \"" + key + "\" is not " + want +
+                      ".");
+}
+
+QString text(const Json& j, const char* record, const char* key, const QString& fallback = {}) {
+  QString out;
+  if (!docread::text(j, key, out, fallback)) wrongKind(record, key, "a text");
+  return out;
+}
+
+std::optional<QString> optText(const Json& j, const char* record, const char* key) {
+  std::optional<QString> out;
+  if (!docread::optText(j, key, out)) wrongKind(record, key, "a text");
+  return out;
+}
+
+std::optional<double> number(const Json& j, const char* record, const char* key) {
+  std::optional<double> out;
+  if (!docread::optReal(j, key, out)) wrongKind(record, key, "a number");
+  return out;
+}
+
+// Counts are whole numbers; a fraction is cut toward zero and the value clamped into the
+// integer range before the cast.
+int count(const Json& j, const char* record, const char* key, int fallback) {
+  std::optional<int> out;
+  if (!docread::optIndex(j, key, out)) wrongKind(record, key, "a number");
+  return out.value_or(fallback);
+}
+
+bool flag(const Json& j, const char* record, const char* key, bool fallback) {
+  bool out = fallback;
+  if (!docread::flag(j, key, out, fallback)) wrongKind(record, key, "true or false");
+  return out;
+}
+
+const Json* list(const Json& j, const char* record, const char* key) {
+  const Json* v = json::find(j, key);
+  if (!v || v->is_null()) return nullptr;
+  if (!v->is_array()) wrongKind(record, key, "a list");
+  for (const auto& item : *v)
+    if (!item.is_object()) wrongKind(record, key, "a list of records");
+  return v;
+}
+
+IsoStamp stamp(const Json& j, const char* key) {
+  const Json* v = json::find(j, key);
+  if (!v || v->is_null()) return IsoStamp::now();
+  if (!v->is_string()) wrongKind("field", key, "a date-time text");
+  const IsoStamp s = IsoStamp::parse(json::toQ(v->get<std::string>()));
+  if (!s.isValid()) wrongKind("field", key, "a date-time text");
+  return s;
+}
+
+template <class E>
+E enumOr(const Json& j, const char* key, std::initializer_list<const char*> names, E fallback) {
+  const Json* v = json::find(j, key);
+  if (!v || !v->is_string()) return fallback;
+  const QString name = json::toQ(v->get<std::string>());
+  int i = 0;
+  for (const char* n : names) {
+    if (name == QLatin1String(n)) return static_cast<E>(i);
+    ++i;
+  }
+  return fallback;
+}
+
+struct Block {
+  bool stand = false;
+  int count = 1;
+};
+
+struct OldComponent {
+  TripComponentP component;
+  std::vector<Block> sequence;
+  double averageLength = 31.5;
+  int jointsPerStand = 3;
+
+  double blockLength(const Block& b) const {
+    return b.stand ? averageLength * jointsPerStand * b.count : averageLength * b.count;
+  }
+};
+
+OldComponent readComponent(const Json& j) {
+  const char* r = "component";
+  OldComponent out;
+  TripComponent c;
+  c.id = optText(j, r, "id").value_or(QString());
+  c.name = text(j, r, "name");
+  const QString type = optText(j, r, "componentType").value_or(QString());
+  optText(j, r, "componentSize");
+  flag(j, r, "isImported", false);
+  c.kind = TripComponentKindDefaults::guess(type + QLatin1Char(' ') + c.name);
+  c.od = number(j, r, "od").value_or(0);
+  c.innerDiameter = number(j, r, "idInner").value_or(0);
+  c.steelDisplacement = number(j, r, "displacementDry").value_or(0);
+  c.closedEndDisplacement = number(j, r, "displacementWet").value_or(0);
+  out.averageLength = number(j, r, "averageLength").value_or(31.5);
+  out.jointsPerStand = count(j, r, "jointsPerStand", 3);
+  if (const Json* seq = list(j, r, "sequence"))
+    for (const auto& item : *seq) {
+      Block b;
+      b.stand = enumOr(item, "type", {"joint", "stand"}, 0) == 1;
+      b.count = count(item, "sequence item", "count", 1);
+      out.sequence.push_back(b);
+    }
+  const bool firstJoint = !out.sequence.empty() && !out.sequence.front().stand;
+  c.unit = firstJoint ? TripUnit::joint : TripUnit::stand;
+  c.unitLength = firstJoint ? out.averageLength : out.averageLength * out.jointsPerStand;
+  double length = 0;
+  // A block of no units (or a damaged negative count) adds nothing to the string.
+  for (const auto& b : out.sequence)
+    if (b.count >= 1) length += out.blockLength(b);
+  c.length = length;
+  c.rowUnits = out.sequence.empty() ? TripComponentKindDefaults::rowUnits(c.kind) : out.sequence.front().count;
+  out.component = TripComponent::make(std::move(c));
+  return out;
+}
+
+struct OldRow {
+  std::optional<double> tripTank;
+  std::optional<double> newZero;
+  QString remarks;
+};
+
+OldRow readRow(const Json& j) {
+  const char* r = "row";
+  OldRow out;
+  for (const char* key : {"rowLabel", "size", "type"}) text(j, r, key);
+  text(j, r, "unit", QStringLiteral("stands"));
+  count(j, r, "count", 1);
+  count(j, r, "colorIndex", 0);
+  for (const char* key : {"theoreticalVolume", "theoreticalTotal", "measuredVolume", "measuredTotal", "intervalDiff",
+                          "cumulativeDiff"})
+    number(j, r, key);
+  out.tripTank = number(j, r, "tripTankVolume");
+  out.newZero = number(j, r, "newZeroVolume");
+  out.remarks = text(j, r, "remarks");
+  return out;
+}
+
+QString oldTankId() { return QStringLiteral("tank_") + QString::number(Clock::instance().now().toMSecsSinceEpoch()); }
+
+TripTank readTank(const Json& j) {
+  const char* r = "tank";
+  const QString id = text(j, r, "id", oldTankId());
+  const QString name = text(j, r, "name", QStringLiteral("Trip Tank"));
+  const double cap = number(j, r, "capacity").value_or(50);
+  const double empty = number(j, r, "emptyLimit").value_or(2);
+  const double full = number(j, r, "fullLimit").value_or(48);
+  return TripTank::stored(cap, empty, full, id, name);
+}
+
+}  // namespace
+
+double TripLegacy::round6(double x) { return std::round(x * 1000000.0) / 1000000.0; }
+
+bool TripLegacy::signDiffers(TripCalculationMethod method, TripOperation operation) {
+  switch (method) {
+    case TripCalculationMethod::dynamicMethod: return true;
+    case TripCalculationMethod::theoMinusMeas: return operation == TripOperation::pooh;
+    case TripCalculationMethod::defaultMethod: return operation == TripOperation::rih;
+  }
+  return false;
+}
+
+QString TripLegacy::methodName(TripCalculationMethod method) {
+  switch (method) {
+    case TripCalculationMethod::defaultMethod: return QStringLiteral("defaultMethod");
+    case TripCalculationMethod::theoMinusMeas: return QStringLiteral("theoMinusMeas");
+    case TripCalculationMethod::dynamicMethod: return QStringLiteral("dynamicMethod");
+  }
+  return {};
+}
+
+TripDocumentP TripLegacy::read(const Json& map) {
+  if (!map.is_object()) throw TripReadError("A trip sheet record must be a map.");
+  const Json* v = json::find(map, "v");
+  const bool current = v && v->is_number() && v->get<double>() == 2.0;
+  const TripDocumentP doc = current ? TripDocument::fromJson(map) : convert(map);
+  return TripSync::repairOpened(doc);
+}
+
+TripDocumentP TripLegacy::convert(const Json& j) {
+  if (!j.is_object()) throw TripReadError("A trip sheet record must be a map.");
+  const char* r = "field";
+  TripDocument d;
+  d.id = optText(j, r, "id").value_or(QString());
+  d.wellName = text(j, r, "wellName");
+  d.rigName = text(j, r, "rigName");
+  d.country = text(j, r, "country");
+  d.date = text(j, r, "date");
+  d.comments = text(j, r, "remarks");
+  const auto op = enumOr(j, "operation", {"rih", "pooh"}, TripOperation::pooh);
+  const bool wet = enumOr(j, "condition", {"dry", "wet"}, 1) == 1;
+  const auto method =
+      enumOr(j, "calculationMethod", {"defaultMethod", "theoMinusMeas", "dynamicMethod"}, TripCalculationMethod::defaultMethod);
+  const bool pooh = op == TripOperation::pooh;
+  const TripDirection dir = pooh ? TripDirection::pooh : TripDirection::rih;
+  const TripMode mode = wet ? TripMode::wet : TripMode::dry;
+
+  std::vector<OldComponent> comps;
+  if (const Json* l = list(j, r, "components"))
+    for (const auto& item : *l) comps.push_back(readComponent(item));
+  std::vector<OldRow> oldRows;
+  if (const Json* l = list(j, r, "tripRows"))
+    for (const auto& item : *l) oldRows.push_back(readRow(item));
+  const auto initial = number(j, r, "initialTripTankVolume");
+  std::vector<TripTank> tanks;
+  if (const Json* l = list(j, r, "tripTanks")) {
+    for (const auto& item : *l) tanks.push_back(readTank(item));
+  } else {
+    tanks.push_back(TripTank::stored(50, 2, 48, oldTankId(), QStringLiteral("Active Tank")));
+  }
+  d.activeTripTankId = optText(j, r, "activeTripTankId");
+  d.sheetName = optText(j, r, "sheetName");
+  d.isSaved = flag(j, r, "isSaved", true);
+  d.createdAt = stamp(j, "createdAt");
+  d.modifiedAt = stamp(j, "modifiedAt");
+
+  // The blocks in the order the trip handles them.
+  struct Step {
+    const OldComponent* comp;
+    Block block;
+  };
+  std::vector<Step> walk;
+  double total = 0;
+  const auto add = [&](const OldComponent& c, const Block& b) {
+    if (b.count < 1) return;
+    walk.push_back({&c, b});
+    total += c.blockLength(b);
+  };
+  if (pooh) {
+    for (const auto& c : comps)
+      for (auto it = c.sequence.rbegin(); it != c.sequence.rend(); ++it) add(c, *it);
+  } else {
+    for (auto c = comps.rbegin(); c != comps.rend(); ++c)
+      for (const auto& b : c->sequence) add(*c, b);
+  }
+  const double start = pooh ? total : 0;
+  d.startDepth = round6(start);
+  d.endDepth = round6(pooh ? 0 : total);
+
+  std::vector<TripRowP> rows;
+  {
+    TripRow b;
+    b.bitDepth = d.startDepth;
+    b.direction = dir;
+    b.mode = mode;
+    b.tripTank = initial;
+    rows.push_back(TripRow::make(std::move(b)));
+  }
+  double depth = start;
+  const size_t pairs = std::min(oldRows.size(), walk.size());
+  for (size_t k = 0; k < pairs; ++k) {
+    const Step& s = walk[k];
+    const double len = s.comp->blockLength(s.block);
+    depth += pooh ? -len : len;
+    TripRow row;
+    row.bitDepth = round6(depth);
+    row.componentId = s.comp->component->id;
+    row.units = s.block.count;
+    row.tripTank = oldRows[k].tripTank;
+    if (k > 0) {
+      const OldRow& prev = oldRows[k - 1];
+      if (prev.newZero && prev.tripTank)
+        row.refill = round6(pooh ? *prev.newZero - *prev.tripTank : *prev.tripTank - *prev.newZero);
+    }
+    row.remarks = oldRows[k].remarks;
+    row.direction = dir;
+    row.mode = mode;
+    rows.push_back(TripRow::make(std::move(row)));
+  }
+
+  std::vector<TripComponentP> components;
+  for (const auto& c : comps) components.push_back(c.component);
+  d.components = FixedList<TripComponentP>(std::move(components));
+  d.rows = FixedList<TripRowP>(std::move(rows));
+  d.tripTanks = FixedList<TripTank>(std::move(tanks));
+  d.jobType = pooh ? TripJobType::pooh : TripJobType::rih;
+  const bool anyReading = std::any_of(oldRows.begin(), oldRows.end(), [](const OldRow& o) { return o.tripTank.has_value(); });
+  if (anyReading && signDiffers(method, op)) d.recalculatedFrom = methodName(method);
+  return TripDocument::make(std::move(d));
+}

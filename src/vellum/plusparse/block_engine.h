@@ -1,0 +1,219 @@
+#pragma once
+// The block parser's machinery, shared by the one-shot parse, definition collection and the
+// parses that resume where an appended text can change the result. Internal to
+// vellum/plusparse.
+#include "vellum/plusparse/ast.h"
+#include "vellum/plusparse/block_parser.h"
+#include "vellum/plusparse/line_views.h"
+#include "vellum/plusparse/scanner.h"
+
+#include <QString>
+#include <climits>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace vellum {
+
+class MarkdownDefinitions;
+class MarkdownHtml;
+struct DefinitionSink;
+struct ParsedHtmlTag;
+struct HtmlTagSyntax;
+
+// The text with CR LF and CR turned into LF and NUL into U+FFFD (the text itself when it
+// holds neither), and its lines with a final empty line dropped.
+QString normalizedText(const QString &input);
+void documentLineViews(QStringView text, Lines &out);
+std::optional<QStringView> stripBlockTagsView(QStringView line, const MarkdownHtml &html);
+
+namespace block {
+
+// A list of blocks while the loop builds it; it becomes the tree's MdNodes once, at its size.
+using BlockList = std::vector<MdNodePtr>;
+
+// Where display formulas can close: the lines that hold "\]" and how many lines up to each
+// hold formula text, so a formula test never rescans the lines ahead. Grows with the lines.
+class LatexIndex {
+public:
+    // The first line at or after i that holds "\]", or -1.
+    int closerFrom(const Lines &lines, int i);
+    // Whether any of the lines [from, to) holds formula text.
+    bool mathBetween(const Lines &lines, int from, int to);
+    void patch(const Lines &lines, int k);
+    // Forget what was learnt about lines at n and after (they are about to change).
+    void truncate(int n);
+
+private:
+    // Lines [m_from, m_to) have been searched; m_closers holds their closer lines, in order.
+    int m_from = 0, m_to = 0;
+    std::vector<int> m_closers;
+    // The last search for formula text: from m_mathFrom on, the first line with it is m_math.
+    int m_mathFrom = -1, m_math = -1;
+};
+
+// The lines of one block loop. A line rewritten by the loop (the text after an HTML
+// element or a formula) goes into a copy, so the caller's lines never change.
+class Ctx {
+public:
+    explicit Ctx(const Lines &lines, LineReads *reads = nullptr);
+    // Lines the context owns and rewrites in place (a parse that is resumed later).
+    explicit Ctx(Lines *own, LineReads *reads);
+    int size() const { return int(lines().size()); }
+    const Lines &lines() const { return m_inPlace ? *m_inPlace : m_owned ? m_own : *m_base; }
+    QStringView at(int i) const
+    {
+        if (m_reads) m_reads->see(i);
+        return lines()[size_t(i)];
+    }
+    LineAccess access() const { return LineAccess(lines(), m_reads); }
+    void rewrite(int i, QStringView v);
+    LineReads *reads() const { return m_reads; }
+
+    LatexIndex latex;
+    std::vector<std::pair<QString, int>> lastClose;
+
+private:
+    const Lines *m_base;
+    Lines m_own;
+    bool m_owned = false;
+    Lines *m_inPlace = nullptr;
+    LineReads *m_reads;
+};
+
+// The state the block loop carries from one block to the next.
+struct LoopState {
+    int i = 0;
+    int formulaLimit = INT_MAX;
+    int commentFrom = -1, commentNext = -1;
+    QStringView commentRest;
+    int restLine = -1, restCount = 0;
+    int tailLine = -1;
+};
+
+struct Marker {
+    ListMarker m;
+    qsizetype restStart = -1;
+    QStringView rest;
+};
+
+// Told where each top-level block starts (and, inside a top-level list or an open fence,
+// where each item or the unread tail starts), so a later parse can resume there.
+class Resume {
+public:
+    virtual ~Resume() = default;
+    virtual void unitStart(int i, const LoopState &st, const BlockList &out) = 0;
+    virtual void itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const BlockList &out) = 0;
+    virtual void fenceTail(const FenceOpen &fence, int next, const BlockList &out) = 0;
+};
+
+class Parser {
+public:
+    Parser(const QString &owner, LineStore &store, const MarkdownHtml &html, const MarkdownDefinitions &defs, DefinitionSink *sink);
+
+    MdNodes blocks(const Lines &lines);
+    void run(Ctx &c, LoopState &st, BlockList &out, Resume *resume);
+    // A top-level list resumed at an item, and an open top-level fence resumed at a line;
+    // both return the index to go on at.
+    int resumeList(Ctx &c, int i, const Marker &first, std::vector<MdListItem> items, const Marker &marker, int markerLine, BlockList &out, Resume *resume);
+    int resumeFence(Ctx &c, int i, const FenceOpen &f, int from, BlockList &out, Resume *resume);
+
+private:
+    struct LatexResult {
+        int next;
+        bool formula = false;
+        QString text;
+        std::optional<QStringView> tail;
+    };
+    struct HtmlResult { int next; MdNodePtr node; std::optional<QStringView> rest; };
+    struct HtmlContent { bool closed; Lines lines; int next; std::optional<QStringView> rest; };
+
+    bool nestOk() const { return m_depth < kMaxBlockDepth; }
+    QString text(QStringView v) const;
+    QString joined(const Lines &lines, size_t from, size_t to) const;
+    MdNodes inlineNodes(QStringView v);
+    MdNodes inlineNodes(const QString &owner, QStringView v);
+
+    bool startsBlock(Ctx &c, int index, bool inParagraph);
+    std::optional<LatexResult> blockLatex(Ctx &c, int index, QStringView text, bool wantFormula);
+    int fenced(Ctx &c, int i, int indent, const FenceOpen &f, BlockList &out, Resume *resume, int from = -1);
+    int paragraph(Ctx &c, int i, BlockList &out);
+    int blockQuote(Ctx &c, int i, BlockList &out);
+    std::optional<int> tryTable(Ctx &c, int i, BlockList &out);
+    int list(Ctx &c, int i, const Marker &first, BlockList &out, Resume *resume, std::vector<MdListItem> items = {}, const Marker *resumeAt = nullptr, int resumeLine = -1);
+    std::optional<int> footnotes(Ctx &c, int i, BlockList &out);
+    std::vector<MdTableCell> tableRow(QStringView line);
+
+    std::optional<HtmlResult> htmlBlock(Ctx &c, int i, QStringView lt);
+    HtmlContent htmlContent(Ctx &c, int i, QStringView lt, const ParsedHtmlTag &tag, bool nested);
+    MdNodePtr htmlBlockNode(const ParsedHtmlTag &tag, const HtmlTagSyntax &s, const Lines &content, bool closed);
+    MdNodePtr htmlCodeBlock(const QString &content, bool closed);
+    std::vector<MdListItem> htmlListItems(const QString &content);
+    MdNodePtr htmlTable(const ParsedHtmlTag &tag, const QString &content, bool closed);
+    int lastCloseLine(Ctx &c, const QString &name);
+
+    const QString &m_owner;
+    LineStore &m_store;
+    const MarkdownHtml &m_html;
+    const MarkdownDefinitions &m_defs;
+    DefinitionSink *m_sink;
+    int m_depth = 0;
+    Lines m_scratch;
+};
+
+// A top-level parse (of a document or for its definitions) that keeps where a longer text
+// can change its result, so that the text grown by appending is parsed on from there: the
+// blocks before stay as they were, and a top-level list resumes at its last items, an open
+// fence at its unread lines.
+class TopLevel : public Resume {
+public:
+    TopLevel(const MarkdownHtml &html, DefinitionSink *sink, bool documentLines);
+    ~TopLevel() override;
+    // The whole of text (views into owner), from the start.
+    void parse(const QString &owner, QStringView text, const MarkdownDefinitions &defs);
+    // text grew by appending, the earlier part unchanged and at the same place.
+    void parseOn(const QString &owner, QStringView text, const MarkdownDefinitions &defs);
+    const BlockList &blocks() const { return m_out; }
+    // How much of the sink stays when the next text is parsed on.
+    struct SinkMark { qsizetype links = 0, defined = 0, referenced = 0; };
+    SinkMark keptSink() const { return m_first.sink; }
+
+    void unitStart(int i, const LoopState &st, const BlockList &out) override;
+    void itemStart(const Marker &first, int items, const Marker &marker, int markerLine, const BlockList &out) override;
+    void fenceTail(const FenceOpen &fence, int next, const BlockList &out) override;
+
+private:
+    struct Checkpoint {
+        enum class Kind { unit, item, fence } kind = Kind::unit;
+        LoopState st;
+        size_t out = 0;
+        SinkMark sink;
+        int keep = 0;         // lines before this one stay as they are
+        qsizetype offset = 0; // where line `keep` starts in the text
+        Marker first, marker; // item: the list's first marker and the marker of the item resumed
+        int items = 0, markerLine = 0;
+        std::optional<FenceOpen> fence; // fence: the open fence (not indented) and its next line
+        int next = 0;
+    };
+    SinkMark sinkMark() const;
+    void rollBack(const SinkMark &m);
+    bool unstable() const;
+    void settle();
+    void split(QStringView text, qsizetype from);
+    void run(const QString &owner, const MarkdownDefinitions &defs, Checkpoint from, std::vector<MdListItem> items);
+
+    const MarkdownHtml &m_html;
+    DefinitionSink *m_sink;
+    bool m_documentLines;
+    const QChar *m_base = nullptr;
+    Lines m_lines;
+    LineReads m_reads;
+    std::unique_ptr<Ctx> m_ctx;
+    BlockList m_out;
+    Checkpoint m_cur, m_first;
+    bool m_haveFirst = false;
+};
+
+} // namespace block
+} // namespace vellum

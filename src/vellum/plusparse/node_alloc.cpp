@@ -1,0 +1,93 @@
+#include "vellum/plusparse/node_alloc.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+namespace vellum::tree {
+
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+constexpr std::size_t kHeader = 16;
+constexpr std::uint32_t kRetired = 0x80000000u;
+
+// The head of a block: how many nodes live in it, and whether a thread still cuts from it.
+struct Block {
+    std::atomic<std::uint32_t> state{0};
+};
+
+Block *newBlock(std::size_t bytes)
+{
+    void *m = std::aligned_alloc(kBlock, bytes);
+    if (!m) throw std::bad_alloc();
+    return new (m) Block;
+}
+
+void freeBlock(Block *b)
+{
+    b->~Block();
+    std::free(b);
+}
+
+// The block the current thread cuts nodes from.
+struct Cutter {
+    Block *block = nullptr;
+    char *next = nullptr;
+    char *end = nullptr;
+
+    ~Cutter() { retire(); }
+
+    void retire()
+    {
+        if (!block) return;
+        const std::uint32_t old = block->state.fetch_or(kRetired, std::memory_order_acq_rel);
+        if ((old & ~kRetired) == 0) freeBlock(block);
+        block = nullptr;
+    }
+
+    void *cut(std::size_t bytes)
+    {
+        bytes = (bytes + 15) & ~std::size_t(15);
+        if (block) {
+            // Once every node of the block has died it is cut again from its start.
+            if (block->state.load(std::memory_order_acquire) == 0) next = reinterpret_cast<char *>(block) + kHeader;
+            if (next + bytes > end) retire();
+        }
+        if (!block) {
+            block = newBlock(kBlock);
+            next = reinterpret_cast<char *>(block) + kHeader;
+            end = reinterpret_cast<char *>(block) + kBlock;
+        }
+        block->state.fetch_add(1, std::memory_order_relaxed);
+        void *p = next;
+        next += bytes;
+        return p;
+    }
+};
+
+thread_local Cutter t_cutter;
+
+} // namespace
+
+void *allocate(std::size_t bytes)
+{
+    if (bytes + kHeader > kBlock / 4) {
+        // Far larger than any node: a block of its own, retired from the start.
+        const std::size_t size = (bytes + kHeader + kBlock - 1) / kBlock * kBlock;
+        Block *b = newBlock(size);
+        b->state.store(kRetired | 1u, std::memory_order_relaxed);
+        return reinterpret_cast<char *>(b) + kHeader;
+    }
+    return t_cutter.cut(bytes);
+}
+
+void release(void *p) noexcept
+{
+    if (!p) return;
+    Block *b = reinterpret_cast<Block *>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(kBlock - 1));
+    const std::uint32_t old = b->state.fetch_sub(1, std::memory_order_acq_rel);
+    if (old == (kRetired | 1u)) freeBlock(b);
+}
+
+} // namespace vellum::tree

@@ -1,0 +1,192 @@
+#pragma once
+
+// What the cloud client's tests share: the emulators' ports (from the state file the
+// start fixture writes), a proxy before each emulator, a client config pointing at the
+// proxies, unique account names, and waiting for a task on the event loop.
+
+#include "core/runtime/fake_clock.h"
+#include "plugins/cloud/cloud_config.h"
+#include "plugins/cloud/http_transport.h"
+#include "plugins/cloud/runner_clock.h"
+#include "support/fault_proxy.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QUuid>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+struct EmulatorPorts {
+  QString projectId, bucket;
+  int auth = 0, firestore = 0, storage = 0, functions = 0;
+  QString unavailable;  // why there are none
+
+  static const EmulatorPorts& get() {
+    static EmulatorPorts p = [] {
+      EmulatorPorts e;
+      QFile f(QStringLiteral(KESTROVE_EMULATOR_STATE));
+      if (!f.open(QIODevice::ReadOnly)) {
+        e.unavailable = QStringLiteral("the emulators were not started (no %1)").arg(f.fileName());
+        return e;
+      }
+      const Json j = Json::parse(f.readAll().toStdString(), nullptr, false);
+      if (!j.is_object() || j.contains("unavailable")) {
+        e.unavailable = j.is_object() ? QString::fromStdString(j.value("unavailable", "")) : QStringLiteral("bad state file");
+        return e;
+      }
+      e.projectId = QString::fromStdString(j.value("projectId", ""));
+      e.bucket = QString::fromStdString(j.value("bucket", ""));
+      e.auth = j.value("auth", 0);
+      e.firestore = j.value("firestore", 0);
+      e.storage = j.value("storage", 0);
+      e.functions = j.value("functions", 0);
+      return e;
+    }();
+    return p;
+  }
+};
+
+#define REQUIRE_EMULATORS()                                                         \
+  do {                                                                              \
+    if (!EmulatorPorts::get().unavailable.isEmpty())                                \
+      GTEST_SKIP() << EmulatorPorts::get().unavailable.toStdString();              \
+  } while (0)
+
+// Proxies before the four emulators and a config that goes through them.
+struct CloudTestEnv {
+  FaultProxy auth{static_cast<quint16>(EmulatorPorts::get().auth)};
+  FaultProxy firestore{static_cast<quint16>(EmulatorPorts::get().firestore)};
+  FaultProxy storage{static_cast<quint16>(EmulatorPorts::get().storage)};
+  FaultProxy functions{static_cast<quint16>(EmulatorPorts::get().functions)};
+  RunnerTimers realTimers;
+  FakeClock clock{QDateTime::currentDateTimeUtc()};
+  std::unique_ptr<HttpTransport> http;
+
+  CloudTestEnv() {
+    http = std::make_unique<HttpTransport>(realTimers, true, 4);
+    http->retry.firstDelay = std::chrono::milliseconds(1);
+    http->retry.maxDelay = std::chrono::milliseconds(5);
+  }
+
+  CloudOptions options() const {
+    CloudOptions o;
+    o.apiKey = "test-api-key";
+    o.appId = "test-app";
+    o.projectId = EmulatorPorts::get().projectId;
+    o.storageBucket = EmulatorPorts::get().bucket;
+    o.emulators = CloudEmulators{QUrl(auth.origin()), QUrl(firestore.origin()), QUrl(storage.origin()),
+                                 QUrl(functions.origin())};
+    return o;
+  }
+  CloudConfig config() const { return *CloudConfig::from(options()); }
+
+  static QString unique(const QString& prefix) {
+    return prefix + QUuid::createUuid().toString(QUuid::Id128).left(12);
+  }
+  static QString uniqueEmail() { return unique("u") + "@example.com"; }
+};
+
+namespace cloud_test_detail {
+template <typename T>
+struct Outcome {
+  std::optional<T> value;
+  std::exception_ptr error;
+  bool done = false;
+};
+template <typename T>
+QCoro::Task<void> drive(QCoro::Task<T> task, Outcome<T>* out) {
+  try {
+    out->value = co_await task;
+  } catch (...) {
+    out->error = std::current_exception();
+  }
+  out->done = true;
+}
+inline QCoro::Task<void> driveVoid(QCoro::Task<void> task, Outcome<bool>* out) {
+  try {
+    co_await task;
+    out->value = true;
+  } catch (...) {
+    out->error = std::current_exception();
+  }
+  out->done = true;
+}
+inline void spin(const bool& done, int seconds) {
+  QDeadlineTimer deadline(seconds * 1000);
+  while (!done && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  if (!done) throw std::runtime_error("the cloud call did not finish in time");
+}
+}  // namespace cloud_test_detail
+
+// Runs the task on the event loop until it finishes (at most `seconds`), passing on
+// its failure.
+template <typename T>
+T await(QCoro::Task<T> task, int seconds = 60) {
+  cloud_test_detail::Outcome<T> out;
+  auto runner = cloud_test_detail::drive(std::move(task), &out);
+  cloud_test_detail::spin(out.done, seconds);
+  if (out.error) std::rethrow_exception(out.error);
+  return std::move(*out.value);
+}
+inline void await(QCoro::Task<void> task, int seconds = 60) {
+  cloud_test_detail::Outcome<bool> out;
+  auto runner = cloud_test_detail::driveVoid(std::move(task), &out);
+  cloud_test_detail::spin(out.done, seconds);
+  if (out.error) std::rethrow_exception(out.error);
+}
+
+// Lets the event loop run until `ready` holds (at most `seconds`).
+template <typename F>
+bool spinUntil(F ready, int seconds = 30) {
+  QDeadlineTimer deadline(seconds * 1000);
+  while (!ready() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  return ready();
+}
+
+// The code of the failure a task ends with, or "" when it succeeds.
+template <typename Error, typename T>
+QString failureCode(QCoro::Task<T> task) {
+  try {
+    await(std::move(task));
+  } catch (const Error& e) {
+    return e.code();
+  }
+  return {};
+}
+
+#include "fakes/file_secure_storage.h"
+#include "plugins/cloud/cloud_client.h"
+
+#include <QTemporaryDir>
+
+// A whole client on the proxies, with its keychain file and cache folder kept by the
+// caller so a test can remake it on the same disk.
+struct TestClient {
+  std::unique_ptr<FileSecureStorage> keychain;
+  std::unique_ptr<CloudClient> client;
+
+  TestClient(CloudTestEnv& env, const QString& folder) {
+    keychain = std::make_unique<FileSecureStorage>(folder + "/keychain.json");
+    CloudClient::Environment e;
+    e.clock = &env.clock;
+    e.timers = &env.clock;
+    e.transportTimers = &env.realTimers;
+    e.secure = keychain.get();
+    e.cacheRoot = folder + "/cache";
+    client = std::make_unique<CloudClient>(e);
+    await(client->initializeDefaultApp(env.options()));
+    client->transport()->retry.firstDelay = std::chrono::milliseconds(1);
+    client->transport()->retry.maxDelay = std::chrono::milliseconds(5);
+    client->firestore()->windowShown = [] { return true; };
+  }
+  AuthClient& auth() { return *client->auth(); }
+  FirestoreClient& store() { return *client->firestore(); }
+  QString signUp() {
+    return await(client->auth()->signUp(CloudTestEnv::uniqueEmail(), "secret-pass-1")).uid;
+  }
+};

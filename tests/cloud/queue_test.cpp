@@ -1,0 +1,259 @@
+#include "cloud_env.h"
+#include "plugins/cloud/local_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <cstdio>
+#include <leveldb/db.h>
+
+namespace {
+
+struct Queue : ::testing::Test {
+  void SetUp() override { REQUIRE_EMULATORS(); }
+  CloudTestEnv env;
+  QTemporaryDir dir;
+};
+
+// Starts a write and leaves it pending (offline); the task is kept so it is not
+// reported lost.
+struct Pending {
+  std::vector<QCoro::Task<void>> tasks;
+};
+
+}  // namespace
+
+TEST_F(Queue, OfflineWritesWaitAcrossARestartAndLandOnceInOrder) {
+  auto c = std::make_unique<TestClient>(env, dir.path());
+  const QString uid = c->signUp();
+  const QString doc = "users/" + uid + "/queue/d", counter = "users/" + uid + "/queue/n";
+  await(c->store().setDocument(counter, {{"n", 0}}, false));
+  env.firestore.setOffline(true);
+  Pending pending;
+  pending.tasks.push_back(c->store().setDocument(doc, {{"v", 1}}, false));
+  pending.tasks.push_back(c->store().setDocument(counter, {{"n", DocumentStore::increment(1LL)}}, true));
+  pending.tasks.push_back(c->store().setDocument(doc, {{"v", 2}}, true));
+  pending.tasks.push_back(c->store().setDocument(counter, {{"n", DocumentStore::increment(1LL)}}, true));
+  spinUntil([&] { return env.firestore.seen.filter(":commit").size() >= 1; }, 5);
+  EXPECT_EQ(c->store().queuedCount(), 4);
+  // Offline, the owner reads their own writes from the cache.
+  EXPECT_EQ((*await(c->store().getDocument(doc)))["v"], 2);
+  EXPECT_EQ((*await(c->store().getDocument(counter)))["n"], 2);
+  for (auto& t : pending.tasks) EXPECT_FALSE(t.isReady());
+
+  // The client goes away with its writes unsent; a new one on the same folder sends them.
+  c.reset();
+  env.firestore.setOffline(false);
+  const int commitsBefore = env.firestore.seen.filter(":commit").size();
+  auto again = std::make_unique<TestClient>(env, dir.path());
+  ASSERT_TRUE(again->auth().currentUser());
+  EXPECT_EQ(again->auth().currentUser()->uid, uid);
+  ASSERT_TRUE(spinUntil([&] { return again->store().queuedCount() == 0; }));
+  // Each batch went out at least once; a set caught in flight may go twice (it is the
+  // same write), an increment never counts twice.
+  EXPECT_GE(env.firestore.seen.filter(":commit").size() - commitsBefore, 4);
+  EXPECT_EQ((*await(again->store().getDocument(doc)))["v"], 2);       // in order
+  EXPECT_EQ((*await(again->store().getDocument(counter)))["n"], 2);   // once each
+}
+
+TEST_F(Queue, AnInFlightIncrementThatLandedIsNotSentAgain) {
+  auto c = std::make_unique<TestClient>(env, dir.path());
+  const QString uid = c->signUp();
+  const QString counter = "users/" + uid + "/queue/n";
+  await(c->store().setDocument(counter, {{"n", 0}}, false));
+  // The commit reaches the store but its answer is lost: the write stays queued, in flight.
+  env.firestore.add({":commit", FaultProxy::Fault::dropAfterHeaders, 1});
+  auto lost = c->store().setDocument(counter, {{"n", DocumentStore::increment(1LL)}}, true);
+  ASSERT_TRUE(spinUntil([&] { return env.firestore.seen.filter(":commit").size() >= 2; }, 10));
+  spinUntil([&] { return false; }, 1);
+  EXPECT_EQ(c->store().queuedCount(), 1);
+  c.reset();
+  auto again = std::make_unique<TestClient>(env, dir.path());
+  ASSERT_TRUE(spinUntil([&] { return again->store().queuedCount() == 0; }));
+  EXPECT_EQ((*await(again->store().getDocument(counter)))["n"], 1);  // counted once
+}
+
+TEST_F(Queue, NothingOfOneOwnerReachesTheNext) {
+  auto c = std::make_unique<TestClient>(env, dir.path());
+  const QString emailA = CloudTestEnv::uniqueEmail();
+  const QString a = await(c->auth().signUp(emailA, "secret-pass-1")).uid;
+  const QString docA = "users/" + a + "/private/p";
+  await(c->store().setDocument(docA, {{"secret", "A's"}}, false));
+  // A's write made offline waits in A's queue.
+  env.firestore.setOffline(true);
+  auto pendingA = c->store().setDocument(docA, {{"later", true}}, true);
+  spinUntil([&] { return c->store().queuedCount() == 1; }, 5);
+  await(c->auth().signOut());
+  const QString b = c->signUp();
+  EXPECT_NE(a, b);
+  EXPECT_EQ(c->store().queuedCount(), 0);  // B's queue
+  // B offline: A's cached document is not there for B.
+  EXPECT_EQ(failureCode<DocumentStoreError>(c->store().getDocument(docA)), "unavailable");
+  env.firestore.setOffline(false);
+  const int before = env.firestore.requests.size();
+  EXPECT_EQ(failureCode<DocumentStoreError>(c->store().getDocument(docA)), "permission-denied");
+  await(c->store().setDocument("users/" + b + "/private/p", {{"mine", true}}, false));
+  for (int i = before; i < env.firestore.requests.size(); ++i)
+    EXPECT_FALSE(env.firestore.requests[i].contains(":commit") && env.firestore.requests[i].contains(docA.toUtf8()))
+        << "A's write went out while B was signed in";
+  EXPECT_TRUE(pendingA.isReady());  // A's writer heard it waits for A
+  // A returns: A's write goes out under A.
+  await(c->auth().signOut());
+  await(c->auth().signInWithPassword(emailA, "secret-pass-1"));
+  ASSERT_TRUE(spinUntil([&] { return c->store().queuedCount() == 0; }));
+  const auto got = await(c->store().getDocument(docA));
+  EXPECT_EQ((*got)["later"], true);
+  EXPECT_EQ((*got)["secret"], "A's");
+}
+
+TEST(LocalStore, DamagedFolderIsSetAsideAndATruncatedRecordSkipped) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("db");
+  QDir().mkpath(folder);
+  QFile current(folder + "/CURRENT");
+  ASSERT_TRUE(current.open(QIODevice::WriteOnly));
+  current.write("MANIFEST-999999\n");
+  current.close();
+  QStringList notes;
+  auto store = LocalStore::open(folder, &notes);
+  ASSERT_TRUE(store);
+  ASSERT_EQ(notes.size(), 1);
+  EXPECT_TRUE(notes[0].contains("set aside"));
+  EXPECT_EQ(QDir(dir.path()).entryList({"db.damaged-*"}, QDir::Dirs).size(), 1);
+
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  store->enqueue({{DocumentWrite::Kind::set, "users/u/c/a", {{"v", 1}}, false}}, now);
+  const auto second = store->enqueue({{DocumentWrite::Kind::set, "users/u/c/b", {{"v", 2}}, false}}, now);
+  store.reset();
+  {
+    leveldb::DB* raw = nullptr;
+    leveldb::Options o;
+    ASSERT_TRUE(leveldb::DB::Open(o, folder.toStdString(), &raw).ok());
+    char key[32];
+    std::snprintf(key, sizeof key, "q:%020llu", static_cast<unsigned long long>(second));
+    raw->Put(leveldb::WriteOptions(), key, R"({"w":[{"k":"set","p":"users/u/c)");
+    delete raw;
+  }
+  store = LocalStore::open(folder, &notes);
+  QStringList skipped;
+  const auto queued = store->queued(&skipped);
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].writes[0].path, "users/u/c/a");
+  ASSERT_EQ(skipped.size(), 1);
+  EXPECT_TRUE(skipped[0].contains("skipped"));
+  EXPECT_TRUE(store->queued().size() == 1u);  // removed, reported once
+}
+
+TEST(LocalStore, OwnerFoldersNeverLeaveTheRoot) {
+  EXPECT_EQ(LocalStore::ownerFolder("/r", "abc_DEF-1"), "/r/u-abc_DEF-1");
+  for (const QString& uid : {QString("../x"), QString("a/b"), QString("."), QString(QString(200, 'a'))}) {
+    const QString f = LocalStore::ownerFolder("/r", uid);
+    EXPECT_TRUE(f.startsWith("/r/h-")) << f.toStdString();
+    EXPECT_EQ(f.count('/'), 2);
+  }
+  EXPECT_EQ(LocalStore::ownerFolder("/r", ""), "/r/signed-out");
+}
+
+TEST(LocalStore, CacheStaysWithinItsBound) {
+  QTemporaryDir dir;
+  auto store = LocalStore::open(dir.filePath("db"), nullptr);
+  store->setCacheLimit(50);
+  store->enqueue({{DocumentWrite::Kind::set, "users/u/c/pending", {{"v", 1}}, false}}, QDateTime::currentDateTimeUtc());
+  for (int i = 0; i < 200; ++i)
+    store->putFromServer(QStringLiteral("users/u/c/d%1").arg(i), StoredDocument{"x", {{"i", i}}, "", ""});
+  EXPECT_LE(store->cachedCount(), 50);
+  EXPECT_TRUE(store->document("users/u/c/pending"));        // pending writes are never evicted
+  EXPECT_TRUE(store->document("users/u/c/d199"));           // the newest stay
+}
+
+// The child of the crash test: queues batches of two documents without end, saying
+// each one after it was kept.
+TEST(QueueChild, Run) {
+  const QByteArray folder = qgetenv("KESTROVE_QUEUE_CHILD");
+  if (folder.isEmpty()) GTEST_SKIP() << "only run as the crash test's child";
+  auto store = LocalStore::open(QString::fromUtf8(folder), nullptr);
+  ASSERT_TRUE(store);
+  for (int i = 1;; ++i) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    store->enqueue({{DocumentWrite::Kind::set, "users/u/c/a", {{"i", i}}, false},
+                    {DocumentWrite::Kind::set, "users/u/c/b", {{"i", i}, {"pad", std::string(500, 'x')}}, false}},
+                   now);
+    std::printf("queued %d\n", i);
+    std::fflush(stdout);
+  }
+}
+
+TEST(LocalStore, KilledMidWriteEveryReportedWriteIsThereWhole) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("db");
+  QRandomGenerator rng(20261219);
+  int lastReported = 0;
+  for (int round = 0; round < 20; ++round) {
+    QProcess child;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("KESTROVE_QUEUE_CHILD", folder);
+    child.setProcessEnvironment(e);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=QueueChild.Run"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    // Killed at a random moment: after a random number of reported writes.
+    const int want = static_cast<int>(rng.bounded(1, 40));
+    QByteArray out;
+    int reported = 0;
+    while (reported < want && child.state() == QProcess::Running) {
+      child.waitForReadyRead(5000);
+      out += child.readAllStandardOutput();
+      reported = out.count("queued ");
+    }
+    child.kill();  // SIGKILL
+    child.waitForFinished(10000);
+    out += child.readAllStandardOutput();
+    int lastInRound = 0;
+    for (const QByteArray& line : out.split('\n'))
+      if (line.startsWith("queued ")) lastInRound = line.mid(7).toInt();
+    ASSERT_GT(lastInRound, 0);
+    lastReported += lastInRound;
+
+    auto store = LocalStore::open(folder, nullptr);
+    ASSERT_TRUE(store) << "round " << round;
+    const auto queued = store->queued();
+    // Every reported write of every round is there, in order (the child counts from 1
+    // each round), and no batch is half there.
+    for (const auto& q : queued) {
+      ASSERT_EQ(q.writes.size(), 2u);
+      EXPECT_EQ(q.writes[0].data["i"], q.writes[1].data["i"]);
+    }
+    EXPECT_GE(static_cast<int>(queued.size()), lastReported) << "round " << round;
+    ASSERT_FALSE(queued.empty());
+    EXPECT_GE(queued.back().writes[0].data["i"].get<int>(), lastInRound);
+    // The cached views of the two documents agree: a batch is applied whole.
+    const auto a = store->document("users/u/c/a"), b = store->document("users/u/c/b");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->data["i"], b->data["i"]);
+    EXPECT_TRUE(a->pending && b->pending);
+  }
+}
+
+TEST_F(Queue, AnAnswerOnItsWayWhenTheOwnerChangesIsDropped) {
+  auto c = std::make_unique<TestClient>(env, dir.path());
+  const QString a = c->signUp();
+  const QString doc = "users/" + a + "/live/d";
+  await(c->store().setDocument(doc, {{"owner", "A"}}, false));
+  QObject context;
+  std::vector<DocumentSnapshot> seen;
+  c->store().listenDocument(doc, &context, [&](const DocumentSnapshot& s) { seen.push_back(s); });
+  ASSERT_TRUE(spinUntil([&] { return seen.size() >= 2; }));  // the cache, then the server
+  // The next poll's answer is held back; meanwhile A signs out and B signs in.
+  env.firestore.add({"/live/d", FaultProxy::Fault::delayed, 1, "GET"});
+  await(c->store().setDocument(doc, {{"owner", "A"}, {"changed", true}}, false));  // so the answer is news
+  const int gets = env.firestore.seen.filter("/live/d").size();
+  env.clock.advance(FirestoreClient::kPollShown);
+  ASSERT_TRUE(spinUntil([&] { return env.firestore.seen.filter("/live/d").size() > gets; }));
+  const size_t before = seen.size();
+  await(c->auth().signOut());
+  c->signUp();
+  spinUntil([&] { return false; }, 3);  // the held answer has come by now
+  EXPECT_EQ(env.firestore.seen.filter("/live/d").size(), gets + 1);
+  for (size_t i = before; i < seen.size(); ++i)
+    EXPECT_FALSE(seen[i].data && seen[i].data->value("owner", "") == "A") << "A's document reached B";
+}
