@@ -3,6 +3,7 @@
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
+#include "core/utils/size_text.h"
 #include "features/datasheets/widgets/tubular_card.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -65,7 +66,7 @@ class OptionDelegate : public QStyledItemDelegate {
     const ColorScheme& cs = schemeInForce();
     const QColor muted = ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
     const bool rtl = option.direction == Qt::RightToLeft;
-    const Qt::Alignment side = rtl ? Qt::AlignRight : Qt::AlignLeft;
+    const Qt::Alignment side = rtl ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute;
     p->save();
     if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
       p->fillRect(option.rect, withOpacity(cs.primary, 10));
@@ -89,7 +90,8 @@ class OptionDelegate : public QStyledItemDelegate {
     const QString details = spec.details();
     const QRect titleRect = details.isEmpty() ? r : QRect(r.left(), r.top(), r.width(), 20);
     p->drawText(titleRect, Qt::AlignVCenter | side,
-                QFontMetrics(title).elidedText(UnitText::sizeName(spec.size, spec.odInches), Qt::ElideRight, r.width()));
+                SizeText::ltr(QFontMetrics(title).elidedText(UnitText::sizeName(spec.size, spec.odInches), Qt::ElideRight,
+                                                             r.width())));
     if (!details.isEmpty()) {
       QStringList parts;
       if (spec.weightLbFt) parts << UnitText::reportText(TubularSpec::number(spec.weightLbFt), QStringLiteral("lb/ft"));
@@ -101,7 +103,8 @@ class OptionDelegate : public QStyledItemDelegate {
       p->setPen(muted);
       const QRect subRect(r.left(), r.top() + 21, r.width(), 18);
       p->drawText(subRect, Qt::AlignVCenter | side,
-                  QFontMetrics(sub).elidedText(parts.join(TubularSpec::kSeparator), Qt::ElideRight, r.width()));
+                  SizeText::ltr(QFontMetrics(sub).elidedText(parts.join(TubularSpec::kSeparator), Qt::ElideRight,
+                                                             r.width())));
     }
     p->restore();
   }

@@ -3,6 +3,7 @@
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/size_text.h"
 #include "features/datasheets/controllers/datasheet_query.h"
 #include "features/datasheets/widgets/tubular_card.h"
 #include "l10n/app_localizations.h"
@@ -115,8 +116,8 @@ class PickerRowDelegate : public QStyledItemDelegate {
     p->setPen(cs.onSurface);
     const QRect sizeRect = rtl ? QRect(textLeft, top, badgeRect.left() - 8 - textLeft, 20)
                                : QRect(badgeRect.right() + 8, top, textRight - badgeRect.right() - 8, 20);
-    p->drawText(sizeRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                QFontMetrics(sizeFont).elidedText(row->size, Qt::ElideRight, sizeRect.width()));
+    p->drawText(sizeRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute),
+                SizeText::ltr(QFontMetrics(sizeFont).elidedText(row->size, Qt::ElideRight, sizeRect.width())));
     const QString sub = TubularPickerSheet::subtitle(*row);
     if (!sub.isEmpty()) {
       QFont subFont = option.font;
@@ -124,8 +125,8 @@ class PickerRowDelegate : public QStyledItemDelegate {
       p->setFont(subFont);
       p->setPen(muted);
       const QRect subRect(textLeft, top + 24, textRight - textLeft, 18);
-      p->drawText(subRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
-                  QFontMetrics(subFont).elidedText(sub, Qt::ElideRight, subRect.width()));
+      p->drawText(subRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute),
+                  SizeText::ltr(QFontMetrics(subFont).elidedText(sub, Qt::ElideRight, subRect.width())));
     }
     if (on) {
       QFont star = option.font;
