@@ -103,10 +103,10 @@ QList<Line> linesOf(const QString& set) {
 
 }  // namespace
 
-const QList<AddEditTubularDialog::FieldSpec>& AddEditTubularDialog::specs() {
-  using E = FieldSpec::Entry;
+const QList<AddEditTubularDialog::FieldDef>& AddEditTubularDialog::specs() {
+  using E = FieldDef::Entry;
   using K = UnitKind;
-  static const QList<FieldSpec> s{
+  static const QList<FieldDef> s{
       {"size", E::text},
       {"grade", E::text},
       {"nomWt", E::unit, K::pipeWeight},
@@ -245,7 +245,7 @@ AddEditTubularDialog::AddEditTubularDialog(std::optional<TubularData> existing, 
 void AddEditTubularDialog::makeFields() {
   const QString err = schemeInForce().error.name();
   const QString muted = ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface).name();
-  for (const FieldSpec& s : specs()) {
+  for (const FieldDef& s : specs()) {
     auto* box = new QWidget(spare_);
     box->setObjectName(QStringLiteral("tubular_box_") + s.key);
     auto* col = new QVBoxLayout(box);
@@ -267,8 +267,8 @@ void AddEditTubularDialog::makeFields() {
     col->addWidget(edit);
     col->addWidget(error);
     box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    if (s.entry != FieldSpec::text) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    if (s.entry == FieldSpec::unit) {
+    if (s.entry != FieldDef::text) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    if (s.entry == FieldDef::unit) {
       auto* unit = new UnitTextController(s.kind, std::nullopt, this);
       units_.insert(s.key, unit);
       connect(edit, &QLineEdit::textChanged, unit, [unit](const QString& t) {
@@ -438,10 +438,10 @@ void AddEditTubularDialog::arrange() {
   for (const QString& key : fieldKeys()) {
     QWidget* box = boxes_[key];
     QString label = labelFor(key);
-    const FieldSpec* spec = nullptr;
+    const FieldDef* spec = nullptr;
     for (const auto& s : specs())
       if (s.key == key) spec = &s;
-    if (spec && spec->entry == FieldSpec::unit) label = UnitText::relabel(label, spec->kind);
+    if (spec && spec->entry == FieldDef::unit) label = UnitText::relabel(label, spec->kind);
     box->findChild<QLabel*>(QStringLiteral("label"))->setText(label);
     edits_[key]->setAccessibleName(label);
   }

@@ -44,12 +44,12 @@ class AddEditTubularDialog : public DialogBody {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  struct FieldSpec {
+  struct FieldDef {
     QString key;
     enum Entry { text, unit, number, whole } entry;
     UnitKind kind = UnitKind::length;
   };
-  static const QList<FieldSpec>& specs();
+  static const QList<FieldDef>& specs();
   void makeFields();
   void prefill(const TubularData& row);
   void arrange();
