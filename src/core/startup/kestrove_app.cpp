@@ -20,6 +20,9 @@
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/mud_tanks/controllers/mud_tank_controller.h"
+#include "features/mud_tanks/controllers/mud_type_provider.h"
+#include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -146,6 +149,21 @@ DatasheetController& KestroveApp::dataSheets() {
 TripController& KestroveApp::trip() {
   if (!trip_) trip_ = new AutoSaved<TripController>(this);
   return *trip_;
+}
+
+MudTankController& KestroveApp::mudTanks() {
+  if (!mudTanks_) mudTanks_ = new MudTankController(this);
+  return *mudTanks_;
+}
+
+MudTypeProvider& KestroveApp::mudTypes() {
+  if (!mudTypes_) mudTypes_ = new MudTypeProvider(this);
+  return *mudTypes_;
+}
+
+MudTankSettingsProvider& KestroveApp::mudTankSettings() {
+  if (!mudTankSettings_) mudTankSettings_ = new MudTankSettingsProvider(this);
+  return *mudTankSettings_;
 }
 
 KestroveApp* KestroveApp::of(const QWidget* w) {

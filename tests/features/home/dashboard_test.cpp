@@ -294,6 +294,9 @@ TEST_F(ShellTest, SharedControllersAreMadeOnceAndTheSignedInUserFollowsItsStream
   KestroveApp app;
   EXPECT_EQ(&app.generalKillSheet(), &app.generalKillSheet());
   EXPECT_EQ(&app.advancedSurfaceSheet(), &app.advancedSurfaceSheet());
+  EXPECT_EQ(&app.mudTanks(), &app.mudTanks());
+  EXPECT_EQ(&app.mudTypes(), &app.mudTypes());
+  EXPECT_EQ(&app.mudTankSettings(), &app.mudTankSettings());
   EXPECT_EQ(KestroveApp::of(app.mainNavigator()), &app);
   EXPECT_FALSE(app.signedInUser().has_value());
   FirebaseReady::markReady();
