@@ -130,7 +130,7 @@ TEST_F(ShellTest, TileOfAnUnbuiltScreenSaysSoInASnackBar) {
   KestroveApp app;
   app.resize(1280, 720);
   app.show();
-  auto* tile = app.findChild<FeatureCard*>("tile:/mud_pumps");
+  auto* tile = app.findChild<FeatureCard*>("tile:/academy");
   ASSERT_NE(tile, nullptr);
   QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
   ASSERT_TRUE(app.messenger()->isShowing());
