@@ -26,6 +26,16 @@ struct DialogStandIn final : FileDialogs {
     lastType = type;
     co_return answer;
   }
+  // The paths the open dialog answers with when several may be chosen; unset: as openFile.
+  std::optional<QList<QString>> answers;
+  bool failOpen = false;
+  QCoro::Task<QList<QString>> openFiles(FileTypeFilter type) override {
+    if (failOpen) throw std::runtime_error("the file dialog broke");
+    if (!answers) co_return co_await FileDialogs::openFiles(type);
+    ++opened;
+    lastType = type;
+    co_return *answers;
+  }
 };
 
 struct PrintStandIn final : PrintService {

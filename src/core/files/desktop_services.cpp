@@ -51,6 +51,18 @@ class QtFileDialogs final : public FileDialogs {
     if (!d || code != QDialog::Accepted || d->selectedFiles().isEmpty()) co_return std::nullopt;
     co_return d->selectedFiles().first();
   }
+  QCoro::Task<QList<QString>> openFiles(FileTypeFilter type) override {
+    QPointer<QFileDialog> d = new QFileDialog(dialogParent());
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setAcceptMode(QFileDialog::AcceptOpen);
+    d->setFileMode(QFileDialog::ExistingFiles);
+    if (const QString f = nameFilter(type); !f.isEmpty()) d->setNameFilter(f);
+    d->open();
+    auto closing = qCoro(d.data(), &QDialog::finished);
+    const int code = co_await closing;
+    if (!d || code != QDialog::Accepted) co_return QList<QString>{};
+    co_return d->selectedFiles();
+  }
 };
 
 // Pages rendered by Qt PDF onto the chosen printer.
@@ -96,6 +108,11 @@ class NoShareSheet final : public ShareService {
 };
 
 }  // namespace
+
+QCoro::Task<QList<QString>> FileDialogs::openFiles(FileTypeFilter type) {
+  const std::optional<QString> one = co_await openFile(std::move(type));
+  co_return one ? QList<QString>{*one} : QList<QString>{};
+}
 
 FileDialogs& fileDialogs() {
   if (auto* p = PluginRegistry::instance().get<FileDialogs>()) return *p;

@@ -51,6 +51,9 @@ class FileDialogs {
   // The chosen path, or none when the dialog was closed.
   virtual QCoro::Task<std::optional<QString>> saveLocation(QString suggestedName, FileTypeFilter type) = 0;
   virtual QCoro::Task<std::optional<QString>> openFile(FileTypeFilter type) = 0;
+  // The chosen paths, in order (several at a time where the dialog allows); empty when
+  // it was closed. A dialog that chooses one file at a time answers that one.
+  virtual QCoro::Task<QList<QString>> openFiles(FileTypeFilter type);
 };
 
 // The platform's print service (plugin "printing"): true when the document was printed.

@@ -24,6 +24,7 @@
 #include "core/startup/startup_trace.h"
 #include "l10n/app_localizations.h"
 #include "core/widgets/app_feedback.h"
+#include "features/files/services/zephyl_sheet_store.h"
 #include "features/kill_sheet/calculations/user_kill_units.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,8 @@ QWidget* AppStart::main() {
   UserKillUnits::install();
   ErrorReporter::install();
   DraftFlush::install();
+  // Saved sheets are kept in the user's file store.
+  ZephylSheetStore::install();
   return new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });
 }
 

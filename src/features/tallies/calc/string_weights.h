@@ -1,0 +1,38 @@
+#pragma once
+
+// Per-foot properties of a row (weight, OD, ID, metal displacement, capacity, closed-end
+// displacement), falling back to the tally's pipe spec for pipe-like rows, and the weight
+// totals of a whole tally.
+
+#include "features/tallies/models/tally_sheet.h"
+
+#include <QList>
+#include <optional>
+
+// 1 − mud weight ÷ 65.5.
+double buoyancyFactor(double mudWeightPpg);
+
+struct StringWeights {
+  double airWeight = 0;     // lb
+  double capacity = 0;      // bbl
+  double displacement = 0;  // bbl
+  std::optional<double> buoyancy;
+  std::optional<double> buoyedBelowJar;  // lb
+  std::optional<double> maxWob;          // lb
+
+  static std::optional<double> odOf(const StringItem& row, const std::optional<PipeSpec>& spec);
+  static std::optional<double> idOf(const StringItem& row, const std::optional<PipeSpec>& spec);
+  static std::optional<double> weightPerFt(const StringItem& row, const std::optional<PipeSpec>& spec);
+  static std::optional<double> metalPerFt(const StringItem& row, const std::optional<PipeSpec>& spec);
+  static double capacityPerFt(const StringItem& row, const std::optional<PipeSpec>& spec);
+  static std::optional<double> closedPerFt(const StringItem& row, const std::optional<PipeSpec>& spec);
+
+  // The largest weight on bit an air weight allows; none without buoyancy, without weight,
+  // or when the safety factor leaves no positive divisor (−100 % or below).
+  static std::optional<double> wobOf(double airWeight, std::optional<double> buoyancy, double inclinationDeg,
+                                     double safetyFactorPercent);
+
+  // Totals over the in-string rows; `effective` holds each row's effective length (a row
+  // past its end, or without one, is skipped).
+  static StringWeights of(const TallySheet& sheet, const QList<std::optional<double>>& effective);
+};

@@ -1,0 +1,220 @@
+#pragma once
+
+// A tally evaluated as a small spreadsheet: every row and column key is a cell. Data
+// columns read the row's fields, computed columns follow built-in rules and running
+// chains (running total, displacement and weight totals), custom columns hold typed text
+// or a formula, and a total row follows the last row. Typed values and per-cell formulas
+// of a row replace what the engine would compute. The engine is also the CellSource the
+// formula language reads references through.
+//
+// Evaluation never recurses without bound. A cell needed by a cell is worked out inline
+// while the nesting stays shallow; past a fixed nesting (or a budget of native stack) the
+// request is handed back to a driver loop that keeps the pending cells on a stack of its
+// own, works out the needed cell first and then takes the waiting cell up again. The
+// cells under way, and so every "#CYCLE!", are the same as if each cell had been worked
+// out by plain recursion: a 10,000-row chain of formulas that each need the next row
+// evaluates in full.
+//
+// An engine is built for one calculation and dropped after it; all its state is caches.
+
+#include "core/sheet_grid/cell_value.h"
+#include "features/tallies/models/tally_columns.h"
+#include "features/tallies/models/tally_sheet.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+using CellMap = OrderedMap<QString, CellValue>;
+using NoteMap = OrderedMap<QString, std::optional<double>>;
+
+class TallyEngine {
+ public:
+  TallyEngine(const TallySheet& sheet, const std::optional<QStringList>& columns = std::nullopt,
+              double lengthBelow = 0, double totalCarry = 0, double airCarry = 0, double metalCarry = 0,
+              double fullCarry = 0);
+
+  int count() const { return _count; }
+  int standSize() const { return _standSize; }
+  std::optional<double> buoyancy() const { return _bf; }
+  const TallySheet& sheet() const { return _sheet; }
+  const QStringList& columns() const { return _columns; }
+
+  // Raises FormulaError ("#REF!" or "#CYCLE!").
+  CellValue value(int index, const QString& column);
+  // The cell's number; none when it is not a number or raises.
+  std::optional<double> numberAt(int index, const QString& column);
+  std::optional<double> numberAt(int index, TallyColumn column);
+  std::optional<double> effective(int index) { return numberAt(index, TallyColumn::effectiveLength); }
+  // The row with its per-cell formula results written into its fields.
+  const StringItem& resolved(int index);
+  // The row with per-cell formula results for length, OD, ID and weight only.
+  StringItem measured(int index);
+  // Runs the four chains to the last row.
+  void ensureAll();
+  // Evaluates every typed total; an error lands in the cells under the total row's key.
+  void totalsTyped();
+  // The computed total row, column key to value.
+  const OrderedMap<QString, CellValue>& totalsOf();
+
+  // Every error among the cells, cell key to code, in the order the cells were stored.
+  OrderedMap<QString, QString> errors() const;
+  // Formula results, typed values and typed totals, by cell key.
+  const CellMap& cells() const { return _cells; }
+  // Computed cells replaced by a typed value (or, in a chained column, a per-cell
+  // formula), with the number the engine would have shown.
+  const NoteMap& notes() const { return _notes; }
+
+  QString keyOf(int index) const;
+  QString cellKeyOf(int index, const QString& column) const { return keyOf(index) + QLatin1Char('|') + column; }
+  int rowOfRef(const CellRef& ref, int current) const;
+  CellRange block(const CellRef& from, const CellRef& to, int current);
+
+  // The own running length of an in-string row after the run chain reached it.
+  std::optional<double> runOf(int index) const;
+  // The own running length after the last row computed so far.
+  double runSum() const { return _runSum; }
+  std::optional<int> jointNumberOf(int index) const { return _jointNumbers[static_cast<size_t>(index)]; }
+  std::optional<int> standOf(int index) const { return _stands[static_cast<size_t>(index)]; }
+  const QStringList& numbers() const { return _numbers; }
+
+  static QStringList numbersOf(const QList<StringItem>& rows);
+  static QStringList defaultColumns(const TallySheet& sheet);
+
+  // How many cells may nest inline before the driver's own stack takes over (at least 1).
+  // Tests set 1 to run every nested cell through that stack.
+  void setInlineLimit(int frames) { _inlineLimit = frames < 1 ? 1 : frames; }
+
+ private:
+  enum class ColKind : std::uint8_t { number, builtin, custom, unknownCustom, other };
+  struct Col {
+    QString key;
+    ColKind kind = ColKind::other;
+    TallyColumn column = TallyColumn::item;
+    int custom = -1;  // index into the sheet's custom columns
+  };
+  enum Chain { kRun = 0, kMetal = 1, kFull = 2, kAir = 3 };
+  struct ChainState {
+    int next = 0;
+    bool running = false;
+  };
+  enum class FrameKind : std::uint8_t { cell, chain, totals };
+  struct Frame {
+    FrameKind kind = FrameKind::cell;
+    int index = 0;
+    int col = 0;  // column id, or the chain for a chain frame
+    bool operator==(const Frame&) const = default;
+  };
+  struct StackEntry {
+    Frame frame;
+    bool started = false;
+    QHash<quint64, QString> pending;  // errors raised by cells it asked for
+  };
+  // Thrown past every frame to the driver: the frames to run before the waiting ones.
+  struct Need {
+    std::vector<Frame> frames;
+  };
+  struct ColMemo {
+    std::vector<CellValue> values;
+    std::vector<std::uint8_t> state;  // 0 not yet, 1 under way, 2 done
+  };
+
+  class Source;
+  friend class Source;
+
+  int colIdOf(const QString& key) const { return _colId.value(key, -1); }
+  int addCol(const QString& key);
+  static quint64 frameKey(const Frame& f) {
+    return (static_cast<quint64>(f.kind) << 62) | (static_cast<quint64>(static_cast<quint32>(f.index)) << 24) |
+           static_cast<quint64>(static_cast<quint32>(f.col) & 0xFFFFFF);
+  }
+  ColMemo& memoOf(int col);
+
+  template <typename F>
+  auto drive(F&& body) -> decltype(body());
+  bool canInline() const;
+  void absorb(Need& need);
+  void runStack();
+  void runFrame(StackEntry& entry);
+  const QString* pendingFor(const Frame& f) const;
+
+  CellValue valueOf(int index, int col);
+  CellValue memoCell(int index, int col);
+  CellValue computeCell(int index, int col);
+  CellValue totalCell(int col);
+  void ensureChain(int chain, int index);
+  void runChain(int chain, int target);
+  void ensureAllChains();
+  std::optional<double> numberOf(int index, int col);
+  std::optional<double> effectiveOf(int index);
+  // The row itself, or `scratch` filled with the measured row; worked out afresh on each
+  // call, so that a row asked for while one of its own cells is under way never keeps
+  // the answer it got then.
+  const StringItem& measuredRow(int index, std::optional<StringItem>& scratch);
+  CellValue totalsNow();
+  CellValue sourceCell(const CellRef& ref, int current);
+  CellRange blockOf(const CellRef& from, const CellRef& to, int current);
+
+  CellValue cellOf(int index, int col);
+  CellValue ruleOf(int index, int col);
+  CellValue fieldOf(int index, int col);
+  CellValue formulaOf(int index, int col, const QString& text);
+  std::optional<CellValue> ownOf(int index, int col);
+  CellValue typedIn(int index, int col, const QString& text);
+
+  void runStep(int i);
+  void sumStep(int i, int perCol, int totalCol, double& sum, std::vector<CellValue>& shown);
+  void airStep(int i);
+  const CellValue& chainShown(TallyColumn column, int index) const;
+  void computeTotals();
+  bool inString(int i) const { return _sheet.items[i].inString(); }
+  QString cellKey(int index, int col) const { return keyOf(index) + QLatin1Char('|') + _cols[static_cast<size_t>(col)].key; }
+  bool hasFormula(int index, int col) const;
+  bool hasTyped(int index, int col) const;
+
+  const TallySheet _sheet;  // const, so that reading a row never copies the shared list
+  QStringList _columns;
+  std::vector<int> _columnIds;
+  QHash<int, int> _colPos;
+  std::vector<Col> _cols;
+  QHash<QString, int> _colId;
+  int _count = 0;
+  std::vector<int> _rowOrder;
+  std::vector<int> _rowPos;
+  QHash<QString, int> _rowIndex;
+  QStringList _numbers;
+  std::vector<std::optional<int>> _jointNumbers;
+  std::vector<std::optional<int>> _stands;
+  int _standSize = 1;
+  std::optional<double> _bf;
+  double _lengthBelow = 0, _totalCarry = 0, _airCarry = 0;
+
+  std::vector<ColMemo> _memo;
+  CellMap _cells;
+  NoteMap _notes;
+  std::vector<const StringItem*> _resolved;
+  std::deque<StringItem> _ownedRows;
+
+  ChainState _chains[4];
+  std::vector<std::optional<double>> _run;
+  std::vector<CellValue> _runShown, _metalShown, _fullShown, _airShown, _buoyedShown;
+  double _runSum = 0, _metalTotal = 0, _fullTotal = 0, _airTotal = 0, _buoyedOffset = 0;
+  OrderedMap<QString, CellValue> _totals;
+  bool _totalsReady = false, _totalsBusy = false;
+
+  // Known column ids used on the hot path.
+  int _idLength = -1, _idEffective = -1, _idOd = -1, _idId = -1, _idWeight = -1;
+  int _idRun = -1, _idMetal = -1, _idMetalTotal = -1, _idFull = -1, _idFullTotal = -1, _idAir = -1, _idBuoyed = -1;
+
+  // The driver's state.
+  std::vector<Frame> _inline;
+  std::vector<StackEntry> _stack;
+  QHash<quint64, QString> _rootPending;
+  const char* _stackTop = nullptr;
+  int _driving = 0;
+  int _inlineLimit = 48;
+};

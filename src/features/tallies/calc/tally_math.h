@@ -1,0 +1,87 @@
+#pragma once
+
+// A tally computed in full: the numbers of every row, the values of every formula and
+// typed cell, the errors, the counts, the string length and the string weights. A pure
+// function of its inputs; the editor recomputes it on every edit.
+
+#include "features/tallies/calc/string_weights.h"
+#include "features/tallies/calc/tally_engine.h"
+#include "features/tallies/models/tally_sheet.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <optional>
+
+// What the parts below a tally carry into it.
+struct TallyCarry {
+  double length = 0;     // ft
+  double airWeight = 0;  // lb
+  double metalDisp = 0;  // bbl
+  double fullDisp = 0;   // bbl
+  bool operator==(const TallyCarry&) const = default;
+};
+
+struct RowCalc {
+  std::optional<int> jointNumber;
+  std::optional<int> standNumber;
+  std::optional<double> effectiveLength;
+  std::optional<double> runningTotal;
+  std::optional<double> depth;
+  std::optional<double> top;
+  std::optional<double> bottom;
+  std::optional<double> metalDisp;
+  std::optional<double> metalDispTotal;
+  std::optional<double> fullDisp;
+  std::optional<double> fullDispTotal;
+  std::optional<double> airWeightTotal;
+  std::optional<double> buoyedWeightTotal;
+  QList<DepthNote> notes;
+};
+
+struct TallyCalc {
+  QList<RowCalc> rows;
+  CellMap cells;
+  NoteMap overridden;
+  TallyCarry carry;
+  TallySheet sheet;
+  OrderedMap<QString, QString> errors;
+  QHash<QString, OrderedMap<QString, QString>> customTexts;  // row key to (column key to text)
+  int joints = 0;
+  int items = 0;
+  int spares = 0;
+  int rejected = 0;
+  int laidDown = 0;
+  int stands = 0;
+  int oddJoints = 0;
+  double stringLength = 0;
+  double jointLength = 0;
+  double lengthBelow = 0;
+  StringWeights weights;
+  std::optional<double> targetDepth;
+
+  // Target depth less the string's bottom; positive when the string is short of it.
+  std::optional<double> toTarget() const;
+  double effectiveTotal() const;
+  double totalCarry() const { return totalCarryOf(sheet.kind, carry); }
+  std::optional<double> buoyedTotal() const;
+  static double totalCarryOf(TallyKind kind, const TallyCarry& carry);
+};
+
+struct MakeUp {
+  bool deducts = false;
+  double loss = 0;
+  bool own = false;
+};
+
+class TallyMath {
+ public:
+  static TallyCalc compute(const TallySheet& sheet, const TallyCarry& carry = {},
+                           const std::optional<QStringList>& columns = std::nullopt);
+  static std::optional<double> effectiveLength(const TallySheet& sheet, const StringItem& row);
+  static MakeUp makeUpOf(const TallySheet& sheet, const StringItem& row);
+  // The number after the last numbered row of the list; 1 when there is none.
+  static long long nextNumber(const QList<StringItem>& rows, TallyList list);
+  static QStringList numbers(const QList<StringItem>& rows) { return TallyEngine::numbersOf(rows); }
+  static bool deducts(const TallySheet& sheet, const StringItem& row);
+};

@@ -1,0 +1,296 @@
+#include "features/tallies/models/tally_sheet.h"
+
+#include "features/tallies/models/tally_json.h"
+
+#include <QRegularExpression>
+#include <limits>
+
+namespace {
+
+void putText(Json& j, const char* key, const QString& v) {
+  if (!v.isEmpty()) j[key] = json::toStd(v);
+}
+void putNumber(Json& j, const char* key, const std::optional<double>& v) {
+  if (v) j[key] = *v;
+}
+
+}  // namespace
+
+// ---- TallyHeader
+
+Json TallyHeader::toJson() const {
+  Json j = Json::object();
+  putText(j, "title", title);
+  putText(j, "well", well);
+  putText(j, "rig", rig);
+  putText(j, "operator", operatorName);
+  putText(j, "field", field);
+  if (date && date->isValid()) j["date"] = json::toStd(date->toIso());
+  putText(j, "runNumber", runNumber);
+  putText(j, "purpose", purpose);
+  putNumber(j, "holeSize", holeSize);
+  putNumber(j, "depthIn", depthIn);
+  putNumber(j, "depthOut", depthOut);
+  putNumber(j, "mudWeight", mudWeight);
+  putNumber(j, "inclination", inclination);
+  j["safetyFactor"] = safetyFactor;
+  putNumber(j, "targetDepth", targetDepth);
+  putNumber(j, "lengthBelow", lengthBelow);
+  putText(j, "preparedBy", preparedBy);
+  putText(j, "checkedBy", checkedBy);
+  putText(j, "remarks", remarks);
+  return j;
+}
+
+TallyHeader TallyHeader::fromJson(const Json& j) {
+  TallyHeader h;
+  h.title = tallyjson::text(j, "title");
+  h.well = tallyjson::text(j, "well");
+  h.rig = tallyjson::text(j, "rig");
+  h.operatorName = tallyjson::text(j, "operator");
+  h.field = tallyjson::text(j, "field");
+  if (const Json* d = json::find(j, "date"); d && !d->is_null()) {
+    const IsoStamp at = IsoStamp::parse(tallyjson::textForm(*d));
+    if (at.isValid()) h.date = at;
+  }
+  h.runNumber = tallyjson::text(j, "runNumber");
+  h.purpose = tallyjson::text(j, "purpose");
+  h.holeSize = tallyjson::number(j, "holeSize");
+  h.depthIn = tallyjson::number(j, "depthIn");
+  h.depthOut = tallyjson::number(j, "depthOut");
+  h.mudWeight = tallyjson::number(j, "mudWeight");
+  h.inclination = tallyjson::number(j, "inclination");
+  h.safetyFactor = tallyjson::number(j, "safetyFactor").value_or(15);
+  h.targetDepth = tallyjson::number(j, "targetDepth");
+  h.lengthBelow = tallyjson::number(j, "lengthBelow");
+  h.preparedBy = tallyjson::text(j, "preparedBy");
+  h.checkedBy = tallyjson::text(j, "checkedBy");
+  h.remarks = tallyjson::text(j, "remarks");
+  return h;
+}
+
+// ---- PipeSpec
+
+PipeSpec PipeSpec::withMakeUpLoss(std::optional<double> loss) const {
+  PipeSpec s = *this;
+  s.makeUpLoss = loss;
+  return s;
+}
+
+Json PipeSpec::toJson() const {
+  Json j = Json::object();
+  putText(j, "label", label);
+  if (catalogueId) j["catalogueId"] = json::toStd(*catalogueId);
+  putNumber(j, "od", od);
+  putNumber(j, "id", id);
+  putNumber(j, "weight", weight);
+  putText(j, "grade", grade);
+  putText(j, "connection", connection);
+  putNumber(j, "makeUpLoss", makeUpLoss);
+  putNumber(j, "capacity", capacity);
+  putNumber(j, "displacement", displacement);
+  return j;
+}
+
+std::optional<PipeSpec> PipeSpec::fromJson(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  PipeSpec s;
+  s.label = tallyjson::text(j, "label");
+  s.catalogueId = tallyjson::strictText(j, "catalogueId");
+  s.od = tallyjson::number(j, "od");
+  s.id = tallyjson::number(j, "id");
+  s.weight = tallyjson::number(j, "weight");
+  s.grade = tallyjson::text(j, "grade");
+  s.connection = tallyjson::text(j, "connection");
+  s.makeUpLoss = tallyjson::number(j, "makeUpLoss");
+  s.capacity = tallyjson::number(j, "capacity");
+  s.displacement = tallyjson::number(j, "displacement");
+  return s;
+}
+
+// ---- DepthNote, CustomColumn
+
+Json DepthNote::toJson() const { return Json{{"depth", depth}, {"text", json::toStd(text)}}; }
+
+CustomColumn CustomColumn::withTitle(const QString& t) const {
+  CustomColumn c = *this;
+  c.title = t;
+  return c;
+}
+
+Json CustomColumn::toJson() const {
+  Json j = Json::object();
+  j["id"] = json::toStd(id);
+  j["title"] = json::toStd(title);
+  putText(j, "formula", formula);
+  putText(j, "unit", unit);
+  return j;
+}
+
+std::optional<CustomColumn> CustomColumn::fromJson(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  const Json* id = json::find(j, "id");
+  if (!id || id->is_null()) return std::nullopt;
+  CustomColumn c;
+  c.id = tallyjson::textForm(*id);
+  c.title = tallyjson::text(j, "title");
+  c.formula = tallyjson::text(j, "formula");
+  c.unit = tallyjson::text(j, "unit");
+  return c;
+}
+
+// ---- TallyLayout
+
+TallyLayout TallyLayout::of(const SheetLayout& grid, RowColors colors) {
+  TallyLayout l;
+  static_cast<SheetLayout&>(l) = grid;
+  l.rowColors = std::move(colors);
+  return l;
+}
+
+TallyLayout TallyLayout::fromJson(const Json& j) {
+  if (!j.is_object()) return {};
+  RowColors colors;
+  if (const Json* rc = tallyjson::strictObject(j, "rowColors")) {
+    for (auto it = rc->begin(); it != rc->end(); ++it) {
+      const auto rule = rowRuleByName(json::toQ(it.key()));
+      if (!rule || !it.value().is_number()) continue;
+      const double v = it.value().get<double>();
+      if (!std::isfinite(v)) continue;
+      // A colour from a file: cut and kept in range before it becomes an integer.
+      colors.set(*rule, it.value().is_number_integer() && !it.value().is_number_unsigned()
+                            ? it.value().get<long long>()
+                            : tallyjson::clampedInt(v, -9'000'000'000'000'000'000LL, 9'000'000'000'000'000'000LL));
+    }
+  }
+  return of(SheetLayout::fromJson(j), std::move(colors));
+}
+
+Json TallyLayout::extraJson() const {
+  Json j = Json::object();
+  if (rowColors.isEmpty()) return j;
+  Json c = Json::object();
+  for (const auto& [rule, argb] : rowColors) c[json::toStd(nameOf(rule))] = argb;
+  j["rowColors"] = std::move(c);
+  return j;
+}
+
+bool TallyLayout::isDefault() const { return SheetLayout::isDefault() && rowColors.isEmpty(); }
+
+std::optional<long long> rowColorOf(const TallyLayout& layout, bool isJoint, int index, bool rejected, bool spare,
+                                    std::optional<int> standNumber) {
+  const RowColors& c = layout.rowColors;
+  std::optional<long long> out;
+  if (index % 2 != 0) out = c.value(RowRule::stripes);
+  if (standNumber) {
+    if (auto s = c.value(RowRule::stands)) out = s;
+    if (*standNumber % 2 == 0)
+      if (auto a = c.value(RowRule::alternateStands)) out = a;
+  }
+  if (!isJoint)
+    if (auto a = c.value(RowRule::accessories)) out = a;
+  if (spare)
+    if (auto s = c.value(RowRule::spares)) out = s;
+  if (rejected)
+    if (auto r = c.value(RowRule::rejected)) out = r;
+  return out;
+}
+
+// ---- TallySheet
+
+Json TallySheet::toJson() const {
+  Json j = Json::object();
+  j["version"] = 1;
+  j["kind"] = json::toStd(nameOf(kind));
+  j["header"] = header.toJson();
+  if (spec && !spec->isEmpty()) j["spec"] = spec->toJson();
+  Json rows = Json::array();
+  for (const auto& r : items) rows.push_back(r.toJson());
+  j["items"] = std::move(rows);
+  if (!notes.isEmpty()) {
+    Json a = Json::array();
+    for (const auto& n : notes) a.push_back(n.toJson());
+    j["notes"] = std::move(a);
+  }
+  if (!customColumns.isEmpty()) {
+    Json a = Json::array();
+    for (const auto& c : customColumns) a.push_back(c.toJson());
+    j["customColumns"] = std::move(a);
+  }
+  j["standSize"] = standSize;
+  if (!dismissed.isEmpty()) {
+    Json a = Json::array();
+    for (const auto& d : dismissed) a.push_back(json::toStd(d));
+    j["dismissed"] = std::move(a);
+  }
+  if (!layout.isDefault()) j["layout"] = layout.toJson();
+  if (!files.isEmpty()) j["files"] = TallyFile::listToJson(files);
+  if (!totals.isEmpty()) {
+    Json t = Json::object();
+    for (const auto& [k, v] : totals) t[json::toStd(k)] = json::toStd(v);
+    j["totals"] = std::move(t);
+  }
+  return j;
+}
+
+TallySheet TallySheet::fromJson(const Json& j, TallyKind fallback) {
+  if (!j.is_object()) throw TallyFormatError(QStringLiteral("a tally is not an object"));
+  TallySheet s;
+  s.kind = tallyKindByName(tallyjson::strictText(j, "kind").value_or(QString()), fallback);
+  const Json* header = tallyjson::strictObject(j, "header");
+  s.header = TallyHeader::fromJson(header ? *header : Json::object());
+  if (const Json* spec = tallyjson::strictObject(j, "spec")) s.spec = PipeSpec::fromJson(*spec);
+  if (const Json* items = tallyjson::strictArray(j, "items")) {
+    s.items.reserve(static_cast<qsizetype>(items->size()));
+    for (const Json& e : *items)
+      if (e.is_object()) s.items.append(StringItem::fromJson(e));
+  }
+  if (const Json* notes = tallyjson::strictArray(j, "notes"))
+    for (const Json& e : *notes) {
+      if (!e.is_object()) continue;
+      const auto depth = tallyjson::number(e, "depth");
+      if (!depth) continue;
+      s.notes.append(DepthNote{*depth, tallyjson::text(e, "text")});
+    }
+  if (const Json* cols = tallyjson::strictArray(j, "customColumns"))
+    for (const Json& e : *cols)
+      if (auto c = CustomColumn::fromJson(e)) s.customColumns.append(*c);
+  s.standSize = 3;
+  if (auto size = tallyjson::strictNumber(j, "standSize")) s.standSize = static_cast<int>(tallyjson::clampedInt(*size, 1, 10));
+  if (const Json* d = tallyjson::strictArray(j, "dismissed"))
+    for (const Json& e : *d) s.dismiss(tallyjson::textForm(e));
+  if (const Json* layout = json::find(j, "layout")) s.layout = TallyLayout::fromJson(*layout);
+  if (const Json* files = json::find(j, "files")) s.files = TallyFile::listFromJson(*files);
+  if (const Json* totals = tallyjson::strictObject(j, "totals"))
+    for (auto it = totals->begin(); it != totals->end(); ++it)
+      s.totals.set(json::toQ(it.key()), tallyjson::textForm(it.value()));
+  return s.normalized();
+}
+
+ItemType TallySheet::rowType(TallyKind kind, ItemType type, const QString& name) {
+  if (kind == TallyKind::bha) return type;
+  if (type == ItemType::drillPipe) return ItemType::joint;
+  if (type == ItemType::custom) {
+    static const QRegularExpression re(QStringLiteral("^(casing|csg|liner|drill ?pipe|dp)?( ?(joint|jt|jnt))?s?$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    const QString n = name.trimmed();
+    if (!n.isEmpty() && re.match(n).hasMatch()) return ItemType::joint;
+  }
+  return type;
+}
+
+TallySheet TallySheet::normalized() const {
+  int first = -1;
+  for (int i = 0; i < items.size(); ++i)
+    if (rowType(kind, items[i].type, items[i].name) != items[i].type) {
+      first = i;
+      break;
+    }
+  if (first < 0) return *this;
+  TallySheet s = *this;
+  for (int i = first; i < s.items.size(); ++i) {
+    const ItemType t = rowType(kind, s.items[i].type, s.items[i].name);
+    if (t != s.items[i].type) s.items[i].type = t;
+  }
+  return s;
+}

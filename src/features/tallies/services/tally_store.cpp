@@ -1,0 +1,84 @@
+#include "features/tallies/services/tally_store.h"
+
+#include <stdexcept>
+
+namespace {
+
+const char* const kNoStore = "The file store is not available.";
+
+class NoHub final : public TallySheetHub {
+ public:
+  explicit NoHub(TallyKind kind) : _kind(kind) {}
+  TallyKind kind() const override { return _kind; }
+  QCoro::Task<QList<TallyStoreSheet>> sheets() override {
+    throw std::runtime_error(kNoStore);
+    co_return {};
+  }
+  QCoro::Task<std::optional<Json>> read(QString) override {
+    throw std::runtime_error(kNoStore);
+    co_return std::nullopt;
+  }
+  QCoro::Task<void> write(QString, Json, bool) override {
+    throw std::runtime_error(kNoStore);
+    co_return;
+  }
+  QCoro::Task<void> remove(QString) override {
+    throw std::runtime_error(kNoStore);
+    co_return;
+  }
+
+ private:
+  TallyKind _kind;
+};
+
+class NoFileStore final : public TallyFileStore {
+ public:
+  QCoro::Task<TallyStoredFile> add(QString, QByteArray, QString, QString, QString) override {
+    throw std::runtime_error(kNoStore);
+    co_return {};
+  }
+  QCoro::Task<QList<TallyStoredFile>> list() override {
+    throw std::runtime_error(kNoStore);
+    co_return {};
+  }
+  QCoro::Task<QByteArray> bytesOf(TallyStoredFile) override {
+    throw std::runtime_error(kNoStore);
+    co_return {};
+  }
+};
+
+TallySheetHub::Factory& factory() {
+  static TallySheetHub::Factory f;
+  return f;
+}
+TallyFileStore* g_files = nullptr;
+
+}  // namespace
+
+QString TallySheetHub::fileNameOf(const QString& name) {
+  QString out = name.trimmed();
+  for (QChar& c : out)
+    switch (c.unicode()) {
+      case u'\\': case u'/': case u':': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|':
+      case u'#': case u'[': case u']':
+        c = QLatin1Char('-');
+        break;
+      default:
+        break;
+    }
+  return out + QStringLiteral(".json");
+}
+
+std::unique_ptr<TallySheetHub> TallySheetHub::of(TallyKind kind) {
+  if (factory()) return factory()(kind);
+  return std::make_unique<NoHub>(kind);
+}
+
+void TallySheetHub::install(Factory f) { factory() = std::move(f); }
+
+TallyFileStore& TallyFileStore::instance() {
+  static NoFileStore none;
+  return g_files ? *g_files : none;
+}
+
+void TallyFileStore::setInstance(TallyFileStore* store) { g_files = store; }

@@ -1,0 +1,125 @@
+#include "features/tallies/services/tally_templates.h"
+
+#include "core/utils/iso_stamp.h"
+#include "l10n/app_localizations.h"
+
+namespace {
+
+using T = ItemType;
+
+QList<StringItem> rowsOf(const QList<ItemType>& types) {
+  QList<StringItem> rows;
+  for (ItemType t : types) rows.append(StringItem::make(t));
+  return rows;
+}
+
+TallyHeader headerTitled(const QString& title, bool dated) {
+  TallyHeader h;
+  h.title = title;
+  if (dated) h.date = IsoStamp::now();
+  h.safetyFactor = 15;
+  return h;
+}
+
+TallyTemplate tallyTemplate(TallyKind kind, TallyTemplate::Title title, QList<ItemType> types) {
+  TallyTemplate t;
+  t.kind = kind;
+  t.title = title;
+  t.types = std::move(types);
+  return t;
+}
+
+TallyTemplate stringTemplate(TallyTemplate::Title title, RunType run,
+                             std::function<QList<BuildSegment>(const AppLocalizations&)> parts) {
+  TallyTemplate t;
+  t.kind = TallyKind::string;
+  t.title = title;
+  t.build = [title, run, parts](const AppLocalizations& s) {
+    StringBuild b;
+    b.header = headerTitled((s.*title)(), true);
+    b.runType = run;
+    b.segments = parts(s);
+    return b;
+  };
+  return t;
+}
+
+}  // namespace
+
+TallySheet TallyTemplate::sheet(const AppLocalizations& strings) const {
+  TallySheet s;
+  s.kind = kind;
+  s.header = headerTitled(titleIn(strings), true);
+  s.items = rowsOf(types);
+  s.standSize = kind == TallyKind::casing ? 1 : 3;
+  return s;
+}
+
+BuildSegment TallyTemplates::part(TallyKind kind, const QString& title, bool fill, bool liner,
+                                  const QList<ItemType>& types) {
+  TallySheet s;
+  s.kind = kind;
+  s.header = headerTitled(title, false);
+  s.items = rowsOf(types);
+  s.standSize = kind == TallyKind::drillPipe ? 3 : 1;
+  return BuildSegment::make(s, fill, liner);
+}
+
+const QList<TallyTemplate>& TallyTemplates::bha() {
+  using L = AppLocalizations;
+  static const QList<TallyTemplate> list{
+      tallyTemplate(TallyKind::bha, &L::tlyTplRotary,
+                    {T::bit, T::nearBitStab, T::drillCollar, T::stringStab, T::drillCollar, T::crossover, T::hwdp,
+                     T::jar, T::hwdp}),
+      tallyTemplate(TallyKind::bha, &L::tlyTplMotor,
+                    {T::bit, T::motor, T::floatSub, T::stringStab, T::mwd, T::nmdc, T::crossover, T::hwdp, T::jar,
+                     T::hwdp}),
+      tallyTemplate(TallyKind::bha, &L::tlyTplRss,
+                    {T::bit, T::rss, T::lwd, T::mwd, T::nmdc, T::filterSub, T::crossover, T::hwdp, T::jar, T::hwdp}),
+      tallyTemplate(TallyKind::bha, &L::tlyTplPacked,
+                    {T::bit, T::nearBitStab, T::ponyCollar, T::stringStab, T::drillCollar, T::stringStab,
+                     T::drillCollar, T::jar, T::drillCollar, T::crossover, T::hwdp}),
+      tallyTemplate(TallyKind::bha, &L::tlyTplMilling,
+                    {T::mill, T::washPipe, T::crossover, T::junkBasket, T::jar, T::accelerator, T::drillCollar,
+                     T::crossover}),
+      tallyTemplate(TallyKind::bha, &L::tlyTplFishing,
+                    {T::overshot, T::crossover, T::jar, T::drillCollar, T::accelerator, T::crossover, T::hwdp}),
+  };
+  return list;
+}
+
+const QList<TallyTemplate>& TallyTemplates::casing() {
+  static const QList<TallyTemplate> list{tallyTemplate(TallyKind::casing, &AppLocalizations::tlyTplShoeTrack,
+                                                       {T::floatShoe, T::joint, T::joint, T::floatCollar, T::joint})};
+  return list;
+}
+
+const QList<TallyTemplate>& TallyTemplates::strings() {
+  using L = AppLocalizations;
+  using K = TallyKind;
+  static const QList<TallyTemplate> list{
+      stringTemplate(&L::tlyRunDrillString, RunType::drillString,
+                     [](const L& s) {
+                       return QList<BuildSegment>{part(K::bha, s.tlyKindBha()),
+                                                  part(K::drillPipe, s.tlyKindDrillPipe(), true)};
+                     }),
+      stringTemplate(&L::tlyRunLiner, RunType::linerRun,
+                     [](const L& s) {
+                       return QList<BuildSegment>{
+                           part(K::casing, s.tlyPartShoeTrack(), false, true,
+                                {T::floatShoe, T::joint, T::floatCollar, T::joint, T::landingCollar}),
+                           part(K::casing, s.tlyPartLiner(), false, true),
+                           part(K::bha, s.tlyPartHanger(), false, true, {T::linerHanger, T::packer}),
+                           part(K::bha, s.tlyTypeRunningTool(), false, false, {T::runningTool}),
+                           part(K::drillPipe, s.tlyPartLandingString(), true)};
+                     }),
+      stringTemplate(&L::tlyRunCasing, RunType::casingRun,
+                     [](const L& s) {
+                       return QList<BuildSegment>{
+                           part(K::casing, s.tlyPartShoeTrack(), false, false, {T::floatShoe, T::joint, T::floatCollar}),
+                           part(K::casing, s.tlyKindCasing()),
+                           part(K::casing, s.tlyTypeCasingHanger(), false, false, {T::casingHanger, T::landingJoint})};
+                     }),
+  };
+  return list;
+}
