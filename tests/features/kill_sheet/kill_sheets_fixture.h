@@ -90,6 +90,7 @@ inline void fillLite(GeneralKillSheetController& c) {
 inline KillSheetData classic() {
   KillSheetData d;
   d.wellName = "Classic 9";
+  d.date = IsoStamp::parse(QStringLiteral("2026-02-27T08:30:00.000"));
   d.remarks = "Night shift";
   d.sidpp = "520";
   d.sicp = "700";

@@ -274,7 +274,6 @@ TEST(LiteReport, SectionsDepthsAndPumps) {
 TEST(SurfaceReport, SectionsHeaderAndSchematicSplit) {
   SchematicSpy spy;
   KillSheetData d = killsheets::classic();
-  d.date = IsoStamp::parse("2026-03-01T10:00:00.000");
   const SheetReport r = KillSheetReports::surfaceOf(d, 0, en());
   EXPECT_EQ(r.sheetName, "Surface Kill Sheet · Classic 9");
   EXPECT_EQ(labels(r.headerFields), (QStringList{"Well", "Remarks"}));
