@@ -1,4 +1,5 @@
 #include "core/auth/app_owner.h"
+#include "core/database/screen_state_repository.h"
 #include "core/platform/preferences.h"
 #include "core/sheets/sheet_hub.h"
 #include "fakes/data_layer_env.h"
@@ -267,6 +268,37 @@ TEST_F(Workspaces, LiteDirtinessFollowsItsJsonText) {
   EXPECT_EQ(lite.state().sidpp, "");
 }
 
+TEST_F(Workspaces, RestoringADraftTellsTheFrame) {
+  Json draft = Json{{"wellName", "Drafted"}, {"sidpp", "500"}};
+  draft["_sheetName"] = "Lite saved";
+  draft["_savedState"] = "{}";
+  SharedPrefsScreenStateRepository().saveScreenState("general_kill_sheet_draft", json::dump(draft), "u1");
+  AutoSaved<GeneralKillSheetController> lite;
+  settle(lite.draftRead());
+  auto lw = std::make_shared<LiteKillSheetWorkspace>(lite);
+  int heard = 0;
+  QObject::connect(&lw->listenable(), &ChangeNotifier::changed, [&] { ++heard; });
+  ASSERT_TRUE(settle(lw->restoreDraft()));
+  EXPECT_EQ(lite.state().wellName, "Drafted");
+  EXPECT_EQ(lw->sheetName(), "Lite saved");
+  EXPECT_TRUE(lw->isDirty());  // the draft's saved state differs from what it holds
+  EXPECT_GE(heard, 1);
+  EXPECT_FALSE(settle(lw->restoreDraft()));  // nothing left to apply
+
+  Json classicDraft = killsheets::classic().toJson();
+  classicDraft["_sheetName"] = "Classic saved";
+  classicDraft["_dirty"] = true;
+  SharedPrefsScreenStateRepository().saveScreenState("surface_kill_sheet_draft", json::dump(classicDraft), "u1");
+  AutoSaved<KillSheetController> classic;
+  settle(classic.draftRead());
+  int resyncs = 0;
+  auto sw = std::make_shared<SurfaceKillSheetWorkspace>(classic, [&] { ++resyncs; });
+  ASSERT_TRUE(settle(sw->restoreDraft()));
+  EXPECT_EQ(resyncs, 1);
+  EXPECT_EQ(sw->sheetName(), "Classic saved");
+  EXPECT_TRUE(sw->isDirty());
+}
+
 TEST_F(Workspaces, DeletingTheOpenAdvancedSheetKeepsItUnnamed) {
   AutoSaved<AdvancedSurfaceSheetController> adv;
   killsheets::fillAdvanced(adv);
@@ -308,6 +340,41 @@ TEST(WorkspacesAsGuest, NoImportAndNoSheets) {
     EXPECT_FALSE(Preferences::instance().getBool("sheet_hub_imported_advancedKill_guest").value_or(false));
   }
   killtest::reinstall();
+}
+
+}  // namespace
+
+// The open dialog with kill sheets of the three kinds, for a person to look at (KESTROVE_SHOTS).
+#include "core/routing/navigator.h"
+#include "core/sheets/sheet_dialogs.h"
+#include "core/widgets/dialogs.h"
+#include "fakes/screen_shots.h"
+
+#include <QLabel>
+
+namespace {
+
+TEST_F(Workspaces, ShotOfTheSavedKillSheets) {
+  if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
+  AutoSaved<AdvancedSurfaceSheetController> adv;
+  killsheets::fillAdvanced(adv);
+  auto aw = std::make_shared<AdvancedKillSheetWorkspace>(adv);
+  settle(aw->save("Well A-7"));
+  AutoSaved<GeneralKillSheetController> lite;
+  killsheets::fillLite(lite);
+  settle(aw->hub().write("Lite 3", lite.toJson()));
+  settle(aw->hub().write("Classic 9", killsheets::classic().toJson()));
+  const QList<SavedSheetEntry> entries = settle(aw->listSaved());
+  shots::capture("kill-saved-sheets", [&] {
+    auto* w = new QWidget;
+    auto* nav = new Navigator(w);
+    nav->setGeometry(0, 0, 1000, 760);
+    auto first = nav->push(std::make_unique<Route>(RouteSettings{"/kill_sheet/advanced", {}}, new QLabel("sheet")));
+    auto shown = presentDialog(nav, new SavedSheetsDialog(entries, QString("Well A-7")));
+    (void)first;
+    (void)shown;
+    return w;
+  }, QSize(1000, 760));
 }
 
 }  // namespace
