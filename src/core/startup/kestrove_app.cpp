@@ -15,11 +15,17 @@
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/mud_tanks/controllers/mud_tank_controller.h"
+#include "features/mud_tanks/controllers/mud_type_provider.h"
+#include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/screens/auth_gate.h"
+#include "features/custom_tabs/screens/custom_tabs_screen.h"
+#include "features/formulas/screens/formula_screens.h"
 #include "features/home/screens/dashboard_screen.h"
+#include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
 #include "l10n/app_localizations.h"
 
@@ -37,6 +43,9 @@ void registerBuiltScreens() {
   AppRoutes::registerScreen("/auth_gate", [](const RouteSettings&) { return new AuthGate; });
   AppRoutes::registerScreen("/dashboard", [](const RouteSettings&) { return new DashboardScreen; });
   registerPlaceholderScreens();
+  registerFormulaScreens();
+  registerCustomTabScreens();
+  registerKestroveAiScreen();
 }
 }  // namespace
 
@@ -111,6 +120,21 @@ AdvancedSurfaceSheetController& KestroveApp::advancedSurfaceSheet() {
 TripController& KestroveApp::trip() {
   if (!trip_) trip_ = new AutoSaved<TripController>(this);
   return *trip_;
+}
+
+MudTankController& KestroveApp::mudTanks() {
+  if (!mudTanks_) mudTanks_ = new MudTankController(this);
+  return *mudTanks_;
+}
+
+MudTypeProvider& KestroveApp::mudTypes() {
+  if (!mudTypes_) mudTypes_ = new MudTypeProvider(this);
+  return *mudTypes_;
+}
+
+MudTankSettingsProvider& KestroveApp::mudTankSettings() {
+  if (!mudTankSettings_) mudTankSettings_ = new MudTankSettingsProvider(this);
+  return *mudTankSettings_;
 }
 
 KestroveApp* KestroveApp::of(const QWidget* w) {

@@ -10,6 +10,9 @@ class AppThemeController;
 class AdvancedSurfaceSheetController;
 class GeneralKillSheetController;
 class TripController;
+class MudTankController;
+class MudTankSettingsProvider;
+class MudTypeProvider;
 class Navigator;
 class SnackBarMessenger;
 class SnackBarRouteObserver;
@@ -34,6 +37,10 @@ class KestroveApp : public QWidget {
   GeneralKillSheetController& generalKillSheet();
   AdvancedSurfaceSheetController& advancedSurfaceSheet();
   TripController& trip();
+  // The owner's tank systems, the mud types and the tank screens' display settings.
+  MudTankController& mudTanks();
+  MudTypeProvider& mudTypes();
+  MudTankSettingsProvider& mudTankSettings();
   // The signed-in cloud user, following the sign-in stream; none before readiness.
   const std::optional<CloudUser>& signedInUser() const { return user_; }
   // The root view that holds `w`, or nullptr.
@@ -57,5 +64,8 @@ class KestroveApp : public QWidget {
   GeneralKillSheetController* generalKillSheet_ = nullptr;
   AdvancedSurfaceSheetController* advancedSurfaceSheet_ = nullptr;
   TripController* trip_ = nullptr;
+  MudTankController* mudTanks_ = nullptr;
+  MudTypeProvider* mudTypes_ = nullptr;
+  MudTankSettingsProvider* mudTankSettings_ = nullptr;
   std::optional<CloudUser> user_;
 };
