@@ -74,11 +74,16 @@ QCoro::Task<KillSheetStorageService::PumpSave> KillSheetStorageService::saveMudP
   if (auto problem = favoriteNameProblem(name)) {
     PumpSave refused;
     refused.refused = std::move(problem);
-    return [](PumpSave r) -> QCoro::Task<PumpSave> { co_return r; }(std::move(refused));
+    return _answer(std::move(refused));
   }
   if (!pump.is_object()) pump = Json::object();
   pump["name"] = name.toStdString();
   return _write(name, pump);
+}
+
+QCoro::Task<KillSheetStorageService::PumpSave> KillSheetStorageService::_answer(PumpSave result) {
+  PumpSave out = std::move(result);
+  co_return out;
 }
 
 QCoro::Task<KillSheetStorageService::PumpSave> KillSheetStorageService::_write(QString name, Json pump) {

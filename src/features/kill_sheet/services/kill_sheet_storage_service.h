@@ -56,5 +56,6 @@ class KillSheetStorageService {
 
  private:
   static QCoro::Task<PumpSave> _write(QString name, Json pump);
+  static QCoro::Task<PumpSave> _answer(PumpSave result);
   FirestoreService store_;
 };
