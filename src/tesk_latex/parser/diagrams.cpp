@@ -28,7 +28,7 @@ struct GroupScope {
     ~GroupScope() { t.endGroup(); }
 };
 
-// _tokensText: the token texts with every white-space run made one blank, trimmed.
+// The text of option tokens: the token texts with every white-space run made one blank, trimmed.
 QString keyText(const TokenList &tokens) { return tokenText(tokens).simplified(); }
 
 bool isDirection(const QString &text)
@@ -225,7 +225,7 @@ DiagramArrow resolve(LatexParser &p, const PendingArrow &a, const QStringList &a
 {
     DiagramArrow arrow;
     arrow.span = spanFrom(a.command, a.end);
-    // 1-2: the option pieces, split at top-level commas outside quotes.
+    // The option pieces: quoted labels, a direction and keys, split at top-level commas outside quotes.
     std::vector<TokenList> pieces(1);
     int depth = 0;
     bool quoted = false;
@@ -273,13 +273,13 @@ DiagramArrow resolve(LatexParser &p, const PendingArrow &a, const QStringList &a
         if (!direction && isDirection(text)) direction = text;
         else options << text;
     }
-    // 3: an old-style direction argument.
+    // An old-style direction argument.
     if (a.direction) {
         const QString text = keyText(*a.direction);
         if (isDirection(text)) direction = text;
         else if (!text.isEmpty()) options << text;
     }
-    // 4: old-style labels.
+    // Old-style labels.
     for (const auto &[opts, tokens] : a.labels) {
         LabelSource l;
         l.tokens = tokens;
