@@ -178,6 +178,8 @@ class TallyEditorController : public SheetGridSource {
 
   // ---- the grid's data source: rows, columns and texts ----
   bool sheetMode() const override;
+  // Outside sheet mode a cell's row is chosen with it.
+  bool cellChoiceChoosesRows() const override { return !sheetMode(); }
   bool topFirst() const override;
   int decimals() const override;
   SheetAbilities abilities() const override { return {}; }
