@@ -564,7 +564,7 @@ std::optional<TableCellRef> SheetGrid::cellAt(const QPoint& pos) const {
   if (h.column.isEmpty()) return std::nullopt;
   if (h.zone == Zone::cell) return TableCellRef{h.rowKey, h.column};
   if (h.zone == Zone::newRow && h.column != kNumberCol) return TableCellRef{h.rowKey, h.column};
-  if (h.zone == Zone::totals && _s.sheetMode() && _decor.editableTotals && h.column != kNumberCol)
+  if (h.zone == Zone::totals && _s.sheetMode() && _totalsEditable() && h.column != kNumberCol)
     return TableCellRef{h.rowKey, h.column};
   return std::nullopt;
 }
@@ -920,7 +920,7 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
   if (totals) base.setWeight(QFont::ExtraBold);
   if (rowLook && rowLook->strike) base.setStrikeOut(true);
   const QColor rowPen = rowLook && rowLook->color.isValid() ? rowLook->color : cs.onSurface;
-  const bool totalsLive = totals && _s.sheetMode() && _decor.editableTotals;
+  const bool totalsLive = totals && _s.sheetMode() && _totalsEditable();
   const bool selectable = data || newRow || totalsLive;
   const auto active = _s.activeCell();
   const auto editing = _s.editing();
@@ -1325,7 +1325,7 @@ void SheetGrid::mouseReleaseEvent(QMouseEvent* e) {
       if (_press.column != kNumberCol && !_press.column.isEmpty()) _tapCell(_press.rowKey, _press.column, mods, true);
       break;
     case Zone::totals:
-      if (_s.sheetMode() && _decor.editableTotals && _press.column != kNumberCol && !_press.column.isEmpty())
+      if (_s.sheetMode() && _totalsEditable() && _press.column != kNumberCol && !_press.column.isEmpty())
         _tapCell(_press.rowKey, _press.column, mods, true);
       break;
     case Zone::none:

@@ -51,8 +51,9 @@ struct GridRowLook {
 struct SheetGridDecor {
   // Text of each total; without it the grid has no totals line.
   std::function<QString(const AppLocalizations&, const QString& column)> totalOf;
-  // Totals may be chosen and typed over in sheet mode.
+  // Totals may be chosen and typed over in sheet mode (the function, when set, says so now).
   bool editableTotals = false;
+  std::function<bool()> editableTotalsNow;
   // Background of a row (row key, shown position).
   std::function<std::optional<QColor>(const QString& row, int shown)> rowColor;
   // A tap on the active cell of that column opens its list instead of its editor.
@@ -268,6 +269,7 @@ class SheetGrid : public QAbstractScrollArea {
   double _swipeDx = 0;
   int _dropSlot = -1;
   bool _dropEvent(QEvent* e);
+  bool _totalsEditable() const { return _decor.editableTotalsNow ? _decor.editableTotalsNow() : _decor.editableTotals; }
   double _emptyH() const;
 };
 
