@@ -1092,6 +1092,7 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
       // The cell opens a list: a drop-down arrow at its end edge.
       QFont af = base;
       af.setPixelSize(14);
+      af.setStrikeOut(false);
       p.setFont(af);
       p.setPen(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface));
       const QRectF ar = _rtl() ? QRectF(r.left() + 2, r.top(), 18, r.height()) : QRectF(r.right() - 20, r.top(), 18, r.height());

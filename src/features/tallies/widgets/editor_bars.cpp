@@ -61,9 +61,7 @@ DetailsBar::DetailsBar(TallyEditorController& c, Actions actions, QWidget* paren
   row->setSpacing(8);
   _icon = new QLabel(head);
   _icon->setObjectName(QStringLiteral("detailsKindIcon"));
-  _text = new QLabel(head);
-  _text->setObjectName(QStringLiteral("detailsText"));
-  _text->setTextFormat(Qt::PlainText);
+  _text = new ElidedLabel(QStringLiteral("detailsText"), head);
   _text->setMaximumWidth(520);
   _edit = new QLabel(head);
   row->addWidget(_icon);
@@ -104,10 +102,16 @@ void DetailsBar::refresh() {
   setStyleSheet(QStringLiteral("QFrame#detailsBar{background:%1;}").arg(css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface))));
   _icon->setPixmap(glyphPixmap(TallyKindLabels::icon(_c.kind()), TallyKindLabels::color(_c.kind(), cs), 22, this));
   const QString text = detailsText();
-  const QString shown = text.isEmpty() ? l.tlyDetailsHint() : text;
+  // Each part keeps its own reading direction (a Latin well name in an Arabic view).
+  QString isolated = text;
+  if (!text.isEmpty()) {
+    QStringList parts = text.split(QStringLiteral(" \u00B7 "));
+    for (QString& part : parts) part = QChar(0x2068) + part + QChar(0x2069);
+    isolated = parts.join(QStringLiteral(" \u00B7 "));
+  }
+  const QString shown = text.isEmpty() ? l.tlyDetailsHint() : isolated;
   styleLabel(_text, 14, text.isEmpty() ? 400 : 700, text.isEmpty() ? cs.primary : cs.onSurface);
-  _text->setText(QFontMetrics(_text->font()).elidedText(shown, Qt::ElideRight, 500));
-  _text->setToolTip(shown);
+  _text->setFullText(shown);
   _edit->setPixmap(glyphPixmap(TallyGlyph::edit, muted(cs), 18, this));
   _mud->setValue(_c.sheet().header.mudWeight);
   _tol->refresh();
@@ -196,7 +200,13 @@ void SelectionBar::_build() {
   setStyleSheet(QStringLiteral("QFrame#selectionBar{background:%1;border-top-left-radius:16px;"
                                "border-top-right-radius:16px;}")
                     .arg(css(fill)));
-  qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+  // The old controls leave the tree now and are deleted later: one of them may be the
+  // button whose click led here.
+  for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+  }
   delete layout();
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(6, 6, 6, 6);
@@ -523,7 +533,7 @@ ChecksBar::ChecksBar(TallyEditorController& c, std::function<void(const TallyChe
   row->setContentsMargins(12, 6, 12, 6);
   row->setSpacing(8);
   _icon = new QLabel(this);
-  _text = label(this, QStringLiteral("checksBar-text"), 13, 600);
+  _text = new ElidedLabel(QStringLiteral("checksBar-text"), this);
   _chevron = new QLabel(this);
   row->addWidget(_icon);
   row->addWidget(_text, 1);
@@ -534,7 +544,7 @@ ChecksBar::ChecksBar(TallyEditorController& c, std::function<void(const TallyChe
   l10n::retranslate(this, [this](const AppLocalizations&) { refresh(); });
 }
 
-QString ChecksBar::text() const { return _text->toolTip(); }
+QString ChecksBar::text() const { return _text->fullText(); }
 
 void ChecksBar::refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
@@ -548,10 +558,11 @@ void ChecksBar::refresh() {
   else text = l.tlyChecksCount(found.size());
   _icon->setPixmap(glyphPixmap(found.isEmpty() ? TallyGlyph::verified : TallyGlyph::warning, tone, 18, this));
   styleLabel(_text, 13, 600, tone);
-  _text->setToolTip(text);
-  _text->setText(QFontMetrics(_text->font()).elidedText(text, Qt::ElideRight, std::max(80, _text->width())));
+  _text->setFullText(text);
   _chevron->setVisible(!found.isEmpty());
-  _chevron->setPixmap(glyphPixmap(TallyGlyph::chevron, tone, 18, this));
+  QPixmap chevron = glyphPixmap(TallyGlyph::chevron, tone, 18, this);
+  if (layoutDirection() == Qt::RightToLeft) chevron = chevron.transformed(QTransform().scale(-1, 1));
+  _chevron->setPixmap(chevron);
   setCursor(found.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
 }
 
@@ -596,10 +607,18 @@ void SummaryPanel::refresh() {
   setStyleSheet(QStringLiteral("QFrame#summaryPanel, QWidget#summaryPanelBody{background:%1;}")
                     .arg(css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface))));
   while (QLayoutItem* item = _body->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     if (QLayout* inner = item->layout()) {
       while (QLayoutItem* i2 = inner->takeAt(0)) {
-        if (QWidget* w2 = i2->widget()) w2->deleteLater();
+        if (QWidget* w2 = i2->widget()) {
+          w2->hide();
+          w2->setParent(nullptr);
+          w2->deleteLater();
+        }
         delete i2;
       }
     }

@@ -20,9 +20,17 @@ using namespace tallyui;
 
 namespace {
 
+// Out of the tree at once (so that nothing finds it any more), deleted when the event
+// loop comes back (it may be the sender of the signal that rebuilt the view).
+void dropWidget(QWidget* w) {
+  w->hide();
+  w->setParent(nullptr);
+  w->deleteLater();
+}
+
 void clearLayout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) dropWidget(w);
     if (QLayout* inner = item->layout()) clearLayout(inner);
     delete item;
   }

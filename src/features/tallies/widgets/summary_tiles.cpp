@@ -116,7 +116,11 @@ void SummaryTiles::setValues(const QList<SummaryValue>& values) {
 
 void SummaryTiles::_build() {
   while (QLayoutItem* item = _layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
     delete item;
   }
   for (int i = 0; i < _values.size(); ++i) _layout->addWidget(tile(_values[i], i, _strip));

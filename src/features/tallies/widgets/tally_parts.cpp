@@ -21,6 +21,13 @@ QColor withAlpha(QColor c, double a) {
 }
 
 void styleLabel(QLabel* l, int pixelSize, int weight, const QColor& color) {
+  // Texts stand at the reading start, whatever script they are written in (a serial in
+  // an Arabic view starts at the right, as the Arabic words around it do).
+  const Qt::Alignment a = l->alignment();
+  if (!(a & Qt::AlignHCenter)) {
+    const bool rtl = l->layoutDirection() == Qt::RightToLeft;
+    l->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | (a & Qt::AlignVertical_Mask));
+  }
   const QColor c = color.isValid() ? color : scheme().onSurface;
   l->setStyleSheet(QStringLiteral("QLabel{color:%1;font-size:%2px;font-weight:%3;background:transparent;}")
                        .arg(css(c))
@@ -103,6 +110,38 @@ void TallyChip::_restyle() {
                     .arg(css(fill), css(ink), css(border))
                     .arg(_weight)
                     .arg(css(on ? fill.darker(105) : withAlpha(cs.onSurface, 0.06))));
+}
+
+ElidedLabel::ElidedLabel(const QString& objectName, QWidget* parent) : QLabel(parent) {
+  setObjectName(objectName);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::setFullText(const QString& text) {
+  _full = text;
+  setText(text);
+  setToolTip(text);
+  updateGeometry();
+  update();
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return QSize(24, QLabel::minimumSizeHint().height()); }
+
+QSize ElidedLabel::sizeHint() const {
+  return QSize(fontMetrics().horizontalAdvance(_full) + 4, QLabel::sizeHint().height());
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QRect r = contentsRect();
+  const QString shown = fontMetrics().elidedText(_full, Qt::ElideRight, r.width());
+  p.setPen(palette().color(foregroundRole()));
+  p.setFont(font());
+  Qt::Alignment a = alignment();
+  if (!(a & (Qt::AlignHCenter | Qt::AlignAbsolute)))
+    a = (a & Qt::AlignVertical_Mask) | (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+  if (!(a & Qt::AlignVertical_Mask)) a |= Qt::AlignVCenter;
+  p.drawText(r, static_cast<int>(a) | Qt::TextSingleLine, shown);
 }
 
 void ClickFrame::mousePressEvent(QMouseEvent* e) {

@@ -53,6 +53,23 @@ class TallyChip : public QToolButton {
   int _weight = 500;
 };
 
+// A one-line label that cuts its text with an ellipsis to the width it is given.
+class ElidedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit ElidedLabel(const QString& objectName, QWidget* parent = nullptr);
+  void setFullText(const QString& text);
+  const QString& fullText() const { return _full; }
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  QString _full;
+};
+
 // A frame that reports a click anywhere on it.
 class ClickFrame : public QFrame {
   Q_OBJECT

@@ -27,7 +27,11 @@ struct TallyTable::State {
   void refresh() {
     warnings.clear();
     for (const TallyCheck& k : c->checks())
-      if (k.kind != CheckKind::shortOfTarget && k.row) warnings.insert(*k.row);
+      if (k.kind != CheckKind::shortOfTarget) {
+        // Both rows a finding names carry the mark (a repeated serial, a thread pair).
+        if (k.row) warnings.insert(*k.row);
+        if (k.otherRow) warnings.insert(*k.otherRow);
+      }
   }
 };
 
@@ -98,7 +102,8 @@ SheetGridDecor TallyTable::decorFor(TallyEditorController& c, const std::shared_
 
   d.totalOf = [ctl](const AppLocalizations&, const QString& column) { return totalOf(*ctl, column); };
   d.editableTotalsNow = [ctl] { return ctl->shownList() == TallyList::tally; };
-  d.opensList = [](const QString& column) { return column == QLatin1String("status"); };
+  // In sheet mode the status cell is a list cell: a tap on it opens the status choice.
+  d.opensList = [ctl](const QString& column) { return column == QLatin1String("status") && ctl->sheetMode(); };
 
   d.rowStyle = [ctl](const QString& row) -> std::optional<GridRowLook> {
     const int i = ctl->indexOf(row);
