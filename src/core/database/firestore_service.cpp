@@ -65,20 +65,25 @@ QCoro::Task<std::vector<Json>> FirestoreService::getCollectionData(QString colle
 }
 
 QCoro::Task<std::optional<Json>> FirestoreService::getDocument(QString key) {
+  auto read = readSetting(std::move(key));
+  co_return (co_await read).document;
+}
+
+QCoro::Task<FirestoreService::SettingRead> FirestoreService::readSetting(QString key) {
   co_await FirebaseReady::unlessGuest();
   const auto sub = userSubcollection(QStringLiteral("user_settings"));
-  if (!sub) co_return GuestData::get(key);
+  if (!sub) co_return SettingRead{GuestData::get(key), false};
   try {
     auto read = _store().getDocument(*sub + "/" + key);
     const auto data = co_await read;
-    if (!data || !data->is_object() || data->empty()) co_return std::nullopt;
+    if (!data || !data->is_object() || data->empty()) co_return SettingRead{};
     Json r = *data;
     r["id"] = key.toStdString();
-    co_return r;
+    co_return SettingRead{std::move(r), false};
   } catch (...) {
     _log("Error getting doc " + key + " in user_settings: " + errorText(std::current_exception()));
   }
-  co_return std::nullopt;
+  co_return SettingRead{std::nullopt, true};
 }
 
 QCoro::Task<FirestoreService::SetOutcome> FirestoreService::_trySet(DocumentStore* store, QString path, Json data) {

@@ -130,12 +130,17 @@ TEST_F(ShellTest, TileOfAnUnbuiltScreenSaysSoInASnackBar) {
   KestroveApp app;
   app.resize(1280, 720);
   app.show();
-  auto* tile = app.findChild<FeatureCard*>("tile:/formulas");
+  auto* tile = app.findChild<FeatureCard*>("tile:/academy");
   ASSERT_NE(tile, nullptr);
   QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
   ASSERT_TRUE(app.messenger()->isShowing());
   EXPECT_EQ(app.messenger()->current()->text, QString("This screen is not available in this version yet."));
   EXPECT_EQ(app.mainNavigator()->depth(), 1);
+  // The formulas tile opens the catalogue.
+  auto* formulas = app.findChild<FeatureCard*>("tile:/formulas");
+  QTest::mouseClick(formulas, Qt::LeftButton, {}, formulas->rect().center());
+  ASSERT_EQ(app.mainNavigator()->depth(), 2);
+  EXPECT_EQ(app.mainNavigator()->top()->widget()->objectName(), "formulaDashboardScreen");
 }
 
 TEST_F(ShellTest, ArabicLaysTheAppOutRightToLeft) {
@@ -294,6 +299,9 @@ TEST_F(ShellTest, SharedControllersAreMadeOnceAndTheSignedInUserFollowsItsStream
   KestroveApp app;
   EXPECT_EQ(&app.generalKillSheet(), &app.generalKillSheet());
   EXPECT_EQ(&app.advancedSurfaceSheet(), &app.advancedSurfaceSheet());
+  EXPECT_EQ(&app.mudTanks(), &app.mudTanks());
+  EXPECT_EQ(&app.mudTypes(), &app.mudTypes());
+  EXPECT_EQ(&app.mudTankSettings(), &app.mudTankSettings());
   EXPECT_EQ(KestroveApp::of(app.mainNavigator()), &app);
   EXPECT_FALSE(app.signedInUser().has_value());
   FirebaseReady::markReady();

@@ -295,7 +295,9 @@ QString TallyEditorController::_totalFormula(const QString& text) const {
   return formulaText().store(t);
 }
 
-void TallyEditorController::setCell(const QString& row, const QString& column, const QString& text) {
+void TallyEditorController::setCell(const QString& rowArg, const QString& columnArg, const QString& text) {
+  // Copies: the caller may hand in a key of the sheet that the commit below replaces.
+  const QString row = rowArg, column = columnArg;
   const bool sheet = sheetMode();
   if (row == kTotal) {
     TallySheet next = _sheet;

@@ -61,7 +61,7 @@ DetailsBar::DetailsBar(TallyEditorController& c, Actions actions, QWidget* paren
   row->setSpacing(8);
   _icon = new QLabel(head);
   _icon->setObjectName(QStringLiteral("detailsKindIcon"));
-  _text = new ElidedLabel(QStringLiteral("detailsText"), head);
+  _text = new TallyElidedLabel(QStringLiteral("detailsText"), head);
   _text->setMaximumWidth(520);
   _edit = new QLabel(head);
   row->addWidget(_icon);
@@ -533,7 +533,7 @@ ChecksBar::ChecksBar(TallyEditorController& c, std::function<void(const TallyChe
   row->setContentsMargins(12, 6, 12, 6);
   row->setSpacing(8);
   _icon = new QLabel(this);
-  _text = new ElidedLabel(QStringLiteral("checksBar-text"), this);
+  _text = new TallyElidedLabel(QStringLiteral("checksBar-text"), this);
   _chevron = new QLabel(this);
   row->addWidget(_icon);
   row->addWidget(_text, 1);

@@ -49,7 +49,7 @@ class DetailsBar : public QFrame {
   TallyEditorController& _c;
   Actions _actions;
   QLabel* _icon = nullptr;
-  class ElidedLabel* _text = nullptr;
+  class TallyElidedLabel* _text = nullptr;
   QLabel* _edit = nullptr;
   MudChip* _mud = nullptr;
   TolChip* _tol = nullptr;
@@ -172,7 +172,7 @@ class ChecksBar : public QFrame {
   TallyEditorController& _c;
   std::function<void(const TallyCheck&)> _onCheck;
   QLabel* _icon = nullptr;
-  class ElidedLabel* _text = nullptr;
+  class TallyElidedLabel* _text = nullptr;
   QLabel* _chevron = nullptr;
 };
 

@@ -112,12 +112,12 @@ void TallyChip::_restyle() {
                     .arg(css(on ? fill.darker(105) : withAlpha(cs.onSurface, 0.06))));
 }
 
-ElidedLabel::ElidedLabel(const QString& objectName, QWidget* parent) : QLabel(parent) {
+TallyElidedLabel::TallyElidedLabel(const QString& objectName, QWidget* parent) : QLabel(parent) {
   setObjectName(objectName);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-void ElidedLabel::setFullText(const QString& text) {
+void TallyElidedLabel::setFullText(const QString& text) {
   _full = text;
   setText(text);
   setToolTip(text);
@@ -125,13 +125,13 @@ void ElidedLabel::setFullText(const QString& text) {
   update();
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return QSize(24, QLabel::minimumSizeHint().height()); }
+QSize TallyElidedLabel::minimumSizeHint() const { return QSize(24, QLabel::minimumSizeHint().height()); }
 
-QSize ElidedLabel::sizeHint() const {
+QSize TallyElidedLabel::sizeHint() const {
   return QSize(fontMetrics().horizontalAdvance(_full) + 4, QLabel::sizeHint().height());
 }
 
-void ElidedLabel::paintEvent(QPaintEvent*) {
+void TallyElidedLabel::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect r = contentsRect();
   const QString shown = fontMetrics().elidedText(_full, Qt::ElideRight, r.width());

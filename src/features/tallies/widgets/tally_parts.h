@@ -54,10 +54,10 @@ class TallyChip : public QToolButton {
 };
 
 // A one-line label that cuts its text with an ellipsis to the width it is given.
-class ElidedLabel : public QLabel {
+class TallyElidedLabel : public QLabel {
   Q_OBJECT
  public:
-  explicit ElidedLabel(const QString& objectName, QWidget* parent = nullptr);
+  explicit TallyElidedLabel(const QString& objectName, QWidget* parent = nullptr);
   void setFullText(const QString& text);
   const QString& fullText() const { return _full; }
   QSize minimumSizeHint() const override;

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "core/runtime/clock.h"
+#include "features/files/services/cloud_files.h"
+
+#include <QHash>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// The cloud half of the file store in memory. `failWhen` is asked before every call with
+// the operation's name ("upload", "listFiles", "createFolder", ...) and answers an
+// exception to throw, or none; `calls` logs "operation argument".
+class MemoryCloud final : public CloudFiles {
+ public:
+  QList<CloudFile> files;  // newest first, as listFiles answers
+  QHash<QString, QByteArray> bytes;  // by id
+  QStringList folderList;
+  QStringList categoryList;
+  QStringList calls;
+  std::function<std::optional<CloudFileException>(const QString& op)> failWhen;
+
+  // A cloud file put in place by hand.
+  CloudFile put(const QString& name, const QByteArray& data, const QString& folder = QString(),
+                std::optional<QDateTime> at = std::nullopt) {
+    CloudFile f;
+    f.id = QStringLiteral("c%1").arg(++made_);
+    f.name = name;
+    f.mimeType = QStringLiteral("application/octet-stream");
+    f.size = data.size();
+    f.path = QStringLiteral("u/") + f.id;
+    f.uploadedAt = at ? *at : Clock::instance().now().toLocalTime();
+    f.folder = folder;
+    files.prepend(f);
+    bytes.insert(f.id, data);
+    return f;
+  }
+
+  QCoro::Task<CloudFile> upload(CloudUpload u) override {
+    check(QStringLiteral("upload"), u.name);
+    CloudFile f = put(u.name, u.bytes, u.folder);
+    f.mimeType = u.mimeType;
+    f.category = u.category;
+    f.madeByVessio = u.madeByVessio;
+    f.textIndex = u.text;
+    files.first() = f;
+    if (u.onProgress) u.onProgress(u.bytes.size(), u.bytes.size());
+    co_return f;
+  }
+  QCoro::Task<QByteArray> download(CloudFile f) override {
+    check(QStringLiteral("download"), f.id);
+    co_return bytes.value(f.id);
+  }
+  QCoro::Task<QList<CloudFile>> listFiles() override {
+    check(QStringLiteral("listFiles"), QString());
+    co_return QList<CloudFile>(files);  // a copy: GCC 12 moves a returned member
+  }
+  QCoro::Task<void> remove(CloudFile f) override {
+    check(QStringLiteral("remove"), f.id);
+    files.removeIf([&](const CloudFile& c) { return c.id == f.id; });
+    bytes.remove(f.id);
+    co_return;
+  }
+  QCoro::Task<void> createFolder(QString folder) override {
+    check(QStringLiteral("createFolder"), folder);
+    if (!folderList.contains(folder)) folderList.append(folder);
+    co_return;
+  }
+  QCoro::Task<void> renameFolder(QString folder, QString to) override {
+    check(QStringLiteral("renameFolder"), folder + " " + to);
+    for (QString& f : folderList)
+      if (f == folder || f.startsWith(folder + "/")) f = to + f.mid(folder.size());
+    co_return;
+  }
+  QCoro::Task<void> deleteFolder(QString folder) override {
+    check(QStringLiteral("deleteFolder"), folder);
+    folderList.removeIf([&](const QString& f) { return f == folder || f.startsWith(folder + "/"); });
+    co_return;
+  }
+  QCoro::Task<void> moveToFolder(CloudFile f, QString folder) override {
+    check(QStringLiteral("moveToFolder"), f.id + " " + folder);
+    for (auto& c : files)
+      if (c.id == f.id) c.folder = folder;
+    co_return;
+  }
+  QCoro::Task<void> rename(CloudFile f, QString name) override {
+    check(QStringLiteral("rename"), f.id + " " + name);
+    for (auto& c : files)
+      if (c.id == f.id) c.name = name;
+    co_return;
+  }
+  QCoro::Task<void> setCategory(CloudFile f, QString category) override {
+    check(QStringLiteral("setCategory"), f.id + " " + category);
+    co_return;
+  }
+  QCoro::Task<void> createCategory(QString category) override {
+    check(QStringLiteral("createCategory"), category);
+    co_return;
+  }
+  QCoro::Task<void> deleteCategory(QString category) override {
+    check(QStringLiteral("deleteCategory"), category);
+    co_return;
+  }
+  QCoro::Task<QStringList> folders() override {
+    check(QStringLiteral("folders"), QString());
+    co_return QStringList(folderList);
+  }
+  QCoro::Task<QStringList> categories() override {
+    check(QStringLiteral("categories"), QString());
+    co_return QStringList(categoryList);
+  }
+  QCoro::Task<QString> createShare(CloudShareRequest r) override {
+    check(QStringLiteral("createShare"), r.scope + " " + r.fileId);
+    co_return QStringLiteral("https://share.example/#/brain/t1");
+  }
+
+ private:
+  void check(const QString& op, const QString& arg) {
+    calls.append(arg.isEmpty() ? op : op + " " + arg);
+    if (failWhen)
+      if (auto e = failWhen(op)) throw *e;
+  }
+  int made_ = 0;
+};
