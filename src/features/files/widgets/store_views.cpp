@@ -108,14 +108,20 @@ ListTile::ListTile(QWidget* parent) : QWidget(parent) {
   QFont small = subtitle_->font();
   small.setPixelSize(12);
   subtitle_->setFont(small);
-  subtitle_->hide();
+  subLine_ = new QWidget(text);
+  subRow_ = new QHBoxLayout(subLine_);
+  subRow_->setContentsMargins(0, 0, 0, 0);
+  subRow_->setSpacing(4);
+  subtitle_->setParent(subLine_);
+  subRow_->addWidget(subtitle_, 1);
+  subLine_->hide();
   for (QLabel* l : {title_, subtitle_}) {
     l->setTextFormat(Qt::PlainText);
     l->setMinimumWidth(20);
     l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   }
   col->addWidget(title_);
-  col->addWidget(subtitle_);
+  col->addWidget(subLine_);
   row_->addWidget(text, 1);
   setMinimumHeight(56);
 }
@@ -135,11 +141,23 @@ void ListTile::setLeadingIcon(const QIcon& icon, int size) {
 
 void ListTile::setTitle(const QString& text) { title_->setText(text); }
 QString ListTile::title() const { return title_->text(); }
-QString ListTile::subtitle() const { return subtitle_->isHidden() ? QString() : subtitle_->text(); }
+QString ListTile::subtitle() const { return subLine_->isHidden() ? QString() : subtitle_->text(); }
 
 void ListTile::setSubtitle(const QString& text) {
   subtitle_->setText(text);
-  subtitle_->setVisible(!text.isEmpty());
+  subLine_->setVisible(!text.isEmpty() || subRow_->count() > 1);
+}
+
+void ListTile::addSubtitleIcon(const QIcon& icon, const QString& tooltip, const QString& name) {
+  auto* l = new QLabel(subLine_);
+  l->setObjectName(name);
+  l->setPixmap(icon.pixmap(14, 14));
+  l->setFixedSize(14, 14);
+  l->setToolTip(tooltip);
+  l->setAccessibleName(tooltip);
+  subRow_->insertWidget(subRow_->count() - 1, l);
+  subtitle_->setIndent(2);
+  subLine_->show();
 }
 
 void ListTile::setTrailing(QWidget* w) {

@@ -49,6 +49,8 @@ class ListTile : public QWidget {
   void setLeadingIcon(const QIcon& icon, int size = 24);
   void setTitle(const QString& text);
   void setSubtitle(const QString& text);
+  // A small icon in front of the subtitle (status marks), with its tooltip.
+  void addSubtitleIcon(const QIcon& icon, const QString& tooltip, const QString& name);
   void setTrailing(QWidget* w);
   void setSelected(bool on);
   bool isSelected() const { return selected_; }
@@ -75,6 +77,8 @@ class ListTile : public QWidget {
   QLabel* title_;
   QLabel* subtitle_;
   QHBoxLayout* row_;
+  QHBoxLayout* subRow_;
+  QWidget* subLine_;
   bool selected_ = false;
   bool hover_ = false;
   qint64 pressedAt_ = -1;
