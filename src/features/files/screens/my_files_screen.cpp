@@ -297,8 +297,10 @@ QCoro::Task<void> MyFilesScreen::reload() {
   try {
     auto listing = store_.listing();
     BrainListing got = co_await listing;
+    if (!self) co_return;
     auto readingFolders = store_.folders(got.files);
     QStringList folders = co_await readingFolders;
+    if (!self) co_return;
     auto readingCategories = store_.myCategories(got.files);
     QStringList categories = co_await readingCategories;
     if (!self) co_return;

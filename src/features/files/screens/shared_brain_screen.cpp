@@ -295,7 +295,10 @@ void SharedBrainScreen::addToMine(const Json& file) {
                   // The server's name and folder are stored only once made safe.
                   QString name = safeFileName(fileText(file, "name").left(200));
                   ZephylService::AddOptions options;
-                  options.folder = cleanFolderPath(fileText(file, "folder"));
+                  QStringList parts;
+                  for (const QString& part : fileText(file, "folder").split(u'/'))
+                    if (part.trimmed() != QLatin1String(".") && part.trimmed() != QLatin1String("..")) parts << part;
+                  options.folder = cleanFolderPath(parts.join(u'/'));
                   options.where = BrainWhere::both;
                   QString mime = fileText(file, "mimeType").trimmed();
                   if (mime.isEmpty() || mime.size() > 200) mime = QStringLiteral("application/octet-stream");
