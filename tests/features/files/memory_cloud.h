@@ -129,8 +129,14 @@ class MemoryCloud final : public CloudFiles {
   }
   QCoro::Task<QString> createShare(CloudShareRequest r) override {
     check(QStringLiteral("createShare"), r.scope + " " + r.fileId);
+    lastShare = r;
     co_return QStringLiteral("https://share.example/#/brain/t1");
   }
+  QCoro::Task<void> revokeShare(QString token) override {
+    check(QStringLiteral("revokeShare"), token);
+    co_return;
+  }
+  std::optional<CloudShareRequest> lastShare;
 
  private:
   void check(const QString& op, const QString& arg) {

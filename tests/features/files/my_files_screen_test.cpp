@@ -12,6 +12,11 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QRadioButton>
+#include "features/files/services/cloud_files_service.h"
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -449,6 +454,91 @@ TEST(PhotoEditor, NotAPictureStaysAndTheLastRemovalCloses) {
   QObject::connect(&editor, &PhotoEditorScreen::done, [&](const QVariant& v) { result = v; });
   editor.removeCurrent();
   EXPECT_FALSE(result.isValid());
+}
+
+TEST(ShareSheets, DeviceOnlyFolderGoesUpOnceHoweverManyLinksAreMade) {
+  StoreHost h(false);
+  autoUpload(false);
+  putFile(h, "casing.pdf", "casing", "Rig 7");
+  putFile(h, "elsewhere.pdf", "e");
+  h.openScreen();
+  QGuiApplication::clipboard()->setText("before");
+  auto inRig7 = [&] {
+    QList<BrainFile> out;
+    for (const BrainFile& f : *h.screen->files())
+      if (f.folder() == "Rig 7") out << f;
+    return out;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto sharing = loop::startVoid(h.screen->share(inRig7(), "folder", "Rig 7"));
+    auto* sheet = h.dialog<BrainShareSheet>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChild<QLabel*>("brainShareScope")->text(), "Folder: Rig 7");
+    sheet->findChild<QRadioButton*>("brainSharePermission:download")->click();
+    sheet->findChild<QLineEdit*>("brainShareEmail")->setText("   ");
+    sheet->findChild<QComboBox*>("brainShareLasts")->setCurrentIndex(round == 0 ? 2 : 0);
+    h.click(sheet, "brainShareCreate");
+    sharing->get();
+    h.waitIdle();
+    ASSERT_TRUE(h.env.cloud->lastShare);
+    EXPECT_EQ(h.env.cloud->lastShare->permission, "download");
+    EXPECT_EQ(h.env.cloud->lastShare->folder, "Rig 7");
+    EXPECT_EQ(h.env.cloud->lastShare->toEmail, "");
+    EXPECT_EQ(h.env.cloud->lastShare->days, round == 0 ? std::optional<int>(30) : std::nullopt);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://share.example/#/brain/t1");
+    EXPECT_TRUE(h.said().contains("Link copied. Send it to the person you are sharing with.\nhttps://share.example/#/brain/t1"));
+  }
+  EXPECT_EQ(h.env.cloud->files.size(), 1);  // the folder's one file, uploaded once
+  EXPECT_EQ(h.env.cloud->calls.filter("upload").size(), 1);
+
+  // A refusal stays in the sheet with the user's choices; nothing reaches the clipboard.
+  QGuiApplication::clipboard()->setText("before");
+  h.env.cloud->failWhen = [](const QString& op) -> std::optional<CloudFileException> {
+    if (op == "createShare") return CloudFileException("resource-exhausted", "Too many links today.");
+    return std::nullopt;
+  };
+  auto sharing = loop::startVoid(h.screen->share(inRig7(), "folder", "Rig 7"));
+  auto* sheet = h.dialog<BrainShareSheet>();
+  sheet->findChild<QRadioButton*>("brainSharePermission:copy")->click();
+  h.click(sheet, "brainShareCreate");
+  ASSERT_TRUE(loop::until([&] { h.pump(1); return sheet->findChild<QLabel*>("brainShareError")->isVisibleTo(sheet); }));
+  EXPECT_EQ(sheet->findChild<QLabel*>("brainShareError")->text(), "Too many links today.");
+  EXPECT_FALSE(sheet->isFinished());
+  EXPECT_EQ(sheet->permission(), "copy");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+  sheet->dismiss();
+  sharing->get();
+}
+
+TEST(ShareSheets, OwnLinksShowTheirStateAndStopOnRequest) {
+  StoreHost h(false);
+  MyShareLinksSheet sheet;
+  sheet.resize(640, 480);
+  sheet.show();
+  sheet.setShares({});
+  ASSERT_TRUE(sheet.findChild<QLabel*>("brainNoLinks"));
+  EXPECT_EQ(sheet.findChild<QLabel*>("brainNoLinks")->text(), "You have not shared anything yet.");
+  const Json ends = DocumentStore::timestamp(QDateTime(QDate(2026, 4, 1), QTime(12, 0), Qt::UTC));
+  sheet.setShares(CloudFilesService::sharesOf({
+      StoredDocument{"tOld", Json{{"scope", "file"}, {"fileName", "plan.pdf"}, {"revoked", true}}},
+      StoredDocument{"tNew", Json{{"scope", "folder"}, {"folder", "Rig 7"}, {"permission", "download"},
+                                  {"toEmail", "sam@rig.example"}, {"expiresAt", ends},
+                                  {"createdAt", DocumentStore::timestamp(QDateTime(QDate(2026, 3, 1), QTime(), Qt::UTC))}}},
+  }));
+  EXPECT_EQ(json::textOr(sheet.shares().front(), "token"), "tNew");  // newest first, none last
+  auto* stopped = sheet.findChild<storeviews::ListTile*>("brainLink:tOld");
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(stopped->title(), "File: plan.pdf");
+  EXPECT_FALSE(stopped->findChild<QPushButton*>("brainLinkRevoke"));
+  auto* live = sheet.findChild<storeviews::ListTile*>("brainLink:tNew");
+  ASSERT_TRUE(live);
+  EXPECT_EQ(live->title(), "Folder: Rig 7");
+  EXPECT_TRUE(live->subtitle().startsWith("View and download \u00B7 sam@rig.example \u00B7 ")) << live->subtitle().toStdString();
+  h.click(live, "brainLinkCopy");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), shareLinkOf("tNew"));
+  h.click(live, "brainLinkRevoke");
+  EXPECT_TRUE(loop::until([&] { h.pump(1); return h.env.cloud->calls.contains("revokeShare tNew"); }));
 }
 
 TEST(StoreShots, ScreensForAPersonToLookAt) {

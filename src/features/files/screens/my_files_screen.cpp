@@ -779,7 +779,7 @@ void MyFilesScreen::fileAction(const BrainFile& f, const QString& value) {
   else if (value == QLatin1String("move")) startDetached(move({f}, {}), kFeature);
   else if (value == QLatin1String("copy")) startDetached(duplicate(f), kFeature);
   else if (value == QLatin1String("category")) startDetached(changeCategory(f), kFeature);
-  else if (value == QLatin1String("share")) startDetached(showBrainShareSheet(this, {f}, QStringLiteral("file")), kFeature);
+  else if (value == QLatin1String("share")) startDetached(share({f}, QStringLiteral("file")), kFeature);
   else if (value == QLatin1String("delete")) startDetached(deleteFile(f), kFeature);
   else startDetached(open(f), kFeature);
 }
@@ -907,8 +907,19 @@ QCoro::Task<void> MyFilesScreen::shareAll() {
     say(l10n::stringsFor(this).brainShareNoFiles());
     co_return;
   }
-  auto sharing = showBrainShareSheet(this, *files_, QStringLiteral("all"));
+  auto sharing = share(*files_, QStringLiteral("all"));
   co_await sharing;
+}
+
+QCoro::Task<void> MyFilesScreen::share(QList<BrainFile> files, QString scope, QString folder) {
+  QPointer<MyFilesScreen> self(this);
+  auto sharing = showBrainShareSheet(this, files, scope, folder);
+  co_await sharing;
+  // A link to device-only files uploaded them: the list must know, or sharing them
+  // again would upload them a second time.
+  if (!self) co_return;
+  auto reloading = reload();
+  co_await reloading;
 }
 
 // ---- adding and saving
@@ -1378,7 +1389,7 @@ QCoro::Task<void> MyFilesScreen::folderMenu(QString folder) {
     if (files_)
       for (const BrainFile& f : *files_)
         if (!f.folder().isEmpty() && isInFolder(f.folder(), folder)) inside.append(f);
-    auto sharing = showBrainShareSheet(this, inside, QStringLiteral("folder"), folder);
+    auto sharing = share(inside, QStringLiteral("folder"), folder);
     co_await sharing;
   } else if (*key == QLatin1String("delete")) {
     auto deleting = deleteFolder(folder);

@@ -106,6 +106,8 @@ class MyFilesScreen : public QWidget {
   QCoro::Task<void> openLink();
   QCoro::Task<void> backup();
   QCoro::Task<void> shareAll();
+  // The share sheet for these files, then a fresh listing.
+  QCoro::Task<void> share(QList<BrainFile> files, QString scope, QString folder = {});
   QCoro::Task<void> add();
   QCoro::Task<void> addFiles(QStringList paths);
   QCoro::Task<void> addPhotos();
