@@ -4,9 +4,11 @@
 #include "features/files/screens/photo_editor_screen.h"
 #include "features/files/screens/shared_brain_screen.h"
 #include "features/files/services/brain_settings.h"
+#include "features/files/widgets/brain_file_picker.h"
 #include "features/files/widgets/brain_filter_sheet.h"
 #include "features/files/widgets/brain_upload_list.h"
 #include "features/files/widgets/store_views.h"
+#include "core/widgets/file_progress_tile.h"
 #include "fakes/screen_shots.h"
 #include "store_host.h"
 
@@ -539,6 +541,93 @@ TEST(ShareSheets, OwnLinksShowTheirStateAndStopOnRequest) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), shareLinkOf("tNew"));
   h.click(live, "brainLinkRevoke");
   EXPECT_TRUE(loop::until([&] { h.pump(1); return h.env.cloud->calls.contains("revokeShare tNew"); }));
+}
+
+TEST(FilePicker, BrowsesSearchesAndKeepsTheChoiceAcrossFolders) {
+  StoreHost h(false);
+  autoUpload(false);
+  settle(h.env.service.createFolder("Kestrove/Trip sheets"));
+  putFile(h, "Casing Tally.csv", "c", "Rig 7/Logs");
+  putFile(h, "top.pdf", "t");
+  putFile(h, "trip.xlsx", "x", "Kestrove/Trip sheets");
+  auto picking = loop::start(showBrainFilePicker(h.nav));
+  auto* picker = h.dialog<BrainFilePicker>();
+  ASSERT_TRUE(picker);
+  ASSERT_TRUE(loop::until([&] { h.pump(1); return !picker->folderRows().isEmpty(); }));
+  EXPECT_EQ(picker->folderRows(), (QStringList{"Kestrove", "Rig 7"}));
+  EXPECT_EQ(picker->findChild<storeviews::ListTile*>("brainPickerFolder:Kestrove")->subtitle(), "Kestrove app");
+  auto* attach = picker->findChild<QPushButton*>("brainPickerAttach");
+  EXPECT_FALSE(attach->isEnabled());
+  EXPECT_EQ(attach->text(), "Attach");
+  emit picker->findChild<storeviews::ListTile*>("brainPickerFile:top.pdf")->tapped();
+  h.pump();  // the rows of before go
+  EXPECT_EQ(attach->text(), "Attach 1 file");
+  // Blanks only: still browsing. A search finds names in every folder and shows where.
+  picker->findChild<QLineEdit*>("brainPickerSearch")->setText("   ");
+  EXPECT_FALSE(picker->searching());
+  picker->findChild<QLineEdit*>("brainPickerSearch")->setText("TALLY");
+  EXPECT_TRUE(picker->folderRows().isEmpty());
+  ASSERT_EQ(picker->fileRows().size(), 1);
+  h.pump();
+  auto* hit = picker->findChild<storeviews::ListTile*>("brainPickerFile:Casing Tally.csv");
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->subtitle(), "Rig 7 \u203A Logs");
+  hit->findChild<QCheckBox*>()->click();
+  h.pump();
+  EXPECT_EQ(attach->text(), "Attach 2 files");
+  h.click(picker, "brainPickerAttach");
+  const QList<BrainFile> chosen = picking->get();
+  ASSERT_EQ(chosen.size(), 2);
+  EXPECT_EQ(chosen[0].name(), "top.pdf");  // in the order chosen
+  EXPECT_EQ(chosen[1].name(), "Casing Tally.csv");
+
+  // Dismissed: nothing, whatever was ticked.
+  picking = loop::start(showBrainFilePicker(h.nav));
+  picker = h.dialog<BrainFilePicker>();
+  ASSERT_TRUE(loop::until([&] { h.pump(1); return !picker->fileRows().isEmpty(); }));
+  picker->toggle(picker->fileRows().first());
+  picker->dismiss();
+  EXPECT_TRUE(picking->get().isEmpty());
+
+  // Reading: the one that cannot be read is told by name, the others are handed on.
+  QList<BrainFile> three = settle(h.env.service.list());
+  ASSERT_TRUE(QFile::remove(h.env.space() + "/" + three[1].local->id));
+  QStringList handed, failed;
+  int after = 0;
+  settle(readBrainFiles(h.env.service, three, [&] { ++after; }, [&](const QString& n) { failed << n; },
+                        [&](const QString& n, const QByteArray&) -> QCoro::Task<void> {
+                          handed << n;
+                          co_return;
+                        }));
+  EXPECT_EQ(handed, (QStringList{three[0].name(), three[2].name()}));
+  EXPECT_EQ(failed, QStringList{three[1].name()});
+  EXPECT_EQ(after, 3);
+}
+
+TEST(UploadStrip, AbsentWhenEmptyAndNeverTallerThanItsCap) {
+  StoreHost h(false);
+  BrainUploads uploads;
+  BrainUploadList strip(&uploads);
+  strip.resize(600, 400);
+  strip.show();
+  EXPECT_EQ(strip.sizeHint().height(), 0);
+  EXPECT_EQ(strip.rowCount(), 0);
+  QList<BrainUpload> many;
+  for (int i = 0; i < 12; ++i) many << makeBrainUpload(QString("photo %1.jpg").arg(i), "image/jpeg", 1000);
+  uploads.start(many);
+  h.pump();
+  EXPECT_EQ(strip.rowCount(), 12);
+  EXPECT_LE(strip.sizeHint().height(), BrainUploadList::kMaxHeight);
+  EXPECT_GT(strip.sizeHint().height(), 0);
+  uploads.failed(many[0], "The file could not be read.");
+  h.pump();
+  const QList<FileProgressTile*> tiles = strip.findChildren<FileProgressTile*>();
+  ASSERT_EQ(tiles.size(), 12);
+  EXPECT_EQ(tiles[0]->statusText(), "The file could not be read.");
+  EXPECT_EQ(tiles[2]->statusText(), "1000 B");
+  uploads.end(uploads.start({}));
+  h.pump();
+  EXPECT_EQ(strip.sizeHint().height(), 0);
 }
 
 TEST(StoreShots, ScreensForAPersonToLookAt) {

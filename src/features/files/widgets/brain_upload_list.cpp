@@ -59,6 +59,8 @@ void BrainUploadList::rebuild() {
     list_->addWidget(new FileProgressTile(spec, inner_));
   }
   const int content = rows_ * 56 + (rows_ - 1) * 6;
-  scroll_->setFixedHeight(std::min(content, kMaxHeight));
-  setFixedHeight(scroll_->height() + 12);
+  // The margins are part of the strip: the whole of it stays within the cap.
+  constexpr int margins = 4 + 8;
+  scroll_->setFixedHeight(std::min(content, kMaxHeight - margins));
+  setFixedHeight(scroll_->height() + margins);
 }
