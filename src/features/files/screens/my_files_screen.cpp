@@ -496,6 +496,7 @@ void MyFilesScreen::rebuildBar() {
   };
   auto* title = new QLabel(bar_);
   title->setObjectName(QStringLiteral("myFilesTitle"));
+  storeviews::alignToStart(title);
   if (picking()) {
     button(StoreIcon::close, l.gridClose(), "myFilesClearPicked", true, [this] { clearPicked(); });
     title->setText(l.brainPicked(pickedFiles_.size() + pickedFolders_.size()));

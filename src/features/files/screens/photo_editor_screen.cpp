@@ -46,10 +46,11 @@ void CropBox::setCrop(const CropRect& crop) {
 }
 
 QRectF CropBox::pictureRect() const {
-  if (picture_.isEmpty() || width() <= 0 || height() <= 0) return QRectF(rect());
-  const double scale = std::min(width() / double(picture_.width()), height() / double(picture_.height()));
+  const QRect area = contentsRect();
+  if (picture_.isEmpty() || area.width() <= 0 || area.height() <= 0) return QRectF(area);
+  const double scale = std::min(area.width() / double(picture_.width()), area.height() / double(picture_.height()));
   const double w = picture_.width() * scale, h = picture_.height() * scale;
-  return QRectF((width() - w) / 2, (height() - h) / 2, w, h);
+  return QRectF(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
 }
 
 void CropBox::dragStart(QPointF at) {
@@ -113,6 +114,7 @@ PhotoEditorScreen::PhotoEditorScreen(QList<QByteArray> photos, AddMore addMore, 
   closeButton->setObjectName(QStringLiteral("photoClose"));
   closeButton->setGlyphColor(Qt::white);
   title_ = new QLabel(bar);
+  storeviews::alignToStart(title_);
   title_->setObjectName(QStringLiteral("photoTitle"));
   save_ = sheetviews::filledButton(QString(), bar);
   save_->setObjectName(QStringLiteral("photoSave"));
@@ -135,8 +137,11 @@ PhotoEditorScreen::PhotoEditorScreen(QList<QByteArray> photos, AddMore addMore, 
   picture_->setObjectName(QStringLiteral("photoPicture"));
   picture_->setAlignment(Qt::AlignCenter);
   picture_->setMinimumSize(200, 200);
+  picture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);  // the pixmap follows the area, not the other way
   picture_->setContentsMargins(16, 16, 16, 16);
+  picture_->installEventFilter(this);
   cropBox_ = new CropBox(page);
+  cropBox_->setContentsMargins(picture_->contentsMargins());  // the frame lies on the picture
   stack->addWidget(cropBox_);
   stack->addWidget(picture_);
   cropBox_->hide();
@@ -244,15 +249,20 @@ void PhotoEditorScreen::refresh() {
   next_->setVisible(photos_.size() > 1);
   prev_->setEnabled(!cropping_ && index_ > 0);
   next_->setEnabled(!cropping_ && index_ + 1 < photos_.size());
-  if (index_ >= 0 && index_ < photos_.size()) {
-    const Photo& ph = photos_[index_];
-    if (!ph.preview.isNull()) {
-      const QSize box = picture_->contentsRect().size().expandedTo(QSize(64, 64));
-      picture_->setPixmap(QPixmap::fromImage(ph.preview.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    }
-    if (ph.size) cropBox_->setPictureSize(*ph.size);
-  }
+  showPreview();
+  if (index_ >= 0 && index_ < photos_.size() && photos_[index_].size) cropBox_->setPictureSize(*photos_[index_].size);
   emit changed();
+}
+
+void PhotoEditorScreen::showPreview() {
+  if (index_ < 0 || index_ >= photos_.size() || photos_[index_].preview.isNull()) return;
+  const QSize box = picture_->contentsRect().size().expandedTo(QSize(64, 64));
+  picture_->setPixmap(QPixmap::fromImage(photos_[index_].preview.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+bool PhotoEditorScreen::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == picture_ && e->type() == QEvent::Resize) showPreview();
+  return QWidget::eventFilter(watched, e);
 }
 
 void PhotoEditorScreen::showPage(int i) {

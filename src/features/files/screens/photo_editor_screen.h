@@ -90,6 +90,7 @@ class PhotoEditorScreen : public QWidget {
  protected:
   void changeEvent(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   struct Photo {
@@ -101,6 +102,8 @@ class PhotoEditorScreen : public QWidget {
   QCoro::Task<void> edit(std::function<QByteArray(QByteArray)> work);
   QCoro::Task<void> measure(int i);
   void refresh();
+  // The current photo drawn to fit the picture area, as the crop box places it.
+  void showPreview();
 
   QList<Photo> photos_;
   AddMore addMore_;

@@ -88,6 +88,7 @@ SharedBrainScreen::SharedBrainScreen(QString token, QWidget* parent) : QWidget(p
     if (Navigator* nav = Navigator::of(this)) nav->maybePop();
   });
   title_ = new QLabel(bar);
+  storeviews::alignToStart(title_);
   barRow->addWidget(back);
   barRow->addWidget(title_, 1);
   outer->addWidget(bar);

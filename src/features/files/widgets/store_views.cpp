@@ -3,6 +3,9 @@
 #include "core/theme/app_theme.h"
 
 #include <QDateTime>
+#include <QEvent>
+#include <QImage>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -62,6 +65,27 @@ QLabel* mutedText(const QString& text, QWidget* parent) {
   return l;
 }
 
+namespace {
+class StartAligner final : public QObject {
+ public:
+  explicit StartAligner(QLabel* label) : QObject(label) { apply(label); }
+  static void apply(QLabel* label) {
+    label->setAlignment((label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute |
+                        Qt::AlignVCenter);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::LayoutDirectionChange)
+      if (auto* label = qobject_cast<QLabel*>(watched)) apply(label);
+    return false;
+  }
+};
+}  // namespace
+
+void alignToStart(QLabel* label) {
+  if (!label) return;
+  label->installEventFilter(new StartAligner(label));
+}
+
 IconButton::IconButton(StoreIcon icon, const QString& tooltip, QWidget* parent, int size)
     : QPushButton(parent), icon_(icon), color_(schemeInForce().onSurfaceVariant), size_(size) {
   setFlat(true);
@@ -70,18 +94,37 @@ IconButton::IconButton(StoreIcon icon, const QString& tooltip, QWidget* parent, 
   setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 6px; border-radius: 20px; }"
                                "QPushButton:hover { background: rgba(127,127,127,40); }"
                                "QPushButton:checked { background: rgba(127,127,127,60); }"));
-  setIcon(storeIcon(icon_, color_, size_));
+  refresh();
   setTip(tooltip);
 }
 
 void IconButton::setGlyph(StoreIcon icon) {
   icon_ = icon;
-  setIcon(storeIcon(icon_, color_, size_));
+  refresh();
 }
 
 void IconButton::setGlyphColor(const QColor& c) {
   color_ = c;
-  setIcon(storeIcon(icon_, color_, size_));
+  refresh();
+}
+
+// The back arrow points to the reading start: mirrored in a right-to-left layout.
+void IconButton::refresh() {
+  const QIcon icon = storeIcon(icon_, color_, size_);
+  if (icon_ != StoreIcon::back || layoutDirection() != Qt::RightToLeft) {
+    setIcon(icon);
+    return;
+  }
+  const qreal ratio = devicePixelRatioF();
+  const QPixmap drawn = icon.pixmap(QSize(size_, size_), ratio);
+  QPixmap mirrored = QPixmap::fromImage(drawn.toImage().mirrored(true, false));
+  mirrored.setDevicePixelRatio(drawn.devicePixelRatio());
+  setIcon(QIcon(mirrored));
+}
+
+void IconButton::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LayoutDirectionChange) refresh();
+  QPushButton::changeEvent(e);
 }
 
 void IconButton::setTip(const QString& tooltip) {
@@ -124,6 +167,21 @@ ListTile::ListTile(QWidget* parent) : QWidget(parent) {
   col->addWidget(subLine_);
   row_->addWidget(text, 1);
   setMinimumHeight(56);
+  alignTexts();
+}
+
+// A label aligns by its own text's direction; the lines of a row start at the row's
+// leading edge instead, so a Latin name in an Arabic list lines up with its subtitle.
+void ListTile::alignTexts() {
+  const Qt::Alignment start =
+      (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+  title_->setAlignment(start);
+  subtitle_->setAlignment(start);
+}
+
+void ListTile::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LayoutDirectionChange) alignTexts();
+  QWidget::changeEvent(e);
 }
 
 void ListTile::setLeading(QWidget* w) {

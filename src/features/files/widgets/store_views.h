@@ -23,6 +23,9 @@ QWidget* dragHandle(QWidget* parent);
 QLabel* sheetTitle(const QString& text, QWidget* parent);
 // A muted, wrapping text.
 QLabel* mutedText(const QString& text, QWidget* parent);
+// Keeps a one-line label at the leading edge of its layout direction (a label on its own
+// aligns by its text's direction, so a Latin title would sit at the left of an Arabic bar).
+void alignToStart(QLabel* label);
 // An icon button of an app bar or a row, with its tooltip as its accessible name.
 class IconButton : public QPushButton {
   Q_OBJECT
@@ -33,7 +36,11 @@ class IconButton : public QPushButton {
   void setTip(const QString& tooltip);
   QSize sizeHint() const override { return {40, 40}; }
 
+ protected:
+  void changeEvent(QEvent* e) override;
+
  private:
+  void refresh();
   StoreIcon icon_;
   QColor color_;
   int size_;
@@ -64,6 +71,7 @@ class ListTile : public QWidget {
   void longPressed();
 
  protected:
+  void changeEvent(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -72,6 +80,7 @@ class ListTile : public QWidget {
   void leaveEvent(QEvent* e) override;
 
  private:
+  void alignTexts();
   QWidget* leading_ = nullptr;
   QWidget* trailing_ = nullptr;
   QLabel* title_;
