@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QFile>
+
 #include <QRandomGenerator>
 
 TEST(ShareToken, ReadFromPastedText) {
@@ -140,6 +143,64 @@ TEST(PhotoWork, GreyContrastAndNotAPhoto) {
     EXPECT_EQ(kept.mimeType, "image/heic");
     EXPECT_EQ(kept.extension, ".heic");
   }
+}
+
+namespace {
+// A PNG that claims a size in its header and holds no picture data.
+QByteArray pngHeaderOnly(quint32 width, quint32 height) {
+  auto be = [](quint32 v) {
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (24 - 8 * i)) & 0xFF);
+    return b;
+  };
+  const QByteArray ihdr = "IHDR" + be(width) + be(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+  quint32 crc = 0xFFFFFFFFu;
+  for (char c : ihdr) {
+    crc ^= static_cast<quint8>(c);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + be(13) + ihdr + be(~crc);
+}
+QByteArray encoded(const QImage& image, const char* format) {
+  QByteArray out;
+  QBuffer b(&out);
+  b.open(QIODevice::WriteOnly);
+  image.save(&b, format);
+  return out;
+}
+}  // namespace
+
+TEST(PhotoWork, ThePickersContractUprightBoundedAndJpeg) {
+  QFile fixture(QStringLiteral(KESTROVE_FIXTURES_DIR) + "/photo_orientation6.jpg");
+  ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+  QImage wide(4000, 1000, QImage::Format_RGB32);
+  wide.fill(Qt::darkCyan);
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    QSize upright;  // of the JPEG made
+  };
+  const Case cases[] = {
+      {"a wide PNG is cut to 3000 on its long side", encoded(wide, "PNG"), QSize(3000, 750)},
+      {"a turned JPEG stands upright", fixture.readAll(), QSize(20, 40)},
+      {"a small picture keeps its size", encoded(QImage(300, 200, QImage::Format_RGB32), "BMP"), QSize(300, 200)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PickedPhoto p = pickerPhoto(c.bytes, "IMG_0001.png");
+    EXPECT_EQ(p.mimeType, "image/jpeg");
+    EXPECT_EQ(p.extension, ".jpg");
+    EXPECT_TRUE(p.bytes.startsWith("\xFF\xD8"));
+    EXPECT_EQ(decodePhoto(p.bytes).size(), c.upright);
+  }
+  // A header that claims 20,000 x 20,000 with nothing behind it: no photo for the
+  // editor, and the picker keeps the file as it came.
+  const QByteArray huge = pngHeaderOnly(20000, 20000);
+  EXPECT_EQ(thrown([&] { rotatePhoto(huge); }), "Not a photo");
+  const PickedPhoto kept = pickerPhoto(huge, "survey.png");
+  EXPECT_EQ(kept.bytes, huge);
+  EXPECT_EQ(kept.mimeType, "image/png");
+  EXPECT_EQ(kept.extension, ".png");
 }
 
 TEST(FileIcons, TypesAndTheirAccents) {
