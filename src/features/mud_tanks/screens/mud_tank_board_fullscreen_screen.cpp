@@ -453,7 +453,7 @@ void MudTankBoardFullscreenScreen::_buildBoard(const MudTankSystem& s) {
   o.scaleEnabled = true;
   o.mode = mode_;
   board_ = new MudTankBoardView(systemId_, s, scope_, o, a, transform_, boardHost_);
-  board_->setObjectName(QStringLiteral("board-") + name(mode_));
+  board_->setObjectName(QStringLiteral("board-") + tankenum::name(mode_));
   boardHost_->layout()->addWidget(board_);
 }
 
