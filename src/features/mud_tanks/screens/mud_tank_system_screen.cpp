@@ -207,7 +207,7 @@ bool TankGrid::eventFilter(QObject* watched, QEvent* e) {
       if (m->button() != Qt::LeftButton) return false;
       pressed_ = indexOf();
       if (pressed_ < 0) return false;
-      grabOffset_ = cards_[pressed_]->mapFrom(w, m->position().toPoint());
+      grabOffset_ = w->mapTo(cards_[pressed_], m->position().toPoint());
       Timers::instance().cancel(pressTimer_);
       QPointer<TankGrid> self(this);
       pressTimer_ = Timers::instance().singleShot(std::chrono::milliseconds(kLongPressMs), [self] {
@@ -223,7 +223,7 @@ bool TankGrid::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::MouseMove: {
       if (lifted_ < 0) return false;
       auto* m = static_cast<QMouseEvent*>(e);
-      const QPoint at = mapFrom(w, m->position().toPoint());
+      const QPoint at = w->mapTo(this, m->position().toPoint());
       cards_[lifted_]->move(at - grabOffset_);
       return true;
     }
@@ -233,7 +233,7 @@ bool TankGrid::eventFilter(QObject* watched, QEvent* e) {
       pressed_ = -1;
       if (lifted_ < 0) return false;
       auto* m = static_cast<QMouseEvent*>(e);
-      const QPoint at = mapFrom(w, m->position().toPoint());
+      const QPoint at = w->mapTo(this, m->position().toPoint());
       const int from = lifted_;
       const int to = _indexAt(at);
       lifted_ = -1;
