@@ -1,4 +1,5 @@
 #include "core/units/unit_table.h"
+#include "core/widgets/elided_button.h"
 #include "core/widgets/number_field.h"
 #include "fakes/screen_shots.h"
 #include "features/mud_tanks/controllers/mud_type_provider.h"
@@ -636,11 +637,11 @@ TEST_F(BoardEditor, ZoomChipsAndModes) {
   ASSERT_TRUE(e);
   e->resetView();
   flush();
-  EXPECT_EQ(part<QPushButton>("board_chip_zoom_in")->text(), "Zoom In (0%)");
+  EXPECT_EQ(part<ElidedButton>("board_chip_zoom_in")->label(), "Zoom In (0%)");
   click("board_chip_zoom_in");
   click("board_chip_zoom_in");
   EXPECT_NEAR(e->transform()->scale(), 1.2, 1e-9);
-  EXPECT_EQ(part<QPushButton>("board_chip_zoom_out")->text(), "Zoom Out (+20%)");
+  EXPECT_EQ(part<ElidedButton>("board_chip_zoom_out")->label(), "Zoom Out (+20%)");
   for (int i = 0; i < 120; ++i) e->zoomBy(0.1);
   EXPECT_NEAR(e->transform()->scale(), 10, 1e-9);
   for (int i = 0; i < 120; ++i) e->zoomBy(-0.1);
@@ -689,7 +690,7 @@ TEST_F(BoardEditor, Pictures) {
   silo.currentVolume = 150;
   silo.mudTypeId = "obm";
   finish(controller->addTankToSystem(id, silo, false));
-  finish(controller->ensureBoardLayouts(id));
+  finish(controller->resetBoardLayouts(id));
   finish(controller->recordTankHistory(id, a, TankOpType::fill));
   finish(controller->idle());
 

@@ -4,6 +4,7 @@
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_button.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/controllers/mud_tank_operations_runner.h"
 #include "features/mud_tanks/screens/tank_screen_parts.h"
@@ -12,6 +13,7 @@
 #include "features/mud_tanks/widgets/mud_tank_board_view.h"
 #include "features/mud_tanks/widgets/mud_tank_edit_dialog.h"
 #include "features/mud_tanks/widgets/tank_combine_dialog.h"
+#include "features/mud_tanks/widgets/tank_formats.h"
 #include "features/mud_tanks/widgets/tank_operation_dialog.h"
 #include "features/mud_tanks/widgets/tank_type_selector.h"
 #include "features/mud_tanks/widgets/tank_visualizer.h"
@@ -121,18 +123,21 @@ class TankSpecsSheet : public DialogBody {
   }
 };
 
-QPushButton* actionChip(const QString& label, TankIcon icon, const QColor& color, const QString& name, QWidget* parent) {
-  auto* b = new QPushButton(tankIcon(icon, Qt::white, 16), label, parent);
+// Icon and label stay together, centred, in either reading direction.
+ElidedButton* actionChip(const QString& label, TankIcon icon, const QColor& color, const QString& name, QWidget* parent) {
+  auto* b = new ElidedButton(label, parent);
+  // White on the light theme's deep fills; the dark theme's pale fills take dark ink.
+  const QColor ink = color.alphaF() < 0.9 ? QColor(Qt::white) : tankformat::textOn(color);
+  b->setIcon(tankIcon(icon, ink, 16));
   b->setObjectName(name);
   b->setIconSize(QSize(16, 16));
   b->setMinimumWidth(0);
   b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   b->setFixedHeight(32);
-  b->setToolTip(label);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; "
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %3; border: none; border-radius: 8px; "
                                   "font-size: 11px; font-weight: 600; padding: 0 6px; }"
                                   "QPushButton:pressed { background: %2; }")
-                       .arg(color.name(QColor::HexArgb), color.darker(115).name(QColor::HexArgb)));
+                       .arg(color.name(QColor::HexArgb), color.darker(115).name(QColor::HexArgb), ink.name()));
   return b;
 }
 
@@ -459,10 +464,8 @@ void MudTankBoardFullscreenScreen::_buildBoard(const MudTankSystem& s) {
 
 void MudTankBoardFullscreenScreen::_refreshZoomLabels() {
   const QString n = zoomLabel(transform_->scale());
-  zoomOut_->setText(QStringLiteral("Zoom Out (") + n + QStringLiteral("%)"));
-  zoomIn_->setText(QStringLiteral("Zoom In (") + n + QStringLiteral("%)"));
-  zoomOut_->setToolTip(zoomOut_->text());
-  zoomIn_->setToolTip(zoomIn_->text());
+  zoomOut_->setLabel(QStringLiteral("Zoom Out (") + n + QStringLiteral("%)"));
+  zoomIn_->setLabel(QStringLiteral("Zoom In (") + n + QStringLiteral("%)"));
 }
 
 void MudTankBoardFullscreenScreen::zoomBy(double step) {

@@ -11,6 +11,7 @@
 class MudTankBoardView;
 class MudTankController;
 class QLabel;
+class ElidedButton;
 class QPushButton;
 class QStackedLayout;
 class QToolButton;
@@ -73,8 +74,8 @@ class MudTankBoardFullscreenScreen : public QWidget {
   QLabel* toolsText_ = nullptr;
   QWidget* tools_ = nullptr;
   QWidget* toolsBar_ = nullptr;
-  QPushButton* zoomOut_ = nullptr;
-  QPushButton* zoomIn_ = nullptr;
+  ElidedButton* zoomOut_ = nullptr;
+  ElidedButton* zoomIn_ = nullptr;
   QStackedLayout* boardStack_ = nullptr;
   QWidget* empty_ = nullptr;
   QWidget* boardHost_ = nullptr;

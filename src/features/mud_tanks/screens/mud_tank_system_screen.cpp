@@ -65,10 +65,14 @@ class TankGridCard : public QFrame {
       h->addStretch(1);
       h->addWidget(b);
     };
-    button(TankIcon::eye, cs.primary, "card_view", &TankGrid::onView);
-    button(TankIcon::drop, AppColorScheme::accent(cs, AppAccent::blue), "card_operations", &TankGrid::onOperations);
-    button(TankIcon::edit, AppColorScheme::accent(cs, AppAccent::orange), "card_edit", &TankGrid::onEdit);
-    button(TankIcon::bin, tankcolors::error(cs), "card_delete", &TankGrid::onDelete);
+    // The strip is white (or a light group tint) in either theme, so its icons take the
+    // light theme's shades: the dark theme's pale ones would hardly show on it.
+    ColorScheme onWhite = cs;
+    onWhite.dark = false;
+    button(TankIcon::eye, cs.dark ? QColor(0xFF1565C0) : cs.primary, "card_view", &TankGrid::onView);
+    button(TankIcon::drop, AppColorScheme::accent(onWhite, AppAccent::blue), "card_operations", &TankGrid::onOperations);
+    button(TankIcon::edit, AppColorScheme::accent(onWhite, AppAccent::orange), "card_edit", &TankGrid::onEdit);
+    button(TankIcon::bin, cs.dark ? QColor(0xFFC62828) : tankcolors::error(cs), "card_delete", &TankGrid::onDelete);
     h->addStretch(1);
     v->addWidget(strip_);
     auto* line = new QFrame(this);

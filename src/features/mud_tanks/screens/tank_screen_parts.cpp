@@ -2,6 +2,7 @@
 
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
+#include "features/mud_tanks/widgets/tank_formats.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -133,17 +134,19 @@ QWidget* tankActionButton(const QString& label, TankIcon icon, const QColor& col
   auto* b = new QToolButton(parent);
   b->setObjectName(objectName);
   b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  b->setIcon(tankIcon(icon, Qt::white, 20));
+  // White on the light theme's deep fills; the dark theme's pale fills take dark ink.
+  const QColor ink = tankformat::textOn(color);
+  b->setIcon(tankIcon(icon, ink, 20));
   b->setIconSize(QSize(20, 20));
   b->setText(label);
   b->setToolTip(label);
   b->setMinimumHeight(58);
   b->setMinimumWidth(0);
   b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  b->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border: none; border-radius: 10px; "
+  b->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: %3; border: none; border-radius: 10px; "
                                   "font-weight: 700; font-size: 12px; padding: 6px 4px; }"
                                   "QToolButton:pressed { background: %2; }")
-                       .arg(color.name(), color.darker(115).name()));
+                       .arg(color.name(), color.darker(115).name(), ink.name()));
   QObject::connect(b, &QToolButton::clicked, b, [onClick] {
     if (onClick) onClick();
   });

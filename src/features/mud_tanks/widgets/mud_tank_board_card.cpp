@@ -37,6 +37,9 @@ double footerHeight(const MudTank& t) {
 void centredText(QPainter& p, const QRectF& r, const QString& text, const QFont& f, const QColor& c) {
   p.setFont(f);
   p.setPen(c);
+  // The card's texts are English figures ("38 bbl"): a right-to-left page must not turn
+  // them into "bbl 38".
+  p.setLayoutDirection(Qt::LeftToRight);
   const QFontMetricsF fm(f);
   p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, std::max(0.0, r.width())));
 }

@@ -2,12 +2,12 @@
 
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
-#include "core/widgets/flow_layout.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -51,6 +51,77 @@ class TotalsBar : public QWidget {
 };
 }  // namespace
 
+namespace {
+// Rows of figures that wrap when the width runs out, each row's free space spread around
+// its figures (an equal share on both sides of each).
+class SpreadRows : public QLayout {
+ public:
+  SpreadRows(QWidget* parent, int gap) : QLayout(parent), gap_(gap) { setContentsMargins(0, 0, 0, 0); }
+  ~SpreadRows() override {
+    while (QLayoutItem* i = takeAt(0)) delete i;
+  }
+  void addItem(QLayoutItem* item) override { items_ << item; }
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int i) const override { return items_.value(i); }
+  QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
+  Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override { return arrange(QRect(0, 0, w, 0), false); }
+  QSize minimumSize() const override {
+    QSize m;
+    for (QLayoutItem* i : items_) m = m.expandedTo(i->minimumSize());
+    return m;
+  }
+  QSize sizeHint() const override {
+    int w = 0, h = 0;
+    for (QLayoutItem* i : items_) {
+      w += i->sizeHint().width() + gap_;
+      h = std::max(h, i->sizeHint().height());
+    }
+    return QSize(std::max(0, w - gap_), h);
+  }
+  void setGeometry(const QRect& r) override {
+    QLayout::setGeometry(r);
+    arrange(r, true);
+  }
+
+ private:
+  int arrange(const QRect& r, bool place) const {
+    const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
+    int y = r.y(), i = 0;
+    const int n = static_cast<int>(items_.size());
+    while (i < n) {
+      // One row: as many figures as fit.
+      int used = 0, j = i, rowH = 0;
+      while (j < n) {
+        const int w = std::min(r.width(), items_[j]->sizeHint().width());
+        if (j > i && used + gap_ + w > r.width()) break;
+        used += (j > i ? gap_ : 0) + w;
+        rowH = std::max(rowH, items_[j]->sizeHint().height());
+        ++j;
+      }
+      if (place) {
+        const int k = j - i;
+        const double share = std::max(0, r.width() - used + (k - 1) * gap_) / double(std::max(1, k));
+        double x = 0;
+        for (int m = i; m < j; ++m) {
+          const int w = std::min(r.width(), items_[m]->sizeHint().width());
+          const double left = x + share / 2;
+          const int px = rtl ? r.right() + 1 - static_cast<int>(left) - w : r.x() + static_cast<int>(left);
+          items_[m]->setGeometry(QRect(px, y, w, items_[m]->sizeHint().height()));
+          x += w + share;
+        }
+      }
+      y += rowH + gap_;
+      i = j;
+    }
+    return n == 0 ? 0 : y - gap_ - r.y();
+  }
+  QList<QLayoutItem*> items_;
+  int gap_;
+};
+}  // namespace
+
 MudTankTotalsPanel::MudTankTotalsPanel(const MudTankSystem& system, QWidget* parent)
     : QWidget(parent), system_(system) {
   setObjectName(QStringLiteral("mud_tank_totals_panel"));
@@ -58,7 +129,7 @@ MudTankTotalsPanel::MudTankTotalsPanel(const MudTankSystem& system, QWidget* par
   v->setContentsMargins(12, 10, 12, 10);
   v->setSpacing(10);
   stats_ = new QWidget(this);
-  new FlowLayout(stats_, 18);
+  new SpreadRows(stats_, 18);
   v->addWidget(stats_);
   bar_ = new TotalsBar(this);
   v->addWidget(bar_);

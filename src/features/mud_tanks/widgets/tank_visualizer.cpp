@@ -113,6 +113,9 @@ class TankFace : public QWidget {
     if (width() < 2 || height() < 2) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // Figures and names read left to right here in either page direction, so a long name
+    // is cut at its end, not at its start.
+    p.setLayoutDirection(Qt::LeftToRight);
     const MudTank& t = card_->tank_;
     const bool expanded = card_->options_.expanded;
     const bool framed = expanded || card_->options_.framed;
@@ -443,8 +446,14 @@ void TankVisualizer::_rebuild() {
     }
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
+    // English labels and figures: the label stands at the start side of the page and the
+    // figure at the end side, in either direction.
+    const bool rtl = isRightToLeft();
+    const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    const Qt::Alignment end = (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute;
     auto* l = new QLabel(label, details_);
     l->setStyleSheet(QStringLiteral("color: #757575; font-size: 14px;"));
+    l->setAlignment(start | Qt::AlignVCenter);
     row->addWidget(l, 2);
     const int split = value.indexOf(QStringLiteral(" | "));
     auto valueLabel = [&](const QString& text, Qt::Alignment a, const QString& name) {
@@ -458,9 +467,9 @@ void TankVisualizer::_rebuild() {
     const QString name = QStringLiteral("detail_%1").arg(n++);
     if (split >= 0) {
       row->addWidget(valueLabel(value.left(split), Qt::AlignHCenter, name + QStringLiteral("_a")), 1);
-      row->addWidget(valueLabel(value.mid(split + 3), Qt::AlignRight, name + QStringLiteral("_b")), 1);
+      row->addWidget(valueLabel(value.mid(split + 3), end, name + QStringLiteral("_b")), 1);
     } else {
-      auto* lv = valueLabel(value, Qt::AlignRight, name);
+      auto* lv = valueLabel(value, end, name);
       lv->setWordWrap(true);
       row->addWidget(lv, 2);
     }
