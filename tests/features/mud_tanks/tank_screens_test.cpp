@@ -22,6 +22,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -337,6 +339,18 @@ TEST_F(TankScreens, HeaderBadgeRenameAndMissingSystem) {
   flush();
   EXPECT_TRUE(badge->isVisible());
   EXPECT_EQ(badge->text(), "99+");
+
+  // The bar slides away with the content and comes back at the first scroll up.
+  QScrollBar* sb = part<QScrollArea>("system_scroll")->verticalScrollBar();
+  ASSERT_GT(sb->maximum(), 200);
+  QWidget* bar = badge->parentWidget()->parentWidget();
+  sb->setValue(30);
+  EXPECT_EQ(bar->y(), -30);
+  sb->setValue(200);
+  EXPECT_EQ(bar->y(), -56);
+  sb->setValue(190);
+  EXPECT_EQ(bar->y(), 0);
+  sb->setValue(0);
 
   // The rename keeps blanks as typed and refuses an empty field.
   click("system_rename");

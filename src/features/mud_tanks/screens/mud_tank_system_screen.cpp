@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -306,7 +307,9 @@ void MudTankSystemScreen::_build() {
   bar_->addAction(TankIcon::gear, QStringLiteral("Settings"), QStringLiteral("system_settings"), [self] {
     if (self) startDetached(MudTankSettingsDialog::show(self, self->scope_.settings), QStringLiteral("Mud tanks"));
   });
-  v->addWidget(bar_);
+  // The bar floats over the page: it scrolls away with the content and snaps back as soon
+  // as the user scrolls up (see _followScroll).
+  bar_->raise();
 
   scroll_ = new QScrollArea(page_);
   scroll_->setObjectName(QStringLiteral("system_scroll"));
@@ -315,7 +318,7 @@ void MudTankSystemScreen::_build() {
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* inner = new QWidget(scroll_);
   auto* col = new QVBoxLayout(inner);
-  col->setContentsMargins(12, 12, 12, 16);
+  col->setContentsMargins(12, 12 + TankAppBar::kHeight, 12, 16);
   col->setSpacing(12);
 
   GeneralInfo info;
@@ -439,11 +442,24 @@ void MudTankSystemScreen::_build() {
   col->addStretch(1);
   scroll_->setWidget(inner);
   v->addWidget(scroll_, 1);
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) { _followScroll(value); });
   stack_->addWidget(page_);
+  bar_->setGeometry(0, 0, width(), TankAppBar::kHeight);
+  bar_->raise();
+}
+
+void MudTankSystemScreen::_followScroll(int value) {
+  const int delta = value - lastScroll_;
+  lastScroll_ = value;
+  if (delta > 0) barOffset_ = std::min(TankAppBar::kHeight, barOffset_ + delta);
+  else if (delta < 0) barOffset_ = 0;
+  if (value <= 0) barOffset_ = 0;
+  bar_->move(0, -barOffset_);
 }
 
 void MudTankSystemScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  if (bar_) bar_->setGeometry(0, -barOffset_, width(), TankAppBar::kHeight);
   if (preview_) preview_->setFixedHeight(std::max(200, static_cast<int>((window() ? window()->height() : height()) * 0.9)));
 }
 

@@ -88,6 +88,7 @@ class MudTankSystemScreen : public QWidget {
   void _showLayoutHelp();
   void _openFullScreen();
   void _syncBoard(const MudTankSystem& system);
+  void _followScroll(int value);
 
   MudTankScope scope_;
   QString systemId_;
@@ -111,4 +112,6 @@ class MudTankSystemScreen : public QWidget {
   QWidget* boardHost_ = nullptr;
   MudTankBoardView* board_ = nullptr;
   MudTankTotalsPanel* totalsBoard_ = nullptr;
+  int lastScroll_ = 0;
+  int barOffset_ = 0;  // how far the floating bar has slid up, 0 .. its height
 };

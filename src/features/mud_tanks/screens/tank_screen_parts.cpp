@@ -14,7 +14,7 @@
 TankAppBar::TankAppBar(QWidget* parent, bool centredTitle) : QWidget(parent) {
   setObjectName(QStringLiteral("appBar"));
   setAttribute(Qt::WA_StyledBackground);
-  setFixedHeight(56);
+  setFixedHeight(kHeight);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 0, 8, 0);
   row->setSpacing(2);

@@ -19,6 +19,7 @@ class QLineEdit;
 class TankAppBar : public QWidget {
   Q_OBJECT
  public:
+  static constexpr int kHeight = 56;
   explicit TankAppBar(QWidget* parent = nullptr, bool centredTitle = false);
   void setTitle(const QString& title);
   QLabel* title() const { return title_; }

@@ -1,0 +1,121 @@
+// The tank board's hot paths, at the view's size of a laptop screen (1280 x 720):
+//   paint of 60 tanks      one frame of the whole board with graph paper and every card
+//   one drag update        the local rectangle of the dragged tank (the controller hears
+//                          nothing until the gesture ends)
+//   graph paper at 0.1     the paper alone, zoomed all the way out
+// A frame must stay under 16 ms, a drag update under 1 ms, the zoomed-out paper under 5 ms.
+
+#include "core/platform/preferences.h"
+#include "features/mud_tanks/controllers/mud_tank_controller.h"
+#include "features/mud_tanks/controllers/mud_type_provider.h"
+#include "features/mud_tanks/widgets/mud_tank_board_view.h"
+#include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
+#include "fakes/memory_preferences.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <memory>
+
+namespace {
+
+// Painting text needs a GUI application; one offscreen instance for the whole run.
+void ensureApp() {
+  static std::unique_ptr<QApplication> app;
+  if (app) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "tank_board_bench";
+  static char* argv[] = {name, nullptr};
+  app = std::make_unique<QApplication>(argc, argv);
+}
+
+struct Board {
+  MemoryPreferences prefs;
+  std::unique_ptr<MudTankController> tanks;
+  std::unique_ptr<MudTypeProvider> types;
+  std::unique_ptr<MudTankSettingsProvider> settings;
+  std::unique_ptr<MudTankBoardView> view;
+  MudTankSystem system = MudTankSystem::create("Rig 7 pits");
+
+  explicit Board(int count = 60) {
+    ensureApp();
+    prefs.install();
+    tanks = std::make_unique<MudTankController>();
+    types = std::make_unique<MudTypeProvider>();
+    settings = std::make_unique<MudTankSettingsProvider>();
+    const char* muds[] = {"wbm", "obm", "brine", "water"};
+    for (int i = 0; i < count; ++i) {
+      MudTank t = MudTank::create(QStringLiteral("Pit %1").arg(i + 1), TankShape::rectangular, 12, 8, 9);
+      if (i % 5 == 1) t.tankShape = TankShape::verticalSilo;
+      if (i % 5 == 3) t.tankShape = TankShape::horizontalSilo;
+      t.currentVolume = 10 + i * 1.5;
+      t.deadVolume = 4;
+      t.isActive = i % 4 != 0;
+      t.mudTypeId = QString::fromLatin1(muds[i % 4]);
+      t.showAgitator = i % 3 == 0;
+      t.agitatorName = QStringLiteral("Agitator %1").arg(i);
+      const BoardRect r = MudTankBoardView::defaultRect(i);
+      t.boardX = r.x;
+      t.boardY = r.y;
+      t.boardWidth = r.width;
+      t.boardHeight = r.height;
+      system.tanks << t;
+    }
+    MudTankBoardView::Options o;
+    o.mode = BoardInteractionMode::edit;
+    o.panEnabled = o.scaleEnabled = true;
+    view = std::make_unique<MudTankBoardView>(system.id, system, MudTankScope{*tanks, *types, *settings}, o,
+                                              MudTankBoardView::Actions{});
+    view->resize(1280, 720);
+    view->canvas()->resize(1280, 720);
+    // The fit the view makes after its first layout: all 60 tanks in the frame.
+    view->autoFitTanks(1280, 720);
+  }
+  ~Board() {
+    view.reset();
+    settings.reset();
+    types.reset();
+    tanks.reset();
+    Preferences::setInstance(nullptr);
+  }
+};
+
+void BM_PaintBoardOf60Tanks(benchmark::State& state) {
+  Board b;
+  QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    QPainter p(&img);
+    b.view->paintBoard(p, img.size());
+  }
+  state.counters["scale"] = b.view->transform()->scale();
+}
+BENCHMARK(BM_PaintBoardOf60Tanks)->Unit(benchmark::kMillisecond);
+
+void BM_OneDragUpdate(benchmark::State& state) {
+  Board b;
+  const QString id = b.system.tanks[17].id;
+  double d = 1;
+  for (auto _ : state) {
+    d = -d;
+    b.view->applyDrag(id, d, d, QPoint(640, 360));
+  }
+}
+BENCHMARK(BM_OneDragUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_GraphPaperAtScaleOneTenth(benchmark::State& state) {
+  ensureApp();
+  BoardTransform t;
+  t.setValue(BoardTransform::scaledThenTranslated(0.1, -(MudTankBoardView::kOrigin - 6400),
+                                                  -(MudTankBoardView::kOrigin - 3600)));
+  QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    QPainter p(&img);
+    MudTankBoardView::paintGraphPaper(p, t, QRectF(0, 0, 1280, 720));
+  }
+}
+BENCHMARK(BM_GraphPaperAtScaleOneTenth)->Unit(benchmark::kMillisecond);
+
+}  // namespace
