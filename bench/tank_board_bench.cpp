@@ -2,7 +2,7 @@
 //   paint of 60 tanks      one frame of the whole board with graph paper and every card
 //   one drag update        the local rectangle of the dragged tank (the controller hears
 //                          nothing until the gesture ends)
-//   graph paper at 0.1     the paper alone, zoomed all the way out
+//   graph paper at 0.1     the paper alone, zoomed all the way out (and at the fit of 60 tanks)
 // A frame must stay under 16 ms, a drag update under 1 ms, the zoomed-out paper under 5 ms.
 
 #include "core/platform/preferences.h"
@@ -23,13 +23,14 @@ namespace {
 
 // Painting text needs a GUI application; one offscreen instance for the whole run.
 void ensureApp() {
-  static std::unique_ptr<QApplication> app;
+  // Kept to the end of the process: the benchmark's own statics go first.
+  static QApplication* app = nullptr;
   if (app) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "tank_board_bench";
   static char* argv[] = {name, nullptr};
-  app = std::make_unique<QApplication>(argc, argv);
+  app = new QApplication(argc, argv);
 }
 
 struct Board {
@@ -93,6 +94,16 @@ void BM_PaintBoardOf60Tanks(benchmark::State& state) {
   state.counters["scale"] = b.view->transform()->scale();
 }
 BENCHMARK(BM_PaintBoardOf60Tanks)->Unit(benchmark::kMillisecond);
+
+void BM_GraphPaperAtTheFit(benchmark::State& state) {
+  Board b;
+  QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    QPainter p(&img);
+    MudTankBoardView::paintGraphPaper(p, *b.view->transform(), QRectF(0, 0, 1280, 720));
+  }
+}
+BENCHMARK(BM_GraphPaperAtTheFit)->Unit(benchmark::kMillisecond);
 
 void BM_OneDragUpdate(benchmark::State& state) {
   Board b;

@@ -35,6 +35,11 @@ double footerHeight(const MudTank& t) {
 }
 
 void centredText(QPainter& p, const QRectF& r, const QString& text, const QFont& f, const QColor& c) {
+  // Zoomed far out, type under 2.5 screen pixels is a smudge nobody can read: it is left
+  // out, which keeps a board of many tanks quick to draw.
+  const QTransform& t = p.worldTransform();
+  const double onScreen = f.pixelSize() * std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+  if (onScreen < 2.5) return;
   p.setFont(f);
   p.setPen(c);
   // The card's texts are English figures ("38 bbl"): a right-to-left page must not turn

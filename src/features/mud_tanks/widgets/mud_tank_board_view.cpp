@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -357,29 +358,54 @@ void MudTankBoardView::paintGraphPaper(QPainter& p, const BoardTransform& t, con
   const QRectF visible = QRectF(t.unmap(viewRect.topLeft()), t.unmap(viewRect.bottomRight())).normalized() &
                          QRectF(0, 0, kCanvas, kCanvas);
   if (visible.isEmpty()) return;
-  p.fillRect(t.map(visible), QColor(0xFFF7F7F7));
-  const double x0 = (std::floor(visible.left() / kGrid) - 2) * kGrid;
-  const double x1 = (std::ceil(visible.right() / kGrid) + 2) * kGrid;
-  const double y0 = (std::floor(visible.top() / kGrid) - 2) * kGrid;
-  const double y1 = (std::ceil(visible.bottom() / kGrid) + 2) * kGrid;
+  const QRectF paper = t.map(visible) & viewRect;
+  const double x0 = (std::floor(visible.left() / kGrid) - 1) * kGrid;
+  const double x1 = (std::ceil(visible.right() / kGrid) + 1) * kGrid;
+  const double y0 = (std::floor(visible.top() / kGrid) - 1) * kGrid;
+  const double y1 = (std::ceil(visible.bottom() / kGrid) + 1) * kGrid;
+  const QColor fill(0xFFF7F7F7), ink(0xFFC4C4C4);
   // Zoomed out very far: the fill alone.
-  if (x1 - x0 > 100000 || y1 - y0 > 100000) return;
-  const double s = t.scale();
-  QPen pen(QColor(0xFFC4C4C4));
-  pen.setWidthF(std::max(0.0, s));  // one canvas pixel
+  if (x1 - x0 > 100000 || y1 - y0 > 100000 || !std::isfinite(paper.width()) || !std::isfinite(paper.height())) {
+    p.fillRect(paper, fill);
+    return;
+  }
+  // The lines are one screen pixel wide at any zoom. On a painter that only shifts, the
+  // vertical lines are set once in a row of pixels that is stretched down the paper (a
+  // line at a time would cost a span per pixel of its height), and the horizontal lines
+  // are one-pixel fills.
+  const QRect area = paper.toAlignedRect() & viewRect.toAlignedRect();
+  if (area.isEmpty()) return;
+  if (p.worldTransform().type() <= QTransform::TxTranslate && area.width() <= 16384) {
+    QImage row(area.width(), 1, QImage::Format_ARGB32_Premultiplied);
+    row.fill(fill);
+    auto* px = reinterpret_cast<QRgb*>(row.scanLine(0));
+    for (double x = x0; x <= x1; x += kGrid) {
+      const int c = static_cast<int>(std::floor(t.map(QPointF(x, 0)).x())) - area.left();
+      if (c >= 0 && c < area.width()) px[c] = ink.rgba();
+    }
+    p.drawImage(area, row);
+    for (double y = y0; y <= y1; y += kGrid) {
+      const int r = static_cast<int>(std::floor(t.map(QPointF(0, y)).y()));
+      if (r >= area.top() && r <= area.bottom()) p.fillRect(QRect(area.left(), r, area.width(), 1), ink);
+    }
+    return;
+  }
+  p.fillRect(paper, fill);
+  QPen pen(ink);
+  pen.setWidth(0);
+  pen.setCosmetic(true);
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(pen);
   QList<QLineF> lines;
   lines.reserve(static_cast<int>((x1 - x0) / kGrid + (y1 - y0) / kGrid) + 2);
-  const QPointF a = t.map(QPointF(x0, y0)), b = t.map(QPointF(x1, y1));
   for (double x = x0; x <= x1; x += kGrid) {
     const double vx = t.map(QPointF(x, 0)).x();
-    lines << QLineF(vx, a.y(), vx, b.y());
+    lines << QLineF(vx, paper.top(), vx, paper.bottom());
   }
   for (double y = y0; y <= y1; y += kGrid) {
     const double vy = t.map(QPointF(0, y)).y();
-    lines << QLineF(a.x(), vy, b.x(), vy);
+    lines << QLineF(paper.left(), vy, paper.right(), vy);
   }
   p.drawLines(lines);
   p.restore();
