@@ -430,6 +430,25 @@ TEST_F(TankScreens, EditFromTheFullTankScreenNotesTheChangeAndDeleteClosesIt) {
   EXPECT_EQ(system().operationsLog.size(), 1) << "a delete writes no log entry";
 }
 
+TEST_F(TankScreens, UncombineLeavesTheGroupAndTheGroupView) {
+  make();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "A", 10, 40), b = addTank(id, "B", 10, 20);
+  ASSERT_TRUE(finish(controller->combineTanks(id, {a.id, b.id}, 0xFFFFC107, "Active system")));
+  tankactions::viewFullTank(host->page(), scope(), id, stored(id, a.id));
+  flush();
+  auto* full = qobject_cast<FullTankScreen*>(host->nav->top()->widget());
+  ASSERT_TRUE(full);
+  ASSERT_TRUE(part("full_uncombine")->isVisible());
+  tap("full_uncombine");
+  finish(controller->idle());
+  flush();
+  EXPECT_FALSE(stored(id, a.id).isCombined());
+  EXPECT_FALSE(part("full_uncombine")->isVisible());
+  EXPECT_FALSE(full->groupView());
+  EXPECT_TRUE(system().operationsLog.isEmpty()) << "no log entry";
+}
+
 // ---- the board ----
 
 class TankBoard : public TankScreens {
@@ -505,6 +524,37 @@ TEST_F(TankBoard, AutoScrollsNearTheEdgeOnTheFakeClock) {
   EXPECT_GT(b->rectOf(a.id)->x, x0) << "the tank goes with the pointer";
   mouse(canvas, QEvent::MouseButtonRelease, QPointF(950, 300));
   EXPECT_FALSE(b->isAutoScrolling());
+}
+
+TEST_F(TankBoard, DefaultPlacesAndTheLimitsOfAResize) {
+  const BoardRect nine = MudTankBoardView::defaultRect(9);
+  EXPECT_DOUBLE_EQ(nine.x, 0.01 + 0.13);
+  EXPECT_EQ(nine.y, 0.01 + 1 * (0.14 + 0.01));
+  EXPECT_EQ(nine.y, 0.16000000000000003);
+  EXPECT_DOUBLE_EQ(nine.width, 0.12);
+  EXPECT_DOUBLE_EQ(nine.height, 0.14);
+
+  make();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "A", 10, 40);
+  MudTankBoardView* b = board(id);
+  const BoardRect before = *b->rectOf(a.id);
+  b->applyResize(a.id, -1e6, -1e6);
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->width, 0.015);
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->height, 0.02);
+  b->applyResize(a.id, 1e9, 1e9);
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->width, 1.5);
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->height, 1.5);
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->x, before.x) << "a resize leaves the place alone";
+  b->applyDrag(a.id, 240, 0, QPoint());
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->width, 1.5) << "a move leaves the size alone";
+
+  // Without tanks the board says so.
+  finish(controller->removeTank(id, a.id));
+  flush();
+  ASSERT_TRUE(part<QLabel>("board_empty"));
+  EXPECT_TRUE(part<QLabel>("board_empty")->isVisible());
+  EXPECT_EQ(part<QLabel>("board_empty")->text(), "Add tanks to use the graph board");
 }
 
 TEST_F(TankBoard, OddSizesDrawNothingAndDoNotFail) {

@@ -359,10 +359,10 @@ void MudTankBoardView::paintGraphPaper(QPainter& p, const BoardTransform& t, con
                          QRectF(0, 0, kCanvas, kCanvas);
   if (visible.isEmpty()) return;
   const QRectF paper = t.map(visible) & viewRect;
-  const double x0 = (std::floor(visible.left() / kGrid) - 1) * kGrid;
-  const double x1 = (std::ceil(visible.right() / kGrid) + 1) * kGrid;
-  const double y0 = (std::floor(visible.top() / kGrid) - 1) * kGrid;
-  const double y1 = (std::ceil(visible.bottom() / kGrid) + 1) * kGrid;
+  const double x0 = (std::floor(visible.left() / kGrid) - 2) * kGrid;
+  const double x1 = (std::ceil(visible.right() / kGrid) + 2) * kGrid;
+  const double y0 = (std::floor(visible.top() / kGrid) - 2) * kGrid;
+  const double y1 = (std::ceil(visible.bottom() / kGrid) + 2) * kGrid;
   const QColor fill(0xFFF7F7F7), ink(0xFFC4C4C4);
   // Zoomed out very far: the fill alone.
   if (x1 - x0 > 100000 || y1 - y0 > 100000 || !std::isfinite(paper.width()) || !std::isfinite(paper.height())) {
