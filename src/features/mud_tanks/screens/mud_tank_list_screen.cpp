@@ -39,7 +39,7 @@ class SystemRow : public QFrame {
     setCursor(Qt::PointingHandCursor);
     const ColorScheme& cs = schemeInForce();
     auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(16, 10, 8, 10);
+    h->setContentsMargins(isRightToLeft() ? 8 : 16, 10, isRightToLeft() ? 16 : 8, 10);
     h->setSpacing(4);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -52,6 +52,10 @@ class SystemRow : public QFrame {
     auto* sub = new QLabel(MudTankListScreen::subtitleOf(s), this);
     sub->setObjectName(QStringLiteral("system_subtitle"));
     sub->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(tankcolors::dimmed(cs).name()));
+    // English texts at the start side of the row in either direction.
+    const Qt::Alignment start = Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+    title->setAlignment(start | Qt::AlignVCenter);
+    sub->setAlignment(start | Qt::AlignVCenter);
     texts->addWidget(title);
     texts->addWidget(sub);
     h->addLayout(texts, 1);

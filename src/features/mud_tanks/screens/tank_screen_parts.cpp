@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "features/mud_tanks/widgets/tank_formats.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TankAppBar::TankAppBar(QWidget* parent, bool centredTitle) : QWidget(parent) {
+TankAppBar::TankAppBar(QWidget* parent, bool centredTitle) : QWidget(parent), centred_(centredTitle) {
   setObjectName(QStringLiteral("appBar"));
   setAttribute(Qt::WA_StyledBackground);
   setFixedHeight(kHeight);
@@ -43,7 +44,19 @@ TankAppBar::TankAppBar(QWidget* parent, bool centredTitle) : QWidget(parent) {
   row->addLayout(actions_);
 }
 
+void TankAppBar::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LayoutDirectionChange) _alignTitle();
+  QWidget::changeEvent(e);
+}
+
+void TankAppBar::_alignTitle() {
+  // The English title stands next to the back arrow, at the start side of the page.
+  if (!centred_)
+    title_->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
+}
+
 void TankAppBar::showEvent(QShowEvent* e) {
+  _alignTitle();
   Navigator* nav = Navigator::of(this);
   const bool canGoBack = onBack_ || (nav && nav->canPop());
   back_->setVisible(canGoBack);

@@ -30,8 +30,11 @@ class TankAppBar : public QWidget {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
  private:
+  void _alignTitle();
+  bool centred_ = false;
   QToolButton* back_;
   QLabel* title_;
   QHBoxLayout* actions_;

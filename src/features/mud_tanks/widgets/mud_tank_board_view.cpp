@@ -246,6 +246,8 @@ void MudTankBoardView::_buildToolbar() {
   hint->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(dim.name()));
   hint->setMinimumWidth(0);
   hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // The English hint stands beside its icon, at the start side, in either direction.
+  hint->setAlignment(Qt::AlignVCenter | Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft));
   h->addWidget(hint, 1);
   if (edit) {
     auto* reset = new QPushButton(QStringLiteral("Reset Layout"), toolbar_);
