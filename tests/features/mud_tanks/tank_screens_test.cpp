@@ -691,6 +691,15 @@ TEST_F(BoardEditor, TheCloseIconAsksTooAndSaveStartsANewDraft) {
   EXPECT_TRUE(saveShown());
   moveTank(e, a.id, QPointF(-96, 0));
   EXPECT_FALSE(saveShown());
+
+  // A page that goes away by any other way drops its open draft.
+  const double kept = stored(id, a.id).boardX;
+  moveTank(e, a.id, QPointF(96, 0));
+  ASSERT_NE(stored(id, a.id).boardX, kept);
+  host->nav->removeRoute(host->nav->top());
+  flush();
+  EXPECT_FALSE(controller->isInDraft(id));
+  EXPECT_DOUBLE_EQ(stored(id, a.id).boardX, kept);
 }
 
 TEST_F(BoardEditor, ZoomChipsAndModes) {
@@ -725,6 +734,58 @@ TEST_F(BoardEditor, ZoomChipsAndModes) {
   tap("board_tools_strip");
   EXPECT_FALSE(part("board_tools")->isVisible());
   EXPECT_EQ(part<QLabel>("board_tools_text")->text(), "Tap to show tools");
+}
+
+TEST_F(BoardEditor, TapsOnABoardTankOpenItsMenusAndDialogs) {
+  make();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "Pit A", 10, 40);
+  addTank(id, "Pit B", 10, 40);
+  finish(controller->resetBoardLayouts(id));
+  auto* e = openEditor(id);
+  ASSERT_TRUE(e);
+  auto tapAt = [&](QPointF at) {
+    QWidget* canvas = e->board()->canvas();
+    mouse(canvas, QEvent::MouseButtonPress, at);
+    mouse(canvas, QEvent::MouseButtonRelease, at);
+    flush();
+  };
+  auto header = [&](bool end) {
+    const QRectF card = e->board()->cardOnCanvas(a.id);
+    const double s = e->board()->transform()->scale();
+    return QPointF(end ? card.right() - 12 * s : card.left() + 12 * s, card.top() + 12 * s);
+  };
+
+  // Edit mode: the bin asks, in the board's own words; the body opens the edit menu.
+  tapAt(header(true));
+  ASSERT_TRUE(part("board_delete_dialog"));
+  EXPECT_EQ(part<QLabel>("board_delete_dialog_text")->text(), "Remove \"Pit A\" from the board?");
+  click("board_delete_dialog_cancel");
+  tapAt(e->board()->cardOnCanvas(a.id).center());
+  ASSERT_TRUE(part("board_edit_menu"));
+  click("menu_view");
+  ASSERT_TRUE(part("board_tank_view"));
+  click("board_tank_view_close");
+  EXPECT_FALSE(part("board_tank_view"));
+
+  // Operations mode: the tune icon opens the specifications sheet, whose full edit opens the tank.
+  e->setMode(BoardInteractionMode::operations);
+  flush();
+  tapAt(header(true));
+  ASSERT_TRUE(part("board_specs_sheet"));
+  EXPECT_EQ(part<QLabel>("board_specs_title")->text(), QString::fromUtf8("Specifications — Pit A"));
+  click("board_specs_full_edit");
+  auto* dialog = part<MudTankEditDialog>("mud_tank_edit_dialog");
+  ASSERT_TRUE(dialog);
+  dialog->findChild<QLineEdit*>("edit_name")->setText("Pit A2");
+  click("edit_save");
+  finish(controller->idle());
+  EXPECT_EQ(stored(id, a.id).name, "Pit A2");
+  EXPECT_TRUE(saveShown()) << "the edit is part of the draft";
+
+  // The eye opens the tank's card.
+  tapAt(header(false));
+  EXPECT_TRUE(part("board_tank_view"));
 }
 
 // ---- pictures for a person to look at ----

@@ -354,8 +354,15 @@ MudTankBoardFullscreenScreen::MudTankBoardFullscreenScreen(MudTankScope scope, Q
 
 MudTankBoardFullscreenScreen::~MudTankBoardFullscreenScreen() {
   // Whatever way the page went, an open draft ends here; after a keep or a discard there
-  // is none left and this does nothing.
-  if (controllerRef_) controllerRef_->rollbackDraft(systemId_);
+  // is none left and this does nothing. The rollback notifies every view of the system, so
+  // it waits for the next turn of the event loop: views torn down together with this page
+  // (a tank card in a dialog over it) must not rebuild while they are being destroyed.
+  if (controllerRef_ && controllerRef_->isInDraft(systemId_)) {
+    QPointer<MudTankController> c = controllerRef_;
+    const QString sid = systemId_;
+    QMetaObject::invokeMethod(
+        c.data(), [c, sid] { if (c) c->rollbackDraft(sid); }, Qt::QueuedConnection);
+  }
 }
 
 QCoro::Task<void> MudTankBoardFullscreenScreen::open(QWidget* context, MudTankScope scope, QString systemId) {
