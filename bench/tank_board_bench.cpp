@@ -1,8 +1,12 @@
 // The tank board's hot paths, at the view's size of a laptop screen (1280 x 720):
-//   paint of 60 tanks      one frame of the whole board with graph paper and every card
+//   paint of 60 tanks      one frame of the whole board with graph paper and every card: as a
+//                          pan or a drag paints it (cards from their kept images) and after a
+//                          zoom step (every card painted afresh)
 //   one drag update        the local rectangle of the dragged tank (the controller hears
 //                          nothing until the gesture ends)
 //   graph paper at 0.1     the paper alone, zoomed all the way out (and at the fit of 60 tanks)
+// Each round pans the view by a pixel, so the paper the board keeps while the view stands
+// still is drawn afresh every time.
 // A frame must stay under 16 ms, a drag update under 1 ms, the zoomed-out paper under 5 ms.
 
 #include "core/platform/preferences.h"
@@ -87,7 +91,9 @@ struct Board {
 void BM_PaintBoardOf60Tanks(benchmark::State& state) {
   Board b;
   QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  double d = 1;
   for (auto _ : state) {
+    b.view->transform()->pan(d = -d, 0);  // a full frame: the paper is drawn afresh too
     QPainter p(&img);
     b.view->paintBoard(p, img.size());
   }
@@ -95,15 +101,35 @@ void BM_PaintBoardOf60Tanks(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintBoardOf60Tanks)->Unit(benchmark::kMillisecond);
 
+// The paper is kept while the view stands still; these move the view by a pixel each time,
+// so every round draws it afresh, as a pan does.
 void BM_GraphPaperAtTheFit(benchmark::State& state) {
   Board b;
+  BoardTransform t;
+  t.setValue(b.view->transform()->value());
   QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  double d = 1;
   for (auto _ : state) {
+    t.pan(d = -d, 0);
     QPainter p(&img);
-    MudTankBoardView::paintGraphPaper(p, *b.view->transform(), QRectF(0, 0, 1280, 720));
+    MudTankBoardView::paintGraphPaper(p, t, QRectF(0, 0, 1280, 720));
   }
 }
 BENCHMARK(BM_GraphPaperAtTheFit)->Unit(benchmark::kMillisecond);
+
+// A frame after a zoom step: every card is painted afresh, not taken from the kept images.
+void BM_PaintBoardOf60TanksAfterAZoom(benchmark::State& state) {
+  Board b;
+  QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  const double s = b.view->transform()->scale();
+  bool up = false;
+  for (auto _ : state) {
+    b.view->transform()->scaleTo((up = !up) ? s * 1.001 : s, QPointF(640, 360));
+    QPainter p(&img);
+    b.view->paintBoard(p, img.size());
+  }
+}
+BENCHMARK(BM_PaintBoardOf60TanksAfterAZoom)->Unit(benchmark::kMillisecond);
 
 void BM_OneDragUpdate(benchmark::State& state) {
   Board b;
@@ -122,7 +148,9 @@ void BM_GraphPaperAtScaleOneTenth(benchmark::State& state) {
   t.setValue(BoardTransform::scaledThenTranslated(0.1, -(MudTankBoardView::kOrigin - 6400),
                                                   -(MudTankBoardView::kOrigin - 3600)));
   QImage img(1280, 720, QImage::Format_ARGB32_Premultiplied);
+  double d = 1;
   for (auto _ : state) {
+    t.pan(d = -d, 0);
     QPainter p(&img);
     MudTankBoardView::paintGraphPaper(p, t, QRectF(0, 0, 1280, 720));
   }

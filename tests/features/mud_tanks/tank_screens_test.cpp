@@ -557,6 +557,30 @@ TEST_F(TankBoard, DefaultPlacesAndTheLimitsOfAResize) {
   EXPECT_EQ(part<QLabel>("board_empty")->text(), "Add tanks to use the graph board");
 }
 
+TEST_F(TankBoard, KeptCardImagesFollowTheirTanks) {
+  make();
+  const QString id = addSystem();
+  MudTank a = addTank(id, "A", 10, 10);
+  MudTankBoardView* b = board(id);
+  auto frame = [&] {
+    QImage img(960, 600, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    b->paintBoard(p, img.size());
+    return img;
+  };
+  const QImage first = frame();
+  EXPECT_EQ(frame(), first) << "a repaint of an unchanged board is the same picture";
+  a = stored(id, a.id);
+  a.currentVolume = 75;
+  finish(controller->updateTank(id, a));
+  flush();
+  const QImage fuller = frame();
+  EXPECT_NE(fuller, first) << "the card shows the new volume";
+  UnitsController::instance().selectUnit(UnitTable::byId("m3"));
+  EXPECT_NE(frame(), fuller) << "and follows the user's volume unit";
+}
+
 TEST_F(TankBoard, OddSizesDrawNothingAndDoNotFail) {
   make();
   const QString id = addSystem();

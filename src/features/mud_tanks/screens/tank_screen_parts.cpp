@@ -114,6 +114,8 @@ TankNameDialog::TankNameDialog(Texts texts, QString initial, bool needsText, QSt
   };
   connect(ok, &QPushButton::clicked, this, submit);
   connect(field_, &QLineEdit::returnPressed, this, submit);
+  // The field takes the keyboard as soon as the dialog is up.
+  QMetaObject::invokeMethod(field_, [f = field_] { f->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<std::optional<QString>> TankNameDialog::ask(QWidget* context, Texts texts, QString initial, bool needsText,

@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 // The drawing surface of the board: paints the paper and the cards through the transform
 // and turns pointer gestures into moves, resizes, taps, pans and zooms.
@@ -372,24 +374,39 @@ void MudTankBoardView::paintGraphPaper(QPainter& p, const BoardTransform& t, con
     return;
   }
   // The lines are one screen pixel wide at any zoom. On a painter that only shifts, the
-  // vertical lines are set once in a row of pixels that is stretched down the paper (a
-  // line at a time would cost a span per pixel of its height), and the horizontal lines
-  // are one-pixel fills.
+  // paper is set as an image of the visible area: one row with the vertical lines, copied
+  // down, and the horizontal lines as whole rows (a line at a time would cost a span per
+  // pixel of its height). The image is kept while the view neither pans nor zooms, so a
+  // drag repaints only the tanks over it.
   const QRect area = paper.toAlignedRect() & viewRect.toAlignedRect();
   if (area.isEmpty()) return;
-  if (p.worldTransform().type() <= QTransform::TxTranslate && area.width() <= 16384) {
-    QImage row(area.width(), 1, QImage::Format_ARGB32_Premultiplied);
-    row.fill(fill);
-    auto* px = reinterpret_cast<QRgb*>(row.scanLine(0));
-    for (double x = x0; x <= x1; x += kGrid) {
-      const int c = static_cast<int>(std::floor(t.map(QPointF(x, 0)).x())) - area.left();
-      if (c >= 0 && c < area.width()) px[c] = ink.rgba();
+  if (p.worldTransform().type() <= QTransform::TxTranslate && area.width() <= 16384 && area.height() <= 16384) {
+    struct Cache {
+      BoardTransform::Matrix m{};
+      QRect area;
+      QImage image;
+    };
+    thread_local Cache cache;
+    if (cache.image.isNull() || cache.area != area || cache.m != t.value()) {
+      QImage img(area.size(), QImage::Format_RGB32);
+      auto* first = reinterpret_cast<QRgb*>(img.scanLine(0));
+      std::fill(first, first + area.width(), fill.rgba());
+      for (double x = x0; x <= x1; x += kGrid) {
+        const int c = static_cast<int>(std::floor(t.map(QPointF(x, 0)).x())) - area.left();
+        if (c >= 0 && c < area.width()) first[c] = ink.rgba();
+      }
+      const qsizetype rowBytes = qsizetype(area.width()) * 4;
+      for (int r = 1; r < area.height(); ++r) std::memcpy(img.scanLine(r), first, rowBytes);
+      for (double y = y0; y <= y1; y += kGrid) {
+        const int r = static_cast<int>(std::floor(t.map(QPointF(0, y)).y())) - area.top();
+        if (r >= 0 && r < area.height()) {
+          auto* line = reinterpret_cast<QRgb*>(img.scanLine(r));
+          std::fill(line, line + area.width(), ink.rgba());
+        }
+      }
+      cache = {t.value(), area, std::move(img)};
     }
-    p.drawImage(area, row);
-    for (double y = y0; y <= y1; y += kGrid) {
-      const int r = static_cast<int>(std::floor(t.map(QPointF(0, y)).y()));
-      if (r >= area.top() && r <= area.bottom()) p.fillRect(QRect(area.left(), r, area.width(), 1), ink);
-    }
+    p.drawImage(area.topLeft(), cache.image);
     return;
   }
   p.fillRect(paper, fill);
@@ -413,14 +430,43 @@ void MudTankBoardView::paintGraphPaper(QPainter& p, const BoardTransform& t, con
   p.restore();
 }
 
+void MudTankBoardView::_paintCard(QPainter& p, const QRectF& local, const MudTank& t, bool selected,
+                                  const MudTankBoardCard::Look& look) const {
+  const ColorScheme& cs = look.scheme;
+  MudTankBoardCard::paint(p, local, t, options_.mode, selected, look);
+  if (options_.mode == BoardInteractionMode::edit && local.width() >= kHandle && local.height() >= kHandle) {
+    const QRectF handle(local.right() - kHandle, local.bottom() - kHandle, kHandle, kHandle);
+    QColor c = ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
+    c.setAlphaF(0.75);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.moveTo(handle.bottomRight());
+    path.lineTo(handle.right(), handle.top());
+    path.lineTo(handle.left() + 6, handle.top());
+    path.quadTo(handle.topLeft(), QPointF(handle.left(), handle.top() + 6));
+    path.lineTo(handle.left(), handle.bottom());
+    path.closeSubpath();
+    p.fillPath(path, c);
+    paintTankIcon(p, TankIcon::resizeDiagonal, QRectF(handle.center() - QPointF(6, 6), QSizeF(12, 12)),
+                  ColorScheme::or_(cs.surface, Qt::white));
+  }
+}
+
 void MudTankBoardView::paintBoard(QPainter& p, const QSize& size) const {
   const ColorScheme& cs = schemeInForce();
   const QRectF view(QPointF(0, 0), QSizeF(size));
-  p.fillRect(view, QColor(0xFFF5F5F5));
+  // The viewer's own background shows only where the canvas does not reach.
+  if (!transform_ || !transform_->map(QRectF(0, 0, kCanvas, kCanvas)).contains(view)) p.fillRect(view, QColor(0xFFF5F5F5));
   if (size.width() <= 0 || size.height() <= 0 || !transform_) return;
   paintGraphPaper(p, *transform_, view);
   const double s = transform_->scale();
   MudTankBoardCard::Look look{cs, QColor(), font(), isRightToLeft()};
+  // Each card is kept as an image while nothing it shows changes (its tank, size, zoom,
+  // place within a pixel, selection, mode, theme, units), so a pan or a drag repaints the
+  // board from the kept images; cards far larger than the view are painted directly.
+  const QString units = UnitText::api(QStringLiteral("bbl"), 0, 1);
+  const bool plain = p.worldTransform().type() <= QTransform::TxTranslate;
+  QSet<QString> shown;
   for (const QString& id : drawingOrder()) {
     const MudTank* t = _tank(id);
     if (!t) continue;
@@ -428,28 +474,41 @@ void MudTankBoardView::paintBoard(QPainter& p, const QSize& size) const {
     if (!r.intersects(view)) continue;
     look.mud = scope_.types.getColor(t->mudTypeId);
     const bool selected = active_ && *active_ == id;
-    p.save();
-    p.translate(r.topLeft());
-    p.scale(s, s);
     const QRectF local(0, 0, r.width() / s, r.height() / s);
-    MudTankBoardCard::paint(p, local, *t, options_.mode, selected, look);
-    if (options_.mode == BoardInteractionMode::edit && local.width() >= kHandle && local.height() >= kHandle) {
-      const QRectF handle(local.right() - kHandle, local.bottom() - kHandle, kHandle, kHandle);
-      QColor c = ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
-      c.setAlphaF(0.75);
-      p.setRenderHint(QPainter::Antialiasing);
-      QPainterPath path;
-      path.moveTo(handle.bottomRight());
-      path.lineTo(handle.right(), handle.top());
-      path.lineTo(handle.left() + 6, handle.top());
-      path.quadTo(handle.topLeft(), QPointF(handle.left(), handle.top() + 6));
-      path.lineTo(handle.left(), handle.bottom());
-      path.closeSubpath();
-      p.fillPath(path, c);
-      paintTankIcon(p, TankIcon::resizeDiagonal, QRectF(handle.center() - QPointF(6, 6), QSizeF(12, 12)),
-                    ColorScheme::or_(cs.surface, Qt::white));
+    if (!plain || r.width() * r.height() > 2'000'000 || r.width() > 4000 || r.height() > 4000) {
+      p.save();
+      p.translate(r.topLeft());
+      p.scale(s, s);
+      _paintCard(p, local, *t, selected, look);
+      p.restore();
+      continue;
     }
-    p.restore();
+    shown.insert(id);
+    const QPointF whole(std::floor(r.left()), std::floor(r.top()));
+    const QPointF frac = r.topLeft() - whole;
+    CardImage& c = cardImages_[id];
+    const bool same = !c.image.isNull() && c.tank == *t && c.size == r.size() && c.frac == frac && c.selected == selected &&
+                      c.mud == look.mud && c.mode == options_.mode && c.scheme == cs && c.rtl == look.rtl &&
+                      c.units == units;
+    if (!same) {
+      // A margin of 2 pixels around the card holds its shadow.
+      QImage img(static_cast<int>(std::ceil(r.width() + frac.x())) + 4, static_cast<int>(std::ceil(r.height() + frac.y())) + 4,
+                 QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::transparent);
+      {
+        QPainter q(&img);
+        q.translate(frac + QPointF(2, 2));
+        q.scale(s, s);
+        _paintCard(q, local, *t, selected, look);
+      }
+      c = {*t, r.size(), frac, selected, look.mud, options_.mode, cs, look.rtl, units, std::move(img)};
+    }
+    p.drawImage(whole - QPointF(2, 2), c.image);
+  }
+  // Images of cards that left the view go.
+  for (auto it = cardImages_.begin(); it != cardImages_.end();) {
+    if (!shown.contains(it.key())) it = cardImages_.erase(it);
+    else ++it;
   }
   p.setPen(QPen(ColorScheme::or_(cs.outlineVariant, tankcolors::outline(cs)), 1));
   p.setBrush(Qt::NoBrush);

@@ -4,9 +4,11 @@
 #include "features/mud_tanks/models/board_layout.h"
 #include "features/mud_tanks/models/mud_tank_system.h"
 #include "features/mud_tanks/widgets/board_transform.h"
+#include "features/mud_tanks/widgets/mud_tank_board_card.h"
 #include "features/mud_tanks/widgets/mud_tank_scope.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -92,6 +94,21 @@ class MudTankBoardView : public QWidget {
   struct LocalRect {
     double x = 0, y = 0, width = 0, height = 0;
   };
+  // A card as last painted, with everything it was painted from.
+  struct CardImage {
+    MudTank tank;
+    QSizeF size;
+    QPointF frac;
+    bool selected = false;
+    QColor mud;
+    BoardInteractionMode mode = BoardInteractionMode::operations;
+    ColorScheme scheme;
+    bool rtl = false;
+    QString units;
+    QImage image;
+  };
+  void _paintCard(QPainter& p, const QRectF& local, const MudTank& tank, bool selected,
+                  const MudTankBoardCard::Look& look) const;
   void _syncFromTanks(const QList<MudTank>& tanks);
   void _bringToFront(const QString& tankId);
   void _persist(const QString& tankId);
@@ -119,6 +136,7 @@ class MudTankBoardView : public QWidget {
   QPointer<BoardTransform> transform_;
   bool ownsTransform_ = false;
   QHash<QString, LocalRect> rects_;
+  mutable QHash<QString, CardImage> cardImages_;
   QStringList zOrder_;
   std::optional<QString> active_;
   double W_ = 4800;
