@@ -463,7 +463,8 @@ void MudTankBoardView::paintBoard(QPainter& p, const QSize& size) const {
   MudTankBoardCard::Look look{cs, QColor(), font(), isRightToLeft()};
   // Each card is kept as an image while nothing it shows changes (its tank, size, zoom,
   // place within a pixel, selection, mode, theme, units), so a pan or a drag repaints the
-  // board from the kept images; cards far larger than the view are painted directly.
+  // board from the kept images; big cards (zoomed in) are painted directly, which bounds
+  // the memory the images take.
   const QString units = UnitText::api(QStringLiteral("bbl"), 0, 1);
   const bool plain = p.worldTransform().type() <= QTransform::TxTranslate;
   QSet<QString> shown;
@@ -475,7 +476,7 @@ void MudTankBoardView::paintBoard(QPainter& p, const QSize& size) const {
     look.mud = scope_.types.getColor(t->mudTypeId);
     const bool selected = active_ && *active_ == id;
     const QRectF local(0, 0, r.width() / s, r.height() / s);
-    if (!plain || r.width() * r.height() > 2'000'000 || r.width() > 4000 || r.height() > 4000) {
+    if (!plain || r.width() * r.height() > 300'000 || r.width() > 2000 || r.height() > 2000) {
       p.save();
       p.translate(r.topLeft());
       p.scale(s, s);
