@@ -543,13 +543,13 @@ void MudTankSystemScreen::_refresh() {
 void MudTankSystemScreen::_showLayoutHelp() {
   const ColorScheme& cs = schemeInForce();
   const bool grid = scope_.settings.displayMode() == TankDisplayMode::grid;
-  SnackBarSpec spec = SnackBarSpec::plain(
+  SnackBarSpec snack = SnackBarSpec::plain(
       grid ? QStringLiteral("Grid: long press a tank card to reorder.")
            : QStringLiteral("Board: scroll the grid up/down/left/right, drag tanks to move, corner grip to resize, tap tank "
                             "for operations."));
-  spec.duration = std::chrono::seconds(3);
-  spec.background = AppColorScheme::accentFill(cs, AppAccent::indigo);
-  if (SnackBarMessenger* m = AppFeedback::messengerFor(this)) m->show(spec);
+  snack.duration = std::chrono::seconds(3);
+  snack.background = AppColorScheme::accentFill(cs, AppAccent::indigo);
+  if (SnackBarMessenger* m = AppFeedback::messengerFor(this)) m->show(snack);
 }
 
 void MudTankSystemScreen::_openFullScreen() { MudTankBoardFullscreenScreen::open(this, scope_, systemId_); }

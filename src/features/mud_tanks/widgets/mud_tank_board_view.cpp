@@ -650,9 +650,9 @@ void MudTankBoardView::_resetLayout() {
           self->_syncFromTanks(s->tanks);
           self->canvas_->update();
         }
-        SnackBarSpec spec = SnackBarSpec::plain(QStringLiteral("Layout reset to grid"));
-        spec.duration = std::chrono::seconds(4);
-        if (SnackBarMessenger* m = AppFeedback::messengerFor(self.data())) m->show(spec);
+        SnackBarSpec snack = SnackBarSpec::plain(QStringLiteral("Layout reset to grid"));
+        snack.duration = std::chrono::seconds(4);
+        if (SnackBarMessenger* m = AppFeedback::messengerFor(self.data())) m->show(snack);
       }(self, &scope_.tanks, systemId_),
       QStringLiteral("Tank board"));
 }

@@ -634,9 +634,9 @@ void AddMudTypeDialog::_add() {
   const QString name = name_->text();
   if (name.isEmpty()) return;
   if (types_.isColorUsed(color_)) {
-    SnackBarSpec spec = SnackBarSpec::plain(QStringLiteral("Warning: This color is already used by another mud type!"));
-    spec.duration = std::chrono::seconds(4);
-    if (SnackBarMessenger* m = AppFeedback::messengerFor(parentWidget())) m->show(spec);
+    SnackBarSpec snack = SnackBarSpec::plain(QStringLiteral("Warning: This color is already used by another mud type!"));
+    snack.duration = std::chrono::seconds(4);
+    if (SnackBarMessenger* m = AppFeedback::messengerFor(parentWidget())) m->show(snack);
     return;
   }
   const MudTypeDefinition t = typeFrom(name, color_);
