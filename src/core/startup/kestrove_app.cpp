@@ -36,6 +36,8 @@
 #include "features/home/screens/dashboard_screen.h"
 #include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
+#include "features/tallies/home/tallies_home_screen.h"
+#include "core/routing/deferred_screens.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -58,6 +60,8 @@ void registerBuiltScreens() {
   registerFormulaScreens();
   registerCustomTabScreens();
   registerKestroveAiScreen();
+  for (const char* route : {"/bha", "/tallies"})
+    DeferredScreens::setPageBuilder(route, [] { return new TalliesHomeScreen; });
 }
 }  // namespace
 
