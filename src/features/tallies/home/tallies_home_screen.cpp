@@ -14,7 +14,10 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/unit_rows.h"
 #include "features/shared/help/screen_help.h"
+#include "core/sheets/sheet_actions.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/home/tallies_home_list.h"
+#include "features/tallies/services/tally_workspace.h"
 #include "features/tallies/services/tally_templates.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
@@ -549,6 +552,7 @@ QWidget* TalliesHomeScreen::_card(const SavedTally& s) {
   item(QStringLiteral("open"), l.tlyFileOpen(), TallyGlyph::folder);
   item(QStringLiteral("duplicate"), l.tlyDuplicate(), TallyGlyph::copy);
   item(QStringLiteral("rename"), l.brainRename(), TallyGlyph::edit);
+  if (s.kind != TallyKind::string) item(QStringLiteral("share"), l.tlyShare(), TallyGlyph::download);
   if (s.kind != TallyKind::string) item(QStringLiteral("string"), l.tlyUseInString(), TallyGlyph::tree);
   item(QStringLiteral("delete"), l.gridDelete(), TallyGlyph::trash);
   more->setMenu(menu);
@@ -688,6 +692,7 @@ QCoro::Task<void> TalliesHomeScreen::act(TallyKind kind, QString name, QString c
                            : choice == QLatin1String("duplicate") ? _duplicate(s)
                            : choice == QLatin1String("rename")    ? _rename(s)
                            : choice == QLatin1String("delete")    ? _delete(s)
+                           : choice == QLatin1String("share") && s.kind != TallyKind::string ? _share(s)
                            : choice == QLatin1String("string") && s.kind != TallyKind::string
                                ? _push(routeOf(TallyKind::string), partArgs(s.kind, s.entry.name))
                                : _nothing();
@@ -736,6 +741,16 @@ QCoro::Task<void> TalliesHomeScreen::_rename(SavedTally s) {
   if (!self) co_return;
   auto again = self->reload();
   co_await again;
+}
+
+QCoro::Task<void> TalliesHomeScreen::_share(SavedTally s) {
+  // A workspace around the saved tally, not opened in any editor, for the export sheet;
+  // it goes when the export ends, also when it fails.
+  auto controller = std::make_shared<TallyEditorController>(s.kind, true);
+  controller->load(s.sheet(), s.entry.name);
+  auto workspace = std::make_shared<TallyWorkspace>(*controller);
+  auto exporting = SheetActions::exportSheet(this, workspace);
+  co_await exporting;
 }
 
 QCoro::Task<void> TalliesHomeScreen::_delete(SavedTally s) {

@@ -2,8 +2,8 @@
 
 // The tallies home: every saved BHA, tally and combined string, newest first, with a kind
 // filter, a search from four saved ones on, an optional grouping by well, a card per
-// draft that still holds unsaved work, and the card menu (open, duplicate, rename, use in
-// a string, delete with undo). It keeps no tally data of its own: the screens it pushes
+// draft that still holds unsaved work, and the card menu (open, duplicate, rename, share
+// or print a tally, use in a string, delete with undo). It keeps no tally data of its own: the screens it pushes
 // do the work, and each one reloads the home when it closes.
 //
 // Pushed screens are reached by route name: "/tallies/bha", "/tallies/drill_pipe",
@@ -33,7 +33,7 @@ class TalliesHomeScreen : public QWidget {
 
   // Re-reads the saved list and the drafts; completes when both are shown.
   QCoro::Task<void> reload();
-  // One card menu choice ("open", "duplicate", "rename", "string", "delete") on the saved
+  // One card menu choice ("open", "duplicate", "rename", "share", "string", "delete") on the saved
   // tally of that kind and name; completes when its dialogs and writes are done.
   QCoro::Task<void> act(TallyKind kind, QString name, QString choice);
   // Throws away a kind's draft after asking.
@@ -67,6 +67,7 @@ class TalliesHomeScreen : public QWidget {
   QCoro::Task<void> _duplicate(SavedTally s);
   QCoro::Task<void> _rename(SavedTally s);
   QCoro::Task<void> _delete(SavedTally s);
+  QCoro::Task<void> _share(SavedTally s);
   QCoro::Task<void> _newOf(TallyKind kind, bool resume);
   QCoro::Task<void> _nothing();
   void _retranslate();
