@@ -36,7 +36,7 @@
 #include "features/home/screens/dashboard_screen.h"
 #include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
-#include "features/tallies/home/tallies_home_screen.h"
+#include "features/tallies/home/tallies_home_route.h"
 #include "core/routing/deferred_screens.h"
 #include "l10n/app_localizations.h"
 
@@ -61,7 +61,7 @@ void registerBuiltScreens() {
   registerCustomTabScreens();
   registerKestroveAiScreen();
   for (const char* route : {"/bha", "/tallies"})
-    DeferredScreens::setPageBuilder(route, [] { return new TalliesHomeScreen; });
+    DeferredScreens::setPageBuilder(route, [] { return makeTalliesHome(); });
 }
 }  // namespace
 

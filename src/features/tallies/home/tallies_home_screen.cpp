@@ -17,6 +17,7 @@
 #include "core/sheets/sheet_actions.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/home/tallies_home_list.h"
+#include "features/tallies/home/tallies_home_route.h"
 #include "features/tallies/services/tally_workspace.h"
 #include "features/tallies/services/tally_templates.h"
 #include "features/tallies/widgets/tally_labels.h"
@@ -793,3 +794,5 @@ QCoro::Task<void> TalliesHomeScreen::discardDraft(TallyKind kind) {
   _drafts.removeAll(kind);
   _rebuildDrafts();
 }
+
+QWidget* makeTalliesHome() { return new TalliesHomeScreen; }
