@@ -9,7 +9,10 @@
 #include "features/tallies/models/string_build.h"
 #include "features/tallies/models/tally_sheet.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QList>
+#include <functional>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -76,8 +79,36 @@ struct StringRead {
   QList<std::pair<int, TallySheet>> inlineSheets() const;
 };
 
+class TallyEditorController;
+struct TallyCheck;
+
 class TallyAgentFill {
  public:
+  // ---- filling and answering: every figure comes from the screen's own calculation.
+
+  // Up to this many rows go in one at a time, with the step awaited after each.
+  static constexpr int kRowsOneByOne = 40;
+  using Step = std::function<QCoro::Task<void>()>;
+  // Puts the read call on the open tally editor in the given mode and answers with
+  // sheetResult (plus the notes of assumed lengths).
+  static QCoro::Task<Json> applySheet(TallyEditorController& controller, TallyRead read, QString mode, Step step);
+  static Json sheetResult(const TallyEditorController& controller);
+  static QString sheetTable(const TallyEditorController& controller);
+  // One part's notes: the line about rows that were left out, if any.
+  static QStringList noteProblems(const QString& label, const Json& notes);
+  static QString describeCheck(const TallyCheck& check, const TallySheet& sheet);
+  static Json checkJson(const TallyCheck& check);
+  // A markdown table: header line, "---" line, one line per row.
+  static QString markdown(const QStringList& header, const QList<QStringList>& rows);
+  static const QStringList& nextSteps();
+  static const QString& unsavedNote();
+  static const QString& answerRule();
+  // Rounded to 2 decimals, halves away from zero; written with exactly two decimals.
+  static double r2(double x);
+  static QString f2(double x);
+
+  // ---- reading the call
+
   // Bounds of one call: more rows or parts than a rig's string ever has, and deeper
   // nesting than any honest call, are refused before anything is made.
   static constexpr int kMaxRowsPerEntry = 1000;
