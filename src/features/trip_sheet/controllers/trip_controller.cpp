@@ -450,9 +450,9 @@ void TripController::setRowTime(int i, std::optional<IsoStamp> time) {
 
 void TripController::setOverride(int i, const QString& key, std::optional<QString> text) {
   if (i < 1 || i >= trip_->rows.size()) return;
-  const TextMap& map = trip_->rows[i]->overrides;
+  const TripTextMap& map = trip_->rows[i]->overrides;
   const QString* had = map.find(key);
-  TextMap next;
+  TripTextMap next;
   if (text && !text->isEmpty()) {
     if (had && *had == *text) return;
     next = map.with(key, *text);
@@ -466,9 +466,9 @@ void TripController::setOverride(int i, const QString& key, std::optional<QStrin
 
 void TripController::setCustom(int i, const QString& columnId, const QString& text) {
   if (i < 1 || i >= trip_->rows.size()) return;
-  const TextMap& map = trip_->rows[i]->custom;
+  const TripTextMap& map = trip_->rows[i]->custom;
   const QString* had = map.find(columnId);
-  TextMap next;
+  TripTextMap next;
   if (!text.isEmpty()) {
     if (had && *had == text) return;
     next = map.with(columnId, text);
