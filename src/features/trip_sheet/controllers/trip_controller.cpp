@@ -693,6 +693,13 @@ int TripController::appendRow() {
   return trip_->rows.size() - 1;
 }
 
+int TripController::appendRows(int count) {
+  const int first = trip_->rows.size();
+  if (count <= 0) return first;
+  _rowEdit([&](const TripDocumentP& d) { return TripSync::appendRows(d, count, _unitLength()); }, true);
+  return first;
+}
+
 void TripController::addRowOfType(const QString& typeWord) {
   _rowEdit([&](const TripDocumentP& d) { return TripSync::newRowOfType(d, typeWord, _unitLength()); }, true);
 }

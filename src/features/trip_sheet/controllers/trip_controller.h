@@ -140,6 +140,8 @@ class TripController : public AutoSaveMixin {
   void setRowComponent(int row, const QString& componentId);
   void insertRow(int row, bool above);
   int appendRow();
+  // `count` rows as appendRow adds them, in one re-synchronisation; the index of the first.
+  int appendRows(int count);
   void addRowOfType(const QString& typeWord);
   void removeRow(int row);
   void removeRows(const QSet<QString>& rowIds);
