@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "core/sheet_grid/formula.h"
+#include "features/custom_tabs/models/custom_tab.h"
+#include "features/formulas/models/drilling_formula.h"
+
+#include <muParser.h>
+#include <string>
 
 namespace {
 
@@ -255,5 +260,81 @@ void BM_OneEditedCellLastRow(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OneEditedCellLastRow)->Unit(benchmark::kMicrosecond);
+
+
+// ---- the drilling formula catalogue and the custom tabs' calculators -------------------------
+
+// Every row of the catalogue calculated once, each input at 1.5 (rows that give no result
+// included): the assistant's checks recompute figures this way.
+void BM_DrillingFormulaCalculateAll(benchmark::State& state) {
+  std::vector<QHash<QString, double>> inputs;
+  for (const DrillingFormula& f : drillingFormulaTable()) {
+    QHash<QString, double> v;
+    for (const QString& name : f.variables()) v.insert(name, 1.5);
+    inputs.push_back(v);
+  }
+  for (auto _ : state) {
+    double sum = 0;
+    size_t i = 0;
+    for (const DrillingFormula& f : drillingFormulaTable()) sum += f.calculate(inputs[i++]).value_or(0);
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(drillingFormulaTable().size()));
+}
+BENCHMARK(BM_DrillingFormulaCalculateAll)->Unit(benchmark::kMicrosecond);
+
+// A free-text formula name matched against every title.
+void BM_FindDrillingFormula(benchmark::State& state) {
+  const QString query = QStringLiteral("kill mud weight for the well");
+  for (auto _ : state) benchmark::DoNotOptimize(findDrillingFormula(query));
+}
+BENCHMARK(BM_FindDrillingFormula)->Unit(benchmark::kMicrosecond);
+
+// A calculator of 50 results, each over the inputs and the result before it, recomputed as a
+// keystroke recomputes it: every expression parsed and evaluated again.
+CalculatorBlock fiftyOutputs() {
+  CalculatorBlock b;
+  b.inputs = {CalcInput{"target_mw", "Target MW", "ppg", 12.5}, CalcInput{"current_mw", "Current MW", "ppg", 10},
+              CalcInput{"volume", "Volume", "bbl", 500}};
+  for (int i = 0; i < 50; ++i) {
+    const QString previous = i == 0 ? QStringLiteral("volume") : QStringLiteral("r%1").arg(i - 1);
+    b.outputs.push_back(CalcOutput{QStringLiteral("r%1").arg(i), QString(),
+                                   QStringLiteral("945 * (target_mw - current_mw) / (22.5 - target_mw) + %1 / 100 ^ 2")
+                                       .arg(previous),
+                                   QString(), 2});
+  }
+  return b;
+}
+
+void BM_CalculatorKeystroke50(benchmark::State& state) {
+  const CalculatorBlock b = fiftyOutputs();
+  QHash<QString, double> inputs{{"target_mw", 12.5}, {"current_mw", 10}, {"volume", 500}};
+  for (auto _ : state) {
+    inputs["volume"] += 1e-9;
+    benchmark::DoNotOptimize(b.calculate(inputs));
+  }
+}
+BENCHMARK(BM_CalculatorKeystroke50)->Unit(benchmark::kMicrosecond);
+
+// The same 50 results with muparser, parsed and evaluated again per keystroke.
+void BM_CalculatorKeystroke50Muparser(benchmark::State& state) {
+  const CalculatorBlock b = fiftyOutputs();
+  double target = 12.5, current = 10, volume = 500;
+  std::vector<double> results(b.outputs.size());
+  for (auto _ : state) {
+    volume += 1e-9;
+    mu::Parser p;
+    p.DefineVar("target_mw", &target);
+    p.DefineVar("current_mw", &current);
+    p.DefineVar("volume", &volume);
+    for (size_t i = 0; i < b.outputs.size(); ++i) {
+      p.SetExpr(b.outputs[i].expression.toStdString());
+      results[i] = p.Eval();
+      p.DefineVar(b.outputs[i].key.toStdString(), &results[i]);
+    }
+    benchmark::DoNotOptimize(results.back());
+  }
+}
+BENCHMARK(BM_CalculatorKeystroke50Muparser)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,9 +1,15 @@
-// The TeX library's base: lexing, normalisation, macro expansion and span mapping.
+// The TeX library: lexing, normalisation, macro expansion, span mapping and the parser.
 // No peer program runs here (no TeX engine is installed), so figures stand alone:
-// lexing 100 KB of formulas, NFC of 100 KB of decomposed Latin/Vietnamese and of ASCII,
-// nanoseconds per token produced by expansion, and originalSpan of every token of a large
-// formula at two sizes (the per-span cost must not grow with the size).
+// the first parse of the process (the shared tables are built then), an empty formula,
+// the reply corpus of about 1,500 formulas (one parse each), every limit case, the
+// pathological shapes at 10 KB, 100 KB and 1 MB with their fitted complexity; lexing 100 KB
+// of formulas, NFC of 100 KB of decomposed Latin/Vietnamese and of ASCII, nanoseconds per
+// token produced by expansion, and originalSpan of every token of a large formula at two
+// sizes (the per-span cost must not grow with the size).
 #include <benchmark/benchmark.h>
+
+#include "tesk_latex/formula_corpus.h"
+#include "tesk_latex/parse.h"
 
 #include "tesk_latex/lexer/lexer.h"
 #include "tesk_latex/macros/builtins.h"
@@ -16,6 +22,108 @@
 using namespace tesk::latex;
 
 namespace {
+
+// Registered first so that it is the process's first parse: what building the shared
+// tables (symbols, built-in macros, command table, known names) costs, once.
+void BM_ParseFirstUse(benchmark::State &state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(QStringLiteral("x")));
+}
+BENCHMARK(BM_ParseFirstUse)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ParseEmpty(benchmark::State &state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(QString()));
+}
+BENCHMARK(BM_ParseEmpty)->Unit(benchmark::kMicrosecond);
+
+// One parse per formula of the reply corpus (the limits are per parse).
+void BM_ParseCorpus(benchmark::State &state)
+{
+    const std::vector<QString> corpus = test::formulaCorpus();
+    qint64 bytes = 0, tokens = 0;
+    for (const QString &f : corpus) {
+        bytes += f.size();
+        tokens += qint64(tokenize(f).size());
+    }
+    for (auto _ : state)
+        for (const QString &f : corpus) benchmark::DoNotOptimize(parseLatex(f));
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["formulas"] = double(corpus.size());
+    state.counters["KB"] = double(bytes) / 1024;
+    state.counters["ns_per_token"] = benchmark::Counter(double(tokens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond);
+
+struct LimitCase {
+    const char *name;
+    QString input;
+};
+
+const std::vector<LimitCase> &limitCases()
+{
+    static const std::vector<LimitCase> c = {
+        {"129 nested braces", QString(129, QLatin1Char('{')) + QLatin1Char('x')},
+        {"129 \\left(", QStringLiteral("\\left(").repeated(129) + QLatin1Char('x')},
+        {"129 \\sqrt{", QStringLiteral("\\sqrt{").repeated(129) + QLatin1Char('x')},
+        {"30,000 \\bf", QStringLiteral("\\bf ").repeated(30000) + QLatin1Char('x')},
+        {"100,001 atoms", QString(100001, QLatin1Char('x'))},
+        {"\\def\\a{\\a\\a}\\a", QStringLiteral("\\def\\a{\\a\\a}\\a")},
+        {"doubling macro", QStringLiteral("\\def\\a#1{\\a{#1#1}}\\a{x}")},
+        {"\\count\\count...", QStringLiteral("\\count").repeated(30000) + QStringLiteral("0=1")},
+        {"30,000 ^2", QLatin1Char('x') + QStringLiteral("^2").repeated(30000)},
+        {"10,000 misspellings", [] {
+             QString s;
+             for (int i = 0; i < 10000; ++i) s += QStringLiteral("\\zq%1%2x ").arg(QChar(u'a' + i % 26)).arg(QChar(u'a' + (i / 26) % 26));
+             return s;
+         }()},
+    };
+    return c;
+}
+
+void BM_ParseLimit(benchmark::State &state)
+{
+    const LimitCase &c = limitCases()[size_t(state.range(0))];
+    state.SetLabel(c.name);
+    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(c.input));
+}
+BENCHMARK(BM_ParseLimit)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+// Hostile shapes at 10 KB, 100 KB and 1 MB; the limits stop some early, none grows faster
+// than its input.
+QString shape(int which, int size)
+{
+    auto rep = [size](const QString &u) { return u.repeated(std::max(1, size / int(u.size()))); };
+    switch (which) {
+    case 0: return rep(QStringLiteral("x+"));
+    case 1: return rep(QStringLiteral("\\frac{a}{b}"));
+    case 2: return rep(QStringLiteral("{"));
+    case 3: return rep(QStringLiteral("}"));
+    case 4: return QStringLiteral("\\text{") + rep(QStringLiteral("``a''--b "));
+    case 5: return QStringLiteral("\\verb|") + rep(QStringLiteral("x"));
+    case 6: return rep(QStringLiteral("\\left(x\\right)"));
+    default: return QStringLiteral("\\def\\u#1{#1^2}") + rep(QStringLiteral("\\u{y}"));
+    }
+}
+const char *const kShapeNames[] = {"flat row", "fractions", "open braces", "closing braces", "text with ligatures", "unterminated verb",
+                                   "left right pairs", "user macros"};
+
+void BM_ParseShape(benchmark::State &state)
+{
+    const int which = int(state.range(0));
+    const QString input = shape(which, int(state.range(1)));
+    state.SetLabel(kShapeNames[which]);
+    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(input));
+    state.SetComplexityN(state.range(1));
+}
+BENCHMARK(BM_ParseShape)->ArgsProduct({{0}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseShape)->ArgsProduct({{1}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseShape)->ArgsProduct({{2}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseShape)->ArgsProduct({{3}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseShape)->ArgsProduct({{4}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseShape)->ArgsProduct({{5}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseShape)->ArgsProduct({{6}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseShape)->ArgsProduct({{7}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 QString formulas(int size)
 {

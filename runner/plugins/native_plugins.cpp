@@ -5,6 +5,7 @@
 #include "plugins/cloud/connectivity_monitor.h"
 #include "plugins/cloud/keychain_storage.h"
 #include "plugins/cloud/runner_clock.h"
+#include "plugins/url_launcher/desktop_url_launcher.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -35,6 +36,7 @@ struct CloudPlugins {
   std::shared_ptr<KeychainStorage> keychain = std::make_shared<KeychainStorage>();
   std::shared_ptr<ConnectivityMonitor> connectivity = std::make_shared<ConnectivityMonitor>();
   std::shared_ptr<CloudClient> client;
+  std::shared_ptr<DesktopUrlLauncher> urlLauncher = std::make_shared<DesktopUrlLauncher>();
 };
 CloudPlugins& cloudPlugins() {
   static CloudPlugins* p = new CloudPlugins;  // never destroyed: the registry may outlive static teardown
@@ -62,4 +64,5 @@ void registerNativePlugins(PluginRegistry* registry) {
   registry->add<CloudCore>(QStringLiteral("firebase_core"), cloud.client);
   registry->add<SecureStorage>(QStringLiteral("secure_storage"), cloud.keychain);
   registry->add<Connectivity>(QStringLiteral("connectivity"), cloud.connectivity);
+  registry->add<UrlLauncher>(QStringLiteral("url_launcher"), cloud.urlLauncher);
 }

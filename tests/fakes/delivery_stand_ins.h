@@ -19,12 +19,14 @@ struct DialogStandIn final : FileDialogs {
     ++opened;
     lastSuggested = suggestedName;
     lastType = type;
-    co_return answer;
+    std::optional<QString> a = answer;  // a copy: GCC 12 moves from a co_returned member
+    co_return a;
   }
   QCoro::Task<std::optional<QString>> openFile(FileTypeFilter type) override {
     ++opened;
     lastType = type;
-    co_return answer;
+    std::optional<QString> a = answer;  // a copy: GCC 12 moves from a co_returned member
+    co_return a;
   }
   // The paths the open dialog answers with when several may be chosen; unset: as openFile.
   std::optional<QList<QString>> answers;
@@ -34,7 +36,8 @@ struct DialogStandIn final : FileDialogs {
     if (!answers) co_return co_await FileDialogs::openFiles(type);
     ++opened;
     lastType = type;
-    co_return *answers;
+    QList<QString> a = *answers;  // a copy: GCC 12 moves from a co_returned member
+    co_return a;
   }
 };
 

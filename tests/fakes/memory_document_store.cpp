@@ -166,6 +166,7 @@ QCoro::Task<void> MemoryDocumentStore::deleteDocument(QString path) {
 
 QCoro::Task<std::vector<StoredDocument>> MemoryDocumentStore::queryCollection(QString collectionPath) {
   _check("query", collectionPath);
+  if (auto hold = holdQueries) co_await *hold;
   co_return documentsOf(collectionPath);
 }
 

@@ -49,6 +49,9 @@ class MemoryDocumentStore final : public DocumentStore {
   // While set and not completed, writes wait before they are applied: they stay
   // pending, as they do offline in the real client, until the test completes it.
   std::shared_ptr<OneShot> holdWrites;
+  // The same for collection queries: they answer once it is completed, with the documents
+  // as they are then (a slow read).
+  std::shared_ptr<OneShot> holdQueries;
 
   std::optional<Json> doc(const QString& path) const;
   void put(const QString& path, Json data);

@@ -77,6 +77,7 @@ void FaultProxy::_accept() {
   while (QTcpSocket* client = server_.nextPendingConnection()) {
     client->setParent(this);
     if (offline_) {
+      ++refusedOffline;
       client->abort();
       client->deleteLater();
       continue;

@@ -46,6 +46,7 @@ class FaultProxy : public QObject {
   bool isOffline() const { return offline_; }
 
   QStringList seen;                    // "METHOD /path" of each request, without query
+  int refusedOffline = 0;              // connections dropped at once while offline
   QList<QByteArray> requests;          // each request as received (tests search it)
   long long oversizedBytes = 20ll << 20;
   int retryAfterSeconds = 0;

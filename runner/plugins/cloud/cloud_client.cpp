@@ -33,6 +33,7 @@ QCoro::Task<void> CloudClient::initializeDefaultApp(const CloudOptions& options)
     reg->add<CloudSession>(QStringLiteral("auth"), keep(static_cast<CloudSession*>(auth_.get())));
     reg->add<CloudAuth>(QStringLiteral("auth"), keep(static_cast<CloudAuth*>(auth_.get())));
     reg->add<DocumentStore>(QStringLiteral("cloud_firestore"), keep(static_cast<DocumentStore*>(firestore_.get())));
+    reg->add<AccountCache>(QStringLiteral("cloud_firestore"), keep(static_cast<AccountCache*>(firestore_.get())));
     reg->add<FileStorage>(QStringLiteral("cloud_storage"), keep(static_cast<FileStorage*>(storage_.get())));
     reg->add<CloudFunctions>(QStringLiteral("firebase_core"), keep(static_cast<CloudFunctions*>(functions_.get())));
   }

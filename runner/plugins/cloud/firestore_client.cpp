@@ -4,6 +4,8 @@
 #include "plugins/cloud/firestore_values.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QRandomGenerator>
@@ -167,17 +169,21 @@ void FirestoreClient::_openStore() {
   notes << opened;
 }
 
-void FirestoreClient::setOwner(const QString& uid) {
-  if (uid == owner_ && store_) return;
-  // The previous owner's writers hear that their writes wait for the account's return.
+void FirestoreClient::_dropWaiters(const DocumentStoreError& why) {
   auto waiting = std::move(waiters_);
   waiters_.clear();
   for (auto& [seq, list] : waiting)
     for (auto& w : list) {
       w->done = true;
-      w->error = DocumentStoreError("unauthenticated", "signed out; the write is kept and sent when the account signs in");
+      w->error = why;
       if (w->handle) QMetaObject::invokeMethod(receiver_.get(), [h = w->handle] { h.resume(); }, Qt::QueuedConnection);
     }
+}
+
+void FirestoreClient::setOwner(const QString& uid) {
+  if (uid == owner_ && store_) return;
+  // The previous owner's writers hear that their writes wait for the account's return.
+  _dropWaiters(DocumentStoreError("unauthenticated", "signed out; the write is kept and sent when the account signs in"));
   owner_ = uid;
   ++generation_;
   pumping_ = false;
@@ -197,6 +203,75 @@ void FirestoreClient::setOwner(const QString& uid) {
 }
 
 int FirestoreClient::queuedCount() { return store_ ? static_cast<int>(store_->queued().size()) : 0; }
+
+QCoro::Task<void> FirestoreClient::holdWrites(QString uid) {
+  held_.insert(uid);
+  std::weak_ptr<bool> alive = alive_;
+  struct Idle {
+    FirestoreClient* client;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) { client->idleWaiters_.push_back(h); }
+    void await_resume() const noexcept {}
+  };
+  while (alive.lock() && sending_.value(uid) > 0) {
+    Idle idle{this};
+    co_await idle;
+  }
+}
+
+void FirestoreClient::releaseWrites(QString uid) {
+  if (!held_.remove(uid)) return;
+  if (uid == owner_) resumeSending();
+}
+
+void FirestoreClient::_sendEnded(const QString& owner) {
+  if (--sending_[owner] > 0) return;
+  sending_.remove(owner);
+  auto waiting = std::move(idleWaiters_);
+  idleWaiters_.clear();
+  for (auto h : waiting) QMetaObject::invokeMethod(receiver_.get(), [h] { h.resume(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> FirestoreClient::forget(QString uid) {
+  if (uid == owner_) {
+    // The account's writers hear that their writes are gone with it; nothing of it is
+    // read or sent again, and no database stays open for it.
+    _dropWaiters(DocumentStoreError("cancelled", "the account was erased; its queued writes were dropped"));
+    ++generation_;
+    pumping_ = false;
+    resendFailures_ = 0;
+    if (resendTimer_) timers_.cancel(resendTimer_);
+    resendTimer_ = 0;
+    for (auto& [id, l] : listeners_) {
+      l->sent = false;
+      l->fromCacheSent = false;
+      l->lastDoc.reset();
+      l->lastDocs.clear();
+      l->generation = generation_;
+    }
+    store_.reset();
+  }
+  held_.remove(uid);
+  if (!cacheRoot_.isEmpty()) {
+    const QString folder = LocalStore::ownerFolder(cacheRoot_, uid);
+    const QFileInfo info(folder);
+    QStringList gone;
+    gone << folder;
+    // Folders a damaged database was moved to are the account's too.
+    for (const QString& name : info.dir().entryList({info.fileName() + QStringLiteral(".damaged-*")}, QDir::Dirs))
+      gone << info.dir().filePath(name);
+    for (const QString& f : gone)
+      if (QDir(f).exists() && !QDir(f).removeRecursively())
+        throw std::runtime_error("the account's local documents could not be removed");
+  }
+  co_return;
+}
+
+bool FirestoreClient::holds(const QString& uid) const {
+  if (uid == owner_ && store_) return true;
+  if (cacheRoot_.isEmpty()) return false;
+  return QDir(LocalStore::ownerFolder(cacheRoot_, uid)).exists();
+}
 
 QString FirestoreClient::_documentsUrlPath() const { return config_.firestore.path() + u'/' + config_.documentsRoot(); }
 
@@ -597,7 +672,9 @@ QCoro::Task<void> FirestoreClient::_pump() {
     for (const QString& n : skipped) qWarning().noquote() << "Cloud documents:" << n;
     notes << skipped;
     if (queue.empty()) break;
+    if (held_.contains(owner_)) break;  // the account is being erased: nothing of it goes out
     const QueuedWrite next = queue.front();
+    const QString sendingOwner = owner_;
     // Only the owner's own account sends the owner's queue.
     const auto user = session_.currentUser();
     if (owner_.isEmpty() ? user.has_value() : (!user || user->uid != owner_)) break;
@@ -605,8 +682,11 @@ QCoro::Task<void> FirestoreClient::_pump() {
     if (next.inFlight && !next.markerPath.isEmpty()) {
       // It was being sent when the client stopped: did it land?
       const QString target = u'/' + next.markerPath;
+      ++sending_[sendingOwner];
       const HttpResponse check = co_await _call("GET", target, Json(), true);
-      if (!alive.lock() || gen != generation_) co_return;
+      if (!alive.lock()) co_return;
+      _sendEnded(sendingOwner);
+      if (gen != generation_) co_return;
       if (check.ok()) {
         store_->confirmed(next.seq);
         _resolve(next.seq, std::nullopt);
@@ -624,8 +704,10 @@ QCoro::Task<void> FirestoreClient::_pump() {
       writes.push_back(fv::encodeWrite(markerWrite(next.markerPath), config_.documentsRoot()));
     Json body{{"writes", writes}};
     const QString target = QStringLiteral(":commit");
+    ++sending_[sendingOwner];
     const HttpResponse r = co_await _call("POST", target, body, false);
     if (!alive.lock()) co_return;
+    _sendEnded(sendingOwner);
     if (gen != generation_) break;  // the owner changed: the entry stays in flight for its return
     if (r.ok()) {
       store_->confirmed(next.seq);

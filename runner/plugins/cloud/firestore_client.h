@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/account_cache.h"
 #include "core/platform/cloud_session.h"
 #include "core/platform/document_store.h"
 #include "core/runtime/clock.h"
@@ -8,8 +9,11 @@
 #include "plugins/cloud/local_store.h"
 
 #include <QObject>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,8 +21,9 @@
 // The document store over the Firestore REST API (v1), with one local database per
 // owner (LocalStore): reads and followed documents are cached, every write is queued
 // and cached at once and sent in order under its own account; its task completes when
-// the server confirmed it. Listeners poll. Runs on the UI thread.
-class FirestoreClient final : public DocumentStore {
+// the server confirmed it. Listeners poll. An account being erased holds its queue and
+// then has its local database removed (AccountCache). Runs on the UI thread.
+class FirestoreClient final : public DocumentStore, public AccountCache {
  public:
   // How often a listener asks the server: while the window is shown, and hidden.
   static constexpr std::chrono::milliseconds kPollShown{std::chrono::seconds(10)};
@@ -62,6 +67,12 @@ class FirestoreClient final : public DocumentStore {
   ListenerId listenQuery(Query query, QObject* context, QueryListener onSnapshot, ErrorListener onError = {}) override;
   void stopListening(ListenerId id) override;
 
+  // AccountCache
+  QCoro::Task<void> holdWrites(QString uid) override;
+  void releaseWrites(QString uid) override;
+  QCoro::Task<void> forget(QString uid) override;
+  bool holds(const QString& uid) const override;
+
   // The server's error answer as the store's code ("PERMISSION_DENIED" →
   // "permission-denied"; no answer → "unavailable").
   static DocumentStoreError errorFrom(const HttpResponse& response);
@@ -88,6 +99,8 @@ class FirestoreClient final : public DocumentStore {
   void _schedulePoll(ListenerId id);
   QString _documentsUrlPath() const;
   void _openStore();
+  void _dropWaiters(const DocumentStoreError& why);
+  void _sendEnded(const QString& owner);
 
   CloudConfig config_;
   HttpTransport& http_;
@@ -106,4 +119,7 @@ class FirestoreClient final : public DocumentStore {
   ListenerId nextListener_ = 0;
   std::unique_ptr<QObject> receiver_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  QSet<QString> held_;                   // owners whose queue is not sent
+  QHash<QString, int> sending_;          // writes on their way, by owner
+  std::vector<std::coroutine_handle<>> idleWaiters_;  // holdWrites waiting for those
 };

@@ -1,6 +1,7 @@
 #include "core/startup/app_start.h"
 #include "core/diagnostics/detached_task.h"
 
+#include "core/auth/admin_access.h"
 #include "core/auth/app_owner.h"
 #include "core/config/app_version.h"
 #include "core/platform/plugin_registry.h"
@@ -9,8 +10,10 @@
 #include "core/auth/last_owner.h"
 #include "core/database/auto_save_mixin.h"
 #include "core/database/screen_state_repository.h"
+#include "core/diagnostics/app_stats.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/l10n/app_strings.h"
+#include "core/notifications/notification_inbox.h"
 #include "core/l10n/catalogue_texts.h"
 #include "core/auth/account_gate.h"
 #include "core/routing/app_navigators.h"
@@ -22,6 +25,7 @@
 #include "core/startup/firebase_ready.h"
 #include "core/startup/kestrove_app.h"
 #include "core/startup/startup_trace.h"
+#include "core/updates/app_update_service.h"
 #include "l10n/app_localizations.h"
 #include "core/widgets/app_feedback.h"
 #include "features/files/services/zephyl_sheet_store.h"
@@ -48,13 +52,19 @@ QWidget* AppStart::main() {
   QCoreApplication::setApplicationVersion(appversion::version());
   AppStrings::warmUp(QLocale::system());
   installCatalogueTexts();
-  ErrorReporter::hooks().routeText = [] { return RouteTracker::instance().where(); };
   UserKillUnits::install();
-  ErrorReporter::install();
+  installReporting();
   DraftFlush::install();
   // Saved sheets are kept in the user's file store.
   ZephylSheetStore::install();
   return new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });
+}
+
+void AppStart::installReporting() {
+  ErrorReporter::hooks().routeText = [] { return RouteTracker::instance().where(); };
+  // Every accepted error report counts into the usage statistics.
+  ErrorReporter::hooks().countStat = [](const QString& counter) { AppStats::instance().count(counter); };
+  ErrorReporter::install();
 }
 
 QCoro::Task<void> AppStart::startKestrove() {
@@ -117,10 +127,20 @@ QCoro::Task<void> AppStart::startServicesAfterFirstScreen() {
     AppFeedback::showError(AppNavigators::main(), AppStrings::current().settingsReadOnly());
   co_await FirebaseReady::future();
   StartupTrace::mark("services starting");
-  // Statistics, presence, the release check, the admin claim and the inbox start
-  // here, in that order, as they are built.
+  // The shared-into-store listener comes first; this platform has no share target, so
+  // there is nothing to listen to.
+  AppStats::instance().start();
+  StartupTrace::mark("statistics started");
+  AppPresence::instance().start();
+  StartupTrace::mark("presence started");
+  startDetached(AppUpdateService::start([]() -> QWidget* { return AppNavigators::main(); }), QStringLiteral("Update check"));
+  StartupTrace::mark("update check started");
   co_await delay(std::chrono::milliseconds(250));
   NextTurn nextTurn;
   co_await nextTurn;
+  AdminAccess::start();
+  StartupTrace::mark("admin claim started");
+  NotificationInbox::instance().start();
+  StartupTrace::mark("inbox started");
   StartupTrace::mark("services started");
 }

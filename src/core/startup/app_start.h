@@ -11,6 +11,8 @@ class AppStart {
   // The entry point: prepares what must exist before the first view and returns the
   // root view (the bootstrap). Awaits nothing.
   static QWidget* main();
+  // The error reporter with its hooks: the open routes and the statistics' counts.
+  static void installReporting();
 
   // The bootstrap's start callback; run again after a failure.
   static QCoro::Task<void> startKestrove();

@@ -14,12 +14,23 @@
 #include "core/startup/cloud_user_streams.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/datasheets/controllers/datasheet_controller.h"
+#include "features/datasheets/screens/datasheet_screen.h"
+#include "features/mud_pumps/controllers/mud_pump_controller.h"
+#include "features/mud_pumps/screens/mud_pump_detail_screen.h"
+#include "features/mud_pumps/screens/mud_pump_list_screen.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/mud_tanks/controllers/mud_tank_controller.h"
+#include "features/mud_tanks/controllers/mud_type_provider.h"
+#include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/screens/auth_gate.h"
+#include "features/custom_tabs/screens/custom_tabs_screen.h"
+#include "features/formulas/screens/formula_screens.h"
 #include "features/home/screens/dashboard_screen.h"
+#include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
 #include "l10n/app_localizations.h"
 
@@ -37,12 +48,16 @@ void registerBuiltScreens() {
   AppRoutes::registerScreen("/auth_gate", [](const RouteSettings&) { return new AuthGate; });
   AppRoutes::registerScreen("/dashboard", [](const RouteSettings&) { return new DashboardScreen; });
   registerPlaceholderScreens();
+  registerFormulaScreens();
+  registerCustomTabScreens();
+  registerKestroveAiScreen();
 }
 }  // namespace
 
 KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   setObjectName("kestroveApp");
   registerBuiltScreens();
+  registerControllerScreens();
   theme_ = new AppThemeController(nullptr, this);
   installCatalogueTexts();
 
@@ -98,6 +113,25 @@ KestroveApp::~KestroveApp() {
   }
 }
 
+void KestroveApp::registerControllerScreens() {
+  // The pages of the app-wide controllers: each root view serves its own (a later root view
+  // takes the routes over).
+  QPointer<KestroveApp> self(this);
+  AppRoutes::registerScreen("/mud_pumps", [self](const RouteSettings&) -> QWidget* {
+    return new MudPumpListScreen(self ? &self->mudPumps() : nullptr);
+  });
+  // Pushed by name only, with the pump to show (the assistant's computed pump is new).
+  AppRoutes::registerScreen("/mud_pumps/detail", [self](const RouteSettings& s) -> QWidget* {
+    const MudPumpDetailArgs args = s.arguments.canConvert<MudPumpDetailArgs>()
+                                       ? s.arguments.value<MudPumpDetailArgs>()
+                                       : MudPumpDetailArgs{MudPumpConfig::empty(MudPumpType::triplex), true};
+    return new MudPumpDetailScreen(self ? &self->mudPumps() : nullptr, args.pump, args.isNew);
+  });
+  AppRoutes::registerScreen("/datasheets", [self](const RouteSettings&) -> QWidget* {
+    return new DatasheetScreen(self ? &self->dataSheets() : nullptr);
+  });
+}
+
 GeneralKillSheetController& KestroveApp::generalKillSheet() {
   if (!generalKillSheet_) generalKillSheet_ = new AutoSaved<GeneralKillSheetController>(this);
   return *generalKillSheet_;
@@ -108,9 +142,34 @@ AdvancedSurfaceSheetController& KestroveApp::advancedSurfaceSheet() {
   return *advancedSurfaceSheet_;
 }
 
+MudPumpController& KestroveApp::mudPumps() {
+  if (!mudPumps_) mudPumps_ = new MudPumpController(this);
+  return *mudPumps_;
+}
+
+DatasheetController& KestroveApp::dataSheets() {
+  if (!dataSheets_) dataSheets_ = new DatasheetController(this);
+  return *dataSheets_;
+}
+
 TripController& KestroveApp::trip() {
   if (!trip_) trip_ = new AutoSaved<TripController>(this);
   return *trip_;
+}
+
+MudTankController& KestroveApp::mudTanks() {
+  if (!mudTanks_) mudTanks_ = new MudTankController(this);
+  return *mudTanks_;
+}
+
+MudTypeProvider& KestroveApp::mudTypes() {
+  if (!mudTypes_) mudTypes_ = new MudTypeProvider(this);
+  return *mudTypes_;
+}
+
+MudTankSettingsProvider& KestroveApp::mudTankSettings() {
+  if (!mudTankSettings_) mudTankSettings_ = new MudTankSettingsProvider(this);
+  return *mudTankSettings_;
 }
 
 KestroveApp* KestroveApp::of(const QWidget* w) {

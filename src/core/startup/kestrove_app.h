@@ -10,10 +10,15 @@ class AppThemeController;
 class AdvancedSurfaceSheetController;
 class GeneralKillSheetController;
 class TripController;
+class MudTankController;
+class MudTankSettingsProvider;
+class MudTypeProvider;
 class Navigator;
 class SnackBarMessenger;
 class SnackBarRouteObserver;
 class AuthScreenObserver;
+class DatasheetController;
+class MudPumpController;
 
 // The root view: holds the long-lived controllers and builds the shell: themes,
 // language and direction, the overlay navigator laid over every page, and inside
@@ -33,7 +38,13 @@ class KestroveApp : public QWidget {
   // for the life of the root view.
   GeneralKillSheetController& generalKillSheet();
   AdvancedSurfaceSheetController& advancedSurfaceSheet();
+  MudPumpController& mudPumps();
+  DatasheetController& dataSheets();
   TripController& trip();
+  // The owner's tank systems, the mud types and the tank screens' display settings.
+  MudTankController& mudTanks();
+  MudTypeProvider& mudTypes();
+  MudTankSettingsProvider& mudTankSettings();
   // The signed-in cloud user, following the sign-in stream; none before readiness.
   const std::optional<CloudUser>& signedInUser() const { return user_; }
   // The root view that holds `w`, or nullptr.
@@ -47,6 +58,7 @@ class KestroveApp : public QWidget {
 
  private:
   void applyTheme();
+  void registerControllerScreens();
 
   AppThemeController* theme_ = nullptr;
   Navigator* overlay_ = nullptr;
@@ -56,6 +68,11 @@ class KestroveApp : public QWidget {
   std::unique_ptr<AuthScreenObserver> authObserver_;
   GeneralKillSheetController* generalKillSheet_ = nullptr;
   AdvancedSurfaceSheetController* advancedSurfaceSheet_ = nullptr;
+  MudPumpController* mudPumps_ = nullptr;
+  DatasheetController* dataSheets_ = nullptr;
   TripController* trip_ = nullptr;
+  MudTankController* mudTanks_ = nullptr;
+  MudTypeProvider* mudTypes_ = nullptr;
+  MudTankSettingsProvider* mudTankSettings_ = nullptr;
   std::optional<CloudUser> user_;
 };

@@ -41,6 +41,7 @@ void showWith(QPointer<QWidget> context, const QString& message, std::function<Q
 
 void AppFeedback::setMessenger(SnackBarMessenger* messenger) { g_messenger = messenger; }
 SnackBarMessenger* AppFeedback::messenger() { return g_messenger; }
+SnackBarMessenger* AppFeedback::messengerFor(QPointer<QWidget> context) { return find(context).messenger; }
 void AppFeedback::setSchemeSource(std::function<std::optional<ColorScheme>(const QWidget*)> source) {
   g_schemes = std::move(source);
 }

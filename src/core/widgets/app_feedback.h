@@ -20,6 +20,8 @@ class AppFeedback {
   // The app-wide messenger and how to read the scheme in force; set by the app shell.
   static void setMessenger(SnackBarMessenger* messenger);
   static SnackBarMessenger* messenger();
+  // The messenger nearest above `context`, else the app-wide one; nullptr when none.
+  static SnackBarMessenger* messengerFor(QPointer<QWidget> context);
   static void setSchemeSource(std::function<std::optional<ColorScheme>(const QWidget*)> source);
 
   // The context is watched: a view closed while its work finished reads as absent,

@@ -27,16 +27,33 @@ SnackBarMessenger::SnackBarMessenger(QWidget* host, Timers* timers)
   row->addWidget(close_);
   connect(action_, &QPushButton::clicked, this, [this] {
     auto cb = current_ ? current_->onAction : nullptr;
-    hideCurrent();
+    close(SnackBarClosedReason::action);
     if (cb) cb();
   });
-  connect(close_, &QPushButton::clicked, this, &SnackBarMessenger::hideCurrent);
+  connect(close_, &QPushButton::clicked, this, [this] { close(SnackBarClosedReason::dismiss); });
   if (host) host->installEventFilter(this);
   QWidget::hide();
 }
 
 SnackBarMessenger::~SnackBarMessenger() {
   if (timer_) timers_->cancel(timer_);
+  timer_ = 0;
+  auto shown = std::move(current_);
+  current_.reset();
+  auto waiting = std::move(queue_);
+  queue_.clear();
+  if (shown && shown->onClosed) shown->onClosed(SnackBarClosedReason::remove);
+  for (auto& spec : waiting)
+    if (spec.onClosed) spec.onClosed(SnackBarClosedReason::remove);
+}
+
+void SnackBarMessenger::close(SnackBarClosedReason reason) {
+  if (timer_) timers_->cancel(timer_);
+  timer_ = 0;
+  auto closed = std::move(current_);
+  current_.reset();
+  if (closed && closed->onClosed) closed->onClosed(reason);
+  next();
 }
 
 void SnackBarMessenger::show(SnackBarSpec spec) {
@@ -44,24 +61,24 @@ void SnackBarMessenger::show(SnackBarSpec spec) {
   if (!current_) next();
 }
 
-void SnackBarMessenger::hideCurrent() {
-  if (timer_) timers_->cancel(timer_);
-  timer_ = 0;
-  current_.reset();
-  next();
-}
+void SnackBarMessenger::hideCurrent() { close(SnackBarClosedReason::hide); }
 
 void SnackBarMessenger::replaceCurrent(SnackBarSpec spec) {
-  if (timer_) timers_->cancel(timer_);
-  timer_ = 0;
-  current_.reset();
   queue_.push_front(std::move(spec));
-  next();
+  if (!current_) {
+    next();
+    return;
+  }
+  // The one showing is cut short; the new one was put first, so it follows at once.
+  close(SnackBarClosedReason::remove);
 }
 
 void SnackBarMessenger::clearAll() {
+  auto waiting = std::move(queue_);
   queue_.clear();
-  hideCurrent();
+  for (auto& spec : waiting)
+    if (spec.onClosed) spec.onClosed(SnackBarClosedReason::remove);
+  close(SnackBarClosedReason::remove);
 }
 
 void SnackBarMessenger::next() {
@@ -86,8 +103,7 @@ void SnackBarMessenger::next() {
   raise();
   timer_ = timers_->singleShot(current_->duration, [this] {
     timer_ = 0;
-    current_.reset();
-    next();
+    close(SnackBarClosedReason::timeout);
   });
   emit changed();
 }

@@ -14,6 +14,11 @@
 class QLabel;
 class QPushButton;
 
+// Why a snack bar went: its time ran out, its action was pressed, the user closed it,
+// the app hid it (hideCurrent), or the app removed it (replaced, cleared, or its
+// messenger went away).
+enum class SnackBarClosedReason { timeout, action, dismiss, hide, remove };
+
 struct SnackBarSpec {
   QString text;
   std::optional<QColor> background;  // none: the theme's snack-bar look
@@ -22,6 +27,9 @@ struct SnackBarSpec {
   QString actionLabel;               // empty: no action button
   std::function<void()> onAction;
   bool closeIcon = false;
+  // Called once when the bar, once shown, goes; a bar dropped from the queue unseen
+  // hears `remove`.
+  std::function<void(SnackBarClosedReason)> onClosed;
 
   // A message with the default look.
   static SnackBarSpec plain(QString text) {
@@ -56,6 +64,7 @@ class SnackBarMessenger : public QWidget {
  private:
   void next();
   void place();
+  void close(SnackBarClosedReason reason);  // the current bar goes, the next follows
   Timers* timers_;
   std::deque<SnackBarSpec> queue_;
   std::optional<SnackBarSpec> current_;

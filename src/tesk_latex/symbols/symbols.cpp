@@ -76,12 +76,32 @@ const QHash<QString, QString> &textSymbols()
     return t;
 }
 
+const std::vector<QString> &textSymbolOrder()
+{
+    static const std::vector<QString> t = [] {
+        std::vector<QString> v;
+        for (const auto &r : kTextSymbolRows) v.push_back(QString::fromUtf8(r.name));
+        return v;
+    }();
+    return t;
+}
+
 const QHash<QString, AccentInfo> &accents()
 {
     static const QHash<QString, AccentInfo> t = [] {
         QHash<QString, AccentInfo> m;
         for (const auto &r : kAccentRows) m.insert(QString::fromUtf8(r.name), AccentInfo{QString::fromUtf8(r.accent), r.stretchy, r.under, r.textMode, r.mathMode});
         return m;
+    }();
+    return t;
+}
+
+const std::vector<QString> &accentOrder()
+{
+    static const std::vector<QString> t = [] {
+        std::vector<QString> v;
+        for (const auto &r : kAccentRows) v.push_back(QString::fromUtf8(r.name));
+        return v;
     }();
     return t;
 }

@@ -28,8 +28,11 @@ struct AccentInfo {
 const QHash<QString, SymbolInfo> &mathSymbols();   // 2,876 names
 const QHash<QString, QString> &textSymbols();      // 180 names
 const QHash<QString, AccentInfo> &accents();       // 100 names
-// The math symbol names in table order (core, first and second extension).
+// The names of each table in table order (core, first and second extension for the math
+// symbols); command suggestions prefer earlier names.
 const std::vector<QString> &mathSymbolOrder();
+const std::vector<QString> &textSymbolOrder();
+const std::vector<QString> &accentOrder();
 
 // The atom class of one character cluster in math; ord for anything unknown.
 AtomType atomForCharacter(const QString &text);

@@ -1,5 +1,10 @@
 #include "support/spawn.h"
+#include "core/auth/admin_access.h"
 #include "core/auth/app_owner.h"
+#include "core/diagnostics/app_stats.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/notifications/notification_inbox.h"
+#include "core/updates/app_update_service.h"
 #include "core/auth/last_owner.h"
 #include "core/platform/plugin_registry.h"
 #include "core/runtime/fake_clock.h"
@@ -211,17 +216,42 @@ TEST_F(StartSequence, AReadOnlyStoreIsSaidOnceOnTheFirstScreen) {
   AppFeedback::setMessenger(nullptr);
 }
 
-TEST_F(StartSequence, ServicesWaitForTheCloudClient) {
+TEST_F(StartSequence, ServicesWaitForTheCloudClientAndStartInTheirOrder) {
   StartupTrace::resetForTest();
   auto t = AppStart::startServicesAfterFirstScreen();
   QCoreApplication::processEvents();
   clock.advance(1h);
   EXPECT_FALSE(StartupTrace::has("services starting"));
+  EXPECT_FALSE(StartupTrace::has("statistics started"));
   FirebaseReady::markReady();
   EXPECT_TRUE(StartupTrace::has("services starting"));
+  EXPECT_TRUE(StartupTrace::has("update check started"));
+  EXPECT_FALSE(StartupTrace::has("admin claim started"));  // after 250 ms and a frame
   clock.advance(250ms);
   QCoreApplication::processEvents();
   EXPECT_TRUE(StartupTrace::has("services started"));
+  QStringList order;
+  for (const auto& [name, ms] : StartupTrace::marks()) order << name;
+  EXPECT_EQ(order, QStringList({"services starting", "statistics started", "presence started", "update check started",
+                                "admin claim started", "inbox started", "services started"}));
+  EXPECT_EQ(AppStats::instance().counts().at("app_open"), 1);
+  AppStats::instance().resetForTesting();
+  AppPresence::instance().resetForTesting();
+  AppUpdateService::resetForTesting();
+  AdminAccess::resetForTesting();
+  NotificationInbox::instance().resetForTesting();
+}
+
+TEST_F(StartSequence, AcceptedErrorReportsCountIntoTheStatistics) {
+  AppStats::instance().resetForTesting();
+  ErrorReporter::resetForTesting();
+  AppStart::installReporting();
+  ErrorReporter::report("the pump list did not load", std::nullopt, "Mud pumps");
+  ErrorReporter::report("the pump list did not load", std::nullopt, "Mud pumps");  // the same key: not accepted twice
+  EXPECT_EQ(AppStats::instance().counts().at("errors"), 1);
+  EXPECT_EQ(AppStats::instance().counts().at("error_mud_pumps"), 1);
+  AppStats::instance().resetForTesting();
+  ErrorReporter::resetForTesting();
 }
 
 TEST_F(StartSequence, TheClientsUserEventsReachTheStreamsAndAMissingKeychainIsSaidOnce) {

@@ -14,6 +14,7 @@
 #include "core/startup/startup_trace.h"
 #include "core/l10n/app_strings.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "core/l10n/locale_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -130,12 +131,17 @@ TEST_F(ShellTest, TileOfAnUnbuiltScreenSaysSoInASnackBar) {
   KestroveApp app;
   app.resize(1280, 720);
   app.show();
-  auto* tile = app.findChild<FeatureCard*>("tile:/formulas");
+  auto* tile = app.findChild<FeatureCard*>("tile:/academy");
   ASSERT_NE(tile, nullptr);
   QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
   ASSERT_TRUE(app.messenger()->isShowing());
   EXPECT_EQ(app.messenger()->current()->text, QString("This screen is not available in this version yet."));
   EXPECT_EQ(app.mainNavigator()->depth(), 1);
+  // The formulas tile opens the catalogue.
+  auto* formulas = app.findChild<FeatureCard*>("tile:/formulas");
+  QTest::mouseClick(formulas, Qt::LeftButton, {}, formulas->rect().center());
+  ASSERT_EQ(app.mainNavigator()->depth(), 2);
+  EXPECT_EQ(app.mainNavigator()->top()->widget()->objectName(), "formulaDashboardScreen");
 }
 
 TEST_F(ShellTest, ArabicLaysTheAppOutRightToLeft) {
@@ -242,6 +248,21 @@ TEST(GeneralInfo, JsonKeysAndEditsOneFieldAtATime) {
   EXPECT_EQ(sent[0].date.date(), QDate(2026, 4, 2));
 }
 
+TEST(GeneralInfo, FollowsALanguageChangeKeepingWhatWasTyped) {
+  std::unique_ptr<AppLocalizations> en(l10n::newAppLocalizationsEn());
+  std::unique_ptr<AppLocalizations> ru(l10n::newAppLocalizationsRu());
+  QWidget root;
+  l10n::LocalizationScope::install(&root, en.get());
+  auto* w = new GeneralInfoWidget(GeneralInfo{}, [](const GeneralInfo&) {}, &root);
+  auto* well = w->findChild<QLineEdit*>("general_info.well_name");
+  well->setText("A-12");
+  const QString english = well->placeholderText();
+  l10n::LocalizationScope::install(&root, ru.get());
+  EXPECT_EQ(well->placeholderText(), ru->genInfoOptional(ru->genInfoWell()));
+  EXPECT_NE(well->placeholderText(), english);
+  EXPECT_EQ(well->text(), QString("A-12"));
+}
+
 TEST(DeferredScreen, FailedLoadShowsRetryAndRetryLoadsAgain) {
   int calls = 0;
   bool fail = true;
@@ -294,6 +315,9 @@ TEST_F(ShellTest, SharedControllersAreMadeOnceAndTheSignedInUserFollowsItsStream
   KestroveApp app;
   EXPECT_EQ(&app.generalKillSheet(), &app.generalKillSheet());
   EXPECT_EQ(&app.advancedSurfaceSheet(), &app.advancedSurfaceSheet());
+  EXPECT_EQ(&app.mudTanks(), &app.mudTanks());
+  EXPECT_EQ(&app.mudTypes(), &app.mudTypes());
+  EXPECT_EQ(&app.mudTankSettings(), &app.mudTankSettings());
   EXPECT_EQ(KestroveApp::of(app.mainNavigator()), &app);
   EXPECT_FALSE(app.signedInUser().has_value());
   FirebaseReady::markReady();

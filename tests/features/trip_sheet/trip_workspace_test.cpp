@@ -138,7 +138,7 @@ TEST_F(TripWorkspaceTest, FormCallbacksRunAroundSavesAndLoads) {
 TEST_F(TripWorkspaceTest, TheViewPreferenceIsKeyedByOwnerAndForgotten) {
   EXPECT_EQ(TripViewPref::keyFor("a.b@c"), "trip_view_a_b_c");
   Preferences::instance().setString(TripViewPref::keyFor("u1"), "edit");
-  settle(TripViewPref::forget("u1"));
+  TripViewPref::forget("u1");
   EXPECT_FALSE(Preferences::instance().contains(TripViewPref::keyFor("u1")));
-  settle(TripViewPref::forget("nobody"));  // nothing there: no failure
+  TripViewPref::forget("nobody");  // nothing there: no failure
 }

@@ -1,5 +1,6 @@
 #include "features/home/screens/dashboard_screen.h"
 
+#include "core/ai/assistant_entry.h"
 #include "core/auth/app_owner.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
@@ -12,14 +13,21 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/app_icons.h"
+#include "features/custom_tabs/models/custom_tab.h"
+#include "features/custom_tabs/screens/custom_tab_view_screen.h"
+#include "features/custom_tabs/services/custom_tabs_service.h"
+#include "features/home/widgets/assistant_tips.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -295,10 +303,19 @@ void DashboardScreen::build() {
   scroll->setObjectName("dashboardScroll");
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  bannerHost_ = new QVBoxLayout;
+  bannerHost_->setContentsMargins(16, 16, 16, 0);
+  column->addLayout(bannerHost_);
   grid_ = new QWidget;
   grid_->setObjectName("dashboardGrid");
   grid_->installEventFilter(this);  // tiles follow the grid's own width, inside any scroll bar
-  scroll->setWidget(grid_);
+  column->addWidget(grid_);
+  column->addStretch();
+  scroll->setWidget(page);
   v->addWidget(scroll, 1);
 
   for (const Tile& t : kTiles) {
@@ -317,6 +334,49 @@ void DashboardScreen::build() {
     for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->setTitle((l.*kTiles[i].title)());
     layoutTiles();
   });
+  // The banner follows the assistant (shown only while it says so); the tab tiles follow the
+  // user's tabs.
+  connect(&AssistantEntry::registration(), &ChangeNotifier::changed, this, [this] {
+    if (AssistantEntry* entry = AssistantEntry::registered())
+      connect(entry, &ChangeNotifier::changed, this, &DashboardScreen::updateBanner, Qt::UniqueConnection);
+    updateBanner();
+  });
+  if (AssistantEntry* entry = AssistantEntry::registered())
+    connect(entry, &ChangeNotifier::changed, this, &DashboardScreen::updateBanner, Qt::UniqueConnection);
+  updateBanner();
+  CustomTabsService::instance().watchTabs(this, [this](const std::vector<CustomTab>& tabs) { showTabs(tabs); });
+}
+
+void DashboardScreen::updateBanner() {
+  AssistantEntry* entry = AssistantEntry::registered();
+  const bool show = entry && entry->showDashboardBanner();
+  if (show && !banner_) {
+    banner_ = new AssistantBanner;
+    bannerHost_->addWidget(banner_);
+  } else if (!show && banner_) {
+    // Hiding the banner lets go of its input and focus.
+    banner_->hide();
+    banner_->deleteLater();
+    banner_ = nullptr;
+  }
+}
+
+void DashboardScreen::showTabs(const std::vector<CustomTab>& tabs) {
+  for (FeatureCard* t : tabTiles_) {
+    t->hide();
+    t->deleteLater();
+  }
+  tabTiles_.clear();
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    const QString id = tabs[i].id;
+    auto* card = new FeatureCard(tabs[i].name, customTabIcon(tabs[i].icon), static_cast<int>(i % 11),
+                                 QStringLiteral("/custom_tabs/view/") + id,
+                                 [this, id] { CustomTabViewScreen::open(this, id); }, grid_);
+    card->setObjectName(QStringLiteral("tabTile:") + id);
+    card->show();
+    tabTiles_ << card;
+  }
+  layoutTiles();
 }
 
 void DashboardScreen::layoutTiles() {
@@ -338,7 +398,20 @@ void DashboardScreen::layoutTiles() {
     if (fit.first < tightest.first || (fit.first == tightest.first && fit.second)) tightest = fit;
   }
   for (FeatureCard* t : tiles_) t->setTitleLimit(tightest.first, tightest.second);
-  const int rows = (static_cast<int>(tiles_.size()) + cols - 1) / cols;
+  int rows = (static_cast<int>(tiles_.size()) + cols - 1) / cols;
+  // The custom-tab grid follows on its own rows, laid out the same way.
+  const double tabsTop = 16 + rows * (cell + 16);
+  std::pair<int, bool> tightestTab{15, false};
+  for (int i = 0; i < tabTiles_.size(); ++i) {
+    const int r = i / cols, c = i % cols;
+    const int visualCol = rtl ? cols - 1 - c : c;
+    tabTiles_[i]->setGeometry(static_cast<int>(16 + visualCol * (cell + 16)), static_cast<int>(tabsTop + r * (cell + 16)),
+                              static_cast<int>(cell), static_cast<int>(cell));
+    const auto fit = tabTiles_[i]->bestTitleFit();
+    if (fit.first < tightestTab.first || (fit.first == tightestTab.first && fit.second)) tightestTab = fit;
+  }
+  for (FeatureCard* t : tabTiles_) t->setTitleLimit(tightestTab.first, tightestTab.second);
+  rows += (static_cast<int>(tabTiles_.size()) + cols - 1) / cols;
   grid_->setMinimumHeight(static_cast<int>(32 + rows * cell + (rows - 1) * 16));
 }
 
@@ -350,4 +423,111 @@ bool DashboardScreen::eventFilter(QObject* watched, QEvent* e) {
 bool DashboardScreen::event(QEvent* e) {
   if (e->type() == QEvent::LayoutDirectionChange) layoutTiles();
   return QWidget::event(e);
+}
+
+// ---- the assistant banner -------------------------------------------------------------------
+
+AssistantBanner::AssistantBanner(QWidget* parent) : QWidget(parent) {
+  setObjectName("assistantBanner");
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(16, 14, 16, 16);
+  v->setSpacing(10);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(12);
+  auto* badge = new QLabel(QString::fromUtf16(u"\u2726"), this);
+  badge->setObjectName("assistantBadge");
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setFixedSize(40, 40);
+  badge->setStyleSheet(QStringLiteral("QLabel { background: #F06422; color: white; border-radius: 20px; font-size: 20px; }"));
+  head->addWidget(badge);
+  auto* names = new QVBoxLayout;
+  names->setSpacing(0);
+  auto* name = new QLabel(QStringLiteral("Vessio"), this);
+  name->setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 18px; font-weight: 700; }"));
+  auto* tagline = new QLabel(this);
+  tagline->setObjectName("assistantTagline");
+  tagline->setStyleSheet(QStringLiteral("QLabel { color: rgba(255,255,255,0.8); font-style: italic; }"));
+  // The assistant's name reads the same in every language; both lines keep to the start side.
+  const Qt::Alignment start = Qt::AlignAbsolute | (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+  name->setAlignment(start | Qt::AlignVCenter);
+  tagline->setAlignment(start | Qt::AlignVCenter);
+  names->addWidget(name);
+  names->addWidget(tagline);
+  head->addLayout(names, 1);
+  v->addLayout(head);
+  tips_ = new AssistantTipsTicker([this](const QString& prompt) { tryTip(prompt); },
+                                  std::chrono::duration_cast<std::chrono::milliseconds>(kTipInterval), this);
+  v->addWidget(tips_);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  input_ = new QLineEdit(this);
+  input_->setObjectName("assistantInput");
+  input_->setMinimumHeight(46);
+  input_->installEventFilter(this);
+  const QString field = QStringLiteral(
+      "QLineEdit#assistantInput { background: white; color: #0B1F33; border: 2px solid transparent;"
+      " border-radius: 23px; padding: 0 18px; font-size: 15px; }"
+      " QLineEdit#assistantInput:focus { border: 2px solid #F06422; }");
+  input_->setStyleSheet(field);
+  row->addWidget(input_, 1);
+  auto* send = new QToolButton(this);
+  send->setObjectName("assistantSend");
+  send->setIcon(appIcon(AppIcon::arrowUp, Qt::white, 22));
+  send->setFixedSize(46, 46);
+  send->setStyleSheet(QStringLiteral("QToolButton { background: #123D66; border-radius: 23px; border: none; }"));
+  row->addWidget(send);
+  v->addLayout(row);
+  auto submitNow = [this] {
+    QPointer<AssistantBanner> self(this);
+    startDetached([self]() -> QCoro::Task<void> {
+      if (self) co_await self->submit();
+    }, QStringLiteral("Assistant banner"));
+  };
+  connect(send, &QToolButton::clicked, this, submitNow);
+  connect(input_, &QLineEdit::returnPressed, this, submitNow);
+  l10n::retranslate(this, [this, tagline, send](const AppLocalizations& l) {
+    tagline->setText(l.appTagline());
+    input_->setPlaceholderText(l.assistantHint());
+    send->setToolTip(l.commonSend());
+  });
+}
+
+void AssistantBanner::tryTip(const QString& prompt) {
+  input_->setText(prompt);
+  input_->setCursorPosition(static_cast<int>(prompt.size()));
+  input_->setFocus();
+}
+
+QCoro::Task<void> AssistantBanner::submit() {
+  const QString text = input_->text().trimmed();
+  if (text.isEmpty()) co_return;
+  QPointer<AssistantBanner> self(this);
+  if (AppOwner::isGuest()) {
+    // The text stays in the input; after sign-up the chat panel gets it back.
+    auto asking = askGuestToSignUpForVessio(text, this);
+    co_await asking;
+    co_return;
+  }
+  auto consent = AiDataConsent::ensure(this);
+  const bool yes = co_await consent;
+  if (!yes || !self) co_return;
+  AssistantEntry* entry = AssistantEntry::registered();
+  if (!entry) co_return;
+  self->input_->clear();
+  self->input_->clearFocus();
+  entry->openPanel();
+  entry->sendMessage(text);
+}
+
+bool AssistantBanner::eventFilter(QObject* watched, QEvent* e) { return QWidget::eventFilter(watched, e); }
+
+void AssistantBanner::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient g(0, 0, 0, height());
+  g.setColorAt(0, QColor(0x12, 0x3D, 0x66));
+  g.setColorAt(1, QColor(0x08, 0x27, 0x44));
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), 20, 20);
+  p.fillPath(path, g);
 }

@@ -4,12 +4,19 @@
 #include "core/theme/app_colors.h"
 #include "features/shared/help/screen_help_topic.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
+class AssistantTipsTicker;
 class QGridLayout;
+class QLineEdit;
 class QToolButton;
+class QVBoxLayout;
+struct CustomTab;
 
 // One dashboard tile: an icon on a 12 % tint of its colour and a title.
 class FeatureCard : public QWidget {
@@ -21,6 +28,8 @@ class FeatureCard : public QWidget {
               QWidget* parent = nullptr);
   const QString& route() const { return route_; }
   const QString& title() const { return title_; }
+  int styleIndex() const { return styleIndex_; }
+  bool hasHelp() const { return topic_.has_value(); }
   void setTitle(const QString& title);
   // Whether the title fits under the icon at a legible size (see `titleLayout`).
   bool titleFits() const { return titleLayout().fits; }
@@ -75,13 +84,38 @@ struct DashboardGrid {
   static double cellWidth(double width);
 };
 
-// The home screen: app bar with profile, sign-in and menu buttons, then the eleven
-// feature tiles. Its texts follow the language of its catalogue scope.
+// The banner through which a typed request goes to the assistant: the tips, then the input
+// with its send button. A guest is asked to sign up first and keeps the text.
+class AssistantBanner : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr std::chrono::seconds kTipInterval{7};
+  explicit AssistantBanner(QWidget* parent = nullptr);
+  QLineEdit* input() const { return input_; }
+  AssistantTipsTicker* tips() const { return tips_; }
+  QCoro::Task<void> submit();
+  // Puts a tip's request into the input, the caret at its end; sends nothing.
+  void tryTip(const QString& prompt);
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  QLineEdit* input_ = nullptr;
+  AssistantTipsTicker* tips_ = nullptr;
+};
+
+// The home screen: app bar with profile, sign-in and menu buttons, the assistant banner while
+// the assistant shows it, the eleven feature tiles and one tile per custom tab. Its texts follow
+// the language of its catalogue scope.
 class DashboardScreen : public QWidget {
   Q_OBJECT
  public:
   explicit DashboardScreen(QWidget* parent = nullptr);
   QList<FeatureCard*> tiles() const { return tiles_; }
+  QList<FeatureCard*> tabTiles() const { return tabTiles_; }
+  AssistantBanner* banner() const { return banner_; }
 
   // Pushes a route when its screen exists, else tells the user it is not ready yet.
   static void open(QWidget* from, const QString& route);
@@ -93,7 +127,12 @@ class DashboardScreen : public QWidget {
  private:
   void build();
   void layoutTiles();
+  void updateBanner();
+  void showTabs(const std::vector<CustomTab>& tabs);
   QWidget* grid_ = nullptr;
+  QVBoxLayout* bannerHost_ = nullptr;
+  AssistantBanner* banner_ = nullptr;
   QList<FeatureCard*> tiles_;
+  QList<FeatureCard*> tabTiles_;
   QToolButton* signIn_ = nullptr;
 };

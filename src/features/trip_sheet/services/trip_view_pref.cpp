@@ -3,12 +3,11 @@
 #include "core/auth/app_owner.h"
 #include "core/platform/preferences.h"
 
-QString TripViewPref::keyFor(const QString& owner) { return QStringLiteral("trip_view_") + AppOwner::keyOf(owner); }
+QString TripViewPref::keyFor(const QString& owner) { return kPrefix + AppOwner::keyOf(owner); }
 
-QCoro::Task<void> TripViewPref::forget(QString owner) {
+void TripViewPref::forget(const QString& owner) {
   try {
     Preferences::instance().remove(keyFor(owner));
   } catch (...) {
   }
-  co_return;
 }

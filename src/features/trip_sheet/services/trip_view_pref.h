@@ -1,13 +1,13 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <QString>
 
-// The preference that held an account's live trip-sheet view; removed with the account.
+// The preference under which an account's live trip-sheet view is remembered.
 class TripViewPref {
  public:
+  static inline const QString kPrefix = QStringLiteral("trip_view_");
+  // "trip_view_" + the owner's key form.
   static QString keyFor(const QString& owner);
-  // Never fails.
-  static QCoro::Task<void> forget(QString owner);
+  // Removes the owner's entry; every failure is swallowed (an account being deleted).
+  static void forget(const QString& owner);
 };

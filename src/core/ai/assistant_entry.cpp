@@ -1,0 +1,42 @@
+#include "core/ai/assistant_entry.h"
+
+#include "core/auth/account_gate.h"
+#include "core/auth/pending_task.h"
+#include "core/routing/app_navigators.h"
+#include "core/routing/navigator.h"
+
+namespace {
+QPointer<AssistantEntry>& slot() {
+  static QPointer<AssistantEntry> entry;
+  return entry;
+}
+}  // namespace
+
+AssistantEntry* AssistantEntry::registered() { return slot().data(); }
+
+ChangeNotifier& AssistantEntry::registration() {
+  static ChangeNotifier notifier;
+  return notifier;
+}
+
+void AssistantEntry::setRegistered(AssistantEntry* entry) {
+  if (slot() == entry) return;
+  slot() = entry;
+  registration().notifyChanged();
+}
+
+QCoro::Task<bool> AiDataConsent::ensure(QPointer<QWidget> context) {
+  (void)context;
+  co_return true;
+}
+
+QCoro::Task<void> askGuestToSignUpForVessio(std::optional<QString> text, QPointer<QWidget> fallback) {
+  QPointer<QWidget> context(AppNavigators::main());
+  if (!context) context = fallback;
+  PendingTask task;
+  task.route = QStringLiteral("/dashboard");
+  task.action = QStringLiteral("vessio");
+  task.text = text;
+  auto asking = AccountGate::requireFrom(context, task);
+  co_await asking;  // the overlay's answer is not read
+}

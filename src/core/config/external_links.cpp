@@ -1,0 +1,21 @@
+#include "core/config/external_links.h"
+
+#include "core/config/app_http.h"
+#include "core/platform/plugin_registry.h"
+#include "core/platform/url_launcher.h"
+
+#include <QDebug>
+
+bool ExternalLinks::open(const QUrl& url) {
+  if (!UrlLauncher::allows(url, AppHttp::emulatorMode())) {
+    qWarning().noquote() << "Link not opened, address refused:" << AppHttp::loggable(url);
+    return false;
+  }
+  auto* launcher = PluginRegistry::instance().get<UrlLauncher>();
+  if (!launcher) return false;
+  try {
+    return launcher->open(url);
+  } catch (...) {
+    return false;
+  }
+}

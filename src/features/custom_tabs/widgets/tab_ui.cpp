@@ -1,0 +1,91 @@
+#include "features/custom_tabs/widgets/tab_ui.h"
+
+#include "core/routing/navigator.h"
+#include "core/widgets/app_icons.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+
+namespace tabui {
+
+QWidget* appBar(QWidget* screen, QLabel** title, const QList<QWidget*>& actions, bool back) {
+  auto* bar = new QWidget(screen);
+  bar->setObjectName("appBar");
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setFixedHeight(56);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 0, 8, 0);
+  row->setSpacing(4);
+  if (back) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName("appBarBack");
+    b->setIcon(appIcon(QGuiApplication::layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white, 24));
+    b->setFixedSize(40, 40);
+    QObject::connect(b, &QToolButton::clicked, screen, [screen] {
+      if (Navigator* nav = Navigator::of(screen)) nav->maybePop();
+    });
+    row->addWidget(b);
+  }
+  auto* t = new QLabel(bar);
+  t->setObjectName("appBarTitle");
+  t->setTextFormat(Qt::PlainText);
+  row->addWidget(t, 1);
+  for (QWidget* a : actions) row->addWidget(a);
+  if (title) *title = t;
+  return bar;
+}
+
+QToolButton* barButton(const QString& text, const QString& objectName, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(objectName);
+  b->setText(text);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  b->setMinimumHeight(40);
+  b->setCursor(Qt::PointingHandCursor);
+  QFont f = b->font();
+  f.setPixelSize(16);
+  f.setWeight(QFont::DemiBold);
+  b->setFont(f);
+  return b;
+}
+
+QString hex(const QColor& c) { return c.name(QColor::HexArgb); }
+
+QLabel* label(const QString& text, QWidget* parent, int px, bool bold, const QString& name) {
+  auto* l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  l->setTextFormat(Qt::PlainText);
+  if (px > 0 || bold) {
+    QFont f = l->font();
+    if (px > 0) f.setPixelSize(px);
+    f.setBold(bold);
+    l->setFont(f);
+  }
+  if (!name.isEmpty()) l->setObjectName(name);
+  return l;
+}
+
+TapCard::TapCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setProperty("card", true);
+}
+
+void TapCard::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) onTap_();
+  QFrame::mouseReleaseEvent(e);
+}
+
+void TapCard::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) && onTap_) {
+    onTap_();
+    return;
+  }
+  QFrame::keyPressEvent(e);
+}
+
+}  // namespace tabui

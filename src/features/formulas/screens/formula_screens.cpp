@@ -1,0 +1,380 @@
+#include "features/formulas/screens/formula_screens.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/navigator.h"
+#include "core/runtime/delay.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/pressure_gradient.h"
+#include "core/units/unit_text.h"
+#include "core/units/units_controller.h"
+#include "core/utils/number_parser.h"
+#include "core/utils/number_text.h"
+#include "core/widgets/app_icons.h"
+#include "core/widgets/number_field.h"
+#include "features/formulas/models/formula_units.h"
+#include "features/shared/help/screen_help.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QGuiApplication>
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+// The app bar of both screens: a back button when there is a page to go back to, the
+// centred title and the actions.
+QWidget* appBar(QWidget* screen, const QString& title, QWidget* action) {
+  auto* bar = new QWidget(screen);
+  bar->setObjectName("appBar");
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setFixedHeight(56);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 0, 8, 0);
+  auto* back = new QToolButton(bar);
+  back->setObjectName("appBarBack");
+  back->setIcon(appIcon(QGuiApplication::layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white, 24));
+  back->setFixedSize(40, 40);
+  QObject::connect(back, &QToolButton::clicked, screen, [screen] {
+    if (Navigator* nav = Navigator::of(screen)) nav->maybePop();
+  });
+  row->addWidget(back);
+  auto* label = new QLabel(title, bar);
+  label->setAlignment(Qt::AlignCenter);
+  row->addWidget(label, 1);
+  if (action) {
+    row->addWidget(action);
+  } else {
+    row->addSpacing(40);
+  }
+  return bar;
+}
+
+QString hex(const QColor& c) { return c.name(QColor::HexArgb); }
+
+// A card that runs an action when clicked.
+class TapCard : public QFrame {
+ public:
+  TapCard(std::function<void()> onTap, QWidget* parent) : QFrame(parent), onTap_(std::move(onTap)) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) onTap_();
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+      onTap_();
+      return;
+    }
+    QFrame::keyPressEvent(e);
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+QLabel* wrapped(const QString& text, QWidget* parent, const char* name = nullptr) {
+  auto* l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  l->setTextFormat(Qt::PlainText);
+  if (name) l->setObjectName(name);
+  return l;
+}
+
+QLabel* bold(const QString& text, int px, QWidget* parent, const char* name = nullptr) {
+  auto* l = wrapped(text, parent, name);
+  QFont f = l->font();
+  f.setPixelSize(px);
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+}  // namespace
+
+// ---- the catalogue --------------------------------------------------------------------------
+
+FormulaDashboardScreen::FormulaDashboardScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName("formulaDashboardScreen");
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  v->addWidget(appBar(this, QStringLiteral("Formulas"), new ScreenHelpButton(ScreenHelpTopic::formulas)));
+
+  auto* searchRow = new QWidget(this);
+  searchRow->setObjectName("formulaSearchRow");
+  auto* sr = new QHBoxLayout(searchRow);
+  sr->setContentsMargins(16, 12, 16, 8);
+  search_ = new QLineEdit(searchRow);
+  search_->setObjectName("formulaSearch");
+  search_->setPlaceholderText(QStringLiteral("Search formulas..."));
+  search_->setClearButtonEnabled(true);
+  search_->setMinimumHeight(40);
+  sr->addWidget(search_);
+  v->addWidget(searchRow);
+  connect(search_, &QLineEdit::textChanged, this, &FormulaDashboardScreen::setQuery);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("formulaList");
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget;
+  auto* list = new QVBoxLayout(page);
+  list->setContentsMargins(16, 8, 16, 16);
+  list->setSpacing(12);
+  const auto& table = drillingFormulaTable();
+  for (size_t i = 0; i < table.size(); ++i) {
+    const DrillingFormula* f = &table[i];
+    auto* card = new TapCard([this, f] { FormulaDetailScreen::open(this, *f); }, page);
+    card->setObjectName(QStringLiteral("formulaCard:%1").arg(i + 1));
+    card->setProperty("card", true);
+    card->setAccessibleName(f->title);
+    auto* c = new QVBoxLayout(card);
+    c->setContentsMargins(16, 14, 16, 14);
+    c->setSpacing(6);
+    c->addWidget(bold(f->title, 18, card));
+    c->addWidget(wrapped(f->description, card));
+    auto* expr = wrapped(f->expression, card, "formulaExpression");
+    expr->setContentsMargins(10, 8, 10, 8);
+    c->addWidget(expr);
+    list->addWidget(card);
+    cards_ << card;
+  }
+  list->addStretch();
+  scroll->setWidget(page);
+  v->addWidget(scroll, 1);
+  restyle();
+}
+
+void FormulaDashboardScreen::setQuery(const QString& query) {
+  if (search_->text() != query) search_->setText(query);  // comes back here through textChanged
+  query_ = query;
+  const QString q = query.toLower();
+  const auto& table = drillingFormulaTable();
+  for (int i = 0; i < cards_.size(); ++i) {
+    const DrillingFormula& f = table[static_cast<size_t>(i)];
+    cards_[i]->setVisible(q.isEmpty() || f.title.toLower().contains(q) || f.description.toLower().contains(q));
+  }
+}
+
+QList<const DrillingFormula*> FormulaDashboardScreen::listed() const {
+  QList<const DrillingFormula*> out;
+  for (int i = 0; i < cards_.size(); ++i)
+    if (!cards_[i]->isHidden()) out << &drillingFormulaTable()[static_cast<size_t>(i)];
+  return out;
+}
+
+void FormulaDashboardScreen::restyle() {
+  const ColorScheme& s = schemeInForce();
+  for (QFrame* card : cards_)
+    if (auto* e = card->findChild<QLabel*>("formulaExpression"))
+      e->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; }")
+                           .arg(hex(withOpacity(s.primary, 10)), hex(s.primary)));
+}
+
+void FormulaDashboardScreen::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::PaletteChange) restyle();
+  QWidget::changeEvent(e);
+}
+
+// ---- the calculator -------------------------------------------------------------------------
+
+FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues initial, QWidget* parent)
+    : QWidget(parent), formula_(std::move(formula)), initial_(std::move(initial)), variables_(formula_.variables()) {
+  setObjectName("formulaDetailScreen");
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  v->addWidget(appBar(this, QStringLiteral("Calculate"), nullptr));
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget;
+  auto* p = new QVBoxLayout(page);
+  p->setContentsMargins(20, 16, 20, 24);
+  p->setSpacing(12);
+  p->addWidget(bold(formula_.title, 22, page, "formulaTitle"));
+  p->addWidget(wrapped(formula_.description, page, "formulaDescription"));
+
+  if (formula_.hasExample()) {
+    auto* box = new QFrame(page);
+    box->setObjectName("formulaExample");
+    auto* b = new QVBoxLayout(box);
+    b->setContentsMargins(14, 12, 14, 12);
+    b->addWidget(bold(QStringLiteral("Example"), 15, box));
+    b->addWidget(wrapped(formula_.example, box));
+    p->addWidget(box);
+    tinted_ << box;
+  }
+
+  auto* formulaBox = new QFrame(page);
+  formulaBox->setObjectName("formulaBox");
+  auto* fb = new QVBoxLayout(formulaBox);
+  fb->setContentsMargins(14, 12, 14, 12);
+  fb->addWidget(bold(QStringLiteral("Formula"), 15, formulaBox));
+  auto* expr = wrapped(formula_.expression, formulaBox, "formulaExpression");
+  fb->addWidget(expr);
+  p->addWidget(formulaBox);
+  tinted_ << formulaBox;
+
+  if (!UnitsController::instance().isApi()) {
+    const AppLocalizations& l = l10n::stringsFor(this);
+    auto* note = wrapped(l.formulaUnitsNote(), page, "formulaUnitsNote");
+    note->setProperty("role", "bodySmall");
+    p->addWidget(note);
+    const auto printed = PressureGradient::printedHydrostatic(PressureGradient::currentRule());
+    if (formula_.title.startsWith(QStringLiteral("Hydrostatic Pressure")) && printed) {
+      auto* line = wrapped(l.formulaPrintedOn() + QLatin1Char('\n') + *printed, page, "formulaPrintedOn");
+      line->setProperty("role", "bodySmall");
+      p->addWidget(line);
+    }
+  }
+
+  p->addSpacing(4);
+  p->addWidget(bold(QStringLiteral("Input Variables"), 17, page));
+  for (const QString& name : variables_) {
+    const QString label = FormulaUnits::label(name);
+    auto* caption = wrapped(label, page);
+    NumberFieldOptions o;
+    o.decoration.label = label;
+    o.isSigned = true;
+    o.onChanged = [this](const QString&) { recalculate(); };
+    auto* field = new NumberField(o, page);
+    field->setObjectName(QStringLiteral("formulaInput:") + name);
+    field->setMinimumHeight(40);
+    caption->setBuddy(field);
+    p->addWidget(caption);
+    p->addWidget(field);
+    fields_ << field;
+  }
+
+  auto* card = new QFrame(page);
+  card->setObjectName("formulaResultCard");
+  auto* rc = new QVBoxLayout(card);
+  rc->setContentsMargins(18, 16, 18, 16);
+  auto* heading = bold(QStringLiteral("RESULT"), 13, card);
+  heading->setObjectName("formulaResultHeading");
+  rc->addWidget(heading);
+  resultLabel_ = bold(QString(), 26, card, "formulaResult");
+  resultLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  rc->addWidget(resultLabel_);
+  p->addSpacing(8);
+  p->addWidget(card);
+  tinted_ << card;
+  p->addStretch();
+  scroll->setWidget(page);
+  v->addWidget(scroll, 1);
+  resultLabel_->setText(resultText());
+  restyle();
+}
+
+FormulaDetailScreen::~FormulaDetailScreen() = default;
+
+NumberField* FormulaDetailScreen::field(const QString& variable) const {
+  const int i = variables_.indexOf(variable);
+  return i < 0 ? nullptr : fields_[i];
+}
+
+QString FormulaDetailScreen::resultText() const {
+  if (!result_ || !std::isfinite(*result_)) return QStringLiteral("\u2014");
+  const double shown = FormulaUnits::fromFormula(*result_, formula_.title);
+  if (!std::isfinite(shown)) return QStringLiteral("\u2014");
+  QString text = QString::number(shown, 'f', 4);
+  if (text.startsWith(u'-') && QString::number(std::abs(shown), 'f', 4).toDouble() == 0) text.remove(0, 1);
+  if (const auto symbol = FormulaUnits::resultSymbol(formula_.title)) text += QLatin1Char(' ') + *symbol;
+  return text;
+}
+
+void FormulaDetailScreen::recalculate() {
+  QHash<QString, double> values;
+  for (int i = 0; i < variables_.size(); ++i) {
+    const double typed = NumberParser::parse(fields_[i]->text()).value_or(0.0);
+    values.insert(variables_[i], FormulaUnits::toFormula(typed, variables_[i]));
+  }
+  result_ = formula_.calculate(values);
+  resultLabel_->setText(resultText());
+}
+
+QString FormulaDetailScreen::initialText(double value, bool converted) {
+  if (converted) return UnitFormat::fieldText(value);
+  if (std::isfinite(value) && value == std::trunc(value) && std::abs(value) < 1e15)
+    return QString::number(static_cast<long long>(value));
+  return numtext::shortest(value);
+}
+
+void FormulaDetailScreen::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (filling_ || initial_.empty()) return;
+  filling_ = true;
+  QPointer<FormulaDetailScreen> self(this);
+  // After the first frame: the first value 250 ms after the screen appears.
+  startDetached([self]() -> QCoro::Task<void> {
+    if (self) co_await self->fillInitial();
+  }, QStringLiteral("Formulas"));
+}
+
+QCoro::Task<void> FormulaDetailScreen::fillInitial() {
+  QPointer<FormulaDetailScreen> self(this);
+  const FormulaValues entries = initial_;
+  for (const auto& [name, value] : entries) {
+    co_await delay(kFillInterval);
+    if (!self) co_return;
+    const int i = variables_.indexOf(name);
+    if (i < 0) continue;
+    const bool converted = FormulaUnits::converts(name);
+    const double shown = converted ? FormulaUnits::fromFormula(value, name) : value;
+    fields_[i]->controller()->setText(initialText(shown, converted));
+    recalculate();
+  }
+}
+
+void FormulaDetailScreen::restyle() {
+  const ColorScheme& s = schemeInForce();
+  for (QWidget* w : tinted_) {
+    const QString name = w->objectName();
+    if (name == "formulaExample") {
+      w->setStyleSheet(QStringLiteral("QFrame#formulaExample { background: %1; border-radius: 12px; } QLabel { color: %2; }")
+                           .arg(hex(AppColorScheme::accentContainer(s, AppAccent::amber)), hex(AppColorScheme::onAccentContainer(s, AppAccent::amber))));
+    } else if (name == "formulaBox") {
+      w->setStyleSheet(QStringLiteral("QFrame#formulaBox { background: %1; border-radius: 12px; }"
+                                      " QLabel#formulaExpression { color: %2; font-size: 16px; }")
+                           .arg(hex(withOpacity(s.primary, 8)), hex(s.primary)));
+    } else if (name == "formulaResultCard") {
+      w->setStyleSheet(QStringLiteral("QFrame#formulaResultCard { background: %1; border-radius: 16px; }"
+                                      " QLabel { color: %2; }")
+                           .arg(hex(s.primary), hex(ColorScheme::or_(s.onPrimary, Qt::white))));
+    }
+  }
+}
+
+void FormulaDetailScreen::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::PaletteChange) restyle();
+  QWidget::changeEvent(e);
+}
+
+void FormulaDetailScreen::open(QWidget* from, const DrillingFormula& formula, FormulaValues initial) {
+  Navigator* nav = Navigator::of(from);
+  if (!nav) return;
+  auto route = std::make_unique<Route>(RouteSettings{QStringLiteral("/formulas/detail"), {}},
+                                       new FormulaDetailScreen(formula, std::move(initial)));
+  startDetached(nav->push(std::move(route)), QStringLiteral("Navigation"));
+}
+
+void registerFormulaScreens() {
+  AppRoutes::registerScreen(QStringLiteral("/formulas"), [](const RouteSettings&) { return new FormulaDashboardScreen; });
+}

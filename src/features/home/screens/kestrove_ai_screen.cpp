@@ -1,0 +1,403 @@
+#include "features/home/screens/kestrove_ai_screen.h"
+
+#include "core/ai/ai_router.h"
+#include "core/database/firestore_service.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_icons.h"
+
+#include <QGuiApplication>
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const QString kTimedOut = QStringLiteral("The assistant took too long to respond. Please try again.");
+const QString kTimedOutRecorded = QStringLiteral("The assistant response timed out.");
+const QString kNoAnswer = QStringLiteral("Kestrove AI could not complete that request. Check your connection and try again.");
+const QString kUnexpected = QStringLiteral(
+    "\u26A0\uFE0F An unexpected error occurred while processing your request. Our team is actively working to resolve "
+    "it. Please try again later.");
+
+QString hex(const QColor& c) { return c.name(QColor::HexArgb); }
+
+// Three dots that pulse in turn while an answer has not begun.
+class TypingIndicator : public QWidget {
+ public:
+  explicit TypingIndicator(QColor color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
+    setObjectName("typingIndicator");
+    setFixedSize(48, 20);
+    anim_ = new QVariantAnimation(this);
+    anim_->setStartValue(0.0);
+    anim_->setEndValue(1.0);
+    anim_->setDuration(1200);
+    anim_->setLoopCount(-1);
+    connect(anim_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+      value_ = v.toDouble();
+      update();
+    });
+    anim_->start();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 3; ++i) {
+      double t = std::fmod(value_ - 0.25 * i + 1.0, 1.0);
+      t = std::clamp(t, 0.0, 1.0);
+      QColor c = color_;
+      c.setAlphaF(std::clamp(1.0 - 2.0 * std::abs(t - 0.5), 0.3, 1.0));
+      p.setBrush(c);
+      p.drawEllipse(QRectF(4 + i * 14, 6, 8, 8));
+    }
+  }
+
+ private:
+  QColor color_;
+  QVariantAnimation* anim_ = nullptr;
+  double value_ = 0;
+};
+
+// One message: a rounded bubble, the corner on its own side at the bottom less rounded.
+class Bubble : public QWidget {
+ public:
+  Bubble(const KestroveAiScreen::Message& m, QWidget* parent) : QWidget(parent), message_(m) {
+    setObjectName(m.isError ? "bubbleError" : m.fromUser ? "bubbleUser" : "bubbleAnswer");
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(14, 10, 14, 10);
+    const ColorScheme& s = schemeInForce();
+    const QColor fg = m.isError ? s.onErrorContainer : m.fromUser ? ColorScheme::or_(s.onPrimary, Qt::white) : s.onSurface;
+    if (m.text.isEmpty()) {
+      v->addWidget(new TypingIndicator(ColorScheme::or_(s.onSurfaceVariant, s.onSurface), this));
+    } else {
+      auto* l = new QLabel(m.text, this);
+      l->setObjectName("bubbleText");
+      l->setWordWrap(true);
+      l->setTextFormat(Qt::PlainText);
+      l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+      l->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(hex(fg)));
+      v->addWidget(l);
+    }
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ColorScheme& s = schemeInForce();
+    const QColor bg = message_.isError ? s.errorContainer
+                      : message_.fromUser ? s.primary
+                                          : ColorScheme::or_(s.surfaceContainerHighest, s.surface);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // The user's bubble sits at the end side; its bottom corner on that side is sharper.
+    const bool sharpRight = message_.fromUser != rtl;
+    QPainterPath path;
+    const double big = 16, small = 4;
+    const double br = sharpRight ? small : big, bl = sharpRight ? big : small;
+    path.moveTo(r.left() + big, r.top());
+    path.lineTo(r.right() - big, r.top());
+    path.quadTo(r.right(), r.top(), r.right(), r.top() + big);
+    path.lineTo(r.right(), r.bottom() - br);
+    path.quadTo(r.right(), r.bottom(), r.right() - br, r.bottom());
+    path.lineTo(r.left() + bl, r.bottom());
+    path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - bl);
+    path.lineTo(r.left(), r.top() + big);
+    path.quadTo(r.left(), r.top(), r.left() + big, r.top());
+    p.fillPath(path, bg);
+  }
+
+ private:
+  KestroveAiScreen::Message message_;
+};
+
+}  // namespace
+
+KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName("kestroveAiScreen");
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  auto* bar = new QWidget(this);
+  bar->setObjectName("appBar");
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setFixedHeight(56);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 0, 12, 0);
+  auto* back = new QToolButton(bar);
+  back->setObjectName("appBarBack");
+  back->setIcon(appIcon(QGuiApplication::layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white, 24));
+  back->setFixedSize(40, 40);
+  connect(back, &QToolButton::clicked, this, [this] {
+    if (Navigator* nav = Navigator::of(this)) nav->maybePop();
+  });
+  row->addWidget(back);
+  row->addWidget(new QLabel(QStringLiteral("Kestrove AI"), bar), 1);
+  chip_ = new QLabel(bar);
+  chip_->setObjectName("aiSourceChip");
+  chip_->setFixedHeight(28);
+  row->addWidget(chip_, 0, Qt::AlignVCenter);
+  v->addWidget(bar);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  list_ = new QWidget;
+  auto* page = new QVBoxLayout(list_);
+  page->setContentsMargins(16, 16, 16, 16);
+  page->setSpacing(10);
+  empty_ = new QWidget(list_);
+  empty_->setObjectName("aiEmpty");
+  auto* e = new QVBoxLayout(empty_);
+  const ColorScheme& s = schemeInForce();
+  auto* robot = new QLabel(QString::fromUtf16(u"\u2699"), empty_);
+  robot->setAlignment(Qt::AlignCenter);
+  robot->setStyleSheet(QStringLiteral("font-size: 56px; color: %1;").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+  e->addStretch();
+  e->addWidget(robot);
+  for (const char* line : {"Ask Kestrove AI anything about", "drilling operations"}) {
+    auto* l = new QLabel(QString::fromLatin1(line), empty_);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+    e->addWidget(l);
+  }
+  e->addStretch();
+  page->addWidget(empty_, 1);
+  bubbles_ = new QVBoxLayout;
+  bubbles_->setSpacing(10);
+  page->addLayout(bubbles_);
+  page->addStretch();
+  scroll_->setWidget(list_);
+  v->addWidget(scroll_, 1);
+
+  auto* inputBar = new QWidget(this);
+  inputBar->setObjectName("aiInputBar");
+  inputBar->setStyleSheet(QStringLiteral("QWidget#aiInputBar { border-top: 1px solid %1; }")
+                              .arg(hex(ColorScheme::or_(s.outlineVariant, s.outline))));
+  auto* ib = new QHBoxLayout(inputBar);
+  ib->setContentsMargins(12, 10, 12, 10);
+  input_ = new QPlainTextEdit(inputBar);
+  input_->setObjectName("aiInput");
+  input_->setPlaceholderText(QStringLiteral("Ask about drilling\u2026"));
+  const int line = input_->fontMetrics().lineSpacing();
+  input_->setFixedHeight(line + 24);
+  input_->installEventFilter(this);
+  input_->setStyleSheet(QStringLiteral("QPlainTextEdit#aiInput { background: %1; border: none; border-radius: 20px;"
+                                       " padding: 6px 12px; }")
+                            .arg(hex(ColorScheme::or_(s.surfaceContainerHighest, s.surface))));
+  connect(input_, &QPlainTextEdit::textChanged, this, [this, line] {
+    const int lines = std::clamp(static_cast<int>(input_->document()->size().height()), 1, 4);
+    input_->setFixedHeight(lines * line + 24);
+  });
+  ib->addWidget(input_, 1);
+  send_ = new QToolButton(inputBar);
+  send_->setObjectName("aiSend");
+  send_->setFixedSize(44, 44);
+  send_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 22px; border: none; color: %2; }"
+                                      " QToolButton:disabled { background: %3; }")
+                           .arg(hex(s.primary), hex(ColorScheme::or_(s.onPrimary, Qt::white)),
+                                hex(withOpacity(s.primary, 55))));
+  connect(send_, &QToolButton::clicked, this, &KestroveAiScreen::send);
+  ib->addWidget(send_, 0, Qt::AlignBottom);
+  v->addWidget(inputBar);
+
+  connect(&AiRouter::registration(), &ChangeNotifier::changed, this, [this] {
+    if (AiRouter* r = AiRouter::registered()) connect(r, &ChangeNotifier::changed, this, &KestroveAiScreen::updateChip, Qt::UniqueConnection);
+    updateChip();
+  });
+  if (AiRouter* r = AiRouter::registered()) connect(r, &ChangeNotifier::changed, this, &KestroveAiScreen::updateChip);
+  updateChip();
+  rebuild();
+}
+
+KestroveAiScreen::~KestroveAiScreen() {
+  // Leaving cancels the answer: what arrives afterwards changes and records nothing.
+  Timers::instance().cancel(silence_);
+  if (answer_) {
+    answer_->disconnect(this);
+    answer_->cancel();
+  }
+}
+
+QString KestroveAiScreen::chipText() const { return chip_->text(); }
+
+void KestroveAiScreen::updateChip() {
+  const AiRouter* r = AiRouter::registered();
+  const bool online = r && r->isOnline();
+  chip_->setText(online ? QStringLiteral("\u2601\u2713 Online") : QStringLiteral("\u2601\u0338 Offline"));
+  const ColorScheme& s = schemeInForce();
+  chip_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 4px 12px;"
+                                      " font-size: 13px; font-weight: 500; }")
+                           .arg(hex(ColorScheme::or_(s.surfaceContainerHighest, s.surface)), hex(s.onSurface)));
+}
+
+void KestroveAiScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  rebuild();
+}
+
+bool KestroveAiScreen::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == input_ && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !(k->modifiers() & Qt::ShiftModifier)) {
+      send();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void KestroveAiScreen::record(const QString& error) {
+  startDetached([error]() -> QCoro::Task<void> {
+    FirestoreService service;
+    auto logging = service.logGlobalError(error);
+    co_await logging;
+  }, QStringLiteral("KestroveAiScreen"));
+}
+
+void KestroveAiScreen::send() {
+  const QString text = input_->toPlainText().trimmed();
+  if (text.isEmpty() || busy_) return;
+  input_->clear();
+  messages_ << Message{text, true, false} << Message{QString(), false, false};
+  busy_ = true;
+  answerAt_ = static_cast<int>(messages_.size()) - 1;
+  if (answer_) {
+    answer_->disconnect(this);
+    answer_->cancel();
+    answer_->deleteLater();
+  }
+  rebuild();
+  AiRouter* router = AiRouter::registered();
+  if (!router) {
+    // No router yet: the answer is the connection message.
+    fail(kNoAnswer, QStringLiteral("Kestrove AI is not configured. Please contact the app administrator."));
+    return;
+  }
+  try {
+    answer_ = router->ask(text, this);
+  } catch (const std::exception& e) {
+    fail(kUnexpected, QString::fromUtf8(e.what()));
+    return;
+  }
+  if (!answer_) {
+    fail(kUnexpected, QStringLiteral("The question could not be sent."));
+    return;
+  }
+  connect(answer_, &AiAnswer::piece, this, [this](const QString& piece) {
+    if (answerAt_ < 0 || answerAt_ >= messages_.size()) return;
+    setAnswer(Message{messages_[answerAt_].text + piece, false, false});
+    armSilence();
+  });
+  connect(answer_, &AiAnswer::failed, this, [this](const QString& message) { fail(kNoAnswer, message); });
+  connect(answer_, &AiAnswer::finished, this, &KestroveAiScreen::endAnswer);
+  armSilence();
+}
+
+void KestroveAiScreen::armSilence() {
+  Timers::instance().cancel(silence_);
+  QPointer<KestroveAiScreen> self(this);
+  silence_ = Timers::instance().singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kSilenceLimit), [self] {
+    if (!self) return;
+    self->silence_ = 0;
+    if (self->answer_) {
+      self->answer_->disconnect(self);
+      self->answer_->cancel();
+    }
+    self->fail(kTimedOut, kTimedOutRecorded);
+  });
+}
+
+void KestroveAiScreen::setAnswer(const Message& m) {
+  if (answerAt_ < 0 || answerAt_ >= messages_.size()) return;
+  messages_[answerAt_] = m;
+  rebuild();
+}
+
+void KestroveAiScreen::fail(const QString& shown, const QString& recorded) {
+  Timers::instance().cancel(silence_);
+  silence_ = 0;
+  if (answer_) answer_->disconnect(this);
+  record(recorded);
+  setAnswer(Message{shown, false, true});
+  busy_ = false;
+  rebuild();
+}
+
+void KestroveAiScreen::endAnswer() {
+  Timers::instance().cancel(silence_);
+  silence_ = 0;
+  if (answer_) answer_->disconnect(this);
+  busy_ = false;
+  rebuild();
+}
+
+void KestroveAiScreen::rebuild() {
+  empty_->setVisible(messages_.isEmpty());
+  while (QLayoutItem* item = bubbles_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete item;
+  }
+  // At most 78 % of the window's width; a short message keeps its bubble short.
+  const int maxWidth = std::max(120, static_cast<int>((window() ? window()->width() : width()) * 0.78));
+  for (const Message& m : messages_) {
+    auto* row = new QHBoxLayout;
+    auto* bubble = new Bubble(m, list_);
+    QFont f = bubble->font();
+    f.setPixelSize(15);
+    int textWidth = 0;
+    for (const QString& line : m.text.split(u'\n')) textWidth = std::max(textWidth, QFontMetrics(f).horizontalAdvance(line));
+    bubble->setFixedWidth(m.text.isEmpty() ? 76 : std::min(maxWidth, textWidth + 28 + 4));
+    if (m.fromUser) row->addStretch();
+    row->addWidget(bubble);
+    if (!m.fromUser) row->addStretch();
+    auto* holder = new QWidget(list_);
+    holder->setLayout(row);
+    row->setContentsMargins(0, 0, 0, 0);
+    bubbles_->addWidget(holder);
+  }
+  input_->setEnabled(!busy_);
+  input_->setPlaceholderText(busy_ ? QStringLiteral("Generating\u2026") : QStringLiteral("Ask about drilling\u2026"));
+  send_->setEnabled(!busy_);
+  send_->setText(busy_ ? QStringLiteral("\u25CC") : QString());
+  send_->setIcon(busy_ ? QIcon() : appIcon(AppIcon::arrowUp, Qt::white, 22));
+  scrollToBottom();
+}
+
+void KestroveAiScreen::scrollToBottom() {
+  QPointer<KestroveAiScreen> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    QScrollBar* bar = self->scroll_->verticalScrollBar();
+    auto* anim = new QPropertyAnimation(bar, "value", self);
+    anim->setDuration(250);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    anim->setEndValue(bar->maximum());
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+  });
+}
+
+void registerKestroveAiScreen() {
+  AppRoutes::registerScreen(QStringLiteral("/kestrove_ai"), [](const RouteSettings&) { return new KestroveAiScreen; });
+}

@@ -1,0 +1,252 @@
+#include "features/home/widgets/assistant_tips.h"
+
+#include "core/l10n/retranslate.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QEasingCurve>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <cmath>
+
+namespace {
+// The web address the devices tip names.
+const QString kWebAddress = QStringLiteral("app.kestrove.com");
+const QColor kOrange(0xF0, 0x64, 0x22);
+constexpr double kCardHeight = 64;
+constexpr double kMarksHeight = 18;
+
+std::function<bool()>& reducedSource() {
+  static std::function<bool()> source;
+  return source;
+}
+}  // namespace
+
+QList<AssistantTip> assistantTips(const AppLocalizations& l) {
+  return {
+      {QString::fromUtf16(u"\u26A0"), l.tipKillSheet(), l.tipKillSheetPrompt()},
+      {QString::fromUtf16(u"\u2697"), l.tipHoleVolumes(), l.tipHoleVolumesPrompt()},
+      {QString::fromUtf16(u"\U0001F4F7"), l.tipPhoto(), l.tipPhotoPrompt()},
+      {QString::fromUtf16(u"\u21C5"), l.tipTrip(), l.tipTripPrompt()},
+      {QString::fromUtf16(u"\U0001F6E0"), l.tipPump(), l.tipPumpPrompt()},
+      {QString::fromUtf16(u"\u25A2"), l.tipTanks(), l.tipTanksPrompt()},
+      {QString::fromUtf16(u"\u03A3"), l.tipFormulas(), l.tipFormulasPrompt()},
+      {QString::fromUtf16(u"\u21D4"), l.tipUnits(), l.tipUnitsPrompt()},
+      {QString::fromUtf16(u"\U0001F441"), l.tipOnScreen(), std::nullopt},
+      {QString::fromUtf16(u"\u2197"), l.tipExport(), std::nullopt},
+      {QString::fromUtf16(u"\U0001F5B3"), l.tipDevices(kWebAddress), std::nullopt},
+  };
+}
+
+void AssistantTipsTicker::setReducedMotionSource(std::function<bool()> source) { reducedSource() = std::move(source); }
+
+bool AssistantTipsTicker::reducedMotion() { return reducedSource() && reducedSource()(); }
+
+AssistantTipsTicker::AssistantTipsTicker(std::function<void(const QString&)> onTry, std::chrono::milliseconds interval,
+                                         QWidget* parent)
+    : QWidget(parent), onTry_(std::move(onTry)), interval_(interval) {
+  setObjectName("assistantTips");
+  setMinimumHeight(static_cast<int>(kCardHeight + kMarksHeight + 6));
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  animation_ = new QVariantAnimation(this);
+  animation_->setStartValue(0.0);
+  animation_->setEndValue(1.0);
+  connect(animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+    progress_ = v.toDouble();
+    update();
+  });
+  l10n::retranslate(this, [this](const AppLocalizations& l) {
+    tips_ = assistantTips(l);
+    setAccessibleName(accessibleText());
+    update();
+  });
+  restart();
+}
+
+AssistantTipsTicker::~AssistantTipsTicker() { Timers::instance().cancel(timer_); }
+
+void AssistantTipsTicker::restart() {
+  Timers::instance().cancel(timer_);
+  QPointer<AssistantTipsTicker> self(this);
+  timer_ = Timers::instance().repeating(interval_, [self] {
+    if (self) self->go(self->index_ + 1);
+  });
+}
+
+std::pair<std::chrono::milliseconds, std::chrono::milliseconds> AssistantTipsTicker::transition() const {
+  if (reducedMotion()) return {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+  return {kEnter, kLeave};
+}
+
+void AssistantTipsTicker::go(int index) {
+  if (index == index_) return;
+  previous_ = shownPosition();
+  index_ = index;
+  const auto [enter, leave] = transition();
+  animation_->stop();
+  if (enter.count() == 0) {
+    progress_ = 1.0;
+  } else {
+    animation_->setDuration(static_cast<int>(enter.count()));
+    progress_ = 0.0;
+    animation_->start();
+  }
+  setAccessibleName(accessibleText());
+  update();
+}
+
+int AssistantTipsTicker::shownPosition() const {
+  const int n = static_cast<int>(tips_.size());
+  if (n == 0) return 0;
+  return ((index_ % n) + n) % n;
+}
+
+const AssistantTip* AssistantTipsTicker::shownTip() const {
+  if (tips_.isEmpty()) return nullptr;
+  return &tips_[shownPosition()];
+}
+
+QString AssistantTipsTicker::accessibleText() const {
+  const AssistantTip* tip = shownTip();
+  if (!tip) return {};
+  if (!tip->prompt) return tip->text;
+  return tip->text + QLatin1Char(' ') + l10n::stringsFor(this).tapToTry();
+}
+
+void AssistantTipsTicker::tapCard() {
+  const AssistantTip* tip = shownTip();
+  if (!tip) return;
+  if (tip->prompt) {
+    if (onTry_) onTry_(*tip->prompt);  // the tips keep turning
+    return;
+  }
+  go(index_ + 1);
+  restart();
+}
+
+void AssistantTipsTicker::tapMark(int position) {
+  go(position);
+  restart();
+}
+
+QRectF AssistantTipsTicker::cardRect() const { return QRectF(0, 0, width(), kCardHeight); }
+
+QRectF AssistantTipsTicker::markRect(int position, int count) const {
+  const double gap = 6, dot = 6, bar = 18;
+  const double total = (count - 1) * (dot + gap) + bar;
+  double x = (width() - total) / 2;
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const int shown = shownPosition();
+  for (int i = 0; i < count; ++i) {
+    const int visual = rtl ? count - 1 - i : i;
+    (void)visual;
+    const double w = i == shown ? bar : dot;
+    if (i == position) {
+      const QRectF r(x, kCardHeight + 8, w, 6);
+      if (!rtl) return r;
+      return QRectF(width() - r.right(), r.top(), r.width(), r.height());
+    }
+    x += w + gap;
+  }
+  return {};
+}
+
+void AssistantTipsTicker::drawCard(QPainter& p, const AssistantTip& tip, const QRectF& r, double opacity) const {
+  p.save();
+  p.setOpacity(opacity);
+  QPainterPath card;
+  card.addRoundedRect(r, 14, 14);
+  p.fillPath(card, QColor(255, 255, 255, 26));
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const double badge = 34;
+  const QRectF disc(rtl ? r.right() - 12 - badge : r.left() + 12, r.center().y() - badge / 2, badge, badge);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kOrange);
+  p.drawEllipse(disc);
+  QFont g = font();
+  g.setPixelSize(17);
+  p.setFont(g);
+  p.setPen(Qt::white);
+  p.drawText(disc, Qt::AlignCenter, tip.icon);
+  QFont tryFont = font();
+  tryFont.setPixelSize(13);
+  tryFont.setWeight(QFont::DemiBold);
+  const double tryWidth = tip.prompt ? QFontMetricsF(tryFont).horizontalAdvance(l10n::stringsFor(this).tryIt()) + 24 : 0;
+  QRectF text = r.adjusted(12 + badge + 12, 6, -(12 + (tryWidth > 0 ? tryWidth + 10 : 0)), -6);
+  if (rtl) text = QRectF(r.left() + 12 + (tryWidth > 0 ? tryWidth + 10 : 0), r.top() + 6, text.width(), text.height());
+  QFont body = font();
+  body.setPixelSize(14);
+  p.setFont(body);
+  const QFontMetricsF m(body);
+  // At most two lines, the second cut with an ellipsis.
+  QString shown = tip.text;
+  const QRectF need = m.boundingRect(text, Qt::TextWordWrap, shown);
+  if (need.height() > 2 * m.lineSpacing() + 1) {
+    while (shown.size() > 1 && m.boundingRect(text, Qt::TextWordWrap, shown + QStringLiteral("\u2026")).height() >
+                                   2 * m.lineSpacing() + 1)
+      shown.chop(1);
+    shown = shown.trimmed() + QStringLiteral("\u2026");
+  }
+  p.drawText(text, Qt::AlignVCenter | Qt::TextWordWrap | Qt::AlignLeft, shown);  // mirrored right to left
+  if (tip.prompt) {
+    const QRectF pill(rtl ? r.left() + 12 : r.right() - 12 - tryWidth, r.center().y() - 14, tryWidth, 28);
+    p.setPen(QPen(QColor(255, 255, 255, 140), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(pill, 14, 14);
+    p.setFont(tryFont);
+    p.setPen(Qt::white);
+    p.drawText(pill, Qt::AlignCenter, l10n::stringsFor(this).tryIt());
+  }
+  p.restore();
+}
+
+void AssistantTipsTicker::paintEvent(QPaintEvent*) {
+  if (tips_.isEmpty()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setClipRect(QRectF(0, 0, width(), kCardHeight));
+  const QRectF r = cardRect();
+  const auto [enter, leave] = transition();
+  const double elapsed = progress_ * static_cast<double>(enter.count());
+  // The outgoing card leaves over its own, shorter time, with an ease-in cubic.
+  if (previous_ >= 0 && previous_ < tips_.size() && progress_ < 1.0 && leave.count() > 0) {
+    const double out = std::min(1.0, elapsed / static_cast<double>(leave.count()));
+    drawCard(p, tips_[previous_], r, 1.0 - QEasingCurve(QEasingCurve::InCubic).valueForProgress(out));
+  }
+  // The incoming card fades in and slides up from 35 % of its height during the last 65 %.
+  const double t = std::clamp((progress_ - 0.35) / 0.65, 0.0, 1.0);
+  const double eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+  drawCard(p, tips_[shownPosition()], r.translated(0, (1.0 - eased) * 0.35 * kCardHeight), eased);
+  p.setClipping(false);
+  const int n = static_cast<int>(tips_.size());
+  for (int i = 0; i < n; ++i) {
+    const QRectF m = markRect(i, n);
+    p.setPen(Qt::NoPen);
+    p.setBrush(i == shownPosition() ? kOrange : QColor(255, 255, 255, 89));
+    p.drawRoundedRect(m, 3, 3);
+  }
+}
+
+void AssistantTipsTicker::mouseReleaseEvent(QMouseEvent* e) {
+  const QPointF at = e->position();
+  if (cardRect().contains(at)) {
+    tapCard();
+    return;
+  }
+  const int n = static_cast<int>(tips_.size());
+  for (int i = 0; i < n; ++i)
+    if (markRect(i, n).adjusted(-4, -6, 4, 6).contains(at)) {
+      tapMark(i);
+      return;
+    }
+  QWidget::mouseReleaseEvent(e);
+}
+
+void AssistantTipsTicker::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LayoutDirectionChange) update();
+  QWidget::changeEvent(e);
+}

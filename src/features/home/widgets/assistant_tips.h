@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/runtime/clock.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class AppLocalizations;
+class QLabel;
+
+// One tip of the assistant banner: its icon, its text and, for some, a request to try.
+struct AssistantTip {
+  QString icon;  // glyph
+  QString text;
+  std::optional<QString> prompt;
+};
+
+// The eleven tips, in the catalogue's current language.
+QList<AssistantTip> assistantTips(const AppLocalizations& l);
+
+// The rotating tip card of the banner: it moves to the next tip every `interval` on the app's
+// timers; a tap on a tip with a prompt hands the prompt to `onTry`, a tap on one without, or
+// on a mark, moves on at once and starts the interval again.
+class AssistantTipsTicker : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr std::chrono::milliseconds kEnter{450};
+  static constexpr std::chrono::milliseconds kLeave{140};
+
+  AssistantTipsTicker(std::function<void(const QString&)> onTry, std::chrono::milliseconds interval,
+                      QWidget* parent = nullptr);
+  ~AssistantTipsTicker() override;
+
+  int index() const { return index_; }
+  int shownPosition() const;  // the index modulo the number of tips
+  const AssistantTip* shownTip() const;
+  // The durations of the change of tips now: zero when the platform asks for reduced motion.
+  std::pair<std::chrono::milliseconds, std::chrono::milliseconds> transition() const;
+  void tapCard();
+  void tapMark(int position);
+  QString accessibleText() const;
+
+  // Whether the platform asks for reduced motion; replaceable (tests).
+  static void setReducedMotionSource(std::function<bool()> source);
+  static bool reducedMotion();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void restart();
+  void go(int index);
+  QRectF cardRect() const;
+  QRectF markRect(int position, int count) const;
+  void drawCard(QPainter& p, const AssistantTip& tip, const QRectF& r, double opacity) const;
+
+  std::function<void(const QString&)> onTry_;
+  std::chrono::milliseconds interval_;
+  int index_ = 0;
+  int previous_ = -1;
+  double progress_ = 1.0;  // of the change of tips, 0 to 1
+  TimerId timer_ = 0;
+  QList<AssistantTip> tips_;
+  class QVariantAnimation* animation_ = nullptr;
+};

@@ -1,0 +1,253 @@
+#include "accounts_env.h"
+
+#include "core/auth/admin_access.h"
+#include "core/auth/auth_service.h"
+#include "core/config/app_http.h"
+#include "core/routing/navigator.h"
+#include "core/config/app_settings.h"
+#include "core/diagnostics/app_stats.h"
+#include "core/notifications/notification_inbox.h"
+#include "core/platform/account_cache.h"
+#include "core/updates/app_update_service.h"
+#include "features/settings/services/account_deletion.h"
+#include "support/google_stand_in.h"
+#include "support/stand_in_server.h"
+
+#include <QTimer>
+
+namespace {
+
+struct Accounts : ::testing::Test {
+  void SetUp() override {
+    REQUIRE_EMULATORS();
+    app = std::make_unique<AppCloud>(env);
+    admin = std::make_unique<EmulatorAdmin>(env);
+  }
+  void TearDown() override {
+    AdminAccess::resetForTesting();
+    NotificationInbox::instance().resetForTesting();
+    AppStats::instance().resetForTesting();
+    AppPresence::instance().resetForTesting();
+    AppPresence::setCountrySource({});
+    AppUpdateService::resetForTesting();
+    AppSettings::setForTesting(std::nullopt);
+    app.reset();
+  }
+  AuthService service() { return AuthService(&app->auth(), &app->auth()); }
+  Json doc(const char* text) { return Json::parse(text); }
+
+  CloudTestEnv env;
+  std::unique_ptr<AppCloud> app;
+  std::unique_ptr<EmulatorAdmin> admin;
+};
+
+Json timestampAt(int minute) {
+  return DocumentStore::timestamp(QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC).addSecs(60 * minute));
+}
+
+}  // namespace
+
+TEST_F(Accounts, StatisticsAndPresenceReachTheirFunctions) {
+  const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
+  AppStats& stats = AppStats::instance();
+  stats.count("Tally Opened", 2);
+  admin->steer(uid, "appStats", 503);
+  await(stats.flush());
+  EXPECT_EQ(stats.counts().at("tally_opened"), 2);  // kept for the next send
+  admin->unsteer(uid);
+  await(stats.flush());
+  EXPECT_TRUE(stats.counts().empty());
+  const auto sent = admin->calls(uid, "appStats");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1]["body"]["counts"]["tally_opened"], 2);
+  EXPECT_EQ(sent[1]["client"], "windows");
+
+  const QString country = CloudTestEnv::unique("C");
+  AppPresence::setCountrySource([country] { return country; });
+  await(AppPresence::instance().ping());
+  await(AppPresence::instance().ping());  // the same UTC day
+  const auto pings = admin->calls(uid, "appPresence");
+  ASSERT_EQ(pings.size(), 1u);
+  EXPECT_EQ(pings[0]["body"]["days"], 1);
+  EXPECT_EQ(pings[0]["body"]["country"], country.toStdString());
+  EXPECT_TRUE(pings[0]["authorized"].get<bool>());
+}
+
+TEST_F(Accounts, AccountEmailsFallBackToTheClientsOwnAndOwnershipSetsTheClaim) {
+  const QString email = CloudTestEnv::uniqueEmail();
+  const QString uid = app->signUp(email);
+  await(service().sendVerificationEmail("en"));
+  EXPECT_TRUE(admin->oobCodes(email).isEmpty());  // the function sent it
+  admin->steer(uid, "sendAccountEmail", 500);
+  await(service().sendVerificationEmail("ar"));
+  EXPECT_EQ(admin->oobCodes(email).size(), 1);  // the client's own, seen by the emulator
+  admin->steer(uid, "sendAccountEmail", 429);
+  EXPECT_EQ(failureCode<CloudAuthError>(service().sendVerificationEmail("en")), "too-many-requests");
+  EXPECT_EQ(admin->oobCodes(email).size(), 1);
+  EXPECT_TRUE(AuthService::lastConfirmationEmailSentAt(email.toUpper()));
+
+  EXPECT_FALSE(AuthService::hasConfirmedEmail(await(app->auth().idToken(false))));
+  EXPECT_TRUE(await(service().confirmEmailOwnership()));
+  EXPECT_TRUE(AuthService::hasConfirmedEmail(await(app->auth().idToken(false))));
+}
+
+TEST_F(Accounts, TheServerDecidesWhoIsAnAdmin) {
+  const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
+  admin->updateAccount(uid, doc(R"({"emailVerified": true})"));
+  await(app->auth().reload());
+  await(admin->store->setDocument("admin_stats/daily", doc(R"({"users": 12})"), false));
+  const FirebaseEndpoints::Headers headers = FirebaseEndpoints::authenticatedHeaders(await(app->auth().idToken(true)).token);
+
+  // The flag forced on in the app changes nothing on the server.
+  AdminAccess::isAdmin().setValue(true);
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().getDocument("admin_stats/daily")), "permission-denied");
+  EXPECT_EQ(await(AppHttp::postFunction("adminPing", headers, "{}", std::chrono::seconds(15))).status, 403);
+
+  // The claim set by the server's admin API reaches the app with the next token.
+  AdminAccess::isAdmin().setValue(false);
+  AdminAccess::start();
+  admin->updateAccount(uid, doc(R"({"customAttributes": "{\"admin\": true}"})"));
+  const QString fresh = await(app->auth().idToken(true)).token;
+  ASSERT_TRUE(spinUntil([] { return AdminAccess::isAdmin().value(); }, 10));
+  EXPECT_TRUE(await(app->store().getDocument("admin_stats/daily")));
+  EXPECT_EQ(await(AppHttp::postFunction("adminPing", FirebaseEndpoints::authenticatedHeaders(fresh), "{}",
+                                        std::chrono::seconds(15)))
+                .status,
+            200);
+  // Signing out: false at the next token event.
+  await(app->auth().signOut());
+  EXPECT_TRUE(spinUntil([] { return !AdminAccess::isAdmin().value(); }, 10));
+}
+
+TEST_F(Accounts, TheInboxFollowsTheServerAndNobodyReadsAnothersMessages) {
+  const QString a = app->signUp(CloudTestEnv::uniqueEmail());
+  const QString tag = CloudTestEnv::unique("n");
+  auto put = [&](const QString& id, const char* key, const QString& to, int minute) {
+    Json m = Json::object();
+    m[key] = to.toStdString();
+    m["sentAt"] = timestampAt(minute);
+    m["title"] = (tag + id).toStdString();
+    await(admin->store->setDocument("notifications/" + tag + id, m, false));
+  };
+  put("forA", "uid", a, 5);
+  const QString b = CloudTestEnv::unique("other");
+  put("forB", "uid", b, 6);
+  NotificationInbox& inbox = NotificationInbox::instance();
+  inbox.start();
+  ASSERT_TRUE(spinUntil([&] {
+    for (const auto& n : inbox.items())
+      if (n.title == tag + "forA") return true;
+    return false;
+  }));
+  for (const auto& n : inbox.items()) EXPECT_NE(n.title, tag + "forB");
+  await(inbox.markAllSeen());
+  EXPECT_EQ(inbox.unreadCount(), 0);
+  EXPECT_TRUE(await(admin->store->getDocument("users/" + a))->contains("notificationsSeenAt"));
+
+  // Another account, even asking for a's messages by name, is refused.
+  await(app->auth().signOut());
+  EXPECT_TRUE(spinUntil([&] { return inbox.items().empty(); }));
+  app->signUp(CloudTestEnv::uniqueEmail());
+  Query theirs;
+  theirs.collectionPath = "notifications";
+  theirs.where("uid", QueryFilter::Op::equal, json::str(a));
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().runQuery(theirs)), "permission-denied");
+  spinUntil([&] { return inbox.followed() && *inbox.followed() != a; });
+  for (const auto& n : inbox.items()) EXPECT_NE(n.title, tag + "forA");
+}
+
+TEST_F(Accounts, TheReleaseRecordFromTheStoreDrivesTheRequiredUpdate) {
+  StandInServer site;
+  site.handler = [](const StandInServer::Request&) -> StandInServer::Reply {
+    return {200, "application/json", R"({"version": "99.0.0", "build_number": 1})", {}};
+  };
+  AppSettings s;
+  s.webAddress = QUrl(site.origin() + "/");
+  AppSettings::setForTesting(s);
+  await(admin->store->setDocument("app_config/release",
+                                  doc(R"({"latestVersion": "99.0.0", "minimumVersion": "98.0.0", "message": "Required."})"),
+                                  false));
+  QWidget window;
+  auto* nav = new Navigator(&window);
+  auto page = nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget));
+  await(AppUpdateService::start([nav]() -> QWidget* { return nav; }));
+  ASSERT_TRUE(spinUntil([&] { return window.findChild<QWidget*>("updateRequiredDialog") != nullptr; }));
+  EXPECT_EQ(AppUpdateService::release()->minimumVersion, "98.0.0");
+  await(admin->store->deleteDocument("app_config/release"));
+}
+
+TEST_F(Accounts, GoogleSignInThroughTheBrowserFlowMakesAGoogleAccount) {
+  GoogleStandIn google;
+  google.sub = CloudTestEnv::unique("g");
+  google.email = google.sub + "@gmail.com";
+  AppSettings::setForTesting(google.settings());
+  auto browser = std::make_shared<TestBrowser>();
+  PluginRegistry::instance().add<UrlLauncher>("url_launcher", browser);
+  const std::optional<CloudUser> user = await(service().signInWithGoogle());
+  ASSERT_TRUE(user);
+  EXPECT_TRUE(google.problems.isEmpty()) << google.problems.join("; ").toStdString();
+  EXPECT_TRUE(user->providerIds.contains("google.com"));
+  const auto held = admin->account(user->uid);
+  ASSERT_TRUE(held);
+  EXPECT_EQ((*held)["providerUserInfo"][0]["providerId"], "google.com");
+  EXPECT_EQ((*held)["email"], google.email.toStdString());
+}
+
+TEST_F(Accounts, DeletionLeavesNothingOfTheAccountAndOthersKeepTheirs) {
+  // Another account's records and files, which must stay.
+  const QString other = app->signUp(CloudTestEnv::uniqueEmail());
+  await(app->store().setDocument("users/" + other + "/mud_pumps/p1", doc(R"({"name": "PZ-11"})"), false));
+  await(app->client->storage()->upload("users/" + other + "/files/a.txt", "kept", "text/plain"));
+  await(app->auth().signOut());
+
+  const QString email = CloudTestEnv::uniqueEmail();
+  const QString uid = app->signUp(email);
+  AppOwner::set(uid);
+  await(app->store().setDocument("users/" + uid + "/mud_pumps/p1", doc(R"({"name": "3NB-1600"})"), false));
+  await(app->store().setDocument("users/" + uid, doc(R"({"name": "Driller"})"), false));
+  await(app->client->storage()->upload("users/" + uid + "/files/tally.csv", "1,2", "text/csv"));
+  // A write queued while offline, which must not re-create a record after the erasure.
+  env.firestore.setOffline(true);
+  auto queued = app->store().setDocument("users/" + uid + "/late/x", doc(R"({"v": 1})"), false);
+  ASSERT_TRUE(spinUntil([&] { return env.firestore.refusedOffline > 0; }, 5));  // its one try failed
+  env.firestore.setOffline(false);
+  EXPECT_EQ(app->store().queuedCount(), 1);
+  // The erasure's answer is held back; while the server erases, the client tries to
+  // send its queue.
+  env.functions.delayMs = 300;
+  env.functions.add({"rightToBeForgotten", FaultProxy::Fault::delayed, 1, {}});
+  QTimer nudge;
+  nudge.setInterval(5);
+  QObject::connect(&nudge, &QTimer::timeout, [&] {
+    if (!env.functions.seen.filter("rightToBeForgotten").isEmpty()) {
+      app->store().resumeSending();
+      nudge.stop();
+    }
+  });
+  nudge.start();
+  app->prefs.setString("profile_avatar_" + uid, "png");
+  ConfirmedAccounts::load();
+  ConfirmedAccounts::remember(uid, true);
+
+  const DeletionResult result = await(AccountDeletion::run(env.realTimers));
+  ASSERT_TRUE(result.deleted()) << (result.failure ? result.failure->detail.toStdString() : "");
+  EXPECT_TRUE(result.left.isEmpty());
+  EXPECT_FALSE(nudge.isActive());  // the client did try to send meanwhile
+  app->store().resumeSending();
+  for (const QByteArray& r : env.firestore.requests) EXPECT_FALSE(r.contains("late/x")) << "the queued write went out";
+
+  EXPECT_FALSE(admin->account(uid));
+  EXPECT_FALSE(await(admin->store->getDocument("users/" + uid)));
+  EXPECT_FALSE(await(admin->store->getDocument("users/" + uid + "/mud_pumps/p1")));
+  EXPECT_FALSE(await(admin->store->getDocument("users/" + uid + "/late/x")));
+  EXPECT_EQ(admin->objectsUnder("users/" + uid + "/"), 0);
+  EXPECT_FALSE(app->auth().currentUser());
+  EXPECT_FALSE(app->store().holds(uid));
+  EXPECT_FALSE(app->keychain->rawFile().contains("refresh"));
+  for (const QString& k : app->prefs.keys()) EXPECT_FALSE(k.contains(uid)) << k.toStdString();
+  EXPECT_FALSE(ConfirmedAccounts::contains(uid));
+
+  EXPECT_TRUE(admin->account(other));
+  EXPECT_TRUE(await(admin->store->getDocument("users/" + other + "/mud_pumps/p1")));
+  EXPECT_EQ(admin->objectsUnder("users/" + other + "/"), 1);
+}

@@ -1,0 +1,150 @@
+#include "features/formulas/screens/formula_screens.h"
+
+#include "core/routing/navigator.h"
+#include "core/runtime/fake_clock.h"
+#include "core/widgets/number_field.h"
+#include "fakes/screen_shots.h"
+#include "fakes/units_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+
+namespace {
+
+const DrillingFormula& titled(const char* title) {
+  const DrillingFormula* f = drillingFormulaByTitle(QString::fromUtf8(title));
+  EXPECT_NE(f, nullptr) << title;
+  return *f;
+}
+
+class FormulaScreensTest : public UnitsFixture {
+ protected:
+  void SetUp() override {
+    UnitsFixture::SetUp();
+    clock.install();
+  }
+  QString result(FormulaDetailScreen& s) { return s.findChild<QLabel*>("formulaResult")->text(); }
+  void type(FormulaDetailScreen& s, const QString& variable, const QString& text) {
+    NumberField* f = s.field(variable);
+    ASSERT_NE(f, nullptr) << variable.toStdString();
+    f->selectAll();
+    QTest::keyClicks(f, text);
+  }
+  FakeClock clock;
+};
+
+TEST_F(FormulaScreensTest, CatalogueSearchKeepsTheQueryAsTyped) {
+  FormulaDashboardScreen screen;
+  EXPECT_EQ(screen.listed().size(), 111);
+  auto* search = screen.findChild<QLineEdit*>("formulaSearch");
+  ASSERT_NE(search, nullptr);
+  QTest::keyClicks(search, "press");
+  const auto pressed = screen.listed();
+  EXPECT_GT(pressed.size(), 20);
+  for (const DrillingFormula* f : pressed)
+    EXPECT_TRUE(f->title.toLower().contains("press") || f->description.toLower().contains("press"));
+  // One space is not trimmed away: every title holds one.
+  screen.setQuery(" ");
+  EXPECT_EQ(screen.listed().size(), 111);
+  screen.setQuery("zzz no such formula");
+  EXPECT_TRUE(screen.listed().isEmpty());
+  screen.setQuery("LEAK-OFF");  // descriptions count too, in any case
+  ASSERT_EQ(screen.listed().size(), 1);
+  EXPECT_EQ(screen.listed().front()->title, "Maximum Allowable Mud Density (ppg)");
+}
+
+TEST_F(FormulaScreensTest, ApiUserCalculatesInWrittenUnits) {
+  FormulaDetailScreen hydro(titled("Hydrostatic Pressure (psi)"));
+  EXPECT_EQ(result(hydro), QString::fromUtf8("—"));  // nothing before the first change
+  EXPECT_EQ(hydro.findChild<QLabel*>("formulaUnitsNote"), nullptr);
+  type(hydro, "Mud Density (ppg)", "10");
+  type(hydro, "TVD (ft)", "10000");
+  EXPECT_EQ(result(hydro), "5200.0000 psi");
+
+  FormulaDetailScreen velocity(titled("Annular Velocity (ft/min) - Alternative Formula"));
+  type(velocity, "Pump Rate (gpm)", "500");
+  type(velocity, "Hole OD", "8.5");
+  type(velocity, "Pipe OD", "5");
+  EXPECT_EQ(result(velocity), "259.3651");  // no stored-unit symbol: the bare number
+
+  FormulaDetailScreen boyle(titled("Gas Laws (Boyle's Law)"));
+  type(boyle, "P1", "100");
+  EXPECT_EQ(result(boyle), QString::fromUtf8("—"));
+
+  // "1,714" is an input: left empty it divides by zero, shown as no result.
+  FormulaDetailScreen hhp(titled("Hydraulic Horsepower (HHP)"));
+  type(hhp, "Q (gpm)", "500");
+  EXPECT_EQ(result(hhp), QString::fromUtf8("—"));
+  type(hhp, "1,714", "1714");
+  type(hhp, "Pump Pressure (psi)", "3000");
+  EXPECT_EQ(result(hhp), "875.1459");
+
+  shots::capture("formula-detail-api", [] {
+    auto* s = new FormulaDetailScreen(titled("Kill Mud Density (ppg)"));
+    return s;
+  }, QSize(600, 900), {"en"});
+  shots::capture("formula-list", [] { return new FormulaDashboardScreen; }, QSize(600, 900));
+}
+
+TEST_F(FormulaScreensTest, BarUserTypesAndReadsInOwnUnits) {
+  useSystem("metric_bar");
+  FormulaDetailScreen hydro(titled("Hydrostatic Pressure (psi)"));
+  EXPECT_NE(hydro.findChild<QLabel*>("formulaUnitsNote"), nullptr);
+  auto* printed = hydro.findChild<QLabel*>("formulaPrintedOn");
+  ASSERT_NE(printed, nullptr);
+  EXPECT_TRUE(printed->text().endsWith(QString::fromUtf8("Hydrostatic pressure (bar) = fluid density (kg/l) × 0.0981 × TVD (m)")));
+  EXPECT_NE(hydro.findChild<NumberField*>("formulaInput:TVD (ft)"), nullptr);
+  type(hydro, "Mud Density (ppg)", "1.2");
+  type(hydro, "TVD (ft)", "3000");
+  EXPECT_EQ(result(hydro), QString::number(0.0981 * 1.2 * 3000, 'f', 4) + " bar");
+  // A title that is not a hydrostatic pressure has no printed line.
+  FormulaDetailScreen gradient(titled("Pressure Gradient (psi/ft)"));
+  EXPECT_EQ(gradient.findChild<QLabel*>("formulaPrintedOn"), nullptr);
+  shots::capture("formula-detail-bar", [] { return new FormulaDetailScreen(titled("Hydrostatic Pressure (psi)")); },
+                 QSize(600, 900));
+}
+
+TEST_F(FormulaScreensTest, InitialValuesFillOneAfterAnother) {
+  EXPECT_EQ(FormulaDetailScreen::initialText(10000, false), "10000");
+  EXPECT_EQ(FormulaDetailScreen::initialText(8.5, false), "8.5");
+  auto* screen = new FormulaDetailScreen(titled("Kill Mud Density (ppg)"),
+                                         {{"SIDPP (psi)", 500}, {"TVD (ft)", 10000}, {"Not a variable", 3},
+                                          {"Original Mud Density (ppg)", 10}});
+  QPointer<FormulaDetailScreen> guard(screen);
+  screen->show();
+  clock.advance(std::chrono::milliseconds(249));
+  EXPECT_TRUE(screen->field("SIDPP (psi)")->text().isEmpty());
+  clock.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(screen->field("SIDPP (psi)")->text(), "500");
+  // TVD is still 0: SIDPP / 0 has no finite result.
+  EXPECT_EQ(screen->resultText(), QString::fromUtf8("—"));
+  clock.advance(std::chrono::milliseconds(250));
+  EXPECT_EQ(screen->field("TVD (ft)")->text(), "10000");
+  EXPECT_EQ(screen->resultText(), "0.9615 ppg");
+  // Closing before the last value stops the filling.
+  delete screen;
+  clock.advance(std::chrono::milliseconds(2000));
+  EXPECT_TRUE(guard.isNull());
+
+  auto* full = new FormulaDetailScreen(titled("Kill Mud Density (ppg)"),
+                                       {{"SIDPP (psi)", 500}, {"TVD (ft)", 10000}, {"Original Mud Density (ppg)", 10}});
+  full->show();
+  clock.advance(std::chrono::milliseconds(750));
+  EXPECT_EQ(full->resultText(), "10.9615 ppg");
+  delete full;
+}
+
+TEST_F(FormulaScreensTest, InitialValuesAreConvertedForAMetricUser) {
+  useSystem("metric_bar");
+  FormulaDetailScreen screen(titled("Hydrostatic Pressure (psi)"), {{"TVD (ft)", 10000}});
+  screen.show();
+  clock.advance(std::chrono::milliseconds(250));
+  EXPECT_EQ(screen.field("TVD (ft)")->text(), "3048");
+}
+
+}  // namespace
