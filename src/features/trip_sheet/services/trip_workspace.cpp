@@ -40,8 +40,8 @@ QString TripWorkspace::suggestedName() const {
   return well.isEmpty() ? datedSheetName(QStringLiteral("Trip sheet")) : well;
 }
 
-bool TripWorkspace::isDirty() const { return !controller_.trip()->isSaved; }
-bool TripWorkspace::hasData() const { return controller_.hasData(); }
+bool TripWorkspace::isDirty() const { return !controller_.trip()->isSaved || (unwritten_ && unwritten_()); }
+bool TripWorkspace::hasData() const { return controller_.hasData() || (unwritten_ && unwritten_()); }
 ChangeNotifier& TripWorkspace::listenable() { return controller_; }
 AutoSaveMixin* TripWorkspace::autoSave() { return &controller_; }
 

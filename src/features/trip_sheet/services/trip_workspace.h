@@ -47,10 +47,13 @@ class TripWorkspace final : public SheetWorkspace {
   static QString legacyName(const TripDocument& d);
 
   TripController& controller() const { return controller_; }
+  // A form's edits not yet written into the controller; they count as unsaved work.
+  void setUnwritten(std::function<bool()> unwritten) { unwritten_ = std::move(unwritten); }
 
  private:
   TripController& controller_;
   SheetHub hub_{SheetKind::trip};
   std::function<void()> beforeSave_;
   std::function<void()> afterLoad_;
+  std::function<bool()> unwritten_;
 };
