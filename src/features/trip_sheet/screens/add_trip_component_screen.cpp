@@ -7,7 +7,10 @@
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/app_feedback.h"
+#include "features/datasheets/models/tubular_spec.h"
+#include "features/datasheets/widgets/tubular_picker.h"
 #include "features/trip_sheet/calc/trip_calc.h"
+#include "features/trip_sheet/screens/trip_screens.h"
 #include "features/trip_sheet/models/trip_pieces.h"
 #include "features/trip_sheet/services/trip_prefs.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
@@ -242,6 +245,19 @@ void AddTripComponentScreen::build() {
   NumberFieldOptions whole;
   whole.integer = true;
 
+  // The catalogue's rows, when it holds any: a pick fills the sizes and displacements.
+  const QList<TubularData> catalogue = TripScreens::tubulars();
+  if (!catalogue.isEmpty()) {
+    TubularPicker::Options po;
+    po.tubulars = catalogue;
+    const QString section = sectionType_.value_or(QString());
+    if (!section.isEmpty() && section != QLatin1String("Others")) po.componentType = datasheetTypeFor(section);
+    po.onPicked = [this](const TubularSpec& spec, const TubularData&) { pickTubular(spec); };
+    auto* picker = new TubularPicker(po);
+    picker->setObjectName(QStringLiteral("trip.comp.picker"));
+    col->addWidget(picker);
+    col->addWidget(tripui::divider());
+  }
   QGridLayout* details = card(u.details);
   u.lName = new QLabel;
   u.name = new QLineEdit;
@@ -454,6 +470,29 @@ void AddTripComponentScreen::recalc() {
   }
   guard_ = false;
   refreshDisp();
+}
+
+void AddTripComponentScreen::pickTubular(const TubularSpec& spec) {
+  Parts& u = *ui_;
+  // Both locked first: the sizes written below do not overwrite the catalogue's figures.
+  capacityLocked_ = true;
+  dispLocked_ = true;
+  QString size = spec.size;
+  size.remove(QLatin1Char('"'));
+  size = size.trimmed();
+  u.od->controller()->setText(size.isEmpty() ? QString() : UnitText::toShown(size, UnitKind::size));
+  const QString id = TubularSpec::number(spec.idInches);
+  u.id->controller()->setText(id.isEmpty() ? QString() : UnitText::toShown(id, UnitKind::size));
+  auto five = [](std::optional<double> v) {
+    return v && std::isfinite(*v) ? UnitText::toShown(numtext::fixed(*v, 5), UnitKind::capacity) : QString();
+  };
+  u.capacity->controller()->setText(five(spec.capacityBblFt));
+  u.metal->controller()->setText(five(spec.displacementBblFt));
+  u.name->setText((spec.type + QLatin1Char(' ') + spec.size + QLatin1Char(' ') + spec.remarks()).simplified());
+  sectionType_ = spec.type;
+  kind_ = TripComponentKindDefaults::guess(spec.type);
+  source_ = QStringLiteral("datasheet");
+  recalc();
 }
 
 void AddTripComponentScreen::customChanged(bool capacity) {

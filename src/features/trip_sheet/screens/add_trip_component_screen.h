@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+struct TubularSpec;
+
 Q_DECLARE_METATYPE(TripComponentP)
 
 class AddTripComponentScreen : public QWidget {
@@ -40,6 +42,8 @@ class AddTripComponentScreen : public QWidget {
   // The sequence dialog's appending: items of unit u of at most perRow each, `total` in all.
   void append(TripUnit unit, int total, int perRow);
   QCoro::Task<void> addSequence(TripUnit unit);
+  // A catalogue row picked: sizes, capacity, displacement, name and kind from it.
+  void pickTubular(const TubularSpec& spec);
   void moveItem(int from, int to);
   void removeItem(int index);
   void setItemCount(int index, int count);
