@@ -531,7 +531,10 @@ void AddTripComponentScreen::rebuildSequence() {
   Parts& u = *ui_;
   const AppLocalizations& s = l10n::stringsFor(this);
   while (QLayoutItem* item = u.sequenceBox->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone from sight at once, not one frame later
+      w->deleteLater();
+    }
     delete item;
   }
   if (blocks_.empty()) {

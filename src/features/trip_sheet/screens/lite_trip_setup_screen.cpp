@@ -264,8 +264,14 @@ void LiteTripSetupScreen::build() {
   opsBox->setHorizontalSpacing(8);
   opsTitle_ = tripui::heading(QString(), ops, 16);
   opsBox->addWidget(opsTitle_, 0, 0, 1, 4);
-  auto chip = [](const char* key) {
+  const ColorScheme& cs = schemeInForce();
+  const QString chipStyle =
+      QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 6px 14px; background: transparent; color: %2; }"
+                     "QPushButton:checked { background: %3; color: %4; border-color: %3; font-weight: bold; }")
+          .arg(cs.outline.name(), cs.onSurface.name(), cs.primary.name(), cs.onPrimary.name());
+  auto chip = [chipStyle](const char* key) {
     auto* b = new QPushButton;
+    b->setStyleSheet(chipStyle);
     b->setObjectName(QString::fromLatin1(key));
     b->setCheckable(true);
     b->setAutoExclusive(false);
@@ -414,7 +420,10 @@ QCoro::Task<void> LiteTripSetupScreen::startLiteTrip() {
 
 void LiteTripSetupScreen::rebuildSections() {
   while (QLayoutItem* item = cardsBox_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone from sight at once, not one frame later
+      w->deleteLater();
+    }
     delete item;
   }
   for (int i = 0; i < static_cast<int>(sections_.size()); ++i) cardsBox_->addWidget(sectionCard(i));

@@ -6,6 +6,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
+#include "core/utils/size_text.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/flow_layout.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
@@ -35,7 +36,10 @@ QFrame* band(const QString& key, const QColor& fill, int padV = 8) {
   auto* f = new QFrame;
   f->setObjectName(key);
   f->setAutoFillBackground(true);
-  f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; }").arg(key, css(fill)));
+  // Object names hold dots, which a style sheet's id selector must escape.
+  QString id = key;
+  id.replace(QLatin1Char('.'), QStringLiteral("\\."));
+  f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; }").arg(id, css(fill)));
   auto* v = new QVBoxLayout(f);
   v->setContentsMargins(16, padV, 16, padV);
   v->setSpacing(6);
@@ -70,7 +74,7 @@ QToolButton* glyph(const QString& key, const QString& text, const QColor& ink, c
 // The header's level box: the level now in barrels, or "Tap to enter".
 QPushButton* valueBox(const QString& key, std::optional<double> value, const QString& empty) {
   const ColorScheme& cs = schemeInForce();
-  auto* b = new QPushButton(value ? tripNum(*value, 1) + QStringLiteral(" bbl") : empty);
+  auto* b = new QPushButton(value ? SizeText::ltr(tripNum(*value, 1) + QStringLiteral(" bbl")) : empty);
   b->setObjectName(key);
   b->setFixedWidth(110);
   b->setCursor(Qt::PointingHandCursor);
@@ -132,7 +136,10 @@ void LiveTripSheetScreen::rebuildButtons() {
   if (!buttonsHost_) return;
   QLayout* box = buttonsHost_->layout();
   while (QLayoutItem* item = box->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone from sight at once, not one frame later
+      w->deleteLater();
+    }
     delete item;
   }
   box->addWidget(sheetButtons());
@@ -214,7 +221,7 @@ QWidget* LiveTripSheetScreen::tankRow() {
   auto* edit = glyph(QStringLiteral("trip.editTank"), QStringLiteral("\u2699"), AppColorScheme::accent(cs, AppAccent::blue), s.tripEditTank());
   connect(edit, &QToolButton::clicked, this, [this] { run(tankSettingsDialog(controller_.activeTripTank())); });
   c->addWidget(edit);
-  auto* add = glyph(QStringLiteral("trip.addTank"), QStringLiteral("\u2795"), AppColorScheme::accent(cs, AppAccent::green), s.tripAddTank());
+  auto* add = glyph(QStringLiteral("trip.addTank"), QStringLiteral("+"), AppColorScheme::accent(cs, AppAccent::green), s.tripAddTank());
   connect(add, &QToolButton::clicked, this, [this] { run(tankSettingsDialog(std::nullopt)); });
   c->addWidget(add);
   row->addWidget(choice);

@@ -19,7 +19,9 @@ namespace {
 QToolButton* menuFace(const QString& key, const QString& glyph, const QString& label) {
   auto* b = new QToolButton;
   b->setObjectName(key + QStringLiteral(".button"));
-  b->setText(glyph + QLatin1Char(' ') + label);
+  QString shown = label;
+  shown.replace(QLatin1Char('&'), QStringLiteral("&&"));  // "Rows & columns": no mnemonic
+  b->setText(glyph + QLatin1Char(' ') + shown);
   b->setToolTip(label);
   b->setToolButtonStyle(Qt::ToolButtonTextOnly);
   b->setPopupMode(QToolButton::InstantPopup);

@@ -46,7 +46,10 @@ class GridPartView : public QWidget {
  private:
   void show(QWidget* w) {
     while (QLayoutItem* item = box_->takeAt(0)) {
-      if (item->widget()) item->widget()->deleteLater();
+      if (QWidget* w = item->widget()) {
+      w->hide();  // gone from sight at once, not one frame later
+      w->deleteLater();
+    }
       delete item;
     }
     box_->addWidget(w);
@@ -178,13 +181,18 @@ void LiveTripSheetScreen::changeEvent(QEvent* e) {
 void LiveTripSheetScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   fitTop();
+  // The children get their new widths only when the layouts run: fit again then.
+  QTimer::singleShot(0, this, &LiveTripSheetScreen::fitTop);
 }
 
 void LiveTripSheetScreen::fitTop() {
   // The header takes its full height on a tall window, at most a third of it otherwise,
   // and scrolls when taller.
   const int available = content_->height() > 0 ? content_->height() : height();
-  const int want = topBody_->sizeHint().height();
+  // Wrapped texts make the height depend on the width the header really gets.
+  const int width = top_->viewport()->width() > 0 ? top_->viewport()->width() : content_->width();
+  const int want = topLayout_->hasHeightForWidth() && width > 0 ? topLayout_->totalHeightForWidth(width)
+                                                                 : topBody_->sizeHint().height();
   const int cap = available >= kTallEnough ? want : std::min(want, available / 3);
   top_->setFixedHeight(std::max(0, cap));
 }
@@ -196,7 +204,10 @@ void LiveTripSheetScreen::rebuild() {
   noRows_->setText(strings().tripNoRows());
   if (!rows) return;
   while (QLayoutItem* item = topLayout_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone from sight at once, not one frame later
+      w->deleteLater();
+    }
     delete item;
   }
   topLayout_->addWidget(header());
@@ -204,6 +215,7 @@ void LiveTripSheetScreen::rebuild() {
   if (QWidget* w = tankStrip()) topLayout_->addWidget(w);
   if (QWidget* w = problemsBanner()) topLayout_->addWidget(w);
   if (QWidget* w = recalculatedNotice()) topLayout_->addWidget(w);
+  topLayout_->addStretch();
   if (chosen_ && !chosenRow()) table_->setChosen(std::nullopt);
   QTimer::singleShot(0, this, &LiveTripSheetScreen::fitTop);
   fitTop();

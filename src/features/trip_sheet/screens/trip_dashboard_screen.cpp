@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/size_text.h"
+#include "core/widgets/app_icons.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/general_info_widget.h"
 #include "core/widgets/section_type_sheet.h"
@@ -110,8 +111,10 @@ void TripDashboardScreen::build() {
   col->setSpacing(10);
   scroll->setWidget(body);
 
+  // The card carries its own "General Information" title; the section header stays out of
+  // sight so the title is not shown twice.
   infoTitle_ = sectionHeader(body);
-  col->addWidget(infoTitle_);
+  infoTitle_->hide();
   info_ = new GeneralInfoWidget(controller_.generalInfo(), [this](const GeneralInfo& g) { controller_.setGeneralInfo(g); });
   col->addWidget(info_);
   col->addWidget(tripui::divider());
@@ -166,6 +169,9 @@ void TripDashboardScreen::build() {
 
   // The string: its total length, the two ways to add to it and its components.
   auto* stringRow = new QHBoxLayout;
+  auto* ruler = new QLabel;
+  ruler->setPixmap(appIcon(AppIcon::ruler, schemeInForce().onSurface, 18).pixmap(18, 18));
+  stringRow->addWidget(ruler);
   stringTitle_ = sectionHeader(body);
   stringRow->addWidget(stringTitle_, 1);
   length_ = new QLabel;
@@ -221,9 +227,10 @@ void TripDashboardScreen::retranslate() {
   pooh_->setText(QStringLiteral("POOH"));
   dry_->setText(s.tripModeDry());
   wet_->setText(s.tripModeWet());
-  stringTitle_->setText(QStringLiteral("\U0001F4CF  ") + s.tripStringData());
-  add_->setText(QStringLiteral("+  ") + s.tripAddStringComponentOld());
-  fromTallies_->setText(QStringLiteral("\u2630  ") + s.tripFromTallies());
+  stringTitle_->setText(s.tripStringData());
+  auto escaped = [](QString t) { return t.replace(QLatin1Char('&'), QStringLiteral("&&")); };  // no mnemonic
+  add_->setText(QStringLiteral("+  ") + escaped(s.tripAddStringComponentOld()));
+  fromTallies_->setText(QStringLiteral("\u2630  ") + escaped(s.tripFromTallies()));
   refresh();
 }
 
@@ -239,7 +246,10 @@ void TripDashboardScreen::refresh() {
   length_->setText(tripNum(TripCalc::stringLength(d), 2) + QStringLiteral(" ft"));
 
   while (QLayoutItem* item = listBox_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone from sight at once, not one frame later
+      w->deleteLater();
+    }
     delete item;
   }
   if (d.components.empty()) {

@@ -50,7 +50,10 @@ QCoro::Task<void> SavedStringPicker::loadInto(QPointer<SavedStringPicker> self,
 void SavedStringPicker::showStrings(const QList<TripSavedString>& strings) {
   strings_ = strings;
   while (QLayoutItem* item = box_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone from sight at once, not one frame later
+      w->deleteLater();
+    }
     delete item;
   }
   const AppLocalizations& s = l10n::stringsFor(this);

@@ -288,12 +288,13 @@ QVariant TripEntryModel::data(const QModelIndex& index, int role) const {
       const AppLocalizations& s = strings_ ? *strings_ : source_.strings();
       if (k == QLatin1String("rezero")) {
         const auto level = source_.controller().reZeroOf(i);
-        return level ? tripNum(*level, 1) : QStringLiteral("-");
+        return level ? SizeText::ltr(tripNum(*level, 1)) : QStringLiteral("-");
       }
-      if (k == QLatin1String("tt")) return row.tripTank ? tripNum(*row.tripTank, 1) + QStringLiteral(" bbl") : s.tripTapToEnter();
+      // Figures run left to right inside a right-to-left table: the sign stays in front.
+      if (k == QLatin1String("tt")) return row.tripTank ? SizeText::ltr(tripNum(*row.tripTank, 1) + QStringLiteral(" bbl")) : s.tripTapToEnter();
       if (k == QLatin1String("remarks")) return row.remarks.isEmpty() ? s.tripTapToWrite() : row.remarks;
-      if (k == QLatin1String("intDiff")) return tripDiffLook(cs, res.intDiff).text;
-      if (k == QLatin1String("cumDiff")) return tripDiffLook(cs, res.cumDiff).text;
+      if (k == QLatin1String("intDiff")) return SizeText::ltr(tripDiffLook(cs, res.intDiff).text);
+      if (k == QLatin1String("cumDiff")) return SizeText::ltr(tripDiffLook(cs, res.cumDiff).text);
       if (k == QLatin1String("status")) {
         if (const QString* over = row.overrides.find(QStringLiteral("status"))) return *over;
         switch (res.status) {
