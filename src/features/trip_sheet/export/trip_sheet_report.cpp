@@ -76,8 +76,17 @@ ReportCell cell(const QString& text) {
 struct Measure {
   std::optional<QString> api;  // "ft", "bbl", "bbl/ft"; none for a column without a unit
 
-  AppUnit unit() const { return UnitText::unit(*UnitText::kindOfApi(*api)); }
-  bool base() const { return !api || unit().isBase(); }
+  // The user's unit, looked up once per report (every cell of a long record asks).
+  AppUnit unit() const {
+    if (!unit_) unit_ = UnitText::unit(*UnitText::kindOfApi(*api));
+    return *unit_;
+  }
+  bool base() const {
+    if (!base_) base_ = !api || unit().isBase();
+    return *base_;
+  }
+  mutable std::optional<AppUnit> unit_;
+  mutable std::optional<bool> base_;
   // The text the report shows for a stored text: converted as the unit table converts.
   QString shown(const QString& stored) const {
     if (base()) return stored;
@@ -292,7 +301,7 @@ ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowRes
     rows.push_back(std::move(line));
     for (int c = 0; c < kCols; ++c) prev[c] = x[c];
   }
-  return ReportSection::unitTable(headers, rows, s.exTripRecord(), std::nullopt, ReportZone::wide);
+  return ReportSection::unitTable(headers, std::move(rows), s.exTripRecord(), std::nullopt, ReportZone::wide);
 }
 
 }  // namespace
