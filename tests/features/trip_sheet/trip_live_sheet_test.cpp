@@ -5,6 +5,7 @@
 #include "features/trip_sheet/grid/trip_grid_source.h"
 #include "features/trip_sheet/grid/trip_grid_view.h"
 #include "features/trip_sheet/screens/live_trip_sheet_screen.h"
+#include "features/trip_sheet/screens/trip_dashboard_screen.h"
 #include "features/trip_sheet/services/trip_prefs.h"
 #include "features/trip_sheet/widgets/trip_entry_table.h"
 #include "features/trip_sheet/widgets/trip_sync_notes.h"
@@ -288,4 +289,56 @@ TEST_F(TripLiveSheetTest, TheViewSwitchShowsTheGridAndANewPageStartsInTheEntryVi
   EXPECT_FALSE(live->findChild<QWidget*>("trip.typedOver")->isVisible());
   auto* second = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
   EXPECT_EQ(second->view(), TripView::entry);
+}
+
+TEST_F(TripLiveSheetTest, ClearingAReadingSaysSoAndUndoBringsItBack) {
+  UnitsScope units;
+  ScreensHost host;
+  plan(host.controller);
+  host.controller.setReading(1, "39.5");
+  auto* live = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  ASSERT_TRUE(live->table()->tap("trip.tt.1"));
+  EXPECT_EQ(live->chosenRow(), 1);  // the reading box chooses its row first
+  DialogBody* dlg = host.dialog("trip.ttEdit.1");  // a read row opens the edit dialog
+  ASSERT_TRUE(dlg);
+  ScreensHost::click(dlg, "trip.ttClear");
+  EXPECT_FALSE(host.controller.trip()->rows[1]->tripTank);
+  EXPECT_EQ(host.snack(), "Reading on 1 Stands cleared");
+  host.controller.undo();
+  EXPECT_EQ(host.controller.trip()->rows[1]->tripTank, 39.5);
+}
+
+TEST_F(TripLiveSheetTest, TheRowDialogShowsTheBitDepthInTheUsersLengthUnit) {
+  UnitsScope units("metric_bar");
+  ScreensHost host;
+  plan(host.controller);
+  auto* live = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  ASSERT_TRUE(live->table()->tap("trip.depth.3"));
+  EXPECT_EQ(live->chosenRow(), 3);
+  DialogBody* dlg = host.dialog("trip.rowDialog");
+  ASSERT_TRUE(dlg);
+  auto* depth = ScreensHost::find<QLineEdit>(dlg, "trip.rowDepth");
+  ASSERT_TRUE(depth);
+  EXPECT_NEAR(depth->text().toDouble(), 837 * 0.3048, 0.05);  // 837 ft shown in metres
+  QLabel* label = nullptr;
+  for (QLabel* l : dlg->findChildren<QLabel*>())
+    if (l->text().startsWith("Bit depth")) label = l;
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), "Bit depth (m)");
+  dlg->dismiss();
+}
+
+TEST_F(TripLiveSheetTest, ASyncNoteShowsOnceOnThePageInFront) {
+  UnitsScope units;
+  ScreensHost host;
+  plan(host.controller);
+  host.controller.setReading(1, "39.5");
+  host.push(new TripDashboardScreen(host.controller), TripDashboardScreen::kRoute);
+  host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  const TripDocumentP before = host.controller.trip();
+  EXPECT_FALSE(host.controller.removeComponent(0));  // the drill pipe has read rows
+  ScreensHost::pump();
+  EXPECT_TRUE(host.controller.trip() == before);
+  EXPECT_EQ(host.snack(), "5in DP has rows with readings, so it stays.");
+  EXPECT_FALSE(host.controller.syncNote().value());  // shown once, then let go
 }

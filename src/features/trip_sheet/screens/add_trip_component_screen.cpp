@@ -23,6 +23,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,7 +183,8 @@ void AddTripComponentScreen::build() {
   auto* barRow = new QHBoxLayout(bar);
   auto* back = new QToolButton;
   back->setObjectName(QStringLiteral("trip.comp.back"));
-  back->setText(QStringLiteral("\u2190"));
+  // Back points to where the reading starts: left, or right in a right-to-left language.
+  back->setText(QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("\u2192") : QStringLiteral("\u2190"));
   connect(back, &QToolButton::clicked, this, [this] {
     if (Navigator* nav = Navigator::of(this)) nav->maybePop();
   });

@@ -12,6 +12,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QLabel>
@@ -51,7 +52,8 @@ void TripModeSelectionScreen::rebuild() {
   auto* row = new QHBoxLayout(bar);
   auto* back = new QToolButton;
   back->setObjectName(QStringLiteral("trip.mode.back"));
-  back->setText(QStringLiteral("\u2190"));
+  // Back points to where the reading starts: left, or right in a right-to-left language.
+  back->setText(QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("\u2192") : QStringLiteral("\u2190"));
   connect(back, &QToolButton::clicked, this, [this] {
     if (Navigator* nav = Navigator::of(this)) nav->maybePop();
   });
