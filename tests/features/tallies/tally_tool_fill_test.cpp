@@ -1,5 +1,6 @@
 #include "editor_env.h"
 #include "features/tallies/assistant/tally_agent_fill.h"
+#include "features/tallies/calc/string_build_calc.h"
 #include "features/tallies/calc/tally_checks.h"
 #include "support/run_until.h"
 
@@ -82,6 +83,20 @@ TEST_F(TallyToolFill, AnswersFromTheScreen) {
   EXPECT_EQ(m["checks"].size(), 10);
   EXPECT_EQ(m["checks"][0]["kind"], "missingLength");
   EXPECT_EQ(m["checks"][0]["row"], 1);
+}
+
+TEST_F(TallyToolFill, StringTableFromTheTopDown) {
+  StringBuild b;
+  TallySheet casing = pipeTally(2, TallyKind::casing);
+  casing.header.title = "Liner";
+  b.segments = {BuildSegment::make(casing), BuildSegment::make(sheet(TallyKind::bha, {row(ItemType::linerHanger, 10)}))};
+  const BuildCalc calc = StringBuildCalc::compute(b);
+  const QStringList lines = TallyAgentFill::stringTable(calc).split('\n');
+  ASSERT_EQ(lines.size(), 5);
+  EXPECT_EQ(lines[0], "| Part | Joints | Stands | Length (ft) | Top (ft) | Bottom (ft) |");
+  EXPECT_TRUE(lines[2].startsWith("| bha |  |  | 10.00 | 0.00 | 10.00 |")) << lines[2].toStdString();
+  EXPECT_TRUE(lines[3].startsWith("| Liner | 2 | 2 |")) << lines[3].toStdString();
+  EXPECT_EQ(lines[4], QStringLiteral("| Total |  |  | %1 |  |  |").arg(TallyAgentFill::f2(calc.totalLength)));
 }
 
 TEST_F(TallyToolFill, CheckWordsAndNoteLines) {

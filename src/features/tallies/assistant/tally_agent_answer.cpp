@@ -1,5 +1,6 @@
 #include "features/tallies/assistant/tally_agent_fill.h"
 
+#include "features/tallies/calc/string_build_calc.h"
 #include "features/tallies/calc/tally_checks.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 
@@ -130,6 +131,21 @@ QString TallyAgentFill::sheetTable(const TallyEditorController& c) {
   return markdown({"Tally", "Joints", "Stands", "Average joint (ft)", "Length (ft)"},
                   {{title.isEmpty() ? nameOf(s.kind) : title, QString::number(calc.joints), QString::number(calc.stands),
                     average, f2(calc.stringLength)}});
+}
+
+QString TallyAgentFill::stringTable(const BuildCalc& calc) {
+  QList<QStringList> rows;
+  for (auto it = calc.parts.rbegin(); it != calc.parts.rend(); ++it) {
+    const SegmentCalc& p = *it;
+    const QString title = p.segment.title();
+    const bool bha = p.ownSheet.kind == TallyKind::bha;
+    rows << QStringList{title.isEmpty() ? nameOf(p.ownSheet.kind) : title,
+                        bha ? QString() : QString::number(p.ownCalc.joints),
+                        bha ? QString() : QString::number(p.ownCalc.stands),
+                        f2(p.bottom - p.top), f2(p.top), f2(p.bottom)};
+  }
+  rows << QStringList{QStringLiteral("Total"), {}, {}, f2(calc.totalLength), {}, {}};
+  return markdown({"Part", "Joints", "Stands", "Length (ft)", "Top (ft)", "Bottom (ft)"}, rows);
 }
 
 Json TallyAgentFill::sheetResult(const TallyEditorController& c) {

@@ -94,6 +94,8 @@ class TallyAgentFill {
   static QCoro::Task<Json> applySheet(TallyEditorController& controller, TallyRead read, QString mode, Step step);
   static Json sheetResult(const TallyEditorController& controller);
   static QString sheetTable(const TallyEditorController& controller);
+  // The table of a combined string: its parts from the top down, then the total.
+  static QString stringTable(const struct BuildCalc& calc);
   // One part's notes: the line about rows that were left out, if any.
   static QStringList noteProblems(const QString& label, const Json& notes);
   static QString describeCheck(const TallyCheck& check, const TallySheet& sheet);
