@@ -577,7 +577,7 @@ QWidget* TalliesHomeScreen::_createGrid(std::function<void(TallyKind)> chosen) {
     auto* card = new ClickFrame(grid);
     card->setObjectName(QStringLiteral("talliesCreate_") + nameOf(kind));
     card->setCursor(Qt::PointingHandCursor);
-    card->setFixedSize(232, 186);  // width to height 1.25
+    card->setFixedSize(204, 163);  // width to height 1.25; four side by side in a 900 px body
     card->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:14px;}")
                             .arg(card->objectName(), css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface)),
                                  css(withAlpha(ColorScheme::or_(cs.outlineVariant, cs.outline), 0.6))));
@@ -592,10 +592,11 @@ QWidget* TalliesHomeScreen::_createGrid(std::function<void(TallyKind)> chosen) {
     v->addWidget(badge);
     QLabel* name = label(card, QString(), 15, 700);
     name->setText(TallyKindLabels::label(kind, l));
+    name->setWordWrap(true);  // a long label in another language takes a second line
     name->setStyleSheet(name->styleSheet() + QStringLiteral("border:none;"));
     v->addWidget(name);
     QLabel* hint = label(card, QString(), 12, 400, muted(cs));
-    hint->setText(twoLines(hintOf(kind, l), hint->font(), 232 - 24));
+    hint->setText(twoLines(hintOf(kind, l), hint->font(), 204 - 24));
     hint->setToolTip(hintOf(kind, l));
     hint->setStyleSheet(hint->styleSheet() + QStringLiteral("border:none;"));
     v->addWidget(hint);
@@ -612,6 +613,7 @@ QWidget* TalliesHomeScreen::_empty() {
   auto* w = new QWidget;
   w->setObjectName(QStringLiteral("talliesEmpty"));
   auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 8, 0, 0);
   v->setSpacing(10);
   auto* icon = new QLabel(w);
   icon->setPixmap(tallyPixmap(TallyGlyph::library, muted(cs), 64, devicePixelRatioF()));
