@@ -103,10 +103,10 @@ QFrame* infoBox(const QString& name, const QString& label, const QString& value,
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(8, 5, 8, 5);
   col->setSpacing(1);
-  auto* l = new ElidedLabel(label, box);
+  auto* l = new CutLabel(label, box);
   l->setObjectName(QStringLiteral("label"));
   l->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
-  auto* v = new ElidedLabel(value, box);
+  auto* v = new CutLabel(value, box);
   v->setObjectName(QStringLiteral("value"));
   v->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
   col->addWidget(l);
@@ -142,7 +142,7 @@ QFrame* cardFooter(const QString& label, const QString& value, const QColor& col
   auto* l = new QLabel(label + QLatin1Char(':'), f);
   l->setObjectName(QStringLiteral("label"));
   l->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(sheetMuted().name()));
-  auto* v = new ElidedLabel(value, f);
+  auto* v = new CutLabel(value, f);
   v->setObjectName(QStringLiteral("value"));
   v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
   v->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(color.name()));
@@ -153,7 +153,7 @@ QFrame* cardFooter(const QString& label, const QString& value, const QColor& col
 
 QWidget* dragHandle(const QColor& color) {
   auto* l = new QLabel;
-  l->setPixmap(sheetIcon(SheetIcon::dragHandle, withOpacity(color, 60), 18).pixmap(18, 18));
+  l->setPixmap(cardIcon(CardIcon::dragHandle, withOpacity(color, 60), 18).pixmap(18, 18));
   return l;
 }
 
@@ -242,7 +242,7 @@ WellSectionCard::WellSectionCard(const WellSectionModel& s, std::function<void()
   auto* footerLabel = footer->findChild<QLabel*>(QStringLiteral("label"));
   l10n::retranslate(this, [header, s, sectionLengthLabel, footerLabel](const AppLocalizations& l) {
     header->title()->setFullText(cardTitle(sectionTypeLabel(l, s.type), s));
-    if (sectionLengthLabel) static_cast<ElidedLabel*>(sectionLengthLabel)->setFullText(l.uiCardSectionLength());
+    if (sectionLengthLabel) static_cast<CutLabel*>(sectionLengthLabel)->setFullText(l.uiCardSectionLength());
     footerLabel->setText(l.exCapacity() + QLatin1Char(':'));
   });
 }
@@ -272,7 +272,7 @@ StringComponentCard::StringComponentCard(const StringComponentModel& c, std::fun
   if (QWidget* tags = factorTags(c, cap, disp, length, this)) inner->addWidget(tags);
   auto* footer = cardFooter(QString(), UnitText::volume(cap * length), color, this);
   col->addWidget(footer);
-  auto* lengthLabel = static_cast<ElidedLabel*>(lengthBox->findChild<QLabel*>(QStringLiteral("label")));
+  auto* lengthLabel = static_cast<CutLabel*>(lengthBox->findChild<QLabel*>(QStringLiteral("label")));
   auto* footerLabel = footer->findChild<QLabel*>(QStringLiteral("label"));
   l10n::retranslate(this, [header, c, lengthLabel, footerLabel](const AppLocalizations& l) {
     header->title()->setFullText(cardTitle(sectionTypeLabel(l, c.type), c));
@@ -292,10 +292,10 @@ SectionTotalsWidget::SectionTotalsWidget(double totalLengthFt, double totalVolum
   auto item = [this](const QString& label, const QString& value, const QString& name) {
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
-    auto* l = new ElidedLabel(label.toUpper(), this);
+    auto* l = new CutLabel(label.toUpper(), this);
     l->setAlignment(Qt::AlignCenter);
     l->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: %1;").arg(sheetMuted().name()));
-    auto* v = new ElidedLabel(value, this);
+    auto* v = new CutLabel(value, this);
     v->setObjectName(name);
     v->setAlignment(Qt::AlignCenter);
     v->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));

@@ -13,6 +13,7 @@
 #include "core/widgets/number_field.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -96,10 +97,10 @@ QFrame* readingsTable(const QList<AdvancedScrReading>& readings, const AppLocali
   return table;
 }
 
-QToolButton* smallIconButton(SheetIcon icon, const QColor& color, const QString& name, QWidget* parent) {
+QToolButton* smallIconButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
-  b->setIcon(sheetIcon(icon, color, 18));
+  b->setIcon(cardIcon(icon, color, 18));
   b->setFixedSize(30, 30);
   b->setAutoRaise(true);
   return b;
@@ -224,7 +225,7 @@ MudPumpDialog::MudPumpDialog(std::optional<QString> defaultName, std::optional<A
   auto* save = new QToolButton(this);
   save->setObjectName(QStringLiteral("pump_save_favorite"));
   save->setAutoRaise(true);
-  save->setIcon(sheetIcon(SheetIcon::save, ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0)), 20));
+  save->setIcon(cardIcon(CardIcon::save, ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0)), 20));
   save->setFixedSize(34, 34);
   titleRow()->addWidget(save);
   connect(save, &QToolButton::clicked, this, [this] { startDetached(saveFavorite(), QStringLiteral("Pump favourites")); });
@@ -245,7 +246,7 @@ MudPumpDialog::~MudPumpDialog() = default;
 
 void MudPumpDialog::rebuild() {
   clearBody();
-  const AppLocalizations& l = AppLocalizations::of(this);
+  const AppLocalizations& l = l10n::stringsFor(this);
   QWidget* c = content();
   using F = AdvancedInputDialogs::FieldOptions;
   body()->addWidget(AdvancedInputDialogs::_field(c, name_, l.ksPumpName(), QStringLiteral("name"), F{.isNumeric = false}));
@@ -294,7 +295,7 @@ void MudPumpDialog::rebuild() {
   entry->addWidget(AdvancedInputDialogs::_field(entryBox, pressure_, l.exPressure(), QStringLiteral("scr_pressure"),
                                                 F{.hint = QStringLiteral("300")}));
   body()->addWidget(entryBox);
-  auto* add = new QPushButton(sheetIcon(SheetIcon::add, ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0)), 18),
+  auto* add = new QPushButton(cardIcon(CardIcon::add, ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0)), 18),
                               l.ksAddMoreScr(), c);
   add->setObjectName(QStringLiteral("pump_add_scr"));
   connect(add, &QPushButton::clicked, this, [this] {
@@ -309,7 +310,7 @@ void MudPumpDialog::rebuild() {
     warn->setStyleSheet(sheetBoxStyle(warn->objectName(), withOpacity(err, 10), withOpacity(err, 40), 8));
     auto* wr = new QHBoxLayout(warn);
     auto* icon = new QLabel(warn);
-    icon->setPixmap(sheetIcon(SheetIcon::warning, err, 18).pixmap(18, 18));
+    icon->setPixmap(cardIcon(CardIcon::warning, err, 18).pixmap(18, 18));
     auto* text = new QLabel(l.ksEnterScr(), warn);
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(err.name()));
@@ -322,7 +323,7 @@ void MudPumpDialog::rebuild() {
     body()->addWidget(readingsTable(
         readings_, l, c,
         [this, err](int i, QWidget* parent) -> QWidget* {
-          auto* del = smallIconButton(SheetIcon::close, err, QStringLiteral("pump_scr_delete_%1").arg(i), parent);
+          auto* del = smallIconButton(CardIcon::close, err, QStringLiteral("pump_scr_delete_%1").arg(i), parent);
           connect(del, &QToolButton::clicked, this, [this, i] {
             if (i >= readings_.size()) return;
             readings_.removeAt(i);
@@ -387,7 +388,7 @@ void MudPumpDialog::confirm() {
 
 QCoro::Task<void> MudPumpDialog::saveFavorite() {
   QPointer self(this);
-  const AppLocalizations& l = AppLocalizations::of(this);
+  const AppLocalizations& l = l10n::stringsFor(this);
   if (name_->text().isEmpty()) {
     AppFeedback::showInfo(self.data(), l.ksEnterNameFirst());
     co_return;
@@ -404,7 +405,7 @@ QCoro::Task<void> MudPumpDialog::saveFavorite() {
   const QString name = p.name;
   const KillSheetStorageService::PumpSave saved = co_await storage_.saveMudPump(name, map);
   if (!self) co_return;
-  const AppLocalizations& l2 = AppLocalizations::of(this);
+  const AppLocalizations& l2 = l10n::stringsFor(this);
   if (saved.refused) AppFeedback::showError(self.data(), *saved.refused);
   else AppFeedback::showSuccess(self.data(), l2.ksSavedFavorite(name));
 }
@@ -498,7 +499,7 @@ void SavedPumpsDialog::pick(int index) {
   }
   if (!pump) {
     qDebug().noquote() << "Error parsing pump: " + error;
-    AppFeedback::showError(this, AppLocalizations::of(this).ksImportPumpError(error));
+    AppFeedback::showError(this, l10n::stringsFor(this).ksImportPumpError(error));
     return;
   }
   finish(QVariant::fromValue(*pump));
@@ -506,7 +507,7 @@ void SavedPumpsDialog::pick(int index) {
 
 void SavedPumpsDialog::rebuild() {
   clearBody();
-  const AppLocalizations& l = AppLocalizations::of(this);
+  const AppLocalizations& l = l10n::stringsFor(this);
   QWidget* c = content();
   c->setMinimumHeight(400 - 120);
   if (loading_) {
@@ -549,7 +550,7 @@ void SavedPumpsDialog::rebuild() {
     } else {
       subtitle = QStringLiteral("From Pump Library");
       const auto maker = text("manufacturer"), model = text("model");
-      if (maker && model) subtitle += QStringLiteral(" - ") + *maker + QLatin1Char(' ') + *model;
+      if (maker && model && !(maker->isEmpty() && model->isEmpty())) subtitle += QStringLiteral(" - ") + *maker + QLatin1Char(' ') + *model;
     }
     auto* row = new QPushButton(c);
     row->setObjectName(QStringLiteral("saved_pump_%1").arg(i));
@@ -558,15 +559,15 @@ void SavedPumpsDialog::rebuild() {
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(8, 4, 4, 4);
     auto* icon = new QLabel(row);
-    icon->setPixmap(sheetIcon(favorite ? SheetIcon::star : SheetIcon::library, favorite ? star : lib, 20).pixmap(20, 20));
+    icon->setPixmap(cardIcon(favorite ? CardIcon::star : CardIcon::library, favorite ? star : lib, 20).pixmap(20, 20));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     rl->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* t = new ElidedLabel(title, row);
+    auto* t = new CutLabel(title, row);
     t->setObjectName(QStringLiteral("title"));
     t->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    auto* s = new ElidedLabel(subtitle, row);
+    auto* s = new CutLabel(subtitle, row);
     s->setObjectName(QStringLiteral("subtitle"));
     s->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
     for (QLabel* lab : {static_cast<QLabel*>(t), static_cast<QLabel*>(s)}) {
@@ -575,7 +576,7 @@ void SavedPumpsDialog::rebuild() {
     }
     rl->addLayout(texts, 1);
     if (favorite) {
-      auto* del = smallIconButton(SheetIcon::close, err, QStringLiteral("saved_pump_delete_%1").arg(i), row);
+      auto* del = smallIconButton(CardIcon::close, err, QStringLiteral("saved_pump_delete_%1").arg(i), row);
       // The favourite is deleted by its stored identifier, not by the title shown: a
       // nameless favourite is titled "Unknown", and a name may differ from the identifier.
       const QString id = text("id").value_or(title);

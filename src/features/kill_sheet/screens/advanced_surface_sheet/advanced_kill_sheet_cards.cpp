@@ -31,10 +31,10 @@ QFrame* pumpInfoBox(const QString& name, QLabel** labelOut, const QString& value
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(8, 3, 8, 3);
   col->setSpacing(0);
-  auto* l = new ElidedLabel(QString(), box);
+  auto* l = new CutLabel(QString(), box);
   l->setObjectName(QStringLiteral("label"));
   l->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
-  auto* v = new ElidedLabel(SizeText::ltr(UnitText::reportText(value, mark)), box);
+  auto* v = new CutLabel(SizeText::ltr(UnitText::reportText(value, mark)), box);
   v->setObjectName(QStringLiteral("value"));
   v->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
   col->addWidget(l);
@@ -43,10 +43,10 @@ QFrame* pumpInfoBox(const QString& name, QLabel** labelOut, const QString& value
   return box;
 }
 
-QToolButton* rowButton(SheetIcon icon, const QColor& color, const QString& name, QWidget* parent) {
+QToolButton* rowButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
-  b->setIcon(sheetIcon(icon, color, 18));
+  b->setIcon(cardIcon(icon, color, 18));
   b->setFixedSize(30, 30);
   b->setAutoRaise(true);
   return b;
@@ -104,7 +104,7 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
   auto* scrHeading = new QLabel(this);
   scrHeading->setStyleSheet(QStringLiteral("font-weight: 700;"));
   headRow->addWidget(scrHeading, 1);
-  auto* add = rowButton(SheetIcon::add, teal, QStringLiteral("pump_add_scr_reading"), this);
+  auto* add = rowButton(CardIcon::add, teal, QStringLiteral("pump_add_scr_reading"), this);
   connect(add, &QToolButton::clicked, this, [f = a.addReading] {
     if (f) f();
   });
@@ -146,8 +146,8 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
       radio->setObjectName(QStringLiteral("scr_select_%1").arg(i));
       radio->setAutoExclusive(false);
       radio->setChecked(active);
-      auto* edit = rowButton(SheetIcon::edit, teal, QStringLiteral("scr_edit_%1").arg(i), actions);
-      auto* del = rowButton(SheetIcon::close, errorColor(), QStringLiteral("scr_delete_%1").arg(i), actions);
+      auto* edit = rowButton(CardIcon::edit, teal, QStringLiteral("scr_edit_%1").arg(i), actions);
+      auto* del = rowButton(CardIcon::close, errorColor(), QStringLiteral("scr_delete_%1").arg(i), actions);
       ar->addWidget(radio);
       ar->addWidget(edit);
       ar->addWidget(del);
@@ -174,9 +174,9 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
   }
   const QString remarkText = pump.remarks;
   l10n::retranslate(this, [=](const AppLocalizations& l) {
-    static_cast<ElidedLabel*>(outputLabel)->setFullText(l.exOutput());
-    static_cast<ElidedLabel*>(spmLabel)->setFullText(QStringLiteral("SCR @ SPM"));
-    static_cast<ElidedLabel*>(pressureLabel)->setFullText(l.ksScrPressure());
+    static_cast<CutLabel*>(outputLabel)->setFullText(l.exOutput());
+    static_cast<CutLabel*>(spmLabel)->setFullText(QStringLiteral("SCR @ SPM"));
+    static_cast<CutLabel*>(pressureLabel)->setFullText(l.ksScrPressure());
     if (remarks) remarks->setText(QStringLiteral("Remarks: ") + remarkText);
     scrHeading->setText(l.ksScrSelect());
     add->setToolTip(l.ksAddScr());

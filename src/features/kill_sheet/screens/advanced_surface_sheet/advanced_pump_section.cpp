@@ -9,6 +9,7 @@
 #include "features/kill_sheet/screens/advanced_surface_sheet/advanced_kill_sheet_cards.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/pump_section_parts.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,7 +29,7 @@ AdvancedPumpSection::AdvancedPumpSection(AdvancedSurfaceSheetController* control
 void AdvancedPumpSection::rebuild() {
   if (!controller_) return;
   pumpparts::clear(column_);
-  const AppLocalizations& l = AppLocalizations::of(this);
+  const AppLocalizations& l = l10n::stringsFor(this);
   const AdvancedSheetState& s = controller_->state();
   column_->addWidget(pumpparts::header(l, static_cast<int>(s.selectedPumpIndices.size()), this));
   column_->addWidget(pumpparts::addButton(l, this, [this] { startDetached(addPump(), QStringLiteral("Pumps")); }));

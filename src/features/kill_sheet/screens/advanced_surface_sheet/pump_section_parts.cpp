@@ -16,7 +16,10 @@ namespace pumpparts {
 void clear(QVBoxLayout* column) {
   while (QLayoutItem* item = column->takeAt(0)) {
     if (QWidget* w = item->widget()) {
+      // Out of the tree at once (lookups and layouts no longer see it), deleted once the
+      // event that may be running in it has returned.
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
     delete item;
@@ -31,7 +34,7 @@ QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent, boo
   row->setSpacing(10);
   const ColorScheme& cs = schemeInForce();
   const QColor teal = AppColorScheme::accent(cs, AppAccent::teal);
-  row->addWidget(sheetIconBadge(SheetIcon::waves, teal, w));
+  row->addWidget(sheetIconBadge(CardIcon::waves, teal, w));
   auto* title = new QLabel(l.ksMudPump(), w);
   title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
   row->addWidget(title, 1);
@@ -48,7 +51,7 @@ QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent, boo
 
 QPushButton* addButton(const AppLocalizations& l, QWidget* parent, std::function<void()> onClick) {
   const QColor primary = ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0));
-  auto* b = new QPushButton(sheetIcon(SheetIcon::add, primary, 18), l.ksAddMudPump(), parent);
+  auto* b = new QPushButton(cardIcon(CardIcon::add, primary, 18), l.ksAddMudPump(), parent);
   b->setObjectName(QStringLiteral("pump_add"));
   b->setProperty("outlined", true);
   b->setMinimumHeight(38);
@@ -74,9 +77,9 @@ PumpSourceChooser::PumpSourceChooser() {
   setObjectName(QStringLiteral("pump_source_chooser"));
   setDismissible(true);
   const QColor primary = ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0));
-  auto* fresh = new QPushButton(sheetIcon(SheetIcon::add, primary, 20), QString(), content());
+  auto* fresh = new QPushButton(cardIcon(CardIcon::add, primary, 20), QString(), content());
   fresh->setObjectName(QStringLiteral("pump_choice_new"));
-  auto* saved = new QPushButton(sheetIcon(SheetIcon::download, primary, 20), QString(), content());
+  auto* saved = new QPushButton(cardIcon(CardIcon::download, primary, 20), QString(), content());
   saved->setObjectName(QStringLiteral("pump_choice_saved"));
   for (QPushButton* b : {fresh, saved}) {
     b->setMinimumHeight(44);

@@ -17,12 +17,12 @@
 
 namespace {
 
-void draw(QPainter& p, SheetIcon icon, const QColor& color) {
+void draw(QPainter& p, CardIcon icon, const QColor& color) {
   QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   p.setPen(pen);
   p.setBrush(Qt::NoBrush);
   switch (icon) {
-    case SheetIcon::edit: {
+    case CardIcon::edit: {
       QPainterPath b;
       b.moveTo(4, 20);
       b.lineTo(5, 15.5);
@@ -34,17 +34,17 @@ void draw(QPainter& p, SheetIcon icon, const QColor& color) {
       p.drawLine(QPointF(13.5, 7), QPointF(17, 10.5));
       break;
     }
-    case SheetIcon::close:
+    case CardIcon::close:
       p.drawLine(QPointF(6, 6), QPointF(18, 18));
       p.drawLine(QPointF(18, 6), QPointF(6, 18));
       break;
-    case SheetIcon::dragHandle:
+    case CardIcon::dragHandle:
       p.setPen(Qt::NoPen);
       p.setBrush(color);
       for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 2; ++c) p.drawEllipse(QPointF(9 + c * 6, 6 + r * 6), 1.6, 1.6);
       break;
-    case SheetIcon::waves:
+    case CardIcon::waves:
       for (int i = 0; i < 3; ++i) {
         QPainterPath w;
         const double y = 7 + i * 5;
@@ -54,11 +54,11 @@ void draw(QPainter& p, SheetIcon icon, const QColor& color) {
         p.drawPath(w);
       }
       break;
-    case SheetIcon::add:
+    case CardIcon::add:
       p.drawLine(QPointF(12, 5), QPointF(12, 19));
       p.drawLine(QPointF(5, 12), QPointF(19, 12));
       break;
-    case SheetIcon::star: {
+    case CardIcon::star: {
       QPainterPath s;
       for (int i = 0; i < 10; ++i) {
         const double a = -M_PI / 2 + i * M_PI / 5;
@@ -72,23 +72,23 @@ void draw(QPainter& p, SheetIcon icon, const QColor& color) {
       p.drawPath(s);
       break;
     }
-    case SheetIcon::library:
+    case CardIcon::library:
       p.drawRect(QRectF(4, 5, 4, 14));
       p.drawRect(QRectF(10, 5, 4, 14));
       p.drawLine(QPointF(16, 6), QPointF(20, 18.5));
       break;
-    case SheetIcon::download:
+    case CardIcon::download:
       p.drawLine(QPointF(12, 4), QPointF(12, 15));
       p.drawLine(QPointF(12, 15), QPointF(7.5, 10.5));
       p.drawLine(QPointF(12, 15), QPointF(16.5, 10.5));
       p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
       break;
-    case SheetIcon::save:
+    case CardIcon::save:
       p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
       p.drawRect(QRectF(8, 4, 8, 5));
       p.drawRect(QRectF(7.5, 13, 9, 7));
       break;
-    case SheetIcon::warning: {
+    case CardIcon::warning: {
       QPainterPath t;
       t.moveTo(12, 3.5);
       t.lineTo(21, 19.5);
@@ -101,7 +101,7 @@ void draw(QPainter& p, SheetIcon icon, const QColor& color) {
       p.drawEllipse(QPointF(12, 16.8), 1.2, 1.2);
       break;
     }
-    case SheetIcon::info:
+    case CardIcon::info:
       p.drawEllipse(QRectF(3, 3, 18, 18));
       p.drawLine(QPointF(12, 11), QPointF(12, 17));
       p.setBrush(color);
@@ -111,10 +111,10 @@ void draw(QPainter& p, SheetIcon icon, const QColor& color) {
   }
 }
 
-QToolButton* iconButton(SheetIcon icon, const QColor& color, const QString& name, QWidget* parent) {
+QToolButton* iconButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
-  b->setIcon(sheetIcon(icon, color, 18));
+  b->setIcon(cardIcon(icon, color, 18));
   b->setIconSize(QSize(18, 18));
   b->setFixedSize(32, 32);
   b->setAutoRaise(true);
@@ -124,7 +124,7 @@ QToolButton* iconButton(SheetIcon icon, const QColor& color, const QString& name
 
 }  // namespace
 
-QIcon sheetIcon(SheetIcon icon, const QColor& color, int size) {
+QIcon cardIcon(CardIcon icon, const QColor& color, int size) {
   QIcon out;
   for (const double dpr : {1.0, 2.0}) {
     QPixmap pm(QSize(size, size) * dpr);
@@ -140,26 +140,26 @@ QIcon sheetIcon(SheetIcon icon, const QColor& color, int size) {
   return out;
 }
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+CutLabel::CutLabel(const QString& text, QWidget* parent) : QLabel(parent) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   setFullText(text);
 }
 
-void ElidedLabel::setFullText(const QString& text) {
+void CutLabel::setFullText(const QString& text) {
   full_ = text;
   elide();
 }
 
-QSize ElidedLabel::minimumSizeHint() const {
+QSize CutLabel::minimumSizeHint() const {
   return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")) + 4, QLabel::minimumSizeHint().height());
 }
 
-void ElidedLabel::resizeEvent(QResizeEvent* e) {
+void CutLabel::resizeEvent(QResizeEvent* e) {
   QLabel::resizeEvent(e);
   elide();
 }
 
-void ElidedLabel::elide() {
+void CutLabel::elide() {
   const int w = contentsRect().width();
   const QString shown = w > 0 ? fontMetrics().elidedText(full_, Qt::ElideRight, w) : full_;
   if (text() != shown) setText(shown);
@@ -181,13 +181,13 @@ SheetCardHeader::SheetCardHeader(const QString& title, const QColor& color, std:
     row->addWidget(leading);
     row->addSpacing(leadingGap);
   }
-  title_ = new ElidedLabel(title, this);
+  title_ = new CutLabel(title, this);
   title_->setObjectName(QStringLiteral("card_title"));
   title_->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; color: %1;").arg(color.name()));
   row->addWidget(title_, 1);
   const ColorScheme& cs = schemeInForce();
-  auto* edit = iconButton(SheetIcon::edit, color, QStringLiteral("card_edit"), this);
-  auto* del = iconButton(SheetIcon::close, ColorScheme::or_(cs.error, QColor(0xFFB3261E)), QStringLiteral("card_delete"), this);
+  auto* edit = iconButton(CardIcon::edit, color, QStringLiteral("card_edit"), this);
+  auto* del = iconButton(CardIcon::close, ColorScheme::or_(cs.error, QColor(0xFFB3261E)), QStringLiteral("card_delete"), this);
   row->addWidget(edit);
   row->addWidget(del);
   QObject::connect(edit, &QToolButton::clicked, this, [onEdit] {
@@ -198,12 +198,12 @@ SheetCardHeader::SheetCardHeader(const QString& title, const QColor& color, std:
   });
 }
 
-QLabel* sheetIconBadge(SheetIcon icon, const QColor& color, QWidget* parent) {
+QLabel* sheetIconBadge(CardIcon icon, const QColor& color, QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setObjectName(QStringLiteral("icon_badge"));
   l->setFixedSize(34, 34);
   l->setAlignment(Qt::AlignCenter);
-  l->setPixmap(sheetIcon(icon, color, 20).pixmap(20, 20));
+  l->setPixmap(cardIcon(icon, color, 20).pixmap(20, 20));
   l->setStyleSheet(QStringLiteral("QLabel#icon_badge { background: %1; border-radius: 8px; }")
                        .arg(withOpacity(color, 12).name(QColor::HexArgb)));
   return l;
@@ -273,7 +273,10 @@ void SheetDialogFrame::relayout() {
 void SheetDialogFrame::clearBody() {
   while (QLayoutItem* item = body_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
+      // Out of the tree at once (lookups and layouts no longer see it), deleted once the
+      // event that may be running in it has returned.
       w->hide();
+      w->setParent(nullptr);
       w->deleteLater();
     }
     delete item;

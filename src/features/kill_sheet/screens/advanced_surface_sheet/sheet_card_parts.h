@@ -18,14 +18,14 @@ class QVBoxLayout;
 // Pieces the worksheet cards and dialogs of the kill and hole-volume sheets share.
 
 // The line icons of the sheet cards, drawn in the colour given.
-enum class SheetIcon { edit, close, dragHandle, waves, add, star, library, download, save, warning, info };
-QIcon sheetIcon(SheetIcon icon, const QColor& color, int size = 24);
+enum class CardIcon { edit, close, dragHandle, waves, add, star, library, download, save, warning, info };
+QIcon cardIcon(CardIcon icon, const QColor& color, int size = 24);
 
 // A one-line label cut with an ellipsis when it is too narrow; the whole text is its tooltip then.
-class ElidedLabel : public QLabel {
+class CutLabel : public QLabel {
   Q_OBJECT
  public:
-  explicit ElidedLabel(const QString& text = QString(), QWidget* parent = nullptr);
+  explicit CutLabel(const QString& text = QString(), QWidget* parent = nullptr);
   void setFullText(const QString& text);
   const QString& fullText() const { return full_; }
   QSize minimumSizeHint() const override;
@@ -46,14 +46,14 @@ class SheetCardHeader : public QFrame {
  public:
   SheetCardHeader(const QString& title, const QColor& color, std::function<void()> onEdit,
                   std::function<void()> onDelete, QWidget* leading, int leadingGap, QWidget* parent = nullptr);
-  ElidedLabel* title() const { return title_; }
+  CutLabel* title() const { return title_; }
 
  private:
-  ElidedLabel* title_;
+  CutLabel* title_;
 };
 
 // A small square tinted with `color` holding `icon`: the mark before a section's title.
-QLabel* sheetIconBadge(SheetIcon icon, const QColor& color, QWidget* parent);
+QLabel* sheetIconBadge(CardIcon icon, const QColor& color, QWidget* parent);
 
 // The frame of the sheet dialogs: a bold title with room for one trailing button, content
 // that scrolls, and the actions at the end. Taps outside do not close it.
