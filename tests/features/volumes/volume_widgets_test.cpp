@@ -3,11 +3,16 @@
 #include "fakes/data_layer_env.h"
 #include "fakes/dialog_host.h"
 #include "fakes/units_fixture.h"
+#include "core/database/auto_save_mixin.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_kill_sheet_cards.h"
+#include "features/volumes/controllers/volume_controller.h"
 #include "features/volumes/widgets/input_dialogs.h"
+#include "features/volumes/widgets/volume_pump_section.h"
 #include "features/volumes/widgets/section_cards.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -276,4 +281,50 @@ TEST_F(VolumeWidgets, ExtraVolumeNeedsAName) {
   ASSERT_TRUE(answer->has_value() && answer->value());
   EXPECT_EQ(s((**answer)->name), "Hi-Vis Pill");
   EXPECT_EQ(s((**answer)->volume), "20");
+}
+
+TEST_F(VolumeWidgets, PumpSectionOverTheVolumeController) {
+  AutoSaved<VolumeController> c;
+  auto* section = new VolumePumpSection(&c, host->page());
+  section->show();
+  EXPECT_TRUE(section->findChild<QWidget*>("pump_empty_note"));
+  EXPECT_EQ(s(section->findChild<QLabel*>("pump_active_badge")->text()), "0 Active");
+  MudPumpModel p;
+  p.name = "MP 1";
+  p.output = "0.1";
+  p.spm = "60";
+  p.pressure = "900";
+  p.remarks = "main";
+  p.scrReadings = std::make_shared<const QList<ScrReading>>(QList<ScrReading>{{"30", "300"}, {"40", "400"}});
+  p.selectedScrIndex = 1;
+  for (int i = 0; i < 3; ++i) c.addMudPump(p);
+  c.togglePumpSelection(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(s(section->findChild<QLabel*>("pump_active_badge")->text()), "2 Active");
+
+  // Unchanged through the card's conversion and back.
+  const MudPumpModel back = VolumePumpSection::replaced(p, VolumePumpSection::toAdvanced(p));
+  EXPECT_EQ(s(back.name), "MP 1");
+  EXPECT_EQ(back.readings(), p.readings());
+  EXPECT_EQ(back.selectedScrIndex, 1);
+  EXPECT_EQ(s(back.spm), "60");
+
+  // The hole-volume radio keeps the active reading active.
+  auto cards = section->findChildren<AdvancedKillSheetMudPumpCard*>();
+  ASSERT_EQ(cards.size(), 3);
+  DialogHost::click(cards[0]->findChild<QAbstractButton*>("scr_select_1"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(c.mudPumps()[0].selectedScrIndex, 1);
+
+  // Deleting pump 2 of 3 while 1 and 2 are active leaves pump 0 alone active.
+  c.togglePumpSelection(2);
+  c.togglePumpSelection(0);
+  ASSERT_EQ(c.selectedPumpIndices(), (QSet<int>{1, 2}));
+  cards = section->findChildren<AdvancedKillSheetMudPumpCard*>();
+  DialogHost::click(cards[2]->findChild<QAbstractButton*>("card_delete"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(c.mudPumps().size(), 2);
+  EXPECT_EQ(c.selectedPumpIndices(), QSet<int>{0});
+  EXPECT_EQ(section->findChildren<AdvancedKillSheetMudPumpCard*>().size(), 2);
+  delete section;
 }
