@@ -136,7 +136,7 @@ TEST(VolumeControllerEdits, ToggleRecalculatesWithoutDirtying) {
 TEST(VolumeControllerSheet, NewSheetKeepsTheCountryAndSnapshotsKeepTheStoreId) {
   Sheet t;
   auto& c = t.c;
-  VolumeController::GeneralInfo info = c.generalInfo();
+  GeneralInfo info = c.generalInfo();
   info.country = "Oman";
   c.setGeneralInfo(info);
   EXPECT_TRUE(c.hasData());

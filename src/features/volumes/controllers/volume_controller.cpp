@@ -38,13 +38,19 @@ void VolumeController::setText(QString& field, const QString& v) {
   markDirty();
 }
 
-VolumeController::GeneralInfo VolumeController::generalInfo() const {
+GeneralInfo VolumeController::generalInfo() const {
   QDateTime d = QDateTime::fromString(date_, Qt::ISODate);
   if (!d.isValid()) {
     const QDate day = QDate::fromString(date_, Qt::ISODate);
     d = day.isValid() ? QDateTime(day, QTime(0, 0)) : Clock::instance().now().toLocalTime();
   }
-  return {country_, wellName_, rigName_, remarks_, d};
+  GeneralInfo g;
+  g.country = country_;
+  g.wellName = wellName_;
+  g.rigName = rigName_;
+  g.date = d;
+  g.remarks = remarks_;
+  return g;
 }
 
 void VolumeController::setGeneralInfo(const GeneralInfo& info) {

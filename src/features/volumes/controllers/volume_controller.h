@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/auto_save_mixin.h"
+#include "core/models/general_info.h"
 #include "features/volumes/calculations/volume_calculation.h"
 
 #include <QDateTime>
@@ -17,12 +18,6 @@ class VolumeController : public AutoSaveMixin {
  public:
   explicit VolumeController(QObject* parent = nullptr);
   ~VolumeController() override;
-
-  // The sheet's header; the date as an ISO date, the present moment when the text is not one.
-  struct GeneralInfo {
-    QString country, wellName, rigName, remarks;
-    QDateTime date;
-  };
 
   // ---- state
   const std::optional<QString>& sheetId() const { return sheetId_; }
@@ -41,6 +36,7 @@ class VolumeController : public AutoSaveMixin {
   const std::optional<CalculationResults>& results() const { return results_; }
   bool hasData() const;
 
+  // The date as an ISO date, the present moment when the text is not one.
   GeneralInfo generalInfo() const;
   void setGeneralInfo(const GeneralInfo& info);  // always marks dirty
   // Only when the text differs.
