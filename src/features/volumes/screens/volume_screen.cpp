@@ -10,6 +10,7 @@
 #include "core/utils/number_text.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/elided_button.h"
 #include "core/widgets/general_info_widget.h"
 #include "core/widgets/section_type_sheet.h"
 #include "core/widgets/snack_bar.h"
@@ -71,7 +72,8 @@ QFrame* emptyHint(const QString& text, const QString& name, QWidget* parent) {
 
 QPushButton* outlinedButton(const QString& text, const QString& name, QWidget* parent) {
   const QColor primary = ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0));
-  auto* b = new QPushButton(cardIcon(CardIcon::add, primary, 18), text, parent);
+  auto* b = new ElidedButton(text, parent);
+  b->setIcon(cardIcon(CardIcon::add, primary, 18));
   b->setObjectName(name);
   b->setProperty("outlined", true);
   b->setMinimumHeight(40);
@@ -394,8 +396,6 @@ AdvancedVolumeScreen::AdvancedVolumeScreen(DatasheetController* catalogue, QWidg
   info_ = new GeneralInfoWidget(controller_->generalInfo(), [c](const GeneralInfo& g) {
     if (c) c->setGeneralInfo(g);
   });
-  QWidget* infoHeader = nullptr;
-  infoBlock->addWidget(infoHeader = new QWidget(page));
   infoBlock->addWidget(info_);
   col->addWidget(divider(page));
   geometry_ = block(col, page);
@@ -419,16 +419,10 @@ AdvancedVolumeScreen::AdvancedVolumeScreen(DatasheetController* catalogue, QWidg
   col->addSpacing(50);
   col->addStretch(1);
 
-  auto* infoRow = new QHBoxLayout(infoHeader);
-  infoRow->setContentsMargins(0, 0, 0, 0);
-  l10n::retranslate(this, [this, calc, infoHeader, infoRow](const AppLocalizations& l) {
+  // The header form carries its own "General Information" title.
+  l10n::retranslate(this, [this, calc](const AppLocalizations& l) {
     title_->setText(l.tileHoleVolumes());
     calc->setText(l.ksCalculate());
-    while (QLayoutItem* item = infoRow->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
-    infoRow->addWidget(sectionHeader(l.genInfoTitle(), CardIcon::info, infoHeader));
     rebuild();
   });
   connect(controller_.get(), &ChangeNotifier::changed, this, [this] {
@@ -459,7 +453,7 @@ void AdvancedVolumeScreen::rebuild() {
   for (QVBoxLayout* b : {geometry_, string_, extras_, results_}) pumpparts::clear(b);
 
   // Well geometry.
-  geometry_->addWidget(sectionHeader(l.ksWellGeometry(), CardIcon::dragHandle, parent));
+  geometry_->addWidget(sectionHeader(l.ksWellGeometry(), CardIcon::library, parent));
   auto* addSection = outlinedButton(l.ksAddWellSection(), QStringLiteral("volume_add_section"), parent);
   connect(addSection, &QPushButton::clicked, this, [this] { startDetached(addWellSection(), QStringLiteral("Hole volumes")); });
   geometry_->addWidget(addSection);
@@ -499,7 +493,7 @@ void AdvancedVolumeScreen::rebuild() {
   string_->addWidget(new SectionTotalsWidget(c.totalStringLen(), c.totalStringVolume(), l.ksTotalLength(), l.ksTotalCapacity(), parent));
 
   // Extra volumes.
-  extras_->addWidget(sectionHeader(l.ksExtraVolumes(), CardIcon::dragHandle, parent));
+  extras_->addWidget(sectionHeader(l.ksExtraVolumes(), CardIcon::waves, parent));
   auto* addExtra = outlinedButton(l.ksAddExtraVolume(), QStringLiteral("volume_add_extra"), parent);
   connect(addExtra, &QPushButton::clicked, this, [this] { startDetached(addExtraVolume(), QStringLiteral("Hole volumes")); });
   extras_->addWidget(addExtra);
@@ -575,7 +569,7 @@ void AdvancedVolumeScreen::rebuild() {
     card->setObjectName(QStringLiteral("volume_results"));
     results_->addWidget(card);
     results_->addWidget(new AnnularCapacities(*r, parent));
-    results_->addWidget(sectionHeader(l.ksWellboreSchematic(), CardIcon::dragHandle, parent));
+    results_->addWidget(sectionHeader(l.ksWellboreSchematic(), CardIcon::info, parent));
     SchematicWell well;
     for (const WellSectionModel& s : c.wellSections()) {
       if (s.isCasing()) well.casings.append(SchematicCasing{s.md, s.od, s.id, s.type, s.startPointMd});
@@ -588,6 +582,7 @@ void AdvancedVolumeScreen::rebuild() {
     schematic->setObjectName(QStringLiteral("volume_schematic"));
     results_->addWidget(schematic);
   }
+  pinLabelSides(this);
 }
 
 QCoro::Task<bool> AdvancedVolumeScreen::waitForCatalogue() {
