@@ -9,6 +9,8 @@
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
 #include "core/utils/size_text.h"
+#include "core/sheets/sheet_app_bar.h"
+#include "core/sheets/sheet_leave_guard.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/general_info_widget.h"
@@ -19,6 +21,7 @@
 #include "features/shared/help/screen_help.h"
 #include "features/shared/widgets/well_schematic_view.h"
 #include "features/volumes/controllers/volume_controller.h"
+#include "features/volumes/services/volume_workspace.h"
 #include "features/volumes/widgets/input_dialogs.h"
 #include "features/volumes/widgets/section_cards.h"
 #include "features/volumes/widgets/volume_pump_section.h"
@@ -369,27 +372,25 @@ AdvancedVolumeScreen::AdvancedVolumeScreen(DatasheetController* catalogue, QWidg
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
-  auto* bar = new QFrame(this);
-  bar->setObjectName(QStringLiteral("volume_app_bar"));
-  bar->setFixedHeight(56);
-  auto* br = new QHBoxLayout(bar);
-  br->setContentsMargins(16, 0, 8, 0);
-  title_ = new QLabel(bar);
-  title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
-  br->addWidget(title_, 1);
-  br->addWidget(new ScreenHelpButton(ScreenHelpTopic::holeVolumes, ink(), bar));
-  outer->addWidget(bar);
-  auto* scroll = new QScrollArea(this);
+  workspace_ = std::make_shared<VolumeWorkspace>(*controller_);
+  auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("volume_scroll"));
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SheetAppBar::Options options;
+  options.help = new ScreenHelpButton(ScreenHelpTopic::holeVolumes, SheetAppBar::onBar());
+  options.scroll = scroll;
+  bar_ = new SheetAppBar(QString(), workspace_, options, this);
+  bar_->setObjectName(QStringLiteral("volume_app_bar"));
+  outer->addWidget(bar_);
+  // The guard asks before unsaved work is left and lays the resume bar over the page.
+  outer->addWidget(new SheetLeaveGuard(workspace_, scroll, nullptr, this), 1);
   auto* page = new QWidget(scroll);
   auto* col = new QVBoxLayout(page);
   col->setContentsMargins(16, 12, 16, 12);
   col->setSpacing(12);
   scroll->setWidget(page);
-  outer->addWidget(scroll, 1);
 
   auto* infoBlock = block(col, page);
   QPointer<VolumeController> c = controller_.get();
@@ -421,7 +422,7 @@ AdvancedVolumeScreen::AdvancedVolumeScreen(DatasheetController* catalogue, QWidg
 
   // The header form carries its own "General Information" title.
   l10n::retranslate(this, [this, calc](const AppLocalizations& l) {
-    title_->setText(l.tileHoleVolumes());
+    bar_->setTitle(l.tileHoleVolumes());
     calc->setText(l.ksCalculate());
     rebuild();
   });
@@ -429,13 +430,8 @@ AdvancedVolumeScreen::AdvancedVolumeScreen(DatasheetController* catalogue, QWidg
     info_->setInfo(controller_->generalInfo());
     rebuild();
   });
-  auto start = [](QPointer<VolumeController> c) -> QCoro::Task<void> {
-    if (!c) co_return;
-    co_await c->initAutoSave();
-    if (!c) co_return;
-    co_await c->restoreDraft();
-  };
-  startDetached(start(c), QStringLiteral("Hole volumes"));
+  // The stored draft is read now and offered by the resume bar.
+  startDetached(controller_->initAutoSave(), QStringLiteral("Hole volumes"));
 }
 
 AdvancedVolumeScreen::~AdvancedVolumeScreen() {

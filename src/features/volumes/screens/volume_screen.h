@@ -14,7 +14,9 @@ class GeneralInfoWidget;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
+class SheetAppBar;
 class VolumeController;
+class VolumeWorkspace;
 
 // The results of a calculation: the stage blocks, and with pumps the selection and the
 // pumps' rows. Object names "stage_<n>" (each with "stage_volume", "stage_strokes",
@@ -79,5 +81,6 @@ class AdvancedVolumeScreen : public QWidget {
   QVBoxLayout* string_ = nullptr;
   QVBoxLayout* extras_ = nullptr;
   QVBoxLayout* results_ = nullptr;
-  QLabel* title_ = nullptr;
+  std::shared_ptr<VolumeWorkspace> workspace_;
+  SheetAppBar* bar_ = nullptr;
 };
