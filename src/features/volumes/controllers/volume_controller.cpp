@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/clock.h"
+#include "agent/bridge/agent_action_bus.h"
 
 #include <QDebug>
 #include <stdexcept>
@@ -17,9 +18,13 @@ QString today() { return Clock::instance().now().toLocalTime().date().toString(Q
 
 }  // namespace
 
-VolumeController::VolumeController(QObject* parent) : AutoSaveMixin(parent) {}
+VolumeController::VolumeController(QObject* parent) : AutoSaveMixin(parent) {
+  agentListener_ = AgentActionBus::instance().addListener(this, [this] { _onAgentAction(); });
+  // An action posted before this sheet existed is seen once the event loop runs.
+  QMetaObject::invokeMethod(this, [this] { _onAgentAction(); }, Qt::QueuedConnection);
+}
 
-VolumeController::~VolumeController() = default;
+VolumeController::~VolumeController() { AgentActionBus::instance().removeListener(agentListener_); }
 
 bool VolumeController::hasData() const {
   return !wellSections_.isEmpty() || !stringComponents_.isEmpty() || !mudPumps_.isEmpty() || !extraVolumes_.isEmpty() ||
