@@ -3,6 +3,7 @@
 #include "core/database/firestore_service.h"
 #include "core/utils/error_text.h"
 #include "features/volumes/controllers/volume_controller.h"
+#include "features/volumes/export/volume_report.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -160,9 +161,8 @@ QCoro::Task<SheetReport> VolumeWorkspace::buildReport() {
   if (controller && !controller->results() && controller->canCalculate()) controller->calculate();
   if (!controller || !controller->results())
     throw std::logic_error("Hole volumes cannot be calculated from this data");
-  // The hole-volume report is not built yet: say so rather than export an empty file.
-  throw std::logic_error("The hole-volume report is not available yet");
-  co_return SheetReport{};
+  SheetReport report = VolumeReport::buildNow(*controller);
+  co_return report;
 }
 
 QCoro::Task<void> VolumeWorkspace::keepFile(QString fileName, QByteArray bytes, QString mimeType) {
