@@ -9,7 +9,10 @@
 #include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
 #include "features/volumes/controllers/volume_controller.h"
 #include "features/volumes/screens/volume_screen.h"
+#include "core/database/auto_save_mixin.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
 #include "features/volumes/widgets/input_dialogs.h"
+#include "features/volumes/widgets/volume_pump_section.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +152,17 @@ TEST_F(VolumeScreen, TheWorkedExampleThroughTheDialogs) {
   auto* row = nav->findChild<QWidget*>("calc_vol_0");
   EXPECT_EQ(s(row->findChild<QLabel*>("extra_strokes")->text()), "200 stks");
   EXPECT_EQ(s(row->findChild<QLabel*>("extra_minutes")->text()), "4 min");
+
+  press("volume_breakdown");
+  auto* sheet = nav->findChild<DetailedResultsSheet*>();
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->findChild<QWidget*>("grand_total")->findChild<QLabel*>("value")->text().contains("1125.01"));
+  QStringList totals;
+  for (auto* t : sheet->findChildren<QWidget*>("total_row")) totals << t->findChild<CutLabel*>("name")->fullText();
+  // No component has an adjusted weight: no weight total.
+  EXPECT_EQ(totals, (QStringList{"Total String", "Total Annulus", "Total Extra"}));
+  press("breakdown_close");
+  EXPECT_FALSE(nav->findChild<DetailedResultsSheet*>());
 }
 
 TEST_F(VolumeScreen, CalculateRefusesMissingInputsAndAStringPastBottom) {
@@ -277,6 +291,17 @@ TEST_F(VolumeScreen, Screenshots) {
                  QSize(420, 900));
   shots::capture("dialog_component", [] { return new StringComponentDialog({}, "Drill Pipe", std::nullopt, 9500.0, 1200.0); },
                  QSize(420, 1000));
+  shots::capture("breakdown", [] {
+    AutoSaved<VolumeController> c;
+    c.load(workedExample());
+    c.calculate();
+    return new DetailedResultsSheet(*c.results(), c.stringComponents(), c.extraVolumes(), c.totalStringLen());
+  }, QSize(640, 1500));
+  shots::capture("dialog_pump", [] {
+    MudPumpModel p = workedExample().mudPumps[0];
+    return new MudPumpDialog(QStringLiteral("MP 3"), VolumePumpSection::toAdvanced(p), std::nullopt);
+  }, QSize(420, 900));
+  shots::capture("dialog_scr", [] { return new ScrDialog(std::nullopt); }, QSize(420, 300));
   shots::capture("dialog_extra", [] {
     ExtraVolumeModel e;
     e.name = "Pill";

@@ -354,6 +354,120 @@ AnnularCapacities::AnnularCapacities(const CalculationResults& r, QWidget* paren
   for (auto it = r.annulusBreakdown.crbegin(); it != r.annulusBreakdown.crend(); ++it) col->addWidget(annulusCard(*it, this));
 }
 
+DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QList<StringComponentModel>& components,
+                                           const QList<ExtraVolumeModel>& extras, double totalStringLength) {
+  setObjectName(QStringLiteral("detailed_results_sheet"));
+  setPresentation(Presentation::bottomSheet);
+  setMaxHeightFactor(0.95);
+  const ColorScheme& cs = schemeInForce();
+  setStyleSheet(QStringLiteral("DetailedResultsSheet { background: %1; border-top-left-radius: 20px; border-top-right-radius: 20px; }")
+                    .arg(ColorScheme::or_(cs.surface, Qt::white).name()));
+  const AppLocalizations& l = l10n::stringsFor(nullptr);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(16, 8, 16, 16);
+  auto* handle = new QFrame(this);
+  handle->setFixedSize(40, 4);
+  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(lineColor().name()));
+  outer->addWidget(handle, 0, Qt::AlignHCenter);
+  auto* head = new QHBoxLayout;
+  auto* title = new CutLabel(l.ksDetailedBreakdown(), this);
+  title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+  head->addWidget(title, 1);
+  auto* close = new QToolButton(this);
+  close->setObjectName(QStringLiteral("breakdown_close"));
+  close->setAutoRaise(true);
+  close->setIcon(cardIcon(CardIcon::close, ink(), 20));
+  connect(close, &QToolButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
+  head->addWidget(close);
+  outer->addLayout(head);
+  outer->addWidget(divider(this));
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* body = new QWidget(scroll);
+  auto* col = new QVBoxLayout(body);
+  col->setSpacing(6);
+  scroll->setWidget(body);
+  outer->addWidget(scroll, 1);
+  const QColor blue = accentOf(AppAccent::blue), purple = accentOf(AppAccent::purple), green = accentOf(AppAccent::green);
+  auto titleRow = [&](const QString& t) {
+    auto* l2 = new QLabel(t, body);
+    l2->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;"));
+    col->addWidget(l2);
+  };
+  auto row = [&](const QString& name, std::optional<double> length, std::optional<double> weight, const QString& value,
+                 const QColor& color, bool total) {
+    auto* w = new QFrame(body);
+    w->setObjectName(total ? QStringLiteral("total_row") : QStringLiteral("detail_row"));
+    w->setStyleSheet(total ? sheetBoxStyle(w->objectName(), withOpacity(ink(), 5), QColor(), 6)
+                           : sheetBoxStyle(w->objectName(), withOpacity(color, 6), QColor(), 6));
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(8, 4, 8, 4);
+    auto* n = new CutLabel(name, w);
+    n->setObjectName(QStringLiteral("name"));
+    n->setStyleSheet(total ? QStringLiteral("font-weight: 700;") : QStringLiteral("color: %1;").arg(color.name()));
+    h->addWidget(n, 3);
+    auto* len = new QLabel(length ? SizeText::ltr(UnitText::api(QStringLiteral("ft"), 0, *length)) : QString(), w);
+    len->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    h->addWidget(len, 2);
+    if (weight) {
+      auto* wt = new QLabel(numtext::fixed(*weight, 0) + QStringLiteral(" lb"), w);
+      wt->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+      h->addWidget(wt, 2);
+    }
+    auto* v = new QLabel(value, w);
+    v->setObjectName(QStringLiteral("value"));
+    v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    v->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    h->addWidget(v, 2);
+    col->addWidget(w);
+  };
+  titleRow(QStringLiteral("1. String Capacity"));
+  bool allWeighed = !components.isEmpty();
+  double weightSum = 0;
+  for (const StringComponentModel& k : components) {
+    const double len = k.lengthValue();
+    std::optional<double> weight;
+    if (k.adjustedWeight && len > 0) {
+      weight = *k.adjustedWeight * len;
+      weightSum += *weight;
+    } else {
+      allWeighed = false;
+    }
+    const QString name = k.od.isEmpty() ? k.type : k.type + QLatin1Char(' ') + k.od + QLatin1Char('"');
+    row(name, len, weight, SizeText::ltr(UnitText::volume(k.capacityPerFt() * len)), blue, false);
+  }
+  row(QStringLiteral("Total String"), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.insideStringVolume)), blue, true);
+  if (allWeighed)
+    row(QStringLiteral("Total String Weight"), std::nullopt, std::nullopt, numtext::fixed(weightSum, 0) + QStringLiteral(" lb"), blue, true);
+  titleRow(QStringLiteral("2. Annular Volume"));
+  for (const AnnulusSegment& a : r.annulusBreakdown) col->addWidget(AnnularCapacities::annulusCard(a, body));
+  row(QStringLiteral("Total Annulus"), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.annulusVolume)), blue, true);
+  if (!extras.isEmpty()) {
+    titleRow(QStringLiteral("Extra Volumes"));
+    for (const ExtraVolumeModel& e : extras) row(e.name, std::nullopt, std::nullopt, SizeText::ltr(UnitText::volume(e.volumeValue())), purple, false);
+    row(QStringLiteral("Total Extra"), std::nullopt, std::nullopt, SizeText::ltr(UnitText::volume(r.extraVolumeTotal)), purple, true);
+  }
+  auto* grand = new QFrame(body);
+  grand->setObjectName(QStringLiteral("grand_total"));
+  grand->setStyleSheet(sheetBoxStyle(grand->objectName(), withOpacity(green, 10), withOpacity(green, 45), 10));
+  auto* gh = new QHBoxLayout(grand);
+  gh->setContentsMargins(12, 10, 12, 10);
+  auto* gl = new QLabel(l.uiGrandTotal(), grand);
+  gl->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  auto* gv = new QLabel(SizeText::ltr(UnitText::volume(r.systemVolume)), grand);
+  gv->setObjectName(QStringLiteral("value"));
+  gv->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+  gv->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(green.name()));
+  gh->addWidget(gl, 1);
+  gh->addWidget(gv);
+  col->addSpacing(8);
+  col->addWidget(grand);
+  col->addStretch(1);
+  pinLabelSides(this);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The page
 
@@ -565,6 +679,16 @@ void AdvancedVolumeScreen::rebuild() {
     card->setObjectName(QStringLiteral("volume_results"));
     results_->addWidget(card);
     results_->addWidget(new AnnularCapacities(*r, parent));
+    const ColorScheme& cs2 = schemeInForce();
+    auto* breakdown = new ElidedButton(l.ksDetailedBreakdown(), parent);
+    breakdown->setObjectName(QStringLiteral("volume_breakdown"));
+    breakdown->setMinimumHeight(44);
+    breakdown->setStyleSheet(QStringLiteral("QPushButton#volume_breakdown { background: %1; color: %2; border-radius: 10px;"
+                                            " font-weight: 700; }")
+                                 .arg(ColorScheme::or_(cs2.secondary, QColor(0xFF455A64)).name(),
+                                      ColorScheme::or_(cs2.onSecondary, Qt::white).name()));
+    connect(breakdown, &QPushButton::clicked, this, [this] { startDetached(showBreakdown(), QStringLiteral("Hole volumes")); });
+    results_->addWidget(breakdown);
     results_->addWidget(sectionHeader(l.ksWellboreSchematic(), CardIcon::info, parent));
     SchematicWell well;
     for (const WellSectionModel& s : c.wellSections()) {
@@ -716,4 +840,10 @@ QCoro::Task<void> AdvancedVolumeScreen::calculate() {
     s.duration = std::chrono::milliseconds(800);
     m->show(s);
   }
+}
+
+QCoro::Task<void> AdvancedVolumeScreen::showBreakdown() {
+  if (!controller_->results()) co_return;
+  co_await showDialog<DetailedResultsSheet>(this, *controller_->results(), controller_->stringComponents(),
+                                            controller_->extraVolumes(), controller_->totalStringLen());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/dialogs.h"
 #include "features/volumes/calculations/volume_calculation.h"
 
 #include <QFrame>
@@ -40,6 +41,17 @@ class AnnularCapacities : public QFrame {
   static QFrame* annulusCard(const AnnulusSegment& segment, QWidget* parent);
 };
 
+// The detailed breakdown as a bottom sheet: string capacity row by row, the annulus cards
+// from the bit up, the extra volumes and the grand total. Rows "detail_row", totals
+// "total_row" (each with "name" and "value"), the grand total "grand_total".
+class DetailedResultsSheet : public DialogBody {
+  Q_OBJECT
+ public:
+  using Result = bool;
+  DetailedResultsSheet(const CalculationResults& results, const QList<StringComponentModel>& components,
+                       const QList<ExtraVolumeModel>& extras, double totalStringLength);
+};
+
 // The page of the hole-volume sheet: the header, the well sections, the string, the extra
 // volumes, the pumps, Calculate and, once calculated, the results and the schematic. It
 // makes its controller and disposes it when it goes. Object names "volume_add_section",
@@ -62,6 +74,7 @@ class AdvancedVolumeScreen : public QWidget {
   QCoro::Task<void> editStringComponent(int index);
   QCoro::Task<void> editExtraVolume(int index);
   QCoro::Task<void> calculate();
+  QCoro::Task<void> showBreakdown();
 
   // The strokes and minutes an extra volume takes with the selected pumps.
   struct ExtraCounts {
