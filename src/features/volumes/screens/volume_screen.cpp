@@ -411,11 +411,10 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
     auto* len = new QLabel(length ? SizeText::ltr(UnitText::api(QStringLiteral("ft"), 0, *length)) : QString(), w);
     len->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     h->addWidget(len, 2);
-    if (weight) {
-      auto* wt = new QLabel(numtext::fixed(*weight, 0) + QStringLiteral(" lb"), w);
-      wt->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-      h->addWidget(wt, 2);
-    }
+    // The weight column is kept empty when there is no weight, so the columns line up.
+    auto* wt = new QLabel(weight ? numtext::fixed(*weight, 0) + QStringLiteral(" lb") : QString(), w);
+    wt->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    h->addWidget(wt, 2);
     auto* v = new QLabel(value, w);
     v->setObjectName(QStringLiteral("value"));
     v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
