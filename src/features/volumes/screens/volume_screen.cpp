@@ -495,7 +495,6 @@ AdvancedVolumeScreen::AdvancedVolumeScreen(DatasheetController* catalogue, QWidg
   options.help = new ScreenHelpButton(ScreenHelpTopic::holeVolumes, SheetAppBar::onBar());
   options.scroll = scroll;
   bar_ = new SheetAppBar(QString(), workspace_, options, this);
-  bar_->setObjectName(QStringLiteral("volume_app_bar"));
   outer->addWidget(bar_);
   // The guard asks before unsaved work is left and lays the resume bar over the page.
   outer->addWidget(new SheetLeaveGuard(workspace_, scroll, nullptr, this), 1);
