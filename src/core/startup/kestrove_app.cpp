@@ -19,6 +19,7 @@
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
+#include "features/volumes/screens/volume_screen.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/screens/trip_screens.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
@@ -151,6 +152,10 @@ void KestroveApp::registerControllerScreens() {
   });
   AppRoutes::registerScreen("/datasheets", [self](const RouteSettings&) -> QWidget* {
     return new DatasheetScreen(self ? &self->dataSheets() : nullptr);
+  });
+  // The hole-volume page makes its own sheet controller; the catalogue is the app's.
+  AppRoutes::registerScreen("/volumes", [self](const RouteSettings&) -> QWidget* {
+    return new AdvancedVolumeScreen(self ? &self->dataSheets() : nullptr);
   });
   TripScreens::setController([self]() -> TripController* { return self ? &self->trip() : nullptr; });
   TripScreens::setTubulars([self]() -> QList<TubularData> { return self ? self->dataSheets().allTubulars() : QList<TubularData>{}; });
