@@ -29,6 +29,7 @@
 #include "features/auth/screens/auth_gate.h"
 #include "features/custom_tabs/screens/custom_tabs_screen.h"
 #include "features/files/screens/my_files_screen.h"
+#include "features/tallies/string_builder/string_builder_screen.h"
 #include "features/files/screens/shared_brain_screen.h"
 #include "features/formulas/screens/formula_screens.h"
 #include "features/home/screens/dashboard_screen.h"
@@ -56,6 +57,7 @@ void registerBuiltScreens() {
   registerFormulaScreens();
   registerCustomTabScreens();
   registerKestroveAiScreen();
+  registerStringBuilderScreen();
 }
 }  // namespace
 
