@@ -6,6 +6,7 @@
 #include "editor_env.h"
 #include "fakes/screen_shots.h"
 #include "features/tallies/string_builder/build_details_sheet.h"
+#include "features/tallies/string_builder/combined_grid.h"
 #include "features/tallies/string_builder/string_builder_screen.h"
 #include "features/tallies/string_builder/string_results.h"
 #include "l10n/app_localizations.h"
@@ -278,6 +279,58 @@ TEST_F(StringScreen, DetailsSheetAppliesOneStep) {
   }
 }
 
+TEST_F(StringScreen, CombinedGridEditsTheStringWithOneHistory) {
+  AutoSaved<StringBuildController> c(false);
+  StringBuild b = threeParts();
+  b.header.mudWeight = 12;
+  b.segments.insert(1, BuildSegment::make(sheet(TallyKind::drillPipe)));  // no rows: no grid
+  c.load(b, std::nullopt);
+  CombinedGridModel grid(c);
+  ASSERT_EQ(grid.parts().size(), 3);
+  EXPECT_EQ(grid.partIndices(), (QList<int>{0, 2, 3}));
+  const QString pipe = c.build().segments[2].key, top = c.build().segments[3].key;
+  TallyEditorController* dp = grid.controllerOf(pipe);
+  ASSERT_TRUE(dp);
+  EXPECT_EQ(dp->carry().length, 100);  // the BHA below
+  EXPECT_EQ(dp->sheet().header.mudWeight, 12);  // the string's mud weight shown in the part
+
+  // A length typed in the pipe part moves the casing part above it; one undo for all.
+  const QString firstRow = dp->sheet().items[0].key;
+  dp->setCell(firstRow, "length", "45");
+  EXPECT_EQ(c.undoCount(), 1);
+  EXPECT_EQ(c.build().segments[2].sheet.items[0].length, 45);
+  EXPECT_EQ(c.build().segments[2].sheet.header.mudWeight, std::nullopt);  // never stored in the part
+  EXPECT_EQ(c.calc().parts[3].bottom, 600);
+  EXPECT_EQ(c.calc().parts[2].bottom, 3615);
+  EXPECT_EQ(grid.controllerOf(top)->carry().length, 3115);
+  EXPECT_TRUE(dp->canUndo());
+  dp->undo();  // the part's undo steps the string
+  EXPECT_EQ(c.calc().parts[2].bottom, 3600);
+  EXPECT_EQ(grid.controllerOf(pipe), dp);  // the part keeps its controller
+  EXPECT_TRUE(dp->canRedo());
+
+  // Moving down past the last row of the pipe part lands in the casing part, same column.
+  const QStringList rows = dp->gridRows();
+  dp->selectCell(rows.last(), "length");
+  EXPECT_EQ(grid.activeKey(), pipe);
+  grid.edge(1);
+  EXPECT_EQ(grid.activeKey(), top);
+  TallyEditorController* casing = grid.controllerOf(top);
+  EXPECT_EQ(casing->activeCell(), casing->gridRows().first() + "|length");
+  EXPECT_FALSE(dp->activeCell());  // one part holds the selection
+  grid.edge(1);  // the last part: nothing
+  EXPECT_EQ(grid.activeKey(), top);
+  grid.edge(-1);
+  EXPECT_EQ(grid.activeKey(), pipe);
+  EXPECT_EQ(dp->activeCell(), dp->gridRows().last() + "|length");
+
+  // A removed part loses its controller, and the active part falls back to the first.
+  c.removeSegment(pipe);
+  EXPECT_FALSE(grid.controllerOf(pipe));
+  EXPECT_FALSE(grid.activeKey());
+  EXPECT_EQ(grid.activeController(), grid.controllerOf(c.build().segments[0].key));
+}
+
 TEST_F(StringScreen, Screenshots) {
   StringBuild b = threeParts();
   b.runType = RunType::linerRun;
@@ -291,6 +344,10 @@ TEST_F(StringScreen, Screenshots) {
   b.segments[1].sourceName = "5in DP";
   shots::capture("string-builder-wide", [&] { return new StringBuilderScreen({b, std::nullopt, false}); },
                  QSize(1280, 800));
+  setSettings([](TallySettings& t) { t.showRibbon = true; });
+  shots::capture("string-builder-grid", [&] { return new StringBuilderScreen({b, std::nullopt, false}); },
+                 QSize(1280, 900));
+  setSettings([](TallySettings& t) { t.showRibbon = false; });
   shots::capture("string-builder-narrow", [&] { return new StringBuilderScreen({b, std::nullopt, false}); },
                  QSize(600, 900));
   AutoSaved<StringBuildController> c(false);

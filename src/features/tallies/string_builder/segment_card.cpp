@@ -110,6 +110,7 @@ SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& 
   })->setObjectName(QStringLiteral("remove"));
   menuButton->setMenu(menu);
   menuButton->setPopupMode(QToolButton::InstantPopup);
+  menuButton->setStyleSheet(menuButton->styleSheet() + QStringLiteral("QToolButton::menu-indicator{image:none;width:0;}"));
   row->addWidget(menuButton, 0, Qt::AlignTop);
   v->addLayout(row);
 

@@ -12,6 +12,7 @@
 #include "features/shared/help/screen_help_topic.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/string_builder/build_details_sheet.h"
+#include "features/tallies/string_builder/combined_grid.h"
 #include "features/tallies/string_builder/combined_table.h"
 #include "features/tallies/string_builder/segment_card.h"
 #include "features/tallies/string_builder/string_build_workspace.h"
@@ -361,6 +362,10 @@ QWidget* StringBuilderScreen::_partsSection(QWidget* parent) {
     auto* b = new QPushButton(tallyIcon(glyph, cs.primary, 18), text, w);
     b->setObjectName(name);
     b->setMinimumHeight(44);
+    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:10px;"
+                                    "font-weight:600;padding:0 12px;}QPushButton:hover{background:%3;}")
+                         .arg(css(cs.primary.lightness() < 90 && cs.dark ? cs.onSurface : cs.primary),
+                              css(withAlpha(cs.outline, 0.6)), css(withAlpha(cs.primary, 0.08))));
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     buttons->addWidget(b);
     return b;
@@ -381,12 +386,32 @@ QWidget* StringBuilderScreen::_combinedSection(QWidget* parent) {
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 12, 0, 0);
   v->setSpacing(6);
-  v->addWidget(heading(w, QStringLiteral("combinedHeading"), TallyGlyph::box, l.tlyCombinedTable()));
+  auto* head = new QHBoxLayout;
+  head->addWidget(heading(w, QStringLiteral("combinedHeading"), TallyGlyph::box, l.tlyCombinedTable()), 1);
+  const bool ribbon = TallySettingsStore::instance().settings().showRibbon.value_or(false);
+  auto* chip = new TallyChip(TallyChip::Kind::filter, QStringLiteral("ribbonChip"), w);
+  chip->setLook(TallyGlyph::edit, scheme().primary, l.fmtRibbon());
+  chip->setToolTip(l.fmtRibbonHint());
+  chip->setSelected(ribbon);
+  connect(chip, &QToolButton::clicked, this, [ribbon] {
+    TallySettings s = TallySettingsStore::instance().settings();
+    s.showRibbon = !ribbon;
+    TallySettingsStore::instance().update(s);
+  });
+  head->addWidget(chip);
+  v->addLayout(head);
   auto* hint = label(w, QStringLiteral("combinedHint"), 12, 400, muted(scheme()));
   hint->setWordWrap(true);
   hint->setText(l.tlyCombinedHint());
   v->addWidget(hint);
   const BuildCalc& calc = _c->calc();
+  if (ribbon) {
+    if (!_grid) _grid = new CombinedGridView(*_c, this);
+    _grid->setParent(w);
+    v->addWidget(_grid);
+    _grid->show();
+    return w;
+  }
   v->addWidget(new CombinedTableView(calc, TallyFormat(TallySettingsStore::instance().settings()),
                                      [this](int part, std::optional<QString> row) {
                                        if (part < 0 || part >= _c->calc().parts.size()) return;
@@ -410,6 +435,10 @@ void StringBuilderScreen::_rebuild() {
   for (QScrollArea* s : _scrolls) positions << (s ? s->verticalScrollBar()->value() : 0);
   const bool wasWide = _wide;
   _wide = width() >= kWideFrom;
+  if (_grid) {
+    _grid->hide();
+    _grid->setParent(this);  // out of the content that goes
+  }
   if (_content) {
     _content->hide();
     _content->deleteLater();

@@ -72,6 +72,7 @@ class StringBuilderScreen : public QWidget {
   QWidget* _host = nullptr;     // holds the rebuilt content
   QWidget* _content = nullptr;
   QList<QScrollArea*> _scrolls;
+  class CombinedGridView* _grid = nullptr;  // kept across rebuilds: its parts keep their selection
 };
 
 void registerStringBuilderScreen();
