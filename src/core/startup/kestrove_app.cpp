@@ -33,6 +33,7 @@
 #include "features/auth/screens/auth_gate.h"
 #include "features/custom_tabs/screens/custom_tabs_screen.h"
 #include "features/files/screens/my_files_screen.h"
+#include "features/tallies/string_builder/string_builder_screen.h"
 #include "features/files/screens/shared_brain_screen.h"
 #include "features/formulas/screens/formula_screens.h"
 #include "features/home/screens/dashboard_screen.h"
@@ -64,6 +65,7 @@ void registerBuiltScreens() {
   registerKestroveAiScreen();
   for (const char* route : {"/bha", "/tallies"})
     DeferredScreens::setPageBuilder(route, [] { return makeTalliesHome(); });
+  registerStringBuilderScreen();
 }
 }  // namespace
 
