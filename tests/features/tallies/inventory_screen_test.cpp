@@ -289,6 +289,9 @@ TEST_F(InventoryPage, SummaryCard) {
 TEST_F(InventoryPage, Screenshots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
   Inventory inv = rig7();
+  inv.log = {InventoryLogEntry{QDateTime(QDate(2026, 2, 27), QTime(18, 40)), "Count after the rig move",
+                               {{InventoryAction::added, "5in HWDP 49.3#", 36, {}, {}, {}},
+                                {InventoryAction::quantity, "9.625\" 47# L80 BTC", 8, 10, {}, "Good"}}}};
   save("Rig 7", inv);
   for (const auto& [name, size, history] :
        {std::tuple{QString("inventory-wide"), QSize(1100, 760), false}, std::tuple{QString("inventory-narrow"), QSize(420, 820), false},

@@ -87,7 +87,10 @@ class FieldsSheet : public DialogBody {
  private:
   void _build() {
     while (QLayoutItem* it = _rows->takeAt(0)) {
-      if (it->widget()) it->widget()->deleteLater();
+      if (QWidget* w = it->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
       delete it;
     }
     if (!_c) return;
@@ -209,7 +212,10 @@ class ItemForm : public DialogBody {
 
   void _header() {
     while (QLayoutItem* it = _headerSlot->takeAt(0)) {
-      if (it->widget()) it->widget()->deleteLater();
+      if (QWidget* w = it->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
       delete it;
     }
     const AppLocalizations& l = words();
@@ -224,7 +230,10 @@ class ItemForm : public DialogBody {
     if (!_c) return;
     _header();
     while (QLayoutItem* it = _body->takeAt(0)) {
-      if (it->widget()) it->widget()->deleteLater();
+      if (QWidget* w = it->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
       delete it;
     }
     const AppLocalizations& l = words();
@@ -330,7 +339,10 @@ class ItemForm : public DialogBody {
 
   void _checks() {
     while (QLayoutItem* it = _checkBox->takeAt(0)) {
-      if (it->widget()) it->widget()->deleteLater();
+      if (QWidget* w = it->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
       delete it;
     }
     const AppLocalizations& l = words();
@@ -371,6 +383,7 @@ class ItemForm : public DialogBody {
     }, box));
     auto* more = iconButton(box, QStringLiteral("field-menu"), TallyGlyph::more, cs.onSurface, l.invFieldMenu(fd.name));
     more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(more->styleSheet() + QStringLiteral("QToolButton::menu-indicator{image:none;}"));
     auto* menu = new QMenu(more);
     QAction* edit = menu->addAction(tallyIcon(TallyGlyph::edit, cs.onSurface), l.commonEdit());
     QAction* del = menu->addAction(tallyIcon(TallyGlyph::trash, cs.error), l.commonDelete());

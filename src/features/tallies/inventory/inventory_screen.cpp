@@ -8,6 +8,7 @@
 #include "core/sheets/sheet_leave_guard.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/dialogs.h"
+#include "core/widgets/flow_layout.h"
 #include "features/shared/help/screen_help.h"
 #include "features/tallies/inventory/inventory_controller.h"
 #include "features/tallies/inventory/inventory_labels.h"
@@ -41,7 +42,10 @@ const AppLocalizations& words() { return AppStrings::current(); }
 
 void clear(QLayout* layout) {
   while (QLayoutItem* it = layout->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
+    if (QWidget* w = it->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
     if (it->layout()) clear(it->layout());
     delete it;
   }
@@ -178,7 +182,7 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   chipArea->setWidgetResizable(true);
   chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   chipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  chipArea->setFixedHeight(46);
+  chipArea->setFixedHeight(58);
   auto* chipHost = new QWidget(chipArea);
   _chips = new QHBoxLayout(chipHost);
   _chips->setContentsMargins(0, 2, 0, 2);
@@ -427,27 +431,27 @@ InventoryItemRow::InventoryItemRow(const InventoryItem& item, const QList<Invent
   factLine->setWordWrap(true);
   factLine->setMaximumHeight(factLine->fontMetrics().lineSpacing() * 2 + 2);
   col->addWidget(factLine);
-  auto* chips = new QHBoxLayout();
-  chips->setSpacing(6);
+  auto* chipHost = new QWidget(this);
+  auto* chips = new FlowLayout(chipHost, 6);
+  chips->setContentsMargins(0, 0, 0, 0);
   int chipCount = 0;
   for (const InventoryField& f : fields) {
     const qint64 n = item.quantity(f.id);
     if (n < 1) continue;
     const QString* note = item.notes.find(f.id);
-    auto* chip = label(this, QStringLiteral("count-chip"), 12, 500,
+    auto* chip = label(chipHost, QStringLiteral("count-chip"), 12, 500,
                        f.countsIn == CountsIn::none ? muted(cs) : ColorScheme::or_(cs.onSecondaryContainer, cs.onSurface));
     chip->setText(f.name + QLatin1Char(' ') + QString::number(n) + (note ? QStringLiteral(" \u2022") : QString()));
     if (note) chip->setToolTip(*note);
-    chip->setStyleSheet(chip->styleSheet() + QStringLiteral("background:%1;border-radius:8px;padding:2px 8px;")
+    chip->setStyleSheet(chip->styleSheet() + QStringLiteral("QLabel#count-chip{background:%1;border-radius:8px;padding:2px 8px;}")
                                                  .arg(css(f.countsIn == CountsIn::none
                                                               ? ColorScheme::or_(cs.surfaceContainerHigh, cs.surface)
                                                               : ColorScheme::or_(cs.secondaryContainer, cs.surface))));
     chips->addWidget(chip);
     ++chipCount;
   }
-  chips->addStretch(1);
-  if (chipCount > 0) col->addLayout(chips);
-  else delete chips;
+  if (chipCount > 0) col->addWidget(chipHost);
+  else delete chipHost;
   if (item.mismatch(fields)) {
     auto* warn = label(this, QStringLiteral("mismatch"), 12, 500, amber(isDark(cs)));
     warn->setText(QStringLiteral("\u26A0 ") + l.invMismatch());
@@ -476,6 +480,7 @@ InventoryItemRow::InventoryItemRow(const InventoryItem& item, const QList<Invent
 
   auto* more = iconButton(this, QStringLiteral("menu"), TallyGlyph::more, cs.onSurface, QString());
   more->setPopupMode(QToolButton::InstantPopup);
+  more->setStyleSheet(more->styleSheet() + QStringLiteral("QToolButton::menu-indicator{image:none;}"));
   auto* menu = new QMenu(more);
   QAction* edit = menu->addAction(l.commonEdit());
   QAction* move = menu->addAction(l.invMoveJoints());
@@ -652,13 +657,14 @@ InventorySummaryCard::InventorySummaryCard(std::optional<Inventory> inventory, s
       perField.set(f.id, (had ? *had : 0) + i.quantity(f.id));
     }
   }
-  auto* chips = new QHBoxLayout();
-  chips->setSpacing(6);
+  auto* chipHost = new QWidget(this);
+  auto* chips = new FlowLayout(chipHost, 6);
+  chips->setContentsMargins(0, 0, 0, 0);
   const auto chip = [&](const QString& name, qint64 n, bool primary) {
-    auto* c = label(this, QStringLiteral("total-chip"), 12, 600,
+    auto* c = label(chipHost, QStringLiteral("total-chip"), 12, 600,
                     primary ? ColorScheme::or_(cs.onPrimary, Qt::white) : cs.onSurface);
     c->setText(name + QStringLiteral(" \u00B7 ") + l.invJointsCount(n));
-    c->setStyleSheet(c->styleSheet() + QStringLiteral("background:%1;border-radius:8px;padding:2px 8px;")
+    c->setStyleSheet(c->styleSheet() + QStringLiteral("QLabel#total-chip{background:%1;border-radius:8px;padding:2px 8px;}")
                                            .arg(css(primary ? cs.primary : ColorScheme::or_(cs.surfaceContainerHigh, cs.surface))));
     chips->addWidget(c);
   };
@@ -668,8 +674,7 @@ InventorySummaryCard::InventorySummaryCard(std::optional<Inventory> inventory, s
     const qint64* n = perField.find(f.id);
     if (n && *n >= 1) chip(f.name, *n, false);
   }
-  chips->addStretch(1);
-  v->addLayout(chips);
+  v->addWidget(chipHost);
   for (qsizetype i = 0; i < std::min<qsizetype>(4, inv.items.size()); ++i) {
     const InventoryItem& it = inv.items[i];
     const JointTotals t = it.totals(inv.fields);
