@@ -1,4 +1,5 @@
 #include "core/auth/app_owner.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
 #include "core/sheets/sheet_hub.h"
 #include "editor_env.h"
@@ -310,6 +311,23 @@ TEST_F(InventoryPage, Screenshots) {
       QCoreApplication::processEvents();
       return window;
     }, size);
+  }
+  for (const QString& sheet : {QString("inventory-item-form"), QString("inventory-fields")}) {
+    shots::capture(sheet, [sheet]() -> QWidget* {
+      auto* window = new QWidget;
+      window->resize(900, 860);
+      auto* nav = new Navigator(window);
+      nav->resize(900, 860);
+      auto* screen = new InventoryScreen;
+      auto first = nav->push(std::make_unique<Route>(RouteSettings{"/tallies/inventory", {}}, screen));
+      window->show();
+      runUntil([screen] { return !screen->loading(); });
+      InventoryController* c = &screen->controller();
+      if (sheet == "inventory-fields") startDetached(showInventoryFields(screen, c), "shot");
+      else startDetached(showInventoryItemSheet(screen, c, c->inventory().items[2]), "shot");
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      return window;
+    }, QSize(900, 860));
   }
   shots::capture("inventory-card", [inv]() -> QWidget* { return new InventorySummaryCard(inv, [] {}); }, QSize(420, 260));
 }

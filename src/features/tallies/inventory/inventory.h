@@ -143,20 +143,20 @@ struct InventoryItem {
   InventoryItem withNote(const QString& fieldId, const QString& text) const;
 
   struct Changes {
-    std::optional<InventoryType> type;
-    std::optional<QString> description;
-    Set<double> od;
-    Set<double> weight;
-    std::optional<QString> grade;
-    std::optional<QString> connection;
-    std::optional<QString> range;
-    Set<qint64> totalAll;
-    Set<qint64> onLocation;
-    std::optional<KeyedList<qint64>> quantities;
-    std::optional<KeyedList<QString>> notes;
-    Set<double> length;
-    std::optional<QString> place;
-    std::optional<QString> remarks;
+    std::optional<InventoryType> type = std::nullopt;
+    std::optional<QString> description = std::nullopt;
+    Set<double> od = std::nullopt;
+    Set<double> weight = std::nullopt;
+    std::optional<QString> grade = std::nullopt;
+    std::optional<QString> connection = std::nullopt;
+    std::optional<QString> range = std::nullopt;
+    Set<qint64> totalAll = std::nullopt;
+    Set<qint64> onLocation = std::nullopt;
+    std::optional<KeyedList<qint64>> quantities = std::nullopt;
+    std::optional<KeyedList<QString>> notes = std::nullopt;
+    Set<double> length = std::nullopt;
+    std::optional<QString> place = std::nullopt;
+    std::optional<QString> remarks = std::nullopt;
   };
   InventoryItem copyWith(const Changes& c) const;
   bool operator==(const InventoryItem&) const = default;
@@ -186,11 +186,11 @@ struct InventoryLogEntry {
 };
 
 struct Inventory {
-  QString title;
-  QString location;
-  QList<InventoryField> fields;
-  QList<InventoryItem> items;
-  QList<InventoryLogEntry> log;
+  QString title = {};
+  QString location = {};
+  QList<InventoryField> fields = {};
+  QList<InventoryItem> items = {};
+  QList<InventoryLogEntry> log = {};
 
   // Throws InventoryFormatError when a known key holds a value of the wrong kind.
   static Inventory fromJson(const Json& j);
@@ -201,11 +201,11 @@ struct Inventory {
   bool hasData() const;
 
   struct Changes {
-    std::optional<QString> title;
-    std::optional<QString> location;
-    std::optional<QList<InventoryField>> fields;
-    std::optional<QList<InventoryItem>> items;
-    std::optional<QList<InventoryLogEntry>> log;
+    std::optional<QString> title = std::nullopt;
+    std::optional<QString> location = std::nullopt;
+    std::optional<QList<InventoryField>> fields = std::nullopt;
+    std::optional<QList<InventoryItem>> items = std::nullopt;
+    std::optional<QList<InventoryLogEntry>> log = std::nullopt;
   };
   Inventory copyWith(const Changes& c) const;
   bool operator==(const Inventory&) const = default;

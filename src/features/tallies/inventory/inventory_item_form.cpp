@@ -41,6 +41,14 @@ QFrame* panel(QWidget* parent) {
   return p;
 }
 
+TallyFieldOptions opts(const QString& unit, bool numeric, const QString& hint = {}) {
+  TallyFieldOptions o;
+  o.unit = unit;
+  o.numeric = numeric;
+  o.hint = hint;
+  return o;
+}
+
 QScrollArea* scroller(QWidget* parent, QWidget* content) {
   auto* area = new QScrollArea(parent);
   area->setWidgetResizable(true);
@@ -264,14 +272,14 @@ class ItemForm : public DialogBody {
     pv->addWidget(types);
     pv->addWidget(_field(l.invDescription(), _draft.description, [this](const QString& s) {
       _set(_draft.copyWith({.description = s}), false);
-    }, {.hint = QStringLiteral("5\" 19.5# S-135 NC50")}));
+    }, opts({}, false, QStringLiteral("5\" 19.5# S-135 NC50"))));
     pv->addWidget(new TallyFieldRow(
         {_field(QStringLiteral("OD"), f.size(_draft.od),
                 [this, f](const QString& s) { _set(_draft.copyWith({.od = f.parseSize(s)}), false); },
-                {.unit = f.sizeUnit(), .numeric = true}),
+                opts(f.sizeUnit(), true)),
          _field(l.tlyColWeight(), f.weightPerFt(_draft.weight),
                 [this, f](const QString& s) { _set(_draft.copyWith({.weight = f.parseWeightPerFt(s)}), false); },
-                {.unit = f.weightPerFtUnit(), .numeric = true})},
+                opts(f.weightPerFtUnit(), true))},
         pipe));
     pv->addWidget(new TallyFieldRow(
         {_field(l.tlyColGrade(), _draft.grade,
@@ -282,10 +290,10 @@ class ItemForm : public DialogBody {
     pv->addWidget(new TallyFieldRow(
         {_field(l.invRange(), _draft.range,
                 [this](const QString& s) { _set(_draft.copyWith({.range = s.trimmed()}), false); },
-                {.hint = QStringLiteral("R2")}),
+                opts({}, false, QStringLiteral("R2"))),
          _field(l.invTotalLength(), f.length(_draft.length),
                 [this, f](const QString& s) { _set(_draft.copyWith({.length = f.parseLength(s)}), false); },
-                {.unit = f.lengthUnit(), .numeric = true})},
+                opts(f.lengthUnit(), true))},
         pipe));
     pv->addWidget(_field(l.invPlace(), _draft.place,
                          [this](const QString& s) { _set(_draft.copyWith({.place = s.trimmed()}), false); }));
@@ -303,7 +311,7 @@ class ItemForm : public DialogBody {
         const std::optional<qint64> v = readJoints(s);
         _set(all ? _draft.copyWith({.totalAll = v}) : _draft.copyWith({.onLocation = v}), false);
         _checks();
-      }, {.numeric = true, .hint = l.invFromBreakdown(sum)});
+      }, opts({}, true, l.invFromBreakdown(sum)));
     };
     qv->addWidget(new TallyFieldRow({total(l.invTotalAll(), _draft.totalAll, b.all, true),
                                      total(l.invTotalLocation(), _draft.onLocation, b.location, false)},
@@ -395,7 +403,7 @@ class ItemForm : public DialogBody {
     auto* joints = _field(l.invJoints(), held ? QString::number(held) : QString(), [this, id](const QString& s) {
       _set(_draft.withQuantity(id, readJoints(s).value_or(0)), false);
       _checks();
-    }, {.numeric = true});
+    }, opts({}, true));
     joints->setObjectName(QStringLiteral("joints-") + fd.id);
     joints->setFixedWidth(110);
     const QString* note = _draft.notes.find(fd.id);
