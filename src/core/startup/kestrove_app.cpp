@@ -21,6 +21,7 @@
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
+#include "features/volumes/screens/volume_screen.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/screens/trip_screens.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
@@ -39,6 +40,8 @@
 #include "features/home/screens/dashboard_screen.h"
 #include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
+#include "features/tallies/home/tallies_home_route.h"
+#include "core/routing/deferred_screens.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -61,6 +64,8 @@ void registerBuiltScreens() {
   registerFormulaScreens();
   registerCustomTabScreens();
   registerKestroveAiScreen();
+  for (const char* route : {"/bha", "/tallies"})
+    DeferredScreens::setPageBuilder(route, [] { return makeTalliesHome(); });
 }
 }  // namespace
 
@@ -151,6 +156,10 @@ void KestroveApp::registerControllerScreens() {
     return new DatasheetScreen(self ? &self->dataSheets() : nullptr);
   });
   DeferredScreens::setPageBuilder("/tallies/inventory", [] { return new InventoryScreen; });
+  // The hole-volume page makes its own sheet controller; the catalogue is the app's.
+  AppRoutes::registerScreen("/volumes", [self](const RouteSettings&) -> QWidget* {
+    return new AdvancedVolumeScreen(self ? &self->dataSheets() : nullptr);
+  });
   TripScreens::setController([self]() -> TripController* { return self ? &self->trip() : nullptr; });
   TripScreens::setTubulars([self]() -> QList<TubularData> { return self ? self->dataSheets().allTubulars() : QList<TubularData>{}; });
   TripScreens::registerRoutes();

@@ -2,6 +2,7 @@
 #include "features/volumes/calculations/volume_texts.h"
 #include "features/volumes/controllers/volume_controller.h"
 #include "core/l10n/app_strings.h"
+#include "fakes/data_layer_env.h"
 
 #include <gtest/gtest.h>
 
@@ -98,9 +99,12 @@ TEST(VolumeCalculation, AComponentWithoutALengthIsLeftOutAndNamed) {
   EXPECT_TRUE(volumecalc::calculate(ex.sections, ex.string, ex.extras, ex.pumps, {0})->invalidInputs.isEmpty());
   ex.string[1].length = "0";  // a length of 0 is a length
   EXPECT_TRUE(volumecalc::invalidInputs(ex.string).isEmpty());
-  VolumeController c;
-  c.stringComponents = ex.string;
-  c.stringComponents[1].length = "74OO";  // before any calculation, as the crew types
+  DataLayerEnv env;
+  AutoSaved<VolumeController> c;
+  for (const auto& comp : ex.string) c.addStringComponent(comp);
+  StringComponentModel typed = ex.string[1];
+  typed.length = "74OO";  // before any calculation, as the crew types
+  c.updateStringComponent(1, typed);
   ASSERT_EQ(c.invalidInputs().size(), 1);
   EXPECT_EQ(c.invalidInputs()[0].index, 1);
 }
@@ -222,24 +226,29 @@ TEST(VolumeCalculation, AnyTextNeverGivesNanOrInfinity) {
 }
 
 TEST(VolumeController, CalculateStoresAndNotifiesOnlyWhenPossible) {
-  VolumeController c;
+  DataLayerEnv env;
+  AutoSaved<VolumeController> c;
   Example ex;
+  c.calculate();
+  EXPECT_FALSE(c.results());
+  for (const auto& s : ex.sections) c.addWellSection(s);
+  for (const auto& comp : ex.string) c.addStringComponent(comp);
+  for (const auto& p : ex.pumps) c.addMudPump(p);
+  ASSERT_EQ(c.selectedPumpIndices(), QSet<int>{0});
   int notes = 0;
   QObject::connect(&c, &ChangeNotifier::changed, [&] { ++notes; });
   c.calculate();
-  EXPECT_EQ(notes, 0);
-  EXPECT_FALSE(c.results());
-  c.wellSections = ex.sections;
-  c.stringComponents = ex.string;
-  c.mudPumps = ex.pumps;
-  c.selectedPumpIndices = {0};
-  c.calculate();
   EXPECT_EQ(notes, 1);
   ASSERT_TRUE(c.results());
-  c.stringComponents[1].length = "9000";  // too long now: the previous result stays
-  c.calculate();
-  EXPECT_EQ(notes, 1);
   EXPECT_EQ(c.results()->toBitStrokes, 1361);
+  StringComponentModel tooLong = ex.string[1];
+  tooLong.length = "90000";
+  c.updateStringComponent(1, tooLong);  // an edit drops the result; too long cannot calculate
+  EXPECT_FALSE(c.results());
+  notes = 0;
+  c.calculate();
+  EXPECT_EQ(notes, 0);
+  EXPECT_FALSE(c.results());
 }
 
 }  // namespace

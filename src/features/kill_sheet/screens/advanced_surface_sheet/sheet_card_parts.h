@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/widgets/dialogs.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QIcon>
+#include <QLabel>
+#include <QString>
+#include <functional>
+
+class QHBoxLayout;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+// Pieces the worksheet cards and dialogs of the kill and hole-volume sheets share.
+
+// The line icons of the sheet cards, drawn in the colour given.
+enum class CardIcon { edit, close, dragHandle, waves, add, star, library, download, save, warning, info };
+QIcon cardIcon(CardIcon icon, const QColor& color, int size = 24);
+
+// A one-line label cut with an ellipsis when it is too narrow; the whole text is its tooltip then.
+class CutLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit CutLabel(const QString& text = QString(), QWidget* parent = nullptr);
+  void setFullText(const QString& text);
+  const QString& fullText() const { return full_; }
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void elide();
+  QString full_;
+};
+
+// The tinted band on top of a card: a leading view, the title in the card's colour, an edit
+// button (pencil) and a delete button (cross, in the error colour). Object names
+// "card_title", "card_edit", "card_delete".
+class SheetCardHeader : public QFrame {
+  Q_OBJECT
+ public:
+  SheetCardHeader(const QString& title, const QColor& color, std::function<void()> onEdit,
+                  std::function<void()> onDelete, QWidget* leading, int leadingGap, QWidget* parent = nullptr);
+  CutLabel* title() const { return title_; }
+
+ private:
+  CutLabel* title_;
+};
+
+// A small square tinted with `color` holding `icon`: the mark before a section's title.
+QLabel* sheetIconBadge(CardIcon icon, const QColor& color, QWidget* parent);
+
+// The frame of the sheet dialogs: a bold title with room for one trailing button, content
+// that scrolls, and the actions at the end. Taps outside do not close it.
+class SheetDialogFrame : public DialogBody {
+  Q_OBJECT
+ public:
+  explicit SheetDialogFrame(int maxWidth = 400, QWidget* parent = nullptr);
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void setTitle(const QString& text);
+  QLabel* titleLabel() const { return title_; }
+  QHBoxLayout* titleRow() const { return titleRow_; }
+  QVBoxLayout* body() const { return body_; }
+  QWidget* content() const { return content_; }
+  // A button at the end of the actions row; the primary one is filled.
+  QPushButton* addAction(const QString& text, const QString& objectName, bool primary);
+  // Asks the host to place the dialog again after its content changed height.
+  void relayout();
+  // Empties the body (for a rebuild of the content in place).
+  void clearBody();
+
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  QLabel* title_;
+  QHBoxLayout* titleRow_;
+  QScrollArea* scroll_;
+  QWidget* content_;
+  QVBoxLayout* body_;
+  QHBoxLayout* actions_;
+};
+
+// Style sheet of a rounded box with a fill and an optional border, for the object name given.
+QString sheetBoxStyle(const QString& objectName, const QColor& fill, const QColor& border = QColor(), int radius = 8);
+// A label aligns its text by the text's own direction, so an English word in a right-to-left
+// page would stand at the left. This pins every label below `root` to the side its
+// alignment means in the view's reading direction: start for leading, end for trailing.
+void pinLabelSides(QWidget* root);
+// The muted text colour of the scheme in force.
+QColor sheetMuted();

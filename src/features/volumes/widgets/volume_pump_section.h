@@ -1,0 +1,36 @@
+#pragma once
+
+#include "features/kill_sheet/models/advanced_records.h"
+#include "features/volumes/models/volume_models.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+class VolumeController;
+class QVBoxLayout;
+
+// The mud pumps of the hole-volume sheet, shown and edited with the kill sheet's pump card
+// and dialogs; each pump is converted on the way in and out. Holds no state: rebuilt from
+// the controller on every change. Object names as the kill sheet's pump section, and
+// "pump_empty_note" without pumps.
+class VolumePumpSection : public QFrame {
+  Q_OBJECT
+ public:
+  explicit VolumePumpSection(VolumeController* controller, QWidget* parent = nullptr);
+
+  static AdvancedMudPump toAdvanced(const MudPumpModel& p);
+  static MudPumpModel fromAdvanced(const AdvancedMudPump& p);
+  // The stored pump with all seven fields replaced by the dialog's.
+  static MudPumpModel replaced(const MudPumpModel& stored, const AdvancedMudPump& p);
+
+  QCoro::Task<void> addPump();
+  QCoro::Task<void> editPump(int position);
+  QCoro::Task<void> addReading(int position);
+  QCoro::Task<void> editReading(int position, int reading);
+
+ private:
+  void rebuild();
+  QPointer<VolumeController> controller_;
+  QVBoxLayout* column_;
+};
