@@ -97,6 +97,7 @@ class FieldsSheet : public DialogBody {
     while (QLayoutItem* it = _rows->takeAt(0)) {
       if (QWidget* w = it->widget()) {
       w->hide();
+      w->setObjectName(QString());  // gone from lookups at once, deleted later
       w->deleteLater();
     }
       delete it;
@@ -222,6 +223,7 @@ class ItemForm : public DialogBody {
     while (QLayoutItem* it = _headerSlot->takeAt(0)) {
       if (QWidget* w = it->widget()) {
       w->hide();
+      w->setObjectName(QString());  // gone from lookups at once, deleted later
       w->deleteLater();
     }
       delete it;
@@ -240,6 +242,7 @@ class ItemForm : public DialogBody {
     while (QLayoutItem* it = _body->takeAt(0)) {
       if (QWidget* w = it->widget()) {
       w->hide();
+      w->setObjectName(QString());  // gone from lookups at once, deleted later
       w->deleteLater();
     }
       delete it;
@@ -349,6 +352,7 @@ class ItemForm : public DialogBody {
     while (QLayoutItem* it = _checkBox->takeAt(0)) {
       if (QWidget* w = it->widget()) {
       w->hide();
+      w->setObjectName(QString());  // gone from lookups at once, deleted later
       w->deleteLater();
     }
       delete it;

@@ -44,6 +44,7 @@ void clear(QLayout* layout) {
   while (QLayoutItem* it = layout->takeAt(0)) {
     if (QWidget* w = it->widget()) {
       w->hide();
+      w->setObjectName(QString());  // gone from lookups at once, deleted later
       w->deleteLater();
     }
     if (it->layout()) clear(it->layout());
