@@ -16,6 +16,8 @@
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/datasheets/screens/datasheet_screen.h"
+#include "features/tallies/inventory/inventory_screen.h"
+#include "core/routing/deferred_screens.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
@@ -155,6 +157,7 @@ void KestroveApp::registerControllerScreens() {
   AppRoutes::registerScreen("/datasheets", [self](const RouteSettings&) -> QWidget* {
     return new DatasheetScreen(self ? &self->dataSheets() : nullptr);
   });
+  DeferredScreens::setPageBuilder("/tallies/inventory", [] { return new InventoryScreen; });
   // The hole-volume page makes its own sheet controller; the catalogue is the app's.
   AppRoutes::registerScreen("/volumes", [self](const RouteSettings&) -> QWidget* {
     return new AdvancedVolumeScreen(self ? &self->dataSheets() : nullptr);
