@@ -32,6 +32,8 @@
 #include "features/home/screens/dashboard_screen.h"
 #include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
+#include "features/tallies/screens/tally_editor_screen.h"
+#include "features/tallies/widgets/catalogue_picker.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -51,6 +53,7 @@ void registerBuiltScreens() {
   registerFormulaScreens();
   registerCustomTabScreens();
   registerKestroveAiScreen();
+  TallyEditorScreen::registerRoutes();
 }
 }  // namespace
 
@@ -129,6 +132,10 @@ void KestroveApp::registerControllerScreens() {
   });
   AppRoutes::registerScreen("/datasheets", [self](const RouteSettings&) -> QWidget* {
     return new DatasheetScreen(self ? &self->dataSheets() : nullptr);
+  });
+  // The tallies pick their pipe from the same catalogue, the user's own rows included.
+  CataloguePicker::setSource([self]() -> QList<TubularData> {
+    return self ? self->dataSheets().allTubulars() : CataloguePicker::builtInRows();
   });
 }
 
