@@ -139,7 +139,12 @@ class ScreenTest : public ::testing::Test {
     if (enter) QTest::keyClick(e, Qt::Key_Return);
     pump();
   }
-  QString snack() const { return messenger->current() ? messenger->current()->text : QString(); }
+  // The snack bar showing now; the bars are cleared so the next message shows at once.
+  QString snack() {
+    const QString text = messenger->current() ? messenger->current()->text : QString();
+    messenger->clearAll();
+    return text;
+  }
   void setSettings(const std::function<void(TallySettings&)>& change) {
     TallySettings s = store->settings();
     change(s);

@@ -156,7 +156,7 @@ TEST_F(Screen, BhaToolBarAndToolTypePicker) {
   auto* s = open(o);
   ASSERT_TRUE(child<QWidget>(s, "addToolBar"));
   EXPECT_FALSE(s->findChild<FastEntryBar*>());
-  click<QToolButton>(s, "tb-add");
+  click(s, "tb-add");
   DialogBody* picker = dialog("toolTypePicker");
   ASSERT_TRUE(picker);
   type(picker, "tool-search", "motor");
@@ -315,7 +315,7 @@ TEST_F(Screen, RowFormCarriesOverAndRefusesAMissingLength) {
   set("length", QString::fromUtf8("٣١٫٥"));
   ASSERT_TRUE(form->draft().length);
   EXPECT_DOUBLE_EQ(*form->draft().length, 31.5);
-  form->next("serial");  // the last of the chain adds
+  form->next("od");  // the last of the chain adds
   ASSERT_EQ(c.sheet().items.size(), 3);
   EXPECT_EQ(form->draft().serial, "A-13");
   EXPECT_FALSE(form->draft().length);

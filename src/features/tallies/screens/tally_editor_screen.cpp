@@ -265,7 +265,6 @@ QCoro::Task<void> TallyEditorScreen::_open() {
     co_await _c->restoreDraft();
     if (!self) co_return;
   }
-  if (_o.partOfString) _attachBack();
   // 6. the row to focus, after the first frame.
   if (_o.rowToFocus && *_o.rowToFocus >= 0 && *_o.rowToFocus < _c->sheet().items.size()) {
     const int row = *_o.rowToFocus;
@@ -283,6 +282,7 @@ void TallyEditorScreen::_attachBack() {
   if (!nav) return;
   for (Route* r : nav->stack()) {
     if (!r->widget() || !(r->widget() == this || r->widget()->isAncestorOf(this))) continue;
+    _backAttached = true;
     r->willPop = [self = QPointer(this)] {
       if (self) QTimer::singleShot(0, self, [self] { if (self) self->done(); });
       return false;
@@ -320,6 +320,12 @@ bool TallyEditorScreen::wide() const { return wideFor(width()); }
 bool TallyEditorScreen::sideOpen() const { return _c->sideList().has_value() || _c->filesOpen() || _c->savedOpen(); }
 
 bool TallyEditorScreen::sideOnly() const { return sideOpen() && (_c->sideFull() || !wide()); }
+
+void TallyEditorScreen::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // The route exists once the screen shows: a part of a string takes its back request.
+  if (_o.partOfString && !_backAttached) _attachBack();
+}
 
 void TallyEditorScreen::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);

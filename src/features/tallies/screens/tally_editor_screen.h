@@ -109,6 +109,7 @@ class TallyEditorScreen : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   QCoro::Task<void> _open();
@@ -125,6 +126,7 @@ class TallyEditorScreen : public QWidget {
   std::shared_ptr<TallyWorkspace> _ws;
   std::unique_ptr<TallyLibrary> _library;
   bool _closing = false;
+  bool _backAttached = false;
   bool _rebuildQueued = false;
   int _lastWidth = -1;
 
