@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -126,7 +127,9 @@ class ScreenTest : public ::testing::Test {
   void click(QWidget* in, const QString& name) {
     W* w = child<W>(in, name);
     ASSERT_TRUE(w) << name.toStdString();
-    QTest::mouseClick(w, Qt::LeftButton);
+    // A check box takes clicks on its box and label only: click its box.
+    if (qobject_cast<QCheckBox*>(w)) QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(9, w->height() / 2));
+    else QTest::mouseClick(w, Qt::LeftButton);
     pump();
   }
   void type(QWidget* in, const QString& name, const QString& text, bool enter = false) {

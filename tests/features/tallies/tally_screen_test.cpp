@@ -6,8 +6,12 @@
 #include "features/tallies/widgets/details_sheet.h"
 #include "features/tallies/widgets/saved_item_picker.h"
 #include "features/tallies/widgets/editor_bars.h"
+#include "features/tallies/widgets/entry_fields_sheet.h"
 #include "features/tallies/widgets/fast_entry_bar.h"
 #include "features/tallies/widgets/files_panel.h"
+#include "features/tallies/widgets/look_sheet.h"
+#include "features/tallies/widgets/settings_sheet.h"
+#include "features/tallies/widgets/tool_type_picker.h"
 #include "features/tallies/widgets/item_editor_sheet.h"
 #include "features/tallies/widgets/make_up_dialogs.h"
 #include "features/tallies/widgets/make_up_loss.h"
@@ -15,6 +19,7 @@
 #include "features/tallies/services/tally_workspace.h"
 #include "screen_host.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListWidget>
@@ -657,6 +662,88 @@ TEST_F(Screen, FileSizesAndTheMakeUpChip) {
   EXPECT_EQ(chip.text(), "Make-up loss 0.375 ft (4.50 in)");
 }
 
+TEST_F(Screen, LookSettingsAndFieldsApplyAtOnce) {
+  TallyEditorOptions o;
+  o.sheet = jointsSheet(3);
+  auto* s = open(o);
+  TallyEditorController& c = s->controller();
+  const int steps = c.undoCount();
+  startDetached(showLookSheet(s, c), QStringLiteral("test"));
+  DialogBody* look = dialog("lookSheet");
+  ASSERT_TRUE(look);
+  click(look, "look-theme-rig");
+  EXPECT_EQ(c.sheet().layout.theme, "rig");
+  EXPECT_EQ(c.undoCount(), steps + 1);
+  click<QToolButton>(look, "look-row-stripes-3");
+  EXPECT_EQ(c.sheet().layout.rowColors.value(RowRule::stripes), 0xFFF8BBD0);
+  click<QToolButton>(look, "look-row-stripes-none");
+  EXPECT_FALSE(c.sheet().layout.rowColors.value(RowRule::stripes));
+  c.undo();
+  c.undo();
+  c.undo();
+  EXPECT_EQ(c.sheet().layout.theme, "steel");
+  look->dismiss();
+  pump();
+
+  startDetached(showTallySettings(s, &c), QStringLiteral("test"));
+  DialogBody* settings = dialog("tallySettingsSheet");
+  ASSERT_TRUE(settings);
+  click(settings, "settings-decimals-3");
+  EXPECT_EQ(store->settings().decimals, 3);
+  click<QToolButton>(settings, "settings-dpRange-1");
+  EXPECT_EQ(store->settings().drillPipeRange.max, 23);
+  click<QCheckBox>(settings, "settings-column-serial");
+  EXPECT_FALSE(store->settings().columnsFor(TallyKind::drillPipe).contains(TallyColumn::serial));
+  settings->dismiss();
+  pump();
+
+  startDetached(showEntryFieldsSheet(s, TallyKind::drillPipe), QStringLiteral("test"));
+  DialogBody* fields = dialog("entryFieldsSheet");
+  ASSERT_TRUE(fields);
+  EXPECT_FALSE(child<QCheckBox>(fields, "fields-length")->isEnabled());
+  click<QCheckBox>(fields, "fields-weight");
+  EXPECT_EQ(store->settings().entryFieldsFor(TallyKind::drillPipe),
+            (QList<EntryField>{EntryField::number, EntryField::length, EntryField::serial, EntryField::weight}));
+  click(fields, "fields-reset");
+  EXPECT_EQ(store->settings().entryFieldsFor(TallyKind::drillPipe),
+            (QList<EntryField>{EntryField::number, EntryField::length, EntryField::serial}));
+  fields->dismiss();
+  pump();
+}
+
+TEST_F(Screen, FilesPanelRemovesAReferenceAndUndoBringsItBack) {
+  TallySheet sheet = jointsSheet(2);
+  sheet.files = {TallyFile::make("ut-report.pdf", "k1 ut-report.pdf", "Kestrove/Tallies/Drill pipe/Files", "application/pdf", 2048)};
+  sheet.items[1].files = {TallyFile::make("photo.jpg", "k2 photo.jpg", "Kestrove/Tallies/Drill pipe/Files", "image/jpeg", 10)};
+  TallyEditorOptions o;
+  o.sheet = sheet;
+  auto* s = open(o);
+  TallyEditorController& c = s->controller();
+  c.showFiles(true);
+  pump();
+  QWidget* panel = child<QWidget>(s, "filesPanel");
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(child<QLabel>(panel, "files-title")->text().endsWith(QStringLiteral("2")));
+  // A search for the row's number lists only that row's file.
+  type(panel, "files-search", "2 ");
+  pump();
+  EXPECT_FALSE(panel->findChild<QWidget*>("file-" + sheet.files[0].id));
+  c.setSideQuery({});
+  pump();
+  QWidget* tile = child<QWidget>(panel, "file-" + sheet.files[0].id);
+  ASSERT_TRUE(tile);
+  QMenu* menu = tile->findChild<QMenu*>();
+  ASSERT_TRUE(menu);
+  menu->actions()[2]->trigger();  // Remove
+  pump();
+  EXPECT_TRUE(c.sheet().files.isEmpty());
+  ASSERT_TRUE(messenger->current());
+  EXPECT_EQ(messenger->current()->text, "File removed. It stays in Zephyl.");
+  messenger->current()->onAction();
+  pump();
+  EXPECT_EQ(c.sheet().files.size(), 1);
+}
+
 TEST_F(Screen, Shots) {
   TallySheet sheet = jointsSheet(14);
   sheet.header.well = "W-7";
@@ -686,6 +773,35 @@ TEST_F(Screen, Shots) {
   shots::capture("tally_editor_ribbon", make(false, true, false), QSize(1280, 800));
   shots::capture("tally_editor_side_beside", make(false, false, true), QSize(1280, 800));
   shots::capture("tally_editor_side_alone", make(false, false, true), QSize(600, 900));
+
+  // The sheets over the editor, each in a navigator of its own.
+  using Opener = std::function<void(TallyEditorScreen*)>;
+  auto over = [sheet](Opener openIt) {
+    return [=]() -> QWidget* {
+      auto* nav = new Navigator;
+      TallyEditorOptions o;
+      o.sheet = sheet;
+      auto* screen = new TallyEditorScreen(o);
+      (void)nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/tallies/editor"), {}}, screen));
+      openIt(screen);
+      return nav;
+    };
+  };
+  const std::pair<const char*, Opener> sheets[] = {
+      {"tally_row_form", [](TallyEditorScreen* s) { startDetached(showItemEditor(s, s->controller(), 2), QStringLiteral("shot")); }},
+      {"tally_row_adder", [](TallyEditorScreen* s) { startDetached(showItemAdder(s, s->controller(), ItemType::joint), QStringLiteral("shot")); }},
+      {"tally_details", [](TallyEditorScreen* s) { startDetached(showDetailsSheet(s, s->controller()), QStringLiteral("shot")); }},
+      {"tally_column_editor", [](TallyEditorScreen* s) { startDetached(showColumnEditor(s, s->controller()), QStringLiteral("shot")); }},
+      {"tally_look", [](TallyEditorScreen* s) { startDetached(showLookSheet(s, s->controller()), QStringLiteral("shot")); }},
+      {"tally_settings", [](TallyEditorScreen* s) { startDetached(showTallySettings(s, &s->controller()), QStringLiteral("shot")); }},
+      {"tally_tool_types", [](TallyEditorScreen* s) { startDetached(pickToolType(s, TallyKind::bha), QStringLiteral("shot")); }},
+      {"tally_paste", [](TallyEditorScreen* s) {
+         QGuiApplication::clipboard()->setText("31.20 DP30\n30.95 DP31\n31.05\n30.88\n31.40\n30.70\n31.11");
+         startDetached(TallyDialogs::paste(s, s->controller()), QStringLiteral("shot"));
+       }},
+      {"tally_effective", [](TallyEditorScreen* s) { startDetached(showEffectiveLength(s, s->controller(), 1), QStringLiteral("shot")); }},
+  };
+  for (const auto& [name, openIt] : sheets) shots::capture(name, over(openIt), QSize(1000, 760));
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
 
   if (_o.partOfString) {
     auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("partAppBar"));
+    bar->setObjectName(QStringLiteral("appBar"));  // the app bar look of the theme
+    bar->setAttribute(Qt::WA_StyledBackground);
     bar->setFixedHeight(SheetAppBar::kHeight);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 0, 8, 0);
@@ -132,7 +133,6 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
                        if (self) startDetached(showTallySettings(self, &self->controller()), QStringLiteral("Tally settings"));
                      }}};
     _appBar = new SheetAppBar(kindLabel, workspace(), bo);
-    _appBar->setObjectName(QStringLiteral("tallyAppBar"));
     auto* inner = new QWidget;
     auto* iv = new QVBoxLayout(inner);
     iv->setContentsMargins(0, 0, 0, 0);

@@ -90,6 +90,142 @@ QCoro::Task<void> openTallyFile(QWidget* context, TallyFiles files, TallyFile fi
   if (ctx && ctx->isVisible()) showDeliveryOutcome(ctx, *result);
 }
 
+namespace {
+// One file as a tile: icon, name, comment, details, and a menu of open, comment and remove.
+QWidget* fileTile(QWidget* parent, const TallyFile& f, const QString& subtitle, std::function<void()> open,
+                  std::function<void()> comment, std::function<void()> remove);
+}  // namespace
+
+RowFilesSection::RowFilesSection(QList<TallyFile> files, TallyFiles store, std::function<void(QList<TallyFile>)> changed,
+                                 QWidget* parent)
+    : QWidget(parent), _files(std::move(files)), _store(std::move(store)), _changed(std::move(changed)) {
+  setObjectName(QStringLiteral("rowFiles"));
+  _list = new QVBoxLayout(this);
+  _list->setContentsMargins(0, 8, 0, 8);
+  _build();
+}
+
+QCoro::Task<void> RowFilesSection::add() {
+  QPointer<RowFilesSection> self(this);
+  if (_busy) co_return;
+  const bool ok = co_await AccountGate::require(this, GuestReason::Files);
+  if (!ok || !self) co_return;
+  _busy = true;
+  _build();
+  try {
+    const TallyFiles::Kept kept = co_await _store.pickAndKeep();
+    if (!self) co_return;
+    if (!kept.refused.isEmpty()) AppFeedback::showError(self.data(), TallyFiles::refusedMessage(textsOf(self), kept));
+    if (!kept.files.isEmpty()) {
+      _files << kept.files;
+      if (_changed) _changed(_files);
+    }
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "Tally file not kept: " << e.what();
+  }
+  if (!self) co_return;
+  _busy = false;
+  _build();
+}
+
+void RowFilesSection::_build() {
+  while (QLayoutItem* it = _list->takeAt(0)) {
+    if (it->widget()) it->widget()->deleteLater();
+    if (it->layout())
+      while (QLayoutItem* in = it->layout()->takeAt(0)) {
+        if (in->widget()) in->widget()->deleteLater();
+        delete in;
+      }
+    delete it;
+  }
+  const AppLocalizations& l = textsOf(this);
+  const ColorScheme& cs = schemeInForce();
+  auto* head = new QHBoxLayout();
+  auto* title = tallyui::label(this, QStringLiteral("rowFiles-title"), 14, 700);
+  title->setText(l.tlyFiles());
+  head->addWidget(title, 1);
+  if (_busy) {
+    head->addWidget(new QLabel(QStringLiteral("\u2026"), this));
+  } else {
+    auto* add = flat(l.tlyFileAdd(), QStringLiteral("rowFiles-add"), this);
+    add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
+    connect(add, &QPushButton::clicked, this, [this] { startDetached(this->add(), QStringLiteral("Row files")); });
+    head->addWidget(add);
+  }
+  _list->addLayout(head);
+  _list->addWidget(hint(l.tlyFilesRowHint(), this));
+  const TallyFiles store = _store;
+  for (const TallyFile& f : _files) {
+    _list->addWidget(fileTile(
+        this, f, {}, [this, store, f] { startDetached(openTallyFile(this, store, f), QStringLiteral("Open file")); },
+        [this, f] {
+          startDetached(
+              [](QPointer<RowFilesSection> self, TallyFile f) -> QCoro::Task<void> {
+                const auto text = co_await askFileComment(self, f);
+                if (!self || !text) co_return;
+                for (TallyFile& x : self->_files)
+                  if (x.id == f.id) x.comment = *text;
+                if (self->_changed) self->_changed(self->_files);
+                self->_build();
+              }(this, f),
+              QStringLiteral("File comment"));
+        },
+        [this, f] {
+          _files.removeIf([&](const TallyFile& x) { return x.id == f.id; });
+          if (_changed) _changed(_files);
+          QMetaObject::invokeMethod(this, [this] { _build(); }, Qt::QueuedConnection);
+        }));
+  }
+}
+
+namespace {
+QWidget* fileTile(QWidget* parent, const TallyFile& f, const QString& subtitle, std::function<void()> open,
+                  std::function<void()> comment, std::function<void()> remove) {
+  const AppLocalizations& l = textsOf(parent);
+  const ColorScheme& cs = schemeInForce();
+  auto* tile = new ClickFrame(parent);
+  tile->setObjectName(QStringLiteral("file-") + f.id);
+  tile->setStyleSheet(QStringLiteral("ClickFrame{border:1px solid %1;border-radius:10px;}")
+                          .arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+  auto* h = new QHBoxLayout(tile);
+  h->setContentsMargins(10, 8, 6, 8);
+  auto* icon = new QLabel(tile);
+  icon->setPixmap(tallyPixmap(glyphOf(f), cs.primary, 22, parent->devicePixelRatioF()));
+  h->addWidget(icon, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  auto* name = new TallyElidedLabel(QStringLiteral("file-name"), tile);
+  name->setFullText(f.name);
+  QFont nf = name->font();
+  nf.setWeight(QFont::DemiBold);
+  name->setFont(nf);
+  texts->addWidget(name);
+  if (!f.comment.isEmpty()) {
+    auto* c = new QLabel(f.comment, tile);
+    c->setWordWrap(true);
+    texts->addWidget(c);
+  }
+  QStringList details;
+  if (!subtitle.isEmpty()) details << subtitle;
+  details << fileSizeText(f.size);
+  if (f.addedAt.isValid()) details << QLocale().toString(f.addedAt.at.date(), QLocale::ShortFormat);
+  auto* d = tallyui::label(tile, QStringLiteral("file-details"), 11, 400, tallyui::muted(cs));
+  d->setText(details.join(QStringLiteral(" \u00B7 ")));
+  texts->addWidget(d);
+  h->addLayout(texts, 1);
+  auto* more = tallyui::iconButton(tile, QStringLiteral("file-menu"), TallyGlyph::more, cs.onSurfaceVariant, l.tlyShowMenu());
+  auto* menu = new QMenu(more);
+  menu->addAction(l.tlyFileOpen(), tile, open);
+  menu->addAction(l.invComment(), tile, comment);
+  menu->addAction(l.tlyFileRemove(), tile, remove);
+  QObject::connect(more, &QToolButton::clicked, more, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
+  h->addWidget(more, 0, Qt::AlignTop);
+  QObject::connect(tile, &ClickFrame::clicked, tile, open);
+  return tile;
+}
+
+}  // namespace
+
 FilesPanel::FilesPanel(TallyEditorController& c, TallyFiles files, QWidget* parent)
     : QWidget(parent), _c(c), _files(std::move(files)) {
   setObjectName(QStringLiteral("filesPanel"));
@@ -133,51 +269,6 @@ QCoro::Task<void> FilesPanel::add() {
   if (!self) co_return;
   _busy = false;
   refresh();
-}
-
-QWidget* FilesPanel::_tile(const TallyFile& f, const QString& subtitle, std::function<void()> open,
-                           std::function<void()> comment, std::function<void()> remove) {
-  const AppLocalizations& l = textsOf(this);
-  const ColorScheme& cs = schemeInForce();
-  auto* tile = new ClickFrame(this);
-  tile->setObjectName(QStringLiteral("file-") + f.id);
-  tile->setStyleSheet(QStringLiteral("ClickFrame{border:1px solid %1;border-radius:10px;}")
-                          .arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
-  auto* h = new QHBoxLayout(tile);
-  h->setContentsMargins(10, 8, 6, 8);
-  auto* icon = new QLabel(tile);
-  icon->setPixmap(tallyPixmap(glyphOf(f), cs.primary, 22, devicePixelRatioF()));
-  h->addWidget(icon, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout();
-  texts->setSpacing(2);
-  auto* name = new TallyElidedLabel(QStringLiteral("file-name"), tile);
-  name->setFullText(f.name);
-  QFont nf = name->font();
-  nf.setWeight(QFont::DemiBold);
-  name->setFont(nf);
-  texts->addWidget(name);
-  if (!f.comment.isEmpty()) {
-    auto* c = new QLabel(f.comment, tile);
-    c->setWordWrap(true);
-    texts->addWidget(c);
-  }
-  QStringList details;
-  if (!subtitle.isEmpty()) details << subtitle;
-  details << fileSizeText(f.size);
-  if (f.addedAt.isValid()) details << QLocale().toString(f.addedAt.at.date(), QLocale::ShortFormat);
-  auto* d = tallyui::label(tile, QStringLiteral("file-details"), 11, 400, tallyui::muted(cs));
-  d->setText(details.join(QStringLiteral(" \u00B7 ")));
-  texts->addWidget(d);
-  h->addLayout(texts, 1);
-  auto* more = tallyui::iconButton(tile, QStringLiteral("file-menu"), TallyGlyph::more, cs.onSurfaceVariant, l.tlyShowMenu());
-  auto* menu = new QMenu(more);
-  menu->addAction(l.tlyFileOpen(), tile, open);
-  menu->addAction(l.invComment(), tile, comment);
-  menu->addAction(l.tlyFileRemove(), tile, remove);
-  connect(more, &QToolButton::clicked, more, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
-  h->addWidget(more, 0, Qt::AlignTop);
-  connect(tile, &ClickFrame::clicked, tile, open);
-  return tile;
 }
 
 void FilesPanel::refresh() {
@@ -255,8 +346,8 @@ void FilesPanel::refresh() {
   }
   for (const TallyFile& f : sheet.files) {
     if (!pass({f.name, f.comment})) continue;
-    _list->addWidget(_tile(
-        f, {}, [this, files, f] { startDetached(openTallyFile(this, files, f), QStringLiteral("Open file")); },
+    _list->addWidget(fileTile(
+        this, f, {}, [this, files, f] { startDetached(openTallyFile(this, files, f), QStringLiteral("Open file")); },
         [this, cp, f] {
           startDetached(
               [](QPointer<FilesPanel> self, QPointer<TallyEditorController> cp, TallyFile f) -> QCoro::Task<void> {
@@ -296,8 +387,8 @@ void FilesPanel::refresh() {
         change(list);
         cp->setItemFiles(key, list);
       };
-      _list->addWidget(_tile(
-          f, rowText, [this, files, f] { startDetached(openTallyFile(this, files, f), QStringLiteral("Open file")); },
+      _list->addWidget(fileTile(
+        this, f, rowText, [this, files, f] { startDetached(openTallyFile(this, files, f), QStringLiteral("Open file")); },
           [this, f, setRowFiles] {
             startDetached(
                 [](QPointer<FilesPanel> self, TallyFile f, std::function<void(const std::function<void(QList<TallyFile>&)>&)> set)

@@ -18,6 +18,24 @@ QCoro::Task<std::optional<QString>> askFileComment(QWidget* context, TallyFile f
 // Opens the file through the share sheet; says so when the store no longer has it.
 QCoro::Task<void> openTallyFile(QWidget* context, TallyFiles files, TallyFile file);
 
+// The files of one row in the row form; every change is handed back as the whole new list.
+class RowFilesSection : public QWidget {
+  Q_OBJECT
+ public:
+  RowFilesSection(QList<TallyFile> files, TallyFiles store, std::function<void(QList<TallyFile>)> changed,
+                  QWidget* parent = nullptr);
+  QCoro::Task<void> add();
+  bool busy() const { return _busy; }
+
+ private:
+  void _build();
+  QList<TallyFile> _files;
+  TallyFiles _store;
+  std::function<void(QList<TallyFile>)> _changed;
+  QVBoxLayout* _list = nullptr;
+  bool _busy = false;
+};
+
 class FilesPanel : public QWidget {
   Q_OBJECT
  public:
@@ -27,8 +45,6 @@ class FilesPanel : public QWidget {
   bool busy() const { return _busy; }
 
  private:
-  QWidget* _tile(const TallyFile& f, const QString& subtitle, std::function<void()> open, std::function<void()> comment,
-                 std::function<void()> remove);
   TallyEditorController& _c;
   TallyFiles _files;
   QVBoxLayout* _list = nullptr;

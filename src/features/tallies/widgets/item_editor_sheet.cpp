@@ -11,6 +11,7 @@
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/widgets/catalogue_picker.h"
 #include "features/tallies/widgets/entry_fields_sheet.h"
+#include "features/tallies/widgets/files_panel.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
@@ -636,6 +637,12 @@ void ItemForm::_build() {
                                    _content);
   connect(toggle, &QPushButton::clicked, this, [this] { setShowAll(!_showAll); });
   body->addWidget(toggle, 0, Qt::AlignLeft);
+  // The row's own files; the list lives in the working row until it is written.
+  body->addWidget(new RowFilesSection(_draft.files, TallyFiles(_c.kind()), [this](QList<TallyFile> files) {
+    StringItem r = _draft;
+    r.files = std::move(files);
+    _draft = r;
+  }, _content));
   body->addStretch(1);
 
   auto* foot = new QWidget(_content);

@@ -91,7 +91,7 @@ class LookSheet : public DialogBody {
       const SheetTheme& t = SheetTheme::byName(n);
       auto* b = new QPushButton(themeLabel(l, n), themes);
       b->setObjectName(QStringLiteral("look-theme-") + n);
-      b->setFixedWidth(104);
+      b->setMinimumWidth(104);
       b->setMinimumHeight(56);
       b->setAutoDefault(false);
       const bool on = layout.theme == n;
