@@ -16,6 +16,7 @@
 #include "features/tallies/widgets/make_up_dialogs.h"
 #include "features/tallies/widgets/make_up_loss.h"
 #include "features/tallies/widgets/tally_dialogs.h"
+#include "features/tallies/calc/tally_math.h"
 #include "features/tallies/services/tally_workspace.h"
 #include "screen_host.h"
 
@@ -326,6 +327,43 @@ TEST_F(Screen, RowFormCarriesOverAndRefusesAMissingLength) {
   EXPECT_FALSE(form->draft().length);
   EXPECT_TRUE(form->draft().formulas.contains("od"));  // formulas carry over
   delete form;
+}
+
+// Whatever is typed into a number field, nothing non-finite reaches the tally.
+TEST_F(Screen, NumberFieldsTakeAnyText) {
+  const QStringList texts{"words", "1e999", "-1e999", "-0", QString::fromUtf8("٣١٫٢"), QString(10000, '9'),
+                          "31\n.5", "=", "=)(", QString(10000, '=')};
+  TallyEditorController c(TallyKind::casing, true, jointsSheet(3, TallyKind::casing));
+  setSettings([](TallySettings& s) { s.entryFields = {{TallyKind::casing, TallySettings::offeredFields(TallyKind::casing)}}; });
+  auto finite = [](const std::optional<double>& v) { return !v || std::isfinite(*v); };
+  for (const QString& t : texts) {
+    auto* form = new ItemForm(c, 1, {});
+    for (const char* key : {"length", "od", "id", "weight", "centralizers", "makeUpLoss", "number", "serial"}) {
+      TallyTextField* f = form->field(key);
+      ASSERT_TRUE(f) << key;
+      f->entry()->setText(t);
+      emit f->entry()->textEdited(f->entry()->text());
+    }
+    const StringItem& d = form->draft();
+    EXPECT_TRUE(finite(d.length) && finite(d.od) && finite(d.id) && finite(d.weight) && finite(d.makeUpLoss))
+        << t.left(20).toStdString();
+    form->saveAndClose();
+    delete form;
+    auto* details = new DetailsSheet(c);
+    for (const char* key : {"od", "id", "weight", "makeUpLoss", "mud", "target", "below"}) {
+      TallyTextField* f = details->field(key);
+      ASSERT_TRUE(f) << key;
+      f->entry()->setText(t);
+      emit f->entry()->textEdited(f->entry()->text());
+    }
+    const TallyHeader& h = details->header();
+    EXPECT_TRUE(finite(h.mudWeight) && finite(h.targetDepth) && finite(h.lengthBelow));
+    if (details->spec()) EXPECT_TRUE(finite(details->spec()->od) && finite(details->spec()->makeUpLoss));
+    details->save();
+    delete details;
+  }
+  for (const StringItem& r : c.sheet().items) EXPECT_TRUE(finite(r.length) && finite(r.od));
+  EXPECT_TRUE(std::isfinite(TallyMath::compute(c.sheet()).stringLength));
 }
 
 TEST_F(Screen, RowFormEditStepsAndCancelKeepsHistory) {
