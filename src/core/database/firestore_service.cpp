@@ -45,10 +45,19 @@ std::optional<QString> FirestoreService::userSubcollection(const QString& collec
 }
 
 QCoro::Task<std::vector<Json>> FirestoreService::getCollectionData(QString collection) {
+  auto read = tryGetCollectionData(std::move(collection));  // named: GCC 12 and awaited temporaries
+  std::optional<std::vector<Json>> got = co_await read;
+  std::vector<Json> out;
+  if (got) out = std::move(*got);
+  co_return out;
+}
+
+QCoro::Task<std::optional<std::vector<Json>>> FirestoreService::tryGetCollectionData(QString collection) {
   co_await FirebaseReady::unlessGuest();
   const auto sub = userSubcollection(collection);
   if (!sub) co_return GuestData::list(collection);
   std::vector<Json> out;
+  bool failed = false;
   try {
     auto query = _store().queryCollection(*sub);
     const auto docs = co_await query;
@@ -59,8 +68,9 @@ QCoro::Task<std::vector<Json>> FirestoreService::getCollectionData(QString colle
     }
   } catch (...) {
     _log("Error getting " + collection + ": " + errorText(std::current_exception()));
-    out.clear();
+    failed = true;
   }
+  if (failed) co_return std::nullopt;
   co_return out;
 }
 

@@ -22,6 +22,9 @@ class FirestoreService {
   static bool retriesRefusedCreate(const QString& collection);
 
   QCoro::Task<std::vector<Json>> getCollectionData(QString collection);
+  // The same read, telling a failure apart from an empty collection: none when the cloud
+  // read failed (logged as getCollectionData logs it). A guest's list never fails.
+  QCoro::Task<std::optional<std::vector<Json>>> tryGetCollectionData(QString collection);
   // A "user_settings" record with "id", or none.
   QCoro::Task<std::optional<Json>> getDocument(QString key);
   // The same read, telling a read that failed (logged as getDocument logs it) from a record

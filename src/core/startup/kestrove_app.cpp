@@ -28,6 +28,8 @@
 #include "core/widgets/snack_bar.h"
 #include "features/auth/screens/auth_gate.h"
 #include "features/custom_tabs/screens/custom_tabs_screen.h"
+#include "features/files/screens/my_files_screen.h"
+#include "features/files/screens/shared_brain_screen.h"
 #include "features/formulas/screens/formula_screens.h"
 #include "features/home/screens/dashboard_screen.h"
 #include "features/home/screens/kestrove_ai_screen.h"
@@ -49,6 +51,9 @@ void registerBuiltScreens() {
   AppRoutes::registerScreen("/", [](const RouteSettings&) { return new AuthGate; });
   AppRoutes::registerScreen("/auth_gate", [](const RouteSettings&) { return new AuthGate; });
   AppRoutes::registerScreen("/dashboard", [](const RouteSettings&) { return new DashboardScreen; });
+  AppRoutes::registerScreen("/my_files", [](const RouteSettings&) { return new MyFilesScreen; });
+  // "/brain/<token>": the route's arguments carry the token.
+  AppRoutes::registerScreen("/brain/", [](const RouteSettings& s) { return new SharedBrainScreen(s.arguments.toString()); });
   registerPlaceholderScreens();
   registerFormulaScreens();
   registerCustomTabScreens();

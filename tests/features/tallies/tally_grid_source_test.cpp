@@ -3,6 +3,9 @@
 #include "editor_env.h"
 #include "l10n/app_localizations.h"
 
+#include <QRandomGenerator>
+#include <QSet>
+
 using namespace tallytest;
 
 namespace {
@@ -255,6 +258,45 @@ TEST_F(GridSource, ReorderTakesEachShownRowOnce) {
   c.moveRow(-1, 2);
   c.moveRow(0, 9);
   EXPECT_EQ(c.undoCount(), steps);
+}
+
+// Random writes of texts, formulas, status words and special lines, to any row and column
+// in both modes: nothing crashes, no two rows share a key, and a refused write leaves the
+// sheet as it was.
+TEST_F(GridSource, RandomWritesKeepTheSheetWhole) {
+  QRandomGenerator rng(11);
+  const QStringList words{"31.5", "0", "-4", "1e999", "abc", "=1+", "={length@+0}*2", "={length@-1}", "=SUM(C1:C3)",
+                          "=#total", "Spare", "Laid down", "Rejected", "In string", "sideways", "", " ", "000123",
+                          "=WEBSERVICE(\"x\")", "{length@ghost}", "#total", "#newcol", "\u0661\u0662\u066B\u0665"};
+  for (bool sheet : {false, true}) {
+    sheetMode(sheet);
+    TallyEditorController c(TallyKind::drillPipe, false, pipeTally(6));
+    c.setStatus({c.sheet().items[5].key}, ItemStatus::spare);
+    for (int round = 0; round < 400; ++round) {
+      QStringList rows = keysOf(c);
+      rows << "#total" << "#new" << "ghost" << pasteRowKey(0);
+      QStringList columns = c.gridColumns();
+      columns << "c:none" << "runningTotal" << "status";
+      const auto pick = [&](const QStringList& from) { return from[static_cast<int>(rng.bounded(from.size()))]; };
+      const TallySheet before = c.sheet();
+      try {
+        if (round % 2) {
+          c.setCell(pick(rows), pick(columns), pick(words));
+        } else {
+          QMap<QString, QString> block;
+          for (int k = 0; k < 4; ++k) block.insert(cellKey(pick(rows), pick(columns)), pick(words));
+          c.writeCells(block, static_cast<int>(rng.bounded(3)));
+        }
+      } catch (const FormulaError&) {
+        EXPECT_EQ(c.sheet().toJson(), before.toJson()) << round;
+      }
+      const QStringList keys = keysOf(c);
+      ASSERT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size()) << round;
+      for (const StringItem& r : c.sheet().items)
+        if (r.length) ASSERT_TRUE(std::isfinite(*r.length)) << round;
+      if (c.sheet().items.size() > 60) c.undo();
+    }
+  }
 }
 
 }  // namespace

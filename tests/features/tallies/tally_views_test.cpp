@@ -445,8 +445,42 @@ TEST_F(Views, SummaryFigures) {
   EXPECT_TRUE(std::none_of(v.begin(), v.end(), [](const SummaryValue& x) { return x.label == "To target"; }));
   EXPECT_EQ(v[0].label, "Tools");
 
+  // The tiles follow the figures: new texts in place, new tiles when one appears or goes.
+  const auto summary = [&] { return sheetSummary(en(), TallyKind::drillPipe, c.calc(), c.format(), cs); };
+  SummaryTiles tiles(summary(), false);
+  const auto shown = [&](QWidget* root) {
+    QStringList out;
+    for (int i = 0;; ++i) {
+      auto* box = root->findChild<QWidget*>(QStringLiteral("summaryTile-%1").arg(i));
+      if (!box) return out;
+      QStringList parts;
+      for (const char* name : {"summaryLabel", "summaryValue", "summaryUnit"})
+        if (auto* l = box->findChild<QLabel*>(name)) parts << l->text();
+      out << parts.join('|');
+    }
+  };
+  const auto expected = [&] {
+    QStringList out;
+    for (const SummaryValue& x : summary()) {
+      QStringList parts{x.label, x.value.isEmpty() ? QStringLiteral("\u2014") : x.value};
+      if (!x.unit.isEmpty()) parts << x.unit;
+      out << parts.join('|');
+    }
+    return out;
+  };
+  StringItem longer = c.sheet().items[3];
+  longer.length = 44;
+  c.updateItem(longer);
+  tiles.setValues(summary());
+  QApplication::processEvents();  // the tiles a rebuild drops go at the next turn
+  EXPECT_EQ(shown(&tiles), expected());
+  c.setStatus({c.sheet().items[0].key}, ItemStatus::spare);  // a Spares tile appears
+  tiles.setValues(summary());
+  QApplication::processEvents();
+  EXPECT_EQ(shown(&tiles), expected());
+
   SheetTabs tabs(c);
-  EXPECT_EQ(child<QToolButton>(&tabs, "sheetTab-tally")->text(), "Tally \u00B7 24");
+  EXPECT_EQ(child<QToolButton>(&tabs, "sheetTab-tally")->text(), "Tally \u00B7 23");
   child<QToolButton>(&tabs, "sheetTab-spares")->click();
   EXPECT_EQ(c.shownList(), TallyList::spares);
 }

@@ -551,7 +551,8 @@ void ChecksBar::refresh() {
   const ColorScheme& cs = scheme();
   const QList<TallyCheck> found = consideredChecks(_c.checks());
   const QColor tone = found.isEmpty() ? TallyColors::inString(cs.dark) : TallyColors::warning(cs.dark);
-  setStyleSheet(QStringLiteral("QFrame#checksBar{background:%1;}").arg(css(withAlpha(tone, 0.1))));
+  const QString sheet = QStringLiteral("QFrame#checksBar{background:%1;}").arg(css(withAlpha(tone, 0.1)));
+  if (sheet != styleSheet()) setStyleSheet(sheet);
   QString text;
   if (found.isEmpty()) text = l.tlyChecksNone();
   else if (found.size() == 1) text = checkText(l, found.first(), _c.format(), _c.numbers());

@@ -110,8 +110,30 @@ SummaryTiles::SummaryTiles(QList<SummaryValue> values, bool wrap, QWidget* paren
 
 void SummaryTiles::setValues(const QList<SummaryValue>& values) {
   if (values == _values) return;
+  // Most edits change figures only: the tiles keep their widgets and take the new texts,
+  // which costs a fraction of building the strip again on every keystroke.
+  const auto sameShape = [](const SummaryValue& a, const SummaryValue& b) {
+    return a.label == b.label && a.highlighted == b.highlighted && a.color == b.color &&
+           a.unit.isEmpty() == b.unit.isEmpty();
+  };
+  bool inPlace = values.size() == _values.size();
+  for (qsizetype i = 0; inPlace && i < values.size(); ++i) inPlace = sameShape(values[i], _values[i]);
+  if (inPlace) {
+    for (qsizetype i = 0; i < values.size(); ++i) {
+      if (values[i] == _values[i]) continue;
+      QWidget* box = _strip->findChild<QWidget*>(QStringLiteral("summaryTile-%1").arg(i));
+      QLabel* value = box ? box->findChild<QLabel*>(QStringLiteral("summaryValue")) : nullptr;
+      QLabel* unit = box ? box->findChild<QLabel*>(QStringLiteral("summaryUnit")) : nullptr;
+      if (!value || (!values[i].unit.isEmpty() && !unit)) {
+        inPlace = false;
+        break;
+      }
+      value->setText(values[i].value.isEmpty() ? QStringLiteral("\u2014") : values[i].value);
+      if (unit) unit->setText(values[i].unit);
+    }
+  }
   _values = values;
-  _build();
+  if (!inPlace) _build();
 }
 
 void SummaryTiles::_build() {

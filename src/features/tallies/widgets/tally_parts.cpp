@@ -29,10 +29,11 @@ void styleLabel(QLabel* l, int pixelSize, int weight, const QColor& color) {
     l->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | (a & Qt::AlignVertical_Mask));
   }
   const QColor c = color.isValid() ? color : scheme().onSurface;
-  l->setStyleSheet(QStringLiteral("QLabel{color:%1;font-size:%2px;font-weight:%3;background:transparent;}")
-                       .arg(css(c))
-                       .arg(pixelSize)
-                       .arg(weight));
+  const QString sheet = QStringLiteral("QLabel{color:%1;font-size:%2px;font-weight:%3;background:transparent;}")
+                            .arg(css(c))
+                            .arg(pixelSize)
+                            .arg(weight);
+  if (sheet != l->styleSheet()) l->setStyleSheet(sheet);
 }
 
 QLabel* label(QWidget* parent, const QString& objectName, int pixelSize, int weight, const QColor& color) {
@@ -103,13 +104,20 @@ void TallyChip::_restyle() {
     glyph = TallyGlyph::check;
     iconColor = ink;
   }
-  setIcon(glyph ? tallyIcon(*glyph, iconColor, 16) : QIcon());
-  setStyleSheet(QStringLiteral("QToolButton{background:%1;color:%2;border:1px solid %3;border-radius:8px;"
-                               "padding:4px 10px;font-size:13px;font-weight:%4;}"
-                               "QToolButton:hover{background:%5;}")
-                    .arg(css(fill), css(ink), css(border))
-                    .arg(_weight)
-                    .arg(css(on ? fill.darker(105) : withAlpha(cs.onSurface, 0.06))));
+  // The bars refresh their chips on every change of the tally; a style sheet or icon set
+  // again unchanged would re-polish the chip for nothing.
+  const QString look = glyph ? QStringLiteral("%1|%2").arg(static_cast<int>(*glyph)).arg(iconColor.rgba()) : QString();
+  if (look != _shownGlyph) {
+    _shownGlyph = look;
+    setIcon(glyph ? tallyIcon(*glyph, iconColor, 16) : QIcon());
+  }
+  const QString sheet = QStringLiteral("QToolButton{background:%1;color:%2;border:1px solid %3;border-radius:8px;"
+                                       "padding:4px 10px;font-size:13px;font-weight:%4;}"
+                                       "QToolButton:hover{background:%5;}")
+                            .arg(css(fill), css(ink), css(border))
+                            .arg(_weight)
+                            .arg(css(on ? fill.darker(105) : withAlpha(cs.onSurface, 0.06)));
+  if (sheet != styleSheet()) setStyleSheet(sheet);
 }
 
 TallyElidedLabel::TallyElidedLabel(const QString& objectName, QWidget* parent) : QLabel(parent) {

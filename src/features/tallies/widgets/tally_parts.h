@@ -51,6 +51,7 @@ class TallyChip : public QToolButton {
   std::optional<TallyGlyph> _glyph;
   QColor _iconColor, _textColor;
   int _weight = 500;
+  QString _shownGlyph;  // the glyph and colour the icon was last drawn with
 };
 
 // A one-line label that cuts its text with an ellipsis to the width it is given.

@@ -231,7 +231,7 @@ SheetGridDecor TallyTable::decorFor(TallyEditorController& c, const std::shared_
     p.setFont(f);
     p.setPen(pen);
     const QFontMetrics fm(f);
-    p.drawText(text, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                fm.elidedText(ctl->numbers().value(i), Qt::ElideRight, static_cast<int>(text.width())));
     if (warn) {
       const QRectF w = at(cell.width() - 19, 17);
