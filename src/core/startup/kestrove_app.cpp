@@ -34,8 +34,7 @@
 #include "features/home/screens/dashboard_screen.h"
 #include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
-#include "features/tallies/screens/tally_editor_screen.h"
-#include "features/tallies/widgets/catalogue_picker.h"
+#include "features/tallies/screens/tally_routes.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -58,7 +57,7 @@ void registerBuiltScreens() {
   registerFormulaScreens();
   registerCustomTabScreens();
   registerKestroveAiScreen();
-  TallyEditorScreen::registerRoutes();
+  TallyScreens::registerRoutes();
 }
 }  // namespace
 
@@ -139,8 +138,8 @@ void KestroveApp::registerControllerScreens() {
     return new DatasheetScreen(self ? &self->dataSheets() : nullptr);
   });
   // The tallies pick their pipe from the same catalogue, the user's own rows included.
-  CataloguePicker::setSource([self]() -> QList<TubularData> {
-    return self ? self->dataSheets().allTubulars() : CataloguePicker::builtInRows();
+  TallyScreens::setCatalogue([self]() -> QList<TubularData> {
+    return self ? self->dataSheets().allTubulars() : TallyScreens::builtInCatalogue();
   });
 }
 

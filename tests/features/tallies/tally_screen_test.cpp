@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QListWidget>
 #include <QMenu>
 
 using namespace tallytest;
@@ -726,12 +727,28 @@ TEST_F(Screen, LookSettingsAndFieldsApplyAtOnce) {
   startDetached(showTallySettings(s, &c), QStringLiteral("test"));
   DialogBody* settings = dialog("tallySettingsSheet");
   ASSERT_TRUE(settings);
-  click(settings, "settings-decimals-3");
+  click<QToolButton>(settings, "settings-decimals-3");
   EXPECT_EQ(store->settings().decimals, 3);
   click<QToolButton>(settings, "settings-dpRange-1");
   EXPECT_EQ(store->settings().drillPipeRange.max, 23);
-  click<QCheckBox>(settings, "settings-column-serial");
-  EXPECT_FALSE(store->settings().columnsFor(TallyKind::drillPipe).contains(TallyColumn::serial));
+  {
+    auto* columns = child<QListWidget>(settings, "settings-columns");
+    ASSERT_TRUE(columns);
+    const QList<TallyColumn> before = store->settings().columnsFor(TallyKind::drillPipe);
+    const int serial = static_cast<int>(before.indexOf(TallyColumn::serial));
+    ASSERT_GE(serial, 0);
+    columns->item(serial)->setCheckState(Qt::Unchecked);
+    pump();
+    QList<TallyColumn> want = before;
+    want.removeAll(TallyColumn::serial);
+    EXPECT_EQ(store->settings().columnsFor(TallyKind::drillPipe), want);
+    // Moving the last chosen column to the top changes only the order of the chosen ones.
+    columns = child<QListWidget>(settings, "settings-columns");
+    columns->model()->moveRow({}, static_cast<int>(want.size()) - 1, {}, 0);
+    pump();
+    want.prepend(want.takeLast());
+    EXPECT_EQ(store->settings().columnsFor(TallyKind::drillPipe), want);
+  }
   settings->dismiss();
   pump();
 

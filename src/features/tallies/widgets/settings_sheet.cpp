@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolButton>
@@ -100,15 +101,11 @@ class SettingsSheet : public DialogBody {
 
     auto* dec = new QHBoxLayout();
     dec->addWidget(new QLabel(l.tlySetDecimals(), _content), 1);
-    auto* group = new QButtonGroup(_content);
     for (int n : {1, 2, 3}) {
-      auto* b = new QPushButton(QString::number(n), _content);
-      b->setObjectName(QStringLiteral("settings-decimals-%1").arg(n));
-      b->setCheckable(true);
-      b->setChecked(s.decimals == n);
-      b->setAutoDefault(false);
-      group->addButton(b);
-      connect(b, &QPushButton::clicked, this, [n] { store([n](TallySettings& x) { x.decimals = n; }); });
+      auto* b = new TallyChip(TallyChip::Kind::choice, QStringLiteral("settings-decimals-%1").arg(n), _content);
+      b->setLook(std::nullopt, QColor(), QString::number(n));
+      b->setSelected(s.decimals == n);
+      connect(b, &QToolButton::clicked, this, [n] { store([n](TallySettings& x) { x.decimals = n; }); });
       dec->addWidget(b);
     }
     body->addLayout(dec);
@@ -171,22 +168,35 @@ class SettingsSheet : public DialogBody {
       for (TallyColumn col : offeredColumns(kind))
         if (!full.contains(col)) full << col;
       QPointer<TallyEditorController> cp(_c);
+      // The chosen columns in order, then the others; drag a row to move it, tick to show it.
+      auto* list = new QListWidget(_content);
+      list->setObjectName(QStringLiteral("settings-columns"));
+      list->setDragDropMode(QAbstractItemView::InternalMove);
+      list->setDefaultDropAction(Qt::MoveAction);
+      list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      list->setFrameShape(QFrame::NoFrame);
       for (TallyColumn col : full) {
-        auto* box = new QCheckBox(TallyColumnLabels::label(col, l, kind), _content);
-        box->setObjectName(QStringLiteral("settings-column-") + nameOf(col));
-        box->setChecked(chosen.contains(col));
-        connect(box, &QCheckBox::toggled, this, [full, chosen, col, own, kind, cp](bool on) {
-          QList<TallyColumn> out;
-          for (TallyColumn x : full)
-            if (x == col ? on : chosen.contains(x)) out << x;
-          if (own) {
-            if (cp) cp->setColumns(out);
-          } else {
-            store([&](TallySettings& t) { t = t.withColumns(kind, out); });
-          }
-        });
-        body->addWidget(box);
+        auto* it = new QListWidgetItem(tallyIcon(TallyGlyph::dragHandle, cs.onSurfaceVariant),
+                                       TallyColumnLabels::label(col, l, kind), list);
+        it->setData(Qt::UserRole, static_cast<int>(col));
+        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
+        it->setCheckState(chosen.contains(col) ? Qt::Checked : Qt::Unchecked);
       }
+      list->setFixedHeight(list->sizeHintForRow(0) * list->count() + 4);
+      auto apply = [list, own, kind, cp] {
+        QList<TallyColumn> out;
+        for (int i = 0; i < list->count(); ++i)
+          if (list->item(i)->checkState() == Qt::Checked) out << TallyColumn(list->item(i)->data(Qt::UserRole).toInt());
+        if (own) {
+          if (cp) cp->setColumns(out);
+        } else {
+          store([&](TallySettings& t) { t = t.withColumns(kind, out); });
+        }
+      };
+      connect(list, &QListWidget::itemChanged, this, [apply](QListWidgetItem*) { apply(); });
+      connect(list->model(), &QAbstractItemModel::rowsMoved, this, [apply] { apply(); });
+      body->addWidget(list);
       if (own) {
         auto* usual = flat(l.tlyUsualColumns(), QStringLiteral("settings-usualColumns"), _content);
         connect(usual, &QPushButton::clicked, this, [cp] {
