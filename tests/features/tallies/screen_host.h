@@ -8,7 +8,12 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
-#include "core/sheets/sheets_env.h"
+#include "core/auth/app_owner.h"
+#include "core/sheets/sheet_hub.h"
+#include "fakes/data_layer_env.h"
+#include "features/files/services/zephyl_service.h"
+#include "features/files/services/zephyl_sheet_store.h"
+#include "support/run_until.h"
 #include "core/units/unit_table.h"
 #include "core/units/units_controller.h"
 #include "core/widgets/app_feedback.h"
@@ -23,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +37,32 @@
 #include <QToolButton>
 
 namespace tallytest {
+
+// The sheet frame over the real device store in a temporary folder, a cloud that is never
+// reached, the fake clock and memory preferences; signed in as "u1".
+struct StoreEnv {
+  DataLayerEnv data;
+  QTemporaryDir dir;
+  std::shared_ptr<IoLocalStore> device = std::make_shared<IoLocalStore>(dir.path());
+  ZephylService service{device, std::make_shared<UnreachableCloudFiles>()};
+  DataLayerEnv::Cloud session;
+  StoreEnv() {
+    session = data.signIn("u1");
+    AppOwner::set("u1");
+    ZephylService::setInstance(&service);
+    ZephylSheetStore::install();
+  }
+  ~StoreEnv() {
+    settle(SheetHub::cloudCopies().drain());
+    ZephylService::setInstance(nullptr);
+    AppOwner::set(AppOwner::kGuest);
+  }
+  void put(const QString& folder, const QString& name, const QByteArray& bytes) {
+    ZephylService::AddOptions o;
+    o.folder = folder;
+    settle(service.add(name, bytes, QStringLiteral("application/json"), o));
+  }
+};
 
 inline TallySheet jointsSheet(int n, TallyKind kind = TallyKind::drillPipe) {
   TallySheet s = sheet(kind);
@@ -154,7 +186,7 @@ class ScreenTest : public ::testing::Test {
     store->update(s);
   }
 
-  SheetsEnv env;
+  StoreEnv env;
   std::unique_ptr<UnitsController> units;
   std::unique_ptr<TallySettingsStore> store;
   std::unique_ptr<QWidget> window;

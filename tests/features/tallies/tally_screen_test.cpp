@@ -31,9 +31,9 @@ using namespace tallytest;
 
 namespace {
 
-using Screen = ScreenTest;
+using TallyScreen = ScreenTest;
 
-TEST_F(Screen, RoutesOpenAnEditorOfTheirKind) {
+TEST_F(TallyScreen, RoutesOpenAnEditorOfTheirKind) {
   TallyEditorScreen::registerRoutes();
   const std::pair<const char*, TallyKind> routes[] = {
       {"/tallies/bha", TallyKind::bha}, {"/tallies/drill_pipe", TallyKind::drillPipe}, {"/tallies/casing", TallyKind::casing}};
@@ -51,7 +51,7 @@ TEST_F(Screen, RoutesOpenAnEditorOfTheirKind) {
   }
 }
 
-TEST_F(Screen, WideFromNineHundredPixelsAndTheSidePanelBesideOrAlone) {
+TEST_F(TallyScreen, WideFromNineHundredPixelsAndTheSidePanelBesideOrAlone) {
   EXPECT_TRUE(TallyEditorScreen::wideFor(900));
   EXPECT_FALSE(TallyEditorScreen::wideFor(899));
   TallyEditorOptions o;
@@ -80,7 +80,7 @@ TEST_F(Screen, WideFromNineHundredPixelsAndTheSidePanelBesideOrAlone) {
 
 // Route, ten joints typed in the entry bar, five lengths pasted, three added after joint 3,
 // a catalogue pipe in the details, saved by name, reopened, undo and redo across it all.
-TEST_F(Screen, DrillPipeEndToEnd) {
+TEST_F(TallyScreen, DrillPipeEndToEnd) {
   setSettings([](TallySettings& s) { s.showEntryBar = true; });
   TallyEditorOptions o;
   o.kind = TallyKind::drillPipe;
@@ -156,7 +156,7 @@ TEST_F(Screen, DrillPipeEndToEnd) {
   EXPECT_EQ(c.savedName(), QString("Rig 7 run 2"));
 }
 
-TEST_F(Screen, BhaToolBarAndToolTypePicker) {
+TEST_F(TallyScreen, BhaToolBarAndToolTypePicker) {
   setSettings([](TallySettings& s) { s.showEntryBar = true; });
   TallyEditorOptions o;
   o.kind = TallyKind::bha;
@@ -178,7 +178,7 @@ TEST_F(Screen, BhaToolBarAndToolTypePicker) {
   pump();
 }
 
-TEST_F(Screen, PartOfStringClosesWithTheEditedSheetAndWritesNoDraft) {
+TEST_F(TallyScreen, PartOfStringClosesWithTheEditedSheetAndWritesNoDraft) {
   for (bool back : {false, true}) {
     TallyEditorOptions o;
     o.kind = TallyKind::casing;
@@ -203,7 +203,7 @@ TEST_F(Screen, PartOfStringClosesWithTheEditedSheetAndWritesNoDraft) {
   EXPECT_FALSE(Preferences::instance().value(QStringLiteral("screen_state_guest_") + TallyEditorController::draftIdOf(TallyKind::casing)));
 }
 
-TEST_F(Screen, DeleteConfirmationAndUndoSnack) {
+TEST_F(TallyScreen, DeleteConfirmationAndUndoSnack) {
   TallyEditorOptions o;
   o.sheet = jointsSheet(5);
   auto* s = open(o);
@@ -225,7 +225,7 @@ TEST_F(Screen, DeleteConfirmationAndUndoSnack) {
   EXPECT_EQ(snack(), "3 rows deleted");
 }
 
-TEST_F(Screen, AskWhereUnderAJointTopFirst) {
+TEST_F(TallyScreen, AskWhereUnderAJointTopFirst) {
   setSettings([](TallySettings& s) { s.topFirst = true; });
   TallyEditorOptions o;
   o.sheet = jointsSheet(15);
@@ -246,7 +246,7 @@ TEST_F(Screen, AskWhereUnderAJointTopFirst) {
   EXPECT_EQ(s->controller().dropBefore(*slot), 11);
 }
 
-TEST_F(Screen, APickerThatAnswersAfterTheEditorClosedChangesNothing) {
+TEST_F(TallyScreen, APickerThatAnswersAfterTheEditorClosedChangesNothing) {
   TallyEditorOptions o;
   o.sheet = jointsSheet(2);
   auto* s = open(o);
@@ -267,7 +267,7 @@ TEST_F(Screen, APickerThatAnswersAfterTheEditorClosedChangesNothing) {
 
 // ---------------------------------------------------------------- row form
 
-TEST_F(Screen, RowFormPlacesRowsAtTheTopAndAtInsertAt) {
+TEST_F(TallyScreen, RowFormPlacesRowsAtTheTopAndAtInsertAt) {
   struct Case {
     bool topFirst;
     std::optional<int> insertAt;
@@ -298,7 +298,7 @@ TEST_F(Screen, RowFormPlacesRowsAtTheTopAndAtInsertAt) {
   }
 }
 
-TEST_F(Screen, RowFormCarriesOverAndRefusesAMissingLength) {
+TEST_F(TallyScreen, RowFormCarriesOverAndRefusesAMissingLength) {
   TallyEditorController c(TallyKind::drillPipe, true, jointsSheet(2));
   StringItem last = c.sheet().items[1];
   last.serial = "A-11";
@@ -331,7 +331,7 @@ TEST_F(Screen, RowFormCarriesOverAndRefusesAMissingLength) {
 }
 
 // Whatever is typed into a number field, nothing non-finite reaches the tally.
-TEST_F(Screen, NumberFieldsTakeAnyText) {
+TEST_F(TallyScreen, NumberFieldsTakeAnyText) {
   const QStringList texts{"words", "1e999", "-1e999", "-0", QString::fromUtf8("٣١٫٢"), QString(10000, '9'),
                           "31\n.5", "=", "=)(", QString(10000, '=')};
   TallyEditorController c(TallyKind::casing, true, jointsSheet(3, TallyKind::casing));
@@ -367,7 +367,7 @@ TEST_F(Screen, NumberFieldsTakeAnyText) {
   EXPECT_TRUE(std::isfinite(TallyMath::compute(c.sheet()).stringLength));
 }
 
-TEST_F(Screen, RowFormEditStepsAndCancelKeepsHistory) {
+TEST_F(TallyScreen, RowFormEditStepsAndCancelKeepsHistory) {
   TallyEditorOptions o;
   o.sheet = jointsSheet(4);
   auto* s = open(o);
@@ -398,7 +398,7 @@ TEST_F(Screen, RowFormEditStepsAndCancelKeepsHistory) {
 
 // ---------------------------------------------------------------- details, catalogue, mud, tops
 
-TEST_F(Screen, CatalogueRowToSpec) {
+TEST_F(TallyScreen, CatalogueRowToSpec) {
   TubularData t;
   t.id = "dp-55";
   t.type = "Drill Pipe";
@@ -427,7 +427,7 @@ TEST_F(Screen, CatalogueRowToSpec) {
   for (const TubularData& r : CataloguePicker::rowsFor(TallyKind::casing, {})) EXPECT_EQ(r.type, "Casing/Tubing");
 }
 
-TEST_F(Screen, DetailsSheetClearsCatalogueIdOnTypedSizesAndReadsMetric) {
+TEST_F(TallyScreen, DetailsSheetClearsCatalogueIdOnTypedSizesAndReadsMetric) {
   units->selectUnit(UnitTable::byId("m"));
   units->selectUnit(UnitTable::byId("mm"));
   TallySheet sheet = jointsSheet(2);
@@ -468,7 +468,7 @@ TEST_F(Screen, DetailsSheetClearsCatalogueIdOnTypedSizesAndReadsMetric) {
   delete d;
 }
 
-TEST_F(Screen, MudWeightInSgReachesTheCallbackInPpg) {
+TEST_F(TallyScreen, MudWeightInSgReachesTheCallbackInPpg) {
   setSettings([](TallySettings&) {});
   units->selectUnit(UnitTable::byId("sg"));
   TallyEditorOptions o;
@@ -492,7 +492,7 @@ TEST_F(Screen, MudWeightInSgReachesTheCallbackInPpg) {
   EXPECT_FALSE(*got);
 }
 
-TEST_F(Screen, TopsDialogShowsAndKeepsTheNotes) {
+TEST_F(TallyScreen, TopsDialogShowsAndKeepsTheNotes) {
   TallyEditorOptions o;
   TallySheet sheet = jointsSheet(3);
   sheet.notes = {DepthNote{9850, "TOL 7\""}, DepthNote{12000, "TOL 5\""}};
@@ -522,7 +522,7 @@ TEST_F(Screen, TopsDialogShowsAndKeepsTheNotes) {
 
 // ---------------------------------------------------------------- column editor
 
-TEST_F(Screen, ColumnEditorStoresRelativeFormulasAndRefusesBadRows) {
+TEST_F(TallyScreen, ColumnEditorStoresRelativeFormulasAndRefusesBadRows) {
   TallySheet sheet = jointsSheet(3);
   TallyLayout l;
   l.columns = QStringList{"length", "od", "id"};
@@ -551,7 +551,7 @@ TEST_F(Screen, ColumnEditorStoresRelativeFormulasAndRefusesBadRows) {
   pump();
 }
 
-TEST_F(Screen, KeepingATemplateThatCannotBeWrittenSaysSo) {
+TEST_F(TallyScreen, KeepingATemplateThatCannotBeWrittenSaysSo) {
   TallyEditorOptions o;
   o.sheet = jointsSheet(2);
   auto* s = open(o);
@@ -572,7 +572,7 @@ TEST_F(Screen, KeepingATemplateThatCannotBeWrittenSaysSo) {
 
 // ---------------------------------------------------------------- tally dialogs
 
-TEST_F(Screen, SerialsCountsAndGoTo) {
+TEST_F(TallyScreen, SerialsCountsAndGoTo) {
   const std::pair<const char*, const char*> serials[] = {
       {"A009", "A010"}, {"A010", "A011"}, {"99", "100"}, {"PJ-0199", "PJ-0200"}, {"ABC", "ABC"}, {"", ""},
       {"X999999999999999999999999", "X1000000000000000000000000"}};
@@ -592,7 +592,7 @@ TEST_F(Screen, SerialsCountsAndGoTo) {
   EXPECT_EQ(TallyDialogs::findRow(c, "6"), std::nullopt);
 }
 
-TEST_F(Screen, PasteRefusesTooMuchAndCancelChangesNothing) {
+TEST_F(TallyScreen, PasteRefusesTooMuchAndCancelChangesNothing) {
   TallyEditorOptions o;
   o.sheet = jointsSheet(2);
   auto* s = open(o);
@@ -627,7 +627,7 @@ TEST_F(Screen, PasteRefusesTooMuchAndCancelChangesNothing) {
   }
 }
 
-TEST_F(Screen, ImportRowsReversedWhenShownTopFirst) {
+TEST_F(TallyScreen, ImportRowsReversedWhenShownTopFirst) {
   TallySheet src = jointsSheet(3);
   src.items[0].number = "7";
   settle(TallySheetHub::of(TallyKind::drillPipe)->write(QStringLiteral("Source"), src.toJson(), false));
@@ -657,7 +657,7 @@ TEST_F(Screen, ImportRowsReversedWhenShownTopFirst) {
   }
 }
 
-TEST_F(Screen, SavedTalliesPickedInTappingOrderAndUnreadableOnesLeftOut) {
+TEST_F(TallyScreen, SavedTalliesPickedInTappingOrderAndUnreadableOnesLeftOut) {
   for (const char* name : {"A", "B", "C"})
     settle(TallySheetHub::of(TallyKind::drillPipe)->write(QString::fromLatin1(name), jointsSheet(1).toJson(), false));
   env.put(QStringLiteral("Kestrove/Tallies/Drill pipe"), QStringLiteral("Broken.json"), QByteArray("{\"items\": 5}"));
@@ -689,7 +689,7 @@ TEST_F(Screen, SavedTalliesPickedInTappingOrderAndUnreadableOnesLeftOut) {
   EXPECT_EQ(picked[2].entry.name, "B");
 }
 
-TEST_F(Screen, FileSizesAndTheMakeUpChip) {
+TEST_F(TallyScreen, FileSizesAndTheMakeUpChip) {
   const std::pair<long long, const char*> sizes[] = {{0, "0 KB"}, {1, "1 KB"}, {1048575, "1024 KB"}, {1048576, "1.0 MB"}};
   for (const auto& [bytes, text] : sizes) EXPECT_EQ(fileSizeText(bytes), QString(text)) << bytes;
   TallySheet sheet = jointsSheet(1, TallyKind::casing);
@@ -701,7 +701,7 @@ TEST_F(Screen, FileSizesAndTheMakeUpChip) {
   EXPECT_EQ(chip.text(), "Make-up loss 0.375 ft (4.50 in)");
 }
 
-TEST_F(Screen, LookSettingsAndFieldsApplyAtOnce) {
+TEST_F(TallyScreen, LookSettingsAndFieldsApplyAtOnce) {
   TallyEditorOptions o;
   o.sheet = jointsSheet(3);
   auto* s = open(o);
@@ -766,7 +766,7 @@ TEST_F(Screen, LookSettingsAndFieldsApplyAtOnce) {
   pump();
 }
 
-TEST_F(Screen, FilesPanelRemovesAReferenceAndUndoBringsItBack) {
+TEST_F(TallyScreen, FilesPanelRemovesAReferenceAndUndoBringsItBack) {
   TallySheet sheet = jointsSheet(2);
   sheet.files = {TallyFile::make("ut-report.pdf", "k1 ut-report.pdf", "Kestrove/Tallies/Drill pipe/Files", "application/pdf", 2048)};
   sheet.items[1].files = {TallyFile::make("photo.jpg", "k2 photo.jpg", "Kestrove/Tallies/Drill pipe/Files", "image/jpeg", 10)};
@@ -799,7 +799,7 @@ TEST_F(Screen, FilesPanelRemovesAReferenceAndUndoBringsItBack) {
   EXPECT_EQ(c.sheet().files.size(), 1);
 }
 
-TEST_F(Screen, Shots) {
+TEST_F(TallyScreen, Shots) {
   TallySheet sheet = jointsSheet(14);
   sheet.header.well = "W-7";
   sheet.header.rig = "Rig 12";

@@ -45,8 +45,7 @@ class PickRows : public DialogBody {
     top->setObjectName(QStringLiteral("import-top"));
     bottom->setObjectName(QStringLiteral("import-bottom"));
     for (QPushButton* b : {top, bottom}) {
-      b->setCheckable(true);
-      b->setAutoDefault(false);
+      segment(b);
       group->addButton(b);
       place->addWidget(b, 1);
     }

@@ -416,9 +416,8 @@ void ItemForm::_build() {
     auto seg = [&](const QString& text, bool top, const QString& name) {
       auto* b = new QPushButton(text, _content);
       b->setObjectName(name);
-      b->setCheckable(true);
+      tallyprompt::segment(b);
       b->setChecked(_atTop == top);
-      b->setAutoDefault(false);
       group->addButton(b);
       connect(b, &QPushButton::clicked, this, [this, top] { setAtTop(top); });
       row->addWidget(b, 1);
@@ -552,9 +551,8 @@ void ItemForm::_build() {
       for (ThreadEnd e : {ThreadEnd::pin, ThreadEnd::box}) {
         auto* b = new QPushButton(e == ThreadEnd::pin ? l.tlyPin() : l.tlyBox(), _content);
         b->setObjectName(key + (e == ThreadEnd::pin ? QStringLiteral("-pin") : QStringLiteral("-box")));
-        b->setCheckable(true);
+        tallyprompt::segment(b);
         b->setChecked(e == end);
-        b->setAutoDefault(false);
         connect(b, &QPushButton::clicked, this, [this, bottom, e] {
           StringItem r = _draft;
           const std::optional<Connection> now = bottom ? r.bottom : r.top;

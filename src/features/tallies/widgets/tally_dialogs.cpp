@@ -185,8 +185,7 @@ QCoro::Task<std::optional<int>> goTo(QWidget* context, TallyEditorController& c)
   byRow->setObjectName(QStringLiteral("goTo-row"));
   byDepth->setObjectName(QStringLiteral("goTo-depth"));
   for (QPushButton* b : {byRow, byDepth}) {
-    b->setCheckable(true);
-    b->setAutoDefault(false);
+    segment(b);
     group->addButton(b);
     modes->addWidget(b, 1);
   }

@@ -52,6 +52,17 @@ QPushButton* filled(const QString& text, const QString& name, QWidget* parent, b
   return b;
 }
 
+void segment(QPushButton* b) {
+  const ColorScheme& cs = schemeInForce();
+  b->setCheckable(true);
+  b->setAutoDefault(false);
+  b->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:8px;padding:6px 10px;background:transparent;color:%2;}"
+                                  "QPushButton:checked{border:2px solid %3;background:%4;color:%5;font-weight:700;}")
+                       .arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name(), cs.onSurface.name(), cs.primary.name(),
+                            ColorScheme::or_(cs.primaryContainer, cs.surface).name(),
+                            ColorScheme::or_(cs.onPrimaryContainer, cs.onSurface).name()));
+}
+
 QHBoxLayout* buttonRow(QVBoxLayout* column) {
   auto* row = new QHBoxLayout();
   row->setSpacing(8);

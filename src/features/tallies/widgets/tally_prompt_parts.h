@@ -20,6 +20,8 @@ QLabel* title(const QString& text, QWidget* parent);
 QLabel* hint(const QString& text, QWidget* parent);
 QPushButton* flat(const QString& text, const QString& name, QWidget* parent);
 QPushButton* filled(const QString& text, const QString& name, QWidget* parent, bool danger = false);
+// A checkable segment of a two- or three-way choice: the chosen one carries the primary outline.
+void segment(QPushButton* b);
 // A row of buttons pushed to the end, 8 px under what is above.
 QHBoxLayout* buttonRow(QVBoxLayout* column);
 // A scroll area filling the rest of the column; its content's layout is returned.
