@@ -20,6 +20,7 @@
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/trip_sheet/screens/trip_screens.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/controllers/mud_type_provider.h"
 #include "features/mud_tanks/screens/mud_tank_list_screen.h"
@@ -153,6 +154,9 @@ void KestroveApp::registerControllerScreens() {
   TallyScreens::setCatalogue([self]() -> QList<TubularData> {
     return self ? self->dataSheets().allTubulars() : TallyScreens::builtInCatalogue();
   });
+  TripScreens::setController([self]() -> TripController* { return self ? &self->trip() : nullptr; });
+  TripScreens::setTubulars([self]() -> QList<TubularData> { return self ? self->dataSheets().allTubulars() : QList<TubularData>{}; });
+  TripScreens::registerRoutes();
 }
 
 GeneralKillSheetController& KestroveApp::generalKillSheet() {
