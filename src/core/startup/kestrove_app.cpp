@@ -38,6 +38,8 @@
 #include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
 #include "features/tallies/screens/tally_routes.h"
+#include "features/tallies/home/tallies_home_route.h"
+#include "core/routing/deferred_screens.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -61,6 +63,8 @@ void registerBuiltScreens() {
   registerCustomTabScreens();
   registerKestroveAiScreen();
   TallyScreens::registerRoutes();
+  for (const char* route : {"/bha", "/tallies"})
+    DeferredScreens::setPageBuilder(route, [] { return makeTalliesHome(); });
 }
 }  // namespace
 
