@@ -41,6 +41,7 @@
 #include "features/home/screens/dashboard_screen.h"
 #include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
+#include "features/tallies/screens/tally_routes.h"
 #include "features/tallies/home/tallies_home_route.h"
 #include "core/routing/deferred_screens.h"
 #include "l10n/app_localizations.h"
@@ -65,6 +66,7 @@ void registerBuiltScreens() {
   registerFormulaScreens();
   registerCustomTabScreens();
   registerKestroveAiScreen();
+  TallyScreens::registerRoutes();
   for (const char* route : {"/bha", "/tallies"})
     DeferredScreens::setPageBuilder(route, [] { return makeTalliesHome(); });
   registerStringBuilderScreen();
@@ -161,6 +163,10 @@ void KestroveApp::registerControllerScreens() {
   // The hole-volume page makes its own sheet controller; the catalogue is the app's.
   AppRoutes::registerScreen("/volumes", [self](const RouteSettings&) -> QWidget* {
     return new AdvancedVolumeScreen(self ? &self->dataSheets() : nullptr);
+  });
+  // The tallies pick their pipe from the same catalogue, the user's own rows included.
+  TallyScreens::setCatalogue([self]() -> QList<TubularData> {
+    return self ? self->dataSheets().allTubulars() : TallyScreens::builtInCatalogue();
   });
   TripScreens::setController([self]() -> TripController* { return self ? &self->trip() : nullptr; });
   TripScreens::setTubulars([self]() -> QList<TubularData> { return self ? self->dataSheets().allTubulars() : QList<TubularData>{}; });
