@@ -30,6 +30,7 @@
 #include "core/widgets/app_feedback.h"
 #include "features/files/services/zephyl_sheet_store.h"
 #include "features/kill_sheet/calculations/user_kill_units.h"
+#include "features/units/units_question.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -55,6 +56,8 @@ QWidget* AppStart::main() {
   UserKillUnits::install();
   installReporting();
   DraftFlush::install();
+  // Asked once, shortly after the first screen, when it stands alone.
+  startDetached(UnitsQuestion::startAfterFirstScreen([] { return AppNavigators::main(); }), QStringLiteral("Units question"));
   // Saved sheets are kept in the user's file store.
   ZephylSheetStore::install();
   return new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });
