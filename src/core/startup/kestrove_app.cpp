@@ -27,6 +27,7 @@
 #include "features/home/screens/dashboard_screen.h"
 #include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
+#include "features/auth/screens/login_screen.h"
 #include "features/units/screens/units_screen.h"
 #include "l10n/app_localizations.h"
 
@@ -48,6 +49,7 @@ void registerBuiltScreens() {
   registerCustomTabScreens();
   registerKestroveAiScreen();
   registerUnitsScreens();
+  registerAuthScreens();
 }
 }  // namespace
 
