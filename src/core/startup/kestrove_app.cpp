@@ -28,6 +28,7 @@
 #include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
 #include "features/auth/screens/login_screen.h"
+#include "features/conversions/screens/unit_converter_screen.h"
 #include "features/units/screens/units_screen.h"
 #include "l10n/app_localizations.h"
 
@@ -50,6 +51,7 @@ void registerBuiltScreens() {
   registerKestroveAiScreen();
   registerUnitsScreens();
   registerAuthScreens();
+  registerConverterScreens();
 }
 }  // namespace
 

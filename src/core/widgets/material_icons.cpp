@@ -15,6 +15,7 @@ const QHash<QString, char32_t>& codePoints() {
     {"alternate_email", 0xe0e6},
     {"apple", 0xea80},
     {"arrow_back", 0xe5c4},
+    {"arrow_downward", 0xe5db},
     {"arrow_forward", 0xe5c8},
     {"arrow_right_alt", 0xe941},
     {"article", 0xef42},
