@@ -29,6 +29,7 @@
 #include "features/placeholders/placeholder_screens.h"
 #include "features/auth/screens/login_screen.h"
 #include "features/conversions/screens/unit_converter_screen.h"
+#include "features/settings/screens/notifications_screen.h"
 #include "features/units/screens/units_screen.h"
 #include "l10n/app_localizations.h"
 
@@ -52,6 +53,7 @@ void registerBuiltScreens() {
   registerUnitsScreens();
   registerAuthScreens();
   registerConverterScreens();
+  registerNotificationsScreen();
 }
 }  // namespace
 
