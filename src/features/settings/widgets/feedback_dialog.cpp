@@ -170,6 +170,7 @@ FeedbackDialog::FeedbackDialog(FeedbackCategory category, std::optional<QString>
   error_label_->setTextFormat(Qt::PlainText);
   error_label_->setStyleSheet(QStringLiteral("color: %1;").arg(css(error)));
   b->addWidget(error_label_);
+  b->addStretch(1);
   v->addWidget(body, 1);
 
   auto* actions = new QHBoxLayout;
