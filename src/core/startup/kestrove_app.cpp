@@ -29,6 +29,7 @@
 #include "features/placeholders/placeholder_screens.h"
 #include "features/auth/screens/login_screen.h"
 #include "features/conversions/screens/unit_converter_screen.h"
+#include "features/settings/screens/app_menu_screen.h"
 #include "features/settings/screens/notifications_screen.h"
 #include "features/units/screens/units_screen.h"
 #include "l10n/app_localizations.h"
@@ -54,6 +55,7 @@ void registerBuiltScreens() {
   registerAuthScreens();
   registerConverterScreens();
   registerNotificationsScreen();
+  registerMenuScreen();
 }
 }  // namespace
 
