@@ -138,9 +138,12 @@ TapFrame* tile(QWidget* parent, const char* key, const QString& icon, const QStr
 
 QLabel* sectionHeader(QWidget* parent, const QString& title) {
   auto* l = text(parent, title.toUpper(), 12, QFont::Bold, "menuSection", muted());
-  QFont f = l->font();
-  f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-  l->setFont(f);
+  // Spaced letters would tear joined scripts such as Arabic apart.
+  if (!title.isRightToLeft()) {
+    QFont f = l->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    l->setFont(f);
+  }
   l->setContentsMargins(16, 4, 16, 4);
   return l;
 }
@@ -346,9 +349,11 @@ AppMenuScreen::AppMenuScreen(QWidget* parent) : QWidget(parent) {
   CloudUserStreams::userChanges(this, [later](const std::optional<CloudUser>&) { later(); });
   l10n::retranslate(this, [this, bar](const AppLocalizations& l) {
     bar->setTitle(l.settingsAndHelp());
-    tabs_->setTabText(0, l.tabHelpAccount());
-    tabs_->setTabText(1, l.tabAppearance());
-    tabs_->setTabText(2, l.tabAi());
+    // A tab's "&" marks a shortcut key; the texts' own ones are doubled to show.
+    auto plain = [](QString t) { return t.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    tabs_->setTabText(0, plain(l.tabHelpAccount()));
+    tabs_->setTabText(1, plain(l.tabAppearance()));
+    tabs_->setTabText(2, plain(l.tabAi()));
     refreshTabs();
   });
 }

@@ -169,9 +169,11 @@ void NotificationsScreen::rebuild() {
     const QString day = dayLabel(n.sentAt, now, l);
     if (day != previous) {
       auto* h = label(page, day, 13, QFont::Bold, muted, "notificationsDay");
-      QFont f = h->font();
-      f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
-      h->setFont(f);
+      if (!day.isRightToLeft()) {  // spaced letters would tear Arabic apart
+        QFont f = h->font();
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+        h->setFont(f);
+      }
       h->setContentsMargins(0, 16, 0, 8);
       list_->addWidget(h);
       previous = day;
