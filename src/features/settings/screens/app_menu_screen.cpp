@@ -32,6 +32,8 @@
 #include "core/widgets/tap_frame.h"
 #include "features/files/services/brain_settings.h"
 #include "features/home/widgets/admin_only.h"
+#include "features/profile/services/profile_service.h"
+#include "features/profile/widgets/profile_avatar.h"
 #include "features/settings/screens/delete_account_screen.h"
 #include "features/settings/screens/notifications_screen.h"
 #include "features/settings/widgets/about_dialog.h"
@@ -50,6 +52,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -184,24 +187,41 @@ class Gradient : public QWidget {
 QWidget* userHeader(QWidget* parent, const CloudUser& user, const AppLocalizations& l) {
   auto* banner = new Gradient(Qt::Vertical, 16, parent);
   banner->setObjectName(QStringLiteral("menu-user-header"));
-  auto* row = new QHBoxLayout(banner);
+  auto* tap = new TapFrame(banner);
+  tap->setObjectName(QStringLiteral("menu-user-header-tap"));
+  tap->setCursor(Qt::PointingHandCursor);
+  tap->setAccessibleName(l.profileEdit());
+  auto* bl = new QVBoxLayout(banner);
+  bl->setContentsMargins(0, 0, 0, 0);
+  bl->addWidget(tap);
+  auto* row = new QHBoxLayout(tap);
   row->setContentsMargins(16, 14, 16, 14);
   row->setSpacing(12);
-  const QString name = user.displayName.trimmed().isEmpty() ? user.email : user.displayName.trimmed();
-  auto* avatar = text(banner, name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), 18, QFont::Bold);
-  avatar->setAlignment(Qt::AlignCenter);
-  avatar->setFixedSize(44, 44);
-  avatar->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 22px;").arg(css(kBrandOrange)));
-  row->addWidget(avatar);
+  const std::optional<QString> profileName = ProfileService::instance().displayName();
+  const QString displayName = profileName ? profileName->trimmed() : user.displayName.trimmed();
+  const QString name = displayName.isEmpty() ? user.email : displayName;
+  auto* fallback = text(nullptr, name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), 18, QFont::Bold);
+  fallback->setAlignment(Qt::AlignCenter);
+  fallback->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 22px;").arg(css(kBrandOrange)));
+  row->addWidget(new ProfileAvatar(44, fallback, tap));
   auto* v = new QVBoxLayout;
   v->setSpacing(2);
-  auto* n = text(banner, name.isEmpty() ? l.commonUnknown() : name, 15, QFont::DemiBold, "menuUserName", Qt::white);
+  auto* n = text(tap, name.isEmpty() ? l.commonUnknown() : name, 15, QFont::DemiBold, "menuUserName", Qt::white);
   n->setWordWrap(false);
   v->addWidget(n);
-  v->addWidget(text(banner, user.displayName.trimmed().isEmpty() ? l.profileEdit() : user.email, 12, QFont::Normal,
-                    "menuUserSubtitle", withOpacity(Qt::white, 70)));
+  v->addWidget(text(tap, displayName.isEmpty() ? l.profileEdit() : user.email, 12, QFont::Normal, "menuUserSubtitle",
+                    withOpacity(Qt::white, 70)));
   row->addLayout(v, 1);
-  row->addWidget(new KestroveMark(36, false, false, banner));
+  auto* edit = new QToolButton(tap);
+  edit->setObjectName(QStringLiteral("menu-profile-edit"));
+  edit->setAutoRaise(true);
+  edit->setToolTip(l.profileEdit());
+  edit->setIcon(material::icon(QStringLiteral("edit"), Qt::white, 20));
+  row->addWidget(edit);
+  row->addWidget(new KestroveMark(36, false, false, tap));
+  auto open = [tap] { startDetached(showEditProfileSheet(tap), QStringLiteral("Profile")); };
+  QObject::connect(tap, &TapFrame::clicked, tap, open);
+  QObject::connect(edit, &QToolButton::clicked, tap, open);
   auto* host = new QWidget(parent);
   auto* hv = new QVBoxLayout(host);
   hv->setContentsMargins(16, 4, 16, 8);
@@ -343,7 +363,7 @@ AppMenuScreen::AppMenuScreen(QWidget* parent) : QWidget(parent) {
   auto later = [this] { QTimer::singleShot(0, this, &AppMenuScreen::refreshTabs); };
   for (ChangeNotifier* n : std::initializer_list<ChangeNotifier*>{
            &LocaleController::instance(), &UnitsController::instance(), &NotificationInbox::instance(),
-           &AppOwner::notifier(), &AgentService::instance(), &AiRouter::registration()})
+           &AppOwner::notifier(), &AgentService::instance(), &AiRouter::registration(), &ProfileService::instance()})
     connect(n, &ChangeNotifier::changed, this, later);
   if (AppThemeController* theme = AppThemeController::active()) connect(theme, &ChangeNotifier::changed, this, later);
   CloudUserStreams::userChanges(this, [later](const std::optional<CloudUser>&) { later(); });
