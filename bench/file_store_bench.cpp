@@ -4,6 +4,7 @@
 // sheets of 50 KB, and the pairing of 10,000 device and 10,000 cloud records.
 #include "core/auth/app_owner.h"
 #include "core/platform/preferences.h"
+#include "fakes/memory_preferences.h"
 #include "core/sheets/sheet_hub.h"
 #include "core/startup/firebase_ready.h"
 #include "features/files/services/zephyl_service.h"
@@ -24,23 +25,6 @@
 #include <random>
 
 namespace {
-
-class BenchPreferences final : public Preferences {
- public:
-  std::optional<Json> value(const QString& key) const override {
-    auto it = data_.find(key);
-    return it == data_.end() ? std::nullopt : std::optional<Json>(it->second);
-  }
-  bool setValue(const QString& key, const Json& v) override {
-    data_[key] = v;
-    return true;
-  }
-  bool remove(const QString& key) override { return data_.erase(key) > 0; }
-  QStringList keys() const override { return {}; }
-
- private:
-  std::map<QString, Json> data_;
-};
 
 // Runs the event loop until the task ends; answers the longest stretch the loop was held
 // up meanwhile (a repeating zero timer beats whenever the loop is free).
@@ -228,7 +212,7 @@ BENCHMARK(BM_GrepTwoWordsOver10000)->Unit(benchmark::kMillisecond)->Iterations(1
 
 void BM_HubSheetsOf200(benchmark::State& state) {
   Store s;
-  static BenchPreferences prefs;
+  static MemoryPreferences prefs;
   Preferences::setInstance(&prefs);
   prefs.setBool("brain_auto_upload", false);
   FirebaseReady::markReady();

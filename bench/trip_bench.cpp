@@ -2,6 +2,7 @@
 // other row and one formula column of the crew's own. The paths the live sheet runs on
 // every reading and every edit.
 #include "core/platform/preferences.h"
+#include "fakes/memory_preferences.h"
 #include "core/runtime/fake_clock.h"
 #include "core/utils/json.h"
 #include "features/trip_sheet/calc/trip_calc.h"
@@ -18,33 +19,12 @@
 
 namespace {
 
-// In-memory preferences and a clock that only moves by hand, so the benchmark never
-// touches the user's settings and no draft timer fires.
-class BenchPreferences final : public Preferences {
- public:
-  std::optional<Json> value(const QString& key) const override {
-    auto it = data_.find(key);
-    return it == data_.end() ? std::nullopt : std::optional<Json>(it->second);
-  }
-  bool setValue(const QString& key, const Json& v) override {
-    data_[key] = v;
-    return true;
-  }
-  bool remove(const QString& key) override { return data_.erase(key) > 0; }
-  QStringList keys() const override {
-    QStringList out;
-    for (const auto& [k, v] : data_) out << k;
-    return out;
-  }
-
- private:
-  std::map<QString, Json> data_;
-};
-
 constexpr int kRows = 5000;
 
+// In-memory preferences and a clock that only moves by hand, so the benchmark never
+// touches the user's settings and no draft timer fires.
 void environment() {
-  static BenchPreferences prefs;
+  static MemoryPreferences prefs;
   static FakeClock clock;
   static bool done = false;
   if (done) return;

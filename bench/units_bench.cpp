@@ -2,6 +2,7 @@
 #include "core/units/unit_text.h"
 #include "core/units/units_controller.h"
 #include "core/platform/preferences.h"
+#include "fakes/memory_preferences.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -9,28 +10,10 @@
 
 namespace {
 
-// In-memory preferences so the benchmark never touches the user's settings file.
-class BenchPreferences final : public Preferences {
- public:
-  std::optional<Json> value(const QString& key) const override {
-    auto it = data_.find(key);
-    return it == data_.end() ? std::nullopt : std::optional<Json>(it->second);
-  }
-  bool setValue(const QString& key, const Json& v) override {
-    data_[key] = v;
-    return true;
-  }
-  bool remove(const QString& key) override { return data_.erase(key) > 0; }
-  QStringList keys() const override { return {}; }
-
- private:
-  std::map<QString, Json> data_;
-};
-
 constexpr int kValues = 1'000'000;
 
 void setUp(const char* system) {
-  static BenchPreferences prefs;
+  static MemoryPreferences prefs;
   Preferences::setInstance(&prefs);
   UnitsController::instance().selectSystem(UnitSystem::byId(QString::fromLatin1(system)));
 }

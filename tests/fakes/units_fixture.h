@@ -4,13 +4,11 @@
 #include "core/units/units_controller.h"
 #include "core/utils/number_parser.h"
 #include "fakes/memory_preferences.h"
+#include "support/qt_print.h"  // readable Qt texts in failure messages
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // A fresh units controller over in-memory preferences for every test.
 class UnitsFixture : public ::testing::Test {

@@ -45,10 +45,19 @@ std::optional<QString> FirestoreService::userSubcollection(const QString& collec
 }
 
 QCoro::Task<std::vector<Json>> FirestoreService::getCollectionData(QString collection) {
+  auto read = tryGetCollectionData(std::move(collection));  // named: GCC 12 and awaited temporaries
+  std::optional<std::vector<Json>> got = co_await read;
+  std::vector<Json> out;
+  if (got) out = std::move(*got);
+  co_return out;
+}
+
+QCoro::Task<std::optional<std::vector<Json>>> FirestoreService::tryGetCollectionData(QString collection) {
   co_await FirebaseReady::unlessGuest();
   const auto sub = userSubcollection(collection);
   if (!sub) co_return GuestData::list(collection);
   std::vector<Json> out;
+  bool failed = false;
   try {
     auto query = _store().queryCollection(*sub);
     const auto docs = co_await query;
@@ -59,26 +68,32 @@ QCoro::Task<std::vector<Json>> FirestoreService::getCollectionData(QString colle
     }
   } catch (...) {
     _log("Error getting " + collection + ": " + errorText(std::current_exception()));
-    out.clear();
+    failed = true;
   }
+  if (failed) co_return std::nullopt;
   co_return out;
 }
 
 QCoro::Task<std::optional<Json>> FirestoreService::getDocument(QString key) {
+  auto read = readSetting(std::move(key));
+  co_return (co_await read).document;
+}
+
+QCoro::Task<FirestoreService::SettingRead> FirestoreService::readSetting(QString key) {
   co_await FirebaseReady::unlessGuest();
   const auto sub = userSubcollection(QStringLiteral("user_settings"));
-  if (!sub) co_return GuestData::get(key);
+  if (!sub) co_return SettingRead{GuestData::get(key), false};
   try {
     auto read = _store().getDocument(*sub + "/" + key);
     const auto data = co_await read;
-    if (!data || !data->is_object() || data->empty()) co_return std::nullopt;
+    if (!data || !data->is_object() || data->empty()) co_return SettingRead{};
     Json r = *data;
     r["id"] = key.toStdString();
-    co_return r;
+    co_return SettingRead{std::move(r), false};
   } catch (...) {
     _log("Error getting doc " + key + " in user_settings: " + errorText(std::current_exception()));
   }
-  co_return std::nullopt;
+  co_return SettingRead{std::nullopt, true};
 }
 
 QCoro::Task<FirestoreService::SetOutcome> FirestoreService::_trySet(DocumentStore* store, QString path, Json data) {

@@ -22,8 +22,18 @@ class FirestoreService {
   static bool retriesRefusedCreate(const QString& collection);
 
   QCoro::Task<std::vector<Json>> getCollectionData(QString collection);
+  // The same read, telling a failure apart from an empty collection: none when the cloud
+  // read failed (logged as getCollectionData logs it). A guest's list never fails.
+  QCoro::Task<std::optional<std::vector<Json>>> tryGetCollectionData(QString collection);
   // A "user_settings" record with "id", or none.
   QCoro::Task<std::optional<Json>> getDocument(QString key);
+  // The same read, telling a read that failed (logged as getDocument logs it) from a record
+  // that does not exist, for callers that must not write over what they could not read.
+  struct SettingRead {
+    std::optional<Json> document;
+    bool failed = false;
+  };
+  QCoro::Task<SettingRead> readSetting(QString key);
   // Merge-writes; true once the store (or the guest store) confirmed the write.
   QCoro::Task<bool> setDocument(QString collection, QString id, Json data);
   QCoro::Task<bool> deleteDocument(QString collection, QString id);

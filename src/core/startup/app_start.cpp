@@ -29,6 +29,7 @@
 #include "l10n/app_localizations.h"
 #include "core/widgets/app_feedback.h"
 #include "features/files/services/zephyl_sheet_store.h"
+#include "features/tallies/services/tally_store_adapters.h"
 #include "features/kill_sheet/calculations/user_kill_units.h"
 #include "features/units/units_question.h"
 
@@ -60,6 +61,8 @@ QWidget* AppStart::main() {
   startDetached(UnitsQuestion::startAfterFirstScreen([] { return AppNavigators::main(); }), QStringLiteral("Units question"));
   // Saved sheets are kept in the user's file store.
   ZephylSheetStore::install();
+  // Saved tallies and their attached files too.
+  TallyStores::install();
   return new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });
 }
 

@@ -14,6 +14,11 @@
 #include "core/startup/cloud_user_streams.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/datasheets/controllers/datasheet_controller.h"
+#include "features/datasheets/screens/datasheet_screen.h"
+#include "features/mud_pumps/controllers/mud_pump_controller.h"
+#include "features/mud_pumps/screens/mud_pump_detail_screen.h"
+#include "features/mud_pumps/screens/mud_pump_list_screen.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/controllers/mud_type_provider.h"
@@ -62,6 +67,7 @@ void registerBuiltScreens() {
 KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   setObjectName("kestroveApp");
   registerBuiltScreens();
+  registerControllerScreens();
   theme_ = new AppThemeController(nullptr, this);
   installCatalogueTexts();
 
@@ -117,6 +123,25 @@ KestroveApp::~KestroveApp() {
   }
 }
 
+void KestroveApp::registerControllerScreens() {
+  // The pages of the app-wide controllers: each root view serves its own (a later root view
+  // takes the routes over).
+  QPointer<KestroveApp> self(this);
+  AppRoutes::registerScreen("/mud_pumps", [self](const RouteSettings&) -> QWidget* {
+    return new MudPumpListScreen(self ? &self->mudPumps() : nullptr);
+  });
+  // Pushed by name only, with the pump to show (the assistant's computed pump is new).
+  AppRoutes::registerScreen("/mud_pumps/detail", [self](const RouteSettings& s) -> QWidget* {
+    const MudPumpDetailArgs args = s.arguments.canConvert<MudPumpDetailArgs>()
+                                       ? s.arguments.value<MudPumpDetailArgs>()
+                                       : MudPumpDetailArgs{MudPumpConfig::empty(MudPumpType::triplex), true};
+    return new MudPumpDetailScreen(self ? &self->mudPumps() : nullptr, args.pump, args.isNew);
+  });
+  AppRoutes::registerScreen("/datasheets", [self](const RouteSettings&) -> QWidget* {
+    return new DatasheetScreen(self ? &self->dataSheets() : nullptr);
+  });
+}
+
 GeneralKillSheetController& KestroveApp::generalKillSheet() {
   if (!generalKillSheet_) generalKillSheet_ = new AutoSaved<GeneralKillSheetController>(this);
   return *generalKillSheet_;
@@ -125,6 +150,16 @@ GeneralKillSheetController& KestroveApp::generalKillSheet() {
 AdvancedSurfaceSheetController& KestroveApp::advancedSurfaceSheet() {
   if (!advancedSurfaceSheet_) advancedSurfaceSheet_ = new AutoSaved<AdvancedSurfaceSheetController>(this);
   return *advancedSurfaceSheet_;
+}
+
+MudPumpController& KestroveApp::mudPumps() {
+  if (!mudPumps_) mudPumps_ = new MudPumpController(this);
+  return *mudPumps_;
+}
+
+DatasheetController& KestroveApp::dataSheets() {
+  if (!dataSheets_) dataSheets_ = new DatasheetController(this);
+  return *dataSheets_;
 }
 
 TripController& KestroveApp::trip() {

@@ -17,6 +17,8 @@ class Navigator;
 class SnackBarMessenger;
 class SnackBarRouteObserver;
 class AuthScreenObserver;
+class DatasheetController;
+class MudPumpController;
 
 // The root view: holds the long-lived controllers and builds the shell: themes,
 // language and direction, the overlay navigator laid over every page, and inside
@@ -36,6 +38,8 @@ class KestroveApp : public QWidget {
   // for the life of the root view.
   GeneralKillSheetController& generalKillSheet();
   AdvancedSurfaceSheetController& advancedSurfaceSheet();
+  MudPumpController& mudPumps();
+  DatasheetController& dataSheets();
   TripController& trip();
   // The owner's tank systems, the mud types and the tank screens' display settings.
   MudTankController& mudTanks();
@@ -54,6 +58,7 @@ class KestroveApp : public QWidget {
 
  private:
   void applyTheme();
+  void registerControllerScreens();
 
   AppThemeController* theme_ = nullptr;
   Navigator* overlay_ = nullptr;
@@ -63,6 +68,8 @@ class KestroveApp : public QWidget {
   std::unique_ptr<AuthScreenObserver> authObserver_;
   GeneralKillSheetController* generalKillSheet_ = nullptr;
   AdvancedSurfaceSheetController* advancedSurfaceSheet_ = nullptr;
+  MudPumpController* mudPumps_ = nullptr;
+  DatasheetController* dataSheets_ = nullptr;
   TripController* trip_ = nullptr;
   MudTankController* mudTanks_ = nullptr;
   MudTypeProvider* mudTypes_ = nullptr;

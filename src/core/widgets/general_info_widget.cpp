@@ -1,7 +1,7 @@
 #include "core/widgets/general_info_widget.h"
 #include "core/diagnostics/detached_task.h"
 
-#include "core/l10n/app_strings.h"
+#include "core/l10n/retranslate.h"
 #include "core/widgets/dialogs.h"
 #include "l10n/app_localizations.h"
 
@@ -40,12 +40,15 @@ QCoro::Task<std::optional<QDate>> defaultPicker(QWidget* context, QDate current)
   return showDialog<DatePickerDialog>(context, current);
 }
 
-QLineEdit* field(const QString& key, const QString& label) {
+QLineEdit* field(const QString& key) {
   auto* e = new QLineEdit;
   e->setObjectName(key);
-  e->setPlaceholderText(label);
-  e->setAccessibleName(label);
   return e;
+}
+
+void label(QLineEdit* e, const QString& text) {
+  e->setPlaceholderText(text);
+  e->setAccessibleName(text);
 }
 }  // namespace
 
@@ -55,27 +58,33 @@ GeneralInfoWidget::GeneralInfoWidget(GeneralInfo info, std::function<void(const 
   setObjectName("generalInfoCard");
   setProperty("card", true);
   pickDate = defaultPicker;
-  const AppLocalizations& l = AppStrings::current();
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(16, 12, 16, 16);
-  auto* title = new QLabel(l.genInfoTitle());
+  auto* title = new QLabel;
   title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px;"));
   v->addWidget(title);
   auto* divider = new QFrame;
   divider->setProperty("divider", true);
   v->addWidget(divider);
-  country_ = field(GeneralInfo::kCountryKey, l.genInfoOptional(l.genInfoCountry()));
-  well_ = field(GeneralInfo::kWellNameKey, l.genInfoOptional(l.genInfoWell()));
-  rig_ = field(GeneralInfo::kRigNameKey, l.genInfoOptional(l.genInfoRig()));
+  country_ = field(GeneralInfo::kCountryKey);
+  well_ = field(GeneralInfo::kWellNameKey);
+  rig_ = field(GeneralInfo::kRigNameKey);
   date_ = new QPushButton;
   date_->setObjectName(GeneralInfo::kDateKey);
   date_->setProperty("outlined", true);
-  date_->setAccessibleName(l.genInfoDate());
   remarks_ = new QPlainTextEdit;
   remarks_->setObjectName(GeneralInfo::kRemarksKey);
-  remarks_->setPlaceholderText(l.genInfoOptional(l.genInfoRemarks()));
   remarks_->setFixedHeight(remarks_->fontMetrics().lineSpacing() * 2 + 16);
   for (QWidget* w : std::initializer_list<QWidget*>{country_, well_, rig_, date_, remarks_}) v->addWidget(w);
+  l10n::retranslate(this, [this, title](const AppLocalizations& l) {
+    title->setText(l.genInfoTitle());
+    label(country_, l.genInfoOptional(l.genInfoCountry()));
+    label(well_, l.genInfoOptional(l.genInfoWell()));
+    label(rig_, l.genInfoOptional(l.genInfoRig()));
+    date_->setAccessibleName(l.genInfoDate());
+    remarks_->setPlaceholderText(l.genInfoOptional(l.genInfoRemarks()));
+    remarks_->setAccessibleName(l.genInfoRemarks());
+  });
 
   connect(country_, &QLineEdit::textEdited, this, [this](const QString& t) {
     GeneralInfo c = info_;

@@ -73,6 +73,14 @@ TEST_F(Firestore, CloudReadsGiveIdsAndFailuresGiveEmptyResults) {
   ASSERT_TRUE(failed);
   EXPECT_TRUE(failed->empty());
   EXPECT_TRUE(log.contains("Error getting mud_tanks: unavailable"));
+  // The reporting read tells the failure apart from an empty collection.
+  const auto reported = now(service.tryGetCollectionData("mud_tanks"));
+  ASSERT_TRUE(reported);
+  EXPECT_FALSE(*reported);
+  cloud.store->failWhen = nullptr;
+  const auto none = now(service.tryGetCollectionData("kill_sheets"));
+  ASSERT_TRUE(none && *none);
+  EXPECT_TRUE((*none)->empty());
 }
 
 TEST_F(Firestore, NoSignedInUserFallsBackToTheGuestStore) {

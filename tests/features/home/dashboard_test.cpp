@@ -14,6 +14,7 @@
 #include "core/startup/startup_trace.h"
 #include "core/l10n/app_strings.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "core/l10n/locale_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -130,7 +131,7 @@ TEST_F(ShellTest, TileOfAnUnbuiltScreenSaysSoInASnackBar) {
   KestroveApp app;
   app.resize(1280, 720);
   app.show();
-  auto* tile = app.findChild<FeatureCard*>("tile:/mud_pumps");
+  auto* tile = app.findChild<FeatureCard*>("tile:/academy");
   ASSERT_NE(tile, nullptr);
   QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
   ASSERT_TRUE(app.messenger()->isShowing());
@@ -245,6 +246,21 @@ TEST(GeneralInfo, JsonKeysAndEditsOneFieldAtATime) {
   QTest::mouseClick(w.findChild<QPushButton*>("general_info.date"), Qt::LeftButton);
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0].date.date(), QDate(2026, 4, 2));
+}
+
+TEST(GeneralInfo, FollowsALanguageChangeKeepingWhatWasTyped) {
+  std::unique_ptr<AppLocalizations> en(l10n::newAppLocalizationsEn());
+  std::unique_ptr<AppLocalizations> ru(l10n::newAppLocalizationsRu());
+  QWidget root;
+  l10n::LocalizationScope::install(&root, en.get());
+  auto* w = new GeneralInfoWidget(GeneralInfo{}, [](const GeneralInfo&) {}, &root);
+  auto* well = w->findChild<QLineEdit*>("general_info.well_name");
+  well->setText("A-12");
+  const QString english = well->placeholderText();
+  l10n::LocalizationScope::install(&root, ru.get());
+  EXPECT_EQ(well->placeholderText(), ru->genInfoOptional(ru->genInfoWell()));
+  EXPECT_NE(well->placeholderText(), english);
+  EXPECT_EQ(well->text(), QString("A-12"));
 }
 
 TEST(DeferredScreen, FailedLoadShowsRetryAndRetryLoadsAgain) {

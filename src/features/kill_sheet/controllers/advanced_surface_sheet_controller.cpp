@@ -1,6 +1,7 @@
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "core/diagnostics/detached_task.h"
 
+#include "agent/bridge/agent_action_bus.h"
 #include "core/runtime/clock.h"
 #include "core/utils/list_edits.h"
 #include "features/kill_sheet/calculations/kill_math.h"
@@ -12,8 +13,11 @@ QString today() { return Clock::instance().now().toLocalTime().date().toString(Q
 
 AdvancedSurfaceSheetController::AdvancedSurfaceSheetController(QObject* parent) : DraftedController(parent) {
   connect(&KillUnits::instance().changes(), &ChangeNotifier::changed, this, [this] { calculateAnnularSections(); });
+  agentListener_ = AgentActionBus::instance().addListener(this, [this] { _onAgentAction(); });
   startDetached(initAutoSave(), QStringLiteral("Drafts"));
 }
+
+AdvancedSurfaceSheetController::~AdvancedSurfaceSheetController() { AgentActionBus::instance().removeListener(agentListener_); }
 
 
 void AdvancedSurfaceSheetController::setStepDownGraphOption(int v) {

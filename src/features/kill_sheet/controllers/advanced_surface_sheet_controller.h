@@ -14,6 +14,7 @@ class AdvancedSurfaceSheetController : public DraftedController {
   Q_OBJECT
  public:
   explicit AdvancedSurfaceSheetController(QObject* parent = nullptr);
+  ~AdvancedSurfaceSheetController() override;
 
   const AdvancedSheetState& state() const { return s_; }
   AdvancedCalculations calc() const { return AdvancedCalculations(s_); }
@@ -84,6 +85,26 @@ class AdvancedSurfaceSheetController : public DraftedController {
   void addExtraVolume(const AdvancedExtraVolume& v);
   void removeExtraVolume(const AdvancedExtraVolume& v);
 
+  // The assistant's live fill: records built from its numbers (oilfield units), inserted
+  // at the front of their lists. A number that is not finite counts as absent; without a
+  // finite OD and MD (or length) nothing is inserted and the answer is false.
+  bool injectCasingSection(std::optional<double> capacity, std::optional<double> id, std::optional<double> shoeTvd,
+                           double od, double shoeMd, std::optional<double> topMd = std::nullopt,
+                           const QString& type = QStringLiteral("Casing"));
+  bool injectHoleSection(std::optional<double> tvd, double holeSize, double md);
+  // Fills a component the caller made with its type; false (untouched) without a finite
+  // length and OD. The caller then adds it with addDrillString.
+  static bool populateSection(AdvancedDrillStringSection& section, std::optional<double> capacity,
+                              std::optional<double> id, double length, double od);
+  bool injectDrillStringSection(const QString& type, std::optional<double> capacity, std::optional<double> id,
+                                double length, double od);
+  // A pump named "MP <n>" with one SCR reading, always selected.
+  void injectPumpData(std::optional<double> output, std::optional<double> spm, double pressure,
+                      double strokesPerBbl);
+  // Missing inputs, the results in stored units, the schedule and the string and annulus
+  // as texts, for the assistant to read back.
+  Json agentResultSummary() const;
+
   // Document and lifecycle.
   Json toJson() const;
   // False (and nothing changed) when a value has the wrong JSON kind.
@@ -106,10 +127,14 @@ class AdvancedSurfaceSheetController : public DraftedController {
   // A change of casings, holes or string: the annulus rows are generated again.
   void geometryChanged();
   void regenerate() { s_.annulars = advancedannulus::generate(s_); }
+  // The assistant's "fill_kill_sheet" (not those marked for the lite sheet): header, depth,
+  // formation and kick texts.
+  void _onAgentAction();
 
   AdvancedSheetState s_;
   std::optional<QString> sheetName_;
   bool dirty_ = false;
   std::optional<Json> units_;
   int stepDownGraphOption_ = 0;
+  int agentListener_ = 0;
 };

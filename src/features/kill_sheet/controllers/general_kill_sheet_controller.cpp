@@ -1,6 +1,7 @@
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 #include "core/diagnostics/detached_task.h"
 
+#include "agent/bridge/agent_action_bus.h"
 #include "core/runtime/clock.h"
 #include "core/utils/list_edits.h"
 #include "features/kill_sheet/calculations/kill_math.h"
@@ -35,8 +36,11 @@ const TextKey kTail[] = {{"lotPressure", &LiteSheetState::lotPressure},
 
 GeneralKillSheetController::GeneralKillSheetController(QObject* parent) : DraftedController(parent) {
   connect(&KillUnits::instance().changes(), &ChangeNotifier::changed, this, [this] { calculateAnnularSections(); });
+  agentListener_ = AgentActionBus::instance().addListener(this, [this] { _onAgentAction(); });
   startDetached(initAutoSave(), QStringLiteral("Drafts"));
 }
+
+GeneralKillSheetController::~GeneralKillSheetController() { AgentActionBus::instance().removeListener(agentListener_); }
 
 
 void GeneralKillSheetController::addCasing(const QString& type) {

@@ -13,6 +13,7 @@ class GeneralKillSheetController : public DraftedController {
   Q_OBJECT
  public:
   explicit GeneralKillSheetController(QObject* parent = nullptr);
+  ~GeneralKillSheetController() override;
 
   const LiteSheetState& state() const { return s_; }
   LiteSheetState& values() { return s_; }
@@ -59,8 +60,13 @@ class GeneralKillSheetController : public DraftedController {
   void resetForNewOwner() override;
 
  private:
+  // The assistant's "fill_kill_sheet": the well name, remarks, mud weight, formation and
+  // kick texts, as they come.
+  void _onAgentAction();
+
   LiteSheetState s_;
   int stepDownGraphOption_ = 0;
   std::optional<Json> units_;
   std::optional<QString> savedName_, lastSavedJson_;
+  int agentListener_ = 0;
 };

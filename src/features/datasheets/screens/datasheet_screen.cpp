@@ -1,0 +1,476 @@
+#include "features/datasheets/screens/datasheet_screen.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/retranslate.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/app_icons.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/unit_rows.h"
+#include "features/datasheets/controllers/datasheet_controller.h"
+#include "features/datasheets/widgets/add_edit_tubular_dialog.h"
+#include "features/datasheets/widgets/tubular_card.h"
+#include "features/datasheets/widgets/tubular_picker_sheet.h"
+#include "features/shared/help/screen_help.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kCardsPerStep = 24;
+
+QCoro::Task<void> nothing() { co_return; }
+
+const QStringList& sortKeys() {
+  static const QStringList k{"size_asc", "size_desc", "weight_asc", "weight_desc", "grade_asc"};
+  return k;
+}
+
+// The chips' values: none (All), the favourites, then the type words.
+const QList<std::optional<QString>>& chipValues() {
+  static const QList<std::optional<QString>> v = [] {
+    QList<std::optional<QString>> out{std::nullopt, tubular::kMyDefaults};
+    for (const QString& t : TubularData::typeWords()) out << t;
+    return out;
+  }();
+  return v;
+}
+
+// The search field and the sort choice: side by side from 680 px (the sort 260 wide), else
+// the sort under the search.
+class ControlsRow : public QWidget {
+ public:
+  explicit ControlsRow(QWidget* parent) : QWidget(parent) { box = new QBoxLayout(QBoxLayout::LeftToRight, this); }
+  QBoxLayout* box;
+  QWidget* sort = nullptr;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    const bool wide = e->size().width() >= 680;
+    const auto dir = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (box->direction() != dir) box->setDirection(dir);
+    if (sort) {
+      if (wide) {
+        sort->setFixedWidth(260);
+      } else {
+        sort->setMinimumWidth(0);
+        sort->setMaximumWidth(QWIDGETSIZE_MAX);
+      }
+    }
+  }
+};
+
+// A column at most `width` wide, centred in its row.
+QWidget* centred(QWidget* content, int width, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* h = new QHBoxLayout(row);
+  h->setContentsMargins(0, 0, 0, 0);
+  content->setParent(row);
+  content->setMaximumWidth(width);
+  h->addStretch();
+  h->addWidget(content, 100);
+  h->addStretch();
+  return row;
+}
+
+}  // namespace
+
+TubularTypeDialog::TubularTypeDialog(QWidget* context) {
+  setObjectName(QStringLiteral("tubular_type_dialog"));
+  setMaxBodyWidth(380);
+  const AppLocalizations& l = l10n::stringsFor(context ? context : this);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(20, 18, 20, 14);
+  v->setSpacing(4);
+  auto* title = new QLabel(l.dsSelectType(), this);
+  title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+  v->addWidget(title);
+  v->addSpacing(6);
+  for (const QString& t : TubularData::typeWords()) {
+    auto* b = new QPushButton(tubularcard::typeLabel(l, t), this);
+    b->setObjectName(QStringLiteral("tubular_type_") + t);
+    b->setProperty("flat", true);
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; font-size: 15px; padding: 10px 12px; }")
+                         .arg(tubularcard::typeColor(t).name()));
+    if (layoutDirection() == Qt::RightToLeft) b->setStyleSheet(b->styleSheet().replace("left", "right"));
+    connect(b, &QPushButton::clicked, this, [this, t] { finish(t); });
+    v->addWidget(b);
+  }
+}
+
+RestoreDefaultsDialog::RestoreDefaultsDialog(QWidget* context) {
+  setObjectName(QStringLiteral("restore_dialog"));
+  setMaxBodyWidth(440);
+  const AppLocalizations& l = l10n::stringsFor(context ? context : this);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(24, 20, 24, 14);
+  v->setSpacing(12);
+  auto* title = new QLabel(l.dsRestoreTitle(), this);
+  title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+  auto* body = new QLabel(l.dsRestoreBody(), this);
+  body->setWordWrap(true);
+  v->addWidget(title);
+  v->addWidget(body);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  auto* cancel = new QPushButton(l.cancel(), this);
+  cancel->setObjectName(QStringLiteral("restore_cancel"));
+  cancel->setProperty("flat", true);
+  auto* yes = new QPushButton(l.dsRestore(), this);
+  yes->setObjectName(QStringLiteral("restore_confirm"));
+  yes->setProperty("tonal", true);
+  connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+  connect(yes, &QPushButton::clicked, this, [this] { finish(true); });
+  row->addWidget(cancel);
+  row->addWidget(yes);
+  v->addLayout(row);
+}
+
+DatasheetScreen::DatasheetScreen(DatasheetController* controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+  setObjectName(QStringLiteral("datasheet_screen"));
+  build();
+  l10n::retranslate(this, [this](const AppLocalizations&) { retranslate(); });
+  if (controller_) connect(controller_, &ChangeNotifier::changed, this, &DatasheetScreen::refresh);
+  refresh();
+}
+
+void DatasheetScreen::build() {
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("appBar"));
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setFixedHeight(56);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(4, 0, 8, 0);
+  auto* back = new QToolButton(bar);
+  back->setObjectName(QStringLiteral("datasheet_back"));
+  back->setIcon(appIcon(layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white));
+  back->setIconSize(QSize(22, 22));
+  back->setFixedSize(40, 40);
+  connect(back, &QToolButton::clicked, this, [this] {
+    if (Navigator* nav = Navigator::of(this)) nav->maybePop();
+  });
+  title_ = new QLabel(bar);
+  title_->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  title_->setMinimumWidth(0);
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  restoreText_ = new QPushButton(bar);
+  restoreText_->setObjectName(QStringLiteral("datasheet_restore"));
+  restoreText_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; padding: 6px 10px; }"));
+  restoreIcon_ = new QToolButton(bar);
+  restoreIcon_->setObjectName(QStringLiteral("datasheet_restore_icon"));
+  restoreIcon_->setText(QStringLiteral("\u21BA"));
+  restoreIcon_->setStyleSheet(QStringLiteral("QToolButton { font-size: 20px; }"));
+  restoreIcon_->setFixedSize(40, 40);
+  for (QAbstractButton* b : {static_cast<QAbstractButton*>(restoreText_), static_cast<QAbstractButton*>(restoreIcon_)})
+    connect(b, &QAbstractButton::clicked, this, [this] { startDetached(confirmReset(), QStringLiteral("Data sheets")); });
+  row->addWidget(back);
+  row->addWidget(title_, 1);
+  row->addWidget(new ScreenHelpButton(ScreenHelpTopic::dataSheets, Qt::white, bar));
+  row->addWidget(restoreText_);
+  row->addWidget(restoreIcon_);
+  v->addWidget(bar);
+
+  loading_ = new QProgressBar(this);
+  loading_->setObjectName(QStringLiteral("datasheet_loading"));
+  loading_->setRange(0, 0);
+  loading_->setTextVisible(false);
+  loading_->setFixedHeight(3);
+  v->addWidget(loading_);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  auto* page = new QWidget;
+  auto* col = new QVBoxLayout(page);
+  col->setContentsMargins(16, 16, 16, 24);
+  col->setSpacing(12);
+
+  auto* buttons = new QWidget;
+  auto* bcol = new QVBoxLayout(buttons);
+  bcol->setContentsMargins(0, 0, 0, 0);
+  bcol->setSpacing(8);
+  add_ = new AddButton(QString(), [this] { startDetached(openAddEdit(std::nullopt), QStringLiteral("Data sheets")); },
+                       buttons);
+  add_->setObjectName(QStringLiteral("datasheet_add"));
+  pick_ = new AddSecondaryButton(QString(), [this] { startDetached(pickFavourites(), QStringLiteral("Data sheets")); },
+                                 buttons);
+  pick_->setObjectName(QStringLiteral("datasheet_pick"));
+  bcol->addWidget(add_);
+  bcol->addWidget(pick_);
+  col->addWidget(centred(buttons, 1120, page));
+
+  controls_ = new QWidget;
+  controls_->setObjectName(QStringLiteral("datasheet_controls"));
+  auto* ccol = new QVBoxLayout(controls_);
+  ccol->setContentsMargins(0, 0, 0, 0);
+  ccol->setSpacing(10);
+  auto* fields = new ControlsRow(controls_);
+  controlsRow_ = fields->box;
+  controlsRow_->setContentsMargins(0, 0, 0, 0);
+  controlsRow_->setSpacing(12);
+  search_ = new QLineEdit(fields);
+  search_->setObjectName(QStringLiteral("datasheet-search-input"));
+  search_->setClearButtonEnabled(true);
+  search_->setMinimumHeight(40);
+  connect(search_, &QLineEdit::textChanged, this, [this](const QString& t) {
+    if (!syncing_ && controller_) controller_->search(t);
+  });
+  auto* sortBox = new QWidget(fields);
+  auto* sortRow = new QVBoxLayout(sortBox);
+  sortRow->setContentsMargins(0, 0, 0, 0);
+  sortRow->setSpacing(2);
+  sortLabel_ = new QLabel(sortBox);
+  sortLabel_->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600;"));
+  sort_ = new QComboBox(sortBox);
+  sort_->setObjectName(QStringLiteral("datasheet_sort"));
+  sort_->setMinimumHeight(40);
+  sortLabel_->setBuddy(sort_);
+  connect(sort_, &QComboBox::activated, this, [this](int i) {
+    if (controller_ && i >= 0 && i < sortKeys().size()) controller_->setSortBy(sortKeys()[i]);
+  });
+  sortRow->addWidget(sortLabel_);
+  sortRow->addWidget(sort_);
+  sortBox->setFixedWidth(260);
+  fields->sort = sortBox;
+  controlsRow_->addWidget(search_, 1, Qt::AlignBottom);
+  controlsRow_->addWidget(sortBox);
+  ccol->addWidget(fields);
+
+  auto* chipScroll = new QScrollArea(controls_);
+  chipScroll->setFrameShape(QFrame::NoFrame);
+  chipScroll->setWidgetResizable(true);
+  chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipScroll->setFixedHeight(58);
+  chipScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  auto* chipRow = new QWidget;
+  auto* chips = new QHBoxLayout(chipRow);
+  chips->setContentsMargins(0, 4, 0, 4);
+  chips->setSpacing(8);
+  for (const auto& value : chipValues()) {
+    auto* chip = new QPushButton(chipRow);
+    chip->setObjectName(QStringLiteral("datasheet_chip_") + value.value_or(QStringLiteral("All")));
+    chip->setCheckable(true);
+    connect(chip, &QPushButton::clicked, this, [this, value] {
+      if (!controller_) return;
+      const bool selected = controller_->selectedType() == value;
+      controller_->filterByType(!value || selected ? std::nullopt : value);
+    });
+    chips->addWidget(chip);
+    chips_ << chip;
+  }
+  chips->addStretch();
+  chipScroll->setWidget(chipRow);
+  ccol->addWidget(chipScroll);
+  col->addWidget(centred(controls_, 1120, page));
+
+  cards_ = new QWidget;
+  cardColumn_ = new QVBoxLayout(cards_);
+  cardColumn_->setContentsMargins(0, 0, 0, 0);
+  cardColumn_->setSpacing(12);
+  col->addWidget(centred(cards_, 1080, page));
+
+  empty_ = new QWidget(page);
+  empty_->setObjectName(QStringLiteral("datasheet_empty"));
+  auto* ecol = new QVBoxLayout(empty_);
+  auto* icon = new QLabel(QStringLiteral("\U0001F4E5"), empty_);
+  icon->setAlignment(Qt::AlignCenter);
+  icon->setStyleSheet(QStringLiteral("font-size: 56px;"));
+  emptyText_ = new QLabel(empty_);
+  emptyText_->setObjectName(QStringLiteral("datasheet_empty_text"));
+  emptyText_->setAlignment(Qt::AlignCenter);
+  emptyText_->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;")
+                                .arg(ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface).name()));
+  ecol->addSpacing(32);
+  ecol->addWidget(icon);
+  ecol->addWidget(emptyText_);
+  col->addWidget(empty_);
+  col->addStretch();
+  scroll_->setWidget(page);
+  v->addWidget(scroll_, 1);
+
+  // Cards are made as the list comes near its end.
+  connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+    if (!controller_) return;
+    if (value >= scroll_->verticalScrollBar()->maximum() - 800 && shownCards_ < controller_->filteredTubulars().size())
+      appendCards(kCardsPerStep);
+  });
+}
+
+void DatasheetScreen::retranslate() {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  title_->setText(l.dsScreenTitle());
+  restoreText_->setText(QStringLiteral("\u21BA ") + l.dsRestoreDefaults());
+  restoreIcon_->setToolTip(l.dsRestoreFactory());
+  static_cast<ElidedButton*>(add_)->setLabel(l.dsAddTubular());
+  static_cast<ElidedButton*>(pick_)->setLabel(l.dsPickFromLibrary());
+  search_->setPlaceholderText(QStringLiteral("\U0001F50D  ") + l.dsSearchHint());
+  sortLabel_->setText(QStringLiteral("\u21C5 ") + l.dsSortBy());
+  const QStringList labels{l.dsSortSizeAsc(), l.dsSortSizeDesc(), l.dsSortWeightAsc(), l.dsSortWeightDesc(),
+                           l.dsSortGradeAsc()};
+  syncing_ = true;
+  sort_->clear();
+  sort_->addItems(labels);
+  syncing_ = false;
+  for (int i = 0; i < chips_.size(); ++i) {
+    const auto& value = chipValues()[i];
+    QString label = !value ? l.dsAll() : tubularcard::typeLabel(l, *value);
+    if (value == tubular::kMyDefaults) label = QStringLiteral("\u2605 ") + label;
+    chips_[i]->setText(label);
+  }
+  emptyText_->setText(l.dsNoData());
+  refreshControls();
+  rebuildCards();
+}
+
+void DatasheetScreen::refresh() {
+  refreshControls();
+  rebuildCards();
+}
+
+void DatasheetScreen::refreshControls() {
+  if (!controller_) return;
+  loading_->setVisible(controller_->isLoading());
+  pick_->setVisible(controller_->selectedType() == tubular::kMyDefaults);
+  // A search set elsewhere (by the assistant) shows in the field.
+  if (search_->text() != controller_->query()) {
+    syncing_ = true;
+    search_->setText(controller_->query());
+    search_->setCursorPosition(static_cast<int>(search_->text().size()));
+    syncing_ = false;
+  }
+  const int sortIndex = static_cast<int>(sortKeys().indexOf(controller_->sortBy()));
+  if (sort_->currentIndex() != sortIndex) sort_->setCurrentIndex(sortIndex);
+  const ColorScheme& cs = schemeInForce();
+  for (int i = 0; i < chips_.size(); ++i) {
+    const bool on = controller_->selectedType() == chipValues()[i];
+    chips_[i]->setChecked(on);
+    chips_[i]->setStyleSheet(
+        on ? QStringLiteral("QPushButton { background: %1; color: %2; font-weight: 700; border-radius: 16px;"
+                            " padding: 6px 14px; }")
+                 .arg(cs.secondaryContainer.name(), cs.onSecondaryContainer.name())
+           : QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
+                            " border-radius: 16px; padding: 6px 14px; }")
+                 .arg(cs.onSurface.name(), ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+  }
+}
+
+int DatasheetScreen::cardCount() const { return shownCards_; }
+
+void DatasheetScreen::rebuildCards() {
+  const int keep = std::max(shownCards_, kCardsPerStep);
+  while (QLayoutItem* item = cardColumn_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+  shownCards_ = 0;
+  if (!controller_) return;
+  const bool none = controller_->filteredTubulars().isEmpty();
+  empty_->setVisible(none);
+  cards_->setVisible(!none);
+  appendCards(keep);
+}
+
+void DatasheetScreen::appendCards(int count) {
+  if (!controller_) return;
+  const QList<TubularData>& rows = controller_->filteredTubulars();
+  const int end = std::min(static_cast<int>(rows.size()), shownCards_ + count);
+  QPointer<DatasheetController> c = controller_;
+  for (int i = shownCards_; i < end; ++i) {
+    const TubularData& row = rows[i];
+    const QString id = row.id;
+    const std::optional<TubularData> builtIn = c->defaultFor(id);
+    TubularCard::Actions actions;
+    actions.toggleFavorite = [c, id] {
+      if (c) startDetached(c->toggleFavorite(id), QStringLiteral("Data sheets"));
+    };
+    QPointer<DatasheetScreen> self(this);
+    actions.edit = [self, row] {
+      if (self) startDetached(self->openAddEdit(row), QStringLiteral("Data sheets"));
+    };
+    actions.remove = [c, id]() -> QCoro::Task<void> { return c ? c->remove(id) : nothing(); };
+    if (builtIn) actions.restore = [c, id] {
+      if (c) startDetached(c->restoreItemToDefault(id), QStringLiteral("Data sheets"));
+    };
+    auto* card = new TubularCard(row, builtIn, c->isFavorite(id), std::move(actions), cards_);
+    cardColumn_->addWidget(card);
+  }
+  shownCards_ = end;
+}
+
+void DatasheetScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  placeRestoreAction();
+}
+
+void DatasheetScreen::placeRestoreAction() {
+  const int w = window() ? window()->width() : width();
+  const bool wide = w >= 700;
+  restoreText_->setVisible(wide);
+  restoreIcon_->setVisible(!wide);
+}
+
+QCoro::Task<void> DatasheetScreen::openAddEdit(std::optional<TubularData> existing) {
+  QPointer<DatasheetScreen> self(this);
+  std::optional<QString> type;
+  if (!existing) {
+    type = co_await showDialog<TubularTypeDialog>(this, this);
+    if (!self || !type) co_return;
+  }
+  const auto row = co_await showDialog<AddEditTubularDialog>(this, existing, type, this);
+  if (!self || !row || !controller_) co_return;
+  QPointer<DatasheetController> c = controller_;
+  if (existing) {
+    co_await c->update(*row);
+  } else {
+    co_await c->add(*row);
+  }
+  if (!self) co_return;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  AppFeedback::showInfo(this, existing ? l.dsUpdated() : l.dsAdded());
+}
+
+QCoro::Task<void> DatasheetScreen::confirmReset() {
+  QPointer<DatasheetScreen> self(this);
+  const auto yes = co_await showDialog<RestoreDefaultsDialog>(this, this);
+  if (!self || !yes || !*yes || !controller_) co_return;
+  QPointer<DatasheetController> c = controller_;
+  co_await c->resetToDefaults();
+  if (!self) co_return;
+  AppFeedback::showInfo(this, l10n::stringsFor(this).dsRestored());
+}
+
+QCoro::Task<void> DatasheetScreen::pickFavourites() {
+  if (!controller_) co_return;
+  QPointer<DatasheetScreen> self(this);
+  QPointer<DatasheetController> c = controller_;
+  const auto ids = co_await showDialog<TubularPickerSheet>(this, c->allTubulars(), c->favoriteIds(), this);
+  if (!self || !ids || !c) co_return;
+  co_await c->setFavorites(*ids);
+}

@@ -1,0 +1,38 @@
+// The lite kill sheet's side of the assistant: its tool opens the lite sheet and posts
+// "fill_kill_sheet" marked "_screen" = "lite"; the values are copied in as they come.
+#include "agent/bridge/agent_action_bus.h"
+#include "features/kill_sheet/controllers/agent_values.h"
+#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+
+namespace {
+
+struct AgentKey {
+  const char* key;
+  QString LiteSheetState::*field;
+};
+
+// Geometry, pumps, the rig name and the date are not the assistant's to set here.
+const AgentKey kAgentKeys[] = {
+    {"well_name", &LiteSheetState::wellName},
+    {"remarks", &LiteSheetState::remarks},
+    {"current_mud_weight", &LiteSheetState::currentMudWeight},
+    {"lot_pressure", &LiteSheetState::lotPressure},
+    {"lot_mud_weight", &LiteSheetState::shoeTestMw},
+    {"fracture_gradient", &LiteSheetState::formationFractureGradientInput},
+    {"sidpp", &LiteSheetState::sidpp},
+    {"sicp", &LiteSheetState::sicp},
+    {"pit_gain", &LiteSheetState::pitGain},
+    {"time_of_shut_in", &LiteSheetState::shutInTime},
+};
+
+}  // namespace
+
+void GeneralKillSheetController::_onAgentAction() {
+  const AgentActionPtr action =
+      agentaction::take({QString::fromLatin1(killagent::kFillAction)}, agentaction::AgeRule::controller);
+  if (!action) return;
+  const Json& data = action->data();
+  for (const AgentKey& k : kAgentKeys)
+    if (const auto text = killagent::textOf(data, k.key)) s_.*k.field = *text;
+  notifyListeners();
+}

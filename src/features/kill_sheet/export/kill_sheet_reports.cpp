@@ -1,0 +1,391 @@
+#include "features/kill_sheet/export/kill_sheet_reports.h"
+
+#include "core/l10n/app_strings.h"
+#include "core/widgets/section_type_sheet.h"
+#include "features/kill_sheet/calculations/advanced_calculations.h"
+#include "features/kill_sheet/calculations/lite_calculations.h"
+#include "features/kill_sheet/calculations/surface_calculations.h"
+#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/kill_sheet_controller.h"
+#include "features/kill_sheet/export/kill_sheet_checks.h"
+#include "features/kill_sheet/export/report_blocks.h"
+#include "features/shared/export/schematic_picture.h"
+#include "l10n/app_localizations.h"
+
+#include <algorithm>
+
+using namespace killreport;
+
+namespace {
+
+KillSheetReports::SchematicRenderer& renderer() {
+  static KillSheetReports::SchematicRenderer r;
+  return r;
+}
+
+std::optional<QByteArray> picture(const QList<SchematicCasing>& casings, const QList<SchematicDrillString>& strings,
+                                  const QList<SchematicHole>& holes, DrillStringOrder order) {
+  if (casings.isEmpty() && strings.isEmpty() && holes.isEmpty()) return std::nullopt;
+  if (const auto& r = renderer()) return r(casings, strings, holes, order);
+  return renderSchematicPng(casings, strings, holes, order);
+}
+
+const QString kFt = QStringLiteral(" (ft)");
+const QString kPsi = QStringLiteral(" (psi)");
+const QString kBbl = QStringLiteral(" (bbl)");
+const QString kBblFt = QStringLiteral(" (bbl/ft)");
+const QString kBblStk = QStringLiteral(" (bbl/stk)");
+
+ReportSection fields(const QString& title, std::vector<ReportField> f) {
+  return ReportSection::fieldSection(title, std::move(f), SectionRole::inputs, ReportZone::data);
+}
+
+ReportSection kickData(const AppLocalizations& s, const QString& sidpp, const QString& sicp, const QString& pitGain,
+                       const QString& shutIn) {
+  return fields(s.exKickData(), {ReportField::measure(QStringLiteral("SIDPP"), sidpp, QStringLiteral("psi")),
+                                 ReportField::measure(QStringLiteral("SICP"), sicp, QStringLiteral("psi")),
+                                 ReportField::measure(s.exPitGain(), pitGain, QStringLiteral("bbl")),
+                                 ReportField{s.exShutInTime(), shutIn, QString(), false}});
+}
+
+QString orBlank(const std::optional<QString>& t) { return t.value_or(QString()); }
+std::optional<QString> unlessBlank(const QString& t) {
+  if (t.trimmed().isEmpty()) return std::nullopt;
+  return t;
+}
+
+SheetReport frame(const QString& title, std::vector<ReportField> header) {
+  SheetReport r;
+  r.sheetName = title;
+  r.kind = QStringLiteral("kill_sheet");
+  r.headerFields = std::move(header);
+  r.style = ReportStyle::engineeringPage;
+  r.excelTableFirst = false;
+  r.excelWholeSheet = false;
+  return r;
+}
+
+// The casing and open-hole tables of the advanced and lite sheets, which store them alike.
+template <typename Casing>
+ReportSection casingTable(const AppLocalizations& s, const QList<Casing>& casings) {
+  std::vector<ReportRow> rows;
+  for (const Casing& c : casings)
+    rows.push_back(cells({sectionTypeLabel(s, c.itemType), c.shoeSize, orBlank(c.id), c.shoeTvd, c.shoeMd}));
+  return ReportSection::unitTable({s.exType(), s.exShoeSize(), QStringLiteral("ID"), s.exShoeTvd() + kFt,
+                                   s.exShoeMd() + kFt},
+                                  rows, s.exCasing());
+}
+
+template <typename Hole>
+ReportSection holeTable(const AppLocalizations& s, const QList<Hole>& holes) {
+  std::vector<ReportRow> rows;
+  for (const Hole& h : holes) rows.push_back(cells({sectionTypeLabel(s, h.itemType), h.holeSize, h.wellTvd, h.wellMd}));
+  return ReportSection::unitTable({s.exType(), s.exHoleSize(), QStringLiteral("TVD (ft)"), QStringLiteral("MD (ft)")},
+                                  rows, s.exOpenHole());
+}
+
+template <typename Component>
+ReportSection stringTable(const AppLocalizations& s, const QList<Component>& string) {
+  std::vector<ReportRow> rows;
+  for (const Component& d : string)
+    rows.push_back(cells({sectionTypeLabel(s, d.itemType), d.od, orBlank(d.id), d.length, orBlank(d.fluidCap)}));
+  return ReportSection::unitTable({s.exComponent(), QStringLiteral("OD"), QStringLiteral("ID"), s.exLength() + kFt,
+                                   s.exCapacity() + kBblFt},
+                                  rows, s.exDrillString());
+}
+
+template <typename Casing, typename Hole, typename Component>
+std::optional<QByteArray> wellPicture(const QList<Casing>& casings, const QList<Hole>& holes,
+                                      const QList<Component>& string, bool withTop) {
+  QList<SchematicCasing> c;
+  for (const Casing& x : casings) {
+    SchematicCasing sc{x.shoeMd, x.shoeSize, x.id, x.itemType, std::nullopt};
+    if constexpr (requires { x.topMd; })
+      if (withTop) sc.topMd = unlessBlank(x.topMd);
+    c.append(sc);
+  }
+  QList<SchematicHole> h;
+  for (const Hole& x : holes) h.append(SchematicHole{x.wellMd, x.holeSize});
+  QList<SchematicDrillString> d;
+  for (const Component& x : string) d.append(SchematicDrillString{x.length, x.od, x.itemType, x.id});
+  return picture(c, d, h, DrillStringOrder::surfaceFirst);
+}
+
+// A report that is already built, handed out as the frame's awaited operation.
+QCoro::Task<SheetReport> ready(SheetReport report) {
+  SheetReport out = std::move(report);
+  co_return out;
+}
+
+}  // namespace
+
+void KillSheetReports::setSchematicRenderer(SchematicRenderer r) { renderer() = std::move(r); }
+
+// ---- advanced
+
+SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const AppLocalizations& s) {
+  const AdvancedCalculations c(sheet);
+  const double icp = c.initialCirculatingPressure(), fcp = c.finalCirculatingPressure();
+  const double toBit = c.totalDrillStringStrokes();
+  const double annStrokes = c.totalAnnularStrokes();
+  const double dsVol = c.totalDrillStringVolume(), annVol = c.totalAnnularVolume();
+  const double flow = c.totalFlowRate();
+  const double bitMinutes = flow > 0 ? dsVol / flow : 0.0;
+  const double upMinutes = flow > 0 ? annVol / flow : 0.0;
+
+  const StepSchedule schedule = printable(c.getStepDownSchedule100(), icp, fcp, toBit);
+
+  SheetReport r = frame(title(s.exKsAdvanced(), sheet.wellName),
+                        header(s, sheet.wellName, sheet.rigName, sheet.country, sheet.date, sheet.remarks));
+  r.headline = headline(s, fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(), bitMinutes + upMinutes,
+                        bitMinutes, toBit + annStrokes, toBit);
+
+  const QStringList missing =
+      KillSheetChecks::blanks({{QStringLiteral("SIDPP"), sheet.sidpp},
+                               {QStringLiteral("SICP"), sheet.sicp},
+                               {s.exCurrentMw(), sheet.currentMudWeight},
+                               {s.exWellTvd(), sheet.wellTvdInput},
+                               {s.exShoeTvd(), sheet.shoeTvdInput}});
+  QStringList stringLengths, annulusLengths;
+  QList<std::pair<QString, QString>> annulusTypes;
+  for (const auto& d : sheet.drillStrings) stringLengths << d.length;
+  for (const auto& a : sheet.annulars) {
+    annulusLengths << a.length;
+    annulusTypes.append({a.itemType, a.length});
+  }
+  for (const QString& check :
+       KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp, c.maaspAfterKill(),
+                           num(sheet.shoeMdInput), num(sheet.sidpp), sum(stringLengths), toBit,
+                           num(sheet.wellMdInput), sum(annulusLengths), openHoleLength(annulusTypes)))
+    r.checks.push_back(check);
+  r.signOff = signOff(s);
+  r.notes = {ReportField{s.exShoeTvdMd(), pair(sheet.shoeTvdInput, sheet.shoeMdInput), QString(), false},
+             ReportField{s.exWellTvdMd(), pair(sheet.wellTvdInput, sheet.wellMdInput), QString(), false},
+             ReportField::measure(s.exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
+             ReportField::measure(s.exMaxMw(), n(2, c.maxAllowableMudWeight()), QStringLiteral("ppg"))};
+
+  r.schematicPng = wellPicture(sheet.casings, sheet.holes, sheet.drillStrings, true);
+
+  r.sections.push_back(results(s, c.pressureDropPer100Strokes(), fcp, icp, c.killMudWeight(), c.maasp(),
+                               c.maaspAfterKill(), c.maxAllowableMudWeight(), c.calculatedFracturePressure()));
+  r.sections.push_back(kickData(s, sheet.sidpp, sheet.sicp, sheet.pitGain, sheet.shutInTime));
+  r.sections.push_back(fields(s.exWellData(),
+                              {ReportField::measure(s.exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
+                               ReportField::measure(s.exWellTvd(), sheet.wellTvdInput, QStringLiteral("ft")),
+                               ReportField::measure(s.exWellMd(), sheet.wellMdInput, QStringLiteral("ft")),
+                               ReportField::measure(s.exShoeTvd(), sheet.shoeTvdInput, QStringLiteral("ft")),
+                               ReportField::measure(s.exShoeMd(), sheet.shoeMdInput, QStringLiteral("ft")),
+                               ReportField::measure(s.exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
+                               ReportField::measure(s.exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
+                               ReportField::measure(s.exFracGradient(), sheet.formationFractureGradientInput,
+                                                    QStringLiteral("psi/ft"))}));
+  r.sections.push_back(casingTable(s, sheet.casings));
+  r.sections.push_back(holeTable(s, sheet.holes));
+  r.sections.push_back(stringTable(s, sheet.drillStrings));
+
+  std::vector<ReportRow> annulus;
+  for (const auto& a : sheet.annulars)
+    annulus.push_back(cells({sectionTypeLabel(s, a.itemType), a.holeSize, a.pipeOd, a.length, v(a.sectionVolume)}));
+  r.sections.push_back(ReportSection::unitTable(
+      {s.exSection(), s.exHoleCasing(), s.exPipeOd(), s.exLength() + kFt, s.exVolume() + kBbl}, annulus, s.exAnnulus()));
+
+  std::vector<ReportRow> pumps;
+  for (const auto& p : sheet.mudPumps)
+    pumps.push_back(cells({p.name, p.output, n(0, p.effectiveSpm()), n(0, p.effectivePressure())}));
+  r.sections.push_back(ReportSection::unitTable(
+      {s.exPump(), s.exOutput() + kBblStk, QStringLiteral("SPM"), s.exScrPressure() + kPsi}, pumps, s.exMudPumps(),
+      std::nullopt, ReportZone::pumping));
+
+  const std::vector<ReportRow> volumes{
+      interval(s.exSurfaceToBit(), dsVol, toBit, c.totalDrillStringTime()),
+      interval(s.exBitToShoe(), c.totalBitToShoeVolume(), c.totalBitToShoeStrokes(), c.totalBitToShoeTime()),
+      interval(s.exBitToSurface(), annVol, annStrokes, upMinutes),
+      interval(s.exSurfaceToSurface(), dsVol + annVol, toBit + annStrokes, c.totalSurfaceToSurfaceTime()),
+      interval(s.exTotalSystem(), c.totalSystemVolume(), c.totalSystemStrokes(), c.totalSystemTime())};
+  r.sections.push_back(
+      ReportSection::unitTable(intervalHeaders(s), volumes, s.exVolumesStrokesTime(), std::nullopt, ReportZone::pumping));
+  r.sections.push_back(scheduleTable(s, schedule));
+  r.chart = scheduleChart(s, schedule, fcp, icp, toBit + annStrokes, toBit);
+  return r;
+}
+
+QCoro::Task<SheetReport> KillSheetReports::advanced(const AdvancedSurfaceSheetController& controller) {
+  const AdvancedSheetState copy = controller.state();
+  return ready(advancedOf(copy, AppStrings::current()));
+}
+
+// ---- lite
+
+SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocalizations& s) {
+  const LiteCalculations c(sheet);
+  const double icp = c.initialCirculatingPressure(), fcp = c.finalCirculatingPressure();
+  const double toBit = c.totalDrillStringStrokes(), annStrokes = c.totalAnnularStrokes();
+  const double dsVol = c.totalDrillStringVolume(), annVol = c.totalAnnularVolume();
+  const double dsTime = c.totalDrillStringTime(), annTime = c.totalAnnularTime();
+  double shoeMd = 0, holeMd = 0;
+  for (const auto& x : sheet.casings) shoeMd = std::max(shoeMd, num(x.shoeMd));
+  for (const auto& x : sheet.holes) holeMd = std::max(holeMd, num(x.wellMd));
+
+  const StepSchedule schedule = printable(c.getStepDownSchedule100(), icp, fcp, toBit);
+
+  SheetReport r = frame(title(s.exKsLite(), sheet.wellName),
+                        header(s, sheet.wellName, sheet.rigName, sheet.country, sheet.date, sheet.remarks));
+  r.headline = headline(s, fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(), dsTime + annTime, dsTime,
+                        toBit + annStrokes, toBit);
+  const QStringList missing = KillSheetChecks::blanks({{QStringLiteral("SIDPP"), sheet.sidpp},
+                                                        {QStringLiteral("SICP"), sheet.sicp},
+                                                        {s.exCurrentMw(), sheet.currentMudWeight}});
+  QStringList stringLengths, annulusLengths;
+  QList<std::pair<QString, QString>> annulusTypes;
+  for (const auto& d : sheet.drillStrings) stringLengths << d.length;
+  for (const auto& a : sheet.annulars) {
+    annulusLengths << a.length;
+    annulusTypes.append({a.itemType, a.length});
+  }
+  for (const QString& check : KillSheetChecks::of(s, missing, annVol, c.totalBitToShoeVolume(), icp,
+                                                  c.maaspAfterKill(), shoeMd, num(sheet.sidpp), sum(stringLengths),
+                                                  toBit, holeMd, sum(annulusLengths), openHoleLength(annulusTypes)))
+    r.checks.push_back(check);
+  r.signOff = signOff(s);
+  const QString ft = QStringLiteral("ft");
+  r.notes = {ReportField::measure(s.exShoeTvd(), n(0, c.shoeTvd()), ft),
+             ReportField::measure(s.exShoeMd(), shoeMd > 0 ? n(0, shoeMd) : QString(), ft),
+             ReportField::measure(s.exWellMd(), holeMd > 0 ? n(0, holeMd) : QString(), ft),
+             ReportField::measure(s.exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
+             ReportField::measure(s.exMaxMw(), n(2, c.maxAllowableMudWeight()), QStringLiteral("ppg"))};
+
+  r.schematicPng = wellPicture(sheet.casings, sheet.holes, sheet.drillStrings, false);
+
+  r.sections.push_back(results(s, c.pressureDropPer100Strokes(), fcp, icp, c.killMudWeight(), c.maasp(),
+                               c.maaspAfterKill(), c.maxAllowableMudWeight(), c.calculatedFracturePressure()));
+  r.sections.push_back(kickData(s, sheet.sidpp, sheet.sicp, sheet.pitGain, sheet.shutInTime));
+  r.sections.push_back(fields(s.exWellData(),
+                              {ReportField::measure(s.exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
+                               ReportField::measure(s.exShoeTvd(), n(0, c.shoeTvd()), ft),
+                               ReportField::measure(s.exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
+                               ReportField::measure(s.exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
+                               ReportField::measure(s.exFracGradient(), sheet.formationFractureGradientInput,
+                                                    QStringLiteral("psi/ft"))}));
+  r.sections.push_back(casingTable(s, sheet.casings));
+  r.sections.push_back(holeTable(s, sheet.holes));
+  r.sections.push_back(stringTable(s, sheet.drillStrings));
+
+  std::vector<ReportRow> pumps;
+  for (int i = 0; i < sheet.mudPumps.size(); ++i) {
+    const auto& p = sheet.mudPumps[i];
+    pumps.push_back(cells({s.exPumpN(QString::number(i + 1)), p.output, p.scrStrokes, p.scrPressure}));
+  }
+  r.sections.push_back(ReportSection::unitTable(
+      {s.exPump(), s.exOutput() + kBblStk, QStringLiteral("SCR SPM"), s.exScrPressure() + kPsi}, pumps,
+      s.exMudPumps(), std::nullopt, ReportZone::pumping));
+
+  const std::vector<ReportRow> volumes{
+      interval(s.exSurfaceToBit(), dsVol, toBit, dsTime),
+      interval(s.exBitToShoe(), c.totalBitToShoeVolume(), c.totalBitToShoeStrokes(), c.totalBitToShoeTime()),
+      interval(s.exBitToSurface(), annVol, annStrokes, annTime),
+      interval(s.exSurfaceToSurface(), dsVol + annVol, toBit + annStrokes, dsTime + annTime)};
+  r.sections.push_back(
+      ReportSection::unitTable(intervalHeaders(s), volumes, s.exVolumesStrokesTime(), std::nullopt, ReportZone::pumping));
+  r.sections.push_back(scheduleTable(s, schedule));
+  r.chart = scheduleChart(s, schedule, fcp, icp, toBit + annStrokes, toBit);
+  return r;
+}
+
+QCoro::Task<SheetReport> KillSheetReports::lite(const GeneralKillSheetController& controller) {
+  const LiteSheetState copy = controller.state();
+  return ready(liteOf(copy, AppStrings::current()));
+}
+
+// ---- classic surface
+
+SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInterval, const AppLocalizations& s) {
+  const SurfaceCalculations c(d, stepDownInterval);
+  const double icp = c.icp(), fcp = c.fcp();
+  const double toBit = static_cast<double>(c.strokesSurfaceToBit());
+  const double roundTrip = toBit + static_cast<double>(c.strokesBottomToSurface());
+
+  const StepSchedule schedule = printable(c.stepDownSchedule(), icp, fcp, toBit);
+
+  SheetReport r = frame(title(s.exKsSurface(), d.wellName), header(s, d.wellName, QString(), QString(), QString(), d.remarks));
+  r.headline = headline(s, fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(), c.totalTime(),
+                        c.timeSurfaceToBit(), roundTrip, toBit);
+  const QStringList missing = KillSheetChecks::blanks({{QStringLiteral("SIDPP"), d.sidpp},
+                                                        {QStringLiteral("SICP"), d.sicp},
+                                                        {s.exCurrentMw(), d.currentMudWeight},
+                                                        {s.exShoeTvd(), d.shoeTvd}});
+  for (const QString& check :
+       KillSheetChecks::of(s, missing, c.annularVolume(), c.annularVolumeOpenHole(), icp, c.maaspAfterKill(),
+                           num(d.shoeMd), num(d.sidpp), c.totalStringLength(), toBit, c.totalMd()))
+    r.checks.push_back(check);
+  r.signOff = signOff(s);
+  r.notes = {ReportField{s.exShoeTvdMd(), pair(d.shoeTvd, d.shoeMd), QString(), false},
+             ReportField{s.exWellTvdMd(), c.totalMd() > 0 ? pair(n(0, c.totalTvd()), n(0, c.totalMd())) : QString(),
+                         QString(), false},
+             ReportField::measure(s.exLotPressure(), d.lotPressure, QStringLiteral("psi")),
+             ReportField::measure(s.exMaxMw(), n(2, c.maxAllowableMudWeight()), QStringLiteral("ppg"))};
+
+  QList<SchematicCasing> casings;
+  QList<SchematicHole> holes;
+  for (const auto& w : d.wellSections) {
+    // Only the exact type makes a casing; every other section is drawn as hole.
+    if (w.type == QLatin1String("Casing")) casings.append(SchematicCasing{w.md, w.od, w.id, w.type, std::nullopt});
+    else holes.append(SchematicHole{w.md, w.od});
+  }
+  QList<SchematicDrillString> string;
+  for (const auto& x : d.stringComponents) string.append(SchematicDrillString{x.length, x.od, x.type, x.id});
+  r.schematicPng = picture(casings, string, holes, DrillStringOrder::bitFirst);
+
+  r.sections.push_back(results(s, c.pressureDropPerStroke() * 100, fcp, icp, c.killMudWeight(), c.maasp(),
+                               c.maaspAfterKill(), c.maxAllowableMudWeight()));
+  r.sections.push_back(kickData(s, d.sidpp, d.sicp, d.pitGain, d.timeOfShutIn));
+  r.sections.push_back(fields(s.exWellData(),
+                              {ReportField::measure(s.exCurrentMw(), d.currentMudWeight, QStringLiteral("ppg")),
+                               ReportField::measure(s.exTotalTvd(), d.totalTvd, QStringLiteral("ft")),
+                               ReportField::measure(s.exTotalMd(), d.totalMd, QStringLiteral("ft")),
+                               ReportField::measure(s.exShoeTvd(), d.shoeTvd, QStringLiteral("ft")),
+                               ReportField::measure(s.exShoeMd(), d.shoeMd, QStringLiteral("ft")),
+                               ReportField::measure(s.exLotPressure(), d.lotPressure, QStringLiteral("psi")),
+                               ReportField::measure(s.exLotMw(), d.lotMudWeight, QStringLiteral("ppg")),
+                               ReportField::measure(s.exFracGradient(), d.fractureGradient, QStringLiteral("psi/ft"))}));
+
+  std::vector<ReportRow> keys;
+  for (const auto& k : c.keyCalculationsBreakdown()) keys.push_back(cells({k.label, k.value, k.unit, k.equation}));
+  r.sections.push_back(
+      ReportSection::unitTable({s.exResult(), s.exValue(), s.exUnit(), s.exEquation()}, keys, s.exKeyCalculations()));
+
+  std::vector<ReportRow> sections;
+  for (const auto& w : d.wellSections)
+    sections.push_back(cells({sectionTypeLabel(s, w.type), w.od, w.id, w.length, w.tvd, w.md}));
+  r.sections.push_back(ReportSection::unitTable({s.exType(), QStringLiteral("OD"), QStringLiteral("ID"),
+                                                 s.exLength() + kFt, QStringLiteral("TVD (ft)"),
+                                                 QStringLiteral("MD (ft)")},
+                                                sections, s.exWellSections()));
+  std::vector<ReportRow> components;
+  for (const auto& x : d.stringComponents)
+    components.push_back(cells({sectionTypeLabel(s, x.type), x.od, x.id, x.length}));
+  r.sections.push_back(ReportSection::unitTable(
+      {s.exComponent(), QStringLiteral("OD"), QStringLiteral("ID"), s.exLength() + kFt}, components, s.exDrillString()));
+
+  std::vector<ReportRow> pumps;
+  for (const auto& p : d.mudPumps) pumps.push_back(cells({p.name, p.output, p.spm, p.pressure}));
+  r.sections.push_back(ReportSection::unitTable(
+      {s.exPump(), s.exOutput() + kBblStk, QStringLiteral("SPM"), s.exPressure() + kPsi}, pumps, s.exMudPumps(),
+      std::nullopt, ReportZone::pumping));
+
+  std::vector<ReportRow> breakdown;
+  for (const auto& b : c.detailedBreakdown())
+    breakdown.push_back(cells({b.category + QStringLiteral(": ") + b.label, b.details, n(5, b.capacity), v(b.volume),
+                               QString::number(b.strokes), n(1, b.time)}));
+  r.sections.push_back(ReportSection::unitTable({s.exSection(), s.exDetails(), s.exCapacity() + kBblFt,
+                                                 s.exVolume() + kBbl, s.exStrokes(), s.exTime() + QStringLiteral(" (min)")},
+                                                breakdown, s.exVolumeBreakdown(), std::nullopt, ReportZone::pumping));
+  r.sections.push_back(scheduleTable(s, schedule));
+  r.chart = scheduleChart(s, schedule, fcp, icp, roundTrip, toBit);
+  return r;
+}
+
+QCoro::Task<SheetReport> KillSheetReports::surface(const KillSheetController& controller) {
+  const KillSheetData copy = controller._currentData();
+  return ready(surfaceOf(copy, controller.stepDownInterval(), AppStrings::current()));
+}

@@ -1,0 +1,150 @@
+#include "features/kill_sheet/export/report_blocks.h"
+
+#include "core/units/oilfield_number.h"
+#include "core/units/unit_text.h"
+#include "l10n/app_localizations.h"
+
+#include <cmath>
+
+namespace killreport {
+
+QString n(int decimals, double value) {
+  if (!std::isfinite(value)) return QString();
+  return UnitFormat::fixed(decimals, value);
+}
+
+QString v(double value) {
+  if (!std::isfinite(value)) return QString();
+  // Beyond about 1e306 the truncation itself overflows; such a value has no decimals to cut.
+  if (!std::isfinite(value * 100)) return n(2, value);
+  return UnitFormat::cut(2, value);
+}
+
+double num(const QString& text) {
+  const double x = parseOilfieldNum(text);
+  return std::isfinite(x) ? x : 0.0;
+}
+
+double sum(const QStringList& texts) {
+  double total = 0;
+  for (const QString& t : texts) total += num(t);
+  return std::isfinite(total) ? total : 0.0;
+}
+
+ReportRow cells(const QStringList& texts) {
+  ReportRow row;
+  row.reserve(static_cast<size_t>(texts.size()));
+  for (const QString& t : texts) row.push_back(textCell(t));
+  return row;
+}
+
+QString pair(const QString& first, const QString& second) {
+  const QString a = first.trimmed(), b = second.trimmed();
+  if (a.isEmpty() && b.isEmpty()) return QString();
+  const QString dash = QStringLiteral("-");
+  return (a.isEmpty() ? dash : a) + QStringLiteral(" / ") + (b.isEmpty() ? dash : b) + QStringLiteral(" ft");
+}
+
+QString title(const QString& kindTitle, const QString& wellName) {
+  const QString well = wellName.trimmed();
+  return well.isEmpty() ? kindTitle : kindTitle + QStringLiteral(" · ") + well;
+}
+
+std::vector<ReportField> header(const AppLocalizations& s, const QString& well, const QString& rig,
+                                const QString& country, const QString& date, const QString& remarks) {
+  const std::pair<QString, QString> items[] = {
+      {s.exWell(), well}, {s.exRig(), rig}, {s.exCountry(), country}, {s.exDate(), date}, {s.exRemarks(), remarks}};
+  std::vector<ReportField> out;
+  for (const auto& [label, text] : items)
+    if (!text.trimmed().isEmpty()) out.push_back(ReportField{label, text.trimmed(), QString(), false});
+  return out;
+}
+
+std::vector<QString> signOff(const AppLocalizations& s) {
+  return {s.exPreparedBy(), s.exCheckedBy(), s.exScrTakenAt(), s.exShutInTime()};
+}
+
+std::vector<ReportField> headline(const AppLocalizations& s, double fcp, double icp, double killMudWeight, double maasp,
+                                  double maaspAfterKill, double surfaceToSurfaceMinutes, double surfaceToBitMinutes,
+                                  double surfaceToSurfaceStrokes, double strokesToBit) {
+  const QString psi = QStringLiteral("psi");
+  const QString stk = QStringLiteral("stk · ");
+  const QString min = QStringLiteral(" min");
+  return {
+      ReportField::measure(s.exKillMw(), n(2, killMudWeight), QStringLiteral("ppg"), true),
+      ReportField::measure(QStringLiteral("ICP"), n(0, icp), psi, true),
+      ReportField::measure(QStringLiteral("FCP"), n(0, fcp), psi, true),
+      ReportField::measure(QStringLiteral("MAASP"), n(0, maasp), psi, true),
+      ReportField::measure(s.exMaaspAfterKill(), n(0, maaspAfterKill), psi),
+      ReportField{s.exStrokesToBit(), n(0, strokesToBit), stk + n(0, surfaceToBitMinutes) + min, false},
+      ReportField{s.exSurfaceToSurface(), n(0, surfaceToSurfaceStrokes), stk + n(0, surfaceToSurfaceMinutes) + min,
+                  false},
+  };
+}
+
+ReportSection results(const AppLocalizations& s, double dropPer100, double fcp, double icp, double killMudWeight,
+                      double maasp, double maaspAfterKill, double maxMudWeight, std::optional<double> fracture) {
+  const QString psi = QStringLiteral("psi"), ppg = QStringLiteral("ppg");
+  std::vector<ReportField> f{
+      ReportField::measure(s.exKillMw(), n(2, killMudWeight), ppg, true),
+      ReportField::measure(QStringLiteral("ICP"), n(0, icp), psi, true),
+      ReportField::measure(QStringLiteral("FCP"), n(0, fcp), psi, true),
+      ReportField::measure(QStringLiteral("MAASP"), n(0, maasp), psi, true),
+      ReportField::measure(s.exMaaspAfterKill(), n(0, maaspAfterKill), psi),
+      ReportField::measure(s.exMaxMw(), n(2, maxMudWeight), ppg),
+  };
+  if (fracture) f.push_back(ReportField::measure(s.exFracPressure(), n(0, *fracture), psi));
+  f.push_back(ReportField::measure(s.exDropPer100(), n(1, dropPer100), psi));
+  return ReportSection::fieldSection(s.exKillResults(), std::move(f), SectionRole::outputs, ReportZone::data);
+}
+
+ReportRow interval(const QString& label, double volume, double strokes, double minutes) {
+  return cells({label, v(volume), n(0, strokes), n(1, minutes)});
+}
+
+std::vector<QString> intervalHeaders(const AppLocalizations& s) {
+  return {s.exInterval(), s.exVolume() + QStringLiteral(" (bbl)"), s.exStrokes(), s.exTime() + QStringLiteral(" (min)")};
+}
+
+ReportSection scheduleTable(const AppLocalizations& s, const StepSchedule& rows) {
+  std::vector<ReportRow> out;
+  out.reserve(static_cast<size_t>(rows.size()));
+  for (const StepRow& r : rows) out.push_back(cells({n(0, r.strokes), n(0, r.pressure)}));
+  return ReportSection::unitTable({s.exStrokes(), s.exDpPressure() + QStringLiteral(" (psi)")}, out, s.exStepDown(),
+                                  s.exActual(), ReportZone::pumping);
+}
+
+ReportChart scheduleChart(const AppLocalizations& s, const StepSchedule& rows, double fcp, double icp,
+                          double surfaceToSurfaceStrokes, double strokesToBit) {
+  ReportChart c;
+  c.title = s.exPressureStepDown();
+  c.xLabel = s.exStrokes();
+  c.yLabel = s.exDpPressure() + QStringLiteral(" (psi)");
+  for (const StepRow& r : rows)
+    // A point that is not a number cannot be drawn.
+    if (std::isfinite(r.strokes) && std::isfinite(r.pressure)) c.points.emplace_back(r.strokes, r.pressure);
+  // The line is held at FCP until the kill mud is back at surface.
+  if (strokesToBit > 0 && std::isfinite(fcp) && std::isfinite(surfaceToSurfaceStrokes) &&
+      surfaceToSurfaceStrokes > strokesToBit)
+    c.points.emplace_back(surfaceToSurfaceStrokes, fcp);
+  if (strokesToBit > 0) c.note = s.exScheduleNote(n(0, fcp), n(0, icp), n(0, strokesToBit));
+  return c;
+}
+
+StepSchedule printable(const StepSchedule& rows, double icp, double fcp, double strokesToBit) {
+  if (rows.size() < 25 || !(strokesToBit > 0) || !std::isfinite(strokesToBit)) return rows;
+  StepSchedule out;
+  out.reserve(11);
+  for (int i = 0; i <= 10; ++i) out.append(StepRow{strokesToBit * i / 10.0, icp - i * (icp - fcp) / 10.0});
+  return out;
+}
+
+std::optional<double> openHoleLength(const QList<std::pair<QString, QString>>& typeAndLength) {
+  std::optional<double> total;
+  for (const auto& [type, length] : typeAndLength)
+    if (type.toLower().contains(QLatin1String("open hole"))) total = total.value_or(0.0) + num(length);
+  if (total && !std::isfinite(*total)) total = 0.0;
+  return total;
+}
+
+}  // namespace killreport

@@ -1,0 +1,115 @@
+#include "features/kill_sheet/services/kill_sheet_storage_service.h"
+
+#include "core/l10n/app_strings.h"
+#include "l10n/app_localizations.h"
+
+namespace {
+
+// The number of items of a list key; anything but a list counts none.
+long long countOf(const Json& record, const char* key) {
+  const Json* v = json::list(record, key);
+  return v ? static_cast<long long>(v->size()) : 0;
+}
+
+}  // namespace
+
+std::optional<QString> KillSheetStorageService::kindOf(const Json& record) {
+  if (!record.is_object()) return std::nullopt;
+  if (const Json* k = json::find(record, "sheetKind"); k && k->is_string())
+    return QString::fromStdString(k->get_ref<const std::string&>());
+  if (json::find(record, "wellSections")) return QStringLiteral("surface");
+  if (json::find(record, "selectedPumpIndices")) return QStringLiteral("advanced");
+  if (json::find(record, "activeMudPumpIndex")) return QStringLiteral("lite");
+  return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::vector<Json>>> KillSheetStorageService::readSheetsOfKind(QString kind) {
+  auto read = store_.tryGetCollectionData(kSheets);
+  std::optional<std::vector<Json>> all = co_await read;
+  if (!all) co_return std::nullopt;
+  std::vector<Json> out;
+  for (Json& r : *all)
+    if (kindOf(r) == kind) out.push_back(std::move(r));
+  co_return out;
+}
+
+QCoro::Task<std::vector<Json>> KillSheetStorageService::listSheetsOfKind(QString kind) {
+  auto read = readSheetsOfKind(std::move(kind));
+  std::optional<std::vector<Json>> got = co_await read;
+  std::vector<Json> out;
+  if (got) out = std::move(*got);
+  co_return out;
+}
+
+QCoro::Task<std::vector<Json>> KillSheetStorageService::listSheetsWithData() {
+  auto read = store_.getCollectionData(kSheets);
+  const std::vector<Json> all = co_await read;
+  std::vector<Json> out;
+  out.reserve(all.size());
+  for (const Json& r : all) {
+    Json s = Json::object();
+    const Json* id = json::find(r, "id");
+    s["name"] = id ? *id : Json();
+    const Json* modified = json::find(r, "modifiedAt");
+    s["modifiedAt"] = modified ? *modified : Json();
+    s["sectionsCount"] = countOf(r, "casings") + countOf(r, "holes");
+    s["componentsCount"] = countOf(r, "drillStrings");
+    s["pumpsCount"] = countOf(r, "mudPumps");
+    out.push_back(std::move(s));
+  }
+  co_return out;
+}
+
+std::optional<QString> KillSheetStorageService::favoriteNameProblem(const QString& name) {
+  // The name is the document's identifier inside the store's path: a slash would name a
+  // document of another collection, and dot names step out of this one.
+  if (name.trimmed().isEmpty()) return AppStrings::current().ksEnterNameFirst();
+  if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
+    return AppStrings::current().ksFavoriteNameInvalid();
+  return std::nullopt;
+}
+
+QCoro::Task<KillSheetStorageService::PumpSave> KillSheetStorageService::saveMudPump(const QString& name, Json& pump) {
+  // Not a coroutine: the caller's map is changed before anything waits.
+  if (auto problem = favoriteNameProblem(name)) {
+    PumpSave refused;
+    refused.refused = std::move(problem);
+    return _answer(std::move(refused));
+  }
+  if (!pump.is_object()) pump = Json::object();
+  pump["name"] = name.toStdString();
+  return _write(name, pump);
+}
+
+QCoro::Task<KillSheetStorageService::PumpSave> KillSheetStorageService::_answer(PumpSave result) {
+  PumpSave out = std::move(result);
+  co_return out;
+}
+
+QCoro::Task<KillSheetStorageService::PumpSave> KillSheetStorageService::_write(QString name, Json pump) {
+  FirestoreService store;
+  auto write = store.setDocument(kFavorites, name, std::move(pump));
+  const bool saved = co_await write;
+  PumpSave out;
+  out.saved = saved;
+  co_return out;
+}
+
+QCoro::Task<std::vector<Json>> KillSheetStorageService::getSavedMudPumps() {
+  auto read = store_.getCollectionData(kFavorites);
+  std::vector<Json> out = co_await read;
+  co_return out;
+}
+
+QCoro::Task<bool> KillSheetStorageService::deleteSavedMudPump(QString name) {
+  if (favoriteNameProblem(name)) co_return false;
+  auto removal = store_.deleteDocument(kFavorites, name);
+  const bool done = co_await removal;
+  co_return done;
+}
+
+QCoro::Task<std::vector<Json>> KillSheetStorageService::getLiteMudPumps() {
+  auto read = store_.getCollectionData(kLibrary);
+  std::vector<Json> out = co_await read;
+  co_return out;
+}

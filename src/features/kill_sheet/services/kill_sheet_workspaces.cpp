@@ -1,0 +1,300 @@
+#include "features/kill_sheet/services/kill_sheet_workspaces.h"
+
+#include "core/l10n/app_strings.h"
+#include "core/utils/error_text.h"
+#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/kill_sheet_controller.h"
+#include "features/kill_sheet/export/kill_sheet_reports.h"
+#include "features/kill_sheet/services/kill_sheet_facts.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+void log(const QString& line) { qDebug().noquote() << line; }
+
+const QString kDefaultName = QStringLiteral("Kill sheet");
+
+QCoro::Task<SheetReport> reportOf(SheetReport report) {
+  SheetReport out = std::move(report);
+  co_return out;
+}
+
+}  // namespace
+
+// ---- the shared part
+
+KillSheetWorkspace::KillSheetWorkspace(SheetKind kind, QString legacyKind)
+    : hub_(kind), legacyKind_(std::move(legacyKind)) {}
+
+QString KillSheetWorkspace::suggested(const QString& wellName) {
+  const QString well = wellName.trimmed();
+  return well.isEmpty() ? datedSheetName(kDefaultName) : well;
+}
+
+QString KillSheetWorkspace::legacyName(const QString& kind, const Json& record) {
+  const QString id = json::textOr(record, "id");
+  if (kind != QLatin1String("surface")) return id;
+  QString name = id;
+  if (const auto sheetName = json::text(record, "sheetName")) name = *sheetName;
+  else if (const auto wellName = json::text(record, "wellName")) name = *wellName;
+  name = name.trimmed();
+  return name.isEmpty() ? datedSheetName(kDefaultName) : name;
+}
+
+QCoro::Task<SheetHub::LegacyPairs> KillSheetWorkspace::legacySheets(QString kind) {
+  KillSheetStorageService storage;
+  auto reading = storage.readSheetsOfKind(kind);
+  const std::optional<std::vector<Json>> records = co_await reading;
+  // A failed read is no empty collection: the import must not be recorded as done.
+  if (!records) throw std::runtime_error("the old kill sheets could not be read");
+  SheetHub::LegacyPairs out;
+  for (const Json& r : *records) {
+    if (!r.is_object()) continue;
+    out.append({legacyName(kind, r), r});
+  }
+  co_return out;
+}
+
+QCoro::Task<QList<SavedSheetEntry>> KillSheetWorkspace::listSaved() {
+  const SheetHub hub = hub_;
+  const QString kind = legacyKind_;
+  SheetHub::LegacySource source = [kind]() { return legacySheets(kind); };
+  try {
+    auto importing = hub.importOnce(std::move(source));
+    co_await importing;
+  } catch (...) {
+    // Offline or refused: the sheets of the file store are listed all the same and the
+    // import is tried again at the next listing.
+    log(QStringLiteral("Old kill sheets not imported yet: ") + currentErrorText());
+  }
+  auto listing = hub.sheets();
+  const QList<SheetRecord> records = co_await listing;
+  QList<SavedSheetEntry> out;
+  out.reserve(records.size());
+  for (const SheetRecord& r : records) {
+    SavedSheetEntry e;
+    e.identifier = r.name;
+    e.name = r.name;
+    e.modified = r.modified;
+    e.well = killSheetText(r.data, "wellName");
+    e.rig = killSheetText(r.data, "rigName");
+    e.facts = killSheetFacts(r.data);
+    out.append(std::move(e));
+  }
+  newestFirst(out);
+  co_return out;
+}
+
+void KillSheetWorkspace::newestFirst(QList<SavedSheetEntry>& entries) {
+  // A sheet without a date counts as the start of the epoch.
+  const auto when = [](const SavedSheetEntry& e) { return e.modified ? e.modified->toMSecsSinceEpoch() : qint64(0); };
+  std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) { return when(a) > when(b); });
+}
+
+QCoro::Task<void> KillSheetWorkspace::deleteSaved(SavedSheetEntry entry) {
+  const SheetHub hub = hub_;
+  auto removing = hub.remove(entry.identifier);
+  co_await removing;
+}
+
+QCoro::Task<void> KillSheetWorkspace::keepFile(QString fileName, QByteArray bytes, QString mimeType) {
+  const SheetHub hub = hub_;
+  auto keeping = hub.keep(std::move(fileName), std::move(bytes), std::move(mimeType));
+  co_await keeping;
+}
+
+// ---- advanced
+
+AdvancedKillSheetWorkspace::AdvancedKillSheetWorkspace(AdvancedSurfaceSheetController& controller)
+    : KillSheetWorkspace(SheetKind::advancedKill, QStringLiteral("advanced")), controller_(&controller) {}
+
+std::optional<QString> AdvancedKillSheetWorkspace::sheetName() const {
+  return controller_ ? controller_->sheetName() : std::nullopt;
+}
+QString AdvancedKillSheetWorkspace::suggestedName() const {
+  return suggested(controller_ ? controller_->state().wellName : QString());
+}
+bool AdvancedKillSheetWorkspace::isDirty() const { return controller_ && controller_->isDirty(); }
+bool AdvancedKillSheetWorkspace::hasData() const { return controller_ && controller_->hasData(); }
+ChangeNotifier& AdvancedKillSheetWorkspace::listenable() {
+  return controller_ ? static_cast<ChangeNotifier&>(*controller_) : orphan_;
+}
+AutoSaveMixin* AdvancedKillSheetWorkspace::autoSave() { return controller_.data(); }
+
+QCoro::Task<bool> AdvancedKillSheetWorkspace::open(SavedSheetEntry entry) {
+  const SheetHub hub = this->hub();
+  QPointer<AdvancedSurfaceSheetController> controller = controller_;
+  auto reading = hub.read(entry.identifier);
+  const std::optional<Json> map = co_await reading;
+  if (!map || !controller) co_return false;
+  // A map of the wrong kinds is refused whole and leaves the sheet as it was.
+  const bool loaded = controller->loadFromJson(*map, entry.identifier);
+  co_return loaded;
+}
+
+QCoro::Task<void> AdvancedKillSheetWorkspace::save(QString name) {
+  QPointer<AdvancedSurfaceSheetController> controller = controller_;
+  if (!controller) throw std::runtime_error("the kill sheet has been closed");
+  const SheetHub hub = this->hub();
+  auto writing = hub.write(name, controller->toJson());
+  co_await writing;
+  if (controller) controller->markSaved(name);
+}
+
+void AdvancedKillSheetWorkspace::startNew() {
+  if (controller_) controller_->clearData();
+}
+
+QCoro::Task<bool> AdvancedKillSheetWorkspace::restoreDraft() {
+  QPointer<AdvancedSurfaceSheetController> controller = controller_;
+  if (!controller) co_return false;
+  auto restoring = controller->restoreDraft();
+  const bool applied = co_await restoring;
+  co_return applied;
+}
+
+QCoro::Task<SheetReport> AdvancedKillSheetWorkspace::buildReport() {
+  if (!controller_) return reportOf(KillSheetReports::advancedOf(AdvancedSheetState{}, AppStrings::current()));
+  return KillSheetReports::advanced(*controller_);
+}
+
+bool AdvancedKillSheetWorkspace::forgetSavedName() {
+  if (controller_) controller_->forgetSavedName();
+  return true;
+}
+
+// ---- lite
+
+LiteKillSheetWorkspace::LiteKillSheetWorkspace(GeneralKillSheetController& controller)
+    : KillSheetWorkspace(SheetKind::liteKill, QStringLiteral("lite")), controller_(&controller) {
+  QObject::connect(&controller, &ChangeNotifier::changed, &merged_, &ChangeNotifier::notifyChanged);
+  if (!controller.lastSavedJson()) controller.setSaved(controller.savedName(), json::dump(controller.toJson()));
+}
+
+std::optional<QString> LiteKillSheetWorkspace::sheetName() const {
+  return controller_ ? controller_->savedName() : std::nullopt;
+}
+QString LiteKillSheetWorkspace::suggestedName() const {
+  return suggested(controller_ ? controller_->state().wellName : QString());
+}
+bool LiteKillSheetWorkspace::isDirty() const { return controller_ && controller_->isDirty(); }
+bool LiteKillSheetWorkspace::hasData() const { return controller_ && controller_->hasData(); }
+AutoSaveMixin* LiteKillSheetWorkspace::autoSave() { return controller_.data(); }
+
+void LiteKillSheetWorkspace::_settle(const std::optional<QString>& name) {
+  if (!controller_) return;
+  controller_->setSaved(name, json::dump(controller_->toJson()));
+  merged_.notifyChanged();
+}
+
+QCoro::Task<bool> LiteKillSheetWorkspace::open(SavedSheetEntry entry) {
+  const SheetHub hub = this->hub();
+  QPointer<GeneralKillSheetController> controller = controller_;
+  auto reading = hub.read(entry.identifier);
+  const std::optional<Json> map = co_await reading;
+  if (!map || !controller) co_return false;
+  if (!controller->loadFromJson(*map)) co_return false;
+  _settle(entry.identifier);
+  co_return true;
+}
+
+QCoro::Task<void> LiteKillSheetWorkspace::save(QString name) {
+  QPointer<GeneralKillSheetController> controller = controller_;
+  if (!controller) throw std::runtime_error("the kill sheet has been closed");
+  const SheetHub hub = this->hub();
+  auto writing = hub.write(name, controller->toJson());
+  co_await writing;
+  _settle(name);
+}
+
+void LiteKillSheetWorkspace::startNew() {
+  if (!controller_) return;
+  controller_->clearData();
+  _settle(std::nullopt);
+}
+
+QCoro::Task<bool> LiteKillSheetWorkspace::restoreDraft() {
+  QPointer<GeneralKillSheetController> controller = controller_;
+  if (!controller) co_return false;
+  auto restoring = controller->restoreDraft();
+  const bool applied = co_await restoring;
+  if (applied && controller) merged_.notifyChanged();
+  co_return applied;
+}
+
+QCoro::Task<SheetReport> LiteKillSheetWorkspace::buildReport() {
+  if (!controller_) return reportOf(KillSheetReports::liteOf(LiteSheetState{}, AppStrings::current()));
+  return KillSheetReports::lite(*controller_);
+}
+
+// ---- classic surface
+
+SurfaceKillSheetWorkspace::SurfaceKillSheetWorkspace(KillSheetController& controller, std::function<void()> resync)
+    : KillSheetWorkspace(SheetKind::surfaceKill, QStringLiteral("surface")),
+      controller_(&controller),
+      resync_(std::move(resync)) {}
+
+std::optional<QString> SurfaceKillSheetWorkspace::sheetName() const {
+  return controller_ ? controller_->sheetName() : std::nullopt;
+}
+QString SurfaceKillSheetWorkspace::suggestedName() const {
+  return suggested(controller_ ? controller_->state().wellName : QString());
+}
+bool SurfaceKillSheetWorkspace::isDirty() const { return controller_ && controller_->hasUnsavedChanges(); }
+bool SurfaceKillSheetWorkspace::hasData() const { return controller_ && controller_->hasData(); }
+ChangeNotifier& SurfaceKillSheetWorkspace::listenable() {
+  return controller_ ? static_cast<ChangeNotifier&>(*controller_) : orphan_;
+}
+AutoSaveMixin* SurfaceKillSheetWorkspace::autoSave() { return controller_.data(); }
+
+void SurfaceKillSheetWorkspace::_resync() const {
+  if (controller_ && resync_) resync_();
+}
+
+QCoro::Task<bool> SurfaceKillSheetWorkspace::open(SavedSheetEntry entry) {
+  const SheetHub hub = this->hub();
+  QPointer<KillSheetController> controller = controller_;
+  auto reading = hub.read(entry.identifier);
+  const std::optional<Json> map = co_await reading;
+  if (!map || !controller) co_return false;
+  const std::optional<KillSheetData> data = KillSheetData::fromJson(*map);
+  if (!data) co_return false;
+  controller->load(*data, entry.name);
+  _resync();
+  co_return true;
+}
+
+QCoro::Task<void> SurfaceKillSheetWorkspace::save(QString name) {
+  QPointer<KillSheetController> controller = controller_;
+  if (!controller) throw std::runtime_error("the kill sheet has been closed");
+  const SheetHub hub = this->hub();
+  // The id is taken once: a sheet saved for the first time keeps the id its file was written with.
+  const KillSheetData data = controller->_currentData();
+  auto writing = hub.write(name, data.toJson());
+  co_await writing;
+  if (controller) controller->markSaved(name, data.id);
+}
+
+void SurfaceKillSheetWorkspace::startNew() {
+  if (!controller_) return;
+  controller_->newSheet();
+  _resync();
+}
+
+QCoro::Task<bool> SurfaceKillSheetWorkspace::restoreDraft() {
+  QPointer<KillSheetController> controller = controller_;
+  if (!controller) co_return false;
+  auto restoring = controller->restoreDraft();
+  const bool applied = co_await restoring;
+  if (applied && controller) _resync();
+  co_return applied;
+}
+
+QCoro::Task<SheetReport> SurfaceKillSheetWorkspace::buildReport() {
+  if (!controller_) return reportOf(KillSheetReports::surfaceOf(KillSheetData{}, 0, AppStrings::current()));
+  return KillSheetReports::surface(*controller_);
+}

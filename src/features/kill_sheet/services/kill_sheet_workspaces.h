@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/runtime/change_notifier.h"
+#include "core/sheets/sheet_hub.h"
+#include "core/sheets/sheet_workspace.h"
+#include "features/kill_sheet/services/kill_sheet_storage_service.h"
+
+#include <QPointer>
+#include <functional>
+
+class AdvancedSurfaceSheetController;
+class GeneralKillSheetController;
+class KillSheetController;
+
+// What the sheet frame knows of a kill sheet: one workspace per kind over the kind's
+// controller and a SheetHub of its kind. Save writes the controller's document, open loads
+// it back, new clears the controller, restore applies the draft, export builds the kind's
+// report. Listing first copies the signed-in user's old cloud kill sheets of the kind into
+// the hub, once per user and kind, then lists the hub's sheets newest first with their facts.
+//
+// The workspaces hold no sheet data. A controller that has gone (the classic one lives as
+// long as its screen) leaves the workspace answering as for an empty sheet.
+class KillSheetWorkspace : public SheetWorkspace {
+ public:
+  SheetKind kind() const override { return hub_.kind(); }
+  QCoro::Task<QList<SavedSheetEntry>> listSaved() override;
+  QCoro::Task<void> deleteSaved(SavedSheetEntry entry) override;
+  QCoro::Task<void> keepFile(QString fileName, QByteArray bytes, QString mimeType) override;
+
+  const SheetHub& hub() const { return hub_; }
+
+  // Newest first, the undated last, the order of equal dates kept.
+  static void newestFirst(QList<SavedSheetEntry>& entries);
+  // The well name trimmed, else "Kill sheet" and today's date.
+  static QString suggested(const QString& wellName);
+  // The old cloud sheets of a kind ("advanced", "lite", "surface") as the import writes
+  // them: (name, map) in the store's order. Throws when the collection could not be read,
+  // so that the import is tried again later; a record without a usable name is skipped.
+  static QCoro::Task<SheetHub::LegacyPairs> legacySheets(QString kind);
+  // The name of an old record: the id; for the classic sheet its "sheetName" when that is
+  // a text, else its "wellName" when that is a text, else the id, and "Kill sheet" with
+  // today's date when that is blank.
+  static QString legacyName(const QString& kind, const Json& record);
+
+ protected:
+  KillSheetWorkspace(SheetKind kind, QString legacyKind);
+  // Stands in for the controller's notifier once the controller has gone.
+  ChangeNotifier orphan_;
+
+ private:
+  SheetHub hub_;
+  QString legacyKind_;
+};
+
+class AdvancedKillSheetWorkspace final : public KillSheetWorkspace {
+ public:
+  explicit AdvancedKillSheetWorkspace(AdvancedSurfaceSheetController& controller);
+
+  std::optional<QString> sheetName() const override;
+  QString suggestedName() const override;
+  bool isDirty() const override;
+  bool hasData() const override;
+  ChangeNotifier& listenable() override;
+  AutoSaveMixin* autoSave() override;
+  QCoro::Task<bool> open(SavedSheetEntry entry) override;
+  QCoro::Task<void> save(QString name) override;
+  void startNew() override;
+  QCoro::Task<bool> restoreDraft() override;
+  QCoro::Task<SheetReport> buildReport() override;
+  // The open sheet was deleted: it stays on screen, unnamed, unsaved when it holds data.
+  bool forgetSavedName() override;
+
+ private:
+  QPointer<AdvancedSurfaceSheetController> controller_;
+  KillSheetStorageService storage_;
+};
+
+class LiteKillSheetWorkspace final : public KillSheetWorkspace {
+ public:
+  // Whatever the controller holds when its first workspace is made counts as saved.
+  explicit LiteKillSheetWorkspace(GeneralKillSheetController& controller);
+
+  std::optional<QString> sheetName() const override;
+  QString suggestedName() const override;
+  // The sheet's JSON text differs from the last saved one.
+  bool isDirty() const override;
+  bool hasData() const override;
+  // The controller's changes and the workspace's own.
+  ChangeNotifier& listenable() override { return merged_; }
+  AutoSaveMixin* autoSave() override;
+  QCoro::Task<bool> open(SavedSheetEntry entry) override;
+  QCoro::Task<void> save(QString name) override;
+  void startNew() override;
+  QCoro::Task<bool> restoreDraft() override;
+  QCoro::Task<SheetReport> buildReport() override;
+
+ private:
+  // The saved name and the last saved JSON become the sheet's present state; the
+  // workspace's own listeners hear of it (no draft is written for it).
+  void _settle(const std::optional<QString>& name);
+
+  QPointer<GeneralKillSheetController> controller_;
+  KillSheetStorageService storage_;
+  ChangeNotifier merged_;
+};
+
+class SurfaceKillSheetWorkspace final : public KillSheetWorkspace {
+ public:
+  // `resync` copies the controller's values back into the screen's fields.
+  SurfaceKillSheetWorkspace(KillSheetController& controller, std::function<void()> resync);
+
+  std::optional<QString> sheetName() const override;
+  QString suggestedName() const override;
+  bool isDirty() const override;
+  bool hasData() const override;
+  ChangeNotifier& listenable() override;
+  AutoSaveMixin* autoSave() override;
+  QCoro::Task<bool> open(SavedSheetEntry entry) override;
+  QCoro::Task<void> save(QString name) override;
+  void startNew() override;
+  QCoro::Task<bool> restoreDraft() override;
+  QCoro::Task<SheetReport> buildReport() override;
+
+ private:
+  void _resync() const;
+  QPointer<KillSheetController> controller_;
+  KillSheetStorageService storage_;
+  std::function<void()> resync_;
+};

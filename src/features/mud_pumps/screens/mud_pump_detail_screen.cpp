@@ -1,0 +1,427 @@
+#include "features/mud_pumps/screens/mud_pump_detail_screen.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/retranslate.h"
+#include "core/routing/navigator.h"
+#include "core/runtime/clock.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_parser.h"
+#include "core/utils/number_text.h"
+#include "core/widgets/app_icons.h"
+#include "core/widgets/general_info_widget.h"
+#include "features/mud_pumps/controllers/mud_pump_controller.h"
+#include "features/mud_pumps/widgets/fractional_bar.h"
+#include "features/mud_pumps/widgets/mud_pump_card.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+// The number's shortest text without a trailing ".0"; empty for none.
+QString shortText(std::optional<double> v) {
+  if (!v || !std::isfinite(*v)) return QString();
+  QString t = numtext::shortest(*v);
+  if (t.endsWith(QLatin1String(".0"))) t.chop(2);
+  return t;
+}
+
+// A typed text read leniently, in the stored unit when a kind is given; none when it does not
+// read or reads as a number that is not finite.
+std::optional<double> readTyped(const QString& text, std::optional<UnitKind> kind) {
+  const QString stored = kind ? UnitText::toStored(text, *kind) : text;
+  const auto v = NumberParser::parse(stored);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+// Keeps a line edit and a unit controller showing the same text.
+void bind(QLineEdit* edit, UnitTextController* unit) {
+  edit->setText(unit->text());
+  QObject::connect(edit, &QLineEdit::textChanged, unit, [unit](const QString& t) {
+    if (unit->text() != t) unit->setText(t);
+  });
+  QObject::connect(unit, &UnitTextController::textChanged, edit, [edit](const QString& t) {
+    if (edit->text() != t) edit->setText(t);
+  });
+}
+
+QString muted() { return ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface).name(); }
+
+}  // namespace
+
+DeletePumpDialog::DeletePumpDialog(QWidget* context) {
+  setObjectName(QStringLiteral("mud_pump_delete_dialog"));
+  setMaxBodyWidth(420);
+  const AppLocalizations& l = l10n::stringsFor(context ? context : this);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(24, 20, 24, 14);
+  v->setSpacing(12);
+  auto* title = new QLabel(l.uiDeletePumpQ(), this);
+  title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+  auto* body = new QLabel(l.sheetDeleteBody(), this);
+  body->setWordWrap(true);
+  v->addWidget(title);
+  v->addWidget(body);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  auto* cancel = new QPushButton(l.cancel(), this);
+  cancel->setObjectName(QStringLiteral("mud_pump_delete_cancel"));
+  cancel->setProperty("flat", true);
+  auto* remove = new QPushButton(l.mpDelete(), this);
+  remove->setObjectName(QStringLiteral("mud_pump_delete_confirm"));
+  remove->setProperty("flat", true);
+  remove->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(schemeInForce().error.name()));
+  connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+  connect(remove, &QPushButton::clicked, this, [this] { finish(true); });
+  row->addWidget(cancel);
+  row->addWidget(remove);
+  v->addLayout(row);
+}
+
+MudPumpDetailScreen::MudPumpDetailScreen(MudPumpController* controller, MudPumpConfig pump, bool isNew,
+                                         QWidget* parent)
+    : QWidget(parent), controller_(controller), pump_(std::move(pump)), isNew_(isNew) {
+  setObjectName(QStringLiteral("mud_pump_detail"));
+  info_.country = pump_.country;
+  info_.wellName = pump_.wellName;
+  info_.rigName = pump_.rigName;
+  info_.remarks = pump_.remarks;
+  const QDate stored = QDate::fromString(pump_.date, QStringLiteral("yyyy-MM-dd"));
+  const QDateTime now = Clock::instance().now().toLocalTime();
+  info_.date = stored.isValid() ? QDateTime(stored, now.time()) : now;
+  build();
+  l10n::retranslate(this, [this](const AppLocalizations&) { retranslate(); });
+  recompute();
+}
+
+QLineEdit* MudPumpDetailScreen::addField(QWidget* parent, const QString& key, UnitTextController* unit) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QStringLiteral("mud_pump_box_") + key);
+  box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(4);
+  auto* label = new QLabel(box);
+  label->setObjectName(QStringLiteral("mud_pump_label_") + key);
+  label->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(muted()));
+  auto* edit = new QLineEdit(box);
+  edit->setObjectName(QStringLiteral("mud_pump_field_") + key);
+  label->setBuddy(edit);
+  auto* error = new QLabel(box);
+  error->setObjectName(QStringLiteral("mud_pump_field_") + key + QStringLiteral(".error"));
+  error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(schemeInForce().error.name()));
+  error->hide();
+  col->addWidget(label);
+  col->addWidget(edit);
+  col->addWidget(error);
+  if (unit) bind(edit, unit);
+  return edit;
+}
+
+void MudPumpDetailScreen::build() {
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  const ColorScheme& cs = schemeInForce();
+
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("appBar"));
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setFixedHeight(56);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(4, 0, 8, 0);
+  auto* back = new QToolButton(bar);
+  back->setObjectName(QStringLiteral("mud_pump_back"));
+  back->setIcon(appIcon(layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white));
+  back->setIconSize(QSize(22, 22));
+  back->setFixedSize(40, 40);
+  connect(back, &QToolButton::clicked, this, [this] {
+    if (Navigator* nav = Navigator::of(this)) nav->maybePop();
+  });
+  title_ = new QLabel(bar);
+  row->addWidget(back);
+  row->addWidget(title_, 1);
+  if (!isNew_) {
+    auto* remove = new QToolButton(bar);
+    remove->setObjectName(QStringLiteral("mud_pump_delete"));
+    remove->setText(QStringLiteral("\U0001F5D1"));
+    remove->setFixedSize(40, 40);
+    const QColor err = cs.dark ? cs.error : QColor(0xFFFF8A80);  // readable on the dark app bar
+    remove->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; }").arg(err.name()));
+    connect(remove, &QToolButton::clicked, this,
+            [this] { startDetached(confirmDelete(), QStringLiteral("Mud pumps")); });
+    row->addWidget(remove);
+  }
+  auto* check = new QToolButton(bar);
+  check->setObjectName(QStringLiteral("mud_pump_check"));
+  check->setText(QStringLiteral("\u2714"));
+  check->setFixedSize(40, 40);
+  check->setStyleSheet(QStringLiteral("QToolButton { font-size: 20px; }"));
+  connect(check, &QToolButton::clicked, this, &MudPumpDetailScreen::save);
+  row->addWidget(check);
+  v->addWidget(bar);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* page = new QWidget;
+  auto* outer = new QHBoxLayout(page);
+  outer->setContentsMargins(16, 16, 16, 24);
+  auto* form = new QWidget(page);
+  form->setMaximumWidth(760);
+  outer->addWidget(form);
+  auto* col = new QVBoxLayout(form);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(14);
+
+  // The result card.
+  auto* result = new QFrame(form);
+  result->setObjectName(QStringLiteral("mud_pump_result"));
+  result->setProperty("card", true);
+  auto* rv = new QVBoxLayout(result);
+  rv->setContentsMargins(16, 14, 16, 14);
+  estimated_ = new QLabel(result);
+  estimated_->setStyleSheet(
+      QStringLiteral("font-size: 12px; font-weight: 700; letter-spacing: 1px; color: %1;").arg(muted()));
+  estimated_->setAlignment(Qt::AlignCenter);
+  rv->addWidget(estimated_);
+  auto* figures = new QHBoxLayout;
+  auto figure = [result, &cs](QLabel*& value, QLabel*& unit, const char* key) {
+    auto* box = new QVBoxLayout;
+    value = new QLabel(result);
+    value->setObjectName(QString::fromLatin1(key));
+    value->setAlignment(Qt::AlignCenter);
+    value->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 800; color: %1;")
+                             .arg(AppColorScheme::accent(cs, AppAccent::blue).name()));
+    unit = new QLabel(result);
+    unit->setAlignment(Qt::AlignCenter);
+    unit->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(muted()));
+    box->addWidget(value);
+    box->addWidget(unit);
+    return box;
+  };
+  QLabel* galUnit = nullptr;
+  figures->addLayout(figure(bblValue_, bblUnit_, "mud_pump_output_bbl"), 1);
+  figures->addLayout(figure(galValue_, galUnit, "mud_pump_output_gal"), 1);
+  galUnit->setText(QStringLiteral("gal/stk"));
+  rv->addLayout(figures);
+  col->addWidget(result);
+
+  general_ = new GeneralInfoWidget(info_, [this](const GeneralInfo& changed) {
+    info_ = changed;
+    general_->setInfo(info_);
+  });
+  general_->setParent(form);
+  col->addWidget(general_);
+
+  auto section = [form, col](const QString& key) {
+    auto* heading = new QLabel(form);
+    heading->setObjectName(QStringLiteral("mud_pump_section_") + key);
+    heading->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 800; letter-spacing: 1px; color: %1;")
+                               .arg(AppColorScheme::accent(schemeInForce(), AppAccent::blue).name()));
+    col->addSpacing(4);
+    col->addWidget(heading);
+  };
+  auto pair = [form, col](QWidget* a, QWidget* b) {
+    auto* w = new QWidget(form);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    a->setParent(w);
+    b->setParent(w);
+    h->addWidget(a, 1);
+    h->addWidget(b, 1);
+    col->addWidget(w);
+  };
+  const bool duplex = pump_.type == MudPumpType::duplex;
+  auto keepZeroEmpty = [this](double v) { return isNew_ && v == 0 ? QString() : shortText(v); };
+
+  section(QStringLiteral("identification"));
+  name_ = addField(form, QStringLiteral("name"));
+  name_->setText(pump_.name);
+  col->addWidget(name_->parentWidget());
+  manufacturer_ = addField(form, QStringLiteral("manufacturer"));
+  manufacturer_->setText(pump_.manufacturer);
+  model_ = addField(form, QStringLiteral("model"));
+  model_->setText(pump_.model);
+  pair(manufacturer_->parentWidget(), model_->parentWidget());
+
+  section(QStringLiteral("specifications"));
+  strokeUnit_ = new UnitTextController(UnitKind::size, keepZeroEmpty(pump_.strokeLength), this);
+  stroke_ = addField(form, QStringLiteral("stroke"), strokeUnit_);
+  col->addWidget(stroke_->parentWidget());
+  col->addWidget(new FractionalBar(stroke_, form));
+  linerUnit_ = new UnitTextController(UnitKind::size, keepZeroEmpty(pump_.linerId), this);
+  liner_ = addField(form, QStringLiteral("liner"), linerUnit_);
+  col->addWidget(liner_->parentWidget());
+  col->addWidget(new FractionalBar(liner_, form));
+  if (duplex) {
+    const QString rod = pump_.rodDiameter ? keepZeroEmpty(*pump_.rodDiameter) : QString();
+    rodUnit_ = new UnitTextController(UnitKind::size, rod, this);
+    rod_ = addField(form, QStringLiteral("rod"), rodUnit_);
+    col->addWidget(rod_->parentWidget());
+    col->addWidget(new FractionalBar(rod_, form));
+  }
+  efficiency_ = addField(form, QStringLiteral("efficiency"));
+  efficiency_->setText(keepZeroEmpty(pump_.efficiency));
+  col->addWidget(efficiency_->parentWidget());
+
+  section(QStringLiteral("limits"));
+  maxUnit_ = new UnitTextController(UnitKind::pressure, pump_.maxPressure == 0 ? QString() : shortText(pump_.maxPressure),
+                                    this);
+  maxPressure_ = addField(form, QStringLiteral("max_pressure"), maxUnit_);
+  popUnit_ = new UnitTextController(UnitKind::pressure,
+                                    pump_.popOffPressure == 0 ? QString() : shortText(pump_.popOffPressure), this);
+  popOff_ = addField(form, QStringLiteral("pop_off"), popUnit_);
+  pair(maxPressure_->parentWidget(), popOff_->parentWidget());
+  auto* remarksBox = new QWidget(form);
+  auto* rc = new QVBoxLayout(remarksBox);
+  rc->setContentsMargins(0, 0, 0, 0);
+  rc->setSpacing(4);
+  auto* remarksLabel = new QLabel(remarksBox);
+  remarksLabel->setObjectName(QStringLiteral("mud_pump_label_remarks"));
+  remarksLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(muted()));
+  remarks_ = new QPlainTextEdit(remarksBox);
+  remarks_->setObjectName(QStringLiteral("mud_pump_field_remarks"));
+  remarks_->setPlainText(pump_.remarks);
+  remarks_->setFixedHeight(remarks_->fontMetrics().lineSpacing() * 2 + 20);
+  remarksLabel->setBuddy(remarks_);
+  rc->addWidget(remarksLabel);
+  rc->addWidget(remarks_);
+  remarksBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  col->addWidget(remarksBox);
+
+  auto* save = new QPushButton(form);
+  save->setObjectName(QStringLiteral("mud_pump_save"));
+  save->setMinimumHeight(52);
+  save->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; letter-spacing: 0.5px;"));
+  connect(save, &QPushButton::clicked, this, &MudPumpDetailScreen::save);
+  col->addSpacing(6);
+  col->addWidget(save);
+  col->addStretch();
+
+  for (QLineEdit* e : {stroke_, liner_, efficiency_, maxPressure_, popOff_}) {
+    e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  }
+  if (rod_) rod_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  for (QLineEdit* e : {stroke_, liner_, efficiency_}) connect(e, &QLineEdit::textChanged, this, &MudPumpDetailScreen::recompute);
+  if (rod_) connect(rod_, &QLineEdit::textChanged, this, &MudPumpDetailScreen::recompute);
+
+  scroll->setWidget(page);
+  v->addWidget(scroll, 1);
+}
+
+void MudPumpDetailScreen::retranslate() {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  title_->setText(isNew_ ? l.mpNewPump() : l.mpEditPump());
+  estimated_->setText(l.mpEstimatedOutput());
+  auto label = [this](const char* key, const QString& text) {
+    if (auto* w = findChild<QLabel*>(QStringLiteral("mud_pump_label_") + QLatin1String(key))) w->setText(text);
+  };
+  auto heading = [this](const char* key, const QString& text) {
+    if (auto* w = findChild<QLabel*>(QStringLiteral("mud_pump_section_") + QLatin1String(key)))
+      w->setText(text.toUpper());
+  };
+  heading("identification", l.mpIdentification());
+  heading("specifications", l.mpSpecifications(pumpTypeName(l, pump_.type)));
+  heading("limits", l.mpLimitsNotes());
+  label("name", l.mpPumpName());
+  label("manufacturer", l.mpManufacturer());
+  label("model", l.mpModel());
+  label("stroke", UnitText::relabel(l.mpStrokeLength(), UnitKind::size));
+  label("liner", UnitText::relabel(l.mpLinerIdField(), UnitKind::size));
+  label("rod", UnitText::relabel(l.mpRodDiameter(), UnitKind::size));
+  label("efficiency", l.mpEfficiencyField());
+  label("max_pressure", UnitText::relabel(l.mpMaxPressure(), UnitKind::pressure));
+  label("pop_off", UnitText::relabel(l.mpPopOffSet(), UnitKind::pressure));
+  label("remarks", l.mpRemarks());
+  if (auto* save = findChild<QPushButton*>(QStringLiteral("mud_pump_save"))) save->setText(l.uiSavePump());
+  if (auto* check = findChild<QToolButton*>(QStringLiteral("mud_pump_check"))) check->setToolTip(l.uiSavePump());
+  if (auto* remove = findChild<QToolButton*>(QStringLiteral("mud_pump_delete"))) remove->setToolTip(l.mpDelete());
+  for (QLabel* e : findChildren<QLabel*>()) {
+    if (e->objectName().endsWith(QLatin1String(".error")) && !e->isHidden()) e->setText(l.mpRequired());
+  }
+  bblUnit_->setText(UnitText::apiSymbol(QStringLiteral("bbl/stk")));
+}
+
+void MudPumpDetailScreen::recompute() {
+  const double stroke = readTyped(stroke_->text(), UnitKind::size).value_or(0);
+  const double liner = readTyped(liner_->text(), UnitKind::size).value_or(0);
+  const double rod = rod_ ? readTyped(rod_->text(), UnitKind::size).value_or(0) : 0;
+  const double eff = readTyped(efficiency_->text(), std::nullopt).value_or(100);
+  outputBbl_ = mudPumpOutputBbl(pump_.type, stroke, liner, rod, eff);
+  outputGal_ = outputBbl_ * 42;
+  if (!std::isfinite(outputBbl_) || !std::isfinite(outputGal_)) {
+    bblValue_->setText(QStringLiteral("-"));
+    galValue_->setText(QStringLiteral("-"));
+    return;
+  }
+  bblValue_->setText(UnitText::report(UnitFormat::fixed(4, outputBbl_), QStringLiteral("bbl/stk")).second);
+  galValue_->setText(UnitFormat::fixed(3, outputGal_));
+}
+
+std::optional<MudPumpConfig> MudPumpDetailScreen::validatedPump() {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  bool ok = true;
+  for (QLineEdit* e : {name_, stroke_, liner_}) {
+    auto* error = findChild<QLabel*>(e->objectName() + QStringLiteral(".error"));
+    const bool empty = e->text().trimmed().isEmpty();
+    ok = ok && !empty;
+    if (error) {
+      error->setText(l.mpRequired());
+      error->setVisible(empty);
+    }
+  }
+  if (!ok) return std::nullopt;
+  MudPumpChanges c;
+  c.name = name_->text();
+  c.manufacturer = manufacturer_->text();
+  c.model = model_->text();
+  c.remarks = remarks_->toPlainText();
+  c.strokeLength = readTyped(stroke_->text(), UnitKind::size);
+  c.linerId = readTyped(liner_->text(), UnitKind::size);
+  if (rod_) c.rodDiameter = readTyped(rod_->text(), UnitKind::size);
+  c.efficiency = readTyped(efficiency_->text(), std::nullopt);
+  c.maxPressure = readTyped(maxPressure_->text(), UnitKind::pressure);
+  c.popOffPressure = readTyped(popOff_->text(), UnitKind::pressure);
+  c.country = info_.country;
+  c.wellName = info_.wellName;
+  c.rigName = info_.rigName;
+  c.date = info_.date.date().toString(QStringLiteral("yyyy-MM-dd"));
+  return pump_.copyWith(c);
+}
+
+void MudPumpDetailScreen::save() {
+  const auto pump = validatedPump();
+  if (!pump) return;
+  if (controller_) {
+    if (isNew_) {
+      startDetached(controller_->addPump(*pump), QStringLiteral("Mud pumps"));
+    } else {
+      startDetached(controller_->updatePump(*pump), QStringLiteral("Mud pumps"));
+    }
+  }
+  if (Navigator* nav = Navigator::of(this)) nav->pop();
+}
+
+QCoro::Task<void> MudPumpDetailScreen::confirmDelete() {
+  QPointer<MudPumpDetailScreen> self(this);
+  const auto yes = co_await showDialog<DeletePumpDialog>(this, this);
+  if (!self || !yes || !*yes) co_return;
+  if (controller_) startDetached(controller_->deletePump(pump_.id), QStringLiteral("Mud pumps"));
+  if (Navigator* nav = Navigator::of(this)) nav->pop();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/models/general_info.h"
+#include "core/widgets/dialogs.h"
+#include "features/mud_pumps/models/mud_pump_config.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class GeneralInfoWidget;
+class MudPumpController;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class UnitTextController;
+
+// "Delete Pump?": answers true for Delete. Object names "mud_pump_delete_cancel",
+// "mud_pump_delete_confirm".
+class DeletePumpDialog : public DialogBody {
+  Q_OBJECT
+ public:
+  using Result = bool;
+  explicit DeletePumpDialog(QWidget* context = nullptr);
+};
+
+// Creates or edits one pump and shows its output per stroke while the user types. Nothing is
+// stored before Save; the back button leaves without asking. Fields "mud_pump_field_<name>"
+// (name, manufacturer, model, stroke, liner, rod, efficiency, max_pressure, pop_off, remarks),
+// outputs "mud_pump_output_bbl" and "mud_pump_output_gal", actions "mud_pump_save",
+// "mud_pump_check" and "mud_pump_delete".
+class MudPumpDetailScreen : public QWidget {
+  Q_OBJECT
+ public:
+  MudPumpDetailScreen(MudPumpController* controller, MudPumpConfig pump, bool isNew, QWidget* parent = nullptr);
+
+  const GeneralInfo& info() const { return info_; }
+  // The two outputs on show (barrels and gallons per stroke).
+  double outputBbl() const { return outputBbl_; }
+  double outputGal() const { return outputGal_; }
+  // What Save stores, without storing it; none when a required field is empty (the messages
+  // then show).
+  std::optional<MudPumpConfig> validatedPump();
+  GeneralInfoWidget* generalInfo() const { return general_; }
+
+ private:
+  struct Field;
+  void build();
+  void retranslate();
+  void recompute();
+  void save();
+  QCoro::Task<void> confirmDelete();
+  QLineEdit* addField(QWidget* parent, const QString& key, UnitTextController* unit = nullptr);
+
+  QPointer<MudPumpController> controller_;
+  MudPumpConfig pump_;
+  bool isNew_;
+  GeneralInfo info_;
+  double outputBbl_ = 0;
+  double outputGal_ = 0;
+
+  QLabel* title_ = nullptr;
+  QLabel* bblValue_ = nullptr;
+  QLabel* bblUnit_ = nullptr;
+  QLabel* galValue_ = nullptr;
+  QLabel* estimated_ = nullptr;
+  GeneralInfoWidget* general_ = nullptr;
+  QLineEdit* name_ = nullptr;
+  QLineEdit* manufacturer_ = nullptr;
+  QLineEdit* model_ = nullptr;
+  QLineEdit* stroke_ = nullptr;
+  QLineEdit* liner_ = nullptr;
+  QLineEdit* rod_ = nullptr;
+  QLineEdit* efficiency_ = nullptr;
+  QLineEdit* maxPressure_ = nullptr;
+  QLineEdit* popOff_ = nullptr;
+  QPlainTextEdit* remarks_ = nullptr;
+  UnitTextController* strokeUnit_ = nullptr;
+  UnitTextController* linerUnit_ = nullptr;
+  UnitTextController* rodUnit_ = nullptr;
+  UnitTextController* maxUnit_ = nullptr;
+  UnitTextController* popUnit_ = nullptr;
+};

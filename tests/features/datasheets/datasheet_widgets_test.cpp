@@ -1,0 +1,481 @@
+// Options name only the fields they set.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/navigator.h"
+#include "fakes/data_layer_env.h"
+#include "fakes/screen_shots.h"
+#include "fakes/units_fixture.h"
+#include "features/datasheets/data/initial_data.h"
+#include "features/datasheets/widgets/add_edit_tubular_dialog.h"
+#include "features/datasheets/widgets/pipe_band_drawing.h"
+#include "features/datasheets/widgets/tubular_card.h"
+#include "features/datasheets/widgets/tubular_picker.h"
+#include "features/datasheets/widgets/tubular_picker_sheet.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const TubularData& builtIn(const QString& id) {
+  for (const auto& r : initialTubulars())
+    if (r.id == id) return r;
+  throw std::runtime_error("no row");
+}
+
+TubularData row(const QString& id, const QString& type, const QString& size) {
+  TubularData r;
+  r.id = id;
+  r.type = type;
+  r.size = size;
+  return r;
+}
+
+// Widgets shown on a page of a navigator, so that their dialogs have somewhere to go.
+class Widgets : public UnitsFixture {
+ protected:
+  void SetUp() override {
+    UnitsFixture::SetUp();
+    window = new QWidget;
+    window->resize(1000, 900);
+    nav = new Navigator(window);
+    nav->resize(1000, 900);
+    page = new QWidget;
+    startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, page)), "test");
+    window->show();
+  }
+  void TearDown() override {
+    delete window;
+    UnitsFixture::TearDown();
+  }
+  // The open dialog of a kind (closed ones linger until the event loop deletes them).
+  template <typename D>
+  D* open(const char* name) const {
+    for (D* d : nav->findChildren<D*>(name))
+      if (!d->isFinished()) return d;
+    return nullptr;
+  }
+  QString cellValue(QWidget* card, const char* key) const {
+    auto* cell = card->findChild<QWidget*>(QStringLiteral("tubular_cell_") + key);
+    return cell ? cell->findChild<QLabel*>("value")->text() : QStringLiteral("<none>");
+  }
+  bool edited(QWidget* card, const char* key) const {
+    auto* cell = card->findChild<QWidget*>(QStringLiteral("tubular_cell_") + key);
+    return cell && cell->property("edited").toBool();
+  }
+  TubularCard* card(const TubularData& r, std::optional<TubularData> original, int width = 900,
+                    std::function<QCoro::Task<void>()> remove = nullptr) {
+    TubularCard::Actions a;
+    a.remove = std::move(remove);
+    a.restore = [] {};
+    auto* c = new TubularCard(r, std::move(original), false, std::move(a), page);
+    c->resize(width, 400);
+    c->show();
+    return c;
+  }
+  AddEditTubularDialog* openDialog(std::optional<TubularData> existing, std::optional<QString> type) {
+    result.reset();
+    closed = false;
+    startDetached(
+        [this, existing, type]() -> QCoro::Task<void> {
+          result = co_await showDialog<AddEditTubularDialog>(page, existing, type, page);
+          closed = true;
+        },
+        "test");
+    return open<AddEditTubularDialog>("tubular_dialog");
+  }
+  void type(AddEditTubularDialog* d, const char* key, const QString& text) {
+    QLineEdit* f = d->field(key);
+    f->clear();
+    if (!text.isEmpty()) QTest::keyClicks(f, text);
+  }
+
+  QWidget* window = nullptr;
+  Navigator* nav = nullptr;
+  QWidget* page = nullptr;
+  std::optional<TubularData> result;
+  bool closed = false;
+};
+
+}  // namespace
+
+TEST(PipeBands, ColoursPlacesAndLegend) {
+  EXPECT_EQ(PipeBandDrawing::bandsDrawn(QString("ORANGE"), QString("SILVER"), std::nullopt),
+            (QStringList{"ORANGE", "SILVER"}));
+  EXPECT_EQ(PipeBandDrawing::bandsDrawn(std::nullopt, QString("RED"), QString("-")), QStringList{"RED"});
+  EXPECT_TRUE(PipeBandDrawing::bandsDrawn(QString(""), QString("-"), std::nullopt).isEmpty());
+  EXPECT_EQ(PipeBandDrawing::bandRect(0).left(), 32);
+  EXPECT_EQ(PipeBandDrawing::bandRect(0).right(), 42);
+  EXPECT_EQ(PipeBandDrawing::bandRect(1).left(), 46);
+  EXPECT_EQ(PipeBandDrawing::bandRect(1).right(), 56);
+  EXPECT_EQ(PipeBandDrawing::bandRect(2).right(), 70);
+  const struct {
+    const char* word;
+    quint32 argb;
+  } colours[] = {{"red", 0xFFF44336},   {"Red", 0xFFF44336},    {" RED", 0xFF9E9E9E}, {"RED ", 0xFF9E9E9E},
+                 {"BULE", 0xFF2196F3},  {"BLUE", 0xFF2196F3},   {"GRAY", 0xFF9E9E9E}, {"GREY", 0xFF9E9E9E},
+                 {"TEAL", 0xFF9E9E9E},  {"SILVER", 0xFFBDBDBD}, {"white", 0xFFFFFFFF}};
+  for (const auto& c : colours) EXPECT_EQ(PipeBandDrawing::bandColor(c.word).rgba(), c.argb) << c.word;
+
+  PipeBandDrawing none(std::nullopt, QString(""), QString("-"));
+  EXPECT_TRUE(none.isHidden());
+  PipeBandDrawing two(QString("ORANGE"), QString("silver"), std::nullopt);
+  EXPECT_FALSE(two.isHidden());
+  ASSERT_TRUE(two.findChild<QWidget*>("pipe_band_legend_1"));
+  EXPECT_EQ(two.findChild<QWidget*>("pipe_band_legend_1")->findChild<QLabel*>("word")->text(), "silver");
+}
+
+TEST_F(Widgets, CardsMarkWhatDiffersFromTheBuiltInRow) {
+  const TubularData& dp = builtIn("dp_5_195_g105_NC50");
+  auto* plain = card(dp, dp);
+  EXPECT_FALSE(plain->findChild<QLabel*>("tubular_badge"));
+  EXPECT_FALSE(plain->findChild<QToolButton*>("tubular_restore"));
+  EXPECT_FALSE(edited(plain, "capacity"));
+  EXPECT_EQ(cellValue(plain, "capacity"), "0.016900");
+  EXPECT_EQ(cellValue(plain, "pipeID"), "4.276");
+  EXPECT_EQ(cellValue(plain, "thread"), "NC50 (4-1/2 IF)");
+  EXPECT_EQ(plain->findChild<QLabel*>("tubular_pill")->text(), "23.07 lb/ft");
+  EXPECT_EQ(plain->findChild<QLabel*>("tubular_size")->text(), "5");
+  EXPECT_EQ(plain->findChild<QLabel*>("tubular_type")->text(), "DRILL PIPE");
+
+  TubularData casing = builtIn("csg2_9-5-8\"_58.4_vm-125hc_vam_top-hc-nb_vam");
+  const TubularData original = casing;
+  casing.burstPressure = 12000;
+  casing.grade = "VM-110HC";
+  casing.isCustom = true;
+  auto* modified = card(casing, original);
+  EXPECT_EQ(modified->findChild<QLabel*>("tubular_badge")->text(), QString::fromUtf8("\u270E Modified"));
+  EXPECT_TRUE(modified->findChild<QToolButton*>("tubular_restore"));
+  EXPECT_TRUE(edited(modified, "burstPressure"));
+  EXPECT_TRUE(edited(modified, "grade"));
+  EXPECT_FALSE(edited(modified, "collapsePressure"));
+  EXPECT_EQ(cellValue(modified, "makeupLoss"), QString::fromUtf8("5.115 in \u00B7 0.426 ft"));
+  EXPECT_TRUE(modified->findChild<PipeBandDrawing*>());
+
+  TubularData mine = row("u1", "Casing/Tubing", "5-1/2\"");
+  mine.pipeID = 4.892;
+  mine.fluidCapacity = 9;  // the card works the figures out from the sizes
+  mine.isCustom = true;
+  auto* own = card(mine, std::nullopt);
+  EXPECT_EQ(own->findChild<QLabel*>("tubular_badge")->text(), QString::fromUtf8("\u270E Custom"));
+  EXPECT_FALSE(own->findChild<QToolButton*>("tubular_restore"));
+  EXPECT_EQ(cellValue(own, "capacity"), "0.023248");
+  EXPECT_EQ(cellValue(own, "displacement"), "0.006138");
+  EXPECT_EQ(cellValue(own, "burstPressure"), "");   // a missing number: empty
+  EXPECT_EQ(cellValue(own, "grade"), "-");          // a missing text: a dash
+  EXPECT_EQ(cellValue(own, "makeupLoss"), "<none>");  // no loss, no row
+  EXPECT_FALSE(own->findChild<PipeBandDrawing*>());
+  EXPECT_EQ(own->findChild<QLabel*>("tubular_pill")->text(), "- lb/ft");
+
+  auto* csg = card(row("c", "CSG", "7\""), std::nullopt);
+  EXPECT_EQ(csg->findChild<QLabel*>("tubular_type")->text(), "CSG");
+  EXPECT_EQ(cellValue(csg, "capacity"), "-");
+  EXPECT_EQ(tubularcard::typeColor("CSG"), tubularcard::typeColor("Others"));
+  auto* flange = card(row("f", "Flange", "2 1/16\""), std::nullopt);
+  EXPECT_EQ(flange->findChild<QLabel*>("tubular_pill")->text(), "- psi");
+  EXPECT_EQ(cellValue(flange, "studQty"), "-");
+}
+
+TEST_F(Widgets, TheIdentityLineWrapsBelow520Pixels) {
+  const TubularData& dp = builtIn("dp_5_195_g105_NC50");
+  auto* wide = card(dp, dp, 520);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(wide->isWide());
+  EXPECT_TRUE(wide->findChild<QLabel*>("singleLineConnectionLabel"));
+  auto* narrow = card(dp, dp, 519);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(narrow->isWide());
+  EXPECT_TRUE(narrow->findChild<QLabel*>("wrappedConnectionLabel"));
+  EXPECT_FALSE(narrow->findChild<QLabel*>("singleLineConnectionLabel"));
+}
+
+TEST_F(Widgets, DeletingAsksHideForBuiltInsAndDeleteForTheUsersRows) {
+  int removed = 0;
+  auto removal = [&]() -> QCoro::Task<void> {
+    ++removed;
+    co_return;
+  };
+  const TubularData& dp = builtIn("dp_5_195_g105_NC50");
+  auto* c = card(dp, dp, 900, removal);
+  QTest::mouseClick(c->findChild<QToolButton*>("tubular_delete"), Qt::LeftButton);
+  auto* dialog = open<TubularDeleteDialog>("tubular_delete_dialog");
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->findChild<QLabel*>("tubular_delete_title")->text(), "Hide item?");
+  QTest::mouseClick(dialog->findChild<QPushButton*>("tubular_delete_cancel"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(removed, 0);
+  EXPECT_EQ(nav->depth(), 1);
+
+  auto* own = card(row("u", "Others", "3\""), std::nullopt, 900, removal);
+  QTest::mouseClick(own->findChild<QToolButton*>("tubular_delete"), Qt::LeftButton);
+  dialog = open<TubularDeleteDialog>("tubular_delete_dialog");
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->findChild<QLabel*>("tubular_delete_title")->text(), "Delete data sheet?");
+  QTest::mouseClick(dialog->findChild<QPushButton*>("tubular_delete_confirm"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(nav->depth(), 1);
+}
+
+TEST_F(Widgets, TheDialogKeepsCapacityAndLossInStep) {
+  auto* d = openDialog(std::nullopt, std::nullopt);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->type(), "Drill Pipe");
+  EXPECT_EQ(d->fieldSet(), "tubular");
+  EXPECT_EQ(d->findChild<QLabel*>("tubular_dialog_title")->text(), "Add Tubular");
+  EXPECT_EQ(AddEditTubularDialog::fieldKeys().size(), 42);
+
+  type(d, "size", "5");
+  type(d, "pipeId", "4.276");
+  EXPECT_EQ(d->field("cap")->text(), "0.017762");
+  EXPECT_EQ(d->field("disp")->text(), "0.006524");
+  type(d, "pipeId", "0");  // no ID: both stay
+  EXPECT_EQ(d->field("cap")->text(), "0.017762");
+  type(d, "pipeId", "");
+  EXPECT_EQ(d->field("cap")->text(), "0.017762");
+  type(d, "cap", "0.02");  // typed over, kept until a diameter changes again
+  type(d, "pipeId", "5");  // OD equal to ID: displacement stays
+  EXPECT_EQ(d->field("cap")->text(), "0.024286");
+  EXPECT_EQ(d->field("disp")->text(), "0.006524");
+
+  d->setType("Casing/Tubing");
+  EXPECT_EQ(d->fieldSet(), "casing");
+  type(d, "makeupLoss", "6");
+  EXPECT_EQ(d->field("makeupLossFt")->text(), "0.500");
+  type(d, "makeupLossFt", "0.25");
+  EXPECT_EQ(d->field("makeupLoss")->text(), "3");
+  type(d, "makeupLossFt", "");
+  EXPECT_EQ(d->field("makeupLoss")->text(), "");
+
+  EXPECT_TRUE(d->findChild<PipeBandDrawing*>()->isHidden());
+  type(d, "colorBand2", "RED");
+  EXPECT_FALSE(d->findChild<PipeBandDrawing*>()->isHidden());
+  EXPECT_EQ(d->findChild<PipeBandDrawing*>()->bands(), QStringList{"RED"});
+}
+
+TEST_F(Widgets, TheDialogAnswersTheWholeRowWhateverTheSetShows) {
+  auto* d = openDialog(std::nullopt, std::nullopt);
+  type(d, "size", "   ");
+  type(d, "tjOd", "6.625");
+  QTest::mouseClick(d->findChild<QPushButton*>("tubular_dialog_save"), Qt::LeftButton);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(d->findChild<QLabel*>("tubular_field_size.error")->text(), "Required");
+  type(d, "size", "5$");
+  QTest::mouseClick(d->findChild<QPushButton*>("tubular_dialog_save"), Qt::LeftButton);
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(d->findChild<QLabel*>("tubular_field_size.error")->text(), "A size can't contain \"$\".");
+  d->setType("Flange");
+  type(d, "size", " 2 1/16 ");
+  for (const auto& [typed, saved] :
+       std::vector<std::pair<QString, std::optional<long long>>>{{"12.5", std::nullopt}, {"twelve", std::nullopt}}) {
+    type(d, "studQty", typed);
+    EXPECT_EQ(d->submit()->studQty, saved) << typed.toStdString();
+  }
+  type(d, "studQty", "12");
+  QTest::mouseClick(d->findChild<QPushButton*>("tubular_dialog_save"), Qt::LeftButton);
+  ASSERT_TRUE(closed && result);
+  EXPECT_EQ(result->size, " 2 1/16 ");  // as typed
+  EXPECT_EQ(result->studQty, 12);
+  EXPECT_EQ(result->toolJointOD, 6.625);  // typed in the drill-string set, saved all the same
+  EXPECT_EQ(result->type, "Flange");
+  EXPECT_TRUE(result->isCustom);
+  EXPECT_EQ(result->id.size(), 36);
+
+  // Editing keeps the id; the size opens without its inch mark.
+  d = openDialog(builtIn("dp_512_247_s135_XT54"), std::nullopt);
+  EXPECT_EQ(d->findChild<QLabel*>("tubular_dialog_title")->text(), "Edit Tubular");
+  EXPECT_EQ(d->field("size")->text(), "5 1/2");
+  EXPECT_EQ(d->field("nomWt")->text(), "24.7");
+  QTest::mouseClick(d->findChild<QPushButton*>("tubular_dialog_save"), Qt::LeftButton);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->id, "dp_512_247_s135_XT54");
+  EXPECT_EQ(result->size, "5 1/2");
+  EXPECT_TRUE(result->isCustom);
+
+  // A type the dialog does not offer stays, with the drill-string fields.
+  d = openDialog(row("odd", "Riser joint", "21\""), std::nullopt);
+  EXPECT_EQ(d->fieldSet(), "tubular");
+  QTest::mouseClick(d->findChild<QPushButton*>("tubular_dialog_save"), Qt::LeftButton);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->type, "Riser joint");
+
+  d = openDialog(std::nullopt, QString("Others"));
+  QTest::mouseClick(d->findChild<QPushButton*>("tubular_dialog_cancel"), Qt::LeftButton);
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(result);
+}
+
+TEST_F(Widgets, TheDialogTypesAndSavesInTheUsersUnits) {
+  useSystem("metric_bar");
+  auto* d = openDialog(std::nullopt, QString("Casing/Tubing"));
+  auto label = [d](const char* key) {
+    return d->findChild<QWidget*>(QStringLiteral("tubular_box_") + key)->findChild<QLabel*>("label")->text();
+  };
+  EXPECT_EQ(label("size"), "OD (in)");  // the size stays in inches
+  EXPECT_EQ(label("pipeId"), "ID (mm)");
+  EXPECT_EQ(label("collapse"), "Collapse (bar)");
+  type(d, "size", "7");
+  type(d, "pipeId", "161.7");
+  type(d, "collapse", "300");
+  const auto r = d->submit();
+  ASSERT_TRUE(r);
+  EXPECT_NEAR(*r->pipeID, 6.366, 1e-3);
+  EXPECT_NEAR(*r->collapsePressure, 4351.13, 0.05);
+  EXPECT_NEAR(*r->fluidCapacity, 6.366 * 6.366 / 1029.4, 1e-5);
+}
+
+TEST_F(Widgets, TheMultiPickSheetTicksAndCounts) {
+  QList<TubularData> rows = initialTubulars();
+  TubularData bare = row("bare", "Others", "n/a");
+  rows << bare;
+  TubularPickerSheet sheet(rows, {});
+  EXPECT_EQ(sheet.findChild<QPushButton*>("picker_done")->text(), "Done (0)");
+  EXPECT_EQ(sheet.findChild<QLabel*>("picker_count")->text(), "404 tubulars");
+  EXPECT_EQ(sheet.filtered().front()->id, "bare");  // no readable size: size 0, first
+  EXPECT_EQ(TubularPickerSheet::subtitle(bare), "");
+  EXPECT_EQ(TubularPickerSheet::subtitle(builtIn("dp_5_195_g105_NC50")), QString::fromUtf8("G-105 \u2022 19.5 ppf"));
+  EXPECT_EQ(TubularPickerSheet::badge("Casing/Tubing"), "CSG");
+
+  for (int i = 0; i < 12; ++i) sheet.toggle(initialTubulars()[i].id);
+  EXPECT_EQ(sheet.findChild<QPushButton*>("picker_done")->text(), "Done (12)");
+  sheet.setTypeFilter(QString("Flange"));
+  sheet.setQuery("2 1/16");
+  EXPECT_EQ(sheet.filtered().size(), 6);
+  sheet.selectAllListed();
+  EXPECT_EQ(sheet.selected().size(), 18);
+  sheet.clearListed();
+  EXPECT_EQ(sheet.selected().size(), 12);  // the rows hidden by the filter stay ticked
+  sheet.setQuery("zzz");
+  EXPECT_EQ(sheet.findChild<QLabel*>("picker_count")->text(), "0 tubulars");
+  EXPECT_FALSE(sheet.findChild<QLabel*>("picker_empty")->isHidden());
+  sheet.setQuery("nc50");
+  sheet.setTypeFilter(QString("HWDP"));
+  EXPECT_EQ(sheet.findChild<QLabel*>("picker_count")->text(), "1 tubulars");
+  // Equal score and size: the lighter first.
+  sheet.setTypeFilter(QString("Casing/Tubing"));
+  sheet.setQuery("13-3/8");
+  ASSERT_GE(sheet.filtered().size(), 2);
+  EXPECT_EQ(sheet.filtered().front()->nominalWeight, 61);
+}
+
+TEST_F(Widgets, TheMultiPickSheetAnswersOnlyThroughDone) {
+  std::optional<QStringList> answer;
+  bool ended = false;
+  const QStringList favourites{"a"};
+  startDetached(
+      [&]() -> QCoro::Task<void> {
+        answer = co_await showDialog<TubularPickerSheet>(page, initialTubulars(), favourites, page);
+        ended = true;
+      },
+      "test");
+  auto* sheet = nav->findChild<TubularPickerSheet*>("tubular_picker_sheet");
+  ASSERT_TRUE(sheet);
+  sheet->toggle("a");
+  QTest::mouseClick(sheet->findChild<QPushButton*>("picker_done"), Qt::LeftButton);
+  ASSERT_TRUE(ended && answer);
+  EXPECT_TRUE(answer->isEmpty());  // confirming with nothing ticked empties the favourites
+}
+
+TEST_F(Widgets, ThePickerChoosesItsTypeAndHandsBackTheSpec) {
+  std::optional<TubularSpec> picked;
+  TubularPicker::Options o;
+  o.tubulars = initialTubulars();
+  o.componentType = "Heavy Weight DP";
+  o.onPicked = [&](const TubularSpec& s, const TubularData&) { picked = s; };
+  auto* p = new TubularPicker(o, page);
+  p->resize(600, 400);
+  p->show();
+  EXPECT_EQ(p->selectedType(), "HWDP");
+  EXPECT_EQ(p->options().size(), 6);
+  EXPECT_TRUE(p->findChild<QWidget*>("tubular-picker-search-HWDP"));
+  auto* field = p->findChild<QLineEdit*>("tubular-picker-field");
+  field->setFocus();
+  QTest::keyClicks(field, "5");
+  EXPECT_TRUE(p->isListShown());
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(picked->type, "HWDP");
+  EXPECT_EQ(field->text(), picked->oneLine());
+  EXPECT_FALSE(p->isListShown());
+
+  auto* all = new TubularPicker({.tubulars = initialTubulars()}, page);
+  EXPECT_FALSE(all->selectedType());
+  ASSERT_TRUE(all->findChild<QComboBox*>("tubular-picker-type"));
+  EXPECT_EQ(all->findChild<QComboBox*>("tubular-picker-type")->itemText(0), "All types");
+  EXPECT_EQ(all->options().size(), 403);
+  EXPECT_TRUE(all->findChild<QWidget*>("tubular-picker-search-null"));
+  all->setSelectedType(QString("Flange"));
+  EXPECT_EQ(all->options().size(), 63);
+
+  auto* one = new TubularPicker({.tubulars = initialTubulars(), .allowedTypes = QStringList{"Drill Collar"}}, page);
+  EXPECT_FALSE(one->findChild<QComboBox*>("tubular-picker-type"));
+  EXPECT_EQ(one->selectedType(), "Drill Collar");
+  EXPECT_EQ(one->options().size(), 12);
+
+  auto* nothing = new TubularPicker({}, page);
+  EXPECT_EQ(nothing->maximumHeight(), 0);
+  EXPECT_FALSE(nothing->findChild<QLineEdit*>());
+  int loads = 0;
+  auto* empty = new TubularPicker({.onLoadDefaults = [&] { ++loads; }}, page);
+  QTest::mouseClick(empty->findChild<QPushButton*>("tubular-picker-load-defaults"), Qt::LeftButton);
+  EXPECT_EQ(loads, 1);
+}
+
+TEST_F(Widgets, Screenshots) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS not set";
+  TubularData banded = builtIn("csg_40\"_314.0_x-42_xlc-s_(rh)_nov");
+  banded.colorBand3 = "ORANGE";
+  shots::capture("tubular-card-banded", [&] {
+    TubularCard::Actions a;
+    return new TubularCard(banded, builtIn(banded.id), true, a);
+  }, QSize(900, 460));
+  shots::capture("tubular-card-narrow", [&] {
+    TubularCard::Actions a;
+    TubularData edited = builtIn("dp_5_195_g105_NC50");
+    edited.isCustom = true;
+    edited.torsional = 31000;
+    return new TubularCard(edited, builtIn(edited.id), false, a);
+  }, QSize(420, 360));
+  for (const auto& [set, existing] : std::vector<std::pair<QString, TubularData>>{
+           {"tubular", builtIn("dp_5_195_g105_NC50")},
+           {"flange", builtIn("ce028758-1809-4353-aa4c-403ba0dcba38")},
+           {"casing", builtIn("csg2_9-5-8\"_58.4_vm-125hc_vam_top-hc-nb_vam")}}) {
+    shots::capture("tubular-dialog-" + set, [existing] {
+      auto* host = new QWidget;
+      auto* n = new Navigator(host);
+      n->resize(900, 1000);
+      startDetached(n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget)), "test");
+      startDetached(showDialog<AddEditTubularDialog>(n->top()->widget(), existing, std::nullopt, n), "test");
+      return host;
+    }, QSize(900, 1000));
+  }
+  shots::capture("tubular-multi-pick", [] {
+    auto* host = new QWidget;
+    auto* n = new Navigator(host);
+    n->resize(900, 1000);
+    startDetached(n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QWidget)), "test");
+    startDetached(showDialog<TubularPickerSheet>(n->top()->widget(), initialTubulars(),
+                                                 QStringList{initialTubulars()[13].id}, n),
+                  "test");
+    return host;
+  }, QSize(900, 1000));
+  shots::capture("tubular-picker", [] {
+    auto* host = new QWidget;
+    auto* v = new QVBoxLayout(host);
+    auto* p = new TubularPicker({.tubulars = initialTubulars(), .componentType = QString("Drill Pipe")}, host);
+    v->addWidget(p);
+    v->addStretch();
+    auto* f = p->findChild<QLineEdit*>("tubular-picker-field");
+    f->setText("5 1/2");
+    QMetaObject::invokeMethod(f, [f] { f->setFocus(); emit f->textEdited(f->text()); }, Qt::QueuedConnection);
+    return host;
+  }, QSize(600, 520));
+}

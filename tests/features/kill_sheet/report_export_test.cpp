@@ -1,0 +1,99 @@
+// The kill-sheet reports through the real writers, read back by other programs.
+#include "core/export/export_job.h"
+#include "core/export/report_docx.h"
+#include "core/export/report_excel.h"
+#include "core/export/report_pdf.h"
+#include "core/l10n/app_strings.h"
+#include "features/kill_sheet/export/kill_sheet_reports.h"
+#include "features/kill_sheet/export/report_blocks.h"
+#include "kill_sheets_fixture.h"
+#include "kill_test_env.h"
+#include "l10n/app_localizations.h"
+#include "support/export_readback.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+namespace {
+
+QByteArray pdfOf(const SheetReport& r) {
+  return ReportPdf::build(cleanReport(r), ReportBranding{}, ReportColors::color, ReportLayout::onePage);
+}
+
+// With KESTROVE_EXPORT_SHOTS set to a folder, the pages are kept there for a person to look at.
+void keep(const QByteArray& pdf, const QString& name) {
+  const QString dir = qEnvironmentVariable("KESTROVE_EXPORT_SHOTS");
+  if (!dir.isEmpty()) readback::pdfPageImages(pdf, dir, name, 70);
+}
+
+// The text with runs of blanks as one, so table cells read as words.
+QString flat(const QString& text) { return QString(text).replace(QRegularExpression(QStringLiteral("\\s+")), " "); }
+
+TEST(KillReportExport, AdvancedPdfAndWorkbookHoldTheFigures) {
+  if (!readback::hasTool(QStringLiteral("pdftotext"))) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  AutoSaved<AdvancedSurfaceSheetController> c;
+  killsheets::fillAdvanced(c);
+  c.setSicp("");  // one check to print
+  const auto k = c.calc();
+  ASSERT_EQ(k.getStepDownSchedule100().size(), 30);
+  const SheetReport r = KillSheetReports::advancedOf(c.state(), AppStrings::english());
+  const QByteArray pdf = pdfOf(r);
+  keep(pdf, QStringLiteral("kill-advanced"));
+  const QString text = flat(readback::pdfText(pdf).value_or(QString()));
+  ASSERT_FALSE(text.isEmpty());
+  for (const char* want : {"Kill results", "Step-down schedule", "Missing: SICP.", "Prepared by", "Well A-7"})
+    EXPECT_TRUE(text.contains(QLatin1String(want))) << want;
+  const QString icp = killreport::n(0, k.initialCirculatingPressure());
+  const QString fcp = killreport::n(0, k.finalCirculatingPressure());
+  EXPECT_TRUE(text.contains(icp)) << icp.toStdString();
+  // The 11 printed rows: 0, 10 %, ..., 100 % of the strokes to bit.
+  const double toBit = k.totalDrillStringStrokes();
+  for (int i = 0; i <= 10; ++i) {
+    const QString strokes = killreport::n(0, toBit * i / 10.0);
+    EXPECT_TRUE(text.contains(QStringLiteral(" ") + strokes + QStringLiteral(" "))) << strokes.toStdString();
+  }
+  // A row of the 100-stroke schedule that thinning drops does not print.
+  const QString dropped = killreport::n(0, k.getStepDownSchedule100()[7].pressure);
+  EXPECT_FALSE(text.contains(QStringLiteral(" 700 ") + dropped + QStringLiteral(" "))) << dropped.toStdString();
+
+  if (!readback::hasLibreOffice()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  const QByteArray xlsx = ReportExcel::build(cleanReport(r), ReportColors::color, ReportLayout::onePage);
+  const auto csv = readback::convert(xlsx, QStringLiteral("xlsx"), QStringLiteral("csv"));
+  ASSERT_TRUE(csv);
+  const QString sheet = QString::fromUtf8(*csv);
+  for (const QString& want : {QStringLiteral("Kill results"), icp, fcp, killreport::n(0, toBit),
+                              QStringLiteral("Missing: SICP."),
+                              // Cells that read as numbers become numbers: 11.00 comes back as 11.
+                              QStringLiteral("Kill mud weight,") + QString::number(k.killMudWeight()) + ","})
+    EXPECT_TRUE(sheet.contains(want)) << want.toStdString() << "\n" << sheet.toStdString();
+}
+
+TEST(KillReportExport, LiteAndSurfacePdfAndWordRead) {
+  if (!readback::hasTool(QStringLiteral("pdftotext"))) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  AutoSaved<GeneralKillSheetController> l;
+  killsheets::fillLite(l);
+  const SheetReport lite = KillSheetReports::liteOf(l.state(), AppStrings::english());
+  const SheetReport surface = KillSheetReports::surfaceOf(killsheets::classic(), 0, AppStrings::english());
+  const QString liteText = flat(readback::pdfText(pdfOf(lite)).value_or(QString()));
+  const QByteArray surfacePdf = pdfOf(surface);
+  keep(surfacePdf, QStringLiteral("kill-surface"));
+  const QString surfaceText = flat(readback::pdfText(surfacePdf).value_or(QString()));
+  for (const char* want : {"Kill Sheet", "Lite 3", "Pump 1", "Volumes, strokes and time"})
+    EXPECT_TRUE(liteText.contains(QLatin1String(want))) << want;
+  for (const char* want : {"Surface Kill Sheet", "Classic 9", "Key calculations", "Volume breakdown"})
+    EXPECT_TRUE(surfaceText.contains(QLatin1String(want))) << want;
+
+  if (!readback::hasLibreOffice()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  const QByteArray docx = ReportDocx::build(cleanReport(surface), ReportColors::color, std::nullopt,
+                                            ReportLayout::onePage, std::nullopt);
+  const auto words = readback::convert(docx, QStringLiteral("docx"), QStringLiteral("txt"));
+  ASSERT_TRUE(words);
+  const QString doc = flat(QString::fromUtf8(*words));
+  const SurfaceCalculations calc(killsheets::classic(), 0);
+  for (const QString& want : {QStringLiteral("Surface Kill Sheet"), QStringLiteral("Well sections"),
+                              killreport::n(0, calc.icp()), killreport::n(0, calc.fcp())})
+    EXPECT_TRUE(doc.contains(want)) << want.toStdString();
+}
+
+}  // namespace

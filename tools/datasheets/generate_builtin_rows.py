@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Writes the built-in rows of the tubular catalogue as C++ from the tables beside this script.
+
+  drill_string.tsv  drill pipe, heavy-weight pipe and collars: id, type, size, weight, grade, thread
+  flanges.tsv       wellhead flanges: id, size, working pressure, flange type, gasket type
+  casing.tsv        casing and tubing joints: list, size, weight, grade, connection, supplier
+  full_rows.json    the further published figures of the few rows known in full
+
+Only what the tables give is written: a figure no table gives stays absent (a casing joint
+without a pipe ID then has neither capacity nor displacement). The casing joint and drift
+lengths follow the rules below; the casing ids, capacities and displacements are worked out
+by the app's row maker at first use.
+
+  generate_builtin_rows.py            rewrite src/features/datasheets/data/*.cpp
+  generate_builtin_rows.py --check    fail when the checked-in files differ from the output
+"""
+import csv
+import json
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+OUT = os.path.join(ROOT, "src", "features", "datasheets", "data")
+
+# Field order of the row record (designated initializers must follow it).
+ROW_FIELDS = [
+    "id", "type", "size", "nominalWeight", "adjustedWeight", "grade", "thread", "toolJointOD", "toolJointID",
+    "pipeID", "drift", "fluidCapacity", "fluidDisplacement", "tensile", "torsional", "collapsePressure",
+    "burstPressure", "wallThickness", "muTorque", "connOD", "connName", "remarks", "supplier", "connLength",
+    "jointLength", "connID", "driftLength", "threadsPerInch", "makeupLoss", "pipeYieldStrength",
+    "jointYieldStrength", "minMut", "optiMut", "maxMut", "colorBand1", "colorBand2", "colorBand3",
+    "workingPressure", "studQty", "studDiameter", "studLength", "gasketType", "gasketNumber", "isCustom",
+]
+# Field order of the casing raw row (casing_row_maker.h).
+RAW_FIELDS = [
+    "size", "nominalWeight", "grade", "connName", "supplier", "jointLength", "driftLength", "pipeID", "drift",
+    "burstPressure", "collapsePressure", "connOD", "wallThickness", "connLength", "connID", "makeupLoss",
+    "pipeYieldStrength", "jointYieldStrength", "minMut", "optiMut", "maxMut", "threadsPerInch", "colorBand1",
+    "colorBand2", "colorBand3",
+]
+TEXT_FIELDS = {
+    "id", "type", "size", "grade", "thread", "connName", "remarks", "supplier", "jointLength", "threadsPerInch",
+    "colorBand1", "colorBand2", "colorBand3", "studDiameter", "studLength", "gasketType", "gasketNumber",
+}
+
+# The casing lists: which raw values a list's rows give by rule (the others the maker fixes).
+LIST_GIVES_JOINT_LENGTH = {1, 4}
+LIST_GIVES_DRIFT_LENGTH = {1, 2, 3}
+# The one joint sold in 30 to 35 ft lengths.
+JOINT_30_35 = {120}
+# 7 in joints that carry the long (42 in) drift mandrel of the smaller sizes.
+LONG_DRIFT_7IN = set(range(231, 237)) | set(range(247, 251))
+
+
+def read_tsv(name):
+    with open(os.path.join(HERE, name), encoding="utf-8", newline="") as f:
+        rows = [r for r in csv.reader(f, delimiter="\t") if r and not r[0].startswith("#")]
+    return rows
+
+
+def inches(size):
+    """5-1/2 -> 5.5, 13 5/8 -> 13.625, 40 -> 40."""
+    s = size.split(" (")[0].replace("-", " ").split()
+    value = float(s[0])
+    if len(s) > 1:
+        num, den = s[1].split("/")
+        value += int(num) / int(den)
+    return value
+
+
+def stored_size(size):
+    """The size with its inch mark, before a remark in brackets: 6-1/4" (slick)."""
+    if " (" in size:
+        head, tail = size.split(" (", 1)
+        return head + '"' + " (" + tail
+    return size + '"'
+
+
+def joint_length(position, lst, size):
+    if position in JOINT_30_35:
+        return "30-35"
+    if lst == 4 and size in ("3-1/2", "2-7/8"):
+        return "R-2"
+    return "R-3"
+
+
+def drift_length(position, size):
+    od = inches(size)
+    if od >= 24:
+        return None
+    if od >= 9.625:
+        return "12"
+    if od >= 7:
+        return "42" if position in LONG_DRIFT_7IN else "6"
+    return "42"
+
+
+def cpp_text(s):
+    return 'QStringLiteral("' + s.replace("\\", "\\\\").replace('"', '\\"') + '")'
+
+
+def cpp_value(field, value):
+    if field in TEXT_FIELDS:
+        return cpp_text(value)
+    if field == "isCustom":
+        return "true" if value else "false"
+    text = value if isinstance(value, str) else repr(value)
+    if field == "studQty":
+        return str(int(text))
+    return text
+
+
+def initializer(values, order):
+    parts = [f".{k} = {cpp_value(k, values[k])}" for k in order if k in values and values[k] is not None]
+    return "{" + ", ".join(parts) + "}"
+
+
+HEADER = ("// Written by tools/datasheets/generate_builtin_rows.py from its tables; do not edit.\n"
+          "// Each row names only the fields it has; the others stay absent.\n"
+          "#pragma GCC diagnostic ignored \"-Wmissing-field-initializers\"\n")
+
+
+def drill_string_and_flanges(full):
+    rows = []
+    for pos, rid, typ, size, weight, grade, thread in read_tsv("drill_string.tsv"):
+        v = {"id": rid, "type": typ, "size": stored_size(size), "nominalWeight": weight, "grade": grade,
+             "thread": thread}
+        v.update(full["drill_string"].get(rid, {}))
+        rows.append((int(pos), v))
+    for pos, rid, size, pressure, grade, gasket in read_tsv("flanges.tsv"):
+        v = {"id": rid, "type": "Flange", "size": stored_size(size), "grade": grade, "workingPressure": pressure,
+             "gasketType": gasket}
+        v.update(full["flanges"].get(rid, {}))
+        rows.append((int(pos), v))
+    rows.sort()
+    assert [p for p, _ in rows] == list(range(1, 105)), "drill-string and flange positions run 1 to 104"
+    return rows
+
+
+def casing_lists(full):
+    lists = {n: [] for n in range(1, 6)}
+    for pos, lst, size, weight, grade, conn, supplier in read_tsv("casing.tsv"):
+        pos, lst = int(pos), int(lst)
+        v = {"size": stored_size(size), "nominalWeight": weight, "grade": grade, "connName": conn,
+             "supplier": supplier}
+        if lst in LIST_GIVES_JOINT_LENGTH:
+            v["jointLength"] = joint_length(pos, lst, size)
+        if lst in LIST_GIVES_DRIFT_LENGTH:
+            v["driftLength"] = drift_length(pos, size)
+        v.update(full["casing"].get(str(pos), {}))
+        lists[lst].append((pos, v))
+    return lists
+
+
+def render_initial(rows):
+    out = [HEADER, '#include "features/datasheets/data/initial_data.h"\n\n',
+           '#include "features/datasheets/data/casing_row_maker.h"\n\n',
+           "namespace {\n",
+           "// The drill-string rows and the wellhead flanges, in catalogue order.\n",
+           "QList<TubularData> drillStringAndFlangeRows() {\n",
+           "  QList<TubularData> rows;\n", f"  rows.reserve({len(rows)});\n"]
+    for pos, v in rows:
+        out.append(f"  rows.append(TubularData{initializer(v, ROW_FIELDS)});  // {pos}\n")
+    out += ["  return rows;\n", "}\n", "}  // namespace\n\n",
+            "QList<TubularData> makeInitialTubulars() {\n",
+            "  QList<TubularData> rows = drillStringAndFlangeRows();\n",
+            "  rows.reserve(403);\n",
+            "  rows.append(makeAdditionalCasingTechnicalData());\n",
+            "  rows.append(makeAdditionalCasingTechnicalData2());\n",
+            "  rows.append(makeAdditionalCasingTechnicalData3());\n",
+            "  rows.append(makeAdditionalCasingTechnicalData4());\n",
+            "  rows.append(makeAdditionalCasingTechnicalData5());\n",
+            "  return rows;\n", "}\n\n",
+            "const QList<TubularData>& initialTubulars() {\n",
+            "  static const QList<TubularData> all = makeInitialTubulars();\n",
+            "  return all;\n", "}\n"]
+    return "".join(out)
+
+
+def render_casing(n, rows):
+    name = "additionalCasingTechnicalData" + ("" if n == 1 else str(n))
+    maker = "make" + name[0].upper() + name[1:]
+    out = [HEADER, '#include "features/datasheets/data/casing_row_maker.h"\n\n',
+           f"QList<TubularData> {maker}() {{\n",
+           f"  const CasingListRules rules = CasingListRules::list{n}();\n",
+           "  QList<TubularData> out;\n", f"  out.reserve({len(rows)});\n"]
+    for pos, v in rows:
+        out.append(f"  out.append(makeCasingRow(CasingRawRow{initializer(v, RAW_FIELDS)}, rules));  // {pos}\n")
+    out += ["  return out;\n", "}\n\n",
+            f"const QList<TubularData>& {name}() {{\n",
+            f"  static const QList<TubularData> rows = {maker}();\n",
+            "  return rows;\n", "}\n"]
+    return "".join(out)
+
+
+def outputs():
+    with open(os.path.join(HERE, "full_rows.json"), encoding="utf-8") as f:
+        full = json.load(f)
+    files = {"initial_data.cpp": render_initial(drill_string_and_flanges(full))}
+    for n, rows in casing_lists(full).items():
+        files[f"casing_technical_data_{n}.cpp"] = render_casing(n, rows)
+    return files
+
+
+def main():
+    check = "--check" in sys.argv[1:]
+    stale = []
+    for name, text in outputs().items():
+        path = os.path.join(OUT, name)
+        if check:
+            try:
+                with open(path, encoding="utf-8") as f:
+                    if f.read() != text:
+                        stale.append(name)
+            except OSError:
+                stale.append(name)
+        else:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+    if stale:
+        print("Built-in rows out of date (run tools/datasheets/generate_builtin_rows.py): " + ", ".join(stale))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
