@@ -142,9 +142,13 @@ EditProfileSheet::EditProfileSheet(QWidget* parent) : DialogBody(parent) {
   label->setBuddy(name_);
   auto* hint = new QLabel(l.profileNameHint(), this);
   hint->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface).name()));
-  v->addWidget(label);
-  v->addWidget(name_);
-  v->addWidget(hint);
+  auto* field = new QVBoxLayout;
+  field->setSpacing(4);
+  field->addWidget(label);
+  field->addWidget(name_);
+  field->addWidget(hint);
+  v->addLayout(field);
+  v->addStretch(1);
   connect(name_, &QLineEdit::returnPressed, this, [this] {
     QPointer<EditProfileSheet> self(this);
     startDetached([self]() -> QCoro::Task<void> { if (self) co_await self->save(); }, QStringLiteral("Profile"));
