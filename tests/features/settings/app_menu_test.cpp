@@ -180,6 +180,19 @@ TEST_F(Menu, AppearanceAndAssistantSettingsApplyAtOnce) {
   button->click();
   EXPECT_FALSE(AgentService::instance().floatingButton());
   EXPECT_EQ(env.prefs.getBool(AgentService::kFloatingButtonKey), false);
+  // The thinking mode: the sheet offers every mode, the pick is kept.
+  auto* thinking = m->tabs()->widget(2)->findChild<QWidget*>("menu-thinking-mode");
+  ASSERT_TRUE(thinking);
+  EXPECT_EQ(thinking->findChild<QLabel*>("menuSubtitle")->text(), "Auto · Chooses how deeply to think for each question");
+  QTest::mouseClick(thinking, Qt::LeftButton);
+  settle();
+  QWidget* deeper = window.findChild<QWidget*>("thinking-deeper");
+  ASSERT_TRUE(deeper);
+  QTest::mouseClick(deeper, Qt::LeftButton);
+  ASSERT_TRUE(loop::until([] { return AgentService::instance().thinkingMode() == ThinkingMode::deeper; }));
+  EXPECT_EQ(env.prefs.getString(AgentService::kThinkingModeKey), QString("deeper"));
+  settle();
+
   auto* improve = m->tabs()->widget(2)->findChild<QAbstractButton*>("vessio-help-improve");
   ASSERT_TRUE(improve);
   EXPECT_TRUE(improve->isChecked());  // true while unset

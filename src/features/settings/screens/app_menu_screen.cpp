@@ -599,6 +599,19 @@ void AppMenuScreen::buildAiTab() {
   ai_->addWidget(positionSelector(page, l), 0, Qt::AlignLeft);
   ai_->addSpacing(12);
   AgentService& agent = AgentService::instance();
+  const ThinkingMode mode = agent.thinkingMode();
+  ai_->addWidget(tile(page, "menu-thinking-mode", thinkingmode::icon(mode), l.vessioThinkingMode(),
+                      thinkingmode::label(mode, l) + QStringLiteral(" · ") + thinkingmode::hint(mode, l), [this] {
+                        QPointer<AppMenuScreen> self(this);
+                        startDetached(
+                            [self]() -> QCoro::Task<void> {
+                              if (!self) co_return;
+                              auto sheet = showThinkingModeSheet(self, AgentService::instance().thinkingMode());
+                              const std::optional<ThinkingMode> picked = co_await sheet;
+                              if (picked) co_await AgentService::instance().setThinkingMode(*picked);
+                            },
+                            QStringLiteral("Thinking mode"));
+                      }));
   ai_->addWidget(switchRow(page, "vessio-greetings-switch", QStringLiteral("waving_hand"), l.vessioGreetings(),
                            l.vessioGreetingsHint(), agent.greetings(),
                            [](bool on) { AgentService::instance().toggleGreetings(on); }));
