@@ -20,14 +20,19 @@
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/trip_sheet/screens/trip_screens.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/controllers/mud_type_provider.h"
+#include "features/mud_tanks/screens/mud_tank_list_screen.h"
+#include "features/mud_tanks/screens/mud_tank_system_screen.h"
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/screens/auth_gate.h"
 #include "features/custom_tabs/screens/custom_tabs_screen.h"
+#include "features/files/screens/my_files_screen.h"
+#include "features/files/screens/shared_brain_screen.h"
 #include "features/formulas/screens/formula_screens.h"
 #include "features/home/screens/dashboard_screen.h"
 #include "features/home/screens/kestrove_ai_screen.h"
@@ -52,6 +57,9 @@ void registerBuiltScreens() {
   AppRoutes::registerScreen("/", [](const RouteSettings&) { return new AuthGate; });
   AppRoutes::registerScreen("/auth_gate", [](const RouteSettings&) { return new AuthGate; });
   AppRoutes::registerScreen("/dashboard", [](const RouteSettings&) { return new DashboardScreen; });
+  AppRoutes::registerScreen("/my_files", [](const RouteSettings&) { return new MyFilesScreen; });
+  // "/brain/<token>": the route's arguments carry the token.
+  AppRoutes::registerScreen("/brain/", [](const RouteSettings& s) { return new SharedBrainScreen(s.arguments.toString()); });
   registerPlaceholderScreens();
   registerFormulaScreens();
   registerCustomTabScreens();
@@ -137,9 +145,22 @@ void KestroveApp::registerControllerScreens() {
                                        : MudPumpDetailArgs{MudPumpConfig::empty(MudPumpType::triplex), true};
     return new MudPumpDetailScreen(self ? &self->mudPumps() : nullptr, args.pump, args.isNew);
   });
+  AppRoutes::registerScreen("/mud_tanks", [self](const RouteSettings&) -> QWidget* {
+    if (!self) return new QWidget;
+    return new MudTankListScreen(MudTankScope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()});
+  });
+  // Pushed by name with a system identifier (the assistant shows a system this way).
+  AppRoutes::registerScreen("/mud_tanks/system", [self](const RouteSettings& s) -> QWidget* {
+    if (!self) return new QWidget;
+    return new MudTankSystemScreen(MudTankScope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()},
+                                   s.arguments.toString());
+  });
   AppRoutes::registerScreen("/datasheets", [self](const RouteSettings&) -> QWidget* {
     return new DatasheetScreen(self ? &self->dataSheets() : nullptr);
   });
+  TripScreens::setController([self]() -> TripController* { return self ? &self->trip() : nullptr; });
+  TripScreens::setTubulars([self]() -> QList<TubularData> { return self ? self->dataSheets().allTubulars() : QList<TubularData>{}; });
+  TripScreens::registerRoutes();
 }
 
 GeneralKillSheetController& KestroveApp::generalKillSheet() {
