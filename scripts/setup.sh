@@ -28,6 +28,8 @@ PACKAGES=(
   xvfb xauth fonts-dejavu-core fonts-noto-core
   # Chinese glyphs (also the PDF reports' Chinese face)
   fonts-noto-cjk
+  # the Material icons the account and settings screens draw (built into the app)
+  fonts-material-design-icons-iconfont
   # report export: packages, workbooks, printing; the build copies the PDF fonts
   libzip-dev libpugixml-dev libxlsxwriter-dev qt6-pdf-dev
   # the well schematic's report picture: PNG encoding

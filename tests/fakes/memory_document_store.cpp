@@ -138,6 +138,7 @@ void MemoryDocumentStore::_apply(const DocumentWrite& w) {
 
 QCoro::Task<std::optional<Json>> MemoryDocumentStore::getDocument(QString path) {
   _check("get", path);
+  if (auto hold = holdReads) co_await *hold;
   co_return doc(path);
 }
 

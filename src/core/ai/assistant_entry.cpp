@@ -40,3 +40,12 @@ QCoro::Task<void> askGuestToSignUpForVessio(std::optional<QString> text, QPointe
   auto asking = AccountGate::requireFrom(context, task);
   co_await asking;  // the overlay's answer is not read
 }
+
+void resumeVessio() {
+  const std::optional<QString> text = PendingTask::vessioText();
+  if (!text || !AppNavigators::main()) return;
+  AssistantEntry* entry = AssistantEntry::registered();
+  if (!entry) return;
+  entry->openPanel();
+  if (!text->isEmpty()) entry->prefillInput(*text);
+}

@@ -20,6 +20,9 @@ class AssistantEntry : public ChangeNotifier {
   virtual void openPanel() = 0;
   // Starts a turn with the text; the caller does not wait for it.
   virtual void sendMessage(const QString& text) = 0;
+  // Puts the text into the panel's input without sending it; a panel without an input
+  // ignores it.
+  virtual void prefillInput(const QString& text) { (void)text; }
 
   static AssistantEntry* registered();
   // The entry is not owned; nullptr removes it. Notifies registration().
@@ -39,5 +42,10 @@ class AiDataConsent {
 // and offers the sign-up sheet for the assistant reason; after sign-up the chat panel opens
 // with the text back in its input. Completes when the sheet is closed. The sheet stands over the
 // app's navigator, or over `fallback` when there is none.
+// After sign-in, the guest's kept assistant request: opens the chat panel with its text in
+// the input. Does nothing unless the taken-task slot holds such a request and an
+// assistant is registered.
+void resumeVessio();
+
 QCoro::Task<void> askGuestToSignUpForVessio(std::optional<QString> text = std::nullopt,
                                             QPointer<QWidget> fallback = nullptr);

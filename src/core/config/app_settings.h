@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QUrl>
 #include <optional>
 
@@ -17,6 +18,17 @@ struct AppSettings {
   QString googleClientSecret;
   QUrl googleAuthorizationEndpoint;  // https://<accounts host>/o/oauth2/v2/auth
   QUrl googleTokenEndpoint;          // https://<token host>/token
+  // What the about dialog, the rules sheet and the feedback form point to: the support
+  // address, the web app, the store listing, the terms and privacy pages, the maker's
+  // pages on six networks (Facebook, YouTube, Instagram, TikTok, X, LinkedIn, in that
+  // order) and the about dialog's credit line.
+  QString supportEmail;
+  QUrl webApp;
+  QUrl storeListing;
+  QUrl termsPage;
+  QUrl privacyPage;
+  QList<QUrl> socialPages;
+  QString creditLine;
 
   static AppSettings fromBuild();
   static const AppSettings& current();

@@ -25,7 +25,7 @@ const QStringList& AppRoutes::names() {
                        "/volumes",   "/trip_sheet",  "/formulas",       "/unit_converter", "/units",
                        "/my_files",  "/custom_tabs", "/datasheets",     "/mud_pumps",   "/mud_tanks",
                        "/kestrove_ai", "/notifications", "/handover",   "/jsa",         "/need_to_do",
-                       "/next_operation_prep"};
+                       "/next_operation_prep", "/settings"};
     return out;
   }();
   return n;

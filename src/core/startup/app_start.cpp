@@ -32,6 +32,7 @@
 #include "features/files/services/zephyl_sheet_store.h"
 #include "features/tallies/services/tally_store_adapters.h"
 #include "features/kill_sheet/calculations/user_kill_units.h"
+#include "features/units/units_question.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -57,6 +58,8 @@ QWidget* AppStart::main() {
   UserKillUnits::install();
   installReporting();
   DraftFlush::install();
+  // Asked once, shortly after the first screen, when it stands alone.
+  startDetached(UnitsQuestion::startAfterFirstScreen([] { return AppNavigators::main(); }), QStringLiteral("Units question"));
   // Saved sheets are kept in the user's file store, whose cloud half is the cloud client's.
   CloudFiles::install(std::make_shared<CloudFilesService>());
   ZephylSheetStore::install();

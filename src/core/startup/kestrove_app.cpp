@@ -44,6 +44,11 @@
 #include "features/tallies/screens/tally_routes.h"
 #include "features/tallies/home/tallies_home_route.h"
 #include "core/routing/deferred_screens.h"
+#include "features/auth/screens/login_screen.h"
+#include "features/conversions/screens/unit_converter_screen.h"
+#include "features/settings/screens/app_menu_screen.h"
+#include "features/settings/screens/notifications_screen.h"
+#include "features/units/screens/units_screen.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -70,6 +75,11 @@ void registerBuiltScreens() {
   for (const char* route : {"/bha", "/tallies"})
     DeferredScreens::setPageBuilder(route, [] { return makeTalliesHome(); });
   registerStringBuilderScreen();
+  registerUnitsScreens();
+  registerAuthScreens();
+  registerConverterScreens();
+  registerNotificationsScreen();
+  registerMenuScreen();
 }
 }  // namespace
 

@@ -7,8 +7,22 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 
+namespace {
+AppThemeController*& activeSlot() {
+  static AppThemeController* c = nullptr;
+  return c;
+}
+}  // namespace
+
+AppThemeController* AppThemeController::active() { return activeSlot(); }
+
+AppThemeController::~AppThemeController() {
+  if (activeSlot() == this) activeSlot() = nullptr;
+}
+
 AppThemeController::AppThemeController(Preferences* prefs, QObject* parent)
     : ChangeNotifier(parent), prefs_(prefs ? prefs : &Preferences::instance()) {
+  activeSlot() = this;
   load();
 }
 

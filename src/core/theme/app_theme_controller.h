@@ -25,6 +25,9 @@ class AppThemeController : public ChangeNotifier {
   AppTheme current(bool platformIsDark) const;
 
   static QString storedForm(ThemeMode mode);  // "ThemeMode.dark"
+  // The controller the root view made (the last one alive), for the settings menu.
+  static AppThemeController* active();
+  ~AppThemeController() override;
   static constexpr const char* kPreferenceKey = "app_theme_mode";
 
  private:

@@ -50,6 +50,12 @@ class DialogScrim : public QWidget {
     place();
   }
 
+  // A body whose wanted size changed (a line shown, a sheet dragged) is placed again.
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) place();
+    return QWidget::event(e);
+  }
+
   void showEvent(QShowEvent* e) override {
     QWidget::showEvent(e);
     place();

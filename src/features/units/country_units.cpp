@@ -2,6 +2,8 @@
 
 #include "core/units/pressure_gradient.h"
 #include "core/units/units_controller.h"
+#include "core/l10n/app_strings.h"
+#include "l10n/app_localizations.h"
 
 #include <QHash>
 #include <algorithm>
@@ -9,51 +11,61 @@
 
 namespace {
 
-// --- catalogue stand-ins: English texts, one function per area ---------------------
+// --- the catalogue's texts, in the app's current language ---------------------------
+
+const AppLocalizations& texts() { return AppStrings::current(); }
 
 QString systemText(const QString& key, const UnitSystem& system) {
-  Q_UNUSED(key);  // unitsSysApi, unitsSysApiPcf, unitsSysMetricBar, ...
+  const AppLocalizations& l = texts();
+  if (key == QLatin1String("unitsSysApi")) return l.unitsSysApi();
+  if (key == QLatin1String("unitsSysApiPcf")) return l.unitsSysApiPcf();
+  if (key == QLatin1String("unitsSysMetricBar")) return l.unitsSysMetricBar();
+  if (key == QLatin1String("unitsSysSiKpa")) return l.unitsSysSiKpa();
+  if (key == QLatin1String("unitsSysMetricKgCm2")) return l.unitsSysMetricKgCm2();
+  if (key == QLatin1String("unitsSysSiMpa")) return l.unitsSysSiMpa();
   return system.name;
 }
 
-QString tenPointTwoText(const QString& name) { return name + QStringLiteral(", IWCF 10.2 sheet"); }
+QString tenPointTwoText(const QString& name) { return texts().unitsSysTenPointTwo(name); }
 
-QString customFromText(const QString& name) { return QStringLiteral("Custom (from ") + name + QLatin1Char(')'); }
+QString customFromText(const QString& name) { return texts().unitsCustomFrom(name); }
 
 QString kindText(UnitKind kind) {
+  const AppLocalizations& l = texts();
   switch (kind) {
-    case UnitKind::length: return QStringLiteral("Length and depth");
-    case UnitKind::size: return QStringLiteral("Diameter");
-    case UnitKind::pressure: return QStringLiteral("Pressure");
-    case UnitKind::mudWeight: return QStringLiteral("Mud weight");
-    case UnitKind::gradient: return QStringLiteral("Pressure gradient");
-    case UnitKind::volume: return QStringLiteral("Volume");
-    case UnitKind::capacity: return QStringLiteral("Capacity and displacement");
-    case UnitKind::pumpOutput: return QStringLiteral("Pump output");
-    case UnitKind::flowRate: return QStringLiteral("Flow rate");
-    case UnitKind::pipeWeight: return QStringLiteral("Pipe weight");
-    case UnitKind::load: return QStringLiteral("Weight and load");
-    case UnitKind::torque: return QStringLiteral("Torque");
-    case UnitKind::temperature: return QStringLiteral("Temperature");
+    case UnitKind::length: return l.unitsKindLength();
+    case UnitKind::size: return l.unitsKindSize();
+    case UnitKind::pressure: return l.unitsKindPressure();
+    case UnitKind::mudWeight: return l.unitsKindMudWeight();
+    case UnitKind::gradient: return l.unitsKindGradient();
+    case UnitKind::volume: return l.unitsKindVolume();
+    case UnitKind::capacity: return l.unitsKindCapacity();
+    case UnitKind::pumpOutput: return l.unitsKindPumpOutput();
+    case UnitKind::flowRate: return l.unitsKindFlowRate();
+    case UnitKind::pipeWeight: return l.unitsKindPipeWeight();
+    case UnitKind::load: return l.unitsKindLoad();
+    case UnitKind::torque: return l.unitsKindTorque();
+    case UnitKind::temperature: return l.unitsKindTemperature();
   }
   return {};
 }
 
 QString usedForText(UnitKind kind) {
+  const AppLocalizations& l = texts();
   switch (kind) {
-    case UnitKind::length: return QStringLiteral("Depths and lengths");
-    case UnitKind::size: return QStringLiteral("Diameters of pipe, casing, hole and liners");
-    case UnitKind::pressure: return QStringLiteral("Pressures");
-    case UnitKind::mudWeight: return QStringLiteral("Mud weight (fluid density)");
-    case UnitKind::gradient: return QStringLiteral("Pressure gradients");
-    case UnitKind::volume: return QStringLiteral("Volumes");
-    case UnitKind::capacity: return QStringLiteral("Capacity and displacement per length");
-    case UnitKind::pumpOutput: return QStringLiteral("Pump output per stroke");
-    case UnitKind::flowRate: return QStringLiteral("Flow and pump rates");
-    case UnitKind::pipeWeight: return QStringLiteral("Weight per length of pipe");
-    case UnitKind::load: return QStringLiteral("Weights and loads");
-    case UnitKind::torque: return QStringLiteral("Torques");
-    case UnitKind::temperature: return QStringLiteral("Temperatures");
+    case UnitKind::length: return l.unitsUseLength();
+    case UnitKind::size: return l.unitsUseSize();
+    case UnitKind::pressure: return l.unitsUsePressure();
+    case UnitKind::mudWeight: return l.unitsUseMudWeight();
+    case UnitKind::gradient: return l.unitsUseGradient();
+    case UnitKind::volume: return l.unitsUseVolume();
+    case UnitKind::capacity: return l.unitsUseCapacity();
+    case UnitKind::pumpOutput: return l.unitsUsePumpOutput();
+    case UnitKind::flowRate: return l.unitsUseFlowRate();
+    case UnitKind::pipeWeight: return l.unitsUsePipeWeight();
+    case UnitKind::load: return l.unitsUseLoad();
+    case UnitKind::torque: return l.unitsUseTorque();
+    case UnitKind::temperature: return l.unitsUseTemperature();
   }
   return {};
 }

@@ -52,9 +52,8 @@ class CountryUnits {
   static QString fold(const QString& text);
 };
 
-// Names shown by the units screens. The texts are English for now; each area reads its
-// text through one function (systemText, kindText, usedForText, the country table) so
-// that they can be pointed at the message catalogue.
+// Names shown by the units screens, in the app's current language (the catalogue's
+// texts; countries from their own table of the seven languages).
 class UnitNames {
  public:
   static QString system(const UnitSystem& system);

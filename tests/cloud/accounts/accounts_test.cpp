@@ -9,10 +9,13 @@
 #include "core/notifications/notification_inbox.h"
 #include "core/platform/account_cache.h"
 #include "core/updates/app_update_service.h"
+#include "features/settings/screens/app_menu_screen.h"
 #include "features/settings/services/account_deletion.h"
 #include "support/google_stand_in.h"
 #include "support/stand_in_server.h"
 
+#include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -117,6 +120,43 @@ TEST_F(Accounts, TheServerDecidesWhoIsAnAdmin) {
   // Signing out: false at the next token event.
   await(app->auth().signOut());
   EXPECT_TRUE(spinUntil([] { return !AdminAccess::isAdmin().value(); }, 10));
+}
+
+TEST_F(Accounts, OnlyStaffReadSuggestionsAndNoClientWritesTheInbox) {
+  const QString tag = CloudTestEnv::unique("s");
+  await(admin->store->setDocument("suggestions/" + tag, doc(R"({"status": "new", "text": "more tanks"})"), false));
+  const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
+  admin->updateAccount(uid, doc(R"({"emailVerified": true})"));
+  await(app->auth().reload());
+  Query fresh;
+  fresh.collectionPath = "suggestions";
+  fresh.where("status", QueryFilter::Op::equal, Json("new"));
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().runQuery(fresh)), "permission-denied");
+  EXPECT_EQ(failureCode<DocumentStoreError>(
+                app->store().setDocument("notifications/" + tag, doc(R"({"audience": "all", "title": "x"})"), false)),
+            "permission-denied");
+
+  // The flag forced on in the app shows the staff tile, but the server gives it nothing to count.
+  AdminAccess::isAdmin().setValue(true);
+  AppMenuScreen menu;
+  menu.show();
+  QPointer<QWidget> first;
+  ASSERT_TRUE(spinUntil([&] { return (first = menu.findChild<QWidget*>("menu-admin")) != nullptr; }, 10));
+  // The refused listener answers with an error, and the tile is drawn again, counting 0.
+  ASSERT_TRUE(spinUntil([&] { return !first || first->isHidden(); }, 20));
+  QWidget* tile = nullptr;
+  for (QWidget* w : menu.findChildren<QWidget*>("menu-admin"))
+    if (!w->isHidden()) tile = w;
+  ASSERT_TRUE(tile);
+  EXPECT_FALSE(tile->findChild<QLabel*>("menuBadge"));  // 0: no badge
+
+  // With the claim the same query answers.
+  admin->updateAccount(uid, doc(R"({"customAttributes": "{\"admin\": true}"})"));
+  await(app->auth().idToken(true));
+  bool found = false;
+  for (const auto& d : await(app->store().runQuery(fresh))) found = found || d.path.endsWith(tag);
+  EXPECT_TRUE(found);
+  await(admin->store->deleteDocument("suggestions/" + tag));
 }
 
 TEST_F(Accounts, TheInboxFollowsTheServerAndNobodyReadsAnothersMessages) {

@@ -81,27 +81,6 @@ QLabel* wrapped(QWidget* parent, const char* name, int px, bool bold = false) {
 
 }  // namespace
 
-// ---- progress ring ----
-
-ProgressRing::ProgressRing(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
-  setFixedSize(20, 20);
-  timer_->setInterval(30);
-  connect(timer_, &QTimer::timeout, this, [this] {
-    angle_ = (angle_ + 12) % 360;
-    update();
-  });
-}
-
-void ProgressRing::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText), 2, Qt::SolidLine, Qt::RoundCap));
-  p.drawArc(QRectF(2, 2, width() - 4, height() - 4), -angle_ * 16, 270 * 16);
-}
-
-void ProgressRing::showEvent(QShowEvent*) { timer_->start(); }
-void ProgressRing::hideEvent(QHideEvent*) { timer_->stop(); }
-
 // ---- the screen ----
 
 DeleteAccountScreen::DeleteAccountScreen(QWidget* parent) : QWidget(parent) {

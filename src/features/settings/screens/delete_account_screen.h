@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/progress_ring.h"
 #include "features/settings/services/account_deletion.h"
 
 #include <QWidget>
@@ -10,28 +11,6 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class QToolButton;
-
-// A small ring that turns while work runs.
-class ProgressRing : public QWidget {
-  Q_OBJECT
- public:
-  explicit ProgressRing(QWidget* parent = nullptr);
-  void setColor(const QColor& c) {
-    color_ = c;
-    update();
-  }
-  QSize sizeHint() const override { return {20, 20}; }
-
- protected:
-  void paintEvent(QPaintEvent*) override;
-  void showEvent(QShowEvent*) override;
-  void hideEvent(QHideEvent*) override;
-
- private:
-  QColor color_;
-  int angle_ = 0;
-  QTimer* timer_ = nullptr;
-};
 
 // The page that erases the signed-in account: what will be removed, an explicit
 // confirmation, and the delete button, which runs AccountDeletion. On success the

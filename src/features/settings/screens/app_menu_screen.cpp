@@ -1,0 +1,680 @@
+#include "features/settings/screens/app_menu_screen.h"
+
+#include "agent/bridge/school_signals.h"
+#include "core/ai/agent_settings.h"
+#include "core/ai/ai_router.h"
+#include "core/auth/admin_access.h"
+#include "core/auth/app_owner.h"
+#include "core/auth/auth_service.h"
+#include "core/auth/guest_data.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/language_picker.h"
+#include "core/l10n/locale_controller.h"
+#include "core/l10n/retranslate.h"
+#include "core/notifications/notification_inbox.h"
+#include "core/platform/document_store.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/navigator.h"
+#include "core/share/share_kestrove.h"
+#include "core/startup/brand_views.h"
+#include "core/startup/cloud_user_streams.h"
+#include "core/startup/firebase_ready.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_theme_controller.h"
+#include "core/theme/color_scheme.h"
+#include "core/units/units_controller.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/dialogs.h"
+#include "core/widgets/material_icons.h"
+#include "core/widgets/page_bar.h"
+#include "core/widgets/segmented_button.h"
+#include "core/widgets/switch_toggle.h"
+#include "core/widgets/tap_frame.h"
+#include "features/files/services/brain_settings.h"
+#include "features/home/widgets/admin_only.h"
+#include "features/profile/services/profile_service.h"
+#include "features/profile/widgets/profile_avatar.h"
+#include "features/settings/screens/delete_account_screen.h"
+#include "features/settings/screens/notifications_screen.h"
+#include "features/settings/widgets/about_dialog.h"
+#include "features/settings/widgets/feedback_dialog.h"
+#include "features/units/country_units.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kBrandOrange(0xF0, 0x64, 0x22);
+
+QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+const ColorScheme& scheme() { return schemeInForce(); }
+QColor muted() { return ColorScheme::or_(scheme().onSurfaceVariant, scheme().onSurface); }
+
+QLabel* text(QWidget* parent, const QString& value, qreal px, int weight = QFont::Normal, const char* name = nullptr,
+             QColor color = QColor()) {
+  auto* l = new QLabel(value, parent);
+  if (name) l->setObjectName(QString::fromLatin1(name));
+  l->setTextFormat(Qt::PlainText);
+  l->setWordWrap(true);
+  QFont f = l->font();
+  f.setPixelSize(qRound(px));
+  f.setWeight(QFont::Weight(weight));
+  l->setFont(f);
+  if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+  return l;
+}
+
+void push(QWidget* from, const QString& route, const QVariant& argument = {}) {
+  if (Navigator* nav = Navigator::of(from)) startDetached(nav->pushNamed(route, argument), QStringLiteral("Navigation"));
+}
+
+void pushPage(QWidget* from, QWidget* page) {
+  Navigator* nav = Navigator::of(from);
+  if (!nav) {
+    delete page;
+    return;
+  }
+  startDetached(nav->push(std::make_unique<Route>(RouteSettings{}, page)), QStringLiteral("Navigation"));
+}
+
+// One row of the first tab: the icon in a badge with the count, the title, the subtitle
+// and a chevron; the whole row is the button.
+TapFrame* tile(QWidget* parent, const char* key, const QString& icon, const QString& title, const QString& subtitle,
+               std::function<void()> tap, int badge = 0, QColor iconColor = QColor(), QColor titleColor = QColor()) {
+  const ColorScheme& cs = scheme();
+  auto* t = new TapFrame(parent);
+  t->setObjectName(QString::fromLatin1(key));
+  t->setFocusPolicy(Qt::StrongFocus);
+  t->setAccessibleName(title);
+  t->setCursor(Qt::PointingHandCursor);
+  t->setStyleSheet(QStringLiteral("TapFrame#%1 { border-radius: 12px; } TapFrame#%1:hover { background: %2; }")
+                       .arg(t->objectName(), css(withOpacity(cs.onSurface, 6))));
+  QObject::connect(t, &TapFrame::clicked, t, std::move(tap));
+  auto* row = new QHBoxLayout(t);
+  row->setContentsMargins(16, 10, 12, 10);
+  row->setSpacing(14);
+  auto* iconBox = new QWidget(t);
+  iconBox->setFixedSize(30, 30);
+  auto* i = new QLabel(iconBox);
+  i->setPixmap(material::pixmap(icon, iconColor.isValid() ? iconColor : cs.primary, 24));
+  i->setGeometry(3, 3, 24, 24);
+  if (badge > 0) {
+    auto* b = new QLabel(badge > 99 ? QStringLiteral("99+") : QString::number(badge), iconBox);
+    b->setObjectName(QStringLiteral("menuBadge"));
+    b->setAlignment(Qt::AlignCenter);
+    QFont f = b->font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    b->setFont(f);
+    b->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 0 4px;")
+                         .arg(css(ColorScheme::or_(cs.error, QColor(0xB3261E)))));
+    b->adjustSize();
+    b->setMinimumWidth(16);
+    b->setGeometry(30 - std::max(16, b->width()), 0, std::max(16, b->width()), 16);
+  }
+  row->addWidget(iconBox);
+  auto* v = new QVBoxLayout;
+  v->setSpacing(2);
+  v->addWidget(text(t, title, 15, QFont::Medium, "menuTitle", titleColor));
+  if (!subtitle.isEmpty()) v->addWidget(text(t, subtitle, 12.5, QFont::Normal, "menuSubtitle", muted()));
+  row->addLayout(v, 1);
+  auto* chevron = new QLabel(t);
+  chevron->setPixmap(material::pixmap(
+      t->layoutDirection() == Qt::RightToLeft ? QStringLiteral("chevron_left") : QStringLiteral("chevron_right"), muted(),
+      22));
+  row->addWidget(chevron);
+  return t;
+}
+
+QLabel* sectionHeader(QWidget* parent, const QString& title) {
+  auto* l = text(parent, title.toUpper(), 12, QFont::Bold, "menuSection", muted());
+  // Spaced letters would tear joined scripts such as Arabic apart.
+  if (!title.isRightToLeft()) {
+    QFont f = l->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    l->setFont(f);
+  }
+  l->setContentsMargins(16, 4, 16, 4);
+  return l;
+}
+
+QWidget* divider(QWidget* parent) {
+  auto* host = new QWidget(parent);
+  host->setFixedHeight(32);
+  auto* v = new QVBoxLayout(host);
+  v->setContentsMargins(16, 0, 16, 0);
+  auto* line = new QFrame(host);
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: %1;").arg(css(ColorScheme::or_(scheme().outlineVariant, scheme().outline))));
+  v->addWidget(line, 0, Qt::AlignVCenter);
+  return host;
+}
+
+class Gradient : public QWidget {
+ public:
+  Gradient(Qt::Orientation o, int radius, QWidget* parent) : QWidget(parent), o_(o), radius_(radius) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, o_ == Qt::Vertical ? 0 : width(), o_ == Qt::Vertical ? height() : 0);
+    g.setColorAt(0, o_ == Qt::Vertical ? QColor(0x12, 0x3D, 0x66) : QColor(0x08, 0x27, 0x44));
+    g.setColorAt(1, o_ == Qt::Vertical ? QColor(0x08, 0x27, 0x44) : QColor(0x12, 0x3D, 0x66));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(rect(), radius_, radius_);
+  }
+
+ private:
+  Qt::Orientation o_;
+  int radius_;
+};
+
+QWidget* userHeader(QWidget* parent, const CloudUser& user, const AppLocalizations& l) {
+  auto* banner = new Gradient(Qt::Vertical, 16, parent);
+  banner->setObjectName(QStringLiteral("menu-user-header"));
+  auto* tap = new TapFrame(banner);
+  tap->setObjectName(QStringLiteral("menu-user-header-tap"));
+  tap->setCursor(Qt::PointingHandCursor);
+  tap->setAccessibleName(l.profileEdit());
+  auto* bl = new QVBoxLayout(banner);
+  bl->setContentsMargins(0, 0, 0, 0);
+  bl->addWidget(tap);
+  auto* row = new QHBoxLayout(tap);
+  row->setContentsMargins(16, 14, 16, 14);
+  row->setSpacing(12);
+  const std::optional<QString> profileName = ProfileService::instance().displayName();
+  const QString displayName = profileName ? profileName->trimmed() : user.displayName.trimmed();
+  const QString name = displayName.isEmpty() ? user.email : displayName;
+  auto* fallback = text(nullptr, name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), 18, QFont::Bold);
+  fallback->setAlignment(Qt::AlignCenter);
+  fallback->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 22px;").arg(css(kBrandOrange)));
+  row->addWidget(new ProfileAvatar(44, fallback, tap));
+  auto* v = new QVBoxLayout;
+  v->setSpacing(2);
+  auto* n = text(tap, name.isEmpty() ? l.commonUnknown() : name, 15, QFont::DemiBold, "menuUserName", Qt::white);
+  n->setWordWrap(false);
+  v->addWidget(n);
+  v->addWidget(text(tap, displayName.isEmpty() ? l.profileEdit() : user.email, 12, QFont::Normal, "menuUserSubtitle",
+                    withOpacity(Qt::white, 70)));
+  row->addLayout(v, 1);
+  auto* edit = new QToolButton(tap);
+  edit->setObjectName(QStringLiteral("menu-profile-edit"));
+  edit->setAutoRaise(true);
+  edit->setToolTip(l.profileEdit());
+  edit->setIcon(material::icon(QStringLiteral("edit"), Qt::white, 20));
+  row->addWidget(edit);
+  row->addWidget(new KestroveMark(36, false, false, tap));
+  auto open = [tap] { startDetached(showEditProfileSheet(tap), QStringLiteral("Profile")); };
+  QObject::connect(tap, &TapFrame::clicked, tap, open);
+  QObject::connect(edit, &QToolButton::clicked, tap, open);
+  auto* host = new QWidget(parent);
+  auto* hv = new QVBoxLayout(host);
+  hv->setContentsMargins(16, 4, 16, 8);
+  hv->addWidget(banner);
+  return host;
+}
+
+QWidget* heading(QWidget* parent, const QString& title) {
+  auto* l = text(parent, title, 16, QFont::DemiBold, "menuHeading");
+  l->setContentsMargins(0, 12, 0, 6);
+  return l;
+}
+
+SegmentedButton* positionSelector(QWidget* parent, const AppLocalizations& l) {
+  auto* s = new SegmentedButton(parent);
+  s->setObjectName(QStringLiteral("menu-position"));
+  s->addSegment(QStringLiteral("position-bottom-left"), l.bottomLeft());
+  s->addSegment(QStringLiteral("position-bottom-right"), l.bottomRight());
+  s->setSelected(AgentService::instance().position() == AgentPosition::bottomLeft ? 0 : 1);
+  QObject::connect(s, &SegmentedButton::chosen, s, [](int i) {
+    AgentService::instance().setPosition(i == 0 ? AgentPosition::bottomLeft : AgentPosition::bottomRight);
+  });
+  return s;
+}
+
+QWidget* switchRow(QWidget* parent, const char* key, const QString& icon, const QString& title, const QString& hint,
+                   bool value, std::function<void(bool)> onChange) {
+  auto* w = new QWidget(parent);
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 8, 0, 8);
+  row->setSpacing(14);
+  auto* i = new QLabel(w);
+  i->setPixmap(material::pixmap(icon, scheme().primary, 24));
+  row->addWidget(i, 0, Qt::AlignTop);
+  auto* v = new QVBoxLayout;
+  v->setSpacing(2);
+  v->addWidget(text(w, title, 15, QFont::Medium));
+  v->addWidget(text(w, hint, 12.5, QFont::Normal, nullptr, muted()));
+  row->addLayout(v, 1);
+  auto* sw = new SwitchToggle(w);
+  sw->setObjectName(QString::fromLatin1(key));
+  sw->setChecked(value);
+  sw->setAccessibleName(title);
+  QObject::connect(sw, &QAbstractButton::toggled, sw, std::move(onChange));
+  row->addWidget(sw, 0, Qt::AlignVCenter);
+  return w;
+}
+
+void clear(QVBoxLayout* layout) {
+  while (QLayoutItem* it = layout->takeAt(0)) {
+    if (QWidget* w = it->widget()) {
+      w->hide();
+      w->deleteLater();
+    }
+    delete it;
+  }
+}
+
+QVBoxLayout* scrollingTab(QTabWidget* tabs, int top, int sides, int bottom) {
+  auto* scroll = new QScrollArea(tabs);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget(scroll);
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(sides, top, sides, bottom);
+  v->setSpacing(0);
+  scroll->setWidget(page);
+  tabs->addTab(scroll, QString());
+  return v;
+}
+
+// The help sheet: opens at 60 % of the window and may grow to 90 %.
+class HelpSheet : public DialogBody {
+ public:
+  HelpSheet(int hostHeight, QWidget* context) : hostHeight_(hostHeight) {
+    setObjectName(QStringLiteral("menuHelpSheet"));
+    setPresentation(Presentation::bottomSheet);
+    setMaxHeightFactor(0.9);
+    const AppLocalizations& l = l10n::stringsFor(context);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(24, 24, 24, 24);
+    v->setSpacing(0);
+    auto* icon = new QLabel(page);
+    icon->setPixmap(material::pixmap(QStringLiteral("help_outline"), scheme().primary, 48));
+    v->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* title = text(page, l.helpSubtitle(), 22, QFont::Bold, "helpTitle");
+    title->setAlignment(Qt::AlignCenter);
+    title->setContentsMargins(0, 8, 0, 16);
+    v->addWidget(title);
+    const std::pair<QString, QString> items[] = {
+        {l.exKsLite(), l.helpKillSheet()},           {l.tileHoleVolumes(), l.helpHoleVolumes()},
+        {l.tileTripSheet(), l.helpTripSheet()},      {l.tileDataSheets(), l.helpDataSheets()},
+        {l.helpPumpsTanksTitle(), l.helpPumpsTanks()}, {l.helpFormulasTitle(), l.helpFormulas()}};
+    for (const auto& [t, b] : items) {
+      v->addWidget(text(page, t, 15, QFont::DemiBold, "helpItemTitle"));
+      auto* body = text(page, b, 14, QFont::Normal, "helpItemBody");
+      body->setContentsMargins(0, 2, 0, 16);
+      v->addWidget(body);
+    }
+    v->addStretch(1);
+    scroll->setWidget(page);
+    outer->addWidget(scroll);
+  }
+  QSize sizeHint() const override { return QSize(640, int(hostHeight_ * 0.6) - 28); }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ private:
+  int hostHeight_;
+};
+
+}  // namespace
+
+AppMenuScreen::AppMenuScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("appMenuScreen"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* bar = new PageBar(this);
+  outer->addWidget(bar);
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName(QStringLiteral("menuTabs"));
+  tabs_->setDocumentMode(true);
+  QFont tf = tabs_->tabBar()->font();
+  tf.setPixelSize(13);
+  tf.setWeight(QFont::DemiBold);
+  tabs_->tabBar()->setFont(tf);
+  help_ = scrollingTab(tabs_, 12, 0, 12);
+  appearance_ = scrollingTab(tabs_, 20, 16, 32);
+  ai_ = scrollingTab(tabs_, 20, 16, 32);
+  outer->addWidget(tabs_, 1);
+
+  // Each tab follows what it shows; a burst of changes rebuilds once.
+  auto later = [this] { QTimer::singleShot(0, this, &AppMenuScreen::refreshTabs); };
+  for (ChangeNotifier* n : std::initializer_list<ChangeNotifier*>{
+           &LocaleController::instance(), &UnitsController::instance(), &NotificationInbox::instance(),
+           &AppOwner::notifier(), &AgentService::instance(), &AiRouter::registration(), &ProfileService::instance()})
+    connect(n, &ChangeNotifier::changed, this, later);
+  if (AppThemeController* theme = AppThemeController::active()) connect(theme, &ChangeNotifier::changed, this, later);
+  CloudUserStreams::userChanges(this, [later](const std::optional<CloudUser>&) { later(); });
+  l10n::retranslate(this, [this, bar](const AppLocalizations& l) {
+    bar->setTitle(l.settingsAndHelp());
+    // A tab's "&" marks a shortcut key; the texts' own ones are doubled to show.
+    auto plain = [](QString t) { return t.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    tabs_->setTabText(0, plain(l.tabHelpAccount()));
+    tabs_->setTabText(1, plain(l.tabAppearance()));
+    tabs_->setTabText(2, plain(l.tabAi()));
+    refreshTabs();
+  });
+}
+
+void AppMenuScreen::refreshTabs() {
+  buildHelpTab();
+  buildAppearanceTab();
+  buildAiTab();
+}
+
+void AppMenuScreen::buildHelpTab() {
+  clear(help_);
+  QWidget* page = help_->parentWidget();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const ColorScheme& cs = scheme();
+  const QColor error = ColorScheme::or_(cs.error, QColor(0xB3261E));
+  const std::optional<CloudUser> user = FirebaseReady::currentUser();
+  const bool guest = AppOwner::isGuest();
+  QPointer<AppMenuScreen> self(this);
+
+  if (user) help_->addWidget(userHeader(page, *user, l));
+  help_->addWidget(tile(page, "menu-language", QStringLiteral("translate"), l.language(),
+                        LocaleController::instance().menuSubtitle(l), [this] { showLanguagePicker(this); }));
+  help_->addWidget(tile(page, "menu-units", QStringLiteral("straighten"), l.unitsTitle(),
+                        l.unitsMenuSubtitle(UnitNames::current()), [this] { push(this, QStringLiteral("/units")); }));
+  help_->addWidget(tile(page, "menu-custom-tabs", QStringLiteral("dashboard"), l.customTabsTitle(),
+                        l.customTabsMenuSubtitle(), [this] { push(this, QStringLiteral("/custom_tabs")); }));
+
+  // "Kestrove latest" for everyone but staff, who see the inbox inside the admin tile.
+  help_->addWidget(new AdminOnly([this](QWidget* context, bool isAdmin) -> QWidget* {
+    if (isAdmin) return nullptr;
+    const AppLocalizations& now = l10n::stringsFor(context);
+    NotificationInbox& inbox = NotificationInbox::instance();
+    const auto items = inbox.items();
+    const int unread = inbox.unreadCount();
+    QString subtitle = items.empty() ? now.latestEmpty() : items.front().title;
+    if (unread > 0 && !items.empty()) subtitle = now.latestNewCount(unread, items.front().title);
+    auto* box = new QWidget(context);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(divider(box));
+    v->addWidget(sectionHeader(box, now.sectionLatest()));
+    v->addWidget(tile(box, "menu-notifications", QStringLiteral("notifications"), now.latestNotifications(), subtitle,
+                      [this] { pushPage(this, new NotificationsScreen); }, unread));
+    return box;
+  }, page));
+
+  help_->addWidget(divider(page));
+  help_->addWidget(sectionHeader(page, l.sectionSupport()));
+  help_->addWidget(tile(page, "menu-help", QStringLiteral("help_outline"), l.help(), l.helpSubtitle(), [this] {
+    startDetached(showHelp(), QStringLiteral("Help"));
+  }));
+  help_->addWidget(tile(page, "menu-contact", QStringLiteral("mail_outline"), l.contactUs(), l.contactUsSubtitle(),
+                        [this] { startDetached(showMessageForm(false), QStringLiteral("Feedback")); }));
+  help_->addWidget(tile(page, "menu-suggestions", QStringLiteral("lightbulb"), l.suggestions(), l.suggestionsSubtitle(),
+                        [this] { startDetached(showMessageForm(true), QStringLiteral("Feedback")); }));
+  TapFrame* share = tile(page, "menu-share", QStringLiteral("share"), l.shareApp(), l.shareAppSubtitle(), [] {});
+  connect(share, &TapFrame::clicked, this, [share] { startDetached(shareKestrove(QPointer<QWidget>(share)), "Share"); });
+  help_->addWidget(share);
+  help_->addWidget(divider(page));
+  help_->addWidget(sectionHeader(page, l.sectionLegal()));
+  help_->addWidget(tile(page, "menu-about", QStringLiteral("info_outline"), l.about(), l.aboutSubtitle(), [this] {
+    startDetached(showAboutKestrove(this), QStringLiteral("About"));
+  }));
+  help_->addWidget(tile(page, "menu-rules", QStringLiteral("gavel"), l.rules(), l.rulesSubtitle(), [this] {
+    startDetached(showRulesAndPrivacy(this), QStringLiteral("Rules"));
+  }));
+  help_->addWidget(divider(page));
+
+  help_->addWidget(new AdminOnly([this](QWidget* context, bool isAdmin) -> QWidget* {
+    if (!isAdmin) return nullptr;
+    auto* box = new QWidget(context);
+    box->setObjectName(QStringLiteral("menu-admin-section"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(sectionHeader(box, l10n::stringsFor(context).sectionAdmin()));
+    auto* slot = new QVBoxLayout;
+    v->addLayout(slot);
+    v->addWidget(divider(box));
+    // New feedback: the count of "suggestions" whose status is "new"; 0 until it answers.
+    auto fresh = std::make_shared<int>(0);
+    auto draw = [this, box, slot, fresh] {
+      clear(slot);
+      const AppLocalizations& now = l10n::stringsFor(box);
+      NotificationInbox& inbox = NotificationInbox::instance();
+      const auto items = inbox.items();
+      const int unread = inbox.unreadCount();
+      QString subtitle = now.adminSubtitle();
+      if (unread > 0 && !items.empty()) subtitle = now.latestNewCount(unread, items.front().title);
+      else if (*fresh > 0) subtitle = now.adminNewFeedback(*fresh);
+      slot->addWidget(tile(box, "menu-admin", QStringLiteral("admin_panel_settings"), now.adminDashboard(), subtitle,
+                           [this, unread] {
+                             push(this, QStringLiteral("/admin_dashboard"),
+                                  unread > 0 ? QVariant(QStringLiteral("notifications")) : QVariant());
+                           },
+                           unread + *fresh));
+    };
+    draw();
+    connect(&NotificationInbox::instance(), &ChangeNotifier::changed, box, draw);
+    if (DocumentStore* store = DocumentStore::registered()) {
+      Query q;
+      q.collectionPath = QStringLiteral("suggestions");
+      q.where(QStringLiteral("status"), QueryFilter::Op::equal, Json("new"));
+      const ListenerId id = store->listenQuery(
+          q, box,
+          [fresh, draw](const QuerySnapshot& s) {
+            *fresh = int(s.documents.size());
+            draw();
+          },
+          [fresh, draw](const DocumentStoreError&) {
+            *fresh = 0;
+            draw();
+          });
+      QPointer<QWidget> alive(box);
+      connect(box, &QObject::destroyed, [id] {
+        if (DocumentStore* s = DocumentStore::registered()) s->stopListening(id);
+      });
+    }
+    return box;
+  }, page));
+
+  help_->addWidget(sectionHeader(page, l.sectionAccount()));
+  if (guest) {
+    help_->addWidget(tile(page, "menu-create-account", QStringLiteral("person_add"), l.createAnAccount(),
+                          l.guestMenuSubtitle(), [this] { push(this, QStringLiteral("/signup")); }));
+    help_->addWidget(tile(page, "menu-login", QStringLiteral("login"), l.logIn(), QString(),
+                          [this] { push(this, QStringLiteral("/login")); }));
+    help_->addWidget(tile(page, "menu-clear-guest", QStringLiteral("cleaning_services"), l.guestClearData(),
+                          l.guestClearDataSubtitle(),
+                          [this] { startDetached(GuestMode::clearFromMenu(QPointer<QWidget>(this)), "Guest data"); },
+                          0, error));
+  } else {
+    help_->addWidget(tile(page, "menu-logout", QStringLiteral("logout"), l.logOut(), QString(),
+                          [this] { startDetached(logOut(), QStringLiteral("Sign out")); }));
+    help_->addWidget(tile(page, "menu-delete-account", QStringLiteral("delete"), l.deleteAccount(),
+                          l.deleteAccountSubtitle(), [this] { pushPage(this, new DeleteAccountScreen); }, 0, error,
+                          error));
+  }
+  help_->addStretch(1);
+  (void)self;
+}
+
+void AppMenuScreen::buildAppearanceTab() {
+  clear(appearance_);
+  QWidget* page = appearance_->parentWidget();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const ColorScheme& cs = scheme();
+  appearance_->addWidget(heading(page, l.language()));
+  const AppLanguage* current = nullptr;
+  Q_UNUSED(current);
+  auto* lang = new QPushButton(material::icon(QStringLiteral("translate"), cs.primary, 20),
+                               LocaleController::instance().menuSubtitle(l), page);
+  lang->setObjectName(QStringLiteral("menu-appearance-language"));
+  lang->setProperty("outlined", true);
+  lang->setMinimumHeight(48);
+  lang->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 14px; }"));
+  connect(lang, &QPushButton::clicked, this, [this] { showLanguagePicker(this); });
+  appearance_->addWidget(lang);
+
+  appearance_->addWidget(heading(page, l.themeMode()));
+  auto* theme = new SegmentedButton(page);
+  theme->setObjectName(QStringLiteral("menu-theme"));
+  theme->addSegment(QStringLiteral("theme-system"), l.themeSystem(), material::icon("brightness_auto", muted(), 18));
+  theme->addSegment(QStringLiteral("theme-light"), l.themeLight(), material::icon("light_mode", muted(), 18));
+  theme->addSegment(QStringLiteral("theme-dark"), l.themeDark(), material::icon("dark_mode", muted(), 18));
+  AppThemeController* controller = AppThemeController::active();
+  theme->setSelected(controller ? int(controller->mode()) : 0);
+  theme->setEnabled(controller != nullptr);
+  connect(theme, &SegmentedButton::chosen, this, [](int i) {
+    if (AppThemeController* c = AppThemeController::active()) c->setThemeMode(ThemeMode(i));
+  });
+  appearance_->addWidget(theme, 0, Qt::AlignLeft);
+  appearance_->addSpacing(20);
+
+  auto* card = new Gradient(Qt::Horizontal, 18, page);
+  card->setObjectName(QStringLiteral("menu-identity"));
+  auto* row = new QHBoxLayout(card);
+  row->setContentsMargins(18, 18, 18, 18);
+  row->setSpacing(16);
+  row->addWidget(new KestroveMark(64, false, false, card), 0, Qt::AlignTop);
+  auto* v = new QVBoxLayout;
+  v->setSpacing(6);
+  v->addWidget(text(card, l.settingsIdentityTitle(), 18, QFont::Bold, nullptr, Qt::white));
+  v->addWidget(text(card, l.settingsIdentityBody(), 14, QFont::Normal, nullptr, QColor(0xD9, 0xEA, 0xF7)));
+  row->addLayout(v, 1);
+  appearance_->addWidget(card);
+  appearance_->addWidget(heading(page, l.assistantPosition()));
+  appearance_->addWidget(positionSelector(page, l), 0, Qt::AlignLeft);
+  appearance_->addStretch(1);
+}
+
+void AppMenuScreen::buildAiTab() {
+  clear(ai_);
+  QWidget* page = ai_->parentWidget();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const ColorScheme& cs = scheme();
+  AiRouter* router = AiRouter::registered();
+  if (router) connect(router, &ChangeNotifier::changed, this, [this] { QTimer::singleShot(0, this, &AppMenuScreen::refreshTabs); },
+                      Qt::UniqueConnection);
+  auto* status = new QFrame(page);
+  status->setObjectName(QStringLiteral("menu-ai-status"));
+  status->setStyleSheet(QStringLiteral("QFrame#menu-ai-status { background: %1; border: 1px solid %2; border-radius: "
+                                       "12px; } QLabel { background: transparent; border: none; }")
+                            .arg(css(withOpacity(cs.primaryContainer, 50)),
+                                 css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+  auto* sr = new QHBoxLayout(status);
+  sr->setContentsMargins(16, 16, 16, 16);
+  sr->setSpacing(14);
+  auto* cloud = new QLabel(status);
+  cloud->setPixmap(material::pixmap(QStringLiteral("cloud_done"), cs.primary, 28));
+  sr->addWidget(cloud, 0, Qt::AlignTop);
+  auto* sv = new QVBoxLayout;
+  sv->addWidget(text(status, l.settingsSecureAssistant(), 15, QFont::DemiBold));
+  sv->addWidget(text(status,
+                     router && router->isOnline() ? QStringLiteral("Connected and ready to answer questions")
+                                                  : QStringLiteral("Connect to the internet to use the assistant"),
+                     13, QFont::Normal, "menu-ai-online", muted()));
+  sr->addLayout(sv, 1);
+  ai_->addWidget(status);
+  ai_->addWidget(heading(page, l.assistantPosition()));
+  ai_->addWidget(positionSelector(page, l), 0, Qt::AlignLeft);
+  ai_->addSpacing(12);
+  AgentService& agent = AgentService::instance();
+  const ThinkingMode mode = agent.thinkingMode();
+  ai_->addWidget(tile(page, "menu-thinking-mode", thinkingmode::icon(mode), l.vessioThinkingMode(),
+                      thinkingmode::label(mode, l) + QStringLiteral(" · ") + thinkingmode::hint(mode, l), [this] {
+                        QPointer<AppMenuScreen> self(this);
+                        startDetached(
+                            [self]() -> QCoro::Task<void> {
+                              if (!self) co_return;
+                              auto sheet = showThinkingModeSheet(self, AgentService::instance().thinkingMode());
+                              const std::optional<ThinkingMode> picked = co_await sheet;
+                              if (picked) co_await AgentService::instance().setThinkingMode(*picked);
+                            },
+                            QStringLiteral("Thinking mode"));
+                      }));
+  ai_->addWidget(switchRow(page, "vessio-greetings-switch", QStringLiteral("waving_hand"), l.vessioGreetings(),
+                           l.vessioGreetingsHint(), agent.greetings(),
+                           [](bool on) { AgentService::instance().toggleGreetings(on); }));
+  ai_->addWidget(switchRow(page, "vessio-button-switch", QStringLiteral("auto_awesome"), l.vessioButtonSetting(),
+                           l.vessioButtonSettingHint(), agent.floatingButton(),
+                           [](bool on) { AgentService::instance().toggleFloatingButton(on); }));
+  // Shown at once, stored afterwards; the stored value is read once when the tile is made.
+  QWidget* autoSave = switchRow(page, "vessio-auto-save", QStringLiteral("download"), l.vessioAutoSaveFiles(),
+                                l.vessioAutoSaveFilesHint(), false,
+                                [](bool on) { startDetached(BrainSyncSettings::setVessioAutoSave(on), "Files"); });
+  ai_->addWidget(autoSave);
+  QPointer<SwitchToggle> autoSwitch(autoSave->findChild<SwitchToggle*>());
+  startDetached(
+      [autoSwitch]() -> QCoro::Task<void> {
+        auto read = BrainSyncSettings::vessioAutoSave();
+        const bool on = co_await read;
+        if (autoSwitch) {
+          const QSignalBlocker quiet(autoSwitch.data());
+          autoSwitch->setChecked(on);
+        }
+      },
+      QStringLiteral("Files"));
+  ai_->addWidget(switchRow(page, "vessio-help-improve", QStringLiteral("school"), l.vessioHelpImprove(),
+                           l.vessioHelpImproveHint(), SchoolSignals::helpImprove(),
+                           [](bool on) { SchoolSignals::setHelpImprove(on); }));
+  ai_->addStretch(1);
+}
+
+QCoro::Task<void> AppMenuScreen::logOut() {
+  QPointer<AppMenuScreen> self(this);
+  bool failed = false;
+  try {
+    AuthService auth;
+    auto out = auth.signOut();
+    co_await out;
+  } catch (...) {
+    failed = true;
+  }
+  if (!self) co_return;
+  Navigator* nav = Navigator::of(this);
+  SnackBarMessenger* messenger = AppFeedback::messengerFor(this);
+  if (failed && messenger) AppFeedback::showError(this, l10n::stringsFor(this).settingsSignOutProblem());
+  if (!nav) co_return;
+  if (auto gate = nav->routeFor(QStringLiteral("/auth_gate"))) nav->pushAndRemoveAll(std::move(gate));
+}
+
+QCoro::Task<void> AppMenuScreen::showMessageForm(bool suggestion) {
+  QPointer<AppMenuScreen> self(this);
+  const std::optional<CloudUser> user = FirebaseReady::currentUser();
+  std::optional<QString> email;
+  if (user && !user->email.isEmpty()) email = user->email;
+  auto form = showFeedbackDialog(this, email, suggestion ? FeedbackCategory::suggestion : FeedbackCategory::contact);
+  const bool sent = co_await form;
+  if (!self || !sent) co_return;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  AppFeedback::showSuccess(this, suggestion ? l.suggestionSentThanks() : l.messageSentThanks());
+}
+
+QCoro::Task<void> AppMenuScreen::showHelp() {
+  const int height = window() ? window()->height() : 800;
+  co_await presentDialog(this, new HelpSheet(height, this));
+}
+
+void registerMenuScreen() {
+  AppRoutes::registerScreen(QStringLiteral("/settings"), [](const RouteSettings&) { return new AppMenuScreen; });
+}

@@ -1,0 +1,295 @@
+#include "agent/bridge/agent_action_bus.h"
+#include "core/runtime/fake_clock.h"
+#include "fakes/screen_shots.h"
+#include "fakes/units_fixture.h"
+#include "features/conversions/screens/unit_converter_screen.h"
+#include "features/conversions/widgets/tool_photo.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QTabWidget>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <limits>
+
+namespace {
+
+void settle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+class Converter : public UnitsFixture {
+ protected:
+  void SetUp() override {
+    UnitsFixture::SetUp();
+    clock.install();
+    AgentActionBus::instance().consume();
+  }
+  void TearDown() override {
+    screen.reset();
+    AgentActionBus::instance().consume();
+    UnitsFixture::TearDown();
+  }
+  UnitConverterScreen* open(QSize size = QSize(1100, 900)) {
+    screen = std::make_unique<UnitConverterScreen>();
+    screen->resize(size);
+    screen->show();
+    settle();
+    return screen.get();
+  }
+  template <class T = QLineEdit>
+  T* find(const char* name) const { return screen->findChild<T*>(QString::fromLatin1(name)); }
+  QLineEdit* from() const { return find("converter-from-value"); }
+  QLineEdit* to() const { return find("converter-to-value"); }
+  int unitIndex(const QString& name) const {
+    const auto& units = screen->category().units;
+    for (int i = 0; i < int(units.size()); ++i)
+      if (units[i].name == name) return i;
+    return -1;
+  }
+  // The visible label with that name (results are rebuilt, the old ones go later).
+  QString label(const char* name) const {
+    for (QLabel* l : screen->findChildren<QLabel*>(QString::fromLatin1(name)))
+      if (l->isVisibleTo(screen.get())) return l->text();
+    return QStringLiteral("<none>");
+  }
+
+  FakeClock clock;
+  std::unique_ptr<UnitConverterScreen> screen;
+};
+
+}  // namespace
+
+TEST_F(Converter, OpeningUnitsFollowTheUsersUnits) {
+  open();
+  EXPECT_EQ(screen->category().name, "Depth / Length");
+  EXPECT_EQ(screen->fromUnit().symbol, "m");  // API units: the category's own first pair
+  EXPECT_EQ(screen->toUnit().symbol, "ft");
+
+  useSystem("metric_bar");
+  open();
+  EXPECT_EQ(screen->fromUnit().symbol, "ft");
+  EXPECT_EQ(screen->toUnit().symbol, "m");
+  screen->selectCategory(1);
+  EXPECT_EQ(screen->category().name, "Pressure");
+  // The walk stops at the first kind that gives a pair: length, whose symbols pressure lacks,
+  // is skipped, and pressure's own pair is used.
+  EXPECT_EQ(screen->fromUnit().symbol, "psi");
+  EXPECT_EQ(screen->toUnit().symbol, "bar");
+}
+
+TEST_F(Converter, TheTwoFieldsConvertIntoEachOtherOnce) {
+  useSystem("metric_bar");
+  open();
+  QTest::keyClicks(from(), "10");
+  EXPECT_EQ(to()->text(), "3.048");
+  to()->setText("3.048");
+  EXPECT_EQ(from()->text(), "10");
+  EXPECT_FALSE(screen->isConverting());
+  from()->setText("abc");
+  EXPECT_EQ(to()->text(), "");
+  from()->clear();
+  EXPECT_EQ(to()->text(), "");
+
+  // A new from unit re-reads the typed text in that unit.
+  from()->setText("12");
+  screen->selectFromUnit(unitIndex("inches"));
+  EXPECT_EQ(from()->text(), "12");
+  EXPECT_EQ(to()->text(), "0.3048");
+  // A new category clears both fields.
+  screen->selectCategory(2);
+  EXPECT_EQ(from()->text(), "");
+  EXPECT_EQ(to()->text(), "");
+}
+
+TEST_F(Converter, FractionalInchesReadAndWrite) {
+  open();
+  struct Case {
+    const char* fromUnit;
+    const char* toUnit;
+    QString typed;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"meters", "ft + in (1/16)", "1", "3ft 3-3/8in"},
+      {"meters", "inches (1/16)", "1", "39 3/8"},
+      {"inches (1/16)", "inches", "12 3/16", "12.1875"},
+      {"inches (1/16)", "inches", "12 3/0", ""},  // neither reader takes it
+      {"miles", "millimeters", "1e306", ""},  // the conversion overflows: no value to show
+  };
+  for (const Case& c : cases) {
+    screen->selectFromUnit(unitIndex(c.fromUnit));
+    screen->selectToUnit(unitIndex(c.toUnit));
+    from()->setText(c.typed);
+    EXPECT_EQ(to()->text(), c.shown) << c.typed.toStdString() << " " << c.toUnit;
+    EXPECT_FALSE(screen->isConverting());
+  }
+}
+
+TEST_F(Converter, SwappingExchangesUnitsAndTexts) {
+  open();
+  from()->setText("1");
+  ASSERT_EQ(to()->text(), "3.28084");
+  screen->swapUnits();
+  EXPECT_EQ(screen->fromUnit().symbol, "ft");
+  EXPECT_EQ(screen->toUnit().symbol, "m");
+  EXPECT_EQ(from()->text(), "3.28084");
+  EXPECT_EQ(to()->text(), "1");
+}
+
+TEST_F(Converter, TheAssistantFillsTheConverterOrIsToldWhy) {
+  open();
+  struct Case {
+    Json data;
+    Json answer;
+  };
+  const std::string error = "Units not available on the converter screen.";
+  const Case cases[] = {
+      {Json{{"value", 10}, {"from_unit", "ft"}, {"to_unit", "m"}},
+       Json{{"category", "Depth / Length"},
+            {"value", 10.0},
+            {"from_unit", "ft"},
+            {"result", 3.048},
+            {"result_display", "3.048"},
+            {"to_unit", "m"}}},
+      {Json{{"value", 10}, {"from_unit", "ft"}, {"to_unit", "furlong"}}, Json{{"error", error}}},
+      {Json{{"value", "ten"}, {"from_unit", "ft"}, {"to_unit", "m"}}, Json{{"error", error}}},
+      {Json{{"value", "10"}, {"from_unit", "ft"}, {"to_unit", "m"}}, Json{{"error", error}}},
+      {Json{{"from_unit", "ft"}, {"to_unit", "m"}}, Json{{"error", error}}},
+      {Json{{"value", 1}, {"from_unit", 5}, {"to_unit", nullptr}}, Json{{"error", error}}},
+  };
+  for (const Case& c : cases) {
+    from()->setText("2");
+    screen->selectCategory(0);
+    auto action = std::make_shared<AgentAction>(c.data, "fill_unit_converter");
+    AgentActionBus::instance().post(action);
+    ASSERT_TRUE(action->hasResponded()) << c.data.dump();
+    EXPECT_EQ(action->result().dump(), c.answer.dump());
+    EXPECT_FALSE(AgentActionBus::instance().pending());
+  }
+  // The answered action filled the fields; the refused ones left them alone.
+  screen->selectCategory(0);
+  auto ok = std::make_shared<AgentAction>(Json{{"value", 10}, {"from_unit", "ft"}, {"to_unit", "m"}},
+                                          "fill_unit_converter");
+  AgentActionBus::instance().post(ok);
+  EXPECT_EQ(from()->text(), "10");
+  EXPECT_EQ(to()->text(), "3.048");
+  from()->setText("7");
+  AgentActionBus::instance().post(
+      std::make_shared<AgentAction>(Json{{"value", 10}, {"from_unit", "ft"}, {"to_unit", "furlong"}},
+                                    "fill_unit_converter"));
+  EXPECT_EQ(from()->text(), "7");
+}
+
+TEST_F(Converter, AnActionPostedBeforeThePageOpenedIsTaken) {
+  auto action = std::make_shared<AgentAction>(Json{{"value", 2}, {"from_unit", "bar"}, {"to_unit", "psi"}},
+                                              "fill_unit_converter");
+  AgentActionBus::instance().post(action);
+  open();
+  ASSERT_TRUE(action->hasResponded());
+  EXPECT_EQ(screen->category().name, "Pressure");
+  EXPECT_EQ(action->result()["result_display"], "29.007548");
+}
+
+TEST_F(Converter, ToolSizesGiveTheSummaryAndTheHammerWrench) {
+  open();
+  find<QTabWidget>("converterTabs")->setCurrentIndex(1);
+  QLineEdit* size = find("standard-tool-size-input");
+  size->setText("27");
+  settle();
+  ASSERT_TRUE(screen->equivalence());
+  EXPECT_EQ(label("nearestMetric"), "Nearest metric: 27 mm");
+  EXPECT_EQ(label("nearestImperial"), "Nearest imperial: 1 1/16 in");
+  EXPECT_TRUE(label("equivalenceNote").startsWith("Nearest sizes are a reference only."));
+  ASSERT_TRUE(screen->acrossFlats());
+  EXPECT_EQ(label("hammerResultTitle"), "Exact hammer-wrench / bolt match");
+  EXPECT_EQ(label("hammer-bolt-imperial-size"), "5/8 in");
+  // The entered side first: the wrench panel before the bolt panel.
+  auto* panels = screen->findChildren<QWidget*>("hammerPanels").last();
+  auto* layout = panels->layout();
+  EXPECT_EQ(layout->itemAt(0)->widget()->objectName(), "hammerWrenchPanel");
+  EXPECT_FALSE(find<QLabel>("standard-tool-size-error")->isVisibleTo(screen.get()));
+
+  screen->setToolSystem(MeasurementSystem::imperial);  // 13 in is 330.2 mm
+  settle();
+  EXPECT_FALSE(screen->equivalence());
+  EXPECT_TRUE(find<QLabel>("standard-tool-size-error")->isVisibleTo(screen.get()));
+  EXPECT_EQ(find<QLabel>("standard-tool-size-error")->text(), "Enter 6–200 mm or the equivalent imperial size.");
+
+  // Choosing "8 in" from the list writes 8, out of range as well.
+  auto* list = find<QComboBox>("standard-tool-size-dropdown");
+  const int eight = list->findText("8 in");
+  ASSERT_GE(eight, 0);
+  list->setCurrentIndex(eight);
+  emit list->activated(eight);
+  EXPECT_EQ(size->text(), "8");
+  EXPECT_FALSE(screen->equivalence());
+
+  size->clear();
+  EXPECT_FALSE(find<QLabel>("standard-tool-size-error")->isVisibleTo(screen.get()));
+}
+
+TEST_F(Converter, TheBoltDiameterFindsItsWrenchAndTableRow) {
+  open();
+  find<QTabWidget>("converterTabs")->setCurrentIndex(1);
+  QTest::mouseClick(find<QWidget>("workflow-hammer"), Qt::LeftButton);
+  EXPECT_EQ(screen->workflow(), UnitConverterScreen::Workflow::hammerWrench);
+  find("hammer-bolt-size-input")->setText("2-1/2");
+  settle();
+  ASSERT_TRUE(screen->boltResult());
+  EXPECT_EQ(label("hammerResultTitle"), "Exact table match");
+  EXPECT_EQ(label("hammer-bolt-imperial-size"), "2-1/2 in");
+  EXPECT_EQ(label("hammer-bolt-metric-size"), "63.5 mm");
+  EXPECT_EQ(label("hammer-wrench-imperial-size"), "3-7/8 in");
+  EXPECT_EQ(label("hammer-wrench-metric-size"), "98.4 mm");
+  int selected = 0;
+  for (QWidget* row : screen->findChildren<QFrame*>()) {
+    if (!row->objectName().startsWith("hammer-reference-row-") || !row->property("selected").toBool()) continue;
+    ++selected;
+    EXPECT_EQ(row->accessibleName(), "2-1/2 inch bolt uses 3-7/8 inch across flats");
+  }
+  EXPECT_EQ(selected, 1);
+
+  find("hammer-bolt-size-input")->setText("5");
+  settle();
+  EXPECT_FALSE(screen->boltResult());
+  EXPECT_EQ(find<QLabel>("hammer-bolt-size-error")->text(), "Enter a bolt diameter from 1/2–4 in (12.7–101.6 mm).");
+}
+
+TEST_F(Converter, ThePhotoSheetIsBuiltIn) {
+  ASSERT_FALSE(ToolPhoto::sheet().isNull());
+  EXPECT_EQ(ToolPhoto::sheet().width() * 2, ToolPhoto::sheet().height() * 3);  // 4 cells of 3 by 2 cells of 4
+  ToolPhoto photo(HandToolKind::crowfootWrench, 120);
+  EXPECT_EQ(photo.size(), QSize(90, 120));
+  EXPECT_EQ(photo.accessibleName(), "Crowfoot wrench studio photograph");
+}
+
+TEST_F(Converter, Screenshots) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  shots::capture("converter-units", [] {
+    auto* s = new UnitConverterScreen;
+    s->findChild<QLineEdit*>("converter-from-value")->setText("10");
+    return s;
+  }, QSize(1100, 800));
+  shots::capture("converter-units-narrow", [] { return new UnitConverterScreen; }, QSize(480, 900));
+  shots::capture("converter-tools", [] {
+    auto* s = new UnitConverterScreen;
+    s->findChild<QTabWidget*>("converterTabs")->setCurrentIndex(1);
+    s->findChild<QLineEdit*>("standard-tool-size-input")->setText("27");
+    return s;
+  }, QSize(1100, 1400));
+  shots::capture("converter-hammer", [] {
+    auto* s = new UnitConverterScreen;
+    s->findChild<QTabWidget*>("converterTabs")->setCurrentIndex(1);
+    s->selectWorkflow(UnitConverterScreen::Workflow::hammerWrench);
+    s->findChild<QLineEdit*>("hammer-bolt-size-input")->setText("2-1/2");
+    return s;
+  }, QSize(600, 1400));
+}

@@ -1,0 +1,212 @@
+#include "core/ai/agent_settings.h"
+#include "core/auth/admin_access.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/notifications/notification_inbox.h"
+#include "core/routing/navigator.h"
+#include "core/startup/cloud_user_streams.h"
+#include "core/theme/app_theme_controller.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/segmented_button.h"
+#include "core/widgets/snack_bar.h"
+#include "fakes/data_layer_env.h"
+#include "fakes/fake_cloud_session.h"
+#include "fakes/screen_shots.h"
+#include "features/settings/screens/app_menu_screen.h"
+#include "support/event_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+void settle() {
+  for (int i = 0; i < 4; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+class Menu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NotificationInbox::instance().resetForTesting();
+    AdminAccess::resetForTesting();
+    AgentService::instance().reload();
+    window.resize(600, 1400);
+    auto* v = new QVBoxLayout(&window);
+    v->setContentsMargins(0, 0, 0, 0);
+    nav = new Navigator(&window);
+    v->addWidget(nav);
+    nav->setRoutes({{"/auth_gate", [](const RouteSettings&) -> QWidget* { return new QLabel("gate"); }},
+                    {"/units", [](const RouteSettings&) -> QWidget* { return new QLabel("units"); }}});
+    messenger = new SnackBarMessenger(&window, &env.clock);
+    AppFeedback::setMessenger(messenger);
+    window.show();
+  }
+  void TearDown() override {
+    AppFeedback::setMessenger(nullptr);
+    NotificationInbox::instance().resetForTesting();
+    AdminAccess::resetForTesting();
+  }
+  AppMenuScreen* open() {
+    startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("home"))), "t");
+    auto* m = new AppMenuScreen;
+    startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/settings", {}}, m)), "t");
+    settle();
+    return m;
+  }
+  // The first tab's rows, top to bottom, by key.
+  QStringList rows(AppMenuScreen* m) const {
+    QStringList out;
+    for (QWidget* w : m->tabs()->widget(0)->findChildren<QWidget*>()) {
+      if (!w->objectName().startsWith("menu-") || !w->isVisibleTo(m)) continue;
+      out << w->objectName();
+    }
+    return out;
+  }
+  QString badgeOf(AppMenuScreen* m, const char* key) const {
+    for (QWidget* w : m->findChildren<QWidget*>(QString::fromLatin1(key))) {
+      if (!w->isVisibleTo(m)) continue;
+      auto* b = w->findChild<QLabel*>("menuBadge");
+      return b ? b->text() : QString("0");
+    }
+    return "<none>";
+  }
+  QString subtitleOf(AppMenuScreen* m, const char* key) const {
+    for (QWidget* w : m->findChildren<QWidget*>(QString::fromLatin1(key)))
+      if (w->isVisibleTo(m)) return w->findChild<QLabel*>("menuSubtitle")->text();
+    return "<none>";
+  }
+  void message(const QString& id, int minute) {
+    Json m{{"audience", "all"}, {"title", id.toStdString()}};
+    m["sentAt"] = DocumentStore::timestamp(QDateTime(QDate(2026, 2, 1), QTime(0, 0), Qt::UTC).addSecs(60 * minute));
+    cloud.store->put("notifications/" + id, m);
+  }
+
+  DataLayerEnv env;
+  DataLayerEnv::Cloud cloud;
+  QWidget window;
+  Navigator* nav = nullptr;
+  SnackBarMessenger* messenger = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Menu, AGuestAndASignedInUserSeeTheirOwnRows) {
+  FirebaseReady::markReady();
+  AppMenuScreen* guest = open();
+  const QStringList g = rows(guest);
+  for (const char* key : {"menu-create-account", "menu-login", "menu-clear-guest", "menu-language", "menu-units",
+                          "menu-notifications", "menu-help", "menu-contact", "menu-suggestions", "menu-share",
+                          "menu-about", "menu-rules"})
+    EXPECT_TRUE(g.contains(key)) << key;
+  for (const char* key : {"menu-user-header", "menu-logout", "menu-delete-account", "menu-admin"})
+    EXPECT_FALSE(g.contains(key)) << key;
+  // An empty inbox: the team's line and no badge.
+  EXPECT_EQ(subtitleOf(guest, "menu-notifications"), "News and updates from the Kestrove team");
+  EXPECT_EQ(badgeOf(guest, "menu-notifications"), "0");
+  shots::capture("menu-guest", [] { return new AppMenuScreen; }, QSize(600, 1300));
+
+  nav->pushAndRemoveAll(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("home")));
+  cloud = env.signIn("u1");
+  AppOwner::set("u1");
+  AppMenuScreen* signedIn = open();
+  const QStringList s = rows(signedIn);
+  for (const char* key : {"menu-user-header", "menu-logout", "menu-delete-account"}) EXPECT_TRUE(s.contains(key)) << key;
+  for (const char* key : {"menu-create-account", "menu-login", "menu-clear-guest"}) EXPECT_FALSE(s.contains(key)) << key;
+  EXPECT_EQ(signedIn->findChild<QLabel*>("menuUserName")->text(), "u1@example.com");
+  EXPECT_EQ(signedIn->findChild<QLabel*>("menuUserSubtitle")->text(), "Edit profile");
+  shots::capture("menu-signed-in", [] { return new AppMenuScreen; }, QSize(600, 1300));
+}
+
+TEST_F(Menu, StaffSeeTheAdminTileWithUnreadAndNewFeedback) {
+  cloud = env.signIn("boss");
+  cloud.session->user->emailVerified = true;
+  AppOwner::set("boss");
+  NotificationInbox::instance().start();
+  emit CloudUserEvents::events().authStateChanged(cloud.session->user);
+  for (int i = 0; i < 3; ++i) message(QString("n%1").arg(i), i);
+  cloud.store->put("suggestions/s1", Json{{"status", "new"}});
+  cloud.store->put("suggestions/s2", Json{{"status", "new"}});
+  cloud.store->put("suggestions/s3", Json{{"status", "read"}});
+  ASSERT_TRUE(loop::until([] { return NotificationInbox::instance().unreadCount() == 3; }));
+
+  // Without the claim: no admin rows, the inbox tile counts the three.
+  AppMenuScreen* member = open();
+  EXPECT_FALSE(rows(member).contains("menu-admin"));
+  EXPECT_EQ(badgeOf(member, "menu-notifications"), "3");
+  EXPECT_EQ(subtitleOf(member, "menu-notifications"), "3 new · n2");
+
+  cloud.session->claims = Json{{"admin", true}};
+  loop::run(AdminAccess::refresh(cloud.session->user));
+  ASSERT_TRUE(AdminAccess::isAdmin().value());
+  settle();
+  ASSERT_TRUE(loop::until([&] { return badgeOf(member, "menu-admin") == "5"; }));
+  EXPECT_FALSE(rows(member).contains("menu-notifications"));  // no "Kestrove latest" for staff
+  EXPECT_EQ(subtitleOf(member, "menu-admin"), "3 new · n2");
+}
+
+TEST_F(Menu, AppearanceAndAssistantSettingsApplyAtOnce) {
+  AppThemeController theme;
+  AppMenuScreen* m = open();
+  m->tabs()->setCurrentIndex(1);
+  settle();
+  auto* segments = m->tabs()->widget(1)->findChild<SegmentedButton*>("menu-theme");
+  ASSERT_TRUE(segments);
+  QTest::mouseClick(segments->segment(2), Qt::LeftButton);
+  EXPECT_EQ(theme.mode(), ThemeMode::dark);
+  settle();
+  segments = m->tabs()->widget(1)->findChild<SegmentedButton*>("menu-theme");
+  QTest::mouseClick(segments->segment(2), Qt::LeftButton);  // pressing the selected one changes nothing
+  EXPECT_EQ(theme.mode(), ThemeMode::dark);
+
+  auto* position = m->tabs()->widget(1)->findChild<SegmentedButton*>("menu-position");
+  env.prefs.setInt("agent_btn_x", 40);
+  QTest::mouseClick(position->segment(0), Qt::LeftButton);
+  EXPECT_EQ(AgentService::instance().position(), AgentPosition::bottomLeft);
+  EXPECT_EQ(env.prefs.getString(AgentService::kPositionKey), QString("bottomLeft"));
+  EXPECT_FALSE(env.prefs.contains("agent_btn_x"));
+
+  m->tabs()->setCurrentIndex(2);
+  settle();
+  auto* button = m->tabs()->widget(2)->findChild<QAbstractButton*>("vessio-button-switch");
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(button->isChecked());
+  button->click();
+  EXPECT_FALSE(AgentService::instance().floatingButton());
+  EXPECT_EQ(env.prefs.getBool(AgentService::kFloatingButtonKey), false);
+  // The thinking mode: the sheet offers every mode, the pick is kept.
+  auto* thinking = m->tabs()->widget(2)->findChild<QWidget*>("menu-thinking-mode");
+  ASSERT_TRUE(thinking);
+  EXPECT_EQ(thinking->findChild<QLabel*>("menuSubtitle")->text(), "Auto · Chooses how deeply to think for each question");
+  QTest::mouseClick(thinking, Qt::LeftButton);
+  settle();
+  QWidget* deeper = window.findChild<QWidget*>("thinking-deeper");
+  ASSERT_TRUE(deeper);
+  QTest::mouseClick(deeper, Qt::LeftButton);
+  ASSERT_TRUE(loop::until([] { return AgentService::instance().thinkingMode() == ThinkingMode::deeper; }));
+  EXPECT_EQ(env.prefs.getString(AgentService::kThinkingModeKey), QString("deeper"));
+  settle();
+
+  auto* improve = m->tabs()->widget(2)->findChild<QAbstractButton*>("vessio-help-improve");
+  ASSERT_TRUE(improve);
+  EXPECT_TRUE(improve->isChecked());  // true while unset
+  improve->click();
+  EXPECT_EQ(env.prefs.getBool("vessio_help_improve"), false);
+}
+
+TEST_F(Menu, LoggingOutLandsOnTheGate) {
+  cloud = env.signIn("u1");
+  AppOwner::set("u1");
+  AppMenuScreen* m = open();
+  loop::run(m->logOut());
+  settle();
+  EXPECT_FALSE(cloud.session->user);
+  EXPECT_EQ(nav->depth(), 1);
+  EXPECT_EQ(nav->top()->name(), "/auth_gate");
+}
