@@ -1,7 +1,8 @@
 // The TeX library: lexing, normalisation, macro expansion, span mapping and the parser.
 // No peer program runs here (no TeX engine is installed), so figures stand alone:
 // the first parse of the process (the shared tables are built then), an empty formula,
-// the reply corpus of about 1,500 formulas (one parse each), every limit case, the
+// the reply corpus of about 1,800 formulas with its multi-line ones (one parse each), an
+// align of 1,000 to 10,000 rows, the column-specification bomb, every limit case, the
 // pathological shapes at 10 KB, 100 KB and 1 MB with their fitted complexity; lexing 100 KB
 // of formulas, NFC of 100 KB of decomposed Latin/Vietnamese and of ASCII, nanoseconds per
 // token produced by expansion, and originalSpan of every token of a large formula at two
@@ -37,10 +38,13 @@ void BM_ParseEmpty(benchmark::State &state)
 }
 BENCHMARK(BM_ParseEmpty)->Unit(benchmark::kMicrosecond);
 
-// One parse per formula of the reply corpus (the limits are per parse).
+// One parse per formula of the reply corpus with its multi-line formulas (the limits are
+// per parse).
 void BM_ParseCorpus(benchmark::State &state)
 {
-    const std::vector<QString> corpus = test::formulaCorpus();
+    std::vector<QString> corpus = test::formulaCorpus();
+    const std::vector<QString> environments = test::environmentCorpus();
+    corpus.insert(corpus.end(), environments.begin(), environments.end());
     qint64 bytes = 0, tokens = 0;
     for (const QString &f : corpus) {
         bytes += f.size();
@@ -88,6 +92,30 @@ void BM_ParseLimit(benchmark::State &state)
     for (auto _ : state) benchmark::DoNotOptimize(parseLatex(c.input));
 }
 BENCHMARK(BM_ParseLimit)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+// One align of n rows like "x_1 &= y^2 \\" (10,000 rows: about 140 KB, under the atom
+// limit); the time per row must stay flat from 1,000 to 10,000 rows.
+void BM_ParseAlignRows(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    const QString input = QStringLiteral("\\begin{align}") + QStringLiteral("x_1 &= y^2 \\\\ ").repeated(rows) + QStringLiteral("\\end{align}");
+    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(input));
+    state.counters["KB"] = double(input.size()) / 1024;
+    state.counters["per_row"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetComplexityN(rows);
+}
+BENCHMARK(BM_ParseAlignRows)->Arg(1000)->Arg(3000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// Nested repeats of a column specification that would make 10^6 and 10^8 columns: they
+// end in the token limit.
+void BM_ParseColumnSpecBomb(benchmark::State &state)
+{
+    const QString input = state.range(0) == 0 ? QStringLiteral("\\begin{array}{*{100}{*{100}{*{100}{c}}}}a\\end{array}")
+                                              : QStringLiteral("\\begin{array}{*{100}{*{100}{*{100}{*{100}{c}}}}}a\\end{array}");
+    state.SetLabel(state.range(0) == 0 ? "10^6 columns" : "10^8 columns");
+    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(input));
+}
+BENCHMARK(BM_ParseColumnSpecBomb)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // Hostile shapes at 10 KB, 100 KB and 1 MB; the limits stop some early, none grows faster
 // than its input.

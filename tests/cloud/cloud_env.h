@@ -8,6 +8,7 @@
 #include "plugins/cloud/cloud_config.h"
 #include "plugins/cloud/http_transport.h"
 #include "plugins/cloud/runner_clock.h"
+#include "support/event_loop.h"
 #include "support/fault_proxy.h"
 
 #include <gtest/gtest.h>
@@ -89,63 +90,18 @@ struct CloudTestEnv {
   static QString uniqueEmail() { return unique("u") + "@example.com"; }
 };
 
-namespace cloud_test_detail {
-template <typename T>
-struct Outcome {
-  std::optional<T> value;
-  std::exception_ptr error;
-  bool done = false;
-};
-template <typename T>
-QCoro::Task<void> drive(QCoro::Task<T> task, Outcome<T>* out) {
-  try {
-    out->value = co_await task;
-  } catch (...) {
-    out->error = std::current_exception();
-  }
-  out->done = true;
-}
-inline QCoro::Task<void> driveVoid(QCoro::Task<void> task, Outcome<bool>* out) {
-  try {
-    co_await task;
-    out->value = true;
-  } catch (...) {
-    out->error = std::current_exception();
-  }
-  out->done = true;
-}
-inline void spin(const bool& done, int seconds) {
-  QDeadlineTimer deadline(seconds * 1000);
-  while (!done && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  if (!done) throw std::runtime_error("the cloud call did not finish in time");
-}
-}  // namespace cloud_test_detail
-
 // Runs the task on the event loop until it finishes (at most `seconds`), passing on
 // its failure.
 template <typename T>
 T await(QCoro::Task<T> task, int seconds = 60) {
-  cloud_test_detail::Outcome<T> out;
-  auto runner = cloud_test_detail::drive(std::move(task), &out);
-  cloud_test_detail::spin(out.done, seconds);
-  if (out.error) std::rethrow_exception(out.error);
-  return std::move(*out.value);
+  return loop::run(std::move(task), seconds);
 }
-inline void await(QCoro::Task<void> task, int seconds = 60) {
-  cloud_test_detail::Outcome<bool> out;
-  auto runner = cloud_test_detail::driveVoid(std::move(task), &out);
-  cloud_test_detail::spin(out.done, seconds);
-  if (out.error) std::rethrow_exception(out.error);
-}
+inline void await(QCoro::Task<void> task, int seconds = 60) { loop::run(std::move(task), seconds); }
 
 // Lets the event loop run until `ready` holds (at most `seconds`).
 template <typename F>
 bool spinUntil(F ready, int seconds = 30) {
-  QDeadlineTimer deadline(seconds * 1000);
-  while (!ready() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  return ready();
+  return loop::until(std::move(ready), seconds);
 }
 
 // The code of the failure a task ends with, or "" when it succeeds.

@@ -85,4 +85,53 @@ inline std::vector<QString> formulaCorpus(int count = 1500, quint32 seed = 20260
     return out;
 }
 
+// Multi-line formulas of the same replies: matrices, numbered alignments with tags, cases,
+// tables with rules and spans, commutative diagrams and proof trees.
+inline const QStringList &environmentTemplates()
+{
+    static const QStringList t = {
+        QStringLiteral("\\begin{pmatrix} # & # \\\\ # & # \\end{pmatrix} \\begin{bmatrix} x_1 \\\\ x_2 \\end{bmatrix} = \\begin{vmatrix} a & b \\\\ c & d \\end{vmatrix}"),
+        QStringLiteral("\\begin{align} \\text{KMW} &= \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}} + \\text{OMW} \\tag{K} \\\\ &= \\frac{#}{0.052 \\times #} + # \\notag \\\\ &= #\\,\\text{ppg} \\label{kmw} \\end{align}"),
+        QStringLiteral("f(x) = \\begin{cases} # & \\text{if } x < # \\\\ x^2 - # & \\text{otherwise} \\end{cases}"),
+        QStringLiteral("\\begin{tabular}{|l|r|c|} \\hline \\multicolumn{2}{|c|}{\\textbf{Pump}} & SPM \\\\ \\hline Liner & # & # \\\\ \\cline{1-2} Stroke & # & # \\\\ \\hline \\end{tabular}"),
+        QStringLiteral("\\begin{tabular}{lcr} \\toprule Section & ID & Capacity \\\\ \\midrule DP & # & # \\\\ HWDP & # & # \\\\ \\bottomrule \\end{tabular}"),
+        QStringLiteral("\\begin{tikzcd}[column sep=large] \\text{Pit} \\arrow[r, \"Q = #\"] \\arrow[d, dashed, \"loss\"'] & \\text{Pump} \\arrow[r, bend left] & \\text{Bit} \\\\ \\text{Shaker} \\arrow[u, shift left=2] & & \\text{Annulus} \\arrow[ll, \"return\"] \\end{tikzcd}"),
+        QStringLiteral("\\begin{prooftree} \\AxiomC{$P_h = #$} \\AxiomC{$P_f = #$} \\RightLabel{sum} \\BinaryInfC{$P_b = P_h + P_f$} \\UnaryInfC{$P_b > #$} \\end{prooftree}"),
+        QStringLiteral("\\begin{gather} V_{dp} = # \\\\ V_{an} = # \\end{gather} \\quad \\begin{aligned}[t] a &= # & b &= # \\end{aligned}"),
+        QStringLiteral("\\begin{array}{*{3}{c|}>{\\bfseries}c<{\\,}} # & # & # & # \\\\ \\noalign{\\vskip 2pt} \\hdotsfor{4} \\end{array}"),
+        QStringLiteral("\\begin{CD} A @>{#}>> B \\\\ @VVV @AAA \\\\ C @= D \\end{CD}"),
+        QStringLiteral("\\begin{enumerate} \\item Close the BOP \\item Read SIDPP = # psi \\begin{itemize} \\item wait \\item record \\end{itemize} \\end{enumerate}"),
+        QStringLiteral("\\begin{empheq}[box=\\fbox]{align} \\text{ICP} &= # + # \\\\ \\text{FCP} &= # \\end{empheq} \\substack{i < # \\\\ j < #}"),
+    };
+    return t;
+}
+
+// count formulas from the environment templates, figures as in formulaCorpus.
+inline std::vector<QString> environmentCorpus(int count = 300, quint32 seed = 20261219)
+{
+    std::vector<QString> out;
+    out.reserve(size_t(count));
+    const QStringList &t = environmentTemplates();
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < count; ++i) {
+        const QString &tpl = t[int(next() % quint32(t.size()))];
+        QString f;
+        f.reserve(tpl.size() + 32);
+        for (QChar c : tpl) {
+            if (c != QLatin1Char('#')) {
+                f += c;
+                continue;
+            }
+            const quint32 r = next();
+            f += QString::number(r % 9000 + 10);
+            if (r & 1) f += QLatin1Char('.') + QString::number((r >> 3) % 100);
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
 } // namespace tesk::latex::test

@@ -342,6 +342,25 @@ const char *const kSeeds[] = {
     R"d(\let\y=\alpha \y)d",
     R"d(\mathchar"0241)d",
     R"d({\def\a{A}}\a x)d",
+    // Environments and the other multi-line constructions.
+    R"d(\begin{array}{c|c}a&b\\c&d\end{array})d",
+    R"d(\begin{pmatrix}\begin{matrix}a&b\\c\end{matrix}&\begin{bmatrix}x\end{bmatrix}\end{pmatrix})d",
+    R"d(\begin{array}{*{3}{c|}>{\bfseries}c<{!}@{:}p{2cm}}a&b\\\hline\end{array})d",
+    R"d(\newcolumntype{C}[1]{>{#1}c}\begin{tabular}{C{\bf}|C{}}a&b\end{tabular})d",
+    R"d(\begin{tabular}{lcr}\toprule a&\multicolumn{2}{c}{x}\\\midrule\cline{1-2}b&c&d\\\bottomrule\end{tabular})d",
+    R"d(\begin{aligned}a&=b\\\noalign{\vskip 6pt}\intertext{so}c&=d\end{aligned})d",
+    R"d(\setcounter{equation}{4}\begin{align}a&=b\tag{x}\\c&=d\notag\\e\label{q}\end{align})d",
+    R"d(\begin{multline}a\\b\end{multline}\begin{subequations}\begin{gather}x\end{gather}\end{subequations})d",
+    R"d(\begin{numcases}{f=}1&x>0\\0&else\end{numcases}\begin{dcases*}a&b\end{dcases*})d",
+    R"d(\begin{empheq}[box=\fcolorbox{red}{yellow},left=L\empheqlbrace]{alignat=2}a&=b\end{empheq})d",
+    R"d(\begin{tikzcd}[row sep=large, ampersand replacement=\&]A \arrow[r, "f"', bend right, shift left=2] \& B \arrow[d, to=2-3, pos=1.5]\\C\end{tikzcd})d",
+    R"d(\begin{CD}A @>f>g> B\\@VVV @AAA\\C @= D @. E\end{CD})d",
+    R"d(\begin{prooftree}\AxiomC{A}\AxiomC{B}\LeftLabel{L}\BinaryInfC{C}\Axiom$a\fCenter b$\UnaryInf$c$\end{prooftree})d",
+    R"d(\begin{proof}[Sketch]Trivial.\end{proof}\begin{math}x\end{math})d",
+    R"d(\begin{enumerate}\item a\begin{itemize}\item[x] b\end{itemize}\item c\end{enumerate}\begin{description}\item[K] v\end{description})d",
+    R"d(\pmatrix{a&b\cr c&d}\eqalignno{a&=b&(1)\cr}\substack{i\\j}\ooalign{a\cr b})d",
+    R"d(\begin{minipage}[t]{3cm}text\end{minipage}\begin{tabularx}{12cm}{lXX}a&b&c\end{tabularx})d",
+    R"d(a&=b\\c&=d)d",
 };
 
 std::vector<QString> seeds()
@@ -441,6 +460,10 @@ const QStringList &vocabulary()
                               "\\not", "\\big", "\\sideset", "\\bbox", "\\fcolorbox", "\\tag", "\\eqno", "\\penalty", "\\hdotsfor", "\\multirow",
                               "\\operatorname", "\\mathchoice", "\\cancelto", "\\href", "\\includegraphics", "\\newtagform", "\\usetagform", "\\label"})
             w << QString::fromLatin1(n);
+        for (const char *n : {"\\begin{array}{c|c}", "\\begin{align}", "\\end{align}", "\\begin{tikzcd}", "\\end{tikzcd}", "\\arrow[r]", "\\begin{CD}", "@>",
+                              "@V", "\\begin{prooftree}", "\\AxiomC{A}", "\\UnaryInfC{B}", "\\item", "\\begin{itemize}", "\\hline", "\\cline{1-2}",
+                              "\\noalign{", "\\multicolumn{2}{c}", "*{3}", ">{", "\\notag", "\\cr", "\\begin{", "\\end{", "}{"})
+            w << QString::fromLatin1(n);
         return w;
     }();
     return v;
@@ -461,6 +484,8 @@ TEST(ParserRobustness, RandomAndMutatedFormulas)
     std::vector<QString> base = seeds();
     const std::vector<QString> corpus = formulaCorpus(300);
     base.insert(base.end(), corpus.begin(), corpus.end());
+    const std::vector<QString> environments = environmentCorpus(60);
+    base.insert(base.end(), environments.begin(), environments.end());
     const QStringList &words = vocabulary();
     for (int round = 0; round < 2500; ++round) {
         QString text;
@@ -489,6 +514,7 @@ TEST(ParserRobustness, EveryPrefixOfAnExampleIsAFormulaStillArriving)
     std::vector<QString> all = seeds();
     const std::vector<QString> corpus = formulaCorpus(40);
     all.insert(all.end(), corpus.begin(), corpus.end());
+    for (const QString &t : environmentTemplates()) all.push_back(QString(t).replace(QLatin1Char('#'), QStringLiteral("12")));
     for (const QString &s : all)
         for (qsizetype n = 0; n <= s.size(); ++n) {
             const ParseResult r = parseLatex(s.left(n));
@@ -500,6 +526,8 @@ TEST(ParserRobustness, EveryPrefixOfAnExampleIsAFormulaStillArriving)
 TEST(ParserRobustness, NodesMapBackToTheirSliceOfTheInput)
 {
     std::vector<QString> inputs = formulaCorpus();
+    const std::vector<QString> environments = environmentCorpus();
+    inputs.insert(inputs.end(), environments.begin(), environments.end());
     const std::vector<QString> more = seeds();
     inputs.insert(inputs.end(), more.begin(), more.end());
     // Line ends the normalisation unifies and accents it composes.

@@ -54,24 +54,27 @@ TEST(KnownNames, WhatIsDefined)
     options.macros.insert(QStringLiteral("\\RR"), QStringLiteral("\\mathbb{R}"));
     LatexParser p(QString(), options);
     for (const char *n : {"\\frac", "\\alpha", "\\textdagger", "\\sin", "\\hat", "\\overbrace", "\\xrightarrow", "\\rm", "\\displaystyle", "\\small", "\\over",
-                          "\\arraycolsep", "\\newcommand", "\\RR", "\\left", "\\count", "\\limits", "\\color"})
+                          "\\arraycolsep", "\\newcommand", "\\RR", "\\left", "\\count", "\\limits", "\\color",
+                          "\\begin", "\\multicolumn", "{align}", "{tikzcd}", "{matrix*}"})
         EXPECT_TRUE(p.isDefined(QString::fromLatin1(n))) << n;
     // Row and argument words are known to the readers, not defined (\limits and \color are
-    // commands as well); environments in braces are known once the environments are built.
-    for (const char *n : {"\\right", "\\end", "\\nosuch", "{nosuchenvironment}", "\\begin", "\\multicolumn"})
+    // commands as well); an environment in braces is known when the environment table has it.
+    for (const char *n : {"\\right", "\\end", "\\nosuch", "{nosuchenvironment}", "{align", "{}", "{", "{ align}"})
         EXPECT_FALSE(p.isDefined(QString::fromLatin1(n))) << n;
 }
 
 TEST(KnownNames, TheNameListAndTheCommandTable)
 {
     const QStringList &commands = commandOrder();
-    // 263 names, less the 12 of the array constructions (\begin, \substack, \multicolumn,
-    // the plain-TeX arrays, \oalign, \ooalign) that come with the environments.
-    EXPECT_EQ(commands.size(), 251);
+    // 263 names, the array constructions (\begin, \substack, \multicolumn, the plain-TeX
+    // arrays, \oalign, \ooalign) among them.
+    EXPECT_EQ(commands.size(), 263);
     EXPECT_EQ(commandTable().size(), commands.size());
     EXPECT_EQ(commands.front(), QStringLiteral("\\frac"));
     EXPECT_EQ(commands.back(), QStringLiteral("\\rowcolor"));
-    for (const char *n : {"\\begin", "\\substack", "\\multicolumn", "\\matrix", "\\oalign", "\\ooalign"}) EXPECT_FALSE(commands.contains(QString::fromLatin1(n))) << n;
+    for (const char *n : {"\\begin", "\\substack", "\\multicolumn", "\\matrix", "\\pmatrix", "\\bordermatrix", "\\cases", "\\displaylines", "\\eqalignno",
+                          "\\leqalignno", "\\oalign", "\\ooalign"})
+        EXPECT_TRUE(commands.contains(QString::fromLatin1(n))) << n;
     const auto &names = allCommandNames();
     auto first = [&](const char *n) { return std::find(names.begin(), names.end(), QString::fromLatin1(n)) - names.begin(); };
     // The command table, then the math symbols, ..., then the built-in macros, the switches,

@@ -76,6 +76,8 @@ ReportSection ReportSection::unitTable(const std::vector<QString>& headings, con
                                            QStringLiteral("Size"),      QStringLiteral("Shoe size"),
                                            QStringLiteral("Hole size"), QStringLiteral("Pipe OD"),
                                            QStringLiteral("Hole / casing")};
+  const AppLocalizations& words = AppStrings::current();
+  const QStringList localSizes = {words.exShoeSize(), words.exHoleSize(), words.exPipeOd(), words.exHoleCasing()};
   std::vector<std::optional<QString>> units;
   std::vector<QString> shown;
   for (const QString& h : headings) {
@@ -84,7 +86,11 @@ ReportSection ReportSection::unitTable(const std::vector<QString>& headings, con
       const auto kind = UnitText::kindOfApi(*api);
       shown.push_back(kind ? UnitText::relabel(h, *kind) : h);
     } else {
-      units.push_back(sizeHeadings.contains(h.trimmed()) ? std::optional<QString>(QStringLiteral("in")) : std::nullopt);
+      // The size columns are known by their English headings and, since reports are written in
+      // the user's language, by those headings' texts in that language too.
+      const QString t = h.trimmed();
+      const bool size = sizeHeadings.contains(t) || localSizes.contains(t);
+      units.push_back(size ? std::optional<QString>(QStringLiteral("in")) : std::nullopt);
       shown.push_back(h);
     }
   }

@@ -254,9 +254,12 @@ QCoro::Task<void> SheetHub::importOnce(LegacySource source) const {
   const QString key = QStringLiteral("sheet_hub_imported_") + kind_.name() + QLatin1Char('_') + user->uid;
   if (Preferences::instance().getBool(key).value_or(false)) co_return;
   QSet<QString> names;
-  const QList<SheetRecord> saved = co_await sheets();
+  // Tasks are named, outside the co_await: GCC 12 mishandles temporaries inside one.
+  auto listing = sheets();
+  const QList<SheetRecord> saved = co_await listing;
   for (const SheetRecord& r : saved) names.insert(r.name);
-  const LegacyPairs pairs = co_await source();
+  auto reading = source();
+  const LegacyPairs pairs = co_await reading;
   for (const auto& [name, map] : pairs) {
     if (name.trimmed().isEmpty() || names.contains(name)) continue;
     co_await write(name, map, true);

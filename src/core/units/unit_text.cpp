@@ -89,6 +89,9 @@ QString UnitFormat::showCut(const AppUnit& unit, double base) { return cut(decim
 QString UnitFormat::cut(int d, double x) {
   if (std::isnan(x)) return QStringLiteral("NaN");
   if (std::isinf(x)) return x > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+  // From 2^52 on a double holds no fraction, so there is nothing to cut; scaling it by
+  // 10^d could overflow to infinity.
+  if (std::fabs(x) >= 4503599627370496.0) return plainFixed(x, d);
   const double p = UnitRound::pow10(d);
   const double f = std::floor(std::fabs(x) * p + 0.000001);
   QString t = plainFixed(f / p, d);

@@ -693,6 +693,9 @@ struct DiagramLabel {
 
 struct DiagramArrow {
     SourceSpan span;
+    // Cells counted from 0. A reference the formula wrote may lie outside the grid (even
+    // negative, or saturated at the int range when it has more digits): the layout clips
+    // the arrow to the grid.
     int fromRow = 0, fromColumn = 0, toRow = 0, toColumn = 0;
     std::vector<DiagramLabel> labels;
     std::vector<QString> options;
@@ -702,7 +705,7 @@ struct DiagramArrow {
     DiagramLine line = DiagramLine::solid;
     bool drawn = true;
     double bend = 0; // degrees
-    std::optional<Dimension> shift;
+    std::optional<Dimension> shift; // within \maxdimen, like every size of the tree
     bool crossingOver = false;
     std::optional<LatexColor> color;
 };
@@ -713,7 +716,7 @@ public:
     const std::vector<NodeList> cells; // rows of optional cells (null for an empty cell)
     const std::vector<DiagramArrow> arrows;
     const std::vector<QString> options;
-    const std::optional<Dimension> rowSep, columnSep;
+    const std::optional<Dimension> rowSep, columnSep; // within \maxdimen; none for the defaults
     const bool rowSepBetweenOrigins, columnSepBetweenOrigins;
     const bool incomplete;
     DiagramNode(SourceSpan s, std::vector<NodeList> cells, std::vector<DiagramArrow> arrows, std::vector<QString> options = {},

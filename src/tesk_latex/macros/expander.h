@@ -72,6 +72,9 @@ public:
     // Pushes one token back (read next) / a list so that its first token is read next.
     void push(Token t) { m_stack.push_back(std::move(t)); }
     void pushAll(const TokenList &tokens);
+    // Counts n tokens that a reader produced outside a macro (repeated or inserted code)
+    // against maxTokens, like the tokens of an expansion; throws past the limit.
+    void chargeTokens(qint64 n, const Token &t) { charge(n, t); }
 
     // Expanded reading.
     Token peek();

@@ -19,8 +19,7 @@ const char *const kAlphabets[] = {"mathrm", "mathit", "mathbf", "mathsf", "matht
                                   "symsfit", "symbfsf", "symbfsfup", "symbfsfit", "symtt", "symbb", "symbbit", "symcal", "symbfcal", "symscr", "symbfscr",
                                   "symfrak", "symbffrak", "symnormal", "symliteral"};
 
-// The order of entry of the table (the order command suggestions see). Names whose
-// handlers are not built (the array constructions) are left out when the table is made.
+// The order of entry of the table (the order command suggestions see).
 QStringList entryOrder()
 {
     QStringList o;
@@ -71,6 +70,7 @@ const Table &table()
         addStyleCommands(r.map);
         addReferenceCommands(r.map);
         addSmallCommands(r.map);
+        addEnvironmentCommands(r.map);
         for (const QString &n : entryOrder())
             if (r.map.contains(n)) r.order << n;
         return r;

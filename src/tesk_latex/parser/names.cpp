@@ -3,6 +3,8 @@
 // suggestion of a known name for a misspelt one.
 #include "tesk_latex/parser/parser.h"
 
+#include "tesk_latex/parser/environments.h"
+
 #include "tesk_latex/macros/builtins.h"
 #include "tesk_latex/macros/extensions/extensions.h"
 
@@ -249,8 +251,8 @@ const std::vector<QString> &allCommandNames()
 
 bool LatexParser::isDefined(const QString &name) const
 {
-    // Environment names in braces are known once the environments exist.
-    if (name.startsWith(QLatin1Char('{'))) return false;
+    // An environment name in braces ("{align}") is known when the environment table has it.
+    if (name.startsWith(QLatin1Char('{'))) return name.size() >= 2 && name.endsWith(QLatin1Char('}')) && environmentSpec(name.mid(1, name.size() - 2));
     if (table.hasOwn(name)) return true;
     if (parserNames().contains(name)) return true;
     return registerOf(table, name).has_value();

@@ -2,6 +2,8 @@
 // row parser with its switches, infix fractions and misplaced tokens.
 #include "tesk_latex/parser/parser.h"
 
+#include "tesk_latex/parser/environments.h"
+
 #include "tesk_latex/macros/builtins.h"
 #include "tesk_latex/macros/extensions/extensions.h"
 
@@ -78,7 +80,7 @@ std::optional<SourceSpan> looksDoubled(const QString &text, const LatexParser &p
 // ---------------------------------------------------------------- construction and parse
 
 LatexParser::LatexParser(const QString &input, const ParseOptions &opt)
-    : options(opt), m_source(std::make_shared<const SourceText>(input)), table(builtinMacroMap())
+    : options(opt), m_source(std::make_shared<const SourceText>(input)), table(builtinMacroMap()), m_input(input)
 {
     table.setExtensionLayer(extensionMacros(opt));
     table.setFallbackLayer(fallbackLayer());
@@ -104,12 +106,19 @@ ParseResult LatexParser::parse()
     if (doubledAt) warning(QStringLiteral("doubledBackslashes"), QStringLiteral("Every backslash is doubled (\\\\frac); read as single backslashes"), *doubledAt);
     RowPtr root;
     try {
-        root = parseRow(Stops{}).row;
+        root = implicitAligned ? alignedRoot(*this) : parseRow(Stops{}).row;
     } catch (const LimitExceeded &limit) {
         // Every read of the expander is guarded; this only keeps the promise that a limit
         // never leaves the parse.
         if (!aborted) abort(limit);
         root = std::make_shared<RowNode>(SourceSpan(0, sourceLength()), NodeList{});
+    }
+    if (restartAligned) {
+        // Nothing of this parse survives: the second one reads the formula as the body of
+        // an aligned environment.
+        LatexParser second(m_input, options);
+        second.implicitAligned = true;
+        return second.parse();
     }
     if (pendingLimit) {
         NodeList nodes = root->nodes;
@@ -467,8 +476,13 @@ LatexParser::Misplaced LatexParser::misplaced(const Token &t, const Stops &s)
             return {true, errorNode(QStringLiteral("extraBrace"), QStringLiteral("Unmatched }"), t)};
         }
         if (t.isChar(u'&')) {
-            // A top-level "&" will start an implicit aligned environment once the
-            // environments exist; until then it is misplaced wherever it stands.
+            // A top-level "&": the formula is one aligned environment. Everything after it
+            // reads as the end of the input, and the parse starts again.
+            if (mode == Mode::math && depth == 0 && !implicitAligned && !s.any()) {
+                restartAligned = true;
+                aborted = true;
+                return {true, nullptr};
+            }
             pop();
             return {true, errorNode(QStringLiteral("misplacedAlignment"), QStringLiteral("& is only allowed inside an array or aligned environment"), t)};
         }

@@ -50,6 +50,7 @@ private:
 };
 
 class LatexParser;
+struct DiagramState;
 using CommandHandler = NodePtr (*)(LatexParser &, const Token &);
 struct CommandSpec {
     CommandHandler handler = nullptr;
@@ -187,8 +188,15 @@ public:
     QHash<QString, TagForm> tagForms;
     std::optional<TagForm> tagForm;
     int lastDelimiterEnd = 0;
+    // A top-level "&" asks for the whole formula to be parsed again as an aligned
+    // environment; the second parser reads it so.
+    bool restartAligned = false;
+    bool implicitAligned = false;
+    int listDepth = 0;               // list environments open around the current point
+    DiagramState *diagram = nullptr; // the tikz-cd grid being read, for its arrow commands
 
 private:
+    QString m_input;
     mutable QHash<QString, std::optional<QString>> m_suggestions;
     mutable QStringList m_suggestionNames;
     void parseRowInner(RowResult &out, const Stops &stops, bool braced);
@@ -267,6 +275,7 @@ void addDelimiterCommands(QHash<QString, CommandSpec> &t);
 void addStyleCommands(QHash<QString, CommandSpec> &t);
 void addReferenceCommands(QHash<QString, CommandSpec> &t);
 void addSmallCommands(QHash<QString, CommandSpec> &t);
+void addEnvironmentCommands(QHash<QString, CommandSpec> &t);
 
 // Handlers the parser calls by name.
 NodePtr accentCommand(LatexParser &p, const Token &t, const AccentInfo &info);

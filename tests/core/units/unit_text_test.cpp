@@ -19,6 +19,10 @@ TEST(UnitFormat, FixedCutAndTrim) {
   EXPECT_EQ(UnitFormat::cut(2, 0.29), "0.29");  // 28.999999999999996 + 0.000001 floors to 29
   EXPECT_EQ(UnitFormat::cut(0, std::numeric_limits<double>::quiet_NaN()), "NaN");
   EXPECT_EQ(UnitFormat::cut(1, -std::numeric_limits<double>::infinity()), "-Infinity");
+  // Huge finite values stay finite texts (scaling them for the cut would overflow).
+  EXPECT_EQ(UnitFormat::cut(2, -1e306), QString::number(-1e306, 'f', 2));
+  EXPECT_EQ(UnitFormat::cut(6, std::numeric_limits<double>::max()).left(4), "1797");
+  EXPECT_EQ(UnitFormat::cut(3, 9007199254740993.0), "9007199254740992.000");
   EXPECT_EQ(UnitFormat::fixed(1, -0.04), "0.0");
   EXPECT_EQ(UnitFormat::fixed(0, -0.4), "0");
   EXPECT_EQ(UnitFormat::fixed(1, -2.25), "-2.3");

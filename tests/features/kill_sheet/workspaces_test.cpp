@@ -116,6 +116,19 @@ TEST_F(Workspaces, SaveThenOpenGivesTheSameDocumentAndFigures) {
   EXPECT_FALSE(settle(sw->hub().read("Lite 3")));
 }
 
+TEST_F(Workspaces, ANewSheetKeepsTheIdItsFileWasWrittenWith) {
+  AutoSaved<KillSheetController> classic;
+  classic.updateWellData("W-9", "", "10000", "10500", "5000", "4800", "10.5");
+  ASSERT_FALSE(classic.identifier());
+  auto sw = std::make_shared<SurfaceKillSheetWorkspace>(classic, nullptr);
+  // The clock moves while the file is being written.
+  auto saving = sw->save("Fresh");
+  env->data.clock.advance(std::chrono::seconds(3));
+  settle(std::move(saving));
+  ASSERT_TRUE(classic.identifier());
+  EXPECT_EQ(QString::fromStdString(stored(sw->hub(), "Fresh")["id"].get<std::string>()), *classic.identifier());
+}
+
 TEST_F(Workspaces, OpeningAMissingOrRefusedSheetChangesNothing) {
   AutoSaved<AdvancedSurfaceSheetController> adv;
   killsheets::fillAdvanced(adv);

@@ -197,7 +197,8 @@ void KillSheetController::newSheet() {
   notifyListeners();
 }
 
-void KillSheetController::markSaved(const QString& name) {
+void KillSheetController::markSaved(const QString& name, std::optional<QString> writtenId) {
+  if (writtenId) identifier_ = std::move(writtenId);
   if (!identifier_) identifier_ = _currentData().id;
   sheetName_ = name;
   dirty_ = false;

@@ -50,7 +50,8 @@ class KillSheetController : public DraftedController {
 
   void load(const KillSheetData& data, const std::optional<QString>& name = std::nullopt);
   void newSheet();
-  void markSaved(const QString& name);
+  // `writtenId` is the id the saved document carried; without it the sheet keeps its own or takes one now.
+  void markSaved(const QString& name, std::optional<QString> writtenId = std::nullopt);
   bool hasData() const;
 
   QString screenIdentifier() const override { return QStringLiteral("surface_kill_sheet_draft"); }

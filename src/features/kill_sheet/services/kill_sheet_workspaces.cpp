@@ -272,9 +272,11 @@ QCoro::Task<void> SurfaceKillSheetWorkspace::save(QString name) {
   QPointer<KillSheetController> controller = controller_;
   if (!controller) throw std::runtime_error("the kill sheet has been closed");
   const SheetHub hub = this->hub();
-  auto writing = hub.write(name, controller->_currentData().toJson());
+  // The id is taken once: a sheet saved for the first time keeps the id its file was written with.
+  const KillSheetData data = controller->_currentData();
+  auto writing = hub.write(name, data.toJson());
   co_await writing;
-  if (controller) controller->markSaved(name);
+  if (controller) controller->markSaved(name, data.id);
 }
 
 void SurfaceKillSheetWorkspace::startNew() {

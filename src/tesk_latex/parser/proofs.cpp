@@ -1,0 +1,295 @@
+// The proof environment (an italic title, the text and a closing square) and bussproofs
+// proof trees: inference commands build steps on a stack from the premises they take,
+// with labels and line styles that wait for the next inference.
+#include "tesk_latex/parser/environments.h"
+
+#include "tesk_latex/macros/builtins.h"
+
+#include <QSet>
+
+namespace tesk::latex {
+
+namespace {
+
+bool isChar(const Token &t, char16_t c) { return t.kind == TokenKind::character && !t.noexpand && t.isChar(c); }
+
+struct ModeScope {
+    LatexParser &p;
+    Mode saved;
+    ModeScope(LatexParser &parser, Mode m) : p(parser), saved(parser.mode) { p.setMode(m); }
+    ~ModeScope() { p.setMode(saved); }
+};
+
+struct GroupScope {
+    MacroTable &t;
+    explicit GroupScope(MacroTable &table) : t(table) { t.beginGroup(); }
+    ~GroupScope() { t.endGroup(); }
+};
+
+// Inference commands and the premises each takes.
+const QHash<QString, int> &inferences()
+{
+    static const QHash<QString, int> t = [] {
+        QHash<QString, int> h;
+        const std::pair<const char *, int> names[] = {{"\\AxiomC", 0},        {"\\AXC", 0},          {"\\Axiom", 0},       {"\\AX", 0},
+                                                      {"\\UnaryInfC", 1},     {"\\UIC", 1},          {"\\UnaryInf", 1},    {"\\UI", 1},
+                                                      {"\\BinaryInfC", 2},    {"\\BIC", 2},          {"\\BinaryInf", 2},   {"\\BI", 2},
+                                                      {"\\TrinaryInfC", 3},   {"\\TIC", 3},          {"\\TrinaryInf", 3},  {"\\TI", 3},
+                                                      {"\\QuaternaryInfC", 4}, {"\\QuaternaryInf", 4}, {"\\QuinaryInfC", 5}, {"\\QuinaryInf", 5}};
+        for (const auto &[n, k] : names) h.insert(QString::fromLatin1(n), k);
+        return h;
+    }();
+    return t;
+}
+
+bool beginsInference(const QString &text)
+{
+    for (auto it = inferences().cbegin(); it != inferences().cend(); ++it)
+        if (it.key().size() > text.size() && it.key().startsWith(text)) return true;
+    return false;
+}
+
+std::shared_ptr<const TextGroupNode> textLabel(LatexParser &p, const Token &t)
+{
+    const RowPtr row = asRow(p.textArgument(t));
+    return std::make_shared<TextGroupNode>(row->span, row);
+}
+
+// The formula of a plain inference command: between dollar signs, cut at \fCenter.
+std::pair<RowPtr, NodePtr> centredFormula(LatexParser &p, const Token &command)
+{
+    p.skipRawSpaces();
+    if (!isChar(p.peekRaw(), u'$')) return {nullptr, p.mathArgument(command)};
+    p.popRaw();
+    GroupScope group(p.table);
+    const bool own = p.table.hasUserDefinition(QStringLiteral("\\fCenter"));
+    if (own) p.table.set(QStringLiteral("\\bp@fCenter"), p.table[QStringLiteral("\\fCenter")]);
+    p.table.set(QStringLiteral("\\fCenter"), std::make_shared<FunctionMacro>([own](MacroExpander &, const Token &t) -> TokenList {
+                    TokenList out;
+                    if (own) out.push_back(Token(TokenKind::controlWord, QStringLiteral("\\bp@fCenter"), t.span));
+                    out.push_back(charToken(QStringLiteral("\uE000"), t.span));
+                    return out;
+                }));
+    Stops st;
+    st.closer = QStringLiteral("$");
+    st.stopChar = QStringLiteral("\uE000");
+    auto closeDollar = [&p](const RowResult &r) {
+        if (isChar(r.end, u'$')) p.pop();
+        else p.incomplete(QStringLiteral("$"), r.end.span);
+    };
+    const RowResult first = p.parseRow(st);
+    if (first.end.kind == TokenKind::character && !first.end.noexpand && first.end.text == QStringLiteral("\uE000")) {
+        p.pop();
+        const RowResult second = p.parseRow(st);
+        closeDollar(second);
+        return {first.row, second.row};
+    }
+    closeDollar(first);
+    return {nullptr, first.row};
+}
+
+} // namespace
+
+NodePtr proofNode(LatexParser &p, const Token &begin)
+{
+    ModeScope text(p, Mode::text);
+    RowPtr title;
+    if (isChar(p.peek(), u'[')) {
+        p.pop();
+        Stops bracket;
+        bracket.untilBracket = true;
+        const RowResult r = p.parseRow(bracket);
+        if (isChar(r.end, u']')) p.pop();
+        title = trimText(r.row);
+    }
+    RowResult body;
+    {
+        GroupScope group(p.table);
+        Stops st;
+        st.items = true;
+        body = p.parseRow(st);
+    }
+    bool incomplete = false;
+    int end = begin.span.end;
+    if (body.end.isEof()) {
+        p.incomplete(QStringLiteral("\\end{proof}"), body.end.span);
+        incomplete = true;
+        end = p.sourceLength();
+    } else if (body.end.isCommand(u"\\end")) {
+        const Closing c = closeEnvironment(p, QStringLiteral("proof"));
+        end = c.end;
+        incomplete = c.incomplete;
+    }
+    const SourceSpan afterBegin(begin.span.end, begin.span.end);
+    if (!title) title = std::make_shared<RowNode>(afterBegin, NodeList{std::make_shared<TextNode>(afterBegin, QStringLiteral("Proof"))});
+    const SourceSpan bodySpan = body.row->span;
+    NodeList content;
+    content.push_back(std::make_shared<FontNode>(title->span, QStringLiteral("textit"),
+                                                 std::make_shared<RowNode>(title->span, NodeList{std::make_shared<TextGroupNode>(title->span, title)})));
+    content.push_back(std::make_shared<TextNode>(afterBegin, QStringLiteral(". ")));
+    const RowPtr trimmed = trimText(body.row);
+    content.insert(content.end(), trimmed->nodes.begin(), trimmed->nodes.end());
+    if (!incomplete) content.push_back(std::make_shared<TextNode>(SourceSpan(bodySpan.end, bodySpan.end), QStringLiteral("\u2003\u25A1")));
+    auto contentRow = std::make_shared<RowNode>(bodySpan, std::move(content));
+    ArrayRow row;
+    row.cells.push_back(std::make_shared<RowNode>(bodySpan, NodeList{std::make_shared<TextGroupNode>(bodySpan, contentRow)}));
+    return std::make_shared<ArrayNode>(spanFrom(begin, end), QStringLiteral("proof"), ArrayKind::gathered, std::vector<ArrayRow>{row},
+                                       ColumnSpecs{std::make_shared<AlignColumn>(QStringLiteral("l"))}, std::vector<HLine>{}, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt, incomplete);
+}
+
+NodePtr proofTreeNode(LatexParser &p, const Token &begin)
+{
+    ModeScope math(p, Mode::math);
+    GroupScope group(p.table);
+    std::vector<ProofStep> stack;
+    std::vector<int> heights; // levels of each step on the stack, itself included
+    std::shared_ptr<const TextGroupNode> left, right;
+    std::optional<ProofRule> oneRule;
+    std::optional<DiagramLine> oneLine;
+    ProofRule defaultRule = ProofRule::single;
+    DiagramLine defaultLine = DiagramLine::solid;
+    bool rootAtTop = false, incomplete = false;
+    int end = begin.span.end;
+    static const QSet<QString> ignored = {QStringLiteral("\\DisplayProof"),     QStringLiteral("\\DP"),
+                                          QStringLiteral("\\EnableBpAbbreviations"), QStringLiteral("\\centerAlignProof"),
+                                          QStringLiteral("\\normalAlignProof"), QStringLiteral("\\bottomAlignProof"),
+                                          QStringLiteral("\\\\"),               QStringLiteral("\\cr"),
+                                          QStringLiteral("\\par")};
+    for (;;) {
+        p.skipSpaces();
+        const Token t = p.peek();
+        const QString &n = t.text;
+        if (t.isEof()) {
+            p.incomplete(QStringLiteral("\\end{prooftree}"), t.span);
+            incomplete = true;
+            end = p.sourceLength();
+            break;
+        }
+        if (t.isCommand(u"\\end")) {
+            const Closing c = closeEnvironment(p, QStringLiteral("prooftree"));
+            end = c.end;
+            incomplete = c.incomplete;
+            break;
+        }
+        if (t.isControl()) {
+            if (const auto inf = inferences().constFind(n); inf != inferences().cend()) {
+                p.pop();
+                const int need = *inf;
+                ProofStep step;
+                step.cmd = n;
+                if (n.endsWith(QLatin1Char('C'))) {
+                    step.conclusion = textLabel(p, t);
+                } else {
+                    auto [before, content] = centredFormula(p, t);
+                    step.before = std::move(before);
+                    step.conclusion = std::move(content);
+                }
+                const int have = int(stack.size());
+                const int take = std::min(need, have);
+                if (have < need)
+                    p.warning(QStringLiteral("proofStackUnderflow"),
+                              QStringLiteral("%1 needs %2 premises; %3 available").arg(n).arg(need).arg(have ? QStringLiteral("only %1").arg(have) : QStringLiteral("none are")),
+                              t.span);
+                int height = 1;
+                for (int i = have - take; i < have; ++i) {
+                    height = std::max(height, heights[size_t(i)] + 1);
+                    step.premises.push_back(std::move(stack[size_t(i)]));
+                }
+                stack.resize(size_t(have - take));
+                heights.resize(size_t(have - take));
+                // Each inference is one level of the tree: bounded like any other nesting.
+                if (p.depth + height > p.options.maxNesting)
+                    throw LimitExceeded(QStringLiteral("maxNesting"), QStringLiteral("Nesting deeper than %1 levels").arg(p.options.maxNesting), t.span);
+                if (need >= 1) {
+                    step.left = std::move(left);
+                    step.right = std::move(right);
+                    left.reset();
+                    right.reset();
+                    step.rule = oneRule.value_or(defaultRule);
+                    step.line = oneLine.value_or(defaultLine);
+                    oneRule.reset();
+                    oneLine.reset();
+                }
+                stack.push_back(std::move(step));
+                heights.push_back(height);
+                continue;
+            }
+            if (n == QLatin1String("\\LeftLabel") || n == QLatin1String("\\LL")) {
+                p.pop();
+                left = textLabel(p, t);
+                continue;
+            }
+            if (n == QLatin1String("\\RightLabel") || n == QLatin1String("\\RL")) {
+                p.pop();
+                right = textLabel(p, t);
+                continue;
+            }
+            static const QHash<QString, ProofRule> rules = {{QStringLiteral("\\singleLine"), ProofRule::single},
+                                                            {QStringLiteral("\\doubleLine"), ProofRule::doubleLine},
+                                                            {QStringLiteral("\\noLine"), ProofRule::none}};
+            static const QHash<QString, DiagramLine> lines = {{QStringLiteral("\\solidLine"), DiagramLine::solid},
+                                                              {QStringLiteral("\\dashedLine"), DiagramLine::dashed},
+                                                              {QStringLiteral("\\dottedLine"), DiagramLine::dotted}};
+            if (rules.contains(n)) {
+                p.pop();
+                oneRule = rules.value(n);
+                continue;
+            }
+            if (lines.contains(n)) {
+                p.pop();
+                oneLine = lines.value(n);
+                continue;
+            }
+            if (n.startsWith(QLatin1String("\\always"))) {
+                const QString base = QLatin1Char('\\') + n.mid(7, 1).toLower() + n.mid(8);
+                if (rules.contains(base)) {
+                    p.pop();
+                    defaultRule = rules.value(base);
+                    continue;
+                }
+                if (lines.contains(base)) {
+                    p.pop();
+                    defaultLine = lines.value(base);
+                    continue;
+                }
+            }
+            if (n == QLatin1String("\\rootAtTop") || n == QLatin1String("\\alwaysRootAtTop")) {
+                p.pop();
+                rootAtTop = true;
+                continue;
+            }
+            if (n == QLatin1String("\\rootAtBottom") || n == QLatin1String("\\alwaysRootAtBottom")) {
+                p.pop();
+                rootAtTop = false;
+                continue;
+            }
+            if (ignored.contains(n)) {
+                p.pop();
+                continue;
+            }
+            if (n == QLatin1String("\\kernHyps") || n == QLatin1String("\\insertBetweenHyps")) {
+                p.pop();
+                p.rawStringArg();
+                continue;
+            }
+            if (p.typedAtEnd(t) && beginsInference(n)) {
+                p.pop();
+                incomplete = true;
+                end = p.sourceLength();
+                break;
+            }
+        } else if (isChar(t, u'&')) {
+            p.pop();
+            continue;
+        }
+        NodePtr stray = p.parseAtom();
+        if (stray && stray->type != NodeType::Error)
+            p.warning(QStringLiteral("unexpectedInProof"), QStringLiteral("Only bussproofs commands belong in a prooftree"), stray->span);
+        const Token next = p.peek();
+        if (next.kind == t.kind && next.text == t.text && next.span == t.span && !next.isEof()) p.pop();
+    }
+    return std::make_shared<ProofTreeNode>(spanFrom(begin, end), std::move(stack), rootAtTop, incomplete);
+}
+
+} // namespace tesk::latex
