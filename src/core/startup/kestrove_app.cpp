@@ -14,6 +14,8 @@
 #include "core/startup/cloud_user_streams.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/screens/kill_sheet_list_screen.h"
+#include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/datasheets/screens/datasheet_screen.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
@@ -126,6 +128,10 @@ void KestroveApp::registerControllerScreens() {
                                        ? s.arguments.value<MudPumpDetailArgs>()
                                        : MudPumpDetailArgs{MudPumpConfig::empty(MudPumpType::triplex), true};
     return new MudPumpDetailScreen(self ? &self->mudPumps() : nullptr, args.pump, args.isNew);
+  });
+  AppRoutes::registerScreen("/kill_sheet", [](const RouteSettings&) -> QWidget* { return new KillSheetListScreen; });
+  AppRoutes::registerScreen("/kill_sheet/general", [self](const RouteSettings&) -> QWidget* {
+    return new LiteSurfaceSheetScreen(self ? &self->generalKillSheet() : nullptr);
   });
   AppRoutes::registerScreen("/datasheets", [self](const RouteSettings&) -> QWidget* {
     return new DatasheetScreen(self ? &self->dataSheets() : nullptr);
