@@ -16,6 +16,7 @@
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 #include "features/kill_sheet/screens/kill_sheet_list_screen.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
+#include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/datasheets/screens/datasheet_screen.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
@@ -132,6 +133,12 @@ void KestroveApp::registerControllerScreens() {
   AppRoutes::registerScreen("/kill_sheet", [](const RouteSettings&) -> QWidget* { return new KillSheetListScreen; });
   AppRoutes::registerScreen("/kill_sheet/general", [self](const RouteSettings&) -> QWidget* {
     return new LiteSurfaceSheetScreen(self ? &self->generalKillSheet() : nullptr);
+  });
+  // Opened with a saved classic document, or as a new sheet.
+  AppRoutes::registerScreen("/kill_sheet/surface", [self](const RouteSettings& s) -> QWidget* {
+    std::optional<KillSheetData> data;
+    if (s.arguments.canConvert<KillSheetData>()) data = s.arguments.value<KillSheetData>();
+    return new SurfaceKillSheetScreen(data, self ? &self->mudPumps() : nullptr);
   });
   AppRoutes::registerScreen("/datasheets", [self](const RouteSettings&) -> QWidget* {
     return new DatasheetScreen(self ? &self->dataSheets() : nullptr);

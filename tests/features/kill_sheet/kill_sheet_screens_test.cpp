@@ -444,3 +444,197 @@ TEST_F(KillScreens, ShotsOfTheListAndTheLiteSheet) {
     return s;
   }, QSize(900, 4200), langs);
 }
+
+// ---- the classic surface sheet ----
+
+#include "agent/bridge/agent_action_bus.h"
+#include "features/kill_sheet/controllers/kill_sheet_controller.h"
+#include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
+#include "features/kill_sheet/widgets/surface_dialogs.h"
+#include "features/mud_pumps/models/mud_pump_config.h"
+
+#include <QRadioButton>
+
+namespace {
+
+class SurfaceScreen : public KillScreens {
+ protected:
+  SurfaceKillSheetScreen* show(std::optional<KillSheetData> data = std::nullopt) {
+    surface = push(new SurfaceKillSheetScreen(std::move(data), nullptr), "/kill_sheet/surface");
+    settle();
+    return surface;
+  }
+  QLineEdit* edit(const char* key) const { return surface->field(key)->edit(); }
+  void typeInto(const char* key, const QString& t) {
+    QLineEdit* e = edit(key);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, t);
+    settle();
+  }
+  const KillSheetData& sheet() const { return surface->controller()->state(); }
+  SurfaceKillSheetScreen* surface = nullptr;
+};
+
+MudPumpConfig libraryPump(MudPumpType type, double liner, double stroke, double eff, std::optional<double> rod = {}) {
+  MudPumpConfig p = MudPumpConfig::empty(type);
+  p.name = "Rig pump A";
+  p.model = "PZ-9";
+  p.linerId = liner;
+  p.strokeLength = stroke;
+  p.efficiency = eff;
+  p.rodDiameter = rod;
+  return p;
+}
+
+}  // namespace
+
+TEST_F(SurfaceScreen, ShoeTestMudWeightAndFracGradientFollowEachOtherWhileTyped) {
+  show();
+  typeInto("shoe_tvd", "5000");
+  typeInto("lot_pressure", "1000");
+  typeInto("lot_mud_weight", "12.5");
+  EXPECT_EQ(edit("fracture_gradient")->text(), "0.8500");
+  EXPECT_EQ(sheet().fractureGradient, "0.8500");
+  typeInto("fracture_gradient", "0.85");
+  EXPECT_EQ(edit("lot_mud_weight")->text(), "12.5");  // not 12.4: the floor snaps
+  EXPECT_EQ(sheet().lotMudWeight, "12.5");
+  // Without a shoe depth nothing is derived.
+  typeInto("shoe_tvd", "");
+  typeInto("lot_mud_weight", "11");
+  EXPECT_EQ(edit("fracture_gradient")->text(), "0.85");
+}
+
+TEST_F(SurfaceScreen, FieldsShowStoredValuesInTheUsersUnits) {
+  KillSheetData d;
+  d.wellName = "Classic 9";
+  d.totalTvd = "10000";
+  show(d);
+  EXPECT_EQ(edit("well_name")->text(), "Classic 9");
+  EXPECT_EQ(edit("tvd")->text(), "10000");
+  useSystem("metric_bar");
+  settle();
+  EXPECT_EQ(edit("tvd")->text(), "3048");
+  typeInto("well_name", "Classic 10");
+  EXPECT_EQ(sheet().totalTvd, "10000");
+  EXPECT_EQ(sheet().wellName, "Classic 10");
+  // A shut-in time is text: "12/3" stays as typed.
+  typeInto("time_of_shut_in", "12/3");
+  edit("sidpp")->setFocus();
+  settle();
+  EXPECT_EQ(sheet().timeOfShutIn, "12/3");
+}
+
+TEST_F(SurfaceScreen, TheAssistantFillsStoredTextsAndLeavesLiteActionsAlone) {
+  useSystem("metric_bar");
+  show();
+  auto lite = std::make_shared<AgentAction>(Json{{"_screen", "lite"}, {"tvd", 9000}}, "fill_kill_sheet");
+  AgentActionBus::instance().post(lite);
+  settle();
+  EXPECT_EQ(AgentActionBus::instance().pending(), lite);  // left for the lite sheet
+  EXPECT_TRUE(sheet().totalTvd.isEmpty());
+  AgentActionBus::instance().consume();
+
+  AgentActionBus::instance().post(std::make_shared<AgentAction>(
+      Json{{"tvd", 10000}, {"well_name", "A-7"}, {"sidpp", 520}, {"rig_name", "ignored"}}, "fill_kill_sheet"));
+  settle();
+  EXPECT_FALSE(AgentActionBus::instance().pending());
+  // Oilfield values are stored as sent: a metric user's TVD 10000 stays 10000 ft.
+  EXPECT_EQ(sheet().totalTvd, "10000");
+  EXPECT_EQ(edit("tvd")->text(), "3048");
+  EXPECT_EQ(sheet().wellName, "A-7");
+  EXPECT_EQ(sheet().sidpp, "520");
+
+  auto old = std::make_shared<AgentAction>(Json{{"well_name", "late"}}, "fill_kill_sheet");
+  env->clock.advance(std::chrono::seconds(31));
+  AgentActionBus::instance().post(old);
+  settle();
+  EXPECT_FALSE(AgentActionBus::instance().pending());
+  EXPECT_EQ(sheet().wellName, "A-7");
+}
+
+TEST_F(SurfaceScreen, LibraryPumpsAndTheirReadings) {
+  const struct {
+    MudPumpConfig pump;
+    const char* output;
+  } cases[] = {{libraryPump(MudPumpType::triplex, 6, 12, 97), "0.10182672000000001"},
+               {libraryPump(MudPumpType::duplex, 6, 12, 90, 2.5), "0.11503619999999999"},
+               {libraryPump(MudPumpType::duplex, 6, 12, 90), "0.1259712"}};
+  for (const auto& c : cases) {
+    const KillSheetMudPumpModel m = killSheetPumpFromLibrary(c.pump);
+    EXPECT_EQ(m.output, c.output);
+    EXPECT_EQ(m.spm, "0");
+    EXPECT_EQ(m.pressure, "0");
+    EXPECT_EQ(m.remarks, "PZ-9");
+    EXPECT_FALSE(m.selectedScrIndex);
+  }
+  show();
+  surface->controller()->addMudPump(killSheetPumpFromLibrary(cases[0].pump));
+  settle();
+  auto* card = find("surface_pump_0");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->findChild<QWidget*>("output")->findChild<QLabel*>("value")->text(), "0.1018 bbl/stk");
+  EXPECT_EQ(card->findChild<QWidget*>("speed")->findChild<QLabel*>("value")->text(), "0 SPM");
+  EXPECT_FALSE(card->findChild<QWidget*>("scr_table"));
+  // Add SCR: nothing while a field is empty; the first reading is selected.
+  startDetached(surface->addScrToPump(0), "test");
+  settle();
+  auto* dialog = nav->findChild<AddScrDialog*>();
+  ASSERT_TRUE(dialog);
+  QTest::keyClicks(dialog->spm(), "40");
+  click("scr_add");
+  EXPECT_TRUE(nav->findChild<AddScrDialog*>());
+  QTest::keyClicks(dialog->pressure(), "450");
+  click("scr_add");
+  settle();
+  ASSERT_EQ(sheet().mudPumps[0].readings().size(), 1);
+  EXPECT_EQ(sheet().mudPumps[0].selectedScrIndex, 0);
+  card = find("surface_pump_0");
+  EXPECT_EQ(card->findChild<QWidget*>("speed")->findChild<QLabel*>("value")->text(), "40 SPM");
+  card->findChild<QToolButton*>("scr_delete_0")->click();
+  settle();
+  EXPECT_TRUE(sheet().mudPumps[0].readings().isEmpty());
+  // An empty library says so and opens nothing.
+  startDetached(surface->importPumpFromConfig(), "test");
+  settle();
+  EXPECT_EQ(snack(), "No saved pumps found in configuration.");
+}
+
+TEST_F(SurfaceScreen, ListsOfferMovesOnlyWhereThereIsRoom) {
+  KillSheetData d;
+  for (const char* type : {"Drill Pipe", "HWDP", "Drill Collar"}) {
+    KillSheetStringComponentModel c;
+    c.type = type;
+    c.length = "500";
+    d.stringComponents << c;
+  }
+  show(d);
+  EXPECT_FALSE(find("surface_component_0")->findChild<QToolButton*>("move_up"));
+  EXPECT_TRUE(find("surface_component_0")->findChild<QToolButton*>("move_down"));
+  EXPECT_TRUE(find("surface_component_1")->findChild<QToolButton*>("move_up"));
+  EXPECT_FALSE(find("surface_component_2")->findChild<QToolButton*>("move_down"));
+  EXPECT_EQ(find<QLabel>("surface_total_len")->text(), "Total Len: 1500.00 ft");
+  find("surface_component_0")->findChild<QToolButton*>("move_down")->click();
+  settle();
+  EXPECT_EQ(sheet().stringComponents[0].type, "HWDP");
+  EXPECT_TRUE(find("surface_component_2")->findChild<QLabel*>("detail")->text().contains("1000.00 ft"));
+  EXPECT_TRUE(find("surface_geometry")->findChild<QLabel*>("surface_td")->text() == "TD:  ft");
+}
+
+TEST_F(SurfaceScreen, ShotsOfTheSurfaceSheet) {
+  if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
+  const QStringList langs = {"en", "ar", "zh"};
+  shots::capture("kill-surface-empty", [] { return new SurfaceKillSheetScreen(std::nullopt, nullptr); },
+                 QSize(900, 1800), langs);
+  shots::capture("kill-surface-filled", [] {
+    KillSheetData d = killsheets::classic();
+    auto* s = new SurfaceKillSheetScreen(d, nullptr);
+    KillSheetMudPumpModel p = killSheetPumpFromLibrary(libraryPump(MudPumpType::triplex, 6, 12, 97));
+    p.scrReadings = std::make_shared<const QList<KillSheetScrReading>>(
+        QList<KillSheetScrReading>{{"30", "450"}, {"40", "700"}});
+    p.selectedScrIndex = 0;
+    s->controller()->addMudPump(p);
+    return s;
+  }, QSize(900, 2600), langs);
+}

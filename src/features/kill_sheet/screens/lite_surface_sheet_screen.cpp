@@ -8,6 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/elided_button.h"
 #include "core/widgets/general_info_widget.h"
 #include "core/widgets/section_type_sheet.h"
 #include "core/widgets/snack_bar.h"
@@ -93,7 +94,7 @@ QVBoxLayout* body(QFrame* card) { return static_cast<QVBoxLayout*>(card->layout(
 
 QPushButton* button(const QString& text, KillIcon icon, const QString& name, QWidget* parent,
                     std::optional<AppAccent> tint = std::nullopt) {
-  auto* b = new QPushButton(text, parent);
+  auto* b = new ElidedButton(text, parent);
   b->setObjectName(name);
   const QColor fg = tint ? AppColorScheme::onAccentContainer(cs(), *tint) : cs().onPrimary;
   const QColor bg = tint ? AppColorScheme::accentContainer(cs(), *tint) : cs().primary;

@@ -44,6 +44,7 @@ FractionalAwareTextField::FractionalAwareTextField(FractionFieldOptions options,
     });
   }
   edit_->setObjectName(QStringLiteral("edit"));
+  edit_->setPlaceholderText(QString());  // the label stands above the field
   edit_->setMinimumHeight(34);
   const QColor border = options_.borderColor.value_or(ColorScheme::or_(cs.outline, cs.onSurfaceVariant));
   const QColor focus = options_.borderColor.value_or(cs.primary);
@@ -71,8 +72,8 @@ QString FractionalAwareTextField::shown(const std::optional<QString>& stored) co
   return *stored;
 }
 
-void FractionalAwareTextField::setStoredValue(const QString& stored) {
-  if (edit_->hasFocus()) return;
+void FractionalAwareTextField::setStoredValue(const QString& stored, bool evenWhileTyping) {
+  if (edit_->hasFocus() && !evenWhileTyping) return;
   const QString s = shown(stored);
   if (s != edit_->text()) setShownText(s);
 }

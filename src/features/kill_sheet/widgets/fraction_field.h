@@ -39,8 +39,8 @@ class FractionalAwareTextField : public QWidget {
 
   QLineEdit* edit() const { return edit_; }
   QLabel* label() const { return label_; }
-  // Shows a new stored value unless the user is typing in the field.
-  void setStoredValue(const QString& stored);
+  // Shows a new stored value unless the user is typing in the field (or `evenWhileTyping`).
+  void setStoredValue(const QString& stored, bool evenWhileTyping = false);
   // Stops reporting (the page that owns the field is being rebuilt).
   void retire() { options_.onChanged = nullptr; retired_ = true; }
 
