@@ -158,6 +158,19 @@ QWidget* infoBox(QWidget* parent, const QString& name, const QString& label, con
   return w;
 }
 
+// "OD 9.625 in · ID 8.681 in · Length 600 ft": the texts as stored, in the user's units.
+QString pipeLine(const PipeFields& p, const QList<QPair<QString, QString>>& more) {
+  QStringList parts;
+  auto add = [&](const QString& label, const QString& value, const char* unit) {
+    if (!value.trimmed().isEmpty()) parts << label + QLatin1Char(' ') + UnitText::reportText(value, QString::fromLatin1(unit));
+  };
+  add(QStringLiteral("OD"), p.od, "in");
+  add(QStringLiteral("ID"), p.id, "in");
+  add(QStringLiteral("Length"), p.length, "ft");
+  for (const auto& [label, value] : more) add(label, value, "ft");
+  return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral("  \u00b7  "));
+}
+
 QString fixedText(double v, int d) { return QString::number(std::isfinite(v) ? v : 0.0, 'f', d); }
 
 }  // namespace
@@ -512,6 +525,7 @@ void SurfaceKillSheetScreen::rebuildLists() {
       }
       auto* addScr = new ElidedButton(QStringLiteral("ADD SCR"), pc);
       addScr->setObjectName(QStringLiteral("add_scr"));
+      addScr->setMinimumWidth(150);
       addScr->setIcon(killIcon(KillIcon::plus, AppColorScheme::accent(cs(), AppAccent::blue), 16));
       addScr->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 14px;"
                                            " padding: 4px 16px; font-weight: 700; }")
@@ -556,8 +570,10 @@ void SurfaceKillSheetScreen::rebuildLists() {
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
     for (int i = 0; i < d.wellSections.size(); ++i) {
       const auto& s = d.wellSections[i];
-      v->addWidget(listCard(box, QStringLiteral("surface_section_%1").arg(i), s.type, s.describe(), i,
-                            int(d.wellSections.size()), [self, i] { if (self) self->c_->removeWellSection(i); },
+      v->addWidget(listCard(box, QStringLiteral("surface_section_%1").arg(i), s.type,
+                            pipeLine(s, {{QStringLiteral("TVD"), s.tvd}, {QStringLiteral("MD"), s.md},
+                                         {QStringLiteral("Liner top"), s.linerTopDepth}}),
+                            i, int(d.wellSections.size()), [self, i] { if (self) self->c_->removeWellSection(i); },
                             [self, i](int by) { if (self) self->c_->moveWellSection(i, by); }));
     }
     listsLayout_->addWidget(box);
@@ -583,7 +599,7 @@ void SurfaceKillSheetScreen::rebuildLists() {
       const double len = s.lengthValue();
       const double bottom = top + (std::isfinite(len) ? len : 0.0);
       v->addWidget(listCard(box, QStringLiteral("surface_component_%1").arg(i), s.type,
-                            s.describe() + QStringLiteral("\n") + UnitText::api(QStringLiteral("ft"), 2, top) +
+                            pipeLine(s, {}) + QStringLiteral("\n") + UnitText::api(QStringLiteral("ft"), 2, top) +
                                 QStringLiteral(" \u2192 ") + UnitText::api(QStringLiteral("ft"), 2, bottom),
                             i, int(d.stringComponents.size()), [self, i] { if (self) self->c_->removeStringComponent(i); },
                             [self, i](int by) { if (self) self->c_->moveStringComponent(i, by); }));
