@@ -14,6 +14,7 @@
 #include "core/startup/cloud_user_streams.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/kill_sheet_list_screen.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
@@ -133,6 +134,9 @@ void KestroveApp::registerControllerScreens() {
   AppRoutes::registerScreen("/kill_sheet", [](const RouteSettings&) -> QWidget* { return new KillSheetListScreen; });
   AppRoutes::registerScreen("/kill_sheet/general", [self](const RouteSettings&) -> QWidget* {
     return new LiteSurfaceSheetScreen(self ? &self->generalKillSheet() : nullptr);
+  });
+  AppRoutes::registerScreen("/kill_sheet/advanced", [self](const RouteSettings&) -> QWidget* {
+    return new AdvancedSurfaceSheetScreen(self ? &self->advancedSurfaceSheet() : nullptr);
   });
   // Opened with a saved classic document, or as a new sheet.
   AppRoutes::registerScreen("/kill_sheet/surface", [self](const RouteSettings& s) -> QWidget* {

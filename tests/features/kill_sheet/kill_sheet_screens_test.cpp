@@ -638,3 +638,147 @@ TEST_F(SurfaceScreen, ShotsOfTheSurfaceSheet) {
     return s;
   }, QSize(900, 2600), langs);
 }
+
+// ---- the advanced sheet ----
+
+#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet_screen.h"
+
+namespace {
+
+class AdvancedScreen : public KillScreens {
+ protected:
+  void TearDown() override {
+    KillScreens::TearDown();
+    advanced.reset();
+  }
+  AdvancedSurfaceSheetScreen* show() {
+    if (!advanced) advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+    screen = push(new AdvancedSurfaceSheetScreen(advanced.get()), "/kill_sheet/advanced");
+    settle();
+    return screen;
+  }
+  QString shown(const char* row) const {
+    auto* r = find(row);
+    if (!r) return "no row";
+    if (auto* v = r->findChild<QLabel*>("value")) return v->text();
+    return r->findChild<QLabel*>("ks_unknown_value")->text();
+  }
+  void withString(double dsLength, double holeMd) {
+    AdvancedHoleSection h;
+    h.holeSize = "8.5";
+    h.wellMd = QString::number(holeMd, 'f', 3);
+    h.wellTvd = "9500";
+    advanced->addHole(h);
+    AdvancedDrillStringSection d;
+    d.od = "5";
+    d.length = QString::number(dsLength, 'f', 3);
+    advanced->addDrillString(d);
+  }
+  std::unique_ptr<AutoSaved<AdvancedSurfaceSheetController>> advanced;
+  AdvancedSurfaceSheetScreen* screen = nullptr;
+};
+
+}  // namespace
+
+// "SIDPP" is listed too, and marks the kill mud weight, ICP, FCP and drop rows.
+TEST_F(AdvancedScreen, CalculateOnAnEmptySheetListsTheMissingInputsAndMarksEveryRow) {
+  show();
+  EXPECT_EQ(shown("advanced_live_maxMw"), "0.0 ppg");
+  EXPECT_EQ(shown("advanced_live_maasp"), "0 psi");
+  EXPECT_FALSE(find("advanced_results"));
+  click("advanced_calculate");
+  EXPECT_EQ(screen->missingInputs(),
+            QStringList({"Formation Strength Data", "Drill String", "Current Mud Weight", "SIDPP",
+                         "Limit/Shoe Depth (Shoe TVD)", "Total Well Depth (Well TVD)", "Active SCR (Pump Pressure)"}));
+  EXPECT_EQ(find("advanced_missing_notice")->findChildren<QLabel*>("missing_item").size(), 7);
+  EXPECT_FALSE(find("advanced_zero_note"));
+  EXPECT_FALSE(find("advanced_volumes_zero"));
+  for (const char* row : {"advanced_res_maxMw", "advanced_res_maasp", "advanced_res_maaspAfterKill",
+                          "advanced_res_fracPressure", "advanced_res_kmw", "advanced_res_icp", "advanced_res_fcp",
+                          "advanced_res_drop100", "advanced_res_dropStep"})
+    EXPECT_EQ(shown(row), "Missing Inputs") << row;
+  EXPECT_EQ(snack(), "Some data is missing. Results may be incomplete.");
+  // With everything but the SIDPP, the rows that need it still say so.
+  killsheets::fillAdvanced(*advanced);
+  advanced->setSidpp("");
+  settle();
+  click("advanced_calculate");
+  EXPECT_EQ(screen->missingInputs(), QStringList({"SIDPP"}));
+  for (const char* row : {"advanced_res_kmw", "advanced_res_icp", "advanced_res_fcp", "advanced_res_drop100"})
+    EXPECT_EQ(shown(row), "Missing Inputs") << row;
+  EXPECT_NE(shown("advanced_res_maxMw"), "Missing Inputs");
+}
+
+TEST_F(AdvancedScreen, FormationStrengthGapsAndTheirReasons) {
+  show();
+  const struct {
+    const char* field;
+    const char* reason;
+  } cases[] = {{"advanced_field_lot_pressure", "shoe test mud weight"}, {"advanced_field_shoe_test_mw", "leak-off"}};
+  for (const auto& c : cases) {
+    advanced->clearData();
+    settle();
+    type(c.field, "1500");
+    EXPECT_EQ(shown("advanced_live_maxMw"), QString::fromUtf8("\u2014")) << c.field;
+    EXPECT_EQ(shown("advanced_live_maasp"), QString::fromUtf8("\u2014"));
+    ASSERT_TRUE(find("advanced_live_maxMw")->findChild<QLabel*>("ks_unknown_why"));
+    EXPECT_TRUE(find("advanced_live_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains(c.reason));
+    EXPECT_FALSE(find("advanced_live_maasp")->findChild<QLabel*>("ks_unknown_why"));
+    EXPECT_FALSE(find("advanced_live_fracPressure"));
+  }
+}
+
+TEST_F(AdvancedScreen, TheStringIsCheckedAgainstTheDeepestHole) {
+  advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+  const struct {
+    double length;
+    bool dialog;
+    const char* notice;
+  } cases[] = {{9990, false, "Notice: Bit is off bottom by 10.00 ft"},
+               {10000.005, false, ""},
+               {10000.02, true, ""}};
+  show();
+  for (const auto& c : cases) {
+    advanced->clearData();
+    withString(c.length, 10000);
+    settle();
+    messenger->clearAll();
+    click("advanced_calculate");
+    auto* dialog = nav->findChild<KillMessageDialog*>();
+    EXPECT_EQ(dialog != nullptr, c.dialog) << c.length;
+    if (dialog) {
+      EXPECT_TRUE(dialog->findChild<QLabel*>("message")->text().startsWith("Total string length (10000.02 ft)"));
+      click("message_ok");
+    }
+    // The missing-input warning takes the notice's place at once; the notice stays queued first.
+    if (*c.notice) {
+      EXPECT_EQ(snack(), "Some data is missing. Results may be incomplete.");
+    }
+  }
+}
+
+TEST_F(AdvancedScreen, DepthInputsFollowTheUsersLengthUnitAndFallBackOnTheGeometry) {
+  advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+  withString(9000, 10000);
+  show();
+  EXPECT_EQ(screen->field("tvd")->edit()->text(), "9500");
+  EXPECT_TRUE(advanced->state().wellTvdInput.isEmpty());
+  useSystem("metric_bar");
+  advanced->clearData();
+  settle();
+  type("advanced_field_tvd", "3048");
+  EXPECT_TRUE(advanced->state().wellTvdInput.startsWith("10000")) << advanced->state().wellTvdInput.toStdString();
+  EXPECT_TRUE(screen->field("tvd")->label()->text().contains("(m)"));
+}
+
+TEST_F(AdvancedScreen, ShotsOfTheAdvancedSheet) {
+  if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
+  advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+  killsheets::fillAdvanced(*advanced);
+  shots::capture("kill-advanced-filled", [this] {
+    auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
+    s->calculate();
+    return s;
+  }, QSize(900, 3000), {"en", "ar", "zh"});
+}

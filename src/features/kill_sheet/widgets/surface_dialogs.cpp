@@ -139,3 +139,23 @@ SelectPumpDialog::SelectPumpDialog(const QList<MudPumpConfig>& pumps) {
     v->addWidget(b);
   }
 }
+
+KillMessageDialog::KillMessageDialog(QString title, QString message, QString button) {
+  setObjectName(QStringLiteral("kill_message_dialog"));
+  setMaxBodyWidth(460);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(22, 20, 22, 14);
+  v->setSpacing(10);
+  v->addWidget(dialogTitle(title, this));
+  auto* text = new QLabel(message, this);
+  text->setObjectName(QStringLiteral("message"));
+  text->setWordWrap(true);
+  v->addWidget(text);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  auto* ok = new QPushButton(button, this);
+  ok->setObjectName(QStringLiteral("message_ok"));
+  connect(ok, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
+  row->addWidget(ok);
+  v->addLayout(row);
+}

@@ -48,3 +48,11 @@ class SelectPumpDialog : public DialogBody {
 KillSheetMudPumpModel killSheetPumpFromLibrary(const MudPumpConfig& pump);
 // Output per stroke in bbl: triplex L × L × 0.000243 × S × e, duplex S × 0.000162 × (2L² − R²) × e.
 double libraryPumpOutput(const MudPumpConfig& pump);
+
+// A titled message with one button that closes it.
+class KillMessageDialog : public DialogBody {
+  Q_OBJECT
+ public:
+  using Result = bool;
+  KillMessageDialog(QString title, QString message, QString button);
+};
