@@ -121,6 +121,33 @@ class KillScreens : public UnitsFixture {
     settle();
   }
   QString snack() const { return messenger->current() ? messenger->current()->text : QString(); }
+  // 500 texts of every kind (other scripts' digits, fractions, huge and odd numbers, emoji)
+  // into random fields of the page on top, with Calculate now and then: no label may read
+  // as a non-number.
+  void typeRandomTexts(const char* calculate) {
+    const QStringList pool = {QString::fromUtf8("\u0661\u0662\u0663\u066b\u0665"), "13 3/8", "1e400", "-0",
+                              QString::fromUtf8("\U0001F600"), "-1e308", "0", "1/0", "9,5", "NaN", "inf", "   ",
+                              "12,500", "-7", QString(3000, QLatin1Char('9'))};
+    QRandomGenerator rng(30);
+    QStringList names;
+    for (auto* f : nav->top()->widget()->findChildren<FractionalAwareTextField*>()) names << f->objectName();
+    ASSERT_GT(names.size(), 10);
+    static const QRegularExpression bad(QStringLiteral("\\b(nan|inf|infinity)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    for (int i = 0; i < 500; ++i) {
+      auto* f = find<FractionalAwareTextField>(names[rng.bounded(int(names.size()))]);
+      if (!f) continue;
+      f->edit()->selectAll();
+      QInputMethodEvent typed;  // any script, as a keyboard's input method commits it
+      typed.setCommitString(pool[rng.bounded(int(pool.size()))]);
+      QCoreApplication::sendEvent(f->edit(), &typed);
+      if (i % 50 == 0) {
+        if (calculate) click(calculate);
+        else settle();
+        for (auto* l : nav->findChildren<QLabel*>()) ASSERT_FALSE(bad.match(l->text()).hasMatch()) << l->text().toStdString();
+      }
+    }
+  }
 
   std::unique_ptr<DataLayerEnv> env;
   std::unique_ptr<AutoSaved<GeneralKillSheetController>> controller;
@@ -402,30 +429,7 @@ TEST_F(KillScreens, RandomTextsNeverPrintNonNumbers) {
   controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
   killsheets::fillLite(*controller);
   showLite();
-  const QStringList pool = {QString::fromUtf8("١٢٣٫٥"), "13 3/8", "1e400", "-0", QString::fromUtf8("😀"),
-                            "-1e308", "0", "1/0", "9,5", "NaN", "inf", "   ", "12,500", "-7"};
-  QRandomGenerator rng(30);
-  const QStringList names = [&] {
-    QStringList out;
-    for (auto* f : nav->findChildren<FractionalAwareTextField*>()) out << f->objectName();
-    return out;
-  }();
-  ASSERT_GT(names.size(), 20);
-  for (int i = 0; i < 500; ++i) {
-    const QString name = names[rng.bounded(int(names.size()))];
-    auto* f = find<FractionalAwareTextField>(name);
-    if (!f) continue;
-    f->edit()->selectAll();
-    QInputMethodEvent typed;  // any script, as a keyboard's input method commits it
-    typed.setCommitString(pool[rng.bounded(int(pool.size()))]);
-    QCoreApplication::sendEvent(f->edit(), &typed);
-    if (i % 50 == 0) {
-      click("lite_calculate");
-      static const QRegularExpression bad(QStringLiteral("\\b(nan|inf|infinity)\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-      for (auto* l : nav->findChildren<QLabel*>()) ASSERT_FALSE(bad.match(l->text()).hasMatch()) << l->text().toStdString();
-    }
-  }
+  typeRandomTexts("lite_calculate");
 }
 
 TEST_F(KillScreens, ShotsOfTheListAndTheLiteSheet) {
@@ -622,6 +626,11 @@ TEST_F(SurfaceScreen, ListsOfferMovesOnlyWhereThereIsRoom) {
   EXPECT_TRUE(find("surface_geometry")->findChild<QLabel*>("surface_td")->text() == "TD:  ft");
 }
 
+TEST_F(SurfaceScreen, RandomTextsNeverPrintNonNumbers) {
+  show(killsheets::classic());
+  typeRandomTexts(nullptr);
+}
+
 TEST_F(SurfaceScreen, ShotsOfTheSurfaceSheet) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   const QStringList langs = {"en", "ar", "zh"};
@@ -770,6 +779,13 @@ TEST_F(AdvancedScreen, DepthInputsFollowTheUsersLengthUnitAndFallBackOnTheGeomet
   type("advanced_field_tvd", "3048");
   EXPECT_TRUE(advanced->state().wellTvdInput.startsWith("10000")) << advanced->state().wellTvdInput.toStdString();
   EXPECT_TRUE(screen->field("tvd")->label()->text().contains("(m)"));
+}
+
+TEST_F(AdvancedScreen, RandomTextsNeverPrintNonNumbers) {
+  advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+  killsheets::fillAdvanced(*advanced);
+  show();
+  typeRandomTexts("advanced_calculate");
 }
 
 TEST_F(AdvancedScreen, ShotsOfTheAdvancedSheet) {
