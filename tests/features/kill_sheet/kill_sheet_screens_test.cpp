@@ -658,8 +658,10 @@ namespace {
 class AdvancedScreen : public KillScreens {
  protected:
   void TearDown() override {
-    KillScreens::TearDown();
+    delete window;  // the screen before its controller, the controller before the preferences
+    window = nullptr;
     advanced.reset();
+    KillScreens::TearDown();
   }
   AdvancedSurfaceSheetScreen* show() {
     if (!advanced) advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();

@@ -152,6 +152,11 @@ void clear(QVBoxLayout* layout) {
   }
 }
 
+// A depth label names its stored unit, so that the user's unit can replace it.
+QString feet(const QString& label) {
+  return UnitText::apiUnitOf(label) ? label : label + QStringLiteral(" (ft)");
+}
+
 // The first open hole's and the first casing's depths stand in for an empty depth input.
 QString firstHole(const AdvancedSurfaceSheetController& c, QString AdvancedHoleSection::*m) {
   return c.state().holes.isEmpty() ? QString() : c.state().holes.first().*m;
@@ -206,6 +211,7 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
       self->c_->setGeneralInfo({i.country, i.wellName, i.rigName, i.remarks, i.date});
     });
     header_->setObjectName(QStringLiteral("advanced_general_info"));
+    header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     col->addWidget(header_);
   }
   auto* pumps = new AdvancedPumpSection(c_, column);
@@ -244,7 +250,7 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   QFrame* wf = sectionCard(column, QStringLiteral("advanced_well_formation"), KillIcon::landscape, l.ksWellFormationData());
   QVBoxLayout* w = body(wf);
   w->addLayout(pair(
-      make(wf, "tvd", l.ksWellTvd() + QStringLiteral(" (ft)"), UnitKind::length, true,
+      make(wf, "tvd", feet(l.ksWellTvd()), UnitKind::length, true,
            [](const C& c) {
              const QString& in = c.state().wellTvdInput;
              if (!in.isEmpty()) return in;
@@ -252,7 +258,7 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
                                               : firstHole(c, &AdvancedHoleSection::wellTvd);
            },
            &C::setWellTvdInput, true),
-      make(wf, "md", l.ksWellMd() + QStringLiteral(" (ft)"), UnitKind::length, true,
+      make(wf, "md", feet(l.ksWellMd()), UnitKind::length, true,
            [](const C& c) {
              const QString& in = c.state().wellMdInput;
              if (!in.isEmpty()) return in;
@@ -260,13 +266,13 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
                                               : firstHole(c, &AdvancedHoleSection::wellMd);
            },
            &C::setWellMdInput, true)));
-  w->addLayout(pair(make(wf, "shoe_tvd", l.ksShoeTvd() + QStringLiteral(" (ft)"), UnitKind::length, true,
+  w->addLayout(pair(make(wf, "shoe_tvd", feet(l.ksShoeTvd()), UnitKind::length, true,
                          [](const C& c) {
                            const QString& in = c.state().shoeTvdInput;
                            return in.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeTvd) : in;
                          },
                          &C::setShoeTvdInput, true),
-                    make(wf, "shoe_md", l.ksShoeMd() + QStringLiteral(" (ft)"), UnitKind::length, true,
+                    make(wf, "shoe_md", feet(l.ksShoeMd()), UnitKind::length, true,
                          [](const C& c) {
                            const QString& in = c.state().shoeMdInput;
                            return in.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeMd) : in;
