@@ -35,6 +35,8 @@ PACKAGES=(
   # reading exported files back in tests: poppler's tools and LibreOffice headless
   # (writer and calc without the desktop parts: ~90 MB download, about 20 s to install)
   poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui
+  # the photo benchmark's peer (rotate, crop, black and white)
+  imagemagick
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi

@@ -14,6 +14,9 @@ struct ReportCell {
   bool bold = false;
   std::optional<long long> fill;
   std::optional<ReportLook> look;
+  // A text that only looks like a number (a serial "000123", remarks "1,234") stays a
+  // text cell in a workbook.
+  bool keepText = false;
   bool operator==(const ReportCell&) const = default;
 };
 

@@ -489,6 +489,7 @@ ExcelValue ReportExcel::cellValue(const ReportCell& cell, std::optional<int> exc
     if (safeFormula(out)) return ExcelFormula{out};
     // A formula that is not the app's own goes in as the text the report shows.
   }
+  if (cell.keepText) return cell.text;
   const QString t = cell.text.trimmed();
   if (!t.isEmpty() && t != QLatin1String("-") && t != QStringLiteral("\u2014")) {
     if (integerPattern().match(t).hasMatch()) return t.toLongLong();

@@ -68,8 +68,11 @@ void SheetGridSource::selectCell(const QString& row, const QString& column, bool
     if (r0 >= 0 && r1 >= 0 && c0 >= 0 && c1 >= 0) {
       _sel.cells.clear();
       _chosenRows.clear();
-      for (int r = std::min(r0, r1); r <= std::max(r0, r1); ++r)
+      const bool withRows = cellChoiceChoosesRows();
+      for (int r = std::min(r0, r1); r <= std::max(r0, r1); ++r) {
         for (int c = std::min(c0, c1); c <= std::max(c0, c1); ++c) _sel.cells.insert(cellKey(rows[r], cols[c]));
+        if (withRows && !rows[r].startsWith(QLatin1Char('#'))) _chosenRows.insert(rows[r]);
+      }
       _sel.editing.reset();
       _sel.rangeEnd = key;
       _notifySelection();
@@ -86,6 +89,7 @@ void SheetGridSource::selectCell(const QString& row, const QString& column, bool
     _sel.cells.insert(key);
     _chosenRows.clear();
   }
+  if (cellChoiceChoosesRows() && !row.startsWith(QLatin1Char('#'))) _chosenRows.insert(row);
   _sel.active = key;
   _applyPainter();
   _notifySelection();

@@ -135,6 +135,8 @@ class SheetGridSource : public ChangeNotifier {
   // through writeCells.
   virtual void setCell(const QString& row, const QString& column, const QString& text);
   virtual bool sheetMode() const { return true; }
+  // Whether choosing cells also chooses their rows (a tally outside sheet mode).
+  virtual bool cellChoiceChoosesRows() const { return false; }
   virtual SheetAbilities abilities() const { return {}; }
   virtual bool showsNewRow() const { return !filter().has_value(); }
   // Moves a row between two positions of rowKeys.

@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QHelpEvent>
+#include <QMimeData>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -281,6 +284,7 @@ SheetGrid::SheetGrid(SheetGridSource& source, SheetGridController& controller, S
   setFrameShape(QFrame::NoFrame);
   _fill = new FillHandle(_s, *this);
   _fill->hide();
+  if (_decor.acceptsDrop) viewport()->setAcceptDrops(true);
   _ctl->attach(verticalScrollBar());
   connect(&_s, &ChangeNotifier::changed, this, [this] {
     if (_s.selectionOnlyChange()) {
@@ -340,7 +344,10 @@ double SheetGrid::totalWidth() const {
 }
 
 bool SheetGrid::_hasTotals() const { return static_cast<bool>(_decor.totalOf) && !_rows.isEmpty(); }
-double SheetGrid::_newRowY() const { return _rows.isEmpty() ? kEmpty : _rows.size() * _rh; }
+double SheetGrid::_emptyH() const {
+  return std::isfinite(_decor.emptyHeight) ? std::clamp(_decor.emptyHeight, kEmpty, 2000.0) : kEmpty;
+}
+double SheetGrid::_newRowY() const { return _rows.isEmpty() ? _emptyH() : _rows.size() * _rh; }
 double SheetGrid::_totalsY() const { return _newRowY() + (_s.showsNewRow() ? _rh : 0); }
 double SheetGrid::_bodyHeight() const { return _totalsY() + (_hasTotals() ? kTotals : 0) + kSpacer; }
 
@@ -557,7 +564,7 @@ std::optional<TableCellRef> SheetGrid::cellAt(const QPoint& pos) const {
   if (h.column.isEmpty()) return std::nullopt;
   if (h.zone == Zone::cell) return TableCellRef{h.rowKey, h.column};
   if (h.zone == Zone::newRow && h.column != kNumberCol) return TableCellRef{h.rowKey, h.column};
-  if (h.zone == Zone::totals && _s.sheetMode() && _decor.editableTotals && h.column != kNumberCol)
+  if (h.zone == Zone::totals && _s.sheetMode() && _totalsEditable() && h.column != kNumberCol)
     return TableCellRef{h.rowKey, h.column};
   return std::nullopt;
 }
@@ -755,12 +762,20 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     const int last = std::min(static_cast<int>(_rows.size()) - 1, static_cast<int>((vs + std::max(top, bottom)) / _rh));
     for (int r = first; r <= last; ++r) _paintLine(p, cs, r, _rows[r], kHeader + r * _rh - vs, _rh, c0, c1);
   } else {
-    QFont f = font();
-    f.setPixelSize(13);
-    p.setFont(f);
-    p.setPen(cs.onSurfaceVariant.isValid() ? cs.onSurfaceVariant : cs.onSurface);
-    p.drawText(_toView(kLead, kHeader - vs, std::max(0.0, totalWidth() - kLead), kEmpty), Qt::AlignCenter,
-               _decor.emptyText);
+    const QRectF block = _toView(0, kHeader - vs, std::max(_viewW(), totalWidth()), _emptyH());
+    if (_decor.paintEmpty) {
+      p.save();
+      _decor.paintEmpty(p, block);
+      p.restore();
+    } else {
+      QFont f = font();
+      f.setPixelSize(13);
+      p.setFont(f);
+      p.setPen(cs.onSurfaceVariant.isValid() ? cs.onSurfaceVariant : cs.onSurface);
+      p.drawText(_toView(kLead, kHeader - vs, std::max(0.0, totalWidth() - kLead), _emptyH()), Qt::AlignCenter,
+                 _decor.emptyText);
+    }
+    if (_dropSlot == 0) p.fillRect(QRectF(block.left(), block.top(), block.width(), 3), cs.primary);
   }
   const AppLocalizations& l10n = l10n::stringsFor(this);
   if (_s.showsNewRow()) {
@@ -798,6 +813,11 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
   if (_hasTotals()) {
     const double y = kHeader + _totalsY() - vs;
     if (y < vh && y + kTotals > kHeader) _paintLine(p, cs, -2, kTotalKey, y, kTotals, c0, c1);
+  }
+  if (!_rows.isEmpty() && _dropSlot >= 0) {
+    // The drop goes in above the line: the row at the slot, else the lines below the rows.
+    const double y = kHeader + (_dropSlot < _rows.size() ? _dropSlot * _rh : _newRowY()) - vs;
+    p.fillRect(_toView(0, y - 1, std::max(_viewW(), totalWidth()), 3), cs.primary);
   }
   p.restore();
   if (dirty.top() >= kHeader) return;
@@ -862,6 +882,25 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
   const SheetTheme& theme = SheetTheme::byName(l.theme);
   const AppLocalizations& l10n = l10n::stringsFor(this);
   const double full = totalWidth();
+  const bool swiping = data && !_swipeRow.isEmpty() && row == _swipeRow && _swipeDx > 0;
+  if (swiping) {
+    // Behind a row swiped towards the start: the delete colour and a bin at the end.
+    const QRectF whole = _toView(0, y, std::max(_viewW(), full), h);
+    p.fillRect(whole, ColorScheme::or_(cs.errorContainer, cs.error));
+    const QColor ink = ColorScheme::or_(cs.onErrorContainer, ColorScheme::or_(cs.onError, Qt::white));
+    const double bx = _rtl() ? 16 : _viewW() - 40;
+    p.save();
+    p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const double by = y + h / 2 - 11;
+    p.drawLine(QPointF(bx + 4, by + 6), QPointF(bx + 20, by + 6));
+    p.drawRect(QRectF(bx + 6.5, by + 6, 11, 14));
+    p.drawLine(QPointF(bx + 9.5, by + 3), QPointF(bx + 14.5, by + 3));
+    p.restore();
+    p.save();
+    p.translate(_rtl() ? _swipeDx : -_swipeDx, 0);
+  }
+  const std::optional<GridRowLook> rowLook = data && _decor.rowStyle ? _decor.rowStyle(row) : std::nullopt;
   // Background of the line.
   if (data) {
     QColor bg;
@@ -879,7 +918,9 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
   QFont base = font();
   base.setPixelSize(13);
   if (totals) base.setWeight(QFont::ExtraBold);
-  const bool totalsLive = totals && _s.sheetMode() && _decor.editableTotals;
+  if (rowLook && rowLook->strike) base.setStrikeOut(true);
+  const QColor rowPen = rowLook && rowLook->color.isValid() ? rowLook->color : cs.onSurface;
+  const bool totalsLive = totals && _s.sheetMode() && _totalsEditable();
   const bool selectable = data || newRow || totalsLive;
   const auto active = _s.activeCell();
   const auto editing = _s.editing();
@@ -925,9 +966,15 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
       QFont f = base;
       if (data) f.setWeight(QFont::DemiBold);
       p.setFont(f);
-      p.setPen(cs.onSurface);
-      const QString t = totals ? (_decor.totalOf ? _decor.totalOf(l10n, kNumberCol) : QString()) : _s.shownText(row, kNumberCol);
-      p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignCenter, QFontMetrics(f).elidedText(t, Qt::ElideRight, static_cast<int>(r.width() - 12)));
+      p.setPen(data ? rowPen : cs.onSurface);
+      if (data && _decor.paintNumber) {
+        p.save();
+        _decor.paintNumber(p, r, row, f, rowPen);
+        p.restore();
+      } else {
+        const QString t = totals ? (_decor.totalOf ? _decor.totalOf(l10n, kNumberCol) : QString()) : _s.shownText(row, kNumberCol);
+        p.drawText(r.adjusted(6, 0, -6, 0), Qt::AlignCenter, QFontMetrics(f).elidedText(t, Qt::ElideRight, static_cast<int>(r.width() - 12)));
+      }
       if (data) overlays(r, cellKey(row, kNumberCol));
       p.fillRect(QRectF(r.left(), r.bottom(), r.width(), 1), gridLine);
     }
@@ -954,12 +1001,15 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
     QString text;
     std::optional<CellStyle> style;
     QColor fill;
+    std::optional<GridCellLook> look;
     if (data) {
       text = _s.shownText(row, col.id);
       style = _looks.of(_s, row, col.id, text);
       if (auto cc = l.columnColors.constFind(col.id); cc != l.columnColors.constEnd()) fill = alpha(argbColor(*cc), 0.55);
       if (style && style->fill) fill = dark ? alpha(argbColor(*style->fill), 0.22) : argbColor(*style->fill);
-      text = applyNumberStyle(text, style, _s.decimals());
+      if (_decor.cellLook) look = _decor.cellLook(row, col.id);
+      if (look && look->text) text = *look->text;
+      if (!look || look->numberStyle) text = applyNumberStyle(text, style, _s.decimals());
     } else {
       if (totals) text = _decor.totalOf(l10n, col.id);
       if (auto it = l.cells.constFind(key); it != l.cells.constEnd()) {
@@ -969,14 +1019,23 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
     }
     if (fill.isValid()) p.fillRect(r, fill);
     const bool isEditing = editing && editing->first == row && editing->second == col.id;
-    if (!isEditing && !text.isEmpty()) {
+    bool painted = false;
+    if (data && !isEditing && _decor.paintCell) {
+      p.save();
+      p.setClipRect(r);
+      painted = _decor.paintCell(p, r, row, col.id);
+      p.restore();
+    }
+    if (!isEditing && !painted && !text.isEmpty()) {
       QFont f = fontFor(base, style);
-      QColor pen = style && style->color ? argbColor(*style->color) : cs.onSurface;
+      if (look && look->weight && !(style && style->bold.value_or(false))) f.setWeight(static_cast<QFont::Weight>(*look->weight));
+      QColor pen = style && style->color ? argbColor(*style->color) : (data ? rowPen : cs.onSurface);
+      if (look && look->color.isValid() && !(style && style->color)) pen = look->color;
       if (dark && style && style->color && pen.lightnessF() < 0.4) {
         // A dark text colour chosen on a light sheet stays readable on the dark one.
         pen = QColor::fromHslF(pen.hslHueF() < 0 ? 0 : pen.hslHueF(), pen.hslSaturationF(), 0.72f);
       }
-      if (col.formula && data) {
+      if (col.formula && data && !(look && look->color.isValid())) {
         f.setWeight(QFont::Bold);
         if (!(style && style->color)) pen = cs.primary;
       }
@@ -1033,6 +1092,7 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
       // The cell opens a list: a drop-down arrow at its end edge.
       QFont af = base;
       af.setPixelSize(14);
+      af.setStrikeOut(false);
       p.setFont(af);
       p.setPen(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface));
       const QRectF ar = _rtl() ? QRectF(r.left() + 2, r.top(), 18, r.height()) : QRectF(r.right() - 20, r.top(), 18, r.height());
@@ -1049,11 +1109,63 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
     if (data) p.fillRect(r, alpha(cs.primary, 0.05));
     overlays(r, cellKey(row, kNewColId));
   }
+  if (swiping) p.restore();
 }
 
 // ---------------------------------------------------------------- mouse
 
+int SheetGrid::dropSlotAt(const QPoint& pos) const {
+  const double lvy = pos.y() / _zoom;
+  if (lvy < kHeader) return 0;
+  const double by = lvy - kHeader + verticalScrollBar()->value();
+  if (_rows.isEmpty()) return by < _emptyH() + kSpacer ? 0 : -1;
+  const int n = static_cast<int>(_rows.size());
+  if (by < n * _rh) return std::clamp(static_cast<int>(by / _rh), 0, n - 1);
+  return n;
+}
+
+bool SheetGrid::_dropEvent(QEvent* e) {
+  if (!_decor.acceptsDrop) return false;
+  switch (e->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* d = static_cast<QDropEvent*>(e);
+      const bool ok = d->mimeData() && _decor.acceptsDrop(*d->mimeData());
+      const int slot = ok ? dropSlotAt(d->position().toPoint()) : -1;
+      if (ok && slot >= 0) d->acceptProposedAction();
+      else d->ignore();
+      if (slot != _dropSlot) {
+        _dropSlot = slot;
+        viewport()->update();
+      }
+      return true;
+    }
+    case QEvent::DragLeave:
+      if (_dropSlot >= 0) {
+        _dropSlot = -1;
+        viewport()->update();
+      }
+      return true;
+    case QEvent::Drop: {
+      auto* d = static_cast<QDropEvent*>(e);
+      const int slot = dropSlotAt(d->position().toPoint());
+      _dropSlot = -1;
+      viewport()->update();
+      if (!d->mimeData() || !_decor.acceptsDrop(*d->mimeData()) || slot < 0) {
+        d->ignore();
+        return true;
+      }
+      d->acceptProposedAction();
+      if (_decor.onDrop) _decor.onDrop(*d->mimeData(), slot);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 bool SheetGrid::viewportEvent(QEvent* e) {
+  if (_dropEvent(e)) return true;
   if (e->type() == QEvent::ToolTip) {
     auto* he = static_cast<QHelpEvent*>(e);
     const Hit h = _hit(he->pos());
@@ -1103,6 +1215,11 @@ void SheetGrid::mousePressEvent(QMouseEvent* e) {
     }
     return;
   }
+  _swipeArmed = _press.zone == Zone::cell && _press.column == kNumberCol && e->button() == Qt::LeftButton &&
+                _decor.swipes && _decor.swipes(_press.rowKey);
+  _swipeRow.clear();
+  _swipeDx = 0;
+  _pressX = e->position().x() / _zoom;
   if (_press.zone == Zone::cell && _press.column != kNumberCol && e->buttons() == Qt::LeftButton)
     _s.startCellDrag(_press.rowKey, _press.column);
   if (_press.zone == Zone::gutter && _s.abilities().moveRows && !_s.selecting() && e->button() == Qt::LeftButton)
@@ -1122,6 +1239,17 @@ void SheetGrid::mouseMoveEvent(QMouseEvent* e) {
       viewport()->setCursor(Qt::SplitHCursor);
     else viewport()->setCursor(h.zone == Zone::cell && _s.isRowSelected(h.rowKey) ? Qt::IBeamCursor : Qt::ArrowCursor);
     return;
+  }
+  if (_swipeArmed) {
+    // Towards the start edge: left in a left-to-right view, right in a right-to-left one.
+    const double dx = (_rtl() ? 1 : -1) * (pos.x() / _zoom - _pressX);
+    if (!_swipeRow.isEmpty() || dx > 12) {
+      _pressMoved = true;
+      _swipeRow = _press.rowKey;
+      _swipeDx = std::max(0.0, dx);
+      viewport()->update();
+      return;
+    }
   }
   const Hit h = _hit(pos);
   if (h.zone != _press.zone || h.rowKey != _press.rowKey || h.column != _press.column) _pressMoved = true;
@@ -1143,6 +1271,18 @@ void SheetGrid::mouseMoveEvent(QMouseEvent* e) {
 void SheetGrid::mouseReleaseEvent(QMouseEvent* e) {
   const Hit h = _hit(e->position().toPoint());
   _s.endCellDrag();
+  if (!_swipeRow.isEmpty()) {
+    // A swipe past a third of the view (at least 120 pixels) takes the row away.
+    const QString row = _swipeRow;
+    const bool away = _swipeDx >= std::max(120.0, _viewW() / 3);
+    _swipeRow.clear();
+    _swipeDx = 0;
+    _swipeArmed = false;
+    viewport()->update();
+    if (away && _decor.onSwiped) _decor.onSwiped(row);
+    return;
+  }
+  _swipeArmed = false;
   if (_resizing) {
     _resizing = false;
     _s.setColumnWidth(_resizeColumn, std::max(24.0, _resizeStartW + (h.lx - _resizeStartX)), true);
@@ -1177,13 +1317,16 @@ void SheetGrid::mouseReleaseEvent(QMouseEvent* e) {
       else _s.toggleSelected(_press.rowKey);
       break;
     case Zone::cell:
+      if (_press.column == kNumberCol && _decor.numberTap) {
+        if (_decor.numberTap(_press.rowKey, _press.lx - kGutter, kNumber)) break;
+      }
       _tapCell(_press.rowKey, _press.column, mods, false);
       break;
     case Zone::newRow:
       if (_press.column != kNumberCol && !_press.column.isEmpty()) _tapCell(_press.rowKey, _press.column, mods, true);
       break;
     case Zone::totals:
-      if (_s.sheetMode() && _decor.editableTotals && _press.column != kNumberCol && !_press.column.isEmpty())
+      if (_s.sheetMode() && _totalsEditable() && _press.column != kNumberCol && !_press.column.isEmpty())
         _tapCell(_press.rowKey, _press.column, mods, true);
       break;
     case Zone::none:

@@ -19,6 +19,8 @@
 #include "core/sheet_grid/sheet_grid_source.h"
 
 class AppLocalizations;
+class QMimeData;
+class QPainter;
 class SheetGridController;
 class FillHandle;
 struct ColorScheme;
@@ -30,18 +32,58 @@ struct TableCellRef {
   bool operator==(const TableCellRef&) const = default;
 };
 
+// How a feature draws one data cell: its own text, colour and weight. Unset members
+// leave the grid's.
+struct GridCellLook {
+  std::optional<QString> text;  // in place of the source's shown text
+  QColor color;
+  std::optional<int> weight;  // a QFont::Weight
+  bool numberStyle = true;    // whether the cell's number style still applies
+};
+
+// The text colour and strike of a whole data row.
+struct GridRowLook {
+  QColor color;
+  bool strike = false;
+};
+
 // What a feature adds to a grid. Every member may be absent.
 struct SheetGridDecor {
   // Text of each total; without it the grid has no totals line.
   std::function<QString(const AppLocalizations&, const QString& column)> totalOf;
-  // Totals may be chosen and typed over in sheet mode.
+  // Totals may be chosen and typed over in sheet mode (the function, when set, says so now).
   bool editableTotals = false;
+  std::function<bool()> editableTotalsNow;
   // Background of a row (row key, shown position).
   std::function<std::optional<QColor>(const QString& row, int shown)> rowColor;
   // A tap on the active cell of that column opens its list instead of its editor.
   std::function<bool(const QString& column)> opensList;
   // The text shown when there are no rows.
   QString emptyText;
+
+  // The look of a data cell.
+  std::function<std::optional<GridCellLook>(const QString& row, const QString& column)> cellLook;
+  // Paints a data cell's content itself (a chip, a mark); true when it did. The rectangle
+  // is the cell's, in the grid's logical pixels.
+  std::function<bool(QPainter& p, const QRectF& cell, const QString& row, const QString& column)> paintCell;
+  // The text colour and strike of a data row.
+  std::function<std::optional<GridRowLook>(const QString& row)> rowStyle;
+  // Paints the number cell of a data row in place of its number text.
+  std::function<void(QPainter& p, const QRectF& cell, const QString& row, const QFont& font, const QColor& pen)>
+      paintNumber;
+  // A click at `x` (from the cell's start edge, reading direction applied) in a data row's
+  // number cell of the given width; true when the feature took it.
+  std::function<bool(const QString& row, double x, double width)> numberTap;
+  // Rows that may be swiped away: dragged from their number cell towards the start edge.
+  std::function<bool(const QString& row)> swipes;
+  std::function<void(const QString& row)> onSwiped;
+  // Dragged data the grid takes, and what it does with it dropped above a display slot
+  // (0 to the number of rows: the slot of the totals line or the empty block).
+  std::function<bool(const QMimeData& data)> acceptsDrop;
+  std::function<void(const QMimeData& data, int slot)> onDrop;
+  // Paints the empty block (instead of emptyText) and its height.
+  std::function<void(QPainter& p, const QRectF& block)> paintEmpty;
+  double emptyHeight = 48;
 };
 
 // Counts of trimmed shown texts per column, for the duplicate-value rules. Built once
@@ -142,6 +184,14 @@ class SheetGrid : public QAbstractScrollArea {
   bool viewportEvent(QEvent* e) override;
   void changeEvent(QEvent* e) override;
 
+ public:
+  // The display slot a drop at a viewport point goes above, or -1 when there is none.
+  int dropSlotAt(const QPoint& viewportPos) const;
+  // The slot a drag now hovers, -1 for none; the row swiped now and how far.
+  int dropSlot() const { return _dropSlot; }
+  const QString& swipingRow() const { return _swipeRow; }
+  double swipeOffset() const { return _swipeDx; }
+
  private:
   enum class Zone { none, header, gutter, cell, newRow, totals };
   struct Hit {
@@ -212,6 +262,15 @@ class SheetGrid : public QAbstractScrollArea {
   std::chrono::milliseconds _pressAt{0};  // on the app clock, so a hold is testable
   bool _rowDragging = false;
   int _rowDropAt = -1;
+  // A row swiped from its number cell, and the drop slot a drag hovers.
+  bool _swipeArmed = false;
+  double _pressX = 0;
+  QString _swipeRow;
+  double _swipeDx = 0;
+  int _dropSlot = -1;
+  bool _dropEvent(QEvent* e);
+  bool _totalsEditable() const { return _decor.editableTotalsNow ? _decor.editableTotalsNow() : _decor.editableTotals; }
+  double _emptyH() const;
 };
 
 // The small square at the bottom end corner of the active cell; drag it down or up to fill.

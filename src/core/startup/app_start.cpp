@@ -28,7 +28,9 @@
 #include "core/updates/app_update_service.h"
 #include "l10n/app_localizations.h"
 #include "core/widgets/app_feedback.h"
+#include "features/files/services/cloud_files_service.h"
 #include "features/files/services/zephyl_sheet_store.h"
+#include "features/tallies/services/tally_store_adapters.h"
 #include "features/kill_sheet/calculations/user_kill_units.h"
 
 #include <QCoreApplication>
@@ -55,8 +57,11 @@ QWidget* AppStart::main() {
   UserKillUnits::install();
   installReporting();
   DraftFlush::install();
-  // Saved sheets are kept in the user's file store.
+  // Saved sheets are kept in the user's file store, whose cloud half is the cloud client's.
+  CloudFiles::install(std::make_shared<CloudFilesService>());
   ZephylSheetStore::install();
+  // Saved tallies and their attached files too.
+  TallyStores::install();
   return new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });
 }
 

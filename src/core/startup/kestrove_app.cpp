@@ -23,6 +23,7 @@
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
+#include "features/volumes/screens/volume_screen.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/controllers/mud_type_provider.h"
@@ -32,6 +33,8 @@
 #include "core/widgets/snack_bar.h"
 #include "features/auth/screens/auth_gate.h"
 #include "features/custom_tabs/screens/custom_tabs_screen.h"
+#include "features/files/screens/my_files_screen.h"
+#include "features/files/screens/shared_brain_screen.h"
 #include "features/formulas/screens/formula_screens.h"
 #include "features/home/screens/dashboard_screen.h"
 #include "features/home/screens/kestrove_ai_screen.h"
@@ -51,6 +54,9 @@ void registerBuiltScreens() {
   AppRoutes::registerScreen("/", [](const RouteSettings&) { return new AuthGate; });
   AppRoutes::registerScreen("/auth_gate", [](const RouteSettings&) { return new AuthGate; });
   AppRoutes::registerScreen("/dashboard", [](const RouteSettings&) { return new DashboardScreen; });
+  AppRoutes::registerScreen("/my_files", [](const RouteSettings&) { return new MyFilesScreen; });
+  // "/brain/<token>": the route's arguments carry the token.
+  AppRoutes::registerScreen("/brain/", [](const RouteSettings& s) { return new SharedBrainScreen(s.arguments.toString()); });
   registerPlaceholderScreens();
   registerFormulaScreens();
   registerCustomTabScreens();
@@ -146,6 +152,10 @@ void KestroveApp::registerControllerScreens() {
   });
   AppRoutes::registerScreen("/datasheets", [self](const RouteSettings&) -> QWidget* {
     return new DatasheetScreen(self ? &self->dataSheets() : nullptr);
+  });
+  // The hole-volume page makes its own sheet controller; the catalogue is the app's.
+  AppRoutes::registerScreen("/volumes", [self](const RouteSettings&) -> QWidget* {
+    return new AdvancedVolumeScreen(self ? &self->dataSheets() : nullptr);
   });
 }
 

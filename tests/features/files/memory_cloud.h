@@ -19,6 +19,9 @@ class MemoryCloud final : public CloudFiles {
   QStringList categoryList;
   QStringList calls;
   std::function<std::optional<CloudFileException>(const QString& op)> failWhen;
+  int progressSteps = 1;  // progress reports of each upload, evenly spread
+  std::function<Json(const QString& token)> shares;  // openShare's answers; none: not reached
+  QHash<QString, QByteArray> sharedBytes;           // fetchSharedFile's bytes by file id
 
   // A cloud file put in place by hand.
   CloudFile put(const QString& name, const QByteArray& data, const QString& folder = QString(),
@@ -44,7 +47,8 @@ class MemoryCloud final : public CloudFiles {
     f.madeByVessio = u.madeByVessio;
     f.textIndex = u.text;
     files.first() = f;
-    if (u.onProgress) u.onProgress(u.bytes.size(), u.bytes.size());
+    if (u.onProgress)
+      for (int k = 1; k <= progressSteps; ++k) u.onProgress(u.bytes.size() * k / progressSteps, u.bytes.size());
     co_return f;
   }
   QCoro::Task<QByteArray> download(CloudFile f) override {
@@ -109,10 +113,30 @@ class MemoryCloud final : public CloudFiles {
     check(QStringLiteral("categories"), QString());
     co_return QStringList(categoryList);
   }
+  QCoro::Task<Json> openShare(QString token) override {
+    check(QStringLiteral("openShare"), token);
+    if (!shares) throw CloudFileException::notReached();
+    co_return shares(token);
+  }
+  QCoro::Task<std::optional<QByteArray>> fetchSharedFile(QString token, QString fileId, qint64) override {
+    check(QStringLiteral("fetchSharedFile"), token + " " + fileId);
+    if (!sharedBytes.contains(fileId)) co_return std::nullopt;
+    co_return sharedBytes.value(fileId);
+  }
+  QCoro::Task<CloudBackup> appDataZip() override {
+    check(QStringLiteral("appDataZip"), QString());
+    co_return CloudBackup{QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'), QStringLiteral("Kestrove backup 2026-03-01.zip")};
+  }
   QCoro::Task<QString> createShare(CloudShareRequest r) override {
     check(QStringLiteral("createShare"), r.scope + " " + r.fileId);
+    lastShare = r;
     co_return QStringLiteral("https://share.example/#/brain/t1");
   }
+  QCoro::Task<void> revokeShare(QString token) override {
+    check(QStringLiteral("revokeShare"), token);
+    co_return;
+  }
+  std::optional<CloudShareRequest> lastShare;
 
  private:
   void check(const QString& op, const QString& arg) {

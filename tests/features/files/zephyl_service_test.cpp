@@ -231,3 +231,27 @@ TEST(ZephylServiceTest, DeleteRemovesOnlyItsOwnPairAndShareUploadsFirst) {
   EXPECT_TRUE(env.cloud->calls.last().startsWith("createShare file c"));
   EXPECT_EQ(settle(env.service.uploadPending(settle(env.service.list()), nullptr)), 0);  // already paired
 }
+
+TEST(ZephylServiceTest, ShareOfAFreshUploadUsesTheIdItsUploadAnswered) {
+  FilesEnv env;
+  // A namesake of the same size already in the cloud, in another folder, listed first.
+  const BrainFile local = settle(env.service.add("log.txt", "abc", "text/plain"));
+  env.cloud->put("log.txt", "abc", "Old");
+  const QString link = settle(env.service.share(std::nullopt, {local}, "", "view", "file", ""));
+  EXPECT_FALSE(link.isEmpty());
+  const QString uploaded = env.cloud->files.first().id;  // the newest: its own upload
+  EXPECT_EQ(env.cloud->calls.last(), "createShare file " + uploaded);
+}
+
+TEST(ZephylServiceTest, AListingSaysWhetherTheCloudAnswered) {
+  FilesEnv env;
+  settle(env.service.add("a.txt", "a", "text/plain"));
+  EXPECT_TRUE(settle(env.service.listing()).cloudListed);
+  env.cloud->failWhen = [](const QString& op) -> std::optional<CloudFileException> {
+    if (op == "listFiles") return CloudFileException::notReached();
+    return std::nullopt;
+  };
+  const BrainListing l = settle(env.service.listing());
+  EXPECT_FALSE(l.cloudListed);
+  ASSERT_EQ(l.files.size(), 1);  // the device files are still listed
+}

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <random>
 #include <qcoro/qcorotask.h>
 
 namespace {
@@ -136,7 +138,7 @@ TEST(VolumeControllerEdits, ToggleRecalculatesWithoutDirtying) {
 TEST(VolumeControllerSheet, NewSheetKeepsTheCountryAndSnapshotsKeepTheStoreId) {
   Sheet t;
   auto& c = t.c;
-  VolumeController::GeneralInfo info = c.generalInfo();
+  GeneralInfo info = c.generalInfo();
   info.country = "Oman";
   c.setGeneralInfo(info);
   EXPECT_TRUE(c.hasData());
@@ -211,4 +213,44 @@ TEST(VolumeControllerDraft, ABadDraftIsRefusedWhole) {
   badName["_sheetName"] = 5;
   EXPECT_THROW(u.c.deserializeState(badName), std::exception);
   EXPECT_TRUE(u.c.wellSections().isEmpty());
+}
+
+TEST(VolumeControllerDraft, RandomDraftMapsAreTakenWholeOrRefusedWhole) {
+  std::mt19937 rng(7);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  static const char* keys[] = {"id", "name", "wellName", "date", "createdAt", "wellSections", "stringComponents",
+                               "mudPumps", "extraVolumes", "_sheetName", "_dirty", "scrReadings", "md", "od"};
+  auto value = [&](auto& self, int depth) -> Json {
+    switch (pick(depth > 2 ? 5 : 7)) {
+      case 0: return nullptr;
+      case 1: return pick(2) == 1;
+      case 2: return std::ldexp(static_cast<double>(rng()), pick(2000) - 1000);
+      case 3: return "\u0661\u0662\u0663";
+      case 4: return "1e400";
+      case 5: {
+        Json a = Json::array();
+        for (int i = pick(4); i > 0; --i) a.push_back(self(self, depth + 1));
+        return a;
+      }
+      default: {
+        Json m = Json::object();
+        for (int i = pick(5); i > 0; --i) m[keys[pick(14)]] = self(self, depth + 1);
+        return m;
+      }
+    }
+  };
+  Sheet t;
+  t.c.addWellSection(casing("1000"));
+  for (int n = 0; n < 500; ++n) {
+    Json draft = Json::object();
+    for (int i = pick(8); i > 0; --i) draft[keys[pick(11)]] = value(value, 0);
+    const QList<WellSectionModel> before = t.c.wellSections();
+    try {
+      t.c.deserializeState(draft);
+    } catch (const std::exception&) {
+      EXPECT_EQ(t.c.wellSections(), before) << draft.dump();  // refused whole
+    }
+    t.c.calculate();
+    EXPECT_EQ(t.c.serializeState().dump().find("nan"), std::string::npos);
+  }
 }

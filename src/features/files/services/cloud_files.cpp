@@ -8,6 +8,20 @@ std::shared_ptr<CloudFiles>& slot() {
 [[noreturn]] void notReached() { throw CloudFileException::notReached(); }
 }  // namespace
 
+QCoro::Task<void> CloudFiles::revokeShare(QString) { notReached(); co_return; }
+QCoro::Task<Json> CloudFiles::openShare(QString) { notReached(); co_return {}; }
+QCoro::Task<Json> CloudFiles::sharedFile(QString, QString) { notReached(); co_return {}; }
+QCoro::Task<std::optional<QByteArray>> CloudFiles::fetchSharedFile(QString, QString, qint64) {
+  notReached();
+  co_return std::nullopt;
+}
+std::uint64_t CloudFiles::watchMyShares(QObject*, SharesListener, std::function<void(QString)> onError) {
+  if (onError) onError(CloudFileException::notReached().message());
+  return 0;
+}
+void CloudFiles::stopWatching(std::uint64_t) {}
+QCoro::Task<CloudBackup> CloudFiles::appDataZip() { notReached(); co_return {}; }
+
 std::shared_ptr<CloudFiles> CloudFiles::installed() {
   if (!slot()) slot() = std::make_shared<UnreachableCloudFiles>();
   return slot();

@@ -8,9 +8,15 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QObject>
+#include <QUrl>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include "core/utils/json.h"
 
 // What an upload sends.
 struct CloudUpload {
@@ -34,6 +40,12 @@ struct CloudShareRequest {
   QString toEmail;
 };
 
+// The backup of the user's app data: a ZIP and the name it is stored under.
+struct CloudBackup {
+  QByteArray bytes;
+  QString name;
+};
+
 // The cloud half of the file store as the facade (ZephylService) uses it: the signed-in
 // user's cloud functions, file records and storage. Every call may fail with a
 // CloudFileException, or with "Sign in to use Zephyl." when nobody is signed in.
@@ -43,7 +55,7 @@ class CloudFiles {
 
   virtual QCoro::Task<CloudFile> upload(CloudUpload upload) = 0;
   virtual QCoro::Task<QByteArray> download(CloudFile file) = 0;
-  // The ready files, newest first, at most 500.
+  // Every ready file, newest first.
   virtual QCoro::Task<QList<CloudFile>> listFiles() = 0;
   virtual QCoro::Task<void> remove(CloudFile file) = 0;
 
@@ -59,6 +71,21 @@ class CloudFiles {
   virtual QCoro::Task<QStringList> categories() = 0;
 
   virtual QCoro::Task<QString> createShare(CloudShareRequest request) = 0;
+
+  // Share links and the backup. The defaults fail as not reached.
+  virtual QCoro::Task<void> revokeShare(QString token);
+  // The server's answer as it came (a JSON object).
+  virtual QCoro::Task<Json> openShare(QString token);
+  virtual QCoro::Task<Json> sharedFile(QString token, QString fileId);
+  // The bytes of one shared file: the address "brainShareFile" gives, fetched once with a
+  // cap of `size` + 1,024 bytes; none when the server answers another status than 200.
+  virtual QCoro::Task<std::optional<QByteArray>> fetchSharedFile(QString token, QString fileId, qint64 size);
+  // Follows the user's own share records, newest first; each is the document's members
+  // with "token" set to its id. Stops when `context` goes or by stopWatching.
+  using SharesListener = std::function<void(const std::vector<Json>& shares)>;
+  virtual std::uint64_t watchMyShares(QObject* context, SharesListener onShares, std::function<void(QString)> onError);
+  virtual void stopWatching(std::uint64_t id);
+  virtual QCoro::Task<CloudBackup> appDataZip();
 
   // The cloud the app uses: the one installed at start, else one that is never reached.
   static std::shared_ptr<CloudFiles> installed();

@@ -159,18 +159,25 @@ QString ZephylService::newId() {
 void ZephylService::resetIdsForTesting() { idCounter() = 0; }
 
 QCoro::Task<QList<BrainFile>> ZephylService::list() {
+  auto reading = listing();
+  co_return (co_await reading).files;
+}
+
+QCoro::Task<BrainListing> ZephylService::listing() {
   co_await FirebaseReady::unlessGuest();
   const QString space = who();
   auto reading = device_->list(space);
   const QList<LocalFile> device = co_await reading;
   QList<CloudFile> cloud;
+  bool listed = false;
   try {
     auto listing = cloud_->listFiles();
     cloud = co_await listing;
+    listed = true;
   } catch (...) {
     log(QStringLiteral("Zephyl cloud unavailable: ") + currentErrorText());
   }
-  co_return merge(device, cloud);
+  co_return BrainListing{merge(device, cloud), listed};
 }
 
 QList<BrainFile> ZephylService::merge(const QList<LocalFile>& device, const QList<CloudFile>& cloud) {
@@ -316,9 +323,9 @@ QCoro::Task<BrainFile> ZephylService::duplicate(BrainFile file, QList<BrainFile>
   co_return co_await adding;
 }
 
-QCoro::Task<void> ZephylService::copyToCloud(BrainFile file, Progress onProgress) {
+QCoro::Task<std::optional<CloudFile>> ZephylService::copyToCloud(BrainFile file, Progress onProgress) {
   co_await FirebaseReady::unlessGuest();
-  if (file.cloud || !file.local) co_return;
+  if (file.cloud || !file.local) co_return std::nullopt;
   auto reading = bytesOf(file);
   const QByteArray bytes = co_await reading;
   QString text = file.text();
@@ -329,7 +336,7 @@ QCoro::Task<void> ZephylService::copyToCloud(BrainFile file, Progress onProgress
   CloudUpload up{file.local->name, bytes,    file.chosenCategory(),        file.local->folder,
                  file.local->madeByVessio,   file.local->mimeType, std::move(onProgress), text};
   auto uploading = cloud_->upload(up);
-  co_await uploading;
+  co_return co_await uploading;
 }
 
 QCoro::Task<int> ZephylService::uploadPending(QList<BrainFile> current,
@@ -522,27 +529,24 @@ QCoro::Task<void> ZephylService::deleteCategory(QString key, QList<BrainFile> cu
 QCoro::Task<QString> ZephylService::share(std::optional<int> days, QList<BrainFile> files, QString folder,
                                           QString permission, QString scope, QString toEmail) {
   co_await FirebaseReady::unlessGuest();
-  for (const BrainFile& f : files) {
-    if (f.cloud) continue;
+  // The first file's cloud id is the one its own upload answered: a look-up by name and
+  // size could find another file of the same name and size.
+  QString firstId;
+  for (int i = 0; i < files.size(); ++i) {
+    const BrainFile& f = files[i];
+    if (f.cloud) {
+      if (i == 0) firstId = f.cloud->id;
+      continue;
+    }
     auto copying = copyToCloud(f);
-    co_await copying;
+    const std::optional<CloudFile> made = co_await copying;
+    if (i == 0 && made) firstId = made->id;
   }
   QString fileId;
   if (scope == QLatin1String("file") && !files.isEmpty()) {
-    const BrainFile& first = files.first();
-    if (first.cloud) {
-      fileId = first.cloud->id;
-    } else {
-      auto listing = cloud_->listFiles();
-      const QList<CloudFile> cloud = co_await listing;
-      for (const CloudFile& c : cloud) {
-        if (c.name == first.name() && c.size == first.size()) {
-          fileId = c.id;
-          break;
-        }
-      }
-      if (fileId.isEmpty()) throw std::runtime_error((first.name() + QStringLiteral(" is not in the cloud yet.")).toStdString());
-    }
+    fileId = firstId;
+    if (fileId.isEmpty())
+      throw std::runtime_error((files.first().name() + QStringLiteral(" is not in the cloud yet.")).toStdString());
   }
   CloudShareRequest request{days, fileId, folder, permission, scope, toEmail};
   auto creating = cloud_->createShare(request);

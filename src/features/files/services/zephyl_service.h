@@ -28,6 +28,13 @@ struct BrainMatch {
   bool operator==(const BrainMatch&) const = default;
 };
 
+// One listing of the store, and whether the cloud answered it. A listing without the
+// cloud shows every file as device-only, so nothing may be uploaded on its word.
+struct BrainListing {
+  QList<BrainFile> files;
+  bool cloudListed = false;
+};
+
 // How add keeps a new file.
 struct ZephylAddOptions {
   QString category;
@@ -63,6 +70,7 @@ class ZephylService {
   CloudFiles& cloud() { return *cloud_; }
 
   QCoro::Task<QList<BrainFile>> list();
+  QCoro::Task<BrainListing> listing();
   // Pairs device and cloud records of the same folder, name (any case) and size, in
   // order; newest first.
   static QList<BrainFile> merge(const QList<LocalFile>& device, const QList<CloudFile>& cloud);
@@ -74,7 +82,9 @@ class ZephylService {
   QCoro::Task<void> moveToFolder(BrainFile file, QString folder);
   QCoro::Task<void> setCategory(BrainFile file, QString key);
   QCoro::Task<BrainFile> duplicate(BrainFile file, QList<BrainFile> current);
-  QCoro::Task<void> copyToCloud(BrainFile file, Progress onProgress = nullptr);
+  // The new cloud record; none when the file needed no upload (already in the cloud, or
+  // no device copy).
+  QCoro::Task<std::optional<CloudFile>> copyToCloud(BrainFile file, Progress onProgress = nullptr);
   QCoro::Task<int> uploadPending(QList<BrainFile> current,
                                  std::function<void(const BrainFile&, qint64, qint64)> onProgress);
   QCoro::Task<void> keepOnDevice(BrainFile file);

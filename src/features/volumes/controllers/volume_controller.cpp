@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/clock.h"
+#include "agent/bridge/agent_action_bus.h"
 
 #include <QDebug>
 #include <stdexcept>
@@ -17,9 +18,13 @@ QString today() { return Clock::instance().now().toLocalTime().date().toString(Q
 
 }  // namespace
 
-VolumeController::VolumeController(QObject* parent) : AutoSaveMixin(parent) {}
+VolumeController::VolumeController(QObject* parent) : AutoSaveMixin(parent) {
+  agentListener_ = AgentActionBus::instance().addListener(this, [this] { _onAgentAction(); });
+  // An action posted before this sheet existed is seen once the event loop runs.
+  QMetaObject::invokeMethod(this, [this] { _onAgentAction(); }, Qt::QueuedConnection);
+}
 
-VolumeController::~VolumeController() = default;
+VolumeController::~VolumeController() { AgentActionBus::instance().removeListener(agentListener_); }
 
 bool VolumeController::hasData() const {
   return !wellSections_.isEmpty() || !stringComponents_.isEmpty() || !mudPumps_.isEmpty() || !extraVolumes_.isEmpty() ||
@@ -38,13 +43,19 @@ void VolumeController::setText(QString& field, const QString& v) {
   markDirty();
 }
 
-VolumeController::GeneralInfo VolumeController::generalInfo() const {
+GeneralInfo VolumeController::generalInfo() const {
   QDateTime d = QDateTime::fromString(date_, Qt::ISODate);
   if (!d.isValid()) {
     const QDate day = QDate::fromString(date_, Qt::ISODate);
     d = day.isValid() ? QDateTime(day, QTime(0, 0)) : Clock::instance().now().toLocalTime();
   }
-  return {country_, wellName_, rigName_, remarks_, d};
+  GeneralInfo g;
+  g.country = country_;
+  g.wellName = wellName_;
+  g.rigName = rigName_;
+  g.date = d;
+  g.remarks = remarks_;
+  return g;
 }
 
 void VolumeController::setGeneralInfo(const GeneralInfo& info) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/database/auto_save_mixin.h"
+#include "core/models/general_info.h"
 #include "features/volumes/calculations/volume_calculation.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QSet>
+#include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 // The hole-volume sheet being edited: its general information, its four lists, the pumps
 // in use, its identity in the file store, whether it holds unsaved changes and the last
@@ -17,12 +20,6 @@ class VolumeController : public AutoSaveMixin {
  public:
   explicit VolumeController(QObject* parent = nullptr);
   ~VolumeController() override;
-
-  // The sheet's header; the date as an ISO date, the present moment when the text is not one.
-  struct GeneralInfo {
-    QString country, wellName, rigName, remarks;
-    QDateTime date;
-  };
 
   // ---- state
   const std::optional<QString>& sheetId() const { return sheetId_; }
@@ -41,6 +38,7 @@ class VolumeController : public AutoSaveMixin {
   const std::optional<CalculationResults>& results() const { return results_; }
   bool hasData() const;
 
+  // The date as an ISO date, the present moment when the text is not one.
   GeneralInfo generalInfo() const;
   void setGeneralInfo(const GeneralInfo& info);  // always marks dirty
   // Only when the text differs.
@@ -89,6 +87,22 @@ class VolumeController : public AutoSaveMixin {
   VolumeSheetData snapshot(const QString& name) const;
   void markSaved(const QString& name);
 
+  // ---- the assistant's "fill_volume_sheet"
+  static inline const QString kFillAction = QStringLiteral("fill_volume_sheet");
+  // The summary the assistant reads back, or {"error": "Not calculated yet."}.
+  Json agentResultSummary() const;
+  // The stored text of a number from the assistant: whole numbers without decimals, others
+  // in their shortest form; empty for null, for text that is no number literal and for a
+  // number that is not finite.
+  static QString _agentNum(const Json& value);
+  // A number, or none (also for one that is not finite).
+  static std::optional<double> _agentDecimal(const Json& value);
+  // The records the fill makes of the assistant's maps; a section without "top_md" starts
+  // at the last section's MD (casings at the surface).
+  WellSectionModel _agentWellSection(const Json& map) const;
+  static StringComponentModel _agentStringComponent(const Json& map);
+  bool isFilling() const { return filling_; }
+
   // ---- draft hooks
   QString screenIdentifier() const override { return QStringLiteral("volume_sheet_draft"); }
   Json serializeState() override;
@@ -99,6 +113,8 @@ class VolumeController : public AutoSaveMixin {
 
  private:
   void markDirty();
+  void _onAgentAction();
+  QCoro::Task<void> _agentFill(std::shared_ptr<class AgentAction> action);
   void setText(QString& field, const QString& v);
   void clearAllState();
   VolumeSheetData current(const QString& id, const QString& name) const;
@@ -112,4 +128,6 @@ class VolumeController : public AutoSaveMixin {
   QList<ExtraVolumeModel> extraVolumes_;
   QSet<int> selectedPumps_;
   std::optional<CalculationResults> results_;
+  int agentListener_ = -1;
+  bool filling_ = false;
 };

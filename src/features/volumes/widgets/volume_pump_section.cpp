@@ -61,6 +61,7 @@ void VolumePumpSection::rebuild() {
   column_->addWidget(pumpparts::header(l, static_cast<int>(active.size()), this, true));
   auto* rule = new QFrame(this);
   rule->setFrameShape(QFrame::HLine);
+  rule->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(cs.outlineVariant, sheetMuted()).name()));
   column_->addWidget(rule);
   column_->addWidget(pumpparts::addButton(l, this, [this] { startDetached(addPump(), QStringLiteral("Hole volumes")); }));
   if (pumps.isEmpty()) {
@@ -82,6 +83,7 @@ void VolumePumpSection::rebuild() {
     texts->addWidget(b);
     row->addLayout(texts, 1);
     column_->addWidget(note);
+    pinLabelSides(this);
     return;
   }
   QPointer<VolumeController> c = controller_;
@@ -100,6 +102,7 @@ void VolumePumpSection::rebuild() {
     });
     column_->addWidget(new AdvancedKillSheetMudPumpCard(p, toAdvanced(pumps[p]), a, sw, this));
   }
+  pinLabelSides(this);
 }
 
 QCoro::Task<void> VolumePumpSection::addPump() {

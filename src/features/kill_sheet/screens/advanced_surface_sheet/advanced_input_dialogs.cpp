@@ -10,6 +10,7 @@
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/elided_button.h"
 #include "core/widgets/number_field.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
 #include "l10n/app_localizations.h"
@@ -295,8 +296,8 @@ void MudPumpDialog::rebuild() {
   entry->addWidget(AdvancedInputDialogs::_field(entryBox, pressure_, l.exPressure(), QStringLiteral("scr_pressure"),
                                                 F{.hint = QStringLiteral("300")}));
   body()->addWidget(entryBox);
-  auto* add = new QPushButton(cardIcon(CardIcon::add, ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0)), 18),
-                              l.ksAddMoreScr(), c);
+  auto* add = new ElidedButton(l.ksAddMoreScr(), c);
+  add->setIcon(cardIcon(CardIcon::add, ColorScheme::or_(schemeInForce().onPrimaryContainer, QColor(0xFF1565C0)), 18));
   add->setObjectName(QStringLiteral("pump_add_scr"));
   connect(add, &QPushButton::clicked, this, [this] {
     addPending(true);

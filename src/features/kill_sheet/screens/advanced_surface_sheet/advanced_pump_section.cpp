@@ -61,7 +61,9 @@ void AdvancedPumpSection::rebuild() {
   auto* rule = new QFrame(this);
   rule->setFrameShape(QFrame::HLine);
   rule->setLineWidth(2);
+  rule->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(schemeInForce().outlineVariant, sheetMuted()).name()));
   column_->addWidget(rule);
+  pinLabelSides(this);
 }
 
 QCoro::Task<void> AdvancedPumpSection::addPump() {

@@ -3,6 +3,7 @@
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/elided_button.h"
 #include "l10n/app_localizations.h"
 
 #include <QCheckBox>
@@ -51,7 +52,8 @@ QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent, boo
 
 QPushButton* addButton(const AppLocalizations& l, QWidget* parent, std::function<void()> onClick) {
   const QColor primary = ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0));
-  auto* b = new QPushButton(cardIcon(CardIcon::add, primary, 18), l.ksAddMudPump(), parent);
+  auto* b = new ElidedButton(l.ksAddMudPump(), parent);
+  b->setIcon(cardIcon(CardIcon::add, primary, 18));
   b->setObjectName(QStringLiteral("pump_add"));
   b->setProperty("outlined", true);
   b->setMinimumHeight(38);

@@ -263,6 +263,7 @@ QPushButton* SheetDialogFrame::addAction(const QString& text, const QString& obj
 }
 
 void SheetDialogFrame::relayout() {
+  pinLabelSides(this);
   updateGeometry();
   if (QWidget* host = parentWidget()) {
     QResizeEvent e(host->size(), host->size());
@@ -299,4 +300,18 @@ QString sheetBoxStyle(const QString& objectName, const QColor& fill, const QColo
 QColor sheetMuted() {
   const ColorScheme& cs = schemeInForce();
   return ColorScheme::or_(cs.onSurfaceVariant, cs.dark ? QColor(Qt::lightGray) : QColor(Qt::darkGray));
+}
+
+void pinLabelSides(QWidget* root) {
+  if (!root) return;
+  for (QLabel* l : root->findChildren<QLabel*>()) {
+    Qt::Alignment a = l->alignment();
+    if (a & Qt::AlignAbsolute) continue;
+    const Qt::Alignment h = a & Qt::AlignHorizontal_Mask;
+    if (h & Qt::AlignHCenter || h & Qt::AlignJustify) continue;
+    const bool rtl = l->isRightToLeft();
+    const bool trailing = h & Qt::AlignRight;  // AlignTrailing is AlignRight
+    const Qt::Alignment side = (trailing != rtl) ? Qt::AlignRight : Qt::AlignLeft;
+    l->setAlignment((a & Qt::AlignVertical_Mask) | side | Qt::AlignAbsolute);
+  }
 }

@@ -91,5 +91,9 @@ class SheetDialogFrame : public DialogBody {
 
 // Style sheet of a rounded box with a fill and an optional border, for the object name given.
 QString sheetBoxStyle(const QString& objectName, const QColor& fill, const QColor& border = QColor(), int radius = 8);
+// A label aligns its text by the text's own direction, so an English word in a right-to-left
+// page would stand at the left. This pins every label below `root` to the side its
+// alignment means in the view's reading direction: start for leading, end for trailing.
+void pinLabelSides(QWidget* root);
 // The muted text colour of the scheme in force.
 QColor sheetMuted();

@@ -1,0 +1,317 @@
+#include "features/files/widgets/brain_filter_sheet.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/runtime/clock.h"
+#include "core/sheets/sheet_views.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/flow_layout.h"
+#include "features/files/widgets/brain_labels.h"
+#include "features/files/widgets/store_views.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QDateEdit>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+BrainFilterCounts brainFilterCounts(const QList<BrainFile>& files) {
+  BrainFilterCounts c;
+  for (const BrainFile& f : files) {
+    ++c.categories[f.category()];
+    ++c.types[brainFileTypeOf(f.name(), f.mimeType())];
+  }
+  return c;
+}
+
+BrainFilter brainDefaultFilter() { return BrainFilter{}; }
+
+namespace {
+
+QString withCount(const QString& label, int n) { return n > 0 ? QStringLiteral("%1 (%2)").arg(label).arg(n) : label; }
+
+// The custom range: two dates from 1 January 2000 to today.
+class DateRangeDialog : public DialogBody {
+ public:
+  using Result = QList<QDate>;
+  DateRangeDialog(std::optional<QDate> from, std::optional<QDate> to) {
+    setObjectName(QStringLiteral("brainDateRange"));
+    const AppLocalizations& l = l10n::stringsFor(this);
+    const QDate today = Clock::instance().now().toLocalTime().date();
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->addWidget(storeviews::sheetTitle(l.brainDatePick(), this));
+    auto* form = new QFormLayout;
+    auto make = [&](std::optional<QDate> d, const char* name) {
+      auto* e = new QDateEdit(this);
+      e->setObjectName(QLatin1String(name));
+      e->setCalendarPopup(true);
+      e->setDateRange(QDate(2000, 1, 1), today);
+      e->setDate(d.value_or(today));
+      return e;
+    };
+    auto* fromEdit = make(from, "brainDateFrom");
+    auto* toEdit = make(to, "brainDateTo");
+    form->addRow(QStringLiteral("\u2190"), fromEdit);
+    form->addRow(QStringLiteral("\u2192"), toEdit);
+    v->addLayout(form);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* cancel = sheetviews::textButton(l.cancel(), this);
+    auto* ok = sheetviews::filledButton(l.tripOk(), this);
+    ok->setObjectName(QStringLiteral("brainDateOk"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    v->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+    connect(ok, &QPushButton::clicked, this, [this, fromEdit, toEdit] {
+      QDate a = fromEdit->date(), b = toEdit->date();
+      if (b < a) std::swap(a, b);
+      finish(QVariant::fromValue(QList<QDate>{a, b}));
+    });
+  }
+};
+
+}  // namespace
+
+BrainFilterSheet::BrainFilterSheet(BrainFilter start, QList<BrainFile> files, QStringList folders,
+                                   QStringList userCategories, QString search, QWidget* parent)
+    : DialogBody(parent),
+      working_(std::move(start)),
+      files_(std::move(files)),
+      folders_(std::move(folders)),
+      userCategories_(std::move(userCategories)),
+      search_(std::move(search)),
+      counts_(brainFilterCounts(files_)) {
+  setObjectName(QStringLiteral("brainFilterSheet"));
+  setPresentation(Presentation::bottomSheet);
+  setMaxHeightFactor(0.8);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  v->addWidget(storeviews::dragHandle(this));
+  auto* head = new QHBoxLayout;
+  head->setContentsMargins(20, 4, 12, 4);
+  title_ = storeviews::sheetTitle(QString(), this);
+  clear_ = sheetviews::textButton(QString(), this);
+  clear_->setObjectName(QStringLiteral("brainFilterClear"));
+  head->addWidget(title_, 1);
+  head->addWidget(clear_);
+  v->addLayout(head);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  groups_ = new QWidget(scroll);
+  groupsLayout_ = new QVBoxLayout(groups_);
+  groupsLayout_->setContentsMargins(20, 4, 20, 12);
+  groupsLayout_->setSpacing(6);
+  scroll->setWidget(groups_);
+  scroll->setMinimumHeight(320);
+  v->addWidget(scroll, 1);
+
+  auto* foot = new QWidget(this);
+  foot->setObjectName(QStringLiteral("brainFilterFoot"));
+  foot->setAttribute(Qt::WA_StyledBackground);
+  foot->setStyleSheet(QStringLiteral("QWidget#brainFilterFoot { border-top: 1px solid %1; }")
+                          .arg(schemeInForce().outlineVariant.name()));
+  auto* footRow = new QHBoxLayout(foot);
+  footRow->setContentsMargins(20, 10, 20, 14);
+  show_ = sheetviews::filledButton(QString(), foot);
+  show_->setObjectName(QStringLiteral("brainFilterShow"));
+  footRow->addWidget(show_);
+  v->addWidget(foot);
+
+  connect(clear_, &QPushButton::clicked, this, [this] { setWorking(brainDefaultFilter()); });
+  connect(show_, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(working_)); });
+  rebuild();
+}
+
+void BrainFilterSheet::setWorking(BrainFilter f) {
+  working_ = std::move(f);
+  rebuild();
+}
+
+int BrainFilterSheet::shownTotal() const {
+  return static_cast<int>(working_.apply(files_, search_, Clock::instance().now().toLocalTime()).size());
+}
+
+void BrainFilterSheet::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange) rebuild();
+  DialogBody::changeEvent(e);
+}
+
+void BrainFilterSheet::rebuild() {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const QColor iconColor = schemeInForce().onSurfaceVariant;
+  title_->setText(l.brainFilters());
+  clear_->setText(l.brainFilterClear());
+  clear_->setEnabled(working_.count() > 0 || working_.sort != BrainSort::date || !working_.descending);
+  show_->setText(l.brainFilterShow(shownTotal()));
+
+  while (QLayoutItem* item = groupsLayout_->takeAt(0)) {
+    if (item->widget()) item->widget()->deleteLater();
+    delete item;
+  }
+  auto group = [&](const QString& title, const char* name) {
+    auto* label = new QLabel(title, groups_);
+    QFont f = label->font();
+    f.setWeight(QFont::DemiBold);
+    label->setFont(f);
+    groupsLayout_->addSpacing(6);
+    groupsLayout_->addWidget(label);
+    auto* box = new QWidget(groups_);
+    box->setObjectName(QLatin1String(name));
+    auto* flow = new FlowLayout(box, 8);
+    flow->setContentsMargins(0, 0, 0, 0);
+    groupsLayout_->addWidget(box);
+    return std::pair{box, flow};
+  };
+  QPointer<BrainFilterSheet> self(this);
+  auto addChip = [&](std::pair<QWidget*, FlowLayout*> g, const QString& text, bool on, const QString& key,
+                     std::function<void()> apply, const QIcon& icon = {}) {
+    auto* c = storeviews::chip(text, g.first, icon);
+    c->setObjectName(key);
+    c->setChecked(on);
+    g.second->addWidget(c);
+    connect(c, &QPushButton::clicked, this, [self, apply] {
+      if (self) apply();
+    });
+  };
+
+  using C = BrainFilter::Changes;
+  auto change = [this](C c) { setWorking(working_.copyWith(c)); };
+
+  auto sort = group(l.brainSortBy(), "brainGroupSort");
+  const std::pair<BrainSort, QString> sorts[] = {
+      {BrainSort::date, l.brainFilterDate()}, {BrainSort::name, l.brainSortName()}, {BrainSort::size, l.brainFilterSize()}};
+  for (const auto& [s, label] : sorts)
+    addChip(sort, label, working_.sort == s, QStringLiteral("sort:%1").arg(static_cast<int>(s)), [change, s = s] {
+      C c;
+      c.sort = s;
+      change(c);
+    });
+  for (bool down : {true, false})
+    addChip(sort, down ? l.brainSortDescending() : l.brainSortAscending(), working_.descending == down,
+            down ? QStringLiteral("sort:down") : QStringLiteral("sort:up"),
+            [change, down] {
+              C c;
+              c.descending = down;
+              change(c);
+            },
+            storeIcon(down ? StoreIcon::download : StoreIcon::upload, iconColor, 16));
+
+  auto cats = group(l.converterCategory(), "brainGroupCategory");
+  for (const QString& key : brainCategoryChoices(userCategories_)) {
+    addChip(cats, withCount(brainCategoryLabel(l, key), counts_.categories.value(key)), working_.categories.contains(key),
+            QStringLiteral("cat:") + key,
+            [this, change, key] {
+              QSet<QString> s = working_.categories;
+              if (!s.remove(key)) s.insert(key);
+              C c;
+              c.categories = s;
+              change(c);
+            },
+            storeIcon(brainCategoryIcon(key), iconColor, 16));
+  }
+
+  auto types = group(l.brainFilterType(), "brainGroupType");
+  for (BrainFileType t : brainTypeOrder())
+    addChip(types, withCount(brainTypeLabel(l, t), counts_.types.value(t)), working_.types.contains(t),
+            QStringLiteral("type:%1").arg(static_cast<int>(t)), [this, change, t] {
+              QSet<BrainFileType> s = working_.types;
+              if (!s.remove(t)) s.insert(t);
+              C c;
+              c.types = s;
+              change(c);
+            });
+
+  auto folders = group(l.brainFilterFolder(), "brainGroupFolder");
+  QStringList paths{QString()};
+  paths << folders_;
+  for (const QString& path : paths)
+    addChip(folders, path.isEmpty() ? l.brainTopLevel() : path, working_.folders.contains(path),
+            QStringLiteral("folder:") + path,
+            [this, change, path] {
+              QSet<QString> s = working_.folders;
+              if (!s.remove(path)) s.insert(path);
+              C c;
+              c.folders = s;
+              change(c);
+            },
+            storeIcon(path.isEmpty() ? StoreIcon::folderOff : StoreIcon::folder, iconColor, 16));
+
+  auto source = group(l.brainFilterSource(), "brainGroupSource");
+  const std::pair<BrainSource, QString> sources[] = {{BrainSource::any, l.brainSourceAny()},
+                                                     {BrainSource::uploaded, l.brainSourceUploaded()},
+                                                     {BrainSource::vessio, l.brainCategoryVessio()}};
+  for (const auto& [s, label] : sources)
+    addChip(source, label, working_.source == s, QStringLiteral("source:%1").arg(static_cast<int>(s)), [change, s = s] {
+      C c;
+      c.source = s;
+      change(c);
+    });
+
+  auto date = group(l.brainFilterDate(), "brainGroupDate");
+  const std::pair<BrainDate, QString> dates[] = {{BrainDate::any, l.brainDateAny()},
+                                                 {BrainDate::week, l.brainDateWeek()},
+                                                 {BrainDate::month, l.brainDateMonth()},
+                                                 {BrainDate::year, l.brainDateYear()}};
+  for (const auto& [d, label] : dates)
+    addChip(date, label, working_.date == d, QStringLiteral("date:%1").arg(static_cast<int>(d)), [change, d = d] {
+      C c;
+      c.date = d;
+      change(c);
+    });
+  QString custom = l.brainDatePick();
+  if (working_.date == BrainDate::custom && working_.from) {
+    const QLocale locale(l.localeName());
+    custom = locale.toString(*working_.from, QLocale::ShortFormat) + QStringLiteral(" \u2013 ") +
+             locale.toString(working_.to.value_or(*working_.from), QLocale::ShortFormat);
+  }
+  addChip(date, custom, working_.date == BrainDate::custom, QStringLiteral("date:custom"), [this] { pickDates(); },
+          storeIcon(StoreIcon::tune, iconColor, 16));
+
+  auto size = group(l.brainFilterSize(), "brainGroupSize");
+  const std::pair<BrainSize, QString> sizes[] = {{BrainSize::any, l.brainSizeAny()},
+                                                 {BrainSize::small, l.brainSizeSmall()},
+                                                 {BrainSize::medium, l.brainSizeMedium()},
+                                                 {BrainSize::large, l.brainSizeLarge()}};
+  for (const auto& [s, label] : sizes)
+    addChip(size, label, working_.size == s, QStringLiteral("size:%1").arg(static_cast<int>(s)), [change, s = s] {
+      C c;
+      c.size = s;
+      change(c);
+    });
+  groupsLayout_->addStretch();
+}
+
+void BrainFilterSheet::pickDates() {
+  auto run = [](QPointer<BrainFilterSheet> self) -> QCoro::Task<void> {
+    std::optional<QDate> from, to;
+    if (self->working_.from && self->working_.to) {
+      from = self->working_.from;
+      to = self->working_.to;
+    }
+    auto range = co_await showDialog<DateRangeDialog>(self.data(), from, to);
+    if (!self || !range || range->size() != 2) co_return;
+    BrainFilter::Changes c;
+    c.date = BrainDate::custom;
+    c.from = std::optional<QDate>((*range)[0]);
+    c.to = std::optional<QDate>((*range)[1]);
+    self->setWorking(self->working_.copyWith(c));
+  };
+  startDetached(run(this), QStringLiteral("Zephyl"));
+}
+
+QCoro::Task<std::optional<BrainFilter>> showBrainFilterSheet(QWidget* context, QList<BrainFile> files, BrainFilter filter,
+                                                              QStringList folders, QStringList userCategories,
+                                                              QString search) {
+  co_return co_await showDialog<BrainFilterSheet>(context, std::move(filter), std::move(files), std::move(folders),
+                                                  std::move(userCategories), std::move(search));
+}

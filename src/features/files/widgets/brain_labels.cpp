@@ -1,0 +1,65 @@
+#include "features/files/widgets/brain_labels.h"
+
+#include "l10n/app_localizations.h"
+
+QStringList brainCategoryChoices(const QStringList& userKeys) {
+  QStringList out;
+  for (BrainCategory c : {BrainCategory::tally, BrainCategory::killSheet, BrainCategory::report, BrainCategory::photo,
+                          BrainCategory::spreadsheet, BrainCategory::document, BrainCategory::vessio, BrainCategory::other})
+    out << brainCategoryKey(c);
+  out << userKeys;
+  return out;
+}
+
+QString brainCategoryLabel(const AppLocalizations& l, const QString& key) {
+  if (auto name = myCategoryName(key)) return *name;
+  const auto c = brainCategoryFromKey(key);
+  if (!c) return l.tlyGroupOther();
+  switch (*c) {
+    case BrainCategory::tally: return l.brainCategoryTally();
+    case BrainCategory::killSheet: return l.brainCategoryKillSheet();
+    case BrainCategory::report: return l.brainCategoryReport();
+    case BrainCategory::photo: return l.acadPhoto();
+    case BrainCategory::spreadsheet: return l.brainCategorySpreadsheet();
+    case BrainCategory::document: return l.brainCategoryDocument();
+    case BrainCategory::vessio: return l.brainCategoryVessio();
+    case BrainCategory::other: return l.tlyGroupOther();
+  }
+  return l.tlyGroupOther();
+}
+
+StoreIcon brainCategoryIcon(const QString& key) {
+  const auto c = brainCategoryFromKey(key);
+  if (!c) return StoreIcon::label;
+  switch (*c) {
+    case BrainCategory::tally: return StoreIcon::tune;
+    case BrainCategory::killSheet: return StoreIcon::checkCircle;
+    case BrainCategory::report: return StoreIcon::file;
+    case BrainCategory::photo: return StoreIcon::photos;
+    case BrainCategory::spreadsheet: return StoreIcon::selectAll;
+    case BrainCategory::document: return StoreIcon::file;
+    case BrainCategory::vessio: return StoreIcon::sparkles;
+    case BrainCategory::other: return StoreIcon::category;
+  }
+  return StoreIcon::label;
+}
+
+QString brainTypeLabel(const AppLocalizations& l, BrainFileType t) {
+  switch (t) {
+    case BrainFileType::pdf: return l.brainTypePdf();
+    case BrainFileType::spreadsheet: return l.brainCategorySpreadsheet();
+    case BrainFileType::document: return l.brainTypeWord();
+    case BrainFileType::presentation: return l.brainTypeSlides();
+    case BrainFileType::image: return l.acadPhoto();
+    case BrainFileType::archive: return l.brainTypeZip();
+    case BrainFileType::other: return l.tlyGroupOther();
+  }
+  return l.tlyGroupOther();
+}
+
+const QList<BrainFileType>& brainTypeOrder() {
+  static const QList<BrainFileType> order{BrainFileType::pdf,          BrainFileType::spreadsheet, BrainFileType::document,
+                                          BrainFileType::presentation, BrainFileType::image,       BrainFileType::archive,
+                                          BrainFileType::other};
+  return order;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+// The line icons of the file store's screens, drawn in the colour given.
+enum class StoreIcon {
+  folder, folderOff, folderNew, folderDelete, file, checkCircle, more, chevronForward, arrowUp, back, close,
+  cloud, cloudDone, cloudOff, cloudSync, device, link, linkOff, openLink, share, settings, backup, tune, search,
+  upload, download, camera, photos, rotate, crop, blackWhite, restart, remove, addPhoto, brain, save, sync,
+  wand, label, newLabel, selectAll, move, rename, copy, category, sparkles, chat
+};
+
+QIcon storeIcon(StoreIcon icon, const QColor& color, int size = 24);

@@ -1,0 +1,201 @@
+#include "features/tallies/painters/string_diagram_painter.h"
+
+#include "features/shared/schematic/label_layout.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QColor faded(QColor c, double alpha) {
+  c.setAlphaF(static_cast<float>(c.alphaF() * alpha));
+  return c;
+}
+
+struct LabelFonts {
+  QFont bold, small;
+};
+
+LabelFonts fontsOf(double scale) {
+  QFont base = QGuiApplication::font();
+  LabelFonts f{base, base};
+  f.bold.setPixelSize(std::max(1, static_cast<int>(std::lround(12 * scale))));
+  f.bold.setWeight(QFont::Bold);
+  f.small.setPixelSize(std::max(1, static_cast<int>(std::lround(10.5 * scale))));
+  return f;
+}
+
+double labelHeight(const DiagramPart& part, const LabelFonts& f) {
+  double h = QFontMetricsF(f.bold).height();
+  if (!part.detail.isEmpty()) h += QFontMetricsF(f.small).height();
+  return h;
+}
+
+}  // namespace
+
+StringDiagramPainter::StringDiagramPainter(DiagramParts parts, QColor text, QColor muted, QColor line, double scale)
+    : _parts(parts ? std::move(parts) : std::make_shared<const QList<DiagramPart>>()), _text(text), _muted(muted),
+      _line(line), _scale(std::isfinite(scale) && scale > 0 ? scale : 1.0) {}
+
+bool StringDiagramPainter::shouldRepaint(const StringDiagramPainter& old) const {
+  return !(old._parts == _parts && old._text == _text && old._muted == _muted && old._line == _line);
+}
+
+StringDiagramPainter::Geometry StringDiagramPainter::geometry(QSizeF size) const {
+  Geometry g;
+  const QList<DiagramPart>& parts = *_parts;
+  const double W = size.width(), H = size.height();
+  g.bar = std::min(0.34 * W, 120.0);
+  g.axis = g.bar / 2 + 16;
+  g.labelStart = g.bar + 34;
+  g.labelWidth = W - g.labelStart - 16;
+  g.labels = g.labelWidth >= 60;
+  if (parts.isEmpty()) return g;
+  double dmax = 0;
+  for (const DiagramPart& p : parts) {
+    if (p.od && std::isfinite(*p.od)) dmax = std::max(dmax, *p.od);
+    if (p.gaugeOd && std::isfinite(*p.gaugeOd)) dmax = std::max(dmax, *p.gaugeOd);
+  }
+  const auto widthOf = [&](const std::optional<double>& d) {
+    if (!d || !std::isfinite(*d) || !(dmax > 0)) return 0.45 * g.bar;
+    return std::max(*d * g.bar / dmax, 0.22 * g.bar);
+  };
+  // Heights by the square root of each length, at least 16 each.
+  const double room = H - 32;
+  std::vector<double> weight;
+  double total = 0;
+  for (const DiagramPart& p : parts) {
+    const double len = std::isfinite(p.length) ? std::max(p.length, 0.3) : 0.3;
+    weight.push_back(std::sqrt(len));
+    total += weight.back();
+  }
+  std::vector<double> h;
+  for (double w : weight) h.push_back(std::max(16.0, total > 0 ? w / total * room : 16.0));
+  double sum = 0;
+  for (double v : h) sum += v;
+  if (sum > room) {
+    const double excess = sum - room;
+    double above = 0;
+    for (double v : h) above += std::max(0.0, v - 16);
+    if (above > 0)
+      for (double& v : h)
+        if (v > 16) v -= (v - 16) * std::min(1.0, excess / above);
+  }
+  double bottom = H - 16;
+  for (int i = 0; i < parts.size(); ++i) {
+    Block b;
+    b.height = h[static_cast<size_t>(i)];
+    b.top = bottom - b.height;
+    bottom = b.top;
+    b.width = widthOf(parts[i].od);
+    b.drawnWidth = std::max(b.width, widthOf(parts[i].gaugeOd));
+    g.blocks.push_back(b);
+  }
+  return g;
+}
+
+void StringDiagramPainter::paint(QPainter& p, QSizeF size) const {
+  const QList<DiagramPart>& parts = *_parts;
+  if (parts.isEmpty()) return;
+  const Geometry g = geometry(size);
+  const double H = size.height();
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(faded(_line, 0.35), 1));
+  p.drawLine(QPointF(g.axis, 16), QPointF(g.axis, H - 16));
+  const QPen outline(_line, 1);
+  double dmax = 0;
+  for (const DiagramPart& d : parts)
+    for (const auto& v : {d.od, d.gaugeOd})
+      if (v && std::isfinite(*v)) dmax = std::max(dmax, *v);
+  for (int i = 0; i < parts.size(); ++i) {
+    const DiagramPart& d = parts[i];
+    const Block& b = g.blocks[static_cast<size_t>(i)];
+    const QRectF rect(g.axis - b.width / 2, b.top, b.width, b.height);
+    const QColor fill = faded(d.color.isValid() ? d.color : _line, 0.85);
+    const bool taper = i == 0 && d.isBit;
+    p.setPen(outline);
+    p.setBrush(fill);
+    if (taper) {
+      QPainterPath path;
+      path.moveTo(rect.topLeft());
+      path.lineTo(rect.topRight());
+      path.lineTo(rect.right() - 0.18 * rect.width(), rect.bottom());
+      path.lineTo(rect.left() + 0.18 * rect.width(), rect.bottom());
+      path.closeSubpath();
+      p.drawPath(path);
+    } else {
+      p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    }
+    if (d.showsGauge && d.gaugeOd && !taper && dmax > 0) {
+      const double gw = std::max(*d.gaugeOd * g.bar / dmax, 0.22 * g.bar);
+      const double mh = std::max(6.0, b.height / 2);
+      const double my = b.top + b.height / 2 - mh / 2;
+      p.setBrush(d.color.isValid() ? d.color : _line);
+      if (gw > b.width) {
+        p.drawRect(QRectF(g.axis - gw / 2, my, (gw - b.width) / 2, mh));
+        p.drawRect(QRectF(g.axis + b.width / 2, my, (gw - b.width) / 2, mh));
+      }
+    }
+  }
+  if (!g.labels) {
+    p.restore();
+    return;
+  }
+  const LabelFonts fonts = fontsOf(_scale);
+  std::vector<double> centres, heights;
+  for (int i = 0; i < parts.size(); ++i) {
+    const Block& b = g.blocks[static_cast<size_t>(i)];
+    centres.push_back(b.top + b.height / 2);
+    heights.push_back(labelHeight(parts[i], fonts));
+  }
+  const std::vector<double> tops = spreadLabels(centres, heights, H - 16, 16);
+  const QFontMetricsF boldMetrics(fonts.bold), smallMetrics(fonts.small);
+  for (int i = 0; i < parts.size(); ++i) {
+    const DiagramPart& d = parts[i];
+    const Block& b = g.blocks[static_cast<size_t>(i)];
+    const double top = tops[static_cast<size_t>(i)];
+    p.setPen(QPen(faded(_line, 0.7), 0.8));
+    p.drawLine(QPointF(g.axis + b.drawnWidth / 2 + 2, b.top + b.height / 2),
+               QPointF(g.labelStart - 4, top + heights[static_cast<size_t>(i)] / 2));
+    p.setFont(fonts.bold);
+    p.setPen(_text);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextForceLeftToRight;
+    p.drawText(QRectF(g.labelStart, top, g.labelWidth, boldMetrics.height()), flags,
+               boldMetrics.elidedText(d.label, Qt::ElideRight, g.labelWidth));
+    if (!d.detail.isEmpty()) {
+      p.setFont(fonts.small);
+      p.setPen(_muted);
+      p.drawText(QRectF(g.labelStart, top + boldMetrics.height(), g.labelWidth, smallMetrics.height()), flags,
+                 smallMetrics.elidedText(d.detail, Qt::ElideRight, g.labelWidth));
+    }
+  }
+  p.restore();
+}
+
+std::optional<QByteArray> renderStringDiagramPng(const QList<DiagramPart>& parts) {
+  if (parts.isEmpty()) return std::nullopt;
+  QImage image(600, 1520, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  {
+    QPainter p(&image);
+    p.scale(2, 2);
+    p.fillRect(QRectF(0, 0, 300, 760), Qt::white);
+    const StringDiagramPainter painter(std::make_shared<const QList<DiagramPart>>(parts), QColor(0xFF15202A),
+                                       QColor(0xFF55606B), QColor(0xFF3A4652), 0.9);
+    painter.paint(p, QSizeF(300, 760));
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  const bool ok = image.convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG");
+  if (!ok || bytes.isEmpty()) return std::nullopt;
+  return bytes;
+}

@@ -1,0 +1,76 @@
+#include "features/tallies/services/tally_store_adapters.h"
+
+#include "features/files/services/zephyl_service.h"
+
+#include <stdexcept>
+
+SheetKind sheetKindOf(TallyKind kind) {
+  switch (kind) {
+    case TallyKind::bha: return SheetKind::bha;
+    case TallyKind::drillPipe: return SheetKind::pipeTally;
+    case TallyKind::casing: return SheetKind::casingTally;
+    case TallyKind::string: return SheetKind::stringBuild;
+  }
+  return SheetKind::pipeTally;
+}
+
+QCoro::Task<QList<TallyStoreSheet>> SheetHubTallies::sheets() {
+  auto listing = _hub.sheets();
+  const QList<SheetRecord> records = co_await listing;
+  QList<TallyStoreSheet> out;
+  out.reserve(records.size());
+  for (const SheetRecord& r : records) out.append(TallyStoreSheet{r.data, r.modified, r.name});
+  co_return out;
+}
+
+QCoro::Task<std::optional<Json>> SheetHubTallies::read(QString name) {
+  auto reading = _hub.read(name);
+  co_return co_await reading;
+}
+
+QCoro::Task<void> SheetHubTallies::write(QString name, Json map, bool keepDate) {
+  auto writing = _hub.write(name, map, keepDate);
+  co_await writing;
+}
+
+QCoro::Task<void> SheetHubTallies::remove(QString name) {
+  auto removing = _hub.remove(name);
+  co_await removing;
+}
+
+namespace {
+TallyStoredFile storedOf(const BrainFile& f) { return TallyStoredFile{f.name(), f.folder(), f}; }
+}  // namespace
+
+QCoro::Task<TallyStoredFile> ZephylTallyFiles::add(QString name, QByteArray bytes, QString mimeType, QString folder,
+                                                   QString category) {
+  ZephylService::AddOptions options;
+  options.folder = folder;
+  options.category = category;
+  options.where = BrainWhere::both;
+  auto adding = ZephylService::instance().add(name, bytes, mimeType, options);
+  const BrainFile made = co_await adding;
+  co_return storedOf(made);
+}
+
+QCoro::Task<QList<TallyStoredFile>> ZephylTallyFiles::list() {
+  auto listing = ZephylService::instance().list();
+  const QList<BrainFile> files = co_await listing;
+  QList<TallyStoredFile> out;
+  out.reserve(files.size());
+  for (const BrainFile& f : files) out.append(storedOf(f));
+  co_return out;
+}
+
+QCoro::Task<QByteArray> ZephylTallyFiles::bytesOf(TallyStoredFile file) {
+  const auto* pair = std::any_cast<BrainFile>(&file.record);
+  if (!pair) throw std::invalid_argument("Not a file of the file store.");
+  auto reading = ZephylService::instance().bytesOf(*pair);
+  co_return co_await reading;
+}
+
+void TallyStores::install() {
+  TallySheetHub::install([](TallyKind kind) { return std::make_unique<SheetHubTallies>(kind); });
+  static ZephylTallyFiles files;
+  TallyFileStore::setInstance(&files);
+}

@@ -1,0 +1,114 @@
+#include "features/tallies/widgets/fast_entry_bar.h"
+
+#include "core/l10n/retranslate.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace tallyui;
+
+FastEntryBar::FastEntryBar(TallyEditorController& c, std::function<void()> onAdded, QWidget* parent)
+    : QWidget(parent), _c(c), _onAdded(std::move(onAdded)) {
+  setObjectName(QStringLiteral("fastEntryBar"));
+  const ColorScheme& cs = scheme();
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("QWidget#fastEntryBar{background:%1;}").arg(css(ColorScheme::or_(cs.surfaceContainer, cs.surface))));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 8, 12, 8);
+  row->setSpacing(10);
+  auto* nextBox = new QVBoxLayout();
+  nextBox->setSpacing(0);
+  _next = label(this, QStringLiteral("entry-nextLabel"), 11, 500, muted(cs));
+  _number = label(this, QStringLiteral("entry-next"), 22, 800, cs.primary);
+  nextBox->addWidget(_next);
+  nextBox->addWidget(_number);
+  row->addLayout(nextBox);
+
+  auto field = [&](QLabel*& caption, QLineEdit*& edit, const QString& key) {
+    auto* box = new QVBoxLayout();
+    box->setSpacing(2);
+    caption = label(this, key + QStringLiteral("-label"), 11, 600, muted(cs));
+    edit = new QLineEdit(this);
+    edit->setObjectName(key);
+    box->addWidget(caption);
+    box->addWidget(edit);
+    return box;
+  };
+  QVBoxLayout* lengthBox = field(_lengthLabel, _length, QStringLiteral("entry-length"));
+  _length->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  _suffix = label(this, QStringLiteral("entry-unit"), 12, 500, muted(cs));
+  auto* lengthLine = new QHBoxLayout();
+  lengthLine->addWidget(_length, 1);
+  lengthLine->addWidget(_suffix);
+  lengthBox->removeWidget(_length);
+  lengthBox->insertLayout(1, lengthLine);
+  _errorText = label(this, QStringLiteral("entry-error"), 11, 500, cs.error);
+  lengthBox->addWidget(_errorText);
+  row->addLayout(lengthBox, 5);
+  QVBoxLayout* serialBox = field(_serialLabel, _serial, QStringLiteral("entry-serial"));
+  serialBox->addSpacing(_errorText->sizeHint().height());
+  row->addLayout(serialBox, 4);
+  _add = new QToolButton(this);
+  _add->setObjectName(QStringLiteral("entry-add"));
+  _add->setIcon(tallyIcon(TallyGlyph::enter, ColorScheme::or_(cs.onPrimary, Qt::white), 22));
+  _add->setIconSize(QSize(22, 22));
+  _add->setCursor(Qt::PointingHandCursor);
+  _add->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:12px;padding:10px;}").arg(css(cs.primary)));
+  row->addWidget(_add, 0, Qt::AlignVCenter);
+
+  _serial->setText(_c.nextSerial());
+  connect(_length, &QLineEdit::returnPressed, this, [this] { add(); });
+  connect(_serial, &QLineEdit::returnPressed, this, [this] { add(); });
+  connect(_add, &QToolButton::clicked, this, [this] { add(); });
+  connect(_length, &QLineEdit::textEdited, this, [this] {
+    if (!_error) return;
+    _error = false;
+    _refresh();
+  });
+  connect(&_c, &ChangeNotifier::changed, this, [this] {
+    if (!_c.selectionOnlyChange()) _refresh();
+  });
+  l10n::retranslate(this, [this](const AppLocalizations&) { _refresh(); });
+}
+
+void FastEntryBar::_refresh() {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const TallyFormat& f = _c.format();
+  _next->setText(l.tlyEntryNext());
+  _number->setText(QStringLiteral("#") + QString::number(_c.nextNumber()));
+  _lengthLabel->setText(l.exLength());
+  _serialLabel->setText(l.tlyEntrySerial());
+  _length->setPlaceholderText(_c.settings().compactEntry ? QStringLiteral("3126") : QStringLiteral("31.26"));
+  _suffix->setText(f.lengthUnit());
+  _add->setToolTip(l.tlyEntryAdd());
+  _errorText->setText(_error ? l.tlyEntryInvalid() : QString());
+  const ColorScheme& cs = scheme();
+  _length->setStyleSheet(_error ? QStringLiteral("QLineEdit{border:2px solid %1;}").arg(css(cs.error)) : QString());
+}
+
+bool FastEntryBar::add() {
+  const std::optional<double> ft = _c.format().parseLength(_length->text(), _c.settings().compactEntry);
+  // A length that is not a finite number, zero or less adds nothing.
+  if (!ft || !(*ft > 0)) {
+    _error = !_length->text().trimmed().isEmpty();
+    _refresh();
+    _length->setFocus();
+    return false;
+  }
+  _c.addItem(_c.newJoint(ft, _serial->text().trimmed()));
+  _length->clear();
+  _serial->setText(_c.nextSerial());
+  _error = false;
+  _refresh();
+  _length->setFocus();
+  if (_onAdded) _onAdded();
+  return true;
+}

@@ -1,0 +1,415 @@
+#include "features/tallies/widgets/saved_tallies_panel.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/retranslate.h"
+#include "features/tallies/calc/tally_engine.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/models/tally_json.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace tallyui;
+
+namespace {
+
+constexpr TallyKind kKinds[3] = {TallyKind::bha, TallyKind::drillPipe, TallyKind::casing};
+
+// Out of the tree at once (so that nothing finds it any more), deleted when the event
+// loop comes back (it may be the sender of the signal that rebuilt the view).
+void dropWidget(QWidget* w) {
+  w->hide();
+  w->setParent(nullptr);
+  w->deleteLater();
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) dropWidget(w);
+    if (QLayout* inner = item->layout()) clearLayout(inner);
+    delete item;
+  }
+}
+
+QFrame* divider(QWidget* parent) {
+  auto* d = new QFrame(parent);
+  d->setProperty("divider", true);
+  return d;
+}
+
+QCoro::Task<void> readKind(QPointer<SavedTalliesPanel> panel, TallyLibrary library, TallyKind kind,
+                           std::shared_ptr<SavedTalliesPanel::Read> read) {
+  QList<SavedTally> saved;
+  try {
+    auto listing = library.list({kind});
+    saved = co_await listing;
+  } catch (const std::exception& e) {
+    // A failed read lists nothing; it is not tried again while the panel lives.
+    qDebug().noquote() << QStringLiteral("Saved tallies could not be listed: ") + QString::fromUtf8(e.what());
+  }
+  for (const SavedTally& s : saved) {
+    try {
+      SavedTalliesPanel::Entry e{s, s.sheet().items, {}};
+      e.numbers = TallyEngine::numbersOf(e.rows);
+      read->entries << e;
+    } catch (const TallyFormatError&) {
+    }
+  }
+  read->done = true;
+  if (panel) panel->refresh();
+}
+
+}  // namespace
+
+SavedTalliesPanel::SavedTalliesPanel(TallyEditorController& c, TallyLibrary library,
+                                     std::function<void(QList<StringItem>)> copyIn, bool beside, QWidget* parent)
+    : QWidget(parent), _c(c), _library(std::move(library)), _copyIn(std::move(copyIn)), _beside(beside) {
+  setObjectName(QStringLiteral("savedTalliesPanel"));
+  _kind = c.kind() == TallyKind::string ? TallyKind::drillPipe : c.kind();
+  const ColorScheme& cs = scheme();
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(4);
+  _head = new QWidget(this);
+  col->addWidget(_head);
+  auto* chips = new QWidget(this);
+  auto* chipRow = new QHBoxLayout(chips);
+  chipRow->setContentsMargins(12, 0, 12, 0);
+  for (int i = 0; i < 3; ++i) {
+    _kinds[i] = new TallyChip(TallyChip::Kind::choice, QStringLiteral("saved-kind-") + nameOf(kKinds[i]), chips);
+    const TallyKind k = kKinds[i];
+    connect(_kinds[i], &QToolButton::clicked, this, [this, k] { setKind(k); });
+    chipRow->addWidget(_kinds[i]);
+  }
+  chipRow->addStretch(1);
+  col->addWidget(chips);
+  auto* searchRow = new QWidget(this);
+  auto* sr = new QHBoxLayout(searchRow);
+  sr->setContentsMargins(12, 0, 12, 0);
+  _search = new QLineEdit(searchRow);
+  _search->setObjectName(QStringLiteral("saved-search"));
+  _search->setClearButtonEnabled(true);
+  _search->addAction(tallyIcon(TallyGlyph::search, muted(cs), 18), QLineEdit::LeadingPosition);
+  connect(_search, &QLineEdit::textChanged, this, &SavedTalliesPanel::setQuery);
+  sr->addWidget(_search);
+  col->addWidget(searchRow);
+  _hint = label(this, QStringLiteral("saved-hint"), 12, 400, muted(cs));
+  _hint->setWordWrap(true);
+  _hint->setContentsMargins(14, 0, 14, 0);
+  col->addWidget(_hint);
+  col->addWidget(divider(this));
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("saved-list"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* listHost = new QWidget(scroll);
+  _list = new QVBoxLayout(listHost);
+  _list->setContentsMargins(0, 0, 0, 0);
+  _list->setSpacing(0);
+  scroll->setWidget(listHost);
+  col->addWidget(scroll, 1);
+  connect(&_c, &ChangeNotifier::changed, this, [this] {
+    if (!_c.selectionOnlyChange()) refresh();
+  });
+  l10n::retranslate(this, [this](const AppLocalizations&) { refresh(); });
+}
+
+std::shared_ptr<SavedTalliesPanel::Read> SavedTalliesPanel::readOf(TallyKind kind) {
+  if (auto it = _reads.constFind(kind); it != _reads.constEnd()) return *it;
+  auto read = std::make_shared<Read>();
+  _reads.insert(kind, read);
+  ++_readsStarted;
+  startDetached(readKind(QPointer<SavedTalliesPanel>(this), _library, kind, read), QStringLiteral("Tallies"));
+  return read;
+}
+
+void SavedTalliesPanel::setKind(TallyKind kind) {
+  _kind = kind;
+  _open.reset();
+  _chosen.clear();
+  refresh();
+}
+
+void SavedTalliesPanel::setQuery(const QString& query) {
+  if (query == _query) return;
+  _query = query;
+  if (_search->text() != query) _search->setText(query);
+  _rebuildList();
+}
+
+void SavedTalliesPanel::toggleOpen(const QString& name) {
+  if (_open == name) _open.reset();
+  else _open = name;
+  _chosen.clear();
+  _rebuildList();
+}
+
+void SavedTalliesPanel::toggleRow(const QString& key) {
+  if (!_chosen.remove(key)) _chosen.insert(key);
+  _rebuildList();
+}
+
+bool SavedTalliesPanel::rowMatches(const StringItem& row, const QString& number, const QString& q,
+                                   const TallyFormat& f) {
+  const QString texts[] = {number, row.serial, row.name, f.length(row.length), row.remarks, row.vendor};
+  for (const QString& t : texts)
+    if (t.toLower().contains(q)) return true;
+  return false;
+}
+
+void SavedTalliesPanel::refresh() {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const ColorScheme& cs = scheme();
+  if (QLayout* old = _head->layout()) {
+    clearLayout(old);
+    delete old;
+  }
+  auto* head = new QHBoxLayout(_head);
+  head->setContentsMargins(12, 8, 6, 0);
+  auto* icon = new QLabel(_head);
+  icon->setPixmap(tallyPixmap(TallyGlyph::library, cs.primary, 22, devicePixelRatioF()));
+  head->addWidget(icon);
+  auto* title = label(_head, QStringLiteral("saved-title"), 16, 700);
+  title->setText(l.tlySavedChip());
+  head->addWidget(title, 1);
+  auto* size = iconButton(_head, QStringLiteral("saved-size"), _c.sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
+                          cs.onSurface, _c.sideFull() ? l.tlySideMinimize() : l.acadFullScreen());
+  connect(size, &QToolButton::clicked, this, [this] { _c.setSideFull(!_c.sideFull()); });
+  auto* close = iconButton(_head, QStringLiteral("saved-close"), TallyGlyph::close, cs.onSurface, l.tlySideClose());
+  connect(close, &QToolButton::clicked, this, [this] { _c.showSaved(false); });
+  head->addWidget(size);
+  head->addWidget(close);
+  for (int i = 0; i < 3; ++i) {
+    const QString text = kKinds[i] == TallyKind::bha       ? l.tlyKindBha()
+                         : kKinds[i] == TallyKind::casing ? l.tlyFilterCasing()
+                                                          : l.tlyFilterDrillPipe();
+    _kinds[i]->setLook(TallyKindLabels::icon(kKinds[i]), TallyKindLabels::color(kKinds[i], cs), text);
+    _kinds[i]->setSelected(_kind == kKinds[i]);
+  }
+  _search->setPlaceholderText(l.tlySavedSearch());
+  _hint->setText(_beside ? l.tlySavedHintDrag() : l.tlySavedHint());
+  _rebuildList();
+}
+
+void SavedTalliesPanel::_rebuildList() {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const ColorScheme& cs = scheme();
+  clearLayout(_list);
+  QWidget* host = _list->parentWidget();
+  const std::shared_ptr<Read> read = readOf(_kind);
+  if (!read->done) {
+    auto* busy = new QProgressBar(host);
+    busy->setObjectName(QStringLiteral("saved-loading"));
+    busy->setRange(0, 0);
+    busy->setMaximumWidth(160);
+    busy->setFixedHeight(4);
+    _list->addSpacing(24);
+    _list->addWidget(busy, 0, Qt::AlignHCenter);
+    _list->addStretch(1);
+    return;
+  }
+  const QString q = _query.trimmed().toLower();
+  const TallyFormat& f = _c.format();
+  int kept = 0;
+  for (const Entry& e : read->entries) {
+    bool keep = q.isEmpty() || e.saved.entry.name.toLower().contains(q) || e.saved.entry.well.toLower().contains(q) ||
+                e.saved.entry.rig.toLower().contains(q);
+    for (int i = 0; !keep && i < e.rows.size(); ++i) keep = rowMatches(e.rows[i], e.numbers.value(i), q, f);
+    if (!keep) continue;
+    _list->addWidget(_entry(e, q, host));
+    ++kept;
+  }
+  if (kept == 0) {
+    auto* none = label(host, QStringLiteral("saved-none"), 13, 400, muted(cs));
+    none->setAlignment(Qt::AlignCenter);
+    none->setMargin(24);
+    none->setWordWrap(true);
+    none->setText(read->entries.isEmpty() ? l.tlySavedNone() : l.tlySideNoMatch());
+    _list->addWidget(none);
+  }
+  _list->addStretch(1);
+}
+
+QWidget* SavedTalliesPanel::_handle(QList<StringItem> rows, const QString& tooltip, QWidget* parent) {
+  const bool tools = _c.kind() == TallyKind::bha;
+  return new RowDragHandle(
+      QStringLiteral("saved-drag"), tooltip,
+      [rows] {
+        TallyDrag d;
+        d.copies = rows;
+        return d;
+      },
+      [this, tools](const TallyDrag& d) {
+        const AppLocalizations& l = l10n::stringsFor(this);
+        return tools ? l.tlySavedDragTools(d.copies.size()) : l.tlyDragRows(d.copies.size());
+      },
+      parent);
+}
+
+QWidget* SavedTalliesPanel::_entry(const Entry& e, const QString& q, QWidget* parent) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const ColorScheme& cs = scheme();
+  const QString name = e.saved.entry.name;
+  const bool open = _open == name;
+  auto* box = new QWidget(parent);
+  box->setObjectName(QStringLiteral("savedEntry-") + name);
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+
+  auto* line = new ClickFrame(box);
+  line->setObjectName(QStringLiteral("savedEntry-line"));
+  line->setCursor(Qt::PointingHandCursor);
+  if (open)
+    line->setStyleSheet(QStringLiteral("QFrame#savedEntry-line{background:%1;}")
+                            .arg(css(ColorScheme::or_(cs.secondaryContainer, cs.secondary))));
+  connect(line, &ClickFrame::clicked, this, [this, name] { toggleOpen(name); });
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(8, 6, 6, 6);
+  auto* arrow = new QLabel(line);
+  arrow->setPixmap(tallyPixmap(open ? TallyGlyph::expandLess : TallyGlyph::expandMore, muted(cs), 20, devicePixelRatioF()));
+  row->addWidget(arrow, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(0);
+  auto* title = label(line, QStringLiteral("savedEntry-name"), 14, 600);
+  title->setText(QFontMetrics(title->font()).elidedText(name, Qt::ElideRight, 240));
+  texts->addWidget(title);
+  QStringList place;
+  for (const QString& t : {e.saved.entry.well, e.saved.entry.rig})
+    if (!t.isEmpty()) place << t;
+  QStringList facts;
+  for (const TallyFact& fact : e.saved.entry.facts) facts << (fact.label ? fact.value + QLatin1Char(' ') + *fact.label : fact.value);
+  for (const QStringList& part : {place, facts}) {
+    if (part.isEmpty()) continue;
+    auto* sub = label(line, QStringLiteral("savedEntry-sub"), 12, 400, muted(cs));
+    sub->setText(QFontMetrics(sub->font()).elidedText(part.join(QStringLiteral(" \u00B7 ")), Qt::ElideRight, 240));
+    texts->addWidget(sub);
+  }
+  row->addLayout(texts, 1);
+  QList<StringItem> inString;
+  for (const StringItem& r : e.rows)
+    if (r.status == ItemStatus::inString) inString << r;
+  auto* whole = iconButton(line, QStringLiteral("savedEntry-addWhole"), TallyGlyph::add, cs.primary,
+                           l.tlySavedAddWhole(inString.size()));
+  whole->setEnabled(!inString.isEmpty());
+  setGlyph(whole, TallyGlyph::add, cs.primary);
+  connect(whole, &QToolButton::clicked, this, [this, inString] {
+    if (_copyIn) _copyIn(inString);
+  });
+  row->addWidget(whole);
+  if (_beside && !inString.isEmpty()) row->addWidget(_handle(inString, l.tlySavedDragWhole(), line));
+  col->addWidget(line);
+
+  if (open) {
+    QList<StringItem> chosenList;
+    for (const StringItem& r : e.rows)
+      if (_chosen.contains(r.key)) chosenList << r;
+    QList<int> shown;
+    for (int i = 0; i < e.rows.size(); ++i)
+      if (q.isEmpty() || rowMatches(e.rows[i], e.numbers.value(i), q, _c.format())) shown << i;
+    auto* bar = new QFrame(box);
+    bar->setObjectName(QStringLiteral("savedEntry-bar"));
+    bar->setStyleSheet(QStringLiteral("QFrame#savedEntry-bar{background:%1;}")
+                           .arg(css(withAlpha(ColorScheme::or_(cs.secondaryContainer, cs.secondary), 0.5))));
+    auto* br = new QHBoxLayout(bar);
+    br->setContentsMargins(10, 2, 6, 2);
+    if (!chosenList.isEmpty()) {
+      auto* count = label(bar, QStringLiteral("savedEntry-count"), 13, 700);
+      count->setText(l.tlySelected(chosenList.size()));
+      br->addWidget(count);
+      auto* clear = iconButton(bar, QStringLiteral("savedEntry-clear"), TallyGlyph::close, cs.onSurface, l.gridClose());
+      connect(clear, &QToolButton::clicked, this, [this] {
+        _chosen.clear();
+        _rebuildList();
+      });
+      br->addWidget(clear);
+      br->addStretch(1);
+      auto* copy = new QPushButton(l.tlyCopyToTally(), bar);
+      copy->setObjectName(QStringLiteral("savedEntry-copy"));
+      copy->setProperty("flat", true);
+      connect(copy, &QPushButton::clicked, this, [this, chosenList] {
+        if (_copyIn) _copyIn(chosenList);
+      });
+      br->addWidget(copy);
+      if (_beside) br->addWidget(_handle(chosenList, l.tlySavedDragChosen(), bar));
+    } else {
+      auto* hint = label(bar, QStringLiteral("savedEntry-choose"), 12, 400, muted(cs));
+      hint->setText(l.tlySavedChooseRows());
+      br->addWidget(hint, 1);
+      auto* all = new QPushButton(l.tlySelectAll(), bar);
+      all->setObjectName(QStringLiteral("savedEntry-selectAll"));
+      all->setProperty("flat", true);
+      all->setEnabled(!shown.isEmpty());
+      connect(all, &QPushButton::clicked, this, [this, e, shown] {
+        for (int i : shown) _chosen.insert(e.rows[i].key);
+        _rebuildList();
+      });
+      br->addWidget(all);
+    }
+    col->addWidget(bar);
+    for (int i : shown) col->addWidget(_row(e, i, chosenList, box));
+  }
+  col->addWidget(divider(box));
+  return box;
+}
+
+QWidget* SavedTalliesPanel::_row(const Entry& e, int index, const QList<StringItem>& chosenList, QWidget* parent) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const ColorScheme& cs = scheme();
+  const StringItem& r = e.rows[index];
+  const bool chosen = _chosen.contains(r.key);
+  auto* line = new ClickFrame(parent);
+  line->setObjectName(QStringLiteral("savedRow-") + r.key);
+  line->setCursor(Qt::PointingHandCursor);
+  if (chosen)
+    line->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;}")
+                            .arg(line->objectName(), css(ColorScheme::or_(cs.secondaryContainer, cs.secondary))));
+  const QString key = r.key;
+  connect(line, &ClickFrame::clicked, this, [this, key] { toggleRow(key); });
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(16, 2, 6, 2);
+  row->setSpacing(6);
+  auto* box = new QCheckBox(line);
+  box->setObjectName(QStringLiteral("savedRow-check"));
+  box->setChecked(chosen);
+  connect(box, &QCheckBox::clicked, this, [this, key] { toggleRow(key); });
+  row->addWidget(box);
+  auto* number = label(line, QStringLiteral("savedRow-number"), 13, 700);
+  number->setFixedWidth(36);
+  number->setText(e.numbers.value(index));
+  row->addWidget(number);
+  if (r.status != ItemStatus::inString) {
+    auto* status = new QLabel(line);
+    status->setPixmap(tallyPixmap(ItemStatusLabels::icon(r.status), ItemStatusLabels::color(r.status, cs), 16,
+                                  devicePixelRatioF()));
+    row->addWidget(status);
+  }
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(0);
+  auto* first = label(line, QStringLiteral("savedRow-line"), 13, 500);
+  first->setText(QFontMetrics(first->font()).elidedText(
+      itemName(l, r) + QStringLiteral(" \u00B7 ") + _c.format().lengthWithUnit(r.length), Qt::ElideRight, 240));
+  texts->addWidget(first);
+  QStringList second;
+  for (const QString& t : {r.serial, r.remarks})
+    if (!t.isEmpty()) second << t;
+  if (!second.isEmpty()) {
+    auto* sub = label(line, QStringLiteral("savedRow-sub"), 12, 400, muted(cs));
+    sub->setText(QFontMetrics(sub->font()).elidedText(second.join(QStringLiteral(" \u00B7 ")), Qt::ElideRight, 240));
+    texts->addWidget(sub);
+  }
+  row->addLayout(texts, 1);
+  if (_beside) row->addWidget(_handle(chosen ? chosenList : QList<StringItem>{r}, l.tlySavedDragChosen(), line));
+  return line;
+}

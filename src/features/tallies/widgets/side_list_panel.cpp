@@ -1,0 +1,293 @@
+#include "features/tallies/widgets/side_list_panel.h"
+
+#include "core/l10n/retranslate.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace tallyui;
+
+namespace {
+
+// Out of the tree at once (so that nothing finds it any more), deleted when the event
+// loop comes back (it may be the sender of the signal that rebuilt the view).
+void dropWidget(QWidget* w) {
+  w->hide();
+  w->setParent(nullptr);
+  w->deleteLater();
+}
+
+void clearLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) dropWidget(w);
+    if (QLayout* inner = item->layout()) clearLayout(inner);
+    delete item;
+  }
+}
+
+QFrame* divider(QWidget* parent) {
+  auto* d = new QFrame(parent);
+  d->setProperty("divider", true);
+  return d;
+}
+
+TallyGlyph listGlyph(TallyList list) { return list == TallyList::laidDown ? TallyGlyph::arrowDown : TallyGlyph::box; }
+
+}  // namespace
+
+SideListPanel::SideListPanel(TallyEditorController& c, Actions actions, bool dragEnabled, QWidget* parent)
+    : QWidget(parent), _c(c), _actions(std::move(actions)), _drag(dragEnabled) {
+  setObjectName(QStringLiteral("sideListPanel"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(0);
+  _head = new QWidget(this);
+  col->addWidget(_head);
+  auto* searchRow = new QWidget(this);
+  auto* sr = new QHBoxLayout(searchRow);
+  sr->setContentsMargins(12, 4, 12, 6);
+  _search = new QLineEdit(searchRow);
+  _search->setObjectName(QStringLiteral("side-search"));
+  _search->setClearButtonEnabled(true);
+  _search->addAction(tallyIcon(TallyGlyph::search, muted(scheme()), 18), QLineEdit::LeadingPosition);
+  sr->addWidget(_search);
+  col->addWidget(searchRow);
+  connect(_search, &QLineEdit::textEdited, this, [this](const QString& t) { _c.setSideQuery(t); });
+  auto* bodyHost = new QWidget(this);
+  _body = new QVBoxLayout(bodyHost);
+  _body->setContentsMargins(0, 0, 0, 0);
+  _body->setSpacing(0);
+  col->addWidget(bodyHost, 1);
+  connect(&_c, &ChangeNotifier::changed, this, [this] {
+    if (!_c.selectionOnlyChange()) refresh();
+  });
+  l10n::retranslate(this, [this](const AppLocalizations&) { refresh(); });
+}
+
+void SideListPanel::setDragEnabled(bool on) {
+  if (on == _drag) return;
+  _drag = on;
+  refresh();
+}
+
+void SideListPanel::refresh() {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const ColorScheme& cs = scheme();
+  const auto side = _c.sideList();
+  if (!side) return;
+  const TallyFormat& f = _c.format();
+  const QList<int> rows = _c.sideRows();
+
+  // Header.
+  if (QLayout* old = _head->layout()) {
+    clearLayout(old);
+    delete old;
+  }
+  auto* head = new QHBoxLayout(_head);
+  head->setContentsMargins(12, 8, 6, 4);
+  auto* icon = new QLabel(_head);
+  icon->setPixmap(tallyPixmap(listGlyph(*side), cs.primary, 22, devicePixelRatioF()));
+  head->addWidget(icon);
+  auto* titles = new QVBoxLayout();
+  titles->setSpacing(0);
+  auto* title = label(_head, QStringLiteral("side-title"), 16, 700);
+  title->setText(listLabel(l, *side, _c.kind()) + QStringLiteral(" \u00B7 ") + QString::number(_c.countIn(*side)));
+  double sum = 0;
+  for (int i : rows) sum += _c.sheet().items[i].length.value_or(0);
+  auto* total = label(_head, QStringLiteral("side-length"), 12, 400, muted(cs));
+  total->setText(f.lengthWithUnit(sum));
+  titles->addWidget(title);
+  titles->addWidget(total);
+  head->addLayout(titles, 1);
+  auto* add = iconButton(_head, QStringLiteral("side-add"), TallyGlyph::add, cs.primary,
+                         _c.kind() == TallyKind::bha ? l.tlyAddTool() : l.tlyAddPipe());
+  connect(add, &QToolButton::clicked, this, [this] {
+    if (_actions.add) _actions.add();
+  });
+  auto* size = iconButton(_head, QStringLiteral("side-size"), _c.sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
+                          cs.onSurface, _c.sideFull() ? l.tlySideMinimize() : l.acadFullScreen());
+  connect(size, &QToolButton::clicked, this, [this] { _c.setSideFull(!_c.sideFull()); });
+  auto* close = iconButton(_head, QStringLiteral("side-close"), TallyGlyph::close, cs.onSurface, l.tlySideClose());
+  connect(close, &QToolButton::clicked, this, [this] { _c.showSide(std::nullopt); });
+  head->addWidget(add);
+  head->addWidget(size);
+  head->addWidget(close);
+
+  // The search field keeps its focus; only a text that differs (a new list) is put back.
+  _search->setPlaceholderText(l.tlySideSearch());
+  if (_search->text() != _c.sideQuery()) _search->setText(_c.sideQuery());
+
+  clearLayout(_body);
+  const QSet<QString> chosen = _c.sideSelected();
+  if (!chosen.isEmpty()) {
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("side-selectionBar"));
+    const QColor fill = ColorScheme::or_(cs.secondaryContainer, cs.secondary);
+    const QColor ink = ColorScheme::or_(cs.onSecondaryContainer, cs.onSurface);
+    bar->setStyleSheet(QStringLiteral("QFrame#side-selectionBar{background:%1;}").arg(css(fill)));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 4, 6, 4);
+    auto* clear = iconButton(bar, QStringLiteral("side-clear"), TallyGlyph::close, ink, l.gridClose());
+    connect(clear, &QToolButton::clicked, this, [this] { _c.setSideSelected({}); });
+    row->addWidget(clear);
+    auto* count = label(bar, QStringLiteral("side-count"), 14, 700, ink);
+    count->setText(l.tlySelected(chosen.size()));
+    row->addWidget(count);
+    row->addStretch(1);
+    auto* toTally = iconButton(bar, QStringLiteral("side-toTally"), TallyGlyph::moveUp, ink, l.tlyMoveToTally());
+    connect(toTally, &QToolButton::clicked, this, [this] {
+      if (_actions.moveToTally) _actions.moveToTally(_c.sideSelected());
+    });
+    row->addWidget(toTally);
+    const TallyList other = *side == TallyList::spares ? TallyList::laidDown : TallyList::spares;
+    auto* toOther = iconButton(bar, QStringLiteral("side-toOther"), listGlyph(other), ink,
+                               l.tlyMoveToList(listLabel(l, other, _c.kind())));
+    connect(toOther, &QToolButton::clicked, this, [this, other] {
+      _c.setStatus(_c.sideSelected(), other == TallyList::spares ? ItemStatus::spare : ItemStatus::laidDown);
+    });
+    row->addWidget(toOther);
+    if (chosen.size() == 1) {
+      auto* edit = iconButton(bar, QStringLiteral("side-edit"), TallyGlyph::edit, ink, l.assistantEdit());
+      connect(edit, &QToolButton::clicked, this, [this] {
+        const QSet<QString> keys = _c.sideSelected();
+        if (keys.size() == 1 && _actions.edit) _actions.edit(_c.indexOf(*keys.begin()));
+      });
+      row->addWidget(edit);
+    }
+    auto* del = iconButton(bar, QStringLiteral("side-delete"), TallyGlyph::trash, cs.error, l.gridDelete());
+    connect(del, &QToolButton::clicked, this, [this] {
+      if (_actions.remove) _actions.remove(_c.sideSelected());
+    });
+    row->addWidget(del);
+    _body->addWidget(bar);
+  } else if (!rows.isEmpty()) {
+    auto* hintRow = new QWidget(this);
+    auto* row = new QHBoxLayout(hintRow);
+    row->setContentsMargins(12, 2, 8, 2);
+    auto* hint = label(hintRow, QStringLiteral("side-hint"), 12, 400, muted(cs));
+    hint->setWordWrap(true);
+    hint->setText(_drag ? l.tlySideHintDrag() : l.tlySideHint());
+    row->addWidget(hint, 1);
+    auto* all = new QPushButton(l.tlySelectAll(), hintRow);
+    all->setObjectName(QStringLiteral("side-selectAll"));
+    all->setProperty("flat", true);
+    connect(all, &QPushButton::clicked, this, [this] {
+      QSet<QString> keys;
+      for (int i : _c.sideRows()) keys.insert(_c.sheet().items[i].key);
+      _c.setSideSelected(keys);
+    });
+    row->addWidget(all);
+    _body->addWidget(hintRow);
+  }
+  _body->addWidget(divider(this));
+  if (rows.isEmpty()) {
+    auto* empty = label(this, QStringLiteral("side-empty"), 13, 400, muted(cs));
+    empty->setWordWrap(true);
+    empty->setAlignment(Qt::AlignCenter);
+    empty->setMargin(24);
+    if (!_c.sideQuery().trimmed().isEmpty()) empty->setText(l.tlySideNoMatch());
+    else empty->setText(*side == TallyList::laidDown ? l.tlyEmptyLaidDown() : l.tlyEmptySpares());
+    _body->addWidget(empty);
+    _body->addStretch(1);
+    return;
+  }
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("side-rows"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* list = new QWidget(scroll);
+  auto* lc = new QVBoxLayout(list);
+  lc->setContentsMargins(0, 0, 0, 0);
+  lc->setSpacing(0);
+  for (int k = 0; k < rows.size(); ++k) {
+    if (k > 0) lc->addWidget(divider(list));
+    lc->addWidget(_row(rows[k], list));
+  }
+  lc->addStretch(1);
+  scroll->setWidget(list);
+  _body->addWidget(scroll, 1);
+}
+
+QWidget* SideListPanel::_row(int index, QWidget* parent) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const ColorScheme& cs = scheme();
+  const StringItem r = _c.sheet().items[index];
+  const bool chosen = _c.sideSelected().contains(r.key);
+  auto* line = new ClickFrame(parent);
+  line->setObjectName(QStringLiteral("sideRow-") + r.key);
+  line->setCursor(Qt::PointingHandCursor);
+  if (chosen)
+    line->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;}")
+                            .arg(line->objectName(), css(ColorScheme::or_(cs.secondaryContainer, cs.secondary))));
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(8, 4, 4, 4);
+  row->setSpacing(6);
+  auto* box = new QCheckBox(line);
+  box->setObjectName(QStringLiteral("sideRow-check"));
+  box->setChecked(chosen);
+  const QString key = r.key;
+  connect(box, &QCheckBox::clicked, this, [this, key] { _c.toggleSideSelected(key); });
+  connect(line, &ClickFrame::clicked, this, [this, key] { _c.toggleSideSelected(key); });
+  row->addWidget(box);
+  auto* number = label(line, QStringLiteral("sideRow-number"), 13, 700);
+  number->setFixedWidth(40);
+  number->setText(_c.numbers().value(index));
+  row->addWidget(number);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(0);
+  auto* first = label(line, QStringLiteral("sideRow-line"), 13, 500);
+  const QString firstText = itemName(l, r) + QStringLiteral(" \u00B7 ") + _c.format().lengthWithUnit(r.length);
+  first->setText(QFontMetrics(first->font()).elidedText(firstText, Qt::ElideRight, 260));
+  texts->addWidget(first);
+  QStringList second;
+  for (const QString& t : {r.serial, r.remarks})
+    if (!t.isEmpty()) second << t;
+  if (!second.isEmpty()) {
+    auto* sub = label(line, QStringLiteral("sideRow-sub"), 12, 400, muted(cs));
+    sub->setText(QFontMetrics(sub->font()).elidedText(second.join(QStringLiteral(" \u00B7 ")), Qt::ElideRight, 260));
+    texts->addWidget(sub);
+  }
+  row->addLayout(texts, 1);
+  auto* menuButton = iconButton(line, QStringLiteral("sideRow-menu"), TallyGlyph::more, muted(cs), l.tlyShowMenu());
+  auto* menu = new QMenu(menuButton);
+  QAction* edit = menu->addAction(l.assistantEdit());
+  edit->setObjectName(QStringLiteral("sideRow-edit"));
+  QAction* del = menu->addAction(l.gridDelete());
+  del->setObjectName(QStringLiteral("sideRow-delete"));
+  connect(edit, &QAction::triggered, this, [this, key] {
+    if (_actions.edit) _actions.edit(_c.indexOf(key));
+  });
+  connect(del, &QAction::triggered, this, [this, key] {
+    if (_actions.remove) _actions.remove({key});
+  });
+  connect(menuButton, &QToolButton::clicked, menu, [menu, menuButton] {
+    menu->popup(menuButton->mapToGlobal(QPoint(0, menuButton->height())));
+  });
+  row->addWidget(menuButton);
+  if (_drag) {
+    TallyEditorController* c = &_c;
+    auto* handle = new RowDragHandle(
+        QStringLiteral("sideRow-drag"), l.tlySideHintDrag(),
+        [c, key] {
+          TallyDrag d;
+          const QSet<QString> chosenKeys = c->sideSelected();
+          d.keys = chosenKeys.contains(key) ? chosenKeys : QSet<QString>{key};
+          return d;
+        },
+        [this](const TallyDrag& d) { return l10n::stringsFor(this).tlyDragRows(d.keys.size()); }, line);
+    row->addWidget(handle);
+  }
+  return line;
+}

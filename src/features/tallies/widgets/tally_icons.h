@@ -1,0 +1,23 @@
+#pragma once
+
+// The line icons of the tally views, drawn on a 24 x 24 grid in the colour given (no icon
+// font or theme is needed). Each only has to be recognisable.
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QPointF>
+
+class QPainter;
+
+enum class TallyGlyph {
+  tool, stream, columns, tree, box, arrowDown, folder, library, checkCircle, block, warning, verified, edit, drop,
+  flag, add, remove, trash, dragHandle, search, expand, shrink, close, copy, selectAll, enter, download, more,
+  ruler, pin, chevron, moveUp, moveDown, bit, bolt, compass, rotate, stabiliser, weight, swap, hook, anchor,
+  category, shortText, alignBottom, check, checkBox, checkBoxEmpty, expandMore, expandLess,
+};
+
+QIcon tallyIcon(TallyGlyph glyph, const QColor& color, int size = 24);
+QPixmap tallyPixmap(TallyGlyph glyph, const QColor& color, int size = 24, qreal dpr = 1.0);
+// Paints the glyph into the square of side `size` whose top left corner is `at`.
+void paintTallyGlyph(QPainter& p, TallyGlyph glyph, const QColor& color, QPointF at, qreal size);

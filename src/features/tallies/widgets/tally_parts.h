@@ -1,0 +1,108 @@
+#pragma once
+
+// Small controls the tally views share: chips, icon buttons, a clickable frame, a drag
+// handle that carries rows, and colour helpers over the scheme in force.
+
+#include "core/theme/color_scheme.h"
+#include "features/tallies/widgets/tally_drag.h"
+#include "features/tallies/widgets/tally_icons.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QToolButton>
+#include <functional>
+
+namespace tallyui {
+
+const ColorScheme& scheme();
+QColor muted(const ColorScheme& cs);
+QString css(const QColor& c);
+QColor withAlpha(QColor c, double alpha);
+
+// A text label of a given pixel size, weight and colour (invalid: on-surface).
+QLabel* label(QWidget* parent, const QString& objectName, int pixelSize = 13, int weight = 400,
+              const QColor& color = QColor());
+void styleLabel(QLabel* l, int pixelSize, int weight, const QColor& color);
+
+// A flat round icon button.
+QToolButton* iconButton(QWidget* parent, const QString& objectName, TallyGlyph glyph, const QColor& color,
+                        const QString& tooltip);
+void setGlyph(QToolButton* b, TallyGlyph glyph, const QColor& color);
+
+}  // namespace tallyui
+
+// A compact chip: an action chip (a tap), a choice chip (one of a group) or a filter chip
+// (on or off, with a check mark when on).
+class TallyChip : public QToolButton {
+  Q_OBJECT
+ public:
+  enum class Kind { action, choice, filter };
+  TallyChip(Kind kind, const QString& objectName, QWidget* parent = nullptr);
+  Kind kind() const { return _kind; }
+  // Icon colour of an unselected chip (a selected one takes the on-container colour).
+  void setLook(std::optional<TallyGlyph> glyph, const QColor& iconColor, const QString& text,
+               const QColor& textColor = QColor(), int weight = 500);
+  void setSelected(bool on);
+  bool isSelected() const { return isChecked(); }
+
+ private:
+  void _restyle();
+  Kind _kind;
+  std::optional<TallyGlyph> _glyph;
+  QColor _iconColor, _textColor;
+  int _weight = 500;
+  QString _shownGlyph;  // the glyph and colour the icon was last drawn with
+};
+
+// A one-line label that cuts its text with an ellipsis to the width it is given.
+class TallyElidedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit TallyElidedLabel(const QString& objectName, QWidget* parent = nullptr);
+  void setFullText(const QString& text);
+  const QString& fullText() const { return _full; }
+  QSize minimumSizeHint() const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+
+ private:
+  QString _full;
+};
+
+// A frame that reports a click anywhere on it.
+class ClickFrame : public QFrame {
+  Q_OBJECT
+ public:
+  using QFrame::QFrame;
+ signals:
+  void clicked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  bool _pressed = false;
+};
+
+// A drag-indicator icon that starts a drag of rows when pulled: the payload comes from
+// `payload` at the start of the drag, the floating pill reads `pillText` of it.
+class RowDragHandle : public QLabel {
+  Q_OBJECT
+ public:
+  RowDragHandle(const QString& objectName, const QString& tooltip, std::function<TallyDrag()> payload,
+                std::function<QString(const TallyDrag&)> pillText, QWidget* parent = nullptr);
+  // The pill under the pointer while dragging.
+  static QPixmap pill(const QString& text);
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+
+ private:
+  std::function<TallyDrag()> _payload;
+  std::function<QString(const TallyDrag&)> _pillText;
+  QPoint _start;
+};

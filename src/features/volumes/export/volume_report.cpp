@@ -1,0 +1,181 @@
+#include "features/volumes/export/volume_report.h"
+
+#include "core/export/report_cell.h"
+#include "core/l10n/app_strings.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_text.h"
+#include "core/widgets/section_type_sheet.h"
+#include "features/shared/export/schematic_picture.h"
+#include "features/volumes/controllers/volume_controller.h"
+#include "l10n/app_localizations.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+VolumeReport::SchematicRenderer& renderer() {
+  static VolumeReport::SchematicRenderer r;
+  return r;
+}
+
+// Empty for a value that is not a number or is infinite.
+QString cut(double x) { return std::isfinite(x) ? UnitFormat::cut(2, x) : QString(); }
+QString fixed(double x, int d) { return std::isfinite(x) ? numtext::fixed(x, d) : QString(); }
+QString whole(std::optional<long long> n) { return n ? QString::number(*n) : QString(); }
+
+ReportRow cells(std::initializer_list<QString> texts) {
+  ReportRow row;
+  for (const QString& t : texts) row.push_back(textCell(t));
+  return row;
+}
+
+const QString kFt = QStringLiteral(" (ft)");
+const QString kBbl = QStringLiteral(" (bbl)");
+const QString kBblFt = QStringLiteral(" (bbl/ft)");
+
+}  // namespace
+
+void VolumeReport::setSchematicRenderer(SchematicRenderer r) { renderer() = std::move(r); }
+
+ReportRow VolumeReport::_interval(const QString& label, std::optional<long long> strokes, std::optional<long long> minutes,
+                                  double volume) {
+  return cells({label, cut(volume), whole(strokes), whole(minutes)});
+}
+
+ReportField VolumeReport::_strokes(const QString& label, std::optional<long long> strokes, std::optional<long long> minutes) {
+  ReportField f;
+  f.label = label;
+  f.value = whole(strokes);
+  f.unit = strokes ? QStringLiteral("stk \u00B7 %1 min").arg(minutes.value_or(0)) : AppStrings::current().exNoPumpShort();
+  return f;
+}
+
+std::vector<QString> VolumeReport::checksFor(bool strokesAvailable, bool hasPumps, double stringLength, double wellDepth) {
+  const AppLocalizations& s = AppStrings::current();
+  std::vector<QString> out;
+  if (!hasPumps) out.push_back(s.exNoPumpEntered());
+  else if (!strokesAvailable) out.push_back(s.exNoPumpSelected());
+  const double t = std::max(10.0, wellDepth * 0.01);
+  if (wellDepth > 0 && stringLength - wellDepth > t)
+    out.push_back(s.exCkStringLongVol(fixed(stringLength, 0) + QStringLiteral(" ft"), fixed(wellDepth, 0) + QStringLiteral(" ft")));
+  if (wellDepth > 0 && stringLength > 0 && wellDepth - stringLength > t)
+    out.push_back(s.exCkOffBottomVol(fixed(wellDepth - stringLength, 0) + QStringLiteral(" ft")));
+  return out;
+}
+
+QCoro::Task<SheetReport> VolumeReport::build(VolumeController& controller) {
+  SheetReport r = buildNow(controller);
+  co_return r;
+}
+
+SheetReport VolumeReport::buildNow(VolumeController& c) {
+  const AppLocalizations& s = AppStrings::current();
+  if (!c.results()) c.calculate();
+  const bool real = c.results().has_value();
+  const CalculationResults res = real ? *c.results() : CalculationResults::empty();
+
+  SheetReport r;
+  const QString base = s.tileHoleVolumes();
+  QString name = c.sheetName().value_or(QString());
+  if (!c.sheetName() && !c.wellName().trimmed().isEmpty()) name = c.wellName();
+  name = name.trimmed();
+  r.sheetName = name.isEmpty() ? base : base + QStringLiteral(" \u00B7 ") + name;
+  r.kind = QStringLiteral("hole_volumes");
+  const std::pair<QString, QString> header[] = {{s.exWell(), c.wellName()},
+                                                {s.exRig(), c.rigName()},
+                                                {s.exCountry(), c.country()},
+                                                {s.brainFilterDate(), c.date()},
+                                                {s.exRemarks(), c.remarks()}};
+  for (const auto& [label, value] : header)
+    if (!value.trimmed().isEmpty()) r.headerFields.push_back(ReportField{label, value.trimmed(), QString(), false});
+
+  r.headline = {ReportField::measure(s.exSystemTotal(), cut(res.systemVolume), QStringLiteral("bbl"), true),
+                ReportField::measure(s.exStringVolume(), cut(res.insideStringVolume), QStringLiteral("bbl"), true),
+                ReportField::measure(s.exAnnulusVolume(), cut(res.annulusVolume), QStringLiteral("bbl"), true),
+                ReportField::measure(s.exEmptyHole(), cut(c.totalEmptyHoleVol()), QStringLiteral("bbl")),
+                _strokes(s.exSurfaceToBit(), res.toBitStrokes, res.toBitMinutes),
+                _strokes(s.exBottomsUp(), res.bottomsUpStrokes, res.bottomsUpMinutes),
+                _strokes(s.exTotalCycle(), res.circulationStrokes, res.circulationMinutes)};
+
+  std::vector<ReportRow> sections;
+  for (const WellSectionModel& w : c.wellSections()) {
+    const double len = w.sectionLength(), cap = w.capacityPerFt();
+    sections.push_back(cells({sectionTypeLabel(s, w.type), w.od, w.isCasing() ? w.id : QString(), w.startPointMd, w.md, w.tvd,
+                              fixed(len, 0), fixed(cap, 5), cut(cap * len)}));
+  }
+  r.sections.push_back(ReportSection::unitTable(
+      {s.invType(), QStringLiteral("OD (in)"), QStringLiteral("ID (in)"), s.exTopMd() + kFt, s.exEndMd() + kFt,
+       QStringLiteral("TVD (ft)"), s.exLength() + kFt, s.exCapShort() + kBblFt, s.exVolume() + kBbl},
+      sections, s.exWellSections(), std::nullopt, ReportZone::wide));
+
+  std::vector<ReportRow> string;
+  for (const StringComponentModel& k : c.stringComponents()) {
+    const double cap = k.capacityPerFt();
+    string.push_back(cells({sectionTypeLabel(s, k.type), k.od, k.id, k.length, fixed(cap, 5), fixed(k.displacementPerFt(), 5),
+                            cut(cap * k.lengthValue())}));
+  }
+  r.sections.push_back(ReportSection::unitTable({s.exComponent(), QStringLiteral("OD (in)"), QStringLiteral("ID (in)"),
+                                                 s.exLength() + kFt, s.exCapShort() + kBblFt, s.exDispShort() + kBblFt,
+                                                 s.exVolume() + kBbl},
+                                                string, s.exStringFromBit(), std::nullopt, ReportZone::wide));
+
+  std::vector<ReportRow> extras;
+  for (const ExtraVolumeModel& e : c.extraVolumes()) extras.push_back(cells({e.name, e.volume, e.remarks}));
+  r.sections.push_back(ReportSection::unitTable({s.exItem(), s.exVolume() + kBbl, s.exRemarks()}, extras, s.exExtraVolumes()));
+
+  std::vector<ReportRow> stages{_interval(s.exSurfaceToBit(), res.toBitStrokes, res.toBitMinutes, res.insideStringVolume),
+                                _interval(s.exBitToShoeOpen(), res.openHoleStrokes, res.openHoleMinutes, res.openHoleAnnulusVolume),
+                                _interval(s.exBottomsUp(), res.bottomsUpStrokes, res.bottomsUpMinutes, res.annulusVolume)};
+  if (res.extraVolumeTotal > 0) stages.push_back(_interval(s.exExtraVolumes(), std::nullopt, std::nullopt, res.extraVolumeTotal));
+  stages.push_back(_interval(s.exTotalCycle(), res.circulationStrokes, res.circulationMinutes, res.systemVolume));
+  r.sections.push_back(ReportSection::unitTable({s.exInterval(), s.exVolume() + kBbl, s.ksStrokesHeader(), s.exTime() + QStringLiteral(" (min)")},
+                                                stages, s.exVolumesStrokesTime(), std::nullopt, ReportZone::pumping));
+
+  std::vector<ReportRow> pumps;
+  for (const PumpOutputResult& p : res.pumpOutputs) {
+    const bool known = p.pumpIndex >= 0 && p.pumpIndex < c.mudPumps().size();
+    pumps.push_back(cells({p.pumpName, fixed(p.outputPerStroke, 4), known ? fixed(c.mudPumps()[p.pumpIndex].effectiveSpm(), 0) : QString(),
+                           c.selectedPumpIndices().contains(p.pumpIndex) ? s.exYes() : QString(),
+                           QString::number(p.toBitStrokes), QString::number(p.bottomsUpStrokes),
+                           QString::number(p.circulationStrokes)}));
+  }
+  r.sections.push_back(ReportSection::unitTable({s.exPump(), s.exOutput() + QStringLiteral(" (bbl/stk)"), QStringLiteral("SPM"), s.exInUse(),
+                                                 s.exToBit() + QStringLiteral(" (stk)"), s.exBottomsUp() + QStringLiteral(" (stk)"),
+                                                 s.exCycle() + QStringLiteral(" (stk)")},
+                                                pumps, s.exMudPumps(), std::nullopt, ReportZone::pumping));
+
+  std::vector<ReportRow> annulus;
+  for (const AnnulusSegment& a : res.annulusBreakdown)
+    annulus.push_back(cells({a.wellLabel, a.componentLabel, fixed(a.segmentLength, 0), fixed(a.annularCapacity, 5), cut(a.segmentVolume)}));
+  r.sections.push_back(ReportSection::unitTable({s.exHoleCasing(), s.exString(), s.exLength() + kFt, s.exCapShort() + kBblFt,
+                                                 s.exVolume() + kBbl},
+                                                annulus, s.exAnnulus(), std::nullopt, ReportZone::pumping));
+
+  if (!real) r.checks.push_back(s.exNotCalculated());
+  for (QString& t : checksFor(res.toBitStrokes.has_value(), !c.mudPumps().isEmpty(), c.totalStringLen(), c.totalWellDepth()))
+    r.checks.push_back(std::move(t));
+  r.signOff = {s.exPreparedBy(), s.exCheckedBy()};
+
+  double shoe = 0;
+  for (const WellSectionModel& w : c.wellSections())
+    if (w.isCasing()) shoe = std::max(shoe, parseOilfieldNum(w.md, UnitKind::length));
+  r.notes = {ReportField::measure(s.exDeepestShoe(), shoe > 0 ? fixed(shoe, 0) : QString(), QStringLiteral("ft")),
+             ReportField::measure(s.exWellDepthMd(), fixed(c.totalWellDepth(), 0), QStringLiteral("ft")),
+             ReportField::measure(s.exStringLength(), fixed(c.totalStringLen(), 0), QStringLiteral("ft"))};
+
+  QList<SchematicCasing> casings;
+  QList<SchematicHole> holes;
+  QList<SchematicDrillString> drill;
+  for (const WellSectionModel& w : c.wellSections()) {
+    if (w.isCasing()) casings.append(SchematicCasing{w.md, w.od, w.id, w.type, w.startPointMd});
+    else holes.append(SchematicHole{w.md, w.od});
+  }
+  for (const StringComponentModel& k : c.stringComponents()) drill.append(SchematicDrillString{k.length, k.od, k.type, k.id});
+  r.schematicPng = renderer() ? renderer()(casings, drill, holes, DrillStringOrder::bitFirst)
+                              : renderSchematicPng(casings, drill, holes, DrillStringOrder::bitFirst);
+  r.style = ReportStyle::engineeringPage;
+  r.excelTableFirst = false;
+  r.excelWholeSheet = false;
+  return r;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/export/report_model.h"
+#include "features/shared/schematic/well_geometry.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+class VolumeController;
+
+// The hole-volume sheet as an export report: the header, the headline volumes and strokes,
+// six tables, the checks, the sign-off, the depth notes and the well drawing, in the user's
+// units. An incalculable sheet gives zeros and says so.
+class VolumeReport {
+ public:
+  static QCoro::Task<SheetReport> build(VolumeController& controller);
+  static SheetReport buildNow(VolumeController& controller);
+  static std::vector<QString> checksFor(bool strokesAvailable, bool hasPumps, double stringLength, double wellDepth);
+  static ReportRow _interval(const QString& label, std::optional<long long> strokes, std::optional<long long> minutes,
+                             double volume);
+  static ReportField _strokes(const QString& label, std::optional<long long> strokes, std::optional<long long> minutes);
+
+  using SchematicRenderer = std::function<std::optional<QByteArray>(
+      const QList<SchematicCasing>&, const QList<SchematicDrillString>&, const QList<SchematicHole>&, DrillStringOrder)>;
+  // The well picture (renderSchematicPng unless replaced; an empty function restores it).
+  static void setSchematicRenderer(SchematicRenderer renderer);
+};

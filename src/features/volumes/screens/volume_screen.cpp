@@ -1,0 +1,848 @@
+#include "features/volumes/screens/volume_screen.h"
+
+#include "core/database/auto_save_mixin.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/retranslate.h"
+#include "core/runtime/delay.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_text.h"
+#include "core/utils/size_text.h"
+#include "core/sheets/sheet_app_bar.h"
+#include "core/sheets/sheet_leave_guard.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/elided_button.h"
+#include "core/widgets/general_info_widget.h"
+#include "core/widgets/section_type_sheet.h"
+#include "core/widgets/snack_bar.h"
+#include "features/datasheets/controllers/datasheet_controller.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/pump_section_parts.h"
+#include "features/shared/help/screen_help.h"
+#include "features/shared/widgets/well_schematic_view.h"
+#include "features/volumes/controllers/volume_controller.h"
+#include "features/volumes/services/volume_workspace.h"
+#include "features/volumes/widgets/input_dialogs.h"
+#include "features/volumes/widgets/section_cards.h"
+#include "features/volumes/widgets/volume_pump_section.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QColor ink() {
+  const ColorScheme& cs = schemeInForce();
+  return ColorScheme::or_(cs.onSurface, cs.dark ? QColor(Qt::white) : QColor(Qt::black));
+}
+QColor lineColor() { return ColorScheme::or_(schemeInForce().outlineVariant, sheetMuted()); }
+QColor accentOf(AppAccent a) { return AppColorScheme::accent(schemeInForce(), a); }
+
+QWidget* sectionHeader(const QString& text, CardIcon icon, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  auto* row = new QHBoxLayout(w);
+  row->setContentsMargins(0, 4, 0, 0);
+  row->setSpacing(8);
+  auto* i = new QLabel(w);
+  i->setPixmap(cardIcon(icon, sheetMuted(), 18).pixmap(18, 18));
+  row->addWidget(i);
+  auto* t = new CutLabel(text, w);
+  t->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+  row->addWidget(t, 1);
+  return w;
+}
+
+QFrame* emptyHint(const QString& text, const QString& name, QWidget* parent) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(name);
+  f->setStyleSheet(sheetBoxStyle(name, Qt::transparent, lineColor(), 8));
+  auto* row = new QHBoxLayout(f);
+  row->setContentsMargins(12, 14, 12, 14);
+  auto* l = new QLabel(text, f);
+  l->setAlignment(Qt::AlignCenter);
+  l->setWordWrap(true);
+  l->setStyleSheet(QStringLiteral("color: %1;").arg(sheetMuted().name()));
+  row->addWidget(l);
+  return f;
+}
+
+QPushButton* outlinedButton(const QString& text, const QString& name, QWidget* parent) {
+  const QColor primary = ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0));
+  auto* b = new ElidedButton(text, parent);
+  b->setIcon(cardIcon(CardIcon::add, primary, 18));
+  b->setObjectName(name);
+  b->setProperty("outlined", true);
+  b->setMinimumHeight(40);
+  return b;
+}
+
+QFrame* divider(QWidget* parent) {
+  auto* d = new QFrame(parent);
+  d->setFrameShape(QFrame::HLine);
+  d->setStyleSheet(QStringLiteral("color: %1;").arg(lineColor().name()));
+  return d;
+}
+
+QVBoxLayout* block(QVBoxLayout* page, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  auto* col = new QVBoxLayout(w);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(10);
+  page->addWidget(w);
+  return col;
+}
+
+double combinedOutput(const QList<MudPumpModel>& pumps, const QSet<int>& selected) {
+  double p = 0;
+  for (int i : selected)
+    if (i >= 0 && i < pumps.size()) p += parseOilfieldNum(pumps[i].output, UnitKind::pumpOutput);
+  return p;
+}
+double combinedRate(const QList<MudPumpModel>& pumps, const QSet<int>& selected) {
+  double r = 0;
+  for (int i : selected)
+    if (i >= 0 && i < pumps.size()) r += parseOilfieldNum(pumps[i].output, UnitKind::pumpOutput) * pumps[i].effectiveSpm();
+  return r;
+}
+
+QString count(std::optional<long long> n) { return QString::number(n.value_or(0)); }
+
+// A message with one OK button, and an icon in the colour given.
+class VolumeAlert : public SheetDialogFrame {
+ public:
+  using Result = bool;
+  VolumeAlert(const QString& title, const QString& message, const QColor& iconColor, const QString& okText) {
+    setObjectName(QStringLiteral("volume_alert"));
+    auto* icon = new QLabel(this);
+    icon->setPixmap(cardIcon(CardIcon::warning, iconColor, 24).pixmap(24, 24));
+    titleRow()->insertWidget(0, icon);
+    setTitle(title);
+    auto* text = new QLabel(message, content());
+    text->setObjectName(QStringLiteral("alert_body"));
+    text->setWordWrap(true);
+    text->setTextFormat(Qt::PlainText);
+    body()->addWidget(text);
+    auto* ok = addAction(okText, QStringLiteral("ok"), true);
+    connect(ok, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
+  }
+};
+
+// The kinds of an extra volume; each closes the dialog with its text.
+class ExtraKindChooser : public SheetDialogFrame {
+ public:
+  using Result = QString;
+  explicit ExtraKindChooser(const QString& title) {
+    setObjectName(QStringLiteral("extra_kind_chooser"));
+    setDismissible(true);
+    setTitle(title);
+    for (const char* k : {"Sweep", "Spacer", "Flush / Wash", "Slug", "Pill", "Cement", "Service Lines", "Water", "Other"}) {
+      const QString kind = QString::fromLatin1(k);
+      auto* b = new QPushButton(kind, content());
+      b->setObjectName(QStringLiteral("extra_kind_") + kind);
+      b->setProperty("flat", true);
+      b->setMinimumHeight(36);
+      connect(b, &QPushButton::clicked, this, [this, kind] { finish(QVariant::fromValue(kind)); });
+      body()->addWidget(b);
+    }
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Results
+
+QString VolumeResultsCard::strokeHeaderLabel(const QList<MudPumpModel>& pumps, const QSet<int>& selected) {
+  if (selected.isEmpty()) return QStringLiteral("PUMP SELECTION (None)");
+  if (selected.size() == 1) {
+    const int i = *selected.begin();
+    const QString name = i >= 0 && i < pumps.size() ? pumps[i].name : QString();
+    return QStringLiteral("SELECTED PUMP: ") + (name.isEmpty() ? QStringLiteral("MP %1").arg(i + 1) : name);
+  }
+  return QStringLiteral("SELECTED PUMPS (%1)").arg(selected.size());
+}
+
+VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeController* controller, bool hasPumps,
+                                     QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(QStringLiteral("volume_results_card"));
+  setStyleSheet(sheetBoxStyle(objectName(), ColorScheme::or_(schemeInForce().surface, Qt::white), lineColor(), 12));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(12, 12, 12, 12);
+  col->setSpacing(10);
+  const auto& pumps = controller->mudPumps();
+  const QSet<int> selected = controller->selectedPumpIndices();
+  const double output = combinedOutput(pumps, selected), rate = combinedRate(pumps, selected);
+  int n = 0;
+  auto stage = [&](const QString& title, double volume, std::optional<long long> strokes, std::optional<long long> minutes,
+                   bool highlighted) {
+    auto* b = new QFrame(this);
+    const QString name = QStringLiteral("stage_%1").arg(n++);
+    b->setObjectName(name);
+    const QColor green = accentOf(AppAccent::green);
+    b->setStyleSheet(highlighted ? sheetBoxStyle(name, withOpacity(green, 10), withOpacity(green, 45), 10)
+                                 : sheetBoxStyle(name, withOpacity(ink(), 3), lineColor(), 10));
+    auto* bc = new QVBoxLayout(b);
+    bc->setContentsMargins(10, 8, 10, 8);
+    bc->setSpacing(6);
+    auto* t = new CutLabel(title, b);
+    t->setObjectName(QStringLiteral("stage_title"));
+    t->setStyleSheet(QStringLiteral("font-weight: 700; %1").arg(highlighted ? QStringLiteral("color: %1;").arg(green.name()) : QString()));
+    bc->addWidget(t);
+    bc->addWidget(divider(b));
+    auto* row = new QHBoxLayout;
+    auto item = [&](const QString& value, const QString& caption, const QString& key) {
+      auto* c = new QVBoxLayout;
+      c->setSpacing(0);
+      auto* v = new CutLabel(value, b);
+      v->setObjectName(key);
+      v->setAlignment(Qt::AlignCenter);
+      v->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; %1")
+                           .arg(highlighted ? QStringLiteral("color: %1;").arg(green.name()) : QString()));
+      auto* cap = new QLabel(caption, b);
+      cap->setAlignment(Qt::AlignCenter);
+      cap->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+      c->addWidget(v);
+      c->addWidget(cap);
+      row->addLayout(c, 1);
+    };
+    item(SizeText::ltr(UnitText::volume(volume)), QStringLiteral("Volume"), QStringLiteral("stage_volume"));
+    item(count(strokes) + QStringLiteral(" stks"), QStringLiteral("Strokes"), QStringLiteral("stage_strokes"));
+    item(count(minutes) + QStringLiteral(" min"), QStringLiteral("Time"), QStringLiteral("stage_time"));
+    bc->addLayout(row);
+    col->addWidget(b);
+  };
+  stage(QStringLiteral("Surface to Bit (String Cap)"), r.insideStringVolume, r.toBitStrokes, r.toBitMinutes, false);
+  if (r.openHoleAnnulusVolume > 0)
+    stage(QStringLiteral("Bit to Shoe (OH Annulus)"), r.openHoleAnnulusVolume, r.openHoleStrokes, r.openHoleMinutes, false);
+  stage(QStringLiteral("Bit to Surface (Total Annulus)"), r.annulusVolume, r.bottomsUpStrokes, r.bottomsUpMinutes, false);
+  const double surface = r.insideStringVolume + r.annulusVolume;
+  stage(QStringLiteral("Surface to Surface (Total Cap)"), surface, volumecalc::ceilCount(surface, output).value_or(0),
+        volumecalc::ceilCount(surface, rate).value_or(0), false);
+  stage(QStringLiteral("Total System (+ Extras)"), r.systemVolume, r.circulationStrokes, r.circulationMinutes, true);
+  if (!hasPumps) return;
+
+  col->addWidget(divider(this));
+  auto* head = new QHBoxLayout;
+  auto* label = new CutLabel(strokeHeaderLabel(pumps, selected), this);
+  label->setObjectName(QStringLiteral("pump_header_label"));
+  label->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(sheetMuted().name()));
+  head->addWidget(label, 1);
+  if (output > 0) {
+    auto* right = new QVBoxLayout;
+    right->setSpacing(0);
+    auto add = [&](const QString& text, const QString& name) {
+      auto* l = new QLabel(text, this);
+      l->setObjectName(name);
+      l->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+      l->setStyleSheet(QStringLiteral("font-size: 12px;"));
+      right->addWidget(l);
+    };
+    add(QStringLiteral("Output: ") + SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output)), QStringLiteral("pump_output"));
+    add(numtext::fixed(output * 42, 2) + QStringLiteral(" gal/stk") + (selected.size() >= 2 ? QStringLiteral(" (Combined)") : QString()),
+        QStringLiteral("pump_gallons"));
+    if (rate > 0) add(QStringLiteral("Flow: ") + SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42)), QStringLiteral("pump_flow"));
+    head->addLayout(right);
+  }
+  col->addLayout(head);
+  if (r.pumpOutputs.size() < 2) return;
+  QPointer<VolumeController> c = controller;
+  for (const PumpOutputResult& po : r.pumpOutputs) {
+    const bool on = selected.contains(po.pumpIndex);
+    auto* row = new QPushButton(this);
+    row->setObjectName(QStringLiteral("pump_row_%1").arg(po.pumpIndex));
+    row->setProperty("flat", true);
+    row->setCheckable(true);
+    row->setChecked(on);
+    QString out = numtext::shortest(po.outputPerStroke);
+    row->setText(QStringLiteral("%1 %2 (%3 bbl/stk / %4 gal/stk)")
+                     .arg(on ? QStringLiteral("\u2611") : QStringLiteral("\u2610"), po.pumpName, out,
+                          numtext::fixed(po.outputPerStroke * 42, 2)));
+    row->setStyleSheet(QStringLiteral("text-align: left; %1").arg(on ? QStringLiteral("font-weight: 700;") : QString()));
+    const int index = po.pumpIndex;
+    connect(row, &QPushButton::clicked, this, [this, c, index] {
+      QMetaObject::invokeMethod(this, [c, index] { if (c) c->togglePumpSelection(index); }, Qt::QueuedConnection);
+    });
+    col->addWidget(row);
+  }
+}
+
+QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(QStringLiteral("annulus_card"));
+  card->setStyleSheet(sheetBoxStyle(card->objectName(), withOpacity(ink(), 3), lineColor(), 10));
+  const FactorText f = FactorText::forCard(s.annularCapacity, s.segmentLength, s.segmentVolume, s.holeCapacity,
+                                           s.closedEndDisplacement);
+  auto* col = new QVBoxLayout(card);
+  col->setContentsMargins(10, 8, 10, 8);
+  col->setSpacing(4);
+  auto* comp = new CutLabel(s.componentLabel, card);
+  comp->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(accentOf(AppAccent::blue).name()));
+  auto* inside = new QLabel(QStringLiteral("inside"), card);
+  inside->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+  auto* well = new CutLabel(s.wellLabel, card);
+  well->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(accentOf(AppAccent::orange).name()));
+  col->addWidget(comp);
+  col->addWidget(inside);
+  col->addWidget(well);
+  auto* eq = new QFrame(card);
+  eq->setObjectName(QStringLiteral("annulus_equation"));
+  eq->setStyleSheet(sheetBoxStyle(eq->objectName(), withOpacity(ink(), 4), QColor(), 6));
+  auto* ec = new QVBoxLayout(eq);
+  ec->setContentsMargins(8, 6, 8, 6);
+  ec->setSpacing(2);
+  auto eqRow = [&](const QString& label, const QString& value, bool result) {
+    auto* row = new QHBoxLayout;
+    auto* l = new QLabel(label + QLatin1Char(':'), eq);
+    auto* v = new QLabel(value, eq);
+    v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    if (result) {
+      l->setStyleSheet(QStringLiteral("font-weight: 700;"));
+      v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(accentOf(AppAccent::blue).name()));
+    }
+    row->addWidget(l);
+    row->addWidget(v, 1);
+    ec->addLayout(row);
+  };
+  eqRow(QStringLiteral("Hole Cap"), f.format(s.holeCapacity), false);
+  eqRow(QStringLiteral("String Disp"), f.format(s.closedEndDisplacement), false);
+  ec->addWidget(divider(eq));
+  eqRow(QStringLiteral("Ann Fac"), f.format(s.annularCapacity), true);
+  auto* vol = new QLabel(QStringLiteral("Vol = %1 \u00D7 %2'").arg(f.format(s.annularCapacity), numtext::fixed(s.segmentLength, 1)), eq);
+  vol->setStyleSheet(QStringLiteral("font-style: italic; font-size: 12px;"));
+  ec->addWidget(vol);
+  col->addWidget(eq);
+  auto* bottom = new QHBoxLayout;
+  auto* len = new QLabel(SizeText::ltr(UnitText::api(QStringLiteral("ft"), 1, s.segmentLength)) + QStringLiteral(" \u00D7 ") +
+                             f.format(s.annularCapacity),
+                         card);
+  len->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
+  auto* v = new QLabel(SizeText::ltr(UnitText::volume(s.segmentVolume)), card);
+  v->setObjectName(QStringLiteral("annulus_volume"));
+  v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+  v->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  bottom->addWidget(len, 1);
+  bottom->addWidget(v);
+  col->addLayout(bottom);
+  return card;
+}
+
+AnnularCapacities::AnnularCapacities(const CalculationResults& r, QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("annular_capacities"));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(8);
+  auto* head = new QHBoxLayout;
+  head->addWidget(sheetIconBadge(CardIcon::waves, accentOf(AppAccent::blue), this));
+  auto* title = new CutLabel(l10n::stringsFor(parent).ksAnnularCapacities(), this);
+  title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
+  head->addWidget(title, 1);
+  auto* badge = new QLabel(SizeText::ltr(UnitText::volume(r.annulusVolume)), this);
+  badge->setObjectName(QStringLiteral("annular_badge"));
+  badge->setStyleSheet(QStringLiteral("QLabel#annular_badge { background: %1; border-radius: 10px; padding: 2px 10px;"
+                                      " font-weight: 700; }")
+                           .arg(withOpacity(accentOf(AppAccent::blue), 14).name(QColor::HexArgb)));
+  head->addWidget(badge);
+  col->addLayout(head);
+  for (auto it = r.annulusBreakdown.crbegin(); it != r.annulusBreakdown.crend(); ++it) col->addWidget(annulusCard(*it, this));
+}
+
+DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QList<StringComponentModel>& components,
+                                           const QList<ExtraVolumeModel>& extras, double totalStringLength) {
+  setObjectName(QStringLiteral("detailed_results_sheet"));
+  setPresentation(Presentation::bottomSheet);
+  setMaxHeightFactor(0.95);
+  const ColorScheme& cs = schemeInForce();
+  setStyleSheet(QStringLiteral("DetailedResultsSheet { background: %1; border-top-left-radius: 20px; border-top-right-radius: 20px; }")
+                    .arg(ColorScheme::or_(cs.surface, Qt::white).name()));
+  const AppLocalizations& l = l10n::stringsFor(nullptr);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(16, 8, 16, 16);
+  auto* handle = new QFrame(this);
+  handle->setFixedSize(40, 4);
+  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(lineColor().name()));
+  outer->addWidget(handle, 0, Qt::AlignHCenter);
+  auto* head = new QHBoxLayout;
+  auto* title = new CutLabel(l.ksDetailedBreakdown(), this);
+  title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+  head->addWidget(title, 1);
+  auto* close = new QToolButton(this);
+  close->setObjectName(QStringLiteral("breakdown_close"));
+  close->setAutoRaise(true);
+  close->setIcon(cardIcon(CardIcon::close, ink(), 20));
+  connect(close, &QToolButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
+  head->addWidget(close);
+  outer->addLayout(head);
+  outer->addWidget(divider(this));
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* body = new QWidget(scroll);
+  auto* col = new QVBoxLayout(body);
+  col->setSpacing(6);
+  scroll->setWidget(body);
+  outer->addWidget(scroll, 1);
+  const QColor blue = accentOf(AppAccent::blue), purple = accentOf(AppAccent::purple), green = accentOf(AppAccent::green);
+  auto titleRow = [&](const QString& t) {
+    auto* l2 = new QLabel(t, body);
+    l2->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; margin-top: 8px;"));
+    col->addWidget(l2);
+  };
+  auto row = [&](const QString& name, std::optional<double> length, std::optional<double> weight, const QString& value,
+                 const QColor& color, bool total) {
+    auto* w = new QFrame(body);
+    w->setObjectName(total ? QStringLiteral("total_row") : QStringLiteral("detail_row"));
+    w->setStyleSheet(total ? sheetBoxStyle(w->objectName(), withOpacity(ink(), 5), QColor(), 6)
+                           : sheetBoxStyle(w->objectName(), withOpacity(color, 6), QColor(), 6));
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(8, 4, 8, 4);
+    auto* n = new CutLabel(name, w);
+    n->setObjectName(QStringLiteral("name"));
+    n->setStyleSheet(total ? QStringLiteral("font-weight: 700;") : QStringLiteral("color: %1;").arg(color.name()));
+    h->addWidget(n, 3);
+    auto* len = new QLabel(length ? SizeText::ltr(UnitText::api(QStringLiteral("ft"), 0, *length)) : QString(), w);
+    len->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    h->addWidget(len, 2);
+    // The weight column is kept empty when there is no weight, so the columns line up.
+    auto* wt = new QLabel(weight ? numtext::fixed(*weight, 0) + QStringLiteral(" lb") : QString(), w);
+    wt->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    h->addWidget(wt, 2);
+    auto* v = new QLabel(value, w);
+    v->setObjectName(QStringLiteral("value"));
+    v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    v->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    h->addWidget(v, 2);
+    col->addWidget(w);
+  };
+  titleRow(QStringLiteral("1. String Capacity"));
+  bool allWeighed = !components.isEmpty();
+  double weightSum = 0;
+  for (const StringComponentModel& k : components) {
+    const double len = k.lengthValue();
+    std::optional<double> weight;
+    if (k.adjustedWeight && len > 0) {
+      weight = *k.adjustedWeight * len;
+      weightSum += *weight;
+    } else {
+      allWeighed = false;
+    }
+    const QString name = k.od.isEmpty() ? k.type : k.type + QLatin1Char(' ') + k.od + QLatin1Char('"');
+    row(name, len, weight, SizeText::ltr(UnitText::volume(k.capacityPerFt() * len)), blue, false);
+  }
+  row(QStringLiteral("Total String"), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.insideStringVolume)), blue, true);
+  if (allWeighed)
+    row(QStringLiteral("Total String Weight"), std::nullopt, std::nullopt, numtext::fixed(weightSum, 0) + QStringLiteral(" lb"), blue, true);
+  titleRow(QStringLiteral("2. Annular Volume"));
+  for (const AnnulusSegment& a : r.annulusBreakdown) col->addWidget(AnnularCapacities::annulusCard(a, body));
+  row(QStringLiteral("Total Annulus"), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.annulusVolume)), blue, true);
+  if (!extras.isEmpty()) {
+    titleRow(QStringLiteral("Extra Volumes"));
+    for (const ExtraVolumeModel& e : extras) row(e.name, std::nullopt, std::nullopt, SizeText::ltr(UnitText::volume(e.volumeValue())), purple, false);
+    row(QStringLiteral("Total Extra"), std::nullopt, std::nullopt, SizeText::ltr(UnitText::volume(r.extraVolumeTotal)), purple, true);
+  }
+  auto* grand = new QFrame(body);
+  grand->setObjectName(QStringLiteral("grand_total"));
+  grand->setStyleSheet(sheetBoxStyle(grand->objectName(), withOpacity(green, 10), withOpacity(green, 45), 10));
+  auto* gh = new QHBoxLayout(grand);
+  gh->setContentsMargins(12, 10, 12, 10);
+  auto* gl = new QLabel(l.uiGrandTotal(), grand);
+  gl->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  auto* gv = new QLabel(SizeText::ltr(UnitText::volume(r.systemVolume)), grand);
+  gv->setObjectName(QStringLiteral("value"));
+  gv->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+  gv->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(green.name()));
+  gh->addWidget(gl, 1);
+  gh->addWidget(gv);
+  col->addSpacing(8);
+  col->addWidget(grand);
+  col->addStretch(1);
+  pinLabelSides(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page
+
+AdvancedVolumeScreen::ExtraCounts AdvancedVolumeScreen::extraCounts(double volume, const QList<MudPumpModel>& pumps,
+                                                                    const QSet<int>& selected) {
+  ExtraCounts c;
+  const double p = combinedOutput(pumps, selected), r = combinedRate(pumps, selected);
+  if (p > 0) c.strokes = volumecalc::ceilCount(volume, p);
+  if (r > 0) c.minutes = volumecalc::ceilCount(volume, r);
+  return c;
+}
+
+AdvancedVolumeScreen::AdvancedVolumeScreen(DatasheetController* catalogue, QWidget* parent)
+    : QWidget(parent), controller_(std::make_unique<AutoSaved<VolumeController>>()), catalogue_(catalogue) {
+  setObjectName(QStringLiteral("volume_screen"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  workspace_ = std::make_shared<VolumeWorkspace>(*controller_);
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("volume_scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SheetAppBar::Options options;
+  options.help = new ScreenHelpButton(ScreenHelpTopic::holeVolumes, SheetAppBar::onBar());
+  options.scroll = scroll;
+  bar_ = new SheetAppBar(QString(), workspace_, options, this);
+  bar_->setObjectName(QStringLiteral("volume_app_bar"));
+  outer->addWidget(bar_);
+  // The guard asks before unsaved work is left and lays the resume bar over the page.
+  outer->addWidget(new SheetLeaveGuard(workspace_, scroll, nullptr, this), 1);
+  auto* page = new QWidget(scroll);
+  auto* col = new QVBoxLayout(page);
+  col->setContentsMargins(16, 12, 16, 12);
+  col->setSpacing(12);
+  scroll->setWidget(page);
+
+  auto* infoBlock = block(col, page);
+  QPointer<VolumeController> c = controller_.get();
+  info_ = new GeneralInfoWidget(controller_->generalInfo(), [c](const GeneralInfo& g) {
+    if (c) c->setGeneralInfo(g);
+  });
+  infoBlock->addWidget(info_);
+  col->addWidget(divider(page));
+  geometry_ = block(col, page);
+  col->addWidget(divider(page));
+  string_ = block(col, page);
+  col->addWidget(divider(page));
+  extras_ = block(col, page);
+  col->addWidget(divider(page));
+  col->addWidget(new VolumePumpSection(controller_.get(), page));
+  auto* calc = new QPushButton(page);
+  calc->setObjectName(QStringLiteral("volume_calculate"));
+  calc->setMinimumHeight(52);
+  const ColorScheme& cs = schemeInForce();
+  calc->setStyleSheet(QStringLiteral("QPushButton#volume_calculate { background: %1; color: %2; font-size: 18pt;"
+                                     " font-weight: 700; border-radius: 12px; }")
+                          .arg(ColorScheme::or_(cs.primary, QColor(0xFF1565C0)).name(),
+                               ColorScheme::or_(cs.onPrimary, Qt::white).name()));
+  connect(calc, &QPushButton::clicked, this, [this] { startDetached(calculate(), QStringLiteral("Hole volumes")); });
+  col->addWidget(calc);
+  results_ = block(col, page);
+  col->addSpacing(50);
+  col->addStretch(1);
+
+  // The header form carries its own "General Information" title.
+  l10n::retranslate(this, [this, calc](const AppLocalizations& l) {
+    bar_->setTitle(l.tileHoleVolumes());
+    calc->setText(l.ksCalculate());
+    rebuild();
+  });
+  connect(controller_.get(), &ChangeNotifier::changed, this, [this] {
+    info_->setInfo(controller_->generalInfo());
+    rebuild();
+  });
+  // The stored draft is read now and offered by the resume bar.
+  startDetached(controller_->initAutoSave(), QStringLiteral("Hole volumes"));
+}
+
+AdvancedVolumeScreen::~AdvancedVolumeScreen() {
+  // The views go first: they hold the controller; it saves a pending draft as it goes.
+  for (QObject* child : children())
+    if (auto* w = qobject_cast<QWidget*>(child)) delete w;
+  controller_.reset();
+}
+
+void AdvancedVolumeScreen::rebuild() {
+  if (!controller_) return;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  VolumeController& c = *controller_;
+  QWidget* parent = geometry_->parentWidget();
+  for (QVBoxLayout* b : {geometry_, string_, extras_, results_}) pumpparts::clear(b);
+
+  // Well geometry.
+  geometry_->addWidget(sectionHeader(l.ksWellGeometry(), CardIcon::library, parent));
+  auto* addSection = outlinedButton(l.ksAddWellSection(), QStringLiteral("volume_add_section"), parent);
+  connect(addSection, &QPushButton::clicked, this, [this] { startDetached(addWellSection(), QStringLiteral("Hole volumes")); });
+  geometry_->addWidget(addSection);
+  const auto& sections = c.wellSections();
+  QPointer<VolumeController> pc = controller_.get();
+  for (int i = 0; i < sections.size(); ++i) {
+    auto* card = new WellSectionCard(
+        sections[i], [this, i] { startDetached(editWellSection(i), QStringLiteral("Hole volumes")); },
+        [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeWellSection(i); }, Qt::QueuedConnection); },
+        parent);
+    card->setObjectName(QStringLiteral("well_%1").arg(i));
+    geometry_->addWidget(card);
+  }
+  if (sections.isEmpty()) geometry_->addWidget(emptyHint(l.uiNoWellSections(), QStringLiteral("volume_empty_sections"), parent));
+  geometry_->addWidget(new SectionTotalsWidget(c.totalWellDepth(), c.totalEmptyHoleVol(), l.exTotalMd(), l.ksTotalVolume(), parent));
+
+  // String.
+  auto* head = new QWidget(parent);
+  auto* hr = new QHBoxLayout(head);
+  hr->setContentsMargins(0, 0, 0, 0);
+  hr->addWidget(sectionHeader(l.ksStringData(), CardIcon::dragHandle, head), 1);
+  hr->addWidget(new StringLengthIndicator(c.totalStringLen(), c.totalWellDepth(), head));
+  string_->addWidget(head);
+  auto* addComp = outlinedButton(l.ksAddStringComponent(), QStringLiteral("volume_add_component"), parent);
+  connect(addComp, &QPushButton::clicked, this, [this] { startDetached(addStringComponent(), QStringLiteral("Hole volumes")); });
+  string_->addWidget(addComp);
+  const auto& comps = c.stringComponents();
+  for (int i = static_cast<int>(comps.size()) - 1; i >= 0; --i) {
+    auto* card = new StringComponentCard(
+        comps[i], [this, i] { startDetached(editStringComponent(i), QStringLiteral("Hole volumes")); },
+        [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeStringComponent(i); }, Qt::QueuedConnection); },
+        parent);
+    card->setObjectName(QStringLiteral("string_%1").arg(i));
+    string_->addWidget(card);
+  }
+  if (comps.isEmpty()) string_->addWidget(emptyHint(l.ksNoStringComponents(), QStringLiteral("volume_empty_string"), parent));
+  string_->addWidget(new SectionTotalsWidget(c.totalStringLen(), c.totalStringVolume(), l.ksTotalLength(), l.ksTotalCapacity(), parent));
+
+  // Extra volumes.
+  extras_->addWidget(sectionHeader(l.ksExtraVolumes(), CardIcon::waves, parent));
+  auto* addExtra = outlinedButton(l.ksAddExtraVolume(), QStringLiteral("volume_add_extra"), parent);
+  connect(addExtra, &QPushButton::clicked, this, [this] { startDetached(addExtraVolume(), QStringLiteral("Hole volumes")); });
+  extras_->addWidget(addExtra);
+  const QColor purple = accentOf(AppAccent::purple), teal = accentOf(AppAccent::teal);
+  const auto& extras = c.extraVolumes();
+  for (int i = 0; i < extras.size(); ++i) {
+    const ExtraVolumeModel& e = extras[i];
+    auto* row = new QPushButton(parent);
+    row->setObjectName(QStringLiteral("calc_vol_%1").arg(i));
+    row->setFlat(true);
+    row->setMinimumHeight(64);
+    row->setStyleSheet(QStringLiteral("QPushButton#calc_vol_%1 { border: 1px solid %2; border-radius: 10px; text-align: left; }")
+                           .arg(i)
+                           .arg(withOpacity(purple, 45).name(QColor::HexArgb)));
+    auto* rl = new QHBoxLayout(row);
+    rl->setContentsMargins(10, 6, 4, 6);
+    auto* badge = sheetIconBadge(CardIcon::waves, purple, row);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rl->addWidget(badge);
+    auto* texts = new QVBoxLayout;
+    auto* n = new CutLabel(e.name, row);
+    n->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    auto* rm = new CutLabel(e.remarks, row);
+    rm->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+    for (QWidget* w : {static_cast<QWidget*>(n), static_cast<QWidget*>(rm)}) {
+      w->setAttribute(Qt::WA_TransparentForMouseEvents);
+      texts->addWidget(w);
+    }
+    rl->addLayout(texts, 1);
+    auto* nums = new QVBoxLayout;
+    nums->setSpacing(1);
+    auto* v = new QLabel(SizeText::ltr(UnitText::volume(e.volumeValue())), row);
+    v->setObjectName(QStringLiteral("extra_volume"));
+    v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(purple.name()));
+    nums->addWidget(v);
+    const ExtraCounts counts = extraCounts(e.volumeValue(), c.mudPumps(), c.selectedPumpIndices());
+    if (counts.strokes) {
+      auto* s = new QLabel(QString::number(*counts.strokes) + QStringLiteral(" stks"), row);
+      s->setObjectName(QStringLiteral("extra_strokes"));
+      s->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+      s->setStyleSheet(QStringLiteral("QLabel#extra_strokes { background: %1; color: %2; border-radius: 6px; padding: 0 6px;"
+                                      " font-size: 11px; font-weight: 700; }")
+                           .arg(withOpacity(teal, 14).name(QColor::HexArgb), teal.name()));
+      nums->addWidget(s, 0, Qt::AlignTrailing);
+    }
+    if (counts.minutes) {
+      auto* m = new QLabel(QString::number(*counts.minutes) + QStringLiteral(" min"), row);
+      m->setObjectName(QStringLiteral("extra_minutes"));
+      m->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+      m->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+      nums->addWidget(m, 0, Qt::AlignTrailing);
+    }
+    for (int k = 0; k < nums->count(); ++k)
+      if (QWidget* w = nums->itemAt(k)->widget()) w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rl->addLayout(nums);
+    auto* del = new QToolButton(row);
+    del->setObjectName(QStringLiteral("extra_delete"));
+    del->setAutoRaise(true);
+    del->setIcon(cardIcon(CardIcon::close, ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)), 18));
+    rl->addWidget(del);
+    connect(del, &QToolButton::clicked, this, [this, pc, i] {
+      QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeExtraVolume(i); }, Qt::QueuedConnection);
+    });
+    connect(row, &QPushButton::clicked, this, [this, i] { startDetached(editExtraVolume(i), QStringLiteral("Hole volumes")); });
+    extras_->addWidget(row);
+  }
+  if (extras.isEmpty()) extras_->addWidget(emptyHint(l.ksNoExtraVolumes(), QStringLiteral("volume_empty_extras"), parent));
+
+  // Results.
+  if (const auto& r = c.results()) {
+    auto* card = new VolumeResultsCard(*r, &c, !c.mudPumps().isEmpty(), parent);
+    card->setObjectName(QStringLiteral("volume_results"));
+    results_->addWidget(card);
+    results_->addWidget(new AnnularCapacities(*r, parent));
+    const ColorScheme& cs2 = schemeInForce();
+    auto* breakdown = new ElidedButton(l.ksDetailedBreakdown(), parent);
+    breakdown->setObjectName(QStringLiteral("volume_breakdown"));
+    breakdown->setMinimumHeight(44);
+    breakdown->setStyleSheet(QStringLiteral("QPushButton#volume_breakdown { background: %1; color: %2; border-radius: 10px;"
+                                            " font-weight: 700; }")
+                                 .arg(ColorScheme::or_(cs2.secondary, QColor(0xFF455A64)).name(),
+                                      ColorScheme::or_(cs2.onSecondary, Qt::white).name()));
+    connect(breakdown, &QPushButton::clicked, this, [this] { startDetached(showBreakdown(), QStringLiteral("Hole volumes")); });
+    results_->addWidget(breakdown);
+    results_->addWidget(sectionHeader(l.ksWellboreSchematic(), CardIcon::info, parent));
+    SchematicWell well;
+    for (const WellSectionModel& s : c.wellSections()) {
+      if (s.isCasing()) well.casings.append(SchematicCasing{s.md, s.od, s.id, s.type, s.startPointMd});
+      else well.holes.append(SchematicHole{s.md, s.od});
+    }
+    for (const StringComponentModel& k : c.stringComponents())
+      well.drillStrings.append(SchematicDrillString{k.length, k.od, k.type, k.id});
+    well.order = DrillStringOrder::bitFirst;
+    auto* schematic = new WellSchematicView(well, 380, parent);
+    schematic->setObjectName(QStringLiteral("volume_schematic"));
+    results_->addWidget(schematic);
+  }
+  pinLabelSides(this);
+}
+
+QCoro::Task<bool> AdvancedVolumeScreen::waitForCatalogue() {
+  QPointer self(this);
+  for (int i = 0; i < 30 && catalogue_ && catalogue_->isLoading(); ++i) {
+    co_await delay(std::chrono::milliseconds(100));
+    if (!self) co_return false;
+  }
+  co_return self && isVisible();
+}
+
+QCoro::Task<void> AdvancedVolumeScreen::addWellSection() {
+  QPointer self(this);
+  const AppLocalizations& l = l10n::stringsFor(this);
+  SectionTypeSheet::Options o;
+  o.title = l.ksSelectSectionType();
+  o.types = {QStringLiteral("Casing"), QStringLiteral("Casing Liner"), QStringLiteral("Open Hole")};
+  o.hint = l.uiHintWellTopDown();
+  o.hintIcon = AppIcon::arrowDown;
+  const auto type = co_await SectionTypeSheet::show(this, o);
+  if (!self || !type) co_return;
+  std::optional<QString> previous;
+  if (!controller_->wellSections().isEmpty()) previous = controller_->wellSections().last().md;
+  if (!co_await waitForCatalogue()) co_return;
+  const QList<TubularData> rows = catalogue_ ? catalogue_->allTubulars() : QList<TubularData>{};
+  const auto s = co_await InputDialogs::showWellSectionDialog(this, rows, *type, std::nullopt, previous);
+  if (!self || !s) co_return;
+  controller_->addWellSection(*s);
+}
+
+QCoro::Task<void> AdvancedVolumeScreen::addStringComponent() {
+  QPointer self(this);
+  const AppLocalizations& l = l10n::stringsFor(this);
+  SectionTypeSheet::Options o;
+  o.title = l.ksSelectComponentType();
+  o.types = {QStringLiteral("Drill Collar"), QStringLiteral("Heavy Weight DP"), QStringLiteral("Drill Pipe"),
+             QStringLiteral("Tubing"), QStringLiteral("Others")};
+  o.hint = l.uiHintStringBottomUp();
+  o.hintIcon = AppIcon::arrowUp;
+  const auto type = co_await SectionTypeSheet::show(this, o);
+  if (!self || !type) co_return;
+  std::optional<double> suggested;
+  if (*type == QLatin1String("Drill Pipe")) {
+    const double rest = controller_->totalWellDepth() - controller_->totalStringLen();
+    if (rest > 0 && std::isfinite(rest)) suggested = rest;
+  }
+  if (!co_await waitForCatalogue()) co_return;
+  const QList<TubularData> rows = catalogue_ ? catalogue_->allTubulars() : QList<TubularData>{};
+  const auto comp = co_await InputDialogs::showStringComponentDialog(this, rows, *type, std::nullopt, suggested,
+                                                                     controller_->totalStringLen());
+  if (!self || !comp) co_return;
+  controller_->addStringComponent(*comp);
+}
+
+QCoro::Task<void> AdvancedVolumeScreen::addExtraVolume() {
+  QPointer self(this);
+  const auto kind = co_await showDialog<ExtraKindChooser>(this, l10n::stringsFor(this).ksExtraVolumes());
+  if (!self || !kind || !isVisible()) co_return;
+  ExtraVolumeModel blank;
+  blank.name = *kind == QLatin1String("Other") ? QString() : *kind;
+  const auto v = co_await InputDialogs::showExtraVolumeDialog(this, blank);
+  if (!self || !v) co_return;
+  controller_->addExtraVolume(*v);
+}
+
+QCoro::Task<void> AdvancedVolumeScreen::editWellSection(int i) {
+  QPointer self(this);
+  if (i < 0 || i >= controller_->wellSections().size()) co_return;
+  const WellSectionModel s = controller_->wellSections()[i];
+  if (!co_await waitForCatalogue()) co_return;
+  const QList<TubularData> rows = catalogue_ ? catalogue_->allTubulars() : QList<TubularData>{};
+  const auto r = co_await InputDialogs::showWellSectionDialog(this, rows, s.type, s);
+  if (!self || !r) co_return;
+  controller_->updateWellSection(i, *r);
+}
+
+QCoro::Task<void> AdvancedVolumeScreen::editStringComponent(int i) {
+  QPointer self(this);
+  if (i < 0 || i >= controller_->stringComponents().size()) co_return;
+  const StringComponentModel comp = controller_->stringComponents()[i];
+  if (!co_await waitForCatalogue()) co_return;
+  const QList<TubularData> rows = catalogue_ ? catalogue_->allTubulars() : QList<TubularData>{};
+  const auto r = co_await InputDialogs::showStringComponentDialog(this, rows, comp.type, comp);
+  if (!self || !r) co_return;
+  controller_->updateStringComponent(i, *r);
+}
+
+QCoro::Task<void> AdvancedVolumeScreen::editExtraVolume(int i) {
+  QPointer self(this);
+  if (i < 0 || i >= controller_->extraVolumes().size()) co_return;
+  const auto r = co_await InputDialogs::showExtraVolumeDialog(this, controller_->extraVolumes()[i]);
+  if (!self || !r) co_return;
+  controller_->updateExtraVolume(i, *r);
+}
+
+void AdvancedVolumeScreen::note(const QString& text) {
+  SnackBarMessenger* m = AppFeedback::messengerFor(this);
+  if (!m) return;
+  m->clearAll();
+  SnackBarSpec s = SnackBarSpec::plain(text);
+  s.floating = true;
+  s.duration = std::chrono::seconds(2);
+  m->show(s);
+}
+
+QCoro::Task<void> AdvancedVolumeScreen::calculate() {
+  QPointer self(this);
+  if (QWidget* f = focusWidget()) f->clearFocus();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const VolumeController& c = *controller_;
+  QStringList missing;
+  if (c.wellSections().isEmpty()) missing << QStringLiteral("Well Geometry (at least 1 section)");
+  if (c.stringComponents().isEmpty()) missing << QStringLiteral("String Data (at least 1 component)");
+  if (!missing.isEmpty()) {
+    QString body = l.uiFillBeforeCalc();
+    for (const QString& m : missing) body += QStringLiteral("\u2022 ") + m + QLatin1Char('\n');
+    co_await showDialog<VolumeAlert>(this, l.uiMissingRequired(), body.trimmed(), accentOf(AppAccent::amber), l.ok());
+    co_return;
+  }
+  const double len = c.totalStringLen(), depth = c.totalWellDepth();
+  if (len > depth + 0.01) {
+    const QString body = QStringLiteral("Total string length (") + UnitText::api(QStringLiteral("ft"), 2, len) +
+                         QStringLiteral(") exceeds total well depth (") + UnitText::api(QStringLiteral("ft"), 2, depth) +
+                         QStringLiteral(").\n\nPlease check your input.");
+    co_await showDialog<VolumeAlert>(this, l.uiDepthExceeded(), body,
+                                     ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)), l.ok());
+    co_return;
+  }
+  if (len < depth - 0.01) note(QStringLiteral("Note: Bit is off bottom by ") + UnitText::api(QStringLiteral("ft"), 2, depth - len));
+  controller_->calculate();
+  if (!self) co_return;
+  if (QWidget* f = focusWidget()) f->clearFocus();
+  if (SnackBarMessenger* m = AppFeedback::messengerFor(this)) {
+    SnackBarSpec s = SnackBarSpec::plain(l.ksCalcUpdated());
+    s.duration = std::chrono::milliseconds(800);
+    m->show(s);
+  }
+}
+
+QCoro::Task<void> AdvancedVolumeScreen::showBreakdown() {
+  if (!controller_->results()) co_return;
+  co_await showDialog<DetailedResultsSheet>(this, *controller_->results(), controller_->stringComponents(),
+                                            controller_->extraVolumes(), controller_->totalStringLen());
+}

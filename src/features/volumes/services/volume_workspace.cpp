@@ -1,0 +1,172 @@
+#include "features/volumes/services/volume_workspace.h"
+
+#include "core/database/firestore_service.h"
+#include "core/utils/error_text.h"
+#include "features/volumes/controllers/volume_controller.h"
+#include "features/volumes/export/volume_report.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+const QString kLayersIcon = QStringLiteral("\u2261");
+const QString kLinearScaleIcon = QStringLiteral("\u2195");
+const QString kWaterDropIcon = QStringLiteral("\u25CF");
+
+qint64 when(const std::optional<QDateTime>& t) {
+  // An undated sheet counts as saved at the start of year 0, after every dated one.
+  static const qint64 kYearZero = QDateTime(QDate(0, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+  return t && t->isValid() ? t->toMSecsSinceEpoch() : kYearZero;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QList<VolumeSheetData>>> SheetStorageService::getAllSheets() {
+  FirestoreService store;
+  auto reading = store.tryGetCollectionData(kCollection);
+  const std::optional<std::vector<Json>> docs = co_await reading;
+  if (!docs) {
+    qDebug().noquote() << "Error loading volume sheets from Firestore: the collection could not be read";
+    co_return std::nullopt;
+  }
+  QList<VolumeSheetData> out;
+  for (const Json& d : *docs) {
+    // One bad document loses that document only.
+    if (auto sheet = VolumeSheetData::fromJson(d)) out.append(std::move(*sheet));
+    else qDebug().noquote() << "Error loading volume sheets from Firestore: skipped a document that is not a sheet";
+  }
+  std::stable_sort(out.begin(), out.end(), [](const VolumeSheetData& a, const VolumeSheetData& b) {
+    return a.modifiedAt.at > b.modifiedAt.at;
+  });
+  co_return out;
+}
+
+VolumeWorkspace::VolumeWorkspace(VolumeController& controller) : controller_(&controller), hub_(SheetKind::holeVolumes) {}
+
+std::optional<QString> VolumeWorkspace::sheetName() const { return controller_ ? controller_->sheetName() : std::nullopt; }
+
+QString VolumeWorkspace::suggestedName() const {
+  const QString well = controller_ ? controller_->wellName().trimmed() : QString();
+  return well.isEmpty() ? datedSheetName(QStringLiteral("Hole volumes")) : well;
+}
+
+bool VolumeWorkspace::isDirty() const { return controller_ && controller_->isDirty(); }
+bool VolumeWorkspace::hasData() const { return controller_ && controller_->hasData(); }
+ChangeNotifier& VolumeWorkspace::listenable() { return controller_ ? static_cast<ChangeNotifier&>(*controller_) : orphan_; }
+AutoSaveMixin* VolumeWorkspace::autoSave() { return controller_.data(); }
+
+QList<SheetFact> VolumeWorkspace::facts(const VolumeSheetData& s) {
+  QList<SheetFact> out;
+  if (!s.wellSections.isEmpty()) {
+    double md = 0;
+    for (const WellSectionModel& w : s.wellSections) md = std::max(md, parseOilfieldNum(w.md, UnitKind::length));
+    out.append(SheetFact{QStringLiteral("MD"), std::nullopt,
+                         QString::number(static_cast<long long>(std::llround(std::min(md, 1e15)))) + QStringLiteral(" ft"),
+                         false});
+    out.append(SheetFact{std::nullopt, kLayersIcon, QString::number(s.wellSections.size()), false});
+  }
+  if (!s.stringComponents.isEmpty())
+    out.append(SheetFact{std::nullopt, kLinearScaleIcon, QString::number(s.stringComponents.size()), false});
+  if (!s.mudPumps.isEmpty()) out.append(SheetFact{std::nullopt, kWaterDropIcon, QString::number(s.mudPumps.size()), false});
+  return out;
+}
+
+QCoro::Task<QList<SavedSheetEntry>> VolumeWorkspace::listSaved() {
+  const SheetHub hub = hub_;
+  SheetHub::LegacySource source = []() -> QCoro::Task<SheetHub::LegacyPairs> {
+    SheetStorageService storage;
+    auto reading = storage.getAllSheets();
+    const auto sheets = co_await reading;
+    // A failed read is no empty collection: the copy must not be recorded as done.
+    if (!sheets) throw std::runtime_error("the old hole-volume sheets could not be read");
+    SheetHub::LegacyPairs pairs;
+    for (const VolumeSheetData& s : *sheets) pairs.append({s.name, s.toJson()});
+    co_return pairs;
+  };
+  try {
+    auto importing = hub.importOnce(std::move(source));
+    co_await importing;
+  } catch (...) {
+    qDebug().noquote() << QStringLiteral("Old hole-volume sheets not imported yet: ") + currentErrorText();
+  }
+  auto listing = hub.sheets();
+  const QList<SheetRecord> records = co_await listing;
+  QList<SavedSheetEntry> out;
+  for (const SheetRecord& r : records) {
+    const auto sheet = VolumeSheetData::fromJson(r.data);
+    if (!sheet) {
+      // One unreadable file must not hide every other saved sheet.
+      qDebug().noquote() << QStringLiteral("Skipped the saved sheet \"%1\": it is not a hole-volume sheet").arg(r.name);
+      continue;
+    }
+    SavedSheetEntry e;
+    e.identifier = r.name;
+    e.name = r.name;
+    e.modified = r.modified;
+    e.well = sheet->wellName.value_or(QString()).trimmed();
+    e.rig = sheet->rigName.value_or(QString()).trimmed();
+    e.facts = facts(*sheet);
+    out.append(std::move(e));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return when(a.modified) > when(b.modified); });
+  co_return out;
+}
+
+QCoro::Task<bool> VolumeWorkspace::open(SavedSheetEntry entry) {
+  const SheetHub hub = hub_;
+  QPointer<VolumeController> controller = controller_;
+  auto reading = hub.read(entry.identifier);
+  std::optional<Json> map = co_await reading;
+  if (!map || !controller || !map->is_object()) co_return false;
+  (*map)["name"] = entry.name.toStdString();
+  const auto sheet = VolumeSheetData::fromJson(*map);
+  if (!sheet) co_return false;
+  controller->load(*sheet);
+  co_return true;
+}
+
+QCoro::Task<void> VolumeWorkspace::save(QString name) {
+  const SheetHub hub = hub_;
+  QPointer<VolumeController> controller = controller_;
+  if (!controller) co_return;
+  const Json map = controller->snapshot(name).toJson();
+  auto writing = hub.write(name, map);
+  co_await writing;
+  if (controller) controller->markSaved(name);
+}
+
+QCoro::Task<void> VolumeWorkspace::deleteSaved(SavedSheetEntry entry) {
+  const SheetHub hub = hub_;
+  auto removing = hub.remove(entry.identifier);
+  co_await removing;
+}
+
+void VolumeWorkspace::startNew() {
+  if (controller_) controller_->newSheet();
+}
+
+QCoro::Task<bool> VolumeWorkspace::restoreDraft() {
+  QPointer<VolumeController> controller = controller_;
+  if (!controller) co_return false;
+  auto restoring = controller->restoreDraft();
+  const bool applied = co_await restoring;
+  co_return applied;
+}
+
+QCoro::Task<SheetReport> VolumeWorkspace::buildReport() {
+  QPointer<VolumeController> controller = controller_;
+  if (controller && !controller->results() && controller->canCalculate()) controller->calculate();
+  if (!controller || !controller->results())
+    throw std::logic_error("Hole volumes cannot be calculated from this data");
+  SheetReport report = VolumeReport::buildNow(*controller);
+  co_return report;
+}
+
+QCoro::Task<void> VolumeWorkspace::keepFile(QString fileName, QByteArray bytes, QString mimeType) {
+  const SheetHub hub = hub_;
+  auto keeping = hub.keep(std::move(fileName), std::move(bytes), std::move(mimeType));
+  co_await keeping;
+}

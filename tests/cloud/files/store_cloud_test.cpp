@@ -1,0 +1,301 @@
+// The user's file store against the emulators: the device store in a temporary folder,
+// the cloud half over the runner's cloud client, and the store's functions served by
+// the stand-in of tests/support.
+
+#include "cloud/accounts/accounts_env.h"
+#include "core/auth/app_owner.h"
+#include "features/files/services/cloud_files_service.h"
+#include "features/files/services/zephyl_service.h"
+#include "support/files_functions.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct StoreCloud : ::testing::Test {
+  void SetUp() override {
+    REQUIRE_EMULATORS();
+    const auto& p = EmulatorPorts::get();
+    app = std::make_unique<AppCloud>(env);
+    admin = std::make_unique<EmulatorAdmin>(env);
+    functions = std::make_unique<FilesFunctions>(FilesFunctions::Emulators{p.projectId, p.bucket, p.auth, p.firestore, p.storage});
+    FirebaseEndpoints::setConfig({p.projectId, "us-central1", QUrl(functions->origin())});
+    service = std::make_unique<ZephylService>(device, cloud);
+    ZephylService::setInstance(service.get());
+  }
+  void TearDown() override {
+    ZephylService::setInstance(nullptr);
+    AppOwner::set(AppOwner::kGuest);
+    service.reset();
+    functions.reset();
+    app.reset();
+  }
+  // Signs a new account in and makes it the app's owner.
+  QString signUp(const QString& email = CloudTestEnv::uniqueEmail()) {
+    if (app->auth().currentUser()) await(app->auth().signOut());
+    const QString uid = app->signUp(email);
+    AppOwner::set(uid);
+    return uid;
+  }
+  BrainFile add(const QString& name, const QByteArray& bytes, const QString& mime, const QString& folder = {},
+                BrainWhere where = BrainWhere::device, ZephylService::Progress progress = nullptr) {
+    ZephylService::AddOptions o;
+    o.folder = folder;
+    o.where = where;
+    o.onProgress = std::move(progress);
+    return await(service->add(name, bytes, mime, o));
+  }
+  BrainFile named(const QString& name) {
+    for (const BrainFile& f : await(service->list()))
+      if (f.name() == name) return f;
+    ADD_FAILURE() << "no file " << name.toStdString();
+    return {};
+  }
+  QStringList names() {
+    QStringList out;
+    for (const BrainFile& f : await(service->list()))
+      out << QStringLiteral("%1@%2 %3%4").arg(f.name(), f.folder(), f.local ? "d" : "-", f.cloud ? "c" : "-");
+    out.sort();
+    return out;
+  }
+  Json shared(const QString& link) { return await(cloud->openShare(link.section("/#/brain/", 1))); }
+  QString refusal(const std::function<QCoro::Task<void>()>& step) {
+    try {
+      await(step());
+    } catch (const CloudFileException& e) {
+      return e.code() + ": " + e.message();
+    }
+    return "none";
+  }
+
+  CloudTestEnv env;
+  std::unique_ptr<AppCloud> app;
+  std::unique_ptr<EmulatorAdmin> admin;
+  std::unique_ptr<FilesFunctions> functions;
+  QTemporaryDir dir;
+  std::shared_ptr<IoLocalStore> device = std::make_shared<IoLocalStore>(dir.path());
+  std::shared_ptr<CloudFilesService> cloud = std::make_shared<CloudFilesService>();
+  std::unique_ptr<ZephylService> service;
+};
+
+}  // namespace
+
+TEST_F(StoreCloud, AddedToBothPlacesThenOrganizedAndDeleted) {
+  const QString uid = signUp();
+  const QByteArray bytes(300 * 1024, 'k');
+  std::vector<std::pair<qint64, qint64>> progress;
+  add("Kill sheet.pdf", bytes, "application/pdf", {}, BrainWhere::both,
+      [&](qint64 sent, qint64 total) { progress.push_back({sent, total}); });
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), (std::pair<qint64, qint64>(0, bytes.size())));
+  EXPECT_EQ(progress.back(), (std::pair<qint64, qint64>(bytes.size(), bytes.size())));
+  EXPECT_EQ(names(), QStringList{"Kill sheet.pdf@ dc"});
+
+  // The cloud copy on its own: listed, ready, and its bytes come back.
+  const QList<CloudFile> listed = await(cloud->listFiles());
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_EQ(listed[0].size, bytes.size());
+  EXPECT_TRUE(listed[0].path.startsWith("users/" + uid + "/"));
+  EXPECT_EQ(await(cloud->download(listed[0])), bytes);
+  EXPECT_EQ(await(app->store().getDocument("user_files/" + uid + "/files/" + listed[0].id))->value("status", ""), "ready");
+
+  await(service->createFolder("Rig 7/Logs"));
+  await(service->moveToFolder(named("Kill sheet.pdf"), "Rig 7/Logs"));
+  await(service->rename(named("Kill sheet.pdf"), "Kill sheet Well 3.pdf"));
+  EXPECT_EQ(names(), QStringList{"Kill sheet Well 3.pdf@Rig 7/Logs dc"});
+  const CloudFile moved = await(cloud->listFiles()).first();
+  EXPECT_EQ(moved.name, "Kill sheet Well 3.pdf");
+  EXPECT_EQ(moved.folder, "Rig 7/Logs");
+  EXPECT_TRUE(await(cloud->folders()).contains("Rig 7/Logs"));
+  const QString category = await(service->createCategory("Rig logs"));
+  await(service->setCategory(named("Kill sheet Well 3.pdf"), category));
+  EXPECT_EQ(await(cloud->listFiles()).first().category, category);
+  EXPECT_EQ(await(cloud->categories()), QStringList{category});
+
+  await(service->remove(named("Kill sheet Well 3.pdf")));
+  EXPECT_TRUE(names().isEmpty());
+  EXPECT_TRUE(await(cloud->listFiles()).isEmpty());
+  EXPECT_EQ(admin->objectsUnder("users/" + uid + "/files/" + moved.id), 0);
+}
+
+TEST_F(StoreCloud, DeviceOnlyFilesGoUpOnceAndCloudOnlyFilesComeDown) {
+  signUp();
+  add("a.txt", "first file", "text/plain");
+  add("b.csv", "1,2\n", "text/csv", "Rig 7");
+  EXPECT_EQ(names(), (QStringList{"a.txt@ d-", "b.csv@Rig 7 d-"}));
+  // Automatic upload on: the sync sends every device-only file, and nothing on its second run.
+  int reports = 0;
+  EXPECT_EQ(await(service->uploadPending(await(service->list()), [&](const BrainFile&, qint64, qint64) { ++reports; })), 2);
+  EXPECT_GT(reports, 0);
+  EXPECT_EQ(names(), (QStringList{"a.txt@ dc", "b.csv@Rig 7 dc"}));
+  EXPECT_EQ(await(service->uploadPending(await(service->list()), nullptr)), 0);
+  // A file that lives only in the cloud is kept on the device on request.
+  add("only up there.txt", "cloud text", "text/plain", {}, BrainWhere::cloud);
+  EXPECT_TRUE(names().contains("only up there.txt@ -c"));
+  await(service->keepOnDevice(named("only up there.txt")));
+  EXPECT_TRUE(names().contains("only up there.txt@ dc"));
+  EXPECT_EQ(await(service->bytesOf(named("only up there.txt"))), "cloud text");
+  // A device-only file copied to the cloud by hand.
+  add("c.txt", "third", "text/plain");
+  ASSERT_TRUE(await(service->copyToCloud(named("c.txt"))).has_value());
+  EXPECT_TRUE(names().contains("c.txt@ dc"));
+  EXPECT_EQ(await(cloud->listFiles()).size(), 4);
+}
+
+TEST_F(StoreCloud, LinksOpenForAnotherUserAsTheirPermissionAllows) {
+  const QString ownerEmail = CloudTestEnv::uniqueEmail();
+  const QString readerEmail = CloudTestEnv::uniqueEmail();
+  const QString owner = signUp(ownerEmail);
+  // A folder that lives only on the device: sharing it uploads it first.
+  add("notes.txt", "mud weight 1.45", "text/plain", "Rig 7");
+  add("plan.pdf", "%PDF-1.4 plan", "application/pdf", "Rig 7/Plans");
+  add("elsewhere.pdf", "not shared", "application/pdf");
+  // As the screen does: each link is made from the list as it stands after the last one.
+  const auto rig7 = [&] { return QList<BrainFile>{named("notes.txt"), named("plan.pdf")}; };
+  std::map<QString, QString> links;
+  for (const QString permission : {"view", "download", "copy"})
+    links[permission] = await(service->share(std::nullopt, rig7(), "Rig 7", permission, "folder", "  "));
+  links["mine only"] = await(service->share(7, rig7(), "Rig 7", "copy", "folder", "someone@example.com"));
+  links["stopped"] = await(service->share(std::nullopt, {named("plan.pdf")}, {}, "download", "file", {}));
+  links["ended"] = await(service->share(30, {named("plan.pdf")}, {}, "download", "file", {}));
+  EXPECT_TRUE(links["view"].startsWith(FilesFunctions::kLinkBase + "/#/brain/"));
+  EXPECT_TRUE(names().contains("notes.txt@Rig 7 dc"));
+  EXPECT_EQ(await(cloud->listFiles()).size(), 2);  // uploaded once, whatever the number of links
+  const QString stoppedToken = links["stopped"].section("/#/brain/", 1);
+  await(cloud->revokeShare(stoppedToken));
+  const QString endedToken = links["ended"].section("/#/brain/", 1);
+  await(admin->store->setDocument("brain_shares/" + endedToken,
+                                  Json{{"expiresAt", DocumentStore::timestamp(QDateTime::currentDateTimeUtc().addDays(-1))}}, true));
+  // The owner's live list: every link, the stopped one marked.
+  std::vector<Json> mine;
+  auto* context = new QObject;
+  cloud->watchMyShares(context, [&](const std::vector<Json>& s) { mine = s; }, [](QString) {});
+  ASSERT_TRUE(spinUntil([&] { return mine.size() == 6; }));
+  delete context;
+  int stopped = 0;
+  for (const Json& s : mine) stopped += s.value("revoked", false) ? 1 : 0;
+  EXPECT_EQ(stopped, 1);
+  // Revoking a link is the owner's alone, checked by the server.
+  signUp(readerEmail);
+  EXPECT_EQ(refusal([&] { return cloud->revokeShare(links["view"].section("/#/brain/", 1)); }).section(':', 0, 0), "not-found");
+
+  struct Case {
+    const char* link;
+    bool pdf, text;  // whether the bytes of each may be fetched
+  };
+  for (const Case& c : {Case{"view", false, true}, Case{"download", true, true}, Case{"copy", true, true}}) {
+    SCOPED_TRACE(c.link);
+    const Json opened = shared(links[c.link]);
+    EXPECT_EQ(opened.value("owner", ""), ownerEmail.toLower().toStdString());
+    EXPECT_EQ(opened.value("permission", ""), c.link);
+    std::map<std::string, Json> files;
+    for (const Json& f : opened["files"]) files[f.value("name", "")] = f;
+    ASSERT_EQ(files.size(), 2u);  // the folder and the folder under it, not the rest
+    EXPECT_EQ(files["plan.pdf"].value("folder", ""), "Rig 7/Plans");
+    const QString token = links[c.link].section("/#/brain/", 1);
+    const auto fetch = [&](const std::string& name) {
+      return await(cloud->fetchSharedFile(token, json::toQ(files[name].value("id", "")), files[name].value("size", 0)));
+    };
+    EXPECT_EQ(fetch("notes.txt"), std::optional<QByteArray>("mud weight 1.45"));
+    if (c.pdf) {
+      EXPECT_EQ(fetch("plan.pdf"), std::optional<QByteArray>("%PDF-1.4 plan"));
+    } else {
+      EXPECT_EQ(refusal([&]() -> QCoro::Task<void> { co_await cloud->fetchSharedFile(token, json::toQ(files["plan.pdf"].value("id", "")), 13); }),
+                "permission-denied: This link is view only.");
+    }
+  }
+  // Copied into the reader's own store, in both places.
+  const Json copyFile = shared(links["copy"])["files"][0];
+  const auto bytes = await(cloud->fetchSharedFile(links["copy"].section("/#/brain/", 1), json::toQ(copyFile.value("id", "")),
+                                                  copyFile.value("size", 0)));
+  ASSERT_TRUE(bytes);
+  add(json::toQ(copyFile.value("name", "")), *bytes, json::toQ(copyFile.value("mimeType", "")),
+      json::toQ(copyFile.value("folder", "")), BrainWhere::both);
+  EXPECT_EQ(await(cloud->listFiles()).size(), 1);
+
+  const std::map<QString, QString> refused{{"mine only", "permission-denied: This link is meant for another e-mail address."},
+                                           {"stopped", "permission-denied: This link was stopped by its owner."},
+                                           {"ended", "permission-denied: This link has expired."}};
+  for (const auto& [link, why] : refused)
+    EXPECT_EQ(refusal([&]() -> QCoro::Task<void> { co_await cloud->openShare(links[link].section("/#/brain/", 1)); }), why)
+        << link.toStdString();
+  EXPECT_EQ(refusal([&]() -> QCoro::Task<void> { co_await cloud->openShare("tokentokentokentokenXX"); }).section(':', 0, 0),
+            "not-found");
+  (void)owner;
+}
+
+TEST_F(StoreCloud, AnotherSignedInUserReadsNoneOfIt) {
+  const QString owner = signUp();
+  add("casing.pdf", "casing", "application/pdf", "Rig 7", BrainWhere::both);
+  await(service->createFolder("Rig 9"));
+  const QString link = await(service->share(std::nullopt, {named("casing.pdf")}, {}, "view", "file", {}));
+  const CloudFile mine = await(cloud->listFiles()).first();
+
+  signUp();
+  EXPECT_TRUE(await(cloud->listFiles()).isEmpty());
+  EXPECT_TRUE(await(cloud->folders()).isEmpty());
+  DocumentStore& store = app->store();
+  const auto denied = [&](auto task) {
+    try {
+      await(std::move(task));
+    } catch (const DocumentStoreError& e) {
+      return e.code() == "permission-denied";
+    }
+    return false;
+  };
+  EXPECT_TRUE(denied(store.getDocument("user_files/" + owner)));
+  EXPECT_TRUE(denied(store.getDocument("user_files/" + owner + "/files/" + mine.id)));
+  EXPECT_TRUE(denied(store.queryCollection("user_files/" + owner + "/files")));
+  EXPECT_TRUE(denied(store.getDocument("brain_shares/" + link.section("/#/brain/", 1))));
+  Query q;
+  q.collectionPath = "brain_shares";
+  q.where("ownerId", QueryFilter::Op::equal, json::str(owner));
+  EXPECT_TRUE(denied(store.runQuery(q)));
+  // Nor may anyone but the functions write the records the app reads.
+  EXPECT_TRUE(denied(store.setDocument("user_files/" + PluginRegistry::instance().get<CloudSession>()->currentUser()->uid +
+                                           "/files/forged",
+                                       Json{{"status", "ready"}, {"name", "forged"}}, false)));
+  EXPECT_EQ(failureCode<StorageError>(app->client->storage()->download(mine.path, 1024)), "unauthorized");
+  // Through the functions neither: another's file id is not found.
+  CloudShareRequest r;
+  r.scope = "file";
+  r.permission = "copy";
+  r.fileId = mine.id;
+  EXPECT_EQ(refusal([&]() -> QCoro::Task<void> { co_await cloud->createShare(r); }).section(':', 0, 0), "not-found");
+}
+
+TEST_F(StoreCloud, BackupHoldsEveryCollectionInOrder) {
+  const QString uid = signUp();
+  await(app->store().setDocument("users/" + uid + "/kill_sheets/k1",
+                                 Json{{"name", "Well 3"}, {"at", DocumentStore::timestamp(QDateTime(QDate(2026, 2, 1), QTime(6, 0), Qt::UTC))}},
+                                 false));
+  await(app->store().setDocument("users/" + uid + "/well_records/w1", Json{{"depth", 3050.5}}, false));
+  const CloudBackup backup = await(cloud->appDataZip());
+  EXPECT_TRUE(backup.name.startsWith("Kestrove backup ") && backup.name.endsWith(".zip")) << backup.name.toStdString();
+  QTemporaryDir out;
+  const QString path = out.filePath("backup.zip");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(backup.bytes);
+  f.close();
+  // Python's reader lists the twelve entries in order and reads them back.
+  QProcess py;
+  py.start("python3", {"-c",
+                       "import sys, zipfile, json\n"
+                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                       "for n in z.namelist(): print(n, json.dumps(json.loads(z.read(n)), sort_keys=True))\n",
+                       path});
+  if (!py.waitForStarted(5000)) GTEST_SKIP() << "python3 is not there";
+  ASSERT_TRUE(py.waitForFinished(30000));
+  ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+  const QStringList lines = QString::fromUtf8(py.readAllStandardOutput()).trimmed().split('\n');
+  QStringList entries;
+  for (const QString& l : lines) entries << l.section(' ', 0, 0);
+  QStringList expected;
+  for (const QString& c : CloudFilesService::backupCollections()) expected << c + ".json";
+  EXPECT_EQ(entries, expected);
+  EXPECT_TRUE(lines[0].contains("\"name\": \"Well 3\"") && lines[0].contains("\"id\": \"k1\"")) << lines[0].toStdString();
+  EXPECT_EQ(lines[1], "trip_sheets.json []");
+  EXPECT_TRUE(lines.last().contains("3050.5"));
+}

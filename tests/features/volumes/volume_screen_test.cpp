@@ -1,0 +1,310 @@
+#include "core/routing/navigator.h"
+#include "core/units/unit_text.h"
+#include "core/utils/size_text.h"
+#include "core/widgets/section_type_sheet.h"
+#include "fakes/data_layer_env.h"
+#include "fakes/dialog_host.h"
+#include "fakes/screen_shots.h"
+#include "fakes/units_fixture.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/volumes/controllers/volume_controller.h"
+#include "features/volumes/screens/volume_screen.h"
+#include "core/database/auto_save_mixin.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
+#include "features/volumes/widgets/input_dialogs.h"
+#include "features/volumes/widgets/volume_pump_section.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+std::string s(const QString& t) { return t.toStdString(); }
+
+class VolumeScreen : public UnitsFixture {
+ protected:
+  void SetUp() override {
+    UnitsFixture::SetUp();
+    env = std::make_unique<DataLayerEnv>();
+    prefs.install();
+    window = new QWidget;
+    window->resize(900, 1400);
+    nav = new Navigator(window);
+    nav->resize(900, 1400);
+    screen = new AdvancedVolumeScreen(nullptr);
+    startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/volumes", {}}, screen)), "test");
+    window->show();
+    settle();
+  }
+  void TearDown() override {
+    delete window;
+    env.reset();
+    UnitsFixture::TearDown();
+  }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  template <typename W = QAbstractButton>
+  void press(const QString& name) {
+    W* w = nav->findChild<W*>(name);
+    ASSERT_TRUE(w) << s(name);
+    DialogHost::click(w);
+    settle();
+  }
+  void type(const char* name, const QString& text) {
+    QLineEdit* f = nav->findChild<QLineEdit*>(QStringLiteral("field_") + name);
+    ASSERT_TRUE(f) << name;
+    f->selectAll();
+    QTest::keyClick(f, Qt::Key_Backspace);
+    QTest::keyClicks(f, text);
+  }
+  void addSection(const char* type_, const char* od, const char* id, const char* start, const char* md) {
+    press("volume_add_section");
+    press(QStringLiteral("section_type_") + type_);
+    ASSERT_TRUE(nav->findChild<WellSectionDialog*>());
+    type("od", od);
+    if (*id) type("id", id);
+    type("start", start);
+    type("md", md);
+    press("confirm");
+  }
+  void addComponent(const char* type_, const char* od, const char* id, const char* length) {
+    press("volume_add_component");
+    press(QStringLiteral("section_type_") + type_);
+    ASSERT_TRUE(nav->findChild<StringComponentDialog*>());
+    type("od", od);
+    type("id", id);
+    type("length", length);
+    press("confirm");
+  }
+  void enterWorkedExample() {
+    addSection("Casing", "13.375", "12.415", "0", "5000");
+    addSection("Open Hole", "12.25", "", "5000", "8000");
+    addComponent("Drill Collar", "8", "2.8125", "600");
+    addComponent("Drill Pipe", "5", "4.276", "7400");
+    press("volume_add_extra");
+    press("extra_kind_Service Lines");
+    type("volume", "20");
+    press("confirm");
+    press("pump_add");
+    press("pump_choice_new");
+    type("output", "0.1");
+    type("scr_spm", "60");
+    type("scr_pressure", "500");
+    press("confirm");
+  }
+  QString stage(int n, const char* item) const {
+    auto* b = nav->findChild<QWidget*>(QStringLiteral("stage_%1").arg(n));
+    return b ? b->findChild<CutLabel*>(item)->fullText() : QStringLiteral("<none>");
+  }
+
+  std::unique_ptr<DataLayerEnv> env;
+  QWidget* window = nullptr;
+  Navigator* nav = nullptr;
+  AdvancedVolumeScreen* screen = nullptr;
+};
+
+}  // namespace
+
+TEST_F(VolumeScreen, TheWorkedExampleThroughTheDialogs) {
+  EXPECT_TRUE(nav->findChild<QWidget*>("volume_empty_sections"));
+  EXPECT_TRUE(nav->findChild<QWidget*>("volume_empty_string"));
+  EXPECT_TRUE(nav->findChild<QWidget*>("volume_empty_extras"));
+  enterWorkedExample();
+  const VolumeController& c = screen->controller();
+  ASSERT_EQ(c.wellSections().size(), 2);
+  ASSERT_EQ(c.stringComponents().size(), 2);
+  ASSERT_EQ(c.mudPumps().size(), 1);
+  ASSERT_EQ(c.extraVolumes().size(), 1);
+  EXPECT_EQ(s(c.extraVolumes()[0].name), "Service Lines");
+  EXPECT_FALSE(nav->findChild<QWidget*>("volume_results"));
+  // The string list shows the last-added component on top.
+  const auto cards = nav->findChildren<QWidget*>(QRegularExpression("^string_\\d$"));
+  ASSERT_EQ(cards.size(), 2);
+  EXPECT_EQ(s(cards[0]->objectName()), "string_1");
+  EXPECT_EQ(s(cards[0]->findChild<CutLabel*>("card_title")->fullText()), "Drill Pipe 5\"");
+
+  press("volume_calculate");
+  ASSERT_TRUE(c.results());
+  ASSERT_TRUE(nav->findChild<QWidget*>("volume_results"));
+  EXPECT_EQ(stage(0, "stage_volume"), SizeText::ltr(UnitText::volume(136.049)));
+  EXPECT_TRUE(stage(0, "stage_volume").contains("136.04"));
+  EXPECT_EQ(s(stage(0, "stage_strokes")), "1361 stks");
+  EXPECT_EQ(s(stage(0, "stage_time")), "23 min");
+  EXPECT_TRUE(stage(2, "stage_volume").contains("968.96"));
+  EXPECT_EQ(s(stage(2, "stage_strokes")), "9690 stks");
+  EXPECT_EQ(s(stage(2, "stage_time")), "162 min");
+  EXPECT_TRUE(stage(4, "stage_volume").contains("1125.01"));
+  EXPECT_EQ(s(stage(4, "stage_strokes")), "11251 stks");
+  EXPECT_EQ(s(stage(4, "stage_time")), "188 min");
+  EXPECT_TRUE(nav->findChild<CutLabel*>("totals_volume")->fullText().contains("1185.98"));
+  EXPECT_EQ(s(nav->findChild<QLabel*>("pump_header_label") ? nav->findChild<CutLabel*>("pump_header_label")->fullText()
+                                                             : QString()),
+            "SELECTED PUMP: MP 1");
+  EXPECT_TRUE(nav->findChild<QLabel*>("pump_output")->text().contains("0.100"));
+  EXPECT_EQ(s(nav->findChild<QLabel*>("pump_gallons")->text()), "4.20 gal/stk");
+  EXPECT_TRUE(nav->findChild<QLabel*>("pump_flow")->text().contains("252.0"));
+  EXPECT_TRUE(nav->findChild<QWidget*>("volume_schematic"));
+  // Extra volume row: 20 bbl at 0.1 bbl/stk and 6 bbl/min.
+  auto* row = nav->findChild<QWidget*>("calc_vol_0");
+  EXPECT_EQ(s(row->findChild<QLabel*>("extra_strokes")->text()), "200 stks");
+  EXPECT_EQ(s(row->findChild<QLabel*>("extra_minutes")->text()), "4 min");
+
+  press("volume_breakdown");
+  auto* sheet = nav->findChild<DetailedResultsSheet*>();
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->findChild<QWidget*>("grand_total")->findChild<QLabel*>("value")->text().contains("1125.01"));
+  QStringList totals;
+  for (auto* t : sheet->findChildren<QWidget*>("total_row")) totals << t->findChild<CutLabel*>("name")->fullText();
+  // No component has an adjusted weight: no weight total.
+  EXPECT_EQ(totals, (QStringList{"Total String", "Total Annulus", "Total Extra"}));
+  press("breakdown_close");
+  EXPECT_FALSE(nav->findChild<DetailedResultsSheet*>());
+}
+
+TEST_F(VolumeScreen, CalculateRefusesMissingInputsAndAStringPastBottom) {
+  press("volume_calculate");
+  auto* body = nav->findChild<QLabel*>("alert_body");
+  ASSERT_TRUE(body);
+  EXPECT_TRUE(body->text().contains("\u2022 Well Geometry (at least 1 section)\n\u2022 String Data (at least 1 component)"))
+      << s(body->text());
+  press("ok");
+  addSection("Casing", "9.625", "8.681", "0", "10000");
+  const struct {
+    const char* length;
+    bool calculates;
+  } cases[] = {{"10000.005", true}, {"10000.05", false}, {"9999.995", true}, {"9999.5", true}};
+  for (const auto& k : cases) {
+    VolumeController& c = screen->controller();
+    while (!c.stringComponents().isEmpty()) c.removeStringComponent(0);
+    StringComponentModel p;
+    p.od = "5";
+    p.id = "4.276";
+    p.length = k.length;
+    c.addStringComponent(p);
+    settle();
+    press("volume_calculate");
+    EXPECT_EQ(c.results().has_value(), k.calculates) << k.length;
+    if (!k.calculates) {
+      ASSERT_TRUE(nav->findChild<QLabel*>("alert_body")) << k.length;
+      EXPECT_TRUE(nav->findChild<QLabel*>("alert_body")->text().startsWith("Total string length (")) << k.length;
+      press("ok");
+    }
+  }
+}
+
+TEST_F(VolumeScreen, SuggestedLengthAndTheStartOfTheNextSection) {
+  addSection("Casing", "9.625", "8.681", "0", "12000");
+  VolumeController& c = screen->controller();
+  StringComponentModel bha;
+  bha.od = "8";
+  bha.id = "3";
+  bha.length = "1200";
+  c.addStringComponent(bha);
+  settle();
+  press("volume_add_component");
+  press("section_type_Drill Pipe");
+  EXPECT_EQ(s(nav->findChild<QLineEdit*>("field_length")->text()), "10800.00");
+  EXPECT_EQ(s(nav->findChild<QLineEdit*>("field_from")->text()), "1200.00");
+  press("cancel");
+  press("volume_add_component");
+  press("section_type_Drill Collar");
+  EXPECT_EQ(s(nav->findChild<QLineEdit*>("field_length")->text()), "");
+  press("cancel");
+  press("volume_add_section");
+  press("section_type_Open Hole");
+  EXPECT_EQ(s(nav->findChild<QLineEdit*>("field_start")->text()), "12000");
+  press("cancel");
+}
+
+TEST(VolumeScreenCounts, ExtraVolumeStrokesAndMinutes) {
+  MudPumpModel p;
+  p.output = "0.1";
+  p.spm = "60";
+  const QList<MudPumpModel> two{p, p};
+  const auto c = AdvancedVolumeScreen::extraCounts(100, two, {0, 1});
+  EXPECT_EQ(c.strokes, 500);
+  EXPECT_EQ(c.minutes, 9);
+  const auto none = AdvancedVolumeScreen::extraCounts(100, two, {});
+  EXPECT_FALSE(none.strokes);
+  EXPECT_FALSE(none.minutes);
+}
+
+namespace {
+
+VolumeSheetData workedExample() {
+  VolumeSheetData d;
+  d.id = "ex";
+  d.name = "Example";
+  d.wellName = "Kestrel-4";
+  d.rigName = "Rig 12";
+  auto section = [](const char* type, const char* od, const char* id, const char* start, const char* md) {
+    WellSectionModel w;
+    w.type = type;
+    w.od = od;
+    w.id = id;
+    w.startPointMd = start;
+    w.md = md;
+    return w;
+  };
+  d.wellSections = {section("Casing", "13 3/8", "12.415", "0", "5000"), section("Open Hole", "12 1/4", "12.25", "5000", "8000")};
+  auto comp = [](const char* type, const char* od, const char* id, const char* length) {
+    StringComponentModel c;
+    c.type = type;
+    c.od = od;
+    c.id = id;
+    c.length = length;
+    return c;
+  };
+  d.stringComponents = {comp("Drill Collar", "8", "2.8125", "600"), comp("Drill Pipe", "5", "4.276", "7400")};
+  d.stringComponents[1].customCapacity = 0.01776;
+  d.stringComponents[1].adjustedWeight = 19.5;
+  MudPumpModel p;
+  p.name = "MP 1";
+  p.output = "0.1";
+  p.spm = "60";
+  p.scrReadings = std::make_shared<const QList<ScrReading>>(QList<ScrReading>{{"30", "350"}, {"40", "520"}});
+  p.selectedScrIndex = 0;
+  MudPumpModel q = p;
+  q.name = "MP 2";
+  d.mudPumps = {p, q};
+  d.extraVolumes = {ExtraVolumeModel{"Service Lines", "20", "surface lines"}};
+  return d;
+}
+
+}  // namespace
+
+// Pictures for a person to look at (inert unless KESTROVE_SHOTS names a folder).
+TEST_F(VolumeScreen, Screenshots) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  shots::capture("volume_empty", [] { return new AdvancedVolumeScreen(nullptr); }, QSize(900, 1300));
+  shots::capture("volume_calculated", [] {
+    auto* v = new AdvancedVolumeScreen(nullptr);
+    v->controller().load(workedExample());
+    v->controller().calculate();
+    return static_cast<QWidget*>(v);
+  }, QSize(900, 4200));
+  shots::capture("dialog_well_section", [] { return new WellSectionDialog({}, "Casing Liner", std::nullopt, QStringLiteral("3600")); },
+                 QSize(420, 900));
+  shots::capture("dialog_component", [] { return new StringComponentDialog({}, "Drill Pipe", std::nullopt, 9500.0, 1200.0); },
+                 QSize(420, 1000));
+  shots::capture("breakdown", [] {
+    AutoSaved<VolumeController> c;
+    c.load(workedExample());
+    c.calculate();
+    return new DetailedResultsSheet(*c.results(), c.stringComponents(), c.extraVolumes(), c.totalStringLen());
+  }, QSize(640, 1500));
+  shots::capture("dialog_pump", [] {
+    MudPumpModel p = workedExample().mudPumps[0];
+    return new MudPumpDialog(QStringLiteral("MP 3"), VolumePumpSection::toAdvanced(p), std::nullopt);
+  }, QSize(420, 900));
+  shots::capture("dialog_scr", [] { return new ScrDialog(std::nullopt); }, QSize(420, 300));
+  shots::capture("dialog_extra", [] {
+    ExtraVolumeModel e;
+    e.name = "Pill";
+    return new ExtraVolumeDialog(e);
+  }, QSize(420, 360));
+}

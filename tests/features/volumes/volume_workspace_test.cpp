@@ -1,0 +1,137 @@
+#include "core/auth/app_owner.h"
+#include "core/sheets/sheet_hub.h"
+#include "fakes/data_layer_env.h"
+#include "features/files/services/zephyl_service.h"
+#include "features/files/services/zephyl_sheet_store.h"
+#include "features/volumes/controllers/volume_controller.h"
+#include "features/volumes/services/volume_workspace.h"
+#include "support/qt_print.h"
+#include "support/run_until.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+// Saved sheets in the real device store in a temporary folder, cloud documents in memory,
+// signed in as "u1".
+struct StoreEnv {
+  DataLayerEnv data;
+  QTemporaryDir dir;
+  std::shared_ptr<IoLocalStore> device = std::make_shared<IoLocalStore>(dir.path());
+  ZephylService files{device, std::make_shared<UnreachableCloudFiles>()};
+  DataLayerEnv::Cloud cloud;
+  StoreEnv() {
+    cloud = data.signIn("u1");
+    AppOwner::set("u1");
+    ZephylService::setInstance(&files);
+    ZephylSheetStore::install();
+  }
+  ~StoreEnv() {
+    settle(SheetHub::cloudCopies().drain());
+    ZephylService::setInstance(nullptr);
+    AppOwner::set(AppOwner::kGuest);
+  }
+};
+
+SavedSheetEntry entry(const QString& name) {
+  SavedSheetEntry e;
+  e.identifier = e.name = name;
+  return e;
+}
+
+QStringList names(const QList<SavedSheetEntry>& entries) {
+  QStringList out;
+  for (const auto& e : entries) out << e.name;
+  return out;
+}
+
+void fill(VolumeController& c) {
+  WellSectionModel w;
+  w.od = "9 5/8";
+  w.id = "8.681";
+  w.md = "10000";
+  c.addWellSection(w);
+  StringComponentModel p;
+  p.od = "5";
+  p.id = "4.276";
+  p.length = "9500";
+  c.addStringComponent(p);
+  GeneralInfo g = c.generalInfo();
+  g.wellName = "  Kestrel-4 ";
+  c.setGeneralInfo(g);
+}
+
+}  // namespace
+
+TEST(VolumeWorkspaceTest, SaveListOpenRoundTrip) {
+  StoreEnv env;
+  AutoSaved<VolumeController> c;
+  fill(c);
+  VolumeWorkspace w(c);
+  EXPECT_EQ(w.suggestedName(), "Kestrel-4");
+  settle(w.save("Well K4"));
+  EXPECT_EQ(c.sheetName(), QStringLiteral("Well K4"));
+  EXPECT_FALSE(c.isDirty());
+  const Json stored = *settle(SheetHub(SheetKind::holeVolumes).read("Well K4"));
+  EXPECT_EQ(stored["sheetKind"], "holeVolumes");
+  // The sheet's own keys in their order, then the envelope.
+  QStringList keys;
+  for (auto it = stored.begin(); it != stored.end(); ++it) keys << QString::fromStdString(it.key());
+  EXPECT_EQ(keys.mid(0, 4), (QStringList{"id", "name", "wellName", "rigName"}));
+  const auto listed = settle(w.listSaved());
+  ASSERT_EQ(names(listed), QStringList{"Well K4"});
+  EXPECT_EQ(listed[0].well, "Kestrel-4");
+  ASSERT_EQ(listed[0].facts.size(), 3);
+  EXPECT_EQ(listed[0].facts[0].value, "10000 ft");
+
+  AutoSaved<VolumeController> other;
+  VolumeWorkspace w2(other);
+  EXPECT_TRUE(settle(w2.open(entry("Well K4"))));
+  EXPECT_EQ(other.wellSections(), c.wellSections());
+  EXPECT_EQ(other.stringComponents(), c.stringComponents());
+  EXPECT_EQ(other.sheetName(), QStringLiteral("Well K4"));
+  EXPECT_FALSE(settle(w2.open(entry("gone"))));
+}
+
+TEST(VolumeWorkspaceTest, AnUnreadableSavedFileIsSkipped) {
+  StoreEnv env;
+  AutoSaved<VolumeController> c;
+  fill(c);
+  VolumeWorkspace w(c);
+  settle(w.save("Good"));
+  Json bad = c.snapshot("Bad").toJson();
+  bad["wellName"] = 12;
+  settle(SheetHub(SheetKind::holeVolumes).write("Bad", bad));
+  EXPECT_EQ(names(settle(w.listSaved())), QStringList{"Good"});
+  AutoSaved<VolumeController> other;
+  VolumeWorkspace w2(other);
+  EXPECT_FALSE(settle(w2.open(entry("Bad"))));
+  EXPECT_TRUE(other.wellSections().isEmpty());
+}
+
+TEST(VolumeWorkspaceTest, OldCloudSheetsAreImportedOnceTheNewerOfTwoNames) {
+  StoreEnv env;
+  env.cloud.store->put("users/u1/volume_sheets/a", Json{{"modifiedAt", "2024-01-01T10:00:00.000"}, {"wellName", "Old"}});
+  env.cloud.store->put("users/u1/volume_sheets/b", Json{{"modifiedAt", "2025-06-01T10:00:00.000"}, {"wellName", "New"}});
+  env.cloud.store->put("users/u1/volume_sheets/c", Json{{"name", "Broken"}, {"wellName", 5}});
+  AutoSaved<VolumeController> c;
+  VolumeWorkspace w(c);
+  const auto listed = settle(w.listSaved());
+  ASSERT_EQ(names(listed), QStringList{"Untitled"});
+  EXPECT_EQ(listed[0].well, "New");
+  settle(w.deleteSaved(entry("Untitled")));
+  EXPECT_TRUE(settle(w.listSaved()).isEmpty());  // not imported a second time
+}
+
+TEST(VolumeWorkspaceTest, AFailedOldStoreReadIsTriedAgain) {
+  StoreEnv env;
+  env.cloud.store->put("users/u1/volume_sheets/a", Json{{"name", "Kept"}});
+  env.cloud.store->failWhen = [](const QString&, const QString&) { return std::optional<QString>("unavailable"); };
+  AutoSaved<VolumeController> c;
+  VolumeWorkspace w(c);
+  EXPECT_TRUE(settle(w.listSaved()).isEmpty());
+  env.cloud.store->failWhen = nullptr;
+  EXPECT_EQ(names(settle(w.listSaved())), QStringList{"Kept"});
+}
