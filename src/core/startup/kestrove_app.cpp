@@ -27,6 +27,8 @@
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/controllers/mud_type_provider.h"
+#include "features/mud_tanks/screens/mud_tank_list_screen.h"
+#include "features/mud_tanks/screens/mud_tank_system_screen.h"
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
@@ -149,6 +151,16 @@ void KestroveApp::registerControllerScreens() {
     std::optional<KillSheetData> data;
     if (s.arguments.canConvert<KillSheetData>()) data = s.arguments.value<KillSheetData>();
     return new SurfaceKillSheetScreen(data, self ? &self->mudPumps() : nullptr);
+  });
+  AppRoutes::registerScreen("/mud_tanks", [self](const RouteSettings&) -> QWidget* {
+    if (!self) return new QWidget;
+    return new MudTankListScreen(MudTankScope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()});
+  });
+  // Pushed by name with a system identifier (the assistant shows a system this way).
+  AppRoutes::registerScreen("/mud_tanks/system", [self](const RouteSettings& s) -> QWidget* {
+    if (!self) return new QWidget;
+    return new MudTankSystemScreen(MudTankScope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()},
+                                   s.arguments.toString());
   });
   AppRoutes::registerScreen("/datasheets", [self](const RouteSettings&) -> QWidget* {
     return new DatasheetScreen(self ? &self->dataSheets() : nullptr);

@@ -55,6 +55,8 @@ QPushButton[tonal="true"] { background: %15; color: %16; border-radius: 20px; pa
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox {
   background: %8; color: %9; border: 1px solid %7; border-radius: 8px; padding: 6px 8px; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 2px solid %3; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; background: transparent; }
+QComboBox::down-arrow { image: url(:/kestrove/theme/combo_arrow.svg); width: 20px; height: 20px; }
 QTabBar::tab { color: rgba(255,255,255,0.72); background: %1; padding: 8px 16px; border: none; }
 QTabBar::tab:selected { color: white; border-bottom: 3px solid #F06422; }
 QFrame[divider="true"] { background: %10; max-height: 1px; min-height: 1px; }
@@ -66,7 +68,11 @@ QMenu { background: %8; color: %9; border-radius: 8px; font-size: 15px; }
 QToolTip { background: %11; color: %12; border-radius: 6px; font-size: 12px; }
 QProgressBar { background: %2; border: none; border-radius: 2px; }
 QProgressBar::chunk { background: %3; }
-QCheckBox::indicator:checked { background: %3; }
+QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %7; border-radius: 3px; background: transparent; }
+QCheckBox::indicator:checked { background: %3; border-color: %3; }
+QRadioButton::indicator { width: 14px; height: 14px; border: 2px solid %7; border-radius: 9px; background: transparent; }
+QRadioButton::indicator:checked { border-color: %3;
+  background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 %3, stop:0.55 %3, stop:0.6 rgba(0,0,0,0)); }
 QLabel[role="bodySmall"] { color: %14; }
 )")
                      .arg(hex(argb(kAppBarColor)), hex(highest), hex(s.primary), onPrimary,

@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
+#include <QRectF>
+
+class QPainter;
 
 // The line icons of the tank dialogs, drawn in the colour given.
 enum class TankIcon {
@@ -25,7 +28,38 @@ enum class TankIcon {
   edit,
   add,
   close,
+  eye,
+  tune,
+  drop,
+  rotate,       // agitator
+  grid,
+  board,
+  fullscreen,
+  help,
+  gear,
+  linkOff,
+  zoomIn,
+  zoomOut,
+  restore,
+  square,       // rectangular tank
+  columns,      // vertical silo
+  carousel,     // horizontal silo
+  lightbulb,
+  ruler,
+  setSquare,
+  label,
+  appsSettings,
+  editNote,
+  chevronUp,
+  chevronDown,
+  chevronForward,
+  checkBox,
+  arrowBack,
+  resizeDiagonal,
 };
 
 QIcon tankIcon(TankIcon icon, const QColor& color, int size = 24);
 QPixmap tankPixmap(TankIcon icon, const QColor& color, int size = 24);
+// Draws the icon into `box` on a painter that is already set up (the tank board paints
+// its cards' icons this way, at any zoom).
+void paintTankIcon(QPainter& p, TankIcon icon, const QRectF& box, const QColor& color);

@@ -1,0 +1,645 @@
+#include "features/mud_tanks/widgets/mud_tank_edit_dialog.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_parser.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/number_field.h"
+#include "core/widgets/snack_bar.h"
+#include "features/mud_tanks/controllers/mud_type_provider.h"
+#include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
+#include "features/mud_tanks/widgets/tank_combine_dialog.h"
+#include "features/mud_tanks/widgets/tank_formats.h"
+#include "features/mud_tanks/widgets/tank_icons.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+QColor withAlpha(QColor c, double a) {
+  c.setAlphaF(a);
+  return c;
+}
+
+// A finite number from a typed text, or none.
+std::optional<double> readNumber(const QString& text) {
+  const auto v = NumberParser::parse(text);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+QWidget* labelled(QWidget* parent, const QString& label, QWidget* field, QLabel** labelOut = nullptr) {
+  auto* box = new QWidget(parent);
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(4);
+  auto* l = new QLabel(label, box);
+  l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
+  l->setBuddy(field);
+  v->addWidget(l);
+  field->setParent(box);
+  v->addWidget(field);
+  if (labelOut) *labelOut = l;
+  return box;
+}
+
+QLabel* sectionHeader(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(schemeInForce().primary.name()));
+  return l;
+}
+
+struct ShapeLook {
+  const char* title;
+  AppAccent accent;
+  TankIcon icon;
+  const char* formula;
+};
+ShapeLook lookOf(TankShape s) {
+  switch (s) {
+    case TankShape::verticalSilo:
+      return {"Vertical Silo Tank", AppAccent::teal, TankIcon::columns, "Auto-Calculation: (π × (Ø/2)²) / 5.6146"};
+    case TankShape::horizontalSilo:
+      return {"Horizontal Silo Tank", AppAccent::indigo, TankIcon::carousel, "Auto-Calculation: (π × (Ø/2)² × L) / 5.6146"};
+    case TankShape::rectangular:
+      break;
+  }
+  return {"Rectangular Tank", AppAccent::brown, TankIcon::square, "Auto-Calculation: (L × W) / 5.6146"};
+}
+
+QIcon dot(const QColor& c, const QColor& border) {
+  QPixmap pm(QSize(12, 12) * 2);
+  pm.setDevicePixelRatio(2);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(border, 1));
+  p.setBrush(c);
+  p.drawEllipse(QRectF(0.5, 0.5, 11, 11));
+  return QIcon(pm);
+}
+
+}  // namespace
+
+// ---- number texts and geometry ----
+
+QString MudTankEditDialog::fmt(std::optional<double> v) {
+  if (!v || *v == 0 || !std::isfinite(*v)) return QString();
+  QString t = UnitFormat::fixed(2, *v);
+  if (t.endsWith(QLatin1String(".00"))) t.chop(3);
+  return t;
+}
+
+std::optional<double> MudTankEditDialog::capacityFrom(TankShape shape, double length, double width, double diameter) {
+  constexpr double pi = std::numbers::pi;
+  switch (shape) {
+    case TankShape::rectangular:
+      if (length > 0 && width > 0) return length * width / kCubicFeetPerBarrel;
+      return std::nullopt;
+    case TankShape::verticalSilo:
+      if (diameter > 0) return pi * (diameter / 2) * (diameter / 2) / kCubicFeetPerBarrel;
+      return std::nullopt;
+    case TankShape::horizontalSilo:
+      if (diameter > 0 && length > 0) return pi * (diameter / 2) * (diameter / 2) * length / kCubicFeetPerBarrel / diameter;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> MudTankEditDialog::horizontalTotal(double diameter, double length) {
+  if (!(diameter > 0) || !(length > 0)) return std::nullopt;
+  return std::numbers::pi * (diameter / 2) * (diameter / 2) * length / kCubicFeetPerBarrel;
+}
+
+QString MudTankEditDialog::_fmtDim(double feet) const {
+  if (feet == 0 || !std::isfinite(feet)) return QString();
+  return fmt(unit_ == DimensionUnit::inches ? feet * 12 : feet);
+}
+
+std::optional<double> MudTankEditDialog::_parseDim(const QString& text) const {
+  const auto v = readNumber(text);
+  if (!v) return std::nullopt;
+  return unit_ == DimensionUnit::inches ? *v / 12 : *v;
+}
+
+std::optional<double> MudTankEditDialog::_calcCap() const {
+  return capacityFrom(shape_, _parseDim(len_->text()).value_or(0), _parseDim(width_->text()).value_or(0),
+                      _parseDim(diameter_->text()).value_or(0));
+}
+
+std::optional<double> MudTankEditDialog::UnitField::value() const { return readNumber(units->stored()); }
+
+void MudTankEditDialog::UnitField::setStored(const QString& storedText) const {
+  text->setText(UnitText::toShown(storedText, units->kind()));
+}
+
+// ---- building the form ----
+
+NumberField* MudTankEditDialog::_numField(TextEditingController* c, const QString& name, const QString& hint,
+                                          bool fractions) {
+  NumberFieldOptions o;
+  o.controller = c;
+  o.decoration.hint = hint;
+  o.fractions = fractions;
+  auto* f = new NumberField(o, content());
+  f->setObjectName(name);
+  return f;
+}
+
+MudTankEditDialog::UnitField MudTankEditDialog::_unitField(UnitKind kind, const QString& storedText,
+                                                           const QString& name, const QString& hint) {
+  UnitField u;
+  u.text = new TextEditingController(UnitText::toShown(storedText, kind), this);
+  u.units = new UnitTextController(kind, std::nullopt, this);
+  u.units->setText(u.text->text());
+  connect(u.text, &ChangeNotifier::changed, u.units, [u] {
+    if (u.units->text() != u.text->text()) u.units->setText(u.text->text());
+  });
+  u.field = _numField(u.text, name, hint, true);
+  return u;
+}
+
+MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::optional<MudTank> existing)
+    : TankDialogFrame(500),
+      scope_(scope),
+      existing_(std::move(existing)),
+      shape_(existing_ ? existing_->tankShape : shape),
+      unit_(scope.settings.dimensionUnit()) {
+  setObjectName(QStringLiteral("mud_tank_edit_dialog"));
+  const ColorScheme& cs = schemeInForce();
+  const ShapeLook look = lookOf(shape_);
+  const QColor accent = AppColorScheme::accent(cs, look.accent);
+  const MudTank* e = existing_ ? &*existing_ : nullptr;
+  const WeightUnit wu = scope_.settings.weightUnit();
+
+  // Header.
+  auto* head = new QHBoxLayout;
+  head->setSpacing(12);
+  auto* icon = new QLabel(this);
+  icon->setFixedSize(40, 40);
+  icon->setAlignment(Qt::AlignCenter);
+  icon->setPixmap(tankPixmap(look.icon, accent, 24));
+  icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(withAlpha(accent, 0.10).name(QColor::HexArgb)));
+  head->addWidget(icon);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(0);
+  auto* title = titleLabel((e ? QStringLiteral("Edit ") : QStringLiteral("Add ")) + QString::fromUtf8(look.title), this);
+  title->setObjectName(QStringLiteral("edit_title"));
+  auto* sub = new QLabel(QString::fromUtf8(look.title), this);
+  sub->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(accent.name()));
+  titles->addWidget(title);
+  titles->addWidget(sub);
+  head->addLayout(titles, 1);
+  header()->addLayout(head);
+
+  // Name.
+  name_ = new QLineEdit(e ? e->name : QString(), content());
+  name_->setObjectName(QStringLiteral("edit_name"));
+  body()->addWidget(labelled(content(), QStringLiteral("Tank Name"), name_));
+  nameError_ = new QLabel(QStringLiteral("Required"), content());
+  nameError_->setObjectName(QStringLiteral("edit_name.error"));
+  nameError_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(tankcolors::error(cs).name()));
+  nameError_->hide();
+  body()->addWidget(nameError_);
+  connect(name_, &QLineEdit::textEdited, this, [this] {
+    if (!name_->text().isEmpty()) nameError_->hide();
+  });
+
+  // Dimensions.
+  body()->addWidget(sectionHeader(QStringLiteral("Dimensions & Capacity"), content()));
+  auto* unitRow = new QHBoxLayout;
+  auto* unitLabel = new QLabel(QStringLiteral("Enter dimensions in"), content());
+  unitLabel->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(tankcolors::dimmed(cs).name()));
+  unitRow->addWidget(unitLabel);
+  unitRow->addStretch(1);
+  auto segment = [&](const QString& text, TankIcon ic, const char* name) {
+    auto* b = new QPushButton(tankIcon(ic, tankcolors::ink(cs), 16), text, content());
+    b->setObjectName(QString::fromLatin1(name));
+    b->setCheckable(true);
+    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "
+                                    "border-radius: 14px; padding: 4px 12px; font-size: 12px; }"
+                                    "QPushButton:checked { background: %3; color: %4; }")
+                         .arg(tankcolors::ink(cs).name(), tankcolors::outline(cs).name(),
+                              ColorScheme::or_(cs.secondaryContainer, cs.primaryContainer).name(),
+                              ColorScheme::or_(cs.onSecondaryContainer, cs.onSurface).name()));
+    unitRow->addWidget(b);
+    return b;
+  };
+  feet_ = segment(QStringLiteral("Feet"), TankIcon::ruler, "edit_unit_feet");
+  inches_ = segment(QStringLiteral("Inches"), TankIcon::setSquare, "edit_unit_inches");
+  feet_->setChecked(unit_ == DimensionUnit::feet);
+  inches_->setChecked(unit_ == DimensionUnit::inches);
+  connect(feet_, &QPushButton::clicked, this, [this] { _setDimensionUnit(DimensionUnit::feet); });
+  connect(inches_, &QPushButton::clicked, this, [this] { _setDimensionUnit(DimensionUnit::inches); });
+  body()->addLayout(unitRow);
+
+  // The fields are made before the tip, which reads them.
+  len_ = new TextEditingController(e ? _fmtDim(e->length) : QString(), this);
+  width_ = new TextEditingController(e ? _fmtDim(e->width) : QString(), this);
+  depth_ = new TextEditingController(_fmtDim(e ? e->depth : 8.0), this);
+  diameter_ = new TextEditingController(e ? _fmtDim(e->diameter) : QString(), this);
+  total_ = _unitField(UnitKind::volume, e ? fmt(e->capacityPerFt * e->depth) : QString(), QStringLiteral("edit_total"),
+                      QStringLiteral("Enter total volume to auto-set Capacity"));
+  cap_ = _unitField(UnitKind::capacity, e ? fmt(e->capacityPerFt) : QString(), QStringLiteral("edit_cap"), QString());
+  dead_ = _unitField(UnitKind::volume, e ? fmt(e->deadVolume) : QString(), QStringLiteral("edit_dead"), QString());
+
+  tip_ = new QFrame(content());
+  tip_->setObjectName(QStringLiteral("edit_tip"));
+  auto* tipRow = new QHBoxLayout(tip_);
+  tipRow->setContentsMargins(10, 8, 10, 8);
+  tipRow->setSpacing(8);
+  tipIcon_ = new QLabel(tip_);
+  tipIcon_->setAlignment(Qt::AlignTop);
+  tipText_ = new QLabel(tip_);
+  tipText_->setObjectName(QStringLiteral("edit_tip_text"));
+  tipText_->setWordWrap(true);
+  tipRow->addWidget(tipIcon_);
+  tipRow->addWidget(tipText_, 1);
+  tip_->setVisible(shape_ != TankShape::horizontalSilo);
+  body()->addWidget(tip_);
+
+  auto* dims = new QHBoxLayout;
+  dims->setSpacing(8);
+  auto addDim = [&](TextEditingController* c, const char* name, QLabel** label) {
+    dims->addWidget(labelled(content(), QString(), _numField(c, QString::fromLatin1(name), QString(), true), label), 1);
+  };
+  if (shape_ == TankShape::rectangular) {
+    addDim(len_, "edit_length", &lenLabel_);
+    addDim(width_, "edit_width", &widthLabel_);
+    addDim(depth_, "edit_depth", &depthLabel_);
+  } else if (shape_ == TankShape::verticalSilo) {
+    addDim(diameter_, "edit_diameter", &diameterLabel_);
+    addDim(depth_, "edit_depth", &depthLabel_);
+  } else {
+    addDim(diameter_, "edit_diameter", &diameterLabel_);
+    addDim(len_, "edit_length", &lenLabel_);
+  }
+  body()->addLayout(dims);
+  _relabelDimensions();
+
+  preview_ = new QFrame(content());
+  preview_->setObjectName(QStringLiteral("edit_preview"));
+  preview_->setStyleSheet(boxStyle("edit_preview", withAlpha(accent, 0.10)));
+  auto* pv = new QVBoxLayout(preview_);
+  pv->setContentsMargins(12, 8, 12, 8);
+  pv->setSpacing(2);
+  auto* formula = new QLabel(QString::fromUtf8(look.formula), preview_);
+  formula->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(withAlpha(accent, 0.8).name(QColor::HexArgb)));
+  previewMain_ = new QLabel(preview_);
+  previewMain_->setObjectName(QStringLiteral("edit_preview_main"));
+  previewMain_->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(accent.name()));
+  previewSub_ = new QLabel(preview_);
+  previewSub_->setObjectName(QStringLiteral("edit_preview_sub"));
+  previewSub_->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(withAlpha(accent, 0.7).name(QColor::HexArgb)));
+  pv->addWidget(formula);
+  pv->addWidget(previewMain_);
+  pv->addWidget(previewSub_);
+  body()->addWidget(preview_);
+
+  body()->addWidget(labelled(content(), QStringLiteral("Total Volume (Override)"), total_.field));
+  auto* capRow = new QHBoxLayout;
+  capRow->setSpacing(8);
+  capRow->addWidget(labelled(content(), UnitText::relabel(QStringLiteral("Cap (bbl/ft)"), UnitKind::capacity), cap_.field), 1);
+  capRow->addWidget(labelled(content(), UnitText::relabel(QStringLiteral("Dead Vol (bbl)"), UnitKind::volume), dead_.field), 1);
+  body()->addLayout(capRow);
+
+  // Mud.
+  body()->addWidget(sectionHeader(QStringLiteral("Mud Properties"), content()));
+  selectedTypeId_ = e ? e->mudTypeId : QStringLiteral("wbm");
+  auto* typeRow = new QHBoxLayout;
+  typeRow->setSpacing(6);
+  types_ = new QComboBox(content());
+  types_->setObjectName(QStringLiteral("edit_mud_type"));
+  _fillTypes();
+  connect(types_, &QComboBox::activated, this, [this](int i) { selectedTypeId_ = types_->itemData(i).toString(); });
+  typeRow->addWidget(labelled(content(), QStringLiteral("Mud Type"), types_), 1);
+  auto* addType = new QPushButton(tankIcon(TankIcon::addCircle, AppColorScheme::accent(cs, AppAccent::blue), 24), QString(),
+                                  content());
+  addType->setObjectName(QStringLiteral("edit_add_type"));
+  addType->setToolTip(QStringLiteral("Add New Mud Type"));
+  addType->setProperty("flat", true);
+  addType->setIconSize(QSize(24, 24));
+  connect(addType, &QPushButton::clicked, this, [this] { startDetached(_showAddTypeDialog(), QStringLiteral("Mud tanks")); });
+  typeRow->addWidget(addType, 0, Qt::AlignBottom);
+  body()->addLayout(typeRow);
+
+  weight_ = new TextEditingController(
+      e && e->weight != 0 ? fmt(WeightUnitExtension::fromPPG(wu, e->weight)) : QString(), this);
+  vis_ = new TextEditingController(e ? fmt(e->viscosity) : QString(), this);
+  auto* mudRow = new QHBoxLayout;
+  mudRow->setSpacing(8);
+  mudRow->addWidget(labelled(content(), QStringLiteral("Weight (") + WeightUnitExtension::label(wu) + QStringLiteral(")"),
+                             _numField(weight_, QStringLiteral("edit_weight"), QString(), false)),
+                    1);
+  mudRow->addWidget(labelled(content(), QStringLiteral("Viscosity"), _numField(vis_, QStringLiteral("edit_vis"), QString(), false)), 1);
+  body()->addLayout(mudRow);
+  weightNote_ = new QLabel(content());
+  weightNote_->setObjectName(QStringLiteral("edit_weight.error"));
+  weightNote_->setWordWrap(true);
+  weightNote_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(tankcolors::error(cs).name()));
+  weightNote_->hide();
+  body()->addWidget(weightNote_);
+  connect(weight_, &ChangeNotifier::changed, this, [this] { _refreshWeightNote(); });
+
+  // Agitator.
+  body()->addWidget(sectionHeader(QStringLiteral("Agitator"), content()));
+  auto* agRow = new QHBoxLayout;
+  agRow->setSpacing(10);
+  auto* agIcon = new QLabel(content());
+  agIcon->setPixmap(tankPixmap(TankIcon::rotate, AppColorScheme::accent(cs, AppAccent::indigo), 22));
+  agRow->addWidget(agIcon, 0, Qt::AlignTop);
+  auto* agTexts = new QVBoxLayout;
+  agTexts->setSpacing(0);
+  agTexts->addWidget(new QLabel(QStringLiteral("Show agitator on tank"), content()));
+  agTexts->addWidget(hintLabel(QStringLiteral("Displays an agitator label on the tank graphic"), content()));
+  agRow->addLayout(agTexts, 1);
+  agitator_ = new QCheckBox(content());
+  agitator_->setObjectName(QStringLiteral("edit_show_agitator"));
+  showAgitator_ = e && e->showAgitator;
+  agitator_->setChecked(showAgitator_);
+  agRow->addWidget(agitator_, 0, Qt::AlignVCenter);
+  body()->addLayout(agRow);
+  agitatorFields_ = new QWidget(content());
+  auto* af = new QVBoxLayout(agitatorFields_);
+  af->setContentsMargins(0, 0, 0, 0);
+  af->setSpacing(8);
+  agitatorName_ = new QLineEdit(e ? e->agitatorName : QString(), agitatorFields_);
+  agitatorName_->setObjectName(QStringLiteral("edit_agitator_name"));
+  agitatorName_->setPlaceholderText(QStringLiteral("e.g. Agitator #1, Top Mixer"));
+  agitatorName_->addAction(tankIcon(TankIcon::label, tankcolors::dimmed(cs), 18), QLineEdit::LeadingPosition);
+  agitatorRemarks_ = new QPlainTextEdit(e ? e->agitatorRemarks : QString(), agitatorFields_);
+  agitatorRemarks_->setObjectName(QStringLiteral("edit_agitator_remarks"));
+  agitatorRemarks_->setPlaceholderText(QStringLiteral("Notes about motor, RPM, maintenance, etc."));
+  agitatorRemarks_->setFixedHeight(agitatorRemarks_->fontMetrics().lineSpacing() * 3 + 20);
+  af->addWidget(labelled(agitatorFields_, QStringLiteral("Agitator name"), agitatorName_));
+  af->addWidget(labelled(agitatorFields_, QStringLiteral("Agitator remarks"), agitatorRemarks_));
+  agitatorFields_->setVisible(showAgitator_);
+  body()->addWidget(agitatorFields_);
+  connect(agitator_, &QCheckBox::toggled, this, [this](bool on) {
+    showAgitator_ = on;
+    agitatorFields_->setVisible(on);
+    relayout();
+  });
+
+  auto* cancel = addAction(QStringLiteral("Cancel"), QStringLiteral("edit_cancel"), false);
+  auto* save = addAction(QStringLiteral("Save Tank"), QStringLiteral("edit_save"), true);
+  connect(cancel, &QPushButton::clicked, this, [this] { finish(QVariant()); });
+  connect(save, &QPushButton::clicked, this, [this] { _save(); });
+
+  for (TextEditingController* c : {len_, width_, diameter_})
+    connect(c, &ChangeNotifier::changed, this, [this] { _updateCapacityPreview(); });
+  connect(total_.text, &ChangeNotifier::changed, this, [this] {
+    _onTotalVolChanged();
+    _refreshTip();
+  });
+  connect(depth_, &ChangeNotifier::changed, this, [this] { _refreshTip(); });
+  _updateCapacityPreview();
+  _refreshTip();
+}
+
+void MudTankEditDialog::_relabelDimensions() {
+  const QString u = unit_ == DimensionUnit::inches ? QStringLiteral(" (in)") : QStringLiteral(" (ft)");
+  if (lenLabel_) lenLabel_->setText(QStringLiteral("Length") + u);
+  if (widthLabel_) widthLabel_->setText(QStringLiteral("Width") + u);
+  if (depthLabel_)
+    depthLabel_->setText((shape_ == TankShape::verticalSilo ? QStringLiteral("Height") : QStringLiteral("Depth")) + u);
+  if (diameterLabel_) diameterLabel_->setText(QStringLiteral("Diameter") + u);
+}
+
+void MudTankEditDialog::_fillTypes() {
+  const ColorScheme& cs = schemeInForce();
+  types_->clear();
+  const QList<MudTypeDefinition> all = scope_.types.types();
+  int current = -1, other = -1;
+  for (const MudTypeDefinition& t : all) {
+    QColor c = t.color();
+    types_->addItem(dot(c, tankcolors::dimmed(cs)), t.name, t.id);
+    if (t.id == selectedTypeId_ && current < 0) current = types_->count() - 1;
+    if (t.id == QLatin1String("other") && other < 0) other = types_->count() - 1;
+  }
+  // An id no type has any more shows "other" but stays the tank's until the user picks one.
+  types_->setCurrentIndex(current >= 0 ? current : other);
+}
+
+void MudTankEditDialog::_updateCapacityPreview() {
+  const auto cap = _calcCap();
+  preview_->setVisible(cap.has_value());
+  if (cap) {
+    if (shape_ == TankShape::horizontalSilo) {
+      const auto total = horizontalTotal(_parseDim(diameter_->text()).value_or(0), _parseDim(len_->text()).value_or(0));
+      previewMain_->setText(QStringLiteral("Total: ") + UnitFormat::fixed(2, total.value_or(0)) + QStringLiteral(" bbl"));
+      previewSub_->setText(QStringLiteral("≈ ") + UnitFormat::fixed(2, *cap) + QStringLiteral(" bbl/ft (avg)"));
+      previewSub_->show();
+    } else {
+      previewMain_->setText(QStringLiteral("= ") + UnitFormat::fixed(2, *cap) + QStringLiteral(" bbl/ft"));
+      previewSub_->hide();
+    }
+  }
+  cap_.field->setPlaceholderText(cap ? UnitFormat::fixed(2, *cap) : QString());
+  relayout();
+}
+
+void MudTankEditDialog::_onTotalVolChanged() {
+  const auto total = total_.value();
+  // A horizontal silo keeps its diameter as its depth, so its total spreads over the diameter.
+  const auto divisor = shape_ == TankShape::horizontalSilo ? _parseDim(diameter_->text()) : _parseDim(depth_->text());
+  if (!total || !divisor) return;
+  if (*divisor > 0) cap_.setStored(UnitFormat::fixed(4, *total / *divisor));
+}
+
+void MudTankEditDialog::_refreshTip() {
+  if (shape_ == TankShape::horizontalSilo) return;
+  const ColorScheme& cs = schemeInForce();
+  const bool done = total_.value().value_or(0) > 0;
+  const QColor c = done ? (cs.dark ? QColor(0xFF4ADE80) : QColor(0xFF15803D)) : cs.primary;
+  tip_->setStyleSheet(boxStyle("edit_tip", withAlpha(c, 0.08), withAlpha(c, 0.30)));
+  tipIcon_->setPixmap(tankPixmap(done ? TankIcon::checkCircle : TankIcon::lightbulb, c, 18));
+  const AppLocalizations& t = l10n::stringsFor(this);
+  const QString d = depth_->text().trimmed();
+  const QString depthText =
+      d.isEmpty() ? QStringLiteral("8 ft") : d + (unit_ == DimensionUnit::inches ? QStringLiteral(" in") : QStringLiteral(" ft"));
+  tipText_->setText(done ? t.mudTankVolumeTipDone() : t.mudTankVolumeTip(depthText));
+  tipText_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1; background: transparent;").arg(tankcolors::ink(cs).name()));
+}
+
+void MudTankEditDialog::_refreshWeightNote() {
+  const QString typed = weight_->text().trimmed();
+  const bool unreadable = !typed.isEmpty() && !readNumber(typed);
+  if (unreadable) {
+    const double kept = existing_ ? existing_->weight : 0;
+    weightNote_->setText(QStringLiteral("Not a number: the tank keeps its weight of ") +
+                         tankformat::weight(scope_.settings.weightUnit(), kept) + QStringLiteral("."));
+  }
+  if (weightNote_->isVisible() != unreadable) {
+    weightNote_->setVisible(unreadable);
+    relayout();
+  }
+}
+
+void MudTankEditDialog::_setDimensionUnit(DimensionUnit unit) {
+  feet_->setChecked(unit == DimensionUnit::feet);
+  inches_->setChecked(unit == DimensionUnit::inches);
+  if (unit == unit_) return;
+  const auto l = _parseDim(len_->text()), w = _parseDim(width_->text()), d = _parseDim(depth_->text()),
+             di = _parseDim(diameter_->text());
+  unit_ = unit;
+  scope_.settings.setDimensionUnit(unit);
+  len_->setText(_fmtDim(l.value_or(0)));
+  width_->setText(_fmtDim(w.value_or(0)));
+  depth_->setText(_fmtDim(d.value_or(0)));
+  diameter_->setText(_fmtDim(di.value_or(0)));
+  _relabelDimensions();
+  _refreshTip();
+}
+
+std::optional<MudTank> MudTankEditDialog::build() {
+  const QString name = name_->text();
+  if (name.isEmpty()) {
+    nameError_->show();
+    relayout();
+    return std::nullopt;
+  }
+  const double cap = cap_.value().value_or(_calcCap().value_or(0));
+  const double depth = shape_ == TankShape::horizontalSilo ? _parseDim(diameter_->text()).value_or(0)
+                                                           : _parseDim(depth_->text()).value_or(8);
+  const MudTank base = existing_ ? *existing_ : MudTank::create(name, shape_);
+  MudTank t = base;
+  t.name = name;
+  t.tankShape = shape_;
+  if (auto v = _parseDim(len_->text())) t.length = *v;
+  if (auto v = _parseDim(width_->text())) t.width = *v;
+  if (auto v = _parseDim(diameter_->text())) t.diameter = *v;
+  t.depth = depth;
+  t.capacityPerFt = cap;
+  if (auto v = dead_.value()) t.deadVolume = *v;
+  t.isActive = existing_ ? existing_->isActive : false;
+  t.mudTypeId = selectedTypeId_;
+  // An empty weight field means none (0); one that does not read as a number keeps the
+  // tank's weight rather than wiping it.
+  const QString typedWeight = weight_->text().trimmed();
+  if (typedWeight.isEmpty()) t.weight = 0;
+  else if (auto v = readNumber(typedWeight)) t.weight = WeightUnitExtension::toPPG(scope_.settings.weightUnit(), *v);
+  else t.weight = base.weight;
+  if (auto v = readNumber(vis_->text())) t.viscosity = *v;
+  t.showAgitator = showAgitator_;
+  t.agitatorName = agitatorName_->text().trimmed();
+  t.agitatorRemarks = agitatorRemarks_->toPlainText().trimmed();
+  // A new geometry keeps the tank's volume and works its level out again, so the two agree.
+  if (existing_ && (std::abs(t.capacityPerFt - base.capacityPerFt) > 1e-12 || std::abs(t.depth - base.depth) > 1e-12 ||
+                    t.tankShape != base.tankShape || std::abs(t.diameter - base.diameter) > 1e-12 ||
+                    std::abs(t.length - base.length) > 1e-12))
+    t.currentLevel = t.levelAtVolume(t.currentVolume);
+  return t;
+}
+
+void MudTankEditDialog::_save() {
+  const QString typedWeight = weight_->text().trimmed();
+  const bool weightUnread = !typedWeight.isEmpty() && !readNumber(typedWeight);
+  auto t = build();
+  if (!t) return;
+  if (weightUnread)
+    AppFeedback::showInfo(parentWidget(), QStringLiteral("Mud weight \"") + typedWeight +
+                                              QStringLiteral("\" was not read; the tank keeps ") +
+                                              tankformat::weight(scope_.settings.weightUnit(), t->weight) + QStringLiteral("."));
+  finish(QVariant::fromValue(*t));
+}
+
+QCoro::Task<void> MudTankEditDialog::_showAddTypeDialog() {
+  QPointer<MudTankEditDialog> self(this);
+  auto shown = showDialog<AddMudTypeDialog>(this, scope_.types);
+  const std::optional<MudTypeDefinition> type = co_await shown;
+  if (!self || !type) co_return;
+  selectedTypeId_ = type->id;
+  _fillTypes();
+}
+
+QCoro::Task<std::optional<MudTank>> MudTankEditDialog::show(QWidget* context, MudTankScope scope, TankShape shape,
+                                                            std::optional<MudTank> existing) {
+  co_return co_await showDialog<MudTankEditDialog>(context, scope, shape, std::move(existing));
+}
+
+// ---- the add-type dialog ----
+
+MudTypeDefinition AddMudTypeDialog::typeFrom(const QString& name, const QColor& color) {
+  MudTypeDefinition t;
+  t.id = name.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
+  t.name = name.toUpper();
+  t.colorInt = static_cast<qint64>(color.rgba());
+  t.isSystem = false;
+  return t;
+}
+
+AddMudTypeDialog::AddMudTypeDialog(MudTypeProvider& types) : TankDialogFrame(420), types_(types) {
+  setObjectName(QStringLiteral("add_mud_type_dialog"));
+  const ColorScheme& cs = schemeInForce();
+  color_ = AppColorScheme::accent(cs, AppAccent::purple);
+  header()->addWidget(titleLabel(QStringLiteral("Add New Mud Type"), this));
+  name_ = new QLineEdit(content());
+  name_->setObjectName(QStringLiteral("type_name"));
+  body()->addWidget(labelled(content(), QStringLiteral("Type Name"), name_));
+  body()->addWidget(headingLabel(QStringLiteral("Select Color"), content()));
+  auto* grid = new QGridLayout;
+  grid->setSpacing(8);
+  const QList<quint32>& colors = GroupManagementDialog::swatches();
+  for (int i = 0; i < colors.size(); ++i) {
+    const QColor c = QColor::fromRgba(colors[i]);
+    auto* b = new QPushButton(content());
+    b->setObjectName(QStringLiteral("type_color_%1").arg(i));
+    b->setFixedSize(36, 36);
+    b->setProperty("rgba", static_cast<quint32>(colors[i]));
+    connect(b, &QPushButton::clicked, this, [this, c] {
+      color_ = c;
+      _mark();
+    });
+    swatches_ << b;
+    grid->addWidget(b, i / 5, i % 5);
+  }
+  body()->addLayout(grid);
+  _mark();
+  auto* cancel = addAction(QStringLiteral("Cancel"), QStringLiteral("type_cancel"), false);
+  auto* add = addAction(QStringLiteral("Add"), QStringLiteral("type_add"), true);
+  connect(cancel, &QPushButton::clicked, this, [this] { finish(QVariant()); });
+  connect(add, &QPushButton::clicked, this, [this] { _add(); });
+}
+
+void AddMudTypeDialog::_mark() {
+  const ColorScheme& cs = schemeInForce();
+  for (QPushButton* b : swatches_) {
+    const QColor c = QColor::fromRgba(b->property("rgba").toUInt());
+    const bool chosen = c.rgba() == color_.rgba();
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 18px; border: %2px solid %3; padding: 0; }")
+                         .arg(c.name(), chosen ? QStringLiteral("3") : QStringLiteral("1"),
+                              chosen ? tankcolors::ink(cs).name() : tankcolors::outline(cs).name()));
+  }
+}
+
+void AddMudTypeDialog::_add() {
+  const QString name = name_->text();
+  if (name.isEmpty()) return;
+  if (types_.isColorUsed(color_)) {
+    SnackBarSpec snack = SnackBarSpec::plain(QStringLiteral("Warning: This color is already used by another mud type!"));
+    snack.duration = std::chrono::seconds(4);
+    if (SnackBarMessenger* m = AppFeedback::messengerFor(parentWidget())) m->show(snack);
+    return;
+  }
+  const MudTypeDefinition t = typeFrom(name, color_);
+  types_.saveType(t);
+  finish(QVariant::fromValue(t));
+}

@@ -1,0 +1,464 @@
+#include "core/l10n/app_strings.h"
+#include "fakes/memory_preferences.h"
+#include "core/widgets/number_field.h"
+#include "features/mud_tanks/controllers/mud_type_provider.h"
+#include "features/mud_tanks/widgets/mud_tank_board_card.h"
+#include "features/mud_tanks/widgets/mud_tank_edit_dialog.h"
+#include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
+#include "features/mud_tanks/widgets/mud_tank_totals_panel.h"
+#include "features/mud_tanks/widgets/tank_drawing.h"
+#include "features/mud_tanks/widgets/tank_formats.h"
+#include "features/mud_tanks/widgets/tank_type_selector.h"
+#include "features/mud_tanks/widgets/tank_visualizer.h"
+#include "core/theme/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "tank_test_env.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+void flush() {
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+// ---- value formats ----
+
+TEST(TankFormats, LevelsInFeetInchesAndSixteenths) {
+  struct Case {
+    double feet;
+    const char* text;
+  };
+  for (const Case& c : {Case{4.9999, "5 ft 0 0/16 in"}, Case{2.2604, "2 ft 3 2/16 in"}, Case{2.99999, "3 ft 0 0/16 in"},
+                        Case{0, "0 ft 0 0/16 in"}, Case{-3, "0 ft 0 0/16 in"}, Case{kNaN, "0 ft 0 0/16 in"}})
+    EXPECT_EQ(tankformat::feetInches(c.feet), QString::fromUtf8(c.text)) << c.feet;
+  for (const Case& c : {Case{0.99999, "1 0/16 in"}, Case{12.5, "12 8/16 in"}, Case{59.9988, "60 0/16 in"},
+                        Case{-1, "0 0/16 in"}})
+    EXPECT_EQ(tankformat::totalInches(c.feet), QString::fromUtf8(c.text)) << c.feet;
+
+  // Every format writes a negative level as 0; huge and unreadable figures stay printable.
+  EXPECT_EQ(tankformat::level(LevelFormat::decimalFt, -2), "0.00 ft");
+  EXPECT_EQ(tankformat::level(LevelFormat::ftDecIn, -2), "0 ft 0.00 in");
+  EXPECT_EQ(tankformat::level(LevelFormat::ftFracIn, -2), "0 ft 0 0/16 in");
+  EXPECT_EQ(tankformat::level(LevelFormat::meters, -2), "0.00 m");
+  EXPECT_EQ(tankformat::level(LevelFormat::ftDecIn, 4.5), "4 ft 6.00 in");
+  EXPECT_EQ(tankformat::level(LevelFormat::meters, 10), "3.05 m");
+  for (LevelFormat f : {LevelFormat::decimalFt, LevelFormat::ftDecIn, LevelFormat::ftFracIn, LevelFormat::meters}) {
+    EXPECT_FALSE(tankformat::level(f, 1e300).contains('e'));
+    EXPECT_FALSE(tankformat::level(f, kInf).isEmpty());
+  }
+}
+
+TEST(TankFormats, WeightsInEveryUnit) {
+  MemoryPreferences prefs;
+  prefs.install();
+  UnitsController units;
+  UnitsController::setInstance(&units);
+  struct Case {
+    WeightUnit unit;
+    const char* ten;
+    const char* zero;
+  };
+  for (const Case& c : {Case{WeightUnit::ppg, "10.00 ppg", "0.00 ppg"}, Case{WeightUnit::sg, "1.20 SG", "0.00 SG"},
+                        Case{WeightUnit::kgm3, "1198 kg/m³", "0 kg/m³"}, Case{WeightUnit::pcf, "74.81 pcf", "0.00 pcf"},
+                        Case{WeightUnit::psi1000ft, "520.00 psi/kft", "0.00 psi/kft"}}) {
+    EXPECT_EQ(tankformat::weight(c.unit, 10), QString::fromUtf8(c.ten));
+    EXPECT_EQ(tankformat::weight(c.unit, 0), QString::fromUtf8(c.zero));
+    EXPECT_FALSE(tankformat::weight(c.unit, kNaN).contains("nan"));
+  }
+  UnitsController::setInstance(nullptr);
+}
+
+TEST(TankFormats, AgitatorLabelsAndContrast) {
+  EXPECT_EQ(tankformat::agitatorLabel("Agitator Number 1", true), QString::fromUtf8("Agitator N…"));
+  EXPECT_EQ(tankformat::agitatorLabel("Agitator Number 1", false), "Agitator Number 1");
+  EXPECT_EQ(tankformat::agitatorLabel("Twelve chars", true), "Twelve chars");
+  EXPECT_EQ(tankformat::agitatorLabel("", true), "Agitator");
+  EXPECT_EQ(tankformat::agitatorLabel("   ", false), "Agitator");
+  EXPECT_EQ(tankformat::textOn(QColor(0xFFFFC107)), QColor(Qt::black));
+  EXPECT_EQ(tankformat::textOn(QColor(0xFF1565C0)), QColor(Qt::white));
+  EXPECT_EQ(tankformat::textOn(Qt::black), QColor(Qt::white));
+}
+
+TEST(TankFormats, FiguresOfOddTanks) {
+  MudTank t = MudTank::create("A");
+  t.capacityPerFt = 10;
+  t.depth = 8;
+  t.currentVolume = 100;
+  t.deadVolume = 5;
+  TankFigures f = TankFigures::of(t);
+  EXPECT_DOUBLE_EQ(f.capacity, 80);
+  EXPECT_DOUBLE_EQ(f.empty, -20);  // over-full: the room left is negative
+  EXPECT_DOUBLE_EQ(f.fill, 1);
+  EXPECT_NEAR(f.perInch, 10.0 / 12, 1e-12);
+
+  t.capacityPerFt = 0;
+  f = TankFigures::of(t);
+  EXPECT_DOUBLE_EQ(f.fill, 0);
+  EXPECT_DOUBLE_EQ(f.empty, -100);
+  EXPECT_DOUBLE_EQ(tankFillFraction(-5, 80), 0);
+  EXPECT_DOUBLE_EQ(tankFillFraction(kNaN, 80), 0);
+  EXPECT_DOUBLE_EQ(tankFillFraction(40, kInf), 0);
+
+  MudTank b = MudTank::create("B");
+  b.capacityPerFt = 5;
+  b.depth = 4;
+  b.currentVolume = 10;
+  const TankFigures g = TankFigures::ofGroup({t, b});
+  EXPECT_DOUBLE_EQ(g.capacity, 20);
+  EXPECT_DOUBLE_EQ(g.volume, 110);
+}
+
+// ---- drawings ----
+
+TEST(TankDrawings, SiloOutlinesStayInTheirArea) {
+  for (auto outline : {&tankdrawing::verticalSiloOutline, &tankdrawing::horizontalSiloOutline}) {
+    const QPainterPath p = outline(120, 200);
+    ASSERT_FALSE(p.isEmpty());
+    const QRectF b = p.boundingRect();
+    EXPECT_GE(b.left(), -0.01);
+    EXPECT_GE(b.top(), -0.01);
+    EXPECT_LE(b.right(), 120.01);
+    EXPECT_LE(b.bottom(), 200.01);
+    EXPECT_GT(b.width() * b.height(), 0.5 * 120 * 200);
+  }
+}
+
+TEST(TankDrawings, FillsFromTheBottomAndSurvivesOddAreas) {
+  QImage img(100, 100, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  MudTank t = MudTank::create("Pit");
+  t.capacityPerFt = 10;
+  t.depth = 8;
+  {
+    QPainter p(&img);
+    tankdrawing::paint(p, QRectF(0, 0, 100, 100), t, 0.5, QColor(0xFFFF0000));
+  }
+  const QColor low = img.pixelColor(50, 90), high = img.pixelColor(50, 10);
+  EXPECT_GT(low.red() - low.blue(), 60) << "the lower half is in the mud's colour";
+  EXPECT_LT(std::abs(high.red() - high.blue()), 30) << "the upper half holds no mud";
+
+  QPainter p(&img);
+  for (TankShape s : {TankShape::rectangular, TankShape::verticalSilo, TankShape::horizontalSilo}) {
+    t.tankShape = s;
+    for (const QRectF& r : {QRectF(0, 0, 1, 1), QRectF(0, 0, 0, 0), QRectF(0, 0, -5, 10), QRectF(0, 0, kNaN, 10)})
+      for (double fill : {-1.0, 0.0, 2.0, kNaN}) tankdrawing::paint(p, r, t, fill, Qt::red);
+  }
+}
+
+// ---- board cards ----
+
+TEST(BoardCard, PartsBySize) {
+  struct Case {
+    double w, h;
+    BoardCardParts parts;
+  };
+  const Case cases[] = {
+      {100, 109, {false, false, true, false, true, 22}},
+      {99, 200, {false, false, true, true, true, 22}},
+      {120, 160, {true, true, false, true, true, 22}},
+      {100, 69, {false, false, true, false, false, 14}},
+      {100, 49, {false, false, false, false, false, 14}},
+      {1, 1, {false, false, false, false, false, 14}},
+      {0, 0, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BoardCardParts::forSize(c.w, c.h), c.parts) << c.w << " x " << c.h;
+}
+
+TEST(BoardCard, PaintsOddTanksAtAnySize) {
+  MemoryPreferences prefs;
+  prefs.install();
+  UnitsController units;
+  UnitsController::setInstance(&units);
+  QImage img(300, 300, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  MudTankBoardCard::Look look{schemeInForce(), QColor(0xFF8D6E63), QFont(), false};
+  MudTank t = MudTank::create(QString(200, QChar('W')));
+  for (double v : {0.0, -50.0, 1e9, kNaN}) {
+    t.currentVolume = v;
+    t.capacityPerFt = v;
+    t.depth = 8;
+    t.showAgitator = true;
+    t.agitatorName = "Agitator Number 1";
+    for (const QRectF& r : {QRectF(0, 0, 1, 1), QRectF(0, 0, 0, 0), QRectF(0, 0, 120, 160), QRectF(0, 0, 300, 300)})
+      for (BoardInteractionMode m : {BoardInteractionMode::edit, BoardInteractionMode::operations})
+        MudTankBoardCard::paint(p, r, t, m, true, look);
+  }
+  UnitsController::setInstance(nullptr);
+}
+
+// ---- totals ----
+
+TEST(TotalsPanel, SharesOfTheBar) {
+  EXPECT_EQ(MudTankTotalsPanel::shares(0.004), 0);
+  EXPECT_EQ(MudTankTotalsPanel::shares(0.005), 1);
+  EXPECT_EQ(MudTankTotalsPanel::shares(0.01), 1);
+  EXPECT_EQ(MudTankTotalsPanel::shares(412.5), 41250);
+
+  MemoryPreferences prefs;
+  prefs.install();
+  UnitsController units;
+  UnitsController::setInstance(&units);
+  const ColorScheme& cs = schemeInForce();
+  MudTankSystem s;
+  EXPECT_TRUE(MudTankTotalsPanel::segmentsOf(s, cs).isEmpty()) << "no capacity, no bar";
+  MudTank a = MudTank::create("A");
+  a.capacityPerFt = 10;
+  a.depth = 10;       // capacity 100
+  a.currentVolume = 40;
+  a.deadVolume = 60;  // dead above the volume: cut to it, no pumpable part
+  a.isActive = true;
+  s.tanks = {a};
+  const auto seg = MudTankTotalsPanel::segmentsOf(s, cs);
+  ASSERT_EQ(seg.size(), 2);
+  EXPECT_EQ(seg[0].shares, 4000);
+  EXPECT_EQ(seg[1].shares, 6000);
+
+  a.deadVolume = 0.004;
+  a.currentVolume = 100;
+  s.tanks = {a};
+  const auto full = MudTankTotalsPanel::segmentsOf(s, cs);
+  ASSERT_EQ(full.size(), 1) << "a 0.004 bbl dead part and no empty room leave one segment";
+  EXPECT_EQ(full[0].shares, 10000);
+
+  const AppLocalizations& en = AppStrings::english();
+  const auto stats = MudTankTotalsPanel::statsOf(MudTankSystem{}, en, cs);
+  ASSERT_EQ(stats.size(), 5);
+  EXPECT_EQ(stats[4].value, "0 / 0");
+  EXPECT_EQ(stats[1].second, en.mudTanksPercentOfCapacity(0));
+  const auto over = MudTankTotalsPanel::statsOf(s, en, cs);
+  EXPECT_EQ(over[4].value, "1 / 1");
+  EXPECT_EQ(over[1].second, en.mudTanksPercentOfCapacity(100));
+  UnitsController::setInstance(nullptr);
+}
+
+// ---- the edit dialog and the type selector ----
+
+class TankEditing : public TankEnv {
+ protected:
+  void SetUp() override {
+    TankEnv::SetUp();
+    settings = std::make_unique<MudTankSettingsProvider>();
+    types = std::make_unique<MudTypeProvider>(nullptr, std::make_unique<RecordingMirror>(std::make_shared<MirrorCalls>()));
+    host = std::make_unique<DialogHost>();
+  }
+  void TearDown() override {
+    host.reset();
+    types.reset();
+    settings.reset();
+    TankEnv::TearDown();
+  }
+  MudTankScope scope() { return MudTankScope{*controller, *types, *settings}; }
+  // Opens the dialog; `result` is set when it closes.
+  void open(TankShape shape, std::optional<MudTank> existing = std::nullopt) {
+    make();
+    result.reset();
+    closed = false;
+    task = std::make_unique<QCoro::Task<void>>(spawn([this, shape, existing]() -> QCoro::Task<void> {
+      result = co_await MudTankEditDialog::show(host->page(), scope(), shape, existing);
+      closed = true;
+    }));
+    flush();
+    dialog = host->find<MudTankEditDialog>("mud_tank_edit_dialog");
+    ASSERT_TRUE(dialog);
+  }
+  void type(const char* field, const QString& text) {
+    auto* f = dialog->findChild<NumberField*>(field);
+    ASSERT_TRUE(f) << field;
+    f->controller()->setText(text);
+    flush();
+  }
+  QString label(const char* name) const {
+    auto* l = dialog->findChild<QLabel*>(name);
+    return l && l->isVisibleTo(dialog) ? l->text() : QString();
+  }
+  void save() {
+    QTest::mouseClick(dialog->findChild<QPushButton*>("edit_save"), Qt::LeftButton);
+    flush();
+  }
+
+  std::unique_ptr<MudTankSettingsProvider> settings;
+  std::unique_ptr<MudTypeProvider> types;
+  std::unique_ptr<DialogHost> host;
+  std::unique_ptr<QCoro::Task<void>> task;
+  MudTankEditDialog* dialog = nullptr;
+  std::optional<MudTank> result;
+  bool closed = false;
+};
+
+TEST_F(TankEditing, CapacityFromTheDimensionsOfEachShape) {
+  const double kBblPerFt3 = 5.6146;
+  open(TankShape::rectangular);
+  dialog->findChild<QLineEdit*>("edit_name")->setText("Pit 1");
+  type("edit_length", "10");
+  type("edit_width", "8");
+  EXPECT_EQ(label("edit_preview_main"), "= 14.25 bbl/ft");
+  save();
+  ASSERT_TRUE(result);
+  EXPECT_NEAR(result->capacityPerFt, 10 * 8 / kBblPerFt3, 1e-9);
+  EXPECT_NEAR(result->capacityPerFt, 14.248566, 1e-6);
+  EXPECT_DOUBLE_EQ(result->depth, 8);
+
+  open(TankShape::verticalSilo);
+  dialog->findChild<QLineEdit*>("edit_name")->setText("Silo");
+  type("edit_diameter", "10");
+  EXPECT_EQ(label("edit_preview_main"), "= 13.99 bbl/ft");
+  save();
+  ASSERT_TRUE(result);
+  EXPECT_NEAR(result->capacityPerFt, M_PI * 25 / kBblPerFt3, 1e-9);
+
+  open(TankShape::horizontalSilo);
+  dialog->findChild<QLineEdit*>("edit_name")->setText("Bullet");
+  type("edit_diameter", "8");
+  type("edit_length", "20");
+  const double total = M_PI * 16 * 20 / kBblPerFt3;
+  EXPECT_EQ(label("edit_preview_main"), "Total: 179.05 bbl");
+  EXPECT_EQ(label("edit_preview_sub"), QString::fromUtf8("≈ 22.38 bbl/ft (avg)"));
+  save();
+  ASSERT_TRUE(result);
+  EXPECT_DOUBLE_EQ(result->depth, 8) << "the diameter is the silo's depth";
+  EXPECT_NEAR(result->capacityPerFt * result->depth, total, 1e-9);
+}
+
+TEST_F(TankEditing, TotalVolumeSetsTheCapacity) {
+  open(TankShape::rectangular);
+  dialog->findChild<QLineEdit*>("edit_name")->setText("Pit");
+  type("edit_total", "200");
+  save();
+  ASSERT_TRUE(result);
+  EXPECT_DOUBLE_EQ(result->capacityPerFt, 25);
+
+  // A horizontal silo keeps its diameter as its depth: the typed total must come back
+  // as capacity times depth.
+  open(TankShape::horizontalSilo);
+  dialog->findChild<QLineEdit*>("edit_name")->setText("Bullet");
+  type("edit_diameter", "10");
+  type("edit_length", "30");
+  type("edit_total", "500");
+  save();
+  ASSERT_TRUE(result);
+  EXPECT_NEAR(result->capacityPerFt * result->depth, 500, 1e-6);
+}
+
+TEST_F(TankEditing, ReadsWhatCrewsTypeAndKeepsWhatItCannotRead) {
+  MudTank old = MudTank::create("Pit 1", TankShape::rectangular, 10, 8, 8);
+  old.currentVolume = 100;
+  old.currentLevel = old.levelAtVolume(100);
+  old.weight = 10.5;
+  struct Case {
+    const char* length;
+    double expected;
+  };
+  for (const Case& c : {Case{"12 1/2", 12.5}, Case{"12,5", 12.5}, Case{"١٢٫٥", 12.5}, Case{"abc", 10}, Case{"1/0", 10}}) {
+    open(TankShape::rectangular, old);
+    type("edit_length", QString::fromUtf8(c.length));
+    save();
+    ASSERT_TRUE(result) << c.length;
+    EXPECT_DOUBLE_EQ(result->length, c.expected) << c.length;
+  }
+
+  // An unreadable weight keeps the tank's, an empty one means none.
+  open(TankShape::rectangular, old);
+  dialog->findChild<NumberField*>("edit_weight")->controller()->setText("1.2.3");
+  flush();
+  EXPECT_TRUE(dialog->findChild<QLabel*>("edit_weight.error")->isVisibleTo(dialog));
+  save();
+  ASSERT_TRUE(result);
+  EXPECT_DOUBLE_EQ(result->weight, 10.5);
+  open(TankShape::rectangular, old);
+  dialog->findChild<NumberField*>("edit_weight")->controller()->setText("");
+  save();
+  ASSERT_TRUE(result);
+  EXPECT_DOUBLE_EQ(result->weight, 0);
+
+  // A new capacity keeps the volume and works the level out again.
+  open(TankShape::rectangular, old);
+  type("edit_length", "20");
+  save();
+  ASSERT_TRUE(result);
+  EXPECT_DOUBLE_EQ(result->currentVolume, 100);
+  EXPECT_NEAR(result->currentLevel * result->capacityPerFt, 100, 1e-9);
+
+  // A blank name is refused in place.
+  open(TankShape::rectangular, old);
+  dialog->findChild<QLineEdit*>("edit_name")->setText("");
+  save();
+  EXPECT_FALSE(closed);
+  EXPECT_TRUE(dialog->findChild<QLabel*>("edit_name.error")->isVisibleTo(dialog));
+  EXPECT_EQ(dialog->findChild<QLabel*>("edit_name.error")->text(), "Required");
+}
+
+TEST_F(TankEditing, FeetAndInchesSwitch) {
+  open(TankShape::rectangular);
+  type("edit_length", "10.5");
+  QTest::mouseClick(dialog->findChild<QPushButton*>("edit_unit_inches"), Qt::LeftButton);
+  flush();
+  EXPECT_EQ(dialog->findChild<NumberField*>("edit_length")->text(), "126");
+  EXPECT_EQ(settings->dimensionUnit(), DimensionUnit::inches);
+  QTest::mouseClick(dialog->findChild<QPushButton*>("edit_unit_feet"), Qt::LeftButton);
+  flush();
+  EXPECT_EQ(dialog->findChild<NumberField*>("edit_length")->text(), "10.50");
+  // Inches typed are stored as feet.
+  QTest::mouseClick(dialog->findChild<QPushButton*>("edit_unit_inches"), Qt::LeftButton);
+  dialog->findChild<QLineEdit*>("edit_name")->setText("Pit");
+  type("edit_length", "120");
+  type("edit_width", "96");
+  save();
+  ASSERT_TRUE(result);
+  EXPECT_DOUBLE_EQ(result->length, 10);
+  EXPECT_DOUBLE_EQ(result->width, 8);
+}
+
+TEST_F(TankEditing, NewMudTypes) {
+  const MudTypeDefinition t = AddMudTypeDialog::typeFrom("Heavy Brine", QColor(0xFF123456));
+  EXPECT_EQ(t.id, "heavy_brine");
+  EXPECT_EQ(t.name, "HEAVY BRINE");
+  EXPECT_EQ(t.colorInt, qint64(0xFF123456));
+  EXPECT_FALSE(t.isSystem);
+}
+
+TEST_F(TankEditing, TypeSelectorAnswersTheShapeOrNothing) {
+  make();
+  struct Case {
+    const char* card;
+    TankShape shape;
+  };
+  for (const Case& c : {Case{"type_rectangular", TankShape::rectangular}, Case{"type_vertical_silo", TankShape::verticalSilo},
+                        Case{"type_horizontal_silo", TankShape::horizontalSilo}}) {
+    std::optional<TankShape> got;
+    auto t = spawn([&]() -> QCoro::Task<void> { got = co_await TankTypeSelector::show(host->page()); });
+    flush();
+    auto* sheet = host->find<TankTypeSelector>("tank_type_selector");
+    ASSERT_TRUE(sheet);
+    auto* card = sheet->findChild<QWidget*>(c.card);
+    ASSERT_TRUE(card) << c.card;
+    QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+    flush();
+    EXPECT_EQ(got, c.shape) << c.card;
+  }
+  std::optional<TankShape> none = TankShape::rectangular;
+  bool done = false;
+  auto t = spawn([&]() -> QCoro::Task<void> {
+    none = co_await TankTypeSelector::show(host->page());
+    done = true;
+  });
+  flush();
+  host->find<TankTypeSelector>("tank_type_selector")->dismiss();
+  flush();
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(none);
+}

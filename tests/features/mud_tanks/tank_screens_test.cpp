@@ -1,0 +1,912 @@
+#include "core/units/unit_table.h"
+#include "core/widgets/elided_button.h"
+#include "core/widgets/number_field.h"
+#include "fakes/screen_shots.h"
+#include "features/mud_tanks/controllers/mud_type_provider.h"
+#include "features/mud_tanks/models/board_layout.h"
+#include "features/mud_tanks/screens/mud_tank_board_fullscreen_screen.h"
+#include "features/mud_tanks/screens/mud_tank_list_screen.h"
+#include "features/mud_tanks/screens/mud_tank_system_screen.h"
+#include "features/mud_tanks/screens/tank_actions.h"
+#include "features/mud_tanks/widgets/active_tanks_dialog.h"
+#include "features/mud_tanks/widgets/mud_tank_board_view.h"
+#include "features/mud_tanks/widgets/mud_tank_edit_dialog.h"
+#include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
+#include "features/mud_tanks/widgets/tank_type_selector.h"
+#include "tank_test_env.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+void flush() {
+  for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+// Sends one mouse event to `w` at `pos` (its own pixels), as a pressed left button would.
+void mouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButtons held = Qt::LeftButton) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  if (type == QEvent::MouseButtonRelease) held = Qt::NoButton;
+  QMouseEvent e(type, pos, w->mapToGlobal(pos), button, held, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+// A drag in small steps, as a hand makes it.
+void drag(QWidget* w, QPointF from, QPointF by, int steps = 8) {
+  mouse(w, QEvent::MouseButtonPress, from);
+  for (int i = 1; i <= steps; ++i) mouse(w, QEvent::MouseMove, from + by * (double(i) / steps));
+}
+
+}  // namespace
+
+// ---- figures of the screens ----
+
+TEST(TankScreenFigures, GridColumnsBadgesAndZoomLabels) {
+  struct Cols {
+    double width;
+    int columns;
+  };
+  for (const Cols& c : {Cols{800, 2}, Cols{801, 3}, Cols{1100, 3}, Cols{1101, 4}, Cols{1400, 4}, Cols{1401, 5}, Cols{0, 2}})
+    EXPECT_EQ(TankGrid::columnsFor(c.width), c.columns) << c.width;
+
+  EXPECT_EQ(MudTankSystemScreen::badgeText(0), "");
+  EXPECT_EQ(MudTankSystemScreen::badgeText(1), "1");
+  EXPECT_EQ(MudTankSystemScreen::badgeText(99), "99");
+  EXPECT_EQ(MudTankSystemScreen::badgeText(100), "99+");
+
+  struct Zoom {
+    double scale;
+    const char* label;
+  };
+  for (const Zoom& z : {Zoom{1, "0"}, Zoom{1.5, "+50"}, Zoom{0.7, "-30"}, Zoom{1.004, "0"}, Zoom{1.006, "+1"}, Zoom{10, "+900"}})
+    EXPECT_EQ(MudTankBoardFullscreenScreen::zoomLabel(z.scale), z.label) << z.scale;
+
+  EXPECT_NEAR(MudTankBoardLayout::snapNorm(0.1013, 2400), 0.1, 1e-12);
+}
+
+TEST(TankScreenFigures, SubtitleStaysInBarrels) {
+  MemoryPreferences prefs;
+  prefs.install();
+  UnitsController units;
+  UnitsController::setInstance(&units);
+  MudTankSystem s;
+  EXPECT_EQ(MudTankListScreen::subtitleOf(s), QString::fromUtf8("0 Tanks • 0.00 bbls Active"));
+  for (double v : {200.0, 212.5, 30.0}) {
+    MudTank t = MudTank::create("T");
+    t.currentVolume = v;
+    t.isActive = v != 30.0;
+    s.tanks << t;
+  }
+  EXPECT_EQ(MudTankListScreen::subtitleOf(s), QString::fromUtf8("3 Tanks • 412.50 bbls Active"));
+  units.selectUnit(UnitTable::byId("m3"));
+  EXPECT_EQ(MudTankListScreen::subtitleOf(s), QString::fromUtf8("3 Tanks • 412.50 bbls Active"));
+  s.tanks.resize(1);
+  EXPECT_EQ(MudTankListScreen::subtitleOf(s), QString::fromUtf8("1 Tanks • 200.00 bbls Active"));
+  UnitsController::setInstance(nullptr);
+}
+
+TEST(TankScreenFigures, ChangeNotes) {
+  MemoryPreferences prefs;
+  prefs.install();
+  UnitsController units;
+  UnitsController::setInstance(&units);
+  MudTank before = MudTank::create("Pit 1");
+  before.weight = 10.5;
+  before.capacityPerFt = 10;
+  before.depth = 8;
+  before.currentVolume = 40;
+  auto with = [&](auto change) {
+    MudTank t = before;
+    change(t);
+    return tankactions::describeTankChanges(before, t);
+  };
+  EXPECT_EQ(tankactions::describeTankChanges(before, before), "Tank configuration saved");
+  EXPECT_EQ(with([](MudTank& t) {
+              t.name = "Pit 2";
+              t.weight = 11;
+            }),
+            QString::fromUtf8("Name: Pit 1 → Pit 2 • MW: 10.50 → 11.00 ppg"));
+  EXPECT_EQ(with([](MudTank& t) { t.weight += 0.00005; }), "Tank configuration saved");
+  EXPECT_EQ(with([](MudTank& t) { t.weight += 0.001; }), QString::fromUtf8("MW: 10.50 → 10.50 ppg"));
+  EXPECT_EQ(with([](MudTank& t) { t.depth = 10; }), "Capacity: 100.00 bbl total");
+  EXPECT_EQ(with([](MudTank& t) { t.agitatorName = "A1"; }), QString::fromUtf8("Agitator: (none) → A1"));
+  EXPECT_EQ(with([](MudTank& t) {
+              t.showAgitator = true;
+              t.agitatorRemarks = "new seal";
+            }),
+            QString::fromUtf8("Agitator: enabled • Agitator remarks updated"));
+  EXPECT_EQ(with([](MudTank& t) {
+              t.mudTypeId = "obm";
+              t.viscosity = 45;
+              t.currentVolume = 60;
+            }),
+            QString::fromUtf8("Mud type: wbm → obm • VIS: 0 → 45 sec • Volume: 40.00 bbl → 60.00 bbl"));
+  // Not described: dead volume, level, group, active flag and board place.
+  EXPECT_EQ(with([](MudTank& t) {
+              t.deadVolume = 3;
+              t.currentLevel = 2;
+              t.isActive = true;
+              t.boardX = 0.4;
+            }),
+            "Tank configuration saved");
+  UnitsController::setInstance(nullptr);
+}
+
+// ---- the screens over the real controller ----
+
+class TankScreens : public TankEnv {
+ protected:
+  void SetUp() override {
+    TankEnv::SetUp();
+    settings = std::make_unique<MudTankSettingsProvider>();
+    types = std::make_unique<MudTypeProvider>(nullptr, std::make_unique<RecordingMirror>(std::make_shared<MirrorCalls>()));
+    host = std::make_unique<DialogHost>(QSize(1000, 800));
+  }
+  void TearDown() override {
+    host.reset();
+    flush();
+    types.reset();
+    settings.reset();
+    TankEnv::TearDown();
+  }
+  MudTankScope scope() { return MudTankScope{*controller, *types, *settings}; }
+  template <typename T>
+  T* push(T* page) {
+    auto t = host->nav->push(std::make_unique<Route>(RouteSettings{}, page));
+    flush();
+    return page;
+  }
+  template <typename T = QWidget>
+  T* part(const QString& name) const {
+    return host->find<T>(name);
+  }
+  void click(const QString& name) {
+    auto* b = part<QAbstractButton>(name);
+    ASSERT_TRUE(b) << name.toStdString();
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    flush();
+  }
+  // A tap on a plain widget (cards and big actions answer on release).
+  void tap(const QString& name) {
+    auto* w = part<QWidget>(name);
+    ASSERT_TRUE(w) << name.toStdString();
+    mouse(w, QEvent::MouseButtonPress, w->rect().center());
+    mouse(w, QEvent::MouseButtonRelease, w->rect().center());
+    flush();
+  }
+  MudTank stored(const QString& sid, const QString& tid) { return controller->tankById(sid, tid).value_or(MudTank{}); }
+  // The board's canvas point of a tank card's centre, or its resize grip.
+  static QPointF centreOf(MudTankBoardView* b, const QString& tid) { return b->cardOnCanvas(tid).center(); }
+  static QPointF gripOf(MudTankBoardView* b, const QString& tid) {
+    return b->cardOnCanvas(tid).bottomRight() - QPointF(4, 4) * b->transform()->scale();
+  }
+
+  std::unique_ptr<MudTankSettingsProvider> settings;
+  std::unique_ptr<MudTypeProvider> types;
+  std::unique_ptr<DialogHost> host;
+};
+
+TEST_F(TankScreens, ListCreatesRenamesAndDeletesSystems) {
+  makeNow();
+  auto* list = push(new MudTankListScreen(scope()));
+  (void)list;
+  finish(controller->idle());
+  flush();
+  ASSERT_TRUE(part("systems_empty"));
+
+  // Create: nothing while the field is empty, the name without its blanks otherwise.
+  click("add_tank_system");
+  ASSERT_TRUE(part("new_system_dialog"));
+  click("new_system_dialog_ok");
+  EXPECT_TRUE(part("new_system_dialog")) << "an empty name keeps the dialog open";
+  part<QLineEdit>("new_system_dialog_field")->setText("  Active System  ");
+  click("new_system_dialog_ok");
+  finish(controller->idle());
+  ASSERT_EQ(controller->systems().size(), 1);
+  const QString id = system().id;
+  EXPECT_EQ(system().name, "Active System");
+  auto* row = part("system_row_" + id);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->findChild<QLabel*>("system_subtitle")->text(), QString::fromUtf8("0 Tanks • 0.00 bbls Active"));
+
+  // Rename to blanks keeps the name.
+  click("system_rename");
+  part<QLineEdit>("rename_system_dialog_field")->setText("   ");
+  click("rename_system_dialog_ok");
+  EXPECT_FALSE(part("rename_system_dialog"));
+  EXPECT_EQ(system().name, "Active System");
+
+  // A long press asks like the delete button; Cancel keeps the system.
+  row = part("system_row_" + id);
+  mouse(row, QEvent::MouseButtonPress, QPointF(20, 10));
+  env.clock.advance(600ms);
+  mouse(row, QEvent::MouseButtonRelease, QPointF(20, 10));
+  flush();
+  ASSERT_TRUE(part("delete_system_dialog"));
+  click("delete_system_dialog_cancel");
+  EXPECT_EQ(controller->systems().size(), 1);
+  EXPECT_EQ(host->nav->depth(), 2) << "the long press opened nothing else";
+  click("system_delete");
+  click("delete_system_dialog_yes");
+  finish(controller->idle());
+  EXPECT_TRUE(controller->systems().isEmpty());
+  EXPECT_TRUE(part("systems_empty"));
+}
+
+TEST_F(TankScreens, ListOpensTheSystemPage) {
+  make();
+  const QString id = addSystem("Rig 7");
+  push(new MudTankListScreen(scope()));
+  tap("system_row_" + id);
+  ASSERT_EQ(host->nav->top()->name(), "/mud_tanks/system");
+  auto* screen = qobject_cast<MudTankSystemScreen*>(host->nav->top()->widget());
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->systemId(), id);
+}
+
+TEST_F(TankScreens, AddsATankThroughTheShapeAndTheEditDialog) {
+  make();
+  settings->toggleDisplayMode();  // grid
+  ASSERT_EQ(settings->displayMode(), TankDisplayMode::grid);
+  const QString id = addSystem();
+  push(new MudTankSystemScreen(scope(), id));
+  ASSERT_TRUE(part("grid_empty")->isVisible());
+
+  // Dismissing the shape sheet adds nothing.
+  click("grid_add_first");
+  part<TankTypeSelector>("tank_type_selector")->dismiss();
+  flush();
+  EXPECT_TRUE(system().tanks.isEmpty());
+
+  click("system_add_tank");
+  tap("type_vertical_silo");
+  auto* dialog = part<MudTankEditDialog>("mud_tank_edit_dialog");
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->shape(), TankShape::verticalSilo);
+  dialog->findChild<QLineEdit*>("edit_name")->setText("Silo 1");
+  dialog->findChild<NumberField*>("edit_diameter")->controller()->setText("10");
+  click("edit_save");
+  finish(controller->idle());
+  ASSERT_EQ(system().tanks.size(), 1);
+  const MudTank t = system().tanks[0];
+  EXPECT_EQ(t.name, "Silo 1");
+  EXPECT_EQ(t.tankShape, TankShape::verticalSilo);
+  EXPECT_GT(t.boardWidth, 0) << "a new tank gets the first default place";
+  EXPECT_TRUE(system().operationsLog.isEmpty());
+  EXPECT_TRUE(part("tank_grid")->isVisible());
+  EXPECT_TRUE(part("tank_card_" + t.id));
+}
+
+TEST_F(TankScreens, GridCardsReorderByLongPressAndDrop) {
+  make();
+  settings->toggleDisplayMode();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "A", 10, 10), b = addTank(id, "B", 10, 10), c = addTank(id, "C", 10, 10);
+  auto* screen = push(new MudTankSystemScreen(scope(), id));
+  TankGrid* grid = screen->grid();
+  ASSERT_EQ(grid->cards().size(), 3);
+  QWidget* cardA = part("tank_card_" + a.id);
+  QWidget* cardC = part("tank_card_" + c.id);
+  const QPointF grab(cardA->width() / 2.0, 20);
+  // A press shorter than the long press moves nothing.
+  mouse(cardA, QEvent::MouseButtonPress, grab);
+  env.clock.advance(200ms);
+  mouse(cardA, QEvent::MouseMove, grab + QPointF(300, 0));
+  mouse(cardA, QEvent::MouseButtonRelease, grab + QPointF(300, 0));
+  flush();
+  EXPECT_EQ(system().tanks[0].id, a.id);
+
+  mouse(cardA, QEvent::MouseButtonPress, grab);
+  env.clock.advance(600ms);
+  EXPECT_EQ(grid->liftedIndex(), 0);
+  // The lifted card follows the pointer, so each point is given in the card's place of the moment.
+  const QPointF start = cardA->mapTo(grid, grab.toPoint()), drop = cardC->geometry().center();
+  for (int i = 1; i <= 5; ++i)
+    mouse(cardA, QEvent::MouseMove, cardA->mapFrom(grid, (start + (drop - start) * (i / 5.0)).toPoint()));
+  mouse(cardA, QEvent::MouseButtonRelease, cardA->mapFrom(grid, drop.toPoint()));
+  finish(controller->idle());
+  QStringList order;
+  for (const MudTank& t : system().tanks) order << t.name;
+  EXPECT_EQ(order, (QStringList{"B", "C", "A"}));
+  EXPECT_EQ(grid->cards().size(), 3);
+}
+
+TEST_F(TankScreens, HeaderBadgeRenameAndMissingSystem) {
+  make();
+  const QString id = addSystem("Pits");
+  MudTank t = addTank(id, "A", 10, 10);
+  auto* screen = push(new MudTankSystemScreen(scope(), id));
+  auto* badge = part<QLabel>("history_badge");
+  ASSERT_TRUE(badge);
+  EXPECT_FALSE(badge->isVisible());
+  for (int i = 0; i < 100; ++i) finish(controller->recordTankHistory(id, t, TankOpType::fill));
+  flush();
+  EXPECT_TRUE(badge->isVisible());
+  EXPECT_EQ(badge->text(), "99+");
+
+  // The bar slides away with the content and comes back at the first scroll up.
+  QScrollBar* sb = part<QScrollArea>("system_scroll")->verticalScrollBar();
+  ASSERT_GT(sb->maximum(), 200);
+  QWidget* bar = badge->parentWidget()->parentWidget();
+  sb->setValue(30);
+  EXPECT_EQ(bar->y(), -30);
+  sb->setValue(200);
+  EXPECT_EQ(bar->y(), -56);
+  sb->setValue(190);
+  EXPECT_EQ(bar->y(), 0);
+  sb->setValue(0);
+
+  // The rename keeps blanks as typed and refuses an empty field.
+  click("system_rename");
+  part<QLineEdit>("system_rename_dialog_field")->setText("");
+  click("system_rename_dialog_ok");
+  EXPECT_TRUE(part("system_rename_dialog"));
+  part<QLineEdit>("system_rename_dialog_field")->setText(" Pits 2 ");
+  click("system_rename_dialog_ok");
+  finish(controller->idle());
+  EXPECT_EQ(system().name, " Pits 2 ");
+
+  // The display follows the setting, for every screen.
+  const TankDisplayMode was = settings->displayMode();
+  click("system_display");
+  EXPECT_NE(settings->displayMode(), was);
+  EXPECT_EQ(part("board_preview")->isVisible(), settings->displayMode() == TankDisplayMode::board);
+
+  finish(controller->deleteSystem(id));
+  flush();
+  EXPECT_TRUE(part("system_not_found")->isVisible());
+  (void)screen;
+}
+
+TEST_F(TankScreens, ActiveWritesOnlyTheTanksThatChange) {
+  make();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "A", 10, 10), b = addTank(id, "B", 10, 10), c = addTank(id, "C", 10, 10);
+  push(new MudTankSystemScreen(scope(), id));
+  const int putsBefore = mirror->puts.size();
+  click("system_active");
+  auto* d = part<ActiveTanksDialog>("active_tanks_dialog");
+  ASSERT_TRUE(d);
+  d->finish(QVariant::fromValue(QStringList{a.id, c.id}));
+  finish(controller->idle());
+  EXPECT_TRUE(stored(id, a.id).isActive);
+  EXPECT_FALSE(stored(id, b.id).isActive);
+  EXPECT_TRUE(stored(id, c.id).isActive);
+  EXPECT_EQ(mirror->puts.size() - putsBefore, 2) << "one update per changed tank";
+
+  click("system_active");
+  part<ActiveTanksDialog>("active_tanks_dialog")->finish(QVariant::fromValue(QStringList{a.id, c.id}));
+  finish(controller->idle());
+  EXPECT_EQ(mirror->puts.size() - putsBefore, 2) << "nothing changed, nothing written";
+  EXPECT_TRUE(system().operationsLog.isEmpty());
+}
+
+TEST_F(TankScreens, EditFromTheFullTankScreenNotesTheChangeAndDeleteClosesIt) {
+  make();
+  settings->toggleDisplayMode();
+  const QString id = addSystem();
+  const MudTank t = addTank(id, "Pit 1", 10, 40);
+  auto* screen = push(new MudTankSystemScreen(scope(), id));
+  click("card_view");
+  auto* full = qobject_cast<FullTankScreen*>(host->nav->top()->widget());
+  ASSERT_TRUE(full);
+  EXPECT_FALSE(part("full_uncombine")->isVisible());
+
+  tap("full_edit");
+  auto* dialog = part<MudTankEditDialog>("mud_tank_edit_dialog");
+  ASSERT_TRUE(dialog);
+  dialog->findChild<QLineEdit*>("edit_name")->setText("Pit 2");
+  click("edit_save");
+  finish(controller->idle());
+  ASSERT_EQ(system().operationsLog.size(), 1);
+  EXPECT_EQ(system().operationsLog[0].type, TankOpType::tankUpdated);
+  EXPECT_EQ(system().operationsLog[0].note, "Name: Pit 1 → Pit 2");
+  EXPECT_EQ(full->findChild<QLabel*>("tank_title")->text(), "Pit 2");
+
+  tap("full_delete");
+  ASSERT_TRUE(part("delete_tank_dialog"));
+  EXPECT_EQ(part<QLabel>("delete_tank_dialog_text")->text(), "Are you sure you want to delete 'Pit 2'?");
+  click("delete_tank_dialog_yes");
+  finish(controller->idle());
+  flush();
+  EXPECT_TRUE(system().tanks.isEmpty());
+  EXPECT_EQ(host->nav->top()->widget(), screen) << "the full tank screen closed itself";
+  EXPECT_EQ(system().operationsLog.size(), 1) << "a delete writes no log entry";
+}
+
+TEST_F(TankScreens, UncombineLeavesTheGroupAndTheGroupView) {
+  make();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "A", 10, 40), b = addTank(id, "B", 10, 20);
+  ASSERT_TRUE(finish(controller->combineTanks(id, {a.id, b.id}, 0xFFFFC107, "Active system")));
+  tankactions::viewFullTank(host->page(), scope(), id, stored(id, a.id));
+  flush();
+  auto* full = qobject_cast<FullTankScreen*>(host->nav->top()->widget());
+  ASSERT_TRUE(full);
+  ASSERT_TRUE(part("full_uncombine")->isVisible());
+  tap("full_uncombine");
+  finish(controller->idle());
+  flush();
+  EXPECT_FALSE(stored(id, a.id).isCombined());
+  EXPECT_FALSE(part("full_uncombine")->isVisible());
+  EXPECT_FALSE(full->groupView());
+  EXPECT_TRUE(system().operationsLog.isEmpty()) << "no log entry";
+}
+
+// ---- the board ----
+
+class TankBoard : public TankScreens {
+ protected:
+  // A board of its own, in edit mode, at 960 x 600: the board is 2400 x 1500.
+  MudTankBoardView* board(const QString& sid, BoardTransform* t = nullptr) {
+    MudTankBoardView::Options o;
+    o.mode = BoardInteractionMode::edit;
+    o.panEnabled = o.scaleEnabled = true;
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* b = new MudTankBoardView(sid, *controller->systemById(sid), scope(), o, {}, t, page);
+    b->setFixedSize(960, 600);
+    v->addWidget(b, 0, Qt::AlignTop | Qt::AlignLeft);
+    QObject::connect(controller.get(), &ChangeNotifier::changed, b, [this, b, sid] {
+      if (const MudTankSystem* s = controller->systemById(sid)) b->setSystem(*s);
+    });
+    push(page);
+    finish(controller->idle());
+    flush();
+    return b;
+  }
+};
+
+TEST_F(TankBoard, DragAndResizeKeepTheRectangleLocallyAndStoreItSnapped) {
+  make();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "A", 10, 40);
+  MudTankBoardView* b = board(id);
+  ASSERT_DOUBLE_EQ(b->boardWidth(), 2400);
+  ASSERT_DOUBLE_EQ(b->boardHeight(), 1500);
+  const MudTank before = stored(id, a.id);
+  ASSERT_GT(before.boardWidth, 0);
+  const double s = b->transform()->scale();
+  QWidget* canvas = b->canvas();
+
+  // Moved by 101.3 and 61 board pixels; nothing reaches the controller until the release.
+  drag(canvas, centreOf(b, a.id), QPointF(101.3, 61) * s);
+  EXPECT_DOUBLE_EQ(stored(id, a.id).boardX, before.boardX);
+  EXPECT_NEAR(b->rectOf(a.id)->x, before.boardX + 101.3 / 2400, 1e-9);
+  mouse(canvas, QEvent::MouseButtonRelease, centreOf(b, a.id));
+  finish(controller->idle());
+  const MudTank moved = stored(id, a.id);
+  EXPECT_NEAR(moved.boardX, MudTankBoardLayout::snapNorm(before.boardX + 101.3 / 2400, 2400), 1e-9);
+  EXPECT_NEAR(moved.boardY, MudTankBoardLayout::snapNorm(before.boardY + 61.0 / 1500, 1500), 1e-9);
+  EXPECT_NEAR(std::fmod(moved.boardX * 2400 + 1e-6, 24), 0, 1e-4) << "on the 24-pixel grid";
+  EXPECT_DOUBLE_EQ(moved.boardWidth, before.boardWidth);
+
+  // The grip resizes.
+  drag(canvas, gripOf(b, a.id), QPointF(50, -30) * s);
+  mouse(canvas, QEvent::MouseButtonRelease, gripOf(b, a.id));
+  finish(controller->idle());
+  const MudTank resized = stored(id, a.id);
+  EXPECT_NEAR(resized.boardWidth, MudTankBoardLayout::snapNorm(before.boardWidth + 50.0 / 2400, 2400), 1e-9);
+  EXPECT_NEAR(resized.boardHeight, MudTankBoardLayout::snapNorm(before.boardHeight - 30.0 / 1500, 1500), 1e-9);
+  EXPECT_NEAR(resized.boardX, moved.boardX, 1e-12);
+}
+
+TEST_F(TankBoard, AutoScrollsNearTheEdgeOnTheFakeClock) {
+  make();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "A", 10, 40);
+  MudTankBoardView* b = board(id);
+  QWidget* canvas = b->canvas();
+  const QPointF from = centreOf(b, a.id);
+  drag(canvas, from, QPointF(960 - 10, 300) - from);
+  ASSERT_TRUE(b->isAutoScrolling());
+  const QPointF t0 = b->transform()->translation();
+  const double x0 = b->rectOf(a.id)->x;
+  env.clock.advance(16ms * 5);
+  EXPECT_LT(b->transform()->translation().x(), t0.x()) << "the view moves on";
+  EXPECT_GT(b->rectOf(a.id)->x, x0) << "the tank goes with the pointer";
+  mouse(canvas, QEvent::MouseButtonRelease, QPointF(950, 300));
+  EXPECT_FALSE(b->isAutoScrolling());
+}
+
+TEST_F(TankBoard, DefaultPlacesAndTheLimitsOfAResize) {
+  const BoardRect nine = MudTankBoardView::defaultRect(9);
+  EXPECT_DOUBLE_EQ(nine.x, 0.01 + 0.13);
+  EXPECT_EQ(nine.y, 0.01 + 1 * (0.14 + 0.01));
+  EXPECT_EQ(nine.y, 0.16000000000000003);
+  EXPECT_DOUBLE_EQ(nine.width, 0.12);
+  EXPECT_DOUBLE_EQ(nine.height, 0.14);
+
+  make();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "A", 10, 40);
+  MudTankBoardView* b = board(id);
+  const BoardRect before = *b->rectOf(a.id);
+  b->applyResize(a.id, -1e6, -1e6);
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->width, 0.015);
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->height, 0.02);
+  b->applyResize(a.id, 1e9, 1e9);
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->width, 1.5);
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->height, 1.5);
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->x, before.x) << "a resize leaves the place alone";
+  b->applyDrag(a.id, 240, 0, QPoint());
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->width, 1.5) << "a move leaves the size alone";
+
+  // Without tanks the board says so.
+  finish(controller->removeTank(id, a.id));
+  flush();
+  ASSERT_TRUE(part<QLabel>("board_empty"));
+  EXPECT_TRUE(part<QLabel>("board_empty")->isVisible());
+  EXPECT_EQ(part<QLabel>("board_empty")->text(), "Add tanks to use the graph board");
+}
+
+TEST_F(TankBoard, KeptCardImagesFollowTheirTanks) {
+  make();
+  const QString id = addSystem();
+  MudTank a = addTank(id, "A", 10, 10);
+  MudTankBoardView* b = board(id);
+  auto frame = [&] {
+    QImage img(960, 600, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::black);
+    QPainter p(&img);
+    b->paintBoard(p, img.size());
+    return img;
+  };
+  const QImage first = frame();
+  EXPECT_EQ(frame(), first) << "a repaint of an unchanged board is the same picture";
+  a = stored(id, a.id);
+  a.currentVolume = 75;
+  finish(controller->updateTank(id, a));
+  flush();
+  const QImage fuller = frame();
+  EXPECT_NE(fuller, first) << "the card shows the new volume";
+  UnitsController::instance().selectUnit(UnitTable::byId("m3"));
+  EXPECT_NE(frame(), fuller) << "and follows the user's volume unit";
+}
+
+TEST_F(TankBoard, OddSizesDrawNothingAndDoNotFail) {
+  make();
+  const QString id = addSystem();
+  MudTank t = addTank(id, "A", 10, 40);
+  t.boardX = 1e9;
+  t.boardY = -1e9;
+  t.boardWidth = 1e-9;
+  t.boardHeight = 1e-9;
+  t.currentVolume = -40;
+  finish(controller->updateTank(id, t));
+  MudTankBoardView* b = board(id);
+  QImage img(10, 10, QImage::Format_ARGB32);
+  QPainter p(&img);
+  b->paintBoard(p, QSize(0, 0));
+  b->paintBoard(p, QSize(1, 1));
+  b->setFixedSize(0, 0);
+  flush();
+  b->autoFitTanks(0, 0);
+  BoardTransform tr;
+  tr.setValue(BoardTransform::scaledThenTranslated(0.1, -4'990'000, -4'990'000));
+  MudTankBoardView::paintGraphPaper(p, tr, QRectF(0, 0, 10, 10));
+}
+
+// ---- the full-screen editor ----
+
+class BoardEditor : public TankBoard {
+ protected:
+  MudTankBoardFullscreenScreen* openEditor(const QString& sid) {
+    auto t = MudTankBoardFullscreenScreen::open(host->page(), scope(), sid);
+    flush();
+    auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(host->nav->top()->widget());
+    if (e) {
+      e->setMode(BoardInteractionMode::edit);
+      flush();
+    }
+    return e;
+  }
+  void moveTank(MudTankBoardFullscreenScreen* e, const QString& tid, QPointF by) {
+    MudTankBoardView* b = e->board();
+    ASSERT_TRUE(b);
+    const QPointF from = centreOf(b, tid);
+    drag(b->canvas(), from, by);
+    mouse(b->canvas(), QEvent::MouseButtonRelease, from + by);
+    finish(controller->idle());
+    flush();
+  }
+  bool saveShown() const {
+    auto* s = part("board_fullscreen_save");
+    return s && s->isVisible();
+  }
+};
+
+TEST_F(BoardEditor, LeavingAsksToKeepDiscardOrStay) {
+  make();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "A", 10, 40);
+  finish(controller->ensureBoardLayouts(id));
+  const double x0 = stored(id, a.id).boardX;
+  const int putsAtStart = mirror->puts.size();
+
+  // Unchanged: back closes at once.
+  auto* e = openEditor(id);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->board()->objectName(), "board-edit");
+  host->nav->maybePop();
+  flush();
+  EXPECT_NE(host->nav->top()->widget(), e);
+  EXPECT_FALSE(controller->isInDraft(id));
+
+  // Moved, then Cancel stays with the moved tank, then Discard puts it back.
+  e = openEditor(id);
+  moveTank(e, a.id, QPointF(200, 0));
+  EXPECT_TRUE(saveShown());
+  EXPECT_NE(stored(id, a.id).boardX, x0);
+  EXPECT_EQ(mirror->puts.size(), putsAtStart) << "a draft is not stored";
+  host->nav->maybePop();
+  flush();
+  ASSERT_TRUE(part("unsaved_changes_dialog"));
+  click("unsaved_cancel");
+  EXPECT_EQ(host->nav->top()->widget(), e);
+  EXPECT_NE(stored(id, a.id).boardX, x0);
+  host->nav->maybePop();
+  flush();
+  click("unsaved_discard");
+  EXPECT_NE(host->nav->top()->widget(), e);
+  EXPECT_DOUBLE_EQ(stored(id, a.id).boardX, x0);
+  EXPECT_EQ(mirror->puts.size(), putsAtStart);
+
+  // Keep stores the new place.
+  e = openEditor(id);
+  moveTank(e, a.id, QPointF(200, 0));
+  const double moved = stored(id, a.id).boardX;
+  host->nav->maybePop();
+  flush();
+  click("unsaved_keep");
+  finish(controller->idle());
+  EXPECT_NE(host->nav->top()->widget(), e);
+  EXPECT_DOUBLE_EQ(stored(id, a.id).boardX, moved);
+  EXPECT_GT(mirror->puts.size(), putsAtStart);
+  EXPECT_FALSE(controller->isInDraft(id));
+}
+
+TEST_F(BoardEditor, TheCloseIconAsksTooAndSaveStartsANewDraft) {
+  make();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "A", 10, 40);
+  finish(controller->ensureBoardLayouts(id));
+  auto* e = openEditor(id);
+  ASSERT_TRUE(e);
+  moveTank(e, a.id, QPointF(150, 0));
+  click("board_fullscreen_close");
+  ASSERT_TRUE(part("unsaved_changes_dialog")) << "the close icon does not drop the changes without a word";
+  click("unsaved_cancel");
+  EXPECT_EQ(host->nav->top()->widget(), e);
+
+  // Save keeps the editor open with a clean draft; a later Discard returns to the saved state.
+  click("board_fullscreen_save");
+  finish(controller->idle());
+  flush();
+  EXPECT_FALSE(saveShown());
+  EXPECT_TRUE(controller->isInDraft(id));
+  const double saved = stored(id, a.id).boardX;
+  moveTank(e, a.id, QPointF(150, 0));
+  EXPECT_TRUE(saveShown());
+  click("board_fullscreen_close");
+  click("unsaved_discard");
+  EXPECT_DOUBLE_EQ(stored(id, a.id).boardX, saved);
+
+  // Moving a tank back to its old snapped place makes the draft clean again.
+  e = openEditor(id);
+  moveTank(e, a.id, QPointF(96, 0));
+  EXPECT_TRUE(saveShown());
+  moveTank(e, a.id, QPointF(-96, 0));
+  EXPECT_FALSE(saveShown());
+
+  // A page that goes away by any other way drops its open draft.
+  const double kept = stored(id, a.id).boardX;
+  moveTank(e, a.id, QPointF(96, 0));
+  ASSERT_NE(stored(id, a.id).boardX, kept);
+  host->nav->removeRoute(host->nav->top());
+  flush();
+  EXPECT_FALSE(controller->isInDraft(id));
+  EXPECT_DOUBLE_EQ(stored(id, a.id).boardX, kept);
+}
+
+TEST_F(BoardEditor, ZoomChipsAndModes) {
+  make();
+  const QString id = addSystem();
+  addTank(id, "A", 10, 40);
+  auto* e = openEditor(id);
+  ASSERT_TRUE(e);
+  e->resetView();
+  flush();
+  EXPECT_EQ(part<ElidedButton>("board_chip_zoom_in")->label(), "Zoom In (0%)");
+  click("board_chip_zoom_in");
+  click("board_chip_zoom_in");
+  EXPECT_NEAR(e->transform()->scale(), 1.2, 1e-9);
+  EXPECT_EQ(part<ElidedButton>("board_chip_zoom_out")->label(), "Zoom Out (+20%)");
+  for (int i = 0; i < 120; ++i) e->zoomBy(0.1);
+  EXPECT_NEAR(e->transform()->scale(), 10, 1e-9);
+  for (int i = 0; i < 120; ++i) e->zoomBy(-0.1);
+  EXPECT_NEAR(e->transform()->scale(), 0.1, 1e-9);
+  e->resetView();
+  const QPointF t = e->transform()->translation();
+  EXPECT_DOUBLE_EQ(t.x(), -(5'000'000 - host->window.width() / 2.0));
+  EXPECT_DOUBLE_EQ(t.y(), -(5'000'000 - host->window.height() / 2.0));
+
+  // A change of mode gives a new board and keeps the draft.
+  click("board_mode_operations");
+  EXPECT_EQ(e->mode(), BoardInteractionMode::operations);
+  EXPECT_EQ(e->board()->objectName(), "board-operations");
+  EXPECT_TRUE(controller->isInDraft(id));
+
+  // Tools fold away.
+  tap("board_tools_strip");
+  EXPECT_FALSE(part("board_tools")->isVisible());
+  EXPECT_EQ(part<QLabel>("board_tools_text")->text(), "Tap to show tools");
+}
+
+TEST_F(BoardEditor, TapsOnABoardTankOpenItsMenusAndDialogs) {
+  make();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "Pit A", 10, 40);
+  addTank(id, "Pit B", 10, 40);
+  finish(controller->resetBoardLayouts(id));
+  auto* e = openEditor(id);
+  ASSERT_TRUE(e);
+  auto tapAt = [&](QPointF at) {
+    QWidget* canvas = e->board()->canvas();
+    mouse(canvas, QEvent::MouseButtonPress, at);
+    mouse(canvas, QEvent::MouseButtonRelease, at);
+    flush();
+  };
+  auto header = [&](bool end) {
+    const QRectF card = e->board()->cardOnCanvas(a.id);
+    const double s = e->board()->transform()->scale();
+    return QPointF(end ? card.right() - 12 * s : card.left() + 12 * s, card.top() + 12 * s);
+  };
+
+  // Edit mode: the bin asks, in the board's own words; the body opens the edit menu.
+  tapAt(header(true));
+  ASSERT_TRUE(part("board_delete_dialog"));
+  EXPECT_EQ(part<QLabel>("board_delete_dialog_text")->text(), "Remove \"Pit A\" from the board?");
+  click("board_delete_dialog_cancel");
+  tapAt(e->board()->cardOnCanvas(a.id).center());
+  ASSERT_TRUE(part("board_edit_menu"));
+  click("menu_view");
+  ASSERT_TRUE(part("board_tank_view"));
+  click("board_tank_view_close");
+  EXPECT_FALSE(part("board_tank_view"));
+
+  // Operations mode: the tune icon opens the specifications sheet, whose full edit opens the tank.
+  e->setMode(BoardInteractionMode::operations);
+  flush();
+  tapAt(header(true));
+  ASSERT_TRUE(part("board_specs_sheet"));
+  EXPECT_EQ(part<QLabel>("board_specs_title")->text(), QString::fromUtf8("Specifications — Pit A"));
+  click("board_specs_full_edit");
+  auto* dialog = part<MudTankEditDialog>("mud_tank_edit_dialog");
+  ASSERT_TRUE(dialog);
+  dialog->findChild<QLineEdit*>("edit_name")->setText("Pit A2");
+  click("edit_save");
+  finish(controller->idle());
+  EXPECT_EQ(stored(id, a.id).name, "Pit A2");
+  EXPECT_TRUE(saveShown()) << "the edit is part of the draft";
+
+  // The eye opens the tank's card.
+  tapAt(header(false));
+  EXPECT_TRUE(part("board_tank_view"));
+}
+
+// ---- pictures for a person to look at ----
+
+TEST_F(BoardEditor, Pictures) {
+  if (!shots::enabled()) GTEST_SKIP() << "no KESTROVE_SHOTS folder";
+  make();
+  const QString id = addSystem("Rig 12 pit system");
+  MudTank a = addTank(id, "Active 1", 14.25, 64);
+  MudTank b = addTank(id, "Active 2 with a long name for the card", 14.25, 100);
+  MudTank r = addTank(id, "Reserve", 20, 20);
+  MudTank s = addTank(id, "Slug pit", 5, 38);
+  for (MudTank* t : {&a, &b, &r, &s}) {
+    *t = stored(id, t->id);
+    t->isActive = t != &r;
+    t->weight = 10.4;
+    t->deadVolume = 6;
+    finish(controller->updateTank(id, *t));
+  }
+  a.showAgitator = true;
+  a.agitatorName = "Agitator Number 1";
+  finish(controller->updateTank(id, a));
+  MudTank silo = MudTank::create("Barite silo", TankShape::verticalSilo);
+  silo.diameter = 10;
+  silo.depth = 20;
+  silo.capacityPerFt = 13.99;
+  silo.currentVolume = 150;
+  silo.mudTypeId = "obm";
+  finish(controller->addTankToSystem(id, silo, false));
+  finish(controller->resetBoardLayouts(id));
+  finish(controller->recordTankHistory(id, a, TankOpType::fill));
+  finish(controller->idle());
+
+  auto page = [&](std::function<QWidget*(QWidget*)> make, QSize size, std::function<void(QWidget*)> then = {}) {
+    return [=, this]() -> QWidget* {
+      auto* w = new QWidget;
+      auto* v = new QVBoxLayout(w);
+      v->setContentsMargins(0, 0, 0, 0);
+      auto* n = new Navigator(w);
+      v->addWidget(n);
+      w->resize(size);
+      auto p = n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
+      w->show();
+      QWidget* top = make(n->top()->widget());
+      if (top) auto q = n->push(std::make_unique<Route>(RouteSettings{}, top));
+      flush();
+      flush();
+      if (then) then(n->top()->widget());
+      flush();
+      return w;
+    };
+  };
+  const QSize wide(1280, 900);
+  shots::capture("tank-list", page([&](QWidget*) { return new MudTankListScreen(scope()); }, QSize(900, 600)),
+                 QSize(900, 600));
+  settings->toggleDisplayMode();
+  const bool grid = settings->displayMode() == TankDisplayMode::grid;
+  if (!grid) settings->toggleDisplayMode();
+  shots::capture("tank-system-grid", page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, wide), wide);
+  settings->toggleDisplayMode();
+  shots::capture("tank-system-board", page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, wide), wide);
+  shots::capture("tank-full",
+                 page([&](QWidget*) { return new FullTankScreen(scope(), id, a.id); }, QSize(800, 1000)),
+                 QSize(800, 1000));
+  for (BoardInteractionMode m : {BoardInteractionMode::edit, BoardInteractionMode::operations}) {
+    shots::capture(QStringLiteral("tank-board-") + tankenum::name(m),
+                   page([&](QWidget* p) {
+                     auto t = MudTankBoardFullscreenScreen::open(p, scope(), id);
+                     return nullptr;
+                   }, wide, [m](QWidget* top) {
+                     if (auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(top)) e->setMode(m);
+                   }),
+                   wide);
+    controller->rollbackDraft(id);
+  }
+  for (TankShape shape : {TankShape::rectangular, TankShape::verticalSilo, TankShape::horizontalSilo}) {
+    shots::capture(QStringLiteral("tank-edit-") + tankenum::name(shape),
+                   page([&](QWidget* p) {
+                     auto t = MudTankEditDialog::show(p, scope(), shape);
+                     return nullptr;
+                   }, QSize(760, 1000), [](QWidget* top) {
+                     auto* d = top->window()->findChild<MudTankEditDialog*>("mud_tank_edit_dialog");
+                     if (!d) return;
+                     d->findChild<QLineEdit*>("edit_name")->setText("Pit 3");
+                     for (const char* f : {"edit_length", "edit_width", "edit_diameter"})
+                       if (auto* n = d->findChild<NumberField*>(f)) n->controller()->setText("8");
+                   }),
+                   QSize(760, 1000));
+  }
+  shots::capture("tank-edit-existing", page([&](QWidget* p) {
+                   auto t = MudTankEditDialog::show(p, scope(), a.tankShape, stored(id, a.id));
+                   return nullptr;
+                 }, QSize(760, 1000)),
+                 QSize(760, 1000));
+  shots::capture("tank-type-selector", page([&](QWidget* p) {
+                   auto t = TankTypeSelector::show(p);
+                   return nullptr;
+                 }, QSize(700, 600)),
+                 QSize(700, 600));
+}
