@@ -200,6 +200,17 @@ TEST(KillSheetMissingLabel, MapsTheControllersLabelsAndLeavesOthers) {
   EXPECT_NE(killSheetMissingLabel(l, "Drill String"), killSheetMissingLabel(l, "Drill String Sections"));
 }
 
+// The step-down chart follows the option, so choosing another one notifies (once).
+TEST_F(KillScreens, ChoosingAStepDownOptionNotifies) {
+  AutoSaved<GeneralKillSheetController> c;
+  int heard = 0;
+  QObject::connect(&c, &ChangeNotifier::changed, [&] { ++heard; });
+  c.setStepDownGraphOption(1);
+  c.setStepDownGraphOption(1);
+  EXPECT_EQ(c.stepDownGraphOption(), 1);
+  EXPECT_EQ(heard, 1);
+}
+
 TEST(FractionField, FractionFormsBecomeDecimalsAndOthersStay) {
   const struct {
     const char* text;

@@ -464,7 +464,7 @@ void AdvancedSurfaceSheetScreen::calculate() {
                                                   QStringLiteral("Total string length (") + L +
                                                       QStringLiteral(") exceeds total well depth (") + D +
                                                       QStringLiteral(").\n\nPlease check your input."),
-                                                  l.ksOk()),
+                                                  l.ok()),
                     QStringLiteral("Kill sheets"));
     } else if (strung < deepest && messenger) {
       SnackBarSpec spec;
