@@ -115,7 +115,8 @@ QStringList childNames(const pugi::xml_node& node) {
 
 bool hasLibreOffice() { return hasTool(QStringLiteral("soffice")); }
 
-std::optional<QByteArray> convert(const QByteArray& bytes, const QString& suffix, const QString& target) {
+std::optional<QByteArray> convert(const QByteArray& bytes, const QString& suffix, const QString& target,
+                                  bool recalculate) {
   if (!hasLibreOffice()) return std::nullopt;
   QTemporaryDir dir;
   const QString in = QDir(dir.path()).filePath(QStringLiteral("report.") + suffix);
@@ -125,6 +126,22 @@ std::optional<QByteArray> convert(const QByteArray& bytes, const QString& suffix
   f.close();
   // A profile of its own for every run: runs never share or wait on one another.
   const QString profile = QStringLiteral("-env:UserInstallation=file://") + QDir(dir.path()).filePath(QStringLiteral("profile"));
+  if (recalculate) {
+    // Calc's setting "recalculation on file load": always, for Excel and ODF files.
+    QDir(dir.path()).mkpath(QStringLiteral("profile/user"));
+    QFile settings(QDir(dir.path()).filePath(QStringLiteral("profile/user/registrymodifications.xcu")));
+    if (!settings.open(QIODevice::WriteOnly)) return std::nullopt;
+    settings.write(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+        "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\">"
+        "<value>0</value></prop></item>\n"
+        "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\"><prop oor:name=\"ODFRecalcMode\" oor:op=\"fuse\">"
+        "<value>0</value></prop></item>\n"
+        "</oor:items>\n");
+    settings.close();
+  }
   QProcess p;
   p.start(QStringLiteral("soffice"), {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"), target,
                                       QStringLiteral("--outdir"), dir.path(), in});

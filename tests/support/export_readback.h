@@ -44,7 +44,10 @@ QStringList childNames(const pugi::xml_node& node);
 
 bool hasLibreOffice();
 // Converts the bytes (of the given suffix, "docx" or "xlsx") to the target format
-// ("pdf", "csv"); none when LibreOffice is absent or fails.
-std::optional<QByteArray> convert(const QByteArray& bytes, const QString& suffix, const QString& target);
+// ("pdf", "csv", or a target with filter options such as "csv:Text - txt - csv
+// (StarCalc):44,34,76"); none when LibreOffice is absent or fails. With `recalculate` a
+// workbook's formulas are worked out again on loading instead of showing their cached values.
+std::optional<QByteArray> convert(const QByteArray& bytes, const QString& suffix, const QString& target,
+                                  bool recalculate = false);
 
 }  // namespace readback

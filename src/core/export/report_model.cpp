@@ -72,6 +72,11 @@ ReportSection ReportSection::table(const QString& title, std::vector<QString> he
 
 ReportSection ReportSection::unitTable(const std::vector<QString>& headings, const std::vector<ReportRow>& rows,
                                        const QString& title, std::optional<QString> writeIn, ReportZone zone) {
+  return unitTable(headings, std::vector<ReportRow>(rows), title, std::move(writeIn), zone);
+}
+
+ReportSection ReportSection::unitTable(const std::vector<QString>& headings, std::vector<ReportRow>&& rows,
+                                       const QString& title, std::optional<QString> writeIn, ReportZone zone) {
   static const QStringList sizeHeadings = {QStringLiteral("OD"),        QStringLiteral("ID"),
                                            QStringLiteral("Size"),      QStringLiteral("Shoe size"),
                                            QStringLiteral("Hole size"), QStringLiteral("Pipe OD"),
@@ -94,17 +99,19 @@ ReportSection ReportSection::unitTable(const std::vector<QString>& headings, con
       shown.push_back(h);
     }
   }
-  std::vector<ReportRow> out;
-  out.reserve(rows.size());
-  for (const ReportRow& row : rows) {
-    ReportRow r = row;
+  // A column in its stored unit reads as it stands: its cells need no conversion.
+  for (auto& api : units) {
+    if (!api) continue;
+    const auto kind = UnitText::kindOfApi(*api);
+    if (!kind || UnitText::unit(*kind).isBase()) api.reset();
+  }
+  for (ReportRow& r : rows) {
     for (size_t i = 0; i < r.size() && i < units.size(); ++i) {
       if (!units[i] || r[i].formula) continue;
       r[i].text = UnitText::report(r[i].text, *units[i]).second;
     }
-    out.push_back(std::move(r));
   }
-  ReportSection s = table(title, std::move(shown), std::move(out), zone);
+  ReportSection s = table(title, std::move(shown), std::move(rows), zone);
   s.writeIn = std::move(writeIn);
   return s;
 }

@@ -80,6 +80,10 @@ struct ReportSection {
   static ReportSection unitTable(const std::vector<QString>& headings, const std::vector<ReportRow>& rows,
                                  const QString& title, std::optional<QString> writeIn = std::nullopt,
                                  ReportZone zone = ReportZone::data);
+  // The same, converting the rows in place (a long record is not copied first).
+  static ReportSection unitTable(const std::vector<QString>& headings, std::vector<ReportRow>&& rows,
+                                 const QString& title, std::optional<QString> writeIn,
+                                 ReportZone zone = ReportZone::data);
 };
 
 struct ReportChart {

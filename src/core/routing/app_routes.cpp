@@ -39,6 +39,25 @@ bool AppRoutes::hasScreen(const QString& route) {
   return false;
 }
 
+namespace {
+std::map<QString, std::function<void(QWidget*)>>& entries() {
+  static std::map<QString, std::function<void(QWidget*)>> e;
+  return e;
+}
+}  // namespace
+
+void AppRoutes::registerEntry(const QString& route, std::function<void(QWidget* from)> open) {
+  if (open)
+    entries()[route] = std::move(open);
+  else
+    entries().erase(route);
+}
+
+std::function<void(QWidget* from)> AppRoutes::entry(const QString& route) {
+  auto it = entries().find(route);
+  return it == entries().end() ? nullptr : it->second;
+}
+
 void AppRoutes::registerScreen(const QString& route, std::function<QWidget*(const RouteSettings&)> builder) {
   screens()[route] = std::move(builder);
 }

@@ -16,6 +16,10 @@ class AppRoutes {
   static const QStringList& names();
   static bool hasScreen(const QString& route);
   static void registerScreen(const QString& route, std::function<QWidget*(const RouteSettings&)> builder);
+  // A feature whose home tile opens a page in front of its named route (the trip sheet's
+  // choice of sheet type) registers that way in; none when the tile pushes the route itself.
+  static void registerEntry(const QString& route, std::function<void(QWidget* from)> open);
+  static std::function<void(QWidget* from)> entry(const QString& route);
   // Names outside the table: "/brain/<share id>" gives the shared-file page, others none.
   static std::unique_ptr<Route> generate(const RouteSettings& settings);
 };

@@ -108,11 +108,17 @@ void SheetLeaveGuard::end() {
     bumpChanged();
   }
   if (left_ != SheetLeft::nothing) {
-    // After the screen has gone, the long-lived controller is emptied.
+    // After the screen has gone, the long-lived controller is emptied, unless a screen
+    // opened on it again in the meantime: what that one loaded is not wiped.
     auto workspace = workspace_;
     const SheetLeft left = left_;
+    const AutoSaveMixin* drafts = counted_;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [workspace, left] { SheetActions::clearAfterLeave(workspace, left); },
+        QCoreApplication::instance(),
+        [workspace, left, drafts] {
+          if (drafts && SheetLeaveGuard::openOn(drafts) > 0) return;
+          SheetActions::clearAfterLeave(workspace, left);
+        },
         Qt::QueuedConnection);
   }
 }

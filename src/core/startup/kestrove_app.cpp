@@ -25,6 +25,7 @@
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
 #include "features/volumes/screens/volume_screen.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/trip_sheet/screens/trip_screens.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/controllers/mud_type_provider.h"
 #include "features/mud_tanks/screens/mud_tank_list_screen.h"
@@ -169,6 +170,9 @@ void KestroveApp::registerControllerScreens() {
   AppRoutes::registerScreen("/volumes", [self](const RouteSettings&) -> QWidget* {
     return new AdvancedVolumeScreen(self ? &self->dataSheets() : nullptr);
   });
+  TripScreens::setController([self]() -> TripController* { return self ? &self->trip() : nullptr; });
+  TripScreens::setTubulars([self]() -> QList<TubularData> { return self ? self->dataSheets().allTubulars() : QList<TubularData>{}; });
+  TripScreens::registerRoutes();
 }
 
 GeneralKillSheetController& KestroveApp::generalKillSheet() {

@@ -69,7 +69,7 @@ QToolTip { background: %11; color: %12; border-radius: 6px; font-size: 12px; }
 QProgressBar { background: %2; border: none; border-radius: 2px; }
 QProgressBar::chunk { background: %3; }
 QCheckBox::indicator { width: 14px; height: 14px; border: 2px solid %7; border-radius: 3px; background: transparent; }
-QCheckBox::indicator:checked { background: %3; border-color: %3; }
+QCheckBox::indicator:checked { background: %3; border-color: %3; image: url(:/kestrove/theme/%17); }
 QRadioButton::indicator { width: 14px; height: 14px; border: 2px solid %7; border-radius: 9px; background: transparent; }
 QRadioButton::indicator:checked { border-color: %3;
   background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 %3, stop:0.55 %3, stop:0.6 rgba(0,0,0,0)); }
@@ -80,7 +80,10 @@ QLabel[role="bodySmall"] { color: %14; }
                           hex(s.surface), hex(s.onSurface), hex(outlineVariant))
                      .arg(hex(inverse), hex(onInverse), hex(C::or_(s.inversePrimary, C::or_(s.onPrimary, Qt::white))),
                           hex(onVariant), hex(C::or_(s.secondaryContainer, highest)),
-                          hex(C::or_(s.onSecondaryContainer, s.onSurface)));
+                          hex(C::or_(s.onSecondaryContainer, s.onSurface)))
+                     // The check mark takes the colour that reads on the primary fill.
+                     .arg(C::or_(s.onPrimary, QColor(Qt::white)).lightness() > 128 ? QStringLiteral("check_on_light.svg")
+                                                                          : QStringLiteral("check_on_dark.svg"));
   return t;
 }
 

@@ -123,6 +123,23 @@ TEST(SheetLeaveGuardTest, AGuestIsNotAskedAndFindsTheWorkOfferedAgain) {
   EXPECT_FALSE(bar->isOffering());  // the sheet has data
 }
 
+TEST(SheetLeaveGuardTest, AScreenOpenedAgainAtOnceKeepsWhatItLoaded) {
+  FrameHost host(false);
+  host.push();
+  host.controller.set("depth", 7);
+  host.nav->maybePop();  // a guest leaves at once; the emptying waits for the next turn
+  // In that same turn a new screen opens on the controller and loads a sheet.
+  auto* again = new TestSheetScreen(host.workspace, nullptr, {});
+  auto pushed = host.nav->push(std::make_unique<Route>(RouteSettings{"/trip_sheet", {}}, again));
+  (void)pushed;
+  host.controller.set("depth", 8);
+  host.pump();
+  settle(AutoSaveMixin::writeChain().drain());
+  EXPECT_TRUE(onTop(host, again));
+  ASSERT_TRUE(host.controller.values().contains("depth"));
+  EXPECT_EQ(host.controller.values()["depth"], 8);
+}
+
 TEST(SheetLeaveGuardTest, ALeaveCallbackLeavesOnlyThroughItself) {
   FrameHost host;
   int left = 0;

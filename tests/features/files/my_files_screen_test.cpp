@@ -106,9 +106,14 @@ TEST(MyFiles, ReopenedForTheSameUserShowsTheLastListAtOnce) {
   ASSERT_TRUE(second->files().has_value());  // before its own listing ends
   EXPECT_EQ(second->files()->size(), 1);
   delete second;
-  MyFilesLastSeen::keep(QString("someone else"), {}, {}, {});
+  // Another user's last list is never shown: the screen has nothing yet, or (when the
+  // device listing was ready at once) its own list.
+  MyFilesLastSeen::keep(QString("someone else"), {}, {QString("Elsewhere")}, {});
   auto* other = new MyFilesScreen;
-  EXPECT_FALSE(other->files().has_value());
+  if (other->files()) {
+    EXPECT_EQ(other->files()->size(), 1);
+    EXPECT_FALSE(other->folders().contains("Elsewhere"));
+  }
   delete other;
   h.pump();
 }

@@ -25,6 +25,7 @@ class TripCellsTest : public ::testing::Test {
     UnitsController::setInstance(nullptr);
     units.reset();
     prefs().install();
+    prefs().remove(QString::fromLatin1(UnitsController::prefKey));  // the next test starts in oilfield units
   }
   void pick(const char* id) { units->selectUnit(UnitTable::byId(QString::fromLatin1(id))); }
 

@@ -49,8 +49,8 @@ TripDocumentP fullDocument() {
   r1.refill = -1.5;
   r1.flowCheck = "static";
   r1.remarks = "tight spot";
-  r1.custom = TextMap({{"colB", "x"}, {"colA", "7"}});
-  r1.overrides = TextMap({{"theo", "1.2"}, {"cumDiff", "0.4"}});
+  r1.custom = TripTextMap({{"colB", "x"}, {"colA", "7"}});
+  r1.overrides = TripTextMap({{"theo", "1.2"}, {"cumDiff", "0.4"}});
 
   SheetLayout layout;
   layout.theme = "rig";

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/l10n/app_language.h"
+#include "core/l10n/app_strings.h"
+#include "core/l10n/locale_controller.h"
 #include "core/runtime/fake_clock.h"
+#include "core/units/unit_table.h"
+#include "core/units/units_controller.h"
 #include "features/trip_sheet/models/trip_models.h"
 #include "fakes/memory_preferences.h"
 
@@ -8,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -57,6 +63,32 @@ inline std::vector<double> depths(const TripDocument& d) {
   for (const auto& r : d.rows) out.push_back(r->bitDepth.value_or(-1));
   return out;
 }
+
+// The user's units for one test: a unit system by id ("metric_bar", "si_kpa"), the
+// oilfield units again afterwards.
+struct UnitsScope {
+  std::unique_ptr<UnitsController> units = std::make_unique<UnitsController>();
+  explicit UnitsScope(const char* system = "api") {
+    UnitsController::setInstance(units.get());
+    units->selectSystem(UnitSystem::byId(QString::fromLatin1(system)));
+  }
+  ~UnitsScope() {
+    UnitsController::setInstance(nullptr);
+    prefs().remove(QString::fromLatin1(UnitsController::prefKey));
+  }
+};
+
+// The app's language for one test ("es", "ar"), the device's again afterwards.
+struct LanguageScope {
+  explicit LanguageScope(const QString& code) {
+    for (const AppLanguage& l : AppLanguage::all())
+      if (l.code == code) {
+        AppStrings::load(l.locale()).waitForFinished();
+        LocaleController::instance().select(&l);
+      }
+  }
+  ~LanguageScope() { LocaleController::instance().select(nullptr); }
+};
 
 }  // namespace triptest
 

@@ -122,10 +122,11 @@ TEST_F(VolumeScreen, TheWorkedExampleThroughTheDialogs) {
   EXPECT_EQ(s(c.extraVolumes()[0].name), "Service Lines");
   EXPECT_FALSE(nav->findChild<QWidget*>("volume_results"));
   // The string list shows the last-added component on top.
-  const auto cards = nav->findChildren<QWidget*>(QRegularExpression("^string_\\d$"));
-  ASSERT_EQ(cards.size(), 2);
-  EXPECT_EQ(s(cards[0]->objectName()), "string_1");
-  EXPECT_EQ(s(cards[0]->findChild<CutLabel*>("card_title")->fullText()), "Drill Pipe 5\"");
+  auto* top = nav->findChild<QWidget*>("string_1");
+  auto* bottom = nav->findChild<QWidget*>("string_0");
+  ASSERT_TRUE(top && bottom);
+  EXPECT_LT(top->mapTo(window, QPoint()).y(), bottom->mapTo(window, QPoint()).y());
+  EXPECT_EQ(s(top->findChild<CutLabel*>("card_title")->fullText()), "Drill Pipe 5\"");
 
   press("volume_calculate");
   ASSERT_TRUE(c.results());

@@ -219,6 +219,10 @@ void FeatureCard::keyPressEvent(QKeyEvent* e) {
 }
 
 void DashboardScreen::open(QWidget* from, const QString& route) {
+  if (auto entry = AppRoutes::entry(route)) {
+    entry(from);
+    return;
+  }
   Navigator* nav = Navigator::of(from);
   if (!nav) nav = AppNavigators::main();
   if (!nav || !AppRoutes::hasScreen(route)) {

@@ -353,6 +353,36 @@ TripDocumentP TripSync::appendRow(const TripDocumentP& d, double fallback) {
   return d->with([&](TripDocument& x) { x.rows = d->rows.appended(row); });
 }
 
+TripDocumentP TripSync::appendRows(const TripDocumentP& d0, int count, double fallback) {
+  if (count <= 0) return d0;
+  TripDocumentP d = d0;
+  if (d->rows.empty()) {
+    d = start(d);
+    --count;
+    if (d->rows.empty()) return d0;
+  }
+  std::vector<TripRowP> rows = d->rows.copy();
+  rows.reserve(rows.size() + static_cast<size_t>(std::max(count, 0)));
+  for (int n = 0; n < count; ++n) {
+    const TripRow& last = *rows.back();
+    if (const auto plan = TripCalc::proposeAfter(*d, last, static_cast<int>(rows.size()))) {
+      rows.push_back(rowOfPlan(*plan));
+      continue;
+    }
+    // As appendRow: the last row's unit (its own, else its component's), one unit further.
+    const TripComponentP own = d->componentById(last.componentId);
+    TripComponentP comp = own;
+    if (!comp && !d->components.empty()) comp = d->components.back();
+    std::optional<TripUnit> unit;
+    if (rows.size() == 1) unit = comp ? std::optional(comp->unit) : std::nullopt;
+    else unit = last.unit ? last.unit : own ? std::optional(own->unit) : std::nullopt;
+    const double distance = comp ? unitFeet(comp.get(), unit.value_or(comp->unit), fallback) : fallback;
+    const double depth = tripRound3(depthOf(rows.back()).value_or(0) + tripSign(last.direction) * distance);
+    rows.push_back(newRow(depth, last.direction, last.mode, comp ? std::optional<QString>(comp->id) : std::nullopt, 1, unit));
+  }
+  return withRows(d, std::move(rows));
+}
+
 TripDocumentP TripSync::newRowOfType(const TripDocumentP& d, const QString& typed, double fallback) {
   const QString name = typed.trimmed();
   if (name.isEmpty()) return d;

@@ -53,6 +53,9 @@ class TripSync {
   static TripDocumentP deleteRow(const TripDocumentP& d, int row);
   static TripDocumentP insertRow(const TripDocumentP& d, int row, bool above, double fallback);
   static TripDocumentP appendRow(const TripDocumentP& d, double fallback);
+  // `count` rows as appendRow appends them one after another, without a copy of the
+  // document per row (a paste of thousands of rows).
+  static TripDocumentP appendRows(const TripDocumentP& d, int count, double fallback);
   static TripDocumentP newRowOfType(const TripDocumentP& d, const QString& name, double fallback);
   static TripDocumentP typeOnRow(const TripDocumentP& d, int row, const QString& name, double fallback);
   static TripDocumentP sizeOnRow(const TripDocumentP& d, int row, double od);

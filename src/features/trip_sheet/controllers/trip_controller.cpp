@@ -1,8 +1,16 @@
 #include "features/trip_sheet/controllers/trip_controller.h"
 
+#include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/agent_fill_notifier.h"
+#include "agent/bridge/agent_nav.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/runtime/delay.h"
 #include "core/utils/number_parser.h"
 #include "features/trip_sheet/models/trip_legacy.h"
+#include "features/trip_sheet/services/trip_agent_fill.h"
 #include "features/trip_sheet/services/trip_prefs.h"
+
+#include <QTimer>
 
 #include <QDate>
 #include <algorithm>
@@ -16,6 +24,14 @@ QStringList& fillErrors() {
   static QStringList errors;
   return errors;
 }
+std::shared_ptr<TripController::FillRun>& running() {
+  static std::shared_ptr<TripController::FillRun> run;
+  return run;
+}
+std::function<QWidget*()>& livePage() {
+  static std::function<QWidget*()> builder;
+  return builder;
+}
 
 bool isRead(const TripRowP& r) { return r->tripTank && std::isfinite(*r->tripTank); }
 
@@ -26,9 +42,10 @@ TripController::TripController(QObject* parent) : AutoSaveMixin(parent) {
   committed_ = trip_;
   g_live = this;
   initAutoSave();
-  // The assistant's fill of the trip sheet listens on the action bus from here, once the
-  // trip screens take it ("fill_trip_sheet"): subscribe, then take an action posted before
-  // this controller existed.
+  // The assistant's fill of the trip sheet: listen on the action bus, and take an action
+  // posted before this controller existed once it is built.
+  AgentActionBus::instance().addListener(this, [this] { _onAgentAction(); });
+  QTimer::singleShot(0, this, [this] { _onAgentAction(); });
 }
 
 TripController::~TripController() {
@@ -38,6 +55,70 @@ TripController::~TripController() {
 TripController* TripController::live() { return g_live; }
 const QStringList& TripController::lastFillErrors() { return fillErrors(); }
 void TripController::setLastFillErrors(QStringList errors) { fillErrors() = std::move(errors); }
+std::shared_ptr<TripController::FillRun> TripController::runningFill() { return running(); }
+void TripController::setLivePage(std::function<QWidget*()> builder) { livePage() = std::move(builder); }
+
+QCoro::Task<void> TripController::FillRun::wait() {
+  co_await finished;
+  if (error) std::rethrow_exception(error);
+}
+
+// ---- the assistant's fill ----
+
+void TripController::_onAgentAction() {
+  const AgentActionPtr action = agentaction::take({QStringLiteral("fill_trip_sheet")}, agentaction::AgeRule::controller);
+  if (!action) return;
+  auto run = std::make_shared<FillRun>();
+  std::shared_ptr<FillRun> previous = running();
+  running() = run;
+  startDetached(_runFill(QPointer<TripController>(this), action->data(), run, previous), QStringLiteral("Trip sheet"));
+}
+
+QCoro::Task<void> TripController::_runFill(QPointer<TripController> self, Json request, std::shared_ptr<FillRun> run,
+                                           std::shared_ptr<FillRun> previous) {
+  try {
+    // A fill taken while another runs waits for it, so that their steps never interleave.
+    if (previous) co_await previous->finished;
+    if (self) {
+      auto filling = _agentFill(self, std::move(request));
+      co_await filling;
+    }
+  } catch (...) {
+    run->error = std::current_exception();
+  }
+  run->finished.complete();
+}
+
+QCoro::Task<void> TripController::_agentFill(QPointer<TripController> self, Json request) {
+  const TripAgentFill fill = TripAgentFill::read(request, *self->trip_);
+  setLastFillErrors(fill.errors);
+  for (const TripFillStep& step : fill.steps) {
+    // Each step applies to the document of its moment: edits made between steps stay.
+    self->_set(step.apply(self->trip_));
+    AgentFillNotifier::instance().flash(step.fieldKey);
+    auto pausing = delay(kStepPause);
+    co_await pausing;
+    if (!self) co_return;
+  }
+  if (!fill.startsSheet || self->trip_->components.empty()) co_return;
+  const auto& rows = self->trip_->rows;
+  const bool unread = std::none_of(rows.begin(), rows.end(), [](const TripRowP& r) { return isRead(r); });
+  if (fill.resetsRows && !rows.empty() && unread)
+    self->trip_ = self->trip_->with([](TripDocument& x) { x.rows = FixedList<TripRowP>(); });
+  if (self->trip_->rows.empty()) {
+    self->startSheet(fill.startMode);
+    if (fill.tankStart) {
+      const double level = *fill.tankStart;
+      self->_row(0, [&](TripRow& r) { r.tripTank = level; });
+      self->_changed();
+    }
+  }
+  auto pausing = delay(kShowPause);
+  co_await pausing;
+  if (!self || !livePage()) co_return;
+  auto showing = AgentNav::show(QStringLiteral("/trip_sheet/live"), livePage(), false, std::chrono::milliseconds(0));
+  co_await showing;
+}
 
 // ---- undo ----
 
@@ -450,9 +531,9 @@ void TripController::setRowTime(int i, std::optional<IsoStamp> time) {
 
 void TripController::setOverride(int i, const QString& key, std::optional<QString> text) {
   if (i < 1 || i >= trip_->rows.size()) return;
-  const TextMap& map = trip_->rows[i]->overrides;
+  const TripTextMap& map = trip_->rows[i]->overrides;
   const QString* had = map.find(key);
-  TextMap next;
+  TripTextMap next;
   if (text && !text->isEmpty()) {
     if (had && *had == *text) return;
     next = map.with(key, *text);
@@ -466,9 +547,9 @@ void TripController::setOverride(int i, const QString& key, std::optional<QStrin
 
 void TripController::setCustom(int i, const QString& columnId, const QString& text) {
   if (i < 1 || i >= trip_->rows.size()) return;
-  const TextMap& map = trip_->rows[i]->custom;
+  const TripTextMap& map = trip_->rows[i]->custom;
   const QString* had = map.find(columnId);
-  TextMap next;
+  TripTextMap next;
   if (!text.isEmpty()) {
     if (had && *had == text) return;
     next = map.with(columnId, text);
@@ -610,6 +691,13 @@ void TripController::insertRow(int i, bool above) {
 int TripController::appendRow() {
   _rowEdit([&](const TripDocumentP& d) { return TripSync::appendRow(d, _unitLength()); }, true);
   return trip_->rows.size() - 1;
+}
+
+int TripController::appendRows(int count) {
+  const int first = trip_->rows.size();
+  if (count <= 0) return first;
+  _rowEdit([&](const TripDocumentP& d) { return TripSync::appendRows(d, count, _unitLength()); }, true);
+  return first;
 }
 
 void TripController::addRowOfType(const QString& typeWord) {

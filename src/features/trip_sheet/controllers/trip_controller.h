@@ -7,9 +7,13 @@
 #include "features/trip_sheet/calc/trip_sync.h"
 #include "features/trip_sheet/models/trip_models.h"
 
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,10 +26,25 @@
 // "trip_sheet_draft" for the current data owner.
 //
 // Made as AutoSaved<TripController>.
+class QWidget;
+
 class TripController : public AutoSaveMixin {
   Q_OBJECT
  public:
   static constexpr int kMaxUndo = 100;
+
+  // One fill of the sheet by the assistant, from the moment it was taken until its last
+  // step, its start and its navigation are done.
+  struct FillRun {
+    bool done() const { return finished.isCompleted(); }
+    // Completes when the fill is over; a fill that failed throws its failure.
+    QCoro::Task<void> wait();
+    OneShot finished;
+    std::exception_ptr error;
+  };
+  // The pace of a fill: after every step, and before the live sheet is shown.
+  static constexpr std::chrono::milliseconds kStepPause{180};
+  static constexpr std::chrono::milliseconds kShowPause{250};
 
   explicit TripController(QObject* parent = nullptr);
   ~TripController() override;
@@ -35,6 +54,11 @@ class TripController : public AutoSaveMixin {
   // The errors of the assistant's last fill of the trip sheet.
   static const QStringList& lastFillErrors();
   static void setLastFillErrors(QStringList errors);
+  // The fill started last; none until the first.
+  static std::shared_ptr<FillRun> runningFill();
+  // The live trip sheet's page, which a fill shows once the sheet is started; the trip
+  // screens set it.
+  static void setLivePage(std::function<QWidget*()> builder);
 
   const TripDocumentP& trip() const { return trip_; }
   // The last re-synchronisation note for the trip screens; they clear it once shown.
@@ -116,6 +140,8 @@ class TripController : public AutoSaveMixin {
   void setRowComponent(int row, const QString& componentId);
   void insertRow(int row, bool above);
   int appendRow();
+  // `count` rows as appendRow adds them, in one re-synchronisation; the index of the first.
+  int appendRows(int count);
   void addRowOfType(const QString& typeWord);
   void removeRow(int row);
   void removeRows(const QSet<QString>& rowIds);
@@ -134,6 +160,11 @@ class TripController : public AutoSaveMixin {
   void correctTankLevel(const QString& text);
 
  private:
+  // Takes a "fill_trip_sheet" action from the assistant's bus.
+  void _onAgentAction();
+  static QCoro::Task<void> _runFill(QPointer<TripController> self, Json request, std::shared_ptr<FillRun> run,
+                                    std::shared_ptr<FillRun> previous);
+  static QCoro::Task<void> _agentFill(QPointer<TripController> self, Json request);
   void _changed();
   void _commitUndo();
   void _forgetUndo();

@@ -170,16 +170,16 @@ QString tripName(TripProblem v) { return kProblemNames.of(v); }
 
 double tripRound3(double feet) { return std::round(feet * 1000.0) / 1000.0; }
 
-// ---- TextMap ----
+// ---- TripTextMap ----
 
-const QString* TextMap::find(const QString& key) const {
+const QString* TripTextMap::find(const QString& key) const {
   for (const auto& [k, v] : entries_)
     if (k == key) return &v;
   return nullptr;
 }
 
-TextMap TextMap::with(const QString& key, const QString& value) const {
-  TextMap out = *this;
+TripTextMap TripTextMap::with(const QString& key, const QString& value) const {
+  TripTextMap out = *this;
   for (auto& [k, v] : out.entries_)
     if (k == key) {
       v = value;
@@ -189,21 +189,21 @@ TextMap TextMap::with(const QString& key, const QString& value) const {
   return out;
 }
 
-TextMap TextMap::without(const QString& key) const {
-  TextMap out;
+TripTextMap TripTextMap::without(const QString& key) const {
+  TripTextMap out;
   for (const auto& e : entries_)
     if (e.first != key) out.entries_.push_back(e);
   return out;
 }
 
-Json TextMap::toJson() const {
+Json TripTextMap::toJson() const {
   Json j = Json::object();
   for (const auto& [k, v] : entries_) j[json::toStd(k)] = json::str(v);
   return j;
 }
 
-TextMap TextMap::fromJson(const Json* v) {
-  TextMap out;
+TripTextMap TripTextMap::fromJson(const Json* v) {
+  TripTextMap out;
   if (!v || !v->is_object()) return out;
   for (auto it = v->begin(); it != v->end(); ++it) out.entries_.emplace_back(json::toQ(it.key()), textForm(it.value()));
   return out;
@@ -498,8 +498,8 @@ TripRowP TripRow::fromJson(const Json& j) {
   row.refill = real(j, r, "refill").value_or(0);
   row.flowCheck = text(j, r, "flow");
   row.remarks = text(j, r, "remarks");
-  row.custom = TextMap::fromJson(json::find(j, "custom"));
-  row.overrides = TextMap::fromJson(json::find(j, "over"));
+  row.custom = TripTextMap::fromJson(json::find(j, "custom"));
+  row.overrides = TripTextMap::fromJson(json::find(j, "over"));
   return make(std::move(row));
 }
 

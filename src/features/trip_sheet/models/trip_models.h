@@ -108,23 +108,23 @@ class FixedList {
 };
 
 // A text-to-text map that keeps the order in which its keys were first set.
-class TextMap {
+class TripTextMap {
  public:
-  TextMap() = default;
-  explicit TextMap(std::vector<std::pair<QString, QString>> entries) : entries_(std::move(entries)) {}
+  TripTextMap() = default;
+  explicit TripTextMap(std::vector<std::pair<QString, QString>> entries) : entries_(std::move(entries)) {}
 
   const QString* find(const QString& key) const;
   bool contains(const QString& key) const { return find(key) != nullptr; }
   bool empty() const { return entries_.empty(); }
   int size() const { return static_cast<int>(entries_.size()); }
-  TextMap with(const QString& key, const QString& value) const;
-  TextMap without(const QString& key) const;
+  TripTextMap with(const QString& key, const QString& value) const;
+  TripTextMap without(const QString& key) const;
   const std::vector<std::pair<QString, QString>>& entries() const { return entries_; }
 
   Json toJson() const;
   // A value that is not a map gives an empty map; keys and values that are not texts
   // are taken in their text form.
-  static TextMap fromJson(const Json* v);
+  static TripTextMap fromJson(const Json* v);
 
  private:
   std::vector<std::pair<QString, QString>> entries_;
@@ -234,8 +234,8 @@ struct TripRow {
   double refill = 0;
   QString flowCheck;
   QString remarks;
-  TextMap custom;     // own column id -> text
-  TextMap overrides;  // computed cell name -> typed-over text
+  TripTextMap custom;     // own column id -> text
+  TripTextMap overrides;  // computed cell name -> typed-over text
 
   static TripRowP make(TripRow r);
   // A copy with the changes made by `change`; the id always stays.

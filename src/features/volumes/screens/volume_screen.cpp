@@ -495,7 +495,6 @@ AdvancedVolumeScreen::AdvancedVolumeScreen(DatasheetController* catalogue, QWidg
   options.help = new ScreenHelpButton(ScreenHelpTopic::holeVolumes, SheetAppBar::onBar());
   options.scroll = scroll;
   bar_ = new SheetAppBar(QString(), workspace_, options, this);
-  bar_->setObjectName(QStringLiteral("volume_app_bar"));
   outer->addWidget(bar_);
   // The guard asks before unsaved work is left and lays the resume bar over the page.
   outer->addWidget(new SheetLeaveGuard(workspace_, scroll, nullptr, this), 1);
@@ -559,6 +558,22 @@ void AdvancedVolumeScreen::rebuild() {
   const AppLocalizations& l = l10n::stringsFor(this);
   VolumeController& c = *controller_;
   QWidget* parent = geometry_->parentWidget();
+  // Cards that can stay are taken out of their blocks before the blocks are emptied.
+  auto keep = [](auto& shown, const auto& records, QVBoxLayout* block) {
+    for (int i = 0; i < shown.size(); ++i) {
+      if (!shown[i].card) continue;
+      if (i < records.size() && shown[i].record == records[i]) {
+        block->removeWidget(shown[i].card);
+      } else {
+        shown[i].card->hide();
+        shown[i].card->setParent(nullptr);
+        shown[i].card->deleteLater();
+        shown[i].card = nullptr;
+      }
+    }
+  };
+  keep(sectionCards_, c.wellSections(), geometry_);
+  keep(componentCards_, c.stringComponents(), string_);
   for (QVBoxLayout* b : {geometry_, string_, extras_, results_}) pumpparts::clear(b);
 
   // Well geometry.
@@ -568,13 +583,17 @@ void AdvancedVolumeScreen::rebuild() {
   geometry_->addWidget(addSection);
   const auto& sections = c.wellSections();
   QPointer<VolumeController> pc = controller_.get();
+  sectionCards_.resize(sections.size());
   for (int i = 0; i < sections.size(); ++i) {
-    auto* card = new WellSectionCard(
-        sections[i], [this, i] { startDetached(editWellSection(i), QStringLiteral("Hole volumes")); },
-        [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeWellSection(i); }, Qt::QueuedConnection); },
-        parent);
-    card->setObjectName(QStringLiteral("well_%1").arg(i));
-    geometry_->addWidget(card);
+    if (!sectionCards_[i].card) {
+      auto* card = new WellSectionCard(
+          sections[i], [this, i] { startDetached(editWellSection(i), QStringLiteral("Hole volumes")); },
+          [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeWellSection(i); }, Qt::QueuedConnection); },
+          parent);
+      card->setObjectName(QStringLiteral("well_%1").arg(i));
+      sectionCards_[i] = {sections[i], card};
+    }
+    geometry_->addWidget(sectionCards_[i].card);
   }
   if (sections.isEmpty()) geometry_->addWidget(emptyHint(l.uiNoWellSections(), QStringLiteral("volume_empty_sections"), parent));
   geometry_->addWidget(new SectionTotalsWidget(c.totalWellDepth(), c.totalEmptyHoleVol(), l.exTotalMd(), l.ksTotalVolume(), parent));
@@ -590,13 +609,17 @@ void AdvancedVolumeScreen::rebuild() {
   connect(addComp, &QPushButton::clicked, this, [this] { startDetached(addStringComponent(), QStringLiteral("Hole volumes")); });
   string_->addWidget(addComp);
   const auto& comps = c.stringComponents();
+  componentCards_.resize(comps.size());
   for (int i = static_cast<int>(comps.size()) - 1; i >= 0; --i) {
-    auto* card = new StringComponentCard(
-        comps[i], [this, i] { startDetached(editStringComponent(i), QStringLiteral("Hole volumes")); },
-        [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeStringComponent(i); }, Qt::QueuedConnection); },
-        parent);
-    card->setObjectName(QStringLiteral("string_%1").arg(i));
-    string_->addWidget(card);
+    if (!componentCards_[i].card) {
+      auto* card = new StringComponentCard(
+          comps[i], [this, i] { startDetached(editStringComponent(i), QStringLiteral("Hole volumes")); },
+          [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeStringComponent(i); }, Qt::QueuedConnection); },
+          parent);
+      card->setObjectName(QStringLiteral("string_%1").arg(i));
+      componentCards_[i] = {comps[i], card};
+    }
+    string_->addWidget(componentCards_[i].card);
   }
   if (comps.isEmpty()) string_->addWidget(emptyHint(l.ksNoStringComponents(), QStringLiteral("volume_empty_string"), parent));
   string_->addWidget(new SectionTotalsWidget(c.totalStringLen(), c.totalStringVolume(), l.ksTotalLength(), l.ksTotalCapacity(), parent));

@@ -94,6 +94,15 @@ class AdvancedVolumeScreen : public QWidget {
   QVBoxLayout* string_ = nullptr;
   QVBoxLayout* extras_ = nullptr;
   QVBoxLayout* results_ = nullptr;
+  // The cards on show with the records they show: a rebuild keeps a card whose record and
+  // place are unchanged, so one edit makes one card.
+  template <typename Record>
+  struct Shown {
+    Record record;
+    QPointer<QWidget> card;
+  };
+  QList<Shown<WellSectionModel>> sectionCards_;
+  QList<Shown<StringComponentModel>> componentCards_;
   std::shared_ptr<VolumeWorkspace> workspace_;
   SheetAppBar* bar_ = nullptr;
 };

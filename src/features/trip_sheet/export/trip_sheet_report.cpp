@@ -1,0 +1,407 @@
+#include "features/trip_sheet/export/trip_sheet_report.h"
+
+#include "core/l10n/app_strings.h"
+#include "core/sheet_grid/sheet_theme.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_text.h"
+#include "core/widgets/section_type_sheet.h"
+#include "features/trip_sheet/calc/trip_calc.h"
+#include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/trip_sheet/grid/trip_sheet_cells.h"
+#include "features/trip_sheet/widgets/trip_words.h"
+#include "l10n/app_localizations.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString n(double x, int decimals) {
+  if (!std::isfinite(x)) return {};
+  return numtext::fixed(x, decimals);
+}
+
+QString clock(const std::optional<IsoStamp>& t) {
+  if (!t || !t->isValid()) return {};
+  return t->at.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+// The words inside the cells, by the export language.
+struct ExportTerms {
+  const AppLocalizations& s;
+  bool en;
+
+  QString status(TripStatus st) const {
+    if (en) return TripSheetReports::statusName(st);
+    const QString w = tripStatusLabel(s, st);
+    return w.isEmpty() ? QStringLiteral("-") : w;
+  }
+  QString units(std::optional<TripUnit> u, std::optional<int> c) const {
+    return en ? TripSheetReports::unitsName(u, c) : tripUnitsLabel(s, u, c);
+  }
+  QString mode(TripMode m) const { return en ? (m == TripMode::wet ? QStringLiteral("Wet") : QStringLiteral("Dry")) : tripModeLabel(s, m); }
+  QString dir(TripDirection d) const {
+    return en ? (d == TripDirection::pooh ? QStringLiteral("POOH") : QStringLiteral("RIH")) : tripDirLabel(s, d);
+  }
+  QString job(TripJobType j) const {
+    if (!en) return tripJobLabel(s, j);
+    switch (j) {
+      case TripJobType::pooh: return QStringLiteral("POOH");
+      case TripJobType::rih: return QStringLiteral("RIH");
+      case TripJobType::wiper: return QStringLiteral("Wiper / check trip");
+      case TripJobType::casing: return QStringLiteral("Casing run");
+      case TripJobType::liner: return QStringLiteral("Liner on drill pipe");
+      case TripJobType::tubing: return QStringLiteral("Tubing");
+      case TripJobType::stripping: return QStringLiteral("Stripping");
+    }
+    return {};
+  }
+  QString part(const QString& name) const { return en ? name : sectionTypeLabel(s, name); }
+  // A word inside a formula's string literal.
+  static QString quoted(const QString& word) {
+    QString q = word;
+    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+  }
+};
+
+ReportCell cell(const QString& text) {
+  ReportCell c;
+  c.text = text;
+  return c;
+}
+
+// One unit-bearing column of the record as the exported file shows it: what the user's
+// unit makes of a stored text, and whether the text holds the figure to the last digit.
+struct Measure {
+  std::optional<QString> api;  // "ft", "bbl", "bbl/ft"; none for a column without a unit
+
+  // The user's unit, looked up once per report (every cell of a long record asks).
+  AppUnit unit() const {
+    if (!unit_) unit_ = UnitText::unit(*UnitText::kindOfApi(*api));
+    return *unit_;
+  }
+  bool base() const {
+    if (!base_) base_ = !api || unit().isBase();
+    return *base_;
+  }
+  mutable std::optional<AppUnit> unit_;
+  mutable std::optional<bool> base_;
+  // The text the report shows for a stored text: converted as the unit table converts.
+  QString shown(const QString& stored) const {
+    if (base()) return stored;
+    return UnitText::report(stored, *api).second;
+  }
+  double user(double figure) const { return base() ? figure : unit().fromBase(figure); }
+  // The shown text is a plain number equal to the figure: a workbook that reads the cell
+  // gets exactly the sheet's own figure.
+  bool exact(const QString& stored, std::optional<double> figure) const {
+    if (!figure || !std::isfinite(*figure)) return false;
+    bool ok = false;
+    const double read = shown(stored).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(read)) return false;
+    const double want = user(*figure);
+    return std::fabs(read - want) <= 1e-9 * std::max(1.0, std::fabs(want));
+  }
+};
+
+enum Col { A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, kCols };
+
+// A record cell while the lines are built: its stored-unit text, its figure, whether a
+// workbook reading it gets the figure, and its formula.
+struct Slot {
+  QString text;
+  std::optional<double> figure;
+  bool exact = false;
+  std::optional<QString> formula;
+};
+
+bool overridden(const TripRow& r, const char* key) { return r.overrides.contains(QString::fromLatin1(key)); }
+
+}  // namespace
+
+QString TripSheetReports::statusName(TripStatus s) {
+  switch (s) {
+    case TripStatus::baseline: return QStringLiteral("Baseline");
+    case TripStatus::ok: return QStringLiteral("OK");
+    case TripStatus::losses: return QStringLiteral("LOSSES \u2013 check");
+    case TripStatus::gainSwab: return QStringLiteral("GAIN/SWAB \u2013 flow check");
+    default: return QStringLiteral("-");
+  }
+}
+
+QString TripSheetReports::unitsName(std::optional<TripUnit> unit, std::optional<int> count) {
+  if (!unit || !count) return {};
+  const QString word = *unit == TripUnit::tool ? QStringLiteral("tool") : *unit == TripUnit::joint ? QStringLiteral("jt") : QStringLiteral("std");
+  if (*count == 1) return QStringLiteral("1 ") + word;
+  return QString::number(*count) + QLatin1Char(' ') + word + QLatin1Char('s');
+}
+
+QString TripSheetReports::unitsOf(const TripComponent& c) {
+  const auto counts = c.unitCounts();
+  if (counts.empty()) return unitsName(c.unit, TripCalc::unitsIn(&c, c.length));
+  QStringList parts;
+  for (TripUnit u : {TripUnit::stand, TripUnit::joint, TripUnit::tool}) {
+    const auto it = std::find_if(counts.begin(), counts.end(), [u](const auto& e) { return e.first == u; });
+    if (it != counts.end() && it->second > 0) parts << unitsName(u, it->second);
+  }
+  return parts.join(QStringLiteral(" + "));
+}
+
+QCoro::Task<SheetReport> TripSheetReports::fromController(TripController& controller) {
+  const TripDocumentP d = controller.trip();
+  co_return fromDoc(*d, d->sheetName);
+}
+
+ReportSection TripSheetReports::sheetRecord(const TripDocument& d) {
+  const AppLocalizations& s = AppStrings::current();
+  const bool en = ExportWords::english();
+  const TripDocumentP doc = TripDocument::make(d);
+  TripSheetCells cells(doc);
+  const TripWordsL10n l10nWords(s);
+  const TripWords& words = en ? static_cast<const TripWords&>(TripWordsEn::instance()) : l10nWords;
+  const QStringList& cols = cells.columns();
+  std::vector<QString> headers{QStringLiteral("#")};
+  for (const QString& k : cols) headers.push_back(cells.title(k, words));
+  const SheetLayout& layout = *doc->layout;
+  SheetReportLooks looks{layout, QStringList{QStringLiteral("number")} + cols, 2};
+  std::vector<ReportRow> rows;
+  rows.reserve(static_cast<size_t>(cells.rowKeys().size()));
+  for (const QString& key : cells.rowKeys()) {
+    ReportRow line;
+    line.push_back(cell(QString::number(cells.indexOf(key))));
+    for (const QString& k : cols) {
+      ReportCell c = cell(cells.shown(key, k, words));
+      if (layout.columnColors.contains(k)) c.fill = layout.columnColors.value(k);
+      line.push_back(std::move(c));
+    }
+    rows.push_back(looks.row(key, line));
+  }
+  ReportSection sec = ReportSection::table(s.exTripRecord(), std::move(headers), std::move(rows), ReportZone::wide);
+  sec.role = SectionRole::table;
+  const SheetTheme& theme = SheetTheme::byName(layout.theme);
+  sec.headerFill = theme.headerFill;
+  sec.headerText = theme.headerText;
+  sec.rowTint = theme.rowStripe;
+  return sec;
+}
+
+namespace {
+
+ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowResult>& results, const ExportTerms& w) {
+  const AppLocalizations& s = w.s;
+  const QString ft = QStringLiteral(" (ft)"), bbl = QStringLiteral(" (bbl)");
+  std::vector<QString> headers{QStringLiteral("#"),       s.exTime(),           s.exDirShort(),
+                               s.exCompAtRotary(),        s.exMode(),           s.exBitDepth() + ft,
+                               s.exStdsJts(),             s.exTripTank() + bbl, s.exRefillDump() + bbl,
+                               s.exInterval() + ft,       s.exDispUsed() + QStringLiteral(" (bbl/ft)"),
+                               s.exExpected() + bbl,      s.exCumExpected() + bbl,
+                               s.exActual() + bbl,        s.exCumActual() + bbl,
+                               s.exDiscrepancy() + bbl,   s.exCumDiscrepancy() + bbl,
+                               s.exStatus(),              s.exFlowCheck(),      s.exRemarks()};
+  Measure m[kCols];
+  const Measure length{QStringLiteral("ft")}, volume{QStringLiteral("bbl")}, capacity{QStringLiteral("bbl/ft")};
+  m[F] = m[J] = length;
+  m[K] = capacity;
+  for (int c : {H, I, L, M, N, O, P, Q}) m[c] = volume;
+  // J × K is a volume in the user's units only when the capacity unit is volume per length.
+  bool productFits = true;
+  if (!capacity.base() || !volume.base() || !length.base()) {
+    const double want = volume.unit().factor / length.unit().factor;
+    productFits = std::fabs(capacity.unit().factor - want) <= 1e-6 * std::fabs(want);
+  }
+  const QString tolText = n(d.tolerance, 2);
+  const bool tolExact = volume.exact(tolText, d.tolerance);
+  const QString pooh = ExportTerms::quoted(w.dir(TripDirection::pooh));
+  const QString losses = ExportTerms::quoted(w.status(TripStatus::losses));
+  const QString gain = ExportTerms::quoted(w.status(TripStatus::gainSwab));
+  const QString ok = ExportTerms::quoted(w.status(TripStatus::ok));
+  const QString tolFormula = volume.shown(tolText);
+
+  std::vector<ReportRow> rows;
+  rows.reserve(static_cast<size_t>(d.rows.size()));
+  Slot prev[kCols];
+  for (int i = 0; i < d.rows.size(); ++i) {
+    const TripRow& row = *d.rows[i];
+    const TripRowResult& res = results[static_cast<size_t>(i)];
+    Slot x[kCols];
+    auto value = [&](int c, const QString& text, std::optional<double> figure) {
+      x[c].text = text;
+      x[c].figure = figure;
+      x[c].exact = m[c].exact(text, figure);
+    };
+    const auto depth = row.bitDepth && std::isfinite(*row.bitDepth) ? row.bitDepth : std::nullopt;
+    const auto reading = row.tripTank && std::isfinite(*row.tripTank) ? row.tripTank : std::nullopt;
+    x[B].text = clock(row.time);
+    x[C].text = w.dir(row.direction);
+    value(F, n(depth.value_or(0), 0), depth);
+    value(H, reading ? n(*reading, 1) : QStringLiteral("-"), reading);
+    x[S].text = row.flowCheck;
+    x[T].text = row.remarks;
+    if (i == 0) {
+      x[A].text = QStringLiteral("0");
+      for (int c = J; c <= Q; ++c) value(c, QStringLiteral("0"), 0.0);
+      x[R].text = w.status(TripStatus::baseline);
+    } else {
+      x[A].text = QString::number(i);
+      const TripComponentP comp = d.componentById(row.componentId);
+      x[D].text = comp ? w.part(comp->name) : QString();
+      x[E].text = w.mode(row.mode);
+      x[G].text = w.units(TripCalc::unitOfRow(d, i), TripCalc::unitsOfRow(d, i, res.moved));
+      value(I, n(row.refill, 1), std::isfinite(row.refill) ? std::optional(row.refill) : std::nullopt);
+      value(J, n(res.moved, 0), res.moved);
+      value(K, res.known ? n(res.displacement, 5) : QStringLiteral("\u2014"), res.known ? std::optional(res.displacement) : std::nullopt);
+      value(L, res.theoText(), res.theo);
+      value(M, n(res.theoTotal, 2) + (res.theoExact ? QString() : QStringLiteral(" +?")), res.theoTotal);
+      value(N, res.meas ? n(*res.meas, 2) : QStringLiteral("-"), res.meas);
+      value(O, res.measTotal ? n(*res.measTotal, 2) : QStringLiteral("-"), res.measTotal);
+      value(P, res.intDiff ? n(*res.intDiff, 2) : QStringLiteral("-"), res.intDiff);
+      value(Q, res.cumDiff ? n(*res.cumDiff, 2) : QStringLiteral("-"), res.cumDiff);
+      x[R].text = w.status(res.status);
+      const bool linked = res.intDiff.has_value() && d.rows[i - 1]->tripTank.has_value();
+      if (linked) {
+        // A cell carries a formula only when every cell it reads gives the workbook the
+        // sheet's own figure and its own figure is not typed over; otherwise the
+        // workbook would work out another number than the one the sheet shows.
+        auto link = [&](int c, bool reads, const QString& formula) {
+          if (!reads) return;
+          x[c].formula = formula;
+          x[c].exact = true;
+        };
+        link(J, prev[F].exact && x[F].exact, QStringLiteral("ABS(F{p}-F{r})"));
+        link(L, res.known && productFits && x[J].exact && x[K].exact && !overridden(row, "theo"),
+             QStringLiteral("J{r}*K{r}"));
+        link(M, res.theoExact && prev[M].exact && x[L].exact && !overridden(row, "theoTotal"), QStringLiteral("M{p}+L{r}"));
+        link(N, prev[H].exact && x[I].exact && x[H].exact && !overridden(row, "meas"),
+             QStringLiteral("IF(C{r}=") + pooh + QStringLiteral(",H{p}+I{r}-H{r},H{r}-H{p}+I{r})"));
+        link(O, prev[O].exact && x[N].exact && !overridden(row, "measTotal"), QStringLiteral("O{p}+N{r}"));
+        link(P, x[N].exact && x[L].exact && !overridden(row, "intDiff"),
+             QStringLiteral("IF(C{r}=") + pooh + QStringLiteral(",N{r}-L{r},L{r}-N{r})"));
+        link(Q, prev[Q].exact && x[P].exact && !overridden(row, "cumDiff"), QStringLiteral("Q{p}+P{r}"));
+        if (x[Q].exact && tolExact)
+          x[R].formula = QStringLiteral("IF(Q{r}>") + tolFormula + QStringLiteral(",") + losses + QStringLiteral(",IF(Q{r}<-") +
+                         tolFormula + QStringLiteral(",") + gain + QStringLiteral(",") + ok + QStringLiteral("))");
+      }
+    }
+    ReportRow line;
+    line.reserve(kCols);
+    for (int c = 0; c < kCols; ++c) {
+      ReportCell rc = cell(x[c].text);
+      if (x[c].formula) {
+        // The unit table leaves formula cells as they are: they get the user's unit here.
+        rc.formula = x[c].formula;
+        rc.text = m[c].shown(x[c].text);
+      } else if (m[c].api && !m[c].base() && x[c].text.endsWith(QStringLiteral(" +?"))) {
+        // A figure with a mark behind it does not read as a number; convert the number.
+        const QString number = x[c].text.chopped(3);
+        rc.text = m[c].shown(number) + QStringLiteral(" +?");
+      }
+      line.push_back(std::move(rc));
+    }
+    rows.push_back(std::move(line));
+    for (int c = 0; c < kCols; ++c) prev[c] = x[c];
+  }
+  return ReportSection::unitTable(headers, std::move(rows), s.exTripRecord(), std::nullopt, ReportZone::wide);
+}
+
+}  // namespace
+
+SheetReport TripSheetReports::fromDoc(const TripDocument& d, std::optional<QString> title) {
+  const AppLocalizations& s = AppStrings::current();
+  const ExportTerms w{s, ExportWords::english()};
+  const std::vector<TripRowResult> results = TripCalc::compute(d);
+  const TripSummary sum = TripCalc::summarize(d, results);
+
+  SheetReport r;
+  if (title && !title->trimmed().isEmpty()) r.sheetName = *title;
+  else r.sheetName = d.wellName.trimmed().isEmpty() ? s.tileTripSheet() : s.tileTripSheet() + QLatin1Char(' ') + d.wellName.trimmed();
+  r.kind = QStringLiteral("trip_sheet");
+  r.style = ReportStyle::standard;
+
+  auto header = [&](const QString& label, const QString& text) {
+    if (!text.trimmed().isEmpty()) r.headerFields.push_back(ReportField{label, text, QString(), false});
+  };
+  header(s.exRig(), d.rigName);
+  header(s.exWell(), d.wellName);
+  header(s.exCountry(), d.country);
+  header(s.brainFilterDate(), d.date);
+  r.headerFields.push_back(ReportField{s.exTripType(), w.job(d.jobType), QString(), false});
+  header(s.exTripReason(), d.reason);
+
+  // 1: well and trip.
+  std::vector<ReportField> f;
+  auto plain = [&](const QString& label, const QString& text) {
+    if (!text.trimmed().isEmpty()) f.push_back(ReportField{label, text, QString(), false});
+  };
+  if (!d.holeSize.trimmed().isEmpty()) f.push_back(ReportField::measure(s.exHoleSize(), d.holeSize, QStringLiteral("in")));
+  plain(s.exLastCasing(), d.lastCasing);
+  if (d.shoeDepth) f.push_back(ReportField{s.exShoeDepth(), n(*d.shoeDepth, 0), QStringLiteral("ft MD"), false});
+  plain(s.exMudType(), d.mudType);
+  if (d.mudWeight) f.push_back(ReportField::measure(s.tlyFieldMud(), n(*d.mudWeight, 1), QStringLiteral("ppg")));
+  if (!d.rows.empty())
+    f.push_back(ReportField::measure(s.exStartBitDepth(), n(d.rows[0]->bitDepth.value_or(0), 0), QStringLiteral("ft")));
+  if (d.endDepth) f.push_back(ReportField::measure(s.exEndBitDepth(), n(*d.endDepth, 0), QStringLiteral("ft")));
+  plain(s.exSlug(), d.slug);
+  if (const auto cap = d.activeTripTank().capacity)
+    f.push_back(ReportField::measure(s.exTripTankCapacity(), n(*cap, 0), QStringLiteral("bbl")));
+  f.push_back(ReportField::measure(s.exAlarmTolerance(), n(d.tolerance, 2), QStringLiteral("bbl")));
+  plain(s.exDriller(), d.driller);
+  plain(s.exToolpusher(), d.toolpusher);
+  if (d.recalculatedFrom) f.push_back(ReportField{s.exNote(), s.exOldSign(*d.recalculatedFrom), QString(), false});
+  r.sections.push_back(ReportSection::fieldSection(s.exWellAndTrip(), std::move(f), SectionRole::inputs, ReportZone::data));
+
+  // 2: the string, top to bottom.
+  const QString ftH = QStringLiteral(" (ft)"), capH = QStringLiteral(" (bbl/ft)");
+  std::vector<QString> sh{s.exComponent(),        QStringLiteral("OD (in)"), QStringLiteral("ID (in)"),
+                          s.exLength() + ftH,     s.exUnit(),                s.exUnitLength() + ftH,
+                          s.exSteelDisp() + capH, s.exCapacity() + capH,     s.exClosedDisp() + capH};
+  std::vector<ReportRow> srows;
+  const QString dash = QStringLiteral("\u2014");
+  for (const TripComponentP& c : d.components) {
+    const QString unit = c->unit == TripUnit::tool ? s.exTool() : c->unit == TripUnit::joint ? s.exJoint() : s.exStand();
+    srows.push_back({cell(w.part(c->name)), cell(c->od > 0 ? n(c->od, 3) : dash),
+                     cell(c->innerDiameter > 0 ? n(c->innerDiameter, 3) : dash), cell(n(c->length, 2)), cell(unit),
+                     cell(n(c->unitLength, 1)), cell(c->steelKnown ? n(c->steelDisplacement, 5) : dash),
+                     cell(c->innerDiameter > 0 ? n(c->innerDiameter * c->innerDiameter / 1029.4, 5) : dash),
+                     cell(c->closedEndKnown ? n(c->closedEndDisplacement, 5) : dash)});
+  }
+  r.sections.push_back(ReportSection::unitTable(sh, srows, s.exStringTopDown()));
+
+  // 3: the trip record.
+  const bool ownLayout = (d.layout && !d.layout->isDefault()) || !d.columns.empty();
+  r.sections.push_back(ownLayout ? sheetRecord(d) : standardRecord(d, results, w));
+
+  // 4: the summary.
+  std::vector<ReportField> out;
+  ReportField total = ReportField::measure(s.exTotalExpected(), n(sum.totalExpected, 2), QStringLiteral("bbl"));
+  if (!sum.exact) total.value = s.exPartNoDisp(total.value);
+  out.push_back(total);
+  out.push_back(ReportField::measure(s.exTotalActual(), n(sum.totalActual, 2), QStringLiteral("bbl")));
+  out.push_back(ReportField::measure(s.exNetDiscrepancy(), n(sum.netDiscrepancy, 2), QStringLiteral("bbl"), true));
+  out.push_back(ReportField::measure(s.exLargestGain(), n(sum.largestGain, 2), QStringLiteral("bbl")));
+  out.push_back(ReportField::measure(s.exLargestLoss(), n(sum.largestLoss, 2), QStringLiteral("bbl")));
+  if (sum.duration) {
+    const long long minutes = std::chrono::duration_cast<std::chrono::minutes>(*sum.duration).count();
+    out.push_back(ReportField{s.exDuration(), s.exHoursMinutes(QString::number(minutes / 60), QString::number(minutes % 60)),
+                              QString(), false});
+  }
+  out.push_back(ReportField{s.exFinalStatus(), w.status(sum.status), QString(), true});
+  if (!d.comments.trimmed().isEmpty()) out.push_back(ReportField{s.exComments(), d.comments, QString(), false});
+  out.push_back(ReportField{s.exSign(), s.exSignNote(), QString(), false});
+  r.sections.push_back(ReportSection::fieldSection(s.exSummary(), std::move(out), SectionRole::outputs, ReportZone::data));
+
+  r.signOff = {s.exDriller(), s.exToolpusher(), s.exCompanyMan()};
+
+  if (sum.rowsRecorded >= 1) {
+    ReportChart chart;
+    chart.title = s.exCumDiscChart();
+    chart.xLabel = s.exBitDepth() + QStringLiteral(" (ft)");
+    chart.yLabel = s.exCumDiscChart() + QStringLiteral(" (bbl)");
+    for (int i = 1; i < d.rows.size(); ++i) {
+      const auto& res = results[static_cast<size_t>(i)];
+      if (d.rows[i]->bitDepth && res.cumDiff) chart.points.emplace_back(*d.rows[i]->bitDepth, *res.cumDiff);
+    }
+    r.chart = std::move(chart);
+  }
+  return r;
+}

@@ -1,0 +1,733 @@
+#include "features/trip_sheet/screens/add_trip_component_screen.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_parser.h"
+#include "core/utils/number_text.h"
+#include "core/widgets/app_feedback.h"
+#include "features/datasheets/models/tubular_spec.h"
+#include "features/datasheets/widgets/tubular_picker.h"
+#include "features/trip_sheet/calc/trip_calc.h"
+#include "features/trip_sheet/screens/trip_screens.h"
+#include "features/trip_sheet/models/trip_pieces.h"
+#include "features/trip_sheet/services/trip_prefs.h"
+#include "features/trip_sheet/widgets/trip_dialog.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <map>
+
+namespace {
+
+// A stored number as a field starts: up to 6 decimals, trailing zeros and point removed.
+QString upTo6(double x) {
+  if (!std::isfinite(x)) return {};
+  QString t = numtext::fixed(x, 6);
+  while (t.contains(QLatin1Char('.')) && t.endsWith(QLatin1Char('0'))) t.chop(1);
+  if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+  return t == QLatin1String("-0") ? QStringLiteral("0") : t;
+}
+
+std::optional<double> figureOf(const QString& typed, UnitKind kind) {
+  const auto v = NumberParser::parse(UnitText::toStored(typed.trimmed(), kind));
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+int wholeOf(const QString& typed) {
+  const auto n = NumberParser::parseInt(typed.trimmed());
+  return n && *n > 0 && *n <= TripPieces::kMaxPieces ? static_cast<int>(*n) : 0;
+}
+
+// The blocks of n units, at most `per` in each.
+void split(std::vector<AddTripComponentScreen::Block>& out, TripUnit unit, int n, int per) {
+  per = std::max(per, 1);
+  while (n > 0 && static_cast<int>(out.size()) < AddTripComponentScreen::kMaxItems) {
+    const int c = std::min(n, per);
+    out.push_back({unit, c});
+    n -= c;
+  }
+}
+
+// A row of the sequence: a drag handle, the unit, the count and the remove button.
+class SequenceRow : public QWidget {
+ public:
+  SequenceRow(AddTripComponentScreen* screen, int index, const QString& unit, int count) : screen_(screen), index_(index) {
+    setObjectName(QStringLiteral("trip.seq.item.") + QString::number(index));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    auto* handle = new QLabel(QStringLiteral("\u2630"));
+    handle->setObjectName(QStringLiteral("trip.seq.handle"));
+    handle->setCursor(Qt::OpenHandCursor);
+    row->addWidget(handle);
+    row->addWidget(new QLabel(unit), 1);
+    auto* field = new QLineEdit(QString::number(count));
+    field->setObjectName(QStringLiteral("trip.seq.count.") + QString::number(index));
+    field->setFixedWidth(72);
+    field->setValidator(NumberField::formatterFor(false, true, false, field));
+    QObject::connect(field, &QLineEdit::textEdited, this, [this](const QString& t) {
+      const int n = wholeOf(t);
+      if (n > 0) screen_->setItemCount(index_, n);
+    });
+    row->addWidget(field);
+    auto* remove = new QToolButton;
+    remove->setObjectName(QStringLiteral("trip.seq.remove.") + QString::number(index));
+    remove->setText(QStringLiteral("\u2715"));
+    remove->setAutoRaise(true);
+    QObject::connect(remove, &QToolButton::clicked, this, [this] {
+      const int at = index_;
+      AddTripComponentScreen* s = screen_;
+      QTimer::singleShot(0, s, [s, at] { s->removeItem(at); });
+    });
+    row->addWidget(remove);
+    setAcceptDrops(true);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return;
+    auto* drag = new QDrag(this);
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("application/x-kestrove-seq"), QByteArray::number(index_));
+    drag->setMimeData(mime);
+    drag->setPixmap(grab());
+    drag->exec(Qt::MoveAction);
+  }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (e->mimeData()->hasFormat(QStringLiteral("application/x-kestrove-seq"))) e->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* e) override {
+    const int from = e->mimeData()->data(QStringLiteral("application/x-kestrove-seq")).toInt();
+    e->acceptProposedAction();
+    AddTripComponentScreen* s = screen_;
+    const int to = index_;
+    QTimer::singleShot(0, s, [s, from, to] { s->moveItem(from, to); });
+  }
+
+ private:
+  AddTripComponentScreen* screen_;
+  int index_;
+};
+
+}  // namespace
+
+struct AddTripComponentScreen::Parts {
+  QLabel* title = nullptr;
+  QLineEdit* name = nullptr;
+  NumberField *od = nullptr, *id = nullptr, *capacity = nullptr, *metal = nullptr, *dry = nullptr, *wet = nullptr;
+  NumberField *avg = nullptr, *target = nullptr, *joints = nullptr, *stands = nullptr, *extra = nullptr;
+  QComboBox* perStand = nullptr;
+  QRadioButton *modeJoints = nullptr, *modeStands = nullptr, *modeBoth = nullptr;
+  QWidget *jointsRow = nullptr, *standsRow = nullptr;
+  QLabel *nameError = nullptr, *metalError = nullptr, *avgError = nullptr;
+  QLabel *details = nullptr, *quick = nullptr, *lengthCard = nullptr, *builder = nullptr, *targetHint = nullptr, *empty = nullptr;
+  QLabel *lName = nullptr, *lOd = nullptr, *lId = nullptr, *lCap = nullptr, *lMetal = nullptr, *lDry = nullptr, *lWet = nullptr,
+         *lAvg = nullptr, *lJps = nullptr, *lTarget = nullptr, *lJoints = nullptr, *lStands = nullptr, *lStandsBoth = nullptr,
+         *lExtra = nullptr;
+  QPushButton *addJoints = nullptr, *addStands = nullptr, *ok = nullptr;
+  QToolButton* save = nullptr;
+  QWidget* sequence = nullptr;
+  QVBoxLayout* sequenceBox = nullptr;
+};
+
+AddTripComponentScreen::AddTripComponentScreen(TripComponentP component, std::optional<QString> sectionType, QWidget* parent)
+    : QWidget(parent), editing_(std::move(component)), sectionType_(std::move(sectionType)), ui_(std::make_unique<Parts>()) {
+  setObjectName(QStringLiteral("addTripComponentScreen"));
+  kind_ = editing_ ? editing_->kind : TripComponentKindDefaults::guess(sectionType_.value_or(QString()));
+  build();
+  retranslate();
+}
+
+AddTripComponentScreen::~AddTripComponentScreen() = default;
+
+QCoro::Task<std::optional<TripComponentP>> AddTripComponentScreen::edit(QWidget* context, TripComponentP component,
+                                                                        std::optional<QString> sectionType) {
+  Navigator* nav = Navigator::of(context);
+  if (!nav) co_return std::nullopt;
+  auto pushing = nav->push(std::make_unique<Route>(RouteSettings{}, new AddTripComponentScreen(component, sectionType)));
+  const QVariant result = co_await pushing;
+  if (!result.isValid() || !result.canConvert<TripComponentP>()) co_return std::nullopt;
+  co_return result.value<TripComponentP>();
+}
+
+void AddTripComponentScreen::build() {
+  Parts& u = *ui_;
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  auto* bar = new QWidget;
+  bar->setObjectName(QStringLiteral("appBar"));
+  bar->setAttribute(Qt::WA_StyledBackground);
+  bar->setFixedHeight(56);
+  auto* barRow = new QHBoxLayout(bar);
+  auto* back = new QToolButton;
+  back->setObjectName(QStringLiteral("trip.comp.back"));
+  // Back points to where the reading starts: left, or right in a right-to-left language.
+  back->setText(QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("\u2192") : QStringLiteral("\u2190"));
+  connect(back, &QToolButton::clicked, this, [this] {
+    if (Navigator* nav = Navigator::of(this)) nav->maybePop();
+  });
+  barRow->addWidget(back);
+  u.title = new QLabel;
+  barRow->addWidget(u.title, 1);
+  u.save = new QToolButton;
+  u.save->setObjectName(QStringLiteral("trip.comp.save"));
+  u.save->setText(QStringLiteral("\u2713"));
+  connect(u.save, &QToolButton::clicked, this, [this] { save(); });
+  barRow->addWidget(u.save);
+  v->addWidget(bar);
+
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* body = new QWidget;
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(16, 16, 16, 16);
+  col->setSpacing(12);
+  scroll->setWidget(body);
+  v->addWidget(scroll, 1);
+
+  auto card = [&](QLabel*& heading) {
+    auto* f = new QFrame;
+    f->setProperty("card", true);
+    auto* g = new QGridLayout(f);
+    g->setContentsMargins(16, 12, 16, 16);
+    g->setHorizontalSpacing(12);
+    g->setVerticalSpacing(4);
+    heading = tripui::heading(QString(), f, 16);
+    g->addWidget(heading, 0, 0, 1, 2);
+    col->addWidget(f);
+    return g;
+  };
+  auto field = [&](QGridLayout* g, int row, int column, QLabel*& label, const QString& key, NumberFieldOptions o, QLabel** error = nullptr) {
+    label = new QLabel;
+    label->setWordWrap(true);
+    auto* f = new NumberField(std::move(o));
+    f->setObjectName(key);
+    label->setBuddy(f);
+    g->addWidget(label, row, column);
+    g->addWidget(f, row + 1, column);
+    if (error) {
+      *error = new QLabel;
+      (*error)->setObjectName(key + QStringLiteral(".error"));
+      QPalette pal = (*error)->palette();
+      pal.setColor(QPalette::WindowText, schemeInForce().error);
+      (*error)->setPalette(pal);
+      (*error)->hide();
+      g->addWidget(*error, row + 2, column);
+    }
+    return f;
+  };
+  NumberFieldOptions sizeOpt;
+  sizeOpt.fractions = true;
+  NumberFieldOptions plain;
+  NumberFieldOptions readOnly;
+  readOnly.enabled = false;
+  NumberFieldOptions whole;
+  whole.integer = true;
+
+  // The catalogue's rows, when it holds any: a pick fills the sizes and displacements.
+  const QList<TubularData> catalogue = TripScreens::tubulars();
+  if (!catalogue.isEmpty()) {
+    TubularPicker::Options po;
+    po.tubulars = catalogue;
+    const QString section = sectionType_.value_or(QString());
+    if (!section.isEmpty() && section != QLatin1String("Others")) po.componentType = datasheetTypeFor(section);
+    po.onPicked = [this](const TubularSpec& spec, const TubularData&) { pickTubular(spec); };
+    auto* picker = new TubularPicker(po);
+    picker->setObjectName(QStringLiteral("trip.comp.picker"));
+    col->addWidget(picker);
+    col->addWidget(tripui::divider());
+  }
+  QGridLayout* details = card(u.details);
+  u.lName = new QLabel;
+  u.name = new QLineEdit;
+  u.name->setObjectName(QStringLiteral("trip.comp.name"));
+  u.lName->setBuddy(u.name);
+  details->addWidget(u.lName, 1, 0, 1, 2);
+  details->addWidget(u.name, 2, 0, 1, 2);
+  u.nameError = new QLabel;
+  u.nameError->setObjectName(QStringLiteral("trip.comp.name.error"));
+  QPalette pal = u.nameError->palette();
+  pal.setColor(QPalette::WindowText, schemeInForce().error);
+  u.nameError->setPalette(pal);
+  u.nameError->hide();
+  details->addWidget(u.nameError, 3, 0, 1, 2);
+  u.od = field(details, 4, 0, u.lOd, QStringLiteral("trip.comp.od"), sizeOpt);
+  u.id = field(details, 4, 1, u.lId, QStringLiteral("trip.comp.id"), sizeOpt);
+  u.capacity = field(details, 7, 0, u.lCap, QStringLiteral("trip.comp.capacity"), plain);
+  u.metal = field(details, 7, 1, u.lMetal, QStringLiteral("trip.comp.metal"), plain, &u.metalError);
+  u.dry = field(details, 10, 0, u.lDry, QStringLiteral("trip.comp.dry"), readOnly);
+  u.wet = field(details, 10, 1, u.lWet, QStringLiteral("trip.comp.wet"), readOnly);
+
+  QGridLayout* quick = card(u.quick);
+  auto* modes = new QWidget;
+  auto* modesRow = new QHBoxLayout(modes);
+  modesRow->setContentsMargins(0, 0, 0, 0);
+  auto* group = new QButtonGroup(this);
+  u.modeJoints = new QRadioButton;
+  u.modeJoints->setObjectName(QStringLiteral("trip.comp.mode.joints"));
+  u.modeStands = new QRadioButton;
+  u.modeStands->setObjectName(QStringLiteral("trip.comp.mode.stands"));
+  u.modeBoth = new QRadioButton;
+  u.modeBoth->setObjectName(QStringLiteral("trip.comp.mode.standsAndJoints"));
+  for (QRadioButton* b : {u.modeJoints, u.modeStands, u.modeBoth}) {
+    group->addButton(b);
+    modesRow->addWidget(b);
+  }
+  modesRow->addStretch();
+  u.modeJoints->setChecked(true);
+  quick->addWidget(modes, 1, 0, 1, 2);
+  u.joints = field(quick, 2, 0, u.lJoints, QStringLiteral("trip.comp.quickJoints"), whole);
+  u.stands = field(quick, 2, 1, u.lStands, QStringLiteral("trip.comp.quickStands"), whole);
+  u.extra = field(quick, 4, 0, u.lExtra, QStringLiteral("trip.comp.quickExtra"), whole);
+  u.target = field(quick, 6, 0, u.lTarget, QStringLiteral("trip.comp.target"), plain);
+  u.targetHint = new QLabel;
+  u.targetHint->setWordWrap(true);
+  QFont italic = u.targetHint->font();
+  italic.setItalic(true);
+  u.targetHint->setFont(italic);
+  quick->addWidget(u.targetHint, 8, 0, 1, 2);
+
+  QGridLayout* length = card(u.lengthCard);
+  u.avg = field(length, 1, 0, u.lAvg, QStringLiteral("trip.comp.avg"), plain, &u.avgError);
+  u.lJps = new QLabel;
+  u.perStand = new QComboBox;
+  u.perStand->setObjectName(QStringLiteral("trip.comp.perStand"));
+  length->addWidget(u.lJps, 1, 1);
+  length->addWidget(u.perStand, 2, 1);
+
+  u.builder = tripui::heading(QString(), nullptr, 16);
+  col->addWidget(u.builder);
+  auto* adds = new QWidget;
+  auto* addsRow = new QHBoxLayout(adds);
+  addsRow->setContentsMargins(0, 0, 0, 0);
+  u.addJoints = tripui::outlined(QString());
+  u.addJoints->setObjectName(QStringLiteral("trip.comp.addJoints"));
+  u.addStands = tripui::outlined(QString());
+  u.addStands->setObjectName(QStringLiteral("trip.comp.addStands"));
+  addsRow->addWidget(u.addJoints);
+  addsRow->addWidget(u.addStands);
+  col->addWidget(adds);
+  connect(u.addJoints, &QPushButton::clicked, this, [this] { startDetached(addSequence(TripUnit::joint), QStringLiteral("Trip sheet")); });
+  connect(u.addStands, &QPushButton::clicked, this, [this] { startDetached(addSequence(TripUnit::stand), QStringLiteral("Trip sheet")); });
+  u.sequence = new QWidget;
+  u.sequence->setObjectName(QStringLiteral("trip.comp.sequence"));
+  u.sequenceBox = new QVBoxLayout(u.sequence);
+  u.sequenceBox->setContentsMargins(0, 0, 0, 0);
+  col->addWidget(u.sequence);
+  col->addStretch();
+
+  u.ok = tripui::filled(QString());
+  u.ok->setObjectName(QStringLiteral("trip.comp.ok"));
+  connect(u.ok, &QPushButton::clicked, this, [this] { save(); });
+  auto* foot = new QWidget;
+  auto* footRow = new QHBoxLayout(foot);
+  footRow->setContentsMargins(16, 8, 16, 12);
+  footRow->addWidget(u.ok);
+  v->addWidget(foot);
+
+  // The fields' first texts, before any listener exists: they lock and compute nothing.
+  auto set = [](NumberField* f, const QString& stored, UnitKind kind) {
+    f->controller()->setText(stored.isEmpty() ? QString() : UnitText::toShown(stored, kind));
+  };
+  for (int n : {2, 3, 4}) u.perStand->addItem(QString(), n);
+  u.perStand->setCurrentIndex(1);
+  if (editing_) {
+    const TripComponent& c = *editing_;
+    u.name->setText(c.name);
+    if (c.od > 0) set(u.od, upTo6(c.od), UnitKind::size);
+    if (c.innerDiameter > 0) {
+      set(u.id, upTo6(c.innerDiameter), UnitKind::size);
+      set(u.capacity, numtext::fixed(c.innerDiameter * c.innerDiameter / 1029.4, 5), UnitKind::capacity);
+    }
+    if (c.steelKnown) {
+      set(u.metal, numtext::fixed(c.steelDisplacement, 5), UnitKind::capacity);
+      set(u.dry, numtext::fixed(c.steelDisplacement, 5), UnitKind::capacity);
+    }
+    if (c.closedEndKnown) set(u.wet, numtext::fixed(c.closedEndDisplacement, 5), UnitKind::capacity);
+    set(u.avg, upTo6(TripPieces::jointLength(c, 3)), UnitKind::length);
+    capacityLocked_ = c.innerDiameter > 0;
+    dispLocked_ = c.steelKnown;
+    source_ = c.source;
+    real_ = TripCalc::hasRealUnits(c);
+    if (*real_) {
+      for (const auto& b : TripPieces::blocksOf(c)) blocks_.push_back({b.unit, b.count});
+    } else {
+      const int n = c.unitLength > 0 ? static_cast<int>(std::clamp(std::round(c.length / c.unitLength), 0.0, double(TripPieces::kMaxPieces))) : 0;
+      split(blocks_, c.unit, n, c.rowUnits);
+    }
+  } else {
+    set(u.avg, upTo6(TripPrefs::jointLength(kind_, 3)), UnitKind::length);
+    real_ = false;
+  }
+
+  connect(u.od->controller(), &ChangeNotifier::changed, this, &AddTripComponentScreen::recalc);
+  connect(u.id->controller(), &ChangeNotifier::changed, this, &AddTripComponentScreen::recalc);
+  connect(u.capacity->controller(), &ChangeNotifier::changed, this, [this] { customChanged(true); });
+  connect(u.metal->controller(), &ChangeNotifier::changed, this, [this] { customChanged(false); });
+  for (NumberField* f : {u.joints, u.stands, u.extra, u.target})
+    connect(f->controller(), &ChangeNotifier::changed, this, &AddTripComponentScreen::quickChanged);
+  auto modeTo = [this](QuickCount m) {
+    mode_ = m;
+    retranslate();
+    quickChanged();
+  };
+  connect(u.modeJoints, &QRadioButton::toggled, this, [modeTo](bool on) { if (on) modeTo(QuickCount::joints); });
+  connect(u.modeStands, &QRadioButton::toggled, this, [modeTo](bool on) { if (on) modeTo(QuickCount::stands); });
+  connect(u.modeBoth, &QRadioButton::toggled, this, [modeTo](bool on) { if (on) modeTo(QuickCount::standsAndJoints); });
+  connect(u.perStand, &QComboBox::currentIndexChanged, this, [this] {
+    rebuildSequence();
+    quickChanged();
+  });
+  rebuildSequence();
+}
+
+void AddTripComponentScreen::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange) retranslate();
+  QWidget::changeEvent(e);
+}
+
+void AddTripComponentScreen::retranslate() {
+  Parts& u = *ui_;
+  const AppLocalizations& s = l10n::stringsFor(this);
+  u.title->setText(editing_ ? s.tripEditTubular() : s.tripAddTubular());
+  u.save->setToolTip(s.tripSaveComponent());
+  u.details->setText(s.tripComponentDetails());
+  u.lName->setText(s.tripComponentNameHint());
+  u.lOd->setText(UnitText::relabelAny(s.tripOd()));
+  u.lId->setText(UnitText::relabelAny(s.tripId()));
+  u.lCap->setText(UnitText::relabelAny(s.tripFluidCapacity()));
+  u.lMetal->setText(UnitText::relabelAny(s.tripMetalDisp()));
+  u.lDry->setText(s.tripDispDryAuto());
+  u.lWet->setText(s.tripDispWetAuto());
+  u.quick->setText(s.tripQuickCount());
+  u.modeJoints->setText(s.tripJointsWord());
+  u.modeStands->setText(s.tripStandsWord());
+  u.modeBoth->setText(s.tripStandsExtra());
+  u.lJoints->setText(s.tripTotalJoints());
+  u.lStands->setText(mode_ == QuickCount::standsAndJoints ? s.tripStandsWord() : s.tripTotalStands());
+  u.lExtra->setText(s.tripExtraJoints());
+  const bool joints = mode_ == QuickCount::joints, both = mode_ == QuickCount::standsAndJoints;
+  for (QWidget* w : {static_cast<QWidget*>(u.lJoints), static_cast<QWidget*>(u.joints)}) w->setVisible(joints);
+  for (QWidget* w : {static_cast<QWidget*>(u.lStands), static_cast<QWidget*>(u.stands)}) w->setVisible(!joints);
+  for (QWidget* w : {static_cast<QWidget*>(u.lExtra), static_cast<QWidget*>(u.extra)}) w->setVisible(both);
+  u.lTarget->setText(UnitText::relabelAny(s.tripTargetLength()));
+  u.targetHint->setText(s.tripTargetHint());
+  u.lengthCard->setText(s.tripLengthConfig());
+  u.lAvg->setText(UnitText::relabelAny(s.tripAvgJointLen()));
+  u.lJps->setText(s.tripJointsPerStandOld());
+  for (int i = 0; i < u.perStand->count(); ++i) u.perStand->setItemText(i, s.tripNJoints(u.perStand->itemData(i).toInt()));
+  u.builder->setText(s.tripSequenceBuilder());
+  u.addJoints->setText(s.tripAddJoints());
+  u.addStands->setText(s.tripAddStands());
+  u.ok->setText(s.tripSaveComponent());
+  rebuildSequence();
+}
+
+int AddTripComponentScreen::perStand() const { return ui_->perStand->currentData().toInt() > 0 ? ui_->perStand->currentData().toInt() : 3; }
+
+double AddTripComponentScreen::average() const { return figureOf(ui_->avg->text(), UnitKind::length).value_or(31.5); }
+
+double AddTripComponentScreen::currentLength() const {
+  const double a = average();
+  double sum = 0;
+  for (const Block& b : blocks_) sum += b.unit == TripUnit::stand ? a * perStand() * b.count : a * b.count;
+  return sum;
+}
+
+void AddTripComponentScreen::recalc() {
+  Parts& u = *ui_;
+  const double od = figureOf(u.od->text(), UnitKind::size).value_or(0);
+  const double id = figureOf(u.id->text(), UnitKind::size).value_or(0);
+  guard_ = true;
+  if (!capacityLocked_) {
+    const double c = id * id / 1029.4;
+    if (c > 0) u.capacity->controller()->setText(UnitText::toShown(numtext::fixed(c, 5), UnitKind::capacity));
+  }
+  if (!dispLocked_) {
+    const double m = (od * od - id * id) / 1029.4;
+    if (m > 0) u.metal->controller()->setText(UnitText::toShown(numtext::fixed(m, 5), UnitKind::capacity));
+  }
+  guard_ = false;
+  refreshDisp();
+}
+
+void AddTripComponentScreen::pickTubular(const TubularSpec& spec) {
+  Parts& u = *ui_;
+  // Both locked first: the sizes written below do not overwrite the catalogue's figures.
+  capacityLocked_ = true;
+  dispLocked_ = true;
+  QString size = spec.size;
+  size.remove(QLatin1Char('"'));
+  size = size.trimmed();
+  u.od->controller()->setText(size.isEmpty() ? QString() : UnitText::toShown(size, UnitKind::size));
+  const QString id = TubularSpec::number(spec.idInches);
+  u.id->controller()->setText(id.isEmpty() ? QString() : UnitText::toShown(id, UnitKind::size));
+  auto five = [](std::optional<double> v) {
+    return v && std::isfinite(*v) ? UnitText::toShown(numtext::fixed(*v, 5), UnitKind::capacity) : QString();
+  };
+  u.capacity->controller()->setText(five(spec.capacityBblFt));
+  u.metal->controller()->setText(five(spec.displacementBblFt));
+  u.name->setText((spec.type + QLatin1Char(' ') + spec.size + QLatin1Char(' ') + spec.remarks()).simplified());
+  sectionType_ = spec.type;
+  kind_ = TripComponentKindDefaults::guess(spec.type);
+  source_ = QStringLiteral("datasheet");
+  recalc();
+}
+
+void AddTripComponentScreen::customChanged(bool capacity) {
+  NumberField* f = capacity ? ui_->capacity : ui_->metal;
+  if (!guard_ && !UnitText::toStored(f->text().trimmed(), UnitKind::capacity).isEmpty()) (capacity ? capacityLocked_ : dispLocked_) = true;
+  refreshDisp();
+}
+
+void AddTripComponentScreen::refreshDisp() {
+  Parts& u = *ui_;
+  const double c = figureOf(u.capacity->text(), UnitKind::capacity).value_or(0);
+  const double m = figureOf(u.metal->text(), UnitKind::capacity).value_or(0);
+  if (m > 0) u.dry->controller()->setText(UnitText::toShown(numtext::fixed(m, 5), UnitKind::capacity));
+  if (m + c > 0) u.wet->controller()->setText(UnitText::toShown(numtext::fixed(m + c, 5), UnitKind::capacity));
+}
+
+void AddTripComponentScreen::quickChanged() {
+  Parts& u = *ui_;
+  const int s = wholeOf(u.stands->text());
+  int n = 0;
+  if (mode_ == QuickCount::joints) n = wholeOf(u.joints->text());
+  else if (mode_ == QuickCount::stands) n = s * perStand();
+  else n = s * perStand() + wholeOf(u.extra->text());
+  const double t = figureOf(u.target->text(), UnitKind::length).value_or(0);
+  if (n <= 0 || t <= 0) return;
+  const QString want = numtext::fixed(t / n, 2);
+  if (want == UnitText::toStored(u.avg->text().trimmed(), UnitKind::length)) return;
+  // Written after the change that computed it, so that writing it starts no new computation.
+  QPointer<NumberField> avg(u.avg);
+  QTimer::singleShot(0, this, [avg, want] {
+    if (avg) avg->controller()->setText(UnitText::toShown(want, UnitKind::length));
+  });
+}
+
+void AddTripComponentScreen::rebuildSequence() {
+  Parts& u = *ui_;
+  const AppLocalizations& s = l10n::stringsFor(this);
+  while (QLayoutItem* item = u.sequenceBox->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone from sight at once, not one frame later
+      w->deleteLater();
+    }
+    delete item;
+  }
+  if (blocks_.empty()) {
+    auto* empty = new QLabel(s.tripSequenceEmpty());
+    empty->setObjectName(QStringLiteral("trip.seq.empty"));
+    empty->setAlignment(Qt::AlignCenter);
+    u.sequenceBox->addWidget(empty);
+    return;
+  }
+  for (size_t i = 0; i < blocks_.size(); ++i) {
+    const Block& b = blocks_[i];
+    const QString unit = b.unit == TripUnit::stand ? s.tripStandsItem() : b.unit == TripUnit::joint ? s.tripJointsItem() : s.tripToolsWord();
+    u.sequenceBox->addWidget(new SequenceRow(this, static_cast<int>(i), unit, b.count));
+  }
+}
+
+void AddTripComponentScreen::append(TripUnit unit, int total, int perRow) {
+  split(blocks_, unit, std::min(total, TripPieces::kMaxPieces), perRow);
+  edited_ = true;
+  rebuildSequence();
+}
+
+void AddTripComponentScreen::moveItem(int from, int to) {
+  const int n = static_cast<int>(blocks_.size());
+  if (from < 0 || from >= n || to < 0 || to >= n || from == to) return;
+  const Block b = blocks_[static_cast<size_t>(from)];
+  blocks_.erase(blocks_.begin() + from);
+  blocks_.insert(blocks_.begin() + to, b);
+  edited_ = true;
+  rebuildSequence();
+}
+
+void AddTripComponentScreen::removeItem(int index) {
+  if (index < 0 || index >= static_cast<int>(blocks_.size())) return;
+  blocks_.erase(blocks_.begin() + index);
+  edited_ = true;
+  rebuildSequence();
+}
+
+void AddTripComponentScreen::setItemCount(int index, int count) {
+  if (index < 0 || index >= static_cast<int>(blocks_.size()) || count <= 0) return;
+  blocks_[static_cast<size_t>(index)].count = std::min(count, TripPieces::kMaxPieces);
+  edited_ = true;
+}
+
+QCoro::Task<void> AddTripComponentScreen::addSequence(TripUnit unit) {
+  QPointer<AddTripComponentScreen> self(this);
+  const AppLocalizations& s = l10n::stringsFor(this);
+  const double a = average();
+  const double l = unit == TripUnit::stand ? a * perStand() : a;
+  const double t = figureOf(ui_->target->text(), UnitKind::length).value_or(0);
+  const double now = currentLength();
+  int proposed = 1;
+  if (t > 0 && l > 0 && t > now) proposed = std::max(1, static_cast<int>(std::min(std::round((t - now) / l), 1e6)));
+  const QString word = unit == TripUnit::stand ? s.tripStandsWord() : s.tripJointsWord();
+  auto* dlg = new TripDialog(QStringLiteral("trip.seqDialog"), s.ksAdd() + QLatin1Char(' ') + word);
+  NumberFieldOptions whole;
+  whole.integer = true;
+  whole.autofocus = true;
+  dlg->addNumber(s.tripTotalToAdd() + QStringLiteral(" (") + word + QLatin1Char(')'), QString::number(proposed),
+                 QStringLiteral("trip.seq.total"), whole);
+  whole.autofocus = false;
+  dlg->addNumber(s.tripPerRowField() + QStringLiteral(" (") + word + QLatin1Char(')'), QString::number(TripPrefs::rowUnits(kind_)),
+                 QStringLiteral("trip.seq.perRow"), whole);
+  dlg->addButton(s.cancel(), -1, TripDialog::Look::text);
+  dlg->addButton(s.ksAdd(), 1, TripDialog::Look::filled, QStringLiteral("trip.seq.ok"));
+  const int pieceFactor = unit == TripUnit::stand ? perStand() : 1;
+  const int room = kMaxItems - static_cast<int>(blocks_.size());
+  dlg->accepts = [s = &s, pieceFactor, room](TripDialog& d, int) {
+    const int total = wholeOf(d.texts().value(0)), per = wholeOf(d.texts().value(1));
+    // Counts past what a component can carry, or more items than the list holds, are refused.
+    const bool totalOk = total >= 1 && static_cast<long long>(total) * pieceFactor <= TripPieces::kMaxPieces;
+    const bool perOk = per >= 1;
+    const bool fits = totalOk && perOk && (total + per - 1) / per <= room;
+    d.setError(QStringLiteral("trip.seq.total"), totalOk && (fits || !perOk) ? QString() : s->tripEnterValid());
+    d.setError(QStringLiteral("trip.seq.perRow"), perOk ? QString() : s->tripEnterValid());
+    return fits;
+  };
+  auto asking = TripDialog::ask(this, dlg);
+  const auto answer = co_await asking;
+  if (!self || !answer || answer->choice != 1) co_return;
+  append(unit, wholeOf(answer->texts.value(0)), wholeOf(answer->texts.value(1)));
+}
+
+std::optional<TripComponentP> AddTripComponentScreen::result() {
+  Parts& u = *ui_;
+  const AppLocalizations& s = l10n::stringsFor(this);
+  // 1. The checks, shown under their fields.
+  bool ok = true;
+  auto check = [&](QLabel* error, const QString& text, bool required, UnitKind kind) {
+    QString e;
+    if (required && text.trimmed().isEmpty()) e = s.tripRequired();
+    else if (required && !figureOf(text, kind)) e = s.tripInvalid();
+    error->setText(e);
+    error->setVisible(!e.isEmpty());
+    ok = ok && e.isEmpty();
+  };
+  u.nameError->setText(u.name->text().isEmpty() ? s.tripRequired() : QString());
+  u.nameError->setVisible(u.name->text().isEmpty());
+  ok = !u.name->text().isEmpty();
+  check(u.metalError, u.metal->text(), true, UnitKind::capacity);
+  check(u.avgError, u.avg->text(), true, UnitKind::length);
+  if (!ok) return std::nullopt;
+
+  const bool keepReal = real_.value_or(false) && !edited_;
+  const int jps = perStand();
+  const double a = average();
+  if (blocks_.empty() && !keepReal) {
+    const int p = TripPrefs::rowUnits(kind_);
+    const int stands = wholeOf(u.stands->text());
+    if (mode_ == QuickCount::joints) split(blocks_, TripUnit::joint, wholeOf(u.joints->text()), p);
+    else split(blocks_, TripUnit::stand, stands, p);
+    if (mode_ == QuickCount::standsAndJoints && wholeOf(u.extra->text()) > 0)
+      blocks_.push_back({TripUnit::joint, wholeOf(u.extra->text())});
+    rebuildSequence();
+  }
+  if (blocks_.empty() && !keepReal) {
+    AppFeedback::showInfo(this, s.tripAddSequenceFirst());
+    return std::nullopt;
+  }
+  int standItems = 0;
+  for (const Block& b : blocks_) standItems += b.unit == TripUnit::stand ? 1 : 0;
+  const TripUnit mainUnit = 2 * standItems >= static_cast<int>(blocks_.size()) ? TripUnit::stand : TripUnit::joint;
+  const double unitLength = mainUnit == TripUnit::stand ? a * jps : a;
+  // The count that occurs most often among the main unit's items; a tie to the first met.
+  int r = 1;
+  {
+    std::map<int, int> seen;
+    std::vector<int> order;
+    for (const Block& b : blocks_)
+      if (b.unit == mainUnit) {
+        if (!seen.count(b.count)) order.push_back(b.count);
+        ++seen[b.count];
+      }
+    int best = 0;
+    for (int c : order)
+      if (seen[c] > best) {
+        best = seen[c];
+        r = c;
+      }
+  }
+  const double length = currentLength();
+  const TripComponent* was = editing_.get();
+  const bool keepPieces = was && !was->unitLengths.empty() && (keepReal || std::fabs(length - was->length) < unitLength / 2);
+  const double metal = figureOf(u.metal->text(), UnitKind::capacity).value_or(0);
+  const double id = figureOf(u.id->text(), UnitKind::size).value_or(0);
+  const double od = figureOf(u.od->text(), UnitKind::size).value_or(0);
+  const std::optional<double> wet = figureOf(u.wet->text(), UnitKind::capacity);
+
+  TripComponent c;
+  c.id = was ? was->id : QString();
+  c.name = u.name->text().trimmed();
+  c.kind = kind_;
+  c.od = od;
+  c.innerDiameter = id;
+  c.weight = was ? was->weight : std::nullopt;
+  c.steelDisplacement = metal;
+  c.closedEndDisplacement = wet ? *wet : TripComponent::closedEndFrom(metal, id);
+  c.steelKnown = metal > 0 ? true : (was ? was->steelKnown : true);
+  c.closedEndKnown = (wet && *wet > 0) || id > 0 ? true : (was ? was->closedEndKnown : true);
+  c.length = length;
+  c.unit = mainUnit;
+  c.unitLength = unitLength;
+  c.rowUnits = r;
+  c.source = source_;
+  if (keepPieces) {
+    c.length = was->length;
+    c.unitLength = was->unitLength;
+    c.unitLengths = was->unitLengths;
+    c.unitKinds = was->unitKinds;
+  }
+  if (keepReal) {
+    c.unit = was->unit;
+    c.rowUnits = was->rowUnits;
+  }
+  TripComponentP made = TripComponent::make(std::move(c));
+  if (!keepReal) TripPrefs::rememberJoint(kind_, jps, r, a);
+  if (!keepReal && !keepPieces) {
+    std::vector<TripPieces::Block> items;
+    for (const Block& b : blocks_) items.push_back({b.unit, b.count});
+    if (TripPieces::mixed(items)) {
+      made = TripPieces::withBlocks(made, items, jps, a);
+      made = made->with([&](TripComponent& x) { x.rowUnits = r; });
+    }
+  }
+  return made;
+}
+
+bool AddTripComponentScreen::save() {
+  const auto component = result();
+  if (!component) return false;
+  if (Navigator* nav = Navigator::of(this)) nav->pop(QVariant::fromValue(*component));
+  return true;
+}

@@ -1,0 +1,552 @@
+#include "features/trip_sheet/screens/lite_trip_setup_screen.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/sheets/sheet_app_bar.h"
+#include "core/sheets/sheet_leave_guard.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_parser.h"
+#include "core/utils/number_text.h"
+#include "core/widgets/general_info_widget.h"
+#include "core/widgets/section_type_sheet.h"
+#include "features/datasheets/models/tubular_spec.h"
+#include "features/datasheets/widgets/tubular_picker.h"
+#include "features/shared/help/screen_help.h"
+#include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/trip_sheet/screens/trip_screens.h"
+#include "features/trip_sheet/services/trip_workspace.h"
+#include "features/trip_sheet/widgets/generate_trip_dialog.h"
+#include "features/trip_sheet/widgets/trip_dialog.h"
+#include "features/trip_sheet/widgets/trip_words.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+constexpr double kCapacityDivisor = 1029.4;
+
+// A field's stored figure: the shown text read back into the stored unit; empty or
+// unreadable text counts as none.
+std::optional<double> readField(const TextEditingController& field, std::optional<UnitKind> kind) {
+  const QString t = field.text().trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  const auto v = NumberParser::parse(kind ? UnitText::toStored(t, *kind) : t);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+double orZero(const TextEditingController& field, UnitKind kind) { return readField(field, kind).value_or(0); }
+
+// A whole count: a finite whole value, else none.
+std::optional<long long> readCount(const TextEditingController& field) {
+  return NumberParser::parseInt(field.text().trimmed());
+}
+
+QString five(double x) { return numtext::fixed(x, 5); }
+
+QString shownOf(const QString& stored, UnitKind kind) { return UnitText::toShown(stored, kind); }
+
+QString typeOfKind(TripComponentKind kind) {
+  switch (kind) {
+    case TripComponentKind::drillPipe: return QStringLiteral("Drill Pipe");
+    case TripComponentKind::hwdp: return QStringLiteral("Heavy Weight DP");
+    case TripComponentKind::collar:
+    case TripComponentKind::bha: return QStringLiteral("Drill Collar");
+    case TripComponentKind::casing:
+    case TripComponentKind::tubing: return QStringLiteral("Casing/Tubing");
+    default: return QStringLiteral("Others");
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- one section
+
+LiteTubularParams::LiteTubularParams(QObject* parent) : QObject(parent) {
+  od.setText(shownOf(QStringLiteral("5.0"), UnitKind::size));
+  id.setText(shownOf(QStringLiteral("4.276"), UnitKind::size));
+  capacity.setText(shownOf(QStringLiteral("0.01776"), UnitKind::capacity));
+  metal.setText(shownOf(QStringLiteral("0.0076"), UnitKind::capacity));
+  dry.setText(shownOf(QStringLiteral("0.0076"), UnitKind::capacity));
+  wet.setText(shownOf(QStringLiteral("0.02536"), UnitKind::capacity));
+  lengthPerJoint.setText(shownOf(QStringLiteral("31.5"), UnitKind::length));
+  jointsPerStand.setText(QStringLiteral("3"));
+  totalCount.setText(QStringLiteral("100"));
+  groupBy.setText(QStringLiteral("5"));
+  attach();
+}
+
+LiteTubularParams::~LiteTubularParams() = default;
+
+void LiteTubularParams::attach() {
+  connect(&od, &ChangeNotifier::changed, this, &LiteTubularParams::recalcDisplacements);
+  connect(&id, &ChangeNotifier::changed, this, &LiteTubularParams::recalcDisplacements);
+  connect(&capacity, &ChangeNotifier::changed, this, [this] {
+    if (!recalculating_ && !capacity.text().trimmed().isEmpty()) capacityByHand_ = true;
+    onCustomDispChange();
+  });
+  connect(&metal, &ChangeNotifier::changed, this, [this] {
+    if (!recalculating_ && !metal.text().trimmed().isEmpty()) metalByHand_ = true;
+    onCustomDispChange();
+  });
+}
+
+void LiteTubularParams::write(TextEditingController& field, double stored, UnitKind kind) {
+  const QString text = shownOf(five(stored), kind);
+  if (field.text() != text) field.setText(text);
+}
+
+void LiteTubularParams::recalcDisplacements() {
+  const double o = orZero(od, UnitKind::size), i = orZero(id, UnitKind::size);
+  recalculating_ = true;
+  if (!capacityByHand_) {
+    const double c = i * i / kCapacityDivisor;
+    if (c > 0) write(capacity, c, UnitKind::capacity);
+  }
+  if (!metalByHand_) {
+    const double m = (o * o - i * i) / kCapacityDivisor;
+    if (m > 0) write(metal, m, UnitKind::capacity);
+  }
+  recalculating_ = false;
+  onCustomDispChange();
+}
+
+void LiteTubularParams::onCustomDispChange() {
+  const double c = orZero(capacity, UnitKind::capacity), m = orZero(metal, UnitKind::capacity);
+  if (m > 0) write(dry, m, UnitKind::capacity);
+  if (c + m > 0) write(wet, c + m, UnitKind::capacity);
+}
+
+std::unique_ptr<LiteTubularParams> LiteTubularParams::of(const TripComponent& c) {
+  auto p = std::make_unique<LiteTubularParams>();
+  p->componentId_ = c.id;
+  p->unit_ = c.unit;
+  p->type_ = typeOfKind(c.kind);
+  p->capacityByHand_ = true;
+  p->metalByHand_ = true;
+  p->od.setText(shownOf(TubularSpec::number(c.od), UnitKind::size));
+  p->id.setText(shownOf(TubularSpec::number(c.innerDiameter), UnitKind::size));
+  p->capacity.setText(shownOf(five(c.innerDiameter * c.innerDiameter / kCapacityDivisor), UnitKind::capacity));
+  p->metal.setText(shownOf(five(c.steelDisplacement), UnitKind::capacity));
+  p->jointsPerStand.setText(QStringLiteral("3"));
+  const double joint = c.unitLength <= 0 ? 31.5 : c.unit == TripUnit::stand ? c.unitLength / 3 : c.unitLength;
+  p->lengthPerJoint.setText(shownOf(TubularSpec::number(joint), UnitKind::length));
+  p->totalCount.setText(c.unitLength > 0 ? QString::number(std::llround(c.length / c.unitLength)) : QStringLiteral("0"));
+  p->groupBy.setText(QString::number(c.rowUnits));
+  return p;
+}
+
+void LiteTubularParams::forceSetValues(const QString& capacityStored, const QString& metalStored) {
+  capacityByHand_ = true;
+  metalByHand_ = true;
+  capacity.setText(shownOf(capacityStored, UnitKind::capacity));
+  metal.setText(shownOf(metalStored, UnitKind::capacity));
+}
+
+void LiteTubularParams::pick(const TubularData& row, std::optional<double> idInches, std::optional<double> cap,
+                             std::optional<double> displacement, const QString& sizeLabel) {
+  picked_ = row;
+  QString size = sizeLabel;
+  size.remove(QLatin1Char('"'));
+  od.setText(shownOf(size.trimmed(), UnitKind::size));
+  const QString idText = TubularSpec::number(idInches);
+  id.setText(idText.isEmpty() ? QString() : shownOf(idText, UnitKind::size));
+  forceSetValues(five(cap.value_or(0)), five(displacement.value_or(0)));
+}
+
+void LiteTubularParams::setType(const QString& type) {
+  type_ = type;
+  picked_.reset();
+  unit_ = type == QLatin1String("Casing/Tubing") ? TripUnit::joint : TripUnit::stand;
+}
+
+QString LiteTubularParams::snapshot() const {
+  QStringList parts{type_, QString::number(static_cast<int>(unit_)), picked_ ? picked_->id : QString()};
+  for (const TextEditingController* f : {&od, &id, &capacity, &metal, &lengthPerJoint, &jointsPerStand, &totalCount, &groupBy})
+    parts << f->text();
+  return parts.join(QChar(0x1F));
+}
+
+TripComponentP LiteTubularParams::toComponent(const QString& name) const {
+  TripComponent c;
+  c.id = componentId_.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces));
+  c.name = name;
+  static const TripComponentKind kinds[] = {TripComponentKind::drillPipe, TripComponentKind::hwdp,
+                                            TripComponentKind::collar, TripComponentKind::casing,
+                                            TripComponentKind::other};
+  const int t = kTypes.indexOf(type_);
+  c.kind = t >= 0 ? kinds[t] : TripComponentKindDefaults::guess(type_);
+  c.od = readField(od, UnitKind::size).value_or(0);
+  c.innerDiameter = readField(id, UnitKind::size).value_or(4.276);
+  c.steelDisplacement = orZero(dry, UnitKind::capacity);
+  c.closedEndDisplacement = orZero(wet, UnitKind::capacity);
+  const auto jps = readCount(jointsPerStand);
+  const long long perStand = !jps ? 3 : *jps <= 0 ? 1 : *jps;
+  const auto total = readCount(totalCount);
+  const long long count = !total || *total <= 0 ? 100 : *total;
+  const auto rows = readCount(groupBy);
+  const long long perRow = !rows || *rows <= 0 ? 5 : *rows;
+  const double joint = readField(lengthPerJoint, UnitKind::length).value_or(31.5);
+  c.unit = unit_;
+  c.unitLength = unit_ == TripUnit::stand ? joint * static_cast<double>(perStand) : joint;
+  c.length = static_cast<double>(count) * c.unitLength;
+  c.rowUnits = static_cast<int>(std::min<long long>(perRow, 1'000'000));
+  if (picked_) {
+    c.weight = picked_->adjustedWeight ? picked_->adjustedWeight : picked_->nominalWeight;
+    c.source = QStringLiteral("datasheet");
+  }
+  return TripComponent::make(std::move(c));
+}
+
+// ---------------------------------------------------------------- the screen
+
+LiteTripSetupScreen::LiteTripSetupScreen(TripController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+  setObjectName(QStringLiteral("liteTripSetupScreen"));
+  QPointer<LiteTripSetupScreen> self(this);
+  workspace_ = std::make_shared<TripWorkspace>(
+      controller_, [self] { if (self) self->syncToController(); },
+      [self] { if (self) self->fill(*self->controller_.trip()); });
+  // Sections typed but neither saved nor generated count as unsaved work: leaving asks.
+  workspace_->setUnwritten([self] { return self && self->hasUnwrittenEdits(); });
+  build();
+  fill(*controller_.trip());
+  connect(&controller_, &ChangeNotifier::changed, this, &LiteTripSetupScreen::refresh);
+  retranslate();
+}
+
+LiteTripSetupScreen::~LiteTripSetupScreen() {
+  workspace_->setUnwritten(nullptr);
+}
+
+void LiteTripSetupScreen::build() {
+  auto* page = new QWidget;
+  auto* pageBox = new QVBoxLayout(page);
+  pageBox->setContentsMargins(0, 0, 0, 0);
+  pageBox->setSpacing(0);
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("trip.lite.scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SheetAppBar::Options options;
+  options.help = new ScreenHelpButton(ScreenHelpTopic::tripSheet);
+  options.scroll = scroll;
+  bar_ = new SheetAppBar(QString(), workspace_, options);
+  pageBox->addWidget(bar_);
+  pageBox->addWidget(scroll, 1);
+
+  auto* body = new QWidget;
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(16, 12, 16, 24);
+  col->setSpacing(12);
+  scroll->setWidget(body);
+
+  info_ = new GeneralInfoWidget(controller_.generalInfo(), [this](const GeneralInfo& g) { controller_.setGeneralInfo(g); });
+  col->addWidget(info_);
+
+  auto* ops = new QFrame;
+  ops->setProperty("card", true);
+  auto* opsBox = new QGridLayout(ops);
+  opsBox->setContentsMargins(16, 12, 16, 12);
+  opsBox->setHorizontalSpacing(8);
+  opsTitle_ = tripui::heading(QString(), ops, 16);
+  opsBox->addWidget(opsTitle_, 0, 0, 1, 4);
+  const ColorScheme& cs = schemeInForce();
+  const QString chipStyle =
+      QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 6px 14px; background: transparent; color: %2; }"
+                     "QPushButton:checked { background: %3; color: %4; border-color: %3; font-weight: bold; }")
+          .arg(cs.outline.name(), cs.onSurface.name(), cs.primary.name(), cs.onPrimary.name());
+  auto chip = [chipStyle](const char* key) {
+    auto* b = new QPushButton;
+    b->setStyleSheet(chipStyle);
+    b->setObjectName(QString::fromLatin1(key));
+    b->setCheckable(true);
+    b->setAutoExclusive(false);
+    b->setProperty("chip", true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+  };
+  opLabel_ = new QLabel;
+  rih_ = chip("trip.lite.rih");
+  pooh_ = chip("trip.lite.pooh");
+  condLabel_ = new QLabel;
+  dry_ = chip("trip.lite.dry");
+  wet_ = chip("trip.lite.wet");
+  opsBox->addWidget(opLabel_, 1, 0);
+  opsBox->addWidget(rih_, 1, 1);
+  opsBox->addWidget(pooh_, 1, 2);
+  opsBox->addWidget(condLabel_, 2, 0);
+  opsBox->addWidget(dry_, 2, 1);
+  opsBox->addWidget(wet_, 2, 2);
+  opsBox->setColumnStretch(3, 1);
+  col->addWidget(ops);
+  // A chip picks its value; tapping the chosen one changes nothing.
+  auto pickDir = [this](TripDirection d) {
+    if (controller_.trip()->startDirection() != d) controller_.setOperation(d);
+    refresh();
+  };
+  auto pickMode = [this](TripMode m) {
+    if (controller_.trip()->startMode() != m) controller_.setCondition(m);
+    refresh();
+  };
+  connect(rih_, &QPushButton::clicked, this, [pickDir] { pickDir(TripDirection::rih); });
+  connect(pooh_, &QPushButton::clicked, this, [pickDir] { pickDir(TripDirection::pooh); });
+  connect(dry_, &QPushButton::clicked, this, [pickMode] { pickMode(TripMode::dry); });
+  connect(wet_, &QPushButton::clicked, this, [pickMode] { pickMode(TripMode::wet); });
+
+  cards_ = new QWidget;
+  cards_->setObjectName(QStringLiteral("trip.lite.sections"));
+  cardsBox_ = new QVBoxLayout(cards_);
+  cardsBox_->setContentsMargins(0, 0, 0, 0);
+  cardsBox_->setSpacing(12);
+  col->addWidget(cards_);
+  add_ = tripui::outlined(QString());
+  add_->setObjectName(QStringLiteral("trip.addSection"));
+  add_->setMinimumHeight(40);
+  connect(add_, &QPushButton::clicked, this, &LiteTripSetupScreen::addSection);
+  col->addWidget(add_);
+  col->addStretch();
+
+  generate_ = tripui::filled(QString());
+  generate_->setObjectName(QStringLiteral("trip.generate"));
+  generate_->setMinimumHeight(44);
+  connect(generate_, &QPushButton::clicked, this,
+          [this] { startDetached(startLiteTrip(), QStringLiteral("Trip sheet")); });
+  auto* foot = new QWidget;
+  auto* footBox = new QVBoxLayout(foot);
+  footBox->setContentsMargins(16, 8, 16, 12);
+  footBox->addWidget(generate_);
+  pageBox->addWidget(foot);
+
+  auto* guard = new SheetLeaveGuard(workspace_, page);
+  auto* box = new QVBoxLayout(this);
+  box->setContentsMargins(0, 0, 0, 0);
+  box->addWidget(guard);
+}
+
+void LiteTripSetupScreen::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange) retranslate();
+  QWidget::changeEvent(e);
+}
+
+void LiteTripSetupScreen::retranslate() {
+  const AppLocalizations& s = l10n::stringsFor(this);
+  bar_->setTitle(s.tripLiteButton());
+  opsTitle_->setText(s.tripOperations());
+  opLabel_->setText(s.tripOperationColon());
+  condLabel_->setText(s.tripConditionColon());
+  rih_->setText(QStringLiteral("RIH"));
+  pooh_->setText(QStringLiteral("POOH"));
+  dry_->setText(tripModeLabel(s, TripMode::dry));
+  wet_->setText(tripModeLabel(s, TripMode::wet));
+  add_->setText(QStringLiteral("+  ") + s.tripAddTubularSection());
+  generate_->setText(s.tripGenerateOld());
+  rebuildSections();
+  refresh();
+}
+
+void LiteTripSetupScreen::refresh() {
+  const TripDocument& d = *controller_.trip();
+  info_->setInfo(controller_.generalInfo());
+  rih_->setChecked(d.startDirection() == TripDirection::rih);
+  pooh_->setChecked(d.startDirection() == TripDirection::pooh);
+  dry_->setChecked(d.startMode() == TripMode::dry);
+  wet_->setChecked(d.startMode() == TripMode::wet);
+}
+
+void LiteTripSetupScreen::remember() {
+  QStringList all;
+  for (const auto& p : sections_) all << p->snapshot();
+  written_ = all.join(QChar(0x1E));
+}
+
+bool LiteTripSetupScreen::hasUnwrittenEdits() const {
+  QStringList all;
+  for (const auto& p : sections_) all << p->snapshot();
+  return all.join(QChar(0x1E)) != written_;
+}
+
+void LiteTripSetupScreen::fill(const TripDocument& d) {
+  sections_.clear();
+  if (d.components.empty()) {
+    sections_.push_back(std::make_unique<LiteTubularParams>());
+  } else {
+    for (int i = d.components.size() - 1; i >= 0; --i) sections_.push_back(LiteTubularParams::of(*d.components[i]));
+  }
+  remember();
+  rebuildSections();
+}
+
+void LiteTripSetupScreen::syncToController() {
+  const AppLocalizations& s = l10n::stringsFor(this);
+  std::vector<TripComponentP> list;
+  for (int i = static_cast<int>(sections_.size()) - 1; i >= 0; --i) {
+    const auto& p = sections_[static_cast<size_t>(i)];
+    list.push_back(p->toComponent(p->type() + QStringLiteral(" (") + s.tripSectionN(i + 1) + QStringLiteral(")")));
+  }
+  controller_.setComponents(std::move(list));
+  remember();
+}
+
+void LiteTripSetupScreen::addSection() {
+  sections_.push_back(std::make_unique<LiteTubularParams>());
+  rebuildSections();
+}
+
+void LiteTripSetupScreen::removeSection(int index) {
+  if (sections_.size() <= 1 || index < 0 || index >= static_cast<int>(sections_.size())) return;
+  sections_.erase(sections_.begin() + index);
+  rebuildSections();
+}
+
+QCoro::Task<void> LiteTripSetupScreen::startLiteTrip() {
+  syncToController();
+  auto generating = showGenerateTripDialog(this, controller_, true, true);
+  co_await generating;
+}
+
+void LiteTripSetupScreen::rebuildSections() {
+  while (QLayoutItem* item = cardsBox_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();  // gone from sight at once, not one frame later
+      w->deleteLater();
+    }
+    delete item;
+  }
+  for (int i = 0; i < static_cast<int>(sections_.size()); ++i) cardsBox_->addWidget(sectionCard(i));
+}
+
+QWidget* LiteTripSetupScreen::sectionCard(int index) {
+  const AppLocalizations& s = l10n::stringsFor(this);
+  LiteTubularParams* p = sections_[static_cast<size_t>(index)].get();
+  const QString n = QString::number(index);
+  auto* card = new QFrame;
+  card->setObjectName(QStringLiteral("trip.lite.section.") + n);
+  card->setProperty("card", true);
+  auto* g = new QGridLayout(card);
+  g->setContentsMargins(16, 12, 16, 16);
+  g->setHorizontalSpacing(12);
+  g->setVerticalSpacing(4);
+
+  auto* titleRow = new QHBoxLayout;
+  titleRow->addWidget(tripui::heading(s.tripSectionN(index + 1), card, 16), 1);
+  if (sections_.size() >= 2) {
+    auto* del = new QToolButton;
+    del->setObjectName(QStringLiteral("trip.lite.remove.") + n);
+    del->setText(QStringLiteral("\U0001F5D1"));
+    del->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(schemeInForce().error.name()));
+    connect(del, &QToolButton::clicked, this, [this, index] { removeSection(index); });
+    titleRow->addWidget(del);
+  }
+  g->addLayout(titleRow, 0, 0, 1, 2);
+
+  int row = 1;
+  auto label = [&](const QString& text, int column, int span = 1) {
+    auto* l = new QLabel(UnitText::relabelAny(text));
+    l->setWordWrap(true);
+    g->addWidget(l, row, column, 1, span);
+    return l;
+  };
+  auto field = [&](TextEditingController& c, const QString& key, int column, NumberFieldOptions o, int span = 1) {
+    o.controller = &c;
+    auto* f = new NumberField(std::move(o));
+    f->setObjectName(key + QStringLiteral(".") + n);
+    g->addWidget(f, row + 1, column, 1, span);
+    return f;
+  };
+  NumberFieldOptions sizes;
+  sizes.fractions = true;
+  NumberFieldOptions decimals;
+  NumberFieldOptions readOnly;
+  readOnly.enabled = false;
+  NumberFieldOptions whole;
+  whole.integer = true;
+
+  label(s.tripComponentType(), 0, 2);
+  auto* type = new QComboBox;
+  type->setObjectName(QStringLiteral("trip.lite.type.") + n);
+  for (const QString& t : LiteTubularParams::kTypes) type->addItem(sectionTypeLabel(s, t), t);
+  type->setCurrentIndex(LiteTubularParams::kTypes.indexOf(p->type()));
+  g->addWidget(type, row + 1, 0, 1, 2);
+  connect(type, &QComboBox::activated, this, [this, p, type](int i) {
+    const QString t = type->itemData(i).toString();
+    if (t == p->type()) return;
+    p->setType(t);
+    // The picker and the unit start afresh for the new type.
+    QTimer::singleShot(0, this, &LiteTripSetupScreen::rebuildSections);
+  });
+  row += 2;
+
+  // The catalogue's rows of this section's type; none without a catalogue.
+  const QString catalogueType = datasheetTypeFor(p->type());
+  TubularPicker::Options po;
+  for (const TubularData& t : TripScreens::tubulars())
+    if (t.type == catalogueType) po.tubulars << t;
+  po.allowedTypes = QStringList{catalogueType};
+  po.componentType = p->type();
+  po.showHelp = false;
+  if (p->picked() && p->picked()->type == catalogueType) po.initial = p->picked();
+  QPointer<QWidget> cardGuard(card);
+  po.onPicked = [p](const TubularSpec& spec, const TubularData& row) {
+    p->pick(row, spec.idInches ? spec.idInches : row.pipeID, spec.capacityBblFt, spec.displacementBblFt, spec.size);
+  };
+  auto* picker = new TubularPicker(po);
+  picker->setObjectName(QStringLiteral("trip.lite.picker.") + n);
+  g->addWidget(picker, row, 0, 1, 2);
+  row += 1;
+
+  label(s.tripOd(), 0);
+  label(s.tripId(), 1);
+  field(p->od, QStringLiteral("trip.lite.od"), 0, sizes);
+  field(p->id, QStringLiteral("trip.lite.id"), 1, sizes);
+  row += 2;
+  label(s.tripFluidCapacity(), 0);
+  label(s.tripMetalDisp(), 1);
+  field(p->capacity, QStringLiteral("trip.lite.capacity"), 0, decimals);
+  field(p->metal, QStringLiteral("trip.lite.metal"), 1, decimals);
+  row += 2;
+  label(s.tripDispDryAuto(), 0);
+  label(s.tripDispWetAuto(), 1);
+  field(p->dry, QStringLiteral("trip.lite.dry"), 0, readOnly);
+  field(p->wet, QStringLiteral("trip.lite.wet"), 1, readOnly);
+  row += 2;
+
+  label(s.tripUnitType(), 0);
+  label(s.tripLengthPerJoint(), 1);
+  auto* unit = new QComboBox;
+  unit->setObjectName(QStringLiteral("trip.lite.unit.") + n);
+  unit->addItem(s.tripStandsWord(), static_cast<int>(TripUnit::stand));
+  unit->addItem(s.tripJointsWord(), static_cast<int>(TripUnit::joint));
+  unit->setCurrentIndex(p->unit() == TripUnit::stand ? 0 : p->unit() == TripUnit::joint ? 1 : -1);
+  connect(unit, &QComboBox::activated, this,
+          [p, unit](int i) { p->setUnit(static_cast<TripUnit>(unit->itemData(i).toInt())); });
+  g->addWidget(unit, row + 1, 0);
+  field(p->lengthPerJoint, QStringLiteral("trip.lite.jointLength"), 1, decimals);
+  row += 2;
+
+  label(s.tripJointsPerStandOld(), 0);
+  label(s.tripTotalCount(), 1);
+  field(p->jointsPerStand, QStringLiteral("trip.lite.perStand"), 0, whole);
+  NumberFieldOptions count = whole;
+  count.decoration.hint = s.tripTotalCountHint();
+  field(p->totalCount, QStringLiteral("trip.lite.count"), 1, count);
+  row += 2;
+  label(s.tripGroupBy(), 0, 2);
+  NumberFieldOptions per = whole;
+  per.decoration.hint = s.tripGroupByHint();
+  field(p->groupBy, QStringLiteral("trip.lite.perRow"), 0, per, 2);
+  return card;
+}

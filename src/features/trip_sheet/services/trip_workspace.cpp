@@ -1,0 +1,142 @@
+#include "features/trip_sheet/services/trip_workspace.h"
+
+#include "core/utils/error_text.h"
+#include "features/trip_sheet/calc/trip_sync.h"
+#include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/trip_sheet/export/trip_sheet_report.h"
+#include "features/trip_sheet/models/trip_legacy.h"
+#include "features/trip_sheet/services/trip_storage_service.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+void log(const QString& line) { qDebug().noquote() << line; }
+
+qint64 timeOf(const TripDocument& d) {
+  return d.modifiedAt.isValid() ? d.modifiedAt.at.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+QCoro::Task<SheetHub::LegacyPairs> legacyPairs() {
+  auto loading = TripStorageService::loadAllSheets();
+  const std::vector<TripDocumentP> docs = co_await loading;
+  SheetHub::LegacyPairs out;
+  for (const TripDocumentP& d : docs) out.append({TripWorkspace::legacyName(*d), d->toJson()});
+  co_return out;
+}
+
+}  // namespace
+
+TripWorkspace::TripWorkspace(TripController& controller, std::function<void()> beforeSave,
+                             std::function<void()> afterLoad)
+    : controller_(controller), beforeSave_(std::move(beforeSave)), afterLoad_(std::move(afterLoad)) {}
+
+std::optional<QString> TripWorkspace::sheetName() const { return controller_.trip()->sheetName; }
+
+QString TripWorkspace::suggestedName() const {
+  const QString well = controller_.trip()->wellName.trimmed();
+  return well.isEmpty() ? datedSheetName(QStringLiteral("Trip sheet")) : well;
+}
+
+bool TripWorkspace::isDirty() const { return !controller_.trip()->isSaved || (unwritten_ && unwritten_()); }
+bool TripWorkspace::hasData() const { return controller_.hasData() || (unwritten_ && unwritten_()); }
+ChangeNotifier& TripWorkspace::listenable() { return controller_; }
+AutoSaveMixin* TripWorkspace::autoSave() { return &controller_; }
+
+QString TripWorkspace::legacyName(const TripDocument& d) {
+  const QString sheet = d.sheetName.value_or(QString()).trimmed();
+  if (!sheet.isEmpty()) return sheet;
+  const QString well = d.wellName.trimmed();
+  if (!well.isEmpty()) return well;
+  return datedSheetName(QStringLiteral("Trip sheet"), d.createdAt.isValid() ? std::optional(d.createdAt.at) : std::nullopt);
+}
+
+SavedSheetEntry TripWorkspace::entryOf(const QString& name, const TripDocument& d) {
+  SavedSheetEntry e;
+  e.identifier = name;
+  e.name = name;
+  if (d.modifiedAt.isValid()) e.modified = d.modifiedAt.at;
+  e.well = d.wellName.trimmed();
+  e.rig = d.rigName.trimmed();
+  e.facts.append(SheetFact{std::nullopt, std::nullopt, tripName(d.jobType).toUpper(), true});
+  if (!d.components.empty())
+    e.facts.append(SheetFact{std::nullopt, QStringLiteral("\u21D5"), QString::number(d.components.size()), false});
+  if (d.rows.size() > 1)
+    e.facts.append(SheetFact{std::nullopt, QStringLiteral("\u2630"), QString::number(d.rows.size() - 1), false});
+  if (!d.tripTanks.empty())
+    e.facts.append(SheetFact{std::nullopt, QStringLiteral("\u25AF"), QString::number(d.tripTanks.size()), false});
+  return e;
+}
+
+QCoro::Task<QList<SavedSheetEntry>> TripWorkspace::listSaved() {
+  auto importing = hub_.importOnce(&legacyPairs);
+  co_await importing;
+  auto listing = hub_.sheets();
+  const QList<SheetRecord> records = co_await listing;
+  std::vector<std::pair<QString, TripDocumentP>> docs;
+  for (const SheetRecord& r : records) {
+    try {
+      docs.emplace_back(r.name, TripLegacy::read(r.data));
+    } catch (...) {
+      // One damaged sheet must not hide the others; opening it says it failed.
+      log(QStringLiteral("Trip sheet not listed: ") + r.name + QStringLiteral(": ") + currentErrorText());
+    }
+  }
+  std::stable_sort(docs.begin(), docs.end(),
+                   [](const auto& a, const auto& b) { return timeOf(*a.second) > timeOf(*b.second); });
+  QList<SavedSheetEntry> out;
+  for (const auto& [name, d] : docs) out.append(entryOf(name, *d));
+  co_return out;
+}
+
+QCoro::Task<bool> TripWorkspace::open(SavedSheetEntry entry) {
+  auto reading = hub_.read(entry.identifier);
+  const std::optional<Json> data = co_await reading;
+  if (!data || !data->is_object()) co_return false;
+  Json map = *data;
+  map["sheetName"] = json::toStd(entry.name);
+  const TripDocumentP d = TripLegacy::read(map);  // a damaged sheet throws: the frame says it failed
+  controller_.loadTrip(d);
+  if (afterLoad_) afterLoad_();
+  co_return true;
+}
+
+QCoro::Task<void> TripWorkspace::save(QString name) {
+  if (beforeSave_) beforeSave_();
+  const TripDocumentP named = controller_.trip()->with([&](TripDocument& x) { x.sheetName = name; });
+  Json map = named->toJson();
+  map["isSaved"] = true;
+  map["modifiedAt"] = json::toStd(IsoStamp::now().toIso());
+  auto writing = hub_.write(name, map);
+  co_await writing;
+  controller_.markSaved(name);
+}
+
+QCoro::Task<void> TripWorkspace::deleteSaved(SavedSheetEntry entry) {
+  auto removing = hub_.remove(entry.identifier);
+  co_await removing;
+}
+
+void TripWorkspace::startNew() {
+  controller_.createNewTrip();
+  if (afterLoad_) afterLoad_();
+}
+
+QCoro::Task<bool> TripWorkspace::restoreDraft() {
+  auto restoring = controller_.restoreDraft();
+  const bool restored = co_await restoring;
+  if (restored && afterLoad_) afterLoad_();
+  co_return restored;
+}
+
+QCoro::Task<SheetReport> TripWorkspace::buildReport() {
+  auto building = TripSheetReports::fromController(controller_);
+  co_return co_await building;
+}
+
+QCoro::Task<void> TripWorkspace::keepFile(QString fileName, QByteArray bytes, QString mimeType) {
+  auto keeping = hub_.keep(fileName, bytes, mimeType);
+  co_await keeping;
+}

@@ -1,0 +1,150 @@
+#include "features/trip_sheet/widgets/generate_trip_dialog.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/navigator.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_parser.h"
+#include "core/utils/number_text.h"
+#include "features/trip_sheet/calc/trip_calc.h"
+#include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/trip_sheet/grid/trip_sheet_cells.h"
+#include "features/trip_sheet/screens/live_trip_sheet_screen.h"
+#include "features/trip_sheet/widgets/trip_dialog.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <cmath>
+#include <memory>
+
+QString tubularNumber(double value) {
+  QString t = numtext::fixed(value, 4);
+  if (t.contains(QLatin1Char('.'))) {
+    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+  }
+  return t;
+}
+
+namespace {
+
+QString prefilled(std::optional<double> v, UnitKind kind) {
+  if (!v || !std::isfinite(*v)) return {};
+  return UnitText::toShown(tubularNumber(*v), kind);
+}
+
+std::optional<double> read(const QString& typed, UnitKind kind) {
+  const auto v = NumberParser::parse(UnitText::toStored(typed.trimmed(), kind));
+  if (!v || !std::isfinite(*v)) return std::nullopt;  // "1e400" is no figure
+  return v;
+}
+
+QLabel* help(TripDialog* dlg, const QString& text) {
+  QLabel* l = dlg->addText(text);
+  l->setProperty("role", "bodySmall");
+  return l;
+}
+
+}  // namespace
+
+QCoro::Task<void> showGenerateTripDialog(QWidget* context, TripController& controller, bool openLive, bool replaceScreen) {
+  QPointer<QWidget> opener(context);
+  QPointer<TripController> c(&controller);
+  const AppLocalizations& s = l10n::stringsFor(context);
+  const TripDocumentP d = controller.trip();
+  const TripTank tank = controller.activeTripTank();
+
+  auto* dlg = new TripDialog(QStringLiteral("trip.genDialog"), s.tripSetInitial());
+  dlg->setDismissible(false);
+  NumberFieldOptions focus;
+  focus.autofocus = true;
+  auto* level = dlg->addNumber(UnitText::relabelAny(s.tripTankLevelOld()),
+                               prefilled(d->rows.empty() ? std::nullopt : d->rows[0]->tripTank, UnitKind::volume),
+                               QStringLiteral("trip.gen.level"), focus);
+  level->setStyleSheet(QStringLiteral("QLineEdit { background: palette(alternate-base); }"));
+  help(dlg, s.tripTankLevelHelp());
+  dlg->addSpacing(12);
+  dlg->addWidget(tripui::heading(s.tripAlarmSection(), nullptr, 15));
+  dlg->addNumber(UnitText::relabelAny(s.tripTolerance()), prefilled(d->tolerance, UnitKind::volume), QStringLiteral("trip.gen.tolerance"));
+  help(dlg, s.tripToleranceHelp());
+  dlg->addSpacing(12);
+  dlg->addWidget(tripui::heading(s.tripDepthsRows(), nullptr, 15));
+  // The start the plan would take without a typed one, in feet.
+  QString hint;
+  if (TripCalc::stringLength(*d) > 0) {
+    const TripDocumentP without = d->with([](TripDocument& x) { x.startDepth.reset(); });
+    hint = TripSheetCells::depthText(TripCalc::startDepthOf(*without, d->startDirection())) + QStringLiteral(" ft");
+  }
+  NumberFieldOptions start;
+  start.decoration.hint = hint;
+  auto* startField = dlg->addNumber(UnitText::relabelAny(s.tripStartDepth()), prefilled(d->startDepth, UnitKind::length),
+                                    QStringLiteral("trip.gen.start"), start);
+  startField->setPlaceholderText(hint);
+  dlg->addNumber(UnitText::relabelAny(s.tripShoeDepth()), prefilled(d->shoeDepth, UnitKind::length), QStringLiteral("trip.gen.shoe"));
+  auto* below = new QLabel(s.tripOpenHoleUnits());
+  below->setWordWrap(true);
+  dlg->addWidget(below);
+  auto* openHole = new QComboBox;
+  openHole->setObjectName(QStringLiteral("trip.gen.openHole"));
+  openHole->addItem(s.tripSameAsAbove(), QVariant());
+  for (int n : {1, 2, 3, 5}) openHole->addItem(s.tripUnitsStands(n), n);
+  // A value written by other means shows no choice and stays unless the user picks one.
+  openHole->setCurrentIndex(!d->openHoleUnits ? 0 : openHole->findData(*d->openHoleUnits));
+  dlg->addWidget(openHole);
+  dlg->addSpacing(12);
+  dlg->addWidget(tripui::heading(s.tripLimitsSection(), nullptr, 15));
+  dlg->addNumber(UnitText::relabelAny(s.tripTotalCapacity()), prefilled(tank.capacity, UnitKind::volume), QStringLiteral("trip.gen.capacity"));
+  dlg->addNumber(UnitText::relabelAny(s.tripEmptyWarn()), prefilled(tank.emptyLimit, UnitKind::volume), QStringLiteral("trip.gen.empty"));
+  dlg->addNumber(UnitText::relabelAny(s.tripFullWarn()), prefilled(tank.fullLimit, UnitKind::volume), QStringLiteral("trip.gen.full"));
+  dlg->addButton(s.cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.gen.cancel"));
+  dlg->addButton(s.tripGenerateStartOld(), 1, TripDialog::Look::filled, QStringLiteral("trip.gen.go"));
+  // The choice is held by this call until the dialog closes.
+  auto picked = std::make_shared<std::optional<std::optional<int>>>();
+  QObject::connect(openHole, &QComboBox::activated, openHole, [picked, openHole](int i) {
+    const QVariant v = openHole->itemData(i);
+    *picked = v.isValid() ? std::optional<int>(v.toInt()) : std::nullopt;
+  });
+
+  auto asking = TripDialog::ask(context, dlg);
+  const auto answer = co_await asking;
+  if (!answer || answer->choice != 1 || !opener || !c) co_return;
+  const QStringList t = answer->texts;
+  const QString levelText = UnitText::toStored(t.value(0).trimmed(), UnitKind::volume);
+  const auto tolerance = read(t.value(1), UnitKind::volume);
+  const auto startDepth = read(t.value(2), UnitKind::length);
+  const auto shoe = read(t.value(3), UnitKind::length);
+  const auto capacity = read(t.value(4), UnitKind::volume);
+  const auto empty = read(t.value(5), UnitKind::volume);
+  const auto full = read(t.value(6), UnitKind::volume);
+  const std::optional<int> units = *picked ? **picked : d->openHoleUnits;
+
+  // One step of the sheet: the tank, the set-up, the rows and the starting level.
+  c->edit([&] {
+    const TripTank active = c->activeTripTank();
+    c->updateTripTank(active.withLimits(capacity, empty, full));
+    c->update([&](const TripDocumentP& doc) {
+      return doc->with([&](TripDocument& x) {
+        if (tolerance && *tolerance >= 0) x.tolerance = *tolerance;
+        x.startDepth = startDepth;
+        x.shoeDepth = shoe;
+        x.openHoleUnits = units;
+      });
+    });
+    if (c->started()) c->restart();
+    else c->startSheet();
+    if (!levelText.trimmed().isEmpty()) c->setReading(0, levelText);
+  });
+
+  if (!openLive || !opener) co_return;
+  Navigator* nav = Navigator::of(opener);
+  if (!nav) co_return;
+  auto route = std::make_unique<Route>(RouteSettings{LiveTripSheetScreen::kRoute, {}}, new LiveTripSheetScreen(*c));
+  if (replaceScreen) {
+    nav->pushReplacement(std::move(route));
+    co_return;
+  }
+  auto pushing = nav->push(std::move(route));
+  co_await pushing;
+}

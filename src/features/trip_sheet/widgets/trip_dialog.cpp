@@ -1,0 +1,193 @@
+#include "features/trip_sheet/widgets/trip_dialog.h"
+
+#include "core/sheets/sheet_views.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_text.h"
+#include "core/widgets/flow_layout.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace tripui {
+
+QPushButton* filled(const QString& text, QWidget* parent) {
+  auto* b = new QPushButton(text, parent);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+QPushButton* outlined(const QString& text, QWidget* parent) {
+  auto* b = filled(text, parent);
+  b->setProperty("outlined", true);
+  return b;
+}
+QPushButton* flat(const QString& text, QWidget* parent) {
+  auto* b = filled(text, parent);
+  b->setProperty("flat", true);
+  return b;
+}
+QLabel* heading(const QString& text, QWidget* parent, int points) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setPointSizeF(points * 0.75);
+  f.setBold(true);
+  l->setFont(f);
+  l->setWordWrap(true);
+  return l;
+}
+QWidget* divider(QWidget* parent) {
+  auto* d = new QFrame(parent);
+  d->setProperty("divider", true);
+  return d;
+}
+QString fieldText(std::optional<double> stored) {
+  if (!stored || !std::isfinite(*stored)) return {};
+  if (std::fabs(*stored - std::round(*stored)) < 1e-9) return QString::number(static_cast<long long>(std::round(*stored)));
+  return numtext::fixed(*stored, 1);
+}
+QString stored(const QString& typed, UnitKind kind) { return UnitText::toStored(typed.trimmed(), kind); }
+QString shown(std::optional<double> value, UnitKind kind) {
+  const QString t = fieldText(value);
+  return t.isEmpty() ? t : UnitText::toShown(t, kind);
+}
+
+}  // namespace tripui
+
+TripDialog::TripDialog(const QString& key, const QString& title, QWidget* parent) : DialogBody(parent) {
+  setObjectName(key);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(12, 12, 12, 12);
+  outer->setSpacing(8);
+  if (!title.isEmpty()) {
+    auto* t = tripui::heading(title, this, 20);
+    t->setObjectName(key + QStringLiteral(".title"));
+    outer->addWidget(t);
+  }
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* body = new QWidget;
+  content_ = new QVBoxLayout(body);
+  content_->setContentsMargins(0, 0, 0, 0);
+  content_->setSpacing(4);
+  scroll->setWidget(body);
+  outer->addWidget(scroll, 1);
+  actions_ = new QWidget(this);
+  auto* row = new QHBoxLayout(actions_);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  outer->addWidget(actions_, 0, Qt::AlignRight);
+}
+
+void TripDialog::addField(QWidget* field, const QString& label, const QString& key) {
+  if (!label.isEmpty()) {
+    auto* l = new QLabel(label);
+    l->setWordWrap(true);
+    l->setBuddy(field);
+    content_->addWidget(l);
+  }
+  field->setObjectName(key);
+  content_->addWidget(field);
+  auto* error = new QLabel;
+  error->setObjectName(key + QStringLiteral(".error"));
+  QPalette pal = error->palette();
+  pal.setColor(QPalette::WindowText, schemeInForce().error);
+  error->setPalette(pal);
+  error->hide();
+  content_->addWidget(error);
+  fields_.push_back(field);
+}
+
+QLabel* TripDialog::addText(const QString& text, const QString& key, bool italic) {
+  auto* l = new QLabel(text);
+  l->setWordWrap(true);
+  l->setTextFormat(Qt::PlainText);
+  if (!key.isEmpty()) l->setObjectName(key);
+  if (italic) {
+    QFont f = l->font();
+    f.setItalic(true);
+    l->setFont(f);
+  }
+  content_->addWidget(l);
+  return l;
+}
+
+NumberField* TripDialog::addNumber(const QString& label, const QString& text, const QString& key, NumberFieldOptions options,
+                                   std::optional<int> submit) {
+  options.value = text;
+  options.decoration.label = label;
+  if (submit) options.onSubmitted = [this, c = *submit](const QString&) { answer(c); };
+  auto* f = new NumberField(std::move(options));
+  addField(f, label, key);
+  return f;
+}
+
+QLineEdit* TripDialog::addLine(const QString& label, const QString& text, const QString& key, bool focus,
+                               std::optional<int> submit, const QString& hint) {
+  auto* f = new QLineEdit(text);
+  if (!hint.isEmpty()) f->setPlaceholderText(hint);
+  if (submit) connect(f, &QLineEdit::returnPressed, this, [this, c = *submit] { answer(c); });
+  addField(f, label, key);
+  if (focus) f->setFocus();
+  return f;
+}
+
+QPlainTextEdit* TripDialog::addLines(const QString& label, const QString& text, const QString& key, int lines, bool focus) {
+  auto* f = new QPlainTextEdit(text);
+  f->setFixedHeight(f->fontMetrics().lineSpacing() * lines + 20);
+  addField(f, label, key);
+  if (focus) f->setFocus();
+  return f;
+}
+
+void TripDialog::addWidget(QWidget* w) { content_->addWidget(w); }
+void TripDialog::addSpacing(int px) { content_->addSpacing(px); }
+
+QPushButton* TripDialog::addButton(const QString& label, int choice, Look look, const QString& key) {
+  QPushButton* b = look == Look::filled ? tripui::filled(label, actions_) : look == Look::outlined ? tripui::outlined(label, actions_)
+                                                                                                   : tripui::flat(label, actions_);
+  if (!key.isEmpty()) b->setObjectName(key);
+  actions_->layout()->addWidget(b);
+  connect(b, &QPushButton::clicked, this, [this, choice] { answer(choice); });
+  return b;
+}
+
+void TripDialog::setError(const QString& key, const QString& error) {
+  if (auto* l = findChild<QLabel*>(key + QStringLiteral(".error"))) {
+    l->setText(error);
+    l->setVisible(!error.isEmpty());
+  }
+}
+
+QStringList TripDialog::texts() const {
+  QStringList out;
+  for (QWidget* f : fields_) {
+    if (auto* line = qobject_cast<QLineEdit*>(f)) out << line->text();
+    else if (auto* lines = qobject_cast<QPlainTextEdit*>(f)) out << lines->toPlainText();
+    else out << QString();
+  }
+  return out;
+}
+
+void TripDialog::answer(int choice) {
+  if (isFinished()) return;
+  if (choice < 0) {
+    dismiss();
+    return;
+  }
+  if (accepts && !accepts(*this, choice)) return;
+  finish(QVariant::fromValue(TripAnswer{choice, texts()}));
+}
+
+QCoro::Task<std::optional<TripAnswer>> TripDialog::ask(QWidget* context, TripDialog* dialog) {
+  const QVariant v = co_await presentDialog(context, dialog);
+  if (!v.isValid() || !v.canConvert<TripAnswer>()) co_return std::nullopt;
+  co_return v.value<TripAnswer>();
+}

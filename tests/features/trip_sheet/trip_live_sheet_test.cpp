@@ -1,0 +1,344 @@
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_palettes.h"
+#include "features/trip_sheet/grid/trip_grid_source.h"
+#include "features/trip_sheet/grid/trip_grid_view.h"
+#include "features/trip_sheet/screens/live_trip_sheet_screen.h"
+#include "features/trip_sheet/screens/trip_dashboard_screen.h"
+#include "features/trip_sheet/services/trip_prefs.h"
+#include "features/trip_sheet/widgets/trip_entry_table.h"
+#include "features/trip_sheet/widgets/trip_sync_notes.h"
+#include "features/trip_sheet/widgets/trip_tank_view.h"
+#include "l10n/app_localizations.h"
+#include "trip_screens_host.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace triptest;
+
+namespace {
+
+const AppLocalizations& en() { return AppStrings::current(); }
+
+// A pull out of 1116 ft in stands of 93 ft, one stand a row, laid out from 40 bbl.
+void plan(TripController& c) {
+  c.loadTrip(doc({comp("5in DP", TripComponentKind::drillPipe, 1023, 93, 1, 0.0076),
+                  comp("BHA", TripComponentKind::bha, 93, 93, 1, 0.02)}));
+  c.startSheet();
+  c.setReading(0, "40");
+}
+
+QStringList actionNames(QMenu* menu) {
+  QStringList out;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) out << a->objectName() + (a->isEnabled() ? "" : "(off)");
+  return out;
+}
+
+class TripLiveSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TripPrefs::resetForTesting(); }
+};
+
+}  // namespace
+
+TEST_F(TripLiveSheetTest, DifferenceCellsFollowTheBarrelThresholds) {
+  const ColorScheme light = AppPalettes::brand().light, dark = AppPalettes::brand().dark;
+  const QColor clear = Qt::transparent;
+  struct Case {
+    std::optional<double> d;
+    const char* text;
+    std::optional<AppAccent> hue;
+    bool strong;
+  } cases[] = {
+      {std::nullopt, "-", std::nullopt, false}, {0.0, "0.00", std::nullopt, false},
+      {0.5, "+0.50", std::nullopt, false},     {-0.5, "-0.50", std::nullopt, false},
+      {0.51, "+0.51", AppAccent::amber, false}, {1.2, "+1.20", AppAccent::amber, false},
+      {-5.0, "-5.00", AppAccent::red, false},   {-5.01, "-5.01", AppAccent::red, true},
+      {7.0, "+7.00", AppAccent::amber, true},
+  };
+  for (const Case& k : cases) {
+    const TripDiffLook look = tripDiffLook(light, k.d);
+    EXPECT_EQ(look.text, k.text);
+    if (!k.hue) {
+      EXPECT_EQ(look.background.alpha(), 0) << k.text;
+      EXPECT_EQ(look.ink, light.onSurface) << k.text;
+    } else if (k.strong) {
+      EXPECT_EQ(look.background, AppColorScheme::accentFill(light, *k.hue)) << k.text;
+      EXPECT_EQ(look.ink, QColor(Qt::white)) << k.text;
+      EXPECT_EQ(tripDiffLook(dark, k.d).ink, QColor(0xFF111111u)) << k.text;
+    } else {
+      EXPECT_EQ(look.background, AppColorScheme::accentContainer(light, *k.hue)) << k.text;
+      EXPECT_EQ(look.ink, AppColorScheme::onAccentContainer(light, *k.hue)) << k.text;
+    }
+  }
+  (void)clear;
+}
+
+TEST_F(TripLiveSheetTest, TheTankGaugeLooksAtLimitsCapacityAndAlarm) {
+  UnitsScope units;
+  auto tank = [](std::optional<double> cap, std::optional<double> empty, std::optional<double> full) {
+    TripTank t;
+    t.capacity = cap;
+    t.emptyLimit = empty;
+    t.fullLimit = full;
+    return t;
+  };
+  struct Case {
+    TripTank t;
+    std::optional<double> level;
+    bool alarm;
+    TripTankLook look;
+  } cases[] = {
+      {tank(50, {}, {}), 60, false, TripTankLook::error},
+      {tank(50, {}, {}), -0.4, false, TripTankLook::error},
+      {tank(50, 5, {}), 5, false, TripTankLook::warning},
+      {tank(50, {}, 48), 48, false, TripTankLook::warning},
+      {tank(50, {}, 48), 48.1, false, TripTankLook::warning},
+      {tank({}, 5, 45), 20, false, TripTankLook::plain},
+      {tank({}, 5, 45), 45, false, TripTankLook::warning},
+      {tank(0, {}, {}), 1, false, TripTankLook::error},
+      {tank(50, 5, 45), 20, true, TripTankLook::error},
+      {tank(50, 5, 45), 20, false, TripTankLook::normal},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(tripName(TripTankView::lookOf(k.t, k.level, k.alarm)), tripName(k.look)) << k.level.value_or(-99);
+  EXPECT_EQ(TripTankView::fillOf(tank(50, {}, {}), 60), 1.0);
+  EXPECT_EQ(TripTankView::fillOf(tank(50, {}, {}), -0.4), 0.0);
+  EXPECT_FALSE(TripTankView::fillOf(tank(0, {}, {}), 10));
+  TripTankView view(tank(50, {}, {}), 60, false, nullptr);
+  EXPECT_EQ(view.levelText(), "60.0 bbl");
+  EXPECT_EQ(view.capacityText(), "/ 50 bbl");
+  using S = TripStatus;
+  EXPECT_TRUE(tripAlarm({S::baseline, S::ok, S::losses, S::noReading}));
+  EXPECT_FALSE(tripAlarm({S::baseline, S::losses, S::ok}));
+  EXPECT_FALSE(tripAlarm({S::baseline}));
+}
+
+TEST_F(TripLiveSheetTest, SyncNotesAreWordedWithTheReadLengthAndTheRemovedParts) {
+  TripSyncNote shorter;
+  shorter.refusal = TripSyncRefusal::shorterThanRead;
+  shorter.name = "5in DP";
+  shorter.feetRead = 1234.56;
+  {
+    UnitsScope feet;
+    EXPECT_EQ(tripSyncNoteText(en(), shorter), "5in DP can't be shorter than what has been read (1234.6 ft).");
+  }
+  {
+    UnitsScope metres("metric_bar");
+    const QString t = tripSyncNoteText(en(), shorter);
+    EXPECT_FALSE(t.contains("ft")) << t.toStdString();
+    EXPECT_TRUE(t.contains("376.")) << t.toStdString();
+  }
+  TripSyncNote kept;
+  kept.refusal = TripSyncRefusal::hasReadings;
+  kept.name = "BHA";
+  EXPECT_EQ(tripSyncNoteText(en(), kept), "BHA has rows with readings, so it stays.");
+  TripSyncNote gone;
+  gone.removedNames = {"A", "B"};
+  EXPECT_EQ(tripSyncNoteText(en(), gone), "String updated: A removed; B removed");
+}
+
+TEST_F(TripLiveSheetTest, ASheetWithoutRowsShowsOnlyItsHint) {
+  UnitsScope units;
+  ScreensHost host;
+  auto* live = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  auto* hint = ScreensHost::find<QLabel>(live, "trip.noRows");
+  ASSERT_TRUE(hint);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_EQ(hint->text(), "Set up the trip first, then start the sheet.");
+  EXPECT_FALSE(ScreensHost::find<QWidget>(live, "trip.header"));
+}
+
+TEST_F(TripLiveSheetTest, ClearingTheSheetAsksThenOffersUndoAndTheLevelAgain) {
+  UnitsScope units;
+  ScreensHost host;
+  plan(host.controller);
+  host.controller.setReading(1, "39.5");
+  auto* live = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  const TripDocumentP before = host.controller.trip();
+  ScreensHost::click(live, "trip.clearSheet");
+  DialogBody* ask = host.dialog("trip.clearSheet.dialog");
+  ASSERT_TRUE(ask);
+  ScreensHost::click(ask, "trip.clearSheet.cancel");
+  EXPECT_TRUE(host.controller.trip() == before);
+
+  ScreensHost::click(live, "trip.clearSheet");
+  ask = host.dialog("trip.clearSheet.dialog");
+  ASSERT_TRUE(ask);
+  ScreensHost::click(ask, "trip.clearSheet.ok");
+  EXPECT_FALSE(host.controller.hasRowReadings());
+  EXPECT_EQ(host.snack(), "Sheet cleared. Set the trip tank level again.");
+  DialogBody* gen = host.dialog("trip.genDialog");
+  ASSERT_TRUE(gen);
+  ScreensHost::click(gen, "trip.gen.cancel");
+  EXPECT_EQ(host.nav->stack().size(), 2u);  // no second live page
+  host.controller.undo();
+  EXPECT_EQ(host.controller.trip()->rows[1]->tripTank, 39.5);
+}
+
+TEST_F(TripLiveSheetTest, TheOperationDialogContinuesOrRestarts) {
+  UnitsScope units;
+  ScreensHost host;
+  plan(host.controller);
+  host.controller.setReading(1, "39.5");
+  auto* live = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+
+  // Continue: the rest of the trip runs wet; one undo takes it back.
+  startDetached(live->operationDialog(), "test");
+  DialogBody* dlg = host.dialog("trip.opDialog");
+  ASSERT_TRUE(dlg);
+  ScreensHost::click(dlg, "trip.opMode.wet");
+  ScreensHost::click(dlg, "trip.opContinue");
+  EXPECT_EQ(host.controller.currentMode(), TripMode::wet);
+  EXPECT_EQ(host.controller.trip()->rows[1]->tripTank, 39.5);
+  EXPECT_FALSE(host.snack().isEmpty());
+  host.controller.undo();
+  EXPECT_EQ(host.controller.currentMode(), TripMode::dry);
+
+  // Restart: the sheet starts again running in, and the level is asked again.
+  startDetached(live->operationDialog(), "test");
+  dlg = host.dialog("trip.opDialog");
+  ASSERT_TRUE(dlg);
+  ScreensHost::click(dlg, "trip.opDir.rih");
+  auto* restart = ScreensHost::find<QPushButton>(dlg, "trip.opRestart");
+  ASSERT_TRUE(restart);
+  ScreensHost::click(dlg, "trip.opRestart");
+  EXPECT_FALSE(host.controller.hasRowReadings());
+  EXPECT_EQ(host.controller.trip()->rows[1]->direction, TripDirection::rih);
+  EXPECT_TRUE(host.dialog("trip.genDialog"));
+}
+
+TEST_F(TripLiveSheetTest, TheMenusFollowTheChosenRow) {
+  UnitsScope units;
+  ScreensHost host;
+  plan(host.controller);
+  host.controller.setReading(1, "39.5");
+  auto* live = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  auto menu = [&](const char* key) { return live->findChild<QMenu*>(QString::fromLatin1(key)); };
+  ASSERT_TRUE(menu("trip.rowActions"));
+  EXPECT_EQ(actionNames(menu("trip.rowActions")), QStringList({"trip.ra.none(off)"}));
+  EXPECT_EQ(actionNames(menu("trip.rowsCols")).mid(0, 5),
+            QStringList({"trip.rc.above(off)", "trip.rc.below(off)", "trip.rc.end", "trip.rc.edit(off)", "trip.rc.delete(off)"}));
+
+  ASSERT_TRUE(live->table()->tap("trip.row.1"));
+  ScreensHost::pump();
+  EXPECT_EQ(live->chosenRow(), 1);
+  const QStringList ra = actionNames(menu("trip.rowActions"));
+  EXPECT_TRUE(ra.contains("trip.menu.rezero")) << ra.join(",").toStdString();  // read, and a row follows
+  EXPECT_FALSE(ra.contains("trip.menu.clearZero"));
+  auto* heading = menu("trip.rowActions")->actions().front();
+  EXPECT_EQ(heading->text(), "Row 1 \u00B7 1 Stands");
+
+  host.controller.reZero(1, 45);
+  ScreensHost::pump();
+  EXPECT_TRUE(actionNames(menu("trip.rowActions")).contains("trip.menu.clearZero"));
+  live->rowAction("clearZero");
+  EXPECT_EQ(host.controller.trip()->rows[2]->refill, 0);
+
+  // Removing the chosen row clears the choice first.
+  const int rows = host.controller.trip()->rows.size();
+  live->rowAction("remove");
+  ScreensHost::pump();
+  EXPECT_EQ(host.controller.trip()->rows.size(), rows - 1);
+  EXPECT_FALSE(live->chosenRow());
+}
+
+TEST_F(TripLiveSheetTest, ARowToABitDepthIsTypedInTheUsersLengthUnit) {
+  UnitsScope units("metric_bar");
+  ScreensHost host;
+  plan(host.controller);
+  auto* live = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  const int rows = host.controller.trip()->rows.size();
+  live->rowsColsAction("end");
+  DialogBody* ask = host.dialog("trip.askNumberDialog");
+  ASSERT_TRUE(ask);
+  ScreensHost::type(ask, "trip.askNumber", "1500");
+  ScreensHost::click(ask, "trip.askOk");
+  const TripDocumentP d = host.controller.trip();
+  ASSERT_EQ(d->rows.size(), rows + 1);
+  EXPECT_NEAR(d->rows.back()->bitDepth.value_or(0), 1500 / 0.3048, 1e-6);  // 1500 m, not 1500 ft
+  EXPECT_EQ(d->rows.back()->direction, TripDirection::rih);
+}
+
+TEST_F(TripLiveSheetTest, TheViewSwitchShowsTheGridAndANewPageStartsInTheEntryView) {
+  UnitsScope units;
+  ScreensHost host;
+  plan(host.controller);
+  auto* live = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  live->setView(TripView::edit);
+  ScreensHost::pump();
+  ASSERT_TRUE(runUntil([&] { return live->findChild<TripGridView*>() != nullptr; }, 5000));
+  EXPECT_FALSE(live->findChild<QWidget*>("trip.typedOver")->isVisible());
+  host.controller.setOverride(2, "theo", "1.5");
+  // The strip shows while the active cell holds a typed-over figure.
+  auto keyOf = [&](int row) {
+    for (const QString& k : live->source().sheet().rowKeys())
+      if (live->source().sheet().indexOf(k) == row) return k;
+    return QString();
+  };
+  live->source().selectCell(keyOf(2), "theo");
+  ScreensHost::pump();
+  EXPECT_TRUE(live->findChild<QWidget*>("trip.typedOver")->isVisible());
+  EXPECT_EQ(live->chosenRow(), 2);  // the menus follow the grid's active cell
+  live->source().selectCell(keyOf(3), "theo");
+  ScreensHost::pump();
+  EXPECT_FALSE(live->findChild<QWidget*>("trip.typedOver")->isVisible());
+  auto* second = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  EXPECT_EQ(second->view(), TripView::entry);
+}
+
+TEST_F(TripLiveSheetTest, ClearingAReadingSaysSoAndUndoBringsItBack) {
+  UnitsScope units;
+  ScreensHost host;
+  plan(host.controller);
+  host.controller.setReading(1, "39.5");
+  auto* live = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  ASSERT_TRUE(live->table()->tap("trip.tt.1"));
+  EXPECT_EQ(live->chosenRow(), 1);  // the reading box chooses its row first
+  DialogBody* dlg = host.dialog("trip.ttEdit.1");  // a read row opens the edit dialog
+  ASSERT_TRUE(dlg);
+  ScreensHost::click(dlg, "trip.ttClear");
+  EXPECT_FALSE(host.controller.trip()->rows[1]->tripTank);
+  EXPECT_EQ(host.snack(), "Reading on 1 Stands cleared");
+  host.controller.undo();
+  EXPECT_EQ(host.controller.trip()->rows[1]->tripTank, 39.5);
+}
+
+TEST_F(TripLiveSheetTest, TheRowDialogShowsTheBitDepthInTheUsersLengthUnit) {
+  UnitsScope units("metric_bar");
+  ScreensHost host;
+  plan(host.controller);
+  auto* live = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  ASSERT_TRUE(live->table()->tap("trip.depth.3"));
+  EXPECT_EQ(live->chosenRow(), 3);
+  DialogBody* dlg = host.dialog("trip.rowDialog");
+  ASSERT_TRUE(dlg);
+  auto* depth = ScreensHost::find<QLineEdit>(dlg, "trip.rowDepth");
+  ASSERT_TRUE(depth);
+  EXPECT_NEAR(depth->text().toDouble(), 837 * 0.3048, 0.05);  // 837 ft shown in metres
+  QLabel* label = nullptr;
+  for (QLabel* l : dlg->findChildren<QLabel*>())
+    if (l->text().startsWith("Bit depth")) label = l;
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text(), "Bit depth (m)");
+  dlg->dismiss();
+}
+
+TEST_F(TripLiveSheetTest, ASyncNoteShowsOnceOnThePageInFront) {
+  UnitsScope units;
+  ScreensHost host;
+  plan(host.controller);
+  host.controller.setReading(1, "39.5");
+  host.push(new TripDashboardScreen(host.controller), TripDashboardScreen::kRoute);
+  host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  const TripDocumentP before = host.controller.trip();
+  EXPECT_FALSE(host.controller.removeComponent(0));  // the drill pipe has read rows
+  ScreensHost::pump();
+  EXPECT_TRUE(host.controller.trip() == before);
+  EXPECT_EQ(host.snack(), "5in DP has rows with readings, so it stays.");
+  EXPECT_FALSE(host.controller.syncNote().value());  // shown once, then let go
+}
