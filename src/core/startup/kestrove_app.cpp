@@ -42,6 +42,8 @@
 #include "features/home/screens/dashboard_screen.h"
 #include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
+#include "features/tallies/home/tallies_home_route.h"
+#include "core/routing/deferred_screens.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -64,6 +66,8 @@ void registerBuiltScreens() {
   registerFormulaScreens();
   registerCustomTabScreens();
   registerKestroveAiScreen();
+  for (const char* route : {"/bha", "/tallies"})
+    DeferredScreens::setPageBuilder(route, [] { return makeTalliesHome(); });
 }
 }  // namespace
 
