@@ -28,6 +28,9 @@ Navigator::~Navigator() {
     for (auto* o : std::vector<NavigatorObserver*>(observers_)) o->didRemove(r.get(), top());
     r->finish({});
   }
+  // The pages go while the observer list still stands: a page's leave guard takes itself
+  // off that list as it goes.
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 void Navigator::addObserver(NavigatorObserver* observer) {

@@ -20,6 +20,8 @@
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/datasheets/screens/datasheet_screen.h"
+#include "features/tallies/inventory/inventory_screen.h"
+#include "core/routing/deferred_screens.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
 #include "features/mud_pumps/screens/mud_pump_list_screen.h"
@@ -37,11 +39,13 @@
 #include "features/auth/screens/auth_gate.h"
 #include "features/custom_tabs/screens/custom_tabs_screen.h"
 #include "features/files/screens/my_files_screen.h"
+#include "features/tallies/string_builder/string_builder_screen.h"
 #include "features/files/screens/shared_brain_screen.h"
 #include "features/formulas/screens/formula_screens.h"
 #include "features/home/screens/dashboard_screen.h"
 #include "features/home/screens/kestrove_ai_screen.h"
 #include "features/placeholders/placeholder_screens.h"
+#include "features/tallies/screens/tally_routes.h"
 #include "features/tallies/home/tallies_home_route.h"
 #include "core/routing/deferred_screens.h"
 #include "l10n/app_localizations.h"
@@ -66,8 +70,10 @@ void registerBuiltScreens() {
   registerFormulaScreens();
   registerCustomTabScreens();
   registerKestroveAiScreen();
+  TallyScreens::registerRoutes();
   for (const char* route : {"/bha", "/tallies"})
     DeferredScreens::setPageBuilder(route, [] { return makeTalliesHome(); });
+  registerStringBuilderScreen();
 }
 }  // namespace
 
@@ -170,9 +176,14 @@ void KestroveApp::registerControllerScreens() {
   AppRoutes::registerScreen("/datasheets", [self](const RouteSettings&) -> QWidget* {
     return new DatasheetScreen(self ? &self->dataSheets() : nullptr);
   });
+  DeferredScreens::setPageBuilder("/tallies/inventory", [] { return new InventoryScreen; });
   // The hole-volume page makes its own sheet controller; the catalogue is the app's.
   AppRoutes::registerScreen("/volumes", [self](const RouteSettings&) -> QWidget* {
     return new AdvancedVolumeScreen(self ? &self->dataSheets() : nullptr);
+  });
+  // The tallies pick their pipe from the same catalogue, the user's own rows included.
+  TallyScreens::setCatalogue([self]() -> QList<TubularData> {
+    return self ? self->dataSheets().allTubulars() : TallyScreens::builtInCatalogue();
   });
   TripScreens::setController([self]() -> TripController* { return self ? &self->trip() : nullptr; });
   TripScreens::setTubulars([self]() -> QList<TubularData> { return self ? self->dataSheets().allTubulars() : QList<TubularData>{}; });

@@ -42,9 +42,10 @@ void TallySettingsStore::load() {
   notifyChanged();
 }
 
-void TallySettingsStore::update(const TallySettings& settings) {
+bool TallySettingsStore::update(const TallySettings& settings) {
   _settings = settings;
   notifyChanged();
-  if (!Preferences::instance().setString(QString::fromLatin1(prefKey), json::dump(_settings.toJson())))
-    qWarning().noquote() << "Tally settings could not be saved: the preferences refused the write";
+  if (Preferences::instance().setString(QString::fromLatin1(prefKey), json::dump(_settings.toJson()))) return true;
+  qWarning().noquote() << "Tally settings could not be saved: the preferences refused the write";
+  return false;
 }

@@ -22,9 +22,9 @@ class TallySettingsStore : public ChangeNotifier {
   // Reads the stored settings the first time it is called in a run; a failed read is
   // written to the log and not retried.
   void load();
-  // Makes the settings current, tells the listeners, then stores them (a failed store is
-  // written to the log; the new settings stay in memory).
-  void update(const TallySettings& settings);
+  // Makes the settings current, tells the listeners, then stores them; false when the store
+  // refused the write (written to the log; the new settings stay in memory for the run).
+  bool update(const TallySettings& settings);
   TallyFormat format() const { return TallyFormat(_settings); }
 
  private:

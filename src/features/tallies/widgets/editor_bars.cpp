@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace tallyui;
@@ -37,7 +38,8 @@ QScrollArea* sideways(QWidget* parent, QWidget* content, const QString& objectNa
   content->setStyleSheet(QStringLiteral("background:transparent;"));
   s->setWidget(content);
   s->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  s->setFixedHeight(content->sizeHint().height() + 10);
+  // Room for the sideways scroll bar as well, so that it never covers the chips.
+  s->setFixedHeight(content->sizeHint().height() + 10 + s->horizontalScrollBar()->sizeHint().height());
   return s;
 }
 

@@ -1,0 +1,165 @@
+// The tally editor screen offscreen: opening it on a 3,000-joint tally to its first shown
+// frame, the paste dialog on a 5,000-line clipboard text to its preview, and the row form
+// on row 2,999.
+//
+//   build-bench/bench/tally_screen_bench --benchmark_min_time=0.5s
+
+#include "core/diagnostics/detached_task.h"
+#include "core/platform/preferences.h"
+#include "core/routing/navigator.h"
+#include "core/units/units_controller.h"
+#include "core/widgets/dialogs.h"
+#include "features/tallies/screens/tally_editor_screen.h"
+#include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/widgets/item_editor_sheet.h"
+#include "features/tallies/widgets/tally_dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+struct Setup {
+  QTemporaryDir dir;
+  std::unique_ptr<JsonFilePreferences> prefs;
+  std::unique_ptr<UnitsController> units;
+  Setup() {
+    prefs = std::make_unique<JsonFilePreferences>(dir.filePath("prefs.json"));
+    Preferences::setInstance(prefs.get());
+    units = std::make_unique<UnitsController>();
+    UnitsController::setInstance(units.get());
+  }
+};
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+TallySheet drillPipe(int joints) {
+  TallySheet s;
+  s.kind = TallyKind::drillPipe;
+  s.header.well = "W-7";
+  s.header.mudWeight = 10.5;
+  PipeSpec spec;
+  spec.label = "5 in 19.5# S135";
+  spec.od = 5;
+  spec.id = 4.276;
+  spec.weight = 22.6;
+  s.spec = spec;
+  for (int i = 0; i < joints; ++i) {
+    StringItem r = StringItem::make(ItemType::joint);
+    r.length = 29.5 + (i % 17) * 0.13;
+    r.serial = QStringLiteral("DP%1").arg(i + 1);
+    s.items << r;
+  }
+  return s;
+}
+
+// A window with a navigator and the editor on it.
+struct Host {
+  QWidget window;
+  Navigator* nav = new Navigator(&window);
+  TallyEditorScreen* screen = nullptr;
+  explicit Host(const TallySheet& sheet) {
+    window.resize(1280, 800);
+    nav->resize(1280, 800);
+    (void)nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/"), {}}, new QLabel("home")));
+    TallyEditorOptions o;
+    o.sheet = sheet;
+    screen = new TallyEditorScreen(o);
+    (void)nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/tallies/editor"), {}}, screen));
+    window.show();
+    QApplication::processEvents();
+  }
+  ~Host() {
+    while (nav->depth() > 1) nav->removeRoute(nav->stack().back());
+    QApplication::processEvents();
+  }
+  DialogBody* shown(const QString& name) {
+    for (int i = 0; i < 200; ++i) {
+      for (DialogBody* d : nav->findChildren<DialogBody*>())
+        if (!d->isFinished() && d->objectName() == name && d->isVisible()) return d;
+      QApplication::processEvents();
+    }
+    return nullptr;
+  }
+};
+
+void BM_OpenEditorOn3000Joints(benchmark::State& state) {
+  setup();
+  const TallySheet sheet = drillPipe(3000);
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    auto* window = new QWidget;
+    window->resize(1280, 800);
+    TallyEditorOptions o;
+    o.sheet = sheet;
+    auto* screen = new TallyEditorScreen(o, window);
+    screen->resize(1280, 800);
+    window->show();
+    QApplication::processEvents();
+    window->repaint();  // the first shown frame
+    state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    delete window;
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_OpenEditorOn3000Joints)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PastePreviewOf5000Lines(benchmark::State& state) {
+  setup();
+  Host host(drillPipe(20));
+  QStringList lines;
+  for (int i = 0; i < 5000; ++i) lines << QStringLiteral("%1 DP%2").arg(29.5 + (i % 17) * 0.13).arg(i + 1);
+  QApplication::clipboard()->setText(lines.join('\n'));
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    startDetached(TallyDialogs::paste(host.screen, host.screen->controller()), QStringLiteral("bench"));
+    DialogBody* d = host.shown(QStringLiteral("pasteDialog"));
+    state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    if (!d) {
+      state.SkipWithError("the paste dialog did not show");
+      break;
+    }
+    d->dismiss();
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_PastePreviewOf5000Lines)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RowFormOnRow2999(benchmark::State& state) {
+  setup();
+  Host host(drillPipe(3000));
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    startDetached(showItemEditor(host.screen, host.screen->controller(), 2999), QStringLiteral("bench"));
+    DialogBody* d = host.shown(QStringLiteral("itemForm"));
+    state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    if (!d) {
+      state.SkipWithError("the row form did not show");
+      break;
+    }
+    d->dismiss();
+    QApplication::processEvents();
+  }
+}
+BENCHMARK(BM_RowFormOnRow2999)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

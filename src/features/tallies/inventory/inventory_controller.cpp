@@ -1,0 +1,269 @@
+#include "features/tallies/inventory/inventory_controller.h"
+
+#include "core/runtime/clock.h"
+
+InventoryController::InventoryController(QObject* parent) : ChangeNotifier(parent) {}
+
+void InventoryController::load(const Inventory& inventory, const QString& sheetName) {
+  _inventory = inventory;
+  _sheetName = sheetName;
+  _dirty = false;
+  _pending.clear();
+  _undo.clear();
+  _redo.clear();
+  if (_filter && !_inventory.field(*_filter)) _filter.reset();
+  notifyChanged();
+}
+
+void InventoryController::startNew(const QList<InventoryField>& fields) {
+  _inventory = Inventory{};
+  _inventory.fields = fields;
+  _sheetName.reset();
+  _dirty = false;
+  _pending.clear();
+  _undo.clear();
+  _redo.clear();
+  _filter.reset();
+  notifyChanged();
+}
+
+void InventoryController::markSaved(const QString& sheetName, const Inventory& saved) {
+  _inventory = saved;
+  _sheetName = sheetName;
+  _dirty = false;
+  _pending.clear();
+  notifyChanged();
+}
+
+void InventoryController::_commit(const Inventory& next, const QList<InventoryChange>& changes) {
+  _undo.append(Step{_inventory, _pending});
+  while (_undo.size() > kMaxUndo) _undo.removeFirst();
+  _redo.clear();
+  _inventory = next;
+  _pending.append(changes);
+  _dirty = true;
+  notifyChanged();
+}
+
+QString InventoryController::_fieldName(const QString& id) const {
+  const InventoryField* f = _inventory.field(id);
+  return f ? f->name : QString();
+}
+
+void InventoryController::addItem(const InventoryItem& item) {
+  QList<InventoryItem> items = _inventory.items;
+  items.append(item);
+  InventoryChange c{InventoryAction::added, item.label(), item.totals(_inventory.fields).all, std::nullopt, {}, {}};
+  _commit(_inventory.copyWith({.items = items}), {c});
+}
+
+void InventoryController::updateItem(const InventoryItem& edited) {
+  QList<InventoryItem> items = _inventory.items;
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < items.size(); ++i)
+    if (items[i].key == edited.key) {
+      at = i;
+      break;
+    }
+  if (at < 0) return;
+  const InventoryItem old = items[at];
+  if (old.toJson() == edited.toJson()) return;
+  const QString subject = edited.label();
+  QList<InventoryChange> changes;
+  if (old.totalAll != edited.totalAll)
+    changes.append({InventoryAction::total, subject, edited.totalAll, old.totalAll, {}, QStringLiteral("#all")});
+  if (old.onLocation != edited.onLocation)
+    changes.append(
+        {InventoryAction::total, subject, edited.onLocation, old.onLocation, {}, QStringLiteral("#location")});
+  for (const InventoryField& f : _inventory.fields) {
+    const qint64 was = old.quantity(f.id), now = edited.quantity(f.id);
+    if (was != now) changes.append({InventoryAction::quantity, subject, now, was, {}, f.name});
+  }
+  InventoryItem compared = old;
+  compared.totalAll = edited.totalAll;
+  compared.onLocation = edited.onLocation;
+  compared.quantities = edited.quantities;
+  if (compared.toJson() != edited.toJson())
+    changes.append({InventoryAction::edited, subject, std::nullopt, std::nullopt, {}, {}});
+  items[at] = edited;
+  _commit(_inventory.copyWith({.items = items}), changes);
+}
+
+void InventoryController::removeItem(const QString& key) {
+  const InventoryItem* found = nullptr;
+  for (const InventoryItem& i : _inventory.items)
+    if (i.key == key) {
+      found = &i;
+      break;
+    }
+  if (!found) return;
+  const InventoryChange c{InventoryAction::removed, found->label(), found->totals(_inventory.fields).all,
+                          std::nullopt, {}, {}};
+  QList<InventoryItem> items = _inventory.items;
+  items.removeIf([&](const InventoryItem& i) { return i.key == key; });
+  _commit(_inventory.copyWith({.items = items}), {c});
+}
+
+void InventoryController::moveJoints(const QString& key, qint64 joints, const QString& fromField,
+                                     const QString& toField) {
+  if (joints < 1 || fromField == toField) return;
+  QList<InventoryItem> items = _inventory.items;
+  for (InventoryItem& item : items) {
+    if (item.key != key) continue;
+    const qint64 held = item.quantity(fromField);
+    const qint64 moved = std::min(joints, held);
+    if (moved <= 0) return;
+    const qint64 target = item.quantity(toField);
+    item = item.withQuantity(fromField, held - moved).withQuantity(toField, target + moved);
+    const InventoryChange c{InventoryAction::moved, item.label(), moved, std::nullopt, _fieldName(fromField),
+                            _fieldName(toField)};
+    _commit(_inventory.copyWith({.items = items}), {c});
+    return;
+  }
+}
+
+std::optional<QString> InventoryController::addField(const QString& name, CountsIn countsIn) {
+  const QString n = name.trimmed();
+  if (n.isEmpty()) return std::nullopt;
+  const InventoryField f = InventoryField::make(n, countsIn);
+  QList<InventoryField> fields = _inventory.fields;
+  fields.append(f);
+  _commit(_inventory.copyWith({.fields = fields}), {{InventoryAction::fieldAdded, {}, {}, {}, {}, n}});
+  return f.id;
+}
+
+void InventoryController::renameField(const QString& fieldId, const QString& name) {
+  const QString n = name.trimmed();
+  const InventoryField* f = _inventory.field(fieldId);
+  if (!f || n.isEmpty() || n == f->name) return;
+  const QString old = f->name;
+  QList<InventoryField> fields = _inventory.fields;
+  for (InventoryField& x : fields)
+    if (x.id == fieldId) x.name = n;
+  _commit(_inventory.copyWith({.fields = fields}), {{InventoryAction::fieldRenamed, {}, {}, {}, old, n}});
+}
+
+InventoryItem InventoryController::withoutField(const InventoryItem& item, const QString& fieldId,
+                                                const std::optional<QString>& targetId) {
+  InventoryItem out = item;
+  const qint64 held = item.quantity(fieldId);
+  if (targetId && held > 0) out = out.withQuantity(*targetId, out.quantity(*targetId) + held);
+  out.quantities.remove(fieldId);
+  out.notes.remove(fieldId);
+  return out;
+}
+
+void InventoryController::removeField(const QString& fieldId, const std::optional<QString>& targetId) {
+  const InventoryField* f = _inventory.field(fieldId);
+  if (!f || (targetId && *targetId == fieldId)) return;
+  const QString removedName = f->name;
+  const QString targetName = targetId ? _fieldName(*targetId) : QString();
+  QList<InventoryField> fields = _inventory.fields;
+  fields.removeIf([&](const InventoryField& x) { return x.id == fieldId; });
+  QList<InventoryItem> items;
+  items.reserve(_inventory.items.size());
+  for (const InventoryItem& i : _inventory.items) items.append(withoutField(i, fieldId, targetId));
+  const bool clearFilter = _filter && *_filter == fieldId;
+  if (clearFilter) _filter.reset();
+  _commit(_inventory.copyWith({.fields = fields, .items = items}),
+          {{InventoryAction::fieldRemoved, {}, {}, {}, removedName, targetName}});
+}
+
+void InventoryController::setCounting(const QString& fieldId, CountsIn countsIn) {
+  const InventoryField* f = _inventory.field(fieldId);
+  if (!f || f->countsIn == countsIn) return;
+  const InventoryChange c{InventoryAction::fieldCounting, f->name, {}, {}, countsInName(f->countsIn),
+                          countsInName(countsIn)};
+  QList<InventoryField> fields = _inventory.fields;
+  for (InventoryField& x : fields)
+    if (x.id == fieldId) x.countsIn = countsIn;
+  _commit(_inventory.copyWith({.fields = fields}), {c});
+}
+
+void InventoryController::moveField(const QString& fieldId, int step) {
+  QList<InventoryField> fields = _inventory.fields;
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < fields.size(); ++i)
+    if (fields[i].id == fieldId) at = i;
+  if (at < 0) return;
+  const qsizetype to = at + step;
+  if (to < 0 || to >= fields.size() || to == at) return;
+  fields.move(at, to);
+  _commit(_inventory.copyWith({.fields = fields}), {});
+}
+
+void InventoryController::setDetails(const QString& title, const QString& location) {
+  _commit(_inventory.copyWith({.title = title, .location = location}), {});
+}
+
+void InventoryController::undo() {
+  if (_undo.isEmpty()) return;
+  _redo.append(Step{_inventory, _pending});
+  const Step s = _undo.takeLast();
+  _inventory = s.inventory;
+  _pending = s.pending;
+  _dirty = true;
+  notifyChanged();
+}
+
+void InventoryController::redo() {
+  if (_redo.isEmpty()) return;
+  _undo.append(Step{_inventory, _pending});
+  const Step s = _redo.takeLast();
+  _inventory = s.inventory;
+  _pending = s.pending;
+  _dirty = true;
+  notifyChanged();
+}
+
+void InventoryController::setQuery(const QString& text) {
+  if (text == _query) return;
+  _query = text;
+  notifyChanged();
+}
+
+void InventoryController::setFilter(const std::optional<QString>& fieldId) {
+  if (fieldId == _filter) return;
+  _filter = fieldId;
+  notifyChanged();
+}
+
+QList<InventoryItem> InventoryController::shown() const {
+  const QString q = _query.trimmed().toLower();
+  QList<InventoryItem> out;
+  for (const InventoryItem& i : _inventory.items) {
+    if (_filter && i.quantity(*_filter) < 1) continue;
+    if (!q.isEmpty()) {
+      bool hit = false;
+      for (const QString& t : {i.label(), i.grade, i.connection, i.place, i.remarks, i.range})
+        if (t.toLower().contains(q)) hit = true;
+      for (const auto& n : i.notes.entries)
+        if (n.second.toLower().contains(q)) hit = true;
+      if (!hit) continue;
+    }
+    out.append(i);
+  }
+  return out;
+}
+
+InventoryController::Sums InventoryController::totals() const {
+  Sums s;
+  for (const InventoryItem& i : _inventory.items) {
+    const JointTotals t = i.totals(_inventory.fields);
+    s.all += t.all;
+    s.location += t.location;
+    s.length += i.length.value_or(0);
+    for (const auto& [id, n] : i.quantities.entries) {
+      const qint64* had = s.byField.find(id);
+      s.byField.set(id, (had ? *had : 0) + n);
+    }
+  }
+  return s;
+}
+
+Inventory InventoryController::withLogEntry(const QString& note) const {
+  InventoryLogEntry e{Clock::instance().now().toLocalTime(), note.trimmed(), _pending};
+  QList<InventoryLogEntry> log = _inventory.log;
+  log.append(e);
+  return _inventory.copyWith({.log = log});
+}

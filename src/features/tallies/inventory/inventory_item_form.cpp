@@ -1,0 +1,459 @@
+// The fields sheet and the item form of the inventory, both tall bottom sheets.
+
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "core/widgets/dialogs.h"
+#include "features/tallies/inventory/inventory_controller.h"
+#include "features/tallies/inventory/inventory_labels.h"
+#include "features/tallies/inventory/inventory_sheets.h"
+#include "features/tallies/models/tally_format.h"
+#include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "l10n/app_localizations.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace tallyui;
+
+namespace {
+
+const AppLocalizations& words() { return AppStrings::current(); }
+
+QFrame* panel(QWidget* parent) {
+  const ColorScheme& cs = scheme();
+  auto* p = new QFrame(parent);
+  p->setObjectName(QStringLiteral("panel"));
+  p->setStyleSheet(QStringLiteral("QFrame#panel{background:%1;border:1px solid %2;border-radius:12px;}")
+                       .arg(css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface)),
+                            css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+  auto* v = new QVBoxLayout(p);
+  v->setContentsMargins(12, 12, 12, 12);
+  v->setSpacing(8);
+  return p;
+}
+
+TallyFieldOptions opts(const QString& unit, bool numeric, const QString& hint = {}) {
+  TallyFieldOptions o;
+  o.unit = unit;
+  o.numeric = numeric;
+  o.hint = hint;
+  return o;
+}
+
+QScrollArea* scroller(QWidget* parent, QWidget* content) {
+  auto* area = new QScrollArea(parent);
+  area->setWidgetResizable(true);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidget(content);
+  return area;
+}
+
+// ---- fields sheet
+
+class FieldsSheet : public DialogBody {
+ public:
+  explicit FieldsSheet(InventoryController* c) : _c(c) {
+    setObjectName(QStringLiteral("inventory-fields"));
+    setPresentation(Presentation::bottomSheet);
+    const AppLocalizations& l = words();
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 12);
+    auto* header = new TallySheetHeader(l.invFields(), l.invFieldsHint(), {}, nullptr, this);
+    header->onClose = [this] { dismiss(); };
+    v->addWidget(header);
+    _list = new QWidget(this);
+    _rows = new QVBoxLayout(_list);
+    _rows->setContentsMargins(16, 8, 16, 8);
+    v->addWidget(scroller(this, _list), 1);
+    auto* add = new QPushButton(tallyIcon(TallyGlyph::add, scheme().onPrimary), l.invAddField(), this);
+    add->setObjectName(QStringLiteral("add-field"));
+    add->setMinimumHeight(40);
+    auto* addRow = new QHBoxLayout();
+    addRow->setContentsMargins(16, 0, 16, 0);
+    addRow->addWidget(add);
+    v->addLayout(addRow);
+    connect(add, &QPushButton::clicked, this, [this] {
+      QPointer<FieldsSheet> self(this);
+      startDetached([self]() -> QCoro::Task<void> {
+        const auto answer = co_await askInventoryField(self);
+        if (self && answer && self->_c) self->_c->addField(answer->name, answer->countsIn);
+      }(), QStringLiteral("Inventory field"));
+    });
+    connect(c, &ChangeNotifier::changed, this, [this] { _build(); });
+    _build();
+  }
+
+ private:
+  void _build() {
+    while (QLayoutItem* it = _rows->takeAt(0)) {
+      if (QWidget* w = it->widget()) {
+      w->hide();
+      w->setObjectName(QString());  // gone from lookups at once, deleted later
+      w->deleteLater();
+    }
+      delete it;
+    }
+    if (!_c) return;
+    const ColorScheme& cs = scheme();
+    const AppLocalizations& l = words();
+    const QList<InventoryField> fields = _c->inventory().fields;
+    const InventoryController::Sums sums = _c->totals();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+      const InventoryField f = fields[i];
+      auto* line = new QFrame(_list);
+      line->setObjectName(QStringLiteral("field-") + QString::number(i));
+      auto* h = new QHBoxLayout(line);
+      h->setContentsMargins(0, 6, 0, 6);
+      auto* col = new QVBoxLayout();
+      auto* name = new QToolButton(line);
+      name->setObjectName(QStringLiteral("field-name"));
+      name->setText(f.name);
+      name->setAutoRaise(true);
+      QFont nf = name->font();
+      nf.setWeight(QFont::DemiBold);
+      name->setFont(nf);
+      col->addWidget(name, 0, Qt::AlignLeading);
+      auto* sub = new QHBoxLayout();
+      QPointer<InventoryController> c = _c;
+      const QString id = f.id;
+      sub->addWidget(new CountsInButton(f.countsIn, [c, id](CountsIn v) {
+        if (c) c->setCounting(id, v);
+      }, line));
+      const qint64* n = sums.byField.find(f.id);
+      auto* count = label(line, QStringLiteral("field-joints"), 12, 400, muted(cs));
+      count->setText(l.invJointsCount(n ? *n : 0));
+      sub->addWidget(count);
+      sub->addStretch(1);
+      col->addLayout(sub);
+      h->addLayout(col, 1);
+      auto* up = iconButton(line, QStringLiteral("up"), TallyGlyph::moveUp, cs.onSurface, l.tlyMoveUp());
+      up->setEnabled(i > 0);
+      auto* down = iconButton(line, QStringLiteral("down"), TallyGlyph::moveDown, cs.onSurface, l.tlyMoveDown());
+      down->setEnabled(i + 1 < fields.size());
+      auto* del = iconButton(line, QStringLiteral("delete"), TallyGlyph::trash, cs.error, l.commonDelete());
+      h->addWidget(up);
+      h->addWidget(down);
+      h->addWidget(del);
+      connect(up, &QToolButton::clicked, this, [c, id] { if (c) c->moveField(id, -1); });
+      connect(down, &QToolButton::clicked, this, [c, id] { if (c) c->moveField(id, +1); });
+      QPointer<FieldsSheet> self(this);
+      connect(del, &QToolButton::clicked, this, [self, f] {
+        startDetached([self, f]() -> QCoro::Task<void> {
+          if (self) co_await deleteInventoryField(self, self->_c, f);
+        }(), QStringLiteral("Inventory field"));
+      });
+      connect(name, &QToolButton::clicked, this, [self, f] {
+        startDetached([self, f]() -> QCoro::Task<void> {
+          if (self) co_await editInventoryField(self, self->_c, f);
+        }(), QStringLiteral("Inventory field"));
+      });
+      _rows->addWidget(line);
+    }
+    _rows->addStretch(1);
+  }
+  QPointer<InventoryController> _c;
+  QWidget* _list = nullptr;
+  QVBoxLayout* _rows = nullptr;
+};
+
+// ---- item form
+
+class ItemForm : public DialogBody {
+ public:
+  ItemForm(InventoryController* c, std::optional<InventoryItem> item)
+      : _c(c), _adding(!item), _draft(item ? *item : InventoryItem::make()) {
+    setObjectName(QStringLiteral("inventory-item-form"));
+    setPresentation(Presentation::bottomSheet);
+    setDismissible(false);
+    _start = json::dump(_draft.toJson());
+    _guard = new SaveGuard(this, [this] { return _dirty(); }, [this] { return _store(); });
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 12);
+    _headerSlot = new QVBoxLayout();
+    v->addLayout(_headerSlot);
+    _content = new QWidget(this);
+    _body = new QVBoxLayout(_content);
+    _body->setContentsMargins(16, 4, 16, 8);
+    v->addWidget(scroller(this, _content), 1);
+    auto* done = new QPushButton(words().gridDone(), this);
+    done->setObjectName(QStringLiteral("done"));
+    done->setMinimumHeight(40);
+    auto* doneRow = new QHBoxLayout();
+    doneRow->setContentsMargins(16, 0, 16, 0);
+    doneRow->addWidget(done);
+    v->addLayout(doneRow);
+    connect(done, &QPushButton::clicked, this, [this] {
+      _store();
+      dismiss();
+    });
+    connect(c, &ChangeNotifier::changed, this, [this] { _build(); });
+    _build();
+  }
+
+ private:
+  bool _dirty() const { return json::dump(_draft.toJson()) != _start; }
+  bool _store() {
+    if (!_c) return true;
+    if (_adding) _c->addItem(_draft);
+    else _c->updateItem(_draft);
+    _start = json::dump(_draft.toJson());
+    return true;
+  }
+  void _set(const InventoryItem& next, bool rebuild = true) {
+    _draft = next;
+    if (rebuild) _build();
+  }
+  TallyTextField* _field(const QString& title, const QString& value, std::function<void(const QString&)> change,
+                         TallyFieldOptions options = {}) {
+    auto* f = new TallyTextField(title, value, std::move(change), options, _content);
+    f->setObjectName(QStringLiteral("field-") + title);
+    return f;
+  }
+
+  void _header() {
+    while (QLayoutItem* it = _headerSlot->takeAt(0)) {
+      if (QWidget* w = it->widget()) {
+      w->hide();
+      w->setObjectName(QString());  // gone from lookups at once, deleted later
+      w->deleteLater();
+    }
+      delete it;
+    }
+    const AppLocalizations& l = words();
+    auto* header = new TallySheetHeader(_adding ? l.invAddItem() : l.invEditItem(), _adding ? QString() : _draft.label(),
+                                        {}, [this] { return _store(); }, this);
+    header->onClose = [this] { startDetached(_guard->requestClose(), QStringLiteral("Inventory item")); };
+    header->onSaved = [this] { dismiss(); };
+    _headerSlot->addWidget(header);
+  }
+
+  void _build() {
+    if (!_c) return;
+    _header();
+    while (QLayoutItem* it = _body->takeAt(0)) {
+      if (QWidget* w = it->widget()) {
+      w->hide();
+      w->setObjectName(QString());  // gone from lookups at once, deleted later
+      w->deleteLater();
+    }
+      delete it;
+    }
+    const AppLocalizations& l = words();
+    const ColorScheme& cs = scheme();
+    const TallyFormat f(TallySettingsStore::instance().settings());
+    const QList<InventoryField> fields = _c->inventory().fields;
+
+    // The pipe.
+    _body->addWidget(new TallySectionTitle(l.tlyGroupPipe(), QStringLiteral("\u2261"), nullptr, _content));
+    QFrame* pipe = panel(_content);
+    auto* pv = static_cast<QVBoxLayout*>(pipe->layout());
+    auto* types = new QWidget(pipe);
+    auto* tl = new QGridLayout(types);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(6);
+    int n = 0;
+    for (InventoryType t : {InventoryType::drillPipe, InventoryType::hwdp, InventoryType::drillCollar,
+                            InventoryType::casing, InventoryType::tubing, InventoryType::pup, InventoryType::accessory,
+                            InventoryType::other}) {
+      auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("type-") + inventoryTypeName(t), types);
+      chip->setLook(std::nullopt, cs.onSurface, InventoryTypeLabels::label(t, l));
+      chip->setIcon(inventoryTypeIcon(t, t == _draft.type ? cs.onPrimaryContainer : cs.onSurfaceVariant));
+      chip->setSelected(t == _draft.type);
+      connect(chip, &QToolButton::clicked, this, [this, t] { _set(_draft.copyWith({.type = t})); });
+      tl->addWidget(chip, n / 4, n % 4);
+      ++n;
+    }
+    pv->addWidget(types);
+    pv->addWidget(_field(l.invDescription(), _draft.description, [this](const QString& s) {
+      _set(_draft.copyWith({.description = s}), false);
+    }, opts({}, false, QStringLiteral("5\" 19.5# S-135 NC50"))));
+    pv->addWidget(new TallyFieldRow(
+        {_field(QStringLiteral("OD"), f.size(_draft.od),
+                [this, f](const QString& s) { _set(_draft.copyWith({.od = f.parseSize(s)}), false); },
+                opts(f.sizeUnit(), true)),
+         _field(l.tlyColWeight(), f.weightPerFt(_draft.weight),
+                [this, f](const QString& s) { _set(_draft.copyWith({.weight = f.parseWeightPerFt(s)}), false); },
+                opts(f.weightPerFtUnit(), true))},
+        pipe));
+    pv->addWidget(new TallyFieldRow(
+        {_field(l.tlyColGrade(), _draft.grade,
+                [this](const QString& s) { _set(_draft.copyWith({.grade = s.trimmed()}), false); }),
+         _field(l.invConnection(), _draft.connection,
+                [this](const QString& s) { _set(_draft.copyWith({.connection = s.trimmed()}), false); })},
+        pipe));
+    pv->addWidget(new TallyFieldRow(
+        {_field(l.invRange(), _draft.range,
+                [this](const QString& s) { _set(_draft.copyWith({.range = s.trimmed()}), false); },
+                opts({}, false, QStringLiteral("R2"))),
+         _field(l.invTotalLength(), f.length(_draft.length),
+                [this, f](const QString& s) { _set(_draft.copyWith({.length = f.parseLength(s)}), false); },
+                opts(f.lengthUnit(), true))},
+        pipe));
+    pv->addWidget(_field(l.invPlace(), _draft.place,
+                         [this](const QString& s) { _set(_draft.copyWith({.place = s.trimmed()}), false); }));
+    pv->addWidget(_field(l.exRemarks(), _draft.remarks,
+                         [this](const QString& s) { _set(_draft.copyWith({.remarks = s}), false); }));
+    _body->addWidget(pipe);
+
+    // The quantities.
+    _body->addWidget(new TallySectionTitle(l.invQuantities(), QStringLiteral("\u25A4"), nullptr, _content));
+    QFrame* q = panel(_content);
+    auto* qv = static_cast<QVBoxLayout*>(q->layout());
+    const JointTotals b = _draft.breakdown(fields);
+    const auto total = [&](const QString& name, std::optional<qint64> value, qint64 sum, bool all) {
+      return _field(name, value ? QString::number(*value) : QString(), [this, all](const QString& s) {
+        const std::optional<qint64> v = readJoints(s);
+        _set(all ? _draft.copyWith({.totalAll = v}) : _draft.copyWith({.onLocation = v}), false);
+        _checks();
+      }, opts({}, true, l.invFromBreakdown(sum)));
+    };
+    qv->addWidget(new TallyFieldRow({total(l.invTotalAll(), _draft.totalAll, b.all, true),
+                                     total(l.invTotalLocation(), _draft.onLocation, b.location, false)},
+                                    q));
+    _checkBox = new QVBoxLayout();
+    qv->addLayout(_checkBox);
+    _checks();
+    auto* brow = new QHBoxLayout();
+    auto* bt = label(q, {}, 14, 700);
+    bt->setText(l.invBreakdown());
+    brow->addWidget(bt, 1);
+    auto* addField = new QToolButton(q);
+    addField->setObjectName(QStringLiteral("form-add-field"));
+    addField->setText(QStringLiteral("+ ") + l.invAddField());
+    addField->setAutoRaise(true);
+    brow->addWidget(addField);
+    qv->addLayout(brow);
+    auto* hint = label(q, {}, 12, 400, muted(cs));
+    hint->setText(l.invBreakdownHint());
+    hint->setWordWrap(true);
+    qv->addWidget(hint);
+    QPointer<ItemForm> self(this);
+    connect(addField, &QToolButton::clicked, this, [self] {
+      startDetached([self]() -> QCoro::Task<void> {
+        const auto answer = co_await askInventoryField(self);
+        if (self && answer && self->_c) self->_c->addField(answer->name, answer->countsIn);
+      }(), QStringLiteral("Inventory field"));
+    });
+    for (const InventoryField& fd : fields) qv->addWidget(_breakdownLine(fd, q));
+    _body->addWidget(q);
+    _body->addStretch(1);
+  }
+
+  void _checks() {
+    while (QLayoutItem* it = _checkBox->takeAt(0)) {
+      if (QWidget* w = it->widget()) {
+      w->hide();
+      w->setObjectName(QString());  // gone from lookups at once, deleted later
+      w->deleteLater();
+    }
+      delete it;
+    }
+    const AppLocalizations& l = words();
+    const bool dark = scheme().surface.lightness() < 128;
+    const JointTotals b = _draft.breakdown(_c->inventory().fields);
+    const auto line = [&](const QString& name, qint64 sum, std::optional<qint64> typed) {
+      if (!typed) return;
+      const bool ok = sum == *typed;
+      auto* t = label(_content, QStringLiteral("check"), 12, 500,
+                      ok ? (dark ? QColor(0x4A, 0xDE, 0x80) : QColor(0x15, 0x80, 0x3D))
+                         : (dark ? QColor(0xFB, 0xBF, 0x24) : QColor(0xD9, 0x77, 0x06)));
+      t->setText((ok ? QStringLiteral("\u2713 ") + l.invCheckOk(name, sum)
+                     : QStringLiteral("\u26A0 ") + l.invCheckOff(name, sum, *typed)));
+      t->setWordWrap(true);
+      _checkBox->addWidget(t);
+    };
+    line(l.invTotalAll(), b.all, _draft.totalAll);
+    line(l.invTotalLocation(), b.location, _draft.onLocation);
+  }
+
+  QWidget* _breakdownLine(const InventoryField& fd, QWidget* parent) {
+    const AppLocalizations& l = words();
+    const ColorScheme& cs = scheme();
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("line-") + fd.id);
+    box->setStyleSheet(QStringLiteral("QFrame#%1{border:1px solid %2;border-radius:10px;}")
+                           .arg(box->objectName(), css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(10, 8, 10, 8);
+    auto* top = new QHBoxLayout();
+    auto* name = label(box, {}, 14, 700);
+    name->setText(fd.name);
+    top->addWidget(name, 1);
+    QPointer<InventoryController> c = _c;
+    const QString id = fd.id;
+    top->addWidget(new CountsInButton(fd.countsIn, [c, id](CountsIn v) {
+      if (c) c->setCounting(id, v);
+    }, box));
+    auto* more = iconButton(box, QStringLiteral("field-menu"), TallyGlyph::more, cs.onSurface, l.invFieldMenu(fd.name));
+    more->setPopupMode(QToolButton::InstantPopup);
+    more->setStyleSheet(more->styleSheet() + QStringLiteral("QToolButton::menu-indicator{image:none;}"));
+    auto* menu = new QMenu(more);
+    QAction* edit = menu->addAction(tallyIcon(TallyGlyph::edit, cs.onSurface), l.commonEdit());
+    QAction* del = menu->addAction(tallyIcon(TallyGlyph::trash, cs.error), l.commonDelete());
+    more->setMenu(menu);
+    top->addWidget(more);
+    v->addLayout(top);
+    auto* row = new QHBoxLayout();
+    const qint64 held = _draft.quantity(fd.id);
+    auto* joints = _field(l.invJoints(), held ? QString::number(held) : QString(), [this, id](const QString& s) {
+      _set(_draft.withQuantity(id, readJoints(s).value_or(0)), false);
+      _checks();
+    }, opts({}, true));
+    joints->setObjectName(QStringLiteral("joints-") + fd.id);
+    joints->setFixedWidth(110);
+    const QString* note = _draft.notes.find(fd.id);
+    auto* comment = _field(l.invComment(), note ? *note : QString(),
+                           [this, id](const QString& s) { _set(_draft.withNote(id, s), false); });
+    comment->setObjectName(QStringLiteral("comment-") + fd.id);
+    row->addWidget(joints);
+    row->addWidget(comment, 1);
+    v->addLayout(row);
+    QPointer<ItemForm> self(this);
+    const InventoryField field = fd;
+    connect(edit, &QAction::triggered, this, [self, field] {
+      startDetached([self, field]() -> QCoro::Task<void> {
+        if (self) co_await editInventoryField(self, self->_c, field);
+      }(), QStringLiteral("Inventory field"));
+    });
+    connect(del, &QAction::triggered, this, [self, field] {
+      startDetached([self, field]() -> QCoro::Task<void> {
+        if (!self) co_return;
+        const auto removed = co_await deleteInventoryField(self, self->_c, field, self->_draft);
+        if (self && removed) self->_set(InventoryController::withoutField(self->_draft, field.id, removed->moveTo));
+      }(), QStringLiteral("Inventory field"));
+    });
+    return box;
+  }
+
+  QPointer<InventoryController> _c;
+  bool _adding;
+  InventoryItem _draft;
+  QString _start;
+  SaveGuard* _guard = nullptr;
+  QVBoxLayout* _headerSlot = nullptr;
+  QWidget* _content = nullptr;
+  QVBoxLayout* _body = nullptr;
+  QVBoxLayout* _checkBox = nullptr;
+};
+
+}  // namespace
+
+QCoro::Task<void> showInventoryItemSheet(QWidget* context, InventoryController* controller,
+                                         std::optional<InventoryItem> item) {
+  if (!controller) co_return;
+  co_await showTallySheet(context, new ItemForm(controller, std::move(item)), true);
+}
+
+QCoro::Task<void> showInventoryFields(QWidget* context, InventoryController* controller) {
+  if (!controller) co_return;
+  co_await showTallySheet(context, new FieldsSheet(controller), true);
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// The pipe inventory as the export writers take it (PDF, Word, Excel): the two joint
+// totals, the totals by count field, every kind of pipe with its counts, the comments kept
+// per pipe and field, and the history of saves, newest first. Words in the app's language.
+
+#include "core/export/report_model.h"
+#include "features/tallies/inventory/inventory.h"
+
+class InventoryReport {
+ public:
+  static SheetReport of(const Inventory& inventory);
+};

@@ -1,0 +1,703 @@
+#include "features/tallies/inventory/inventory_screen.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
+#include "core/l10n/retranslate.h"
+#include "core/routing/navigator.h"
+#include "core/sheets/sheet_app_bar.h"
+#include "core/sheets/sheet_leave_guard.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/dialogs.h"
+#include "core/widgets/flow_layout.h"
+#include "features/shared/help/screen_help.h"
+#include "features/tallies/inventory/inventory_controller.h"
+#include "features/tallies/inventory/inventory_labels.h"
+#include "features/tallies/inventory/inventory_sheets.h"
+#include "features/tallies/inventory/inventory_workspace.h"
+#include "features/tallies/models/tally_format.h"
+#include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QDebug>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace tallyui;
+
+namespace {
+
+const AppLocalizations& words() { return AppStrings::current(); }
+
+void clear(QLayout* layout) {
+  while (QLayoutItem* it = layout->takeAt(0)) {
+    if (QWidget* w = it->widget()) {
+      w->hide();
+      w->setObjectName(QString());  // gone from lookups at once, deleted later
+      w->deleteLater();
+    }
+    if (it->layout()) clear(it->layout());
+    delete it;
+  }
+}
+
+bool isDark(const ColorScheme& cs) { return cs.surface.lightness() < 128; }
+
+QColor amber(bool dark) { return dark ? QColor(0xFB, 0xBF, 0x24) : QColor(0xD9, 0x77, 0x06); }
+
+// "Delete <label>?" with Cancel and a red Delete.
+class DeleteItemDialog : public DialogBody {
+ public:
+  using Result = bool;
+  explicit DeleteItemDialog(const QString& name) {
+    setObjectName(QStringLiteral("inventory-delete-item"));
+    setMaxBodyWidth(400);
+    const AppLocalizations& l = words();
+    const ColorScheme& cs = scheme();
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 20, 24, 16);
+    auto* t = label(this, QStringLiteral("title"), 18, 600);
+    t->setText(l.commonDelete() + QLatin1Char(' ') + name + QLatin1Char('?'));
+    t->setWordWrap(true);
+    v->addWidget(t);
+    auto* box = new QDialogButtonBox(this);
+    auto* cancel = box->addButton(l.cancel(), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    auto* del = box->addButton(l.commonDelete(), QDialogButtonBox::AcceptRole);
+    del->setObjectName(QStringLiteral("confirm"));
+    del->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:16px;padding:6px 16px;}")
+                           .arg(css(cs.error), css(ColorScheme::or_(cs.onError, Qt::white))));
+    v->addWidget(box);
+    connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
+    connect(del, &QPushButton::clicked, this, [this] { finish(true); });
+  }
+};
+
+QFrame* tile(QWidget* parent, const QString& name, const QString& caption, bool highlighted, QLabel** value) {
+  const ColorScheme& cs = scheme();
+  auto* box = new QFrame(parent);
+  box->setObjectName(name);
+  const QColor fill = highlighted ? ColorScheme::or_(cs.primaryContainer, cs.primary)
+                                  : ColorScheme::or_(cs.surfaceContainerHighest, cs.surface);
+  const QColor ink = highlighted ? ColorScheme::or_(cs.onPrimaryContainer, cs.onSurface) : cs.onSurface;
+  box->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border-radius:12px;}").arg(name, css(fill)));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(14, 8, 14, 10);
+  v->setSpacing(0);
+  auto* c = label(box, QStringLiteral("caption"), 12, 500, withAlpha(ink, 0.8));
+  c->setText(caption);
+  *value = label(box, QStringLiteral("value"), 22, 700, ink);
+  v->addWidget(c);
+  v->addWidget(*value);
+  return box;
+}
+
+}  // namespace
+
+// ---- the page
+
+InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("inventory-screen"));
+  _controller = new InventoryController(this);
+  _ws = std::make_shared<InventoryWorkspace>(*_controller, [this] { return usualInventoryFields(l10n::stringsFor(this)); });
+  const AppLocalizations& l = words();
+  const ColorScheme& cs = scheme();
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  SheetAppBar::Options options;
+  QPointer<InventoryScreen> self(this);
+  options.fileItems = {
+      {tallyIcon(TallyGlyph::library, cs.onSurface), l.invHistory(), [self] { if (self) self->openHistory(); }},
+      {tallyIcon(TallyGlyph::columns, cs.onSurface), l.invFields(),
+       [self] { if (self) startDetached(showInventoryFields(self, self->_controller), QStringLiteral("Inventory")); }},
+      {tallyIcon(TallyGlyph::edit, cs.onSurface), l.invDetails(),
+       [self] { if (self) startDetached(showInventoryDetails(self, self->_controller), QStringLiteral("Inventory")); }},
+  };
+  options.help = new ScreenHelpButton(ScreenHelpTopic::tallies);
+  auto* bar = new SheetAppBar(l.invTitle(), _ws, options, this);
+  outer->addWidget(bar);
+
+  auto* body = new QWidget(this);
+  _stack = new QStackedLayout(body);
+  auto* loadingPage = new QWidget(body);
+  auto* lv = new QVBoxLayout(loadingPage);
+  auto* spinner = new QProgressBar(loadingPage);
+  spinner->setObjectName(QStringLiteral("loading"));
+  spinner->setRange(0, 0);
+  spinner->setMaximumWidth(160);
+  lv->addStretch(1);
+  lv->addWidget(spinner, 0, Qt::AlignCenter);
+  lv->addStretch(1);
+  _stack->addWidget(loadingPage);
+
+  auto* ready = new QWidget(body);
+  auto* v = new QVBoxLayout(ready);
+  v->setContentsMargins(16, 8, 16, 0);
+  v->setSpacing(10);
+
+  // Details bar.
+  auto* details = new QToolButton(ready);
+  details->setObjectName(QStringLiteral("details-bar"));
+  details->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  details->setMinimumHeight(44);
+  details->setStyleSheet(QStringLiteral("QToolButton#details-bar{background:%1;border-radius:10px;}")
+                             .arg(css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface))));
+  auto* dl = new QHBoxLayout(details);
+  dl->setContentsMargins(12, 4, 12, 4);
+  auto* house = new QLabel(details);
+  house->setPixmap(tallyPixmap(TallyGlyph::box, cs.primary, 20, devicePixelRatioF()));
+  _details = label(details, QStringLiteral("details-text"), 14, 500);
+  auto* pen = new QLabel(details);
+  pen->setPixmap(tallyPixmap(TallyGlyph::edit, muted(cs), 18, devicePixelRatioF()));
+  dl->addWidget(house);
+  dl->addWidget(_details, 1);
+  dl->addWidget(pen);
+  connect(details, &QToolButton::clicked, this,
+          [self] { if (self) startDetached(showInventoryDetails(self, self->_controller), QStringLiteral("Inventory")); });
+  v->addWidget(details);
+
+  // Key figures.
+  auto* kpi = new QHBoxLayout();
+  kpi->setSpacing(10);
+  kpi->addWidget(tile(ready, QStringLiteral("kpi-all"), l.invTotalAll(), true, &_totalAll), 1);
+  kpi->addWidget(tile(ready, QStringLiteral("kpi-location"), l.invTotalLocation(), false, &_totalLocation), 1);
+  v->addLayout(kpi);
+
+  // Field chips.
+  auto* chipArea = new QScrollArea(ready);
+  chipArea->setObjectName(QStringLiteral("field-chips"));
+  chipArea->setFrameShape(QFrame::NoFrame);
+  chipArea->setWidgetResizable(true);
+  chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  chipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  chipArea->setFixedHeight(58);
+  auto* chipHost = new QWidget(chipArea);
+  _chips = new QHBoxLayout(chipHost);
+  _chips->setContentsMargins(0, 2, 0, 2);
+  _chips->setSpacing(6);
+  chipArea->setWidget(chipHost);
+  v->addWidget(chipArea);
+
+  // Search row.
+  auto* search = new QHBoxLayout();
+  search->setSpacing(6);
+  auto* add = new QPushButton(tallyIcon(TallyGlyph::add, ColorScheme::or_(cs.onPrimary, Qt::white)), l.invAddItem(), ready);
+  add->setObjectName(QStringLiteral("add-item"));
+  add->setMinimumHeight(36);
+  add->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:18px;padding:4px 14px;}")
+                         .arg(css(cs.primary), css(ColorScheme::or_(cs.onPrimary, Qt::white))));
+  connect(add, &QPushButton::clicked, this,
+          [self] { if (self) startDetached(showInventoryItemSheet(self, self->_controller), QStringLiteral("Inventory")); });
+  _search = new QLineEdit(ready);
+  _search->setObjectName(QStringLiteral("search"));
+  _search->setPlaceholderText(l.invSearch());
+  _search->setClearButtonEnabled(true);
+  _search->addAction(tallyIcon(TallyGlyph::search, muted(cs)), QLineEdit::LeadingPosition);
+  _search->setMinimumHeight(36);
+  _search->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:18px;padding:0 10px;}")
+                             .arg(css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+  connect(_search, &QLineEdit::textChanged, this, [this](const QString& t) { _controller->setQuery(t); });
+  _undo = iconButton(ready, QStringLiteral("undo"), TallyGlyph::rotate, cs.onSurface, l.gridUndo());
+  _redo = iconButton(ready, QStringLiteral("redo"), TallyGlyph::swap, cs.onSurface, l.tlyRedo());
+  _undo->setText(QStringLiteral("\u21B6"));
+  _redo->setText(QStringLiteral("\u21B7"));
+  _undo->setIcon({});
+  _redo->setIcon({});
+  for (QToolButton* b : {_undo, _redo}) {
+    QFont f = b->font();
+    f.setPixelSize(20);
+    b->setFont(f);
+  }
+  connect(_undo, &QToolButton::clicked, this, [this] { _controller->undo(); });
+  connect(_redo, &QToolButton::clicked, this, [this] { _controller->redo(); });
+  _history = iconButton(ready, QStringLiteral("history"), TallyGlyph::library, cs.onSurface, l.invHistory());
+  connect(_history, &QToolButton::clicked, this, [this] { openHistory(); });
+  _badge = new QLabel(_history);
+  _badge->setObjectName(QStringLiteral("history-badge"));
+  _badge->setAlignment(Qt::AlignCenter);
+  _badge->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:8px;font-size:10px;padding:0 4px;}")
+                            .arg(css(cs.error), css(ColorScheme::or_(cs.onError, Qt::white))));
+  _badge->move(18, 0);
+  search->addWidget(add);
+  search->addWidget(_search, 1);
+  search->addWidget(_undo);
+  search->addWidget(_redo);
+  search->addWidget(_history);
+  v->addLayout(search);
+  auto* divider = new QFrame(ready);
+  divider->setFrameShape(QFrame::HLine);
+  divider->setStyleSheet(QStringLiteral("color:%1;").arg(css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+  v->addWidget(divider);
+
+  // The list.
+  _scroll = new QScrollArea(ready);
+  _scroll->setObjectName(QStringLiteral("items"));
+  _scroll->setFrameShape(QFrame::NoFrame);
+  _scroll->setWidgetResizable(true);
+  auto* listHost = new QWidget(_scroll);
+  _list = new QVBoxLayout(listHost);
+  _list->setContentsMargins(0, 0, 0, 24);
+  _list->setSpacing(0);
+  _scroll->setWidget(listHost);
+  v->addWidget(_scroll, 1);
+  _empty = label(ready, QStringLiteral("empty"), 14, 400, muted(cs));
+  _empty->setAlignment(Qt::AlignCenter);
+  _empty->setWordWrap(true);
+  v->addWidget(_empty, 1);
+  _stack->addWidget(ready);
+
+  outer->addWidget(new SheetLeaveGuard(_ws, body), 1);
+  connect(_controller, &ChangeNotifier::changed, this, [this] { _rebuild(); });
+  connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _rebuild(); });
+  _rebuild();
+}
+
+InventoryScreen::~InventoryScreen() = default;
+
+void InventoryScreen::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (_started) return;
+  _started = true;
+  _controller->startNew(usualInventoryFields(l10n::stringsFor(this)));
+  startDetached(_openLatest(), QStringLiteral("Inventory"));
+}
+
+QCoro::Task<void> InventoryScreen::_openLatest() {
+  QPointer<InventoryScreen> self(this);
+  std::shared_ptr<InventoryWorkspace> ws = _ws;
+  if (!_controller->sheetName() && !_controller->dirty()) {
+    try {
+      auto opening = ws->openLatest();
+      co_await opening;
+    } catch (const std::exception& e) {
+      qDebug().noquote() << QStringLiteral("Inventory could not be opened: ") + QString::fromUtf8(e.what());
+    }
+  }
+  if (!self) co_return;
+  _loading = false;
+  _rebuild();
+}
+
+void InventoryScreen::openHistory() {
+  Navigator* nav = Navigator::of(this);
+  if (!nav) return;
+  startDetached(nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/tallies/inventory/history"), {}},
+                                                 new InventoryHistoryScreen(_controller))),
+                QStringLiteral("Inventory history"));
+}
+
+QCoro::Task<void> InventoryScreen::_delete(InventoryItem item) {
+  QPointer<InventoryScreen> self(this);
+  const std::optional<bool> yes = co_await showDialog<DeleteItemDialog>(this, item.label());
+  if (!self || !yes || !*yes) co_return;
+  _controller->removeItem(item.key);
+  QPointer<InventoryController> c = _controller;
+  AppFeedback::showAction(this, words().tlyRowsDeleted(1), words().gridUndo(), [c] {
+    if (c) c->undo();
+  });
+}
+
+void InventoryScreen::_rebuild() {
+  _stack->setCurrentIndex(_loading ? 0 : 1);
+  const AppLocalizations& l = words();
+  const Inventory& inv = _controller->inventory();
+  QStringList parts;
+  for (const QString& t : {inv.title.trimmed(), inv.location.trimmed()})
+    if (!t.isEmpty()) parts << t;
+  _details->setText(parts.isEmpty() ? l.invDetailsHint() : parts.join(QStringLiteral(" \u00B7 ")));
+  const InventoryController::Sums sums = _controller->totals();
+  _totalAll->setText(l.invJointsCount(sums.all));
+  _totalLocation->setText(l.invJointsCount(sums.location));
+  _undo->setEnabled(_controller->canUndo());
+  _redo->setEnabled(_controller->canRedo());
+  const qsizetype pending = _controller->pending().size();
+  _badge->setVisible(pending > 0);
+  _badge->setText(QString::number(pending));
+  _badge->adjustSize();
+  if (_search->text() != _controller->query()) _search->setText(_controller->query());
+  _rebuildChips();
+  _rebuildList();
+}
+
+void InventoryScreen::_rebuildChips() {
+  clear(_chips);
+  const AppLocalizations& l = words();
+  const ColorScheme& cs = scheme();
+  const Inventory& inv = _controller->inventory();
+  const InventoryController::Sums sums = _controller->totals();
+  auto* all = new TallyChip(TallyChip::Kind::choice, QStringLiteral("chip-all"));
+  all->setLook(std::nullopt, cs.onSurface, l.invAll());
+  all->setSelected(!_controller->filter());
+  connect(all, &QToolButton::clicked, this, [this] { _controller->setFilter(std::nullopt); });
+  _chips->addWidget(all);
+  for (qsizetype i = 0; i < inv.fields.size(); ++i) {
+    const InventoryField& f = inv.fields[i];
+    const qint64* n = sums.byField.find(f.id);
+    auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("chip-%1").arg(i));
+    chip->setLook(std::nullopt, cs.onSurface, f.name + QStringLiteral(" \u00B7 ") + QString::number(n ? *n : 0));
+    const bool on = _controller->filter() == f.id;
+    chip->setIcon(countsInIcon(f.countsIn, on ? cs.onPrimaryContainer : cs.onSurfaceVariant));
+    chip->setSelected(on);
+    const QString id = f.id;
+    connect(chip, &QToolButton::clicked, this, [this, id] {
+      _controller->setFilter(_controller->filter() == id ? std::nullopt : std::optional<QString>(id));
+    });
+    _chips->addWidget(chip);
+  }
+  auto* tune = iconButton(nullptr, QStringLiteral("fields"), TallyGlyph::columns, cs.onSurface, l.invFields());
+  QPointer<InventoryScreen> self(this);
+  connect(tune, &QToolButton::clicked, this,
+          [self] { if (self) startDetached(showInventoryFields(self, self->_controller), QStringLiteral("Inventory")); });
+  _chips->addWidget(tune);
+  _chips->addStretch(1);
+}
+
+void InventoryScreen::_rebuildList() {
+  clear(_list);
+  const AppLocalizations& l = words();
+  const ColorScheme& cs = scheme();
+  const QList<InventoryItem> shown = _controller->shown();
+  const bool narrowed = !_controller->query().trimmed().isEmpty() || _controller->filter();
+  _empty->setText(narrowed ? l.tlySideNoMatch() : l.invEmpty());
+  _empty->setVisible(shown.isEmpty());
+  _scroll->setVisible(!shown.isEmpty());
+  QPointer<InventoryScreen> self(this);
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    const InventoryItem item = shown[i];
+    if (i > 0) {
+      auto* line = new QFrame();
+      line->setFixedHeight(1);
+      line->setStyleSheet(QStringLiteral("background:%1;").arg(css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+      _list->addWidget(line);
+    }
+    auto* row = new InventoryItemRow(
+        item, _controller->inventory().fields,
+        [self, item] { if (self) startDetached(showInventoryItemSheet(self, self->_controller, item), QStringLiteral("Inventory")); },
+        [self, item] { if (self) startDetached(showMoveJoints(self, self->_controller, item), QStringLiteral("Inventory")); },
+        [self, item] { if (self) startDetached(self->_delete(item), QStringLiteral("Inventory")); });
+    row->setObjectName(QStringLiteral("item-%1").arg(i));
+    _list->addWidget(row);
+  }
+  _list->addStretch(1);
+}
+
+// ---- item row
+
+InventoryItemRow::InventoryItemRow(const InventoryItem& item, const QList<InventoryField>& fields,
+                                   std::function<void()> onEdit, std::function<void()> onMove,
+                                   std::function<void()> onDelete, QWidget* parent)
+    : QWidget(parent), _onEdit(std::move(onEdit)) {
+  const AppLocalizations& l = words();
+  const ColorScheme& cs = scheme();
+  setCursor(Qt::PointingHandCursor);
+  auto* h = new QHBoxLayout(this);
+  h->setContentsMargins(4, 10, 0, 10);
+  h->setSpacing(12);
+
+  auto* badge = new QLabel(this);
+  badge->setFixedSize(40, 40);
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setStyleSheet(QStringLiteral("background:%1;border-radius:20px;")
+                           .arg(css(ColorScheme::or_(cs.secondaryContainer, cs.surface))));
+  badge->setPixmap(inventoryTypeIcon(item.type, ColorScheme::or_(cs.onSecondaryContainer, cs.onSurface)).pixmap(22, 22));
+  h->addWidget(badge, 0, Qt::AlignTop);
+
+  auto* col = new QVBoxLayout();
+  col->setSpacing(4);
+  const QString typeName = InventoryTypeLabels::label(item.type, l);
+  auto* name = label(this, QStringLiteral("name"), 15, 700);
+  name->setText(item.label().isEmpty() ? typeName : item.label());
+  name->setTextFormat(Qt::PlainText);
+  name->setText(QChar(0x2066) + name->text() + QChar(0x2069));  // left to right, also in Arabic
+  col->addWidget(name);
+  QStringList facts{typeName};
+  if (!item.range.isEmpty()) facts << item.range;
+  if (!item.place.isEmpty()) facts << item.place;
+  if (item.length) facts << TallyFormat(TallySettingsStore::instance().settings()).lengthWithUnit(item.length);
+  auto* factLine = label(this, QStringLiteral("facts"), 12, 400, muted(cs));
+  factLine->setText(facts.join(QStringLiteral(" \u00B7 ")));
+  factLine->setWordWrap(true);
+  factLine->setMaximumHeight(factLine->fontMetrics().lineSpacing() * 2 + 2);
+  col->addWidget(factLine);
+  auto* chipHost = new QWidget(this);
+  auto* chips = new FlowLayout(chipHost, 6);
+  chips->setContentsMargins(0, 0, 0, 0);
+  int chipCount = 0;
+  for (const InventoryField& f : fields) {
+    const qint64 n = item.quantity(f.id);
+    if (n < 1) continue;
+    const QString* note = item.notes.find(f.id);
+    auto* chip = label(chipHost, QStringLiteral("count-chip"), 12, 500,
+                       f.countsIn == CountsIn::none ? muted(cs) : ColorScheme::or_(cs.onSecondaryContainer, cs.onSurface));
+    chip->setText(f.name + QLatin1Char(' ') + QString::number(n) + (note ? QStringLiteral(" \u2022") : QString()));
+    if (note) chip->setToolTip(*note);
+    chip->setStyleSheet(chip->styleSheet() + QStringLiteral("QLabel#count-chip{background:%1;border-radius:8px;padding:2px 8px;}")
+                                                 .arg(css(f.countsIn == CountsIn::none
+                                                              ? ColorScheme::or_(cs.surfaceContainerHigh, cs.surface)
+                                                              : ColorScheme::or_(cs.secondaryContainer, cs.surface))));
+    chips->addWidget(chip);
+    ++chipCount;
+  }
+  if (chipCount > 0) col->addWidget(chipHost);
+  else delete chipHost;
+  if (item.mismatch(fields)) {
+    auto* warn = label(this, QStringLiteral("mismatch"), 12, 500, amber(isDark(cs)));
+    warn->setText(QStringLiteral("\u26A0 ") + l.invMismatch());
+    warn->setWordWrap(true);
+    col->addWidget(warn);
+  }
+  h->addLayout(col, 1);
+
+  const JointTotals t = item.totals(fields);
+  auto* totals = new QVBoxLayout();
+  totals->setSpacing(0);
+  auto* all = label(this, QStringLiteral("total-all"), 22, 700);
+  all->setText(QString::number(t.all));
+  auto* allCap = label(this, {}, 11, 400, muted(cs));
+  allCap->setText(l.invTotalAll());
+  auto* loc = label(this, QStringLiteral("total-location"), 16, 700);
+  loc->setText(QString::number(t.location));
+  auto* locCap = label(this, {}, 11, 400, muted(cs));
+  locCap->setText(l.invTotalLocation());
+  for (QLabel* x : {all, allCap, loc, locCap}) {
+    x->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    totals->addWidget(x);
+  }
+  totals->addStretch(1);
+  h->addLayout(totals);
+
+  auto* more = iconButton(this, QStringLiteral("menu"), TallyGlyph::more, cs.onSurface, QString());
+  more->setPopupMode(QToolButton::InstantPopup);
+  more->setStyleSheet(more->styleSheet() + QStringLiteral("QToolButton::menu-indicator{image:none;}"));
+  auto* menu = new QMenu(more);
+  QAction* edit = menu->addAction(l.commonEdit());
+  QAction* move = menu->addAction(l.invMoveJoints());
+  QAction* del = menu->addAction(l.commonDelete());
+  edit->setObjectName(QStringLiteral("edit"));
+  move->setObjectName(QStringLiteral("move"));
+  del->setObjectName(QStringLiteral("delete"));
+  connect(edit, &QAction::triggered, this, [this] { if (_onEdit) _onEdit(); });
+  connect(move, &QAction::triggered, this, [onMove] { if (onMove) onMove(); });
+  connect(del, &QAction::triggered, this, [onDelete] { if (onDelete) onDelete(); });
+  more->setMenu(menu);
+  h->addWidget(more, 0, Qt::AlignTop);
+}
+
+void InventoryItemRow::mouseReleaseEvent(QMouseEvent* e) {
+  QWidget::mouseReleaseEvent(e);
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onEdit) _onEdit();
+}
+
+// ---- history
+
+InventoryHistoryScreen::InventoryHistoryScreen(InventoryController* controller, QWidget* parent)
+    : QWidget(parent), _c(controller) {
+  setObjectName(QStringLiteral("inventory-history"));
+  const ColorScheme& cs = scheme();
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QWidget(this);
+  bar->setFixedHeight(56);
+  auto* bl = new QHBoxLayout(bar);
+  bl->setContentsMargins(8, 0, 16, 0);
+  auto* back = new QToolButton(bar);
+  back->setObjectName(QStringLiteral("back"));
+  back->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("\u2192") : QStringLiteral("\u2190"));
+  back->setAutoRaise(true);
+  QFont bf = back->font();
+  bf.setPixelSize(20);
+  back->setFont(bf);
+  connect(back, &QToolButton::clicked, this, [this] {
+    if (Navigator* n = Navigator::of(this)) n->maybePop();
+  });
+  auto* title = label(bar, QStringLiteral("title"), 18, 600, cs.onSurface);
+  title->setText(words().invHistory());
+  bl->addWidget(back);
+  bl->addWidget(title, 1);
+  v->addWidget(bar);
+  auto* area = new QScrollArea(this);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  auto* host = new QWidget(area);
+  _cards = new QVBoxLayout(host);
+  _cards->setContentsMargins(16, 8, 16, 16);
+  _cards->setSpacing(10);
+  area->setWidget(host);
+  v->addWidget(area, 1);
+  if (controller) connect(controller, &ChangeNotifier::changed, this, [this] { _build(); });
+  _build();
+}
+
+void InventoryHistoryScreen::_build() {
+  clear(_cards);
+  if (!_c) return;
+  const AppLocalizations& l = words();
+  const ColorScheme& cs = scheme();
+  const Inventory& inv = _c->inventory();
+  const QList<InventoryChange> pending = _c->pending();
+  if (inv.log.isEmpty() && pending.isEmpty()) {
+    auto* t = label(nullptr, QStringLiteral("history-empty"), 14, 400, muted(cs));
+    t->setText(l.invHistoryEmpty());
+    t->setWordWrap(true);
+    t->setAlignment(Qt::AlignCenter);
+    _cards->addStretch(1);
+    _cards->addWidget(t);
+    _cards->addStretch(1);
+    return;
+  }
+  const QLocale locale(AppStrings::languageCode(QLocale()) == QLatin1String("en") ? QLocale() : QLocale());
+  const auto card = [&](const QString& name, const QString& header, const QString& comment,
+                        const QList<InventoryChange>& changes, const QColor& fill) {
+    auto* box = new QFrame();
+    box->setObjectName(name);
+    box->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border-radius:12px;}").arg(name, css(fill)));
+    auto* cv = new QVBoxLayout(box);
+    cv->setContentsMargins(14, 10, 14, 12);
+    cv->setSpacing(4);
+    const QColor ink = fill.lightness() < 128 ? QColor(Qt::white) : QColor(0x1F, 0x1F, 0x1F);
+    auto* h = label(box, QStringLiteral("header"), 12, 500, withAlpha(ink, 0.7));
+    h->setText(header);
+    cv->addWidget(h);
+    if (!comment.isEmpty()) {
+      auto* c = label(box, QStringLiteral("comment"), 14, 700, ink);
+      c->setText(comment);
+      c->setWordWrap(true);
+      cv->addWidget(c);
+    }
+    for (const InventoryChange& ch : changes) {
+      auto* line = label(box, QStringLiteral("change"), 13, 400, ink);
+      line->setText(QStringLiteral("\u2022 ") + inventoryChangeText(l, ch));
+      line->setWordWrap(true);
+      cv->addWidget(line);
+    }
+    _cards->addWidget(box);
+  };
+  const bool dark = isDark(cs);
+  if (!pending.isEmpty())
+    card(QStringLiteral("unsaved"), l.invPending(pending.size()), {}, pending,
+         dark ? QColor(0x5A, 0x4B, 0x00) : QColor(0xFF, 0xF1, 0x76));
+  const QLocale shown = QLocale(AppStrings::languageCode(QLocale()));
+  int n = 0;
+  for (auto it = inv.log.crbegin(); it != inv.log.crend(); ++it, ++n) {
+    const QString when = shown.toString(it->at.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                         it->at.time().toString(QStringLiteral("HH:mm"));
+    card(QStringLiteral("entry-%1").arg(n), when, it->comment, it->changes,
+         ColorScheme::or_(cs.surfaceContainerLow, cs.surface));
+  }
+  _cards->addStretch(1);
+  Q_UNUSED(locale);
+}
+
+// ---- summary card
+
+InventorySummaryCard::InventorySummaryCard(std::optional<Inventory> inventory, std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), _onTap(std::move(onTap)) {
+  setObjectName(QStringLiteral("inventory-card"));
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_StyledBackground, true);
+  const AppLocalizations& l = words();
+  const ColorScheme& cs = scheme();
+  setStyleSheet(QStringLiteral("QWidget#inventory-card{background:%1;border-radius:14px;}")
+                    .arg(css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface))));
+  const Inventory inv = inventory.value_or(Inventory{});
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(14, 12, 14, 12);
+  v->setSpacing(8);
+  auto* head = new QHBoxLayout();
+  auto* icon = new QLabel(this);
+  icon->setPixmap(tallyPixmap(TallyGlyph::box, cs.primary, 24, devicePixelRatioF()));
+  head->addWidget(icon);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(0);
+  auto* title = label(this, QStringLiteral("title"), 15, 700);
+  title->setText(l.invTitle());
+  auto* sub = label(this, QStringLiteral("subtitle"), 12, 400, muted(cs));
+  QString subText;
+  if (inv.items.isEmpty()) {
+    subText = l.invTileHint();
+  } else {
+    QStringList parts;
+    for (const QString& t : {inv.title.trimmed(), inv.location.trimmed()})
+      if (!t.isEmpty()) parts << t;
+    subText = parts.isEmpty() ? l.invSummaryRows(inv.items.size()) : parts.join(QStringLiteral(" \u00B7 "));
+  }
+  sub->setText(subText);
+  sub->setToolTip(subText);
+  sub->setMinimumWidth(0);
+  sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  texts->addWidget(title);
+  texts->addWidget(sub);
+  head->addLayout(texts, 1);
+  auto* chev = new QLabel(this);
+  chev->setPixmap(tallyPixmap(TallyGlyph::chevron, muted(cs), 20, devicePixelRatioF()));
+  head->addWidget(chev);
+  v->addLayout(head);
+  if (inv.items.isEmpty()) return;
+
+  qint64 all = 0, location = 0;
+  KeyedList<qint64> perField;
+  for (const InventoryItem& i : inv.items) {
+    const JointTotals t = i.totals(inv.fields);
+    all += t.all;
+    location += t.location;
+    for (const InventoryField& f : inv.fields) {
+      const qint64* had = perField.find(f.id);
+      perField.set(f.id, (had ? *had : 0) + i.quantity(f.id));
+    }
+  }
+  auto* chipHost = new QWidget(this);
+  auto* chips = new FlowLayout(chipHost, 6);
+  chips->setContentsMargins(0, 0, 0, 0);
+  const auto chip = [&](const QString& name, qint64 n, bool primary) {
+    auto* c = label(chipHost, QStringLiteral("total-chip"), 12, 600,
+                    primary ? ColorScheme::or_(cs.onPrimary, Qt::white) : cs.onSurface);
+    c->setText(name + QStringLiteral(" \u00B7 ") + l.invJointsCount(n));
+    c->setStyleSheet(c->styleSheet() + QStringLiteral("QLabel#total-chip{background:%1;border-radius:8px;padding:2px 8px;}")
+                                           .arg(css(primary ? cs.primary : ColorScheme::or_(cs.surfaceContainerHigh, cs.surface))));
+    chips->addWidget(c);
+  };
+  chip(l.invTotalAll(), all, true);
+  chip(l.invTotalLocation(), location, false);
+  for (const InventoryField& f : inv.fields) {
+    const qint64* n = perField.find(f.id);
+    if (n && *n >= 1) chip(f.name, *n, false);
+  }
+  v->addWidget(chipHost);
+  for (qsizetype i = 0; i < std::min<qsizetype>(4, inv.items.size()); ++i) {
+    const InventoryItem& it = inv.items[i];
+    const JointTotals t = it.totals(inv.fields);
+    auto* row = new QHBoxLayout();
+    auto* name = label(this, QStringLiteral("item-line"), 13, 500);
+    name->setText(it.label().isEmpty() ? QStringLiteral("\u2014") : it.label());
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* figures = label(this, {}, 12, 400, muted(cs));
+    figures->setText(l.invTotalAll() + QLatin1Char(' ') + QString::number(t.all) + QStringLiteral(" \u00B7 ") +
+                     l.invTotalLocation() + QLatin1Char(' ') + QString::number(t.location));
+    row->addWidget(name, 1);
+    row->addWidget(figures);
+    v->addLayout(row);
+  }
+  if (inv.items.size() > 4) {
+    auto* more = label(this, QStringLiteral("more"), 12, 400, muted(cs));
+    more->setText(l.invSummaryMore(inv.items.size() - 4));
+    v->addWidget(more);
+  }
+}
+
+void InventorySummaryCard::mouseReleaseEvent(QMouseEvent* e) {
+  QWidget::mouseReleaseEvent(e);
+  if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && _onTap) _onTap();
+}

@@ -1,0 +1,387 @@
+#include "features/tallies/inventory/inventory_sheets.h"
+
+#include "core/l10n/app_strings.h"
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "core/widgets/dialogs.h"
+#include "features/tallies/inventory/inventory_controller.h"
+#include "features/tallies/inventory/inventory_labels.h"
+#include "features/tallies/models/tally_format.h"
+#include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "l10n/app_localizations.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace tallyui;
+
+namespace {
+
+const AppLocalizations& words() { return AppStrings::current(); }
+
+QLabel* titleLabel(const QString& text, QWidget* parent) {
+  auto* t = label(parent, QStringLiteral("title"), 19, 600);
+  t->setText(text);
+  t->setWordWrap(true);
+  return t;
+}
+
+QDialogButtonBox* buttonRow(QWidget* parent, const QString& confirm, QPushButton** ok, bool danger = false) {
+  const AppLocalizations& l = words();
+  auto* box = new QDialogButtonBox(parent);
+  auto* cancel = box->addButton(l.cancel(), QDialogButtonBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("cancel"));
+  *ok = box->addButton(confirm, QDialogButtonBox::AcceptRole);
+  (*ok)->setObjectName(QStringLiteral("confirm"));
+  (*ok)->setDefault(true);
+  if (danger) {
+    const ColorScheme& cs = scheme();
+    (*ok)->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:16px;padding:6px 16px;}")
+                             .arg(css(cs.error), css(ColorScheme::or_(cs.onError, Qt::white))));
+  }
+  return box;
+}
+
+QLineEdit* entry(const QString& objectName, const QString& value, QWidget* parent) {
+  auto* e = new QLineEdit(value, parent);
+  e->setObjectName(objectName);
+  e->setMinimumHeight(36);
+  return e;
+}
+
+// ---- move joints
+
+class MoveJointsDialog : public DialogBody {
+ public:
+  using Result = bool;
+  MoveJointsDialog(InventoryController* c, InventoryItem item, QList<InventoryField> from)
+      : _c(c), _item(std::move(item)), _from(std::move(from)) {
+    setObjectName(QStringLiteral("inventory-move-joints"));
+    setMaxBodyWidth(380);
+    const AppLocalizations& l = words();
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->setSpacing(10);
+    v->addWidget(titleLabel(l.invMoveJoints(), this));
+    auto* name = label(this, QStringLiteral("item"), 14, 500);
+    name->setText(_item.label());
+    name->setLayoutDirection(Qt::LeftToRight);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    v->addWidget(name);
+    v->addWidget(new QLabel(l.invMoveFrom(), this));
+    _fromBox = new QComboBox(this);
+    _fromBox->setObjectName(QStringLiteral("from"));
+    for (const InventoryField& f : _from)
+      _fromBox->addItem(f.name + QStringLiteral(" \u00B7 ") + QString::number(_item.quantity(f.id)), f.id);
+    v->addWidget(_fromBox);
+    v->addWidget(new QLabel(l.invMoveTo(), this));
+    _toBox = new QComboBox(this);
+    _toBox->setObjectName(QStringLiteral("to"));
+    v->addWidget(_toBox);
+    _howMany = new QLabel(this);
+    v->addWidget(_howMany);
+    _count = entry(QStringLiteral("count"), {}, this);
+    _count->setInputMethodHints(Qt::ImhDigitsOnly);
+    v->addWidget(_count);
+    QPushButton* ok = nullptr;
+    auto* box = buttonRow(this, l.invMoveJoints(), &ok);
+    v->addWidget(box);
+    _fromId = _from.first().id;
+    _toId = _firstOther(_fromId);
+    _refill();
+    connect(_fromBox, &QComboBox::activated, this, [this](int i) {
+      _fromId = _fromBox->itemData(i).toString();
+      if (_toId == _fromId) _toId = _firstOther(_fromId);
+      _refill();
+    });
+    connect(_toBox, &QComboBox::activated, this, [this](int i) { _toId = _toBox->itemData(i).toString(); });
+    connect(box, &QDialogButtonBox::rejected, this, &DialogBody::dismiss);
+    connect(ok, &QPushButton::clicked, this, [this] {
+      const qint64 n = readJoints(_count->text()).value_or(0);
+      if (n > 0 && _c) _c->moveJoints(_item.key, n, _fromId, _toId);
+      finish(true);
+    });
+    _count->setFocus();
+  }
+
+ private:
+  QString _firstOther(const QString& id) const {
+    for (const InventoryField& f : _c->inventory().fields)
+      if (f.id != id) return f.id;
+    return {};
+  }
+  void _refill() {
+    _toBox->clear();
+    for (const InventoryField& f : _c->inventory().fields)
+      if (f.id != _fromId) _toBox->addItem(f.name, f.id);
+    _toBox->setCurrentIndex(std::max(0, _toBox->findData(_toId)));
+    _howMany->setText(words().invMoveHowMany(_item.quantity(_fromId)));
+    _count->clear();
+  }
+  QPointer<InventoryController> _c;
+  InventoryItem _item;
+  QList<InventoryField> _from;
+  QString _fromId, _toId;
+  QComboBox* _fromBox = nullptr;
+  QComboBox* _toBox = nullptr;
+  QLabel* _howMany = nullptr;
+  QLineEdit* _count = nullptr;
+};
+
+// ---- details
+
+class DetailsDialog : public DialogBody {
+ public:
+  using Result = QStringList;
+  DetailsDialog(QString title, QString location) {
+    setObjectName(QStringLiteral("inventory-details"));
+    setMaxBodyWidth(420);
+    const AppLocalizations& l = words();
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->setSpacing(8);
+    v->addWidget(titleLabel(l.invDetails(), this));
+    v->addWidget(new QLabel(l.invName(), this));
+    auto* name = entry(QStringLiteral("name"), title, this);
+    v->addWidget(name);
+    v->addWidget(new QLabel(l.invLocation(), this));
+    auto* place = entry(QStringLiteral("location"), location, this);
+    v->addWidget(place);
+    QPushButton* ok = nullptr;
+    auto* box = buttonRow(this, l.gridDone(), &ok);
+    v->addWidget(box);
+    connect(box, &QDialogButtonBox::rejected, this, &DialogBody::dismiss);
+    connect(ok, &QPushButton::clicked, this,
+            [this, name, place] { finish(QStringList{name->text().trimmed(), place->text().trimmed()}); });
+    name->setFocus();
+  }
+};
+
+// ---- the count-field question
+
+QString countsHint(const AppLocalizations& l, CountsIn v) {
+  switch (v) {
+    case CountsIn::location: break;
+    case CountsIn::all: return l.invCountOffHint();
+    case CountsIn::none: return l.invCountNoneHint();
+  }
+  return l.invCountLocationHint();
+}
+
+class FieldDialog : public DialogBody {
+ public:
+  using Result = QVariantMap;
+  FieldDialog(QString name, CountsIn countsIn, QString title) {
+    setObjectName(QStringLiteral("inventory-field"));
+    setMaxBodyWidth(380);
+    const AppLocalizations& l = words();
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->setSpacing(8);
+    v->addWidget(titleLabel(title, this));
+    v->addWidget(new QLabel(l.invFieldName(), this));
+    auto* box = entry(QStringLiteral("name"), name, this);
+    box->setPlaceholderText(l.invFieldNameHint());
+    v->addWidget(box);
+    v->addWidget(new QLabel(l.invCountsIn(), this));
+    auto* group = new QButtonGroup(this);
+    for (CountsIn c : {CountsIn::location, CountsIn::all, CountsIn::none}) {
+      auto* r = new QRadioButton(CountsInLabels::label(c, l), this);
+      r->setObjectName(QStringLiteral("counts-") + countsInName(c));
+      r->setChecked(c == countsIn);
+      group->addButton(r, static_cast<int>(c));
+      v->addWidget(r);
+      auto* hint = label(this, {}, 12, 400, muted(scheme()));
+      hint->setText(countsHint(l, c));
+      hint->setWordWrap(true);
+      hint->setContentsMargins(26, 0, 0, 4);
+      v->addWidget(hint);
+    }
+    QPushButton* ok = nullptr;
+    auto* buttons = buttonRow(this, l.gridDone(), &ok);
+    v->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &DialogBody::dismiss);
+    connect(ok, &QPushButton::clicked, this, [this, box, group] {
+      finish(QVariantMap{{"name", box->text().trimmed()}, {"countsIn", group->checkedId()}});
+    });
+    box->setFocus();
+  }
+};
+
+// ---- deleting a field
+
+class DeleteFieldDialog : public DialogBody {
+ public:
+  using Result = QVariantMap;
+  DeleteFieldDialog(const InventoryField& field, qint64 affected, const QList<InventoryField>& others) {
+    setObjectName(QStringLiteral("inventory-delete-field"));
+    setMaxBodyWidth(400);
+    const AppLocalizations& l = words();
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->setSpacing(10);
+    v->addWidget(titleLabel(l.invDeleteField(field.name), this));
+    QComboBox* target = nullptr;
+    if (affected != 0) {
+      auto* text = new QLabel(l.invDeleteFieldMove(affected), this);
+      text->setWordWrap(true);
+      v->addWidget(text);
+      target = new QComboBox(this);
+      target->setObjectName(QStringLiteral("target"));
+      for (const InventoryField& f : others) target->addItem(f.name, f.id);
+      target->addItem(l.invDropJoints(), QVariant());
+      target->setCurrentIndex(affected > 0 && !others.isEmpty() ? 0 : target->count() - 1);
+      v->addWidget(target);
+    } else {
+      auto* text = new QLabel(l.invDeleteFieldEmpty(), this);
+      text->setObjectName(QStringLiteral("empty-field"));
+      text->setWordWrap(true);
+      v->addWidget(text);
+    }
+    QPushButton* ok = nullptr;
+    auto* box = buttonRow(this, l.commonDelete(), &ok, true);
+    v->addWidget(box);
+    connect(box, &QDialogButtonBox::rejected, this, &DialogBody::dismiss);
+    connect(ok, &QPushButton::clicked, this, [this, target] {
+      finish(QVariantMap{{"moveTo", target ? target->currentData() : QVariant()}});
+    });
+  }
+};
+
+}  // namespace
+
+std::optional<qint64> readJoints(const QString& text) {
+  bool ok = false;
+  const qint64 n = text.trimmed().toLongLong(&ok);
+  if (!ok || n > kMaxInventoryJoints || n < -kMaxInventoryJoints) return std::nullopt;
+  return n;
+}
+
+QIcon countsInIcon(CountsIn v, const QColor& color) {
+  switch (v) {
+    case CountsIn::location: break;
+    case CountsIn::all: return tallyIcon(TallyGlyph::swap, color);
+    case CountsIn::none: return tallyIcon(TallyGlyph::block, color);
+  }
+  return tallyIcon(TallyGlyph::pin, color);
+}
+
+QIcon inventoryTypeIcon(InventoryType v, const QColor& color) {
+  switch (v) {
+    case InventoryType::drillPipe: return tallyIcon(TallyGlyph::stream, color);
+    case InventoryType::hwdp: return tallyIcon(TallyGlyph::weight, color);
+    case InventoryType::drillCollar: return tallyIcon(TallyGlyph::anchor, color);
+    case InventoryType::casing: return tallyIcon(TallyGlyph::columns, color);
+    case InventoryType::tubing: return tallyIcon(TallyGlyph::drop, color);
+    case InventoryType::pup: return tallyIcon(TallyGlyph::ruler, color);
+    case InventoryType::accessory: return tallyIcon(TallyGlyph::tool, color);
+    case InventoryType::other: break;
+  }
+  return tallyIcon(TallyGlyph::category, color);
+}
+
+CountsInButton::CountsInButton(CountsIn value, std::function<void(CountsIn)> onChoose, QWidget* parent)
+    : QToolButton(parent) {
+  const AppLocalizations& l = words();
+  const ColorScheme& cs = scheme();
+  setObjectName(QStringLiteral("counts-in"));
+  setToolTip(l.invCountsIn());
+  setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  setPopupMode(QToolButton::InstantPopup);
+  QColor fill = ColorScheme::or_(cs.surfaceContainerHigh, cs.surface), ink = muted(cs);
+  if (value == CountsIn::location) {
+    fill = ColorScheme::or_(cs.primaryContainer, cs.primary);
+    ink = ColorScheme::or_(cs.onPrimaryContainer, cs.onSurface);
+  } else if (value == CountsIn::all) {
+    fill = ColorScheme::or_(cs.tertiaryContainer, cs.tertiary);
+    ink = ColorScheme::or_(cs.onTertiaryContainer, cs.onSurface);
+  }
+  setIcon(countsInIcon(value, ink));
+  setIconSize(QSize(16, 16));
+  setText(CountsInLabels::label(value, l));
+  setStyleSheet(QStringLiteral("QToolButton{background:%1;color:%2;border-radius:13px;padding:3px 10px;}"
+                               "QToolButton::menu-indicator{image:none;}")
+                    .arg(css(fill), css(ink)));
+  auto* menu = new QMenu(this);
+  for (CountsIn c : {CountsIn::location, CountsIn::all, CountsIn::none}) {
+    QAction* a = menu->addAction(countsInIcon(c, cs.onSurface), CountsInLabels::label(c, l) + QStringLiteral("\n") +
+                                                                      countsHint(l, c));
+    a->setObjectName(QStringLiteral("counts-") + countsInName(c));
+    a->setCheckable(true);
+    a->setChecked(c == value);
+    connect(a, &QAction::triggered, this, [onChoose, c] { onChoose(c); });
+  }
+  setMenu(menu);
+}
+
+QCoro::Task<void> showMoveJoints(QWidget* context, InventoryController* controller, InventoryItem item) {
+  if (!controller) co_return;
+  QList<InventoryField> from;
+  for (const InventoryField& f : controller->inventory().fields)
+    if (item.quantity(f.id) > 0) from << f;
+  if (from.isEmpty() || controller->inventory().fields.size() < 2) co_return;
+  co_await showDialog<MoveJointsDialog>(context, controller, item, from);
+}
+
+QCoro::Task<void> showInventoryDetails(QWidget* context, InventoryController* controller) {
+  if (!controller) co_return;
+  QPointer<InventoryController> c = controller;
+  const Inventory& inv = controller->inventory();
+  const auto answer = co_await showDialog<DetailsDialog>(context, inv.title, inv.location);
+  if (!answer || !c || answer->size() != 2) co_return;
+  if ((*answer)[0] == c->inventory().title && (*answer)[1] == c->inventory().location) co_return;
+  c->setDetails((*answer)[0], (*answer)[1]);
+}
+
+QCoro::Task<std::optional<InventoryFieldAnswer>> askInventoryField(QWidget* context, QString name, CountsIn countsIn,
+                                                                   std::optional<QString> title) {
+  const auto answer =
+      co_await showDialog<FieldDialog>(context, name, countsIn, title.value_or(words().invAddField()));
+  if (!answer) co_return std::nullopt;
+  const QString n = answer->value("name").toString().trimmed();
+  if (n.isEmpty()) co_return std::nullopt;
+  co_return InventoryFieldAnswer{static_cast<CountsIn>(std::clamp(answer->value("countsIn").toInt(), 0, 2)), n};
+}
+
+QCoro::Task<void> editInventoryField(QWidget* context, InventoryController* controller, InventoryField field) {
+  QPointer<InventoryController> c = controller;
+  const auto answer = co_await askInventoryField(context, field.name, field.countsIn, words().invRenameField());
+  if (!answer || !c) co_return;
+  c->renameField(field.id, answer->name);
+  c->setCounting(field.id, answer->countsIn);
+}
+
+QCoro::Task<std::optional<InventoryFieldRemoval>> deleteInventoryField(QWidget* context,
+                                                                      InventoryController* controller,
+                                                                      InventoryField field,
+                                                                      std::optional<InventoryItem> draft) {
+  if (!controller) co_return std::nullopt;
+  QPointer<InventoryController> c = controller;
+  const Inventory& inv = controller->inventory();
+  qint64 affected = 0;
+  for (const InventoryItem& i : inv.items) {
+    if (draft && i.key == draft->key) continue;  // the form's unsaved count stands in for it
+    affected += i.quantity(field.id);
+  }
+  if (draft) affected += draft->quantity(field.id);
+  QList<InventoryField> others;
+  for (const InventoryField& f : inv.fields)
+    if (f.id != field.id) others << f;
+  const auto answer = co_await showDialog<DeleteFieldDialog>(context, field, affected, others);
+  if (!answer || !c) co_return std::nullopt;
+  const QVariant to = answer->value("moveTo");
+  const std::optional<QString> target = to.isValid() && !to.isNull() ? std::optional<QString>(to.toString()) : std::nullopt;
+  c->removeField(field.id, target);
+  co_return InventoryFieldRemoval{target};
+}

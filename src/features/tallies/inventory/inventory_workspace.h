@@ -1,0 +1,71 @@
+#pragma once
+
+// The inventory as the common sheet frame drives it (save, save as, open, new, export,
+// leave), stored as saved sheets of the inventory kind. Before every save the frame asks
+// for a note: the note and every change since the previous save become one log entry.
+
+#include "core/sheets/sheet_workspace.h"
+#include "core/widgets/dialogs.h"
+#include "features/tallies/inventory/inventory.h"
+
+#include <QPointer>
+#include <functional>
+
+class InventoryController;
+class QPlainTextEdit;
+class QPushButton;
+
+class InventoryWorkspace final : public SheetWorkspace, public SheetSaveNote {
+ public:
+  using UsualFields = std::function<QList<InventoryField>()>;
+
+  InventoryWorkspace(InventoryController& controller, UsualFields usualFields);
+
+  SheetKind kind() const override;
+  std::optional<QString> sheetName() const override;
+  QString suggestedName() const override;
+  bool isDirty() const override;
+  bool hasData() const override;
+  ChangeNotifier& listenable() override;
+  AutoSaveMixin* autoSave() override { return nullptr; }
+  // Saved inventories that do not read are left out with a debug line.
+  QCoro::Task<QList<SavedSheetEntry>> listSaved() override;
+  QCoro::Task<bool> open(SavedSheetEntry entry) override;
+  QCoro::Task<void> save(QString name) override;
+  QCoro::Task<void> deleteSaved(SavedSheetEntry entry) override;
+  void startNew() override;
+  QCoro::Task<bool> restoreDraft() override;
+  QCoro::Task<SheetReport> buildReport() override;
+  QCoro::Task<void> keepFile(QString fileName, QByteArray bytes, QString mimeType) override;
+
+  QCoro::Task<bool> askSaveNote(QWidget* context) override;
+  // Opens the newest readable saved inventory; false when there is none.
+  QCoro::Task<bool> openLatest();
+
+  const QString& note() const { return _note; }
+
+  // The joints of all items, overrides included: the fact of a saved inventory's card.
+  static qint64 jointsOf(const Inventory& inventory);
+
+ private:
+  InventoryController& _c() const;
+  QPointer<InventoryController> _controller;
+  UsualFields _usualFields;
+  QString _note;
+};
+
+// The note asked before a save: the pending changes and a comment box; answers the
+// trimmed comment, and Save stays off while it is blank.
+class InventorySaveNoteDialog : public DialogBody {
+  Q_OBJECT
+ public:
+  using Result = QString;
+  explicit InventorySaveNoteDialog(QList<InventoryChange> pending, QWidget* parent = nullptr);
+
+ private:
+  QPlainTextEdit* _box = nullptr;
+  QPushButton* _save = nullptr;
+};
+
+// The newest readable saved inventory, or none (a guest has none).
+QCoro::Task<std::optional<Inventory>> latestInventory();

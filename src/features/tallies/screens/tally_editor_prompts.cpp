@@ -1,0 +1,548 @@
+// The tally editor's own actions: where rows go, confirmed deletes, statuses, row checks,
+// the stand size and the length below, adding rows, moves, import and the drawing. Every
+// action that waits checks afterwards that its screen is still shown.
+
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/navigator.h"
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_feedback.h"
+#include "features/tallies/calc/tally_math.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/screens/tally_editor_screen.h"
+#include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/widgets/catalogue_picker.h"
+#include "features/tallies/widgets/editor_bars.h"
+#include "features/tallies/widgets/import_rows_dialog.h"
+#include "features/tallies/widgets/item_editor_sheet.h"
+#include "features/tallies/widgets/make_up_dialogs.h"
+#include "features/tallies/widgets/saved_item_picker.h"
+#include "features/tallies/widgets/string_diagram.h"
+#include "features/tallies/widgets/tally_dialogs.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_prompt_parts.h"
+#include "features/tallies/widgets/tool_type_picker.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace tallyprompt;
+
+namespace {
+
+const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+
+// Where rows go: top, bottom, or under a typed row number.
+struct WhereAnswer {
+  enum Kind { top, bottom, after } kind = bottom;
+  QString text;
+};
+
+class WhereDialog : public DialogBody {
+ public:
+  using Result = QVariantList;  // [kind, text]
+  explicit WhereDialog(const QString& heading) {
+    setObjectName(QStringLiteral("whereDialog"));
+    setMaxBodyWidth(380);
+    const AppLocalizations& l = textsOf(this);
+    const ColorScheme& cs = schemeInForce();
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(title(heading, this));
+    auto choice = [&](const QString& text, TallyGlyph g, const QString& name, int kind) {
+      auto* b = new QPushButton(tallyIcon(g, cs.primary), text, this);
+      b->setObjectName(name);
+      b->setProperty("flat", true);
+      b->setAutoDefault(false);
+      b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
+      connect(b, &QPushButton::clicked, this, [this, kind] { finish(QVariantList{kind, QString()}); });
+      v->addWidget(b);
+    };
+    choice(l.tlyAtTop(), TallyGlyph::moveUp, QStringLiteral("where-top"), WhereAnswer::top);
+    choice(l.tlyAtBottom(), TallyGlyph::moveDown, QStringLiteral("where-bottom"), WhereAnswer::bottom);
+    v->addSpacing(8);
+    field = new TallyTextField(l.tlyMoveAfterJoint(), {}, {}, {.numeric = true}, this);
+    field->entry()->setObjectName(QStringLiteral("where-joint"));
+    v->addWidget(field);
+    auto* row = buttonRow(v);
+    auto* cancel = flat(l.cancel(), QStringLiteral("cancel"), this);
+    auto* done = filled(l.gridDone(), QStringLiteral("done"), this);
+    row->addWidget(cancel);
+    row->addWidget(done);
+    auto after = [this] { finish(QVariantList{int(WhereAnswer::after), field->text()}); };
+    connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+    connect(done, &QPushButton::clicked, this, after);
+    field->onSubmit = [after](const QString&) { after(); };
+  }
+  TallyTextField* field = nullptr;
+};
+
+class ConfirmDialog : public DialogBody {
+ public:
+  using Result = bool;
+  ConfirmDialog(const QString& heading, const QString& body, const QString& verb, bool danger) {
+    setObjectName(QStringLiteral("confirmDialog"));
+    setMaxBodyWidth(400);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(title(heading, this));
+    v->addWidget(hint(body, this));
+    auto* row = buttonRow(v);
+    auto* cancel = flat(textsOf(this).cancel(), QStringLiteral("cancel"), this);
+    auto* ok = filled(verb, QStringLiteral("confirm"), this, danger);
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+    connect(ok, &QPushButton::clicked, this, [this] { finish(true); });
+  }
+};
+
+// A bottom sheet of lines; each line answers its number.
+class LinesSheet : public DialogBody {
+ public:
+  using Result = int;
+  explicit LinesSheet(const QString& heading) {
+    setObjectName(QStringLiteral("linesSheet"));
+    setPresentation(Presentation::bottomSheet);
+    column = new QVBoxLayout(this);
+    column->addWidget(title(heading, this));
+  }
+  QPushButton* line(const QIcon& icon, const QString& text, int answer, const QString& name) {
+    auto* b = new QPushButton(icon, text, this);
+    b->setObjectName(name);
+    b->setProperty("flat", true);
+    b->setAutoDefault(false);
+    b->setStyleSheet(QStringLiteral("text-align:left;padding:10px 8px;"));
+    connect(b, &QPushButton::clicked, this, [this, answer] { finish(answer); });
+    column->addWidget(b);
+    return b;
+  }
+  QVBoxLayout* column = nullptr;
+};
+
+class StandSizeDialog : public DialogBody {
+ public:
+  using Result = int;
+  explicit StandSizeDialog(int size) : chosen(size) {
+    setObjectName(QStringLiteral("standSizeDialog"));
+    setMaxBodyWidth(360);
+    auto* v = new QVBoxLayout(this);
+    stepper = new StandSizeField(size, [this](int n) {
+      chosen = n;
+      stepper->setSize(n);
+    }, this);
+    v->addWidget(stepper);
+    auto* row = buttonRow(v);
+    auto* done = filled(textsOf(this).gridDone(), QStringLiteral("done"), this);
+    row->addWidget(done);
+    connect(done, &QPushButton::clicked, this, [this] { finish(chosen); });
+  }
+  int chosen;
+  StandSizeField* stepper = nullptr;
+};
+
+// The length below a drill-pipe tally: typed in the shown unit, or a saved BHA's length.
+class BelowDialog : public DialogBody {
+ public:
+  using Result = double;  // ft; -1 clears
+  BelowDialog(const TallyFormat& format, std::optional<double> current) : _format(format) {
+    setObjectName(QStringLiteral("belowDialog"));
+    setMaxBodyWidth(400);
+    const AppLocalizations& l = textsOf(this);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(title(l.tlyFieldBelow(), this));
+    field = new TallyTextField(TallyColumnLabels::label(TallyColumn::length, l, TallyKind::drillPipe),
+                               current ? format.length(*current) : QString(), {},
+                               {.unit = format.lengthUnit(), .numeric = true, .autofocus = true}, this);
+    field->entry()->setObjectName(QStringLiteral("below-length"));
+    v->addWidget(field);
+    auto* row = buttonRow(v);
+    pickBha = flat(l.tlyPickBha(), QStringLiteral("below-pickBha"), this);
+    auto* done = filled(l.gridDone(), QStringLiteral("done"), this);
+    row->insertWidget(0, pickBha);
+    row->addWidget(done);
+    auto accept = [this] {
+      const auto ft = _format.parseLength(field->text());
+      finish(ft && std::isfinite(*ft) ? *ft : -1.0);
+    };
+    connect(done, &QPushButton::clicked, this, accept);
+    field->onSubmit = [accept](const QString&) { accept(); };
+    connect(pickBha, &QPushButton::clicked, this, [this] { startDetached(_pick(), QStringLiteral("Saved BHA")); });
+  }
+  TallyTextField* field = nullptr;
+  QPushButton* pickBha = nullptr;
+
+ private:
+  QCoro::Task<void> _pick() {
+    QPointer<BelowDialog> self(this);
+    const QList<TallyKind> kinds{TallyKind::bha};
+    const auto saved = co_await pickSavedTally(this, kinds, textsOf(this).tlyPickBha());
+    if (!self || isFinished() || !saved) co_return;
+    // An unreadable BHA is never offered; one that stops reading changes nothing.
+    if (const auto ft = savedStringLength(*saved)) finish(*ft);
+  }
+  TallyFormat _format;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- where rows go
+
+QCoro::Task<std::optional<int>> TallyEditorScreen::askWhere(QString heading) {
+  QPointer self(this);
+  const auto answer = co_await showDialog<WhereDialog>(this, heading);
+  if (!self || !answer || answer->size() != 2) co_return std::nullopt;
+  const QList<int>& shown = _c->visible();
+  const int kind = answer->at(0).toInt();
+  if (kind == WhereAnswer::top) co_return 0;
+  if (kind == WhereAnswer::bottom) co_return static_cast<int>(shown.size());
+  const QString typed = answer->at(1).toString().trimmed();
+  // Rows in the order they are shown.
+  QList<int> order = shown;
+  if (_c->topFirst()) std::reverse(order.begin(), order.end());
+  for (int i : order)
+    if (i < _c->numbers().size() && _c->numbers()[i] == typed) co_return _c->displayOf(i) + 1;
+  co_return static_cast<int>(shown.size());
+}
+
+QCoro::Task<void> TallyEditorScreen::moveToTallyAsk(QSet<QString> keys) {
+  QPointer self(this);
+  const QSet<QString> copy = keys;
+  const auto slot = co_await askWhere(textsOf(this).tlyMoveToTally());
+  if (!self || !slot || !_shown()) co_return;
+  _c->moveToTally(copy, _c->dropBefore(*slot));
+  const AppLocalizations& l = textsOf(this);
+  undoSnack(l.tlyMovedTo(static_cast<int>(copy.size()), listLabel(l, TallyList::tally, _o.kind)));
+}
+
+QCoro::Task<void> TallyEditorScreen::copyInAsk(QList<StringItem> rows) {
+  if (rows.isEmpty()) co_return;
+  QPointer self(this);
+  const auto slot = co_await askWhere(textsOf(this).tlyCopyToTally());
+  if (!self || !slot || !_shown()) co_return;
+  const int n = _c->insertCopies(rows, _c->dropBefore(*slot));
+  undoSnack(textsOf(this).tlyCopiedIn(n));
+}
+
+void TallyEditorScreen::undoSnack(const QString& message) {
+  QPointer self(this);
+  AppFeedback::showAction(this, message, textsOf(this).gridUndo(), [self] {
+    if (self) self->_c->undo();
+  });
+}
+
+// ---------------------------------------------------------------- deletes
+
+QCoro::Task<void> TallyEditorScreen::deleteKeys(QSet<QString> keys) {
+  if (keys.isEmpty()) co_return;
+  QPointer self(this);
+  const AppLocalizations& l = textsOf(this);
+  const auto ok = co_await showDialog<ConfirmDialog>(this, l.tlyDeleteRowsConfirm(static_cast<int>(keys.size())),
+                                                     l.tlyDeleteRowsBody(), l.gridDelete(), true);
+  if (!self || !ok || !*ok || !_shown()) co_return;
+  const int n = _c->removeItems(keys);
+  if (n > 0) deleted(n);
+}
+
+QCoro::Task<void> TallyEditorScreen::deleteSelected() {
+  const int count = static_cast<int>(_c->selected().size());
+  if (count == 0) co_return;
+  QPointer self(this);
+  const AppLocalizations& l = textsOf(this);
+  const auto ok = co_await showDialog<ConfirmDialog>(this, l.tlyDeleteRowsConfirm(count), l.tlyDeleteRowsBody(),
+                                                     l.gridDelete(), true);
+  if (!self || !ok || !*ok || !_shown()) co_return;
+  // The rows chosen at this moment.
+  const QStringList now = _c->selected();
+  const int n = _c->removeItems(QSet<QString>(now.begin(), now.end()));
+  if (n > 0) deleted(n);
+}
+
+void TallyEditorScreen::deleted(int count) {
+  if (count <= 0) return;
+  undoSnack(textsOf(this).tlyRowsDeleted(count));
+}
+
+// ---------------------------------------------------------------- statuses and checks
+
+void TallyEditorScreen::setStatus(ItemStatus status, std::optional<QSet<QString>> keys) {
+  QSet<QString> k;
+  if (keys) k = *keys;
+  else {
+    const QStringList sel = _c->selected();
+    k = QSet<QString>(sel.begin(), sel.end());
+  }
+  if (k.isEmpty()) return;
+  const TallyList shownNow = _c->shownList();
+  _c->setStatus(k, status);
+  const TallyList target = status == ItemStatus::spare      ? TallyList::spares
+                           : status == ItemStatus::laidDown ? TallyList::laidDown
+                                                            : TallyList::tally;
+  if (target == shownNow) return;
+  const AppLocalizations& l = textsOf(this);
+  undoSnack(l.tlyMovedTo(static_cast<int>(k.size()), listLabel(l, target, _o.kind)));
+}
+
+QCoro::Task<void> TallyEditorScreen::onCellTap(int index, QString column) {
+  if (index < 0 || index >= _c->sheet().items.size()) co_return;
+  if (column == QLatin1String("effectiveLength")) co_await showEffectiveLength(this, *_c, index);
+  else if (column == QLatin1String("status")) co_await showStatusSheet(index);
+  else co_await showItemEditor(this, *_c, index);
+}
+
+QCoro::Task<void> TallyEditorScreen::showStatusSheet(int index) {
+  if (index < 0 || index >= _c->sheet().items.size()) co_return;
+  QPointer self(this);
+  const StringItem row = _c->sheet().items[index];
+  const AppLocalizations& l = textsOf(this);
+  const ColorScheme& cs = schemeInForce();
+  auto* sheet = new LinesSheet(itemName(l, row));
+  sheet->setObjectName(QStringLiteral("statusSheet"));
+  for (int i = 0; i < int(kItemStatuses.size()); ++i) {
+    const ItemStatus st = kItemStatuses[i];
+    QString text = ItemStatusLabels::label(st, l);
+    if (st == row.status) text += QStringLiteral("  \u2713");
+    auto* b = sheet->line(tallyIcon(ItemStatusLabels::icon(st), ItemStatusLabels::color(st, cs)), text, i,
+                          QStringLiteral("status-") + QString::number(i));
+    if (st == row.status) b->setStyleSheet(b->styleSheet() + QStringLiteral("color:%1;font-weight:600;").arg(cs.primary.name()));
+  }
+  const QVariant v = co_await presentDialog(this, sheet);
+  if (!self || !v.isValid() || !_shown()) co_return;
+  const int pick = v.toInt();
+  if (pick < 0 || pick >= int(kItemStatuses.size())) co_return;
+  const ItemStatus st = kItemStatuses[pick];
+  if (st == row.status || _c->indexOf(row.key) < 0) co_return;
+  setStatus(st, QSet<QString>{row.key});
+}
+
+QCoro::Task<void> TallyEditorScreen::showRowChecks(int index) {
+  QList<TallyCheck> mine;
+  for (const TallyCheck& k : _c->checks())
+    if (k.kind != CheckKind::shortOfTarget && (k.row == index || k.otherRow == index)) mine << k;
+  if (mine.isEmpty() || index < 0 || index >= _c->sheet().items.size()) co_return;
+  goToRow(index);
+  QPointer self(this);
+  const AppLocalizations& l = textsOf(this);
+  const ColorScheme& cs = schemeInForce();
+  const QString key = _c->sheet().items[index].key;
+  auto* sheet = new LinesSheet(l.tlyRowChecks(_c->numbers().value(index)));
+  sheet->setObjectName(QStringLiteral("rowChecksSheet"));
+  const QColor amber = TallyColors::warning(cs.dark);
+  for (int i = 0; i < mine.size(); ++i) {
+    auto* line = new QWidget(sheet);
+    auto* h = new QHBoxLayout(line);
+    h->setContentsMargins(0, 4, 0, 4);
+    auto* icon = new QLabel(line);
+    icon->setPixmap(tallyPixmap(TallyGlyph::warning, amber, 20, devicePixelRatioF()));
+    h->addWidget(icon);
+    auto* text = new QLabel(checkText(l, mine[i], _c->format(), _c->numbers()), line);
+    text->setWordWrap(true);
+    h->addWidget(text, 1);
+    const bool typed = mine[i].kind == CheckKind::typedOver;
+    auto* b = flat(typed ? l.tlyUseTallyFigure() : l.tlyDismiss(),
+                   QStringLiteral("check-") + QString::number(i), line);
+    connect(b, &QPushButton::clicked, sheet, [sheet, i] { sheet->finish(i); });
+    h->addWidget(b);
+    sheet->column->addWidget(line);
+  }
+  auto* fix = filled(l.tlyFixRow(), QStringLiteral("check-fix"), sheet);
+  fix->setIcon(tallyIcon(TallyGlyph::edit, cs.onPrimary));
+  connect(fix, &QPushButton::clicked, sheet, [sheet] { sheet->finish(-1); });
+  sheet->column->addSpacing(8);
+  sheet->column->addWidget(fix);
+  const QVariant v = co_await presentDialog(this, sheet);
+  if (!self || !v.isValid() || !_shown()) co_return;
+  const int pick = v.toInt();
+  const int now = _c->indexOf(key);
+  if (now < 0) co_return;
+  if (pick == -1) {
+    co_await showItemEditor(this, *_c, now);
+    co_return;
+  }
+  if (pick < 0 || pick >= mine.size()) co_return;
+  const TallyCheck& k = mine[pick];
+  if (k.kind == CheckKind::typedOver) _c->setCell(key, k.text, QString());
+  else _c->dismissCheck(k);
+}
+
+void TallyEditorScreen::onCheck(const TallyCheck& check) {
+  if (check.row) goToRow(*check.row);
+}
+
+// ---------------------------------------------------------------- toolbar prompts
+
+QCoro::Task<void> TallyEditorScreen::setStandSizeAsk() {
+  QPointer self(this);
+  const auto size = co_await showDialog<StandSizeDialog>(this, _c->sheet().standSize);
+  if (!self || !size || !_shown()) co_return;
+  if (*size != _c->sheet().standSize) _c->setStandSize(*size);
+}
+
+QCoro::Task<void> TallyEditorScreen::setBhaLength() {
+  QPointer self(this);
+  const auto ft = co_await showDialog<BelowDialog>(this, _c->format(), _c->sheet().header.lengthBelow);
+  if (!self || !ft || !_shown()) co_return;
+  if (*ft < 0) _c->setLengthBelow(std::nullopt);
+  else _c->setLengthBelow(*ft);
+}
+
+QCoro::Task<void> TallyEditorScreen::pickPipe() {
+  QPointer self(this);
+  const auto t = co_await pickFromCatalogue(this, _o.kind);
+  if (!self || !t || !_shown()) co_return;
+  _c->setSpec(specFromTubular(*t, true));
+}
+
+QCoro::Task<void> TallyEditorScreen::goToAsk() {
+  QPointer self(this);
+  const auto row = co_await TallyDialogs::goTo(this, *_c);
+  if (!self || !row || !_shown()) co_return;
+  goToRow(*row);
+}
+
+// ---------------------------------------------------------------- adding rows
+
+QCoro::Task<void> TallyEditorScreen::addPrimary() {
+  if (_o.kind == TallyKind::bha) co_await addOther();
+  else co_await addType(ItemType::joint);
+}
+
+QCoro::Task<void> TallyEditorScreen::addOther() {
+  QPointer self(this);
+  const auto pick = co_await pickToolType(this, _o.kind);
+  if (!self || !pick || !_shown()) co_return;
+  co_await addType(pick->type, pick->name);
+}
+
+QCoro::Task<void> TallyEditorScreen::addType(ItemType type, QString name) {
+  QPointer self(this);
+  ItemAdderOptions o;
+  o.name = name;
+  o.onAdded = [self](const QString& key) {
+    if (self) self->showNew(key);
+  };
+  co_await showItemAdder(this, *_c, type, o);
+}
+
+QCoro::Task<void> TallyEditorScreen::insertNear(bool above) {
+  const QStringList sel = _c->selected();
+  if (!sel.isEmpty()) {
+    QList<int> order = _c->visible();
+    if (_c->topFirst()) std::reverse(order.begin(), order.end());
+    const QSet<QString> chosen(sel.begin(), sel.end());
+    for (int i : order) {
+      const QString& key = _c->sheet().items[i].key;
+      if (!chosen.contains(key)) continue;
+      _c->selectOnly(key);
+      co_await addNextTo(above);
+      co_return;
+    }
+  }
+  co_await addPrimary();
+}
+
+QCoro::Task<void> TallyEditorScreen::addNextTo(bool above) {
+  const QStringList sel = _c->selected();
+  if (sel.size() != 1) co_return;
+  const int i = _c->indexOf(sel.first());
+  if (i < 0) co_return;
+  const ItemType type = _o.kind == TallyKind::bha ? _c->sheet().items[i].type : ItemType::joint;
+  _c->clearSelection();
+  QPointer self(this);
+  ItemAdderOptions o;
+  // Rows shown top first appear reversed: above then means after the row in the list.
+  o.insertAt = above == _c->topFirst() ? i + 1 : i;
+  o.onAdded = [self](const QString& key) {
+    if (self) self->showNew(key);
+  };
+  co_await showItemAdder(this, *_c, type, o);
+}
+
+void TallyEditorScreen::moveSelected(bool up) {
+  const QStringList sel = _c->selected();
+  if (sel.isEmpty()) return;
+  const QSet<QString> keys(sel.begin(), sel.end());
+  if (!_c->moveKeys(keys, up == _c->topFirst() ? 1 : -1)) return;
+  for (int i = 0; i < _c->sheet().items.size(); ++i)
+    if (keys.contains(_c->sheet().items[i].key)) {
+      goToRow(i);
+      return;
+    }
+}
+
+QCoro::Task<void> TallyEditorScreen::importRows() {
+  QPointer self(this);
+  co_await importRowsDialog(this, *_c);
+  if (!self || !_shown()) co_return;
+  showNew();
+}
+
+void TallyEditorScreen::showDiagram() {
+  const AppLocalizations& l = textsOf(this);
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("diagramPage"));
+  auto* v = new QVBoxLayout(page);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QWidget(page);
+  auto* h = new QHBoxLayout(bar);
+  h->setContentsMargins(8, 8, 8, 8);
+  auto* back = new QToolButton(bar);
+  back->setObjectName(QStringLiteral("diagramBack"));
+  back->setIcon(tallyIcon(TallyGlyph::close, schemeInForce().onSurface));
+  h->addWidget(back);
+  h->addWidget(title(l.tlyDiagram(), bar), 1);
+  v->addWidget(bar);
+  auto* scroll = new QScrollArea(page);
+  scroll->setWidgetResizable(true);
+  auto* holder = new QWidget(scroll);
+  auto* hv = new QVBoxLayout(holder);
+  hv->setContentsMargins(16, 16, 16, 16);
+  hv->addWidget(new StringDiagram(diagramPartsOfSheet(_c->sheet(), _c->calc(), l, _c->format(), schemeInForce()), holder));
+  scroll->setWidget(holder);
+  v->addWidget(scroll, 1);
+  Navigator* nav = Navigator::of(this);
+  if (!nav) {
+    page->setParent(this, Qt::Window);
+    page->show();
+    QObject::connect(back, &QToolButton::clicked, page, &QWidget::deleteLater);
+    return;
+  }
+  QPointer<Navigator> where(nav);
+  QObject::connect(back, &QToolButton::clicked, page, [where] {
+    if (where) where->maybePop();
+  });
+  startDetached(nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/tallies/diagram"), {}}, page)),
+                QStringLiteral("Drawing"));
+}
+
+// ---------------------------------------------------------------- side lists
+
+QCoro::Task<void> TallyEditorScreen::editSide(int index) {
+  QPointer<TallyEditorController> c(_c);
+  co_await showItemEditor(this, *_c, index, [c]() { return c ? c->sideRows() : QList<int>{}; });
+}
+
+QCoro::Task<void> TallyEditorScreen::addToSide() {
+  const auto side = _c->sideList();
+  if (!side) co_return;
+  QPointer self(this);
+  ItemType type = ItemType::joint;
+  QString name;
+  if (_o.kind == TallyKind::bha) {
+    const auto pick = co_await pickToolType(this, _o.kind);
+    if (!self || !pick || !_shown()) co_return;
+    type = pick->type;
+    name = pick->name;
+  }
+  ItemAdderOptions o;
+  o.name = name;
+  o.status = *side == TallyList::laidDown ? ItemStatus::laidDown : ItemStatus::spare;
+  co_await showItemAdder(this, *_c, type, o);
+}

@@ -1,0 +1,661 @@
+#include "features/tallies/screens/tally_editor_screen.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/deferred_screens.h"
+#include "core/routing/navigator.h"
+#include "core/sheet_grid/format_ribbon.h"
+#include "core/sheet_grid/formula_bar.h"
+#include "core/sheet_grid/sheet_grid_controller.h"
+#include "core/sheet_grid/sheet_keys.h"
+#include "core/sheet_grid/sheet_layout.h"
+#include "core/sheets/sheet_app_bar.h"
+#include "core/sheets/sheet_leave_guard.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_feedback.h"
+#include "features/shared/help/screen_help.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/grid/cell_text.h"
+#include "features/tallies/services/tally_library.h"
+#include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/services/tally_workspace.h"
+#include "features/tallies/widgets/column_editor_sheet.h"
+#include "features/tallies/widgets/details_sheet.h"
+#include "features/tallies/widgets/editor_bars.h"
+#include "features/tallies/widgets/entry_fields_sheet.h"
+#include "features/tallies/widgets/fast_entry_bar.h"
+#include "features/tallies/widgets/files_panel.h"
+#include "features/tallies/widgets/item_editor_sheet.h"
+#include "features/tallies/widgets/look_sheet.h"
+#include "features/tallies/widgets/make_up_dialogs.h"
+#include "features/tallies/widgets/saved_tallies_panel.h"
+#include "features/tallies/widgets/settings_sheet.h"
+#include "features/tallies/widgets/sheet_tabs.h"
+#include "features/tallies/widgets/side_list_panel.h"
+#include "features/tallies/widgets/summary_tiles.h"
+#include "features/tallies/widgets/tally_dialogs.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_table.h"
+#include "features/tallies/widgets/tally_zoom.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+
+QFrame* divider(QWidget* parent, bool vertical = false) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  const ColorScheme& cs = schemeInForce();
+  line->setStyleSheet(QStringLiteral("color:%1;").arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+  return line;
+}
+
+TallyKind kindOfRoute(const QString& route) {
+  if (route.endsWith(QLatin1String("/bha"))) return TallyKind::bha;
+  if (route.endsWith(QLatin1String("/casing"))) return TallyKind::casing;
+  return TallyKind::drillPipe;
+}
+
+}  // namespace
+
+void TallyEditorScreen::registerRoutes() {
+  for (const char* r : {"/tallies/bha", "/tallies/drill_pipe", "/tallies/casing"}) {
+    const QString route = QString::fromLatin1(r);
+    DeferredScreens::setPageBuilder(route, [route]() -> QWidget* {
+      TallyEditorOptions o;
+      o.kind = kindOfRoute(route);
+      return new TallyEditorScreen(std::move(o));
+    });
+  }
+}
+
+TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent)
+    : QWidget(parent), _o(std::move(options)) {
+  setObjectName(QStringLiteral("tallyEditorScreen"));
+  // 1. the controller, for the kind; a part of a string keeps no draft.
+  _c = new TallyEditorController(_o.kind, _o.partOfString, std::nullopt, this);
+  _grid = new SheetGridController(this);
+  // 2. the settings, read once per run.
+  TallySettingsStore::instance().load();
+
+  _root = new QVBoxLayout(this);
+  _root->setContentsMargins(0, 0, 0, 0);
+  _root->setSpacing(0);
+
+  const AppLocalizations& l = textsOf(this);
+  const QString kindLabel = TallyKindLabels::label(_o.kind, l);
+  _body = new QWidget;
+  _body->setObjectName(QStringLiteral("tallyEditorBody"));
+  _bodyLayout = new QVBoxLayout(_body);
+  _bodyLayout->setContentsMargins(0, 0, 0, 0);
+  _bodyLayout->setSpacing(0);
+
+  if (_o.partOfString) {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("appBar"));  // the app bar look of the theme
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(SheetAppBar::kHeight);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 8, 0);
+    auto* title = new QLabel(bar);
+    title->setObjectName(QStringLiteral("partTitle"));
+    QFont f = title->font();
+    f.setPixelSize(18);
+    f.setWeight(QFont::DemiBold);
+    title->setFont(f);
+    const QString sheetTitle = _o.sheet ? _o.sheet->header.title.trimmed() : QString();
+    title->setText(sheetTitle.isEmpty() ? kindLabel : sheetTitle);
+    row->addWidget(title, 1);
+    auto* doneButton = new QPushButton(l.gridDone(), bar);
+    doneButton->setObjectName(QStringLiteral("partDone"));
+    doneButton->setProperty("flat", true);
+    connect(doneButton, &QPushButton::clicked, this, [this] { done(); });
+    row->addWidget(doneButton);
+    _root->addWidget(bar);
+    _root->addWidget(_body, 1);
+  } else {
+    SheetAppBar::Options bo;
+    bo.help = new ScreenHelpButton(ScreenHelpTopic::tallies, SheetAppBar::onBar());
+    bo.fileItems = {{tallyIcon(TallyGlyph::columns, schemeInForce().onSurface), l.tlySettings(),
+                     [self = QPointer(this)] {
+                       if (self) startDetached(showTallySettings(self, &self->controller()), QStringLiteral("Tally settings"));
+                     }}};
+    _appBar = new SheetAppBar(kindLabel, workspace(), bo);
+    auto* inner = new QWidget;
+    auto* iv = new QVBoxLayout(inner);
+    iv->setContentsMargins(0, 0, 0, 0);
+    iv->setSpacing(0);
+    iv->addWidget(_appBar);
+    iv->addWidget(_body, 1);
+    // Leaving asks about unsaved work and offers the draft.
+    auto* guard = new SheetLeaveGuard(workspace(), inner);
+    guard->setObjectName(QStringLiteral("tallyLeaveGuard"));
+    _root->addWidget(guard);
+  }
+
+  // Header, top to bottom.
+  _details = new DetailsBar(*_c, DetailsBar::Actions{
+      [this] { startDetached(showDetailsSheet(this, *_c), QStringLiteral("Tally details")); },
+      [this] {
+        QPointer self(this);
+        startDetached(editMudWeight(this, _c->sheet().header.mudWeight, _c->format(),
+                                    [self](std::optional<double> ppg) {
+                                      if (!self) return;
+                                      TallyHeader h = self->_c->sheet().header;
+                                      h.mudWeight = ppg;
+                                      self->_c->setHeader(h);
+                                    }),
+                      QStringLiteral("Mud weight"));
+      },
+      [this] { startDetached(editTops(this, *_c), QStringLiteral("Tops of liner")); },
+      [this] { startDetached(editMakeUpLoss(this, *_c), QStringLiteral("Make-up loss")); }},
+      _body);
+  _bodyLayout->addWidget(_details);
+
+  _summaryBox = new QWidget(_body);
+  _summaryBox->setObjectName(QStringLiteral("summaryBox"));
+  auto* sv = new QVBoxLayout(_summaryBox);
+  sv->setContentsMargins(12, 4, 12, 4);
+  _tiles = new SummaryTiles({}, false, _summaryBox);
+  sv->addWidget(_tiles);
+  _checksBar = new ChecksBar(*_c, [this](const TallyCheck& k) { onCheck(k); }, _summaryBox);
+  sv->addWidget(_checksBar);
+  _bodyLayout->addWidget(_summaryBox);
+
+  _toolbarHost = new QWidget(_body);
+  _toolbarHost->setObjectName(QStringLiteral("toolbarHost"));
+  auto* th = new QVBoxLayout(_toolbarHost);
+  th->setContentsMargins(0, 0, 0, 0);
+  _bodyLayout->addWidget(_toolbarHost);
+
+  _tabs = new ListTabs(*_c, ListTabs::Actions{[this] { toggleSummary(); }, [this] { toggleEntryBar(); },
+                                              [this] { toggleRibbon(TallySettingsStore::instance().settings().showRibbon.value_or(false)); }},
+                       _body);
+  _bodyLayout->addWidget(_tabs);
+
+  _ribbonBox = new QWidget(_body);
+  _ribbonBox->setObjectName(QStringLiteral("ribbonBox"));
+  auto* rb = new QVBoxLayout(_ribbonBox);
+  rb->setContentsMargins(0, 0, 0, 0);
+  rb->setSpacing(0);
+  _bodyLayout->addWidget(_ribbonBox);
+
+  _zoomRow = new QWidget(_body);
+  auto* zr = new QHBoxLayout(_zoomRow);
+  zr->setContentsMargins(8, 0, 8, 0);
+  zr->addStretch(1);
+  zr->addWidget(new TallyZoomButtons(_zoomRow));
+  _bodyLayout->addWidget(_zoomRow);
+  _bodyLayout->addWidget(divider(_body));
+
+  // Main area: the table (inside the keys and the zoom area) and the side column.
+  _mainHost = new QWidget(_body);
+  _mainHost->setObjectName(QStringLiteral("mainArea"));
+  _mainRow = new QHBoxLayout(_mainHost);
+  _mainRow->setContentsMargins(0, 0, 0, 0);
+  _mainRow->setSpacing(0);
+  _table = new TallyTable(*_c, *_grid,
+                          TallyTable::Actions{[this](int n) { deleted(n); },
+                                              [this](int i) { startDetached(showRowChecks(i), QStringLiteral("Row checks")); },
+                                              [this](int i, const QString& col) {
+                                                startDetached(onCellTap(i, col), QStringLiteral("Cell tap"));
+                                              }});
+  _table->setObjectName(QStringLiteral("tallyTable"));
+  auto* zoomArea = new TallyZoomArea(_table);
+  auto* keys = new SheetKeys(*_c, ribbonHooks(), zoomArea);
+  _tableBox = keys;
+  _tableBox->setObjectName(QStringLiteral("tableKeys"));
+  _mainRow->addWidget(_tableBox, 1);
+  _sideColumn = new QWidget(_mainHost);
+  _sideColumn->setObjectName(QStringLiteral("sideColumn"));
+  auto* sc = new QHBoxLayout(_sideColumn);
+  sc->setContentsMargins(0, 0, 0, 0);
+  sc->setSpacing(0);
+  sc->addWidget(divider(_sideColumn, true));
+  _mainRow->addWidget(_sideColumn);
+  _bodyLayout->addWidget(_mainHost, 1);
+
+  _sheetTabs = new SheetTabs(*_c, _body);
+  _bodyLayout->addWidget(_sheetTabs);
+  _bottomHost = new QWidget(_body);
+  auto* bh = new QVBoxLayout(_bottomHost);
+  bh->setContentsMargins(0, 0, 0, 0);
+  _bodyLayout->addWidget(_bottomHost);
+
+  connect(_c, &ChangeNotifier::changed, this, [this] { _rebuild(); });
+  connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _rebuild(); });
+  _rebuild();
+  startDetached(_open(), QStringLiteral("Tally editor"));
+}
+
+TallyEditorScreen::~TallyEditorScreen() {
+  _closing = true;
+  disconnect(_c, nullptr, this, nullptr);
+  disconnect(&TallySettingsStore::instance(), nullptr, this, nullptr);
+  // The views read the controller until they go, so they go first; the controller and the
+  // grid controller after them.
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+  delete _c;
+  _c = nullptr;
+  delete _grid;
+  _grid = nullptr;
+}
+
+QCoro::Task<void> TallyEditorScreen::_open() {
+  QPointer self(this);
+  // 3. drafts, unless a part of a string.
+  if (!_o.partOfString) co_await _c->initAutoSave();
+  if (!self) co_return;
+  // 4. the sheet to start from.
+  if (_o.sheet) {
+    _c->load(*_o.sheet, std::nullopt, !_o.partOfString);
+  } else if (_o.resume) {
+    co_await _c->restoreDraft();
+    if (!self) co_return;
+  }
+  // 6. the row to focus, after the first frame.
+  if (_o.rowToFocus && *_o.rowToFocus >= 0 && *_o.rowToFocus < _c->sheet().items.size()) {
+    const int row = *_o.rowToFocus;
+    QTimer::singleShot(0, this, [this, row] {
+      if (!_shown() || row >= _c->sheet().items.size()) return;
+      _c->selectOnly(_c->sheet().items[row].key);
+      goToRow(row);
+    });
+  }
+}
+
+void TallyEditorScreen::_attachBack() {
+  // A part of a string never closes by itself: back hands the sheet over like "Done".
+  Navigator* nav = Navigator::of(this);
+  if (!nav) return;
+  for (Route* r : nav->stack()) {
+    if (!r->widget() || !(r->widget() == this || r->widget()->isAncestorOf(this))) continue;
+    _backAttached = true;
+    r->willPop = [self = QPointer(this)] {
+      if (self) QTimer::singleShot(0, self, [self] { if (self) self->done(); });
+      return false;
+    };
+  }
+}
+
+void TallyEditorScreen::done() {
+  const TallySheet sheet = _c->sheet();
+  if (onDone) onDone(sheet);
+  Navigator* nav = Navigator::of(this);
+  if (!nav) return;
+  for (Route* r : nav->stack())
+    if (r->widget() && (r->widget() == this || r->widget()->isAncestorOf(this))) {
+      r->willPop = nullptr;
+      nav->removeRoute(r, QVariant::fromValue(sheet));
+      return;
+    }
+}
+
+std::shared_ptr<TallyWorkspace> TallyEditorScreen::workspace() {
+  if (!_ws) _ws = std::make_shared<TallyWorkspace>(*_c);
+  return _ws;
+}
+
+TallyLibrary& TallyEditorScreen::library() {
+  if (!_library) _library = std::make_unique<TallyLibrary>();
+  return *_library;
+}
+
+bool TallyEditorScreen::_shown() const { return !_closing && isVisible(); }
+
+bool TallyEditorScreen::wide() const { return wideFor(width()); }
+
+bool TallyEditorScreen::sideOpen() const { return _c->sideList().has_value() || _c->filesOpen() || _c->savedOpen(); }
+
+bool TallyEditorScreen::sideOnly() const { return sideOpen() && (_c->sideFull() || !wide()); }
+
+void TallyEditorScreen::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // The route exists once the screen shows: a part of a string takes its back request.
+  if (_o.partOfString && !_backAttached) _attachBack();
+}
+
+void TallyEditorScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (_lastWidth < 0 || wideFor(_lastWidth) != wideFor(e->size().width())) {
+    _lastWidth = e->size().width();
+    _rebuild();
+  }
+  _lastWidth = e->size().width();
+}
+
+RibbonHooks TallyEditorScreen::ribbonHooks() {
+  RibbonHooks h;
+  QPointer self(this);
+  h.shownText = [self](const QString& row, const QString& column) -> QString {
+    if (!self) return {};
+    const int i = self->_c->indexOf(row);
+    if (i < 0) return self->_c->shownText(row, column);
+    return cellShown(*self->_c, i, column, textsOf(self), self->_c->format());
+  };
+  h.columnTitles = [self]() {
+    QMap<QString, QString> out;
+    if (!self) return out;
+    const AppLocalizations& l = textsOf(self);
+    for (TallyColumn col : self->_c->columns()) {
+      const QString key = nameOf(col);
+      out.insert(key, self->_c->titleOf(key).value_or(TallyColumnLabels::label(col, l, self->_c->kind())));
+    }
+    for (const CustomColumn& cc : self->_c->sheet().customColumns) out.insert(QStringLiteral("c:") + cc.id, cc.title);
+    return out;
+  };
+  h.addAbove = [self] { if (self) startDetached(self->insertNear(true), QStringLiteral("Add above")); };
+  h.addBelow = [self] { if (self) startDetached(self->insertNear(false), QStringLiteral("Add below")); };
+  h.addColumn = [self] { if (self) startDetached(showColumnEditor(self, *self->_c), QStringLiteral("Column editor")); };
+  h.deleteRows = [self] { if (self) startDetached(self->deleteSelected(), QStringLiteral("Delete rows")); };
+  h.formatAsTable = [self] { if (self) startDetached(showLookSheet(self, *self->_c), QStringLiteral("Look")); };
+  h.revealCell = [self](const QString& cellKey) {
+    if (!self) return;
+    const auto [row, column] = splitCellKey(cellKey);
+    self->_c->selectCell(row, column);
+    self->goToRow(self->_c->indexOf(row));
+  };
+  h.goTo = [self] { if (self) startDetached(self->goToAsk(), QStringLiteral("Go to")); };
+  h.say = [self](const QString& text) {
+    if (self) AppFeedback::showInfo(self.data(), text);
+  };
+  return h;
+}
+
+// ---------------------------------------------------------------- the frame
+
+void TallyEditorScreen::_rebuild() {
+  if (_closing) return;
+  const TallySettings& s = TallySettingsStore::instance().settings();
+  const bool isWide = wide();
+  const bool open = sideOpen();
+  const bool only = sideOnly();
+  const bool beside = open && !only;
+  const bool ribbon = s.showRibbon.value_or(false);
+  const AppLocalizations& l = textsOf(this);
+
+  // Summary tiles and checks: narrow, summary on, no side panel.
+  const bool tiles = !isWide && s.showSummary && !open;
+  _summaryBox->setVisible(tiles);
+  if (tiles) _tiles->setValues(sheetSummary(l, _o.kind, _c->calc(), _c->format(), schemeInForce()));
+
+  // Toolbar.
+  _toolbarHost->setVisible(!only);
+  const bool drawing = !(isWide && (s.showSummary || beside));
+  const QString toolbarShape = QStringLiteral("%1|%2|%3|%4|%5")
+                                   .arg(_c->canUndo())
+                                   .arg(_c->canRedo())
+                                   .arg(_c->sheet().standSize)
+                                   .arg(drawing)
+                                   .arg(reinterpret_cast<quintptr>(&l));
+  if (!only && toolbarShape != _toolbarShape) {
+    _toolbarShape = toolbarShape;
+    _rebuildToolbar();
+  }
+
+  // Ribbon and formula bar.
+  const bool ribbonShown = !only && ribbon;
+  _ribbonBox->setVisible(ribbonShown);
+  if (ribbonShown && _ribbonBox->layout()->count() == 0) {
+    auto* v = static_cast<QVBoxLayout*>(_ribbonBox->layout());
+    v->addWidget(divider(_ribbonBox));
+    auto* fr = new FormatRibbon(*_c, ribbonHooks(), [this] { toggleRibbon(true); }, _ribbonBox);
+    fr->setObjectName(QStringLiteral("formatRibbon"));
+    v->addWidget(fr);
+    v->addWidget(divider(_ribbonBox));
+    auto* fb = new FormulaBar(*_c, ribbonHooks(), _ribbonBox);
+    fb->setObjectName(QStringLiteral("formulaBar"));
+    v->addWidget(fb);
+  } else if (!ribbonShown && _ribbonBox->layout()->count() > 0) {
+    while (QLayoutItem* it = _ribbonBox->layout()->takeAt(0)) {
+      if (it->widget()) it->widget()->deleteLater();
+      delete it;
+    }
+  }
+  _zoomRow->setVisible(!only);
+
+  // Main area.
+  QString sideShape;
+  if (open) {
+    sideShape = _c->savedOpen() ? QStringLiteral("saved") : _c->filesOpen() ? QStringLiteral("files") : QStringLiteral("side");
+    sideShape += beside ? QStringLiteral("|beside") : QStringLiteral("|alone");
+  } else if (isWide && s.showSummary) {
+    sideShape = QStringLiteral("summary");
+  }
+  if (sideShape != _sideShape) {
+    _sideShape = sideShape;
+    if (_side) {
+      _side->hide();
+      _side->deleteLater();
+      _side = nullptr;
+    }
+    if (only) {
+      _side = _sidePanel(false);
+      _mainRow->insertWidget(0, _side, 1);
+    } else if (beside) {
+      _side = _sidePanel(true);
+      _side->setFixedWidth(kSideWidth);
+      _sideColumn->layout()->addWidget(_side);
+    } else if (!sideShape.isEmpty()) {
+      _side = new SummaryPanel(*_c, [this](const TallyCheck& k) { onCheck(k); }, [this] { toggleSummary(); });
+      _side->setObjectName(QStringLiteral("summaryPanel"));
+      _side->setFixedWidth(kSideWidth);
+      _sideColumn->layout()->addWidget(_side);
+    }
+  }
+  _tableBox->setVisible(!only);
+  _sideColumn->setVisible(!only && _side != nullptr);
+
+  // Under the main area.
+  _sheetTabs->setVisible(!only && _c->sheetMode());
+  QString bottomShape;
+  if (!only) {
+    if (_c->selecting()) bottomShape = QStringLiteral("selection");
+    else if (s.showEntryBar) bottomShape = _o.kind == TallyKind::bha ? QStringLiteral("tools") : QStringLiteral("entry");
+  }
+  if (bottomShape != _bottomShape) {
+    _bottomShape = bottomShape;
+    if (_bottom) {
+      _bottom->hide();
+      _bottom->deleteLater();
+      _bottom = nullptr;
+    }
+    _bottom = _bottomBar();
+    if (_bottom) _bottomHost->layout()->addWidget(_bottom);
+  } else if (_bottomShape == QLatin1String("selection") && _bottom) {
+    // The slots that need exactly one row come and go with the count.
+    static_cast<SelectionBar*>(_bottom)->refresh();
+  }
+}
+
+QWidget* TallyEditorScreen::_sidePanel(bool beside) {
+  if (_c->savedOpen()) {
+    auto* p = new SavedTalliesPanel(*_c, library(),
+                                    [this](QList<StringItem> rows) {
+                                      startDetached(copyInAsk(std::move(rows)), QStringLiteral("Copy rows"));
+                                    },
+                                    beside);
+    p->setObjectName(QStringLiteral("savedTalliesPanel"));
+    return p;
+  }
+  if (_c->filesOpen()) {
+    auto* p = new FilesPanel(*_c, TallyFiles(_o.kind));
+    return p;
+  }
+  auto* p = new SideListPanel(
+      *_c,
+      SideListPanel::Actions{[this] { startDetached(addToSide(), QStringLiteral("Add to side")); },
+                             [this](int i) { startDetached(editSide(i), QStringLiteral("Edit side row")); },
+                             [this](const QSet<QString>& keys) { startDetached(deleteKeys(keys), QStringLiteral("Delete rows")); },
+                             [this](const QSet<QString>& keys) {
+                               startDetached(moveToTallyAsk(keys), QStringLiteral("Move to the tally"));
+                             }},
+      beside);
+  p->setObjectName(QStringLiteral("sideListPanel"));
+  return p;
+}
+
+QWidget* TallyEditorScreen::_bottomBar() {
+  if (_bottomShape == QLatin1String("selection")) {
+    SelectionBar::Actions a;
+    a.remove = [this] { startDetached(deleteSelected(), QStringLiteral("Delete rows")); };
+    a.addAbove = [this] { startDetached(addNextTo(true), QStringLiteral("Add above")); };
+    a.addBelow = [this] { startDetached(addNextTo(false), QStringLiteral("Add below")); };
+    a.moveUp = [this] { moveSelected(true); };
+    a.moveDown = [this] { moveSelected(false); };
+    a.setStatus = [this](ItemStatus st) { setStatus(st); };
+    a.edit = [this] {
+      const QStringList sel = _c->selected();
+      if (sel.size() != 1) return;
+      const int i = _c->indexOf(sel.first());
+      if (i >= 0) startDetached(showItemEditor(this, *_c, i), QStringLiteral("Row form"));
+    };
+    auto* bar = new SelectionBar(*_c, a);
+    bar->setObjectName(QStringLiteral("selectionBar"));
+    return bar;
+  }
+  if (_bottomShape == QLatin1String("tools")) {
+    auto* bar = new AddToolBar([this](ItemType t) { startDetached(addType(t), QStringLiteral("Add tool")); },
+                               [this] { startDetached(importRows(), QStringLiteral("Import rows")); });
+    bar->setObjectName(QStringLiteral("addToolBar"));
+    return bar;
+  }
+  if (_bottomShape == QLatin1String("entry")) {
+    QPointer self(this);
+    auto* bar = new FastEntryBar(*_c, [self] {
+      if (self) self->showNew();
+    });
+    return bar;
+  }
+  return nullptr;
+}
+
+void TallyEditorScreen::_rebuildToolbar() {
+  while (QLayoutItem* it = _toolbarHost->layout()->takeAt(0)) {
+    if (it->widget()) it->widget()->deleteLater();
+    delete it;
+  }
+  const AppLocalizations& l = textsOf(this);
+  const TallySettings& s = TallySettingsStore::instance().settings();
+  const bool bha = _o.kind == TallyKind::bha;
+  const bool pipe = !bha;
+  const bool drawing = !(wide() && (s.showSummary || sideBeside()));
+  auto run = [this](auto task, const char* what) {
+    return [this, task, what] { startDetached(task(), QString::fromLatin1(what)); };
+  };
+  ToolbarAction primary{TallyGlyph::add, bha ? l.tlyAddTool() : l.tlyAddPipe(), run([this] { return addPrimary(); }, "Add"),
+                        QStringLiteral("tb-add")};
+  QList<ToolbarAction> icons;
+  if (pipe) icons << ToolbarAction{TallyGlyph::library, l.tlyPickPipe(), run([this] { return pickPipe(); }, "Pick pipe"), QStringLiteral("tb-pickPipe")};
+  if (_o.kind == TallyKind::drillPipe)
+    icons << ToolbarAction{TallyGlyph::tool, l.tlyFieldBelow(), run([this] { return setBhaLength(); }, "Length below"),
+                           QStringLiteral("tb-below")};
+  if (pipe) {
+    icons << ToolbarAction{TallyGlyph::columns, l.tlyStandSizeShort(_c->sheet().standSize),
+                           run([this] { return setStandSizeAsk(); }, "Stand size"), QStringLiteral("tb-stand")};
+    icons << ToolbarAction{TallyGlyph::copy, l.tlyPaste(),
+                           run([this] { return TallyDialogs::paste(this, *_c); }, "Paste"), QStringLiteral("tb-paste")};
+  }
+  icons << ToolbarAction{TallyGlyph::rotate, l.gridUndo(), _c->canUndo() ? std::function<void()>([this] { _c->undo(); }) : nullptr,
+                         QStringLiteral("tb-undo")};
+  icons << ToolbarAction{TallyGlyph::swap, l.tlyRedo(), _c->canRedo() ? std::function<void()>([this] { _c->redo(); }) : nullptr,
+                         QStringLiteral("tb-redo")};
+  icons << ToolbarAction{TallyGlyph::search, l.tlyGoTo(), run([this] { return goToAsk(); }, "Go to"), QStringLiteral("tb-goTo")};
+  if (drawing)
+    icons << ToolbarAction{TallyGlyph::stream, l.tlyDiagram(), [this] { showDiagram(); }, QStringLiteral("tb-diagram")};
+  icons << ToolbarAction{TallyGlyph::category, l.tlySettings(),
+                         run([this] { return showTallySettings(this, _c); }, "Tally settings"), QStringLiteral("tb-settings")};
+
+  QList<ToolbarAction> more;
+  more << ToolbarAction{TallyGlyph::checkBox, l.tlyEntryFields(),
+                        run([this] { return showEntryFieldsSheet(this, _o.kind); }, "Entry fields"), QStringLiteral("more-fields")};
+  more << ToolbarAction{TallyGlyph::download, l.tlyImport(), run([this] { return importRows(); }, "Import"), QStringLiteral("more-import")};
+  if (pipe) {
+    more << ToolbarAction{TallyGlyph::add, l.tlyAddRow(), run([this] { return addOther(); }, "Add row"), QStringLiteral("more-addRow")};
+    more << ToolbarAction{TallyGlyph::stream, l.tlyAddMany(),
+                          run([this] { return TallyDialogs::addSeveral(this, *_c); }, "Add several"), QStringLiteral("more-addMany")};
+    more << ToolbarAction{TallyGlyph::moveDown, l.tlyInsertAfter(),
+                          run([this] { return TallyDialogs::addSeveral(this, *_c, _c->calc().joints); }, "Insert after"),
+                          QStringLiteral("more-insertAfter")};
+    more << ToolbarAction{TallyGlyph::pin, l.tlyDepthNoteAdd(),
+                          run([this] { return TallyDialogs::depthNote(this, *_c); }, "Depth note"), QStringLiteral("more-depthNote")};
+  }
+  more << ToolbarAction{TallyGlyph::columns, l.tlyCustomColumn(),
+                        run([this] { return showColumnEditor(this, *_c); }, "Column editor"), QStringLiteral("more-column")};
+  more << ToolbarAction{TallyGlyph::drop, l.tlyLook(), run([this] { return showLookSheet(this, *_c); }, "Look"),
+                        QStringLiteral("more-look")};
+  more << ToolbarAction{TallyGlyph::selectAll, l.tlySelectAll(), [this] { _c->selectAll(); }, QStringLiteral("more-selectAll")};
+  more << ToolbarAction{TallyGlyph::edit, l.tlyDetails(), run([this] { return showDetailsSheet(this, *_c); }, "Details"),
+                        QStringLiteral("more-details")};
+  auto* bar = new EditorToolbar(primary, icons, more, _toolbarHost);
+  bar->setObjectName(QStringLiteral("editorToolbar"));
+  _toolbarHost->layout()->addWidget(bar);
+}
+
+// ---------------------------------------------------------------- rows and toggles
+
+void TallyEditorScreen::goToRow(int index) {
+  if (index < 0 || index >= _c->sheet().items.size()) return;
+  const StringItem& row = _c->sheet().items[index];
+  const bool ribbon = TallySettingsStore::instance().settings().showRibbon.value_or(false);
+  const TallyList list = row.status == ItemStatus::spare      ? TallyList::spares
+                         : row.status == ItemStatus::laidDown ? TallyList::laidDown
+                                                              : TallyList::tally;
+  if (ribbon) {
+    if (_c->shownList() != list) _c->setView(list);
+  } else if (list != TallyList::tally) {
+    if (_c->sideList() != list) _c->showSide(list);
+    _c->setSideSelected({row.key});
+    return;
+  }
+  _grid->scrollToRow(_c->displayOf(index), row.key);
+}
+
+void TallyEditorScreen::showNew(std::optional<QString> key) {
+  QPointer self(this);
+  QTimer::singleShot(0, this, [self, key] {
+    if (!self || !self->_shown() || self->_c->sheet().items.isEmpty()) return;
+    if (key) {
+      const int i = self->_c->indexOf(*key);
+      if (i >= 0) {
+        self->goToRow(i);
+        return;
+      }
+    }
+    const QList<int>& shown = self->_c->visible();
+    if (shown.isEmpty()) return;
+    // The last of the shown rows as the user sees them.
+    self->goToRow(self->_c->topFirst() ? shown.first() : shown.last());
+  });
+}
+
+void TallyEditorScreen::toggleSummary() {
+  TallySettings s = TallySettingsStore::instance().settings();
+  s.showSummary = !s.showSummary;
+  TallySettingsStore::instance().update(s);
+}
+
+void TallyEditorScreen::toggleEntryBar() {
+  TallySettings s = TallySettingsStore::instance().settings();
+  s.showEntryBar = !s.showEntryBar;
+  TallySettingsStore::instance().update(s);
+}
+
+void TallyEditorScreen::toggleRibbon(bool on) {
+  if (on) _c->setView(TallyList::tally);
+  TallySettings s = TallySettingsStore::instance().settings();
+  s.showRibbon = !on;
+  TallySettingsStore::instance().update(s);
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+// The working view of one BHA, drill-pipe or casing tally: the sheet app bar (save, open,
+// export), the details bar, summary and checks, the toolbar, the list tabs, the optional
+// ribbon and formula bar, the table with its zoom, one side panel and one bottom bar. It
+// owns the controller for its whole life and routes every button to the controller or to
+// a prompt or sheet. Editing one part of a combined string it hands the edited sheet back
+// to its caller ("Done" or back) instead of saving it, and writes no draft.
+
+#include "features/tallies/calc/tally_checks.h"
+#include "features/tallies/models/tally_sheet.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class DetailsBar;
+class ChecksBar;
+class ListTabs;
+class QFrame;
+class QHBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
+class SheetAppBar;
+class SheetGridController;
+class SummaryPanel;
+class SummaryTiles;
+class TallyEditorController;
+class TallyLibrary;
+class TallyTable;
+class TallyWorkspace;
+struct RibbonHooks;
+
+struct TallyEditorOptions {
+  TallyKind kind = TallyKind::drillPipe;
+  std::optional<TallySheet> sheet;  // a template's new sheet, or a string's part
+  bool resume = false;              // without a sheet: take the kind's draft
+  bool partOfString = false;
+  std::optional<int> rowToFocus;
+};
+
+class TallyEditorScreen : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kWideFrom = 900;
+  static constexpr int kSideWidth = 380;
+
+  explicit TallyEditorScreen(TallyEditorOptions options, QWidget* parent = nullptr);
+  ~TallyEditorScreen() override;
+
+  // The three editor routes open this screen for their kind (the app's route table calls it).
+  static void registerRoutes();
+  static bool wideFor(int bodyWidth) { return bodyWidth >= kWideFrom; }
+
+  TallyEditorController& controller() const { return *_c; }
+  SheetGridController& grid() const { return *_grid; }
+  TallyTable* table() const { return _table; }
+  const TallyEditorOptions& options() const { return _o; }
+  std::shared_ptr<TallyWorkspace> workspace();
+  TallyLibrary& library();
+
+  bool wide() const;
+  bool sideOpen() const;
+  bool sideOnly() const;
+  bool sideBeside() const { return sideOpen() && !sideOnly(); }
+  // A part of a string: what "Done" and back hand to the caller (also told through onDone).
+  std::function<void(const TallySheet&)> onDone;
+  RibbonHooks ribbonHooks();
+
+  // ---- the screen's actions and prompts (each checks after its wait that the screen is
+  // still shown before it changes anything) ----
+  QCoro::Task<std::optional<int>> askWhere(QString title);
+  QCoro::Task<void> moveToTallyAsk(QSet<QString> keys);
+  QCoro::Task<void> copyInAsk(QList<StringItem> rows);
+  void undoSnack(const QString& message);
+  QCoro::Task<void> deleteKeys(QSet<QString> keys);
+  QCoro::Task<void> deleteSelected();
+  void deleted(int count);
+  void setStatus(ItemStatus status, std::optional<QSet<QString>> keys = std::nullopt);
+  QCoro::Task<void> onCellTap(int index, QString column);
+  QCoro::Task<void> showStatusSheet(int index);
+  QCoro::Task<void> showRowChecks(int index);
+  void onCheck(const TallyCheck& check);
+  QCoro::Task<void> setStandSizeAsk();
+  QCoro::Task<void> setBhaLength();
+  QCoro::Task<void> pickPipe();
+  QCoro::Task<void> addPrimary();
+  QCoro::Task<void> addOther();
+  QCoro::Task<void> addType(ItemType type, QString name = {});
+  QCoro::Task<void> insertNear(bool above);
+  QCoro::Task<void> addNextTo(bool above);
+  void moveSelected(bool up);
+  QCoro::Task<void> importRows();
+  void showDiagram();
+  QCoro::Task<void> editSide(int index);
+  QCoro::Task<void> addToSide();
+  QCoro::Task<void> goToAsk();
+  void goToRow(int index);
+  void showNew(std::optional<QString> key = std::nullopt);
+  void toggleSummary();
+  void toggleEntryBar();
+  void toggleRibbon(bool on);
+  void done();
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+
+ private:
+  QCoro::Task<void> _open();
+  void _rebuild();
+  void _rebuildToolbar();
+  QWidget* _sidePanel(bool beside);
+  QWidget* _bottomBar();
+  void _attachBack();
+  bool _shown() const;
+
+  TallyEditorOptions _o;
+  TallyEditorController* _c = nullptr;
+  SheetGridController* _grid = nullptr;
+  std::shared_ptr<TallyWorkspace> _ws;
+  std::unique_ptr<TallyLibrary> _library;
+  bool _closing = false;
+  bool _backAttached = false;
+  bool _rebuildQueued = false;
+  int _lastWidth = -1;
+
+  QVBoxLayout* _root = nullptr;
+  SheetAppBar* _appBar = nullptr;
+  QWidget* _body = nullptr;
+  QVBoxLayout* _bodyLayout = nullptr;
+  DetailsBar* _details = nullptr;
+  QWidget* _summaryBox = nullptr;
+  SummaryTiles* _tiles = nullptr;
+  ChecksBar* _checksBar = nullptr;
+  QWidget* _toolbarHost = nullptr;
+  ListTabs* _tabs = nullptr;
+  QWidget* _ribbonBox = nullptr;
+  QWidget* _zoomRow = nullptr;
+  QWidget* _mainHost = nullptr;
+  QHBoxLayout* _mainRow = nullptr;
+  QWidget* _tableBox = nullptr;
+  TallyTable* _table = nullptr;
+  QWidget* _sideColumn = nullptr;
+  QWidget* _side = nullptr;
+  QString _sideShape;  // what the side panel shows now, to rebuild it only on a change
+  QWidget* _sheetTabs = nullptr;
+  QWidget* _bottomHost = nullptr;
+  QWidget* _bottom = nullptr;
+  QString _bottomShape;
+  QString _toolbarShape;
+  QString _ribbonShape;
+};

@@ -1,0 +1,146 @@
+#include "features/tallies/string_builder/build_details_sheet.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/string_builder/string_build_controller.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "l10n/app_localizations.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace tallyui;
+
+namespace {
+QString numberText(std::optional<double> v) {
+  return v ? QString::number(*v, 'g', 10) : QString();
+}
+}  // namespace
+
+BuildDetailsSheet::BuildDetailsSheet(StringBuildController& c, QWidget* parent)
+    : DialogBody(parent),
+      _c(&c),
+      _format(TallySettingsStore::instance().settings()),
+      _h(c.build().header),
+      _run(c.build().runType),
+      _shoe(c.build().previousShoe) {
+  const AppLocalizations& l = AppStrings::current();
+  setObjectName(QStringLiteral("buildDetailsSheet"));
+  setDismissible(false);  // every way of closing goes through the guard
+  _guard = new SaveGuard(this, [this] { return dirty(); }, [this] { return apply(); });
+
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* header = new TallySheetHeader(l.tlyDetails(), QString(), {}, [this] { return apply(); }, this);
+  header->onClose = [this] { startDetachedClose(); };
+  header->onSaved = [this] { finish(true); };
+  v->addWidget(header);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* page = new QWidget;
+  auto* form = new QVBoxLayout(page);
+  form->setContentsMargins(16, 8, 16, 16);
+  form->setSpacing(4);
+
+  form->addWidget(new TallySectionTitle(l.tlySectionJob(), QStringLiteral("\u24D8"), nullptr, page));
+  auto* runLabel = label(page, QStringLiteral("runTypeLabel"), 12, 500, muted(scheme()));
+  runLabel->setText(l.tlyRunType());
+  form->addWidget(runLabel);
+  auto* run = new QComboBox(page);
+  run->setObjectName(QStringLiteral("runType"));
+  for (RunType t : {RunType::drillString, RunType::linerRun, RunType::casingRun, RunType::completion,
+                    RunType::fishing, RunType::custom})
+    run->addItem(runTypeLabel(l, t), static_cast<int>(t));
+  run->setCurrentIndex(run->findData(static_cast<int>(_run)));
+  connect(run, &QComboBox::currentIndexChanged, this, [this, run](int i) {
+    if (i >= 0) _run = static_cast<RunType>(run->itemData(i).toInt());
+  });
+  form->addWidget(run);
+
+  QWidget* box = nullptr;
+  QLineEdit* title = _text("title", l.tlyFieldTitle(), _h.title, &box);
+  connect(title, &QLineEdit::textChanged, this, [this](const QString& t) { _h.title = t; });
+  form->addWidget(box);
+  QWidget *wellBox = nullptr, *rigBox = nullptr, *opBox = nullptr, *fieldBox = nullptr;
+  connect(_text("well", l.tlyFieldWell(), _h.well, &wellBox), &QLineEdit::textChanged, this,
+          [this](const QString& t) { _h.well = t; });
+  connect(_text("rig", l.tlyFieldRig(), _h.rig, &rigBox), &QLineEdit::textChanged, this,
+          [this](const QString& t) { _h.rig = t; });
+  form->addWidget(new TallyFieldRow({wellBox, rigBox}, page));
+  connect(_text("operator", l.tlyFieldOperator(), _h.operatorName, &opBox), &QLineEdit::textChanged, this,
+          [this](const QString& t) { _h.operatorName = t; });
+  connect(_text("field", l.tlyFieldField(), _h.field, &fieldBox), &QLineEdit::textChanged, this,
+          [this](const QString& t) { _h.field = t; });
+  form->addWidget(new TallyFieldRow({opBox, fieldBox}, page));
+
+  form->addWidget(new TallySectionTitle(l.tlySectionDepths(), QStringLiteral("\u2195"), nullptr, page));
+  QWidget *targetBox = nullptr, *shoeBox = nullptr, *mudBox = nullptr, *incBox = nullptr;
+  const QString len = _format.lengthUnit();
+  connect(_text("target", l.tlyFieldTarget(), _h.targetDepth ? _format.length(_h.targetDepth) : QString(), &targetBox,
+                len),
+          &QLineEdit::textChanged, this, [this](const QString& t) { _h.targetDepth = _format.parseLength(t); });
+  connect(_text("previousShoe", l.tlyPreviousShoe(), _shoe ? _format.length(_shoe) : QString(), &shoeBox, len),
+          &QLineEdit::textChanged, this, [this](const QString& t) { _shoe = _format.parseLength(t); });
+  form->addWidget(new TallyFieldRow({targetBox, shoeBox}, page));
+  connect(_text("mud", l.tlyFieldMud(), _h.mudWeight ? _format.mud(_h.mudWeight) : QString(), &mudBox,
+                _format.mudUnit()),
+          &QLineEdit::textChanged, this, [this](const QString& t) { _h.mudWeight = _format.parseMud(t); });
+  connect(_text("inclination", l.tlyFieldInclination(), numberText(_h.inclination), &incBox, QStringLiteral("\u00B0")),
+          &QLineEdit::textChanged, this, [this](const QString& t) { _h.inclination = TallyFormat::parseNumber(t); });
+  form->addWidget(new TallyFieldRow({mudBox, incBox}, page));
+
+  form->addWidget(new TallySectionTitle(l.tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, page));
+  auto* remarksLabel = label(page, QStringLiteral("remarksLabel"), 12, 500, muted(scheme()));
+  remarksLabel->setText(l.exRemarks());
+  form->addWidget(remarksLabel);
+  auto* remarks = new QPlainTextEdit(_h.remarks, page);
+  remarks->setObjectName(QStringLiteral("remarks"));
+  remarks->setFixedHeight(remarks->fontMetrics().lineSpacing() * 3 + 16);
+  connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks] { _h.remarks = remarks->toPlainText(); });
+  form->addWidget(remarks);
+  form->addStretch();
+  scroll->setWidget(page);
+  v->addWidget(scroll, 1);
+}
+
+QLineEdit* BuildDetailsSheet::_text(const QString& name, const QString& caption, const QString& value, QWidget** box,
+                                    const QString& unit) {
+  auto* w = new QWidget;
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(2);
+  auto* cap = label(w, name + QStringLiteral("Label"), 12, 500, muted(scheme()));
+  cap->setText(unit.isEmpty() ? caption : caption + QStringLiteral(" (") + unit + QStringLiteral(")"));
+  v->addWidget(cap);
+  auto* edit = new QLineEdit(value, w);
+  edit->setObjectName(name);
+  v->addWidget(edit);
+  *box = w;
+  return edit;
+}
+
+bool BuildDetailsSheet::dirty() const {
+  if (!_c) return false;
+  const StringBuild& b = _c->build();
+  return json::dump(_h.toJson()) != json::dump(b.header.toJson()) || _run != b.runType || _shoe != b.previousShoe;
+}
+
+bool BuildDetailsSheet::apply() {
+  if (_c && dirty()) _c->setDetails(_h, _run, _shoe);
+  return true;
+}
+
+void BuildDetailsSheet::startDetachedClose() { startDetached(_guard->requestClose(), QStringLiteral("Sheets")); }
+
+QCoro::Task<void> showBuildDetails(QWidget* context, StringBuildController& c) {
+  co_await showTallySheet(context, new BuildDetailsSheet(c), true);
+}

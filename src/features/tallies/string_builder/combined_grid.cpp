@@ -1,0 +1,218 @@
+#include "features/tallies/string_builder/combined_grid.h"
+
+#include "core/l10n/app_strings.h"
+#include "core/sheet_grid/sheet_grid_controller.h"
+#include "core/sheet_grid/sheet_keys.h"
+#include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/string_builder/part_line.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_table.h"
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace tallyui;
+
+CombinedGridModel::CombinedGridModel(StringBuildController& c, QObject* parent) : QObject(parent), _c(&c) {
+  connect(&c, &ChangeNotifier::changed, this, &CombinedGridModel::_sync);
+  _sync();
+}
+
+CombinedGridModel::~CombinedGridModel() {
+  for (TallyEditorController* t : _controllers) delete t;
+  for (SheetGridController* g : _grids) delete g;
+}
+
+QList<SegmentCalc> CombinedGridModel::parts() const {
+  QList<SegmentCalc> out;
+  if (!_c) return out;
+  for (const SegmentCalc& p : _c->calc().parts)
+    if (!p.segment.sheet.items.isEmpty()) out << p;
+  return out;
+}
+
+QList<int> CombinedGridModel::partIndices() const {
+  QList<int> out;
+  if (!_c) return out;
+  for (int i = 0; i < _c->calc().parts.size(); ++i)
+    if (!_c->calc().parts[i].segment.sheet.items.isEmpty()) out << i;
+  return out;
+}
+
+TallyEditorController* CombinedGridModel::controllerOf(const QString& key) const { return _controllers.value(key); }
+SheetGridController* CombinedGridModel::gridOf(const QString& key) const { return _grids.value(key); }
+
+TallyEditorController* CombinedGridModel::activeController() const {
+  if (_activeKey && _controllers.contains(*_activeKey)) return _controllers.value(*_activeKey);
+  const QList<SegmentCalc> shown = parts();
+  return shown.isEmpty() ? nullptr : _controllers.value(shown.first().segment.key);
+}
+
+TallyEditorController* CombinedGridModel::_make(const QString& key, const SegmentCalc& part) {
+  auto* t = new TallyEditorController(part.segment.sheet.kind, true, part.segment.sheet);
+  TallyEditorController::Hooks hooks;
+  QPointer<StringBuildController> c = _c;
+  hooks.committed = [this, key, c](const TallySheet& sheet) {
+    if (_syncing || !c) return;
+    const int at = c->indexOfKey(key);
+    if (at < 0) return;
+    BuildSegment next = c->build().segments[at];
+    const TallyHeader own = next.sheet.header;
+    next.sheet = sheet;
+    next.sheet.header = own;  // the string's values shown in the part never reach the stored part
+    c->updateSegment(next);
+  };
+  hooks.undo = [c] {
+    if (c) c->undo();
+  };
+  hooks.redo = [c] {
+    if (c) c->redo();
+  };
+  hooks.canUndo = [c]() -> std::optional<bool> { return c ? std::optional<bool>(c->canUndo()) : std::nullopt; };
+  hooks.canRedo = [c]() -> std::optional<bool> { return c ? std::optional<bool>(c->canRedo()) : std::nullopt; };
+  t->setHooks(std::move(hooks));
+  connect(t, &ChangeNotifier::changed, this, [this, key] { _chosen(key); });
+  _grids.insert(key, new SheetGridController);
+  return t;
+}
+
+void CombinedGridModel::_sync() {
+  if (!_c) return;
+  _syncing = true;
+  try {
+    QSet<QString> keys;
+    for (const SegmentCalc& p : parts()) {
+      const QString key = p.segment.key;
+      keys.insert(key);
+      TallyEditorController* t = _controllers.value(key);
+      if (!t) _controllers.insert(key, t = _make(key, p));
+      TallySheet sheet = p.segment.sheet;
+      sheet.header = p.sheet.header;
+      std::optional<QSet<QString>> shown;
+      if (p.fill) {
+        shown = QSet<QString>();
+        for (const StringItem& r : p.ownSheet.items) shown->insert(r.key);
+      }
+      t->setPart(sheet.normalized(), p.calc.carry, shown);
+    }
+    for (const QString& key : _controllers.keys())
+      if (!keys.contains(key)) {
+        delete _controllers.take(key);
+        delete _grids.take(key);
+      }
+    if (_activeKey && !_controllers.contains(*_activeKey)) _activeKey.reset();
+  } catch (...) {
+    _syncing = false;
+    throw;
+  }
+  _syncing = false;
+  emit rebuilt();
+}
+
+void CombinedGridModel::_chosen(const QString& key) {
+  TallyEditorController* t = _controllers.value(key);
+  if (!t || _syncing || !t->activeCell() || _activeKey == key) return;
+  _activeKey = key;
+  for (auto it = _controllers.begin(); it != _controllers.end(); ++it)
+    if (it.key() != key) it.value()->clearSelection();
+  emit rebuilt();
+}
+
+void CombinedGridModel::edge(int step) {
+  const QList<SegmentCalc> shown = parts();
+  int at = -1;
+  for (int i = 0; i < shown.size(); ++i)
+    if (_activeKey && shown[i].segment.key == *_activeKey) at = i;
+  if (at < 0) return;
+  const int target = step >= 1 ? at + 1 : at - 1;
+  if (target < 0 || target >= shown.size()) return;
+  std::optional<QString> column;
+  if (const auto cell = _controllers.value(*_activeKey)->activeCell()) {
+    const int bar = cell->indexOf(QLatin1Char('|'));
+    if (bar >= 0) column = cell->mid(bar + 1);
+  }
+  TallyEditorController* t = _controllers.value(shown[target].segment.key);
+  const QStringList rows = t->gridRows();
+  if (rows.isEmpty()) return;
+  const QString row = step >= 1 ? rows.first() : rows.last();
+  const QStringList columns = t->gridColumns();
+  if (!column || *column == QLatin1String("number") || !columns.contains(*column)) {
+    column.reset();
+    for (const QString& c : t->layoutColumns())
+      if (c != QLatin1String("number")) {
+        column = c;
+        break;
+      }
+  }
+  if (column) t->selectCell(row, *column);
+}
+
+CombinedGridView::CombinedGridView(StringBuildController& c, QWidget* parent)
+    : QWidget(parent), _model(new CombinedGridModel(c, this)) {
+  setObjectName(QStringLiteral("combinedGrid"));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  connect(_model, &CombinedGridModel::rebuilt, this, &CombinedGridView::_rebuild);
+  _rebuild();
+}
+
+void CombinedGridView::_rebuild() {
+  // The tables follow their controllers by themselves; only a new set of parts or a new
+  // active part lays the column out again.
+  QStringList keys;
+  for (const SegmentCalc& p : _model->parts()) keys << p.segment.key;
+  TallyEditorController* active = _model->activeController();
+  const QString activeKey = _model->activeKey().value_or(QString());
+  if (_content && keys == _shownKeys && _content->property("active").toString() == activeKey) return;
+  _shownKeys = keys;
+  if (_content) {
+    _content->hide();
+    _content->deleteLater();
+    _content = nullptr;
+  }
+  if (!active) return;
+  const AppLocalizations& l = AppStrings::current();
+  const ColorScheme& cs = scheme();
+  const TallyFormat f(TallySettingsStore::instance().settings());
+  auto* column = new QWidget;
+  auto* cv = new QVBoxLayout(column);
+  cv->setContentsMargins(0, 0, 0, 0);
+  cv->setSpacing(0);
+  const QList<SegmentCalc> shown = _model->parts();
+  const QList<int> indices = _model->partIndices();
+  for (int i = 0; i < shown.size(); ++i) {
+    const SegmentCalc& p = shown[i];
+    const QColor color = TallyKindLabels::color(p.segment.sheet.kind, cs);
+    auto* caption = new QFrame(column);
+    caption->setObjectName(QStringLiteral("gridCaption-%1").arg(indices[i]));
+    caption->setStyleSheet(QStringLiteral("#%1{background:%2;border-top-left-radius:12px;border-top-right-radius:12px;}")
+                               .arg(caption->objectName(), css(withAlpha(color, 0.12))));
+    auto* h = new QHBoxLayout(caption);
+    h->setContentsMargins(10, 6, 10, 6);
+    auto* icon = new QLabel(caption);
+    icon->setPixmap(tallyPixmap(TallyKindLabels::icon(p.segment.sheet.kind), color, 18, devicePixelRatioF()));
+    h->addWidget(icon);
+    auto* text = label(caption, QStringLiteral("partLine"), 13, 700);
+    text->setText(CombinedTable::partLine(l, p, indices[i], f));
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    h->addWidget(text, 1);
+    cv->addWidget(caption);
+    TallyEditorController* t = _model->controllerOf(p.segment.key);
+    auto* table = new TallyTable(*t, *_model->gridOf(p.segment.key), {}, true, column);
+    table->setObjectName(QStringLiteral("partGrid-%1").arg(indices[i]));
+    table->setMinimumHeight(std::min(600, 40 + 32 * static_cast<int>(t->gridRows().size() + 1)));
+    cv->addWidget(table);
+    cv->addSpacing(12);
+  }
+  auto* keys_ = new SheetKeys(*active, RibbonHooks{}, column, this);
+  keys_->onEdge = [m = QPointer<CombinedGridModel>(_model)](int step) {
+    if (m) m->edge(step);
+  };
+  _content = keys_;
+  _content->setProperty("active", activeKey);
+  layout()->addWidget(_content);
+}

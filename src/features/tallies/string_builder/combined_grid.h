@@ -1,0 +1,64 @@
+#pragma once
+
+// The editable combined string: one embedded tally editor controller per part with rows,
+// each fed the part's sheet with the string's header values and the carry of the parts
+// below. Every committed edit of a part goes back into the string build controller as a
+// new build, and the parts' undo and redo step that one history. A vertical move past the
+// first or last row of a part goes on into the neighbouring part.
+
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/string_builder/string_build_controller.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class SheetGridController;
+
+class CombinedGridModel : public QObject {
+  Q_OBJECT
+ public:
+  explicit CombinedGridModel(StringBuildController& c, QObject* parent = nullptr);
+  ~CombinedGridModel() override;
+
+  // The computed parts that have rows, bottom part first.
+  QList<SegmentCalc> parts() const;
+  // The index of each shown part among all parts.
+  QList<int> partIndices() const;
+  TallyEditorController* controllerOf(const QString& key) const;
+  SheetGridController* gridOf(const QString& key) const;
+  // The active part's controller, else the first shown part's; none without parts.
+  TallyEditorController* activeController() const;
+  const std::optional<QString>& activeKey() const { return _activeKey; }
+  // Moves the active cell into the neighbouring part (+1 the next, -1 the previous).
+  void edge(int step);
+
+ signals:
+  void rebuilt();  // the set of parts or the active part changed
+
+ private:
+  void _sync();
+  TallyEditorController* _make(const QString& key, const SegmentCalc& part);
+  void _chosen(const QString& key);
+
+  QPointer<StringBuildController> _c;
+  QMap<QString, TallyEditorController*> _controllers;
+  QMap<QString, SheetGridController*> _grids;
+  std::optional<QString> _activeKey;
+  bool _syncing = false;
+};
+
+class CombinedGridView : public QWidget {
+  Q_OBJECT
+ public:
+  CombinedGridView(StringBuildController& c, QWidget* parent = nullptr);
+  CombinedGridModel& model() const { return *_model; }
+
+ private:
+  void _rebuild();
+  CombinedGridModel* _model;
+  QWidget* _content = nullptr;
+  QStringList _shownKeys;
+};

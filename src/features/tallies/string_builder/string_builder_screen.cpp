@@ -1,0 +1,501 @@
+#include "features/tallies/string_builder/string_builder_screen.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
+#include "core/routing/deferred_screens.h"
+#include "core/sheets/sheet_app_bar.h"
+#include "core/sheets/sheet_leave_guard.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/dialogs.h"
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "features/shared/help/screen_help.h"
+#include "features/shared/help/screen_help_topic.h"
+#include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/string_builder/build_details_sheet.h"
+#include "features/tallies/string_builder/combined_grid.h"
+#include "features/tallies/string_builder/combined_table.h"
+#include "features/tallies/string_builder/segment_card.h"
+#include "features/tallies/string_builder/string_build_workspace.h"
+#include "features/tallies/string_builder/string_results.h"
+#include "features/tallies/widgets/make_up_loss.h"
+#include "features/tallies/widgets/string_diagram.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "l10n/app_localizations.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+using namespace tallyui;
+
+namespace {
+
+StringBuilderScreen::PartEditor& partEditor() {
+  static StringBuilderScreen::PartEditor editor;
+  return editor;
+}
+
+constexpr int kWideFrom = 900;
+
+// The three kinds a new part can be.
+class NewPartSheet : public DialogBody {
+ public:
+  using Result = int;
+  NewPartSheet() {
+    setObjectName(QStringLiteral("newPartSheet"));
+    const AppLocalizations& l = AppStrings::current();
+    const ColorScheme& cs = scheme();
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(16, 16, 16, 16);
+    v->setSpacing(6);
+    const struct {
+      TallyKind kind;
+      QString title, hint;
+    } kinds[] = {{TallyKind::bha, l.tlyKindBha(), l.tlyKindBhaHint()},
+                 {TallyKind::drillPipe, l.tlyKindDrillPipe(), l.tlyKindDrillPipeHint()},
+                 {TallyKind::casing, l.tlyKindCasing(), l.tlyKindCasingHint()}};
+    for (const auto& k : kinds) {
+      auto* b = new QToolButton(this);
+      b->setObjectName(QStringLiteral("newPart-") + nameOf(k.kind));
+      b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      b->setIcon(tallyIcon(TallyKindLabels::icon(k.kind), TallyKindLabels::color(k.kind, cs), 24));
+      b->setIconSize(QSize(24, 24));
+      b->setText(k.title + QLatin1Char('\n') + k.hint);
+      b->setStyleSheet(QStringLiteral("QToolButton{text-align:left;padding:10px;border:1px solid %1;border-radius:10px;}")
+                           .arg(css(withAlpha(cs.outline, 0.4))));
+      const int kind = static_cast<int>(k.kind);
+      connect(b, &QToolButton::clicked, this, [this, kind] { finish(kind); });
+      v->addWidget(b);
+    }
+  }
+};
+
+// The saved tallies to copy in as parts, newest first; answers the chosen ones in order.
+class SavedPartsSheet : public DialogBody {
+ public:
+  using Result = QList<int>;
+  explicit SavedPartsSheet(const QList<SavedTally>& saved) {
+    setObjectName(QStringLiteral("savedPartsSheet"));
+    const AppLocalizations& l = AppStrings::current();
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(16, 12, 16, 12);
+    auto* title = label(this, QStringLiteral("savedPartsTitle"), 16, 700);
+    title->setText(l.tlyAddPartSaved());
+    v->addWidget(title);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget;
+    auto* list = new QVBoxLayout(page);
+    for (int i = 0; i < saved.size(); ++i) {
+      const SavedTally& s = saved[i];
+      auto* box = new QCheckBox(TallyKindLabels::label(s.kind, l) + QStringLiteral(" \u00B7 ") + s.entry.name, page);
+      box->setObjectName(QStringLiteral("saved-%1").arg(i));
+      _boxes << box;
+      list->addWidget(box);
+    }
+    list->addStretch();
+    scroll->setWidget(page);
+    v->addWidget(scroll, 1);
+    auto* add = new QPushButton(l.tlyAddPartSaved(), this);
+    add->setObjectName(QStringLiteral("addChosen"));
+    connect(add, &QPushButton::clicked, this, [this] {
+      QList<int> chosen;
+      for (int i = 0; i < _boxes.size(); ++i)
+        if (_boxes[i]->isChecked()) chosen << i;
+      finish(QVariant::fromValue(chosen));
+    });
+    v->addWidget(add);
+  }
+
+ private:
+  QList<QCheckBox*> _boxes;
+};
+
+// A card that reacts to a tap anywhere outside its own buttons.
+class TapCard : public QFrame {
+ public:
+  std::function<void()> onTap;
+  using QFrame::QFrame;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap) onTap();
+    QFrame::mouseReleaseEvent(e);
+  }
+};
+
+QLabel* heading(QWidget* parent, const QString& name, TallyGlyph glyph, const QString& text) {
+  auto* l = label(parent, name, 15, 700);
+  l->setText(text);
+  Q_UNUSED(glyph);
+  return l;
+}
+
+}  // namespace
+
+void StringBuilderScreen::setPartEditor(PartEditor editor) { partEditor() = std::move(editor); }
+
+StringBuilderScreen::StringBuilderScreen(Args args, QWidget* parent)
+    : QWidget(parent), _c(std::make_unique<AutoSaved<StringBuildController>>()) {
+  setObjectName(QStringLiteral("stringBuilderScreen"));
+  _ws = std::make_shared<StringBuildWorkspace>(*_c);
+  const AppLocalizations& l = AppStrings::current();
+
+  TallySettingsStore::instance().load();
+  startDetached(_c->initAutoSave(), QStringLiteral("Drafts"));
+  if (args.initial) {
+    _c->load(*args.initial, std::nullopt, true);
+  } else if (args.resume) {
+    startDetached(_c->restoreDraft(), QStringLiteral("Drafts"));
+  }
+  if (args.saved) _c->addSegment(_c->segmentFrom(*args.saved));
+  connect(_c.get(), &ChangeNotifier::changed, this, &StringBuilderScreen::_onChanged);
+  connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, &StringBuilderScreen::_rebuild);
+  StringBuildController::setOpen(_c.get());
+
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  SheetAppBar::Options options;
+  options.help = new ScreenHelpButton(ScreenHelpTopic::tallies);
+  v->addWidget(new SheetAppBar(l.tlyKindString(), _ws, options, this));
+  _host = new QWidget;
+  _host->setObjectName(QStringLiteral("stringBuilderBody"));
+  auto* hv = new QVBoxLayout(_host);
+  hv->setContentsMargins(0, 0, 0, 0);
+  v->addWidget(new SheetLeaveGuard(_ws, _host, nullptr, this), 1);
+  _rebuild();
+}
+
+StringBuilderScreen::~StringBuilderScreen() {
+  disconnect(_c.get(), nullptr, this, nullptr);
+  disconnect(&TallySettingsStore::instance(), nullptr, this, nullptr);
+  StringBuildController::clearOpen(_c.get());
+  // The views go before the controller they read; the controller writes its pending draft.
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
+  _c.reset();
+}
+
+BuildSegment StringBuilderScreen::newPart(TallyKind kind, RunType runType) {
+  TallySheet s;
+  s.kind = kind;
+  s.standSize = kind == TallyKind::drillPipe ? 3 : 1;
+  s.header = TallyHeader();
+  s.header.title = TallyKindLabels::label(kind, AppStrings::current());
+  s.header.safetyFactor = 15;
+  return BuildSegment::make(s, false, kind == TallyKind::casing && runType == RunType::linerRun);
+}
+
+void StringBuilderScreen::commitPartEdit(StringBuildController& c, const QString& key, const TallySheet& edited,
+                                         double below) {
+  const int at = c.indexOfKey(key);
+  if (at < 0) return;  // the part went while the editor was open
+  const BuildSegment current = c.build().segments[at];
+  std::optional<double> override = edited.header.lengthBelow;
+  if (override && std::abs(*override - below) <= 1e-6) override.reset();
+  TallySheet kept = edited;
+  kept.header.lengthBelow = current.sheet.header.lengthBelow;  // the typed length lives in the override only
+  if (json::dump(kept.toJson()) == json::dump(current.sheet.toJson()) && override == current.belowOverride) return;
+  BuildSegment next = current;
+  next.sheet = kept;
+  next.belowOverride = override;
+  c.updateSegment(next);
+}
+
+QCoro::Task<void> StringBuilderScreen::editPart(QString key, std::optional<QString> rowKey) {
+  QPointer<StringBuilderScreen> self(this);
+  const int at = _c->indexOfKey(key);
+  if (at < 0 || !partEditor()) co_return;
+  const double below = lengthUnder(_c->calc(), at);
+  const BuildSegment& part = _c->build().segments[at];
+  TallySheet sheet = part.sheet;
+  sheet.header.lengthBelow = part.belowOverride ? part.belowOverride : std::optional<double>(below);
+  std::optional<int> row;
+  if (rowKey)
+    for (int i = 0; i < sheet.items.size(); ++i)
+      if (sheet.items[i].key == *rowKey) row = i;
+  auto editing = partEditor()(this, sheet, row);
+  const std::optional<TallySheet> edited = co_await editing;
+  if (!self || !edited) co_return;
+  commitPartEdit(*_c, key, *edited, below);
+}
+
+QCoro::Task<void> StringBuilderScreen::addNewPart() {
+  QPointer<StringBuilderScreen> self(this);
+  auto* sheet = new NewPartSheet;
+  const QVariant kind = co_await showTallySheet(this, sheet);
+  if (!self || !kind.isValid()) co_return;
+  const BuildSegment part = newPart(static_cast<TallyKind>(kind.toInt()), _c->build().runType);
+  _c->addSegment(part);
+  co_await editPart(part.key);
+}
+
+QCoro::Task<void> StringBuilderScreen::addSavedParts() {
+  QPointer<StringBuilderScreen> self(this);
+  auto listing = _library.list({TallyKind::bha, TallyKind::drillPipe, TallyKind::casing});
+  QList<SavedTally> saved;
+  try {
+    saved = co_await listing;
+  } catch (...) {
+    if (self) AppFeedback::showError(self.data(), currentErrorText());
+    co_return;
+  }
+  if (!self) co_return;
+  const QVariant picked = co_await showTallySheet(this, new SavedPartsSheet(saved), true);
+  if (!self || !picked.isValid()) co_return;
+  QList<SavedTally> chosen;
+  for (int i : picked.value<QList<int>>())
+    if (i >= 0 && i < saved.size()) chosen << saved[i];
+  const int added = _c->addSaved(chosen);
+  if (added > 0)
+    AppFeedback::showAction(this, AppStrings::current().tlyPartsAdded(added), AppStrings::current().gridUndo(),
+                            [c = QPointer<StringBuildController>(_c.get())] {
+                              if (c) c->undo();
+                            });
+}
+
+void StringBuilderScreen::removePart(const QString& key) {
+  _c->removeSegment(key);
+  AppFeedback::showAction(this, AppStrings::current().tlyPartRemoved(), AppStrings::current().gridUndo(),
+                          [c = QPointer<StringBuildController>(_c.get())] {
+                            if (c) c->undo();
+                          });
+}
+
+void StringBuilderScreen::_onChanged() {
+  const QString key = (_c->name() ? *_c->name() : QStringLiteral("null")) + QLatin1Char('|') +
+                      QString::number(_c->build().segments.size());
+  if (key != _lastCheckKey) {
+    _lastCheckKey = key;
+    startDetached(_c->checkSources(_library), QStringLiteral("Tallies"));
+  }
+  _rebuild();
+}
+
+void StringBuilderScreen::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if ((width() >= kWideFrom) != _wide) _rebuild();
+}
+
+QWidget* StringBuilderScreen::_headerCard(QWidget* parent) {
+  const AppLocalizations& l = AppStrings::current();
+  const ColorScheme& cs = scheme();
+  const StringBuild& b = _c->build();
+  auto* card = new TapCard(parent);
+  card->setObjectName(QStringLiteral("headerCard"));
+  card->setCursor(Qt::PointingHandCursor);
+  card->setStyleSheet(QStringLiteral("#headerCard{border:1px solid %1;border-radius:12px;background:%2;}")
+                          .arg(css(withAlpha(cs.outline, 0.4)), css(ColorScheme::or_(cs.surfaceContainer, cs.surface))));
+  card->onTap = [this] { startDetached(showBuildDetails(this, *_c), QStringLiteral("Sheets")); };
+  auto* h = new QHBoxLayout(card);
+  h->setContentsMargins(12, 10, 8, 10);
+  auto* icon = new QLabel(card);
+  icon->setPixmap(tallyPixmap(TallyGlyph::tree, cs.primary, 20, devicePixelRatioF()));
+  h->addWidget(icon);
+  QStringList bits{runTypeLabel(l, b.runType)};
+  for (const QString& t : {b.header.title.trimmed(), b.header.well.trimmed()})
+    if (!t.isEmpty()) bits << t;
+  auto* text = label(card, QStringLiteral("headerText"), 14, 600);
+  text->setText(bits.join(QStringLiteral(" \u00B7 ")));
+  text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  h->addWidget(text, 1);
+  auto* mud = new MudChip(b.header.mudWeight, TallyFormat(TallySettingsStore::instance().settings()),
+                          [this] { startDetached(showBuildDetails(this, *_c), QStringLiteral("Sheets")); }, card);
+  h->addWidget(mud);
+  if (_c->canUndo()) {
+    auto* undo = iconButton(card, QStringLiteral("undo"), TallyGlyph::rotate, cs.primary, l.gridUndo());
+    connect(undo, &QToolButton::clicked, this, [this] { _c->undo(); });
+    h->addWidget(undo);
+  }
+  auto* pen = new QLabel(card);
+  pen->setPixmap(tallyPixmap(TallyGlyph::edit, muted(cs), 18, devicePixelRatioF()));
+  h->addWidget(pen);
+  return card;
+}
+
+QWidget* StringBuilderScreen::_partsSection(QWidget* parent) {
+  const AppLocalizations& l = AppStrings::current();
+  const TallyFormat f(TallySettingsStore::instance().settings());
+  auto* w = new QWidget(parent);
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(8);
+  v->addWidget(heading(w, QStringLiteral("partsHeading"), TallyGlyph::tree, l.tlyPartsBottomUp()));
+  const BuildCalc& calc = _c->calc();
+  if (calc.parts.isEmpty()) {
+    auto* empty = label(w, QStringLiteral("partsEmpty"), 13, 400, muted(scheme()));
+    empty->setText(l.tlyPartsEmpty());
+    empty->setWordWrap(true);
+    empty->setAlignment(Qt::AlignCenter);
+    v->addWidget(empty);
+  }
+  const int n = static_cast<int>(calc.parts.size());
+  for (int i = 0; i < n; ++i) {
+    const QString key = calc.parts[i].segment.key;
+    SegmentCard::Actions a;
+    a.edit = [this, key] { startDetached(editPart(key), QStringLiteral("Tallies")); };
+    a.remove = [this, key] { removePart(key); };
+    a.update = [this, key] { _c->updateFromSource(key); };
+    a.fill = [this, key](bool on) { _c->setFill(key, on); };
+    a.liner = [this, key](bool on) { _c->setPartOfLiner(key, on); };
+    a.move = [this, i, n](int step) {
+      if (i + step >= 0 && i + step < n) _c->moveSegment(i, i + step);
+    };
+    v->addWidget(new SegmentCard(i, calc.parts[i], f, _c->build().runType, _c->changedSources().contains(key), a, w));
+  }
+  auto* buttons = new QHBoxLayout;
+  const ColorScheme& cs = scheme();
+  const auto button = [&](const QString& name, TallyGlyph glyph, const QString& text) {
+    auto* b = new QPushButton(tallyIcon(glyph, cs.primary, 18), text, w);
+    b->setObjectName(name);
+    b->setMinimumHeight(44);
+    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %2;border-radius:10px;"
+                                    "font-weight:600;padding:0 12px;}QPushButton:hover{background:%3;}")
+                         .arg(css(cs.primary.lightness() < 90 && cs.dark ? cs.onSurface : cs.primary),
+                              css(withAlpha(cs.outline, 0.6)), css(withAlpha(cs.primary, 0.08))));
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    buttons->addWidget(b);
+    return b;
+  };
+  connect(button(QStringLiteral("addSaved"), TallyGlyph::folder, l.tlyAddPartSaved()), &QPushButton::clicked, this,
+          [this] { startDetached(addSavedParts(), QStringLiteral("Tallies")); });
+  connect(button(QStringLiteral("addNew"), TallyGlyph::add, l.tlyAddPartNew()), &QPushButton::clicked, this,
+          [this] { startDetached(addNewPart(), QStringLiteral("Tallies")); });
+  v->addLayout(buttons);
+  if (!calc.rows.isEmpty()) v->addWidget(_combinedSection(w));
+  return w;
+}
+
+QWidget* StringBuilderScreen::_combinedSection(QWidget* parent) {
+  const AppLocalizations& l = AppStrings::current();
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("combinedSection"));
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 12, 0, 0);
+  v->setSpacing(6);
+  auto* head = new QHBoxLayout;
+  head->addWidget(heading(w, QStringLiteral("combinedHeading"), TallyGlyph::box, l.tlyCombinedTable()), 1);
+  const bool ribbon = TallySettingsStore::instance().settings().showRibbon.value_or(false);
+  auto* chip = new TallyChip(TallyChip::Kind::filter, QStringLiteral("ribbonChip"), w);
+  chip->setLook(TallyGlyph::edit, scheme().primary, l.fmtRibbon());
+  chip->setToolTip(l.fmtRibbonHint());
+  chip->setSelected(ribbon);
+  connect(chip, &QToolButton::clicked, this, [ribbon] {
+    TallySettings s = TallySettingsStore::instance().settings();
+    s.showRibbon = !ribbon;
+    TallySettingsStore::instance().update(s);
+  });
+  head->addWidget(chip);
+  v->addLayout(head);
+  auto* hint = label(w, QStringLiteral("combinedHint"), 12, 400, muted(scheme()));
+  hint->setWordWrap(true);
+  hint->setText(l.tlyCombinedHint());
+  v->addWidget(hint);
+  const BuildCalc& calc = _c->calc();
+  if (ribbon) {
+    if (!_grid) _grid = new CombinedGridView(*_c, this);
+    _grid->setParent(w);
+    v->addWidget(_grid);
+    _grid->show();
+    return w;
+  }
+  v->addWidget(new CombinedTableView(calc, TallyFormat(TallySettingsStore::instance().settings()),
+                                     [this](int part, std::optional<QString> row) {
+                                       if (part < 0 || part >= _c->calc().parts.size()) return;
+                                       startDetached(editPart(_c->calc().parts[part].segment.key, row),
+                                                     QStringLiteral("Tallies"));
+                                     },
+                                     w));
+  return w;
+}
+
+QWidget* StringBuilderScreen::_diagram(QWidget* parent) {
+  const TallyFormat f(TallySettingsStore::instance().settings());
+  auto* d = new StringDiagram(diagramPartsOfBuild(_c->calc(), AppStrings::current(), f, scheme()), parent);
+  d->setObjectName(QStringLiteral("stringDiagram"));
+  return d;
+}
+
+void StringBuilderScreen::_rebuild() {
+  if (!_host || !_c) return;
+  QList<int> positions;
+  for (QScrollArea* s : _scrolls) positions << (s ? s->verticalScrollBar()->value() : 0);
+  const bool wasWide = _wide;
+  _wide = width() >= kWideFrom;
+  if (_grid) {
+    _grid->hide();
+    _grid->setParent(this);  // out of the content that goes
+  }
+  if (_content) {
+    _content->hide();
+    _content->deleteLater();
+  }
+  _scrolls.clear();
+  const TallyFormat f(TallySettingsStore::instance().settings());
+  const AppLocalizations& l = AppStrings::current();
+  _content = new QWidget(_host);
+  _content->setObjectName(_wide ? QStringLiteral("twoColumns") : QStringLiteral("oneColumn"));
+  auto* row = new QHBoxLayout(_content);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  const auto column = [&](const QString& name) {
+    auto* scroll = new QScrollArea(_content);
+    scroll->setObjectName(name);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(16, 12, 16, 24);
+    v->setSpacing(12);
+    scroll->setWidget(page);
+    _scrolls << scroll;
+    return std::pair{scroll, v};
+  };
+  if (_wide) {
+    auto [left, lv] = column(QStringLiteral("leftColumn"));
+    lv->addWidget(_headerCard(left->widget()));
+    lv->addWidget(_partsSection(left->widget()));
+    lv->addStretch();
+    row->addWidget(left, 1);
+    auto* divider = new QFrame(_content);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setStyleSheet(QStringLiteral("color:%1;").arg(css(withAlpha(scheme().outline, 0.3))));
+    row->addWidget(divider);
+    auto [right, rv] = column(QStringLiteral("rightColumn"));
+    right->setFixedWidth(380);
+    rv->addWidget(new StringResultsPanel(_c->calc(), _c->build(), f, right->widget()));
+    rv->addWidget(_diagram(right->widget()), 0, Qt::AlignHCenter);
+    rv->addStretch();
+    row->addWidget(right);
+  } else {
+    auto [only, v] = column(QStringLiteral("onlyColumn"));
+    v->addWidget(_headerCard(only->widget()));
+    v->addWidget(new StringResultsPanel(_c->calc(), _c->build(), f, only->widget()));
+    v->addWidget(_partsSection(only->widget()));
+    v->addWidget(heading(only->widget(), QStringLiteral("diagramHeading"), TallyGlyph::tree, l.tlyDiagram()));
+    v->addWidget(_diagram(only->widget()), 0, Qt::AlignHCenter);
+    v->addStretch();
+    row->addWidget(only, 1);
+  }
+  _host->layout()->addWidget(_content);
+  if (wasWide == _wide)
+    for (int i = 0; i < std::min(positions.size(), _scrolls.size()); ++i)
+      _scrolls[i]->verticalScrollBar()->setValue(positions[i]);
+}
+
+void registerStringBuilderScreen() {
+  DeferredScreens::setPageBuilder(QStringLiteral("/tallies/string"), [] { return new StringBuilderScreen(); });
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// The string builder: a combined string stacked from saved and new parts, bottom part
+// first, with its header card, part cards, results, combined tally and drawing. Opened
+// for the route "/tallies/string", to resume the string draft, to start from a saved tally
+// or from a template.
+
+#include "features/tallies/string_builder/string_build_controller.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class StringBuildWorkspace;
+class SheetAppBar;
+class QScrollArea;
+
+struct StringBuilderArgs {
+  std::optional<StringBuild> initial;  // a template: loaded as unsaved
+  std::optional<SavedTally> saved;     // added as the first part
+  bool resume = false;                 // restore the stored draft
+};
+
+class StringBuilderScreen : public QWidget {
+  Q_OBJECT
+ public:
+  using Args = StringBuilderArgs;
+  // Opens the tally editor on a part and gives the sheet it ends with (none: closed
+  // without a result). The tally editor screen installs it.
+  using PartEditor =
+      std::function<QCoro::Task<std::optional<TallySheet>>(QWidget* from, TallySheet sheet, std::optional<int> row)>;
+  static void setPartEditor(PartEditor editor);
+
+  explicit StringBuilderScreen(Args args = {}, QWidget* parent = nullptr);
+  ~StringBuilderScreen() override;
+
+  StringBuildController& controller() const { return *_c; }
+  std::shared_ptr<StringBuildWorkspace> workspace() const { return _ws; }
+  bool twoColumns() const { return _wide; }
+
+  // A new, empty part of the kind, titled with the kind's name.
+  static BuildSegment newPart(TallyKind kind, RunType runType);
+  // Takes the editor's sheet back into the part (none: nothing changes); one undo step
+  // unless nothing differs. `below`: the computed length below the part when it opened.
+  static void commitPartEdit(StringBuildController& c, const QString& key, const TallySheet& edited, double below);
+
+  QCoro::Task<void> editPart(QString key, std::optional<QString> rowKey = std::nullopt);
+  QCoro::Task<void> addNewPart();
+  QCoro::Task<void> addSavedParts();
+  void removePart(const QString& key);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void _rebuild();
+  void _onChanged();
+  QWidget* _headerCard(QWidget* parent);
+  QWidget* _partsSection(QWidget* parent);
+  QWidget* _combinedSection(QWidget* parent);
+  QWidget* _diagram(QWidget* parent);
+
+  std::unique_ptr<StringBuildController> _c;
+  std::shared_ptr<StringBuildWorkspace> _ws;
+  TallyLibrary _library;
+  QString _lastCheckKey;
+  bool _wide = false;
+  QWidget* _host = nullptr;     // holds the rebuilt content
+  QWidget* _content = nullptr;
+  QList<QScrollArea*> _scrolls;
+  class CombinedGridView* _grid = nullptr;  // kept across rebuilds: its parts keep their selection
+};
+
+void registerStringBuilderScreen();

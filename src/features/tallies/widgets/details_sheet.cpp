@@ -1,0 +1,310 @@
+#include "features/tallies/widgets/details_sheet.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "core/theme/app_theme.h"
+#include "features/tallies/calc/tally_math.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/widgets/catalogue_picker.h"
+#include "features/tallies/widgets/editor_bars.h"
+#include "features/tallies/widgets/saved_item_picker.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_prompt_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+
+QString specText(const std::optional<PipeSpec>& s) {
+  return s ? QString::fromStdString(s->toJson().dump()) : QString();
+}
+
+QString headerText(const TallyHeader& h) { return QString::fromStdString(h.toJson().dump()); }
+
+// A plain decimal text; a whole number keeps ".0".
+QString plainDecimal(std::optional<double> v) {
+  if (!v) return {};
+  QString t = QString::number(*v, 'g', 15);
+  if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1Char('e'))) t += QStringLiteral(".0");
+  return t;
+}
+
+QString wholeOrDecimal(double v) { return QString::number(v, 'g', 15); }
+
+}  // namespace
+
+DetailsSheet::DetailsSheet(TallyEditorController& c) : _cp(&c) {
+  setObjectName(QStringLiteral("detailsSheet"));
+  setPresentation(Presentation::bottomSheet);
+  setDismissible(false);
+  _header = _header0 = c.sheet().header;
+  _spec = _spec0 = c.sheet().spec;
+  _stand = _stand0 = c.sheet().standSize;
+  _guard = new SaveGuard(this, [this] { return dirty(); }, [this] { return save(); });
+  _layout = new QVBoxLayout(this);
+  _layout->setContentsMargins(0, 0, 0, 0);
+  _build();
+}
+
+bool DetailsSheet::dirty() const {
+  if (!_cp) return false;
+  const TallySheet& s = _cp->sheet();
+  return headerText(_header) != headerText(s.header) || specText(_spec) != specText(s.spec) || _stand != s.standSize;
+}
+
+bool DetailsSheet::save() {
+  if (_cp && dirty()) _cp->setDetails(_header, _spec, _stand);
+  return true;
+}
+
+void DetailsSheet::useSpec(const std::optional<PipeSpec>& spec) {
+  _spec = spec;
+  _build();
+}
+
+QCoro::Task<void> DetailsSheet::requestClose() { co_await _guard->requestClose(); }
+
+void DetailsSheet::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    startDetached(requestClose(), QStringLiteral("Details"));
+    e->accept();
+    return;
+  }
+  DialogBody::keyPressEvent(e);
+}
+
+QCoro::Task<void> DetailsSheet::pickPipe() {
+  if (!_cp) co_return;
+  QPointer<DetailsSheet> self(this);
+  const auto t = co_await pickFromCatalogue(this, _cp->kind());
+  if (!self || isFinished() || !t) co_return;
+  useSpec(specFromTubular(*t, true));
+}
+
+void DetailsSheet::_build() {
+  if (!_cp) return;
+  const AppLocalizations& l = textsOf(this);
+  const ColorScheme& cs = schemeInForce();
+  const TallyFormat format = _cp->format();
+  const TallyKind kind = _cp->kind();
+  if (_content) {
+    _content->hide();
+    _content->deleteLater();
+  }
+  _fields.clear();
+  _content = new QWidget(this);
+  _layout->addWidget(_content);
+  auto* v = new QVBoxLayout(_content);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* header = new TallySheetHeader(l.tlyDetails(), {}, {}, [this] { return save(); }, _content);
+  header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Details")); };
+  header->onSaved = [this] { dismiss(); };
+  v->addWidget(header);
+  QVBoxLayout* body = tallyprompt::scrollBody(v, _content);
+
+  auto field = [&](const QString& key, const QString& label, const QString& value, TallyFieldOptions o,
+                   std::function<void(const QString&)> change) {
+    auto* f = new TallyTextField(label, value, std::move(change), o, _content);
+    f->entry()->setObjectName(QStringLiteral("details-") + key);
+    _fields.insert(key, f);
+    return f;
+  };
+  auto pair = [&](QWidget* a, QWidget* b) { body->addWidget(new TallyFieldRow({a, b}, _content)); };
+  auto text = [&](const QString& key, const QString& label, QString TallyHeader::*member, const QString& hint = {}) {
+    return field(key, label, _header.*member, {.hint = hint}, [this, member](const QString& t) { _header.*member = t; });
+  };
+  auto number = [&](const QString& key, const QString& label, std::optional<double> TallyHeader::*member,
+                    const QString& shown, const QString& unit, std::function<std::optional<double>(const QString&)> parse) {
+    return field(key, label, shown, {.unit = unit, .numeric = true},
+                 [this, member, parse](const QString& t) { _header.*member = parse(t); });
+  };
+  auto lengthField = [&](const QString& key, const QString& label, std::optional<double> TallyHeader::*member) {
+    return number(key, label, member, format.length(_header.*member), format.lengthUnit(),
+                  [format](const QString& t) { return format.parseLength(t); });
+  };
+  auto mudField = [&] {
+    return number(QStringLiteral("mud"), l.tlyFieldMud(), &TallyHeader::mudWeight, format.mud(_header.mudWeight),
+                  format.mudUnit(), [format](const QString& t) { return format.parseMud(t); });
+  };
+
+  // Job.
+  body->addWidget(new TallySectionTitle(l.tlySectionJob(), QStringLiteral("\u24D8"), nullptr, _content));
+  body->addWidget(text(QStringLiteral("title"), kind == TallyKind::bha ? l.tlyFieldBhaTitle() : l.tlyFieldTitle(),
+                       &TallyHeader::title, kind == TallyKind::bha ? QStringLiteral("BHA #6") : QString()));
+  body->addSpacing(8);
+  pair(text(QStringLiteral("well"), l.tlyFieldWell(), &TallyHeader::well),
+       text(QStringLiteral("rig"), l.tlyFieldRig(), &TallyHeader::rig));
+  pair(text(QStringLiteral("operator"), l.tlyFieldOperator(), &TallyHeader::operatorName),
+       text(QStringLiteral("field"), l.tlyFieldField(), &TallyHeader::field));
+  {
+    auto* box = new QWidget(_content);
+    auto* bv = new QVBoxLayout(box);
+    bv->setContentsMargins(0, 0, 0, 0);
+    bv->setSpacing(4);
+    bv->addWidget(new QLabel(l.tlyFieldDate(), box));
+    auto* date = new QDateEdit(box);
+    date->setObjectName(QStringLiteral("details-date"));
+    date->setCalendarPopup(true);
+    date->setMinimumDate(QDate(2000, 1, 1));
+    date->setMaximumDate(QDate(2100, 1, 1));
+    date->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    date->setDate(_header.date ? _header.date->at.date() : QDate::currentDate());
+    // No date is shown as the special text until one is picked.
+    if (!_header.date) {
+      date->setSpecialValueText(QStringLiteral(" "));
+      date->setMinimumDate(QDate(1999, 12, 31));
+      date->setDate(QDate(1999, 12, 31));
+    }
+    connect(date, &QDateEdit::userDateChanged, this, [this, date](const QDate& d) {
+      if (!d.isValid() || d < QDate(2000, 1, 1)) return;
+      IsoStamp st;
+      st.at = QDateTime(d, QTime(0, 0));
+      _header.date = st;
+      date->setMinimumDate(QDate(2000, 1, 1));
+    });
+    bv->addWidget(date);
+    pair(box, text(QStringLiteral("run"), l.tlyFieldRun(), &TallyHeader::runNumber));
+  }
+
+  if (kind == TallyKind::bha) {
+    body->addWidget(text(QStringLiteral("purpose"), l.tlyFieldPurpose(), &TallyHeader::purpose));
+    body->addSpacing(8);
+    pair(number(QStringLiteral("holeSize"), l.tlyFieldHoleSize(), &TallyHeader::holeSize, format.size(_header.holeSize),
+                format.sizeUnit(), [format](const QString& t) { return format.parseSize(t); }),
+         mudField());
+    pair(lengthField(QStringLiteral("depthIn"), l.tlyFieldDepthIn(), &TallyHeader::depthIn),
+         lengthField(QStringLiteral("depthOut"), l.tlyFieldDepthOut(), &TallyHeader::depthOut));
+    pair(number(QStringLiteral("inclination"), l.tlyFieldInclination(), &TallyHeader::inclination,
+                plainDecimal(_header.inclination), QStringLiteral("\u00B0"),
+                [](const QString& t) { return TallyFormat::parseNumber(t); }),
+         field(QStringLiteral("safety"), l.tlyFieldSafety(), wholeOrDecimal(_header.safetyFactor),
+               {.unit = QStringLiteral("%"), .numeric = true}, [this](const QString& t) {
+                 _header.safetyFactor = TallyFormat::parseNumber(t).value_or(15);
+               }));
+  } else {
+    auto* pick = tallyprompt::flat(l.tlySpecPick(), QStringLiteral("details-pickPipe"), _content);
+    pick->setIcon(tallyIcon(TallyGlyph::library, cs.primary));
+    connect(pick, &QPushButton::clicked, this, [this] { startDetached(pickPipe(), QStringLiteral("Pick pipe")); });
+    body->addWidget(new TallySectionTitle(l.tlySpec(), QStringLiteral("\u2261"), pick, _content));
+    const PipeSpec s = _specOrBlank();
+    // Every spec change starts from the edited spec, or a blank one.
+    auto specChange = [this](std::function<void(PipeSpec&)> f) {
+      PipeSpec s = _spec.value_or(PipeSpec{});
+      f(s);
+      _spec = s;
+      if (auto* clear = findChild<QPushButton*>(QStringLiteral("details-clearPipe"))) clear->setVisible(true);
+    };
+    body->addWidget(field(QStringLiteral("label"), l.tlyFieldDescription(), s.label,
+                          {.hint = QStringLiteral("5\" 19.5# S-135 NC50")},
+                          [specChange](const QString& t) { specChange([&](PipeSpec& p) { p.label = t; }); }));
+    body->addSpacing(8);
+    auto sizeField = [&](const QString& key, TallyColumn col, std::optional<double> PipeSpec::*member) {
+      return field(key, TallyColumnLabels::label(col, l, kind), format.size(s.*member),
+                   {.unit = format.sizeUnit(), .numeric = true}, [specChange, format, member](const QString& t) {
+                     const auto n = format.parseSize(t);
+                     if (!n) return;
+                     specChange([&](PipeSpec& p) {
+                       p.*member = n;
+                       // The spec no longer matches a catalogue row, nor its volumes.
+                       p.catalogueId.reset();
+                       p.capacity.reset();
+                       p.displacement.reset();
+                     });
+                   });
+    };
+    pair(sizeField(QStringLiteral("od"), TallyColumn::od, &PipeSpec::od),
+         sizeField(QStringLiteral("id"), TallyColumn::id, &PipeSpec::id));
+    pair(field(QStringLiteral("weight"), l.tlyColWeight(), format.weightPerFt(s.weight),
+               {.unit = format.weightPerFtUnit(), .numeric = true},
+               [specChange, format](const QString& t) {
+                 const auto n = format.parseWeightPerFt(t);
+                 if (!n) return;
+                 specChange([&](PipeSpec& p) {
+                   p.weight = n;
+                   p.catalogueId.reset();
+                 });
+               }),
+         field(QStringLiteral("grade"), l.tlyColGrade(), s.grade, {},
+               [specChange](const QString& t) { specChange([&](PipeSpec& p) { p.grade = t; }); }));
+    QWidget* conn = field(QStringLiteral("connection"), l.tlySpecConnection(), s.connection, {},
+                          [specChange](const QString& t) { specChange([&](PipeSpec& p) { p.connection = t; }); });
+    QWidget* other = nullptr;
+    if (kind == TallyKind::casing) {
+      other = field(QStringLiteral("makeUpLoss"), l.tlyMakeUpRow(), format.length(s.makeUpLoss, 3),
+                    {.unit = format.lengthUnit(), .numeric = true}, [specChange, format](const QString& t) {
+                      const auto n = format.parseLength(t);
+                      if (!n) return;
+                      specChange([&](PipeSpec& p) { p.makeUpLoss = n; });
+                    });
+    } else {
+      other = new QWidget(_content);
+    }
+    pair(conn, other);
+    auto* clear = tallyprompt::flat(l.tlySpecClear(), QStringLiteral("details-clearPipe"), _content);
+    clear->setVisible(_spec.has_value());
+    connect(clear, &QPushButton::clicked, this, [this] { useSpec(std::nullopt); });
+    body->addWidget(clear, 0, Qt::AlignRight);
+
+    body->addWidget(new TallySectionTitle(l.tlySectionDepths(), QStringLiteral("\u2195"), nullptr, _content));
+    auto* stand = new StandSizeField(_stand, [this](int n) {
+      _stand = std::clamp(n, 1, 10);
+      if (auto* f = findChild<StandSizeField*>(QStringLiteral("details-stand"))) f->setSize(_stand);
+    }, _content);
+    stand->setObjectName(QStringLiteral("details-stand"));
+    body->addWidget(stand);
+    body->addSpacing(8);
+    pair(mudField(), lengthField(QStringLiteral("target"), l.tlyFieldTarget(), &TallyHeader::targetDepth));
+    auto* belowRow = new QWidget(_content);
+    auto* br = new QHBoxLayout(belowRow);
+    br->setContentsMargins(0, 0, 0, 12);
+    br->addWidget(lengthField(QStringLiteral("below"), l.tlyFieldBelow(), &TallyHeader::lengthBelow), 1);
+    auto* bha = tallyui::iconButton(belowRow, QStringLiteral("details-pickBha"), TallyGlyph::tool, cs.primary, l.tlyPickBha());
+    connect(bha, &QToolButton::clicked, this, [this] {
+      QPointer<DetailsSheet> self(this);
+      startDetached(
+          [](QPointer<DetailsSheet> self) -> QCoro::Task<void> {
+            const QList<TallyKind> kinds{TallyKind::bha};
+            const auto saved = co_await pickSavedTally(self, kinds, textsOf(self).tlyPickBha());
+            if (!self || self->isFinished() || !saved) co_return;
+            if (const auto ft = savedStringLength(*saved)) {
+              self->_header.lengthBelow = *ft;
+              self->_build();
+            }
+          }(self),
+          QStringLiteral("Saved BHA"));
+    });
+    br->addWidget(bha, 0, Qt::AlignBottom);
+    body->addWidget(belowRow);
+  }
+
+  // Sign-off.
+  body->addWidget(new TallySectionTitle(l.tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, _content));
+  pair(text(QStringLiteral("preparedBy"), l.tlyFieldPreparedBy(), &TallyHeader::preparedBy),
+       text(QStringLiteral("checkedBy"), l.tlyFieldCheckedBy(), &TallyHeader::checkedBy));
+  body->addWidget(new QLabel(TallyColumnLabels::label(TallyColumn::remarks, l, kind), _content));
+  auto* remarks = new QPlainTextEdit(_header.remarks, _content);
+  remarks->setObjectName(QStringLiteral("details-remarks"));
+  remarks->setFixedHeight(remarks->fontMetrics().lineSpacing() * 3 + 16);
+  connect(remarks, &QPlainTextEdit::textChanged, this, [this, remarks] { _header.remarks = remarks->toPlainText(); });
+  body->addWidget(remarks);
+  body->addStretch(1);
+}
+
+QCoro::Task<void> showDetailsSheet(QWidget* context, TallyEditorController& c) {
+  co_await showTallySheet(context, new DetailsSheet(c), true);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The tally's details: the job header, the depths, the pipe (typed or from the catalogue)
+// and the stand size, edited on a private copy and saved in one step.
+
+#include "core/widgets/dialogs.h"
+#include "features/tallies/models/tally_sheet.h"
+
+#include <QHash>
+#include <QPointer>
+
+class QVBoxLayout;
+class SaveGuard;
+class TallyEditorController;
+class TallyTextField;
+class StandSizeField;
+
+class DetailsSheet : public DialogBody {
+  Q_OBJECT
+ public:
+  explicit DetailsSheet(TallyEditorController& c);
+  const TallyHeader& header() const { return _header; }
+  const std::optional<PipeSpec>& spec() const { return _spec; }
+  int standSize() const { return _stand; }
+  bool dirty() const;
+  bool save();
+  // Takes a catalogue row's full values as the pipe.
+  void useSpec(const std::optional<PipeSpec>& spec);
+  TallyTextField* field(const QString& key) const { return _fields.value(key); }
+  QCoro::Task<void> requestClose();
+  QCoro::Task<void> pickPipe();
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void _build();
+  PipeSpec _specOrBlank() const { return _spec.value_or(PipeSpec{}); }
+  QPointer<TallyEditorController> _cp;
+  TallyHeader _header;
+  std::optional<PipeSpec> _spec;
+  int _stand = 3;
+  TallyHeader _header0;
+  std::optional<PipeSpec> _spec0;
+  int _stand0 = 3;
+  QHash<QString, TallyTextField*> _fields;
+  QVBoxLayout* _layout = nullptr;
+  QWidget* _content = nullptr;
+  SaveGuard* _guard = nullptr;
+};
+
+QCoro::Task<void> showDetailsSheet(QWidget* context, TallyEditorController& c);

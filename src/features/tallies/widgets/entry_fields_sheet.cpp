@@ -1,0 +1,94 @@
+#include "features/tallies/widgets/entry_fields_sheet.h"
+
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "features/tallies/models/entry_fields.h"
+#include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_prompt_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QString entryFieldLabel(EntryField f, const AppLocalizations& l, TallyKind kind) {
+  switch (f) {
+    case EntryField::number: return l.tlyFieldNumber();
+    case EntryField::type: return l.tlyFieldType();
+    case EntryField::name: return l.tlyFieldName();
+    case EntryField::od: return TallyColumnLabels::label(TallyColumn::od, l, kind);
+    case EntryField::id: return TallyColumnLabels::label(TallyColumn::id, l, kind);
+    case EntryField::sensorOffset: return l.tlySensorOffset();
+    case EntryField::makeUpLoss: return l.tlyMakeUpRow();
+    case EntryField::custom: return l.tlyFieldCustom();
+    default:
+      if (const auto c = tallyColumnByName(nameOf(f))) return TallyColumnLabels::label(*c, l, kind);
+      return nameOf(f);
+  }
+}
+
+namespace {
+
+class EntryFieldsSheet : public DialogBody {
+ public:
+  explicit EntryFieldsSheet(TallyKind kind) : _kind(kind) {
+    setObjectName(QStringLiteral("entryFieldsSheet"));
+    setPresentation(Presentation::bottomSheet);
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _build(); });
+    _build();
+  }
+
+ private:
+  void _build() {
+    if (_content) {
+      _content->hide();
+      _content->deleteLater();
+    }
+    const AppLocalizations& l = l10n::stringsFor(this);
+    _content = new QWidget(this);
+    _layout->addWidget(_content);
+    auto* v = new QVBoxLayout(_content);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* reset = tallyprompt::flat(l.tlyReset(), QStringLiteral("fields-reset"), _content);
+    connect(reset, &QPushButton::clicked, this, [this] {
+      TallySettings s = TallySettingsStore::instance().settings();
+      std::erase_if(s.entryFields, [this](const auto& e) { return e.first == _kind; });
+      TallySettingsStore::instance().update(s);
+    });
+    auto* header = new TallySheetHeader(l.tlyEntryFields(), l.tlyEntryFieldsHint(), {reset}, {}, _content);
+    header->onClose = [this] { dismiss(); };
+    v->addWidget(header);
+    auto* list = new QVBoxLayout();
+    list->setContentsMargins(16, 4, 16, 12);
+    const TallySettings& s = TallySettingsStore::instance().settings();
+    const QList<EntryField> chosen = s.entryFieldsFor(_kind);
+    for (EntryField f : TallySettings::offeredFields(_kind)) {
+      auto* box = new QCheckBox(entryFieldLabel(f, l, _kind), _content);
+      box->setObjectName(QStringLiteral("fields-") + nameOf(f));
+      box->setChecked(chosen.contains(f));
+      // The length is always asked for.
+      box->setEnabled(f != EntryField::length);
+      connect(box, &QCheckBox::toggled, this, [this, f](bool on) {
+        const TallySettings now = TallySettingsStore::instance().settings();
+        QList<EntryField> set = now.entryFieldsFor(_kind);
+        if (on && !set.contains(f)) set << f;
+        if (!on) set.removeAll(f);
+        TallySettingsStore::instance().update(now.withEntryFields(_kind, set));
+      });
+      list->addWidget(box);
+    }
+    v->addLayout(list);
+  }
+  TallyKind _kind;
+  QVBoxLayout* _layout = nullptr;
+  QWidget* _content = nullptr;
+};
+
+}  // namespace
+
+QCoro::Task<void> showEntryFieldsSheet(QWidget* context, TallyKind kind) {
+  co_await showTallySheet(context, new EntryFieldsSheet(kind), false);
+}

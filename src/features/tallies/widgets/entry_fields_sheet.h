@@ -1,0 +1,16 @@
+#pragma once
+
+// Chooses which fields the row form of a kind shows.
+
+#include "features/tallies/models/tally_kind.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QWidget>
+
+QCoro::Task<void> showEntryFieldsSheet(QWidget* context, TallyKind kind);
+
+class AppLocalizations;
+enum class EntryField;
+// The row form's name of a field.
+QString entryFieldLabel(EntryField f, const AppLocalizations& l, TallyKind kind);

@@ -1,0 +1,414 @@
+#include "features/tallies/widgets/files_panel.h"
+
+#include "core/auth/account_gate.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/files/file_delivery.h"
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_feedback.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_prompt_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+using namespace tallyprompt;
+
+namespace {
+
+const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+
+class CommentDialog : public DialogBody {
+ public:
+  using Result = QString;
+  explicit CommentDialog(const TallyFile& f) {
+    setObjectName(QStringLiteral("fileComment"));
+    setMaxBodyWidth(420);
+    const AppLocalizations& l = textsOf(this);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(title(f.name, this));
+    auto* field = new TallyTextField(l.invComment(), f.comment, {}, {.autofocus = true}, this);
+    field->entry()->setObjectName(QStringLiteral("fileComment-field"));
+    v->addWidget(field);
+    auto* row = buttonRow(v);
+    auto* cancel = flat(l.cancel(), QStringLiteral("cancel"), this);
+    auto* save = filled(l.gridSave(), QStringLiteral("save"), this);
+    row->addWidget(cancel);
+    row->addWidget(save);
+    connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+    connect(save, &QPushButton::clicked, this, [this, field] { finish(field->text().trimmed()); });
+  }
+};
+
+TallyGlyph glyphOf(const TallyFile& f) {
+  const QString m = f.mimeType;
+  if (m.startsWith(QLatin1String("image/"))) return TallyGlyph::drop;
+  if (m == QLatin1String("application/pdf")) return TallyGlyph::library;
+  if (m.contains(QLatin1String("sheet")) || m.contains(QLatin1String("excel")) || m == QLatin1String("text/csv"))
+    return TallyGlyph::columns;
+  if (m.contains(QLatin1String("word"))) return TallyGlyph::shortText;
+  return TallyGlyph::folder;
+}
+
+}  // namespace
+
+QString fileSizeText(long long bytes) {
+  if (bytes < 1048576) return QString::number(static_cast<long long>(std::ceil(std::max(0LL, bytes) / 1024.0))) + QStringLiteral(" KB");
+  return QString::number(bytes / 1024.0 / 1024.0, 'f', 1) + QStringLiteral(" MB");
+}
+
+QCoro::Task<std::optional<QString>> askFileComment(QWidget* context, TallyFile file) {
+  co_return co_await showDialog<CommentDialog>(context, file);
+}
+
+QCoro::Task<void> openTallyFile(QWidget* context, TallyFiles files, TallyFile file) {
+  QPointer<QWidget> ctx(context);
+  std::optional<DeliveryResult> result;
+  try {
+    result = co_await files.open(file);
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "Tally file not opened: " << e.what();
+  }
+  if (!result) {
+    AppFeedback::showInfo(ctx, textsOf(ctx).tlyFileGone());
+    co_return;
+  }
+  if (ctx && ctx->isVisible()) showDeliveryOutcome(ctx, *result);
+}
+
+namespace {
+// One file as a tile: icon, name, comment, details, and a menu of open, comment and remove.
+QWidget* fileTile(QWidget* parent, const TallyFile& f, const QString& subtitle, std::function<void()> open,
+                  std::function<void()> comment, std::function<void()> remove);
+}  // namespace
+
+RowFilesSection::RowFilesSection(QList<TallyFile> files, TallyFiles store, std::function<void(QList<TallyFile>)> changed,
+                                 QWidget* parent)
+    : QWidget(parent), _files(std::move(files)), _store(std::move(store)), _changed(std::move(changed)) {
+  setObjectName(QStringLiteral("rowFiles"));
+  _list = new QVBoxLayout(this);
+  _list->setContentsMargins(0, 8, 0, 8);
+  _build();
+}
+
+QCoro::Task<void> RowFilesSection::add() {
+  QPointer<RowFilesSection> self(this);
+  if (_busy) co_return;
+  const bool ok = co_await AccountGate::require(this, GuestReason::Files);
+  if (!ok || !self) co_return;
+  _busy = true;
+  _build();
+  try {
+    const TallyFiles::Kept kept = co_await _store.pickAndKeep();
+    if (!self) co_return;
+    if (!kept.refused.isEmpty()) AppFeedback::showError(self.data(), TallyFiles::refusedMessage(textsOf(self), kept));
+    if (!kept.files.isEmpty()) {
+      _files << kept.files;
+      if (_changed) _changed(_files);
+    }
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "Tally file not kept: " << e.what();
+  }
+  if (!self) co_return;
+  _busy = false;
+  _build();
+}
+
+void RowFilesSection::_build() {
+  while (QLayoutItem* it = _list->takeAt(0)) {
+    if (it->widget()) it->widget()->deleteLater();
+    if (it->layout())
+      while (QLayoutItem* in = it->layout()->takeAt(0)) {
+        if (in->widget()) in->widget()->deleteLater();
+        delete in;
+      }
+    delete it;
+  }
+  const AppLocalizations& l = textsOf(this);
+  const ColorScheme& cs = schemeInForce();
+  auto* head = new QHBoxLayout();
+  auto* title = tallyui::label(this, QStringLiteral("rowFiles-title"), 14, 700);
+  title->setText(l.tlyFiles());
+  head->addWidget(title, 1);
+  if (_busy) {
+    head->addWidget(new QLabel(QStringLiteral("\u2026"), this));
+  } else {
+    auto* add = flat(l.tlyFileAdd(), QStringLiteral("rowFiles-add"), this);
+    add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
+    connect(add, &QPushButton::clicked, this, [this] { startDetached(this->add(), QStringLiteral("Row files")); });
+    head->addWidget(add);
+  }
+  _list->addLayout(head);
+  _list->addWidget(hint(l.tlyFilesRowHint(), this));
+  const TallyFiles store = _store;
+  for (const TallyFile& f : _files) {
+    _list->addWidget(fileTile(
+        this, f, {}, [this, store, f] { startDetached(openTallyFile(this, store, f), QStringLiteral("Open file")); },
+        [this, f] {
+          startDetached(
+              [](QPointer<RowFilesSection> self, TallyFile f) -> QCoro::Task<void> {
+                const auto text = co_await askFileComment(self, f);
+                if (!self || !text) co_return;
+                for (TallyFile& x : self->_files)
+                  if (x.id == f.id) x.comment = *text;
+                if (self->_changed) self->_changed(self->_files);
+                self->_build();
+              }(this, f),
+              QStringLiteral("File comment"));
+        },
+        [this, f] {
+          _files.removeIf([&](const TallyFile& x) { return x.id == f.id; });
+          if (_changed) _changed(_files);
+          QMetaObject::invokeMethod(this, [this] { _build(); }, Qt::QueuedConnection);
+        }));
+  }
+}
+
+namespace {
+QWidget* fileTile(QWidget* parent, const TallyFile& f, const QString& subtitle, std::function<void()> open,
+                  std::function<void()> comment, std::function<void()> remove) {
+  const AppLocalizations& l = textsOf(parent);
+  const ColorScheme& cs = schemeInForce();
+  auto* tile = new ClickFrame(parent);
+  tile->setObjectName(QStringLiteral("file-") + f.id);
+  tile->setStyleSheet(QStringLiteral("ClickFrame{border:1px solid %1;border-radius:10px;}")
+                          .arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+  auto* h = new QHBoxLayout(tile);
+  h->setContentsMargins(10, 8, 6, 8);
+  auto* icon = new QLabel(tile);
+  icon->setPixmap(tallyPixmap(glyphOf(f), cs.primary, 22, parent->devicePixelRatioF()));
+  h->addWidget(icon, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  auto* name = new TallyElidedLabel(QStringLiteral("file-name"), tile);
+  name->setFullText(f.name);
+  QFont nf = name->font();
+  nf.setWeight(QFont::DemiBold);
+  name->setFont(nf);
+  texts->addWidget(name);
+  if (!f.comment.isEmpty()) {
+    auto* c = new QLabel(f.comment, tile);
+    c->setWordWrap(true);
+    texts->addWidget(c);
+  }
+  QStringList details;
+  if (!subtitle.isEmpty()) details << subtitle;
+  details << fileSizeText(f.size);
+  if (f.addedAt.isValid()) details << QLocale().toString(f.addedAt.at.date(), QLocale::ShortFormat);
+  auto* d = tallyui::label(tile, QStringLiteral("file-details"), 11, 400, tallyui::muted(cs));
+  d->setText(details.join(QStringLiteral(" \u00B7 ")));
+  texts->addWidget(d);
+  h->addLayout(texts, 1);
+  auto* more = tallyui::iconButton(tile, QStringLiteral("file-menu"), TallyGlyph::more, cs.onSurfaceVariant, l.tlyShowMenu());
+  auto* menu = new QMenu(more);
+  menu->addAction(l.tlyFileOpen(), tile, open);
+  menu->addAction(l.invComment(), tile, comment);
+  menu->addAction(l.tlyFileRemove(), tile, remove);
+  QObject::connect(more, &QToolButton::clicked, more, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
+  h->addWidget(more, 0, Qt::AlignTop);
+  QObject::connect(tile, &ClickFrame::clicked, tile, open);
+  return tile;
+}
+
+}  // namespace
+
+FilesPanel::FilesPanel(TallyEditorController& c, TallyFiles files, QWidget* parent)
+    : QWidget(parent), _c(c), _files(std::move(files)) {
+  setObjectName(QStringLiteral("filesPanel"));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(scroll);
+  _list = new QVBoxLayout(content);
+  _list->setContentsMargins(12, 8, 12, 8);
+  scroll->setWidget(content);
+  v->addWidget(scroll);
+  connect(&c, &ChangeNotifier::changed, this, [this] {
+    if (_queued) return;
+    _queued = true;
+    QMetaObject::invokeMethod(this, [this] {
+      _queued = false;
+      refresh();
+    }, Qt::QueuedConnection);
+  });
+  refresh();
+}
+
+QCoro::Task<void> FilesPanel::add() {
+  QPointer<FilesPanel> self(this);
+  QPointer<TallyEditorController> cp(&_c);
+  if (_busy) co_return;
+  const bool ok = co_await AccountGate::require(this, GuestReason::Files);
+  if (!ok || !self) co_return;
+  _busy = true;
+  refresh();
+  try {
+    const TallyFiles::Kept kept = co_await _files.pickAndKeep();
+    if (cp && !kept.files.isEmpty()) cp->addSheetFiles(kept.files);
+    // Files too large are refused before they are read, each named.
+    if (!kept.refused.isEmpty()) AppFeedback::showError(self.data(), TallyFiles::refusedMessage(textsOf(self), kept));
+  } catch (const std::exception& e) {
+    qDebug().noquote() << "Tally file not kept: " << e.what();
+  }
+  if (!self) co_return;
+  _busy = false;
+  refresh();
+}
+
+void FilesPanel::refresh() {
+  while (QLayoutItem* it = _list->takeAt(0)) {
+    if (it->widget()) it->widget()->deleteLater();
+    if (it->layout()) {
+      while (QLayoutItem* in = it->layout()->takeAt(0)) {
+        if (in->widget()) in->widget()->deleteLater();
+        delete in;
+      }
+    }
+    delete it;
+  }
+  const AppLocalizations& l = textsOf(this);
+  const ColorScheme& cs = schemeInForce();
+  const TallySheet& sheet = _c.sheet();
+  int count = static_cast<int>(sheet.files.size());
+  for (const StringItem& r : sheet.items) count += static_cast<int>(r.files.size());
+
+  auto* head = new QHBoxLayout();
+  auto* folder = new QLabel(this);
+  folder->setPixmap(tallyPixmap(TallyGlyph::folder, cs.primary, 20, devicePixelRatioF()));
+  head->addWidget(folder);
+  auto* title = tallyui::label(this, QStringLiteral("files-title"), 15, 700);
+  title->setText(l.tlyFiles() + QStringLiteral(" \u00B7 ") + QString::number(count));
+  head->addWidget(title, 1);
+  if (_busy) {
+    head->addWidget(new QLabel(QStringLiteral("\u2026"), this));
+  } else {
+    auto* add = tallyui::iconButton(this, QStringLiteral("files-add"), TallyGlyph::add, cs.primary, l.tlyFileAdd());
+    connect(add, &QToolButton::clicked, this, [this] { startDetached(this->add(), QStringLiteral("Files")); });
+    head->addWidget(add);
+  }
+  auto* full = tallyui::iconButton(this, QStringLiteral("files-full"), _c.sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
+                                   cs.onSurfaceVariant, _c.sideFull() ? l.tlySideMinimize() : l.tlyFullScreen());
+  connect(full, &QToolButton::clicked, this, [this] { _c.setSideFull(!_c.sideFull()); });
+  head->addWidget(full);
+  auto* close = tallyui::iconButton(this, QStringLiteral("files-close"), TallyGlyph::close, cs.onSurfaceVariant, l.tlySideClose());
+  connect(close, &QToolButton::clicked, this, [this] {
+    _c.setSideFull(false);
+    _c.showFiles(false);
+  });
+  head->addWidget(close);
+  _list->addLayout(head);
+
+  auto* search = new QLineEdit(_c.sideQuery(), this);
+  search->setObjectName(QStringLiteral("files-search"));
+  search->setPlaceholderText(l.tlyFilesSearch());
+  search->addAction(tallyIcon(TallyGlyph::search, cs.onSurfaceVariant), QLineEdit::LeadingPosition);
+  connect(search, &QLineEdit::textEdited, this, [this](const QString& t) { _c.setSideQuery(t); });
+  _list->addWidget(search);
+  if (_searchHadFocus) search->setFocus();
+  connect(search, &QLineEdit::textEdited, this, [this] { _searchHadFocus = true; });
+
+  if (count == 0) {
+    auto* empty = hint(l.tlyFilesEmpty(), this);
+    empty->setObjectName(QStringLiteral("files-empty"));
+    empty->setAlignment(Qt::AlignCenter);
+    _list->addWidget(empty);
+    _list->addStretch(1);
+    return;
+  }
+  const QString q = _c.sideQuery().trimmed().toLower();
+  auto pass = [&q](const QStringList& texts) {
+    if (q.isEmpty()) return true;
+    for (const QString& t : texts)
+      if (t.toLower().contains(q)) return true;
+    return false;
+  };
+  QPointer<TallyEditorController> cp(&_c);
+  const TallyFiles files = _files;
+  if (!sheet.files.isEmpty()) {
+    _list->addWidget(tallyui::label(this, QStringLiteral("files-sheetHead"), 12, 700, cs.primary));
+    static_cast<QLabel*>(_list->itemAt(_list->count() - 1)->widget())->setText(l.tlyFilesSheet());
+  }
+  for (const TallyFile& f : sheet.files) {
+    if (!pass({f.name, f.comment})) continue;
+    _list->addWidget(fileTile(
+        this, f, {}, [this, files, f] { startDetached(openTallyFile(this, files, f), QStringLiteral("Open file")); },
+        [this, cp, f] {
+          startDetached(
+              [](QPointer<FilesPanel> self, QPointer<TallyEditorController> cp, TallyFile f) -> QCoro::Task<void> {
+                const auto text = co_await askFileComment(self, f);
+                if (!cp || !text) co_return;
+                f.comment = *text;
+                cp->updateSheetFile(f);
+              }(this, cp, f),
+              QStringLiteral("File comment"));
+        },
+        [this, cp, f] {
+          if (!cp) return;
+          cp->removeSheetFile(f.id);
+          AppFeedback::showAction(this, textsOf(this).tlyFileRemoved(), textsOf(this).gridUndo(), [cp] {
+            if (cp) cp->undo();
+          });
+        }));
+  }
+  bool rowsHead = false;
+  for (int i = 0; i < sheet.items.size(); ++i) {
+    const StringItem& r = sheet.items[i];
+    const QString rowText = _c.numbers().value(i) + QLatin1Char(' ') + itemName(l, r);
+    for (const TallyFile& f : r.files) {
+      if (!pass({f.name, f.comment, rowText})) continue;
+      if (!rowsHead) {
+        rowsHead = true;
+        auto* rh = tallyui::label(this, QStringLiteral("files-rowsHead"), 12, 700, cs.primary);
+        rh->setText(l.tlyFilesRows());
+        _list->addWidget(rh);
+      }
+      const QString key = r.key;
+      auto setRowFiles = [cp, key](const std::function<void(QList<TallyFile>&)>& change) {
+        if (!cp) return;
+        const int at = cp->indexOf(key);
+        if (at < 0) return;
+        QList<TallyFile> list = cp->sheet().items[at].files;
+        change(list);
+        cp->setItemFiles(key, list);
+      };
+      _list->addWidget(fileTile(
+        this, f, rowText, [this, files, f] { startDetached(openTallyFile(this, files, f), QStringLiteral("Open file")); },
+          [this, f, setRowFiles] {
+            startDetached(
+                [](QPointer<FilesPanel> self, TallyFile f, std::function<void(const std::function<void(QList<TallyFile>&)>&)> set)
+                    -> QCoro::Task<void> {
+                  const auto text = co_await askFileComment(self, f);
+                  if (!self || !text) co_return;
+                  set([&](QList<TallyFile>& list) {
+                    for (TallyFile& x : list)
+                      if (x.id == f.id) x.comment = *text;
+                  });
+                }(this, f, setRowFiles),
+                QStringLiteral("File comment"));
+          },
+          [this, cp, f, setRowFiles] {
+            setRowFiles([&](QList<TallyFile>& list) { list.removeIf([&](const TallyFile& x) { return x.id == f.id; }); });
+            AppFeedback::showAction(this, textsOf(this).tlyFileRemoved(), textsOf(this).gridUndo(), [cp] {
+              if (cp) cp->undo();
+            });
+          }));
+    }
+  }
+  _list->addStretch(1);
+}

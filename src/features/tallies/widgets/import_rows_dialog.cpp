@@ -1,0 +1,146 @@
+#include "features/tallies/widgets/import_rows_dialog.h"
+
+#include "core/theme/app_theme.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/dialogs.h"
+#include "features/tallies/calc/tally_engine.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/widgets/saved_item_picker.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_prompt_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+using namespace tallyprompt;
+
+namespace {
+
+const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+
+class PickRows : public DialogBody {
+ public:
+  using Result = QVariantList;  // [atTop, keys...]
+  PickRows(const QList<StringItem>& rows, const TallyFormat& format) {
+    setObjectName(QStringLiteral("pickRows"));
+    setMaxBodyWidth(460);
+    const AppLocalizations& l = textsOf(this);
+    const ColorScheme& cs = schemeInForce();
+    const QStringList numbers = TallyEngine::numbersOf(rows);
+    for (const StringItem& r : rows) picked.insert(r.key);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(title(l.tlyImport(), this));
+    auto* place = new QHBoxLayout();
+    auto* group = new QButtonGroup(this);
+    auto* top = new QPushButton(tallyIcon(TallyGlyph::moveUp, cs.primary), l.tlyAtTop(), this);
+    auto* bottom = new QPushButton(tallyIcon(TallyGlyph::alignBottom, cs.primary), l.tlyAtBottom(), this);
+    top->setObjectName(QStringLiteral("import-top"));
+    bottom->setObjectName(QStringLiteral("import-bottom"));
+    for (QPushButton* b : {top, bottom}) {
+      segment(b);
+      group->addButton(b);
+      place->addWidget(b, 1);
+    }
+    bottom->setChecked(true);
+    connect(top, &QPushButton::clicked, this, [this] { atTop = true; });
+    connect(bottom, &QPushButton::clicked, this, [this] { atTop = false; });
+    v->addLayout(place);
+    all = new QCheckBox(l.tlySelectAll(), this);
+    all->setObjectName(QStringLiteral("import-all"));
+    QFont bf = all->font();
+    bf.setBold(true);
+    all->setFont(bf);
+    all->setChecked(true);
+    v->addWidget(all);
+    QVBoxLayout* list = scrollBody(v, this);
+    list->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < rows.size(); ++i) {
+      const StringItem& r = rows[i];
+      QStringList sub;
+      if (r.length) sub << format.length(r.length) + QLatin1Char(' ') + format.lengthUnit();
+      if (!r.serial.isEmpty()) sub << r.serial;
+      auto* box = new QCheckBox(numbers.value(i) + QStringLiteral("  ") + itemName(l, r) +
+                                    (sub.isEmpty() ? QString() : QStringLiteral("  \u00B7 ") + sub.join(QStringLiteral(" \u00B7 "))),
+                                this);
+      box->setObjectName(QStringLiteral("import-row-%1").arg(i));
+      box->setChecked(true);
+      const QString key = r.key;
+      connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
+        if (on) picked.insert(key);
+        else picked.remove(key);
+        _sync();
+      });
+      boxes << box;
+      list->addWidget(box);
+    }
+    list->addStretch(1);
+    connect(all, &QCheckBox::clicked, this, [this](bool on) {
+      for (QCheckBox* b : boxes) b->setChecked(on);
+      _sync();
+    });
+    auto* row = buttonRow(v);
+    auto* cancel = flat(l.cancel(), QStringLiteral("cancel"), this);
+    go = filled(l.tlyImportCount(static_cast<int>(picked.size())), QStringLiteral("import-go"), this);
+    row->addWidget(cancel);
+    row->addWidget(go);
+    connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+    connect(go, &QPushButton::clicked, this, [this] {
+      QVariantList out{atTop};
+      for (const QString& k : picked) out << k;
+      finish(out);
+    });
+    _sync();
+  }
+  bool atTop = false;
+  QSet<QString> picked;
+  QCheckBox* all = nullptr;
+  QList<QCheckBox*> boxes;
+  QPushButton* go = nullptr;
+
+ private:
+  void _sync() {
+    if (!go) return;
+    go->setText(textsOf(this).tlyImportCount(static_cast<int>(picked.size())));
+    go->setEnabled(!picked.isEmpty());
+    all->setChecked(picked.size() == boxes.size());
+  }
+};
+
+}  // namespace
+
+QCoro::Task<void> importRowsDialog(QWidget* context, TallyEditorController& c) {
+  QPointer<QWidget> ctx(context);
+  QPointer<TallyEditorController> cp(&c);
+  const AppLocalizations& l = textsOf(context);
+  const QList<TallyKind> kinds{TallyKind::drillPipe, TallyKind::casing, TallyKind::bha};
+  const auto saved = co_await pickSavedTally(context, kinds, l.tlyImport());
+  if (!ctx || !cp || !saved || !ctx->isVisible()) co_return;
+  const QList<StringItem> rows = savedRows(*saved);
+  if (rows.isEmpty()) co_return;
+  const auto answer = co_await showDialog<PickRows>(ctx.data(), rows, cp->format());
+  if (!ctx || !cp || !answer || answer->size() < 2 || !ctx->isVisible()) co_return;
+  const bool atTop = answer->first().toBool();
+  QSet<QString> keys;
+  for (int i = 1; i < answer->size(); ++i) keys.insert(answer->at(i).toString());
+  QList<StringItem> copies;
+  for (const StringItem& r : rows)
+    if (keys.contains(r.key)) {
+      StringItem copy = r.withNewKey();
+      copy.number.clear();
+      copies << copy;
+    }
+  if (copies.isEmpty()) co_return;
+  const bool topFirst = cp->topFirst();
+  if (topFirst) std::reverse(copies.begin(), copies.end());
+  if (topFirst == atTop) cp->insertItems(copies);
+  else cp->insertItems(copies, 0);
+  AppFeedback::showSuccess(ctx, textsOf(ctx).tlyRowsAdded(static_cast<int>(copies.size())));
+}

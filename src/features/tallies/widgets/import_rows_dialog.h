@@ -1,0 +1,11 @@
+#pragma once
+
+// Imports rows of another saved tally into this one.
+
+#include <qcoro/qcorotask.h>
+
+#include <QWidget>
+
+class TallyEditorController;
+
+QCoro::Task<void> importRowsDialog(QWidget* context, TallyEditorController& c);

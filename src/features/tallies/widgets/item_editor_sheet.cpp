@@ -1,0 +1,673 @@
+#include "features/tallies/widgets/item_editor_sheet.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/sheet_grid/cell_value.h"
+#include "core/sheet_grid/formula_text.h"
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "core/theme/app_theme.h"
+#include "features/tallies/calc/string_weights.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/models/entry_fields.h"
+#include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/widgets/catalogue_picker.h"
+#include "features/tallies/widgets/entry_fields_sheet.h"
+#include "features/tallies/widgets/files_panel.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_prompt_parts.h"
+#include "features/tallies/widgets/tool_type_picker.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+
+QString jsonText(const StringItem& r) { return QString::fromStdString(r.toJson().dump()); }
+
+QString fieldKeyOf(EntryField f) { return nameOf(f); }
+
+// A strip that names the pipe of the sheet, or asks for one.
+QWidget* pipeBar(const std::optional<PipeSpec>& spec, const AppLocalizations& l, std::function<void()> tap,
+                 QWidget* parent) {
+  const ColorScheme& cs = schemeInForce();
+  auto* b = new QPushButton(parent);
+  b->setObjectName(QStringLiteral("pipeBar"));
+  b->setAutoDefault(false);
+  const bool has = spec && !spec->label.trimmed().isEmpty();
+  QColor bg, fg;
+  if (has) {
+    bg = tallyui::withAlpha(ColorScheme::or_(cs.primaryContainer, cs.primary), 0.5);
+    fg = ColorScheme::or_(cs.onPrimaryContainer, cs.onSurface);
+  } else {
+    bg = cs.dark ? QColor(0xFF5A4B00) : QColor(0xFFFFF176);
+    fg = cs.dark ? QColor(0xFFFFF6C7) : QColor(0xFF1F1A00);
+  }
+  auto* h = new QHBoxLayout(b);
+  h->setContentsMargins(12, 6, 12, 6);
+  auto* icon = new QLabel(b);
+  icon->setPixmap(tallyPixmap(TallyGlyph::library, fg, 20, b->devicePixelRatioF()));
+  h->addWidget(icon);
+  auto* text = new TallyElidedLabel(QStringLiteral("pipeBarText"), b);
+  text->setFullText(has ? l.tlySpec() + QStringLiteral(": ") + spec->label : l.tlyPipeNone());
+  h->addWidget(text, 1);
+  auto* action = new QLabel(has ? l.tlyChange() : l.tlyPickPipe(), b);
+  h->addWidget(action);
+  b->setMinimumHeight(40);
+  b->setStyleSheet(QStringLiteral("QPushButton#pipeBar{background:%1;border:none;border-radius:10px;}"
+                                  "QLabel{color:%2;font-weight:700;background:transparent;}")
+                       .arg(tallyui::css(bg), fg.name()));
+  QObject::connect(b, &QPushButton::clicked, b, [tap] { tap(); });
+  return b;
+}
+
+}  // namespace
+
+ItemForm::ItemForm(TallyEditorController& c, int index, std::function<QList<int>()> rows)
+    : _cp(&c), _c(c), _adding(false), _index(index), _rows(std::move(rows)) {
+  _draft = index >= 0 && index < c.sheet().items.size() ? c.sheet().items[index] : StringItem{};
+  _init();
+}
+
+ItemForm::ItemForm(TallyEditorController& c, ItemType type, ItemAdderOptions options)
+    : _cp(&c), _c(c), _adding(true), _type(type), _opts(std::move(options)) {
+  _draft = StringItem::make(type);
+  _draft.status = _opts.status;
+  _draft.name = _opts.name;
+  _draft.serial = c.nextSerial();
+  _init();
+}
+
+ItemForm::~ItemForm() = default;
+
+void ItemForm::_init() {
+  setObjectName(QStringLiteral("itemForm"));
+  setPresentation(Presentation::bottomSheet);
+  // Closing goes through the save guard, never straight through a tap outside.
+  setDismissible(false);
+  _guard = new SaveGuard(this, [this] { return dirty(); }, [this] { return saveAndClose(); });
+  _layout = new QVBoxLayout(this);
+  _layout->setContentsMargins(0, 0, 0, 0);
+  connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _build(); });
+  _build();
+  if (_adding) _focusFirst();
+}
+
+QCoro::Task<void> ItemForm::requestClose() { co_await _guard->requestClose(); }
+
+void ItemForm::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) {
+    startDetached(requestClose(), QStringLiteral("Row form"));
+    e->accept();
+    return;
+  }
+  DialogBody::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- numbers and titles
+
+std::optional<int> ItemForm::insertIndex() const {
+  const bool topFirst = _c.topFirst();
+  if (_opts.insertAt) return topFirst ? *_opts.insertAt : *_opts.insertAt + _added;
+  if (_atTop) return topFirst ? std::nullopt : std::optional<int>(_topCount);
+  return topFirst ? std::optional<int>(0) : std::nullopt;
+}
+
+QString ItemForm::_shownNumber() const {
+  if (!_draft.number.trimmed().isEmpty()) return _draft.number;
+  if (_adding) return _c.numberAt(insertIndex(), _draft.status);
+  return _c.numbers().value(_index);
+}
+
+QString ItemForm::title() const {
+  const AppLocalizations& l = textsOf(this);
+  if (_adding) return _c.kind() == TallyKind::bha ? l.tlyAddingTool(_shownNumber()) : l.tlyAddingPipe(_shownNumber());
+  if (_rows) {
+    const QList<int> list = _rows();
+    const int at = static_cast<int>(list.indexOf(_index));
+    return l.tlyEditRow(at < 0 ? 1 : at + 1, static_cast<int>(list.size()));
+  }
+  const int d = _c.displayOf(_index);
+  return l.tlyEditRow(d < 0 ? _index + 1 : d + 1, static_cast<int>(_c.visible().size()));
+}
+
+QString ItemForm::subtitle() const {
+  const AppLocalizations& l = textsOf(this);
+  if (_adding) return _added > 0 ? l.tlyAddedCount(_added) : QString();
+  return itemName(l, _draft);
+}
+
+bool ItemForm::dirty() const {
+  if (!_cp) return false;
+  if (_adding) return _draft.length.has_value() || _draft.formulas.contains(QStringLiteral("length"));
+  if (_index < 0 || _index >= _c.sheet().items.size()) return false;
+  const StringItem& now = _c.sheet().items[_index];
+  return now.key == _draft.key && jsonText(now) != jsonText(_draft);
+}
+
+QString ItemForm::_shownOr(const QString& valueKey, const QString& formatted) const {
+  if (const auto f = _draft.formulas.value(valueKey)) return QStringLiteral("=") + _c.formulaText().show(*f);
+  return formatted;
+}
+
+QList<QString> ItemForm::_fieldList() const {
+  const TallySettings& s = TallySettingsStore::instance().settings();
+  const QList<EntryField> fields = _showAll ? TallySettings::offeredFields(_c.kind()) : s.entryFieldsFor(_c.kind());
+  QList<QString> out;
+  for (EntryField f : fields) out << fieldKeyOf(f);
+  return out;
+}
+
+QStringList ItemForm::chain() const {
+  QStringList out;
+  for (const QString& k : _fieldList()) {
+    if (k == QLatin1String("type") || k == QLatin1String("status") || k == QLatin1String("number")) continue;
+    if (k == QLatin1String("custom")) {
+      for (const CustomColumn& cc : _c.sheet().customColumns) out << QStringLiteral("custom:") + cc.id;
+      continue;
+    }
+    if (k == QLatin1String("bottomConnection") || k == QLatin1String("topConnection")) {
+      out << k;
+      continue;
+    }
+    out << k;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- changes
+
+void ItemForm::_set(const StringItem& row) {
+  _draft = row;
+  // Only the header follows each keystroke; the fields keep their own text.
+  if (auto* t = findChild<QLabel*>(QStringLiteral("sheetTitle"))) t->setText(title());
+}
+
+void ItemForm::_numberOrFormula(const QString& valueKey, const QString& text,
+                                const std::function<void(StringItem&)>& set) {
+  StringItem r = _draft;
+  if (FormulaText::isFormula(text)) {
+    try {
+      const QString stored = _c.formulaText().store(text.trimmed());
+      _errors.remove(valueKey);
+      r.formulas.set(valueKey, stored);
+    } catch (const FormulaError& e) {
+      _errors.insert(valueKey, e.code());
+    }
+  } else {
+    _errors.remove(valueKey);
+    set(r);
+    r.formulas.remove(valueKey);
+  }
+  if (auto* err = findChild<QLabel*>(QStringLiteral("error-") + valueKey)) {
+    err->setText(_errors.value(valueKey));
+    err->setVisible(_errors.contains(valueKey));
+  }
+  _set(r);
+}
+
+void ItemForm::_apply() {
+  if (_adding || !_cp) return;
+  if (_index < 0 || _index >= _c.sheet().items.size()) return;
+  const StringItem& now = _c.sheet().items[_index];
+  if (now.key != _draft.key || jsonText(now) == jsonText(_draft)) return;
+  _c.updateItem(_draft);
+}
+
+bool ItemForm::commit() {
+  if (!_adding || !_cp) return false;
+  if (!_draft.length && !_draft.formulas.contains(QStringLiteral("length"))) {
+    _lengthMissing = true;
+    _build();
+    if (auto* f = field(QStringLiteral("length"))) f->entry()->setFocus();
+    return false;
+  }
+  const std::optional<int> at = insertIndex();
+  if (!_opts.insertAt && _atTop && !_c.topFirst()) ++_topCount;
+  const StringItem row = _draft;
+  _c.addItem(row, at);
+  if (_opts.onAdded) _opts.onAdded(row.key);
+  ++_added;
+  _lengthMissing = false;
+  StringItem next = row.withNewKey();
+  next.number.clear();
+  next.length.reset();
+  next.serial = _c.nextSerial();
+  next.remarks.clear();
+  next.files.clear();
+  _draft = next;
+  _build();
+  _focusFirst();
+  return true;
+}
+
+bool ItemForm::saveAndClose() {
+  if (_adding) {
+    if (!_draft.length && !_draft.formulas.contains(QStringLiteral("length"))) {
+      commit();
+      return false;
+    }
+    commit();
+    return true;
+  }
+  _apply();
+  return true;
+}
+
+std::optional<int> ItemForm::neighbour(int direction) const {
+  QList<int> candidates = _rows ? _rows() : _c.visible();
+  if (_c.topFirst()) direction = -direction;
+  if (direction > 0) {
+    for (int i : candidates)
+      if (i > _index) return i;
+  } else {
+    for (auto it = candidates.crbegin(); it != candidates.crend(); ++it)
+      if (*it < _index) return *it;
+  }
+  return std::nullopt;
+}
+
+void ItemForm::go(int index) {
+  _apply();
+  if (index < 0 || index >= _c.sheet().items.size()) return;
+  _index = index;
+  _draft = _c.sheet().items[index];
+  _errors.clear();
+  _build();
+  _focusFirst();
+}
+
+void ItemForm::remove() {
+  if (_adding || !_cp) return;
+  _c.removeItems({_draft.key});
+  dismiss();
+}
+
+void ItemForm::next(const QString& key) {
+  const QStringList ch = chain();
+  const qsizetype at = ch.indexOf(key);
+  if (at >= 0 && at + 1 < ch.size()) {
+    if (auto* f = field(ch[at + 1])) f->entry()->setFocus();
+    return;
+  }
+  if (_adding) {
+    commit();
+    return;
+  }
+  if (const auto n = neighbour(1)) go(*n);
+  else startDetached(requestClose(), QStringLiteral("Row form"));
+}
+
+void ItemForm::setAtTop(bool top) {
+  _atTop = top;
+  _topCount = 0;
+  _build();
+}
+
+void ItemForm::setShowAll(bool on) {
+  _showAll = on;
+  _build();
+}
+
+void ItemForm::_focusFirst() {
+  QPointer<ItemForm> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (!self) return;
+    const QStringList ch = self->chain();
+    for (const QString& k : ch)
+      if (auto* f = self->field(k)) {
+        f->entry()->setFocus();
+        return;
+      }
+  });
+}
+
+QCoro::Task<void> ItemForm::_pickPipe() {
+  QPointer<ItemForm> self(this);
+  const auto t = co_await pickFromCatalogue(this, _c.kind());
+  if (!self || !_cp || isFinished() || !t) co_return;
+  _c.setSpec(specFromTubular(*t, true));
+  _build();
+}
+
+QCoro::Task<void> ItemForm::_pickType() {
+  QPointer<ItemForm> self(this);
+  const auto pick = co_await pickToolType(this, _c.kind(), _draft.type);
+  if (!self || !_cp || isFinished() || !pick) co_return;
+  StringItem r = _draft;
+  r.type = pick->type;
+  if (!pick->name.isEmpty()) r.name = pick->name;
+  _draft = r;
+  _build();
+}
+
+// ---------------------------------------------------------------- the sheet
+
+void ItemForm::_build() {
+  if (!_cp) return;
+  const AppLocalizations& l = textsOf(this);
+  const ColorScheme& cs = schemeInForce();
+  const TallyFormat format = _c.format();
+  const TallySettings& settings = TallySettingsStore::instance().settings();
+  // Focus survives a rebuild on the same key.
+  QString focused;
+  for (auto it = _fields.cbegin(); it != _fields.cend(); ++it)
+    if (it.value()->entry()->hasFocus()) focused = it.key();
+  if (_content) {
+    _content->hide();
+    _content->deleteLater();
+  }
+  _fields.clear();
+  _content = new QWidget(this);
+  _layout->addWidget(_content);
+  auto* v = new QVBoxLayout(_content);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+
+  QList<QWidget*> headerActions;
+  auto* fieldsButton = tallyui::iconButton(_content, QStringLiteral("form-entryFields"), TallyGlyph::checkBox,
+                                           cs.onSurfaceVariant, l.tlyEntryFields());
+  connect(fieldsButton, &QToolButton::clicked, this,
+          [this] { startDetached(showEntryFieldsSheet(this, _c.kind()), QStringLiteral("Entry fields")); });
+  headerActions << fieldsButton;
+  if (!_adding) {
+    auto* prev = tallyui::iconButton(_content, QStringLiteral("form-previous"), TallyGlyph::moveUp, cs.onSurfaceVariant,
+                                     l.tlyPrevious());
+    prev->setEnabled(neighbour(-1).has_value());
+    connect(prev, &QToolButton::clicked, this, [this] {
+      if (const auto n = neighbour(-1)) go(*n);
+    });
+    auto* nextB = tallyui::iconButton(_content, QStringLiteral("form-next"), TallyGlyph::moveDown, cs.onSurfaceVariant,
+                                      l.tlyNext());
+    nextB->setEnabled(neighbour(1).has_value());
+    connect(nextB, &QToolButton::clicked, this, [this] {
+      if (const auto n = neighbour(1)) go(*n);
+    });
+    auto* del = tallyui::iconButton(_content, QStringLiteral("form-delete"), TallyGlyph::trash, cs.error, l.gridDelete());
+    connect(del, &QToolButton::clicked, this, [this] { remove(); });
+    headerActions << prev << nextB << del;
+  }
+  auto* header = new TallySheetHeader(title(), subtitle(), headerActions, [this] { return saveAndClose(); }, _content);
+  header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Row form")); };
+  header->onSaved = [this] { dismiss(); };
+  v->addWidget(header);
+
+  QVBoxLayout* body = tallyprompt::scrollBody(v, _content);
+  if (_c.kind() != TallyKind::bha) {
+    body->addWidget(pipeBar(_c.sheet().spec, l, [this] { startDetached(_pickPipe(), QStringLiteral("Pick pipe")); },
+                            _content));
+    body->addSpacing(8);
+  }
+  if (_adding && !_opts.insertAt) {
+    auto* row = new QHBoxLayout();
+    auto* group = new QButtonGroup(_content);
+    auto seg = [&](const QString& text, bool top, const QString& name) {
+      auto* b = new QPushButton(text, _content);
+      b->setObjectName(name);
+      tallyprompt::segment(b);
+      b->setChecked(_atTop == top);
+      group->addButton(b);
+      connect(b, &QPushButton::clicked, this, [this, top] { setAtTop(top); });
+      row->addWidget(b, 1);
+    };
+    seg(l.tlyAtTop(), true, QStringLiteral("form-atTop"));
+    seg(l.tlyAtBottom(), false, QStringLiteral("form-atBottom"));
+    body->addLayout(row);
+    body->addSpacing(8);
+  }
+
+  const QStringList ch = chain();
+  auto text = [&](const QString& key, const QString& label, const QString& value, TallyFieldOptions o,
+                  std::function<void(const QString&)> change, const QString& valueKey = {}) {
+    auto* f = new TallyTextField(label, value, std::move(change), o, _content);
+    f->entry()->setObjectName(QStringLiteral("field-") + key);
+    const qsizetype at = ch.indexOf(key);
+    f->onSubmit = [this, key](const QString&) { next(key); };
+    (void)at;
+    body->addWidget(f);
+    if (!valueKey.isEmpty()) {
+      auto* err = tallyui::label(_content, QStringLiteral("error-") + valueKey, 12, 500, cs.error);
+      err->setText(_errors.value(valueKey));
+      err->setVisible(_errors.contains(valueKey));
+      body->addWidget(err);
+    }
+    body->addSpacing(8);
+    _fields.insert(key, f);
+    return f;
+  };
+  const QString lengthLabel = TallyColumnLabels::label(TallyColumn::length, l, _c.kind());
+  const std::optional<PipeSpec>& spec = _c.sheet().spec;
+  const bool compact = settings.compactEntry;
+
+  for (const QString& key : _fieldList()) {
+    if (key == QLatin1String("number")) {
+      const QString shown = _shownNumber();
+      text(key, _draft.number.trimmed().isEmpty() ? l.tlyFieldNumberAuto(shown) : l.tlyFieldNumber(), _draft.number,
+           {.hint = shown}, [this](const QString& t) {
+             StringItem r = _draft;
+             r.number = t.trimmed();
+             _set(r);
+           });
+    } else if (key == QLatin1String("type")) {
+      auto* b = new QPushButton(tallyIcon(ItemTypeLabels::icon(_draft.type), cs.primary),
+                                l.tlyFieldType() + QStringLiteral(": ") + ItemTypeLabels::label(_draft.type, l), _content);
+      b->setObjectName(QStringLiteral("field-type"));
+      b->setAutoDefault(false);
+      b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
+      connect(b, &QPushButton::clicked, this, [this] { startDetached(_pickType(), QStringLiteral("Tool type")); });
+      body->addWidget(b);
+      body->addSpacing(8);
+    } else if (key == QLatin1String("name")) {
+      text(key, l.tlyFieldName(), _draft.name, {.hint = ItemTypeLabels::label(_draft.type, l)}, [this](const QString& t) {
+        StringItem r = _draft;
+        r.name = t;
+        _set(r);
+      });
+    } else if (key == QLatin1String("length")) {
+      text(key, lengthLabel, _shownOr(QStringLiteral("length"), format.length(_draft.length)),
+           {.unit = format.lengthUnit(), .numeric = true, .hint = _lengthMissing ? l.tlyLengthRequired() : QString(),
+            .formulas = true},
+           [this, format, compact](const QString& t) {
+             _numberOrFormula(QStringLiteral("length"), t,
+                              [&](StringItem& r) { r.length = format.parseLength(t, compact); });
+             if (!t.trimmed().isEmpty()) _lengthMissing = false;
+           },
+           QStringLiteral("length"));
+    } else if (key == QLatin1String("serial")) {
+      text(key, TallyColumnLabels::label(TallyColumn::serial, l, _c.kind()), _draft.serial, {},
+           [this](const QString& t) {
+             StringItem r = _draft;
+             r.serial = t.trimmed();
+             _set(r);
+           });
+    } else if (key == QLatin1String("status")) {
+      auto* row = new QHBoxLayout();
+      for (ItemStatus st : kItemStatuses) {
+        auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("status-") + ::nameOf(st), _content);
+        chip->setLook(ItemStatusLabels::icon(st), ItemStatusLabels::color(st, cs), ItemStatusLabels::label(st, l));
+        chip->setSelected(_draft.status == st);
+        connect(chip, &QToolButton::clicked, this, [this, st] {
+          StringItem r = _draft;
+          r.status = st;
+          _draft = r;
+          _build();
+        });
+        row->addWidget(chip);
+      }
+      row->addStretch(1);
+      body->addLayout(row);
+      body->addSpacing(8);
+    } else if (key == QLatin1String("od") || key == QLatin1String("id")) {
+      const bool od = key == QLatin1String("od");
+      const auto fallback = od ? StringWeights::odOf(_draft, spec) : StringWeights::idOf(_draft, spec);
+      const auto own = od ? _draft.od : _draft.id;
+      text(key, TallyColumnLabels::label(od ? TallyColumn::od : TallyColumn::id, l, _c.kind()),
+           _shownOr(key, format.size(own)),
+           {.unit = format.sizeUnit(), .numeric = true, .hint = own ? QString() : format.size(fallback), .formulas = true},
+           [this, format, key, od](const QString& t) {
+             _numberOrFormula(key, t, [&](StringItem& r) { (od ? r.od : r.id) = format.parseSize(t); });
+           },
+           key);
+    } else if (key == QLatin1String("weight")) {
+      text(key, l.tlyColWeight(), _shownOr(key, format.weightPerFt(_draft.weight)),
+           {.unit = format.weightPerFtUnit(), .numeric = true,
+            .hint = _draft.weight ? QString() : format.weightPerFt(StringWeights::weightPerFt(_draft, spec)),
+            .formulas = true},
+           [this, format](const QString& t) {
+             _numberOrFormula(QStringLiteral("weight"), t, [&](StringItem& r) { r.weight = format.parseWeightPerFt(t); });
+           },
+           key);
+    } else if (key == QLatin1String("grade")) {
+      text(key, l.tlyColGrade(), _draft.grade, {.hint = spec ? spec->grade : QString()}, [this](const QString& t) {
+        StringItem r = _draft;
+        r.grade = t.trimmed();
+        _set(r);
+      });
+    } else if (key == QLatin1String("bottomConnection") || key == QLatin1String("topConnection")) {
+      const bool bottom = key == QLatin1String("bottomConnection");
+      const std::optional<Connection> conn = bottom ? _draft.bottom : _draft.top;
+      const ThreadEnd end = conn && conn->end ? *conn->end : (bottom ? ThreadEnd::pin : ThreadEnd::box);
+      text(key, bottom ? l.tlyColBottom() : l.tlyColTop(), conn ? conn->thread : QString(),
+           {.hint = QStringLiteral("NC50, 4 1/2 IF")}, [this, bottom, end](const QString& t) {
+             StringItem r = _draft;
+             std::optional<Connection> c;
+             if (!t.trimmed().isEmpty()) c = Connection{t.trimmed(), end};
+             (bottom ? r.bottom : r.top) = c;
+             _set(r);
+           });
+      auto* row = new QHBoxLayout();
+      for (ThreadEnd e : {ThreadEnd::pin, ThreadEnd::box}) {
+        auto* b = new QPushButton(e == ThreadEnd::pin ? l.tlyPin() : l.tlyBox(), _content);
+        b->setObjectName(key + (e == ThreadEnd::pin ? QStringLiteral("-pin") : QStringLiteral("-box")));
+        tallyprompt::segment(b);
+        b->setChecked(e == end);
+        connect(b, &QPushButton::clicked, this, [this, bottom, e] {
+          StringItem r = _draft;
+          const std::optional<Connection> now = bottom ? r.bottom : r.top;
+          (bottom ? r.bottom : r.top) = Connection{now ? now->thread.trimmed() : QString(), e};
+          _draft = r;
+          _build();
+        });
+        row->addWidget(b, 1);
+      }
+      body->addLayout(row);
+      body->addSpacing(8);
+    } else if (key == QLatin1String("fishNeckOd") || key == QLatin1String("gaugeOd")) {
+      const bool fish = key == QLatin1String("fishNeckOd");
+      text(key, fish ? l.tlyColFishNeckOd() : l.tlyColGauge(), format.size(fish ? _draft.fishNeckOd : _draft.gaugeOd),
+           {.unit = format.sizeUnit(), .numeric = true}, [this, format, fish](const QString& t) {
+             StringItem r = _draft;
+             (fish ? r.fishNeckOd : r.gaugeOd) = format.parseSize(t);
+             _set(r);
+           });
+    } else if (key == QLatin1String("fishNeckLength") || key == QLatin1String("sensorOffset")) {
+      const bool fish = key == QLatin1String("fishNeckLength");
+      text(key, fish ? l.tlyColFishNeckLength() : l.tlySensorOffset(),
+           format.length(fish ? _draft.fishNeckLength : _draft.sensorOffset),
+           {.unit = format.lengthUnit(), .numeric = true}, [this, format, fish](const QString& t) {
+             StringItem r = _draft;
+             (fish ? r.fishNeckLength : r.sensorOffset) = format.parseLength(t);
+             _set(r);
+           });
+    } else if (key == QLatin1String("centralizers")) {
+      text(key, l.tlyColCentralizers(), _draft.centralizers ? QString::number(*_draft.centralizers) : QString(),
+           {.numeric = true}, [this](const QString& t) {
+             StringItem r = _draft;
+             bool ok = false;
+             const int n = t.trimmed().toInt(&ok);
+             r.centralizers = ok && n >= 0 ? std::optional<int>(n) : std::nullopt;
+             _set(r);
+           });
+    } else if (key == QLatin1String("makeUpLoss")) {
+      text(key, l.tlyMakeUpRow(), format.length(_draft.makeUpLoss, 3),
+           {.unit = format.lengthUnit(), .numeric = true,
+            .hint = spec && spec->makeUpLoss ? format.length(spec->makeUpLoss, 3) : QString()},
+           [this, format](const QString& t) {
+             StringItem r = _draft;
+             r.makeUpLoss = format.parseLength(t);
+             _set(r);
+           });
+    } else if (key == QLatin1String("vendor")) {
+      text(key, l.tlyColVendor(), _draft.vendor, {}, [this](const QString& t) {
+        StringItem r = _draft;
+        r.vendor = t.trimmed();
+        _set(r);
+      });
+    } else if (key == QLatin1String("custom")) {
+      for (const CustomColumn& cc : _c.sheet().customColumns) {
+        const QString valueKey = cc.key();
+        const QString fieldKey = QStringLiteral("custom:") + cc.id;
+        QString shown = _shownOr(valueKey, _draft.custom.value(cc.id).value_or(QString()));
+        const QString hint = cc.formula.isEmpty() ? QString() : _c.shownText(_draft.key, valueKey);
+        const QString id = cc.id;
+        text(fieldKey, cc.title, shown, {.hint = hint, .formulas = true},
+             [this, valueKey, id](const QString& t) {
+               _numberOrFormula(valueKey, t, [&](StringItem& r) {
+                 if (t.isEmpty()) r.custom.remove(id);
+                 else r.custom.set(id, t);
+               });
+             },
+             valueKey);
+      }
+    } else if (key == QLatin1String("remarks")) {
+      text(key, TallyColumnLabels::label(TallyColumn::remarks, l, _c.kind()), _draft.remarks, {},
+           [this](const QString& t) {
+             StringItem r = _draft;
+             r.remarks = t;
+             _set(r);
+           });
+    }
+  }
+
+  auto* toggle = tallyprompt::flat(_showAll ? l.tlyFewerFields() : l.tlyMoreFields(), QStringLiteral("form-allFields"),
+                                   _content);
+  connect(toggle, &QPushButton::clicked, this, [this] { setShowAll(!_showAll); });
+  body->addWidget(toggle, 0, Qt::AlignLeft);
+  // The row's own files; the list lives in the working row until it is written.
+  body->addWidget(new RowFilesSection(_draft.files, TallyFiles(_c.kind()), [this](QList<TallyFile> files) {
+    StringItem r = _draft;
+    r.files = std::move(files);
+    _draft = r;
+  }, _content));
+  body->addStretch(1);
+
+  auto* foot = new QWidget(_content);
+  auto* fv = new QVBoxLayout(foot);
+  fv->setContentsMargins(16, 8, 16, 12);
+  auto* main = new QPushButton(_adding ? l.tlyAddAndNext() : l.gridDone(), foot);
+  main->setObjectName(_adding ? QStringLiteral("form-addNext") : QStringLiteral("form-done"));
+  main->setMinimumHeight(48);
+  main->setAutoDefault(false);
+  if (_adding) main->setIcon(tallyIcon(TallyGlyph::enter, cs.onPrimary));
+  connect(main, &QPushButton::clicked, this, [this] {
+    if (_adding) commit();
+    else startDetached(requestClose(), QStringLiteral("Row form"));
+  });
+  fv->addWidget(main);
+  v->addWidget(foot);
+  if (!focused.isEmpty())
+    if (auto* f = field(focused)) f->entry()->setFocus();
+}
+
+// ---------------------------------------------------------------- opening
+
+QCoro::Task<void> showItemEditor(QWidget* context, TallyEditorController& c, int index, std::function<QList<int>()> rows) {
+  if (index < 0 || index >= c.sheet().items.size()) co_return;
+  co_await showTallySheet(context, new ItemForm(c, index, std::move(rows)), true);
+}
+
+QCoro::Task<void> showItemAdder(QWidget* context, TallyEditorController& c, ItemType type, ItemAdderOptions options) {
+  co_await showTallySheet(context, new ItemForm(c, type, std::move(options)), true);
+}

@@ -1,0 +1,203 @@
+#include "features/tallies/widgets/look_sheet.h"
+
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "core/sheet_grid/sheet_theme.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/flow_layout.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_prompt_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace tallyprompt;
+
+namespace {
+
+const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+
+TallyLayout tallyLayoutOf(const TallyEditorController& c) { return c.sheet().layout; }
+
+class LookSheet : public DialogBody {
+ public:
+  explicit LookSheet(TallyEditorController& c) : _c(&c) {
+    setObjectName(QStringLiteral("lookSheet"));
+    setPresentation(Presentation::bottomSheet);
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    connect(&c, &ChangeNotifier::changed, this, [this] {
+      if (_queued || _sliding) return;
+      _queued = true;
+      QMetaObject::invokeMethod(this, [this] {
+        _queued = false;
+        _build();
+      }, Qt::QueuedConnection);
+    });
+    _build();
+  }
+
+ private:
+  void commit(const std::function<void(TallyLayout&)>& change) {
+    if (!_c) return;
+    TallyLayout l = tallyLayoutOf(*_c);
+    change(l);
+    _c->setLayout(l);
+  }
+  QString columnName(const QString& key) const {
+    for (const CustomColumn& cc : _c->sheet().customColumns)
+      if (cc.key() == key) return cc.title;
+    if (const auto col = tallyColumnByName(key); col && _c->columns().contains(*col))
+      return TallyColumnLabels::label(*col, textsOf(this), _c->kind());
+    return key;
+  }
+  void _build() {
+    if (!_c) return;
+    const AppLocalizations& l = textsOf(this);
+    const ColorScheme& cs = schemeInForce();
+    const TallyLayout layout = tallyLayoutOf(*_c);
+    if (_content) {
+      _content->hide();
+      _content->deleteLater();
+    }
+    _content = new QWidget(this);
+    _layout->addWidget(_content);
+    auto* v = new QVBoxLayout(_content);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* reset = flat(l.tlyReset(), QStringLiteral("look-reset"), _content);
+    reset->setEnabled(!layout.isDefault() || !layout.rowColors.isEmpty());
+    connect(reset, &QPushButton::clicked, this, [this] {
+      if (_c) _c->setLayout(TallyLayout());
+    });
+    auto* header = new TallySheetHeader(l.tlyLook(), {}, {reset}, {}, _content);
+    header->onClose = [this] { dismiss(); };
+    v->addWidget(header);
+    QVBoxLayout* body = scrollBody(v, _content);
+
+    body->addWidget(new TallySectionTitle(l.tlyTheme(), QStringLiteral("\u25A6"), nullptr, _content));
+    auto* themes = new QWidget(_content);
+    auto* tf = new FlowLayout(themes, 8);
+    for (const char* name : {"classic", "rig", "steel", "field", "mono"}) {
+      const QString n = QString::fromLatin1(name);
+      const SheetTheme& t = SheetTheme::byName(n);
+      auto* b = new QPushButton(themeLabel(l, n), themes);
+      b->setObjectName(QStringLiteral("look-theme-") + n);
+      b->setMinimumWidth(104);
+      b->setMinimumHeight(56);
+      b->setAutoDefault(false);
+      const bool on = layout.theme == n;
+      b->setStyleSheet(QStringLiteral("QPushButton{border:%1px solid %2;border-radius:8px;padding-top:22px;"
+                                      "background:qlineargradient(x1:0,y1:0,x2:0,y2:1,stop:0 %3,stop:0.3 %3,stop:0.31 #ffffff,stop:1 #ffffff);}")
+                           .arg(on ? QStringLiteral("3") : QStringLiteral("1"),
+                                (on ? cs.primary : ColorScheme::or_(cs.outlineVariant, cs.outline)).name(), QColor::fromRgba(t.headerFill).name()));
+      connect(b, &QPushButton::clicked, this, [this, n] { commit([&](TallyLayout& x) { x.theme = n; }); });
+      tf->addWidget(b);
+    }
+    body->addWidget(themes);
+
+    body->addWidget(new TallySectionTitle(l.tlyRowHeight(), QStringLiteral("\u2195"), nullptr, _content));
+    auto* hrow = new QHBoxLayout();
+    auto* slider = new QSlider(Qt::Horizontal, _content);
+    slider->setObjectName(QStringLiteral("look-rowHeight"));
+    slider->setRange(8, 24);  // steps of 4 px: 32 .. 96
+    slider->setValue(std::clamp(static_cast<int>(std::lround(layout.rowHeight / 4.0)), 8, 24));
+    auto* value = new QLabel(QString::number(std::lround(layout.rowHeight)), _content);
+    connect(slider, &QSlider::valueChanged, this, [this, value](int step) {
+      value->setText(QString::number(step * 4));
+      _sliding = true;
+      commit([&](TallyLayout& x) { x.rowHeight = step * 4.0; });
+      _sliding = false;
+    });
+    hrow->addWidget(slider, 1);
+    hrow->addWidget(value);
+    body->addLayout(hrow);
+
+    body->addWidget(new TallySectionTitle(l.tlyRowColors(), QStringLiteral("\u25A7"), nullptr, _content));
+    const std::pair<RowRule, QString> rules[] = {
+        {RowRule::alternateStands, l.tlyRuleAlternateStands()}, {RowRule::stands, l.tlyRuleStands()},
+        {RowRule::spares, l.tlyRuleSpares()},                   {RowRule::rejected, l.tlyRuleRejected()},
+        {RowRule::accessories, l.tlyRuleAccessories()},         {RowRule::stripes, l.tlyRuleStripes()}};
+    for (const auto& [rule, label] : rules) {
+      body->addWidget(new QLabel(label, _content));
+      const RowRule r = rule;
+      body->addWidget(colorSwatches(_content, QStringLiteral("look-row-") + nameOf(r), layout.rowColors.value(r),
+                                    [this, r](std::optional<long long> c) {
+                                      commit([&](TallyLayout& x) {
+                                        if (c) x.rowColors.set(r, *c);
+                                        else x.rowColors.remove(r);
+                                      });
+                                    }));
+    }
+
+    const QStringList keys = _c->layoutColumns().mid(1);
+    body->addWidget(new TallySectionTitle(l.tlyColumnColors(), QStringLiteral("\u2637"), nullptr, _content));
+    for (const QString& key : keys) {
+      body->addWidget(new QLabel(columnName(key), _content));
+      const auto now = layout.columnColors.contains(key) ? std::optional<long long>(layout.columnColors.value(key)) : std::nullopt;
+      body->addWidget(colorSwatches(_content, QStringLiteral("look-col-") + key, now, [this, key](std::optional<long long> c) {
+        commit([&](TallyLayout& x) {
+          if (c) x.columnColors.insert(key, *c);
+          else x.columnColors.remove(key);
+        });
+      }));
+    }
+
+    body->addWidget(new TallySectionTitle(l.tlyTextAlign(), QStringLiteral("\u2261"), nullptr, _content));
+    auto alignRow = [&](const QString& key, const QString& label, bool all) {
+      auto* row = new QHBoxLayout();
+      auto* name = new QLabel(label, _content);
+      QFont f = name->font();
+      f.setWeight(all ? QFont::Bold : QFont::DemiBold);
+      name->setFont(f);
+      row->addWidget(name, 1);
+      const std::optional<CellAlign> now = layout.aligns.contains(key) ? std::optional(layout.aligns.value(key)) : std::nullopt;
+      const bool rtl = layoutDirection() == Qt::RightToLeft;
+      const std::pair<CellAlign, QString> segs[] = {{CellAlign::start, rtl ? QStringLiteral("\u21E5") : QStringLiteral("\u21E4")},
+                                                   {CellAlign::center, QStringLiteral("\u2194")},
+                                                   {CellAlign::end, rtl ? QStringLiteral("\u21E4") : QStringLiteral("\u21E5")}};
+      const QString tips[] = {l.tlyAlignStart(), l.tlyAlignCenter(), l.tlyAlignEnd()};
+      for (int i = 0; i < 3; ++i) {
+        const CellAlign a = segs[i].first;
+        auto* b = new QToolButton(_content);
+        b->setObjectName(QStringLiteral("look-align-%1-%2").arg(key).arg(i));
+        b->setText(segs[i].second);
+        b->setToolTip(tips[i]);
+        b->setCheckable(true);
+        b->setChecked(now == a);
+        connect(b, &QToolButton::clicked, this, [this, key, a, now] {
+          commit([&](TallyLayout& x) {
+            if (now == a) x.aligns.remove(key);
+            else x.aligns.insert(key, a);
+          });
+        });
+        row->addWidget(b);
+      }
+      body->addLayout(row);
+    };
+    alignRow(QStringLiteral("*"), l.tlyAllColumns(), true);
+    for (const QString& key : keys) alignRow(key, columnName(key), false);
+    body->addWidget(hint(l.tlyLookHint(), _content));
+    body->addStretch(1);
+  }
+
+  QPointer<TallyEditorController> _c;
+  QVBoxLayout* _layout = nullptr;
+  QWidget* _content = nullptr;
+  bool _queued = false;
+  bool _sliding = false;
+};
+
+}  // namespace
+
+QCoro::Task<void> showLookSheet(QWidget* context, TallyEditorController& c) {
+  co_await showTallySheet(context, new LookSheet(c), true);
+}

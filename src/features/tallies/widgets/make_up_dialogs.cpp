@@ -1,0 +1,294 @@
+#include "features/tallies/widgets/make_up_dialogs.h"
+
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "core/theme/app_theme.h"
+#include "core/utils/number_parser.h"
+#include "features/tallies/calc/tally_math.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_prompt_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+using namespace tallyprompt;
+
+namespace {
+
+const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+
+// One field, help text and Cancel / Done; answers the text.
+class TextDialog : public DialogBody {
+ public:
+  using Result = QString;
+  TextDialog(const QString& heading, const QString& help, const QString& label, const QString& value,
+             const QString& name) {
+    setObjectName(name);
+    setMaxBodyWidth(420);
+    const AppLocalizations& l = textsOf(this);
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(title(heading, this));
+    v->addWidget(hint(help, this));
+    v->addSpacing(8);
+    field = new TallyTextField(label, value, {}, {.numeric = true, .autofocus = true}, this);
+    field->entry()->setObjectName(name + QStringLiteral("-field"));
+    v->addWidget(field);
+    auto* row = buttonRow(v);
+    auto* cancel = flat(l.cancel(), QStringLiteral("cancel"), this);
+    auto* done = filled(l.gridDone(), QStringLiteral("done"), this);
+    row->addWidget(cancel);
+    row->addWidget(done);
+    connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+    connect(done, &QPushButton::clicked, this, [this] { finish(field->text()); });
+    field->onSubmit = [this](const QString& t) { finish(t); };
+  }
+  TallyTextField* field = nullptr;
+};
+
+QLabel* ltr(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setLayoutDirection(Qt::LeftToRight);
+  l->setTextFormat(Qt::PlainText);
+  return l;
+}
+
+class EffectiveDialog : public DialogBody {
+ public:
+  using Result = bool;
+  EffectiveDialog(const TallyEditorController& c, int index) {
+    setObjectName(QStringLiteral("effectiveDialog"));
+    setMaxBodyWidth(420);
+    const AppLocalizations& l = textsOf(this);
+    const ColorScheme& cs = schemeInForce();
+    const TallyFormat format = c.format();
+    const TallySheet& sheet = c.sheet();
+    const StringItem& row = sheet.items[index];
+    const MakeUp m = TallyMath::makeUpOf(sheet, row);
+    const auto eff = TallyMath::effectiveLength(sheet, row);
+    QString why;
+    if (!m.deducts) why = l.tlyMakeUpNotJoint();
+    else if (m.own) why = l.tlyMakeUpOwn();
+    else if (!sheet.spec || !sheet.spec->makeUpLoss) why = l.tlyMakeUpNotSet();
+    else if (!sheet.spec->catalogueId) why = l.tlyMakeUpTyped();
+    else why = l.tlyMakeUpFromSheet();
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(title(l.tlyColEffective() + QStringLiteral(" \u00B7 ") + c.numbers().value(index), this));
+    auto* box = new QLabel(this);
+    box->setObjectName(QStringLiteral("effective-sum"));
+    box->setLayoutDirection(Qt::LeftToRight);
+    box->setAlignment(Qt::AlignCenter);
+    box->setText(format.length(row.length) + QStringLiteral(" \u2212 ") + format.length(m.loss, 3) + QStringLiteral(" = ") +
+                 format.lengthWithUnit(eff));
+    box->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:8px;padding:12px;font-size:16px;font-weight:700;}")
+                           .arg(tallyui::css(ColorScheme::or_(cs.surfaceContainerHigh, cs.surface))));
+    v->addWidget(box);
+    auto* grid = new QGridLayout();
+    auto line = [&](int r, const QString& label, const QString& value, int weight) {
+      grid->addWidget(new QLabel(label, this), r, 0);
+      auto* val = ltr(value, this);
+      QFont f = val->font();
+      f.setWeight(QFont::Weight(weight));
+      val->setFont(f);
+      grid->addWidget(val, r, 1, Qt::AlignRight);
+    };
+    line(0, TallyColumnLabels::label(TallyColumn::length, l, c.kind()), format.lengthWithUnit(row.length), 600);
+    line(1, l.tlyMakeUpRow(), format.lengthWithUnit(m.loss, 3), 600);
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    grid->addWidget(rule, 2, 0, 1, 2);
+    line(3, l.tlyColEffective(), format.lengthWithUnit(eff), 800);
+    v->addLayout(grid);
+    v->addWidget(hint(why, this));
+    auto* row2 = buttonRow(v);
+    if (m.deducts && !m.own) {
+      auto* change = flat(l.tlyMakeUpChange(), QStringLiteral("effective-change"), this);
+      connect(change, &QPushButton::clicked, this, [this] { finish(true); });
+      row2->addWidget(change);
+    }
+    auto* done = filled(l.gridDone(), QStringLiteral("done"), this);
+    connect(done, &QPushButton::clicked, this, [this] { finish(false); });
+    row2->addWidget(done);
+  }
+};
+
+// The tops of liner, each a name and a depth, edited as a whole list.
+class TopsDialog : public DialogBody {
+ public:
+  using Result = QVariantList;  // [depth ft, name] pairs flattened
+  TopsDialog(const TallyEditorController& c) : _format(c.format()), _calc(c.calc()), _numbers(c.numbers()) {
+    setObjectName(QStringLiteral("topsDialog"));
+    setMaxBodyWidth(460);
+    for (const DepthNote& n : c.sheet().notes) rows.append({TallyFormat::fixed(_metres(n.depth), _format.settings().decimals), n.text});
+    auto* v = new QVBoxLayout(this);
+    const AppLocalizations& l = textsOf(this);
+    v->addWidget(title(l.tlyTolTitle(), this));
+    v->addWidget(hint(l.tlyTolHelp(), this));
+    _list = tallyprompt::scrollBody(v, this);
+    _list->setContentsMargins(0, 8, 0, 0);
+    auto* row = buttonRow(v);
+    auto* cancel = flat(l.cancel(), QStringLiteral("cancel"), this);
+    auto* save = filled(l.gridSave(), QStringLiteral("tol-save"), this);
+    row->addWidget(cancel);
+    row->addWidget(save);
+    connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+    connect(save, &QPushButton::clicked, this, [this] {
+      if (const auto n = notes()) {
+        QVariantList out;
+        for (const DepthNote& d : *n) out << d.depth << d.text;
+        finish(out);
+      }
+    });
+    _build();
+  }
+
+  std::optional<QList<DepthNote>> notes() const {
+    QList<DepthNote> out;
+    for (const auto& [depth, name] : rows) {
+      const QString d = depth.trimmed();
+      if (d.isEmpty()) continue;
+      const auto n = NumberParser::parse(d);
+      if (!n || !std::isfinite(*n)) return std::nullopt;
+      const double ft = _format.lengthUnit() == QLatin1String("m") ? *n / TallyFormat::kFtToM : *n;
+      const QString t = name.trimmed();
+      out.append(DepthNote{ft, t.isEmpty() ? QStringLiteral("TOL") : t});
+    }
+    return out;
+  }
+
+  std::optional<QString> jointAt(const QString& depthText) const {
+    const auto ft = _format.parseLength(depthText);
+    if (!ft) return std::nullopt;
+    for (int i = 0; i < _calc.rows.size(); ++i)
+      if (_calc.rows[i].depth && *_calc.rows[i].depth >= *ft - 1e-6) return _numbers.value(i);
+    return std::nullopt;
+  }
+
+  void addRow() {
+    rows.append({QString(), QStringLiteral("TOL")});
+    _build();
+  }
+  void removeRow(int i) {
+    if (i < 0 || i >= rows.size()) return;
+    rows.removeAt(i);
+    _build();
+  }
+
+  QList<std::pair<QString, QString>> rows;
+
+ private:
+  double _metres(double ft) const { return _format.lengthUnit() == QLatin1String("m") ? ft * TallyFormat::kFtToM : ft; }
+  void _build() {
+    while (QLayoutItem* it = _list->takeAt(0)) {
+      if (it->widget()) it->widget()->deleteLater();
+      delete it;
+    }
+    const AppLocalizations& l = textsOf(this);
+    const ColorScheme& cs = schemeInForce();
+    for (int i = 0; i < rows.size(); ++i) {
+      auto* line = new QWidget(this);
+      auto* h = new QHBoxLayout(line);
+      h->setContentsMargins(0, 0, 0, 4);
+      auto* name = new TallyTextField(l.tlyTolName(), rows[i].second, [this, i](const QString& t) { rows[i].second = t; }, {}, line);
+      name->entry()->setObjectName(QStringLiteral("tol-name-%1").arg(i));
+      const auto joint = jointAt(rows[i].first);
+      auto* depth = new TallyTextField(l.tlyColDepth() + QStringLiteral(" (") + _format.lengthUnit() + QStringLiteral(")"),
+                                       rows[i].first, {}, {.numeric = true, .hint = joint ? l.tlyTolJoint(*joint) : QString()},
+                                       line);
+      depth->entry()->setObjectName(QStringLiteral("tol-depth-%1").arg(i));
+      QPointer<TallyTextField> dp(depth);
+      QObject::connect(depth->entry(), &QLineEdit::textEdited, this, [this, i, dp](const QString& t) {
+        rows[i].first = t;
+        if (!dp) return;
+        const auto j = jointAt(t);
+        dp->entry()->setPlaceholderText(j ? textsOf(this).tlyTolJoint(*j) : QString());
+        dp->setToolTip(j ? textsOf(this).tlyTolJoint(*j) : QString());
+      });
+      auto* remove = tallyui::iconButton(line, QStringLiteral("tol-remove-%1").arg(i), TallyGlyph::trash, cs.error,
+                                         l.gridDelete());
+      QObject::connect(remove, &QToolButton::clicked, this, [this, i] { removeRow(i); });
+      h->addWidget(name, 5);
+      h->addWidget(depth, 6);
+      h->addWidget(remove, 0, Qt::AlignBottom);
+      _list->addWidget(line);
+    }
+    auto* add = flat(l.tlyTolAdd(), QStringLiteral("tol-add"), this);
+    add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
+    QObject::connect(add, &QPushButton::clicked, this, [this] { addRow(); });
+    _list->addWidget(add, 0, Qt::AlignLeft);
+    _list->addStretch(1);
+  }
+  TallyFormat _format;
+  TallyCalc _calc;
+  QStringList _numbers;
+  QVBoxLayout* _list = nullptr;
+};
+
+}  // namespace
+
+QCoro::Task<void> editMakeUpLoss(QWidget* context, TallyEditorController& c) {
+  QPointer<QWidget> ctx(context);
+  QPointer<TallyEditorController> cp(&c);
+  const AppLocalizations& l = textsOf(context);
+  const TallyFormat format = c.format();
+  const std::optional<PipeSpec>& spec = c.sheet().spec;
+  const bool fromSheet = spec && spec->catalogueId;
+  const QString help = fromSheet ? (spec->makeUpLoss ? l.tlyMakeUpFromSheet() : l.tlyMakeUpSheetHasNone()) : l.tlyMakeUpHelp();
+  const auto text = co_await showDialog<TextDialog>(
+      context, l.tlyMakeUpTitle(), help, l.tlyMakeUpRow() + QStringLiteral(" (") + format.lengthUnit() + QStringLiteral(")"),
+      spec ? format.length(spec->makeUpLoss, 3) : QString(), QStringLiteral("makeUpDialog"));
+  if (!ctx || !cp || !text) co_return;
+  if (text->trimmed().isEmpty()) {
+    cp->setMakeUpLoss(std::nullopt);
+    co_return;
+  }
+  const auto ft = format.parseLength(*text);
+  if (!ft) co_return;
+  cp->setMakeUpLoss(*ft);
+}
+
+QCoro::Task<void> editMudWeight(QWidget* context, std::optional<double> ppg, TallyFormat format,
+                                std::function<void(std::optional<double>)> done) {
+  QPointer<QWidget> ctx(context);
+  const AppLocalizations& l = textsOf(context);
+  const auto text = co_await showDialog<TextDialog>(
+      context, l.tlyFieldMud(), l.tlyMudHelp(), l.tlyFieldMud() + QStringLiteral(" (") + format.mudUnit() + QStringLiteral(")"),
+      format.mud(ppg), QStringLiteral("mudDialog"));
+  if (!ctx || !text || !done) co_return;
+  if (text->trimmed().isEmpty()) {
+    done(std::nullopt);
+    co_return;
+  }
+  const auto v = format.parseMud(*text);
+  if (v && std::isfinite(*v)) done(*v);
+}
+
+QCoro::Task<void> showEffectiveLength(QWidget* context, TallyEditorController& c, int index) {
+  if (index < 0 || index >= c.sheet().items.size()) co_return;
+  QPointer<QWidget> ctx(context);
+  QPointer<TallyEditorController> cp(&c);
+  const auto change = co_await showDialog<EffectiveDialog>(context, c, index);
+  if (!ctx || !cp || !ctx->isVisible() || !change || !*change) co_return;
+  co_await editMakeUpLoss(ctx, *cp);
+}
+
+QCoro::Task<void> editTops(QWidget* context, TallyEditorController& c) {
+  QPointer<QWidget> ctx(context);
+  QPointer<TallyEditorController> cp(&c);
+  const auto out = co_await showDialog<TopsDialog>(context, c);
+  if (!ctx || !cp || !out) co_return;
+  QList<DepthNote> notes;
+  for (int i = 0; i + 1 < out->size(); i += 2) notes.append(DepthNote{out->at(i).toDouble(), out->at(i + 1).toString()});
+  cp->setNotes(notes);
+}

@@ -1,0 +1,248 @@
+#include "features/tallies/widgets/settings_sheet.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/unit_rows.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/widgets/column_editor_sheet.h"
+#include "features/tallies/widgets/entry_fields_sheet.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_prompt_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace tallyprompt;
+
+namespace {
+
+const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+
+QString bound(double ft) { return QString::number(ft, 'g', 12); }
+
+QList<TallyColumn> offeredColumns(TallyKind kind) {
+  using C = TallyColumn;
+  switch (kind) {
+    case TallyKind::bha:
+      return {C::item, C::length, C::runningTotal, C::depth, C::serial, C::bottomConnection, C::topConnection, C::od,
+              C::id, C::fishNeckOd, C::fishNeckLength, C::gaugeOd, C::weight, C::grade, C::vendor, C::status, C::remarks,
+              C::metalDisp, C::metalDispTotal, C::fullDisp, C::fullDispTotal, C::airWeightTotal, C::buoyedWeightTotal};
+    case TallyKind::casing:
+      return {C::item, C::stand, C::length, C::effectiveLength, C::runningTotal, C::depth, C::serial, C::status,
+              C::centralizers, C::od, C::id, C::weight, C::grade, C::bottomConnection, C::topConnection, C::remarks,
+              C::metalDisp, C::metalDispTotal, C::fullDisp, C::fullDispTotal, C::airWeightTotal, C::buoyedWeightTotal};
+    default:
+      return {C::item, C::stand, C::length, C::runningTotal, C::depth, C::serial, C::status, C::od, C::id, C::weight,
+              C::grade, C::bottomConnection, C::topConnection, C::remarks, C::metalDisp, C::metalDispTotal, C::fullDisp,
+              C::fullDispTotal, C::airWeightTotal, C::buoyedWeightTotal};
+  }
+}
+
+class SettingsSheet : public DialogBody {
+ public:
+  explicit SettingsSheet(TallyEditorController* editor) : _c(editor) {
+    setObjectName(QStringLiteral("tallySettingsSheet"));
+    setPresentation(Presentation::bottomSheet);
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _queue(); });
+    if (editor) connect(editor, &ChangeNotifier::changed, this, [this] { _queue(); });
+    _build();
+  }
+
+ private:
+  static void store(const std::function<void(TallySettings&)>& change) {
+    TallySettings s = TallySettingsStore::instance().settings();
+    change(s);
+    TallySettingsStore::instance().update(s);
+  }
+  void _queue() {
+    if (_queued) return;
+    _queued = true;
+    QMetaObject::invokeMethod(this, [this] {
+      _queued = false;
+      _build();
+    }, Qt::QueuedConnection);
+  }
+  void _build() {
+    const AppLocalizations& l = textsOf(this);
+    const ColorScheme& cs = schemeInForce();
+    const TallySettings& s = TallySettingsStore::instance().settings();
+    const TallyFormat format(s);
+    if (_content) {
+      _content->hide();
+      _content->deleteLater();
+    }
+    _content = new QWidget(this);
+    _layout->addWidget(_content);
+    auto* v = new QVBoxLayout(_content);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* header = new TallySheetHeader(l.tlySettings(), {}, {}, {}, _content);
+    header->onClose = [this] { dismiss(); };
+    v->addWidget(header);
+    QVBoxLayout* body = scrollBody(v, _content);
+
+    body->addWidget(new TallySectionTitle(l.tlyUnits(), QStringLiteral("\u2194"), nullptr, _content));
+    body->addWidget(new AppUnitsRow({UnitKind::length, UnitKind::size, UnitKind::pipeWeight, UnitKind::mudWeight}, _content));
+
+    auto* dec = new QHBoxLayout();
+    dec->addWidget(new QLabel(l.tlySetDecimals(), _content), 1);
+    for (int n : {1, 2, 3}) {
+      auto* b = new TallyChip(TallyChip::Kind::choice, QStringLiteral("settings-decimals-%1").arg(n), _content);
+      b->setLook(std::nullopt, QColor(), QString::number(n));
+      b->setSelected(s.decimals == n);
+      connect(b, &QToolButton::clicked, this, [n] { store([n](TallySettings& x) { x.decimals = n; }); });
+      dec->addWidget(b);
+    }
+    body->addLayout(dec);
+    auto toggle = [&](const QString& name, const QString& text, bool on, std::function<void(TallySettings&, bool)> set,
+                      const QString& sub = {}) {
+      auto* box = new QCheckBox(text, _content);
+      box->setObjectName(name);
+      box->setChecked(on);
+      connect(box, &QCheckBox::toggled, this, [set](bool v) { store([&](TallySettings& x) { set(x, v); }); });
+      body->addWidget(box);
+      if (!sub.isEmpty()) body->addWidget(hint(sub, _content));
+    };
+    toggle(QStringLiteral("settings-fractions"), l.tlySetFractions(), s.fractions, [](TallySettings& x, bool v) { x.fractions = v; });
+    body->addWidget(new TallySectionTitle(l.tlySetEntry(), QStringLiteral("\u2328"), nullptr, _content));
+    toggle(QStringLiteral("settings-compact"), l.tlySetCompact(), s.compactEntry,
+           [](TallySettings& x, bool v) { x.compactEntry = v; }, l.tlySetCompactHint());
+    toggle(QStringLiteral("settings-topFirst"), l.tlySetTopFirst(), s.topFirst, [](TallySettings& x, bool v) { x.topFirst = v; });
+    toggle(QStringLiteral("settings-summary"), l.tlyShowSummary(), s.showSummary, [](TallySettings& x, bool v) { x.showSummary = v; });
+    toggle(QStringLiteral("settings-entryBar"), l.tlyShowEntryBar(), s.showEntryBar,
+           [](TallySettings& x, bool v) { x.showEntryBar = v; });
+
+    body->addWidget(new TallySectionTitle(l.tlySetRange(), QStringLiteral("\u2016"), nullptr, _content));
+    auto range = [&](const QString& name, const QString& label, JointRange current, QList<JointRange> presets,
+                     std::function<void(TallySettings&, JointRange)> set) {
+      const double k = format.lengthUnit() == QLatin1String("m") ? TallyFormat::kFtToM : 1.0;
+      auto shown = [k](double ft) { return k == 1.0 ? bound(ft) : QString::number(ft * k, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$"))); };
+      body->addWidget(new QLabel(label + QStringLiteral(" \u00B7 ") + shown(current.min) + QStringLiteral("\u2013") +
+                                     shown(current.max) + QLatin1Char(' ') + format.lengthUnit(),
+                                 _content));
+      auto* wrap = new QWidget(_content);
+      auto* flow = new FlowLayout(wrap, 8);
+      for (int i = 0; i < presets.size(); ++i) {
+        const JointRange p = presets[i];
+        auto* chip = new TallyChip(TallyChip::Kind::choice, name + QStringLiteral("-%1").arg(i + 1), wrap);
+        chip->setLook(std::nullopt, QColor(), l.tlySetRangePreset(QString::number(i + 1)) + QStringLiteral(" \u00B7 ") +
+                                                  bound(p.min) + QStringLiteral("\u2013") + bound(p.max));
+        chip->setSelected(p.min == current.min && p.max == current.max);
+        connect(chip, &QToolButton::clicked, this, [set, p] { store([&](TallySettings& x) { set(x, p); }); });
+        flow->addWidget(chip);
+      }
+      body->addWidget(wrap);
+    };
+    range(QStringLiteral("settings-dpRange"), l.tlyKindDrillPipe(), s.drillPipeRange, {{18, 23}, {27, 32}, {38, 47}},
+          [](TallySettings& x, JointRange r) { x.drillPipeRange = r; });
+    range(QStringLiteral("settings-csgRange"), l.tlyKindCasing(), s.casingRange, {{16, 25}, {25, 34}, {34, 48}},
+          [](TallySettings& x, JointRange r) { x.casingRange = r; });
+
+    if (_c && _c->kind() != TallyKind::string) {
+      const TallyKind kind = _c->kind();
+      auto* reset = flat(l.tlyReset(), QStringLiteral("settings-columnsReset"), _content);
+      connect(reset, &QPushButton::clicked, this, [kind] {
+        store([kind](TallySettings& x) { std::erase_if(x.columns, [kind](const auto& e) { return e.first == kind; }); });
+      });
+      body->addWidget(new TallySectionTitle(l.tlySetColumns(), QStringLiteral("\u2637"), reset, _content));
+      body->addWidget(hint(l.tlySetColumnsHint(), _content));
+      const bool own = _c->sheet().layout.columns.has_value();
+      const QList<TallyColumn> chosen = own ? _c->columns() : s.columnsFor(kind);
+      if (own) body->addWidget(hint(l.tlySheetColumns(), _content));
+      QList<TallyColumn> full = chosen;
+      for (TallyColumn col : offeredColumns(kind))
+        if (!full.contains(col)) full << col;
+      QPointer<TallyEditorController> cp(_c);
+      // The chosen columns in order, then the others; drag a row to move it, tick to show it.
+      auto* list = new QListWidget(_content);
+      list->setObjectName(QStringLiteral("settings-columns"));
+      list->setDragDropMode(QAbstractItemView::InternalMove);
+      list->setDefaultDropAction(Qt::MoveAction);
+      list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      list->setFrameShape(QFrame::NoFrame);
+      for (TallyColumn col : full) {
+        auto* it = new QListWidgetItem(tallyIcon(TallyGlyph::dragHandle, cs.onSurfaceVariant),
+                                       TallyColumnLabels::label(col, l, kind), list);
+        it->setData(Qt::UserRole, static_cast<int>(col));
+        it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled | Qt::ItemIsSelectable);
+        it->setCheckState(chosen.contains(col) ? Qt::Checked : Qt::Unchecked);
+      }
+      list->setFixedHeight(list->sizeHintForRow(0) * list->count() + 4);
+      auto apply = [list, own, kind, cp] {
+        QList<TallyColumn> out;
+        for (int i = 0; i < list->count(); ++i)
+          if (list->item(i)->checkState() == Qt::Checked) out << TallyColumn(list->item(i)->data(Qt::UserRole).toInt());
+        if (own) {
+          if (cp) cp->setColumns(out);
+        } else {
+          store([&](TallySettings& t) { t = t.withColumns(kind, out); });
+        }
+      };
+      connect(list, &QListWidget::itemChanged, this, [apply](QListWidgetItem*) { apply(); });
+      connect(list->model(), &QAbstractItemModel::rowsMoved, this, [apply] { apply(); });
+      body->addWidget(list);
+      if (own) {
+        auto* usual = flat(l.tlyUsualColumns(), QStringLiteral("settings-usualColumns"), _content);
+        connect(usual, &QPushButton::clicked, this, [cp] {
+          if (cp) cp->useUsualColumns();
+        });
+        body->addWidget(usual, 0, Qt::AlignLeft);
+      }
+      auto* fields = flat(l.tlyEntryFields() + QStringLiteral("  \u203A"), QStringLiteral("settings-fields"), _content);
+      fields->setToolTip(l.tlyEntryFieldsHint());
+      connect(fields, &QPushButton::clicked, this, [this, kind] { startDetached(showEntryFieldsSheet(this, kind), QStringLiteral("Entry fields")); });
+      body->addWidget(fields, 0, Qt::AlignLeft);
+      for (const CustomColumn& cc : _c->sheet().customColumns) {
+        auto* row = new QHBoxLayout();
+        auto* edit = flat(cc.title, QStringLiteral("settings-custom-") + cc.id, _content);
+        edit->setIcon(tallyIcon(TallyGlyph::edit, cs.primary));
+        const QString id = cc.id;
+        connect(edit, &QPushButton::clicked, this, [this, cp, id] {
+          if (cp) startDetached(showColumnEditor(this, *cp, id), QStringLiteral("Column editor"));
+        });
+        auto* del = tallyui::iconButton(_content, QStringLiteral("settings-customRemove-") + cc.id, TallyGlyph::close,
+                                        cs.error, l.tlyCustomRemove());
+        connect(del, &QToolButton::clicked, this, [cp, id] {
+          if (cp) cp->removeCustomColumn(id);
+        });
+        row->addWidget(edit, 1, Qt::AlignLeft);
+        row->addWidget(del);
+        body->addLayout(row);
+      }
+      auto* add = flat(l.tlyCustomColumn(), QStringLiteral("settings-addColumn"), _content);
+      add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
+      connect(add, &QPushButton::clicked, this, [this, cp] {
+        if (cp) startDetached(showColumnEditor(this, *cp), QStringLiteral("Column editor"));
+      });
+      body->addWidget(add, 0, Qt::AlignLeft);
+    }
+    body->addStretch(1);
+  }
+
+  QPointer<TallyEditorController> _c;
+  QVBoxLayout* _layout = nullptr;
+  QWidget* _content = nullptr;
+  bool _queued = false;
+};
+
+}  // namespace
+
+QCoro::Task<void> showTallySettings(QWidget* context, TallyEditorController* editor) {
+  co_await showTallySheet(context, new SettingsSheet(editor), true);
+}

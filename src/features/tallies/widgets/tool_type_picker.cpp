@@ -1,0 +1,250 @@
+#include "features/tallies/widgets/tool_type_picker.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/flow_layout.h"
+#include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/widgets/tally_icons.h"
+#include "features/tallies/widgets/tally_labels.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "features/tallies/widgets/tally_prompt_parts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace tallyprompt;
+
+namespace {
+
+const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
+
+QList<ItemType> offeredTypes(TallyKind kind) {
+  if (kind == TallyKind::bha) {
+    const auto& all = allItemTypes();
+    return QList<ItemType>(all.begin(), all.end());
+  }
+  using T = ItemType;
+  return {T::joint, T::pup, T::landingJoint, T::markerJoint, T::tubing, T::floatShoe, T::guideShoe, T::floatCollar,
+          T::landingCollar, T::stageTool, T::casingHanger, T::crossover, T::linerHanger, T::packer, T::runningTool,
+          T::custom};
+}
+
+QList<ItemGroup> groupOrder(TallyKind kind) {
+  using G = ItemGroup;
+  if (kind == TallyKind::bha)
+    return {G::bitCutting, G::directional, G::stabilisation, G::weight, G::jars, G::subs, G::fishing, G::completion,
+            G::other, G::pipe, G::casingAccessory};
+  return {G::pipe, G::casingAccessory, G::bitCutting, G::directional, G::stabilisation, G::weight, G::jars, G::subs,
+          G::fishing, G::completion, G::other};
+}
+
+// An own component's name and base, or a delete.
+class ComponentDialog : public DialogBody {
+ public:
+  using Result = QString;  // "save" or "delete"
+  ComponentDialog(TallyKind kind, const QString& name, ItemType base, bool editing) : name(name), base(base) {
+    setObjectName(QStringLiteral("componentDialog"));
+    setMaxBodyWidth(420);
+    const AppLocalizations& l = textsOf(this);
+    const ColorScheme& cs = schemeInForce();
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(title(editing ? l.tlyToolEdit() : l.tlyToolAdd(), this));
+    auto* field = new TallyTextField(l.tlyToolName(), name, [this](const QString& t) { this->name = t; },
+                                     {.hint = l.tlyToolNameHint(), .autofocus = true}, this);
+    field->entry()->setObjectName(QStringLiteral("component-name"));
+    v->addWidget(field);
+    v->addWidget(new QLabel(l.tlyToolWorksLike(), this));
+    auto* box = new QComboBox(this);
+    box->setObjectName(QStringLiteral("component-base"));
+    for (ItemType t : offeredTypes(kind)) {
+      box->addItem(tallyIcon(ItemTypeLabels::icon(t), cs.primary),
+                   ItemTypeLabels::label(t, l) + QStringLiteral(" \u00B7 ") + ItemGroupLabels::label(groupOf(t), l),
+                   static_cast<int>(t));
+      if (t == base) box->setCurrentIndex(box->count() - 1);
+    }
+    connect(box, &QComboBox::currentIndexChanged, this, [this, box](int i) { this->base = ItemType(box->itemData(i).toInt()); });
+    v->addWidget(box);
+    v->addWidget(hint(l.tlyToolWorksLikeHint(), this));
+    auto* row = buttonRow(v);
+    if (editing) {
+      auto* del = flat(l.gridDelete(), QStringLiteral("component-delete"), this);
+      del->setStyleSheet(QStringLiteral("color:%1;").arg(cs.error.name()));
+      connect(del, &QPushButton::clicked, this, [this] { finish(QStringLiteral("delete")); });
+      row->insertWidget(0, del);
+    }
+    auto* cancel = flat(l.cancel(), QStringLiteral("cancel"), this);
+    auto* save = filled(l.gridSave(), QStringLiteral("component-save"), this);
+    row->addWidget(cancel);
+    row->addWidget(save);
+    connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+    connect(save, &QPushButton::clicked, this, [this] { finish(QStringLiteral("save")); });
+  }
+  QString name;
+  ItemType base;
+};
+
+class ToolTypePicker : public DialogBody {
+ public:
+  using Result = ToolPick;
+  ToolTypePicker(TallyKind kind, std::optional<ItemType> selected) : _kind(kind), _selected(selected) {
+    setObjectName(QStringLiteral("toolTypePicker"));
+    setPresentation(Presentation::bottomSheet);
+    const AppLocalizations& l = textsOf(this);
+    const ColorScheme& cs = schemeInForce();
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* header = new TallySheetHeader(kind == TallyKind::bha ? l.tlyAddTool() : l.tlyAddRow(), {}, {}, {}, this);
+    header->onClose = [this] { dismiss(); };
+    v->addWidget(header);
+    auto* top = new QHBoxLayout();
+    top->setContentsMargins(16, 8, 16, 0);
+    _search = new QLineEdit(this);
+    _search->setObjectName(QStringLiteral("tool-search"));
+    _search->setPlaceholderText(l.tlyToolSearch());
+    _search->setClearButtonEnabled(true);
+    _search->addAction(tallyIcon(TallyGlyph::search, cs.onSurfaceVariant), QLineEdit::LeadingPosition);
+    connect(_search, &QLineEdit::textChanged, this, [this] { _build(); });
+    top->addWidget(_search, 1);
+    auto* add = flat(l.tlyToolAdd(), QStringLiteral("tool-add"), this);
+    add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
+    connect(add, &QPushButton::clicked, this, [this] { startDetached(editComponent(std::nullopt), QStringLiteral("Component")); });
+    top->addWidget(add);
+    v->addLayout(top);
+    _list = tallyprompt::scrollBody(v, this);
+    connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _build(); });
+    _build();
+  }
+
+  QCoro::Task<void> editComponent(std::optional<CustomTool> tool) {
+    QPointer<ToolTypePicker> self(this);
+    const QString name = tool ? tool->name : _search->text().trimmed();
+    const ItemType base = tool ? tool->base : ItemType::custom;
+    auto* d = new ComponentDialog(_kind, name, base, tool.has_value());
+    auto state = std::make_shared<std::pair<QString, ItemType>>();
+    connect(d, &DialogBody::finished, d, [d, state](const QVariant&) { *state = {d->name, d->base}; });
+    const QVariant answer = co_await presentDialog(this, d);
+    if (!answer.isValid()) co_return;
+    TallySettings s = TallySettingsStore::instance().settings();
+    QList<CustomTool> list = s.customTools;
+    if (answer.toString() == QLatin1String("delete") && tool) {
+      list.removeIf([&](const CustomTool& t) { return t.id == tool->id; });
+    } else if (answer.toString() == QLatin1String("save")) {
+      const QString n = state->first.trimmed();
+      if (n.isEmpty()) co_return;
+      const CustomTool made = CustomTool::make(n, state->second, tool ? tool->id : QString());
+      bool replaced = false;
+      for (CustomTool& t : list)
+        if (t.id == made.id) {
+          t = made;
+          replaced = true;
+        }
+      if (!replaced) list.append(made);
+    } else {
+      co_return;
+    }
+    s.customTools = list;
+    TallySettingsStore::instance().update(s);
+    if (self) self->_build();
+  }
+
+  void setQuery(const QString& q) { _search->setText(q); }
+
+ private:
+  void _build() {
+    while (QLayoutItem* it = _list->takeAt(0)) {
+      if (it->widget()) it->widget()->deleteLater();
+      delete it;
+    }
+    const AppLocalizations& l = textsOf(this);
+    const ColorScheme& cs = schemeInForce();
+    const QString q = _search->text().trimmed().toLower();
+    auto hit = [&](const QString& label, ItemGroup g) {
+      return q.isEmpty() || label.toLower().contains(q) || ItemGroupLabels::label(g, l).toLower().contains(q);
+    };
+    const QList<ItemType> offered = offeredTypes(_kind);
+    const QList<CustomTool>& own = TallySettingsStore::instance().settings().customTools;
+    bool any = false;
+    for (ItemGroup g : groupOrder(_kind)) {
+      QList<QWidget*> chips;
+      for (ItemType t : offered) {
+        if (groupOf(t) != g || !hit(ItemTypeLabels::label(t, l), g)) continue;
+        auto* chip = new TallyChip(TallyChip::Kind::choice, QStringLiteral("tool-") + ::nameOf(t));
+        chip->setLook(ItemTypeLabels::icon(t), cs.primary, ItemTypeLabels::label(t, l));
+        chip->setSelected(_selected == t);
+        connect(chip, &QToolButton::clicked, this, [this, t] { finish(QVariant::fromValue(ToolPick{QString(), t})); });
+        chips << chip;
+      }
+      for (const CustomTool& ct : own) {
+        if (!offered.contains(ct.base) || groupOf(ct.base) != g || !hit(ct.name, g)) continue;
+        auto* chip = new TallyChip(TallyChip::Kind::filter, QStringLiteral("own-") + ct.id);
+        chip->setLook(ItemTypeLabels::icon(ct.base), cs.tertiary, ct.name);
+        chip->setStyleSheet(chip->styleSheet() + QStringLiteral("QToolButton{background:%1;}")
+                                                     .arg(tallyui::css(tallyui::withAlpha(cs.tertiary, 0.14))));
+        // A tap picks it; holding it edits it.
+        auto* hold = new QTimer(chip);
+        hold->setSingleShot(true);
+        hold->setInterval(500);
+        auto held = std::make_shared<bool>(false);
+        connect(chip, &QToolButton::pressed, hold, [hold, held] {
+          *held = false;
+          hold->start();
+        });
+        connect(hold, &QTimer::timeout, this, [this, ct, held] {
+          *held = true;
+          startDetached(editComponent(ct), QStringLiteral("Component"));
+        });
+        connect(chip, &QToolButton::released, hold, &QTimer::stop);
+        connect(chip, &QToolButton::clicked, this, [this, ct, held] {
+          if (!*held) finish(QVariant::fromValue(ToolPick{ct.name, ct.base}));
+        });
+        chips << chip;
+      }
+      if (chips.isEmpty()) continue;
+      any = true;
+      auto* head = tallyui::label(this, QStringLiteral("group-") + ::nameOf(g), 13, 700, cs.primary);
+      head->setText(ItemGroupLabels::label(g, l));
+      _list->addWidget(head);
+      auto* wrap = new QWidget(this);
+      auto* flow = new FlowLayout(wrap, 8);
+      for (QWidget* c : chips) flow->addWidget(c);
+      _list->addWidget(wrap);
+      _list->addSpacing(8);
+    }
+    if (!any) {
+      auto* none = new QLabel(l.tlySideNoMatch(), this);
+      none->setObjectName(QStringLiteral("tool-none"));
+      none->setAlignment(Qt::AlignCenter);
+      _list->addWidget(none);
+      auto* add = filled(l.tlyToolAddNamed(_search->text().trimmed()), QStringLiteral("tool-addNamed"), this);
+      connect(add, &QPushButton::clicked, this, [this] { startDetached(editComponent(std::nullopt), QStringLiteral("Component")); });
+      _list->addWidget(add, 0, Qt::AlignHCenter);
+    } else if (!own.isEmpty()) {
+      auto* note = hint(l.tlyToolMineHint(), this);
+      note->setAlignment(Qt::AlignCenter);
+      _list->addWidget(note);
+    }
+    _list->addStretch(1);
+  }
+
+  TallyKind _kind;
+  std::optional<ItemType> _selected;
+  QLineEdit* _search = nullptr;
+  QVBoxLayout* _list = nullptr;
+};
+
+}  // namespace
+
+QCoro::Task<std::optional<ToolPick>> pickToolType(QWidget* context, TallyKind kind, std::optional<ItemType> selected) {
+  const QVariant v = co_await showTallySheet(context, new ToolTypePicker(kind, selected), true);
+  if (!v.isValid() || !v.canConvert<ToolPick>()) co_return std::nullopt;
+  co_return v.value<ToolPick>();
+}

@@ -1,0 +1,335 @@
+#include "core/auth/app_owner.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/navigator.h"
+#include "core/sheets/sheet_hub.h"
+#include "editor_env.h"
+#include "fakes/screen_shots.h"
+#include "features/files/services/cloud_files.h"
+#include "features/files/services/local_store.h"
+#include "features/files/services/zephyl_service.h"
+#include "features/files/services/zephyl_sheet_store.h"
+#include "features/tallies/inventory/inventory_controller.h"
+#include "features/tallies/inventory/inventory_labels.h"
+#include "features/tallies/inventory/inventory_screen.h"
+#include "features/tallies/inventory/inventory_sheets.h"
+#include "features/tallies/inventory/inventory_workspace.h"
+#include "features/tallies/widgets/tally_parts.h"
+#include "support/run_until.h"
+#include "support/spawn.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tallytest;
+
+namespace {
+
+class InventoryPage : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    cloud = env.signIn("u1");
+    AppOwner::set("u1");
+    ZephylService::setInstance(&files);
+    ZephylSheetStore::install();
+  }
+  void TearDown() override {
+    host.reset();
+    settle(SheetHub::cloudCopies().drain());
+    ZephylService::setInstance(nullptr);
+    AppOwner::set(AppOwner::kGuest);
+    EditorTest::TearDown();
+  }
+
+  static Inventory rig7() {
+    Inventory inv;
+    inv.title = "Rig 7";
+    inv.location = "Yard 2";
+    inv.fields = {InventoryField::make("Good", CountsIn::location, QString("good")),
+                  InventoryField::make("Damaged", CountsIn::location, QString("damaged")),
+                  InventoryField::make("Repair", CountsIn::all, QString("repair")),
+                  InventoryField::make("Borrowed", CountsIn::none, QString("borrowed"))};
+    InventoryItem dp = InventoryItem::make();
+    dp.od = 5;
+    dp.weight = 19.5;
+    dp.grade = "G105";
+    dp.range = "R2";
+    dp.place = "Rack 3";
+    dp.length = 9150.5;
+    dp = dp.withQuantity("good", 280).withQuantity("damaged", 4).withQuantity("repair", 12).withNote("damaged", "Bent pins");
+    InventoryItem hw = InventoryItem::make(InventoryType::hwdp);
+    hw.description = "5in HWDP 49.3#";
+    hw = hw.withQuantity("good", 30).withQuantity("borrowed", 6);
+    InventoryItem csg = InventoryItem::make(InventoryType::casing);
+    csg.od = 9.625;
+    csg.weight = 47;
+    csg.grade = "L80";
+    csg.connection = "BTC";
+    csg = csg.withQuantity("good", 8);
+    csg.totalAll = 10;
+    inv.items = {dp, hw, csg};
+    return inv;
+  }
+  void save(const QString& name, const Inventory& inv) {
+    settle(SheetHub(SheetKind::inventory).write(name, inv.toJson()));
+  }
+
+  struct Host {
+    QWidget window;
+    Navigator* nav = new Navigator(&window);
+    InventoryScreen* screen = new InventoryScreen;
+    explicit Host(QSize size = QSize(1000, 800)) {
+      window.resize(size);
+      nav->resize(size);
+      auto first = nav->push(std::make_unique<Route>(RouteSettings{"/tallies/inventory", {}}, screen));
+      window.show();
+      EXPECT_TRUE(runUntil([this] { return !screen->loading(); }));
+    }
+    template <typename T>
+    T* open(const QString& name) const {
+      for (T* w : nav->findChildren<T*>(name))
+        if (auto* d = qobject_cast<DialogBody*>(w); !d || !d->isFinished()) return w;
+      return nullptr;
+    }
+  };
+  Host& make() {
+    host = std::make_unique<Host>();
+    return *host;
+  }
+  InventoryController& c() { return host->screen->controller(); }
+  QString text(const QString& name) const {
+    auto* l = host->screen->findChild<QLabel*>(name);
+    return l ? l->text() : QString("<none>");
+  }
+  static QAction* menuEntry(QWidget* row, const QString& name) {
+    return row->findChild<QToolButton*>("menu")->menu()->findChild<QAction*>(name);
+  }
+
+  QTemporaryDir dir;
+  std::shared_ptr<IoLocalStore> device = std::make_shared<IoLocalStore>(dir.path());
+  ZephylService files{device, std::make_shared<UnreachableCloudFiles>()};
+  DataLayerEnv::Cloud cloud;
+  std::unique_ptr<Host> host;
+};
+
+TEST_F(InventoryPage, ANewInventoryWithTheUsualFields) {
+  Host& h = make();
+  EXPECT_EQ(c().inventory().fields.size(), 6);
+  EXPECT_EQ(h.screen->findChild<TallyChip*>("chip-0")->text(), "Good \u00B7 0");
+  EXPECT_TRUE(h.screen->findChild<TallyChip*>("chip-all")->isSelected());
+  EXPECT_EQ(text("empty"), "Nothing here yet. Add pipe, typed or picked from Data Sheets.");
+  EXPECT_EQ(h.screen->findChild<QFrame*>("kpi-all")->findChild<QLabel*>("value")->text(), "0 jts");
+  EXPECT_FALSE(h.screen->findChild<QToolButton*>("undo")->isEnabled());
+  EXPECT_FALSE(h.screen->findChild<QToolButton*>("redo")->isEnabled());
+  EXPECT_FALSE(h.screen->findChild<QLabel*>("history-badge")->isVisible());
+  EXPECT_EQ(text("details-text"), "Add the inventory name and rig or yard");
+}
+
+TEST_F(InventoryPage, TheNewestSavedInventoryWithFilterAndSearch) {
+  Inventory old = rig7();
+  old.title = "Old";
+  save("Old", old);
+  env.clock.advance(std::chrono::minutes(5));
+  save("Rig 7", rig7());
+  Host& h = make();
+  EXPECT_EQ(c().inventory().title, "Rig 7");
+  EXPECT_EQ(text("details-text"), "Rig 7 \u00B7 Yard 2");
+  EXPECT_EQ(h.screen->findChild<QFrame*>("kpi-all")->findChild<QLabel*>("value")->text(), "336 jts");
+  EXPECT_EQ(h.screen->findChild<QFrame*>("kpi-location")->findChild<QLabel*>("value")->text(), "322 jts");
+  ASSERT_TRUE(h.screen->findChild<QWidget*>("item-2"));
+  EXPECT_TRUE(h.screen->findChild<QWidget*>("item-2")->findChild<QLabel*>("mismatch"));
+  EXPECT_FALSE(h.screen->findChild<QWidget*>("item-0")->findChild<QLabel*>("mismatch"));
+
+  QTest::mouseClick(h.screen->findChild<TallyChip*>("chip-3"), Qt::LeftButton);  // Borrowed
+  EXPECT_EQ(c().filter(), QString("borrowed"));
+  EXPECT_EQ(c().shown().size(), 1);
+  QTest::keyClicks(h.screen->findChild<QLineEdit*>("search"), "g105");
+  EXPECT_EQ(text("empty"), "Nothing matches");
+  QTest::mouseClick(h.screen->findChild<TallyChip*>("chip-3"), Qt::LeftButton);  // off again
+  EXPECT_EQ(c().filter(), std::nullopt);
+  EXPECT_EQ(c().shown().size(), 1);
+}
+
+TEST_F(InventoryPage, DeleteAndUndoAndMoveJoints) {
+  save("Rig 7", rig7());
+  Host& h = make();
+  const QString key = c().inventory().items[0].key;
+  menuEntry(h.screen->findChild<QWidget*>("item-0"), "delete")->trigger();
+  auto* ask = h.open<DialogBody>("inventory-delete-item");
+  ASSERT_TRUE(ask);
+  QTest::mouseClick(ask->findChild<QPushButton*>("confirm"), Qt::LeftButton);
+  EXPECT_EQ(c().inventory().items.size(), 2);
+  c().undo();
+  ASSERT_EQ(c().inventory().items.size(), 3);
+  EXPECT_EQ(c().inventory().items[0].key, key);  // back in its place
+
+  // From Good (280) to Damaged; changing From resets the count and keeps To apart from From.
+  menuEntry(h.screen->findChild<QWidget*>("item-0"), "move")->trigger();
+  auto* move = h.open<DialogBody>("inventory-move-joints");
+  ASSERT_TRUE(move);
+  auto* from = move->findChild<QComboBox*>("from");
+  auto* to = move->findChild<QComboBox*>("to");
+  auto* count = move->findChild<QLineEdit*>("count");
+  ASSERT_EQ(from->count(), 3);
+  EXPECT_EQ(from->itemText(1), "Damaged \u00B7 4");
+  EXPECT_EQ(to->currentText(), "Damaged");
+  QTest::keyClicks(count, "7");
+  from->setCurrentIndex(1);
+  emit from->activated(1);
+  EXPECT_TRUE(count->text().isEmpty());
+  EXPECT_EQ(to->currentText(), "Good");
+  QTest::keyClicks(count, "10");
+  QTest::mouseClick(move->findChild<QPushButton*>("confirm"), Qt::LeftButton);
+  EXPECT_EQ(c().inventory().items[0].quantity("good"), 284);
+  EXPECT_EQ(c().inventory().items[0].quantity("damaged"), 0);
+  EXPECT_EQ(c().pending().last().joints, 4);
+}
+
+TEST_F(InventoryPage, AFieldRemovedIntoAnotherAndASaveWithANote) {
+  save("Rig 7", rig7());
+  Host& h = make();
+  InventoryField damaged = *c().inventory().field("damaged");
+  std::optional<InventoryFieldRemoval> removed;
+  auto t = spawn([&]() -> QCoro::Task<void> {
+    removed = co_await deleteInventoryField(h.screen, &c(), damaged);
+  });
+  auto* ask = h.open<DialogBody>("inventory-delete-field");
+  ASSERT_TRUE(ask);
+  auto* target = ask->findChild<QComboBox*>("target");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->currentText(), "Good");
+  target->setCurrentIndex(1);  // Repair
+  QTest::mouseClick(ask->findChild<QPushButton*>("confirm"), Qt::LeftButton);
+  ASSERT_TRUE(removed);
+  EXPECT_EQ(removed->moveTo, QString("repair"));
+  EXPECT_EQ(c().inventory().items[0].quantity("repair"), 16);
+  EXPECT_FALSE(c().inventory().field("damaged"));
+  EXPECT_EQ(text("history-badge"), "1");
+
+  // A field without joints asks nothing about them.
+  auto t2 = spawn([&]() -> QCoro::Task<void> {
+    removed = co_await deleteInventoryField(h.screen, &c(), InventoryField::make("Spare", CountsIn::none, QString("x")));
+  });
+  ASSERT_TRUE(h.open<DialogBody>("inventory-delete-field"));
+  EXPECT_TRUE(h.open<DialogBody>("inventory-delete-field")->findChild<QLabel*>("empty-field"));
+  h.open<DialogBody>("inventory-delete-field")->dismiss();
+
+  // The save asks for the note; the history page shows it with the change.
+  bool asked = false;
+  auto t3 = spawn([&]() -> QCoro::Task<void> { asked = co_await h.screen->workspace()->askSaveNote(h.screen); });
+  auto* note = h.open<InventorySaveNoteDialog>("inventory-save-note");
+  ASSERT_TRUE(note);
+  QTest::keyClicks(note->findChild<QPlainTextEdit*>("note"), "Damaged joints sent out");
+  QTest::mouseClick(note->findChild<QPushButton*>("save"), Qt::LeftButton);
+  ASSERT_TRUE(asked);
+  settle(h.screen->workspace()->save("Rig 7"));
+  h.screen->openHistory();
+  auto* history = h.open<InventoryHistoryScreen>("inventory-history");
+  ASSERT_TRUE(history);
+  EXPECT_FALSE(history->findChild<QFrame*>("unsaved"));
+  auto* entry = history->findChild<QFrame*>("entry-0");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->findChild<QLabel*>("comment")->text(), "Damaged joints sent out");
+  EXPECT_EQ(entry->findChild<QLabel*>("change")->text(),
+            "\u2022 Removed the field Damaged; its joints moved to Repair");
+}
+
+TEST_F(InventoryPage, TheItemFormAddsAPipe) {
+  Host& h = make();
+  QTest::mouseClick(h.screen->findChild<QPushButton*>("add-item"), Qt::LeftButton);
+  auto* form = h.open<DialogBody>("inventory-item-form");
+  ASSERT_TRUE(form);
+  QTest::mouseClick(form->findChild<TallyChip*>("type-casing"), Qt::LeftButton);
+  QTest::keyClicks(form->findChild<QWidget*>("field-Description")->findChild<QLineEdit*>(), "9 5/8 casing");
+  QTest::keyClicks(form->findChild<QWidget*>("field-OD")->findChild<QLineEdit*>(), "abc");
+  const QString good = c().inventory().fields[0].id;
+  QTest::keyClicks(form->findChild<QWidget*>("joints-" + good)->findChild<QLineEdit*>(), "24");
+  QTest::keyClicks(form->findChild<QWidget*>("comment-" + good)->findChild<QLineEdit*>(), "New from yard");
+  QTest::mouseClick(form->findChild<QPushButton*>("done"), Qt::LeftButton);
+  ASSERT_EQ(c().inventory().items.size(), 1);
+  const InventoryItem& i = c().inventory().items[0];
+  EXPECT_EQ(i.type, InventoryType::casing);
+  EXPECT_EQ(i.description, "9 5/8 casing");
+  EXPECT_FALSE(i.od);
+  EXPECT_EQ(i.quantity(good), 24);
+  EXPECT_EQ(*i.notes.find(good), "New from yard");
+  EXPECT_EQ(c().pending().last().action, InventoryAction::added);
+  EXPECT_EQ(c().pending().last().joints, 24);
+}
+
+TEST_F(InventoryPage, SummaryCard) {
+  int taps = 0;
+  InventorySummaryCard none(std::nullopt, [&] { ++taps; });
+  EXPECT_EQ(none.findChild<QLabel*>("subtitle")->text(), "On hand, damaged and used pipe, with a history of every save");
+  EXPECT_TRUE(none.findChildren<QLabel*>("total-chip").isEmpty());
+  none.resize(400, 120);
+  QTest::mouseClick(&none, Qt::LeftButton);
+  EXPECT_EQ(taps, 1);
+
+  Inventory inv = rig7();
+  inv.title.clear();
+  inv.location.clear();
+  for (int i = 0; i < 3; ++i) inv.items << InventoryItem::make();
+  InventorySummaryCard six(inv, [] {});
+  EXPECT_EQ(six.findChild<QLabel*>("subtitle")->text(), "6 kinds of pipe");
+  QStringList chips;
+  for (QLabel* l : six.findChildren<QLabel*>("total-chip")) chips << l->text();
+  EXPECT_EQ(chips, (QStringList{"Total of all \u00B7 336 jts", "On location \u00B7 322 jts", "Good \u00B7 318 jts",
+                                "Damaged \u00B7 4 jts", "Repair \u00B7 12 jts", "Borrowed \u00B7 6 jts"}));
+  EXPECT_EQ(six.findChildren<QLabel*>("item-line").size(), 4);
+  EXPECT_EQ(six.findChild<QLabel*>("more")->text(), "and 2 more");
+}
+
+TEST_F(InventoryPage, Screenshots) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  Inventory inv = rig7();
+  inv.log = {InventoryLogEntry{QDateTime(QDate(2026, 2, 27), QTime(18, 40)), "Count after the rig move",
+                               {{InventoryAction::added, "5in HWDP 49.3#", 36, {}, {}, {}},
+                                {InventoryAction::quantity, "9.625\" 47# L80 BTC", 8, 10, {}, "Good"}}}};
+  save("Rig 7", inv);
+  for (const auto& [name, size, history] :
+       {std::tuple{QString("inventory-wide"), QSize(1100, 760), false}, std::tuple{QString("inventory-narrow"), QSize(420, 820), false},
+        std::tuple{QString("inventory-history"), QSize(700, 760), true}}) {
+    shots::capture(name, [size = size, history = history, this]() -> QWidget* {
+      auto* window = new QWidget;
+      window->resize(size);
+      auto* nav = new Navigator(window);
+      nav->resize(size);
+      auto* screen = new InventoryScreen;
+      auto first = nav->push(std::make_unique<Route>(RouteSettings{"/tallies/inventory", {}}, screen));
+      window->show();
+      runUntil([screen] { return !screen->loading(); });
+      screen->controller().moveJoints(screen->controller().inventory().items[0].key, 2, "good", "damaged");
+      if (history) screen->openHistory();
+      QCoreApplication::processEvents();
+      return window;
+    }, size);
+  }
+  for (const QString& sheet : {QString("inventory-item-form"), QString("inventory-fields")}) {
+    shots::capture(sheet, [sheet]() -> QWidget* {
+      auto* window = new QWidget;
+      window->resize(900, 860);
+      auto* nav = new Navigator(window);
+      nav->resize(900, 860);
+      auto* screen = new InventoryScreen;
+      auto first = nav->push(std::make_unique<Route>(RouteSettings{"/tallies/inventory", {}}, screen));
+      window->show();
+      runUntil([screen] { return !screen->loading(); });
+      InventoryController* c = &screen->controller();
+      if (sheet == "inventory-fields") startDetached(showInventoryFields(screen, c), "shot");
+      else startDetached(showInventoryItemSheet(screen, c, c->inventory().items[2]), "shot");
+      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      return window;
+    }, QSize(900, 860));
+  }
+  shots::capture("inventory-card", [inv]() -> QWidget* { return new InventorySummaryCard(inv, [] {}); }, QSize(420, 260));
+}
+
+}  // namespace

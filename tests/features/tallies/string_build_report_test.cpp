@@ -1,0 +1,153 @@
+#include "core/export/export_job.h"
+#include "core/export/report_docx.h"
+#include "core/export/report_excel.h"
+#include "core/export/report_pdf.h"
+#include "core/l10n/app_strings.h"
+#include "editor_env.h"
+#include "features/tallies/string_builder/part_line.h"
+#include "features/tallies/string_builder/string_report.h"
+#include "l10n/app_localizations.h"
+#include "support/export_readback.h"
+
+#include <qcoro/qcorotask.h>
+
+using namespace tallytest;
+
+namespace {
+
+class StringReportTest : public EditorTest {
+ protected:
+  const AppLocalizations& en() { return AppStrings::english(); }
+  static const ReportField* field(const std::vector<ReportField>& fields, const QString& label) {
+    for (const ReportField& f : fields)
+      if (f.label == label) return &f;
+    return nullptr;
+  }
+  static const ReportSection* section(const SheetReport& r, const QString& title) {
+    for (const ReportSection& s : r.sections)
+      if (s.title == title) return &s;
+    return nullptr;
+  }
+};
+
+// A bottom BHA of one 90 ft tool under a drill pipe part of n 30 ft joints.
+StringBuild drillString(int joints, const QString& pipeTitle = QStringLiteral("5in DP")) {
+  StringBuild b;
+  b.runType = RunType::drillString;
+  TallySheet bha = sheet(TallyKind::bha, {row(ItemType::bit, 90)});
+  TallySheet dp = sheet(TallyKind::drillPipe);
+  for (int i = 0; i < joints; ++i) dp.items << joint(30);
+  dp.header.title = pipeTitle;
+  PipeSpec spec;
+  spec.label = QStringLiteral(" 5in 19.5# G105 ");
+  dp.spec = spec;
+  b.segments = {BuildSegment::make(bha), BuildSegment::make(dp)};
+  return b;
+}
+
+TEST_F(StringReportTest, PartLineAndSpecTexts) {
+  const TallyFormat f(store->settings());
+  const BuildCalc calc = StringBuildCalc::compute(drillString(100));
+  ASSERT_EQ(calc.parts.size(), 2);
+  EXPECT_EQ(CombinedTable::partLine(en(), calc.parts[1], 1, f),
+            QString::fromUtf8("2. Drill pipe tally · 5in DP · 5in 19.5# G105 · 3000.00 ft · 0.00 ft – 3000.00 ft"));
+  // No title and no source: straight from the kind to the lengths.
+  EXPECT_EQ(CombinedTable::partLine(en(), calc.parts[0], 0, f),
+            QString::fromUtf8("1. BHA · 90.00 ft · 3000.00 ft – 3090.00 ft"));
+
+  PipeSpec bare;
+  bare.od = 5;
+  bare.weight = 19.5;
+  bare.grade = " G105 ";
+  PipeSpec labelled;
+  labelled.label = "  DP 5in ";
+  const struct {
+    std::optional<PipeSpec> spec;
+    std::optional<QString> text;
+  } cases[] = {{bare, QString("5 in 19.50 lb/ft G105")}, {labelled, QString("DP 5in")}, {PipeSpec{}, std::nullopt},
+               {std::nullopt, std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(specText(c.spec, f), c.text);
+}
+
+TEST_F(StringReportTest, NamesTargetsAndParts) {
+  StringBuild b = drillString(300);  // 9,090 ft
+  b.runType = RunType::linerRun;
+  b.header.well = " A-12 ";
+  b.header.targetDepth = 8970;
+  b.segments[0].sourceName = QStringLiteral("BHA 7");
+  SheetReport r = StringReport::_report(b, store->settings());
+  EXPECT_EQ(r.sheetName, QString::fromUtf8("Liner run · A-12"));
+  EXPECT_EQ(r.kind, "string");
+  EXPECT_TRUE(r.excelWholeSheet);
+  EXPECT_FALSE(r.excelTableFirst);
+  EXPECT_EQ(r.signOff, (std::vector<QString>{"Prepared by", "Checked by"}));
+  const ReportSection* job = section(r, "Job");
+  ASSERT_TRUE(job);
+  const ReportField* past = field(*job->fields, "Past target");
+  ASSERT_TRUE(past);
+  EXPECT_EQ(past->value, "120.00");
+  EXPECT_EQ(field(r.headerFields, "Run type")->value, "Liner run");
+  EXPECT_EQ(field(r.headline, "Length")->value, "9090.00");
+  EXPECT_FALSE(field(r.headline, "Air weight"));  // no weights given
+  EXPECT_FALSE(field(r.headline, "Buoyed weight"));
+
+  const ReportSection* parts = section(r, "Parts");
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->role, SectionRole::table);
+  EXPECT_EQ(parts->zone, ReportZone::wide);
+  EXPECT_EQ((*parts->headers)[3], "Top (ft)");
+  ASSERT_EQ(parts->rows->size(), 2);
+  EXPECT_EQ((*parts->rows)[0][1].text, "BHA 7");  // untitled: the source name
+  EXPECT_EQ((*parts->rows)[0][5].text, "BHA 7");
+  EXPECT_EQ((*parts->rows)[1][3].text, "0.00");
+  EXPECT_EQ((*parts->rows)[1][4].text, "9000.00");
+  // One rows table per part, titled with its part line.
+  EXPECT_TRUE(section(r, CombinedTable::partLine(en(), StringBuildCalc::compute(b).parts[1], 1,
+                                                 TallyFormat(store->settings()))));
+
+  b.header.title = "7in liner";
+  b.header.targetDepth = 9090;
+  r = StringReport::_report(b, store->settings());
+  EXPECT_EQ(r.sheetName, QString::fromUtf8("7in liner · A-12"));
+  EXPECT_EQ(field(*section(r, "Job")->fields, "To target")->value, "0.00");
+
+  // An untitled, unsourced part is listed under its kind; a part without rows has no table.
+  StringBuild c;
+  c.segments = {BuildSegment::make(sheet(TallyKind::casing, {joint(1000)})), BuildSegment::make(sheet(TallyKind::bha))};
+  useMetres();
+  r = StringReport::_report(c, store->settings());
+  parts = section(r, "Parts");
+  EXPECT_EQ((*parts->rows)[0][1].text, "Casing tally");
+  EXPECT_EQ((*parts->rows)[0][2].text, "304.80");
+  EXPECT_EQ((*parts->headers)[4], "Bottom (m)");
+  EXPECT_EQ((*parts->rows)[1][1].text, "BHA");
+  EXPECT_EQ(r.sections.size(), 3u);  // job, parts, the casing's rows
+
+  // No parts at all: length 0, an empty parts table, no drawing.
+  const SheetReport none = QCoro::waitFor(StringReport::build(StringBuild{}, store->settings()));
+  EXPECT_TRUE(section(none, "Parts")->rows->empty());
+  EXPECT_FALSE(none.schematicPng);
+}
+
+TEST_F(StringReportTest, ExportedAndReadBack) {
+  StringBuild b = drillString(20, "Landing DP");
+  b.runType = RunType::linerRun;
+  b.header.well = "A-12";
+  const SheetReport r = QCoro::waitFor(StringReport::build(b, store->settings()));
+  EXPECT_TRUE(r.schematicPng);
+  const SheetReport clean = cleanReport(r);
+  if (readback::hasTool(QStringLiteral("pdftotext"))) {
+    const QString text =
+        readback::pdfText(ReportPdf::build(clean, {}, ReportColors::color, ReportLayout::multiPage)).value_or(QString());
+    for (const QString& want : {QString::fromUtf8("Liner run · A-12"), QString("Landing DP"), QString("690.00")})
+      EXPECT_TRUE(text.contains(want)) << want.toStdString();
+  }
+  const QByteArray docx = ReportDocx::build(clean, ReportColors::color, std::nullopt, ReportLayout::multiPage, std::nullopt);
+  const auto body = readback::part(docx, QStringLiteral("word/document.xml"));
+  ASSERT_TRUE(body);
+  EXPECT_TRUE(QString::fromUtf8(*body).contains(QStringLiteral("Landing DP")));
+  const QByteArray xlsx = ReportExcel::build(clean, ReportColors::color, ReportLayout::multiPage);
+  EXPECT_FALSE(readback::partNames(xlsx).isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+#include "core/l10n/app_strings.h"
+#include "core/routing/app_navigators.h"
+#include "core/routing/navigator.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/snack_bar.h"
+#include "editor_env.h"
+#include "fakes/screen_shots.h"
+#include "features/tallies/string_builder/build_details_sheet.h"
+#include "features/tallies/string_builder/combined_grid.h"
+#include "features/tallies/string_builder/string_builder_screen.h"
+#include "features/tallies/string_builder/string_results.h"
+#include "l10n/app_localizations.h"
+#include "tally_store_double.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <qcoro/qcorotask.h>
+
+using namespace tallytest;
+
+namespace {
+
+SavedTally savedOf(const QString& name, TallySheet s, std::optional<QDateTime> modified = std::nullopt) {
+  SavedTally t;
+  t.kind = s.kind;
+  t.entry.identifier = t.entry.name = name;
+  t.entry.modified = modified;
+  t.data = s.toJson();
+  return t;
+}
+
+void pump() {
+  for (int i = 0; i < 6; ++i) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+class StringScreen : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    window.resize(1200, 800);
+    nav = new Navigator(&window);
+    nav->resize(1200, 800);
+    AppNavigators::setMain(nav);
+    AppFeedback::setMessenger(messenger);
+    (void)nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("home")));
+    window.show();
+  }
+  void TearDown() override {
+    StringBuilderScreen::setPartEditor({});
+    delete nav;
+    pump();
+    AppNavigators::setMain(nullptr);
+    AppFeedback::setMessenger(nullptr);
+    QCoro::waitFor(AutoSaveMixin::writeChain().drain());
+    EditorTest::TearDown();
+  }
+  StringBuilderScreen* open(StringBuilderScreen::Args args = {}, int width = 1200) {
+    auto* s = new StringBuilderScreen(std::move(args));
+    (void)nav->push(std::make_unique<Route>(RouteSettings{"/tallies/string", {}}, s));
+    nav->resize(width, 800);
+    s->resize(width, 800);
+    pump();
+    return s;
+  }
+  template <class T>
+  static T* find(QWidget* in, const QString& name) {
+    for (T* w : in->findChildren<T*>(name))
+      if (w->isVisibleTo(in)) return w;
+    return nullptr;
+  }
+
+  MemoryHubs hubs;
+  QWidget window;
+  Navigator* nav = nullptr;
+  SnackBarMessenger* messenger = new SnackBarMessenger(&window);
+};
+
+// A BHA of one 100 ft tool at the bottom, 3,000 ft of drill pipe, 600 ft of casing on top.
+StringBuild threeParts() {
+  StringBuild b;
+  b.runType = RunType::drillString;
+  TallySheet bha = sheet(TallyKind::bha, {row(ItemType::bit, 100)});
+  bha.header.title = "Motor BHA";
+  TallySheet dp = pipeTally(100);
+  for (StringItem& r : dp.items) r.length = 30;
+  dp.header.title = "5in DP";
+  TallySheet top = sheet(TallyKind::casing);
+  for (int i = 0; i < 15; ++i) top.items << joint(40);
+  b.segments = {BuildSegment::make(bha), BuildSegment::make(dp), BuildSegment::make(top)};
+  return b;
+}
+
+TEST_F(StringScreen, LayoutByWidthAndTheEmptyString) {
+  StringBuilderScreen* s = open({}, 900);
+  EXPECT_TRUE(s->twoColumns());
+  EXPECT_TRUE(find<QLabel>(s, "partsEmpty"));
+  EXPECT_FALSE(find<QWidget>(s, "combinedSection"));
+  EXPECT_EQ(StringBuildController::open(), &s->controller());
+  s->resize(899, 800);
+  pump();
+  EXPECT_FALSE(s->twoColumns());
+  EXPECT_TRUE(find<QWidget>(s, "onlyColumn"));
+  // Only the length tile on an empty string.
+  const QList<SummaryValue> tiles =
+      stringTiles(AppStrings::english(), s->controller().calc(), s->controller().build(), TallyFormat(), ColorScheme());
+  EXPECT_EQ(tiles.size(), 1);
+}
+
+TEST_F(StringScreen, OpeningWithASavedCasingTally) {
+  const QDateTime at(QDate(2026, 2, 10), QTime(9, 30), Qt::UTC);
+  TallySheet casing = pipeTally(3, TallyKind::casing);
+  StringBuilderScreen* s = open({std::nullopt, savedOf("Intermediate", casing, at), false});
+  const StringBuildController& c = s->controller();
+  ASSERT_EQ(c.build().segments.size(), 1);
+  EXPECT_EQ(c.build().runType, RunType::drillString);
+  EXPECT_FALSE(c.build().segments[0].partOfLiner);
+  EXPECT_EQ(c.build().segments[0].sourceModified->at, at);
+  EXPECT_TRUE(c.dirty());
+  EXPECT_TRUE(find<QWidget>(s, "combinedSection"));
+  EXPECT_TRUE(find<QWidget>(s, "segmentCard-0"));
+
+  // A template opens unsaved and without a name.
+  StringBuilderScreen* t = open({threeParts(), std::nullopt, false});
+  EXPECT_TRUE(t->controller().dirty());
+  EXPECT_FALSE(t->controller().name());
+}
+
+TEST_F(StringScreen, RemovingAPartAndUndoingIt) {
+  StringBuilderScreen* s = open({threeParts(), std::nullopt, false});
+  StringBuildController& c = s->controller();
+  const QString middle = c.build().segments[1].key;
+  auto* card = find<QWidget>(s, "segmentCard-1");
+  ASSERT_TRUE(card);
+  auto* menu = find<QToolButton>(card, "partMenu");
+  ASSERT_TRUE(menu && menu->menu());
+  for (QAction* a : menu->menu()->actions())
+    if (a->objectName() == "remove") a->trigger();
+  pump();
+  ASSERT_EQ(c.build().segments.size(), 2);
+  c.undo();  // what the action bar's undo does
+  pump();
+  ASSERT_EQ(c.build().segments.size(), 3);
+  EXPECT_EQ(c.build().segments[1].key, middle);
+  // The undo button goes with the last step.
+  while (c.canUndo()) c.undo();
+  pump();
+  EXPECT_FALSE(find<QToolButton>(s, "undo"));
+}
+
+TEST_F(StringScreen, EditingAPartMovesTheDepthsAboveWithOneUndo) {
+  StringBuilderScreen* s = open({threeParts(), std::nullopt, false});
+  StringBuildController& c = s->controller();
+  ASSERT_EQ(c.calc().parts[2].top, 0);
+  EXPECT_EQ(c.calc().parts[1].bottom, 3600);  // 600 ft of casing above it, the BHA below
+  StringBuilderScreen::setPartEditor(
+      [](QWidget*, TallySheet sheet, std::optional<int> row) -> QCoro::Task<std::optional<TallySheet>> {
+        EXPECT_EQ(sheet.header.lengthBelow, 100);  // the BHA below it
+        EXPECT_EQ(row, std::nullopt);
+        sheet.items[0].length = 42;  // 12 ft longer
+        co_return sheet;
+      });
+  const int steps = c.undoCount();
+  QTest::mouseClick(find<QWidget>(s, "segmentCard-1"), Qt::LeftButton, {}, QPoint(200, 20));
+  pump();
+  EXPECT_EQ(c.undoCount(), steps + 1);
+  EXPECT_EQ(c.calc().totalLength, 3712);
+  EXPECT_EQ(c.calc().parts[1].bottom, 3612);
+  EXPECT_EQ(c.calc().parts[0].top, 3612);
+  EXPECT_EQ(c.build().segments[1].belowOverride, std::nullopt);  // the computed length came back
+  c.undo();
+  EXPECT_EQ(c.calc().totalLength, 3700);
+}
+
+TEST_F(StringScreen, TakingTheEditorsSheetBack) {
+  AutoSaved<StringBuildController> c(false);
+  const StringBuild start = threeParts();
+  const QString key = start.segments[1].key;
+  const TallySheet same = start.segments[1].sheet;
+  const struct {
+    std::optional<double> typedBelow;
+    std::optional<double> override;
+    bool commits;
+  } cases[] = {{100, std::nullopt, false}, {100.0000005, std::nullopt, false}, {100.001, 100.001, true},
+               {std::nullopt, std::nullopt, false}};
+  for (const auto& k : cases) {
+    c.load(start, std::nullopt);
+    TallySheet edited = same;
+    edited.header.lengthBelow = k.typedBelow;
+    StringBuilderScreen::commitPartEdit(c, key, edited, 100);
+    EXPECT_EQ(c.canUndo(), k.commits);
+    EXPECT_EQ(c.build().segments[1].belowOverride, k.override);
+    EXPECT_EQ(c.build().segments[1].sheet.header.lengthBelow, same.header.lengthBelow);
+  }
+  StringBuilderScreen::commitPartEdit(c, "gone", same, 0);  // a part that went: nothing
+}
+
+TEST_F(StringScreen, TargetTilesAndFill) {
+  StringBuild b = threeParts();
+  b.segments.removeLast();  // BHA 100 ft and 3,000 ft of drill pipe
+  const ColorScheme cs;
+  const TallyFormat f;
+  const struct {
+    double target;
+    QString label, value;
+    QColor color;
+  } cases[] = {{3100.003, "To target", "0.00", QColor(0xFF15803D)},
+               {3099.997, "Past target", "0.00", QColor(0xFF15803D)},
+               {3110, "To target", "10.00", cs.primary},
+               {3088, "Past target", "12.00", cs.error}};
+  for (const auto& k : cases) {
+    b.header.targetDepth = k.target;
+    const QList<SummaryValue> tiles = stringTiles(AppStrings::english(), StringBuildCalc::compute(b), b, f, cs);
+    ASSERT_GE(tiles.size(), 2);
+    EXPECT_EQ(tiles[1].label, k.label);
+    EXPECT_EQ(tiles[1].value, k.value);
+    EXPECT_EQ(tiles[1].color, k.color) << k.target;
+  }
+
+  // Filling the drill pipe to 2,000 ft shows the run sentence; no hint with a target.
+  b.header.targetDepth = 2000;
+  b.segments[1].fillToTarget = true;
+  StringBuilderScreen* s = open({b, std::nullopt, false});
+  auto* card = find<QLabel>(s, "fillCard");
+  ASSERT_TRUE(card);
+  EXPECT_TRUE(card->text().startsWith("Run ")) << card->text().toStdString();
+  EXPECT_FALSE(find<QLabel>(s, "targetHint"));
+  // Without a target the hint shows.
+  b.header.targetDepth.reset();
+  s->controller().load(b, std::nullopt);
+  pump();
+  EXPECT_TRUE(find<QLabel>(s, "targetHint"));
+}
+
+TEST_F(StringScreen, DetailsSheetAppliesOneStep) {
+  AutoSaved<StringBuildController> c(false);
+  StringBuild b = threeParts();
+  b.header.well = "A-12";
+  b.previousShoe = 2500;
+  c.load(b, std::nullopt);
+  {
+    BuildDetailsSheet sheet(c);
+    EXPECT_FALSE(sheet.dirty());
+    auto* well = sheet.findChild<QLineEdit*>("well");
+    well->setText("A-13");
+    EXPECT_TRUE(sheet.dirty());
+    well->setText("A-12");
+    EXPECT_FALSE(sheet.dirty());
+    EXPECT_TRUE(sheet.apply());
+    EXPECT_FALSE(c.canUndo());  // nothing changed: no step
+  }
+  {
+    BuildDetailsSheet sheet(c);
+    auto* run = sheet.findChild<QComboBox*>("runType");
+    run->setCurrentIndex(run->findData(static_cast<int>(RunType::linerRun)));
+    sheet.findChild<QLineEdit*>("previousShoe")->clear();
+    sheet.findChild<QLineEdit*>("target")->setText("abc");
+    ASSERT_TRUE(sheet.apply());
+  }
+  EXPECT_EQ(c.undoCount(), 1);
+  EXPECT_EQ(c.build().runType, RunType::linerRun);
+  EXPECT_EQ(c.build().previousShoe, std::nullopt);
+  EXPECT_EQ(c.build().header.targetDepth, std::nullopt);
+  EXPECT_EQ(c.build().header.well, "A-12");
+  {
+    useMetres();
+    BuildDetailsSheet sheet(c);
+    sheet.findChild<QLineEdit*>("target")->setText("1000");
+    sheet.apply();
+    EXPECT_NEAR(*c.build().header.targetDepth, 1000 / 0.3048, 1e-6);
+  }
+}
+
+TEST_F(StringScreen, CombinedGridEditsTheStringWithOneHistory) {
+  AutoSaved<StringBuildController> c(false);
+  StringBuild b = threeParts();
+  b.header.mudWeight = 12;
+  b.segments.insert(1, BuildSegment::make(sheet(TallyKind::drillPipe)));  // no rows: no grid
+  c.load(b, std::nullopt);
+  CombinedGridModel grid(c);
+  ASSERT_EQ(grid.parts().size(), 3);
+  EXPECT_EQ(grid.partIndices(), (QList<int>{0, 2, 3}));
+  const QString pipe = c.build().segments[2].key, top = c.build().segments[3].key;
+  TallyEditorController* dp = grid.controllerOf(pipe);
+  ASSERT_TRUE(dp);
+  EXPECT_EQ(dp->carry().length, 100);  // the BHA below
+  EXPECT_EQ(dp->sheet().header.mudWeight, 12);  // the string's mud weight shown in the part
+
+  // A length typed in the pipe part moves the casing part above it; one undo for all.
+  const QString firstRow = dp->sheet().items[0].key;
+  dp->setCell(firstRow, "length", "45");
+  EXPECT_EQ(c.undoCount(), 1);
+  EXPECT_EQ(c.build().segments[2].sheet.items[0].length, 45);
+  EXPECT_EQ(c.build().segments[2].sheet.header.mudWeight, std::nullopt);  // never stored in the part
+  EXPECT_EQ(c.calc().parts[3].bottom, 600);
+  EXPECT_EQ(c.calc().parts[2].bottom, 3615);
+  EXPECT_EQ(grid.controllerOf(top)->carry().length, 3115);
+  EXPECT_TRUE(dp->canUndo());
+  dp->undo();  // the part's undo steps the string
+  EXPECT_EQ(c.calc().parts[2].bottom, 3600);
+  EXPECT_EQ(grid.controllerOf(pipe), dp);  // the part keeps its controller
+  EXPECT_TRUE(dp->canRedo());
+
+  // Moving down past the last row of the pipe part lands in the casing part, same column.
+  const QStringList rows = dp->gridRows();
+  dp->selectCell(rows.last(), "length");
+  EXPECT_EQ(grid.activeKey(), pipe);
+  grid.edge(1);
+  EXPECT_EQ(grid.activeKey(), top);
+  TallyEditorController* casing = grid.controllerOf(top);
+  EXPECT_EQ(casing->activeCell(), casing->gridRows().first() + "|length");
+  EXPECT_FALSE(dp->activeCell());  // one part holds the selection
+  grid.edge(1);  // the last part: nothing
+  EXPECT_EQ(grid.activeKey(), top);
+  grid.edge(-1);
+  EXPECT_EQ(grid.activeKey(), pipe);
+  EXPECT_EQ(dp->activeCell(), dp->gridRows().last() + "|length");
+
+  // A removed part loses its controller, and the active part falls back to the first.
+  c.removeSegment(pipe);
+  EXPECT_FALSE(grid.controllerOf(pipe));
+  EXPECT_FALSE(grid.activeKey());
+  EXPECT_EQ(grid.activeController(), grid.controllerOf(c.build().segments[0].key));
+}
+
+TEST_F(StringScreen, Screenshots) {
+  StringBuild b = threeParts();
+  b.runType = RunType::linerRun;
+  b.header.title = "Run 3";
+  b.header.well = "A-12";
+  b.header.targetDepth = 3650;
+  b.header.mudWeight = 10.5;
+  b.previousShoe = 3100;
+  b.segments[2].partOfLiner = true;
+  b.segments[1].fillToTarget = true;
+  b.segments[1].sourceName = "5in DP";
+  shots::capture("string-builder-wide", [&] { return new StringBuilderScreen({b, std::nullopt, false}); },
+                 QSize(1280, 800));
+  setSettings([](TallySettings& t) { t.showRibbon = true; });
+  shots::capture("string-builder-grid", [&] { return new StringBuilderScreen({b, std::nullopt, false}); },
+                 QSize(1280, 900));
+  setSettings([](TallySettings& t) { t.showRibbon = false; });
+  shots::capture("string-builder-narrow", [&] { return new StringBuilderScreen({b, std::nullopt, false}); },
+                 QSize(600, 900));
+  AutoSaved<StringBuildController> c(false);
+  c.load(b, std::nullopt);
+  shots::capture("string-build-details", [&] { return new BuildDetailsSheet(c); }, QSize(640, 720));
+}
+
+}  // namespace

@@ -1,0 +1,862 @@
+#include "core/routing/deferred_screens.h"
+#include "core/sheet_grid/sheet_dialogs.h"
+#include "fakes/screen_shots.h"
+#include "features/tallies/widgets/catalogue_picker.h"
+#include "features/tallies/widgets/column_editor_sheet.h"
+#include "features/tallies/widgets/details_sheet.h"
+#include "features/tallies/widgets/saved_item_picker.h"
+#include "features/tallies/widgets/editor_bars.h"
+#include "features/tallies/widgets/entry_fields_sheet.h"
+#include "features/tallies/widgets/fast_entry_bar.h"
+#include "features/tallies/widgets/files_panel.h"
+#include "features/tallies/widgets/look_sheet.h"
+#include "features/tallies/widgets/settings_sheet.h"
+#include "features/tallies/widgets/tool_type_picker.h"
+#include "features/tallies/widgets/item_editor_sheet.h"
+#include "features/tallies/widgets/make_up_dialogs.h"
+#include "features/tallies/widgets/make_up_loss.h"
+#include "features/tallies/widgets/tally_dialogs.h"
+#include "features/tallies/calc/tally_math.h"
+#include "features/tallies/services/tally_workspace.h"
+#include "screen_host.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QListWidget>
+#include <QMenu>
+
+using namespace tallytest;
+
+namespace {
+
+using TallyScreen = ScreenTest;
+
+TEST_F(TallyScreen, RoutesOpenAnEditorOfTheirKind) {
+  TallyEditorScreen::registerRoutes();
+  const std::pair<const char*, TallyKind> routes[] = {
+      {"/tallies/bha", TallyKind::bha}, {"/tallies/drill_pipe", TallyKind::drillPipe}, {"/tallies/casing", TallyKind::casing}};
+  for (const auto& [route, kind] : routes) {
+    DeferredPageBuilder build;
+    for (const auto& [name, entry] : DeferredScreens::screens())
+      if (name == QLatin1String(route)) build = entry.second;
+    ASSERT_TRUE(build) << route;
+    std::unique_ptr<QWidget> page(build());
+    auto* screen = qobject_cast<TallyEditorScreen*>(page.get());
+    ASSERT_TRUE(screen) << route;
+    EXPECT_EQ(screen->controller().kind(), kind);
+    EXPECT_FALSE(screen->options().resume);
+    EXPECT_FALSE(screen->options().partOfString);
+  }
+}
+
+TEST_F(TallyScreen, WideFromNineHundredPixelsAndTheSidePanelBesideOrAlone) {
+  EXPECT_TRUE(TallyEditorScreen::wideFor(900));
+  EXPECT_FALSE(TallyEditorScreen::wideFor(899));
+  TallyEditorOptions o;
+  o.kind = TallyKind::drillPipe;
+  o.sheet = jointsSheet(4);
+  auto* s = open(o, QSize(1200, 800));
+  s->controller().showSide(TallyList::spares);
+  pump();
+  EXPECT_TRUE(s->wide());
+  EXPECT_TRUE(s->sideBeside());
+  EXPECT_TRUE(s->findChild<QWidget*>("tableKeys")->isVisible());
+  EXPECT_TRUE(s->findChild<QWidget*>("sideListPanel")->isVisible());
+  EXPECT_TRUE(s->findChild<QWidget*>("editorToolbar")->isVisible());
+
+  // Narrow: the panel alone under the details bar and the tabs; no toolbar, table or bottom bar.
+  window->resize(880, 800);
+  nav->resize(880, 800);
+  pump();
+  EXPECT_FALSE(s->wide());
+  EXPECT_TRUE(s->sideOnly());
+  EXPECT_FALSE(s->findChild<QWidget*>("tableKeys")->isVisible());
+  EXPECT_FALSE(s->findChild<QWidget*>("toolbarHost")->isVisible());
+  EXPECT_TRUE(s->findChild<QWidget*>("sideListPanel")->isVisible());
+  EXPECT_FALSE(s->findChild<QWidget*>("summaryBox")->isVisible());
+}
+
+// Route, ten joints typed in the entry bar, five lengths pasted, three added after joint 3,
+// a catalogue pipe in the details, saved by name, reopened, undo and redo across it all.
+TEST_F(TallyScreen, DrillPipeEndToEnd) {
+  setSettings([](TallySettings& s) { s.showEntryBar = true; });
+  TallyEditorOptions o;
+  o.kind = TallyKind::drillPipe;
+  auto* s = open(o);
+  TallyEditorController& c = s->controller();
+  auto* entry = child<FastEntryBar>(s, "fastEntryBar");
+  ASSERT_TRUE(entry);
+  for (int i = 0; i < 10; ++i) {
+    type(entry, "entry-length", QString::number(30.5 + i / 10.0));
+    type(entry, "entry-serial", QStringLiteral("J%1").arg(i + 1), true);
+  }
+  ASSERT_EQ(c.sheet().items.size(), 10);
+
+  QGuiApplication::clipboard()->setText("31.1\n31.2\n31.3\n31.4\n31.5\n");
+  click<QToolButton>(s, "tb-paste");
+  DialogBody* paste = dialog("pasteDialog");
+  ASSERT_TRUE(paste);
+  EXPECT_EQ(child<QLabel>(paste, "paste-preview")->text().count('\n'), 4);
+  click(paste, "confirm");
+  ASSERT_EQ(c.sheet().items.size(), 15);
+  EXPECT_EQ(*c.sheet().items[14].length, 31.5);
+
+  startDetached(TallyDialogs::addSeveral(s, c, 3), QStringLiteral("test"));
+  DialogBody* many = dialog("addSeveralDialog");
+  ASSERT_TRUE(many);
+  type(many, "many-count", "3");
+  type(many, "many-length", "30");
+  type(many, "many-serial", "A009");
+  click(many, "confirm");
+  ASSERT_EQ(c.sheet().items.size(), 18);
+  EXPECT_EQ(c.sheet().items[3].serial, "A009");
+  EXPECT_EQ(c.sheet().items[5].serial, "A011");
+  EXPECT_EQ(c.sheet().items[6].serial, "J4");
+
+  click<QToolButton>(s, "tb-pickPipe");
+  DialogBody* picker = dialog("cataloguePicker");
+  ASSERT_TRUE(picker);
+  type(picker, "catalogue-search", "5 19.5");
+  auto* list = child<QListWidget>(picker, "catalogue-list");
+  ASSERT_TRUE(list && list->count() > 0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+  pump();
+  ASSERT_TRUE(c.sheet().spec);
+  EXPECT_TRUE(c.sheet().spec->catalogueId.has_value());
+  EXPECT_NEAR(*c.sheet().spec->od, 5.0, 1e-9);
+
+  // Undo and redo across it all: the pipe, the three inserted, the paste, the typed joints.
+  const QString label = c.sheet().spec->label;
+  c.undo();
+  EXPECT_FALSE(c.sheet().spec);
+  c.undo();
+  EXPECT_EQ(c.sheet().items.size(), 15);
+  c.undo();
+  EXPECT_EQ(c.sheet().items.size(), 10);
+  c.redo();
+  c.redo();
+  c.redo();
+  ASSERT_EQ(c.sheet().items.size(), 18);
+  ASSERT_TRUE(c.sheet().spec);
+
+  // Saved by name into the device store, then reopened as it was.
+  settle(s->workspace()->save(QStringLiteral("Rig 7 run 2")));
+  EXPECT_FALSE(c.dirty());
+  c.startNew();
+  const QList<SavedSheetEntry> saved = settle(s->workspace()->listSaved());
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_EQ(saved[0].name, "Rig 7 run 2");
+  ASSERT_TRUE(settle(s->workspace()->open(saved[0])));
+  ASSERT_EQ(c.sheet().items.size(), 18);
+  EXPECT_EQ(c.sheet().spec->label, label);
+  EXPECT_EQ(c.sheet().items[4].serial, "A010");
+  EXPECT_EQ(*c.sheet().items[17].length, 31.5);
+  EXPECT_EQ(c.savedName(), QString("Rig 7 run 2"));
+}
+
+TEST_F(TallyScreen, BhaToolBarAndToolTypePicker) {
+  setSettings([](TallySettings& s) { s.showEntryBar = true; });
+  TallyEditorOptions o;
+  o.kind = TallyKind::bha;
+  auto* s = open(o);
+  ASSERT_TRUE(child<QWidget>(s, "addToolBar"));
+  EXPECT_FALSE(s->findChild<FastEntryBar*>());
+  click(s, "tb-add");
+  DialogBody* picker = dialog("toolTypePicker");
+  ASSERT_TRUE(picker);
+  type(picker, "tool-search", "motor");
+  click<QToolButton>(picker, "tool-motor");
+  DialogBody* form = dialog("itemForm");
+  ASSERT_TRUE(form);
+  type(form, "field-length", "28.4");
+  click(form, "form-addNext");
+  ASSERT_EQ(s->controller().sheet().items.size(), 1);
+  EXPECT_EQ(s->controller().sheet().items[0].type, ItemType::motor);
+  static_cast<ItemForm*>(form)->dismiss();
+  pump();
+}
+
+TEST_F(TallyScreen, PartOfStringClosesWithTheEditedSheetAndWritesNoDraft) {
+  for (bool back : {false, true}) {
+    TallyEditorOptions o;
+    o.kind = TallyKind::casing;
+    o.sheet = jointsSheet(3, TallyKind::casing);
+    o.partOfString = true;
+    auto* s = open(o);
+    EXPECT_FALSE(s->controller().dirty());  // a string part starts clean
+    StringItem r = s->controller().sheet().items[0];
+    r.length = 41.25;
+    s->controller().updateItem(r);
+    std::optional<TallySheet> handed;
+    s->onDone = [&](const TallySheet& sheet) { handed = sheet; };
+    if (back) nav->maybePop();
+    else click(s, "partDone");
+    runUntil([&] { return result->isValid(); }, 3000);
+    ASSERT_TRUE(handed) << back;
+    EXPECT_EQ(*handed->items[0].length, 41.25);
+    ASSERT_TRUE(result->canConvert<TallySheet>());
+    EXPECT_EQ(*result->value<TallySheet>().items[0].length, 41.25);
+  }
+  settle(AutoSaveMixin::writeChain().drain());
+  EXPECT_FALSE(Preferences::instance().value(QStringLiteral("screen_state_guest_") + TallyEditorController::draftIdOf(TallyKind::casing)));
+}
+
+TEST_F(TallyScreen, DeleteConfirmationAndUndoSnack) {
+  TallyEditorOptions o;
+  o.sheet = jointsSheet(5);
+  auto* s = open(o);
+  TallyEditorController& c = s->controller();
+  c.selectOnly(c.sheet().items[1].key);
+  c.toggleSelected(c.sheet().items[2].key);
+  c.toggleSelected(c.sheet().items[3].key);
+  startDetached(s->deleteSelected(), QStringLiteral("test"));
+  DialogBody* ask = dialog("confirmDialog");
+  ASSERT_TRUE(ask);
+  EXPECT_EQ(child<QLabel>(ask, "dialogTitle")->text(), "Delete 3 rows?");
+  const int steps = c.undoCount();
+  click(ask, "cancel");
+  EXPECT_EQ(c.sheet().items.size(), 5);
+  EXPECT_EQ(c.undoCount(), steps);
+  startDetached(s->deleteSelected(), QStringLiteral("test"));
+  click(dialog("confirmDialog"), "confirm");
+  EXPECT_EQ(c.sheet().items.size(), 2);
+  EXPECT_EQ(snack(), "3 rows deleted");
+}
+
+TEST_F(TallyScreen, AskWhereUnderAJointTopFirst) {
+  setSettings([](TallySettings& s) { s.topFirst = true; });
+  TallyEditorOptions o;
+  o.sheet = jointsSheet(15);
+  auto* s = open(o);
+  std::optional<int> slot;
+  bool done = false;
+  auto ask = [&]() -> QCoro::Task<void> {
+    slot = co_await s->askWhere(QStringLiteral("Copy to the tally"));
+    done = true;
+  };
+  startDetached(ask(), QStringLiteral("test"));
+  DialogBody* d = dialog("whereDialog");
+  type(d, "where-joint", "  12 ", true);
+  runUntil([&] { return done; }, 3000);
+  ASSERT_TRUE(slot);
+  // Row 12 (index 11) is shown fourth from the top; the slot below it is 4.
+  EXPECT_EQ(*slot, s->controller().displayOf(11) + 1);
+  EXPECT_EQ(s->controller().dropBefore(*slot), 11);
+}
+
+TEST_F(TallyScreen, APickerThatAnswersAfterTheEditorClosedChangesNothing) {
+  TallyEditorOptions o;
+  o.sheet = jointsSheet(2);
+  auto* s = open(o);
+  QPointer<TallyEditorScreen> alive(s);
+  bool ended = false;
+  auto run = [&](TallyEditorScreen* screen) -> QCoro::Task<void> {
+    co_await screen->pickPipe();
+    ended = true;
+  };
+  startDetached(run(s), QStringLiteral("test"));
+  DialogBody* picker = dialog("cataloguePicker");
+  ASSERT_TRUE(picker);
+  nav->removeRoute(nav->stack()[1]);  // the editor goes while its picker is open
+  pump();
+  runUntil([&] { return ended || !alive; }, 3000);
+  EXPECT_FALSE(alive);
+}
+
+// ---------------------------------------------------------------- row form
+
+TEST_F(TallyScreen, RowFormPlacesRowsAtTheTopAndAtInsertAt) {
+  struct Case {
+    bool topFirst;
+    std::optional<int> insertAt;
+    bool atTop;
+    QList<int> wantIndices;  // where the three typed rows end, in the order typed
+  };
+  const Case cases[] = {
+      {false, std::nullopt, true, {0, 1, 2}},
+      {false, 5, false, {5, 6, 7}},
+      {true, 5, false, {7, 6, 5}},  // shown top first: each goes to 5, before the last
+  };
+  for (const Case& k : cases) {
+    setSettings([&](TallySettings& s) { s.topFirst = k.topFirst; });
+    TallyEditorController c(TallyKind::drillPipe, true, jointsSheet(8));
+    ItemAdderOptions opts;
+    opts.insertAt = k.insertAt;
+    auto* form = new ItemForm(c, ItemType::joint, opts);
+    if (k.atTop) form->setAtTop(true);
+    QStringList keys;
+    for (const QString& len : {"31", "32", "33"}) {
+      form->field("length")->entry()->setText(len);
+      emit form->field("length")->entry()->textEdited(len);
+      keys << form->draft().key;
+      ASSERT_TRUE(form->commit());
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(c.indexOf(keys[i]), k.wantIndices[i]) << k.topFirst << i;
+    delete form;
+  }
+}
+
+TEST_F(TallyScreen, RowFormCarriesOverAndRefusesAMissingLength) {
+  TallyEditorController c(TallyKind::drillPipe, true, jointsSheet(2));
+  StringItem last = c.sheet().items[1];
+  last.serial = "A-11";
+  c.updateItem(last);
+  auto* form = new ItemForm(c, ItemType::joint, {});
+  EXPECT_EQ(form->draft().serial, "A-12");
+  EXPECT_FALSE(form->commit());  // no length
+  EXPECT_TRUE(form->lengthMissing());
+  EXPECT_EQ(c.sheet().items.size(), 2);
+  auto set = [&](const char* key, const QString& text) {
+    form->field(key)->entry()->setText(text);
+    emit form->field(key)->entry()->textEdited(text);
+  };
+  setSettings([](TallySettings& s) { s.entryFields = {{TallyKind::drillPipe, {EntryField::number, EntryField::length, EntryField::serial, EntryField::od}}}; });
+  set("od", "=B1*2");
+  EXPECT_TRUE(form->draft().formulas.contains("od"));
+  set("od", "=Z$99");
+  EXPECT_EQ(form->errors().value("od"), "#REF!");
+  set("length", "1e999");  // not finite: no value
+  EXPECT_FALSE(form->draft().length);
+  set("length", QString::fromUtf8("٣١٫٥"));
+  ASSERT_TRUE(form->draft().length);
+  EXPECT_DOUBLE_EQ(*form->draft().length, 31.5);
+  form->next("od");  // the last of the chain adds
+  ASSERT_EQ(c.sheet().items.size(), 3);
+  EXPECT_EQ(form->draft().serial, "A-13");
+  EXPECT_FALSE(form->draft().length);
+  EXPECT_TRUE(form->draft().formulas.contains("od"));  // formulas carry over
+  delete form;
+}
+
+// Whatever is typed into a number field, nothing non-finite reaches the tally.
+TEST_F(TallyScreen, NumberFieldsTakeAnyText) {
+  const QStringList texts{"words", "1e999", "-1e999", "-0", QString::fromUtf8("٣١٫٢"), QString(10000, '9'),
+                          "31\n.5", "=", "=)(", QString(10000, '=')};
+  TallyEditorController c(TallyKind::casing, true, jointsSheet(3, TallyKind::casing));
+  setSettings([](TallySettings& s) { s.entryFields = {{TallyKind::casing, TallySettings::offeredFields(TallyKind::casing)}}; });
+  auto finite = [](const std::optional<double>& v) { return !v || std::isfinite(*v); };
+  for (const QString& t : texts) {
+    auto* form = new ItemForm(c, 1, {});
+    for (const char* key : {"length", "od", "id", "weight", "centralizers", "makeUpLoss", "number", "serial"}) {
+      TallyTextField* f = form->field(key);
+      ASSERT_TRUE(f) << key;
+      f->entry()->setText(t);
+      emit f->entry()->textEdited(f->entry()->text());
+    }
+    const StringItem& d = form->draft();
+    EXPECT_TRUE(finite(d.length) && finite(d.od) && finite(d.id) && finite(d.weight) && finite(d.makeUpLoss))
+        << t.left(20).toStdString();
+    form->saveAndClose();
+    delete form;
+    auto* details = new DetailsSheet(c);
+    for (const char* key : {"od", "id", "weight", "makeUpLoss", "mud", "target", "below"}) {
+      TallyTextField* f = details->field(key);
+      ASSERT_TRUE(f) << key;
+      f->entry()->setText(t);
+      emit f->entry()->textEdited(f->entry()->text());
+    }
+    const TallyHeader& h = details->header();
+    EXPECT_TRUE(finite(h.mudWeight) && finite(h.targetDepth) && finite(h.lengthBelow));
+    if (details->spec()) EXPECT_TRUE(finite(details->spec()->od) && finite(details->spec()->makeUpLoss));
+    details->save();
+    delete details;
+  }
+  for (const StringItem& r : c.sheet().items) EXPECT_TRUE(finite(r.length) && finite(r.od));
+  EXPECT_TRUE(std::isfinite(TallyMath::compute(c.sheet()).stringLength));
+}
+
+TEST_F(TallyScreen, RowFormEditStepsAndCancelKeepsHistory) {
+  TallyEditorOptions o;
+  o.sheet = jointsSheet(4);
+  auto* s = open(o);
+  TallyEditorController& c = s->controller();
+  const int steps = c.undoCount();
+  startDetached(showItemEditor(s, c, 1), QStringLiteral("test"));
+  auto* form = static_cast<ItemForm*>(dialog("itemForm"));
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->title(), "Row 2 of 4");
+  type(form, "field-serial", "X9");
+  startDetached(form->requestClose(), QStringLiteral("test"));
+  DialogBody* ask = dialog("askSaveChanges");
+  ASSERT_TRUE(ask);
+  ask->finish(false);  // discard
+  pump();
+  EXPECT_EQ(c.sheet().items[1].serial, "DP2");
+  EXPECT_EQ(c.undoCount(), steps);
+
+  startDetached(showItemEditor(s, c, 1), QStringLiteral("test"));
+  form = static_cast<ItemForm*>(dialog("itemForm"));
+  type(form, "field-serial", "X9");
+  click<QToolButton>(form, "form-next");
+  EXPECT_EQ(c.sheet().items[1].serial, "X9");
+  EXPECT_EQ(form->index(), 2);
+  form->dismiss();
+  pump();
+}
+
+// ---------------------------------------------------------------- details, catalogue, mud, tops
+
+TEST_F(TallyScreen, CatalogueRowToSpec) {
+  TubularData t;
+  t.id = "dp-55";
+  t.type = "Drill Pipe";
+  t.size = "5-1/2";
+  t.nominalWeight = 21.9;
+  t.adjustedWeight = 24.7;
+  t.grade = "S-135";
+  t.thread = "NC50";
+  t.pipeID = 4.778;
+  t.makeupLoss = 4.5;
+  t.fluidCapacity = 0.0222;
+  const PipeSpec s = specFromTubular(t, true);
+  EXPECT_EQ(s.label, "5-1/2 21.9# S-135 NC50");
+  EXPECT_DOUBLE_EQ(*s.od, 5.5);
+  EXPECT_DOUBLE_EQ(*s.weight, 24.7);
+  EXPECT_DOUBLE_EQ(*s.makeUpLoss, 0.375);
+  EXPECT_EQ(s.catalogueId, QString("dp-55"));
+  EXPECT_DOUBLE_EQ(*s.capacity, 0.0222);
+  t.thread.reset();
+  t.connName = "BTC";
+  t.nominalWeight = 25;
+  t.size = "odd";
+  EXPECT_EQ(tubularLabel(t), "odd 25# S-135 BTC");
+  EXPECT_FALSE(specFromTubular(t, true).od);
+  // Casing offers only casing rows.
+  for (const TubularData& r : CataloguePicker::rowsFor(TallyKind::casing, {})) EXPECT_EQ(r.type, "Casing/Tubing");
+}
+
+TEST_F(TallyScreen, DetailsSheetClearsCatalogueIdOnTypedSizesAndReadsMetric) {
+  units->selectUnit(UnitTable::byId("m"));
+  units->selectUnit(UnitTable::byId("mm"));
+  TallySheet sheet = jointsSheet(2);
+  PipeSpec spec;
+  spec.label = "5 19.5# S-135";
+  spec.catalogueId = "dp-5";
+  spec.od = 5;
+  spec.id = 4.276;
+  spec.capacity = 0.0178;
+  spec.grade = "S-135";
+  sheet.spec = spec;
+  TallyEditorController c(TallyKind::drillPipe, true, sheet);
+  const int steps = c.undoCount();
+  auto* d = new DetailsSheet(c);
+  EXPECT_FALSE(d->dirty());
+  auto set = [&](const char* key, const QString& text) {
+    d->field(key)->entry()->setText(text);
+    emit d->field(key)->entry()->textEdited(text);
+  };
+  set("grade", "G-105");
+  EXPECT_EQ(d->spec()->catalogueId, QString("dp-5"));  // grade keeps the id
+  set("od", "");
+  EXPECT_DOUBLE_EQ(*d->spec()->od, 5);  // an empty OD keeps the stored one
+  set("od", "127");
+  EXPECT_DOUBLE_EQ(*d->spec()->od, 5);
+  EXPECT_FALSE(d->spec()->catalogueId);
+  EXPECT_FALSE(d->spec()->capacity);
+  set("target", "1000");
+  EXPECT_NEAR(*d->header().targetDepth, 3280.84, 0.005);
+  set("target", "words");
+  EXPECT_FALSE(d->header().targetDepth);
+  set("mud", "1e999");
+  EXPECT_FALSE(d->header().mudWeight);
+  EXPECT_EQ(c.undoCount(), steps);  // nothing before Save
+  ASSERT_TRUE(d->save());
+  EXPECT_EQ(c.undoCount(), steps + 1);
+  EXPECT_EQ(c.sheet().spec->grade, "G-105");
+  delete d;
+}
+
+TEST_F(TallyScreen, MudWeightInSgReachesTheCallbackInPpg) {
+  setSettings([](TallySettings&) {});
+  units->selectUnit(UnitTable::byId("sg"));
+  TallyEditorOptions o;
+  auto* s = open(o);
+  std::optional<std::optional<double>> got;
+  startDetached(editMudWeight(s, std::nullopt, s->controller().format(), [&](std::optional<double> v) { got = v; }),
+                QStringLiteral("test"));
+  DialogBody* d = dialog("mudDialog");
+  ASSERT_TRUE(d);
+  type(d, "mudDialog-field", "1.26", true);
+  ASSERT_TRUE(got && *got);
+  EXPECT_NEAR(**got, 1.26 / TallyFormat::kPpgToSg, 1e-9);
+  // Words call nothing back; a blank text clears.
+  got.reset();
+  startDetached(editMudWeight(s, 10.0, s->controller().format(), [&](std::optional<double> v) { got = v; }), QStringLiteral("t"));
+  type(dialog("mudDialog"), "mudDialog-field", "heavy", true);
+  EXPECT_FALSE(got);
+  startDetached(editMudWeight(s, 10.0, s->controller().format(), [&](std::optional<double> v) { got = v; }), QStringLiteral("t"));
+  type(dialog("mudDialog"), "mudDialog-field", "", true);
+  ASSERT_TRUE(got);
+  EXPECT_FALSE(*got);
+}
+
+TEST_F(TallyScreen, TopsDialogShowsAndKeepsTheNotes) {
+  TallyEditorOptions o;
+  TallySheet sheet = jointsSheet(3);
+  sheet.notes = {DepthNote{9850, "TOL 7\""}, DepthNote{12000, "TOL 5\""}};
+  o.sheet = sheet;
+  auto* s = open(o);
+  const int steps = s->controller().undoCount();
+  startDetached(editTops(s, s->controller()), QStringLiteral("test"));
+  DialogBody* d = dialog("topsDialog");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(child<QLineEdit>(d, "tol-depth-0")->text(), "9850.00");
+  EXPECT_EQ(child<QLineEdit>(d, "tol-depth-1")->text(), "12000.00");
+  click(d, "cancel");
+  EXPECT_EQ(s->controller().undoCount(), steps);
+  startDetached(editTops(s, s->controller()), QStringLiteral("test"));
+  d = dialog("topsDialog");
+  click(d, "tol-add");
+  type(d, "tol-name-0", "");
+  type(d, "tol-depth-1", "abc");
+  click(d, "tol-save");
+  EXPECT_TRUE(showing("topsDialog"));  // a depth that is no number blocks Save
+  type(d, "tol-depth-1", "12500");
+  click(d, "tol-save");
+  ASSERT_EQ(s->controller().sheet().notes.size(), 2);  // the empty added row is dropped
+  EXPECT_EQ(s->controller().sheet().notes[0].text, "TOL");
+  EXPECT_EQ(s->controller().sheet().notes[1].depth, 12500);
+}
+
+// ---------------------------------------------------------------- column editor
+
+TEST_F(TallyScreen, ColumnEditorStoresRelativeFormulasAndRefusesBadRows) {
+  TallySheet sheet = jointsSheet(3);
+  TallyLayout l;
+  l.columns = QStringList{"length", "od", "id"};
+  sheet.layout = l;
+  TallyEditorOptions o;
+  o.sheet = sheet;
+  auto* s = open(o);
+  TallyEditorController& c = s->controller();
+  ASSERT_EQ(c.layoutColumns(), (QStringList{"number", "length", "od", "id"}));
+  startDetached(showColumnEditor(s, c), QStringLiteral("test"));
+  DialogBody* d = dialog("columnEditor");
+  ASSERT_TRUE(d);
+  type(d, "column-title", "Drift");
+  type(d, "column-formula", "=B$9");
+  click(d, "column-done");
+  EXPECT_EQ(child<QLabel>(d, "column-error")->text(), "#REF!");
+  EXPECT_TRUE(c.sheet().customColumns.isEmpty());
+  type(d, "column-formula", "=C1*0.0055");
+  click(d, "column-done");
+  ASSERT_EQ(c.sheet().customColumns.size(), 1);
+  EXPECT_EQ(c.sheet().customColumns[0].formula, "={od@+0}*0.0055");
+  startDetached(showColumnEditor(s, c, c.sheet().customColumns[0].id), QStringLiteral("test"));
+  d = dialog("columnEditor");
+  EXPECT_EQ(child<QLineEdit>(d, "column-formula")->text(), "=C1*0.0055");
+  d->dismiss();
+  pump();
+}
+
+TEST_F(TallyScreen, KeepingATemplateThatCannotBeWrittenSaysSo) {
+  TallyEditorOptions o;
+  o.sheet = jointsSheet(2);
+  auto* s = open(o);
+  startDetached(showColumnEditor(s, s->controller()), QStringLiteral("test"));
+  DialogBody* d = dialog("columnEditor");
+  type(d, "column-title", "Drift");
+  env.data.prefs.failWrites = true;
+  click(d, "column-keep");
+  EXPECT_EQ(snack(), QString::fromUtf8("“Drift” could not be kept as a template; it stays until the app closes"));
+  EXPECT_EQ(store->settings().columnTemplates.size(), 1);  // kept for the run
+  env.data.prefs.failWrites = false;
+  click(d, "column-keep");
+  EXPECT_EQ(snack(), QString::fromUtf8("“Drift” kept as a template"));
+  EXPECT_EQ(store->settings().columnTemplates.size(), 1);  // the same title once
+  d->dismiss();
+  pump();
+}
+
+// ---------------------------------------------------------------- tally dialogs
+
+TEST_F(TallyScreen, SerialsCountsAndGoTo) {
+  const std::pair<const char*, const char*> serials[] = {
+      {"A009", "A010"}, {"A010", "A011"}, {"99", "100"}, {"PJ-0199", "PJ-0200"}, {"ABC", "ABC"}, {"", ""},
+      {"X999999999999999999999999", "X1000000000000000000000000"}};
+  for (const auto& [from, to] : serials) EXPECT_EQ(TallyDialogs::nextSerial(from), QString(to)) << from;
+  const std::pair<const char*, std::optional<int>> counts[] = {
+      {"0", std::nullopt}, {"2001", std::nullopt}, {"2.5", std::nullopt}, {"words", std::nullopt},
+      {"1e999", std::nullopt}, {"-0", std::nullopt}, {"2000", 2000}, {" 3 ", 3}};
+  for (const auto& [text, want] : counts) EXPECT_EQ(TallyDialogs::jointCount(text), want) << text;
+  EXPECT_EQ(TallyDialogs::jointCount(QString(10000, '9')), std::nullopt);
+
+  TallySheet sheet = jointsSheet(5);
+  sheet.items[3].serial = "AB12";
+  TallyEditorController c(TallyKind::drillPipe, true, sheet);
+  EXPECT_EQ(TallyDialogs::findRow(c, "3"), 2);
+  EXPECT_EQ(TallyDialogs::findRow(c, "ab12"), 3);
+  EXPECT_EQ(TallyDialogs::findRow(c, "123456789012345678901234567890"), std::nullopt);
+  EXPECT_EQ(TallyDialogs::findRow(c, "6"), std::nullopt);
+}
+
+TEST_F(TallyScreen, PasteRefusesTooMuchAndCancelChangesNothing) {
+  TallyEditorOptions o;
+  o.sheet = jointsSheet(2);
+  auto* s = open(o);
+  TallyEditorController& c = s->controller();
+  const int steps = c.undoCount();
+  QStringList lines;
+  for (int i = 0; i < 5001; ++i) lines << "30.5";
+  QGuiApplication::clipboard()->setText(lines.join('\n'));
+  settle(TallyDialogs::paste(s, c));
+  EXPECT_EQ(snack(), "Too much to paste: at most 5000 rows and 2 MB of text at a time.");
+  QGuiApplication::clipboard()->setText(QString(2 * 1024 * 1024 + 1, '1'));
+  settle(TallyDialogs::paste(s, c));
+  EXPECT_EQ(snack(), "Too much to paste: at most 5000 rows and 2 MB of text at a time.");
+  QGuiApplication::clipboard()->setText("no numbers here");
+  settle(TallyDialogs::paste(s, c));
+  EXPECT_EQ(snack(), "No lengths found in what was copied.");
+  QGuiApplication::clipboard()->setText(QStringList(10, "31.2").join('\n'));
+  startDetached(TallyDialogs::paste(s, c), QStringLiteral("test"));
+  DialogBody* d = dialog("pasteDialog");
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(child<QLabel>(d, "paste-preview")->text().endsWith(QString::fromUtf8("…")));
+  click(d, "cancel");
+  EXPECT_EQ(c.sheet().items.size(), 2);
+  EXPECT_EQ(c.undoCount(), steps);
+  // Add several with counts out of range adds nothing.
+  for (const char* count : {"0", "2001", "2.5"}) {
+    startDetached(TallyDialogs::addSeveral(s, c), QStringLiteral("test"));
+    DialogBody* many = dialog("addSeveralDialog");
+    type(many, "many-count", count);
+    click(many, "confirm");
+    EXPECT_EQ(c.sheet().items.size(), 2) << count;
+  }
+}
+
+TEST_F(TallyScreen, ImportRowsReversedWhenShownTopFirst) {
+  TallySheet src = jointsSheet(3);
+  src.items[0].number = "7";
+  settle(TallySheetHub::of(TallyKind::drillPipe)->write(QStringLiteral("Source"), src.toJson(), false));
+  for (bool topFirst : {false, true}) {
+    setSettings([&](TallySettings& s) { s.topFirst = topFirst; });
+    TallyEditorOptions o;
+    o.sheet = jointsSheet(2);
+    auto* s = open(o);
+    TallyEditorController& c = s->controller();
+    startDetached(s->importRows(), QStringLiteral("test"));
+    DialogBody* picker = dialog("savedPicker");
+    ASSERT_TRUE(picker);
+    click(picker, "saved-0");
+    DialogBody* rows = dialog("pickRows");
+    ASSERT_TRUE(rows);
+    click(rows, "import-top");
+    click(rows, "import-go");
+    ASSERT_EQ(c.sheet().items.size(), 5);
+    QStringList serials;
+    for (const StringItem& r : c.sheet().items) serials << r.serial;
+    // At the top as shown: list start in list order, or reversed at the list end when shown top first.
+    if (!topFirst) EXPECT_EQ(serials, (QStringList{"DP1", "DP2", "DP3", "DP1", "DP2"}));
+    else EXPECT_EQ(serials, (QStringList{"DP1", "DP2", "DP3", "DP2", "DP1"}));
+    for (const StringItem& r : c.sheet().items) EXPECT_TRUE(r.number.isEmpty());
+    nav->removeRoute(nav->stack().back());
+    pump();
+  }
+}
+
+TEST_F(TallyScreen, SavedTalliesPickedInTappingOrderAndUnreadableOnesLeftOut) {
+  for (const char* name : {"A", "B", "C"})
+    settle(TallySheetHub::of(TallyKind::drillPipe)->write(QString::fromLatin1(name), jointsSheet(1).toJson(), false));
+  env.put(QStringLiteral("Kestrove/Tallies/Drill pipe"), QStringLiteral("Broken.json"), QByteArray("{\"items\": 5}"));
+  TallyEditorOptions o;
+  auto* s = open(o);
+  QList<SavedTally> picked;
+  bool done = false;
+  auto run = [&]() -> QCoro::Task<void> {
+    const QList<TallyKind> kinds{TallyKind::drillPipe};
+    picked = co_await pickSavedTallies(s, kinds, QStringLiteral("Parts"));
+    done = true;
+  };
+  startDetached(run(), QStringLiteral("test"));
+  DialogBody* d = dialog("savedPicker");
+  ASSERT_TRUE(d);
+  runUntil([&] { return d->findChild<QPushButton*>("saved-2") != nullptr; }, 5000);
+  EXPECT_FALSE(d->findChild<QPushButton*>("saved-3"));  // the broken file is not offered
+  auto indexOf = [&](const char* name) {
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->objectName().startsWith("saved-") && b->text().startsWith(QString::fromLatin1(name) + " ")) return b->objectName();
+    return QString();
+  };
+  for (const char* name : {"C", "A", "B"}) click(d, indexOf(name));
+  click(d, "saved-add");
+  runUntil([&] { return done; }, 3000);
+  ASSERT_EQ(picked.size(), 3);
+  EXPECT_EQ(picked[0].entry.name, "C");
+  EXPECT_EQ(picked[1].entry.name, "A");
+  EXPECT_EQ(picked[2].entry.name, "B");
+}
+
+TEST_F(TallyScreen, FileSizesAndTheMakeUpChip) {
+  const std::pair<long long, const char*> sizes[] = {{0, "0 KB"}, {1, "1 KB"}, {1048575, "1024 KB"}, {1048576, "1.0 MB"}};
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(fileSizeText(bytes), QString(text)) << bytes;
+  TallySheet sheet = jointsSheet(1, TallyKind::casing);
+  PipeSpec spec;
+  spec.makeUpLoss = 0.375;
+  sheet.spec = spec;
+  TallyEditorController c(TallyKind::casing, true, sheet);
+  MakeUpChip chip(c, {});
+  EXPECT_EQ(chip.text(), "Make-up loss 0.375 ft (4.50 in)");
+}
+
+TEST_F(TallyScreen, LookSettingsAndFieldsApplyAtOnce) {
+  TallyEditorOptions o;
+  o.sheet = jointsSheet(3);
+  auto* s = open(o);
+  TallyEditorController& c = s->controller();
+  const int steps = c.undoCount();
+  startDetached(showLookSheet(s, c), QStringLiteral("test"));
+  DialogBody* look = dialog("lookSheet");
+  ASSERT_TRUE(look);
+  click(look, "look-theme-rig");
+  EXPECT_EQ(c.sheet().layout.theme, "rig");
+  EXPECT_EQ(c.undoCount(), steps + 1);
+  click<QToolButton>(look, "look-row-stripes-3");
+  EXPECT_EQ(c.sheet().layout.rowColors.value(RowRule::stripes), 0xFFF8BBD0);
+  click<QToolButton>(look, "look-row-stripes-none");
+  EXPECT_FALSE(c.sheet().layout.rowColors.value(RowRule::stripes));
+  c.undo();
+  c.undo();
+  c.undo();
+  EXPECT_EQ(c.sheet().layout.theme, "steel");
+  look->dismiss();
+  pump();
+
+  startDetached(showTallySettings(s, &c), QStringLiteral("test"));
+  DialogBody* settings = dialog("tallySettingsSheet");
+  ASSERT_TRUE(settings);
+  click<QToolButton>(settings, "settings-decimals-3");
+  EXPECT_EQ(store->settings().decimals, 3);
+  click<QToolButton>(settings, "settings-dpRange-1");
+  EXPECT_EQ(store->settings().drillPipeRange.max, 23);
+  {
+    auto* columns = child<QListWidget>(settings, "settings-columns");
+    ASSERT_TRUE(columns);
+    const QList<TallyColumn> before = store->settings().columnsFor(TallyKind::drillPipe);
+    const int serial = static_cast<int>(before.indexOf(TallyColumn::serial));
+    ASSERT_GE(serial, 0);
+    columns->item(serial)->setCheckState(Qt::Unchecked);
+    pump();
+    QList<TallyColumn> want = before;
+    want.removeAll(TallyColumn::serial);
+    EXPECT_EQ(store->settings().columnsFor(TallyKind::drillPipe), want);
+    // Moving the last chosen column to the top changes only the order of the chosen ones.
+    columns = child<QListWidget>(settings, "settings-columns");
+    columns->model()->moveRow({}, static_cast<int>(want.size()) - 1, {}, 0);
+    pump();
+    want.prepend(want.takeLast());
+    EXPECT_EQ(store->settings().columnsFor(TallyKind::drillPipe), want);
+  }
+  settings->dismiss();
+  pump();
+
+  startDetached(showEntryFieldsSheet(s, TallyKind::drillPipe), QStringLiteral("test"));
+  DialogBody* fields = dialog("entryFieldsSheet");
+  ASSERT_TRUE(fields);
+  EXPECT_FALSE(child<QCheckBox>(fields, "fields-length")->isEnabled());
+  click<QCheckBox>(fields, "fields-weight");
+  EXPECT_EQ(store->settings().entryFieldsFor(TallyKind::drillPipe),
+            (QList<EntryField>{EntryField::number, EntryField::length, EntryField::serial, EntryField::weight}));
+  click(fields, "fields-reset");
+  EXPECT_EQ(store->settings().entryFieldsFor(TallyKind::drillPipe),
+            (QList<EntryField>{EntryField::number, EntryField::length, EntryField::serial}));
+  fields->dismiss();
+  pump();
+}
+
+TEST_F(TallyScreen, FilesPanelRemovesAReferenceAndUndoBringsItBack) {
+  TallySheet sheet = jointsSheet(2);
+  sheet.files = {TallyFile::make("ut-report.pdf", "k1 ut-report.pdf", "Kestrove/Tallies/Drill pipe/Files", "application/pdf", 2048)};
+  sheet.items[1].files = {TallyFile::make("photo.jpg", "k2 photo.jpg", "Kestrove/Tallies/Drill pipe/Files", "image/jpeg", 10)};
+  TallyEditorOptions o;
+  o.sheet = sheet;
+  auto* s = open(o);
+  TallyEditorController& c = s->controller();
+  c.showFiles(true);
+  pump();
+  QWidget* panel = child<QWidget>(s, "filesPanel");
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(child<QLabel>(panel, "files-title")->text().endsWith(QStringLiteral("2")));
+  // A search for the row's number lists only that row's file.
+  type(panel, "files-search", "2 ");
+  pump();
+  EXPECT_FALSE(panel->findChild<QWidget*>("file-" + sheet.files[0].id));
+  c.setSideQuery({});
+  pump();
+  QWidget* tile = child<QWidget>(panel, "file-" + sheet.files[0].id);
+  ASSERT_TRUE(tile);
+  QMenu* menu = tile->findChild<QMenu*>();
+  ASSERT_TRUE(menu);
+  menu->actions()[2]->trigger();  // Remove
+  pump();
+  EXPECT_TRUE(c.sheet().files.isEmpty());
+  ASSERT_TRUE(messenger->current());
+  EXPECT_EQ(messenger->current()->text, "File removed. It stays in Zephyl.");
+  messenger->current()->onAction();
+  pump();
+  EXPECT_EQ(c.sheet().files.size(), 1);
+}
+
+TEST_F(TallyScreen, Shots) {
+  TallySheet sheet = jointsSheet(14);
+  sheet.header.well = "W-7";
+  sheet.header.rig = "Rig 12";
+  sheet.header.mudWeight = 10.5;
+  PipeSpec spec;
+  spec.label = "5\" 19.5# S-135 NC50";
+  spec.od = 5;
+  sheet.spec = spec;
+  sheet.items[5].status = ItemStatus::spare;
+  auto make = [sheet](bool summary, bool ribbon, bool side) {
+    return [=]() -> QWidget* {
+      TallySettings s = TallySettingsStore::instance().settings();
+      s.showSummary = summary;
+      s.showRibbon = ribbon;
+      s.showEntryBar = true;
+      TallySettingsStore::instance().update(s);
+      TallyEditorOptions o;
+      o.sheet = sheet;
+      auto* screen = new TallyEditorScreen(o);
+      if (side) screen->controller().showSide(TallyList::spares);
+      return screen;
+    };
+  };
+  shots::capture("tally_editor_wide", make(true, false, false), QSize(1280, 800));
+  shots::capture("tally_editor_narrow", make(true, false, false), QSize(600, 900));
+  shots::capture("tally_editor_ribbon", make(false, true, false), QSize(1280, 800));
+  shots::capture("tally_editor_side_beside", make(false, false, true), QSize(1280, 800));
+  shots::capture("tally_editor_side_alone", make(false, false, true), QSize(600, 900));
+
+  // The sheets over the editor, each in a navigator of its own.
+  using Opener = std::function<void(TallyEditorScreen*)>;
+  auto over = [sheet](Opener openIt) {
+    return [=]() -> QWidget* {
+      auto* nav = new Navigator;
+      TallyEditorOptions o;
+      o.sheet = sheet;
+      auto* screen = new TallyEditorScreen(o);
+      (void)nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/tallies/editor"), {}}, screen));
+      openIt(screen);
+      return nav;
+    };
+  };
+  const std::pair<const char*, Opener> sheets[] = {
+      {"tally_row_form", [](TallyEditorScreen* s) { startDetached(showItemEditor(s, s->controller(), 2), QStringLiteral("shot")); }},
+      {"tally_row_adder", [](TallyEditorScreen* s) { startDetached(showItemAdder(s, s->controller(), ItemType::joint), QStringLiteral("shot")); }},
+      {"tally_details", [](TallyEditorScreen* s) { startDetached(showDetailsSheet(s, s->controller()), QStringLiteral("shot")); }},
+      {"tally_column_editor", [](TallyEditorScreen* s) { startDetached(showColumnEditor(s, s->controller()), QStringLiteral("shot")); }},
+      {"tally_look", [](TallyEditorScreen* s) { startDetached(showLookSheet(s, s->controller()), QStringLiteral("shot")); }},
+      {"tally_settings", [](TallyEditorScreen* s) { startDetached(showTallySettings(s, &s->controller()), QStringLiteral("shot")); }},
+      {"tally_tool_types", [](TallyEditorScreen* s) { startDetached(pickToolType(s, TallyKind::bha), QStringLiteral("shot")); }},
+      {"tally_paste", [](TallyEditorScreen* s) {
+         QGuiApplication::clipboard()->setText("31.20 DP30\n30.95 DP31\n31.05\n30.88\n31.40\n30.70\n31.11");
+         startDetached(TallyDialogs::paste(s, s->controller()), QStringLiteral("shot"));
+       }},
+      {"tally_effective", [](TallyEditorScreen* s) { startDetached(showEffectiveLength(s, s->controller(), 1), QStringLiteral("shot")); }},
+  };
+  for (const auto& [name, openIt] : sheets) shots::capture(name, over(openIt), QSize(1000, 760));
+}
+
+}  // namespace
