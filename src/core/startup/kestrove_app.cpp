@@ -14,6 +14,10 @@
 #include "core/startup/cloud_user_streams.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet/screens/kill_sheet_list_screen.h"
+#include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
+#include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/datasheets/screens/datasheet_screen.h"
 #include "features/tallies/inventory/inventory_screen.h"
@@ -155,6 +159,19 @@ void KestroveApp::registerControllerScreens() {
                                        ? s.arguments.value<MudPumpDetailArgs>()
                                        : MudPumpDetailArgs{MudPumpConfig::empty(MudPumpType::triplex), true};
     return new MudPumpDetailScreen(self ? &self->mudPumps() : nullptr, args.pump, args.isNew);
+  });
+  AppRoutes::registerScreen("/kill_sheet", [](const RouteSettings&) -> QWidget* { return new KillSheetListScreen; });
+  AppRoutes::registerScreen("/kill_sheet/general", [self](const RouteSettings&) -> QWidget* {
+    return new LiteSurfaceSheetScreen(self ? &self->generalKillSheet() : nullptr);
+  });
+  AppRoutes::registerScreen("/kill_sheet/advanced", [self](const RouteSettings&) -> QWidget* {
+    return new AdvancedSurfaceSheetScreen(self ? &self->advancedSurfaceSheet() : nullptr);
+  });
+  // Opened with a saved classic document, or as a new sheet.
+  AppRoutes::registerScreen("/kill_sheet/surface", [self](const RouteSettings& s) -> QWidget* {
+    std::optional<KillSheetData> data;
+    if (s.arguments.canConvert<KillSheetData>()) data = s.arguments.value<KillSheetData>();
+    return new SurfaceKillSheetScreen(data, self ? &self->mudPumps() : nullptr);
   });
   AppRoutes::registerScreen("/mud_tanks", [self](const RouteSettings&) -> QWidget* {
     if (!self) return new QWidget;

@@ -31,7 +31,14 @@ class GeneralKillSheetController : public DraftedController {
   void removeMudPump(int position);
   void setActiveMudPump(int position);
   int stepDownGraphOption() const { return stepDownGraphOption_; }
-  void setStepDownGraphOption(int option) { stepDownGraphOption_ = option; }
+  // The chart follows the option, so choosing one notifies.
+  void setStepDownGraphOption(int option) {
+    if (option == stepDownGraphOption_) return;
+    stepDownGraphOption_ = option;
+    notifyListeners();
+  }
+  // A silent write the screen wants shown now (a typed capacity, for its volume line).
+  void notifyEdited() { notifyListeners(); }
   void calculateAnnularSections();
 
   struct Header {

@@ -1,0 +1,484 @@
+#include "features/kill_sheet/screens/advanced_surface_sheet_screen.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/retranslate.h"
+#include "core/sheets/sheet_app_bar.h"
+#include "core/sheets/sheet_leave_guard.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/units/units_controller.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/elided_button.h"
+#include "core/widgets/general_info_widget.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/unit_rows.h"
+#include "features/kill_sheet/calculations/kill_math.h"
+#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_pump_section.h"
+#include "features/kill_sheet/screens/missing_input_labels.h"
+#include "features/kill_sheet/services/kill_sheet_workspaces.h"
+#include "features/kill_sheet/widgets/fraction_field.h"
+#include "features/kill_sheet/widgets/kill_sheet_icons.h"
+#include "features/kill_sheet/widgets/surface_dialogs.h"
+#include "features/shared/help/screen_help.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const ColorScheme& cs() { return schemeInForce(); }
+QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+QColor muted() { return ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface); }
+QColor orange() { return AppColorScheme::accent(cs(), AppAccent::orange); }
+
+QLabel* text(const QString& t, QWidget* parent, const QString& style = {}) {
+  auto* l = new QLabel(t, parent);
+  l->setWordWrap(true);
+  if (!style.isEmpty()) l->setStyleSheet(style);
+  return l;
+}
+
+QFrame* sectionCard(QWidget* parent, const QString& name, KillIcon icon, const QString& title) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(name);
+  f->setAttribute(Qt::WA_StyledBackground);
+  f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                       .arg(name, css(ColorScheme::or_(cs().surfaceContainerLow, cs().surface)),
+                            css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  auto* v = new QVBoxLayout(f);
+  v->setContentsMargins(14, 12, 14, 14);
+  v->setSpacing(8);
+  auto* h = new QHBoxLayout;
+  auto* ic = new QLabel(f);
+  ic->setPixmap(killIcon(icon, cs().primary, 22).pixmap(22, 22));
+  h->addWidget(ic);
+  auto* t = text(title, f, QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(cs().primary.name()));
+  t->setObjectName(QStringLiteral("title"));
+  h->addWidget(t, 1);
+  v->addLayout(h);
+  return f;
+}
+QVBoxLayout* body(QFrame* f) { return static_cast<QVBoxLayout*>(f->layout()); }
+
+QWidget* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setStyleSheet(QStringLiteral("color: %1;").arg(css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  return line;
+}
+
+QWidget* subHeading(const QString& t, QWidget* parent) {
+  return text(t, parent, QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(cs().primary.name()));
+}
+
+// One result row: the gap form ("—") first, then "Missing Inputs", then "Check inputs" for a
+// figure that is negative or not finite, else the stored value with the fixed unit word.
+QWidget* resultRow(const AppLocalizations& l, QWidget* parent, const QString& name, const QString& label,
+                   const QString& unit, int decimals, double value, bool missing, bool showWhy,
+                   const std::optional<QString>& gap) {
+  auto* row = new QWidget(parent);
+  row->setObjectName(name);
+  auto* v = new QVBoxLayout(row);
+  v->setContentsMargins(0, 2, 0, 2);
+  v->setSpacing(2);
+  auto* h = new QHBoxLayout;
+  auto* caption = new QLabel(label + QLatin1Char(':'), row);
+  caption->setObjectName(QStringLiteral("label"));
+  caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  caption->setStyleSheet(QStringLiteral("font-weight: 500;"));
+  auto* shown = new QLabel(row);
+  shown->setObjectName(gap ? QStringLiteral("ks_unknown_value") : QStringLiteral("value"));
+  shown->setMaximumWidth(200);
+  shown->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+  QColor colour = cs().onSurface;
+  if (gap) {
+    shown->setText(QStringLiteral("\u2014"));
+    colour = orange();
+  } else if (missing) {
+    shown->setText(l.ksMissingInputs());
+    colour = orange();
+  } else if (!std::isfinite(value) || value < 0) {
+    shown->setText(l.ksCheckInputs());
+    colour = cs().error;
+  } else {
+    shown->setText(QString::number(value == 0 ? 0.0 : value, 'f', decimals) + QLatin1Char(' ') + unit);
+  }
+  shown->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colour.name()));
+  h->addWidget(caption, 1);
+  h->addWidget(shown);
+  v->addLayout(h);
+  if (gap && showWhy) {
+    auto* why = text(*gap == QLatin1String("lot_pressure") ? l.ksNeedsLotPressure() : l.ksNeedsShoeTestMw(), row,
+                     QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
+    why->setObjectName(QStringLiteral("ks_unknown_why"));
+    v->addWidget(why);
+  }
+  return row;
+}
+
+QWidget* box(QWidget* parent, const QString& name, const QColor& tint, KillIcon icon, const QString& t) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(name);
+  f->setAttribute(Qt::WA_StyledBackground);
+  f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                       .arg(name, css(withOpacity(tint, 12)), css(tint)));
+  auto* h = new QHBoxLayout(f);
+  h->setContentsMargins(10, 8, 10, 8);
+  auto* ic = new QLabel(f);
+  ic->setPixmap(killIcon(icon, tint, 18).pixmap(18, 18));
+  h->addWidget(ic, 0, Qt::AlignTop);
+  h->addWidget(text(t, f), 1);
+  return f;
+}
+
+void clear(QVBoxLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+}
+
+// A depth label names its stored unit, so that the user's unit can replace it.
+QString feet(const QString& label) {
+  return UnitText::apiUnitOf(label) ? label : label + QStringLiteral(" (ft)");
+}
+
+// The first open hole's and the first casing's depths stand in for an empty depth input.
+QString firstHole(const AdvancedSurfaceSheetController& c, QString AdvancedHoleSection::*m) {
+  return c.state().holes.isEmpty() ? QString() : c.state().holes.first().*m;
+}
+QString firstCasing(const AdvancedSurfaceSheetController& c, QString AdvancedCasingSection::*m) {
+  return c.state().casings.isEmpty() ? QString() : c.state().casings.first().*m;
+}
+
+}  // namespace
+
+AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetController* controller, QWidget* parent)
+    : QWidget(parent), c_(controller) {
+  setObjectName(QStringLiteral("advanced_sheet"));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  if (!c_) return;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  workspace_ = std::make_shared<AdvancedKillSheetWorkspace>(*c_);
+
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("advanced_scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  SheetAppBar::Options options;
+  auto* help = new ScreenHelpButton(ScreenHelpTopic::killSheet, SheetAppBar::onBar());
+  help->setObjectName(QStringLiteral("advanced_help"));
+  options.help = help;
+  options.scroll = scroll;
+  bar_ = new SheetAppBar(l.ksAdvancedTitle(), workspace_, options, this);
+
+  auto* page = new QWidget;
+  auto* outer = new QHBoxLayout(page);
+  outer->setContentsMargins(12, 12, 12, 28);
+  auto* column = new QWidget(page);
+  column->setMaximumWidth(980);
+  outer->addStretch();
+  outer->addWidget(column, 100);
+  outer->addStretch();
+  auto* col = new QVBoxLayout(column);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(14);
+
+  if (c_->units()) col->addWidget(new UnitsMadeInLine(*c_->units(), column));
+  QPointer<AdvancedSurfaceSheetScreen> self(this);
+  {
+    const auto h = c_->generalInfo();
+    GeneralInfo info{h.country, h.wellName, h.rigName, h.date, h.remarks};
+    header_ = new GeneralInfoWidget(info, [self](const GeneralInfo& i) {
+      if (!self || !self->c_) return;
+      self->c_->setGeneralInfo({i.country, i.wellName, i.rigName, i.remarks, i.date});
+    });
+    header_->setObjectName(QStringLiteral("advanced_general_info"));
+    header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    col->addWidget(header_);
+  }
+  auto* pumps = new AdvancedPumpSection(c_, column);
+  col->addWidget(pumps);
+
+  auto make = [&](QWidget* parent, const char* key, const QString& label, std::optional<UnitKind> kind, bool optional,
+                  QString (*shown)(const AdvancedSurfaceSheetController&),
+                  void (AdvancedSurfaceSheetController::*setter)(const QString&), bool annulus, bool numeric = true) {
+    FractionFieldOptions o;
+    o.label = kind ? UnitText::relabel(label, *kind) : label;
+    o.kind = kind;
+    o.numeric = numeric;
+    o.initialValue = shown(*c_);
+    if (!optional) o.labelColor = o.borderColor = cs().error;
+    o.background = ColorScheme::or_(cs().surfaceContainerLow, cs().surface);
+    o.onChanged = [self, setter, annulus](const QString& t) {
+      if (!self || !self->c_) return;
+      (self->c_.data()->*setter)(t);
+      if (annulus) self->c_->calculateAnnularSections();
+    };
+    auto* f = new FractionalAwareTextField(o, parent);
+    f->setObjectName(QStringLiteral("advanced_field_") + QString::fromLatin1(key));
+    fields_.append(Field{QString::fromLatin1(key), f, shown, label, kind});
+    return f;
+  };
+  auto pair = [](QWidget* a, QWidget* b) {
+    auto* h = new QHBoxLayout;
+    h->setSpacing(10);
+    h->addWidget(a, 1);
+    h->addWidget(b, 1);
+    return h;
+  };
+  using C = AdvancedSurfaceSheetController;
+  // The depth inputs carry the length kind: what a metres user types is stored in feet, as
+  // every figure of the sheet reads it (typed as it stands, 3000 m would count as 3000 ft).
+  QFrame* wf = sectionCard(column, QStringLiteral("advanced_well_formation"), KillIcon::landscape, l.ksWellFormationData());
+  QVBoxLayout* w = body(wf);
+  w->addLayout(pair(
+      make(wf, "tvd", feet(l.ksWellTvd()), UnitKind::length, true,
+           [](const C& c) {
+             const QString& in = c.state().wellTvdInput;
+             if (!in.isEmpty()) return in;
+             return c.state().holes.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeTvd)
+                                              : firstHole(c, &AdvancedHoleSection::wellTvd);
+           },
+           &C::setWellTvdInput, true),
+      make(wf, "md", feet(l.ksWellMd()), UnitKind::length, true,
+           [](const C& c) {
+             const QString& in = c.state().wellMdInput;
+             if (!in.isEmpty()) return in;
+             return c.state().holes.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeMd)
+                                              : firstHole(c, &AdvancedHoleSection::wellMd);
+           },
+           &C::setWellMdInput, true)));
+  w->addLayout(pair(make(wf, "shoe_tvd", feet(l.ksShoeTvd()), UnitKind::length, true,
+                         [](const C& c) {
+                           const QString& in = c.state().shoeTvdInput;
+                           return in.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeTvd) : in;
+                         },
+                         &C::setShoeTvdInput, true),
+                    make(wf, "shoe_md", feet(l.ksShoeMd()), UnitKind::length, true,
+                         [](const C& c) {
+                           const QString& in = c.state().shoeMdInput;
+                           return in.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeMd) : in;
+                         },
+                         &C::setShoeMdInput, true)));
+  w->addWidget(subHeading(l.ksMudData(), wf));
+  w->addWidget(make(wf, "mud_weight_original", l.ksCurrentMw(), UnitKind::mudWeight, false,
+                    [](const C& c) { return c.state().currentMudWeight; }, &C::setCurrentMudWeight, false));
+  w->addWidget(subHeading(l.ksFormationStrength(), wf));
+  w->addWidget(make(wf, "lot_pressure", l.ksSurfaceLot(), UnitKind::pressure, false,
+                    [](const C& c) { return c.state().lotPressure; }, &C::setLotPressure, true));
+  w->addWidget(make(wf, "shoe_test_mw", l.ksShoeTestMw(), UnitKind::mudWeight, false,
+                    [](const C& c) { return c.state().shoeTestMw; }, &C::setShoeTestMw, true));
+  auto* orLine = text(l.ksOr(), wf, QStringLiteral("color: %1;").arg(muted().name()));
+  orLine->setAlignment(Qt::AlignCenter);
+  w->addWidget(orLine);
+  w->addWidget(make(wf, "formation_fracture_gradient", l.ksFracGradient(), UnitKind::gradient, false,
+                    [](const C& c) { return c.state().formationFractureGradientInput; },
+                    &C::setFormationFractureGradientInput, true));
+  w->addWidget(divider(wf));
+  live_ = new QWidget(wf);
+  liveLayout_ = new QVBoxLayout(live_);
+  liveLayout_->setContentsMargins(0, 0, 0, 0);
+  w->addWidget(live_);
+  col->addWidget(wf);
+
+  QFrame* si = sectionCard(column, QStringLiteral("advanced_shut_in"), KillIcon::clock, l.ksShutInData());
+  body(si)->addLayout(pair(make(si, "sidpp", l.ksSidpp(), UnitKind::pressure, false,
+                                [](const C& c) { return c.state().sidpp; }, &C::setSidpp, false),
+                           make(si, "sicp", l.ksSicp(), UnitKind::pressure, false,
+                                [](const C& c) { return c.state().sicp; }, &C::setSicp, false)));
+  body(si)->addLayout(pair(make(si, "pit_gain", l.ksPitGain(), UnitKind::volume, true,
+                                [](const C& c) { return c.state().pitGain; }, &C::setPitGain, false),
+                           make(si, "shut_in_time", l.ksTimeHhmm(), std::nullopt, true,
+                                [](const C& c) { return c.state().shutInTime; }, &C::setShutInTime, false, false)));
+  col->addWidget(si);
+
+  auto* calc = new ElidedButton(l.ksCalculate(), column);
+  calc->setObjectName(QStringLiteral("advanced_calculate"));
+  calc->setIcon(killIcon(KillIcon::calculator, cs().onPrimary, 18));
+  calc->setMinimumHeight(44);
+  calc->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                                     " font-weight: 600; }")
+                          .arg(css(cs().primary), css(cs().onPrimary)));
+  connect(calc, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { calculate(); }); });
+  col->addWidget(calc);
+  results_ = new QWidget(column);
+  resultsLayout_ = new QVBoxLayout(results_);
+  resultsLayout_->setContentsMargins(0, 0, 0, 0);
+  col->addWidget(results_);
+  col->addStretch();
+  scroll->setWidget(page);
+  auto* guard = new SheetLeaveGuard(workspace_, scroll, nullptr, this);
+  v->addWidget(bar_);
+  v->addWidget(guard, 1);
+
+  rebuildLive();
+  // The labels and shown values follow a change of units.
+  connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] { refresh(); });
+  connect(c_, &ChangeNotifier::changed, this, [this] {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] { refresh(); });
+  });
+}
+
+AdvancedSurfaceSheetScreen::~AdvancedSurfaceSheetScreen() {
+  for (Field& f : fields_) f.view->retire();
+}
+
+FractionalAwareTextField* AdvancedSurfaceSheetScreen::field(const QString& key) const {
+  for (const Field& f : fields_)
+    if (f.key == key) return f.view;
+  return nullptr;
+}
+
+void AdvancedSurfaceSheetScreen::refresh() {
+  refreshQueued_ = false;
+  if (!c_) return;
+  for (Field& f : fields_) {
+    f.view->setStoredValue(f.shown(*c_));
+    f.view->label()->setText(f.kind ? UnitText::relabel(f.label, *f.kind) : f.label);
+  }
+  const auto h = c_->generalInfo();
+  header_->setInfo(GeneralInfo{h.country, h.wellName, h.rigName, h.date, h.remarks});
+  rebuildLive();
+  if (resultsShown_) rebuildResults();
+}
+
+void AdvancedSurfaceSheetScreen::rebuildLive() {
+  clear(liveLayout_);
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const AdvancedCalculations calc = c_->calc();
+  const auto gap = calc.formationStrengthGap();
+  liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maxMw"), l.ksMaxAllowableMw(), "ppg", 1,
+                                   calc.maxAllowableMudWeight(), false, true, gap));
+  liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maasp"), l.ksMaasp(), "psi", 0, calc.maasp(),
+                                   false, false, gap));
+  if (!c_->state().lotPressure.isEmpty() && !c_->state().shoeTestMw.isEmpty())
+    liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_fracPressure"), l.ksCalcFracPressure(), "psi",
+                                     0, calc.calculatedFracturePressure(), false, false, gap));
+}
+
+void AdvancedSurfaceSheetScreen::rebuildResults() {
+  clear(resultsLayout_);
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const AdvancedCalculations calc = c_->calc();
+  const auto gap = calc.formationStrengthGap();
+  QFrame* card = sectionCard(results_, QStringLiteral("advanced_results"), KillIcon::calculator, l.ksResults());
+  QVBoxLayout* f = body(card);
+  auto has = [this](const char* m) { return missing_.contains(QString::fromLatin1(m)); };
+  if (missing_.isEmpty() && !gap &&
+      (calc.maxAllowableMudWeight() == 0 || calc.maasp() == 0 || calc.killMudWeight() == 0))
+    f->addWidget(box(card, QStringLiteral("advanced_zero_note"), AppColorScheme::accent(cs(), AppAccent::blue),
+                     KillIcon::info, l.ksZeroNote()));
+  if (!missing_.isEmpty()) {
+    auto* warn = new QFrame(card);
+    warn->setObjectName(QStringLiteral("advanced_missing_notice"));
+    warn->setAttribute(Qt::WA_StyledBackground);
+    warn->setStyleSheet(QStringLiteral("QFrame#advanced_missing_notice { background: %1; border: 1px solid %2;"
+                                       " border-radius: 8px; }")
+                            .arg(css(AppColorScheme::warningContainer(cs())), css(orange())));
+    auto* wv = new QVBoxLayout(warn);
+    const QColor on = AppColorScheme::onWarningContainer(cs());
+    wv->addWidget(text(l.ksMissingData(), warn, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())));
+    wv->addWidget(text(l.ksFillFields(), warn, QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
+    for (const QString& m : missing_) {
+      auto* line = text(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped(), warn,
+                        QStringLiteral("color: %1;").arg(on.name()));
+      line->setObjectName(QStringLiteral("missing_item"));
+      wv->addWidget(line);
+    }
+    f->addWidget(warn);
+  }
+  const bool mamw = has("Formation Strength Data") || has("Limit/Shoe Depth (Shoe TVD)");
+  auto sub = [&](const QString& t) {
+    f->addWidget(subHeading(t, card));
+    f->addWidget(divider(card));
+  };
+  sub(l.ksSafetyLimits());
+  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_maxMw"), l.ksMaxAllowableMw(), "ppg", 1,
+                         calc.maxAllowableMudWeight(), mamw, true, gap));
+  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_maasp"), l.ksMaasp(), "psi", 0, calc.maasp(),
+                         mamw || has("Current Mud Weight"), false, gap));
+  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_maaspAfterKill"), l.ksMaaspAfterKill(), "psi", 0,
+                         calc.maaspAfterKill(), mamw || !(calc.killMudWeight() > 0), false, gap));
+  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_fracPressure"), l.ksCalcFracPressure(), "psi", 0,
+                         calc.calculatedFracturePressure(), mamw, false, gap));
+  if ((!c_->state().drillStrings.isEmpty() && calc.totalDrillStringVolume() == 0) ||
+      (!c_->state().annulars.isEmpty() && calc.totalAnnularVolume() == 0))
+    f->addWidget(box(card, QStringLiteral("advanced_volumes_zero"), orange(), KillIcon::warning, l.ksVolumesZero()));
+  sub(l.ksKillCalculations());
+  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_kmw"), l.ksKillMudWeight(), "ppg", 1, calc.killMudWeight(),
+                         has("Current Mud Weight") || has("SIDPP"), false, std::nullopt));
+  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_icp"), QStringLiteral("ICP"), "psi", 0,
+                         calc.initialCirculatingPressure(), has("Active SCR (Pump Pressure)") || has("SIDPP"), false,
+                         std::nullopt));
+  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_fcp"), QStringLiteral("FCP"), "psi", 0,
+                         calc.finalCirculatingPressure(), has("Current Mud Weight") || has("Active SCR (Pump Pressure)") ||
+                             has("SIDPP"),
+                         false, std::nullopt));
+  sub(l.ksPressureStepDown());
+  const bool drops = has("Drill String") || has("Active SCR (Pump Pressure)") || has("SIDPP");
+  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_drop100"), l.ksDropPer100(), "psi", 0,
+                         calc.pressureDropPer100Strokes(), drops, false, std::nullopt));
+  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_dropStep"), l.ksDropPerStep(), "psi", 0,
+                         calc.pressureDropPerStep(), drops, false, std::nullopt));
+  resultsLayout_->addWidget(card);
+}
+
+void AdvancedSurfaceSheetScreen::calculate() {
+  if (!c_) return;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  missing_ = c_->calc().validateInputs();
+  c_->calculateAnnularSections();
+  resultsShown_ = true;
+  refresh();
+
+  double strung = 0, deepest = 0;
+  for (const auto& d : c_->state().drillStrings) strung += killmath::readOr0(d.length, UnitKind::length);
+  for (const auto& h : c_->state().holes) deepest = std::max(deepest, killmath::readOr0(h.wellMd, UnitKind::length));
+  strung = killmath::fin(strung);
+  deepest = killmath::fin(deepest);
+  SnackBarMessenger* messenger = AppFeedback::messengerFor(this);
+  if (strung > 0 && deepest > 0) {
+    const QString L = UnitText::api(QStringLiteral("ft"), 2, strung), D = UnitText::api(QStringLiteral("ft"), 2, deepest);
+    if (strung > deepest + 0.01) {
+      startDetached(showDialog<KillMessageDialog>(this, l.ksDepthExceeded(),
+                                                  QStringLiteral("Total string length (") + L +
+                                                      QStringLiteral(") exceeds total well depth (") + D +
+                                                      QStringLiteral(").\n\nPlease check your input."),
+                                                  l.ok()),
+                    QStringLiteral("Kill sheets"));
+    } else if (strung < deepest && messenger) {
+      SnackBarSpec spec;
+      spec.floating = true;
+      spec.background = AppColorScheme::accent(cs(), AppAccent::blue);
+      spec.text = QStringLiteral("Notice: Bit is off bottom by ") + UnitText::api(QStringLiteral("ft"), 2, deepest - strung);
+      messenger->show(spec);
+    }
+  }
+  if (!missing_.isEmpty()) {
+    AppFeedback::showAction(this, l.ksSomeMissing(), l.ksDismiss(), [] {}, true);
+  } else if (messenger) {
+    SnackBarSpec spec = SnackBarSpec::plain(l.ksCalcUpdated());
+    spec.duration = std::chrono::milliseconds(800);
+    messenger->show(spec);
+  }
+}

@@ -1,0 +1,1049 @@
+#include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/retranslate.h"
+#include "core/sheets/sheet_app_bar.h"
+#include "core/sheets/sheet_leave_guard.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/elided_button.h"
+#include "core/widgets/general_info_widget.h"
+#include "core/widgets/section_type_sheet.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/unit_rows.h"
+#include "features/kill_sheet/calculations/kill_math.h"
+#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/screens/missing_input_labels.h"
+#include "features/kill_sheet/services/kill_sheet_workspaces.h"
+#include "features/kill_sheet/widgets/fraction_field.h"
+#include "features/kill_sheet/widgets/kill_sheet_icons.h"
+#include "features/kill_sheet/widgets/type_name_dialog.h"
+#include "features/shared/help/screen_help.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const ColorScheme& cs() { return schemeInForce(); }
+QColor muted() { return ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface); }
+QColor accent(AppAccent a) { return AppColorScheme::accent(cs(), a); }
+QColor orange() { return accent(AppAccent::orange); }
+
+QLabel* label(const QString& text, QWidget* parent, const QString& style = {}) {
+  auto* l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  if (!style.isEmpty()) l->setStyleSheet(style);
+  return l;
+}
+
+QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+
+// The page's card: a raised box with the icon and title in the primary colour, a divider
+// and its children.
+QFrame* sectionCard(QWidget* parent, KillIcon icon, const QString& title, const QString& name) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(name);
+  card->setAttribute(Qt::WA_StyledBackground);
+  card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                          .arg(name, css(ColorScheme::or_(cs().surfaceContainerLow, cs().surface)),
+                               css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  auto* shadow = new QGraphicsDropShadowEffect(card);
+  shadow->setBlurRadius(6);
+  shadow->setOffset(0, 1);
+  shadow->setColor(QColor(0, 0, 0, cs().dark ? 90 : 40));
+  card->setGraphicsEffect(shadow);
+  auto* v = new QVBoxLayout(card);
+  v->setContentsMargins(14, 12, 14, 14);
+  v->setSpacing(8);
+  auto* head = new QHBoxLayout;
+  head->setSpacing(8);
+  auto* ic = new QLabel(card);
+  ic->setPixmap(killIcon(icon, cs().primary, 22).pixmap(22, 22));
+  auto* t = label(title, card, QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(cs().primary.name()));
+  t->setObjectName(QStringLiteral("title"));
+  head->addWidget(ic, 0, Qt::AlignTop);
+  head->addWidget(t, 1);
+  v->addLayout(head);
+  auto* line = new QFrame(card);
+  line->setFrameShape(QFrame::HLine);
+  line->setStyleSheet(QStringLiteral("color: %1;").arg(css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  v->addWidget(line);
+  return card;
+}
+
+QVBoxLayout* body(QFrame* card) { return static_cast<QVBoxLayout*>(card->layout()); }
+
+QPushButton* button(const QString& text, KillIcon icon, const QString& name, QWidget* parent,
+                    std::optional<AppAccent> tint = std::nullopt) {
+  auto* b = new ElidedButton(text, parent);
+  b->setObjectName(name);
+  const QColor fg = tint ? AppColorScheme::onAccentContainer(cs(), *tint) : cs().onPrimary;
+  const QColor bg = tint ? AppColorScheme::accentContainer(cs(), *tint) : cs().primary;
+  b->setIcon(killIcon(icon, fg, 18));
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                                  " padding: 7px 14px; font-weight: 600; }")
+                       .arg(css(bg), css(fg)));
+  return b;
+}
+
+QWidget* heading(const QString& text, QWidget* parent) {
+  return label(text, parent, QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(cs().primary.name()));
+}
+
+QWidget* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setStyleSheet(QStringLiteral("color: %1;").arg(css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  return line;
+}
+
+QWidget* emptyLine(const QString& text, const QString& name, QWidget* parent) {
+  auto* l = label(text, parent, QStringLiteral("font-style: italic; color: %1;").arg(muted().name()));
+  l->setObjectName(name);
+  return l;
+}
+
+QWidget* noteBox(const QString& text, QWidget* parent) {
+  auto* box = new QFrame(parent);
+  box->setObjectName(QStringLiteral("lite_bottom_up_note"));
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(QStringLiteral("QFrame#lite_bottom_up_note { background: %1; border-radius: 6px; }")
+                         .arg(css(AppColorScheme::accentContainer(cs(), AppAccent::amber))));
+  auto* h = new QHBoxLayout(box);
+  h->setContentsMargins(10, 6, 10, 6);
+  h->addWidget(label(text, box, QStringLiteral("font-size: 12px; color: %1;")
+                                    .arg(AppColorScheme::onAccentContainer(cs(), AppAccent::amber).name())), 1);
+  return box;
+}
+
+// Keeps a shown figure printable: an infinite or undefined figure counts as 0.
+double shownFinite(double v) { return std::isfinite(v) ? v : 0.0; }
+
+template <typename List>
+double sumLengths(const List& list) {
+  double sum = 0;
+  for (const auto& item : list) sum += killmath::readOr0(item.length, UnitKind::length);
+  return shownFinite(sum);
+}
+
+}  // namespace
+
+// ---- building blocks shared by the cards, the rows and the results ----
+
+namespace {
+
+struct Page {
+  const AppLocalizations& l;
+  GeneralKillSheetController& c;
+  QWidget* root;
+};
+
+// One entry field; mandatory fields carry the error colour on label and border.
+FractionalAwareTextField* field(QWidget* parent, const QString& name, const QString& text,
+                                std::optional<UnitKind> kind, const QString& initial,
+                                std::function<void(const QString&)> onChanged, bool mandatory = true,
+                                bool fractions = false, bool numeric = true, std::optional<QColor> background = {},
+                                const QString& helper = {}) {
+  FractionFieldOptions o;
+  o.label = kind ? UnitText::relabel(text, *kind) : text;
+  o.kind = kind;
+  o.onChanged = std::move(onChanged);
+  o.initialValue = initial;
+  o.numeric = numeric;
+  o.fractions = fractions;
+  if (mandatory) {
+    o.labelColor = cs().error;
+    o.borderColor = cs().error;
+  }
+  o.background = background;
+  o.helperText = helper;
+  auto* f = new FractionalAwareTextField(o, parent);
+  f->setObjectName(name);
+  return f;
+}
+
+QHBoxLayout* pair(QWidget* a, QWidget* b) {
+  auto* h = new QHBoxLayout;
+  h->setSpacing(10);
+  h->addWidget(a, 1);
+  h->addWidget(b, 1);
+  return h;
+}
+
+// One result line: "label:" at the start and the value at the end. The unknown form ("—"
+// for a formation-strength gap) wins over "Missing Inputs", which wins over "Check inputs"
+// for a figure that is negative or not finite.
+QWidget* valueRow(const Page& p, QWidget* parent, const QString& name, const QString& text, const QString& symbol,
+                  int decimals, double value, bool missing, bool showWhy = false,
+                  const std::optional<QString>& unknown = std::nullopt) {
+  auto* row = new QWidget(parent);
+  row->setObjectName(name);
+  auto* v = new QVBoxLayout(row);
+  v->setContentsMargins(0, 2, 0, 2);
+  v->setSpacing(2);
+  auto* h = new QHBoxLayout;
+  h->setSpacing(16);
+  auto* caption = new QLabel(text + QLatin1Char(':'), row);
+  caption->setObjectName(QStringLiteral("label"));
+  caption->setStyleSheet(QStringLiteral("font-weight: 500; color: %1;").arg(cs().onSurface.name()));
+  caption->setMinimumWidth(60);
+  caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* shown = new QLabel(row);
+  shown->setObjectName(QStringLiteral("value"));
+  shown->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+  shown->setMaximumWidth(200);
+  QColor colour = cs().onSurface;
+  if (unknown) {
+    shown->setText(QStringLiteral("\u2014"));
+    shown->setProperty("form", QStringLiteral("ks_unknown_value"));
+    colour = orange();
+  } else if (missing) {
+    shown->setText(p.l.ksMissingInputs());
+    colour = orange();
+  } else if (!std::isfinite(value) || value < 0) {
+    shown->setText(p.l.ksCheckInputs());
+    colour = cs().error;
+  } else {
+    shown->setText(UnitText::api(symbol, decimals, value == 0 ? 0.0 : value));
+  }
+  shown->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colour.name()));
+  h->addWidget(caption, 1);
+  h->addWidget(shown, 0);
+  v->addLayout(h);
+  if (unknown && showWhy) {
+    auto* why = label(*unknown == QLatin1String("lot_pressure") ? p.l.ksNeedsLotPressure() : p.l.ksNeedsShoeTestMw(),
+                      row, QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
+    why->setObjectName(QStringLiteral("ks_unknown_why"));
+    v->addWidget(why);
+  }
+  return row;
+}
+
+QString strokesText(double strokes) {
+  return QString::number(static_cast<long long>(std::llround(std::clamp(shownFinite(strokes), -1e15, 1e15)))) +
+         QStringLiteral(" stks");
+}
+
+QString minutesText(double minutes) {
+  return QString::number(std::clamp(shownFinite(minutes), -1e15, 1e15), 'f', 1) + QStringLiteral(" min");
+}
+
+QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QString& title, double volume,
+                   double strokes, double minutes) {
+  auto* box = new QFrame(parent);
+  box->setObjectName(name);
+  box->setAttribute(Qt::WA_StyledBackground);
+  box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                         .arg(name, css(ColorScheme::or_(cs().surfaceContainerLow, cs().surface)),
+                              css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(12, 8, 12, 10);
+  v->setSpacing(6);
+  v->addWidget(label(title, box, QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name())));
+  v->addWidget(divider(box));
+  auto* strip = new QScrollArea(box);
+  strip->setFrameShape(QFrame::NoFrame);
+  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  strip->setWidgetResizable(true);
+  strip->setStyleSheet(QStringLiteral("background: transparent;"));
+  auto* items = new QWidget;
+  auto* h = new QHBoxLayout(items);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(24);
+  const struct {
+    const char* key;
+    QString value, caption;
+  } cells[] = {{"volume", UnitText::volume(shownFinite(volume)), p.l.ksTotalVolume()},
+               {"strokes", strokesText(strokes), p.l.ksTotalStrokes()},
+               {"time", minutesText(minutes), p.l.ksTotalTime()}};
+  for (const auto& cell : cells) {
+    auto* col = new QVBoxLayout;
+    col->setSpacing(1);
+    auto* value = new QLabel(cell.value, items);
+    value->setObjectName(QString::fromLatin1(cell.key));
+    value->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(cs().onSurface.name()));
+    auto* caption = new QLabel(cell.caption, items);
+    caption->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(muted().name()));
+    col->addWidget(value);
+    col->addWidget(caption);
+    h->addLayout(col);
+  }
+  h->addStretch();
+  strip->setWidget(items);
+  strip->setFixedHeight(items->sizeHint().height() + 4);
+  v->addWidget(strip);
+  return box;
+}
+
+// The frame of an item card: a tinted rounded box, the title and the red bin.
+QFrame* itemCard(QWidget* parent, const QString& name, const QColor& tint, QWidget* titleWidget,
+                 std::function<void()> onDelete, std::optional<QColor> fill = std::nullopt) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(name);
+  card->setAttribute(Qt::WA_StyledBackground);
+  QColor f = fill.value_or(withOpacity(tint, 6));
+  card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
+                          .arg(name, css(f), css(withOpacity(tint, 35))));
+  auto* v = new QVBoxLayout(card);
+  v->setContentsMargins(10, 6, 6, 10);
+  v->setSpacing(8);
+  auto* head = new QHBoxLayout;
+  titleWidget->setParent(card);
+  head->addWidget(titleWidget, 1);
+  auto* del = new QToolButton(card);
+  del->setObjectName(QStringLiteral("delete"));
+  del->setIcon(killIcon(KillIcon::bin, cs().error, 20));
+  del->setIconSize(QSize(20, 20));
+  del->setAutoRaise(true);
+  QObject::connect(del, &QToolButton::clicked, card, [onDelete = std::move(onDelete)] {
+    // The card goes with the rebuild that the removal starts: run after this click.
+    QTimer::singleShot(0, [onDelete] { onDelete(); });
+  });
+  head->addWidget(del, 0, Qt::AlignTop);
+  v->addLayout(head);
+  auto* inner = new QVBoxLayout;
+  inner->setContentsMargins(0, 0, 4, 0);
+  inner->setSpacing(8);
+  v->addLayout(inner);
+  return card;
+}
+
+QVBoxLayout* fields(QFrame* card) { return static_cast<QVBoxLayout*>(card->layout()->itemAt(1)->layout()); }
+
+QLabel* cardTitle(const QString& text, const QColor& colour, int px = 15) {
+  auto* t = new QLabel(text);
+  t->setObjectName(QStringLiteral("title"));
+  t->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: 700; color: %2;").arg(px).arg(colour.name()));
+  return t;
+}
+
+QString numbered(const QString& type, qsizetype count, qsizetype position) {
+  return type + QStringLiteral(" #") + QString::number(count - position);
+}
+
+template <typename List>
+bool inRange(const List& list, int i) {
+  return i >= 0 && i < list.size();
+}
+
+QLabel* volumeLine(const QString& prefix, double volume, QWidget* parent) {
+  if (!(volume > 0) || !std::isfinite(volume)) return nullptr;
+  auto* l = new QLabel(prefix + UnitText::volume(volume), parent);
+  l->setObjectName(QStringLiteral("volume"));
+  l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(cs().primary.name()));
+  return l;
+}
+
+}  // namespace
+
+// ---- the screen ----
+
+LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(GeneralKillSheetController* controller, QWidget* parent)
+    : QWidget(parent), c_(controller) {
+  setObjectName(QStringLiteral("lite_sheet"));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  if (!c_) return;
+  workspace_ = std::make_shared<LiteKillSheetWorkspace>(*c_);
+
+  scroll_ = new QScrollArea;
+  scroll_->setObjectName(QStringLiteral("lite_scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // the body always scrolls
+
+  SheetAppBar::Options options;
+  auto* help = new ScreenHelpButton(ScreenHelpTopic::killSheet, SheetAppBar::onBar());
+  help->setObjectName(QStringLiteral("lite_help"));
+  options.help = help;
+  options.scroll = scroll_;
+  bar_ = new SheetAppBar(l10n::stringsFor(this).ksLiteTitle(), workspace_, options, this);
+  guard_ = new SheetLeaveGuard(workspace_, scroll_, nullptr, this);
+  v->addWidget(bar_);
+  v->addWidget(guard_, 1);
+
+  header_ = new GeneralInfoWidget(GeneralInfo{}, [this](const GeneralInfo& info) {
+    if (!c_) return;
+    GeneralKillSheetController::Header h;
+    h.country = info.country;
+    h.wellName = info.wellName;
+    h.rigName = info.rigName;
+    h.remarks = info.remarks;
+    h.date = info.date;
+    c_->setGeneralInfo(h);
+  });
+  header_->setObjectName(QStringLiteral("lite_general_info"));
+
+  connect(c_, &ChangeNotifier::changed, this, &LiteSurfaceSheetScreen::scheduleRebuild);
+  l10n::retranslate(this, [this](const AppLocalizations& l) {
+    bar_->setTitle(l.ksLiteTitle());
+    rebuild();
+  });
+}
+
+LiteSurfaceSheetScreen::~LiteSurfaceSheetScreen() {
+  if (page_)
+    for (auto* f : page_->findChildren<FractionalAwareTextField*>()) f->retire();
+}
+
+void LiteSurfaceSheetScreen::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LayoutDirectionChange) scheduleRebuild();
+  QWidget::changeEvent(e);
+}
+
+void LiteSurfaceSheetScreen::scheduleRebuild() {
+  if (rebuildQueued_) return;
+  rebuildQueued_ = true;
+  // Never under the edit that notified: the field that is typing would go while its
+  // own key press is still being handled.
+  QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+void LiteSurfaceSheetScreen::rebuild() {
+  rebuildQueued_ = false;
+  if (!c_ || !scroll_) return;
+  // Where the user is: the focused field, its caret and the scroll position.
+  QString focusName;
+  int caret = -1;
+  if (page_) {
+    for (auto* f : page_->findChildren<FractionalAwareTextField*>()) {
+      if (f->edit()->hasFocus()) {
+        focusName = f->objectName();
+        caret = f->edit()->cursorPosition();
+      }
+      f->retire();
+    }
+  }
+  const int scrollValue = scroll_->verticalScrollBar()->value();
+  if (header_) header_->setParent(nullptr);
+  QWidget* old = scroll_->takeWidget();
+  page_ = buildPage();
+  scroll_->setWidget(page_);
+  if (old) {
+    old->hide();
+    old->deleteLater();
+  }
+  scroll_->verticalScrollBar()->setValue(scrollValue);
+  if (!focusName.isEmpty()) {
+    if (auto* f = page_->findChild<FractionalAwareTextField*>(focusName)) {
+      f->edit()->setFocus(Qt::OtherFocusReason);
+      if (caret >= 0) f->edit()->setCursorPosition(std::min<int>(caret, f->edit()->text().size()));
+    }
+  }
+}
+
+QWidget* LiteSurfaceSheetScreen::buildPage() {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  GeneralKillSheetController& c = *c_;
+  LiteSheetState& s = c.values();
+  const LiteCalculations calc = c.calc();
+  Page p{l, c, this};
+  QPointer<LiteSurfaceSheetScreen> self(this);
+
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("lite_page"));
+  auto* outer = new QHBoxLayout(page);
+  outer->setContentsMargins(12, 12, 12, 28);
+  auto* column = new QWidget(page);
+  column->setMaximumWidth(980);
+  outer->addStretch();
+  outer->addWidget(column, 100);
+  outer->addStretch();
+  auto* v = new QVBoxLayout(column);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(12);
+
+  // 1. The mandatory-fields note.
+  {
+    auto* note = new QFrame(column);
+    note->setObjectName(QStringLiteral("lite_mandatory_note"));
+    note->setAttribute(Qt::WA_StyledBackground);
+    note->setStyleSheet(QStringLiteral("QFrame#lite_mandatory_note { background: %1; border: 1px solid %2;"
+                                       " border-radius: 8px; }")
+                            .arg(css(withOpacity(accent(AppAccent::blue), 10)), css(withOpacity(accent(AppAccent::blue), 40))));
+    auto* h = new QHBoxLayout(note);
+    h->setContentsMargins(12, 8, 12, 8);
+    auto* ic = new QLabel(note);
+    ic->setPixmap(killIcon(KillIcon::info, accent(AppAccent::blue), 20).pixmap(20, 20));
+    h->addWidget(ic);
+    h->addWidget(label(l.ksMandatoryNote(), note, QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name())), 1);
+    v->addWidget(note);
+  }
+  // 2. The units in which the open sheet was made, when they differ from the user's.
+  if (c.units()) {
+    auto* units = new UnitsMadeInLine(*c.units(), column);
+    units->setObjectName(QStringLiteral("lite_units_line"));
+    v->addWidget(units);
+  }
+
+  // 3. Well data, holding everything else.
+  QFrame* well = sectionCard(column, KillIcon::clipboard, l.ksWellData(), QStringLiteral("lite_well_data"));
+  QVBoxLayout* w = body(well);
+  v->addWidget(well);
+  {
+    const auto h = c.generalInfo();
+    GeneralInfo info;
+    info.country = h.country;
+    info.wellName = h.wellName;
+    info.rigName = h.rigName;
+    info.remarks = h.remarks;
+    info.date = h.date;
+    if (header_) {
+      header_->setInfo(info);
+      header_->setParent(well);
+      w->addWidget(header_);
+      header_->show();
+    }
+  }
+  w->addSpacing(4);
+  w->addWidget(heading(l.ksMudData(), well));
+  w->addWidget(field(well, QStringLiteral("lite_field_currentMudWeight"), l.ksCurrentMw(), UnitKind::mudWeight,
+                     s.currentMudWeight, [self](const QString& t) {
+                       if (self && self->c_) self->c_->values().currentMudWeight = t;
+                     }));
+
+  // Formation strength.
+  {
+    QFrame* fs = sectionCard(well, KillIcon::landscape, l.ksFormationStrength(), QStringLiteral("lite_formation"));
+    QVBoxLayout* f = body(fs);
+    auto write = [self](QString LiteSheetState::*member) {
+      return [self, member](const QString& t) {
+        if (!self || !self->c_) return;
+        self->c_->values().*member = t;
+        self->c_->calculateAnnularSections();
+      };
+    };
+    f->addWidget(field(fs, QStringLiteral("lite_field_lotPressure"), l.ksSurfaceLot(), UnitKind::pressure, s.lotPressure,
+                       write(&LiteSheetState::lotPressure)));
+    f->addWidget(field(fs, QStringLiteral("lite_field_shoeTestMw"), l.ksShoeTestMw(), UnitKind::mudWeight, s.shoeTestMw,
+                       write(&LiteSheetState::shoeTestMw)));
+    auto* orLine = label(l.ksOr(), fs, QStringLiteral("color: %1;").arg(muted().name()));
+    orLine->setAlignment(Qt::AlignCenter);
+    f->addWidget(orLine);
+    f->addWidget(field(fs, QStringLiteral("lite_field_fracGradient"), l.ksFracGradient(), UnitKind::gradient,
+                       s.formationFractureGradientInput, write(&LiteSheetState::formationFractureGradientInput)));
+    f->addWidget(divider(fs));
+    const auto gap = calc.formationStrengthGap();
+    f->addWidget(valueRow(p, fs, QStringLiteral("lite_fs_maxMw"), l.ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
+                          calc.maxAllowableMudWeight(), false, true, gap));
+    f->addWidget(valueRow(p, fs, QStringLiteral("lite_fs_maasp"), l.ksMaasp(), QStringLiteral("psi"), 0, calc.maasp(),
+                          false, false, gap));
+    if (!s.lotPressure.isEmpty() && !s.shoeTestMw.isEmpty())
+      f->addWidget(valueRow(p, fs, QStringLiteral("lite_fs_fracPressure"), l.ksCalcFracPressure(), QStringLiteral("psi"),
+                            0, calc.calculatedFracturePressure(), false, false, gap));
+    w->addWidget(fs);
+  }
+
+  auto header = [&](const QString& title, const QString& name, AppAccent tint, std::function<void()> onAdd) {
+    auto* h = new QHBoxLayout;
+    h->addWidget(heading(title, well), 1);
+    auto* add = button(l.ksAdd(), KillIcon::plus, name, well, tint);
+    QObject::connect(add, &QPushButton::clicked, well, onAdd);
+    h->addWidget(add);
+    w->addLayout(h);
+    w->addWidget(divider(well));
+    w->addWidget(noteBox(l.ksBottomUpNote(), well));
+  };
+  auto recompute = [self] {
+    if (self && self->c_) self->c_->calculateAnnularSections();
+  };
+
+  // 4. Casings.
+  header(l.ksCasingShoe(), QStringLiteral("lite_add_casing"), AppAccent::blue,
+         [self] { if (self) startDetached(self->showAddCasingDialog(), QStringLiteral("Kill sheets")); });
+  if (s.casings.isEmpty()) w->addWidget(emptyLine(l.ksNoCasings(), QStringLiteral("lite_no_casings"), well));
+  for (int i = 0; i < s.casings.size(); ++i) {
+    const GeneralCasingSection& item = s.casings[i];
+    const QColor tint = accent(AppAccent::blue);
+    QFrame* card = itemCard(well, QStringLiteral("lite_casing_%1").arg(i), tint,
+                            cardTitle(numbered(item.itemType, s.casings.size(), i), tint),
+                            [self, i] { if (self && self->c_) self->c_->removeCasing(i); });
+    QVBoxLayout* f = fields(card);
+    const QString base = QStringLiteral("lite_casing_%1_").arg(i);
+    auto set = [self, i, recompute](QString GeneralCasingSection::*member) {
+      return [self, i, member, recompute](const QString& t) {
+        if (!self || !self->c_ || !inRange(self->c_->values().casings, i)) return;
+        self->c_->values().casings[i].*member = t;
+        recompute();
+      };
+    };
+    // ID and capacity are coupled: typing one fills the other in place, silently.
+    struct Coupled {
+      QPointer<FractionalAwareTextField> id, cap;
+    };
+    auto pairOf = std::make_shared<Coupled>();
+    auto typed = [self, i, pairOf](bool isId, const QString& t) {
+      if (!self || !self->c_ || !inRange(self->c_->values().casings, i)) return;
+      GeneralCasingSection& rec = self->c_->values().casings[i];
+      if (isId) {
+        rec.typeId(t);
+        if (pairOf->cap) pairOf->cap->setStoredValue(rec.fluidCap.value_or(QString()));
+      } else {
+        rec.typeCapacity(t);
+        if (pairOf->id) pairOf->id->setStoredValue(rec.id.value_or(QString()));
+      }
+    };
+    auto* size = field(card, base + "shoeSize", l.ksShoeSizeIn(), UnitKind::size, item.shoeSize,
+                       set(&GeneralCasingSection::shoeSize), true, true);
+    pairOf->id = field(card, base + "id", l.ksIdOpt(), UnitKind::size, item.id.value_or(QString()),
+                       [typed](const QString& t) { typed(true, t); }, false, true);
+    pairOf->cap = field(card, base + "fluidCap", l.ksFluidCapOpt(), UnitKind::capacity, item.fluidCap.value_or(QString()),
+                        [typed](const QString& t) { typed(false, t); }, false);
+    f->addLayout(pair(size, pairOf->id));
+    f->addWidget(pairOf->cap);
+    f->addLayout(pair(field(card, base + "shoeTvd", l.ksShoeTvdFt(), UnitKind::length, item.shoeTvd,
+                            set(&GeneralCasingSection::shoeTvd)),
+                      field(card, base + "shoeMd", l.ksShoeMdFt(), UnitKind::length, item.shoeMd,
+                            set(&GeneralCasingSection::shoeMd))));
+    w->addWidget(card);
+  }
+
+  // 5. Holes.
+  header(l.ksHoleSection(), QStringLiteral("lite_add_hole"), AppAccent::brown,
+         [self] { if (self) startDetached(self->showAddHoleDialog(), QStringLiteral("Kill sheets")); });
+  if (s.holes.isEmpty()) w->addWidget(emptyLine(l.ksNoHoleSections(), QStringLiteral("lite_no_holes"), well));
+  for (int i = 0; i < s.holes.size(); ++i) {
+    const GeneralHoleSection& item = s.holes[i];
+    const QColor tint = AppColorScheme::onAccentContainer(cs(), AppAccent::amber);
+    QFrame* card = itemCard(well, QStringLiteral("lite_hole_%1").arg(i), tint,
+                            cardTitle(numbered(item.itemType, s.holes.size(), i), tint),
+                            [self, i] { if (self && self->c_) self->c_->removeHole(i); });
+    QVBoxLayout* f = fields(card);
+    const QString base = QStringLiteral("lite_hole_%1_").arg(i);
+    auto set = [self, i, recompute](QString GeneralHoleSection::*member) {
+      return [self, i, member, recompute](const QString& t) {
+        if (!self || !self->c_ || !inRange(self->c_->values().holes, i)) return;
+        self->c_->values().holes[i].*member = t;
+        recompute();
+      };
+    };
+    f->addWidget(field(card, base + "holeSize", l.ksHoleSizeIn(), UnitKind::size, item.holeSize,
+                       set(&GeneralHoleSection::holeSize), true, true));
+    f->addLayout(pair(field(card, base + "wellTvd", l.ksWellTvdFt(), UnitKind::length, item.wellTvd,
+                            set(&GeneralHoleSection::wellTvd)),
+                      field(card, base + "wellMd", l.ksWellMdFt(), UnitKind::length, item.wellMd,
+                            set(&GeneralHoleSection::wellMd))));
+    w->addWidget(card);
+  }
+
+  // 6. Mud pumps.
+  {
+    QFrame* pumps = sectionCard(well, KillIcon::speedometer, l.ksMudPumpData(), QStringLiteral("lite_pumps"));
+    QVBoxLayout* f = body(pumps);
+    auto* add = button(l.ksAdd(), KillIcon::plus, QStringLiteral("lite_add_pump"), pumps);
+    QObject::connect(add, &QPushButton::clicked, pumps, [self] { if (self && self->c_) self->c_->addMudPump(); });
+    f->addWidget(add, 0, Qt::AlignLeading);
+    if (s.mudPumps.isEmpty()) f->addWidget(emptyLine(l.ksNoMudPumpsAdded(), QStringLiteral("lite_no_pumps"), pumps));
+    for (int i = 0; i < s.mudPumps.size(); ++i) {
+      const GeneralMudPump& item = s.mudPumps[i];
+      const QColor tint = accent(AppAccent::teal);
+      auto* titleBox = new QCheckBox(QStringLiteral("Mud Pump #%1").arg(i + 1));
+      titleBox->setObjectName(QStringLiteral("active"));
+      titleBox->setChecked(i == s.activeMudPumpIndex);
+      titleBox->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(tint.name()));
+      QObject::connect(titleBox, &QCheckBox::clicked, titleBox, [self, i, titleBox](bool on) {
+        if (!self || !self->c_) return;
+        // Unticking the ticked pump leaves it the active one.
+        if (!on) {
+          titleBox->setChecked(true);
+          return;
+        }
+        QTimer::singleShot(0, self, [self, i] { if (self && self->c_) self->c_->setActiveMudPump(i); });
+      });
+      QFrame* card = itemCard(pumps, QStringLiteral("lite_pump_%1").arg(i), tint, titleBox,
+                              [self, i] { if (self && self->c_) self->c_->removeMudPump(i); });
+      QVBoxLayout* g = fields(card);
+      const QString base = QStringLiteral("lite_pump_%1_").arg(i);
+      // Pump values are written silently: results catch up at the next notification.
+      auto set = [self, i](QString GeneralMudPump::*member) {
+        return [self, i, member](const QString& t) {
+          if (self && self->c_ && inRange(self->c_->values().mudPumps, i)) self->c_->values().mudPumps[i].*member = t;
+        };
+      };
+      g->addWidget(field(card, base + "output", l.ksPumpOutput(), UnitKind::pumpOutput, item.output,
+                         set(&GeneralMudPump::output)));
+      g->addLayout(pair(field(card, base + "scrStrokes", l.ksScrRateSpm(), std::nullopt, item.scrStrokes,
+                              set(&GeneralMudPump::scrStrokes)),
+                        field(card, base + "scrPressure", l.ksScrPressurePsi(), UnitKind::pressure, item.scrPressure,
+                              set(&GeneralMudPump::scrPressure))));
+      f->addWidget(card);
+    }
+    w->addWidget(pumps);
+  }
+
+  // 7. Drill string.
+  {
+    QFrame* ds = sectionCard(well, KillIcon::compress,
+                             QStringLiteral("Drill String Capacities (TVD: ") +
+                                 UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.drillStrings)) + QLatin1Char(')'),
+                             QStringLiteral("lite_drill_string"));
+    QVBoxLayout* f = body(ds);
+    f->addWidget(noteBox(l.ksBottomUpNote(), ds));
+    auto* add = button(l.ksAddStringSection(), KillIcon::plus, QStringLiteral("lite_add_string"), ds);
+    QObject::connect(add, &QPushButton::clicked, ds,
+                     [self] { if (self) startDetached(self->showAddDrillStringDialog(), QStringLiteral("Kill sheets")); });
+    f->addWidget(add);
+    if (s.drillStrings.isEmpty()) f->addWidget(emptyLine(l.ksNoDrillStrings(), QStringLiteral("lite_no_strings"), ds));
+    for (int i = 0; i < s.drillStrings.size(); ++i) {
+      const GeneralDrillStringSection& item = s.drillStrings[i];
+      const QColor tint = accent(AppAccent::blueGrey);
+      QFrame* card = itemCard(ds, QStringLiteral("lite_string_%1").arg(i), tint,
+                              cardTitle(numbered(item.itemType, s.drillStrings.size(), i), cs().primary, 16),
+                              [self, i] { if (self && self->c_) self->c_->removeDrillString(i); });
+      QVBoxLayout* g = fields(card);
+      const QString base = QStringLiteral("lite_string_%1_").arg(i);
+      auto set = [self, i, recompute](QString GeneralDrillStringSection::*member) {
+        return [self, i, member, recompute](const QString& t) {
+          if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
+          self->c_->values().drillStrings[i].*member = t;
+          recompute();
+        };
+      };
+      g->addWidget(field(card, base + "od", l.ksOdIn(), UnitKind::size, item.od, set(&GeneralDrillStringSection::od),
+                         true, true));
+      g->addWidget(field(card, base + "length", l.ksLengthFt(), UnitKind::length, item.length,
+                         set(&GeneralDrillStringSection::length)));
+      // The input mode switch.
+      auto* modes = new QHBoxLayout;
+      modes->addStretch();
+      const bool byId = item.inputMode == QLatin1String("ID");
+      for (const auto& [value, text, icon, name] :
+           {std::tuple{QStringLiteral("ID"), l.ksInputId(), KillIcon::radio, QStringLiteral("mode_id")},
+            std::tuple{QStringLiteral("Capacity"), l.ksInputCap(), KillIcon::drop, QStringLiteral("mode_cap")}}) {
+        auto* b = new QToolButton(card);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setCheckable(true);
+        b->setChecked((value == QLatin1String("ID")) == byId);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        const QColor on = b->isChecked() ? cs().onSecondaryContainer : cs().onSurface;
+        b->setIcon(killIcon(icon, on, 16));
+        b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; padding: 4px 12px; background: %2;"
+                                        " color: %3; border-radius: 14px; }")
+                             .arg(css(ColorScheme::or_(cs().outline, cs().onSurface)),
+                                  css(b->isChecked() ? cs().secondaryContainer : QColor(Qt::transparent)), css(on)));
+        QObject::connect(b, &QToolButton::clicked, card, [self, i, value, recompute] {
+          if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
+          auto& rec = self->c_->values().drillStrings[i];
+          if (rec.inputMode == value) return;
+          rec.inputMode = value;
+          QTimer::singleShot(0, self, recompute);
+        });
+        modes->addWidget(b);
+      }
+      modes->addStretch();
+      g->addLayout(modes);
+      if (byId) {
+        g->addWidget(field(card, base + "id", l.ksIdIn(), UnitKind::size, item.id.value_or(QString()),
+                           [self, i, recompute](const QString& t) {
+                             if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
+                             self->c_->values().drillStrings[i].typeId(t);
+                             recompute();
+                           },
+                           true, true));
+      } else {
+        g->addWidget(field(card, base + "fluidCap", l.ksFluidCap(), UnitKind::capacity, item.fluidCap.value_or(QString()),
+                           [self, i](const QString& t) {
+                             if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
+                             self->c_->values().drillStrings[i].typeCapacity(t);
+                             self->c_->notifyEdited();
+                           }));
+      }
+      const double vol = killmath::readOr0(item.length, UnitKind::length) *
+                         killmath::readOr0(item.fluidCap.value_or(QString()), UnitKind::capacity);
+      if (QLabel* line = volumeLine(QStringLiteral("Section Vol: "), vol, card)) g->addWidget(line);
+      f->addWidget(card);
+    }
+    if (!s.drillStrings.isEmpty())
+      f->addWidget(totalsBox(p, ds, QStringLiteral("lite_totals_string"), l.ksDrillStringTotals(),
+                             calc.totalDrillStringVolume(), calc.totalDrillStringStrokes(), calc.totalDrillStringTime()));
+    w->addWidget(ds);
+  }
+
+  // 8. Annulus.
+  {
+    QFrame* an = sectionCard(well, KillIcon::layers,
+                             QStringLiteral("Annular Capacities (TD: ") +
+                                 UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.annulars)) + QLatin1Char(')'),
+                             QStringLiteral("lite_annulus"));
+    QVBoxLayout* f = body(an);
+    f->addWidget(noteBox(l.ksBottomUpNote(), an));
+    auto* manual = button(l.ksManualAdd(), KillIcon::plus, QStringLiteral("lite_add_annular"), an);
+    QObject::connect(manual, &QPushButton::clicked, an,
+                     [self] { if (self) startDetached(self->showAddAnnularDialog(), QStringLiteral("Kill sheets")); });
+    auto* autoCalc = button(l.ksAutoCalc(), KillIcon::wand, QStringLiteral("lite_auto_calc"), an, AppAccent::teal);
+    QObject::connect(autoCalc, &QPushButton::clicked, an, [self] {
+      if (!self || !self->c_) return;
+      QTimer::singleShot(0, self, [self] {
+        if (!self || !self->c_) return;
+        self->c_->calculateAnnularSections();
+        if (SnackBarMessenger* m = AppFeedback::messengerFor(self.data())) {
+          SnackBarSpec spec = SnackBarSpec::plain(l10n::stringsFor(self).ksAnnularAuto());
+          spec.duration = std::chrono::seconds(2);
+          m->show(spec);
+        }
+      });
+    });
+    f->addLayout(pair(manual, autoCalc));
+    if (s.annulars.isEmpty()) f->addWidget(emptyLine(l.ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
+    for (int i = 0; i < s.annulars.size(); ++i) {
+      const GeneralAnnularSection& item = s.annulars[i];
+      const QColor tint = accent(AppAccent::blueGrey);
+      const std::optional<QColor> fill =
+          item.isGenerated ? std::optional<QColor>(withOpacity(accent(AppAccent::blue), 10)) : std::nullopt;
+      QFrame* card = itemCard(an, QStringLiteral("lite_annular_%1").arg(i), tint,
+                              cardTitle(numbered(item.itemType, s.annulars.size(), i), cs().primary, 16),
+                              [self, i] { if (self && self->c_) self->c_->removeAnnular(i); }, fill);
+      card->setProperty("suggested", item.isGenerated);
+      QVBoxLayout* g = fields(card);
+      const QString base = QStringLiteral("lite_annular_%1_").arg(i);
+      const QString suggested = item.isGenerated ? QStringLiteral("(Suggested)") : QString();
+      auto set = [self, i, recompute](QString GeneralAnnularSection::*member) {
+        return [self, i, member, recompute](const QString& t) {
+          if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
+          self->c_->values().annulars[i].*member = t;
+          recompute();
+        };
+      };
+      g->addLayout(pair(field(card, base + "holeSize", l.ksHoleSizeIn(), UnitKind::size, item.holeSize,
+                              set(&GeneralAnnularSection::holeSize), true, true, true, fill, suggested),
+                        field(card, base + "pipeOd", l.ksPipeOdIn(), UnitKind::size, item.pipeOd,
+                              set(&GeneralAnnularSection::pipeOd), true, true, true, fill, suggested)));
+      auto* capColumn = new QVBoxLayout;
+      capColumn->addWidget(field(card, base + "capacity", l.ksAnnularCap(), UnitKind::capacity,
+                                 item.capacity.value_or(QString()),
+                                 [self, i](const QString& t) {
+                                   if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
+                                   self->c_->values().annulars[i].capacity = t;
+                                   self->c_->notifyEdited();
+                                 },
+                                 true, false, true, fill));
+      const double vol = killmath::readOr0(item.length, UnitKind::length) *
+                         killmath::readOr0(item.capacity.value_or(QString()), UnitKind::capacity);
+      if (QLabel* line = volumeLine(QStringLiteral("Vol: "), vol, card)) capColumn->addWidget(line);
+      auto* row = new QHBoxLayout;
+      row->setSpacing(10);
+      row->addWidget(field(card, base + "length", l.ksLengthFt(), UnitKind::length, item.length,
+                           set(&GeneralAnnularSection::length), true, false, true, fill, suggested),
+                     1, Qt::AlignTop);
+      row->addLayout(capColumn, 1);
+      g->addLayout(row);
+      f->addWidget(card);
+    }
+    if (!s.annulars.isEmpty())
+      f->addWidget(totalsBox(p, an, QStringLiteral("lite_totals_annulus"), l.ksAnnularTotals(), calc.totalAnnularVolume(),
+                             calc.totalAnnularStrokes(), calc.totalAnnularTime()));
+    w->addWidget(an);
+  }
+
+  // 9. Shut-in data.
+  {
+    QFrame* si = sectionCard(well, KillIcon::clock, l.ksShutInData(), QStringLiteral("lite_shut_in"));
+    QVBoxLayout* f = body(si);
+    auto write = [self](QString LiteSheetState::*member) {
+      return [self, member](const QString& t) {
+        if (self && self->c_) self->c_->values().*member = t;
+      };
+    };
+    f->addLayout(pair(field(si, QStringLiteral("lite_field_sidpp"), l.ksSidpp(), UnitKind::pressure, s.sidpp,
+                            write(&LiteSheetState::sidpp)),
+                      field(si, QStringLiteral("lite_field_sicp"), l.ksSicp(), UnitKind::pressure, s.sicp,
+                            write(&LiteSheetState::sicp))));
+    f->addLayout(pair(field(si, QStringLiteral("lite_field_pitGain"), l.ksPitGain(), UnitKind::volume, s.pitGain,
+                            write(&LiteSheetState::pitGain), false),
+                      field(si, QStringLiteral("lite_field_shutInTime"), l.ksTimeHhmm(), std::nullopt, s.shutInTime,
+                            write(&LiteSheetState::shutInTime), false, false, false)));
+    w->addWidget(si);
+  }
+
+  // Calculate and the results.
+  auto* calculateButton = button(l.ksCalculate(), KillIcon::calculator, QStringLiteral("lite_calculate"), column);
+  calculateButton->setMinimumHeight(44);
+  QObject::connect(calculateButton, &QPushButton::clicked, column, [self] {
+    if (self) QTimer::singleShot(0, self, [self] { if (self) self->calculate(); });
+  });
+  v->addWidget(calculateButton);
+  if (resultsShown_) {
+    QFrame* res = sectionCard(column, KillIcon::calculator, l.ksResults(), QStringLiteral("lite_results"));
+    QVBoxLayout* f = body(res);
+    if (!missing_.isEmpty()) {
+      auto* notice = new QFrame(res);
+      notice->setObjectName(QStringLiteral("lite_missing_notice"));
+      notice->setAttribute(Qt::WA_StyledBackground);
+      notice->setStyleSheet(QStringLiteral("QFrame#lite_missing_notice { background: %1; border: 1px solid %2;"
+                                           " border-radius: 8px; }")
+                                .arg(css(AppColorScheme::warningContainer(cs())), css(orange())));
+      auto* nv = new QVBoxLayout(notice);
+      nv->setContentsMargins(12, 10, 12, 10);
+      auto* head = new QHBoxLayout;
+      auto* ic = new QLabel(notice);
+      ic->setPixmap(killIcon(KillIcon::warning, orange(), 20).pixmap(20, 20));
+      head->addWidget(ic);
+      const QColor on = AppColorScheme::onWarningContainer(cs());
+      head->addWidget(label(l.ksMissingData(), notice, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())), 1);
+      nv->addLayout(head);
+      nv->addWidget(label(l.ksFillFields(), notice, QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
+      for (const QString& m : missing_) {
+        auto* line = label(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped(), notice,
+                           QStringLiteral("color: %1;").arg(on.name()));
+        line->setObjectName(QStringLiteral("missing_item"));
+        nv->addWidget(line);
+      }
+      f->addWidget(notice);
+    }
+    auto has = [this](std::initializer_list<const char*> labels) {
+      for (const char* m : labels)
+        if (missing_.contains(QString::fromLatin1(m))) return true;
+      return false;
+    };
+    const char* fsLabel = "Formation Strength Data (LOT/Shoe MW or Frac Gradient)";
+    const auto gap = calc.formationStrengthGap();
+    auto sub = [&](const QString& text) {
+      f->addSpacing(6);
+      f->addWidget(label(text, res, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(cs().onSurface.name())));
+      f->addWidget(divider(res));
+    };
+    sub(l.ksSafetyLimits());
+    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_maxMw"), l.ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
+                          calc.maxAllowableMudWeight(), has({fsLabel}), true, gap));
+    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_maasp"), QStringLiteral("MAASP"), QStringLiteral("psi"), 0,
+                          calc.maasp(), has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap));
+    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_maaspAfterKill"), l.ksMaaspAfterKill(), QStringLiteral("psi"),
+                          0, calc.maaspAfterKill(), has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap));
+    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_fracPressure"), l.ksCalcFracPressure(), QStringLiteral("psi"),
+                          0, calc.calculatedFracturePressure(), has({fsLabel}), false, gap));
+    sub(l.ksVolStrokesTime());
+    f->addWidget(totalsBox(p, res, QStringLiteral("lite_res_surfaceToBit"), QStringLiteral("Surface to Bit"),
+                           calc.totalDrillStringVolume(), calc.totalDrillStringStrokes(), calc.totalDrillStringTime()));
+    f->addWidget(totalsBox(p, res, QStringLiteral("lite_res_bitToShoe"), QStringLiteral("Bit to Shoe (Open Hole)"),
+                           calc.totalBitToShoeVolume(), calc.totalBitToShoeStrokes(), calc.totalBitToShoeTime()));
+    f->addWidget(totalsBox(p, res, QStringLiteral("lite_res_bitToSurface"), QStringLiteral("Bit to Surface"),
+                           calc.totalAnnularVolume(), calc.totalAnnularStrokes(), calc.totalAnnularTime()));
+    f->addWidget(totalsBox(p, res, QStringLiteral("lite_res_surfaceToSurface"), QStringLiteral("Surface to Surface (Total)"),
+                           calc.totalSurfaceToSurfaceVolume(), calc.totalSurfaceToSurfaceStrokes(),
+                           calc.totalSurfaceToSurfaceTime()));
+    sub(l.ksKillCalculations());
+    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_kmw"), l.ksKillMudWeight(), QStringLiteral("ppg"), 1,
+                          calc.killMudWeight(), has({"Current Mud Weight", "Active Mud Pump", "SIDPP"})));
+    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_icp"), QStringLiteral("ICP"), QStringLiteral("psi"), 0,
+                          calc.initialCirculatingPressure(), has({"SIDPP", "Active Mud Pump"})));
+    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_fcp"), QStringLiteral("FCP"), QStringLiteral("psi"), 0,
+                          calc.finalCirculatingPressure(), has({"Current Mud Weight", "Active Mud Pump"})));
+    sub(l.ksPressureStepDown());
+    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_drop100"), l.ksDropPer100(), QStringLiteral("psi"), 0,
+                          calc.pressureDropPer100Strokes(), has({"Drill String Sections", "SIDPP", "Active Mud Pump"})));
+    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_dropStep"), l.ksDropPerStep(), QStringLiteral("psi"), 0,
+                          calc.pressureDropPerStep(), has({"Drill String Sections", "SIDPP", "Active Mud Pump"})));
+    v->addWidget(res);
+  }
+  v->addStretch();
+  return page;
+}
+
+void LiteSurfaceSheetScreen::calculate() {
+  if (!c_) return;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const QStringList missing = c_->calc().validateInputs();
+  resultsShown_ = true;
+  missing_ = missing;
+  c_->calculateAnnularSections();
+  rebuild();
+
+  const LiteSheetState& s = c_->state();
+  const double strung = sumLengths(s.drillStrings);
+  double deepest = 0;
+  for (const auto& h : s.holes) deepest = std::max(deepest, killmath::readOr0(h.wellMd, UnitKind::length));
+  deepest = shownFinite(deepest);
+  SnackBarMessenger* messenger = AppFeedback::messengerFor(this);
+  bool depthNotice = false;
+  if (messenger && deepest > 0 && strung > 0 && strung != deepest) {
+    SnackBarSpec spec;
+    spec.floating = true;
+    if (strung < deepest) {
+      spec.text = QStringLiteral("Notice: Bit is off bottom by ") + UnitText::api(QStringLiteral("ft"), 2, deepest - strung);
+      spec.background = accent(AppAccent::blue);
+    } else {
+      spec.text = QStringLiteral("Warning: Drill String exceeds Hole Depth by ") +
+                  UnitText::api(QStringLiteral("ft"), 2, strung - deepest) + QLatin1Char('!');
+      spec.background = cs().error;
+    }
+    messenger->show(spec);
+    depthNotice = true;
+  }
+  (void)depthNotice;
+  if (!missing.isEmpty()) {
+    AppFeedback::showAction(this, l.ksSomeMissing(), l.ksDismiss(), [] {}, true);
+  } else if (messenger) {
+    SnackBarSpec spec = SnackBarSpec::plain(l.ksCalcUpdated());
+    spec.duration = std::chrono::milliseconds(800);
+    messenger->show(spec);
+  }
+}
+
+QCoro::Task<void> LiteSurfaceSheetScreen::showAddCasingDialog() { return addFlow(0); }
+QCoro::Task<void> LiteSurfaceSheetScreen::showAddHoleDialog() { return addFlow(1); }
+QCoro::Task<void> LiteSurfaceSheetScreen::showAddDrillStringDialog() { return addFlow(2); }
+QCoro::Task<void> LiteSurfaceSheetScreen::showAddAnnularDialog() { return addFlow(3); }
+
+QCoro::Task<void> LiteSurfaceSheetScreen::addFlow(int which) {
+  QPointer<LiteSurfaceSheetScreen> self(this);
+  const AppLocalizations& l = l10n::stringsFor(this);
+  SectionTypeSheet::Options options;
+  switch (which) {
+    case 0:
+      options.title = l.ksSelectSectionType();
+      options.types = {QStringLiteral("Shoe"), QStringLiteral("Liner"), QStringLiteral("Casing"), QStringLiteral("Other")};
+      break;
+    case 1:
+      options.title = l.ksSelectHoleType();
+      options.types = {QStringLiteral("Open Hole"), QStringLiteral("Other")};
+      break;
+    case 2:
+      options.title = l.ksSelectStringType();
+      options.types = {QStringLiteral("Drill Pipe"), QStringLiteral("Heavy Weight Drill Pipe"),
+                       QStringLiteral("Drill Collar"), QStringLiteral("Casing/Tubing"), QStringLiteral("Other")};
+      break;
+    default:
+      options.title = l.ksSelectAnnularType();
+      options.types = {QStringLiteral("DC / Open Hole"), QStringLiteral("HWDP / Open Hole"),
+                       QStringLiteral("DP / Open Hole"), QStringLiteral("DP / Casing"), QStringLiteral("Other")};
+      break;
+  }
+  std::optional<QString> type = co_await SectionTypeSheet::show(this, options);
+  if (!self || !type) co_return;
+  if (*type == QLatin1String("Other")) {
+    const auto form = which == 3 ? TypeNameDialog::Form::custom : TypeNameDialog::Form::plain;
+    const std::optional<QString> name = co_await showDialog<TypeNameDialog>(this, form, this);
+    if (!self || !name || name->isEmpty()) co_return;
+    type = *name;
+  }
+  if (!c_) co_return;
+  switch (which) {
+    case 0: c_->addCasing(*type); break;
+    case 1: c_->addHole(*type); break;
+    case 2: c_->addDrillString(*type); break;
+    default: c_->addAnnular(*type); break;
+  }
+}

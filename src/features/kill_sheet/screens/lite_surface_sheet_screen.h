@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class GeneralInfoWidget;
+class GeneralKillSheetController;
+class LiteKillSheetWorkspace;
+class QScrollArea;
+class QVBoxLayout;
+class SheetAppBar;
+class SheetLeaveGuard;
+
+// The page of the lite kill sheet ("/kill_sheet/general"): well header, mud weight,
+// formation strength, casings, holes, pumps, drill string, annulus and shut-in data, then
+// Calculate and the results. The sheet lives in the app-wide controller; the page is built
+// anew from it on every change notification. Typed values are written into the
+// controller without a notification (they show at the next one); structural edits and
+// Calculate notify.
+class LiteSurfaceSheetScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LiteSurfaceSheetScreen(GeneralKillSheetController* controller, QWidget* parent = nullptr);
+  ~LiteSurfaceSheetScreen() override;
+
+  // The Calculate action: missing inputs, the annulus, the depth notice and the results.
+  void calculate();
+  // The add buttons' flows: the type sheet, "Other" with its name dialog, then the add.
+  QCoro::Task<void> showAddCasingDialog();
+  QCoro::Task<void> showAddHoleDialog();
+  QCoro::Task<void> showAddDrillStringDialog();
+  QCoro::Task<void> showAddAnnularDialog();
+
+  bool resultsShown() const { return resultsShown_; }
+  const QStringList& missingInputs() const { return missing_; }
+  SheetAppBar* appBar() const { return bar_; }
+  // Builds the page now (a notification builds it on the next turn of the event loop).
+  void rebuild();
+
+ protected:
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void scheduleRebuild();
+  QWidget* buildPage();
+  QCoro::Task<void> addFlow(int which);
+
+  QPointer<GeneralKillSheetController> c_;
+  std::shared_ptr<LiteKillSheetWorkspace> workspace_;
+  SheetAppBar* bar_ = nullptr;
+  SheetLeaveGuard* guard_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QPointer<QWidget> page_;
+  QPointer<GeneralInfoWidget> header_;  // kept across rebuilds, so typing in it goes on
+  bool resultsShown_ = false;
+  QStringList missing_;
+  bool rebuildQueued_ = false;
+};

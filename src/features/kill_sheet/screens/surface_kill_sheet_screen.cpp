@@ -1,0 +1,638 @@
+#include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
+
+#include "agent/bridge/agent_action_bus.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/sheets/sheet_app_bar.h"
+#include "core/sheets/sheet_leave_guard.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/pressure_gradient.h"
+#include "core/units/unit_text.h"
+#include "core/units/units_controller.h"
+#include "core/utils/number_parser.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/elided_button.h"
+#include "features/kill_sheet/calculations/kill_units.h"
+#include "features/kill_sheet/controllers/agent_values.h"
+#include "features/kill_sheet/controllers/kill_sheet_controller.h"
+#include "features/kill_sheet/services/kill_sheet_workspaces.h"
+#include "features/kill_sheet/widgets/fraction_field.h"
+#include "features/kill_sheet/widgets/kill_sheet_icons.h"
+#include "features/kill_sheet/widgets/surface_dialogs.h"
+#include "features/mud_pumps/controllers/mud_pump_controller.h"
+#include "features/shared/help/screen_help.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHash>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+const ColorScheme& cs() { return schemeInForce(); }
+QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+QColor muted() { return ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface); }
+
+QLabel* text(const QString& t, QWidget* parent, const QString& style = {}) {
+  auto* l = new QLabel(t, parent);
+  l->setWordWrap(true);
+  if (!style.isEmpty()) l->setStyleSheet(style);
+  return l;
+}
+
+// A raised card; with a header colour, its header strip is filled with it.
+QFrame* card(QWidget* parent, const QString& name, const QString& title, KillIcon icon,
+             std::optional<QColor> header = std::nullopt) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(name);
+  f->setAttribute(Qt::WA_StyledBackground);
+  f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                       .arg(name, css(ColorScheme::or_(cs().surfaceContainerLow, cs().surface)),
+                            css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  auto* v = new QVBoxLayout(f);
+  v->setContentsMargins(0, 0, 0, 12);
+  v->setSpacing(8);
+  auto* strip = new QFrame(f);
+  strip->setObjectName(QStringLiteral("header"));
+  strip->setAttribute(Qt::WA_StyledBackground);
+  const QColor on = header ? AppColorScheme::onTintOf(cs(), *header) : cs().onSurface;
+  strip->setStyleSheet(QStringLiteral("QFrame#header { background: %1; border-top-left-radius: 12px;"
+                                      " border-top-right-radius: 12px; }")
+                           .arg(header ? css(*header) : QStringLiteral("transparent")));
+  auto* h = new QHBoxLayout(strip);
+  h->setContentsMargins(14, 10, 14, 10);
+  auto* ic = new QLabel(strip);
+  ic->setPixmap(killIcon(icon, on, 20).pixmap(20, 20));
+  h->addWidget(ic);
+  auto* t = text(title, strip, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name()));
+  t->setObjectName(QStringLiteral("title"));
+  h->addWidget(t, 1);
+  v->addWidget(strip);
+  auto* inner = new QVBoxLayout;
+  inner->setContentsMargins(14, 0, 14, 0);
+  inner->setSpacing(8);
+  v->addLayout(inner);
+  return f;
+}
+QVBoxLayout* inner(QFrame* f) { return static_cast<QVBoxLayout*>(f->layout()->itemAt(1)->layout()); }
+
+QWidget* sectionHeader(QWidget* parent, const QString& title, KillIcon icon, const QString& trailing = {},
+                       const QString& trailingName = {}) {
+  auto* w = new QWidget(parent);
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  auto* ic = new QLabel(w);
+  ic->setPixmap(killIcon(icon, cs().primary, 20).pixmap(20, 20));
+  h->addWidget(ic);
+  h->addWidget(text(title, w, QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(cs().primary.name())), 1);
+  if (!trailing.isNull()) {
+    auto* t = new QLabel(trailing, w);
+    t->setObjectName(trailingName);
+    t->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cs().primary.name()));
+    h->addWidget(t);
+  }
+  return w;
+}
+
+QWidget* notice(QWidget* parent, const QString& t) {
+  auto* box = new QFrame(parent);
+  box->setObjectName(QStringLiteral("notice"));
+  box->setAttribute(Qt::WA_StyledBackground);
+  const QColor blue = AppColorScheme::accent(cs(), AppAccent::blue);
+  box->setStyleSheet(QStringLiteral("QFrame#notice { background: %1; border: 1px solid %2; border-radius: 6px; }")
+                         .arg(css(withOpacity(blue, 10)), css(blue)));
+  auto* h = new QHBoxLayout(box);
+  h->setContentsMargins(10, 6, 10, 6);
+  auto* ic = new QLabel(box);
+  ic->setPixmap(killIcon(KillIcon::info, blue, 16).pixmap(16, 16));
+  h->addWidget(ic);
+  h->addWidget(text(t, box, QStringLiteral("font-size: 12px; color: %1;").arg(cs().onSurface.name())), 1);
+  return box;
+}
+
+QToolButton* iconButton(QWidget* parent, const QString& name, const QString& glyph, const QColor& colour,
+                        std::function<void()> action) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setText(glyph);
+  b->setAutoRaise(true);
+  b->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 15px; font-weight: 700; padding: 2px 6px; }")
+                       .arg(colour.name()));
+  // Runs after the click: the card that holds the button goes with the rebuild it starts.
+  QObject::connect(b, &QToolButton::clicked, parent, [action = std::move(action)] { QTimer::singleShot(0, action); });
+  return b;
+}
+
+QPushButton* wideButton(QWidget* parent, const QString& name, const QString& label, std::function<void()> action) {
+  auto* b = new ElidedButton(label, parent);
+  b->setObjectName(name);
+  b->setIcon(killIcon(KillIcon::plus, cs().onSurface, 18));
+  b->setMinimumHeight(45);
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
+                                  " font-weight: 600; }")
+                       .arg(css(ColorScheme::or_(cs().surfaceContainerLow, cs().surface)), css(cs().onSurface),
+                            css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  QObject::connect(b, &QPushButton::clicked, parent, [action = std::move(action)] { QTimer::singleShot(0, action); });
+  return b;
+}
+
+// One box of a pump card: a small label over a value with its unit.
+QWidget* infoBox(QWidget* parent, const QString& name, const QString& label, const QString& value) {
+  auto* w = new QFrame(parent);
+  w->setObjectName(name);
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(6, 4, 6, 4);
+  v->setSpacing(1);
+  v->addWidget(text(label, w, QStringLiteral("font-size: 10px; color: %1;").arg(muted().name())));
+  auto* val = text(value, w, QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(cs().onSurface.name()));
+  val->setObjectName(QStringLiteral("value"));
+  v->addWidget(val);
+  return w;
+}
+
+// "OD 9.625 in · ID 8.681 in · Length 600 ft": the texts as stored, in the user's units.
+QString pipeLine(const PipeFields& p, const QList<QPair<QString, QString>>& more) {
+  QStringList parts;
+  auto add = [&](const QString& label, const QString& value, const char* unit) {
+    if (!value.trimmed().isEmpty()) parts << label + QLatin1Char(' ') + UnitText::reportText(value, QString::fromLatin1(unit));
+  };
+  add(QStringLiteral("OD"), p.od, "in");
+  add(QStringLiteral("ID"), p.id, "in");
+  add(QStringLiteral("Length"), p.length, "ft");
+  for (const auto& [label, value] : more) add(label, value, "ft");
+  return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral("  \u00b7  "));
+}
+
+QString fixedText(double v, int d) { return QString::number(std::isfinite(v) ? v : 0.0, 'f', d); }
+
+}  // namespace
+
+SurfaceKillSheetScreen::SurfaceKillSheetScreen(std::optional<KillSheetData> data, MudPumpController* pumpLibrary,
+                                               QWidget* parent)
+    : QWidget(parent), c_(new AutoSaved<KillSheetController>(this)), pumps_(pumpLibrary) {
+  setObjectName(QStringLiteral("surface_sheet"));
+  if (data) c_->load(*data);
+  else c_->newSheet();
+  QPointer<SurfaceKillSheetScreen> self(this);
+  workspace_ = std::make_shared<SurfaceKillSheetWorkspace>(*c_, [self] {
+    if (self) self->syncFields();
+  });
+
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  SheetAppBar::Options options;
+  auto* help = new ScreenHelpButton(ScreenHelpTopic::killSheet, SheetAppBar::onBar());
+  help->setObjectName(QStringLiteral("surface_help"));
+  options.help = help;
+  bar_ = new SheetAppBar(QStringLiteral("Surface Kill Sheet"), workspace_, options, this);
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("surface_scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("surface_page"));
+  auto* outer = new QHBoxLayout(page);
+  outer->setContentsMargins(12, 12, 12, 28);
+  auto* column = new QWidget(page);
+  column->setMaximumWidth(980);
+  outer->addStretch();
+  outer->addWidget(column, 100);
+  outer->addStretch();
+  auto* col = new QVBoxLayout(column);
+  col->setContentsMargins(0, 0, 0, 0);
+  col->setSpacing(24);
+  buildInputs(col);
+  lists_ = new QWidget(column);
+  listsLayout_ = new QVBoxLayout(lists_);
+  listsLayout_->setContentsMargins(0, 0, 0, 0);
+  listsLayout_->setSpacing(24);
+  col->addWidget(lists_);
+  col->addStretch();
+  scroll->setWidget(page);
+  auto* guard = new SheetLeaveGuard(workspace_, scroll, nullptr, this);
+  v->addWidget(bar_);
+  v->addWidget(guard, 1);
+
+  syncFields();
+  rebuildLists();
+  connect(c_, &ChangeNotifier::changed, this, [this] {
+    refreshLimits();
+    if (rebuildQueued_) return;
+    rebuildQueued_ = true;
+    QTimer::singleShot(0, this, [this] { rebuildLists(); });
+  });
+  // A change of units shows every stored value in the new unit before anything is typed.
+  connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] { syncFields(); });
+  agentListener_ = AgentActionBus::instance().addListener(this, [this] { checkAgentAction(); });
+  QTimer::singleShot(0, this, [this] { checkAgentAction(); });
+}
+
+SurfaceKillSheetScreen::~SurfaceKillSheetScreen() {
+  AgentActionBus::instance().removeListener(agentListener_);
+  for (Field& f : fields_)
+    if (f.view) f.view->retire();
+}
+
+FractionalAwareTextField* SurfaceKillSheetScreen::field(const QString& key) const {
+  for (const Field& f : fields_)
+    if (f.key == key) return f.view;
+  return nullptr;
+}
+
+// A field that still shows the controller's value gives that value back untouched: reading
+// a converted text back would move the stored figure by the rounding of the shown one.
+QString SurfaceKillSheetScreen::stored(const QString& key) const {
+  for (const Field& f : fields_) {
+    if (f.key != key) continue;
+    const QString shown = f.view->edit()->text();
+    if (!f.kind) return shown;
+    const QString current = f.get(c_->state());
+    if (shown == UnitText::toShown(current, *f.kind)) return current;
+    return UnitText::toStored(shown, *f.kind);
+  }
+  return {};
+}
+
+void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
+  QPointer<SurfaceKillSheetScreen> self(this);
+  auto make = [&](QWidget* parent, const QString& key, const QString& label, std::optional<UnitKind> kind,
+                  const QString& suffix, QString (*get)(const KillSheetData&), std::function<void()> onEdit) {
+    FractionFieldOptions o;
+    o.label = suffix.isEmpty() ? label : label + QStringLiteral(" (") + UnitText::apiSymbol(suffix) + QLatin1Char(')');
+    o.kind = kind;
+    o.numeric = kind.has_value();
+    o.onChanged = [self, onEdit](const QString&) {
+      if (self && !self->syncing_) onEdit();
+    };
+    auto* f = new FractionalAwareTextField(o, parent);
+    f->setObjectName(QStringLiteral("surface_field_") + key);
+    fields_.append(Field{key, kind, f, get});
+    return f;
+  };
+  auto well = [self] { if (self) self->sendWellData(); };
+  auto formation = [self] { if (self) self->sendFormationData(); };
+  auto kick = [self](const char* which) {
+    return [self, which] {
+      if (!self) return;
+      const QString k = QString::fromLatin1(which);
+      const QString t = self->stored(k);
+      if (k == QLatin1String("sidpp")) self->c_->updateKickData(t);
+      else if (k == QLatin1String("sicp")) self->c_->updateKickData(std::nullopt, t);
+      else if (k == QLatin1String("pit_gain")) self->c_->updateKickData(std::nullopt, std::nullopt, t);
+      else self->c_->updateKickData(std::nullopt, std::nullopt, std::nullopt, t);
+    };
+  };
+  auto pair = [](QWidget* a, QWidget* b) {
+    auto* h = new QHBoxLayout;
+    h->setSpacing(10);
+    h->addWidget(a, 1);
+    h->addWidget(b, 1);
+    return h;
+  };
+
+  QFrame* wd = card(nullptr, QStringLiteral("surface_well_data"), QStringLiteral("Well Data"), KillIcon::clipboard);
+  QVBoxLayout* w = inner(wd);
+  w->addWidget(make(wd, "well_name", "Well Name / No.", std::nullopt, {}, [](const KillSheetData& d) { return d.wellName; }, well));
+  w->addWidget(make(wd, "remarks", "Remarks / Date", std::nullopt, {}, [](const KillSheetData& d) { return d.remarks; }, well));
+  w->addLayout(pair(make(wd, "tvd", "Total TVD", UnitKind::length, "ft", [](const KillSheetData& d) { return d.totalTvd; }, well),
+                    make(wd, "md", "Total MD", UnitKind::length, "ft", [](const KillSheetData& d) { return d.totalMd; }, well)));
+  w->addLayout(pair(make(wd, "shoe_tvd", "Shoe TVD", UnitKind::length, "ft", [](const KillSheetData& d) { return d.shoeTvd; }, well),
+                    make(wd, "shoe_md", "Shoe MD", UnitKind::length, "ft", [](const KillSheetData& d) { return d.shoeMd; }, well)));
+  w->addWidget(make(wd, "current_mud_weight", "Current Mud Weight", UnitKind::mudWeight, "ppg",
+                    [](const KillSheetData& d) { return d.currentMudWeight; }, well));
+  v->addWidget(wd);
+
+  QFrame* kd = card(nullptr, QStringLiteral("surface_kick_data"), QStringLiteral("Kick Data"), KillIcon::warning,
+                    AppColorScheme::accentContainer(cs(), AppAccent::red));
+  QVBoxLayout* k = inner(kd);
+  k->addLayout(pair(make(kd, "sidpp", "SIDPP", UnitKind::pressure, "psi", [](const KillSheetData& d) { return d.sidpp; }, kick("sidpp")),
+                    make(kd, "sicp", "SICP", UnitKind::pressure, "psi", [](const KillSheetData& d) { return d.sicp; }, kick("sicp"))));
+  k->addLayout(pair(make(kd, "pit_gain", "Pit Gain", UnitKind::volume, "bbl", [](const KillSheetData& d) { return d.pitGain; }, kick("pit_gain")),
+                    make(kd, "time_of_shut_in", "Shut-in Time", std::nullopt, "hh:mm",
+                         [](const KillSheetData& d) { return d.timeOfShutIn; }, kick("time_of_shut_in"))));
+  v->addWidget(kd);
+
+  QFrame* fd = card(nullptr, QStringLiteral("surface_formation"), QStringLiteral("Formation Strength Data"),
+                    KillIcon::landscape, AppColorScheme::accentContainer(cs(), AppAccent::brown));
+  QVBoxLayout* f = inner(fd);
+  f->addWidget(text(QStringLiteral("LOT / FIT Data:"), fd, QStringLiteral("font-weight: 700;")));
+  auto* testMw = make(fd, "lot_mud_weight", "Shoe Test Mud Weight", UnitKind::mudWeight, "ppg",
+                      [](const KillSheetData& d) { return d.lotMudWeight; }, [self] {
+                        if (!self) return;
+                        self->sendFormationData();
+                        self->derive(true);
+                      });
+  f->addLayout(pair(make(fd, "lot_pressure", "Test Pressure", UnitKind::pressure, "psi",
+                         [](const KillSheetData& d) { return d.lotPressure; }, formation),
+                    testMw));
+  f->addWidget(make(fd, "fracture_gradient", "Frac Gradient", UnitKind::gradient, "psi/ft",
+                    [](const KillSheetData& d) { return d.fractureGradient; }, [self] {
+                      if (!self) return;
+                      self->sendFormationData();
+                      self->derive(false);
+                    }));
+  auto* line = new QFrame(fd);
+  line->setFrameShape(QFrame::HLine);
+  f->addWidget(line);
+  auto row = [&](const QString& label, QLabel*& out, const QString& name, const QString& style) {
+    auto* h = new QHBoxLayout;
+    h->addWidget(text(label, fd), 1);
+    out = new QLabel(fd);
+    out->setObjectName(name);
+    out->setStyleSheet(style);
+    h->addWidget(out);
+    f->addLayout(h);
+  };
+  row(QStringLiteral("Max Allowable Mud Weight"), maxMw_, QStringLiteral("surface_max_mw"), QStringLiteral("font-weight: 700;"));
+  row(QStringLiteral("MAASP"), maasp_, QStringLiteral("surface_maasp"),
+      QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppColorScheme::accent(cs(), AppAccent::blue).name()));
+  v->addWidget(fd);
+  refreshLimits();
+}
+
+void SurfaceKillSheetScreen::sendWellData() {
+  c_->updateWellData(stored("well_name"), stored("remarks"), stored("tvd"), stored("md"), stored("shoe_md"),
+                     stored("shoe_tvd"), stored("current_mud_weight"));
+}
+
+void SurfaceKillSheetScreen::sendFormationData() {
+  c_->updateFormationData(stored("lot_pressure"), stored("lot_mud_weight"), stored("fracture_gradient"));
+}
+
+// The shoe-test mud weight and the fracture gradient follow each other while one of them is
+// typed: F = P / D + W × G, W = (F − P / D) / G, rounded down to 0.1 in the user's unit.
+void SurfaceKillSheetScreen::derive(bool fromShoeTestMw) {
+  FractionalAwareTextField* source = field(fromShoeTestMw ? "lot_mud_weight" : "fracture_gradient");
+  FractionalAwareTextField* target = field(fromShoeTestMw ? "fracture_gradient" : "lot_mud_weight");
+  if (!source->edit()->hasFocus()) return;
+  const double G = PressureGradient::current();
+  const QString shoeText = stored("shoe_tvd");
+  const auto D = NumberParser::parse(shoeText.isEmpty() ? c_->state().shoeTvd : shoeText);
+  const auto P = NumberParser::parse(stored("lot_pressure"));
+  const auto X = NumberParser::parse(stored(fromShoeTestMw ? "lot_mud_weight" : "fracture_gradient"));
+  if (!D || !P || !X || !(*D > 0) || !(G > 0)) return;
+  QString result;
+  if (fromShoeTestMw) {
+    const double F = *P / *D + *X * G;
+    if (!std::isfinite(F)) return;
+    result = QString::number(F, 'f', 4);
+  } else {
+    const double W = (*X - *P / *D) / G;
+    if (!(W > 0) || !std::isfinite(W)) return;
+    result = QString::number(UnitRound::floor(UnitKind::mudWeight, 1, W), 'f', 1);
+  }
+  const QString key = fromShoeTestMw ? QStringLiteral("fracture_gradient") : QStringLiteral("lot_mud_weight");
+  if (stored(key) == result) return;
+  target->setStoredValue(result);
+  sendFormationData();
+}
+
+void SurfaceKillSheetScreen::syncFields() {
+  syncing_ = true;
+  const KillSheetData& d = c_->state();
+  for (Field& f : fields_) {
+    const QString want = f.get(d);
+    if (stored(f.key) != want) f.view->setStoredValue(want);
+  }
+  syncing_ = false;
+  refreshLimits();
+}
+
+void SurfaceKillSheetScreen::refreshLimits() {
+  if (!maxMw_) return;
+  const SurfaceCalculations calc = c_->calc();
+  const double mw = calc.maxAllowableMudWeight();
+  maxMw_->setText(UnitText::api(QStringLiteral("ppg"), 1, std::isfinite(mw) ? UnitRound::floor(UnitKind::mudWeight, 1, mw) : 0.0));
+  const double m = calc.maasp();
+  maasp_->setText(UnitText::api(QStringLiteral("psi"), 0, std::isfinite(m) ? m : 0.0));
+}
+
+void SurfaceKillSheetScreen::checkAgentAction() {
+  const AgentActionPtr action = agentaction::take(
+      {QString::fromLatin1(killagent::kFillAction)}, agentaction::AgeRule::controller,
+      [](const AgentAction& a) { return !killagent::forLiteSheet(a.data()); });
+  if (action) applyAgentData(action->data());
+}
+
+// The assistant sends oilfield values: they are the stored texts as they stand. Typing them
+// into the fields would read them in the user's unit (a metric user's TVD 10000 would be
+// stored as 32,808 ft).
+void SurfaceKillSheetScreen::applyAgentData(const Json& data) {
+  if (!data.is_object()) return;
+  QHash<QString, QString> given;
+  for (const Field& f : fields_)
+    if (const std::optional<QString> t = killagent::textOf(data, f.key.toStdString().c_str())) given.insert(f.key, *t);
+  if (given.isEmpty()) return;
+  auto v = [&](const char* key) {
+    const QString k = QString::fromLatin1(key);
+    return given.contains(k) ? given.value(k) : stored(k);
+  };
+  c_->updateWellData(v("well_name"), v("remarks"), v("tvd"), v("md"), v("shoe_md"), v("shoe_tvd"), v("current_mud_weight"));
+  c_->updateKickData(v("sidpp"), v("sicp"), v("pit_gain"), v("time_of_shut_in"));
+  c_->updateFormationData(v("lot_pressure"), v("lot_mud_weight"), v("fracture_gradient"));
+  syncing_ = true;
+  for (Field& f : fields_)
+    if (given.contains(f.key)) f.view->setStoredValue(given.value(f.key), true);
+  syncing_ = false;
+}
+
+void SurfaceKillSheetScreen::rebuildLists() {
+  rebuildQueued_ = false;
+  while (QLayoutItem* item = listsLayout_->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    }
+    delete item;
+  }
+  QPointer<SurfaceKillSheetScreen> self(this);
+  const KillSheetData& d = c_->state();
+  const SurfaceCalculations calc = c_->calc();
+  const QColor teal = AppColorScheme::accent(cs(), AppAccent::teal);
+
+  // Pump data.
+  {
+    auto* box = new QWidget(lists_);
+    box->setObjectName(QStringLiteral("surface_pumps"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(sectionHeader(box, QStringLiteral("Pump Data"), KillIcon::speedometer));
+    if (d.mudPumps.isEmpty())
+      v->addWidget(text(QStringLiteral("No pumps added."), box,
+                        QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
+    for (int i = 0; i < d.mudPumps.size(); ++i) {
+      const KillSheetMudPumpModel& p = d.mudPumps[i];
+      QString title = p.name;
+      if (!p.remarks.isEmpty()) title += QStringLiteral(" [") + p.remarks + QLatin1Char(']');
+      QFrame* pc = card(box, QStringLiteral("surface_pump_%1").arg(i), title, KillIcon::speedometer,
+                        withOpacity(teal, 15));
+      auto* head = static_cast<QHBoxLayout*>(pc->findChild<QFrame*>("header")->layout());
+      head->addWidget(iconButton(pc, QStringLiteral("delete"), QStringLiteral("\u2715"), cs().error,
+                                 [self, i] { if (self) self->c_->removeMudPump(i); }));
+      QVBoxLayout* in = inner(pc);
+      auto* boxes = new QHBoxLayout;
+      const double spm = p.effectiveSpm(), press = p.effectivePressure();
+      const QString spmText = spm > 0 ? fixedText(spm, 0) : (p.spm.isEmpty() ? QStringLiteral("-") : p.spm);
+      const QString pressText = press > 0 ? fixedText(press, 0) : (p.pressure.isEmpty() ? QStringLiteral("-") : p.pressure);
+      boxes->addWidget(infoBox(pc, QStringLiteral("output"), QStringLiteral("Output"),
+                               fixedText(p.outputValue(), 4) + QStringLiteral(" ") + UnitText::apiSymbol(QStringLiteral("bbl/stk"))));
+      boxes->addWidget(infoBox(pc, QStringLiteral("speed"), QStringLiteral("Speed"), spmText + QStringLiteral(" SPM")));
+      boxes->addWidget(infoBox(pc, QStringLiteral("press"), QStringLiteral("Press"),
+                               press > 0 ? UnitText::reportText(pressText, QStringLiteral("psi"))
+                                         : pressText + QStringLiteral(" ") + UnitText::apiSymbol(QStringLiteral("psi"))));
+      in->addLayout(boxes);
+      const auto& readings = p.readings();
+      if (!readings.isEmpty()) {
+        auto* table = new QFrame(pc);
+        table->setObjectName(QStringLiteral("scr_table"));
+        auto* g = new QGridLayout(table);
+        g->setContentsMargins(6, 4, 6, 4);
+        g->setColumnStretch(1, 1);
+        g->setColumnStretch(2, 1);
+        const QString headStyle = QStringLiteral("font-size: 10px; font-weight: 700; color: %1;").arg(muted().name());
+        g->addWidget(text(QStringLiteral("SPM"), table, headStyle), 0, 1);
+        g->addWidget(text(QStringLiteral("Pressure"), table, headStyle), 0, 2);
+        for (int r = 0; r < readings.size(); ++r) {
+          const bool selected = p.selectedScrIndex && *p.selectedScrIndex == r;
+          auto* radio = new QRadioButton(table);
+          radio->setObjectName(QStringLiteral("scr_select_%1").arg(r));
+          radio->setAutoExclusive(false);
+          radio->setChecked(selected);
+          QObject::connect(radio, &QRadioButton::clicked, table, [self, i, r] {
+            QTimer::singleShot(0, self, [self, i, r] { if (self) self->c_->selectScrReading(i, r); });
+          });
+          const QString style = selected ? QStringLiteral("font-weight: 700; color: %1;").arg(teal.name())
+                                         : QStringLiteral("font-size: 12px;");
+          g->addWidget(radio, r + 1, 0);
+          g->addWidget(text(readings[r].spm + QStringLiteral(" SPM"), table, style), r + 1, 1);
+          g->addWidget(text(UnitText::reportText(readings[r].pressure, QStringLiteral("psi")), table, style), r + 1, 2);
+          g->addWidget(iconButton(table, QStringLiteral("scr_delete_%1").arg(r), QStringLiteral("\u2715"), muted(),
+                                  [self, i, r] { if (self) self->c_->removeScrReading(i, r); }),
+                       r + 1, 3);
+        }
+        in->addWidget(table);
+      }
+      auto* addScr = new ElidedButton(QStringLiteral("ADD SCR"), pc);
+      addScr->setObjectName(QStringLiteral("add_scr"));
+      addScr->setMinimumWidth(150);
+      addScr->setIcon(killIcon(KillIcon::plus, AppColorScheme::accent(cs(), AppAccent::blue), 16));
+      addScr->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 14px;"
+                                           " padding: 4px 16px; font-weight: 700; }")
+                                .arg(AppColorScheme::accent(cs(), AppAccent::blue).name()));
+      QObject::connect(addScr, &QPushButton::clicked, pc, [self, i] {
+        if (self) startDetached(self->addScrToPump(i), QStringLiteral("Kill sheets"));
+      });
+      in->addWidget(addScr, 0, Qt::AlignHCenter);
+      v->addWidget(pc);
+    }
+    v->addWidget(wideButton(box, QStringLiteral("surface_add_pump"), QStringLiteral("Add Mud Pump"), [self] {
+      if (self) startDetached(self->addMudPump(), QStringLiteral("Kill sheets"));
+    }));
+    listsLayout_->addWidget(box);
+  }
+
+  auto listCard = [&](QWidget* parent, const QString& name, const QString& title, const QString& detail, int i, int count,
+                      std::function<void()> remove, std::function<void(int)> move) {
+    QFrame* c = card(parent, name, title, KillIcon::layers, withOpacity(AppColorScheme::accent(cs(), AppAccent::blueGrey), 12));
+    auto* head = static_cast<QHBoxLayout*>(c->findChild<QFrame*>("header")->layout());
+    if (i > 0) head->addWidget(iconButton(c, QStringLiteral("move_up"), QStringLiteral("\u2191"), cs().primary, [move] { move(-1); }));
+    if (i + 1 < count)
+      head->addWidget(iconButton(c, QStringLiteral("move_down"), QStringLiteral("\u2193"), cs().primary, [move] { move(1); }));
+    head->addWidget(iconButton(c, QStringLiteral("delete"), QStringLiteral("\u2715"), cs().error, remove));
+    auto* dl = text(detail, c, QStringLiteral("font-size: 12px; color: %1;").arg(cs().onSurface.name()));
+    dl->setObjectName(QStringLiteral("detail"));
+    inner(c)->addWidget(dl);
+    return c;
+  };
+
+  // Well geometry.
+  {
+    auto* box = new QWidget(lists_);
+    box->setObjectName(QStringLiteral("surface_geometry"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(sectionHeader(box, QStringLiteral("Well Geometry"), KillIcon::layers,
+                               QStringLiteral("TD: ") + d.totalMd + QStringLiteral(" ft"), QStringLiteral("surface_td")));
+    v->addWidget(notice(box, QStringLiteral("Start from Bottom to Top (e.g., Open Hole \u2192 Casing)")));
+    if (d.wellSections.isEmpty())
+      v->addWidget(text(QStringLiteral("No well sections defined."), box,
+                        QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
+    for (int i = 0; i < d.wellSections.size(); ++i) {
+      const auto& s = d.wellSections[i];
+      v->addWidget(listCard(box, QStringLiteral("surface_section_%1").arg(i), s.type,
+                            pipeLine(s, {{QStringLiteral("TVD"), s.tvd}, {QStringLiteral("MD"), s.md},
+                                         {QStringLiteral("Liner top"), s.linerTopDepth}}),
+                            i, int(d.wellSections.size()), [self, i] { if (self) self->c_->removeWellSection(i); },
+                            [self, i](int by) { if (self) self->c_->moveWellSection(i, by); }));
+    }
+    listsLayout_->addWidget(box);
+  }
+
+  // Drill string, surface first, with the depth along the string of each component.
+  {
+    auto* box = new QWidget(lists_);
+    box->setObjectName(QStringLiteral("surface_string"));
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    const double total = calc.totalStringLength();
+    v->addWidget(sectionHeader(box, QStringLiteral("Drill String"), KillIcon::compress,
+                               QStringLiteral("Total Len: ") + UnitText::api(QStringLiteral("ft"), 2, std::isfinite(total) ? total : 0.0),
+                               QStringLiteral("surface_total_len")));
+    v->addWidget(notice(box, QStringLiteral("Start from Surface to Bit (e.g., DP \u2192 HWDP \u2192 DC)")));
+    if (d.stringComponents.isEmpty())
+      v->addWidget(text(QStringLiteral("No drill string components added."), box,
+                        QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
+    double top = 0;
+    for (int i = 0; i < d.stringComponents.size(); ++i) {
+      const auto& s = d.stringComponents[i];
+      const double len = s.lengthValue();
+      const double bottom = top + (std::isfinite(len) ? len : 0.0);
+      v->addWidget(listCard(box, QStringLiteral("surface_component_%1").arg(i), s.type,
+                            pipeLine(s, {}) + QStringLiteral("\n") + UnitText::api(QStringLiteral("ft"), 2, top) +
+                                QStringLiteral(" \u2192 ") + UnitText::api(QStringLiteral("ft"), 2, bottom),
+                            i, int(d.stringComponents.size()), [self, i] { if (self) self->c_->removeStringComponent(i); },
+                            [self, i](int by) { if (self) self->c_->moveStringComponent(i, by); }));
+      top = bottom;
+    }
+    listsLayout_->addWidget(box);
+  }
+}
+
+QCoro::Task<void> SurfaceKillSheetScreen::addMudPump() {
+  QPointer<SurfaceKillSheetScreen> self(this);
+  const QString title = QStringLiteral("Add Mud Pump");
+  const QList<QPair<QString, QString>> choices{{QStringLiteral("import"), QStringLiteral("Import from Config")}};
+  const auto choice = co_await showDialog<KillChoiceDialog>(this, title, choices);
+  if (!self || !choice) co_return;
+  if (*choice == QLatin1String("import")) co_await importPumpFromConfig();
+}
+
+QCoro::Task<void> SurfaceKillSheetScreen::importPumpFromConfig() {
+  QPointer<SurfaceKillSheetScreen> self(this);
+  const QList<MudPumpConfig> library = pumps_ ? pumps_->pumps() : QList<MudPumpConfig>{};
+  if (library.isEmpty()) {
+    AppFeedback::showInfo(this, QStringLiteral("No saved pumps found in configuration."));
+    co_return;
+  }
+  const auto chosen = co_await showDialog<SelectPumpDialog>(this, library);
+  if (!self || !chosen || *chosen < 0 || *chosen >= library.size()) co_return;
+  c_->addMudPump(killSheetPumpFromLibrary(library[*chosen]));
+}
+
+QCoro::Task<void> SurfaceKillSheetScreen::addScrToPump(int pump) {
+  QPointer<SurfaceKillSheetScreen> self(this);
+  const auto reading = co_await showDialog<AddScrDialog>(this);
+  if (!self || !reading) co_return;
+  c_->addScrReading(pump, *reading);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "features/kill_sheet/models/kill_sheet_data.h"
+#include "core/utils/json.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class FractionalAwareTextField;
+class KillSheetController;
+class MudPumpController;
+class QLabel;
+class QVBoxLayout;
+class SheetAppBar;
+class SurfaceKillSheetWorkspace;
+
+// The classic surface kill sheet ("/kill_sheet/surface"). Each visit makes its own
+// controller, from the document the route brings or as a new sheet, and drops it when the
+// screen closes. The fourteen entry fields stay while the sheet is edited; the lists below
+// them are built anew on every change of the controller.
+class SurfaceKillSheetScreen : public QWidget {
+  Q_OBJECT
+ public:
+  SurfaceKillSheetScreen(std::optional<KillSheetData> data, MudPumpController* pumpLibrary,
+                         QWidget* parent = nullptr);
+  ~SurfaceKillSheetScreen() override;
+
+  KillSheetController* controller() const { return c_; }
+  SheetAppBar* appBar() const { return bar_; }
+  // The field of an assistant key ("tvd", "lot_mud_weight", ...).
+  FractionalAwareTextField* field(const QString& key) const;
+  // Brings every field in line with the controller (after an open, a restore, a new sheet
+  // or a change of units); a field whose value already matches keeps its text as typed.
+  void syncFields();
+  // The assistant's values, in oilfield units as it sends them, into the sheet.
+  void applyAgentData(const Json& data);
+
+  QCoro::Task<void> addMudPump();
+  QCoro::Task<void> importPumpFromConfig();
+  QCoro::Task<void> addScrToPump(int pump);
+
+ private:
+  struct Field {
+    QString key;
+    std::optional<UnitKind> kind;
+    FractionalAwareTextField* view = nullptr;
+    QString (*get)(const KillSheetData&);
+  };
+  void buildInputs(QVBoxLayout* v);
+  void rebuildLists();
+  void refreshLimits();
+  QString stored(const QString& key) const;
+  void sendWellData();
+  void sendFormationData();
+  void derive(bool fromShoeTestMw);
+  void checkAgentAction();
+
+  KillSheetController* c_;
+  QPointer<MudPumpController> pumps_;
+  std::shared_ptr<SurfaceKillSheetWorkspace> workspace_;
+  SheetAppBar* bar_ = nullptr;
+  QList<Field> fields_;
+  QLabel* maxMw_ = nullptr;
+  QLabel* maasp_ = nullptr;
+  QWidget* lists_ = nullptr;
+  QVBoxLayout* listsLayout_ = nullptr;
+  bool syncing_ = false;
+  bool rebuildQueued_ = false;
+  int agentListener_ = 0;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/units/unit_table.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+
+// What a kill-sheet entry field is built with.
+struct FractionFieldOptions {
+  QString label;
+  std::optional<UnitKind> kind;                  // converts between stored and shown values
+  std::function<void(const QString&)> onChanged;  // receives stored-unit texts
+  std::optional<QString> initialValue;           // a stored-unit text when kind is given
+  bool numeric = false;
+  bool fractions = false;
+  std::optional<QColor> labelColor, borderColor, background;
+  QString helperText;
+};
+
+// The entry field of the kill sheets: a label over a one-line field. A numeric field
+// accepts inch fractions ("13 3/8", "9 5/8", "1/2") and replaces them by their decimal
+// value when the user leaves it; a field with a unit kind shows the stored value in the
+// user's unit and reports what is typed as a stored-unit text. Free-text fields (a time, a
+// name) keep what is typed: "12/3" there is not a number.
+class FractionalAwareTextField : public QWidget {
+  Q_OBJECT
+ public:
+  // Numeric entries longer than this are cut: a pasted megabyte costs every engine read.
+  static constexpr int kMaxNumericLength = 64;
+
+  explicit FractionalAwareTextField(FractionFieldOptions options, QWidget* parent = nullptr);
+
+  QLineEdit* edit() const { return edit_; }
+  QLabel* label() const { return label_; }
+  // Shows a new stored value unless the user is typing in the field (or `evenWhileTyping`).
+  void setStoredValue(const QString& stored, bool evenWhileTyping = false);
+  // Stops reporting (the page that owns the field is being rebuilt).
+  void retire() { options_.onChanged = nullptr; retired_ = true; }
+
+  // The decimal text of a fraction ("13 3/8" → "13.375", "4/2" → "2"), or none when the
+  // text is not of a fraction form or divides by zero.
+  static std::optional<QString> processFraction(const QString& text);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void changed(const QString& text);
+  void setShownText(const QString& text);
+  QString shown(const std::optional<QString>& stored) const;
+
+  FractionFieldOptions options_;
+  QLabel* label_;
+  QLineEdit* edit_;
+  QLabel* helper_ = nullptr;
+  bool retired_ = false;
+};

@@ -1,0 +1,161 @@
+#include "features/kill_sheet/widgets/surface_dialogs.h"
+
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/widgets/number_field.h"
+#include "features/mud_pumps/models/mud_pump_config.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+QLabel* dialogTitle(const QString& text, QWidget* parent) {
+  auto* t = new QLabel(text, parent);
+  t->setObjectName(QStringLiteral("title"));
+  t->setWordWrap(true);
+  t->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+  return t;
+}
+}  // namespace
+
+KillChoiceDialog::KillChoiceDialog(QString title, QList<QPair<QString, QString>> choices) {
+  setObjectName(QStringLiteral("kill_choice_dialog"));
+  setMaxBodyWidth(420);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(20, 18, 20, 16);
+  v->setSpacing(8);
+  v->addWidget(dialogTitle(title, this));
+  for (const auto& [key, label] : choices) {
+    auto* b = new QPushButton(label, this);
+    b->setObjectName(QStringLiteral("choice_") + key);
+    b->setMinimumHeight(42);
+    connect(b, &QPushButton::clicked, this, [this, key] { finish(QVariant::fromValue(key)); });
+    v->addWidget(b);
+  }
+}
+
+AddScrDialog::AddScrDialog() {
+  setObjectName(QStringLiteral("kill_add_scr_dialog"));
+  setMaxBodyWidth(420);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(20, 18, 20, 14);
+  v->setSpacing(8);
+  v->addWidget(dialogTitle(QStringLiteral("Add SCR Reading"), this));
+  NumberFieldOptions whole;
+  whole.integer = true;
+  whole.decoration.label = QStringLiteral("SPM");
+  spm_ = new NumberField(whole, this);
+  spm_->setObjectName(QStringLiteral("scr_spm"));
+  spm_->setMaxLength(16);
+  auto* spmLabel = new QLabel(QStringLiteral("SPM"), this);
+  spmLabel->setBuddy(spm_);
+  v->addWidget(spmLabel);
+  v->addWidget(spm_);
+  NumberFieldOptions pressure;
+  pressure.decoration.label = UnitText::label(QStringLiteral("Pressure"), UnitKind::pressure);
+  pressure_ = new NumberField(pressure, this);
+  pressure_->setObjectName(QStringLiteral("scr_pressure"));
+  pressure_->setMaxLength(64);
+  auto* pLabel = new QLabel(pressure.decoration.label, this);
+  pLabel->setBuddy(pressure_);
+  v->addWidget(pLabel);
+  v->addWidget(pressure_);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("scr_cancel"));
+  auto* add = new QPushButton(QStringLiteral("Add"), this);
+  add->setObjectName(QStringLiteral("scr_add"));
+  row->addWidget(cancel);
+  row->addWidget(add);
+  v->addLayout(row);
+  connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+  connect(add, &QPushButton::clicked, this, [this] {
+    if (spm_->text().trimmed().isEmpty() || pressure_->text().trimmed().isEmpty()) return;
+    KillSheetScrReading r;
+    r.spm = spm_->text();
+    r.pressure = UnitText::toStored(pressure_->text(), UnitKind::pressure);
+    finish(QVariant::fromValue(r));
+  });
+}
+
+double libraryPumpOutput(const MudPumpConfig& p) {
+  const double L = p.linerId, S = p.strokeLength, R = p.rodDiameter.value_or(0.0), e = p.efficiency / 100.0;
+  if (p.type == MudPumpType::triplex) return L * L * 0.000243 * S * e;
+  return S * 0.000162 * (2 * L * L - R * R) * e;
+}
+
+namespace {
+QString shortest(double v) {
+  QString t = QString::number(v, 'g', QLocale::FloatingPointShortest);
+  if (t.contains(QLatin1Char('e'))) t = QString::number(v, 'f', QLocale::FloatingPointShortest);
+  if (!t.contains(QLatin1Char('.')) && !t.contains(QLatin1String("inf")) && !t.contains(QLatin1String("nan")))
+    t += QStringLiteral(".0");
+  return t;
+}
+}  // namespace
+
+KillSheetMudPumpModel killSheetPumpFromLibrary(const MudPumpConfig& pump) {
+  KillSheetMudPumpModel m;
+  m.name = pump.name;
+  const double out = libraryPumpOutput(pump);
+  m.output = std::isfinite(out) ? shortest(out) : QStringLiteral("0.0");
+  m.spm = QStringLiteral("0");
+  m.pressure = QStringLiteral("0");
+  m.remarks = pump.model;
+  m.selectedScrIndex.reset();
+  return m;
+}
+
+SelectPumpDialog::SelectPumpDialog(const QList<MudPumpConfig>& pumps) {
+  setObjectName(QStringLiteral("kill_select_pump_dialog"));
+  setMaxBodyWidth(460);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(20, 18, 20, 16);
+  v->setSpacing(6);
+  v->addWidget(dialogTitle(QStringLiteral("Select Pump"), this));
+  const QColor muted = ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface);
+  for (int i = 0; i < pumps.size(); ++i) {
+    const MudPumpConfig& p = pumps[i];
+    auto* b = new QPushButton(this);
+    b->setObjectName(QStringLiteral("pump_%1").arg(i));
+    b->setProperty("flat", true);
+    b->setMinimumHeight(50);
+    auto* col = new QVBoxLayout(b);
+    col->setContentsMargins(10, 4, 10, 4);
+    auto* name = new QLabel(p.name, b);
+    name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    auto* sub = new QLabel(p.model + QStringLiteral(" - ") + killSheetPumpFromLibrary(p).output + QStringLiteral(" bbl/stk"), b);
+    sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(muted.name()));
+    for (QLabel* l : {name, sub}) {
+      l->setAttribute(Qt::WA_TransparentForMouseEvents);
+      col->addWidget(l);
+    }
+    connect(b, &QPushButton::clicked, this, [this, i] { finish(QVariant::fromValue(i)); });
+    v->addWidget(b);
+  }
+}
+
+KillMessageDialog::KillMessageDialog(QString title, QString message, QString button) {
+  setObjectName(QStringLiteral("kill_message_dialog"));
+  setMaxBodyWidth(460);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(22, 20, 22, 14);
+  v->setSpacing(10);
+  v->addWidget(dialogTitle(title, this));
+  auto* text = new QLabel(message, this);
+  text->setObjectName(QStringLiteral("message"));
+  text->setWordWrap(true);
+  v->addWidget(text);
+  auto* row = new QHBoxLayout;
+  row->addStretch();
+  auto* ok = new QPushButton(button, this);
+  ok->setObjectName(QStringLiteral("message_ok"));
+  connect(ok, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
+  row->addWidget(ok);
+  v->addLayout(row);
+}

@@ -1,0 +1,813 @@
+#include "core/auth/app_owner.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/app_navigators.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/hub_button.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/section_type_sheet.h"
+#include "core/widgets/snack_bar.h"
+#include "fakes/data_layer_env.h"
+#include "fakes/screen_shots.h"
+#include "fakes/units_fixture.h"
+#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/screens/kill_sheet_list_screen.h"
+#include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
+#include "features/kill_sheet/screens/missing_input_labels.h"
+#include "features/kill_sheet/widgets/fraction_field.h"
+#include "features/kill_sheet/widgets/type_name_dialog.h"
+#include "kill_sheets_fixture.h"
+#include "kill_test_env.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QInputMethodEvent>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A window with the app's navigator and snack bars; the screens under test are pages of it.
+class KillScreens : public UnitsFixture {
+ protected:
+  void SetUp() override {
+    UnitsFixture::SetUp();
+    env = std::make_unique<DataLayerEnv>();
+    prefs.install();
+    window = new QWidget;
+    window->resize(900, 1400);
+    nav = new Navigator(window);
+    nav->resize(900, 1400);
+    messenger = new SnackBarMessenger(window);
+    AppNavigators::setMain(nav);
+    AppFeedback::setMessenger(messenger);
+    std::map<QString, RoutePageBuilder> routes;
+    for (const char* r : {"/kill_sheet/advanced", "/kill_sheet/general", "/kill_sheet/surface"})
+      routes[QString::fromLatin1(r)] = [](const RouteSettings& s) -> QWidget* {
+        auto* page = new QLabel(s.name);
+        page->setObjectName(QStringLiteral("pushed"));
+        return page;
+      };
+    nav->setRoutes(routes);
+    window->show();
+  }
+  void TearDown() override {
+    AppFeedback::setMessenger(nullptr);
+    AppNavigators::setMain(nullptr);
+    delete window;
+    controller.reset();
+    env.reset();
+    killtest::reinstall();
+    UnitsFixture::TearDown();
+  }
+  template <typename S>
+  S* push(S* screen, const char* route) {
+    startDetached(nav->push(std::make_unique<Route>(RouteSettings{route, {}}, screen)), "test");
+    QCoreApplication::processEvents();
+    return screen;
+  }
+  LiteSurfaceSheetScreen* showLite() {
+    if (!controller) controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    lite = push(new LiteSurfaceSheetScreen(controller.get()), "/kill_sheet/general");
+    settle();
+    return lite;
+  }
+  static void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  template <typename W = QWidget>
+  W* find(const QString& name) const {
+    return nav->findChild<W*>(name);
+  }
+  QString title(const QString& card) const {
+    auto* c = find(card);
+    if (!c) return QStringLiteral("no card");
+    if (auto* l = c->findChild<QLabel*>("title")) return l->text();
+    if (auto* b = c->findChild<QCheckBox*>("active")) return b->text();
+    return {};
+  }
+  QString value(const QString& row) const {
+    auto* r = find(row);
+    return r ? r->findChild<QLabel*>("value")->text() : QStringLiteral("no row");
+  }
+  void type(const QString& fieldName, const QString& text) {
+    auto* f = find<FractionalAwareTextField>(fieldName);
+    ASSERT_TRUE(f) << fieldName.toStdString();
+    f->edit()->setFocus();
+    f->edit()->selectAll();
+    QTest::keyClick(f->edit(), Qt::Key_Backspace);
+    QTest::keyClicks(f->edit(), text);
+    settle();
+  }
+  void click(const QString& name) {
+    auto* b = find<QAbstractButton>(name);
+    ASSERT_TRUE(b) << name.toStdString();
+    b->click();
+    settle();
+  }
+  // Picks a type in the open section-type sheet.
+  void pick(const QString& type) {
+    auto* b = find<QAbstractButton>(QStringLiteral("section_type_") + type);
+    ASSERT_TRUE(b) << type.toStdString();
+    b->click();
+    settle();
+  }
+  QString snack() const { return messenger->current() ? messenger->current()->text : QString(); }
+  // 500 texts of every kind (other scripts' digits, fractions, huge and odd numbers, emoji)
+  // into random fields of the page on top, with Calculate now and then: no label may read
+  // as a non-number.
+  void typeRandomTexts(const char* calculate) {
+    const QStringList pool = {QString::fromUtf8("\u0661\u0662\u0663\u066b\u0665"), "13 3/8", "1e400", "-0",
+                              QString::fromUtf8("\U0001F600"), "-1e308", "0", "1/0", "9,5", "NaN", "inf", "   ",
+                              "12,500", "-7", QString(3000, QLatin1Char('9'))};
+    QRandomGenerator rng(30);
+    QStringList names;
+    for (auto* f : nav->top()->widget()->findChildren<FractionalAwareTextField*>()) names << f->objectName();
+    ASSERT_GT(names.size(), 10);
+    static const QRegularExpression bad(QStringLiteral("\\b(nan|inf|infinity)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    for (int i = 0; i < 500; ++i) {
+      auto* f = find<FractionalAwareTextField>(names[rng.bounded(int(names.size()))]);
+      if (!f) continue;
+      f->edit()->selectAll();
+      QInputMethodEvent typed;  // any script, as a keyboard's input method commits it
+      typed.setCommitString(pool[rng.bounded(int(pool.size()))]);
+      QCoreApplication::sendEvent(f->edit(), &typed);
+      if (i % 50 == 0) {
+        if (calculate) click(calculate);
+        else settle();
+        for (auto* l : nav->findChildren<QLabel*>()) ASSERT_FALSE(bad.match(l->text()).hasMatch()) << l->text().toStdString();
+      }
+    }
+  }
+
+  std::unique_ptr<DataLayerEnv> env;
+  std::unique_ptr<AutoSaved<GeneralKillSheetController>> controller;
+  QWidget* window = nullptr;
+  Navigator* nav = nullptr;
+  SnackBarMessenger* messenger = nullptr;
+  LiteSurfaceSheetScreen* lite = nullptr;
+};
+
+}  // namespace
+
+TEST_F(KillScreens, TheListOffersThreeSheetsAndTheThirdOpensTheSurfaceSheet) {
+  auto* list = push(new KillSheetListScreen, "/kill_sheet");
+  EXPECT_EQ(list->findChild<QLabel*>("kill_sheet_list_title")->text(), "Kill Sheets");
+  EXPECT_EQ(list->findChild<QLabel*>("kill_sheet_list_heading")->text(), "Select Kill Sheet Type");
+  const struct {
+    const char* button;
+    const char* title;
+    const char* subtitle;
+    const char* route;
+  } cases[] = {{"kill_sheet_list_advanced", "Advanced Surface Kill Sheet", "", "/kill_sheet/advanced"},
+               {"kill_sheet_list_lite", "Lite Surface Sheet", "", "/kill_sheet/general"},
+               {"kill_sheet_list_surface", "Subsea Kill Sheet", "(Coming Soon)", "/kill_sheet/surface"}};
+  for (const auto& c : cases) {
+    auto* b = nav->findChild<HubButton*>(c.button);
+    ASSERT_TRUE(b) << c.button;
+    EXPECT_EQ(b->title(), c.title);
+    EXPECT_EQ(b->subtitle(), c.subtitle);
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    settle();
+    ASSERT_EQ(nav->top()->name(), c.route);
+    nav->maybePop();
+    settle();
+  }
+}
+
+TEST(KillSheetMissingLabel, MapsTheControllersLabelsAndLeavesOthers) {
+  const AppLocalizations& l = l10n::stringsFor(nullptr);
+  const struct {
+    const char* label;
+    const char* shown;
+  } cases[] = {{"Formation Strength Data (LOT/Shoe MW or Frac Gradient)", "Formation Strength Data"},
+               {"Drill String", "Drill String"},
+               {"Drill String Sections", "Drill String Sections"},
+               {"drill string", "drill string"},
+               {"SIDPP", "SIDPP"},
+               {"", ""},
+               {"Active Mud Pump", "Active Mud Pump"}};
+  for (const auto& c : cases) EXPECT_EQ(killSheetMissingLabel(l, c.label), c.shown) << c.label;
+  EXPECT_NE(killSheetMissingLabel(l, "Drill String"), killSheetMissingLabel(l, "Drill String Sections"));
+}
+
+// The step-down chart follows the option, so choosing another one notifies (once).
+TEST_F(KillScreens, ChoosingAStepDownOptionNotifies) {
+  AutoSaved<GeneralKillSheetController> c;
+  int heard = 0;
+  QObject::connect(&c, &ChangeNotifier::changed, [&] { ++heard; });
+  c.setStepDownGraphOption(1);
+  c.setStepDownGraphOption(1);
+  EXPECT_EQ(c.stepDownGraphOption(), 1);
+  EXPECT_EQ(heard, 1);
+}
+
+TEST(FractionField, FractionFormsBecomeDecimalsAndOthersStay) {
+  const struct {
+    const char* text;
+    const char* decimal;  // nullptr: left as typed
+  } cases[] = {{"13 3/8", "13.375"}, {"1/2", "0.5"},   {"4/2", "2"},       {"  9 5/8  ", "9.625"},
+               {"7 1 / 4", "7.25"},  {"2.5/0.5", "5"}, {"12 1/0", nullptr}, {"3/0", nullptr},
+               {"-1/2", nullptr},    {"1/2/3", nullptr}, {"13-3/8", nullptr}, {"١/٢", nullptr},
+               {"", nullptr},        {"abc", nullptr}};
+  for (const auto& c : cases) {
+    const auto got = FractionalAwareTextField::processFraction(QString::fromUtf8(c.text));
+    if (c.decimal) EXPECT_EQ(got, QString(c.decimal)) << c.text;
+    else EXPECT_FALSE(got) << c.text;
+  }
+  EXPECT_EQ(FractionalAwareTextField::processFraction("1/3"), QString("0.3333333333333333"));
+}
+
+// Fractions turn into numbers only in numeric fields: a shut-in time of "12/3" stays.
+TEST_F(KillScreens, FractionsConvertOnLeavingNumericFieldsOnly) {
+  showLite();
+  controller->addCasing("Casing");
+  settle();
+  type("lite_casing_0_shoeSize", "13 3/8");
+  find<FractionalAwareTextField>("lite_field_sicp")->edit()->setFocus();
+  settle();
+  EXPECT_EQ(find<FractionalAwareTextField>("lite_casing_0_shoeSize")->edit()->text(), "13.375");
+  EXPECT_EQ(controller->state().casings[0].shoeSize, "13.375");
+  type("lite_field_shutInTime", "12/3");
+  find<FractionalAwareTextField>("lite_field_sicp")->edit()->setFocus();
+  settle();
+  EXPECT_EQ(controller->state().shutInTime, "12/3");
+  EXPECT_EQ(find<FractionalAwareTextField>("lite_field_shutInTime")->edit()->text(), "12/3");
+  // A numeric field holds at most 64 characters.
+  auto* f = find<FractionalAwareTextField>("lite_field_sidpp");
+  f->edit()->setFocus();
+  QTest::keyClicks(f->edit(), QString(200, QLatin1Char('9')));
+  EXPECT_EQ(controller->state().sidpp.size(), FractionalAwareTextField::kMaxNumericLength);
+}
+
+TEST_F(KillScreens, AFreshLiteSheetShowsItsEmptyListsAndNoResults) {
+  showLite();
+  for (const char* name : {"lite_mandatory_note", "lite_no_casings", "lite_no_holes", "lite_no_pumps",
+                           "lite_no_strings", "lite_no_annulars"})
+    EXPECT_TRUE(find(name)) << name;
+  EXPECT_FALSE(find("lite_results"));
+  EXPECT_FALSE(find("lite_totals_string"));
+  EXPECT_FALSE(find("lite_units_line"));
+  // Mandatory fields wear the error colour, optional ones do not.
+  const QString red = schemeInForce().error.name();
+  EXPECT_TRUE(find<FractionalAwareTextField>("lite_field_sidpp")->label()->styleSheet().contains(red));
+  EXPECT_FALSE(find<FractionalAwareTextField>("lite_field_pitGain")->label()->styleSheet().contains(red));
+}
+
+TEST_F(KillScreens, AddedItemsAreListedNewestFirstWithTheirNumbers) {
+  showLite();
+  for (const char* t : {"Shoe", "Liner", "Casing"}) {
+    startDetached(lite->showAddCasingDialog(), "test");
+    settle();
+    pick(t);
+  }
+  EXPECT_EQ(title("lite_casing_0"), "Casing #3");
+  EXPECT_EQ(title("lite_casing_1"), "Liner #2");
+  EXPECT_EQ(title("lite_casing_2"), "Shoe #1");
+  // Deleting Liner #2 renumbers the others.
+  find("lite_casing_1")->findChild<QToolButton*>("delete")->click();
+  settle();
+  EXPECT_EQ(title("lite_casing_0"), "Casing #2");
+  EXPECT_EQ(title("lite_casing_1"), "Shoe #1");
+
+  // "Other": a typed name is the type; Cancel or an empty name adds nothing.
+  startDetached(lite->showAddHoleDialog(), "test");
+  settle();
+  pick("Other");
+  auto* dialog = find<TypeNameDialog>("kill_type_name_dialog");
+  ASSERT_TRUE(dialog);
+  QTest::keyClicks(dialog->field(), "Rathole");
+  click("kill_type_name_add");
+  EXPECT_EQ(title("lite_hole_0"), "Rathole #1");
+  for (const char* ending : {"kill_type_name_cancel", "kill_type_name_add"}) {
+    startDetached(lite->showAddHoleDialog(), "test");
+    settle();
+    pick("Other");
+    click(ending);
+    EXPECT_EQ(controller->state().holes.size(), 1) << ending;
+  }
+  // A dismissed type sheet adds nothing.
+  startDetached(lite->showAddAnnularDialog(), "test");
+  settle();
+  ASSERT_TRUE(nav->findChild<SectionTypeSheet*>());
+  nav->findChild<SectionTypeSheet*>()->dismiss();
+  settle();
+  EXPECT_TRUE(controller->state().annulars.isEmpty());
+}
+
+TEST_F(KillScreens, DrillPipeIsOfferedTheRemainingLengthAndCardsShowTheirVolumes) {
+  showLite();
+  controller->addHole("Open Hole");
+  controller->values().holes[0].wellMd = "10000";
+  controller->addDrillString("Drill Collar");
+  controller->values().drillStrings[0].length = "600";
+  controller->addDrillString("Heavy Weight Drill Pipe");
+  controller->values().drillStrings[0].length = "400";
+  settle();
+  startDetached(lite->showAddDrillStringDialog(), "test");
+  settle();
+  pick("Drill Pipe");
+  EXPECT_EQ(controller->state().drillStrings[0].length, "9000");
+  EXPECT_EQ(find<FractionalAwareTextField>("lite_string_0_length")->edit()->text(), "9000");
+  EXPECT_EQ(title("lite_string_0"), "Drill Pipe #3");
+  // A new item takes its capacity; 1000 ft × 0.01776 bbl/ft is 17.76 bbl.
+  EXPECT_TRUE(find("lite_string_0_fluidCap"));
+  EXPECT_FALSE(find("lite_string_0_id"));
+  type("lite_string_0_length", "1000");
+  EXPECT_FALSE(find("lite_string_0")->findChild<QLabel*>("volume"));
+  type("lite_string_0_fluidCap", "0.01776");
+  ASSERT_TRUE(find("lite_string_0")->findChild<QLabel*>("volume"));
+  EXPECT_EQ(find("lite_string_0")->findChild<QLabel*>("volume")->text(), "Section Vol: 17.76 bbl");
+  // The typing went on in the same field across the rebuilds.
+  EXPECT_EQ(find<FractionalAwareTextField>("lite_string_0_fluidCap")->edit()->text(), "0.01776");
+  EXPECT_TRUE(find("lite_drill_string")->findChild<QLabel*>("title")->text().contains("2000.00 ft"));
+  // Switching to the ID shows the ID field.
+  find("lite_string_0")->findChild<QToolButton*>("mode_id")->click();
+  settle();
+  EXPECT_TRUE(find("lite_string_0_id"));
+  EXPECT_EQ(controller->state().drillStrings[0].inputMode, "ID");
+}
+
+TEST_F(KillScreens, PumpsTickOneActiveAndStayTickedAfterADeletion) {
+  showLite();
+  click("lite_add_pump");
+  click("lite_add_pump");
+  EXPECT_EQ(title("lite_pump_1"), "Mud Pump #2");
+  find("lite_pump_1")->findChild<QCheckBox*>("active")->click();
+  settle();
+  EXPECT_EQ(controller->state().activeMudPumpIndex, 1);
+  EXPECT_FALSE(find("lite_pump_0")->findChild<QCheckBox*>("active")->isChecked());
+  find("lite_pump_1")->findChild<QCheckBox*>("active")->click();  // unticking keeps it
+  settle();
+  EXPECT_TRUE(find("lite_pump_1")->findChild<QCheckBox*>("active")->isChecked());
+  find("lite_pump_0")->findChild<QToolButton*>("delete")->click();
+  settle();
+  EXPECT_EQ(title("lite_pump_0"), "Mud Pump #1");
+  EXPECT_TRUE(find("lite_pump_0")->findChild<QCheckBox*>("active")->isChecked());
+}
+
+TEST_F(KillScreens, CalculateOnAnEmptySheetMarksEveryRowMissing) {
+  showLite();
+  click("lite_calculate");
+  ASSERT_TRUE(find("lite_results"));
+  EXPECT_EQ(lite->missingInputs().size(), 7);
+  EXPECT_EQ(find("lite_missing_notice")->findChildren<QLabel*>("missing_item").size(), 7);
+  for (const char* row : {"lite_res_maxMw", "lite_res_maasp", "lite_res_maaspAfterKill", "lite_res_fracPressure",
+                          "lite_res_kmw", "lite_res_icp", "lite_res_fcp", "lite_res_drop100", "lite_res_dropStep"})
+    EXPECT_EQ(value(row), "Missing Inputs") << row;
+  auto* box = find("lite_res_surfaceToSurface");
+  EXPECT_EQ(box->findChild<QLabel*>("volume")->text(), "0.00 bbl");
+  EXPECT_EQ(box->findChild<QLabel*>("strokes")->text(), "0 stks");
+  EXPECT_EQ(box->findChild<QLabel*>("time")->text(), "0.0 min");
+  EXPECT_EQ(snack(), "Some data is missing. Results may be incomplete.");
+  EXPECT_EQ(messenger->current()->actionLabel, "Dismiss");
+}
+
+TEST_F(KillScreens, CalculateTellsWhetherTheBitIsOnBottom) {
+  controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  killsheets::fillLite(*controller);
+  showLite();
+  const struct {
+    const char* length;
+    const char* notice;  // the first snack bar
+  } cases[] = {{"9250", "Notice: Bit is off bottom by 150.00 ft"},
+               {"9500", "Warning: Drill String exceeds Hole Depth by 100.00 ft!"},
+               {"9400", "Calculations updated"}};
+  for (const auto& c : cases) {
+    messenger->clearAll();
+    controller->values().drillStrings[0].length = c.length;
+    click("lite_calculate");
+    EXPECT_TRUE(lite->missingInputs().isEmpty()) << lite->missingInputs().join(", ").toStdString();
+    EXPECT_EQ(snack(), c.notice) << c.length;
+    if (QString(c.length) != "9400") {
+      EXPECT_EQ(messenger->queued(), 1);  // "Calculations updated" follows
+    }
+  }
+  // Every row shows a figure once all inputs are there.
+  for (const char* row : {"lite_res_maxMw", "lite_res_kmw", "lite_res_icp", "lite_res_fcp"})
+    EXPECT_TRUE(value(row).endsWith("ppg") || value(row).endsWith("psi")) << row << value(row).toStdString();
+  // With inputs missing the warning replaces the depth notice at once.
+  messenger->clearAll();
+  controller->values().drillStrings[0].length = "9250";
+  controller->values().sidpp.clear();
+  click("lite_calculate");
+  EXPECT_EQ(snack(), "Some data is missing. Results may be incomplete.");
+  EXPECT_EQ(value("lite_res_kmw"), "Missing Inputs");
+  EXPECT_NE(value("lite_res_maxMw"), "Missing Inputs");
+}
+
+TEST_F(KillScreens, FormationStrengthGapsShowADashAndTheReason) {
+  showLite();
+  type("lite_field_lotPressure", "1500");
+  EXPECT_EQ(value("lite_fs_maxMw"), QString::fromUtf8("\u2014"));
+  EXPECT_EQ(value("lite_fs_maasp"), QString::fromUtf8("\u2014"));
+  ASSERT_TRUE(find("lite_fs_maxMw")->findChild<QLabel*>("ks_unknown_why"));
+  EXPECT_TRUE(find("lite_fs_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains("shoe test mud weight"));
+  EXPECT_FALSE(find("lite_fs_fracPressure"));
+  type("lite_field_shoeTestMw", "10");
+  EXPECT_TRUE(find("lite_fs_fracPressure"));
+  // A fracture gradient alone gives the maximum mud weight and a zero MAASP.
+  controller->values().lotPressure.clear();
+  controller->values().shoeTestMw.clear();
+  type("lite_field_fracGradient", "0.65");
+  EXPECT_EQ(value("lite_fs_maxMw"), "12.5 ppg");
+  EXPECT_EQ(value("lite_fs_maasp"), "0 psi");
+}
+
+TEST_F(KillScreens, MetricUsersTypeInTheirUnitsAndTheSheetKeepsFeet) {
+  useSystem("metric_bar");
+  showLite();
+  controller->addHole("Open Hole");
+  settle();
+  EXPECT_TRUE(find<FractionalAwareTextField>("lite_hole_0_wellMd")->label()->text().contains("(m)"));
+  type("lite_hole_0_wellMd", "3048");
+  ASSERT_TRUE(controller->state().holes[0].wellMd.startsWith("10000")) << controller->state().holes[0].wellMd.toStdString();
+  lite->rebuild();
+  EXPECT_EQ(find<FractionalAwareTextField>("lite_hole_0_wellMd")->edit()->text(), "3048");
+}
+
+// Any text in any field, then Calculate: nothing crashes, hangs or prints a non-number.
+TEST_F(KillScreens, RandomTextsNeverPrintNonNumbers) {
+  controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  killsheets::fillLite(*controller);
+  showLite();
+  typeRandomTexts("lite_calculate");
+}
+
+TEST_F(KillScreens, ShotsOfTheListAndTheLiteSheet) {
+  if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
+  const QStringList langs = {"en", "ar", "zh"};
+  shots::capture("kill-sheet-list", [] { return new KillSheetListScreen; }, QSize(900, 700), langs);
+  shots::capture("kill-lite-empty", [this] {
+    controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    return new LiteSurfaceSheetScreen(controller.get());
+  }, QSize(900, 1800), langs);
+  shots::capture("kill-lite-filled", [this] {
+    controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    killsheets::fillLite(*controller);
+    auto* s = new LiteSurfaceSheetScreen(controller.get());
+    s->calculate();
+    return s;
+  }, QSize(900, 4200), langs);
+}
+
+// ---- the classic surface sheet ----
+
+#include "agent/bridge/agent_action_bus.h"
+#include "features/kill_sheet/controllers/kill_sheet_controller.h"
+#include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
+#include "features/kill_sheet/widgets/surface_dialogs.h"
+#include "features/mud_pumps/models/mud_pump_config.h"
+
+#include <QRadioButton>
+
+namespace {
+
+class SurfaceScreen : public KillScreens {
+ protected:
+  SurfaceKillSheetScreen* show(std::optional<KillSheetData> data = std::nullopt) {
+    surface = push(new SurfaceKillSheetScreen(std::move(data), nullptr), "/kill_sheet/surface");
+    settle();
+    return surface;
+  }
+  QLineEdit* edit(const char* key) const { return surface->field(key)->edit(); }
+  void typeInto(const char* key, const QString& t) {
+    QLineEdit* e = edit(key);
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, t);
+    settle();
+  }
+  const KillSheetData& sheet() const { return surface->controller()->state(); }
+  SurfaceKillSheetScreen* surface = nullptr;
+};
+
+MudPumpConfig libraryPump(MudPumpType type, double liner, double stroke, double eff, std::optional<double> rod = {}) {
+  MudPumpConfig p = MudPumpConfig::empty(type);
+  p.name = "Rig pump A";
+  p.model = "PZ-9";
+  p.linerId = liner;
+  p.strokeLength = stroke;
+  p.efficiency = eff;
+  p.rodDiameter = rod;
+  return p;
+}
+
+}  // namespace
+
+TEST_F(SurfaceScreen, ShoeTestMudWeightAndFracGradientFollowEachOtherWhileTyped) {
+  show();
+  typeInto("shoe_tvd", "5000");
+  typeInto("lot_pressure", "1000");
+  typeInto("lot_mud_weight", "12.5");
+  EXPECT_EQ(edit("fracture_gradient")->text(), "0.8500");
+  EXPECT_EQ(sheet().fractureGradient, "0.8500");
+  typeInto("fracture_gradient", "0.85");
+  EXPECT_EQ(edit("lot_mud_weight")->text(), "12.5");  // not 12.4: the floor snaps
+  EXPECT_EQ(sheet().lotMudWeight, "12.5");
+  // Without a shoe depth nothing is derived.
+  typeInto("shoe_tvd", "");
+  typeInto("lot_mud_weight", "11");
+  EXPECT_EQ(edit("fracture_gradient")->text(), "0.85");
+}
+
+TEST_F(SurfaceScreen, FieldsShowStoredValuesInTheUsersUnits) {
+  KillSheetData d;
+  d.wellName = "Classic 9";
+  d.totalTvd = "10000";
+  show(d);
+  EXPECT_EQ(edit("well_name")->text(), "Classic 9");
+  EXPECT_EQ(edit("tvd")->text(), "10000");
+  useSystem("metric_bar");
+  settle();
+  EXPECT_EQ(edit("tvd")->text(), "3048");
+  typeInto("well_name", "Classic 10");
+  EXPECT_EQ(sheet().totalTvd, "10000");
+  EXPECT_EQ(sheet().wellName, "Classic 10");
+  // A shut-in time is text: "12/3" stays as typed.
+  typeInto("time_of_shut_in", "12/3");
+  edit("sidpp")->setFocus();
+  settle();
+  EXPECT_EQ(sheet().timeOfShutIn, "12/3");
+}
+
+TEST_F(SurfaceScreen, TheAssistantFillsStoredTextsAndLeavesLiteActionsAlone) {
+  useSystem("metric_bar");
+  show();
+  auto lite = std::make_shared<AgentAction>(Json{{"_screen", "lite"}, {"tvd", 9000}}, "fill_kill_sheet");
+  AgentActionBus::instance().post(lite);
+  settle();
+  EXPECT_EQ(AgentActionBus::instance().pending(), lite);  // left for the lite sheet
+  EXPECT_TRUE(sheet().totalTvd.isEmpty());
+  AgentActionBus::instance().consume();
+
+  AgentActionBus::instance().post(std::make_shared<AgentAction>(
+      Json{{"tvd", 10000}, {"well_name", "A-7"}, {"sidpp", 520}, {"rig_name", "ignored"}}, "fill_kill_sheet"));
+  settle();
+  EXPECT_FALSE(AgentActionBus::instance().pending());
+  // Oilfield values are stored as sent: a metric user's TVD 10000 stays 10000 ft.
+  EXPECT_EQ(sheet().totalTvd, "10000");
+  EXPECT_EQ(edit("tvd")->text(), "3048");
+  EXPECT_EQ(sheet().wellName, "A-7");
+  EXPECT_EQ(sheet().sidpp, "520");
+
+  auto old = std::make_shared<AgentAction>(Json{{"well_name", "late"}}, "fill_kill_sheet");
+  env->clock.advance(std::chrono::seconds(31));
+  AgentActionBus::instance().post(old);
+  settle();
+  EXPECT_FALSE(AgentActionBus::instance().pending());
+  EXPECT_EQ(sheet().wellName, "A-7");
+}
+
+TEST_F(SurfaceScreen, LibraryPumpsAndTheirReadings) {
+  const struct {
+    MudPumpConfig pump;
+    const char* output;
+  } cases[] = {{libraryPump(MudPumpType::triplex, 6, 12, 97), "0.10182672000000001"},
+               {libraryPump(MudPumpType::duplex, 6, 12, 90, 2.5), "0.11503619999999999"},
+               {libraryPump(MudPumpType::duplex, 6, 12, 90), "0.1259712"}};
+  for (const auto& c : cases) {
+    const KillSheetMudPumpModel m = killSheetPumpFromLibrary(c.pump);
+    EXPECT_EQ(m.output, c.output);
+    EXPECT_EQ(m.spm, "0");
+    EXPECT_EQ(m.pressure, "0");
+    EXPECT_EQ(m.remarks, "PZ-9");
+    EXPECT_FALSE(m.selectedScrIndex);
+  }
+  show();
+  surface->controller()->addMudPump(killSheetPumpFromLibrary(cases[0].pump));
+  settle();
+  auto* card = find("surface_pump_0");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->findChild<QWidget*>("output")->findChild<QLabel*>("value")->text(), "0.1018 bbl/stk");
+  EXPECT_EQ(card->findChild<QWidget*>("speed")->findChild<QLabel*>("value")->text(), "0 SPM");
+  EXPECT_FALSE(card->findChild<QWidget*>("scr_table"));
+  // Add SCR: nothing while a field is empty; the first reading is selected.
+  startDetached(surface->addScrToPump(0), "test");
+  settle();
+  auto* dialog = nav->findChild<AddScrDialog*>();
+  ASSERT_TRUE(dialog);
+  QTest::keyClicks(dialog->spm(), "40");
+  click("scr_add");
+  EXPECT_TRUE(nav->findChild<AddScrDialog*>());
+  QTest::keyClicks(dialog->pressure(), "450");
+  click("scr_add");
+  settle();
+  ASSERT_EQ(sheet().mudPumps[0].readings().size(), 1);
+  EXPECT_EQ(sheet().mudPumps[0].selectedScrIndex, 0);
+  card = find("surface_pump_0");
+  EXPECT_EQ(card->findChild<QWidget*>("speed")->findChild<QLabel*>("value")->text(), "40 SPM");
+  card->findChild<QToolButton*>("scr_delete_0")->click();
+  settle();
+  EXPECT_TRUE(sheet().mudPumps[0].readings().isEmpty());
+  // An empty library says so and opens nothing.
+  startDetached(surface->importPumpFromConfig(), "test");
+  settle();
+  EXPECT_EQ(snack(), "No saved pumps found in configuration.");
+}
+
+TEST_F(SurfaceScreen, ListsOfferMovesOnlyWhereThereIsRoom) {
+  KillSheetData d;
+  for (const char* type : {"Drill Pipe", "HWDP", "Drill Collar"}) {
+    KillSheetStringComponentModel c;
+    c.type = type;
+    c.length = "500";
+    d.stringComponents << c;
+  }
+  show(d);
+  EXPECT_FALSE(find("surface_component_0")->findChild<QToolButton*>("move_up"));
+  EXPECT_TRUE(find("surface_component_0")->findChild<QToolButton*>("move_down"));
+  EXPECT_TRUE(find("surface_component_1")->findChild<QToolButton*>("move_up"));
+  EXPECT_FALSE(find("surface_component_2")->findChild<QToolButton*>("move_down"));
+  EXPECT_EQ(find<QLabel>("surface_total_len")->text(), "Total Len: 1500.00 ft");
+  find("surface_component_0")->findChild<QToolButton*>("move_down")->click();
+  settle();
+  EXPECT_EQ(sheet().stringComponents[0].type, "HWDP");
+  EXPECT_TRUE(find("surface_component_2")->findChild<QLabel*>("detail")->text().contains("1000.00 ft"));
+  EXPECT_TRUE(find("surface_geometry")->findChild<QLabel*>("surface_td")->text() == "TD:  ft");
+}
+
+TEST_F(SurfaceScreen, RandomTextsNeverPrintNonNumbers) {
+  show(killsheets::classic());
+  typeRandomTexts(nullptr);
+}
+
+TEST_F(SurfaceScreen, ShotsOfTheSurfaceSheet) {
+  if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
+  const QStringList langs = {"en", "ar", "zh"};
+  shots::capture("kill-surface-empty", [] { return new SurfaceKillSheetScreen(std::nullopt, nullptr); },
+                 QSize(900, 1800), langs);
+  shots::capture("kill-surface-filled", [] {
+    KillSheetData d = killsheets::classic();
+    auto* s = new SurfaceKillSheetScreen(d, nullptr);
+    KillSheetMudPumpModel p = killSheetPumpFromLibrary(libraryPump(MudPumpType::triplex, 6, 12, 97));
+    p.scrReadings = std::make_shared<const QList<KillSheetScrReading>>(
+        QList<KillSheetScrReading>{{"30", "450"}, {"40", "700"}});
+    p.selectedScrIndex = 0;
+    s->controller()->addMudPump(p);
+    return s;
+  }, QSize(900, 2600), langs);
+}
+
+// ---- the advanced sheet ----
+
+#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet_screen.h"
+
+namespace {
+
+class AdvancedScreen : public KillScreens {
+ protected:
+  void TearDown() override {
+    delete window;  // the screen before its controller, the controller before the preferences
+    window = nullptr;
+    advanced.reset();
+    KillScreens::TearDown();
+  }
+  AdvancedSurfaceSheetScreen* show() {
+    if (!advanced) advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+    screen = push(new AdvancedSurfaceSheetScreen(advanced.get()), "/kill_sheet/advanced");
+    settle();
+    return screen;
+  }
+  QString shown(const char* row) const {
+    auto* r = find(row);
+    if (!r) return "no row";
+    if (auto* v = r->findChild<QLabel*>("value")) return v->text();
+    return r->findChild<QLabel*>("ks_unknown_value")->text();
+  }
+  void withString(double dsLength, double holeMd) {
+    AdvancedHoleSection h;
+    h.holeSize = "8.5";
+    h.wellMd = QString::number(holeMd, 'f', 3);
+    h.wellTvd = "9500";
+    advanced->addHole(h);
+    AdvancedDrillStringSection d;
+    d.od = "5";
+    d.length = QString::number(dsLength, 'f', 3);
+    advanced->addDrillString(d);
+  }
+  std::unique_ptr<AutoSaved<AdvancedSurfaceSheetController>> advanced;
+  AdvancedSurfaceSheetScreen* screen = nullptr;
+};
+
+}  // namespace
+
+// "SIDPP" is listed too, and marks the kill mud weight, ICP, FCP and drop rows.
+TEST_F(AdvancedScreen, CalculateOnAnEmptySheetListsTheMissingInputsAndMarksEveryRow) {
+  show();
+  EXPECT_EQ(shown("advanced_live_maxMw"), "0.0 ppg");
+  EXPECT_EQ(shown("advanced_live_maasp"), "0 psi");
+  EXPECT_FALSE(find("advanced_results"));
+  click("advanced_calculate");
+  EXPECT_EQ(screen->missingInputs(),
+            QStringList({"Formation Strength Data", "Drill String", "Current Mud Weight", "SIDPP",
+                         "Limit/Shoe Depth (Shoe TVD)", "Total Well Depth (Well TVD)", "Active SCR (Pump Pressure)"}));
+  EXPECT_EQ(find("advanced_missing_notice")->findChildren<QLabel*>("missing_item").size(), 7);
+  EXPECT_FALSE(find("advanced_zero_note"));
+  EXPECT_FALSE(find("advanced_volumes_zero"));
+  for (const char* row : {"advanced_res_maxMw", "advanced_res_maasp", "advanced_res_maaspAfterKill",
+                          "advanced_res_fracPressure", "advanced_res_kmw", "advanced_res_icp", "advanced_res_fcp",
+                          "advanced_res_drop100", "advanced_res_dropStep"})
+    EXPECT_EQ(shown(row), "Missing Inputs") << row;
+  EXPECT_EQ(snack(), "Some data is missing. Results may be incomplete.");
+  // With everything but the SIDPP, the rows that need it still say so.
+  killsheets::fillAdvanced(*advanced);
+  advanced->setSidpp("");
+  settle();
+  click("advanced_calculate");
+  EXPECT_EQ(screen->missingInputs(), QStringList({"SIDPP"}));
+  for (const char* row : {"advanced_res_kmw", "advanced_res_icp", "advanced_res_fcp", "advanced_res_drop100"})
+    EXPECT_EQ(shown(row), "Missing Inputs") << row;
+  EXPECT_NE(shown("advanced_res_maxMw"), "Missing Inputs");
+}
+
+TEST_F(AdvancedScreen, FormationStrengthGapsAndTheirReasons) {
+  show();
+  const struct {
+    const char* field;
+    const char* reason;
+  } cases[] = {{"advanced_field_lot_pressure", "shoe test mud weight"}, {"advanced_field_shoe_test_mw", "leak-off"}};
+  for (const auto& c : cases) {
+    advanced->clearData();
+    settle();
+    type(c.field, "1500");
+    EXPECT_EQ(shown("advanced_live_maxMw"), QString::fromUtf8("\u2014")) << c.field;
+    EXPECT_EQ(shown("advanced_live_maasp"), QString::fromUtf8("\u2014"));
+    ASSERT_TRUE(find("advanced_live_maxMw")->findChild<QLabel*>("ks_unknown_why"));
+    EXPECT_TRUE(find("advanced_live_maxMw")->findChild<QLabel*>("ks_unknown_why")->text().contains(c.reason));
+    EXPECT_FALSE(find("advanced_live_maasp")->findChild<QLabel*>("ks_unknown_why"));
+    EXPECT_FALSE(find("advanced_live_fracPressure"));
+  }
+}
+
+TEST_F(AdvancedScreen, TheStringIsCheckedAgainstTheDeepestHole) {
+  advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+  const struct {
+    double length;
+    bool dialog;
+    const char* notice;
+  } cases[] = {{9990, false, "Notice: Bit is off bottom by 10.00 ft"},
+               {10000.005, false, ""},
+               {10000.02, true, ""}};
+  show();
+  for (const auto& c : cases) {
+    advanced->clearData();
+    withString(c.length, 10000);
+    settle();
+    messenger->clearAll();
+    click("advanced_calculate");
+    auto* dialog = nav->findChild<KillMessageDialog*>();
+    EXPECT_EQ(dialog != nullptr, c.dialog) << c.length;
+    if (dialog) {
+      EXPECT_TRUE(dialog->findChild<QLabel*>("message")->text().startsWith("Total string length (10000.02 ft)"));
+      click("message_ok");
+    }
+    // The missing-input warning takes the notice's place at once; the notice stays queued first.
+    if (*c.notice) {
+      EXPECT_EQ(snack(), "Some data is missing. Results may be incomplete.");
+    }
+  }
+}
+
+TEST_F(AdvancedScreen, DepthInputsFollowTheUsersLengthUnitAndFallBackOnTheGeometry) {
+  advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+  withString(9000, 10000);
+  show();
+  EXPECT_EQ(screen->field("tvd")->edit()->text(), "9500");
+  EXPECT_TRUE(advanced->state().wellTvdInput.isEmpty());
+  useSystem("metric_bar");
+  advanced->clearData();
+  settle();
+  type("advanced_field_tvd", "3048");
+  EXPECT_TRUE(advanced->state().wellTvdInput.startsWith("10000")) << advanced->state().wellTvdInput.toStdString();
+  EXPECT_TRUE(screen->field("tvd")->label()->text().contains("(m)"));
+}
+
+TEST_F(AdvancedScreen, RandomTextsNeverPrintNonNumbers) {
+  advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+  killsheets::fillAdvanced(*advanced);
+  show();
+  typeRandomTexts("advanced_calculate");
+}
+
+TEST_F(AdvancedScreen, ShotsOfTheAdvancedSheet) {
+  if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
+  advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+  killsheets::fillAdvanced(*advanced);
+  shots::capture("kill-advanced-filled", [this] {
+    auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
+    s->calculate();
+    return s;
+  }, QSize(900, 3000), {"en", "ar", "zh"});
+}
