@@ -121,7 +121,9 @@ TEST_F(GoogleSignIn, TheWholeFlowGivesGooglesTokensAndLogsNoSecret) {
   EXPECT_EQ(google.lastConsentQuery.value("code_challenge").size(), 43);
   EXPECT_TRUE(o.tokens->idToken.contains("google-user-1"));
   EXPECT_EQ(o.tokens->accessToken, QString("ya29.test"));
-  // The browser's icon request was not the answer; the page told the truth.
+  // The browser's icon request was not the answer; the page told the truth. The sign-in
+  // ends once the code is in, so the browser may still be reading the page.
+  ASSERT_TRUE(loop::until([&] { return browser->finished; }, 20));
   EXPECT_EQ(browser->iconStatus, 404);
   EXPECT_EQ(browser->pageStatus, 200);
   EXPECT_TRUE(browser->page.contains("You are signed in"));
