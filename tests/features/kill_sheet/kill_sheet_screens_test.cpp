@@ -466,6 +466,8 @@ TEST_F(KillScreens, ShotsOfTheListAndTheLiteSheet) {
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
 #include "features/kill_sheet/widgets/surface_dialogs.h"
+#include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
+#include <QPainter>
 #include "features/mud_pumps/models/mud_pump_config.h"
 
 #include <QRadioButton>
@@ -635,6 +637,95 @@ TEST_F(SurfaceScreen, ListsOfferMovesOnlyWhereThereIsRoom) {
   EXPECT_EQ(sheet().stringComponents[0].type, "HWDP");
   EXPECT_TRUE(find("surface_component_2")->findChild<QLabel*>("detail")->text().contains("1000.00 ft"));
   EXPECT_TRUE(find("surface_geometry")->findChild<QLabel*>("surface_td")->text() == "TD:  ft");
+}
+
+// A classic sheet with an active pump and a slow-circulation reading, so that every result
+// has its inputs.
+KillSheetData classicWithPump() {
+  KillSheetData d = killsheets::classic();
+  KillSheetMudPumpModel p = killSheetPumpFromLibrary(libraryPump(MudPumpType::triplex, 6, 12, 97));
+  p.scrReadings = std::make_shared<const QList<KillSheetScrReading>>(QList<KillSheetScrReading>{{"30", "450"}});
+  p.selectedScrIndex = 0;
+  d.mudPumps << p;
+  return d;
+}
+
+TEST_F(SurfaceScreen, ResultsPanelShowsNothingWithoutData) {
+  show();
+  auto* panel = find("surface_results");
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->size(), QSize(0, 0));
+  EXPECT_FALSE(panel->findChild<QWidget*>("tile_maasp"));
+}
+
+TEST_F(SurfaceScreen, ResultsPanelTilesIntervalsAndShortTable) {
+  useSystem("metric_bar");
+  show(classicWithPump());
+  auto* panel = find("surface_results");
+  ASSERT_TRUE(panel);
+  EXPECT_EQ(panel->findChildren<QWidget*>(QRegularExpression("^tile_")).size(), 19);
+  // Pressures follow the user's unit on the tiles; the schedule stays in psi.
+  const QString maasp = panel->findChild<QWidget*>("tile_maasp")->findChild<QLabel*>("value")->text();
+  EXPECT_TRUE(maasp.contains("bar")) << maasp.toStdString();
+  for (const char* name : {"tile_kill_mud_weight", "tile_icp", "tile_strokes_total", "tile_total_volume"}) {
+    const QString t = panel->findChild<QWidget*>(name)->findChild<QLabel*>("value")->text();
+    EXPECT_FALSE(t.contains("nan") || t.contains("inf")) << name;
+  }
+  const AppLocalizations& l = l10n::stringsFor(panel);
+  EXPECT_EQ(panel->findChild<QLabel*>("cell_0_1")->text(), l.ksPressurePsi());
+
+  panel->findChild<QPushButton*>("interval_100")->click();
+  settle();
+  EXPECT_EQ(surface->controller()->stepDownInterval(), 100);
+  EXPECT_TRUE(find("surface_results")->findChild<QPushButton*>("interval_100")->isChecked());
+
+  // Tenths: eleven rows, of which the short table shows five and a row of "...". Pressing
+  // the chosen interval again keeps it chosen.
+  for (int press = 0; press < 2; ++press) {
+    find("surface_results")->findChild<QPushButton*>("interval_0")->click();
+    settle();
+  }
+  EXPECT_EQ(surface->controller()->stepDownInterval(), 0);
+  panel = find("surface_results");
+  const StepSchedule rows = surface->controller()->calc().stepDownSchedule();
+  ASSERT_GT(rows.size(), 5);
+  EXPECT_LE(rows.size(), 11);
+  EXPECT_TRUE(panel->findChild<QPushButton*>("interval_0")->isChecked());
+  EXPECT_EQ(panel->findChild<QLabel*>("cell_1_1")->text(), QString::number(rows[0].pressure, 'f', 0));
+  EXPECT_EQ(panel->findChild<QLabel*>("cell_5_0")->text(), QString::number(std::llround(rows[4].strokes)));
+  EXPECT_EQ(panel->findChild<QLabel*>("cell_6_0")->text(), "...");
+  EXPECT_FALSE(panel->findChild<QLabel*>("cell_7_0"));
+  EXPECT_EQ(panel->findChild<StepDownGraphView*>("step_down_graph")->rows().size(), rows.size());
+}
+
+TEST(StepDownGraph, DrawsTheLineOnItsScalesEvenWhenEveryPressureIsZero) {
+  struct Case {
+    StepSchedule rows;
+    QPoint blue, red;  // a point on the line, a point under a dot
+  };
+  // Canvas 440 × 280: the plot runs x 40..400, y 40..240.
+  const QList<Case> cases{
+      {{{0, 0}, {100, 0}}, {220, 240}, {400, 240}},
+      {{{0, 1000}, {500, 0}}, {220, 140}, {40, 40}},
+  };
+  for (const Case& c : cases) {
+    QImage img(440, 280, QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintStepDownGraph(p, c.rows, 440, 280);
+    p.end();
+    const QColor b = img.pixelColor(c.blue), r = img.pixelColor(c.red);
+    EXPECT_GT(b.blue(), 200);
+    EXPECT_LT(b.red(), 100);
+    EXPECT_GT(r.red(), 200);
+    EXPECT_LT(r.blue(), 120);
+  }
+  QImage img(440, 280, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  paintStepDownGraph(p, {}, 440, 280);
+  p.end();
+  EXPECT_EQ(img.pixelColor(40, 240), QColor(Qt::white));
 }
 
 TEST_F(SurfaceScreen, RandomTextsNeverPrintNonNumbers) {

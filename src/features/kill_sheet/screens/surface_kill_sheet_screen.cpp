@@ -18,6 +18,7 @@
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
+#include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
 #include "features/kill_sheet/widgets/surface_dialogs.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/shared/help/screen_help.h"
@@ -607,6 +608,8 @@ void SurfaceKillSheetScreen::rebuildLists() {
     }
     listsLayout_->addWidget(box);
   }
+
+  listsLayout_->addWidget(new KillSheetResultsWidget(c_, lists_));
 }
 
 QCoro::Task<void> SurfaceKillSheetScreen::addMudPump() {

@@ -1,0 +1,307 @@
+#include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/widgets/flow_layout.h"
+#include "features/kill_sheet/calculations/surface_calculations.h"
+#include "features/kill_sheet/controllers/kill_sheet_controller.h"
+#include "features/kill_sheet/widgets/kill_sheet_icons.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QButtonGroup>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const ColorScheme& cs() { return schemeInForce(); }
+QColor muted() { return ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface); }
+QColor deep(AppAccent a) { return swatch(a, 800); }
+double orZero(double x) { return std::isfinite(x) ? x : 0.0; }
+
+void drawText(QPainter& p, const QString& t, QPointF at, bool bold = false) {
+  QFont f = p.font();
+  f.setPointSize(10);
+  f.setBold(bold);
+  p.setFont(f);
+  p.setPen(Qt::black);
+  p.drawText(at + QPointF(0, QFontMetricsF(f).ascent()), t);
+}
+
+QFrame* panelCard(QWidget* parent, const QString& name) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(name);
+  f->setAttribute(Qt::WA_StyledBackground);
+  f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+                       .arg(name, ColorScheme::or_(cs().surfaceContainerLow, cs().surface).name(QColor::HexArgb),
+                            ColorScheme::or_(cs().outlineVariant, cs().outline).name(QColor::HexArgb)));
+  return f;
+}
+
+}  // namespace
+
+void paintStepDownGraph(QPainter& p, const StepSchedule& rows, int W, int H) {
+  if (rows.isEmpty() || W <= 80 || H <= 80) return;
+  double S = 0, P = 0;
+  for (const StepRow& r : rows) {
+    if (std::isfinite(r.strokes)) S = std::max(S, r.strokes);
+    if (std::isfinite(r.pressure)) P = std::max(P, r.pressure);
+  }
+  if (S == 0) S = 1;
+  if (P == 0) P = 1;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setLayoutDirection(Qt::LeftToRight);
+  p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
+  for (int i = 1; i <= 5; ++i) {
+    const double x = 40 + i / 5.0 * (W - 80);
+    const double y = (H - 40) - i / 5.0 * (H - 80);
+    p.drawLine(QPointF(x, 40), QPointF(x, H - 40));
+    p.drawLine(QPointF(40, y), QPointF(W - 40, y));
+  }
+  for (int i = 0; i <= 5; ++i) {
+    const double x = 40 + i / 5.0 * (W - 80);
+    const double y = (H - 40) - i / 5.0 * (H - 80);
+    drawText(p, QString::number(std::llround(S * i / 5)), QPointF(x - 10, H - 35));
+    drawText(p, QString::number(std::llround(P * i / 5)), QPointF(5, y - 6));
+  }
+  drawText(p, QStringLiteral("Strokes"), QPointF(W - 60, H - 15), true);
+  drawText(p, QStringLiteral("Pressure (psi)"), QPointF(40, 15), true);
+  p.setPen(QPen(Qt::black, 2));
+  p.drawLine(QPointF(40, 40), QPointF(40, H - 40));
+  p.drawLine(QPointF(40, H - 40), QPointF(W - 40, H - 40));
+  QPolygonF line;
+  for (const StepRow& r : rows)
+    line << QPointF(40 + orZero(r.strokes) / S * (W - 80), (H - 40) - orZero(r.pressure) / P * (H - 80));
+  p.setPen(QPen(QColor(0x21, 0x96, 0xF3), 3));
+  p.drawPolyline(line);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xF4, 0x43, 0x36));
+  for (const QPointF& pt : line) p.drawEllipse(pt, 3, 3);
+  p.restore();
+}
+
+StepDownGraphView::StepDownGraphView(StepSchedule rows, QWidget* parent) : QWidget(parent), rows_(std::move(rows)) {
+  setObjectName(QStringLiteral("step_down_graph"));
+  setLayoutDirection(Qt::LeftToRight);
+  setMinimumHeight(200);
+}
+
+void StepDownGraphView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paintStepDownGraph(p, rows_, width(), height());
+}
+
+KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("surface_results"));
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  if (!c || !c->hasData()) {
+    setFixedSize(0, 0);
+    return;
+  }
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const SurfaceCalculations calc = c->calc();
+  const QString psi = QStringLiteral("psi");
+
+  auto* heading = new QLabel(l.ksResults(), this);
+  heading->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 700; color: %1;")
+                             .arg(AppColorScheme::accent(cs(), AppAccent::deepPurple).name()));
+  v->addWidget(heading);
+  v->addSpacing(16);
+
+  // Tiles.
+  auto* tiles = panelCard(this, QStringLiteral("result_tiles"));
+  auto* flow = new FlowLayout(tiles, 16);
+  flow->setContentsMargins(16, 16, 16, 16);
+  const auto strokes = [](long long n) { return QString::number(n) + QStringLiteral(" stks"); };
+  const auto minutes = [](double m) { return QString::number(orZero(m), 'f', 1) + QStringLiteral(" min"); };
+  struct Tile {
+    const char* name;
+    const char* label;
+    QString value;
+    KillIcon icon;
+    QColor colour;
+  };
+  const QColor brown = AppColorScheme::accent(cs(), AppAccent::brown);
+  const QList<Tile> list{
+      {"maasp", "MAASP", UnitText::api(psi, 0, orZero(calc.maasp())), KillIcon::warning, cs().error},
+      {"kill_mud_weight", "Kill Mud Weight", UnitText::api(QStringLiteral("ppg"), 2, orZero(calc.killMudWeight())),
+       KillIcon::drop, deep(AppAccent::red)},
+      {"icp", "ICP", UnitText::api(psi, 0, orZero(calc.icp())), KillIcon::speedometer, deep(AppAccent::orange)},
+      {"fcp", "FCP", UnitText::api(psi, 0, orZero(calc.fcp())), KillIcon::info, deep(AppAccent::green)},
+      {"strokes_to_bit", "Strokes Surf -> Bit", strokes(calc.strokesSurfaceToBit()), KillIcon::compress,
+       deep(AppAccent::blue)},
+      {"strokes_bit_up", "Strokes Bit -> Surf", strokes(calc.strokesBottomToSurface()), KillIcon::compress,
+       deep(AppAccent::teal)},
+      {"strokes_total", "Strokes Surf -> Surf", strokes(calc.totalStrokes()), KillIcon::radio, deep(AppAccent::purple)},
+      {"drop_100", "Press Drop / 100 stks", UnitText::api(psi, 1, orZero(calc.pressureDropPerStroke() * 100)),
+       KillIcon::speedometer, brown},
+      {"drop_10", "Press Drop / 10 stks", UnitText::api(psi, 1, orZero(calc.pressureDropPerStroke() * 10)),
+       KillIcon::speedometer, brown},
+      {"drop_tenth", "Press Drop / 1/10th", UnitText::api(psi, 1, orZero(calc.pressureDropPerOneTenth())),
+       KillIcon::speedometer, deep(AppAccent::brown)},
+      {"time_to_bit", "Time Surf -> Bit", minutes(calc.timeSurfaceToBit()), KillIcon::clock, deep(AppAccent::blue)},
+      {"time_bit_up", "Time Bit -> Surf", minutes(calc.timeBottomToSurface()), KillIcon::clock, deep(AppAccent::teal)},
+      {"time_total", "Total Time", minutes(calc.totalTime()), KillIcon::clock, deep(AppAccent::purple)},
+      {"string_volume", "String Volume", UnitText::volume(orZero(calc.stringVolume())), KillIcon::water,
+       AppColorScheme::accent(cs(), AppAccent::blue)},
+      {"annular_volume", "Annular Volume", UnitText::volume(orZero(calc.annularVolume())), KillIcon::drop,
+       AppColorScheme::accent(cs(), AppAccent::teal)},
+      {"annular_casing", "Annular Vol (Casing)", UnitText::volume(orZero(calc.annularVolumeCasing())), KillIcon::layers,
+       cs().primary},
+      {"annular_open_hole", "Annular Vol (Open Hole)", UnitText::volume(orZero(calc.annularVolumeOpenHole())),
+       KillIcon::radio, brown},
+      {"total_volume", "Total System Vol", UnitText::volume(orZero(calc.totalSystemVolume())), KillIcon::drop,
+       AppColorScheme::accent(cs(), AppAccent::purple)},
+      {"maasp_after_kill", "MAASP After Kill", UnitText::api(psi, 0, orZero(calc.maaspAfterKill())), KillIcon::info,
+       deep(AppAccent::green)},
+  };
+  for (const Tile& t : list) {
+    auto* w = new QWidget(tiles);
+    w->setObjectName(QStringLiteral("tile_") + QString::fromLatin1(t.name));
+    w->setFixedWidth(140);
+    auto* tv = new QVBoxLayout(w);
+    tv->setContentsMargins(0, 0, 0, 0);
+    tv->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    auto* ic = new QLabel(w);
+    ic->setPixmap(killIcon(t.icon, t.colour, 16).pixmap(16, 16));
+    row->addWidget(ic);
+    auto* label = new QLabel(w);
+    label->setStyleSheet(QStringLiteral("font-size: 12pt; font-weight: 500; color: %1;").arg(muted().name()));
+    const QString labelText = QString::fromLatin1(t.label);
+    label->setText(QFontMetrics(label->font()).elidedText(labelText, Qt::ElideRight, 116));
+    label->setToolTip(labelText);
+    row->addWidget(label, 1);
+    tv->addLayout(row);
+    auto* value = new QLabel(t.value, w);
+    value->setObjectName(QStringLiteral("value"));
+    value->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 700; color: %1;").arg(t.colour.name()));
+    tv->addWidget(value);
+    flow->addWidget(w);
+  }
+  v->addWidget(tiles);
+  v->addSpacing(24);
+
+  // Interval choice.
+  auto* head = new QHBoxLayout;
+  auto* title = new QLabel(l.ksStepDownSchedule(), this);
+  title->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 700;"));
+  head->addWidget(title, 1);
+  auto* group = new QFrame(this);
+  group->setObjectName(QStringLiteral("interval_group"));
+  group->setStyleSheet(QStringLiteral("QFrame#interval_group { background: %1; border-radius: 8px; }")
+                           .arg(ColorScheme::or_(cs().surfaceContainerHigh, cs().surface).name()));
+  auto* gh = new QHBoxLayout(group);
+  gh->setContentsMargins(2, 2, 2, 2);
+  gh->setSpacing(0);
+  const QColor fill = AppColorScheme::accent(cs(), AppAccent::deepPurple);
+  const QString selText = cs().dark ? QStringLiteral("#111111") : QStringLiteral("#ffffff");
+  QPointer<KillSheetController> ctl(c);
+  // Exclusive, so that pressing the chosen interval again keeps it shown as chosen.
+  auto* buttons = new QButtonGroup(group);
+  for (const auto& [label, value] : {std::pair{QStringLiteral("10"), 10}, std::pair{QStringLiteral("100"), 100},
+                                      std::pair{QStringLiteral("1/10th"), 0}}) {
+    auto* b = new QPushButton(label, group);
+    b->setObjectName(QStringLiteral("interval_%1").arg(value));
+    b->setCheckable(true);
+    b->setChecked(c->stepDownInterval() == value);
+    b->setMinimumSize(60, 32);
+    b->setStyleSheet(b->isChecked() ? QStringLiteral("QPushButton { font-size: 12pt; background: %1; color: %2;"
+                                                     " border: none; border-radius: 6px; }")
+                                          .arg(fill.name(), selText)
+                                    : QStringLiteral("QPushButton { font-size: 12pt; background: transparent;"
+                                                     " border: none; }"));
+    const int chosen = value;
+    QObject::connect(b, &QPushButton::clicked, this, [ctl, chosen] {
+      if (ctl) ctl->setStepDownInterval(chosen);
+    });
+    buttons->addButton(b);
+    gh->addWidget(b);
+  }
+  head->addWidget(group);
+  v->addLayout(head);
+  v->addSpacing(8);
+
+  const StepSchedule schedule = calc.stepDownSchedule();
+  const QString tap = QStringLiteral(" (Tap to Enlarge)");
+
+  // Graph.
+  auto* graphCard = panelCard(this, QStringLiteral("graph_card"));
+  auto* gv = new QVBoxLayout(graphCard);
+  gv->setContentsMargins(12, 12, 12, 12);
+  gv->setSpacing(16);
+  auto* gt = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10pt; color:%2'>%3</span>")
+                            .arg(l.uiScheduleGraph().toHtmlEscaped(), AppColorScheme::accent(cs(), AppAccent::blue).name(),
+                                 tap.toHtmlEscaped()),
+                        graphCard);
+  gt->setAlignment(Qt::AlignCenter);
+  gv->addWidget(gt);
+  auto* graph = new StepDownGraphView(schedule, graphCard);
+  graph->setFixedHeight(200);
+  gv->addWidget(graph);
+  v->addWidget(graphCard);
+  v->addSpacing(16);
+
+  // Short table: the first five rows, then "..." when there are more.
+  auto* tableCard = panelCard(this, QStringLiteral("table_card"));
+  auto* tvl = new QVBoxLayout(tableCard);
+  tvl->setContentsMargins(12, 12, 12, 12);
+  auto* tt = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10pt; color:%2'>%3</span>")
+                            .arg(l.uiScheduleTable().toHtmlEscaped(), AppColorScheme::accent(cs(), AppAccent::blue).name(),
+                                 tap.toHtmlEscaped()),
+                        tableCard);
+  tt->setAlignment(Qt::AlignCenter);
+  tvl->addWidget(tt);
+  if (schedule.isEmpty()) {
+    auto* none = new QLabel(l.uiNoData(), tableCard);
+    none->setObjectName(QStringLiteral("no_data"));
+    none->setAlignment(Qt::AlignCenter);
+    tvl->addWidget(none);
+  } else {
+    auto* table = new QWidget(tableCard);
+    table->setObjectName(QStringLiteral("schedule_table"));
+    auto* g = new QGridLayout(table);
+    g->setSpacing(0);
+    const QString border = ColorScheme::or_(cs().outlineVariant, cs().outline).name();
+    auto cell = [&](const QString& t, int r, int col, bool bold, const QString& bg = {}) {
+      auto* lb = new QLabel(t, table);
+      lb->setObjectName(QStringLiteral("cell_%1_%2").arg(r).arg(col));
+      lb->setAlignment(Qt::AlignCenter);
+      lb->setStyleSheet(QStringLiteral("border: 1px solid %1; padding: 4px; %2 %3")
+                            .arg(border, bold ? QStringLiteral("font-weight: 700;") : QString(),
+                                 bg.isEmpty() ? QString() : QStringLiteral("background: %1;").arg(bg)));
+      g->addWidget(lb, r, col);
+    };
+    const QString headBg = cs().primaryContainer.name();
+    cell(l.ksStrokesHeader(), 0, 0, true, headBg);
+    cell(l.ksPressurePsi(), 0, 1, true, headBg);
+    const int shown = int(std::min<qsizetype>(5, schedule.size()));
+    for (int r = 0; r < shown; ++r) {
+      cell(QString::number(std::llround(orZero(schedule[r].strokes))), r + 1, 0, false);
+      cell(QString::number(orZero(schedule[r].pressure), 'f', 0), r + 1, 1, true);
+    }
+    if (schedule.size() > 5) {
+      cell(QStringLiteral("..."), shown + 1, 0, false);
+      cell(QStringLiteral("..."), shown + 1, 1, false);
+    }
+    g->setColumnStretch(0, 1);
+    g->setColumnStretch(1, 1);
+    tvl->addWidget(table);
+  }
+  v->addWidget(tableCard);
+  v->addSpacing(60);
+}
