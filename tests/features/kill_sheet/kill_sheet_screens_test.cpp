@@ -747,7 +747,7 @@ TEST_F(SurfaceScreen, ShotsOfTheSurfaceSheet) {
     p.selectedScrIndex = 0;
     s->controller()->addMudPump(p);
     return s;
-  }, QSize(900, 2600), langs);
+  }, QSize(900, 3400), langs);
 }
 
 // ---- the advanced sheet ----

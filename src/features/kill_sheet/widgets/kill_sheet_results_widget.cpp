@@ -99,6 +99,8 @@ StepDownGraphView::StepDownGraphView(StepSchedule rows, QWidget* parent) : QWidg
 
 void StepDownGraphView::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  // The graph's texts and axes are black: it keeps a white ground in the dark theme too.
+  p.fillRect(rect(), Qt::white);
   paintStepDownGraph(p, rows_, width(), height());
 }
 
@@ -116,7 +118,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   const QString psi = QStringLiteral("psi");
 
   auto* heading = new QLabel(l.ksResults(), this);
-  heading->setStyleSheet(QStringLiteral("font-size: 18pt; font-weight: 700; color: %1;")
+  heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;")
                              .arg(AppColorScheme::accent(cs(), AppAccent::deepPurple).name()));
   v->addWidget(heading);
   v->addSpacing(16);
@@ -181,7 +183,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     ic->setPixmap(killIcon(t.icon, t.colour, 16).pixmap(16, 16));
     row->addWidget(ic);
     auto* label = new QLabel(w);
-    label->setStyleSheet(QStringLiteral("font-size: 12pt; font-weight: 500; color: %1;").arg(muted().name()));
+    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 500; color: %1;").arg(muted().name()));
     const QString labelText = QString::fromLatin1(t.label);
     label->setText(QFontMetrics(label->font()).elidedText(labelText, Qt::ElideRight, 116));
     label->setToolTip(labelText);
@@ -189,7 +191,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     tv->addLayout(row);
     auto* value = new QLabel(t.value, w);
     value->setObjectName(QStringLiteral("value"));
-    value->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 700; color: %1;").arg(t.colour.name()));
+    value->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(t.colour.name()));
     tv->addWidget(value);
     flow->addWidget(w);
   }
@@ -199,7 +201,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   // Interval choice.
   auto* head = new QHBoxLayout;
   auto* title = new QLabel(l.ksStepDownSchedule(), this);
-  title->setStyleSheet(QStringLiteral("font-size: 16pt; font-weight: 700;"));
+  title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
   head->addWidget(title, 1);
   auto* group = new QFrame(this);
   group->setObjectName(QStringLiteral("interval_group"));
@@ -220,11 +222,12 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     b->setCheckable(true);
     b->setChecked(c->stepDownInterval() == value);
     b->setMinimumSize(60, 32);
-    b->setStyleSheet(b->isChecked() ? QStringLiteral("QPushButton { font-size: 12pt; background: %1; color: %2;"
+    b->setStyleSheet(b->isChecked() ? QStringLiteral("QPushButton { font-size: 12px; background: %1; color: %2;"
                                                      " border: none; border-radius: 6px; }")
                                           .arg(fill.name(), selText)
-                                    : QStringLiteral("QPushButton { font-size: 12pt; background: transparent;"
-                                                     " border: none; }"));
+                                    : QStringLiteral("QPushButton { font-size: 12px; background: transparent; color: %1;"
+                                                     " border: none; }")
+                                          .arg(cs().onSurface.name()));
     const int chosen = value;
     QObject::connect(b, &QPushButton::clicked, this, [ctl, chosen] {
       if (ctl) ctl->setStepDownInterval(chosen);
@@ -244,7 +247,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   auto* gv = new QVBoxLayout(graphCard);
   gv->setContentsMargins(12, 12, 12, 12);
   gv->setSpacing(16);
-  auto* gt = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10pt; color:%2'>%3</span>")
+  auto* gt = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10px; color:%2'>%3</span>")
                             .arg(l.uiScheduleGraph().toHtmlEscaped(), AppColorScheme::accent(cs(), AppAccent::blue).name(),
                                  tap.toHtmlEscaped()),
                         graphCard);
@@ -260,7 +263,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   auto* tableCard = panelCard(this, QStringLiteral("table_card"));
   auto* tvl = new QVBoxLayout(tableCard);
   tvl->setContentsMargins(12, 12, 12, 12);
-  auto* tt = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10pt; color:%2'>%3</span>")
+  auto* tt = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10px; color:%2'>%3</span>")
                             .arg(l.uiScheduleTable().toHtmlEscaped(), AppColorScheme::accent(cs(), AppAccent::blue).name(),
                                  tap.toHtmlEscaped()),
                         tableCard);
