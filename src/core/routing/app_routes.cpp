@@ -73,9 +73,9 @@ std::map<QString, RoutePageBuilder> AppRoutes::table() {
       DeferredPart* part = entry.first;
       DeferredPageBuilder build = entry.second;
       const bool academy = name == QLatin1String("/academy");
-      page = [part, build, academy](const RouteSettings&) -> QWidget* {
+      page = [part, build, academy](const RouteSettings& settings) -> QWidget* {
         if (academy) StartupTrace::mark("academy route asked");
-        return new DeferredScreen(part, build);
+        return new DeferredScreen(part, build, settings.arguments);
       };
     }
     if (!deferred) {

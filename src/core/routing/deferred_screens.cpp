@@ -32,8 +32,8 @@ QCoro::Task<void> DeferredPart::load() {
   loaded_ = true;
 }
 
-DeferredScreen::DeferredScreen(DeferredPart* part, DeferredPageBuilder builder, QWidget* parent)
-    : QWidget(parent), part_(part), builder_(std::move(builder)) {
+DeferredScreen::DeferredScreen(DeferredPart* part, DeferredPageBuilder builder, QVariant arguments, QWidget* parent)
+    : QWidget(parent), part_(part), builder_(std::move(builder)), arguments_(std::move(arguments)) {
   setObjectName("deferredScreen");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -64,7 +64,7 @@ void DeferredScreen::rebuild() {
     content_->deleteLater();
   }
   if (state_ == State::showing) {
-    content_ = builder_ ? builder_() : nullptr;
+    content_ = builder_ ? builder_(arguments_) : nullptr;
     if (!content_) content_ = new QWidget;
   } else {
     content_ = new QWidget;
@@ -150,6 +150,14 @@ const std::vector<std::pair<QString, std::pair<DeferredPart*, DeferredPageBuilde
 void DeferredScreens::setPageBuilder(const QString& route, DeferredPageBuilder builder) {
   for (auto& [name, entry] : table())
     if (name == route) entry.second = std::move(builder);
+}
+
+void DeferredScreens::setPageBuilder(const QString& route, std::function<QWidget*()> builder) {
+  if (!builder) {
+    setPageBuilder(route, DeferredPageBuilder());
+    return;
+  }
+  setPageBuilder(route, DeferredPageBuilder([b = std::move(builder)](const QVariant&) { return b(); }));
 }
 
 QCoro::Task<bool> DeferredScreens::ensureLoaded(const QString& route) {

@@ -2,6 +2,7 @@
 
 #include "core/runtime/shared_load.h"
 
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <map>
@@ -26,14 +27,15 @@ class DeferredPart {
   bool loaded_ = false;
 };
 
-using DeferredPageBuilder = std::function<QWidget*()>;
+// A deferred page is built from its route's arguments (an empty QVariant when pushed with none).
+using DeferredPageBuilder = std::function<QWidget*(const QVariant& arguments)>;
 
 // The page of a deferred route: a spinner while its unit loads, a retry page when
 // the load failed, the page itself once loaded.
 class DeferredScreen : public QWidget {
   Q_OBJECT
  public:
-  DeferredScreen(DeferredPart* part, DeferredPageBuilder builder, QWidget* parent = nullptr);
+  DeferredScreen(DeferredPart* part, DeferredPageBuilder builder, QVariant arguments = {}, QWidget* parent = nullptr);
   enum class State { loading, failed, showing };
   State state() const { return state_; }
 
@@ -42,6 +44,7 @@ class DeferredScreen : public QWidget {
   void rebuild();
   DeferredPart* part_;
   DeferredPageBuilder builder_;
+  QVariant arguments_;
   State state_ = State::loading;
   QWidget* content_ = nullptr;
 };
@@ -57,4 +60,6 @@ class DeferredScreens {
   static QCoro::Task<bool> ensureLoaded(const QString& route);
   // Replaces the builder of a deferred route's page once its screen exists.
   static void setPageBuilder(const QString& route, DeferredPageBuilder builder);
+  // The same, for a page that takes no arguments.
+  static void setPageBuilder(const QString& route, std::function<QWidget*()> builder);
 };

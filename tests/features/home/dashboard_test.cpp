@@ -271,7 +271,7 @@ TEST(DeferredScreen, FailedLoadShowsRetryAndRetryLoadsAgain) {
     if (fail) throw std::runtime_error("missing library");
     co_return;
   });
-  DeferredScreen screen(&part, [] { return new QLabel("tallies home"); });
+  DeferredScreen screen(&part, [](const QVariant&) { return new QLabel("tallies home"); });
   EXPECT_EQ(screen.state(), DeferredScreen::State::failed);
   auto* retry = screen.findChild<QPushButton*>("deferred-screen-retry");
   ASSERT_NE(retry, nullptr);
@@ -280,8 +280,13 @@ TEST(DeferredScreen, FailedLoadShowsRetryAndRetryLoadsAgain) {
   EXPECT_EQ(screen.state(), DeferredScreen::State::showing);
   EXPECT_EQ(calls, 2);
   EXPECT_TRUE(part.isLoaded());
-  DeferredScreen second(&part, [] { return new QLabel("editor"); });  // loaded: the page at once
+  // Loaded: the page at once, built from the route's arguments.
+  DeferredScreen second(&part, [](const QVariant& arguments) { return new QLabel(arguments.toString()); },
+                        QVariant(QStringLiteral("editor")));
   EXPECT_EQ(second.state(), DeferredScreen::State::showing);
+  auto* page = second.findChild<QLabel*>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->text(), "editor");
 }
 
 TEST(DeferredScreens, EnsureLoaded) {

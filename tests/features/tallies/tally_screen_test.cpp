@@ -44,12 +44,32 @@ TEST_F(TallyScreen, RoutesOpenAnEditorOfTheirKind) {
     for (const auto& [name, entry] : DeferredScreens::screens())
       if (name == QLatin1String(route)) build = entry.second;
     ASSERT_TRUE(build) << route;
-    std::unique_ptr<QWidget> page(build());
+    std::unique_ptr<QWidget> page(build(QVariant()));
     auto* screen = qobject_cast<TallyEditorScreen*>(page.get());
     ASSERT_TRUE(screen) << route;
     EXPECT_EQ(screen->controller().kind(), kind);
     EXPECT_FALSE(screen->options().resume);
     EXPECT_FALSE(screen->options().partOfString);
+    // What the tallies home pushes: continue the draft, or start from a template's rows.
+    QVariantMap resume;
+    resume.insert("resume", true);
+    std::unique_ptr<QWidget> resumed(build(resume));
+    auto* r = qobject_cast<TallyEditorScreen*>(resumed.get());
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->options().resume);
+    EXPECT_FALSE(r->options().sheet);
+    QVariantMap fromTemplate;
+    fromTemplate.insert("resume", false);
+    fromTemplate.insert("sheet", QString("{\"name\": \"Template\"}"));
+    std::unique_ptr<QWidget> started(build(fromTemplate));
+    auto* t = qobject_cast<TallyEditorScreen*>(started.get());
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->options().resume);
+    EXPECT_TRUE(t->options().sheet);
+    fromTemplate.insert("sheet", QString("not json"));  // unreadable: a blank sheet, no crash
+    std::unique_ptr<QWidget> blank(build(fromTemplate));
+    ASSERT_TRUE(qobject_cast<TallyEditorScreen*>(blank.get()));
+    EXPECT_FALSE(qobject_cast<TallyEditorScreen*>(blank.get())->options().sheet);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/sheets/sheet_app_bar.h"
 #include "core/sheets/sheet_leave_guard.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "features/shared/help/screen_help.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
@@ -73,11 +74,17 @@ TallyKind kindOfRoute(const QString& route) {
 void TallyEditorScreen::registerRoutes() {
   for (const char* r : {"/tallies/bha", "/tallies/drill_pipe", "/tallies/casing"}) {
     const QString route = QString::fromLatin1(r);
-    DeferredScreens::setPageBuilder(route, [route]() -> QWidget* {
+    // The tallies home pushes with {"resume": bool} to continue the kind's draft, or with
+    // {"sheet": JSON text} to start from a template's rows.
+    DeferredScreens::setPageBuilder(route, DeferredPageBuilder([route](const QVariant& arguments) -> QWidget* {
       TallyEditorOptions o;
       o.kind = kindOfRoute(route);
+      const QVariantMap a = arguments.toMap();
+      o.resume = a.value(QStringLiteral("resume")).toBool();
+      if (const auto j = json::parse(a.value(QStringLiteral("sheet")).toString()); j && j->is_object())
+        o.sheet = TallySheet::fromJson(*j, o.kind);
       return new TallyEditorScreen(std::move(o));
-    });
+    }));
   }
 }
 

@@ -1,4 +1,5 @@
 #include "features/tallies/string_builder/string_builder_screen.h"
+#include "core/utils/json.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
@@ -497,5 +498,16 @@ void StringBuilderScreen::_rebuild() {
 }
 
 void registerStringBuilderScreen() {
-  DeferredScreens::setPageBuilder(QStringLiteral("/tallies/string"), [] { return new StringBuilderScreen(); });
+  // The tallies home pushes with {"resume": bool} to continue the draft, or with
+  // {"build": JSON text} to start from a template.
+  DeferredScreens::setPageBuilder(QStringLiteral("/tallies/string"),
+                                  DeferredPageBuilder([](const QVariant& arguments) -> QWidget* {
+                                    StringBuilderArgs args;
+                                    const QVariantMap a = arguments.toMap();
+                                    args.resume = a.value(QStringLiteral("resume")).toBool();
+                                    if (const auto j = json::parse(a.value(QStringLiteral("build")).toString());
+                                        j && j->is_object())
+                                      args.initial = StringBuild::fromJson(*j);
+                                    return new StringBuilderScreen(std::move(args));
+                                  }));
 }
