@@ -1,6 +1,11 @@
 #include "features/tallies/assistant/tally_agent_work.h"
 
 #include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/services/tally_library.h"
+#include "features/tallies/services/tally_names.h"
+#include "features/tallies/services/tally_store.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -72,4 +77,58 @@ QCoro::Task<Json> TallyAgentWork::runSheet(TallyEditorController& c, Json call, 
   if (!answer.contains("error") && c.dirty())
     answer["not_saved"] = "Added to the user's own sheet, not saved: ask whether to save it (mode \"save\").";
   co_return answer;
+}
+
+QString TallyAgentWork::cleanName(const QString& asked) {
+  QString out;
+  // Tabs and line breaks part words; other control characters go.
+  for (const QChar ch : asked)
+    if (ch.isSpace()) out += QLatin1Char(' ');
+    else if (ch.category() != QChar::Other_Control) out += ch;
+  return TallyNames::fit(out.simplified());
+}
+
+QCoro::Task<AgentSave> TallyAgentWork::save(const TallyLibrary& library, TallyKind kind, QString name, Json data,
+                                            QString chat, std::optional<QString> replacing) {
+  std::unique_ptr<TallySheetHub> hub = library.hubOf(kind);
+  auto listing = hub->sheets();
+  const QList<TallyStoreSheet> sheets = co_await listing;
+  QHash<QString, Json> byName;
+  QStringList names;
+  for (const TallyStoreSheet& s : sheets) {
+    byName.insert(s.name.toLower(), s.data);
+    names << s.name;
+  }
+  AgentSave out;
+  const QString key = name.toLower();
+  const auto held = byName.constFind(key);
+  const bool ours = held != byName.constEnd() && !chat.isEmpty() && held->is_object() && held->contains("vessioChat") &&
+                    (*held)["vessioChat"] == json::toStd(chat);
+  const bool replaced = replacing && replacing->toLower() == key;
+  if (held == byName.constEnd() || ours || replaced) {
+    out.name = name;
+  } else {
+    out.name = TallyNames::free(name, names);
+    out.renamedFrom = name;
+  }
+  const auto before = byName.constFind(out.name.toLower());
+  if (before != byName.constEnd()) out.saved.previous = *before;
+  if (!chat.isEmpty()) data["vessioChat"] = json::toStd(chat);
+  auto writing = hub->write(out.name, std::move(data), false);
+  co_await writing;
+  out.saved.kind = kind;
+  out.saved.name = out.name;
+  co_return out;
+}
+
+QCoro::Task<void> TallyAgentWork::undo(const TallyLibrary& library, QList<SavedByAgent> saves) {
+  for (auto it = saves.crbegin(); it != saves.crend(); ++it) {
+    if (!it->previous) {
+      auto removing = library.hubOf(it->kind)->remove(it->name);
+      co_await removing;
+    } else {
+      auto restoring = library.restore(it->kind, it->name, *it->previous);
+      co_await restoring;
+    }
+  }
 }
