@@ -234,6 +234,23 @@ TEST_F(TalliesHome, EmptyViewOpensABlankEditor) {
   }, QSize(900, 800));
 }
 
+TEST_F(TalliesHome, InventoryCardOpensTheInventory) {
+  save(TallyKind::bha, "BHA 1");
+  TalliesHomeScreen* screen = open();
+  pump();
+  auto* box = screen->findChild<QWidget*>("talliesInventory");
+  ASSERT_TRUE(box);
+  // Nothing saved yet: the card shows its hint and still opens the inventory page.
+  auto* card = box->findChild<QWidget*>("inventory-card");
+  ASSERT_TRUE(card);
+  auto* body = screen->findChild<QWidget*>("talliesBody");
+  ASSERT_TRUE(body);
+  EXPECT_LT(box->y(), body->y());
+  QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+  ASSERT_TRUE(runUntil([&] { return !pushed.isEmpty(); }));
+  EXPECT_EQ(pushed, QStringList{"/tallies/inventory"});
+}
+
 TEST_F(TalliesHome, DraftsComparedThroughOneReaderAndWriter) {
   save(TallyKind::bha, "BHA 1");
   const SavedTally bha = settle(library.list())[0];

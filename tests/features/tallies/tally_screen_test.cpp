@@ -1,4 +1,6 @@
+#include "agent/bridge/agent_action_bus.h"
 #include "core/routing/deferred_screens.h"
+#include "features/tallies/assistant/tally_agent_fill.h"
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "fakes/screen_shots.h"
 #include "features/tallies/widgets/catalogue_picker.h"
@@ -877,6 +879,64 @@ TEST_F(TallyScreen, Shots) {
       {"tally_effective", [](TallyEditorScreen* s) { startDetached(showEffectiveLength(s, s->controller(), 1), QStringLiteral("shot")); }},
   };
   for (const auto& [name, openIt] : sheets) shots::capture(name, over(openIt), QSize(1000, 760));
+}
+
+TEST_F(TallyScreen, AssistantActionsReachTheTopEditorOneFillAtATime) {
+  TallyEditorOptions o;
+  o.sheet = jointsSheet(2);
+  auto* below = open(o);
+  auto* top = open(TallyEditorOptions{});
+  pump();
+  AgentActionBus& bus = AgentActionBus::instance();
+
+  auto table = std::make_shared<AgentAction>(Json::object(), "table_now");
+  bus.post(table);
+  ASSERT_TRUE(table->hasResponded());
+  EXPECT_EQ(table->result()["table"], TallyAgentFill::sheetTable(top->controller()).toStdString());
+
+  // Another kind stays on the bus for its own screen.
+  auto casing = std::make_shared<AgentAction>(Json{{"kind", "casing"}, {"rows", Json::array({Json{{"length_ft", 40}}})}},
+                                              "fill_tally");
+  bus.post(casing);
+  EXPECT_EQ(bus.pending(), casing);
+  EXPECT_FALSE(casing->hasResponded());
+  bus.consume();
+
+  const Json call{{"kind", "DP"}, {"rows", Json::array({Json{{"count", 3}, {"length_ft", 31}}})}};
+  // Thirty seconds old still runs later; older is answered as too late with nothing changed.
+  auto stale = std::make_shared<AgentAction>(call, "fill_tally");
+  env.data.clock.advance(std::chrono::milliseconds(30001));
+  bus.post(stale);
+  ASSERT_TRUE(stale->hasResponded());
+  EXPECT_EQ(stale->result()["error"], agentaction::tooLateText().toStdString());
+  EXPECT_TRUE(top->controller().sheet().items.isEmpty());
+
+  auto first = std::make_shared<AgentAction>(call, "fill_tally");
+  bus.post(first);
+  EXPECT_FALSE(bus.pending());
+  ASSERT_TRUE(runUntil([&] { return top->controller().sheet().items.size() == 1; }));
+  // A second fill while rows are still going in is sent back at once, nothing changed.
+  auto second = std::make_shared<AgentAction>(call, "fill_tally");
+  bus.post(second);
+  ASSERT_TRUE(second->hasResponded());
+  EXPECT_EQ(second->result()["retryable"], true);
+  EXPECT_TRUE(second->result().contains("error"));
+  EXPECT_EQ(top->controller().sheet().items.size(), 1);
+  ASSERT_TRUE(runUntil([&] {
+    env.data.clock.advance(std::chrono::milliseconds(60));
+    return first->hasResponded();
+  }));
+  EXPECT_EQ(first->result()["joints"], 3);
+  EXPECT_EQ(top->controller().sheet().items.size(), 3);
+  EXPECT_EQ(below->controller().sheet().items.size(), 2);
+
+  // The editor beneath answers again once the top one has gone.
+  nav->removeRoute(nav->stack().back());
+  pump();
+  auto again = std::make_shared<AgentAction>(Json::object(), "table_now");
+  bus.post(again);
+  ASSERT_TRUE(again->hasResponded());
+  EXPECT_EQ(again->result()["table"], TallyAgentFill::sheetTable(below->controller()).toStdString());
 }
 
 }  // namespace

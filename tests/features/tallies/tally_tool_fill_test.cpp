@@ -2,6 +2,8 @@
 #include "features/tallies/assistant/tally_agent_fill.h"
 #include "features/tallies/calc/string_build_calc.h"
 #include "features/tallies/calc/tally_checks.h"
+#include "features/tallies/services/tally_library.h"
+#include "features/tallies/string_builder/string_build_controller.h"
 #include "support/run_until.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +116,115 @@ TEST_F(TallyToolFill, CheckWordsAndNoteLines) {
   EXPECT_EQ(TallyAgentFill::noteProblems("Liner", Json{{"more_rows", "{\"count\":\"3\",\"from_row\":1,\"to_row\":3,\"repeats\":2}"}}),
             QStringList{"Liner: 3 more rows at rows 1–3 below empty rows were not added; the first 2 repeat rows already in"});
   EXPECT_TRUE(TallyAgentFill::noteProblems("Liner", Json::object()).isEmpty());
+}
+
+SavedTally savedTally(const QString& name, const TallySheet& s) {
+  SavedTally t;
+  t.kind = s.kind;
+  t.entry.identifier = t.entry.name = name;
+  t.data = s.toJson();
+  return t;
+}
+
+Json fillString(StringBuildController& c, StringRead read, const QString& mode, QList<std::optional<SavedTally>> tallies,
+                QStringList notFound = {}) {
+  return settle(TallyAgentFill::applyString(c, std::move(read), mode, std::move(tallies), std::move(notFound)));
+}
+
+TEST_F(TallyToolFill, StringStacksSavedPartsAndAnswersFromTheBuild) {
+  AutoSaved<StringBuildController> c(false);
+  TallySheet bha = sheet(TallyKind::bha, {row(ItemType::bit, 1), row(ItemType::mwd, 30)});
+  TallySheet pipe = pipeTally(3);  // no sizes anywhere: reported, and its capacity line
+  TallySheet sized = pipeTally(2);
+  sized.spec = PipeSpec{};
+  sized.spec->od = 5;
+  sized.spec->id = 4.276;
+  StringRead read;
+  read.fillLast = true;
+  read.lengthNotes = {"3 joints at 30 ft"};
+  read.parts = {PartRead{}, PartRead{}, PartRead{}};
+  read.parts[2].title = "DP";
+  read.parts[2].notes = Json{{"more_rows", Json{{"count", 2}, {"from_row", 4}, {"to_row", 5}}}};
+  const int before = c.undoCount();
+  const Json a = fillString(c, read, "new",
+                            {savedTally("Motor BHA", bha), std::nullopt, savedTally("DP run", pipe), savedTally("HWDP", sized)},
+                            {"Missing"});
+  ASSERT_EQ(c.build().segments.size(), 3);
+  EXPECT_EQ(c.undoCount() - before, 4);  // one step per part and one for the fill
+  EXPECT_TRUE(c.build().segments.last().fillToTarget);
+  EXPECT_EQ(a["kind"], "string");
+  EXPECT_EQ(a["screen"], "BHA & Tallies › Combined string");
+  ASSERT_EQ(a["parts"].size(), 3);
+  EXPECT_EQ(a["parts"][0]["title"], "Motor BHA");
+  EXPECT_FALSE(a["parts"][0].contains("joints"));
+  EXPECT_EQ(a["parts"][1]["joints"], 3);
+  EXPECT_EQ(a["parts"][1]["joints_per_stand"], 3);
+  EXPECT_EQ(a["length_ft"], TallyAgentFill::r2(c.calc().totalLength));
+  EXPECT_EQ(a["parts"][0]["bottom_ft"], TallyAgentFill::r2(c.calc().totalLength));
+  EXPECT_EQ(a["not_found"], Json::array({"Missing"}));
+  EXPECT_EQ(a["no_pipe_size"], Json::array({"DP run"}));
+  EXPECT_EQ(a["usual_lengths_used"], Json::array({"3 joints at 30 ft"}));
+  const Json problems = a["problems"];
+  ASSERT_FALSE(problems.empty());
+  EXPECT_EQ(problems.back(), "DP: 2 more rows at rows 4–5 below empty rows were not added");
+  EXPECT_NE(std::find(problems.begin(), problems.end(),
+                      "DP run: no ID given, so its capacity is not counted (its displacement comes from the weight per foot)"),
+            problems.end());
+  for (const Json& line : problems) EXPECT_FALSE(QString::fromStdString(line.get<std::string>()).startsWith("HWDP: no ID"));
+  const QStringList keys = keysOf(a);
+  EXPECT_LT(keys.indexOf("table"), keys.indexOf("problems"));
+  EXPECT_EQ(a["table"], TallyAgentFill::stringTable(c.calc()).toStdString());
+}
+
+TEST_F(TallyToolFill, StringDetailsByMode) {
+  struct Case {
+    const char* mode;
+    bool header;
+    RunType expected;
+    int parts;
+  } cases[] = {
+      {"append", false, RunType::linerRun, 2},   // appending alone keeps the string's run type
+      {"append", true, RunType::casingRun, 2},
+      {"new", false, RunType::casingRun, 1},
+  };
+  for (const Case& k : cases) {
+    AutoSaved<StringBuildController> c(false);
+    c.setDetails(TallyHeader{}, RunType::linerRun, 5000);
+    c.addSegment(BuildSegment::make(pipeTally(2, TallyKind::casing)));
+    StringRead read;
+    read.runType = RunType::casingRun;
+    if (k.header) read.header = Json{{"title", "Run 3"}};
+    const Json a = fillString(c, read, k.mode, {savedTally("Casing", pipeTally(1, TallyKind::casing))});
+    EXPECT_EQ(c.build().runType, k.expected) << k.mode << k.header;
+    EXPECT_EQ(c.build().segments.size(), k.parts) << k.mode;
+    EXPECT_EQ(c.build().previousShoe, k.parts == 2 ? std::optional<double>(5000) : std::nullopt) << k.mode;
+    EXPECT_EQ(a["run_type"], nameOf(k.expected).toStdString());
+  }
+}
+
+TEST_F(TallyToolFill, FillLastOnAnEmptyStringChangesNothing) {
+  AutoSaved<StringBuildController> c(false);
+  StringRead read;
+  read.fillLast = true;
+  const int before = c.undoCount();
+  const Json a = fillString(c, read, "append", {std::nullopt}, {"Gone"});
+  EXPECT_EQ(c.undoCount(), before);
+  EXPECT_TRUE(a["parts"].empty());
+  EXPECT_EQ(a["not_found"], Json::array({"Gone"}));
+}
+
+TEST_F(TallyToolFill, PartProblemsStopAtThirtyLines) {
+  AutoSaved<StringBuildController> c(false);
+  c.addSegment(BuildSegment::make(pipeTally(2)));  // no ID: one line, counted toward the limit
+  TallySheet faulty = sheet(TallyKind::casing);
+  faulty.header.title = "Liner";
+  for (int i = 0; i < 40; ++i) faulty.items << row(ItemType::joint);
+  c.addSegment(BuildSegment::make(faulty));
+  const QStringList lines = TallyAgentFill::partProblems(c);
+  ASSERT_EQ(lines.size(), TallyAgentFill::kMaxProblemLines);
+  EXPECT_TRUE(lines[0].contains("no ID given"));
+  EXPECT_EQ(lines[1], "Liner: row 1 (joint): no length");
+  EXPECT_EQ(lines.last(), "Liner: row 29 (joint): no length");
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ struct StringRead {
 };
 
 class TallyEditorController;
+class StringBuildController;
+struct SavedTally;
 struct TallyCheck;
 
 class TallyAgentFill {
@@ -93,6 +95,14 @@ class TallyAgentFill {
   // sheetResult (plus the notes of assumed lengths).
   static QCoro::Task<Json> applySheet(TallyEditorController& controller, TallyRead read, QString mode, Step step);
   static Json sheetResult(const TallyEditorController& controller);
+  // Puts the read call on the open string builder: `tallies` holds the call's parts resolved
+  // to saved tallies, in the call's order (none for a part not found), `notFound` their names.
+  static QCoro::Task<Json> applyString(StringBuildController& controller, StringRead read, QString mode,
+                                       QList<std::optional<SavedTally>> tallies, QStringList notFound);
+  static Json stringResult(const StringBuildController& controller);
+  // The combined string's problem lines, bottom part first; stops once 30 lines are reached.
+  static QStringList partProblems(const StringBuildController& controller);
+  static constexpr int kMaxProblemLines = 30;
   static QString sheetTable(const TallyEditorController& controller);
   // The table of a combined string: its parts from the top down, then the total.
   static QString stringTable(const struct BuildCalc& calc);

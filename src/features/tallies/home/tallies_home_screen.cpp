@@ -18,6 +18,8 @@
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/home/tallies_home_list.h"
 #include "features/tallies/home/tallies_home_route.h"
+#include "features/tallies/inventory/inventory_screen.h"
+#include "features/tallies/inventory/inventory_workspace.h"
 #include "features/tallies/services/tally_workspace.h"
 #include "features/tallies/services/tally_templates.h"
 #include "features/tallies/widgets/tally_labels.h"
@@ -245,6 +247,13 @@ TalliesHomeScreen::TalliesHomeScreen(QWidget* parent) : QWidget(parent) {
   _chipsLayout->setContentsMargins(0, 0, 0, 0);
   col->addWidget(_chips);
 
+  auto* inventoryBox = new QWidget(content);
+  inventoryBox->setObjectName(QStringLiteral("talliesInventory"));
+  _inventoryLayout = new QVBoxLayout(inventoryBox);
+  _inventoryLayout->setContentsMargins(0, 0, 0, 0);
+  col->addWidget(inventoryBox);
+  _rebuildInventory();
+
   _draftBox = new QWidget(content);
   _draftBox->setObjectName(QStringLiteral("talliesDrafts"));
   _draftLayout = new QVBoxLayout(_draftBox);
@@ -292,6 +301,7 @@ void TalliesHomeScreen::_retranslate() {
   _title->setText(l.tileTallies());
   _groupButton->setToolTip(l.tlyGroupByWell());
   _search->setPlaceholderText(l.tlySearchHint());
+  _rebuildInventory();
 }
 
 QList<SavedTally> TalliesHomeScreen::shown() const { return talliesHome::filtered(_saved, _kind, _query); }
@@ -314,8 +324,35 @@ QCoro::Task<void> TalliesHomeScreen::reload() {
     _listed = true;
     _rebuild();
   }
+  // The inventory card fills in on its own; the drafts are awaited as before.
+  startDetached(_loadInventory(), QStringLiteral("Tallies"));
   auto drafts = _loadDrafts();
   co_await drafts;
+}
+
+QCoro::Task<void> TalliesHomeScreen::_loadInventory() {
+  QPointer<TalliesHomeScreen> self(this);
+  std::optional<Inventory> latest;
+  try {
+    auto reading = latestInventory();
+    latest = co_await reading;
+  } catch (const std::exception& e) {
+    // The card keeps what it showed.
+    qDebug() << "Inventory not read:" << e.what();
+    co_return;
+  }
+  if (!self) co_return;
+  self->_inventory = std::move(latest);
+  self->_rebuildInventory();
+}
+
+void TalliesHomeScreen::_rebuildInventory() {
+  if (!_inventoryLayout) return;
+  clearLayout(_inventoryLayout);
+  QPointer<TalliesHomeScreen> self(this);
+  _inventoryLayout->addWidget(new InventorySummaryCard(_inventory, [self] {
+    if (self) startDetached(self->_push(QStringLiteral("/tallies/inventory"), {}), QStringLiteral("Tallies"));
+  }));
 }
 
 QCoro::Task<void> TalliesHomeScreen::_loadDrafts() {

@@ -12,6 +12,7 @@
 // starting tally or string), for "use in a string" "part" (the kind's name and the saved
 // name, "kind" and "name").
 
+#include "features/tallies/inventory/inventory.h"
 #include "features/tallies/services/tally_library.h"
 
 #include <QPointer>
@@ -55,6 +56,8 @@ class TalliesHomeScreen : public QWidget {
  private:
   QCoro::Task<void> _push(QString route, QVariantMap arguments);
   QCoro::Task<void> _loadDrafts();
+  QCoro::Task<void> _loadInventory();
+  void _rebuildInventory();
   void _rebuild();
   void _rebuildFilters();
   void _rebuildDrafts();
@@ -89,6 +92,8 @@ class TalliesHomeScreen : public QWidget {
   QLineEdit* _search = nullptr;
   QWidget* _chips = nullptr;
   QWidget* _draftBox = nullptr;
+  QVBoxLayout* _inventoryLayout = nullptr;
+  std::optional<Inventory> _inventory;
   QWidget* _body = nullptr;
   QVBoxLayout* _bodyLayout = nullptr;
   QVBoxLayout* _chipsLayout = nullptr;

@@ -245,10 +245,12 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
   connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _rebuild(); });
   _rebuild();
   startDetached(_open(), QStringLiteral("Tally editor"));
+  _startAgent();
 }
 
 TallyEditorScreen::~TallyEditorScreen() {
   _closing = true;
+  _stopAgent();
   disconnect(_c, nullptr, this, nullptr);
   disconnect(&TallySettingsStore::instance(), nullptr, this, nullptr);
   // The views read the controller until they go, so they go first; the controller and the

@@ -34,6 +34,7 @@ class TallyEditorController;
 class TallyLibrary;
 class TallyTable;
 class TallyWorkspace;
+class AgentAction;
 struct RibbonHooks;
 
 struct TallyEditorOptions {
@@ -119,6 +120,13 @@ class TallyEditorScreen : public QWidget {
   QWidget* _bottomBar();
   void _attachBack();
   bool _shown() const;
+  // The assistant: "table_now" and "fill_tally" from the action bus, one fill at a time.
+  void _startAgent();
+  void _stopAgent();
+  void _onAgentAction();
+  QCoro::Task<void> _runAgent(std::shared_ptr<AgentAction> action);
+  int _agentListener = -1;
+  bool _agentBusy = false;
 
   TallyEditorOptions _o;
   TallyEditorController* _c = nullptr;

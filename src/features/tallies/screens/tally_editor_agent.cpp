@@ -1,0 +1,83 @@
+#include "agent/bridge/agent_action_bus.h"
+#include "core/auth/account_gate.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/runtime/delay.h"
+#include "features/tallies/assistant/tally_agent_work.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/screens/tally_editor_screen.h"
+
+#include <QMetaObject>
+
+namespace {
+Json failed(const QString& why) { return Json{{"error", json::toStd(why)}}; }
+}  // namespace
+
+void TallyEditorScreen::_startAgent() {
+  // A part of a combined string answers nothing: the string builder beneath it does.
+  if (_o.partOfString) return;
+  TallyAgentScreens::opened(this);
+  _agentListener = AgentActionBus::instance().addListener(this, [this] { _onAgentAction(); });
+  // An action posted before the screen existed is taken once the screen is up.
+  QMetaObject::invokeMethod(this, [this] { _onAgentAction(); }, Qt::QueuedConnection);
+}
+
+void TallyEditorScreen::_stopAgent() {
+  if (_agentListener < 0) return;
+  AgentActionBus::instance().removeListener(_agentListener);
+  _agentListener = -1;
+  TallyAgentScreens::closed(this);
+}
+
+void TallyEditorScreen::_onAgentAction() {
+  if (_closing || !_shown()) return;
+  const bool top = TallyAgentScreens::isTop(this);
+  if (top) {
+    if (AgentActionPtr table = agentaction::take({QStringLiteral("table_now")}, agentaction::AgeRule::immediate)) {
+      table->respond(Json{{"table", json::toStd(TallyAgentFill::sheetTable(*_c))}});
+      return;
+    }
+  }
+  const TallyKind kind = _o.kind;
+  AgentActionPtr action = agentaction::take({QStringLiteral("fill_tally")}, agentaction::AgeRule::screen,
+                                            [top, kind](const AgentAction& a) {
+                                              if (!top || !a.data().is_object() || !a.data().contains("kind")) return false;
+                                              return tallyKindFromAgentName(a.data()["kind"]) == kind;
+                                            });
+  if (!action) return;
+  if (_agentBusy) {
+    // Two fills on one sheet would interleave their rows: the later one is sent back at once.
+    action->respond(Json{{"error", "The tally screen is still filling the last request; nothing changed. Call again "
+                                   "when it has finished."},
+                         {"retryable", true}});
+    return;
+  }
+  startDetached(_runAgent(std::move(action)), QStringLiteral("Tally editor"));
+}
+
+QCoro::Task<void> TallyEditorScreen::_runAgent(std::shared_ptr<AgentAction> action) {
+  QPointer<TallyEditorScreen> self(this);
+  _agentBusy = true;
+  Json answer;
+  try {
+    auto asking = AccountGate::require(QPointer<QWidget>(this), GuestReason::Save);
+    const bool allowed = co_await asking;
+    if (!allowed) {
+      answer = failed(QStringLiteral("Saving needs an account; nothing changed."));
+    } else if (!self || self->_closing) {
+      answer = Json{{"error", json::toStd(agentaction::tooLateText())}, {"retryable", true}};
+    } else {
+      TallyAgentFill::Step step = [self]() -> QCoro::Task<void> {
+        if (self) self->showNew();
+        // A short pause lets each row appear on screen before the next.
+        co_await delay(std::chrono::milliseconds(60));
+      };
+      auto running = TallyAgentWork::runSheet(*_c, action->data(), TallyTaskContext::of(action->context()), step);
+      answer = co_await running;
+      if (self && !self->_closing) self->showNew();
+    }
+  } catch (const std::exception& e) {
+    answer = failed(QStringLiteral("The tally screen failed: ") + QString::fromUtf8(e.what()));
+  }
+  if (self) self->_agentBusy = false;
+  action->respond(std::move(answer));
+}
