@@ -5,6 +5,9 @@
 #include "core/widgets/snack_bar.h"
 #include "editor_env.h"
 #include "fakes/screen_shots.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/screens/tally_editor_screen.h"
+#include "features/tallies/screens/tally_routes.h"
 #include "features/tallies/string_builder/build_details_sheet.h"
 #include "features/tallies/string_builder/combined_grid.h"
 #include "features/tallies/string_builder/string_builder_screen.h"
@@ -178,6 +181,25 @@ TEST_F(StringScreen, EditingAPartMovesTheDepthsAboveWithOneUndo) {
   EXPECT_EQ(c.build().segments[1].belowOverride, std::nullopt);  // the computed length came back
   c.undo();
   EXPECT_EQ(c.calc().totalLength, 3700);
+}
+
+TEST_F(StringScreen, APartOpensInTheTallyEditorAndComesBackWithItsEdits) {
+  TallyScreens::registerRoutes();  // installs the tally editor as the parts' editor
+  StringBuilderScreen* s = open({threeParts(), std::nullopt, false});
+  StringBuildController& c = s->controller();
+  QTest::mouseClick(find<QWidget>(s, "segmentCard-1"), Qt::LeftButton, {}, QPoint(200, 20));
+  pump();
+  auto* editor = qobject_cast<TallyEditorScreen*>(nav->topPage()->widget());
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->options().partOfString);
+  EXPECT_EQ(editor->controller().sheet().items.size(), 100);
+  StringItem first = editor->controller().sheet().items[0];
+  first.length = 42;  // 12 ft longer
+  editor->controller().updateItem(first);
+  editor->done();
+  pump();
+  EXPECT_EQ(nav->topPage()->widget(), s);
+  EXPECT_EQ(c.calc().totalLength, 3712);
 }
 
 TEST_F(StringScreen, TakingTheEditorsSheetBack) {
