@@ -2,7 +2,7 @@
 // No peer program runs here (no TeX engine is installed), so figures stand alone:
 // the first parse of the process (the shared tables are built then), an empty formula,
 // the reply corpus of about 1,800 formulas with its multi-line ones (one parse each), an
-// align of 1,000 to 10,000 rows, the column-specification bomb, every limit case, the
+// align of 1,000 to 10,000 rows, the column-preamble bomb, every limit case, the
 // pathological shapes at 10 KB, 100 KB and 1 MB with their fitted complexity; lexing 100 KB
 // of formulas, NFC of 100 KB of decomposed Latin/Vietnamese and of ASCII, nanoseconds per
 // token produced by expansion, and originalSpan of every token of a large formula at two
@@ -106,7 +106,7 @@ void BM_ParseAlignRows(benchmark::State &state)
 }
 BENCHMARK(BM_ParseAlignRows)->Arg(1000)->Arg(3000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
-// Nested repeats of a column specification that would make 10^6 and 10^8 columns: they
+// Nested repeats of a column preamble that would make 10^6 and 10^8 columns: they
 // end in the token limit.
 void BM_ParseColumnSpecBomb(benchmark::State &state)
 {

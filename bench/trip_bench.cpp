@@ -13,43 +13,17 @@
 #include "features/trip_sheet/widgets/trip_words.h"
 #include "l10n/app_localizations.h"
 
+#include "trip_bench_data.h"
+
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
 
 namespace {
 
-constexpr int kRows = 5000;
-
-// In-memory preferences and a clock that only moves by hand, so the benchmark never
-// touches the user's settings and no draft timer fires.
-void environment() {
-  static MemoryPreferences prefs;
-  static FakeClock clock;
-  static bool done = false;
-  if (done) return;
-  Preferences::setInstance(&prefs);
-  clock.install();
-  done = true;
-}
-
-// 5,000 stands of 92.5 to 93.5 ft as real pieces, and nothing else in the string.
-TripComponentP longString() {
-  TripComponent c = TripComponent::ofKind("5in DP", TripComponentKind::drillPipe, 0.0076, 93);
-  c.od = 5;
-  c.innerDiameter = 4.276;
-  c.closedEndDisplacement = 0.0254;
-  c.rowUnits = 1;
-  double length = 0;
-  for (int i = 0; i < kRows; ++i) {
-    const double l = 92.5 + (i * 37 % 101) / 100.0;
-    c.unitLengths.push_back(l);
-    c.unitKinds.push_back(TripUnit::stand);
-    length += l;
-  }
-  c.length = length;
-  return TripComponent::make(std::move(c));
-}
+using tripbench::environment;
+using tripbench::kRows;
+using tripbench::longString;
 
 TripDocumentP unplanned() {
   TripDocument d;

@@ -14,6 +14,8 @@
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_entry_table.h"
 
+#include "trip_bench_data.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,34 +23,9 @@
 
 namespace {
 
-constexpr int kRows = 5000;
-
-void environment() {
-  static MemoryPreferences prefs;
-  static FakeClock clock;
-  static bool done = false;
-  if (done) return;
-  Preferences::setInstance(&prefs);
-  clock.install();
-  done = true;
-}
-
-TripComponentP longString() {
-  TripComponent c = TripComponent::ofKind("5in DP", TripComponentKind::drillPipe, 0.0076, 93);
-  c.od = 5;
-  c.innerDiameter = 4.276;
-  c.closedEndDisplacement = 0.0254;
-  c.rowUnits = 1;
-  double length = 0;
-  for (int i = 0; i < kRows; ++i) {
-    const double l = 92.5 + (i * 37 % 101) / 100.0;
-    c.unitLengths.push_back(l);
-    c.unitKinds.push_back(TripUnit::stand);
-    length += l;
-  }
-  c.length = length;
-  return TripComponent::make(std::move(c));
-}
+using tripbench::environment;
+using tripbench::kRows;
+using tripbench::longString;
 
 // The whole string pulled out, planned to surface, with a reading on every other row.
 const TripDocumentP& longTrip() {

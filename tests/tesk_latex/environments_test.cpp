@@ -170,7 +170,7 @@ error unexpectedEnd at [20, 24): \end{math} without a matching \begin)d"},
     }, complete());
 }
 
-// Column specifications, cell modes, rules and \noalign, spans clipped to the array, \arraystretch, and the plain-TeX arrays, \substack and \oalign.
+// Column preambles, cell modes, rules and \noalign, spans clipped to the array, \arraystretch, and the plain-TeX arrays, \substack and \oalign.
 TEST(Environments, ArraysColumnsRulesAndPlainArrays)
 {
     expectAll({
@@ -596,7 +596,7 @@ TEST(Environments, ColumnSpecifications)
 }
 
 // Nested repeats and user column types push tokens back: every one is charged to the
-// expansion budget, so a specification that would make millions of columns stops early.
+// expansion budget, so a preamble that would make millions of columns stops early.
 TEST(Environments, ColumnSpecificationsThatExplodeEndInTheTokenLimit)
 {
     for (const char *input : {R"(\begin{array}{*{100}{*{100}{*{100}{c}}}}a\end{array})", R"(\begin{array}{*{100}{*{100}{*{100}{*{100}{c}}}}}a\end{array})",

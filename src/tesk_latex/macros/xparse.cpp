@@ -1,5 +1,5 @@
 // Document commands and environments: \NewDocumentCommand and its kin with argument
-// specifications, \newenvironment, the value tests, and the \begin and \end that run user
+// signatures, \newenvironment, the value tests, and the \begin and \end that run user
 // environments once one exists.
 #include "tesk_latex/macros/commands.h"
 

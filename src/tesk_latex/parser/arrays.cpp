@@ -1,5 +1,5 @@
 // The array parser that every grid-shaped construction goes through: the arguments after
-// the name, the column specification language, rows and cells with their modes and the
+// the name, the column preamble language, rows and cells with their modes and the
 // code columns insert, rules and \noalign between rows, row ends and gaps, the trailing
 // empty row, span clipping and the lengths that travel with the array. Also the commands
 // that build arrays outside \begin: the plain-TeX arrays, \substack, \multicolumn and
@@ -43,7 +43,7 @@ struct GroupScope {
     ~GroupScope() { t.endGroup(); }
 };
 
-// The columns without codes are shared: a specification may repeat them many times.
+// The columns without codes are shared: a preamble may repeat them many times.
 ColumnSpecPtr plainColumn(QChar letter)
 {
     static const ColumnSpecPtr l = std::make_shared<AlignColumn>(QStringLiteral("l"));
@@ -841,7 +841,7 @@ ColumnSpecs columnSpec(LatexParser &p)
             unknown(t);
         }
     }
-    // A specification cut short by a limit keeps none of what it had made: the limit's
+    // A preamble cut short by a limit keeps none of what it had made: the limit's
     // error node marks the place.
     if (p.aborted && !abortedBefore) return {};
     return cols;

@@ -54,7 +54,7 @@ struct ArrayCall {
 };
 std::shared_ptr<const ArrayNode> arrayNode(LatexParser &p, const Token &open, const ArrayCall &call);
 
-// The column specification that follows (raw tokens; user column types and macros expand).
+// The column preamble that follows (raw tokens; user column types and macros expand).
 ColumnSpecs columnSpec(LatexParser &p);
 // "[t]" or "[b]" after a name; "[c]" and anything else give none (and anything else
 // is left for the next reader).

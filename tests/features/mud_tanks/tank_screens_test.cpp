@@ -792,7 +792,7 @@ TEST_F(BoardEditor, TapsOnABoardTankOpenItsMenusAndDialogs) {
   click("board_tank_view_close");
   EXPECT_FALSE(part("board_tank_view"));
 
-  // Operations mode: the tune icon opens the specifications sheet, whose full edit opens the tank.
+  // Operations mode: the tune icon opens the properties sheet, whose full edit opens the tank.
   e->setMode(BoardInteractionMode::operations);
   flush();
   tapAt(header(true));

@@ -31,12 +31,12 @@ class PumpTypeGlyph : public QWidget {
 QColor pumpTypeColor(MudPumpType type);
 QString pumpTypeName(const AppLocalizations& l, MudPumpType type);
 
-// One cell value of the specification box: "-" for none or 0, else the shortest number (no
+// One cell value of the pump data box: "-" for none or 0, else the shortest number (no
 // trailing ".0"), in the user's unit of the stored unit `symbol` ("in" or "psi").
 QString pumpCellText(std::optional<double> value, const QString& symbol);
 
 // One pump of the library: type mark, name, maker and model, the output per stroke in the
-// user's unit, the efficiency, the specification box and the remarks. A tap opens the pump.
+// user's unit, the efficiency, the pump data box and the remarks. A tap opens the pump.
 // Object name "mud_pump_card_" + id.
 class MudPumpCard : public QFrame {
   Q_OBJECT

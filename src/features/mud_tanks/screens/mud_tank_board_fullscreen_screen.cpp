@@ -87,7 +87,7 @@ class TankViewDialog : public DialogBody {
   }
 };
 
-// The specifications sheet of a board tank: its mud properties, and a way to the full edit.
+// The properties sheet of a board tank: its mud properties, and a way to the full edit.
 class TankSpecsSheet : public DialogBody {
  public:
   using Result = bool;  // true: the full edit was asked for
