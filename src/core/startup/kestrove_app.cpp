@@ -14,7 +14,7 @@
 #include "core/startup/cloud_user_streams.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/kill_sheet_list_screen.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"

@@ -1,4 +1,4 @@
-#include "features/kill_sheet/screens/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
