@@ -10,9 +10,11 @@
 #include "features/tallies/screens/tally_routes.h"
 #include "features/tallies/string_builder/build_details_sheet.h"
 #include "features/tallies/string_builder/combined_grid.h"
+#include "features/tallies/string_builder/part_drag_list.h"
 #include "features/tallies/string_builder/string_builder_screen.h"
 #include "features/tallies/string_builder/string_results.h"
 #include "l10n/app_localizations.h"
+#include "support/run_until.h"
 #include "tally_store_double.h"
 
 #include <QComboBox>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -80,6 +83,17 @@ class StringScreen : public EditorTest {
       if (w->isVisibleTo(in)) return w;
     return nullptr;
   }
+
+  DialogBody* dialog(const QString& name) {
+    DialogBody* found = nullptr;
+    runUntil([&] {
+      for (DialogBody* d : nav->findChildren<DialogBody*>())
+        if (!d->isFinished() && d->objectName() == name) found = d;
+      return found != nullptr;
+    }, 5000);
+    return found;
+  }
+  static QString keyOf(const StringBuildController& c, int i) { return c.build().segments[i].key; }
 
   MemoryHubs hubs;
   QWidget window;
@@ -351,6 +365,119 @@ TEST_F(StringScreen, CombinedGridEditsTheStringWithOneHistory) {
   EXPECT_FALSE(grid.controllerOf(pipe));
   EXPECT_FALSE(grid.activeKey());
   EXPECT_EQ(grid.activeController(), grid.controllerOf(c.build().segments[0].key));
+}
+
+TEST_F(StringScreen, SavedPartsComeFromThePickerInTappingOrder) {
+  TallySheet bha = sheet(TallyKind::bha, {row(ItemType::bit, 100)});
+  settle(TallySheetHub::of(TallyKind::bha)->write("Motor", bha.toJson(), false));
+  settle(TallySheetHub::of(TallyKind::drillPipe)->write("Pipe", pipeTally(3).toJson(), false));
+  settle(TallySheetHub::of(TallyKind::casing)->write("Shoe", pipeTally(2, TallyKind::casing).toJson(), false));
+  StringBuilderScreen* s = open();
+  StringBuildController& c = s->controller();
+  QTest::mouseClick(find<QPushButton>(s, "addSaved"), Qt::LeftButton);
+  DialogBody* d = dialog("savedPicker");
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(runUntil([&] { return d->findChild<QPushButton*>("saved-2") != nullptr; }, 5000));
+  const auto tap = [&](const QString& name) {
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->objectName().startsWith("saved-") && b->text().startsWith(name + " ")) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        pump();
+        return;
+      }
+    ADD_FAILURE() << name.toStdString();
+  };
+  tap("Motor");
+  tap("Shoe");
+  QTest::mouseClick(find<QPushButton>(d, "saved-add"), Qt::LeftButton);
+  ASSERT_TRUE(runUntil([&] { return c.build().segments.size() == 2; }, 3000));
+  EXPECT_EQ(c.build().segments[0].sourceName, "Motor");
+  EXPECT_EQ(c.build().segments[1].sourceName, "Shoe");
+  c.undo();  // one step for both, as the action bar's undo does
+  EXPECT_TRUE(c.build().segments.isEmpty());
+  pump();
+
+  // Closed without adding: nothing changes.
+  QTest::mouseClick(find<QPushButton>(s, "addSaved"), Qt::LeftButton);
+  d = dialog("savedPicker");
+  ASSERT_TRUE(d);
+  d->dismiss();
+  pump();
+  EXPECT_TRUE(c.build().segments.isEmpty());
+}
+
+TEST_F(StringScreen, TheMudChipEditsTheStringsMudWeight) {
+  StringBuilderScreen* s = open({threeParts(), std::nullopt, false});
+  StringBuildController& c = s->controller();
+  const int steps = c.undoCount();
+  QTest::mouseClick(find<QToolButton>(s, "mud-chip"), Qt::LeftButton);
+  DialogBody* d = dialog("mudDialog");
+  ASSERT_TRUE(d);
+  for (DialogBody* other : nav->findChildren<DialogBody*>("buildDetailsSheet")) EXPECT_TRUE(other->isFinished());
+  auto* field = find<QLineEdit>(d, "mudDialog-field");
+  ASSERT_TRUE(field);
+  QTest::keyClicks(field, "11.2");
+  QTest::keyClick(field, Qt::Key_Return);
+  pump();
+  EXPECT_EQ(c.build().header.mudWeight, 11.2);
+  EXPECT_EQ(c.undoCount(), steps + 1);
+  EXPECT_TRUE(find<QToolButton>(s, "mud-chip")->text().contains("11.2"));
+}
+
+TEST_F(StringScreen, PartsReorderByDraggingTheirHandle) {
+  // Where a card lands: the others whose middle lies above the pointer.
+  const QList<int> middles{50, 150, 250};
+  const struct {
+    int from, y, to;
+  } cases[] = {{0, 200, 1}, {0, 300, 2}, {0, 10, 0}, {2, 0, 0}, {2, 120, 1}, {1, 140, 1}, {1, 260, 2}, {1, 40, 0}};
+  for (const auto& k : cases) EXPECT_EQ(PartDragList::dropIndex(middles, k.from, k.y), k.to) << k.from << " " << k.y;
+
+  int edits = 0;
+  StringBuilderScreen::setPartEditor([&](QWidget*, TallySheet, std::optional<int>) -> QCoro::Task<std::optional<TallySheet>> {
+    ++edits;
+    co_return std::nullopt;
+  });
+  StringBuilderScreen* s = open({threeParts(), std::nullopt, false});
+  StringBuildController& c = s->controller();
+  const QStringList before{keyOf(c, 0), keyOf(c, 1), keyOf(c, 2)};
+  const int steps = c.undoCount();
+  auto* list = find<PartDragList>(s, "partList");
+  ASSERT_TRUE(list);
+  const auto send = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+  };
+  const auto drag = [&](int from, int toCard, bool below) {
+    QWidget* card = find<QWidget>(list, QString("segmentCard-%1").arg(from));
+    QWidget* target = find<QWidget>(list, QString("segmentCard-%1").arg(toCard));
+    QWidget* handle = find<QWidget>(card, "dragHandle");
+    ASSERT_TRUE(card && target && handle);
+    const QPoint start = handle->rect().center();
+    const int y = below ? target->geometry().bottom() - 2 : target->geometry().top() + 2;
+    const QPoint end(start.x(), handle->mapFrom(list, QPoint(0, y)).y());
+    send(handle, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(handle, QEvent::MouseMove, QPoint(start.x(), start.y() + (end.y() > start.y() ? 30 : -30)), Qt::LeftButton);
+    send(handle, QEvent::MouseMove, end, Qt::LeftButton);
+    EXPECT_TRUE(find<QWidget>(list, "dropMark"));
+    send(handle, QEvent::MouseButtonRelease, end, Qt::NoButton);
+    pump();
+  };
+  drag(0, 2, true);  // the bottom part dragged past the top one
+  EXPECT_EQ((QStringList{keyOf(c, 0), keyOf(c, 1), keyOf(c, 2)}), (QStringList{before[1], before[2], before[0]}));
+  EXPECT_EQ(c.undoCount(), steps + 1);
+  list = find<PartDragList>(s, "partList");
+  drag(2, 0, false);  // and back to the bottom
+  EXPECT_EQ((QStringList{keyOf(c, 0), keyOf(c, 1), keyOf(c, 2)}), before);
+
+  // A press and release on the handle neither moves nor opens the part.
+  list = find<PartDragList>(s, "partList");
+  QWidget* handle = find<QWidget>(find<QWidget>(list, "segmentCard-1"), "dragHandle");
+  send(handle, QEvent::MouseButtonPress, handle->rect().center(), Qt::LeftButton);
+  send(handle, QEvent::MouseButtonRelease, handle->rect().center(), Qt::NoButton);
+  pump();
+  EXPECT_EQ(edits, 0);
+  EXPECT_EQ(c.undoCount(), steps + 2);
 }
 
 TEST_F(StringScreen, Screenshots) {

@@ -135,15 +135,13 @@ SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& 
     chips->addWidget(liner);
   }
   chips->addStretch();
-  // Moves stand in for dragging: one place down (towards the bit) or up.
-  for (const auto& [glyph, step, name] : {std::tuple{TallyGlyph::moveDown, -1, "moveDown"},
-                                          std::tuple{TallyGlyph::moveUp, 1, "moveUp"}}) {
-    auto* b = iconButton(this, QString::fromLatin1(name), glyph, muted(cs), QString());
-    connect(b, &QToolButton::clicked, this, [this, step] {
-      if (_actions.move) _actions.move(step);
-    });
-    chips->addWidget(b);
-  }
+  // The list this card sits in drags it by this handle.
+  auto* handle = new QLabel(this);
+  handle->setObjectName(QStringLiteral("dragHandle"));
+  handle->setPixmap(tallyPixmap(TallyGlyph::dragHandle, muted(cs), 20, devicePixelRatioF()));
+  handle->setContentsMargins(6, 2, 6, 2);
+  chips->addWidget(handle);
+  _handle = handle;
   v->addLayout(chips);
 }
 

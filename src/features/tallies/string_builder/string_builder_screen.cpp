@@ -15,17 +15,19 @@
 #include "features/tallies/string_builder/build_details_sheet.h"
 #include "features/tallies/string_builder/combined_grid.h"
 #include "features/tallies/string_builder/combined_table.h"
+#include "features/tallies/string_builder/part_drag_list.h"
 #include "features/tallies/string_builder/segment_card.h"
 #include "features/tallies/string_builder/string_build_workspace.h"
 #include "features/tallies/string_builder/string_results.h"
+#include "features/tallies/widgets/make_up_dialogs.h"
 #include "features/tallies/widgets/make_up_loss.h"
+#include "features/tallies/widgets/saved_item_picker.h"
 #include "features/tallies/widgets/string_diagram.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "l10n/app_localizations.h"
 
-#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -81,48 +83,6 @@ class NewPartSheet : public DialogBody {
       v->addWidget(b);
     }
   }
-};
-
-// The saved tallies to copy in as parts, newest first; answers the chosen ones in order.
-class SavedPartsSheet : public DialogBody {
- public:
-  using Result = QList<int>;
-  explicit SavedPartsSheet(const QList<SavedTally>& saved) {
-    setObjectName(QStringLiteral("savedPartsSheet"));
-    const AppLocalizations& l = AppStrings::current();
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(16, 12, 16, 12);
-    auto* title = label(this, QStringLiteral("savedPartsTitle"), 16, 700);
-    title->setText(l.tlyAddPartSaved());
-    v->addWidget(title);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget;
-    auto* list = new QVBoxLayout(page);
-    for (int i = 0; i < saved.size(); ++i) {
-      const SavedTally& s = saved[i];
-      auto* box = new QCheckBox(TallyKindLabels::label(s.kind, l) + QStringLiteral(" \u00B7 ") + s.entry.name, page);
-      box->setObjectName(QStringLiteral("saved-%1").arg(i));
-      _boxes << box;
-      list->addWidget(box);
-    }
-    list->addStretch();
-    scroll->setWidget(page);
-    v->addWidget(scroll, 1);
-    auto* add = new QPushButton(l.tlyAddPartSaved(), this);
-    add->setObjectName(QStringLiteral("addChosen"));
-    connect(add, &QPushButton::clicked, this, [this] {
-      QList<int> chosen;
-      for (int i = 0; i < _boxes.size(); ++i)
-        if (_boxes[i]->isChecked()) chosen << i;
-      finish(QVariant::fromValue(chosen));
-    });
-    v->addWidget(add);
-  }
-
- private:
-  QList<QCheckBox*> _boxes;
 };
 
 // A card that reacts to a tap anywhere outside its own buttons.
@@ -246,20 +206,9 @@ QCoro::Task<void> StringBuilderScreen::addNewPart() {
 
 QCoro::Task<void> StringBuilderScreen::addSavedParts() {
   QPointer<StringBuilderScreen> self(this);
-  auto listing = _library.list({TallyKind::bha, TallyKind::drillPipe, TallyKind::casing});
-  QList<SavedTally> saved;
-  try {
-    saved = co_await listing;
-  } catch (...) {
-    if (self) AppFeedback::showError(self.data(), currentErrorText());
-    co_return;
-  }
-  if (!self) co_return;
-  const QVariant picked = co_await showTallySheet(this, new SavedPartsSheet(saved), true);
-  if (!self || !picked.isValid()) co_return;
-  QList<SavedTally> chosen;
-  for (int i : picked.value<QList<int>>())
-    if (i >= 0 && i < saved.size()) chosen << saved[i];
+  const QList<TallyKind> kinds{TallyKind::bha, TallyKind::drillPipe, TallyKind::casing};
+  const QList<SavedTally> chosen = co_await pickSavedTallies(this, kinds, AppStrings::current().tlyAddPartSaved());
+  if (!self || chosen.isEmpty()) co_return;
   const int added = _c->addSaved(chosen);
   if (added > 0)
     AppFeedback::showAction(this, AppStrings::current().tlyPartsAdded(added), AppStrings::current().gridUndo(),
@@ -313,8 +262,17 @@ QWidget* StringBuilderScreen::_headerCard(QWidget* parent) {
   text->setText(bits.join(QStringLiteral(" \u00B7 ")));
   text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   h->addWidget(text, 1);
-  auto* mud = new MudChip(b.header.mudWeight, TallyFormat(TallySettingsStore::instance().settings()),
-                          [this] { startDetached(showBuildDetails(this, *_c), QStringLiteral("Sheets")); }, card);
+  auto* mud = new MudChip(b.header.mudWeight, TallyFormat(TallySettingsStore::instance().settings()), [this] {
+    QPointer self(this);
+    startDetached(editMudWeight(this, _c->build().header.mudWeight, TallyFormat(TallySettingsStore::instance().settings()),
+                                [self](std::optional<double> ppg) {
+                                  if (!self) return;
+                                  TallyHeader h = self->_c->build().header;
+                                  h.mudWeight = ppg;
+                                  self->_c->setHeader(h);
+                                }),
+                  QStringLiteral("Mud weight"));
+  }, card);
   h->addWidget(mud);
   if (_c->canUndo()) {
     auto* undo = iconButton(card, QStringLiteral("undo"), TallyGlyph::rotate, cs.primary, l.gridUndo());
@@ -344,6 +302,7 @@ QWidget* StringBuilderScreen::_partsSection(QWidget* parent) {
     v->addWidget(empty);
   }
   const int n = static_cast<int>(calc.parts.size());
+  auto* list = new PartDragList([this](int from, int to) { _c->moveSegment(from, to); }, w);
   for (int i = 0; i < n; ++i) {
     const QString key = calc.parts[i].segment.key;
     SegmentCard::Actions a;
@@ -352,11 +311,11 @@ QWidget* StringBuilderScreen::_partsSection(QWidget* parent) {
     a.update = [this, key] { _c->updateFromSource(key); };
     a.fill = [this, key](bool on) { _c->setFill(key, on); };
     a.liner = [this, key](bool on) { _c->setPartOfLiner(key, on); };
-    a.move = [this, i, n](int step) {
-      if (i + step >= 0 && i + step < n) _c->moveSegment(i, i + step);
-    };
-    v->addWidget(new SegmentCard(i, calc.parts[i], f, _c->build().runType, _c->changedSources().contains(key), a, w));
+    auto* card = new SegmentCard(i, calc.parts[i], f, _c->build().runType, _c->changedSources().contains(key), a, list);
+    list->addCard(card, card->handle());
   }
+  if (n > 0) v->addWidget(list);
+  else delete list;
   auto* buttons = new QHBoxLayout;
   const ColorScheme& cs = scheme();
   const auto button = [&](const QString& name, TallyGlyph glyph, const QString& text) {
