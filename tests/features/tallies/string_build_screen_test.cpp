@@ -1,5 +1,6 @@
 #include "core/l10n/app_strings.h"
 #include "core/routing/app_navigators.h"
+#include "core/routing/deferred_screens.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -478,6 +479,37 @@ TEST_F(StringScreen, PartsReorderByDraggingTheirHandle) {
   pump();
   EXPECT_EQ(edits, 0);
   EXPECT_EQ(c.undoCount(), steps + 2);
+}
+
+// The home's "use in a string" pushes the saved tally's kind and name; the page reads it
+// once it is up and starts the string with it. A name that is gone leaves the string empty.
+TEST_F(StringScreen, TheRoutesPartArgumentStartsTheStringWithTheSavedTally) {
+  settle(TallySheetHub::of(TallyKind::drillPipe)->write("Pipe", pipeTally(4).toJson(), false));
+  registerStringBuilderScreen();
+  DeferredPageBuilder build;
+  for (const auto& [route, entry] : DeferredScreens::screens())
+    if (route == "/tallies/string") build = entry.second;
+  ASSERT_TRUE(build);
+  const auto page = [&](const QString& kind, const QString& name) {
+    QVariantMap part{{"kind", kind}, {"name", name}};
+    auto* s = qobject_cast<StringBuilderScreen*>(build(QVariantMap{{"resume", false}, {"part", part}}));
+    EXPECT_TRUE(s);
+    if (s) (void)nav->push(std::make_unique<Route>(RouteSettings{"/tallies/string", {}}, s));
+    return s;
+  };
+  StringBuilderScreen* s = page("drillPipe", "Pipe");
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(runUntil([&] { return s->controller().build().segments.size() == 1; }, 3000));
+  EXPECT_EQ(s->controller().build().segments[0].sourceName, "Pipe");
+  EXPECT_EQ(s->controller().build().segments[0].sheet.items.size(), 4);
+  EXPECT_EQ(s->controller().undoCount(), 1);
+
+  StringBuilderScreen* gone = page("drillPipe", "Deleted meanwhile");
+  ASSERT_TRUE(gone);
+  pump();
+  settle(AutoSaveMixin::writeChain().drain());
+  pump();
+  EXPECT_TRUE(gone->controller().build().segments.isEmpty());
 }
 
 TEST_F(StringScreen, Screenshots) {

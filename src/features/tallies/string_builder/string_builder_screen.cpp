@@ -217,6 +217,26 @@ QCoro::Task<void> StringBuilderScreen::addSavedParts() {
                             });
 }
 
+QCoro::Task<void> StringBuilderScreen::addSavedNamed(TallyKind kind, QString name) {
+  QPointer<StringBuilderScreen> self(this);
+  const QList<TallyKind> kinds{kind};
+  auto listing = _library.list(kinds);
+  QList<SavedTally> saved;
+  try {
+    saved = co_await listing;
+  } catch (...) {
+    if (self) AppFeedback::showError(self.data(), currentErrorText());
+    co_return;
+  }
+  if (!self) co_return;
+  for (const SavedTally& s : saved)
+    if (s.kind == kind && s.entry.name == name) {
+      _c->addSegment(_c->segmentFrom(s));
+      co_return;
+    }
+  qDebug().noquote() << "Saved tally" << name << "to use in a string is gone";
+}
+
 void StringBuilderScreen::removePart(const QString& key) {
   _c->removeSegment(key);
   AppFeedback::showAction(this, AppStrings::current().tlyPartRemoved(), AppStrings::current().gridUndo(),
@@ -457,8 +477,9 @@ void StringBuilderScreen::_rebuild() {
 }
 
 void registerStringBuilderScreen() {
-  // The tallies home pushes with {"resume": bool} to continue the draft, or with
-  // {"build": JSON text} to start from a template.
+  // The tallies home pushes with {"resume": bool} to continue the draft, with
+  // {"build": JSON text} to start from a template, or with {"part": {"kind", "name"}} to
+  // start from a saved tally, read once the screen is up.
   DeferredScreens::setPageBuilder(QStringLiteral("/tallies/string"),
                                   DeferredPageBuilder([](const QVariant& arguments) -> QWidget* {
                                     StringBuilderArgs args;
@@ -467,6 +488,13 @@ void registerStringBuilderScreen() {
                                     if (const auto j = json::parse(a.value(QStringLiteral("build")).toString());
                                         j && j->is_object())
                                       args.initial = StringBuild::fromJson(*j);
-                                    return new StringBuilderScreen(std::move(args));
+                                    auto* screen = new StringBuilderScreen(std::move(args));
+                                    const QVariantMap part = a.value(QStringLiteral("part")).toMap();
+                                    const std::optional<TallyKind> kind =
+                                        tallyKindNamed(part.value(QStringLiteral("kind")).toString());
+                                    const QString name = part.value(QStringLiteral("name")).toString();
+                                    if (kind && *kind != TallyKind::string && !name.isEmpty())
+                                      startDetached(screen->addSavedNamed(*kind, name), QStringLiteral("Tallies"));
+                                    return screen;
                                   }));
 }
