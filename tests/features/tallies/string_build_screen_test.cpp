@@ -9,6 +9,8 @@
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/screens/tally_editor_screen.h"
 #include "features/tallies/screens/tally_routes.h"
+#include "core/sheet_grid/grid_records.h"
+#include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/string_builder/build_details_sheet.h"
 #include "features/tallies/string_builder/combined_grid.h"
 #include "features/tallies/string_builder/part_drag_list.h"
@@ -366,6 +368,55 @@ TEST_F(StringScreen, CombinedGridEditsTheStringWithOneHistory) {
   EXPECT_FALSE(grid.controllerOf(pipe));
   EXPECT_FALSE(grid.activeKey());
   EXPECT_EQ(grid.activeController(), grid.controllerOf(c.build().segments[0].key));
+}
+
+// One ribbon and one formula bar over all parts act on the part holding the active cell;
+// every edit through them is one step of the string's history.
+TEST_F(StringScreen, TheCombinedGridsRibbonAndFormulaBarActOnTheActivePart) {
+  setSettings([](TallySettings& t) { t.showRibbon = true; });
+  AutoSaved<StringBuildController> c(false);
+  c.load(threeParts(), std::nullopt);
+  CombinedGridView view(c);
+  view.resize(1000, 900);
+  view.show();
+  pump();
+  EXPECT_EQ(view.findChildren<QWidget*>("formatRibbon").size(), 1);
+  auto* field = view.findChild<QLineEdit*>("formulaBar");
+  ASSERT_TRUE(field);
+  const QString pipe = c.build().segments[1].key;
+  TallyEditorController* dp = view.model().controllerOf(pipe);
+  ASSERT_TRUE(dp);
+  const QString second = dp->sheet().items[1].key;
+  dp->selectCell(second, "length");
+  pump();
+  field = view.findChild<QLineEdit*>("formulaBar");  // the bar now stands over the pipe part
+  ASSERT_TRUE(field);
+  EXPECT_TRUE(field->text().startsWith("30")) << field->text().toStdString();
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, "41");
+  QTest::keyClick(field, Qt::Key_Return);
+  pump();
+  EXPECT_EQ(c.build().segments[1].sheet.items[1].length, 41);
+  EXPECT_EQ(c.undoCount(), 1);
+
+  // Add below puts a joint after the active row of that part; delete takes the chosen rows.
+  const RibbonHooks hooks = view.hooksFor(view.model().activeController());
+  hooks.addBelow();
+  ASSERT_EQ(c.build().segments[1].sheet.items.size(), 101);
+  EXPECT_EQ(c.build().segments[1].sheet.items[2].type, ItemType::joint);
+  EXPECT_EQ(c.build().segments[1].sheet.items[1].key, second);
+  EXPECT_EQ(c.build().segments[0].sheet.items.size(), 1);  // the BHA part untouched
+  dp->selectOnly(second);
+  hooks.deleteRows();
+  EXPECT_EQ(c.build().segments[1].sheet.items.size(), 100);
+  EXPECT_EQ(c.undoCount(), 3);
+
+  // The ribbon's hide button turns the switch off.
+  auto* hide = view.findChild<QToolButton*>("ribbon.hide");
+  ASSERT_TRUE(hide);
+  QTest::mouseClick(hide, Qt::LeftButton);
+  EXPECT_FALSE(TallySettingsStore::instance().settings().showRibbon.value_or(false));
 }
 
 TEST_F(StringScreen, SavedPartsComeFromThePickerInTappingOrder) {
