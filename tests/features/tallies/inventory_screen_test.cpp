@@ -387,7 +387,7 @@ TEST_F(InventoryPage, Screenshots) {
       return window;
     }, size);
   }
-  for (const QString& sheet : {QString("inventory-item-form"), QString("inventory-fields")}) {
+  for (const QString& sheet : {QString("inventory-item-form"), QString("inventory-fields"), QString("inventory-item-picker")}) {
     shots::capture(sheet, [sheet]() -> QWidget* {
       auto* window = new QWidget;
       window->resize(900, 860);
@@ -401,6 +401,11 @@ TEST_F(InventoryPage, Screenshots) {
       if (sheet == "inventory-fields") startDetached(showInventoryFields(screen, c), "shot");
       else startDetached(showInventoryItemSheet(screen, c, c->inventory().items[2]), "shot");
       for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      if (sheet == "inventory-item-picker") {
+        // The catalogue picker over the form.
+        for (QPushButton* b : window->findChildren<QPushButton*>("from-datasheets")) b->click();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      }
       return window;
     }, QSize(900, 860));
   }

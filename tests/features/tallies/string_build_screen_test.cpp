@@ -14,6 +14,7 @@
 #include "features/tallies/string_builder/build_details_sheet.h"
 #include "features/tallies/string_builder/combined_grid.h"
 #include "features/tallies/string_builder/part_drag_list.h"
+#include "features/tallies/string_builder/segment_card.h"
 #include "features/tallies/string_builder/string_builder_screen.h"
 #include "features/tallies/string_builder/string_results.h"
 #include "l10n/app_localizations.h"
@@ -147,6 +148,10 @@ TEST_F(StringScreen, OpeningWithASavedCasingTally) {
   EXPECT_TRUE(c.dirty());
   EXPECT_TRUE(find<QWidget>(s, "combinedSection"));
   EXPECT_TRUE(find<QWidget>(s, "segmentCard-0"));
+
+  BuildSegment undated = c.build().segments[0];
+  undated.sourceModified.reset();
+  EXPECT_EQ(SegmentCard::originOf(undated), "From \u201CIntermediate\u201D");  // no dangling separator
 
   // A template opens unsaved and without a name.
   StringBuilderScreen* t = open({threeParts(), std::nullopt, false});
@@ -574,14 +579,15 @@ TEST_F(StringScreen, Screenshots) {
   b.segments[2].partOfLiner = true;
   b.segments[1].fillToTarget = true;
   b.segments[1].sourceName = "5in DP";
-  shots::capture("string-builder-wide", [&] { return new StringBuilderScreen({b, std::nullopt, false}); },
-                 QSize(1280, 800));
-  setSettings([](TallySettings& t) { t.showRibbon = true; });
-  shots::capture("string-builder-grid", [&] { return new StringBuilderScreen({b, std::nullopt, false}); },
-                 QSize(1280, 900));
+  for (const auto& [name, size, ribbon] :
+       {std::tuple{QString("string-builder-wide"), QSize(1100, 820), false},
+        std::tuple{QString("string-builder-grid-wide"), QSize(1100, 1000), true},
+        std::tuple{QString("string-builder-narrow"), QSize(420, 1900), false},
+        std::tuple{QString("string-builder-grid-narrow"), QSize(420, 1900), true}}) {
+    setSettings([ribbon = ribbon](TallySettings& t) { t.showRibbon = ribbon; });
+    shots::capture(name, [&] { return new StringBuilderScreen({b, std::nullopt, false}); }, size);
+  }
   setSettings([](TallySettings& t) { t.showRibbon = false; });
-  shots::capture("string-builder-narrow", [&] { return new StringBuilderScreen({b, std::nullopt, false}); },
-                 QSize(600, 900));
   AutoSaved<StringBuildController> c(false);
   c.load(b, std::nullopt);
   shots::capture("string-build-details", [&] { return new BuildDetailsSheet(c); }, QSize(640, 720));

@@ -6,6 +6,7 @@
 #include "core/routing/deferred_screens.h"
 #include "core/sheets/sheet_app_bar.h"
 #include "core/sheets/sheet_leave_guard.h"
+#include "core/sheets/sheet_views.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/dialogs.h"
 #include "core/sheet_grid/sheet_dialogs.h"
@@ -278,8 +279,14 @@ QWidget* StringBuilderScreen::_headerCard(QWidget* parent) {
   QStringList bits{runTypeLabel(l, b.runType)};
   for (const QString& t : {b.header.title.trimmed(), b.header.well.trimmed()})
     if (!t.isEmpty()) bits << t;
-  auto* text = label(card, QStringLiteral("headerText"), 14, 600);
-  text->setText(bits.join(QStringLiteral(" \u00B7 ")));
+  // One line cut with an ellipsis: the mud chip beside it keeps its room on a narrow screen.
+  auto* text = new ElidedLabel(bits.join(QStringLiteral(" \u00B7 ")), card);
+  text->setObjectName(QStringLiteral("headerText"));
+  QFont tf = text->font();
+  tf.setPixelSize(14);
+  tf.setWeight(QFont::DemiBold);
+  text->setFont(tf);
+  text->setColor(cs.onSurface);
   text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   h->addWidget(text, 1);
   auto* mud = new MudChip(b.header.mudWeight, TallyFormat(TallySettingsStore::instance().settings()), [this] {
@@ -457,7 +464,7 @@ void StringBuilderScreen::_rebuild() {
     auto [right, rv] = column(QStringLiteral("rightColumn"));
     right->setFixedWidth(380);
     rv->addWidget(new StringResultsPanel(_c->calc(), _c->build(), f, right->widget()));
-    rv->addWidget(_diagram(right->widget()), 0, Qt::AlignHCenter);
+    rv->addWidget(_diagram(right->widget()));  // the full width: room for the labels
     rv->addStretch();
     row->addWidget(right);
   } else {
@@ -466,7 +473,7 @@ void StringBuilderScreen::_rebuild() {
     v->addWidget(new StringResultsPanel(_c->calc(), _c->build(), f, only->widget()));
     v->addWidget(_partsSection(only->widget()));
     v->addWidget(heading(only->widget(), QStringLiteral("diagramHeading"), TallyGlyph::tree, l.tlyDiagram()));
-    v->addWidget(_diagram(only->widget()), 0, Qt::AlignHCenter);
+    v->addWidget(_diagram(only->widget()));  // the full width: room for the labels
     v->addStretch();
     row->addWidget(only, 1);
   }
