@@ -99,11 +99,19 @@ class TapCard : public QFrame {
   }
 };
 
-QLabel* heading(QWidget* parent, const QString& name, TallyGlyph glyph, const QString& text) {
-  auto* l = label(parent, name, 15, 700);
+// A section heading: its icon in the primary colour, then the bold title.
+QWidget* heading(QWidget* parent, const QString& name, TallyGlyph glyph, const QString& text) {
+  auto* w = new QWidget(parent);
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(8);
+  auto* icon = new QLabel(w);
+  icon->setPixmap(tallyPixmap(glyph, scheme().primary, 18, w->devicePixelRatioF()));
+  h->addWidget(icon);
+  auto* l = label(w, name, 15, 700);
   l->setText(text);
-  Q_UNUSED(glyph);
-  return l;
+  h->addWidget(l, 1);
+  return w;
 }
 
 }  // namespace
@@ -374,7 +382,7 @@ QWidget* StringBuilderScreen::_combinedSection(QWidget* parent) {
   v->setContentsMargins(0, 12, 0, 0);
   v->setSpacing(6);
   auto* head = new QHBoxLayout;
-  head->addWidget(heading(w, QStringLiteral("combinedHeading"), TallyGlyph::box, l.tlyCombinedTable()), 1);
+  head->addWidget(heading(w, QStringLiteral("combinedHeading"), TallyGlyph::columns, l.tlyCombinedTable()), 1);
   const bool ribbon = TallySettingsStore::instance().settings().showRibbon.value_or(false);
   auto* chip = new TallyChip(TallyChip::Kind::filter, QStringLiteral("ribbonChip"), w);
   chip->setLook(TallyGlyph::edit, scheme().primary, l.fmtRibbon());
