@@ -1,6 +1,7 @@
 // The advanced sheet's per-pump results card and the assistant's live fill, driven through
 // the screen with real actions on the bus and the fake clock.
 #include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/agent_field_overlay.h"
 #include "agent/bridge/field_fill_notifier.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/app_navigators.h"
@@ -271,6 +272,10 @@ TEST_F(AdvancedFill, LiveFillOfSingleValuesStacksTheStringAndAddsOnePump) {
   EXPECT_EQ(fills.statusOf("sidpp"), FieldFillStatus::missing);  // named missing after it was filled
   EXPECT_EQ(fills.statusOf("pit_gain"), FieldFillStatus::missing);
   EXPECT_EQ(fills.statusOf("sicp"), FieldFillStatus::waiting);
+  auto* overlay = find<AgentFieldOverlay>("agent_overlay_pit_gain");
+  ASSERT_TRUE(overlay);
+  EXPECT_EQ(overlay->status(), FieldFillStatus::missing);
+  EXPECT_EQ(overlay->size(), screen->field("pit_gain")->edit()->size());
   // Calculated on screen; the status line is gone and another fill may start.
   EXPECT_TRUE(screen->resultsShown());
   EXPECT_FALSE(screen->assistantStatus());
@@ -445,6 +450,20 @@ TEST_F(AdvancedFill, ShotsOfTheResultsCard) {
     s->calculate();
     return s;
   }, QSize(900, 3000), {"en", "ar", "zh"});
+  // Halfway through a live fill: the status line, filled and waiting fields.
+  shots::capture("kill-advanced-live-fill", [this] {
+    auto* s = new AdvancedSurfaceSheetScreen(sheet.get());
+    s->resize(900, 1000);
+    AgentActionBus::instance().post(std::make_shared<AgentAction>(
+        Json{{"tvd", 9800}, {"md", 10000}, {"shoe_tvd", 5900}, {"shoe_md", 6000}, {"mud_weight_original", 10.5},
+             {"sidpp", 500}, {"missing_fields", Json::array({"pit gain"})}},
+        QString::fromLatin1(advancedfill::kAction)));
+    for (int i = 0; i < 120; ++i) {
+      env->clock.advance(milliseconds(10));
+      QCoreApplication::processEvents();
+    }
+    return s;
+  }, QSize(900, 1000), {"en", "ar", "zh"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
 
 #include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/agent_field_overlay.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/delay.h"
 #include "core/sheets/open_sheets.h"
@@ -247,6 +248,7 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
     f->setObjectName(QStringLiteral("advanced_field_") + QString::fromLatin1(key));
     fields_.append(Field{QString::fromLatin1(key), f, shown, label, kind});
     setAnchor(QString::fromLatin1(key), f);
+    new AgentFieldOverlay(QString::fromLatin1(key), f->edit(), 5);  // the assistant's fill state
     return f;
   };
   auto pair = [](QWidget* a, QWidget* b) {

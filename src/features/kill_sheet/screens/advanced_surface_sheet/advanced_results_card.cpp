@@ -151,9 +151,9 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
                                                                       QString::number(std::isfinite(gallons) ? gallons : 0.0, 'f', 2) +
                                                                       QStringLiteral(" gal/stk")) +
                  QLatin1Char(')'));
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: %1; border: none; padding: 4px 2px; color: %2; %3 }")
-                           .arg(layoutDirection() == Qt::RightToLeft ? QStringLiteral("right") : QStringLiteral("left"),
-                                cs().onSurface.name(), on ? QStringLiteral("font-weight: 700;") : QString()));
+    // "left" is the leading side: style sheets mirror it in a right-to-left page.
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 4px 2px; color: %1; %2 }")
+                           .arg(cs().onSurface.name(), on ? QStringLiteral("font-weight: 700;") : QString()));
     // Queued: the tap rebuilds the screen's results, this row among them.
     connect(row, &QPushButton::clicked, this, [c, i] {
       QMetaObject::invokeMethod(
@@ -161,6 +161,7 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
     });
     column_->addWidget(row);
   }
+  pinLabelSides(this);
 }
 
 void AdvancedResultsCard::addTotals(const QString& name, const QString& title, double volume, double strokes,
@@ -201,4 +202,5 @@ void AdvancedResultsCard::addTotals(const QString& name, const QString& title, d
   item(SizeText::ltr(whole(minutes) + QStringLiteral(" min")), l.exTime(), "stage_time");
   col->addLayout(row);
   column_->addWidget(b);
+  pinLabelSides(b);
 }
