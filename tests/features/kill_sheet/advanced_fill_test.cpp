@@ -354,7 +354,8 @@ TEST_F(AdvancedFill, WrongKindsAreAnsweredAtOnceAndChangeNothing) {
                {"string_components", "DC 6.5 x 600"},
                {"missing_fields", "sidpp"},
                {"missing_fields", Json::array({"sidpp", 5})},
-               {"sidpp", Json::array({520})}};
+               {"sidpp", Json::array({520})},
+               {"shut_in_time", std::string(65, '9')}};
   for (const auto& c : cases) {
     const auto a = post(Json{{"start_fresh", true}, {"hole_size", 6}, {"md", 12000}, {c.key, c.value}});
     ASSERT_TRUE(a->hasResponded()) << c.key;  // before the clock moves

@@ -115,9 +115,16 @@ std::optional<QString> wrongKind(const Json& data) {
       for (const Json& e : m) texts = texts && e.is_string();
     if (!texts) return QStringLiteral("\"missing_fields\" must be a list of texts. Nothing was filled.");
   }
-  for (const Field& f : fields())
-    if (const Json& v = at(data, f.key); v.is_array() || v.is_object())
+  for (const Field& f : fields()) {
+    const Json& v = at(data, f.key);
+    if (v.is_array() || v.is_object())
       return QStringLiteral("\"%1\" must be a number or a text. Nothing was filled.").arg(QLatin1String(f.key));
+    // What a crew could type there: every later read of a huge text would cost seconds.
+    if (v.is_string() && textOf(v).size() > kMaxFieldLength)
+      return QStringLiteral("\"%1\" is longer than %2 characters. Nothing was filled.")
+          .arg(QLatin1String(f.key))
+          .arg(kMaxFieldLength);
+  }
   return std::nullopt;
 }
 

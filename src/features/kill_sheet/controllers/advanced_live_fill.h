@@ -23,6 +23,8 @@ namespace advancedfill {
 inline constexpr const char* kAction = "kill_sheet_live_fill";
 // The screen key whose field list the fill states start from.
 inline constexpr const char* kScreenKey = "advanced_kill_sheet";
+// The longest field text the fill writes, as long as a field takes typed.
+inline constexpr int kMaxFieldLength = 64;
 
 struct Field {
   const char* key;
@@ -43,8 +45,8 @@ std::optional<double> decimal(const Json& value);
 QString fmt(const Json& value);
 // The drill-string type the assistant means ("dc", "collar" → "Drill Collar", ...).
 QString stringType(const Json& value);
-// Why the data cannot be filled (a list that is not a list, a field holding a list or map),
-// or none.
+// Why the data cannot be filled (a list that is not a list, a field holding a list or map
+// or a text longer than a field takes), or none.
 std::optional<QString> wrongKind(const Json& data);
 
 // What the screen lends a running fill. Every hook is called only while `screen` lives.
