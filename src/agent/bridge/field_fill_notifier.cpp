@@ -39,7 +39,7 @@ void FieldFillNotifier::set(const QString& key, FieldFillStatus status, const st
   if (any) notifyChanged();
 }
 
-QCoro::Task<void> FieldFillNotifier::flashField(const QString& key, const QString& value) {
+QCoro::Task<void> FieldFillNotifier::flashField(QString key, QString value) {
   set(key, FieldFillStatus::filling, value, false);
   co_await delay(kConfirmAfter);
   set(key, FieldFillStatus::confirmed, value, false);

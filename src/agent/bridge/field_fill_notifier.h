@@ -34,7 +34,7 @@ class FieldFillNotifier : public ChangeNotifier {
   // One waiting entry per map with "key" and "label", in order; other elements are skipped.
   void initFields(const Json& fields);
   // The entries of `key` fill with `value`, and are confirmed 160 ms later (on the app's timers).
-  QCoro::Task<void> flashField(const QString& key, const QString& value);
+  QCoro::Task<void> flashField(QString key, QString value);
   void markMissing(const QString& key);
   // A field name as the assistant writes it ("Shut-in drill pipe pressure") to the key of
   // the field it means ("sidpp"); a name it does not know, normalised.

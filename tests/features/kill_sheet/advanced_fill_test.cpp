@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -276,7 +278,14 @@ TEST_F(AdvancedFill, LiveFillOfSingleValuesStacksTheStringAndAddsOnePump) {
   ASSERT_TRUE(overlay);
   EXPECT_EQ(overlay->status(), FieldFillStatus::missing);
   EXPECT_EQ(overlay->size(), screen->field("pit_gain")->edit()->size());
-  // Calculated on screen; the status line is gone and another fill may start.
+  // Calculated on screen and scrolled to Calculate; the status line is gone and another
+  // fill may start.
+  auto* scroll = find<QScrollArea>("advanced_scroll");
+  auto* calculate = find("advanced_calculate");
+  const int top = calculate->mapTo(scroll->widget(), QPoint(0, 0)).y() - scroll->verticalScrollBar()->value();
+  EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+  EXPECT_GE(top, 0);
+  EXPECT_LT(top, scroll->viewport()->height() / 2);
   EXPECT_TRUE(screen->resultsShown());
   EXPECT_FALSE(screen->assistantStatus());
   EXPECT_FALSE(find("advanced_agent_status")->isVisible());
@@ -312,6 +321,25 @@ TEST_F(AdvancedFill, LiveFillOfMapsSkipsIncompleteComponentsAndPrefersCasingMaps
   EXPECT_FALSE(sheet->sheetName());
   EXPECT_TRUE(sheet->state().mudPumps.isEmpty());
   EXPECT_TRUE(sheet->state().sidpp.isEmpty());
+}
+
+TEST(FieldFillStates, FlashFillsThenConfirmsAndMissingKeepsTheValue) {
+  DataLayerEnv env;
+  FieldFillNotifier& n = FieldFillNotifier::instance();
+  n.initFields(Json::array({Json{{"key", "tvd"}, {"label", "Well TVD (ft)"}}, "not a map", Json{{"key", "sidpp"}}}));
+  ASSERT_EQ(n.states().size(), 2);
+  EXPECT_EQ(n.statusOf("tvd"), FieldFillStatus::waiting);
+  startDetached(n.flashField("tvd", "9800"), "test");
+  EXPECT_EQ(n.statusOf("tvd"), FieldFillStatus::filling);
+  env.clock.advance(milliseconds(159));
+  EXPECT_EQ(n.statusOf("tvd"), FieldFillStatus::filling);
+  env.clock.advance(milliseconds(1));
+  EXPECT_EQ(n.statusOf("tvd"), FieldFillStatus::confirmed);
+  n.markMissing("tvd");
+  EXPECT_EQ(n.statusOf("tvd"), FieldFillStatus::missing);
+  EXPECT_EQ(n.states()[0].value, "9800");
+  EXPECT_EQ(n.statusOf("colour"), FieldFillStatus::none);
+  killtest::reinstall();
 }
 
 TEST(AdvancedFillValues, TypesTextsAndFieldKeys) {
