@@ -431,7 +431,10 @@ void AdvancedSurfaceSheetScreen::say(const std::optional<QString>& status) {
     statusBar_->hide();
     return;
   }
-  static_cast<CutLabel*>(statusText_)->setFullText(*status);
+  // The line reads in the page's direction even when it starts with a Latin name ("TVD").
+  const bool rtl = isRightToLeft();
+  statusText_->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+  static_cast<CutLabel*>(statusText_)->setFullText(rtl ? QChar(0x200F) + *status : *status);
   statusBar_->show();
   auto* fade = new QPropertyAnimation(statusText_->graphicsEffect(), "opacity", statusText_);
   fade->setDuration(150);

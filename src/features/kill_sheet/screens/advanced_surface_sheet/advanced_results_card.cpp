@@ -10,6 +10,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -172,6 +173,13 @@ void AdvancedResultsCard::addTotals(const QString& name, const QString& title, d
   const QColor ink = highlight ? g : cs().onSurface;
   b->setStyleSheet(highlight ? sheetBoxStyle(name, withOpacity(g, 12), withOpacity(g, 60), 10)
                              : sheetBoxStyle(name, ColorScheme::or_(cs().surface, Qt::white), line(), 10));
+  if (!highlight) {
+    auto* shadow = new QGraphicsDropShadowEffect(b);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 1);
+    shadow->setColor(QColor(0, 0, 0, 28));
+    b->setGraphicsEffect(shadow);
+  }
   auto* col = new QVBoxLayout(b);
   col->setContentsMargins(12, 8, 12, 10);
   col->setSpacing(6);
