@@ -264,6 +264,7 @@ void CombinedGridView::_rebuild() {
     h->addWidget(icon);
     auto* text = label(caption, QStringLiteral("partLine"), 13, 700);
     text->setText(CombinedTable::partLine(l, p, indices[i], f));
+    text->setWordWrap(true);  // two lines on a narrow screen rather than a cut part number
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(text, 1);
     cv->addWidget(caption);
