@@ -54,6 +54,9 @@ struct StoreEnv {
   }
   ~StoreEnv() {
     settle(SheetHub::cloudCopies().drain());
+    // A listing a screen started may still wait on the device store's queue; one more listing
+    // queued behind it ends after it, so none resumes into the next test's store.
+    settle(service.list());
     ZephylService::setInstance(nullptr);
     AppOwner::set(AppOwner::kGuest);
   }
