@@ -152,6 +152,11 @@ KillSheetDialogFrame::KillSheetDialogFrame() : SheetDialogFrame(400) {
   connect(confirm_, &QPushButton::clicked, this, [this] { confirm(); });
 }
 
+int KillSheetDialogFrame::heightForWidth(int width) const {
+  // The two rules and the spacing around them.
+  return SheetDialogFrame::heightForWidth(width) + 2 * (1 + layout()->spacing());
+}
+
 void KillSheetDialogFrame::addPicker(const QList<TubularData>& rows, const QString& type,
                                      const QPointer<DatasheetController>& catalogue,
                                      std::function<void(const TubularSpec&)> onPick) {
@@ -465,7 +470,8 @@ void SurfaceMudPumpDialog::rebuild() {
                          field(c, pressure_, QStringLiteral("Pressure"), QStringLiteral("scr_pressure"), QStringLiteral("300"))));
   auto* add = new ElidedButton(l.ksAddMoreScr(), c);
   add->setObjectName(QStringLiteral("pump_add_scr"));
-  const QColor onTeal = AppColorScheme::onTintOf(cs, teal);
+  // Text on the filled accent: light on a dark teal, dark on the light teal of a dark theme.
+  const QColor onTeal = teal.lightness() > 140 ? QColor(0xFF10201E) : QColor(Qt::white);
   add->setIcon(cardIcon(CardIcon::add, onTeal, 18));
   add->setMinimumHeight(38);
   add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"

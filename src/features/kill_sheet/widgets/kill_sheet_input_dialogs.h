@@ -57,6 +57,9 @@ class KillSheetInputDialogs {
 // and one over the buttons, Cancel and Confirm.
 class KillSheetDialogFrame : public SheetDialogFrame {
   Q_OBJECT
+ public:
+  int heightForWidth(int width) const override;
+
  protected:
   KillSheetDialogFrame();
   // The picker of the catalogue rows (and its rule when there are rows), or the offer to

@@ -276,6 +276,7 @@ KillSheetWellSectionCard::KillSheetWellSectionCard(const KillSheetWellSectionMod
   QLabel* footerLabel = nullptr;
   col->addWidget(cardFooter(UnitText::volume(volume), footerRate(volume, pump), color_, this, &footerLabel));
   l10n::retranslate(this, [footerLabel](const AppLocalizations& l) { footerLabel->setText(l.exCapacity() + QLatin1Char(':')); });
+  pinLabelSides(this);
 }
 
 KillSheetStringComponentCard::KillSheetStringComponentCard(const KillSheetStringComponentModel& c, CardActions actions,
@@ -314,6 +315,7 @@ KillSheetStringComponentCard::KillSheetStringComponentCard(const KillSheetString
     intervalLabel->setFullText(l.uiCardDepthInterval());
     footerLabel->setText(l.exCapacity() + QLatin1Char(':'));
   });
+  pinLabelSides(this);
 }
 
 KillSheetMudPumpCard::KillSheetMudPumpCard(const KillSheetMudPumpModel& p, Actions a, QWidget* parent)
@@ -419,7 +421,7 @@ KillSheetMudPumpCard::KillSheetMudPumpCard(const KillSheetMudPumpModel& p, Actio
   addScr->setObjectName(QStringLiteral("add_scr"));
   addScr->setMinimumWidth(150);
   addScr->setIcon(killIcon(KillIcon::plus, blue, 16));
-  addScr->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 14px;"
+  addScr->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1; border-radius: 14px;"
                                        " padding: 4px 16px; font-weight: 700; }")
                             .arg(blue.name()));
   auto onAdd = a.onAddScr;
@@ -433,6 +435,7 @@ KillSheetMudPumpCard::KillSheetMudPumpCard(const KillSheetMudPumpModel& p, Actio
     spmLabel->setFullText(l.uiCardSpeed());
     pressLabel->setFullText(l.uiCardPress());
     if (pressureHead) pressureHead->setText(l.exPressure());
-    addScr->setText(l.uiAddScr());
+    addScr->setLabel(l.uiAddScr());
   });
+  pinLabelSides(this);
 }
