@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -474,6 +475,49 @@ TEST_F(SurfaceDialogs, DeletedReadingsBeforeTheSelectedOneMoveItsPosition) {
       EXPECT_EQ(r.selectedReading()->spm, p.readings()[*c.selected].spm);
     }
     EXPECT_EQ(r.spm, "0");  // the active values come from the selected reading
+  }
+}
+
+// Any text into every field of each dialog: numeric fields keep at most 64 characters,
+// Confirm ends with a record, and nothing crashes.
+TEST_F(SurfaceDialogs, AnyTextInEveryFieldStillConfirms) {
+  const QStringList pool = {QString::fromUtf8("\u0661\u0662\u0663\u066b\u0665"), "13 3/8", "1e400", "-0",
+                            QString::fromUtf8("\U0001F600"), "1/0", "9,5", "NaN", "   ", QString(5000, QLatin1Char('9'))};
+  auto fillAll = [&](int seed) {
+    int i = seed;
+    for (QLineEdit* e : host->nav()->findChildren<QLineEdit*>()) {
+      if (!e->objectName().startsWith(QLatin1String("field_")) || !e->isVisibleTo(host->window())) continue;
+      e->selectAll();
+      QInputMethodEvent typed;
+      typed.setCommitString(pool[i++ % pool.size()]);
+      QCoreApplication::sendEvent(e, &typed);
+      if (e->objectName() != "field_name" && e->objectName() != "field_remarks") {
+        EXPECT_LE(e->text().size(), 64) << e->objectName().toStdString();
+      }
+    }
+    settle();
+  };
+  for (int seed = 0; seed < 4; ++seed) {
+    auto a = answerSlot<KillSheetStringComponentModel>();
+    host->open(KillSheetInputDialogs::showStringComponentDialog(host->page(), {}, "Others"), a);
+    fillAll(seed);
+    press("confirm");
+    EXPECT_TRUE(a->has_value() && a->value());
+    auto b = answerSlot<KillSheetWellSectionModel>();
+    host->open(KillSheetInputDialogs::showWellSectionDialog(host->page(), {}, "Casing"), b);
+    press<QCheckBox>("casing_liner");
+    fillAll(seed);
+    press("confirm");
+    EXPECT_TRUE(b->has_value() && b->value());
+    auto c = answerSlot<KillSheetMudPumpModel>();
+    host->open(KillSheetInputDialogs::showMudPumpDialog(host->page()), c);
+    press<QCheckBox>("pump_calculate");
+    fillAll(seed);
+    type("scr_spm", "30");
+    type("scr_pressure", "300");
+    press("confirm");
+    ASSERT_TRUE(c->has_value() && c->value());
+    EXPECT_FALSE((**c)->output.contains(QLatin1String("nan"), Qt::CaseInsensitive));
   }
 }
 
