@@ -690,6 +690,31 @@ TEST_F(SurfaceFlows, TheFirstSectionStartsFromTheShoeDepthsAndLaterOnesFromNothi
   EXPECT_TRUE(found);
 }
 
+// The sections' dialogs pick from the app's catalogue, waiting once for it while it loads.
+TEST_F(SurfaceFlows, TheCatalogueIsWaitedForOnceAndOffered) {
+  DatasheetController catalogue;
+  const bool loading = catalogue.isLoading();
+  show(KillSheetData{}, &catalogue);
+  press("surface_add_component");
+  choose("Drill Collar");
+  if (loading && !host->find<SurfaceStringComponentDialog>()) {
+    env->clock.advance(std::chrono::milliseconds(200));
+    settle();
+  }
+  ASSERT_TRUE(host->find<SurfaceStringComponentDialog>());
+  auto* picker = host->find<TubularPicker>();
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->selectedType(), std::optional<QString>("Drill Collar"));
+  ASSERT_FALSE(picker->options().isEmpty());
+  picker->pick(0);
+  settle();
+  EXPECT_FALSE(field("od")->text().isEmpty());
+  press("confirm");
+  ASSERT_EQ(sheet().stringComponents.size(), 1);
+  EXPECT_EQ(sheet().stringComponents[0].type, "Drill Collar");
+  EXPECT_FALSE(sheet().stringComponents[0].od.isEmpty());
+}
+
 TEST_F(SurfaceFlows, DrillPipeIsOfferedWhatIsLeftOfTheTotalDepth) {
   const struct {
     const char* first;
