@@ -22,6 +22,7 @@
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
 #include "features/kill_sheet/widgets/kill_sheet_section_cards.h"
 #include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
 #include "features/kill_sheet/widgets/surface_dialogs.h"
@@ -469,6 +470,7 @@ void SurfaceKillSheetScreen::rebuildLists() {
     v->addWidget(wideButton(box, QStringLiteral("surface_add_pump"), QStringLiteral("Add Mud Pump"), [self] {
       if (self) startDetached(self->addMudPump(), QStringLiteral("Kill sheets"));
     }));
+    pinLabelSides(box);  // English headings stand on the reading side of an Arabic page
     listsLayout_->addWidget(box);
   }
 
@@ -496,6 +498,7 @@ void SurfaceKillSheetScreen::rebuildLists() {
     v->addWidget(wideButton(box, QStringLiteral("surface_add_section"), QStringLiteral("Add Well Section"), [self] {
       if (self) startDetached(self->addWellSection(), QStringLiteral("Kill sheets"));
     }));
+    pinLabelSides(box);  // English headings stand on the reading side of an Arabic page
     listsLayout_->addWidget(box);
   }
 
@@ -530,6 +533,7 @@ void SurfaceKillSheetScreen::rebuildLists() {
     v->addWidget(wideButton(box, QStringLiteral("surface_add_component"), QStringLiteral("Add Component"), [self] {
       if (self) startDetached(self->addStringComponent(), QStringLiteral("Kill sheets"));
     }));
+    pinLabelSides(box);  // English headings stand on the reading side of an Arabic page
     listsLayout_->addWidget(box);
   }
 
