@@ -432,6 +432,7 @@ TEST_F(SurfaceDialogs, ABarUsersReadingIsStoredAndListedInPsi) {
   pick("bar");
   auto answer = answerSlot<KillSheetMudPumpModel>();
   host->open(KillSheetInputDialogs::showMudPumpDialog(host->page()), answer);
+  EXPECT_EQ(host->find<QLabel>("label_scr_pressure")->text(), "Pressure (bar)");
   type("scr_spm", "30");
   type("scr_pressure", "20");
   press("pump_add_scr");

@@ -466,8 +466,11 @@ void SurfaceMudPumpDialog::rebuild() {
   body()->addWidget(field(c, output_, QStringLiteral("Output (bbl/stk)"), QStringLiteral("output"), QStringLiteral("e.g. 0.12")));
   const QColor teal = tealAccent();
   body()->addWidget(heading(l.ksScrData(), teal, QStringLiteral("scr_heading"), c));
+  // The entry names the unit it is read in: the table below lists psi, and a bar user's 20
+  // must not pass for 20 psi.
   body()->addLayout(pair(field(c, spm_, QStringLiteral("SPM"), QStringLiteral("scr_spm"), QStringLiteral("30"), true, true),
-                         field(c, pressure_, QStringLiteral("Pressure"), QStringLiteral("scr_pressure"), QStringLiteral("300"))));
+                         field(c, pressure_, UnitText::label(QStringLiteral("Pressure"), UnitKind::pressure),
+                               QStringLiteral("scr_pressure"), QStringLiteral("300"))));
   auto* add = new ElidedButton(l.ksAddMoreScr(), c);
   add->setObjectName(QStringLiteral("pump_add_scr"));
   // Text on the filled accent: light on a dark teal, dark on the light teal of a dark theme.
