@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -435,6 +437,32 @@ TEST_F(StepDownScreens, ShotsOfTheStepDownSections) {
   shots::capture("step-down-lite-filled", [&] { return section(true, true); }, QSize(700, 460), langs);
   shots::capture("step-down-advanced-empty", [&] { return section(false, false); }, QSize(700, 460), langs);
   shots::capture("step-down-advanced-filled", [&] { return section(true, false); }, QSize(700, 460), langs);
+  // The sections in place, at the foot of their calculated sheets.
+  auto atFoot = [](QWidget* screen) {
+    QPointer<QWidget> s(screen);
+    // Every turn until the grab, as the page's layout settles.
+    auto* follow = new QTimer(screen);
+    follow->setInterval(0);
+    QObject::connect(follow, &QTimer::timeout, screen, [s] {
+      if (!s) return;
+      for (auto* area : s->findChildren<QScrollArea*>()) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    });
+    follow->start();
+    return screen;
+  };
+  shots::capture("step-down-lite-sheet", [&] {
+    lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    killsheets::fillLite(*lite);
+    auto* s = new LiteSurfaceSheetScreen(lite.get());
+    s->calculate();
+    return atFoot(s);
+  }, QSize(900, 1000), langs);
+  shots::capture("step-down-advanced-sheet", [&] {
+    fillAdvanced("0.1");
+    auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
+    s->calculate();
+    return atFoot(s);
+  }, QSize(900, 1000), langs);
   shots::capture("step-down-graph-page", [&] {
     fillAdvanced("0.1");
     advanced->setStepDownGraphOption(1);

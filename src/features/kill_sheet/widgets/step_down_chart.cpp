@@ -66,10 +66,9 @@ namespace {
 
 const ColorScheme& cs() { return schemeInForce(); }
 QColor blue() { return AppColorScheme::accent(cs(), AppAccent::blue); }
-QColor amber() { return AppColorScheme::accent(cs(), AppAccent::amber); }
+// The tip's box is dark in both themes, so its pressure takes the light amber.
+QColor amber() { return swatch(AppAccent::amber, 300); }
 
-// Room kept for the labels: the left for pressures, the bottom for strokes.
-constexpr int kLeft = 45, kBottom = 30, kTop = 10, kRight = 14;
 constexpr double kReach = 14;  // how near (px) the pointer must come to a point for its tip
 
 QList<QPointF> pointsOf(const StepSchedule& rows) {
@@ -120,10 +119,6 @@ class StepDownChartView : public QChartView {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    QChartView::resizeEvent(e);
-    owner_->layoutPlot();
-  }
   void mouseMoveEvent(QMouseEvent* e) override {
     owner_->hoverAt(e->position());
     e->accept();
@@ -167,7 +162,9 @@ StepDownChart::StepDownChart(StepDownChartData data, bool hoverTips, QWidget* pa
   chart_->legend()->hide();
   chart_->setBackgroundVisible(false);
   chart_->setBackgroundRoundness(0);
-  chart_->setMargins(QMargins(0, 0, 0, 0));
+  // Qt keeps room for the labels on the left and at the bottom; the margins keep the top
+  // grid line and the last stroke label inside the view.
+  chart_->setMargins(QMargins(2, 10, 14, 2));
   chart_->setPlotAreaBackgroundVisible(true);
   chart_->setPlotAreaBackgroundBrush(Qt::NoBrush);
   chart_->setPlotAreaBackgroundPen(QPen(QColor(0xFF37434D), 1));
@@ -182,7 +179,7 @@ StepDownChart::StepDownChart(StepDownChartData data, bool hoverTips, QWidget* pa
   pen.setJoinStyle(Qt::RoundJoin);
   line_->setPen(pen);
   line_->setPointsVisible(true);
-  line_->setMarkerSize(7);
+  line_->setMarkerSize(4);
   // The fill under the line follows the same points (the area keeps its own copy of them).
   auto* upper = new QLineSeries(chart_);
   upper->replace(line_->points());
@@ -247,12 +244,6 @@ QString StepDownChart::tipText() const { return tip_ && tip_->isVisible() ? tipP
 QPointF StepDownChart::positionOf(const QPointF& value) const {
   if (!chart_ || !view_) return {};
   return view_->mapFromScene(chart_->mapToPosition(value, line_));
-}
-
-void StepDownChart::layoutPlot() {
-  if (!chart_ || !view_) return;
-  const QSize s = view_->viewport()->size();
-  chart_->setPlotArea(QRectF(kLeft, kTop, std::max(1, s.width() - kLeft - kRight), std::max(1, s.height() - kTop - kBottom)));
 }
 
 void StepDownChart::hoverAt(const QPointF& pos) {

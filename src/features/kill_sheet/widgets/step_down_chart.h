@@ -84,7 +84,6 @@ class StepDownChart : public QWidget {
 
  private:
   friend class StepDownChartView;
-  void layoutPlot();
   void hideTip();
 
   StepDownChartData data_;

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextOption>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -374,15 +375,22 @@ class RowDelegate : public QStyledItemDelegate {
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     p->save();
-    const QRect r = option.rect.adjusted(12, 0, -12, 0);
+    const QRectF r = option.rect.adjusted(20, 0, -20, 0);  // in line with the header
     const bool rtl = option.direction == Qt::RightToLeft;
+    const Qt::Alignment start = Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    const Qt::Alignment end = Qt::AlignAbsolute | Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight);
     p->setPen(cs().onSurface);
     QFont f = option.font;
     p->setFont(f);
-    p->drawText(r, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), index.data(Qt::DisplayRole).toString());
+    QTextOption strokes(start);
+    strokes.setTextDirection(option.direction);
+    p->drawText(r, index.data(Qt::DisplayRole).toString(), strokes);
+    // "1200 psi" reads left to right in every language.
     f.setBold(true);
     p->setFont(f);
-    p->drawText(r, Qt::AlignVCenter | (rtl ? Qt::AlignLeft : Qt::AlignRight), index.data(Qt::UserRole).toString());
+    QTextOption pressure(end);
+    pressure.setTextDirection(Qt::LeftToRight);
+    p->drawText(r, index.data(Qt::UserRole).toString(), pressure);
     p->setPen(QPen(outline(), 1));
     p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
     p->restore();
