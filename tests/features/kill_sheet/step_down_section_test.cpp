@@ -202,6 +202,7 @@ class StepDownScreens : public UnitsFixture {
 }  // namespace
 
 TEST_F(StepDownScreens, AdvancedTablesListBothSchedulesOfTheKill) {
+  window->setLayoutDirection(Qt::RightToLeft);  // the chart stays left to right all the same
   fillAdvanced("0.1");
   AdvancedSurfaceSheetScreen* screen = showAdvanced();
   EXPECT_FALSE(find("advanced_step_down"));  // only once Calculate has run
@@ -233,6 +234,7 @@ TEST_F(StepDownScreens, AdvancedTablesListBothSchedulesOfTheKill) {
   EXPECT_DOUBLE_EQ(y->max(), 1320);
   EXPECT_DOUBLE_EQ(y->tickInterval(), 264);
   EXPECT_EQ(chart->layoutDirection(), Qt::LeftToRight);
+  EXPECT_LT(chart->positionOf(chart->points().first()).x(), chart->positionOf(chart->points().last()).x());
 }
 
 // The results card rounds 333.3 strokes up to 334; the schedule takes the nearest, 333.

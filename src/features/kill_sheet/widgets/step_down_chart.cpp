@@ -55,7 +55,7 @@ QList<double> ticks(double max, double interval) {
 }
 
 QString tipStrokes(double strokes) {
-  return QString::number(std::clamp(finite0(strokes), -1e15, 1e15), 'f', 0) + QStringLiteral(" stks");
+  return QString::number(std::llround(std::clamp(finite0(strokes), -1e15, 1e15))) + QStringLiteral(" stks");
 }
 
 QString tipPressure(double psi) { return UnitText::api(QStringLiteral("psi"), 0, finite0(psi)); }
@@ -85,7 +85,8 @@ void styleAxis(QValueAxis* axis, double max, double interval) {
   axis->setTickAnchor(0);
   axis->setTickInterval(interval);
   axis->setMinorTickCount(0);
-  axis->setLabelFormat(QStringLiteral("%.0f"));
+  // Whole numbers; a figure too long to stand beside the plot is written short.
+  axis->setLabelFormat(max < 1e9 ? QStringLiteral("%.0f") : QStringLiteral("%.3g"));
   QFont f = axis->labelsFont();
   f.setPixelSize(10);
   f.setWeight(QFont::Bold);

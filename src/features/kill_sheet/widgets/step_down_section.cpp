@@ -112,7 +112,7 @@ void remember(const QObject* owner, const QList<QPointF>& points) {
   if (!owner) return;
   auto& memory = shownBefore();
   if (!memory.contains(owner))
-    QObject::connect(owner, &QObject::destroyed, [owner] { shownBefore().remove(owner); });
+    QObject::connect(owner, &QObject::destroyed, owner, [owner] { shownBefore().remove(owner); });
   memory.insert(owner, points);
 }
 
