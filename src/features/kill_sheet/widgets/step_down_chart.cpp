@@ -105,8 +105,8 @@ void styleAxis(QValueAxis* axis, double max, double interval) {
 
 }  // namespace
 
-// The chart's view: it lays the plot out in the room the labels leave, and passes the
-// pointer to the chart for tips and taps.
+// The chart's view: it passes the pointer to the chart for tips, and a click that did not
+// move for a tap.
 class StepDownChartView : public QChartView {
  public:
   StepDownChartView(QChart* chart, StepDownChart* owner) : QChartView(chart, owner), owner_(owner) {
