@@ -287,6 +287,9 @@ TEST_F(StepDownScreens, TheToggleSwitchesTheChartWithoutChangingTheSheet) {
   EXPECT_TRUE(full->tipText().endsWith("bar"));
   full->hoverAt(QPointF(full->positionOf(QPointF(150, 0)).x(), 2));  // far from every point
   EXPECT_EQ(full->tipText(), "");
+  QTest::mouseMove(full->view()->viewport(), full->positionOf(QPointF(200, 1120)).toPoint());
+  settle();
+  EXPECT_EQ(full->tipText(), "200 stks\n" + UnitText::api("psi", 0, 1120));
   click("step_down_graph_close");
   EXPECT_EQ(topName(), "advanced_sheet");
   EXPECT_EQ(openTable("step_down_table_tenth").value(1), "100 stks | 1160 psi");
