@@ -14,6 +14,7 @@
 #include "features/kill_sheet_advanced/widgets/advanced_extra_volumes_section.h"
 #include "features/kill_sheet_advanced/widgets/advanced_geometry_section.h"
 #include "features/shared/widgets/well_schematic_view.h"
+#include "features/volumes/widgets/input_dialogs.h"
 #include "features/volumes/widgets/section_cards.h"
 #include "kill_sheets_fixture.h"
 #include "kill_test_env.h"
@@ -479,7 +480,9 @@ TEST_F(AdvancedSections, TheSchematicComesWithTheResultsAndFollowsTheSheet) {
 TEST_F(AdvancedSections, ShotsOfTheSectionsAndTheirDialogs) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   killsheets::fillAdvanced(*sheet);
-  sheet->addCasing(casing("Casing Liner", "9800", "5800", "6.184"));
+  AdvancedCasingSection liner = casing("Casing Liner", "9000", "5800", "6.875");
+  liner.shoeSize = "7.625";
+  sheet->addCasing(liner);
   sheet->addExtraVolume({"High Vis Pill", "20", "Before the kill"});
   sheet->addExtraVolume({"Service Lines", "4.5", ""});
   sheet->editAnnularFactor(1, 0.035);
@@ -491,5 +494,14 @@ TEST_F(AdvancedSections, ShotsOfTheSectionsAndTheirDialogs) {
   }, QSize(900, 5200), langs);
   shots::capture("kill-advanced-factor-dialog", [] { return new AnnularFactorDialog(0.0487); }, QSize(440, 360), langs);
   shots::capture("kill-advanced-volume-types", [] { return new VolumeTypePicker; }, QSize(400, 480), langs);
+  // The hole-volume dialogs as this sheet opens them: a liner at its computed start, and
+  // drill pipe offered the rest of the well.
+  const auto items = advgeometry::allItems(sheet->state().casings, sheet->state().holes);
+  shots::capture("kill-advanced-liner-dialog", [items] {
+    return new WellSectionDialog({}, "Casing Liner", items[1].model, std::nullopt);
+  }, QSize(440, 760), langs);
+  shots::capture("kill-advanced-string-dialog", [] {
+    return new StringComponentDialog({}, "Drill Pipe", std::nullopt, 800.0, 9200.0);
+  }, QSize(440, 760), langs);
   shots::capture("kill-advanced-extra-entry", [] { return new ExtraVolumeEntryDialog("Pill"); }, QSize(440, 400), langs);
 }

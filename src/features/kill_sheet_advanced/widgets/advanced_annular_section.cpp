@@ -204,13 +204,13 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
   head->setSpacing(4);
   auto* names = new QVBoxLayout;
   names->setSpacing(0);
-  auto* comp = new CutLabel(component, card);
+  auto* comp = new CutLabel(SizeText::ltr(component), card);
   comp->setObjectName(QStringLiteral("ann_component"));
   comp->setStyleSheet(QStringLiteral("font-weight: 700;"));
   names->addWidget(comp);
   names->addWidget(label(QStringLiteral("inside"), card,
                          QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(sheetMuted().name())));
-  auto* cond = new CutLabel(conduit, card);
+  auto* cond = new CutLabel(SizeText::ltr(conduit), card);
   cond->setObjectName(QStringLiteral("ann_conduit"));
   cond->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(sheetMuted().name()));
   names->addWidget(cond);
@@ -365,6 +365,7 @@ AnnularFactorDialog::AnnularFactorDialog(double capFactor) : SheetDialogFrame(40
     body()->addWidget(note);
     // Plain bbl/ft whatever the user's units.
     body()->addWidget(AdvancedInputDialogs::_field(content(), text_, l.ksFactorBblFt(), QStringLiteral("factor")));
+    body()->addStretch(1);
     relayout();
   });
 }

@@ -177,6 +177,7 @@ VolumeTypePicker::VolumeTypePicker() : SheetDialogFrame(360) {
     connect(b, &QPushButton::clicked, this, [this, t] { finish(QVariant(t)); });
     body()->addWidget(b);
   }
+  body()->addStretch(1);
   l10n::retranslate(this, [this](const AppLocalizations& l) {
     setTitle(l.ksSelectVolumeType());
     relayout();
@@ -213,6 +214,7 @@ ExtraVolumeEntryDialog::ExtraVolumeEntryDialog(const QString& name) : SheetDialo
     body()->addWidget(AdvancedInputDialogs::_field(c, volume_, l.ksVolumeBbl(), QStringLiteral("volume")));
     text.hint = l.ksOptionalNotes();
     body()->addWidget(AdvancedInputDialogs::_field(c, remarks_, l.exRemarks(), QStringLiteral("remarks"), text));
+    body()->addStretch(1);
     relayout();
   });
 }
