@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
+#include <cmath>
 
 namespace {
 
@@ -349,8 +350,16 @@ TEST_F(AdvancedSections, AnnularRowsGroupByConduitAndShowTheirDerivation) {
   EXPECT_EQ(text("ann_0", "ann_hole_cap"), "0.07321");
   EXPECT_EQ(text("ann_0", "ann_string_disp"), "0.02429");
   EXPECT_EQ(text("ann_0", "ann_factor"), "0.04892");
-  EXPECT_TRUE(find("annular_totals"));
   EXPECT_TRUE(find("annular_badge"));
+  EXPECT_EQ(text("annular_totals", "totals_strokes"), "0 stks");
+  // A pump with an output but no SPM: strokes, and no time.
+  AdvancedMudPump p;
+  p.output = "0.1";
+  sheet->addMudPump(p);
+  settle();
+  const double volume = sheet->calc().totalAnnularVolume();
+  EXPECT_EQ(text("annular_totals", "totals_strokes"), QString::number(std::llround(volume / 0.1)) + " stks");
+  EXPECT_EQ(text("annular_totals", "totals_time"), "0.0 min");
 }
 
 // A negative factor would take barrels away from the annulus: like unreadable text, it
