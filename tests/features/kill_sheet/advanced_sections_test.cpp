@@ -457,6 +457,22 @@ TEST_F(AdvancedSections, ExtraVolumesCountStrokesAndMinutesAtTheActivePump) {
   EXPECT_EQ(text("extra_vol_1", "extra_name"), "Extra Volume #2");
 }
 
+// The sections show volumes and lengths in the user's units and follow a change of them;
+// the factors stay bbl/ft.
+TEST_F(AdvancedSections, VolumesAndLengthsFollowTheUsersUnits) {
+  sheet->addCasing(casing("Casing", "6000"));
+  sheet->addDrillString(component("Drill Pipe", "5", "4.276", "5000"));
+  sheet->addExtraVolume({"Pill", "10", ""});
+  show();
+  EXPECT_EQ(text("extra_vol_0", "extra_volume"), "10.00 bbl");
+  useSystem("metric_bar");
+  settle();
+  EXPECT_EQ(text("extra_vol_0", "extra_volume"), "1589 L");  // 1589.87 cut
+  EXPECT_TRUE(text("ann_0", "ann_product").startsWith("1524.0 m")) << text("ann_0", "ann_product").toStdString();
+  EXPECT_EQ(text("ann_0", "ann_volume"), "38889 L");
+  EXPECT_EQ(text("ann_0", "ann_factor"), "0.04892");
+}
+
 TEST_F(AdvancedSections, TheSchematicComesWithTheResultsAndFollowsTheSheet) {
   killsheets::fillAdvanced(*sheet);
   show();
