@@ -473,6 +473,24 @@ TEST_F(AdvancedSections, VolumesAndLengthsFollowTheUsersUnits) {
   EXPECT_EQ(text("ann_0", "ann_factor"), "0.04892");
 }
 
+// Odd volumes and pump outputs never print as "nan" or "inf", nor as absurd counts.
+TEST_F(AdvancedSections, OddVolumesAndOutputsPrintNoNonNumbers) {
+  AdvancedMudPump p;
+  p.output = "1e-320";
+  p.scrReadings = {AdvancedScrReading{"1e308", "400"}};
+  p.selectedScrIndex = 0;
+  sheet->addMudPump(p);
+  for (const QString& v : {QString("1e400"), QString("-5"), QString("NaN"), QString("inf"), QString("1e308"),
+                           QString::fromUtf8("\u0661\u0660")})
+    sheet->addExtraVolume({"V", v, ""});
+  AdvancedCasingSection deep = casing("Casing", "1e400", "-1e308");
+  sheet->addCasing(deep);
+  sheet->addDrillString(component("Drill Pipe", "1e308", "1e308", "1e308"));
+  show();
+  static const QRegularExpression bad(QStringLiteral("\\b(nan|inf|infinity)\\b"), QRegularExpression::CaseInsensitiveOption);
+  for (auto* l : nav->findChildren<QLabel*>()) EXPECT_FALSE(bad.match(l->text()).hasMatch()) << l->text().toStdString();
+}
+
 TEST_F(AdvancedSections, TheSchematicComesWithTheResultsAndFollowsTheSheet) {
   killsheets::fillAdvanced(*sheet);
   show();
