@@ -522,6 +522,9 @@ TEST_F(AdvancedSections, TheSchematicComesWithTheResultsAndFollowsTheSheet) {
 
 TEST_F(AdvancedSections, ShotsOfTheSectionsAndTheirDialogs) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
+  const QStringList langs = {"en", "ar", "zh"};
+  shots::capture("kill-advanced-sections-empty", [this] { return new AdvancedSurfaceSheetScreen(sheet.get()); },
+                 QSize(900, 1500), langs);
   killsheets::fillAdvanced(*sheet);
   AdvancedCasingSection liner = casing("Casing Liner", "9000", "5800", "6.875");
   liner.shoeSize = "7.625";
@@ -529,7 +532,6 @@ TEST_F(AdvancedSections, ShotsOfTheSectionsAndTheirDialogs) {
   sheet->addExtraVolume({"High Vis Pill", "20", "Before the kill"});
   sheet->addExtraVolume({"Service Lines", "4.5", ""});
   sheet->editAnnularFactor(1, 0.035);
-  const QStringList langs = {"en", "ar", "zh"};
   shots::capture("kill-advanced-sections", [this] {
     auto* s = new AdvancedSurfaceSheetScreen(sheet.get());
     s->calculate();
