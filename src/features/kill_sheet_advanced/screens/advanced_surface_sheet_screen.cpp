@@ -231,9 +231,17 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
     col->addWidget(header_);
   }
   // The well, the string and the annulus they make, then the extra volumes.
-  col->addWidget(new AdvancedGeometrySection(c_, catalogue, column));
-  col->addWidget(new AdvancedDrillStringSectionWidget(c_, catalogue, column));
-  col->addWidget(new AdvancedAnnularSectionWidget(c_, column));
+  {
+    auto* geometry = new AdvancedGeometrySection(c_, catalogue, column);
+    auto* string = new AdvancedDrillStringSectionWidget(c_, catalogue, column);
+    auto* annular = new AdvancedAnnularSectionWidget(c_, column);
+    col->addWidget(geometry);
+    col->addWidget(string);
+    col->addWidget(annular);
+    setAnchor(QStringLiteral("geometry"), geometry);
+    setAnchor(QStringLiteral("drill_string"), string);
+    setAnchor(QStringLiteral("annular"), annular);
+  }
   {
     QFrame* extras = sectionCard(column, QStringLiteral("advanced_extra_volumes_card"), KillIcon::drop, l.ksExtraVolumes());
     body(extras)->addWidget(new AdvancedExtraVolumesSection(c_, extras));
@@ -424,6 +432,7 @@ void AdvancedSurfaceSheetScreen::onAgentAction() {
     self->resultsShown_ = false;
     self->missing_.clear();
     clear(self->resultsLayout_);
+    if (auto* schematic = self->findChild<AdvancedWellSchematic*>()) schematic->setVisible(false);
   };
   view.calculate = [self] {
     if (self) self->calculate();
