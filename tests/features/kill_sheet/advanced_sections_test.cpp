@@ -536,7 +536,7 @@ TEST_F(AdvancedSections, ShotsOfTheSectionsAndTheirDialogs) {
     auto* s = new AdvancedSurfaceSheetScreen(sheet.get());
     s->calculate();
     return s;
-  }, QSize(900, 6400), langs);
+  }, QSize(900, 7400), langs);
   shots::capture("kill-advanced-factor-dialog", [] { return new AnnularFactorDialog(0.0487); }, QSize(440, 360), langs);
   shots::capture("kill-advanced-volume-types", [] { return new VolumeTypePicker; }, QSize(400, 480), langs);
   // The hole-volume dialogs as this sheet opens them: a liner at its computed start, and

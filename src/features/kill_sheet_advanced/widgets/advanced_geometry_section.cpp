@@ -252,6 +252,8 @@ QCoro::Task<void> AdvancedGeometrySection::editSection(bool isCasing, int index)
 AdvancedWellSchematic::AdvancedWellSchematic(AdvancedSurfaceSheetController* controller, QWidget* parent)
     : QFrame(parent), controller_(controller) {
   setObjectName(QStringLiteral("advanced_schematic_card"));
+  // Its own height: spare room of a short page stays below it, not between its controls.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(8);
