@@ -20,6 +20,7 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/snack_bar.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/assistant/tally_agent_work.h"
 #include "features/tallies/screens/tally_editor_screen.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/services/tally_store_adapters.h"
@@ -83,6 +84,7 @@ class ScreenTest : public ::testing::Test {
     store = std::make_unique<TallySettingsStore>();
     TallySettingsStore::setInstance(store.get());
     TallyStores::install();
+    TallyAgentWork::forgetRuns();
     window = std::make_unique<QWidget>();
     window->resize(1200, 800);
     nav = new Navigator(window.get());
