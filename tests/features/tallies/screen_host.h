@@ -55,6 +55,10 @@ struct StoreEnv {
   }
   ~StoreEnv() {
     settle(SheetHub::cloudCopies().drain());
+    // A listing the screens started may still wait on the device store, which works in
+    // turn: once a listing queued now is done, theirs have moved on past the service.
+    settle(device->list(QStringLiteral("u1")));
+    QCoreApplication::processEvents();
     ZephylService::setInstance(nullptr);
     AppOwner::set(AppOwner::kGuest);
   }
