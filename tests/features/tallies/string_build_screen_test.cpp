@@ -23,6 +23,7 @@
 #include "tally_store_double.h"
 
 #include <QComboBox>
+#include <QVBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -470,6 +471,47 @@ TEST_F(StringScreen, TheAssistantFillsTheTopStringOneFillAtATime) {
   EXPECT_EQ(top->controller().build().segments.size(), 2);
   EXPECT_FALSE(top->controller().name());
   EXPECT_TRUE(top->controller().dirty());
+  AppOwner::set(AppOwner::kGuest);
+}
+
+// The bar that offers to undo the assistant's saves, over the editor and the string builder.
+TEST_F(StringScreen, AssistantSaveShots) {
+  if (!shots::enabled()) GTEST_SKIP() << "screenshots only";
+  const auto session = env.signIn("u1");
+  AppOwner::set("u1");
+  auto hosted = [](QWidget* screen) {
+    auto* host = new QWidget;
+    auto* v = new QVBoxLayout(host);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(screen);
+    new SnackBarMessenger(host);
+    return host;
+  };
+  int run = 0;
+  shots::capture("tally-editor-assistant-saved", [&]() -> QWidget* {
+    TallyAgentWork::forgetRuns();
+    hubs.store->folders.clear();
+    auto* host = hosted(new TallyEditorScreen(TallyEditorOptions{}));
+    AgentActionBus::instance().post(std::make_shared<AgentAction>(
+        Json{{"kind", "dp"}, {"name", "Run 2 drill pipe W-12"},
+             {"rows", Json::array({Json{{"count", 45}, {"length_ft", 31.2}}})}},
+        "fill_tally", Json{{"chat", QString("shot-%1").arg(++run).toStdString()}}));
+    return host;
+  }, QSize(1100, 720));
+  shots::capture("string-builder-assistant-saved", [&]() -> QWidget* {
+    TallyAgentWork::forgetRuns();
+    hubs.store->folders.clear();
+    auto* host = hosted(new StringBuilderScreen());
+    AgentActionBus::instance().post(std::make_shared<AgentAction>(
+        Json{{"name", "Run 3 liner A-12"},
+             {"parts", Json::array({Json{{"kind", "bha"}, {"title", "Motor BHA"},
+                                         {"rows", Json::array({Json{{"type", "bit"}, {"length_ft", 1}}, Json{{"type", "motor"}, {"length_ft", 28}}})}},
+                                    Json{{"kind", "dp"}, {"title", "5in DP"},
+                                         {"rows", Json::array({Json{{"count", 90}, {"length_ft", 31}}})}}})}},
+        "fill_string", Json{{"chat", QString("shot-%1").arg(++run).toStdString()}}));
+    return host;
+  }, QSize(1100, 720));
+  AgentActionBus::instance().consume();
   AppOwner::set(AppOwner::kGuest);
 }
 
