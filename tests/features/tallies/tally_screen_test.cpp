@@ -945,6 +945,7 @@ TEST_F(TallyScreen, AssistantActionsReachTheTopEditorOneFillAtATime) {
 
 TEST_F(TallyScreen, AnAssistantSaveOffersUndoAndUndoKeepsTheRowsAsUnsaved) {
   auto* screen = open(TallyEditorOptions{});
+  screen->controller().setView(TallyList::spares);
   QStringList undone;
   QObject::connect(&SchoolSignals::undone(), &UndoneSignals::undone, screen,
                    [&](const QString& reason) { undone << reason; });
@@ -956,6 +957,7 @@ TEST_F(TallyScreen, AnAssistantSaveOffersUndoAndUndoKeepsTheRowsAsUnsaved) {
   EXPECT_EQ(fill->result()["saved"][0]["name"], "Run 9");
   EXPECT_EQ(fill->result()["saved"][0]["joints"], 41);
   EXPECT_EQ(screen->controller().savedName(), QString("Run 9"));
+  EXPECT_EQ(screen->controller().shownList(), TallyList::tally);
   const auto listed = [] { return settle(TallyLibrary().list({TallyKind::drillPipe})); };
   ASSERT_EQ(listed().size(), 1);
   EXPECT_EQ(listed()[0].data["vessioChat"], "c-7");

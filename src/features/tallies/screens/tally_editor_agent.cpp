@@ -70,6 +70,8 @@ QCoro::Task<void> TallyEditorScreen::_runAgent(std::shared_ptr<AgentAction> acti
     } else if (!self || self->_closing) {
       answer = Json{{"error", json::toStd(agentaction::tooLateText())}, {"retryable", true}};
     } else {
+      // The rows the assistant adds are in the tally list: show it.
+      _c->setView(TallyList::tally);
       TallyAgentFill::Step step = [self]() -> QCoro::Task<void> {
         if (self) self->showNew();
         // A short pause lets each row appear on screen before the next.
