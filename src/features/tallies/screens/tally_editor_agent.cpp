@@ -4,6 +4,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/runtime/delay.h"
+#include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
 #include "features/tallies/assistant/tally_agent_work.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
@@ -106,8 +107,14 @@ void TallyEditorScreen::_savedByAgent(const QList<SavedByAgent>& saves) {
 
 QCoro::Task<void> TallyEditorScreen::_undoAgentSaves(QList<SavedByAgent> saves) {
   QPointer<TallyEditorScreen> self(this);
-  auto undoing = TallyAgentWork::undo(library(), saves);
-  co_await undoing;
+  try {
+    auto undoing = TallyAgentWork::undo(library(), saves);
+    co_await undoing;
+  } catch (...) {
+    // What was not reverted stays saved; the user is told why.
+    if (self) AppFeedback::showError(self.data(), currentErrorText());
+    co_return;
+  }
   SchoolSignals::undoneByUser(QStringLiteral("saved tallies undone"));
   // The rows stay on screen as the user's own unsaved work, no longer tied to a saved tally.
   if (!self || !self->_shown()) co_return;

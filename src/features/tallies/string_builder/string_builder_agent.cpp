@@ -7,6 +7,7 @@
 #include "core/auth/account_gate.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
+#include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
 #include "features/tallies/assistant/tally_agent_work.h"
 #include "features/tallies/string_builder/string_builder_screen.h"
@@ -88,8 +89,14 @@ void StringBuilderScreen::_savedByAgent(const QList<SavedByAgent>& saves) {
 
 QCoro::Task<void> StringBuilderScreen::_undoAgentSaves(QList<SavedByAgent> saves) {
   QPointer<StringBuilderScreen> self(this);
-  auto undoing = TallyAgentWork::undo(_library, saves);
-  co_await undoing;
+  try {
+    auto undoing = TallyAgentWork::undo(_library, saves);
+    co_await undoing;
+  } catch (...) {
+    // What was not reverted stays saved; the user is told why.
+    if (self) AppFeedback::showError(self.data(), currentErrorText());
+    co_return;
+  }
   SchoolSignals::undoneByUser(QStringLiteral("saved tallies undone"));
   // The string stays on screen as the user's own unsaved work.
   if (!self || self->_closing) co_return;
