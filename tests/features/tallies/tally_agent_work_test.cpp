@@ -1,6 +1,7 @@
 #include "editor_env.h"
 #include "features/tallies/assistant/tally_agent_work.h"
 #include "features/tallies/services/tally_library.h"
+#include "features/tallies/services/tally_names.h"
 #include "features/tallies/string_builder/string_build_controller.h"
 #include "support/run_until.h"
 #include "tally_store_double.h"
@@ -201,6 +202,10 @@ TEST_F(TallyAgentSaves, AppendingToTheUsersOwnSheetSavesNothing) {
   call["display"] = std::move(deep);
   EXPECT_EQ(run(c, call).answer["error"], "The call is nested deeper than 64 levels. Nothing on screen changed.");
   EXPECT_EQ(names(TallyKind::drillPipe), QStringList{"My tally"});
+  // A name of nothing but control characters takes the generated one.
+  TallyEditorController fresh(TallyKind::drillPipe, true);
+  const TallyWorkResult generated = run(fresh, Json{{"name", "\x01\x02 "}, {"rows", rows(2)}});
+  EXPECT_EQ(generated.answer["saved"][0]["name"], TallyNames::forSheet(fresh.sheet(), QString()).toStdString());
 }
 
 TEST_F(TallyAgentSaves, AStringSavesItsInlinePartsAndUndoesNewestFirst) {
