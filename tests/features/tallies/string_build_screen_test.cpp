@@ -3,6 +3,7 @@
 #include "core/auth/account_gate.h"
 #include "core/auth/app_owner.h"
 #include "core/l10n/app_strings.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/runtime/delay.h"
 #include "features/tallies/assistant/tally_agent_work.h"
 #include "support/run_until.h"
@@ -687,6 +688,46 @@ TEST_F(StringScreen, TheAssistantFillsTheTopStringOneFillAtATime) {
   EXPECT_EQ(top->controller().build().segments.size(), 2);
   EXPECT_FALSE(top->controller().name());
   EXPECT_TRUE(top->controller().dirty());
+  AppOwner::set(AppOwner::kGuest);
+}
+
+// While a part is out in the tally editor the string waits for it: a fill is sent back at
+// once, and taken again once the part is home.
+TEST_F(StringScreen, AFillWaitsWhileAPartIsOpenInTheEditor) {
+  TallyAgentWork::forgetRuns();
+  const auto session = env.signIn("u1");
+  AppOwner::set("u1");
+  bool closed = false, back = false;
+  StringBuilderScreen::setPartEditor([&](QWidget*, TallySheet, std::optional<int>) -> QCoro::Task<std::optional<TallySheet>> {
+    while (!closed) co_await delay(std::chrono::milliseconds(50));
+    back = true;
+    co_return std::nullopt;
+  });
+  StringBuilderScreen* s = open({threeParts(), std::nullopt, false});
+  const int parts = s->controller().build().segments.size();
+  startDetached(s->editPart(keyOf(s->controller(), 1)), "test");
+  pump();
+  const Json call{{"mode", "new"},
+                  {"parts", Json::array({Json{{"kind", "dp"}, {"title", "5in DP"},
+                                              {"rows", Json::array({Json{{"count", 10}, {"length_ft", 30}}})}}})}};
+  auto early = std::make_shared<AgentAction>(call, "fill_string");
+  AgentActionBus::instance().post(early);
+  ASSERT_TRUE(early->hasResponded());
+  EXPECT_TRUE(early->result().value("retryable", false)) << early->result().dump();
+  EXPECT_TRUE(QString::fromStdString(early->result().value("error", "")).startsWith("A part of this string is open"));
+  EXPECT_EQ(s->controller().build().segments.size(), parts);
+
+  closed = true;
+  ASSERT_TRUE(runUntil([&] {
+    env.clock.advance(std::chrono::milliseconds(50));
+    return back;
+  }));
+  pump();
+  auto later = std::make_shared<AgentAction>(call, "fill_string");
+  AgentActionBus::instance().post(later);
+  ASSERT_TRUE(runUntil([&] { return later->hasResponded(); }));
+  EXPECT_FALSE(later->result().contains("error")) << later->result().dump();
+  StringBuilderScreen::setPartEditor({});
   AppOwner::set(AppOwner::kGuest);
 }
 

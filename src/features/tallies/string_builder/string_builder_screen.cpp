@@ -199,9 +199,12 @@ QCoro::Task<void> StringBuilderScreen::editPart(QString key, std::optional<QStri
   if (rowKey)
     for (int i = 0; i < sheet.items.size(); ++i)
       if (sheet.items[i].key == *rowKey) row = i;
+  _partOpen = true;
   auto editing = partEditor()(this, sheet, row);
   const std::optional<TallySheet> edited = co_await editing;
-  if (!self || !edited) co_return;
+  if (!self) co_return;
+  _partOpen = false;
+  if (!edited) co_return;
   commitPartEdit(*_c, key, *edited, below);
 }
 

@@ -88,6 +88,7 @@ class StringBuilderScreen : public QWidget {
   QCoro::Task<void> _undoAgentSaves(QList<SavedByAgent> saves);
   int _agentListener = -1;
   bool _agentBusy = false;
+  bool _partOpen = false;  // a part is out in the tally editor
   bool _closing = false;
 };
 
