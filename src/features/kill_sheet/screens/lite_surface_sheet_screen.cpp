@@ -19,6 +19,7 @@
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
+#include "features/kill_sheet/widgets/lite_breakdown_dialog.h"
 #include "features/kill_sheet/widgets/type_name_dialog.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
@@ -957,6 +958,12 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     f->addWidget(valueRow(p, res, QStringLiteral("lite_res_dropStep"), l.ksDropPerStep(), QStringLiteral("psi"), 0,
                           calc.pressureDropPerStep(), has({"Drill String Sections", "SIDPP", "Active Mud Pump"})));
     v->addWidget(res);
+    auto* breakdown = button(l.ksViewDetailedBreakdown(), KillIcon::list, QStringLiteral("lite_view_breakdown"), column);
+    breakdown->setMinimumHeight(44);
+    QObject::connect(breakdown, &QPushButton::clicked, column, [self] {
+      if (self) startDetached(showLiteBreakdown(self, self->c_.data()), QStringLiteral("Kill sheets"));
+    });
+    v->addWidget(breakdown);
   }
   v->addStretch();
   return page;

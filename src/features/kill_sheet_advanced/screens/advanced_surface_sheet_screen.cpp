@@ -1,4 +1,5 @@
 #include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet_advanced/screens/advanced_breakdown_sheet.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
@@ -441,6 +442,17 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_dropStep"), l.ksDropPerStep(), "psi", 0,
                          calc.pressureDropPerStep(), drops, false, std::nullopt));
   resultsLayout_->addWidget(card);
+  auto* breakdown = new ElidedButton(l.ksDetailedBreakdown(), results_);
+  breakdown->setObjectName(QStringLiteral("advanced_view_breakdown"));
+  breakdown->setIcon(killIcon(KillIcon::list, cs().onSecondary, 18));
+  breakdown->setMinimumHeight(44);
+  breakdown->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                                          " font-weight: 600; }")
+                               .arg(css(cs().secondary), css(cs().onSecondary)));
+  connect(breakdown, &QPushButton::clicked, this, [this] {
+    if (c_) startDetached(showAdvancedBreakdown(this, c_.data()), QStringLiteral("Kill sheets"));
+  });
+  resultsLayout_->addWidget(breakdown);
 }
 
 void AdvancedSurfaceSheetScreen::calculate() {
