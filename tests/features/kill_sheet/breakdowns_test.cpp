@@ -32,14 +32,15 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace {
 
-// Text as read, without the direction marks that keep numbers left to right.
+// Text as read, without the direction marks that keep numbers and formulas left to right.
 QString plainText(const QString& t) {
   QString s = t;
-  s.remove(QChar(0x2066)).remove(QChar(0x2067)).remove(QChar(0x2068)).remove(QChar(0x2069));
+  for (char16_t mark : {0x200E, 0x2066, 0x2067, 0x2068, 0x2069}) s.remove(QChar(mark));
   return s;
 }
 
@@ -152,6 +153,11 @@ TEST_F(Breakdowns, LiteEquationsPutTheSheetsOwnNumbersIn) {
   EXPECT_TRUE(labelText(d.get(), "eq_drop100").startsWith("Drop/100 = ((970.0 - 495.0) * 100) / " + strokes + ".0 = "))
       << labelText(d.get(), "eq_drop100").toStdString();
   EXPECT_EQ(labelText(d.get(), "eq_drop_step"), "Drop/Step = (970.0 - 495.0) / 10 = 47.0 psi");
+  // Formulas run left to right with every number marked so, or a right-to-left line that
+  // starts with an Arabic word reverses the figures after it.
+  const QString raw = d->findChild<QLabel*>("eq_maasp_kill")->text();
+  EXPECT_TRUE(raw.startsWith(QChar(0x2066)));
+  EXPECT_TRUE(raw.contains(QString(QChar(0x200E)) + "14.8"));
 }
 
 // A sheet without pumps or holes writes its missing figures as 0.0; results keep every
@@ -256,7 +262,10 @@ TEST_F(Breakdowns, LiteSectionBlocksNumberFromTheBottomAndCutVolumes) {
 TEST_F(Breakdowns, LiteSectionBlocksFollowTheUsersUnitsButEquationsDoNot) {
   useSystem("metric_bar");
   killsheets::fillLite(liteSheet());
+  liteSheet().values().drillStrings[1].id = "6.5";  // the same figure as its OD: both converted
   auto d = liteDialog();
+  EXPECT_EQ(labelText(d->findChild<QWidget*>("string_section_1"), "size").count("mm"), 2)
+      << labelText(d->findChild<QWidget*>("string_section_1"), "size").toStdString();
   auto* dp = d->findChild<QWidget*>("string_section_0");
   ASSERT_TRUE(dp);
   EXPECT_TRUE(labelText(dp, "length").contains(" m")) << labelText(dp, "length").toStdString();
@@ -565,11 +574,25 @@ TEST_F(Breakdowns, ShotsOfTheBreakdowns) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   const QStringList langs = {"en", "ar", "zh"};
   killsheets::fillLite(liteSheet());
+  for (auto& a : liteSheet().values().annulars) a.capacity = a.itemType.contains("Casing") ? "0.0489" : "0.0459";
   shots::capture("kill-lite-breakdown", [this] {
     auto* d = new LiteBreakdownDialog(liteSheet(), LiteBreakdownInputs::of(liteSheet()));
     d->setAutoFillBackground(true);
     return d;
   }, QSize(600, 1700), langs);
+  // As the crew sees it: over the calculated page, in a phone-sized window.
+  shots::capture("kill-lite-breakdown-over-page", [this] {
+    auto* host = new QWidget;
+    auto* n = new Navigator(host);
+    auto* box = new QVBoxLayout(host);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(n);
+    auto* page = new LiteSurfaceSheetScreen(lite.get());
+    startDetached(n->push(std::make_unique<Route>(RouteSettings{"/kill_sheet/general", {}}, page)), "shots");
+    page->calculate();
+    startDetached(showLiteBreakdown(page, lite.get()), "shots");
+    return host;
+  }, QSize(700, 1000), langs);
   shots::capture("kill-surface-breakdown", [] {
     const SurfaceCalculations calc(killsheets::classic());
     return new KillSheetDetailedBreakdownScreen(calc.detailedBreakdown(), calc.keyCalculationsBreakdown());
@@ -577,6 +600,18 @@ TEST_F(Breakdowns, ShotsOfTheBreakdowns) {
   killsheets::fillAdvanced(advancedSheet());
   advancedSheet().calculateAnnularSections();
   advancedSheet().addExtraVolume(AdvancedExtraVolume{"", "15", ""});
+  shots::capture("kill-advanced-breakdown-over-page", [this] {
+    auto* host = new QWidget;
+    auto* n = new Navigator(host);
+    auto* box = new QVBoxLayout(host);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(n);
+    auto* page = new AdvancedSurfaceSheetScreen(advanced.get());
+    startDetached(n->push(std::make_unique<Route>(RouteSettings{"/kill_sheet/advanced", {}}, page)), "shots");
+    page->calculate();
+    startDetached(showAdvancedBreakdown(page, advanced.get()), "shots");
+    return host;
+  }, QSize(700, 1000), langs);
   shots::capture("kill-advanced-breakdown", [this] {
     auto* s = new AdvancedBreakdownSheet(advancedSheet());
     s->setAutoFillBackground(true);

@@ -3,6 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
+#include "core/utils/size_text.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -71,6 +73,32 @@ QFrame* rule(QWidget* parent) {
 
 QString headingStyle() { return QStringLiteral("font-size: 16px; font-weight: 700;"); }
 
+// A formula laid out left to right in any language. The run is isolated left to right and
+// each number is marked as left-to-right text: a number that follows a word in Arabic
+// script is otherwise read as an Arabic number and the figures after it are reversed.
+QString formula(const QString& text) {
+  static const QRegularExpression number(QStringLiteral("(\\d+(?:\\.\\d+)?)"));
+  QString marked = text;
+  marked.replace(number, QStringLiteral("\u200E\\1"));
+  return SizeText::ltr(marked);
+}
+
+// The message with the value rewritten into the user's unit (`UnitText::inMessage`), the
+// value and its unit kept together left to right, so a right-to-left line does not put the
+// unit before the number.
+// `from` is where the search starts and moves past the value, so a second equal value is
+// found after the first.
+QString withValue(const QString& message, const QString& value, const QString& symbol, int* from = nullptr) {
+  QString out = UnitText::inMessage(message, value, symbol);
+  const QString shown = UnitText::reportText(value, symbol);
+  const int at = out.indexOf(shown, from ? *from : 0);
+  if (at < 0) return out;
+  const QString kept = SizeText::ltr(shown);
+  out.replace(at, shown.size(), kept);
+  if (from) *from = at + int(kept.size());
+  return out;
+}
+
 }  // namespace
 
 LiteBreakdownDialog::LiteBreakdownDialog(const GeneralKillSheetController& c, const LiteBreakdownInputs& in)
@@ -93,8 +121,9 @@ LiteBreakdownDialog::LiteBreakdownDialog(const GeneralKillSheetController& c, co
     v->addSpacing(4);
     v->addWidget(rule(host));
     v->addSpacing(4);
+    // Formulas read left to right in every language.
     for (const auto& [name, text] : lines) {
-      v->addWidget(line(text, QString::fromLatin1(name), host, eqStyle));
+      v->addWidget(line(formula(text), QString::fromLatin1(name), host, eqStyle));
       v->addSpacing(4);
     }
     v->addSpacing(16);
@@ -159,18 +188,20 @@ LiteBreakdownDialog::LiteBreakdownDialog(const GeneralKillSheetController& c, co
                        w, QStringLiteral("font-size: 14px; font-weight: 700;")));
     const QString small = QStringLiteral("font-size: 13px; color: %1;").arg(muted);
     sv->addWidget(line(size, QStringLiteral("size"), w, small));
-    sv->addWidget(line(UnitText::inMessage(l.ksLengthFtValue(length), length, QStringLiteral("ft")),
+    sv->addWidget(line(withValue(l.ksLengthFtValue(length), length, QStringLiteral("ft")),
                        QStringLiteral("length"), w, small));
-    sv->addWidget(line(UnitText::inMessage(l.ksCapValue(capacity), capacity, QStringLiteral("bbl/ft")),
+    sv->addWidget(line(withValue(l.ksCapValue(capacity), capacity, QStringLiteral("bbl/ft")),
                        QStringLiteral("capacity"), w, small));
     const QString v2 = twoDecimals(volume);
-    sv->addWidget(line(UnitText::inMessage(l.ksEqVolumeValue(v2), v2, QStringLiteral("bbl")), QStringLiteral("volume"), w,
+    sv->addWidget(line(withValue(l.ksEqVolumeValue(v2), v2, QStringLiteral("bbl")), QStringLiteral("volume"), w,
                        QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(cs().onSurface.name())));
     v->addWidget(w);
     v->addSpacing(12);
   };
   auto inches = [](const QString& message, const QString& a, const QString& b) {
-    return UnitText::inMessage(UnitText::inMessage(message, a, QStringLiteral("in")), b, QStringLiteral("in"));
+    int from = 0;
+    const QString first = withValue(message, a, QStringLiteral("in"), &from);
+    return withValue(first, b, QStringLiteral("in"), &from);
   };
   // A figure as the crew typed it; "-" for one that is missing or reads as no number, so
   // a pasted "NaN" or "1e400" is never printed as a size or a length.
@@ -206,6 +237,7 @@ LiteBreakdownDialog::LiteBreakdownDialog(const GeneralKillSheetController& c, co
             cap, killmath::fin(readOr0(length, UnitKind::length) * readOr0(cap, UnitKind::capacity)));
   }
 
+  v->addStretch(1);
   QPushButton* close = addAction(l.ksClose(), QStringLiteral("breakdown_close"), false);
   connect(close, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
 }

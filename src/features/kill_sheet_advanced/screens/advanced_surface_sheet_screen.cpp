@@ -452,6 +452,7 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   connect(breakdown, &QPushButton::clicked, this, [this] {
     if (c_) startDetached(showAdvancedBreakdown(this, c_.data()), QStringLiteral("Kill sheets"));
   });
+  resultsLayout_->addSpacing(12);
   resultsLayout_->addWidget(breakdown);
 }
 
