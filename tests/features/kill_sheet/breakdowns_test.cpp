@@ -573,23 +573,40 @@ TEST_F(Breakdowns, AdvancedSheetOpensAt85PercentAndDragsWithinItsLimits) {
 TEST_F(Breakdowns, ShotsOfTheBreakdowns) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   const QStringList langs = {"en", "ar", "zh"};
-  killsheets::fillLite(liteSheet());
-  for (auto& a : liteSheet().values().annulars) a.capacity = a.itemType.contains("Casing") ? "0.0489" : "0.0459";
-  shots::capture("kill-lite-breakdown", [this] {
-    auto* d = new LiteBreakdownDialog(liteSheet(), LiteBreakdownInputs::of(liteSheet()));
-    d->setAutoFillBackground(true);
-    return d;
-  }, QSize(600, 1700), langs);
-  // As the crew sees it: over the calculated page, in a phone-sized window.
-  shots::capture("kill-lite-breakdown-over-page", [this] {
+  // Each view gets a sheet of its own: a page that goes clears the sheet it leaves.
+  auto freshLite = [this] {
+    lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    killsheets::fillLite(*lite);
+    for (auto& a : lite->values().annulars) a.capacity = a.itemType.contains("Casing") ? "0.0489" : "0.0459";
+  };
+  auto freshAdvanced = [this] {
+    advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
+    killsheets::fillAdvanced(*advanced);
+    advanced->calculateAnnularSections();
+    advanced->addExtraVolume(AdvancedExtraVolume{"", "15", ""});
+  };
+  auto overPage = [](QWidget* page, const char* route) {
     auto* host = new QWidget;
     auto* n = new Navigator(host);
     auto* box = new QVBoxLayout(host);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(n);
+    startDetached(n->push(std::make_unique<Route>(RouteSettings{route, {}}, page)), "shots");
+    return host;
+  };
+  shots::capture("kill-lite-breakdown", [&] {
+    freshLite();
+    auto* d = new LiteBreakdownDialog(*lite, LiteBreakdownInputs::of(*lite));
+    d->setAutoFillBackground(true);
+    return d;
+  }, QSize(600, 1700), langs);
+  // As the crew sees them: over the calculated page, in a phone-sized window.
+  shots::capture("kill-lite-breakdown-over-page", [&] {
+    freshLite();
     auto* page = new LiteSurfaceSheetScreen(lite.get());
-    startDetached(n->push(std::make_unique<Route>(RouteSettings{"/kill_sheet/general", {}}, page)), "shots");
+    QWidget* host = overPage(page, "/kill_sheet/general");
     page->calculate();
+    for (auto& a : lite->values().annulars) a.capacity = a.itemType.contains("Casing") ? "0.0489" : "0.0459";
     startDetached(showLiteBreakdown(page, lite.get()), "shots");
     return host;
   }, QSize(700, 1000), langs);
@@ -597,23 +614,17 @@ TEST_F(Breakdowns, ShotsOfTheBreakdowns) {
     const SurfaceCalculations calc(killsheets::classic());
     return new KillSheetDetailedBreakdownScreen(calc.detailedBreakdown(), calc.keyCalculationsBreakdown());
   }, QSize(800, 2200), langs);
-  killsheets::fillAdvanced(advancedSheet());
-  advancedSheet().calculateAnnularSections();
-  advancedSheet().addExtraVolume(AdvancedExtraVolume{"", "15", ""});
-  shots::capture("kill-advanced-breakdown-over-page", [this] {
-    auto* host = new QWidget;
-    auto* n = new Navigator(host);
-    auto* box = new QVBoxLayout(host);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(n);
+  shots::capture("kill-advanced-breakdown-over-page", [&] {
+    freshAdvanced();
     auto* page = new AdvancedSurfaceSheetScreen(advanced.get());
-    startDetached(n->push(std::make_unique<Route>(RouteSettings{"/kill_sheet/advanced", {}}, page)), "shots");
+    QWidget* host = overPage(page, "/kill_sheet/advanced");
     page->calculate();
     startDetached(showAdvancedBreakdown(page, advanced.get()), "shots");
     return host;
   }, QSize(700, 1000), langs);
-  shots::capture("kill-advanced-breakdown", [this] {
-    auto* s = new AdvancedBreakdownSheet(advancedSheet());
+  shots::capture("kill-advanced-breakdown", [&] {
+    freshAdvanced();
+    auto* s = new AdvancedBreakdownSheet(*advanced);
     s->setAutoFillBackground(true);
     return s;
   }, QSize(640, 1100), langs);
