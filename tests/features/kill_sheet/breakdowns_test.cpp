@@ -610,6 +610,13 @@ TEST_F(Breakdowns, ShotsOfTheBreakdowns) {
     startDetached(showLiteBreakdown(page, lite.get()), "shots");
     return host;
   }, QSize(700, 1000), langs);
+  // The buttons in place under the step-down sections.
+  shots::capture("kill-lite-breakdown-button", [&] {
+    freshLite();
+    auto* s = new LiteSurfaceSheetScreen(lite.get());
+    s->calculate();
+    return s;
+  }, QSize(900, 5600), langs);
   shots::capture("kill-surface-breakdown", [] {
     const SurfaceCalculations calc(killsheets::classic());
     return new KillSheetDetailedBreakdownScreen(calc.detailedBreakdown(), calc.keyCalculationsBreakdown());
@@ -622,6 +629,12 @@ TEST_F(Breakdowns, ShotsOfTheBreakdowns) {
     startDetached(showAdvancedBreakdown(page, advanced.get()), "shots");
     return host;
   }, QSize(700, 1000), langs);
+  shots::capture("kill-advanced-breakdown-button", [&] {
+    freshAdvanced();
+    auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
+    s->calculate();
+    return s;
+  }, QSize(900, 3700), langs);
   shots::capture("kill-advanced-breakdown", [&] {
     freshAdvanced();
     auto* s = new AdvancedBreakdownSheet(*advanced);
