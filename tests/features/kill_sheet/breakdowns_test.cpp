@@ -634,7 +634,7 @@ TEST_F(Breakdowns, ShotsOfTheBreakdowns) {
     auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
     s->calculate();
     return s;
-  }, QSize(900, 3700), langs);
+  }, QSize(900, 6200), langs);
   shots::capture("kill-advanced-breakdown", [&] {
     freshAdvanced();
     auto* s = new AdvancedBreakdownSheet(*advanced);
