@@ -3,6 +3,7 @@
 
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_field_overlay.h"
+#include "core/utils/size_text.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/delay.h"
 #include "core/sheets/open_sheets.h"
@@ -108,7 +109,7 @@ QWidget* resultRow(const AppLocalizations& l, QWidget* parent, const QString& na
   v->setContentsMargins(0, 2, 0, 2);
   v->setSpacing(2);
   auto* h = new QHBoxLayout;
-  auto* caption = new QLabel(label + QLatin1Char(':'), row);
+  auto* caption = new QLabel(SizeText::readingSide(label + QLatin1Char(':')), row);
   caption->setObjectName(QStringLiteral("label"));
   caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   caption->setStyleSheet(QStringLiteral("font-weight: 500;"));
