@@ -1,4 +1,5 @@
 #include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet_advanced/screens/advanced_breakdown_sheet.h"
 
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_field_overlay.h"
@@ -599,6 +600,18 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   QFrame* stepDown = sectionCard(results_, QStringLiteral("advanced_step_down"), KillIcon::chart, l.ksStepDownSchedule());
   body(stepDown)->addWidget(new StepDownSection(advancedStepDownSource(c_), stepDown));
   resultsLayout_->addWidget(stepDown);
+  auto* breakdown = new ElidedButton(l.ksDetailedBreakdown(), results_);
+  breakdown->setObjectName(QStringLiteral("advanced_view_breakdown"));
+  breakdown->setIcon(killIcon(KillIcon::list, cs().onSecondary, 18));
+  breakdown->setMinimumHeight(44);
+  breakdown->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                                          " font-weight: 600; }")
+                               .arg(css(cs().secondary), css(cs().onSecondary)));
+  connect(breakdown, &QPushButton::clicked, this, [this] {
+    if (c_) startDetached(showAdvancedBreakdown(this, c_.data()), QStringLiteral("Kill sheets"));
+  });
+  resultsLayout_->addSpacing(12);
+  resultsLayout_->addWidget(breakdown);
 }
 
 void AdvancedSurfaceSheetScreen::calculate() {
