@@ -15,6 +15,7 @@
 #include "core/widgets/unit_rows.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/screens/lite_schematic_section.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
@@ -957,6 +958,9 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     f->addWidget(valueRow(p, res, QStringLiteral("lite_res_dropStep"), l.ksDropPerStep(), QStringLiteral("psi"), 0,
                           calc.pressureDropPerStep(), has({"Drill String Sections", "SIDPP", "Active Mud Pump"})));
     v->addWidget(res);
+    QFrame* schematic = sectionCard(column, KillIcon::layers, l.ksWellSchematic(), QStringLiteral("lite_schematic"));
+    buildLiteSchematicSection(schematic, body(schematic), c_);
+    v->addWidget(schematic);
   }
   v->addStretch();
   return page;

@@ -16,6 +16,7 @@
 #include "features/kill_sheet/controllers/agent_values.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
+#include "features/kill_sheet/screens/surface_schematic_section.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
@@ -609,6 +610,9 @@ void SurfaceKillSheetScreen::rebuildLists() {
     listsLayout_->addWidget(box);
   }
 
+  listsLayout_->addWidget(new SurfaceSchematicSection(
+      c_, sectionHeader(nullptr, QStringLiteral("Schematic"), KillIcon::landscape),
+      notice(nullptr, QStringLiteral("Tap diagram to view full screen & zoom")), lists_));
   listsLayout_->addWidget(new KillSheetResultsWidget(c_, lists_));
 }
 
