@@ -25,6 +25,12 @@ namespace {
 
 constexpr double kMaxBoxHeight = 15000;
 
+// The ground under the drawing. Its palette is fixed and its texts are dark, so in the dark
+// theme it keeps a light ground of its own (on a dark box the labels could not be read).
+QColor drawingGround(const ColorScheme& cs) {
+  return cs.dark ? QColor(0xEC, 0xEF, 0xF1) : ColorScheme::or_(cs.surfaceContainerLowest, cs.surface);
+}
+
 // The drawing of the controller's lists, clipped to a framed box.
 class SurfaceSchematicBox : public QWidget {
  public:
@@ -39,7 +45,7 @@ class SurfaceSchematicBox : public QWidget {
   void paintEvent(QPaintEvent*) override {
     const ColorScheme& cs = schemeInForce();
     QPainter p(this);
-    p.fillRect(rect(), ColorScheme::or_(cs.surfaceContainerLowest, cs.surface));
+    p.fillRect(rect(), drawingGround(cs));
     if (c_) {
       p.save();
       p.setClipRect(rect().adjusted(1, 1, -1, -1));
@@ -129,7 +135,7 @@ KillSheetFullScreenSchematic::KillSheetFullScreenSchematic(QList<KillSheetWellSe
   view_->setScaleLimits(0.1, 10);
   view_->setBoundaryMargin(std::nullopt);
   view_->setContentMargin(32);
-  view_->setColours(canvas, canvas);
+  view_->setColours(canvas, drawingGround(cs));
   view_->setPainter([this](QPainter& p, QSizeF size) {
     KillSheetSchematicPainter(sections_, components_, depth_).paint(p, size);
   });
