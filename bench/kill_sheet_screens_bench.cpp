@@ -1,7 +1,7 @@
 // The kill-sheet screens: each well drawing on a 1000 x 2000 canvas with 30 items (and the
 // same at 1e12 ft, which must cost no more), a notifying edit on the lite page with 20
 // items in every list, and a SIDPP keystroke on the advanced page with 10 casings, 10
-// string items and 30 annular rows.
+// string items, eleven open-hole runs and the 30 annular rows they make.
 #include "core/database/auto_save_mixin.h"
 #include "fakes/data_layer_env.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
@@ -137,11 +137,13 @@ void BM_AdvancedSidppKeystroke(benchmark::State& state) {
     cs.shoeTvd = QString::number(1000 * (i + 1));
     c.addCasing(cs);
   }
-  AdvancedHoleSection h;
-  h.holeSize = QStringLiteral("8.5");
-  h.wellMd = QStringLiteral("20000");
-  h.wellTvd = QStringLiteral("20000");
-  c.addHole(h);
+  for (int i = 0; i < 11; ++i) {  // open hole in runs of their own sizes, down to 20000 ft
+    AdvancedHoleSection h;
+    h.holeSize = QString::number(8.5 - 0.1 * i);
+    h.wellMd = QString::number(i < 10 ? 10250 + 1000 * i : 20000);
+    h.wellTvd = h.wellMd;
+    c.addHole(h);
+  }
   for (int i = 0; i < 10; ++i) {
     AdvancedDrillStringSection d;
     d.itemType = i < 7 ? QStringLiteral("Drill Pipe") : QStringLiteral("Drill Collar");
@@ -161,15 +163,6 @@ void BM_AdvancedSidppKeystroke(benchmark::State& state) {
   c.setShoeTvdInput(QStringLiteral("10000"));
   c.setShoeMdInput(QStringLiteral("10000"));
   c.calculateAnnularSections();
-  // Thirty annular rows: the generated ones, topped up with rows of the user's own.
-  while (c.state().annulars.size() < 30) {
-    Json doc = c.toJson();
-    Json rows = doc["annulars"];
-    const qsizetype have = c.state().annulars.size();
-    for (qsizetype i = have; i < 30; ++i) rows.push_back(rows.empty() ? Json::object() : rows[0]);
-    doc["annulars"] = rows;
-    if (!c.loadFromJson(doc, std::nullopt)) break;
-  }
   state.counters["annular_rows"] = double(c.state().annulars.size());
 
   AdvancedSurfaceSheetScreen screen(&c);

@@ -39,6 +39,41 @@ void drawText(QPainter& p, const QString& text, double x, double y, bool bold = 
   p.drawText(QRectF(clampCoord(x), clampCoord(y), 4000, 4000), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
+// Upright rectangles are filled on whole pixels without antialiasing: the same picture
+// and the raster engine's quick path.
+void fillUpright(QPainter& p, const QRectF& r, const QColor& fill) {
+  const QRectF n = r.normalized();
+  const long left = std::lround(n.left()), top = std::lround(n.top());
+  const long right = std::lround(n.right()), bottom = std::lround(n.bottom());
+  if (right <= left || bottom <= top) return;
+  const bool aa = p.testRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  // A gradient or a see-through colour is blended span by span, and a tall block of spans
+  // is handed to worker threads whose start costs more than the fill; bands of 64 rows
+  // are blended at once.
+  const QBrush brush(fill);
+  const bool blended = brush.style() != Qt::SolidPattern || brush.color().alpha() < 255;
+  const long band = blended ? 64 : bottom - top;
+  for (long y = top; y < bottom; y += band)
+    p.fillRect(QRect(int(left), int(y), int(right - left), int(std::min(band, bottom - y))), brush);
+  p.setRenderHint(QPainter::Antialiasing, aa);
+}
+
+// An upright outline of about one pixel, as four thin fills (a stroke down a tall shape
+// would be blended as one block of spans, see fillUpright).
+void outlineUpright(QPainter& p, const QRectF& r, const QColor& colour) {
+  const QRectF n = r.normalized();
+  fillUpright(p, QRectF(n.left() - 0.5, n.top() - 0.5, n.width() + 1, 1), colour);
+  fillUpright(p, QRectF(n.left() - 0.5, n.bottom() - 0.5, n.width() + 1, 1), colour);
+  fillUpright(p, QRectF(n.left() - 0.5, n.top() + 0.5, 1, n.height() - 1), colour);
+  fillUpright(p, QRectF(n.right() - 0.5, n.top() + 0.5, 1, n.height() - 1), colour);
+}
+
+// Many short lines in small groups, for the reason of fillUpright.
+void drawLinesInBands(QPainter& p, const QList<QLineF>& lines) {
+  for (qsizetype i = 0; i < lines.size(); i += 12) p.drawLines(lines.constData() + i, int(std::min<qsizetype>(12, lines.size() - i)));
+}
+
 // The first step index k >= 0 with top + k * step at or below `from`.
 double firstStep(double top, double step, double from) { return top < from ? std::ceil((from - top) / step) : 0.0; }
 
@@ -103,10 +138,8 @@ void KillSheetSchematicPainter::paint(QPainter& p, QSizeF size) const {
     const double top = 20 + d * b, bottomY = 20 + (d + L) * b;
     const QRectF rect(QPointF(clampCoord(c - g), clampCoord(top)), QPointF(clampCoord(c + g), clampCoord(bottomY)));
     if (s.type == QLatin1String("Casing")) {
-      p.fillRect(rect, kCasingFill);
-      p.setPen(QPen(kCasingOutline, 1));
-      p.setBrush(Qt::NoBrush);
-      p.drawRect(rect);
+      fillUpright(p, rect, kCasingFill);
+      outlineUpright(p, rect, kCasingOutline);
       if (s.isCasingShoe) {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
@@ -115,16 +148,18 @@ void KillSheetSchematicPainter::paint(QPainter& p, QSizeF size) const {
         p.drawPolygon(QPolygonF({QPointF(right, y), QPointF(right, y - 10), QPointF(right - 10, y)}));
       }
     } else {
-      p.fillRect(rect, kOpenHole);
+      fillUpright(p, rect, kOpenHole);
       // Formation ticks every 10 px down both sides, only where the canvas shows them.
       p.setPen(QPen(kTick, 1));
       const double from = firstStep(top, 10, -20), last = std::min(bottomY, H + 20);
+      QList<QLineF> ticks;
       for (double k = from;; ++k) {
         const double y = top + 10 * k;
         if (!(y < last)) break;
-        p.drawLine(QPointF(clampCoord(c - g), y), QPointF(clampCoord(c - g) - 5, y + 5));
-        p.drawLine(QPointF(clampCoord(c + g), y), QPointF(clampCoord(c + g) + 5, y + 5));
+        ticks.append(QLineF(clampCoord(c - g), y, clampCoord(c - g) - 5, y + 5));
+        ticks.append(QLineF(clampCoord(c + g), y, clampCoord(c + g) + 5, y + 5));
       }
+      drawLinesInBands(p, ticks);
     }
     drawText(p, QString::number(d, 'f', 0) + QLatin1Char('\''), 2, top);
     QString note = s.type + QStringLiteral("\nOD: ") + s.od + QLatin1Char('"');
@@ -146,20 +181,21 @@ void KillSheetSchematicPainter::paint(QPainter& p, QSizeF size) const {
     const double left = clampCoord(c - od / 2 * a), right = clampCoord(c + od / 2 * a);
     const QRectF rect(QPointF(left, clampCoord(top)), QPointF(right, clampCoord(bottomY)));
     const bool heavy = comp.type.contains(QLatin1String("Collar")) || comp.type.contains(QLatin1String("Heavy"));
-    p.fillRect(rect, heavy ? kCollar : kPipe);
+    fillUpright(p, rect, heavy ? kCollar : kPipe);
     if (id > 0 && id < od)
-      p.fillRect(QRectF(QPointF(clampCoord(c - id / 2 * a), clampCoord(top)), QPointF(clampCoord(c + id / 2 * a), clampCoord(bottomY))),
-                 kBore);
+      fillUpright(p, QRectF(QPointF(clampCoord(c - id / 2 * a), clampCoord(top)), QPointF(clampCoord(c + id / 2 * a), clampCoord(bottomY))),
+                  kBore);
     if (!heavy) {
       p.setPen(QPen(kBore, 0));
       // Only the joints the canvas shows; the ones above it keep their 30 ft rhythm.
       const double skip = 30 * b >= 2 ? std::max(0.0, firstStep(s, 30, visibleTop) - 1) : 0.0;
       const double from = s + 30 * skip;
+      QList<QLineF> joints;
       for (const double z : jointDepths(from, std::min(s + L, visibleBottom), b)) {
-        if (z < s) continue;
         const double y = clampCoord(20 + z * b);
-        p.drawLine(QPointF(left, y), QPointF(right, y));
+        joints.append(QLineF(left, y, right, y));
       }
+      drawLinesInBands(p, joints);
     }
     if (od > 0) drawText(p, comp.type, W - 80, (top + bottomY) / 2, false, kStringLabel, 9);
     s += L;

@@ -56,20 +56,26 @@ void drawDashedLine(QPainter& p, double y, double width, double x) {
   for (; x < width - 40; x += 8) p.drawLine(QPointF(x, y), QPointF(x + 5, y));
 }
 
-// The cement speckles: a fixed pattern decided by the rectangle alone.
+// The cement speckles: a fixed pattern decided by the rectangle alone. A dot of radius 0.5
+// covers one pixel, so the dots are set as points in one call.
 void drawNoise(QPainter& p, const QRectF& r, double canvasHeight) {
   const double cx = r.center().x(), w = r.width();
-  p.setPen(Qt::NoPen);
-  p.setBrush(kSpeckle);
+  QList<QPointF> dots;
   double first = 0;
   if (r.top() < -20) first = std::ceil((-20 - r.top()) / 10);  // rows above the canvas
   const double last = std::min(r.bottom(), canvasHeight + 20);
   for (double i = first;; ++i) {
     const double y = r.top() + 10 * i;
     if (!(y < last)) break;
-    if (std::fmod(y, 3.0) == 0) p.drawEllipse(QPointF(cx - w / 6, y), 0.5, 0.5);
-    if (std::fmod(y, 5.0) == 0) p.drawEllipse(QPointF(cx + w / 6, y + 5), 0.5, 0.5);
+    if (std::fmod(y, 3.0) == 0) dots.append(QPointF(cx - w / 6, y));
+    if (std::fmod(y, 5.0) == 0) dots.append(QPointF(cx + w / 6, y + 5));
   }
+  if (dots.isEmpty()) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(QPen(kSpeckle, 1));
+  p.drawPoints(dots.constData(), int(dots.size()));
+  p.restore();
 }
 
 void drawLeftLabel(QPainter& p, const QString& text, QPointF anchor) {
@@ -83,17 +89,45 @@ void drawLeftLabel(QPainter& p, const QString& text, QPointF anchor) {
 }
 
 void drawRightLabel(QPainter& p, const QString& text, QPointF topLeft, const QColor& colour, bool isBold = false) {
-  const QFont f = font(11, isBold ? QFont::Bold : QFont::Normal);
-  const QFontMetricsF fm(f);
-  const QRectF box = fm.boundingRect(QRectF(0, 0, 200, 1e6), Qt::AlignLeft | Qt::TextWordWrap, text);
-  p.setFont(f);
+  p.setFont(font(11, isBold ? QFont::Bold : QFont::Normal));
   p.setPen(colour);
-  p.drawText(QRectF(clampCoord(topLeft.x()), clampCoord(topLeft.y()), 200, box.height()),
-             Qt::AlignLeft | Qt::TextWordWrap, text);
+  // Hung from its top-left corner, so the box needs no measuring first.
+  p.drawText(QRectF(clampCoord(topLeft.x()), clampCoord(topLeft.y()), 200, 4000), Qt::AlignLeft | Qt::TextWordWrap, text);
 }
 
 QRectF span(double left, double top, double right, double bottom) {
   return QRectF(QPointF(clampCoord(left), clampCoord(top)), QPointF(clampCoord(right), clampCoord(bottom)));
+}
+
+// Upright rectangles are filled on whole pixels without antialiasing: the same picture
+// and the raster engine's quick path, which matters on a canvas of millions of pixels.
+template <typename Fill>
+void fillUpright(QPainter& p, const QRectF& r, const Fill& fill) {
+  const QRectF n = r.normalized();
+  const long left = std::lround(n.left()), top = std::lround(n.top());
+  const long right = std::lround(n.right()), bottom = std::lround(n.bottom());
+  if (right <= left || bottom <= top) return;
+  const bool aa = p.testRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  // A gradient or a see-through colour is blended span by span, and a tall block of spans
+  // is handed to worker threads whose start costs more than the fill; bands of 64 rows
+  // are blended at once.
+  const QBrush brush(fill);
+  const bool blended = brush.style() != Qt::SolidPattern || brush.color().alpha() < 255;
+  const long band = blended ? 64 : bottom - top;
+  for (long y = top; y < bottom; y += band)
+    p.fillRect(QRect(int(left), int(y), int(right - left), int(std::min(band, bottom - y))), brush);
+  p.setRenderHint(QPainter::Antialiasing, aa);
+}
+
+// An upright outline of about one pixel, as four thin fills (a stroke down a tall shape
+// would be blended as one block of spans, see fillUpright).
+void outlineUpright(QPainter& p, const QRectF& r, const QColor& colour) {
+  const QRectF n = r.normalized();
+  fillUpright(p, QRectF(n.left() - 0.5, n.top() - 0.5, n.width() + 1, 1), colour);
+  fillUpright(p, QRectF(n.left() - 0.5, n.bottom() - 0.5, n.width() + 1, 1), colour);
+  fillUpright(p, QRectF(n.left() - 0.5, n.top() + 0.5, 1, n.height() - 1), colour);
+  fillUpright(p, QRectF(n.right() - 0.5, n.top() + 0.5, 1, n.height() - 1), colour);
 }
 
 }  // namespace
@@ -194,7 +228,7 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
   p.setRenderHint(QPainter::Antialiasing);
 
   // Ground and its bands.
-  p.fillRect(QRectF(0, 0, W, H), kGround);
+  fillUpright(p, QRectF(0, 0, W, H), kGround);
   {
     QColor band = argb(0xFF795548);
     band.setAlphaF(0.1f);
@@ -205,7 +239,7 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
   // Bore.
   for (const LiteBoreInterval& i : l.bore) {
     const double half = i.diameter * e / 2;
-    p.fillRect(span(x0 - half, y(i.top), x0 + half, y(i.bottom)), kBore);
+    fillUpright(p, span(x0 - half, y(i.top), x0 + half, y(i.bottom)), kBore);
   }
 
   // Casings, shallowest first; a liner hangs from the shoe above it.
@@ -220,8 +254,8 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
     const double yt = y(T), ys = y(S);
 
     const QRectF leftCement = span(x0 - ro, yt, x0 - rp, ys), rightCement = span(x0 + rp, yt, x0 + ro, ys);
-    p.fillRect(leftCement, kCement);
-    p.fillRect(rightCement, kCement);
+    fillUpright(p, leftCement, kCement);
+    fillUpright(p, rightCement, kCement);
     drawNoise(p, leftCement, H);
     drawNoise(p, rightCement, H);
 
@@ -229,8 +263,8 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
     steel.setColorAt(0.0, argb(0xFF424242));
     steel.setColorAt(0.4, argb(0xFFBDBDBD));
     steel.setColorAt(1.0, argb(0xFF424242));
-    p.fillRect(span(x0 - rp, yt, x0 - rp + t, ys), steel);
-    p.fillRect(span(x0 + rp - t, yt, x0 + rp, ys), steel);
+    fillUpright(p, span(x0 - rp, yt, x0 - rp + t, ys), steel);
+    fillUpright(p, span(x0 + rp - t, yt, x0 + rp, ys), steel);
 
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
@@ -278,10 +312,10 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
     body.setColorAt(0.5, colours[1]);
     body.setColorAt(1, colours[2]);
     const QRectF rect = span(x0 - r, yt, x0 + r, yb);
-    p.fillRect(rect, body);
-    p.setPen(QPen(kOutline, 0.5));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(rect);
+    fillUpright(p, rect, body);
+    QColor outline = kOutline;  // a 0.5 px stroke: one pixel at half the opacity
+    outline.setAlphaF(kOutline.alphaF() / 2);
+    outlineUpright(p, rect, outline);
     if (g > 0) {
       p.setPen(QPen(kJoint, 1));
       p.drawLine(QPointF(clampCoord(x0 - r - 5), clampCoord(yt)), QPointF(clampCoord(x0 + r + 5), clampCoord(yt)));
@@ -296,7 +330,7 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
   // The bit under the string.
   if (l.bitWidth > 0) {
     const double b = l.bitWidth, top = clampCoord(y(g));
-    p.fillRect(QRectF(x0 - 0.275 * b, top, 0.55 * b, 0.275 * b), argb(0xFF757575));
+    fillUpright(p, QRectF(x0 - 0.275 * b, top, 0.55 * b, 0.275 * b), argb(0xFF757575));
     const double yc = top + 0.275 * b, hb = 0.825 * b;
     QPainterPath path;
     path.moveTo(x0 - b / 2 + 2, yc);
@@ -328,8 +362,7 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
   }
 
   // Depth axis, last of all.
-  p.setPen(QPen(kDashed, 1));
-  p.drawLine(QPointF(30, 0), QPointF(30, H));
+  fillUpright(p, QRectF(29.5, 0, 1, H), kDashed);
   const QFont f = font(10, QFont::Normal);
   p.setFont(f);
   const QFontMetricsF fm(f);
