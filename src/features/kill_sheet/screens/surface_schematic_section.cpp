@@ -119,12 +119,15 @@ KillSheetFullScreenSchematic::KillSheetFullScreenSchematic(QList<KillSheetWellSe
   v->setSpacing(0);
   auto* bar = new PageBar(this, false);
   bar->setTitle(l10n::stringsFor(this).ksFullSchematic());
+  // A flat bar on the page's surface, so the drawing is the one thing that stands out.
+  bar->setStyleSheet(QStringLiteral("QWidget#appBar { background: %1; } QWidget#appBar QLabel { color: %2; }")
+                         .arg(cs.surface.name(), cs.onSurface.name()));
   auto* close = new QToolButton;
   close->setObjectName(QStringLiteral("surface_schematic_close"));
   close->setAutoRaise(true);
   close->setFixedSize(40, 40);
   close->setIconSize(QSize(24, 24));
-  close->setIcon(material::icon(QStringLiteral("close"), Qt::white, 24));
+  close->setIcon(material::icon(QStringLiteral("close"), cs.onSurface, 24));
   connect(close, &QToolButton::clicked, this, &KillSheetFullScreenSchematic::back);
   bar->addAction(close);
   v->addWidget(bar);
