@@ -1,6 +1,10 @@
 #include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
 
+#include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/agent_field_overlay.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/runtime/delay.h"
+#include "core/sheets/open_sheets.h"
 #include "core/l10n/retranslate.h"
 #include "core/sheets/sheet_app_bar.h"
 #include "core/sheets/sheet_leave_guard.h"
@@ -14,8 +18,11 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/unit_rows.h"
 #include "features/kill_sheet/calculations/kill_math.h"
+#include "features/kill_sheet/controllers/advanced_live_fill.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/advanced_pump_section.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_results_card.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
@@ -26,6 +33,9 @@
 #include "l10n/localization_scope.h"
 
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,6 +188,7 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   workspace_ = std::make_shared<AdvancedKillSheetWorkspace>(*c_);
 
   auto* scroll = new QScrollArea;
+  scroll_ = scroll;
   scroll->setObjectName(QStringLiteral("advanced_scroll"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -216,6 +227,7 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   }
   auto* pumps = new AdvancedPumpSection(c_, column);
   col->addWidget(pumps);
+  setAnchor(QStringLiteral("pump"), pumps);
 
   auto make = [&](QWidget* parent, const char* key, const QString& label, std::optional<UnitKind> kind, bool optional,
                   QString (*shown)(const AdvancedSurfaceSheetController&),
@@ -235,6 +247,8 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
     auto* f = new FractionalAwareTextField(o, parent);
     f->setObjectName(QStringLiteral("advanced_field_") + QString::fromLatin1(key));
     fields_.append(Field{QString::fromLatin1(key), f, shown, label, kind});
+    setAnchor(QString::fromLatin1(key), f);
+    new AgentFieldOverlay(QString::fromLatin1(key), f->edit(), 5);  // the assistant's fill state
     return f;
   };
   auto pair = [](QWidget* a, QWidget* b) {
@@ -319,6 +333,7 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
                           .arg(css(cs().primary), css(cs().onPrimary)));
   connect(calc, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { calculate(); }); });
   col->addWidget(calc);
+  setAnchor(QStringLiteral("calculate"), calc);
   results_ = new QWidget(column);
   resultsLayout_ = new QVBoxLayout(results_);
   resultsLayout_->setContentsMargins(0, 0, 0, 0);
@@ -329,6 +344,28 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   v->addWidget(bar_);
   v->addWidget(guard, 1);
 
+  // The assistant's status while it fills the sheet, across the bottom edge.
+  statusBar_ = new QFrame(this);
+  statusBar_->setObjectName(QStringLiteral("advanced_agent_status"));
+  statusBar_->setAttribute(Qt::WA_StyledBackground);
+  const QColor barColor = ColorScheme::or_(cs().primaryContainer, cs().primary);
+  const QColor onBar = cs().primaryContainer.isValid() ? ColorScheme::or_(cs().onPrimaryContainer, cs().onSurface)
+                                                       : cs().onPrimary;
+  statusBar_->setStyleSheet(QStringLiteral("QFrame#advanced_agent_status { background: %1; }").arg(css(barColor)));
+  auto* sb = new QHBoxLayout(statusBar_);
+  sb->setContentsMargins(16, 10, 16, 10);
+  sb->setSpacing(10);
+  auto* sparkle = new QLabel(statusBar_);
+  sparkle->setPixmap(killIcon(KillIcon::wand, onBar, 18).pixmap(18, 18));
+  sb->addWidget(sparkle);
+  statusText_ = new CutLabel(QString(), statusBar_);
+  statusText_->setObjectName(QStringLiteral("advanced_agent_status_text"));
+  statusText_->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(onBar.name()));
+  statusText_->setGraphicsEffect(new QGraphicsOpacityEffect(statusText_));
+  sb->addWidget(statusText_, 1);
+  statusBar_->hide();
+  v->addWidget(statusBar_);
+
   rebuildLive();
   // The labels and shown values follow a change of units.
   connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] { refresh(); });
@@ -337,6 +374,92 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
     refreshQueued_ = true;
     QTimer::singleShot(0, this, [this] { refresh(); });
   });
+  // An action posted before the page existed is taken once the page has shown.
+  AgentActionBus::instance().addListener(this, [this] { onAgentAction(); });
+  QTimer::singleShot(0, this, [this] { onAgentAction(); });
+}
+
+void AdvancedSurfaceSheetScreen::setAnchor(const QString& name, QWidget* view) { anchors_[name] = view; }
+
+void AdvancedSurfaceSheetScreen::onAgentAction() {
+  if (filling_ || !c_) return;
+  const AgentActionPtr& pending = AgentActionBus::instance().pending();
+  if (!pending || pending->action() != QLatin1String(advancedfill::kAction)) return;
+  // Of two advanced pages only the one on top fills; the other leaves the action.
+  if (!OpenSheets::isTop(workspace_.get()) && !OpenSheets::all().isEmpty()) return;
+  // An action that waited on the bus past its time is answered and dropped, never applied
+  // over what the crew has entered since.
+  const AgentActionPtr action = agentaction::take({QString::fromLatin1(advancedfill::kAction)}, agentaction::AgeRule::screen);
+  if (!action) return;
+  filling_ = true;
+  QPointer<AdvancedSurfaceSheetScreen> self(this);
+  advancedfill::View view;
+  view.screen = this;
+  view.reveal = [self](const QString& anchor, bool section) -> QCoro::Task<void> {
+    if (self) co_await self->reveal(anchor, section);
+  };
+  view.say = [self](const std::optional<QString>& t) {
+    if (self) self->say(t);
+  };
+  view.clearResults = [self] {
+    if (!self) return;
+    self->resultsShown_ = false;
+    self->missing_.clear();
+    clear(self->resultsLayout_);
+  };
+  view.calculate = [self] {
+    if (self) self->calculate();
+  };
+  auto run = [](AgentActionPtr action, QPointer<AdvancedSurfaceSheetController> c, advancedfill::View view,
+                QPointer<AdvancedSurfaceSheetScreen> self) -> QCoro::Task<void> {
+    struct Done {
+      QPointer<AdvancedSurfaceSheetScreen> s;
+      ~Done() {
+        if (!s) return;
+        s->filling_ = false;
+        s->say(std::nullopt);
+      }
+    } done{self};
+    co_await advancedfill::run(std::move(action), std::move(c), std::move(view));
+  };
+  startDetached(run(action, c_, std::move(view), self), QStringLiteral("Kill sheets"));
+}
+
+void AdvancedSurfaceSheetScreen::say(const std::optional<QString>& status) {
+  assistantStatus_ = status;
+  if (!status) {
+    statusBar_->hide();
+    return;
+  }
+  // The line reads in the page's direction even when it starts with a Latin name ("TVD").
+  const bool rtl = isRightToLeft();
+  statusText_->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+  static_cast<CutLabel*>(statusText_)->setFullText(rtl ? QChar(0x200F) + *status : *status);
+  statusBar_->show();
+  auto* fade = new QPropertyAnimation(statusText_->graphicsEffect(), "opacity", statusText_);
+  fade->setDuration(150);
+  fade->setStartValue(0.0);
+  fade->setEndValue(1.0);
+  fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// Scrolls the anchor into view over 220 ms, easing out: a section near the top of the
+// viewport, a field a third of the way down.
+QCoro::Task<void> AdvancedSurfaceSheetScreen::reveal(const QString& anchor, bool section) {
+  QPointer<AdvancedSurfaceSheetScreen> self(this);
+  QPointer<QWidget> target = anchors_.value(anchor);
+  if (!target || !scroll_ || !scroll_->widget()) co_return;
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  const int y = target->mapTo(scroll_->widget(), QPoint(0, 0)).y();
+  const int goal = std::clamp(y - int(scroll_->viewport()->height() * (section ? 0.1 : 0.35)), 0, bar->maximum());
+  const int from = bar->value();
+  constexpr int steps = 11;
+  for (int i = 1; i <= steps; ++i) {
+    co_await delay(std::chrono::milliseconds(20));
+    if (!self || !target) co_return;
+    const double t = double(i) / steps, eased = 1 - std::pow(1 - t, 3);
+    bar->setValue(from + int(std::lround((goal - from) * eased)));
+  }
 }
 
 AdvancedSurfaceSheetScreen::~AdvancedSurfaceSheetScreen() {
@@ -424,6 +547,7 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   if ((!c_->state().drillStrings.isEmpty() && calc.totalDrillStringVolume() == 0) ||
       (!c_->state().annulars.isEmpty() && calc.totalAnnularVolume() == 0))
     f->addWidget(box(card, QStringLiteral("advanced_volumes_zero"), orange(), KillIcon::warning, l.ksVolumesZero()));
+  f->addWidget(new AdvancedResultsCard(c_, card));
   sub(l.ksKillCalculations());
   f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_kmw"), l.ksKillMudWeight(), "ppg", 1, calc.killMudWeight(),
                          has("Current Mud Weight") || has("SIDPP"), false, std::nullopt));

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 #include "core/units/unit_table.h"
 
@@ -13,7 +15,9 @@ class AdvancedKillSheetWorkspace;
 class AdvancedSurfaceSheetController;
 class FractionalAwareTextField;
 class GeneralInfoWidget;
+class QFrame;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 class SheetAppBar;
 
@@ -32,6 +36,13 @@ class AdvancedSurfaceSheetScreen : public QWidget {
   const QStringList& missingInputs() const { return missing_; }
   FractionalAwareTextField* field(const QString& key) const;
 
+  // The assistant's live fill: the status line (none while no fill runs), whether a fill
+  // runs, and the views it scrolls to by name ("pump", "calculate", the field keys, and the
+  // sections that register themselves: "geometry", "drill_string", "annular").
+  const std::optional<QString>& assistantStatus() const { return assistantStatus_; }
+  bool fillRunning() const { return filling_; }
+  void setAnchor(const QString& name, QWidget* view);
+
  private:
   struct Field {
     QString key;
@@ -43,6 +54,9 @@ class AdvancedSurfaceSheetScreen : public QWidget {
   void refresh();
   void rebuildLive();
   void rebuildResults();
+  void onAgentAction();
+  QCoro::Task<void> reveal(const QString& anchor, bool section);
+  void say(const std::optional<QString>& status);
 
   QPointer<AdvancedSurfaceSheetController> c_;
   std::shared_ptr<AdvancedKillSheetWorkspace> workspace_;
@@ -56,4 +70,10 @@ class AdvancedSurfaceSheetScreen : public QWidget {
   bool resultsShown_ = false;
   bool refreshQueued_ = false;
   QStringList missing_;
+  QScrollArea* scroll_ = nullptr;
+  QFrame* statusBar_ = nullptr;
+  QLabel* statusText_ = nullptr;
+  std::optional<QString> assistantStatus_;
+  bool filling_ = false;
+  QMap<QString, QPointer<QWidget>> anchors_;
 };
