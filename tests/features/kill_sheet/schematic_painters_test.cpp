@@ -120,7 +120,7 @@ TEST(LiteParseDimension, FractionsFirstThenTheAppsNumberReader) {
   } cases[] = {
       {"13 3/8", 13.375}, {"3/4", 0.75},  {" 9 5/8 ", 9.625}, {"1,250", 1250}, {"12,5", 12.5},  // not 125
       {"12,500", 12500},  {"", 0},        {"abc", 0},         {"1/0", 0},      {"1e400", 0},
-      {"-1e400", 0},      {"8.5\"", 8.5}, {"3/0", 0},
+      {"-1e400", 0},      {"8.5\"", 8.5}, {"3/0", 0},       {"\u0661\u0663 \u0663/\u0668", 13.375},
   };
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(liteParseDimension(QString::fromUtf8(c.text)), c.want) << c.text;
 }

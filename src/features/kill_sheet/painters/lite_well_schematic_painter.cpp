@@ -133,10 +133,11 @@ void outlineUpright(QPainter& p, const QRectF& r, const QColor& colour) {
 }  // namespace
 
 double liteParseDimension(const QString& text) {
-  const QString t = text.trimmed();
+  // Arabic-Indic digits are read as the number reader reads them, in the fractions too.
+  const QString t = NumberParser::normalizeDigits(text).trimmed();
   if (t.isEmpty()) return 0;
-  static const QRegularExpression mixed(QStringLiteral(R"(^(\d+)\s+(\d+(?:\.\d+)?)\s*\/\s*(\d+(?:\.\d+)?)$)"));
-  static const QRegularExpression simple(QStringLiteral(R"(^(\d+(?:\.\d+)?)\s*\/\s*(\d+(?:\.\d+)?)$)"));
+  static const QRegularExpression mixed(QStringLiteral(R"(^([0-9]+)\s+([0-9]+(?:\.[0-9]+)?)\s*\/\s*([0-9]+(?:\.[0-9]+)?)$)"));
+  static const QRegularExpression simple(QStringLiteral(R"(^([0-9]+(?:\.[0-9]+)?)\s*\/\s*([0-9]+(?:\.[0-9]+)?)$)"));
   double v = 0;
   if (const auto m = mixed.match(t); m.hasMatch()) {
     v = m.captured(1).toDouble() + m.captured(2).toDouble() / m.captured(3).toDouble();
