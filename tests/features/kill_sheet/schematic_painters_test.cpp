@@ -518,7 +518,7 @@ TEST_F(SchematicScreens, ShotsOfTheDrawings) {
     auto* s = new LiteSurfaceSheetScreen(lite.get());
     s->calculate();
     return s;
-  }, QSize(900, 5200), langs);
+  }, QSize(900, 6400), langs);
   shots::capture("kill-lite-schematic-empty", [this] {
     lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
     auto* s = new LiteSurfaceSheetScreen(lite.get());
