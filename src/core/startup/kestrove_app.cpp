@@ -171,7 +171,7 @@ void KestroveApp::registerControllerScreens() {
   AppRoutes::registerScreen("/kill_sheet/surface", [self](const RouteSettings& s) -> QWidget* {
     std::optional<KillSheetData> data;
     if (s.arguments.canConvert<KillSheetData>()) data = s.arguments.value<KillSheetData>();
-    return new SurfaceKillSheetScreen(data, self ? &self->mudPumps() : nullptr);
+    return new SurfaceKillSheetScreen(data, self ? &self->mudPumps() : nullptr, self ? &self->dataSheets() : nullptr);
   });
   AppRoutes::registerScreen("/mud_tanks", [self](const RouteSettings&) -> QWidget* {
     if (!self) return new QWidget;

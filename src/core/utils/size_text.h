@@ -21,6 +21,9 @@ class SizeText {
   static QString ltr(const QString& text);
   // Takes the direction of its own first strong character (FSI ... PDI); empty unchanged.
   static QString own(const QString& text);
+  // The common inch fractions written as their single characters ("13 3/8" → "13 ⅜"). Only
+  // a fraction that stands alone is replaced: "15/8" and "11/16" are left as they are.
+  static QString fractionGlyphs(const QString& text);
 };
 
 // How many decimals a capacity factor gets on a volume card, chosen so that the

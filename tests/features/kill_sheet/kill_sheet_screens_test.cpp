@@ -7,6 +7,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/section_type_sheet.h"
 #include "core/widgets/snack_bar.h"
+#include "core/utils/size_text.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
@@ -591,8 +592,8 @@ TEST_F(SurfaceScreen, LibraryPumpsAndTheirReadings) {
   settle();
   auto* card = find("surface_pump_0");
   ASSERT_TRUE(card);
-  EXPECT_EQ(card->findChild<QWidget*>("output")->findChild<QLabel*>("value")->text(), "0.1018 bbl/stk");
-  EXPECT_EQ(card->findChild<QWidget*>("speed")->findChild<QLabel*>("value")->text(), "0 SPM");
+  EXPECT_EQ(card->findChild<QWidget*>("output")->findChild<QLabel*>("value")->text(), SizeText::ltr("0.1018 bbl/stk"));
+  EXPECT_EQ(card->findChild<QWidget*>("speed")->findChild<QLabel*>("value")->text(), SizeText::ltr("0 SPM"));
   EXPECT_FALSE(card->findChild<QWidget*>("scr_table"));
   // Add SCR: nothing while a field is empty; the first reading is selected.
   startDetached(surface->addScrToPump(0), "test");
@@ -608,7 +609,7 @@ TEST_F(SurfaceScreen, LibraryPumpsAndTheirReadings) {
   ASSERT_EQ(sheet().mudPumps[0].readings().size(), 1);
   EXPECT_EQ(sheet().mudPumps[0].selectedScrIndex, 0);
   card = find("surface_pump_0");
-  EXPECT_EQ(card->findChild<QWidget*>("speed")->findChild<QLabel*>("value")->text(), "40 SPM");
+  EXPECT_EQ(card->findChild<QWidget*>("speed")->findChild<QLabel*>("value")->text(), SizeText::ltr("40 SPM"));
   card->findChild<QToolButton*>("scr_delete_0")->click();
   settle();
   EXPECT_TRUE(sheet().mudPumps[0].readings().isEmpty());
@@ -627,15 +628,16 @@ TEST_F(SurfaceScreen, ListsOfferMovesOnlyWhereThereIsRoom) {
     d.stringComponents << c;
   }
   show(d);
-  EXPECT_FALSE(find("surface_component_0")->findChild<QToolButton*>("move_up"));
-  EXPECT_TRUE(find("surface_component_0")->findChild<QToolButton*>("move_down"));
-  EXPECT_TRUE(find("surface_component_1")->findChild<QToolButton*>("move_up"));
-  EXPECT_FALSE(find("surface_component_2")->findChild<QToolButton*>("move_down"));
+  EXPECT_FALSE(find("surface_component_0")->findChild<QToolButton*>("move_up")->isEnabled());
+  EXPECT_TRUE(find("surface_component_0")->findChild<QToolButton*>("move_down")->isEnabled());
+  EXPECT_TRUE(find("surface_component_1")->findChild<QToolButton*>("move_up")->isEnabled());
+  EXPECT_FALSE(find("surface_component_2")->findChild<QToolButton*>("move_down")->isEnabled());
   EXPECT_EQ(find<QLabel>("surface_total_len")->text(), "Total Len: 1500.00 ft");
   find("surface_component_0")->findChild<QToolButton*>("move_down")->click();
   settle();
   EXPECT_EQ(sheet().stringComponents[0].type, "HWDP");
-  EXPECT_TRUE(find("surface_component_2")->findChild<QLabel*>("detail")->text().contains("1000.00 ft"));
+  EXPECT_EQ(find("surface_component_2")->findChild<QWidget*>("box_interval")->findChild<QLabel*>("value")->property("plain"),
+            "1000 - 1500 ft");
   EXPECT_TRUE(find("surface_geometry")->findChild<QLabel*>("surface_td")->text() == "TD:  ft");
 }
 

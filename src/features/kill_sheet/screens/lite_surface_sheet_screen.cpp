@@ -20,6 +20,7 @@
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
+#include "features/kill_sheet/widgets/step_down_section.h"
 #include "features/kill_sheet/widgets/type_name_dialog.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
@@ -958,6 +959,10 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     f->addWidget(valueRow(p, res, QStringLiteral("lite_res_dropStep"), l.ksDropPerStep(), QStringLiteral("psi"), 0,
                           calc.pressureDropPerStep(), has({"Drill String Sections", "SIDPP", "Active Mud Pump"})));
     v->addWidget(res);
+    // The step-down schedule: its tables, the chart and the full-screen chart.
+    QFrame* stepDown = sectionCard(column, KillIcon::chart, l.ksStepDownSchedule(), QStringLiteral("lite_step_down"));
+    body(stepDown)->addWidget(new StepDownSection(liteStepDownSource(c_), stepDown));
+    v->addWidget(stepDown);
     QFrame* schematic = sectionCard(column, KillIcon::layers, l.ksWellSchematic(), QStringLiteral("lite_schematic"));
     buildLiteSchematicSection(schematic, body(schematic), c_);
     v->addWidget(schematic);

@@ -2,6 +2,7 @@
 
 #include "agent/bridge/agent_action_bus.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/runtime/delay.h"
 #include "core/sheets/sheet_app_bar.h"
 #include "core/sheets/sheet_leave_guard.h"
 #include "core/theme/app_colors.h"
@@ -9,6 +10,7 @@
 #include "core/units/pressure_gradient.h"
 #include "core/units/unit_text.h"
 #include "core/units/units_controller.h"
+#include "core/units/oilfield_number.h"
 #include "core/utils/number_parser.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/elided_button.h"
@@ -18,7 +20,11 @@
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/screens/surface_schematic_section.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
+#include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
+#include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/kill_sheet/widgets/kill_sheet_section_cards.h"
 #include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
 #include "features/kill_sheet/widgets/surface_dialogs.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
@@ -120,19 +126,6 @@ QWidget* notice(QWidget* parent, const QString& t) {
   return box;
 }
 
-QToolButton* iconButton(QWidget* parent, const QString& name, const QString& glyph, const QColor& colour,
-                        std::function<void()> action) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(name);
-  b->setText(glyph);
-  b->setAutoRaise(true);
-  b->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 15px; font-weight: 700; padding: 2px 6px; }")
-                       .arg(colour.name()));
-  // Runs after the click: the card that holds the button goes with the rebuild it starts.
-  QObject::connect(b, &QToolButton::clicked, parent, [action = std::move(action)] { QTimer::singleShot(0, action); });
-  return b;
-}
-
 QPushButton* wideButton(QWidget* parent, const QString& name, const QString& label, std::function<void()> action) {
   auto* b = new ElidedButton(label, parent);
   b->setObjectName(name);
@@ -146,40 +139,11 @@ QPushButton* wideButton(QWidget* parent, const QString& name, const QString& lab
   return b;
 }
 
-// One box of a pump card: a small label over a value with its unit.
-QWidget* infoBox(QWidget* parent, const QString& name, const QString& label, const QString& value) {
-  auto* w = new QFrame(parent);
-  w->setObjectName(name);
-  auto* v = new QVBoxLayout(w);
-  v->setContentsMargins(6, 4, 6, 4);
-  v->setSpacing(1);
-  v->addWidget(text(label, w, QStringLiteral("font-size: 10px; color: %1;").arg(muted().name())));
-  auto* val = text(value, w, QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(cs().onSurface.name()));
-  val->setObjectName(QStringLiteral("value"));
-  v->addWidget(val);
-  return w;
-}
-
-// "OD 9.625 in · ID 8.681 in · Length 600 ft": the texts as stored, in the user's units.
-QString pipeLine(const PipeFields& p, const QList<QPair<QString, QString>>& more) {
-  QStringList parts;
-  auto add = [&](const QString& label, const QString& value, const char* unit) {
-    if (!value.trimmed().isEmpty()) parts << label + QLatin1Char(' ') + UnitText::reportText(value, QString::fromLatin1(unit));
-  };
-  add(QStringLiteral("OD"), p.od, "in");
-  add(QStringLiteral("ID"), p.id, "in");
-  add(QStringLiteral("Length"), p.length, "ft");
-  for (const auto& [label, value] : more) add(label, value, "ft");
-  return parts.isEmpty() ? QStringLiteral("-") : parts.join(QStringLiteral("  \u00b7  "));
-}
-
-QString fixedText(double v, int d) { return QString::number(std::isfinite(v) ? v : 0.0, 'f', d); }
-
 }  // namespace
 
 SurfaceKillSheetScreen::SurfaceKillSheetScreen(std::optional<KillSheetData> data, MudPumpController* pumpLibrary,
-                                               QWidget* parent)
-    : QWidget(parent), c_(new AutoSaved<KillSheetController>(this)), pumps_(pumpLibrary) {
+                                               DatasheetController* catalogue, QWidget* parent)
+    : QWidget(parent), c_(new AutoSaved<KillSheetController>(this)), pumps_(pumpLibrary), catalogue_(catalogue) {
   setObjectName(QStringLiteral("surface_sheet"));
   if (data) c_->load(*data);
   else c_->newSheet();
@@ -234,7 +198,10 @@ SurfaceKillSheetScreen::SurfaceKillSheetScreen(std::optional<KillSheetData> data
     QTimer::singleShot(0, this, [this] { rebuildLists(); });
   });
   // A change of units shows every stored value in the new unit before anything is typed.
-  connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] { syncFields(); });
+  connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] {
+    syncFields();
+    rebuildLists();
+  });
   agentListener_ = AgentActionBus::instance().addListener(this, [this] { checkAgentAction(); });
   QTimer::singleShot(0, this, [this] { checkAgentAction(); });
 }
@@ -243,6 +210,11 @@ SurfaceKillSheetScreen::~SurfaceKillSheetScreen() {
   AgentActionBus::instance().removeListener(agentListener_);
   for (Field& f : fields_)
     if (f.view) f.view->retire();
+  // The views go before the controller they show: Qt would delete the controller first (it
+  // is the oldest child), leaving the bar, the guard and the results pointing at it.
+  disconnect(c_, nullptr, this, nullptr);
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
+  workspace_.reset();
 }
 
 FractionalAwareTextField* SurfaceKillSheetScreen::field(const QString& key) const {
@@ -461,7 +433,19 @@ void SurfaceKillSheetScreen::rebuildLists() {
   QPointer<SurfaceKillSheetScreen> self(this);
   const KillSheetData& d = c_->state();
   const SurfaceCalculations calc = c_->calc();
-  const QColor teal = AppColorScheme::accent(cs(), AppAccent::teal);
+
+  const killcards::ActivePump active{calc.activePumpOutput(), calc.activePumpFlowRate()};
+  auto run = [self](QCoro::Task<void> (SurfaceKillSheetScreen::*step)(int), int i) {
+    return [self, step, i] {
+      if (self) startDetached((self->*step)(i), QStringLiteral("Kill sheets"));
+    };
+  };
+  auto moves = [](int i, int count, std::function<void(int)> move) {
+    killcards::CardActions a;
+    if (i > 0) a.onMoveUp = [move] { move(-1); };
+    if (i + 1 < count) a.onMoveDown = [move] { move(1); };
+    return a;
+  };
 
   // Pump data.
   {
@@ -474,89 +458,22 @@ void SurfaceKillSheetScreen::rebuildLists() {
       v->addWidget(text(QStringLiteral("No pumps added."), box,
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
     for (int i = 0; i < d.mudPumps.size(); ++i) {
-      const KillSheetMudPumpModel& p = d.mudPumps[i];
-      QString title = p.name;
-      if (!p.remarks.isEmpty()) title += QStringLiteral(" [") + p.remarks + QLatin1Char(']');
-      QFrame* pc = card(box, QStringLiteral("surface_pump_%1").arg(i), title, KillIcon::speedometer,
-                        withOpacity(teal, 15));
-      auto* head = static_cast<QHBoxLayout*>(pc->findChild<QFrame*>("header")->layout());
-      head->addWidget(iconButton(pc, QStringLiteral("delete"), QStringLiteral("\u2715"), cs().error,
-                                 [self, i] { if (self) self->c_->removeMudPump(i); }));
-      QVBoxLayout* in = inner(pc);
-      auto* boxes = new QHBoxLayout;
-      const double spm = p.effectiveSpm(), press = p.effectivePressure();
-      const QString spmText = spm > 0 ? fixedText(spm, 0) : (p.spm.isEmpty() ? QStringLiteral("-") : p.spm);
-      const QString pressText = press > 0 ? fixedText(press, 0) : (p.pressure.isEmpty() ? QStringLiteral("-") : p.pressure);
-      boxes->addWidget(infoBox(pc, QStringLiteral("output"), QStringLiteral("Output"),
-                               fixedText(p.outputValue(), 4) + QStringLiteral(" ") + UnitText::apiSymbol(QStringLiteral("bbl/stk"))));
-      boxes->addWidget(infoBox(pc, QStringLiteral("speed"), QStringLiteral("Speed"), spmText + QStringLiteral(" SPM")));
-      boxes->addWidget(infoBox(pc, QStringLiteral("press"), QStringLiteral("Press"),
-                               press > 0 ? UnitText::reportText(pressText, QStringLiteral("psi"))
-                                         : pressText + QStringLiteral(" ") + UnitText::apiSymbol(QStringLiteral("psi"))));
-      in->addLayout(boxes);
-      const auto& readings = p.readings();
-      if (!readings.isEmpty()) {
-        auto* table = new QFrame(pc);
-        table->setObjectName(QStringLiteral("scr_table"));
-        auto* g = new QGridLayout(table);
-        g->setContentsMargins(6, 4, 6, 4);
-        g->setColumnStretch(1, 1);
-        g->setColumnStretch(2, 1);
-        const QString headStyle = QStringLiteral("font-size: 10px; font-weight: 700; color: %1;").arg(muted().name());
-        g->addWidget(text(QStringLiteral("SPM"), table, headStyle), 0, 1);
-        g->addWidget(text(QStringLiteral("Pressure"), table, headStyle), 0, 2);
-        for (int r = 0; r < readings.size(); ++r) {
-          const bool selected = p.selectedScrIndex && *p.selectedScrIndex == r;
-          auto* radio = new QRadioButton(table);
-          radio->setObjectName(QStringLiteral("scr_select_%1").arg(r));
-          radio->setAutoExclusive(false);
-          radio->setChecked(selected);
-          QObject::connect(radio, &QRadioButton::clicked, table, [self, i, r] {
-            QTimer::singleShot(0, self, [self, i, r] { if (self) self->c_->selectScrReading(i, r); });
-          });
-          const QString style = selected ? QStringLiteral("font-weight: 700; color: %1;").arg(teal.name())
-                                         : QStringLiteral("font-size: 12px;");
-          g->addWidget(radio, r + 1, 0);
-          g->addWidget(text(readings[r].spm + QStringLiteral(" SPM"), table, style), r + 1, 1);
-          g->addWidget(text(UnitText::reportText(readings[r].pressure, QStringLiteral("psi")), table, style), r + 1, 2);
-          g->addWidget(iconButton(table, QStringLiteral("scr_delete_%1").arg(r), QStringLiteral("\u2715"), muted(),
-                                  [self, i, r] { if (self) self->c_->removeScrReading(i, r); }),
-                       r + 1, 3);
-        }
-        in->addWidget(table);
-      }
-      auto* addScr = new ElidedButton(QStringLiteral("ADD SCR"), pc);
-      addScr->setObjectName(QStringLiteral("add_scr"));
-      addScr->setMinimumWidth(150);
-      addScr->setIcon(killIcon(KillIcon::plus, AppColorScheme::accent(cs(), AppAccent::blue), 16));
-      addScr->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %1; border-radius: 14px;"
-                                           " padding: 4px 16px; font-weight: 700; }")
-                                .arg(AppColorScheme::accent(cs(), AppAccent::blue).name()));
-      QObject::connect(addScr, &QPushButton::clicked, pc, [self, i] {
-        if (self) startDetached(self->addScrToPump(i), QStringLiteral("Kill sheets"));
-      });
-      in->addWidget(addScr, 0, Qt::AlignHCenter);
-      v->addWidget(pc);
+      KillSheetMudPumpCard::Actions a;
+      a.onEdit = run(&SurfaceKillSheetScreen::editMudPump, i);
+      a.onDelete = [self, i] { if (self) self->c_->removeMudPump(i); };
+      a.onAddScr = run(&SurfaceKillSheetScreen::addScrToPump, i);
+      a.onDeleteScr = [self, i](int r) { if (self) self->c_->removeScrReading(i, r); };
+      a.onSelectScr = [self, i](int r) { if (self) self->c_->selectScrReading(i, r); };
+      auto* card = new KillSheetMudPumpCard(d.mudPumps[i], a, box);
+      card->setObjectName(QStringLiteral("surface_pump_%1").arg(i));
+      v->addWidget(card);
     }
     v->addWidget(wideButton(box, QStringLiteral("surface_add_pump"), QStringLiteral("Add Mud Pump"), [self] {
       if (self) startDetached(self->addMudPump(), QStringLiteral("Kill sheets"));
     }));
+    pinLabelSides(box);  // English headings stand on the reading side of an Arabic page
     listsLayout_->addWidget(box);
   }
-
-  auto listCard = [&](QWidget* parent, const QString& name, const QString& title, const QString& detail, int i, int count,
-                      std::function<void()> remove, std::function<void(int)> move) {
-    QFrame* c = card(parent, name, title, KillIcon::layers, withOpacity(AppColorScheme::accent(cs(), AppAccent::blueGrey), 12));
-    auto* head = static_cast<QHBoxLayout*>(c->findChild<QFrame*>("header")->layout());
-    if (i > 0) head->addWidget(iconButton(c, QStringLiteral("move_up"), QStringLiteral("\u2191"), cs().primary, [move] { move(-1); }));
-    if (i + 1 < count)
-      head->addWidget(iconButton(c, QStringLiteral("move_down"), QStringLiteral("\u2193"), cs().primary, [move] { move(1); }));
-    head->addWidget(iconButton(c, QStringLiteral("delete"), QStringLiteral("\u2715"), cs().error, remove));
-    auto* dl = text(detail, c, QStringLiteral("font-size: 12px; color: %1;").arg(cs().onSurface.name()));
-    dl->setObjectName(QStringLiteral("detail"));
-    inner(c)->addWidget(dl);
-    return c;
-  };
 
   // Well geometry.
   {
@@ -570,14 +487,19 @@ void SurfaceKillSheetScreen::rebuildLists() {
     if (d.wellSections.isEmpty())
       v->addWidget(text(QStringLiteral("No well sections defined."), box,
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
-    for (int i = 0; i < d.wellSections.size(); ++i) {
-      const auto& s = d.wellSections[i];
-      v->addWidget(listCard(box, QStringLiteral("surface_section_%1").arg(i), s.type,
-                            pipeLine(s, {{QStringLiteral("TVD"), s.tvd}, {QStringLiteral("MD"), s.md},
-                                         {QStringLiteral("Liner top"), s.linerTopDepth}}),
-                            i, int(d.wellSections.size()), [self, i] { if (self) self->c_->removeWellSection(i); },
-                            [self, i](int by) { if (self) self->c_->moveWellSection(i, by); }));
+    const int count = int(d.wellSections.size());
+    for (int i = 0; i < count; ++i) {
+      killcards::CardActions a = moves(i, count, [self, i](int by) { if (self) self->c_->moveWellSection(i, by); });
+      a.onEdit = run(&SurfaceKillSheetScreen::editWellSection, i);
+      a.onDelete = [self, i] { if (self) self->c_->removeWellSection(i); };
+      auto* card = new KillSheetWellSectionCard(d.wellSections[i], a, active, box);
+      card->setObjectName(QStringLiteral("surface_section_%1").arg(i));
+      v->addWidget(card);
     }
+    v->addWidget(wideButton(box, QStringLiteral("surface_add_section"), QStringLiteral("Add Well Section"), [self] {
+      if (self) startDetached(self->addWellSection(), QStringLiteral("Kill sheets"));
+    }));
+    pinLabelSides(box);  // English headings stand on the reading side of an Arabic page
     listsLayout_->addWidget(box);
   }
 
@@ -596,17 +518,23 @@ void SurfaceKillSheetScreen::rebuildLists() {
       v->addWidget(text(QStringLiteral("No drill string components added."), box,
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
     double top = 0;
-    for (int i = 0; i < d.stringComponents.size(); ++i) {
+    const int count = int(d.stringComponents.size());
+    for (int i = 0; i < count; ++i) {
       const auto& s = d.stringComponents[i];
       const double len = s.lengthValue();
       const double bottom = top + (std::isfinite(len) ? len : 0.0);
-      v->addWidget(listCard(box, QStringLiteral("surface_component_%1").arg(i), s.type,
-                            pipeLine(s, {}) + QStringLiteral("\n") + UnitText::api(QStringLiteral("ft"), 2, top) +
-                                QStringLiteral(" \u2192 ") + UnitText::api(QStringLiteral("ft"), 2, bottom),
-                            i, int(d.stringComponents.size()), [self, i] { if (self) self->c_->removeStringComponent(i); },
-                            [self, i](int by) { if (self) self->c_->moveStringComponent(i, by); }));
+      killcards::CardActions a = moves(i, count, [self, i](int by) { if (self) self->c_->moveStringComponent(i, by); });
+      a.onEdit = run(&SurfaceKillSheetScreen::editStringComponent, i);
+      a.onDelete = [self, i] { if (self) self->c_->removeStringComponent(i); };
+      auto* card = new KillSheetStringComponentCard(s, a, active, top, bottom, box);
+      card->setObjectName(QStringLiteral("surface_component_%1").arg(i));
+      v->addWidget(card);
       top = bottom;
     }
+    v->addWidget(wideButton(box, QStringLiteral("surface_add_component"), QStringLiteral("Add Component"), [self] {
+      if (self) startDetached(self->addStringComponent(), QStringLiteral("Kill sheets"));
+    }));
+    pinLabelSides(box);  // English headings stand on the reading side of an Arabic page
     listsLayout_->addWidget(box);
   }
 
@@ -619,10 +547,104 @@ void SurfaceKillSheetScreen::rebuildLists() {
 QCoro::Task<void> SurfaceKillSheetScreen::addMudPump() {
   QPointer<SurfaceKillSheetScreen> self(this);
   const QString title = QStringLiteral("Add Mud Pump");
-  const QList<QPair<QString, QString>> choices{{QStringLiteral("import"), QStringLiteral("Import from Config")}};
+  const QList<QPair<QString, QString>> choices{{QStringLiteral("import"), QStringLiteral("Import from Config")},
+                                               {QStringLiteral("manual"), QStringLiteral("Manual Entry")}};
   const auto choice = co_await showDialog<KillChoiceDialog>(this, title, choices);
   if (!self || !choice) co_return;
-  if (*choice == QLatin1String("import")) co_await importPumpFromConfig();
+  if (*choice == QLatin1String("import")) {
+    co_await importPumpFromConfig();
+    co_return;
+  }
+  const auto pump = co_await KillSheetInputDialogs::showMudPumpDialog(this);
+  if (!self || !pump) co_return;
+  c_->addMudPump(*pump);
+}
+
+QCoro::Task<void> SurfaceKillSheetScreen::editMudPump(int position) {
+  QPointer<SurfaceKillSheetScreen> self(this);
+  if (position < 0 || position >= c_->state().mudPumps.size()) co_return;
+  const auto pump = co_await KillSheetInputDialogs::showMudPumpDialog(this, c_->state().mudPumps[position]);
+  if (!self || !pump || position >= c_->state().mudPumps.size()) co_return;
+  c_->updateMudPump(position, *pump);
+}
+
+QCoro::Task<bool> SurfaceKillSheetScreen::waitForCatalogue() {
+  QPointer<SurfaceKillSheetScreen> self(this);
+  if (catalogue_ && catalogue_->isLoading()) {
+    co_await delay(std::chrono::milliseconds(200));
+    if (!self) co_return false;
+  }
+  co_return self && isVisible();
+}
+
+QList<TubularData> SurfaceKillSheetScreen::tubulars() const {
+  return catalogue_ ? catalogue_->allTubulars() : QList<TubularData>{};
+}
+
+QCoro::Task<void> SurfaceKillSheetScreen::addWellSection() {
+  QPointer<SurfaceKillSheetScreen> self(this);
+  const QList<QPair<QString, QString>> choices{{QStringLiteral("Casing"), QStringLiteral("Casing / Liner")},
+                                               {QStringLiteral("Open Hole"), QStringLiteral("Open Hole")},
+                                               {QStringLiteral("Riser"), QStringLiteral("Riser")}};
+  const auto type = co_await showDialog<KillChoiceDialog>(this, QStringLiteral("Section Type"), choices);
+  if (!self || !type) co_return;
+  if (!co_await waitForCatalogue()) co_return;
+  // The first section starts from the shoe depths typed above; later ones from nothing.
+  std::optional<QString> tvd, md;
+  if (c_->state().wellSections.isEmpty()) {
+    tvd = c_->state().shoeTvd;
+    md = c_->state().shoeMd;
+  }
+  const auto section =
+      co_await KillSheetInputDialogs::showWellSectionDialog(this, tubulars(), *type, std::nullopt, tvd, md, catalogue_);
+  if (!self || !section) co_return;
+  c_->addWellSection(*section);
+}
+
+QCoro::Task<void> SurfaceKillSheetScreen::editWellSection(int position) {
+  QPointer<SurfaceKillSheetScreen> self(this);
+  if (!co_await waitForCatalogue()) co_return;
+  if (position < 0 || position >= c_->state().wellSections.size()) co_return;
+  const KillSheetWellSectionModel existing = c_->state().wellSections[position];
+  const auto section = co_await KillSheetInputDialogs::showWellSectionDialog(this, tubulars(), existing.type, existing,
+                                                                             std::nullopt, std::nullopt, catalogue_);
+  if (!self || !section || position >= c_->state().wellSections.size()) co_return;
+  c_->updateWellSection(position, *section);
+}
+
+QCoro::Task<void> SurfaceKillSheetScreen::addStringComponent() {
+  QPointer<SurfaceKillSheetScreen> self(this);
+  const QList<QPair<QString, QString>> choices{{QStringLiteral("Drill Pipe"), QStringLiteral("Drill Pipe")},
+                                               {QStringLiteral("HWDP"), QStringLiteral("Heavy Weight Drill Pipe")},
+                                               {QStringLiteral("Drill Collar"), QStringLiteral("Drill Collar")},
+                                               {QStringLiteral("Others"), QStringLiteral("Other (Custom)")}};
+  const auto type = co_await showDialog<KillChoiceDialog>(this, QStringLiteral("Component Type"), choices);
+  if (!self || !type) co_return;
+  if (!co_await waitForCatalogue()) co_return;
+  // A new drill pipe is offered what is left of the well's total MD.
+  std::optional<double> suggested;
+  if (*type == QLatin1String("Drill Pipe")) {
+    double used = 0;
+    for (const auto& c : c_->state().stringComponents) used += parseOilfieldNum(c.length);
+    const double md = parseOilfieldNum(c_->state().totalMd);
+    const double left = md - used;
+    suggested = std::isfinite(left) && left > 0 ? left : 0.0;
+  }
+  const auto component = co_await KillSheetInputDialogs::showStringComponentDialog(this, tubulars(), *type, std::nullopt,
+                                                                                   suggested, catalogue_);
+  if (!self || !component) co_return;
+  c_->addStringComponent(*component);
+}
+
+QCoro::Task<void> SurfaceKillSheetScreen::editStringComponent(int position) {
+  QPointer<SurfaceKillSheetScreen> self(this);
+  if (!co_await waitForCatalogue()) co_return;
+  if (position < 0 || position >= c_->state().stringComponents.size()) co_return;
+  const KillSheetStringComponentModel existing = c_->state().stringComponents[position];
+  const auto component = co_await KillSheetInputDialogs::showStringComponentDialog(this, tubulars(), existing.type,
+                                                                                   existing, std::nullopt, catalogue_);
+  if (!self || !component || position >= c_->state().stringComponents.size()) co_return;
+  c_->updateStringComponent(position, *component);
 }
 
 QCoro::Task<void> SurfaceKillSheetScreen::importPumpFromConfig() {

@@ -2,6 +2,7 @@
 
 #include "features/kill_sheet/models/kill_sheet_data.h"
 #include "core/utils/json.h"
+#include "features/datasheets/models/tubular_data.h"
 
 #include <QList>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class DatasheetController;
 class FractionalAwareTextField;
 class KillSheetController;
 class MudPumpController;
@@ -25,8 +27,9 @@ class SurfaceKillSheetWorkspace;
 class SurfaceKillSheetScreen : public QWidget {
   Q_OBJECT
  public:
+  // `catalogue`: the tubular catalogue the section dialogs pick pipes from (none: no picker).
   SurfaceKillSheetScreen(std::optional<KillSheetData> data, MudPumpController* pumpLibrary,
-                         QWidget* parent = nullptr);
+                         DatasheetController* catalogue = nullptr, QWidget* parent = nullptr);
   ~SurfaceKillSheetScreen() override;
 
   KillSheetController* controller() const { return c_; }
@@ -42,6 +45,11 @@ class SurfaceKillSheetScreen : public QWidget {
   QCoro::Task<void> addMudPump();
   QCoro::Task<void> importPumpFromConfig();
   QCoro::Task<void> addScrToPump(int pump);
+  QCoro::Task<void> editMudPump(int pump);
+  QCoro::Task<void> addWellSection();
+  QCoro::Task<void> editWellSection(int position);
+  QCoro::Task<void> addStringComponent();
+  QCoro::Task<void> editStringComponent(int position);
 
  private:
   struct Field {
@@ -58,9 +66,14 @@ class SurfaceKillSheetScreen : public QWidget {
   void sendFormationData();
   void derive(bool fromShoeTestMw);
   void checkAgentAction();
+  // Waits 200 ms once while the catalogue is still loading; false when the screen closed
+  // (or is no longer shown) meanwhile.
+  QCoro::Task<bool> waitForCatalogue();
+  QList<TubularData> tubulars() const;
 
   KillSheetController* c_;
   QPointer<MudPumpController> pumps_;
+  QPointer<DatasheetController> catalogue_;
   std::shared_ptr<SurfaceKillSheetWorkspace> workspace_;
   SheetAppBar* bar_ = nullptr;
   QList<Field> fields_;

@@ -149,6 +149,17 @@ void draw(QPainter& p, KillIcon icon, const QColor& c, double s) {
       p.setBrush(c);
       p.drawEllipse(pt(12, 12), 4 * u, 4 * u);
       break;
+    case KillIcon::chart: {  // a falling line over two axes
+      p.drawLine(pt(3, 3), pt(3, 21));
+      p.drawLine(pt(3, 21), pt(21, 21));
+      QPainterPath path;
+      path.moveTo(pt(6, 6));
+      path.lineTo(pt(10, 10));
+      path.lineTo(pt(14, 12));
+      path.lineTo(pt(20, 17));
+      p.drawPath(path);
+      break;
+    }
   }
 }
 }  // namespace

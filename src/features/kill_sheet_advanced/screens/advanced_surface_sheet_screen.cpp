@@ -27,6 +27,7 @@
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
+#include "features/kill_sheet/widgets/step_down_section.h"
 #include "features/kill_sheet/widgets/surface_dialogs.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
@@ -565,6 +566,11 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_dropStep"), l.ksDropPerStep(), "psi", 0,
                          calc.pressureDropPerStep(), drops, false, std::nullopt));
   resultsLayout_->addWidget(card);
+  // The step-down schedule: its tables, the chart and the full-screen chart.
+  resultsLayout_->addSpacing(14);
+  QFrame* stepDown = sectionCard(results_, QStringLiteral("advanced_step_down"), KillIcon::chart, l.ksStepDownSchedule());
+  body(stepDown)->addWidget(new StepDownSection(advancedStepDownSource(c_), stepDown));
+  resultsLayout_->addWidget(stepDown);
 }
 
 void AdvancedSurfaceSheetScreen::calculate() {

@@ -18,33 +18,7 @@
 
 namespace sectioncards {
 
-QString _toFraction(const QString& text) {
-  static const struct {
-    const char* from;
-    QChar to;
-  } kFractions[] = {{"1/2", QChar(0x00BD)}, {"1/4", QChar(0x00BC)}, {"3/4", QChar(0x00BE)}, {"1/8", QChar(0x215B)},
-                    {"3/8", QChar(0x215C)}, {"5/8", QChar(0x215D)}, {"7/8", QChar(0x215E)}};
-  // A fraction is replaced only where no digit (or decimal point) joins it on either side,
-  // so the "5/8" of "15/8" and the "1/1" of "11/16" stay part of their numbers.
-  auto joins = [](QChar c) { return c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char(','); };
-  QString out = text;
-  for (const auto& f : kFractions) {
-    const QString from = QString::fromLatin1(f.from);
-    int at = 0;
-    while ((at = out.indexOf(from, at)) >= 0) {
-      const int end = at + from.size();
-      const bool before = at > 0 && (joins(out[at - 1]) || out[at - 1] == QLatin1Char('/'));
-      const bool after = end < out.size() && (joins(out[end]) || out[end] == QLatin1Char('/'));
-      if (before || after) {
-        at = end;
-        continue;
-      }
-      out.replace(at, from.size(), QString(f.to));
-      at += 1;
-    }
-  }
-  return out;
-}
+QString _toFraction(const QString& text) { return SizeText::fractionGlyphs(text); }
 
 QString _perFt(double value, double factor, double length, double volume) {
   return FactorText::forCard(factor, length, volume).format(value);

@@ -271,18 +271,26 @@ void SheetDialogFrame::relayout() {
   }
 }
 
-void SheetDialogFrame::clearBody() {
-  while (QLayoutItem* item = body_->takeAt(0)) {
+namespace {
+// Takes every item out of `layout`, the widgets of nested rows included: a row's widgets
+// belong to the content, not to the row, and would stay behind it as strays.
+void emptyLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
     if (QWidget* w = item->widget()) {
       // Out of the tree at once (lookups and layouts no longer see it), deleted once the
       // event that may be running in it has returned.
       w->hide();
       w->setParent(nullptr);
       w->deleteLater();
+    } else if (QLayout* inner = item->layout()) {
+      emptyLayout(inner);
     }
     delete item;
   }
 }
+}  // namespace
+
+void SheetDialogFrame::clearBody() { emptyLayout(body_); }
 
 void SheetDialogFrame::showEvent(QShowEvent* e) {
   DialogBody::showEvent(e);

@@ -1,0 +1,594 @@
+// Options name only the fields they set.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/retranslate.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/oilfield_number.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_parser.h"
+#include "core/utils/number_text.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/elided_button.h"
+#include "core/widgets/number_field.h"
+#include "features/datasheets/controllers/datasheet_controller.h"
+#include "features/datasheets/models/tubular_spec.h"
+#include "features/datasheets/widgets/tubular_picker.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+using F = AdvancedInputDialogs::FieldOptions;
+
+const QString kInfo = QStringLiteral(
+    "You can get capacity and displacement through OD and ID only, but For the most accurate results, also enter "
+    "standard Capacity and Displacement factors");
+
+QColor blueAccent() { return AppColorScheme::accent(schemeInForce(), AppAccent::blue); }
+QColor tealAccent() { return AppColorScheme::accent(schemeInForce(), AppAccent::teal); }
+QColor errorColor() { return ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)); }
+
+QWidget* field(QWidget* parent, QObject* controller, const QString& label, const QString& name, const QString& hint = {},
+               bool numeric = true, bool integer = false, std::function<void(const QString&)> onChanged = {}) {
+  return AdvancedInputDialogs::_field(parent, controller, label, name,
+                                      F{.hint = hint, .integer = integer, .isNumeric = numeric, .onChanged = onChanged});
+}
+
+QLabel* heading(const QString& text, const QColor& color, const QString& name, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  l->setWordWrap(true);
+  l->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(color.name()));
+  return l;
+}
+
+QFrame* rule(QWidget* parent, const QColor& color) {
+  auto* line = new QFrame(parent);
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(color.name(QColor::HexArgb)));
+  return line;
+}
+
+QHBoxLayout* pair(QWidget* a, QWidget* b) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  row->addWidget(a, 1);
+  row->addWidget(b, 1);
+  return row;
+}
+
+// An override as the dialog shows it again: the shortest form, or nothing.
+QString shortestOrEmpty(std::optional<double> v) {
+  if (!v || !std::isfinite(*v)) return QString();
+  return numtext::shortest(*v);
+}
+
+// Runs `step` after the event in progress: a view must not delete itself (through a rebuild)
+// inside its own signal.
+template <typename Fn>
+void later(QObject* owner, Fn step) {
+  QMetaObject::invokeMethod(owner, std::move(step), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+QString KillSheetInputDialogs::diameterText(const QString& stored) {
+  const double v = parseOilfieldNum(stored);
+  if (v > 0 && std::isfinite(v)) return numtext::shortest(v);
+  return stored;
+}
+
+std::optional<double> KillSheetInputDialogs::optionalFactor(const QString& text) {
+  const double v = parseOilfieldNum(text);
+  if (v > 0 && std::isfinite(v)) return v;
+  return std::nullopt;
+}
+
+std::optional<QString> KillSheetInputDialogs::calculateOutput(const QString& linerIn, const QString& strokeIn,
+                                                              const QString& efficiency) {
+  const auto L = NumberParser::parse(linerIn), S = NumberParser::parse(strokeIn), E = NumberParser::parse(efficiency);
+  if (!L || !S || !E) return std::nullopt;
+  const double out = *L * *L * 0.000243 * *S * (*E / 100);
+  if (!std::isfinite(out)) return std::nullopt;
+  return numtext::fixed(out, 4);
+}
+
+QCoro::Task<std::optional<KillSheetStringComponentModel>> KillSheetInputDialogs::showStringComponentDialog(
+    QWidget* context, QList<TubularData> tubulars, QString type, std::optional<KillSheetStringComponentModel> existing,
+    std::optional<double> suggestedLength, QPointer<DatasheetController> catalogue) {
+  co_return co_await showDialog<SurfaceStringComponentDialog>(context, std::move(tubulars), std::move(type),
+                                                              std::move(existing), suggestedLength, catalogue);
+}
+
+QCoro::Task<std::optional<KillSheetWellSectionModel>> KillSheetInputDialogs::showWellSectionDialog(
+    QWidget* context, QList<TubularData> tubulars, QString type, std::optional<KillSheetWellSectionModel> existing,
+    std::optional<QString> initialTvd, std::optional<QString> initialMd, QPointer<DatasheetController> catalogue) {
+  co_return co_await showDialog<SurfaceWellSectionDialog>(context, std::move(tubulars), std::move(type),
+                                                          std::move(existing), std::move(initialTvd),
+                                                          std::move(initialMd), catalogue);
+}
+
+QCoro::Task<std::optional<KillSheetMudPumpModel>> KillSheetInputDialogs::showMudPumpDialog(
+    QWidget* context, std::optional<KillSheetMudPumpModel> existing) {
+  co_return co_await showDialog<SurfaceMudPumpDialog>(context, std::move(existing));
+}
+
+QCoro::Task<void> KillSheetInputDialogs::_loadDefaults(QPointer<DialogBody> dialog,
+                                                      QPointer<DatasheetController> catalogue) {
+  if (catalogue) co_await catalogue->resetToDefaults();
+  if (!dialog || dialog->isFinished()) co_return;
+  // Said from the dialog's page, so the message outlives the dialog it closes.
+  QWidget* where = dialog->parentWidget() ? dialog->parentWidget() : dialog.data();
+  AppFeedback::showInfo(where, l10n::stringsFor(dialog.data()).tubPickRestored());
+  dialog->dismiss();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+KillSheetDialogFrame::KillSheetDialogFrame() : SheetDialogFrame(400) {
+  // The rules above and below the scrolling body.
+  auto* outer = static_cast<QVBoxLayout*>(layout());
+  const QColor line = ColorScheme::or_(schemeInForce().outlineVariant, sheetMuted());
+  outer->insertWidget(1, rule(this, line));
+  outer->insertWidget(outer->count() - 1, rule(this, line));
+  cancel_ = addAction(QString(), QStringLiteral("cancel"), false);
+  confirm_ = addAction(QString(), QStringLiteral("confirm"), true);
+  connect(cancel_, &QPushButton::clicked, this, &DialogBody::dismiss);
+  connect(confirm_, &QPushButton::clicked, this, [this] { confirm(); });
+}
+
+int KillSheetDialogFrame::heightForWidth(int width) const {
+  // The two rules and the spacing around them.
+  return SheetDialogFrame::heightForWidth(width) + 2 * (1 + layout()->spacing());
+}
+
+void KillSheetDialogFrame::addPicker(const QList<TubularData>& rows, const QString& type,
+                                     const QPointer<DatasheetController>& catalogue,
+                                     std::function<void(const TubularSpec&)> onPick) {
+  if (rows.isEmpty() && !catalogue) return;
+  TubularPicker::Options o;
+  o.tubulars = rows;
+  o.componentType = type;
+  o.showHelp = true;
+  o.onPicked = [onPick](const TubularSpec& spec, const TubularData&) { onPick(spec); };
+  if (catalogue) {
+    QPointer<DialogBody> self(this);
+    o.onLoadDefaults = [self, catalogue] {
+      startDetached(KillSheetInputDialogs::_loadDefaults(self, catalogue), QStringLiteral("Data sheets"));
+    };
+  }
+  auto* picker = new TubularPicker(o, content());
+  picker->setObjectName(QStringLiteral("dialog_picker"));
+  body()->addWidget(picker);
+  if (!rows.isEmpty()) body()->addWidget(rule(content(), ColorScheme::or_(schemeInForce().primary, blueAccent())));
+}
+
+void KillSheetDialogFrame::addInfoBox() {
+  auto* box = new QFrame(content());
+  box->setObjectName(QStringLiteral("dialog_info"));
+  const QColor blue = blueAccent();
+  box->setStyleSheet(sheetBoxStyle(box->objectName(), withOpacity(blue, 8), withOpacity(blue, 30), 8));
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(10, 8, 10, 8);
+  auto* icon = new QLabel(box);
+  icon->setPixmap(cardIcon(CardIcon::info, blue, 18).pixmap(18, 18));
+  icon->setAlignment(Qt::AlignTop);
+  auto* text = new QLabel(kInfo, box);
+  text->setWordWrap(true);
+  text->setStyleSheet(QStringLiteral("font-size: 11px;"));
+  row->addWidget(icon);
+  row->addWidget(text, 1);
+  body()->addWidget(box);
+}
+
+void KillSheetDialogFrame::addHighAccuracyHeader() {
+  body()->addSpacing(6);
+  body()->addWidget(heading(l10n::stringsFor(this).ksHighAccuracy(), blueAccent(), QStringLiteral("high_accuracy"),
+                            content()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// String component
+
+SurfaceStringComponentDialog::SurfaceStringComponentDialog(QList<TubularData> tubulars, QString type,
+                                                           std::optional<KillSheetStringComponentModel> existing,
+                                                           std::optional<double> suggestedLength,
+                                                           QPointer<DatasheetController> catalogue)
+    : tubulars_(std::move(tubulars)), type_(std::move(type)), existing_(std::move(existing)), catalogue_(catalogue) {
+  setObjectName(QStringLiteral("kill_string_component_dialog"));
+  const bool fresh = !existing_;
+  const KillSheetStringComponentModel e = existing_.value_or(KillSheetStringComponentModel{});
+  auto unit = [this](UnitKind k, const QString& v) { return new UnitTextController(k, v, this); };
+  QString length;
+  if (!fresh) length = e.length;
+  else if (suggestedLength && std::isfinite(*suggestedLength)) length = numtext::fixed(*suggestedLength, 2);
+  name_ = new TextEditingController(fresh ? (type_ == QLatin1String("Others") ? QString() : type_) : e.type, this);
+  od_ = unit(UnitKind::size, fresh ? QString() : e.od);
+  id_ = unit(UnitKind::size, fresh ? QString() : e.id);
+  length_ = unit(UnitKind::length, length);
+  cap_ = unit(UnitKind::capacity, shortestOrEmpty(e.customCapacity));
+  disp_ = unit(UnitKind::capacity, shortestOrEmpty(e.customDisplacement));
+  wt_ = new TextEditingController(shortestOrEmpty(e.adjustedWeight), this);
+  remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
+  setTitle(fresh ? QStringLiteral("Define ") + type_ : QStringLiteral("Edit Component"));
+  l10n::retranslate(this, [this](const AppLocalizations& l) {
+    cancel_->setText(l.cancel());
+    confirm_->setText(l.confirm());
+    rebuild();
+  });
+}
+
+void SurfaceStringComponentDialog::rebuild() {
+  clearBody();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  QWidget* c = content();
+  addPicker(tubulars_, type_, catalogue_, [this](const TubularSpec& s) {
+    applyPick(s);
+    later(this, [this] { rebuild(); });
+  });
+  addInfoBox();
+  QWidget* name = field(c, name_, QStringLiteral("Component Name"), QStringLiteral("name"), QString(), false);
+  // Kept (holding the type) when hidden: a new pipe of a named type carries that name.
+  name->setVisible(existing_ || type_ == QLatin1String("Others"));
+  body()->addWidget(name);
+  body()->addWidget(field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 5")));
+  body()->addWidget(field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 4.276")));
+  body()->addWidget(field(c, length_, QStringLiteral("Length (ft)"), QStringLiteral("length"), QStringLiteral("e.g., 9500")));
+  addHighAccuracyHeader();
+  body()->addWidget(field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), l.uiOverridesCap()));
+  body()->addWidget(field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), l.uiOverridesDisp()));
+  body()->addWidget(field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), l.ksOptional()));
+  body()->addSpacing(6);
+  body()->addWidget(field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), QStringLiteral("e.g., G-105"), false));
+  body()->addStretch(1);
+  relayout();
+}
+
+void SurfaceStringComponentDialog::applyPick(const TubularSpec& s) {
+  od_->setStored(s.sizeText().trimmed());
+  id_->setStored(TubularSpec::number(s.idInches));
+  wt_->setText(TubularSpec::number(s.weightLbFt));
+  cap_->setStored(TubularSpec::number(s.capacityBblFt));
+  disp_->setStored(TubularSpec::number(s.displacementBblFt));
+  remarks_->setText(s.remarks());
+}
+
+KillSheetStringComponentModel SurfaceStringComponentDialog::record() const {
+  KillSheetStringComponentModel r;
+  const QString name = name_->text().trimmed();
+  r.type = name.isEmpty() ? type_ : name;
+  r.od = od_->stored().trimmed();
+  r.id = KillSheetInputDialogs::diameterText(id_->stored().trimmed());
+  r.length = length_->stored().trimmed();
+  r.remark = remarks_->text().trimmed();
+  r.customCapacity = KillSheetInputDialogs::optionalFactor(cap_->stored().trimmed());
+  r.customDisplacement = KillSheetInputDialogs::optionalFactor(disp_->stored().trimmed());
+  r.adjustedWeight = KillSheetInputDialogs::optionalFactor(wt_->text().trimmed());
+  return r;
+}
+
+void SurfaceStringComponentDialog::confirm() { finish(QVariant::fromValue(record())); }
+
+// ---------------------------------------------------------------------------------------------
+// Well section
+
+SurfaceWellSectionDialog::SurfaceWellSectionDialog(QList<TubularData> tubulars, QString type,
+                                                   std::optional<KillSheetWellSectionModel> existing,
+                                                   std::optional<QString> initialTvd, std::optional<QString> initialMd,
+                                                   QPointer<DatasheetController> catalogue)
+    : tubulars_(std::move(tubulars)),
+      type_(std::move(type)),
+      casing_(type_ == QLatin1String("Casing")),
+      existing_(std::move(existing)),
+      catalogue_(catalogue) {
+  setObjectName(QStringLiteral("kill_well_section_dialog"));
+  const bool fresh = !existing_;
+  const KillSheetWellSectionModel e = existing_.value_or(KillSheetWellSectionModel{});
+  auto unit = [this](UnitKind k, const QString& v) { return new UnitTextController(k, v, this); };
+  // An edited section's own depths win; a new one starts from the depths proposed.
+  const QString tvd = !fresh && !e.tvd.isEmpty() ? e.tvd : (fresh ? initialTvd.value_or(QString()) : QString());
+  const QString md = !fresh && !e.md.isEmpty() ? e.md : (fresh ? initialMd.value_or(QString()) : QString());
+  if (!fresh) {
+    shoe_ = e.isCasingShoe;
+    liner_ = e.isCasingLiner;
+  }
+  od_ = unit(UnitKind::size, fresh ? QString() : e.od);
+  id_ = unit(UnitKind::size, fresh ? QString() : e.id);
+  linerTop_ = unit(UnitKind::length, fresh ? QString() : e.linerTopDepth);
+  tvd_ = unit(UnitKind::length, tvd);
+  md_ = unit(UnitKind::length, md);
+  length_ = unit(UnitKind::length, fresh ? QString() : e.length);
+  cap_ = unit(UnitKind::capacity, TubularSpec::number(e.customCapacity));
+  disp_ = unit(UnitKind::capacity, TubularSpec::number(e.customDisplacement));
+  wt_ = new TextEditingController(TubularSpec::number(e.adjustedWeight), this);
+  remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
+  setTitle((fresh ? QStringLiteral("Define ") : QStringLiteral("Edit ")) + type_);
+  l10n::retranslate(this, [this](const AppLocalizations& l) {
+    cancel_->setText(l.cancel());
+    confirm_->setText(l.confirm());
+    rebuild();
+  });
+}
+
+void SurfaceWellSectionDialog::rebuild() {
+  clearBody();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  QWidget* c = content();
+  addPicker(tubulars_, type_, catalogue_, [this](const TubularSpec& s) {
+    applyPick(s);
+    later(this, [this] { rebuild(); });
+  });
+  addInfoBox();
+  body()->addWidget(field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 13 3/8")));
+  if (casing_) {
+    body()->addWidget(field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 12.415")));
+    auto box = [this, c](const QString& name, const QString& text, bool on, bool* mark) {
+      auto* b = new QCheckBox(text, c);
+      b->setObjectName(name);
+      b->setChecked(on);
+      connect(b, &QCheckBox::toggled, this, [this, mark](bool checked) {
+        *mark = checked;
+        later(this, [this] { rebuild(); });
+      });
+      body()->addWidget(b);
+    };
+    box(QStringLiteral("casing_shoe"), l.uiCasingShoe(), shoe_, &shoe_);
+    box(QStringLiteral("casing_liner"), l.uiCasingLiner(), liner_, &liner_);
+    // Unticking the liner hides the depth but keeps its text.
+    if (liner_)
+      body()->addWidget(field(c, linerTop_, QStringLiteral("Liner Top Depth (ft)"), QStringLiteral("liner_top"),
+                              QStringLiteral("e.g., 5000")));
+  }
+  body()->addWidget(field(c, tvd_, QStringLiteral("TVD (ft)"), QStringLiteral("tvd"), QStringLiteral("e.g., 3500")));
+  body()->addWidget(field(c, md_, QStringLiteral("MD (ft)"), QStringLiteral("md"), QStringLiteral("e.g., 3600")));
+  addHighAccuracyHeader();
+  body()->addWidget(field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), l.uiOverridesCap()));
+  body()->addWidget(field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), l.uiOverridesDisp()));
+  body()->addWidget(field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), l.ksOptional()));
+  body()->addSpacing(6);
+  body()->addWidget(field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), l.ksOptional(), false));
+  body()->addStretch(1);
+  relayout();
+}
+
+void SurfaceWellSectionDialog::applyPick(const TubularSpec& s) {
+  od_->setStored(s.sizeText().trimmed());
+  if (casing_) {
+    if (s.idInches) id_->setStored(TubularSpec::number(s.idInches));
+  } else {
+    id_->setStored(QString());
+  }
+  wt_->setText(TubularSpec::number(s.weightLbFt));
+  cap_->setStored(TubularSpec::number(s.capacityBblFt));
+  disp_->setStored(TubularSpec::number(s.displacementBblFt));
+  remarks_->setText(s.remarks());
+}
+
+KillSheetWellSectionModel SurfaceWellSectionDialog::record() const {
+  KillSheetWellSectionModel r;
+  r.type = type_;
+  r.od = od_->stored().trimmed();
+  // An open hole or a riser has one diameter: its ID is its OD.
+  r.id = KillSheetInputDialogs::diameterText((casing_ ? id_ : od_)->stored().trimmed());
+  r.length = length_->stored().trimmed();
+  r.tvd = tvd_->stored().trimmed();
+  r.md = md_->stored().trimmed();
+  r.remark = remarks_->text().trimmed();
+  r.customCapacity = KillSheetInputDialogs::optionalFactor(cap_->stored().trimmed());
+  r.customDisplacement = KillSheetInputDialogs::optionalFactor(disp_->stored().trimmed());
+  r.adjustedWeight = KillSheetInputDialogs::optionalFactor(wt_->text().trimmed());
+  r.isCasingShoe = shoe_;
+  r.isCasingLiner = liner_;
+  r.linerTopDepth = linerTop_->stored().trimmed();
+  return r;
+}
+
+void SurfaceWellSectionDialog::confirm() { finish(QVariant::fromValue(record())); }
+
+// ---------------------------------------------------------------------------------------------
+// Mud pump
+
+SurfaceMudPumpDialog::SurfaceMudPumpDialog(std::optional<KillSheetMudPumpModel> existing)
+    : existing_(std::move(existing)) {
+  setObjectName(QStringLiteral("kill_mud_pump_dialog"));
+  name_ = new TextEditingController(existing_ ? existing_->name : QStringLiteral("MP 1"), this);
+  liner_ = new UnitTextController(UnitKind::size, QString(), this);
+  stroke_ = new UnitTextController(UnitKind::size, QStringLiteral("12"), this);
+  efficiency_ = new TextEditingController(QStringLiteral("97"), this);
+  output_ = new UnitTextController(UnitKind::pumpOutput, existing_ ? existing_->output : QString(), this);
+  spm_ = new TextEditingController(QString(), this);
+  pressure_ = new UnitTextController(UnitKind::pressure, QString(), this);
+  remarks_ = new TextEditingController(existing_ ? existing_->remarks : QString(), this);
+  if (existing_) {
+    readings_ = existing_->readings();
+    selected_ = existing_->selectedScrIndex;
+  }
+  setTitle(existing_ ? QStringLiteral("Edit Mud Pump") : QStringLiteral("Add Mud Pump"));
+  l10n::retranslate(this, [this](const AppLocalizations& l) {
+    cancel_->setText(l.cancel());
+    confirm_->setText(l.confirm());
+    rebuild();
+  });
+}
+
+void SurfaceMudPumpDialog::rebuild() {
+  clearBody();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  QWidget* c = content();
+  const ColorScheme& cs = schemeInForce();
+  body()->addWidget(field(c, name_, QStringLiteral("Pump Name"), QStringLiteral("name"), QString(), false));
+
+  auto* panel = new QFrame(c);
+  panel->setObjectName(QStringLiteral("pump_calc_panel"));
+  const QColor blueGrey = AppColorScheme::accent(cs, AppAccent::blueGrey);
+  panel->setStyleSheet(sheetBoxStyle(panel->objectName(), withOpacity(blueGrey, 8), withOpacity(blueGrey, 30), 8));
+  auto* pc = new QVBoxLayout(panel);
+  pc->setContentsMargins(10, 8, 10, 8);
+  auto* sw = new QCheckBox(l.ksCalculateOutput(), panel);
+  sw->setObjectName(QStringLiteral("pump_calculate"));
+  sw->setChecked(calculating_);
+  sw->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+  pc->addWidget(sw);
+  auto* sub = new QLabel(l.ksUseLiner(), panel);
+  sub->setWordWrap(true);
+  sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
+  pc->addWidget(sub);
+  connect(sw, &QCheckBox::toggled, this, [this](bool on) {
+    calculating_ = on;
+    later(this, [this] { rebuild(); });
+  });
+  if (calculating_) {
+    pc->addWidget(rule(panel, ColorScheme::or_(cs.outlineVariant, sheetMuted())));
+    auto recalc = [this](const QString&) { calculate(); };
+    pc->addWidget(field(panel, liner_, QStringLiteral("Liner Size (in)"), QStringLiteral("liner"), QStringLiteral("e.g., 6.5"),
+                        true, false, recalc));
+    pc->addLayout(pair(field(panel, stroke_, QStringLiteral("Stroke Len (in)"), QStringLiteral("stroke"), QStringLiteral("12"),
+                             true, false, recalc),
+                       field(panel, efficiency_, QStringLiteral("Efficiency (%)"), QStringLiteral("efficiency"),
+                             QStringLiteral("97"), true, false, recalc)));
+  }
+  body()->addWidget(panel);
+  body()->addWidget(field(c, output_, QStringLiteral("Output (bbl/stk)"), QStringLiteral("output"), QStringLiteral("e.g. 0.12")));
+  const QColor teal = tealAccent();
+  body()->addWidget(heading(l.ksScrData(), teal, QStringLiteral("scr_heading"), c));
+  // The entry names the unit it is read in: the table below lists psi, and a bar user's 20
+  // must not pass for 20 psi.
+  body()->addLayout(pair(field(c, spm_, QStringLiteral("SPM"), QStringLiteral("scr_spm"), QStringLiteral("30"), true, true),
+                         field(c, pressure_, UnitText::label(QStringLiteral("Pressure"), UnitKind::pressure),
+                               QStringLiteral("scr_pressure"), QStringLiteral("300"))));
+  auto* add = new ElidedButton(l.ksAddMoreScr(), c);
+  add->setObjectName(QStringLiteral("pump_add_scr"));
+  // Text on the filled accent: light on a dark teal, dark on the light teal of a dark theme.
+  const QColor onTeal = teal.lightness() > 140 ? QColor(0xFF10201E) : QColor(Qt::white);
+  add->setIcon(cardIcon(CardIcon::add, onTeal, 18));
+  add->setMinimumHeight(38);
+  add->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                                    " font-weight: 700; padding: 6px 12px; }")
+                         .arg(teal.name(), onTeal.name()));
+  connect(add, &QPushButton::clicked, this, [this] {
+    if (!addPending()) return;
+    spm_->clear();
+    pressure_->setText(QString());
+    warning_ = false;
+    later(this, [this] { rebuild(); });
+  });
+  body()->addWidget(add);
+  if (warning_) {
+    const QColor err = errorColor();
+    auto* warn = new QFrame(c);
+    warn->setObjectName(QStringLiteral("pump_missing_scr"));
+    warn->setStyleSheet(sheetBoxStyle(warn->objectName(), withOpacity(err, 10), withOpacity(err, 40), 8));
+    auto* wr = new QHBoxLayout(warn);
+    auto* icon = new QLabel(warn);
+    icon->setPixmap(cardIcon(CardIcon::warning, err, 18).pixmap(18, 18));
+    auto* text = new QLabel(l.ksEnterScr(), warn);
+    text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("color: %1;").arg(err.name()));
+    wr->addWidget(icon);
+    wr->addWidget(text, 1);
+    body()->addWidget(warn);
+  }
+  if (!readings_.isEmpty()) {
+    auto* table = new QFrame(c);
+    table->setObjectName(QStringLiteral("scr_table"));
+    table->setStyleSheet(sheetBoxStyle(table->objectName(), Qt::transparent,
+                                       ColorScheme::or_(cs.outlineVariant, sheetMuted()), 6));
+    auto* grid = new QGridLayout(table);
+    grid->setContentsMargins(8, 4, 4, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+    const QString head = QStringLiteral("font-weight: 700; color: %1;").arg(sheetMuted().name());
+    auto* h1 = new QLabel(QStringLiteral("SPM"), table);
+    auto* h2 = new QLabel(l.ksPressurePsi(), table);
+    h1->setStyleSheet(head);
+    h2->setStyleSheet(head);
+    grid->addWidget(h1, 0, 0);
+    grid->addWidget(h2, 0, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    for (int i = 0; i < readings_.size(); ++i) {
+      auto* spm = new QLabel(readings_[i].spm, table);
+      spm->setObjectName(QStringLiteral("scr_spm_%1").arg(i));
+      auto* pressure = new QLabel(readings_[i].pressure, table);
+      pressure->setObjectName(QStringLiteral("scr_pressure_%1").arg(i));
+      auto* del = new QToolButton(table);
+      del->setObjectName(QStringLiteral("pump_scr_delete_%1").arg(i));
+      del->setIcon(cardIcon(CardIcon::close, errorColor(), 18));
+      del->setFixedSize(30, 30);
+      del->setAutoRaise(true);
+      connect(del, &QToolButton::clicked, this, [this, i] { removeReading(i); });
+      grid->addWidget(spm, i + 1, 0);
+      grid->addWidget(pressure, i + 1, 1);
+      grid->addWidget(del, i + 1, 2, Qt::AlignTrailing);
+    }
+    body()->addWidget(table);
+  }
+  body()->addWidget(field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), l.ksOptional(), false));
+  body()->addStretch(1);
+  relayout();
+}
+
+void SurfaceMudPumpDialog::calculate() {
+  if (!calculating_) return;
+  const auto out = KillSheetInputDialogs::calculateOutput(liner_->stored(), stroke_->stored(), efficiency_->text());
+  if (!out) return;
+  output_->setStored(*out);
+}
+
+bool SurfaceMudPumpDialog::addPending() {
+  const QString spm = spm_->text().trimmed();
+  const QString pressure = pressure_->stored().trimmed();
+  if (spm.isEmpty() || pressure.isEmpty()) return false;
+  readings_.append(KillSheetScrReading{spm, pressure});
+  return true;
+}
+
+void SurfaceMudPumpDialog::removeReading(int i) {
+  if (i < 0 || i >= readings_.size()) return;
+  readings_.removeAt(i);
+  // The selection names a reading, not a row: readings deleted before it move it up with
+  // them, so the pump keeps the reading the crew chose.
+  if (selected_) {
+    if (*selected_ == i) selected_.reset();
+    else if (*selected_ > i) selected_ = *selected_ - 1;
+  }
+  later(this, [this] { rebuild(); });
+}
+
+void SurfaceMudPumpDialog::confirm() {
+  if (addPending()) {
+    spm_->clear();
+    pressure_->setText(QString());
+  }
+  if (readings_.isEmpty()) {
+    warning_ = true;
+    rebuild();
+    return;
+  }
+  KillSheetMudPumpModel p;
+  const QString name = name_->text().trimmed();
+  p.name = name.isEmpty() ? QStringLiteral("MP 1") : name;
+  p.output = output_->stored().trimmed();
+  p.spm = QStringLiteral("0");
+  p.pressure = QStringLiteral("0");
+  p.remarks = remarks_->text().trimmed();
+  p.scrReadings = std::make_shared<const QList<KillSheetScrReading>>(readings_);
+  const bool hadSelection = existing_ && existing_->selectedScrIndex;
+  p.selectedScrIndex = hadSelection ? selected_ : std::optional<int>(0);
+  finish(QVariant::fromValue(p));
+}

@@ -1,0 +1,295 @@
+#include "features/kill_sheet/widgets/step_down_chart.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QEasingCurve>
+#include <QEvent>
+#include <QLabel>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+
+namespace stepdown {
+
+namespace {
+double finite0(double v) { return std::isfinite(v) ? v : 0.0; }
+// Lines a chart may draw along one axis before its spacing is widened.
+constexpr double kMaxLines = 100;
+}  // namespace
+
+ChartAxes chartAxes(double stringStrokes, double icp, bool tenths) {
+  ChartAxes a;
+  const double strokes = finite0(stringStrokes);
+  a.xMax = finite0(strokes * 1.05);
+  a.yMax = finite0(finite0(icp) * 1.1);
+  if (tenths) a.xInterval = strokes / 10.0;
+  else a.xInterval = a.xMax > 2000 ? 500 : a.xMax > 1000 ? 200 : 100;
+  if (!(a.xInterval > 0) || !std::isfinite(a.xInterval)) a.xInterval = 100;
+  a.yInterval = a.yMax / 5.0;
+  if (!(a.yInterval > 0) || !std::isfinite(a.yInterval)) a.yInterval = 500;
+  // A range of 0 to 0 (no ICP) is drawn one interval high.
+  if (!(a.yMax > 0)) a.yMax = a.yInterval;
+  if (!(a.xMax > 0)) a.xMax = a.xInterval;
+  while (a.xMax / a.xInterval > kMaxLines) a.xInterval *= 10;
+  while (a.yMax / a.yInterval > kMaxLines) a.yInterval *= 10;
+  return a;
+}
+
+QList<double> ticks(double max, double interval) {
+  QList<double> out;
+  if (!(interval > 0) || !std::isfinite(max) || !std::isfinite(interval) || max < 0) return out;
+  const auto n = static_cast<long long>(std::floor(std::min(max / interval, 10000.0) + 1e-9));
+  for (long long i = 0; i <= n; ++i) out.append(static_cast<double>(i) * interval);
+  return out;
+}
+
+QString tipStrokes(double strokes) {
+  return QString::number(std::llround(std::clamp(finite0(strokes), -1e15, 1e15))) + QStringLiteral(" stks");
+}
+
+QString tipPressure(double psi) { return UnitText::api(QStringLiteral("psi"), 0, finite0(psi)); }
+
+}  // namespace stepdown
+
+namespace {
+
+const ColorScheme& cs() { return schemeInForce(); }
+QColor blue() { return AppColorScheme::accent(cs(), AppAccent::blue); }
+// The tip's box is dark in both themes, so its pressure takes the light amber.
+QColor amber() { return swatch(AppAccent::amber, 300); }
+
+constexpr double kReach = 14;  // how near (px) the pointer must come to a point for its tip
+
+QList<QPointF> pointsOf(const StepSchedule& rows) {
+  QList<QPointF> out;
+  out.reserve(rows.size());
+  for (const StepRow& r : rows)
+    out.append(QPointF(std::isfinite(r.strokes) ? r.strokes : 0.0, std::isfinite(r.pressure) ? r.pressure : 0.0));
+  return out;
+}
+
+void styleAxis(QValueAxis* axis, double max, double interval) {
+  axis->setRange(0, max);
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(interval);
+  axis->setMinorTickCount(0);
+  // Whole numbers; a figure too long to stand beside the plot is written short.
+  axis->setLabelFormat(max < 1e9 ? QStringLiteral("%.0f") : QStringLiteral("%.3g"));
+  QFont f = axis->labelsFont();
+  f.setPixelSize(10);
+  f.setWeight(QFont::Bold);
+  axis->setLabelsFont(f);
+  axis->setLabelsColor(QColor(0xFF68737D));
+  axis->setLineVisible(false);
+  QPen grid(withOpacity(ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface), 20), 1);
+  grid.setDashPattern({5, 5});
+  grid.setCosmetic(true);
+  axis->setGridLinePen(grid);
+  axis->setGridLineVisible(true);
+  axis->setMinorGridLineVisible(false);
+  axis->setShadesVisible(false);
+  axis->setTitleVisible(false);
+}
+
+}  // namespace
+
+// The chart's view: it passes the pointer to the chart for tips, and a click that did not
+// move for a tap.
+class StepDownChartView : public QChartView {
+ public:
+  StepDownChartView(QChart* chart, StepDownChart* owner) : QChartView(chart, owner), owner_(owner) {
+    setMouseTracking(true);
+    setRenderHint(QPainter::Antialiasing);
+    setFrameShape(QFrame::NoFrame);
+    setBackgroundBrush(Qt::NoBrush);
+    setStyleSheet(QStringLiteral("background: transparent;"));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  }
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* e) override {
+    owner_->hoverAt(e->position());
+    e->accept();
+  }
+  void leaveEvent(QEvent* e) override {
+    owner_->hideTip();
+    QChartView::leaveEvent(e);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    pressed_ = e->position();
+    e->accept();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::LeftButton && (e->position() - pressed_).manhattanLength() < 8) emit owner_->tapped();
+    e->accept();
+  }
+
+ private:
+  StepDownChart* owner_;
+  QPointF pressed_;
+};
+
+StepDownChart::StepDownChart(StepDownChartData data, bool hoverTips, QWidget* parent, const QList<QPointF>& from)
+    : QWidget(parent), data_(std::move(data)), hoverTips_(hoverTips) {
+  setObjectName(QStringLiteral("step_down_chart"));
+  setLayoutDirection(Qt::LeftToRight);  // strokes grow to the right in every language
+  setCursor(Qt::PointingHandCursor);
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  axes_ = stepdown::chartAxes(data_.stringStrokes, data_.icp, data_.tenths);
+  if (!data_.plottable()) {
+    empty_ = new QLabel(l10n::stringsFor(this).ksNoData(), this);
+    empty_->setObjectName(QStringLiteral("step_down_no_data"));
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface).name()));
+    v->addWidget(empty_);
+    return;
+  }
+
+  chart_ = new QChart;
+  chart_->legend()->hide();
+  chart_->setBackgroundVisible(false);
+  chart_->setBackgroundRoundness(0);
+  // Qt keeps room for the labels on the left and at the bottom; the margins keep the top
+  // grid line and the last stroke label inside the view.
+  chart_->setMargins(QMargins(2, 10, 14, 2));
+  chart_->setPlotAreaBackgroundVisible(true);
+  chart_->setPlotAreaBackgroundBrush(Qt::NoBrush);
+  chart_->setPlotAreaBackgroundPen(QPen(QColor(0xFF37434D), 1));
+
+  const QList<QPointF> target = pointsOf(data_.rows);
+  const bool animate = !from.isEmpty() && from != target;
+  line_ = new QLineSeries(chart_);
+  line_->setObjectName(QStringLiteral("step_down_line"));
+  line_->replace(animate ? from : target);
+  QPen pen(blue(), 3);
+  pen.setCapStyle(Qt::RoundCap);
+  pen.setJoinStyle(Qt::RoundJoin);
+  line_->setPen(pen);
+  line_->setPointsVisible(true);
+  line_->setMarkerSize(4);
+  // The fill under the line follows the same points (the area keeps its own copy of them).
+  auto* upper = new QLineSeries(chart_);
+  upper->replace(line_->points());
+  auto* area = new QAreaSeries(upper);
+  area->setObjectName(QStringLiteral("step_down_fill"));
+  area->setPen(Qt::NoPen);
+  QLinearGradient fade(0, 0, 0, 1);
+  fade.setCoordinateMode(QGradient::ObjectBoundingMode);
+  QColor top = blue(), bottom = blue();
+  top.setAlphaF(0.4);
+  bottom.setAlphaF(0.1);
+  fade.setColorAt(0, top);
+  fade.setColorAt(1, bottom);
+  area->setBrush(fade);
+  chart_->addSeries(area);
+  chart_->addSeries(line_);
+
+  auto* x = new QValueAxis(chart_);
+  x->setObjectName(QStringLiteral("step_down_x"));
+  auto* y = new QValueAxis(chart_);
+  y->setObjectName(QStringLiteral("step_down_y"));
+  styleAxis(x, axes_.xMax, axes_.xInterval);
+  styleAxis(y, axes_.yMax, axes_.yInterval);
+  chart_->addAxis(x, Qt::AlignBottom);
+  chart_->addAxis(y, Qt::AlignLeft);
+  for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(area), static_cast<QAbstractSeries*>(line_)}) {
+    s->attachAxis(x);
+    s->attachAxis(y);
+  }
+
+  view_ = new StepDownChartView(chart_, this);
+  view_->setObjectName(QStringLiteral("step_down_chart_view"));
+  v->addWidget(view_);
+
+  tip_ = new QLabel(view_);
+  tip_->setObjectName(QStringLiteral("step_down_tip"));
+  tip_->setTextFormat(Qt::RichText);
+  tip_->setAlignment(Qt::AlignCenter);
+  tip_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  tip_->setStyleSheet(QStringLiteral("QLabel { background: rgba(38, 50, 56, 235); border-radius: 6px; padding: 5px 9px; }"));
+  tip_->hide();
+
+  // A change is drawn moving: from the points shown before to the new ones, linearly.
+  chart_->setAnimationDuration(150);
+  chart_->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
+  if (animate) {
+    QPointer<QLineSeries> l(line_), u(upper);
+    QPointer<QChart> c(chart_);
+    QTimer::singleShot(0, this, [c, l, u, target] {
+      if (!c || !l || !u) return;
+      c->setAnimationOptions(QChart::SeriesAnimations);
+      l->replace(target);
+      u->replace(target);
+    });
+  }
+}
+
+QList<QPointF> StepDownChart::points() const { return data_.plottable() ? pointsOf(data_.rows) : QList<QPointF>{}; }
+
+QString StepDownChart::tipText() const { return tip_ && tip_->isVisible() ? tipPlain_ : QString(); }
+
+QPointF StepDownChart::positionOf(const QPointF& value) const {
+  if (!chart_ || !view_) return {};
+  return view_->mapFromScene(chart_->mapToPosition(value, line_));
+}
+
+void StepDownChart::hoverAt(const QPointF& pos) {
+  if (!hoverTips_ || !chart_) return;
+  const QList<QPointF> pts = points();
+  int best = -1;
+  double bestDistance = kReach;
+  for (int i = 0; i < pts.size(); ++i) {
+    const double d = QLineF(positionOf(pts[i]), pos).length();
+    if (d <= bestDistance) {
+      bestDistance = d;
+      best = i;
+    }
+  }
+  if (best < 0) {
+    hideTip();
+    return;
+  }
+  const QString strokes = stepdown::tipStrokes(pts[best].x());
+  const QString pressure = stepdown::tipPressure(pts[best].y());
+  tipPlain_ = strokes + QLatin1Char('\n') + pressure;
+  tip_->setText(QStringLiteral("<div align='center'><span style='color:#FFFFFF; font-weight:700;'>%1</span><br>"
+                               "<span style='color:%2; font-weight:500;'>%3</span></div>")
+                    .arg(strokes.toHtmlEscaped(), amber().name(), pressure.toHtmlEscaped()));
+  tip_->adjustSize();
+  const QPointF at = positionOf(pts[best]);
+  const int w = tip_->width(), h = tip_->height();
+  const int x = std::clamp(static_cast<int>(at.x()) - w / 2, 0, std::max(0, view_->width() - w));
+  const int yAbove = static_cast<int>(at.y()) - h - 10;
+  tip_->move(x, yAbove >= 0 ? yAbove : static_cast<int>(at.y()) + 10);
+  tip_->show();
+  tip_->raise();
+}
+
+void StepDownChart::hideTip() {
+  if (tip_) tip_->hide();
+  tipPlain_.clear();
+}
+
+void StepDownChart::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() == Qt::LeftButton && !view_) emit tapped();  // the view tells its own taps
+  QWidget::mouseReleaseEvent(e);
+}
+
+void StepDownChart::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange && empty_) empty_->setText(l10n::stringsFor(this).ksNoData());
+  QWidget::changeEvent(e);
+}
