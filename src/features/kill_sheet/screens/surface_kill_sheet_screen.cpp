@@ -538,9 +538,11 @@ void SurfaceKillSheetScreen::rebuildLists() {
     listsLayout_->addWidget(box);
   }
 
-  listsLayout_->addWidget(new SurfaceSchematicSection(
-      c_, sectionHeader(nullptr, QStringLiteral("Schematic"), KillIcon::landscape),
-      notice(nullptr, QStringLiteral("Tap diagram to view full screen & zoom")), lists_));
+  auto* schematic = new SurfaceSchematicSection(c_, sectionHeader(nullptr, QStringLiteral("Schematic"), KillIcon::landscape),
+                                                notice(nullptr, QStringLiteral("Tap diagram to view full screen & zoom")),
+                                                lists_);
+  pinLabelSides(schematic);  // English headings stand on the reading side of an Arabic page
+  listsLayout_->addWidget(schematic);
   listsLayout_->addWidget(new KillSheetResultsWidget(c_, lists_));
 }
 
