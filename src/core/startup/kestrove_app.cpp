@@ -165,7 +165,8 @@ void KestroveApp::registerControllerScreens() {
     return new LiteSurfaceSheetScreen(self ? &self->generalKillSheet() : nullptr);
   });
   AppRoutes::registerScreen("/kill_sheet/advanced", [self](const RouteSettings&) -> QWidget* {
-    return new AdvancedSurfaceSheetScreen(self ? &self->advancedSurfaceSheet() : nullptr);
+    return new AdvancedSurfaceSheetScreen(self ? &self->advancedSurfaceSheet() : nullptr, nullptr,
+                                          self ? &self->dataSheets() : nullptr);
   });
   // Opened with a saved classic document, or as a new sheet.
   AppRoutes::registerScreen("/kill_sheet/surface", [self](const RouteSettings& s) -> QWidget* {

@@ -4,6 +4,7 @@
 
 #include "core/utils/number_text.h"
 
+#include <QGuiApplication>
 #include <cmath>
 
 namespace {
@@ -74,6 +75,11 @@ QString SizeText::ltr(const QString& text) {
 QString SizeText::own(const QString& text) {
   if (text.isEmpty()) return text;
   return QChar(0x2068) + text + QChar(0x2069);
+}
+
+QString SizeText::readingSide(const QString& text) {
+  if (text.isEmpty() || !QGuiApplication::isRightToLeft()) return text;
+  return QChar(0x200F) + text;  // right-to-left mark
 }
 
 QString FactorText::format(double value) const {

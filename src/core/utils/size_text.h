@@ -21,6 +21,10 @@ class SizeText {
   static QString ltr(const QString& text);
   // Takes the direction of its own first strong character (FSI ... PDI); empty unchanged.
   static QString own(const QString& text);
+  // Starts a label in the interface's reading direction: a caption that opens with a
+  // Latin abbreviation ("MAASP:", "ICP:") otherwise takes its own left-to-right
+  // direction in a right-to-left layout, sits on the wrong side and reorders its words.
+  static QString readingSide(const QString& text);
   // The common inch fractions written as their single characters ("13 3/8" → "13 ⅜"). Only
   // a fraction that stands alone is replaced: "15/8" and "11/16" are left as they are.
   static QString fractionGlyphs(const QString& text);

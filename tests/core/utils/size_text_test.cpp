@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <cmath>
 #include <limits>
 
@@ -55,6 +57,18 @@ TEST(SizeText, DirectionWrappers) {
   EXPECT_EQ(SizeText::own(QString()), QString());
   EXPECT_EQ(SizeText::own(QStringLiteral("\u2014")), QStringLiteral("\u2068\u2014\u2069"));
   EXPECT_EQ(SizeText::own(QStringLiteral("DP")), QStringLiteral("\u2068DP\u2069"));
+}
+
+// A caption opening with a Latin abbreviation keeps to the reading side of a right-to-left
+// interface, and is left alone in a left-to-right one.
+TEST(SizeText, ReadingSideFollowsTheInterface) {
+  const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  EXPECT_EQ(SizeText::readingSide("MAASP:"), "MAASP:");
+  QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+  EXPECT_TRUE(SizeText::readingSide(QString::fromUtf8("MAASP \u0628\u0639\u062F:")).isRightToLeft());
+  EXPECT_EQ(SizeText::readingSide(""), "");
+  QGuiApplication::setLayoutDirection(before);
 }
 
 TEST(FactorText, Format) {

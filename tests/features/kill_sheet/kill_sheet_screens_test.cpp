@@ -902,5 +902,5 @@ TEST_F(AdvancedScreen, ShotsOfTheAdvancedSheet) {
     auto* s = new AdvancedSurfaceSheetScreen(advanced.get());
     s->calculate();
     return s;
-  }, QSize(900, 3000), {"en", "ar", "zh"});
+  }, QSize(900, 6400), {"en", "ar", "zh"});
 }

@@ -20,6 +20,7 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/snack_bar.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/assistant/tally_agent_work.h"
 #include "features/tallies/screens/tally_editor_screen.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/services/tally_store_adapters.h"
@@ -54,6 +55,10 @@ struct StoreEnv {
   }
   ~StoreEnv() {
     settle(SheetHub::cloudCopies().drain());
+    // A listing the screens started may still wait on the device store, which works in
+    // turn: once a listing queued now is done, theirs have moved on past the service.
+    settle(device->list(QStringLiteral("u1")));
+    QCoreApplication::processEvents();
     ZephylService::setInstance(nullptr);
     AppOwner::set(AppOwner::kGuest);
   }
@@ -83,6 +88,7 @@ class ScreenTest : public ::testing::Test {
     store = std::make_unique<TallySettingsStore>();
     TallySettingsStore::setInstance(store.get());
     TallyStores::install();
+    TallyAgentWork::forgetRuns();
     window = std::make_unique<QWidget>();
     window->resize(1200, 800);
     nav = new Navigator(window.get());

@@ -1,4 +1,11 @@
+#include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/school_signals.h"
+#include "core/auth/account_gate.h"
+#include "core/auth/app_owner.h"
 #include "core/l10n/app_strings.h"
+#include "core/runtime/delay.h"
+#include "features/tallies/assistant/tally_agent_work.h"
+#include "support/run_until.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/app_feedback.h"
@@ -16,6 +23,7 @@
 #include "tally_store_double.h"
 
 #include <QComboBox>
+#include <QVBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -375,6 +383,136 @@ TEST_F(StringScreen, Screenshots) {
   AutoSaved<StringBuildController> c(false);
   c.load(b, std::nullopt);
   shots::capture("string-build-details", [&] { return new BuildDetailsSheet(c); }, QSize(640, 720));
+}
+
+TEST_F(StringScreen, TheAssistantFillsTheTopStringOneFillAtATime) {
+  TallyAgentWork::forgetRuns();
+  const auto session = env.signIn("u1");
+  AppOwner::set(AppOwner::kGuest);
+  AgentActionBus& bus = AgentActionBus::instance();
+  const Json call{{"name", "Run 3"},
+                  {"parts", Json::array({Json{{"kind", "bha"}, {"title", "Motor BHA"},
+                                              {"rows", Json::array({Json{{"type", "bit"}, {"length_ft", 1}}})}},
+                                         Json{{"kind", "dp"}, {"title", "5in DP"},
+                                              {"rows", Json::array({Json{{"count", 10}, {"length_ft", 30}}})}}})}};
+  auto* below = open();
+  auto* top = open();
+  // The top string answers; the one beneath keeps still.
+  auto table = std::make_shared<AgentAction>(Json::object(), "table_now");
+  bus.post(table);
+  ASSERT_TRUE(table->hasResponded());
+  EXPECT_EQ(table->result()["table"], TallyAgentFill::stringTable(top->controller().calc()).toStdString());
+  // Another tally screen on top: the fill stays on the bus.
+  int other = 0;
+  TallyAgentScreens::opened(&other);
+  auto left = std::make_shared<AgentAction>(call, "fill_string");
+  bus.post(left);
+  EXPECT_EQ(bus.pending(), left);
+  bus.consume();
+  TallyAgentScreens::closed(&other);
+
+  // 31 seconds old: too late, nothing changed.
+  auto stale = std::make_shared<AgentAction>(call, "fill_string");
+  env.clock.advance(std::chrono::seconds(31));
+  bus.post(stale);
+  ASSERT_TRUE(stale->hasResponded());
+  EXPECT_EQ(stale->result()["error"], agentaction::tooLateText().toStdString());
+  EXPECT_EQ(stale->result()["retryable"], true);
+  EXPECT_TRUE(top->controller().build().segments.isEmpty());
+
+  // A guest is asked to sign up (a second fill meanwhile is sent back at once), then refused.
+  AccountGate::setSheetPresenter([](QWidget*, GuestReason) -> QCoro::Task<std::optional<GuestChoice>> {
+    co_await delay(std::chrono::seconds(1));
+    co_return std::nullopt;
+  });
+  auto guest = std::make_shared<AgentAction>(call, "fill_string");
+  bus.post(guest);
+  EXPECT_FALSE(guest->hasResponded());
+  auto busy = std::make_shared<AgentAction>(call, "fill_string");
+  bus.post(busy);
+  ASSERT_TRUE(busy->hasResponded());
+  EXPECT_EQ(busy->result()["retryable"], true);
+  EXPECT_TRUE(QString::fromStdString(busy->result()["error"]).startsWith("The combined string screen is still filling"));
+  ASSERT_TRUE(runUntil([&] {
+    env.clock.advance(std::chrono::milliseconds(100));
+    return guest->hasResponded();
+  }));
+  AccountGate::setSheetPresenter(nullptr);
+  EXPECT_EQ(guest->result(), Json({{"error", "Saving needs an account; nothing changed."}}));
+  EXPECT_TRUE(top->controller().build().segments.isEmpty());
+
+  // Signed in, exactly 30 seconds old still runs: the parts and the string are saved.
+  AppOwner::set("u1");
+  QStringList undone;
+  QObject::connect(&SchoolSignals::undone(), &UndoneSignals::undone, top, [&](const QString& r) { undone << r; });
+  auto fill = std::make_shared<AgentAction>(call, "fill_string", Json{{"chat", "c-1"}});
+  env.clock.advance(std::chrono::seconds(30));
+  bus.post(fill);
+  ASSERT_TRUE(runUntil([&] { return fill->hasResponded(); }));
+  ASSERT_EQ(fill->result()["saved"].size(), 3) << fill->result().dump();
+  EXPECT_EQ(top->controller().build().segments.size(), 2);
+  EXPECT_EQ(top->controller().name(), QString("Run 3"));
+  EXPECT_TRUE(below->controller().build().segments.isEmpty());
+  ASSERT_TRUE(messenger->current());
+  const QString bar = messenger->current()->text;
+  EXPECT_TRUE(bar.startsWith("Saved in BHA & Tallies: ")) << bar.toStdString();
+  EXPECT_TRUE(bar.endsWith(", Run 3")) << bar.toStdString();
+  EXPECT_EQ(hubs.store->folders[TallyKind::string].size(), 1);
+
+  // Undo: all three go, the string stays on screen as unsaved work.
+  messenger->current()->onAction();
+  ASSERT_TRUE(runUntil([&] {
+    env.clock.advance(std::chrono::milliseconds(1));  // the signal goes out on the next timer turn
+    return !undone.isEmpty();
+  }));
+  EXPECT_EQ(undone, QStringList{"saved tallies undone"});
+  for (TallyKind k : {TallyKind::bha, TallyKind::drillPipe, TallyKind::string})
+    EXPECT_TRUE(hubs.store->folders[k].isEmpty()) << nameOf(k).toStdString();
+  EXPECT_EQ(top->controller().build().segments.size(), 2);
+  EXPECT_FALSE(top->controller().name());
+  EXPECT_TRUE(top->controller().dirty());
+  AppOwner::set(AppOwner::kGuest);
+}
+
+// The bar that offers to undo the assistant's saves, over the editor and the string builder.
+TEST_F(StringScreen, AssistantSaveShots) {
+  if (!shots::enabled()) GTEST_SKIP() << "screenshots only";
+  const auto session = env.signIn("u1");
+  AppOwner::set("u1");
+  auto hosted = [](QWidget* screen) {
+    auto* host = new QWidget;
+    auto* v = new QVBoxLayout(host);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(screen);
+    new SnackBarMessenger(host);
+    return host;
+  };
+  int run = 0;
+  shots::capture("tally-editor-assistant-saved", [&]() -> QWidget* {
+    TallyAgentWork::forgetRuns();
+    hubs.store->folders.clear();
+    auto* host = hosted(new TallyEditorScreen(TallyEditorOptions{}));
+    AgentActionBus::instance().post(std::make_shared<AgentAction>(
+        Json{{"kind", "dp"}, {"name", "Run 2 drill pipe W-12"},
+             {"rows", Json::array({Json{{"count", 45}, {"length_ft", 31.2}}})}},
+        "fill_tally", Json{{"chat", QString("shot-%1").arg(++run).toStdString()}}));
+    return host;
+  }, QSize(1100, 720));
+  shots::capture("string-builder-assistant-saved", [&]() -> QWidget* {
+    TallyAgentWork::forgetRuns();
+    hubs.store->folders.clear();
+    auto* host = hosted(new StringBuilderScreen());
+    AgentActionBus::instance().post(std::make_shared<AgentAction>(
+        Json{{"name", "Run 3 liner A-12"},
+             {"parts", Json::array({Json{{"kind", "bha"}, {"title", "Motor BHA"},
+                                         {"rows", Json::array({Json{{"type", "bit"}, {"length_ft", 1}}, Json{{"type", "motor"}, {"length_ft", 28}}})}},
+                                    Json{{"kind", "dp"}, {"title", "5in DP"},
+                                         {"rows", Json::array({Json{{"count", 90}, {"length_ft", 31}}})}}})}},
+        "fill_string", Json{{"chat", QString("shot-%1").arg(++run).toStdString()}}));
+    return host;
+  }, QSize(1100, 720));
+  AgentActionBus::instance().consume();
+  AppOwner::set(AppOwner::kGuest);
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
 #include "agent/bridge/agent_action_bus.h"
+#include "agent/bridge/school_signals.h"
+#include "core/auth/account_gate.h"
+#include "features/tallies/assistant/tally_agent_work.h"
+#include "features/tallies/services/tally_library.h"
 #include "core/routing/deferred_screens.h"
 #include "features/tallies/assistant/tally_agent_fill.h"
 #include "core/sheet_grid/sheet_dialogs.h"
@@ -937,6 +941,75 @@ TEST_F(TallyScreen, AssistantActionsReachTheTopEditorOneFillAtATime) {
   bus.post(again);
   ASSERT_TRUE(again->hasResponded());
   EXPECT_EQ(again->result()["table"], TallyAgentFill::sheetTable(below->controller()).toStdString());
+}
+
+TEST_F(TallyScreen, AnAssistantSaveOffersUndoAndUndoKeepsTheRowsAsUnsaved) {
+  auto* screen = open(TallyEditorOptions{});
+  screen->controller().setView(TallyList::spares);
+  QStringList undone;
+  QObject::connect(&SchoolSignals::undone(), &UndoneSignals::undone, screen,
+                   [&](const QString& reason) { undone << reason; });
+  AgentActionBus& bus = AgentActionBus::instance();
+  const Json call{{"kind", "pipe"}, {"name", "Run 9"}, {"rows", Json::array({Json{{"count", 41}, {"length_ft", 31}}})}};
+  auto fill = std::make_shared<AgentAction>(call, "fill_tally", Json{{"chat", "c-7"}});
+  bus.post(fill);
+  ASSERT_TRUE(runUntil([&] { return fill->hasResponded(); }));
+  EXPECT_EQ(fill->result()["saved"][0]["name"], "Run 9");
+  EXPECT_EQ(fill->result()["saved"][0]["joints"], 41);
+  EXPECT_EQ(screen->controller().savedName(), QString("Run 9"));
+  EXPECT_EQ(screen->controller().shownList(), TallyList::tally);
+  const auto listed = [] { return settle(TallyLibrary().list({TallyKind::drillPipe})); };
+  ASSERT_EQ(listed().size(), 1);
+  EXPECT_EQ(listed()[0].data["vessioChat"], "c-7");
+  ASSERT_TRUE(messenger->current());
+  EXPECT_EQ(messenger->current()->text, "Saved in BHA & Tallies: Run 9");
+  EXPECT_EQ(messenger->current()->actionLabel, "Undo");
+
+  // The same call again from that chat changes nothing and offers nothing.
+  messenger->clearAll();
+  auto again = std::make_shared<AgentAction>(call, "fill_tally", Json{{"chat", "c-7"}});
+  bus.post(again);
+  ASSERT_TRUE(runUntil([&] { return again->hasResponded(); }));
+  EXPECT_EQ(again->result()["nothing_was_done"], true);
+  EXPECT_FALSE(messenger->current());
+
+  // Undo: the saved tally goes, the rows stay as the user's own unsaved sheet.
+  bus.post(fill = std::make_shared<AgentAction>(Json{{"kind", "pipe"}, {"mode", "save"}, {"name", "Run 10"}},
+                                                "fill_tally", Json{{"chat", "c-7"}}));
+  ASSERT_TRUE(runUntil([&] { return fill->hasResponded(); }));
+  ASSERT_EQ(listed().size(), 2);
+  ASSERT_TRUE(messenger->current());
+  messenger->current()->onAction();
+  ASSERT_TRUE(runUntil([&] {
+    env.data.clock.advance(std::chrono::milliseconds(1));  // the signal goes out on the next timer turn
+    return !undone.isEmpty();
+  }));
+  EXPECT_EQ(undone, QStringList{"saved tallies undone"});
+  ASSERT_EQ(listed().size(), 1);
+  EXPECT_EQ(listed()[0].entry.name, "Run 9");
+  EXPECT_EQ(screen->controller().sheet().items.size(), 41);
+  EXPECT_FALSE(screen->controller().savedName());
+  EXPECT_TRUE(screen->controller().dirty());
+}
+
+TEST_F(TallyScreen, AGuestGetsTheAccountErrorAndTheSheetStaysAsItWas) {
+  AppOwner::set(AppOwner::kGuest);
+  GuestReason asked = GuestReason::Account;
+  AccountGate::setSheetPresenter([&](QWidget*, GuestReason r) -> QCoro::Task<std::optional<GuestChoice>> {
+    asked = r;
+    co_return std::nullopt;
+  });
+  TallyEditorOptions o;
+  o.sheet = jointsSheet(2);
+  auto* screen = open(o);
+  auto fill = std::make_shared<AgentAction>(Json{{"kind", "dp"}, {"mode", "replace"}, {"rows", Json::array({Json{{"length_ft", 30}}})}},
+                                            "fill_tally");
+  AgentActionBus::instance().post(fill);
+  ASSERT_TRUE(runUntil([&] { return fill->hasResponded(); }));
+  AccountGate::setSheetPresenter(nullptr);
+  EXPECT_EQ(asked, GuestReason::Save);
+  EXPECT_EQ(fill->result(), Json({{"error", "Saving needs an account; nothing changed."}}));
+  EXPECT_EQ(screen->controller().sheet().items.size(), 2);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "core/utils/list_edits.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 
+#include <cmath>
+
 namespace {
 bool inRange(int i, qsizetype n) { return i >= 0 && i < n; }
 QString today() { return Clock::instance().now().toLocalTime().date().toString(QStringLiteral("dd/MM/yyyy")); }
@@ -138,7 +140,7 @@ void AdvancedSurfaceSheetController::removeAnnular(int i) {
 }
 
 void AdvancedSurfaceSheetController::editAnnularFactor(int row, double value) {
-  if (!inRange(row, s_.annulars.size())) return;
+  if (!inRange(row, s_.annulars.size()) || !std::isfinite(value) || value < 0) return;
   advancedannulus::applyFactor(s_.annulars[row], value, true);
   notifyListeners();
 }

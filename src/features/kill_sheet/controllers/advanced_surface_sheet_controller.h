@@ -69,8 +69,12 @@ class AdvancedSurfaceSheetController : public DraftedController {
   QList<advancedannulus::ConduitInterval> wellConduits() const { return advancedannulus::wellConduits(s_); }
   void calculateAnnularSections();
   void removeAnnular(int index);
+  // Only notify: the section that changed a factor marks the sheet changed. A factor
+  // below 0 or not finite is refused (it would take volume away from the annulus).
   void editAnnularFactor(int row, double value);
   void resetAnnularFactor(int row);
+  // Marks the sheet changed (and notifies), for the operations above that only notify.
+  void markChanged() { markDirty(); }
 
   // Pumps and extra volumes.
   void addMudPump(const AdvancedMudPump& p);

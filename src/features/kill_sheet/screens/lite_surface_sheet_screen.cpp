@@ -1,5 +1,6 @@
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 
+#include "core/utils/size_text.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/sheets/sheet_app_bar.h"
@@ -204,7 +205,7 @@ QWidget* valueRow(const Page& p, QWidget* parent, const QString& name, const QSt
   v->setSpacing(2);
   auto* h = new QHBoxLayout;
   h->setSpacing(16);
-  auto* caption = new QLabel(text + QLatin1Char(':'), row);
+  auto* caption = new QLabel(SizeText::readingSide(text + QLatin1Char(':')), row);
   caption->setObjectName(QStringLiteral("label"));
   caption->setStyleSheet(QStringLiteral("font-weight: 500; color: %1;").arg(cs().onSurface.name()));
   caption->setMinimumWidth(60);

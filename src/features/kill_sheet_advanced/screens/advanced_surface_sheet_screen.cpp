@@ -2,6 +2,7 @@
 
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_field_overlay.h"
+#include "core/utils/size_text.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/delay.h"
 #include "core/sheets/open_sheets.h"
@@ -29,6 +30,10 @@
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/kill_sheet/widgets/step_down_section.h"
 #include "features/kill_sheet/widgets/surface_dialogs.h"
+#include "features/kill_sheet_advanced/widgets/advanced_annular_section.h"
+#include "features/kill_sheet_advanced/widgets/advanced_drill_string_section.h"
+#include "features/kill_sheet_advanced/widgets/advanced_extra_volumes_section.h"
+#include "features/kill_sheet_advanced/widgets/advanced_geometry_section.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -103,7 +108,7 @@ QWidget* resultRow(const AppLocalizations& l, QWidget* parent, const QString& na
   v->setContentsMargins(0, 2, 0, 2);
   v->setSpacing(2);
   auto* h = new QHBoxLayout;
-  auto* caption = new QLabel(label + QLatin1Char(':'), row);
+  auto* caption = new QLabel(SizeText::readingSide(label + QLatin1Char(':')), row);
   caption->setObjectName(QStringLiteral("label"));
   caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   caption->setStyleSheet(QStringLiteral("font-weight: 500;"));
@@ -178,7 +183,8 @@ QString firstCasing(const AdvancedSurfaceSheetController& c, QString AdvancedCas
 
 }  // namespace
 
-AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetController* controller, QWidget* parent)
+AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetController* controller, QWidget* parent,
+                                                       DatasheetController* catalogue)
     : QWidget(parent), c_(controller) {
   setObjectName(QStringLiteral("advanced_sheet"));
   auto* v = new QVBoxLayout(this);
@@ -225,6 +231,23 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
     header_->setObjectName(QStringLiteral("advanced_general_info"));
     header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     col->addWidget(header_);
+  }
+  // The well, the string and the annulus they make, then the extra volumes.
+  {
+    auto* geometry = new AdvancedGeometrySection(c_, catalogue, column);
+    auto* string = new AdvancedDrillStringSectionWidget(c_, catalogue, column);
+    auto* annular = new AdvancedAnnularSectionWidget(c_, column);
+    col->addWidget(geometry);
+    col->addWidget(string);
+    col->addWidget(annular);
+    setAnchor(QStringLiteral("geometry"), geometry);
+    setAnchor(QStringLiteral("drill_string"), string);
+    setAnchor(QStringLiteral("annular"), annular);
+  }
+  {
+    QFrame* extras = sectionCard(column, QStringLiteral("advanced_extra_volumes_card"), KillIcon::drop, l.ksExtraVolumes());
+    body(extras)->addWidget(new AdvancedExtraVolumesSection(c_, extras));
+    col->addWidget(extras);
   }
   auto* pumps = new AdvancedPumpSection(c_, column);
   col->addWidget(pumps);
@@ -339,6 +362,10 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   resultsLayout_ = new QVBoxLayout(results_);
   resultsLayout_->setContentsMargins(0, 0, 0, 0);
   col->addWidget(results_);
+  // The drawing of the well, shown with the results.
+  auto* schematic = new AdvancedWellSchematic(c_, column);
+  schematic->setVisible(false);
+  col->addWidget(schematic);
   col->addStretch();
   scroll->setWidget(page);
   auto* guard = new SheetLeaveGuard(workspace_, scroll, nullptr, this);
@@ -407,6 +434,7 @@ void AdvancedSurfaceSheetScreen::onAgentAction() {
     self->resultsShown_ = false;
     self->missing_.clear();
     clear(self->resultsLayout_);
+    if (auto* schematic = self->findChild<AdvancedWellSchematic*>()) schematic->setVisible(false);
   };
   view.calculate = [self] {
     if (self) self->calculate();
@@ -580,6 +608,7 @@ void AdvancedSurfaceSheetScreen::calculate() {
   c_->calculateAnnularSections();
   resultsShown_ = true;
   refresh();
+  if (auto* schematic = findChild<AdvancedWellSchematic*>()) schematic->setVisible(true);
 
   double strung = 0, deepest = 0;
   for (const auto& d : c_->state().drillStrings) strung += killmath::readOr0(d.length, UnitKind::length);

@@ -13,6 +13,7 @@
 
 class AdvancedKillSheetWorkspace;
 class AdvancedSurfaceSheetController;
+class DatasheetController;
 class FractionalAwareTextField;
 class GeneralInfoWidget;
 class QFrame;
@@ -28,7 +29,9 @@ class SheetAppBar;
 class AdvancedSurfaceSheetScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetController* controller, QWidget* parent = nullptr);
+  // `catalogue`: the tubular rows the geometry and string dialogs offer (none: no picker).
+  explicit AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetController* controller, QWidget* parent = nullptr,
+                                      DatasheetController* catalogue = nullptr);
   ~AdvancedSurfaceSheetScreen() override;
 
   void calculate();

@@ -618,6 +618,8 @@ std::optional<TallySheet> TallyAgentFill::partSheet(const Json& part, const Tall
 
 // ---- the call
 
+void TallyAgentFill::refuseDeep(const Json& call) { ::refuseDeep(call); }
+
 TallyRead TallyAgentFill::readSheet(const Json& given, TallyKind kind, const TallyTaskContext& context) {
   refuseDeep(given);
   const Json call = normalized(given.is_object() ? given : Json::object());

@@ -129,6 +129,8 @@ class TallyAgentFill {
   static constexpr int kMaxDepth = 64;
 
   static TallyRead readSheet(const Json& call, TallyKind kind, const TallyTaskContext& context);
+  // A TallyInputError for a call nested deeper than kMaxDepth; walks no further than that.
+  static void refuseDeep(const Json& call);
   static StringRead readString(const Json& call, const TallyTaskContext& context);
 
   static QList<StringItem> rowsOf(const Json& rows, TallyKind kind, const TallyTaskContext& context,

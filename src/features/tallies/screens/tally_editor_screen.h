@@ -35,6 +35,7 @@ class TallyLibrary;
 class TallyTable;
 class TallyWorkspace;
 class AgentAction;
+struct SavedByAgent;
 struct RibbonHooks;
 
 struct TallyEditorOptions {
@@ -125,6 +126,9 @@ class TallyEditorScreen : public QWidget {
   void _stopAgent();
   void _onAgentAction();
   QCoro::Task<void> _runAgent(std::shared_ptr<AgentAction> action);
+  // The bar that offers to undo what the assistant saved.
+  void _savedByAgent(const QList<SavedByAgent>& saves);
+  QCoro::Task<void> _undoAgentSaves(QList<SavedByAgent> saves);
   int _agentListener = -1;
   bool _agentBusy = false;
 

@@ -179,9 +179,11 @@ StringBuilderScreen::StringBuilderScreen(Args args, QWidget* parent)
   hv->setContentsMargins(0, 0, 0, 0);
   v->addWidget(new SheetLeaveGuard(_ws, _host, nullptr, this), 1);
   _rebuild();
+  _startAgent();
 }
 
 StringBuilderScreen::~StringBuilderScreen() {
+  _stopAgent();
   disconnect(_c.get(), nullptr, this, nullptr);
   disconnect(&TallySettingsStore::instance(), nullptr, this, nullptr);
   StringBuildController::clearOpen(_c.get());

@@ -15,7 +15,9 @@
 #include <memory>
 #include <optional>
 
+class AgentAction;
 class StringBuildWorkspace;
+struct SavedByAgent;
 class SheetAppBar;
 class QScrollArea;
 
@@ -73,6 +75,17 @@ class StringBuilderScreen : public QWidget {
   QWidget* _content = nullptr;
   QList<QScrollArea*> _scrolls;
   class CombinedGridView* _grid = nullptr;  // kept across rebuilds: its parts keep their selection
+
+  // The assistant: "table_now" and "fill_string" from the action bus, one fill at a time.
+  void _startAgent();
+  void _stopAgent();
+  void _onAgentAction();
+  QCoro::Task<void> _runAgent(std::shared_ptr<AgentAction> action);
+  void _savedByAgent(const QList<SavedByAgent>& saves);
+  QCoro::Task<void> _undoAgentSaves(QList<SavedByAgent> saves);
+  int _agentListener = -1;
+  bool _agentBusy = false;
+  bool _closing = false;
 };
 
 void registerStringBuilderScreen();

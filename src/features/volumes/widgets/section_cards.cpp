@@ -59,6 +59,8 @@ StringLengthStatus stringLengthStatus(double stringLength, double wellDepth) {
 
 namespace {
 
+double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
+
 using namespace sectioncards;
 
 QColor ink() {
@@ -209,9 +211,10 @@ WellSectionCard::WellSectionCard(const WellSectionModel& s, std::function<void()
     sectionLengthLabel = lengthBox->findChild<QLabel*>(QStringLiteral("label"));
     depths->addWidget(lengthBox);
   }
-  const double cap = s.capacityPerFt(), disp = s.displacementPerFt();
+  // A diameter too large for a finite factor shows no factor and no volume.
+  const double cap = finiteOr0(s.capacityPerFt()), disp = finiteOr0(s.displacementPerFt());
   if (QWidget* tags = factorTags(s, cap, disp, length, this)) inner->addWidget(tags);
-  auto* footer = cardFooter(QString(), UnitText::volume(cap * length), color_, this);
+  auto* footer = cardFooter(QString(), UnitText::volume(finiteOr0(cap * length)), color_, this);
   col->addWidget(footer);
   auto* footerLabel = footer->findChild<QLabel*>(QStringLiteral("label"));
   l10n::retranslate(this, [header, s, sectionLengthLabel, footerLabel](const AppLocalizations& l) {
@@ -242,9 +245,9 @@ StringComponentCard::StringComponentCard(const StringComponentModel& c, std::fun
   auto* lengthBox = infoBox(QStringLiteral("box_length"), QString(), lengthText(c.length), this);
   row->addWidget(lengthBox);
   const double length = c.lengthValue();
-  const double cap = c.capacityPerFt(), disp = c.displacementPerFt();
+  const double cap = finiteOr0(c.capacityPerFt()), disp = finiteOr0(c.displacementPerFt());
   if (QWidget* tags = factorTags(c, cap, disp, length, this)) inner->addWidget(tags);
-  auto* footer = cardFooter(QString(), UnitText::volume(cap * length), color, this);
+  auto* footer = cardFooter(QString(), UnitText::volume(finiteOr0(cap * length)), color, this);
   col->addWidget(footer);
   auto* lengthLabel = static_cast<CutLabel*>(lengthBox->findChild<QLabel*>(QStringLiteral("label")));
   auto* footerLabel = footer->findChild<QLabel*>(QStringLiteral("label"));
