@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -205,6 +206,12 @@ void FormatRibbon::_build() {
   row->setContentsMargins(8, 2, 8, 2);
   row->setSpacing(0);
   _scroll->setWidget(_band);
+  // While the band is wider than the ribbon, its scroll bar takes room of its own instead
+  // of covering the group captions.
+  QScrollBar* bar = _scroll->horizontalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int max) {
+    setFixedHeight(100 + (max > 0 ? bar->sizeHint().height() : 0));
+  });
   outer->addWidget(_scroll, 1);
   auto* hide = new QToolButton(this);
   hide->setObjectName(QStringLiteral("ribbon.hide"));

@@ -904,3 +904,25 @@ TEST_F(AdvancedScreen, ShotsOfTheAdvancedSheet) {
     return s;
   }, QSize(900, 6400), {"en", "ar", "zh"});
 }
+
+// A change of language while the sheet is open shows it in the new language, keeping what
+// was typed and the results on show.
+TEST_F(AdvancedScreen, FollowsALanguageChangeKeepingWhatWasTyped) {
+  std::unique_ptr<AppLocalizations> en(l10n::newAppLocalizationsEn());
+  std::unique_ptr<AppLocalizations> fr(l10n::newAppLocalizationsFr());
+  l10n::LocalizationScope::install(window, en.get());
+  show();
+  type("advanced_field_sidpp", "520");
+  screen->calculate();
+  settle();
+  ASSERT_TRUE(screen->resultsShown());
+  EXPECT_EQ(title("advanced_well_formation"), en->ksWellFormationData());
+  l10n::LocalizationScope::install(window, fr.get());
+  settle();
+  EXPECT_EQ(title("advanced_well_formation"), fr->ksWellFormationData());
+  EXPECT_NE(fr->ksWellFormationData(), en->ksWellFormationData());
+  ASSERT_TRUE(screen->field("sidpp"));
+  EXPECT_EQ(screen->field("sidpp")->edit()->text(), "520");
+  EXPECT_TRUE(find("advanced_results"));
+  EXPECT_TRUE(find("advanced_field_sidpp"));
+}

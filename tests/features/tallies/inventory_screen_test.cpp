@@ -13,6 +13,8 @@
 #include "features/tallies/inventory/inventory_screen.h"
 #include "features/tallies/inventory/inventory_sheets.h"
 #include "features/tallies/inventory/inventory_workspace.h"
+#include "agent/bridge/tubular_lookup.h"
+#include "features/tallies/widgets/catalogue_picker.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "support/run_until.h"
 #include "support/spawn.h"
@@ -20,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -264,6 +267,78 @@ TEST_F(InventoryPage, TheItemFormAddsAPipe) {
   EXPECT_EQ(c().pending().last().joints, 24);
 }
 
+// A catalogue row fills the pipe facts of the form; range, place and counts stay, and a
+// closed picker changes nothing.
+TEST_F(InventoryPage, APipeFromTheCatalogueLandsInTheForm) {
+  save("Rig 7", rig7());
+  Host& h = make();
+  const InventoryItem before = c().inventory().items[0];
+  startDetached(showInventoryItemSheet(h.screen, &c(), before), "test");
+  auto* form = h.open<DialogBody>("inventory-item-form");
+  ASSERT_TRUE(form);
+
+  const auto pick = [&](const QString& type) -> QString {
+    QTest::mouseClick(form->findChild<QPushButton*>("from-datasheets"), Qt::LeftButton);
+    DialogBody* picker = nullptr;
+    EXPECT_TRUE(runUntil([&] { return (picker = h.open<DialogBody>("cataloguePicker")) != nullptr; }));
+    if (!picker) return {};
+    if (type.isEmpty()) {
+      picker->dismiss();
+      return {};
+    }
+    QTest::mouseClick(picker->findChild<TallyChip*>("catalogue-type-" + type), Qt::LeftButton);
+    auto* list = picker->findChild<QListWidget*>("catalogue-list");
+    EXPECT_TRUE(list && list->count() > 0);
+    if (!list || list->count() == 0) return {};
+    const QString first = list->item(0)->text().section('\n', 0, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    EXPECT_TRUE(runUntil([&] { return picker->isFinished(); }));
+    return first;
+  };
+  const auto rowOf = [](const QString& type, const QString& label) {
+    for (const TubularData& t : CataloguePicker::rows())
+      if (t.type == type && tubularLabel(t) == label) return t;
+    return TubularData{};
+  };
+  const auto fieldText = [&](const QString& name) {
+    // A rebuild leaves the old fields until their deferred delete; the newest is the last.
+    const QList<QWidget*> all = form->findChildren<QWidget*>("field-" + name);
+    return all.isEmpty() ? QString("<none>") : all.last()->findChild<QLineEdit*>()->text();
+  };
+
+  pick({});  // closed without a row
+  QCoreApplication::processEvents();
+  EXPECT_EQ(fieldText("Description"), before.description);
+
+  for (const auto& [chip, type] : {std::pair{QString("HWDP"), InventoryType::hwdp},
+                                   std::pair{QString("Drill Collar"), InventoryType::drillCollar},
+                                   std::pair{QString("Casing/Tubing"), InventoryType::casing}}) {
+    SCOPED_TRACE(chip.toStdString());
+    const QString label = pick(chip);
+    ASSERT_FALSE(label.isEmpty());
+    const TubularData row = rowOf(chip, label);
+    ASSERT_FALSE(row.id.isEmpty());
+    EXPECT_TRUE(runUntil([&] { return fieldText("Description") == label; }));  // the fields show the picked values
+    EXPECT_TRUE(form->findChildren<TallyChip*>(QString("type-") + inventoryTypeName(type)).last()->isSelected());
+  }
+  QTest::mouseClick(form->findChild<QPushButton*>("done"), Qt::LeftButton);
+  const InventoryItem& after = c().inventory().items[0];
+  const QString label = after.description;
+  TubularData row;
+  for (const TubularData& t : CataloguePicker::rows())
+    if (t.type == "Casing/Tubing" && tubularLabel(t) == label) row = t;
+  EXPECT_EQ(after.type, InventoryType::casing);
+  EXPECT_EQ(after.od, TubularLookup::inches(row.size));
+  EXPECT_EQ(after.weight, row.adjustedWeight ? row.adjustedWeight : row.nominalWeight);
+  EXPECT_EQ(after.grade, row.grade.value_or(before.grade));
+  EXPECT_EQ(after.range, before.range);
+  EXPECT_EQ(after.place, before.place);
+  EXPECT_EQ(after.length, before.length);
+  EXPECT_EQ(after.quantities, before.quantities);
+  EXPECT_EQ(after.notes, before.notes);
+  EXPECT_FALSE(c().pending().isEmpty());
+}
+
 TEST_F(InventoryPage, SummaryCard) {
   int taps = 0;
   InventorySummaryCard none(std::nullopt, [&] { ++taps; });
@@ -312,7 +387,7 @@ TEST_F(InventoryPage, Screenshots) {
       return window;
     }, size);
   }
-  for (const QString& sheet : {QString("inventory-item-form"), QString("inventory-fields")}) {
+  for (const QString& sheet : {QString("inventory-item-form"), QString("inventory-fields"), QString("inventory-item-picker")}) {
     shots::capture(sheet, [sheet]() -> QWidget* {
       auto* window = new QWidget;
       window->resize(900, 860);
@@ -326,6 +401,11 @@ TEST_F(InventoryPage, Screenshots) {
       if (sheet == "inventory-fields") startDetached(showInventoryFields(screen, c), "shot");
       else startDetached(showInventoryItemSheet(screen, c, c->inventory().items[2]), "shot");
       for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      if (sheet == "inventory-item-picker") {
+        // The catalogue picker over the form.
+        for (QPushButton* b : window->findChildren<QPushButton*>("from-datasheets")) b->click();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+      }
       return window;
     }, QSize(900, 860));
   }

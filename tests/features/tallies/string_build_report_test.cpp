@@ -4,7 +4,9 @@
 #include "core/export/report_pdf.h"
 #include "core/l10n/app_strings.h"
 #include "editor_env.h"
+#include "core/database/auto_save_mixin.h"
 #include "features/tallies/string_builder/part_line.h"
+#include "features/tallies/string_builder/string_build_controller.h"
 #include "features/tallies/string_builder/string_report.h"
 #include "l10n/app_localizations.h"
 #include "support/export_readback.h"
@@ -148,6 +150,83 @@ TEST_F(StringReportTest, ExportedAndReadBack) {
   EXPECT_TRUE(QString::fromUtf8(*body).contains(QStringLiteral("Landing DP")));
   const QByteArray xlsx = ReportExcel::build(clean, ReportColors::color, ReportLayout::multiPage);
   EXPECT_FALSE(readback::partNames(xlsx).isEmpty());
+}
+
+// LibreOffice works the part tables of a liner-run string out again from their formulas
+// (effective lengths less make-up loss, running totals and depths carried on from the part
+// below) and gets the engine's figures.
+TEST_F(StringReportTest, LibreOfficeRecalculatesThePartTablesAsTheEngine) {
+  if (!readback::hasLibreOffice()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  StringBuild b;
+  b.runType = RunType::linerRun;
+  b.header.title = "Liner run";
+  b.header.well = "A-12";
+  TallySheet liner = sheet(TallyKind::casing);
+  for (int i = 0; i < 12; ++i) liner.items << joint(39.5 + 0.13 * i);
+  PipeSpec spec;
+  spec.makeUpLoss = 0.375;
+  liner.spec = spec;
+  TallySheet dp = sheet(TallyKind::drillPipe);
+  for (int i = 0; i < 25; ++i) dp.items << joint(30.1 + 0.07 * (i % 5));
+  b.segments = {BuildSegment::make(liner, false, true), BuildSegment::make(dp)};
+  b.segments[1].belowOverride = 480.25;  // a typed length below carries on too
+
+  AutoSaved<StringBuildController> c(false);
+  c.load(b, std::nullopt);
+  const BuildCalc& calc = c.calc();
+  const SheetReport r = QCoro::waitFor(StringReport::build(b, store->settings()));
+  const QByteArray xlsx = ReportExcel::build(cleanReport(r), ReportColors::color, ReportLayout::onePage);
+  const auto csv = readback::convert(xlsx, QStringLiteral("xlsx"), QStringLiteral("csv"), true);
+  ASSERT_TRUE(csv);
+  const QStringList lines = QString::fromUtf8(*csv).split(QLatin1Char('\n'));
+  const auto cells = [](const QString& line) {
+    QStringList out;
+    QString cur;
+    bool quoted = false;
+    for (QChar ch : line) {
+      if (ch == QLatin1Char('"')) quoted = !quoted;
+      else if (ch == QLatin1Char(',') && !quoted) {
+        out << cur.trimmed();
+        cur.clear();
+      } else cur += ch;
+    }
+    out << cur.trimmed();
+    return out;
+  };
+  // Each part's rows table starts at a header line with "Serial"; its rows follow in order.
+  QList<int> heads;
+  for (int i = 0; i < lines.size(); ++i)
+    if (lines[i].startsWith(QStringLiteral("#,")) && lines[i].contains(QStringLiteral(",Serial,"))) heads << i;
+  ASSERT_EQ(heads.size(), 2) << csv->toStdString();
+  const auto column = [](const QStringList& head, const QString& start) -> qsizetype {
+    for (qsizetype i = 0; i < head.size(); ++i)
+      if (head[i].startsWith(start)) return i;
+    return -1;
+  };
+  for (int part = 0; part < 2; ++part) {
+    SCOPED_TRACE(part);
+    const QStringList head = cells(lines[heads[part]]);
+    // The casing table shows effective lengths and depths; the pipe table its total with
+    // the length below it.
+    const qsizetype eff = column(head, "Effective"), total = column(head, "Total (");
+    const qsizetype depth = part == 0 ? column(head, "Depth") : column(head, "Total + ");
+    ASSERT_TRUE(total > 0 && depth > 0 && (part == 1 || eff > 0)) << lines[heads[part]].toStdString();
+    const TallyCalc& pc = calc.parts[part].calc;
+    // The text shows two decimals: half a hundredth, and a hair for the binary sums.
+    constexpr double shown = 0.0051;
+    const int n = static_cast<int>(b.segments[part].sheet.items.size());
+    for (int k = 0; k < n; ++k) {
+      const QStringList row = cells(lines[heads[part] + 1 + k]);
+      ASSERT_GT(row.size(), depth) << lines[heads[part] + 1 + k].toStdString();
+      const RowCalc& rc = pc.rows[k];
+      if (eff > 0) EXPECT_NEAR(row[eff].toDouble(), *rc.effectiveLength, shown) << k;
+      EXPECT_NEAR(row[total].toDouble(), *rc.runningTotal, shown) << k;
+      EXPECT_NEAR(row[depth].toDouble(), *rc.depth, shown) << k;
+      if (HasFailure()) return;
+    }
+  }
+  // The landing string's depths count from the typed length below it.
+  EXPECT_NEAR(*calc.parts[1].calc.rows[0].depth, 480.25 + 30.1, 0.005);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include "core/auth/account_gate.h"
 #include "core/auth/app_owner.h"
 #include "core/l10n/app_strings.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/runtime/delay.h"
 #include "features/tallies/assistant/tally_agent_work.h"
 #include "support/run_until.h"
 #include "core/routing/app_navigators.h"
+#include "core/routing/deferred_screens.h"
 #include "core/routing/navigator.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -15,11 +17,16 @@
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/screens/tally_editor_screen.h"
 #include "features/tallies/screens/tally_routes.h"
+#include "core/sheet_grid/grid_records.h"
+#include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/string_builder/build_details_sheet.h"
 #include "features/tallies/string_builder/combined_grid.h"
+#include "features/tallies/string_builder/part_drag_list.h"
+#include "features/tallies/string_builder/segment_card.h"
 #include "features/tallies/string_builder/string_builder_screen.h"
 #include "features/tallies/string_builder/string_results.h"
 #include "l10n/app_localizations.h"
+#include "support/run_until.h"
 #include "tally_store_double.h"
 
 #include <QComboBox>
@@ -28,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -89,6 +97,17 @@ class StringScreen : public EditorTest {
     return nullptr;
   }
 
+  DialogBody* dialog(const QString& name) {
+    DialogBody* found = nullptr;
+    runUntil([&] {
+      for (DialogBody* d : nav->findChildren<DialogBody*>())
+        if (!d->isFinished() && d->objectName() == name) found = d;
+      return found != nullptr;
+    }, 5000);
+    return found;
+  }
+  static QString keyOf(const StringBuildController& c, int i) { return c.build().segments[i].key; }
+
   MemoryHubs hubs;
   QWidget window;
   Navigator* nav = nullptr;
@@ -138,6 +157,10 @@ TEST_F(StringScreen, OpeningWithASavedCasingTally) {
   EXPECT_TRUE(c.dirty());
   EXPECT_TRUE(find<QWidget>(s, "combinedSection"));
   EXPECT_TRUE(find<QWidget>(s, "segmentCard-0"));
+
+  BuildSegment undated = c.build().segments[0];
+  undated.sourceModified.reset();
+  EXPECT_EQ(SegmentCard::originOf(undated), "From \u201CIntermediate\u201D");  // no dangling separator
 
   // A template opens unsaved and without a name.
   StringBuilderScreen* t = open({threeParts(), std::nullopt, false});
@@ -361,6 +384,199 @@ TEST_F(StringScreen, CombinedGridEditsTheStringWithOneHistory) {
   EXPECT_EQ(grid.activeController(), grid.controllerOf(c.build().segments[0].key));
 }
 
+// One ribbon and one formula bar over all parts act on the part holding the active cell;
+// every edit through them is one step of the string's history.
+TEST_F(StringScreen, TheCombinedGridsRibbonAndFormulaBarActOnTheActivePart) {
+  setSettings([](TallySettings& t) { t.showRibbon = true; });
+  AutoSaved<StringBuildController> c(false);
+  c.load(threeParts(), std::nullopt);
+  CombinedGridView view(c);
+  view.resize(1000, 900);
+  view.show();
+  pump();
+  EXPECT_EQ(view.findChildren<QWidget*>("formatRibbon").size(), 1);
+  auto* field = view.findChild<QLineEdit*>("formulaBar");
+  ASSERT_TRUE(field);
+  const QString pipe = c.build().segments[1].key;
+  TallyEditorController* dp = view.model().controllerOf(pipe);
+  ASSERT_TRUE(dp);
+  const QString second = dp->sheet().items[1].key;
+  dp->selectCell(second, "length");
+  pump();
+  field = view.findChild<QLineEdit*>("formulaBar");  // the bar now stands over the pipe part
+  ASSERT_TRUE(field);
+  EXPECT_TRUE(field->text().startsWith("30")) << field->text().toStdString();
+  field->setFocus();
+  field->selectAll();
+  QTest::keyClicks(field, "41");
+  QTest::keyClick(field, Qt::Key_Return);
+  pump();
+  EXPECT_EQ(c.build().segments[1].sheet.items[1].length, 41);
+  EXPECT_EQ(c.undoCount(), 1);
+
+  // Add below puts a joint after the active row of that part; delete takes the chosen rows.
+  const RibbonHooks hooks = view.hooksFor(view.model().activeController());
+  hooks.addBelow();
+  ASSERT_EQ(c.build().segments[1].sheet.items.size(), 101);
+  EXPECT_EQ(c.build().segments[1].sheet.items[2].type, ItemType::joint);
+  EXPECT_EQ(c.build().segments[1].sheet.items[1].key, second);
+  EXPECT_EQ(c.build().segments[0].sheet.items.size(), 1);  // the BHA part untouched
+  dp->selectOnly(second);
+  hooks.deleteRows();
+  EXPECT_EQ(c.build().segments[1].sheet.items.size(), 100);
+  EXPECT_EQ(c.undoCount(), 3);
+
+  // The ribbon's hide button turns the switch off.
+  auto* hide = view.findChild<QToolButton*>("ribbon.hide");
+  ASSERT_TRUE(hide);
+  QTest::mouseClick(hide, Qt::LeftButton);
+  EXPECT_FALSE(TallySettingsStore::instance().settings().showRibbon.value_or(false));
+}
+
+TEST_F(StringScreen, SavedPartsComeFromThePickerInTappingOrder) {
+  TallySheet bha = sheet(TallyKind::bha, {row(ItemType::bit, 100)});
+  settle(TallySheetHub::of(TallyKind::bha)->write("Motor", bha.toJson(), false));
+  settle(TallySheetHub::of(TallyKind::drillPipe)->write("Pipe", pipeTally(3).toJson(), false));
+  settle(TallySheetHub::of(TallyKind::casing)->write("Shoe", pipeTally(2, TallyKind::casing).toJson(), false));
+  StringBuilderScreen* s = open();
+  StringBuildController& c = s->controller();
+  QTest::mouseClick(find<QPushButton>(s, "addSaved"), Qt::LeftButton);
+  DialogBody* d = dialog("savedPicker");
+  ASSERT_TRUE(d);
+  ASSERT_TRUE(runUntil([&] { return d->findChild<QPushButton*>("saved-2") != nullptr; }, 5000));
+  const auto tap = [&](const QString& name) {
+    for (QPushButton* b : d->findChildren<QPushButton*>())
+      if (b->objectName().startsWith("saved-") && b->text().startsWith(name + " ")) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        pump();
+        return;
+      }
+    ADD_FAILURE() << name.toStdString();
+  };
+  tap("Motor");
+  tap("Shoe");
+  QTest::mouseClick(find<QPushButton>(d, "saved-add"), Qt::LeftButton);
+  ASSERT_TRUE(runUntil([&] { return c.build().segments.size() == 2; }, 3000));
+  EXPECT_EQ(c.build().segments[0].sourceName, "Motor");
+  EXPECT_EQ(c.build().segments[1].sourceName, "Shoe");
+  c.undo();  // one step for both, as the action bar's undo does
+  EXPECT_TRUE(c.build().segments.isEmpty());
+  pump();
+
+  // Closed without adding: nothing changes.
+  QTest::mouseClick(find<QPushButton>(s, "addSaved"), Qt::LeftButton);
+  d = dialog("savedPicker");
+  ASSERT_TRUE(d);
+  d->dismiss();
+  pump();
+  EXPECT_TRUE(c.build().segments.isEmpty());
+}
+
+TEST_F(StringScreen, TheMudChipEditsTheStringsMudWeight) {
+  StringBuilderScreen* s = open({threeParts(), std::nullopt, false});
+  StringBuildController& c = s->controller();
+  const int steps = c.undoCount();
+  QTest::mouseClick(find<QToolButton>(s, "mud-chip"), Qt::LeftButton);
+  DialogBody* d = dialog("mudDialog");
+  ASSERT_TRUE(d);
+  for (DialogBody* other : nav->findChildren<DialogBody*>("buildDetailsSheet")) EXPECT_TRUE(other->isFinished());
+  auto* field = find<QLineEdit>(d, "mudDialog-field");
+  ASSERT_TRUE(field);
+  QTest::keyClicks(field, "11.2");
+  QTest::keyClick(field, Qt::Key_Return);
+  pump();
+  EXPECT_EQ(c.build().header.mudWeight, 11.2);
+  EXPECT_EQ(c.undoCount(), steps + 1);
+  EXPECT_TRUE(find<QToolButton>(s, "mud-chip")->text().contains("11.2"));
+}
+
+TEST_F(StringScreen, PartsReorderByDraggingTheirHandle) {
+  // Where a card lands: the others whose middle lies above the pointer.
+  const QList<int> middles{50, 150, 250};
+  const struct {
+    int from, y, to;
+  } cases[] = {{0, 200, 1}, {0, 300, 2}, {0, 10, 0}, {2, 0, 0}, {2, 120, 1}, {1, 140, 1}, {1, 260, 2}, {1, 40, 0}};
+  for (const auto& k : cases) EXPECT_EQ(PartDragList::dropIndex(middles, k.from, k.y), k.to) << k.from << " " << k.y;
+
+  int edits = 0;
+  StringBuilderScreen::setPartEditor([&](QWidget*, TallySheet, std::optional<int>) -> QCoro::Task<std::optional<TallySheet>> {
+    ++edits;
+    co_return std::nullopt;
+  });
+  StringBuilderScreen* s = open({threeParts(), std::nullopt, false});
+  StringBuildController& c = s->controller();
+  const QStringList before{keyOf(c, 0), keyOf(c, 1), keyOf(c, 2)};
+  const int steps = c.undoCount();
+  auto* list = find<PartDragList>(s, "partList");
+  ASSERT_TRUE(list);
+  const auto send = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+  };
+  const auto drag = [&](int from, int toCard, bool below) {
+    QWidget* card = find<QWidget>(list, QString("segmentCard-%1").arg(from));
+    QWidget* target = find<QWidget>(list, QString("segmentCard-%1").arg(toCard));
+    QWidget* handle = find<QWidget>(card, "dragHandle");
+    ASSERT_TRUE(card && target && handle);
+    const QPoint start = handle->rect().center();
+    const int y = below ? target->geometry().bottom() - 2 : target->geometry().top() + 2;
+    const QPoint end(start.x(), handle->mapFrom(list, QPoint(0, y)).y());
+    send(handle, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    send(handle, QEvent::MouseMove, QPoint(start.x(), start.y() + (end.y() > start.y() ? 30 : -30)), Qt::LeftButton);
+    send(handle, QEvent::MouseMove, end, Qt::LeftButton);
+    EXPECT_TRUE(find<QWidget>(list, "dropMark"));
+    send(handle, QEvent::MouseButtonRelease, end, Qt::NoButton);
+    pump();
+  };
+  drag(0, 2, true);  // the bottom part dragged past the top one
+  EXPECT_EQ((QStringList{keyOf(c, 0), keyOf(c, 1), keyOf(c, 2)}), (QStringList{before[1], before[2], before[0]}));
+  EXPECT_EQ(c.undoCount(), steps + 1);
+  list = find<PartDragList>(s, "partList");
+  drag(2, 0, false);  // and back to the bottom
+  EXPECT_EQ((QStringList{keyOf(c, 0), keyOf(c, 1), keyOf(c, 2)}), before);
+
+  // A press and release on the handle neither moves nor opens the part.
+  list = find<PartDragList>(s, "partList");
+  QWidget* handle = find<QWidget>(find<QWidget>(list, "segmentCard-1"), "dragHandle");
+  send(handle, QEvent::MouseButtonPress, handle->rect().center(), Qt::LeftButton);
+  send(handle, QEvent::MouseButtonRelease, handle->rect().center(), Qt::NoButton);
+  pump();
+  EXPECT_EQ(edits, 0);
+  EXPECT_EQ(c.undoCount(), steps + 2);
+}
+
+// The home's "use in a string" pushes the saved tally's kind and name; the page reads it
+// once it is up and starts the string with it. A name that is gone leaves the string empty.
+TEST_F(StringScreen, TheRoutesPartArgumentStartsTheStringWithTheSavedTally) {
+  settle(TallySheetHub::of(TallyKind::drillPipe)->write("Pipe", pipeTally(4).toJson(), false));
+  registerStringBuilderScreen();
+  DeferredPageBuilder build;
+  for (const auto& [route, entry] : DeferredScreens::screens())
+    if (route == "/tallies/string") build = entry.second;
+  ASSERT_TRUE(build);
+  const auto page = [&](const QString& kind, const QString& name) {
+    QVariantMap part{{"kind", kind}, {"name", name}};
+    auto* s = qobject_cast<StringBuilderScreen*>(build(QVariantMap{{"resume", false}, {"part", part}}));
+    EXPECT_TRUE(s);
+    if (s) (void)nav->push(std::make_unique<Route>(RouteSettings{"/tallies/string", {}}, s));
+    return s;
+  };
+  StringBuilderScreen* s = page("drillPipe", "Pipe");
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(runUntil([&] { return s->controller().build().segments.size() == 1; }, 3000));
+  EXPECT_EQ(s->controller().build().segments[0].sourceName, "Pipe");
+  EXPECT_EQ(s->controller().build().segments[0].sheet.items.size(), 4);
+  EXPECT_EQ(s->controller().undoCount(), 1);
+
+  StringBuilderScreen* gone = page("drillPipe", "Deleted meanwhile");
+  ASSERT_TRUE(gone);
+  pump();
+  settle(AutoSaveMixin::writeChain().drain());
+  pump();
+  EXPECT_TRUE(gone->controller().build().segments.isEmpty());
+}
+
 TEST_F(StringScreen, Screenshots) {
   StringBuild b = threeParts();
   b.runType = RunType::linerRun;
@@ -372,14 +588,15 @@ TEST_F(StringScreen, Screenshots) {
   b.segments[2].partOfLiner = true;
   b.segments[1].fillToTarget = true;
   b.segments[1].sourceName = "5in DP";
-  shots::capture("string-builder-wide", [&] { return new StringBuilderScreen({b, std::nullopt, false}); },
-                 QSize(1280, 800));
-  setSettings([](TallySettings& t) { t.showRibbon = true; });
-  shots::capture("string-builder-grid", [&] { return new StringBuilderScreen({b, std::nullopt, false}); },
-                 QSize(1280, 900));
+  for (const auto& [name, size, ribbon] :
+       {std::tuple{QString("string-builder-wide"), QSize(1100, 820), false},
+        std::tuple{QString("string-builder-grid-wide"), QSize(1100, 1000), true},
+        std::tuple{QString("string-builder-narrow"), QSize(420, 1900), false},
+        std::tuple{QString("string-builder-grid-narrow"), QSize(420, 1900), true}}) {
+    setSettings([ribbon = ribbon](TallySettings& t) { t.showRibbon = ribbon; });
+    shots::capture(name, [&] { return new StringBuilderScreen({b, std::nullopt, false}); }, size);
+  }
   setSettings([](TallySettings& t) { t.showRibbon = false; });
-  shots::capture("string-builder-narrow", [&] { return new StringBuilderScreen({b, std::nullopt, false}); },
-                 QSize(600, 900));
   AutoSaved<StringBuildController> c(false);
   c.load(b, std::nullopt);
   shots::capture("string-build-details", [&] { return new BuildDetailsSheet(c); }, QSize(640, 720));
@@ -471,6 +688,46 @@ TEST_F(StringScreen, TheAssistantFillsTheTopStringOneFillAtATime) {
   EXPECT_EQ(top->controller().build().segments.size(), 2);
   EXPECT_FALSE(top->controller().name());
   EXPECT_TRUE(top->controller().dirty());
+  AppOwner::set(AppOwner::kGuest);
+}
+
+// While a part is out in the tally editor the string waits for it: a fill is sent back at
+// once, and taken again once the part is home.
+TEST_F(StringScreen, AFillWaitsWhileAPartIsOpenInTheEditor) {
+  TallyAgentWork::forgetRuns();
+  const auto session = env.signIn("u1");
+  AppOwner::set("u1");
+  bool closed = false, back = false;
+  StringBuilderScreen::setPartEditor([&](QWidget*, TallySheet, std::optional<int>) -> QCoro::Task<std::optional<TallySheet>> {
+    while (!closed) co_await delay(std::chrono::milliseconds(50));
+    back = true;
+    co_return std::nullopt;
+  });
+  StringBuilderScreen* s = open({threeParts(), std::nullopt, false});
+  const int parts = s->controller().build().segments.size();
+  startDetached(s->editPart(keyOf(s->controller(), 1)), "test");
+  pump();
+  const Json call{{"mode", "new"},
+                  {"parts", Json::array({Json{{"kind", "dp"}, {"title", "5in DP"},
+                                              {"rows", Json::array({Json{{"count", 10}, {"length_ft", 30}}})}}})}};
+  auto early = std::make_shared<AgentAction>(call, "fill_string");
+  AgentActionBus::instance().post(early);
+  ASSERT_TRUE(early->hasResponded());
+  EXPECT_TRUE(early->result().value("retryable", false)) << early->result().dump();
+  EXPECT_TRUE(QString::fromStdString(early->result().value("error", "")).startsWith("A part of this string is open"));
+  EXPECT_EQ(s->controller().build().segments.size(), parts);
+
+  closed = true;
+  ASSERT_TRUE(runUntil([&] {
+    env.clock.advance(std::chrono::milliseconds(50));
+    return back;
+  }));
+  pump();
+  auto later = std::make_shared<AgentAction>(call, "fill_string");
+  AgentActionBus::instance().post(later);
+  ASSERT_TRUE(runUntil([&] { return later->hasResponded(); }));
+  EXPECT_FALSE(later->result().contains("error")) << later->result().dump();
+  StringBuilderScreen::setPartEditor({});
   AppOwner::set(AppOwner::kGuest);
 }
 

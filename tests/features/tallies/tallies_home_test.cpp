@@ -1,4 +1,5 @@
 #include "agent/bridge/school_signals.h"
+#include "core/auth/app_owner.h"
 #include "core/database/auto_save_mixin.h"
 #include "core/l10n/app_strings.h"
 #include "features/tallies/widgets/tally_parts.h"
@@ -6,6 +7,8 @@
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
 #include "core/sheets/sheet_dialogs.h"
+#include "core/sheets/sheet_export.h"
+#include "core/sheets/sheet_workspace.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "editor_env.h"
@@ -18,6 +21,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -337,6 +341,53 @@ TEST_F(TalliesHome, RenameDuplicateDeleteAndUndo) {
   settle(screen->act(TallyKind::bha, "Other", "string"));
   EXPECT_EQ(pushed.last(), "/tallies/string");
   EXPECT_EQ(pushedArgs.last().value("part").toMap().value("name").toString(), "Other");
+}
+
+// Strings are shared like tallies, through a workspace around the saved string; the bar's
+// settings button opens the tally settings.
+TEST_F(TalliesHome, SharingAStringAndTheSettingsButton) {
+  StringBuild b;
+  b.header.title = "Run 3";
+  b.segments = {BuildSegment::make(pipeTally(3))};
+  settle(library.hubOf(TallyKind::string)->write("Run 3", b.toJson(), false));
+  TalliesHomeScreen* screen = open();
+  QWidget* card = nullptr;
+  for (QWidget* w : screen->findChildren<QWidget*>("talliesCard"))
+    if (w->property("tallyName").toString() == "Run 3") card = w;
+  ASSERT_TRUE(card);
+  QStringList items;
+  for (QToolButton* t : card->findChildren<QToolButton*>())
+    if (t->menu())
+      for (QAction* a : t->menu()->actions()) items << a->objectName();
+  EXPECT_TRUE(items.contains("talliesMenu_share"));
+  EXPECT_FALSE(items.contains("talliesMenu_string"));
+
+  std::optional<QString> name;
+  QString kind;
+  bool hasData = false;
+  SheetExporter::install([&](QWidget*, std::shared_ptr<SheetWorkspace> ws, QString) -> QCoro::Task<void> {
+    name = ws->sheetName();
+    kind = ws->kind().name();
+    hasData = ws->hasData();
+    co_return;
+  });
+  const DataLayerEnv::Cloud cloud = env.signIn("u1");  // exporting takes an account
+  AppOwner::set("u1");
+  settle(screen->act(TallyKind::string, "Run 3", "share"));
+  SheetExporter::install({});
+  AppOwner::set(AppOwner::kGuest);
+  EXPECT_EQ(name, "Run 3");
+  EXPECT_EQ(kind, SheetKind::fromName(sheetKindNameOf(TallyKind::string))->name());
+  EXPECT_TRUE(hasData);
+
+  auto* settings = screen->findChild<QToolButton*>("talliesSettings");
+  ASSERT_TRUE(settings);
+  QTest::mouseClick(settings, Qt::LeftButton);
+  DialogBody* sheet = dialog<DialogBody>();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->objectName(), "tallySettingsSheet");
+  sheet->dismiss();
+  pump();
 }
 
 }  // namespace

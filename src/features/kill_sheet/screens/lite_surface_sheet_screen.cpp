@@ -21,6 +21,7 @@
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
+#include "features/kill_sheet/widgets/lite_breakdown_dialog.h"
 #include "features/kill_sheet/widgets/step_down_section.h"
 #include "features/kill_sheet/widgets/type_name_dialog.h"
 #include "features/shared/help/screen_help.h"
@@ -964,6 +965,12 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     QFrame* stepDown = sectionCard(column, KillIcon::chart, l.ksStepDownSchedule(), QStringLiteral("lite_step_down"));
     body(stepDown)->addWidget(new StepDownSection(liteStepDownSource(c_), stepDown));
     v->addWidget(stepDown);
+    auto* breakdown = button(l.ksViewDetailedBreakdown(), KillIcon::list, QStringLiteral("lite_view_breakdown"), column);
+    breakdown->setMinimumHeight(44);
+    QObject::connect(breakdown, &QPushButton::clicked, column, [self] {
+      if (self) startDetached(showLiteBreakdown(self, self->c_.data()), QStringLiteral("Kill sheets"));
+    });
+    v->addWidget(breakdown);
     QFrame* schematic = sectionCard(column, KillIcon::layers, l.ksWellSchematic(), QStringLiteral("lite_schematic"));
     buildLiteSchematicSection(schematic, body(schematic), c_);
     v->addWidget(schematic);

@@ -3,9 +3,11 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
+#include "core/widgets/elided_button.h"
 #include "core/widgets/flow_layout.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
+#include "features/kill_sheet/widgets/kill_sheet_detailed_breakdown.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -46,6 +48,26 @@ QFrame* panelCard(QWidget* parent, const QString& name) {
                        .arg(name, ColorScheme::or_(cs().surfaceContainerLow, cs().surface).name(QColor::HexArgb),
                             ColorScheme::or_(cs().outlineVariant, cs().outline).name(QColor::HexArgb)));
   return f;
+}
+
+// Opens the detailed breakdown with the rows of the moment of the tap.
+QWidget* breakdownButton(KillSheetController* c, const QString& label, QWidget* parent) {
+  auto* b = new ElidedButton(label, parent);
+  b->setObjectName(QStringLiteral("view_breakdown"));
+  const QColor bg = AppColorScheme::accentContainer(cs(), AppAccent::deepPurple),
+               fg = AppColorScheme::onAccentContainer(cs(), AppAccent::deepPurple);
+  b->setIcon(killIcon(KillIcon::list, fg, 18));
+  b->setFixedHeight(48);
+  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px;"
+                                  " font-weight: 600; }")
+                       .arg(bg.name(QColor::HexArgb), fg.name(QColor::HexArgb)));
+  QPointer<KillSheetController> ctl(c);
+  QObject::connect(b, &QPushButton::clicked, b, [ctl, b] {
+    if (!ctl) return;
+    const SurfaceCalculations calc = ctl->calc();
+    KillSheetDetailedBreakdownScreen::open(b, calc.detailedBreakdown(), calc.keyCalculationsBreakdown());
+  });
+  return b;
 }
 
 }  // namespace
@@ -196,6 +218,8 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     flow->addWidget(w);
   }
   v->addWidget(tiles);
+  v->addSpacing(16);
+  v->addWidget(breakdownButton(c, l.uiViewBreakdown(), this));
   v->addSpacing(24);
 
   // Interval choice.

@@ -1,4 +1,5 @@
 #include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet_advanced/screens/advanced_breakdown_sheet.h"
 
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/agent_field_overlay.h"
@@ -207,6 +208,67 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   options.scroll = scroll;
   bar_ = new SheetAppBar(l.ksAdvancedTitle(), workspace_, options, this);
 
+  catalogue_ = catalogue;
+  buildPage();
+  auto* guard = new SheetLeaveGuard(workspace_, scroll, nullptr, this);
+  v->addWidget(bar_);
+  v->addWidget(guard, 1);
+
+  // The assistant's status while it fills the sheet, across the bottom edge.
+  statusBar_ = new QFrame(this);
+  statusBar_->setObjectName(QStringLiteral("advanced_agent_status"));
+  statusBar_->setAttribute(Qt::WA_StyledBackground);
+  const QColor barColor = ColorScheme::or_(cs().primaryContainer, cs().primary);
+  const QColor onBar = cs().primaryContainer.isValid() ? ColorScheme::or_(cs().onPrimaryContainer, cs().onSurface)
+                                                       : cs().onPrimary;
+  statusBar_->setStyleSheet(QStringLiteral("QFrame#advanced_agent_status { background: %1; }").arg(css(barColor)));
+  auto* sb = new QHBoxLayout(statusBar_);
+  sb->setContentsMargins(16, 10, 16, 10);
+  sb->setSpacing(10);
+  auto* sparkle = new QLabel(statusBar_);
+  sparkle->setPixmap(killIcon(KillIcon::wand, onBar, 18).pixmap(18, 18));
+  sb->addWidget(sparkle);
+  statusText_ = new CutLabel(QString(), statusBar_);
+  statusText_->setObjectName(QStringLiteral("advanced_agent_status_text"));
+  statusText_->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(onBar.name()));
+  statusText_->setGraphicsEffect(new QGraphicsOpacityEffect(statusText_));
+  sb->addWidget(statusText_, 1);
+  statusBar_->hide();
+  v->addWidget(statusBar_);
+
+  rebuildLive();
+  // The labels and shown values follow a change of units.
+  connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] { refresh(); });
+  connect(c_, &ChangeNotifier::changed, this, [this] {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] { refresh(); });
+  });
+  // A change of language builds the page again in the new language; what it shows comes
+  // from the controller, so nothing typed is lost.
+  l10n::retranslate(this, [this, built = false](const AppLocalizations& l) mutable {
+    if (!built) {
+      built = true;
+      return;
+    }
+    bar_->setTitle(l.ksAdvancedTitle());
+    buildPage();
+    rebuildLive();
+    if (resultsShown_) rebuildResults();
+  });
+  // An action posted before the page existed is taken once the page has shown.
+  AgentActionBus::instance().addListener(this, [this] { onAgentAction(); });
+  QTimer::singleShot(0, this, [this] { onAgentAction(); });
+}
+
+// The page under the app bar. It is built again, from the controller, when the language
+// changes: its texts are read once as it is built.
+void AdvancedSurfaceSheetScreen::buildPage() {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  for (Field& f : fields_) f.view->retire();
+  fields_.clear();
+  anchors_.clear();
+  QPointer<AdvancedSurfaceSheetScreen> self(this);
   auto* page = new QWidget;
   auto* outer = new QHBoxLayout(page);
   outer->setContentsMargins(12, 12, 12, 28);
@@ -220,7 +282,7 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   col->setSpacing(14);
 
   if (c_->units()) col->addWidget(new UnitsMadeInLine(*c_->units(), column));
-  QPointer<AdvancedSurfaceSheetScreen> self(this);
+  
   {
     const auto h = c_->generalInfo();
     GeneralInfo info{h.country, h.wellName, h.rigName, h.date, h.remarks};
@@ -234,8 +296,8 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   }
   // The well, the string and the annulus they make, then the extra volumes.
   {
-    auto* geometry = new AdvancedGeometrySection(c_, catalogue, column);
-    auto* string = new AdvancedDrillStringSectionWidget(c_, catalogue, column);
+    auto* geometry = new AdvancedGeometrySection(c_, catalogue_, column);
+    auto* string = new AdvancedDrillStringSectionWidget(c_, catalogue_, column);
     auto* annular = new AdvancedAnnularSectionWidget(c_, column);
     col->addWidget(geometry);
     col->addWidget(string);
@@ -367,44 +429,9 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   schematic->setVisible(false);
   col->addWidget(schematic);
   col->addStretch();
-  scroll->setWidget(page);
-  auto* guard = new SheetLeaveGuard(workspace_, scroll, nullptr, this);
-  v->addWidget(bar_);
-  v->addWidget(guard, 1);
-
-  // The assistant's status while it fills the sheet, across the bottom edge.
-  statusBar_ = new QFrame(this);
-  statusBar_->setObjectName(QStringLiteral("advanced_agent_status"));
-  statusBar_->setAttribute(Qt::WA_StyledBackground);
-  const QColor barColor = ColorScheme::or_(cs().primaryContainer, cs().primary);
-  const QColor onBar = cs().primaryContainer.isValid() ? ColorScheme::or_(cs().onPrimaryContainer, cs().onSurface)
-                                                       : cs().onPrimary;
-  statusBar_->setStyleSheet(QStringLiteral("QFrame#advanced_agent_status { background: %1; }").arg(css(barColor)));
-  auto* sb = new QHBoxLayout(statusBar_);
-  sb->setContentsMargins(16, 10, 16, 10);
-  sb->setSpacing(10);
-  auto* sparkle = new QLabel(statusBar_);
-  sparkle->setPixmap(killIcon(KillIcon::wand, onBar, 18).pixmap(18, 18));
-  sb->addWidget(sparkle);
-  statusText_ = new CutLabel(QString(), statusBar_);
-  statusText_->setObjectName(QStringLiteral("advanced_agent_status_text"));
-  statusText_->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(onBar.name()));
-  statusText_->setGraphicsEffect(new QGraphicsOpacityEffect(statusText_));
-  sb->addWidget(statusText_, 1);
-  statusBar_->hide();
-  v->addWidget(statusBar_);
-
-  rebuildLive();
-  // The labels and shown values follow a change of units.
-  connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] { refresh(); });
-  connect(c_, &ChangeNotifier::changed, this, [this] {
-    if (refreshQueued_) return;
-    refreshQueued_ = true;
-    QTimer::singleShot(0, this, [this] { refresh(); });
-  });
-  // An action posted before the page existed is taken once the page has shown.
-  AgentActionBus::instance().addListener(this, [this] { onAgentAction(); });
-  QTimer::singleShot(0, this, [this] { onAgentAction(); });
+  // A new page replaces the old one, which the scroll area deletes.
+  scroll_->setWidget(page);
+  if (auto* schematic = page->findChild<AdvancedWellSchematic*>()) schematic->setVisible(resultsShown_);
 }
 
 void AdvancedSurfaceSheetScreen::setAnchor(const QString& name, QWidget* view) { anchors_[name] = view; }
@@ -599,6 +626,18 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   QFrame* stepDown = sectionCard(results_, QStringLiteral("advanced_step_down"), KillIcon::chart, l.ksStepDownSchedule());
   body(stepDown)->addWidget(new StepDownSection(advancedStepDownSource(c_), stepDown));
   resultsLayout_->addWidget(stepDown);
+  auto* breakdown = new ElidedButton(l.ksDetailedBreakdown(), results_);
+  breakdown->setObjectName(QStringLiteral("advanced_view_breakdown"));
+  breakdown->setIcon(killIcon(KillIcon::list, cs().onSecondary, 18));
+  breakdown->setMinimumHeight(44);
+  breakdown->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
+                                          " font-weight: 600; }")
+                               .arg(css(cs().secondary), css(cs().onSecondary)));
+  connect(breakdown, &QPushButton::clicked, this, [this] {
+    if (c_) startDetached(showAdvancedBreakdown(this, c_.data()), QStringLiteral("Kill sheets"));
+  });
+  resultsLayout_->addSpacing(12);
+  resultsLayout_->addWidget(breakdown);
 }
 
 void AdvancedSurfaceSheetScreen::calculate() {

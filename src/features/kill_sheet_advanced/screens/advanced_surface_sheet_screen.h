@@ -55,6 +55,7 @@ class AdvancedSurfaceSheetScreen : public QWidget {
     std::optional<UnitKind> kind;
   };
   void refresh();
+  void buildPage();
   void rebuildLive();
   void rebuildResults();
   void onAgentAction();
@@ -62,6 +63,7 @@ class AdvancedSurfaceSheetScreen : public QWidget {
   void say(const std::optional<QString>& status);
 
   QPointer<AdvancedSurfaceSheetController> c_;
+  DatasheetController* catalogue_ = nullptr;
   std::shared_ptr<AdvancedKillSheetWorkspace> workspace_;
   SheetAppBar* bar_ = nullptr;
   GeneralInfoWidget* header_ = nullptr;

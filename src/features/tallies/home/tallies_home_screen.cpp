@@ -21,6 +21,9 @@
 #include "features/tallies/inventory/inventory_screen.h"
 #include "features/tallies/inventory/inventory_workspace.h"
 #include "features/tallies/services/tally_workspace.h"
+#include "features/tallies/string_builder/string_build_controller.h"
+#include "features/tallies/string_builder/string_build_workspace.h"
+#include "features/tallies/widgets/settings_sheet.h"
 #include "features/tallies/services/tally_templates.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
@@ -211,6 +214,9 @@ TalliesHomeScreen::TalliesHomeScreen(QWidget* parent) : QWidget(parent) {
     _rebuildBody();
   });
   barRow->addWidget(_groupButton);
+  auto* settings = iconButton(bar, QStringLiteral("talliesSettings"), TallyGlyph::tune, cs.onPrimary, l.tlySettings());
+  connect(settings, &QToolButton::clicked, this, [this] { startDetached(showTallySettings(this), QStringLiteral("Tallies")); });
+  barRow->addWidget(settings);
   outer->addWidget(bar);
 
   auto* scroll = new QScrollArea(this);
@@ -590,7 +596,7 @@ QWidget* TalliesHomeScreen::_card(const SavedTally& s) {
   item(QStringLiteral("open"), l.tlyFileOpen(), TallyGlyph::folder);
   item(QStringLiteral("duplicate"), l.tlyDuplicate(), TallyGlyph::copy);
   item(QStringLiteral("rename"), l.brainRename(), TallyGlyph::edit);
-  if (s.kind != TallyKind::string) item(QStringLiteral("share"), l.tlyShare(), TallyGlyph::download);
+  item(QStringLiteral("share"), l.tlyShare(), TallyGlyph::download);
   if (s.kind != TallyKind::string) item(QStringLiteral("string"), l.tlyUseInString(), TallyGlyph::tree);
   item(QStringLiteral("delete"), l.gridDelete(), TallyGlyph::trash);
   more->setMenu(menu);
@@ -732,7 +738,7 @@ QCoro::Task<void> TalliesHomeScreen::act(TallyKind kind, QString name, QString c
                            : choice == QLatin1String("duplicate") ? _duplicate(s)
                            : choice == QLatin1String("rename")    ? _rename(s)
                            : choice == QLatin1String("delete")    ? _delete(s)
-                           : choice == QLatin1String("share") && s.kind != TallyKind::string ? _share(s)
+                           : choice == QLatin1String("share")     ? _share(s)
                            : choice == QLatin1String("string") && s.kind != TallyKind::string
                                ? _push(routeOf(TallyKind::string), partArgs(s.kind, s.entry.name))
                                : _nothing();
@@ -786,6 +792,14 @@ QCoro::Task<void> TalliesHomeScreen::_rename(SavedTally s) {
 QCoro::Task<void> TalliesHomeScreen::_share(SavedTally s) {
   // A workspace around the saved tally, not opened in any editor, for the export sheet;
   // it goes when the export ends, also when it fails.
+  if (s.kind == TallyKind::string) {
+    auto controller = std::make_shared<AutoSaved<StringBuildController>>(false);
+    controller->load(s.build(), s.entry.name);
+    auto workspace = std::make_shared<StringBuildWorkspace>(*controller);
+    auto exporting = SheetActions::exportSheet(this, workspace);
+    co_await exporting;
+    co_return;
+  }
   auto controller = std::make_shared<TallyEditorController>(s.kind, true);
   controller->load(s.sheet(), s.entry.name);
   auto workspace = std::make_shared<TallyWorkspace>(*controller);

@@ -1,5 +1,6 @@
 // The fields sheet and the item form of the inventory, both tall bottom sheets.
 
+#include "agent/bridge/tubular_lookup.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/sheet_grid/sheet_dialogs.h"
@@ -9,6 +10,7 @@
 #include "features/tallies/inventory/inventory_sheets.h"
 #include "features/tallies/models/tally_format.h"
 #include "features/tallies/services/tally_settings_store.h"
+#include "features/tallies/widgets/catalogue_picker.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "l10n/app_localizations.h"
@@ -86,7 +88,7 @@ class FieldsSheet : public DialogBody {
       startDetached([self]() -> QCoro::Task<void> {
         const auto answer = co_await askInventoryField(self);
         if (self && answer && self->_c) self->_c->addField(answer->name, answer->countsIn);
-      }(), QStringLiteral("Inventory field"));
+      }, QStringLiteral("Inventory field"));
     });
     connect(c, &ChangeNotifier::changed, this, [this] { _build(); });
     _build();
@@ -149,12 +151,12 @@ class FieldsSheet : public DialogBody {
       connect(del, &QToolButton::clicked, this, [self, f] {
         startDetached([self, f]() -> QCoro::Task<void> {
           if (self) co_await deleteInventoryField(self, self->_c, f);
-        }(), QStringLiteral("Inventory field"));
+        }, QStringLiteral("Inventory field"));
       });
       connect(name, &QToolButton::clicked, this, [self, f] {
         startDetached([self, f]() -> QCoro::Task<void> {
           if (self) co_await editInventoryField(self, self->_c, f);
-        }(), QStringLiteral("Inventory field"));
+        }, QStringLiteral("Inventory field"));
       });
       _rows->addWidget(line);
     }
@@ -256,6 +258,14 @@ class ItemForm : public DialogBody {
     _body->addWidget(new TallySectionTitle(l.tlyGroupPipe(), QStringLiteral("\u2261"), nullptr, _content));
     QFrame* pipe = panel(_content);
     auto* pv = static_cast<QVBoxLayout*>(pipe->layout());
+    auto* pick = new QPushButton(tallyIcon(TallyGlyph::library, cs.primary), l.invFromDataSheets(), pipe);
+    pick->setObjectName(QStringLiteral("from-datasheets"));
+    pick->setMinimumHeight(40);
+    pick->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;padding:0 14px;color:%2;"
+                                       "background:transparent;}")
+                            .arg(css(ColorScheme::or_(cs.outline, cs.outlineVariant)), css(cs.primary)));
+    connect(pick, &QPushButton::clicked, this, [this] { _fromDataSheets(); });
+    pv->addWidget(pick);
     auto* types = new QWidget(pipe);
     auto* tl = new QGridLayout(types);
     tl->setContentsMargins(0, 0, 0, 0);
@@ -341,11 +351,36 @@ class ItemForm : public DialogBody {
       startDetached([self]() -> QCoro::Task<void> {
         const auto answer = co_await askInventoryField(self);
         if (self && answer && self->_c) self->_c->addField(answer->name, answer->countsIn);
-      }(), QStringLiteral("Inventory field"));
+      }, QStringLiteral("Inventory field"));
     });
     for (const InventoryField& fd : fields) qv->addWidget(_breakdownLine(fd, q));
     _body->addWidget(q);
     _body->addStretch(1);
+  }
+
+  // Fills the pipe facts from a row of the tubular catalogue; counts, place and remarks stay.
+  void _fromDataSheets() {
+    QPointer<ItemForm> self(this);
+    startDetached([self]() -> QCoro::Task<void> {
+      if (!self) co_return;
+      const std::optional<TubularData> t = co_await pickFromCatalogue(self, TallyKind::bha);
+      if (!self || !t) co_return;
+      InventoryType type = InventoryType::drillPipe;
+      if (t->type == QLatin1String("Drill Collar")) type = InventoryType::drillCollar;
+      else if (t->type == QLatin1String("HWDP")) type = InventoryType::hwdp;
+      else if (t->type == QLatin1String("Casing/Tubing")) type = InventoryType::casing;
+      const InventoryItem& d = self->_draft;
+      const std::optional<double> weight = t->adjustedWeight ? t->adjustedWeight : t->nominalWeight;
+      QString connection = d.connection;
+      if (t->thread && !t->thread->isEmpty()) connection = *t->thread;
+      else if (t->connName && !t->connName->isEmpty()) connection = *t->connName;
+      self->_set(d.copyWith({.type = type,
+                             .description = tubularLabel(*t),
+                             .od = Set<double>(TubularLookup::inches(t->size)),
+                             .weight = Set<double>(weight),
+                             .grade = t->grade && !t->grade->isEmpty() ? *t->grade : d.grade,
+                             .connection = connection}));
+    }, QStringLiteral("Inventory item"));
   }
 
   void _checks() {
@@ -422,14 +457,14 @@ class ItemForm : public DialogBody {
     connect(edit, &QAction::triggered, this, [self, field] {
       startDetached([self, field]() -> QCoro::Task<void> {
         if (self) co_await editInventoryField(self, self->_c, field);
-      }(), QStringLiteral("Inventory field"));
+      }, QStringLiteral("Inventory field"));
     });
     connect(del, &QAction::triggered, this, [self, field] {
       startDetached([self, field]() -> QCoro::Task<void> {
         if (!self) co_return;
         const auto removed = co_await deleteInventoryField(self, self->_c, field, self->_draft);
         if (self && removed) self->_set(InventoryController::withoutField(self->_draft, field.id, removed->moveTo));
-      }(), QStringLiteral("Inventory field"));
+      }, QStringLiteral("Inventory field"));
     });
     return box;
   }

@@ -2,7 +2,15 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/sheet_grid/sheet_grid_controller.h"
+#include "core/sheet_grid/format_ribbon.h"
+#include "core/sheet_grid/formula_bar.h"
 #include "core/sheet_grid/sheet_keys.h"
+#include "core/sheet_grid/sheet_layout.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/widgets/app_feedback.h"
+#include "features/tallies/grid/cell_text.h"
+#include "features/tallies/widgets/column_editor_sheet.h"
+#include "features/tallies/widgets/look_sheet.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/string_builder/part_line.h"
 #include "features/tallies/widgets/tally_icons.h"
@@ -160,6 +168,64 @@ CombinedGridView::CombinedGridView(StringBuildController& c, QWidget* parent)
   _rebuild();
 }
 
+RibbonHooks CombinedGridView::hooksFor(TallyEditorController* t) {
+  RibbonHooks h;
+  QPointer<TallyEditorController> c(t);
+  QPointer<CombinedGridView> self(this);
+  h.shownText = [c](const QString& row, const QString& column) -> QString {
+    if (!c) return {};
+    const int i = c->indexOf(row);
+    if (i < 0) return c->shownText(row, column);
+    return cellShown(*c, i, column, AppStrings::current(), c->format());
+  };
+  h.columnTitles = [c]() {
+    QMap<QString, QString> out;
+    if (!c) return out;
+    const AppLocalizations& l = AppStrings::current();
+    for (TallyColumn col : c->columns()) {
+      const QString key = nameOf(col);
+      out.insert(key, c->titleOf(key).value_or(TallyColumnLabels::label(col, l, c->kind())));
+    }
+    for (const CustomColumn& cc : c->sheet().customColumns) out.insert(QStringLiteral("c:") + cc.id, cc.title);
+    return out;
+  };
+  // A new joint next to the active row, in sheet order; appended without an active row.
+  const auto insert = [c](bool above) {
+    if (!c) return;
+    std::optional<int> at;
+    if (const std::optional<QString> cell = c->activeCell()) {
+      const int i = c->indexOf(splitCellKey(*cell).first);
+      if (i >= 0) at = above ? i : i + 1;
+    }
+    StringItem row;
+    row.type = ItemType::joint;
+    c->addItem(row, at);
+  };
+  h.addAbove = [insert] { insert(true); };
+  h.addBelow = [insert] { insert(false); };
+  h.addColumn = [self, c] {
+    if (self && c) startDetached(showColumnEditor(self, *c), QStringLiteral("Column editor"));
+  };
+  h.deleteRows = [c] {
+    if (!c) return;
+    const QStringList chosen = c->selected();
+    c->removeItems(QSet<QString>(chosen.begin(), chosen.end()));
+  };
+  h.formatAsTable = [self, c] {
+    if (self && c) startDetached(showLookSheet(self, *c), QStringLiteral("Look"));
+  };
+  h.revealCell = [c](const QString& cellKey) {
+    if (!c) return;
+    const auto [row, column] = splitCellKey(cellKey);
+    c->selectCell(row, column);
+  };
+  h.goTo = [] {};
+  h.say = [self](const QString& text) {
+    if (self) AppFeedback::showInfo(self.data(), text);
+  };
+  return h;
+}
+
 void CombinedGridView::_rebuild() {
   // The tables follow their controllers by themselves; only a new set of parts or a new
   // active part lays the column out again.
@@ -198,6 +264,7 @@ void CombinedGridView::_rebuild() {
     h->addWidget(icon);
     auto* text = label(caption, QStringLiteral("partLine"), 13, 700);
     text->setText(CombinedTable::partLine(l, p, indices[i], f));
+    text->setWordWrap(true);  // two lines on a narrow screen rather than a cut part number
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(text, 1);
     cv->addWidget(caption);
@@ -208,11 +275,36 @@ void CombinedGridView::_rebuild() {
     cv->addWidget(table);
     cv->addSpacing(12);
   }
-  auto* keys_ = new SheetKeys(*active, RibbonHooks{}, column, this);
+  // One ribbon and one formula bar over all parts, acting on the active part.
+  const RibbonHooks hooks = hooksFor(active);
+  auto* box = new QWidget(this);
+  box->setObjectName(QStringLiteral("combinedGridBody"));
+  auto* bv = new QVBoxLayout(box);
+  bv->setContentsMargins(0, 0, 0, 0);
+  bv->setSpacing(0);
+  const auto rule = [&] {
+    auto* d = new QFrame(box);
+    d->setFixedHeight(1);
+    d->setStyleSheet(QStringLiteral("background:%1;").arg(css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+    bv->addWidget(d);
+  };
+  auto* ribbon = new FormatRibbon(*active, hooks, [] {
+    TallySettings s = TallySettingsStore::instance().settings();
+    s.showRibbon = false;
+    TallySettingsStore::instance().update(s);
+  }, box);
+  bv->addWidget(ribbon);
+  rule();
+  auto* bar = new FormulaBar(*active, hooks, box);
+  bv->addWidget(bar);
+  rule();
+  bv->addSpacing(8);
+  auto* keys_ = new SheetKeys(*active, hooks, column, box);
   keys_->onEdge = [m = QPointer<CombinedGridModel>(_model)](int step) {
     if (m) m->edge(step);
   };
-  _content = keys_;
+  bv->addWidget(keys_);
+  _content = box;
   _content->setProperty("active", activeKey);
   layout()->addWidget(_content);
 }

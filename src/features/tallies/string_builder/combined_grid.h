@@ -16,6 +16,7 @@
 #include <optional>
 
 class SheetGridController;
+struct RibbonHooks;
 
 class CombinedGridModel : public QObject {
   Q_OBJECT
@@ -55,6 +56,9 @@ class CombinedGridView : public QWidget {
  public:
   CombinedGridView(StringBuildController& c, QWidget* parent = nullptr);
   CombinedGridModel& model() const { return *_model; }
+  // What the ribbon, formula bar and keys do on a part: add joints in sheet order, delete
+  // the chosen rows without asking (the string's undo takes it back), find and reveal.
+  RibbonHooks hooksFor(TallyEditorController* part);
 
  private:
   void _rebuild();

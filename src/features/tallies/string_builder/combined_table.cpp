@@ -96,9 +96,15 @@ CombinedTableView::CombinedTableView(const BuildCalc& calc, const TallyFormat& f
         QFont font = item->font();
         font.setBold(cell.bold || (cell.look && cell.look->bold));
         item->setFont(font);
-        if (cell.fill) item->setBackground(QColor::fromRgba(static_cast<QRgb>(*cell.fill)));
-        else if (tint && r % 2 == 1) item->setBackground(*tint);
+        // The report's paper tints are light: on a dark screen the stripe is a faint veil of
+        // the text colour, and text on a light fill turns dark so it stays readable.
+        std::optional<QColor> back;
+        if (cell.fill) back = QColor::fromRgba(static_cast<QRgb>(*cell.fill));
+        else if (tint && r % 2 == 1) back = cs.dark ? withAlpha(cs.onSurface, 0.06) : *tint;
+        if (back) item->setBackground(*back);
         if (cell.look && cell.look->color) item->setForeground(QColor::fromRgba(static_cast<QRgb>(*cell.look->color)));
+        else if (back && back->alpha() == 255)
+          item->setForeground(back->lightness() > 140 ? QColor(0x1B, 0x1B, 0x1F) : QColor(0xF2, 0xF2, 0xF5));
         table->setItem(r, c, item);
       }
     connect(table, &QTableWidget::cellClicked, this, [onTap, keys, i](int r, int) {

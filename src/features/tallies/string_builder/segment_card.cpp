@@ -1,6 +1,7 @@
 #include "features/tallies/string_builder/segment_card.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/widgets/flow_layout.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
@@ -28,7 +29,13 @@ QString SegmentCard::originOf(const BuildSegment& s) {
   QString date;
   if (s.sourceModified && s.sourceModified->isValid())
     date = QLocale().toString(s.sourceModified->at.toLocalTime().date(), QLocale::ShortFormat);
-  return l.tlyFromSource(*s.sourceName, date);
+  QString text = l.tlyFromSource(*s.sourceName, date);
+  // Without a date the separator before it has nothing to separate.
+  if (date.isEmpty()) {
+    text = text.trimmed();
+    if (text.endsWith(QChar(0x00B7))) text = text.chopped(1).trimmed();
+  }
+  return text;
 }
 
 SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& f, RunType runType,
@@ -114,10 +121,13 @@ SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& 
   row->addWidget(menuButton, 0, Qt::AlignTop);
   v->addLayout(row);
 
-  auto* chips = new QHBoxLayout;
-  chips->setSpacing(8);
+  // The switches wrap onto a second line when the card is narrow; the handle stays at the end.
+  auto* bottom = new QHBoxLayout;
+  auto* chipBox = new QWidget(this);
+  auto* chips = new FlowLayout(chipBox, 8);
+  chips->setContentsMargins(0, 0, 0, 0);
   if (!bha) {
-    auto* fill = new TallyChip(TallyChip::Kind::filter, QStringLiteral("fillChip"), this);
+    auto* fill = new TallyChip(TallyChip::Kind::filter, QStringLiteral("fillChip"), chipBox);
     fill->setLook(TallyGlyph::arrowDown, cs.primary, l.tlyFillToTarget());
     fill->setSelected(s.fillToTarget);
     connect(fill, &QToolButton::clicked, this, [this, on = !s.fillToTarget] {
@@ -126,7 +136,7 @@ SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& 
     chips->addWidget(fill);
   }
   if (runType == RunType::linerRun) {
-    auto* liner = new TallyChip(TallyChip::Kind::filter, QStringLiteral("linerChip"), this);
+    auto* liner = new TallyChip(TallyChip::Kind::filter, QStringLiteral("linerChip"), chipBox);
     liner->setLook(TallyGlyph::columns, cs.primary, l.tlyPartOfLiner());
     liner->setSelected(s.partOfLiner);
     connect(liner, &QToolButton::clicked, this, [this, on = !s.partOfLiner] {
@@ -134,17 +144,15 @@ SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& 
     });
     chips->addWidget(liner);
   }
-  chips->addStretch();
-  // Moves stand in for dragging: one place down (towards the bit) or up.
-  for (const auto& [glyph, step, name] : {std::tuple{TallyGlyph::moveDown, -1, "moveDown"},
-                                          std::tuple{TallyGlyph::moveUp, 1, "moveUp"}}) {
-    auto* b = iconButton(this, QString::fromLatin1(name), glyph, muted(cs), QString());
-    connect(b, &QToolButton::clicked, this, [this, step] {
-      if (_actions.move) _actions.move(step);
-    });
-    chips->addWidget(b);
-  }
-  v->addLayout(chips);
+  bottom->addWidget(chipBox, 1);
+  // The list this card sits in drags it by this handle.
+  auto* handle = new QLabel(this);
+  handle->setObjectName(QStringLiteral("dragHandle"));
+  handle->setPixmap(tallyPixmap(TallyGlyph::dragHandle, muted(cs), 20, devicePixelRatioF()));
+  handle->setContentsMargins(6, 2, 6, 2);
+  bottom->addWidget(handle, 0, Qt::AlignBottom);
+  _handle = handle;
+  v->addLayout(bottom);
 }
 
 void SegmentCard::mouseReleaseEvent(QMouseEvent* e) {

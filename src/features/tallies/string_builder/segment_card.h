@@ -19,7 +19,6 @@ class SegmentCard : public QFrame {
     std::function<void()> update;
     std::function<void(bool)> fill;
     std::function<void(bool)> liner;
-    std::function<void(int step)> move;  // one place up (+1) or down (-1)
   };
   SegmentCard(int index, const SegmentCalc& part, const TallyFormat& format, RunType runType, bool sourceChanged,
               Actions actions, QWidget* parent = nullptr);
@@ -28,10 +27,13 @@ class SegmentCard : public QFrame {
   static QString titleOf(int index, const BuildSegment& s);
   // "Drill pipe tally · made here" or "From “…” · 14 Mar 2026"
   static QString originOf(const BuildSegment& s);
+  // The handle a reorderable list drags the card by.
+  QWidget* handle() const { return _handle; }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
   Actions _actions;
+  QWidget* _handle = nullptr;
 };

@@ -49,6 +49,14 @@ void StringBuilderScreen::_onAgentAction() {
                          {"retryable", true}});
     return;
   }
+  if (_partOpen) {
+    // The part in the editor comes back to its place in this string: a fill now would
+    // leave its edits nowhere to go.
+    action->respond(Json{{"error", "A part of this string is open in the tally editor; nothing changed. "
+                                   "Call again when the user has closed it."},
+                         {"retryable", true}});
+    return;
+  }
   startDetached(_runAgent(std::move(action)), QStringLiteral("String builder"));
 }
 

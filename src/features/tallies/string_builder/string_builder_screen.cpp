@@ -6,6 +6,7 @@
 #include "core/routing/deferred_screens.h"
 #include "core/sheets/sheet_app_bar.h"
 #include "core/sheets/sheet_leave_guard.h"
+#include "core/sheets/sheet_views.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/dialogs.h"
 #include "core/sheet_grid/sheet_dialogs.h"
@@ -15,17 +16,19 @@
 #include "features/tallies/string_builder/build_details_sheet.h"
 #include "features/tallies/string_builder/combined_grid.h"
 #include "features/tallies/string_builder/combined_table.h"
+#include "features/tallies/string_builder/part_drag_list.h"
 #include "features/tallies/string_builder/segment_card.h"
 #include "features/tallies/string_builder/string_build_workspace.h"
 #include "features/tallies/string_builder/string_results.h"
+#include "features/tallies/widgets/make_up_dialogs.h"
 #include "features/tallies/widgets/make_up_loss.h"
+#include "features/tallies/widgets/saved_item_picker.h"
 #include "features/tallies/widgets/string_diagram.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "l10n/app_localizations.h"
 
-#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,48 +86,6 @@ class NewPartSheet : public DialogBody {
   }
 };
 
-// The saved tallies to copy in as parts, newest first; answers the chosen ones in order.
-class SavedPartsSheet : public DialogBody {
- public:
-  using Result = QList<int>;
-  explicit SavedPartsSheet(const QList<SavedTally>& saved) {
-    setObjectName(QStringLiteral("savedPartsSheet"));
-    const AppLocalizations& l = AppStrings::current();
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(16, 12, 16, 12);
-    auto* title = label(this, QStringLiteral("savedPartsTitle"), 16, 700);
-    title->setText(l.tlyAddPartSaved());
-    v->addWidget(title);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget;
-    auto* list = new QVBoxLayout(page);
-    for (int i = 0; i < saved.size(); ++i) {
-      const SavedTally& s = saved[i];
-      auto* box = new QCheckBox(TallyKindLabels::label(s.kind, l) + QStringLiteral(" \u00B7 ") + s.entry.name, page);
-      box->setObjectName(QStringLiteral("saved-%1").arg(i));
-      _boxes << box;
-      list->addWidget(box);
-    }
-    list->addStretch();
-    scroll->setWidget(page);
-    v->addWidget(scroll, 1);
-    auto* add = new QPushButton(l.tlyAddPartSaved(), this);
-    add->setObjectName(QStringLiteral("addChosen"));
-    connect(add, &QPushButton::clicked, this, [this] {
-      QList<int> chosen;
-      for (int i = 0; i < _boxes.size(); ++i)
-        if (_boxes[i]->isChecked()) chosen << i;
-      finish(QVariant::fromValue(chosen));
-    });
-    v->addWidget(add);
-  }
-
- private:
-  QList<QCheckBox*> _boxes;
-};
-
 // A card that reacts to a tap anywhere outside its own buttons.
 class TapCard : public QFrame {
  public:
@@ -138,11 +99,19 @@ class TapCard : public QFrame {
   }
 };
 
-QLabel* heading(QWidget* parent, const QString& name, TallyGlyph glyph, const QString& text) {
-  auto* l = label(parent, name, 15, 700);
+// A section heading: its icon in the primary colour, then the bold title.
+QWidget* heading(QWidget* parent, const QString& name, TallyGlyph glyph, const QString& text) {
+  auto* w = new QWidget(parent);
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(8);
+  auto* icon = new QLabel(w);
+  icon->setPixmap(tallyPixmap(glyph, scheme().primary, 18, w->devicePixelRatioF()));
+  h->addWidget(icon);
+  auto* l = label(w, name, 15, 700);
   l->setText(text);
-  Q_UNUSED(glyph);
-  return l;
+  h->addWidget(l, 1);
+  return w;
 }
 
 }  // namespace
@@ -230,9 +199,12 @@ QCoro::Task<void> StringBuilderScreen::editPart(QString key, std::optional<QStri
   if (rowKey)
     for (int i = 0; i < sheet.items.size(); ++i)
       if (sheet.items[i].key == *rowKey) row = i;
+  _partOpen = true;
   auto editing = partEditor()(this, sheet, row);
   const std::optional<TallySheet> edited = co_await editing;
-  if (!self || !edited) co_return;
+  if (!self) co_return;
+  _partOpen = false;
+  if (!edited) co_return;
   commitPartEdit(*_c, key, *edited, below);
 }
 
@@ -248,7 +220,21 @@ QCoro::Task<void> StringBuilderScreen::addNewPart() {
 
 QCoro::Task<void> StringBuilderScreen::addSavedParts() {
   QPointer<StringBuilderScreen> self(this);
-  auto listing = _library.list({TallyKind::bha, TallyKind::drillPipe, TallyKind::casing});
+  const QList<TallyKind> kinds{TallyKind::bha, TallyKind::drillPipe, TallyKind::casing};
+  const QList<SavedTally> chosen = co_await pickSavedTallies(this, kinds, AppStrings::current().tlyAddPartSaved());
+  if (!self || chosen.isEmpty()) co_return;
+  const int added = _c->addSaved(chosen);
+  if (added > 0)
+    AppFeedback::showAction(this, AppStrings::current().tlyPartsAdded(added), AppStrings::current().gridUndo(),
+                            [c = QPointer<StringBuildController>(_c.get())] {
+                              if (c) c->undo();
+                            });
+}
+
+QCoro::Task<void> StringBuilderScreen::addSavedNamed(TallyKind kind, QString name) {
+  QPointer<StringBuilderScreen> self(this);
+  const QList<TallyKind> kinds{kind};
+  auto listing = _library.list(kinds);
   QList<SavedTally> saved;
   try {
     saved = co_await listing;
@@ -257,17 +243,12 @@ QCoro::Task<void> StringBuilderScreen::addSavedParts() {
     co_return;
   }
   if (!self) co_return;
-  const QVariant picked = co_await showTallySheet(this, new SavedPartsSheet(saved), true);
-  if (!self || !picked.isValid()) co_return;
-  QList<SavedTally> chosen;
-  for (int i : picked.value<QList<int>>())
-    if (i >= 0 && i < saved.size()) chosen << saved[i];
-  const int added = _c->addSaved(chosen);
-  if (added > 0)
-    AppFeedback::showAction(this, AppStrings::current().tlyPartsAdded(added), AppStrings::current().gridUndo(),
-                            [c = QPointer<StringBuildController>(_c.get())] {
-                              if (c) c->undo();
-                            });
+  for (const SavedTally& s : saved)
+    if (s.kind == kind && s.entry.name == name) {
+      _c->addSegment(_c->segmentFrom(s));
+      co_return;
+    }
+  qDebug().noquote() << "Saved tally" << name << "to use in a string is gone";
 }
 
 void StringBuilderScreen::removePart(const QString& key) {
@@ -311,12 +292,27 @@ QWidget* StringBuilderScreen::_headerCard(QWidget* parent) {
   QStringList bits{runTypeLabel(l, b.runType)};
   for (const QString& t : {b.header.title.trimmed(), b.header.well.trimmed()})
     if (!t.isEmpty()) bits << t;
-  auto* text = label(card, QStringLiteral("headerText"), 14, 600);
-  text->setText(bits.join(QStringLiteral(" \u00B7 ")));
+  // One line cut with an ellipsis: the mud chip beside it keeps its room on a narrow screen.
+  auto* text = new ElidedLabel(bits.join(QStringLiteral(" \u00B7 ")), card);
+  text->setObjectName(QStringLiteral("headerText"));
+  QFont tf = text->font();
+  tf.setPixelSize(14);
+  tf.setWeight(QFont::DemiBold);
+  text->setFont(tf);
+  text->setColor(cs.onSurface);
   text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   h->addWidget(text, 1);
-  auto* mud = new MudChip(b.header.mudWeight, TallyFormat(TallySettingsStore::instance().settings()),
-                          [this] { startDetached(showBuildDetails(this, *_c), QStringLiteral("Sheets")); }, card);
+  auto* mud = new MudChip(b.header.mudWeight, TallyFormat(TallySettingsStore::instance().settings()), [this] {
+    QPointer self(this);
+    startDetached(editMudWeight(this, _c->build().header.mudWeight, TallyFormat(TallySettingsStore::instance().settings()),
+                                [self](std::optional<double> ppg) {
+                                  if (!self) return;
+                                  TallyHeader h = self->_c->build().header;
+                                  h.mudWeight = ppg;
+                                  self->_c->setHeader(h);
+                                }),
+                  QStringLiteral("Mud weight"));
+  }, card);
   h->addWidget(mud);
   if (_c->canUndo()) {
     auto* undo = iconButton(card, QStringLiteral("undo"), TallyGlyph::rotate, cs.primary, l.gridUndo());
@@ -346,6 +342,7 @@ QWidget* StringBuilderScreen::_partsSection(QWidget* parent) {
     v->addWidget(empty);
   }
   const int n = static_cast<int>(calc.parts.size());
+  auto* list = new PartDragList([this](int from, int to) { _c->moveSegment(from, to); }, w);
   for (int i = 0; i < n; ++i) {
     const QString key = calc.parts[i].segment.key;
     SegmentCard::Actions a;
@@ -354,11 +351,11 @@ QWidget* StringBuilderScreen::_partsSection(QWidget* parent) {
     a.update = [this, key] { _c->updateFromSource(key); };
     a.fill = [this, key](bool on) { _c->setFill(key, on); };
     a.liner = [this, key](bool on) { _c->setPartOfLiner(key, on); };
-    a.move = [this, i, n](int step) {
-      if (i + step >= 0 && i + step < n) _c->moveSegment(i, i + step);
-    };
-    v->addWidget(new SegmentCard(i, calc.parts[i], f, _c->build().runType, _c->changedSources().contains(key), a, w));
+    auto* card = new SegmentCard(i, calc.parts[i], f, _c->build().runType, _c->changedSources().contains(key), a, list);
+    list->addCard(card, card->handle());
   }
+  if (n > 0) v->addWidget(list);
+  else delete list;
   auto* buttons = new QHBoxLayout;
   const ColorScheme& cs = scheme();
   const auto button = [&](const QString& name, TallyGlyph glyph, const QString& text) {
@@ -390,7 +387,7 @@ QWidget* StringBuilderScreen::_combinedSection(QWidget* parent) {
   v->setContentsMargins(0, 12, 0, 0);
   v->setSpacing(6);
   auto* head = new QHBoxLayout;
-  head->addWidget(heading(w, QStringLiteral("combinedHeading"), TallyGlyph::box, l.tlyCombinedTable()), 1);
+  head->addWidget(heading(w, QStringLiteral("combinedHeading"), TallyGlyph::columns, l.tlyCombinedTable()), 1);
   const bool ribbon = TallySettingsStore::instance().settings().showRibbon.value_or(false);
   auto* chip = new TallyChip(TallyChip::Kind::filter, QStringLiteral("ribbonChip"), w);
   chip->setLook(TallyGlyph::edit, scheme().primary, l.fmtRibbon());
@@ -480,7 +477,7 @@ void StringBuilderScreen::_rebuild() {
     auto [right, rv] = column(QStringLiteral("rightColumn"));
     right->setFixedWidth(380);
     rv->addWidget(new StringResultsPanel(_c->calc(), _c->build(), f, right->widget()));
-    rv->addWidget(_diagram(right->widget()), 0, Qt::AlignHCenter);
+    rv->addWidget(_diagram(right->widget()));  // the full width: room for the labels
     rv->addStretch();
     row->addWidget(right);
   } else {
@@ -489,7 +486,7 @@ void StringBuilderScreen::_rebuild() {
     v->addWidget(new StringResultsPanel(_c->calc(), _c->build(), f, only->widget()));
     v->addWidget(_partsSection(only->widget()));
     v->addWidget(heading(only->widget(), QStringLiteral("diagramHeading"), TallyGlyph::tree, l.tlyDiagram()));
-    v->addWidget(_diagram(only->widget()), 0, Qt::AlignHCenter);
+    v->addWidget(_diagram(only->widget()));  // the full width: room for the labels
     v->addStretch();
     row->addWidget(only, 1);
   }
@@ -500,8 +497,9 @@ void StringBuilderScreen::_rebuild() {
 }
 
 void registerStringBuilderScreen() {
-  // The tallies home pushes with {"resume": bool} to continue the draft, or with
-  // {"build": JSON text} to start from a template.
+  // The tallies home pushes with {"resume": bool} to continue the draft, with
+  // {"build": JSON text} to start from a template, or with {"part": {"kind", "name"}} to
+  // start from a saved tally, read once the screen is up.
   DeferredScreens::setPageBuilder(QStringLiteral("/tallies/string"),
                                   DeferredPageBuilder([](const QVariant& arguments) -> QWidget* {
                                     StringBuilderArgs args;
@@ -510,6 +508,13 @@ void registerStringBuilderScreen() {
                                     if (const auto j = json::parse(a.value(QStringLiteral("build")).toString());
                                         j && j->is_object())
                                       args.initial = StringBuild::fromJson(*j);
-                                    return new StringBuilderScreen(std::move(args));
+                                    auto* screen = new StringBuilderScreen(std::move(args));
+                                    const QVariantMap part = a.value(QStringLiteral("part")).toMap();
+                                    const std::optional<TallyKind> kind =
+                                        tallyKindNamed(part.value(QStringLiteral("kind")).toString());
+                                    const QString name = part.value(QStringLiteral("name")).toString();
+                                    if (kind && *kind != TallyKind::string && !name.isEmpty())
+                                      startDetached(screen->addSavedNamed(*kind, name), QStringLiteral("Tallies"));
+                                    return screen;
                                   }));
 }

@@ -53,6 +53,9 @@ class StringBuilderScreen : public QWidget {
   QCoro::Task<void> editPart(QString key, std::optional<QString> rowKey = std::nullopt);
   QCoro::Task<void> addNewPart();
   QCoro::Task<void> addSavedParts();
+  // Reads the saved tally of that kind and name and adds it as a part (the home's "use in a
+  // string"); nothing when it is gone or the screen closed meanwhile.
+  QCoro::Task<void> addSavedNamed(TallyKind kind, QString name);
   void removePart(const QString& key);
 
  protected:
@@ -85,6 +88,7 @@ class StringBuilderScreen : public QWidget {
   QCoro::Task<void> _undoAgentSaves(QList<SavedByAgent> saves);
   int _agentListener = -1;
   bool _agentBusy = false;
+  bool _partOpen = false;  // a part is out in the tally editor
   bool _closing = false;
 };
 

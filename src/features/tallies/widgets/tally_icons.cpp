@@ -351,6 +351,13 @@ void draw(QPainter& p, TallyGlyph g, const QColor& c) {
       l(6, 14.5, 12, 8.5);
       l(12, 8.5, 18, 14.5);
       break;
+    case TallyGlyph::tune:  // three sliders: the settings
+      for (const auto& [y, knob] : {std::pair{6.0, 15.0}, std::pair{12.0, 8.0}, std::pair{18.0, 13.0}}) {
+        l(3.5, y, knob - 2.2, y);
+        l(knob + 2.2, y, 20.5, y);
+        p.drawEllipse(QPointF(knob, y), 2.2, 2.2);
+      }
+      break;
   }
 }
 
