@@ -16,6 +16,7 @@
 #include "core/widgets/unit_rows.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/screens/lite_schematic_section.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
@@ -31,7 +32,6 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,14 +66,15 @@ QFrame* sectionCard(QWidget* parent, KillIcon icon, const QString& title, const 
   auto* card = new QFrame(parent);
   card->setObjectName(name);
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
+  // The raise is a darker lower edge: a drop-shadow effect renders the whole card (lists
+  // of twenty items run thousands of pixels tall) into a blurred picture at every repaint,
+  // down to each blink of a field's caret, and made a rebuild of the page cost seconds.
+  card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-bottom: 2px solid %4;"
+                                     " border-radius: 12px; }")
                           .arg(name, css(ColorScheme::or_(cs().surfaceContainerLow, cs().surface)),
-                               css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
-  auto* shadow = new QGraphicsDropShadowEffect(card);
-  shadow->setBlurRadius(6);
-  shadow->setOffset(0, 1);
-  shadow->setColor(QColor(0, 0, 0, cs().dark ? 90 : 40));
-  card->setGraphicsEffect(shadow);
+                               css(ColorScheme::or_(cs().outlineVariant, cs().outline)),
+                               css(composite(QColor(0, 0, 0, cs().dark ? 90 : 40),
+                                             ColorScheme::or_(cs().outlineVariant, cs().outline)))));
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(14, 12, 14, 14);
   v->setSpacing(8);
@@ -970,6 +971,9 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
       if (self) startDetached(showLiteBreakdown(self, self->c_.data()), QStringLiteral("Kill sheets"));
     });
     v->addWidget(breakdown);
+    QFrame* schematic = sectionCard(column, KillIcon::layers, l.ksWellSchematic(), QStringLiteral("lite_schematic"));
+    buildLiteSchematicSection(schematic, body(schematic), c_);
+    v->addWidget(schematic);
   }
   v->addStretch();
   return page;

@@ -18,6 +18,7 @@
 #include "features/kill_sheet/controllers/agent_values.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
+#include "features/kill_sheet/screens/surface_schematic_section.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
@@ -537,6 +538,11 @@ void SurfaceKillSheetScreen::rebuildLists() {
     listsLayout_->addWidget(box);
   }
 
+  auto* schematic = new SurfaceSchematicSection(c_, sectionHeader(nullptr, QStringLiteral("Schematic"), KillIcon::landscape),
+                                                notice(nullptr, QStringLiteral("Tap diagram to view full screen & zoom")),
+                                                lists_);
+  pinLabelSides(schematic);  // English headings stand on the reading side of an Arabic page
+  listsLayout_->addWidget(schematic);
   listsLayout_->addWidget(new KillSheetResultsWidget(c_, lists_));
 }
 
