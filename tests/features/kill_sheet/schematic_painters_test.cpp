@@ -16,6 +16,7 @@
 #include "features/kill_sheet/screens/surface_schematic_section.h"
 #include "features/kill_sheet/widgets/zoom_pan_view.h"
 #include "kill_sheets_fixture.h"
+#include "kill_page_window.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -348,49 +349,11 @@ TEST(SchematicHeights, SurfaceBoxAtOnePixelPerFootHeldTo15000) {
 
 namespace {
 
-class SchematicScreens : public UnitsFixture {
+class SchematicScreens : public KillPageWindow {
  protected:
-  void SetUp() override {
-    UnitsFixture::SetUp();
-    env = std::make_unique<DataLayerEnv>();
-    prefs.install();
-    window = new QWidget;
-    window->resize(900, 1200);
-    nav = new Navigator(window);
-    nav->resize(900, 1200);
-    messenger = new SnackBarMessenger(window);
-    AppNavigators::setMain(nav);
-    AppFeedback::setMessenger(messenger);
-    window->show();
-  }
-  void TearDown() override {
-    AppFeedback::setMessenger(nullptr);
-    AppNavigators::setMain(nullptr);
-    delete window;
-    lite.reset();
-    env.reset();
-    killtest::reinstall();
-    UnitsFixture::TearDown();
-  }
-  template <typename S>
-  S* push(S* screen, const char* route) {
-    startDetached(nav->push(std::make_unique<Route>(RouteSettings{route, {}}, screen)), "test");
-    settle();
-    return screen;
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
-  template <typename W = QWidget>
-  W* find(const QString& name) const {
-    return nav->findChild<W*>(name);
-  }
+  void dropControllers() override { lite.reset(); }
   QWidget* topPage() const { return nav->topPage() ? nav->topPage()->widget() : nullptr; }
 
-  std::unique_ptr<DataLayerEnv> env;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
-  SnackBarMessenger* messenger = nullptr;
   std::unique_ptr<AutoSaved<GeneralKillSheetController>> lite;
 };
 
