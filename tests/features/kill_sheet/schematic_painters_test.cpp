@@ -216,6 +216,22 @@ TEST(LitePainter, BitWidthIsHeldBetween14And45) {
   }
 }
 
+// A string down to total depth keeps its whole bit on the canvas: the bottom room grows to
+// the bit's height (1.1 × its width) when the usual 40 px would cut it.
+TEST(LitePainter, ABitAtTotalDepthStaysOnTheCanvas) {
+  const LiteWellSchematicPainter painter({}, {hole("8.5", "10000")}, {pipe("Drill Pipe", "5", "10000")}, false);
+  const QSize size(300, 500);
+  const LiteSchematicLayout l = painter.layout(QSizeF(size));
+  ASSERT_DOUBLE_EQ(l.bitWidth, 45);
+  EXPECT_LE(l.y(10000) + 1.1 * l.bitWidth, size.height() - 1);
+  // The row under the bit's tip is ground again, not cut steel.
+  const QImage img = paintLite(painter, size);
+  EXPECT_FALSE(near(at(img, l.centre, size.height() - 1), argb(0xFF424242), 30));
+  // A small bit keeps the usual 40 px.
+  const LiteWellSchematicPainter narrow({}, {hole("8.5", "10000")}, {pipe("Drill Pipe", "5", "10000")}, false);
+  EXPECT_DOUBLE_EQ(narrow.layout(QSizeF(40, 500)).y(10000), 460);
+}
+
 TEST(LitePainter, RandomRecordsFinish) {
   QRandomGenerator rng(30);
   const QStringList texts = {"", "0", "-5", "1e12", "-1e12", "1e308", "1e400", "nan", "inf", "1/0", "13 3/8", "12,5",
