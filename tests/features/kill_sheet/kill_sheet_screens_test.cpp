@@ -434,6 +434,8 @@ TEST_F(KillScreens, ShotsOfTheListAndTheLiteSheet) {
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
 #include "features/kill_sheet/widgets/surface_dialogs.h"
 #include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_palettes.h"
 #include <QPainter>
 #include "features/mud_pumps/models/mud_pump_config.h"
 
@@ -624,6 +626,28 @@ TEST_F(SurfaceScreen, ResultsPanelShowsNothingWithoutData) {
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->size(), QSize(0, 0));
   EXPECT_FALSE(panel->findChild<QWidget*>("tile_maasp"));
+}
+
+// On the dark theme's card every tile's figure reads: the deep accent shades are lifted.
+TEST_F(SurfaceScreen, ResultTilesReadOnTheDarkCard) {
+  const ColorScheme before = schemeInForce();
+  const ColorScheme& dark = AppPalettes::brand().dark;
+  setSchemeInForce(dark);
+  AutoSaved<KillSheetController> c;
+  c.load(classicWithPump());
+  {
+    KillSheetResultsWidget panel(&c);
+    const QColor card = ColorScheme::or_(dark.surfaceContainerLow, dark.surface);
+    static const QRegularExpression colour(QStringLiteral("color: (#[0-9a-fA-F]{6})"));
+    const auto tiles = panel.findChildren<QWidget*>(QRegularExpression("^tile_"));
+    ASSERT_EQ(tiles.size(), 19);
+    for (QWidget* tile : tiles) {
+      const auto m = colour.match(tile->findChild<QLabel*>("value")->styleSheet());
+      ASSERT_TRUE(m.hasMatch()) << tile->objectName().toStdString();
+      EXPECT_GE(contrastRatio(QColor(m.captured(1)), card), 3.4) << tile->objectName().toStdString();
+    }
+  }
+  setSchemeInForce(before);
 }
 
 TEST_F(SurfaceScreen, ResultsPanelTilesIntervalsAndShortTable) {
