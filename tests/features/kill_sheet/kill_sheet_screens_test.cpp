@@ -17,6 +17,7 @@
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
 #include "features/kill_sheet/widgets/type_name_dialog.h"
+#include "kill_page_window.h"
 #include "kill_sheets_fixture.h"
 #include "kill_test_env.h"
 #include "l10n/app_localizations.h"
@@ -37,19 +38,10 @@
 namespace {
 
 // A window with the app's navigator and snack bars; the screens under test are pages of it.
-class KillScreens : public UnitsFixture {
+class KillScreens : public KillPageWindow {
  protected:
   void SetUp() override {
-    UnitsFixture::SetUp();
-    env = std::make_unique<DataLayerEnv>();
-    prefs.install();
-    window = new QWidget;
-    window->resize(900, 1400);
-    nav = new Navigator(window);
-    nav->resize(900, 1400);
-    messenger = new SnackBarMessenger(window);
-    AppNavigators::setMain(nav);
-    AppFeedback::setMessenger(messenger);
+    KillPageWindow::SetUp();
     std::map<QString, RoutePageBuilder> routes;
     for (const char* r : {"/kill_sheet/advanced", "/kill_sheet/general", "/kill_sheet/surface"})
       routes[QString::fromLatin1(r)] = [](const RouteSettings& s) -> QWidget* {
@@ -58,35 +50,13 @@ class KillScreens : public UnitsFixture {
         return page;
       };
     nav->setRoutes(routes);
-    window->show();
   }
-  void TearDown() override {
-    AppFeedback::setMessenger(nullptr);
-    AppNavigators::setMain(nullptr);
-    delete window;
-    controller.reset();
-    env.reset();
-    killtest::reinstall();
-    UnitsFixture::TearDown();
-  }
-  template <typename S>
-  S* push(S* screen, const char* route) {
-    startDetached(nav->push(std::make_unique<Route>(RouteSettings{route, {}}, screen)), "test");
-    QCoreApplication::processEvents();
-    return screen;
-  }
+  void dropControllers() override { controller.reset(); }
   LiteSurfaceSheetScreen* showLite() {
     if (!controller) controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
     lite = push(new LiteSurfaceSheetScreen(controller.get()), "/kill_sheet/general");
     settle();
     return lite;
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
-  template <typename W = QWidget>
-  W* find(const QString& name) const {
-    return nav->findChild<W*>(name);
   }
   QString title(const QString& card) const {
     auto* c = find(card);
@@ -150,11 +120,7 @@ class KillScreens : public UnitsFixture {
     }
   }
 
-  std::unique_ptr<DataLayerEnv> env;
   std::unique_ptr<AutoSaved<GeneralKillSheetController>> controller;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
-  SnackBarMessenger* messenger = nullptr;
   LiteSurfaceSheetScreen* lite = nullptr;
 };
 
