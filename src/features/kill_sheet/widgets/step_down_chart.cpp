@@ -266,13 +266,14 @@ void StepDownChart::build(const QList<QPointF>& from) {
   chart_->setAnimationDuration(150);
   chart_->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
   if (animate) {
-    QPointer<QLineSeries> l(line_), u(upper);
+    // Once laid out; the points are read then, as setData may have changed them meanwhile.
     QPointer<QChart> c(chart_);
-    QTimer::singleShot(0, this, [c, l, u, target] {
-      if (!c || !l || !u) return;
-      c->setAnimationOptions(QChart::SeriesAnimations);
-      l->replace(target);
-      u->replace(target);
+    QTimer::singleShot(0, this, [this, c] {
+      if (!c || c != chart_ || !data_.plottable()) return;
+      const QList<QPointF> now = pointsOf(data_.rows);
+      chart_->setAnimationOptions(QChart::SeriesAnimations);
+      line_->replace(now);
+      upper_->replace(now);
     });
   }
 }
