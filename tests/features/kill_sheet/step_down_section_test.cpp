@@ -2,6 +2,7 @@
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
 #include "core/units/unit_text.h"
+#include "core/utils/size_text.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/segmented_button.h"
 #include "core/widgets/snack_bar.h"
@@ -267,6 +268,55 @@ TEST_F(StepDownScreens, TheToggleSwitchesTheChartWithoutChangingTheSheet) {
   QTest::mouseClick(compact->view()->viewport(), Qt::LeftButton, {}, QPoint(100, 100));
   settle();
   EXPECT_EQ(topName(), "step_down_graph_page");
+}
+
+// After Calculate the sheet's results follow each edit: a new SIDPP reaches the result rows
+// and the same chart, which moves to the new schedule; a pump edit rebuilds the pump cards
+// and the stage totals; a pump without output leaves nothing to plot, and the chart comes
+// back with the output.
+TEST_F(StepDownScreens, AdvancedResultsFollowEditsAfterCalculate) {
+  fillAdvanced("0.1");
+  showAdvanced()->calculate();
+  settle();
+  QPointer<StepDownChart> chart(sheetChart());
+  ASSERT_TRUE(chart && chart->chart());
+  auto shown = [this](const char* row) { return find(row)->findChild<QLabel*>("value")->text(); };
+  auto pumpOutput = [this] {
+    return find("pump_section")->findChild<QWidget*>("pump_box_output")->findChild<QLabel*>("value")->text();
+  };
+  const QString outputBefore = pumpOutput();
+
+  advanced->setSidpp("760");  // ICP: 640 psi SCR + 760 psi
+  settle();
+  EXPECT_EQ(sheetChart(), chart.data());
+  EXPECT_EQ(shown("advanced_res_icp"), "1400 psi");
+  EXPECT_EQ(shown("advanced_res_kmw"), QString::number(advanced->calc().killMudWeight(), 'f', 1) + " ppg");
+  EXPECT_EQ(chart->points().first(), QPointF(0, 1400));
+  EXPECT_EQ(chart->points().last(), QPointF(1000, advanced->calc().finalCirculatingPressure()));
+  EXPECT_EQ(chart->chart()->findChild<QLineSeries*>("step_down_line")->points(), chart->points());
+  EXPECT_DOUBLE_EQ(chart->chart()->findChild<QValueAxis*>("step_down_y")->max(), 1400 * 1.1);
+  EXPECT_TRUE(chart->chart()->animationOptions() & QChart::SeriesAnimations);
+  EXPECT_EQ(pumpOutput(), outputBefore);
+
+  AdvancedMudPump p = advanced->state().mudPumps[0];
+  p.output = "0.2";
+  advanced->updateMudPump(0, p);
+  settle();
+  EXPECT_NE(pumpOutput(), outputBefore);
+  EXPECT_EQ(find("adv_stage_string")->findChild<QLabel*>("stage_strokes")->text(), SizeText::ltr("500 stks"));
+  EXPECT_EQ(chart->points().last().x(), 500);
+
+  p.output = "";
+  advanced->updateMudPump(0, p);
+  settle();
+  EXPECT_TRUE(chart->points().isEmpty());
+  EXPECT_TRUE(chart->findChild<QLabel*>("step_down_no_data"));
+  p.output = "0.1";
+  advanced->updateMudPump(0, p);
+  settle();
+  ASSERT_TRUE(chart->chart());
+  EXPECT_EQ(chart->points().size(), 11);
+  EXPECT_FALSE(chart->findChild<QLabel*>("step_down_no_data"));
 }
 
 TEST_F(StepDownScreens, WithoutStrokesThereIsNothingToPlotButTheTablesOpen) {

@@ -149,6 +149,44 @@ StepDownChart::StepDownChart(StepDownChartData data, bool hoverTips, QWidget* pa
   setCursor(Qt::PointingHandCursor);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
+  build(from);
+}
+
+void StepDownChart::setData(StepDownChartData data) {
+  if (data.stringStrokes == data_.stringStrokes && data.icp == data_.icp && data.tenths == data_.tenths &&
+      pointsOf(data.rows) == pointsOf(data_.rows) && data.plottable() == data_.plottable())
+    return;
+  data_ = std::move(data);
+  if (chart_ && data_.plottable()) {
+    // The same chart moves to the new points and stretches its axes to the new range.
+    hideTip();
+    axes_ = stepdown::chartAxes(data_.stringStrokes, data_.icp, data_.tenths);
+    styleAxis(x_, axes_.xMax, axes_.xInterval);
+    styleAxis(y_, axes_.yMax, axes_.yInterval);
+    const QList<QPointF> target = pointsOf(data_.rows);
+    chart_->setAnimationOptions(QChart::SeriesAnimations);
+    line_->replace(target);
+    upper_->replace(target);
+    return;
+  }
+  // From or to "No data to display": the view is built again.
+  for (QWidget* w : {static_cast<QWidget*>(view_), static_cast<QWidget*>(empty_)}) {
+    if (!w) continue;
+    w->hide();
+    w->setParent(nullptr);
+    w->deleteLater();
+  }
+  chart_ = nullptr;
+  view_ = nullptr;
+  line_ = upper_ = nullptr;
+  x_ = y_ = nullptr;
+  tip_ = empty_ = nullptr;
+  tipPlain_.clear();
+  build({});
+}
+
+void StepDownChart::build(const QList<QPointF>& from) {
+  auto* v = static_cast<QVBoxLayout*>(layout());
   axes_ = stepdown::chartAxes(data_.stringStrokes, data_.icp, data_.tenths);
   if (!data_.plottable()) {
     empty_ = new QLabel(l10n::stringsFor(this).ksNoData(), this);
@@ -183,6 +221,7 @@ StepDownChart::StepDownChart(StepDownChartData data, bool hoverTips, QWidget* pa
   line_->setMarkerSize(4);
   // The fill under the line follows the same points (the area keeps its own copy of them).
   auto* upper = new QLineSeries(chart_);
+  upper_ = upper;
   upper->replace(line_->points());
   auto* area = new QAreaSeries(upper);
   area->setObjectName(QStringLiteral("step_down_fill"));
@@ -198,9 +237,9 @@ StepDownChart::StepDownChart(StepDownChartData data, bool hoverTips, QWidget* pa
   chart_->addSeries(area);
   chart_->addSeries(line_);
 
-  auto* x = new QValueAxis(chart_);
+  auto* x = x_ = new QValueAxis(chart_);
   x->setObjectName(QStringLiteral("step_down_x"));
-  auto* y = new QValueAxis(chart_);
+  auto* y = y_ = new QValueAxis(chart_);
   y->setObjectName(QStringLiteral("step_down_y"));
   styleAxis(x, axes_.xMax, axes_.xInterval);
   styleAxis(y, axes_.yMax, axes_.yInterval);
@@ -227,13 +266,14 @@ StepDownChart::StepDownChart(StepDownChartData data, bool hoverTips, QWidget* pa
   chart_->setAnimationDuration(150);
   chart_->setAnimationEasingCurve(QEasingCurve(QEasingCurve::Linear));
   if (animate) {
-    QPointer<QLineSeries> l(line_), u(upper);
+    // Once laid out; the points are read then, as setData may have changed them meanwhile.
     QPointer<QChart> c(chart_);
-    QTimer::singleShot(0, this, [c, l, u, target] {
-      if (!c || !l || !u) return;
-      c->setAnimationOptions(QChart::SeriesAnimations);
-      l->replace(target);
-      u->replace(target);
+    QTimer::singleShot(0, this, [this, c] {
+      if (!c || c != chart_ || !data_.plottable()) return;
+      const QList<QPointF> now = pointsOf(data_.rows);
+      chart_->setAnimationOptions(QChart::SeriesAnimations);
+      line_->replace(now);
+      upper_->replace(now);
     });
   }
 }

@@ -10,6 +10,7 @@ class QChart;
 class QChartView;
 class QLabel;
 class QLineSeries;
+class QValueAxis;
 
 namespace stepdown {
 
@@ -62,6 +63,9 @@ class StepDownChart : public QWidget {
                 const QList<QPointF>& from = {});
 
   const StepDownChartData& data() const { return data_; }
+  // Shows new figures in the same chart: the line moves from the points it shows to the new
+  // ones over 150 ms, and the axes follow the new range. Equal figures change nothing.
+  void setData(StepDownChartData data);
   stepdown::ChartAxes axes() const { return axes_; }
   // The plotted points, in row order; empty when the chart shows "No data to display".
   QList<QPointF> points() const;
@@ -85,6 +89,7 @@ class StepDownChart : public QWidget {
  private:
   friend class StepDownChartView;
   void hideTip();
+  void build(const QList<QPointF>& from);
 
   StepDownChartData data_;
   stepdown::ChartAxes axes_;
@@ -92,6 +97,9 @@ class StepDownChart : public QWidget {
   QChart* chart_ = nullptr;
   QChartView* view_ = nullptr;
   QLineSeries* line_ = nullptr;
+  QLineSeries* upper_ = nullptr;  // the top edge of the fill
+  QValueAxis* x_ = nullptr;
+  QValueAxis* y_ = nullptr;
   QLabel* tip_ = nullptr;
   QLabel* empty_ = nullptr;
   QString tipPlain_;

@@ -232,6 +232,13 @@ StepDownSection::StepDownSection(StepDownSource source, QWidget* parent) : QWidg
   v->addWidget(full);
 }
 
+void StepDownSection::refresh() {
+  if (!source_.valid()) return;
+  toggle_->setSelected(source_.option() == 1 ? 1 : 0);
+  chart_->setData(source_.chartData());
+  remember(source_.owner.data(), chart_->points());
+}
+
 // ---- the full-screen page
 
 void showStepDownGraph(QWidget* context, const StepDownSource& source) {

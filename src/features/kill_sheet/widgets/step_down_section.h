@@ -38,11 +38,15 @@ StepDownSource advancedStepDownSource(AdvancedSurfaceSheetController* c);
 
 // The body of a sheet's "Step Down Schedule" card: the two table buttons, the chart option,
 // the chart (a click opens the full-screen page) and the full-screen button. It keeps
-// nothing of its own; the sheet builds it anew whenever its controller notifies.
+// nothing of its own: the sheet builds it anew or calls refresh() when its controller
+// notifies.
 class StepDownSection : public QWidget {
   Q_OBJECT
  public:
   explicit StepDownSection(StepDownSource source, QWidget* parent = nullptr);
+  // Reads the sheet again: the chosen option, and the chart's figures (the chart moves to
+  // the new points).
+  void refresh();
   StepDownChart* chart() const { return chart_; }
   SegmentedButton* toggle() const { return toggle_; }
 

@@ -98,49 +98,70 @@ QWidget* subHeading(const QString& t, QWidget* parent) {
   return text(t, parent, QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(cs().primary.name()));
 }
 
-// One result row: the gap form ("—") first, then "Missing Inputs", then "Check inputs" for a
-// figure that is negative or not finite, else the stored value with the fixed unit word.
-QWidget* resultRow(const AppLocalizations& l, QWidget* parent, const QString& name, const QString& label,
-                   const QString& unit, int decimals, double value, bool missing, bool showWhy,
-                   const std::optional<QString>& gap) {
+// What one result row shows. The gap form ("—") comes first, then "Missing Inputs", then
+// "Check inputs" for a figure that is negative or not finite, else the stored value with the
+// fixed unit word.
+struct ResultSpec {
+  QString name, label;
+  const char* unit;
+  int decimals;
+  double value;
+  bool missing, showWhy;
+  std::optional<QString> gap;
+};
+
+void showResult(const AppLocalizations& l, QLabel* shown, const ResultSpec& r) {
+  QColor colour = cs().onSurface;
+  if (r.gap) {
+    shown->setText(QStringLiteral("\u2014"));
+    colour = orange();
+  } else if (r.missing) {
+    shown->setText(l.ksMissingInputs());
+    colour = orange();
+  } else if (!std::isfinite(r.value) || r.value < 0) {
+    shown->setText(l.ksCheckInputs());
+    colour = cs().error;
+  } else {
+    shown->setText(QString::number(r.value == 0 ? 0.0 : r.value, 'f', r.decimals) + QLatin1Char(' ') +
+                   QString::fromLatin1(r.unit));
+  }
+  const QString style = QStringLiteral("font-weight: 700; color: %1;").arg(colour.name());
+  if (shown->styleSheet() != style) shown->setStyleSheet(style);
+}
+
+// One result row; `valueOut` receives the label of the shown value, for later updates.
+QWidget* resultRow(const AppLocalizations& l, QWidget* parent, const ResultSpec& r, QLabel** valueOut = nullptr) {
   auto* row = new QWidget(parent);
-  row->setObjectName(name);
+  row->setObjectName(r.name);
   auto* v = new QVBoxLayout(row);
   v->setContentsMargins(0, 2, 0, 2);
   v->setSpacing(2);
   auto* h = new QHBoxLayout;
-  auto* caption = new QLabel(SizeText::readingSide(label + QLatin1Char(':')), row);
+  auto* caption = new QLabel(SizeText::readingSide(r.label + QLatin1Char(':')), row);
   caption->setObjectName(QStringLiteral("label"));
   caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   caption->setStyleSheet(QStringLiteral("font-weight: 500;"));
   auto* shown = new QLabel(row);
-  shown->setObjectName(gap ? QStringLiteral("ks_unknown_value") : QStringLiteral("value"));
+  shown->setObjectName(r.gap ? QStringLiteral("ks_unknown_value") : QStringLiteral("value"));
   shown->setMaximumWidth(200);
   shown->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-  QColor colour = cs().onSurface;
-  if (gap) {
-    shown->setText(QStringLiteral("\u2014"));
-    colour = orange();
-  } else if (missing) {
-    shown->setText(l.ksMissingInputs());
-    colour = orange();
-  } else if (!std::isfinite(value) || value < 0) {
-    shown->setText(l.ksCheckInputs());
-    colour = cs().error;
-  } else {
-    shown->setText(QString::number(value == 0 ? 0.0 : value, 'f', decimals) + QLatin1Char(' ') + unit);
-  }
-  shown->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colour.name()));
+  showResult(l, shown, r);
   h->addWidget(caption, 1);
   h->addWidget(shown);
   v->addLayout(h);
-  if (gap && showWhy) {
-    auto* why = text(*gap == QLatin1String("lot_pressure") ? l.ksNeedsLotPressure() : l.ksNeedsShoeTestMw(), row,
+  if (r.gap && r.showWhy) {
+    auto* why = text(*r.gap == QLatin1String("lot_pressure") ? l.ksNeedsLotPressure() : l.ksNeedsShoeTestMw(), row,
                      QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
     why->setObjectName(QStringLiteral("ks_unknown_why"));
     v->addWidget(why);
   }
+  if (valueOut) *valueOut = shown;
   return row;
+}
+QWidget* resultRow(const AppLocalizations& l, QWidget* parent, const QString& name, const QString& label,
+                   const char* unit, int decimals, double value, bool missing, bool showWhy,
+                   const std::optional<QString>& gap) {
+  return resultRow(l, parent, ResultSpec{name, label, unit, decimals, value, missing, showWhy, gap});
 }
 
 QWidget* box(QWidget* parent, const QString& name, const QColor& tint, KillIcon icon, const QString& t) {
@@ -420,6 +441,11 @@ void AdvancedSurfaceSheetScreen::buildPage() {
   connect(calc, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { calculate(); }); });
   col->addWidget(calc);
   setAnchor(QStringLiteral("calculate"), calc);
+  resultsCard_ = nullptr;  // the old page and its results go with it
+  stageCard_ = nullptr;
+  stepDown_ = nullptr;
+  resultValues_.clear();
+  resultsShape_.clear();
   results_ = new QWidget(column);
   resultsLayout_ = new QVBoxLayout(results_);
   resultsLayout_->setContentsMargins(0, 0, 0, 0);
@@ -460,7 +486,7 @@ void AdvancedSurfaceSheetScreen::onAgentAction() {
     if (!self) return;
     self->resultsShown_ = false;
     self->missing_.clear();
-    clear(self->resultsLayout_);
+    self->resetResults();
     if (auto* schematic = self->findChild<AdvancedWellSchematic*>()) schematic->setVisible(false);
   };
   view.calculate = [self] {
@@ -555,16 +581,80 @@ void AdvancedSurfaceSheetScreen::rebuildLive() {
                                      0, calc.calculatedFracturePressure(), false, false, gap));
 }
 
-void AdvancedSurfaceSheetScreen::rebuildResults() {
+void AdvancedSurfaceSheetScreen::resetResults() {
   clear(resultsLayout_);
+  resultsCard_ = nullptr;
+  stageCard_ = nullptr;
+  stepDown_ = nullptr;
+  resultValues_.clear();
+  resultsShape_.clear();
+  stageKey_.clear();
+}
+
+// The results follow every change of the sheet. A keystroke mostly changes figures, so the
+// rows are given their new values in place and the step-down chart its new schedule; the
+// results card is built again only when what it holds changes (the notes, the missing
+// inputs, the formation-strength gap), and the stage totals when their figures change.
+void AdvancedSurfaceSheetScreen::rebuildResults() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const AdvancedCalculations calc = c_->calc();
   const auto gap = calc.formationStrengthGap();
+  auto has = [this](const char* m) { return missing_.contains(QString::fromLatin1(m)); };
+  const bool zeroNote = missing_.isEmpty() && !gap &&
+                        (calc.maxAllowableMudWeight() == 0 || calc.maasp() == 0 || calc.killMudWeight() == 0);
+  const bool volumesZero = (!c_->state().drillStrings.isEmpty() && calc.totalDrillStringVolume() == 0) ||
+                           (!c_->state().annulars.isEmpty() && calc.totalAnnularVolume() == 0);
+  const bool mamw = has("Formation Strength Data") || has("Limit/Shoe Depth (Shoe TVD)");
+  const bool drops = has("Drill String") || has("Active SCR (Pump Pressure)") || has("SIDPP");
+  const QList<ResultSpec> rows = {
+      {QStringLiteral("advanced_res_maxMw"), l.ksMaxAllowableMw(), "ppg", 1, calc.maxAllowableMudWeight(), mamw, true, gap},
+      {QStringLiteral("advanced_res_maasp"), l.ksMaasp(), "psi", 0, calc.maasp(), mamw || has("Current Mud Weight"), false,
+       gap},
+      {QStringLiteral("advanced_res_maaspAfterKill"), l.ksMaaspAfterKill(), "psi", 0, calc.maaspAfterKill(),
+       mamw || !(calc.killMudWeight() > 0), false, gap},
+      {QStringLiteral("advanced_res_fracPressure"), l.ksCalcFracPressure(), "psi", 0, calc.calculatedFracturePressure(),
+       mamw, false, gap},
+      {QStringLiteral("advanced_res_kmw"), l.ksKillMudWeight(), "ppg", 1, calc.killMudWeight(),
+       has("Current Mud Weight") || has("SIDPP"), false, std::nullopt},
+      {QStringLiteral("advanced_res_icp"), QStringLiteral("ICP"), "psi", 0, calc.initialCirculatingPressure(),
+       has("Active SCR (Pump Pressure)") || has("SIDPP"), false, std::nullopt},
+      {QStringLiteral("advanced_res_fcp"), QStringLiteral("FCP"), "psi", 0, calc.finalCirculatingPressure(),
+       has("Current Mud Weight") || has("Active SCR (Pump Pressure)") || has("SIDPP"), false, std::nullopt},
+      {QStringLiteral("advanced_res_drop100"), l.ksDropPer100(), "psi", 0, calc.pressureDropPer100Strokes(), drops, false,
+       std::nullopt},
+      {QStringLiteral("advanced_res_dropStep"), l.ksDropPerStep(), "psi", 0, calc.pressureDropPerStep(), drops, false,
+       std::nullopt},
+  };
+  const QString shape = QStringList{missing_.join(QChar(0x1f)), zeroNote ? QStringLiteral("z") : QString(),
+                                    volumesZero ? QStringLiteral("v") : QString(), gap ? *gap : QStringLiteral("-")}
+                            .join(QChar(0x1e));
+  const QString stageKey = AdvancedResultsCard::contentKey(*c_);
+
+  if (resultsCard_ && shape == resultsShape_ && resultValues_.size() == rows.size()) {
+    for (int i = 0; i < rows.size(); ++i)
+      if (resultValues_[i]) showResult(l, resultValues_[i], rows[i]);
+    if (stageCard_ && stageKey != stageKey_) {
+      auto* fresh = new AdvancedResultsCard(c_, resultsCard_);
+      if (QLayoutItem* gone = body(resultsCard_)->replaceWidget(stageCard_, fresh)) delete gone;
+      stageCard_->hide();
+      stageCard_->setParent(nullptr);
+      stageCard_->deleteLater();
+      stageCard_ = fresh;
+      stageKey_ = stageKey;
+    }
+    if (stepDown_) stepDown_->refresh();
+    return;
+  }
+
   QFrame* card = sectionCard(results_, QStringLiteral("advanced_results"), KillIcon::calculator, l.ksResults());
   QVBoxLayout* f = body(card);
-  auto has = [this](const char* m) { return missing_.contains(QString::fromLatin1(m)); };
-  if (missing_.isEmpty() && !gap &&
-      (calc.maxAllowableMudWeight() == 0 || calc.maasp() == 0 || calc.killMudWeight() == 0))
+  QList<QPointer<QLabel>> values;
+  auto addRow = [&](int i) {
+    QLabel* shown = nullptr;
+    f->addWidget(resultRow(l, card, rows[i], &shown));
+    values.append(shown);
+  };
+  if (zeroNote)
     f->addWidget(box(card, QStringLiteral("advanced_zero_note"), AppColorScheme::accent(cs(), AppAccent::blue),
                      KillIcon::info, l.ksZeroNote()));
   if (!missing_.isEmpty()) {
@@ -586,45 +676,45 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
     }
     f->addWidget(warn);
   }
-  const bool mamw = has("Formation Strength Data") || has("Limit/Shoe Depth (Shoe TVD)");
   auto sub = [&](const QString& t) {
     f->addWidget(subHeading(t, card));
     f->addWidget(divider(card));
   };
   sub(l.ksSafetyLimits());
-  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_maxMw"), l.ksMaxAllowableMw(), "ppg", 1,
-                         calc.maxAllowableMudWeight(), mamw, true, gap));
-  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_maasp"), l.ksMaasp(), "psi", 0, calc.maasp(),
-                         mamw || has("Current Mud Weight"), false, gap));
-  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_maaspAfterKill"), l.ksMaaspAfterKill(), "psi", 0,
-                         calc.maaspAfterKill(), mamw || !(calc.killMudWeight() > 0), false, gap));
-  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_fracPressure"), l.ksCalcFracPressure(), "psi", 0,
-                         calc.calculatedFracturePressure(), mamw, false, gap));
-  if ((!c_->state().drillStrings.isEmpty() && calc.totalDrillStringVolume() == 0) ||
-      (!c_->state().annulars.isEmpty() && calc.totalAnnularVolume() == 0))
+  for (int i = 0; i < 4; ++i) addRow(i);
+  if (volumesZero)
     f->addWidget(box(card, QStringLiteral("advanced_volumes_zero"), orange(), KillIcon::warning, l.ksVolumesZero()));
-  f->addWidget(new AdvancedResultsCard(c_, card));
+  auto* stages = new AdvancedResultsCard(c_, card);
+  f->addWidget(stages);
   sub(l.ksKillCalculations());
-  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_kmw"), l.ksKillMudWeight(), "ppg", 1, calc.killMudWeight(),
-                         has("Current Mud Weight") || has("SIDPP"), false, std::nullopt));
-  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_icp"), QStringLiteral("ICP"), "psi", 0,
-                         calc.initialCirculatingPressure(), has("Active SCR (Pump Pressure)") || has("SIDPP"), false,
-                         std::nullopt));
-  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_fcp"), QStringLiteral("FCP"), "psi", 0,
-                         calc.finalCirculatingPressure(), has("Current Mud Weight") || has("Active SCR (Pump Pressure)") ||
-                             has("SIDPP"),
-                         false, std::nullopt));
+  for (int i = 4; i < 7; ++i) addRow(i);
   sub(l.ksPressureStepDown());
-  const bool drops = has("Drill String") || has("Active SCR (Pump Pressure)") || has("SIDPP");
-  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_drop100"), l.ksDropPer100(), "psi", 0,
-                         calc.pressureDropPer100Strokes(), drops, false, std::nullopt));
-  f->addWidget(resultRow(l, card, QStringLiteral("advanced_res_dropStep"), l.ksDropPerStep(), "psi", 0,
-                         calc.pressureDropPerStep(), drops, false, std::nullopt));
-  resultsLayout_->addWidget(card);
+  for (int i = 7; i < 9; ++i) addRow(i);
+
+  if (resultsCard_) {
+    // Only the card is new: the step-down section and the breakdown button stay.
+    if (QLayoutItem* gone = resultsLayout_->replaceWidget(resultsCard_, card)) delete gone;
+    resultsCard_->hide();
+    resultsCard_->setParent(nullptr);
+    resultsCard_->deleteLater();
+  } else {
+    clear(resultsLayout_);
+    resultsLayout_->addWidget(card);
+  }
+  resultsCard_ = card;
+  stageCard_ = stages;
+  stageKey_ = stageKey;
+  resultValues_ = values;
+  resultsShape_ = shape;
+  if (stepDown_) {
+    stepDown_->refresh();
+    return;
+  }
   // The step-down schedule: its tables, the chart and the full-screen chart.
   resultsLayout_->addSpacing(14);
   QFrame* stepDown = sectionCard(results_, QStringLiteral("advanced_step_down"), KillIcon::chart, l.ksStepDownSchedule());
-  body(stepDown)->addWidget(new StepDownSection(advancedStepDownSource(c_), stepDown));
+  stepDown_ = new StepDownSection(advancedStepDownSource(c_), stepDown);
+  body(stepDown)->addWidget(stepDown_);
   resultsLayout_->addWidget(stepDown);
   auto* breakdown = new ElidedButton(l.ksDetailedBreakdown(), results_);
   breakdown->setObjectName(QStringLiteral("advanced_view_breakdown"));

@@ -12,6 +12,7 @@
 #include "core/units/unit_table.h"
 
 class AdvancedKillSheetWorkspace;
+class AdvancedResultsCard;
 class AdvancedSurfaceSheetController;
 class DatasheetController;
 class FractionalAwareTextField;
@@ -21,6 +22,7 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class SheetAppBar;
+class StepDownSection;
 
 // The page of the advanced surface kill sheet ("/kill_sheet/advanced") over the app-wide
 // controller: the pumps, the well and formation data with their live limits, the shut-in
@@ -58,6 +60,7 @@ class AdvancedSurfaceSheetScreen : public QWidget {
   void buildPage();
   void rebuildLive();
   void rebuildResults();
+  void resetResults();
   void onAgentAction();
   QCoro::Task<void> reveal(const QString& anchor, bool section);
   void say(const std::optional<QString>& status);
@@ -72,6 +75,12 @@ class AdvancedSurfaceSheetScreen : public QWidget {
   QVBoxLayout* liveLayout_ = nullptr;
   QWidget* results_ = nullptr;
   QVBoxLayout* resultsLayout_ = nullptr;
+  // The shown results, kept between changes so that a change updates them in place.
+  QPointer<QFrame> resultsCard_;
+  QPointer<AdvancedResultsCard> stageCard_;
+  QPointer<StepDownSection> stepDown_;
+  QList<QPointer<QLabel>> resultValues_;
+  QString resultsShape_, stageKey_;
   bool resultsShown_ = false;
   bool refreshQueued_ = false;
   QStringList missing_;

@@ -4,6 +4,7 @@
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/units/units_controller.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/advanced_kill_sheet_cards.h"
@@ -22,15 +23,22 @@ AdvancedPumpSection::AdvancedPumpSection(AdvancedSurfaceSheetController* control
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(8);
-  connect(controller, &ChangeNotifier::changed, this, [this] { rebuild(); });
-  l10n::retranslate(this, [this](const AppLocalizations&) { rebuild(); });
+  connect(controller, &ChangeNotifier::changed, this, [this] { rebuild(false); });
+  connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] { rebuild(true); });
+  l10n::retranslate(this, [this](const AppLocalizations&) { rebuild(true); });
 }
 
-void AdvancedPumpSection::rebuild() {
+// Most changes of the sheet leave the pumps alone: the cards are built again only when the
+// pumps or the active set differ from what they show.
+void AdvancedPumpSection::rebuild(bool force) {
   if (!controller_) return;
+  const AdvancedSheetState& s = controller_->state();
+  if (!force && built_ && s.mudPumps == shownPumps_ && s.selectedPumpIndices == shownSelection_) return;
+  built_ = true;
+  shownPumps_ = s.mudPumps;
+  shownSelection_ = s.selectedPumpIndices;
   pumpparts::clear(column_);
   const AppLocalizations& l = l10n::stringsFor(this);
-  const AdvancedSheetState& s = controller_->state();
   column_->addWidget(pumpparts::header(l, static_cast<int>(s.selectedPumpIndices.size()), this));
   column_->addWidget(pumpparts::addButton(l, this, [this] { startDetached(addPump(), QStringLiteral("Pumps")); }));
   if (s.mudPumps.isEmpty()) {

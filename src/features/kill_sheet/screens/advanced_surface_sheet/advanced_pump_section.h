@@ -1,6 +1,9 @@
 #pragma once
 
+#include "features/kill_sheet/models/advanced_records.h"
+
 #include <QFrame>
+#include <QList>
 #include <QPointer>
 #include <qcoro/qcorotask.h>
 
@@ -9,7 +12,7 @@ class QVBoxLayout;
 
 // The pumps of the advanced kill sheet: add (new or from the saved pumps), edit, delete,
 // switch in or out of the active set, and keep each pump's SCR readings. Holds no state:
-// rebuilt from the controller on every change. Object names "pump_section", "pump_active_badge",
+// rebuilt from the controller whenever its pumps or their selection change. Object names "pump_section", "pump_active_badge",
 // "pump_add", "pump_switch_<p>", "pump_none".
 class AdvancedPumpSection : public QFrame {
   Q_OBJECT
@@ -23,8 +26,11 @@ class AdvancedPumpSection : public QFrame {
   QCoro::Task<void> editReading(int position, int reading);
 
  private:
-  void rebuild();
+  void rebuild(bool force);
 
   QPointer<AdvancedSurfaceSheetController> controller_;
   QVBoxLayout* column_;
+  bool built_ = false;
+  QList<AdvancedMudPump> shownPumps_;
+  QList<int> shownSelection_;
 };

@@ -87,6 +87,23 @@ QString AdvancedResultsCard::strokeHeaderLabel(const AdvancedSurfaceSheetControl
   return QStringLiteral("SELECTED PUMPS (") + QString::number(selected.size()) + QLatin1Char(')');
 }
 
+QString AdvancedResultsCard::contentKey(const AdvancedSurfaceSheetController& controller) {
+  const AdvancedCalculations calc = controller.calc();
+  QStringList key;
+  auto figure = [&key](double v) { key << QString::number(v, 'g', 17); };
+  for (double v : {calc.activePumpOutput(), calc.totalFlowRate(), calc.totalDrillStringVolume(), calc.totalBitToShoeVolume(),
+                   calc.totalAnnularVolume(), calc.totalSystemVolume()})
+    figure(v);
+  // The user's units decide how the volumes, the output and the flow read.
+  key << UnitText::volume(1.0) << UnitText::api(QStringLiteral("bbl/stk"), 3, 1.0)
+      << UnitText::api(QStringLiteral("gpm"), 1, 1.0);
+  const AdvancedSheetState& s = controller.state();
+  for (int i : s.selectedPumpIndices) key << QString::number(i);
+  key << QStringLiteral("|");
+  for (const AdvancedMudPump& p : s.mudPumps) key << p.name << p.output;
+  return key.join(QChar(0x1f));
+}
+
 AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* controller, QWidget* parent)
     : QFrame(parent), c_(controller) {
   setObjectName(QStringLiteral("advanced_results_card"));

@@ -25,6 +25,9 @@ class AdvancedResultsCard : public QFrame {
   // 0 without a positive rate. A quotient within rounding noise of a whole number is that
   // number (30 bbl at 0.3 bbl/stk is 100 strokes, not 101).
   static double wholeUp(double volume, double perUnit);
+  // Everything a card built now would show, as one text: two cards built from equal keys
+  // look the same, so a sheet can keep the card it has.
+  static QString contentKey(const AdvancedSurfaceSheetController& controller);
 
  private:
   void addTotals(const QString& name, const QString& title, double volume, double strokes, double minutes, bool highlight);
