@@ -19,6 +19,7 @@
 #include "features/kill_sheet/widgets/fraction_field.h"
 #include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
 #include "kill_sheets_fixture.h"
+#include "kill_page_window.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -43,48 +44,25 @@ AdvancedMudPump pump(const char* name, const char* output, const char* spm = "30
   return p;
 }
 
-class AdvancedFill : public UnitsFixture {
+class AdvancedFill : public KillPageWindow {
  protected:
   void SetUp() override {
-    UnitsFixture::SetUp();
-    env = std::make_unique<DataLayerEnv>();
-    prefs.install();
+    KillPageWindow::SetUp();
     OpenSheets::clearForTesting();
     AgentActionBus::instance().consume();
-    window = new QWidget;
-    window->resize(900, 1400);
-    nav = new Navigator(window);
-    nav->resize(900, 1400);
-    messenger = new SnackBarMessenger(window);
-    AppNavigators::setMain(nav);
-    AppFeedback::setMessenger(messenger);
-    window->show();
     sheet = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
   }
-  void TearDown() override {
-    AppFeedback::setMessenger(nullptr);
-    AppNavigators::setMain(nullptr);
-    delete window;  // the screen before its controller, the controller before the preferences
+  void dropControllers() override {
     settle();
     sheet.reset();
     AgentActionBus::instance().consume();
     OpenSheets::clearForTesting();
-    env.reset();
-    killtest::reinstall();
-    UnitsFixture::TearDown();
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
   }
   AdvancedSurfaceSheetScreen* show() {
     screen = new AdvancedSurfaceSheetScreen(sheet.get());
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/kill_sheet/advanced", {}}, screen)), "test");
     settle();
     return screen;
-  }
-  template <typename W = QWidget>
-  W* find(const QString& name) const {
-    return nav->findChild<W*>(name);
   }
   QString label(const QString& parent, const char* child) const {
     auto* p = find(parent);
@@ -120,11 +98,7 @@ class AdvancedFill : public UnitsFixture {
     return out;
   }
 
-  std::unique_ptr<DataLayerEnv> env;
   std::unique_ptr<AutoSaved<AdvancedSurfaceSheetController>> sheet;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
-  SnackBarMessenger* messenger = nullptr;
   QPointer<AdvancedSurfaceSheetScreen> screen;
   QStringList statuses;
 };

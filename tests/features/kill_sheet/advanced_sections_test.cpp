@@ -17,6 +17,7 @@
 #include "features/volumes/widgets/input_dialogs.h"
 #include "features/volumes/widgets/section_cards.h"
 #include "kill_sheets_fixture.h"
+#include "kill_page_window.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -57,43 +58,18 @@ AdvancedDrillStringSection component(const char* type, const char* od, const cha
 }
 
 // The advanced sheet on a navigator page with snack bars, as the app shows it.
-class AdvancedSections : public UnitsFixture {
+class AdvancedSections : public KillPageWindow {
  protected:
   void SetUp() override {
-    UnitsFixture::SetUp();
-    env = std::make_unique<DataLayerEnv>();
-    prefs.install();
-    window = new QWidget;
-    window->resize(900, 1400);
-    nav = new Navigator(window);
-    nav->resize(900, 1400);
-    messenger = new SnackBarMessenger(window);
-    AppNavigators::setMain(nav);
-    AppFeedback::setMessenger(messenger);
-    window->show();
+    KillPageWindow::SetUp();
     sheet = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
   }
-  void TearDown() override {
-    AppFeedback::setMessenger(nullptr);
-    AppNavigators::setMain(nullptr);
-    delete window;  // the screen before its controller, the controller before the preferences
-    sheet.reset();
-    env.reset();
-    killtest::reinstall();
-    UnitsFixture::TearDown();
-  }
+  void dropControllers() override { sheet.reset(); }
   AdvancedSurfaceSheetScreen* show() {
     screen = new AdvancedSurfaceSheetScreen(sheet.get());
     startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/kill_sheet/advanced", {}}, screen)), "test");
     settle();
     return screen;
-  }
-  static void settle() {
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-  }
-  template <typename W = QWidget>
-  W* find(const QString& name) const {
-    return nav->findChild<W*>(name);
   }
   void click(const QString& name) {
     auto* b = find<QAbstractButton>(name);
@@ -129,11 +105,7 @@ class AdvancedSections : public UnitsFixture {
     return e ? e->text() : "no field";
   }
 
-  std::unique_ptr<DataLayerEnv> env;
   std::unique_ptr<AutoSaved<AdvancedSurfaceSheetController>> sheet;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
-  SnackBarMessenger* messenger = nullptr;
   AdvancedSurfaceSheetScreen* screen = nullptr;
 };
 

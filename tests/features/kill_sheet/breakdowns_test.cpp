@@ -24,6 +24,7 @@
 #include "features/kill_sheet_advanced/screens/advanced_breakdown_sheet.h"
 #include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
 #include "kill_sheets_fixture.h"
+#include "kill_page_window.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -59,39 +60,11 @@ void expectOnlyNumbers(const QWidget* root) {
 }
 
 // A window with the app's navigator; each test's views are built over it.
-class Breakdowns : public UnitsFixture {
+class Breakdowns : public KillPageWindow {
  protected:
-  void SetUp() override {
-    UnitsFixture::SetUp();
-    env = std::make_unique<DataLayerEnv>();
-    prefs.install();
-    window = new QWidget;
-    window->resize(900, 1400);
-    nav = new Navigator(window);
-    nav->resize(900, 1400);
-    messenger = new SnackBarMessenger(window);
-    AppNavigators::setMain(nav);
-    AppFeedback::setMessenger(messenger);
-    window->show();
-  }
-  void TearDown() override {
-    AppFeedback::setMessenger(nullptr);
-    AppNavigators::setMain(nullptr);
-    delete window;
+  void dropControllers() override {
     lite.reset();
     advanced.reset();
-    env.reset();
-    killtest::reinstall();
-    UnitsFixture::TearDown();
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
-  template <typename S>
-  S* push(S* screen, const char* route) {
-    startDetached(nav->push(std::make_unique<Route>(RouteSettings{route, {}}, screen)), "test");
-    settle();
-    return screen;
   }
   void click(const char* name) {
     auto* b = nav->findChild<QAbstractButton*>(name);
@@ -111,10 +84,6 @@ class Breakdowns : public UnitsFixture {
     return std::make_unique<LiteBreakdownDialog>(liteSheet(), LiteBreakdownInputs::of(liteSheet()));
   }
 
-  std::unique_ptr<DataLayerEnv> env;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
-  SnackBarMessenger* messenger = nullptr;
   std::unique_ptr<AutoSaved<GeneralKillSheetController>> lite;
   std::unique_ptr<AutoSaved<AdvancedSurfaceSheetController>> advanced;
 };

@@ -17,6 +17,7 @@
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
 #include "features/kill_sheet/widgets/type_name_dialog.h"
+#include "kill_page_window.h"
 #include "kill_sheets_fixture.h"
 #include "kill_test_env.h"
 #include "l10n/app_localizations.h"
@@ -38,19 +39,10 @@
 namespace {
 
 // A window with the app's navigator and snack bars; the screens under test are pages of it.
-class KillScreens : public UnitsFixture {
+class KillScreens : public KillPageWindow {
  protected:
   void SetUp() override {
-    UnitsFixture::SetUp();
-    env = std::make_unique<DataLayerEnv>();
-    prefs.install();
-    window = new QWidget;
-    window->resize(900, 1400);
-    nav = new Navigator(window);
-    nav->resize(900, 1400);
-    messenger = new SnackBarMessenger(window);
-    AppNavigators::setMain(nav);
-    AppFeedback::setMessenger(messenger);
+    KillPageWindow::SetUp();
     std::map<QString, RoutePageBuilder> routes;
     for (const char* r : {"/kill_sheet/advanced", "/kill_sheet/general", "/kill_sheet/surface"})
       routes[QString::fromLatin1(r)] = [](const RouteSettings& s) -> QWidget* {
@@ -59,35 +51,13 @@ class KillScreens : public UnitsFixture {
         return page;
       };
     nav->setRoutes(routes);
-    window->show();
   }
-  void TearDown() override {
-    AppFeedback::setMessenger(nullptr);
-    AppNavigators::setMain(nullptr);
-    delete window;
-    controller.reset();
-    env.reset();
-    killtest::reinstall();
-    UnitsFixture::TearDown();
-  }
-  template <typename S>
-  S* push(S* screen, const char* route) {
-    startDetached(nav->push(std::make_unique<Route>(RouteSettings{route, {}}, screen)), "test");
-    QCoreApplication::processEvents();
-    return screen;
-  }
+  void dropControllers() override { controller.reset(); }
   LiteSurfaceSheetScreen* showLite() {
     if (!controller) controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
     lite = push(new LiteSurfaceSheetScreen(controller.get()), "/kill_sheet/general");
     settle();
     return lite;
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
-  template <typename W = QWidget>
-  W* find(const QString& name) const {
-    return nav->findChild<W*>(name);
   }
   QString title(const QString& card) const {
     auto* c = find(card);
@@ -151,11 +121,7 @@ class KillScreens : public UnitsFixture {
     }
   }
 
-  std::unique_ptr<DataLayerEnv> env;
   std::unique_ptr<AutoSaved<GeneralKillSheetController>> controller;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
-  SnackBarMessenger* messenger = nullptr;
   LiteSurfaceSheetScreen* lite = nullptr;
 };
 
@@ -516,6 +482,8 @@ TEST_F(KillScreens, ShotsOfTheListAndTheLiteSheet) {
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
 #include "features/kill_sheet/widgets/surface_dialogs.h"
 #include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_palettes.h"
 #include <QPainter>
 #include "features/mud_pumps/models/mud_pump_config.h"
 
@@ -706,6 +674,28 @@ TEST_F(SurfaceScreen, ResultsPanelShowsNothingWithoutData) {
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->size(), QSize(0, 0));
   EXPECT_FALSE(panel->findChild<QWidget*>("tile_maasp"));
+}
+
+// On the dark theme's card every tile's figure reads: the deep accent shades are lifted.
+TEST_F(SurfaceScreen, ResultTilesReadOnTheDarkCard) {
+  const ColorScheme before = schemeInForce();
+  const ColorScheme& dark = AppPalettes::brand().dark;
+  setSchemeInForce(dark);
+  AutoSaved<KillSheetController> c;
+  c.load(classicWithPump());
+  {
+    KillSheetResultsWidget panel(&c);
+    const QColor card = ColorScheme::or_(dark.surfaceContainerLow, dark.surface);
+    static const QRegularExpression colour(QStringLiteral("color: (#[0-9a-fA-F]{6})"));
+    const auto tiles = panel.findChildren<QWidget*>(QRegularExpression("^tile_"));
+    ASSERT_EQ(tiles.size(), 19);
+    for (QWidget* tile : tiles) {
+      const auto m = colour.match(tile->findChild<QLabel*>("value")->styleSheet());
+      ASSERT_TRUE(m.hasMatch()) << tile->objectName().toStdString();
+      EXPECT_GE(contrastRatio(QColor(m.captured(1)), card), 3.4) << tile->objectName().toStdString();
+    }
+  }
+  setSchemeInForce(before);
 }
 
 TEST_F(SurfaceScreen, ResultsPanelTilesIntervalsAndShortTable) {

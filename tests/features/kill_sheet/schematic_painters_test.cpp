@@ -16,6 +16,7 @@
 #include "features/kill_sheet/screens/surface_schematic_section.h"
 #include "features/kill_sheet/widgets/zoom_pan_view.h"
 #include "kill_sheets_fixture.h"
+#include "kill_page_window.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,22 @@ TEST(LitePainter, BitWidthIsHeldBetween14And45) {
   }
 }
 
+// A string down to total depth keeps its whole bit on the canvas: the bottom room grows to
+// the bit's height (1.1 × its width) when the usual 40 px would cut it.
+TEST(LitePainter, ABitAtTotalDepthStaysOnTheCanvas) {
+  const LiteWellSchematicPainter painter({}, {hole("8.5", "10000")}, {pipe("Drill Pipe", "5", "10000")}, false);
+  const QSize size(300, 500);
+  const LiteSchematicLayout l = painter.layout(QSizeF(size));
+  ASSERT_DOUBLE_EQ(l.bitWidth, 45);
+  EXPECT_LE(l.y(10000) + 1.1 * l.bitWidth, size.height() - 1);
+  // The row under the bit's tip is ground again, not cut steel.
+  const QImage img = paintLite(painter, size);
+  EXPECT_FALSE(near(at(img, l.centre, size.height() - 1), argb(0xFF424242), 30));
+  // A small bit keeps the usual 40 px.
+  const LiteWellSchematicPainter narrow({}, {hole("8.5", "10000")}, {pipe("Drill Pipe", "5", "10000")}, false);
+  EXPECT_DOUBLE_EQ(narrow.layout(QSizeF(40, 500)).y(10000), 460);
+}
+
 TEST(LitePainter, RandomRecordsFinish) {
   QRandomGenerator rng(30);
   const QStringList texts = {"", "0", "-5", "1e12", "-1e12", "1e308", "1e400", "nan", "inf", "1/0", "13 3/8", "12,5",
@@ -348,49 +365,11 @@ TEST(SchematicHeights, SurfaceBoxAtOnePixelPerFootHeldTo15000) {
 
 namespace {
 
-class SchematicScreens : public UnitsFixture {
+class SchematicScreens : public KillPageWindow {
  protected:
-  void SetUp() override {
-    UnitsFixture::SetUp();
-    env = std::make_unique<DataLayerEnv>();
-    prefs.install();
-    window = new QWidget;
-    window->resize(900, 1200);
-    nav = new Navigator(window);
-    nav->resize(900, 1200);
-    messenger = new SnackBarMessenger(window);
-    AppNavigators::setMain(nav);
-    AppFeedback::setMessenger(messenger);
-    window->show();
-  }
-  void TearDown() override {
-    AppFeedback::setMessenger(nullptr);
-    AppNavigators::setMain(nullptr);
-    delete window;
-    lite.reset();
-    env.reset();
-    killtest::reinstall();
-    UnitsFixture::TearDown();
-  }
-  template <typename S>
-  S* push(S* screen, const char* route) {
-    startDetached(nav->push(std::make_unique<Route>(RouteSettings{route, {}}, screen)), "test");
-    settle();
-    return screen;
-  }
-  static void settle() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-  }
-  template <typename W = QWidget>
-  W* find(const QString& name) const {
-    return nav->findChild<W*>(name);
-  }
+  void dropControllers() override { lite.reset(); }
   QWidget* topPage() const { return nav->topPage() ? nav->topPage()->widget() : nullptr; }
 
-  std::unique_ptr<DataLayerEnv> env;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
-  SnackBarMessenger* messenger = nullptr;
   std::unique_ptr<AutoSaved<GeneralKillSheetController>> lite;
 };
 

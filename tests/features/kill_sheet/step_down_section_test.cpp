@@ -15,6 +15,7 @@
 #include "features/kill_sheet/widgets/step_down_section.h"
 #include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
 #include "kill_sheets_fixture.h"
+#include "kill_page_window.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -85,38 +86,11 @@ TEST(StepDownAxes, HugeOrBrokenFiguresKeepTheGridBounded) {
 
 namespace {
 
-class StepDownScreens : public UnitsFixture {
+class StepDownScreens : public KillPageWindow {
  protected:
-  void SetUp() override {
-    UnitsFixture::SetUp();
-    env = std::make_unique<DataLayerEnv>();
-    prefs.install();
-    window = new QWidget;
-    window->resize(900, 1400);
-    nav = new Navigator(window);
-    nav->resize(900, 1400);
-    messenger = new SnackBarMessenger(window);
-    AppNavigators::setMain(nav);
-    AppFeedback::setMessenger(messenger);
-    window->show();
-  }
-  void TearDown() override {
-    AppFeedback::setMessenger(nullptr);
-    AppNavigators::setMain(nullptr);
-    delete window;  // the screens before their controllers
+  void dropControllers() override {
     lite.reset();
     advanced.reset();
-    env.reset();
-    killtest::reinstall();
-    UnitsFixture::TearDown();
-  }
-  static void settle() {
-    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
-  }
-  template <typename S>
-  void push(S* screen, const char* route) {
-    startDetached(nav->push(std::make_unique<Route>(RouteSettings{route, {}}, screen)), "test");
-    settle();
   }
   AdvancedSurfaceSheetScreen* showAdvanced() {
     if (!advanced) advanced = std::make_unique<AutoSaved<AdvancedSurfaceSheetController>>();
@@ -129,10 +103,6 @@ class StepDownScreens : public UnitsFixture {
     auto* s = new LiteSurfaceSheetScreen(lite.get());
     push(s, "/kill_sheet/general");
     return s;
-  }
-  template <typename W = QWidget>
-  W* find(const QString& name) const {
-    return nav->findChild<W*>(name);
   }
   // The section's chart on the page on top (pages below keep theirs).
   StepDownChart* sheetChart() const {
@@ -191,12 +161,8 @@ class StepDownScreens : public UnitsFixture {
     c.addMudPump(p);
   }
 
-  std::unique_ptr<DataLayerEnv> env;
   std::unique_ptr<AutoSaved<GeneralKillSheetController>> lite;
   std::unique_ptr<AutoSaved<AdvancedSurfaceSheetController>> advanced;
-  QWidget* window = nullptr;
-  Navigator* nav = nullptr;
-  SnackBarMessenger* messenger = nullptr;
 };
 
 }  // namespace

@@ -186,7 +186,6 @@ LiteSchematicLayout LiteWellSchematicPainter::layout(QSizeF size) const {
   l.maxDepth = deepest > 0 ? deepest : 10000;
   l.centre = l.width / 2;
   l.diameterScale = 0.85 * l.width / 36;
-  l.depthScale = (l.height - 80) / l.maxDepth;
   l.tickStep = tickStep(l.maxDepth);
 
   QList<GeneralCasingSection> sorted = casings_;
@@ -217,6 +216,10 @@ LiteSchematicLayout LiteWellSchematicPainter::layout(QSizeF size) const {
     if (!(nominal > 0)) nominal = 12.25;
     l.bitWidth = std::clamp(nominal * l.diameterScale, 14.0, 45.0);
   }
+  // Surface 40 px below the top edge, total depth 40 px above the bottom one, or higher when
+  // a large bit (1.1 × its width tall) would hang past the canvas.
+  const double bottomRoom = std::max(40.0, 1.1 * l.bitWidth + 2);
+  l.depthScale = (l.height - 40 - bottomRoom) / l.maxDepth;
   return l;
 }
 

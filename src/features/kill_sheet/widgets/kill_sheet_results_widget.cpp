@@ -192,7 +192,10 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
       {"maasp_after_kill", "MAASP After Kill", UnitText::api(psi, 0, orZero(calc.maaspAfterKill())), KillIcon::info,
        deep(AppAccent::green)},
   };
-  for (const Tile& t : list) {
+  // The deep accents are dark shades: on the dark theme's card they are lifted until they read.
+  const QColor tileGround = ColorScheme::or_(cs().surfaceContainerLow, cs().surface);
+  for (Tile t : list) {
+    t.colour = readableOn(t.colour, tileGround);
     auto* w = new QWidget(tiles);
     w->setObjectName(QStringLiteral("tile_") + QString::fromLatin1(t.name));
     w->setFixedWidth(140);
