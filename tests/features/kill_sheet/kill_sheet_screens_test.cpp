@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QInputMethodEvent>
 #include <QRandomGenerator>
@@ -228,6 +229,53 @@ TEST_F(KillScreens, AFreshLiteSheetShowsItsEmptyListsAndNoResults) {
   const QString red = schemeInForce().error.name();
   EXPECT_TRUE(find<FractionalAwareTextField>("lite_field_sidpp")->label()->styleSheet().contains(red));
   EXPECT_FALSE(find<FractionalAwareTextField>("lite_field_pitGain")->label()->styleSheet().contains(red));
+}
+
+// A notification keeps the cards whose records did not change; the others are made anew
+// and show their records, Tab still follows the page, and a card typed in never keeps
+// showing the typed text once its record says otherwise.
+TEST_F(KillScreens, ANotificationRemakesOnlyTheCardsThatChanged) {
+  showLite();
+  controller->addCasing("Casing");
+  controller->addCasing("Liner");
+  controller->values().casings[0].shoeMd = "3000";
+  controller->values().casings[1].shoeMd = "5000";
+  controller->addMudPump();
+  controller->addMudPump();
+  settle();
+  QPointer<QWidget> liner = find("lite_casing_0"), casing = find("lite_casing_1");
+  ASSERT_TRUE(liner && casing);
+  controller->values().casings[1].shoeMd = "5500";
+  controller->setActiveMudPump(1);
+  settle();
+  EXPECT_EQ(find("lite_casing_0"), liner.data());
+  EXPECT_FALSE(casing);
+  EXPECT_EQ(find<FractionalAwareTextField>("lite_casing_1_shoeMd")->edit()->text(), "5500");
+  EXPECT_EQ(find<FractionalAwareTextField>("lite_casing_0_shoeMd")->edit()->text(), "3000");
+  EXPECT_FALSE(find("lite_pump_0")->findChild<QCheckBox*>("active")->isChecked());
+  EXPECT_TRUE(find("lite_pump_1")->findChild<QCheckBox*>("active")->isChecked());
+
+  // Tab goes down the page, kept and new fields alike.
+  QStringList chain;
+  for (QWidget* w = lite->nextInFocusChain(); w && w != lite && chain.size() < 5000; w = w->nextInFocusChain())
+    if (auto* f = qobject_cast<FractionalAwareTextField*>(w->parentWidget()); f && f->edit() == w)
+      chain.append(f->objectName());
+  const QStringList down = {"lite_field_currentMudWeight", "lite_field_lotPressure", "lite_casing_0_shoeSize",
+                            "lite_casing_0_shoeMd", "lite_casing_1_shoeSize", "lite_pump_0_output",
+                            "lite_pump_1_output", "lite_field_sidpp"};
+  for (int i = 1; i < down.size(); ++i)
+    EXPECT_LT(chain.indexOf(down[i - 1]), chain.indexOf(down[i])) << down[i - 1].toStdString() << " before "
+                                                                   << down[i].toStdString();
+
+  // A pump value is written without a notification; set back to what its card was made
+  // from, the record is what the card shows at the next one.
+  type("lite_pump_0_output", "0.2");
+  EXPECT_EQ(controller->state().mudPumps[0].output, "0.2");
+  find<FractionalAwareTextField>("lite_field_sidpp")->edit()->setFocus();
+  controller->values().mudPumps[0].output.clear();
+  controller->notifyEdited();
+  settle();
+  EXPECT_EQ(find<FractionalAwareTextField>("lite_pump_0_output")->edit()->text(), "");
 }
 
 TEST_F(KillScreens, AddedItemsAreListedNewestFirstWithTheirNumbers) {

@@ -24,10 +24,12 @@
 #include "features/kill_sheet/widgets/lite_breakdown_dialog.h"
 #include "features/kill_sheet/widgets/step_down_section.h"
 #include "features/kill_sheet/widgets/type_name_dialog.h"
+#include "features/kill_sheet/widgets/wrapped_label.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -39,6 +41,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,8 +55,7 @@ QColor accent(AppAccent a) { return AppColorScheme::accent(cs(), a); }
 QColor orange() { return accent(AppAccent::orange); }
 
 QLabel* label(const QString& text, QWidget* parent, const QString& style = {}) {
-  auto* l = new QLabel(text, parent);
-  l->setWordWrap(true);
+  auto* l = new WrappedLabel(text, parent);
   if (!style.isEmpty()) l->setStyleSheet(style);
   return l;
 }
@@ -362,8 +364,141 @@ QLabel* volumeLine(const QString& prefix, double volume, QWidget* parent) {
 
 // ---- the screen ----
 
+namespace {
+
+// An item card on the page with what it was built from: it stays while the record, the
+// list's length (its number) and its extra state (the ticked pump) are the same.
+template <typename Record>
+struct KeptCard {
+  Record record;
+  qsizetype count = 0;
+  bool extra = false;
+  QPointer<QFrame> card;
+};
+
+// What every card's look depends on besides its record: language, direction, colours and
+// the units its labels carry.
+struct CardContext {
+  const AppLocalizations* l = nullptr;
+  Qt::LayoutDirection direction = Qt::LeftToRight;
+  ColorScheme scheme;
+  QString units;
+  bool operator==(const CardContext&) const = default;
+};
+
+template <typename Record>
+void dropStale(QList<KeptCard<Record>>& kept, const QList<Record>& records, const QWidget* focused,
+               const std::function<bool(int)>& extra) {
+  if (kept.size() > records.size()) kept.resize(records.size());
+  for (int i = 0; i < kept.size(); ++i) {
+    KeptCard<Record>& k = kept[i];
+    if (!k.card) continue;
+    // A card holding the focus is built anew, as the whole page used to be: its field
+    // hands the focus and caret over to the new one by name.
+    if (k.count != records.size() || !(k.record == records[i]) || k.extra != extra(i) ||
+        k.card->property("ks_touched").toBool() || (focused && k.card->isAncestorOf(focused)))
+      k.card = nullptr;
+  }
+}
+
+// Puts a kept card back into its list, or says there is none.
+template <typename Record>
+QFrame* reuse(QList<KeptCard<Record>>& kept, int i, qsizetype count, QWidget* parent, QVBoxLayout* into) {
+  if (kept.size() < count) kept.resize(count);
+  QFrame* card = kept[i].card;
+  if (!card) return nullptr;
+  if (card->parentWidget() != parent) card->setParent(parent);
+  into->addWidget(card);
+  return card;
+}
+
+// A card the user has typed or clicked in shows what was typed, not the record it was built
+// from: it is made anew at the next notification, as the whole page used to be.
+template <typename Record>
+void remember(QList<KeptCard<Record>>& kept, int i, const Record& record, qsizetype count, bool extra, QFrame* card) {
+  kept[i] = KeptCard<Record>{record, count, extra, card};
+  auto touched = [card] { card->setProperty("ks_touched", true); };
+  for (auto* e : card->findChildren<QLineEdit*>()) QObject::connect(e, &QLineEdit::textEdited, card, touched);
+  for (auto* b : card->findChildren<QAbstractButton*>()) QObject::connect(b, &QAbstractButton::clicked, card, touched);
+}
+
+// Tab goes through the page in the order it shows: kept widgets hold their old places in
+// the focus chain and new ones join at its end, so a refill sets the order again.
+void chainInShownOrder(QWidget* root) {
+  QList<QWidget*> order;
+  std::function<void(QWidget*)> walk;
+  std::function<void(QLayout*)> walkLayout = [&](QLayout* l) {
+    for (int i = 0; i < l->count(); ++i) {
+      QLayoutItem* item = l->itemAt(i);
+      if (QWidget* w = item->widget()) walk(w);
+      else if (QLayout* inner = item->layout()) walkLayout(inner);
+    }
+  };
+  walk = [&](QWidget* w) {
+    if (w->isWindow()) return;
+    if (w->focusPolicy() & Qt::TabFocus) {
+      order.append(w);
+      return;
+    }
+    if (QLayout* l = w->layout()) {
+      walkLayout(l);
+    } else {
+      for (QObject* o : w->children())
+        if (auto* c = qobject_cast<QWidget*>(o)) walk(c);
+    }
+  };
+  if (QLayout* l = root->layout()) walkLayout(l);
+  for (int i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+// Empties `owner` for a refill: its layout keeps its first `from` items, and every child
+// widget goes but those items' and the ones in `keep`, which stay where they are. Moving
+// a styled widget to another parent costs as much as making it, so kept widgets never move.
+void stripBeyond(QWidget* owner, int from, const QSet<const QWidget*>& keep) {
+  QLayout* l = owner->layout();
+  QSet<const QWidget*> head;
+  std::function<void(QLayoutItem*)> collect = [&](QLayoutItem* item) {
+    if (QWidget* w = item->widget()) head.insert(w);
+    else if (QLayout* inner = item->layout())
+      for (int i = 0; i < inner->count(); ++i) collect(inner->itemAt(i));
+  };
+  for (int i = 0; i < from && i < l->count(); ++i) collect(l->itemAt(i));
+  while (l->count() > from) delete l->takeAt(from);
+  const QObjectList children = owner->children();
+  for (QObject* o : children)
+    if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && !keep.contains(w) && !head.contains(w)) delete w;
+}
+
+}  // namespace
+
+struct LiteSurfaceSheetScreen::KeptCards {
+  CardContext context;
+  // The page's frame, kept with the cards it holds.
+  QPointer<QWidget> column;
+  QPointer<QFrame> well, pumps, strings, annulus;
+  QList<KeptCard<GeneralCasingSection>> casings;
+  QList<KeptCard<GeneralHoleSection>> holes;
+  QList<KeptCard<GeneralMudPump>> pumpCards;
+  QList<KeptCard<GeneralDrillStringSection>> stringCards;
+  QList<KeptCard<GeneralAnnularSection>> annulars;
+
+  template <typename F>
+  void eachCard(F&& f) const {
+    for (const auto& k : casings) if (k.card) f(k.card.data());
+    for (const auto& k : holes) if (k.card) f(k.card.data());
+    for (const auto& k : pumpCards) if (k.card) f(k.card.data());
+    for (const auto& k : stringCards) if (k.card) f(k.card.data());
+    for (const auto& k : annulars) if (k.card) f(k.card.data());
+  }
+  bool holds(const QWidget* w) const {
+    bool in = false;
+    eachCard([&](QFrame* card) { in = in || card->isAncestorOf(w); });
+    return in;
+  }
+};
+
 LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(GeneralKillSheetController* controller, QWidget* parent)
-    : QWidget(parent), c_(controller) {
+    : QWidget(parent), c_(controller), kept_(std::make_unique<KeptCards>()) {
   setObjectName(QStringLiteral("lite_sheet"));
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
@@ -425,29 +560,59 @@ void LiteSurfaceSheetScreen::scheduleRebuild() {
   QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 
+bool LiteSurfaceSheetScreen::dropStaleCards(const QWidget* focused) {
+  const LiteSheetState& s = c_->state();
+  CardContext now{&l10n::stringsFor(this), layoutDirection(), cs(), QString()};
+  for (UnitKind kind : {UnitKind::size, UnitKind::length, UnitKind::capacity, UnitKind::pressure, UnitKind::pumpOutput})
+    now.units += UnitText::symbol(kind) + QLatin1Char('|');
+  if (!page_ || !kept_->column || !(now == kept_->context)) {
+    *kept_ = KeptCards{};
+    kept_->context = now;
+    return false;
+  }
+  auto none = [](int) { return false; };
+  dropStale(kept_->casings, s.casings, focused, none);
+  dropStale(kept_->holes, s.holes, focused, none);
+  dropStale(kept_->pumpCards, s.mudPumps, focused, [&s](int i) { return i == s.activeMudPumpIndex; });
+  dropStale(kept_->stringCards, s.drillStrings, focused, none);
+  dropStale(kept_->annulars, s.annulars, focused, none);
+  return true;
+}
+
 void LiteSurfaceSheetScreen::rebuild() {
   rebuildQueued_ = false;
   if (!c_ || !scroll_) return;
   // Where the user is: the focused field, its caret and the scroll position.
   QString focusName;
   int caret = -1;
+  QWidget* focused = nullptr;
   if (page_) {
     for (auto* f : page_->findChildren<FractionalAwareTextField*>()) {
       if (f->edit()->hasFocus()) {
         focusName = f->objectName();
         caret = f->edit()->cursorPosition();
+        focused = f->edit();
       }
-      f->retire();
     }
   }
+  const bool refill = dropStaleCards(focused);
+  // The fields that go stop writing before they lose the focus on their way out.
+  if (page_)
+    for (auto* f : page_->findChildren<FractionalAwareTextField*>())
+      if (!kept_->holds(f)) f->retire();
   const int scrollValue = scroll_->verticalScrollBar()->value();
-  if (header_) header_->setParent(nullptr);
-  QWidget* old = scroll_->takeWidget();
-  page_ = buildPage();
-  scroll_->setWidget(page_);
-  if (old) {
-    old->hide();
-    old->deleteLater();
+  if (refill) {
+    buildPage();
+    chainInShownOrder(page_);
+  } else {
+    if (header_) header_->setParent(nullptr);
+    QWidget* old = scroll_->takeWidget();
+    page_ = buildPage();
+    scroll_->setWidget(page_);
+    if (old) {
+      old->hide();
+      old->deleteLater();
+    }
   }
   scroll_->verticalScrollBar()->setValue(scrollValue);
   if (!focusName.isEmpty()) {
@@ -466,18 +631,45 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
   Page p{l, c, this};
   QPointer<LiteSurfaceSheetScreen> self(this);
 
-  auto* page = new QWidget;
-  page->setObjectName(QStringLiteral("lite_page"));
-  auto* outer = new QHBoxLayout(page);
-  outer->setContentsMargins(12, 12, 12, 28);
-  auto* column = new QWidget(page);
-  column->setMaximumWidth(980);
-  outer->addStretch();
-  outer->addWidget(column, 100);
-  outer->addStretch();
-  auto* v = new QVBoxLayout(column);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(12);
+  KeptCards& kept = *kept_;
+  QWidget* page = page_;
+  QWidget* column = kept.column;
+  QVBoxLayout* v = nullptr;
+  if (column) {
+    // A refill of the page in place: the kept cards and the frames around them stay,
+    // everything else is made anew below.
+    v = static_cast<QVBoxLayout*>(column->layout());
+    QSet<const QWidget*> keep{header_.data(), kept.well.data(), kept.pumps.data(), kept.strings.data(),
+                              kept.annulus.data()};
+    kept.eachCard([&keep](QFrame* card) { keep.insert(card); });
+    for (QFrame* frame : {kept.annulus.data(), kept.strings.data(), kept.pumps.data(), kept.well.data()})
+      if (frame) stripBeyond(frame, 2, keep);
+    stripBeyond(column, 0, keep);
+  } else {
+    page = new QWidget;
+    page->setObjectName(QStringLiteral("lite_page"));
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(12, 12, 12, 28);
+    column = new QWidget(page);
+    column->setMaximumWidth(980);
+    outer->addStretch();
+    outer->addWidget(column, 100);
+    outer->addStretch();
+    v = new QVBoxLayout(column);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    kept.column = column;
+  }
+  // The frames that hold item cards are made once per page; a title that carries a figure
+  // is set again.
+  auto held = [](QPointer<QFrame>& slot, const std::function<QFrame*()>& make, const QString& title = {}) -> QFrame* {
+    if (!slot) {
+      slot = make();
+    } else if (!title.isEmpty()) {
+      if (auto* t = slot->findChild<QLabel*>(QStringLiteral("title"), Qt::FindDirectChildrenOnly)) t->setText(title);
+    }
+    return slot;
+  };
 
   // 1. The mandatory-fields note.
   {
@@ -503,7 +695,9 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
   }
 
   // 3. Well data, holding everything else.
-  QFrame* well = sectionCard(column, KillIcon::clipboard, l.ksWellData(), QStringLiteral("lite_well_data"));
+  QFrame* well = held(kept.well, [&] {
+    return sectionCard(column, KillIcon::clipboard, l.ksWellData(), QStringLiteral("lite_well_data"));
+  });
   QVBoxLayout* w = body(well);
   v->addWidget(well);
   {
@@ -516,7 +710,7 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     info.date = h.date;
     if (header_) {
       header_->setInfo(info);
-      header_->setParent(well);
+      if (header_->parentWidget() != well) header_->setParent(well);
       w->addWidget(header_);
       header_->show();
     }
@@ -579,6 +773,7 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
          [self] { if (self) startDetached(self->showAddCasingDialog(), QStringLiteral("Kill sheets")); });
   if (s.casings.isEmpty()) w->addWidget(emptyLine(l.ksNoCasings(), QStringLiteral("lite_no_casings"), well));
   for (int i = 0; i < s.casings.size(); ++i) {
+    if (reuse(kept.casings, i, s.casings.size(), well, w)) continue;
     const GeneralCasingSection& item = s.casings[i];
     const QColor tint = accent(AppAccent::blue);
     QFrame* card = itemCard(well, QStringLiteral("lite_casing_%1").arg(i), tint,
@@ -622,6 +817,7 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
                       field(card, base + "shoeMd", l.ksShoeMdFt(), UnitKind::length, item.shoeMd,
                             set(&GeneralCasingSection::shoeMd))));
     w->addWidget(card);
+    remember(kept.casings, i, item, s.casings.size(), false, card);
   }
 
   // 5. Holes.
@@ -629,6 +825,7 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
          [self] { if (self) startDetached(self->showAddHoleDialog(), QStringLiteral("Kill sheets")); });
   if (s.holes.isEmpty()) w->addWidget(emptyLine(l.ksNoHoleSections(), QStringLiteral("lite_no_holes"), well));
   for (int i = 0; i < s.holes.size(); ++i) {
+    if (reuse(kept.holes, i, s.holes.size(), well, w)) continue;
     const GeneralHoleSection& item = s.holes[i];
     const QColor tint = AppColorScheme::onAccentContainer(cs(), AppAccent::amber);
     QFrame* card = itemCard(well, QStringLiteral("lite_hole_%1").arg(i), tint,
@@ -650,17 +847,21 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
                       field(card, base + "wellMd", l.ksWellMdFt(), UnitKind::length, item.wellMd,
                             set(&GeneralHoleSection::wellMd))));
     w->addWidget(card);
+    remember(kept.holes, i, item, s.holes.size(), false, card);
   }
 
   // 6. Mud pumps.
   {
-    QFrame* pumps = sectionCard(well, KillIcon::speedometer, l.ksMudPumpData(), QStringLiteral("lite_pumps"));
+    QFrame* pumps = held(kept.pumps, [&] {
+      return sectionCard(well, KillIcon::speedometer, l.ksMudPumpData(), QStringLiteral("lite_pumps"));
+    });
     QVBoxLayout* f = body(pumps);
     auto* add = button(l.ksAdd(), KillIcon::plus, QStringLiteral("lite_add_pump"), pumps);
     QObject::connect(add, &QPushButton::clicked, pumps, [self] { if (self && self->c_) self->c_->addMudPump(); });
     f->addWidget(add, 0, Qt::AlignLeading);
     if (s.mudPumps.isEmpty()) f->addWidget(emptyLine(l.ksNoMudPumpsAdded(), QStringLiteral("lite_no_pumps"), pumps));
     for (int i = 0; i < s.mudPumps.size(); ++i) {
+      if (reuse(kept.pumpCards, i, s.mudPumps.size(), pumps, f)) continue;
       const GeneralMudPump& item = s.mudPumps[i];
       const QColor tint = accent(AppAccent::teal);
       auto* titleBox = new QCheckBox(QStringLiteral("Mud Pump #%1").arg(i + 1));
@@ -693,16 +894,18 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
                         field(card, base + "scrPressure", l.ksScrPressurePsi(), UnitKind::pressure, item.scrPressure,
                               set(&GeneralMudPump::scrPressure))));
       f->addWidget(card);
+      remember(kept.pumpCards, i, item, s.mudPumps.size(), i == s.activeMudPumpIndex, card);
     }
     w->addWidget(pumps);
   }
 
   // 7. Drill string.
   {
-    QFrame* ds = sectionCard(well, KillIcon::compress,
-                             QStringLiteral("Drill String Capacities (TVD: ") +
-                                 UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.drillStrings)) + QLatin1Char(')'),
-                             QStringLiteral("lite_drill_string"));
+    const QString dsTitle = QStringLiteral("Drill String Capacities (TVD: ") +
+                            UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.drillStrings)) + QLatin1Char(')');
+    QFrame* ds = held(
+        kept.strings, [&] { return sectionCard(well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); },
+        dsTitle);
     QVBoxLayout* f = body(ds);
     f->addWidget(noteBox(l.ksBottomUpNote(), ds));
     auto* add = button(l.ksAddStringSection(), KillIcon::plus, QStringLiteral("lite_add_string"), ds);
@@ -711,6 +914,7 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     f->addWidget(add);
     if (s.drillStrings.isEmpty()) f->addWidget(emptyLine(l.ksNoDrillStrings(), QStringLiteral("lite_no_strings"), ds));
     for (int i = 0; i < s.drillStrings.size(); ++i) {
+      if (reuse(kept.stringCards, i, s.drillStrings.size(), ds, f)) continue;
       const GeneralDrillStringSection& item = s.drillStrings[i];
       const QColor tint = accent(AppAccent::blueGrey);
       QFrame* card = itemCard(ds, QStringLiteral("lite_string_%1").arg(i), tint,
@@ -779,6 +983,7 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
                          killmath::readOr0(item.fluidCap.value_or(QString()), UnitKind::capacity);
       if (QLabel* line = volumeLine(QStringLiteral("Section Vol: "), vol, card)) g->addWidget(line);
       f->addWidget(card);
+      remember(kept.stringCards, i, item, s.drillStrings.size(), false, card);
     }
     if (!s.drillStrings.isEmpty())
       f->addWidget(totalsBox(p, ds, QStringLiteral("lite_totals_string"), l.ksDrillStringTotals(),
@@ -788,10 +993,10 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
 
   // 8. Annulus.
   {
-    QFrame* an = sectionCard(well, KillIcon::layers,
-                             QStringLiteral("Annular Capacities (TD: ") +
-                                 UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.annulars)) + QLatin1Char(')'),
-                             QStringLiteral("lite_annulus"));
+    const QString anTitle = QStringLiteral("Annular Capacities (TD: ") +
+                            UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.annulars)) + QLatin1Char(')');
+    QFrame* an = held(
+        kept.annulus, [&] { return sectionCard(well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); }, anTitle);
     QVBoxLayout* f = body(an);
     f->addWidget(noteBox(l.ksBottomUpNote(), an));
     auto* manual = button(l.ksManualAdd(), KillIcon::plus, QStringLiteral("lite_add_annular"), an);
@@ -813,6 +1018,7 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     f->addLayout(pair(manual, autoCalc));
     if (s.annulars.isEmpty()) f->addWidget(emptyLine(l.ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
     for (int i = 0; i < s.annulars.size(); ++i) {
+      if (reuse(kept.annulars, i, s.annulars.size(), an, f)) continue;
       const GeneralAnnularSection& item = s.annulars[i];
       const QColor tint = accent(AppAccent::blueGrey);
       const std::optional<QColor> fill =
@@ -855,6 +1061,7 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
       row->addLayout(capColumn, 1);
       g->addLayout(row);
       f->addWidget(card);
+      remember(kept.annulars, i, item, s.annulars.size(), false, card);
     }
     if (!s.annulars.isEmpty())
       f->addWidget(totalsBox(p, an, QStringLiteral("lite_totals_annulus"), l.ksAnnularTotals(), calc.totalAnnularVolume(),

@@ -18,9 +18,10 @@ class SheetLeaveGuard;
 // The page of the lite kill sheet ("/kill_sheet/general"): well header, mud weight,
 // formation strength, casings, holes, pumps, drill string, annulus and shut-in data, then
 // Calculate and the results. The sheet lives in the app-wide controller; the page is built
-// anew from it on every change notification. Typed values are written into the
-// controller without a notification (they show at the next one); structural edits and
-// Calculate notify.
+// anew from it on every change notification, keeping the item cards whose records (and
+// numbering) did not change, so an edit with long lists costs only what it changed. Typed
+// values are written into the controller without a notification (they show at the next
+// one); structural edits and Calculate notify.
 class LiteSurfaceSheetScreen : public QWidget {
   Q_OBJECT
  public:
@@ -47,6 +48,9 @@ class LiteSurfaceSheetScreen : public QWidget {
  private:
   void scheduleRebuild();
   QWidget* buildPage();
+  // Lets go of the item cards that no longer match their records; false when nothing of the
+  // page can stay (a change of language, direction, colours or units).
+  bool dropStaleCards(const QWidget* focused);
   QCoro::Task<void> addFlow(int which);
 
   QPointer<GeneralKillSheetController> c_;
@@ -59,4 +63,6 @@ class LiteSurfaceSheetScreen : public QWidget {
   bool resultsShown_ = false;
   QStringList missing_;
   bool rebuildQueued_ = false;
+  struct KeptCards;
+  std::unique_ptr<KeptCards> kept_;
 };

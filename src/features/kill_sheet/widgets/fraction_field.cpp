@@ -4,6 +4,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/units/unit_text.h"
 #include "core/widgets/number_field.h"
+#include "features/kill_sheet/widgets/wrapped_label.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -19,9 +20,8 @@ FractionalAwareTextField::FractionalAwareTextField(FractionFieldOptions options,
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(2);
   const ColorScheme& cs = schemeInForce();
-  label_ = new QLabel(options_.label, this);
+  label_ = new WrappedLabel(options_.label, this);
   label_->setObjectName(QStringLiteral("label"));
-  label_->setWordWrap(true);
   const QColor labelColor = options_.labelColor.value_or(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface));
   label_->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 500; color: %1;").arg(labelColor.name()));
   v->addWidget(label_);
