@@ -8,6 +8,7 @@
 #include "core/widgets/section_type_sheet.h"
 #include "core/widgets/snack_bar.h"
 #include "core/utils/size_text.h"
+#include "core/units/unit_text.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
@@ -16,6 +17,8 @@
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
+#include "features/kill_sheet/widgets/step_down_chart.h"
+#include "features/kill_sheet/widgets/step_down_section.h"
 #include "features/kill_sheet/widgets/type_name_dialog.h"
 #include "kill_page_window.h"
 #include "kill_sheets_fixture.h"
@@ -418,6 +421,50 @@ TEST_F(KillScreens, CalculateTellsWhetherTheBitIsOnBottom) {
   EXPECT_EQ(snack(), "Some data is missing. Results may be incomplete.");
   EXPECT_EQ(value("lite_res_kmw"), "Missing Inputs");
   EXPECT_NE(value("lite_res_maxMw"), "Missing Inputs");
+}
+
+// Once calculated, the results follow every notifying edit: the same results card, chart
+// and buttons show the new figures, and a change of what is missing remakes the card.
+TEST_F(KillScreens, ResultsAndChartFollowANotifyingEdit) {
+  controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  killsheets::fillLite(*controller);
+  showLite();
+  click("lite_calculate");
+  ASSERT_TRUE(lite->missingInputs().isEmpty());
+  QPointer<QWidget> results = find("lite_results"), stepDown = find("lite_step_down"),
+                    breakdown = find("lite_view_breakdown"), schematic = find("lite_schematic");
+  ASSERT_TRUE(results && stepDown && breakdown && schematic);
+  QPointer<StepDownChart> chart = stepDown->findChild<StepDownChart*>();
+  ASSERT_TRUE(chart);
+  const QString icpBefore = value("lite_res_icp");
+
+  controller->values().sidpp = "800";
+  controller->values().drillStrings[0].length = "9000";
+  controller->notifyEdited();
+  settle();
+  const auto calc = controller->calc();
+  EXPECT_EQ(find("lite_results"), results.data());
+  EXPECT_EQ(find("lite_view_breakdown"), breakdown.data());
+  EXPECT_EQ(find("lite_schematic"), schematic.data());
+  ASSERT_TRUE(chart);
+  EXPECT_NE(value("lite_res_icp"), icpBefore);
+  EXPECT_EQ(value("lite_res_icp"), UnitText::api("psi", 0, calc.initialCirculatingPressure()));
+  EXPECT_EQ(value("lite_res_kmw"), UnitText::api("ppg", 1, calc.killMudWeight()));
+  EXPECT_EQ(value("lite_res_dropStep"), UnitText::api("psi", 0, calc.pressureDropPerStep()));
+  EXPECT_EQ(find("lite_res_surfaceToBit")->findChild<QLabel*>("strokes")->text(),
+            QString::number(std::llround(calc.totalDrillStringStrokes())) + " stks");
+  EXPECT_EQ(chart->data().rows, liteStepDownSource(controller.get()).chartData().rows);
+  EXPECT_EQ(chart->data().icp, calc.initialCirculatingPressure());
+
+  // A missing input, found by Calculate, brings the notice and its rows; the chart stays.
+  controller->values().sidpp.clear();
+  click("lite_calculate");
+  EXPECT_FALSE(results);
+  ASSERT_TRUE(find("lite_missing_notice"));
+  EXPECT_EQ(value("lite_res_kmw"), "Missing Inputs");
+  EXPECT_EQ(find("lite_results")->findChildren<QLabel*>("value").size(), 9);
+  EXPECT_TRUE(chart);
+  EXPECT_EQ(chart->data().icp, controller->calc().initialCirculatingPressure());
 }
 
 TEST_F(KillScreens, FormationStrengthGapsShowADashAndTheReason) {

@@ -195,20 +195,49 @@ QHBoxLayout* pair(QWidget* a, QWidget* b) {
   return h;
 }
 
-// One result line: "label:" at the start and the value at the end. The unknown form ("—"
-// for a formation-strength gap) wins over "Missing Inputs", which wins over "Check inputs"
-// for a figure that is negative or not finite.
-QWidget* valueRow(const Page& p, QWidget* parent, const QString& name, const QString& text, const QString& symbol,
-                  int decimals, double value, bool missing, bool showWhy = false,
-                  const std::optional<QString>& unknown = std::nullopt) {
+// One result line's figures: what it is called, how it is shown and whether it can be.
+struct ValueSpec {
+  QString name, text, symbol;
+  int decimals = 0;
+  double value = 0;
+  bool missing = false;
+  bool showWhy = false;
+  std::optional<QString> unknown;
+};
+
+// Writes a result line's value: the unknown form ("—" for a formation-strength gap)
+// wins over "Missing Inputs", which wins over "Check inputs" for a figure that is negative
+// or not finite.
+void showValue(const AppLocalizations& l, QLabel* shown, const ValueSpec& spec) {
+  QColor colour = cs().onSurface;
+  if (spec.unknown) {
+    shown->setText(QStringLiteral("\u2014"));
+    shown->setProperty("form", QStringLiteral("ks_unknown_value"));
+    colour = orange();
+  } else if (spec.missing) {
+    shown->setText(l.ksMissingInputs());
+    colour = orange();
+  } else if (!std::isfinite(spec.value) || spec.value < 0) {
+    shown->setText(l.ksCheckInputs());
+    colour = cs().error;
+  } else {
+    shown->setText(UnitText::api(spec.symbol, spec.decimals, spec.value == 0 ? 0.0 : spec.value));
+  }
+  const QString style = QStringLiteral("font-weight: 700; color: %1;").arg(colour.name());
+  if (shown->styleSheet() != style) shown->setStyleSheet(style);
+}
+
+// One result line: "label:" at the start and the value at the end, with the reason under
+// it for an unknown figure that asks for one.
+QWidget* valueRow(const Page& p, QWidget* parent, const ValueSpec& spec, QLabel** value = nullptr) {
   auto* row = new QWidget(parent);
-  row->setObjectName(name);
+  row->setObjectName(spec.name);
   auto* v = new QVBoxLayout(row);
   v->setContentsMargins(0, 2, 0, 2);
   v->setSpacing(2);
   auto* h = new QHBoxLayout;
   h->setSpacing(16);
-  auto* caption = new QLabel(SizeText::readingSide(text + QLatin1Char(':')), row);
+  auto* caption = new QLabel(SizeText::readingSide(spec.text + QLatin1Char(':')), row);
   caption->setObjectName(QStringLiteral("label"));
   caption->setStyleSheet(QStringLiteral("font-weight: 500; color: %1;").arg(cs().onSurface.name()));
   caption->setMinimumWidth(60);
@@ -217,31 +246,24 @@ QWidget* valueRow(const Page& p, QWidget* parent, const QString& name, const QSt
   shown->setObjectName(QStringLiteral("value"));
   shown->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
   shown->setMaximumWidth(200);
-  QColor colour = cs().onSurface;
-  if (unknown) {
-    shown->setText(QStringLiteral("\u2014"));
-    shown->setProperty("form", QStringLiteral("ks_unknown_value"));
-    colour = orange();
-  } else if (missing) {
-    shown->setText(p.l.ksMissingInputs());
-    colour = orange();
-  } else if (!std::isfinite(value) || value < 0) {
-    shown->setText(p.l.ksCheckInputs());
-    colour = cs().error;
-  } else {
-    shown->setText(UnitText::api(symbol, decimals, value == 0 ? 0.0 : value));
-  }
-  shown->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(colour.name()));
+  showValue(p.l, shown, spec);
   h->addWidget(caption, 1);
   h->addWidget(shown, 0);
   v->addLayout(h);
-  if (unknown && showWhy) {
-    auto* why = label(*unknown == QLatin1String("lot_pressure") ? p.l.ksNeedsLotPressure() : p.l.ksNeedsShoeTestMw(),
+  if (spec.unknown && spec.showWhy) {
+    auto* why = label(*spec.unknown == QLatin1String("lot_pressure") ? p.l.ksNeedsLotPressure() : p.l.ksNeedsShoeTestMw(),
                       row, QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
     why->setObjectName(QStringLiteral("ks_unknown_why"));
     v->addWidget(why);
   }
+  if (value) *value = shown;
   return row;
+}
+
+QWidget* valueRow(const Page& p, QWidget* parent, const QString& name, const QString& text, const QString& symbol,
+                  int decimals, double value, bool missing, bool showWhy = false,
+                  const std::optional<QString>& unknown = std::nullopt) {
+  return valueRow(p, parent, ValueSpec{name, text, symbol, decimals, value, missing, showWhy, unknown});
 }
 
 QString strokesText(double strokes) {
@@ -299,6 +321,15 @@ QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QS
   strip->setFixedHeight(items->sizeHint().height() + 4);
   v->addWidget(strip);
   return box;
+}
+
+// Gives a totals box built by totalsBox its new figures.
+void showTotals(QWidget* box, double volume, double strokes, double minutes) {
+  const std::pair<const char*, QString> cells[] = {{"volume", UnitText::volume(shownFinite(volume))},
+                                                   {"strokes", strokesText(strokes)},
+                                                   {"time", minutesText(minutes)}};
+  for (const auto& [key, text] : cells)
+    if (auto* value = box->findChild<QLabel*>(QString::fromLatin1(key))) value->setText(text);
 }
 
 // The frame of an item card: a tinted rounded box, the title and the red bin.
@@ -481,6 +512,15 @@ struct LiteSurfaceSheetScreen::KeptCards {
   QList<KeptCard<GeneralMudPump>> pumpCards;
   QList<KeptCard<GeneralDrillStringSection>> stringCards;
   QList<KeptCard<GeneralAnnularSection>> annulars;
+  // The results half of the page: its figures are updated in place, and the results card is
+  // made anew only when what it holds changes (the missing inputs, the formation-strength
+  // gap). The step-down section, the breakdown button and the drawing stay as they are.
+  QPointer<QFrame> results, stepDown, schematic;
+  QPointer<QWidget> breakdown;
+  QPointer<StepDownSection> stepDownBody;
+  QList<QPointer<QLabel>> resultValues;
+  QList<QPointer<QWidget>> resultTotals;
+  QString resultsShape;
 
   template <typename F>
   void eachCard(F&& f) const {
@@ -636,12 +676,16 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
   QWidget* column = kept.column;
   QVBoxLayout* v = nullptr;
   if (column) {
-    // A refill of the page in place: the kept cards and the frames around them stay,
-    // everything else is made anew below.
+    // A refill of the page in place: the kept cards and the frames around them stay, and
+    // so do the results (updated below); everything else is made anew below.
     v = static_cast<QVBoxLayout*>(column->layout());
     QSet<const QWidget*> keep{header_.data(), kept.well.data(), kept.pumps.data(), kept.strings.data(),
                               kept.annulus.data()};
     kept.eachCard([&keep](QFrame* card) { keep.insert(card); });
+    if (resultsShown_)
+      for (const QWidget* w : {static_cast<QWidget*>(kept.results.data()), static_cast<QWidget*>(kept.stepDown.data()),
+                               kept.breakdown.data(), static_cast<QWidget*>(kept.schematic.data())})
+        if (w) keep.insert(w);
     for (QFrame* frame : {kept.annulus.data(), kept.strings.data(), kept.pumps.data(), kept.well.data()})
       if (frame) stripBeyond(frame, 2, keep);
     stripBeyond(column, 0, keep);
@@ -1096,7 +1140,71 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     if (self) QTimer::singleShot(0, self, [self] { if (self) self->calculate(); });
   });
   v->addWidget(calculateButton);
-  if (resultsShown_) {
+  if (resultsShown_) buildResults(v, column, calc);
+  v->addStretch();
+  return page;
+}
+
+void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const LiteCalculations& calc) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  Page p{l, *c_, this};
+  QPointer<LiteSurfaceSheetScreen> self(this);
+  KeptCards& kept = *kept_;
+  auto has = [this](std::initializer_list<const char*> labels) {
+    for (const char* m : labels)
+      if (missing_.contains(QString::fromLatin1(m))) return true;
+    return false;
+  };
+  const char* fsLabel = "Formation Strength Data (LOT/Shoe MW or Frac Gradient)";
+  const auto gap = calc.formationStrengthGap();
+  const QList<ValueSpec> rows = {
+      {QStringLiteral("lite_res_maxMw"), l.ksMaxAllowableMw(), QStringLiteral("ppg"), 1, calc.maxAllowableMudWeight(),
+       has({fsLabel}), true, gap},
+      {QStringLiteral("lite_res_maasp"), QStringLiteral("MAASP"), QStringLiteral("psi"), 0, calc.maasp(),
+       has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap},
+      {QStringLiteral("lite_res_maaspAfterKill"), l.ksMaaspAfterKill(), QStringLiteral("psi"), 0, calc.maaspAfterKill(),
+       has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap},
+      {QStringLiteral("lite_res_fracPressure"), l.ksCalcFracPressure(), QStringLiteral("psi"), 0,
+       calc.calculatedFracturePressure(), has({fsLabel}), false, gap},
+      {QStringLiteral("lite_res_kmw"), l.ksKillMudWeight(), QStringLiteral("ppg"), 1, calc.killMudWeight(),
+       has({"Current Mud Weight", "Active Mud Pump", "SIDPP"}), false, std::nullopt},
+      {QStringLiteral("lite_res_icp"), QStringLiteral("ICP"), QStringLiteral("psi"), 0, calc.initialCirculatingPressure(),
+       has({"SIDPP", "Active Mud Pump"}), false, std::nullopt},
+      {QStringLiteral("lite_res_fcp"), QStringLiteral("FCP"), QStringLiteral("psi"), 0, calc.finalCirculatingPressure(),
+       has({"Current Mud Weight", "Active Mud Pump"}), false, std::nullopt},
+      {QStringLiteral("lite_res_drop100"), l.ksDropPer100(), QStringLiteral("psi"), 0, calc.pressureDropPer100Strokes(),
+       has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt},
+      {QStringLiteral("lite_res_dropStep"), l.ksDropPerStep(), QStringLiteral("psi"), 0, calc.pressureDropPerStep(),
+       has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt},
+  };
+  const struct {
+    const char* name;
+    const char* title;
+    double volume, strokes, minutes;
+  } totals[] = {
+      {"lite_res_surfaceToBit", "Surface to Bit", calc.totalDrillStringVolume(), calc.totalDrillStringStrokes(),
+       calc.totalDrillStringTime()},
+      {"lite_res_bitToShoe", "Bit to Shoe (Open Hole)", calc.totalBitToShoeVolume(), calc.totalBitToShoeStrokes(),
+       calc.totalBitToShoeTime()},
+      {"lite_res_bitToSurface", "Bit to Surface", calc.totalAnnularVolume(), calc.totalAnnularStrokes(),
+       calc.totalAnnularTime()},
+      {"lite_res_surfaceToSurface", "Surface to Surface (Total)", calc.totalSurfaceToSurfaceVolume(),
+       calc.totalSurfaceToSurfaceStrokes(), calc.totalSurfaceToSurfaceTime()},
+  };
+  const QString shape = QStringList{missing_.join(QChar(0x1f)), gap ? *gap : QStringLiteral("-")}.join(QChar(0x1e));
+
+  if (kept.results && shape == kept.resultsShape && kept.resultValues.size() == rows.size() &&
+      kept.resultTotals.size() == qsizetype(std::size(totals))) {
+    for (int i = 0; i < rows.size(); ++i)
+      if (kept.resultValues[i]) showValue(l, kept.resultValues[i], rows[i]);
+    for (int i = 0; i < kept.resultTotals.size(); ++i)
+      if (kept.resultTotals[i]) showTotals(kept.resultTotals[i], totals[i].volume, totals[i].strokes, totals[i].minutes);
+    v->addWidget(kept.results);
+  } else {
+    if (kept.results) {
+      kept.results->hide();
+      kept.results->deleteLater();
+    }
     QFrame* res = sectionCard(column, KillIcon::calculator, l.ksResults(), QStringLiteral("lite_results"));
     QVBoxLayout* f = body(res);
     if (!missing_.isEmpty()) {
@@ -1124,66 +1232,72 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
       }
       f->addWidget(notice);
     }
-    auto has = [this](std::initializer_list<const char*> labels) {
-      for (const char* m : labels)
-        if (missing_.contains(QString::fromLatin1(m))) return true;
-      return false;
-    };
-    const char* fsLabel = "Formation Strength Data (LOT/Shoe MW or Frac Gradient)";
-    const auto gap = calc.formationStrengthGap();
     auto sub = [&](const QString& text) {
       f->addSpacing(6);
       f->addWidget(label(text, res, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(cs().onSurface.name())));
       f->addWidget(divider(res));
     };
+    QList<QPointer<QLabel>> values;
+    QList<QPointer<QWidget>> boxes;
+    auto addRows = [&](int from, int to) {
+      for (int i = from; i < to; ++i) {
+        QLabel* shown = nullptr;
+        f->addWidget(valueRow(p, res, rows[i], &shown));
+        values.append(shown);
+      }
+    };
     sub(l.ksSafetyLimits());
-    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_maxMw"), l.ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
-                          calc.maxAllowableMudWeight(), has({fsLabel}), true, gap));
-    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_maasp"), QStringLiteral("MAASP"), QStringLiteral("psi"), 0,
-                          calc.maasp(), has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap));
-    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_maaspAfterKill"), l.ksMaaspAfterKill(), QStringLiteral("psi"),
-                          0, calc.maaspAfterKill(), has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap));
-    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_fracPressure"), l.ksCalcFracPressure(), QStringLiteral("psi"),
-                          0, calc.calculatedFracturePressure(), has({fsLabel}), false, gap));
+    addRows(0, 4);
     sub(l.ksVolStrokesTime());
-    f->addWidget(totalsBox(p, res, QStringLiteral("lite_res_surfaceToBit"), QStringLiteral("Surface to Bit"),
-                           calc.totalDrillStringVolume(), calc.totalDrillStringStrokes(), calc.totalDrillStringTime()));
-    f->addWidget(totalsBox(p, res, QStringLiteral("lite_res_bitToShoe"), QStringLiteral("Bit to Shoe (Open Hole)"),
-                           calc.totalBitToShoeVolume(), calc.totalBitToShoeStrokes(), calc.totalBitToShoeTime()));
-    f->addWidget(totalsBox(p, res, QStringLiteral("lite_res_bitToSurface"), QStringLiteral("Bit to Surface"),
-                           calc.totalAnnularVolume(), calc.totalAnnularStrokes(), calc.totalAnnularTime()));
-    f->addWidget(totalsBox(p, res, QStringLiteral("lite_res_surfaceToSurface"), QStringLiteral("Surface to Surface (Total)"),
-                           calc.totalSurfaceToSurfaceVolume(), calc.totalSurfaceToSurfaceStrokes(),
-                           calc.totalSurfaceToSurfaceTime()));
+    for (const auto& t : totals) {
+      QWidget* box = totalsBox(p, res, QString::fromLatin1(t.name), QString::fromLatin1(t.title), t.volume, t.strokes,
+                               t.minutes);
+      f->addWidget(box);
+      boxes.append(box);
+    }
     sub(l.ksKillCalculations());
-    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_kmw"), l.ksKillMudWeight(), QStringLiteral("ppg"), 1,
-                          calc.killMudWeight(), has({"Current Mud Weight", "Active Mud Pump", "SIDPP"})));
-    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_icp"), QStringLiteral("ICP"), QStringLiteral("psi"), 0,
-                          calc.initialCirculatingPressure(), has({"SIDPP", "Active Mud Pump"})));
-    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_fcp"), QStringLiteral("FCP"), QStringLiteral("psi"), 0,
-                          calc.finalCirculatingPressure(), has({"Current Mud Weight", "Active Mud Pump"})));
+    addRows(4, 7);
     sub(l.ksPressureStepDown());
-    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_drop100"), l.ksDropPer100(), QStringLiteral("psi"), 0,
-                          calc.pressureDropPer100Strokes(), has({"Drill String Sections", "SIDPP", "Active Mud Pump"})));
-    f->addWidget(valueRow(p, res, QStringLiteral("lite_res_dropStep"), l.ksDropPerStep(), QStringLiteral("psi"), 0,
-                          calc.pressureDropPerStep(), has({"Drill String Sections", "SIDPP", "Active Mud Pump"})));
+    addRows(7, 9);
     v->addWidget(res);
-    // The step-down schedule: its tables, the chart and the full-screen chart.
-    QFrame* stepDown = sectionCard(column, KillIcon::chart, l.ksStepDownSchedule(), QStringLiteral("lite_step_down"));
-    body(stepDown)->addWidget(new StepDownSection(liteStepDownSource(c_), stepDown));
-    v->addWidget(stepDown);
-    auto* breakdown = button(l.ksViewDetailedBreakdown(), KillIcon::list, QStringLiteral("lite_view_breakdown"), column);
-    breakdown->setMinimumHeight(44);
-    QObject::connect(breakdown, &QPushButton::clicked, column, [self] {
-      if (self) startDetached(showLiteBreakdown(self, self->c_.data()), QStringLiteral("Kill sheets"));
-    });
-    v->addWidget(breakdown);
-    QFrame* schematic = sectionCard(column, KillIcon::layers, l.ksWellSchematic(), QStringLiteral("lite_schematic"));
-    buildLiteSchematicSection(schematic, body(schematic), c_);
-    v->addWidget(schematic);
+    kept.results = res;
+    kept.resultValues = values;
+    kept.resultTotals = boxes;
+    kept.resultsShape = shape;
   }
-  v->addStretch();
-  return page;
+
+  if (kept.stepDown && kept.stepDownBody && kept.breakdown && kept.schematic) {
+    // The drawing repaints itself on every notification; the chart moves to the new points.
+    kept.stepDownBody->refresh();
+    v->addWidget(kept.stepDown);
+    v->addWidget(kept.breakdown);
+    v->addWidget(kept.schematic);
+    return;
+  }
+  for (QWidget* gone : {static_cast<QWidget*>(kept.stepDown.data()), kept.breakdown.data(),
+                        static_cast<QWidget*>(kept.schematic.data())})
+    if (gone) {
+      gone->hide();
+      gone->deleteLater();
+    }
+  // The step-down schedule: its tables, the chart and the full-screen chart.
+  QFrame* stepDown = sectionCard(column, KillIcon::chart, l.ksStepDownSchedule(), QStringLiteral("lite_step_down"));
+  auto* section = new StepDownSection(liteStepDownSource(c_), stepDown);
+  body(stepDown)->addWidget(section);
+  v->addWidget(stepDown);
+  auto* breakdown = button(l.ksViewDetailedBreakdown(), KillIcon::list, QStringLiteral("lite_view_breakdown"), column);
+  breakdown->setMinimumHeight(44);
+  QObject::connect(breakdown, &QPushButton::clicked, column, [self] {
+    if (self) startDetached(showLiteBreakdown(self, self->c_.data()), QStringLiteral("Kill sheets"));
+  });
+  v->addWidget(breakdown);
+  QFrame* schematic = sectionCard(column, KillIcon::layers, l.ksWellSchematic(), QStringLiteral("lite_schematic"));
+  buildLiteSchematicSection(schematic, body(schematic), c_);
+  v->addWidget(schematic);
+  kept.stepDown = stepDown;
+  kept.stepDownBody = section;
+  kept.breakdown = breakdown;
+  kept.schematic = schematic;
 }
 
 void LiteSurfaceSheetScreen::calculate() {

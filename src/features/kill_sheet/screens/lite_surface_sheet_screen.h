@@ -9,6 +9,7 @@
 
 class GeneralInfoWidget;
 class GeneralKillSheetController;
+class LiteCalculations;
 class LiteKillSheetWorkspace;
 class QScrollArea;
 class QVBoxLayout;
@@ -19,9 +20,10 @@ class SheetLeaveGuard;
 // formation strength, casings, holes, pumps, drill string, annulus and shut-in data, then
 // Calculate and the results. The sheet lives in the app-wide controller; the page is built
 // anew from it on every change notification, keeping the item cards whose records (and
-// numbering) did not change, so an edit with long lists costs only what it changed. Typed
-// values are written into the controller without a notification (they show at the next
-// one); structural edits and Calculate notify.
+// numbering) did not change and the shown results (their figures are updated in place), so
+// an edit with long lists costs only what it changed. Typed values are written into the
+// controller without a notification (they show at the next one); structural edits and
+// Calculate notify.
 class LiteSurfaceSheetScreen : public QWidget {
   Q_OBJECT
  public:
@@ -48,6 +50,9 @@ class LiteSurfaceSheetScreen : public QWidget {
  private:
   void scheduleRebuild();
   QWidget* buildPage();
+  // The results, the step-down schedule, the breakdown button and the drawing, at the end
+  // of the column: made once, then updated in place.
+  void buildResults(QVBoxLayout* v, QWidget* column, const LiteCalculations& calc);
   // Lets go of the item cards that no longer match their records; false when nothing of the
   // page can stay (a change of language, direction, colours or units).
   bool dropStaleCards(const QWidget* focused);
