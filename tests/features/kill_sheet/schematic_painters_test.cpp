@@ -23,6 +23,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
@@ -194,6 +195,33 @@ TEST(LitePainter, ColoursAtComputedPoints) {
   EXPECT_TRUE(near(at(img, x0, l.y(4500)), argb(0xFFF5F5F5)));                          // pipe body centre
   EXPECT_TRUE(near(at(img, x0, l.y(9000) + 0.1375 * 45), argb(0xFF757575)));            // bit sub
   EXPECT_TRUE(near(at(img, x0, l.y(9900)), argb(0xFF8D6E63)));                          // open hole under the bit
+}
+
+// On a pixel canvas the ground is copied from one drawn before at that size; it must match
+// the ground drawn as shapes (through a picture), bands included, after the size changes.
+TEST(LitePainter, CopiedGroundMatchesTheDrawnOneAcrossSizes) {
+  const LiteWellSchematicPainter painter({}, {hole("8.5", "10000")}, {}, false);
+  for (const QSize size : {QSize(200, 410), QSize(300, 600), QSize(200, 410)}) {
+    QPicture picture;
+    {
+      QPainter pp(&picture);
+      painter.paint(pp, QSizeF(size));
+    }
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::magenta);
+    {
+      QPainter dp(&drawn);
+      dp.drawPicture(0, 0, picture);
+    }
+    const QImage copied = paintLite(painter, size);
+    const int x = size.width() - 3;
+    int banded = 0;
+    for (int y = 0; y < size.height(); ++y) {
+      ASSERT_EQ(copied.pixel(x, y), drawn.pixel(x, y)) << size.width() << "x" << size.height() << " row " << y;
+      if (copied.pixel(x, y) != argb(0xFFD7CCC8).rgba()) ++banded;
+    }
+    EXPECT_GT(banded, 0);  // the bands are there at all
+  }
 }
 
 TEST(LitePainter, StringBodiesByType) {

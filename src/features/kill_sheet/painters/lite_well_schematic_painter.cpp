@@ -5,6 +5,8 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLinearGradient>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -74,7 +76,10 @@ void drawNoise(QPainter& p, const QRectF& r, double canvasHeight) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setPen(QPen(kSpeckle, 1));
-  p.drawPoints(dots.constData(), int(dots.size()));
+  // A point is one span; more than about a hundred spans in one go are handed to worker
+  // threads, so the dots are set in batches of 64.
+  for (qsizetype k = 0; k < dots.size(); k += 64)
+    p.drawPoints(dots.constData() + k, int(std::min<qsizetype>(64, dots.size() - k)));
   p.restore();
 }
 
@@ -120,6 +125,25 @@ void fillUpright(QPainter& p, const QRectF& r, const Fill& fill) {
   p.setRenderHint(QPainter::Antialiasing, aa);
 }
 
+// An antialiased shape gives a few spans a row, so a shape a few dozen rows tall is enough to
+// be handed to worker threads; clipped to bands of 16 rows it is blended here, pixel for
+// pixel the same.
+void fillPathInBands(QPainter& p, const QPainterPath& path, const QBrush& brush) {
+  const QRectF box = path.boundingRect();
+  if (!p.transform().isIdentity() || !std::isfinite(box.top()) || !std::isfinite(box.bottom()) || box.height() > 4096) {
+    p.fillPath(path, brush);
+    return;
+  }
+  const int top = int(std::floor(box.top())), bottom = int(std::ceil(box.bottom()));
+  const int left = int(std::floor(box.left())) - 1, width = int(std::ceil(box.right())) - left + 1;
+  for (int y = top; y < bottom; y += 16) {
+    p.save();
+    p.setClipRect(QRect(left, y, width, std::min(16, bottom - y)), Qt::IntersectClip);
+    p.fillPath(path, brush);
+    p.restore();
+  }
+}
+
 // An upright outline of about one pixel, as four thin fills (a stroke down a tall shape
 // would be blended as one block of spans, see fillUpright).
 void outlineUpright(QPainter& p, const QRectF& r, const QColor& colour) {
@@ -128,6 +152,44 @@ void outlineUpright(QPainter& p, const QRectF& r, const QColor& colour) {
   fillUpright(p, QRectF(n.left() - 0.5, n.bottom() - 0.5, n.width() + 1, 1), colour);
   fillUpright(p, QRectF(n.left() - 0.5, n.top() + 0.5, 1, n.height() - 1), colour);
   fillUpright(p, QRectF(n.right() - 0.5, n.top() + 0.5, 1, n.height() - 1), colour);
+}
+
+// The ground and its faint bands. An antialiased line across the canvas is blended a pixel
+// at a time, so the bands cost more than the rest of the drawing together.
+void drawGround(QPainter& p, double width, double height) {
+  fillUpright(p, QRectF(0, 0, width, height), kGround);
+  QColor band = argb(0xFF795548);
+  band.setAlphaF(0.1f);
+  p.save();
+  p.setPen(QPen(band, 1));
+  for (double by = 0; by < height; by += 40) p.drawLine(QPointF(0, by), QPointF(width, by));
+  p.restore();
+}
+
+// The ground depends on the canvas size alone, so on a pixel canvas it is drawn once per
+// size and copied in later. Elsewhere (a scaled painter, a PDF) it is drawn as shapes.
+bool drawCachedGround(QPainter& p, double width, double height) {
+  const QTransform t = p.deviceTransform();
+  if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster) return false;
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy())) return false;
+  if (width != std::round(width) || height != std::round(height) || width < 1 || height < 1 || width > 8192 ||
+      height > 8192)
+    return false;
+  struct Cache {
+    QSizeF size;
+    QImage image;
+  };
+  thread_local Cache cache;
+  if (cache.image.isNull() || cache.size != QSizeF(width, height)) {
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    QPainter ip(&image);
+    ip.setRenderHint(QPainter::Antialiasing);
+    drawGround(ip, width, height);
+    ip.end();
+    cache = {QSizeF(width, height), std::move(image)};
+  }
+  p.drawImage(QPointF(0, 0), cache.image);
+  return true;
 }
 
 }  // namespace
@@ -232,13 +294,7 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
   p.setRenderHint(QPainter::Antialiasing);
 
   // Ground and its bands.
-  fillUpright(p, QRectF(0, 0, W, H), kGround);
-  {
-    QColor band = argb(0xFF795548);
-    band.setAlphaF(0.1f);
-    p.setPen(QPen(band, 1));
-    for (double by = 0; by < H; by += 40) p.drawLine(QPointF(0, by), QPointF(W, by));
-  }
+  if (!drawCachedGround(p, W, H)) drawGround(p, W, H);
 
   // Bore.
   for (const LiteBoreInterval& i : l.bore) {
@@ -348,7 +404,7 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
     bit.setColorAt(0.4, argb(0xFFE0E0E0));
     bit.setColorAt(0.9, argb(0xFF424242));
     bit.setColorAt(1.0, argb(0xFF424242));
-    p.fillPath(path, bit);
+    fillPathInBands(p, path, bit);
     const double h = 0.15 * b;
     for (const double x : {x0 - b / 4, x0, x0 + b / 4}) {
       p.setPen(Qt::NoPen);
