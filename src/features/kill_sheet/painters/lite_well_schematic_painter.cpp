@@ -172,8 +172,10 @@ bool drawCachedGround(QPainter& p, double width, double height) {
   const QTransform t = p.deviceTransform();
   if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster) return false;
   if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy())) return false;
-  if (width != std::round(width) || height != std::round(height) || width < 1 || height < 1 || width > 8192 ||
-      height > 8192)
+  // The copy is kept for the thread's life: only canvases up to about 16 MB of pixels are kept
+  // (the tall full page draws its ground directly).
+  if (width != std::round(width) || height != std::round(height) || width < 1 || height < 1 ||
+      width * height > 4'000'000)
     return false;
   struct Cache {
     QSizeF size;
