@@ -6,16 +6,13 @@
 #include "core/runtime/delay.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
+#include "features/tallies/assistant/tally_agent_screen.h"
 #include "features/tallies/assistant/tally_agent_work.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/screens/tally_editor_screen.h"
 #include "l10n/app_localizations.h"
 
 #include <QMetaObject>
-
-namespace {
-Json failed(const QString& why) { return Json{{"error", json::toStd(why)}}; }
-}  // namespace
 
 void TallyEditorScreen::_startAgent() {
   // A part of a combined string answers nothing: the string builder beneath it does.
@@ -62,62 +59,38 @@ void TallyEditorScreen::_onAgentAction() {
 QCoro::Task<void> TallyEditorScreen::_runAgent(std::shared_ptr<AgentAction> action) {
   QPointer<TallyEditorScreen> self(this);
   _agentBusy = true;
-  Json answer;
-  try {
-    auto asking = AccountGate::require(QPointer<QWidget>(this), GuestReason::Save);
-    const bool allowed = co_await asking;
-    if (!allowed) {
-      answer = failed(QStringLiteral("Saving needs an account; nothing changed."));
-    } else if (!self || self->_closing) {
-      answer = Json{{"error", json::toStd(agentaction::tooLateText())}, {"retryable", true}};
-    } else {
-      // The rows the assistant adds are in the tally list: show it.
-      _c->setView(TallyList::tally);
-      TallyAgentFill::Step step = [self]() -> QCoro::Task<void> {
-        if (self) self->showNew();
-        // A short pause lets each row appear on screen before the next.
-        co_await delay(std::chrono::milliseconds(60));
-      };
-      auto running =
-          TallyAgentWork::runSheet(*_c, action->data(), TallyTaskContext::of(action->context()), library(), step);
-      TallyWorkResult result = co_await running;
-      if (self && !self->_closing) {
-        self->showNew();
-        self->_savedByAgent(result.saves);
-      }
-      answer = std::move(result.answer);
-    }
-  } catch (const std::exception& e) {
-    answer = failed(QStringLiteral("The tally screen failed: ") + QString::fromUtf8(e.what()));
+  auto guarded = tallyagent::guardedRun(
+      this, [self] { return !self || self->_closing; },
+      [self, action]() -> QCoro::Task<TallyWorkResult> {
+        // The rows the assistant adds are in the tally list: show it.
+        self->_c->setView(TallyList::tally);
+        TallyAgentFill::Step step = [self]() -> QCoro::Task<void> {
+          if (self) self->showNew();
+          // A short pause lets each row appear on screen before the next.
+          co_await delay(std::chrono::milliseconds(60));
+        };
+        auto running = TallyAgentWork::runSheet(*self->_c, action->data(), TallyTaskContext::of(action->context()),
+                                                self->library(), step);
+        TallyWorkResult result = co_await running;
+        if (self && !self->_closing) self->showNew();
+        co_return result;
+      },
+      QStringLiteral("The tally screen failed: "));
+  TallyWorkResult result = co_await guarded;
+  if (self) {
+    self->_agentBusy = false;
+    if (!self->_closing) self->_savedByAgent(result.saves);
   }
-  if (self) self->_agentBusy = false;
-  action->respond(std::move(answer));
+  action->respond(std::move(result.answer));
 }
 
 void TallyEditorScreen::_savedByAgent(const QList<SavedByAgent>& saves) {
-  if (saves.isEmpty()) return;
-  QStringList names;
-  for (const SavedByAgent& s : saves) names << s.name;
-  const AppLocalizations& l = AppStrings::current();
   QPointer<TallyEditorScreen> self(this);
-  AppFeedback::showAction(this, l.tlyVessioSaved(names.join(QStringLiteral(", "))), l.gridUndo(), [self, saves] {
-    if (self) startDetached(self->_undoAgentSaves(saves), QStringLiteral("Tally editor"));
-  });
+  // The rows stay on screen as the user's own unsaved work, no longer tied to a saved tally.
+  tallyagent::offerUndo(this, library(), saves, [self] {
+    if (!self || !self->_shown()) return;
+    const TallySheet sheet = self->_c->sheet();
+    self->_c->load(sheet, std::nullopt, true);
+  }, QStringLiteral("Tally editor"));
 }
 
-QCoro::Task<void> TallyEditorScreen::_undoAgentSaves(QList<SavedByAgent> saves) {
-  QPointer<TallyEditorScreen> self(this);
-  try {
-    auto undoing = TallyAgentWork::undo(library(), saves);
-    co_await undoing;
-  } catch (...) {
-    // What was not reverted stays saved; the user is told why.
-    if (self) AppFeedback::showError(self.data(), currentErrorText());
-    co_return;
-  }
-  SchoolSignals::undoneByUser(QStringLiteral("saved tallies undone"));
-  // The rows stay on screen as the user's own unsaved work, no longer tied to a saved tally.
-  if (!self || !self->_shown()) co_return;
-  const TallySheet sheet = self->_c->sheet();
-  self->_c->load(sheet, std::nullopt, true);
-}

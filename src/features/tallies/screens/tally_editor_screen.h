@@ -128,7 +128,6 @@ class TallyEditorScreen : public QWidget {
   QCoro::Task<void> _runAgent(std::shared_ptr<AgentAction> action);
   // The bar that offers to undo what the assistant saved.
   void _savedByAgent(const QList<SavedByAgent>& saves);
-  QCoro::Task<void> _undoAgentSaves(QList<SavedByAgent> saves);
   int _agentListener = -1;
   bool _agentBusy = false;
 

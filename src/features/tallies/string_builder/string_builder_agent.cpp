@@ -9,15 +9,12 @@
 #include "core/l10n/app_strings.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
+#include "features/tallies/assistant/tally_agent_screen.h"
 #include "features/tallies/assistant/tally_agent_work.h"
 #include "features/tallies/string_builder/string_builder_screen.h"
 #include "l10n/app_localizations.h"
 
 #include <QMetaObject>
-
-namespace {
-Json failed(const QString& why) { return Json{{"error", json::toStd(why)}}; }
-}  // namespace
 
 void StringBuilderScreen::_startAgent() {
   TallyAgentScreens::opened(this);
@@ -63,51 +60,30 @@ void StringBuilderScreen::_onAgentAction() {
 QCoro::Task<void> StringBuilderScreen::_runAgent(std::shared_ptr<AgentAction> action) {
   QPointer<StringBuilderScreen> self(this);
   _agentBusy = true;
-  Json answer;
-  try {
-    auto asking = AccountGate::require(QPointer<QWidget>(this), GuestReason::Save);
-    const bool allowed = co_await asking;
-    if (!allowed) {
-      answer = failed(QStringLiteral("Saving needs an account; nothing changed."));
-    } else if (!self || self->_closing) {
-      answer = Json{{"error", json::toStd(agentaction::tooLateText())}, {"retryable", true}};
-    } else {
-      auto running = TallyAgentWork::runString(*_c, action->data(), TallyTaskContext::of(action->context()), _library);
-      TallyWorkResult result = co_await running;
-      if (self && !self->_closing) self->_savedByAgent(result.saves);
-      answer = std::move(result.answer);
-    }
-  } catch (const std::exception& e) {
-    answer = failed(QStringLiteral("The combined string screen failed: ") + QString::fromUtf8(e.what()));
+  auto guarded = tallyagent::guardedRun(
+      this, [self] { return !self || self->_closing; },
+      [self, action]() -> QCoro::Task<TallyWorkResult> {
+        auto running = TallyAgentWork::runString(*self->_c, action->data(), TallyTaskContext::of(action->context()),
+                                                 self->_library);
+        TallyWorkResult result = co_await running;
+        co_return result;
+      },
+      QStringLiteral("The combined string screen failed: "));
+  TallyWorkResult result = co_await guarded;
+  if (self) {
+    self->_agentBusy = false;
+    if (!self->_closing) self->_savedByAgent(result.saves);
   }
-  if (self) self->_agentBusy = false;
-  action->respond(std::move(answer));
+  action->respond(std::move(result.answer));
 }
 
 void StringBuilderScreen::_savedByAgent(const QList<SavedByAgent>& saves) {
-  if (saves.isEmpty()) return;
-  QStringList names;
-  for (const SavedByAgent& s : saves) names << s.name;
-  const AppLocalizations& l = AppStrings::current();
   QPointer<StringBuilderScreen> self(this);
-  AppFeedback::showAction(this, l.tlyVessioSaved(names.join(QStringLiteral(", "))), l.gridUndo(), [self, saves] {
-    if (self) startDetached(self->_undoAgentSaves(saves), QStringLiteral("String builder"));
-  });
+  // The string stays on screen as the user's own unsaved work.
+  tallyagent::offerUndo(this, _library, saves, [self] {
+    if (!self || self->_closing) return;
+    const StringBuild build = self->_c->build();
+    self->_c->load(build, std::nullopt, true);
+  }, QStringLiteral("String builder"));
 }
 
-QCoro::Task<void> StringBuilderScreen::_undoAgentSaves(QList<SavedByAgent> saves) {
-  QPointer<StringBuilderScreen> self(this);
-  try {
-    auto undoing = TallyAgentWork::undo(_library, saves);
-    co_await undoing;
-  } catch (...) {
-    // What was not reverted stays saved; the user is told why.
-    if (self) AppFeedback::showError(self.data(), currentErrorText());
-    co_return;
-  }
-  SchoolSignals::undoneByUser(QStringLiteral("saved tallies undone"));
-  // The string stays on screen as the user's own unsaved work.
-  if (!self || self->_closing) co_return;
-  const StringBuild build = self->_c->build();
-  self->_c->load(build, std::nullopt, true);
-}

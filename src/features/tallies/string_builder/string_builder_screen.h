@@ -85,7 +85,6 @@ class StringBuilderScreen : public QWidget {
   void _onAgentAction();
   QCoro::Task<void> _runAgent(std::shared_ptr<AgentAction> action);
   void _savedByAgent(const QList<SavedByAgent>& saves);
-  QCoro::Task<void> _undoAgentSaves(QList<SavedByAgent> saves);
   int _agentListener = -1;
   bool _agentBusy = false;
   bool _partOpen = false;  // a part is out in the tally editor
