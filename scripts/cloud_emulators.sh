@@ -132,7 +132,7 @@ javac -d "$WORK/launcher/classes" "$ASSETS/rules_runtime/RulesRuntime.java"
 printf 'Main-Class: RulesRuntime\n' > "$WORK/launcher/rr-manifest.txt"
 jar cfm "$WORK/emulators/cloud-storage-rules-runtime-v1.1.3.jar" "$WORK/launcher/rr-manifest.txt" \
   -C "$WORK/launcher/classes" .
-cp "$ASSETS/rules_runtime/rules_runtime.js" "$WORK/emulators/"
+cp "$ASSETS/rules_runtime/rules_runtime.py" "$WORK/emulators/"
 # No remote fetch of the message of the day, no usage reports.
 echo '{"motd": {"fetched": 4102444800000}, "usage": false}' > "$WORK/config/configstore/firebase-tools.json"
 
