@@ -224,6 +224,22 @@ TEST(LitePainter, CopiedGroundMatchesTheDrawnOneAcrossSizes) {
   }
 }
 
+// The depth labels stay in the gutter left of the axis, however many digits they take.
+TEST(LitePainter, DepthLabelsStayOffTheLeftEdge) {
+  for (const char* depth : {"9000", "15000", "40000", "150000"}) {
+    SCOPED_TRACE(depth);
+    const LiteWellSchematicPainter painter({}, {hole("8.5", depth)}, {}, false);
+    const QImage img = paintLite(painter, QSize(300, 800));
+    int edge = 0, inside = 0;
+    for (int y = 0; y < img.height(); ++y) {
+      if (qGray(img.pixel(0, y)) < 100) ++edge;
+      for (int x = 1; x < 27; ++x) inside += qGray(img.pixel(x, y)) < 100 ? 1 : 0;
+    }
+    EXPECT_EQ(edge, 0);
+    EXPECT_GT(inside, 50);  // the labels are drawn at all
+  }
+}
+
 TEST(LitePainter, StringBodiesByType) {
   const struct {
     const char* type;

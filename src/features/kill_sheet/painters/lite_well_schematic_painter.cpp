@@ -425,16 +425,22 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
 
   // Depth axis, last of all.
   fillUpright(p, QRectF(29.5, 0, 1, H), kDashed);
-  const QFont f = font(10, QFont::Normal);
+  // The labels end just before the axis; a depth too wide for the 28 px gutter (five
+  // digits and more) is set smaller rather than run into the edge or the axis.
+  const int ticks = l.tickCount();
+  const double gutter = 27;
+  QFont f = font(10, QFont::Normal);
+  const double widest = QFontMetricsF(f).horizontalAdvance(QString::number(std::max(0, ticks - 1) * l.tickStep, 'f', 0));
+  if (widest > gutter) f = font(std::max(6.0, std::floor(10 * gutter / widest)), QFont::Normal);
   p.setFont(f);
   const QFontMetricsF fm(f);
-  const int ticks = l.tickCount();
   for (int i = 0; i < ticks; ++i) {
     const double z = i * l.tickStep, ty = clampCoord(y(z));
     p.setPen(QPen(kDashed, 1));
     p.drawLine(QPointF(30, ty), QPointF(35, ty));
     p.setPen(kOutline);
-    p.drawText(QPointF(0, ty - 5 + fm.ascent()), QString::number(z, 'f', 0));
+    const QString label = QString::number(z, 'f', 0);
+    p.drawText(QPointF(28 - fm.horizontalAdvance(label), ty - 5 + fm.ascent()), label);
   }
   p.restore();
 }
