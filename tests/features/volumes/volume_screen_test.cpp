@@ -197,6 +197,54 @@ TEST_F(VolumeScreen, CalculateRefusesMissingInputsAndAStringPastBottom) {
   }
 }
 
+// An edit remakes the card it changed and the totals under its list, in place; the other
+// cards stay as they were, and a change of how many there are builds the lists again.
+TEST_F(VolumeScreen, AnEditRemakesItsCardAndTheTotalsOnly) {
+  VolumeController& c = screen->controller();
+  WellSectionModel w;
+  w.od = "9.625";
+  w.id = "8.681";
+  w.startPointMd = "0";
+  w.md = "10000";
+  c.addWellSection(w);
+  StringComponentModel p;
+  p.od = "5";
+  p.id = "4.276";
+  p.length = "6000";
+  c.addStringComponent(p);
+  p.length = "3000";
+  c.addStringComponent(p);
+  settle();
+  press("volume_calculate");
+  ASSERT_TRUE(nav->findChild<QWidget*>("volume_results"));
+  auto card = [&](const char* name) { return QPointer<QWidget>(nav->findChild<QWidget*>(name)); };
+  const QPointer<QWidget> well0 = card("well_0"), string0 = card("string_0"), string1 = card("string_1");
+  ASSERT_TRUE(well0 && string0 && string1);
+  EXPECT_EQ(nav->findChild<QLabel*>("string_length_value")->text(), SizeText::ltr("9000.00 ft"));
+
+  p.length = "4000";
+  c.updateStringComponent(1, p);
+  settle();
+  EXPECT_EQ(card("well_0"), well0);
+  EXPECT_EQ(card("string_0"), string0);
+  ASSERT_TRUE(card("string_1"));
+  EXPECT_NE(card("string_1"), string1);
+  EXPECT_FALSE(nav->findChild<QWidget*>("volume_results"));  // an edit clears the results
+  QStringList lengths;
+  for (auto* l : nav->findChildren<CutLabel*>("totals_length")) lengths << l->fullText();
+  EXPECT_EQ(lengths, (QStringList{"10000 ft", "10000 ft"}));
+  EXPECT_EQ(nav->findChildren<QLabel*>("string_length_value").size(), 1);
+  EXPECT_EQ(nav->findChild<QLabel*>("string_length_value")->text(), SizeText::ltr("10000.00 ft"));
+  EXPECT_EQ(nav->findChildren<QWidget*>("string_1").size(), 1);
+
+  c.removeStringComponent(0);
+  settle();
+  EXPECT_FALSE(card("string_1"));
+  ASSERT_TRUE(card("string_0"));
+  EXPECT_EQ(card("well_0"), well0);
+  EXPECT_EQ(nav->findChild<QLabel*>("string_length_value")->text(), SizeText::ltr("4000.00 ft"));
+}
+
 TEST_F(VolumeScreen, SuggestedLengthAndTheStartOfTheNextSection) {
   addSection("Casing", "9.625", "8.681", "0", "12000");
   VolumeController& c = screen->controller();

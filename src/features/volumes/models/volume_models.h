@@ -36,6 +36,7 @@ struct ExtraVolumeModel {
   double volumeValue() const { return parseOilfieldNum(volume, UnitKind::volume); }
   Json toJson() const;
   static std::optional<ExtraVolumeModel> fromJson(const Json& j);
+  bool operator==(const ExtraVolumeModel&) const = default;
 };
 
 struct VolumeSheetData {

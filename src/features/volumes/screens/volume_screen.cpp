@@ -536,7 +536,7 @@ AdvancedVolumeScreen::AdvancedVolumeScreen(DatasheetController* catalogue, QWidg
   l10n::retranslate(this, [this, calc](const AppLocalizations& l) {
     bar_->setTitle(l.tileHoleVolumes());
     calc->setText(l.ksCalculate());
-    rebuild();
+    rebuildAll();
   });
   connect(controller_.get(), &ChangeNotifier::changed, this, [this] {
     info_->setInfo(controller_->generalInfo());
@@ -554,6 +554,83 @@ AdvancedVolumeScreen::~AdvancedVolumeScreen() {
 }
 
 void AdvancedVolumeScreen::rebuild() {
+  if (!controller_) return;
+  if (!replaceChangedCards()) rebuildAll();
+}
+
+// A typed change mostly alters one record: its card alone is made again and put in the
+// old one's place, with the totals under its list, so the other cards keep their laid-out
+// sizes (taking every card out and back would measure all of them again).
+bool AdvancedVolumeScreen::replaceChangedCards() {
+  VolumeController& c = *controller_;
+  const auto& sections = c.wellSections();
+  const auto& comps = c.stringComponents();
+  if (sections.isEmpty() || comps.isEmpty() || sections.size() != sectionCards_.size() ||
+      comps.size() != componentCards_.size() || !sectionTotals_ || !stringTotals_ || !indicator_)
+    return false;
+  for (const auto& shown : sectionCards_)
+    if (!shown.card) return false;
+  for (const auto& shown : componentCards_)
+    if (!shown.card) return false;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  QWidget* parent = geometry_->parentWidget();
+  QPointer<VolumeController> pc = controller_.get();
+  auto swap = [](QLayout* layout, QPointer<QWidget>& old, QWidget* fresh) {
+    if (QLayoutItem* gone = layout->replaceWidget(old, fresh)) delete gone;
+    // Hidden, unnamed and deleted later rather than re-parented: re-parenting walks the
+    // window's whole focus chain, thousands of widgets on a long sheet. Without its names
+    // a look-up before the deletion finds the new card only.
+    old->hide();
+    old->setObjectName(QString());
+    for (QObject* o : old->findChildren<QObject*>()) o->setObjectName(QString());
+    old->deleteLater();
+    old = fresh;
+  };
+  bool changed = false;
+  QList<QWidget*> made;
+  for (int i = 0; i < sections.size(); ++i) {
+    if (sectionCards_[i].record == sections[i]) continue;
+    auto* card = new WellSectionCard(
+        sections[i], [this, i] { startDetached(editWellSection(i), QStringLiteral("Hole volumes")); },
+        [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeWellSection(i); }, Qt::QueuedConnection); },
+        parent);
+    card->setObjectName(QStringLiteral("well_%1").arg(i));
+    swap(geometry_, sectionCards_[i].card, card);
+    sectionCards_[i].record = sections[i];
+    made << card;
+    changed = true;
+  }
+  for (int i = 0; i < comps.size(); ++i) {
+    if (componentCards_[i].record == comps[i]) continue;
+    auto* card = new StringComponentCard(
+        comps[i], [this, i] { startDetached(editStringComponent(i), QStringLiteral("Hole volumes")); },
+        [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeStringComponent(i); }, Qt::QueuedConnection); },
+        parent);
+    card->setObjectName(QStringLiteral("string_%1").arg(i));
+    swap(string_, componentCards_[i].card, card);
+    componentCards_[i].record = comps[i];
+    made << card;
+    changed = true;
+  }
+  if (changed) {
+    swap(geometry_, sectionTotals_,
+         new SectionTotalsWidget(c.totalWellDepth(), c.totalEmptyHoleVol(), l.exTotalMd(), l.ksTotalVolume(), parent));
+    QWidget* head = indicator_->parentWidget();
+    swap(head->layout(), indicator_, new StringLengthIndicator(c.totalStringLen(), c.totalWellDepth(), head));
+    swap(string_, stringTotals_,
+         new SectionTotalsWidget(c.totalStringLen(), c.totalStringVolume(), l.ksTotalLength(), l.ksTotalCapacity(), parent));
+    made << sectionTotals_ << indicator_ << stringTotals_;
+  }
+  if (c.extraVolumes() != shownExtras_ || c.mudPumps() != shownPumps_ || c.selectedPumpIndices() != shownSelected_ ||
+      c.results() || shownResults_) {
+    rebuildExtrasAndResults();
+  } else {
+    for (QWidget* w : made) pinLabelSides(w);
+  }
+  return true;
+}
+
+void AdvancedVolumeScreen::rebuildAll() {
   if (!controller_) return;
   const AppLocalizations& l = l10n::stringsFor(this);
   VolumeController& c = *controller_;
@@ -574,7 +651,7 @@ void AdvancedVolumeScreen::rebuild() {
   };
   keep(sectionCards_, c.wellSections(), geometry_);
   keep(componentCards_, c.stringComponents(), string_);
-  for (QVBoxLayout* b : {geometry_, string_, extras_, results_}) pumpparts::clear(b);
+  for (QVBoxLayout* b : {geometry_, string_}) pumpparts::clear(b);
 
   // Well geometry.
   geometry_->addWidget(sectionHeader(l.ksWellGeometry(), CardIcon::library, parent));
@@ -596,14 +673,16 @@ void AdvancedVolumeScreen::rebuild() {
     geometry_->addWidget(sectionCards_[i].card);
   }
   if (sections.isEmpty()) geometry_->addWidget(emptyHint(l.uiNoWellSections(), QStringLiteral("volume_empty_sections"), parent));
-  geometry_->addWidget(new SectionTotalsWidget(c.totalWellDepth(), c.totalEmptyHoleVol(), l.exTotalMd(), l.ksTotalVolume(), parent));
+  sectionTotals_ = new SectionTotalsWidget(c.totalWellDepth(), c.totalEmptyHoleVol(), l.exTotalMd(), l.ksTotalVolume(), parent);
+  geometry_->addWidget(sectionTotals_);
 
   // String.
   auto* head = new QWidget(parent);
   auto* hr = new QHBoxLayout(head);
   hr->setContentsMargins(0, 0, 0, 0);
   hr->addWidget(sectionHeader(l.ksStringData(), CardIcon::dragHandle, head), 1);
-  hr->addWidget(new StringLengthIndicator(c.totalStringLen(), c.totalWellDepth(), head));
+  indicator_ = new StringLengthIndicator(c.totalStringLen(), c.totalWellDepth(), head);
+  hr->addWidget(indicator_);
   string_->addWidget(head);
   auto* addComp = outlinedButton(l.ksAddStringComponent(), QStringLiteral("volume_add_component"), parent);
   connect(addComp, &QPushButton::clicked, this, [this] { startDetached(addStringComponent(), QStringLiteral("Hole volumes")); });
@@ -622,7 +701,21 @@ void AdvancedVolumeScreen::rebuild() {
     string_->addWidget(componentCards_[i].card);
   }
   if (comps.isEmpty()) string_->addWidget(emptyHint(l.ksNoStringComponents(), QStringLiteral("volume_empty_string"), parent));
-  string_->addWidget(new SectionTotalsWidget(c.totalStringLen(), c.totalStringVolume(), l.ksTotalLength(), l.ksTotalCapacity(), parent));
+  stringTotals_ = new SectionTotalsWidget(c.totalStringLen(), c.totalStringVolume(), l.ksTotalLength(), l.ksTotalCapacity(), parent);
+  string_->addWidget(stringTotals_);
+  rebuildExtrasAndResults();
+}
+
+void AdvancedVolumeScreen::rebuildExtrasAndResults() {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  VolumeController& c = *controller_;
+  QWidget* parent = geometry_->parentWidget();
+  QPointer<VolumeController> pc = controller_.get();
+  for (QVBoxLayout* b : {extras_, results_}) pumpparts::clear(b);
+  shownExtras_ = c.extraVolumes();
+  shownPumps_ = c.mudPumps();
+  shownSelected_ = c.selectedPumpIndices();
+  shownResults_ = c.results().has_value();
 
   // Extra volumes.
   extras_->addWidget(sectionHeader(l.ksExtraVolumes(), CardIcon::waves, parent));

@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <memory>
 #include <optional>
@@ -83,7 +84,11 @@ class AdvancedVolumeScreen : public QWidget {
   static ExtraCounts extraCounts(double volume, const QList<MudPumpModel>& pumps, const QSet<int>& selected);
 
  private:
+  // Follows a change of the sheet: in place when the lists keep their lengths, else whole.
   void rebuild();
+  void rebuildAll();
+  bool replaceChangedCards();
+  void rebuildExtrasAndResults();
   QCoro::Task<bool> waitForCatalogue();
   void note(const QString& text);
 
@@ -103,6 +108,13 @@ class AdvancedVolumeScreen : public QWidget {
   };
   QList<Shown<WellSectionModel>> sectionCards_;
   QList<Shown<StringComponentModel>> componentCards_;
+  // The figures under the lists, replaced with the cards they sum.
+  QPointer<QWidget> sectionTotals_, stringTotals_, indicator_;
+  // What the extra volumes and the results were built from: unchanged, they stay.
+  QList<ExtraVolumeModel> shownExtras_;
+  QList<MudPumpModel> shownPumps_;
+  QSet<int> shownSelected_;
+  bool shownResults_ = false;
   std::shared_ptr<VolumeWorkspace> workspace_;
   SheetAppBar* bar_ = nullptr;
 };

@@ -44,7 +44,9 @@ VolumePumpSection::VolumePumpSection(VolumeController* controller, QWidget* pare
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(12, 12, 12, 12);
   column_->setSpacing(8);
-  connect(controller, &ChangeNotifier::changed, this, [this] { rebuild(); });
+  connect(controller, &ChangeNotifier::changed, this, [this] {
+    if (controller_ && (controller_->mudPumps() != shownPumps_ || controller_->selectedPumpIndices() != shownActive_)) rebuild();
+  });
   l10n::retranslate(this, [this](const AppLocalizations&) { rebuild(); });
 }
 
@@ -57,6 +59,8 @@ void VolumePumpSection::rebuild() {
                               ColorScheme::or_(cs.outlineVariant, sheetMuted()), 12));
   const auto& pumps = controller_->mudPumps();
   const QSet<int>& active = controller_->selectedPumpIndices();
+  shownPumps_ = pumps;
+  shownActive_ = active;
   // This sheet's badge is the same text in every language.
   column_->addWidget(pumpparts::header(l, static_cast<int>(active.size()), this, true));
   auto* rule = new QFrame(this);

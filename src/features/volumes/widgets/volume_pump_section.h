@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QSet>
 #include <qcoro/qcorotask.h>
 
 class VolumeController;
@@ -12,8 +13,8 @@ class QVBoxLayout;
 
 // The mud pumps of the hole-volume sheet, shown and edited with the kill sheet's pump card
 // and dialogs; each pump is converted on the way in and out. Holds no state: rebuilt from
-// the controller on every change. Object names as the kill sheet's pump section, and
-// "pump_empty_note" without pumps.
+// the controller when its pumps or their selection change (and on a change of language).
+// Object names as the kill sheet's pump section, and "pump_empty_note" without pumps.
 class VolumePumpSection : public QFrame {
   Q_OBJECT
  public:
@@ -33,4 +34,7 @@ class VolumePumpSection : public QFrame {
   void rebuild();
   QPointer<VolumeController> controller_;
   QVBoxLayout* column_;
+  // What the cards show, so that an edit elsewhere on the sheet leaves them be.
+  QList<MudPumpModel> shownPumps_;
+  QSet<int> shownActive_;
 };
