@@ -558,6 +558,26 @@ void AdvancedVolumeScreen::rebuild() {
   if (!replaceChangedCards()) rebuildAll();
 }
 
+QWidget* AdvancedVolumeScreen::sectionCard(int i) {
+  QPointer<VolumeController> pc = controller_.get();
+  auto* card = new WellSectionCard(
+      controller_->wellSections()[i], [this, i] { startDetached(editWellSection(i), QStringLiteral("Hole volumes")); },
+      [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeWellSection(i); }, Qt::QueuedConnection); },
+      geometry_->parentWidget());
+  card->setObjectName(QStringLiteral("well_%1").arg(i));
+  return card;
+}
+
+QWidget* AdvancedVolumeScreen::componentCard(int i) {
+  QPointer<VolumeController> pc = controller_.get();
+  auto* card = new StringComponentCard(
+      controller_->stringComponents()[i], [this, i] { startDetached(editStringComponent(i), QStringLiteral("Hole volumes")); },
+      [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeStringComponent(i); }, Qt::QueuedConnection); },
+      geometry_->parentWidget());
+  card->setObjectName(QStringLiteral("string_%1").arg(i));
+  return card;
+}
+
 // A typed change mostly alters one record: its card alone is made again and put in the
 // old one's place, with the totals under its list, so the other cards keep their laid-out
 // sizes (taking every card out and back would measure all of them again).
@@ -574,7 +594,6 @@ bool AdvancedVolumeScreen::replaceChangedCards() {
     if (!shown.card) return false;
   const AppLocalizations& l = l10n::stringsFor(this);
   QWidget* parent = geometry_->parentWidget();
-  QPointer<VolumeController> pc = controller_.get();
   auto swap = [](QLayout* layout, QPointer<QWidget>& old, QWidget* fresh) {
     if (QLayoutItem* gone = layout->replaceWidget(old, fresh)) delete gone;
     // Hidden, unnamed and deleted later rather than re-parented: re-parenting walks the
@@ -590,11 +609,7 @@ bool AdvancedVolumeScreen::replaceChangedCards() {
   QList<QWidget*> made;
   for (int i = 0; i < sections.size(); ++i) {
     if (sectionCards_[i].record == sections[i]) continue;
-    auto* card = new WellSectionCard(
-        sections[i], [this, i] { startDetached(editWellSection(i), QStringLiteral("Hole volumes")); },
-        [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeWellSection(i); }, Qt::QueuedConnection); },
-        parent);
-    card->setObjectName(QStringLiteral("well_%1").arg(i));
+    QWidget* card = sectionCard(i);
     swap(geometry_, sectionCards_[i].card, card);
     sectionCards_[i].record = sections[i];
     made << card;
@@ -602,11 +617,7 @@ bool AdvancedVolumeScreen::replaceChangedCards() {
   }
   for (int i = 0; i < comps.size(); ++i) {
     if (componentCards_[i].record == comps[i]) continue;
-    auto* card = new StringComponentCard(
-        comps[i], [this, i] { startDetached(editStringComponent(i), QStringLiteral("Hole volumes")); },
-        [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeStringComponent(i); }, Qt::QueuedConnection); },
-        parent);
-    card->setObjectName(QStringLiteral("string_%1").arg(i));
+    QWidget* card = componentCard(i);
     swap(string_, componentCards_[i].card, card);
     componentCards_[i].record = comps[i];
     made << card;
@@ -659,17 +670,9 @@ void AdvancedVolumeScreen::rebuildAll() {
   connect(addSection, &QPushButton::clicked, this, [this] { startDetached(addWellSection(), QStringLiteral("Hole volumes")); });
   geometry_->addWidget(addSection);
   const auto& sections = c.wellSections();
-  QPointer<VolumeController> pc = controller_.get();
   sectionCards_.resize(sections.size());
   for (int i = 0; i < sections.size(); ++i) {
-    if (!sectionCards_[i].card) {
-      auto* card = new WellSectionCard(
-          sections[i], [this, i] { startDetached(editWellSection(i), QStringLiteral("Hole volumes")); },
-          [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeWellSection(i); }, Qt::QueuedConnection); },
-          parent);
-      card->setObjectName(QStringLiteral("well_%1").arg(i));
-      sectionCards_[i] = {sections[i], card};
-    }
+    if (!sectionCards_[i].card) sectionCards_[i] = {sections[i], sectionCard(i)};
     geometry_->addWidget(sectionCards_[i].card);
   }
   if (sections.isEmpty()) geometry_->addWidget(emptyHint(l.uiNoWellSections(), QStringLiteral("volume_empty_sections"), parent));
@@ -690,14 +693,7 @@ void AdvancedVolumeScreen::rebuildAll() {
   const auto& comps = c.stringComponents();
   componentCards_.resize(comps.size());
   for (int i = static_cast<int>(comps.size()) - 1; i >= 0; --i) {
-    if (!componentCards_[i].card) {
-      auto* card = new StringComponentCard(
-          comps[i], [this, i] { startDetached(editStringComponent(i), QStringLiteral("Hole volumes")); },
-          [this, pc, i] { QMetaObject::invokeMethod(this, [pc, i] { if (pc) pc->removeStringComponent(i); }, Qt::QueuedConnection); },
-          parent);
-      card->setObjectName(QStringLiteral("string_%1").arg(i));
-      componentCards_[i] = {comps[i], card};
-    }
+    if (!componentCards_[i].card) componentCards_[i] = {comps[i], componentCard(i)};
     string_->addWidget(componentCards_[i].card);
   }
   if (comps.isEmpty()) string_->addWidget(emptyHint(l.ksNoStringComponents(), QStringLiteral("volume_empty_string"), parent));

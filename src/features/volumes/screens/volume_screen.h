@@ -89,6 +89,8 @@ class AdvancedVolumeScreen : public QWidget {
   void rebuildAll();
   bool replaceChangedCards();
   void rebuildExtrasAndResults();
+  QWidget* sectionCard(int i);
+  QWidget* componentCard(int i);
   QCoro::Task<bool> waitForCatalogue();
   void note(const QString& text);
 
