@@ -3,6 +3,7 @@
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
+#include "fakes/theme_switch.h"
 #include "core/theme/hub_button.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/section_type_sheet.h"
@@ -16,6 +17,7 @@
 #include "features/kill_sheet/screens/kill_sheet_list_screen.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
+#include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
 #include "features/kill_sheet/widgets/step_down_chart.h"
 #include "features/kill_sheet/widgets/step_down_section.h"
@@ -129,6 +131,39 @@ class KillScreens : public KillPageWindow {
 };
 
 }  // namespace
+
+// An open sheet follows a change of theme: switched to dark, it looks exactly like the same
+// sheet opened in dark (nothing left in the light theme's colours).
+TEST_F(KillScreens, OpenScreensFollowAChangeOfTheme) {
+  ThemeSwitch theme;
+  controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  const struct {
+    const char* route;
+    std::function<QWidget*()> make;
+  } cases[] = {
+      {"/kill_sheet", [] { return new KillSheetListScreen; }},
+      {"/kill_sheet/general", [this] { return new LiteSurfaceSheetScreen(controller.get()); }},
+      {"/kill_sheet/surface", [] { return new SurfaceKillSheetScreen(std::nullopt, nullptr); }},
+  };
+  window->resize(700, 1000);
+  nav->resize(700, 1000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.route);
+    ThemeSwitch::apply(false);
+    QWidget* screen = push(c.make(), c.route);
+    const QImage light = screen->grab().toImage();
+    ThemeSwitch::apply(true);
+    settle();
+    const QImage switched = screen->grab().toImage();
+    nav->pop();
+    settle();
+    screen = push(c.make(), c.route);
+    EXPECT_NE(switched, light);
+    EXPECT_EQ(switched, screen->grab().toImage());
+    nav->pop();
+    settle();
+  }
+}
 
 TEST_F(KillScreens, TheListOffersThreeSheetsAndTheThirdOpensTheSurfaceSheet) {
   auto* list = push(new KillSheetListScreen, "/kill_sheet");
@@ -988,6 +1023,34 @@ TEST_F(AdvancedScreen, ShotsOfTheAdvancedSheet) {
     s->calculate();
     return s;
   }, QSize(900, 6400), {"en", "ar", "zh"});
+}
+
+// A change of theme while the sheet is open builds it again in the new colours, keeping
+// what was typed and the results on show.
+TEST_F(AdvancedScreen, FollowsAThemeChangeKeepingWhatWasTyped) {
+  ThemeSwitch theme;
+  show();
+  type("advanced_field_sidpp", "520");
+  screen->calculate();
+  settle();
+  ASSERT_TRUE(screen->resultsShown());
+  const QString lightPrimary = AppPalettes::brand().light.primary.name(QColor::HexArgb);
+  const QString darkPrimary = AppPalettes::brand().dark.primary.name(QColor::HexArgb);
+  ASSERT_NE(lightPrimary, darkPrimary);
+  EXPECT_TRUE(find("advanced_calculate")->styleSheet().contains(lightPrimary));
+  ThemeSwitch::apply(true);
+  settle();
+  EXPECT_TRUE(find("advanced_calculate")->styleSheet().contains(darkPrimary)) << find("advanced_calculate")->styleSheet().toStdString();
+  EXPECT_EQ(nav->findChildren<QWidget*>("advanced_calculate").size(), 1);
+  ASSERT_TRUE(screen->field("sidpp"));
+  EXPECT_EQ(screen->field("sidpp")->edit()->text(), "520");
+  EXPECT_TRUE(screen->resultsShown());
+  EXPECT_TRUE(find("advanced_results"));
+  // The same scheme again changes nothing.
+  QWidget* calculate = find("advanced_calculate");
+  ThemeSwitch::apply(true);
+  settle();
+  EXPECT_EQ(find("advanced_calculate"), calculate);
 }
 
 // A change of language while the sheet is open shows it in the new language, keeping what

@@ -5,6 +5,7 @@
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/hub_button.h"
+#include "core/theme/theme_follow.h"
 #include "core/widgets/app_icons.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/shared/help/screen_help.h"
@@ -72,6 +73,8 @@ KillSheetListScreen::KillSheetListScreen(QWidget* parent) : QWidget(parent) {
     title_->setText(l.ksListTitle());
     rebuild();
   });
+  // The buttons take their tints from the scheme: a change of theme makes them again.
+  theme::follow(this, [this] { rebuild(); });
 }
 
 void KillSheetListScreen::rebuild() {

@@ -1,5 +1,6 @@
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 
+#include "core/theme/theme_follow.h"
 #include "core/utils/size_text.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
@@ -580,6 +581,8 @@ LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(GeneralKillSheetController* contr
     bar_->setTitle(l.ksLiteTitle());
     rebuild();
   });
+  // The cards were made for the scheme they show: a change of theme makes them again.
+  theme::follow(this, [this] { scheduleRebuild(); });
 }
 
 LiteSurfaceSheetScreen::~LiteSurfaceSheetScreen() {

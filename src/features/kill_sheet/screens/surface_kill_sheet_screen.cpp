@@ -7,6 +7,7 @@
 #include "core/sheets/sheet_leave_guard.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_follow.h"
 #include "core/units/pressure_gradient.h"
 #include "core/units/unit_text.h"
 #include "core/units/units_controller.h"
@@ -177,7 +178,12 @@ SurfaceKillSheetScreen::SurfaceKillSheetScreen(std::optional<KillSheetData> data
   auto* col = new QVBoxLayout(column);
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(24);
-  buildInputs(col);
+  inputs_ = new QWidget(column);
+  auto* iv = new QVBoxLayout(inputs_);
+  iv->setContentsMargins(0, 0, 0, 0);
+  iv->setSpacing(24);
+  buildInputs(iv);
+  col->addWidget(inputs_);
   lists_ = new QWidget(column);
   listsLayout_ = new QVBoxLayout(lists_);
   listsLayout_->setContentsMargins(0, 0, 0, 0);
@@ -202,6 +208,9 @@ SurfaceKillSheetScreen::SurfaceKillSheetScreen(std::optional<KillSheetData> data
     syncFields();
     rebuildLists();
   });
+  // The cards are drawn in the scheme's colours: a change of theme makes them again, from
+  // the controller, which every edit has already reached.
+  theme::follow(this, [this] { restyle(); });
   agentListener_ = AgentActionBus::instance().addListener(this, [this] { checkAgentAction(); });
   QTimer::singleShot(0, this, [this] { checkAgentAction(); });
 }
@@ -332,6 +341,25 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
       QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppColorScheme::accent(cs(), AppAccent::blue).name()));
   v->addWidget(fd);
   refreshLimits();
+}
+
+void SurfaceKillSheetScreen::restyle() {
+  for (Field& f : fields_)
+    if (f.view) f.view->retire();
+  fields_.clear();
+  maxMw_ = maasp_ = nullptr;
+  auto* fresh = new QWidget(inputs_->parentWidget());
+  auto* iv = new QVBoxLayout(fresh);
+  iv->setContentsMargins(0, 0, 0, 0);
+  iv->setSpacing(24);
+  buildInputs(iv);
+  if (QLayoutItem* gone = inputs_->parentWidget()->layout()->replaceWidget(inputs_, fresh)) delete gone;
+  inputs_->hide();
+  inputs_->setParent(nullptr);
+  inputs_->deleteLater();
+  inputs_ = fresh;
+  syncFields();
+  rebuildLists();
 }
 
 void SurfaceKillSheetScreen::sendWellData() {

@@ -59,6 +59,7 @@ class SurfaceKillSheetScreen : public QWidget {
     QString (*get)(const KillSheetData&);
   };
   void buildInputs(QVBoxLayout* v);
+  void restyle();
   void rebuildLists();
   void refreshLimits();
   QString stored(const QString& key) const;
@@ -79,6 +80,7 @@ class SurfaceKillSheetScreen : public QWidget {
   QList<Field> fields_;
   QLabel* maxMw_ = nullptr;
   QLabel* maasp_ = nullptr;
+  QWidget* inputs_ = nullptr;
   QWidget* lists_ = nullptr;
   QVBoxLayout* listsLayout_ = nullptr;
   bool syncing_ = false;

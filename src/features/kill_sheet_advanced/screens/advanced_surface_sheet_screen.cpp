@@ -12,6 +12,7 @@
 #include "core/sheets/sheet_leave_guard.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/theme/theme_follow.h"
 #include "core/units/unit_text.h"
 #include "core/units/units_controller.h"
 #include "core/widgets/app_feedback.h"
@@ -239,21 +240,16 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   statusBar_ = new QFrame(this);
   statusBar_->setObjectName(QStringLiteral("advanced_agent_status"));
   statusBar_->setAttribute(Qt::WA_StyledBackground);
-  const QColor barColor = ColorScheme::or_(cs().primaryContainer, cs().primary);
-  const QColor onBar = cs().primaryContainer.isValid() ? ColorScheme::or_(cs().onPrimaryContainer, cs().onSurface)
-                                                       : cs().onPrimary;
-  statusBar_->setStyleSheet(QStringLiteral("QFrame#advanced_agent_status { background: %1; }").arg(css(barColor)));
   auto* sb = new QHBoxLayout(statusBar_);
   sb->setContentsMargins(16, 10, 16, 10);
   sb->setSpacing(10);
-  auto* sparkle = new QLabel(statusBar_);
-  sparkle->setPixmap(killIcon(KillIcon::wand, onBar, 18).pixmap(18, 18));
-  sb->addWidget(sparkle);
+  sparkle_ = new QLabel(statusBar_);
+  sb->addWidget(sparkle_);
   statusText_ = new CutLabel(QString(), statusBar_);
   statusText_->setObjectName(QStringLiteral("advanced_agent_status_text"));
-  statusText_->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(onBar.name()));
   statusText_->setGraphicsEffect(new QGraphicsOpacityEffect(statusText_));
   sb->addWidget(statusText_, 1);
+  styleStatusBar();
   statusBar_->hide();
   v->addWidget(statusBar_);
 
@@ -277,9 +273,27 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
     rebuildLive();
     if (resultsShown_) rebuildResults();
   });
+  // A change of theme builds the page again in the new colours, where it was scrolled to.
+  theme::follow(this, [this] {
+    const int at = scroll_->verticalScrollBar()->value();
+    styleStatusBar();
+    buildPage();
+    rebuildLive();
+    if (resultsShown_) rebuildResults();
+    QTimer::singleShot(0, this, [this, at] { scroll_->verticalScrollBar()->setValue(at); });
+  });
   // An action posted before the page existed is taken once the page has shown.
   AgentActionBus::instance().addListener(this, [this] { onAgentAction(); });
   QTimer::singleShot(0, this, [this] { onAgentAction(); });
+}
+
+void AdvancedSurfaceSheetScreen::styleStatusBar() {
+  const QColor barColor = ColorScheme::or_(cs().primaryContainer, cs().primary);
+  const QColor onBar = cs().primaryContainer.isValid() ? ColorScheme::or_(cs().onPrimaryContainer, cs().onSurface)
+                                                       : cs().onPrimary;
+  statusBar_->setStyleSheet(QStringLiteral("QFrame#advanced_agent_status { background: %1; }").arg(css(barColor)));
+  sparkle_->setPixmap(killIcon(KillIcon::wand, onBar, 18).pixmap(18, 18));
+  statusText_->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(onBar.name()));
 }
 
 // The page under the app bar. It is built again, from the controller, when the language

@@ -58,6 +58,7 @@ class AdvancedSurfaceSheetScreen : public QWidget {
   };
   void refresh();
   void buildPage();
+  void styleStatusBar();
   void rebuildLive();
   void rebuildResults();
   void resetResults();
@@ -87,6 +88,7 @@ class AdvancedSurfaceSheetScreen : public QWidget {
   QScrollArea* scroll_ = nullptr;
   QFrame* statusBar_ = nullptr;
   QLabel* statusText_ = nullptr;
+  QLabel* sparkle_ = nullptr;
   std::optional<QString> assistantStatus_;
   bool filling_ = false;
   QMap<QString, QPointer<QWidget>> anchors_;
