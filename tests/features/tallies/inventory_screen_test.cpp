@@ -1,3 +1,4 @@
+#include "fakes/theme_switch.h"
 #include "core/auth/app_owner.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
@@ -121,6 +122,32 @@ class InventoryPage : public EditorTest {
   DataLayerEnv::Cloud cloud;
   std::unique_ptr<Host> host;
 };
+
+// An open inventory follows a change of theme: switched to dark it looks exactly like the
+// same inventory opened in dark, its search kept.
+TEST_F(InventoryPage, FollowsAChangeOfTheme) {
+  ThemeSwitch theme;
+  save("Rig 7", rig7());
+  const auto laidOut = [] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  };
+  make();
+  laidOut();
+  const QImage light = host->screen->grab().toImage();
+  ThemeSwitch::apply(true);
+  laidOut();
+  const QImage switched = host->screen->grab().toImage();
+  host.reset();
+  make();
+  laidOut();
+  EXPECT_NE(switched, light);
+  EXPECT_EQ(switched, host->screen->grab().toImage());
+  c().setQuery("HWDP");
+  ThemeSwitch::apply(false);
+  laidOut();
+  EXPECT_EQ(host->screen->findChild<QLineEdit*>("search")->text(), "HWDP");
+  EXPECT_EQ(host->screen->findChildren<QLineEdit*>("search").size(), 1);
+}
 
 TEST_F(InventoryPage, ANewInventoryWithTheUsualFields) {
   Host& h = make();

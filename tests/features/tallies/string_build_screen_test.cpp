@@ -1,3 +1,4 @@
+#include "fakes/theme_switch.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/school_signals.h"
 #include "core/auth/account_gate.h"
@@ -127,6 +128,26 @@ StringBuild threeParts() {
   for (int i = 0; i < 15; ++i) top.items << joint(40);
   b.segments = {BuildSegment::make(bha), BuildSegment::make(dp), BuildSegment::make(top)};
   return b;
+}
+
+// An open string follows a change of theme: switched to dark it looks exactly like the same
+// string opened in dark.
+TEST_F(StringScreen, FollowsAChangeOfTheme) {
+  ThemeSwitch theme;
+  StringBuilderScreen* s = open();
+  s->controller().load(threeParts(), QString("A"));
+  pump();
+  const QImage light = s->grab().toImage();
+  ThemeSwitch::apply(true);
+  pump();
+  const QImage switched = s->grab().toImage();
+  nav->pop();
+  pump();
+  s = open();
+  s->controller().load(threeParts(), QString("A"));
+  pump();
+  EXPECT_NE(switched, light);
+  EXPECT_EQ(switched, s->grab().toImage());
 }
 
 TEST_F(StringScreen, LayoutByWidthAndTheEmptyString) {

@@ -1,3 +1,4 @@
+#include "fakes/theme_switch.h"
 #include "agent/bridge/school_signals.h"
 #include "core/auth/app_owner.h"
 #include "core/database/auto_save_mixin.h"
@@ -220,6 +221,34 @@ TEST_F(TalliesHome, SearchFromFourSavedChipsAndGrouping) {
     settle(s->reload());
     return s;
   }, QSize(900, 800));
+}
+
+// The open list follows a change of theme: switched to dark it looks exactly like the list
+// opened in dark, with its search and grouping kept.
+TEST_F(TalliesHome, FollowsAChangeOfTheme) {
+  ThemeSwitch theme;
+  for (const char* name : {"BHA 1", "BHA 2", "BHA 3", "BHA 4"}) save(TallyKind::bha, name, "B-2");
+  TalliesHomeScreen* screen = open();
+  const QImage light = screen->grab().toImage();
+  ThemeSwitch::apply(true);
+  pump();
+  const QImage switched = screen->grab().toImage();
+  nav->pop();
+  pump();
+  screen = open();
+  pump();
+  EXPECT_NE(switched, light);
+  EXPECT_EQ(switched, screen->grab().toImage());
+
+  screen->findChild<QLineEdit*>("talliesSearch")->setText("BHA 2");
+  screen->findChild<QToolButton*>("talliesGroupByWell")->click();
+  pump();
+  ThemeSwitch::apply(false);
+  pump();
+  ASSERT_EQ(screen->findChildren<QLineEdit*>("talliesSearch").size(), 1);
+  EXPECT_EQ(screen->findChild<QLineEdit*>("talliesSearch")->text(), "BHA 2");
+  EXPECT_TRUE(screen->findChild<QToolButton*>("talliesGroupByWell")->isChecked());
+  EXPECT_EQ(cardNames(screen), QStringList{"BHA 2"});
 }
 
 TEST_F(TalliesHome, EmptyViewOpensABlankEditor) {

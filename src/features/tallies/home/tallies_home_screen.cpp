@@ -9,6 +9,7 @@
 #include "core/sheets/sheet_dialogs.h"
 #include "core/sheets/sheet_kind.h"
 #include "core/sheets/sheet_leave_guard.h"
+#include "core/theme/theme_follow.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
@@ -190,11 +191,30 @@ class NewTallySheet : public DialogBody {
 
 TalliesHomeScreen::TalliesHomeScreen(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("talliesHome"));
-  const ColorScheme& cs = scheme();
-  const AppLocalizations& l = l10n::stringsFor(this);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
+  _build();
+  // The bar, the cards and the chips are drawn in the scheme's colours: a change of theme
+  // makes the page again from what it holds (the list, the search, the grouping).
+  theme::follow(this, [this] {
+    while (QLayoutItem* item = layout()->takeAt(0)) {
+      if (QWidget* w = item->widget()) {
+        w->hide();
+        w->setParent(nullptr);
+        w->deleteLater();
+      }
+      delete item;
+    }
+    _build();
+  });
+}
+
+// Everything under the screen, from the scheme in force and the state the screen holds.
+void TalliesHomeScreen::_build() {
+  const ColorScheme& cs = scheme();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto* outer = static_cast<QVBoxLayout*>(layout());
 
   auto* bar = new QFrame(this);
   bar->setObjectName(QStringLiteral("talliesAppBar"));
@@ -207,6 +227,7 @@ TalliesHomeScreen::TalliesHomeScreen(QWidget* parent) : QWidget(parent) {
   barRow->addWidget(new ScreenHelpButton(ScreenHelpTopic::tallies, cs.onPrimary, bar));
   _groupButton = iconButton(bar, QStringLiteral("talliesGroupByWell"), TallyGlyph::category, cs.onPrimary, QString());
   _groupButton->setCheckable(true);
+  _groupButton->setChecked(_byWell);
   _groupButton->setStyleSheet(_groupButton->styleSheet() +
                               QStringLiteral("QToolButton:checked{background:%1;border-radius:18px;}").arg(css(withAlpha(cs.onPrimary, 0.22))));
   connect(_groupButton, &QToolButton::toggled, this, [this](bool on) {
@@ -240,6 +261,7 @@ TalliesHomeScreen::TalliesHomeScreen(QWidget* parent) : QWidget(parent) {
   _search->setClearButtonEnabled(true);
   _search->addAction(tallyIcon(TallyGlyph::search, muted(cs), 18), QLineEdit::LeadingPosition);
   _search->setMinimumHeight(40);
+  _search->setText(_query);
   _search->hide();
   connect(_search, &QLineEdit::textChanged, this, [this](const QString& t) {
     _query = t;

@@ -74,6 +74,7 @@ class TalliesHomeScreen : public QWidget {
   QCoro::Task<void> _newOf(TallyKind kind, bool resume);
   QCoro::Task<void> _nothing();
   void _retranslate();
+  void _build();
 
   TallyLibrary _library;
   QList<SavedTally> _saved;

@@ -6,6 +6,7 @@
 #include "core/routing/navigator.h"
 #include "core/sheets/sheet_app_bar.h"
 #include "core/sheets/sheet_leave_guard.h"
+#include "core/theme/theme_follow.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
@@ -21,6 +22,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QScrollBar>
 #include <QDebug>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -143,6 +145,31 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   lv->addStretch(1);
   _stack->addWidget(loadingPage);
 
+  _stack->addWidget(_makeReady(body));
+
+  outer->addWidget(new SheetLeaveGuard(_ws, body), 1);
+  connect(_controller, &ChangeNotifier::changed, this, [this] { _rebuild(); });
+  connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _rebuild(); });
+  _rebuild();
+  theme::follow(this, [this, body] {
+    QWidget* old = _stack->widget(1);
+    const int at = _scroll->verticalScrollBar()->value();
+    _stack->insertWidget(1, _makeReady(body));
+    _stack->removeWidget(old);
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+    _rebuild();
+    _scroll->verticalScrollBar()->setValue(at);
+  });
+}
+
+// The page under the app bar once the inventory is open. Its colours come from the scheme
+// in force: a change of theme makes it again (the texts come back from the controller).
+QWidget* InventoryScreen::_makeReady(QWidget* body) {
+  const AppLocalizations& l = words();
+  const ColorScheme& cs = scheme();
+  QPointer<InventoryScreen> self(this);
   auto* ready = new QWidget(body);
   auto* v = new QVBoxLayout(ready);
   v->setContentsMargins(16, 8, 16, 0);
@@ -257,12 +284,7 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   _empty->setAlignment(Qt::AlignCenter);
   _empty->setWordWrap(true);
   v->addWidget(_empty, 1);
-  _stack->addWidget(ready);
-
-  outer->addWidget(new SheetLeaveGuard(_ws, body), 1);
-  connect(_controller, &ChangeNotifier::changed, this, [this] { _rebuild(); });
-  connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _rebuild(); });
-  _rebuild();
+  return ready;
 }
 
 InventoryScreen::~InventoryScreen() = default;

@@ -40,6 +40,7 @@ class InventoryScreen : public QWidget {
  private:
   QCoro::Task<void> _openLatest();
   QCoro::Task<void> _delete(InventoryItem item);
+  QWidget* _makeReady(QWidget* body);
   void _rebuild();
   void _rebuildChips();
   void _rebuildList();

@@ -7,6 +7,7 @@
 #include "core/sheets/sheet_app_bar.h"
 #include "core/sheets/sheet_leave_guard.h"
 #include "core/sheets/sheet_views.h"
+#include "core/theme/theme_follow.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/dialogs.h"
 #include "core/sheet_grid/sheet_dialogs.h"
@@ -148,6 +149,16 @@ StringBuilderScreen::StringBuilderScreen(Args args, QWidget* parent)
   hv->setContentsMargins(0, 0, 0, 0);
   v->addWidget(new SheetLeaveGuard(_ws, _host, nullptr, this), 1);
   _rebuild();
+  // Every part of the page is drawn in the scheme's colours: a change of theme makes it
+  // again, the combined grid too.
+  theme::follow(this, [this] {
+    if (_grid) {
+      _grid->hide();
+      _grid->deleteLater();
+      _grid = nullptr;
+    }
+    _rebuild();
+  });
   _startAgent();
 }
 
