@@ -432,12 +432,39 @@ TEST_F(Breakdowns, AdvancedSheetListsTheStringFromTheBitUpWithWeights) {
   auto* dc = rowNamed(&s, "detail_row", "1. Drill Collar 6.5\"");
   EXPECT_EQ(labelText(dc, "weight"), "600 lb");
   EXPECT_EQ(labelText(dc, "value"), UnitText::volume(9.0 / 1029.4 * 30));
-  EXPECT_FALSE(rowNamed(&s, "detail_row", "2. Drill Pipe")->findChild<QLabel*>("weight"));
+  EXPECT_EQ(labelText(rowNamed(&s, "detail_row", "2. Drill Pipe"), "weight"), "");  // its column kept, blank
   auto* weight = rowNamed(&s, "total_row", "Total String Weight");
   ASSERT_TRUE(weight);
   EXPECT_EQ(labelText(weight, "value"), "600 lb");
   EXPECT_EQ(labelText(weight, "length"), "");
   EXPECT_EQ(labelText(rowNamed(&s, "total_row", "Total String"), "length"), "9030 ft");
+}
+
+// The lengths and volumes of the rows and totals stand in one column each, with weights or
+// without.
+TEST_F(Breakdowns, AdvancedSheetLinesItsFiguresUp) {
+  for (const char* weight : {"", "20"}) {
+    SCOPED_TRACE(weight);
+    advanced.reset();
+    advancedSheet().addDrillString(component("Drill Collar", "6.5", "600", weight));
+    advancedSheet().addDrillString(component("Drill Pipe", "5", "9400"));
+    AdvancedBreakdownSheet s(advancedSheet());
+    s.resize(640, 1100);
+    s.show();
+    QCoreApplication::processEvents();
+    const auto rightEdge = [&](QWidget* row, const char* cell) {
+      auto* l = row->findChild<QLabel*>(cell);
+      return l ? l->mapTo(&s, QPoint(l->width(), 0)).x() : -1;
+    };
+    QWidget* detail = rowNamed(&s, "detail_row", "2. Drill Pipe 5\"");
+    ASSERT_TRUE(detail);
+    for (const char* total : {"Total String", "Total Annulus", "TOTAL SYSTEM"}) {
+      QWidget* t = rowNamed(&s, "total_row", total);
+      ASSERT_TRUE(t) << total;
+      EXPECT_EQ(rightEdge(t, "length"), rightEdge(detail, "length")) << total;
+      EXPECT_EQ(rightEdge(t, "value"), rightEdge(detail, "value")) << total;
+    }
+  }
 }
 
 TEST_F(Breakdowns, AdvancedSheetNamesUnnamedExtraVolumesByTheirPlace) {

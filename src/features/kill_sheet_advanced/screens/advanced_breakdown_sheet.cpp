@@ -157,6 +157,13 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     col->addWidget(w);
     col->addSpacing(2);
   };
+  // The rows line their figures up in columns: with a weight on any string component every
+  // row and total keeps a weight column, blank where it has none.
+  double totalWeight = 0;
+  for (const AdvancedDrillStringSection& d : s.drillStrings)
+    totalWeight += killmath::readOr0(d.length, UnitKind::length) * killmath::readOr0(d.adjustedWeight.value_or(QString()));
+  totalWeight = fin(totalWeight);
+  const bool weights = totalWeight > 0;
   auto detailRow = [&](const QString& name, const QColor& colour, double length, double volume, bool hideLength,
                        std::optional<double> weight) {
     auto* w = new QFrame(body);
@@ -170,7 +177,7 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     n->setStyleSheet(QStringLiteral("font-weight: 500; color: %1;").arg(colour.name()));
     h->addWidget(n, 1);
     h->addWidget(number(hideLength ? QString() : feet(length, 0), QStringLiteral("length"), w, 60, false));
-    if (weight) h->addWidget(number(pounds(*weight), QStringLiteral("weight"), w, 70, false));
+    if (weights) h->addWidget(number(weight ? pounds(*weight) : QString(), QStringLiteral("weight"), w, 70, false));
     h->addWidget(number(barrels(volume), QStringLiteral("value"), w, 70, true));
     col->addWidget(w);
   };
@@ -190,7 +197,7 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     if (custom) {
       h->addWidget(number(*custom, QStringLiteral("value"), w, 140, true));
     } else {
-      h->addSpacing(70);
+      if (weights) h->addWidget(number(QString(), QStringLiteral("weight"), w, 70, false));
       h->addWidget(number(barrels(volume), QStringLiteral("value"), w, 70, true));
     }
     col->addWidget(w);
@@ -198,10 +205,6 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
 
   // 1. The string, from the bit up.
   sectionTitle(l.ksStringCapacityTitle());
-  double totalWeight = 0;
-  for (const AdvancedDrillStringSection& d : s.drillStrings)
-    totalWeight += killmath::readOr0(d.length, UnitKind::length) * killmath::readOr0(d.adjustedWeight.value_or(QString()));
-  totalWeight = fin(totalWeight);
   int n = 0;
   for (auto it = s.drillStrings.crbegin(); it != s.drillStrings.crend(); ++it) {
     const AdvancedDrillStringSection& d = *it;
@@ -213,7 +216,7 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
               weight > 0 ? std::optional<double>(fin(weight * len)) : std::nullopt);
   }
   totalRow(l.ksTotalString(), stringLength, calc.totalDrillStringVolume(), false, std::nullopt);
-  if (totalWeight > 0) totalRow(l.ksTotalStringWeight(), 0, 0, true, pounds(totalWeight));
+  if (weights) totalRow(l.ksTotalStringWeight(), 0, 0, true, pounds(totalWeight));
 
   // 2. The annulus, one card per section with its factors written out.
   sectionTitle(l.ksAnnularVolumeTitle());
