@@ -123,7 +123,7 @@ class DialogScrim : public QWidget {
   void place() {
     const QRect r = rect();
     const bool sheet = body_->presentation() == DialogBody::Presentation::bottomSheet;
-    const int margin = sheet ? 0 : 24;
+    const int margin = sheet ? 0 : body_->screenInset();
     const int maxW = body_->maxBodyWidth() > 0 ? body_->maxBodyWidth() : (sheet ? 640 : 560);
     const int cardW = std::max(0, std::min(maxW, r.width() - 2 * margin));
     const int w = std::max(0, cardW - 2 * kPadX);

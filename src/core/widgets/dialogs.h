@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QVariant>
+#include <algorithm>
 #include <QWidget>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -35,6 +36,9 @@ class DialogBody : public QWidget {
   // The widest the body is laid out, in logical pixels (0: 560 for a dialog, 640 for a sheet).
   int maxBodyWidth() const { return maxWidth_; }
   void setMaxBodyWidth(int w) { maxWidth_ = w; }
+  // How far a dialog keeps from the host's edges, in logical pixels (24 unless set).
+  int screenInset() const { return inset_; }
+  void setScreenInset(int px) { inset_ = std::max(0, px); }
   // The share of the host's height a bottom sheet may take at most.
   double maxHeightFactor() const { return maxHeightFactor_; }
   void setMaxHeightFactor(double f) { maxHeightFactor_ = f; }
@@ -53,6 +57,7 @@ class DialogBody : public QWidget {
   bool dismissible_ = true;
   bool finished_ = false;
   int maxWidth_ = 0;
+  int inset_ = 24;
   double maxHeightFactor_ = 0.9;
 };
 

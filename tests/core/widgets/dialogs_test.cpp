@@ -126,6 +126,24 @@ TEST(Dialogs, WithoutANavigatorTheyStandOverTheWindow) {
   EXPECT_FALSE(window.findChild<NameDialog*>("name-dialog"));
 }
 
+// A dialog as wide as it may be keeps its inset from the host's edges: 24 px unless told.
+TEST(Dialogs, AWideDialogKeepsItsInsetFromTheEdges) {
+  Host host;
+  int widths[2] = {0, 0};
+  for (int inset : {24, 10}) {
+    auto* body = new NameDialog(QString("x"));
+    body->setMaxBodyWidth(100000);
+    if (inset != 24) body->setScreenInset(inset);
+    auto shown = presentDialog(host.page(), body);
+    QCoreApplication::processEvents();
+    widths[inset == 10] = body->width();
+    EXPECT_EQ(body->geometry().center().x(), host.nav->rect().center().x());
+    body->dismiss();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(widths[1] - widths[0], 2 * (24 - 10));
+}
+
 TEST(Dialogs, SheetsStandOnTheBottomEdgeAndDialogsInTheMiddle) {
   Host host;
   auto sheet = showDialog<GuestSignUpSheet>(host.page(), GuestReason::Save);

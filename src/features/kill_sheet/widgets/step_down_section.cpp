@@ -418,6 +418,7 @@ QString StepDownTableDialog::pressureText(double psi) { return QString::number(w
 StepDownTableDialog::StepDownTableDialog(StepSchedule rows, bool per100) {
   setObjectName(per100 ? QStringLiteral("step_down_table_per100") : QStringLiteral("step_down_table_tenths"));
   setMaxBodyWidth(100000);
+  setScreenInset(10);  // nearly the whole screen: the schedule is a long list
   const AppLocalizations& l = l10n::stringsFor(this);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
