@@ -634,7 +634,9 @@ TallyFieldRow::TallyFieldRow(QList<QWidget*> fields, QWidget* parent) : QWidget(
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 12);
   row->setSpacing(12);
-  for (QWidget* f : fields) row->addWidget(f, 1, Qt::AlignTop);
+  // The entry boxes line up along their bottom edge: a caption in Arabic stands a few
+  // pixels taller than one in Latin letters ("OD"), which would push its box down.
+  for (QWidget* f : fields) row->addWidget(f, 1, Qt::AlignBottom);
 }
 
 QCoro::Task<std::optional<bool>> askSaveChanges(QWidget* context) {

@@ -4,6 +4,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/sheet_grid/sheet_dialogs.h"
+#include "core/utils/size_text.h"
 #include "core/widgets/dialogs.h"
 #include "features/tallies/inventory/inventory_controller.h"
 #include "features/tallies/inventory/inventory_labels.h"
@@ -287,7 +288,7 @@ class ItemForm : public DialogBody {
       _set(_draft.copyWith({.description = s}), false);
     }, opts({}, false, QStringLiteral("5\" 19.5# S-135 NC50"))));
     pv->addWidget(new TallyFieldRow(
-        {_field(QStringLiteral("OD"), f.size(_draft.od),
+        {_field(SizeText::readingSide(QStringLiteral("OD")), f.size(_draft.od),
                 [this, f](const QString& s) { _set(_draft.copyWith({.od = f.parseSize(s)}), false); },
                 opts(f.sizeUnit(), true)),
          _field(l.tlyColWeight(), f.weightPerFt(_draft.weight),
