@@ -1,4 +1,5 @@
 #include "features/kill_sheet/painters/kill_sheet_schematic_painter.h"
+#include "features/kill_sheet/painters/paint_blocks.h"
 
 #include "core/units/oilfield_number.h"
 
@@ -8,6 +9,9 @@
 #include <cmath>
 
 namespace {
+
+using paintblocks::fillUpright;
+using paintblocks::outlineUpright;
 
 constexpr double kLargest = 1e15;     // ft or in; keeps sums of many texts finite
 constexpr double kCoordLimit = 1e6;   // px; far outside any canvas, inside the raster engine's range
@@ -39,37 +43,7 @@ void drawText(QPainter& p, const QString& text, double x, double y, bool bold = 
   p.drawText(QRectF(clampCoord(x), clampCoord(y), 4000, 4000), Qt::AlignLeft | Qt::AlignTop, text);
 }
 
-// Upright rectangles are filled on whole pixels without antialiasing: the same picture
-// and the raster engine's quick path.
-void fillUpright(QPainter& p, const QRectF& r, const QColor& fill) {
-  const QRectF n = r.normalized();
-  const long left = std::lround(n.left()), top = std::lround(n.top());
-  const long right = std::lround(n.right()), bottom = std::lround(n.bottom());
-  if (right <= left || bottom <= top) return;
-  const bool aa = p.testRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  // A gradient or a see-through colour is blended span by span, and a tall block of spans
-  // is handed to worker threads whose start costs more than the fill; bands of 64 rows
-  // are blended at once.
-  const QBrush brush(fill);
-  const bool blended = brush.style() != Qt::SolidPattern || brush.color().alpha() < 255;
-  const long band = blended ? 64 : bottom - top;
-  for (long y = top; y < bottom; y += band)
-    p.fillRect(QRect(int(left), int(y), int(right - left), int(std::min(band, bottom - y))), brush);
-  p.setRenderHint(QPainter::Antialiasing, aa);
-}
-
-// An upright outline of about one pixel, as four thin fills (a stroke down a tall shape
-// would be blended as one block of spans, see fillUpright).
-void outlineUpright(QPainter& p, const QRectF& r, const QColor& colour) {
-  const QRectF n = r.normalized();
-  fillUpright(p, QRectF(n.left() - 0.5, n.top() - 0.5, n.width() + 1, 1), colour);
-  fillUpright(p, QRectF(n.left() - 0.5, n.bottom() - 0.5, n.width() + 1, 1), colour);
-  fillUpright(p, QRectF(n.left() - 0.5, n.top() + 0.5, 1, n.height() - 1), colour);
-  fillUpright(p, QRectF(n.right() - 0.5, n.top() + 0.5, 1, n.height() - 1), colour);
-}
-
-// Many short lines in small groups, for the reason of fillUpright.
+// Many short lines in small groups, for the reason given in paint_blocks.h.
 void drawLinesInBands(QPainter& p, const QList<QLineF>& lines) {
   for (qsizetype i = 0; i < lines.size(); i += 12) p.drawLines(lines.constData() + i, int(std::min<qsizetype>(12, lines.size() - i)));
 }

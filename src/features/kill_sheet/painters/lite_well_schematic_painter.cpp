@@ -1,4 +1,5 @@
 #include "features/kill_sheet/painters/lite_well_schematic_painter.h"
+#include "features/kill_sheet/painters/paint_blocks.h"
 
 #include "core/utils/number_parser.h"
 
@@ -14,6 +15,10 @@
 #include <cmath>
 
 namespace {
+
+using paintblocks::fillUpright;
+using paintblocks::outlineUpright;
+using paintblocks::fillPathInBands;
 
 // Larger texts are kept at this size: no well is that deep or wide, and sums of thirty of
 // them stay finite.
@@ -102,56 +107,6 @@ void drawRightLabel(QPainter& p, const QString& text, QPointF topLeft, const QCo
 
 QRectF span(double left, double top, double right, double bottom) {
   return QRectF(QPointF(clampCoord(left), clampCoord(top)), QPointF(clampCoord(right), clampCoord(bottom)));
-}
-
-// Upright rectangles are filled on whole pixels without antialiasing: the same picture
-// and the raster engine's quick path, which matters on a canvas of millions of pixels.
-template <typename Fill>
-void fillUpright(QPainter& p, const QRectF& r, const Fill& fill) {
-  const QRectF n = r.normalized();
-  const long left = std::lround(n.left()), top = std::lround(n.top());
-  const long right = std::lround(n.right()), bottom = std::lround(n.bottom());
-  if (right <= left || bottom <= top) return;
-  const bool aa = p.testRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::Antialiasing, false);
-  // A gradient or a see-through colour is blended span by span, and a tall block of spans
-  // is handed to worker threads whose start costs more than the fill; bands of 64 rows
-  // are blended at once.
-  const QBrush brush(fill);
-  const bool blended = brush.style() != Qt::SolidPattern || brush.color().alpha() < 255;
-  const long band = blended ? 64 : bottom - top;
-  for (long y = top; y < bottom; y += band)
-    p.fillRect(QRect(int(left), int(y), int(right - left), int(std::min(band, bottom - y))), brush);
-  p.setRenderHint(QPainter::Antialiasing, aa);
-}
-
-// An antialiased shape gives a few spans a row, so a shape a few dozen rows tall is enough to
-// be handed to worker threads; clipped to bands of 16 rows it is blended here, pixel for
-// pixel the same.
-void fillPathInBands(QPainter& p, const QPainterPath& path, const QBrush& brush) {
-  const QRectF box = path.boundingRect();
-  if (!p.transform().isIdentity() || !std::isfinite(box.top()) || !std::isfinite(box.bottom()) || box.height() > 4096) {
-    p.fillPath(path, brush);
-    return;
-  }
-  const int top = int(std::floor(box.top())), bottom = int(std::ceil(box.bottom()));
-  const int left = int(std::floor(box.left())) - 1, width = int(std::ceil(box.right())) - left + 1;
-  for (int y = top; y < bottom; y += 16) {
-    p.save();
-    p.setClipRect(QRect(left, y, width, std::min(16, bottom - y)), Qt::IntersectClip);
-    p.fillPath(path, brush);
-    p.restore();
-  }
-}
-
-// An upright outline of about one pixel, as four thin fills (a stroke down a tall shape
-// would be blended as one block of spans, see fillUpright).
-void outlineUpright(QPainter& p, const QRectF& r, const QColor& colour) {
-  const QRectF n = r.normalized();
-  fillUpright(p, QRectF(n.left() - 0.5, n.top() - 0.5, n.width() + 1, 1), colour);
-  fillUpright(p, QRectF(n.left() - 0.5, n.bottom() - 0.5, n.width() + 1, 1), colour);
-  fillUpright(p, QRectF(n.left() - 0.5, n.top() + 0.5, 1, n.height() - 1), colour);
-  fillUpright(p, QRectF(n.right() - 0.5, n.top() + 0.5, 1, n.height() - 1), colour);
 }
 
 // The ground and its faint bands. An antialiased line across the canvas is blended a pixel
