@@ -55,6 +55,7 @@ QPushButton[tonal="true"] { background: %15; color: %16; border-radius: 20px; pa
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, QSpinBox, QDoubleSpinBox {
   background: %8; color: %9; border: 1px solid %7; border-radius: 8px; padding: 6px 8px; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 2px solid %3; }
+QLineEdit[invalid="true"], QComboBox[invalid="true"] { border: 2px solid %18; }
 QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 24px; border: none; background: transparent; }
 QComboBox::down-arrow { image: url(:/kestrove/theme/combo_arrow.svg); width: 20px; height: 20px; }
 QTabBar::tab { color: rgba(255,255,255,0.72); background: %1; padding: 8px 16px; border: none; }
@@ -83,7 +84,9 @@ QLabel[role="bodySmall"] { color: %14; }
                           hex(C::or_(s.onSecondaryContainer, s.onSurface)))
                      // The check mark takes the colour that reads on the primary fill.
                      .arg(C::or_(s.onPrimary, QColor(Qt::white)).lightness() > 128 ? QStringLiteral("check_on_light.svg")
-                                                                          : QStringLiteral("check_on_dark.svg"));
+                                                                          : QStringLiteral("check_on_dark.svg"))
+                     // A field whose text the sheet cannot use.
+                     .arg(hex(C::or_(s.error, QColor(0xB3, 0x26, 0x1E))));
   return t;
 }
 
