@@ -4,6 +4,15 @@
 #
 #   scripts/cloud_emulators.sh start STATE_DIR   # installs what is missing, starts, waits
 #   scripts/cloud_emulators.sh stop STATE_DIR    # stops by the recorded pids
+#   scripts/cloud_emulators.sh export STATE_DIR  # saves the data of a --data run now
+#
+# The app's local backend (scripts/run.sh) adds two options to start:
+#   --data DIR     the emulators start from the data saved in DIR (accounts, documents,
+#                  files) and save into it again at stop and at each export; DIR keeps the
+#                  last complete save, so a stop that fails half-way loses nothing older.
+#   --background   returns once the ports are chosen and the emulators launched, with
+#                  state.json already written; the wait for readiness goes on behind and
+#                  ends in STATE_DIR/status ("ready" or "failed").
 #
 # STATE_DIR/state.json tells the tests where each emulator listens, or why none runs
 # ("unavailable"). Without CI=true a missing piece (node 20+, the Firestore emulator
@@ -25,9 +34,26 @@ BUCKET=$PROJECT.appspot.com
 
 cmd=${1:-}
 STATE=${2:-}
-[ -n "$cmd" ] && [ -n "$STATE" ] || { echo "usage: $0 start|stop STATE_DIR" >&2; exit 2; }
+[ -n "$cmd" ] && [ -n "$STATE" ] || { echo "usage: $0 start|stop|export STATE_DIR [--data DIR] [--background]" >&2; exit 2; }
+shift 2
+DATA=""
+BACKGROUND=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --data) DATA=${2:?--data needs a folder}; shift 2 ;;
+    --background) BACKGROUND=1; shift ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
 mkdir -p "$STATE"
 STATE=$(cd "$STATE" && pwd)
+if [ -n "$DATA" ]; then
+  mkdir -p "$DATA"
+  DATA=$(cd "$DATA" && pwd)
+  echo "$DATA" > "$STATE/data_dir"
+elif [ "$cmd" != start ] && [ -f "$STATE/data_dir" ]; then
+  DATA=$(cat "$STATE/data_dir")
+fi
 
 now_ms() { date +%s%3N; }
 log() { echo "[cloud emulators] $*"; }
@@ -68,16 +94,47 @@ stop_all() {
   rm -f "$STATE/pids"
 }
 
+# Saves the running emulators' data into DATA: into a new folder first, which then takes
+# the place of the old one, so an export cut short leaves the last good save in place.
+export_data() {
+  [ -n "$DATA" ] && [ -f "$STATE/pids" ] && [ -f "$STATE/state.json" ] || return 0
+  grep -q '"auth"' "$STATE/state.json" || return 0
+  local work="$STATE/work" hub
+  hub=$(cat "$STATE/hub_port" 2>/dev/null) || return 0
+  # One save at a time (the periodic one and the one at stop may meet).
+  exec 6>"$STATE/export.lock"
+  flock -w 150 6 || return 1
+  rm -rf "$DATA.new"
+  if (cd "$work" && XDG_CONFIG_HOME="$work/config" TMPDIR="$work/tmp" NO_UPDATE_NOTIFIER=1 CI="" \
+        FIREBASE_EMULATOR_HUB="127.0.0.1:$hub" timeout 120 "$FIREBASE" emulators:export "$DATA.new" --force \
+        --project "$PROJECT" --config "$work/firebase.json") > "$STATE/export.log" 2>&1 \
+     && [ -f "$DATA.new/firebase-export-metadata.json" ]; then
+    rm -rf "$DATA.old"
+    mkdir -p "$DATA"
+    mv "$DATA" "$DATA.old" && mv "$DATA.new" "$DATA" && rm -rf "$DATA.old"
+    log "data saved in $DATA"
+  else
+    log "the data could not be saved (see $STATE/export.log); the last save in $DATA is kept"
+    rm -rf "$DATA.new"
+    return 1
+  fi
+}
+
+if [ "$cmd" = export ]; then
+  export_data
+  exit $?
+fi
 if [ "$cmd" = stop ]; then
   t0=$(now_ms)
+  export_data || true
   stop_all
   log "stopped in $(( $(now_ms) - t0 )) ms"
   exit 0
 fi
-[ "$cmd" = start ] || { echo "usage: $0 start|stop STATE_DIR" >&2; exit 2; }
+[ "$cmd" = start ] || { echo "usage: $0 start|stop|export STATE_DIR [--data DIR] [--background]" >&2; exit 2; }
 
 stop_all
-rm -f "$STATE/state.json"
+rm -f "$STATE/state.json" "$STATE/status" "$STATE/hub_port"
 
 # What the machine must have.
 command -v node >/dev/null || unavailable "node (20 or newer) is not installed"
@@ -167,6 +224,24 @@ cat > "$WORK/.firebaserc" <<EOF
 {"projects": {"default": "$PROJECT"}}
 EOF
 
+echo "$P_HUB" > "$STATE/hub_port"
+IMPORT=()
+if [ -n "$DATA" ] && [ -f "$DATA/firebase-export-metadata.json" ]; then IMPORT=(--import "$DATA"); fi
+write_state() {
+  cat > "$STATE/state.json.new" <<EOS
+{
+  "projectId": "$PROJECT",
+  "bucket": "$BUCKET",
+  "auth": $P_AUTH,
+  "firestore": $P_FS,
+  "storage": $P_ST,
+  "functions": $P_FN,
+  "region": "us-central1"
+}
+EOS
+  mv "$STATE/state.json.new" "$STATE/state.json"
+}
+
 t0=$(now_ms)
 (
   cd "$WORK"
@@ -174,9 +249,15 @@ t0=$(now_ms)
     FIRESTORE_EMULATOR_BINARY_PATH="$WORK/launcher/firestore-launcher.jar" TMPDIR="$WORK/tmp" \
     NO_UPDATE_NOTIFIER=1 FIREBASE_CLI_EXPERIMENTS="" CI=""
   setsid "$FIREBASE" emulators:start --only auth,firestore,storage,functions --project "$PROJECT" \
-    --config "$WORK/firebase.json" < /dev/null > "$STATE/emulators.log" 2>&1 &
+    --config "$WORK/firebase.json" "${IMPORT[@]}" < /dev/null > "$STATE/emulators.log" 2>&1 &
   echo $! > "$STATE/pids"
 )
+if [ $BACKGROUND = 1 ]; then
+  # The caller goes on with the ports at once; readiness is awaited behind it.
+  write_state
+  log "starting in the background (auth $P_AUTH, firestore $P_FS, storage $P_ST, functions $P_FN)"
+fi
+wait_ready() {
 
 ready=0
 for _ in $(seq 1 1200); do
@@ -195,21 +276,21 @@ fi
 if [ $ready != 1 ]; then
   tail -40 "$STATE/emulators.log"
   stop_all
+  echo failed > "$STATE/status"
+  [ $BACKGROUND = 1 ] && { printf '{"unavailable": "%s"}\n' "the emulators did not start (see $STATE/emulators.log)" > "$STATE/state.json"; return 1; }
   unavailable "the emulators did not start (see $STATE/emulators.log)"
 fi
 # Every process of the run, the Firestore JVM in its own session included.
 root=$(cat "$STATE/pids")
 { echo "$root"; descendants "$root"; } > "$STATE/pids.all"
 mv "$STATE/pids.all" "$STATE/pids"
-cat > "$STATE/state.json" <<EOF
-{
-  "projectId": "$PROJECT",
-  "bucket": "$BUCKET",
-  "auth": $P_AUTH,
-  "firestore": $P_FS,
-  "storage": $P_ST,
-  "functions": $P_FN,
-  "region": "us-central1"
-}
-EOF
+write_state
+echo ready > "$STATE/status"
 log "started in $(( $(now_ms) - t0 )) ms (auth $P_AUTH, firestore $P_FS, storage $P_ST, functions $P_FN)"
+}
+if [ $BACKGROUND = 1 ]; then
+  wait_ready > "$STATE/start.log" 2>&1 < /dev/null &
+  disown
+  exit 0
+fi
+wait_ready

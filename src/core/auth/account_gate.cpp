@@ -2,6 +2,7 @@
 
 #include "core/auth/app_owner.h"
 #include "core/database/auto_save_mixin.h"
+#include "core/startup/cloud_wait_view.h"
 #include "core/startup/firebase_ready.h"
 #include "core/widgets/guest_wall.h"
 
@@ -49,8 +50,22 @@ QCoro::Task<std::optional<GuestChoice>> AccountGate::showSheet(QWidget* context,
   return showDialog<GuestSignUpSheet>(context, reason);
 }
 
+QCoro::Task<bool> AccountGate::cloudReady(QPointer<QWidget> context) {
+  if (FirebaseReady::isReady()) co_return true;
+  // A client that is about to be ready is waited for without a word.
+  auto quiet = FirebaseReady::within(kQuietWait);
+  if (co_await quiet) co_return true;
+  if (!context) co_return false;
+  // Then the wait shows itself, says why after a while, and the user may go back; what
+  // the user typed stays in the sheet and its draft meanwhile.
+  auto shown = showDialog<CloudWaitDialog>(context.data());
+  const std::optional<bool> ready = co_await shown;
+  co_return ready.value_or(false) && FirebaseReady::isReady();
+}
+
 QCoro::Task<bool> AccountGate::require(QPointer<QWidget> context, GuestReason reason, std::optional<PendingTask> resume) {
-  if (!FirebaseReady::isReady()) co_await FirebaseReady::future();
+  auto ready = cloudReady(context);
+  if (!co_await ready) co_return false;
   if (!context) co_return false;
   if (!AppOwner::isGuest()) co_return true;
   const auto presenter = _presenter() ? _presenter() : SheetPresenter(&AccountGate::showSheet);
@@ -64,7 +79,15 @@ QCoro::Task<bool> AccountGate::require(QPointer<QWidget> context, GuestReason re
 }
 
 QCoro::Task<bool> AccountGate::requireFrom(QPointer<QWidget> context, PendingTask task) {
-  if (!FirebaseReady::isReady()) co_await FirebaseReady::future();
+  if (!context) {
+    // Nothing to show a wait on: a guest is answered at once, an account after a bounded wait.
+    if (AppOwner::isGuest()) co_return false;
+    auto bounded = FirebaseReady::within(FirebaseReady::kExplainAfter);
+    const bool ready = co_await bounded;
+    co_return ready && !AppOwner::isGuest();
+  }
+  auto ready = cloudReady(context);
+  if (!co_await ready) co_return false;
   if (!AppOwner::isGuest()) co_return true;
   if (!context) co_return false;
   // Built outside the co_await expression: GCC 12 mishandles temporaries inside one.

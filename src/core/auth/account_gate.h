@@ -8,6 +8,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -34,6 +35,12 @@ class AccountGate {
                                    std::optional<PendingTask> resume = std::nullopt);
   // The assistant's form: a guest without a context gets false at once.
   static QCoro::Task<bool> requireFrom(QPointer<QWidget> context, PendingTask task);
+
+  // Waits for the cloud client: silently for kQuietWait, then in a dialog over the
+  // context that says why it is not there (after FirebaseReady::kExplainAfter at most)
+  // with Retry and Back. True once the client is ready; false on Back.
+  static QCoro::Task<bool> cloudReady(QPointer<QWidget> context);
+  static constexpr std::chrono::milliseconds kQuietWait{400};
 
   // The default presenter: the sheet in a modal dialog over the context's window.
   static QCoro::Task<std::optional<GuestChoice>> showSheet(QWidget* context, GuestReason reason);

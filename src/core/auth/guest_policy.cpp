@@ -1,10 +1,10 @@
 #include "core/auth/guest_policy.h"
 
 #include "core/auth/app_owner.h"
+#include "core/startup/cloud_wait_view.h"
 #include "core/startup/firebase_ready.h"
 #include "core/widgets/guest_wall.h"
 
-#include <QProgressBar>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -19,10 +19,6 @@ const QSet<QString>& _guestRoutes() {
   return routes;
 }
 
-QCoro::Task<void> _whenReady(QPointer<QObject> target, std::function<void()> then) {
-  co_await FirebaseReady::future();
-  if (target) then();
-}
 }  // namespace
 
 bool GuestPolicy::needsAccount(const QString& route) { return !_guestRoutes().contains(route); }
@@ -86,12 +82,11 @@ void GuestGuardView::rebuild() {
     display(page_ ? page_() : nullptr);
     return;
   }
-  auto* waiting = new QProgressBar();
-  waiting->setObjectName(QStringLiteral("wait-for-firebase"));
-  waiting->setRange(0, 0);
+  // The wait says why after a while, with Retry and Back (which leaves the page).
+  auto* waiting = new CloudWaitView(CloudWaitView::Frame::page);
   display(waiting);
   const int generation = waitGeneration_;
-  _whenReady(QPointer<QObject>(this), [this, generation] {
+  connect(waiting, &CloudWaitView::ready, this, [this, generation] {
     if (generation == waitGeneration_ && !AppOwner::isGuest()) display(page_ ? page_() : nullptr);
   });
 }

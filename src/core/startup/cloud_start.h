@@ -18,6 +18,11 @@ struct CloudOptions {
   std::optional<CloudEmulators> emulators;
   bool isSet() const { return !apiKey.isEmpty() && !appId.isEmpty() && !projectId.isEmpty(); }
   static CloudOptions fromBuild();
+  // The local backend the run script started for this run, read from the state file that
+  // KESTROVE_LOCAL_BACKEND names (its ports on 127.0.0.1); none when the variable is unset.
+  // A state that says the backend is unavailable gives options that are not set, with
+  // the reason in `unavailable`.
+  static std::optional<CloudOptions> fromLocalBackend(QString* unavailable = nullptr);
 };
 
 // What the start needs of the cloud client's core: whether its default app exists,
@@ -28,6 +33,26 @@ class CloudCore {
   virtual bool hasDefaultApp() const = 0;
   // Fails with the client's error.
   virtual QCoro::Task<void> initializeDefaultApp(const CloudOptions& options) = 0;
+};
+
+// Which backend this run speaks to: none (a build without cloud options and no local
+// backend: the app works on this device only), the backend's emulators on this computer
+// (the local backend the run script starts, or a build's emulator host), or a project.
+struct CloudBackend {
+  enum class Kind { none, local, project };
+  Kind kind = Kind::none;
+  QString projectId;
+  // For a local backend the run script could not start: what was missing.
+  QString localProblem;
+};
+
+// Why the cloud client is not usable yet, as far as the start knows.
+enum class CloudProblem {
+  none,              // usable, or still on its first attempt
+  notConfigured,     // no options and no local backend: it never will be
+  localBackendDown,  // the local backend is not running
+  offline,           // the device has no network
+  failed,            // an attempt failed for another reason (lastError says which)
 };
 
 // Starts the cloud client beside the first screen and retries until it is usable.
@@ -48,5 +73,13 @@ class CloudStart {
   static void setCore(CloudCore* core);        // tests; nullptr restores the default
   static void setOptions(CloudOptions options);  // tests
   static const CloudOptions& options();
+  // The backend of this run (from the options).
+  static CloudBackend backend();
+
+  // Why the client is not usable yet, and the last attempt's error ("" before one failed).
+  static CloudProblem problem();
+  static QString lastError();
+  // Ends the wait before the next attempt now (the user asked to try again).
+  static void retryNow();
   static void resetForTesting();
 };

@@ -1,10 +1,10 @@
 #include "core/startup/wait_for_firebase.h"
 #include "core/diagnostics/detached_task.h"
 
+#include "core/startup/cloud_wait_view.h"
 #include "core/startup/firebase_ready.h"
 
 #include <QPointer>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 WaitForFirebase::WaitForFirebase(std::function<QWidget*()> page, QWidget* placeholder, QWidget* parent)
@@ -17,25 +17,21 @@ WaitForFirebase::WaitForFirebase(std::function<QWidget*()> page, QWidget* placeh
   }
   if (placeholder) {
     waiting_ = placeholder;
-  } else {
-    waiting_ = new QWidget;
-    waiting_->setObjectName("wait-for-firebase");
-    auto* w = new QVBoxLayout(waiting_);
-    auto* spin = new QProgressBar;
-    spin->setRange(0, 0);
-    spin->setFixedWidth(140);
-    w->addStretch();
-    w->addWidget(spin, 0, Qt::AlignHCenter);
-    w->addStretch();
+    v->addWidget(waiting_);
+    QPointer<WaitForFirebase> self(this);
+    startDetached(
+        [](QPointer<WaitForFirebase> self) -> QCoro::Task<void> {
+          co_await FirebaseReady::future();
+          if (self) self->showPage();
+        }(self),
+        QStringLiteral("Start-up"));
+    return;
   }
+  // The page's own wait: it explains itself when the client does not come, with a way back.
+  auto* view = new CloudWaitView(CloudWaitView::Frame::page);
+  waiting_ = view;
   v->addWidget(waiting_);
-  QPointer<WaitForFirebase> self(this);
-  startDetached(
-      [](QPointer<WaitForFirebase> self) -> QCoro::Task<void> {
-        co_await FirebaseReady::future();
-        if (self) self->showPage();
-      }(self),
-      QStringLiteral("Start-up"));
+  connect(view, &CloudWaitView::ready, this, &WaitForFirebase::showPage);
 }
 
 void WaitForFirebase::showPage() {

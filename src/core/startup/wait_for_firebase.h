@@ -3,8 +3,9 @@
 #include <QWidget>
 #include <functional>
 
-// Holds a page back until the cloud client is ready: the placeholder (or a centred
-// progress indicator, "wait-for-firebase") until then, the page once ready.
+// Holds a page back until the cloud client is ready: the placeholder (or the cloud wait
+// view, which says why after a while and offers Retry and Back) until then, the page once
+// ready.
 class WaitForFirebase : public QWidget {
   Q_OBJECT
  public:

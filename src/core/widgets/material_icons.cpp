@@ -33,6 +33,7 @@ const QHash<QString, char32_t>& codePoints() {
     {"cleaning_services", 0xf0ff},
     {"close", 0xe5cd},
     {"cloud_done", 0xe2bf},
+    {"cloud_off", 0xe2c1},
     {"dark_mode", 0xe51c},
     {"dashboard", 0xe871},
     {"delete", 0xe872},

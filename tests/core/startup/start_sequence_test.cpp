@@ -254,7 +254,7 @@ TEST_F(StartSequence, AcceptedErrorReportsCountIntoTheStatistics) {
   ErrorReporter::resetForTesting();
 }
 
-TEST_F(StartSequence, TheClientsUserEventsReachTheStreamsAndAMissingKeychainIsSaidOnce) {
+TEST_F(StartSequence, TheClientsUserEventsReachTheStreamsAndTheStartSaysNothingOfTheKeychain) {
   QWidget window;
   SnackBarMessenger messenger(&window, &Timers::instance());
   AppFeedback::setMessenger(&messenger);
@@ -269,20 +269,13 @@ TEST_F(StartSequence, TheClientsUserEventsReachTheStreamsAndAMissingKeychainIsSa
                             [&](std::optional<CloudUser> u) { heard.push_back(u); });
   auto first = CloudStart::initializeFirebaseServices();
   QCoreApplication::processEvents();
-  ASSERT_TRUE(messenger.current());
-  EXPECT_TRUE(messenger.current()->text.startsWith("This computer has no keychain"));
+  // A missing keychain is said where the user signs in, not at every start.
+  EXPECT_FALSE(messenger.current());
   CloudUser u;
   u.uid = "z";
   session->signInAs(u);
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_EQ(heard[0]->uid, "z");
-  // Said once: a second start says nothing.
-  QWidget other;
-  SnackBarMessenger second(&other, &Timers::instance());
-  AppFeedback::setMessenger(&second);
-  auto again = CloudStart::initializeFirebaseServices();
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(second.current());
   AppFeedback::setMessenger(nullptr);
   QObject::disconnect(c);
 }

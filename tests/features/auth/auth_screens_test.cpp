@@ -10,7 +10,10 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"
+#include "core/platform/plugin_registry.h"
+#include "core/platform/secure_storage.h"
 #include "fakes/fake_cloud_session.h"
+#include "fakes/file_secure_storage.h"
 #include "fakes/screen_shots.h"
 #include "features/auth/screens/auth_gate.h"
 #include "features/auth/screens/confirm_email_screen.h"
@@ -23,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -172,6 +176,29 @@ TEST_F(AuthScreens, LoginSignsInOrSaysWhy) {
   QTest::keyClick(find("login-password.edit"), Qt::Key_Return);  // the done action logs in
   ASSERT_TRUE(loop::until([&] { return onlyTheGate(); }));
   EXPECT_EQ(cloud.session->user->email, "crew@rig.io");
+}
+
+TEST_F(AuthScreens, WithoutAKeychainBothPagesSayTheSignInLastsThisRunOnly) {
+  QTemporaryDir dir;
+  for (const bool persistent : {true, false}) {
+    PluginRegistry::instance().add<SecureStorage>(
+        "secure_storage", std::make_shared<FileSecureStorage>(dir.filePath("k.json"), persistent));
+    open<LoginScreen>();
+    auto* login = find<QLabel>("login-keychain-note");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->isVisibleTo(&window), !persistent);
+    startDetached(nav->pushNamed("/signup"), "t");
+    settle();
+    auto* signup = find<QLabel>("signup-keychain-note");
+    ASSERT_TRUE(signup);
+    EXPECT_EQ(signup->isVisibleTo(&window), !persistent);
+    if (!persistent) {
+      EXPECT_TRUE(login->text().contains("no keychain service"));
+      EXPECT_TRUE(login->text().contains("gnome-keyring"));  // and how to get one
+    }
+    nav->pushAndRemoveAll(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("home")));
+    settle();
+  }
 }
 
 TEST_F(AuthScreens, PasswordShowsOnlyWhenAsked) {

@@ -214,6 +214,11 @@ TEST_F(Dialogs, AGuestIsAskedToSignInAndNothingIsSent) {
 }
 
 TEST_F(Dialogs, AboutTilesAndLinks) {
+  CloudOptions local;
+  local.apiKey = local.appId = "local-backend";
+  local.projectId = "demo-kestrove";
+  local.emulators = CloudEmulators::onHost("127.0.0.1", 9101, 9102, 9103, 9104);
+  CloudStart::setOptions(local);
   auto launcher = std::make_shared<Launcher>();
   PluginRegistry::instance().add<UrlLauncher>("url_launcher", launcher);
   auto shown = loop::startVoid(showAboutKestrove(nav->top()->widget()));
@@ -236,6 +241,8 @@ TEST_F(Dialogs, AboutTilesAndLinks) {
   EXPECT_FALSE(static_cast<TapFrame*>(tiles[4])->isTappable());
   EXPECT_FALSE(tiles[4]->property("actionable").toBool());
   EXPECT_EQ(find<QLabel>("aboutVersion")->text(), "Version 1.0.12 (15)");
+  // Which backend this copy speaks to (the fixture's: the emulators on this computer).
+  EXPECT_EQ(find<QLabel>("aboutBackend")->text(), "Backend: the local backend on this computer");
 
   QTest::mouseClick(find<QWidget>("social-youtube"), Qt::LeftButton);
   EXPECT_EQ(launcher->opened, QList<QUrl>({QUrl("https://social.example/1")}));

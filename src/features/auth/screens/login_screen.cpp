@@ -2,6 +2,8 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
+#include "core/platform/plugin_registry.h"
+#include "core/platform/secure_storage.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
@@ -60,6 +62,17 @@ QLabel* mutedLabel(QWidget* parent, const char* name, int px) {
   const ColorScheme& cs = schemeInForce();
   l->setStyleSheet(QStringLiteral("color: %1;").arg(css(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface))));
   return l;
+}
+
+// Where the user signs in, the one place a sign-in that will not outlast this run is
+// worth saying: the system has no keychain to keep it in.
+QLabel* keychainNote(QWidget* card, const char* name) {
+  auto* note = mutedLabel(card, name, 13);
+  note->setAlignment(Qt::AlignCenter);
+  auto* secure = PluginRegistry::instance().get<SecureStorage>();
+  note->setVisible(secure && !secure->isPersistent());
+  l10n::retranslate(note, [note](const AppLocalizations& l) { note->setText(l.keychainSignInThisRunOnly()); });
+  return note;
 }
 
 QWidget* fill(QWidget* screen, AuthScaffold* frame) {
@@ -138,6 +151,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   guest_ = textButton(card, "login-continue-as-guest");
   connect(guest_, &QPushButton::clicked, this, &LoginScreen::continueAsGuest);
   c->addWidget(guest_, 0, Qt::AlignHCenter);
+  c->addWidget(keychainNote(card, "login-keychain-note"));
 
   l10n::retranslate(this, [this](const AppLocalizations&) { retranslate(); });
 }
@@ -273,6 +287,7 @@ SignupScreen::SignupScreen(QWidget* parent) : QWidget(parent) {
   row->addWidget(logIn_);
   row->addStretch(1);
   c->addLayout(row);
+  c->addWidget(keychainNote(card, "signup-keychain-note"));
 
   l10n::retranslate(this, [this](const AppLocalizations&) { retranslate(); });
 }

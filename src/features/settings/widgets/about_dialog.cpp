@@ -1,5 +1,7 @@
 #include "features/settings/widgets/about_dialog.h"
 
+#include "core/startup/cloud_start.h"
+
 #include "core/config/app_settings.h"
 #include "core/config/external_links.h"
 #include "core/config/package_info.h"
@@ -243,6 +245,14 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
     version_->hide();  // without package information there is no version to show
   }
   hv->addWidget(version_, 0, Qt::AlignHCenter);
+  // Which backend this copy speaks to: crews and support need to know where accounts live.
+  const CloudBackend backend = CloudStart::backend();
+  const QString backendText = backend.kind == CloudBackend::Kind::project ? l.aboutBackendProject(backend.projectId)
+                              : backend.kind == CloudBackend::Kind::local ? l.aboutBackendLocal()
+                                                                          : l.aboutBackendNone();
+  auto* backendLine = text(header, backendText, 12, QFont::Normal, "aboutBackend", withOpacity(Qt::white, 80));
+  backendLine->setAlignment(Qt::AlignCenter);
+  hv->addWidget(backendLine);
   v->addWidget(header);
 
   auto* body = text(page, l.aboutBody(), 14, QFont::Normal, "aboutBody");
