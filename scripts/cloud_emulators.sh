@@ -179,6 +179,13 @@ rm -rf "$WORK"
 mkdir -p "$WORK/functions" "$WORK/emulators" "$WORK/config/configstore" "$WORK/launcher" "$WORK/tmp"
 cp "$ASSETS/firestore.rules" "$ASSETS/storage.rules" "$WORK/"
 cp "$ASSETS/functions/index.js" "$ASSETS/functions/package.json" "$WORK/functions/"
+# A kept backend has a mailbox beside its data: account e-mails land there as files.
+if [ -n "$DATA" ]; then
+  MAILBOX="$(dirname "$DATA")/mail"
+  mkdir -p "$MAILBOX"
+  chmod 700 "$MAILBOX"
+  printf '{"folder": "%s"}\n' "$MAILBOX" > "$WORK/functions/local_mailbox.json"
+fi
 ln -s "$FUNCTIONS/node_modules" "$WORK/functions/node_modules"
 # The Firestore jar has no Main-Class; a launcher jar names it and the class path.
 printf 'Main-Class: com.google.cloud.datastore.emulator.firestore.CloudFirestore\nClass-Path: file://%s\n' "$JAR" \

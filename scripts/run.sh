@@ -36,9 +36,11 @@ if CI= bash scripts/cloud_emulators.sh start "$STATE" --data "$DATA_HOME/data" -
 fi
 
 saver=""
+mailer=""
 stop_backend() {
   trap - EXIT INT TERM HUP
   [ -n "$saver" ] && kill "$saver" 2>/dev/null || true
+  [ -n "$mailer" ] && kill "$mailer" 2>/dev/null || true
   echo "Saving and stopping the local backend"
   CI= bash "$ROOT/scripts/cloud_emulators.sh" stop "$STATE" 7>&- || true
 }
@@ -54,6 +56,27 @@ trap 'exit 143' TERM HUP
   done
 ) &
 saver=$!
+
+# The local backend sends no e-mail: its account mails (address confirmation, password
+# reset) arrive as files in its mailbox, and their links are shown here.
+MAILBOX="$DATA_HOME/mail"
+mkdir -p "$MAILBOX"
+(
+  exec 7>&-
+  seen="$STATE/mail_seen"
+  touch "$seen"
+  while sleep 2; do
+    for f in "$MAILBOX"/*.txt; do
+      [ -f "$f" ] || continue
+      grep -qxF "$f" "$seen" && continue
+      echo "$f" >> "$seen"
+      echo
+      echo "Mail from the local backend ($f):"
+      sed 's/^/    /' "$f"
+    done
+  done
+) &
+mailer=$!
 
 rc=0
 ./build/kestrove "$@" || rc=$?

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,9 +65,11 @@ CloudWaitView::CloudWaitView(Frame frame, QWidget* parent, Timers& timers)
   }
   auto* body = new QWidget(this);
   outer->addWidget(body, 1);
-  stack_ = new QStackedLayout(body);
+  auto* bodyLayout = new QVBoxLayout(body);
+  bodyLayout->setContentsMargins(0, 0, 0, 0);
 
   auto* waiting = new QWidget(body);
+  waiting_ = waiting;
   auto* w = new QVBoxLayout(waiting);
   auto* spin = new QProgressBar(waiting);
   spin->setObjectName(QStringLiteral("cloud-wait-progress"));
@@ -81,13 +82,19 @@ CloudWaitView::CloudWaitView(Frame frame, QWidget* parent, Timers& timers)
   w->addSpacing(12);
   w->addWidget(waitingText_);
   w->addStretch();
-  stack_->addWidget(waiting);
+  bodyLayout->addWidget(waiting);
 
   auto* explained = new QWidget(body);
+  explained_ = explained;
   auto* e = new QVBoxLayout(explained);
   e->setContentsMargins(24, 24, 24, 24);
+  // The column keeps a reading width and centres in whatever room the page has.
+  auto* row = new QHBoxLayout;
   auto* column = new QWidget(explained);
-  column->setMaximumWidth(480);
+  column->setMaximumWidth(520);
+  row->addStretch(1);
+  row->addWidget(column, 100);
+  row->addStretch(1);
   auto* c = new QVBoxLayout(column);
   c->setSpacing(14);
   auto* icon = new QLabel(column);
@@ -100,6 +107,9 @@ CloudWaitView::CloudWaitView(Frame frame, QWidget* parent, Timers& timers)
   tf.setPixelSize(20);
   title_->setFont(tf);
   reason_ = wrapped(column, "cloud-wait-reason");
+  QFont rf = reason_->font();
+  rf.setPixelSize(15);
+  reason_->setFont(rf);
   reason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   retry_ = new QPushButton(column);
   retry_->setObjectName(QStringLiteral("cloud-wait-retry"));
@@ -118,9 +128,10 @@ CloudWaitView::CloudWaitView(Frame frame, QWidget* parent, Timers& timers)
   c->addSpacing(6);
   c->addLayout(buttons);
   e->addStretch();
-  e->addWidget(column, 0, Qt::AlignHCenter);
+  e->addLayout(row);
   e->addStretch();
-  stack_->addWidget(explained);
+  bodyLayout->addWidget(explained);
+  explained->hide();
 
   connect(retry_, &QPushButton::clicked, this, [this] {
     CloudStart::retryNow();
@@ -145,7 +156,8 @@ QString CloudWaitView::reasonText() const { return explaining_ ? reason_->text()
 
 void CloudWaitView::wait() {
   explaining_ = false;
-  stack_->setCurrentIndex(0);
+  explained_->hide();
+  waiting_->show();
   const int generation = ++generation_;
   // A cloud that cannot come in this run is explained at once, without a wait.
   const bool atOnce = explainsAtOnce(CloudStart::problem());
@@ -174,12 +186,12 @@ void CloudWaitView::wait() {
 void CloudWaitView::explain() {
   explaining_ = true;
   retranslate();
-  stack_->setCurrentIndex(1);
+  waiting_->hide();
+  explained_->show();
 }
 
 void CloudWaitView::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  if (bar_) bar_->setTitle(l.cloudWaitTitle());
   waitingText_->setText(l.cloudWaitConnecting());
   title_->setText(l.cloudWaitTitle());
   if (explaining_) reason_->setText(cloudProblemText(this));

@@ -8,7 +8,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStackedLayout;
 class PageBar;
 
 // What a page or an action shows while it waits for the cloud client: a progress line at
@@ -45,7 +44,8 @@ class CloudWaitView : public QWidget {
   int generation_ = 0;
   bool explaining_ = false;
   PageBar* bar_ = nullptr;
-  QStackedLayout* stack_ = nullptr;
+  QWidget* waiting_ = nullptr;
+  QWidget* explained_ = nullptr;
   QLabel* waitingText_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* reason_ = nullptr;

@@ -11,6 +11,7 @@
 #include "core/startup/wait_for_firebase.h"
 #include "fakes/dialog_host.h"
 #include "fakes/memory_preferences.h"
+#include "fakes/screen_shots.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -286,5 +287,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "no local demo project"},
         StateCase{"noPorts", R"({"projectId":"demo-kestrove"})", false, "no local demo project"}),
     [](const ::testing::TestParamInfo<StateCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST_F(CloudWait, Screenshots) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  CloudStart::setOptions(CloudOptions{});
+  shots::capture("cloud-wait-page", [] { return new CloudWaitView(CloudWaitView::Frame::page); }, QSize(1280, 720));
+  shots::capture("cloud-wait-dialog", [] { return new CloudWaitDialog; }, QSize(560, 340));
+  CloudStart::setOptions(projectOptions());
+  shots::capture("cloud-wait-connecting", [] { return new CloudWaitView(CloudWaitView::Frame::page); }, QSize(1280, 720));
+}
 
 }  // namespace

@@ -80,7 +80,46 @@ function post(name, needsUser, handler) {
 
 exports.appStats = post("appStats", true, async (req, res) => res.status(200).json({ ok: true }));
 exports.appPresence = post("appPresence", false, async (req, res) => res.status(200).json({ ok: true }));
-exports.sendAccountEmail = post("sendAccountEmail", false, async (req, res) => res.status(200).json({ sent: true }));
+// The local backend of a run by hand (scripts/run.sh) has no mail server: the account
+// e-mails it would send are written as files into its mailbox folder instead, each with the
+// link the user opens to confirm the address or reset the password. The tests' backend has
+// no mailbox and only says the mail went.
+const fs = require("fs");
+const path = require("path");
+function mailbox() {
+  try {
+    return JSON.parse(fs.readFileSync(path.join(__dirname, "local_mailbox.json"), "utf8")).folder || null;
+  } catch (e) {
+    return null;
+  }
+}
+
+exports.sendAccountEmail = post("sendAccountEmail", false, async (req, res, user) => {
+  const folder = mailbox();
+  if (!folder) return res.status(200).json({ sent: true });
+  const body = req.body || {};
+  const email = (user && user.email) || (typeof body.email === "string" ? body.email : "");
+  if (!email) return res.status(400).json({ error: "no address" });
+  let subject = "Kestrove account";
+  let link = "";
+  try {
+    if (body.kind === "verify") {
+      subject = "Confirm your e-mail address";
+      link = await getAuth().generateEmailVerificationLink(email);
+    } else if (body.kind === "reset") {
+      subject = "Reset your password";
+      link = await getAuth().generatePasswordResetLink(email);
+    }
+  } catch (e) {
+    return res.status(400).json({ error: String(e.message || e) });
+  }
+  fs.mkdirSync(folder, { recursive: true, mode: 0o700 });
+  const name = new Date().toISOString().replace(/[:.]/g, "-") + "-" + (body.kind || "mail") + ".txt";
+  const text = "To: " + email + "\nSubject: " + subject + "\n\n" + (link ? "Open this link: " + link + "\n" : "");
+  fs.writeFileSync(path.join(folder, name + ".part"), text, { mode: 0o600 });
+  fs.renameSync(path.join(folder, name + ".part"), path.join(folder, name));
+  res.status(200).json({ sent: true });
+});
 
 exports.confirmEmailOwnership = post("confirmEmailOwnership", true, async (req, res, user) => {
   const existing = (await getAuth().getUser(user.uid)).customClaims || {};
