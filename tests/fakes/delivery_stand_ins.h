@@ -43,14 +43,15 @@ struct DialogStandIn final : FileDialogs {
 
 struct PrintStandIn final : PrintService {
   QString output;  // where the printed PDF goes; empty: the dialog is closed
+  bool toFile = false;  // the user chose to print to a file (output) rather than a printer
   QString lastName;
-  QCoro::Task<bool> printPdf(QString documentName, std::function<QByteArray()> bytes) override {
+  QCoro::Task<PrintOutcome> printPdf(QString documentName, std::function<QByteArray()> bytes) override {
     lastName = documentName;
-    if (output.isEmpty()) co_return false;
+    if (output.isEmpty()) co_return PrintOutcome{};
     QFile f(output);
     f.open(QIODevice::WriteOnly);
     f.write(bytes());
-    co_return true;
+    co_return PrintOutcome{true, toFile ? output : QString()};
   }
 };
 

@@ -3,6 +3,7 @@
 #include "core/platform/plugin_registry.h"
 #include "host_window.h"
 #include "plugins/native_plugins.h"
+#include "plugins/url_launcher/desktop_url_launcher.h"
 #include "window_placement.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,31 @@
 #include <QDeadlineTimer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+TEST(UrlLauncherPlugin, OpensAFolderAsAFileAddressAndNothingElse) {
+  DesktopUrlLauncher launcher;
+  QList<QUrl> opened;
+  launcher.handler = [&](const QUrl& url) {
+    opened << url;
+    return true;
+  };
+  QTemporaryDir dir;
+  const QString file = QDir(dir.path()).filePath("report.pdf");
+  QFile(file).open(QIODevice::WriteOnly);
+  EXPECT_TRUE(launcher.openFolder(dir.path()));
+  EXPECT_FALSE(launcher.openFolder(file));  // a file would run what the system links to it
+  EXPECT_FALSE(launcher.openFolder(QDir(dir.path()).filePath("missing")));
+  EXPECT_FALSE(launcher.openFolder(QString()));
+  EXPECT_FALSE(launcher.open(QUrl::fromLocalFile(dir.path())));  // open() still refuses file addresses
+  EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(dir.path())});
+}
 
 TEST(WindowPlacement, ScalesByDpiAndTruncates) {
   struct Case { double dpi; WindowPlacement want; };

@@ -10,6 +10,8 @@
 class DesktopUrlLauncher final : public UrlLauncher {
  public:
   bool open(const QUrl& url) override;
+  // An existing folder, as a file address to the desktop's handler (its file manager).
+  bool openFolder(const QString& folder) override;
   // The handler, replaceable for tests of the plugin.
   std::function<bool(const QUrl&)> handler;
 };

@@ -5,6 +5,7 @@
 #include "core/platform/url_launcher.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 bool ExternalLinks::open(const QUrl& url) {
   if (!UrlLauncher::allows(url, AppHttp::emulatorMode())) {
@@ -15,6 +16,17 @@ bool ExternalLinks::open(const QUrl& url) {
   if (!launcher) return false;
   try {
     return launcher->open(url);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ExternalLinks::openFolder(const QString& folder) {
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+  auto* launcher = PluginRegistry::instance().get<UrlLauncher>();
+  if (!launcher) return false;
+  try {
+    return launcher->openFolder(QFileInfo(folder).absoluteFilePath());
   } catch (...) {
     return false;
   }

@@ -7,4 +7,7 @@
 // UrlLauncher::allows refuses (plain http to loopback passes in emulator mode only).
 namespace ExternalLinks {
 bool open(const QUrl& url);
+// Shows an existing local folder in the system's file manager through the same launcher;
+// false without one, or when `folder` is not a folder.
+bool openFolder(const QString& folder);
 }

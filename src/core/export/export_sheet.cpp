@@ -161,7 +161,8 @@ ExportSheet::ExportSheet(ReportBuilder build, KeepFile keep, QString folder, QWi
       "QToolButton[segment=\"true\"] { border: 1px solid palette(mid); padding: 6px 10px; background: palette(base); }"
       "QToolButton[segment=\"true\"]:checked { background: palette(highlight); color: palette(highlighted-text);"
       " border-color: palette(highlight); font-weight: bold; }"
-      "QPushButton#export-save, QPushButton#export-print { background: transparent; color: palette(highlight);"
+      "QPushButton#export-save, QPushButton#export-print, QPushButton#export-cancel { background: transparent;"
+      " color: palette(highlight);"
       " border: 1px solid palette(highlight); border-radius: 6px; padding: 6px 12px; }"));
 
   // Working.
@@ -176,6 +177,12 @@ ExportSheet::ExportSheet(ReportBuilder build, KeepFile keep, QString folder, QWi
   wcol->addWidget(spinner_, 0, Qt::AlignHCenter);
   wcol->addSpacing(12);
   wcol->addWidget(stageText_);
+  wcol->addSpacing(16);
+  cancel_ = new QPushButton(working_);
+  cancel_->setObjectName(QStringLiteral("export-cancel"));
+  cancel_->setMinimumHeight(36);
+  cancel_->setMinimumWidth(120);
+  wcol->addWidget(cancel_, 0, Qt::AlignHCenter);
   wcol->addStretch();
   stack_->addWidget(working_);
 
@@ -224,6 +231,7 @@ ExportSheet::ExportSheet(ReportBuilder build, KeepFile keep, QString folder, QWi
   connect(save_, &QPushButton::clicked, this, [this] { start(ExportAction::save); });
   connect(print_, &QPushButton::clicked, this, [this] { start(ExportAction::print); });
   connect(close, &QPushButton::clicked, this, [this] { finish(false); });
+  connect(cancel_, &QPushButton::clicked, this, &ExportSheet::cancel);
   retranslate();
   setPhase(Phase::choose);
 }
@@ -268,6 +276,7 @@ void ExportSheet::retranslate() {
   for (QLabel* l : {title_, formatHint_, layoutHint_, colorHint_}) l->setAlignment(start);
   save_->setText(s.saveToAction());
   print_->setText(s.printAction());
+  cancel_->setText(s.cancel());
   refreshChoices();
   if (phase_ == Phase::working) setPhase(Phase::working);
   if (phase_ == Phase::failed) buildFailed();
@@ -351,7 +360,8 @@ void ExportSheet::buildFailed() {
         action_ = ExportAction::share;
         auto t = deliver(*file_);
       });
-    } else if (action_ == ExportAction::share) {
+    } else if (action_ == ExportAction::share || action_ == ExportAction::print) {
+      // A print that failed can still leave the PDF in a folder.
       add(QStringLiteral("export-save-instead"), s.exportSaveInstead(), false, [this] {
         action_ = ExportAction::save;
         auto t = deliver(*file_);
@@ -362,8 +372,15 @@ void ExportSheet::buildFailed() {
 
 void ExportSheet::start(ExportAction action, std::optional<QRectF> origin) { auto t = run(action, origin); }
 
+void ExportSheet::cancel() {
+  if (phase_ != Phase::working) return;
+  ++attempt_;
+  setPhase(Phase::choose);
+}
+
 QCoro::Task<void> ExportSheet::run(ExportAction action, std::optional<QRectF> origin) {
   QPointer<ExportSheet> self(this);
+  const int attempt = ++attempt_;
   action_ = action;
   origin_ = origin;
   file_.reset();
@@ -377,8 +394,8 @@ QCoro::Task<void> ExportSheet::run(ExportAction action, std::optional<QRectF> or
   std::optional<OutFile> made;
   std::optional<ExportFailure> failed;
   try {
-    auto making = job.make([self](ExportStage s) {
-      if (!self) return;
+    auto making = job.make([self, attempt](ExportStage s) {
+      if (!self || self->attempt_ != attempt) return;
       self->stage_ = s;
       self->setPhase(Phase::working);
     });
@@ -386,7 +403,7 @@ QCoro::Task<void> ExportSheet::run(ExportAction action, std::optional<QRectF> or
   } catch (const ExportFailure& f) {
     failed = f;
   }
-  if (!self) co_return;
+  if (!self || attempt_ != attempt) co_return;
   if (failed) {
     failure_ = failed;
     setPhase(Phase::failed);
@@ -399,6 +416,7 @@ QCoro::Task<void> ExportSheet::run(ExportAction action, std::optional<QRectF> or
 
 QCoro::Task<void> ExportSheet::deliver(OutFile file) {
   QPointer<ExportSheet> self(this);
+  const int attempt = ++attempt_;
   stage_ = ExportStage::deliver;
   result_.reset();
   failure_.reset();
@@ -411,6 +429,11 @@ QCoro::Task<void> ExportSheet::deliver(OutFile file) {
                                             : delivery.share(file, file.name, origin_);
   const DeliveryResult result = co_await handing;
   if (!self) co_return;
+  if (attempt_ != attempt) {
+    // Cancelled meanwhile; a file that was written all the same is not kept secret.
+    if (const auto* d = std::get_if<Delivered>(&result)) showDelivered(host_, *d);
+    co_return;
+  }
   if (std::holds_alternative<DeliveryCancelled>(result)) {
     setPhase(Phase::choose);
     co_return;
@@ -427,8 +450,7 @@ QCoro::Task<void> ExportSheet::deliver(OutFile file) {
   const QString folder = folder_;
   finish(true);
   const AppLocalizations& s = AppStrings::current();
-  if (host)
-    if (const auto text = deliveredMessage(s, delivered)) AppFeedback::showSuccess(host, *text);
+  if (host) showDelivered(host, delivered);
   if (action == ExportAction::print) co_return;
   QString problem;
   if (!keep) {

@@ -40,6 +40,9 @@ class ExportSheet : public DialogBody {
 
   // The three actions of the choose view.
   void start(ExportAction action, std::optional<QRectF> origin = std::nullopt);
+  // The working view's Cancel: back to the choices; what the running job or delivery
+  // answers later is dropped (a file it still saved is announced, nothing more).
+  void cancel();
 
  protected:
   void changeEvent(QEvent* e) override;
@@ -69,6 +72,7 @@ class ExportSheet : public DialogBody {
   std::optional<OutFile> file_;
   std::optional<ExportFailure> failure_;
   std::optional<DeliveryFailed> result_;
+  int attempt_ = 0;  // counts starts, deliveries and cancels; a run whose count has passed is stale
 
   QStackedWidget* stack_;
   QWidget* choose_;
@@ -88,6 +92,7 @@ class ExportSheet : public DialogBody {
   QWidget* actions_;
   ExportSpinner* spinner_;
   QLabel* stageText_;
+  QPushButton* cancel_;
   QLabel* failedMessage_;
   QWidget* failedButtons_;
 };

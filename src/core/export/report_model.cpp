@@ -30,7 +30,7 @@ QString enumName(ExportStage v) { return nameIn(v, {"report", "render", "check",
 QString enumName(ExportAction v) { return nameIn(v, {"share", "save", "print"}); }
 QString enumName(FileStage v) { return nameIn(v, {"reading", "uploading", "done", "failed"}); }
 QString enumName(DeliveredHow v) {
-  return nameIn(v, {"saved", "downloaded", "shared", "sharedInstead", "savedInstead", "printed"});
+  return nameIn(v, {"saved", "downloaded", "shared", "sharedInstead", "savedInstead", "printed", "printedToFile"});
 }
 QString enumName(DeliveryProblem v) {
   return nameIn(v, {"fileInUse", "noPermission", "noSpace", "blocked", "needsAccount", "unsupported", "unknown"});

@@ -23,7 +23,8 @@ enum class ReportColors { color, blackAndWhite };
 enum class ExportStage { report, render, check, deliver };
 enum class ExportAction { share, save, print };
 enum class FileStage { reading, uploading, done, failed };
-enum class DeliveredHow { saved, downloaded, shared, sharedInstead, savedInstead, printed };
+// printedToFile: the print dialog's "Print to File (PDF)"; where is the written file's path.
+enum class DeliveredHow { saved, downloaded, shared, sharedInstead, savedInstead, printed, printedToFile };
 enum class DeliveryProblem { fileInUse, noPermission, noSpace, blocked, needsAccount, unsupported, unknown };
 
 // Member names as they appear in log texts.

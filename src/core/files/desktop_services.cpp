@@ -1,18 +1,22 @@
 // Qt's own dialogs, used when the program registered no plugin of its own.
 
-#include <qcoro/qcorosignal.h>
-
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
 
+#include "core/files/desktop_writer.h"
 #include "core/files/file_delivery.h"
+#include "core/files/out_file.h"
 #include "core/platform/plugin_registry.h"
+#include "core/widgets/open_dialog.h"
 
 namespace {
 
@@ -25,69 +29,115 @@ QString nameFilter(const FileTypeFilter& type) {
 
 QWidget* dialogParent() { return QApplication::activeWindow(); }
 
+// Where the file dialogs open: the folder last chosen in this run, else the user's
+// documents folder, else home (never the folder the program was started from).
+QString& lastFolder() {
+  static QString folder;
+  return folder;
+}
+QString startFolder() {
+  if (!lastFolder().isEmpty() && QFileInfo(lastFolder()).isDir()) return lastFolder();
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
+
+// Qt's own file dialog, the same on every system (and the one the tests drive); it is
+// deleted once closed.
+QFileDialog* fileDialog(QFileDialog::AcceptMode mode, QFileDialog::FileMode files, const FileTypeFilter& type) {
+  auto* d = new QFileDialog(dialogParent());
+  d->setObjectName(QStringLiteral("file-dialog"));
+  d->setOption(QFileDialog::DontUseNativeDialog);
+  d->setAttribute(Qt::WA_DeleteOnClose);
+  d->setAcceptMode(mode);
+  d->setFileMode(files);
+  d->setDirectory(startFolder());
+  if (const QString f = nameFilter(type); !f.isEmpty()) d->setNameFilter(f);
+  return d;
+}
+
+// The files chosen when the dialog was accepted; empty when it was closed.
+QCoro::Task<QStringList> chosenFiles(QFileDialog* d) {
+  auto chosen = std::make_shared<QStringList>();
+  auto closing = openDialog(d, [d, chosen](int result) {
+    if (result == QDialog::Accepted) *chosen = d->selectedFiles();
+  });
+  co_await closing;
+  if (!chosen->isEmpty()) lastFolder() = QFileInfo(chosen->first()).absolutePath();
+  co_return *chosen;
+}
+
 class QtFileDialogs final : public FileDialogs {
  public:
   QCoro::Task<std::optional<QString>> saveLocation(QString suggestedName, FileTypeFilter type) override {
-    QPointer<QFileDialog> d = new QFileDialog(dialogParent());
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setAcceptMode(QFileDialog::AcceptSave);
-    d->selectFile(suggestedName);
-    if (const QString f = nameFilter(type); !f.isEmpty()) d->setNameFilter(f);
-    d->open();
-    auto closing = qCoro(d.data(), &QDialog::finished);
-    const int code = co_await closing;
-    if (!d || code != QDialog::Accepted || d->selectedFiles().isEmpty()) co_return std::nullopt;
-    co_return d->selectedFiles().first();
+    QFileDialog* d = fileDialog(QFileDialog::AcceptSave, QFileDialog::AnyFile, type);
+    if (!suggestedName.isEmpty()) d->selectFile(suggestedName);
+    auto asking = chosenFiles(d);
+    const QStringList files = co_await asking;
+    if (files.isEmpty()) co_return std::nullopt;
+    co_return files.first();
   }
   QCoro::Task<std::optional<QString>> openFile(FileTypeFilter type) override {
-    QPointer<QFileDialog> d = new QFileDialog(dialogParent());
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setAcceptMode(QFileDialog::AcceptOpen);
-    d->setFileMode(QFileDialog::ExistingFile);
-    if (const QString f = nameFilter(type); !f.isEmpty()) d->setNameFilter(f);
-    d->open();
-    auto closing = qCoro(d.data(), &QDialog::finished);
-    const int code = co_await closing;
-    if (!d || code != QDialog::Accepted || d->selectedFiles().isEmpty()) co_return std::nullopt;
-    co_return d->selectedFiles().first();
+    auto asking = chosenFiles(fileDialog(QFileDialog::AcceptOpen, QFileDialog::ExistingFile, type));
+    const QStringList files = co_await asking;
+    if (files.isEmpty()) co_return std::nullopt;
+    co_return files.first();
   }
   QCoro::Task<QList<QString>> openFiles(FileTypeFilter type) override {
-    QPointer<QFileDialog> d = new QFileDialog(dialogParent());
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->setAcceptMode(QFileDialog::AcceptOpen);
-    d->setFileMode(QFileDialog::ExistingFiles);
-    if (const QString f = nameFilter(type); !f.isEmpty()) d->setNameFilter(f);
-    d->open();
-    auto closing = qCoro(d.data(), &QDialog::finished);
-    const int code = co_await closing;
-    if (!d || code != QDialog::Accepted) co_return QList<QString>{};
-    co_return d->selectedFiles();
+    auto asking = chosenFiles(fileDialog(QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, type));
+    const QStringList files = co_await asking;
+    co_return files;
   }
 };
 
-// Pages rendered by Qt PDF onto the chosen printer.
+// Pages rendered by Qt PDF onto the chosen printer. "Print to File (PDF)" of the whole
+// document, once, writes the document itself: its text stays text and nothing is lost to
+// a raster.
 class QtPrintService final : public PrintService {
  public:
-  QCoro::Task<bool> printPdf(QString documentName, std::function<QByteArray()> bytes) override {
+  QCoro::Task<PrintOutcome> printPdf(QString documentName, std::function<QByteArray()> bytes) override {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(documentName);
-    QPointer<QPrintDialog> d = new QPrintDialog(printer.get(), dialogParent());
+    // With no printer installed the dialog can only print to a file: it offers one named
+    // after the document, in the folder the file dialogs open in.
+    if (QPrinterInfo::availablePrinters().isEmpty())
+      printer->setOutputFileName(QDir(startFolder()).filePath(safeFileName(documentName)));
+    auto* d = new QPrintDialog(printer.get(), dialogParent());
+    d->setObjectName(QStringLiteral("print-dialog"));
     d->setAttribute(Qt::WA_DeleteOnClose);
-    d->open();
-    auto closing = qCoro(d.data(), &QDialog::finished);
+    auto closing = openDialog(d);
     const int code = co_await closing;
-    if (code != QDialog::Accepted) co_return false;
-    QByteArray data = bytes();
+    if (code != QDialog::Accepted) co_return PrintOutcome{};
+    const QByteArray data = bytes();
+    const QString file = printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString();
+    if (!file.isEmpty()) lastFolder() = QFileInfo(file).absolutePath();
+    if (!file.isEmpty() && printer->printRange() == QPrinter::AllPages && printer->copyCount() <= 1) {
+      DesktopWriter::write(file, data);
+      co_return PrintOutcome{true, file};
+    }
+    render(*printer, data);
+    co_return PrintOutcome{true, file};
+  }
+
+ private:
+  static void render(QPrinter& printer, QByteArray data) {
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument doc;
     doc.load(&buffer);
     if (doc.status() != QPdfDocument::Status::Ready) throw std::runtime_error("the PDF does not load for printing");
+    // The pages the dialog asked for (1-based), within the document.
+    int first = 1;
+    int last = doc.pageCount();
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+      first = std::max(first, printer.fromPage());
+      last = std::min(last, printer.toPage() > 0 ? printer.toPage() : last);
+    }
     QPainter p;
-    if (!p.begin(printer.get())) throw std::runtime_error("the printer does not start");
-    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-    for (int i = 0; i < doc.pageCount(); ++i) {
-      if (i > 0) printer->newPage();
+    if (!p.begin(&printer)) throw std::runtime_error("the printer does not start");
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    for (int i = first - 1; i < last; ++i) {
+      if (i > first - 1) printer.newPage();
       const QSizeF pts = doc.pagePointSize(i);
       const qreal scale = std::min(page.width() / pts.width(), page.height() / pts.height());
       const QSize px((pts * scale).toSize());
@@ -95,7 +145,6 @@ class QtPrintService final : public PrintService {
       p.drawImage(QRect(QPoint(0, 0), px), img);
     }
     p.end();
-    co_return true;
   }
 };
 

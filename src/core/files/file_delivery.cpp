@@ -3,11 +3,13 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSysInfo>
 #include <QWindow>
 
 #include "core/auth/app_owner.h"
+#include "core/config/external_links.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/files/desktop_writer.h"
 #include "core/l10n/app_strings.h"
@@ -168,9 +170,10 @@ QCoro::Task<DeliveryResult> IoFileDelivery::shareFile(OutFile file, QRectF ancho
 QCoro::Task<DeliveryResult> IoFileDelivery::printFile(OutFile file) {
   const QByteArray bytes = file.bytes;
   auto printing = printService().printPdf(file.name, [bytes] { return bytes; });
-  const bool printed = co_await printing;
-  if (printed) co_return Delivered{file.name, DeliveredHow::printed};
-  co_return DeliveryCancelled{};
+  const PrintOutcome printed = co_await printing;
+  if (!printed.printed) co_return DeliveryCancelled{};
+  if (!printed.toFile.isEmpty()) co_return Delivered{printed.toFile, DeliveredHow::printedToFile};
+  co_return Delivered{file.name, DeliveredHow::printed};
 }
 
 std::optional<QString> deliveredMessage(const AppLocalizations& l, const Delivered& d) {
@@ -179,6 +182,7 @@ std::optional<QString> deliveredMessage(const AppLocalizations& l, const Deliver
     case DeliveredHow::savedInstead: return l.exportSavedTo(d.where);
     case DeliveredHow::downloaded: return l.exportDownloaded(d.where);
     case DeliveredHow::sharedInstead: return l.exportSharedInstead();
+    case DeliveredHow::printedToFile: return l.exportPrintedToFile(d.where);
     case DeliveredHow::shared:
     case DeliveredHow::printed: return std::nullopt;
   }
@@ -198,12 +202,48 @@ QString failedMessage(const AppLocalizations& l, const DeliveryFailed& f) {
   return l.exportFailUnknown();
 }
 
+std::optional<QString> deliveredFile(const Delivered& d) {
+  switch (d.how) {
+    case DeliveredHow::saved:
+    case DeliveredHow::savedInstead:
+    case DeliveredHow::printedToFile: return d.where;
+    default: return std::nullopt;
+  }
+}
+
+namespace {
+// A path inside a sentence keeps its own order in a right-to-left sentence (no leading
+// "/" thrown to the far end): isolated, in the system's own separators.
+QString shownPath(const QString& path) { return QChar(0x2068) + QDir::toNativeSeparators(path) + QChar(0x2069); }
+}  // namespace
+
+void openFolderOf(QPointer<QWidget> context, const QString& file) {
+  const QString folder = QFileInfo(file).absolutePath();
+  if (ExternalLinks::openFolder(folder)) return;
+  AppFeedback::showError(context, AppStrings::current().exportFolderNotOpened(shownPath(folder)));
+}
+
+void showDelivered(QPointer<QWidget> context, const Delivered& delivered) {
+  const AppLocalizations& l = AppStrings::current();
+  const bool onDisk = deliveredFile(delivered).has_value();
+  std::optional<QString> text =
+      deliveredMessage(l, Delivered{onDisk ? shownPath(delivered.where) : delivered.where, delivered.how});
+  if (!text) return;
+  // A share that saved instead says why the user was asked where to save.
+  if (delivered.how == DeliveredHow::savedInstead) text = l.exportNoShareSheet() + QLatin1Char('\n') + *text;
+  if (const auto file = deliveredFile(delivered)) {
+    const QString path = *file;
+    AppFeedback::showSuccessAction(context, *text, l.exportOpenFolder(), [context, path] { openFolderOf(context, path); });
+    return;
+  }
+  AppFeedback::showSuccess(context, *text);
+}
+
 void showDeliveryOutcome(QPointer<QWidget> context, const DeliveryResult& result) {
   if (!context) return;
-  const AppLocalizations& l = AppStrings::current();
   if (const auto* d = std::get_if<Delivered>(&result)) {
-    if (const auto text = deliveredMessage(l, *d)) AppFeedback::showSuccess(context, *text);
+    showDelivered(context, *d);
   } else if (const auto* f = std::get_if<DeliveryFailed>(&result)) {
-    AppFeedback::showError(context, failedMessage(l, *f));
+    AppFeedback::showError(context, failedMessage(AppStrings::current(), *f));
   }
 }

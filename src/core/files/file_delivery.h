@@ -56,11 +56,17 @@ class FileDialogs {
   virtual QCoro::Task<QList<QString>> openFiles(FileTypeFilter type);
 };
 
-// The platform's print service (plugin "printing"): true when the document was printed.
+// What the print dialog ended with.
+struct PrintOutcome {
+  bool printed = false;  // false: the dialog was closed
+  QString toFile;        // the PDF file written, when the user printed to a file
+};
+
+// The platform's print service (plugin "printing").
 class PrintService {
  public:
   virtual ~PrintService() = default;
-  virtual QCoro::Task<bool> printPdf(QString documentName, std::function<QByteArray()> bytes) = 0;
+  virtual QCoro::Task<PrintOutcome> printPdf(QString documentName, std::function<QByteArray()> bytes) = 0;
 };
 
 // The platform's share sheet (plugin "share"): true when shared, false when dismissed;
@@ -119,7 +125,16 @@ PrintService& printService();
 ShareService& shareService();
 FileTypeFilter fileTypeOf(const OutFile& file);
 
-// Outcome texts; none for a share or a print.
+// Outcome texts; none for a share or a print on a printer.
 std::optional<QString> deliveredMessage(const AppLocalizations& l, const Delivered& d);
 QString failedMessage(const AppLocalizations& l, const DeliveryFailed& f);
+// The file a delivery left on this computer (a save, a save instead of a share, a print
+// to a file); none after a share or a print on a printer.
+std::optional<QString> deliveredFile(const Delivered& d);
+// Tells the user the outcome above `context`: where a file went, with Open folder, or
+// what failed; nothing for a cancel, a share or a print on a printer.
 void showDeliveryOutcome(QPointer<QWidget> context, const DeliveryResult& result);
+void showDelivered(QPointer<QWidget> context, const Delivered& delivered);
+// Opens the folder that holds `file` in the system's file manager; tells the user
+// where the file is when that is not possible.
+void openFolderOf(QPointer<QWidget> context, const QString& file);

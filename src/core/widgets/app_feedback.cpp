@@ -57,6 +57,15 @@ void AppFeedback::showError(QPointer<QWidget> context, const QString& message) {
   showWith(context, message, [](const ColorScheme& s) { return s.error; });
 }
 
+void AppFeedback::showSuccessAction(QPointer<QWidget> context, const QString& message, const QString& actionLabel,
+                                    std::function<void()> onAction) {
+  Found f = find(context);
+  if (!f.messenger) return;
+  std::optional<QColor> bg;
+  if (f.scheme) bg = successColor(f.scheme->dark);
+  f.messenger->show(actionBar(message, std::chrono::seconds(8), actionLabel, std::move(onAction), bg));
+}
+
 void AppFeedback::showAction(QPointer<QWidget> context, const QString& message, const QString& actionLabel,
                              std::function<void()> onAction, bool warning) {
   Found f = find(context);

@@ -29,6 +29,10 @@ class AppFeedback {
   static void showInfo(QPointer<QWidget> context, const QString& message);
   static void showSuccess(QPointer<QWidget> context, const QString& message);
   static void showError(QPointer<QWidget> context, const QString& message);
+  // A success with one action (Open folder after a save), queued like the others and
+  // shown long enough to read a path.
+  static void showSuccessAction(QPointer<QWidget> context, const QString& message, const QString& actionLabel,
+                                std::function<void()> onAction);
   static void showAction(QPointer<QWidget> context, const QString& message, const QString& actionLabel,
                          std::function<void()> onAction, bool warning = false);
   static SnackBarSpec actionBar(const QString& content, std::chrono::milliseconds duration, const QString& actionLabel,

@@ -1,9 +1,26 @@
 #include "core/widgets/snack_bar.h"
 
 #include <QEvent>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+
+namespace {
+// A bar in a colour of its own (success, warning, error) writes its text and its action
+// in black or white, whichever reads better on that colour (the theme's text and action
+// colours are made for the theme's own bar).
+QString colouredBar(const QColor& background) {
+  auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const double luminance = 0.2126 * linear(background.redF()) + 0.7152 * linear(background.greenF()) +
+                           0.0722 * linear(background.blueF());
+  const QString text = luminance > 0.179 ? QStringLiteral("#0B1B2B") : QStringLiteral("#FFFFFF");
+  return QStringLiteral("QWidget#snackBar { background: %1; border-radius: 10px; }"
+                        "QWidget#snackBar QLabel, QWidget#snackBar QPushButton { color: %2; }"
+                        "QWidget#snackBar QPushButton#snackBarAction { font-weight: bold; }")
+      .arg(background.name(QColor::HexArgb), text);
+}
+}  // namespace
 
 SnackBarMessenger::SnackBarMessenger(QWidget* host, Timers* timers)
     : QWidget(host), timers_(timers ? timers : &Timers::instance()) {
@@ -94,10 +111,7 @@ void SnackBarMessenger::next() {
   action_->setVisible(!current_->actionLabel.isEmpty());
   action_->setText(current_->actionLabel);
   close_->setVisible(current_->closeIcon);
-  bar_->setStyleSheet(current_->background
-                          ? QStringLiteral("QWidget#snackBar { background: %1; border-radius: 10px; }")
-                                .arg(current_->background->name(QColor::HexArgb))
-                          : QString());
+  bar_->setStyleSheet(current_->background ? colouredBar(*current_->background) : QString());
   place();
   QWidget::show();
   raise();

@@ -20,6 +20,14 @@
 #include "support/report_fixture.h"
 #include "support/spawn.h"
 #include "fakes/delivery_stand_ins.h"
+#include "core/platform/url_launcher.h"
+#include "core/widgets/snack_bar.h"
+#include "core/widgets/app_feedback.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
+#include "core/runtime/one_shot.h"
+#include "support/export_readback.h"
+#include "support/qt_dialogs.h"
 
 namespace fx = report_fixture;
 
@@ -45,6 +53,7 @@ struct SheetRun {
   bool done = false;
   bool failBuild = false;
   int builds = 0;
+  SheetReport report = fx::tally(12);
   QCoro::Task<void> task;
   ExportSheet* sheet = nullptr;
 
@@ -59,7 +68,8 @@ struct SheetRun {
       ReportBuilder build = [this]() -> QCoro::Task<SheetReport> {
         ++builds;
         if (failBuild) throw std::runtime_error("cannot calculate");
-        co_return fx::tally(12);
+        SheetReport r = report;  // a copy: GCC 12 moves from a co_returned member
+        co_return r;
       };
       KeepFile keep = [this](QString name, QByteArray, QString) -> QCoro::Task<void> {
         kept.push_back(name);
@@ -94,6 +104,12 @@ struct SheetRun {
     return out;
   }
 };
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
 
 int tempFiles(const QString& folder) {
   int n = 0;
@@ -221,6 +237,157 @@ TEST(ExportSheetTest, AFailedShareOffersSavingTheSameFile) {
   EXPECT_TRUE(QFile::exists(run.io.path(QStringLiteral("kept.pdf"))));
 }
 
+TEST(ExportSheetTest, CancelWhileWorkingReturnsToTheChoicesAndDropsTheLateFile) {
+  SheetRun run;
+  run.click("export-format-excel");
+  run.io.dialogs->answer = run.io.path(QStringLiteral("late.xlsx"));
+  run.click("export-save");
+  // The job waits on the clock: the panel is working, with its Cancel.
+  EXPECT_EQ(run.visible(), QStringLiteral("export-working"));
+  auto* cancel = run.find<QPushButton>("export-cancel");
+  ASSERT_TRUE(cancel);
+  EXPECT_TRUE(cancel->isVisible());
+  EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_EQ(run.visible(), QStringLiteral("export-choose"));
+  EXPECT_EQ(run.sheet->phase(), ExportSheet::Phase::choose);
+  EXPECT_TRUE(run.sheet->isDismissible());
+  EXPECT_EQ(run.sheet->format(), ReportFormat::excel);
+  // What the job still makes is dropped: no stage, no dialog, no file, no copy.
+  run.settle();
+  EXPECT_EQ(run.visible(), QStringLiteral("export-choose"));
+  EXPECT_EQ(run.io.dialogs->opened, 0);
+  EXPECT_FALSE(QFile::exists(run.io.path(QStringLiteral("late.xlsx"))));
+  EXPECT_TRUE(run.kept.empty());
+  EXPECT_FALSE(run.done);
+  // And the next try runs as usual.
+  run.click("export-save");
+  run.settle();
+  EXPECT_TRUE(run.done);
+  EXPECT_TRUE(QFile::exists(run.io.path(QStringLiteral("late.xlsx"))));
+}
+
+TEST(ExportSheetTest, AFailedPrintOffersSavingThePdf) {
+  SheetRun run;
+  struct Broken final : PrintService {
+    QCoro::Task<PrintOutcome> printPdf(QString, std::function<QByteArray()>) override {
+      throw std::runtime_error("the printer does not start");
+      co_return PrintOutcome{};
+    }
+  };
+  PluginRegistry::instance().add<PrintService>(QStringLiteral("printing"), std::make_shared<Broken>());
+  run.click("export-print");
+  run.settle();
+  EXPECT_EQ(run.visible(), QStringLiteral("export-failed"));
+  EXPECT_EQ(run.find<QLabel>("export-failed-message")->text(), QStringLiteral("The file was made but could not be handed over."));
+  EXPECT_EQ(run.failedButtons(), (QStringList{QStringLiteral("export-retry"), QStringLiteral("export-save-instead")}));
+  run.io.dialogs->answer = run.io.path(QStringLiteral("instead.pdf"));
+  run.click("export-save-instead");
+  run.settle();
+  EXPECT_TRUE(run.done);
+  EXPECT_TRUE(readAll(run.io.path(QStringLiteral("instead.pdf"))).startsWith("%PDF-"));
+}
+
+namespace {
+
+// The launcher the shell registers; here it records the folders it is asked to show.
+struct FolderLauncher final : UrlLauncher {
+  QStringList folders;
+  bool open(const QUrl&) override { return false; }
+  bool openFolder(const QString& folder) override {
+    folders << folder;
+    return true;
+  }
+};
+
+// No platform plugin: the sheet reaches Qt's own dialogs, as on a Linux desktop.
+struct RealDialogs {
+  std::shared_ptr<FolderLauncher> launcher = std::make_shared<FolderLauncher>();
+  explicit RealDialogs(SheetRun& run) : messenger(new SnackBarMessenger(&run.host.window)) {
+    PluginRegistry::instance().clear();
+    PluginRegistry::instance().add<UrlLauncher>(QStringLiteral("url_launcher"), launcher);
+    run.report = fx::killSheet();
+    tick = [&run] { run.env.clock.advance(std::chrono::milliseconds(16)); };
+  }
+  SnackBarMessenger* messenger;
+  std::function<void()> tick;
+};
+
+}  // namespace
+
+// The sheet as a user runs it on this system: each action through Qt's own dialog, the
+// file read back, the message saying where it went with Open folder. On a dialog whose
+// answer never arrives, the waits here fail within 15 s.
+TEST(ExportSheetTest, SaveShareAndPrintThroughQtsOwnDialogs) {
+  namespace qd = qt_dialogs;
+  struct Case {
+    const char* button;
+    QString message;  // before the path
+    bool kept;
+  };
+  const Case cases[] = {
+      {"export-save", QStringLiteral("Saved to "), true},
+      {"export-share", QStringLiteral("This computer has no share sheet, so the file was saved instead.\nSaved to "), true},
+      {"export-print", QStringLiteral("Printed to "), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    SheetRun run;
+    RealDialogs real(run);
+    run.click("export-format-pdf");
+    run.click(c.button);
+    const bool print = QLatin1String(c.button) == QLatin1String("export-print");
+    QDialog* d = print ? static_cast<QDialog*>(qd::waitForDialog<QPrintDialog>(qd::kWaitMs, real.tick))
+                       : qd::waitForDialog<QFileDialog>(qd::kWaitMs, real.tick);
+    ASSERT_TRUE(d) << "no dialog showed";
+    EXPECT_EQ(run.find<QLabel>("export-stage")->text(), QStringLiteral("Handing over the file…"));
+    EXPECT_TRUE(run.find("export-cancel")->isVisible());
+    const QString path = run.io.path(QStringLiteral("Well A-1.pdf"));
+    if (print) ASSERT_TRUE(qd::printToPdfFile(static_cast<QPrintDialog*>(d), path));
+    else ASSERT_TRUE(qd::chooseFile(static_cast<QFileDialog*>(d), run.io.folder.path(), QStringLiteral("Well A-1")));
+    ASSERT_TRUE(qd::waitUntil([&] { return run.done; }, qd::kWaitMs, real.tick))
+        << "the dialog closed and the sheet stayed on " << run.find<QLabel>("export-stage")->text().toStdString();
+
+    const QByteArray pdf = readAll(path);
+    ASSERT_TRUE(pdf.startsWith("%PDF-")) << path.toStdString();
+    if (const auto text = readback::pdfText(pdf)) {
+      EXPECT_TRUE(text->contains(QStringLiteral("Kill mud weight")));
+      EXPECT_TRUE(text->contains(QStringLiteral("1250")));
+    }
+    ASSERT_TRUE(real.messenger->current());
+    EXPECT_EQ(real.messenger->current()->text, c.message + QChar(0x2068) + path + QChar(0x2069));
+    EXPECT_EQ(real.messenger->current()->actionLabel, QStringLiteral("Open folder"));
+    QTest::mouseClick(real.messenger->findChild<QPushButton*>(QStringLiteral("snackBarAction")), Qt::LeftButton);
+    EXPECT_EQ(real.launcher->folders, QStringList{run.io.folder.path()});
+    EXPECT_EQ(run.kept, c.kept ? std::vector<QString>{QStringLiteral("Kill_sheet_Well_A_1.pdf")} : std::vector<QString>{});
+  }
+  if (!readback::hasTool(QStringLiteral("pdftotext")))
+    GTEST_SKIP() << "pdftotext (poppler-utils) is not installed: the files were not read back";
+}
+
+TEST(ExportSheetTest, CancelAtQtsOwnDialogsReturnsToTheChoices) {
+  namespace qd = qt_dialogs;
+  SheetRun run;
+  RealDialogs real(run);
+  run.click("export-layout-multi");
+  for (const char* button : {"export-save", "export-share", "export-print"}) {
+    SCOPED_TRACE(button);
+    run.click(button);
+    const bool print = QLatin1String(button) == QLatin1String("export-print");
+    QDialog* d = print ? static_cast<QDialog*>(qd::waitForDialog<QPrintDialog>(qd::kWaitMs, real.tick))
+                       : qd::waitForDialog<QFileDialog>(qd::kWaitMs, real.tick);
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(qd::clickCancel(d));
+    ASSERT_TRUE(qd::waitUntil([&] { return run.visible() == QLatin1String("export-choose"); }, qd::kWaitMs, real.tick))
+        << "Cancel at the dialog left the sheet on " << run.find<QLabel>("export-stage")->text().toStdString();
+    EXPECT_EQ(run.sheet->layout(), ReportLayout::multiPage);
+    EXPECT_FALSE(run.done);
+  }
+  EXPECT_TRUE(run.kept.empty());
+  EXPECT_TRUE(QDir(run.io.folder.path()).isEmpty());
+  EXPECT_FALSE(real.messenger->current());
+}
+
 TEST(ExportBrandingTest, StoreAndDialog) {
   ExportEnv env;
   DeliveryStandIns io;
@@ -283,6 +450,47 @@ TEST(ExportSheetTest, Shots) {
   shots::capture(QStringLiteral("export-sheet"), [] {
     return new ExportSheet([]() -> QCoro::Task<SheetReport> { co_return fx::tally(3); }, {}, QString(), nullptr);
   }, QSize(560, 620));
+  // Handing over: the delivery waits on a save dialog that never answers.
+  struct Waiting final : FileDialogs {
+    OneShot never;
+    QCoro::Task<std::optional<QString>> saveLocation(QString, FileTypeFilter) override {
+      co_await never;
+      co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> openFile(FileTypeFilter) override {
+      co_await never;
+      co_return std::nullopt;
+    }
+  };
+  PluginRegistry::instance().add<FileDialogs>(QStringLiteral("file_dialogs"), std::make_shared<Waiting>());
+  AppOwner::set(QStringLiteral("uid-1"));
+  shots::capture(QStringLiteral("export-sheet-handing-over"), [&env] {
+    auto* sheet = new ExportSheet([]() -> QCoro::Task<SheetReport> { co_return fx::tally(3); }, {}, QString(), nullptr);
+    sheet->start(ExportAction::save);
+    for (int i = 0; i < 40 && sheet->stage() != ExportStage::deliver; ++i) {
+      env.clock.advance(std::chrono::milliseconds(16));
+      QCoreApplication::processEvents();
+    }
+    return sheet;
+  }, QSize(560, 300));
+  AppOwner::set(AppOwner::kGuest);
+  PluginRegistry::instance().clear();
+  // The note after a save, and after a share that saved instead, with Open folder.
+  AppFeedback::setSchemeSource([](const QWidget*) { return std::optional<ColorScheme>(schemeInForce()); });
+  for (const auto& [name, how] : {std::pair{QStringLiteral("export-saved"), DeliveredHow::saved},
+                                  std::pair{QStringLiteral("export-saved-instead"), DeliveredHow::savedInstead}}) {
+    const DeliveredHow kind = how;
+    shots::capture(name, [kind] {
+      auto* page = new QLabel;
+      page->setAlignment(Qt::AlignCenter);
+      page->setText(QStringLiteral("Kill sheet"));
+      page->setAutoFillBackground(true);
+      new SnackBarMessenger(page);
+      showDelivered(page, Delivered{QStringLiteral("/home/driller/Documents/Kill_sheet_Well_A_1.pdf"), kind});
+      return page;
+    }, QSize(720, 260));
+  }
+  AppFeedback::setSchemeSource(nullptr);
   shots::capture(QStringLiteral("export-branding"), [] {
     return new BrandingDialog(QStringLiteral("Rig Co"), fx::png(120, 60, QColor(20, 120, 200)));
   }, QSize(440, 360));

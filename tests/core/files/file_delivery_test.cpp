@@ -17,6 +17,8 @@
 #include "core/l10n/app_strings.h"
 #include "core/runtime/fake_clock.h"
 #include "fakes/delivery_stand_ins.h"
+#include "core/platform/url_launcher.h"
+#include "core/widgets/snack_bar.h"
 #include "l10n/app_localizations.h"
 
 namespace {
@@ -280,4 +282,64 @@ TEST(FileDeliveryTest, SaveShareAndPrint) {
   EXPECT_EQ(failedMessage(en, DeliveryFailed{DeliveryProblem::unsupported, nullptr, {}}),
             QStringLiteral("The file was made but could not be handed over."));
   FileDelivery::record = saved;
+}
+
+namespace {
+struct FolderLauncher final : UrlLauncher {
+  QStringList folders;
+  bool open(const QUrl&) override { return false; }
+  bool openFolder(const QString& folder) override {
+    folders << folder;
+    return true;
+  }
+};
+}  // namespace
+
+TEST(FileDeliveryTest, OutcomesSayWhereTheFileWentAndOpenItsFolder) {
+  FakeClock clock(QDateTime::currentDateTimeUtc());
+  clock.install();
+  QTemporaryDir dir;
+  const QString path = QDir(dir.path()).filePath(QStringLiteral("Tally.pdf"));
+  // Paths stand isolated in the sentence, so a right-to-left one keeps their order.
+  const QString shown = QChar(0x2068) + path + QChar(0x2069);
+  QWidget host;
+  auto* messenger = new SnackBarMessenger(&host);
+  struct Case {
+    Delivered delivered;
+    QString text;  // empty: nothing is shown
+  };
+  const Case cases[] = {
+      {{path, DeliveredHow::saved}, QStringLiteral("Saved to ") + shown},
+      {{path, DeliveredHow::savedInstead},
+       QStringLiteral("This computer has no share sheet, so the file was saved instead.\nSaved to ") + shown},
+      {{path, DeliveredHow::printedToFile}, QStringLiteral("Printed to ") + shown},
+      {{QStringLiteral("Tally.pdf"), DeliveredHow::printed}, {}},
+      {{QStringLiteral("Tally.pdf"), DeliveredHow::shared}, {}},
+  };
+  auto launcher = std::make_shared<FolderLauncher>();
+  PluginRegistry::instance().add<UrlLauncher>(QStringLiteral("url_launcher"), launcher);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(enumName(c.delivered.how).toStdString());
+    messenger->clearAll();
+    showDeliveryOutcome(&host, c.delivered);
+    if (c.text.isEmpty()) {
+      EXPECT_FALSE(messenger->isShowing());
+      continue;
+    }
+    ASSERT_TRUE(messenger->current());
+    EXPECT_EQ(messenger->current()->text, c.text);
+    EXPECT_EQ(messenger->current()->actionLabel, QStringLiteral("Open folder"));
+    messenger->current()->onAction();
+  }
+  EXPECT_EQ(launcher->folders, QStringList(3, dir.path()));
+
+  // No way to open it: the user is told where the file is.
+  PluginRegistry::instance().clear();
+  messenger->clearAll();
+  showDeliveryOutcome(&host, Delivered{path, DeliveredHow::saved});
+  messenger->current()->onAction();
+  messenger->hideCurrent();
+  ASSERT_TRUE(messenger->current());
+  EXPECT_EQ(messenger->current()->text, QStringLiteral("The folder could not be opened. The file is in ") + QChar(0x2068) +
+                                            dir.path() + QChar(0x2069) + QStringLiteral("."));
 }

@@ -5,11 +5,15 @@
 #include "features/profile/services/profile_service.h"
 #include "features/profile/widgets/profile_avatar.h"
 #include "support/event_loop.h"
+#include "support/qt_dialogs.h"
 #include "support/stand_in_server.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -197,6 +201,24 @@ TEST_F(Profile, TheSheetsChoiceAndRemoval) {
   EXPECT_FALSE(sheet->removeRequested());
   sheet->removePhoto();  // removing drops the choice
   EXPECT_FALSE(sheet->picked());
+  // Choose photo: Qt's own dialog, driven as a user does; the picture becomes the choice.
+  QTemporaryDir dir;
+  const QByteArray face = picture(80, 80, "PNG");
+  {
+    QFile f(QDir(dir.path()).filePath("face.png"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(face);
+  }
+  host.show();
+  QTest::mouseClick(sheet->findChild<QPushButton*>("profile-choose"), Qt::LeftButton);
+  auto* dialog = qt_dialogs::waitForDialog<QFileDialog>();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->objectName(), "profilePhotoPicker");
+  ASSERT_TRUE(qt_dialogs::chooseFile(dialog, dir.path(), "face.png"));
+  EXPECT_TRUE(qt_dialogs::waitUntil([&] { return sheet->picked().has_value(); }))
+      << "the photo dialog closed and the sheet never took the picture";
+  EXPECT_EQ(sheet->picked(), std::optional<QByteArray>(face));
+
   shots::capture("profile-sheet", [] {
     auto* s = new EditProfileSheet;
     s->setPicked(picture(300, 300, "PNG"));

@@ -6,6 +6,7 @@
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/material_icons.h"
+#include "core/widgets/open_dialog.h"
 #include "core/widgets/progress_ring.h"
 #include "features/profile/services/profile_service.h"
 #include "l10n/app_localizations.h"
@@ -22,7 +23,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 
@@ -214,11 +214,13 @@ QCoro::Task<void> EditProfileSheet::pick() {
   dialog->setOption(QFileDialog::DontUseNativeDialog);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->open();
-  const auto result = co_await qCoro(dialog, &QDialog::finished);
-  if (!self || result != QDialog::Accepted) co_return;
-  const QStringList files = dialog->selectedFiles();
-  if (files.isEmpty()) co_return;
+  // The choice is read as the dialog finishes: once closed it is deleted.
+  QStringList files;
+  auto choosing = openDialog(dialog, [dialog, &files](int result) {
+    if (result == QDialog::Accepted) files = dialog->selectedFiles();
+  });
+  co_await choosing;
+  if (!self || files.isEmpty()) co_return;
   QFile f(files.front());
   if (f.size() > ProfileService::kMaxFileBytes || !f.open(QIODevice::ReadOnly)) {
     qDebug().noquote() << QStringLiteral("Photo not picked: ") + f.fileName();
