@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/units/unit_table.h"
+#include "core/widgets/number_field.h"
 
 #include <QColor>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+struct ColorScheme;
 
 // What a kill-sheet entry field is built with.
 struct FractionFieldOptions {
@@ -32,8 +34,9 @@ struct FractionFieldOptions {
 class FractionalAwareTextField : public QWidget {
   Q_OBJECT
  public:
-  // Numeric entries longer than this are cut: a pasted megabyte costs every engine read.
-  static constexpr int kMaxNumericLength = 64;
+  // The longest numeric entry an edit makes; a longer paste is refused whole (the number
+  // field's own length).
+  static constexpr int kMaxNumericLength = NumberField::kMaxLength;
 
   explicit FractionalAwareTextField(FractionFieldOptions options, QWidget* parent = nullptr);
 
@@ -55,10 +58,12 @@ class FractionalAwareTextField : public QWidget {
   void changed(const QString& text);
   void setShownText(const QString& text);
   QString shown(const std::optional<QString>& stored) const;
+  static QString invalidFill(const ColorScheme& cs, const QColor& fill);
 
   FractionFieldOptions options_;
   QLabel* label_;
   QLineEdit* edit_;
   QLabel* helper_ = nullptr;
+  QLabel* refusal_ = nullptr;  // why the last paste was refused, until the next edit
   bool retired_ = false;
 };
