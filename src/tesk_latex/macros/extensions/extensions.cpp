@@ -1,14 +1,55 @@
 #include "tesk_latex/macros/extensions/extensions.h"
 
+#include "tesk_latex/macros/extensions/physics.h"
+#include "tesk_latex/macros/extensions/siunitx.h"
 #include "tesk_latex/symbols/colors.h"
+
+#include <mutex>
 
 namespace tesk::latex {
 
-MacroMapPtr extensionMacros(const ParseOptions &)
+namespace pkg {
+
+const OrderedMacros &chemistryCommands()
 {
-    // No package set is loaded yet: every setting shares one empty fixed layer.
-    static const MacroMapPtr empty = fixedMacros({});
-    return empty;
+    // The chemistry package's commands are not written yet: its place in the layer and in
+    // the list of names is kept, empty.
+    static const OrderedMacros none;
+    return none;
+}
+
+QString extensionKey(const ParseOptions &options)
+{
+    QStringList names;
+    for (LatexExtension e : {LatexExtension::mhchem, LatexExtension::siunitx, LatexExtension::physics})
+        if (options.extensions.contains(e)) names << name(e);
+    auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    return names.join(QLatin1Char(',')) + QLatin1Char(';') + flag(options.physics.a) + QLatin1Char(',') + flag(options.physics.b) + QLatin1Char(',')
+         + flag(options.physics.c);
+}
+
+} // namespace pkg
+
+MacroMapPtr extensionMacros(const ParseOptions &options)
+{
+    // One fixed map per key for the whole process: the macro table caches its merged lower
+    // layers by the identity of the maps, so every parse with the same options shares one.
+    static std::mutex lock;
+    static QHash<QString, MacroMapPtr> cache;
+    const QString key = pkg::extensionKey(options);
+    std::lock_guard<std::mutex> g(lock);
+    if (auto it = cache.constFind(key); it != cache.cend()) return *it;
+    MacroHash map;
+    auto add = [&map](const OrderedMacros &m) {
+        for (auto it = m.entries.cbegin(); it != m.entries.cend(); ++it) map.insert(it.key(), it.value());
+    };
+    if (options.extensions.contains(LatexExtension::mhchem)) add(pkg::chemistryCommands());
+    if (options.extensions.contains(LatexExtension::siunitx)) add(pkg::siunitxCommands());
+    // With physics on, its \qty replaces the SI dispatcher.
+    if (options.extensions.contains(LatexExtension::physics)) add(pkg::physicsFor(options.physics));
+    MacroMapPtr layer = fixedMacros(std::move(map));
+    cache.insert(key, layer);
+    return layer;
 }
 
 const OrderedMacros &fallbackMacros()
@@ -19,8 +60,8 @@ const OrderedMacros &fallbackMacros()
 
 const QStringList &allExtensionCommands()
 {
-    static const QStringList none;
-    return none;
+    static const QStringList names = pkg::chemistryCommands().names + pkg::siunitxCommands().names + pkg::sharedPhysics().names;
+    return names;
 }
 
 std::optional<LatexColor> definedColor(const MacroTable &table, const QString &name)
