@@ -98,4 +98,47 @@ inline std::vector<QString> physicsCorpus(int count = 200, quint32 seed = 202606
     return detail::fill(t, count, seed);
 }
 
+// Ten user units at each of eight levels, each naming the one below ten times: \\ua is a
+// metre, \\ue 10,000 metres, \\ui 10^8 if nothing stopped it.
+inline QString wideUnits()
+{
+    QString s = QStringLiteral("\\DeclareSIUnit\\ua{\\metre}");
+    for (char c = 'b'; c <= 'i'; ++c) s += QStringLiteral("\\DeclareSIUnit\\u%1{%2}").arg(QChar(c)).arg((QStringLiteral("\\u") + QChar(c - 1)).repeated(10));
+    return s;
+}
+
+// Hostile package input; each must end in bounded time.
+struct PackageBomb {
+    const char *name;
+    QString input;
+    bool physics; // read with the physics extension on
+};
+
+inline const std::vector<PackageBomb> &packageBombs()
+{
+    static const std::vector<PackageBomb> b = [] {
+        QString keys;
+        for (int i = 0; i < 10000; ++i) keys += QStringLiteral("key-%1=%1,").arg(i);
+        QString declarations;
+        for (int i = 0; i < 10000; ++i) declarations += QStringLiteral("\\DeclareSIUnit\\u%1%2{u}").arg(QChar(u'a' + i % 26)).arg(QString(i / 26 % 26 + 1, QLatin1Char('x')));
+        const QString wide = wideUnits();
+        return std::vector<PackageBomb>{
+            {"10,000 option keys", QStringLiteral("\\num[") + keys + QStringLiteral("]{1}"), false},
+            {"stray braces in options", QStringLiteral("\\num[a={,}b},c=}]{1}\\qty[}{]{1}{\\metre}") + QStringLiteral("\\si[{]{\\metre}").repeated(200), false},
+            {"8-deep self-reference", QStringLiteral("\\DeclareSIUnit\\u{\\u\\u}\\si{\\u}\\qty{1}{\\u\\u\\u}"), false},
+            {"10 names at 8 levels", wide + QStringLiteral("\\si{\\ui}") + QStringLiteral("\\qty{1}{\\ui\\ui}").repeated(100), false},
+            // 20,000 items, each with 10,000 metres: the text is cut off, the parse ends in the token limit.
+            {"a list of a long unit", wide + QStringLiteral("\\qtylist{") + QStringLiteral("1;").repeated(20000) + QStringLiteral("}{\\ue}"), false},
+            {"10,000 \\DeclareSIUnit", declarations, false},
+            {"100,000 digits", QStringLiteral("\\num{") + QString(100000, QLatin1Char('9')) + QStringLiteral("}"), false},
+            {"100,000 digits rounded", QStringLiteral("\\num[round-mode=figures,exponent-mode=scientific]{0.") + QString(100000, QLatin1Char('9')) + QStringLiteral("}"), false},
+            {"huge widths", QStringLiteral("\\num[minimum-integer-digits=2000000000]{1}\\num[round-mode=places,round-precision=-2000000000]{5}"
+                                           "\\num[exponent-mode=fixed]{1e999999999999}"), false},
+            {"\\dmat of 5,000 entries", QStringLiteral("\\dmat{") + QStringLiteral("a,").repeated(4999) + QStringLiteral("a}"), true},
+            {"\\xmat of a long entry", QStringLiteral("\\xmat*{") + QString(20000, QLatin1Char('x')) + QStringLiteral("}{256}{256}"), true},
+        };
+    }();
+    return b;
+}
+
 } // namespace tesk::latex::test

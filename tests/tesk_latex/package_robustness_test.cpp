@@ -45,36 +45,10 @@ TEST(PackageRobustness, EveryPrefixOfAnExampleIsAFormulaStillArriving)
 
 TEST(PackageRobustness, BombsEndInBoundedTime)
 {
-    QString keys;
-    for (int i = 0; i < 10000; ++i) keys += QStringLiteral("key-%1=%1,").arg(i);
-    QString declarations;
-    for (int i = 0; i < 10000; ++i) declarations += QStringLiteral("\\DeclareSIUnit\\u%1{u}").arg(QChar(u'a' + i % 26)) + QString(i / 26 % 26 + 1, QLatin1Char('x'));
-    // Ten names at each of eight levels: 10^8 unit tokens if nothing stopped it.
-    QString wide = QStringLiteral("\\DeclareSIUnit\\ua{\\metre}");
-    for (char c = 'b'; c <= 'i'; ++c) wide += QStringLiteral("\\DeclareSIUnit\\u%1{%2}").arg(QChar(c)).arg(repeated(QStringLiteral("\\u") + QChar(c - 1), 10));
-    const struct {
-        const char *name;
-        QString input;
-        ParseOptions options;
-    } bombs[] = {
-        {"10,000 option keys", QStringLiteral("\\num[") + keys + QStringLiteral("]{1}"), appOptions()},
-        {"stray braces in options", QStringLiteral("\\num[a={,}b},c=}]{1}\\qty[}{]{1}{\\metre}") + repeated(QStringLiteral("\\si[{]{\\metre}"), 200), appOptions()},
-        {"8-deep self-reference", QStringLiteral("\\DeclareSIUnit\\u{\\u\\u}\\si{\\u}\\qty{1}{\\u\\u\\u}"), appOptions()},
-        {"10 names at 8 levels", wide + QStringLiteral("\\si{\\ui}") + repeated(QStringLiteral("\\qty{1}{\\ui\\ui}"), 100), appOptions()},
-        // 20,000 items, each with 10,000 metres: the text is cut off and the parse ends in the token limit.
-        {"a list of a long unit", wide + QStringLiteral("\\qtylist{") + repeated(QStringLiteral("1;"), 20000) + QStringLiteral("}{\\ue}"), appOptions()},
-        {"10,000 \\DeclareSIUnit", declarations, appOptions()},
-        {"100,000 digits", QStringLiteral("\\num{") + QString(100000, QLatin1Char('9')) + QStringLiteral("}"), appOptions()},
-        {"100,000 digits rounded", QStringLiteral("\\num[round-mode=figures,exponent-mode=scientific]{0.") + QString(100000, QLatin1Char('9')) + QStringLiteral("}"), appOptions()},
-        {"huge widths", QStringLiteral("\\num[minimum-integer-digits=2000000000]{1}\\num[round-mode=places,round-precision=-2000000000]{5}"
-                                       "\\num[exponent-mode=fixed]{1e999999999999}"), appOptions()},
-        {"\\dmat of 5,000 entries", QStringLiteral("\\dmat{") + repeated(QStringLiteral("a,"), 4999) + QStringLiteral("a}"), physicsOptions()},
-        {"\\xmat of a long entry", QStringLiteral("\\xmat*{") + QString(20000, QLatin1Char('x')) + QStringLiteral("}{256}{256}"), physicsOptions()},
-    };
-    for (const auto &b : bombs) {
+    for (const PackageBomb &b : packageBombs()) {
         std::optional<ParseResult> r;
         // Generous for unoptimised and sanitizer builds; the benchmark shows the real figures.
-        const qint64 ms = cpuMs([&] { r.emplace(parseLatex(b.input, b.options)); });
+        const qint64 ms = cpuMs([&] { r.emplace(parseLatex(b.input, b.physics ? physicsOptions() : appOptions())); });
         EXPECT_LT(ms, 1000) << b.name;
         ASSERT_TRUE(r) << b.name;
     }
@@ -82,8 +56,7 @@ TEST(PackageRobustness, BombsEndInBoundedTime)
 
 TEST(PackageRobustness, TheWideUnitStaysNamedAndTheListEndsInTheTokenLimit)
 {
-    QString wide = QStringLiteral("\\DeclareSIUnit\\ua{\\metre}");
-    for (char c = 'b'; c <= 'i'; ++c) wide += QStringLiteral("\\DeclareSIUnit\\u%1{%2}").arg(QChar(c)).arg(repeated(QStringLiteral("\\u") + QChar(c - 1), 10));
+    const QString wide = wideUnits();
     // A unit that stays named is written as its definition, here ten names of the level below.
     EXPECT_EQ(fully(wide + QStringLiteral("\\si{\\ui}"), appOptions()), tex(QLatin1Char('{') + repeated(QStringLiteral("\\uh"), 10) + QLatin1Char('}')));
     // 10^4 metres fit the allowance exactly; the unit tokens it took are charged as produced.

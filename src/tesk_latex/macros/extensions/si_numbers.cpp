@@ -38,13 +38,31 @@ bool SiNumber::isZero() const { return integer && onlyZeros(*integer) && (!decim
 
 QString normaliseNumber(const QString &text)
 {
-    static const QRegularExpression spacing(QStringLiteral("\\\\[,;:! ]|~|\\s"));
-    QString s = text;
-    s.remove(spacing);
-    const char16_t *const pairs[][2] = {{u"\u2212", u"-"},    {u"+-", u"\\pm"},     {u"\u00B1", u"\\pm"}, {u"-+", u"\\mp"},
-                                        {u"\u2213", u"\\mp"}, {u"<=", u"\\leq"},    {u"\u2264", u"\\leq"}, {u">=", u"\\geq"},
-                                        {u"\u2265", u"\\geq"}, {u"<<", u"\\ll"},    {u">>", u"\\gg"},     {u"\u2248", u"\\approx"}};
-    for (const auto &p : pairs) s.replace(QString::fromUtf16(p[0]), QString::fromUtf16(p[1]));
+    // TeX spacing commands ("\,", "\;", "\:", "\!", "\ "), ties and white space go.
+    QString s;
+    s.reserve(text.size());
+    bool symbols = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\\') && i + 1 < text.size() && QStringView(u",;:! ").contains(text[i + 1])) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('~') || c.isSpace()) continue;
+        const char16_t u = c.unicode();
+        symbols = symbols || u == u'-' || u == u'+' || u == u'<' || u == u'>' || u >= 0x00B1;
+        s += c;
+    }
+    if (!symbols) return s;
+    // Then the spellings of signs and relations, each replaced everywhere, in this order.
+    static const std::pair<QString, QString> pairs[] = {
+        {QStringLiteral("\u2212"), QStringLiteral("-")},    {QStringLiteral("+-"), QStringLiteral("\\pm")},     {QStringLiteral("\u00B1"), QStringLiteral("\\pm")},
+        {QStringLiteral("-+"), QStringLiteral("\\mp")},     {QStringLiteral("\u2213"), QStringLiteral("\\mp")}, {QStringLiteral("<="), QStringLiteral("\\leq")},
+        {QStringLiteral("\u2264"), QStringLiteral("\\leq")}, {QStringLiteral(">="), QStringLiteral("\\geq")},    {QStringLiteral("\u2265"), QStringLiteral("\\geq")},
+        {QStringLiteral("<<"), QStringLiteral("\\ll")},     {QStringLiteral(">>"), QStringLiteral("\\gg")},     {QStringLiteral("\u2248"), QStringLiteral("\\approx")},
+    };
+    for (const auto &[from, to] : pairs)
+        if (s.contains(from)) s.replace(from, to);
     return s;
 }
 

@@ -439,7 +439,6 @@ QString macroUnits(const QStringList &tokens, const SiOptions &o, double multipl
 QString literal(const QString &text, const SiOptions &o, UnitExpansion &expansion)
 {
     static const QRegularExpression power(QStringLiteral("\\^\\s*(\\{[^}]*\\}|[-+\u2212]?\\d+)"));
-    static const QRegularExpression letter(QStringLiteral("[A-Za-z\u00B5\u03A9\u00C5\u00B0]"));
     const QString f = o[QStringLiteral("unit-font-command")];
     const QString product = o[QStringLiteral("inter-unit-product")];
     QString out, run;
@@ -452,7 +451,7 @@ QString literal(const QString &text, const SiOptions &o, UnitExpansion &expansio
     for (qsizetype i = 0; i < n;) {
         if (o.work && o.work->full(out.size())) break;
         const QChar c = text[i];
-        if (letter.match(QString(c)).hasMatch()) {
+        if (isAsciiLetter(c) || c == QChar(0x00B5) || c == QChar(0x03A9) || c == QChar(0x00C5) || c == QChar(0x00B0)) {
             run += c;
             ++i;
         } else if (c == QLatin1Char('^')) {

@@ -7,6 +7,7 @@
 
 #include "tesk_latex/macros/extensions/args.h"
 #include "tesk_latex/macros/extensions/physics.h"
+#include "tesk_latex/lexer/lexer.h"
 
 #include <QRegularExpression>
 
@@ -73,7 +74,11 @@ TokenList siCall(MacroExpander &x, const Token &t, int n, const SiHandler &handl
     // The user units a command expanded count against the token budget like produced tokens.
     if (work.unitTokensExpanded > 0) x.chargeTokens(work.unitTokensExpanded, t);
     if (work.overflow || body.size() > work.textCap) x.chargeTokens(qint64(x.limits().maxTokens) + 1, t);
-    return out(t, end, Parts(QStringLiteral("{") + body + (missing ? QString() : QStringLiteral("}"))));
+    // Each number makes a text of its own: lexed directly, not kept in the cache of fixed texts.
+    TokenList tokens = tokenize(QStringLiteral("{") + body + (missing ? QString() : QStringLiteral("}")));
+    const SourceSpan span(t.span.start, std::max(t.span.end, end));
+    for (Token &tok : tokens) tok.span = span;
+    return tokens;
 }
 
 MacroPtr si(int n, SiHandler handler, bool preUnit = false)
