@@ -18,27 +18,20 @@ const OrderedMacros &chemistryCommands()
     return none;
 }
 
-QString extensionKey(const ParseOptions &options)
-{
-    QStringList names;
-    for (LatexExtension e : {LatexExtension::mhchem, LatexExtension::siunitx, LatexExtension::physics})
-        if (options.extensions.contains(e)) names << name(e);
-    auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
-    return names.join(QLatin1Char(',')) + QLatin1Char(';') + flag(options.physics.a) + QLatin1Char(',') + flag(options.physics.b) + QLatin1Char(',')
-         + flag(options.physics.c);
-}
-
 } // namespace pkg
 
 MacroMapPtr extensionMacros(const ParseOptions &options)
 {
     // One fixed map per key for the whole process: the macro table caches its merged lower
     // layers by the identity of the maps, so every parse with the same options shares one.
+    // The key's six parts (three extensions, three flags) index the cache directly.
+    const int index = (options.extensions.contains(LatexExtension::mhchem) ? 1 : 0) | (options.extensions.contains(LatexExtension::siunitx) ? 2 : 0)
+                    | (options.extensions.contains(LatexExtension::physics) ? 4 : 0) | (options.physics.a ? 8 : 0) | (options.physics.b ? 16 : 0)
+                    | (options.physics.c ? 32 : 0);
     static std::mutex lock;
-    static QHash<QString, MacroMapPtr> cache;
-    const QString key = pkg::extensionKey(options);
+    static MacroMapPtr cache[64];
     std::lock_guard<std::mutex> g(lock);
-    if (auto it = cache.constFind(key); it != cache.cend()) return *it;
+    if (cache[index]) return cache[index];
     MacroHash map;
     auto add = [&map](const OrderedMacros &m) {
         for (auto it = m.entries.cbegin(); it != m.entries.cend(); ++it) map.insert(it.key(), it.value());
@@ -47,9 +40,8 @@ MacroMapPtr extensionMacros(const ParseOptions &options)
     if (options.extensions.contains(LatexExtension::siunitx)) add(pkg::siunitxCommands());
     // With physics on, its \qty replaces the SI dispatcher.
     if (options.extensions.contains(LatexExtension::physics)) add(pkg::physicsFor(options.physics));
-    MacroMapPtr layer = fixedMacros(std::move(map));
-    cache.insert(key, layer);
-    return layer;
+    cache[index] = fixedMacros(std::move(map));
+    return cache[index];
 }
 
 const OrderedMacros &fallbackMacros()

@@ -33,9 +33,6 @@ std::optional<LatexColor> definedColor(const MacroTable &table, const QString &n
 namespace pkg {
 // The chemistry commands (empty until they are written).
 const OrderedMacros &chemistryCommands();
-// The layer's cache key: the enabled extensions in the order mhchem, siunitx, physics
-// joined by ",", then ";" and the three physics flags ("mhchem,siunitx;true,false,false").
-QString extensionKey(const ParseOptions &options);
 } // namespace pkg
 
 } // namespace tesk::latex

@@ -164,7 +164,8 @@ public:
 
     std::optional<QStringList> expand(const QString &text, int depth, bool inUser = false)
     {
-        const QStringList &toks = tokens(text);
+        // A copy (shared data): expanding further may grow the table the list lives in.
+        const QStringList toks = tokens(text);
         QStringList out;
         for (qsizetype i = 0; i < toks.size(); ++i) {
             const QString &t = toks[i];
