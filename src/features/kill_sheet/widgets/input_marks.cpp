@@ -54,16 +54,19 @@ void apply(QWidget* root, const QHash<QString, QString>& marks) {
       clear(f);
     }
   }
-  // Value boxes of the cards: "<card>/<box>".
-  for (auto* box : root->findChildren<QFrame*>(QString(), Qt::FindChildrenRecursively)) {
-    if (!box->objectName().startsWith(QLatin1String("box_"))) continue;
+  // Value boxes of the cards: "<card>/<box>", the card being the nearest named ancestor
+  // that makes the key.
+  for (auto* box : root->findChildren<QFrame*>()) {
+    if (box->objectName().isEmpty()) continue;
     QString key;
-    for (QWidget* up = box->parentWidget(); up && up != root; up = up->parentWidget())
-      if (!up->objectName().isEmpty() && marks.contains(up->objectName() + QLatin1Char('/') + box->objectName())) {
-        key = up->objectName() + QLatin1Char('/') + box->objectName();
+    for (QWidget* up = box->parentWidget(); up && up != root->parentWidget(); up = up->parentWidget()) {
+      const QString k = up->objectName() + QLatin1Char('/') + box->objectName();
+      if (!up->objectName().isEmpty() && left.contains(k)) {
+        key = k;
         break;
       }
-    if (!key.isEmpty()) mark(box, marks.value(key));
+    }
+    if (!key.isEmpty()) mark(box, left.value(key));
     else if (field_marks::isMarkedInvalid(box)) clear(box);
   }
 }

@@ -303,13 +303,22 @@ QWidget* AdvancedAnnularSectionWidget::totals() {
                           box, QStringLiteral("font-size: 12px; font-weight: 600;"), QStringLiteral("totals_weight")));
   v->addLayout(head);
   auto* row = new QHBoxLayout;
-  row->addWidget(infoCol(l.exVolume(), UnitText::volume(calc.totalAnnularVolume()), QStringLiteral("totals_volume"), box), 1);
+  // What an entry that is no usable value leaves not computed shows "—", as in the results.
+  const KillGaps g = calc.gaps();
+  const QString dash = QStringLiteral("\u2014");
+  const bool strokes = !g.annulus && !g.strokes && calc.activePumpOutput() > 0;
+  const bool minutes = !g.annulus && !g.times && calc.totalFlowRate() > 0;
+  row->addWidget(infoCol(l.exVolume(), g.annulus ? dash : UnitText::volume(calc.totalAnnularVolume()),
+                         QStringLiteral("totals_volume"), box),
+                 1);
   row->addWidget(infoCol(l.ksStrokesHeader(),
-                         QString::number(killmath::toCount(killmath::nearest(calc.totalAnnularStrokes()))) +
-                             QStringLiteral(" stks"),
+                         strokes ? QString::number(killmath::toCount(killmath::nearest(calc.totalAnnularStrokes()))) +
+                                       QStringLiteral(" stks")
+                                 : dash,
                          QStringLiteral("totals_strokes"), box),
                  1);
-  row->addWidget(infoCol(l.exTime(), killmath::fixed(killmath::fin(calc.totalAnnularTime()), 1) + QStringLiteral(" min"),
+  row->addWidget(infoCol(l.exTime(),
+                         minutes ? killmath::fixed(killmath::fin(calc.totalAnnularTime()), 1) + QStringLiteral(" min") : dash,
                          QStringLiteral("totals_time"), box),
                  1);
   v->addLayout(row);

@@ -280,12 +280,18 @@ SectionTotalsWidget::SectionTotalsWidget(double totalLengthFt, double totalVolum
     col->addWidget(v);
     return col;
   };
-  row->addLayout(item(lengthLabel, UnitText::api(QStringLiteral("ft"), 0, totalLengthFt), QStringLiteral("totals_length")), 1);
+  // A total that an entry which is no usable value leaves not computed comes as NaN: "—".
+  const QString dash = QStringLiteral("\u2014");
+  row->addLayout(item(lengthLabel, std::isnan(totalLengthFt) ? dash : UnitText::api(QStringLiteral("ft"), 0, totalLengthFt),
+                      QStringLiteral("totals_length")),
+                 1);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::VLine);
   line->setStyleSheet(QStringLiteral("color: %1;").arg(outline().name()));
   row->addWidget(line);
-  row->addLayout(item(volumeLabel, UnitText::volume(totalVolumeBbl), QStringLiteral("totals_volume")), 1);
+  row->addLayout(item(volumeLabel, std::isnan(totalVolumeBbl) ? dash : UnitText::volume(totalVolumeBbl),
+                      QStringLiteral("totals_volume")),
+                 1);
 }
 
 StringLengthIndicator::StringLengthIndicator(double stringLengthFt, double wellDepthFt, QWidget* parent)
