@@ -50,11 +50,15 @@ LiteCalculations::Scan LiteCalculations::scan() const {
   }
   for (const auto& a : s_.annulars)
     if (a.isGenerated && geometry) g.annulus = true;
+  // An interval's length and capacity are the crew's to type: one not typed yet adds
+  // nothing (the interval waits for it); one typed that is no usable value is named.
   for (int i = 0; i < s_.annulars.size(); ++i) {
     const auto& a = s_.annulars[i];
-    g.annulus |= !killinputs::check(is, depthOf(a.length), Field::annularLength, i, a.itemType);
-    g.annulus |= !killinputs::check(is, quantity::positive(a.capacity.value_or(QString()), UnitKind::capacity),
-                                    Field::annularCapacity, i, a.itemType);
+    if (!quantity::isBlank(a.length))
+      g.annulus |= !killinputs::check(is, depthOf(a.length), Field::annularLength, i, a.itemType);
+    if (a.capacity && !quantity::isBlank(*a.capacity))
+      g.annulus |= !killinputs::check(is, quantity::positive(*a.capacity, UnitKind::capacity), Field::annularCapacity, i,
+                                      a.itemType);
   }
   if (const auto* p = activePump()) {
     const int i = static_cast<int>(p - s_.mudPumps.constData());
