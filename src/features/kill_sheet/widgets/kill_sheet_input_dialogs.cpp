@@ -578,7 +578,6 @@ void SurfaceMudPumpDialog::removeReading(int i) {
 }
 
 void SurfaceMudPumpDialog::confirm() {
-  if (calculating_ && !AdvancedInputDialogs::markEfficiency(this, efficiency_->text())) return;
   if (addPending()) {
     spm_->clear();
     pressure_->setText(QString());

@@ -390,7 +390,6 @@ void MudPumpDialog::addPending(bool clear) {
 }
 
 void MudPumpDialog::confirm() {
-  if (calculating_ && !AdvancedInputDialogs::markEfficiency(this, efficiency_->text())) return;
   addPending(false);
   if (readings_.isEmpty()) {
     warning_ = true;
