@@ -3,7 +3,11 @@
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 
+#include <QByteArray>
+
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 namespace quantity {
 
@@ -12,7 +16,7 @@ double limitOf(UnitKind kind) {
     case UnitKind::length: return 1.0e6;      // ft
     case UnitKind::size: return 1000;         // in
     case UnitKind::pressure: return 1.0e6;    // psi
-    case UnitKind::mudWeight: return 1000;    // ppg
+    case UnitKind::mudWeight: return 1.0e4;   // ppg
     case UnitKind::gradient: return 100;      // psi/ft
     case UnitKind::volume: return 1.0e8;      // bbl
     case UnitKind::capacity: return 100;      // bbl/ft
@@ -46,14 +50,29 @@ Reading readWithin(const QString& text, std::optional<double> raw, double limit)
 // A text with an infinite value ("1e400", "1/0") is out of range; one that reads as no
 // number at all is unreadable. UnitText::readStored drops the infinite ones of a marked
 // text, so the plain number of the text is asked again for them.
+// A plain decimal number past the double range ("1e400"), which the number reader gives
+// no value for: infinite here, so that it reads as out of range rather than as no number.
+std::optional<double> overflowOf(const QString& text) {
+  const QByteArray t = text.trimmed().toLatin1();
+  if (t.isEmpty() || t.contains('\0')) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(t.constData(), &end);
+  if (end != t.constData() + t.size() || std::isfinite(v)) return std::nullopt;
+  // "inf" and "nan" spelt out are words, not numbers.
+  for (char c : t)
+    if (std::isalpha(static_cast<unsigned char>(c)) && c != 'e' && c != 'E') return std::nullopt;
+  return v;
+}
+
 std::optional<double> rawOf(const QString& text, std::optional<UnitKind> kind) {
   if (kind) {
     if (auto v = UnitText::readStored(text, *kind)) return v;
     if (UnitText::hasForeignMark(text, *kind)) return std::nullopt;
     if (auto v = NumberParser::parse(text); v && !std::isfinite(*v)) return v;
-    return std::nullopt;
+    return overflowOf(text);
   }
-  return NumberParser::parse(text);
+  if (auto v = NumberParser::parse(text)) return v;
+  return overflowOf(text);
 }
 
 Reading abovePositive(Reading r) {
