@@ -314,7 +314,7 @@ TEST(InvalidEntries, TheLineNamesTheComponentAndWhy) {
   EXPECT_EQ(killinputs::english(advanced(Entry::pipeLength, "abc").invalid[0]),
             QString::fromUtf8("Drill Pipe #1 \u2014 Length: not a number"));
   EXPECT_EQ(killinputs::english(advanced(Entry::pumpOutput, "1e400").invalid[0]),
-            QString::fromUtf8("MP 1 #1 \u2014 Pump output: beyond what this value can be"));
+            QString::fromUtf8("MP 1 \u2014 Pump output: beyond what this value can be"));
   EXPECT_EQ(killinputs::english(surface(Entry::shoeTvd, "-12.5").invalid[0]), "Shoe TVD: must be above 0");
 }
 

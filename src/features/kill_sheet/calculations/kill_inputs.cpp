@@ -55,9 +55,12 @@ QString problemText(const AppLocalizations& l, quantity::Problem p) {
 QString text(const AppLocalizations& l, const KillInputIssue& i) {
   QString entry = fieldText(l, i.field);
   if (!isSheetEntry(i.field)) {
-    QString item = i.item.trimmed();
-    if (item.isEmpty()) item = (i.field == Field::pumpOutput || i.field == Field::pumpRate) ? l.ksMudPump() : QStringLiteral("#");
-    entry = l.ksIssueInList(item, QString::number(i.index + 1), entry);
+    const bool pump = i.field == Field::pumpOutput || i.field == Field::pumpRate;
+    const QString item = i.item.trimmed();
+    // A named pump is known by its name; a record by its type and its place in the list.
+    if (pump && !item.isEmpty()) entry = l.ksIssueNamed(item, entry);
+    else entry = l.ksIssueInList(item.isEmpty() ? (pump ? l.ksMudPump() : QStringLiteral("#")) : item,
+                                 QString::number(i.index + 1), entry);
   }
   const QString line = l.ksIssueLine(entry, problemText(l, i.problem));
   if (!i.standIn) return line;

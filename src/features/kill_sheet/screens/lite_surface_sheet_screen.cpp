@@ -867,8 +867,9 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_maasp"), l.ksMaasp(), QStringLiteral("psi"), 0,
                                            calc.maasp(), false, false, gap, gaps.shoe}));
     if (!s.lotPressure.isEmpty() && !s.shoeTestMw.isEmpty())
-      f->addWidget(valueRow(p, fs, QStringLiteral("lite_fs_fracPressure"), l.ksCalcFracPressure(), QStringLiteral("psi"),
-                            0, calc.calculatedFracturePressure(), false, false, gap));
+      f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_fracPressure"), l.ksCalcFracPressure(),
+                                             QStringLiteral("psi"), 0, calc.calculatedFracturePressure(), false, false, gap,
+                                             gaps.shoe}));
     w->addWidget(fs);
   }
 
@@ -1316,19 +1317,19 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       nv->addLayout(head);
       nv->addWidget(label(l.ksFillFields(), notice, QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
       for (const QString& m : missing_) {
-        auto* line = label(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped(), notice,
+        auto* line = label(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()), notice,
                            QStringLiteral("color: %1;").arg(on.name()));
         line->setObjectName(QStringLiteral("missing_item"));
         nv->addWidget(line);
       }
       for (const QString& m : invalidLines) {
-        auto* line = label(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped(), notice,
+        auto* line = label(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped()), notice,
                            QStringLiteral("color: %1;").arg(on.name()));
         line->setObjectName(QStringLiteral("invalid_item"));
         nv->addWidget(line);
       }
       if (!invalidLines.isEmpty())
-        nv->addWidget(label(l.ksNotComputedNote(), notice, QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
+        nv->addWidget(label(SizeText::readingSide(l.ksNotComputedNote()), notice, QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
       f->addWidget(notice);
     }
     auto sub = [&](const QString& text) {

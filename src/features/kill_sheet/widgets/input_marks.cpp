@@ -20,8 +20,12 @@ void giveInvalidLook(QWidget* w) {
   const QColor error = ColorScheme::or_(schemeInForce().error, QColor(0xB3, 0x26, 0x1E));
   const QString selector = qobject_cast<QLineEdit*>(w) ? QStringLiteral("QLineEdit")
                                                        : QStringLiteral("QFrame#") + w->objectName();
-  w->setStyleSheet(w->styleSheet() + QStringLiteral("\n%1[invalid=\"true\"] { border: 2px solid %2; }")
-                                         .arg(selector, error.name(QColor::HexArgb)));
+  // A thicker border in the error colour over a tint of it: a field that is only required
+  // (a thin error border on some sheets) still reads apart from one that holds no value.
+  QColor tint = error;
+  tint.setAlpha(26);
+  w->setStyleSheet(w->styleSheet() + QStringLiteral("\n%1[invalid=\"true\"] { border: 2px solid %2; background: %3; }")
+                                         .arg(selector, error.name(QColor::HexArgb), tint.name(QColor::HexArgb)));
   w->setProperty(kRuleMark, true);
 }
 

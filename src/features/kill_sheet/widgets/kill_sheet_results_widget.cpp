@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
+#include "core/utils/size_text.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/flow_layout.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
@@ -169,12 +170,12 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     };
     line(l.ksMissingData(), "title", QStringLiteral("font-size: 16px; font-weight: 700; color: %1;"));
     for (const QString& m : missing)
-      line(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped(), "missing_item",
+      line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()), "missing_item",
            QStringLiteral("color: %1;"));
     for (const KillInputIssue& i : invalid)
-      line(QStringLiteral("<b>\u2022 </b>") + killinputs::text(l, i).toHtmlEscaped(), "invalid_item",
+      line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killinputs::text(l, i).toHtmlEscaped()), "invalid_item",
            QStringLiteral("color: %1;"));
-    if (!invalid.isEmpty()) line(l.ksNotComputedNote(), "note", QStringLiteral("font-size: 12px; color: %1;"));
+    if (!invalid.isEmpty()) line(SizeText::readingSide(l.ksNotComputedNote()), "note", QStringLiteral("font-size: 12px; color: %1;"));
     v->addWidget(warn);
     v->addSpacing(16);
   }

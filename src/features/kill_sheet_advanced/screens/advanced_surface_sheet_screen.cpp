@@ -668,7 +668,7 @@ void AdvancedSurfaceSheetScreen::rebuildLive() {
   // A typed depth that is no depth, and the one the well geometry gives in its place.
   for (const KillInputIssue& i : calc.invalidInputs()) {
     if (!i.standIn) continue;
-    auto* note = text(killinputs::text(l, i), live_, QStringLiteral("font-size: 12px; color: %1;").arg(orange().name()));
+    auto* note = text(SizeText::readingSide(killinputs::text(l, i)), live_, QStringLiteral("font-size: 12px; color: %1;").arg(orange().name()));
     note->setObjectName(QStringLiteral("advanced_stand_in_note"));
     liveLayout_->addWidget(note);
   }
@@ -768,18 +768,18 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
     wv->addWidget(text(l.ksMissingData(), warn, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())));
     wv->addWidget(text(l.ksFillFields(), warn, QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
     for (const QString& m : missing_) {
-      auto* line = text(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped(), warn,
+      auto* line = text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()), warn,
                         QStringLiteral("color: %1;").arg(on.name()));
       line->setObjectName(QStringLiteral("missing_item"));
       wv->addWidget(line);
     }
     for (const QString& m : invalidLines) {
-      auto* line = text(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped(), warn, QStringLiteral("color: %1;").arg(on.name()));
+      auto* line = text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped()), warn, QStringLiteral("color: %1;").arg(on.name()));
       line->setObjectName(QStringLiteral("invalid_item"));
       wv->addWidget(line);
     }
     if (!invalidLines.isEmpty())
-      wv->addWidget(text(l.ksNotComputedNote(), warn, QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
+      wv->addWidget(text(SizeText::readingSide(l.ksNotComputedNote()), warn, QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
     f->addWidget(warn);
   }
   auto sub = [&](const QString& t) {

@@ -128,8 +128,9 @@ void AdvancedAnnularSectionWidget::rebuild(bool force) {
   const QColor teal = accent(AppAccent::teal);
   QLabel* badge = nullptr;
   if (!s.annulars.isEmpty()) {
-    badge = label(SizeText::ltr(UnitText::volume(controller_->calc().totalAnnularVolume())), nullptr, {},
-                  QStringLiteral("annular_badge"));
+    const AdvancedCalculations calc = controller_->calc();
+    badge = label(calc.gaps().annulus ? QStringLiteral("\u2014") : SizeText::ltr(UnitText::volume(calc.totalAnnularVolume())),
+                  nullptr, {}, QStringLiteral("annular_badge"));
     badge->setStyleSheet(QStringLiteral("QLabel#annular_badge { background: %1; color: %2; border-radius: 10px;"
                                         " padding: 2px 10px; font-size: 12px; font-weight: 700; }")
                              .arg(withOpacity(teal, 15).name(QColor::HexArgb), teal.name()));

@@ -824,7 +824,7 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     head->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(on.name()));
     wv->addWidget(head);
     for (const InvalidInput& i : shownInvalid_) {
-      auto* line = new QLabel(QStringLiteral("<b>\u2022 </b>") + invalidInputText(l, i).toHtmlEscaped(), warn);
+      auto* line = new QLabel(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + invalidInputText(l, i).toHtmlEscaped()), warn);
       line->setObjectName(QStringLiteral("invalid_item"));
       line->setWordWrap(true);
       line->setStyleSheet(QStringLiteral("color: %1;").arg(on.name()));

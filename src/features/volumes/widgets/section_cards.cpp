@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
+#include "core/utils/quantity_input.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/section_type_sheet.h"
@@ -247,7 +248,10 @@ StringComponentCard::StringComponentCard(const StringComponentModel& c, std::fun
   const double length = c.lengthValue();
   const double cap = finiteOr0(c.capacityPerFt()), disp = finiteOr0(c.displacementPerFt());
   if (QWidget* tags = factorTags(c, cap, disp, length, this)) inner->addWidget(tags);
-  auto* footer = cardFooter(QString(), UnitText::volume(finiteOr0(cap * length)), color, this);
+  // A length that is no length gives no capacity (not the volume of -12.5 ft): "—".
+  const bool measured = quantity::positive(c.length, UnitKind::length).usable();
+  auto* footer = cardFooter(QString(), measured ? UnitText::volume(finiteOr0(cap * length)) : QStringLiteral("\u2014"), color,
+                            this);
   col->addWidget(footer);
   auto* lengthLabel = static_cast<CutLabel*>(lengthBox->findChild<QLabel*>(QStringLiteral("label")));
   auto* footerLabel = footer->findChild<QLabel*>(QStringLiteral("label"));
