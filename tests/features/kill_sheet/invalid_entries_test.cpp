@@ -10,6 +10,8 @@
 #include "features/kill_sheet/calculations/lite_calculations.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
+#include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -433,6 +435,18 @@ TEST(InvalidEntries, TheClassicStringIsEnteredFromTheSurfaceToTheBit) {
   EXPECT_NEAR(k.annularVolumeOpenHole(), 115.32, 0.005);
   EXPECT_NEAR(k.annularVolume(), casingAnnulus + openHole, 1e-9);
   EXPECT_NEAR(k.stringVolume(), pipeCapacity(3.826) * 5400 + pipeCapacity(2.25) * 600, 1e-9);
+}
+
+// A pump is never more than full: an efficiency above 100 % (or not above 0) gives no
+// output, where 150 % gave 0.1848 bbl/stk and was saved. Empty counts as 100 %.
+TEST(InvalidEntries, AnEfficiencyAbove100PercentGivesNoOutput) {
+  for (const char* e : {"150", "100.5", "0", "-5"}) {
+    EXPECT_FALSE(AdvancedInputDialogs::efficiencyInRange(e)) << e;
+    EXPECT_FALSE(AdvancedInputDialogs::calculateOutput(6.5, 12, e)) << e;
+    EXPECT_FALSE(KillSheetInputDialogs::calculateOutput("6.5", "12", e)) << e;
+  }
+  for (const char* e : {"100", "97", ""}) EXPECT_TRUE(AdvancedInputDialogs::efficiencyInRange(e)) << e;
+  EXPECT_EQ(KillSheetInputDialogs::calculateOutput("6.5", "12", "100"), QString("0.1232"));
 }
 
 }  // namespace
