@@ -58,9 +58,11 @@ class BoardCanvas : public QWidget {
     gesture_ = Gesture::pending;
     resizing_ = false;
     tank_.reset();
+    view_->held_.reset();
     if (auto id = view_->_tankAt(press_)) {
       tank_ = id;
       view_->_bringToFront(*id);
+      view_->held_ = id;
       if (view_->options_.mode == BoardInteractionMode::edit) {
         const QRectF card = view_->cardOnCanvas(*id);
         const double s = view_->transform_->scale();
@@ -104,6 +106,8 @@ class BoardCanvas : public QWidget {
     if (e->button() != Qt::LeftButton) return;
     const Gesture g = gesture_;
     gesture_ = Gesture::none;
+    // The entry is snapped and handed to the controller below; from here on it follows the model.
+    view_->held_.reset();
     QPointer<MudTankBoardView> view(view_);
     switch (g) {
       case Gesture::move:
@@ -280,6 +284,7 @@ void MudTankBoardView::_syncFromTanks(const QList<MudTank>& tanks) {
   zOrder_.erase(std::remove_if(zOrder_.begin(), zOrder_.end(), [&](const QString& id) { return !ids.contains(id); }),
                 zOrder_.end());
   if (active_ && !ids.contains(*active_)) active_.reset();
+  if (held_ && !ids.contains(*held_)) held_.reset();
   for (int i = 0; i < tanks.size(); ++i) {
     const MudTank& t = tanks[i];
     LocalRect target;
@@ -291,7 +296,7 @@ void MudTankBoardView::_syncFromTanks(const QList<MudTank>& tanks) {
     }
     auto it = rects_.find(t.id);
     if (it == rects_.end()) rects_.insert(t.id, target);
-    else if (!active_ || *active_ != t.id) *it = target;
+    else if (!held_ || *held_ != t.id) *it = target;
     if (!zOrder_.contains(t.id)) zOrder_ << t.id;
   }
 }

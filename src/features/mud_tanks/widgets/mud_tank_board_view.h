@@ -138,7 +138,12 @@ class MudTankBoardView : public QWidget {
   QHash<QString, LocalRect> rects_;
   mutable QHash<QString, CardImage> cardImages_;
   QStringList zOrder_;
+  // The tank last pressed: outlined, and the one the auto-scroll carries.
   std::optional<QString> active_;
+  // The tank under the pointer while a button is held on it: a change of the model leaves
+  // its rectangle alone meanwhile. Only then: a tank that stays selected after a tap or a
+  // resize follows every later change, such as a layout saved in the full-screen editor.
+  std::optional<QString> held_;
   double W_ = 4800;
   double H_ = 3600;
   bool layoutChecked_ = false;
