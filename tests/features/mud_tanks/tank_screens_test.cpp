@@ -1,4 +1,7 @@
+#include "core/l10n/app_strings.h"
 #include "core/units/unit_table.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/number_field.h"
 #include "fakes/screen_shots.h"
@@ -248,6 +251,44 @@ TEST_F(TankScreens, ListCreatesRenamesAndDeletesSystems) {
   finish(controller->idle());
   EXPECT_TRUE(controller->systems().isEmpty());
   EXPECT_TRUE(part("systems_empty"));
+}
+
+TEST_F(TankScreens, TheListSaysWhenNoTankIsActive) {
+  make();
+  const QString id = addSystem("Pit system");
+  addTank(id, "Pit 1", 28.5, 50);
+  MudTank two = addTank(id, "Pit 2", 21.375, 70);
+  // The window's catalogue, as the shell gives it.
+  l10n::LocalizationScope::install(&host->window, &AppStrings::english());
+  push(new MudTankListScreen(scope()));
+  auto subtitle = [&] {
+    auto* row = part("system_row_" + id);
+    return row ? row->findChild<QLabel*>("system_subtitle")->text() : QString();
+  };
+  // 120 bbl in the tanks, none of them active: no 0 that reads as empty tanks.
+  EXPECT_EQ(subtitle(), QString::fromUtf8("2 Tanks • No active tanks"));
+
+  // One marked active: its volume is the active figure.
+  two = stored(id, two.id);
+  two.isActive = true;
+  finish(controller->updateTank(id, two));
+  flush();
+  EXPECT_EQ(subtitle(), QString::fromUtf8("2 Tanks • 70.00 bbls Active"));
+
+  // In Arabic the row says it in Arabic, and follows a change of language while shown.
+  two.isActive = false;
+  finish(controller->updateTank(id, two));
+  flush();
+  AppStrings::load(QLocale("ar")).waitForFinished();
+  const AppLocalizations& ar = AppStrings::of(QLocale("ar"));
+  l10n::LocalizationScope::install(&host->window, &ar);
+  flush();
+  EXPECT_EQ(subtitle(), ar.mudTankSystemNoActiveTanks(2));
+  EXPECT_TRUE(subtitle().contains(QString::fromUtf8("لا خزانات نشطة"))) << subtitle().toStdString();
+  EXPECT_EQ(MudTankListScreen::subtitleOf(system(), ar), QString::fromUtf8("خزانان • لا خزانات نشطة"));
+  l10n::LocalizationScope::install(&host->window, &AppStrings::english());
+  flush();
+  EXPECT_EQ(subtitle(), QString::fromUtf8("2 Tanks • No active tanks"));
 }
 
 TEST_F(TankScreens, ListOpensTheSystemPage) {
