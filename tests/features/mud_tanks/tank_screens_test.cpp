@@ -979,6 +979,38 @@ TEST_F(BoardEditor, ALayoutSavedInTheEditorIsTheOneTheSystemPageDraws) {
   EXPECT_FALSE(preview->cardOnCanvas(one.id).intersects(preview->cardOnCanvas(two.id)));
 }
 
+TEST_F(BoardEditor, ThePreviewDrawsItsCardsAtTheirSizeOnScreen) {
+  make();
+  if (settings->displayMode() != TankDisplayMode::board) settings->toggleDisplayMode();
+  const QString id = addSystem();
+  QList<MudTank> tanks;
+  for (const char* n : {"Pit 1", "Pit 2", "Pit 3", "Pit 4"}) tanks << addTank(id, n, 20, 60);
+  host->window.resize(1380, 860);
+  host->nav->resize(1380, 860);
+  auto* screen = push(new MudTankSystemScreen(scope(), id));
+  MudTankBoardView* preview = screen->board();
+  ASSERT_TRUE(preview);
+  // Four tanks side by side: the preview zooms out to show them all, yet its cards keep
+  // their type at its size, and their icons where they are drawn.
+  ASSERT_LT(preview->transform()->scale(), 0.8);
+  EXPECT_DOUBLE_EQ(preview->cardScale(), 1);
+  const QRectF card = preview->cardOnCanvas(tanks[2].id);
+  ASSERT_GE(card.height(), 110) << "tall enough for the header";
+  const QPointF eye = card.topLeft() + QPointF(20, 20);
+  mouse(preview->canvas(), QEvent::MouseButtonPress, eye);
+  mouse(preview->canvas(), QEvent::MouseButtonRelease, eye);
+  flush();
+  EXPECT_TRUE(qobject_cast<FullTankScreen*>(host->nav->top()->widget())) << "the eye opened the tank";
+
+  // The full-screen board scales the cards with its zoom.
+  host->nav->maybePop();
+  flush();
+  click("board_open_fullscreen");
+  auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(host->nav->top()->widget());
+  ASSERT_TRUE(e && e->board());
+  EXPECT_DOUBLE_EQ(e->board()->cardScale(), e->transform()->scale());
+}
+
 // ---- pictures for a person to look at ----
 
 TEST_F(BoardEditor, Pictures) {
@@ -1124,4 +1156,36 @@ TEST_F(BoardEditor, TwoPitPictures) {
                  }),
                  size);
   controller->rollbackDraft(id);
+
+  // One pit active; silos of both kinds at a fifth of their volume, on the grid display.
+  MudTank two = system().tanks[1];
+  two.isActive = true;
+  finish(controller->updateTank(id, two));
+  shots::capture("pits-list-active", page([&](QWidget*) { return new MudTankListScreen(scope()); }), QSize(900, 300));
+  MudTank upright = MudTank::create("Barite silo", TankShape::verticalSilo);
+  upright.diameter = 10;
+  upright.depth = 20;
+  upright.capacityPerFt = tankgeometry::verticalSiloCapacityPerFt(10);
+  upright.currentVolume = upright.capacityPerFt * 4;
+  MudTank lying = MudTank::create("Lying silo", TankShape::horizontalSilo);
+  lying.diameter = 8;
+  lying.length = 20;
+  lying.depth = 8;
+  lying.capacityPerFt = tankgeometry::horizontalSiloCapacityPerFt(8, 20);
+  lying.currentVolume = 35.00501;  // 2 ft of 8
+  finish(controller->addTankToSystem(id, upright));
+  finish(controller->addTankToSystem(id, lying));
+  finish(controller->idle());
+  settings->toggleDisplayMode();
+  shots::capture("pits-grid", page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, [](QWidget* top) {
+                   if (auto* s = top->findChild<QScrollArea*>("system_scroll"))
+                     if (auto* g = top->findChild<QWidget*>("tank_grid")) s->ensureWidgetVisible(g, 0, 0);
+                 }),
+                 QSize(1380, 860));
+  settings->toggleDisplayMode();
+  shots::capture("pits-system-four", page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, [](QWidget* top) {
+                   if (auto* s = top->findChild<QScrollArea*>("system_scroll"))
+                     if (auto* b = top->findChild<QWidget*>("board_preview")) s->ensureWidgetVisible(b, 0, 0);
+                 }),
+                 QSize(1380, 860));
 }

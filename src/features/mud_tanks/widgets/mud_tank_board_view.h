@@ -68,6 +68,10 @@ class MudTankBoardView : public QWidget {
   std::optional<BoardRect> rectOf(const QString& tankId) const;
   // The tank's card on the canvas widget, in its pixels.
   QRectF cardOnCanvas(const QString& tankId) const;
+  // The scale at which a card's contents are drawn. A board the user zooms scales them with
+  // the board; the preview, which only fits itself to its tanks, draws each card at the
+  // size it has on the screen, so that several tanks side by side stay readable.
+  double cardScale() const;
   QWidget* canvas() const;
   const std::optional<QString>& activeTank() const { return active_; }
   // Tank ids from bottom to top.
