@@ -503,6 +503,14 @@ PasteResult SheetCellOps::pasteCells(SheetGridSource& s, const std::vector<QStri
     const QStringList t = targets(s);
     if (!t.isEmpty()) anchor = t.first();
   }
+  // Nothing chosen but a column without rows, or nothing at all: the block goes below the
+  // last row, into that column or where the source puts such a block.
+  std::optional<SheetGridSource::PasteTarget> planned;
+  if (!anchor) {
+    if (const auto column = s.chosenEmptyColumn()) anchor = cellKey(QString(), *column);
+    else if (!from && (planned = s.pasteWithoutCell(rows))) anchor = cellKey(QString(), planned->column);
+  }
+  const std::vector<QStringList>& block = planned ? planned->rows : rows;
   const QStringList data = s.dataColumns();
   const QStringList rowKeys = s.rowKeys();
   int firstCol = 0;
@@ -520,23 +528,23 @@ PasteResult SheetCellOps::pasteCells(SheetGridSource& s, const std::vector<QStri
   };
   std::vector<Noted> noted;
   int placeholders = 0;
-  for (size_t i = 0; i < rows.size(); ++i) {
+  for (size_t i = 0; i < block.size(); ++i) {
     const long long target = firstRow + static_cast<long long>(i);
     QString rowKey;
     if (target < rowKeys.size()) {
       rowKey = rowKeys[static_cast<int>(target)];
     } else {
       if (placeholders >= kMaxPasteNewRows) {
-        result.rowsDropped = static_cast<int>(rows.size() - i);
+        result.rowsDropped = static_cast<int>(block.size() - i);
         break;
       }
       rowKey = pasteRowKey(placeholders++);
     }
     ++result.rowsWritten;
-    for (int j = 0; j < rows[i].size(); ++j) {
+    for (int j = 0; j < block[i].size(); ++j) {
       const int c = firstCol + j;
       if (c >= data.size()) break;
-      writes.insert(cellKey(rowKey, data[c]), rows[i][j]);
+      writes.insert(cellKey(rowKey, data[c]), block[i][j]);
       if (from) {
         std::optional<CellStyle> st;
         if (i < from->styles.size() && static_cast<size_t>(j) < from->styles[i].size()) st = from->styles[i][j];

@@ -22,6 +22,7 @@ void GridSelection::dropColumns(const QSet<QString>& columns) {
   for (const QString& k : keys)
     if (columns.contains(splitCellKey(k).second)) cells.remove(k);
   if (active && columns.contains(splitCellKey(*active).second)) active.reset();
+  if (emptyColumn && columns.contains(*emptyColumn)) emptyColumn.reset();
 }
 
 QStringList SheetGridSource::dataColumns() const {
@@ -46,6 +47,7 @@ bool SheetGridSource::rowChosen(const QString& row) const {
 }
 
 bool SheetGridSource::columnChosen(const QString& column) const {
+  if (_sel.emptyColumn == column) return true;
   const QStringList rows = rowKeys();
   if (rows.isEmpty() || _sel.cells.size() != rows.size()) return false;
   return std::all_of(rows.begin(), rows.end(), [&](const QString& r) { return _sel.cells.contains(cellKey(r, column)); });
@@ -151,13 +153,13 @@ void SheetGridSource::stopEditing() {
   if (!_sel.editing) return;
   _sel.editing.reset();
   _sel.draft.setValue(std::nullopt);
-  _notifySelection();
+  _notifySelection(true);
 }
 
 void SheetGridSource::editTitle(const std::optional<QString>& column) {
   _sel.editingTitle = column;
   if (column) _sel.editing.reset();
-  _notifySelection();
+  _notifySelection(true);
 }
 
 void SheetGridSource::selectRowCells(const QString& row, bool toggle) {
@@ -182,8 +184,11 @@ void SheetGridSource::selectColumn(const QString& column) {
   for (const QString& r : rows) _sel.cells.insert(cellKey(r, column));
   if (rows.isEmpty()) _sel.active.reset();
   else _sel.active = cellKey(rows.first(), column);
+  // With no rows nothing else tells which column was chosen.
+  if (rows.isEmpty()) _sel.emptyColumn = column;
+  else _sel.emptyColumn.reset();
   _applyPainter();
-  _notifySelection();
+  _notifySelection(true);
 }
 
 void SheetGridSource::chooseCell(const QString& row, const QString& column) {
@@ -220,7 +225,7 @@ void SheetGridSource::selectAll() {
 }
 
 void SheetGridSource::clearSelection() {
-  if (_chosenRows.isEmpty() && _sel.cells.isEmpty() && !_sel.editing) return;
+  if (_chosenRows.isEmpty() && _sel.cells.isEmpty() && !_sel.editing && !_sel.emptyColumn) return;
   _sel.editing.reset();
   _chosenRows.clear();
   _sel.cells.clear();
@@ -230,7 +235,7 @@ void SheetGridSource::clearSelection() {
 
 void SheetGridSource::setPainter(const std::optional<CellStyle>& style) {
   _sel.painter = style;
-  _notifySelection();
+  _notifySelection(true);
 }
 
 void SheetGridSource::_applyPainter() {
@@ -252,6 +257,7 @@ void SheetGridSource::keepChosenRows() {
     if (!known.contains(splitCellKey(k).first)) _sel.cells.remove(k);
   if (_sel.active && !_sel.cells.contains(*_sel.active)) _sel.active.reset();
   if (_sel.editing && !known.contains(_sel.editing->first)) _sel.editing.reset();
+  if (_sel.emptyColumn && !rowKeys().isEmpty()) _sel.emptyColumn.reset();  // the column has rows now
 }
 
 // ---- defaults of the view-facing members ----
@@ -337,7 +343,8 @@ void SheetGridSource::moveColumnTo(const QString& column, const QString& target)
   setLayout(l);
 }
 
-void SheetGridSource::_notifySelection() {
+void SheetGridSource::_notifySelection(bool keepsEmptyColumn) {
+  if (!keepsEmptyColumn) _sel.emptyColumn.reset();
   // Listeners see that only the selection changed: the rows, columns and looks are as
   // they were, so a view need not rebuild them.
   const bool outer = _selectionOnly;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/runtime/change_notifier.h"
 #include "core/sheet_grid/formula_text.h"
@@ -88,6 +89,8 @@ struct GridSelection {
   std::optional<QString> typedStart;
   std::optional<CellPos> dragStart;
   bool dragMoved = false;
+  // A column whose title was chosen while it had no rows: a paste goes into it.
+  std::optional<QString> emptyColumn;
 
   // The one column shared by every chosen cell, else none.
   std::optional<QString> column() const;
@@ -118,6 +121,16 @@ class SheetGridSource : public ChangeNotifier {
   // Texts by cell key, applied as typed; appends `newRows` rows first, addressed by
   // the "#paste" keys. One change of the sheet. Returns the new rows' keys in order.
   virtual QStringList writeCells(const QMap<QString, QString>& texts, int newRows = 0) = 0;
+  // Where a block pasted with no cell or column chosen goes: the data column and the rows to
+  // write there, below the last row. None: the block as it stands, in the first data column.
+  struct PasteTarget {
+    QString column;
+    std::vector<QStringList> rows;
+  };
+  virtual std::optional<PasteTarget> pasteWithoutCell(const std::vector<QStringList>& rows) const {
+    Q_UNUSED(rows);
+    return std::nullopt;
+  }
   virtual void reorderRows(const QStringList& order) = 0;
   // Gives every listed cell exactly that style in one layout change.
   virtual void paintCells(const QStringList& cells, const CellStyle& style);
@@ -202,6 +215,8 @@ class SheetGridSource : public ChangeNotifier {
   bool rowChosen(const QString& row) const;
   bool columnChosen(const QString& column) const;
   std::optional<QString> takeTypedStart();
+  // The column whose title was chosen while it had no rows, until another choice.
+  std::optional<QString> chosenEmptyColumn() const { return _sel.emptyColumn; }
 
   void selectCell(const QString& row, const QString& column, bool extend = false, bool toggle = false);
   std::optional<QString> moveActive(int rowStep, int columnStep, bool extend = false);
@@ -230,7 +245,8 @@ class SheetGridSource : public ChangeNotifier {
 
  private:
   void _applyPainter();
-  void _notifySelection();
+  // Every change of the choice but a column's own drops the chosen empty column.
+  void _notifySelection(bool keepsEmptyColumn = false);
   bool _selectionOnly = false;
   QMap<QString, double> _liveWidths;
   GridSelection _sel;

@@ -833,10 +833,20 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
   titleFont.setPixelSize(12);
   titleFont.setWeight(QFont::Bold);
   const auto filter = _s.filter();
+  // The chosen column's title is marked too; with no rows it is all that shows the choice.
+  std::optional<QString> chosenColumn = _s.chosenEmptyColumn();
+  if (!chosenColumn) {
+    const auto shared = _s.cellsColumn();
+    if (shared && _s.columnChosen(*shared)) chosenColumn = shared;
+  }
   auto head = [&](const QString& id, double x, double w, const QString& letter, const QString& title, bool grip) {
     const QRectF r = _toView(x, 0, w, kHeader);
     if (r.right() < 0 || r.left() > vw) return;
     if (_s.editingTitle() == id) return;  // the title field stands there
+    if (chosenColumn == id) {
+      p.fillRect(r, alpha(cs.primary, 0.16));
+      p.fillRect(QRectF(r.left(), r.bottom() - 2, r.width(), 2), cs.primary);
+    }
     const std::optional<CellAlign> align = id == kNumberCol ? std::nullopt : _s.layout().alignOf(id);
     const Qt::Alignment ha = hAlignOf(std::nullopt, align, _rtl());
     const QRectF inner = _rtl() ? r.adjusted(10, 4, -8, -4) : r.adjusted(8, 4, -10, -4);

@@ -1,8 +1,22 @@
 #include "core/widgets/number_field.h"
 
 #include "core/utils/number_parser.h"
+#include "core/utils/size_text.h"
+#include "core/widgets/field_marks.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QShowEvent>
+#include <QToolTip>
 #include <algorithm>
 
 // ---- TextEditingController -------------------------------------------------
@@ -33,45 +47,72 @@ Qt::InputMethodHints KeyboardType::hints() const {
 
 // ---- NumberInputFilter -----------------------------------------------------
 
-NumberInputFilter::NumberInputFilter(bool fractions, bool integer, bool isSigned, QObject* parent)
-    : QValidator(parent), fractions_(fractions), integer_(integer), signed_(isSigned) {}
+namespace {
 
-QString NumberInputFilter::filter(const QString& text, bool fractions, bool integer, bool isSigned, int* pos) {
-  const auto allowed = [&](char32_t cp) {
-    if (QChar::category(cp) == QChar::Number_DecimalDigit) return true;
-    if (!integer && (cp == u'.' || cp == u',' || cp == 0x066B || cp == 0x066C)) return true;
-    if ((isSigned || fractions) && cp == u'-') return true;
-    if (fractions && (cp == u'/' || cp == u' ')) return true;
-    return false;
-  };
-  QString out;
-  out.reserve(text.size());
-  int removedBeforePos = 0;
+// Calls `each` with every code point of the text; a lone half of a surrogate pair counts
+// as a character no field takes.
+template <class F>
+void forEachCodePoint(const QString& text, F each) {
   const qsizetype n = text.size();
   for (qsizetype i = 0; i < n;) {
     const QChar c = text[i];
-    qsizetype len = 1;
-    char32_t cp = c.unicode();
     if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-      cp = QChar::surrogateToUcs4(c, text[i + 1]);
-      len = 2;
-    } else if (c.isSurrogate()) {
-      cp = 0xFFFD;  // a lone half of a pair is never a digit
+      each(QChar::surrogateToUcs4(c, text[i + 1]));
+      i += 2;
+      continue;
     }
-    if (allowed(cp)) {
-      out.append(QStringView(text).mid(i, len));
-    } else if (pos && i < *pos) {
-      removedBeforePos += static_cast<int>(std::min<qsizetype>(len, *pos - i));
-    }
-    i += len;
+    each(c.isSurrogate() ? char32_t(0xFFFD) : char32_t(c.unicode()));
+    ++i;
   }
-  if (pos) *pos = std::clamp(*pos - removedBeforePos, 0, static_cast<int>(out.size()));
-  return out;
+}
+
+}  // namespace
+
+NumberInputFilter::NumberInputFilter(bool fractions, bool integer, bool isSigned, QObject* parent)
+    : QValidator(parent), fractions_(fractions), integer_(integer), signed_(isSigned), maxLength_(NumberField::kMaxLength) {
+  if (auto* edit = qobject_cast<QLineEdit*>(parent)) follow(edit, NumberField::kMaxLength);
+}
+
+bool NumberInputFilter::takes(char32_t cp, bool fractions, bool integer, bool isSigned) {
+  if (QChar::category(cp) == QChar::Number_DecimalDigit) return true;
+  if (!integer && (cp == u'.' || cp == u',' || cp == 0x066B || cp == 0x066C)) return true;
+  if ((isSigned || fractions) && cp == u'-') return true;
+  if (fractions && (cp == u'/' || cp == u' ')) return true;
+  return false;
+}
+
+int NumberInputFilter::outside(const QString& text, bool fractions, bool integer, bool isSigned) {
+  int n = 0;
+  forEachCodePoint(text, [&](char32_t cp) {
+    if (!takes(cp, fractions, integer, isSigned)) ++n;
+  });
+  return n;
+}
+
+NumberEntryRefusal NumberInputFilter::refusal(const QString& before, const QString& after, bool fractions, bool integer,
+                                              bool isSigned, int maxLength) {
+  if (outside(after, fractions, integer, isSigned) > outside(before, fractions, integer, isSigned))
+    return NumberEntryRefusal::characters;
+  if (after.size() > maxLength && after.size() > before.size()) return NumberEntryRefusal::length;
+  return NumberEntryRefusal::none;
+}
+
+void NumberInputFilter::follow(QLineEdit* edit, int maxLength) {
+  disconnect(following_);
+  edit_ = edit;
+  maxLength_ = maxLength;
+  before_ = edit ? edit->text() : QString();
+  if (edit) following_ = connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { before_ = t; });
+}
+
+int NumberInputFilter::maxLength() const {
+  return edit_ ? std::min(maxLength_, edit_->maxLength()) : maxLength_;
 }
 
 QValidator::State NumberInputFilter::validate(QString& input, int& pos) const {
-  input = filter(input, fractions_, integer_, signed_, &pos);
-  return Acceptable;
+  Q_UNUSED(pos);
+  return refusal(before_, input, fractions_, integer_, signed_, maxLength()) == NumberEntryRefusal::none ? Acceptable
+                                                                                                         : Invalid;
 }
 
 // ---- NumberField -----------------------------------------------------------
@@ -81,6 +122,11 @@ NumberField::NumberField(NumberFieldOptions options, QWidget* parent) : QLineEdi
   connect(this, &QLineEdit::cursorPositionChanged, this, [this](int, int) { pushCaret(); });
   connect(this, &QLineEdit::returnPressed, this, [this] {
     if (options_.onSubmitted) options_.onSubmitted(text());
+  });
+  // An edit the filter refused that no keystroke made: an insert by the program, or a
+  // paste that came another way than ours.
+  connect(this, &QLineEdit::inputRejected, this, [this] {
+    if (!typing_) refuse(NumberEntryRefusal::characters, QString());
   });
   if (options_.controller) bindController(options_.controller);
   else adoptOwnController(options_.value.value_or(QString()));
@@ -136,6 +182,7 @@ void NumberField::applyOptions() {
   if (!filter_ || filter_->fractions() != options_.fractions || filter_->integer() != options_.integer ||
       filter_->isSigned() != options_.isSigned) {
     std::unique_ptr<NumberInputFilter> next(formatterFor(options_.fractions, options_.integer, options_.isSigned));
+    next->follow(this, kMaxLength);
     setValidator(next.get());  // before the old one goes
     filter_ = std::move(next);
   }
@@ -179,6 +226,7 @@ void NumberField::setTextUnfiltered(const QString& text, int caret) {
 }
 
 void NumberField::pushEdit(const QString& text) {
+  clearRefusal();
   if (!controller_) return;
   const bool differs = text != controller_->text();
   pushing_ = true;
@@ -208,6 +256,128 @@ void NumberField::showEvent(QShowEvent* event) {
     autofocusDone_ = true;
     setFocus(Qt::OtherFocusReason);
   }
+}
+
+// ---- pastes, drops and fills ----------------------------------------------------
+
+NumberEntryRefusal NumberField::judgePaste(const QString& piece) const {
+  QString after = text();
+  int from = cursorPosition(), length = 0;
+  if (hasSelectedText()) {
+    from = selectionStart();
+    length = static_cast<int>(selectedText().size());
+  }
+  after.replace(from, length, piece);
+  return NumberInputFilter::refusal(text(), after, options_.fractions, options_.integer, options_.isSigned,
+                                    filter_ ? filter_->maxLength() : kMaxLength);
+}
+
+bool NumberField::pasteText(const QString& pasted) {
+  if (isReadOnly() || !isEnabled()) return false;
+  const QString piece = pasted.trimmed();
+  if (piece.isEmpty()) return false;
+  if (const NumberEntryRefusal why = judgePaste(piece); why != NumberEntryRefusal::none) {
+    refuse(why, piece);
+    return false;
+  }
+  insert(piece);
+  return true;
+}
+
+void NumberField::refuse(NumberEntryRefusal why, const QString& piece) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  QString message;
+  if (why == NumberEntryRefusal::length) {
+    message = l.numberPasteTooLong(filter_ ? filter_->maxLength() : kMaxLength);
+  } else {
+    // Enough of the text to know it again, kept in its own direction inside the sentence.
+    constexpr int kShown = 24;
+    QString shown = piece.simplified();
+    if (shown.size() > kShown) shown = shown.left(kShown) + QChar(0x2026);
+    message = shown.isEmpty() ? l.numberPasteNotNumber() : l.numberPasteRefused(SizeText::own(shown));
+  }
+  refusal_ = message;
+  field_marks::markInvalid(this, message);
+  if (isVisible()) QToolTip::showText(mapToGlobal(QPoint(0, height())), message, this);
+  emit pasteRefused(message);
+}
+
+void NumberField::clearRefusal() {
+  if (refusal_.isEmpty()) return;
+  refusal_.clear();
+  field_marks::clear(this);
+  QToolTip::hideText();
+}
+
+void NumberField::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    if (const QClipboard* clip = QGuiApplication::clipboard()) pasteText(clip->text());
+    event->accept();
+    return;
+  }
+  typing_ = true;
+  QLineEdit::keyPressEvent(event);
+  typing_ = false;
+}
+
+void NumberField::inputMethodEvent(QInputMethodEvent* event) {
+  typing_ = true;
+  QLineEdit::inputMethodEvent(event);
+  typing_ = false;
+}
+
+void NumberField::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = createStandardContextMenu();
+  // The menu's Paste goes through our paste, whole or not at all.
+  const QString pasteLabel = QCoreApplication::translate("QLineEdit", "&Paste");
+  for (QAction* a : menu->actions()) {
+    if (a->text().section(QLatin1Char('\t'), 0, 0) != pasteLabel) continue;
+    disconnect(a, &QAction::triggered, nullptr, nullptr);
+    connect(a, &QAction::triggered, this, [this] {
+      if (const QClipboard* clip = QGuiApplication::clipboard()) pasteText(clip->text());
+    });
+  }
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
+void NumberField::mouseReleaseEvent(QMouseEvent* event) {
+  const QClipboard* clip = QGuiApplication::clipboard();
+  if (event->button() == Qt::MiddleButton && clip && clip->supportsSelection() && !isReadOnly()) {
+    deselect();
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    pasteText(clip->text(QClipboard::Selection));
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
+}
+
+void NumberField::dropEvent(QDropEvent* event) {
+  // Text moved inside the field is the field's own; anything from elsewhere is a paste.
+  if (event->source() == this || !event->mimeData() || !event->mimeData()->hasText() || isReadOnly()) {
+    QLineEdit::dropEvent(event);
+    return;
+  }
+  const QString piece = event->mimeData()->text().trimmed();
+  deselect();
+  setCursorPosition(cursorPositionAt(event->position().toPoint()));
+  const NumberEntryRefusal why = piece.isEmpty() ? NumberEntryRefusal::none : judgePaste(piece);
+  if (piece.isEmpty() || why != NumberEntryRefusal::none) {
+    QDragLeaveEvent leave;
+    QLineEdit::dragLeaveEvent(&leave);  // the drop cursor goes
+    event->ignore();
+    if (!piece.isEmpty()) refuse(why, piece);
+    return;
+  }
+  // The line edit drops the text without the white space around it.
+  QMimeData trimmed;
+  trimmed.setText(piece);
+  QDropEvent drop(event->position(), event->possibleActions(), &trimmed, event->buttons(), event->modifiers());
+  QLineEdit::dropEvent(&drop);
+  event->setDropAction(drop.dropAction());
+  event->setAccepted(drop.isAccepted());
 }
 
 NumberInputFilter* NumberField::formatterFor(bool fractions, bool integer, bool isSigned, QObject* parent) {

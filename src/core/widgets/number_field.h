@@ -48,28 +48,49 @@ struct KeyboardType {
   bool operator==(const KeyboardType&) const = default;
 };
 
-// Drops every typed or pasted character outside the number field's class:
-// decimal digits of any script; ".", ",", "٫", "٬" unless integer; "-" when
-// signed or with fractions; "/" and the space with fractions.
+// Why an entry is refused: a character outside the field's class, or a text past the
+// field's length.
+enum class NumberEntryRefusal { none, characters, length };
+
+// The number field's rule for what may come in: decimal digits of any script; ".", ",",
+// "٫", "٬" unless integer; "-" when signed or with fractions; "/" and the space with
+// fractions. An edit that brings in any other character, or that lengthens the text past
+// the field's length, is refused whole: nothing of it is kept, so a keystroke the field
+// cannot take does nothing and a paste is never stripped into another number. A text the
+// program put in the field is left as it stands; edits of it may remove what it holds
+// but not add more of it.
 class NumberInputFilter : public QValidator {
   Q_OBJECT
  public:
   NumberInputFilter(bool fractions, bool integer, bool isSigned, QObject* parent = nullptr);
 
-  // The text with disallowed characters removed; `pos`, when given, is moved
-  // back by the number of removed code units before it.
-  static QString filter(const QString& text, bool fractions, bool integer, bool isSigned, int* pos = nullptr);
+  // Whether the field takes this character.
+  static bool takes(char32_t cp, bool fractions, bool integer, bool isSigned);
+  // How many characters of the text the field does not take.
+  static int outside(const QString& text, bool fractions, bool integer, bool isSigned);
+  // Whether the edit from `before` to `after` is refused, and why.
+  static NumberEntryRefusal refusal(const QString& before, const QString& after, bool fractions, bool integer,
+                                    bool isSigned, int maxLength);
 
+  // Judges each edit against the text the line edit held before it, and caps the text at
+  // `maxLength` (and at the line edit's own maximum). A filter made by formatterFor with a
+  // line edit as parent follows that line edit.
+  void follow(QLineEdit* edit, int maxLength);
   State validate(QString& input, int& pos) const override;
 
   bool fractions() const { return fractions_; }
   bool integer() const { return integer_; }
   bool isSigned() const { return signed_; }
+  int maxLength() const;
 
  private:
   bool fractions_;
   bool integer_;
   bool signed_;
+  int maxLength_;
+  QPointer<QLineEdit> edit_;
+  QString before_;
+  QMetaObject::Connection following_;
 };
 
 struct InputDecoration {
@@ -101,6 +122,9 @@ struct NumberFieldOptions {
 class NumberField : public QLineEdit {
   Q_OBJECT
  public:
+  // The longest text a number field takes from an edit.
+  static constexpr int kMaxLength = 64;
+
   explicit NumberField(NumberFieldOptions options = {}, QWidget* parent = nullptr);
   ~NumberField() override;
 
@@ -124,8 +148,25 @@ class NumberField : public QLineEdit {
   static NumberInputFilter* formatterFor(bool fractions, bool integer, bool isSigned, QObject* parent = nullptr);
   static KeyboardType keyboardFor(bool fractions, bool integer, bool isSigned);
 
+  // Puts a pasted, dropped or filled text in place of the selection, whole or not at all.
+  // White space around it (the line end a spreadsheet cell is copied with) is left out.
+  // A text the field does not take leaves the field as it was and marks it, saying why,
+  // until the next edit. Keyboard, menu, middle-button and drop pastes come here.
+  bool pasteText(const QString& text);
+  // The mark of the last refused paste, if it still stands.
+  const QString& refusal() const { return refusal_; }
+
+ signals:
+  // A paste, drop or fill was refused; `why` is the text the mark shows.
+  void pasteRefused(const QString& why);
+
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void bindController(TextEditingController* controller);
@@ -136,6 +177,9 @@ class NumberField : public QLineEdit {
   void pushEdit(const QString& text);
   void pushCaret();
   void setTextUnfiltered(const QString& text, int caret);
+  NumberEntryRefusal judgePaste(const QString& piece) const;
+  void refuse(NumberEntryRefusal why, const QString& text);
+  void clearRefusal();
 
   NumberFieldOptions options_;
   QPointer<TextEditingController> controller_;
@@ -149,4 +193,6 @@ class NumberField : public QLineEdit {
   bool pushing_ = false;   // our edit is going into the controller
   bool applying_ = false;  // the controller's text is coming into the view
   bool autofocusDone_ = false;
+  bool typing_ = false;   // a keystroke is being taken: its refusal is no paste's
+  QString refusal_;       // the mark of a refused paste, until the next edit
 };

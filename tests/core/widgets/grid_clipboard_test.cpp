@@ -203,3 +203,27 @@ TEST_F(ClipboardTest, OnePasteAddsAtMostTheCap) {
   EXPECT_EQ(dropped, 1);
   EXPECT_TRUE(SheetCellOps::splitPasteText(s("\n\n"), 5).empty());
 }
+
+// A column chosen by its title while the grid has no rows takes a paste as new rows; with
+// nothing chosen a block goes into the first data column as before. Any other choice, or
+// rows coming, ends the column's choice.
+TEST(EmptyGridPaste, TheChosenColumnTakesThePaste) {
+  MemoryGridSource empty{{"a", "b", "c"}, {}};
+  empty.selectColumn(s("b"));
+  EXPECT_EQ(empty.chosenEmptyColumn(), s("b"));
+  EXPECT_TRUE(empty.columnChosen(s("b")));
+  ASSERT_TRUE(SheetCellOps::pasteText(empty, s("1\n2\n")));
+  ASSERT_EQ(empty.rowKeys().size(), 2);
+  EXPECT_EQ(empty.typedText(empty.rowKeys()[1], s("b")), s("2"));
+  EXPECT_EQ(empty.typedText(empty.rowKeys()[1], s("a")), QString());
+
+  MemoryGridSource other{{"a", "b", "c"}, {}};
+  other.selectColumn(s("c"));
+  other.clearSelection();
+  EXPECT_FALSE(other.chosenEmptyColumn());
+  ASSERT_TRUE(SheetCellOps::pasteText(other, s("7")));
+  EXPECT_EQ(other.typedText(other.rowKeys()[0], s("a")), s("7"));
+  other.selectColumn(s("b"));  // with rows: its cells are chosen, as ever
+  EXPECT_FALSE(other.chosenEmptyColumn());
+  EXPECT_EQ(other.activeCell(), cellKey(other.rowKeys()[0], s("b")));
+}

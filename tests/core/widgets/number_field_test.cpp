@@ -1,11 +1,23 @@
 #include "core/widgets/number_field.h"
 
+#include "core/theme/app_theme.h"
+#include "core/widgets/field_marks.h"
+#include "fakes/screen_shots.h"
+
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -13,44 +25,71 @@ namespace {
 
 // ---- the input filter and the keyboard --------------------------------------
 
-struct FilterCase {
-  const char16_t* typed;
+// An edit from `before` to `after` on a field with the given options: taken, or refused
+// whole and why.
+struct EditCase {
+  const char16_t* before;
+  const char16_t* after;
   bool fractions, integer, isSigned;
-  const char16_t* kept;
+  NumberEntryRefusal refused;
 };
 
-class NumberInputFilterTable : public ::testing::TestWithParam<FilterCase> {};
+class NumberInputFilterTable : public ::testing::TestWithParam<EditCase> {};
 
-TEST_P(NumberInputFilterTable, KeepsOnlyTheFieldsCharacters) {
-  const FilterCase& c = GetParam();
-  EXPECT_EQ(NumberInputFilter::filter(QString::fromUtf16(c.typed), c.fractions, c.integer, c.isSigned),
-            QString::fromUtf16(c.kept));
+TEST_P(NumberInputFilterTable, TakesAnEditWholeOrNotAtAll) {
+  const EditCase& c = GetParam();
+  EXPECT_EQ(NumberInputFilter::refusal(QString::fromUtf16(c.before), QString::fromUtf16(c.after), c.fractions, c.integer,
+                                       c.isSigned, NumberField::kMaxLength),
+            c.refused)
+      << QString::fromUtf16(c.after).toStdString();
 }
+
+constexpr auto kTaken = NumberEntryRefusal::none;
+constexpr auto kCharacters = NumberEntryRefusal::characters;
+constexpr auto kLength = NumberEntryRefusal::length;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberInputFilterTable,
     ::testing::Values(
-        FilterCase{u"12.5,3", false, false, false, u"12.5,3"},
-        FilterCase{u"12.5,3", false, true, false, u"1253"},               // integer drops separators
-        FilterCase{u"\u0661\u066B\u0662\u066C", false, false, false, u"\u0661\u066B\u0662\u066C"},
-        FilterCase{u"\u0661\u066B\u0662\u066C", false, true, false, u"\u0661\u0662"},
-        FilterCase{u"-5", false, false, false, u"5"},                      // no sign without signed/fractions
-        FilterCase{u"-5", false, false, true, u"-5"},
-        FilterCase{u"-4 1/2", true, false, false, u"-4 1/2"},              // fractions admit "-", "/" and space
-        FilterCase{u"4 1/2", false, false, true, u"412"},
-        FilterCase{u"12 ft", false, false, false, u"12"},
-        FilterCase{u"\u0967\u0968", false, false, false, u"\u0967\u0968"},  // Devanagari digits are Nd
-        FilterCase{u"\U0001D7CF\U0001D7D0x", false, false, false, u"\U0001D7CF\U0001D7D0"},  // beyond the BMP
-        FilterCase{u"1e3+\u00BD\t", true, false, true, u"13"}));
+        EditCase{u"", u"12.5,3", false, false, false, kTaken},
+        EditCase{u"", u"\u0661\u066B\u0662\u066C", false, false, false, kTaken},  // Arabic-Indic digits and separators
+        EditCase{u"", u"\u0967\u0968", false, false, false, kTaken},              // Devanagari digits are digits too
+        EditCase{u"", u"\U0001D7CF\U0001D7D0", false, false, false, kTaken},      // beyond the BMP
+        EditCase{u"", u"-4 1/2", true, false, false, kTaken},                     // fractions admit "-", "/" and space
+        EditCase{u"", u"-5", false, false, true, kTaken},
+        // What used to be stripped into another number is refused whole.
+        EditCase{u"", u"abc9.x4", false, false, false, kCharacters},  // not 9.4
+        EditCase{u"", u"1e3", false, false, false, kCharacters},      // not 13
+        EditCase{u"", u"1e400", false, false, false, kCharacters},    // not 1400
+        EditCase{u"", u"12.5", false, true, false, kCharacters},      // integer: no separators
+        EditCase{u"", u"-5", false, false, false, kCharacters},       // no sign without signed or fractions
+        EditCase{u"", u"4 1/2", false, false, true, kCharacters},     // not 412
+        EditCase{u"", u"12 ft", false, false, false, kCharacters},
+        EditCase{u"", u"1e3+\u00BD\t", true, false, true, kCharacters},
+        EditCase{u"", u"\xD800" u"7", false, false, false, kCharacters},  // a lone surrogate half is no digit
+        EditCase{u"12", u"12x", false, false, false, kCharacters},
+        // A text the program put there may lose what the field does not take, never gain more.
+        EditCase{u"abc 10", u"abc 105", false, false, false, kTaken},
+        EditCase{u"abc 10", u"ab 10", false, false, false, kTaken},
+        EditCase{u"abc 10", u"abcd 10", false, false, false, kCharacters},
+        // The field's length: an edit may not take the text past 64 characters...
+        EditCase{u"", u"1234567890123456789012345678901234567890123456789012345678901234", false, false, false, kTaken},
+        EditCase{u"", u"12345678901234567890123456789012345678901234567890123456789012345", false, false, false, kLength},
+        // ... but a longer text the program put there may be shortened.
+        EditCase{u"123456789012345678901234567890123456789012345678901234567890123456789",
+                 u"12345678901234567890123456789012345678901234567890123456789012345678", false, false, false, kTaken}));
 
-TEST(NumberInputFilter, MovesTheCaretBackOverDroppedCharacters) {
-  int pos = 4;  // after "1a2b"
-  EXPECT_EQ(NumberInputFilter::filter(QStringLiteral("1a2b3"), false, false, false, &pos), QStringLiteral("123"));
-  EXPECT_EQ(pos, 2);
-  QString lone;
-  lone.append(QChar(0xD800));
-  lone.append(u'7');
-  EXPECT_EQ(NumberInputFilter::filter(lone, false, false, false), QStringLiteral("7"));
+TEST(NumberInputFilter, FollowsItsLineEditAndItsMaximum) {
+  QLineEdit edit;
+  auto* filter = NumberField::formatterFor(false, true, false, &edit);
+  edit.setValidator(filter);
+  edit.insert(QStringLiteral("12"));
+  EXPECT_EQ(edit.text(), QStringLiteral("12"));
+  edit.insert(QStringLiteral("3 joints"));  // refused whole, not "123"
+  EXPECT_EQ(edit.text(), QStringLiteral("12"));
+  EXPECT_EQ(filter->maxLength(), NumberField::kMaxLength);
+  edit.setMaxLength(16);
+  EXPECT_EQ(filter->maxLength(), 16);
 }
 
 TEST(NumberField, KeyboardFor) {
@@ -118,15 +157,102 @@ TEST(NumberField, TypingIsFilteredByTheOptions) {
   EXPECT_TRUE(f->inputMethodHints() == KeyboardType::plainText().hints());
 }
 
-TEST(NumberField, PasteIsFilteredToo) {
+// A paste that holds what the field does not take, or that is too long, leaves the field as
+// it was and marks it until the next edit; nothing reaches the controller.
+TEST(NumberField, PasteIsTakenWholeOrRefusedAndMarked) {
+  QStringList changes;
+  NumberFieldOptions o;
+  o.value = QStringLiteral("7");
+  o.onChanged = [&](const QString& t) { changes << t; };
+  Host h(o);
+  NumberField* f = h.find();
+  h.focusField();
+  QStringList refusals;
+  QObject::connect(f, &NumberField::pasteRefused, f, [&](const QString& why) { refusals << why; });
+  const QString huge(200000, QLatin1Char('9'));
+  for (const QString& pasted : {QStringLiteral("abc9.x4"), QStringLiteral("1e3"), QStringLiteral("1e400"), huge}) {
+    f->selectAll();
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f->text(), QStringLiteral("7")) << pasted.left(10).toStdString();
+    EXPECT_EQ(f->controller()->text(), QStringLiteral("7"));
+    EXPECT_TRUE(field_marks::isMarkedInvalid(f));
+  }
+  EXPECT_TRUE(changes.isEmpty());
+  ASSERT_EQ(refusals.size(), 4);
+  EXPECT_EQ(refusals[0], QString::fromUtf8("Not pasted: \u201C\u2068abc9.x4\u2069\u201D is not a number this field takes."));
+  EXPECT_EQ(refusals[3], QStringLiteral("Not pasted: a number here takes at most 64 characters."));
+  EXPECT_EQ(f->toolTip(), refusals[3]);
+  EXPECT_EQ(f->refusal(), refusals[3]);
+
+  // The next edit takes the mark away.
+  f->end(false);
+  QTest::keyClicks(f, QStringLiteral("5"));
+  EXPECT_FALSE(field_marks::isMarkedInvalid(f));
+  EXPECT_TRUE(f->refusal().isEmpty());
+  EXPECT_EQ(changes, QStringList{QStringLiteral("75")});
+
+  // A spreadsheet cell comes with its line end: the number goes in without it.
+  f->selectAll();
+  QApplication::clipboard()->setText(QStringLiteral("  12.5\r\n"));
+  QTest::keyClick(f, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(f->text(), QStringLiteral("12.5"));
+  EXPECT_EQ(f->controller()->text(), QStringLiteral("12.5"));
+  EXPECT_FALSE(field_marks::isMarkedInvalid(f));
+}
+
+// The other ways in: the menu's Paste, a drop from elsewhere and a fill by the program.
+TEST(NumberField, MenuDropAndFillAreTakenWholeOrRefused) {
+  Host h(withValue(QStringLiteral("3")));
+  NumberField* f = h.find();
+  h.focusField();
+  QApplication::clipboard()->setText(QStringLiteral("4 1/2"));
+  f->selectAll();
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(4, 4), f->mapToGlobal(QPoint(4, 4)));
+  QApplication::sendEvent(f, &menuEvent);
+  QMenu* menu = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+  ASSERT_NE(menu, nullptr);
+  QAction* paste = nullptr;
+  for (QAction* a : menu->actions())
+    if (a->text().startsWith(QStringLiteral("&Paste"))) paste = a;
+  ASSERT_NE(paste, nullptr);
+  paste->trigger();
+  menu->close();
+  EXPECT_EQ(f->text(), QStringLiteral("3"));  // "412" once
+  EXPECT_TRUE(field_marks::isMarkedInvalid(f));
+
+  // A drop goes to the widget the drag entered.
+  QMimeData data;
+  const QPoint at(f->width() - 4, 4);
+  auto drop = [&](const QString& text) {
+    data.setText(text);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f, &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(f, &dropped);
+  };
+  drop(QStringLiteral("x8"));
+  EXPECT_EQ(f->text(), QStringLiteral("3"));
+  drop(QStringLiteral("8\n"));
+  EXPECT_EQ(f->text(), QStringLiteral("38"));
+  EXPECT_EQ(f->controller()->text(), QStringLiteral("38"));
+  EXPECT_FALSE(field_marks::isMarkedInvalid(f));
+
+  f->insert(QStringLiteral("9 bbl"));  // a fill by the program
+  EXPECT_EQ(f->text(), QStringLiteral("38"));
+  EXPECT_TRUE(field_marks::isMarkedInvalid(f));
+  EXPECT_EQ(f->refusal(), QStringLiteral("Not taken: that is not a number this field takes."));
+}
+
+// Typing past the field's length, or a key the field cannot take, is refused without a mark.
+TEST(NumberField, TypingIsCappedAndRefusedKeysLeaveNoMark) {
   Host h({});
   h.focusField();
-  h.field->insert(QStringLiteral("12 abc,5 bbl"));  // the same path as a paste
-  EXPECT_EQ(h.field->text(), QStringLiteral("12,5"));
-  QApplication::clipboard()->setText(QStringLiteral("-3.75 ft"));
-  h.field->clear();
-  h.field->paste();
-  EXPECT_EQ(h.field->text(), QStringLiteral("3.75"));
+  QTest::keyClicks(h.field, QString(70, QLatin1Char('9')) + QStringLiteral("x"));
+  EXPECT_EQ(h.field->text(), QString(NumberField::kMaxLength, QLatin1Char('9')));
+  EXPECT_FALSE(field_marks::isMarkedInvalid(h.field));
 }
 
 TEST(NumberField, EditsReachControllerAndCallbacks) {
@@ -223,8 +349,8 @@ TEST(NumberField, CallersControllerChangesShowWithAndWithoutFocus) {
 
   h.focusField();
   h.field->end(false);
-  QTest::keyClicks(h.field, QStringLiteral("5"));
-  EXPECT_EQ(mine.text(), QStringLiteral("105"));  // the next keystroke filters the whole text
+  QTest::keyClicks(h.field, QStringLiteral("5x"));
+  EXPECT_EQ(mine.text(), QStringLiteral("abc 105"));  // kept as it stands: never stripped into 105
 }
 
 TEST(NumberField, SwitchingControllersDisposesOnlyTheFieldsOwn) {
@@ -305,4 +431,40 @@ TEST(NumberFieldController, AControllerListenerThatRewritesTheTextIsShown) {
   QTest::keyClicks(host.field, "123456");
   EXPECT_EQ(controller.text(), QString("1234"));
   EXPECT_EQ(host.field->text(), QString("1234"));
+}
+
+// A picture of a refused paste for a person to look at (KESTROVE_SHOTS=/folder): the field
+// in a form row, marked, and beside it the tip that said why.
+TEST(NumberFieldShots, ARefusedPasteMarksTheField) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  shots::capture("number-field-paste-refused", [] {
+    auto* form = new QWidget;
+    form->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto* label = new QLabel(QStringLiteral("SIDPP (psi)"), form);
+    NumberFieldOptions o;
+    o.value = QStringLiteral("420");
+    auto* field = new NumberField(o, form);
+    label->setBuddy(field);
+    column->addWidget(label);
+    column->addWidget(field);
+    column->addStretch(1);
+    QTimer::singleShot(0, field, [field] {
+      field->setFocus();
+      field->selectAll();
+      field->pasteText(QStringLiteral("abc9.x4"));
+      QTimer::singleShot(0, field, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          if (QLatin1String(w->metaObject()->className()) != QLatin1String("QTipLabel")) continue;
+          w->show();  // a tip fades in; the picture takes it as it ends
+          const QString name = QStringLiteral("number-field-paste-refused-tip-%1-%2.png")
+                                   .arg(QApplication::layoutDirection() == Qt::RightToLeft ? "ar" : "en",
+                                        schemeInForce().dark ? "dark" : "light");
+          w->grab().save(QDir(qEnvironmentVariable("KESTROVE_SHOTS")).filePath(name));
+        }
+      });
+    });
+    return form;
+  }, QSize(420, 140));
 }

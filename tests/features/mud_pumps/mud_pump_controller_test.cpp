@@ -226,6 +226,10 @@ TEST_F(PumpLibrary, AssistantCreatesPumpsFromItsData) {
   post("create_mud_pump", Json::object(), 31s);
   EXPECT_EQ(c.pumps().size(), 3);
   EXPECT_FALSE(AgentActionBus::instance().pending());
+  // An efficiency no pump has is taken as one that does not read: the default stays.
+  post("create_mud_pump", Json{{"type", "duplex"}, {"efficiency", 150}});
+  ASSERT_EQ(c.pumps().size(), 4);
+  EXPECT_EQ(c.pumps()[3].efficiency, 90);
 
   post("search_datasheets", Json::object());  // not ours: left for its listener
   EXPECT_TRUE(AgentActionBus::instance().pending());

@@ -3,6 +3,7 @@
 #include "core/auth/guest_data.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
+#include "core/widgets/field_marks.h"
 #include "core/widgets/general_info_widget.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/screen_shots.h"
@@ -159,6 +160,33 @@ TEST_F(PumpScreens, RequiredFieldsStopTheSave) {
   EXPECT_EQ(controller->pumps()[0].name, "Pump #1");
 }
 
+// No pump puts out more than it sweeps: 150 % (0.1848 bbl/stk once) is refused as it is
+// typed and at Save, with the field marked; 0 % too. A fitting efficiency saves.
+TEST_F(PumpScreens, AnEfficiencyAboveAHundredIsRefused) {
+  showList();
+  openNew(MudPumpType::triplex);
+  QLabel* error = nav->findChild<QLabel*>("mud_pump_field_efficiency.error");
+  ASSERT_TRUE(error);
+  for (const char* typed : {"150", "0", "-5"}) {
+    type("efficiency", typed);
+    EXPECT_FALSE(error->isHidden()) << typed;
+    EXPECT_EQ(error->text(), "Efficiency must be above 0 % and at most 100 %");
+    EXPECT_TRUE(field_marks::isMarkedInvalid(field("efficiency"))) << typed;
+    EXPECT_EQ(shown("mud_pump_output_bbl"), "-") << typed;  // no figure from it
+    EXPECT_EQ(shown("mud_pump_output_gal"), "-");
+    click(button("mud_pump_save"));
+    EXPECT_TRUE(controller->pumps().isEmpty()) << typed;
+    EXPECT_EQ(nav->depth(), 2);  // the screen stays
+  }
+  type("efficiency", "100");
+  EXPECT_TRUE(error->isHidden());
+  EXPECT_FALSE(field_marks::isMarkedInvalid(field("efficiency")));
+  EXPECT_EQ(shown("mud_pump_output_bbl"), "0.1050");  // 6 in liner, 12 in stroke, 100 %: 0.104976
+  click(button("mud_pump_save"));
+  ASSERT_EQ(controller->pumps().size(), 1);
+  EXPECT_EQ(controller->pumps()[0].efficiency, 100);
+}
+
 TEST_F(PumpScreens, CardsAndDeletingAPump) {
   controller = std::make_unique<MudPumpController>();
   const auto triplex = MudPumpConfig::empty(MudPumpType::triplex)
@@ -231,6 +259,11 @@ TEST_F(PumpScreens, Screenshots) {
   controller = std::make_unique<MudPumpController>();
   shots::capture("mud-pump-detail-new-duplex", [&] {
     return new MudPumpDetailScreen(controller.get(), MudPumpConfig::empty(MudPumpType::duplex), true);
+  }, QSize(700, 1500));
+  shots::capture("mud-pump-efficiency-refused", [&] {
+    auto* screen = new MudPumpDetailScreen(controller.get(), MudPumpConfig::empty(MudPumpType::triplex), true);
+    screen->findChild<QLineEdit*>("mud_pump_field_efficiency")->setText("150");
+    return screen;
   }, QSize(700, 1500));
   shots::capture("mud-pump-empty", [&] { return new MudPumpListScreen(controller.get()); }, QSize(600, 600));
   shots::capture("mud-pump-type-dialog", [&] {

@@ -22,6 +22,7 @@
 #include "features/tallies/widgets/make_up_dialogs.h"
 #include "features/tallies/widgets/make_up_loss.h"
 #include "features/tallies/widgets/tally_dialogs.h"
+#include "features/tallies/widgets/tally_table.h"
 #include "features/tallies/calc/tally_math.h"
 #include "features/tallies/services/tally_workspace.h"
 #include "screen_host.h"
@@ -32,12 +33,19 @@
 #include <QListWidget>
 #include <QListWidget>
 #include <QMenu>
+#include <QTimer>
 
 using namespace tallytest;
 
 namespace {
 
 using TallyScreen = ScreenTest;
+
+// Twenty lengths as a crew copies them out of a spreadsheet column: 620.91 ft in all, an
+// average of 31.0455 ft (shown 31.05), worked out by hand.
+const QStringList kTwentyLengths = QStringLiteral(
+    "31.20 30.95 31.05 30.88 31.40 30.70 31.11 30.99 31.32 30.84 31.07 30.93 31.26 30.78 31.15 31.01 30.89 31.34 30.96 31.08")
+                                       .split(' ');
 
 TEST_F(TallyScreen, RoutesOpenAnEditorOfTheirKind) {
   TallyEditorScreen::registerRoutes();
@@ -883,6 +891,38 @@ TEST_F(TallyScreen, Shots) {
       {"tally_effective", [](TallyEditorScreen* s) { startDetached(showEffectiveLength(s, s->controller(), 1), QStringLiteral("shot")); }},
   };
   for (const auto& [name, openIt] : sheets) shots::capture(name, over(openIt), QSize(1000, 760));
+
+  // A new drill-pipe tally after a column of twenty lengths was pasted into its grid, and its
+  // entry bar refusing a column with a line that is not a length.
+  auto pasted = [](std::function<void(TallyEditorScreen*)> act) {
+    return [act]() -> QWidget* {
+      TallySettings t = TallySettingsStore::instance().settings();
+      t.showSummary = true;
+      t.showRibbon = false;
+      t.showEntryBar = true;
+      TallySettingsStore::instance().update(t);
+      TallyEditorOptions o;
+      o.kind = TallyKind::drillPipe;
+      o.sheet = tallytest::sheet(TallyKind::drillPipe);
+      auto* screen = new TallyEditorScreen(o);
+      QTimer::singleShot(0, screen, [screen, act] { act(screen); });
+      return screen;
+    };
+  };
+  const auto intoGrid = [](TallyEditorScreen* s) {
+    QGuiApplication::clipboard()->setText(kTwentyLengths.join("\n"));
+    QTest::keyClick(s->findChild<QWidget*>("tableKeys"), Qt::Key_V, Qt::ControlModifier);
+  };
+  shots::capture("tally_pasted_column_wide", pasted(intoGrid), QSize(1280, 800));
+  shots::capture("tally_pasted_column_narrow", pasted(intoGrid), QSize(600, 900));
+  shots::capture("tally_entry_paste_refused", pasted([](TallyEditorScreen* s) {
+    QStringList bad = kTwentyLengths;
+    bad[2] = "31.05 ft x";
+    QGuiApplication::clipboard()->setText(bad.join("\n"));
+    auto* length = s->findChild<FastEntryBar*>("fastEntryBar")->lengthField();
+    length->setFocus();
+    QTest::keyClick(length, Qt::Key_V, Qt::ControlModifier);
+  }), QSize(1280, 800));
 }
 
 TEST_F(TallyScreen, AssistantActionsReachTheTopEditorOneFillAtATime) {
@@ -1010,6 +1050,147 @@ TEST_F(TallyScreen, AGuestGetsTheAccountErrorAndTheSheetStaysAsItWas) {
   EXPECT_EQ(asked, GuestReason::Save);
   EXPECT_EQ(fill->result(), Json({{"error", "Saving needs an account; nothing changed."}}));
   EXPECT_EQ(screen->controller().sheet().items.size(), 2);
+}
+
+
+// ---- pasting lengths ----------------------------------------------------------------------
+
+
+// The value of the shown summary tile whose label is `name`.
+QString tileValue(QWidget* screen, const QString& name) {
+  for (QWidget* tile : screen->findChildren<QWidget*>()) {
+    if (!tile->objectName().startsWith(QLatin1String("summaryTile-")) || !tile->isVisibleTo(screen)) continue;
+    auto* label = tile->findChild<QLabel*>(QStringLiteral("summaryLabel"));
+    auto* value = tile->findChild<QLabel*>(QStringLiteral("summaryValue"));
+    if (label && value && label->text() == name) return value->text();
+  }
+  return {};
+}
+
+void expectTheTwentyJoints(TallyEditorScreen* s) {
+  const TallyEditorController& c = s->controller();
+  ASSERT_EQ(c.sheet().items.size(), kTwentyLengths.size());
+  for (int i = 0; i < kTwentyLengths.size(); ++i) {
+    EXPECT_EQ(c.sheet().items[i].type, ItemType::joint);
+    ASSERT_TRUE(c.sheet().items[i].length) << i;
+    EXPECT_NEAR(*c.sheet().items[i].length, kTwentyLengths[i].toDouble(), 1e-9) << i;
+    EXPECT_TRUE(c.sheet().items[i].name.isEmpty()) << i;  // nothing in "Item"
+  }
+  EXPECT_EQ(tileValue(s, "Joints"), "20");
+  EXPECT_EQ(tileValue(s, "Length"), "620.91");
+  EXPECT_EQ(tileValue(s, "Average joint"), "31.05");
+}
+
+// The empty tally promises a column of lengths can be pasted: with nothing chosen, and with
+// the Length title chosen, the column becomes twenty joints in Length, one undo step.
+TEST_F(TallyScreen, AColumnOfLengthsPastedOnAnEmptyTallyFillsLength) {
+  setSettings([](TallySettings& t) { t.showSummary = true; });
+  for (const bool chooseLength : {false, true}) {
+    TallyEditorOptions o;
+    o.kind = TallyKind::drillPipe;
+    auto* s = open(o);
+    TallyEditorController& c = s->controller();
+    c.startNew();
+    pump();
+    ASSERT_TRUE(c.sheet().items.isEmpty());
+    auto* table = child<TallyTable>(s, "tallyTable");
+    ASSERT_TRUE(table);
+    if (chooseLength) {
+      QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->headRect("length").center());
+      pump();
+      EXPECT_TRUE(c.columnChosen("length"));
+    }
+    QGuiApplication::clipboard()->setText(kTwentyLengths.join("\r\n") + "\r\n");
+    auto* keys = child<QWidget>(s, "tableKeys");
+    keys->setFocus();
+    QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);
+    pump();
+    expectTheTwentyJoints(s);
+    c.undo();
+    pump();
+    EXPECT_TRUE(c.sheet().items.isEmpty());
+    nav->removeRoute(nav->stack().back());
+    pump();
+  }
+}
+
+// A column chosen by its title takes the paste, whatever it is: serial numbers into Serial on
+// an empty tally, lengths over the chosen Length column of a tally with rows.
+TEST_F(TallyScreen, APasteGoesIntoTheChosenColumn) {
+  TallyEditorOptions o;
+  o.kind = TallyKind::drillPipe;
+  auto* s = open(o);
+  TallyEditorController& c = s->controller();
+  c.startNew();
+  pump();
+  auto* table = child<TallyTable>(s, "tallyTable");
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->headRect("serial").center());
+  pump();
+  QGuiApplication::clipboard()->setText("1001\n1002\n1003");
+  QTest::keyClick(child<QWidget>(s, "tableKeys"), Qt::Key_V, Qt::ControlModifier);
+  pump();
+  ASSERT_EQ(c.sheet().items.size(), 3);
+  EXPECT_EQ(c.sheet().items[2].serial, "1003");
+  EXPECT_FALSE(c.sheet().items[2].length);
+
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->headRect("length").center());
+  pump();
+  QGuiApplication::clipboard()->setText("30.5\n31.5\n32.5\n33.5");
+  QTest::keyClick(child<QWidget>(s, "tableKeys"), Qt::Key_V, Qt::ControlModifier);
+  pump();
+  ASSERT_EQ(c.sheet().items.size(), 4);
+  EXPECT_EQ(c.sheet().items[0].serial, "1001");
+  EXPECT_EQ(*c.sheet().items[0].length, 30.5);
+  EXPECT_EQ(*c.sheet().items[3].length, 33.5);
+}
+
+// The entry bar's length box takes a pasted column as twenty joints typed one by one, the
+// serials counting on; a column with a line that is not a length adds nothing.
+TEST_F(TallyScreen, TheEntryBarTakesAPastedColumnWholeOrNotAtAll) {
+  setSettings([](TallySettings& t) {
+    t.showEntryBar = true;
+    t.showSummary = true;
+  });
+  TallyEditorOptions o;
+  o.kind = TallyKind::drillPipe;
+  auto* s = open(o);
+  TallyEditorController& c = s->controller();
+  c.startNew();
+  pump();
+  auto* entry = child<FastEntryBar>(s, "fastEntryBar");
+  ASSERT_TRUE(entry);
+  type(entry, "entry-serial", "DP0001");
+  QLineEdit* length = entry->lengthField();
+
+  QStringList bad = kTwentyLengths;
+  bad[2] = "31.05 ft x";
+  QGuiApplication::clipboard()->setText(bad.join("\n"));
+  length->setFocus();
+  QTest::keyClick(length, Qt::Key_V, Qt::ControlModifier);
+  pump();
+  EXPECT_TRUE(c.sheet().items.isEmpty());
+  EXPECT_EQ(length->text(), QString());
+  EXPECT_TRUE(entry->showsError());
+  EXPECT_EQ(child<QLabel>(entry, "entry-error")->text(), QString::fromUtf8("Not pasted: line 3 is not a length (\u201C\u206831.05 ft x\u2069\u201D)"));
+
+  QGuiApplication::clipboard()->setText(kTwentyLengths.join("\n") + "\n");
+  QTest::keyClick(length, Qt::Key_V, Qt::ControlModifier);
+  pump();
+  expectTheTwentyJoints(s);
+  EXPECT_FALSE(entry->showsError());
+  EXPECT_EQ(length->text(), QString());
+  EXPECT_EQ(c.sheet().items[0].serial, "DP0001");
+  EXPECT_EQ(c.sheet().items[19].serial, "DP0020");
+  EXPECT_EQ(entry->serialField()->text(), "DP0021");
+  EXPECT_EQ(snack(), "20 rows added");
+  c.undo();
+  EXPECT_TRUE(c.sheet().items.isEmpty());  // one step for the column
+
+  // One length with its line end waits in the box for Enter, as typed.
+  QGuiApplication::clipboard()->setText("31.25\n");
+  QTest::keyClick(length, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(length->text(), "31.25");
+  EXPECT_TRUE(c.sheet().items.isEmpty());
 }
 
 }  // namespace

@@ -126,6 +126,13 @@ TEST_F(TripAgentTest, TankLimitsFollowTheCapacity) {
   EXPECT_EQ(b.capacity, 40);
   EXPECT_EQ(b.fullLimit, 50);
   EXPECT_EQ(b.id, d->activeTripTank().id);
+  // A starting level above what the tank holds, its own or the one asked for, is named and
+  // left out.
+  const TripAgentFill over = TripAgentFill::read(parse(R"({"initial_trip_tank_volume":1400})"), *d);
+  EXPECT_EQ(over.errors, QStringList{"initial_trip_tank_volume"});
+  EXPECT_FALSE(over.tankStart);
+  EXPECT_EQ(TripAgentFill::read(parse(R"({"tank_capacity":60,"initial_trip_tank_volume":50})"), *d).tankStart, 50);
+  EXPECT_FALSE(TripAgentFill::read(parse(R"({"tank_capacity":60,"initial_trip_tank_volume":61})"), *d).tankStart);
 }
 
 TEST_F(TripAgentTest, RequestedComponents) {

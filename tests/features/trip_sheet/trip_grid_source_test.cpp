@@ -204,3 +204,24 @@ TEST_F(TripGridSourceTest, APasteAtTheCapIsOneStep) {
   EXPECT_EQ(row(0).remarks, "");
   EXPECT_EQ(trip.undoSteps(), steps + 1);
 }
+
+// A reading no tank can hold is refused with its reason, alone or inside a pasted block,
+// and nothing of the block is entered.
+TEST_F(TripGridSourceTest, AReadingAboveTheTanksCapacityIsRefusedWhole) {
+  trip.updateTripTank(trip.activeTripTank().withLimits(60, std::nullopt, std::nullopt));
+  const int steps = trip.undoSteps();
+  try {
+    source.setCell(key(3), "tt", "1400");
+    ADD_FAILURE() << "1400 bbl was taken into a 60 bbl tank";
+  } catch (const FormulaError& e) {
+    EXPECT_EQ(e.code(), QString::fromUtf8("Not entered: \u20661400.0 bbl\u2069 is more than the trip tank holds (\u206660 bbl\u2069)."));
+  }
+  EXPECT_FALSE(row(3).tripTank);
+  QMap<QString, QString> block{{cellKey(key(3), "tt"), "38.5"}, {cellKey(key(4), "tt"), "61"}, {cellKey(key(4), "remarks"), "x"}};
+  EXPECT_THROW(source.writeCells(block), FormulaError);
+  EXPECT_FALSE(row(3).tripTank);
+  EXPECT_TRUE(row(4).remarks.isEmpty());
+  EXPECT_EQ(trip.undoSteps(), steps);
+  source.setCell(key(3), "tt", "60");  // a full tank is still a reading
+  EXPECT_EQ(row(3).tripTank, 60);
+}

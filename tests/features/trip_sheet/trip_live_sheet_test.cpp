@@ -2,6 +2,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palettes.h"
+#include "core/widgets/field_marks.h"
 #include "features/trip_sheet/grid/trip_grid_source.h"
 #include "features/trip_sheet/grid/trip_grid_view.h"
 #include "features/trip_sheet/screens/live_trip_sheet_screen.h"
@@ -341,4 +342,58 @@ TEST_F(TripLiveSheetTest, ASyncNoteShowsOnceOnThePageInFront) {
   EXPECT_TRUE(host.controller.trip() == before);
   EXPECT_EQ(host.snack(), "5in DP has rows with readings, so it stays.");
   EXPECT_FALSE(host.controller.syncNote().value());  // shown once, then let go
+}
+
+// 1,400 bbl in a 60 bbl tank is no reading: the dialog stays open with the field marked and
+// the reason under it, nothing is entered and no gain is raised; the next edit clears the
+// mark, and a reading the tank can hold goes in. The tank level dialog refuses the same way.
+TEST_F(TripLiveSheetTest, AReadingAboveTheTanksCapacityIsRefusedOnTheField) {
+  UnitsScope units;
+  ScreensHost host;
+  plan(host.controller);
+  host.controller.updateTripTank(host.controller.activeTripTank().withLimits(60, std::nullopt, std::nullopt));
+  auto* live = host.push(new LiveTripSheetScreen(host.controller), LiveTripSheetScreen::kRoute);
+  ASSERT_TRUE(live->table()->tap("trip.tt.1"));
+  DialogBody* dlg = host.dialog("trip.ttDialog.1");
+  ASSERT_TRUE(dlg);
+  auto* field = ScreensHost::find<QLineEdit>(dlg, "trip.ttField");
+  ASSERT_TRUE(field);
+  ScreensHost::type(dlg, "trip.ttField", "1400");
+  const int before = dlg->height();
+  ScreensHost::click(dlg, "trip.ttOk");
+  EXPECT_TRUE(host.showing("trip.ttDialog.1"));
+  EXPECT_GT(dlg->height(), before);  // the dialog grows to hold the line under the field
+  EXPECT_TRUE(field_marks::isMarkedInvalid(field));
+  auto* error = ScreensHost::find<QLabel>(dlg, "trip.ttField.error");
+  ASSERT_TRUE(error);
+  const QString why = QString::fromUtf8("Not entered: \u20661400.0 bbl\u2069 is more than the trip tank holds (\u206660 bbl\u2069).");
+  EXPECT_EQ(error->text(), why);
+  EXPECT_TRUE(error->isVisibleTo(dlg));
+  EXPECT_EQ(field->toolTip(), why);
+  EXPECT_FALSE(host.controller.trip()->rows[1]->tripTank);
+  for (const TripRowResult& r : host.controller.results()) EXPECT_NE(r.status, TripStatus::gainSwab);
+
+  ScreensHost::type(dlg, "trip.ttField", "38");
+  EXPECT_FALSE(field_marks::isMarkedInvalid(field));
+  EXPECT_FALSE(error->isVisibleTo(dlg));
+  ScreensHost::click(dlg, "trip.ttOk");
+  EXPECT_EQ(host.controller.trip()->rows[1]->tripTank, 38);
+
+  // The level dialog: the same refusal, for either choice.
+  startDetached(live->tankLevelDialog(), QStringLiteral("test"));
+  DialogBody* level = host.dialog("trip.levelDialog");
+  ASSERT_TRUE(level);
+  ScreensHost::type(level, "trip.levelField", "75");
+  ScreensHost::click(level, "trip.levelEdit");
+  EXPECT_TRUE(host.showing("trip.levelDialog"));
+  EXPECT_TRUE(field_marks::isMarkedInvalid(ScreensHost::find<QLineEdit>(level, "trip.levelField")));
+  EXPECT_EQ(host.controller.tankLevelNow(), 38);
+  level->dismiss();
+
+  // The controller holds the same line for every other caller.
+  EXPECT_FALSE(host.controller.setReading(2, "1400"));
+  EXPECT_FALSE(host.controller.trip()->rows[2]->tripTank);
+  EXPECT_FALSE(host.controller.reZero(1, 61));
+  host.controller.correctTankLevel("61");
+  EXPECT_EQ(host.controller.tankLevelNow(), 38);
 }

@@ -11,6 +11,7 @@
 #include "features/trip_sheet/widgets/generate_trip_dialog.h"
 #include "trip_screens_host.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace triptest;
@@ -79,4 +80,30 @@ TEST(TripScreenShots, TheTripScreens) {
     troubledTrip(c);
     return inNavigator(new QWidget, [&](QWidget* p) { startDetached(showGenerateTripDialog(p, c, false), "shot"); });
   }, QSize(800, 1000));
+
+  // The reading dialog of row 5: a pasted text refused whole, and a reading the tank cannot hold.
+  auto readingShot = [&](const QString& name, std::function<void(QWidget* dialog)> act) {
+    shots::capture(name, [&, act] {
+      troubledTrip(c);
+      return inNavigator(new LiveTripSheetScreen(c), [act](QWidget* p) {
+        auto* live = static_cast<LiveTripSheetScreen*>(p);
+        startDetached(live->readingDialog(5), "shot");
+        QTimer::singleShot(0, live, [live, act] {
+          for (QWidget* w : live->window()->findChildren<QWidget*>(QStringLiteral("trip.ttDialog.5"))) act(w);
+        });
+      });
+    }, QSize(1000, 760));
+  };
+  readingShot("trip-reading-paste-refused", [](QWidget* dialog) {
+    auto* field = dialog->findChild<NumberField*>(QStringLiteral("trip.ttField"));
+    field->setText(QStringLiteral("5.1"));
+    field->selectAll();
+    field->pasteText(QStringLiteral("abc9.x4"));
+  });
+  readingShot("trip-reading-over-capacity", [](QWidget* dialog) {
+    auto* field = dialog->findChild<NumberField*>(QStringLiteral("trip.ttField"));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("1400"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("trip.ttOk")), Qt::LeftButton);
+  });
 }

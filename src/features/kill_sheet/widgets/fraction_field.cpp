@@ -34,8 +34,9 @@ FractionalAwareTextField::FractionalAwareTextField(FractionFieldOptions options,
     o.isSigned = options_.fractions;
     o.decoration.label = options_.label;
     o.onChanged = [this](const QString& t) { changed(t); };
+    // The number field caps what an edit brings in and refuses a longer paste whole; a
+    // stored text is shown as it stands, never cut.
     edit_ = new NumberField(o, this);
-    edit_->setMaxLength(kMaxNumericLength);
   } else {
     edit_ = new QLineEdit(initial, this);
     edit_->setAccessibleName(options_.label);
@@ -51,9 +52,10 @@ FractionalAwareTextField::FractionalAwareTextField(FractionFieldOptions options,
   const QColor fill = options_.background.value_or(ColorScheme::or_(cs.surface, Qt::white));
   edit_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 4px 8px;"
                                       " font-size: 14px; background: %2; color: %3; }"
-                                      "QLineEdit:focus { border: 2px solid %4; }")
+                                      "QLineEdit:focus { border: 2px solid %4; }"
+                                      "QLineEdit[invalid=\"true\"] { border: 2px solid %5; }")
                            .arg(border.name(QColor::HexArgb), fill.name(QColor::HexArgb), cs.onSurface.name(),
-                                focus.name(QColor::HexArgb)));
+                                focus.name(QColor::HexArgb), cs.error.name(QColor::HexArgb)));
   label_->setBuddy(edit_);
   edit_->installEventFilter(this);
   v->addWidget(edit_);

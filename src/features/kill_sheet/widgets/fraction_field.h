@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/units/unit_table.h"
+#include "core/widgets/number_field.h"
 
 #include <QColor>
 #include <QPointer>
@@ -32,8 +33,9 @@ struct FractionFieldOptions {
 class FractionalAwareTextField : public QWidget {
   Q_OBJECT
  public:
-  // Numeric entries longer than this are cut: a pasted megabyte costs every engine read.
-  static constexpr int kMaxNumericLength = 64;
+  // The longest numeric entry an edit makes; a longer paste is refused whole (the number
+  // field's own length).
+  static constexpr int kMaxNumericLength = NumberField::kMaxLength;
 
   explicit FractionalAwareTextField(FractionFieldOptions options, QWidget* parent = nullptr);
 

@@ -194,6 +194,8 @@ MudPumpConfig MudPumpController::pumpFromAssistant(const Json& data) {
   c.linerId = decimal(textForm(data, "liner_id"));
   c.rodDiameter = decimal(textForm(data, "rod_diameter"));
   c.efficiency = decimal(textForm(data, "efficiency"));
+  // An efficiency no pump has (150 %) counts as one that does not read: the default stays.
+  if (c.efficiency && !mudPumpEfficiencyFits(*c.efficiency)) c.efficiency.reset();
   c.maxPressure = decimal(textForm(data, "max_pressure"));
   c.popOffPressure = decimal(textForm(data, "pop_off_pressure"));
   c.remarks = textForm(data, "remarks");

@@ -12,6 +12,8 @@ QString mudPumpTypeLabel(MudPumpType type) {
   return type == MudPumpType::duplex ? QStringLiteral("Duplex") : QStringLiteral("Triplex");
 }
 
+bool mudPumpEfficiencyFits(double percent) { return std::isfinite(percent) && percent > 0 && percent <= 100; }
+
 double mudPumpOutputBbl(MudPumpType type, double strokeLength, double linerId, std::optional<double> rodDiameter,
                         double efficiency) {
   const double e = efficiency / 100;

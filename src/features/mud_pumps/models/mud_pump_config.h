@@ -64,6 +64,9 @@ class MudPumpReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A volumetric efficiency a pump can have, in per cent: above 0 and at most 100.
+bool mudPumpEfficiencyFits(double percent);
+
 // Output per stroke of a pump of `type` with these sizes (inches) and efficiency (percent).
 double mudPumpOutputBbl(MudPumpType type, double strokeLength, double linerId, std::optional<double> rodDiameter,
                         double efficiency);

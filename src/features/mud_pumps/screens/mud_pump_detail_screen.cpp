@@ -10,6 +10,7 @@
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/field_marks.h"
 #include "core/widgets/general_info_widget.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/widgets/fractional_bar.h"
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -352,10 +354,27 @@ void MudPumpDetailScreen::retranslate() {
   if (auto* save = findChild<QPushButton*>(QStringLiteral("mud_pump_save"))) save->setText(l.uiSavePump());
   if (auto* check = findChild<QToolButton*>(QStringLiteral("mud_pump_check"))) check->setToolTip(l.uiSavePump());
   if (auto* remove = findChild<QToolButton*>(QStringLiteral("mud_pump_delete"))) remove->setToolTip(l.mpDelete());
-  for (QLabel* e : findChildren<QLabel*>()) {
-    if (e->objectName().endsWith(QLatin1String(".error")) && !e->isHidden()) e->setText(l.mpRequired());
+  for (QLineEdit* e : {name_, stroke_, liner_}) {
+    auto* error = findChild<QLabel*>(e->objectName() + QStringLiteral(".error"));
+    if (error && !error->isHidden()) error->setText(l.mpRequired());
   }
+  showEfficiencyCheck();
   bblUnit_->setText(UnitText::apiSymbol(QStringLiteral("bbl/stk")));
+}
+
+bool MudPumpDetailScreen::showEfficiencyCheck() {
+  // An efficiency that reads but that no pump has (150 %, 0 %) is refused: the field is
+  // marked, the message stands under it, and it enters no output.
+  const auto eff = readTyped(efficiency_->text(), std::nullopt);
+  const bool fits = !eff || mudPumpEfficiencyFits(*eff);
+  const QString why = fits ? QString() : l10n::stringsFor(this).mpEfficiencyRange();
+  if (auto* error = findChild<QLabel*>(efficiency_->objectName() + QStringLiteral(".error"))) {
+    error->setText(why);
+    error->setVisible(!fits);
+  }
+  if (fits) field_marks::clear(efficiency_);
+  else field_marks::markInvalid(efficiency_, why);
+  return fits;
 }
 
 void MudPumpDetailScreen::recompute() {
@@ -363,7 +382,8 @@ void MudPumpDetailScreen::recompute() {
   const double liner = readTyped(liner_->text(), UnitKind::size).value_or(0);
   const double rod = rod_ ? readTyped(rod_->text(), UnitKind::size).value_or(0) : 0;
   const double eff = readTyped(efficiency_->text(), std::nullopt).value_or(100);
-  outputBbl_ = mudPumpOutputBbl(pump_.type, stroke, liner, rod, eff);
+  const bool fits = showEfficiencyCheck();
+  outputBbl_ = fits ? mudPumpOutputBbl(pump_.type, stroke, liner, rod, eff) : std::numeric_limits<double>::quiet_NaN();
   outputGal_ = outputBbl_ * 42;
   if (!std::isfinite(outputBbl_) || !std::isfinite(outputGal_)) {
     bblValue_->setText(QStringLiteral("-"));
@@ -386,6 +406,7 @@ std::optional<MudPumpConfig> MudPumpDetailScreen::validatedPump() {
       error->setVisible(empty);
     }
   }
+  ok = showEfficiencyCheck() && ok;
   if (!ok) return std::nullopt;
   MudPumpChanges c;
   c.name = name_->text();

@@ -48,6 +48,8 @@ class MudPumpDetailScreen : public QWidget {
   void build();
   void retranslate();
   void recompute();
+  // Marks an efficiency no pump has and says why; false then.
+  bool showEfficiencyCheck();
   void save();
   QCoro::Task<void> confirmDelete();
   QLineEdit* addField(QWidget* parent, const QString& key, UnitTextController* unit = nullptr);

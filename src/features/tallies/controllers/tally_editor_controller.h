@@ -113,10 +113,13 @@ class TallyEditorController : public SheetGridSource {
 
   // ---- edits (each one commit unless said) ----
   void addItem(StringItem row, std::optional<int> index = std::nullopt);
+  // Rows added at the end as addItem adds one, all in one commit.
+  void addItems(QList<StringItem> rows);
   void insertItems(const QList<StringItem>& rows, std::optional<int> index = std::nullopt);
   void insertAfterJoint(int jointNumber, const QList<StringItem>& rows);
   StringItem newJoint(std::optional<double> lengthFt, const QString& serial) const;
-  QString nextSerial() const;
+  // The serial after the last numbered one, counting `pending` rows as if added at the end.
+  QString nextSerial(const QList<StringItem>& pending = {}) const;
   QString numberAt(std::optional<int> index, ItemStatus status) const;
   long long nextNumber() const;
   void updateItem(const StringItem& row);
@@ -219,6 +222,8 @@ class TallyEditorController : public SheetGridSource {
   // ---- the grid's data source: writing, selection and moves ----
   void setCell(const QString& row, const QString& column, const QString& text) override;
   QStringList writeCells(const QMap<QString, QString>& texts, int newRows = 0) override;
+  // A column of lengths pasted with nothing chosen becomes joints in Length.
+  std::optional<PasteTarget> pasteWithoutCell(const std::vector<QStringList>& rows) const override;
   static bool isSpecialRow(const QString& row);
   std::optional<GridFilter> filter() const override;
   void filterRows(const QString& column, const QString& title,

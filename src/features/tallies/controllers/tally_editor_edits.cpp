@@ -44,6 +44,12 @@ void TallyEditorController::addItem(StringItem row, std::optional<int> index) {
   insertItems({row}, index);
 }
 
+void TallyEditorController::addItems(QList<StringItem> rows) {
+  for (StringItem& row : rows)
+    if (row.status == ItemStatus::inString && _list != TallyList::tally) row.status = statusOfList(_list);
+  insertItems(rows);
+}
+
 void TallyEditorController::insertItems(const QList<StringItem>& rows, std::optional<int> index) {
   if (rows.isEmpty()) return;
   TallySheet next = _sheet;
@@ -72,10 +78,12 @@ StringItem TallyEditorController::newJoint(std::optional<double> lengthFt, const
   return r;
 }
 
-QString TallyEditorController::nextSerial() const {
+QString TallyEditorController::nextSerial(const QList<StringItem>& pending) const {
   static const QRegularExpression trailing(QStringLiteral("^(.*?)(\\d+)$"));
-  for (qsizetype i = _sheet.items.size() - 1; i >= 0; --i) {
-    const QString serial = _sheet.items[i].serial.trimmed();
+  const qsizetype total = _sheet.items.size() + pending.size();
+  for (qsizetype i = total - 1; i >= 0; --i) {
+    const StringItem& row = i < _sheet.items.size() ? _sheet.items[i] : pending[i - _sheet.items.size()];
+    const QString serial = row.serial.trimmed();
     const auto m = trailing.match(serial);
     if (!m.hasMatch()) continue;
     // Only ASCII digits count; another script's digits end the run as any letter does.

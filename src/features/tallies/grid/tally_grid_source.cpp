@@ -14,6 +14,7 @@
 #include "l10n/app_localizations.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const QString kNumber = QStringLiteral("number");
@@ -405,6 +406,25 @@ QStringList TallyEditorController::writeCells(const QMap<QString, QString>& text
   }
   if (changed) _commit(std::move(next));
   return added;
+}
+
+std::optional<SheetGridSource::PasteTarget> TallyEditorController::pasteWithoutCell(
+    const std::vector<QStringList>& rows) const {
+  // One column of texts that all read as lengths, as a crew copies a tally out of a
+  // spreadsheet or a message: one joint per line, blank lines adding none.
+  static const QString kLength = QStringLiteral("length");
+  if (!dataColumns().contains(kLength)) return std::nullopt;
+  PasteTarget out{kLength, {}};
+  for (const QStringList& line : rows) {
+    if (line.size() != 1) return std::nullopt;
+    const QString text = line.first().trimmed();
+    if (text.isEmpty()) continue;
+    const auto ft = _format.parseLength(text, settings().compactEntry);
+    if (!ft || !std::isfinite(*ft) || !(*ft > 0)) return std::nullopt;
+    out.rows.push_back({text});
+  }
+  if (out.rows.empty()) return std::nullopt;
+  return out;
 }
 
 std::optional<GridFilter> TallyEditorController::filter() const {

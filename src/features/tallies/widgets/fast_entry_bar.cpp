@@ -1,7 +1,10 @@
 #include "features/tallies/widgets/fast_entry_bar.h"
 
 #include "core/l10n/retranslate.h"
+#include "core/utils/size_text.h"
+#include "core/widgets/app_feedback.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/widgets/tally_dialogs.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -10,8 +13,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 using namespace tallyui;
 
@@ -68,11 +73,17 @@ FastEntryBar::FastEntryBar(TallyEditorController& c, std::function<void()> onAdd
   connect(_length, &QLineEdit::returnPressed, this, [this] { add(); });
   connect(_serial, &QLineEdit::returnPressed, this, [this] { add(); });
   connect(_add, &QToolButton::clicked, this, [this] { add(); });
-  connect(_length, &QLineEdit::textEdited, this, [this] {
+  connect(_length, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+      _takeColumn(text, _lengthBefore);
+      return;
+    }
     if (!_error) return;
     _error = false;
     _refresh();
   });
+  // Edits are told before the text is kept here, so an edit still sees what came before it.
+  connect(_length, &QLineEdit::textChanged, this, [this](const QString& text) { _lengthBefore = text; });
   connect(&_c, &ChangeNotifier::changed, this, [this] {
     if (!_c.selectionOnlyChange()) _refresh();
   });
@@ -89,9 +100,64 @@ void FastEntryBar::_refresh() {
   _length->setPlaceholderText(_c.settings().compactEntry ? QStringLiteral("3126") : QStringLiteral("31.26"));
   _suffix->setText(f.lengthUnit());
   _add->setToolTip(l.tlyEntryAdd());
-  _errorText->setText(_error ? l.tlyEntryInvalid() : QString());
+  _errorText->setText(errorText());
   const ColorScheme& cs = scheme();
   _length->setStyleSheet(_error ? QStringLiteral("QLineEdit{border:2px solid %1;}").arg(css(cs.error)) : QString());
+}
+
+QString FastEntryBar::errorText() const {
+  if (!_error) return {};
+  return _errorMessage.isEmpty() ? l10n::stringsFor(this).tlyEntryInvalid() : _errorMessage;
+}
+
+void FastEntryBar::_takeColumn(const QString& text, const QString& before) {
+  static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const QStringList lines = text.split(lineBreak);
+  QStringList values;
+  QList<int> lineNumbers;
+  for (int i = 0; i < lines.size(); ++i) {
+    const QString v = lines[i].trimmed();
+    if (v.isEmpty()) continue;
+    values << v;
+    lineNumbers << i + 1;
+  }
+  const auto refuse = [&](const QString& message) {
+    _length->setText(before);
+    _error = true;
+    _errorMessage = message;
+    _refresh();
+    _length->setFocus();
+  };
+  if (values.size() <= 1) {  // one length with its line end: it waits for Enter as if typed
+    _length->setText(values.value(0));
+    return;
+  }
+  if (values.size() > TallyDialogs::kMostPastedRows) return refuse(l.tlyPasteTooMuch(TallyDialogs::kMostPastedRows));
+  const bool compact = _c.settings().compactEntry;
+  QList<StringItem> joints;
+  joints.reserve(values.size());
+  QString serial = _serial->text().trimmed();
+  for (int i = 0; i < values.size(); ++i) {
+    const std::optional<double> ft = _c.format().parseLength(values[i], compact);
+    if (!ft || !std::isfinite(*ft) || !(*ft > 0)) {
+      QString shown = values[i];
+      if (shown.size() > 24) shown = shown.left(24) + QChar(0x2026);
+      return refuse(l.tlyEntryPasteLine(lineNumbers[i], SizeText::own(shown)));
+    }
+    // Each line takes the serial that Enter would have left ready for it.
+    if (i > 0) serial = _c.nextSerial(joints);
+    joints << _c.newJoint(ft, serial);
+  }
+  _c.addItems(joints);
+  _length->clear();
+  _serial->setText(_c.nextSerial());
+  _error = false;
+  _errorMessage.clear();
+  _refresh();
+  _length->setFocus();
+  AppFeedback::showSuccess(this, l.tlyRowsAdded(static_cast<int>(joints.size())));
+  if (_onAdded) _onAdded();
 }
 
 bool FastEntryBar::add() {
@@ -99,6 +165,7 @@ bool FastEntryBar::add() {
   // A length that is not a finite number, zero or less adds nothing.
   if (!ft || !(*ft > 0)) {
     _error = !_length->text().trimmed().isEmpty();
+    _errorMessage.clear();
     _refresh();
     _length->setFocus();
     return false;
@@ -107,6 +174,7 @@ bool FastEntryBar::add() {
   _length->clear();
   _serial->setText(_c.nextSerial());
   _error = false;
+  _errorMessage.clear();
   _refresh();
   _length->setFocus();
   if (_onAdded) _onAdded();

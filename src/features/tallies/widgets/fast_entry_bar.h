@@ -1,7 +1,9 @@
 #pragma once
 
 // The strip at the foot of a pipe tally through which joints are typed one after another:
-// a length and a serial, Enter, and the joint is added with the next serial ready.
+// a length and a serial, Enter, and the joint is added with the next serial ready. A column
+// of lengths pasted into the length box adds one joint per line, or none when a line is
+// not a length.
 
 #include <QWidget>
 #include <functional>
@@ -20,9 +22,14 @@ class FastEntryBar : public QWidget {
   QLineEdit* lengthField() const { return _length; }
   QLineEdit* serialField() const { return _serial; }
   bool showsError() const { return _error; }
+  // The error under the length box, empty when there is none.
+  QString errorText() const;
 
  private:
   void _refresh();
+  // The length box now holds several lines (a pasted column): all of them are added, or the
+  // box goes back to `before` and says which line is not a length.
+  void _takeColumn(const QString& text, const QString& before);
   TallyEditorController& _c;
   std::function<void()> _onAdded;
   QLabel* _next = nullptr;
@@ -35,4 +42,6 @@ class FastEntryBar : public QWidget {
   QLineEdit* _serial = nullptr;
   QToolButton* _add = nullptr;
   bool _error = false;
+  QString _errorMessage;  // a refused column's own message, else "Not a length"
+  QString _lengthBefore;  // the length box's text before the edit being taken
 };

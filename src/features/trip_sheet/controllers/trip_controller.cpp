@@ -492,15 +492,22 @@ void TripController::_swapEnds() {
 
 // ---- rows ----
 
-void TripController::setReading(int i, const QString& text, bool advance) {
-  if (!trip_->rows.valid(i)) return;
+bool TripController::fitsTank(double level) const {
+  const auto capacity = activeTripTank().capacity;
+  return !capacity || !std::isfinite(*capacity) || !(level > *capacity);
+}
+
+bool TripController::setReading(int i, const QString& text, bool advance) {
+  if (!trip_->rows.valid(i)) return false;
   const auto v = _number(text);
+  if (v && !fitsTank(*v)) return false;  // no tank holds more than it can
   _row(i, [&](TripRow& r) {
     r.tripTank = v;
     if (!r.time) r.time = IsoStamp::now();
   });
   if (advance && i == trip_->rows.size() - 1 && isRead(trip_->rows[i])) _planRest();
   _changed();
+  return true;
 }
 
 void TripController::advanceFrom(int i) {
@@ -843,13 +850,14 @@ void TripController::clearSheet(std::optional<TripDirection> dir, std::optional<
 
 // ---- the trip tank ----
 
-void TripController::reZero(int i, double level) {
+bool TripController::reZero(int i, double level) {
   const auto& rows = trip_->rows;
-  if (!std::isfinite(level) || !rows.valid(i) || !rows.valid(i + 1) || !isRead(rows[i])) return;
+  if (!std::isfinite(level) || !fitsTank(level) || !rows.valid(i) || !rows.valid(i + 1) || !isRead(rows[i])) return false;
   const double r = *rows[i]->tripTank;
   const double refill = rows[i + 1]->direction == TripDirection::pooh ? level - r : r - level;
   _row(i + 1, [&](TripRow& x) { x.refill = refill; });
   _changed();
+  return true;
 }
 
 void TripController::clearReZero(int i) {
@@ -861,6 +869,7 @@ void TripController::clearReZero(int i) {
 std::optional<int> TripController::setTankLevel(const QString& text) {
   const int i = _lastReadRow();
   const auto v = _number(text);
+  if (v && !fitsTank(*v)) return std::nullopt;
   if (!v || i == 0) {
     setReading(0, text);
     return std::nullopt;
@@ -874,7 +883,7 @@ std::optional<int> TripController::setTankLevel(const QString& text) {
 
 void TripController::correctTankLevel(const QString& text) {
   const auto v = _number(text);
-  if (!v || trip_->rows.empty()) return;
+  if (!v || !fitsTank(*v) || trip_->rows.empty()) return;
   const int i = _lastReadRow();
   if (!reZeroOf(i))
     setReading(i, text);

@@ -417,7 +417,10 @@ void TripGridSource::_put(const QString& row, const QString& column, QString tex
     const long long count = static_cast<long long>(*n) + held - running;
     if (count > 0 && count <= 1000000) controller_.setUnits(i, static_cast<int>(count));
   } else if (column == QLatin1String("depth")) controller_.setDepth(i, text);
-  else if (column == QLatin1String("tt")) controller_.setReading(i, text);
+  else if (column == QLatin1String("tt")) {
+    _refuseOverflow(text);
+    controller_.setReading(i, text);
+  }
   else if (column == QLatin1String("refill")) controller_.setRefill(i, text);
   else if (column == QLatin1String("status")) controller_.setOverride(i, column, text.isEmpty() ? std::nullopt : std::optional(text));
   else if (column == QLatin1String("flow")) controller_.setFlowCheck(i, text);
@@ -461,7 +464,20 @@ void TripGridSource::_put(const QString& row, const QString& column, QString tex
   }
 }
 
+void TripGridSource::_refuseOverflow(const QString& storedText) const {
+  const auto level = NumberParser::parse(storedText);
+  if (!level || !std::isfinite(*level) || controller_.fitsTank(*level)) return;
+  const auto capacity = controller_.activeTripTank().capacity;
+  throw FormulaError(tripLevelAboveCapacity(strings_ ? *strings_ : AppStrings::current(), *level, capacity.value_or(0)));
+}
+
 QStringList TripGridSource::writeCells(const QMap<QString, QString>& texts, int newRows) {
+  // A block with a reading no tank can hold is refused whole, before anything changes.
+  for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+    const QString text = it.value().trimmed();
+    if (splitCellKey(it.key()).second == QLatin1String("tt") && !text.startsWith(QLatin1Char('=')))
+      _refuseOverflow(UnitText::toStored(text, UnitKind::volume));
+  }
   QStringList added;
   controller_.edit([&] {
     if (newRows > 0) {

@@ -82,10 +82,12 @@ class SequenceRow : public QWidget {
     handle->setCursor(Qt::OpenHandCursor);
     row->addWidget(handle);
     row->addWidget(new QLabel(unit), 1);
-    auto* field = new QLineEdit(QString::number(count));
+    NumberFieldOptions whole;
+    whole.integer = true;
+    whole.value = QString::number(count);
+    auto* field = new NumberField(whole);
     field->setObjectName(QStringLiteral("trip.seq.count.") + QString::number(index));
     field->setFixedWidth(72);
-    field->setValidator(NumberField::formatterFor(false, true, false, field));
     QObject::connect(field, &QLineEdit::textEdited, this, [this](const QString& t) {
       const int n = wholeOf(t);
       if (n > 0) screen_->setItemCount(index_, n);

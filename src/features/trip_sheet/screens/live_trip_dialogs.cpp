@@ -5,6 +5,7 @@
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/field_marks.h"
 #include "features/trip_sheet/calc/trip_calc.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/grid/trip_grid_source.h"
@@ -14,6 +15,7 @@
 #include "features/trip_sheet/widgets/trip_entry_table.h"
 #include "features/trip_sheet/widgets/trip_words.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -54,6 +56,29 @@ QWidget* choiceRow(QPushButton* button, const QString& help, bool under) {
   return w;
 }
 
+// Keeps the dialog open on a level the active tank cannot hold (for the choices that enter
+// one): the field is marked and the message stands under it until the next edit.
+void refuseOverflow(TripDialog* dlg, NumberField* field, const QString& key, TripController& controller,
+                    std::function<bool(int)> enters) {
+  QPointer<TripController> c(&controller);
+  QPointer<NumberField> f(field);
+  dlg->accepts = [c, f, key, enters](TripDialog& d, int choice) {
+    if (!c || !f || !enters(choice)) return true;
+    const auto level = figure(tripui::stored(f->text(), UnitKind::volume));
+    if (!level || c->fitsTank(*level)) return true;
+    const QString why = tripLevelAboveCapacity(l10n::stringsFor(&d), *level, c->activeTripTank().capacity.value_or(0));
+    d.setError(key, why);
+    field_marks::markInvalid(f, why);
+    f->setFocus(Qt::OtherFocusReason);
+    f->selectAll();
+    return false;
+  };
+  QObject::connect(field, &QLineEdit::textEdited, dlg, [dlg, field, key] {
+    dlg->setError(key, QString());
+    field_marks::clear(field);
+  });
+}
+
 int lastReadRow(const TripDocument& d) {
   for (int i = d.rows.size() - 1; i >= 1; --i)
     if (d.rows[i]->tripTank) return i;
@@ -68,8 +93,10 @@ QCoro::Task<void> LiveTripSheetScreen::tankLevelDialog() {
   const TripDocumentP d = controller_.trip();
   const bool offerZero = lastReadRow(*d) + 1 < d->rows.size();
   auto* dlg = new TripDialog(QStringLiteral("trip.levelDialog"), s.tripTankLevelTitle());
-  dlg->addNumber(UnitText::relabelAny(s.tripNewTankVolume()), tripui::shown(controller_.tankLevelNow(), UnitKind::volume),
-                 QStringLiteral("trip.levelField"), numberOptions(true, true));
+  NumberField* levelField = dlg->addNumber(UnitText::relabelAny(s.tripNewTankVolume()),
+                                           tripui::shown(controller_.tankLevelNow(), UnitKind::volume),
+                                           QStringLiteral("trip.levelField"), numberOptions(true, true));
+  refuseOverflow(dlg, levelField, QStringLiteral("trip.levelField"), controller_, [](int choice) { return choice != 2; });
   auto* editButton = tripui::outlined(s.tripLevelEdit());
   editButton->setObjectName(QStringLiteral("trip.levelEdit"));
   connect(editButton, &QPushButton::clicked, dlg, [dlg] { dlg->answer(1); });
@@ -117,8 +144,10 @@ QCoro::Task<void> LiveTripSheetScreen::reZeroDialog(int row) {
   auto* dlg = new TripDialog(QStringLiteral("trip.rezeroDialog"), s.tripRefillTitle());
   dlg->addText(s.tripReZeroHelp());
   dlg->addSpacing(16);
-  dlg->addNumber(UnitText::relabelAny(s.tripNewTankVolume()), tripui::shown(d->rows[row]->tripTank, UnitKind::volume),
-                 QStringLiteral("trip.rezeroField"), numberOptions(true, false));
+  NumberField* levelField = dlg->addNumber(UnitText::relabelAny(s.tripNewTankVolume()),
+                                           tripui::shown(d->rows[row]->tripTank, UnitKind::volume),
+                                           QStringLiteral("trip.rezeroField"), numberOptions(true, false));
+  refuseOverflow(dlg, levelField, QStringLiteral("trip.rezeroField"), controller_, [](int choice) { return choice == 1; });
   dlg->addButton(s.cancel(), -1, TripDialog::Look::text);
   dlg->addButton(s.tripSetNewZero(), 1, TripDialog::Look::filled, QStringLiteral("trip.rezeroOk"));
   auto asking = TripDialog::ask(this, dlg);
@@ -250,7 +279,9 @@ QCoro::Task<void> LiveTripSheetScreen::readingDialog(int row) {
   enum { confirm = 0, done = 1 };
   auto* dlg = new TripDialog(QStringLiteral("trip.ttDialog.") + QString::number(row),
                              row == 0 ? s.tripTankLevelTitle() : s.tripVolumeAt(tripRowLabel(s, *d, row)));
-  dlg->addNumber(UnitText::relabelAny(s.tripTripTankVolume()), text, QStringLiteral("trip.ttField"), numberOptions(false, true), done);
+  NumberField* reading = dlg->addNumber(UnitText::relabelAny(s.tripTripTankVolume()), text, QStringLiteral("trip.ttField"),
+                                        numberOptions(false, true), done);
+  refuseOverflow(dlg, reading, QStringLiteral("trip.ttField"), controller_, [](int) { return true; });
   dlg->addButton(s.cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.ttCancel"));
   dlg->addButton(s.tripOk(), confirm, TripDialog::Look::filled, QStringLiteral("trip.ttOk"));
   auto asking = TripDialog::ask(this, dlg);
@@ -272,7 +303,9 @@ QCoro::Task<void> LiveTripSheetScreen::editReadingDialog(int row, QString text) 
   const QString label = tripRowLabel(s, *controller_.trip(), row);
   enum { clear = 0, edit = 1 };
   auto* dlg = new TripDialog(QStringLiteral("trip.ttEdit.") + QString::number(row), s.tripVolumeAt(label));
-  dlg->addNumber(UnitText::relabelAny(s.tripTripTankVolume()), text, QStringLiteral("trip.ttField"), numberOptions(false, true), edit);
+  NumberField* reading = dlg->addNumber(UnitText::relabelAny(s.tripTripTankVolume()), text, QStringLiteral("trip.ttField"),
+                                        numberOptions(false, true), edit);
+  refuseOverflow(dlg, reading, QStringLiteral("trip.ttField"), controller_, [](int choice) { return choice == edit; });
   dlg->addSpacing(12);
   dlg->addText(s.tripReadingEditNote());
   dlg->addButton(s.cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.ttCancel"));

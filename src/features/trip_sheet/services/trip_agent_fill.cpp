@@ -297,6 +297,12 @@ TripAgentFill TripAgentFill::read(const Json& request, const TripDocument& d) {
     f.steps.push_back({"config.condition", [mode](const TripDocumentP& doc) { return doc->with([&](TripDocument& x) { x.firstMode = mode; }); }});
   }
   f.tankStart = number(either(request, "initial_trip_tank_volume", "trip_tank_start_bbl"));
+  // A starting level above what the tank holds is named and left out.
+  const auto tankHolds = capacity ? capacity : d.activeTripTank().capacity;
+  if (f.tankStart && tankHolds && *f.tankStart > *tankHolds) {
+    f.errors << QStringLiteral("initial_trip_tank_volume");
+    f.tankStart.reset();
+  }
   if (f.startMode || f.tankStart) {
     const auto mode = f.startMode;
     const auto level = f.tankStart;

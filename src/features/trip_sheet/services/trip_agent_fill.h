@@ -23,7 +23,9 @@ class TripAgentFill {
  public:
   std::vector<TripFillStep> steps;
   bool startsSheet = false;
-  QStringList errors;  // "job_type", or one "components" per component that cannot be used
+  // "job_type", one "components" per component that cannot be used, and
+  // "initial_trip_tank_volume" for a starting level above the tank's capacity
+  QStringList errors;
   bool resetsRows = false;
   std::optional<double> tankStart;
   std::optional<TripMode> startMode;

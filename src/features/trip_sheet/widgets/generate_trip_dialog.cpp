@@ -5,11 +5,13 @@
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
+#include "core/widgets/field_marks.h"
 #include "features/trip_sheet/calc/trip_calc.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/grid/trip_sheet_cells.h"
 #include "features/trip_sheet/screens/live_trip_sheet_screen.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
+#include "features/trip_sheet/widgets/trip_words.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -98,6 +100,23 @@ QCoro::Task<void> showGenerateTripDialog(QWidget* context, TripController& contr
   dlg->addNumber(UnitText::relabelAny(s.tripTotalCapacity()), prefilled(tank.capacity, UnitKind::volume), QStringLiteral("trip.gen.capacity"));
   dlg->addNumber(UnitText::relabelAny(s.tripEmptyWarn()), prefilled(tank.emptyLimit, UnitKind::volume), QStringLiteral("trip.gen.empty"));
   dlg->addNumber(UnitText::relabelAny(s.tripFullWarn()), prefilled(tank.fullLimit, UnitKind::volume), QStringLiteral("trip.gen.full"));
+  // The starting level must fit the capacity typed beside it.
+  QPointer<NumberField> levelField(level);
+  dlg->accepts = [levelField](TripDialog& d, int choice) {
+    if (choice != 1 || !levelField) return true;
+    const auto start = read(d.texts().value(0), UnitKind::volume);
+    const auto capacity = read(d.texts().value(4), UnitKind::volume);
+    if (!start || !capacity || !(*start > *capacity)) return true;
+    const QString why = tripLevelAboveCapacity(l10n::stringsFor(&d), *start, *capacity);
+    d.setError(QStringLiteral("trip.gen.level"), why);
+    field_marks::markInvalid(levelField, why);
+    levelField->setFocus(Qt::OtherFocusReason);
+    return false;
+  };
+  QObject::connect(level, &QLineEdit::textEdited, dlg, [dlg, level] {
+    dlg->setError(QStringLiteral("trip.gen.level"), QString());
+    field_marks::clear(level);
+  });
   dlg->addButton(s.cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.gen.cancel"));
   dlg->addButton(s.tripGenerateStartOld(), 1, TripDialog::Look::filled, QStringLiteral("trip.gen.go"));
   // The choice is held by this call until the dialog closes.

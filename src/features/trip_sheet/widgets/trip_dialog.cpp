@@ -59,6 +59,22 @@ QString shown(std::optional<double> value, UnitKind kind) {
 
 }  // namespace tripui
 
+namespace {
+
+// The dialog's scrolling content, asking for the size its content has now: a line shown
+// after the dialog opened (an error under a field) makes the dialog grow.
+class FittingScroll : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+  QSize sizeHint() const override {
+    const QSize inner = widget() ? widget()->sizeHint() : QSize();
+    const int frame = 2 * frameWidth();
+    return QSize(inner.width() + frame, inner.height() + frame);
+  }
+};
+
+}  // namespace
+
 TripDialog::TripDialog(const QString& key, const QString& title, QWidget* parent) : DialogBody(parent) {
   setObjectName(key);
   auto* outer = new QVBoxLayout(this);
@@ -69,7 +85,8 @@ TripDialog::TripDialog(const QString& key, const QString& title, QWidget* parent
     t->setObjectName(key + QStringLiteral(".title"));
     outer->addWidget(t);
   }
-  auto* scroll = new QScrollArea(this);
+  auto* scroll = new FittingScroll(this);
+  scroll_ = scroll;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -97,6 +114,7 @@ void TripDialog::addField(QWidget* field, const QString& label, const QString& k
   content_->addWidget(field);
   auto* error = new QLabel;
   error->setObjectName(key + QStringLiteral(".error"));
+  error->setWordWrap(true);
   QPalette pal = error->palette();
   pal.setColor(QPalette::WindowText, schemeInForce().error);
   error->setPalette(pal);
@@ -126,6 +144,9 @@ NumberField* TripDialog::addNumber(const QString& label, const QString& text, co
   if (submit) options.onSubmitted = [this, c = *submit](const QString&) { answer(c); };
   auto* f = new NumberField(std::move(options));
   addField(f, label, key);
+  // A refused paste says why under the field, until the next edit.
+  connect(f, &NumberField::pasteRefused, this, [this, key](const QString& why) { setError(key, why); });
+  connect(f, &QLineEdit::textEdited, this, [this, key] { setError(key, QString()); });
   return f;
 }
 
@@ -160,10 +181,15 @@ QPushButton* TripDialog::addButton(const QString& label, int choice, Look look, 
 }
 
 void TripDialog::setError(const QString& key, const QString& error) {
-  if (auto* l = findChild<QLabel*>(key + QStringLiteral(".error"))) {
-    l->setText(error);
-    l->setVisible(!error.isEmpty());
-  }
+  auto* l = findChild<QLabel*>(key + QStringLiteral(".error"));
+  if (!l || (l->text() == error && l->isVisibleTo(this) == !error.isEmpty())) return;
+  l->setText(error);
+  l->setVisible(!error.isEmpty());
+  // The dialog grows (or shrinks) with the line: the card around it is placed again.
+  content_->invalidate();
+  scroll_->updateGeometry();
+  if (layout()) layout()->invalidate();
+  updateGeometry();
 }
 
 QStringList TripDialog::texts() const {

@@ -60,6 +60,7 @@ class TripDialog : public DialogBody {
  private:
   void addField(QWidget* field, const QString& label, const QString& key);
   QVBoxLayout* content_;
+  QWidget* scroll_ = nullptr;
   QWidget* actions_;
   std::vector<QWidget*> fields_;
 };

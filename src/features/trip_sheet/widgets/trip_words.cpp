@@ -1,6 +1,8 @@
 #include "features/trip_sheet/widgets/trip_words.h"
 
+#include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
+#include "core/utils/size_text.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/trip_sheet/calc/trip_calc.h"
 #include "l10n/app_localizations.h"
@@ -179,4 +181,11 @@ QStringList tripProblemLines(const AppLocalizations& s, const TripComponent& c) 
 QString tripNum(std::optional<double> value, int decimals) {
   if (!value || !std::isfinite(*value)) return {};
   return numtext::fixed(*value, decimals);
+}
+
+QString tripLevelAboveCapacity(const AppLocalizations& s, double level, double capacity) {
+  const bool whole = std::fabs(capacity - std::round(capacity)) < 1e-9;
+  const QString bbl = QStringLiteral("bbl");
+  return s.tripReadingAboveCapacity(SizeText::ltr(UnitText::api(bbl, 1, level)),
+                                    SizeText::ltr(UnitText::api(bbl, whole ? 0 : 1, capacity)));
 }
