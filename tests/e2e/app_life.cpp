@@ -10,7 +10,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -354,6 +360,19 @@ QWidget* shown(const QString& name, QWidget* within) {
   return found;
 }
 
+QWidget* shownStartingWith(const QString& prefix, QWidget* within) {
+  QList<QWidget*> roots;
+  if (within) roots << within;
+  else roots = QApplication::topLevelWidgets();
+  QWidget* found = nullptr;
+  for (QWidget* root : roots) {
+    if (!root->isVisible()) continue;
+    for (QWidget* w : root->findChildren<QWidget*>())
+      if (w->isVisible() && w->objectName().startsWith(prefix)) found = w;
+  }
+  return found;
+}
+
 QWidget* shownWindow(const char* className) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible() && w->inherits(className)) return w;
@@ -514,6 +533,46 @@ QCoro::Task<bool> chooseFromMenu(QString button, QString action, QPointer<QWidge
   co_return co_await closed;
 }
 
+QCoro::Task<bool> chooseInCombo(QString name, QString text, QPointer<QWidget> within) {
+  auto waiting = waitShown(name, within);
+  QPointer<QComboBox> combo = qobject_cast<QComboBox*>(co_await waiting);
+  if (!combo) co_return false;
+  const int row = combo->findText(text);
+  if (row < 0) {
+    ADD_FAILURE() << "no \"" << text.toStdString() << "\" in \"" << name.toStdString() << "\"";
+    co_return false;
+  }
+  auto opening = clickOn(combo.data());
+  co_await opening;
+  QPointer<QAbstractItemView> list = combo->view();
+  auto opened = waitFor([list] { return list && list->isVisible(); }, QStringLiteral("the list of \"%1\"").arg(name));
+  if (!co_await opened) co_return false;
+  // The list ignores a release that comes within a double-click time of its opening (the
+  // opening click's own); a user's next click comes later.
+  co_await After{std::chrono::milliseconds(QApplication::doubleClickInterval() + 50)};
+  if (!list) co_return false;
+  const QModelIndex entry = combo->model()->index(row, combo->modelColumn(), combo->rootModelIndex());
+  list->scrollTo(entry);
+  auto picking = clickAt(list->viewport(), list->visualRect(entry).center());
+  co_await picking;
+  auto closed = waitFor([list] { return !list || !list->isVisible(); }, QStringLiteral("the list of \"%1\" to close").arg(name));
+  if (!co_await closed) co_return false;
+  co_return combo && combo->currentIndex() == row;
+}
+
+namespace {
+// The completions the dialog lists while a name is typed take Enter for themselves; a user
+// sends them away with Escape first (which, with none showing, would close the dialog).
+QCoro::Task<void> dismissCompletion(QPointer<QLineEdit> edit) {
+  QCompleter* c = edit ? edit->completer() : nullptr;
+  if (!c || !c->popup() || !c->popup()->isVisible()) co_return;
+  auto escaping = pressOn(c->popup(), Qt::Key_Escape);
+  co_await escaping;
+  auto gone = waitFor([c] { return !c->popup()->isVisible(); }, QStringLiteral("the completions to go"));
+  co_await gone;
+}
+}  // namespace
+
 QCoro::Task<bool> answerFileDialog(QString path) {
   QPointer<QFileDialog> dialog;
   auto opened = waitFor(
@@ -523,22 +582,42 @@ QCoro::Task<bool> answerFileDialog(QString path) {
       },
       QStringLiteral("the file dialog"));
   if (!co_await opened) co_return false;
-  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  QPointer<QLineEdit> name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-  if (!name || !box) {
-    ADD_FAILURE() << "the file dialog has no file name or buttons";
+  QPointer<QPushButton> accept =
+      box ? box->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open)
+          : nullptr;
+  if (!name || !accept) {
+    ADD_FAILURE() << "the file dialog has no file name field or accept button";
     co_return false;
   }
-  auto typing = typeInto(name, path);
+  // The folder first, pasted as a path is (typed a key at a time, each step of a path picks
+  // what it names on the way), and Enter to go there.
+  const QFileInfo target(path);
+  const QString folder = target.absolutePath();
+  QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(folder));
+  auto clickingName = clickOn(name.data());
+  co_await clickingName;
+  auto selecting = pressOn(name.data(), Qt::Key_A, Qt::ControlModifier);
+  co_await selecting;
+  auto pasting = pressOn(name.data(), Qt::Key_V, Qt::ControlModifier);
+  co_await pasting;
+  auto dismissing = dismissCompletion(name);
+  co_await dismissing;
+  auto entering = pressOn(name.data(), Qt::Key_Return);
+  co_await entering;
+  auto there = waitFor([&] { return dialog && QDir(dialog->directory()) == QDir(folder); },
+                       QStringLiteral("the file dialog to show %1").arg(folder));
+  if (!co_await there) co_return false;
+  // Then the file's name, and Enter once the dialog takes it.
+  auto typing = typeInto(name.data(), target.fileName());
   co_await typing;
-  QPushButton* accept = box->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                                     : QDialogButtonBox::Open);
-  if (!accept) {
-    ADD_FAILURE() << "the file dialog has no accept button";
-    co_return false;
-  }
-  auto clicking = clickOn(accept);
-  co_await clicking;
+  auto ready = waitFor([&] { return accept && accept->isEnabled(); }, QStringLiteral("the file dialog to take the name"));
+  if (!co_await ready) co_return false;
+  auto dismissingAgain = dismissCompletion(name);
+  co_await dismissingAgain;
+  auto accepting = pressOn(name.data(), Qt::Key_Return);
+  co_await accepting;
   auto closed = waitFor([&] { return !dialog || !dialog->isVisible(); }, QStringLiteral("the file dialog to close"));
   co_return co_await closed;
 }

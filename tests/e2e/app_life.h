@@ -32,10 +32,14 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
+#include <ostream>
 
 class QLineEdit;
 class QMainWindow;
 class QWidget;
+
+// Texts in failure messages as they read.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace e2e {
 
@@ -133,6 +137,8 @@ template <class T>
 T* shownAs(const QString& name, QWidget* within = nullptr) {
   return qobject_cast<T*>(shown(name, within));
 }
+// The shown view whose name starts with `prefix` (rows named by an identifier), or nullptr.
+QWidget* shownStartingWith(const QString& prefix, QWidget* within = nullptr);
 // The top-level window of class `className` that is shown (Qt's own dialogs), or nullptr.
 QWidget* shownWindow(const char* className);
 // Waits until a view named `name` is shown and enabled; answers it (nullptr on a timeout).
@@ -159,6 +165,8 @@ QCoro::Task<bool> pressOn(QPointer<QWidget> w, int key, int modifiers = 0);
 // Opens the menu of a menu button with a click and picks the action named `action` in it
 // with a click, as a user does.
 QCoro::Task<bool> chooseFromMenu(QString button, QString action, QPointer<QWidget> within = nullptr);
+// Opens the named combo box's list with a click and clicks the entry that reads `text`.
+QCoro::Task<bool> chooseInCombo(QString name, QString text, QPointer<QWidget> within = nullptr);
 // Answers Qt's own file dialog, once it shows: the path typed as the file name, then the
 // dialog's accept button.
 QCoro::Task<bool> answerFileDialog(QString path);
