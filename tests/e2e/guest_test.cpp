@@ -91,14 +91,14 @@ E2E_LIFE(guestWithoutCloud) {
 
 }  // namespace
 
-TEST(Guest, WithoutCloudOptionsEveryAccountWaitExplainsItselfAndLeadsBack) {
+TEST(E2eGuest, WithoutCloudOptionsEveryAccountWaitExplainsItselfAndLeadsBack) {
   UserHome user;
   EXPECT_TRUE(runLife("guestWithoutCloud", user, {"built without cloud options"}, Backend::none));
 }
 
 // The run script could not start the local backend (node or Java missing): it says so in
 // the state file, and the pages give that reason.
-TEST(Guest, WithTheLocalBackendMissingThePagesSayWhatIsMissing) {
+TEST(E2eGuest, WithTheLocalBackendMissingThePagesSayWhatIsMissing) {
   UserHome user;
   const QString state = user.path("state.json");
   QFile f(state);

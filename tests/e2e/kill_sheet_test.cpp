@@ -152,7 +152,7 @@ E2E_LIFE(killSheetAfterRestart) {
 
 }  // namespace
 
-TEST(KillSheet, FirstRunToASignedInSheetReopenedAfterARestartAndItsPdf) {
+TEST(E2eKillSheet, FirstRunToASignedInSheetReopenedAfterARestartAndItsPdf) {
   if (const QString why = emulatorsMissing(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
   UserHome user;
   const QString email = uniqueEmail();

@@ -109,7 +109,7 @@ E2E_LIFE(tanksAfterRestart) {
 
 }  // namespace
 
-TEST(MudTanks, TwoPitsFilledAndTransferredOpenTheSameAfterARestart) {
+TEST(E2eMudTanks, TwoPitsFilledAndTransferredOpenTheSameAfterARestart) {
   UserHome user;
   ASSERT_TRUE(runLife("tanksFilledAndTransferred", user));
   EXPECT_TRUE(runLife("tanksAfterRestart", user));

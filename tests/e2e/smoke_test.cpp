@@ -3,9 +3,11 @@
 // the window is asked to close, as a window manager asks; started again on the same folders
 // it finds what the first start kept (the first-run question, asked once, is not asked again).
 #include "app_life.h"
+#include "support/child_process.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -48,8 +50,10 @@ x.XFlush(d)
 x.XCloseDisplay(d)
 )PY";
 
-// One start under Xvfb: the program's window looked for by its title, pictures of the screen
-// every half second for a while, then the close request and the program's exit status.
+// One start under Xvfb: the program's window looked for by its title, then pictures of the
+// screen every half second, each asked whether the first-run question's veil is over the
+// dashboard: until it is (at most WATCH pictures) when UNTIL_VEILED is set, else all WATCH of
+// them. Then the close request, and the program's exit status.
 const char* kOneStart = R"SH(
 set -u
 out=$1
@@ -57,10 +61,18 @@ out=$1
 pid=$!
 wid=$(timeout 15 xdotool search --sync --onlyvisible --name '^Kestrove$' 2>/dev/null | head -1)
 echo "${wid:-none}" > "$out/window"
+: > "$out/frames"
 if [ -n "$wid" ]; then
-  for i in $(seq 10 19); do
+  for i in $(seq 1 "$WATCH"); do
     sleep 0.5
-    import -window root "$out/shot-$i.png" 2>/dev/null
+    import -window root "$out/shot.png" 2>/dev/null || continue
+    if QT_QPA_PLATFORM=offscreen "$E2E" --kestrove-child=veiled "$out/shot.png" > /dev/null 2>&1; then
+      echo veiled >> "$out/frames"
+      cp "$out/shot.png" "$out/veiled.png"
+      [ -n "$UNTIL_VEILED" ] && break
+    else
+      echo clear >> "$out/frames"
+    fi
   done
   python3 "$out/close.py" "$wid"
 fi
@@ -98,7 +110,10 @@ bool veiled(const QImage& shot) {
   return n > 0 && sum / n < 0.75;
 }
 
-Start startOnce(const UserHome& user, const QString& folder) {
+// Asked by the start script about each picture: exit status 0 when it is veiled.
+KESTROVE_CHILD(veiled) { return args.isEmpty() || !veiled(QImage(args[0])) ? 1 : 0; }
+
+Start startOnce(const UserHome& user, const QString& folder, bool untilVeiled) {
   QDir().mkpath(folder);
   QFile py(folder + "/close.py");
   py.open(QIODevice::WriteOnly);
@@ -111,6 +126,10 @@ Start startOnce(const UserHome& user, const QString& folder) {
   QProcess p;
   QProcessEnvironment env = user.environment();
   env.insert("KESTROVE", QStringLiteral(KESTROVE_PROGRAM));
+  env.insert("E2E", QCoreApplication::applicationFilePath());
+  // The question comes three seconds after the start: looked for up to ten, watched for six.
+  env.insert("WATCH", untilVeiled ? "20" : "12");
+  env.insert("UNTIL_VEILED", untilVeiled ? "1" : "");
   env.insert("LC_ALL", "en_US.UTF-8");
   env.insert("LANG", "en_US.UTF-8");
   for (const char* gone : {"QT_QPA_PLATFORM", "KESTROVE_LOCAL_BACKEND", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(gone);
@@ -127,24 +146,23 @@ Start startOnce(const UserHome& user, const QString& folder) {
   s.windowShown = read(folder + "/window") != "none" && !read(folder + "/window").isEmpty();
   s.status = read(folder + "/status");
   s.log = read(folder + "/app.log");
-  for (int i = 10; i < 20; ++i) {
-    const QImage shot(folder + QStringLiteral("/shot-%1.png").arg(i));
-    if (shot.isNull()) continue;
+  for (const QString& frame : read(folder + "/frames").split('\n', Qt::SkipEmptyParts)) {
     ++s.frames;
-    s.questionFrames += veiled(shot);
+    s.questionFrames += frame == "veiled";
   }
+  keepFile(folder + "/veiled.png", "smoke-first-run-question.png");
   return s;
 }
 
 }  // namespace
 
-TEST(Smoke, TheProgramStartsShowsTheDashboardQuitsOnCloseAndFindsItsDataAgain) {
+TEST(E2eSmoke, TheProgramStartsShowsTheDashboardQuitsOnCloseAndFindsItsDataAgain) {
   for (const char* tool : {"xvfb-run", "xdotool", "import", "python3"})
     if (QStandardPaths::findExecutable(tool).isEmpty())
       GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs xvfb, xauth, xdotool and imagemagick)";
   UserHome user;
 
-  const Start first = startOnce(user, user.path("first"));
+  const Start first = startOnce(user, user.path("first"), true);
   ASSERT_TRUE(first.windowShown) << first.log.toStdString();
   EXPECT_TRUE(first.log.contains("[Kestrove start] app screen (guest)")) << first.log.toStdString();
   EXPECT_EQ(first.status, "0") << first.log.toStdString();
@@ -155,7 +173,7 @@ TEST(Smoke, TheProgramStartsShowsTheDashboardQuitsOnCloseAndFindsItsDataAgain) {
   const QString prefs = user.home() + "/.config/Kestrove/Kestrove/preferences.json";
   EXPECT_TRUE(read(prefs).contains("app_units_v1")) << read(prefs).toStdString();
 
-  const Start second = startOnce(user, user.path("second"));
+  const Start second = startOnce(user, user.path("second"), false);
   ASSERT_TRUE(second.windowShown) << second.log.toStdString();
   EXPECT_EQ(second.status, "0") << second.log.toStdString();
   ASSERT_GT(second.frames, 0);

@@ -81,7 +81,7 @@ E2E_LIFE(tallyPastedAndExported) {
 
 }  // namespace
 
-TEST(Tally, TwentyLengthsPastedAsAColumnTotalledAndExportedToExcel) {
+TEST(E2eTally, TwentyLengthsPastedAsAColumnTotalledAndExportedToExcel) {
   if (const QString why = emulatorsMissing(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
   UserHome user;
   const QString xlsx = user.home() + "/Documents/DP tally.xlsx";

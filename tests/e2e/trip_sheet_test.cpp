@@ -103,7 +103,7 @@ E2E_LIFE(tripOutOfTheHole) {
 
 }  // namespace
 
-TEST(TripSheet, ALiteTripOutWithThreeTankReadingsAndItsReport) {
+TEST(E2eTripSheet, ALiteTripOutWithThreeTankReadingsAndItsReport) {
   if (const QString why = emulatorsMissing(); !why.isEmpty()) GTEST_SKIP() << why.toStdString();
   UserHome user;
   const QString pdf = user.home() + "/Reports/trip out.pdf";

@@ -30,8 +30,12 @@ QCoro::Task<bool> signUpHere(QString email, QString password) {
   if (!co_await confirmPage) co_return false;
   auto confirming = confirmEmail(email, password);
   if (!co_await confirming) co_return false;
-  auto checked = click(QStringLiteral("confirm-check"));
-  if (!co_await checked) co_return false;
+  // The page notices the confirmation by itself now and then; a user who comes back from the
+  // message before it has taps "I've confirmed".
+  if (QWidget* check = shown(QStringLiteral("confirm-check")); check && check->isEnabled()) {
+    auto checked = clickOn(check);
+    co_await checked;
+  }
   // Let in: the dashboard, or first the question whether to keep what the guest did.
   auto in = waitFor([] { return shown(QStringLiteral("guest-keep")) || (shown(QStringLiteral("signedInGate")) &&
                                                                           shown(QStringLiteral("dashboardScreen"))); },
