@@ -634,7 +634,7 @@ void keepShot(const QString& name) {
 
 void keepFile(const QString& path, const QString& name) {
   const QString folder = qEnvironmentVariable("KESTROVE_SHOTS");
-  if (folder.isEmpty()) return;
+  if (folder.isEmpty() || !QFile::exists(path)) return;
   QDir().mkpath(folder);
   QFile::remove(folder + QLatin1Char('/') + name);
   QFile::copy(path, folder + QLatin1Char('/') + name);

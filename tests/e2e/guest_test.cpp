@@ -49,6 +49,7 @@ E2E_LIFE(guestWithoutCloud) {
   E2E_STEP(type("advanced_field_mud_weight_original", kMudWeight));
   E2E_STEP(click("sheetAppBar.save"));
   E2E_STEP(explains("cloud-wait-dialog", why));
+  keepShot(args.value(1) + "-save-gate");
   E2E_STEP(click("cloud-wait-back"));
   E2E_STEP(waitGone("cloud-wait-dialog"));
   EXPECT_EQ(textOf("advanced_field_mud_weight_original"), kMudWeight);
@@ -66,6 +67,7 @@ E2E_LIFE(guestWithoutCloud) {
   // left with Alt+Left.
   E2E_STEP(click("home-profile-button"));
   E2E_STEP(explains("wait-for-firebase", why));
+  keepShot(args.value(1) + "-sign-in-page");
   E2E_CHECK(shown("appBarBack", shown("wait-for-firebase")));
   E2E_STEP(press(Qt::Key_Escape));
   E2E_STEP(backOnTheDashboard());
@@ -93,7 +95,7 @@ E2E_LIFE(guestWithoutCloud) {
 
 TEST(E2eGuest, WithoutCloudOptionsEveryAccountWaitExplainsItselfAndLeadsBack) {
   UserHome user;
-  EXPECT_TRUE(runLife("guestWithoutCloud", user, {"built without cloud options"}, Backend::none));
+  EXPECT_TRUE(runLife("guestWithoutCloud", user, {"built without cloud options", "guest-no-options"}, Backend::none));
 }
 
 // The run script could not start the local backend (node or Java missing): it says so in
@@ -107,5 +109,5 @@ TEST(E2eGuest, WithTheLocalBackendMissingThePagesSayWhatIsMissing) {
   f.close();
   QProcessEnvironment env;
   env.insert("KESTROVE_LOCAL_BACKEND", state);
-  EXPECT_TRUE(runLife("guestWithoutCloud", user, {"node (20 or newer) is not installed"}, Backend::none, env));
+  EXPECT_TRUE(runLife("guestWithoutCloud", user, {"node (20 or newer) is not installed", "guest-no-backend"}, Backend::none, env));
 }

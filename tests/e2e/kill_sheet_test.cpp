@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 using namespace e2e;
@@ -29,7 +30,13 @@ struct Well {
 };
 
 // The sheet's own roundings: kill mud up to the next tenth, the allowable mud down to one,
-// pressures to the nearest psi (MAASP down), strokes up to the next whole one.
+// pressures to the nearest psi (MAASP down), strokes up to the next whole one. For this well:
+//   kill mud   10 + 500 / (0.052 x 10000)            = 10.96 -> 11.0 ppg
+//   ICP        604 + 500                              = 1104 psi
+//   FCP        604 x 11.0 / 10.0                      = 664.4 -> 664 psi
+//   max mud    9.5 + 1420 / (0.052 x 6050)            = 14.01 -> 14.0 ppg
+//   MAASP      (14.0 - 10.0) x 0.052 x 6050           = 1258.4 -> 1258 psi
+//   to the bit 9200 x 4.276^2 / 1029.4 + 800 x 2.8125^2 / 1029.4 = 169.56 bbl, / 0.1 -> 1696 stks
 double upToTenth(double v) { return std::ceil(v * 10 - 1e-9) / 10; }
 double downToTenth(double v) { return std::floor(v * 10 + 1e-9) / 10; }
 
@@ -116,6 +123,7 @@ E2E_LIFE(killSheetFirstRun) {
   E2E_STEP(click("advanced_calculate"));
   E2E_STEP(showing("advanced_results"));
   expectFigures(shownFigures(), byHand(w));
+  keepShot("kill-sheet-results");
 
   // Saving asks a guest for an account; the sign-up page makes one on the local backend.
   E2E_STEP(click("sheetAppBar.save"));
@@ -125,6 +133,7 @@ E2E_LIFE(killSheetFirstRun) {
   E2E_STEP(type("sheetNameDialog.field", kSheetName));
   E2E_STEP(click("sheetNameDialog.save"));
   E2E_STEP(waitFor([] { return shownTexts().contains(QStringLiteral("Saved “Well K-7 kick”")); }, "the saved message"));
+  keepShot("kill-sheet-saved");
 }
 
 E2E_LIFE(killSheetAfterRestart) {
@@ -148,6 +157,10 @@ E2E_LIFE(killSheetAfterRestart) {
   E2E_STEP(answerFileDialog(pdf));
   E2E_STEP(waitFor([pdf] { return QFile::exists(pdf); }, "the PDF to be written"));
   E2E_STEP(waitGone("export-sheet"));
+  // And the app says where it went.
+  const QString fileName = QFileInfo(pdf).fileName();
+  E2E_STEP(waitFor([fileName] { return shownTexts().contains(fileName); }, "the note that says where the PDF went"));
+  keepShot("kill-sheet-exported");
 }
 
 }  // namespace
@@ -161,6 +174,7 @@ TEST(E2eKillSheet, FirstRunToASignedInSheetReopenedAfterARestartAndItsPdf) {
   ASSERT_TRUE(runLife("killSheetFirstRun", user, {email}));
   ASSERT_TRUE(runLife("killSheetAfterRestart", user, {email, pdf}));
 
+  keepFile(pdf, "kill-sheet.pdf");
   // The PDF as another program reads it: the figures the sheet showed, beside their names.
   if (!readback::hasTool("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
   QFile file(pdf);
