@@ -10,6 +10,8 @@
 #   --data DIR     the emulators start from the data saved in DIR (accounts, documents,
 #                  files) and save into it again at stop and at each export; DIR keeps the
 #                  last complete save, so a stop that fails half-way loses nothing older.
+#                  Account mails land in DIR/../mail; share links are made on the
+#                  app's web address (KESTROVE_WEB_ADDRESS, else build/CMakeCache.txt).
 #   --background   returns once the ports are chosen and the emulators launched, with
 #                  state.json already written; the wait for readiness goes on behind and
 #                  ends in STATE_DIR/status ("ready" or "failed").
@@ -185,6 +187,12 @@ if [ -n "$DATA" ]; then
   mkdir -p "$MAILBOX"
   chmod 700 "$MAILBOX"
   printf '{"folder": "%s"}\n' "$MAILBOX" > "$WORK/functions/local_mailbox.json"
+  # Its share links are made on the app's web address: KESTROVE_WEB_ADDRESS when set, else
+  # that of the build scripts/run.sh makes (build/); without one the functions use their own.
+  WEB=${KESTROVE_WEB_ADDRESS:-$(sed -n 's/^KESTROVE_WEB_ADDRESS:[A-Z]*=//p' "$ROOT/build/CMakeCache.txt" 2>/dev/null || true)}
+  if [ -n "$WEB" ]; then
+    python3 -c 'import json, sys; print(json.dumps({"base": sys.argv[1]}))' "$WEB" > "$WORK/functions/local_links.json"
+  fi
 fi
 ln -s "$FUNCTIONS/node_modules" "$WORK/functions/node_modules"
 # The Firestore jar has no Main-Class; a launcher jar names it and the class path.

@@ -20,7 +20,9 @@
 // expired and, when limited to an e-mail address, that the caller signed in with it;
 // and that a "view" link hands out only the bytes the app shows inline (pictures and
 // text), never others. The bytes of a shared file come from a one-time address of its
-// own ("/blob/…?sig=…").
+// own ("/blob/…?sig=…"). The functions emulator serves the same functions with the
+// same answers (tests/cloud/emulator/functions/index.js, the local backend's); the file
+// store's cloud tests run on both.
 class FilesFunctions {
  public:
   struct Emulators {

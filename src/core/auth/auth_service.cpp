@@ -1,5 +1,7 @@
 #include "core/auth/auth_service.h"
 
+#include "core/startup/cloud_start.h"
+
 #include "core/auth/google_desktop_sign_in.h"
 #include "core/auth/last_owner.h"
 #include "core/auth/token_claims.h"
@@ -308,7 +310,11 @@ bool AuthService::usesPassword(const CloudUser& user) { return user.providerIds.
 // ---- messages ----
 
 QString authErrorMessageForCode(const AppLocalizations& m, const QString& code) {
-  if (code == QStringLiteral("network-request-failed")) return m.authNetworkError();
+  if (code == QStringLiteral("network-request-failed")) {
+    // The local backend starts beside the app and answers only after half a minute.
+    if (CloudStart::backend().kind == CloudBackend::Kind::local) return m.localBackendNotAnswering();
+    return m.authNetworkError();
+  }
   if (code == QStringLiteral("too-many-requests")) return m.tooManyAttempts();
   if (code == QStringLiteral("invalid-credential") || code == QStringLiteral("invalid-login-credentials") ||
       code == QStringLiteral("wrong-password") || code == QStringLiteral("user-not-found"))

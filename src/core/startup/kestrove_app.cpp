@@ -1,4 +1,6 @@
 #include "core/startup/kestrove_app.h"
+
+#include "core/widgets/wheel_guard.h"
 #include "core/diagnostics/detached_task.h"
 
 #include "core/l10n/app_strings.h"
@@ -124,6 +126,7 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   startDetached(main_->pushNamed("/"), QStringLiteral("Navigation"));
 
   qApp->installEventFilter(this);
+  wheel_guard::install(qApp);
   CloudUserStreams::authStateChanges(this, [this](const std::optional<CloudUser>& u) { user_ = u; });
 
   connect(theme_, &ChangeNotifier::changed, this, &KestroveApp::applyTheme);

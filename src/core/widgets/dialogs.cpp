@@ -3,12 +3,15 @@
 #include "core/routing/navigator.h"
 #include "core/runtime/one_shot.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 #include <memory>
 
@@ -28,6 +31,21 @@ class DialogScrim : public QWidget {
   DialogScrim(DialogBody* body, QWidget* host) : QWidget(host), body_(body) {
     setObjectName(QStringLiteral("dialogScrim"));
     setFocusPolicy(Qt::StrongFocus);
+    // The body stands in a scroll area that scrolls only when the window is too short for
+    // it: a dialog or sheet never runs off the window's edge.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("dialogScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setWidgetResizable(false);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea#dialogScroll { background: transparent; border: none; }"));
+    scroll_->hide();
+    // A body that asks for another size (a line shown, a sheet dragged) asks its holder,
+    // which is the scrim itself unless the body had to go into the scroll area.
+    scroll_->viewport()->installEventFilter(this);
     body_->setParent(this);
     body_->show();
     if (host) {
@@ -42,6 +60,8 @@ class DialogScrim : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (watched == parentWidget() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+    // A body whose wanted size changed (a line shown, a sheet dragged) is placed again.
+    if ((watched == body_ || watched == scroll_->viewport()) && e->type() == QEvent::LayoutRequest && !placing_) place();
     return QWidget::eventFilter(watched, e);
   }
 
@@ -131,16 +151,52 @@ class DialogScrim : public QWidget {
     const int limit = (sheet ? static_cast<int>(r.height() * std::clamp(body_->maxHeightFactor(), 0.1, 1.0))
                              : r.height() - 2 * margin) -
                       kPadTop - kPadBottom;
-    const int h = std::max(0, std::min(std::max(wanted, body_->minimumSizeHint().height()), limit));
+    const int least = body_->minimumSizeHint().height();
+    const int full = std::max(wanted, least);
+    const int h = std::max(0, std::min(full, limit));
     const int cardH = h + kPadTop + kPadBottom;
     const int x = (r.width() - cardW) / 2;
     const int y = sheet ? r.height() - cardH : (r.height() - cardH) / 2;
     card_ = QRect(x, y, cardW, cardH);
-    body_->setGeometry(x + kPadX, y + kPadTop, w, h);
+    placing_ = true;
+    const bool scrolls = least > limit && limit > 0;
+    useScrollArea(scrolls);
+    if (scrolls) {
+      // Too tall for the window even at its least: the body keeps its height and scrolls in
+      // the card. A body that can give way (its own lists scroll) is fitted instead.
+      scroll_->setGeometry(x + kPadX, y + kPadTop, w, h);
+      const int bw = std::max(0, w - scroll_->verticalScrollBar()->sizeHint().width());
+      const int bh = body_->hasHeightForWidth() ? std::max(body_->heightForWidth(bw), least) : full;
+      body_->resize(bw, bh);
+    } else {
+      body_->setGeometry(x + kPadX, y + kPadTop, w, h);
+    }
+    placing_ = false;
     update();
   }
 
+  // Bodies stand on the scrim (they may size themselves by it); only one too tall for the
+  // window moves into the scroll area, and back once the window has room again.
+  void useScrollArea(bool on) {
+    const bool inScroll = body_->parentWidget() == scroll_->viewport();
+    if (on != inScroll) {
+      QPointer<QWidget> focused = QApplication::focusWidget();
+      if (focused && !body_->isAncestorOf(focused) && focused != body_) focused = nullptr;
+      if (on) {
+        scroll_->setWidget(body_);
+      } else {
+        scroll_->takeWidget();
+        body_->setParent(this);
+      }
+      body_->show();
+      if (focused) focused->setFocus(Qt::OtherFocusReason);
+    }
+    scroll_->setVisible(on);
+  }
+
   DialogBody* body_;
+  QScrollArea* scroll_ = nullptr;
+  bool placing_ = false;
   QRect card_;
 };
 

@@ -1,9 +1,11 @@
 // The user's file store against the emulators: the device store in a temporary folder,
 // the cloud half over the runner's cloud client, and the store's functions served by
-// the stand-in of tests/support.
+// either the stand-in of tests/support or the functions emulator's own (the local
+// backend's), each case run on both.
 
 #include "cloud/accounts/accounts_env.h"
 #include "core/auth/app_owner.h"
+#include "core/config/app_http.h"
 #include "features/files/services/cloud_files_service.h"
 #include "features/files/services/zephyl_service.h"
 #include "support/files_functions.h"
@@ -13,14 +15,19 @@
 
 namespace {
 
-struct StoreCloud : ::testing::Test {
-  void SetUp() override {
+enum class Functions { standIn, emulator };
+
+struct StoreCloudBase : ::testing::Test {
+  void start(Functions served) {
     REQUIRE_EMULATORS();
     const auto& p = EmulatorPorts::get();
     app = std::make_unique<AppCloud>(env);
     admin = std::make_unique<EmulatorAdmin>(env);
-    functions = std::make_unique<FilesFunctions>(FilesFunctions::Emulators{p.projectId, p.bucket, p.auth, p.firestore, p.storage});
-    FirebaseEndpoints::setConfig({p.projectId, "us-central1", QUrl(functions->origin())});
+    // The emulator's functions are where the cloud start pointed the app (through the proxy).
+    if (served == Functions::standIn) {
+      functions = std::make_unique<FilesFunctions>(FilesFunctions::Emulators{p.projectId, p.bucket, p.auth, p.firestore, p.storage});
+      FirebaseEndpoints::setConfig({p.projectId, "us-central1", QUrl(functions->origin())});
+    }
     service = std::make_unique<ZephylService>(device, cloud);
     ZephylService::setInstance(service.get());
   }
@@ -68,6 +75,21 @@ struct StoreCloud : ::testing::Test {
     }
     return "none";
   }
+  // "code: message" of a function's refusal of this body, or "none".
+  QString refusalOf(const QString& function, const Json& body) {
+    return refusal([&]() -> QCoro::Task<void> { co_await cloud->post(function, body); });
+  }
+  CloudUpload upload(const QString& name, const QByteArray& bytes, const QString& mime, const QString& folder = {}) {
+    CloudUpload u;
+    u.name = name;
+    u.bytes = bytes;
+    u.mimeType = mime;
+    u.folder = folder;
+    return u;
+  }
+  CloudFile uploaded(const QString& name, const QString& folder = {}) {
+    return await(cloud->upload(upload(name, name.toUtf8(), "text/plain", folder)));
+  }
 
   CloudTestEnv env;
   std::unique_ptr<AppCloud> app;
@@ -79,9 +101,26 @@ struct StoreCloud : ::testing::Test {
   std::unique_ptr<ZephylService> service;
 };
 
+// The same cases on both servers of the functions.
+struct StoreCloud : StoreCloudBase, ::testing::WithParamInterface<Functions> {
+  void SetUp() override { start(GetParam()); }
+};
+std::string servedBy(const ::testing::TestParamInfo<Functions>& info) {
+  return info.param == Functions::standIn ? "StandIn" : "Emulator";
+}
+// What needs no functions, or only the emulator's.
+struct StoreCloudData : StoreCloudBase {
+  void SetUp() override { start(Functions::standIn); }
+};
+struct StoreCloudEmulator : StoreCloudBase {
+  void SetUp() override { start(Functions::emulator); }
+};
+
 }  // namespace
 
-TEST_F(StoreCloud, AddedToBothPlacesThenOrganizedAndDeleted) {
+INSTANTIATE_TEST_SUITE_P(Served, StoreCloud, ::testing::Values(Functions::standIn, Functions::emulator), servedBy);
+
+TEST_P(StoreCloud, AddedToBothPlacesThenOrganizedAndDeleted) {
   const QString uid = signUp();
   const QByteArray bytes(300 * 1024, 'k');
   std::vector<std::pair<qint64, qint64>> progress;
@@ -119,7 +158,7 @@ TEST_F(StoreCloud, AddedToBothPlacesThenOrganizedAndDeleted) {
   EXPECT_EQ(admin->objectsUnder("users/" + uid + "/files/" + moved.id), 0);
 }
 
-TEST_F(StoreCloud, DeviceOnlyFilesGoUpOnceAndCloudOnlyFilesComeDown) {
+TEST_P(StoreCloud, DeviceOnlyFilesGoUpOnceAndCloudOnlyFilesComeDown) {
   signUp();
   add("a.txt", "first file", "text/plain");
   add("b.csv", "1,2\n", "text/csv", "Rig 7");
@@ -143,7 +182,7 @@ TEST_F(StoreCloud, DeviceOnlyFilesGoUpOnceAndCloudOnlyFilesComeDown) {
   EXPECT_EQ(await(cloud->listFiles()).size(), 4);
 }
 
-TEST_F(StoreCloud, LinksOpenForAnotherUserAsTheirPermissionAllows) {
+TEST_P(StoreCloud, LinksOpenForAnotherUserAsTheirPermissionAllows) {
   const QString ownerEmail = CloudTestEnv::uniqueEmail();
   const QString readerEmail = CloudTestEnv::uniqueEmail();
   const QString owner = signUp(ownerEmail);
@@ -225,7 +264,7 @@ TEST_F(StoreCloud, LinksOpenForAnotherUserAsTheirPermissionAllows) {
   (void)owner;
 }
 
-TEST_F(StoreCloud, AnotherSignedInUserReadsNoneOfIt) {
+TEST_P(StoreCloud, AnotherSignedInUserReadsNoneOfIt) {
   const QString owner = signUp();
   add("casing.pdf", "casing", "application/pdf", "Rig 7", BrainWhere::both);
   await(service->createFolder("Rig 9"));
@@ -265,7 +304,157 @@ TEST_F(StoreCloud, AnotherSignedInUserReadsNoneOfIt) {
   EXPECT_EQ(refusal([&]() -> QCoro::Task<void> { co_await cloud->createShare(r); }).section(':', 0, 0), "not-found");
 }
 
-TEST_F(StoreCloud, BackupHoldsEveryCollectionInOrder) {
+TEST_P(StoreCloud, OnlyAConfirmedUploadWithItsBytesIsListed) {
+  const QString uid = signUp();
+  const Json slot = await(cloud->post("filesRequestUpload", Json{{"name", "tally.csv"}, {"size", 4}, {"mimeType", "text/csv"}}));
+  const QString id = json::textOr(slot, "id");
+  const QString path = json::textOr(slot, "path");
+  EXPECT_EQ(path, "users/" + uid + "/files/" + id + "/tally.csv");
+  // Confirmed before its bytes arrived: refused, and the slot stays unlisted.
+  EXPECT_EQ(refusalOf("filesConfirmUpload", Json{{"id", json::toStd(id)}}), "failed-precondition: The file's bytes never arrived.");
+  EXPECT_TRUE(await(cloud->listFiles()).isEmpty());
+  EXPECT_EQ(await(app->store().getDocument("user_files/" + uid + "/files/" + id))->value("status", ""), "pending");
+  // The bytes go to the slot's path in storage, as the app sends them; the size is storage's.
+  await(PluginRegistry::instance().get<FileStorage>()->upload(path, "1,2\n", "text/csv"));
+  const Json confirmed = await(cloud->post("filesConfirmUpload", Json{{"id", json::toStd(id)}, {"text", "1 2"}}));
+  EXPECT_EQ(confirmed.value("size", -1), 4);
+  const QList<CloudFile> listed = await(cloud->listFiles());
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_EQ(listed[0].id, id);
+  EXPECT_EQ(listed[0].textIndex, "1 2");
+  EXPECT_EQ(listed[0].mimeType, "text/csv");
+  EXPECT_TRUE(listed[0].uploadedAt.has_value());
+}
+
+TEST_P(StoreCloud, TheFunctionsRefuseBadRequests) {
+  signUp();
+  const CloudFile mine = uploaded("mine.txt");
+  const QString all = await(cloud->createShare(CloudShareRequest{std::nullopt, {}, {}, "view", "all", {}})).section("/#/brain/", 1);
+  struct Case {
+    const char* function;
+    Json body;
+    const char* refusal;
+  };
+  const std::vector<Case> cases{
+      {"filesRequestUpload", Json{{"name", "a/b.txt"}, {"size", 1}}, "invalid-argument: Bad file name."},
+      {"filesRequestUpload", Json{{"name", std::string(256, 'n')}, {"size", 1}}, "invalid-argument: Bad file name."},
+      {"filesRequestUpload", Json{{"name", "a.txt"}}, "invalid-argument: \"size\" is missing."},
+      {"filesRequestUpload", Json{{"name", "a.txt"}, {"size", -1}}, "invalid-argument: \"size\" is missing."},
+      {"filesRequestUpload", Json{{"size", 1}}, "invalid-argument: \"name\" is missing."},
+      {"filesConfirmUpload", Json{{"id", "a/b"}}, "invalid-argument: Bad id."},
+      {"filesDelete", Json{{"id", "nosuchfileatall"}}, "not-found: That file is not in your Zephyl."},
+      {"filesOrganize", Json{{"action", "fly"}}, "invalid-argument: Unknown action fly"},
+      {"filesOrganize", Json{{"action", "move"}, {"id", "nosuchfileatall"}}, "not-found: That file is not in your Zephyl."},
+      {"filesOrganize", Json{{"action", "rename"}, {"id", json::toStd(mine.id)}}, "invalid-argument: \"name\" is missing."},
+      {"filesOrganize", Json{{"action", "renameFolder"}, {"folder", "Rig 7"}}, "invalid-argument: \"to\" is missing."},
+      {"brainShareCreate", Json{{"scope", "everything"}, {"permission", "view"}}, "invalid-argument: Bad scope."},
+      {"brainShareCreate", Json{{"scope", "all"}, {"permission", "edit"}}, "invalid-argument: Bad permission."},
+      {"brainShareCreate", Json{{"scope", "all"}, {"permission", "view"}, {"days", 0}}, "invalid-argument: Bad lifetime."},
+      {"brainShareCreate", Json{{"scope", "all"}, {"permission", "view"}, {"days", 366}}, "invalid-argument: Bad lifetime."},
+      {"brainShareCreate", Json{{"scope", "folder"}, {"permission", "view"}}, "invalid-argument: \"folder\" is missing."},
+      {"brainShareCreate", Json{{"scope", "file"}, {"permission", "view"}}, "invalid-argument: \"fileId\" is missing."},
+      {"brainShareRevoke", Json{{"token", "tokentokentokentokenXX"}}, "not-found: No such link of yours."},
+      {"brainShareOpen", Json{{"token", "a/b"}}, "not-found: This link does not exist."},
+      {"brainShareFile", Json{{"token", json::toStd(all)}, {"fileId", "nosuchfileatall"}}, "not-found: That file is not in this share."},
+      {"brainShareFile", Json{{"token", json::toStd(all)}}, "invalid-argument: \"fileId\" is missing."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(refusalOf(c.function, c.body), c.refusal) << c.function << " " << c.body.dump();
+  EXPECT_EQ(await(cloud->listFiles()).size(), 1);  // none of them made a record
+
+  // Without a token, or with one the Auth emulator never gave, nothing is done.
+  for (const QString& bearer : {QString(), QStringLiteral("forged")}) {
+    FirebaseEndpoints::Headers headers = FirebaseEndpoints::appCheckHeaders();
+    if (!bearer.isEmpty()) headers += FirebaseEndpoints::authenticatedHeaders(bearer);
+    const AppHttpAnswer a = await(AppHttp::postFunction("filesDelete", headers, QByteArray::fromStdString(Json{{"id", json::toStd(mine.id)}}.dump()),
+                                                        std::chrono::seconds(30), 4096, Timers::instance()));
+    EXPECT_EQ(a.status, 401) << bearer.toStdString();
+    EXPECT_EQ(json::parse(QString::fromUtf8(a.body)).value_or(Json()), (Json{{"code", "unauthenticated"}, {"error", "Sign in first."}}));
+  }
+  EXPECT_EQ(await(cloud->listFiles()).size(), 1);
+}
+
+TEST_P(StoreCloud, FoldersAndCategoriesChangeWithTheFilesInThem) {
+  signUp();
+  for (const QString f : {"Rig 7", "Rig 7/Logs", "Rig 70", "Rig 7"}) await(cloud->createFolder(f));
+  EXPECT_EQ(await(cloud->folders()), (QStringList{"Rig 7", "Rig 7/Logs", "Rig 70"}));
+  uploaded("log.txt", "Rig 7/Logs");
+  const CloudFile top = uploaded("top.txt", "Rig 7");
+  const CloudFile other = uploaded("other.txt", "Rig 70");
+  // A folder renamed takes the folders and files under it along, and no look-alike.
+  await(cloud->renameFolder("Rig 7", "Rig 9"));
+  EXPECT_EQ(await(cloud->folders()), (QStringList{"Rig 9", "Rig 9/Logs", "Rig 70"}));
+  std::map<QString, QString> folderOf;
+  for (const CloudFile& f : await(cloud->listFiles())) folderOf[f.name] = f.folder;
+  EXPECT_EQ(folderOf, (std::map<QString, QString>{{"log.txt", "Rig 9/Logs"}, {"top.txt", "Rig 9"}, {"other.txt", "Rig 70"}}));
+  // Renamed onto a folder that is there already: one entry.
+  await(cloud->renameFolder("Rig 9/Logs", "Rig 70"));
+  EXPECT_EQ(await(cloud->folders()), (QStringList{"Rig 9", "Rig 70"}));
+  await(cloud->deleteFolder("Rig 9"));
+  EXPECT_EQ(await(cloud->folders()), QStringList{"Rig 70"});
+
+  for (const QString c : {"my:Logs", "my:Plans", "my:Logs"}) await(cloud->createCategory(c));
+  EXPECT_EQ(await(cloud->categories()), (QStringList{"my:Logs", "my:Plans"}));
+  await(cloud->setCategory(other, "my:Plans"));
+  await(cloud->deleteCategory("my:Logs"));
+  EXPECT_EQ(await(cloud->categories()), QStringList{"my:Plans"});
+  await(cloud->moveToFolder(top, ""));
+  std::map<QString, QString> shown;
+  for (const CloudFile& f : await(cloud->listFiles())) shown[f.name] = f.folder + " " + f.category;
+  EXPECT_EQ(shown, (std::map<QString, QString>{{"log.txt", "Rig 70 "}, {"top.txt", " "}, {"other.txt", "Rig 70 my:Plans"}}));
+}
+
+TEST_P(StoreCloud, ASharedFileAddressServesOnceAndOnlyTheAddressee) {
+  const QString readerEmail = CloudTestEnv::uniqueEmail();
+  signUp();
+  const CloudFile plan = await(cloud->upload(upload("plan.pdf", "%PDF-1.4 plan", "application/pdf")));
+  // Limited to the reader, written with other capitals than the reader signed up with.
+  const QString link = await(cloud->createShare(CloudShareRequest{7, plan.id, {}, "download", "file", readerEmail.toUpper()}));
+  const QString token = link.section("/#/brain/", 1);
+  EXPECT_GE(token.size(), 20);
+  signUp(readerEmail);
+  const Json opened = shared(link);
+  ASSERT_EQ(opened["files"].size(), 1u);
+  EXPECT_EQ(opened["files"][0].value("name", ""), "plan.pdf");
+  EXPECT_EQ(opened["files"][0].value("size", 0), 13);
+
+  const QUrl address(json::textOr(await(cloud->sharedFile(token, plan.id)), "url"));
+  AppHttpRequest get;
+  get.url = address;
+  EXPECT_EQ(await(AppHttp::send(get)).body, "%PDF-1.4 plan");
+  EXPECT_EQ(await(AppHttp::send(get)).status, 403);  // used once already
+  get.url.setQuery("sig=" + QString(32, 'A'));
+  EXPECT_EQ(await(AppHttp::send(get)).status, 403);  // never handed out
+  // A fresh address for each fetch.
+  EXPECT_EQ(await(cloud->fetchSharedFile(token, plan.id, 13)), std::optional<QByteArray>("%PDF-1.4 plan"));
+}
+
+TEST_F(StoreCloudEmulator, TheTestsSteerAndSeeTheFilesFunctions) {
+  const QString uid = signUp();
+  admin->steer(uid, "filesRequestUpload", 503, R"({"error": "down for a while"})");
+  EXPECT_EQ(refusal([&]() -> QCoro::Task<void> { co_await cloud->upload(upload("a.txt", "a", "text/plain")); }),
+            "error_503: down for a while");
+  admin->unsteer(uid);
+  uploaded("a.txt");
+  EXPECT_EQ(admin->calls(uid, "filesRequestUpload").size(), 2u);
+  const std::vector<Json> confirms = admin->calls(uid, "filesConfirmUpload");
+  ASSERT_EQ(confirms.size(), 1u);
+  EXPECT_TRUE(confirms[0].value("authorized", false));
+}
+
+TEST_F(StoreCloudEmulator, AForgottenAccountLeavesNoFilesNorLinks) {
+  const QString uid = signUp();
+  const CloudFile f = uploaded("a.txt", "Rig 7");
+  await(cloud->createFolder("Rig 7"));
+  const QString token = await(cloud->createShare(CloudShareRequest{std::nullopt, {}, {}, "copy", "all", {}})).section("/#/brain/", 1);
+  await(cloud->post("rightToBeForgotten"));
+  EXPECT_FALSE(await(admin->store->getDocument("user_files/" + uid)).has_value());
+  EXPECT_FALSE(await(admin->store->getDocument("user_files/" + uid + "/files/" + f.id)).has_value());
+  EXPECT_FALSE(await(admin->store->getDocument("brain_shares/" + token)).has_value());
+  EXPECT_EQ(admin->objectsUnder("users/" + uid + "/"), 0);
+}
+
+TEST_F(StoreCloudData, BackupHoldsEveryCollectionInOrder) {
   const QString uid = signUp();
   await(app->store().setDocument("users/" + uid + "/kill_sheets/k1",
                                  Json{{"name", "Well 3"}, {"at", DocumentStore::timestamp(QDateTime(QDate(2026, 2, 1), QTime(6, 0), Qt::UTC))}},

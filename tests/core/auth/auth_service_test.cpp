@@ -154,6 +154,15 @@ TEST(AuthMessages, ConfirmationByClaimsAndBothMessageTables) {
       {"operation-not-allowed", "Something went wrong. Please try again."},
   };
   for (const auto& [code, text] : auth) EXPECT_EQ(authErrorMessageForCode(en, code), text) << code;
+  // On the local backend a failed connection most often means it is still starting.
+  CloudOptions local;
+  local.apiKey = local.appId = "local-backend";
+  local.projectId = "demo-kestrove";
+  local.emulators = CloudEmulators::onHost("127.0.0.1", 9101, 9102, 9103, 9104);
+  CloudStart::setOptions(local);
+  EXPECT_EQ(authErrorMessageForCode(en, "network-request-failed"), en.localBackendNotAnswering());
+  EXPECT_TRUE(en.localBackendNotAnswering().contains("half a minute"));
+  CloudStart::resetForTesting();
   EXPECT_EQ(authErrorMessage(en, std::make_exception_ptr(std::runtime_error("weak-password"))),
             "Something went wrong. Please try again.");
   EXPECT_EQ(authErrorMessage(en, std::make_exception_ptr(CloudAuthError("weak-password", "x"))),

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -46,6 +48,9 @@ struct Host {
 };
 
 }  // namespace
+
+// Where a body stands over `in`, whatever holds it in between.
+static QRect placed(const QWidget* body, const QWidget* in) { return QRect(body->mapTo(in, QPoint(0, 0)), body->size()); }
 
 TEST(Dialogs, AnswerTheValueAndLeaveTheNavigator) {
   Host host;
@@ -119,7 +124,7 @@ TEST(Dialogs, WithoutANavigatorTheyStandOverTheWindow) {
   auto t = spawn([&]() -> QCoro::Task<void> { got = co_await showDialog<NameDialog>(child, QString("w")); });
   auto* dialog = window.findChild<NameDialog*>("name-dialog");
   ASSERT_TRUE(dialog);
-  EXPECT_TRUE(window.rect().contains(dialog->geometry()));
+  EXPECT_TRUE(window.rect().contains(placed(dialog, &window)));
   QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
   EXPECT_EQ(got, QString("w"));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -137,11 +142,39 @@ TEST(Dialogs, AWideDialogKeepsItsInsetFromTheEdges) {
     auto shown = presentDialog(host.page(), body);
     QCoreApplication::processEvents();
     widths[inset == 10] = body->width();
-    EXPECT_EQ(body->geometry().center().x(), host.nav->rect().center().x());
+    EXPECT_EQ(placed(body, host.nav).center().x(), host.nav->rect().center().x());
     body->dismiss();
     QCoreApplication::processEvents();
   }
   EXPECT_EQ(widths[1] - widths[0], 2 * (24 - 10));
+}
+
+// A sheet taller than the window at its least (the first-run units question on a 720 px
+// window) stays inside the window and scrolls, so its last button can still be reached.
+TEST(Dialogs, ABodyTallerThanTheWindowScrollsInsideIt) {
+  Host host;
+  auto* body = new DialogBody;
+  body->setObjectName("tall");
+  body->setPresentation(DialogBody::Presentation::bottomSheet);
+  auto* v = new QVBoxLayout(body);
+  QPushButton* last = nullptr;
+  for (int i = 0; i < 20; ++i) {
+    last = new QPushButton(QString("choice %1").arg(i), body);
+    last->setMinimumHeight(44);
+    v->addWidget(last);
+  }
+  auto shown = presentDialog(host.page(), body);
+  QCoreApplication::processEvents();
+  auto* scroll = host.nav->findChild<QScrollArea*>("dialogScroll");
+  ASSERT_TRUE(scroll);
+  EXPECT_TRUE(host.nav->rect().contains(QRect(scroll->mapTo(host.nav, QPoint()), scroll->size())));
+  EXPECT_GE(body->height(), 20 * 44);  // not squeezed
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisibleTo(host.nav));
+  scroll->ensureWidgetVisible(last);
+  const QRect lastOnScreen(last->mapTo(host.nav, QPoint()), last->size());
+  EXPECT_TRUE(host.nav->rect().contains(lastOnScreen));
+  body->dismiss();
+  QCoreApplication::processEvents();
 }
 
 TEST(Dialogs, SheetsStandOnTheBottomEdgeAndDialogsInTheMiddle) {
@@ -149,15 +182,15 @@ TEST(Dialogs, SheetsStandOnTheBottomEdgeAndDialogsInTheMiddle) {
   auto sheet = showDialog<GuestSignUpSheet>(host.page(), GuestReason::Save);
   auto* body = host.nav->findChild<GuestSignUpSheet*>("guest-sign-up-sheet");
   ASSERT_TRUE(body);
-  EXPECT_GE(body->geometry().bottom(), host.nav->rect().bottom() - 16);
-  EXPECT_EQ(body->geometry().center().x(), host.nav->rect().center().x());
+  EXPECT_GE(placed(body, host.nav).bottom(), host.nav->rect().bottom() - 16);
+  EXPECT_EQ(placed(body, host.nav).center().x(), host.nav->rect().center().x());
   EXPECT_LE(body->width(), 640);
-  EXPECT_GT(body->geometry().top(), host.nav->height() / 3);
+  EXPECT_GT(placed(body, host.nav).top(), host.nav->height() / 3);
   body->dismiss();
   auto named = showDialog<NameDialog>(host.page(), QString("x"));
   auto* dialog = host.nav->findChild<NameDialog*>("name-dialog");
   ASSERT_TRUE(dialog);
-  EXPECT_LT(std::abs(dialog->geometry().center().y() - host.nav->rect().center().y()), 4);
+  EXPECT_LT(std::abs(placed(dialog, host.nav).center().y() - host.nav->rect().center().y()), 4);
   dialog->dismiss();
 
   // For a person to look at (KESTROVE_SHOTS): the sign-up sheet and the date picker.

@@ -1100,7 +1100,13 @@ TEST_F(TallyScreen, AColumnOfLengthsPastedOnAnEmptyTallyFillsLength) {
       pump();
       EXPECT_TRUE(c.columnChosen("length"));
     }
-    QGuiApplication::clipboard()->setText(kTwentyLengths.join("\r\n") + "\r\n");
+    // Copied cell by cell (a trailing tab each, a blank line between) or as one column.
+    QStringList lines = kTwentyLengths;
+    if (!chooseLength) {
+      for (QString& l : lines) l += '\t';
+      lines.insert(10, QString());
+    }
+    QGuiApplication::clipboard()->setText(lines.join("\r\n") + "\r\n");
     auto* keys = child<QWidget>(s, "tableKeys");
     keys->setFocus();
     QTest::keyClick(keys, Qt::Key_V, Qt::ControlModifier);

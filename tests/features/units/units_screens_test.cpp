@@ -1,5 +1,6 @@
 #include "core/platform/preferences.h"
 #include "core/routing/navigator.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/runtime/fake_clock.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -278,6 +279,20 @@ TEST_F(UnitsScreens, Screenshots) {
                  QSize(560, 380), {"en", "ar", "ru"});
   shots::capture("units-country-picker", [] { return new CountryPickerSheet(QStringLiteral("NO")); }, QSize(560, 600),
                  {"en", "ar", "ru"});
+  // Over a first-run window of 1280 by 720: the sheet stands on its bottom edge, whole.
+  for (const char* country : {"DE", "US"}) {
+    shots::capture(QStringLiteral("units-question-window-%1").arg(QString::fromLatin1(country)), [country] {
+      auto* window = new QWidget;
+      auto* nav = new Navigator(window);
+      nav->setGeometry(0, 0, 1280, 720);
+      auto* page = new QLabel("dashboard");
+      page->setAlignment(Qt::AlignCenter);
+      startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, page)), "shots");
+      startDetached(showDialog<UnitsQuestionSheet>(page, std::optional<QString>(QString::fromLatin1(country)),
+                                                   std::optional<ExistingUnits>()), "shots");
+      return window;
+    }, QSize(1280, 720), {"en", "ar", "ru"});
+  }
 }
 
 }  // namespace

@@ -53,12 +53,27 @@ FractionalAwareTextField::FractionalAwareTextField(FractionFieldOptions options,
   edit_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 6px; padding: 4px 8px;"
                                       " font-size: 14px; background: %2; color: %3; }"
                                       "QLineEdit:focus { border: 2px solid %4; }"
-                                      "QLineEdit[invalid=\"true\"] { border: 2px solid %5; }")
+                                      "QLineEdit[invalid=\"true\"] { border: 2px solid %5; background: %6; }")
                            .arg(border.name(QColor::HexArgb), fill.name(QColor::HexArgb), cs.onSurface.name(),
-                                focus.name(QColor::HexArgb), cs.error.name(QColor::HexArgb)));
+                                focus.name(QColor::HexArgb), cs.error.name(QColor::HexArgb), invalidFill(cs, fill)));
   label_->setBuddy(edit_);
   edit_->installEventFilter(this);
   v->addWidget(edit_);
+  if (auto* nf = qobject_cast<NumberField*>(edit_)) {
+    // A refused paste says why under the field until the next edit: on a sheet whose
+    // mandatory fields are framed in red, the frame alone would not tell it apart.
+    refusal_ = new QLabel(this);
+    refusal_->setObjectName(QStringLiteral("refusal"));
+    refusal_->setWordWrap(true);
+    refusal_->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(cs.error.name()));
+    refusal_->hide();
+    v->addWidget(refusal_);
+    connect(nf, &NumberField::pasteRefused, refusal_, [this](const QString& why) {
+      refusal_->setText(why);
+      refusal_->show();
+    });
+    connect(nf, &QLineEdit::textEdited, refusal_, [this] { refusal_->hide(); });
+  }
   if (!options_.helperText.isEmpty()) {
     helper_ = new QLabel(options_.helperText, this);
     helper_->setObjectName(QStringLiteral("helper"));
@@ -66,6 +81,15 @@ FractionalAwareTextField::FractionalAwareTextField(FractionFieldOptions options,
                                .arg(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface).name()));
     v->addWidget(helper_);
   }
+}
+
+QString FractionalAwareTextField::invalidFill(const ColorScheme& cs, const QColor& fill) {
+  // The field's own fill with a wash of the error colour, readable in both themes.
+  const QColor e = cs.error;
+  const double a = cs.dark ? 0.22 : 0.10;
+  const QColor mixed(static_cast<int>(fill.red() * (1 - a) + e.red() * a), static_cast<int>(fill.green() * (1 - a) + e.green() * a),
+                     static_cast<int>(fill.blue() * (1 - a) + e.blue() * a));
+  return mixed.name();
 }
 
 QString FractionalAwareTextField::shown(const std::optional<QString>& stored) const {

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QLineEdit;
+struct ColorScheme;
 
 // What a kill-sheet entry field is built with.
 struct FractionFieldOptions {
@@ -57,10 +58,12 @@ class FractionalAwareTextField : public QWidget {
   void changed(const QString& text);
   void setShownText(const QString& text);
   QString shown(const std::optional<QString>& stored) const;
+  static QString invalidFill(const ColorScheme& cs, const QColor& fill);
 
   FractionFieldOptions options_;
   QLabel* label_;
   QLineEdit* edit_;
   QLabel* helper_ = nullptr;
+  QLabel* refusal_ = nullptr;  // why the last paste was refused, until the next edit
   bool retired_ = false;
 };

@@ -415,7 +415,8 @@ std::optional<SheetGridSource::PasteTarget> TallyEditorController::pasteWithoutC
   static const QString kLength = QStringLiteral("length");
   if (!dataColumns().contains(kLength)) return std::nullopt;
   PasteTarget out{kLength, {}};
-  for (const QStringList& line : rows) {
+  for (QStringList line : rows) {
+    while (line.size() > 1 && line.back().trimmed().isEmpty()) line.removeLast();  // a cell's trailing tab
     if (line.size() != 1) return std::nullopt;
     const QString text = line.first().trimmed();
     if (text.isEmpty()) continue;

@@ -131,6 +131,9 @@ void FastEntryBar::_takeColumn(const QString& text, const QString& before) {
   };
   if (values.size() <= 1) {  // one length with its line end: it waits for Enter as if typed
     _length->setText(values.value(0));
+    _error = false;
+    _errorMessage.clear();
+    _refresh();
     return;
   }
   if (values.size() > TallyDialogs::kMostPastedRows) return refuse(l.tlyPasteTooMuch(TallyDialogs::kMostPastedRows));

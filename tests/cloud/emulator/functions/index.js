@@ -65,16 +65,29 @@ async function steered(name, key, res) {
   return true;
 }
 
-function post(name, needsUser, handler) {
+// How a function refuses a wrong method, a token that does not verify and a missing one.
+const plainRefusals = {
+  method: (res) => res.status(405).send(""),
+  invalidToken: (res) => res.status(401).json({ error: "invalid token" }),
+  noToken: (res) => res.status(401).json({ error: "sign in first" }),
+};
+
+function post(name, needsUser, handler, refusals = plainRefusals) {
   return onRequest(async (req, res) => {
-    if (req.method !== "POST") return res.status(405).send("");
-    const user = await caller(req);
-    if (user && user.invalid) return res.status(401).json({ error: "invalid token" });
-    if (needsUser && !user) return res.status(401).json({ error: "sign in first" });
-    const key = keyFor(user, req.body);
-    await record(name, key, req);
-    if (await steered(name, key, res)) return;
-    await handler(req, res, user);
+    try {
+      if (req.method !== "POST") return refusals.method(res);
+      const user = await caller(req);
+      if (user && user.invalid) return refusals.invalidToken(res);
+      if (needsUser && !user) return refusals.noToken(res);
+      const key = keyFor(user, req.body);
+      await record(name, key, req);
+      if (await steered(name, key, res)) return;
+      await handler(req, res, user);
+    } catch (e) {
+      // An answer, never a hung call, whatever went wrong.
+      console.error(name + " failed:", e);
+      if (!res.headersSent) res.status(500).json({ code: "internal", error: "The server could not do that." });
+    }
   });
 }
 
@@ -130,6 +143,10 @@ exports.confirmEmailOwnership = post("confirmEmailOwnership", true, async (req, 
 exports.rightToBeForgotten = post("rightToBeForgotten", true, async (req, res, user) => {
   const uid = user.uid;
   await getFirestore().recursiveDelete(getFirestore().doc("users/" + uid));
+  // The file store's records and the account's share links go with it.
+  await getFirestore().recursiveDelete(getFirestore().doc("user_files/" + uid));
+  const shares = await getFirestore().collection("brain_shares").where("ownerId", "==", uid).get();
+  await Promise.all(shares.docs.map((d) => d.ref.delete()));
   await getStorage().bucket().deleteFiles({ prefix: "users/" + uid + "/" });
   await getAuth().deleteUser(uid);
   res.status(200).json({ deleted: true });
@@ -139,4 +156,378 @@ exports.rightToBeForgotten = post("rightToBeForgotten", true, async (req, res, u
 exports.adminPing = post("adminPing", true, async (req, res, user) => {
   if (user.admin !== true) return res.status(403).json({ error: "admin only" });
   res.status(200).json({ ok: true });
+});
+
+// ---- The file store's functions ("My files", Zephyl) ----
+// The app asks for an upload slot (a "pending" record and the storage path the bytes go
+// to), sends the bytes to storage itself, then confirms; only a confirmed file whose bytes
+// are in storage becomes "ready" and is listed. Records ("user_files/<uid>/files"), the
+// folder and category lists ("user_files/<uid>") and the share links ("brain_shares") are
+// written here only: the document rules let the app read its own and write none.
+// Every refusal is {"code", "error"}, the message meant for the user.
+const crypto = require("crypto");
+const { Timestamp } = require("firebase-admin/firestore");
+
+class Refusal {
+  constructor(status, code, message) {
+    this.status = status;
+    this.code = code;
+    this.message = message;
+  }
+}
+function refuse(res, status, code, message) {
+  return res.status(status).json({ code, error: message });
+}
+const filesRefusals = {
+  method: (res) => refuse(res, 405, "bad-method", "POST only"),
+  invalidToken: (res) => refuse(res, 401, "unauthenticated", "Sign in first."),
+  noToken: (res) => refuse(res, 401, "unauthenticated", "Sign in first."),
+};
+
+// A function of the file store: a signed-in caller, a JSON object body, and the answer
+// object the handler gives (or its refusal).
+function filesPost(name, handler) {
+  return post(
+    name,
+    true,
+    async (req, res, user) => {
+      try {
+        const body = req.body;
+        if (!body || typeof body !== "object" || Array.isArray(body))
+          throw new Refusal(400, "invalid-argument", "The request is not a JSON object.");
+        res.status(200).json(await handler(body, user, req));
+      } catch (e) {
+        if (e instanceof Refusal) return refuse(res, e.status, e.code, e.message);
+        console.error(name + " failed:", e);
+        refuse(res, 500, "internal", "The Zephyl cloud could not do that. Try again.");
+      }
+    },
+    filesRefusals,
+  );
+}
+
+// Members of a request or record, as the app's JSON reader takes them.
+function need(body, member) {
+  const v = body[member];
+  if (typeof v !== "string" || v === "") throw new Refusal(400, "invalid-argument", `"${member}" is missing.`);
+  return v;
+}
+function textOf(data, member, fallback = "") {
+  const v = data ? data[member] : undefined;
+  return typeof v === "string" ? v : fallback;
+}
+function wholeOf(data, member) {
+  const v = data[member];
+  return typeof v === "number" && Number.isSafeInteger(v) ? v : undefined;
+}
+function orDefault(v, fallback) {
+  return v === undefined || v === null ? fallback : v;
+}
+function textsOf(v) {
+  return Array.isArray(v) ? v.filter((e) => typeof e === "string") : [];
+}
+// Whether a text can name a document (no "/", not "." or "..", not "__…__").
+function documentId(id) {
+  return typeof id === "string" && id !== "" && !id.includes("/") && id !== "." && id !== ".." &&
+    !/^__.*__$/.test(id) && Buffer.byteLength(id) <= 1500;
+}
+function randomId(n) {
+  const alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  let out = "";
+  for (let i = 0; i < n; ++i) out += alphabet[crypto.randomInt(alphabet.length)];
+  return out;
+}
+// A folder path and everything under it.
+function inside(folder, path) {
+  return folder === path || folder.startsWith(path + "/");
+}
+
+const store = () => getFirestore();
+const bucket = () => getStorage().bucket();
+const filesOf = (uid) => store().collection("user_files").doc(uid).collection("files");
+
+async function ownFile(uid, id) {
+  if (id.includes("/")) throw new Refusal(400, "invalid-argument", "Bad id.");
+  const snap = documentId(id) ? await filesOf(uid).doc(id).get() : null;
+  if (!snap || !snap.exists) throw new Refusal(404, "not-found", "That file is not in your Zephyl.");
+  return snap.data();
+}
+
+exports.filesRequestUpload = filesPost("filesRequestUpload", async (body, user) => {
+  const name = need(body, "name");
+  if (name.includes("/") || name.length > 255) throw new Refusal(400, "invalid-argument", "Bad file name.");
+  const size = wholeOf(body, "size");
+  if (size === undefined || size < 0) throw new Refusal(400, "invalid-argument", '"size" is missing.');
+  const ref = filesOf(user.uid).doc();
+  const path = `users/${user.uid}/files/${ref.id}/${name}`;
+  await ref.set({
+    name,
+    mimeType: textOf(body, "mimeType", "application/octet-stream"),
+    size,
+    path,
+    folder: textOf(body, "folder"),
+    category: textOf(body, "category"),
+    madeByVessio: body.madeByVessio === true,
+    status: "pending",
+    createdAt: Timestamp.now(),
+  });
+  return { id: ref.id, path };
+});
+
+exports.filesConfirmUpload = filesPost("filesConfirmUpload", async (body, user) => {
+  const id = need(body, "id");
+  const f = await ownFile(user.uid, id);
+  // Ready only once the bytes are in storage at the slot's path; the size is storage's.
+  let meta = null;
+  if (textOf(f, "path")) {
+    try {
+      [meta] = await bucket().file(f.path).getMetadata();
+    } catch (e) {
+      if (e.code !== 404) throw e;
+    }
+  }
+  if (!meta) throw new Refusal(409, "failed-precondition", "The file's bytes never arrived.");
+  const size = Number(meta.size) || 0;
+  const now = Timestamp.now();
+  await filesOf(user.uid).doc(id).set(
+    { status: "ready", size, uploadedAt: now, createdAt: now, textIndex: textOf(body, "text") },
+    { merge: true },
+  );
+  return { size };
+});
+
+exports.filesDelete = filesPost("filesDelete", async (body, user) => {
+  const id = need(body, "id");
+  const f = await ownFile(user.uid, id);
+  // The bytes first: a storage failure leaves the record, so the delete can be tried again.
+  if (textOf(f, "path")) await bucket().file(f.path).delete({ ignoreNotFound: true });
+  await filesOf(user.uid).doc(id).delete();
+  return {};
+});
+
+// Changes the user's folder and category lists in one transaction: `change` gets the
+// lists and answers the members to write, or nothing.
+async function changeLists(uid, change) {
+  const ref = store().collection("user_files").doc(uid);
+  await store().runTransaction(async (t) => {
+    const snap = await t.get(ref);
+    const data = snap.exists ? snap.data() : {};
+    const write = change({ folders: textsOf(data.folders), categories: textsOf(data.categories) });
+    if (write) t.set(ref, write, { merge: true });
+  });
+}
+
+exports.filesOrganize = filesPost("filesOrganize", async (body, user) => {
+  const uid = user.uid;
+  const action = need(body, "action");
+  if (action === "create") {
+    const folder = need(body, "folder");
+    await changeLists(uid, (l) => (l.folders.includes(folder) ? null : { folders: [...l.folders, folder] }));
+  } else if (action === "renameFolder" || action === "delete") {
+    const from = need(body, "folder");
+    const to = action === "delete" ? "" : need(body, "to");
+    await changeLists(uid, (l) => {
+      const kept = [];
+      for (const f of l.folders) {
+        const now = !inside(f, from) ? f : action === "renameFolder" ? to + f.slice(from.length) : null;
+        if (now !== null && !kept.includes(now)) kept.push(now);
+      }
+      return { folders: kept };
+    });
+    if (action === "renameFolder") {
+      // The files in the folder and under it follow it (pending ones too).
+      const files = await filesOf(uid).get();
+      const moving = files.docs.filter((d) => inside(textOf(d.data(), "folder"), from));
+      for (let i = 0; i < moving.length; i += 400) {
+        const batch = store().batch();
+        for (const d of moving.slice(i, i + 400))
+          batch.set(d.ref, { folder: to + textOf(d.data(), "folder").slice(from.length) }, { merge: true });
+        await batch.commit();
+      }
+    }
+  } else if (action === "move" || action === "rename" || action === "categorize") {
+    const id = need(body, "id");
+    await ownFile(uid, id);
+    const member = action === "move" ? "folder" : action === "rename" ? "name" : "category";
+    const value = action === "rename" ? need(body, "name") : textOf(body, member);
+    await filesOf(uid).doc(id).set({ [member]: value }, { merge: true });
+  } else if (action === "createCategory") {
+    const category = need(body, "category");
+    await changeLists(uid, (l) => (l.categories.includes(category) ? null : { categories: [...l.categories, category] }));
+  } else if (action === "deleteCategory") {
+    const category = need(body, "category");
+    await changeLists(uid, (l) => ({ categories: l.categories.filter((c) => c !== category) }));
+  } else {
+    throw new Refusal(400, "invalid-argument", "Unknown action " + action);
+  }
+  return {};
+});
+
+// ---- Share links ----
+// The address links are made on: the app's web address when the local backend was given
+// one (local_links.json beside this file, written at the emulators' start), else the same
+// placeholder the tests' stand-in uses. The app reads the token after "/#/brain/".
+const kLinkBase = "https://kestrove.example";
+function linkBase() {
+  try {
+    const base = JSON.parse(fs.readFileSync(path.join(__dirname, "local_links.json"), "utf8")).base;
+    if (typeof base === "string" && /^https?:\/\/[^/?#]+/.test(base)) return base.replace(/[?#].*$/, "").replace(/\/+$/, "");
+  } catch (e) {
+    // none given
+  }
+  return kLinkBase;
+}
+
+exports.brainShareCreate = filesPost("brainShareCreate", async (body, user) => {
+  const scope = need(body, "scope");
+  const permission = need(body, "permission");
+  if (!["file", "folder", "all"].includes(scope)) throw new Refusal(400, "invalid-argument", "Bad scope.");
+  if (!["view", "download", "copy"].includes(permission)) throw new Refusal(400, "invalid-argument", "Bad permission.");
+  const token = randomId(24);
+  const share = {
+    ownerId: user.uid,
+    ownerName: user.email || "",
+    scope,
+    permission,
+    revoked: false,
+    createdAt: Timestamp.now(),
+  };
+  if (scope === "file") {
+    const fileId = need(body, "fileId");
+    const f = await ownFile(user.uid, fileId);
+    share.fileId = fileId;
+    share.fileName = orDefault(f.name, "file");
+  }
+  if (scope === "folder") share.folder = need(body, "folder");
+  const email = textOf(body, "toEmail").trim();
+  if (email) share.toEmail = email.toLowerCase();
+  const days = wholeOf(body, "days");
+  if (days !== undefined) {
+    if (days <= 0 || days > 365) throw new Refusal(400, "invalid-argument", "Bad lifetime.");
+    share.expiresAt = Timestamp.fromMillis(Date.now() + days * 86400000);
+  }
+  await store().collection("brain_shares").doc(token).set(share);
+  return { url: linkBase() + "/#/brain/" + token };
+});
+
+exports.brainShareRevoke = filesPost("brainShareRevoke", async (body, user) => {
+  const token = need(body, "token");
+  const snap = documentId(token) ? await store().collection("brain_shares").doc(token).get() : null;
+  if (!snap || !snap.exists || snap.get("ownerId") !== user.uid) throw new Refusal(404, "not-found", "No such link of yours.");
+  await snap.ref.set({ revoked: true }, { merge: true });
+  return {};
+});
+
+// The share and its ready files in scope, after every check of the one who opens it.
+async function openShare(user, token) {
+  const snap = documentId(token) ? await store().collection("brain_shares").doc(token).get() : null;
+  if (!snap || !snap.exists) throw new Refusal(404, "not-found", "This link does not exist.");
+  const share = snap.data();
+  if (share.revoked === true) throw new Refusal(403, "permission-denied", "This link was stopped by its owner.");
+  const ends = share.expiresAt;
+  if (ends instanceof Timestamp && ends.toMillis() <= Date.now())
+    throw new Refusal(403, "permission-denied", "This link has expired.");
+  const only = textOf(share, "toEmail");
+  if (only && only.toLowerCase() !== (user.email || "").toLowerCase())
+    throw new Refusal(403, "permission-denied", "This link is meant for another e-mail address.");
+  const owner = textOf(share, "ownerId");
+  const scope = textOf(share, "scope");
+  const files = [];
+  if (documentId(owner)) {
+    for (const d of (await filesOf(owner).get()).docs) {
+      const f = d.data();
+      if (f.status !== "ready") continue;
+      const shown = scope === "all" || (scope === "file" && d.id === textOf(share, "fileId")) ||
+        (scope === "folder" && inside(textOf(f, "folder"), textOf(share, "folder")));
+      if (shown) files.push({ id: d.id, f });
+    }
+  }
+  return { share, files };
+}
+
+exports.brainShareOpen = filesPost("brainShareOpen", async (body, user) => {
+  const { share, files } = await openShare(user, need(body, "token"));
+  return {
+    owner: orDefault(share.ownerName, ""),
+    permission: orDefault(share.permission, "view"),
+    files: files.map(({ id, f }) => ({
+      id,
+      name: orDefault(f.name, "file"),
+      size: orDefault(f.size, 0),
+      folder: orDefault(f.folder, ""),
+      mimeType: orDefault(f.mimeType, "application/octet-stream"),
+      text: orDefault(f.textIndex, ""),
+    })),
+  };
+});
+
+// A shared file's bytes come from an address of their own: brainShareBlob with a random
+// signature that names a record of the path ("brain_share_blobs", unreadable to the app).
+// Each address serves once, and only within a few minutes.
+const kBlobLifeMs = 5 * 60 * 1000;
+const blobs = () => store().collection("brain_share_blobs");
+
+// The loopback origin the caller reached the functions on.
+function functionsOrigin(req) {
+  const host = req.get("host") || "";
+  if (!/^(127\.0\.0\.1|localhost|\[::1\]):\d{1,5}$/.test(host)) throw new Error("not reached on loopback: " + host);
+  return "http://" + host;
+}
+
+exports.brainShareFile = filesPost("brainShareFile", async (body, user, req) => {
+  const token = need(body, "token");
+  const fileId = need(body, "fileId");
+  const { share, files } = await openShare(user, token);
+  const found = files.find((e) => e.id === fileId);
+  if (!found) throw new Refusal(404, "not-found", "That file is not in this share.");
+  // A view-only link hands out only what the app shows inline: pictures and text.
+  const mime = textOf(found.f, "mimeType");
+  const permission = textOf(share, "permission", "view");
+  if (permission !== "download" && permission !== "copy" && !mime.startsWith("image/") && !mime.startsWith("text/"))
+    throw new Refusal(403, "permission-denied", "This link is view only.");
+  const now = Date.now();
+  // Addresses handed out and never used go once their time is up.
+  const stale = await blobs().where("expiresAt", "<=", Timestamp.fromMillis(now)).limit(50).get();
+  await Promise.all(stale.docs.map((d) => d.ref.delete()));
+  const sig = crypto.randomBytes(24).toString("base64url");
+  await blobs().doc(sig).set({ path: textOf(found.f, "path"), expiresAt: Timestamp.fromMillis(now + kBlobLifeMs) });
+  const project = process.env.GCLOUD_PROJECT;
+  return { url: `${functionsOrigin(req)}/${project}/us-central1/brainShareBlob?sig=${sig}` };
+});
+
+exports.brainShareBlob = onRequest(async (req, res) => {
+  try {
+    if (req.method !== "GET") return res.status(405).send("");
+    const sig = typeof req.query.sig === "string" ? req.query.sig : "";
+    let where = null;
+    if (/^[A-Za-z0-9_-]{32}$/.test(sig)) {
+      const ref = blobs().doc(sig);
+      // Taken and removed in one step: a second fetch of the same address finds nothing.
+      where = await store().runTransaction(async (t) => {
+        const snap = await t.get(ref);
+        if (!snap.exists) return null;
+        t.delete(ref);
+        const ends = snap.get("expiresAt");
+        return ends instanceof Timestamp && ends.toMillis() > Date.now() ? textOf(snap.data(), "path") : null;
+      });
+    }
+    if (!where) return res.status(403).type("text/plain").send("expired");
+    const file = bucket().file(where);
+    let meta;
+    try {
+      [meta] = await file.getMetadata();
+    } catch (e) {
+      if (e.code === 404) return res.status(404).type("text/plain").send("gone");
+      throw e;
+    }
+    res.status(200);
+    res.set({ "Content-Type": "application/octet-stream", "X-Content-Type-Options": "nosniff", "Content-Length": String(meta.size) });
+    await new Promise((resolve, reject) => {
+      file.createReadStream().on("error", reject).on("end", resolve).pipe(res);
+    });
+  } catch (e) {
+    console.error("brainShareBlob failed:", e);
+    if (!res.headersSent) res.status(500).type("text/plain").send("failed");
+    else res.destroy();
+  }
 });
