@@ -186,8 +186,9 @@ void keepShot(const QString& name);
 void keepFile(const QString& path, const QString& name);
 
 // Confirms the account's e-mail address on the auth emulator as the user does from the
-// message: the emulator makes the confirmation link (the local backend's stand-in for the
-// mail function sends none) and the link is followed. True once the emulator has taken it.
+// message: the emulator makes the confirmation link (the tests' backend keeps no mailbox;
+// the run script's writes the messages into a folder) and the link is followed. True once
+// the emulator has taken it.
 QCoro::Task<bool> confirmEmail(QString email, QString password);
 
 }  // namespace e2e
