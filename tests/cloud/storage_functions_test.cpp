@@ -102,3 +102,32 @@ TEST(Functions, CallableWithAndWithoutAToken) {
   EXPECT_EQ(failureCode<CloudFunctionError>(fn.call("../admin", nullptr, std::chrono::seconds(5))), "invalid-argument");
   EXPECT_EQ(failureCode<CloudFunctionError>(fn.call("noSuchFunction", nullptr, std::chrono::seconds(60))), "not-found");
 }
+
+namespace {
+
+// `levels` arrays inside one another: a few hundred kilobytes that a recursive copy of
+// the parsed value follows to the end of the stack.
+QByteArray nested(int levels) { return QByteArray(levels, '[') + QByteArray(levels, ']'); }
+
+}  // namespace
+
+// Answers nested 150,000 levels deep (about 300 KB) are refused by each call with its own
+// error: nothing parses them whole or copies them.
+TEST_F(Storage, DeeplyNestedAnswersAreRefusedByEachCall) {
+  const QByteArray deep = nested(150000);
+  env.storage.add({"/o/", FaultProxy::Fault::answer, 1, "GET", 200,
+                   R"({"name":")" + (base + "/x").toUtf8() + R"(","metadata":{"a":)" + deep + "}}"});
+  EXPECT_EQ(failureCode<StorageError>(storage().metadata(base + "/x")), "unknown");
+  env.storage.add({"/o", FaultProxy::Fault::answer, 1, "POST", 200, R"({"name":"x","metadata":)" + deep + "}"});
+  EXPECT_EQ(failureCode<StorageError>(storage().upload(base + "/y", "y", "text/plain")), "unknown");
+  env.functions.add({"/echo", FaultProxy::Fault::answer, 1, "POST", 200, R"({"result":)" + deep + "}"});
+  EXPECT_EQ(failureCode<CloudFunctionError>(c->client->functions()->call("echo", nullptr, std::chrono::seconds(30))),
+            "internal");
+  const QByteArray name = ("projects/" + EmulatorPorts::get().projectId + "/databases/(default)/documents/users/" + uid + "/deep/d").toUtf8();
+  env.firestore.add({"/deep/d", FaultProxy::Fault::answer, 1, "GET", 200,
+                     R"({"name":")" + name + R"(","fields":{"a":{"arrayValue":)" + deep + "}}}"});
+  EXPECT_EQ(failureCode<DocumentStoreError>(c->store().getDocument("users/" + uid + "/deep/d")), "data-loss");
+  // The same calls answer as before once the answers are the servers' own.
+  await(storage().upload(base + "/x", "x", "text/plain"));
+  EXPECT_EQ(await(storage().metadata(base + "/x")).size, 1);
+}

@@ -70,6 +70,13 @@ CloudUser userOf(const QString& uid, const QString& email) {
   return u;
 }
 
+// A server's answer (or a token's payload), through the depth-limited parser: anything
+// malformed or too deeply nested reads as discarded.
+Json answerJson(const QByteArray& body) {
+  return json::parse(std::string_view(body.constData(), static_cast<size_t>(body.size())))
+      .value_or(Json(Json::value_t::discarded));
+}
+
 QByteArray fromBase64Url(QString part) {
   while (part.size() % 4) part += u'=';
   auto r = QByteArray::fromBase64Encoding(part.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
@@ -84,7 +91,7 @@ CloudAuthError AuthClient::errorFrom(const HttpResponse& r) {
     return CloudAuthError("network-request-failed", r.error.isEmpty() ? QStringLiteral("no answer") : r.error);
   }
   QString message;
-  const Json body = Json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
+  const Json body = answerJson(r.body);
   if (body.is_object() && body.contains("error") && body["error"].is_object()) message = text(body["error"], "message");
   // "WEAK_PASSWORD : Password should be at least 6 characters"
   const QString head = message.section(u':', 0, 0).trimmed();
@@ -99,7 +106,7 @@ Json AuthClient::decodeClaims(const QString& token) {
   const QStringList parts = token.split(u'.');
   if (parts.size() != 3) return Json::object();
   const QByteArray payload = fromBase64Url(parts[1]);
-  Json j = Json::parse(payload.constData(), payload.constData() + payload.size(), nullptr, false);
+  Json j = answerJson(payload);
   return j.is_object() ? j : Json::object();
 }
 
@@ -127,8 +134,8 @@ QCoro::Task<Json> AuthClient::_post(QUrl base, const char* method, Json body) {
   req.maxResponseBytes = 1 << 20;
   const HttpResponse r = co_await http_.send(std::move(req));
   if (!r.ok()) throw errorFrom(r);
-  Json answer = Json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
-  if (!answer.is_object()) throw CloudAuthError("internal-error", "the answer is not a JSON object");
+  Json answer = answerJson(r.body);
+  if (!answer.is_object()) throw CloudAuthError("internal-error", "the answer is not a JSON object the client reads");
   co_return answer;
 }
 
@@ -244,7 +251,7 @@ QCoro::Task<void> AuthClient::_refresh() {
   req.retryable = true;  // a refresh may be sent again
   const HttpResponse r = co_await http_.send(std::move(req));
   if (!r.ok()) throw errorFrom(r);
-  const Json answer = Json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
+  const Json answer = answerJson(r.body);
   const QString token = answer.is_object() ? text(answer, "id_token") : QString();
   if (token.isEmpty()) throw CloudAuthError("internal-error", "no token in the answer");
   // Signed out or switched while the refresh was under way: its token is not this user's.

@@ -61,7 +61,12 @@ QString kebab(const std::string& status) {
   return out;
 }
 
-Json parseBody(const QByteArray& body) { return Json::parse(body.constData(), body.constData() + body.size(), nullptr, false); }
+// A server's answer, through the depth-limited parser: malformed or too deeply nested
+// answers come back discarded, and each call turns that into its own error.
+Json parseBody(const QByteArray& body) {
+  return json::parse(std::string_view(body.constData(), static_cast<size_t>(body.size())))
+      .value_or(Json(Json::value_t::discarded));
+}
 
 // A write the server refused for good (as opposed to one to send again later).
 bool refusedForGood(const DocumentStoreError& e) {

@@ -18,7 +18,11 @@ void checkPath(const QString& path) {
   if (!DocumentStore::segments(path)) throw StorageError("invalid-argument", "not an object path: " + path);
 }
 
-Json parseBody(const QByteArray& b) { return Json::parse(b.constData(), b.constData() + b.size(), nullptr, false); }
+// A server's answer, through the depth-limited parser: malformed or too deeply nested
+// answers come back discarded, and each call refuses them with its own error.
+Json parseBody(const QByteArray& b) {
+  return json::parse(std::string_view(b.constData(), static_cast<size_t>(b.size()))).value_or(Json(Json::value_t::discarded));
+}
 
 QString text(const Json& j, const char* k) {
   return j.is_object() && j.contains(k) && j[k].is_string() ? QString::fromStdString(j[k].get<std::string>()) : QString();
@@ -47,6 +51,7 @@ StorageError StorageClient::errorFrom(const HttpResponse& r) {
 }
 
 StorageObject StorageClient::objectFrom(const Json& j) {
+  if (j.is_discarded()) throw StorageError("unknown", "the answer is not JSON the client reads (malformed or nested too deeply)");
   if (!j.is_object() || text(j, "name").isEmpty()) throw StorageError("unknown", "the answer holds no object");
   StorageObject o;
   o.path = text(j, "name");
