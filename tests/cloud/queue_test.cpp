@@ -257,3 +257,70 @@ TEST_F(Queue, AnAnswerOnItsWayWhenTheOwnerChangesIsDropped) {
   for (size_t i = before; i < seen.size(); ++i)
     EXPECT_FALSE(seen[i].data && seen[i].data->value("owner", "") == "A") << "A's document reached B";
 }
+
+namespace {
+
+// A sign-in refresh refused by the server with `message` (as the Secure Token API does).
+QByteArray refusal(const char* message) {
+  return QByteArray(R"({"error":{"code":400,"message":")") + message + R"(","status":"INVALID_ARGUMENT"}})";
+}
+
+}  // namespace
+
+// Signed in without a usable token (the refresh refused: expired, or throttled): the
+// queued write is kept, nothing goes out without a token, the session says the user must
+// sign in again, and the write goes out after that user's sign-in, never under another.
+TEST_F(Queue, ARefusedRefreshKeepsTheWriteUntilTheSameUserSignsInAgain) {
+  struct Case {
+    const char* refusal;
+    bool anotherUserFirst;  // someone else signs in on the device before the owner returns
+  };
+  for (const Case& k : {Case{"TOKEN_EXPIRED", true}, Case{"TOO_MANY_ATTEMPTS_TRY_LATER", false}}) {
+    SCOPED_TRACE(k.refusal);
+    QTemporaryDir folder;
+    auto c = std::make_unique<TestClient>(env, folder.path());
+    const QString emailA = CloudTestEnv::uniqueEmail();
+    const QString a = await(c->auth().signUp(emailA, "secret-pass-1")).uid;
+    bool told = false;
+    c->auth().setUserListener([&](CloudUserEvent e, const std::optional<CloudUser>&) {
+      told = told || (e == CloudUserEvent::idToken && c->auth().needsSignIn());
+    });
+    const QString doc = "users/" + a + "/queue/kept";
+    // The store refuses the held token once; the refresh that follows is refused.
+    env.firestore.add({":commit", FaultProxy::Fault::unauthorized, 1, "POST"});
+    env.auth.add({"/token", FaultProxy::Fault::answer, -1, "POST", 400, refusal(k.refusal)});
+    const int requestsBefore = env.firestore.requests.size();
+    auto write = c->store().setDocument(doc, {{"v", 1}}, false);
+    ASSERT_TRUE(spinUntil([&] { return c->auth().needsSignIn(); }, 10));
+    spinUntil([&] { return write.isReady(); }, 2);
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(c->auth().currentUser());  // the screen still shows the user
+    EXPECT_EQ(c->store().queuedCount(), 1);
+    EXPECT_FALSE(write.isReady());
+    // Reads send nothing either; only the commit refused by the proxy went out, with a token.
+    EXPECT_EQ(failureCode<DocumentStoreError>(c->store().getDocument("users/" + a + "/queue/other")), "unauthenticated");
+    EXPECT_EQ(failureCode<CloudFunctionError>(c->client->functions()->call("whoami", nullptr, std::chrono::seconds(5))),
+              "unauthenticated");
+    ASSERT_EQ(env.firestore.requests.size(), requestsBefore + 1);
+    EXPECT_TRUE(env.firestore.requests.back().contains("Authorization: Bearer "));
+    env.auth.clearRules();
+    env.firestore.clearRules();
+
+    if (k.anotherUserFirst) {
+      const int refusedAt = env.firestore.requests.size();
+      const QString b = c->signUp();
+      EXPECT_EQ(c->store().queuedCount(), 0);  // B's own queue
+      await(c->store().setDocument("users/" + b + "/queue/mine", {{"b", true}}, false));
+      for (int i = refusedAt; i < env.firestore.requests.size(); ++i)
+        EXPECT_FALSE(env.firestore.requests[i].contains(doc.toUtf8())) << "A's write went out while B was signed in";
+      EXPECT_TRUE(write.isReady());  // A's writer heard that the write waits for A
+    }
+    await(c->auth().signInWithPassword(emailA, "secret-pass-1"));
+    EXPECT_FALSE(c->auth().needsSignIn());
+    ASSERT_TRUE(spinUntil([&] { return c->store().queuedCount() == 0; }));
+    if (!k.anotherUserFirst) EXPECT_NO_THROW(await(std::move(write)));
+    const auto got = await(c->store().getDocument(doc));
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)["v"], 1);
+  }
+}

@@ -176,6 +176,7 @@ void AuthClient::_emit(bool tokenOnly) {
 }
 
 void AuthClient::_clear() {
+  needsSignIn_ = false;
   user_.reset();
   idToken_.clear();
   refreshToken_.clear();
@@ -264,13 +265,34 @@ QCoro::Task<void> AuthClient::_refresh() {
 
 QCoro::Task<IdTokenResult> AuthClient::idToken(bool forceRefresh) {
   if (!user_) throw CloudAuthError("no-current-user", "nobody is signed in");
+  if (needsSignIn_) throw CloudAuthError("user-token-expired", "the sign-in has expired: sign in again");
   const bool stale = idToken_.isEmpty() || !expiry_.isValid() || clock_.now().addSecs(kRefreshAhead.count() * 60) >= expiry_;
   if (forceRefresh || stale) {
-    co_await refresh_.get([this]() -> QCoro::Task<bool> {
-      co_await _refresh();
-      co_return true;
-    });
+    const QString uid = user_->uid;
+    std::optional<CloudAuthError> refused;
+    try {
+      co_await refresh_.get([this]() -> QCoro::Task<bool> {
+        co_await _refresh();
+        co_return true;
+      });
+    } catch (const CloudAuthError& e) {
+      refused = e;
+    }
     refresh_.reset();
+    if (refused) {
+      // Refused by the server (not merely unreachable) for the user still signed in: that
+      // user has no usable token until they sign in again, and nothing goes out for them.
+      if (refused->code() != "network-request-failed" && user_ && user_->uid == uid && !needsSignIn_) {
+        qWarning().noquote() << "Cloud sign-in: the token refresh was refused:" << refused->code()
+                             << "- the user must sign in again";
+        needsSignIn_ = true;
+        idToken_.clear();
+        if (refreshTimer_) timers_.cancel(refreshTimer_);
+        refreshTimer_ = 0;
+        _emit(true);
+      }
+      throw *refused;
+    }
     _emit(true);
   }
   IdTokenResult r;
@@ -315,6 +337,7 @@ QCoro::Task<CloudUser> AuthClient::_signedIn(const Json& answer, const char* pro
     throw CloudAuthError("account-exists-with-different-credential", "the address has an account of another kind");
   if (uid.isEmpty() || token.isEmpty()) throw CloudAuthError("internal-error", "the answer holds no account");
   const bool switched = !user_ || user_->uid != uid;
+  const bool again = !switched && needsSignIn_;
   _clear();
   user_ = userOf(uid, text(answer, "email"));
   if (!provider.isEmpty()) user_->providerIds << provider;
@@ -326,6 +349,7 @@ QCoro::Task<CloudUser> AuthClient::_signedIn(const Json& answer, const char* pro
     qDebug().noquote() << "Cloud sign-in: the profile could not be read:" << e.code();
   }
   co_await _keep();
+  if (again && onSignedInAgain) onSignedInAgain();
   _emit(false);
   // A copy: GCC 12 moves from a co_returned member.
   CloudUser result = *user_;

@@ -68,6 +68,19 @@ Json parseBody(const QByteArray& body) {
       .value_or(Json(Json::value_t::discarded));
 }
 
+// What a call answers when the signed-in user has no usable token and nothing was sent:
+// the store's own "unauthenticated" answer, so every caller reads it as it reads the
+// server's.
+HttpResponse notSent(const QString& why) {
+  HttpResponse r;
+  r.status = 401;
+  r.body = QByteArray::fromStdString(
+      Json{{"error", {{"code", 401}, {"status", "UNAUTHENTICATED"},
+                      {"message", ("not sent: signed in without a usable token (" + why + "); sign in again").toStdString()}}}}
+          .dump());
+  return r;
+}
+
 // A write the server refused for good (as opposed to one to send again later).
 bool refusedForGood(const DocumentStoreError& e) {
   static const QStringList again = {"unavailable", "deadline-exceeded", "resource-exhausted", "internal",
@@ -322,6 +335,7 @@ QCoro::Task<HttpResponse> FirestoreClient::_call(const char* method, QString pat
     req.headers = {{"Content-Type", "application/json"}};
     if (session_.currentUser()) {
       QString token;
+      QString why = QStringLiteral("no token");
       try {
         const IdTokenResult t = co_await session_.idToken(attempt > 0);
         token = t.token;
@@ -332,9 +346,15 @@ QCoro::Task<HttpResponse> FirestoreClient::_call(const char* method, QString pat
           offline.error = QStringLiteral("no token: offline");
           co_return offline;
         }
-        // A token that cannot be had: the call goes out and the server decides.
+        why = e.code();
       }
-      if (!token.isEmpty()) req.headers.append({"Authorization", "Bearer " + token.toUtf8()});
+      // Signed in without a usable token: nothing goes out. Sent without one, a write
+      // would be refused for good and dropped while the user still looks signed in.
+      if (token.isEmpty()) {
+        HttpResponse none = notSent(why);
+        co_return none;
+      }
+      req.headers.append({"Authorization", "Bearer " + token.toUtf8()});
     }
     if (!body.is_null()) req.body = QByteArray::fromStdString(body.dump());
     req.retryable = retryable;
@@ -680,9 +700,11 @@ QCoro::Task<void> FirestoreClient::_pump() {
     if (held_.contains(owner_)) break;  // the account is being erased: nothing of it goes out
     const QueuedWrite next = queue.front();
     const QString sendingOwner = owner_;
-    // Only the owner's own account sends the owner's queue.
+    // Only the owner's own account sends the owner's queue, and only with a usable token:
+    // without one the queue waits for the same user's sign-in (onSignedInAgain).
     const auto user = session_.currentUser();
     if (owner_.isEmpty() ? user.has_value() : (!user || user->uid != owner_)) break;
+    if (user && session_.needsSignIn()) break;
 
     if (next.inFlight && !next.markerPath.isEmpty()) {
       // It was being sent when the client stopped: did it land?
@@ -721,6 +743,11 @@ QCoro::Task<void> FirestoreClient::_pump() {
       continue;
     }
     const DocumentStoreError e = errorFrom(r);
+    if (e.code() == "unauthenticated" && session_.needsSignIn()) {
+      // Nothing went out: the write is kept until the same user signs in again.
+      qDebug().noquote() << "Cloud documents: the queued writes wait for the user to sign in again";
+      break;
+    }
     if (refusedForGood(e)) {
       qWarning().noquote() << "Cloud documents: the server refused a queued write to" << next.writes.front().path
                            << "and it was dropped:" << e.code();

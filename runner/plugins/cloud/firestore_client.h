@@ -40,7 +40,8 @@ class FirestoreClient final : public DocumentStore, public AccountCache {
   // queued writes wait for its return.
   void setOwner(const QString& uid);
   const QString& owner() const { return owner_; }
-  // Sends what is queued now (at start, and when the network comes back).
+  // Sends what is queued now (at start, when the network comes back, and when the user
+  // who had to sign in again did).
   void resumeSending();
   // Whether the window is shown (the poll interval).
   std::function<bool()> windowShown;

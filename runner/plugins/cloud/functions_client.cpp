@@ -11,12 +11,18 @@ QCoro::Task<Json> FunctionsClient::call(QString name, Json data, std::chrono::mi
     req.url = config_.functionUrl(name);
     req.headers = {{"Content-Type", "application/json"}};
     if (session_.currentUser()) {
+      QString token, why = QStringLiteral("no token");
       try {
         const IdTokenResult t = co_await session_.idToken(attempt > 0);
-        req.headers.append({"Authorization", "Bearer " + t.token.toUtf8()});
+        token = t.token;
       } catch (const CloudAuthError& e) {
         if (e.code() == "network-request-failed") throw CloudFunctionError("unavailable", "no connection");
+        why = e.code();
       }
+      // Signed in without a usable token: the call is not sent as an anonymous one.
+      if (token.isEmpty())
+        throw CloudFunctionError("unauthenticated", "signed in without a usable token (" + why + "): sign in again");
+      req.headers.append({"Authorization", "Bearer " + token.toUtf8()});
     }
     req.body = QByteArray::fromStdString(Json{{"data", data}}.dump());
     req.timeout = timeout;

@@ -85,12 +85,22 @@ QCoro::Task<HttpResponse> StorageClient::_send(HttpRequest req) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     HttpRequest r = req;
     if (session_.currentUser()) {
+      QString token, why = QStringLiteral("no token");
       try {
         const IdTokenResult t = co_await session_.idToken(attempt > 0);
-        r.headers.append({"Authorization", "Firebase " + t.token.toUtf8()});
-      } catch (const CloudAuthError&) {
-        // no token: the storage decides
+        token = t.token;
+      } catch (const CloudAuthError& e) {
+        if (e.code() == "network-request-failed") {
+          HttpResponse offline;
+          offline.failure = HttpResponse::Failure::dropped;
+          offline.error = QStringLiteral("no token: offline");
+          co_return offline;
+        }
+        why = e.code();
       }
+      // Signed in without a usable token: nothing goes out as somebody else's guess.
+      if (token.isEmpty()) throw StorageError("unauthenticated", "signed in without a usable token (" + why + "): sign in again");
+      r.headers.append({"Authorization", "Firebase " + token.toUtf8()});
     }
     HttpResponse answer = co_await http_.send(std::move(r));
     if (answer.status == 401 && attempt == 0 && session_.currentUser()) continue;
