@@ -2,9 +2,11 @@
 #include "plugins/cloud/local_store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cstdio>
 #include <leveldb/db.h>
 
@@ -265,6 +267,11 @@ QByteArray refusal(const char* message) {
   return QByteArray(R"({"error":{"code":400,"message":")") + message + R"(","status":"INVALID_ARGUMENT"}})";
 }
 
+double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 }  // namespace
 
 // Signed in without a usable token (the refresh refused: expired, or throttled): the
@@ -323,4 +330,64 @@ TEST_F(Queue, ARefusedRefreshKeepsTheWriteUntilTheSameUserSignsInAgain) {
     ASSERT_TRUE(got);
     EXPECT_EQ((*got)["v"], 1);
   }
+}
+
+// Each write's share of the UI thread stays flat however long the offline queue gets:
+// only the queue's head is read, and its length is counted, never read.
+TEST_F(Queue, AWriteCostsTheSameWithThousandsQueued) {
+  auto c = std::make_unique<TestClient>(env, dir.path());
+  const QString uid = c->signUp();
+  env.firestore.setOffline(true);
+  Pending pending;
+  std::vector<double> ms;
+  constexpr int kWrites = 2500;
+  for (int i = 0; i < kWrites; ++i) {
+    QElapsedTimer t;
+    t.start();
+    pending.tasks.push_back(c->store().setDocument(QStringLiteral("users/%1/queue/d%2").arg(uid).arg(i % 50),
+                                                   {{"i", i}, {"note", std::string(200, 'x')}}, true));
+    const int queued = c->store().queuedCount();
+    ms.push_back(t.nsecsElapsed() / 1e6);
+    ASSERT_EQ(queued, i + 1);
+    QCoreApplication::processEvents();  // the failed send it started comes back
+  }
+  const double first = medianOf({ms.begin(), ms.begin() + 200});
+  const double last = medianOf({ms.end() - 200, ms.end()});
+  EXPECT_LT(last, 3 * first + 2.0) << "first 200: " << first << " ms, last 200: " << last << " ms";
+}
+
+TEST(LocalStore, TheQueueIsReadFromItsHeadAndCounted) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("db");
+  auto store = LocalStore::open(folder, nullptr);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  std::vector<std::uint64_t> seq;
+  for (const char* p : {"users/u/c/a", "users/u/c/b", "users/u/c/c", "users/u/c/d"})
+    seq.push_back(store->enqueue({{DocumentWrite::Kind::set, p, {{"v", 1}}, false}}, now));
+  EXPECT_EQ(store->queuedCount(), 4);
+  ASSERT_TRUE(store->head());
+  EXPECT_EQ(store->head()->seq, seq[0]);
+  store->confirmed(seq[0]);
+  store->dropped(seq[1]);
+  EXPECT_EQ(store->queuedCount(), 2);
+  EXPECT_EQ(store->head()->writes[0].path, "users/u/c/c");
+  store.reset();
+  {  // the head's record is cut short on disk
+    leveldb::DB* raw = nullptr;
+    ASSERT_TRUE(leveldb::DB::Open(leveldb::Options(), folder.toStdString(), &raw).ok());
+    char key[32];
+    std::snprintf(key, sizeof key, "q:%020llu", static_cast<unsigned long long>(seq[2]));
+    raw->Put(leveldb::WriteOptions(), key, R"({"w":[{"k":"se)");
+    delete raw;
+  }
+  store = LocalStore::open(folder, nullptr);
+  EXPECT_EQ(store->queuedCount(), 2);  // counted from disk
+  QStringList notes;
+  ASSERT_TRUE(store->head(&notes));
+  EXPECT_EQ(store->head()->seq, seq[3]);
+  EXPECT_EQ(notes.size(), 1);
+  EXPECT_EQ(store->queuedCount(), 1);
+  store->confirmed(seq[3]);
+  EXPECT_FALSE(store->head());
+  EXPECT_EQ(store->queuedCount(), 0);
 }

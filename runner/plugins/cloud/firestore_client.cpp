@@ -220,7 +220,7 @@ void FirestoreClient::setOwner(const QString& uid) {
   resumeSending();
 }
 
-int FirestoreClient::queuedCount() { return store_ ? static_cast<int>(store_->queued().size()) : 0; }
+int FirestoreClient::queuedCount() { return store_ ? store_->queuedCount() : 0; }
 
 QCoro::Task<void> FirestoreClient::holdWrites(QString uid) {
   held_.insert(uid);
@@ -692,19 +692,20 @@ QCoro::Task<void> FirestoreClient::_pump() {
   std::weak_ptr<bool> alive = alive_;
   for (;;) {
     if (gen != generation_ || !store_) break;
-    QStringList skipped;
-    std::vector<QueuedWrite> queue = store_->queued(&skipped);
-    for (const QString& n : skipped) qWarning().noquote() << "Cloud documents:" << n;
-    notes << skipped;
-    if (queue.empty()) break;
     if (held_.contains(owner_)) break;  // the account is being erased: nothing of it goes out
-    const QueuedWrite next = queue.front();
-    const QString sendingOwner = owner_;
     // Only the owner's own account sends the owner's queue, and only with a usable token:
     // without one the queue waits for the same user's sign-in (onSignedInAgain).
     const auto user = session_.currentUser();
     if (owner_.isEmpty() ? user.has_value() : (!user || user->uid != owner_)) break;
     if (user && session_.needsSignIn()) break;
+    const QString sendingOwner = owner_;
+    // Only the head is read: the queue can be thousands of batches long.
+    QStringList skipped;
+    const std::optional<QueuedWrite> head = store_->head(&skipped);
+    for (const QString& n : skipped) qWarning().noquote() << "Cloud documents:" << n;
+    notes << skipped;
+    if (!head) break;
+    const QueuedWrite next = *head;
 
     if (next.inFlight && !next.markerPath.isEmpty()) {
       // It was being sent when the client stopped: did it land?

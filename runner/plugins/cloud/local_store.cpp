@@ -129,6 +129,7 @@ std::unique_ptr<LocalStore> LocalStore::open(const QString& folder, QStringList*
     if (j.is_object()) store->useClock_ = std::max<std::uint64_t>(store->useClock_, j.value("t", std::uint64_t(0)));
   }
   for (it->Seek("q:"); it->Valid() && it->key().starts_with("q:"); it->Next()) {
+    ++store->queued_;
     const std::string digits = it->key().ToString().substr(2);
     if (digits.size() == 20 && std::all_of(digits.begin(), digits.end(), ::isdigit))
       store->nextSeq_ = std::max<std::uint64_t>(store->nextSeq_, std::stoull(digits) + 1);
@@ -250,7 +251,25 @@ std::uint64_t LocalStore::enqueue(const std::vector<DocumentWrite>& writes, cons
   leveldb::WriteOptions sync;
   sync.sync = true;
   if (!db_->Write(sync, &batch).ok()) return 0;
+  ++queued_;
   return seq;
+}
+
+std::optional<QueuedWrite> LocalStore::_read(const std::string& key, const std::string& value) const {
+  const Json j = parse(value);
+  QueuedWrite q;
+  if (!j.is_object() || !j.contains("w") || !j["w"].is_array() || j["w"].empty()) return std::nullopt;
+  for (const auto& w : j["w"]) {
+    auto write = writeFromJson(w);
+    if (!write) return std::nullopt;
+    q.writes.push_back(*write);
+  }
+  const std::string digits = key.substr(2);
+  if (digits.size() != 20 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return std::nullopt;
+  q.seq = std::stoull(digits);
+  q.inFlight = j.value("f", false);
+  q.markerPath = QString::fromStdString(j.value("m", std::string()));
+  return q;
 }
 
 std::vector<QueuedWrite> LocalStore::queued(QStringList* notes) {
@@ -260,38 +279,34 @@ std::vector<QueuedWrite> LocalStore::queued(QStringList* notes) {
   std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
   for (it->Seek("q:"); it->Valid() && it->key().starts_with("q:"); it->Next()) {
     const std::string key = it->key().ToString();
-    const Json j = parse(it->value().ToString());
-    QueuedWrite q;
-    bool ok = j.is_object() && j.contains("w") && j["w"].is_array() && !j["w"].empty();
-    if (ok) {
-      for (const auto& w : j["w"]) {
-        auto write = writeFromJson(w);
-        if (!write) {
-          ok = false;
-          break;
-        }
-        q.writes.push_back(*write);
-      }
-    }
-    if (!ok) {
-      damaged.push_back(key);
-      continue;
-    }
-    const std::string digits = key.substr(2);
-    if (digits.size() != 20 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) {
-      damaged.push_back(key);
-      continue;
-    }
-    q.seq = std::stoull(digits);
-    q.inFlight = j.value("f", false);
-    q.markerPath = QString::fromStdString(j.value("m", std::string()));
-    out.push_back(std::move(q));
+    if (auto q = _read(key, it->value().ToString())) out.push_back(std::move(*q));
+    else damaged.push_back(key);
   }
   for (const auto& key : damaged) {
-    db_->Delete(leveldb::WriteOptions(), key);
+    if (db_->Delete(leveldb::WriteOptions(), key).ok()) --queued_;
     if (notes) *notes << QStringLiteral("a damaged queued write (%1) was skipped").arg(QString::fromStdString(key));
   }
   return out;
+}
+
+std::optional<QueuedWrite> LocalStore::head(QStringList* notes) {
+  if (!db_) return std::nullopt;
+  std::optional<QueuedWrite> first;
+  std::vector<std::string> damaged;
+  {
+    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
+    for (it->Seek("q:"); it->Valid() && it->key().starts_with("q:"); it->Next()) {
+      const std::string key = it->key().ToString();
+      first = _read(key, it->value().ToString());
+      if (first) break;
+      damaged.push_back(key);
+    }
+  }
+  for (const auto& key : damaged) {
+    if (db_->Delete(leveldb::WriteOptions(), key).ok()) --queued_;
+    if (notes) *notes << QStringLiteral("a damaged queued write (%1) was skipped").arg(QString::fromStdString(key));
+  }
+  return first;
 }
 
 void LocalStore::markInFlight(std::uint64_t seq) {
@@ -334,7 +349,7 @@ void LocalStore::confirmed(std::uint64_t seq) {
   }
   leveldb::WriteOptions sync;
   sync.sync = true;
-  db_->Write(sync, &batch);
+  if (db_->Write(sync, &batch).ok()) --queued_;
 }
 
 void LocalStore::dropped(std::uint64_t seq) {
@@ -357,5 +372,5 @@ void LocalStore::dropped(std::uint64_t seq) {
   }
   leveldb::WriteOptions sync;
   sync.sync = true;
-  db_->Write(sync, &batch);
+  if (db_->Write(sync, &batch).ok()) --queued_;
 }

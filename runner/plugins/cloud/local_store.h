@@ -57,6 +57,11 @@ class LocalStore {
   // The queue in order. A record that cannot be read (cut short by a crash of the
   // disk) is skipped, removed and noted.
   std::vector<QueuedWrite> queued(QStringList* notes = nullptr);
+  // The first batch of the queue, or none when it is empty; reads only what comes
+  // before it (damaged records are skipped, removed and noted as above).
+  std::optional<QueuedWrite> head(QStringList* notes = nullptr);
+  // How many batches are queued, kept as they come and go (no read of the queue).
+  int queuedCount() const { return queued_; }
   void markInFlight(std::uint64_t seq);
   // The server took the batch: it leaves the queue; its documents stay as written.
   void confirmed(std::uint64_t seq);
@@ -75,8 +80,10 @@ class LocalStore {
  private:
   LocalStore() = default;
   void _evict();
+  std::optional<QueuedWrite> _read(const std::string& key, const std::string& value) const;
   std::unique_ptr<leveldb::DB> db_;
   int cached_ = 0;
+  int queued_ = 0;
   int limit_ = 5000;
   std::uint64_t nextSeq_ = 1;
   std::uint64_t useClock_ = 0;
