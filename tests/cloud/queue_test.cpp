@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <leveldb/db.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -356,6 +357,19 @@ TEST_F(Queue, AWriteCostsTheSameWithThousandsQueued) {
   EXPECT_LT(last, 3 * first + 2.0) << "first 200: " << first << " ms, last 200: " << last << " ms";
 }
 
+// A batch with an increment creates a marker in its commit (to learn after a crash
+// whether it landed); once the batch is confirmed its marker is deleted on the server.
+TEST_F(Queue, ConfirmedIncrementsLeaveNoWriteMarkersBehind) {
+  auto c = std::make_unique<TestClient>(env, dir.path());
+  const QString uid = c->signUp();
+  const QString counter = "users/" + uid + "/queue/n";
+  await(c->store().setDocument(counter, {{"n", 0}}, false));
+  for (int i = 0; i < 3; ++i) await(c->store().setDocument(counter, {{"n", DocumentStore::increment(1LL)}}, true));
+  EXPECT_EQ((*await(c->store().getDocument(counter)))["n"], 3);
+  ASSERT_TRUE(spinUntil([&] { return c->store().localStore()->spentMarkers(10).isEmpty(); }, 20));
+  EXPECT_TRUE(await(c->store().queryCollection("users/" + uid + "/client_writes")).empty());
+}
+
 TEST(LocalStore, TheQueueIsReadFromItsHeadAndCounted) {
   QTemporaryDir dir;
   const QString folder = dir.filePath("db");
@@ -390,4 +404,35 @@ TEST(LocalStore, TheQueueIsReadFromItsHeadAndCounted) {
   store->confirmed(seq[3]);
   EXPECT_FALSE(store->head());
   EXPECT_EQ(store->queuedCount(), 0);
+}
+
+TEST(LocalStore, TheDatabaseIsTheUsersAlone) {
+  QTemporaryDir dir;
+  const QString root = dir.filePath("cache");
+  const QString folder = LocalStore::ownerFolder(root, "u1");
+  // Left by an older run: open to everyone.
+  QDir().mkpath(folder);
+  ::chmod(QFile::encodeName(root).constData(), 0755);
+  ::chmod(QFile::encodeName(folder).constData(), 0755);
+  {
+    QFile old(folder + "/notes.old");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("x");
+  }
+  ::chmod(QFile::encodeName(folder + "/notes.old").constData(), 0644);
+  for (int round = 0; round < 2; ++round) {  // made, then opened again (new log files)
+    auto store = LocalStore::open(folder, nullptr);
+    ASSERT_TRUE(store);
+    store->enqueue({{DocumentWrite::Kind::set, "users/u1/c/a", {{"v", round}}, false}}, QDateTime::currentDateTimeUtc());
+    store->putFromServer("users/u1/c/b", StoredDocument{"b", {{"v", 1}}, "users/u1/c/b", ""});
+  }
+  auto mode = [](const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 01000;
+  };
+  EXPECT_EQ(mode(root), 0700u);
+  EXPECT_EQ(mode(folder), 0700u);
+  const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  EXPECT_GE(files.size(), 4);  // CURRENT, LOCK, LOG, MANIFEST, the log and the old file
+  for (const QString& f : files) EXPECT_EQ(mode(folder + "/" + f), 0600u) << f.toStdString();
 }

@@ -704,7 +704,33 @@ QCoro::Task<void> FirestoreClient::_pump() {
     const std::optional<QueuedWrite> head = store_->head(&skipped);
     for (const QString& n : skipped) qWarning().noquote() << "Cloud documents:" << n;
     notes << skipped;
-    if (!head) break;
+    if (!head) {
+      // The queue is empty: the markers of confirmed batches are deleted on the server.
+      const QStringList markers = store_->spentMarkers(kMarkersPerCommit);
+      if (markers.isEmpty()) break;
+      Json deletes = Json::array();
+      for (const QString& m : markers) {
+        DocumentWrite w;
+        w.kind = DocumentWrite::Kind::remove;
+        w.path = m;
+        deletes.push_back(fv::encodeWrite(w, config_.documentsRoot()));
+      }
+      Json body{{"writes", deletes}};
+      const QString target = QStringLiteral(":commit");
+      ++sending_[sendingOwner];
+      const HttpResponse r = co_await _call("POST", target, body, false);
+      if (!alive.lock()) co_return;
+      _sendEnded(sendingOwner);
+      if (gen != generation_) break;
+      const bool refused = !r.ok() && refusedForGood(errorFrom(r));
+      if (r.ok() || refused) {
+        if (refused) qWarning().noquote() << "Cloud documents: the server refused to delete spent write markers";
+        store_->forgetMarkers(markers);
+        continue;
+      }
+      _scheduleResend();
+      break;
+    }
     const QueuedWrite next = *head;
 
     if (next.inFlight && !next.markerPath.isEmpty()) {

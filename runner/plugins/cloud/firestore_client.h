@@ -30,6 +30,8 @@ class FirestoreClient final : public DocumentStore, public AccountCache {
   static constexpr std::chrono::milliseconds kPollHidden{std::chrono::seconds(60)};
   // The longest wait before a queued write is tried again after a failed send.
   static constexpr std::chrono::milliseconds kMaxResendDelay{std::chrono::seconds(60)};
+  // Spent write markers deleted in one commit once the queue is empty.
+  static constexpr int kMarkersPerCommit = 200;
 
   FirestoreClient(CloudConfig config, HttpTransport& http, CloudSession& session, Clock& clock, Timers& timers,
                   QString cacheRoot);

@@ -3,16 +3,64 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <leveldb/db.h>
+#include <leveldb/env.h>
 #include <leveldb/write_batch.h>
+#include <sys/stat.h>
 
 namespace {
 
-// Keys: "d:" + path for documents, "q:" + 20-digit sequence for queued batches.
+// The database's files are created by LevelDB with the process's umask (0644 as a
+// rule); the user's documents and queued writes are theirs alone, so every file it
+// makes is narrowed to 0600 and every folder to 0700 as soon as it exists.
+class OwnerOnlyEnv final : public leveldb::EnvWrapper {
+ public:
+  OwnerOnlyEnv() : EnvWrapper(leveldb::Env::Default()) {}
+  leveldb::Status NewWritableFile(const std::string& f, leveldb::WritableFile** r) override {
+    return own(target()->NewWritableFile(f, r), f, 0600);
+  }
+  leveldb::Status NewAppendableFile(const std::string& f, leveldb::WritableFile** r) override {
+    return own(target()->NewAppendableFile(f, r), f, 0600);
+  }
+  leveldb::Status NewLogger(const std::string& f, leveldb::Logger** r) override {
+    return own(target()->NewLogger(f, r), f, 0600);
+  }
+  leveldb::Status LockFile(const std::string& f, leveldb::FileLock** l) override {
+    return own(target()->LockFile(f, l), f, 0600);
+  }
+  leveldb::Status CreateDir(const std::string& d) override { return own(target()->CreateDir(d), d, 0700); }
+
+ private:
+  static leveldb::Status own(leveldb::Status s, const std::string& path, mode_t mode) {
+    if (s.ok()) ::chmod(path.c_str(), mode);
+    return s;
+  }
+};
+
+leveldb::Env* ownerOnlyEnv() {
+  static OwnerOnlyEnv* env = new OwnerOnlyEnv;  // lives as long as any database
+  return env;
+}
+
+// A folder made (or, from an older run, narrowed) to 0700, and its files to 0600.
+void ownFolder(const QString& folder, bool files) {
+  const QByteArray name = QFile::encodeName(folder);
+  ::mkdir(name.constData(), 0700);
+  ::chmod(name.constData(), 0700);
+  if (!files) return;
+  for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+    ::chmod(QFile::encodeName(f.absoluteFilePath()).constData(), 0600);
+}
+
+// Keys: "d:" + path for documents, "q:" + 20-digit sequence for queued batches, "x:" +
+// path for a confirmed batch's write marker that is still to be deleted on the server.
 std::string docKey(const QString& path) { return "d:" + path.toStdString(); }
+std::string markerKey(const QString& path) { return "x:" + path.toStdString(); }
 std::string queueKey(std::uint64_t seq) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "q:%020llu", static_cast<unsigned long long>(seq));
@@ -97,12 +145,16 @@ QString LocalStore::ownerFolder(const QString& root, const QString& uid) {
 }
 
 std::unique_ptr<LocalStore> LocalStore::open(const QString& folder, QStringList* notes) {
-  QDir().mkpath(QFileInfo(folder).absolutePath());
+  const QString root = QFileInfo(folder).absolutePath();
+  QDir().mkpath(root);
+  ownFolder(root, false);
   auto tryOpen = [&](leveldb::DB** db) {
+    ownFolder(folder, true);
     leveldb::Options options;
     options.create_if_missing = true;
     options.paranoid_checks = true;
-    return leveldb::DB::Open(options, folder.toStdString(), db);
+    options.env = ownerOnlyEnv();
+    return leveldb::DB::Open(options, QFile::encodeName(folder).toStdString(), db);
   };
   leveldb::DB* raw = nullptr;
   leveldb::Status s = tryOpen(&raw);
@@ -309,6 +361,27 @@ std::optional<QueuedWrite> LocalStore::head(QStringList* notes) {
   return first;
 }
 
+QStringList LocalStore::spentMarkers(int max) {
+  QStringList out;
+  if (!db_) return out;
+  std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
+  for (it->Seek("x:"); it->Valid() && it->key().starts_with("x:") && out.size() < max; it->Next()) {
+    const QString path = QString::fromStdString(it->key().ToString().substr(2));
+    if (DocumentStore::isDocumentPath(path)) out << path;
+    else db_->Delete(leveldb::WriteOptions(), it->key());
+  }
+  return out;
+}
+
+void LocalStore::forgetMarkers(const QStringList& paths) {
+  if (!db_ || paths.isEmpty()) return;
+  leveldb::WriteBatch batch;
+  for (const QString& p : paths) batch.Delete(markerKey(p));
+  leveldb::WriteOptions sync;
+  sync.sync = true;
+  db_->Write(sync, &batch);
+}
+
 void LocalStore::markInFlight(std::uint64_t seq) {
   std::string value;
   if (!db_ || !db_->Get(leveldb::ReadOptions(), queueKey(seq), &value).ok()) return;
@@ -338,7 +411,11 @@ void LocalStore::confirmed(std::uint64_t seq) {
   if (!db_ || !db_->Get(leveldb::ReadOptions(), queueKey(seq), &value).ok()) return;
   leveldb::WriteBatch batch;
   batch.Delete(queueKey(seq));
-  for (const QString& path : pathsOf(parse(value))) {
+  const Json record = parse(value);
+  // Its marker has done its work (the batch is known to have landed): it goes too.
+  if (record.is_object() && record.contains("m") && record["m"].is_string() && !record["m"].get<std::string>().empty())
+    batch.Put(markerKey(QString::fromStdString(record["m"].get<std::string>())), "");
+  for (const QString& path : pathsOf(record)) {
     std::string raw;
     if (!db_->Get(leveldb::ReadOptions(), docKey(path), &raw).ok()) continue;
     Json rec = parse(raw);

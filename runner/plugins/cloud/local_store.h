@@ -34,7 +34,8 @@ struct QueuedWrite {
 // One owner's local database (LevelDB): the cache of read and followed documents,
 // bounded in count, and the queue of writes. Every change is one synced batch, so a
 // write that was reported queued survives a crash whole, and a batch is never half
-// applied. Not thread-safe: the client uses it on the UI thread.
+// applied. The folder and its files are the user's alone (0700 / 0600). Not
+// thread-safe: the client uses it on the UI thread.
 class LocalStore {
  public:
   ~LocalStore();
@@ -62,6 +63,10 @@ class LocalStore {
   std::optional<QueuedWrite> head(QStringList* notes = nullptr);
   // How many batches are queued, kept as they come and go (no read of the queue).
   int queuedCount() const { return queued_; }
+  // Write markers whose batch the server confirmed: they are no longer needed and are
+  // deleted on the server (at most `max`, oldest first), then forgotten here.
+  QStringList spentMarkers(int max);
+  void forgetMarkers(const QStringList& paths);
   void markInFlight(std::uint64_t seq);
   // The server took the batch: it leaves the queue; its documents stay as written.
   void confirmed(std::uint64_t seq);
