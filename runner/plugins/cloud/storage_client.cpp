@@ -14,8 +14,18 @@ struct StorageClient::Source {
 
 namespace {
 
+// An object's name: plain segments only. The storage resolves percent-encoded dot
+// segments ("%2e%2e", "..%2f") as it does plain ones, so every segment must stay
+// non-empty and neither "." nor ".." however many times the name is decoded.
 void checkPath(const QString& path) {
-  if (!DocumentStore::segments(path)) throw StorageError("invalid-argument", "not an object path: " + path);
+  QString name = path;
+  for (int round = 0; round < 8; ++round) {
+    if (!DocumentStore::segments(name)) throw StorageError("invalid-argument", "not an object path: " + path);
+    const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(name.toUtf8()));
+    if (decoded == name) return;
+    name = decoded;
+  }
+  throw StorageError("invalid-argument", "not an object path: " + path);
 }
 
 // A server's answer, through the depth-limited parser: malformed or too deeply nested
