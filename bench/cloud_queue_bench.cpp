@@ -78,8 +78,6 @@ struct ProxyThread {
       return true;
     });
   }
-  int commits() { return on([&] { return static_cast<int>(proxy->seen.filter(":commit").size()); }); }
-  int refused() { return on([&] { return proxy->refusedOffline; }); }
 };
 
 // Runs the events that are there, without waiting; the time spent doing so.
@@ -165,13 +163,15 @@ void BM_OfflineQueue5000ThenDrain(benchmark::State& state) {
     }
     const std::vector<double> last(writeMs.end() - 500, writeMs.end());
 
-    // Back online: the queue drains.
-    const int commitsBefore = proxy.commits();
+    // Back online: the queue drains. Watched through the answers the client gets (the
+    // queue's own count is read once they are all in: it costs a read of the queue in
+    // clients that do not keep one).
     proxy.setOffline(false);
+    const int answersBefore = answers;
     QElapsedTimer drain;
     drain.start();
     store.resumeSending();
-    while (proxy.commits() - commitsBefore < kBatches && drain.elapsed() < 900000)
+    while (answers - answersBefore < kBatches && drain.elapsed() < 900000)
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     while (store.queuedCount() > 0 && drain.elapsed() < 900000)
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);

@@ -406,6 +406,32 @@ TEST(LocalStore, TheQueueIsReadFromItsHeadAndCounted) {
   EXPECT_EQ(store->queuedCount(), 0);
 }
 
+// Draining reads the head past what was sent, not over it: the entries of a drained
+// queue stay in the database as deletions until it compacts, and a read from the start
+// of the queue would step over every one of them.
+TEST(LocalStore, TheHeadCostsTheSameAtTheEndOfALongDrain) {
+  QTemporaryDir dir;
+  auto store = LocalStore::open(dir.filePath("db"), nullptr);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  constexpr int kBatches = 3000;
+  for (int i = 0; i < kBatches; ++i)
+    store->enqueue({{DocumentWrite::Kind::set, QStringLiteral("users/u/c/d%1").arg(i % 40), {{"i", i}}, true}}, now);
+  std::vector<double> us;
+  for (int i = 0; i < kBatches; ++i) {
+    QElapsedTimer t;
+    t.start();
+    const auto head = store->head();
+    us.push_back(t.nsecsElapsed() / 1e3);
+    ASSERT_TRUE(head);
+    ASSERT_EQ(head->writes[0].data["i"], i);
+    store->confirmed(head->seq);
+  }
+  EXPECT_FALSE(store->head());
+  const double first = medianOf({us.begin(), us.begin() + 300});
+  const double last = medianOf({us.end() - 300, us.end()});
+  EXPECT_LT(last, 2 * first + 100) << "first 300: " << first << " us, last 300: " << last << " us";
+}
+
 TEST(LocalStore, TheDatabaseIsTheUsersAlone) {
   QTemporaryDir dir;
   const QString root = dir.filePath("cache");

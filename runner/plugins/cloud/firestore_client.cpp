@@ -751,7 +751,9 @@ QCoro::Task<void> FirestoreClient::_pump() {
         break;
       }
     }
-    store_->markInFlight(next.seq);
+    // Only a batch with a marker needs to be known as sent: the others are sent again as
+    // they are (the same writes), so no synced write is spent on them.
+    if (!next.markerPath.isEmpty()) store_->markInFlight(next.seq);
     Json writes = Json::array();
     for (const auto& w : next.writes) writes.push_back(fv::encodeWrite(w, config_.documentsRoot()));
     if (!next.markerPath.isEmpty())

@@ -347,13 +347,14 @@ std::optional<QueuedWrite> LocalStore::head(QStringList* notes) {
   std::vector<std::string> damaged;
   {
     std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
-    for (it->Seek("q:"); it->Valid() && it->key().starts_with("q:"); it->Next()) {
+    for (it->Seek(headFrom_ ? queueKey(headFrom_) : std::string("q:")); it->Valid() && it->key().starts_with("q:"); it->Next()) {
       const std::string key = it->key().ToString();
       first = _read(key, it->value().ToString());
       if (first) break;
       damaged.push_back(key);
     }
   }
+  if (first) headFrom_ = first->seq;
   for (const auto& key : damaged) {
     if (db_->Delete(leveldb::WriteOptions(), key).ok()) --queued_;
     if (notes) *notes << QStringLiteral("a damaged queued write (%1) was skipped").arg(QString::fromStdString(key));
@@ -426,7 +427,10 @@ void LocalStore::confirmed(std::uint64_t seq) {
   }
   leveldb::WriteOptions sync;
   sync.sync = true;
-  if (db_->Write(sync, &batch).ok()) --queued_;
+  if (db_->Write(sync, &batch).ok()) {
+    --queued_;
+    if (seq == headFrom_) headFrom_ = seq + 1;
+  }
 }
 
 void LocalStore::dropped(std::uint64_t seq) {
@@ -449,5 +453,8 @@ void LocalStore::dropped(std::uint64_t seq) {
   }
   leveldb::WriteOptions sync;
   sync.sync = true;
-  if (db_->Write(sync, &batch).ok()) --queued_;
+  if (db_->Write(sync, &batch).ok()) {
+    --queued_;
+    if (seq == headFrom_) headFrom_ = seq + 1;
+  }
 }

@@ -89,6 +89,10 @@ class LocalStore {
   std::unique_ptr<leveldb::DB> db_;
   int cached_ = 0;
   int queued_ = 0;
+  // No batch below this sequence is left: the head is sought from here, past the deleted
+  // entries of a drained queue (LevelDB keeps them until compaction, and a seek from the
+  // start of the queue would step over every one of them).
+  std::uint64_t headFrom_ = 0;
   int limit_ = 5000;
   std::uint64_t nextSeq_ = 1;
   std::uint64_t useClock_ = 0;
