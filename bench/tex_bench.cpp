@@ -6,15 +6,21 @@
 // pathological shapes at 10 KB, 100 KB and 1 MB with their fitted complexity; lexing 100 KB
 // of formulas, NFC of 100 KB of decomposed Latin/Vietnamese and of ASCII, nanoseconds per
 // token produced by expansion, and originalSpan of every token of a large formula at two
-// sizes (the per-span cost must not grow with the size).
+// sizes (the per-span cost must not grow with the size). The package commands: the corpus
+// carries SI quantities and physics formulas too; a hit of the lexing cache of package
+// texts, the extension layer looked up per parse (built once per options key), the
+// package commands' bombs, and SI and physics formulas parsed on their own.
 #include <benchmark/benchmark.h>
 
 #include "tesk_latex/formula_corpus.h"
+#include "tesk_latex/package_corpus.h"
 #include "tesk_latex/parse.h"
 
 #include "tesk_latex/lexer/lexer.h"
 #include "tesk_latex/macros/builtins.h"
 #include "tesk_latex/macros/expander.h"
+#include "tesk_latex/macros/extensions/args.h"
+#include "tesk_latex/macros/extensions/extensions.h"
 #include "tesk_latex/source/source_text.h"
 #include "tesk_latex/source/unicode.h"
 
@@ -38,26 +44,91 @@ void BM_ParseEmpty(benchmark::State &state)
 }
 BENCHMARK(BM_ParseEmpty)->Unit(benchmark::kMicrosecond);
 
-// One parse per formula of the reply corpus with its multi-line formulas (the limits are
-// per parse).
+ParseOptions physicsOn()
+{
+    ParseOptions o;
+    o.extensions.insert(LatexExtension::physics);
+    return o;
+}
+
+// One parse per formula of the reply corpus with its multi-line formulas, its SI quantities
+// (the app's options) and its physics formulas (physics on); the limits are per parse.
 void BM_ParseCorpus(benchmark::State &state)
 {
     std::vector<QString> corpus = test::formulaCorpus();
     const std::vector<QString> environments = test::environmentCorpus();
     corpus.insert(corpus.end(), environments.begin(), environments.end());
+    const std::vector<QString> quantities = test::siCorpus();
+    corpus.insert(corpus.end(), quantities.begin(), quantities.end());
+    const std::vector<QString> physics = test::physicsCorpus();
+    const ParseOptions app, phys = physicsOn();
     qint64 bytes = 0, tokens = 0;
-    for (const QString &f : corpus) {
-        bytes += f.size();
-        tokens += qint64(tokenize(f).size());
+    for (const std::vector<QString> *set : {static_cast<const std::vector<QString> *>(&corpus), &physics})
+        for (const QString &f : *set) {
+            bytes += f.size();
+            tokens += qint64(tokenize(f).size());
+        }
+    for (auto _ : state) {
+        for (const QString &f : corpus) benchmark::DoNotOptimize(parseLatex(f, app));
+        for (const QString &f : physics) benchmark::DoNotOptimize(parseLatex(f, phys));
     }
-    for (auto _ : state)
-        for (const QString &f : corpus) benchmark::DoNotOptimize(parseLatex(f));
     state.SetBytesProcessed(state.iterations() * bytes);
-    state.counters["formulas"] = double(corpus.size());
+    state.counters["formulas"] = double(corpus.size() + physics.size());
     state.counters["KB"] = double(bytes) / 1024;
     state.counters["ns_per_token"] = benchmark::Counter(double(tokens), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond);
+
+// The package formulas alone: 0 the SI quantities, 1 the physics formulas.
+void BM_ParsePackages(benchmark::State &state)
+{
+    const bool phys = state.range(0) == 1;
+    const std::vector<QString> corpus = phys ? test::physicsCorpus() : test::siCorpus();
+    const ParseOptions options = phys ? physicsOn() : ParseOptions();
+    state.SetLabel(phys ? "physics formulas" : "SI quantities");
+    qint64 bytes = 0;
+    for (const QString &f : corpus) bytes += f.size();
+    for (auto _ : state)
+        for (const QString &f : corpus) benchmark::DoNotOptimize(parseLatex(f, options));
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["per_formula_us"] = benchmark::Counter(double(corpus.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ParsePackages)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// A hit of the per-thread cache of lexed package texts.
+void BM_LexedHit(benchmark::State &state)
+{
+    const QString text = QStringLiteral("\\mathopen{}\\mathclose{\\left");
+    pkg::lexed(text);
+    for (auto _ : state) benchmark::DoNotOptimize(pkg::lexed(text));
+}
+BENCHMARK(BM_LexedHit)->Unit(benchmark::kNanosecond);
+
+// The extension layer a parse asks for: the same fixed map for the same key every time.
+void BM_ExtensionLayer(benchmark::State &state)
+{
+    const ParseOptions options;
+    const MacroMap *first = extensionMacros(options).get();
+    int other = 0;
+    for (auto _ : state) {
+        const MacroMapPtr m = extensionMacros(options);
+        other += m.get() != first;
+        benchmark::DoNotOptimize(m);
+    }
+    state.counters["maps_built_again"] = other;
+}
+BENCHMARK(BM_ExtensionLayer)->Unit(benchmark::kNanosecond);
+
+// Hostile package input: option lists, self-naming units, long numbers, huge widths,
+// generated arrays (each must stay within 50 ms).
+void BM_PackageBomb(benchmark::State &state)
+{
+    const test::PackageBomb &b = test::packageBombs()[size_t(state.range(0))];
+    state.SetLabel(b.name);
+    const ParseOptions options = b.physics ? physicsOn() : ParseOptions();
+    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(b.input, options));
+}
+BENCHMARK(BM_PackageBomb)->DenseRange(0, int(test::packageBombs().size()) - 1)->Unit(benchmark::kMillisecond);
 
 struct LimitCase {
     const char *name;

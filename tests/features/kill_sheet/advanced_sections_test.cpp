@@ -323,7 +323,8 @@ TEST_F(AdvancedSections, AnnularRowsGroupByConduitAndShowTheirDerivation) {
   EXPECT_EQ(text("ann_0", "ann_string_disp"), "0.02429");
   EXPECT_EQ(text("ann_0", "ann_factor"), "0.04892");
   EXPECT_TRUE(find("annular_badge"));
-  EXPECT_EQ(text("annular_totals", "totals_strokes"), "0 stks");
+  // No pump: the strokes cannot be counted ("—", not a 0 dressed as a result).
+  EXPECT_EQ(text("annular_totals", "totals_strokes"), "\u2014");
   // A pump with an output but no SPM: strokes, and no time.
   AdvancedMudPump p;
   p.output = "0.1";
@@ -331,7 +332,7 @@ TEST_F(AdvancedSections, AnnularRowsGroupByConduitAndShowTheirDerivation) {
   settle();
   const double volume = sheet->calc().totalAnnularVolume();
   EXPECT_EQ(text("annular_totals", "totals_strokes"), QString::number(std::llround(volume / 0.1)) + " stks");
-  EXPECT_EQ(text("annular_totals", "totals_time"), "0.0 min");
+  EXPECT_EQ(text("annular_totals", "totals_time"), "\u2014");
 }
 
 // A negative factor would take barrels away from the annulus: like unreadable text, it

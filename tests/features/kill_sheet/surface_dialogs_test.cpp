@@ -738,7 +738,7 @@ TEST_F(SurfaceFlows, DrillPipeIsOfferedWhatIsLeftOfTheTotalDepth) {
     EXPECT_EQ(field("length")->text(), c.offered);
     press("confirm");
     ASSERT_EQ(sheet().stringComponents.size(), 3);
-    EXPECT_EQ(sheet().stringComponents[0].type, "Drill Pipe");  // added at the surface end
+    EXPECT_EQ(sheet().stringComponents[2].type, "Drill Pipe");  // added below the others, towards the bit
     host->nav()->pop();
     settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

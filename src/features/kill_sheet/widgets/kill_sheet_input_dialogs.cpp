@@ -103,6 +103,8 @@ std::optional<QString> KillSheetInputDialogs::calculateOutput(const QString& lin
                                                               const QString& efficiency) {
   const auto L = NumberParser::parse(linerIn), S = NumberParser::parse(strokeIn), E = NumberParser::parse(efficiency);
   if (!L || !S || !E) return std::nullopt;
+  // An efficiency above 100 % (or not above 0) is no pump's: no output stands for it.
+  if (!(*E > 0) || *E > 100) return std::nullopt;
   const double out = *L * *L * 0.000243 * *S * (*E / 100);
   if (!std::isfinite(out)) return std::nullopt;
   return numtext::fixed(out, 4);
@@ -540,11 +542,16 @@ void SurfaceMudPumpDialog::rebuild() {
   }
   body()->addWidget(field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), l.ksOptional(), false));
   body()->addStretch(1);
+  if (calculating_) AdvancedInputDialogs::markEfficiency(this, efficiency_->text());
   relayout();
 }
 
 void SurfaceMudPumpDialog::calculate() {
   if (!calculating_) return;
+  if (!AdvancedInputDialogs::markEfficiency(this, efficiency_->text())) {
+    output_->setStored(QString());
+    return;
+  }
   const auto out = KillSheetInputDialogs::calculateOutput(liner_->stored(), stroke_->stored(), efficiency_->text());
   if (!out) return;
   output_->setStored(*out);
