@@ -77,7 +77,8 @@ TEST(ReportBlocks, TextsOfTheFrame) {
   EXPECT_EQ(n(0, kNan), "");
   EXPECT_EQ(n(1, std::numeric_limits<double>::infinity()), "");
   EXPECT_EQ(v(-std::numeric_limits<double>::infinity()), "");
-  EXPECT_EQ(v(1.239), "1.23");
+  EXPECT_EQ(v(1.239), "1.24");
+  EXPECT_EQ(v(-1.235), "-1.24");  // halves away from zero
   EXPECT_EQ(n(2, 10.555), "10.56");
   EXPECT_EQ(signOff(en()), (std::vector<QString>{"Prepared by", "Checked by", "SCR taken at (date / time)",
                                                   "Shut-in time"}));

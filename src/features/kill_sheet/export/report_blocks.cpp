@@ -15,9 +15,9 @@ QString n(int decimals, double value) {
 
 QString v(double value) {
   if (!std::isfinite(value)) return QString();
-  // Beyond about 1e306 the truncation itself overflows; such a value has no decimals to cut.
+  // Beyond about 1e306 the scaling itself overflows; such a value has no decimals to round.
   if (!std::isfinite(value * 100)) return n(2, value);
-  return UnitFormat::cut(2, value);
+  return UnitFormat::fixed(2, value);
 }
 
 double num(const QString& text) {
