@@ -76,8 +76,9 @@ std::vector<ReportField> headline(const AppLocalizations& s, double fcp, double 
       ReportField::measure(QStringLiteral("FCP"), n(0, fcp), psi, true),
       ReportField::measure(QStringLiteral("MAASP"), n(0, maasp), psi, true),
       ReportField::measure(s.exMaaspAfterKill(), n(0, maaspAfterKill), psi),
-      ReportField{s.exStrokesToBit(), n(0, strokesToBit), stk + n(0, surfaceToBitMinutes) + min, false},
-      ReportField{s.exSurfaceToSurface(), n(0, surfaceToSurfaceStrokes), stk + n(0, surfaceToSurfaceMinutes) + min,
+      // Minutes to 0.1, as the sheets and the report's own table show them.
+      ReportField{s.exStrokesToBit(), n(0, strokesToBit), stk + n(1, surfaceToBitMinutes) + min, false},
+      ReportField{s.exSurfaceToSurface(), n(0, surfaceToSurfaceStrokes), stk + n(1, surfaceToSurfaceMinutes) + min,
                   false},
   };
 }
