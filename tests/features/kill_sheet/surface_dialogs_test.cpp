@@ -584,9 +584,9 @@ TEST_F(SurfaceCards, SectionCardsShowTheirBoxesTagsAndFooter) {
   EXPECT_EQ(value(h, "box_od"), "12.250");
   EXPECT_FALSE(h->findChild<QWidget*>("box_id"));
   EXPECT_FALSE(h->findChild<QWidget*>("box_tvd"));  // no depths, no depth row
-  EXPECT_EQ(tag(h, "tag_cap"), "Calc Cap: 0.145777 bbl/ft");
+  EXPECT_EQ(tag(h, "tag_cap"), "Calc Cap: 0.14578 bbl/ft");
   EXPECT_EQ(tag(h, "tag_disp"), "no tag");
-  EXPECT_EQ(footer(h), "72.88 bbl | 729 stks | 25 min");
+  EXPECT_EQ(footer(h), "72.89 bbl | 729 stks | 25 min");  // 72.8885 rounded
 
   KillSheetWellSectionModel blank;
   blank.type = "Riser";

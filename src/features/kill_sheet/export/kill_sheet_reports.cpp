@@ -161,12 +161,14 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
   r.headline = knownHeadline(s, c.gaps(), fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(),
                              bitMinutes + upMinutes, bitMinutes, toBit + annStrokes, toBit);
 
-  const QStringList missing =
-      KillSheetChecks::blanks({{QStringLiteral("SIDPP"), sheet.sidpp},
-                               {QStringLiteral("SICP"), sheet.sicp},
-                               {s.exCurrentMw(), sheet.currentMudWeight},
-                               {s.exWellTvd(), sheet.wellTvdInput},
-                               {s.exShoeTvd(), sheet.shoeTvdInput}});
+  QList<std::pair<QString, QString>> needed{{QStringLiteral("SIDPP"), sheet.sidpp},
+                                            {QStringLiteral("SICP"), sheet.sicp},
+                                            {s.exCurrentMw(), sheet.currentMudWeight}};
+  // A depth left blank that the well geometry gives is not missing: the sheet computes with
+  // the geometry's depth, as the screen says.
+  if (!(c.wellTotalTvd() > 0)) needed.append({s.exWellTvd(), sheet.wellTvdInput});
+  if (!(c.shoeTvd() > 0)) needed.append({s.exShoeTvd(), sheet.shoeTvdInput});
+  const QStringList missing = KillSheetChecks::blanks(needed);
   QStringList stringLengths, annulusLengths;
   QList<std::pair<QString, QString>> annulusTypes;
   for (const auto& d : sheet.drillStrings) stringLengths << d.length;

@@ -21,7 +21,8 @@ VolumeReport::SchematicRenderer& renderer() {
 }
 
 // Empty for a value that is not a number or is infinite.
-QString cut(double x) { return std::isfinite(x) ? UnitFormat::cut(2, x) : QString(); }
+// Volumes to 2 decimals, rounded as on the sheet.
+QString cut(double x) { return std::isfinite(x) ? UnitFormat::fixed(2, x) : QString(); }
 QString fixed(double x, int d) { return std::isfinite(x) ? numtext::fixed(x, d) : QString(); }
 QString whole(std::optional<long long> n) { return n ? QString::number(*n) : QString(); }
 
