@@ -46,6 +46,9 @@ AppTheme buildTheme(const ColorScheme& s) {
 QWidget#appBar { background: %1; color: white; }
 QWidget#appBar QLabel { color: white; font-size: 20px; font-weight: 600; letter-spacing: 0.2px; }
 QWidget#appBar QToolButton { color: white; background: transparent; border: none; }
+QToolButton[appBarBack="true"] { background: transparent; border: none; border-radius: 20px; padding: 0; }
+QToolButton[appBarBack="true"]:hover { background: rgba(255,255,255,0.14); }
+QToolButton[appBarBack="true"]:pressed { background: rgba(255,255,255,0.24); }
 QFrame[card="true"] { background: %2; border-radius: 16px; }
 QPushButton { background: %3; color: %4; border: none; border-radius: 10px; padding: 14px 20px; }
 QPushButton:disabled { background: %5; color: %6; }

@@ -23,5 +23,7 @@ AppTheme buildTheme(const ColorScheme& scheme);
 const ColorScheme& schemeInForce();
 void setSchemeInForce(const ColorScheme& scheme);
 
-// The app bar's colour in light and dark appearance alike.
+// The app bar's colour in light and dark appearance alike, and the colour of its title,
+// icons and back arrow.
 inline constexpr quint32 kAppBarColor = 0xFF123D66;
+inline constexpr quint32 kOnAppBarColor = 0xFFFFFFFF;
