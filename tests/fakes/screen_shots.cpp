@@ -24,6 +24,16 @@ void applyTheme(bool dark) {
   setSchemeInForce(scheme);
   qApp->setPalette(t.palette);
   qApp->setStyleSheet(t.styleSheet);
+  // The shell's font: the default family, then the theme's fallback for Arabic (whose
+  // taller lines every text then takes).
+  QFont font = QApplication::font();
+  QStringList families = font.families();
+  if (families.isEmpty()) families << font.family();
+  if (!families.contains(t.fontFallback)) {
+    families << t.fontFallback;
+    font.setFamilies(families);
+    QApplication::setFont(font);
+  }
 }
 
 void applyLanguage(const QString& code) {
@@ -43,6 +53,7 @@ void capture(const QString& name, const std::function<QWidget*()>& make, QSize s
   QDir().mkpath(folder());
   const QPalette palette = qApp->palette();
   const QString sheet = qApp->styleSheet();
+  const QFont font = QApplication::font();
   for (const QString& code : languages) {
     applyLanguage(code);
     for (bool dark : {false, true}) {
@@ -61,6 +72,7 @@ void capture(const QString& name, const std::function<QWidget*()>& make, QSize s
   LocaleController::instance().select(nullptr);
   qApp->setPalette(palette);
   qApp->setStyleSheet(sheet);
+  QApplication::setFont(font);
 }
 
 }  // namespace shots
