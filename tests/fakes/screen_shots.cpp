@@ -24,6 +24,7 @@ void applyTheme(bool dark) {
   setSchemeInForce(scheme);
   qApp->setPalette(t.palette);
   qApp->setStyleSheet(t.styleSheet);
+  applyMenuLook(t);
   // The shell's font: the default family, then the theme's fallback for Arabic (whose
   // taller lines every text then takes).
   QFont font = QApplication::font();
@@ -72,6 +73,7 @@ void capture(const QString& name, const std::function<QWidget*()>& make, QSize s
   LocaleController::instance().select(nullptr);
   qApp->setPalette(palette);
   qApp->setStyleSheet(sheet);
+  applyMenuLook(AppTheme{});  // menus without the theme's look again, as before the shots
   QApplication::setFont(font);
 }
 
