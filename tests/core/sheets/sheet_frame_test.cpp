@@ -123,6 +123,35 @@ TEST(SheetLeaveGuardTest, AGuestIsNotAskedAndFindsTheWorkOfferedAgain) {
   EXPECT_FALSE(bar->isOffering());  // the sheet has data
 }
 
+// The emptying a leave queues finds its controller gone when the root view that owned it
+// was torn down in the same turn: it does nothing (it used to reach the freed controller).
+TEST(SheetLeaveGuardTest, AQueuedEmptyingOutlivedByItsControllerDoesNothing) {
+  // Counts the reaches for the controller once it has gone.
+  struct Watched : TestWorksheet {
+    using TestWorksheet::TestWorksheet;
+    AutoSaveMixin* autoSave() override {
+      if (gone) ++reachedAfter;
+      return TestWorksheet::autoSave();
+    }
+    bool gone = false;
+    int reachedAfter = 0;
+  };
+  FrameHost host(false);
+  auto controller = std::make_unique<TestSheetController>();
+  settle(controller->initAutoSave());
+  auto workspace = std::make_shared<Watched>(*controller);
+  host.push(workspace);
+  controller->set("depth", 7);
+  host.nav->maybePop();  // a guest leaves at once; the emptying waits for the next turn
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the screen goes
+  controller.reset();
+  workspace->gone = true;
+  host.pump();
+  settle(AutoSaveMixin::writeChain().drain());
+  EXPECT_EQ(host.nav->depth(), 1);
+  EXPECT_EQ(workspace->reachedAfter, 0);
+}
+
 TEST(SheetLeaveGuardTest, AScreenOpenedAgainAtOnceKeepsWhatItLoaded) {
   FrameHost host(false);
   host.push();
