@@ -8,18 +8,6 @@
 
 namespace tesk::latex {
 
-namespace pkg {
-
-const OrderedMacros &chemistryCommands()
-{
-    // The chemistry package's commands are not written yet: its place in the layer and in
-    // the list of names is kept, empty.
-    static const OrderedMacros none;
-    return none;
-}
-
-} // namespace pkg
-
 MacroMapPtr extensionMacros(const ParseOptions &options)
 {
     // One fixed map per key for the whole process: the macro table caches its merged lower
