@@ -32,12 +32,6 @@ MacroMapPtr extensionMacros(const ParseOptions &options)
     return cache[index];
 }
 
-const OrderedMacros &fallbackMacros()
-{
-    static const OrderedMacros none;
-    return none;
-}
-
 const QStringList &allExtensionCommands()
 {
     static const QStringList names = pkg::chemistryCommands().names + pkg::siunitxCommands().names + pkg::sharedPhysics().names;

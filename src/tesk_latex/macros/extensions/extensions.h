@@ -3,8 +3,8 @@
 // (mhchem, siunitx, physics), the fallback layer below the built-in one, the command names
 // those packages offer for suggestions, and the colours a document defines with
 // \definecolor. The parser reads all four when it first builds its shared tables.
-// The chemistry (mhchem.h), SI-unit (siunitx.h) and physics (physics.h) command sets are
-// written; the fallback layer is still empty.
+// The command sets: chemistry (mhchem.h), SI units (siunitx.h), physics (physics.h), the
+// derivative commands (derivative.h) and the package macro table (packages.h).
 #include "tesk_latex/ast/values.h"
 #include "tesk_latex/macros/macro.h"
 
