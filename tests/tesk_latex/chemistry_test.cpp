@@ -93,3 +93,58 @@ TEST(Chemistry, PhysicalUnits)
         }
     }
 }
+
+TEST(Chemistry, RelativesOfCe)
+{
+    const Case cases[] = {
+        {"\\cf[opts]{H2O}", "{\\mathrm{H}_{2}\\mathrm{O}}"},
+        {"\\cee{e-}", "{\\mathrm{e}^{-}}"},
+        {"\\cesplit{{+}{\\oplus}{\\-}{\\ominus}}{A+B-C}", "{\\mathrm{A}}\\oplus{\\mathrm{B}}\\ominus{\\mathrm{C}}"},
+        {"\\ce{A\\bond{~}B}", "{\\mathrm{A}{\\vphantom{-}\\raisebox{0.13em}{$\\mkern2mu\\tiny\\text{-}\\mkern1mu\\text{-}\\mkern1mu\\text{-}\\mkern2mu$}}\\mathrm{B}}"},
+        {"\\ce{A\\bond{#}B\\bond{?}C\\bond A}", "{\\mathrm{A}{\\equiv}\\mathrm{B}{-}\\mathrm{C}{-} \\mathrm{A}}"},
+        {"\\ce{\\frac{1}{2}H2}", "{\\frac{1}{2}\\mathrm{H}_{2}}"},
+        {"\\ce{$x$ Na}", "{x \\mathrm{Na}}"},
+        {"\\ce{A <=>>[k] B}", "{\\mathrm{A} \\xrightequilibrium{\\mathrm{k}} \\mathrm{B}}"},
+        {"\\xRightleftharpoons[a]{b}", "\\xrightequilibrium[a]{b}"},
+        {"\\longrightleftharpoons", "\\mathrel{\\xrightleftharpoons{}}"},
+        {"\\mhchemoptions{x}y", "y"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(once(QString::fromUtf8(c.input), appOptions()), tex(QString::fromUtf8(c.expected))) << c.input;
+    EXPECT_EQ(once(QStringLiteral("\\tripledash"), appOptions()), tex(pkg::ceToTex(QStringLiteral("\\bond{~}"))));
+}
+
+TEST(Chemistry, InputStillArrivingLeavesTheGroupOpen)
+{
+    const Case cases[] = {
+        // The control word still being typed is dropped.
+        {"\\ce{H2O \\alp", "{\\mathrm{H}_{2}\\mathrm{O}"},
+        {"\\ce{A & B", "{\\mathrm{A}}&{\\mathrm{B}"},
+        {"\\ce{", "{"},
+        {"\\cf[x", "{"},
+        {"\\pu{1.2e3 k", "{1.2\\cdot 10^{3}\\,\\mathrm{k}"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(once(QString::fromUtf8(c.input), appOptions()), tex(QString::fromUtf8(c.expected))) << c.input;
+}
+
+TEST(Chemistry, NestingEndsInTheNestingLimit)
+{
+    // 128 levels of groups convert; one more is past the limit.
+    const QString deep = QString(128, QLatin1Char('(')) + QStringLiteral("H2");
+    EXPECT_TRUE(pkg::ceToTex(deep).endsWith(QStringLiteral("(\\mathrm{H}_{2}")));
+    try {
+        pkg::ceToTex(QLatin1Char('(') + deep);
+        ADD_FAILURE() << "no limit";
+    } catch (const LimitExceeded &l) {
+        EXPECT_EQ(l.code, QStringLiteral("maxNesting"));
+    }
+    // In a parse the levels count against the expander's limit, and the parse reports it.
+    for (const QString &input : {QStringLiteral("\\ce{") + QString(50000, QLatin1Char('(')) + QLatin1Char('}'), QStringLiteral("\\ce{") + QString(50000, QLatin1Char('{')),
+                                 QStringLiteral("\\ce{") + QStringLiteral("A->[").repeated(20000) + QLatin1Char('}')}) {
+        const ParseResult r = parseLatex(input);
+        ASSERT_FALSE(r.diagnostics().empty());
+        EXPECT_EQ(r.diagnostics().back().code, QStringLiteral("maxNesting"));
+    }
+    // Braces nested 100 deep are still a formula.
+    const ParseResult ok = parseLatex(QStringLiteral("\\ce{") + QString(100, QLatin1Char('{')) + QStringLiteral("H2") + QString(100, QLatin1Char('}')) + QLatin1Char('}'));
+    EXPECT_FALSE(ok.hasErrors());
+}
