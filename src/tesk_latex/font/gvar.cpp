@@ -31,7 +31,7 @@ double GlyphVariations::scalar(const std::vector<double> &peak, const std::vecto
     return product;
 }
 
-FontOffset GlyphVariations::readPoints(FontOffset p, std::vector<int> &points, bool &all) const
+FontOffset font_detail::unpackPoints(const FontReader &reader_, FontOffset p, std::vector<int> &points, bool &all)
 {
     points.clear();
     std::uint32_t n = reader_.u8(p++);
@@ -55,7 +55,7 @@ FontOffset GlyphVariations::readPoints(FontOffset p, std::vector<int> &points, b
     return p;
 }
 
-FontOffset GlyphVariations::readDeltas(FontOffset p, int count, std::vector<double> &out) const
+FontOffset font_detail::unpackDeltas(const FontReader &reader_, FontOffset p, int count, std::vector<double> &out)
 {
     out.clear();
     while (int(out.size()) < count) {
@@ -134,7 +134,7 @@ void GlyphVariations::apply(int glyph, std::vector<double> &xs, std::vector<doub
     std::vector<int> shared;
     bool sharedAll = true, haveShared = false;
     if (count & 0x8000) {
-        serialized = readPoints(serialized, shared, sharedAll);
+        serialized = font_detail::unpackPoints(reader_, serialized, shared, sharedAll);
         haveShared = true;
     }
     const std::vector<double> baseX = xs, baseY = ys;
@@ -166,15 +166,15 @@ void GlyphVariations::apply(int glyph, std::vector<double> &xs, std::vector<doub
             bool all = true;
             const std::vector<int> *points = nullptr;
             if (tupleIndex & 0x2000) {
-                q = readPoints(q, privatePoints, all);
+                q = font_detail::unpackPoints(reader_, q, privatePoints, all);
                 points = &privatePoints;
             } else if (haveShared) {
                 all = sharedAll;
                 points = &shared;
             }
             const int n = all ? P : int(points->size());
-            q = readDeltas(q, n, xd);
-            readDeltas(q, n, yd);
+            q = font_detail::unpackDeltas(reader_, q, n, xd);
+            font_detail::unpackDeltas(reader_, q, n, yd);
             if (all) {
                 for (int j = 0; j < std::min(P, n); ++j) {
                     xs[j] += xd[j] * s;

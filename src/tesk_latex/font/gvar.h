@@ -31,14 +31,19 @@ private:
     };
     const Header &header() const;
     double scalar(const std::vector<double> &peak, const std::vector<double> *start, const std::vector<double> *end) const;
-    // Packed point numbers at p; an empty list with `all` set stands for every point.
-    FontOffset readPoints(FontOffset p, std::vector<int> &points, bool &all) const;
-    FontOffset readDeltas(FontOffset p, int count, std::vector<double> &out) const;
 
     FontReader reader_;
     FontOffset offset_;
     std::vector<double> coordinates_;
     mutable std::optional<Header> header_;
 };
+
+namespace font_detail {
+// Packed point numbers at p (an empty list with `all` set stands for every point); the
+// position after them.
+FontOffset unpackPoints(const FontReader &reader, FontOffset p, std::vector<int> &points, bool &all);
+// `count` packed deltas at p; the position after them.
+FontOffset unpackDeltas(const FontReader &reader, FontOffset p, int count, std::vector<double> &out);
+} // namespace font_detail
 
 } // namespace tesk::latex

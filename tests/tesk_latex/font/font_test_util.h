@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -88,6 +89,41 @@ inline QByteArray hheaTable(int hMetrics)
     b.zeros(36);
     b.put16(34, hMetrics);
     return b;
+}
+
+// An item variation store: regions (per region, per axis start, peak, end in F2DOT14) and
+// item variation data (region indexes and rows of 16-bit deltas).
+struct DeltaSet {
+    std::vector<int> regionIndexes;
+    std::vector<std::vector<int>> rows;
+};
+inline QByteArray itemVariationStore(const std::vector<std::vector<std::array<int, 3>>> &regions,
+                                     const std::vector<DeltaSet> &data, int axisCount = 1)
+{
+    Bytes list;
+    list.u16(axisCount).u16(int(regions.size()));
+    for (const auto &region : regions)
+        for (const auto &axis : region) list.i16(axis[0]).i16(axis[1]).i16(axis[2]);
+    std::vector<QByteArray> sets;
+    for (const DeltaSet &d : data) {
+        Bytes b;
+        b.u16(int(d.rows.size())).u16(int(d.regionIndexes.size())).u16(int(d.regionIndexes.size()));
+        for (int r : d.regionIndexes) b.u16(r);
+        for (const auto &row : d.rows)
+            for (int v : row) b.i16(v);
+        sets.push_back(b);
+    }
+    Bytes out;
+    const int header = 8 + 4 * int(data.size());
+    out.u16(1).u32(std::uint32_t(header)).u16(int(data.size()));
+    int at = header + list.size();
+    for (const QByteArray &set : sets) {
+        out.u32(std::uint32_t(at));
+        at += int(set.size());
+    }
+    out.raw(list);
+    for (const QByteArray &set : sets) out.raw(set);
+    return out;
 }
 
 inline QByteArray readFile(const QString &path)
