@@ -245,6 +245,8 @@ int OpenTypeFont::hmtxAdvance(int glyph) const
 
 int OpenTypeFont::leftSideBearing(int glyph) const
 {
+    // Past the glyph count the side bearing array would be read into the next table.
+    if (glyph < 0 || glyph >= glyphCount()) return 0;
     const FontOffset h = table(tHmtx);
     const int n = numberOfHMetrics();
     if (glyph < n) return reader_.i16(h + 4 * FontOffset(glyph) + 2);

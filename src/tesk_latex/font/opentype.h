@@ -79,6 +79,7 @@ public:
 
     // Used by the table readers of this folder.
     std::optional<QString> name(int nameId) const;
+    // Font units; 0 outside the font.
     int leftSideBearing(int glyph) const;
     std::unique_ptr<ItemVariationStore> store(FontOffset offset) const;
     const ItemVariationStore *gdefStore() const;

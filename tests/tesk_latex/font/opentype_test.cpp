@@ -216,6 +216,9 @@ TEST(OpenTypeMetrics, AdvancesAndSideBearings)
     EXPECT_EQ(f->leftSideBearing(2), -2);
     EXPECT_EQ(f->leftSideBearing(7), 1004); // the trailing array at index 4
     EXPECT_EQ(f->advance(10), 0);
+    // Outside the font: 0, not the bytes of whatever table follows hmtx.
+    EXPECT_EQ(f->leftSideBearing(10), 0);
+    EXPECT_EQ(f->leftSideBearing(-1), 0);
 }
 
 QByteArray nameTable(const std::vector<std::tuple<int, int, QByteArray>> &records)
