@@ -129,6 +129,10 @@ TEST(FallbackMathFont, StixMathFillsTheRole)
         EXPECT_NE(stix.glyph(cp), 0) << std::hex << std::uint32_t(cp);
         EXPECT_EQ(MathFont::latinModern().glyph(cp), 0) << std::hex << std::uint32_t(cp);
     }
+    int onlyInFallback = 0;
+    for (char32_t cp : stix.font().codePoints())
+        if (MathFont::latinModern().glyph(cp) == 0 && stix.glyph(cp) != 0) ++onlyInFallback;
+    EXPECT_EQ(onlyInFallback, 1419);
     // No italics sub-table: every italic correction is 0.
     EXPECT_EQ(stix.metrics(stix.glyph(0x1D453)).italicCorrection, 0.0);
 }
