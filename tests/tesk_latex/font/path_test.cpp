@@ -38,7 +38,8 @@ TEST(GlyphPathBounds, Table)
         {"NaN never moves a bound", {MoveTo{1, 2}, LineTo{nan, 9}, LineTo{3, nan}}, {1, 2, 3, 9}},
     };
     for (const auto &c : cases) {
-        const GlyphBounds &b = pathOf(c.commands).bounds();
+        const GlyphPath path = pathOf(c.commands);
+        const GlyphBounds &b = path.bounds();
         EXPECT_NEAR(b.xMin, c.want.xMin, 1e-9) << c.what;
         EXPECT_NEAR(b.yMin, c.want.yMin, 1e-9) << c.what;
         EXPECT_NEAR(b.xMax, c.want.xMax, 1e-9) << c.what;

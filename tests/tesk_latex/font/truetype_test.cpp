@@ -152,7 +152,7 @@ TEST(GlyfOutlines, Composites)
     const GlyfOutlines o = outlines(f);
     EXPECT_EQ(o.outline(1).bounds().toString(), QStringLiteral("GlyphBounds(-1.0, 1.0, 9.0, 11.0)"));
     EXPECT_EQ(o.outline(2).bounds().toString(), QStringLiteral("GlyphBounds(100.0, 0.0, 105.0, 5.0)"));
-    const GlyphBounds &scaled = o.outline(4).bounds(); // points at about 2x + 20
+    const GlyphBounds scaled = o.outline(4).bounds(); // points at about 2x + 20
     EXPECT_NEAR(scaled.xMin, 20, 0.01);
     EXPECT_NEAR(scaled.xMax, 40, 0.01);
     EXPECT_EQ(text(o.outline(5)), text(GlyphPath(o.outline(0).commands())) + QLatin1Char(' ') +
