@@ -3,6 +3,7 @@
 // instance, kern steps, and a table without glyph info or variants.
 #include "font_test_util.h"
 
+#include "tesk_latex/font/math_font.h"
 #include "tesk_latex/font/math_table.h"
 #include "tesk_latex/font/variations.h"
 
@@ -152,6 +153,36 @@ TEST(MathTable, WithoutGlyphInfoOrVariants)
         EXPECT_EQ(t.horizontalConstruction(g), nullptr);
     }
     EXPECT_EQ(t.minConnectorOverlap(), 0);
+}
+
+// A two-glyph TrueType font with this MATH table (no glyph info): glyph 0 empty, glyph 1 a
+// rectangle with ink from x = 100 to 300, 500 high, advances 400.
+TEST(MathFontOnHandMadeFont, TopAccentWithoutAttachmentIsTheMiddleOfTheInk)
+{
+    Bytes glyph;
+    glyph.i16(1).i16(100).i16(0).i16(300).i16(500).u16(3).u16(0).bytes({1, 1, 1, 1});
+    glyph.i16(100).i16(200).i16(0).i16(-200).i16(0).i16(0).i16(500).i16(0);
+    while (glyph.size() % 2) glyph.u8(0);
+    const QByteArray bytes = sfnt({{"MATH", mathTable(false, false)},
+                                   {"glyf", glyph},
+                                   {"head", headTable(1000, 0)},
+                                   {"hhea", hheaTable(2)},
+                                   {"hmtx", Bytes().u16(400).i16(0).u16(400).i16(100)},
+                                   {"loca", Bytes().u16(0).u16(0).u16(glyph.size() / 2)},
+                                   {"maxp", maxpTable(2)}});
+    const auto font = MathFont::fromBytes(bytes);
+    const GlyphMetrics &box = font->metrics(1);
+    EXPECT_DOUBLE_EQ(box.advance, 0.4);
+    EXPECT_DOUBLE_EQ(box.inkLeft, 0.1);
+    EXPECT_DOUBLE_EQ(box.inkRight, 0.3);
+    EXPECT_DOUBLE_EQ(box.height, 0.5);
+    EXPECT_DOUBLE_EQ(box.topAccentAttachment, 0.2);
+    EXPECT_DOUBLE_EQ(font->metrics(0).topAccentAttachment, 0.2); // no ink: half the advance
+    EXPECT_DOUBLE_EQ(font->constant(QStringLiteral("axisHeight")), 0.101);
+    EXPECT_DOUBLE_EQ(font->constant(QStringLiteral("scriptPercentScaleDown")), 0.7);
+    EXPECT_EQ(font->minConnectorOverlap(), 0.0);
+    EXPECT_FALSE(font->verticalStretch(1));
+    EXPECT_EQ(font->scriptVariant(1, 1), 1); // no GSUB
 }
 
 } // namespace
