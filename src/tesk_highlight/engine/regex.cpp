@@ -5,6 +5,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 namespace tesk::engine {
@@ -606,6 +607,9 @@ struct EcmaRegex::Impl {
   std::vector<Instr> prog;
   std::vector<CharSet> sets;
   std::vector<bool> setNegated;
+  // Whether each ASCII code unit matches each set, with case folding and negation applied:
+  // the answer unitMatches would work out, looked up.
+  std::vector<std::array<uint32_t, 4>> setAscii;
   int regCount = 0;
   int capSlots = 0;  // 2 * (groups + 1)
   std::vector<std::pair<QString, int>> names;
@@ -833,6 +837,7 @@ struct EcmaRegex::Impl {
         if (c == value) return true;
         return ignoreCase && canon(c) == canon(value);
       case OpSet: {
+        if (c >= 0 && c < 128) return (setAscii[size_t(value)][size_t(c >> 5)] >> (c & 31)) & 1u;
         const CharSet& s = sets[value];
         if (!ignoreCase) return s.has(c);
         return (s.has(c) || holdsFolded(s, c)) != setNegated[size_t(value)];
@@ -1101,6 +1106,16 @@ std::unique_ptr<EcmaRegex> EcmaRegex::compile(const QString& pattern, RegexFlags
   impl->dotAll = flags.dotAll;
   impl->capSlots = 2 * (p.groupNo + 1);
   impl->names = p.names;
+  impl->setAscii.resize(impl->sets.size());
+  for (size_t k = 0; k < impl->sets.size(); ++k) {
+    const CharSet& set = impl->sets[k];
+    std::array<uint32_t, 4>& bits = impl->setAscii[k];
+    bits.fill(0);
+    for (int c = 0; c < 128; ++c) {
+      const bool in = flags.ignoreCase ? (set.has(c) || holdsFolded(set, c)) != impl->setNegated[k] : set.has(c);
+      if (in) bits[size_t(c >> 5)] |= 1u << (c & 31);
+    }
+  }
   if (!impl->emitNode(root, false) || !impl->emitInstr(Instr{OpMatch})) {
     if (error) *error = impl->error;
     return nullptr;
