@@ -4,8 +4,9 @@
 // text, and MB/s counts those bytes for all.
 //
 // The rows, each timed from the bytes to its product with everything it builds freed again:
-//   vellum html   bytes -> QString -> definitions -> tree -> HTML (bench/markdown_html.cpp)
-//   vellum tree   bytes -> QString -> definitions -> tree (what the app's views render)
+//   vellum html   parseMarkdownUtf8 (bytes -> QString -> definitions -> tree), then HTML
+//                 (bench/markdown_html.cpp)
+//   vellum tree   parseMarkdownUtf8 alone (the tree is what the app's views render)
 //   cmark html    cmark_parse_document + cmark_render_html
 //   cmark tree    cmark_parse_document
 //   md4c html     md_html into a buffer
@@ -179,10 +180,26 @@ struct Product {
     size_t bytes = 0;    // HTML bytes, or text bytes for md4c's callbacks
     size_t headings = 0; // h1 to h6 elements, or heading nodes
     size_t blocks = 0;   // top-level blocks of a tree
-    QByteArray tail;     // the last bytes of the HTML
+    QByteArray tail;     // the last bytes of the HTML before its closing tags
 };
 
-QByteArray tailOf(const char *html, size_t n) { return QByteArray(html + (n > 256 ? n - 256 : 0), qsizetype(n > 256 ? 256 : n)); }
+// The last 256 bytes of the HTML before its closing tags (a deep list closes thousands of
+// elements after its last words).
+QByteArray tailOf(const char *html, size_t n)
+{
+    while (n > 0) {
+        if (html[n - 1] == '\n' || html[n - 1] == ' ') {
+            --n;
+            continue;
+        }
+        if (html[n - 1] != '>') break;
+        size_t open = n - 1;
+        while (open > 0 && html[open] != '<') --open;
+        if (html[open] != '<' || open + 1 >= n || html[open + 1] != '/') break;
+        n = open;
+    }
+    return QByteArray(html + (n > 256 ? n - 256 : 0), qsizetype(n > 256 ? 256 : n));
+}
 
 // The last two words of the document's last line ("item 1999").
 QByteArray lastWords(const QByteArray &utf8)
@@ -226,13 +243,8 @@ size_t treeHeadings(const MdNodes &nodes)
 
 // ---- The programs ------------------------------------------------------------------------
 
-MdDocument vellumTree(const QByteArray &utf8)
-{
-    const QString text = QString::fromUtf8(utf8);
-    const auto &html = MarkdownHtml::defaults();
-    const auto defs = MarkdownDefinitions::collect(text, html);
-    return parseDocument(text, defs, html);
-}
+// The library's one call from bytes: decoding, the definitions and the parse.
+MdDocument vellumTree(const QByteArray &utf8) { return parseMarkdownUtf8(utf8, MarkdownHtml::defaults()); }
 
 Product vellumHtml(const QByteArray &utf8)
 {

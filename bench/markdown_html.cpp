@@ -24,6 +24,16 @@ void OutBuffer::grow(size_t need) { reserve(std::max(need, m_capacity + m_capaci
 
 namespace {
 
+// The characters HTML text and attribute values escape.
+constexpr struct Escapes {
+    bool t[128] = {};
+    constexpr Escapes()
+    {
+        t[int('&')] = t[int('<')] = t[int('>')] = t[int('"')] = true;
+    }
+    constexpr bool operator[](char32_t c) const { return t[c]; }
+} kEscapes;
+
 class Writer {
 public:
     explicit Writer(OutBuffer &out) : m_out(out) {}
@@ -79,36 +89,39 @@ private:
         for (qsizetype i = 0; i < n; ++i) {
             char32_t c = p[i];
             if (c < 0x80) {
-                switch (c) {
-                case '&': std::memcpy(o, "&amp;", 5); o += 5; break;
-                case '<': std::memcpy(o, "&lt;", 4); o += 4; break;
-                case '>': std::memcpy(o, "&gt;", 4); o += 4; break;
-                case '"': std::memcpy(o, "&quot;", 6); o += 6; break;
-                default: *o++ = char(c); break;
+                if (!kEscapes[c]) {
+                    *o++ = char(c);
+                    continue;
                 }
+                const char *e = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&quot;";
+                const size_t len = c == '&' ? 5 : c == '"' ? 6 : 4;
+                std::memcpy(o, e, len);
+                o += len;
+                continue;
+            }
+            if (c < 0x800) {
+                o[0] = char(0xC0 | (c >> 6));
+                o[1] = char(0x80 | (c & 0x3F));
+                o += 2;
                 continue;
             }
             if (c >= 0xD800 && c <= 0xDFFF) {
                 if (c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
                     c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
                     ++i;
-                } else {
-                    c = 0xFFFD;
+                    o[0] = char(0xF0 | (c >> 18));
+                    o[1] = char(0x80 | ((c >> 12) & 0x3F));
+                    o[2] = char(0x80 | ((c >> 6) & 0x3F));
+                    o[3] = char(0x80 | (c & 0x3F));
+                    o += 4;
+                    continue;
                 }
+                c = 0xFFFD;
             }
-            if (c < 0x800) {
-                *o++ = char(0xC0 | (c >> 6));
-                *o++ = char(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                *o++ = char(0xE0 | (c >> 12));
-                *o++ = char(0x80 | ((c >> 6) & 0x3F));
-                *o++ = char(0x80 | (c & 0x3F));
-            } else {
-                *o++ = char(0xF0 | (c >> 18));
-                *o++ = char(0x80 | ((c >> 12) & 0x3F));
-                *o++ = char(0x80 | ((c >> 6) & 0x3F));
-                *o++ = char(0x80 | (c & 0x3F));
-            }
+            o[0] = char(0xE0 | (c >> 12));
+            o[1] = char(0x80 | ((c >> 6) & 0x3F));
+            o[2] = char(0x80 | (c & 0x3F));
+            o += 3;
         }
         m_out.commit(size_t(o - start));
     }
