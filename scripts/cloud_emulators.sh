@@ -17,10 +17,13 @@
 #                  ends in STATE_DIR/status ("ready" or "failed").
 #
 # STATE_DIR/state.json tells the tests where each emulator listens, or why none runs
-# ("unavailable"). Without CI=true a missing piece (node 20+, the Firestore emulator
-# jar, Java) leaves the emulators unavailable and the cloud tests skip; with CI=true it
-# fails. The command-line tool is installed from npm into a cache folder outside the
-# repository (KESTROVE_CACHE_DIR, default ~/.cache/kestrove).
+# ("unavailable"). A machine without node 20+ or Java leaves the emulators unavailable
+# with "skip" and the cloud tests skip, saying which (with CI=true that fails too); any
+# other reason the emulators did not start fails the start, and the tests fail with it.
+# One run at a time per STATE_DIR: the running emulators hold STATE_DIR/run.lock, and a
+# second start waits for the first run's stop instead of wiping its state; a stop leaves
+# alone the emulators of another live run. The command-line tool is installed from npm
+# into a cache folder outside the repository (KESTROVE_CACHE_DIR, default ~/.cache/kestrove).
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,15 +63,24 @@ fi
 now_ms() { date +%s%3N; }
 log() { echo "[cloud emulators] $*"; }
 
-unavailable() {
+# The machine cannot run the emulators (no node, no Java): the cloud tests skip.
+missing() {
   local reason=$1
-  printf '{"unavailable": "%s"}\n' "$reason" > "$STATE/state.json"
+  printf '{"unavailable": "%s", "skip": true}\n' "$reason" > "$STATE/state.json"
   if [ "${CI:-}" = "true" ]; then
     log "missing: $reason (CI=true: failing)"
     exit 1
   fi
   log "missing: $reason; the cloud tests will skip"
   exit 0
+}
+
+# The emulators were expected and did not start: the start fails, and so do the tests.
+unavailable() {
+  local reason=$1
+  printf '{"unavailable": "%s"}\n' "$reason" > "$STATE/state.json"
+  log "failed: $reason"
+  exit 1
 }
 
 descendants() {
@@ -122,28 +134,56 @@ export_data() {
   fi
 }
 
+# The run that started the emulators: the process that ran the start (ctest, or a shell).
+owner_alive() {
+  local owner
+  owner=$(cat "$STATE/owner" 2>/dev/null || true)
+  [ -n "$owner" ] && [ "$owner" != "$PPID" ] && kill -0 "$owner" 2>/dev/null
+}
+
+# A save while the emulators run takes no part in the run lock.
 if [ "$cmd" = export ]; then
   export_data
   exit $?
 fi
+exec 9>"$STATE/run.lock"
 if [ "$cmd" = stop ]; then
   t0=$(now_ms)
+  if ! flock -n 9 && owner_alive; then
+    log "the emulators in $STATE belong to another run (pid $(cat "$STATE/owner")): left running"
+    exit 0
+  fi
   export_data || true
   stop_all
+  rm -f "$STATE/state.json" "$STATE/owner"
   log "stopped in $(( $(now_ms) - t0 )) ms"
   exit 0
 fi
 [ "$cmd" = start ] || { echo "usage: $0 start|stop|export STATE_DIR [--data DIR] [--background]" >&2; exit 2; }
 
+if ! flock -n 9; then
+  # Ours from an earlier start, or left by a run that is gone: stopped. Another live
+  # run's: waited for, up to KESTROVE_EMULATORS_WAIT seconds.
+  if owner_alive; then
+    log "waiting for the emulators of another run in $STATE (pid $(cat "$STATE/owner")) to stop"
+  else
+    stop_all
+  fi
+  flock -w "${KESTROVE_EMULATORS_WAIT:-540}" 9 || {
+    log "failed: another run still holds the emulators of $STATE"
+    exit 1
+  }
+fi
 stop_all
 rm -f "$STATE/state.json" "$STATE/status" "$STATE/hub_port"
+echo "$PPID" > "$STATE/owner"
 
 # What the machine must have.
-command -v node >/dev/null || unavailable "node (20 or newer) is not installed"
+command -v node >/dev/null || missing "node (20 or newer) is not installed"
 node_major=$(node -p 'process.versions.node.split(".")[0]')
-[ "$node_major" -ge 20 ] || unavailable "node $node_major is too old (20 or newer is needed)"
-command -v java >/dev/null || unavailable "java (openjdk-17-jdk-headless) is not installed"
-command -v jar >/dev/null && command -v javac >/dev/null || unavailable "the JDK tools jar/javac are not installed"
+[ "$node_major" -ge 20 ] || missing "node $node_major is too old (20 or newer is needed)"
+command -v java >/dev/null || missing "java (openjdk-17-jdk-headless) is not installed"
+command -v jar >/dev/null && command -v javac >/dev/null || missing "the JDK tools jar/javac (openjdk-17-jdk-headless) are not installed"
 [ -f "$JAR" ] || unavailable "the Firestore emulator jar ($JAR, package google-cloud-cli-firestore-emulator) is missing"
 command -v python3 >/dev/null || unavailable "python3 is not installed"
 
@@ -208,10 +248,10 @@ cp "$ASSETS/rules_runtime/rules_runtime.py" "$WORK/emulators/"
 # No remote fetch of the message of the day, no usage reports.
 echo '{"motd": {"fetched": 4102444800000}, "usage": false}' > "$WORK/config/configstore/firebase-tools.json"
 
-read -r P_AUTH P_FS P_FSWS P_ST P_FN P_HUB P_LOG < <(python3 - <<'EOF'
+read -r P_AUTH P_FS P_FSWS P_ST P_FN P_HUB P_LOG P_EVENTARC P_TASKS < <(python3 - <<'EOF'
 import socket
 socks = []
-for _ in range(7):
+for _ in range(9):
     s = socket.socket()
     s.bind(("127.0.0.1", 0))
     socks.append(s)
@@ -231,6 +271,8 @@ cat > "$WORK/firebase.json" <<EOF
     "functions": {"host": "127.0.0.1", "port": $P_FN},
     "hub": {"host": "127.0.0.1", "port": $P_HUB},
     "logging": {"host": "127.0.0.1", "port": $P_LOG},
+    "eventarc": {"host": "127.0.0.1", "port": $P_EVENTARC},
+    "tasks": {"host": "127.0.0.1", "port": $P_TASKS},
     "ui": {"enabled": false}
   }
 }

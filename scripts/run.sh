@@ -31,7 +31,9 @@ if ! flock -n 7; then
 fi
 
 echo "Starting the local backend (data in $DATA_HOME/data)"
-if CI= bash scripts/cloud_emulators.sh start "$STATE" --data "$DATA_HOME/data" --background 7>&-; then
+CI= bash scripts/cloud_emulators.sh start "$STATE" --data "$DATA_HOME/data" --background 7>&- || true
+# The app reads where the backend listens, or why it could not start, from its state file.
+if [ -f "$STATE/state.json" ]; then
   export KESTROVE_LOCAL_BACKEND="$STATE/state.json"
 fi
 

@@ -24,8 +24,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
   # Markdown peers, linked only into the Markdown benchmark
   libcmark-dev libmd4c-dev libmd4c-html0-dev
-  # headless display and fonts
-  xvfb xauth fonts-dejavu-core fonts-noto-core
+  # headless display and fonts; xdotool finds the program's window in the smoke test
+  xvfb xauth xdotool fonts-dejavu-core fonts-noto-core
   # Chinese glyphs (also the PDF reports' Chinese face)
   fonts-noto-cjk
   # the Material icons the account and settings screens draw (built into the app)

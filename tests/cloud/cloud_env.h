@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -24,18 +25,26 @@ struct EmulatorPorts {
   QString projectId, bucket;
   int auth = 0, firestore = 0, storage = 0, functions = 0;
   QString unavailable;  // why there are none
+  bool skip = false;    // none because the machine lacks node or Java: the tests skip
 
   static const EmulatorPorts& get() {
-    static EmulatorPorts p = [] {
+    static EmulatorPorts p = read(QStringLiteral(KESTROVE_EMULATOR_STATE));
+    return p;
+  }
+  // The state file that scripts/cloud_emulators.sh writes.
+  static EmulatorPorts read(const QString& stateFile) {
+    {
       EmulatorPorts e;
-      QFile f(QStringLiteral(KESTROVE_EMULATOR_STATE));
+      QFile f(stateFile);
       if (!f.open(QIODevice::ReadOnly)) {
-        e.unavailable = QStringLiteral("the emulators were not started (no %1)").arg(f.fileName());
+        e.unavailable = QStringLiteral("the emulators were not started (no %1): run scripts/cloud_emulators.sh start %2")
+                            .arg(f.fileName(), QFileInfo(f.fileName()).path());
         return e;
       }
       const Json j = Json::parse(f.readAll().toStdString(), nullptr, false);
       if (!j.is_object() || j.contains("unavailable")) {
         e.unavailable = j.is_object() ? QString::fromStdString(j.value("unavailable", "")) : QStringLiteral("bad state file");
+        e.skip = j.is_object() && j.value("skip", false);
         return e;
       }
       e.projectId = QString::fromStdString(j.value("projectId", ""));
@@ -45,15 +54,18 @@ struct EmulatorPorts {
       e.storage = j.value("storage", 0);
       e.functions = j.value("functions", 0);
       return e;
-    }();
-    return p;
+    }
   }
 };
 
-#define REQUIRE_EMULATORS()                                                         \
-  do {                                                                              \
-    if (!EmulatorPorts::get().unavailable.isEmpty())                                \
-      GTEST_SKIP() << EmulatorPorts::get().unavailable.toStdString();              \
+// Skips only when the machine cannot run the emulators (no node, no Java, which the
+// reason names); emulators that were expected and did not start fail the test.
+#define REQUIRE_EMULATORS()                                                                           \
+  do {                                                                                                \
+    const EmulatorPorts& ports_ = EmulatorPorts::get();                                               \
+    if (ports_.skip) GTEST_SKIP() << ports_.unavailable.toStdString();                                \
+    if (!ports_.unavailable.isEmpty())                                                                \
+      GTEST_FAIL() << "the emulators were expected and did not start: " << ports_.unavailable.toStdString(); \
   } while (0)
 
 // Proxies before the four emulators and a config that goes through them.

@@ -2,11 +2,14 @@
 #include "plugins/cloud/local_store.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cstdio>
 #include <leveldb/db.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -256,4 +259,206 @@ TEST_F(Queue, AnAnswerOnItsWayWhenTheOwnerChangesIsDropped) {
   EXPECT_EQ(env.firestore.seen.filter("/live/d").size(), gets + 1);
   for (size_t i = before; i < seen.size(); ++i)
     EXPECT_FALSE(seen[i].data && seen[i].data->value("owner", "") == "A") << "A's document reached B";
+}
+
+namespace {
+
+// A sign-in refresh refused by the server with `message` (as the Secure Token API does).
+QByteArray refusal(const char* message) {
+  return QByteArray(R"({"error":{"code":400,"message":")") + message + R"(","status":"INVALID_ARGUMENT"}})";
+}
+
+double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+// Signed in without a usable token (the refresh refused: expired, or throttled): the
+// queued write is kept, nothing goes out without a token, the session says the user must
+// sign in again, and the write goes out after that user's sign-in, never under another.
+TEST_F(Queue, ARefusedRefreshKeepsTheWriteUntilTheSameUserSignsInAgain) {
+  struct Case {
+    const char* refusal;
+    bool anotherUserFirst;  // someone else signs in on the device before the owner returns
+  };
+  for (const Case& k : {Case{"TOKEN_EXPIRED", true}, Case{"TOO_MANY_ATTEMPTS_TRY_LATER", false}}) {
+    SCOPED_TRACE(k.refusal);
+    QTemporaryDir folder;
+    auto c = std::make_unique<TestClient>(env, folder.path());
+    const QString emailA = CloudTestEnv::uniqueEmail();
+    const QString a = await(c->auth().signUp(emailA, "secret-pass-1")).uid;
+    bool told = false;
+    c->auth().setUserListener([&](CloudUserEvent e, const std::optional<CloudUser>&) {
+      told = told || (e == CloudUserEvent::idToken && c->auth().needsSignIn());
+    });
+    const QString doc = "users/" + a + "/queue/kept";
+    // The store refuses the held token once; the refresh that follows is refused.
+    env.firestore.add({":commit", FaultProxy::Fault::unauthorized, 1, "POST"});
+    env.auth.add({"/token", FaultProxy::Fault::answer, -1, "POST", 400, refusal(k.refusal)});
+    const int requestsBefore = env.firestore.requests.size();
+    auto write = c->store().setDocument(doc, {{"v", 1}}, false);
+    ASSERT_TRUE(spinUntil([&] { return c->auth().needsSignIn(); }, 10));
+    spinUntil([&] { return write.isReady(); }, 2);
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(c->auth().currentUser());  // the screen still shows the user
+    EXPECT_EQ(c->store().queuedCount(), 1);
+    EXPECT_FALSE(write.isReady());
+    // Reads send nothing either; only the commit refused by the proxy went out, with a token.
+    EXPECT_EQ(failureCode<DocumentStoreError>(c->store().getDocument("users/" + a + "/queue/other")), "unauthenticated");
+    EXPECT_EQ(failureCode<CloudFunctionError>(c->client->functions()->call("whoami", nullptr, std::chrono::seconds(5))),
+              "unauthenticated");
+    ASSERT_EQ(env.firestore.requests.size(), requestsBefore + 1);
+    EXPECT_TRUE(env.firestore.requests.back().contains("Authorization: Bearer "));
+    env.auth.clearRules();
+    env.firestore.clearRules();
+
+    if (k.anotherUserFirst) {
+      const int refusedAt = env.firestore.requests.size();
+      const QString b = c->signUp();
+      EXPECT_EQ(c->store().queuedCount(), 0);  // B's own queue
+      await(c->store().setDocument("users/" + b + "/queue/mine", {{"b", true}}, false));
+      for (int i = refusedAt; i < env.firestore.requests.size(); ++i)
+        EXPECT_FALSE(env.firestore.requests[i].contains(doc.toUtf8())) << "A's write went out while B was signed in";
+      EXPECT_TRUE(write.isReady());  // A's writer heard that the write waits for A
+    }
+    await(c->auth().signInWithPassword(emailA, "secret-pass-1"));
+    EXPECT_FALSE(c->auth().needsSignIn());
+    ASSERT_TRUE(spinUntil([&] { return c->store().queuedCount() == 0; }));
+    if (!k.anotherUserFirst) EXPECT_NO_THROW(await(std::move(write)));
+    const auto got = await(c->store().getDocument(doc));
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)["v"], 1);
+  }
+}
+
+// Each write's share of the UI thread stays flat however long the offline queue gets:
+// only the queue's head is read, and its length is counted, never read.
+TEST_F(Queue, AWriteCostsTheSameWithThousandsQueued) {
+  auto c = std::make_unique<TestClient>(env, dir.path());
+  const QString uid = c->signUp();
+  env.firestore.setOffline(true);
+  Pending pending;
+  std::vector<double> ms;
+  constexpr int kWrites = 2500;
+  for (int i = 0; i < kWrites; ++i) {
+    QElapsedTimer t;
+    t.start();
+    pending.tasks.push_back(c->store().setDocument(QStringLiteral("users/%1/queue/d%2").arg(uid).arg(i % 50),
+                                                   {{"i", i}, {"note", std::string(200, 'x')}}, true));
+    const int queued = c->store().queuedCount();
+    ms.push_back(t.nsecsElapsed() / 1e6);
+    ASSERT_EQ(queued, i + 1);
+    QCoreApplication::processEvents();  // the failed send it started comes back
+  }
+  const double first = medianOf({ms.begin(), ms.begin() + 200});
+  const double last = medianOf({ms.end() - 200, ms.end()});
+  EXPECT_LT(last, 3 * first + 2.0) << "first 200: " << first << " ms, last 200: " << last << " ms";
+}
+
+// A batch with an increment creates a marker in its commit (to learn after a crash
+// whether it landed); once the batch is confirmed its marker is deleted on the server.
+TEST_F(Queue, ConfirmedIncrementsLeaveNoWriteMarkersBehind) {
+  auto c = std::make_unique<TestClient>(env, dir.path());
+  const QString uid = c->signUp();
+  const QString counter = "users/" + uid + "/queue/n";
+  await(c->store().setDocument(counter, {{"n", 0}}, false));
+  for (int i = 0; i < 3; ++i) await(c->store().setDocument(counter, {{"n", DocumentStore::increment(1LL)}}, true));
+  EXPECT_EQ((*await(c->store().getDocument(counter)))["n"], 3);
+  ASSERT_TRUE(spinUntil([&] { return c->store().localStore()->spentMarkers(10).isEmpty(); }, 20));
+  EXPECT_TRUE(await(c->store().queryCollection("users/" + uid + "/client_writes")).empty());
+}
+
+TEST(LocalStore, TheQueueIsReadFromItsHeadAndCounted) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("db");
+  auto store = LocalStore::open(folder, nullptr);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  std::vector<std::uint64_t> seq;
+  for (const char* p : {"users/u/c/a", "users/u/c/b", "users/u/c/c", "users/u/c/d"})
+    seq.push_back(store->enqueue({{DocumentWrite::Kind::set, p, {{"v", 1}}, false}}, now));
+  EXPECT_EQ(store->queuedCount(), 4);
+  ASSERT_TRUE(store->head());
+  EXPECT_EQ(store->head()->seq, seq[0]);
+  store->confirmed(seq[0]);
+  store->dropped(seq[1]);
+  EXPECT_EQ(store->queuedCount(), 2);
+  EXPECT_EQ(store->head()->writes[0].path, "users/u/c/c");
+  store.reset();
+  {  // the head's record is cut short on disk
+    leveldb::DB* raw = nullptr;
+    ASSERT_TRUE(leveldb::DB::Open(leveldb::Options(), folder.toStdString(), &raw).ok());
+    char key[32];
+    std::snprintf(key, sizeof key, "q:%020llu", static_cast<unsigned long long>(seq[2]));
+    raw->Put(leveldb::WriteOptions(), key, R"({"w":[{"k":"se)");
+    delete raw;
+  }
+  store = LocalStore::open(folder, nullptr);
+  EXPECT_EQ(store->queuedCount(), 2);  // counted from disk
+  QStringList notes;
+  ASSERT_TRUE(store->head(&notes));
+  EXPECT_EQ(store->head()->seq, seq[3]);
+  EXPECT_EQ(notes.size(), 1);
+  EXPECT_EQ(store->queuedCount(), 1);
+  store->confirmed(seq[3]);
+  EXPECT_FALSE(store->head());
+  EXPECT_EQ(store->queuedCount(), 0);
+}
+
+// Draining reads the head past what was sent, not over it: the entries of a drained
+// queue stay in the database as deletions until it compacts, and a read from the start
+// of the queue would step over every one of them.
+TEST(LocalStore, TheHeadCostsTheSameAtTheEndOfALongDrain) {
+  QTemporaryDir dir;
+  auto store = LocalStore::open(dir.filePath("db"), nullptr);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  constexpr int kBatches = 3000;
+  for (int i = 0; i < kBatches; ++i)
+    store->enqueue({{DocumentWrite::Kind::set, QStringLiteral("users/u/c/d%1").arg(i % 40), {{"i", i}}, true}}, now);
+  std::vector<double> us;
+  for (int i = 0; i < kBatches; ++i) {
+    QElapsedTimer t;
+    t.start();
+    const auto head = store->head();
+    us.push_back(t.nsecsElapsed() / 1e3);
+    ASSERT_TRUE(head);
+    ASSERT_EQ(head->writes[0].data["i"], i);
+    store->confirmed(head->seq);
+  }
+  EXPECT_FALSE(store->head());
+  const double first = medianOf({us.begin(), us.begin() + 300});
+  const double last = medianOf({us.end() - 300, us.end()});
+  EXPECT_LT(last, 2 * first + 100) << "first 300: " << first << " us, last 300: " << last << " us";
+}
+
+TEST(LocalStore, TheDatabaseIsTheUsersAlone) {
+  QTemporaryDir dir;
+  const QString root = dir.filePath("cache");
+  const QString folder = LocalStore::ownerFolder(root, "u1");
+  // Left by an older run: open to everyone.
+  QDir().mkpath(folder);
+  ::chmod(QFile::encodeName(root).constData(), 0755);
+  ::chmod(QFile::encodeName(folder).constData(), 0755);
+  {
+    QFile old(folder + "/notes.old");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("x");
+  }
+  ::chmod(QFile::encodeName(folder + "/notes.old").constData(), 0644);
+  for (int round = 0; round < 2; ++round) {  // made, then opened again (new log files)
+    auto store = LocalStore::open(folder, nullptr);
+    ASSERT_TRUE(store);
+    store->enqueue({{DocumentWrite::Kind::set, "users/u1/c/a", {{"v", round}}, false}}, QDateTime::currentDateTimeUtc());
+    store->putFromServer("users/u1/c/b", StoredDocument{"b", {{"v", 1}}, "users/u1/c/b", ""});
+  }
+  auto mode = [](const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 01000;
+  };
+  EXPECT_EQ(mode(root), 0700u);
+  EXPECT_EQ(mode(folder), 0700u);
+  const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  EXPECT_GE(files.size(), 4);  // CURRENT, LOCK, LOG, MANIFEST, the log and the old file
+  for (const QString& f : files) EXPECT_EQ(mode(folder + "/" + f), 0600u) << f.toStdString();
 }

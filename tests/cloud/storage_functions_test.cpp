@@ -102,3 +102,83 @@ TEST(Functions, CallableWithAndWithoutAToken) {
   EXPECT_EQ(failureCode<CloudFunctionError>(fn.call("../admin", nullptr, std::chrono::seconds(5))), "invalid-argument");
   EXPECT_EQ(failureCode<CloudFunctionError>(fn.call("noSuchFunction", nullptr, std::chrono::seconds(60))), "not-found");
 }
+
+namespace {
+
+// `levels` arrays inside one another: a few hundred kilobytes that a recursive copy of
+// the parsed value follows to the end of the stack.
+QByteArray nested(int levels) { return QByteArray(levels, '[') + QByteArray(levels, ']'); }
+
+}  // namespace
+
+// Answers nested 150,000 levels deep (about 300 KB) are refused by each call with its own
+// error: nothing parses them whole or copies them.
+TEST_F(Storage, DeeplyNestedAnswersAreRefusedByEachCall) {
+  const QByteArray deep = nested(150000);
+  env.storage.add({"/o/", FaultProxy::Fault::answer, 1, "GET", 200,
+                   R"({"name":")" + (base + "/x").toUtf8() + R"(","metadata":{"a":)" + deep + "}}"});
+  EXPECT_EQ(failureCode<StorageError>(storage().metadata(base + "/x")), "unknown");
+  env.storage.add({"/o", FaultProxy::Fault::answer, 1, "POST", 200, R"({"name":"x","metadata":)" + deep + "}"});
+  EXPECT_EQ(failureCode<StorageError>(storage().upload(base + "/y", "y", "text/plain")), "unknown");
+  env.functions.add({"/echo", FaultProxy::Fault::answer, 1, "POST", 200, R"({"result":)" + deep + "}"});
+  EXPECT_EQ(failureCode<CloudFunctionError>(c->client->functions()->call("echo", nullptr, std::chrono::seconds(30))),
+            "internal");
+  const QByteArray name = ("projects/" + EmulatorPorts::get().projectId + "/databases/(default)/documents/users/" + uid + "/deep/d").toUtf8();
+  env.firestore.add({"/deep/d", FaultProxy::Fault::answer, 1, "GET", 200,
+                     R"({"name":")" + name + R"(","fields":{"a":{"arrayValue":)" + deep + "}}}"});
+  EXPECT_EQ(failureCode<DocumentStoreError>(c->store().getDocument("users/" + uid + "/deep/d")), "data-loss");
+  // The same calls answer as before once the answers are the servers' own.
+  await(storage().upload(base + "/x", "x", "text/plain"));
+  EXPECT_EQ(await(storage().metadata(base + "/x")).size, 1);
+}
+
+// Another user's objects stay out of reach through dot segments in any encoding: the
+// client refuses the name before it leaves, and the storage rules refuse it when sent
+// raw (the emulator resolves "%2e%2e" and "..%2f" as it resolves "..").
+TEST_F(Storage, DotSegmentsInAnyEncodingNeverReachAnotherUsersObjects) {
+  const QString a = uid;
+  const QByteArray secret = "A's tally";
+  await(storage().upload("users/" + a + "/f", secret, "text/plain"));
+  await(c->auth().signOut());
+  const QString b = c->signUp();
+  const QString token = await(c->auth().idToken()).token;
+  const auto& p = EmulatorPorts::get();
+  const QStringList forms = {
+      "users/" + b + "/../" + a + "/f",        "users/" + b + "/%2e%2e/" + a + "/f",
+      "users/" + b + "/%2E%2E/" + a + "/f",    "users/" + b + "/.%2e/" + a + "/f",
+      "users/" + b + "/..%2f" + a + "/f",      "users/" + b + "/%252e%252e/" + a + "/f",
+      "users/" + b + "//../" + a + "/f",       "users/" + b + "/./../" + a + "/f",
+      "users/" + b + "/x/%2e%2e/%2e%2e/" + a + "/f",
+  };
+  for (const QString& name : forms) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(failureCode<StorageError>(storage().download(name, 1024)), "invalid-argument");
+    EXPECT_EQ(failureCode<StorageError>(storage().upload(name, "B was here", "text/plain")), "invalid-argument");
+    EXPECT_EQ(failureCode<StorageError>(storage().metadata(name)), "invalid-argument");
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(name));
+    HttpRequest read;
+    read.url = QUrl(QStringLiteral("http://127.0.0.1:%1/v0/b/%2/o/%3?alt=media").arg(p.storage).arg(p.bucket, encoded),
+                    QUrl::StrictMode);
+    read.headers = {{"Authorization", "Firebase " + token.toUtf8()}};
+    const HttpResponse got = await(env.http->sendOnce(read));
+    EXPECT_NE(got.status, 200) << got.body.left(80).toStdString();
+    EXPECT_NE(got.body, secret);
+    HttpRequest write;
+    write.method = "POST";
+    write.url = QUrl(QStringLiteral("http://127.0.0.1:%1/v0/b/%2/o?name=%3").arg(p.storage).arg(p.bucket, encoded),
+                     QUrl::StrictMode);
+    write.headers = {{"Authorization", "Firebase " + token.toUtf8()}, {"Content-Type", "text/plain"}};
+    write.body = "B was here";
+    EXPECT_NE(await(env.http->sendOnce(write)).status, 200);
+  }
+  // B's own objects still work, and A's object is as A left it.
+  await(storage().upload("users/" + b + "/f", "B's own", "text/plain"));
+  EXPECT_EQ(await(storage().download("users/" + b + "/f", 1024)), QByteArray("B's own"));
+  HttpRequest owner;
+  owner.url = QUrl(QStringLiteral("http://127.0.0.1:%1/v0/b/%2/o/%3?alt=media")
+                       .arg(p.storage)
+                       .arg(p.bucket, QString::fromLatin1(QUrl::toPercentEncoding("users/" + a + "/f"))),
+                   QUrl::StrictMode);
+  owner.headers = {{"Authorization", "Bearer owner"}};
+  EXPECT_EQ(await(env.http->sendOnce(owner)).body, secret);
+}

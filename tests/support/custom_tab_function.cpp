@@ -3,6 +3,7 @@
 #include "core/config/firebase_endpoints.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/document_store.h"
+#include "core/startup/cloud_start.h"
 
 #include <QHostAddress>
 #include <QHttpServer>
@@ -20,6 +21,7 @@ CustomTabFunction::CustomTabFunction(QObject* parent) : QObject(parent), server_
 
 CustomTabFunction::~CustomTabFunction() {
   holding_.clear();  // the endpoints keep pointing here: a later call finds nobody listening
+  if (previousOptions_) CloudStart::setOptions(*previousOptions_);
 }
 
 bool CustomTabFunction::start() {
@@ -60,6 +62,12 @@ bool CustomTabFunction::start() {
   FirebaseEndpoints::Config config;
   config.projectId = kProject;
   config.emulatorOrigin = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port_));
+  // Emulator mode: the app's HTTP path speaks plain http to the loopback address only then.
+  previousOptions_ = CloudStart::options();
+  CloudOptions options = *previousOptions_;
+  options.projectId = kProject;
+  options.emulators = CloudEmulators::onHost(QStringLiteral("127.0.0.1"), 9, 9, 9, port_);
+  CloudStart::setOptions(options);
   return FirebaseEndpoints::setConfig(config);
 }
 

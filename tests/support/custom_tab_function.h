@@ -2,10 +2,13 @@
 
 #include "core/utils/json.h"
 
+#include "core/startup/cloud_start.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QHttpServer;
 class QHttpServerResponder;
@@ -54,4 +57,5 @@ class CustomTabFunction : public QObject {
   std::vector<std::shared_ptr<QHttpServerResponder>> holding_;
   quint16 port_ = 0;
   int created_ = 0;
+  std::optional<CloudOptions> previousOptions_;
 };

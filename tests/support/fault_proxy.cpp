@@ -62,13 +62,13 @@ FaultProxy::FaultProxy(quint16 upstreamPort, QObject* parent) : QObject(parent),
   server_.listen(QHostAddress::LocalHost, 0);
 }
 
-std::optional<FaultProxy::Fault> FaultProxy::_faultFor(const QByteArray& method, const QByteArray& path) {
+std::optional<FaultProxy::Rule> FaultProxy::_ruleFor(const QByteArray& method, const QByteArray& path) {
   for (auto& r : rules_) {
     if (r.times == 0) continue;
     if (!r.method.isEmpty() && r.method != method) continue;
     if (!r.pathContains.isEmpty() && !path.contains(r.pathContains)) continue;
     if (r.times > 0) --r.times;
-    return r.fault;
+    return r;
   }
   return std::nullopt;
 }
@@ -107,7 +107,8 @@ void FaultProxy::_handle(QTcpSocket* client, QByteArray request) {
     client->abort();
     return;
   }
-  const auto fault = _faultFor(method, target);
+  const auto rule = _ruleFor(method, target);
+  const std::optional<Fault> fault = rule ? std::optional(rule->fault) : std::nullopt;
   QPointer<QTcpSocket> c(client);
   auto reply = [c](const QByteArray& bytes) {
     if (!c) return;
@@ -130,6 +131,7 @@ void FaultProxy::_handle(QTcpSocket* client, QByteArray request) {
     return;
   }
   if (fault == Fault::garbage) return reply(status(200, "OK", "<html>not json</html>"));
+  if (fault == Fault::answer) return reply(status(rule->status, rule->status < 300 ? "OK" : "Refused", rule->body));
 
   auto* up = new QTcpSocket(this);
   auto* answer = new QByteArray;

@@ -27,12 +27,15 @@ class FaultProxy : public QObject {
     truncated,         // the answer's body is cut short and the connection closes cleanly
     oversized,         // the answer's body is replaced by `oversizedBytes` bytes of padding
     garbage,           // 200 with a body that is not JSON
+    answer,            // the rule's own status and JSON body; the request never reaches the emulator
   };
   struct Rule {
     QByteArray pathContains;  // matched against the request target (path and query); empty: any
     Fault fault;
     int times = 1;            // applies to this many matching requests (-1: all)
     QByteArray method;        // empty: any
+    int status = 200;         // Fault::answer: the status and the body sent
+    QByteArray body = {};
   };
 
   explicit FaultProxy(quint16 upstreamPort, QObject* parent = nullptr);
@@ -55,7 +58,7 @@ class FaultProxy : public QObject {
  private:
   void _accept();
   void _handle(QTcpSocket* client, QByteArray request);
-  std::optional<Fault> _faultFor(const QByteArray& method, const QByteArray& path);
+  std::optional<Rule> _ruleFor(const QByteArray& method, const QByteArray& path);
   QTcpServer server_;
   quint16 upstream_;
   QList<Rule> rules_;

@@ -4,6 +4,7 @@
 // error, maps every node back to the slice of the input it came from, and takes processor
 // time proportional to the input.
 #include "formula_corpus.h"
+#include "package_corpus.h"
 
 #include "tesk_latex/lexer/lexer.h"
 #include "tesk_latex/parse.h"
@@ -367,6 +368,12 @@ std::vector<QString> seeds()
 {
     std::vector<QString> out;
     for (const char *s : kSeeds) out.push_back(QString::fromUtf8(s));
+    // The package commands' examples: SI quantities, physics formulas, chemistry and the
+    // commands of the fallback layer.
+    for (const QString &s : siExamples()) out.push_back(s);
+    for (const QString &s : physicsExamples()) out.push_back(s);
+    for (const QString &s : chemistryExamples()) out.push_back(s);
+    for (const QString &s : packageExamples()) out.push_back(s);
     return out;
 }
 
@@ -423,9 +430,18 @@ Outcome checked(const QString &input, const ParseOptions &options)
     return out;
 }
 
+ParseOptions withPhysics()
+{
+    ParseOptions o;
+    o.extensions.insert(LatexExtension::physics);
+    return o;
+}
+
 // Both strictness settings give one tree; a second parse gives the same tree and reports.
+// The physics extension on keeps every check as well.
 void fullyChecked(const QString &input)
 {
+    checked(input, withPhysics());
     const Outcome warn = checked(input, ParseOptions());
     const Outcome ignore = checked(input, ParseOptions::mathView());
     const Outcome again = checked(input, ParseOptions());
@@ -464,6 +480,12 @@ const QStringList &vocabulary()
                               "@V", "\\begin{prooftree}", "\\AxiomC{A}", "\\UnaryInfC{B}", "\\item", "\\begin{itemize}", "\\hline", "\\cline{1-2}",
                               "\\noalign{", "\\multicolumn{2}{c}", "*{3}", ">{", "\\notag", "\\cr", "\\begin{", "\\end{", "}{"})
             w << QString::fromLatin1(n);
+        // Package commands and the words of their arguments.
+        for (const char *n : {"\\num", "\\qty", "\\si", "\\SI", "\\sisetup{", "\\DeclareSIUnit", "\\ang", "\\numlist", "\\kilo", "\\metre", "\\per",
+                              "\\squared", ";", "round-mode=", "1.5(2)e3", "\\pdv", "\\dv", "\\ket", "\\bra", "\\mqty", "\\dmat", "\\abs", "\\eval",
+                              "\\ce{", "->[", "^2-", "(aq)", "\\pu{", "\\odv", "\\diff", ".D.", "\\difdef", "\\interval", "\\definecolor",
+                              "\\mleft", "\\mright", "\\newcases{c}{}{##}{##}{}{}", "\\begin{c}", "\\end{c}", "\\unicode"})
+            w << QString::fromLatin1(n);
         return w;
     }();
     return v;
@@ -486,6 +508,9 @@ TEST(ParserRobustness, RandomAndMutatedFormulas)
     base.insert(base.end(), corpus.begin(), corpus.end());
     const std::vector<QString> environments = environmentCorpus(60);
     base.insert(base.end(), environments.begin(), environments.end());
+    const std::vector<QString> quantities = siCorpus(40), physics = physicsCorpus(20);
+    base.insert(base.end(), quantities.begin(), quantities.end());
+    base.insert(base.end(), physics.begin(), physics.end());
     const QStringList &words = vocabulary();
     for (int round = 0; round < 2500; ++round) {
         QString text;

@@ -70,6 +70,13 @@ CloudUser userOf(const QString& uid, const QString& email) {
   return u;
 }
 
+// A server's answer (or a token's payload), through the depth-limited parser: anything
+// malformed or too deeply nested reads as discarded.
+Json answerJson(const QByteArray& body) {
+  return json::parse(std::string_view(body.constData(), static_cast<size_t>(body.size())))
+      .value_or(Json(Json::value_t::discarded));
+}
+
 QByteArray fromBase64Url(QString part) {
   while (part.size() % 4) part += u'=';
   auto r = QByteArray::fromBase64Encoding(part.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
@@ -84,7 +91,7 @@ CloudAuthError AuthClient::errorFrom(const HttpResponse& r) {
     return CloudAuthError("network-request-failed", r.error.isEmpty() ? QStringLiteral("no answer") : r.error);
   }
   QString message;
-  const Json body = Json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
+  const Json body = answerJson(r.body);
   if (body.is_object() && body.contains("error") && body["error"].is_object()) message = text(body["error"], "message");
   // "WEAK_PASSWORD : Password should be at least 6 characters"
   const QString head = message.section(u':', 0, 0).trimmed();
@@ -99,7 +106,7 @@ Json AuthClient::decodeClaims(const QString& token) {
   const QStringList parts = token.split(u'.');
   if (parts.size() != 3) return Json::object();
   const QByteArray payload = fromBase64Url(parts[1]);
-  Json j = Json::parse(payload.constData(), payload.constData() + payload.size(), nullptr, false);
+  Json j = answerJson(payload);
   return j.is_object() ? j : Json::object();
 }
 
@@ -127,8 +134,8 @@ QCoro::Task<Json> AuthClient::_post(QUrl base, const char* method, Json body) {
   req.maxResponseBytes = 1 << 20;
   const HttpResponse r = co_await http_.send(std::move(req));
   if (!r.ok()) throw errorFrom(r);
-  Json answer = Json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
-  if (!answer.is_object()) throw CloudAuthError("internal-error", "the answer is not a JSON object");
+  Json answer = answerJson(r.body);
+  if (!answer.is_object()) throw CloudAuthError("internal-error", "the answer is not a JSON object the client reads");
   co_return answer;
 }
 
@@ -169,6 +176,7 @@ void AuthClient::_emit(bool tokenOnly) {
 }
 
 void AuthClient::_clear() {
+  needsSignIn_ = false;
   user_.reset();
   idToken_.clear();
   refreshToken_.clear();
@@ -244,7 +252,7 @@ QCoro::Task<void> AuthClient::_refresh() {
   req.retryable = true;  // a refresh may be sent again
   const HttpResponse r = co_await http_.send(std::move(req));
   if (!r.ok()) throw errorFrom(r);
-  const Json answer = Json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
+  const Json answer = answerJson(r.body);
   const QString token = answer.is_object() ? text(answer, "id_token") : QString();
   if (token.isEmpty()) throw CloudAuthError("internal-error", "no token in the answer");
   // Signed out or switched while the refresh was under way: its token is not this user's.
@@ -257,13 +265,34 @@ QCoro::Task<void> AuthClient::_refresh() {
 
 QCoro::Task<IdTokenResult> AuthClient::idToken(bool forceRefresh) {
   if (!user_) throw CloudAuthError("no-current-user", "nobody is signed in");
+  if (needsSignIn_) throw CloudAuthError("user-token-expired", "the sign-in has expired: sign in again");
   const bool stale = idToken_.isEmpty() || !expiry_.isValid() || clock_.now().addSecs(kRefreshAhead.count() * 60) >= expiry_;
   if (forceRefresh || stale) {
-    co_await refresh_.get([this]() -> QCoro::Task<bool> {
-      co_await _refresh();
-      co_return true;
-    });
+    const QString uid = user_->uid;
+    std::optional<CloudAuthError> refused;
+    try {
+      co_await refresh_.get([this]() -> QCoro::Task<bool> {
+        co_await _refresh();
+        co_return true;
+      });
+    } catch (const CloudAuthError& e) {
+      refused = e;
+    }
     refresh_.reset();
+    if (refused) {
+      // Refused by the server (not merely unreachable) for the user still signed in: that
+      // user has no usable token until they sign in again, and nothing goes out for them.
+      if (refused->code() != "network-request-failed" && user_ && user_->uid == uid && !needsSignIn_) {
+        qWarning().noquote() << "Cloud sign-in: the token refresh was refused:" << refused->code()
+                             << "- the user must sign in again";
+        needsSignIn_ = true;
+        idToken_.clear();
+        if (refreshTimer_) timers_.cancel(refreshTimer_);
+        refreshTimer_ = 0;
+        _emit(true);
+      }
+      throw *refused;
+    }
     _emit(true);
   }
   IdTokenResult r;
@@ -308,6 +337,7 @@ QCoro::Task<CloudUser> AuthClient::_signedIn(const Json& answer, const char* pro
     throw CloudAuthError("account-exists-with-different-credential", "the address has an account of another kind");
   if (uid.isEmpty() || token.isEmpty()) throw CloudAuthError("internal-error", "the answer holds no account");
   const bool switched = !user_ || user_->uid != uid;
+  const bool again = !switched && needsSignIn_;
   _clear();
   user_ = userOf(uid, text(answer, "email"));
   if (!provider.isEmpty()) user_->providerIds << provider;
@@ -319,6 +349,7 @@ QCoro::Task<CloudUser> AuthClient::_signedIn(const Json& answer, const char* pro
     qDebug().noquote() << "Cloud sign-in: the profile could not be read:" << e.code();
   }
   co_await _keep();
+  if (again && onSignedInAgain) onSignedInAgain();
   _emit(false);
   // A copy: GCC 12 moves from a co_returned member.
   CloudUser result = *user_;

@@ -32,6 +32,7 @@ class AuthClient final : public CloudSession, public CloudAuth {
   QCoro::Task<IdTokenResult> idToken(bool forceRefresh = false) override;
   QCoro::Task<void> reload() override;
   void setUserListener(UserListener listener) override { listener_ = std::move(listener); }
+  bool needsSignIn() const override { return needsSignIn_; }
 
   // CloudAuth
   QCoro::Task<CloudUser> signUp(QString email, QString password) override;
@@ -51,6 +52,8 @@ class AuthClient final : public CloudSession, public CloudAuth {
   QString heldToken() const { return idToken_; }
   // A change of the signed-in account (uid, or empty for none), before the streams.
   std::function<void(const QString& uid)> onAccountChanged;
+  // The user who needed to sign in again did: calls may go out again.
+  std::function<void()> onSignedInAgain;
 
   // The server's error, turned into the client's code ("EMAIL_EXISTS" →
   // "email-already-in-use", a dropped connection → "network-request-failed", ...).
@@ -84,6 +87,7 @@ class AuthClient final : public CloudSession, public CloudAuth {
   QDateTime expiry_;
   TimerId refreshTimer_ = 0;
   QString languageCode_;
+  bool needsSignIn_ = false;
   UserListener listener_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // One refresh at a time; callers that come meanwhile share it.

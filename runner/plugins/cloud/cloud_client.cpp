@@ -15,6 +15,7 @@ QCoro::Task<void> CloudClient::initializeDefaultApp(const CloudOptions& options)
   auto functions = std::make_unique<FunctionsClient>(*config, *http, *auth);
   FirestoreClient* fs = firestore.get();
   auth->onAccountChanged = [fs](const QString& uid) { fs->setOwner(uid); };
+  auth->onSignedInAgain = [fs] { fs->resumeSending(); };
   if (auto* monitor = env_.connectivity) {
     http->observer = [monitor](const HttpResponse& r) { monitor->noteResponse(r); };
     monitor->setListener([fs](bool online) {

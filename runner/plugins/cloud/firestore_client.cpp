@@ -61,7 +61,25 @@ QString kebab(const std::string& status) {
   return out;
 }
 
-Json parseBody(const QByteArray& body) { return Json::parse(body.constData(), body.constData() + body.size(), nullptr, false); }
+// A server's answer, through the depth-limited parser: malformed or too deeply nested
+// answers come back discarded, and each call turns that into its own error.
+Json parseBody(const QByteArray& body) {
+  return json::parse(std::string_view(body.constData(), static_cast<size_t>(body.size())))
+      .value_or(Json(Json::value_t::discarded));
+}
+
+// What a call answers when the signed-in user has no usable token and nothing was sent:
+// the store's own "unauthenticated" answer, so every caller reads it as it reads the
+// server's.
+HttpResponse notSent(const QString& why) {
+  HttpResponse r;
+  r.status = 401;
+  r.body = QByteArray::fromStdString(
+      Json{{"error", {{"code", 401}, {"status", "UNAUTHENTICATED"},
+                      {"message", ("not sent: signed in without a usable token (" + why + "); sign in again").toStdString()}}}}
+          .dump());
+  return r;
+}
 
 // A write the server refused for good (as opposed to one to send again later).
 bool refusedForGood(const DocumentStoreError& e) {
@@ -202,7 +220,7 @@ void FirestoreClient::setOwner(const QString& uid) {
   resumeSending();
 }
 
-int FirestoreClient::queuedCount() { return store_ ? static_cast<int>(store_->queued().size()) : 0; }
+int FirestoreClient::queuedCount() { return store_ ? store_->queuedCount() : 0; }
 
 QCoro::Task<void> FirestoreClient::holdWrites(QString uid) {
   held_.insert(uid);
@@ -317,6 +335,7 @@ QCoro::Task<HttpResponse> FirestoreClient::_call(const char* method, QString pat
     req.headers = {{"Content-Type", "application/json"}};
     if (session_.currentUser()) {
       QString token;
+      QString why = QStringLiteral("no token");
       try {
         const IdTokenResult t = co_await session_.idToken(attempt > 0);
         token = t.token;
@@ -327,9 +346,15 @@ QCoro::Task<HttpResponse> FirestoreClient::_call(const char* method, QString pat
           offline.error = QStringLiteral("no token: offline");
           co_return offline;
         }
-        // A token that cannot be had: the call goes out and the server decides.
+        why = e.code();
       }
-      if (!token.isEmpty()) req.headers.append({"Authorization", "Bearer " + token.toUtf8()});
+      // Signed in without a usable token: nothing goes out. Sent without one, a write
+      // would be refused for good and dropped while the user still looks signed in.
+      if (token.isEmpty()) {
+        HttpResponse none = notSent(why);
+        co_return none;
+      }
+      req.headers.append({"Authorization", "Bearer " + token.toUtf8()});
     }
     if (!body.is_null()) req.body = QByteArray::fromStdString(body.dump());
     req.retryable = retryable;
@@ -667,17 +692,46 @@ QCoro::Task<void> FirestoreClient::_pump() {
   std::weak_ptr<bool> alive = alive_;
   for (;;) {
     if (gen != generation_ || !store_) break;
-    QStringList skipped;
-    std::vector<QueuedWrite> queue = store_->queued(&skipped);
-    for (const QString& n : skipped) qWarning().noquote() << "Cloud documents:" << n;
-    notes << skipped;
-    if (queue.empty()) break;
     if (held_.contains(owner_)) break;  // the account is being erased: nothing of it goes out
-    const QueuedWrite next = queue.front();
-    const QString sendingOwner = owner_;
-    // Only the owner's own account sends the owner's queue.
+    // Only the owner's own account sends the owner's queue, and only with a usable token:
+    // without one the queue waits for the same user's sign-in (onSignedInAgain).
     const auto user = session_.currentUser();
     if (owner_.isEmpty() ? user.has_value() : (!user || user->uid != owner_)) break;
+    if (user && session_.needsSignIn()) break;
+    const QString sendingOwner = owner_;
+    // Only the head is read: the queue can be thousands of batches long.
+    QStringList skipped;
+    const std::optional<QueuedWrite> head = store_->head(&skipped);
+    for (const QString& n : skipped) qWarning().noquote() << "Cloud documents:" << n;
+    notes << skipped;
+    if (!head) {
+      // The queue is empty: the markers of confirmed batches are deleted on the server.
+      const QStringList markers = store_->spentMarkers(kMarkersPerCommit);
+      if (markers.isEmpty()) break;
+      Json deletes = Json::array();
+      for (const QString& m : markers) {
+        DocumentWrite w;
+        w.kind = DocumentWrite::Kind::remove;
+        w.path = m;
+        deletes.push_back(fv::encodeWrite(w, config_.documentsRoot()));
+      }
+      Json body{{"writes", deletes}};
+      const QString target = QStringLiteral(":commit");
+      ++sending_[sendingOwner];
+      const HttpResponse r = co_await _call("POST", target, body, false);
+      if (!alive.lock()) co_return;
+      _sendEnded(sendingOwner);
+      if (gen != generation_) break;
+      const bool refused = !r.ok() && refusedForGood(errorFrom(r));
+      if (r.ok() || refused) {
+        if (refused) qWarning().noquote() << "Cloud documents: the server refused to delete spent write markers";
+        store_->forgetMarkers(markers);
+        continue;
+      }
+      _scheduleResend();
+      break;
+    }
+    const QueuedWrite next = *head;
 
     if (next.inFlight && !next.markerPath.isEmpty()) {
       // It was being sent when the client stopped: did it land?
@@ -697,7 +751,9 @@ QCoro::Task<void> FirestoreClient::_pump() {
         break;
       }
     }
-    store_->markInFlight(next.seq);
+    // Only a batch with a marker needs to be known as sent: the others are sent again as
+    // they are (the same writes), so no synced write is spent on them.
+    if (!next.markerPath.isEmpty()) store_->markInFlight(next.seq);
     Json writes = Json::array();
     for (const auto& w : next.writes) writes.push_back(fv::encodeWrite(w, config_.documentsRoot()));
     if (!next.markerPath.isEmpty())
@@ -716,6 +772,11 @@ QCoro::Task<void> FirestoreClient::_pump() {
       continue;
     }
     const DocumentStoreError e = errorFrom(r);
+    if (e.code() == "unauthenticated" && session_.needsSignIn()) {
+      // Nothing went out: the write is kept until the same user signs in again.
+      qDebug().noquote() << "Cloud documents: the queued writes wait for the user to sign in again";
+      break;
+    }
     if (refusedForGood(e)) {
       qWarning().noquote() << "Cloud documents: the server refused a queued write to" << next.writes.front().path
                            << "and it was dropped:" << e.code();

@@ -30,6 +30,8 @@ class FirestoreClient final : public DocumentStore, public AccountCache {
   static constexpr std::chrono::milliseconds kPollHidden{std::chrono::seconds(60)};
   // The longest wait before a queued write is tried again after a failed send.
   static constexpr std::chrono::milliseconds kMaxResendDelay{std::chrono::seconds(60)};
+  // Spent write markers deleted in one commit once the queue is empty.
+  static constexpr int kMarkersPerCommit = 200;
 
   FirestoreClient(CloudConfig config, HttpTransport& http, CloudSession& session, Clock& clock, Timers& timers,
                   QString cacheRoot);
@@ -40,7 +42,8 @@ class FirestoreClient final : public DocumentStore, public AccountCache {
   // queued writes wait for its return.
   void setOwner(const QString& uid);
   const QString& owner() const { return owner_; }
-  // Sends what is queued now (at start, and when the network comes back).
+  // Sends what is queued now (at start, when the network comes back, and when the user
+  // who had to sign in again did).
   void resumeSending();
   // Whether the window is shown (the poll interval).
   std::function<bool()> windowShown;

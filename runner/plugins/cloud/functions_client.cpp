@@ -11,12 +11,18 @@ QCoro::Task<Json> FunctionsClient::call(QString name, Json data, std::chrono::mi
     req.url = config_.functionUrl(name);
     req.headers = {{"Content-Type", "application/json"}};
     if (session_.currentUser()) {
+      QString token, why = QStringLiteral("no token");
       try {
         const IdTokenResult t = co_await session_.idToken(attempt > 0);
-        req.headers.append({"Authorization", "Bearer " + t.token.toUtf8()});
+        token = t.token;
       } catch (const CloudAuthError& e) {
         if (e.code() == "network-request-failed") throw CloudFunctionError("unavailable", "no connection");
+        why = e.code();
       }
+      // Signed in without a usable token: the call is not sent as an anonymous one.
+      if (token.isEmpty())
+        throw CloudFunctionError("unauthenticated", "signed in without a usable token (" + why + "): sign in again");
+      req.headers.append({"Authorization", "Bearer " + token.toUtf8()});
     }
     req.body = QByteArray::fromStdString(Json{{"data", data}}.dump());
     req.timeout = timeout;
@@ -28,7 +34,10 @@ QCoro::Task<Json> FunctionsClient::call(QString name, Json data, std::chrono::mi
       if (r.failure == HttpResponse::Failure::tooLarge) throw CloudFunctionError("resource-exhausted", r.error);
       throw CloudFunctionError("unavailable", r.error);
     }
-    const Json body = Json::parse(r.body.constData(), r.body.constData() + r.body.size(), nullptr, false);
+    // Through the depth-limited parser: an answer that is malformed or nested too deeply
+    // is refused here, before anything copies it.
+    const std::optional<Json> parsed = json::parse(std::string_view(r.body.constData(), static_cast<size_t>(r.body.size())));
+    const Json body = parsed.value_or(Json(Json::value_t::discarded));
     if (body.is_object() && body.contains("error") && body["error"].is_object()) {
       const Json& e = body["error"];
       QString code = e.contains("status") && e["status"].is_string()
@@ -41,6 +50,7 @@ QCoro::Task<Json> FunctionsClient::call(QString name, Json data, std::chrono::mi
     }
     if (r.status < 200 || r.status >= 300) throw CloudFunctionError(r.status == 404 ? "not-found" : "internal",
                                                                     QStringLiteral("status %1").arg(r.status));
+    if (!parsed) throw CloudFunctionError("internal", "the answer is not JSON the client reads (malformed or nested too deeply)");
     if (!body.is_object() || !body.contains("result")) throw CloudFunctionError("internal", "the answer holds no result");
     Json result = body["result"];
     co_return result;

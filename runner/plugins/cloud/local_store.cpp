@@ -3,16 +3,64 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <leveldb/db.h>
+#include <leveldb/env.h>
 #include <leveldb/write_batch.h>
+#include <sys/stat.h>
 
 namespace {
 
-// Keys: "d:" + path for documents, "q:" + 20-digit sequence for queued batches.
+// The database's files are created by LevelDB with the process's umask (0644 as a
+// rule); the user's documents and queued writes are theirs alone, so every file it
+// makes is narrowed to 0600 and every folder to 0700 as soon as it exists.
+class OwnerOnlyEnv final : public leveldb::EnvWrapper {
+ public:
+  OwnerOnlyEnv() : EnvWrapper(leveldb::Env::Default()) {}
+  leveldb::Status NewWritableFile(const std::string& f, leveldb::WritableFile** r) override {
+    return own(target()->NewWritableFile(f, r), f, 0600);
+  }
+  leveldb::Status NewAppendableFile(const std::string& f, leveldb::WritableFile** r) override {
+    return own(target()->NewAppendableFile(f, r), f, 0600);
+  }
+  leveldb::Status NewLogger(const std::string& f, leveldb::Logger** r) override {
+    return own(target()->NewLogger(f, r), f, 0600);
+  }
+  leveldb::Status LockFile(const std::string& f, leveldb::FileLock** l) override {
+    return own(target()->LockFile(f, l), f, 0600);
+  }
+  leveldb::Status CreateDir(const std::string& d) override { return own(target()->CreateDir(d), d, 0700); }
+
+ private:
+  static leveldb::Status own(leveldb::Status s, const std::string& path, mode_t mode) {
+    if (s.ok()) ::chmod(path.c_str(), mode);
+    return s;
+  }
+};
+
+leveldb::Env* ownerOnlyEnv() {
+  static OwnerOnlyEnv* env = new OwnerOnlyEnv;  // lives as long as any database
+  return env;
+}
+
+// A folder made (or, from an older run, narrowed) to 0700, and its files to 0600.
+void ownFolder(const QString& folder, bool files) {
+  const QByteArray name = QFile::encodeName(folder);
+  ::mkdir(name.constData(), 0700);
+  ::chmod(name.constData(), 0700);
+  if (!files) return;
+  for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+    ::chmod(QFile::encodeName(f.absoluteFilePath()).constData(), 0600);
+}
+
+// Keys: "d:" + path for documents, "q:" + 20-digit sequence for queued batches, "x:" +
+// path for a confirmed batch's write marker that is still to be deleted on the server.
 std::string docKey(const QString& path) { return "d:" + path.toStdString(); }
+std::string markerKey(const QString& path) { return "x:" + path.toStdString(); }
 std::string queueKey(std::uint64_t seq) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "q:%020llu", static_cast<unsigned long long>(seq));
@@ -97,12 +145,16 @@ QString LocalStore::ownerFolder(const QString& root, const QString& uid) {
 }
 
 std::unique_ptr<LocalStore> LocalStore::open(const QString& folder, QStringList* notes) {
-  QDir().mkpath(QFileInfo(folder).absolutePath());
+  const QString root = QFileInfo(folder).absolutePath();
+  QDir().mkpath(root);
+  ownFolder(root, false);
   auto tryOpen = [&](leveldb::DB** db) {
+    ownFolder(folder, true);
     leveldb::Options options;
     options.create_if_missing = true;
     options.paranoid_checks = true;
-    return leveldb::DB::Open(options, folder.toStdString(), db);
+    options.env = ownerOnlyEnv();
+    return leveldb::DB::Open(options, QFile::encodeName(folder).toStdString(), db);
   };
   leveldb::DB* raw = nullptr;
   leveldb::Status s = tryOpen(&raw);
@@ -129,6 +181,7 @@ std::unique_ptr<LocalStore> LocalStore::open(const QString& folder, QStringList*
     if (j.is_object()) store->useClock_ = std::max<std::uint64_t>(store->useClock_, j.value("t", std::uint64_t(0)));
   }
   for (it->Seek("q:"); it->Valid() && it->key().starts_with("q:"); it->Next()) {
+    ++store->queued_;
     const std::string digits = it->key().ToString().substr(2);
     if (digits.size() == 20 && std::all_of(digits.begin(), digits.end(), ::isdigit))
       store->nextSeq_ = std::max<std::uint64_t>(store->nextSeq_, std::stoull(digits) + 1);
@@ -250,7 +303,25 @@ std::uint64_t LocalStore::enqueue(const std::vector<DocumentWrite>& writes, cons
   leveldb::WriteOptions sync;
   sync.sync = true;
   if (!db_->Write(sync, &batch).ok()) return 0;
+  ++queued_;
   return seq;
+}
+
+std::optional<QueuedWrite> LocalStore::_read(const std::string& key, const std::string& value) const {
+  const Json j = parse(value);
+  QueuedWrite q;
+  if (!j.is_object() || !j.contains("w") || !j["w"].is_array() || j["w"].empty()) return std::nullopt;
+  for (const auto& w : j["w"]) {
+    auto write = writeFromJson(w);
+    if (!write) return std::nullopt;
+    q.writes.push_back(*write);
+  }
+  const std::string digits = key.substr(2);
+  if (digits.size() != 20 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return std::nullopt;
+  q.seq = std::stoull(digits);
+  q.inFlight = j.value("f", false);
+  q.markerPath = QString::fromStdString(j.value("m", std::string()));
+  return q;
 }
 
 std::vector<QueuedWrite> LocalStore::queued(QStringList* notes) {
@@ -260,38 +331,56 @@ std::vector<QueuedWrite> LocalStore::queued(QStringList* notes) {
   std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
   for (it->Seek("q:"); it->Valid() && it->key().starts_with("q:"); it->Next()) {
     const std::string key = it->key().ToString();
-    const Json j = parse(it->value().ToString());
-    QueuedWrite q;
-    bool ok = j.is_object() && j.contains("w") && j["w"].is_array() && !j["w"].empty();
-    if (ok) {
-      for (const auto& w : j["w"]) {
-        auto write = writeFromJson(w);
-        if (!write) {
-          ok = false;
-          break;
-        }
-        q.writes.push_back(*write);
-      }
-    }
-    if (!ok) {
-      damaged.push_back(key);
-      continue;
-    }
-    const std::string digits = key.substr(2);
-    if (digits.size() != 20 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) {
-      damaged.push_back(key);
-      continue;
-    }
-    q.seq = std::stoull(digits);
-    q.inFlight = j.value("f", false);
-    q.markerPath = QString::fromStdString(j.value("m", std::string()));
-    out.push_back(std::move(q));
+    if (auto q = _read(key, it->value().ToString())) out.push_back(std::move(*q));
+    else damaged.push_back(key);
   }
   for (const auto& key : damaged) {
-    db_->Delete(leveldb::WriteOptions(), key);
+    if (db_->Delete(leveldb::WriteOptions(), key).ok()) --queued_;
     if (notes) *notes << QStringLiteral("a damaged queued write (%1) was skipped").arg(QString::fromStdString(key));
   }
   return out;
+}
+
+std::optional<QueuedWrite> LocalStore::head(QStringList* notes) {
+  if (!db_) return std::nullopt;
+  std::optional<QueuedWrite> first;
+  std::vector<std::string> damaged;
+  {
+    std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
+    for (it->Seek(headFrom_ ? queueKey(headFrom_) : std::string("q:")); it->Valid() && it->key().starts_with("q:"); it->Next()) {
+      const std::string key = it->key().ToString();
+      first = _read(key, it->value().ToString());
+      if (first) break;
+      damaged.push_back(key);
+    }
+  }
+  if (first) headFrom_ = first->seq;
+  for (const auto& key : damaged) {
+    if (db_->Delete(leveldb::WriteOptions(), key).ok()) --queued_;
+    if (notes) *notes << QStringLiteral("a damaged queued write (%1) was skipped").arg(QString::fromStdString(key));
+  }
+  return first;
+}
+
+QStringList LocalStore::spentMarkers(int max) {
+  QStringList out;
+  if (!db_) return out;
+  std::unique_ptr<leveldb::Iterator> it(db_->NewIterator(leveldb::ReadOptions()));
+  for (it->Seek("x:"); it->Valid() && it->key().starts_with("x:") && out.size() < max; it->Next()) {
+    const QString path = QString::fromStdString(it->key().ToString().substr(2));
+    if (DocumentStore::isDocumentPath(path)) out << path;
+    else db_->Delete(leveldb::WriteOptions(), it->key());
+  }
+  return out;
+}
+
+void LocalStore::forgetMarkers(const QStringList& paths) {
+  if (!db_ || paths.isEmpty()) return;
+  leveldb::WriteBatch batch;
+  for (const QString& p : paths) batch.Delete(markerKey(p));
+  leveldb::WriteOptions sync;
+  sync.sync = true;
+  db_->Write(sync, &batch);
 }
 
 void LocalStore::markInFlight(std::uint64_t seq) {
@@ -323,7 +412,11 @@ void LocalStore::confirmed(std::uint64_t seq) {
   if (!db_ || !db_->Get(leveldb::ReadOptions(), queueKey(seq), &value).ok()) return;
   leveldb::WriteBatch batch;
   batch.Delete(queueKey(seq));
-  for (const QString& path : pathsOf(parse(value))) {
+  const Json record = parse(value);
+  // Its marker has done its work (the batch is known to have landed): it goes too.
+  if (record.is_object() && record.contains("m") && record["m"].is_string() && !record["m"].get<std::string>().empty())
+    batch.Put(markerKey(QString::fromStdString(record["m"].get<std::string>())), "");
+  for (const QString& path : pathsOf(record)) {
     std::string raw;
     if (!db_->Get(leveldb::ReadOptions(), docKey(path), &raw).ok()) continue;
     Json rec = parse(raw);
@@ -334,7 +427,10 @@ void LocalStore::confirmed(std::uint64_t seq) {
   }
   leveldb::WriteOptions sync;
   sync.sync = true;
-  db_->Write(sync, &batch);
+  if (db_->Write(sync, &batch).ok()) {
+    --queued_;
+    if (seq == headFrom_) headFrom_ = seq + 1;
+  }
 }
 
 void LocalStore::dropped(std::uint64_t seq) {
@@ -357,5 +453,8 @@ void LocalStore::dropped(std::uint64_t seq) {
   }
   leveldb::WriteOptions sync;
   sync.sync = true;
-  db_->Write(sync, &batch);
+  if (db_->Write(sync, &batch).ok()) {
+    --queued_;
+    if (seq == headFrom_) headFrom_ = seq + 1;
+  }
 }

@@ -34,7 +34,8 @@ struct QueuedWrite {
 // One owner's local database (LevelDB): the cache of read and followed documents,
 // bounded in count, and the queue of writes. Every change is one synced batch, so a
 // write that was reported queued survives a crash whole, and a batch is never half
-// applied. Not thread-safe: the client uses it on the UI thread.
+// applied. The folder and its files are the user's alone (0700 / 0600). Not
+// thread-safe: the client uses it on the UI thread.
 class LocalStore {
  public:
   ~LocalStore();
@@ -57,6 +58,15 @@ class LocalStore {
   // The queue in order. A record that cannot be read (cut short by a crash of the
   // disk) is skipped, removed and noted.
   std::vector<QueuedWrite> queued(QStringList* notes = nullptr);
+  // The first batch of the queue, or none when it is empty; reads only what comes
+  // before it (damaged records are skipped, removed and noted as above).
+  std::optional<QueuedWrite> head(QStringList* notes = nullptr);
+  // How many batches are queued, kept as they come and go (no read of the queue).
+  int queuedCount() const { return queued_; }
+  // Write markers whose batch the server confirmed: they are no longer needed and are
+  // deleted on the server (at most `max`, oldest first), then forgotten here.
+  QStringList spentMarkers(int max);
+  void forgetMarkers(const QStringList& paths);
   void markInFlight(std::uint64_t seq);
   // The server took the batch: it leaves the queue; its documents stay as written.
   void confirmed(std::uint64_t seq);
@@ -75,8 +85,14 @@ class LocalStore {
  private:
   LocalStore() = default;
   void _evict();
+  std::optional<QueuedWrite> _read(const std::string& key, const std::string& value) const;
   std::unique_ptr<leveldb::DB> db_;
   int cached_ = 0;
+  int queued_ = 0;
+  // No batch below this sequence is left: the head is sought from here, past the deleted
+  // entries of a drained queue (LevelDB keeps them until compaction, and a seek from the
+  // start of the queue would step over every one of them).
+  std::uint64_t headFrom_ = 0;
   int limit_ = 5000;
   std::uint64_t nextSeq_ = 1;
   std::uint64_t useClock_ = 0;

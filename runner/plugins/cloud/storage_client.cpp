@@ -14,11 +14,25 @@ struct StorageClient::Source {
 
 namespace {
 
+// An object's name: plain segments only. The storage resolves percent-encoded dot
+// segments ("%2e%2e", "..%2f") as it does plain ones, so every segment must stay
+// non-empty and neither "." nor ".." however many times the name is decoded.
 void checkPath(const QString& path) {
-  if (!DocumentStore::segments(path)) throw StorageError("invalid-argument", "not an object path: " + path);
+  QString name = path;
+  for (int round = 0; round < 8; ++round) {
+    if (!DocumentStore::segments(name)) throw StorageError("invalid-argument", "not an object path: " + path);
+    const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(name.toUtf8()));
+    if (decoded == name) return;
+    name = decoded;
+  }
+  throw StorageError("invalid-argument", "not an object path: " + path);
 }
 
-Json parseBody(const QByteArray& b) { return Json::parse(b.constData(), b.constData() + b.size(), nullptr, false); }
+// A server's answer, through the depth-limited parser: malformed or too deeply nested
+// answers come back discarded, and each call refuses them with its own error.
+Json parseBody(const QByteArray& b) {
+  return json::parse(std::string_view(b.constData(), static_cast<size_t>(b.size()))).value_or(Json(Json::value_t::discarded));
+}
 
 QString text(const Json& j, const char* k) {
   return j.is_object() && j.contains(k) && j[k].is_string() ? QString::fromStdString(j[k].get<std::string>()) : QString();
@@ -47,6 +61,7 @@ StorageError StorageClient::errorFrom(const HttpResponse& r) {
 }
 
 StorageObject StorageClient::objectFrom(const Json& j) {
+  if (j.is_discarded()) throw StorageError("unknown", "the answer is not JSON the client reads (malformed or nested too deeply)");
   if (!j.is_object() || text(j, "name").isEmpty()) throw StorageError("unknown", "the answer holds no object");
   StorageObject o;
   o.path = text(j, "name");
@@ -80,12 +95,22 @@ QCoro::Task<HttpResponse> StorageClient::_send(HttpRequest req) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     HttpRequest r = req;
     if (session_.currentUser()) {
+      QString token, why = QStringLiteral("no token");
       try {
         const IdTokenResult t = co_await session_.idToken(attempt > 0);
-        r.headers.append({"Authorization", "Firebase " + t.token.toUtf8()});
-      } catch (const CloudAuthError&) {
-        // no token: the storage decides
+        token = t.token;
+      } catch (const CloudAuthError& e) {
+        if (e.code() == "network-request-failed") {
+          HttpResponse offline;
+          offline.failure = HttpResponse::Failure::dropped;
+          offline.error = QStringLiteral("no token: offline");
+          co_return offline;
+        }
+        why = e.code();
       }
+      // Signed in without a usable token: nothing goes out as somebody else's guess.
+      if (token.isEmpty()) throw StorageError("unauthenticated", "signed in without a usable token (" + why + "): sign in again");
+      r.headers.append({"Authorization", "Firebase " + token.toUtf8()});
     }
     HttpResponse answer = co_await http_.send(std::move(r));
     if (answer.status == 401 && attempt == 0 && session_.currentUser()) continue;

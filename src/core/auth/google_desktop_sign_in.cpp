@@ -166,10 +166,17 @@ void LoopbackAnswer::_read(QTcpSocket* s) {
     _respond(s, 404, "Not Found", {}, {});
     return;
   }
-  // The page tells the truth: "signed in" only for a code that carries the state sent.
+  // Only an answer that carries the state sent belongs to this sign-in. Any other (a
+  // local process, a stale tab) gets the "did not finish" page and the listening goes
+  // on: nobody but Google's redirect can end the sign-in, with a code or an error.
+  const bool ours = query.contains(QStringLiteral("state")) && query.value(QStringLiteral("state")) == expectedState_;
+  if (!ours) {
+    _respond(s, 400, "Bad Request", "text/html; charset=utf-8", GoogleDesktopSignIn::page(false));
+    return;
+  }
+  // The page tells the truth: "signed in" only for a code.
   const QString code = query.value(QStringLiteral("code"));
-  const bool ok = !code.isEmpty() && query.contains(QStringLiteral("state")) &&
-                  query.value(QStringLiteral("state")) == expectedState_ && !query.contains(QStringLiteral("error"));
+  const bool ok = !code.isEmpty() && !query.contains(QStringLiteral("error"));
   _respond(s, 200, "OK", "text/html; charset=utf-8", GoogleDesktopSignIn::page(ok));
   answer_ = query;
   close();

@@ -40,9 +40,10 @@ class GoogleDesktopSignInException : public std::runtime_error {
 
 // The one-shot HTTP listener of the sign-in on 127.0.0.1 (never another interface),
 // on a port the system picks. It answers 404 to every request whose query has neither
-// "code" nor "error" (a browser's icon request) and goes on waiting; the first request
-// that has one gets the answer page and ends the listening, so a second code finds the
-// port closed. What a browser can send is bounded: the request head (16 KiB), the
+// "code" nor "error" (a browser's icon request) and goes on waiting; one that has either
+// but not the state sent gets the "did not finish" page and the waiting goes on; the
+// first with the state gets the answer page and ends the listening, so a second code
+// finds the port closed. What a browser can send is bounded: the request head (16 KiB), the
 // connections open at once, and the time a connection may stay silent; bytes that are
 // not HTTP get 400. Everything is closed when the listener goes, however the run ended.
 class LoopbackAnswer : public QObject {
@@ -52,7 +53,7 @@ class LoopbackAnswer : public QObject {
   static constexpr int kMaxConnections = 16;
   static constexpr std::chrono::seconds kIdle{10};
 
-  // `expectedState` decides the page: "signed in" only for a code with that state.
+  // Only an answer with `expectedState` is taken; "signed in" only for a code among those.
   LoopbackAnswer(QString expectedState, Timers& timers);
   ~LoopbackAnswer() override;
 

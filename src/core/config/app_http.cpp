@@ -1,5 +1,6 @@
 #include "core/config/app_http.h"
 
+#include "core/files/file_progress.h"
 #include "core/platform/cloud_emulators.h"
 #include "core/startup/cloud_start.h"
 
@@ -61,7 +62,15 @@ QCoro::Task<AppHttpAnswer> AppHttp::send(AppHttpRequest request, Timers& timers)
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
   req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
   for (const auto& [name, value] : request.headers) req.setRawHeader(name.toLatin1(), value.toUtf8());
-  QNetworkReply* reply = manager().sendCustomRequest(req, request.method, request.body);
+  QNetworkReply* reply = nullptr;
+  if (request.uploadProgress) {
+    auto* body = new ProgressBody(request.body, request.uploadProgress);
+    req.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+    reply = manager().sendCustomRequest(req, request.method, body);
+    body->setParent(reply);
+  } else {
+    reply = manager().sendCustomRequest(req, request.method, request.body);
+  }
   auto state = std::make_shared<CallState>();
   const qint64 maxBytes = request.maxBytes;
   QPointer<QNetworkReply> watched(reply);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -24,6 +25,9 @@ struct AppHttpRequest {
   QByteArray body;
   std::chrono::milliseconds timeout{15000};
   qint64 maxBytes = 1 << 20;
+  // When set, the body goes out in pieces of 64 KiB (ProgressBody), reporting (sent,
+  // total) before the first piece and after each one.
+  std::function<void(qint64 sent, qint64 total)> uploadProgress;
 };
 
 struct AppHttpAnswer {
@@ -50,6 +54,8 @@ class AppHttpError : public std::runtime_error {
   Kind kind_;
 };
 
+// The app's one HTTP path outside the cloud client: nothing else in the app makes a
+// QNetworkAccessManager (the test run's http_layer_check refuses one).
 class AppHttp {
  public:
   // Follows no redirect. Throws AppHttpError; any HTTP status is an answer.

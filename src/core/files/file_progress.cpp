@@ -1,8 +1,8 @@
 #include "core/files/file_progress.h"
 
+#include "core/config/app_http.h"
+
 #include <QHash>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -57,14 +57,19 @@ qint64 ProgressBody::readData(char* data, qint64 maxSize) {
 }
 
 ProgressRequest::ProgressRequest(QUrl url, std::function<void(qint64, qint64)> onProgress)
-    : request_(std::move(url)), onProgress_(std::move(onProgress)) {}
+    : url_(std::move(url)), onProgress_(std::move(onProgress)) {}
 
-QNetworkReply* ProgressRequest::send(QNetworkAccessManager& client) {
-  auto* body = new ProgressBody(body_, onProgress_);
-  request_.setHeader(QNetworkRequest::ContentLengthHeader, body_.size());
-  QNetworkReply* reply = client.post(request_, body);
-  body->setParent(reply);
-  return reply;
+QCoro::Task<AppHttpAnswer> ProgressRequest::send(std::chrono::milliseconds timeout, qint64 maxBytes, Timers& timers) {
+  AppHttpRequest request;
+  request.method = "POST";
+  request.url = url_;
+  request.headers = headers_;
+  request.body = body_;
+  request.timeout = timeout;
+  request.maxBytes = maxBytes;
+  // Never empty: the body always goes out through the piece stream.
+  request.uploadProgress = onProgress_ ? onProgress_ : [](qint64, qint64) {};
+  auto call = AppHttp::send(std::move(request), timers);  // named: GCC 12 mishandles temporaries in co_await
+  AppHttpAnswer answer = co_await call;
+  co_return answer;
 }
-
-QNetworkAccessManager* uploadClient(QObject* parent) { return new QNetworkAccessManager(parent); }

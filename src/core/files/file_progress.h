@@ -2,16 +2,20 @@
 
 #include <QByteArray>
 #include <QIODevice>
-#include <QNetworkRequest>
+#include <QList>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/export/report_model.h"
 
-class QNetworkAccessManager;
-class QNetworkReply;
+struct AppHttpAnswer;
+class Timers;
 
 // How far a file being sent has got. Values that show the same whole percentage are
 // equal, so listeners see no change below one percent.
@@ -52,22 +56,24 @@ class ProgressBody : public QIODevice {
   bool cancelled_ = false;
 };
 
-// A POST whose body reports its progress as it goes out.
+// A POST whose body reports its progress as it goes out (in ProgressBody's pieces). It
+// is sent through the app's one HTTP path (AppHttp): no redirect is followed, the answer
+// is capped and the whole call is bounded by its time-out.
 class ProgressRequest {
  public:
   ProgressRequest(QUrl url, std::function<void(qint64, qint64)> onProgress);
-  QNetworkRequest& request() { return request_; }
+  void setHeader(const QString& name, const QString& value) { headers_.append({name, value}); }
   void setBody(const QByteArray& body) { body_ = body; }
   void setBody(const QString& text) { body_ = text.toUtf8(); }
   QString method() const { return QStringLiteral("POST"); }
-  // Sends through the client; the reply and the body device belong to the reply.
-  QNetworkReply* send(QNetworkAccessManager& client);
+  const QUrl& url() const { return url_; }
+  // Throws AppHttpError (refused address, time-out, no connection, an answer past
+  // `maxBytes`); any HTTP status is an answer.
+  QCoro::Task<AppHttpAnswer> send(std::chrono::milliseconds timeout, qint64 maxBytes, Timers& timers);
 
  private:
-  QNetworkRequest request_;
+  QUrl url_;
+  QList<std::pair<QString, QString>> headers_;
   QByteArray body_;
   std::function<void(qint64, qint64)> onProgress_;
 };
-
-// A new HTTP client for requests that report progress; the caller deletes it.
-QNetworkAccessManager* uploadClient(QObject* parent = nullptr);

@@ -68,6 +68,11 @@ class CloudSession {
   // The one listener of the user streams (the app's start bridges it to its own
   // streams); a later call replaces it, an empty function removes it.
   virtual void setUserListener(UserListener listener) = 0;
+  // Signed in without a usable token: the server refused to refresh it (expired, revoked,
+  // throttled). Nothing is sent for the user meanwhile (queued writes wait), and the app
+  // asks the user to sign in again; the same user's sign-in ends it. The ID-token stream
+  // emits when it begins.
+  virtual bool needsSignIn() const { return false; }
 
   // Fails when the token cannot be refreshed.
   QCoro::Task<void> refreshIdToken() { co_await idToken(true); }

@@ -189,10 +189,13 @@ QString UnitText::value(UnitKind kind, int n, double base) {
   return u.isBase() ? plainFixed(base, n) : UnitFormat::show(u, n, base);
 }
 
+// Volumes round to their decimals, halves away from zero, as every shown figure does: a
+// cut 201.739 bbl read 201.73 on one sheet and 201.74 worked by hand.
 QString UnitText::volume(double barrels) {
   const AppUnit u = unit(UnitKind::volume);
-  if (u.isBase()) return UnitFormat::cut(2, barrels) + QStringLiteral(" bbl");
-  return UnitFormat::showCut(u, barrels) + QLatin1Char(' ') + u.symbol;
+  if (!std::isfinite(barrels)) return UnitFormat::cut(2, barrels) + QLatin1Char(' ') + u.symbol;
+  if (u.isBase()) return UnitFormat::fixed(2, barrels) + QStringLiteral(" bbl");
+  return UnitFormat::show(u, 2, barrels) + QLatin1Char(' ') + u.symbol;
 }
 
 QString UnitText::apiNumber(const std::function<QString(double)>& feetText, double feet) {

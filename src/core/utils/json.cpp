@@ -6,37 +6,6 @@
 
 namespace json {
 
-namespace {
-// Whether arrays and objects nest deeper than kMaxDepth anywhere in the text. Parsing
-// itself copes with any depth, but copying, writing and freeing a value recurse once per
-// level, and a few tens of thousands of levels overflow the stack.
-bool nestsTooDeep(std::string_view text) {
-  int depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return true;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return false;
-}
-}  // namespace
-
-std::optional<Json> parse(std::string_view text) {
-  if (nestsTooDeep(text)) return std::nullopt;
-  Json out = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (out.is_discarded()) return std::nullopt;
-  return out;
-}
-
 std::optional<Json> parse(const QString& text) { return parse(std::string_view(text.toStdString())); }
 
 QString dump(const Json& value, int indent) {

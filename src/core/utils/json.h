@@ -23,9 +23,39 @@ inline Json str(const QString& s) { return Json(s.toStdString()); }
 // Deepest nesting of arrays and objects a document may have.
 inline constexpr int kMaxDepth = 512;
 
+namespace detail {
+// Whether arrays and objects nest deeper than kMaxDepth anywhere in the text. Parsing
+// itself copes with any depth, but copying, writing and freeing a value recurse once per
+// level, and a few tens of thousands of levels overflow the stack.
+inline bool nestsTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+}  // namespace detail
+
 // Parses text; a malformed document, or one nested deeper than kMaxDepth, gives
-// std::nullopt, never an exception.
-std::optional<Json> parse(std::string_view text);
+// std::nullopt, never an exception. Header-only, so the runner's cloud client (which
+// links no part of the app) parses every server answer with it too.
+inline std::optional<Json> parse(std::string_view text) {
+  if (detail::nestsTooDeep(text)) return std::nullopt;
+  Json out = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (out.is_discarded()) return std::nullopt;
+  return out;
+}
 std::optional<Json> parse(const QString& text);
 inline std::optional<Json> parse(const char* text) { return parse(std::string_view(text)); }
 // Writes compact JSON, or indented with `indent` spaces.

@@ -93,10 +93,11 @@ QString FactorText::format(double value) const {
 
 FactorText FactorText::forCard(double factor, double length, double volume, std::optional<double> hole,
                                std::optional<double> string) {
-  const QString target = UnitFormat::cut(2, volume);
+  // The volume as the sheets show it: rounded to 2 decimals.
+  const QString target = UnitFormat::fixed(2, volume);
   for (int d = 4; d <= 9; ++d) {
     const double r = roundedTo(factor, d);
-    if (UnitFormat::cut(2, r * length) != target) continue;
+    if (UnitFormat::fixed(2, r * length) != target) continue;
     if (!hole || !string) return FactorText{d};
     if (numtext::fixed(roundedTo(*hole, d) - roundedTo(*string, d), d) == numtext::fixed(r, d)) return FactorText{d};
   }

@@ -6,6 +6,7 @@
 #include "core/routing/navigator.h"
 #include "core/config/app_settings.h"
 #include "core/diagnostics/app_stats.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/notifications/notification_inbox.h"
 #include "core/platform/account_cache.h"
 #include "core/updates/app_update_service.h"
@@ -144,10 +145,17 @@ TEST_F(Accounts, OnlyStaffReadSuggestionsAndNoClientWritesTheInbox) {
   ASSERT_TRUE(spinUntil([&] { return (first = menu.findChild<QWidget*>("menu-admin")) != nullptr; }, 10));
   // The refused listener answers with an error, and the tile is drawn again, counting 0.
   ASSERT_TRUE(spinUntil([&] { return !first || first->isHidden(); }, 20));
+  // The new tile comes once the menu has been drawn again, which a loaded machine may take
+  // a moment longer to do than to hide the old one.
   QWidget* tile = nullptr;
-  for (QWidget* w : menu.findChildren<QWidget*>("menu-admin"))
-    if (!w->isHidden()) tile = w;
-  ASSERT_TRUE(tile);
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        tile = nullptr;
+        for (QWidget* w : menu.findChildren<QWidget*>("menu-admin"))
+          if (!w->isHidden()) tile = w;
+        return tile != nullptr;
+      },
+      20));
   EXPECT_FALSE(tile->findChild<QLabel*>("menuBadge"));  // 0: no badge
 
   // With the claim the same query answers.
@@ -290,4 +298,54 @@ TEST_F(Accounts, DeletionLeavesNothingOfTheAccountAndOthersKeepTheirs) {
   EXPECT_TRUE(admin->account(other));
   EXPECT_TRUE(await(admin->store->getDocument("users/" + other + "/mud_pumps/p1")));
   EXPECT_EQ(admin->objectsUnder("users/" + other + "/"), 1);
+}
+
+// Each collection the app uses has the rule the real backend must have, and none is open
+// to everyone: the app's own error reports land (written once, by their user, read by
+// staff), the shared custom tabs are staff's alone, and nothing outside them is writable.
+TEST_F(Accounts, EveryCollectionHasTheBackendsRuleAndNoneIsOpen) {
+  const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
+  const QString tag = CloudTestEnv::unique("e");
+  ErrorReporter::resetForTesting();
+  ErrorReporter::report("Tally total failed " + tag, std::nullopt, "Tally");
+  auto reportOf = [&](const QString& who) -> std::optional<Json> {
+    for (const auto& d : await(admin->store->queryCollection("app_errors")))
+      if (d.data.value("userId", "") == who.toStdString() && QString::fromStdString(d.data.value("errorMessage", "")).contains(tag))
+        return d.data;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(spinUntil([&] { return app->store().queuedCount() == 0; }));
+  const auto landed = reportOf(uid);
+  ASSERT_TRUE(landed) << "the app's error report was refused";
+  EXPECT_EQ(landed->value("feature", ""), "Tally");
+  // Not in another user's name, not with fields of its own, and never read back.
+  Json forged = doc(R"({"errorMessage": "x", "feature": "Tally", "platform": "windows"})");
+  forged["userId"] = "someone-else";
+  forged["timestamp"] = DocumentStore::serverTimestamp();
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().addDocument("app_errors", forged)), "permission-denied");
+  forged["userId"] = uid.toStdString();
+  forged["isAdmin"] = true;
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().addDocument("app_errors", forged)), "permission-denied");
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().queryCollection("app_errors")), "permission-denied");
+
+  // The shared custom tabs: staff read and remove them, users never see them.
+  const QString shared = "shared_custom_tabs/" + tag;
+  await(admin->store->setDocument(shared, doc(R"({"name": "Mud weight", "ownerName": "A", "installed": false})"), false));
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().getDocument(shared)), "permission-denied");
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().queryCollection("shared_custom_tabs")), "permission-denied");
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().deleteDocument(shared)), "permission-denied");
+  admin->updateAccount(uid, doc(R"({"customAttributes": "{\"admin\": true}"})"));
+  await(app->auth().idToken(true));
+  EXPECT_TRUE(await(app->store().getDocument(shared)));
+  await(app->store().deleteDocument(shared));
+  EXPECT_FALSE(await(admin->store->getDocument(shared)));
+
+  // Nothing is open to all: signed in or out, a write outside the rules is refused.
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument("open/" + tag, doc(R"({"a": 1})"), false)),
+            "permission-denied");
+  await(app->auth().signOut());
+  for (const QString& path : {"open/" + tag, QString("app_config/release"), "users/" + uid + "/x/y", "app_errors/" + tag})
+    EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument(path, doc(R"({"a": 1})"), false)), "permission-denied")
+        << path.toStdString();
+  EXPECT_NO_THROW(await(app->store().getDocument("app_config/release")));  // the release record is public
 }

@@ -138,17 +138,33 @@ TEST_F(GoogleSignIn, ConsentAnswersOtherThanAGrantedCode) {
     GoogleStandIn::Consent consent;
     bool refusedIsNull;
     QString failure;
+    bool ignored = false;  // not this sign-in's answer: the listening goes on
   };
   const Case cases[] = {
       {GoogleStandIn::Consent::deny, true, ""},
       {GoogleStandIn::Consent::otherError, false, "invalid_scopeSet-Cookie: x"},  // control characters dropped
-      {GoogleStandIn::Consent::wrongState, false, "unexpected answer"},
-      {GoogleStandIn::Consent::noState, false, "unexpected answer"},
+      {GoogleStandIn::Consent::wrongState, false, "", true},
+      {GoogleStandIn::Consent::noState, false, "", true},
   };
   for (const Case& c : cases) {
     google.consent = c.consent;
     google.exchanges = 0;
     browser->finished = false;
+    if (c.ignored) {
+      // An answer without the state sent ends nothing: the sign-in waits for its own
+      // answer (here none comes, so it ends empty at the time limit).
+      auto run = loop::start(GoogleDesktopSignIn::run(env.clock));
+      ASSERT_TRUE(loop::until([&] { return browser->finished; }, 5));
+      EXPECT_TRUE(browser->page.contains("Sign-in did not finish")) << int(c.consent);
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(run->done());
+      EXPECT_FALSE(refuses(redirectPort()));
+      env.clock.advance(GoogleDesktopSignIn::kAnswerWait);
+      EXPECT_FALSE(run->get());
+      EXPECT_EQ(google.exchanges, 0);
+      EXPECT_TRUE(refuses(redirectPort()));
+      continue;
+    }
     const Outcome o = signIn();
     EXPECT_FALSE(o.tokens);
     EXPECT_EQ(o.failure, c.failure);
@@ -238,4 +254,35 @@ TEST_F(GoogleSignIn, TheListenerBoundsWhatABrowserOrAnyoneElseSends) {
   ASSERT_TRUE(listener.answer());
   EXPECT_EQ(listener.answer()->value("code"), "c1");
   EXPECT_EQ(exchange("GET /?code=c2&state=s1 HTTP/1.1\r\n\r\n"), "refused");
+}
+
+// Only an answer with the state the sign-in sent ends it: a code or an error from
+// anyone else on the machine (a local process, a stale tab) gets the "did not finish"
+// page and the listener goes on waiting for the real one.
+TEST_F(GoogleSignIn, AnswersWithoutTheStateSentEndNothing) {
+  LoopbackAnswer listener("s1", env.clock);
+  ASSERT_TRUE(listener.listen());
+  auto exchange = [&](const QByteArray& target) {
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, listener.port());
+    if (!s.waitForConnected(2000)) return QByteArray("refused");
+    s.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray got;
+    loop::until([&] {
+      got += s.readAll();
+      return s.state() == QAbstractSocket::UnconnectedState;
+    }, 10);
+    return got;
+  };
+  for (const QByteArray& forged : {QByteArray("/?error=access_denied"), QByteArray("/?error=access_denied&state=s2"),
+                                   QByteArray("/?error=invalid_request&state="), QByteArray("/?code=c0&state=S1"),
+                                   QByteArray("/?code=c0")}) {
+    const QByteArray page = exchange(forged);
+    EXPECT_TRUE(page.startsWith("HTTP/1.1 400")) << forged.toStdString();
+    EXPECT_TRUE(page.contains("Sign-in did not finish")) << forged.toStdString();
+    EXPECT_FALSE(listener.answer()) << forged.toStdString();
+  }
+  EXPECT_TRUE(exchange("/?code=c1&state=s1").contains("You are signed in"));
+  ASSERT_TRUE(listener.answer());
+  EXPECT_EQ(listener.answer()->value("code"), "c1");
 }

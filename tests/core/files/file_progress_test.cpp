@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "core/config/app_http.h"
 #include "core/files/file_progress.h"
+#include "core/startup/cloud_start.h"
+#include "fakes/data_layer_env.h"
+#include "support/event_loop.h"
 
 TEST(FileProgressTest, FractionsAndEquality) {
   EXPECT_FALSE(FileProgress::sent(5, 0).fraction.has_value());
@@ -47,6 +49,11 @@ TEST(FileProgressTest, BodyGoesOutInPiecesAndReports) {
 }
 
 TEST(FileProgressTest, RequestPostsItsBodyToALocalServer) {
+  DataLayerEnv env;
+  CloudOptions o;
+  o.projectId = "demo-kestrove";
+  o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, 9);  // plain http to loopback
+  CloudStart::setOptions(o);
   QTcpServer server;
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
   QByteArray received;
@@ -63,21 +70,18 @@ TEST(FileProgressTest, RequestPostsItsBodyToALocalServer) {
   std::vector<qint64> sent;
   ProgressRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/upload").arg(server.serverPort())),
                           [&](qint64 s, qint64) { sent.push_back(s); });
-  request.request().setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+  request.setHeader(QStringLiteral("Content-Type"), QStringLiteral("application/octet-stream"));
   request.setBody(QByteArray(200000, 'z'));
   EXPECT_EQ(request.method(), QStringLiteral("POST"));
-  std::unique_ptr<QNetworkAccessManager> client(uploadClient());
-  QNetworkReply* reply = request.send(*client);
-  QElapsedTimer guard;
-  guard.start();
-  while (!reply->isFinished() && guard.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  ASSERT_TRUE(reply->isFinished());
-  EXPECT_EQ(reply->error(), QNetworkReply::NoError);
-  EXPECT_EQ(reply->readAll(), QByteArray("ok"));
+  // Sent through the app's one HTTP path (AppHttp), with its time-out and answer cap.
+  const AppHttpAnswer answer = loop::run(request.send(std::chrono::seconds(20), 1024, env.clock), 20);
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(answer.body, QByteArray("ok"));
   EXPECT_TRUE(received.startsWith("POST /upload"));
   EXPECT_TRUE(received.contains("Content-Length: 200000"));
+  EXPECT_TRUE(received.contains("Content-Type: application/octet-stream"));
   ASSERT_FALSE(sent.empty());
   EXPECT_EQ(sent.front(), 0);
   EXPECT_EQ(sent.back(), 200000);
-  reply->deleteLater();
+  CloudStart::resetForTesting();
 }

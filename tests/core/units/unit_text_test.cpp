@@ -68,7 +68,7 @@ TEST_F(UnitTextTest, ApiUsersSeeWhatTheyTyped) {
   EXPECT_EQ(UnitText::toStored(QStringLiteral("12.5 ppg"), UnitKind::mudWeight), "12.5");
   EXPECT_EQ(UnitText::api(QStringLiteral("psi"), 0, 5000), "5000 psi");
   EXPECT_EQ(UnitText::value(UnitKind::pressure, 1, 5000.06), "5000.1");
-  EXPECT_EQ(UnitText::volume(12.345), "12.34 bbl");
+  EXPECT_EQ(UnitText::volume(12.345), "12.35 bbl");  // rounded, halves away from zero
   EXPECT_EQ(UnitText::label(QStringLiteral("Depth"), UnitKind::length), "Depth (ft)");
   EXPECT_EQ(UnitText::relabel(QStringLiteral("Depth (ft)"), UnitKind::length), "Depth (ft)");
   EXPECT_EQ(UnitText::report(QStringLiteral("9.625"), QStringLiteral("in")),
@@ -190,7 +190,7 @@ TEST_F(UnitTextTest, ShowingInTheUsersUnits) {
   EXPECT_EQ(UnitText::apiSymbol(QStringLiteral("ft")), "ft");
   EXPECT_EQ(UnitText::apiSymbol(QStringLiteral("°F")), QString::fromUtf8("°F"));
   pick("m3");
-  EXPECT_EQ(UnitText::volume(12.345), QString::fromUtf8("1.962 m³"));
+  EXPECT_EQ(UnitText::volume(12.345), QString::fromUtf8("1.963 m³"));  // 1.96268 rounded
   pick("m");
   EXPECT_EQ(UnitText::relabel(QStringLiteral("Depth (ft)"), UnitKind::length), "Depth (m)");
   EXPECT_EQ(UnitText::relabel(QStringLiteral("Depth ( ft )  "), UnitKind::length), "Depth (m)");

@@ -82,12 +82,12 @@ TEST(FactorText, Format) {
 
 TEST(FactorText, ForCardPicksTheFirstDecimalsThatMultiplyOut) {
   // 0.0087412 bbl/ft over 10000 ft: 4 decimals print 0.0087 -> 87.00, 5 give 0.00874 -> 87.40,
-  // 6 give 0.008741 -> 87.41 = the volume 87.412 cut to 87.41.
+  // 6 give 0.008741 -> 87.41 = the volume 87.412 rounded to 87.41.
   EXPECT_EQ(FactorText::forCard(0.0087412, 10000, 87.412).decimals, 6);
   // Already right with 4.
   EXPECT_EQ(FactorText::forCard(0.0875, 1000, 87.5).decimals, 4);
-  // Truncation, not rounding: 0.04999 * 100 = 4.999 is cut to 4.99; with 4 decimals 0.0500 gives 5.00.
-  EXPECT_EQ(FactorText::forCard(0.04999, 100, 4.999).decimals, 5);
+  // The shown volume is rounded: 4.999 shows 5.00, which 0.0500 (4 decimals) already gives.
+  EXPECT_EQ(FactorText::forCard(0.04999, 100, 4.999).decimals, 4);
   // The nudge: 0.29 is stored as 0.28999..., cut must still give 0.29.
   EXPECT_EQ(FactorText::forCard(0.0029, 100, 0.29).decimals, 4);
 }

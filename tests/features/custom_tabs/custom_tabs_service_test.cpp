@@ -6,12 +6,17 @@
 #include "fakes/delivery_stand_ins.h"
 #include "support/await_task.h"
 #include "support/custom_tab_function.h"
+#include "support/stand_in_server.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
 
@@ -31,6 +36,56 @@ QString failure(QCoro::Task<QString> task) {
     return e.code() + ": " + e.message();
   }
   return {};
+}
+
+// Answers every request with a 200 whose JSON body is `size` bytes long, written as the
+// client reads it, and counts what it wrote until the client hung up.
+class HugeAnswer {
+ public:
+  explicit HugeAnswer(qint64 size) : size_(size) {
+    QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+      while (QTcpSocket* s = server_.nextPendingConnection()) {
+        QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+          request_ += s->readAll();
+          if (started_ || !request_.contains("\r\n\r\n")) return;
+          started_ = true;
+          s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(size_) +
+                   "\r\n\r\n{\"id\":\"x\",\"pad\":\"");
+          sent = 17;
+          more(s);
+        });
+        QObject::connect(s, &QTcpSocket::bytesWritten, s, [this, s] { more(s); });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+    server_.listen(QHostAddress::LocalHost, 0);
+  }
+  QString origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+  qint64 sent = 0;
+
+ private:
+  void more(QTcpSocket* s) {
+    if (s->state() != QAbstractSocket::ConnectedState || sent >= size_ || s->bytesToWrite() > (1 << 20)) return;
+    const qint64 piece = std::min<qint64>(1 << 20, size_ - 2 - sent);
+    if (piece > 0) {
+      s->write(QByteArray(piece, 'a'));
+      sent += piece;
+    }
+    if (sent >= size_ - 2) {
+      s->write("\"}");
+      sent = size_;
+    }
+  }
+  QTcpServer server_;
+  qint64 size_;
+  QByteArray request_;
+  bool started_ = false;
+};
+
+void pointFunctionsAt(const QString& origin) {
+  FirebaseEndpoints::Config config = FirebaseEndpoints::config();
+  config.emulatorOrigin = QUrl(origin);
+  FirebaseEndpoints::setConfig(config);
 }
 
 class CustomTabsServiceTest : public ::testing::Test {
@@ -242,3 +297,30 @@ TEST_F(CustomTabsServiceTest, FilesThatAreNoTab) {
 }
 
 }  // namespace
+
+// The function call goes through the app's one HTTP path: a redirect is never followed
+// (the ID token never reaches another origin), and an answer past the cap is refused as
+// it arrives instead of being held whole.
+TEST_F(CustomTabsServiceTest, RedirectsAreNotFollowedAndHugeAnswersAreCut) {
+  env.signIn("u1");
+  StandInServer elsewhere;
+  elsewhere.handler = [](const StandInServer::Request&) {
+    return StandInServer::Reply{200, "application/json", R"({"id":"taken elsewhere"})", {}};
+  };
+  StandInServer redirecting;
+  for (int status : {302, 307}) {
+    SCOPED_TRACE(status);
+    redirecting.handler = [&](const StandInServer::Request&) {
+      const QByteArray to = (elsewhere.origin() + "/demo-kestrove/us-central1/customTabCreate").toUtf8();
+      return StandInServer::Reply{status, "application/json", "{}", {{"Location", to}}};
+    };
+    pointFunctionsAt(redirecting.origin());
+    EXPECT_EQ(failure(service.create(noteTab("A"))), "error: Could not save the tab.");
+    EXPECT_EQ(redirecting.requests.size(), status == 302 ? 1 : 2);
+    EXPECT_TRUE(elsewhere.requests.isEmpty()) << "the call followed the redirect";
+  }
+  HugeAnswer huge(300ll << 20);
+  pointFunctionsAt(huge.origin());
+  EXPECT_EQ(failure(service.create(noteTab("A"))), "error: Could not save the tab.");
+  EXPECT_LT(huge.sent, 64ll << 20);
+}

@@ -131,9 +131,11 @@ TEST_F(AdvancedFill, ResultsCardStagesAgainstTheSelectedPumps) {
   screen->calculate();
   settle();
   ASSERT_TRUE(find("advanced_results")->findChild<AdvancedResultsCard*>());
-  EXPECT_EQ(plain(label("adv_stage_string", "stage_strokes")), "334 stks");
-  EXPECT_EQ(sheet->calc().totalDrillStringStrokes(), 333);  // the schedule's nearest whole stroke
-  EXPECT_EQ(plain(label("adv_stage_string", "stage_time")), "12 min");  // 100 / 9 bbl/min
+  // One figure, one value: the stage shows the sheet's own strokes (the schedule's nearest
+  // whole stroke) and minutes to 0.1, as the annulus totals do.
+  EXPECT_EQ(plain(label("adv_stage_string", "stage_strokes")), "333 stks");
+  EXPECT_EQ(sheet->calc().totalDrillStringStrokes(), 333);
+  EXPECT_EQ(plain(label("adv_stage_string", "stage_time")), "11.1 min");  // 100 / 9 bbl/min
   EXPECT_EQ(plain(label("adv_stage_string", "stage_volume")), "100.00 bbl");
   EXPECT_FALSE(find("adv_stage_bit_to_shoe"));  // a cased hole: no open hole below the bit
   const double annulus = sheet->calc().totalAnnularVolume();
@@ -152,11 +154,12 @@ TEST_F(AdvancedFill, ResultsCardPumpHeaderRowsAndTaps) {
   show();
   screen->calculate();
   settle();
-  // No pumps: no header, no rows, nothing to count.
+  // No pumps: no header, no rows, nothing to count: the counts are not computed ("—"),
+  // never a 0 dressed as a result.
   EXPECT_FALSE(find("adv_pump_header_label"));
   for (const char* stage : {"adv_stage_string", "adv_stage_annulus", "adv_stage_surface", "adv_stage_system"}) {
-    EXPECT_EQ(plain(label(stage, "stage_strokes")), "0 stks") << stage;
-    EXPECT_EQ(plain(label(stage, "stage_time")), "0 min") << stage;
+    EXPECT_EQ(plain(label(stage, "stage_strokes")), "\u2014") << stage;
+    EXPECT_EQ(plain(label(stage, "stage_time")), "\u2014") << stage;
   }
   sheet->addMudPump(pump("", "0.1", "0"));  // selected as the first pump; no SPM
   sheet->addMudPump(pump("Rig pump", "abc"));
@@ -181,7 +184,7 @@ TEST_F(AdvancedFill, ResultsCardPumpHeaderRowsAndTaps) {
     EXPECT_EQ(find("adv_pump_output") != nullptr, c.output) << c.header;
     EXPECT_EQ(find("adv_pump_flow") != nullptr, c.flow) << c.header;
     if (c.output) EXPECT_EQ(plain(find<QLabel>("adv_pump_gallons")->text()), c.gallons);
-    if (!c.output) EXPECT_EQ(plain(label("adv_stage_system", "stage_strokes")), "0 stks");
+    if (!c.output) EXPECT_EQ(plain(label("adv_stage_system", "stage_strokes")), "\u2014");
   }
   EXPECT_EQ(plain(find<QPushButton>("adv_pump_row_0")->text()), " (0.1 bbl/stk / 4.20 gal/stk)");
   EXPECT_EQ(plain(find<QPushButton>("adv_pump_row_1")->text()), "Rig pump (abc bbl/stk / 0.00 gal/stk)");

@@ -319,11 +319,12 @@ TEST_F(AdvancedSections, AnnularRowsGroupByConduitAndShowTheirDerivation) {
   EXPECT_EQ(headers, QStringList({"inside (9.625) Casing", "inside (8.5) Open Hole"}));
   ASSERT_EQ(sheet->state().annulars.size(), 3);
   // Printed so that hole cap minus string displacement gives the factor.
-  EXPECT_EQ(text("ann_0", "ann_hole_cap"), "0.07321");
-  EXPECT_EQ(text("ann_0", "ann_string_disp"), "0.02429");
-  EXPECT_EQ(text("ann_0", "ann_factor"), "0.04892");
+  EXPECT_EQ(text("ann_0", "ann_hole_cap"), "0.073207");
+  EXPECT_EQ(text("ann_0", "ann_string_disp"), "0.024286");
+  EXPECT_EQ(text("ann_0", "ann_factor"), "0.048921");
   EXPECT_TRUE(find("annular_badge"));
-  EXPECT_EQ(text("annular_totals", "totals_strokes"), "0 stks");
+  // No pump: the strokes cannot be counted ("—", not a 0 dressed as a result).
+  EXPECT_EQ(text("annular_totals", "totals_strokes"), "\u2014");
   // A pump with an output but no SPM: strokes, and no time.
   AdvancedMudPump p;
   p.output = "0.1";
@@ -331,7 +332,7 @@ TEST_F(AdvancedSections, AnnularRowsGroupByConduitAndShowTheirDerivation) {
   settle();
   const double volume = sheet->calc().totalAnnularVolume();
   EXPECT_EQ(text("annular_totals", "totals_strokes"), QString::number(std::llround(volume / 0.1)) + " stks");
-  EXPECT_EQ(text("annular_totals", "totals_time"), "0.0 min");
+  EXPECT_EQ(text("annular_totals", "totals_time"), "\u2014");
 }
 
 // A negative factor would take barrels away from the annulus: like unreadable text, it
@@ -439,10 +440,10 @@ TEST_F(AdvancedSections, VolumesAndLengthsFollowTheUsersUnits) {
   EXPECT_EQ(text("extra_vol_0", "extra_volume"), "10.00 bbl");
   useSystem("metric_bar");
   settle();
-  EXPECT_EQ(text("extra_vol_0", "extra_volume"), "1589 L");  // 1589.87 cut
+  EXPECT_EQ(text("extra_vol_0", "extra_volume"), "1590 L");  // 1589.87 rounded
   EXPECT_TRUE(text("ann_0", "ann_product").startsWith("1524.0 m")) << text("ann_0", "ann_product").toStdString();
   EXPECT_EQ(text("ann_0", "ann_volume"), "38889 L");
-  EXPECT_EQ(text("ann_0", "ann_factor"), "0.04892");
+  EXPECT_EQ(text("ann_0", "ann_factor"), "0.048921");
 }
 
 // Odd volumes and pump outputs never print as "nan" or "inf", nor as absurd counts.

@@ -192,8 +192,8 @@ TEST_F(Breakdowns, LiteAfterKillLineShowsTheFactorItsResultUsed) {
   EXPECT_TRUE(labelText(d.get(), "eq_maasp").contains(") * " + g + " * "));
 }
 
-// Sections are numbered from the bottom of the list; volumes are cut, never rounded up.
-TEST_F(Breakdowns, LiteSectionBlocksNumberFromTheBottomAndCutVolumes) {
+// Sections are numbered from the bottom of the list; volumes are rounded to two decimals.
+TEST_F(Breakdowns, LiteSectionBlocksNumberFromTheBottomAndRoundVolumes) {
   auto& v = liteSheet().values();
   v.drillStrings = {pipe("Drill Pipe", "9000", "0.01776"), pipe("Heavy Weight Drill Pipe", "1000", "0.0175"),
                     pipe("Drill Collar", "1000", "0.017596")};
@@ -211,7 +211,7 @@ TEST_F(Breakdowns, LiteSectionBlocksNumberFromTheBottomAndCutVolumes) {
     const char* volume;
   } cases[] = {{"string_section_0", "Drill Pipe #3", "Volume: 159.84 bbl"},
                {"string_section_1", "Heavy Weight Drill Pipe #2", "Volume: 17.50 bbl"},
-               {"string_section_2", "Drill Collar #1", "Volume: 17.59 bbl"},
+               {"string_section_2", "Drill Collar #1", "Volume: 17.60 bbl"},  // 17.596 rounded
                {"annular_section_0", "DP / Casing #3", "Volume: 293.40 bbl"},
                {"annular_section_2", "DP / Casing #1", "Volume: 293.40 bbl"}};
   for (const auto& c : cases) {

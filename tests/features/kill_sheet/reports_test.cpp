@@ -77,7 +77,8 @@ TEST(ReportBlocks, TextsOfTheFrame) {
   EXPECT_EQ(n(0, kNan), "");
   EXPECT_EQ(n(1, std::numeric_limits<double>::infinity()), "");
   EXPECT_EQ(v(-std::numeric_limits<double>::infinity()), "");
-  EXPECT_EQ(v(1.239), "1.23");
+  EXPECT_EQ(v(1.239), "1.24");
+  EXPECT_EQ(v(-1.235), "-1.24");  // halves away from zero
   EXPECT_EQ(n(2, 10.555), "10.56");
   EXPECT_EQ(signOff(en()), (std::vector<QString>{"Prepared by", "Checked by", "SCR taken at (date / time)",
                                                   "Shut-in time"}));
@@ -208,9 +209,23 @@ TEST(AdvancedReport, SectionsScheduleAndChecks) {
   EXPECT_FALSE(e.schematicPng);
   EXPECT_EQ(section(e, "Casing").headers->size(), 5u);
   EXPECT_TRUE(section(e, "Casing").rows->empty());
-  EXPECT_EQ(e.headline[5].unit, "stk · 0 min");
+  EXPECT_EQ(e.headline[5].unit, "stk · 0.0 min");  // minutes to 0.1, as in the table
   EXPECT_EQ(column(section(e, "Volumes, strokes and time"), 3)[2], "0.0");
   EXPECT_EQ(e.chart->note, "");
+}
+
+// Depths left blank that the geometry gives are not reported missing: the sheet computes
+// with the geometry's 10,000 ft and 6,000 ft, as its screen says.
+TEST(AdvancedReport, DepthsTheGeometryGivesAreNotMissing) {
+  AutoSaved<AdvancedSurfaceSheetController> c;
+  killsheets::fillAdvanced(c);
+  c.setWellTvdInput("");
+  c.setShoeTvdInput("");
+  const SheetReport r = KillSheetReports::advancedOf(c.state(), en());
+  for (const QString& check : r.checks) {
+    EXPECT_FALSE(check.contains("Well TVD")) << check.toStdString();
+    EXPECT_FALSE(check.contains("Shoe TVD")) << check.toStdString();
+  }
 }
 
 TEST(AdvancedReport, BuiltFromACopyTakenFirst) {

@@ -584,9 +584,9 @@ TEST_F(SurfaceCards, SectionCardsShowTheirBoxesTagsAndFooter) {
   EXPECT_EQ(value(h, "box_od"), "12.250");
   EXPECT_FALSE(h->findChild<QWidget*>("box_id"));
   EXPECT_FALSE(h->findChild<QWidget*>("box_tvd"));  // no depths, no depth row
-  EXPECT_EQ(tag(h, "tag_cap"), "Calc Cap: 0.145777 bbl/ft");
+  EXPECT_EQ(tag(h, "tag_cap"), "Calc Cap: 0.14578 bbl/ft");
   EXPECT_EQ(tag(h, "tag_disp"), "no tag");
-  EXPECT_EQ(footer(h), "72.88 bbl | 729 stks | 25 min");
+  EXPECT_EQ(footer(h), "72.89 bbl | 729 stks | 25 min");  // 72.8885 rounded
 
   KillSheetWellSectionModel blank;
   blank.type = "Riser";
@@ -738,7 +738,7 @@ TEST_F(SurfaceFlows, DrillPipeIsOfferedWhatIsLeftOfTheTotalDepth) {
     EXPECT_EQ(field("length")->text(), c.offered);
     press("confirm");
     ASSERT_EQ(sheet().stringComponents.size(), 3);
-    EXPECT_EQ(sheet().stringComponents[0].type, "Drill Pipe");  // added at the surface end
+    EXPECT_EQ(sheet().stringComponents[2].type, "Drill Pipe");  // added below the others, towards the bit
     host->nav()->pop();
     settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -199,8 +199,9 @@ TEST(SurfaceBreakdown, RowsAndTextsToTheCharacter) {
   AutoSaved<KillSheetController> c;
   c.addWellSection(section("Open Hole", "8.5", "", "10000"));
   c.addWellSection(section("Casing", "9.625", "8.681", "3000"));
-  c.addStringComponent(comp("Drill Collar", "6.5", "2.812", "1000"));
+  // Entered from the surface to the bit, as the sheet asks: the drill pipe, then the collar.
   c.addStringComponent(comp("Drill Pipe", "5", "4.276", "9000"));
+  c.addStringComponent(comp("Drill Collar", "6.5", "2.812", "1000"));
   const auto rows = c.calc().detailedBreakdown();
   ASSERT_EQ(rows.size(), 8);
   EXPECT_EQ(rows[0].label, "Drill Collar");
@@ -261,8 +262,9 @@ TEST(SurfaceController, ListOrderLengthsAndReadings) {
   c.addStringComponent(comp("A", "", "", ""));
   c.addStringComponent(comp("B", "", "", ""));
   c.addStringComponent(comp("C", "", "", ""));
-  EXPECT_EQ(c.stringComponents()[0].type, "C");
-  EXPECT_EQ(c.stringComponents()[2].type, "A");
+  // Entered from the surface to the bit: each new component goes below the others.
+  EXPECT_EQ(c.stringComponents()[0].type, "A");
+  EXPECT_EQ(c.stringComponents()[2].type, "C");
 
   c.addWellSection(section("Open Hole", "8.5", "", "5000"));
   c.addWellSection(section("Casing", "9.625", "8.681", "3000"));

@@ -159,7 +159,105 @@ TEST(TankDrawings, FillsFromTheBottomAndSurvivesOddAreas) {
   }
 }
 
+// The first row from the top, in column x, whose pixel is mostly red: where the mud's top is
+// drawn. -1 when no row is.
+int redTop(const QImage& img, int x) {
+  for (int y = 0; y < img.height(); ++y) {
+    const QColor c = img.pixelColor(x, y);
+    if (c.red() - c.blue() > 40 && c.red() - c.green() > 40) return y;
+  }
+  return -1;
+}
+
+// The three shapes the model has, each at a volume whose level is known by hand.
+struct DrawnLevel {
+  const char* what;
+  MudTank tank;
+  double levelShare;  // the level over the full level, from the geometry
+};
+QList<DrawnLevel> drawnLevels() {
+  MudTank pit = MudTank::create("Pit 1");  // 50 of 228 bbl: 22 %
+  pit.capacityPerFt = 28.5;
+  pit.depth = 8;
+  pit.currentVolume = 50;
+  MudTank upright = MudTank::create("Silo", TankShape::verticalSilo);  // a straight cylinder
+  upright.diameter = 10;
+  upright.depth = 20;
+  upright.capacityPerFt = tankgeometry::verticalSiloCapacityPerFt(10);
+  upright.currentVolume = upright.capacityPerFt * 5;  // 5 ft of 20
+  MudTank lying = MudTank::create("Lying", TankShape::horizontalSilo);
+  lying.diameter = 8;
+  lying.length = 20;
+  lying.depth = 8;
+  lying.capacityPerFt = tankgeometry::horizontalSiloCapacityPerFt(8, 20);
+  lying.currentVolume = 35.00501;  // 2 ft of its 8 ft diameter, a fifth of its volume
+  return {{"a pit", pit, 50.0 / 228}, {"an upright silo", upright, 0.25}, {"a lying silo", lying, 0.25}};
+}
+
+TEST(TankDrawings, TheDrawnLevelIsTheLevelOfTheVolume) {
+  // The body the level runs over: the whole area of a pit, the straight wall of an upright
+  // silo (6 % to 94 % of the height), the top and bottom lines of a lying one (12 % to 88 %).
+  const double w = 160, h = 300;
+  auto rowOf = [&](TankShape shape, double share) {
+    const double margin = shape == TankShape::verticalSilo ? 0.06 : shape == TankShape::horizontalSilo ? 0.12 : 0;
+    return (h - margin * h) - share * (h - 2 * margin * h);
+  };
+  for (const DrawnLevel& c : drawnLevels()) {
+    QImage img(int(w), int(h), QImage::Format_ARGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      tankdrawing::paint(p, QRectF(0, 0, w, h), c.tank, TankFigures::of(c.tank).fill, QColor(0xFFFF0000));
+    }
+    EXPECT_NEAR(redTop(img, int(w / 2)), rowOf(c.tank.tankShape, c.levelShare), 1.0) << c.what;
+    EXPECT_NEAR(tankdrawing::levelShare(c.tank, TankFigures::of(c.tank).fill), c.levelShare, 1e-6) << c.what;
+  }
+
+  // Full and empty: the mud fills the whole outline, or draws nothing.
+  MudTank lying = drawnLevels()[2].tank;
+  EXPECT_DOUBLE_EQ(tankdrawing::levelShare(lying, 1), 1);
+  EXPECT_DOUBLE_EQ(tankdrawing::levelShare(lying, 0), 0);
+  EXPECT_DOUBLE_EQ(tankdrawing::levelSpan(TankShape::verticalSilo, h).rowOf(1), 0);
+  // A lying silo without a length to solve draws the share of its volume.
+  lying.length = 0;
+  EXPECT_DOUBLE_EQ(tankdrawing::levelShare(lying, 0.3), 0.3);
+  EXPECT_DOUBLE_EQ(tankdrawing::levelShare(MudTank::create("No capacity"), 0.5), 0);
+}
+
 // ---- board cards ----
+
+TEST(BoardCard, TheMudStandsAtTheTanksLevelBetweenHeaderAndFooter) {
+  MemoryPreferences prefs;
+  prefs.install();
+  UnitsController units;
+  UnitsController::setInstance(&units);
+  ColorScheme light = schemeInForce();
+  light.dark = false;
+  light.surfaceContainerLowest = Qt::white;
+  const MudTankBoardCard::Look look{light, QColor(0xFFFF0000), QFont(), false};
+  for (DrawnLevel c : drawnLevels()) {
+    c.tank.isActive = true;  // no veil over the mud
+    for (const QSizeF size : {QSizeF(160, 240), QSizeF(120, 160), QSizeF(90, 100)}) {
+      QImage img(int(size.width()), int(size.height()), QImage::Format_ARGB32);
+      img.fill(Qt::white);
+      const QRectF rect(QPointF(0, 0), size);
+      {
+        QPainter p(&img);
+        MudTankBoardCard::paint(p, rect, c.tank, BoardInteractionMode::operations, false, look);
+      }
+      const QRectF area = MudTankBoardCard::tankArea(rect, c.tank, false);
+      const BoardCardParts parts = BoardCardParts::forSize(size.width() - 2, size.height() - 2);
+      EXPECT_EQ(area.top() > 1, parts.header) << c.what;
+      EXPECT_EQ(area.bottom() < size.height() - 1, parts.footer) << c.what;
+      // Read at the card's edge, away from the centred figures.
+      const int drawn = redTop(img, 6);
+      EXPECT_NEAR(drawn, area.bottom() - c.levelShare * area.height(), 1.0) << c.what << " " << size.height();
+      // The share a crew reads off the card is the tank's level.
+      EXPECT_NEAR((area.bottom() - drawn) / area.height(), c.levelShare, 1.5 / area.height()) << c.what;
+    }
+  }
+  UnitsController::setInstance(nullptr);
+}
 
 TEST(BoardCard, PartsBySize) {
   struct Case {

@@ -425,8 +425,10 @@ TEST_F(TankController, BoardPlacesAreGivenAndReset) {
   MudTankController& c = make();
   const QString id = addSystem();
   for (const char* n : {"T0", "T1", "T2"}) addTank(id, n, 10, 0);
-  // Tanks added from the screens go to slot 0.
-  for (const auto& t : system().tanks) EXPECT_EQ(t.boardX, 0.01);
+  // Each tank added takes the next free slot: none lands on another.
+  EXPECT_EQ(system().tanks[0].boardX, 0.01);
+  EXPECT_EQ(system().tanks[1].boardX, 0.14);
+  EXPECT_EQ(system().tanks[2].boardX, 0.27);
   ASSERT_TRUE(finish(c.resetBoardLayouts(id)));
   EXPECT_EQ(system().tanks[2].boardX, 0.27);
   MudTank t = system().tanks[1];

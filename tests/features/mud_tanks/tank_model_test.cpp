@@ -281,6 +281,43 @@ TEST(BoardLayout, DefaultPlacesSnapAndClamp) {
   EXPECT_EQ(wild, (BoardRect{0, MudTankBoardLayout::kMaxOffset, 0.015, 0.02}));
 }
 
+TEST(BoardLayout, TheNextFreeSlotIsTheFirstThatNoTankCovers) {
+  auto placed = [](double x, double y, double w, double h) {
+    MudTank t = MudTank::create("T");
+    t.boardX = x;
+    t.boardY = y;
+    t.boardWidth = w;
+    t.boardHeight = h;
+    return t;
+  };
+  auto at = [&](int slot) {
+    const BoardRect r = MudTankBoardLayout::defaultPlace(slot);
+    return placed(r.x, r.y, r.width, r.height);
+  };
+  const MudTank unplaced = MudTank::create("U");
+  struct Case {
+    const char* what;
+    QList<MudTank> tanks;
+    int slot;
+  };
+  const Case cases[] = {
+      {"an empty board", {}, 0},
+      {"slots 0 and 1 taken", {at(0), at(1)}, 2},
+      {"the first tank moved away", {placed(0.5, 0.6, 0.2, 0.2), at(1)}, 0},
+      {"a tank without a place holds the slot of its index", {unplaced, at(2)}, 1},
+      {"a wide tank over slots 0 to 3", {placed(0.01, 0.01, 0.5, 0.14)}, 4},
+      {"a tall tank over the first column", {placed(0.0, 0.0, 0.1, 0.5)}, 1},
+      {"a tank that only touches slot 0's edge", {placed(0.13, 0.01, 0.1, 0.1)}, 0},
+      {"a full first row", {at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)}, 8},
+      {"a tank far off the board", {placed(-40, 900, 0.2, 0.2)}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MudTankBoardLayout::nextFreeSlot(c.tanks), c.slot) << c.what;
+
+  // A stored tank larger than any the board makes can cover every slot: the new tank then
+  // takes the slot after the last index.
+  EXPECT_EQ(MudTankBoardLayout::nextFreeSlot({placed(-1, -1, 500, 500), at(3)}), 2);
+}
+
 TEST(MudTypes, BuiltInColours) {
   const auto& b = MudTypeDefinition::builtIns();
   ASSERT_EQ(b.size(), 6);

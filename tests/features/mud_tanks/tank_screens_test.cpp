@@ -1,4 +1,7 @@
+#include "core/l10n/app_strings.h"
 #include "core/units/unit_table.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/number_field.h"
 #include "fakes/screen_shots.h"
@@ -12,6 +15,7 @@
 #include "features/mud_tanks/widgets/mud_tank_board_view.h"
 #include "features/mud_tanks/widgets/mud_tank_edit_dialog.h"
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
+#include "features/mud_tanks/widgets/tank_menu_sheet.h"
 #include "features/mud_tanks/widgets/tank_type_selector.h"
 #include "tank_test_env.h"
 
@@ -247,6 +251,44 @@ TEST_F(TankScreens, ListCreatesRenamesAndDeletesSystems) {
   finish(controller->idle());
   EXPECT_TRUE(controller->systems().isEmpty());
   EXPECT_TRUE(part("systems_empty"));
+}
+
+TEST_F(TankScreens, TheListSaysWhenNoTankIsActive) {
+  make();
+  const QString id = addSystem("Pit system");
+  addTank(id, "Pit 1", 28.5, 50);
+  MudTank two = addTank(id, "Pit 2", 21.375, 70);
+  // The window's catalogue, as the shell gives it.
+  l10n::LocalizationScope::install(&host->window, &AppStrings::english());
+  push(new MudTankListScreen(scope()));
+  auto subtitle = [&] {
+    auto* row = part("system_row_" + id);
+    return row ? row->findChild<QLabel*>("system_subtitle")->text() : QString();
+  };
+  // 120 bbl in the tanks, none of them active: no 0 that reads as empty tanks.
+  EXPECT_EQ(subtitle(), QString::fromUtf8("2 Tanks • No active tanks"));
+
+  // One marked active: its volume is the active figure.
+  two = stored(id, two.id);
+  two.isActive = true;
+  finish(controller->updateTank(id, two));
+  flush();
+  EXPECT_EQ(subtitle(), QString::fromUtf8("2 Tanks • 70.00 bbls Active"));
+
+  // In Arabic the row says it in Arabic, and follows a change of language while shown.
+  two.isActive = false;
+  finish(controller->updateTank(id, two));
+  flush();
+  AppStrings::load(QLocale("ar")).waitForFinished();
+  const AppLocalizations& ar = AppStrings::of(QLocale("ar"));
+  l10n::LocalizationScope::install(&host->window, &ar);
+  flush();
+  EXPECT_EQ(subtitle(), ar.mudTankSystemNoActiveTanks(2));
+  EXPECT_TRUE(subtitle().contains(QString::fromUtf8("لا خزانات نشطة"))) << subtitle().toStdString();
+  EXPECT_EQ(MudTankListScreen::subtitleOf(system(), ar), QString::fromUtf8("خزانان • لا خزانات نشطة"));
+  l10n::LocalizationScope::install(&host->window, &AppStrings::english());
+  flush();
+  EXPECT_EQ(subtitle(), QString::fromUtf8("2 Tanks • No active tanks"));
 }
 
 TEST_F(TankScreens, ListOpensTheSystemPage) {
@@ -506,6 +548,40 @@ TEST_F(TankBoard, DragAndResizeKeepTheRectangleLocallyAndStoreItSnapped) {
   EXPECT_NEAR(resized.boardWidth, MudTankBoardLayout::snapNorm(before.boardWidth + 50.0 / 2400, 2400), 1e-9);
   EXPECT_NEAR(resized.boardHeight, MudTankBoardLayout::snapNorm(before.boardHeight - 30.0 / 1500, 1500), 1e-9);
   EXPECT_NEAR(resized.boardX, moved.boardX, 1e-12);
+}
+
+TEST_F(TankBoard, OnlyTheTankUnderThePointerKeepsItsLocalRectangle) {
+  make();
+  const QString id = addSystem();
+  const MudTank a = addTank(id, "A", 10, 40);
+  MudTankBoardView* b = board(id);
+  QWidget* canvas = b->canvas();
+  const double s = b->transform()->scale();
+
+  // While the button is held, a change of the tank from elsewhere does not move it.
+  const QPointF from = centreOf(b, a.id);
+  drag(canvas, from, QPointF(96, 0) * s);
+  const double dragged = b->rectOf(a.id)->x;
+  MudTank fuller = stored(id, a.id);
+  fuller.currentVolume = 60;
+  finish(controller->updateTank(id, fuller));
+  flush();
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->x, dragged);
+  mouse(canvas, QEvent::MouseButtonRelease, from + QPointF(96, 0) * s);
+  finish(controller->idle());
+  EXPECT_DOUBLE_EQ(b->rectOf(a.id)->x, stored(id, a.id).boardX);
+
+  // A tank that stays selected after a tap follows the next layout the model has.
+  const QPointF at = centreOf(b, a.id);
+  mouse(canvas, QEvent::MouseButtonPress, at);
+  mouse(canvas, QEvent::MouseButtonRelease, at);
+  flush();
+  ASSERT_EQ(b->activeTank(), a.id);
+  if (auto* menu = part<TankMenuSheet>("board_edit_menu")) menu->dismiss();
+  flush();
+  finish(controller->updateTankBoardLayout(id, a.id, 0.4, 0.3, 0.2, 0.2));
+  flush();
+  EXPECT_EQ(*b->rectOf(a.id), (BoardRect{0.4, 0.3, 0.2, 0.2}));
 }
 
 TEST_F(TankBoard, AutoScrollsNearTheEdgeOnTheFakeClock) {
@@ -812,6 +888,129 @@ TEST_F(BoardEditor, TapsOnABoardTankOpenItsMenusAndDialogs) {
   EXPECT_TRUE(part("board_tank_view"));
 }
 
+TEST_F(BoardEditor, NewTanksTakeTheNextFreePlaceOnTheBoard) {
+  make();
+  if (settings->displayMode() != TankDisplayMode::board) settings->toggleDisplayMode();
+  const QString id = addSystem();
+  auto* screen = push(new MudTankSystemScreen(scope(), id));
+  auto addThrough = [&](const QString& button, const QString& name) {
+    click(button);
+    tap("type_rectangular");
+    auto* dialog = part<MudTankEditDialog>("mud_tank_edit_dialog");
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QLineEdit*>("edit_name")->setText(name);
+    for (const char* f : {"edit_length", "edit_width"}) dialog->findChild<NumberField*>(f)->controller()->setText("10");
+    click("edit_save");
+    finish(controller->idle());
+    flush();
+  };
+  auto place = [](const MudTank& t) { return BoardRect{t.boardX, t.boardY, t.boardWidth, t.boardHeight}; };
+
+  // Two tanks from the system page: the second stands beside the first, on the board too.
+  addThrough("system_add_tank", "Pit 1");
+  addThrough("system_add_tank", "Pit 2");
+  ASSERT_EQ(system().tanks.size(), 2);
+  const MudTank one = system().tanks[0], two = system().tanks[1];
+  EXPECT_EQ(place(one), MudTankBoardLayout::defaultPlace(0));
+  EXPECT_EQ(place(two), MudTankBoardLayout::defaultPlace(1));
+  ASSERT_TRUE(screen->board());
+  const QRectF cardOne = screen->board()->cardOnCanvas(one.id), cardTwo = screen->board()->cardOnCanvas(two.id);
+  EXPECT_FALSE(cardOne.isEmpty());
+  EXPECT_FALSE(cardOne.intersects(cardTwo)) << "Pit 2 does not hide Pit 1";
+
+  // Pit 1 moved away: the tank added in the full-screen editor takes the slot it left.
+  finish(controller->updateTankBoardLayout(id, one.id, 0.5, 0.5, 0.12, 0.14));
+  click("board_open_fullscreen");
+  auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(host->nav->top()->widget());
+  ASSERT_TRUE(e);
+  addThrough("board_chip_add", "Pit 3");
+  ASSERT_EQ(system().tanks.size(), 3);
+  EXPECT_EQ(place(system().tanks[2]), MudTankBoardLayout::defaultPlace(0));
+  ASSERT_TRUE(e->board());
+  for (const MudTank& other : {one, two})
+    EXPECT_FALSE(e->board()->cardOnCanvas(system().tanks[2].id).intersects(e->board()->cardOnCanvas(other.id)));
+}
+
+TEST_F(BoardEditor, ALayoutSavedInTheEditorIsTheOneTheSystemPageDraws) {
+  make();
+  if (settings->displayMode() != TankDisplayMode::board) settings->toggleDisplayMode();
+  const QString id = addSystem();
+  const MudTank one = addTank(id, "Pit 1", 28.5, 50), two = addTank(id, "Pit 2", 21.375, 70);
+  // Both on one place, as tanks added before the next-free-slot rule stand.
+  const BoardRect first = MudTankBoardLayout::defaultPlace(0);
+  finish(controller->updateTankBoardLayout(id, two.id, first.x, first.y, first.width, first.height));
+  auto* screen = push(new MudTankSystemScreen(scope(), id));
+  MudTankBoardView* preview = screen->board();
+  ASSERT_TRUE(preview);
+
+  // The user taps the tank on top in the preview and closes its menu.
+  const QPointF onTop = preview->cardOnCanvas(two.id).center();
+  mouse(preview->canvas(), QEvent::MouseButtonPress, onTop);
+  mouse(preview->canvas(), QEvent::MouseButtonRelease, onTop);
+  flush();
+  auto* menu = part<TankMenuSheet>("board_operations_menu");
+  ASSERT_TRUE(menu);
+  menu->dismiss();
+  flush();
+
+  // In the editor Pit 2 goes to the right of Pit 1; the layout is saved and the editor left.
+  click("board_open_fullscreen");
+  auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(host->nav->top()->widget());
+  ASSERT_TRUE(e);
+  e->setMode(BoardInteractionMode::edit);
+  flush();
+  moveTank(e, two.id, QPointF(e->board()->cardOnCanvas(two.id).width() * 1.5, 0));
+  click("board_fullscreen_save");
+  finish(controller->idle());
+  host->nav->maybePop();
+  flush();
+  ASSERT_EQ(host->nav->top()->widget(), screen);
+  EXPECT_FALSE(controller->isInDraft(id));
+
+  // The system page draws what was saved: the two tanks side by side.
+  ASSERT_EQ(screen->board(), preview);
+  for (const MudTank& t : {one, two}) {
+    const MudTank s = stored(id, t.id);
+    const auto drawn = preview->rectOf(t.id);
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(*drawn, (BoardRect{s.boardX, s.boardY, s.boardWidth, s.boardHeight})) << t.name.toStdString();
+  }
+  EXPECT_GT(stored(id, two.id).boardX, stored(id, one.id).boardX);
+  EXPECT_FALSE(preview->cardOnCanvas(one.id).intersects(preview->cardOnCanvas(two.id)));
+}
+
+TEST_F(BoardEditor, ThePreviewDrawsItsCardsAtTheirSizeOnScreen) {
+  make();
+  if (settings->displayMode() != TankDisplayMode::board) settings->toggleDisplayMode();
+  const QString id = addSystem();
+  QList<MudTank> tanks;
+  for (const char* n : {"Pit 1", "Pit 2", "Pit 3", "Pit 4"}) tanks << addTank(id, n, 20, 60);
+  host->window.resize(1380, 860);
+  host->nav->resize(1380, 860);
+  auto* screen = push(new MudTankSystemScreen(scope(), id));
+  MudTankBoardView* preview = screen->board();
+  ASSERT_TRUE(preview);
+  // Four tanks side by side: the preview zooms out to show them all, yet its cards keep
+  // their type at its size, and their icons where they are drawn.
+  ASSERT_LT(preview->transform()->scale(), 0.8);
+  EXPECT_DOUBLE_EQ(preview->cardScale(), 1);
+  const QRectF card = preview->cardOnCanvas(tanks[2].id);
+  ASSERT_GE(card.height(), 110) << "tall enough for the header";
+  const QPointF eye = card.topLeft() + QPointF(20, 20);
+  mouse(preview->canvas(), QEvent::MouseButtonPress, eye);
+  mouse(preview->canvas(), QEvent::MouseButtonRelease, eye);
+  flush();
+  EXPECT_TRUE(qobject_cast<FullTankScreen*>(host->nav->top()->widget())) << "the eye opened the tank";
+
+  // The full-screen board scales the cards with its zoom.
+  host->nav->maybePop();
+  flush();
+  click("board_open_fullscreen");
+  auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(host->nav->top()->widget());
+  ASSERT_TRUE(e && e->board());
+  EXPECT_DOUBLE_EQ(e->board()->cardScale(), e->transform()->scale());
+}
+
 // ---- pictures for a person to look at ----
 
 TEST_F(BoardEditor, Pictures) {
@@ -838,7 +1037,7 @@ TEST_F(BoardEditor, Pictures) {
   silo.capacityPerFt = 13.99;
   silo.currentVolume = 150;
   silo.mudTypeId = "obm";
-  finish(controller->addTankToSystem(id, silo, false));
+  finish(controller->addTankToSystem(id, silo));
   finish(controller->resetBoardLayouts(id));
   finish(controller->recordTankHistory(id, a, TankOpType::fill));
   finish(controller->idle());
@@ -909,4 +1108,84 @@ TEST_F(BoardEditor, Pictures) {
                    return nullptr;
                  }, QSize(700, 600)),
                  QSize(700, 600));
+}
+
+// The board of two pits as a new user builds it: both added from the screens, none marked
+// active, in a window of 1280 x 720.
+TEST_F(BoardEditor, TwoPitPictures) {
+  if (!shots::enabled()) GTEST_SKIP() << "no KESTROVE_SHOTS folder";
+  make();
+  const QString id = addSystem("Pit system");
+  addTank(id, "Pit 1", 28.5, 50);
+  addTank(id, "Pit 2", 21.375, 70);
+  finish(controller->idle());
+  if (settings->displayMode() != TankDisplayMode::board) settings->toggleDisplayMode();
+  const QSize size(1280, 720);
+  auto page = [&](std::function<QWidget*(QWidget*)> make, std::function<void(QWidget*)> then = {}) {
+    return [=, this]() -> QWidget* {
+      auto* w = new QWidget;
+      auto* v = new QVBoxLayout(w);
+      v->setContentsMargins(0, 0, 0, 0);
+      auto* n = new Navigator(w);
+      v->addWidget(n);
+      w->resize(size);
+      auto p = n->push(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("Page")));
+      w->show();
+      QWidget* top = make(n->top()->widget());
+      if (top) auto q = n->push(std::make_unique<Route>(RouteSettings{}, top));
+      flush();
+      flush();
+      if (then) then(n->top()->widget());
+      flush();
+      return w;
+    };
+  };
+  shots::capture("pits-list", page([&](QWidget*) { return new MudTankListScreen(scope()); }), size);
+  shots::capture("pits-system", page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, [](QWidget* top) {
+                   // Scrolled to the board, as a user looks at it.
+                   if (auto* s = top->findChild<QScrollArea*>("system_scroll"))
+                     if (auto* b = top->findChild<QWidget*>("board_preview")) s->ensureWidgetVisible(b, 0, 0);
+                 }),
+                 size);
+  shots::capture("pits-editor",
+                 page([&](QWidget* p) {
+                   auto t = MudTankBoardFullscreenScreen::open(p, scope(), id);
+                   return nullptr;
+                 }, [](QWidget* top) {
+                   if (auto* e = qobject_cast<MudTankBoardFullscreenScreen*>(top)) e->setMode(BoardInteractionMode::edit);
+                 }),
+                 size);
+  controller->rollbackDraft(id);
+
+  // One pit active; silos of both kinds at a fifth of their volume, on the grid display.
+  MudTank two = system().tanks[1];
+  two.isActive = true;
+  finish(controller->updateTank(id, two));
+  shots::capture("pits-list-active", page([&](QWidget*) { return new MudTankListScreen(scope()); }), QSize(900, 300));
+  MudTank upright = MudTank::create("Barite silo", TankShape::verticalSilo);
+  upright.diameter = 10;
+  upright.depth = 20;
+  upright.capacityPerFt = tankgeometry::verticalSiloCapacityPerFt(10);
+  upright.currentVolume = upright.capacityPerFt * 4;
+  MudTank lying = MudTank::create("Lying silo", TankShape::horizontalSilo);
+  lying.diameter = 8;
+  lying.length = 20;
+  lying.depth = 8;
+  lying.capacityPerFt = tankgeometry::horizontalSiloCapacityPerFt(8, 20);
+  lying.currentVolume = 35.00501;  // 2 ft of 8
+  finish(controller->addTankToSystem(id, upright));
+  finish(controller->addTankToSystem(id, lying));
+  finish(controller->idle());
+  settings->toggleDisplayMode();
+  shots::capture("pits-grid", page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, [](QWidget* top) {
+                   if (auto* s = top->findChild<QScrollArea*>("system_scroll"))
+                     if (auto* g = top->findChild<QWidget*>("tank_grid")) s->ensureWidgetVisible(g, 0, 0);
+                 }),
+                 QSize(1380, 860));
+  settings->toggleDisplayMode();
+  shots::capture("pits-system-four", page([&](QWidget*) { return new MudTankSystemScreen(scope(), id); }, [](QWidget* top) {
+                   if (auto* s = top->findChild<QScrollArea*>("system_scroll"))
+                     if (auto* b = top->findChild<QWidget*>("board_preview")) s->ensureWidgetVisible(b, 0, 0);
+                 }),
+                 QSize(1380, 860));
 }

@@ -97,8 +97,11 @@ TEST(VolumeCalculation, AComponentWithoutALengthIsLeftOutAndNamed) {
   }
   Example ex;
   EXPECT_TRUE(volumecalc::calculate(ex.sections, ex.string, ex.extras, ex.pumps, {0})->invalidInputs.isEmpty());
-  ex.string[1].length = "0";  // a length of 0 is a length
-  EXPECT_TRUE(volumecalc::invalidInputs(ex.string).isEmpty());
+  // A length of 0 is no length either: the component is left out and named as one whose
+  // length reads as a number the length cannot be.
+  ex.string[1].length = "0";
+  ASSERT_EQ(volumecalc::invalidInputs(ex.string).size(), 1);
+  EXPECT_TRUE(volumecalc::invalidInputs(ex.string)[0].readsAsNumber);
   DataLayerEnv env;
   AutoSaved<VolumeController> c;
   for (const auto& comp : ex.string) c.addStringComponent(comp);

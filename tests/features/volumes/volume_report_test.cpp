@@ -61,7 +61,7 @@ TEST_F(VolumeReportBuild, TheWorkedExampleHeadlinesAndTables) {
   EXPECT_EQ(s(r.kind), "hole_volumes");
   EXPECT_EQ(s(r.sheetName), "Hole Volumes");
   ASSERT_EQ(r.headline.size(), 7u);
-  const char* values[] = {"1125.01", "136.04", "968.96", "1185.98", "1361", "9690", "11251"};
+  const char* values[] = {"1125.01", "136.05", "968.96", "1185.98", "1361", "9690", "11251"};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(s(r.headline[i].value), values[i]) << i;
   EXPECT_EQ(s(r.headline[4].unit), "stk \u00B7 23 min");
   EXPECT_EQ(s(r.headline[5].unit), "stk \u00B7 162 min");
@@ -116,7 +116,7 @@ TEST_F(VolumeReportBuild, PdfAndWorkbookHoldTheFigures) {
   const SheetReport r = VolumeReport::buildNow(c);
   const QByteArray pdf = ReportPdf::build(cleanReport(r), ReportBranding{}, ReportColors::color, ReportLayout::onePage);
   const QString text = readback::pdfText(pdf).value_or(QString()).replace(QRegularExpression("\\s+"), " ");
-  for (const char* want : {"1125.01", "136.04", "968.96", "1185.98", "1361", "9690", "11251", "Prepared by"})
+  for (const char* want : {"1125.01", "136.05", "968.96", "1185.98", "1361", "9690", "11251", "Prepared by"})
     EXPECT_TRUE(text.contains(QLatin1String(want))) << want;
   if (!readback::hasLibreOffice()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
   const QByteArray xlsx = ReportExcel::build(cleanReport(r), ReportColors::color, ReportLayout::onePage);

@@ -132,7 +132,7 @@ TEST_F(VolumeScreen, TheWorkedExampleThroughTheDialogs) {
   ASSERT_TRUE(c.results());
   ASSERT_TRUE(nav->findChild<QWidget*>("volume_results"));
   EXPECT_EQ(stage(0, "stage_volume"), SizeText::ltr(UnitText::volume(136.049)));
-  EXPECT_TRUE(stage(0, "stage_volume").contains("136.04"));
+  EXPECT_TRUE(stage(0, "stage_volume").contains("136.05"));  // 136.049 rounded
   EXPECT_EQ(s(stage(0, "stage_strokes")), "1361 stks");
   EXPECT_EQ(s(stage(0, "stage_time")), "23 min");
   EXPECT_TRUE(stage(2, "stage_volume").contains("968.96"));

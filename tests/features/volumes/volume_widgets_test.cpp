@@ -163,7 +163,7 @@ TEST_F(VolumeWidgets, WellSectionCards) {
   SectionTotalsWidget totals(12345.6, 850.456, "Total Length", "Total Volume");
   EXPECT_EQ(s(totals.findChild<CutLabel*>("totals_length")->fullText()), s(UnitText::api("ft", 0, 12345.6)));
   EXPECT_EQ(s(totals.findChild<CutLabel*>("totals_volume")->fullText()), s(UnitText::volume(850.456)));
-  EXPECT_TRUE(totals.findChild<CutLabel*>("totals_volume")->fullText().contains("850.45"));
+  EXPECT_TRUE(totals.findChild<CutLabel*>("totals_volume")->fullText().contains("850.46"));
   EXPECT_TRUE(totals.findChild<CutLabel*>("totals_length")->fullText().contains("12346"));
 }
 

@@ -1,6 +1,7 @@
 #include "features/custom_tabs/services/custom_tabs_service.h"
 
 #include "core/auth/app_owner.h"
+#include "core/config/app_http.h"
 #include "core/config/firebase_endpoints.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/files/out_file.h"
@@ -9,12 +10,7 @@
 #include "core/startup/cloud_user_streams.h"
 #include "core/startup/firebase_ready.h"
 
-#include <qcoro/qcorosignal.h>
-
 #include <QDebug>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -62,11 +58,6 @@ CustomTabsService& CustomTabsService::instance() {
   return *service;
 }
 
-QNetworkAccessManager* CustomTabsService::network() {
-  if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
-  return network_.get();
-}
-
 std::optional<QString> CustomTabsService::_collection() {
   const auto uid = currentUid();
   if (!uid) return std::nullopt;
@@ -88,30 +79,20 @@ QCoro::Task<Json> CustomTabsService::_post(QString function, Json body) {
     throw CustomTabException(QStringLiteral("error"), kSignIn);
   }
   if (token.isEmpty()) throw CustomTabException(QStringLiteral("error"), kSignIn);
-  const QUrl url = FirebaseEndpoints::function(function);
-  if (url.isEmpty()) throw CustomTabException(QStringLiteral("unreachable"), kUnreachable);
-
-  QNetworkRequest request(url);
-  for (const auto& [name, value] : FirebaseEndpoints::authenticatedHeaders(token))
-    request.setRawHeader(name.toUtf8(), value.toUtf8());
-  request.setTransferTimeout(0);  // the limit is ours, on the app's timers
-  QNetworkReply* reply = network()->post(request, QByteArray::fromStdString(body.dump()));
-  QPointer<QNetworkReply> guard(reply);
-  auto timedOut = std::make_shared<bool>(false);
-  const TimerId timer = Timers::instance().singleShot(kCreateTimeout, [guard, timedOut] {
-    if (!guard || guard->isFinished()) return;
-    *timedOut = true;
-    guard->abort();
-  });
-  if (!reply->isFinished()) {
-    auto finished = qCoro(reply, &QNetworkReply::finished);
-    co_await finished;
+  // The app's own function path: no redirect is followed (the token never reaches
+  // another origin), the answer is capped and the whole call has its time-out.
+  AppHttpAnswer reply;
+  try {
+    auto call = AppHttp::postFunction(function, FirebaseEndpoints::authenticatedHeaders(token),
+                                      QByteArray::fromStdString(body.dump()), kCreateTimeout, kMaxAnswerBytes);
+    reply = co_await call;
+  } catch (const AppHttpError& e) {
+    log(QStringLiteral("Custom tabs: ") + QString::fromUtf8(e.what()));
+    if (e.kind() == AppHttpError::Kind::tooLarge) throw CustomTabException(QStringLiteral("error"), kNotSaved);
+    throw CustomTabException(QStringLiteral("unreachable"), kUnreachable);
   }
-  Timers::instance().cancel(timer);
-  std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) { r->deleteLater(); });
-  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-  if (*timedOut || !status.isValid()) throw CustomTabException(QStringLiteral("unreachable"), kUnreachable);
-  const QByteArray text = reply->readAll();
+  const int status = reply.status;
+  const QByteArray& text = reply.body;
   Json answer = Json::object();
   if (!text.trimmed().isEmpty()) {
     const auto parsed = json::parse(std::string_view(text.constData(), static_cast<size_t>(text.size())));
@@ -119,7 +100,7 @@ QCoro::Task<Json> CustomTabsService::_post(QString function, Json body) {
       throw std::runtime_error("customTabCreate answered with a body that is not a JSON object");
     answer = *parsed;
   }
-  if (status.toInt() == 200) co_return answer;
+  if (status == 200) co_return answer;
   const auto code = json::text(answer, "code");
   const auto message = json::text(answer, "error");
   throw CustomTabException(code.value_or(QStringLiteral("error")), message.value_or(kNotSaved));

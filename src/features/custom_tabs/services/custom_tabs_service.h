@@ -15,8 +15,6 @@
 #include <stdexcept>
 #include <vector>
 
-class QNetworkAccessManager;
-
 // A failure of the custom tabs service; `message` is shown to the user unchanged.
 class CustomTabException : public std::runtime_error {
  public:
@@ -64,6 +62,8 @@ class TabSubscription : public QObject {
 class CustomTabsService {
  public:
   static constexpr std::chrono::seconds kCreateTimeout{30};
+  // The function answers {"id"} (or a short error): anything past this is refused.
+  static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
   static constexpr int kSharedLimit = 200;
   static constexpr qint64 kMaxFileBytes = 1024 * 1024;
 
@@ -104,6 +104,4 @@ class CustomTabsService {
   QCoro::Task<Json> _post(QString function, Json body);
   static std::optional<QString> _collection();
   void _start(TabSubscription* sub, std::function<void(TabSubscription*)> begin);
-  QNetworkAccessManager* network();
-  std::unique_ptr<QNetworkAccessManager> network_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/kill_sheet/calculations/kill_inputs.h"
 #include "features/kill_sheet/calculations/kill_units.h"
 #include "features/kill_sheet/calculations/step_row.h"
 #include "features/kill_sheet/models/advanced_sheet_state.h"
@@ -9,7 +10,8 @@
 
 // Well-control figures of the advanced sheet, recomputed from the stored texts on every
 // call. Every result is finite; one that cannot be computed is 0 and its missing input
-// is listed by validateInputs.
+// is listed by validateInputs. An entry that is no usable value (invalidInputs) enters no
+// figure: the figures that depend on it are not computed (gaps), the others are.
 class AdvancedCalculations {
  public:
   explicit AdvancedCalculations(const AdvancedSheetState& s, const KillUnits& units = KillUnits::instance())
@@ -60,10 +62,24 @@ class AdvancedCalculations {
 
   StepSchedule getStepDownSchedule100() const;
   StepSchedule getStepDownScheduleTenth() const;
+  // The labels of the missing inputs, then the English lines of the invalid entries.
   QStringList validateInputs() const;
+  // The labels of the missing inputs alone.
+  QStringList missingInputs() const;
   std::optional<QString> formationStrengthGap() const;
 
+  // Entries that are no usable value, in page order: the sheet's depths, then the casings,
+  // holes, string components and pumps in use.
+  QList<KillInputIssue> invalidInputs() const;
+  KillGaps gaps() const;
+
  private:
+  struct Scan {
+    QList<KillInputIssue> issues;
+    KillGaps gaps;
+    std::optional<double> shoeTvd, wellTvd, wellMd;  // the depths in force, when usable
+  };
+  Scan scan() const;
   QList<int> validSelection() const;
   double strokesFor(double volume) const;
   double timeFor(double volume) const;

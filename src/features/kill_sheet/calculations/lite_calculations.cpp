@@ -5,9 +5,71 @@
 
 #include <algorithm>
 
+using killinputs::Field;
 using killmath::fin;
 using killmath::nearest;
 using killmath::read;
+
+namespace {
+quantity::Reading depthOf(const QString& t) { return quantity::positive(t, UnitKind::length); }
+quantity::Reading sizeOf(const QString& t) { return quantity::positive(t, UnitKind::size); }
+}  // namespace
+
+// Every record is read once here. The shoe is the deepest casing shoe and the kill mud
+// weight's depth the deepest hole, so one casing or hole whose depth is no depth leaves
+// that depth unknown; a record with no usable size or depth leaves the annulus unknown.
+LiteCalculations::Scan LiteCalculations::scan() const {
+  Scan out;
+  QList<KillInputIssue>& is = out.issues;
+  KillGaps& g = out.gaps;
+  for (int i = 0; i < s_.casings.size(); ++i) {
+    const auto& c = s_.casings[i];
+    g.shoe |= !killinputs::check(is, depthOf(c.shoeTvd), Field::casingShoeTvd, i, c.itemType);
+    g.well |= !killinputs::check(is, depthOf(c.shoeMd), Field::casingShoeMd, i, c.itemType);
+    // A casing without an inside diameter is taken at its outside size.
+    const QString size = c.id && !quantity::isBlank(*c.id) ? *c.id : c.shoeSize;
+    g.well |= !killinputs::check(is, sizeOf(size), Field::casingDiameter, i, c.itemType);
+  }
+  for (int i = 0; i < s_.holes.size(); ++i) {
+    const auto& h = s_.holes[i];
+    g.well |= !killinputs::check(is, sizeOf(h.holeSize), Field::holeSize, i, h.itemType);
+    g.kill |= !killinputs::check(is, depthOf(h.wellTvd), Field::holeTvd, i, h.itemType);
+    g.well |= !killinputs::check(is, depthOf(h.wellMd), Field::holeMd, i, h.itemType);
+  }
+  // The annulus is the sum of its intervals. Intervals made from the geometry are only as
+  // good as the geometry; intervals typed by hand stand on their own.
+  bool geometry = g.well;
+  for (int i = 0; i < s_.drillStrings.size(); ++i) {
+    const auto& d = s_.drillStrings[i];
+    if (!killinputs::check(is, depthOf(d.length), Field::componentLength, i, d.itemType))
+      g.stringLength = g.string = geometry = true;
+    const bool typedCap = d.fluidCap && quantity::positive(*d.fluidCap, UnitKind::capacity).usable();
+    if (!typedCap && !killinputs::check(is, sizeOf(d.id.value_or(QString())), Field::componentId, i, d.itemType))
+      g.string = true;
+    if (!killinputs::check(is, sizeOf(d.od), Field::componentOd, i, d.itemType)) geometry = true;
+  }
+  for (const auto& a : s_.annulars)
+    if (a.isGenerated && geometry) g.annulus = true;
+  // An interval's length and capacity are the crew's to type: one not typed yet adds
+  // nothing (the interval waits for it); one typed that is no usable value is named.
+  for (int i = 0; i < s_.annulars.size(); ++i) {
+    const auto& a = s_.annulars[i];
+    if (!quantity::isBlank(a.length))
+      g.annulus |= !killinputs::check(is, depthOf(a.length), Field::annularLength, i, a.itemType);
+    if (a.capacity && !quantity::isBlank(*a.capacity))
+      g.annulus |= !killinputs::check(is, quantity::positive(*a.capacity, UnitKind::capacity), Field::annularCapacity, i,
+                                      a.itemType);
+  }
+  if (const auto* p = activePump()) {
+    const int i = static_cast<int>(p - s_.mudPumps.constData());
+    if (!killinputs::check(is, quantity::positive(p->output, UnitKind::pumpOutput), Field::pumpOutput, i)) g.strokes = g.times = true;
+    if (!killinputs::check(is, quantity::positiveRate(p->scrStrokes), Field::pumpRate, i)) g.times = true;
+  }
+  return out;
+}
+
+QList<KillInputIssue> LiteCalculations::invalidInputs() const { return scan().issues; }
+KillGaps LiteCalculations::gaps() const { return scan().gaps; }
 
 const GeneralMudPump* LiteCalculations::activePump() const {
   if (s_.mudPumps.isEmpty()) return nullptr;
@@ -16,6 +78,7 @@ const GeneralMudPump* LiteCalculations::activePump() const {
 }
 
 double LiteCalculations::totalDrillStringVolume() const {
+  if (gaps().string) return 0.0;
   double sum = 0;
   for (const auto& d : s_.drillStrings) {
     const auto len = read(d.length, UnitKind::length);
@@ -30,6 +93,7 @@ double LiteCalculations::totalDrillStringVolume() const {
 }
 
 double LiteCalculations::totalAnnularVolume() const {
+  if (gaps().annulus) return 0.0;
   double sum = 0;
   for (const auto& a : s_.annulars) {
     const auto len = read(a.length, UnitKind::length), cap = read(a.capacity, UnitKind::capacity);
@@ -39,15 +103,21 @@ double LiteCalculations::totalAnnularVolume() const {
 }
 
 double LiteCalculations::totalBitToShoeVolume() const {
+  if (gaps().annulus) return 0.0;
   double sum = 0;
   for (const auto& a : s_.annulars)
     if (killmath::conduitIsOpenHole(a.itemType)) sum += read(a.length, UnitKind::length).value_or(0) * read(a.capacity, UnitKind::capacity).value_or(0);
   return fin(sum);
 }
 
-double LiteCalculations::totalSurfaceToSurfaceVolume() const { return fin(totalDrillStringVolume() + totalAnnularVolume()); }
+double LiteCalculations::totalSurfaceToSurfaceVolume() const {
+  const KillGaps g = gaps();
+  if (g.string || g.annulus) return 0.0;
+  return fin(totalDrillStringVolume() + totalAnnularVolume());
+}
 
 double LiteCalculations::strokesFor(double volume) const {
+  if (gaps().strokes) return 0.0;
   const auto* p = activePump();
   const auto out = p ? read(p->output, UnitKind::pumpOutput) : std::nullopt;
   if (!out || !(*out > 0)) return 0.0;
@@ -55,6 +125,7 @@ double LiteCalculations::strokesFor(double volume) const {
 }
 
 double LiteCalculations::timeFor(double strokes) const {
+  if (gaps().times) return 0.0;
   const auto* p = activePump();
   const auto spm = p ? read(p->scrStrokes) : std::nullopt;
   if (!spm || !(*spm > 0)) return 0.0;
@@ -64,13 +135,22 @@ double LiteCalculations::timeFor(double strokes) const {
 double LiteCalculations::totalDrillStringStrokes() const { return strokesFor(totalDrillStringVolume()); }
 double LiteCalculations::totalAnnularStrokes() const { return strokesFor(totalAnnularVolume()); }
 double LiteCalculations::totalBitToShoeStrokes() const { return strokesFor(totalBitToShoeVolume()); }
-double LiteCalculations::totalSurfaceToSurfaceStrokes() const { return fin(totalDrillStringStrokes() + totalAnnularStrokes()); }
+double LiteCalculations::totalSurfaceToSurfaceStrokes() const {
+  const KillGaps g = gaps();
+  if (g.string || g.annulus) return 0.0;
+  return fin(totalDrillStringStrokes() + totalAnnularStrokes());
+}
 double LiteCalculations::totalDrillStringTime() const { return timeFor(totalDrillStringStrokes()); }
 double LiteCalculations::totalAnnularTime() const { return timeFor(totalAnnularStrokes()); }
 double LiteCalculations::totalBitToShoeTime() const { return timeFor(totalBitToShoeStrokes()); }
-double LiteCalculations::totalSurfaceToSurfaceTime() const { return fin(totalDrillStringTime() + totalAnnularTime()); }
+double LiteCalculations::totalSurfaceToSurfaceTime() const {
+  const KillGaps g = gaps();
+  if (g.string || g.annulus) return 0.0;
+  return fin(totalDrillStringTime() + totalAnnularTime());
+}
 
 double LiteCalculations::wellTvd() const {
+  if (gaps().kill) return 0.0;
   double best = 0;
   for (const auto& h : s_.holes)
     if (auto v = read(h.wellTvd, UnitKind::length)) best = std::max(best, *v);
@@ -113,6 +193,7 @@ double LiteCalculations::pressureDropPerStep() const {
 }
 
 double LiteCalculations::shoeTvd() const {
+  if (gaps().shoe) return 0.0;
   double best = 0;
   for (const auto& c : s_.casings)
     if (auto v = read(c.shoeTvd, UnitKind::length)) best = std::max(best, *v);
@@ -169,6 +250,10 @@ StepSchedule LiteCalculations::getStepDownScheduleTenth() const {
 }
 
 QStringList LiteCalculations::validateInputs() const {
+  return missingInputs() + killinputs::english(invalidInputs());
+}
+
+QStringList LiteCalculations::missingInputs() const {
   QStringList out;
   if (!killmath::mudWeight(s_.currentMudWeight, u_)) out << QStringLiteral("Current Mud Weight");
   if (!read(s_.sidpp, UnitKind::pressure)) out << QStringLiteral("SIDPP");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/kill_sheet/calculations/kill_inputs.h"
 #include "features/kill_sheet/calculations/kill_units.h"
 #include "features/kill_sheet/calculations/step_row.h"
 #include "features/kill_sheet/models/lite_records.h"
@@ -46,10 +47,24 @@ class LiteCalculations {
 
   StepSchedule getStepDownSchedule100() const;
   StepSchedule getStepDownScheduleTenth() const;
+  // The labels of the missing inputs, then the English lines of the invalid entries.
   QStringList validateInputs() const;
+  // The labels of the missing inputs alone.
+  QStringList missingInputs() const;
   std::optional<QString> formationStrengthGap() const;
 
+  // Entries that are no usable value, in page order: casings, holes, string items,
+  // annular intervals, the active pump. Each enters no figure; gaps says which figures
+  // they leave not computed.
+  QList<KillInputIssue> invalidInputs() const;
+  KillGaps gaps() const;
+
  private:
+  struct Scan {
+    QList<KillInputIssue> issues;
+    KillGaps gaps;
+  };
+  Scan scan() const;
   double strokesFor(double volume) const;
   double timeFor(double strokes) const;
   const LiteSheetState& s_;

@@ -16,9 +16,87 @@ const SurfaceBreakdownTexts& SurfaceBreakdownTexts::english() {
 
 namespace {
 QString plain(double v) { return numtext::shortest(v); }
+quantity::Reading depthOf(const QString& t) { return quantity::positive(t, UnitKind::length); }
+quantity::Reading sizeOf(const QString& t) { return quantity::positive(t, UnitKind::size); }
 bool isActive(const KillSheetMudPumpModel& p) { return p.selectedScrIndex.has_value(); }
 constexpr int kMaxScheduleRows = 100000;
 }  // namespace
+
+// ---- entries
+
+// Every entry is read once here. A typed total depth that is no depth gives way to the
+// deepest section's, and the sheet says so; a shoe TVD that is no depth leaves the
+// formation-strength figures not computed.
+SurfaceCalculations::Scan SurfaceCalculations::scan() const {
+  using killinputs::Field;
+  Scan out;
+  QList<KillInputIssue>& is = out.issues;
+  KillGaps& g = out.gaps;
+
+  std::optional<double> sectionTvd, sectionMd;
+  QList<KillInputIssue> tvdIssues;
+  for (int i = 0; i < d_.wellSections.size(); ++i) {
+    const auto& sec = d_.wellSections[i];
+    if (auto r = depthOf(sec.md); r.usable()) sectionMd = std::max(sectionMd.value_or(0.0), *r.value);
+    if (quantity::isBlank(sec.tvd)) continue;
+    const auto r = depthOf(sec.tvd);
+    if (r.usable()) sectionTvd = std::max(sectionTvd.value_or(0.0), *r.value);
+    else tvdIssues.append({Field::sectionTvd, i, sec.type, r.problem, std::nullopt});
+  }
+  auto typed = [&](const QString& text, Field f, std::optional<double> standIn) -> std::optional<double> {
+    const auto r = depthOf(text);
+    if (r.usable()) return r.value;
+    if (quantity::isBlank(text)) return standIn;
+    is.append({f, -1, QString(), r.problem, standIn});
+    return standIn;
+  };
+  const bool tvdTyped = depthOf(d_.totalTvd).usable();
+  const std::optional<double> tvdStandIn = tvdIssues.isEmpty() ? sectionTvd : std::nullopt;
+  out.totalTvd = typed(d_.totalTvd, Field::wellTvd, tvdStandIn);
+  if (!tvdTyped && !tvdIssues.isEmpty()) {
+    is.append(tvdIssues);
+    g.kill = true;
+  }
+  if (!out.totalTvd && !quantity::isBlank(d_.totalTvd)) g.kill = true;
+  typed(d_.totalMd, Field::wellMd, sectionMd);
+  out.shoeTvd = typed(d_.shoeTvd, Field::shoeTvd, std::nullopt);
+  if (!out.shoeTvd && !quantity::isBlank(d_.shoeTvd)) g.shoe = true;
+  typed(d_.shoeMd, Field::shoeMd, std::nullopt);
+
+  // The well sections: each needs its depth and the diameter its capacity comes from.
+  for (int i = 0; i < d_.wellSections.size(); ++i) {
+    const auto& sec = d_.wellSections[i];
+    g.well |= !killinputs::check(is, depthOf(sec.md), Field::sectionMd, i, sec.type);
+    if (!sec.customCapacity)
+      g.well |= !killinputs::check(is, sizeOf(sec.type == QLatin1String("Casing") ? sec.id : sec.od), Field::sectionDiameter,
+                                   i, sec.type);
+  }
+  g.annulus = g.well;
+  // The string, surface first: its lengths place it, its bore gives its volume, its
+  // outside diameter the annulus around it.
+  for (int i = 0; i < d_.stringComponents.size(); ++i) {
+    const auto& c = d_.stringComponents[i];
+    if (!killinputs::check(is, depthOf(c.length), Field::componentLength, i, c.type))
+      g.stringLength = g.string = g.annulus = true;
+    if (!c.customCapacity && !killinputs::check(is, sizeOf(c.id), Field::componentId, i, c.type)) g.string = true;
+    const bool overrides = c.customCapacity && c.customDisplacement;
+    if (!overrides && !killinputs::check(is, sizeOf(c.od), Field::componentOd, i, c.type)) g.annulus = true;
+  }
+  // The pumps in use: their output counts the strokes, their selected reading's rate the
+  // minutes.
+  for (int i = 0; i < d_.mudPumps.size(); ++i) {
+    const auto& p = d_.mudPumps[i];
+    if (!isActive(p)) continue;
+    if (!killinputs::check(is, quantity::positive(p.output, UnitKind::pumpOutput), Field::pumpOutput, i, p.name))
+      g.strokes = g.times = true;
+    if (const auto* r = p.selectedReading())
+      if (!killinputs::check(is, quantity::positiveRate(r->spm), Field::pumpRate, i, p.name)) g.times = true;
+  }
+  return out;
+}
+
+QList<KillInputIssue> SurfaceCalculations::invalidInputs() const { return scan().issues; }
+KillGaps SurfaceCalculations::gaps() const { return scan().gaps; }
 
 // ---- pumps
 
@@ -47,12 +125,7 @@ std::optional<double> SurfaceCalculations::activePumpScrPressure() const {
 
 // ---- depths
 
-double SurfaceCalculations::totalTvd() const {
-  if (auto v = killmath::read(d_.totalTvd, UnitKind::length); v && *v > 0) return *v;
-  double best = 0;
-  for (const auto& s : d_.wellSections) best = std::max(best, s.tvdValue());
-  return best;
-}
+double SurfaceCalculations::totalTvd() const { return scan().totalTvd.value_or(0.0); }
 
 double SurfaceCalculations::totalMd() const {
   if (auto v = killmath::read(d_.totalMd, UnitKind::length); v && *v > 0) return *v;
@@ -62,6 +135,7 @@ double SurfaceCalculations::totalMd() const {
 }
 
 double SurfaceCalculations::totalStringLength() const {
+  if (gaps().stringLength) return 0.0;
   double sum = 0;
   for (const auto& c : d_.stringComponents) sum += parseOilfieldNum(c.length, UnitKind::length);
   return fin(sum);
@@ -97,11 +171,11 @@ double SurfaceCalculations::fcp() const {
 }
 
 double SurfaceCalculations::maxAllowableMudWeight() const {
-  const double shoe = d_.shoeTvdValue(), g = u_.gradient();
+  const double shoe = scan().shoeTvd.value_or(0.0), g = u_.gradient();
   const auto lot = killmath::read(d_.lotPressure, UnitKind::pressure);
   const auto lotMw = killmath::read(d_.lotMudWeight, UnitKind::mudWeight);
   // Without the shoe test the formation strength is unknown, not zero.
-  if (shoe == 0 || !(g > 0) || !lot || !lotMw) return 0.0;
+  if (!(shoe > 0) || !(g > 0) || !lot || !lotMw) return 0.0;
   return fin(*lotMw + *lot / (g * shoe));
 }
 
@@ -114,14 +188,14 @@ std::optional<double> SurfaceCalculations::roundedMaxMw() const {
 double SurfaceCalculations::maasp() const {
   const auto m = roundedMaxMw();
   const auto mw = mudWeight();
-  const double shoe = d_.shoeTvdValue();
-  if (!m || !mw || shoe == 0) return 0.0;
+  const double shoe = scan().shoeTvd.value_or(0.0);
+  if (!m || !mw || !(shoe > 0)) return 0.0;
   return fin(u_.floorPressure((*m - *mw) * u_.gradient() * shoe));
 }
 
 double SurfaceCalculations::maaspAfterKill() const {
   const auto m = roundedMaxMw();
-  const double shoe = d_.shoeTvdValue(), kmw = killMudWeight();
+  const double shoe = scan().shoeTvd.value_or(0.0), kmw = killMudWeight();
   if (!m || !(shoe > 0) || !(kmw > 0)) return 0.0;
   const double v = (*m - kmw) * u_.gradient() * shoe;
   return v > 0 ? fin(u_.floorPressure(v)) : 0.0;
@@ -130,12 +204,14 @@ double SurfaceCalculations::maaspAfterKill() const {
 // ---- volumes, strokes, times
 
 double SurfaceCalculations::stringVolume() const {
+  if (gaps().string) return 0.0;
   double v = 0;
   for (const auto& c : d_.stringComponents) v += c.capacity();
   return fin(v);
 }
 
 double SurfaceCalculations::annularVolume() const {
+  if (gaps().annulus) return 0.0;
   for (const auto& r : detailedBreakdown())
     if (r.category == t_.annulus && r.label == t_.totalAnnulus) return r.volume;
   return 0.0;
@@ -150,27 +226,45 @@ double sumAnnulusRows(const QList<CalculationBreakdownItem>& rows, const Surface
 }
 }  // namespace
 
-double SurfaceCalculations::annularVolumeOpenHole() const { return sumAnnulusRows(detailedBreakdown(), t_, "open hole"); }
-double SurfaceCalculations::annularVolumeCasing() const { return sumAnnulusRows(detailedBreakdown(), t_, "casing"); }
-double SurfaceCalculations::totalSystemVolume() const { return fin(stringVolume() + annularVolume()); }
+double SurfaceCalculations::annularVolumeOpenHole() const {
+  return gaps().annulus ? 0.0 : sumAnnulusRows(detailedBreakdown(), t_, "open hole");
+}
+double SurfaceCalculations::annularVolumeCasing() const {
+  return gaps().annulus ? 0.0 : sumAnnulusRows(detailedBreakdown(), t_, "casing");
+}
+double SurfaceCalculations::totalSystemVolume() const {
+  const KillGaps g = gaps();
+  if (g.string || g.annulus) return 0.0;
+  return fin(stringVolume() + annularVolume());
+}
 
 long long SurfaceCalculations::strokesFor(double volume) const {
+  if (gaps().strokes) return 0;
   const double o = activePumpOutput();
   if (!(o > 0)) return 0;
   return killmath::toCount(std::ceil(volume / o));
 }
 
 double SurfaceCalculations::timeFor(double volume) const {
+  if (gaps().times) return 0.0;
   const double q = activePumpFlowRate();
   return q > 0 ? fin(volume / q) : 0.0;
 }
 
 long long SurfaceCalculations::strokesSurfaceToBit() const { return strokesFor(stringVolume()); }
 long long SurfaceCalculations::strokesBottomToSurface() const { return strokesFor(annularVolume()); }
-long long SurfaceCalculations::totalStrokes() const { return strokesSurfaceToBit() + strokesBottomToSurface(); }
+long long SurfaceCalculations::totalStrokes() const {
+  const KillGaps g = gaps();
+  if (g.string || g.annulus) return 0;
+  return strokesSurfaceToBit() + strokesBottomToSurface();
+}
 double SurfaceCalculations::timeSurfaceToBit() const { return timeFor(stringVolume()); }
 double SurfaceCalculations::timeBottomToSurface() const { return timeFor(annularVolume()); }
-double SurfaceCalculations::totalTime() const { return fin(timeSurfaceToBit() + timeBottomToSurface()); }
+double SurfaceCalculations::totalTime() const {
+  const KillGaps g = gaps();
+  if (g.string || g.annulus) return 0.0;
+  return fin(timeSurfaceToBit() + timeBottomToSurface());
+}
 
 double SurfaceCalculations::pressureDropPerStroke() const {
   const long long n = strokesSurfaceToBit();
@@ -382,9 +476,10 @@ QStringList SurfaceCalculations::missingInputs() const {
   QStringList out;
   if (!mudWeight()) out << killmissing::kMudWeight;
   if (!sidpp()) out << killmissing::kSidpp;
-  if (!(totalTvd() > 0)) out << killmissing::kWellTvd;
+  const Scan sc = scan();
+  if (!sc.totalTvd) out << killmissing::kWellTvd;
   if (!activePumpScrPressure()) out << killmissing::kScr;
-  if (d_.shoeTvdValue() == 0) out << killmissing::kShoeTvd;
+  if (!sc.shoeTvd) out << killmissing::kShoeTvd;
   if (!killmath::read(d_.lotPressure, UnitKind::pressure)) out << killmissing::kLotPressure;
   if (!killmath::read(d_.lotMudWeight, UnitKind::mudWeight)) out << killmissing::kShoeTestMw;
   return out;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/kill_sheet/calculations/kill_inputs.h"
 #include "features/kill_sheet/calculations/kill_units.h"
 #include "features/kill_sheet/calculations/step_row.h"
 #include "features/kill_sheet/models/kill_sheet_data.h"
@@ -93,9 +94,21 @@ class SurfaceCalculations {
 
   QList<CalculationBreakdownItem> detailedBreakdown() const;
   QList<KeyCalculationItem> keyCalculationsBreakdown() const;
+  // The labels of the missing inputs.
   QStringList missingInputs() const;
+  // Entries that are no usable value, in page order: the well data, the well sections,
+  // the string components (surface first) and the active pumps. Each enters no figure;
+  // gaps says which figures they leave not computed.
+  QList<KillInputIssue> invalidInputs() const;
+  KillGaps gaps() const;
 
  private:
+  struct Scan {
+    QList<KillInputIssue> issues;
+    KillGaps gaps;
+    std::optional<double> totalTvd, shoeTvd;
+  };
+  Scan scan() const;
   std::optional<double> mudWeight() const;
   std::optional<double> sidpp() const;
   std::optional<double> roundedMaxMw() const;

@@ -69,8 +69,10 @@ void KillSheetController::updateKickData(std::optional<QString> sidpp, std::opti
   markDirty();
 }
 
+// The string is entered as the sheet asks, from the surface to the bit: each new
+// component goes below the ones before it, so the list keeps the surface end first.
 void KillSheetController::addStringComponent(const KillSheetStringComponentModel& c) {
-  s_.stringComponents.prepend(c);
+  s_.stringComponents.append(c);
   markDirty();
 }
 

@@ -14,6 +14,7 @@
 #include "l10n/app_localizations.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace killreport;
 
@@ -112,6 +113,25 @@ std::optional<QByteArray> wellPicture(const QList<Casing>& casings, const QList<
   return picture(c, d, h, DrillStringOrder::surfaceFirst);
 }
 
+// A figure that an entry which is no usable value leaves not computed prints blank.
+double known(double v, bool computed) { return computed ? v : std::numeric_limits<double>::quiet_NaN(); }
+
+// The headline of a sheet, with the figures its invalid entries leave not computed blank.
+std::vector<ReportField> knownHeadline(const AppLocalizations& s, const KillGaps& g, double fcp, double icp, double kmw,
+                                       double maasp, double maaspAfterKill, double totalMinutes, double bitMinutes,
+                                       double totalStrokes, double toBit) {
+  const bool both = !g.string && !g.annulus;
+  return headline(s, known(fcp, !g.kill), icp, known(kmw, !g.kill), known(maasp, !g.shoe),
+                  known(maaspAfterKill, !g.shoe && !g.kill), known(totalMinutes, both && !g.times),
+                  known(bitMinutes, !g.string && !g.times), known(totalStrokes, both && !g.strokes),
+                  known(toBit, !g.string && !g.strokes));
+}
+
+// Each entry that is no usable value, named on the report's checks.
+void nameInvalid(SheetReport& r, const AppLocalizations& s, const QList<KillInputIssue>& issues) {
+  for (const KillInputIssue& i : issues) r.checks.push_back(s.exInvalidEntry(killinputs::text(s, i)));
+}
+
 // A report that is already built, handed out as the frame's awaited operation.
 QCoro::Task<SheetReport> ready(SheetReport report) {
   SheetReport out = std::move(report);
@@ -138,15 +158,17 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
 
   SheetReport r = frame(title(s.exKsAdvanced(), sheet.wellName),
                         header(s, sheet.wellName, sheet.rigName, sheet.country, sheet.date, sheet.remarks));
-  r.headline = headline(s, fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(), bitMinutes + upMinutes,
-                        bitMinutes, toBit + annStrokes, toBit);
+  r.headline = knownHeadline(s, c.gaps(), fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(),
+                             bitMinutes + upMinutes, bitMinutes, toBit + annStrokes, toBit);
 
-  const QStringList missing =
-      KillSheetChecks::blanks({{QStringLiteral("SIDPP"), sheet.sidpp},
-                               {QStringLiteral("SICP"), sheet.sicp},
-                               {s.exCurrentMw(), sheet.currentMudWeight},
-                               {s.exWellTvd(), sheet.wellTvdInput},
-                               {s.exShoeTvd(), sheet.shoeTvdInput}});
+  QList<std::pair<QString, QString>> needed{{QStringLiteral("SIDPP"), sheet.sidpp},
+                                            {QStringLiteral("SICP"), sheet.sicp},
+                                            {s.exCurrentMw(), sheet.currentMudWeight}};
+  // A depth left blank that the well geometry gives is not missing: the sheet computes with
+  // the geometry's depth, as the screen says.
+  if (!(c.wellTotalTvd() > 0)) needed.append({s.exWellTvd(), sheet.wellTvdInput});
+  if (!(c.shoeTvd() > 0)) needed.append({s.exShoeTvd(), sheet.shoeTvdInput});
+  const QStringList missing = KillSheetChecks::blanks(needed);
   QStringList stringLengths, annulusLengths;
   QList<std::pair<QString, QString>> annulusTypes;
   for (const auto& d : sheet.drillStrings) stringLengths << d.length;
@@ -159,6 +181,7 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
                            num(sheet.shoeMdInput), num(sheet.sidpp), sum(stringLengths), toBit,
                            num(sheet.wellMdInput), sum(annulusLengths), openHoleLength(annulusTypes)))
     r.checks.push_back(check);
+  nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
   r.notes = {ReportField{s.exShoeTvdMd(), pair(sheet.shoeTvdInput, sheet.shoeMdInput), QString(), false},
              ReportField{s.exWellTvdMd(), pair(sheet.wellTvdInput, sheet.wellMdInput), QString(), false},
@@ -231,8 +254,8 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
 
   SheetReport r = frame(title(s.exKsLite(), sheet.wellName),
                         header(s, sheet.wellName, sheet.rigName, sheet.country, sheet.date, sheet.remarks));
-  r.headline = headline(s, fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(), dsTime + annTime, dsTime,
-                        toBit + annStrokes, toBit);
+  r.headline = knownHeadline(s, c.gaps(), fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(), dsTime + annTime,
+                             dsTime, toBit + annStrokes, toBit);
   const QStringList missing = KillSheetChecks::blanks({{QStringLiteral("SIDPP"), sheet.sidpp},
                                                         {QStringLiteral("SICP"), sheet.sicp},
                                                         {s.exCurrentMw(), sheet.currentMudWeight}});
@@ -247,6 +270,7 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
                                                   c.maaspAfterKill(), shoeMd, num(sheet.sidpp), sum(stringLengths),
                                                   toBit, holeMd, sum(annulusLengths), openHoleLength(annulusTypes)))
     r.checks.push_back(check);
+  nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
   const QString ft = QStringLiteral("ft");
   r.notes = {ReportField::measure(s.exShoeTvd(), n(0, c.shoeTvd()), ft),
@@ -308,8 +332,8 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
   const StepSchedule schedule = printable(c.stepDownSchedule(), icp, fcp, toBit);
 
   SheetReport r = frame(title(s.exKsSurface(), d.wellName), header(s, d.wellName, QString(), QString(), QString(), d.remarks));
-  r.headline = headline(s, fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(), c.totalTime(),
-                        c.timeSurfaceToBit(), roundTrip, toBit);
+  r.headline = knownHeadline(s, c.gaps(), fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(), c.totalTime(),
+                             c.timeSurfaceToBit(), roundTrip, toBit);
   const QStringList missing = KillSheetChecks::blanks({{QStringLiteral("SIDPP"), d.sidpp},
                                                         {QStringLiteral("SICP"), d.sicp},
                                                         {s.exCurrentMw(), d.currentMudWeight},
@@ -318,6 +342,7 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
        KillSheetChecks::of(s, missing, c.annularVolume(), c.annularVolumeOpenHole(), icp, c.maaspAfterKill(),
                            num(d.shoeMd), num(d.sidpp), c.totalStringLength(), toBit, c.totalMd()))
     r.checks.push_back(check);
+  nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
   r.notes = {ReportField{s.exShoeTvdMd(), pair(d.shoeTvd, d.shoeMd), QString(), false},
              ReportField{s.exWellTvdMd(), c.totalMd() > 0 ? pair(n(0, c.totalTvd()), n(0, c.totalMd())) : QString(),

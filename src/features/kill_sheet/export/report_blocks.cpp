@@ -15,9 +15,9 @@ QString n(int decimals, double value) {
 
 QString v(double value) {
   if (!std::isfinite(value)) return QString();
-  // Beyond about 1e306 the truncation itself overflows; such a value has no decimals to cut.
+  // Beyond about 1e306 the scaling itself overflows; such a value has no decimals to round.
   if (!std::isfinite(value * 100)) return n(2, value);
-  return UnitFormat::cut(2, value);
+  return UnitFormat::fixed(2, value);
 }
 
 double num(const QString& text) {
@@ -76,8 +76,9 @@ std::vector<ReportField> headline(const AppLocalizations& s, double fcp, double 
       ReportField::measure(QStringLiteral("FCP"), n(0, fcp), psi, true),
       ReportField::measure(QStringLiteral("MAASP"), n(0, maasp), psi, true),
       ReportField::measure(s.exMaaspAfterKill(), n(0, maaspAfterKill), psi),
-      ReportField{s.exStrokesToBit(), n(0, strokesToBit), stk + n(0, surfaceToBitMinutes) + min, false},
-      ReportField{s.exSurfaceToSurface(), n(0, surfaceToSurfaceStrokes), stk + n(0, surfaceToSurfaceMinutes) + min,
+      // Minutes to 0.1, as the sheets and the report's own table show them.
+      ReportField{s.exStrokesToBit(), n(0, strokesToBit), stk + n(1, surfaceToBitMinutes) + min, false},
+      ReportField{s.exSurfaceToSurface(), n(0, surfaceToSurfaceStrokes), stk + n(1, surfaceToSurfaceMinutes) + min,
                   false},
   };
 }

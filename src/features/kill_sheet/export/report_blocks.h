@@ -20,7 +20,7 @@ namespace killreport {
 
 // Fixed decimals, rounded to nearest; "" for NaN and infinities.
 QString n(int decimals, double value);
-// Truncated to 2 decimals; "" for NaN and infinities.
+// A volume to 2 decimals, rounded (halves away from zero); "" for NaN and infinities.
 QString v(double value);
 // The lenient number of a text; 0 when it does not read or is not finite.
 double num(const QString& text);

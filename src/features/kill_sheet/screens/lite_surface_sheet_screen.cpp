@@ -21,6 +21,7 @@
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
+#include "features/kill_sheet/widgets/input_marks.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/kill_sheet/widgets/lite_breakdown_dialog.h"
 #include "features/kill_sheet/widgets/step_down_section.h"
@@ -36,6 +37,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +49,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -204,14 +207,25 @@ struct ValueSpec {
   bool missing = false;
   bool showWhy = false;
   std::optional<QString> unknown;
+  bool notComputed = false;  // an entry it needs is no usable value
 };
+
+// A figure that an entry which is no usable value leaves not computed: shown as "—",
+// never as a 0 dressed as a result.
+constexpr double kNotComputed = std::numeric_limits<double>::quiet_NaN();
+const QString kDash = QStringLiteral("\u2014");
+double computedOr(double v, bool computed) { return computed ? v : kNotComputed; }
 
 // Writes a result line's value: the unknown form ("—" for a formation-strength gap)
 // wins over "Missing Inputs", which wins over "Check inputs" for a figure that is negative
 // or not finite.
 void showValue(const AppLocalizations& l, QLabel* shown, const ValueSpec& spec) {
   QColor colour = cs().onSurface;
-  if (spec.unknown) {
+  if (spec.notComputed) {
+    shown->setText(kDash);
+    shown->setProperty("form", QStringLiteral("ks_not_computed"));
+    colour = muted();
+  } else if (spec.unknown) {
     shown->setText(QStringLiteral("\u2014"));
     shown->setProperty("form", QStringLiteral("ks_unknown_value"));
     colour = orange();
@@ -268,11 +282,13 @@ QWidget* valueRow(const Page& p, QWidget* parent, const QString& name, const QSt
 }
 
 QString strokesText(double strokes) {
+  if (std::isnan(strokes)) return kDash;
   return QString::number(static_cast<long long>(std::llround(std::clamp(shownFinite(strokes), -1e15, 1e15)))) +
          QStringLiteral(" stks");
 }
 
 QString minutesText(double minutes) {
+  if (std::isnan(minutes)) return kDash;
   return QString::number(std::clamp(shownFinite(minutes), -1e15, 1e15), 'f', 1) + QStringLiteral(" min");
 }
 
@@ -302,7 +318,7 @@ QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QS
   const struct {
     const char* key;
     QString value, caption;
-  } cells[] = {{"volume", UnitText::volume(shownFinite(volume)), p.l.ksTotalVolume()},
+  } cells[] = {{"volume", std::isnan(volume) ? kDash : UnitText::volume(shownFinite(volume)), p.l.ksTotalVolume()},
                {"strokes", strokesText(strokes), p.l.ksTotalStrokes()},
                {"time", minutesText(minutes), p.l.ksTotalTime()}};
   for (const auto& cell : cells) {
@@ -326,7 +342,7 @@ QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QS
 
 // Gives a totals box built by totalsBox its new figures.
 void showTotals(QWidget* box, double volume, double strokes, double minutes) {
-  const std::pair<const char*, QString> cells[] = {{"volume", UnitText::volume(shownFinite(volume))},
+  const std::pair<const char*, QString> cells[] = {{"volume", std::isnan(volume) ? kDash : UnitText::volume(shownFinite(volume))},
                                                    {"strokes", strokesText(strokes)},
                                                    {"time", minutesText(minutes)}};
   for (const auto& [key, text] : cells)
@@ -658,6 +674,7 @@ void LiteSurfaceSheetScreen::rebuild() {
     }
   }
   scroll_->verticalScrollBar()->setValue(scrollValue);
+  markFields();
   if (!focusName.isEmpty()) {
     if (auto* f = page_->findChild<FractionalAwareTextField*>(focusName)) {
       f->edit()->setFocus(Qt::OtherFocusReason);
@@ -666,11 +683,64 @@ void LiteSurfaceSheetScreen::rebuild() {
   }
 }
 
+void LiteSurfaceSheetScreen::markFields() {
+  if (!c_ || !page_) return;
+  using killinputs::Field;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const LiteSheetState& s = c_->state();
+  QHash<QString, QString> marks;
+  auto add = [&](const QString& name, quantity::Problem p) { marks.insert(name, killinputs::problemText(l, p)); };
+  for (const KillInputIssue& i : c_->calc().invalidInputs()) {
+    const QString n = QString::number(i.index);
+    switch (i.field) {
+      case Field::casingShoeTvd: add(QStringLiteral("lite_casing_%1_shoeTvd").arg(n), i.problem); break;
+      case Field::casingShoeMd: add(QStringLiteral("lite_casing_%1_shoeMd").arg(n), i.problem); break;
+      case Field::casingDiameter: {
+        const bool byId = i.index < s.casings.size() && s.casings[i.index].id && !quantity::isBlank(*s.casings[i.index].id);
+        add(QStringLiteral("lite_casing_%1_%2").arg(n, byId ? QStringLiteral("id") : QStringLiteral("shoeSize")), i.problem);
+        break;
+      }
+      case Field::holeSize: add(QStringLiteral("lite_hole_%1_holeSize").arg(n), i.problem); break;
+      case Field::holeTvd: add(QStringLiteral("lite_hole_%1_wellTvd").arg(n), i.problem); break;
+      case Field::holeMd: add(QStringLiteral("lite_hole_%1_wellMd").arg(n), i.problem); break;
+      case Field::componentLength: add(QStringLiteral("lite_string_%1_length").arg(n), i.problem); break;
+      case Field::componentId:
+        add(QStringLiteral("lite_string_%1_id").arg(n), i.problem);
+        add(QStringLiteral("lite_string_%1_fluidCap").arg(n), i.problem);
+        break;
+      case Field::componentOd: add(QStringLiteral("lite_string_%1_od").arg(n), i.problem); break;
+      case Field::annularLength: add(QStringLiteral("lite_annular_%1_length").arg(n), i.problem); break;
+      case Field::annularCapacity: add(QStringLiteral("lite_annular_%1_capacity").arg(n), i.problem); break;
+      case Field::pumpOutput: add(QStringLiteral("lite_pump_%1_output").arg(n), i.problem); break;
+      case Field::pumpRate: add(QStringLiteral("lite_pump_%1_scrStrokes").arg(n), i.problem); break;
+      default: break;
+    }
+  }
+  // The sheet's own figures: a text typed that is no value of its kind.
+  auto typed = [&](const char* name, const QString& text, UnitKind kind) {
+    if (quantity::isBlank(text)) return;
+    const auto r = quantity::finite(text, kind);
+    if (!r.usable()) add(QString::fromLatin1(name), r.problem);
+  };
+  typed("lite_field_sidpp", s.sidpp, UnitKind::pressure);
+  typed("lite_field_sicp", s.sicp, UnitKind::pressure);
+  typed("lite_field_lotPressure", s.lotPressure, UnitKind::pressure);
+  typed("lite_field_shoeTestMw", s.shoeTestMw, UnitKind::mudWeight);
+  typed("lite_field_fracGradient", s.formationFractureGradientInput, UnitKind::gradient);
+  typed("lite_field_pitGain", s.pitGain, UnitKind::volume);
+  if (!quantity::isBlank(s.currentMudWeight) && !killmath::mudWeight(s.currentMudWeight, KillUnits::instance())) {
+    const auto r = quantity::positive(s.currentMudWeight, UnitKind::mudWeight);
+    add(QStringLiteral("lite_field_currentMudWeight"), r.usable() ? quantity::Problem::notPositive : r.problem);
+  }
+  inputmarks::apply(page_, marks);
+}
+
 QWidget* LiteSurfaceSheetScreen::buildPage() {
   const AppLocalizations& l = l10n::stringsFor(this);
   GeneralKillSheetController& c = *c_;
   LiteSheetState& s = c.values();
   const LiteCalculations calc = c.calc();
+  const KillGaps gaps = calc.gaps();
   Page p{l, c, this};
   QPointer<LiteSurfaceSheetScreen> self(this);
 
@@ -791,13 +861,15 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
                        s.formationFractureGradientInput, write(&LiteSheetState::formationFractureGradientInput)));
     f->addWidget(divider(fs));
     const auto gap = calc.formationStrengthGap();
-    f->addWidget(valueRow(p, fs, QStringLiteral("lite_fs_maxMw"), l.ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
-                          calc.maxAllowableMudWeight(), false, true, gap));
-    f->addWidget(valueRow(p, fs, QStringLiteral("lite_fs_maasp"), l.ksMaasp(), QStringLiteral("psi"), 0, calc.maasp(),
-                          false, false, gap));
+    const bool shoeKnown = !gaps.shoe || calc.maxAllowableMudWeight() > 0;
+    f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_maxMw"), l.ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
+                                           calc.maxAllowableMudWeight(), false, shoeKnown, gap, !shoeKnown}));
+    f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_maasp"), l.ksMaasp(), QStringLiteral("psi"), 0,
+                                           calc.maasp(), false, false, gap, gaps.shoe}));
     if (!s.lotPressure.isEmpty() && !s.shoeTestMw.isEmpty())
-      f->addWidget(valueRow(p, fs, QStringLiteral("lite_fs_fracPressure"), l.ksCalcFracPressure(), QStringLiteral("psi"),
-                            0, calc.calculatedFracturePressure(), false, false, gap));
+      f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_fracPressure"), l.ksCalcFracPressure(),
+                                             QStringLiteral("psi"), 0, calc.calculatedFracturePressure(), false, false, gap,
+                                             gaps.shoe}));
     w->addWidget(fs);
   }
 
@@ -809,7 +881,9 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     h->addWidget(add);
     w->addLayout(h);
     w->addWidget(divider(well));
-    w->addWidget(noteBox(l.ksBottomUpNote(), well));
+    // The figures take the deepest casing shoe and the deepest hole whatever the order; the
+    // well is described from the top down as on the other sheets.
+    w->addWidget(noteBox(l.uiHintWellTopDown(), well));
   };
   auto recompute = [self] {
     if (self && self->c_) self->c_->calculateAnnularSections();
@@ -954,7 +1028,9 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
         kept.strings, [&] { return sectionCard(well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); },
         dsTitle);
     QVBoxLayout* f = body(ds);
-    f->addWidget(noteBox(l.ksBottomUpNote(), ds));
+    // Each new item goes on top of the string (the list runs from the surface down), so
+    // the string is entered from the bit up.
+    f->addWidget(noteBox(l.uiHintStringBottomUp(), ds));
     auto* add = button(l.ksAddStringSection(), KillIcon::plus, QStringLiteral("lite_add_string"), ds);
     QObject::connect(add, &QPushButton::clicked, ds,
                      [self] { if (self) startDetached(self->showAddDrillStringDialog(), QStringLiteral("Kill sheets")); });
@@ -1034,7 +1110,9 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     }
     if (!s.drillStrings.isEmpty())
       f->addWidget(totalsBox(p, ds, QStringLiteral("lite_totals_string"), l.ksDrillStringTotals(),
-                             calc.totalDrillStringVolume(), calc.totalDrillStringStrokes(), calc.totalDrillStringTime()));
+                             computedOr(calc.totalDrillStringVolume(), !gaps.string),
+                             computedOr(calc.totalDrillStringStrokes(), !gaps.string && !gaps.strokes),
+                             computedOr(calc.totalDrillStringTime(), !gaps.string && !gaps.times)));
     w->addWidget(ds);
   }
 
@@ -1045,7 +1123,6 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     QFrame* an = held(
         kept.annulus, [&] { return sectionCard(well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); }, anTitle);
     QVBoxLayout* f = body(an);
-    f->addWidget(noteBox(l.ksBottomUpNote(), an));
     auto* manual = button(l.ksManualAdd(), KillIcon::plus, QStringLiteral("lite_add_annular"), an);
     QObject::connect(manual, &QPushButton::clicked, an,
                      [self] { if (self) startDetached(self->showAddAnnularDialog(), QStringLiteral("Kill sheets")); });
@@ -1111,8 +1188,10 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
       remember(kept.annulars, i, item, s.annulars.size(), false, card);
     }
     if (!s.annulars.isEmpty())
-      f->addWidget(totalsBox(p, an, QStringLiteral("lite_totals_annulus"), l.ksAnnularTotals(), calc.totalAnnularVolume(),
-                             calc.totalAnnularStrokes(), calc.totalAnnularTime()));
+      f->addWidget(totalsBox(p, an, QStringLiteral("lite_totals_annulus"), l.ksAnnularTotals(),
+                             computedOr(calc.totalAnnularVolume(), !gaps.annulus),
+                             computedOr(calc.totalAnnularStrokes(), !gaps.annulus && !gaps.strokes),
+                             computedOr(calc.totalAnnularTime(), !gaps.annulus && !gaps.times)));
     w->addWidget(an);
   }
 
@@ -1160,41 +1239,51 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
   };
   const char* fsLabel = "Formation Strength Data (LOT/Shoe MW or Frac Gradient)";
   const auto gap = calc.formationStrengthGap();
+  const KillGaps g = calc.gaps();
+  const bool mamwKnown = !g.shoe || calc.maxAllowableMudWeight() > 0;
   const QList<ValueSpec> rows = {
       {QStringLiteral("lite_res_maxMw"), l.ksMaxAllowableMw(), QStringLiteral("ppg"), 1, calc.maxAllowableMudWeight(),
-       has({fsLabel}), true, gap},
+       has({fsLabel}), mamwKnown, gap, !mamwKnown},
       {QStringLiteral("lite_res_maasp"), QStringLiteral("MAASP"), QStringLiteral("psi"), 0, calc.maasp(),
-       has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap},
+       has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap, g.shoe},
       {QStringLiteral("lite_res_maaspAfterKill"), l.ksMaaspAfterKill(), QStringLiteral("psi"), 0, calc.maaspAfterKill(),
-       has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap},
+       has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap, g.shoe || g.kill},
       {QStringLiteral("lite_res_fracPressure"), l.ksCalcFracPressure(), QStringLiteral("psi"), 0,
-       calc.calculatedFracturePressure(), has({fsLabel}), false, gap},
+       calc.calculatedFracturePressure(), has({fsLabel}), false, gap, g.shoe},
       {QStringLiteral("lite_res_kmw"), l.ksKillMudWeight(), QStringLiteral("ppg"), 1, calc.killMudWeight(),
-       has({"Current Mud Weight", "Active Mud Pump", "SIDPP"}), false, std::nullopt},
+       has({"Current Mud Weight", "Active Mud Pump", "SIDPP"}), false, std::nullopt, g.kill},
       {QStringLiteral("lite_res_icp"), QStringLiteral("ICP"), QStringLiteral("psi"), 0, calc.initialCirculatingPressure(),
        has({"SIDPP", "Active Mud Pump"}), false, std::nullopt},
       {QStringLiteral("lite_res_fcp"), QStringLiteral("FCP"), QStringLiteral("psi"), 0, calc.finalCirculatingPressure(),
-       has({"Current Mud Weight", "Active Mud Pump"}), false, std::nullopt},
+       has({"Current Mud Weight", "Active Mud Pump"}), false, std::nullopt, g.kill},
       {QStringLiteral("lite_res_drop100"), l.ksDropPer100(), QStringLiteral("psi"), 0, calc.pressureDropPer100Strokes(),
-       has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt},
+       has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt, g.string || g.strokes || g.kill},
       {QStringLiteral("lite_res_dropStep"), l.ksDropPerStep(), QStringLiteral("psi"), 0, calc.pressureDropPerStep(),
-       has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt},
+       has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt, g.kill},
   };
+  const bool both = !g.string && !g.annulus;
   const struct {
     const char* name;
     const char* title;
     double volume, strokes, minutes;
   } totals[] = {
-      {"lite_res_surfaceToBit", "Surface to Bit", calc.totalDrillStringVolume(), calc.totalDrillStringStrokes(),
-       calc.totalDrillStringTime()},
-      {"lite_res_bitToShoe", "Bit to Shoe (Open Hole)", calc.totalBitToShoeVolume(), calc.totalBitToShoeStrokes(),
-       calc.totalBitToShoeTime()},
-      {"lite_res_bitToSurface", "Bit to Surface", calc.totalAnnularVolume(), calc.totalAnnularStrokes(),
-       calc.totalAnnularTime()},
-      {"lite_res_surfaceToSurface", "Surface to Surface (Total)", calc.totalSurfaceToSurfaceVolume(),
-       calc.totalSurfaceToSurfaceStrokes(), calc.totalSurfaceToSurfaceTime()},
+      {"lite_res_surfaceToBit", "Surface to Bit", computedOr(calc.totalDrillStringVolume(), !g.string),
+       computedOr(calc.totalDrillStringStrokes(), !g.string && !g.strokes),
+       computedOr(calc.totalDrillStringTime(), !g.string && !g.times)},
+      {"lite_res_bitToShoe", "Bit to Shoe (Open Hole)", computedOr(calc.totalBitToShoeVolume(), !g.annulus),
+       computedOr(calc.totalBitToShoeStrokes(), !g.annulus && !g.strokes),
+       computedOr(calc.totalBitToShoeTime(), !g.annulus && !g.times)},
+      {"lite_res_bitToSurface", "Bit to Surface", computedOr(calc.totalAnnularVolume(), !g.annulus),
+       computedOr(calc.totalAnnularStrokes(), !g.annulus && !g.strokes),
+       computedOr(calc.totalAnnularTime(), !g.annulus && !g.times)},
+      {"lite_res_surfaceToSurface", "Surface to Surface (Total)", computedOr(calc.totalSurfaceToSurfaceVolume(), both),
+       computedOr(calc.totalSurfaceToSurfaceStrokes(), both && !g.strokes),
+       computedOr(calc.totalSurfaceToSurfaceTime(), both && !g.times)},
   };
-  const QString shape = QStringList{missing_.join(QChar(0x1f)), gap ? *gap : QStringLiteral("-")}.join(QChar(0x1e));
+  QStringList invalidLines;
+  for (const KillInputIssue& i : invalid_) invalidLines << killinputs::text(l, i);
+  const QString shape = QStringList{missing_.join(QChar(0x1f)), invalidLines.join(QChar(0x1f)), gap ? *gap : QStringLiteral("-")}
+                            .join(QChar(0x1e));
 
   if (kept.results && shape == kept.resultsShape && kept.resultValues.size() == rows.size() &&
       kept.resultTotals.size() == qsizetype(std::size(totals))) {
@@ -1210,7 +1299,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
     }
     QFrame* res = sectionCard(column, KillIcon::calculator, l.ksResults(), QStringLiteral("lite_results"));
     QVBoxLayout* f = body(res);
-    if (!missing_.isEmpty()) {
+    if (!missing_.isEmpty() || !invalid_.isEmpty()) {
       auto* notice = new QFrame(res);
       notice->setObjectName(QStringLiteral("lite_missing_notice"));
       notice->setAttribute(Qt::WA_StyledBackground);
@@ -1228,11 +1317,19 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       nv->addLayout(head);
       nv->addWidget(label(l.ksFillFields(), notice, QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
       for (const QString& m : missing_) {
-        auto* line = label(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped(), notice,
+        auto* line = label(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()), notice,
                            QStringLiteral("color: %1;").arg(on.name()));
         line->setObjectName(QStringLiteral("missing_item"));
         nv->addWidget(line);
       }
+      for (const QString& m : invalidLines) {
+        auto* line = label(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped()), notice,
+                           QStringLiteral("color: %1;").arg(on.name()));
+        line->setObjectName(QStringLiteral("invalid_item"));
+        nv->addWidget(line);
+      }
+      if (!invalidLines.isEmpty())
+        nv->addWidget(label(SizeText::readingSide(l.ksNotComputedNote()), notice, QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
       f->addWidget(notice);
     }
     auto sub = [&](const QString& text) {
@@ -1306,7 +1403,9 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
 void LiteSurfaceSheetScreen::calculate() {
   if (!c_) return;
   const AppLocalizations& l = l10n::stringsFor(this);
-  const QStringList missing = c_->calc().validateInputs();
+  const LiteCalculations sheet = c_->calc();
+  invalid_ = sheet.invalidInputs();
+  const QStringList missing = killinputs::missingBeside(sheet.missingInputs(), invalid_);
   resultsShown_ = true;
   missing_ = missing;
   c_->calculateAnnularSections();

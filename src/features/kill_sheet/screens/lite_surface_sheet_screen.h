@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/kill_sheet/calculations/kill_inputs.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -40,6 +42,8 @@ class LiteSurfaceSheetScreen : public QWidget {
 
   bool resultsShown() const { return resultsShown_; }
   const QStringList& missingInputs() const { return missing_; }
+  // The entries that are no usable value, as the last Calculate found them.
+  const QList<KillInputIssue>& invalidInputs() const { return invalid_; }
   SheetAppBar* appBar() const { return bar_; }
   // Builds the page now (a notification builds it on the next turn of the event loop).
   void rebuild();
@@ -57,6 +61,8 @@ class LiteSurfaceSheetScreen : public QWidget {
   // page can stay (a change of language, direction, colours or units).
   bool dropStaleCards(const QWidget* focused);
   QCoro::Task<void> addFlow(int which);
+  // Marks the fields whose entries are no usable value, and clears the others.
+  void markFields();
 
   QPointer<GeneralKillSheetController> c_;
   std::shared_ptr<LiteKillSheetWorkspace> workspace_;
@@ -67,6 +73,7 @@ class LiteSurfaceSheetScreen : public QWidget {
   QPointer<GeneralInfoWidget> header_;  // kept across rebuilds, so typing in it goes on
   bool resultsShown_ = false;
   QStringList missing_;
+  QList<KillInputIssue> invalid_;
   bool rebuildQueued_ = false;
   struct KeptCards;
   std::unique_ptr<KeptCards> kept_;

@@ -15,12 +15,14 @@
 #include "core/utils/number_parser.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/elided_button.h"
+#include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/calculations/kill_units.h"
 #include "features/kill_sheet/controllers/agent_values.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/screens/surface_schematic_section.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
+#include "features/kill_sheet/widgets/input_marks.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
@@ -30,6 +32,8 @@
 #include "features/kill_sheet/widgets/surface_dialogs.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/shared/help/screen_help.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -413,10 +417,15 @@ void SurfaceKillSheetScreen::syncFields() {
 void SurfaceKillSheetScreen::refreshLimits() {
   if (!maxMw_) return;
   const SurfaceCalculations calc = c_->calc();
+  // A shoe TVD that is no depth leaves both not computed: "—", never a figure from it.
+  const QString dash = QStringLiteral("\u2014");
+  const bool shoe = !calc.gaps().shoe;
   const double mw = calc.maxAllowableMudWeight();
-  maxMw_->setText(UnitText::api(QStringLiteral("ppg"), 1, std::isfinite(mw) ? UnitRound::floor(UnitKind::mudWeight, 1, mw) : 0.0));
+  maxMw_->setText(shoe ? UnitText::api(QStringLiteral("ppg"), 1, std::isfinite(mw) ? UnitRound::floor(UnitKind::mudWeight, 1, mw) : 0.0)
+                       : dash);
   const double m = calc.maasp();
-  maasp_->setText(UnitText::api(QStringLiteral("psi"), 0, std::isfinite(m) ? m : 0.0));
+  maasp_->setText(shoe ? UnitText::api(QStringLiteral("psi"), 0, std::isfinite(m) ? m : 0.0) : dash);
+  markFields();
 }
 
 void SurfaceKillSheetScreen::checkAgentAction() {
@@ -511,7 +520,9 @@ void SurfaceKillSheetScreen::rebuildLists() {
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(sectionHeader(box, QStringLiteral("Well Geometry"), KillIcon::layers,
                                QStringLiteral("TD: ") + d.totalMd + QStringLiteral(" ft"), QStringLiteral("surface_td")));
-    v->addWidget(notice(box, QStringLiteral("Start from Bottom to Top (e.g., Open Hole \u2192 Casing)")));
+    // The sections are kept in order of depth, whatever the order they come in; the well is
+    // described from the top down, as on the other sheets.
+    v->addWidget(notice(box, l10n::stringsFor(this).uiHintWellTopDown()));
     if (d.wellSections.isEmpty())
       v->addWidget(text(QStringLiteral("No well sections defined."), box,
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
@@ -538,8 +549,9 @@ void SurfaceKillSheetScreen::rebuildLists() {
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     const double total = calc.totalStringLength();
-    v->addWidget(sectionHeader(box, QStringLiteral("Drill String"), KillIcon::compress,
-                               QStringLiteral("Total Len: ") + UnitText::api(QStringLiteral("ft"), 2, std::isfinite(total) ? total : 0.0),
+    const QString totalText = calc.gaps().stringLength ? QStringLiteral("\u2014")
+                                                       : UnitText::api(QStringLiteral("ft"), 2, std::isfinite(total) ? total : 0.0);
+    v->addWidget(sectionHeader(box, QStringLiteral("Drill String"), KillIcon::compress, QStringLiteral("Total Len: ") + totalText,
                                QStringLiteral("surface_total_len")));
     v->addWidget(notice(box, QStringLiteral("Start from Surface to Bit (e.g., DP \u2192 HWDP \u2192 DC)")));
     if (d.stringComponents.isEmpty())
@@ -572,6 +584,58 @@ void SurfaceKillSheetScreen::rebuildLists() {
   pinLabelSides(schematic);  // English headings stand on the reading side of an Arabic page
   listsLayout_->addWidget(schematic);
   listsLayout_->addWidget(new KillSheetResultsWidget(c_, lists_));
+  markFields();
+}
+
+void SurfaceKillSheetScreen::markFields() {
+  using killinputs::Field;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const SurfaceCalculations calc = c_->calc();
+  const KillSheetData& d = c_->state();
+  QHash<QString, QString> marks;
+  auto add = [&](const QString& name, const KillInputIssue& i) {
+    marks.insert(name, i.standIn ? killinputs::text(l, i) : killinputs::problemText(l, i.problem));
+  };
+  for (const KillInputIssue& i : calc.invalidInputs()) {
+    const QString n = QString::number(i.index);
+    switch (i.field) {
+      case Field::shoeTvd: add(QStringLiteral("surface_field_shoe_tvd"), i); break;
+      case Field::shoeMd: add(QStringLiteral("surface_field_shoe_md"), i); break;
+      case Field::wellTvd: add(QStringLiteral("surface_field_tvd"), i); break;
+      case Field::wellMd: add(QStringLiteral("surface_field_md"), i); break;
+      case Field::sectionTvd: add(QStringLiteral("surface_section_%1/box_tvd").arg(n), i); break;
+      case Field::sectionMd: add(QStringLiteral("surface_section_%1/box_md").arg(n), i); break;
+      case Field::sectionDiameter: {
+        const bool casing = i.index < d.wellSections.size() && d.wellSections[i.index].type == QLatin1String("Casing");
+        add(QStringLiteral("surface_section_%1/%2").arg(n, casing ? QStringLiteral("box_id") : QStringLiteral("box_od")), i);
+        break;
+      }
+      case Field::componentLength: add(QStringLiteral("surface_component_%1/box_length").arg(n), i); break;
+      case Field::componentId: add(QStringLiteral("surface_component_%1/box_id").arg(n), i); break;
+      case Field::componentOd: add(QStringLiteral("surface_component_%1/box_od").arg(n), i); break;
+      case Field::pumpOutput: add(QStringLiteral("surface_pump_%1/output").arg(n), i); break;
+      case Field::pumpRate: add(QStringLiteral("surface_pump_%1/speed").arg(n), i); break;
+      default: break;
+    }
+  }
+  // The sheet's own figures: a text typed that is no value of its kind.
+  auto typed = [&](const char* key, const QString& t, UnitKind kind) {
+    if (quantity::isBlank(t)) return;
+    const auto r = quantity::finite(t, kind);
+    if (!r.usable()) marks.insert(QStringLiteral("surface_field_") + QString::fromLatin1(key), killinputs::problemText(l, r.problem));
+  };
+  typed("sidpp", d.sidpp, UnitKind::pressure);
+  typed("sicp", d.sicp, UnitKind::pressure);
+  typed("pit_gain", d.pitGain, UnitKind::volume);
+  typed("lot_pressure", d.lotPressure, UnitKind::pressure);
+  typed("lot_mud_weight", d.lotMudWeight, UnitKind::mudWeight);
+  typed("fracture_gradient", d.fractureGradient, UnitKind::gradient);
+  if (!quantity::isBlank(d.currentMudWeight) && !killmath::mudWeight(d.currentMudWeight, KillUnits::instance())) {
+    const auto r = quantity::positive(d.currentMudWeight, UnitKind::mudWeight);
+    marks.insert(QStringLiteral("surface_field_current_mud_weight"),
+                 killinputs::problemText(l, r.usable() ? quantity::Problem::notPositive : r.problem));
+  }
+  inputmarks::apply(this, marks);
 }
 
 QCoro::Task<void> SurfaceKillSheetScreen::addMudPump() {

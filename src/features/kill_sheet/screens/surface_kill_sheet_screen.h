@@ -62,6 +62,8 @@ class SurfaceKillSheetScreen : public QWidget {
   void restyle();
   void rebuildLists();
   void refreshLimits();
+  // Marks the fields and card boxes whose entries are no usable value, and clears the others.
+  void markFields();
   QString stored(const QString& key) const;
   void sendWellData();
   void sendFormationData();

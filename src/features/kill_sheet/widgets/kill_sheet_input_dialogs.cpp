@@ -33,10 +33,6 @@ namespace {
 
 using F = AdvancedInputDialogs::FieldOptions;
 
-const QString kInfo = QStringLiteral(
-    "You can get capacity and displacement through OD and ID only, but For the most accurate results, also enter "
-    "standard Capacity and Displacement factors");
-
 QColor blueAccent() { return AppColorScheme::accent(schemeInForce(), AppAccent::blue); }
 QColor tealAccent() { return AppColorScheme::accent(schemeInForce(), AppAccent::teal); }
 QColor errorColor() { return ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)); }
@@ -103,6 +99,8 @@ std::optional<QString> KillSheetInputDialogs::calculateOutput(const QString& lin
                                                               const QString& efficiency) {
   const auto L = NumberParser::parse(linerIn), S = NumberParser::parse(strokeIn), E = NumberParser::parse(efficiency);
   if (!L || !S || !E) return std::nullopt;
+  // An efficiency above 100 % (or not above 0) is no pump's: no output stands for it.
+  if (!(*E > 0) || *E > 100) return std::nullopt;
   const double out = *L * *L * 0.000243 * *S * (*E / 100);
   if (!std::isfinite(out)) return std::nullopt;
   return numtext::fixed(out, 4);
@@ -188,7 +186,7 @@ void KillSheetDialogFrame::addInfoBox() {
   auto* icon = new QLabel(box);
   icon->setPixmap(cardIcon(CardIcon::info, blue, 18).pixmap(18, 18));
   icon->setAlignment(Qt::AlignTop);
-  auto* text = new QLabel(kInfo, box);
+  auto* text = new QLabel(l10n::stringsFor(this).factorsInfo(), box);
   text->setWordWrap(true);
   text->setStyleSheet(QStringLiteral("font-size: 11px;"));
   row->addWidget(icon);
@@ -540,11 +538,16 @@ void SurfaceMudPumpDialog::rebuild() {
   }
   body()->addWidget(field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), l.ksOptional(), false));
   body()->addStretch(1);
+  if (calculating_) AdvancedInputDialogs::markEfficiency(this, efficiency_->text());
   relayout();
 }
 
 void SurfaceMudPumpDialog::calculate() {
   if (!calculating_) return;
+  if (!AdvancedInputDialogs::markEfficiency(this, efficiency_->text())) {
+    output_->setStored(QString());
+    return;
+  }
   const auto out = KillSheetInputDialogs::calculateOutput(liner_->stored(), stroke_->stored(), efficiency_->text());
   if (!out) return;
   output_->setStored(*out);

@@ -3,10 +3,12 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
+#include "core/utils/size_text.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/flow_layout.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
+#include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/widgets/kill_sheet_detailed_breakdown.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "l10n/app_localizations.h"
@@ -145,12 +147,55 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   v->addWidget(heading);
   v->addSpacing(16);
 
+  // What is missing and what is no usable value, named before any figure.
+  const QList<KillInputIssue> invalid = calc.invalidInputs();
+  const QStringList missing = killinputs::missingBeside(calc.missingInputs(), invalid);
+  if (!missing.isEmpty() || !invalid.isEmpty()) {
+    auto* warn = new QFrame(this);
+    warn->setObjectName(QStringLiteral("surface_missing_notice"));
+    warn->setAttribute(Qt::WA_StyledBackground);
+    const QColor orange = AppColorScheme::accent(cs(), AppAccent::orange);
+    warn->setStyleSheet(QStringLiteral("QFrame#surface_missing_notice { background: %1; border: 1px solid %2;"
+                                       " border-radius: 8px; }")
+                            .arg(AppColorScheme::warningContainer(cs()).name(QColor::HexArgb), orange.name(QColor::HexArgb)));
+    auto* wv = new QVBoxLayout(warn);
+    wv->setContentsMargins(12, 10, 12, 10);
+    const QColor on = AppColorScheme::onWarningContainer(cs());
+    auto line = [&](const QString& t, const char* name, const QString& style) {
+      auto* lb = new QLabel(t, warn);
+      lb->setWordWrap(true);
+      lb->setObjectName(QString::fromLatin1(name));
+      lb->setStyleSheet(style.arg(on.name()));
+      wv->addWidget(lb);
+    };
+    line(l.ksMissingData(), "title", QStringLiteral("font-size: 16px; font-weight: 700; color: %1;"));
+    for (const QString& m : missing)
+      line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()), "missing_item",
+           QStringLiteral("color: %1;"));
+    for (const KillInputIssue& i : invalid)
+      line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killinputs::text(l, i).toHtmlEscaped()), "invalid_item",
+           QStringLiteral("color: %1;"));
+    if (!invalid.isEmpty()) line(SizeText::readingSide(l.ksNotComputedNote()), "note", QStringLiteral("font-size: 12px; color: %1;"));
+    v->addWidget(warn);
+    v->addSpacing(16);
+  }
+  // A figure that an entry which is no usable value leaves not computed shows "—".
+  const KillGaps g = calc.gaps();
+  const QString dash = QStringLiteral("\u2014");
+  const bool both = !g.string && !g.annulus;
+
   // Tiles.
   auto* tiles = panelCard(this, QStringLiteral("result_tiles"));
   auto* flow = new FlowLayout(tiles, 16);
   flow->setContentsMargins(16, 16, 16, 16);
-  const auto strokes = [](long long n) { return QString::number(n) + QStringLiteral(" stks"); };
-  const auto minutes = [](double m) { return QString::number(orZero(m), 'f', 1) + QStringLiteral(" min"); };
+  const auto strokes = [&](long long n, bool known = true) {
+    return known && !g.strokes ? QString::number(n) + QStringLiteral(" stks") : dash;
+  };
+  const auto minutes = [&](double m, bool known = true) {
+    return known && !g.times ? QString::number(orZero(m), 'f', 1) + QStringLiteral(" min") : dash;
+  };
+  const auto volume = [&](double b, bool known) { return known ? UnitText::volume(orZero(b)) : dash; };
+  const auto psiOr = [&](int decimals, double p, bool known) { return known ? UnitText::api(psi, decimals, orZero(p)) : dash; };
   struct Tile {
     const char* name;
     const char* label;
@@ -160,36 +205,40 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   };
   const QColor brown = AppColorScheme::accent(cs(), AppAccent::brown);
   const QList<Tile> list{
-      {"maasp", "MAASP", UnitText::api(psi, 0, orZero(calc.maasp())), KillIcon::warning, cs().error},
-      {"kill_mud_weight", "Kill Mud Weight", UnitText::api(QStringLiteral("ppg"), 2, orZero(calc.killMudWeight())),
-       KillIcon::drop, deep(AppAccent::red)},
+      {"maasp", "MAASP", psiOr(0, calc.maasp(), !g.shoe), KillIcon::warning, cs().error},
+      {"kill_mud_weight", "Kill Mud Weight",
+       g.kill ? dash : UnitText::api(QStringLiteral("ppg"), 2, orZero(calc.killMudWeight())), KillIcon::drop,
+       deep(AppAccent::red)},
       {"icp", "ICP", UnitText::api(psi, 0, orZero(calc.icp())), KillIcon::speedometer, deep(AppAccent::orange)},
-      {"fcp", "FCP", UnitText::api(psi, 0, orZero(calc.fcp())), KillIcon::info, deep(AppAccent::green)},
-      {"strokes_to_bit", "Strokes Surf -> Bit", strokes(calc.strokesSurfaceToBit()), KillIcon::compress,
+      {"fcp", "FCP", psiOr(0, calc.fcp(), !g.kill), KillIcon::info, deep(AppAccent::green)},
+      {"strokes_to_bit", "Strokes Surf -> Bit", strokes(calc.strokesSurfaceToBit(), !g.string), KillIcon::compress,
        deep(AppAccent::blue)},
-      {"strokes_bit_up", "Strokes Bit -> Surf", strokes(calc.strokesBottomToSurface()), KillIcon::compress,
+      {"strokes_bit_up", "Strokes Bit -> Surf", strokes(calc.strokesBottomToSurface(), !g.annulus), KillIcon::compress,
        deep(AppAccent::teal)},
-      {"strokes_total", "Strokes Surf -> Surf", strokes(calc.totalStrokes()), KillIcon::radio, deep(AppAccent::purple)},
-      {"drop_100", "Press Drop / 100 stks", UnitText::api(psi, 1, orZero(calc.pressureDropPerStroke() * 100)),
+      {"strokes_total", "Strokes Surf -> Surf", strokes(calc.totalStrokes(), both), KillIcon::radio,
+       deep(AppAccent::purple)},
+      {"drop_100", "Press Drop / 100 stks",
+       psiOr(1, calc.pressureDropPerStroke() * 100, !g.string && !g.strokes && !g.kill), KillIcon::speedometer, brown},
+      {"drop_10", "Press Drop / 10 stks", psiOr(1, calc.pressureDropPerStroke() * 10, !g.string && !g.strokes && !g.kill),
        KillIcon::speedometer, brown},
-      {"drop_10", "Press Drop / 10 stks", UnitText::api(psi, 1, orZero(calc.pressureDropPerStroke() * 10)),
-       KillIcon::speedometer, brown},
-      {"drop_tenth", "Press Drop / 1/10th", UnitText::api(psi, 1, orZero(calc.pressureDropPerOneTenth())),
-       KillIcon::speedometer, deep(AppAccent::brown)},
-      {"time_to_bit", "Time Surf -> Bit", minutes(calc.timeSurfaceToBit()), KillIcon::clock, deep(AppAccent::blue)},
-      {"time_bit_up", "Time Bit -> Surf", minutes(calc.timeBottomToSurface()), KillIcon::clock, deep(AppAccent::teal)},
-      {"time_total", "Total Time", minutes(calc.totalTime()), KillIcon::clock, deep(AppAccent::purple)},
-      {"string_volume", "String Volume", UnitText::volume(orZero(calc.stringVolume())), KillIcon::water,
+      {"drop_tenth", "Press Drop / 1/10th", psiOr(1, calc.pressureDropPerOneTenth(), !g.kill), KillIcon::speedometer,
+       deep(AppAccent::brown)},
+      {"time_to_bit", "Time Surf -> Bit", minutes(calc.timeSurfaceToBit(), !g.string), KillIcon::clock,
+       deep(AppAccent::blue)},
+      {"time_bit_up", "Time Bit -> Surf", minutes(calc.timeBottomToSurface(), !g.annulus), KillIcon::clock,
+       deep(AppAccent::teal)},
+      {"time_total", "Total Time", minutes(calc.totalTime(), both), KillIcon::clock, deep(AppAccent::purple)},
+      {"string_volume", "String Volume", volume(calc.stringVolume(), !g.string), KillIcon::water,
        AppColorScheme::accent(cs(), AppAccent::blue)},
-      {"annular_volume", "Annular Volume", UnitText::volume(orZero(calc.annularVolume())), KillIcon::drop,
+      {"annular_volume", "Annular Volume", volume(calc.annularVolume(), !g.annulus), KillIcon::drop,
        AppColorScheme::accent(cs(), AppAccent::teal)},
-      {"annular_casing", "Annular Vol (Casing)", UnitText::volume(orZero(calc.annularVolumeCasing())), KillIcon::layers,
+      {"annular_casing", "Annular Vol (Casing)", volume(calc.annularVolumeCasing(), !g.annulus), KillIcon::layers,
        cs().primary},
-      {"annular_open_hole", "Annular Vol (Open Hole)", UnitText::volume(orZero(calc.annularVolumeOpenHole())),
-       KillIcon::radio, brown},
-      {"total_volume", "Total System Vol", UnitText::volume(orZero(calc.totalSystemVolume())), KillIcon::drop,
+      {"annular_open_hole", "Annular Vol (Open Hole)", volume(calc.annularVolumeOpenHole(), !g.annulus), KillIcon::radio,
+       brown},
+      {"total_volume", "Total System Vol", volume(calc.totalSystemVolume(), both), KillIcon::drop,
        AppColorScheme::accent(cs(), AppAccent::purple)},
-      {"maasp_after_kill", "MAASP After Kill", UnitText::api(psi, 0, orZero(calc.maaspAfterKill())), KillIcon::info,
+      {"maasp_after_kill", "MAASP After Kill", psiOr(0, calc.maaspAfterKill(), !g.shoe && !g.kill), KillIcon::info,
        deep(AppAccent::green)},
   };
   // The deep accents are dark shades: on the dark theme's card they are lifted until they read.

@@ -48,7 +48,7 @@ QString LiteBreakdownDialog::plain(double value) { return numtext::shortest(kill
 
 QString LiteBreakdownDialog::whole(double value) { return QString::number(killmath::toCount(std::round(value))); }
 
-QString LiteBreakdownDialog::twoDecimals(double value) { return UnitFormat::cut(2, killmath::fin(value)); }
+QString LiteBreakdownDialog::twoDecimals(double value) { return UnitFormat::fixed(2, killmath::fin(value)); }
 
 namespace {
 

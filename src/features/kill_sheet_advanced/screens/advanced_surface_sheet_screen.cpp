@@ -29,6 +29,7 @@
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
+#include "features/kill_sheet/widgets/input_marks.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/kill_sheet/widgets/step_down_section.h"
 #include "features/kill_sheet/widgets/surface_dialogs.h"
@@ -41,6 +42,7 @@
 #include "l10n/localization_scope.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -109,11 +111,16 @@ struct ResultSpec {
   double value;
   bool missing, showWhy;
   std::optional<QString> gap;
+  bool notComputed = false;  // an entry it needs is no usable value: "—"
 };
 
 void showResult(const AppLocalizations& l, QLabel* shown, const ResultSpec& r) {
   QColor colour = cs().onSurface;
-  if (r.gap) {
+  if (r.notComputed) {
+    shown->setText(QStringLiteral("\u2014"));
+    shown->setProperty("form", QStringLiteral("ks_not_computed"));
+    colour = muted();
+  } else if (r.gap) {
     shown->setText(QStringLiteral("\u2014"));
     colour = orange();
   } else if (r.missing) {
@@ -150,7 +157,7 @@ QWidget* resultRow(const AppLocalizations& l, QWidget* parent, const ResultSpec&
   h->addWidget(caption, 1);
   h->addWidget(shown);
   v->addLayout(h);
-  if (r.gap && r.showWhy) {
+  if (r.gap && r.showWhy && !r.notComputed) {
     auto* why = text(*r.gap == QLatin1String("lot_pressure") ? l.ksNeedsLotPressure() : l.ksNeedsShoeTestMw(), row,
                      QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
     why->setObjectName(QStringLiteral("ks_unknown_why"));
@@ -161,8 +168,8 @@ QWidget* resultRow(const AppLocalizations& l, QWidget* parent, const ResultSpec&
 }
 QWidget* resultRow(const AppLocalizations& l, QWidget* parent, const QString& name, const QString& label,
                    const char* unit, int decimals, double value, bool missing, bool showWhy,
-                   const std::optional<QString>& gap) {
-  return resultRow(l, parent, ResultSpec{name, label, unit, decimals, value, missing, showWhy, gap});
+                   const std::optional<QString>& gap, bool notComputed = false) {
+  return resultRow(l, parent, ResultSpec{name, label, unit, decimals, value, missing, showWhy, gap, notComputed});
 }
 
 QWidget* box(QWidget* parent, const QString& name, const QColor& tint, KillIcon icon, const QString& t) {
@@ -254,6 +261,7 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   v->addWidget(statusBar_);
 
   rebuildLive();
+  markFields();
   // The labels and shown values follow a change of units.
   connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] { refresh(); });
   connect(c_, &ChangeNotifier::changed, this, [this] {
@@ -272,6 +280,7 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
     buildPage();
     rebuildLive();
     if (resultsShown_) rebuildResults();
+    markFields();
   });
   // A change of theme builds the page again in the new colours, where it was scrolled to.
   theme::follow(this, [this] {
@@ -280,6 +289,7 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
     buildPage();
     rebuildLive();
     if (resultsShown_) rebuildResults();
+    markFields();
     QTimer::singleShot(0, this, [this, at] { scroll_->verticalScrollBar()->setValue(at); });
   });
   // An action posted before the page existed is taken once the page has shown.
@@ -579,6 +589,67 @@ void AdvancedSurfaceSheetScreen::refresh() {
   header_->setInfo(GeneralInfo{h.country, h.wellName, h.rigName, h.date, h.remarks});
   rebuildLive();
   if (resultsShown_) rebuildResults();
+  markFields();
+}
+
+void AdvancedSurfaceSheetScreen::markFields() {
+  if (!c_ || !scroll_ || !scroll_->widget()) return;
+  using killinputs::Field;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const AdvancedCalculations calc = c_->calc();
+  const AdvancedSheetState& s = c_->state();
+  QHash<QString, QString> marks;
+  QHash<int, QString> pumpOutput;
+  auto add = [&](const QString& name, const KillInputIssue& i) {
+    marks.insert(name, i.standIn ? killinputs::text(l, i) : killinputs::problemText(l, i.problem));
+  };
+  for (const KillInputIssue& i : calc.invalidInputs()) {
+    const QString n = QString::number(i.index);
+    switch (i.field) {
+      case Field::shoeTvd: add(QStringLiteral("advanced_field_shoe_tvd"), i); break;
+      case Field::shoeMd: add(QStringLiteral("advanced_field_shoe_md"), i); break;
+      case Field::wellTvd: add(QStringLiteral("advanced_field_tvd"), i); break;
+      case Field::wellMd: add(QStringLiteral("advanced_field_md"), i); break;
+      case Field::casingShoeTvd: add(QStringLiteral("c_%1/box_tvd").arg(n), i); break;
+      case Field::casingShoeMd: add(QStringLiteral("c_%1/box_md").arg(n), i); break;
+      case Field::casingDiameter: add(QStringLiteral("c_%1/box_id").arg(n), i); break;
+      case Field::holeSize: add(QStringLiteral("h_%1/box_od").arg(n), i); break;
+      case Field::holeTvd: add(QStringLiteral("h_%1/box_tvd").arg(n), i); break;
+      case Field::holeMd: add(QStringLiteral("h_%1/box_md").arg(n), i); break;
+      case Field::componentLength: add(QStringLiteral("ks_str_%1/box_length").arg(n), i); break;
+      case Field::componentId: add(QStringLiteral("ks_str_%1/box_id").arg(n), i); break;
+      case Field::componentOd: add(QStringLiteral("ks_str_%1/box_od").arg(n), i); break;
+      case Field::pumpOutput: pumpOutput.insert(i.index, killinputs::problemText(l, i.problem)); break;
+      default: break;
+    }
+  }
+  // The sheet's own figures: a text typed that is no value of its kind.
+  auto typed = [&](const char* key, const QString& t, UnitKind kind) {
+    if (quantity::isBlank(t)) return;
+    const auto r = quantity::finite(t, kind);
+    if (!r.usable()) marks.insert(QStringLiteral("advanced_field_") + QString::fromLatin1(key), killinputs::problemText(l, r.problem));
+  };
+  typed("sidpp", s.sidpp, UnitKind::pressure);
+  typed("sicp", s.sicp, UnitKind::pressure);
+  typed("pit_gain", s.pitGain, UnitKind::volume);
+  typed("lot_pressure", s.lotPressure, UnitKind::pressure);
+  typed("shoe_test_mw", s.shoeTestMw, UnitKind::mudWeight);
+  typed("formation_fracture_gradient", s.formationFractureGradientInput, UnitKind::gradient);
+  if (!quantity::isBlank(s.currentMudWeight) && !killmath::mudWeight(s.currentMudWeight, KillUnits::instance())) {
+    const auto r = quantity::positive(s.currentMudWeight, UnitKind::mudWeight);
+    marks.insert(QStringLiteral("advanced_field_mud_weight_original"),
+                 killinputs::problemText(l, r.usable() ? quantity::Problem::notPositive : r.problem));
+  }
+  inputmarks::apply(scroll_->widget(), marks);
+  // The pump cards share one name: the output box of each is marked by its position.
+  if (auto* section = scroll_->widget()->findChild<QWidget*>(QStringLiteral("pump_section"))) {
+    const auto cards = section->findChildren<QFrame*>(QStringLiteral("mud_pump_card"));
+    for (int i = 0; i < cards.size(); ++i)
+      if (auto* box = cards[i]->findChild<QFrame*>(QStringLiteral("pump_box_output"))) {
+        if (pumpOutput.contains(i)) inputmarks::mark(box, pumpOutput.value(i));
+        else inputmarks::clear(box);
+      }
+  }
 }
 
 void AdvancedSurfaceSheetScreen::rebuildLive() {
@@ -586,13 +657,21 @@ void AdvancedSurfaceSheetScreen::rebuildLive() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const AdvancedCalculations calc = c_->calc();
   const auto gap = calc.formationStrengthGap();
+  const KillGaps g = calc.gaps();
   liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maxMw"), l.ksMaxAllowableMw(), "ppg", 1,
-                                   calc.maxAllowableMudWeight(), false, true, gap));
+                                   calc.maxAllowableMudWeight(), false, true, gap, g.shoe));
   liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maasp"), l.ksMaasp(), "psi", 0, calc.maasp(),
-                                   false, false, gap));
+                                   false, false, gap, g.shoe));
   if (!c_->state().lotPressure.isEmpty() && !c_->state().shoeTestMw.isEmpty())
     liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_fracPressure"), l.ksCalcFracPressure(), "psi",
-                                     0, calc.calculatedFracturePressure(), false, false, gap));
+                                     0, calc.calculatedFracturePressure(), false, false, gap, g.shoe));
+  // A typed depth that is no depth, and the one the well geometry gives in its place.
+  for (const KillInputIssue& i : calc.invalidInputs()) {
+    if (!i.standIn) continue;
+    auto* note = text(SizeText::readingSide(killinputs::text(l, i)), live_, QStringLiteral("font-size: 12px; color: %1;").arg(orange().name()));
+    note->setObjectName(QStringLiteral("advanced_stand_in_note"));
+    liveLayout_->addWidget(note);
+  }
 }
 
 void AdvancedSurfaceSheetScreen::resetResults() {
@@ -614,33 +693,39 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   const AdvancedCalculations calc = c_->calc();
   const auto gap = calc.formationStrengthGap();
   auto has = [this](const char* m) { return missing_.contains(QString::fromLatin1(m)); };
-  const bool zeroNote = missing_.isEmpty() && !gap &&
+  const bool zeroNote = missing_.isEmpty() && invalid_.isEmpty() && !gap &&
                         (calc.maxAllowableMudWeight() == 0 || calc.maasp() == 0 || calc.killMudWeight() == 0);
-  const bool volumesZero = (!c_->state().drillStrings.isEmpty() && calc.totalDrillStringVolume() == 0) ||
-                           (!c_->state().annulars.isEmpty() && calc.totalAnnularVolume() == 0);
+  // Volumes an invalid entry leaves not computed are named in the list, not taken for 0.
+  const bool volumesZero = (!c_->state().drillStrings.isEmpty() && !calc.gaps().string && calc.totalDrillStringVolume() == 0) ||
+                           (!c_->state().annulars.isEmpty() && !calc.gaps().annulus && calc.totalAnnularVolume() == 0);
   const bool mamw = has("Formation Strength Data") || has("Limit/Shoe Depth (Shoe TVD)");
   const bool drops = has("Drill String") || has("Active SCR (Pump Pressure)") || has("SIDPP");
+  const KillGaps g = calc.gaps();
   const QList<ResultSpec> rows = {
-      {QStringLiteral("advanced_res_maxMw"), l.ksMaxAllowableMw(), "ppg", 1, calc.maxAllowableMudWeight(), mamw, true, gap},
+      {QStringLiteral("advanced_res_maxMw"), l.ksMaxAllowableMw(), "ppg", 1, calc.maxAllowableMudWeight(), mamw, true, gap,
+       g.shoe},
       {QStringLiteral("advanced_res_maasp"), l.ksMaasp(), "psi", 0, calc.maasp(), mamw || has("Current Mud Weight"), false,
-       gap},
+       gap, g.shoe},
       {QStringLiteral("advanced_res_maaspAfterKill"), l.ksMaaspAfterKill(), "psi", 0, calc.maaspAfterKill(),
-       mamw || !(calc.killMudWeight() > 0), false, gap},
+       mamw || !(calc.killMudWeight() > 0), false, gap, g.shoe || g.kill},
       {QStringLiteral("advanced_res_fracPressure"), l.ksCalcFracPressure(), "psi", 0, calc.calculatedFracturePressure(),
-       mamw, false, gap},
+       mamw, false, gap, g.shoe},
       {QStringLiteral("advanced_res_kmw"), l.ksKillMudWeight(), "ppg", 1, calc.killMudWeight(),
-       has("Current Mud Weight") || has("SIDPP"), false, std::nullopt},
+       has("Current Mud Weight") || has("SIDPP"), false, std::nullopt, g.kill},
       {QStringLiteral("advanced_res_icp"), QStringLiteral("ICP"), "psi", 0, calc.initialCirculatingPressure(),
        has("Active SCR (Pump Pressure)") || has("SIDPP"), false, std::nullopt},
       {QStringLiteral("advanced_res_fcp"), QStringLiteral("FCP"), "psi", 0, calc.finalCirculatingPressure(),
-       has("Current Mud Weight") || has("Active SCR (Pump Pressure)") || has("SIDPP"), false, std::nullopt},
+       has("Current Mud Weight") || has("Active SCR (Pump Pressure)") || has("SIDPP"), false, std::nullopt, g.kill},
       {QStringLiteral("advanced_res_drop100"), l.ksDropPer100(), "psi", 0, calc.pressureDropPer100Strokes(), drops, false,
-       std::nullopt},
+       std::nullopt, g.string || g.strokes || g.kill},
       {QStringLiteral("advanced_res_dropStep"), l.ksDropPerStep(), "psi", 0, calc.pressureDropPerStep(), drops, false,
-       std::nullopt},
+       std::nullopt, g.kill},
   };
-  const QString shape = QStringList{missing_.join(QChar(0x1f)), zeroNote ? QStringLiteral("z") : QString(),
-                                    volumesZero ? QStringLiteral("v") : QString(), gap ? *gap : QStringLiteral("-")}
+  QStringList invalidLines;
+  for (const KillInputIssue& i : invalid_) invalidLines << killinputs::text(l, i);
+  const QString shape = QStringList{missing_.join(QChar(0x1f)), invalidLines.join(QChar(0x1f)),
+                                    zeroNote ? QStringLiteral("z") : QString(), volumesZero ? QStringLiteral("v") : QString(),
+                                    gap ? *gap : QStringLiteral("-")}
                             .join(QChar(0x1e));
   const QString stageKey = AdvancedResultsCard::contentKey(*c_);
 
@@ -671,7 +756,7 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   if (zeroNote)
     f->addWidget(box(card, QStringLiteral("advanced_zero_note"), AppColorScheme::accent(cs(), AppAccent::blue),
                      KillIcon::info, l.ksZeroNote()));
-  if (!missing_.isEmpty()) {
+  if (!missing_.isEmpty() || !invalid_.isEmpty()) {
     auto* warn = new QFrame(card);
     warn->setObjectName(QStringLiteral("advanced_missing_notice"));
     warn->setAttribute(Qt::WA_StyledBackground);
@@ -683,11 +768,18 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
     wv->addWidget(text(l.ksMissingData(), warn, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())));
     wv->addWidget(text(l.ksFillFields(), warn, QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
     for (const QString& m : missing_) {
-      auto* line = text(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped(), warn,
+      auto* line = text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()), warn,
                         QStringLiteral("color: %1;").arg(on.name()));
       line->setObjectName(QStringLiteral("missing_item"));
       wv->addWidget(line);
     }
+    for (const QString& m : invalidLines) {
+      auto* line = text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + m.toHtmlEscaped()), warn, QStringLiteral("color: %1;").arg(on.name()));
+      line->setObjectName(QStringLiteral("invalid_item"));
+      wv->addWidget(line);
+    }
+    if (!invalidLines.isEmpty())
+      wv->addWidget(text(SizeText::readingSide(l.ksNotComputedNote()), warn, QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
     f->addWidget(warn);
   }
   auto sub = [&](const QString& t) {
@@ -747,7 +839,11 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
 void AdvancedSurfaceSheetScreen::calculate() {
   if (!c_) return;
   const AppLocalizations& l = l10n::stringsFor(this);
-  missing_ = c_->calc().validateInputs();
+  {
+    const AdvancedCalculations sheet = c_->calc();
+    invalid_ = sheet.invalidInputs();
+    missing_ = killinputs::missingBeside(sheet.missingInputs(), invalid_);
+  }
   c_->calculateAnnularSections();
   resultsShown_ = true;
   refresh();

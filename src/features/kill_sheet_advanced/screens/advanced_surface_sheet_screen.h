@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/units/unit_table.h"
+#include "features/kill_sheet/calculations/kill_inputs.h"
 
 class AdvancedKillSheetWorkspace;
 class AdvancedResultsCard;
@@ -39,6 +40,8 @@ class AdvancedSurfaceSheetScreen : public QWidget {
   void calculate();
   bool resultsShown() const { return resultsShown_; }
   const QStringList& missingInputs() const { return missing_; }
+  // The entries that are no usable value, as the last Calculate found them.
+  const QList<KillInputIssue>& invalidInputs() const { return invalid_; }
   FractionalAwareTextField* field(const QString& key) const;
 
   // The assistant's live fill: the status line (none while no fill runs), whether a fill
@@ -63,6 +66,8 @@ class AdvancedSurfaceSheetScreen : public QWidget {
   void rebuildResults();
   void resetResults();
   void onAgentAction();
+  // Marks the fields and card boxes whose entries are no usable value, and clears the others.
+  void markFields();
   QCoro::Task<void> reveal(const QString& anchor, bool section);
   void say(const std::optional<QString>& status);
 
@@ -85,6 +90,7 @@ class AdvancedSurfaceSheetScreen : public QWidget {
   bool resultsShown_ = false;
   bool refreshQueued_ = false;
   QStringList missing_;
+  QList<KillInputIssue> invalid_;
   QScrollArea* scroll_ = nullptr;
   QFrame* statusBar_ = nullptr;
   QLabel* statusText_ = nullptr;

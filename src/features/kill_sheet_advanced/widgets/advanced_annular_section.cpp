@@ -128,8 +128,9 @@ void AdvancedAnnularSectionWidget::rebuild(bool force) {
   const QColor teal = accent(AppAccent::teal);
   QLabel* badge = nullptr;
   if (!s.annulars.isEmpty()) {
-    badge = label(SizeText::ltr(UnitText::volume(controller_->calc().totalAnnularVolume())), nullptr, {},
-                  QStringLiteral("annular_badge"));
+    const AdvancedCalculations calc = controller_->calc();
+    badge = label(calc.gaps().annulus ? QStringLiteral("\u2014") : SizeText::ltr(UnitText::volume(calc.totalAnnularVolume())),
+                  nullptr, {}, QStringLiteral("annular_badge"));
     badge->setStyleSheet(QStringLiteral("QLabel#annular_badge { background: %1; color: %2; border-radius: 10px;"
                                         " padding: 2px 10px; font-size: 12px; font-weight: 700; }")
                              .arg(withOpacity(teal, 15).name(QColor::HexArgb), teal.name()));
@@ -303,13 +304,22 @@ QWidget* AdvancedAnnularSectionWidget::totals() {
                           box, QStringLiteral("font-size: 12px; font-weight: 600;"), QStringLiteral("totals_weight")));
   v->addLayout(head);
   auto* row = new QHBoxLayout;
-  row->addWidget(infoCol(l.exVolume(), UnitText::volume(calc.totalAnnularVolume()), QStringLiteral("totals_volume"), box), 1);
+  // What an entry that is no usable value leaves not computed shows "—", as in the results.
+  const KillGaps g = calc.gaps();
+  const QString dash = QStringLiteral("\u2014");
+  const bool strokes = !g.annulus && !g.strokes && calc.activePumpOutput() > 0;
+  const bool minutes = !g.annulus && !g.times && calc.totalFlowRate() > 0;
+  row->addWidget(infoCol(l.exVolume(), g.annulus ? dash : UnitText::volume(calc.totalAnnularVolume()),
+                         QStringLiteral("totals_volume"), box),
+                 1);
   row->addWidget(infoCol(l.ksStrokesHeader(),
-                         QString::number(killmath::toCount(killmath::nearest(calc.totalAnnularStrokes()))) +
-                             QStringLiteral(" stks"),
+                         strokes ? QString::number(killmath::toCount(killmath::nearest(calc.totalAnnularStrokes()))) +
+                                       QStringLiteral(" stks")
+                                 : dash,
                          QStringLiteral("totals_strokes"), box),
                  1);
-  row->addWidget(infoCol(l.exTime(), killmath::fixed(killmath::fin(calc.totalAnnularTime()), 1) + QStringLiteral(" min"),
+  row->addWidget(infoCol(l.exTime(),
+                         minutes ? killmath::fixed(killmath::fin(calc.totalAnnularTime()), 1) + QStringLiteral(" min") : dash,
                          QStringLiteral("totals_time"), box),
                  1);
   v->addLayout(row);

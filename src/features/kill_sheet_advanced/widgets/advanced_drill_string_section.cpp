@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace advstring {
 
@@ -116,8 +117,12 @@ void AdvancedDrillStringSectionWidget::rebuild(bool force) {
   if (s.drillStrings.isEmpty()) {
     column_->addWidget(advparts::emptyLine(l.ksNoStringComponents(), QStringLiteral("string_empty"), this));
   } else {
-    column_->addWidget(new SectionTotalsWidget(calc.totalDrillStringLength(), calc.totalDrillStringVolume(),
-                                               l.ksTotalLength(), l.ksTotalCapacity(), this));
+    // A total an entry that is no usable value leaves not computed shows "—" (NaN).
+    const KillGaps g = calc.gaps();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    column_->addWidget(new SectionTotalsWidget(g.stringLength ? nan : calc.totalDrillStringLength(),
+                                               g.string ? nan : calc.totalDrillStringVolume(), l.ksTotalLength(),
+                                               l.ksTotalCapacity(), this));
   }
   column_->addWidget(advparts::rule(this));
   pinLabelSides(this);

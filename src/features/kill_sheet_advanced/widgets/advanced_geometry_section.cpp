@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace advgeometry {
 
@@ -176,8 +177,9 @@ void AdvancedGeometrySection::rebuild(bool force) {
     column_->addWidget(advparts::emptyLine(l.ksNoSections(), QStringLiteral("geometry_empty"), this));
   } else {
     const AdvancedCalculations calc = controller_->calc();
-    column_->addWidget(new SectionTotalsWidget(calc.totalWellMd(), calc.totalEmptyHoleVolume(), l.ksTotalTvdMd(),
-                                               l.ksTotalVolume(), this));
+    // A volume an entry that is no usable value leaves not computed shows "—" (NaN).
+    const double volume = calc.gaps().well ? std::numeric_limits<double>::quiet_NaN() : calc.totalEmptyHoleVolume();
+    column_->addWidget(new SectionTotalsWidget(calc.totalWellMd(), volume, l.ksTotalTvdMd(), l.ksTotalVolume(), this));
   }
   column_->addWidget(advparts::rule(this));
   pinLabelSides(this);

@@ -274,10 +274,10 @@ QCoro::Task<bool> MudTankController::deleteSystem(QString systemId) {
 
 // ---- tanks ----
 
-QCoro::Task<bool> MudTankController::addTankToSystem(QString systemId, MudTank tank, bool forceTopLeft) {
-  auto task = _change(systemId, [tank, forceTopLeft](MudTankSystem& s) mutable {
+QCoro::Task<bool> MudTankController::addTankToSystem(QString systemId, MudTank tank) {
+  auto task = _change(systemId, [tank](MudTankSystem& s) mutable {
     if (tank.id.isEmpty() || s.indexOfTank(tank.id) >= 0) tank.id = uuid::v4();
-    s.tanks.append(MudTankBoardLayout::applyDefaultIfNeeded(tank.finite(), forceTopLeft ? 0 : int(s.tanks.size())));
+    s.tanks.append(MudTankBoardLayout::applyDefaultIfNeeded(tank.finite(), MudTankBoardLayout::nextFreeSlot(s.tanks)));
     return true;
   });
   co_return co_await task;

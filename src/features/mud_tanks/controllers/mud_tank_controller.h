@@ -70,7 +70,8 @@ class MudTankController : public ChangeNotifier {
   QCoro::Task<bool> deleteSystem(QString systemId);
 
   // Tanks.
-  QCoro::Task<bool> addTankToSystem(QString systemId, MudTank tank, bool forceTopLeft = true);
+  // Appends the tank; one without a board place gets the first free slot of the board.
+  QCoro::Task<bool> addTankToSystem(QString systemId, MudTank tank);
   // Replaces the tank of the same id and levels the combine group it was in.
   QCoro::Task<bool> updateTank(QString systemId, MudTank tank);
   QCoro::Task<bool> removeTank(QString systemId, QString tankId);

@@ -25,6 +25,10 @@ class MudTankBoardLayout {
   static constexpr double kSnapPixels = 24;
 
   static BoardRect defaultPlace(int slot);
+  // The first slot whose default place no tank of `tanks` covers, so that a new tank does
+  // not land on top of one already there. A tank without a place counts with the default
+  // place of its index, where the board draws it.
+  static int nextFreeSlot(const QList<MudTank>& tanks);
   // The tank as it is when placed, else with the default place of `slot`.
   static MudTank applyDefaultIfNeeded(const MudTank& tank, int slot);
   // Sizes within 0.015..1.5 (width) and 0.02..1.5 (height), a size that is no number

@@ -1,6 +1,7 @@
 #include "features/mud_tanks/screens/mud_tank_list_screen.h"
 
 #include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
 #include "core/runtime/clock.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
@@ -33,7 +34,7 @@ class SystemRow : public QFrame {
  public:
   SystemRow(const MudTankSystem& s, std::function<void()> onOpen, std::function<void()> onRename,
             std::function<void()> onDelete, QWidget* parent)
-      : QFrame(parent), onOpen_(std::move(onOpen)), onLongPress_(onDelete) {
+      : QFrame(parent), system_(s), onOpen_(std::move(onOpen)), onLongPress_(onDelete) {
     setObjectName(QStringLiteral("system_row_") + s.id);
     setProperty("card", true);
     setCursor(Qt::PointingHandCursor);
@@ -49,7 +50,8 @@ class SystemRow : public QFrame {
     title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px;"));
     title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* sub = new QLabel(MudTankListScreen::subtitleOf(s), this);
+    sub_ = new QLabel(MudTankListScreen::subtitleOf(s, l10n::stringsFor(this)), this);
+    auto* sub = sub_;
     sub->setObjectName(QStringLiteral("system_subtitle"));
     sub->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(tankcolors::dimmed(cs).name()));
     // English texts at the start side of the row in either direction.
@@ -99,8 +101,14 @@ class SystemRow : public QFrame {
   void contextMenuEvent(QContextMenuEvent*) override {
     if (onLongPress_) onLongPress_();
   }
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::LanguageChange && sub_) sub_->setText(MudTankListScreen::subtitleOf(system_, l10n::stringsFor(this)));
+    QFrame::changeEvent(e);
+  }
 
  private:
+  MudTankSystem system_;
+  QLabel* sub_ = nullptr;
   std::function<void()> onOpen_;
   std::function<void()> onLongPress_;
   TimerId timer_ = 0;
@@ -161,9 +169,13 @@ void MudTankListScreen::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
-QString MudTankListScreen::subtitleOf(const MudTankSystem& s) {
-  return QStringLiteral("%1 Tanks • %2 bbls Active").arg(s.tanks.size()).arg(UnitFormat::fixed(2, s.activeVolume()));
+QString MudTankListScreen::subtitleOf(const MudTankSystem& s, const AppLocalizations& strings) {
+  const qint64 tanks = s.tanks.size();
+  if (tanks > 0 && s.activeTankCount() == 0) return strings.mudTankSystemNoActiveTanks(tanks);
+  return strings.mudTankSystemSubtitle(tanks, UnitFormat::fixed(2, s.activeVolume()));
 }
+
+QString MudTankListScreen::subtitleOf(const MudTankSystem& s) { return subtitleOf(s, AppStrings::current()); }
 
 void MudTankListScreen::openSystem(QWidget* context, MudTankScope scope, const QString& systemId) {
   Navigator* nav = Navigator::of(context);

@@ -10,6 +10,7 @@ class QLabel;
 class QVBoxLayout;
 class QStackedLayout;
 class AddButton;
+class AppLocalizations;
 
 // The entry screen of the tank feature: the user's tank systems, with create, rename and
 // delete, each opening the screen of that system. It keeps no state of its own.
@@ -18,7 +19,11 @@ class MudTankListScreen : public QWidget {
  public:
   explicit MudTankListScreen(MudTankScope scope, QWidget* parent = nullptr);
 
-  // "3 Tanks • 412.50 bbls Active": always barrels.
+  // "3 Tanks • 412.50 bbls Active": always barrels. When tanks are there but none is
+  // marked active, it says so ("2 Tanks • No active tanks") rather than show an active
+  // volume of 0 that reads as empty tanks.
+  static QString subtitleOf(const MudTankSystem& system, const AppLocalizations& strings);
+  // The same in the current catalogue.
   static QString subtitleOf(const MudTankSystem& system);
 
   // Opens the screen of one system as the page "/mud_tanks/system".

@@ -3,6 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
+#include "features/mud_tanks/widgets/tank_drawing.h"
 #include "features/mud_tanks/widgets/tank_formats.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
 
@@ -101,6 +102,15 @@ void MudTankBoardCard::mouseReleaseEvent(QMouseEvent* e) {
   }
 }
 
+QRectF MudTankBoardCard::tankArea(const QRectF& rect, const MudTank& tank, bool selected) {
+  const double b = borderWidth(selected);
+  const QRectF inner = rect.adjusted(b, b, -b, -b);
+  const BoardCardParts parts = BoardCardParts::forSize(inner.width(), inner.height());
+  const double top = inner.top() + (parts.header ? kHeaderHeight : 0);
+  const double bottom = inner.bottom() - (parts.footer ? footerHeight(tank) : 0);
+  return QRectF(inner.left(), top, inner.width(), std::max(0.0, bottom - top));
+}
+
 MudTankBoardCard::Hit MudTankBoardCard::hitAt(const QRectF& rect, const QPointF& pt, bool selected, bool rtl) {
   if (!rect.contains(pt)) return Hit::none;
   const double b = borderWidth(selected);
@@ -142,12 +152,15 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
   QPainterPath clip;
   clip.addRoundedRect(inner, std::max(0.0, kRadius - b), std::max(0.0, kRadius - b));
   p.setClipPath(clip, Qt::IntersectClip);
-  // The fill from the bottom edge, then the veil of an inactive tank.
-  const double fillH = fig.fill * h;
+  // The mud stands in the tank area (the header and the footer are its labels, not part
+  // of the tank, so they hide none of it) at the level of the tank's volume; then the veil
+  // of an inactive tank.
+  const QRectF area = tankArea(rect, tank, selected);
+  const double fillH = fig.fill > 0 ? tankdrawing::levelShare(tank, fig.fill) * area.height() : 0;
   if (fillH > 0) {
     QColor mud = look.mud;
     mud.setAlphaF(0.38);
-    p.fillRect(QRectF(inner.left(), inner.bottom() - fillH, w, fillH), mud);
+    p.fillRect(QRectF(area.left(), area.bottom() - fillH, w, fillH), mud);
   }
   if (!tank.isActive) {
     QColor veil = onVariant;

@@ -58,12 +58,14 @@ class BoardCanvas : public QWidget {
     gesture_ = Gesture::pending;
     resizing_ = false;
     tank_.reset();
+    view_->held_.reset();
     if (auto id = view_->_tankAt(press_)) {
       tank_ = id;
       view_->_bringToFront(*id);
+      view_->held_ = id;
       if (view_->options_.mode == BoardInteractionMode::edit) {
         const QRectF card = view_->cardOnCanvas(*id);
-        const double s = view_->transform_->scale();
+        const double s = view_->cardScale();
         const QRectF handle(card.right() - MudTankBoardView::kHandle * s, card.bottom() - MudTankBoardView::kHandle * s,
                             MudTankBoardView::kHandle * s, MudTankBoardView::kHandle * s);
         resizing_ = handle.contains(press_);
@@ -104,6 +106,8 @@ class BoardCanvas : public QWidget {
     if (e->button() != Qt::LeftButton) return;
     const Gesture g = gesture_;
     gesture_ = Gesture::none;
+    // The entry is snapped and handed to the controller below; from here on it follows the model.
+    view_->held_.reset();
     QPointer<MudTankBoardView> view(view_);
     switch (g) {
       case Gesture::move:
@@ -142,7 +146,7 @@ class BoardCanvas : public QWidget {
       if (auto id = view_->_tankAt(h->pos())) {
         const MudTank* t = view_->_tank(*id);
         const QRectF card = view_->cardOnCanvas(*id);
-        const double s = view_->transform_->scale();
+        const double s = view_->cardScale();
         const QRectF mark(card.left() + 4 * s, card.bottom() - 42 * s, 14 * s, 14 * s);
         if (t && t->showAgitator && mark.contains(h->pos())) {
           QToolTip::showText(h->globalPos(), t->agitatorName.isEmpty() ? QStringLiteral("Agitator") : t->agitatorName, this);
@@ -162,7 +166,7 @@ class BoardCanvas : public QWidget {
     if (view_->options_.mode != BoardInteractionMode::edit) return;
     if (auto id = view_->_tankAt(at)) {
       const QRectF card = view_->cardOnCanvas(*id);
-      const double hs = MudTankBoardView::kHandle * view_->transform_->scale();
+      const double hs = MudTankBoardView::kHandle * view_->cardScale();
       if (QRectF(card.right() - hs, card.bottom() - hs, hs, hs).contains(at)) {
         setCursor(Qt::SizeFDiagCursor);
         return;
@@ -280,6 +284,7 @@ void MudTankBoardView::_syncFromTanks(const QList<MudTank>& tanks) {
   zOrder_.erase(std::remove_if(zOrder_.begin(), zOrder_.end(), [&](const QString& id) { return !ids.contains(id); }),
                 zOrder_.end());
   if (active_ && !ids.contains(*active_)) active_.reset();
+  if (held_ && !ids.contains(*held_)) held_.reset();
   for (int i = 0; i < tanks.size(); ++i) {
     const MudTank& t = tanks[i];
     LocalRect target;
@@ -291,7 +296,7 @@ void MudTankBoardView::_syncFromTanks(const QList<MudTank>& tanks) {
     }
     auto it = rects_.find(t.id);
     if (it == rects_.end()) rects_.insert(t.id, target);
-    else if (!active_ || *active_ != t.id) *it = target;
+    else if (!held_ || *held_ != t.id) *it = target;
     if (!zOrder_.contains(t.id)) zOrder_ << t.id;
   }
 }
@@ -459,7 +464,7 @@ void MudTankBoardView::paintBoard(QPainter& p, const QSize& size) const {
   if (!transform_ || !transform_->map(QRectF(0, 0, kCanvas, kCanvas)).contains(view)) p.fillRect(view, QColor(0xFFF5F5F5));
   if (size.width() <= 0 || size.height() <= 0 || !transform_) return;
   paintGraphPaper(p, *transform_, view);
-  const double s = transform_->scale();
+  const double s = cardScale();
   MudTankBoardCard::Look look{cs, QColor(), font(), isRightToLeft()};
   // Each card is kept as an image while nothing it shows changes (its tank, size, zoom,
   // place within a pixel, selection, mode, theme, units), so a pan or a drag repaints the
@@ -514,6 +519,12 @@ void MudTankBoardView::paintBoard(QPainter& p, const QSize& size) const {
   p.setPen(QPen(ColorScheme::or_(cs.outlineVariant, tankcolors::outline(cs)), 1));
   p.setBrush(Qt::NoBrush);
   p.drawRect(view.adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+double MudTankBoardView::cardScale() const {
+  if (!transform_) return 1;
+  if (!options_.panEnabled && !options_.scaleEnabled) return 1;
+  return std::max(1e-9, transform_->scale());
 }
 
 void MudTankBoardView::_canvasResized(const QSize& size) {
@@ -662,8 +673,8 @@ void MudTankBoardView::_onTap(const QString& tankId, const QPointF& at) {
   if (!found) return;
   const MudTank tank = *found;
   const QRectF card = cardOnCanvas(tankId);
-  const double s = std::max(1e-9, transform_->scale());
-  // Hit-test in the card's own (unscaled) pixels.
+  const double s = cardScale();
+  // Hit-test in the card's own pixels.
   const QRectF local(0, 0, card.width() / s, card.height() / s);
   const QPointF p((at.x() - card.left()) / s, (at.y() - card.top()) / s);
   const bool selected = active_ && *active_ == tankId;

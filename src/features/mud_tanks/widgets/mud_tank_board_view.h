@@ -68,6 +68,10 @@ class MudTankBoardView : public QWidget {
   std::optional<BoardRect> rectOf(const QString& tankId) const;
   // The tank's card on the canvas widget, in its pixels.
   QRectF cardOnCanvas(const QString& tankId) const;
+  // The scale at which a card's contents are drawn. A board the user zooms scales them with
+  // the board; the preview, which only fits itself to its tanks, draws each card at the
+  // size it has on the screen, so that several tanks side by side stay readable.
+  double cardScale() const;
   QWidget* canvas() const;
   const std::optional<QString>& activeTank() const { return active_; }
   // Tank ids from bottom to top.
@@ -138,7 +142,12 @@ class MudTankBoardView : public QWidget {
   QHash<QString, LocalRect> rects_;
   mutable QHash<QString, CardImage> cardImages_;
   QStringList zOrder_;
+  // The tank last pressed: outlined, and the one the auto-scroll carries.
   std::optional<QString> active_;
+  // The tank under the pointer while a button is held on it: a change of the model leaves
+  // its rectangle alone meanwhile. Only then: a tank that stays selected after a tap or a
+  // resize follows every later change, such as a layout saved in the full-screen editor.
+  std::optional<QString> held_;
   double W_ = 4800;
   double H_ = 3600;
   bool layoutChecked_ = false;

@@ -1,6 +1,8 @@
 #include "features/volumes/calculations/volume_calculation.h"
 
 #include "core/units/unit_text.h"
+#include "core/utils/number_parser.h"
+#include "core/utils/quantity_input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +12,40 @@ namespace volumecalc {
 
 namespace {
 double fin(double v) { return std::isfinite(v) ? v : 0.0; }
+
+quantity::Reading lengthOf(const QString& t) { return quantity::positive(t, UnitKind::length); }
+quantity::Reading sizeOf(const QString& t) { return quantity::positive(t, UnitKind::size); }
+// A text that reads as a finite number, though not one the quantity can be.
+bool readsAsNumber(const QString& t, const quantity::Reading& r) {
+  if (r.problem == quantity::Problem::notPositive) return true;
+  if (r.problem != quantity::Problem::outOfRange) return false;
+  const auto v = NumberParser::parse(t);
+  return v && std::isfinite(*v);
+}
+// The bore a section's capacity is measured from: the casing's ID, the hole's size.
+quantity::Reading boreOf(const WellSectionModel& s) { return sizeOf(s.isCasing() ? s.id : s.od); }
+// A section that neither its depth nor its length places.
+bool sectionPlaced(const WellSectionModel& s) {
+  return lengthOf(s.md).usable() || lengthOf(s.length).usable();
+}
 }  // namespace
+
+double countedLength(const StringComponentModel& c) {
+  const auto r = lengthOf(c.length);
+  return r.usable() ? *r.value : 0.0;
+}
+
+bool wellComputable(const QList<WellSectionModel>& sections) {
+  for (const auto& s : sections)
+    if (!s.customCapacity && !boreOf(s).usable()) return false;
+  return true;
+}
+
+bool stringComputable(const QList<StringComponentModel>& components) {
+  for (const auto& c : components)
+    if (!c.customCapacity && !sizeOf(c.id).usable()) return false;
+  return true;
+}
 
 bool isOpenHoleType(const QString& type) { return type.trimmed().compare(QLatin1String("Open Hole"), Qt::CaseInsensitive) == 0; }
 
@@ -30,6 +65,8 @@ QList<double> countedLengths(const QList<WellSectionModel>& sections) {
     const double md = parseOilfieldNum(s.md, UnitKind::length);
     const double top = parseOilfieldNum(s.startPointMd, UnitKind::length);
     double c = (md > 0 && top >= 0) ? md - top : s.lengthValue();
+    // A section that neither its depth nor its length places is left out and named.
+    if (!sectionPlaced(s)) c = 0;
     if (md > 0 && limit < md) {
       const double g = limit > top ? limit - top : 0.0;
       c = std::min(c, g);
@@ -48,7 +85,7 @@ double totalWellDepth(const QList<WellSectionModel>& sections) {
 
 double totalStringLen(const QList<StringComponentModel>& components) {
   double sum = 0;
-  for (const auto& c : components) sum += parseOilfieldNum(c.length, UnitKind::length);
+  for (const auto& c : components) sum += countedLength(c);
   return fin(sum);
 }
 
@@ -69,15 +106,58 @@ double totalEmptyHoleVol(const QList<WellSectionModel>& sections) {
 
 double totalStringVolume(const QList<StringComponentModel>& components) {
   double sum = 0;
-  for (const auto& c : components) sum += c.capacity();
+  for (const auto& c : components) sum += c.capacityPerFt() * countedLength(c);
   return fin(sum);
 }
 
 QList<InvalidInput> invalidInputs(const QList<StringComponentModel>& components) {
   QList<InvalidInput> out;
-  for (qsizetype i = 0; i < components.size(); ++i)
-    if (!UnitText::readStored(components[i].length, UnitKind::length))
-      out.append(InvalidInput{InvalidInput::Field::stringLength, static_cast<int>(i), componentLabel(components[i])});
+  for (qsizetype i = 0; i < components.size(); ++i) {
+    const auto r = lengthOf(components[i].length);
+    if (!r.usable())
+      out.append(InvalidInput{InvalidInput::Field::stringLength, static_cast<int>(i), componentLabel(components[i]),
+                              readsAsNumber(components[i].length, r)});
+  }
+  return out;
+}
+
+QList<InvalidInput> invalidInputs(const QList<WellSectionModel>& sections, const QList<StringComponentModel>& components,
+                                  const QList<MudPumpModel>& pumps, const QSet<int>& selectedPumps) {
+  using F = InvalidInput::Field;
+  QList<InvalidInput> out;
+  for (qsizetype i = 0; i < sections.size(); ++i) {
+    const auto& s = sections[i];
+    const int n = static_cast<int>(i);
+    if (!sectionPlaced(s)) {
+      const auto r = lengthOf(quantity::isBlank(s.md) ? s.length : s.md);
+      out.append({F::sectionLength, n, sectionLabel(s), readsAsNumber(quantity::isBlank(s.md) ? s.length : s.md, r)});
+    }
+    if (!s.customCapacity) {
+      const QString& bore = s.isCasing() ? s.id : s.od;
+      if (const auto r = sizeOf(bore); !r.usable()) out.append({F::sectionDiameter, n, sectionLabel(s), readsAsNumber(bore, r)});
+    }
+  }
+  out.append(invalidInputs(components));
+  for (qsizetype i = 0; i < components.size(); ++i) {
+    const auto& c = components[i];
+    const int n = static_cast<int>(i);
+    if (!c.customCapacity)
+      if (const auto r = sizeOf(c.id); !r.usable()) out.append({F::componentId, n, componentLabel(c), readsAsNumber(c.id, r)});
+    if (!c.customDisplacement)
+      if (const auto r = sizeOf(c.od); !r.usable()) out.append({F::componentOd, n, componentLabel(c), readsAsNumber(c.od, r)});
+  }
+  for (qsizetype i = 0; i < pumps.size(); ++i) {
+    if (!selectedPumps.contains(static_cast<int>(i))) continue;
+    const auto& p = pumps[i];
+    const QString name = p.name.isEmpty() ? QStringLiteral("Pump %1").arg(i + 1) : p.name;
+    const int n = static_cast<int>(i);
+    if (const auto r = quantity::positive(p.output, UnitKind::pumpOutput); !r.usable())
+      out.append({F::pumpOutput, n, name, readsAsNumber(p.output, r)});
+    const auto& readings = p.readings();
+    const bool reading = p.selectedScrIndex && *p.selectedScrIndex >= 0 && *p.selectedScrIndex < readings.size();
+    const QString& spm = reading ? readings[*p.selectedScrIndex].spm : p.spm;
+    if (const auto r = quantity::positiveRate(spm); !r.usable()) out.append({F::pumpRate, n, name, readsAsNumber(spm, r)});
+  }
   return out;
 }
 
@@ -108,6 +188,14 @@ std::optional<CalculationResults> calculate(const QList<WellSectionModel>& secti
                                             const QSet<int>& selectedPumps) {
   if (!canCalculate(sections, components)) return std::nullopt;
   CalculationResults r;
+  r.invalidInputs = invalidInputs(sections, components, pumps, selectedPumps);
+  bool outputKnown = true, rateKnown = true;
+  for (const auto& i : r.invalidInputs) {
+    if (i.field == InvalidInput::Field::sectionDiameter || i.field == InvalidInput::Field::componentOd) r.annulusComputed = false;
+    if (i.field == InvalidInput::Field::componentId) r.stringComputed = false;
+    if (i.field == InvalidInput::Field::pumpOutput) outputKnown = rateKnown = false;
+    if (i.field == InvalidInput::Field::pumpRate) rateKnown = false;
+  }
   r.insideStringVolume = totalStringVolume(components);
 
   const auto lengths = countedLengths(sections);
@@ -129,7 +217,7 @@ std::optional<CalculationResults> calculate(const QList<WellSectionModel>& secti
 
   double annulus = 0;
   for (const auto& comp : components) {
-    const double len = parseOilfieldNum(comp.length, UnitKind::length);
+    const double len = countedLength(comp);
     const double compTop = compBottom + len;
     const double p = comp.capacityPerFt() + comp.displacementPerFt();
     for (qsizetype i = n - 1; i >= 0; --i) {
@@ -179,6 +267,17 @@ std::optional<CalculationResults> calculate(const QList<WellSectionModel>& secti
   }
   m = fin(m);
   q = fin(q);
+  // A pump in use whose output or rate is no usable value leaves every count of the
+  // pumps in use not computed: a sum without it would be taken for the whole.
+  if (!outputKnown) m = 0;
+  if (!rateKnown) q = 0;
+  // Volumes that are not computed are 0 here and count nothing.
+  if (!r.stringComputed) r.insideStringVolume = 0;
+  if (!r.annulusComputed) {
+    r.annulusVolume = r.openHoleAnnulusVolume = 0;
+    for (auto& seg : r.annulusBreakdown) seg.segmentVolume = 0;
+  }
+  if (!r.stringComputed || !r.annulusComputed) r.systemVolume = 0;
   r.openHoleStrokes = ceilCount(r.openHoleAnnulusVolume, m);
   r.toBitStrokes = ceilCount(r.insideStringVolume, m);
   r.bottomsUpStrokes = ceilCount(r.annulusVolume, m);
@@ -188,7 +287,15 @@ std::optional<CalculationResults> calculate(const QList<WellSectionModel>& secti
   r.bottomsUpMinutes = ceilCount(r.annulusVolume, q);
   r.circulationMinutes = ceilCount(r.systemVolume, q);
   r.selectedPumpOutput = m;
-  r.invalidInputs = invalidInputs(components);
+  auto known = [](bool ok, std::optional<long long> v) { return ok ? v : std::nullopt; };
+  r.toBitStrokes = known(r.stringComputed, r.toBitStrokes);
+  r.toBitMinutes = known(r.stringComputed, r.toBitMinutes);
+  r.bottomsUpStrokes = known(r.annulusComputed, r.bottomsUpStrokes);
+  r.bottomsUpMinutes = known(r.annulusComputed, r.bottomsUpMinutes);
+  r.openHoleStrokes = known(r.annulusComputed, r.openHoleStrokes);
+  r.openHoleMinutes = known(r.annulusComputed, r.openHoleMinutes);
+  r.circulationStrokes = known(r.stringComputed && r.annulusComputed, r.circulationStrokes);
+  r.circulationMinutes = known(r.stringComputed && r.annulusComputed, r.circulationMinutes);
   return r;
 }
 

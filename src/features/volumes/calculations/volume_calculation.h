@@ -20,12 +20,25 @@ struct PumpOutputResult {
   bool operator==(const PumpOutputResult&) const = default;
 };
 
-// An entry the calculation could not read and left out of its figures.
+// An entry that is no usable value. A length or depth that is not one leaves its record
+// out of the figures; a diameter, an output or a rate that is not one leaves the figures
+// that need it not computed.
 struct InvalidInput {
-  enum class Field { stringLength };
+  enum class Field {
+    stringLength,       // a component left out of the string
+    sectionLength,      // a section left out of the well (neither its depth nor its length is one)
+    sectionDiameter,    // the annulus and the empty hole are not computed
+    componentId,        // the string volume is not computed
+    componentOd,        // the annulus is not computed
+    pumpOutput,         // a pump in use: no strokes are counted
+    pumpRate,           // a pump in use: no times are given
+  };
   Field field = Field::stringLength;
   int index = 0;   // position in its list (string components: from the bit up)
   QString label;   // the record's label, as the results name it
+  // The text reads as a number, but not one the quantity can be (0, below 0, or beyond
+  // what it can be): named so, not as "not a number".
+  bool readsAsNumber = false;
   bool operator==(const InvalidInput&) const = default;
 };
 
@@ -40,6 +53,9 @@ struct CalculationResults {
   QList<AnnulusSegment> annulusBreakdown;
   // What the figures leave out because it could not be read.
   QList<InvalidInput> invalidInputs;
+  // False when an entry that is no usable value leaves them not computed: the string
+  // volume (and its strokes and minutes), the annulus (and the system that holds it).
+  bool stringComputed = true, annulusComputed = true;
 
   static CalculationResults empty() { return {}; }
   bool operator==(const CalculationResults&) const = default;
@@ -65,10 +81,22 @@ std::optional<CalculationResults> calculate(const QList<WellSectionModel>& secti
                                             const QList<ExtraVolumeModel>& extras, const QList<MudPumpModel>& pumps,
                                             const QSet<int>& selectedPumps);
 
-// The string components whose length is empty or no number. Each counts as 0 ft, so it
-// adds nothing to the string and the annulus; the sheet names it so that the figures of
-// a shorter string are never taken for the whole one.
+// The string components whose length is empty, no number, not above 0 or beyond what a
+// length can be. Each counts as 0 ft, so it adds nothing to the string and the annulus;
+// the sheet names it so that the figures of a shorter string are never taken for the
+// whole one.
 QList<InvalidInput> invalidInputs(const QList<StringComponentModel>& components);
+// Every entry of the sheet that is no usable value: the sections (in list order), the
+// components (from the bit up) and the pumps in use.
+QList<InvalidInput> invalidInputs(const QList<WellSectionModel>& sections, const QList<StringComponentModel>& components,
+                                  const QList<MudPumpModel>& pumps, const QSet<int>& selectedPumps);
+
+// The length a component counts with: its length when it is a usable one, else 0.
+double countedLength(const StringComponentModel& c);
+// Whether the well's own volume can be computed: every section has a bore to measure.
+bool wellComputable(const QList<WellSectionModel>& sections);
+// Whether the string's volume can be computed: every component has a bore to measure.
+bool stringComputable(const QList<StringComponentModel>& components);
 
 QString sectionLabel(const WellSectionModel& s);
 QString componentLabel(const StringComponentModel& c);

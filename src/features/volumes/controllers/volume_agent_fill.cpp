@@ -39,7 +39,8 @@ QString lowerText(const Json& map, const char* key) {
 }
 
 double round2(double x) { return std::round(x * 100) / 100; }
-double cut2(double x) { return UnitFormat::cut(2, x).toDouble(); }
+// Volumes as the sheet shows them: two decimals, rounded.
+double cut2(double x) { return UnitFormat::fixed(2, x).toDouble(); }
 
 }  // namespace
 
@@ -262,7 +263,7 @@ Json VolumeController::agentResultSummary() const {
   for (const AnnulusSegment& s : r.annulusBreakdown)
     segments.push_back((s.componentLabel + QStringLiteral(" in ") + s.wellLabel + QStringLiteral(": ") +
                         numtext::fixed(s.segmentLength, 0) + QStringLiteral(" ft x ") + numtext::fixed(s.annularCapacity, 5) +
-                        QStringLiteral(" bbl/ft = ") + UnitFormat::cut(2, s.segmentVolume) + QStringLiteral(" bbl"))
+                        QStringLiteral(" bbl/ft = ") + UnitFormat::fixed(2, s.segmentVolume) + QStringLiteral(" bbl"))
                            .toStdString());
   j["annulus_segments"] = segments;
   return j;

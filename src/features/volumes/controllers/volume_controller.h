@@ -75,8 +75,10 @@ class VolumeController : public AutoSaveMixin {
   bool canCalculate() const { return volumecalc::canCalculate(wellSections_, stringComponents_); }
   double totalEmptyHoleVol() const { return volumecalc::totalEmptyHoleVol(wellSections_); }
   double totalStringVolume() const { return volumecalc::totalStringVolume(stringComponents_); }
-  // Entries the figures leave out because they cannot be read; follows edits before a calculation.
-  QList<InvalidInput> invalidInputs() const { return volumecalc::invalidInputs(stringComponents_); }
+  // Entries that are no usable value; follows edits before a calculation.
+  QList<InvalidInput> invalidInputs() const {
+    return volumecalc::invalidInputs(wellSections_, stringComponents_, mudPumps_, selectedPumps_);
+  }
   static QString _formatCompName(const StringComponentModel& c) { return volumecalc::componentLabel(c); }
   // Stores a new result and notifies; does nothing at all when the sheet cannot be calculated.
   void calculate();

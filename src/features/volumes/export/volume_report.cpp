@@ -1,4 +1,5 @@
 #include "features/volumes/export/volume_report.h"
+#include "features/volumes/calculations/volume_texts.h"
 
 #include "core/export/report_cell.h"
 #include "core/l10n/app_strings.h"
@@ -20,7 +21,8 @@ VolumeReport::SchematicRenderer& renderer() {
 }
 
 // Empty for a value that is not a number or is infinite.
-QString cut(double x) { return std::isfinite(x) ? UnitFormat::cut(2, x) : QString(); }
+// Volumes to 2 decimals, rounded as on the sheet.
+QString cut(double x) { return std::isfinite(x) ? UnitFormat::fixed(2, x) : QString(); }
 QString fixed(double x, int d) { return std::isfinite(x) ? numtext::fixed(x, d) : QString(); }
 QString whole(std::optional<long long> n) { return n ? QString::number(*n) : QString(); }
 
@@ -153,6 +155,8 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
                                                 annulus, s.exAnnulus(), std::nullopt, ReportZone::pumping));
 
   if (!real) r.checks.push_back(s.exNotCalculated());
+  // Each entry that is no usable value, with what it leaves out.
+  for (const InvalidInput& i : c.invalidInputs()) r.checks.push_back(invalidInputText(s, i));
   for (QString& t : checksFor(res.toBitStrokes.has_value(), !c.mudPumps().isEmpty(), c.totalStringLen(), c.totalWellDepth()))
     r.checks.push_back(std::move(t));
   r.signOff = {s.exPreparedBy(), s.exCheckedBy()};

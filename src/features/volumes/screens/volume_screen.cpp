@@ -18,6 +18,8 @@
 #include "core/widgets/snack_bar.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/pump_section_parts.h"
+#include "features/kill_sheet/widgets/input_marks.h"
+#include "features/volumes/calculations/volume_texts.h"
 #include "features/shared/help/screen_help.h"
 #include "features/shared/widgets/well_schematic_view.h"
 #include "features/volumes/controllers/volume_controller.h"
@@ -28,6 +30,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -35,6 +38,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -112,7 +116,15 @@ double combinedRate(const QList<MudPumpModel>& pumps, const QSet<int>& selected)
   return r;
 }
 
-QString count(std::optional<long long> n) { return QString::number(n.value_or(0)); }
+// A count that cannot be worked out (no pump output or rate in use, or an entry that is no
+// usable value) shows "—", never a 0 dressed as a result.
+const QString kDash = QStringLiteral("\u2014");
+// A total shown under a list, or NaN ("—") when an entry that is no usable value leaves it
+// not computed.
+double shownOrNan(double v, bool computed) { return computed ? v : std::numeric_limits<double>::quiet_NaN(); }
+QString count(std::optional<long long> n, const char* unit) {
+  return n ? QString::number(*n) + QString::fromLatin1(unit) : kDash;
+}
 
 // A message with one OK button, and an icon in the colour given.
 class VolumeAlert : public SheetDialogFrame {
@@ -182,7 +194,7 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
   const double output = combinedOutput(pumps, selected), rate = combinedRate(pumps, selected);
   int n = 0;
   auto stage = [&](const QString& title, double volume, std::optional<long long> strokes, std::optional<long long> minutes,
-                   bool highlighted) {
+                   bool highlighted, bool computed = true) {
     auto* b = new QFrame(this);
     const QString name = QStringLiteral("stage_%1").arg(n++);
     b->setObjectName(name);
@@ -213,20 +225,27 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
       c->addWidget(cap);
       row->addLayout(c, 1);
     };
-    item(SizeText::ltr(UnitText::volume(volume)), QStringLiteral("Volume"), QStringLiteral("stage_volume"));
-    item(count(strokes) + QStringLiteral(" stks"), QStringLiteral("Strokes"), QStringLiteral("stage_strokes"));
-    item(count(minutes) + QStringLiteral(" min"), QStringLiteral("Time"), QStringLiteral("stage_time"));
+    item(computed ? SizeText::ltr(UnitText::volume(volume)) : kDash, QStringLiteral("Volume"), QStringLiteral("stage_volume"));
+    item(computed ? count(strokes, " stks") : kDash, QStringLiteral("Strokes"), QStringLiteral("stage_strokes"));
+    item(computed ? count(minutes, " min") : kDash, QStringLiteral("Time"), QStringLiteral("stage_time"));
     bc->addLayout(row);
     col->addWidget(b);
   };
-  stage(QStringLiteral("Surface to Bit (String Cap)"), r.insideStringVolume, r.toBitStrokes, r.toBitMinutes, false);
-  if (r.openHoleAnnulusVolume > 0)
-    stage(QStringLiteral("Bit to Shoe (OH Annulus)"), r.openHoleAnnulusVolume, r.openHoleStrokes, r.openHoleMinutes, false);
-  stage(QStringLiteral("Bit to Surface (Total Annulus)"), r.annulusVolume, r.bottomsUpStrokes, r.bottomsUpMinutes, false);
+  const bool both = r.stringComputed && r.annulusComputed;
+  stage(QStringLiteral("Surface to Bit (String Cap)"), r.insideStringVolume, r.toBitStrokes, r.toBitMinutes, false,
+        r.stringComputed);
+  if (r.openHoleAnnulusVolume > 0 || !r.annulusComputed)
+    stage(QStringLiteral("Bit to Shoe (OH Annulus)"), r.openHoleAnnulusVolume, r.openHoleStrokes, r.openHoleMinutes, false,
+          r.annulusComputed);
+  stage(QStringLiteral("Bit to Surface (Total Annulus)"), r.annulusVolume, r.bottomsUpStrokes, r.bottomsUpMinutes, false,
+        r.annulusComputed);
   const double surface = r.insideStringVolume + r.annulusVolume;
-  stage(QStringLiteral("Surface to Surface (Total Cap)"), surface, volumecalc::ceilCount(surface, output).value_or(0),
-        volumecalc::ceilCount(surface, rate).value_or(0), false);
-  stage(QStringLiteral("Total System (+ Extras)"), r.systemVolume, r.circulationStrokes, r.circulationMinutes, true);
+  // Counted as the calculation counts the whole system: not at all when a pump in use has
+  // no usable output or rate.
+  stage(QStringLiteral("Surface to Surface (Total Cap)"), surface,
+        r.circulationStrokes ? volumecalc::ceilCount(surface, output) : std::nullopt,
+        r.circulationMinutes ? volumecalc::ceilCount(surface, rate) : std::nullopt, false, both);
+  stage(QStringLiteral("Total System (+ Extras)"), r.systemVolume, r.circulationStrokes, r.circulationMinutes, true, both);
   if (!hasPumps) return;
 
   col->addWidget(divider(this));
@@ -625,18 +644,21 @@ bool AdvancedVolumeScreen::replaceChangedCards() {
   }
   if (changed) {
     swap(geometry_, sectionTotals_,
-         new SectionTotalsWidget(c.totalWellDepth(), c.totalEmptyHoleVol(), l.exTotalMd(), l.ksTotalVolume(), parent));
+         new SectionTotalsWidget(c.totalWellDepth(), shownOrNan(c.totalEmptyHoleVol(), volumecalc::wellComputable(sections)),
+                                 l.exTotalMd(), l.ksTotalVolume(), parent));
     QWidget* head = indicator_->parentWidget();
     swap(head->layout(), indicator_, new StringLengthIndicator(c.totalStringLen(), c.totalWellDepth(), head));
     swap(string_, stringTotals_,
-         new SectionTotalsWidget(c.totalStringLen(), c.totalStringVolume(), l.ksTotalLength(), l.ksTotalCapacity(), parent));
+         new SectionTotalsWidget(c.totalStringLen(), shownOrNan(c.totalStringVolume(), volumecalc::stringComputable(comps)),
+                                 l.ksTotalLength(), l.ksTotalCapacity(), parent));
     made << sectionTotals_ << indicator_ << stringTotals_;
   }
   if (c.extraVolumes() != shownExtras_ || c.mudPumps() != shownPumps_ || c.selectedPumpIndices() != shownSelected_ ||
-      c.results() || shownResults_) {
+      c.results() || shownResults_ || c.invalidInputs() != shownInvalid_) {
     rebuildExtrasAndResults();
   } else {
     for (QWidget* w : made) pinLabelSides(w);
+    markFields();
   }
   return true;
 }
@@ -676,7 +698,8 @@ void AdvancedVolumeScreen::rebuildAll() {
     geometry_->addWidget(sectionCards_[i].card);
   }
   if (sections.isEmpty()) geometry_->addWidget(emptyHint(l.uiNoWellSections(), QStringLiteral("volume_empty_sections"), parent));
-  sectionTotals_ = new SectionTotalsWidget(c.totalWellDepth(), c.totalEmptyHoleVol(), l.exTotalMd(), l.ksTotalVolume(), parent);
+  sectionTotals_ = new SectionTotalsWidget(c.totalWellDepth(), shownOrNan(c.totalEmptyHoleVol(), volumecalc::wellComputable(sections)),
+                                           l.exTotalMd(), l.ksTotalVolume(), parent);
   geometry_->addWidget(sectionTotals_);
 
   // String.
@@ -697,7 +720,8 @@ void AdvancedVolumeScreen::rebuildAll() {
     string_->addWidget(componentCards_[i].card);
   }
   if (comps.isEmpty()) string_->addWidget(emptyHint(l.ksNoStringComponents(), QStringLiteral("volume_empty_string"), parent));
-  stringTotals_ = new SectionTotalsWidget(c.totalStringLen(), c.totalStringVolume(), l.ksTotalLength(), l.ksTotalCapacity(), parent);
+  stringTotals_ = new SectionTotalsWidget(c.totalStringLen(), shownOrNan(c.totalStringVolume(), volumecalc::stringComputable(comps)),
+                                          l.ksTotalLength(), l.ksTotalCapacity(), parent);
   string_->addWidget(stringTotals_);
   rebuildExtrasAndResults();
 }
@@ -784,6 +808,31 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
   }
   if (extras.isEmpty()) extras_->addWidget(emptyHint(l.ksNoExtraVolumes(), QStringLiteral("volume_empty_extras"), parent));
 
+  // The entries that are no usable value, named with what they leave out.
+  shownInvalid_ = c.invalidInputs();
+  if (!shownInvalid_.isEmpty()) {
+    auto* warn = new QFrame(parent);
+    warn->setObjectName(QStringLiteral("volume_invalid_notice"));
+    const ColorScheme& cs1 = schemeInForce();
+    warn->setStyleSheet(sheetBoxStyle(warn->objectName(), AppColorScheme::warningContainer(cs1),
+                                      accentOf(AppAccent::orange), 8));
+    auto* wv = new QVBoxLayout(warn);
+    wv->setContentsMargins(12, 10, 12, 10);
+    const QColor on = AppColorScheme::onWarningContainer(cs1);
+    auto* head = new QLabel(l.ksInvalidInputs(), warn);
+    head->setWordWrap(true);
+    head->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(on.name()));
+    wv->addWidget(head);
+    for (const InvalidInput& i : shownInvalid_) {
+      auto* line = new QLabel(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + invalidInputText(l, i).toHtmlEscaped()), warn);
+      line->setObjectName(QStringLiteral("invalid_item"));
+      line->setWordWrap(true);
+      line->setStyleSheet(QStringLiteral("color: %1;").arg(on.name()));
+      wv->addWidget(line);
+    }
+    results_->addWidget(warn);
+  }
+
   // Results.
   if (const auto& r = c.results()) {
     auto* card = new VolumeResultsCard(*r, &c, !c.mudPumps().isEmpty(), parent);
@@ -814,6 +863,46 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     results_->addWidget(schematic);
   }
   pinLabelSides(this);
+  markFields();
+}
+
+void AdvancedVolumeScreen::markFields() {
+  if (!controller_) return;
+  using F = InvalidInput::Field;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const auto& sections = controller_->wellSections();
+  QHash<QString, QString> marks;
+  QHash<int, QString> pumpOutput;
+  for (const InvalidInput& i : controller_->invalidInputs()) {
+    const QString why = invalidInputText(l, i);
+    const QString n = QString::number(i.index);
+    switch (i.field) {
+      case F::stringLength: marks.insert(QStringLiteral("string_%1/box_length").arg(n), why); break;
+      case F::componentId: marks.insert(QStringLiteral("string_%1/box_id").arg(n), why); break;
+      case F::componentOd: marks.insert(QStringLiteral("string_%1/box_od").arg(n), why); break;
+      case F::sectionLength:
+        marks.insert(QStringLiteral("well_%1/box_md").arg(n), why);
+        marks.insert(QStringLiteral("well_%1/box_length").arg(n), why);
+        break;
+      case F::sectionDiameter: {
+        const bool casing = i.index < sections.size() && sections[i.index].isCasing();
+        marks.insert(QStringLiteral("well_%1/%2").arg(n, casing ? QStringLiteral("box_id") : QStringLiteral("box_od")), why);
+        break;
+      }
+      case F::pumpOutput: pumpOutput.insert(i.index, why); break;
+      case F::pumpRate: break;
+    }
+  }
+  inputmarks::apply(this, marks);
+  // The pump cards share one name: the output box of each is marked by its position.
+  if (auto* section = findChild<QWidget*>(QStringLiteral("volume_pump_section"))) {
+    const auto cards = section->findChildren<QFrame*>(QStringLiteral("mud_pump_card"));
+    for (int i = 0; i < cards.size(); ++i)
+      if (auto* box = cards[i]->findChild<QFrame*>(QStringLiteral("pump_box_output"))) {
+        if (pumpOutput.contains(i)) inputmarks::mark(box, pumpOutput.value(i));
+        else inputmarks::clear(box);
+      }
+  }
 }
 
 QCoro::Task<bool> AdvancedVolumeScreen::waitForCatalogue() {

@@ -93,6 +93,8 @@ class AdvancedVolumeScreen : public QWidget {
   QWidget* componentCard(int i);
   QCoro::Task<bool> waitForCatalogue();
   void note(const QString& text);
+  // Marks the card boxes whose entries are no usable value, and clears the others.
+  void markFields();
 
   std::unique_ptr<VolumeController> controller_;
   QPointer<DatasheetController> catalogue_;
@@ -117,6 +119,7 @@ class AdvancedVolumeScreen : public QWidget {
   QList<MudPumpModel> shownPumps_;
   QSet<int> shownSelected_;
   bool shownResults_ = false;
+  QList<InvalidInput> shownInvalid_;
   std::shared_ptr<VolumeWorkspace> workspace_;
   SheetAppBar* bar_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
+#include "core/utils/quantity_input.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/section_type_sheet.h"
@@ -247,7 +248,10 @@ StringComponentCard::StringComponentCard(const StringComponentModel& c, std::fun
   const double length = c.lengthValue();
   const double cap = finiteOr0(c.capacityPerFt()), disp = finiteOr0(c.displacementPerFt());
   if (QWidget* tags = factorTags(c, cap, disp, length, this)) inner->addWidget(tags);
-  auto* footer = cardFooter(QString(), UnitText::volume(finiteOr0(cap * length)), color, this);
+  // A length that is no length gives no capacity (not the volume of -12.5 ft): "—".
+  const bool measured = quantity::positive(c.length, UnitKind::length).usable();
+  auto* footer = cardFooter(QString(), measured ? UnitText::volume(finiteOr0(cap * length)) : QStringLiteral("\u2014"), color,
+                            this);
   col->addWidget(footer);
   auto* lengthLabel = static_cast<CutLabel*>(lengthBox->findChild<QLabel*>(QStringLiteral("label")));
   auto* footerLabel = footer->findChild<QLabel*>(QStringLiteral("label"));
@@ -280,12 +284,18 @@ SectionTotalsWidget::SectionTotalsWidget(double totalLengthFt, double totalVolum
     col->addWidget(v);
     return col;
   };
-  row->addLayout(item(lengthLabel, UnitText::api(QStringLiteral("ft"), 0, totalLengthFt), QStringLiteral("totals_length")), 1);
+  // A total that an entry which is no usable value leaves not computed comes as NaN: "—".
+  const QString dash = QStringLiteral("\u2014");
+  row->addLayout(item(lengthLabel, std::isnan(totalLengthFt) ? dash : UnitText::api(QStringLiteral("ft"), 0, totalLengthFt),
+                      QStringLiteral("totals_length")),
+                 1);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::VLine);
   line->setStyleSheet(QStringLiteral("color: %1;").arg(outline().name()));
   row->addWidget(line);
-  row->addLayout(item(volumeLabel, UnitText::volume(totalVolumeBbl), QStringLiteral("totals_volume")), 1);
+  row->addLayout(item(volumeLabel, std::isnan(totalVolumeBbl) ? dash : UnitText::volume(totalVolumeBbl),
+                      QStringLiteral("totals_volume")),
+                 1);
 }
 
 StringLengthIndicator::StringLengthIndicator(double stringLengthFt, double wellDepthFt, QWidget* parent)

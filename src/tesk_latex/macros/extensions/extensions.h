@@ -2,8 +2,9 @@
 // The package macro layers of a parse: the extension layer of the enabled packages
 // (mhchem, siunitx, physics), the fallback layer below the built-in one, the command names
 // those packages offer for suggestions, and the colours a document defines with
-// \definecolor. The parser reads all four when it first builds its shared tables, so the
-// package macro library fills them in here without the parser changing.
+// \definecolor. The parser reads all four when it first builds its shared tables.
+// The command sets: chemistry (mhchem.h), SI units (siunitx.h), physics (physics.h), the
+// derivative commands (derivative.h) and the package macro table (packages.h).
 #include "tesk_latex/ast/values.h"
 #include "tesk_latex/macros/macro.h"
 
@@ -28,5 +29,10 @@ const QStringList &allExtensionCommands();
 // A colour the document defined: the token macro "\color@" + the trimmed name, whose body
 // texts read as a colour; none otherwise.
 std::optional<LatexColor> definedColor(const MacroTable &table, const QString &name);
+
+namespace pkg {
+// The 13 chemistry commands (\ce, \pu and their relatives) in their order.
+const OrderedMacros &chemistryCommands();
+} // namespace pkg
 
 } // namespace tesk::latex

@@ -14,6 +14,7 @@ import struct
 import sys
 import termios
 import time
+import urllib.parse
 
 
 def unread_bytes(fd):
@@ -44,14 +45,33 @@ def caller_uid(variables):
         return None
 
 
+def object_segments(path):
+    """The segments of the object's name in "/b/<bucket>/o/<name>", or None when one of
+    them is empty, "." or ".." at any stage of percent-decoding: the emulator resolves
+    "users/B/../A/f" and "users/B/%2e%2e/A/f" to A's object, so neither may pass as B's."""
+    parts = str(path or "").lstrip("/").split("/")
+    if len(parts) < 4 or parts[0] != "b" or parts[2] != "o":
+        return None
+    name = "/".join(parts[3:])
+    if name.endswith("/"):
+        name = name[:-1]  # a listing's prefix
+    for _ in range(8):
+        segments = name.split("/")
+        if any(s in ("", ".", "..") for s in segments):
+            return None
+        decoded = urllib.parse.unquote(name)
+        if decoded == name:
+            return segments
+        name = decoded
+    return None
+
+
 def permitted(context):
     uid = caller_uid(context.get("variables") or {})
     if not uid:
         return False
-    # "/b/<bucket>/o/users/<uid>/..."
-    segments = [s for s in str(context.get("path") or "").split("/") if s]
-    rest = segments[segments.index("o") + 1:] if "o" in segments else segments
-    return len(rest) >= 2 and rest[0] == "users" and rest[1] == uid
+    rest = object_segments(context.get("path"))
+    return rest is not None and len(rest) >= 2 and rest[0] == "users" and rest[1] == uid
 
 
 def main():

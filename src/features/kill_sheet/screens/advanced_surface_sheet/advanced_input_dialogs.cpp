@@ -1,6 +1,7 @@
 // Options name only the fields they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
+#include "features/kill_sheet/widgets/input_marks.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
@@ -158,8 +159,24 @@ QWidget* AdvancedInputDialogs::_field(QWidget* parent, QObject* controller, cons
   return box;
 }
 
+bool AdvancedInputDialogs::efficiencyInRange(const QString& efficiencyText) {
+  const auto e = NumberParser::parse(efficiencyText);
+  if (!e || !std::isfinite(*e)) return true;
+  return *e > 0 && *e <= 100;
+}
+
+bool AdvancedInputDialogs::markEfficiency(QWidget* dialog, const QString& efficiencyText) {
+  const bool ok = efficiencyInRange(efficiencyText);
+  if (auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("field_efficiency")) : nullptr) {
+    if (ok) inputmarks::clear(edit);
+    else inputmarks::mark(edit, l10n::stringsFor(dialog).ksEfficiencyRange());
+  }
+  return ok;
+}
+
 std::optional<double> AdvancedInputDialogs::calculateOutput(double liner, double stroke, const QString& efficiencyText) {
   if (!(liner > 0) || !(stroke > 0) || !std::isfinite(liner) || !std::isfinite(stroke)) return std::nullopt;
+  if (!efficiencyInRange(efficiencyText)) return std::nullopt;
   double eff = NumberParser::parse(efficiencyText).value_or(100);
   if (!std::isfinite(eff)) eff = 100;
   const double out = liner * liner * 0.000243 * stroke * (eff / 100);
@@ -341,6 +358,7 @@ void MudPumpDialog::rebuild() {
   body()->addWidget(AdvancedInputDialogs::_field(c, remarks_, l.exRemarks(), QStringLiteral("remarks"),
                                                  F{.hint = l.ksOptional(), .isNumeric = false}));
   body()->addStretch(1);
+  if (calculating_) AdvancedInputDialogs::markEfficiency(this, efficiency_->text());
   relayout();
 }
 
@@ -349,6 +367,11 @@ void MudPumpDialog::calculate() {
   auto inches = [](UnitTextController* u) {
     return NumberParser::parse(UnitText::toStored(u->text(), UnitKind::size)).value_or(0);
   };
+  // An efficiency above 100 % is refused: the field says so and no output stands for it.
+  if (!AdvancedInputDialogs::markEfficiency(this, efficiency_->text())) {
+    output_->setText(QString());
+    return;
+  }
   const auto out = AdvancedInputDialogs::calculateOutput(inches(liner_), inches(stroke_), efficiency_->text());
   if (!out) return;
   output_->setText(UnitText::toShown(AdvancedInputDialogs::outputText(*out), UnitKind::pumpOutput));

@@ -57,6 +57,13 @@ class AdvancedInputDialogs {
   // Output of a triplex from liner and stroke (in) and the efficiency text (per cent, 100
   // when empty or unreadable); none unless liner and stroke are above 0.
   static std::optional<double> calculateOutput(double linerIn, double strokeIn, const QString& efficiencyText);
+  // Whether an efficiency text can stand for a pump's efficiency: empty or unreadable
+  // (counts 100 %), or a number above 0 and at most 100. 150 % would pump more than the
+  // liner holds, so it gives no output.
+  static bool efficiencyInRange(const QString& efficiencyText);
+  // Marks the dialog's "field_efficiency" edit when its text is out of range, and clears
+  // the mark when it is not; true when it is in range.
+  static bool markEfficiency(QWidget* dialog, const QString& efficiencyText);
   // 4 decimals, trailing zeros and a bare point removed (0.1200 → 0.12, 1.0000 → 1).
   static QString outputText(double output);
   // A library pump as a pump of the sheet: its output worked out from its type, liner,

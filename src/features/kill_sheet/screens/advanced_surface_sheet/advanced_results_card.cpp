@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -62,7 +63,12 @@ QIcon checkBoxIcon(bool ticked, const QColor& colour) {
   return QIcon(pm);
 }
 
-QString whole(double n) { return QString::number(std::isfinite(n) ? n : 0.0, 'f', 0); }
+// A figure the sheet cannot compute (no pump output or rate in use, or an entry that is no
+// usable value) comes as NaN and shows as "—".
+const QString kDash = QStringLiteral("\u2014");
+QString whole(double n) { return std::isnan(n) ? kDash : QString::number(std::isfinite(n) ? n : 0.0, 'f', 0); }
+QString tenths(double n) { return std::isnan(n) ? kDash : QString::number(std::isfinite(n) ? n : 0.0, 'f', 1); }
+constexpr double kNotComputed = std::numeric_limits<double>::quiet_NaN();
 
 }  // namespace
 
@@ -92,8 +98,12 @@ QString AdvancedResultsCard::contentKey(const AdvancedSurfaceSheetController& co
   QStringList key;
   auto figure = [&key](double v) { key << QString::number(v, 'g', 17); };
   for (double v : {calc.activePumpOutput(), calc.totalFlowRate(), calc.totalDrillStringVolume(), calc.totalBitToShoeVolume(),
-                   calc.totalAnnularVolume(), calc.totalSystemVolume()})
+                   calc.totalAnnularVolume(), calc.totalSystemVolume(), calc.totalDrillStringStrokes(),
+                   calc.totalAnnularStrokes(), calc.totalBitToShoeStrokes(), calc.totalSystemStrokes(),
+                   calc.totalDrillStringTime(), calc.totalAnnularTime(), calc.totalBitToShoeTime(), calc.totalSystemTime()})
     figure(v);
+  const KillGaps g = calc.gaps();
+  for (bool b : {g.string, g.annulus, g.strokes, g.times}) key << (b ? QStringLiteral("1") : QStringLiteral("0"));
   // The user's units decide how the volumes, the output and the flow read.
   key << UnitText::volume(1.0) << UnitText::api(QStringLiteral("bbl/stk"), 3, 1.0)
       << UnitText::api(QStringLiteral("gpm"), 1, 1.0);
@@ -114,15 +124,27 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
   const AppLocalizations& l = l10n::stringsFor(parent ? parent : this);
   const AdvancedCalculations calc = c_->calc();
   const double output = calc.activePumpOutput(), rate = calc.totalFlowRate();
-  auto totals = [&](const char* name, const QString& title, double volume, bool highlight = false) {
-    addTotals(QString::fromLatin1(name), title, volume, wholeUp(volume, output), wholeUp(volume, rate), highlight);
+  // The sheet's own figures, as the annulus totals and the step-down show them: strokes to
+  // the nearest whole stroke, minutes to 0.1. A figure that cannot be computed shows "—".
+  const KillGaps g = calc.gaps();
+  const bool strokes = output > 0 && !g.strokes, minutes = rate > 0 && !g.times;
+  auto totals = [&](const char* name, const QString& title, bool known, double volume, double n, double t,
+                    bool highlight = false) {
+    addTotals(QString::fromLatin1(name), title, known ? volume : kNotComputed, known && strokes ? n : kNotComputed,
+              known && minutes ? t : kNotComputed, highlight);
   };
-  const double string = calc.totalDrillStringVolume(), annulus = calc.totalAnnularVolume();
-  totals("adv_stage_string", l.ksSurfaceToBitCap(), string);
-  if (calc.totalBitToShoeVolume() > 0) totals("adv_stage_bit_to_shoe", l.ksBitToShoeOh(), calc.totalBitToShoeVolume());
-  totals("adv_stage_annulus", l.ksBitToSurfaceAnn(), annulus);
-  totals("adv_stage_surface", l.ksSurfaceToSurface(), string + annulus);
-  totals("adv_stage_system", l.ksTotalSystem(), calc.totalSystemVolume(), true);
+  const bool both = !g.string && !g.annulus;
+  totals("adv_stage_string", l.ksSurfaceToBitCap(), !g.string, calc.totalDrillStringVolume(), calc.totalDrillStringStrokes(),
+         calc.totalDrillStringTime());
+  if (calc.totalBitToShoeVolume() > 0)
+    totals("adv_stage_bit_to_shoe", l.ksBitToShoeOh(), !g.annulus, calc.totalBitToShoeVolume(), calc.totalBitToShoeStrokes(),
+           calc.totalBitToShoeTime());
+  totals("adv_stage_annulus", l.ksBitToSurfaceAnn(), !g.annulus, calc.totalAnnularVolume(), calc.totalAnnularStrokes(),
+         calc.totalAnnularTime());
+  totals("adv_stage_surface", l.ksSurfaceToSurface(), both, calc.totalSurfaceToSurfaceVolume(),
+         calc.totalSurfaceToSurfaceStrokes(), calc.totalSurfaceToSurfaceTime());
+  totals("adv_stage_system", l.ksTotalSystem(), both, calc.totalSystemVolume(), calc.totalSystemStrokes(),
+         calc.totalSystemTime(), true);
 
   const auto& pumps = c_->state().mudPumps;
   if (pumps.isEmpty()) return;
@@ -222,9 +244,11 @@ void AdvancedResultsCard::addTotals(const QString& name, const QString& title, d
     c->addWidget(cap);
     row->addLayout(c, 1);
   };
-  item(SizeText::ltr(UnitText::volume(std::isfinite(volume) ? volume : 0.0)), l.exVolume(), "stage_volume");
-  item(SizeText::ltr(whole(strokes) + QStringLiteral(" stks")), l.ksStrokesHeader(), "stage_strokes");
-  item(SizeText::ltr(whole(minutes) + QStringLiteral(" min")), l.exTime(), "stage_time");
+  item(std::isnan(volume) ? kDash : SizeText::ltr(UnitText::volume(std::isfinite(volume) ? volume : 0.0)), l.exVolume(),
+       "stage_volume");
+  item(std::isnan(strokes) ? kDash : SizeText::ltr(whole(strokes) + QStringLiteral(" stks")), l.ksStrokesHeader(),
+       "stage_strokes");
+  item(std::isnan(minutes) ? kDash : SizeText::ltr(tenths(minutes) + QStringLiteral(" min")), l.exTime(), "stage_time");
   col->addLayout(row);
   column_->addWidget(b);
   pinLabelSides(b);

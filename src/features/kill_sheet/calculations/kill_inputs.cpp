@@ -1,0 +1,93 @@
+#include "features/kill_sheet/calculations/kill_inputs.h"
+
+#include "core/l10n/app_strings.h"
+#include "core/units/unit_text.h"
+#include "l10n/app_localizations.h"
+
+namespace killinputs {
+
+namespace {
+
+QString fieldText(const AppLocalizations& l, Field f) {
+  switch (f) {
+    case Field::shoeTvd:
+    case Field::casingShoeTvd: return l.ksFieldShoeTvd();
+    case Field::shoeMd:
+    case Field::casingShoeMd: return l.ksFieldShoeMd();
+    case Field::wellTvd: return l.ksFieldWellTvd();
+    case Field::wellMd: return l.ksFieldWellMd();
+    case Field::holeTvd:
+    case Field::sectionTvd: return l.ksFieldTvd();
+    case Field::holeMd:
+    case Field::sectionMd: return l.ksFieldMd();
+    case Field::casingDiameter:
+    case Field::sectionDiameter: return l.ksFieldDiameter();
+    case Field::holeSize: return l.ksFieldHoleSize();
+    case Field::componentLength:
+    case Field::annularLength: return l.ksFieldLength();
+    case Field::componentId: return l.ksFieldId();
+    case Field::componentOd: return l.ksFieldOd();
+    case Field::annularCapacity: return l.ksFieldCapacity();
+    case Field::pumpOutput: return l.ksFieldOutput();
+    case Field::pumpRate: return l.ksFieldRate();
+  }
+  return {};
+}
+
+bool isSheetEntry(Field f) {
+  return f == Field::shoeTvd || f == Field::shoeMd || f == Field::wellTvd || f == Field::wellMd;
+}
+
+}  // namespace
+
+QString problemText(const AppLocalizations& l, quantity::Problem p) {
+  switch (p) {
+    case quantity::Problem::none: return {};
+    case quantity::Problem::empty: return l.ksProblemEmpty();
+    case quantity::Problem::unreadable: return l.ksProblemUnreadable();
+    case quantity::Problem::tooLong: return l.ksProblemTooLong();
+    case quantity::Problem::outOfRange: return l.ksProblemOutOfRange();
+    case quantity::Problem::notPositive: return l.ksProblemNotPositive();
+  }
+  return {};
+}
+
+QString text(const AppLocalizations& l, const KillInputIssue& i) {
+  QString entry = fieldText(l, i.field);
+  if (!isSheetEntry(i.field)) {
+    const bool pump = i.field == Field::pumpOutput || i.field == Field::pumpRate;
+    const QString item = i.item.trimmed();
+    // A named pump is known by its name; a record by its type and its place in the list.
+    if (pump && !item.isEmpty()) entry = l.ksIssueNamed(item, entry);
+    else entry = l.ksIssueInList(item.isEmpty() ? (pump ? l.ksMudPump() : QStringLiteral("#")) : item,
+                                 QString::number(i.index + 1), entry);
+  }
+  const QString line = l.ksIssueLine(entry, problemText(l, i.problem));
+  if (!i.standIn) return line;
+  return l.ksIssueStandIn(line, UnitText::api(QStringLiteral("ft"), 0, *i.standIn));
+}
+
+QString english(const KillInputIssue& issue) { return text(AppStrings::english(), issue); }
+
+QStringList english(const QList<KillInputIssue>& issues) {
+  QStringList out;
+  for (const auto& i : issues) out << english(i);
+  return out;
+}
+
+QStringList missingBeside(const QStringList& missing, const QList<KillInputIssue>& issues) {
+  bool shoe = false, well = false;
+  for (const auto& i : issues) {
+    shoe |= i.field == Field::shoeTvd || i.field == Field::casingShoeTvd;
+    well |= i.field == Field::wellTvd || i.field == Field::holeTvd || i.field == Field::sectionTvd;
+  }
+  QStringList out;
+  for (const QString& m : missing) {
+    if (shoe && m == QLatin1String("Limit/Shoe Depth (Shoe TVD)")) continue;
+    if (well && m == QLatin1String("Total Well Depth (Well TVD)")) continue;
+    out << m;
+  }
+  return out;
+}
+
+}  // namespace killinputs

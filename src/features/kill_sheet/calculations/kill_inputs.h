@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/utils/quantity_input.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class AppLocalizations;
+
+// An entry of a kill sheet that is no usable value: a length, depth, diameter, rate or
+// output that does not read, is not above 0 or is beyond what it can be. It enters no
+// figure; the figures that depend on it are not computed (KillGaps) and the sheet names it
+// on its list of missing and invalid inputs.
+struct KillInputIssue {
+  enum class Field {
+    // entries of the sheet itself
+    shoeTvd,
+    shoeMd,
+    wellTvd,
+    wellMd,
+    // a casing, a liner or an open hole
+    casingShoeTvd,
+    casingShoeMd,
+    casingDiameter,
+    holeSize,
+    holeTvd,
+    holeMd,
+    // a well section of the classic sheet
+    sectionTvd,
+    sectionMd,
+    sectionDiameter,
+    // a drill-string component
+    componentLength,
+    componentId,
+    componentOd,
+    // a typed annular interval
+    annularLength,
+    annularCapacity,
+    // a pump in use
+    pumpOutput,
+    pumpRate,
+  };
+  Field field = Field::componentLength;
+  int index = -1;  // position in its list as the sheet holds it; -1 for an entry of the sheet
+  QString item;    // the record's type as stored ("Drill Pipe", "Casing"); empty for an entry of the sheet
+  quantity::Problem problem = quantity::Problem::unreadable;
+  // For a typed depth the well geometry also gives: the depth (stored unit) used in its
+  // place. The figures are computed with it and the sheet says so.
+  std::optional<double> standIn;
+  bool operator==(const KillInputIssue&) const = default;
+};
+
+// The figures an invalid entry leaves not computed. A figure that is not computed reads 0
+// from its getter and is shown as "—", never as a result.
+struct KillGaps {
+  bool stringLength = false;  // the string's length (a component whose length is no length)
+  bool string = false;   // string volume, strokes and time to the bit, step-down, drops
+  bool annulus = false;  // annular volumes, bottoms up, bit to shoe, surface to surface, system
+  bool well = false;     // the well's own volume without a string (a casing or hole entry)
+  bool strokes = false;  // every stroke count and the step-down over strokes (pump output)
+  bool times = false;    // every time (pump output or rate)
+  bool shoe = false;     // maximum allowable mud weight, fracture pressure, MAASP
+  bool kill = false;     // kill mud weight and what follows from it (the well TVD)
+  bool operator==(const KillGaps&) const = default;
+};
+
+namespace killinputs {
+
+using Field = KillInputIssue::Field;
+
+// Appends an issue for `r` when it is not usable; true when it is.
+inline bool check(QList<KillInputIssue>& out, const quantity::Reading& r, Field f, int index = -1,
+                  const QString& item = {}) {
+  if (r.usable()) return true;
+  out.append(KillInputIssue{f, index, item, r.problem});
+  return false;
+}
+
+// The line the sheet shows for an issue: "Drill Pipe 2 — Length: must be above 0".
+QString text(const AppLocalizations& l, const KillInputIssue& issue);
+// The same in English, as the assistant and validateInputs carry it.
+QString english(const KillInputIssue& issue);
+QStringList english(const QList<KillInputIssue>& issues);
+// The missing-input labels a sheet lists beside its invalid entries: a depth that is named
+// as invalid ("Shoe TVD: not a number") is not named again as missing.
+QStringList missingBeside(const QStringList& missing, const QList<KillInputIssue>& issues);
+// Why a field is marked, for its tool tip: "must be above 0".
+QString problemText(const AppLocalizations& l, quantity::Problem problem);
+
+}  // namespace killinputs

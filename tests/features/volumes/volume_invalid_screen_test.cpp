@@ -1,0 +1,132 @@
+// The hole-volume page with entries that are no usable value: each is marked on its card
+// and named under Calculate, and the figures it would enter show "—".
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/navigator.h"
+#include "core/widgets/field_marks.h"
+#include "fakes/data_layer_env.h"
+#include "fakes/screen_shots.h"
+#include "fakes/units_fixture.h"
+#include "features/volumes/controllers/volume_controller.h"
+#include "features/volumes/screens/volume_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QLabel>
+#include <QTextDocumentFragment>
+
+namespace {
+
+const QString kDash = QString::fromUtf8("\u2014");
+
+// A sheet stored with a collar length of 0 and an open hole whose size is no number.
+VolumeSheetData spoiltSheet() {
+  VolumeSheetData d;
+  d.id = "bad";
+  d.name = "Spoilt";
+  WellSectionModel casing, hole;
+  casing.type = "Casing";
+  casing.od = "9.625";
+  casing.id = "8.681";
+  casing.startPointMd = "0";
+  casing.md = "6000";
+  hole.type = "Open Hole";
+  hole.od = "abc";
+  hole.startPointMd = "6000";
+  hole.md = "12500";
+  d.wellSections = {casing, hole};
+  StringComponentModel collar, pipe;
+  collar.type = "Drill Collar";
+  collar.od = "6.5";
+  collar.id = "2.8125";
+  collar.length = "0";
+  pipe.type = "Drill Pipe";
+  pipe.od = "5";
+  pipe.id = "4.276";
+  pipe.length = "11800";
+  d.stringComponents = {collar, pipe};
+  MudPumpModel p;
+  p.name = "MP 1";
+  p.output = "0.1175";
+  p.spm = "60";
+  d.mudPumps = {p};
+  return d;
+}
+
+class VolumeInvalidScreen : public UnitsFixture {
+ protected:
+  void SetUp() override {
+    UnitsFixture::SetUp();
+    env = std::make_unique<DataLayerEnv>();
+    prefs.install();
+    window = new QWidget;
+    window->resize(900, 1400);
+    nav = new Navigator(window);
+    nav->resize(900, 1400);
+    screen = new AdvancedVolumeScreen(nullptr);
+    startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/volumes", {}}, screen)), "test");
+    window->show();
+    settle();
+  }
+  void TearDown() override {
+    delete window;
+    env.reset();
+    UnitsFixture::TearDown();
+  }
+  static void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  bool marked(const QString& card, const QString& box) const {
+    QWidget* c = nav->findChild<QWidget*>(card);
+    QWidget* b = c ? c->findChild<QFrame*>(box) : nullptr;
+    return b && field_marks::isMarkedInvalid(b);
+  }
+  std::unique_ptr<DataLayerEnv> env;
+  QWidget* window = nullptr;
+  Navigator* nav = nullptr;
+  AdvancedVolumeScreen* screen = nullptr;
+};
+
+TEST_F(VolumeInvalidScreen, EachEntryIsMarkedNamedAndItsFiguresShowADash) {
+  screen->controller().load(spoiltSheet());
+  settle();
+  // Named and marked before any calculation, as the crew types.
+  EXPECT_TRUE(marked("string_0", "box_length"));
+  EXPECT_TRUE(marked("well_1", "box_od"));
+  EXPECT_FALSE(marked("string_1", "box_length"));
+  QStringList lines;
+  for (auto* l : nav->findChildren<QLabel*>("invalid_item")) lines << QTextDocumentFragment::fromHtml(l->text()).toPlainText();
+  ASSERT_EQ(lines.size(), 2) << lines.join(" | ").toStdString();
+  EXPECT_TRUE(lines.filter("Drill Collar (OD: 6.500\"): the length is not above 0").size() == 1) << lines.join(" | ").toStdString();
+  EXPECT_TRUE(lines.filter("the annulus is not computed").size() == 1);
+  screen->controller().calculate();
+  settle();
+  auto stage = [this](int i, const char* item) {
+    QWidget* s = nav->findChild<QWidget*>(QStringLiteral("stage_%1").arg(i));
+    QLabel* l = s ? s->findChild<QLabel*>(item) : nullptr;
+    return l ? l->text() : QStringLiteral("none");
+  };
+  // The drill pipe alone, by hand; no annulus, so no bottoms up and no total.
+  EXPECT_TRUE(stage(0, "stage_volume").contains(QString::number(4.276 * 4.276 / 1029.4 * 11800, 'f', 2)))
+      << stage(0, "stage_volume").toStdString();
+  EXPECT_NE(stage(0, "stage_strokes"), kDash);
+  EXPECT_EQ(stage(2, "stage_volume"), kDash);  // bit to surface (the open-hole block comes first)
+  EXPECT_EQ(stage(2, "stage_strokes"), kDash);
+  EXPECT_EQ(stage(4, "stage_volume"), kDash);  // total system
+  // The well's own volume needs the hole's size.
+  QLabel* wellTotal = nav->findChildren<QLabel*>("totals_volume").value(0);
+  ASSERT_TRUE(wellTotal);
+  EXPECT_EQ(wellTotal->text(), kDash);
+}
+
+TEST_F(VolumeInvalidScreen, Shots) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  shots::capture("volume-invalid", [] {
+    auto* v = new AdvancedVolumeScreen(nullptr);
+    v->controller().load(spoiltSheet());
+    v->controller().calculate();
+    return static_cast<QWidget*>(v);
+  }, QSize(900, 4200));
+}
+
+}  // namespace
