@@ -1022,6 +1022,38 @@ struct EcmaRegex::Impl {
             if (e.pos == e.x) continue;
             const bool back = prog[e.pc].back;
             pos = back ? e.pos + 1 : e.pos - 1;
+            // When what follows the repeat begins with a code unit ([^>]*> read backwards
+            // wants "t" of <script), positions without it fail at once: give them back
+            // here, counting the steps their failures would have taken.
+            if (int k = e.pc + 1; prog[k].op == OpSave || prog[k].op == OpWordB || prog[k].op == OpChar) {
+              while (prog[k].op == OpSave || prog[k].op == OpWordB) ++k;
+              if (prog[k].op == OpChar && prog[k].back == back) {
+                bool none = false;
+                for (;;) {
+                  if (unitMatches(OpChar, prog[k].a, back ? text[pos - 1] : text[pos])) break;
+                  int64_t cost = 1;  // the return to this entry
+                  for (int j = e.pc + 1; j <= k; ++j) {
+                    ++cost;
+                    if (prog[j].op != OpWordB) continue;
+                    const bool wa = pos > 0 && isWordChar(text[pos - 1]);
+                    const bool wb = pos < length && isWordChar(text[pos]);
+                    if ((wa != wb) == prog[j].neg) break;
+                  }
+                  if (steps + cost > limit) {
+                    steps = limit + 1;
+                    exhausted = true;
+                    return false;
+                  }
+                  steps += cost;
+                  if (pos == e.x) {
+                    none = true;
+                    break;
+                  }
+                  pos = back ? pos + 1 : pos - 1;
+                }
+                if (none) continue;
+              }
+            }
             if (pos != e.x) stack.push_back(Entry{Entry::RepGreedy, e.pc, pos, e.x});
             pc = e.pc + 1;
             break;
