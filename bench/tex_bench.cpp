@@ -18,7 +18,8 @@
 // Every benchmark runs five repetitions and the figures are their medians; the program prints
 // one table at the end instead of a line per run. Before a hostile shape is timed its parse
 // is checked (the tree holds what the input asks for, or a limit stopped it and says so),
-// and the summary gives the time per KB at each size: a shape is linear when no larger size
+// and the summary gives the time per KB at each size (of each shape, and of \ce parsed and
+// converted): a shape is linear when no larger size
 // costs more than 1.5 times the 10 KB figure per KB. A failed check or a shape that grows
 // faster ends the program with status 1. --benchmark_filter and the other Google Benchmark
 // options still apply.
@@ -499,10 +500,15 @@ int printSummary(const MedianReporter &rep)
         std::printf("| %s | %s | %s |\n", name.c_str(), fixed(r.ms, r.ms < 1 ? 4 : 2).c_str(), extra.c_str());
     }
     bool anyShape = false;
-    for (int which = 0; which < 8; ++which) {
+    // The shapes, then the package shapes timed from 10 KB to 1 MB on their own.
+    std::vector<std::pair<std::string, std::string>> sized;
+    for (int which = 0; which < 8; ++which) sized.push_back({"BM_ParseShape/" + std::to_string(which) + "/", kShapeNames[which]});
+    sized.push_back({"BM_ParseCe/", "\\ce of a reaction"});
+    sized.push_back({"BM_CeToTex/", "\\ce conversion alone"});
+    for (const auto &[prefix, name] : sized) {
         std::vector<const Row *> at;
         for (int size : kShapeSizes) {
-            auto it = rep.rows.find("BM_ParseShape/" + std::to_string(which) + "/" + std::to_string(size));
+            auto it = rep.rows.find(prefix + std::to_string(size));
             at.push_back(it == rep.rows.end() ? nullptr : &it->second);
         }
         if (!at[0] && !at[1] && !at[2]) continue;
@@ -511,7 +517,7 @@ int printSummary(const MedianReporter &rep)
             std::printf("| shape | 10 KB | 100 KB | 1 MB | ms/KB 10 KB | ms/KB 100 KB | ms/KB 1 MB | growth |\n|---|---|---|---|---|---|---|---|\n");
             anyShape = true;
         }
-        std::string cells, perKb, stops, label = kShapeNames[which];
+        std::string cells, perKb, stops, label = name;
         double base = 0, worst = 0;
         bool failed = false;
         for (int k = 0; k < 3; ++k) {
