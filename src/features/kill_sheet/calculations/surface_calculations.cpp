@@ -27,7 +27,7 @@ constexpr int kMaxScheduleRows = 100000;
 // Every entry is read once here. A typed total depth that is no depth gives way to the
 // deepest section's, and the sheet says so; a shoe TVD that is no depth leaves the
 // formation-strength figures not computed.
-SurfaceCalculations::Scan SurfaceCalculations::scan() const {
+SurfaceCalculations::Scan SurfaceCalculations::readEntries() const {
   using killinputs::Field;
   Scan out;
   QList<KillInputIssue>& is = out.issues;
@@ -476,7 +476,7 @@ QStringList SurfaceCalculations::missingInputs() const {
   QStringList out;
   if (!mudWeight()) out << killmissing::kMudWeight;
   if (!sidpp()) out << killmissing::kSidpp;
-  const Scan sc = scan();
+  const Scan& sc = scan();
   if (!sc.totalTvd) out << killmissing::kWellTvd;
   if (!activePumpScrPressure()) out << killmissing::kScr;
   if (!sc.shoeTvd) out << killmissing::kShoeTvd;

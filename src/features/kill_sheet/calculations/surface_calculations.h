@@ -53,7 +53,7 @@ class SurfaceCalculations {
  public:
   SurfaceCalculations(KillSheetData data, int stepDownInterval = 0, const KillUnits& units = KillUnits::instance(),
                       const SurfaceBreakdownTexts& texts = SurfaceBreakdownTexts::english())
-      : d_(std::move(data)), interval_(stepDownInterval), u_(units), t_(texts) {}
+      : d_(std::move(data)), interval_(stepDownInterval), u_(units), t_(texts), scan_(readEntries()) {}
 
   // Pumps.
   double activePumpOutput() const;
@@ -108,7 +108,10 @@ class SurfaceCalculations {
     KillGaps gaps;
     std::optional<double> totalTvd, shoeTvd;
   };
-  Scan scan() const;
+  // Every entry read once, when the figures are made: most figures ask for the gaps, and
+  // a report asks for hundreds of figures.
+  Scan readEntries() const;
+  const Scan& scan() const { return scan_; }
   std::optional<double> mudWeight() const;
   std::optional<double> sidpp() const;
   std::optional<double> roundedMaxMw() const;
@@ -119,4 +122,5 @@ class SurfaceCalculations {
   int interval_;
   const KillUnits& u_;
   const SurfaceBreakdownTexts& t_;
+  Scan scan_;
 };
