@@ -100,14 +100,14 @@ KillGaps SurfaceCalculations::gaps() const { return scan().gaps; }
 
 // ---- pumps
 
-double SurfaceCalculations::activePumpOutput() const {
+double SurfaceCalculations::sumPumpOutput() const {
   double o = 0;
   for (const auto& p : d_.mudPumps)
     if (isActive(p)) o += p.outputValue();
   return fin(o);
 }
 
-double SurfaceCalculations::activePumpFlowRate() const {
+double SurfaceCalculations::sumPumpFlowRate() const {
   double q = 0;
   for (const auto& p : d_.mudPumps)
     if (isActive(p)) q += p.outputValue() * p.effectiveSpm();
