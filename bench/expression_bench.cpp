@@ -14,6 +14,8 @@ void ParseAndEvaluate(benchmark::State& state) {
     auto e = Expression::parse(text);
     benchmark::DoNotOptimize(e->evaluate(values));
   }
+  if (Expression::parse(text)->evaluate(values) != ((1 + 2) * 3 - (2 * 4)) / (10.0 - 1 - 2))
+    state.SkipWithError("the evaluator computed another value");
 }
 BENCHMARK(ParseAndEvaluate);
 
@@ -27,16 +29,21 @@ void EvaluateAgain(benchmark::State& state) {
 }
 BENCHMARK(EvaluateAgain);
 
-void MuparserNewAndEvaluate(benchmark::State& state) {
+// muparser as its users use it: one parser kept, the expression set again and evaluated,
+// the peer of ParseAndEvaluate (building a parser costs far more than a parse).
+void MuparserParseAndEvaluate(benchmark::State& state) {
   double v[] = {1, 2, 3, 4, 10};
+  mu::Parser p;
+  for (int i = 0; i < 5; ++i) p.DefineVar("v" + std::to_string(i), &v[i]);
+  const std::string formulas[] = {kFormula, std::string(kFormula) + " "};
+  int k = 0;
   for (auto _ : state) {
-    mu::Parser p;
-    for (int i = 0; i < 5; ++i) p.DefineVar("v" + std::to_string(i), &v[i]);
-    p.SetExpr(kFormula);
+    p.SetExpr(formulas[k ^= 1]);  // a text differing from the last, so it is parsed again
     benchmark::DoNotOptimize(p.Eval());
   }
+  if (p.Eval() != ((1 + 2) * 3 - (2 * 4)) / (10.0 - 1 - 2)) state.SkipWithError("muparser computed another value");
 }
-BENCHMARK(MuparserNewAndEvaluate);
+BENCHMARK(MuparserParseAndEvaluate);
 
 void MuparserEvaluateAgain(benchmark::State& state) {
   double v[] = {1, 2, 3, 4, 10};

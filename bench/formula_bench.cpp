@@ -172,8 +172,11 @@ class TypedSheet : public CellSource {
 };
 
 // Full recalculation of the typed sheet (90,000 distinct formula texts), its parsed
-// formulas kept per cell as the sheet's engine keeps them. The peer figure: LibreOffice
-// Calc's calculateAll() on the same sheet (bench/calc_peer/run.sh).
+// formulas kept per cell (FormulaCell). The peer figure: LibreOffice Calc's calculateAll()
+// on the same sheet (bench/calc_peer/run.sh, both medians of five). Keeping saves only the
+// parse that binds the row keys, about a quarter of the time: evaluation (the references
+// bound, the cells looked up by row key, the values copied) is the rest. The sheet
+// evaluator parses through the form cache on every recalculation, as the next one does.
 void BM_FullRecalculationTyped(benchmark::State& state) {
   TypedSheet sheet;
   sheet.recalc(true);

@@ -5,6 +5,8 @@
 #include "core/auth/app_owner.h"
 #include "core/platform/preferences.h"
 #include "core/startup/firebase_ready.h"
+#include "features/files/memory_cloud.h"
+#include "features/files/services/cloud_files_service.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/services/zephyl_sheet_store.h"
 #include "features/kill_sheet/calculations/advanced_annulus.h"
@@ -17,6 +19,7 @@
 #include "features/kill_sheet/services/kill_sheet_facts.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "core/l10n/app_strings.h"
+#include "fakes/data_layer_env.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -255,26 +258,108 @@ void BM_SurfaceReport40Items2000Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_SurfaceReport40Items2000Rows)->Unit(benchmark::kMillisecond);
 
-void BM_ListSaved1000OnTheDevice(benchmark::State& state) {
+// 1,000 saved kill sheets in the device store of user "u1", listed through the kill-sheet
+// workspace as its saved-sheets page lists them. The cloud is whatever `cloud` is; every
+// listing must show all 1,000, and no line may be logged on the way (a log line per call
+// is a failure path, not the listing).
+struct SavedSheets {
   QTemporaryDir dir;
+  std::shared_ptr<IoLocalStore> device = std::make_shared<IoLocalStore>(dir.path());
+  std::unique_ptr<ZephylService> service;
+
+  explicit SavedSheets(std::shared_ptr<CloudFiles> cloud) {
+    FirebaseReady::markReady();
+    AppOwner::set("u1");
+    service = std::make_unique<ZephylService>(device, std::move(cloud), [] { return std::optional<QString>("u1"); });
+    ZephylService::setInstance(service.get());
+    ZephylSheetStore::install();
+    const SheetHub hub(SheetKind::advancedKill);
+    const std::vector<Json> maps = savedMaps();
+    const int logged = loggedLines();
+    for (int i = 0; i < 1000; ++i) await(hub.write(QStringLiteral("Kill sheet %1").arg(i), maps[size_t(i)]));
+    setupLogged = loggedLines() - logged;
+  }
+  int setupLogged = 0;
+  ~SavedSheets() { ZephylService::setInstance(nullptr); }
+
+  void time(benchmark::State& state) {
+    AutoSaved<AdvancedSurfaceSheetController> controller;
+    AdvancedKillSheetWorkspace workspace(controller);
+    const int logged = loggedLines();
+    const auto first = await(workspace.listSaved()).size();
+    if (first != 1000) return state.SkipWithError("the listing does not show the 1,000 saved sheets");
+    for (auto _ : state) benchmark::DoNotOptimize(await(workspace.listSaved()).size());
+    state.counters["log_lines"] = loggedLines() - logged + setupLogged;
+    if (loggedLines() != logged) state.SkipWithError("the listing logged lines: it took a failure path");
+  }
+
+  // Lines written to the debug console since the process started: counted, the first
+  // three shown, so that a failure shows without a wall of lines.
+  static int& loggedCount() {
+    static int n = 0;
+    return n;
+  }
+  static QtMessageHandler& previousHandler() {
+    static QtMessageHandler h = nullptr;
+    return h;
+  }
+  static int loggedLines() {
+    static const bool installed = [] {
+      previousHandler() = qInstallMessageHandler([](QtMsgType t, const QMessageLogContext& c, const QString& m) {
+        if (++loggedCount() <= 3 && previousHandler()) previousHandler()(t, c, m);
+      });
+      return true;
+    }();
+    (void)installed;
+    return loggedCount();
+  }
+};
+
+// Signed in with the cloud answering at once with no files: the device listing alone.
+void BM_ListSaved1000OnTheDevice(benchmark::State& state) {
+  SavedSheets::loggedLines();
   static BenchPreferences prefs;
   Preferences::setInstance(&prefs);
   prefs.setBool("brain_auto_upload", false);
-  FirebaseReady::markReady();
-  AppOwner::set("u1");
-  ZephylService service(std::make_shared<IoLocalStore>(dir.path()), std::make_shared<UnreachableCloudFiles>(),
-                        [] { return std::optional<QString>("u1"); });
-  ZephylService::setInstance(&service);
-  ZephylSheetStore::install();
-  const SheetHub hub(SheetKind::advancedKill);
-  const std::vector<Json> maps = savedMaps();
-  for (int i = 0; i < 1000; ++i) await(hub.write(QStringLiteral("Kill sheet %1").arg(i), maps[size_t(i)]));
-  AutoSaved<AdvancedSurfaceSheetController> controller;
-  AdvancedKillSheetWorkspace workspace(controller);
-  for (auto _ : state) benchmark::DoNotOptimize(await(workspace.listSaved()).size());
-  ZephylService::setInstance(nullptr);
+  SavedSheets sheets(std::make_shared<MemoryCloud>());
+  sheets.time(state);
 }
 BENCHMARK(BM_ListSaved1000OnTheDevice)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Signed in, every sheet also in the cloud: the cloud file service reads the 1,000 file
+// records from the in-memory document store (two pages of 500) and the listing pairs each
+// with its device copy.
+void BM_ListSaved1000SignedIn(benchmark::State& state) {
+  SavedSheets::loggedLines();
+  DataLayerEnv env;
+  env.prefs.setBool("brain_auto_upload", false);
+  DataLayerEnv::Cloud signedIn = env.signIn("u1");
+  CloudFilesService::Reach reach;
+  reach.timers = &env.clock;
+  auto cloud = std::make_shared<CloudFilesService>(reach, CloudFilesService::Limits{});
+  SavedSheets sheets(cloud);
+  const QList<LocalFile> files = await(sheets.device->list(QStringLiteral("u1")));
+  for (int i = 0; i < files.size(); ++i) {
+    const LocalFile& f = files[i];
+    Json record = Json::object();
+    record["name"] = json::toStd(f.name);
+    record["size"] = static_cast<long long>(f.size);
+    record["mimeType"] = json::toStd(f.mimeType);
+    record["path"] = "user_files/u1/" + std::to_string(i);
+    record["status"] = "ready";
+    record["createdAt"] = i;
+    if (!f.folder.isEmpty()) record["folder"] = json::toStd(f.folder);
+    await(signedIn.store->setDocument(QStringLiteral("user_files/u1/files/c%1").arg(i), record, false));
+  }
+  const BrainListing listing = await(sheets.service->listing());
+  int paired = 0;
+  for (const BrainFile& f : listing.files) paired += f.local && f.cloud ? 1 : 0;
+  state.counters["paired"] = paired;
+  if (!listing.cloudListed || files.size() < 1000 || paired < 1000)
+    return state.SkipWithError("the cloud copies were not listed beside the device's");
+  sheets.time(state);
+}
+BENCHMARK(BM_ListSaved1000SignedIn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

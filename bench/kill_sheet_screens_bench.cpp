@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -55,15 +57,48 @@ void BM_LitePainter(benchmark::State& state) {
 }
 BENCHMARK(BM_LitePainter)->Arg(0)->Arg(1)->ArgName("at_1e12_ft")->Unit(benchmark::kMillisecond);
 
+// What a drawing shows, counted on its image: the formation ticks beside the open hole,
+// the bores inside the pipe and the collars, the depth labels down the left edge (rows of
+// text) and the string's labels on the right.
+struct SurfaceDrawn {
+  int ticks = 0, bore = 0, collar = 0, depthLabels = 0, stringLabels = 0;
+};
+SurfaceDrawn surfaceDrawn(const QImage& img) {
+  auto near = [](QRgb c, int r, int g, int b, int tol) {
+    return std::abs(qRed(c) - r) <= tol && std::abs(qGreen(c) - g) <= tol && std::abs(qBlue(c) - b) <= tol;
+  };
+  SurfaceDrawn d;
+  bool inLabel = false;
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    bool dark = false;
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb c = line[x];
+      if (near(c, 0x62, 0xAC, 0xED, 8) || near(c, 0x5C, 0x94, 0xD3, 8)) ++d.bore;
+      if (near(c, 0x15, 0x65, 0xC0, 4)) ++d.collar;
+      if (x < 60 && qGray(c) < 110) dark = true;
+      if (x >= 920 && qBlue(c) > qRed(c) + 60 && qGray(c) < 200) ++d.stringLabels;
+    }
+    if (dark && !inLabel) ++d.depthLabels;
+    inLabel = dark;
+  }
+  return d;
+}
+
+// The normal well is 15,000 ft; the deep one is the same well stretched to 1e12 ft, so
+// it draws the same sections, string and labels (each section's depth a 12-digit number)
+// and must cost no more.
 void BM_SurfacePainter(benchmark::State& state) {
   const bool huge = state.range(0) != 0;
+  const double stretch = huge ? 1e12 / 15000 : 1;
+  auto ft = [&](double v) { return QString::number(v * stretch, 'g', 15); };
   QList<KillSheetWellSectionModel> sections;
   QList<KillSheetStringComponentModel> components;
   for (int i = 0; i < 15; ++i) {
     KillSheetWellSectionModel s;
     s.type = i < 10 ? QStringLiteral("Casing") : QStringLiteral("Open Hole");
     s.od = QString::number(20 - i);
-    s.md = depth(1000 * (i + 1), huge);
+    s.md = ft(1000 * (i + 1));
     s.isCasingShoe = i < 10;
     s.isCasingLiner = i % 3 == 1;
     sections.append(s);
@@ -71,11 +106,42 @@ void BM_SurfacePainter(benchmark::State& state) {
     c.type = i < 12 ? QStringLiteral("Drill Pipe") : QStringLiteral("Drill Collar");
     c.od = QStringLiteral("5");
     c.id = QStringLiteral("4.276");
-    c.length = depth(1000, huge);
+    c.length = ft(1000);
     components.append(c);
   }
-  const double total = huge ? 1e12 : 15000;
+  const double total = 15000 * stretch;
   QImage img(1000, 2000, QImage::Format_ARGB32_Premultiplied);
+  {
+    img.fill(Qt::white);
+    QPainter p(&img);
+    KillSheetSchematicPainter(sections, components, total).paint(p, QSizeF(1000, 2000));
+  }
+  if (qEnvironmentVariableIsSet("KESTROVE_BENCH_SHOTS")) img.save(qEnvironmentVariable("KESTROVE_BENCH_SHOTS") + QStringLiteral("/surface-%1.png").arg(huge ? "1e12" : "15000"));
+  SurfaceDrawn d = surfaceDrawn(img);
+  // The ticks: ink in the 5 px strip left of each open-hole run, where nothing else draws.
+  const KillSheetSchematicLayout l = KillSheetSchematicPainter(sections, components, total).layout(QSizeF(1000, 2000));
+  for (int i = 10; i < 15; ++i) {
+    const double g = (20 - i) / 2.0 * l.widthScale;
+    const int top = int(std::ceil(20 + 1000 * i * stretch * l.depthScale)) + 2;
+    const int bottom = int(20 + 1000 * (i + 1) * stretch * l.depthScale) - 2;
+    for (int y = top; y < bottom; ++y)
+      for (int x = int(std::ceil(l.centre - g - 5)); x < int(l.centre - g) - 1; ++x)
+        if (qGray(img.pixel(x, y)) < 245) ++d.ticks;
+  }
+  state.counters["tick_px"] = d.ticks;
+  state.counters["bore_px"] = d.bore;
+  state.counters["collar_px"] = d.collar;
+  state.counters["depth_labels"] = d.depthLabels;
+  state.counters["string_label_px"] = d.stringLabels;
+  // 15 section tops and the TD line; ticks down five open-hole runs; bores and collars.
+  if (d.depthLabels < 16 || d.ticks < 200 || d.bore < 10000 || d.collar < 1000 || d.stringLabels < 100) {
+    static std::string why;
+    why = "the drawing lacks sections, ticks, bores, collars or labels: " + std::to_string(d.depthLabels) + " labels, " +
+          std::to_string(d.ticks) + " tick px, " + std::to_string(d.bore) + " bore px, " + std::to_string(d.collar) +
+          " collar px, " + std::to_string(d.stringLabels) + " string label px";
+    state.SkipWithError(why.c_str());
+    return;
+  }
   for (auto _ : state) {
     QPainter p(&img);
     KillSheetSchematicPainter(sections, components, total).paint(p, QSizeF(1000, 2000));

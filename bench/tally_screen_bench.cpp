@@ -9,6 +9,7 @@
 #include "core/routing/navigator.h"
 #include "core/units/units_controller.h"
 #include "core/widgets/dialogs.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/screens/tally_editor_screen.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/widgets/item_editor_sheet.h"
@@ -17,9 +18,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -56,6 +59,22 @@ TallySheet drillPipe(int joints) {
     r.length = 29.5 + (i % 17) * 0.13;
     r.serial = QStringLiteral("DP%1").arg(i + 1);
     s.items << r;
+  }
+  return s;
+}
+
+// The same tally with a custom formula column on every row and 300 per-cell formulas.
+TallySheet withFormulas(int joints) {
+  TallySheet s = drillPipe(joints);
+  s.customColumns.append(CustomColumn{"m", "Length m", "={length@+0}*0.3048", "m"});
+  for (int i = 0; i < 300; ++i) {
+    StringItem& r = s.items[i * (joints / 300)];
+    if (i % 3 == 0)
+      r.formulas.set("remarks", "={runningTotal@+0}-{runningTotal@-1}");
+    else if (i % 3 == 1)
+      r.formulas.set("c:m", "=ROUND({length@+0}*0.3048,2)");
+    else
+      r.formulas.set("serial", "=\"DP-\"&{number@+0}");
   }
   return s;
 }
@@ -152,6 +171,43 @@ void BM_RowFormOnRow2999(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RowFormOnRow2999)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A length changed in the middle of a 3,000-joint tally with a formula column, on the open
+// editor: the commit, the whole tally computed again, and the screen's next frame painted.
+// The frame budget is 16 ms for all three.
+void BM_CommitComputeRedrawFormulas3000(benchmark::State& state) {
+  setup();
+  Host host(withFormulas(3000));
+  TallyEditorController& c = host.screen->controller();
+  int paints = 0;
+  struct PaintCounter : QObject {
+    int* n;
+    explicit PaintCounter(int* count) : n(count) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*n;
+      return false;
+    }
+  } counter(&paints);
+  host.screen->installEventFilter(&counter);
+  for (QWidget* w : host.screen->findChildren<QWidget*>()) w->installEventFilter(&counter);
+  int n = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    StringItem r = c.sheet().items[1500 + n % 7];
+    r.length = 30 + (n++ % 11) * 0.01;
+    c.updateItem(r);
+    QApplication::processEvents();  // the rebuilt parts and the repainted frame
+    state.SetIterationTime(t.nsecsElapsed() / 1e9);
+  }
+  state.counters["paints"] = double(paints) / double(state.iterations());
+  if (paints < state.iterations()) state.SkipWithError("a commit was not repainted");
+  // The formula column follows the changed length: 30.xx ft in metres.
+  const StringItem& last = c.sheet().items[1500 + (n - 1) % 7];
+  const double metres = c.calc().customTexts.value(last.key).valueOr(QStringLiteral("c:m"), QString()).toDouble();
+  if (!last.length || std::abs(metres - *last.length * 0.3048) > 0.01) state.SkipWithError("the formula column was not computed");
+}
+BENCHMARK(BM_CommitComputeRedrawFormulas3000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,12 +2,12 @@
 //   paint of 60 tanks      one frame of the whole board with graph paper and every card: as a
 //                          pan or a drag paints it (cards from their kept images) and after a
 //                          zoom step (every card painted afresh)
-//   one drag update        the local rectangle of the dragged tank (the controller hears
-//                          nothing until the gesture ends)
+//   one drag update        the dragged tank moved and the frame painted (the controller
+//                          hears nothing until the gesture ends)
 //   graph paper at 0.1     the paper alone, zoomed all the way out (and at the fit of 60 tanks)
 // Each round pans the view by a pixel, so the paper the board keeps while the view stands
 // still is drawn afresh every time.
-// A frame must stay under 16 ms, a drag update under 1 ms, the zoomed-out paper under 5 ms.
+// A frame must stay under 16 ms, a drag update (to its painted frame) under 16 ms, the zoomed-out paper under 5 ms.
 
 #include "core/platform/preferences.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <memory>
@@ -131,14 +132,35 @@ void BM_PaintBoardOf60TanksAfterAZoom(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintBoardOf60TanksAfterAZoom)->Unit(benchmark::kMillisecond);
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// A drag step up to its frame: the tank moves, the board asks for an update, and the
+// window's update request paints the canvas into the window's backing store, as the
+// event loop does after the mouse event.
 void BM_OneDragUpdate(benchmark::State& state) {
   Board b;
+  b.view->show();
+  QApplication::processEvents();
+  PaintCounter counter;
+  b.view->canvas()->installEventFilter(&counter);
+  QWidget* window = b.view->window();
   const QString id = b.system.tanks[17].id;
   double d = 1;
   for (auto _ : state) {
     d = -d;
     b.view->applyDrag(id, d, d, QPoint(640, 360));
+    QCoreApplication::sendPostedEvents(window, QEvent::UpdateRequest);
   }
+  state.counters["paints_per_step"] = double(counter.paints) / double(state.iterations());
+  if (counter.paints < state.iterations()) state.SkipWithError("a drag step was not painted");
 }
 BENCHMARK(BM_OneDragUpdate)->Unit(benchmark::kMicrosecond);
 

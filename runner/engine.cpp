@@ -3,9 +3,14 @@
 #include "app_entry.h"
 
 #include <QDir>
+#include <chrono>
 #include <QFileInfo>
 #include <QWidget>
 #include <vector>
+
+long long steadyNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 EngineProject EngineProject::forProgramDir(const QString& programDir) {
   const QDir data(QDir(programDir).filePath("data"));
@@ -31,6 +36,7 @@ bool EngineController::start(const std::function<void(PluginRegistry*)>& beforeE
   library_.setFileName(project_.appLibraryPath);
   const QByteArray name = project_.entryPoint.isEmpty() ? QByteArray("kestroveAppMain") : project_.entryPoint;
   auto entry = reinterpret_cast<KestroveAppMainFn>(library_.resolve(name.constData()));
+  const long long loadedNs = project_.startedNs ? steadyNanoseconds() : 0;
   if (!entry) {
     error_ = library_.errorString();
     return false;
@@ -41,7 +47,8 @@ bool EngineController::start(const std::function<void(PluginRegistry*)>& beforeE
   std::vector<const char*> argv;
   for (const auto& a : project_.arguments) argv.push_back(a.constData());
   const QByteArray dataDir = QFileInfo(project_.appLibraryPath).absolutePath().toUtf8();
-  const KestroveLaunch launch{static_cast<int>(argv.size()), argv.data(), dataDir.constData()};
+  const KestroveLaunch launch{static_cast<int>(argv.size()), argv.data(), dataDir.constData(), project_.startedNs,
+                              loadedNs};
   view_ = entry(&launch);
   if (!view_) {
     error_ = QStringLiteral("the app did not create its view");

@@ -17,9 +17,15 @@ struct EngineProject {
   QString appLibraryPath;  // <data>/libapp.so
   QByteArray entryPoint;   // empty: the app's default entry point
   QByteArrayList arguments;
+  // When the program's main began (steady-clock nanoseconds, 0: not known): the app's
+  // start-up trace counts from it.
+  long long startedNs = 0;
 
   static EngineProject forProgramDir(const QString& programDir);
 };
+
+// Now on std::chrono::steady_clock, in nanoseconds: the clock of the app's start-up trace.
+long long steadyNanoseconds();
 
 // Loads the app library, runs its entry point and holds the root view it returns.
 class EngineController {

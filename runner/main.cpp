@@ -7,6 +7,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  // The start-up trace begins here: the app, loaded later, counts its marks from this moment.
+  const long long startedNs = steadyNanoseconds();
   QApplication application(argc, argv);
   application.setApplicationName("Kestrove");
   application.setOrganizationName("Kestrove");
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
   if (instance.acquire() == SingleInstance::Result::AlreadyRunning) return 0;
 
   EngineProject project = EngineProject::forProgramDir(QCoreApplication::applicationDirPath());
+  project.startedNs = startedNs;
 #ifdef Q_OS_WIN
   // The C runtime's 8-bit arguments lose what the code page cannot hold; Qt reads the
   // wide command line, and the app gets each argument as UTF-8.

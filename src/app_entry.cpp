@@ -2,6 +2,7 @@
 
 #include "core/platform/plugin_registry.h"
 #include "core/startup/app_start.h"
+#include "core/startup/startup_trace.h"
 
 #include <QWidget>
 
@@ -9,8 +10,12 @@
 
 #define KESTROVE_EXPORT Q_DECL_EXPORT
 
-extern "C" KESTROVE_EXPORT QWidget* kestroveAppMain(const KestroveLaunch*) {
+extern "C" KESTROVE_EXPORT QWidget* kestroveAppMain(const KestroveLaunch* launch) {
   // The arguments are not used; the root view is the bootstrap.
+  if (launch && launch->startedNs > 0) {
+    StartupTrace::beginAt(launch->startedNs);
+    if (launch->loadedNs > 0) StartupTrace::markAt("app library loaded", launch->loadedNs);
+  }
   QWidget* root = AppStart::main();
   root->setObjectName("appRoot");
   return root;

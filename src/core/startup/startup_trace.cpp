@@ -1,14 +1,14 @@
 #include "core/startup/startup_trace.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QSet>
+#include <chrono>
 #include <cmath>
-#include <memory>
+#include <optional>
 
 namespace {
 struct State {
-  std::unique_ptr<QElapsedTimer> clock;  // started at the first mark
+  std::optional<qint64> begin;  // steady-clock nanoseconds: the program's main, or the first mark
   QList<QPair<QString, qint64>> marks;
   QSet<QString> seen;
   std::function<void(const QString&)> printer;
@@ -17,16 +17,23 @@ State& state() {
   static State s;
   return s;
 }
+qint64 steadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 }  // namespace
 
-void StartupTrace::mark(const QString& name) {
+void StartupTrace::beginAt(qint64 steadyNs) {
+  State& s = state();
+  if (s.marks.isEmpty()) s.begin = steadyNs;
+}
+
+void StartupTrace::mark(const QString& name) { markAt(name, steadyNow()); }
+
+void StartupTrace::markAt(const QString& name, qint64 steadyNs) {
   State& s = state();
   if (s.seen.contains(name)) return;
-  if (!s.clock) {
-    s.clock = std::make_unique<QElapsedTimer>();
-    s.clock->start();
-  }
-  const qint64 ms = std::llround(static_cast<double>(s.clock->nsecsElapsed()) / 1e6);
+  if (!s.begin) s.begin = steadyNs;
+  const qint64 ms = std::llround(static_cast<double>(steadyNs - *s.begin) / 1e6);
   s.seen.insert(name);
   s.marks.append({name, ms});
   const QString line = QStringLiteral("[Kestrove start] %1 %2 ms").arg(name).arg(ms);

@@ -113,3 +113,20 @@ TEST(StartupTrace, EachMarkOnceWithPrefix) {
   EXPECT_TRUE(lines[1].endsWith(" ms"));
   EXPECT_EQ(StartupTrace::marks().size(), 2);
 }
+
+// The program says when its main began: marks count from then, also one of a moment past;
+// a later beginning changes nothing once a mark is made.
+TEST(StartupTrace, CountsFromTheProgramsMainWhenGiven) {
+  QStringList lines;
+  StartupTrace::resetForTest();
+  StartupTrace::setPrinter([&](const QString& l) { lines << l; });
+  StartupTrace::beginAt(5'000'000'000);
+  StartupTrace::markAt("app library loaded", 5'042'400'000);
+  StartupTrace::beginAt(5'040'000'000);
+  StartupTrace::markAt("entry", 5'050'000'000);
+  StartupTrace::setPrinter(nullptr);
+  ASSERT_EQ(lines.size(), 2);
+  EXPECT_EQ(lines[0], QString("[Kestrove start] app library loaded 42 ms"));
+  EXPECT_EQ(StartupTrace::marks()[1].second, 50);
+  StartupTrace::resetForTest();
+}

@@ -9,6 +9,7 @@
 #include "core/routing/navigator.h"
 #include "core/routing/route_texts.h"
 #include "core/startup/brand_views.h"
+#include "core/startup/startup_trace.h"
 #include "core/theme/app_palettes.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
@@ -34,6 +35,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -426,6 +428,10 @@ bool DashboardScreen::eventFilter(QObject* watched, QEvent* e) {
 
 bool DashboardScreen::event(QEvent* e) {
   if (e->type() == QEvent::LayoutDirectionChange) layoutTiles();
+  // The start-up trace ends when the first frame with the dashboard is on the screen: its
+  // tiles and bar are painted in the same pass, right after the screen itself.
+  if (e->type() == QEvent::Paint && !StartupTrace::has("dashboard drawn"))
+    QTimer::singleShot(0, [] { StartupTrace::mark("dashboard drawn"); });
   return QWidget::event(e);
 }
 

@@ -27,7 +27,7 @@ constexpr int kMaxScheduleRows = 100000;
 // Every entry is read once here. A typed total depth that is no depth gives way to the
 // deepest section's, and the sheet says so; a shoe TVD that is no depth leaves the
 // formation-strength figures not computed.
-SurfaceCalculations::Scan SurfaceCalculations::scan() const {
+SurfaceCalculations::Scan SurfaceCalculations::readEntries() const {
   using killinputs::Field;
   Scan out;
   QList<KillInputIssue>& is = out.issues;
@@ -100,14 +100,14 @@ KillGaps SurfaceCalculations::gaps() const { return scan().gaps; }
 
 // ---- pumps
 
-double SurfaceCalculations::activePumpOutput() const {
+double SurfaceCalculations::sumPumpOutput() const {
   double o = 0;
   for (const auto& p : d_.mudPumps)
     if (isActive(p)) o += p.outputValue();
   return fin(o);
 }
 
-double SurfaceCalculations::activePumpFlowRate() const {
+double SurfaceCalculations::sumPumpFlowRate() const {
   double q = 0;
   for (const auto& p : d_.mudPumps)
     if (isActive(p)) q += p.outputValue() * p.effectiveSpm();
@@ -476,7 +476,7 @@ QStringList SurfaceCalculations::missingInputs() const {
   QStringList out;
   if (!mudWeight()) out << killmissing::kMudWeight;
   if (!sidpp()) out << killmissing::kSidpp;
-  const Scan sc = scan();
+  const Scan& sc = scan();
   if (!sc.totalTvd) out << killmissing::kWellTvd;
   if (!activePumpScrPressure()) out << killmissing::kScr;
   if (!sc.shoeTvd) out << killmissing::kShoeTvd;

@@ -53,11 +53,12 @@ class SurfaceCalculations {
  public:
   SurfaceCalculations(KillSheetData data, int stepDownInterval = 0, const KillUnits& units = KillUnits::instance(),
                       const SurfaceBreakdownTexts& texts = SurfaceBreakdownTexts::english())
-      : d_(std::move(data)), interval_(stepDownInterval), u_(units), t_(texts) {}
+      : d_(std::move(data)), interval_(stepDownInterval), u_(units), t_(texts), scan_(readEntries()),
+        pumpOutput_(sumPumpOutput()), pumpFlowRate_(sumPumpFlowRate()) {}
 
   // Pumps.
-  double activePumpOutput() const;
-  double activePumpFlowRate() const;
+  double activePumpOutput() const { return pumpOutput_; }
+  double activePumpFlowRate() const { return pumpFlowRate_; }
   // The SCR pressure of the kill: the selected reading of the first active pump that has
   // one. Pump pressures do not add up when pumps run together, so they are not summed.
   std::optional<double> activePumpScrPressure() const;
@@ -108,7 +109,13 @@ class SurfaceCalculations {
     KillGaps gaps;
     std::optional<double> totalTvd, shoeTvd;
   };
-  Scan scan() const;
+  // Every entry read once, when the figures are made: most figures ask for the gaps, and
+  // a report asks for hundreds of figures.
+  Scan readEntries() const;
+  const Scan& scan() const { return scan_; }
+  // The pumps in use, summed once too: every stroke and minute figure divides by them.
+  double sumPumpOutput() const;
+  double sumPumpFlowRate() const;
   std::optional<double> mudWeight() const;
   std::optional<double> sidpp() const;
   std::optional<double> roundedMaxMw() const;
@@ -119,4 +126,6 @@ class SurfaceCalculations {
   int interval_;
   const KillUnits& u_;
   const SurfaceBreakdownTexts& t_;
+  Scan scan_;
+  double pumpOutput_, pumpFlowRate_;
 };

@@ -1,0 +1,138 @@
+// Start-up as the user waits for it: from the process being started to the dashboard
+// drawn, against a bare Qt window of the same size drawn by a program that does nothing
+// else (bench/startup/bare_qt_window.cpp). Each round starts both, one after the other,
+// and takes the time from just before the start to the moment the program's line arrives
+// on its stderr ("[Kestrove start] dashboard drawn" from the start-up trace, "[bare
+// window] drawn" from the peer); then the program is stopped. The figures are the medians
+// of the rounds; the target is Kestrove at most 1.5 times the bare window.
+//
+//   build-bench/bench/startup_bench [rounds] [kestrove] [bare window]
+//
+// 9 rounds unless given; the programs are the ones built beside it unless given (an older
+// build's kestrove, to compare).
+//
+// Both run on the platform QT_QPA_PLATFORM names (offscreen unless set; run it under
+// xvfb-run with QT_QPA_PLATFORM=xcb for a real X server), in a home folder of their own,
+// with no cloud backend configured: a guest's first screen. A program that never draws
+// fails the benchmark.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct Run {
+  double wallMs = 0;       // process started -> its line arrived
+  double traceMs = -1;     // the trace's own figure for the line (Kestrove: since the runner's main)
+  QStringList traceLines;  // the program's start-up trace up to the line
+};
+
+QString loadAverage() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("?");
+  return QString::fromLatin1(f.readAll()).section(QLatin1Char(' '), 0, 2);
+}
+
+std::optional<Run> startOnce(const QString& program, const QProcessEnvironment& env, const QString& line) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.setProgram(program);
+  p.setStandardOutputFile(QProcess::nullDevice());
+  static const QRegularExpression trace(QStringLiteral("\\[Kestrove start\\] (.*) (\\d+) ms$"));
+  QElapsedTimer clock;
+  clock.start();
+  p.start();
+  QByteArray pending;
+  Run run;
+  bool seen = false;
+  while (!seen && clock.elapsed() < 20000) {
+    if (!p.waitForReadyRead(50) && p.state() == QProcess::NotRunning) break;
+    pending += p.readAllStandardError();
+    qsizetype end;
+    while ((end = pending.indexOf('\n')) >= 0) {
+      const QString text = QString::fromUtf8(pending.left(end));
+      pending.remove(0, end + 1);
+      const auto m = trace.match(text);
+      if (m.hasMatch()) run.traceLines << text;
+      if (text.contains(line)) {
+        run.wallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (m.hasMatch()) run.traceMs = m.captured(2).toDouble();
+        seen = true;
+        break;
+      }
+    }
+  }
+  p.kill();
+  p.waitForFinished(5000);
+  if (!seen) return std::nullopt;
+  return run;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+    env.insert(QString::fromLatin1(name), home.path());
+  env.remove(QStringLiteral("KESTROVE_LOCAL_BACKEND"));
+  if (!env.contains(QStringLiteral("QT_QPA_PLATFORM"))) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  const QString kestrove = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(KESTROVE_PROGRAM);
+  const QString bare = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(BARE_WINDOW_PROGRAM);
+  const QString appLine = QStringLiteral("[Kestrove start] dashboard drawn "), bareLine = QStringLiteral("[bare window] drawn");
+  std::printf("platform %s, %d rounds, load average %s\n", qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))), rounds,
+              qPrintable(loadAverage()));
+  // One start of each first: the libraries and fonts into the page cache, the app's
+  // settings written once, as on any start but the very first.
+  if (!startOnce(bare, env, bareLine) || !startOnce(kestrove, env, appLine)) {
+    std::fprintf(stderr, "a program did not draw its window\n");
+    return 1;
+  }
+  std::vector<double> app_, bare_, trace_;
+  std::vector<Run> appRuns;
+  for (int i = 0; i < rounds; ++i) {
+    const auto b = startOnce(bare, env, bareLine);
+    const auto a = startOnce(kestrove, env, appLine);
+    if (!a || !b) {
+      std::fprintf(stderr, "round %d: %s did not draw its window\n", i + 1, !a ? "Kestrove" : "the bare window");
+      return 1;
+    }
+    bare_.push_back(b->wallMs);
+    app_.push_back(a->wallMs);
+    trace_.push_back(a->traceMs);
+    appRuns.push_back(*a);
+  }
+  const double appMedian = median(app_), bareMedian = median(bare_);
+  std::printf("bare Qt window drawn        median %7.1f ms  (min %.1f, max %.1f)\n", bareMedian,
+              *std::min_element(bare_.begin(), bare_.end()), *std::max_element(bare_.begin(), bare_.end()));
+  std::printf("Kestrove dashboard drawn    median %7.1f ms  (min %.1f, max %.1f)\n", appMedian,
+              *std::min_element(app_.begin(), app_.end()), *std::max_element(app_.begin(), app_.end()));
+  std::printf("  of which after the runner's main (its trace)  median %.0f ms\n", median(trace_));
+  std::printf("ratio %.2f (target at most 1.50); load average %s\n", appMedian / bareMedian, qPrintable(loadAverage()));
+  // The trace of the round nearest the median.
+  const auto nearest = std::min_element(appRuns.begin(), appRuns.end(), [&](const Run& x, const Run& y) {
+    return std::abs(x.wallMs - appMedian) < std::abs(y.wallMs - appMedian);
+  });
+  std::printf("the start-up trace of the median round (%.1f ms):\n", nearest->wallMs);
+  for (const QString& l : nearest->traceLines) std::printf("  %s\n", qPrintable(l));
+  return 0;
+}
