@@ -9,7 +9,11 @@
 // sizes (the per-span cost must not grow with the size). The package commands: the corpus
 // carries SI quantities and physics formulas too; a hit of the lexing cache of package
 // texts, the extension layer looked up per parse (built once per options key), the
-// package commands' bombs, and SI and physics formulas parsed on their own.
+// package commands' bombs, and SI and physics formulas parsed on their own. The second
+// set of packages: the corpus carries reactions (\ce, \pu), derivatives (\odv, \pdv,
+// \diff), intervals and colour definitions as well; \ce of a reaction from 10 KB to 1 MB
+// (parsed, and converted on its own) with its fitted complexity, and the first build of
+// the fallback layer.
 #include <benchmark/benchmark.h>
 
 #include "tesk_latex/formula_corpus.h"
@@ -21,6 +25,7 @@
 #include "tesk_latex/macros/expander.h"
 #include "tesk_latex/macros/extensions/args.h"
 #include "tesk_latex/macros/extensions/extensions.h"
+#include "tesk_latex/macros/extensions/mhchem.h"
 #include "tesk_latex/source/source_text.h"
 #include "tesk_latex/source/unicode.h"
 
@@ -30,7 +35,16 @@ using namespace tesk::latex;
 
 namespace {
 
-// Registered first so that it is the process's first parse: what building the shared
+// Registered first: the fallback layer's first build (the package table, the physics and
+// derivative maps and the fallback's own entries), once.
+void BM_FallbackFirstUse(benchmark::State &state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(fallbackMacros().names.size());
+    state.counters["names"] = double(fallbackMacros().names.size());
+}
+BENCHMARK(BM_FallbackFirstUse)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Registered next so that it is the process's first parse: what building the shared
 // tables (symbols, built-in macros, command table, known names) costs, once.
 void BM_ParseFirstUse(benchmark::State &state)
 {
@@ -60,6 +74,10 @@ void BM_ParseCorpus(benchmark::State &state)
     corpus.insert(corpus.end(), environments.begin(), environments.end());
     const std::vector<QString> quantities = test::siCorpus();
     corpus.insert(corpus.end(), quantities.begin(), quantities.end());
+    const std::vector<QString> reactions = test::chemistryCorpus();
+    corpus.insert(corpus.end(), reactions.begin(), reactions.end());
+    const std::vector<QString> packages = test::packageCorpus();
+    corpus.insert(corpus.end(), packages.begin(), packages.end());
     const std::vector<QString> physics = test::physicsCorpus();
     const ParseOptions app, phys = physicsOn();
     qint64 bytes = 0, tokens = 0;
@@ -79,13 +97,16 @@ void BM_ParseCorpus(benchmark::State &state)
 }
 BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond);
 
-// The package formulas alone: 0 the SI quantities, 1 the physics formulas.
+// The package formulas alone: 0 the SI quantities, 1 the physics formulas, 2 reactions,
+// 3 derivatives, intervals and colours.
 void BM_ParsePackages(benchmark::State &state)
 {
-    const bool phys = state.range(0) == 1;
-    const std::vector<QString> corpus = phys ? test::physicsCorpus() : test::siCorpus();
+    const int which = int(state.range(0));
+    const bool phys = which == 1;
+    const std::vector<QString> corpus = which == 0 ? test::siCorpus() : which == 1 ? test::physicsCorpus() : which == 2 ? test::chemistryCorpus() : test::packageCorpus();
     const ParseOptions options = phys ? physicsOn() : ParseOptions();
-    state.SetLabel(phys ? "physics formulas" : "SI quantities");
+    const char *const labels[] = {"SI quantities", "physics formulas", "reactions", "derivatives, intervals, colours"};
+    state.SetLabel(labels[which]);
     qint64 bytes = 0;
     for (const QString &f : corpus) bytes += f.size();
     for (auto _ : state)
@@ -93,7 +114,36 @@ void BM_ParsePackages(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["per_formula_us"] = benchmark::Counter(double(corpus.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ParsePackages)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParsePackages)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// A reaction of about n bytes: equations joined by "+" with groups, charges, states and
+// labelled arrows.
+QString reaction(int size)
+{
+    const QString unit = QStringLiteral("2[Fe(CN)6]^3- + H2O2 ->[OH-][\\Delta] 2Fe^2+ + O2 ^ + CaCO3(s) v + ");
+    return unit.repeated(std::max(1, size / int(unit.size())));
+}
+
+// \ce of one reaction, parsed whole (the parse ends in the node limit past about 100 KB,
+// after the conversion).
+void BM_ParseCe(benchmark::State &state)
+{
+    const QString input = QStringLiteral("\\ce{") + reaction(int(state.range(0))) + QStringLiteral("H2O}");
+    for (auto _ : state) benchmark::DoNotOptimize(parseLatex(input));
+    state.counters["KB"] = double(input.size()) / 1024;
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ParseCe)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// The conversion of \ce alone, from 10 KB to 1 MB.
+void BM_CeToTex(benchmark::State &state)
+{
+    const QString input = reaction(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(pkg::ceeToTex(input));
+    state.SetBytesProcessed(state.iterations() * input.size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CeToTex)->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 // A hit of the per-thread cache of lexed package texts.
 void BM_LexedHit(benchmark::State &state)

@@ -24,6 +24,17 @@ void applyTheme(bool dark) {
   setSchemeInForce(scheme);
   qApp->setPalette(t.palette);
   qApp->setStyleSheet(t.styleSheet);
+  applyMenuLook(t);
+  // The shell's font: the default family, then the theme's fallback for Arabic (whose
+  // taller lines every text then takes).
+  QFont font = QApplication::font();
+  QStringList families = font.families();
+  if (families.isEmpty()) families << font.family();
+  if (!families.contains(t.fontFallback)) {
+    families << t.fontFallback;
+    font.setFamilies(families);
+    QApplication::setFont(font);
+  }
 }
 
 void applyLanguage(const QString& code) {
@@ -43,6 +54,7 @@ void capture(const QString& name, const std::function<QWidget*()>& make, QSize s
   QDir().mkpath(folder());
   const QPalette palette = qApp->palette();
   const QString sheet = qApp->styleSheet();
+  const QFont font = QApplication::font();
   for (const QString& code : languages) {
     applyLanguage(code);
     for (bool dark : {false, true}) {
@@ -61,6 +73,8 @@ void capture(const QString& name, const std::function<QWidget*()>& make, QSize s
   LocaleController::instance().select(nullptr);
   qApp->setPalette(palette);
   qApp->setStyleSheet(sheet);
+  applyMenuLook(AppTheme{});  // menus without the theme's look again, as before the shots
+  QApplication::setFont(font);
 }
 
 }  // namespace shots

@@ -1,7 +1,7 @@
 #pragma once
 
 // Puts the brand's light theme in force as the shell does (scheme, then palette and style
-// sheet), the dark one on request, and the light one again when it goes.
+// sheet and the menus' look), the dark one on request, and the light one again when it goes.
 
 #include "core/theme/app_palettes.h"
 #include "core/theme/app_theme.h"
@@ -21,5 +21,6 @@ class ThemeSwitch {
     setSchemeInForce(scheme);
     qApp->setPalette(t.palette);
     qApp->setStyleSheet(t.styleSheet);
+    applyMenuLook(t);
   }
 };

@@ -189,9 +189,10 @@ TEST(ExtensionLayer, PhysicsReplacesTheQtyDispatcherOnlyWhenOn)
 TEST(ExtensionLayer, EveryPackageNameIsASuggestion)
 {
     const QStringList &names = allExtensionCommands();
-    ASSERT_EQ(names.size(), 26 + 202);
-    EXPECT_EQ(names.front(), QStringLiteral("\\num"));
-    EXPECT_EQ(names[26], QStringLiteral("\\varE"));
+    ASSERT_EQ(names.size(), 13 + 26 + 202);
+    EXPECT_EQ(names.front(), QStringLiteral("\\ce"));
+    EXPECT_EQ(names[13], QStringLiteral("\\num"));
+    EXPECT_EQ(names[13 + 26], QStringLiteral("\\varE"));
     EXPECT_EQ(names.back(), QStringLiteral("\\homework"));
     // A name in two maps is listed twice.
     EXPECT_EQ(names.count(QStringLiteral("\\qty")), 2);

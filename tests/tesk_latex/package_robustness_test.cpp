@@ -32,7 +32,7 @@ TEST(PackageRobustness, EveryPrefixOfAnExampleIsAFormulaStillArriving)
     struct Set {
         const QStringList &examples;
         ParseOptions options;
-    } sets[] = {{siExamples(), appOptions()}, {physicsExamples(), physicsOptions()}};
+    } sets[] = {{siExamples(), appOptions()}, {physicsExamples(), physicsOptions()}, {chemistryExamples(), appOptions()}, {packageExamples(), appOptions()}};
     for (const Set &set : sets)
         for (const QString &s : set.examples)
             for (qsizetype n = 0; n <= s.size(); ++n) {
@@ -45,11 +45,16 @@ TEST(PackageRobustness, EveryPrefixOfAnExampleIsAFormulaStillArriving)
 
 TEST(PackageRobustness, BombsEndInBoundedTime)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    const qint64 factor = 4; // the sanitizers run unoptimised code three to four times slower
+#else
+    const qint64 factor = 1;
+#endif
     for (const PackageBomb &b : packageBombs()) {
         std::optional<ParseResult> r;
         // Generous for unoptimised and sanitizer builds; the benchmark shows the real figures.
         const qint64 ms = cpuMs([&] { r.emplace(parseLatex(b.input, b.physics ? physicsOptions() : appOptions())); });
-        EXPECT_LT(ms, 1000) << b.name;
+        EXPECT_LT(ms, factor * b.debugMs) << b.name;
         ASSERT_TRUE(r) << b.name;
     }
 }

@@ -41,4 +41,34 @@ inline QString once(const QString &source, const ParseOptions &options = physics
     return show(rest);
 }
 
+// The whole fallback map (the parser keeps only the names it does not handle itself; the
+// package commands are tested on all of them).
+inline MacroMapPtr fallbackLayerForTests()
+{
+    static const MacroMapPtr m = fixedMacros(fallbackMacros().entries);
+    return m;
+}
+
+// The app's layers: the extension layer of the app's options and the fallback layer.
+inline Expansion expandApp(const QString &source, ExpanderLimits limits = {})
+{
+    Engine e(source, Mode::math, limits);
+    e.table.setExtensionLayer(extensionMacros(appOptions()));
+    e.table.setFallbackLayer(fallbackLayerForTests());
+    return e.run();
+}
+inline QString app(const QString &source) { return expandApp(source).text(); }
+
+// The command at the start expanded once with the app's layers, and the input it left.
+inline QString appOnce(const QString &source)
+{
+    Engine e(source);
+    e.table.setExtensionLayer(extensionMacros(appOptions()));
+    e.table.setFallbackLayer(fallbackLayerForTests());
+    e.x.expandOnce();
+    TokenList rest;
+    for (Token t = e.x.popRaw(); !t.isEof(); t = e.x.popRaw()) rest.push_back(t);
+    return show(rest);
+}
+
 } // namespace tesk::latex::test

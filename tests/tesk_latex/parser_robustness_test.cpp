@@ -368,9 +368,12 @@ std::vector<QString> seeds()
 {
     std::vector<QString> out;
     for (const char *s : kSeeds) out.push_back(QString::fromUtf8(s));
-    // The package commands' examples: SI quantities and physics formulas.
+    // The package commands' examples: SI quantities, physics formulas, chemistry and the
+    // commands of the fallback layer.
     for (const QString &s : siExamples()) out.push_back(s);
     for (const QString &s : physicsExamples()) out.push_back(s);
+    for (const QString &s : chemistryExamples()) out.push_back(s);
+    for (const QString &s : packageExamples()) out.push_back(s);
     return out;
 }
 
@@ -479,7 +482,9 @@ const QStringList &vocabulary()
             w << QString::fromLatin1(n);
         // Package commands and the words of their arguments.
         for (const char *n : {"\\num", "\\qty", "\\si", "\\SI", "\\sisetup{", "\\DeclareSIUnit", "\\ang", "\\numlist", "\\kilo", "\\metre", "\\per",
-                              "\\squared", ";", "round-mode=", "1.5(2)e3", "\\pdv", "\\dv", "\\ket", "\\bra", "\\mqty", "\\dmat", "\\abs", "\\eval"})
+                              "\\squared", ";", "round-mode=", "1.5(2)e3", "\\pdv", "\\dv", "\\ket", "\\bra", "\\mqty", "\\dmat", "\\abs", "\\eval",
+                              "\\ce{", "->[", "^2-", "(aq)", "\\pu{", "\\odv", "\\diff", ".D.", "\\difdef", "\\interval", "\\definecolor",
+                              "\\mleft", "\\mright", "\\newcases{c}{}{##}{##}{}{}", "\\begin{c}", "\\end{c}", "\\unicode"})
             w << QString::fromLatin1(n);
         return w;
     }();

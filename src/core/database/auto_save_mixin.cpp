@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
+#include <QHash>
 #include <algorithm>
 #include <exception>
 #include <vector>
@@ -25,6 +26,15 @@ LiveSet& _liveSet() {
 
 void _log(const QString& line) { qDebug().noquote() << line; }
 
+// The last draft with work in it that this run of the app wrote, by owner and screen: a
+// draft read back as it was written then was left behind by the user, not by an app that
+// closed on it.
+QHash<QString, QString>& _writtenThisRun() {
+  static QHash<QString, QString> written;
+  return written;
+}
+QString _draftKey(const QString& owner, const QString& screen) { return owner + QChar(0x1F) + screen; }
+
 // Draft work nobody waits for; a failure that escapes it is reported under this name.
 const QString kDrafts = QStringLiteral("Drafts");
 
@@ -35,6 +45,10 @@ QCoro::Task<void> _writeStep(QString screen, QString payload, QString owner, QSt
                              std::shared_ptr<bool> kept) {
   try {
     SharedPrefsScreenStateRepository().saveScreenState(screen, payload, owner);
+    if (SharedPrefsScreenStateRepository::hasContent(payload))
+      _writtenThisRun().insert(_draftKey(owner, screen), payload);
+    else
+      _writtenThisRun().remove(_draftKey(owner, screen));
   } catch (...) {
     *kept = false;
     _log(failurePrefix + errorText(std::current_exception()));
@@ -194,8 +208,13 @@ QCoro::Task<void> AutoSaveMixin::_readTask(QPointer<AutoSaveMixin> self, std::sh
   // Writes requested before this read land first, so the read sees them.
   co_await writeChain().drain();
   std::optional<Json> draft;
+  bool thisRun = false;
   try {
     const auto record = SharedPrefsScreenStateRepository().restoreScreenState(screen, owner);
+    if (record) {
+      const auto written = _writtenThisRun().constFind(_draftKey(owner, screen));
+      thisRun = written != _writtenThisRun().constEnd() && *written == record->statePayload;
+    }
     if (record && !record->statePayload.isEmpty()) {
       auto decoded = json::parse(record->statePayload);
       if (decoded && decoded->is_object() && !decoded->empty()) draft = std::move(*decoded);
@@ -214,6 +233,7 @@ QCoro::Task<void> AutoSaveMixin::_readTask(QPointer<AutoSaveMixin> self, std::sh
     const bool clean = unsaved && unsaved->is_boolean() && !unsaved->get<bool>();
     if (self && !self->disposed_ && !clean) {
       self->offered_ = std::move(*draft);
+      self->offeredThisRun_ = thisRun;
       self->notifyChanged();
     }
   }
@@ -251,6 +271,7 @@ void AutoSaveMixin::keepForRestore() {
     if (!state.is_object()) throw std::runtime_error("the state is not a JSON object");
     state["_unsaved"] = true;
     offered_ = std::move(state);
+    offeredThisRun_ = true;
   } catch (...) {
     _log(QStringLiteral("Draft could not be kept [") + _screenForLog() + "]: " + errorText(std::current_exception()));
     return;

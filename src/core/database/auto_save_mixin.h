@@ -64,6 +64,9 @@ class AutoSaveMixin : public ChangeNotifier {
   void dispose();
 
   const std::optional<Json>& offeredDraft() const { return offered_; }
+  // Whether the offered draft was written while the app has been running: the user left
+  // the sheet without saving and came back, rather than the app closing on unsaved work.
+  bool offeredFromThisRun() const { return offered_.has_value() && offeredThisRun_; }
   bool hasPendingSave() const;
   bool isDisposed() const { return disposed_; }
   // The owner whose draft this controller holds.
@@ -109,6 +112,7 @@ class AutoSaveMixin : public ChangeNotifier {
   std::optional<QString> who_;
   std::int64_t revision_ = 0;
   std::optional<Json> offered_;
+  bool offeredThisRun_ = false;
   std::shared_ptr<OneShot> draftRead_;
 };
 

@@ -29,6 +29,7 @@ void installCatalogueTexts() {
     const QByteArray k(key);
     if (k == "screenLoadFailed") return l.screenLoadFailed();
     if (k == "authRetry") return l.authRetry();
+    if (k == "screenNotReady") return l.screenNotReady();
     return {};
   });
   KestroveMark::setTaglineSource([] { return AppStrings::current().appTagline(); });

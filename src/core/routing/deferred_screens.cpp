@@ -2,6 +2,7 @@
 #include "core/diagnostics/detached_task.h"
 
 #include "core/routing/route_texts.h"
+#include "core/widgets/page_bar.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -69,10 +70,7 @@ void DeferredScreen::rebuild() {
   } else {
     content_ = new QWidget;
     auto* v = new QVBoxLayout(content_);
-    auto* bar = new QWidget;
-    bar->setObjectName("appBar");
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(56);
+    auto* bar = new PageBar(content_);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(bar);
     v->addStretch();

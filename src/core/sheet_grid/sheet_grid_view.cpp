@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
@@ -46,6 +47,60 @@ double sane(double v, double fallback, double lo, double hi) {
 }
 
 // Horizontal placement from a style's hAlign, else the column's alignment; none centres.
+// A header title laid out in at most kHeadLines lines of the cell's inner width: broken
+// between words (inside a word only when the word alone is wider), the last line ended
+// with an ellipsis when the title needs more. Right to left runs over the whole title as
+// one paragraph, as a title drawn in one piece would.
+constexpr int kHeadLines = 3;
+constexpr double kHeadLetter = 11;  // the column letter's line above the title
+constexpr double kHeadTop = 4;      // above the letter
+constexpr double kHeadBottom = 3;   // below the title
+
+class HeadTitle {
+ public:
+  HeadTitle(const QString& title, const QFont& font, double width, Qt::Alignment align, bool rtl,
+            const QPaintDevice* device) {
+    lay(title, font, width, align, rtl, device);
+    if (_layout->lineCount() > kHeadLines) {
+      const int cut = _layout->lineAt(kHeadLines - 1).textStart();
+      const QString rest = QFontMetricsF(font, device).elidedText(title.mid(cut), Qt::ElideRight, width);
+      lay(title.left(cut) + rest, font, width, align, rtl, device);
+    }
+  }
+  double height() const { return _height; }
+  void draw(QPainter& p, const QPointF& topLeft) const { _layout->draw(&p, topLeft); }
+
+ private:
+  void lay(const QString& text, const QFont& font, double width, Qt::Alignment align, bool rtl,
+           const QPaintDevice* device) {
+    _layout = std::make_unique<QTextLayout>(text, font, const_cast<QPaintDevice*>(device));
+    QTextOption o(align);
+    o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    o.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    _layout->setTextOption(o);
+    _layout->beginLayout();
+    double y = 0;
+    for (QTextLine line = _layout->createLine(); line.isValid(); line = _layout->createLine()) {
+      line.setLineWidth(std::max(1.0, width));
+      line.setPosition(QPointF(0, y));
+      y += line.height();
+    }
+    _layout->endLayout();
+    _height = y;
+  }
+  std::unique_ptr<QTextLayout> _layout;
+  double _height = 0;
+};
+
+QFont headTitleFont(QFont f) {
+  f.setPixelSize(12);
+  f.setWeight(QFont::Bold);
+  return f;
+}
+
+// The room a header cell of `width` leaves its title: the cell less its padding.
+double headTitleWidth(double width) { return std::max(1.0, width - 18); }
+
 Qt::Alignment hAlignOf(const std::optional<CellStyle>& style, std::optional<CellAlign> column, bool rtl) {
   std::optional<CellAlign> a = column;
   if (style && style->hAlign) {
@@ -310,6 +365,20 @@ SheetGrid::~SheetGrid() {
   if (_editor) _editor->finish();
 }
 
+// The header is as tall as its tallest wrapped title needs, and never less than kHeader;
+// every column shares it.
+double SheetGrid::_headNeeded(const AppLocalizations& l10n) const {
+  const QFont titleFont = headTitleFont(font());
+  double need = kHeader;
+  auto fit = [&](const QString& title, double width) {
+    const HeadTitle t(title, titleFont, headTitleWidth(width), Qt::AlignLeft, _rtl(), viewport());
+    need = std::max(need, std::ceil(kHeadTop + kHeadLetter + t.height() + kHeadBottom));
+  };
+  for (int i = 0; i < _cols.size(); ++i) fit(_cols[i].title, _x[i + 1] - _x[i]);
+  if (_newColumn) fit(QStringLiteral("+ ") + l10n.tlyNewColumn(), kNewCol);
+  return need;
+}
+
 void SheetGrid::setZoom(double factor) {
   if (!std::isfinite(factor)) factor = 1;
   factor = std::clamp(factor, 0.5, 2.0);
@@ -331,7 +400,7 @@ void SheetGrid::setEmbedded(bool on) {
 QSize SheetGrid::sizeHint() const {
   if (!_embedded) return QAbstractScrollArea::sizeHint();
   const double spacer = kSpacer;  // an embedded grid has no bottom spacer
-  const int h = static_cast<int>(std::ceil((kHeader + _bodyHeight() - spacer) * _zoom)) +
+  const int h = static_cast<int>(std::ceil((_head + _bodyHeight() - spacer) * _zoom)) +
                 (horizontalScrollBar()->isVisible() ? horizontalScrollBar()->height() : 0);
   return QSize(QAbstractScrollArea::sizeHint().width(), h);
 }
@@ -386,6 +455,7 @@ void SheetGrid::_rebuild() {
     if (to > from) list.emplace_back(from, to);
   }
   _newColumn = _s.sheetMode();
+  _head = _headNeeded(l10n);
   verticalScrollBar()->setSingleStep(static_cast<int>(_rh));
   _updateScrollBars();
   if (_embedded) updateGeometry();
@@ -435,7 +505,7 @@ QRect SheetGrid::_selectionBox() const {
 }
 
 void SheetGrid::_updateScrollBars() {
-  const double bodyView = std::max(0.0, _viewH() - kHeader);
+  const double bodyView = std::max(0.0, _viewH() - _head);
   const int vmax = static_cast<int>(std::ceil(std::max(0.0, _bodyHeight() - bodyView)));
   verticalScrollBar()->setRange(0, vmax);
   verticalScrollBar()->setPageStep(static_cast<int>(bodyView));
@@ -457,7 +527,7 @@ void SheetGrid::scrollContentsBy(int dx, int dy) {
   if (dx == 0 && shift == std::round(shift) && std::abs(shift) < viewport()->height()) {
     // The pinned header stays; the rows below it move, and only the strip they
     // uncover is painted.
-    const int top = static_cast<int>(std::ceil(kHeader * _zoom));
+    const int top = static_cast<int>(std::ceil(_head * _zoom));
     viewport()->scroll(0, static_cast<int>(shift), QRect(0, top, viewport()->width(), viewport()->height() - top));
     _selBox = _selectionBox();
     return;
@@ -467,8 +537,11 @@ void SheetGrid::scrollContentsBy(int dx, int dy) {
 
 void SheetGrid::changeEvent(QEvent* e) {
   QAbstractScrollArea::changeEvent(e);
-  if (e->type() == QEvent::LanguageChange) _rebuild();
+  // The titles and their fonts decide the header's height.
+  if (e->type() == QEvent::LanguageChange || e->type() == QEvent::FontChange) _rebuild();
   if (e->type() == QEvent::LayoutDirectionChange) {
+    _head = _headNeeded(l10n::stringsFor(this));
+    _updateScrollBars();
     _placeChildren();
     viewport()->update();
   }
@@ -494,15 +567,15 @@ QRect SheetGrid::cellRect(const QString& row, const QString& column) const {
   const double vs = verticalScrollBar()->value();
   if (row == kNewRowKey) {
     if (!_s.showsNewRow()) return {};
-    y = kHeader + _newRowY() - vs;
+    y = _head + _newRowY() - vs;
   } else if (row == kTotalKey) {
     if (!_hasTotals()) return {};
-    y = kHeader + _totalsY() - vs;
+    y = _head + _totalsY() - vs;
     h = kTotals;
   } else {
     const int r = _rowAt.value(row, -1);
     if (r < 0) return {};
-    y = kHeader + r * _rh - vs;
+    y = _head + r * _rh - vs;
   }
   QRectF rect = _logicalCell(0, column, y, h);
   const int k = _colIndex(column);
@@ -513,7 +586,7 @@ QRect SheetGrid::cellRect(const QString& row, const QString& column) const {
 }
 
 QRect SheetGrid::headRect(const QString& column) const {
-  const QRectF r = _logicalCell(0, column, 0, kHeader);
+  const QRectF r = _logicalCell(0, column, 0, _head);
   return QRectF(r.x() * _zoom, r.y() * _zoom, r.width() * _zoom, r.height() * _zoom).toAlignedRect();
 }
 
@@ -532,11 +605,11 @@ SheetGrid::Hit SheetGrid::_hit(const QPoint& pos) const {
     const auto it = std::upper_bound(_x.begin(), _x.end(), lx);
     h.column = _cols[static_cast<int>(it - _x.begin()) - 1].id;
   } else h.column = kNewColId;
-  if (lvy < kHeader) {
+  if (lvy < _head) {
     h.zone = Zone::header;
     return h;
   }
-  const double by = lvy - kHeader + verticalScrollBar()->value();
+  const double by = lvy - _head + verticalScrollBar()->value();
   if (!_rows.isEmpty() && by < _rows.size() * _rh) {
     h.row = static_cast<int>(by / _rh);
     h.rowKey = _rows[h.row];
@@ -583,7 +656,7 @@ void SheetGrid::revealCell(const QString& key) {
     y = r * _rh;
   }
   QScrollBar* v = verticalScrollBar();
-  const double view = std::max(0.0, _viewH() - kHeader);
+  const double view = std::max(0.0, _viewH() - _head);
   if (y < v->value()) v->setValue(static_cast<int>(y));
   else if (y + h > v->value() + view) v->setValue(static_cast<int>(std::ceil(y + h - view)));
   double x0 = kGutter, w = kNumber;
@@ -719,7 +792,7 @@ void SheetGrid::_placeChildren() {
     const auto [row, column] = splitCellKey(*active);
     if (column != kNumberCol && row != kNewRowKey && row != kTotalKey) {
       const QRect r = cellRect(row, column);
-      if (!r.isEmpty() && r.bottom() > kHeader * _zoom) {
+      if (!r.isEmpty() && r.bottom() > _head * _zoom) {
         const int size = 23;
         const int x = _rtl() ? r.left() : r.right() + 1;
         _fill->setGeometry(x - size / 2, r.bottom() + 1 - size / 2, size, size);
@@ -755,14 +828,14 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     c1 = std::min(c1, static_cast<int>(std::upper_bound(_x.begin(), _x.end(), hs + dx1) - _x.begin()) - 1);
   }
   p.save();
-  p.setClipRect(QRectF(0, kHeader, vw, vh - kHeader).intersected(dirty));
+  p.setClipRect(QRectF(0, _head, vw, vh - _head).intersected(dirty));
   if (!_rows.isEmpty()) {
-    const double top = std::max(kHeader, dirty.top()) - kHeader, bottom = std::min(vh, dirty.bottom()) - kHeader;
+    const double top = std::max(_head, dirty.top()) - _head, bottom = std::min(vh, dirty.bottom()) - _head;
     const int first = std::max(0, static_cast<int>((vs + top) / _rh));
     const int last = std::min(static_cast<int>(_rows.size()) - 1, static_cast<int>((vs + std::max(top, bottom)) / _rh));
-    for (int r = first; r <= last; ++r) _paintLine(p, cs, r, _rows[r], kHeader + r * _rh - vs, _rh, c0, c1);
+    for (int r = first; r <= last; ++r) _paintLine(p, cs, r, _rows[r], _head + r * _rh - vs, _rh, c0, c1);
   } else {
-    const QRectF block = _toView(0, kHeader - vs, std::max(_viewW(), totalWidth()), _emptyH());
+    const QRectF block = _toView(0, _head - vs, std::max(_viewW(), totalWidth()), _emptyH());
     if (_decor.paintEmpty) {
       p.save();
       _decor.paintEmpty(p, block);
@@ -772,15 +845,15 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
       f.setPixelSize(13);
       p.setFont(f);
       p.setPen(cs.onSurfaceVariant.isValid() ? cs.onSurfaceVariant : cs.onSurface);
-      p.drawText(_toView(kLead, kHeader - vs, std::max(0.0, totalWidth() - kLead), _emptyH()), Qt::AlignCenter,
+      p.drawText(_toView(kLead, _head - vs, std::max(0.0, totalWidth() - kLead), _emptyH()), Qt::AlignCenter,
                  _decor.emptyText);
     }
     if (_dropSlot == 0) p.fillRect(QRectF(block.left(), block.top(), block.width(), 3), cs.primary);
   }
   const AppLocalizations& l10n = l10n::stringsFor(this);
   if (_s.showsNewRow()) {
-    const double y = kHeader + _newRowY() - vs;
-    if (y < vh && y + _rh > kHeader) {
+    const double y = _head + _newRowY() - vs;
+    if (y < vh && y + _rh > _head) {
       const QRectF line = _toView(0, y, totalWidth(), _rh);
       p.fillRect(line, alpha(cs.primary, 0.05));
       p.fillRect(QRectF(line.left(), line.top(), line.width(), 1), alpha(cs.primary, 0.35));
@@ -811,27 +884,25 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     }
   }
   if (_hasTotals()) {
-    const double y = kHeader + _totalsY() - vs;
-    if (y < vh && y + kTotals > kHeader) _paintLine(p, cs, -2, kTotalKey, y, kTotals, c0, c1);
+    const double y = _head + _totalsY() - vs;
+    if (y < vh && y + kTotals > _head) _paintLine(p, cs, -2, kTotalKey, y, kTotals, c0, c1);
   }
   if (!_rows.isEmpty() && _dropSlot >= 0) {
     // The drop goes in above the line: the row at the slot, else the lines below the rows.
-    const double y = kHeader + (_dropSlot < _rows.size() ? _dropSlot * _rh : _newRowY()) - vs;
+    const double y = _head + (_dropSlot < _rows.size() ? _dropSlot * _rh : _newRowY()) - vs;
     p.fillRect(_toView(0, y - 1, std::max(_viewW(), totalWidth()), 3), cs.primary);
   }
   p.restore();
-  if (dirty.top() >= kHeader) return;
+  if (dirty.top() >= _head) return;
 
   // The pinned header.
   const SheetTheme& theme = SheetTheme::byName(_s.layout().theme);
   const QColor headFill = argbColor(theme.headerFill), headText = argbColor(theme.headerText);
-  p.fillRect(QRectF(0, 0, vw, kHeader), headFill);
+  p.fillRect(QRectF(0, 0, vw, _head), headFill);
   QFont letterFont = font();
   letterFont.setPixelSize(10);
   letterFont.setWeight(QFont::DemiBold);
-  QFont titleFont = font();
-  titleFont.setPixelSize(12);
-  titleFont.setWeight(QFont::Bold);
+  const QFont titleFont = headTitleFont(font());
   const auto filter = _s.filter();
   // The chosen column's title is marked too; with no rows it is all that shows the choice.
   std::optional<QString> chosenColumn = _s.chosenEmptyColumn();
@@ -840,7 +911,7 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     if (shared && _s.columnChosen(*shared)) chosenColumn = shared;
   }
   auto head = [&](const QString& id, double x, double w, const QString& letter, const QString& title, bool grip) {
-    const QRectF r = _toView(x, 0, w, kHeader);
+    const QRectF r = _toView(x, 0, w, _head);
     if (r.right() < 0 || r.left() > vw) return;
     if (_s.editingTitle() == id) return;  // the title field stands there
     if (chosenColumn == id) {
@@ -849,23 +920,18 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     }
     const std::optional<CellAlign> align = id == kNumberCol ? std::nullopt : _s.layout().alignOf(id);
     const Qt::Alignment ha = hAlignOf(std::nullopt, align, _rtl());
-    const QRectF inner = _rtl() ? r.adjusted(10, 4, -8, -4) : r.adjusted(8, 4, -10, -4);
+    const QRectF inner = _rtl() ? r.adjusted(10, kHeadTop, -8, -kHeadBottom) : r.adjusted(8, kHeadTop, -10, -kHeadBottom);
     p.setFont(letterFont);
     p.setPen(alpha(headText, 0.6));
     QString l = letter;
     if (filter && filter->column == id) l += QStringLiteral("  \u25BE");  // the filtered column
-    p.drawText(QRectF(inner.left(), inner.top(), inner.width(), 12), ha | Qt::AlignVCenter, l);
+    p.drawText(QRectF(inner.left(), inner.top(), inner.width(), kHeadLetter), ha | Qt::AlignVCenter, l);
+    // The title's lines, centred as one block in the room under the letter.
     p.setFont(titleFont);
     p.setPen(headText);
-    const QFontMetricsF fm(titleFont);
-    QString t = title;
-    const QRectF tr(inner.left(), inner.top() + 12, inner.width(), inner.height() - 12);
-    if (fm.horizontalAdvance(t) > tr.width() * 2) t = fm.elidedText(t, Qt::ElideRight, tr.width() * 2 - 4);
-    if (fm.horizontalAdvance(t) <= tr.width()) {
-      p.drawText(tr, ha | Qt::AlignVCenter, t);
-      t.clear();
-    }
-    if (!t.isEmpty()) p.drawText(tr, ha | Qt::AlignVCenter | Qt::TextWordWrap, t);
+    const HeadTitle t(title, titleFont, inner.width(), ha, _rtl(), viewport());
+    const double room = inner.height() - kHeadLetter;
+    t.draw(p, QPointF(inner.left(), inner.top() + kHeadLetter + std::max(0.0, (room - t.height()) / 2)));
     if (grip) {
       const double gx = _rtl() ? r.left() + 6 : r.right() - 8;
       p.fillRect(QRectF(gx, r.center().y() - 11, 2, 22), alpha(headText, 0.35));
@@ -881,7 +947,7 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
   if (_newColumn)
     head(kNewColId, _x.back(), kNewCol, FormulaText::letterOf(static_cast<int>(_cols.size()) + 1),
          QStringLiteral("+ ") + l10n.tlyNewColumn(), false);
-  p.fillRect(QRectF(0, kHeader - 1, vw, 1), alpha(cs.onSurface, 0.15));
+  p.fillRect(QRectF(0, _head - 1, vw, 1), alpha(cs.onSurface, 0.15));
 }
 
 void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const QString& row, double y, double h,
@@ -1126,8 +1192,8 @@ void SheetGrid::_paintLine(QPainter& p, const ColorScheme& cs, int shown, const 
 
 int SheetGrid::dropSlotAt(const QPoint& pos) const {
   const double lvy = pos.y() / _zoom;
-  if (lvy < kHeader) return 0;
-  const double by = lvy - kHeader + verticalScrollBar()->value();
+  if (lvy < _head) return 0;
+  const double by = lvy - _head + verticalScrollBar()->value();
   if (_rows.isEmpty()) return by < _emptyH() + kSpacer ? 0 : -1;
   const int n = static_cast<int>(_rows.size());
   if (by < n * _rh) return std::clamp(static_cast<int>(by / _rh), 0, n - 1);

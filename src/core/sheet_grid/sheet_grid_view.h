@@ -132,6 +132,7 @@ class CellEditor : public QLineEdit {
 class SheetGrid : public QAbstractScrollArea {
   Q_OBJECT
  public:
+  // kHeader: the header's least height; titles that wrap make it taller (headerHeight()).
   static constexpr double kGutter = 40, kNumber = 68, kLead = 108, kNewCol = 120, kHeader = 52, kTotals = 48,
                           kEmpty = 48, kSpacer = 96;
 
@@ -167,6 +168,8 @@ class SheetGrid : public QAbstractScrollArea {
   const QStringList& shownRows() const { return _rows; }
   double totalWidth() const;
   double rowHeight() const { return _rh; }
+  // The pinned header's height (unzoomed): what its tallest wrapped title needs.
+  double headerHeight() const { return _head; }
   QLineEdit* titleField() const { return _title; }
   CellEditor* editor() const { return _editor; }
   FillHandle* fillHandle() const { return _fill; }
@@ -271,6 +274,8 @@ class SheetGrid : public QAbstractScrollArea {
   bool _dropEvent(QEvent* e);
   bool _totalsEditable() const { return _decor.editableTotalsNow ? _decor.editableTotalsNow() : _decor.editableTotals; }
   double _emptyH() const;
+  double _headNeeded(const AppLocalizations& l10n) const;
+  double _head = kHeader;
 };
 
 // The small square at the bottom end corner of the active cell; drag it down or up to fill.

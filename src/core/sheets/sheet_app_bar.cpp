@@ -5,6 +5,7 @@
 #include "core/sheets/sheet_icons.h"
 #include "core/sheets/sheet_views.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/back_button.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -107,7 +108,7 @@ class UnsavedDot : public QWidget {
 
 }  // namespace
 
-QColor SheetAppBar::onBar() { return QColor(Qt::white); }  // the app bar theme's text colour
+QColor SheetAppBar::onBar() { return argb(kOnAppBarColor); }
 
 SheetAppBar::SheetAppBar(QString title, std::shared_ptr<SheetWorkspace> workspace, Options options, QWidget* parent)
     : QWidget(parent), title_(std::move(title)), workspace_(std::move(workspace)), options_(std::move(options)) {
@@ -116,19 +117,15 @@ SheetAppBar::SheetAppBar(QString title, std::shared_ptr<SheetWorkspace> workspac
   setFixedHeight(kHeight);
   const QColor on = onBar();
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(4, 0, 8, 0);
+  row->setContentsMargins(8, 0, 8, 0);  // the back arrow where every bar has it
   row->setSpacing(6);
 
   if (options_.leading) {
     leading_ = options_.leading;
     leading_->setParent(this);
   } else {
-    auto* back = segment(this, QStringLiteral("sheetAppBar.back"), QIcon(), QSize(22, 22));
-    back->setStyleSheet(QString());
-    back->setFixedSize(40, 40);
-    connect(back, &QToolButton::clicked, this, [this] {
-      if (Navigator* nav = Navigator::of(this)) nav->maybePop();
-    });
+    auto* back = new BackButton(this, this);
+    back->setObjectName(QStringLiteral("sheetAppBar.back"));
     leading_ = back;
     leading_->hide();  // shown once the page is known to have one below
   }
@@ -271,13 +268,6 @@ void SheetAppBar::retranslate() {
   text(fileMenu_, "sheetAppBar.units", l.exUnits());
   text(saveMenu_, "sheetAppBar.menuSave", l.generalSave());
   text(saveMenu_, "sheetAppBar.saveAs", l.sheetSaveAs());
-  // The back arrow points back in the reading direction.
-  if (!options_.leading) {
-    auto* back = static_cast<QToolButton*>(leading_);
-    QPixmap arrow = sheetIconPixmap(SheetIcon::back, onBar(), 22);
-    if (layoutDirection() == Qt::RightToLeft) arrow = arrow.transformed(QTransform().scale(-1, 1));
-    back->setIcon(QIcon(arrow));
-  }
 }
 
 void SheetAppBar::rebuild() {

@@ -5,6 +5,7 @@
 #include "core/sheets/sheet_resume_bar.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -113,9 +114,12 @@ void SheetLeaveGuard::end() {
     auto workspace = workspace_;
     const SheetLeft left = left_;
     const AutoSaveMixin* drafts = counted_;
+    // The controller may go before the queued call runs (a root view torn down at once).
+    QPointer<const AutoSaveMixin> alive(drafts);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [workspace, left, drafts] {
+        [workspace, left, drafts, alive] {
+          if (drafts && !alive) return;
           if (drafts && SheetLeaveGuard::openOn(drafts) > 0) return;
           SheetActions::clearAfterLeave(workspace, left);
         },

@@ -152,7 +152,7 @@ void SheetResumeBar::refresh() {
   const ColorScheme& s = schemeInForce();
   const QColor on = AppColorScheme::onInfoContainer(s);
   icon_->setPixmap(sheetIconPixmap(draft ? SheetIcon::restore : SheetIcon::history, on, 22));
-  text_->setText(draft ? l10n::stringsFor(this).sheetRestoreFound() : l10n::stringsFor(this).sheetContinueHint());
+  text_->setText(message());
   setVisible(now);
   if (now != offering_) {
     offering_ = now;
@@ -178,7 +178,14 @@ void SheetResumeBar::retranslate() {
   // The name keeps its own direction inside the sentence (a Latin name in Arabic).
   continueText_->setText(last_ ? l.sheetContinueLast(QChar(0x2068) + last_->name + QChar(0x2069)) : QString());
   continue_->setToolTip(last_ ? l.sheetContinueLast(last_->name) : QString());
-  text_->setText(offersDraft() ? l.sheetRestoreFound() : l.sheetContinueHint());
+  text_->setText(message());
+}
+
+QString SheetResumeBar::message() const {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  if (!offersDraft()) return l.sheetContinueHint();
+  // Said for what happened: the user left the sheet in this run, or the app closed on it.
+  return drafts_->offeredFromThisRun() ? l.sheetRestoreLeft() : l.sheetRestoreFound();
 }
 
 void SheetResumeBar::changeEvent(QEvent* e) {

@@ -44,6 +44,7 @@ class SheetResumeBar : public QWidget {
  private:
   void refresh();
   void retranslate();
+  QString message() const;
   QCoro::Task<void> loadLast();
 
   std::shared_ptr<SheetWorkspace> workspace_;

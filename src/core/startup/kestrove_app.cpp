@@ -256,6 +256,7 @@ void KestroveApp::applyTheme() {
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
     app->setPalette(t.palette);
     app->setStyleSheet(t.styleSheet);
+    applyMenuLook(t);
     // Text the default font cannot show (Arabic) falls back to Noto Sans Arabic.
     QFont font = QApplication::font();
     QStringList families = font.families();

@@ -2,6 +2,9 @@
 
 #include "core/theme/app_palettes.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
 #include <optional>
 
 namespace {
@@ -46,6 +49,9 @@ AppTheme buildTheme(const ColorScheme& s) {
 QWidget#appBar { background: %1; color: white; }
 QWidget#appBar QLabel { color: white; font-size: 20px; font-weight: 600; letter-spacing: 0.2px; }
 QWidget#appBar QToolButton { color: white; background: transparent; border: none; }
+QToolButton[appBarBack="true"] { background: transparent; border: none; border-radius: 20px; padding: 0; }
+QToolButton[appBarBack="true"]:hover { background: rgba(255,255,255,0.14); }
+QToolButton[appBarBack="true"]:pressed { background: rgba(255,255,255,0.24); }
 QFrame[card="true"] { background: %2; border-radius: 16px; }
 QPushButton { background: %3; color: %4; border: none; border-radius: 10px; padding: 14px 20px; }
 QPushButton:disabled { background: %5; color: %6; }
@@ -65,7 +71,6 @@ QDialog { background: %8; }
 QWidget#snackBar { background: %11; border-radius: 10px; }
 QWidget#snackBar QLabel { color: %12; font-size: 15px; }
 QWidget#snackBar QPushButton { background: transparent; color: %13; padding: 4px 8px; }
-QMenu { background: %8; color: %9; border-radius: 8px; font-size: 15px; }
 QToolTip { background: %11; color: %12; border-radius: 6px; font-size: 12px; }
 QProgressBar { background: %2; border: none; border-radius: 2px; }
 QProgressBar::chunk { background: %3; }
@@ -87,7 +92,60 @@ QLabel[role="bodySmall"] { color: %14; }
                                                                           : QStringLiteral("check_on_dark.svg"))
                      // A field whose text the sheet cannot use.
                      .arg(hex(C::or_(s.error, QColor(0xB3, 0x26, 0x1E))));
+  // Every box property of the menu is set here, so no rule inherited from a widget above
+  // the menu (a border, a padding, a transparent background) is left to show through.
+  t.menuStyleSheet = QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 0; "
+                                    "padding: 4px 0; margin: 0; font-size: 15px; }"
+                                    "QMenu::separator { height: 1px; background: %3; margin: 4px 8px; }")
+                         .arg(hex(C::or_(s.surfaceContainer, s.surface)), hex(s.onSurface), hex(outlineVariant));
+  t.styleSheet += t.menuStyleSheet;
   return t;
+}
+
+namespace {
+
+// Puts the theme's menu rules on each menu as it is first polished and on every menu
+// there is at a change of theme. The rules a menu's code gave it are kept after them.
+class MenuLook : public QObject {
+ public:
+  static MenuLook& instance() {
+    static MenuLook* look = [] {
+      auto* l = new MenuLook;
+      qApp->installEventFilter(l);
+      return l;
+    }();
+    return *look;
+  }
+  void setSheet(const QString& sheet) {
+    sheet_ = sheet;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* menu = qobject_cast<QMenu*>(w)) dress(menu);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Polish)
+      if (auto* menu = qobject_cast<QMenu*>(watched)) dress(menu);
+    return false;
+  }
+
+ private:
+  static constexpr const char* kOwn = "kestroveOwnMenuSheet";
+  void dress(QMenu* menu) {
+    QVariant own = menu->property(kOwn);
+    if (!own.isValid()) {
+      own = menu->styleSheet();
+      menu->setProperty(kOwn, own);
+    }
+    const QString wanted = sheet_ + own.toString();
+    if (menu->styleSheet() != wanted) menu->setStyleSheet(wanted);
+  }
+  QString sheet_;
+};
+
+}  // namespace
+
+void applyMenuLook(const AppTheme& theme) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  MenuLook::instance().setSheet(theme.menuStyleSheet);
 }
 
 namespace {

@@ -12,6 +12,8 @@ struct AppTheme {
   ColorScheme scheme;
   QPalette palette;
   QString styleSheet;
+  // Every popup menu's own style sheet (see applyMenuLook).
+  QString menuStyleSheet;
   QString fontFallback = QStringLiteral("Noto Sans Arabic");
 };
 
@@ -23,5 +25,15 @@ AppTheme buildTheme(const ColorScheme& scheme);
 const ColorScheme& schemeInForce();
 void setSchemeInForce(const ColorScheme& scheme);
 
-// The app bar's colour in light and dark appearance alike.
+// The app bar's colour in light and dark appearance alike, and the colour of its title,
+// icons and back arrow.
 inline constexpr quint32 kAppBarColor = 0xFF123D66;
+inline constexpr quint32 kOnAppBarColor = 0xFFFFFFFF;
+
+// Gives every popup menu of the app, now and from now on, `theme`'s menu look as its own
+// style sheet (before any rules the menu's code gave it). A menu is a child of the widget
+// that opens it and so takes in the style sheets of every widget above it: a container's
+// bare "background: transparent" reaches the menu too, which a display without a
+// compositor then shows black. A widget's own style sheet outranks every inherited one.
+// A theme without a menu style sheet takes the look away again.
+void applyMenuLook(const AppTheme& theme);

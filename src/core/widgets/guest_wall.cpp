@@ -1,11 +1,12 @@
 #include "core/widgets/guest_wall.h"
 
+#include "core/widgets/back_button.h"
+#include "core/widgets/page_bar.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,15 +48,12 @@ GuestWall::GuestWall(GuestReason reason, QWidget* parent) : QWidget(parent), rea
   const GuestTexts texts = GuestTexts::current();
 
   auto* outer = new QVBoxLayout(this);
-  auto* bar = new QHBoxLayout();
-  auto* back = new QToolButton(this);
-  back->setObjectName(QStringLiteral("guest-wall-back"));
-  back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-  back->setAutoRaise(true);
-  connect(back, &QToolButton::clicked, this, &GuestWall::backRequested);
-  bar->addWidget(back);
-  bar->addStretch();
-  outer->addLayout(bar);
+  outer->setContentsMargins(0, 0, 0, 0);
+  // The app bar every page wears; its back asks the wall's host, which leaves the page.
+  auto* bar = new PageBar(this);
+  bar->back()->setObjectName(QStringLiteral("guest-wall-back"));
+  bar->back()->setAction([this] { emit backRequested(); });
+  outer->addWidget(bar);
 
   auto* column = new QWidget(this);
   column->setMaximumWidth(420);
@@ -74,9 +72,12 @@ GuestWall::GuestWall(GuestReason reason, QWidget* parent) : QWidget(parent), rea
   col->addWidget(signUp);
   col->addWidget(logIn);
 
-  outer->addStretch();
-  outer->addWidget(column, 0, Qt::AlignHCenter);
-  outer->addStretch();
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(16, 16, 16, 16);
+  body->addStretch();
+  body->addWidget(column, 0, Qt::AlignHCenter);
+  body->addStretch();
+  outer->addLayout(body, 1);
 }
 
 GuestSignUpSheet::GuestSignUpSheet(GuestReason reason, QWidget* parent) : DialogBody(parent) {

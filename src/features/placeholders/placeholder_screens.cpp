@@ -1,26 +1,36 @@
 #include "features/placeholders/placeholder_screens.h"
 
+#include "core/l10n/retranslate.h"
 #include "core/routing/app_routes.h"
 #include "core/widgets/general_info_widget.h"
+#include "core/widgets/page_bar.h"
+#include "l10n/app_localizations.h"
 
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+PlaceholderScreen::PlaceholderScreen(Text title, Text text, QWidget* parent) : QWidget(parent) {
+  build();
+  l10n::retranslate(this, [this, title, text](const AppLocalizations& l) {
+    bar_->setTitle((l.*title)());
+    note_->setText((l.*text)());
+  });
+}
+
 PlaceholderScreen::PlaceholderScreen(QString title, QString text, QWidget* parent) : QWidget(parent) {
+  build();
+  bar_->setTitle(title);
+  note_->setText(text);
+}
+
+void PlaceholderScreen::build() {
   setObjectName("placeholderScreen");
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  auto* bar = new QWidget;
-  bar->setObjectName("appBar");
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setFixedHeight(56);
-  auto* row = new QHBoxLayout(bar);
-  auto* t = new QLabel(title);
-  t->setAlignment(Qt::AlignCenter);
-  row->addWidget(t);
-  v->addWidget(bar);
+  bar_ = new PageBar(this);
+  v->addWidget(bar_);
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
@@ -33,25 +43,31 @@ PlaceholderScreen::PlaceholderScreen(QString title, QString text, QWidget* paren
   });
   p->addWidget(card_);
   p->addSpacing(24);
-  auto* note = new QLabel(text);
-  note->setObjectName("placeholderText");
-  note->setAlignment(Qt::AlignCenter);
-  p->addWidget(note);
+  note_ = new QLabel;
+  note_->setObjectName("placeholderText");
+  note_->setAlignment(Qt::AlignCenter);
+  note_->setWordWrap(true);
+  p->addWidget(note_);
   p->addStretch();
   scroll->setWidget(page);
   v->addWidget(scroll, 1);
 }
 
 void registerPlaceholderScreens() {
-  struct S { const char* route; const char* title; const char* text; };
+  struct S {
+    const char* route;
+    PlaceholderScreen::Text title;
+    PlaceholderScreen::Text text;
+  };
   static const S screens[] = {
-      {"/handover", "Handover", "Handover Content Coming Soon"},
-      {"/jsa", "JSA", "JSA Content Coming Soon"},
-      {"/need_to_do", "Need to do", "Need to do Content Coming Soon"},
-      {"/next_operation_prep", "Next Operation Preparation", "Next Operation Preparation Content Coming Soon"},
+      {"/handover", &AppLocalizations::placeholderHandoverTitle, &AppLocalizations::placeholderHandoverText},
+      {"/jsa", &AppLocalizations::placeholderJsaTitle, &AppLocalizations::placeholderJsaText},
+      {"/need_to_do", &AppLocalizations::placeholderNeedToDoTitle, &AppLocalizations::placeholderNeedToDoText},
+      {"/next_operation_prep", &AppLocalizations::placeholderNextOperationTitle,
+       &AppLocalizations::placeholderNextOperationText},
   };
   for (const S& s : screens) {
-    const QString title = s.title, text = s.text;
+    const PlaceholderScreen::Text title = s.title, text = s.text;
     AppRoutes::registerScreen(s.route, [title, text](const RouteSettings&) { return new PlaceholderScreen(title, text); });
   }
 }

@@ -145,10 +145,17 @@ TEST_F(Accounts, OnlyStaffReadSuggestionsAndNoClientWritesTheInbox) {
   ASSERT_TRUE(spinUntil([&] { return (first = menu.findChild<QWidget*>("menu-admin")) != nullptr; }, 10));
   // The refused listener answers with an error, and the tile is drawn again, counting 0.
   ASSERT_TRUE(spinUntil([&] { return !first || first->isHidden(); }, 20));
+  // The new tile comes once the menu has been drawn again, which a loaded machine may take
+  // a moment longer to do than to hide the old one.
   QWidget* tile = nullptr;
-  for (QWidget* w : menu.findChildren<QWidget*>("menu-admin"))
-    if (!w->isHidden()) tile = w;
-  ASSERT_TRUE(tile);
+  ASSERT_TRUE(spinUntil(
+      [&] {
+        tile = nullptr;
+        for (QWidget* w : menu.findChildren<QWidget*>("menu-admin"))
+          if (!w->isHidden()) tile = w;
+        return tile != nullptr;
+      },
+      20));
   EXPECT_FALSE(tile->findChild<QLabel*>("menuBadge"));  // 0: no badge
 
   // With the claim the same query answers.

@@ -463,3 +463,32 @@ TEST_F(Drafts, AReadSupersededByAnOwnerSwitchOffersNothing) {
   EXPECT_FALSE(c.offeredDraft());
   EXPECT_EQ(c.owner(), "u1");
 }
+
+// The offered draft knows whether this run of the app left it (the user went away from the
+// sheet without saving) or found it from before (the app closed on unsaved work).
+TEST_F(Drafts, AnOfferedDraftSaysWhetherThisRunLeftIt) {
+  storeDraft("guest", "trip_sheet_draft", R"({"a":5,"_unsaved":true})");  // from an earlier run
+  {
+    SheetController c;
+    c.initAutoSave();
+    ASSERT_TRUE(c.offeredDraft());
+    EXPECT_FALSE(c.offeredFromThisRun());
+    c.dismissDraft();
+    c.edit("b", 1);
+    c.keepForRestore();  // the user leaves without saving
+    EXPECT_TRUE(c.offeredFromThisRun());
+    env.clock.advance(1s);
+  }
+  SheetController again;  // the sheet's screen made afresh later in the same run
+  again.initAutoSave();
+  ASSERT_TRUE(again.offeredDraft());
+  EXPECT_TRUE(again.offeredFromThisRun());
+  // Something else wrote the draft since (another device's copy moved in): not this run's.
+  storeDraft("guest", "trip_sheet_draft", R"({"c":2,"_unsaved":true})");
+  SheetController other;
+  other.initAutoSave();
+  ASSERT_TRUE(other.offeredDraft());
+  EXPECT_FALSE(other.offeredFromThisRun());
+  other.dismissDraft();
+  EXPECT_FALSE(other.offeredFromThisRun());  // nothing offered
+}

@@ -115,12 +115,41 @@ TEST(SheetLeaveGuardTest, AGuestIsNotAskedAndFindsTheWorkOfferedAgain) {
   EXPECT_TRUE(bar->isOffering());
   EXPECT_TRUE(bar->findChild<QWidget*>("sheet_resume_bar.restore")->isVisible());
   EXPECT_FALSE(bar->findChild<QWidget*>("sheet_resume_bar.continue")->isVisible());
-  EXPECT_EQ(bar->findChild<QLabel*>("sheet_resume_bar.text")->text(),
-            "This sheet was not saved when the app last closed.");
+  // Said for what happened: the guest left the sheet, the app did not close.
+  EXPECT_EQ(bar->findChild<QLabel*>("sheet_resume_bar.text")->text(), "You left this sheet without saving.");
   host.click(bar, "sheet_resume_bar.restore");
   host.until([&] { return host.workspace->hasData(); });
   EXPECT_EQ(host.controller.values()["depth"], 7);
   EXPECT_FALSE(bar->isOffering());  // the sheet has data
+}
+
+// The emptying a leave queues finds its controller gone when the root view that owned it
+// was torn down in the same turn: it does nothing (it used to reach the freed controller).
+TEST(SheetLeaveGuardTest, AQueuedEmptyingOutlivedByItsControllerDoesNothing) {
+  // Counts the reaches for the controller once it has gone.
+  struct Watched : TestWorksheet {
+    using TestWorksheet::TestWorksheet;
+    AutoSaveMixin* autoSave() override {
+      if (gone) ++reachedAfter;
+      return TestWorksheet::autoSave();
+    }
+    bool gone = false;
+    int reachedAfter = 0;
+  };
+  FrameHost host(false);
+  auto controller = std::make_unique<TestSheetController>();
+  settle(controller->initAutoSave());
+  auto workspace = std::make_shared<Watched>(*controller);
+  host.push(workspace);
+  controller->set("depth", 7);
+  host.nav->maybePop();  // a guest leaves at once; the emptying waits for the next turn
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the screen goes
+  controller.reset();
+  workspace->gone = true;
+  host.pump();
+  settle(AutoSaveMixin::writeChain().drain());
+  EXPECT_EQ(host.nav->depth(), 1);
+  EXPECT_EQ(workspace->reachedAfter, 0);
 }
 
 TEST(SheetLeaveGuardTest, AScreenOpenedAgainAtOnceKeepsWhatItLoaded) {
@@ -203,6 +232,28 @@ TEST(SheetLeaveGuardTest, ARequestedSheetOpensOnceItsScreenIsShown) {
   EXPECT_EQ(OpenSheets::ofKind(SheetKind::trip)->page, first);  // the older one, still active
   auto stranger = std::make_shared<TestWorksheet>(host.controller);
   EXPECT_FALSE(OpenSheets::isTop(stranger.get()));
+}
+
+// A draft that an earlier run of the app left (it closed, or was ended, on unsaved work) is
+// offered with the words for that; one the user left in this run with the words for leaving.
+TEST(SheetResumeBarTest, SaysWhetherTheAppClosedOrTheUserLeft) {
+  FrameHost host(false);
+  SharedPrefsScreenStateRepository().saveScreenState("test_sheet_draft", R"({"values":{"depth":3},"_unsaved":true})",
+                                                     "guest");
+  settle(host.controller.initAutoSave());
+  auto* screen = host.push();
+  auto* text = screen->guard->resumeBar()->findChild<QLabel*>("sheet_resume_bar.text");
+  EXPECT_EQ(text->text(), "This sheet was not saved when the app last closed.");
+  host.click(screen->guard->resumeBar(), "sheet_resume_bar.restore");
+  host.until([&] { return host.workspace->hasData(); });
+  host.controller.set("depth", 4);
+  host.nav->maybePop();
+  host.pump();
+  settle(AutoSaveMixin::writeChain().drain());
+  auto* again = host.push();
+  EXPECT_TRUE(again->guard->resumeBar()->isOffering());
+  EXPECT_EQ(again->guard->resumeBar()->findChild<QLabel*>("sheet_resume_bar.text")->text(),
+            "You left this sheet without saving.");
 }
 
 TEST(SheetResumeBarTest, OffersTheNewestSavedSheetAndFollowsDeletes) {

@@ -1,13 +1,17 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palettes.h"
+#include "core/theme/app_theme.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/theme/hub_button.h"
 #include "fakes/memory_preferences.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 TEST(AppThemeController, ModeFollowsPreferenceAcrossRestart) {
   MemoryPreferences prefs;
@@ -117,4 +121,50 @@ TEST(HubButton, TapRunsActionAndSubtitleIsOptional) {
   EXPECT_TRUE(b->subtitle().isEmpty());
   EXPECT_GE(contrastRatio(b->arrowColor(), b->baseColor()), 3.5);
   b->grab();  // paints without a subtitle
+}
+
+// A menu opened from inside a container whose bare "background: transparent" reaches every
+// widget below it (the tally tool bar's scroller) wears the theme's colours all the same: on a
+// display without a compositor a transparent popup shows black.
+TEST(MenuLook, EveryMenuWearsTheThemeWhateverTheSheetsAboveIt) {
+  QWidget page;
+  page.setStyleSheet("background:transparent;");
+  auto* more = new QToolButton(&page);
+  more->setStyleSheet("QToolButton{border:none;background:transparent;padding:6px;}");
+  auto* earlier = new QMenu(more);  // made before the theme is in force
+  earlier->addAction("Open");
+  earlier->addAction("Delete");
+  const AppTheme light = buildTheme(AppPalettes::brand().light), dark = buildTheme(AppPalettes::brand().dark);
+  qApp->setPalette(light.palette);
+  qApp->setStyleSheet(light.styleSheet);
+  applyMenuLook(light);
+  auto* later = new QMenu(more);  // made after it, with rules of its own
+  later->setStyleSheet("QMenu::item { min-height: 48px; }");
+  later->addAction("Rows & columns");
+
+  auto backgroundOf = [](QMenu* menu) {
+    menu->ensurePolished();
+    menu->adjustSize();
+    // The top padding, above the first item: the menu's own background.
+    return menu->grab().toImage().pixelColor(menu->width() / 2, 2);
+  };
+  for (const auto& [theme, scheme] : {std::pair{&light, AppPalettes::brand().light}, std::pair{&dark, AppPalettes::brand().dark}}) {
+    SCOPED_TRACE(scheme.dark ? "dark" : "light");
+    qApp->setPalette(theme->palette);
+    qApp->setStyleSheet(theme->styleSheet);
+    applyMenuLook(*theme);
+    const QColor fill = ColorScheme::or_(scheme.surfaceContainer, scheme.surface);
+    for (QMenu* menu : {earlier, later}) {
+      EXPECT_EQ(backgroundOf(menu), fill);
+      EXPECT_EQ(menu->palette().color(QPalette::Window), fill);
+      EXPECT_EQ(menu->palette().color(QPalette::WindowText), scheme.onSurface);
+    }
+  }
+  EXPECT_TRUE(later->styleSheet().endsWith("QMenu::item { min-height: 48px; }"));  // its own rules stay
+
+  applyMenuLook(AppTheme{});  // the look taken away again: the menus' own rules alone
+  EXPECT_EQ(earlier->styleSheet(), QString());
+  EXPECT_EQ(later->styleSheet(), QString("QMenu::item { min-height: 48px; }"));
+  qApp->setStyleSheet(QString());
+  qApp->setPalette(QPalette());
 }

@@ -1,3 +1,4 @@
+#include "core/auth/account_gate.h"
 #include "core/auth/auth_service.h"
 #include "core/auth/guest_data.h"
 #include "core/auth/last_owner.h"
@@ -354,6 +355,7 @@ class FlakySession final : public CloudSession {
   std::optional<CloudUser> currentUser() const override { return user; }
   QCoro::Task<IdTokenResult> idToken(bool forceRefresh) override {
     reads << forceRefresh;
+    if (expired) throw CloudAuthError("user-token-expired", "the sign-in has expired: sign in again");
     if (failuresLeft > 0) {
       --failuresLeft;
       throw CloudAuthError("network-request-failed", "offline");
@@ -368,6 +370,7 @@ class FlakySession final : public CloudSession {
   void setUserListener(UserListener) override {}
   std::optional<CloudUser> user;
   int failuresLeft = 0;
+  bool expired = false;
   Json claims = Json{{"email_verified", true}};
   QList<bool> reads;
 };
@@ -425,6 +428,25 @@ TEST_F(Gate, FailedTokenReadsRetryAfter3Then3Then10Seconds) {
   EXPECT_FALSE(gate->isOffline());
   ASSERT_TRUE(loop::until([&] { return gate->showing() == "dashboard"; }));
   EXPECT_EQ(AppOwner::current(), "uA");
+}
+
+// The server refused to renew the sign-in: the account is signed out here and the user is
+// told to sign in again, with the way to the log-in page; its unsent changes wait for it.
+TEST_F(Gate, AnExpiredSignInIsSaidWithTheWayToSignInAgain) {
+  auto expired = std::make_shared<FlakySession>();
+  expired->user = a;
+  expired->expired = true;
+  PluginRegistry::instance().add<CloudSession>("auth", expired);
+  nav->setRoutes({{"/login", [](const RouteSettings&) -> QWidget* { return new QLabel("login"); }}});
+  AccountGate::setNavigatorHook([this](QWidget*, const QString& route) { startDetached(nav->pushNamed(route), "t"); });
+  auto* gate = new SignedInGate(a);
+  startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/", {}}, gate)), "t");
+  ASSERT_TRUE(loop::until([&] { return snack().startsWith("Your sign-in has expired"); }));
+  EXPECT_FALSE(ConfirmedAccounts::contains("uA"));
+  messenger->current()->onAction();
+  settle();
+  EXPECT_EQ(nav->top()->name(), "/login");
+  AccountGate::setNavigatorHook(nullptr);
 }
 
 TEST_F(Gate, AKnownAccountThatOwnsTheDeviceOpensAtOnce) {

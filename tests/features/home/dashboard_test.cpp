@@ -206,6 +206,44 @@ TEST_F(ShellTest, GuestOpeningAnAccountRouteSeesTheGuestWall) {
   EXPECT_NE(page->findChild<QWidget*>("guest-wall"), nullptr);
 }
 
+// The notice of a tile whose screen is not built and the placeholder pages' titles and lines
+// come from the catalogue, and follow a change of language.
+TEST_F(ShellTest, PlaceholderTextsFollowTheLanguage) {
+  KestroveApp app;
+  app.resize(1280, 720);
+  app.show();
+  auto* jsa = new PlaceholderScreen(&AppLocalizations::placeholderJsaTitle, &AppLocalizations::placeholderJsaText);
+  auto pushed = app.mainNavigator()->push(std::make_unique<Route>(RouteSettings{"/jsa", {}}, jsa));
+  QCoreApplication::processEvents();
+  auto* title = jsa->findChild<QLabel*>("appBarTitle");
+  auto* line = jsa->findChild<QLabel*>("placeholderText");
+  ASSERT_TRUE(title && line);
+  EXPECT_EQ(title->text(), QString("JSA"));
+  EXPECT_EQ(line->text(), QString("JSA Content Coming Soon"));
+
+  LocaleController::instance().select(AppLanguage::find("ar"));
+  languageShown("ar");
+  const AppLocalizations& ar = AppStrings::of(QLocale("ar"));
+  ASSERT_NE(ar.placeholderJsaText(), QString("JSA Content Coming Soon"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(title->text(), ar.placeholderJsaTitle());
+  EXPECT_EQ(line->text(), ar.placeholderJsaText());
+  // The page can be left: the core's back button pops it.
+  auto* back = jsa->findChild<QToolButton*>("appBarBack");
+  ASSERT_NE(back, nullptr);
+  QTest::mouseClick(back, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(app.mainNavigator()->depth(), 1);
+  auto* tile = app.findChild<FeatureCard*>("tile:/academy");
+  ASSERT_NE(tile, nullptr);
+  QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+  ASSERT_TRUE(app.messenger()->isShowing());
+  EXPECT_EQ(app.messenger()->current()->text, ar.screenNotReady());
+  EXPECT_NE(ar.screenNotReady(), QString("This screen is not available in this version yet."));
+  LocaleController::instance().select(nullptr);
+  languageShown("en");
+}
+
 TEST(PlaceholderScreen, HeaderEditsStayOnScreenOnly) {
   PlaceholderScreen s("JSA", "JSA Content Coming Soon");
   auto* well = s.findChild<QLineEdit*>("general_info.well_name");

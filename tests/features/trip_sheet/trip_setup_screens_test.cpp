@@ -11,6 +11,8 @@
 #include "features/trip_sheet/widgets/trip_entry_table.h"
 #include "trip_screens_host.h"
 
+#include <QKeySequence>
+#include <QPushButton>
 #include <QComboBox>
 #include <QRadioButton>
 #include <QToolButton>
@@ -257,6 +259,11 @@ TEST_F(TripSetupScreensTest, ATripSetUpFromTheModeSelectionThroughTheLiteSetupTo
   DialogBody* gen = host.dialog("trip.genDialog");
   ASSERT_TRUE(gen);
   ScreensHost::type(gen, "trip.gen.level", "50");
+  // "Generate & Start" shows its ampersand: no mnemonic underlines the S.
+  auto* go = gen->findChild<QPushButton*>("trip.gen.go");
+  ASSERT_TRUE(go);
+  EXPECT_EQ(go->text(), QString("Generate && Start"));
+  EXPECT_TRUE(QKeySequence::mnemonic(go->text()).isEmpty());
   ScreensHost::click(gen, "trip.gen.go");
   ASSERT_TRUE(runUntil([&] { return host.topName() == LiveTripSheetScreen::kRoute; }, 5000));
   ScreensHost::pump();

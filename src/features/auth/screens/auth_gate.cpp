@@ -1,4 +1,6 @@
 #include "features/auth/screens/auth_gate.h"
+#include "core/widgets/app_feedback.h"
+#include "core/auth/account_gate.h"
 
 #include "core/ai/assistant_entry.h"
 #include "core/auth/app_owner.h"
@@ -158,12 +160,20 @@ QCoro::Task<void> SignedInGate::readToken(bool refresh) {
     // Gone, disabled or expired: forgotten as confirmed and signed out; the token
     // stream then brings no user and the gate shows the guest's dashboard.
     ConfirmedAccounts::remember(user_.uid, false);
+    const bool expired = *lostAccount == QStringLiteral("user-token-expired");
     AuthService auth;
     try {
       auto out = auth.signOut();
       co_await out;
     } catch (...) {
       qDebug().noquote() << QStringLiteral("Sign out failed: ") + currentErrorText();
+    }
+    // An expired sign-in is the user's to renew: said once, with the way to the log-in page.
+    // The account's queued writes wait in its own folder until it signs in again.
+    if (expired) {
+      const AppLocalizations& l = l10n::stringsFor(self.data());
+      AppFeedback::showAction(self.data(), l.signInExpired(), l.guestSignInChip(),
+                              [] { AccountGate::pushRoute(nullptr, QStringLiteral("/login")); }, true);
     }
     co_return;
   }

@@ -3,7 +3,6 @@
 #include "core/config/app_settings.h"
 #include "core/l10n/language_picker.h"
 #include "core/l10n/retranslate.h"
-#include "core/routing/navigator.h"
 #include "core/startup/brand_views.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
@@ -11,6 +10,7 @@
 #include "core/widgets/progress_ring.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/back_button.h"
 
 #include <QAction>
 #include <QEvent>
@@ -83,13 +83,8 @@ AuthScaffold::AuthScaffold(bool showBack, QWidget* parent) : QWidget(parent) {
 
   auto* top = new QHBoxLayout;
   if (showBack) {
-    back_ = new QToolButton(this);
+    back_ = new BackButton(this, this);
     back_->setObjectName(QStringLiteral("authBack"));
-    back_->setAutoRaise(true);
-    back_->setIconSize(QSize(24, 24));
-    connect(back_, &QToolButton::clicked, this, [this] {
-      if (Navigator* nav = Navigator::of(this)) nav->maybePop();
-    });
     top->addWidget(back_);
   }
   top->addStretch(1);
@@ -141,8 +136,7 @@ AuthScaffold::AuthScaffold(bool showBack, QWidget* parent) : QWidget(parent) {
   scroll->setWidget(page);
   outer->addWidget(scroll, 1);
 
-  l10n::retranslate(this, [this](const AppLocalizations& l) {
-    if (back_) back_->setToolTip(l.commonBack());
+  l10n::retranslate(this, [this](const AppLocalizations&) {
     const QString web = AppSettings::current().webAddress.host();
     footer_->setText(web.isEmpty() ? QStringLiteral("Kestrove") : QStringLiteral("Kestrove · ") + web);
   });
@@ -161,10 +155,6 @@ void AuthScaffold::applyLook() {
   title_->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onSurface)));
   subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(css(muted(cs))));
   footer_->setStyleSheet(QStringLiteral("color: %1;").arg(css(withOpacity(Qt::white, 60))));
-  if (back_)
-    back_->setIcon(material::icon(layoutDirection() == Qt::RightToLeft ? QStringLiteral("arrow_forward")
-                                                                        : QStringLiteral("arrow_back"),
-                                  Qt::white, 24));
 }
 
 void AuthScaffold::paintEvent(QPaintEvent*) {

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+class BackButton;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -31,7 +32,7 @@ class AuthScaffold : public QWidget {
 
  private:
   void applyLook();
-  QToolButton* back_ = nullptr;
+  BackButton* back_ = nullptr;
   QWidget* card_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* subtitle_ = nullptr;

@@ -1,9 +1,7 @@
 #include "features/custom_tabs/widgets/tab_ui.h"
 
-#include "core/routing/navigator.h"
-#include "core/widgets/app_icons.h"
+#include "core/widgets/back_button.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,14 +19,7 @@ QWidget* appBar(QWidget* screen, QLabel** title, const QList<QWidget*>& actions,
   row->setContentsMargins(8, 0, 8, 0);
   row->setSpacing(4);
   if (back) {
-    auto* b = new QToolButton(bar);
-    b->setObjectName("appBarBack");
-    b->setIcon(appIcon(QGuiApplication::layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white, 24));
-    b->setFixedSize(40, 40);
-    QObject::connect(b, &QToolButton::clicked, screen, [screen] {
-      if (Navigator* nav = Navigator::of(screen)) nav->maybePop();
-    });
-    row->addWidget(b);
+    row->addWidget(new BackButton(screen, bar));
   }
   auto* t = new QLabel(bar);
   t->setObjectName("appBarTitle");

@@ -2,11 +2,9 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
-#include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
-#include "core/widgets/app_icons.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/unit_rows.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
@@ -16,6 +14,7 @@
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/back_button.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -161,15 +160,9 @@ void DatasheetScreen::build() {
   bar->setAttribute(Qt::WA_StyledBackground);
   bar->setFixedHeight(56);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(4, 0, 8, 0);
-  auto* back = new QToolButton(bar);
+  row->setContentsMargins(8, 0, 8, 0);
+  auto* back = new BackButton(this, bar);
   back->setObjectName(QStringLiteral("datasheet_back"));
-  back->setIcon(appIcon(layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white));
-  back->setIconSize(QSize(22, 22));
-  back->setFixedSize(40, 40);
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) nav->maybePop();
-  });
   title_ = new QLabel(bar);
   title_->setStyleSheet(QStringLiteral("font-weight: 700;"));
   title_->setMinimumWidth(0);

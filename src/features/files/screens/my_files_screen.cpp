@@ -34,6 +34,7 @@
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/back_button.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -508,11 +509,14 @@ void MyFilesScreen::rebuildBar() {
     button(StoreIcon::remove, l.generalDelete(), "myFilesDeletePicked", !busy_, [this] { startDetached(deletePicked(), kFeature); });
     return;
   }
-  button(layoutDirection() == Qt::RightToLeft ? StoreIcon::chevronForward : StoreIcon::back, l.brainBack(), "myFilesBack",
-         true, [this] {
-           if (back())
-             if (Navigator* nav = Navigator::of(this)) nav->maybePop();
-         });
+  // Back climbs out of the open folder first; at the top it leaves the page.
+  auto* backButton = new BackButton(this, bar_);
+  backButton->setObjectName(QStringLiteral("myFilesBack"));
+  backButton->setAction([this] {
+    if (back())
+      if (Navigator* nav = Navigator::of(this)) nav->maybePop();
+  });
+  barRow_->addWidget(backButton);
   title->setText(l.myFilesTitle());
   barRow_->addWidget(title, 1);
   auto* help = new ScreenHelpButton(ScreenHelpTopic::zephyl, Qt::white, bar_);

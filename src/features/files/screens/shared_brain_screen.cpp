@@ -16,6 +16,7 @@
 #include "features/files/widgets/store_views.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/back_button.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -81,12 +82,8 @@ SharedBrainScreen::SharedBrainScreen(QString token, QWidget* parent) : QWidget(p
   bar->setFixedHeight(56);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(8, 0, 12, 0);
-  auto* back = new storeviews::IconButton(StoreIcon::back, QString(), bar);
+  auto* back = new BackButton(this, bar);
   back->setObjectName(QStringLiteral("sharedBrainBack"));
-  back->setGlyphColor(Qt::white);
-  connect(back, &QPushButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) nav->maybePop();
-  });
   title_ = new QLabel(bar);
   storeviews::alignToStart(title_);
   barRow->addWidget(back);

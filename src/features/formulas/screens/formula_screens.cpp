@@ -11,14 +11,13 @@
 #include "core/units/units_controller.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
-#include "core/widgets/app_icons.h"
 #include "core/widgets/number_field.h"
 #include "features/formulas/models/formula_units.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/back_button.h"
 
-#include <QGuiApplication>
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -42,21 +41,14 @@ QWidget* appBar(QWidget* screen, const QString& title, QWidget* action) {
   bar->setFixedHeight(56);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(8, 0, 8, 0);
-  auto* back = new QToolButton(bar);
-  back->setObjectName("appBarBack");
-  back->setIcon(appIcon(QGuiApplication::layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white, 24));
-  back->setFixedSize(40, 40);
-  QObject::connect(back, &QToolButton::clicked, screen, [screen] {
-    if (Navigator* nav = Navigator::of(screen)) nav->maybePop();
-  });
-  row->addWidget(back);
+  row->addWidget(new BackButton(screen, bar));
   auto* label = new QLabel(title, bar);
   label->setAlignment(Qt::AlignCenter);
   row->addWidget(label, 1);
   if (action) {
     row->addWidget(action);
   } else {
-    row->addSpacing(40);
+    row->addSpacing(BackButton::kSize);
   }
   return bar;
 }

@@ -4,11 +4,10 @@
 #include "core/database/firestore_service.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/app_routes.h"
-#include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/back_button.h"
 
-#include <QGuiApplication>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -142,14 +141,7 @@ KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
   bar->setFixedHeight(56);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(8, 0, 12, 0);
-  auto* back = new QToolButton(bar);
-  back->setObjectName("appBarBack");
-  back->setIcon(appIcon(QGuiApplication::layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white, 24));
-  back->setFixedSize(40, 40);
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) nav->maybePop();
-  });
-  row->addWidget(back);
+  row->addWidget(new BackButton(this, bar));
   row->addWidget(new QLabel(QStringLiteral("Kestrove AI"), bar), 1);
   chip_ = new QLabel(bar);
   chip_->setObjectName("aiSourceChip");

@@ -33,10 +33,6 @@ namespace {
 
 using F = AdvancedInputDialogs::FieldOptions;
 
-const QString kInfo = QStringLiteral(
-    "You can get capacity and displacement through OD and ID only, but For the most accurate results, also enter "
-    "standard Capacity and Displacement factors");
-
 QColor blueAccent() { return AppColorScheme::accent(schemeInForce(), AppAccent::blue); }
 QColor tealAccent() { return AppColorScheme::accent(schemeInForce(), AppAccent::teal); }
 QColor errorColor() { return ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)); }
@@ -190,7 +186,7 @@ void KillSheetDialogFrame::addInfoBox() {
   auto* icon = new QLabel(box);
   icon->setPixmap(cardIcon(CardIcon::info, blue, 18).pixmap(18, 18));
   icon->setAlignment(Qt::AlignTop);
-  auto* text = new QLabel(kInfo, box);
+  auto* text = new QLabel(l10n::stringsFor(this).factorsInfo(), box);
   text->setWordWrap(true);
   text->setStyleSheet(QStringLiteral("font-size: 11px;"));
   row->addWidget(icon);

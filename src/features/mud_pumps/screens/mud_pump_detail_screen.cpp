@@ -9,7 +9,6 @@
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
-#include "core/widgets/app_icons.h"
 #include "core/widgets/field_marks.h"
 #include "core/widgets/general_info_widget.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
@@ -17,6 +16,7 @@
 #include "features/mud_pumps/widgets/mud_pump_card.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/back_button.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -144,15 +144,9 @@ void MudPumpDetailScreen::build() {
   bar->setAttribute(Qt::WA_StyledBackground);
   bar->setFixedHeight(56);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(4, 0, 8, 0);
-  auto* back = new QToolButton(bar);
+  row->setContentsMargins(8, 0, 8, 0);
+  auto* back = new BackButton(this, bar);
   back->setObjectName(QStringLiteral("mud_pump_back"));
-  back->setIcon(appIcon(layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white));
-  back->setIconSize(QSize(22, 22));
-  back->setFixedSize(40, 40);
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) nav->maybePop();
-  });
   title_ = new QLabel(bar);
   row->addWidget(back);
   row->addWidget(title_, 1);

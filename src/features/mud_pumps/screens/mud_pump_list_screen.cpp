@@ -5,7 +5,6 @@
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_icons.h"
 #include "core/widgets/unit_rows.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
@@ -13,6 +12,7 @@
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/back_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,15 +76,9 @@ MudPumpListScreen::MudPumpListScreen(MudPumpController* controller, QWidget* par
   bar->setAttribute(Qt::WA_StyledBackground);
   bar->setFixedHeight(56);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(4, 0, 8, 0);
-  auto* back = new QToolButton(bar);
+  row->setContentsMargins(8, 0, 8, 0);
+  auto* back = new BackButton(this, bar);
   back->setObjectName(QStringLiteral("mud_pump_list_back"));
-  back->setIcon(appIcon(layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white));
-  back->setIconSize(QSize(22, 22));
-  back->setFixedSize(40, 40);
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) nav->maybePop();
-  });
   title_ = new QLabel(bar);
   row->addWidget(back);
   row->addWidget(title_, 1);

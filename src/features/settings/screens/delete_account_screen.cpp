@@ -5,15 +5,14 @@
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
-#include "core/widgets/app_icons.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/back_button.h"
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -94,20 +93,18 @@ DeleteAccountScreen::DeleteAccountScreen(QWidget* parent) : QWidget(parent) {
   bar->setAttribute(Qt::WA_StyledBackground);
   bar->setFixedHeight(56);
   auto* barRow = new QHBoxLayout(bar);
-  auto* back = new QToolButton(bar);
+  auto* back = new BackButton(this, bar);
   back->setObjectName(QStringLiteral("deleteAccountBack"));
-  back->setAutoRaise(true);
-  back->setIconSize(QSize(22, 22));
-  connect(back, &QToolButton::clicked, this, [this] {
+  // Nothing leaves the page while the account is being deleted.
+  back->setAction([this] {
     if (busy_) return;
     if (Navigator* nav = Navigator::of(this)) nav->maybePop();
   });
-  back_ = back;
   title_ = new QLabel(bar);
   title_->setAlignment(Qt::AlignCenter);
   barRow->addWidget(back);
   barRow->addWidget(title_, 1);
-  barRow->addSpacing(back->sizeHint().width());
+  barRow->addSpacing(BackButton::kSize);
   outer->addWidget(bar);
 
   auto* scroll = new QScrollArea(this);
@@ -272,8 +269,6 @@ void DeleteAccountScreen::applyLook() {
                                          "border-color: %3; }")
                               .arg(css(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface)), css(cs.primary),
                                    css(withOpacity(cs.onSurface, 38))));
-  // The back arrow points to the start side of the reading direction.
-  back_->setIcon(appIcon(layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white, 22));
   ring_->setColor(onError);
 }
 

@@ -39,7 +39,6 @@ class DeleteAccountScreen : public QWidget {
   bool busy_ = false;
   std::optional<DeletionResult> error_;  // the failure shown above the buttons
 
-  QToolButton* back_ = nullptr;
   QLabel* title_ = nullptr;
   QWidget* warning_ = nullptr;
   QLabel* warningIcon_ = nullptr;

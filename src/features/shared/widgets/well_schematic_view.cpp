@@ -8,6 +8,7 @@
 #include "features/shared/widgets/schematic_icons.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/back_button.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -597,13 +598,8 @@ WellSchematicPage::WellSchematicPage(SchematicWell well, QWidget* parent) : QWid
   bar->setFixedHeight(56);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(8, 0, 16, 0);
-  back_ = new QToolButton;
+  back_ = new BackButton(this, bar);
   back_->setObjectName("schematic.back");
-  back_->setFixedSize(40, 40);
-  back_->setStyleSheet(QStringLiteral("QToolButton { font-size: 22px; }"));
-  connect(back_, &QToolButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) nav->maybePop();
-  });
   title_ = new QLabel;
   title_->setObjectName("schematic.title");
   row->addWidget(back_);
@@ -635,7 +631,4 @@ void WellSchematicPage::changeEvent(QEvent* e) {
 void WellSchematicPage::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
   title_->setText(l.schematicTitle());
-  back_->setToolTip(l.schematicBack());
-  back_->setAccessibleName(l.schematicBack());
-  back_->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("\u2192") : QStringLiteral("\u2190"));
 }

@@ -11,6 +11,7 @@
 
 class QAbstractButton;
 class QLabel;
+class BackButton;
 class QToolButton;
 
 // The drawing choices every schematic on screen shares: a mode, scale or detail chosen in
@@ -110,6 +111,6 @@ class WellSchematicPage : public QWidget {
  private:
   void retranslate();
   QLabel* title_;
-  QToolButton* back_;
+  BackButton* back_;
   SchematicCanvas* canvas_;
 };

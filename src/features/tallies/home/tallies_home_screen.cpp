@@ -30,6 +30,8 @@
 #include "features/tallies/widgets/tally_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/page_bar.h"
+#include "core/theme/app_theme.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -216,28 +218,26 @@ void TalliesHomeScreen::_build() {
   const AppLocalizations& l = l10n::stringsFor(this);
   auto* outer = static_cast<QVBoxLayout*>(layout());
 
-  auto* bar = new QFrame(this);
-  bar->setObjectName(QStringLiteral("talliesAppBar"));
-  bar->setStyleSheet(QStringLiteral("#talliesAppBar{background:%1;}").arg(css(cs.primary)));
-  bar->setMinimumHeight(56);
-  auto* barRow = new QHBoxLayout(bar);
-  barRow->setContentsMargins(16, 4, 8, 4);
-  _title = label(bar, QStringLiteral("talliesTitle"), 20, 600, cs.onPrimary);
-  barRow->addWidget(_title, 1);
-  barRow->addWidget(new ScreenHelpButton(ScreenHelpTopic::tallies, cs.onPrimary, bar));
-  _groupButton = iconButton(bar, QStringLiteral("talliesGroupByWell"), TallyGlyph::category, cs.onPrimary, QString());
+  // The app bar of every page: the theme's bar colour in light and dark alike, the back
+  // button, the title and the actions in the bar's own colour.
+  auto* bar = new PageBar(this);
+  const QColor onBar = argb(kOnAppBarColor);
+  _title = bar->title();
+  _title->setObjectName(QStringLiteral("talliesTitle"));
+  bar->addAction(new ScreenHelpButton(ScreenHelpTopic::tallies, onBar, bar));
+  _groupButton = iconButton(bar, QStringLiteral("talliesGroupByWell"), TallyGlyph::category, onBar, QString());
   _groupButton->setCheckable(true);
   _groupButton->setChecked(_byWell);
   _groupButton->setStyleSheet(_groupButton->styleSheet() +
-                              QStringLiteral("QToolButton:checked{background:%1;border-radius:18px;}").arg(css(withAlpha(cs.onPrimary, 0.22))));
+                              QStringLiteral("QToolButton:checked{background:%1;border-radius:18px;}").arg(css(withAlpha(onBar, 0.22))));
   connect(_groupButton, &QToolButton::toggled, this, [this](bool on) {
     _byWell = on;
     _rebuildBody();
   });
-  barRow->addWidget(_groupButton);
-  auto* settings = iconButton(bar, QStringLiteral("talliesSettings"), TallyGlyph::tune, cs.onPrimary, l.tlySettings());
+  bar->addAction(_groupButton);
+  auto* settings = iconButton(bar, QStringLiteral("talliesSettings"), TallyGlyph::tune, onBar, l.tlySettings());
   connect(settings, &QToolButton::clicked, this, [this] { startDetached(showTallySettings(this), QStringLiteral("Tallies")); });
-  barRow->addWidget(settings);
+  bar->addAction(settings);
   outer->addWidget(bar);
 
   auto* scroll = new QScrollArea(this);

@@ -21,6 +21,8 @@
 #include "features/tallies/widgets/tally_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/page_bar.h"
+#include "core/widgets/back_button.h"
 
 #include <QScrollBar>
 #include <QDebug>
@@ -528,27 +530,12 @@ void InventoryItemRow::mouseReleaseEvent(QMouseEvent* e) {
 InventoryHistoryScreen::InventoryHistoryScreen(InventoryController* controller, QWidget* parent)
     : QWidget(parent), _c(controller) {
   setObjectName(QStringLiteral("inventory-history"));
-  const ColorScheme& cs = scheme();
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QWidget(this);
-  bar->setFixedHeight(56);
-  auto* bl = new QHBoxLayout(bar);
-  bl->setContentsMargins(8, 0, 16, 0);
-  auto* back = new QToolButton(bar);
-  back->setObjectName(QStringLiteral("back"));
-  back->setText(layoutDirection() == Qt::RightToLeft ? QStringLiteral("\u2192") : QStringLiteral("\u2190"));
-  back->setAutoRaise(true);
-  QFont bf = back->font();
-  bf.setPixelSize(20);
-  back->setFont(bf);
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* n = Navigator::of(this)) n->maybePop();
-  });
-  auto* title = label(bar, QStringLiteral("title"), 18, 600, cs.onSurface);
-  title->setText(words().invHistory());
-  bl->addWidget(back);
-  bl->addWidget(title, 1);
+  auto* bar = new PageBar(this);
+  bar->back()->setObjectName(QStringLiteral("back"));
+  bar->title()->setObjectName(QStringLiteral("title"));
+  bar->setTitle(words().invHistory());
   v->addWidget(bar);
   auto* area = new QScrollArea(this);
   area->setFrameShape(QFrame::NoFrame);

@@ -26,6 +26,8 @@
 #include "features/tallies/widgets/tool_type_picker.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/page_bar.h"
+#include "core/widgets/back_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -490,14 +492,10 @@ void TallyEditorScreen::showDiagram() {
   page->setObjectName(QStringLiteral("diagramPage"));
   auto* v = new QVBoxLayout(page);
   v->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QWidget(page);
-  auto* h = new QHBoxLayout(bar);
-  h->setContentsMargins(8, 8, 8, 8);
-  auto* back = new QToolButton(bar);
+  auto* bar = new PageBar(page);
+  BackButton* back = bar->back();
   back->setObjectName(QStringLiteral("diagramBack"));
-  back->setIcon(tallyIcon(TallyGlyph::close, schemeInForce().onSurface));
-  h->addWidget(back);
-  h->addWidget(title(l.tlyDiagram(), bar), 1);
+  bar->setTitle(l.tlyDiagram());
   v->addWidget(bar);
   auto* scroll = new QScrollArea(page);
   scroll->setWidgetResizable(true);
@@ -511,13 +509,9 @@ void TallyEditorScreen::showDiagram() {
   if (!nav) {
     page->setParent(this, Qt::Window);
     page->show();
-    QObject::connect(back, &QToolButton::clicked, page, &QWidget::deleteLater);
+    back->setAction([page] { page->deleteLater(); });
     return;
   }
-  QPointer<Navigator> where(nav);
-  QObject::connect(back, &QToolButton::clicked, page, [where] {
-    if (where) where->maybePop();
-  });
   startDetached(nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/tallies/diagram"), {}}, page)),
                 QStringLiteral("Drawing"));
 }

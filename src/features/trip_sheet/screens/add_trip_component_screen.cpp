@@ -16,6 +16,7 @@
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/back_button.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -23,7 +24,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -183,13 +183,9 @@ void AddTripComponentScreen::build() {
   bar->setAttribute(Qt::WA_StyledBackground);
   bar->setFixedHeight(56);
   auto* barRow = new QHBoxLayout(bar);
-  auto* back = new QToolButton;
+  barRow->setContentsMargins(8, 0, 8, 0);
+  auto* back = new BackButton(this, bar);
   back->setObjectName(QStringLiteral("trip.comp.back"));
-  // Back points to where the reading starts: left, or right in a right-to-left language.
-  back->setText(QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("\u2192") : QStringLiteral("\u2190"));
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) nav->maybePop();
-  });
   barRow->addWidget(back);
   u.title = new QLabel;
   barRow->addWidget(u.title, 1);

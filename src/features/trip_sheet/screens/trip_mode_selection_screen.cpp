@@ -11,8 +11,8 @@
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
+#include "core/widgets/back_button.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QLabel>
@@ -50,13 +50,9 @@ void TripModeSelectionScreen::rebuild() {
   bar->setAttribute(Qt::WA_StyledBackground);
   bar->setFixedHeight(56);
   auto* row = new QHBoxLayout(bar);
-  auto* back = new QToolButton;
+  row->setContentsMargins(8, 0, 8, 0);
+  auto* back = new BackButton(this, bar);
   back->setObjectName(QStringLiteral("trip.mode.back"));
-  // Back points to where the reading starts: left, or right in a right-to-left language.
-  back->setText(QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("\u2192") : QStringLiteral("\u2190"));
-  connect(back, &QToolButton::clicked, this, [this] {
-    if (Navigator* nav = Navigator::of(this)) nav->maybePop();
-  });
   row->addWidget(back);
   auto* title = new QLabel(s.tripSheetsTitle());
   title->setAlignment(Qt::AlignCenter);

@@ -172,8 +172,10 @@ void TripDialog::addWidget(QWidget* w) { content_->addWidget(w); }
 void TripDialog::addSpacing(int px) { content_->addSpacing(px); }
 
 QPushButton* TripDialog::addButton(const QString& label, int choice, Look look, const QString& key) {
-  QPushButton* b = look == Look::filled ? tripui::filled(label, actions_) : look == Look::outlined ? tripui::outlined(label, actions_)
-                                                                                                   : tripui::flat(label, actions_);
+  // A button reads "&" as its mnemonic mark: "Generate & Start" keeps its ampersand.
+  const QString shown = QString(label).replace(QLatin1Char('&'), QStringLiteral("&&"));
+  QPushButton* b = look == Look::filled ? tripui::filled(shown, actions_) : look == Look::outlined ? tripui::outlined(shown, actions_)
+                                                                                                   : tripui::flat(shown, actions_);
   if (!key.isEmpty()) b->setObjectName(key);
   actions_->layout()->addWidget(b);
   connect(b, &QPushButton::clicked, this, [this, choice] { answer(choice); });

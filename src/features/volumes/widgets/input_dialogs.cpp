@@ -21,10 +21,6 @@
 
 namespace {
 
-const QString kInfo = QStringLiteral(
-    "You can get capacity and displacement through OD and ID only, but For the most accurate results, also enter "
-    "standard Capacity and Displacement factors");
-
 QString factorText(std::optional<double> v) {
   if (!v || !std::isfinite(*v)) return QString();
   return numtext::shortest(*v);
@@ -47,7 +43,7 @@ QFrame* infoBox(QWidget* parent) {
   auto* icon = new QLabel(box);
   icon->setPixmap(cardIcon(CardIcon::info, blue, 18).pixmap(18, 18));
   icon->setAlignment(Qt::AlignTop);
-  auto* text = new QLabel(kInfo, box);
+  auto* text = new QLabel(l10n::stringsFor(parent).factorsInfo(), box);
   text->setWordWrap(true);
   text->setStyleSheet(QStringLiteral("font-size: 12px;"));
   row->addWidget(icon);

@@ -8,18 +8,6 @@
 
 namespace tesk::latex {
 
-namespace pkg {
-
-const OrderedMacros &chemistryCommands()
-{
-    // The chemistry package's commands are not written yet: its place in the layer and in
-    // the list of names is kept, empty.
-    static const OrderedMacros none;
-    return none;
-}
-
-} // namespace pkg
-
 MacroMapPtr extensionMacros(const ParseOptions &options)
 {
     // One fixed map per key for the whole process: the macro table caches its merged lower
@@ -42,12 +30,6 @@ MacroMapPtr extensionMacros(const ParseOptions &options)
     if (options.extensions.contains(LatexExtension::physics)) add(pkg::physicsFor(options.physics));
     cache[index] = fixedMacros(std::move(map));
     return cache[index];
-}
-
-const OrderedMacros &fallbackMacros()
-{
-    static const OrderedMacros none;
-    return none;
 }
 
 const QStringList &allExtensionCommands()

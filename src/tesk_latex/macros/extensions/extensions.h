@@ -3,8 +3,8 @@
 // (mhchem, siunitx, physics), the fallback layer below the built-in one, the command names
 // those packages offer for suggestions, and the colours a document defines with
 // \definecolor. The parser reads all four when it first builds its shared tables.
-// The SI-unit (siunitx.h) and physics (physics.h) command sets are written; the chemistry
-// set and the fallback layer are still empty.
+// The command sets: chemistry (mhchem.h), SI units (siunitx.h), physics (physics.h), the
+// derivative commands (derivative.h) and the package macro table (packages.h).
 #include "tesk_latex/ast/values.h"
 #include "tesk_latex/macros/macro.h"
 
@@ -31,7 +31,7 @@ const QStringList &allExtensionCommands();
 std::optional<LatexColor> definedColor(const MacroTable &table, const QString &name);
 
 namespace pkg {
-// The chemistry commands (empty until they are written).
+// The 13 chemistry commands (\ce, \pu and their relatives) in their order.
 const OrderedMacros &chemistryCommands();
 } // namespace pkg
 

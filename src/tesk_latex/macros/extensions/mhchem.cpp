@@ -1,0 +1,1033 @@
+// The chemistry commands. A formula is cut into chunks (characters, blanks, $math$, brace
+// groups, control sequences with their brace groups), the chunks into words at blanks, and
+// each word is converted by a small state machine that collects element symbols, sets
+// digits as subscripts and trailing signs as charges, and writes arrows, bonds, states of
+// matter and scripts. Groups, braces, \frac parts and arrow labels are converted as levels
+// of their own.
+//
+// Bounds: the text is chunked once: the matching brace of every "{" is found in one pass
+// over the whole argument, and the parentheses and brackets of a chunk list in one pass
+// over that list, so nested groups never scan or chunk their text again. The levels count
+// against the expander's nesting limit ("maxNesting"), and the output is lexed only while
+// it stays inside the token budget.
+#include "tesk_latex/macros/extensions/mhchem.h"
+
+#include "tesk_latex/macros/extensions/args.h"
+#include "tesk_latex/lexer/lexer.h"
+
+#include <QRegularExpression>
+#include <optional>
+
+namespace tesk::latex::pkg {
+
+namespace {
+
+bool isAsciiLetter(QChar c) { return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')); }
+bool isLower(QChar c) { return c >= QLatin1Char('a') && c <= QLatin1Char('z'); }
+bool isUpper(QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); }
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+
+// ---------------------------------------------------------------- levels
+
+// The levels of one conversion: with an expander they are its nesting levels (so the
+// command's own depth and the parser's add up), without one a count of their own.
+class Depth {
+public:
+    Depth(MacroExpander *x, SourceSpan span, int max) : m_x(x), m_span(span), m_max(max) {}
+
+    class Level {
+    public:
+        explicit Level(Depth &d) : m_d(d)
+        {
+            if (d.m_x) {
+                m_guard.emplace(*d.m_x, d.m_span);
+            } else if (++d.m_count > d.m_max) {
+                --d.m_count;
+                throw LimitExceeded(QStringLiteral("maxNesting"), QStringLiteral("Nesting deeper than %1 levels").arg(d.m_max), d.m_span);
+            }
+        }
+        ~Level()
+        {
+            if (!m_d.m_x) --m_d.m_count;
+        }
+        Level(const Level &) = delete;
+        Level &operator=(const Level &) = delete;
+
+    private:
+        Depth &m_d;
+        std::optional<MacroExpander::Nesting> m_guard;
+    };
+
+private:
+    MacroExpander *m_x;
+    SourceSpan m_span;
+    int m_max;
+    int m_count = 0;
+};
+
+// ---------------------------------------------------------------- chunks
+
+enum class Kind : quint8 { character, space, math, brace, command };
+
+struct Chunk {
+    Kind kind = Kind::character;
+    bool open = false;      // command: a group behind the name ran to the end
+    quint16 groups = 0;     // command: the closed brace groups behind the name (at most 3 counted)
+    int start = 0, len = 0; // the chunk's own text (a character, or a whole command)
+    int lo = 0, hi = 0;     // math and brace: the inside; command: the first group's inside
+    int lo2 = 0, hi2 = 0;   // command: the second group's inside
+};
+
+// One level's chunk list with the matching parenthesis and bracket of each opening one
+// (-1 when none), the next ")" at or after each position, and the count of characters
+// before each position.
+struct Level {
+    std::vector<Chunk> ch;
+    std::vector<int> paren, bracket, nextClose, chars;
+    // What word splitting looks at, one byte a chunk: a blank, "[", "]" or anything else.
+    enum Class : quint8 { other, blank, open, close };
+    std::vector<quint8> cls;
+};
+
+const char *const kTripleDash = "{\\vphantom{-}\\raisebox{0.13em}{$\\mkern2mu\\tiny\\text{-}\\mkern1mu\\text{-}\\mkern1mu\\text{-}\\mkern2mu$}}";
+
+const QHash<QString, QString> &bonds()
+{
+    static const QHash<QString, QString> b = [] {
+        const QString T = QString::fromLatin1(kTripleDash);
+        QHash<QString, QString> m;
+        for (const char *k : {"-", "1"}) m.insert(QString::fromLatin1(k), QStringLiteral("{-}"));
+        for (const char *k : {"=", "2"}) m.insert(QString::fromLatin1(k), QStringLiteral("{=}"));
+        for (const char *k : {"#", "3"}) m.insert(QString::fromLatin1(k), QStringLiteral("{\\equiv}"));
+        m.insert(QStringLiteral("~"), T);
+        m.insert(QStringLiteral("~-"), QStringLiteral("{\\mathrlap{\\raisebox{.2ex}{$") + T + QStringLiteral("$}}\\raisebox{-.2ex}{$-$}}"));
+        const QString twoBelow = QStringLiteral("{\\mathrlap{\\raisebox{.4ex}{$") + T + QStringLiteral("$}}\\mathrlap{-}\\raisebox{-.4ex}{$-$}}");
+        m.insert(QStringLiteral("~--"), twoBelow);
+        m.insert(QStringLiteral("~="), twoBelow);
+        m.insert(QStringLiteral("-~-"), QStringLiteral("{\\mathrlap{\\raisebox{.4ex}{$-$}}\\mathrlap{") + T + QStringLiteral("}\\raisebox{-.4ex}{$-$}}"));
+        m.insert(QStringLiteral("..."), QStringLiteral("{{\\cdot}{\\cdot}{\\cdot}}"));
+        m.insert(QStringLiteral("...."), QStringLiteral("{{\\cdot}{\\cdot}{\\cdot}{\\cdot}}"));
+        m.insert(QStringLiteral("->"), QStringLiteral("{\\rightarrow}"));
+        m.insert(QStringLiteral("<-"), QStringLiteral("{\\leftarrow}"));
+        return m;
+    }();
+    return b;
+}
+
+struct Arrow {
+    const char16_t *text;
+    const char *command;
+};
+const Arrow kArrows[] = {{u"<=>>", "\\xrightequilibrium"}, {u"<<=>", "\\xleftequilibrium"}, {u"<-->", "\\xrightleftarrows"}, {u"<=>", "\\xrightleftharpoons"},
+                         {u"<->", "\\xleftrightarrow"},    {u"->", "\\xrightarrow"},        {u"<-", "\\xleftarrow"}};
+
+bool isState(QStringView s)
+{
+    for (const char *st : {"s", "l", "g", "aq", "sln", "cr", "am", "lc"})
+        if (s == QLatin1String(st)) return true;
+    return false;
+}
+
+class Chem {
+public:
+    Chem(const QString &s, Depth &depth) : m_s(s), m_depth(depth)
+    {
+        const int n = int(s.size());
+        m_match.assign(size_t(n), -2);
+        m_blanks.assign(size_t(n) + 1, 0);
+        for (int i = 0; i < n; ++i) m_blanks[size_t(i) + 1] = m_blanks[size_t(i)] + (s[i] == QLatin1Char(' ') ? 1 : 0);
+        std::vector<int> open;
+        for (int i = 0; i < n; ++i) {
+            const QChar c = s[i];
+            if (c == QLatin1Char('\\')) {
+                ++i;
+            } else if (c == QLatin1Char('{')) {
+                m_match[size_t(i)] = -1;
+                open.push_back(i);
+            } else if (c == QLatin1Char('}') && !open.empty()) {
+                m_match[size_t(open.back())] = i;
+                open.pop_back();
+            }
+        }
+    }
+
+    QStringView view(int from, int len) const { return QStringView(m_s).mid(from, len); }
+    QStringView text(const Chunk &c) const { return c.kind == Kind::space ? QStringView(u" ") : view(c.start, c.len); }
+    const QString &source() const { return m_s; }
+    Depth &depth() { return m_depth; }
+
+    // The TeX of the text between two offsets: chunks, words, each word converted, the
+    // non-empty results joined with blanks.
+    QString convert(int lo, int hi)
+    {
+        Level lv = level(lo, hi);
+        return words(lv, 0, int(lv.ch.size()));
+    }
+    QString words(Level &lv, int b, int e);
+    QString word(Level &lv, int b, int e);
+    bool hasBlank(int lo, int hi) const { return m_blanks[size_t(hi)] > m_blanks[size_t(lo)]; }
+
+private:
+    // The group opened at p inside [.., hi): its inside and the offset behind it; `closed`
+    // tells whether its "}" came before hi.
+    void group(int p, int hi, int &lo, int &innerHi, int &next, bool &closed) const
+    {
+        int m = m_match[size_t(p)];
+        if (m == -2) m = scanGroup(p, hi);
+        lo = p + 1;
+        if (m >= 0 && m < hi) {
+            innerHi = m;
+            next = m + 1;
+            closed = true;
+        } else {
+            innerHi = hi > lo && m_s[hi - 1] == QLatin1Char('}') ? hi - 1 : hi;
+            next = hi;
+            closed = false;
+        }
+    }
+    int scanGroup(int p, int hi) const
+    {
+        int depth = 0;
+        for (int i = p; i < hi; ++i) {
+            const QChar c = m_s[i];
+            if (c == QLatin1Char('\\')) ++i;
+            else if (c == QLatin1Char('{')) ++depth;
+            else if (c == QLatin1Char('}') && --depth == 0) return i;
+        }
+        return -1;
+    }
+    Level level(int lo, int hi);
+
+    const QString &m_s;
+    Depth &m_depth;
+    std::vector<int> m_match;  // the "}" of each "{" (-1 none, -2 escaped)
+    std::vector<int> m_blanks; // blanks before each offset
+};
+
+Level Chem::level(int lo, int hi)
+{
+    Level lv;
+    std::vector<Chunk> &out = lv.ch;
+    int i = lo;
+    while (i < hi) {
+        const QChar c = m_s[i];
+        Chunk k;
+        k.start = i;
+        if (c == QLatin1Char('$')) {
+            k.kind = Kind::math;
+            k.lo = i + 1;
+            int j = k.lo;
+            while (j < hi && m_s[j] != QLatin1Char('$')) ++j;
+            k.hi = j;
+            i = j < hi ? j + 1 : hi;
+        } else if (c == QLatin1Char('{')) {
+            k.kind = Kind::brace;
+            bool closed = false;
+            group(i, hi, k.lo, k.hi, i, closed);
+        } else if (c == QLatin1Char('\\')) {
+            k.kind = Kind::command;
+            int j = i + 1;
+            while (j < hi && isAsciiLetter(m_s[j])) ++j;
+            if (j == i + 1 && j < hi) j += m_s[j].isHighSurrogate() && j + 1 < hi && m_s[j + 1].isLowSurrogate() ? 2 : 1;
+            int end = j;
+            while (j < hi && m_s[j] == QLatin1Char('{')) {
+                int glo = 0, ghi = 0, next = 0;
+                bool closed = false;
+                group(j, hi, glo, ghi, next, closed);
+                if (closed) {
+                    if (k.groups == 0) {
+                        k.lo = glo;
+                        k.hi = ghi;
+                    } else if (k.groups == 1) {
+                        k.lo2 = glo;
+                        k.hi2 = ghi;
+                    }
+                    if (k.groups < 3) ++k.groups;
+                    end = next;
+                } else {
+                    k.open = true;
+                    end = ghi;
+                }
+                j = next;
+            }
+            k.len = end - i;
+            i = j;
+        } else if (isBlank(c)) {
+            k.kind = Kind::space;
+            while (i < hi && isBlank(m_s[i])) ++i;
+        } else {
+            k.kind = Kind::character;
+            k.len = c.isHighSurrogate() && i + 1 < hi && m_s[i + 1].isLowSurrogate() ? 2 : 1;
+            i += k.len;
+        }
+        if (k.kind != Kind::command && k.kind != Kind::character) k.len = i - k.start;
+        out.push_back(k);
+    }
+    const int n = int(out.size());
+    lv.paren.assign(size_t(n), -1);
+    lv.bracket.assign(size_t(n), -1);
+    lv.nextClose.assign(size_t(n) + 1, n);
+    lv.chars.assign(size_t(n) + 1, 0);
+    lv.cls.assign(size_t(n), Level::other);
+    std::vector<int> parens, brackets;
+    auto is = [&](int k, char16_t ch) { return out[size_t(k)].kind == Kind::character && out[size_t(k)].len == 1 && m_s[out[size_t(k)].start] == QChar(ch); };
+    for (int k = 0; k < n; ++k) {
+        lv.chars[size_t(k) + 1] = lv.chars[size_t(k)] + (out[size_t(k)].kind == Kind::character ? 1 : 0);
+        if (out[size_t(k)].kind == Kind::space) lv.cls[size_t(k)] = Level::blank;
+        else if (is(k, u'[')) lv.cls[size_t(k)] = Level::open;
+        else if (is(k, u']')) lv.cls[size_t(k)] = Level::close;
+        if (is(k, u'(')) parens.push_back(k);
+        else if (is(k, u')') && !parens.empty()) {
+            lv.paren[size_t(parens.back())] = k;
+            parens.pop_back();
+        } else if (is(k, u'[')) brackets.push_back(k);
+        else if (is(k, u']') && !brackets.empty()) {
+            lv.bracket[size_t(brackets.back())] = k;
+            brackets.pop_back();
+        }
+    }
+    for (int k = n - 1; k >= 0; --k) lv.nextClose[size_t(k)] = is(k, u')') ? k : lv.nextClose[size_t(k) + 1];
+    return lv;
+}
+
+// ---------------------------------------------------------------- one word
+
+class Formula {
+public:
+    Formula(Chem &c, Level &lv, int b, int e) : m_c(c), m_lv(lv), m_pos(b), m_end(e) {}
+
+    QString convert()
+    {
+        coefficient();
+        while (m_pos < m_end) step();
+        flush();
+        return m_out;
+    }
+
+private:
+    const Chunk &at(int k) const { return m_lv.ch[size_t(k)]; }
+    bool isChar(int k) const { return k < m_end && at(k).kind == Kind::character; }
+    bool isChar(int k, char16_t c) const { return isChar(k) && at(k).len == 1 && m_c.source()[at(k).start] == QChar(c); }
+    QChar first(int k) const { return m_c.source()[at(k).start]; }
+    QStringView text(int k) const { return m_c.text(at(k)); }
+    // The match of an opening bracket inside this formula, or -1.
+    int closing(int k, bool paren) const
+    {
+        const int m = (paren ? m_lv.paren : m_lv.bracket)[size_t(k)];
+        return m >= 0 && m < m_end ? m : -1;
+    }
+
+    void flush()
+    {
+        if (m_pending.isEmpty()) return;
+        m_out += QStringLiteral("\\mathrm{") + m_pending + QLatin1Char('}');
+        m_pending.clear();
+        m_sup = false;
+    }
+    void put(const QString &t, bool base = true)
+    {
+        flush();
+        m_out += t;
+        m_base = base;
+        m_sup = false;
+    }
+    void charge(const QString &sign)
+    {
+        if (m_base) {
+            flush();
+            m_out += QStringLiteral("^{") + sign + QLatin1Char('}');
+            m_sup = true;
+        } else {
+            put(sign, false);
+        }
+    }
+
+    // The character of a one-character chunk of this formula, or none.
+    QChar plainAt(int k) const { return isChar(k) && at(k).len == 1 ? first(k) : QChar(); }
+
+    static bool amountChar(QChar c)
+    {
+        return isDigit(c) || isLower(c) || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(',') || c == QLatin1Char('/');
+    }
+
+    // A parenthesised amount at the start, "(2n-1)", as its inside, or none.
+    std::optional<QString> amount() const
+    {
+        if (plainAt(m_pos) != QLatin1Char('(')) return std::nullopt;
+        QString inside;
+        int k = m_pos + 1;
+        for (; amountChar(plainAt(k)); ++k) inside += first(k);
+        if (inside.isEmpty() || plainAt(k) != QLatin1Char(')')) return std::nullopt;
+        return inside;
+    }
+
+    // A fraction of digits or single letters at the start, "n/2", as its two parts.
+    std::optional<std::pair<QString, QString>> letterFraction() const
+    {
+        int k = m_pos;
+        auto part = [&](QString &out) {
+            if (isDigit(plainAt(k))) {
+                for (; isDigit(plainAt(k)); ++k) out += first(k);
+                return true;
+            }
+            if (isLower(plainAt(k))) {
+                out += first(k++);
+                return true;
+            }
+            return false;
+        };
+        QString a, b;
+        if (!part(a) || plainAt(k) != QLatin1Char('/')) return std::nullopt;
+        ++k;
+        if (!part(b)) return std::nullopt;
+        const QChar after = plainAt(k);
+        if (isLower(after) || isDigit(after)) return std::nullopt;
+        if (!(a.size() == 1 && isLower(a[0])) && !(b.size() == 1 && isLower(b[0]))) return std::nullopt;
+        return std::make_pair(a, b);
+    }
+
+    void coefficient()
+    {
+        bool took = false;
+        if (const std::optional<QString> inside = amount(); inside && !isState(*inside)) {
+            bool digit = false;
+            for (QChar c : *inside) digit = digit || isDigit(c);
+            if (digit) {
+                QString t = QStringLiteral("(");
+                for (QChar c : *inside) {
+                    if (c == QLatin1Char('-')) t += QStringLiteral("\\text{-}");
+                    else if (isLower(c)) t += QStringLiteral("\\mathrm{") + c + QLatin1Char('}');
+                    else t += c;
+                }
+                put(t + QLatin1Char(')'), false);
+                m_pos += int(inside->size()) + 2;
+                took = true;
+            }
+        }
+        if (!took) {
+            if (const auto f = letterFraction()) {
+                auto part = [](const QString &s) { return s.size() == 1 && isLower(s[0]) ? QStringLiteral("\\mathrm{") + s + QLatin1Char('}') : s; };
+                put(QStringLiteral("\\frac{") + part(f->first) + QStringLiteral("}{") + part(f->second) + QLatin1Char('}'), false);
+                m_pos += int(f->first.size() + f->second.size()) + 1;
+                took = true;
+            }
+        }
+        if (!took) {
+            QString n;
+            int k = m_pos;
+            for (; isChar(k) && at(k).len == 1; ++k) {
+                const QChar c = first(k);
+                const bool digitNext = isChar(k + 1) && at(k + 1).len == 1 && isDigit(first(k + 1));
+                if (isDigit(c) || (c == QLatin1Char('.') && digitNext) || (c == QLatin1Char('/') && !n.isEmpty() && digitNext)) n += c;
+                else break;
+            }
+            if (n.isEmpty()) return;
+            const int slash = int(n.indexOf(QLatin1Char('/'), 1));
+            put(slash > 0 ? QStringLiteral("\\frac{") + n.left(slash) + QStringLiteral("}{") + n.mid(slash + 1) + QLatin1Char('}') : n, false);
+            m_pos = k;
+        }
+        if (m_pos < m_end) m_out += QStringLiteral("\\,");
+    }
+
+    void step()
+    {
+        const Chunk &k = at(m_pos);
+        switch (k.kind) {
+        case Kind::space: ++m_pos; return;
+        case Kind::math:
+            ++m_pos;
+            put(m_c.view(k.lo, k.hi - k.lo).toString());
+            return;
+        case Kind::brace: {
+            ++m_pos;
+            if (k.hi <= k.lo) put(QStringLiteral("{}"));
+            else if (m_c.hasBlank(k.lo, k.hi)) put(QStringLiteral("\\text{") + m_c.view(k.lo, k.hi - k.lo).toString() + QLatin1Char('}'));
+            else put(QLatin1Char('{') + nested(k.lo, k.hi) + QLatin1Char('}'));
+            return;
+        }
+        case Kind::command: ++m_pos; command(k); return;
+        case Kind::character: character(); return;
+        }
+    }
+
+    QString nested(int lo, int hi)
+    {
+        flush();
+        Depth::Level level(m_c.depth());
+        return m_c.convert(lo, hi);
+    }
+
+    void command(const Chunk &k)
+    {
+        const QStringView t = m_c.text(k);
+        if (t == u"\\bond" || t.startsWith(u"\\bond{")) {
+            QString key = QStringLiteral("-");
+            if (t.size() > 5) {
+                // The argument runs to the last "}"; one still being typed runs to the end.
+                QStringView arg = t.mid(6);
+                if (!k.open && arg.endsWith(QLatin1Char('}'))) arg.chop(1);
+                key = arg.trimmed().toString();
+            }
+            put(bonds().value(key, bonds().value(QStringLiteral("-"))), false);
+            return;
+        }
+        if (t.startsWith(u"\\frac{") && k.groups == 2 && !k.open) {
+            const QString num = nested(k.lo, k.hi), den = nested(k.lo2, k.hi2);
+            put(QStringLiteral("\\frac{") + num + QStringLiteral("}{") + den + QLatin1Char('}'));
+            return;
+        }
+        put(t.toString());
+    }
+
+    void character()
+    {
+        // An arrow of the table made of the characters from here on.
+        const QChar lead = plainAt(m_pos);
+        for (const Arrow &a : kArrows) {
+            if (lead != QLatin1Char('<') && lead != QLatin1Char('-')) break;
+            int k = m_pos;
+            bool ok = true;
+            for (QChar c : QStringView(a.text)) {
+                if (!isChar(k, c.unicode())) {
+                    ok = false;
+                    break;
+                }
+                ++k;
+            }
+            if (ok) {
+                m_pos = k;
+                arrow(QString::fromLatin1(a.command));
+                return;
+            }
+        }
+        const QChar c = at(m_pos).len == 1 ? first(m_pos) : QChar();
+        if (isUpper(c)) {
+            m_pending += c;
+            for (++m_pos; isChar(m_pos) && at(m_pos).len == 1 && isLower(first(m_pos)); ++m_pos) m_pending += first(m_pos);
+            m_base = true;
+            return;
+        }
+        if (isLower(c)) {
+            m_pending += c;
+            ++m_pos;
+            m_base = true;
+            return;
+        }
+        if (isDigit(c)) {
+            QString digits;
+            for (; isChar(m_pos) && at(m_pos).len == 1 && isDigit(first(m_pos)); ++m_pos) digits += first(m_pos);
+            if (m_base) {
+                flush();
+                m_out += (m_sup ? QStringLiteral("{}_{") : QStringLiteral("_{")) + digits + QLatin1Char('}');
+                m_sup = false;
+            } else {
+                put(digits, false);
+            }
+            return;
+        }
+        if (c == QLatin1Char('(') || c == QLatin1Char('[')) return bracketGroup(c == QLatin1Char('('));
+        if (c == QLatin1Char('^') || c == QLatin1Char('_')) return script(c == QLatin1Char('^'));
+        if (c == QLatin1Char('+')) {
+            ++m_pos;
+            return charge(QStringLiteral("+"));
+        }
+        if (c == QLatin1Char('-')) {
+            const int n = ++m_pos;
+            bool bond = false;
+            if (n < m_end) {
+                const Chunk &k = at(n);
+                if (k.kind == Kind::command || k.kind == Kind::math || (isChar(n) && k.len == 1 && isUpper(first(n)))) bond = true;
+                else if (isChar(n, u'(') || isChar(n, u'[')) bond = !stateAhead(n);
+            }
+            if (bond && m_base) return put(QStringLiteral("{-}"), false);
+            return charge(QStringLiteral("-"));
+        }
+        ++m_pos;
+        switch (c.unicode()) {
+        case u'=': return put(QStringLiteral("{=}"), false);
+        case u'#': return put(QStringLiteral("{\\equiv}"), false);
+        case u'~': return put(QStringLiteral("{\\sim}"), false);
+        case u'*':
+        case u'\u00B7':
+        case u'.': return put(QStringLiteral("\\cdot "), false);
+        case u'\'':
+            if (m_base) {
+                QStringList primes{QStringLiteral("\\prime")};
+                for (; isChar(m_pos, u'\''); ++m_pos) primes << QStringLiteral("\\prime");
+                flush();
+                m_out += QStringLiteral("^{") + primes.join(QLatin1Char(' ')) + QLatin1Char('}');
+                m_sup = true;
+                return;
+            }
+            break;
+        case u'%': return put(QStringLiteral("\\%"), false);
+        default: break;
+        }
+        put(text(m_pos - 1).toString(), false);
+    }
+
+    // "(" followed by characters that make a state of matter up to the next ")".
+    bool stateAhead(int k) const
+    {
+        if (!isChar(k, u'(')) return false;
+        const int close = std::min(m_lv.nextClose[size_t(k) + 1], m_end);
+        if (m_lv.chars[size_t(close)] - m_lv.chars[size_t(k) + 1] > 3) return false;
+        QString s;
+        for (int j = k + 1; j < close && s.size() <= 3; ++j)
+            if (at(j).kind == Kind::character) s += text(j);
+        return isState(s);
+    }
+
+    void bracketGroup(bool paren)
+    {
+        const int open = m_pos;
+        const int close = closing(open, paren);
+        const int insideEnd = close >= 0 ? close : m_end;
+        m_pos = close >= 0 ? close + 1 : m_end;
+        if (paren && insideEnd - open - 1 <= 3 && insideEnd > open + 1) {
+            QString s;
+            bool chars = true;
+            for (int j = open + 1; j < insideEnd; ++j) {
+                chars = chars && at(j).kind == Kind::character;
+                s += text(j);
+            }
+            if (chars && isState(s)) return put(QStringLiteral("(\\mathrm{") + s + QStringLiteral("})"), false);
+        }
+        flush();
+        QString inside;
+        {
+            Depth::Level level(m_c.depth());
+            inside = Formula(m_c, m_lv, open + 1, insideEnd).convert();
+        }
+        const QString closeText = close < 0 ? QString() : paren ? QStringLiteral(")") : QStringLiteral("\\rbrack ");
+        put((paren ? QStringLiteral("(") : QStringLiteral("\\lbrack ")) + inside + closeText);
+    }
+
+    void script(bool up)
+    {
+        ++m_pos;
+        QString t;
+        if (m_pos < m_end && at(m_pos).kind != Kind::character && at(m_pos).kind != Kind::space) {
+            const Chunk &k = at(m_pos);
+            t = k.kind == Kind::command ? m_c.text(k).toString() : m_c.view(k.lo, k.hi - k.lo).toString();
+            ++m_pos;
+        } else if (m_pos < m_end) {
+            auto one = [&](char16_t c) { return isChar(m_pos, c); };
+            if (!up && (one(u'-') || one(u'\u2212')) && isChar(m_pos + 1) && at(m_pos + 1).len == 1 && isDigit(first(m_pos + 1))) {
+                t += QLatin1Char('-');
+                ++m_pos;
+            }
+            if (up)
+                for (; one(u'.'); ++m_pos) t += QLatin1Char('.');
+            if (!t.startsWith(QLatin1Char('.')))
+                for (; isChar(m_pos) && at(m_pos).len == 1 && isDigit(first(m_pos)); ++m_pos) t += first(m_pos);
+            if (t.isEmpty())
+                for (; one(u'I') || one(u'V') || one(u'X'); ++m_pos) t += first(m_pos);
+            if (up)
+                for (; one(u'+') || one(u'-'); ++m_pos) t += first(m_pos);
+            if (t.isEmpty()) t = text(m_pos++).toString();
+        }
+        auto only = [&t](QStringView set) {
+            for (QChar c : t)
+                if (!set.contains(c)) return false;
+            return !t.isEmpty();
+        };
+        if (only(u"IVX")) t = QStringLiteral("\\mathrm{") + t + QLatin1Char('}');
+        if (up) {
+            if (t == QLatin1String("x")) t = QStringLiteral("\\times");
+            else if (only(u".")) t = QStringList(int(t.size()), QStringLiteral("\\bullet")).join(QLatin1Char(' '));
+        }
+        if (!t.contains(QLatin1Char('$'))) {
+            t.replace(QLatin1Char('\''), QStringLiteral("\\prime "));
+        } else {
+            static const QRegularExpression inlineMath(QStringLiteral("\\$([^$]*)\\$"));
+            t.replace(inlineMath, QStringLiteral("\\1"));
+        }
+        flush();
+        if (!m_base) m_out += QStringLiteral("{}");
+        m_out += (up ? QStringLiteral("^{") : QStringLiteral("_{")) + t + QLatin1Char('}');
+        m_base = true;
+        m_sup = up;
+    }
+
+    // The label of an arrow from "[" to its "]" (or to the end of the word), converted.
+    std::optional<QString> label()
+    {
+        if (!isChar(m_pos, u'[')) return std::nullopt;
+        const int open = m_pos;
+        const int close = closing(open, false);
+        const int e = close >= 0 ? close : m_end;
+        m_pos = close >= 0 ? close + 1 : m_end;
+        Depth::Level level(m_c.depth());
+        return m_c.words(m_lv, open + 1, e);
+    }
+
+    void arrow(const QString &command)
+    {
+        flush();
+        const std::optional<QString> above = label();
+        const std::optional<QString> below = above ? label() : std::nullopt;
+        QString t = command;
+        if (below) t += QLatin1Char('[') + *below + QLatin1Char(']');
+        t += QLatin1Char('{') + above.value_or(QString()) + QLatin1Char('}');
+        put(t, false);
+    }
+
+    Chem &m_c;
+    Level &m_lv;
+    int m_pos, m_end;
+    QString m_out, m_pending;
+    bool m_base = false, m_sup = false;
+};
+
+QString Chem::word(Level &lv, int b, int e)
+{
+    const std::vector<Chunk> &ch = lv.ch;
+    bool chars = true;
+    for (int k = b; k < e && chars && k - b <= 3; ++k) chars = ch[size_t(k)].kind == Kind::character;
+    if (chars && e - b <= 3) {
+        QString w;
+        for (int k = b; k < e; ++k) w += text(ch[size_t(k)]);
+        for (const char *same : {"+", "-", "=", "&"})
+            if (w == QLatin1String(same)) return w;
+        if (w == QLatin1String("v") || w == QLatin1String("(v)")) return QStringLiteral("\\downarrow");
+        if (w == QLatin1String("^") || w == QLatin1String("(^)")) return QStringLiteral("\\uparrow");
+        if (w == QLatin1String("...")) return QStringLiteral("\\ldots");
+    }
+    if (ch[size_t(b)].kind == Kind::command && text(ch[size_t(b)]) == u"\\\\") {
+        QString w;
+        for (int k = b; k < e; ++k) w += text(ch[size_t(k)]);
+        static const QRegularExpression rowBreak(QStringLiteral("^\\\\\\\\(?:\\[[^\\]]*\\])?$"));
+        if (rowBreak.match(w).hasMatch()) return w;
+    }
+    return Formula(*this, lv, b, e).convert();
+}
+
+QString Chem::words(Level &lv, int b, int e)
+{
+    QString out;
+    int depth = 0, start = -1;
+    bool any = false;
+    auto finish = [&](int end) {
+        const QString w = word(lv, start, end);
+        if (!w.isEmpty()) {
+            if (any) out += QLatin1Char(' ');
+            out += w;
+            any = true;
+        }
+        start = -1;
+    };
+    const quint8 *cls = lv.cls.data();
+    for (int k = b; k < e; ++k) {
+        const quint8 c = cls[k];
+        if (c == Level::blank && depth == 0) {
+            if (start >= 0) finish(k);
+            continue;
+        }
+        if (start < 0) start = k;
+        if (c == Level::open) ++depth;
+        else if (c == Level::close && depth > 0) --depth;
+    }
+    if (start >= 0) finish(e);
+    return out;
+}
+
+// ---------------------------------------------------------------- whole arguments
+
+QString cee(const QString &s, Depth &depth)
+{
+    Chem chem(s, depth);
+    QString out;
+    const int n = int(s.size());
+    int level = 0, start = 0, nextClose = -1;
+    bool math = false;
+    for (int i = 0; i < n;) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('\\') && i + 1 < n && s[i + 1] != QLatin1Char('\\')) {
+            i += 2;
+            continue;
+        }
+        if (c == QLatin1Char('$')) math = !math;
+        else if (c == QLatin1Char('{')) ++level;
+        else if (c == QLatin1Char('}') && level > 0) --level;
+        else if (level == 0 && !math) {
+            int len = 0;
+            if (c == QLatin1Char('&')) {
+                len = 1;
+            } else if (c == QLatin1Char('\\') && i + 1 < n) {
+                len = 2;
+                if (i + 2 < n && s[i + 2] == QLatin1Char('[')) {
+                    // The next "]" is looked for once and kept while the walk is before it.
+                    if (nextClose != n && nextClose < i + 2) {
+                        nextClose = int(s.indexOf(QLatin1Char(']'), i + 2));
+                        if (nextClose < 0) nextClose = n;
+                    }
+                    if (nextClose < n) len = nextClose + 1 - i;
+                }
+            }
+            if (len > 0) {
+                out += QLatin1Char('{') + chem.convert(start, i) + QLatin1Char('}') + s.mid(i, len);
+                i += len;
+                start = i;
+                continue;
+            }
+        }
+        ++i;
+    }
+    out += QLatin1Char('{') + chem.convert(start, n) + QLatin1Char('}');
+    return out;
+}
+
+QString cesplit(const QString &pairs, const QString &formula, Depth &depth)
+{
+    // The brace groups of the pairs argument at depth 1, taken two by two.
+    QStringList groups;
+    int d = 0, from = 0;
+    for (int i = 0; i < int(pairs.size()); ++i) {
+        const QChar c = pairs[i];
+        if (c == QLatin1Char('\\')) {
+            ++i;
+        } else if (c == QLatin1Char('{')) {
+            if (d++ == 0) from = i + 1;
+        } else if (c == QLatin1Char('}') && d > 0) {
+            if (--d == 0) groups << pairs.mid(from, i - from);
+        }
+    }
+    struct Pair {
+        QString pattern, replacement;
+    };
+    std::vector<Pair> list;
+    static const QRegularExpression escaped(QStringLiteral("\\\\(?![A-Za-z])"));
+    for (int i = 0; i + 1 < int(groups.size()); i += 2) list.push_back({groups[i].trimmed().remove(escaped), groups[i + 1]});
+    // Patterns by their first character, in the given order.
+    QHash<QChar, std::vector<int>> byFirst;
+    for (int i = 0; i < int(list.size()); ++i)
+        if (!list[size_t(i)].pattern.isEmpty()) byFirst[list[size_t(i)].pattern[0]].push_back(i);
+    Chem chem(formula, depth);
+    QString out;
+    const int n = int(formula.size());
+    int start = 0;
+    for (int i = 0; i < n;) {
+        const Pair *hit = nullptr;
+        if (auto it = byFirst.constFind(formula[i]); it != byFirst.cend())
+            for (int p : *it)
+                if (QStringView(formula).mid(i).startsWith(list[size_t(p)].pattern)) {
+                    hit = &list[size_t(p)];
+                    break;
+                }
+        if (!hit) {
+            ++i;
+            continue;
+        }
+        out += QLatin1Char('{') + chem.convert(start, i) + QLatin1Char('}') + hit->replacement;
+        i += int(hit->pattern.size());
+        start = i;
+    }
+    out += QLatin1Char('{') + chem.convert(start, n) + QLatin1Char('}');
+    return out;
+}
+
+// ---------------------------------------------------------------- the commands
+
+// The TeX of a command's result as tokens with the command's span; a text that lexes to
+// more tokens than the parse may still produce ends it in the token limit before the
+// rest is lexed.
+TokenList lexOut(MacroExpander &x, const Token &t, int end, const QString &text)
+{
+    const SourceSpan span(t.span.start, std::max(t.span.end, end));
+    const qint64 room = qint64(x.limits().maxTokens) - x.producedCount();
+    TokenList out;
+    Lexer lx(text);
+    for (Token tok = lx.next(); !tok.isEof(); tok = lx.next()) {
+        if (qint64(out.size()) >= room) x.chargeTokens(qint64(x.limits().maxTokens) + 1, t);
+        tok.span = span;
+        out.push_back(std::move(tok));
+    }
+    return out;
+}
+
+using ChemHandler = std::function<QString(Depth &, const QStringList &)>;
+
+MacroPtr converter(int n, ChemHandler handler, bool options, bool group)
+{
+    return std::make_shared<FunctionMacro>([=](MacroExpander &x, const Token &t) -> TokenList {
+        int end = t.span.end;
+        if (options) {
+            const std::optional<MacroArgument> o = x.readOptionalArgument();
+            if (o) {
+                if (o->missing) return lexOut(x, t, o->end, QStringLiteral("{"));
+                end = o->end;
+            }
+        }
+        static const QRegularExpression partial(QStringLiteral("\\\\[A-Za-z]*$"));
+        QStringList texts;
+        bool cut = false;
+        for (int i = 0; i < n && !cut; ++i) {
+            const MacroArgument a = x.readArgument();
+            QString s = text(a.tokens);
+            if (a.missing) {
+                s.remove(partial);
+                cut = true;
+            }
+            texts << s;
+            end = std::max(end, a.end);
+        }
+        while (int(texts.size()) < n) texts << QString();
+        Depth depth(&x, {t.span.start, std::max(t.span.end, end)}, x.limits().maxNesting);
+        QString r = handler(depth, texts);
+        if (!group && r.endsWith(QLatin1Char('}'))) {
+            if (cut) r.chop(1);
+        } else {
+            r = QLatin1Char('{') + r + (cut ? QString() : QStringLiteral("}"));
+        }
+        return lexOut(x, t, end, r);
+    });
+}
+
+OrderedMacros build()
+{
+    OrderedMacros m;
+    auto add = [&m](const char *name, MacroPtr def) {
+        m.names << QString::fromLatin1(name);
+        m.entries.insert(QString::fromLatin1(name), std::move(def));
+    };
+    const ChemHandler ce = [](Depth &d, const QStringList &a) { return cee(a[0], d); };
+    add("\\ce", converter(1, ce, false, false));
+    add("\\cee", converter(1, ce, false, false));
+    add("\\cf", converter(1, ce, true, false));
+    add("\\cesplit", converter(2, [](Depth &d, const QStringList &a) { return cesplit(a[0], a[1], d); }, false, false));
+    add("\\pu", converter(1, [](Depth &, const QStringList &a) { return puToTex(a[0]); }, false, true));
+    add("\\mhchemoptions", xparse(QStringLiteral("m"), [](const Args &) { return Parts(); }));
+    add("\\longrightleftharpoons", TokenMacro::parse(QStringLiteral("\\mathrel{\\xrightleftharpoons{}}")));
+    add("\\longRightleftharpoons", TokenMacro::parse(QStringLiteral("\\mathrel{\\xrightequilibrium{}}")));
+    add("\\longLeftrightharpoons", TokenMacro::parse(QStringLiteral("\\mathrel{\\xleftequilibrium{}}")));
+    add("\\longleftrightarrows", TokenMacro::parse(QStringLiteral("\\mathrel{\\xrightleftarrows{}}")));
+    add("\\xRightleftharpoons", TokenMacro::parse(QStringLiteral("\\xrightequilibrium")));
+    add("\\xLeftrightharpoons", TokenMacro::parse(QStringLiteral("\\xleftequilibrium")));
+    add("\\tripledash", TokenMacro::parse(ceToTex(QStringLiteral("\\bond{~}"))));
+    return m;
+}
+
+// ---------------------------------------------------------------- units
+
+int signedInteger(const QString &s, int i, bool followCheck)
+{
+    // The length of a signed integer at i (not followed by a digit, "." or "," when asked),
+    // or 0.
+    int j = i;
+    if (j < int(s.size()) && (s[j] == QLatin1Char('-') || s[j] == QLatin1Char('+') || s[j] == QChar(0x2212))) ++j;
+    const int digits = j;
+    while (j < int(s.size()) && isDigit(s[j])) ++j;
+    if (j == digits) return 0;
+    if (followCheck && j < int(s.size()) && (isDigit(s[j]) || s[j] == QLatin1Char('.') || s[j] == QLatin1Char(','))) return 0;
+    return j - i;
+}
+
+QString units(const QString &s)
+{
+    QString out, letters;
+    auto flushLetters = [&] {
+        if (letters.isEmpty()) return;
+        out += QStringLiteral("\\mathrm{") + letters + QLatin1Char('}');
+        letters.clear();
+    };
+    const int n = int(s.size());
+    for (int i = 0; i < n;) {
+        const QChar c = s[i];
+        if (isAsciiLetter(c) || c == QChar(0x00B5) || c == QChar(0x03A9) || c == QChar(0x00C5) || c == QChar(0x00B0) || c == QLatin1Char('%')) {
+            letters += c == QLatin1Char('%') ? QStringLiteral("\\%") : QString(c);
+            ++i;
+            if (c != QLatin1Char('%')) {
+                if (const int len = signedInteger(s, i, true)) {
+                    flushLetters();
+                    out += QStringLiteral("^{") + s.mid(i, len) + QLatin1Char('}');
+                    i += len;
+                }
+            }
+        } else if (c == QLatin1Char('^')) {
+            flushLetters();
+            int j = i + 1;
+            while (j < n && s[j].isSpace()) ++j;
+            if (const int len = signedInteger(s, j, false)) {
+                out += QStringLiteral("^{") + s.mid(j, len) + QLatin1Char('}');
+                i = j + len;
+            } else {
+                out += QLatin1Char('^');
+                ++i;
+            }
+        } else if (c == QLatin1Char('*') || c == QLatin1Char('.') || c == QChar(0x00B7)) {
+            flushLetters();
+            out += QStringLiteral("\\cdot ");
+            ++i;
+        } else if (c == QLatin1Char(' ')) {
+            flushLetters();
+            if (!out.isEmpty()) out += QStringLiteral("\\,");
+            ++i;
+        } else if (c == QLatin1Char('\\')) {
+            flushLetters();
+            int j = i + 1;
+            while (j < n && isAsciiLetter(s[j])) ++j;
+            out += QStringLiteral("\\mathrm{") + s.mid(i, j - i) + QLatin1Char('}');
+            i = j;
+        } else {
+            flushLetters();
+            out += c;
+            ++i;
+        }
+    }
+    flushLetters();
+    return out;
+}
+
+QString unitsOrFraction(const QString &s)
+{
+    const int slash = int(s.indexOf(QStringLiteral("//")));
+    if (slash < 0) return units(s);
+    return QStringLiteral("\\frac{") + units(s.left(slash).trimmed()) + QStringLiteral("}{") + units(s.mid(slash + 2).trimmed()) + QLatin1Char('}');
+}
+
+} // namespace
+
+QString ceToTex(const QString &text, int maxDepth)
+{
+    Depth depth(nullptr, {}, maxDepth);
+    Chem chem(text, depth);
+    return chem.convert(0, int(text.size()));
+}
+
+QString ceeToTex(const QString &text, int maxDepth)
+{
+    Depth depth(nullptr, {}, maxDepth);
+    return cee(text, depth);
+}
+
+QString cesplitToTex(const QString &pairs, const QString &formula, int maxDepth)
+{
+    Depth depth(nullptr, {}, maxDepth);
+    return cesplit(pairs, formula, depth);
+}
+
+QString puToTex(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*([-+\u2212]?[0-9]+(?:[.,][0-9]+)?(?:\\([0-9]+\\))?)(?:\\s*(e|E|\\*\\s*10\\^|[x\u00D7]\\s*10\\^)\\s*([-+\u2212]?[0-9]+))?"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch()) return unitsOrFraction(text.trimmed());
+    QString out = m.captured(1).replace(QLatin1Char(','), QStringLiteral("{,}"));
+    if (m.capturedLength(2) > 0) {
+        const QString marker = m.captured(2);
+        out += marker == QLatin1String("e") || marker.startsWith(QLatin1Char('*')) ? QStringLiteral("\\cdot") : QStringLiteral("\\times");
+        out += QStringLiteral(" 10^{") + m.captured(3) + QLatin1Char('}');
+    }
+    const QString rest = text.mid(m.capturedEnd(0)).trimmed();
+    if (!rest.isEmpty()) out += QStringLiteral("\\,") + unitsOrFraction(rest);
+    return out;
+}
+
+const OrderedMacros &chemistryCommands()
+{
+    static const OrderedMacros m = build();
+    return m;
+}
+
+} // namespace tesk::latex::pkg

@@ -1,0 +1,150 @@
+// The chemistry commands: \ce and its relatives, \pu, and their bounds on deep nesting.
+#include "package_test_util.h"
+
+#include "tesk_latex/macros/extensions/mhchem.h"
+#include "tesk_latex/parse.h"
+
+#include <gtest/gtest.h>
+
+using namespace tesk::latex;
+using namespace tesk::latex::test;
+
+namespace {
+
+struct Case {
+    const char *input, *expected;
+};
+
+} // namespace
+
+TEST(Chemistry, FormulasAndEquations)
+{
+    const Case cases[] = {
+        {"2H2 + O2 -> 2H2O", "2\\,\\mathrm{H}_{2} + \\mathrm{O}_{2} \\xrightarrow{} 2\\,\\mathrm{H}_{2}\\mathrm{O}"},
+        {"SO4^2-", "\\mathrm{SO}_{4}^{2-}"},
+        {"Fe^3+", "\\mathrm{Fe}^{3+}"},
+        {"OH-", "\\mathrm{OH}^{-}"},
+        {"e-", "\\mathrm{e}^{-}"},
+        {"CuSO4*5H2O", "\\mathrm{CuSO}_{4}\\cdot 5\\mathrm{H}_{2}\\mathrm{O}"},
+        {"(NH4)2SO4", "(\\mathrm{NH}_{4})_{2}\\mathrm{SO}_{4}"},
+        {"[Cu(NH3)4]^2+", "\\lbrack \\mathrm{Cu}(\\mathrm{NH}_{3})_{4}\\rbrack ^{2+}"},
+        {"Cl-(aq)", "\\mathrm{Cl}^{-}(\\mathrm{aq})"},
+        {"A-(CH3)", "\\mathrm{A}{-}(\\mathrm{CH}_{3})"},
+        {"CH3-CH3", "\\mathrm{CH}_{3}{-}\\mathrm{CH}_{3}"},
+        {"CH2=CH2", "\\mathrm{CH}_{2}{=}\\mathrm{CH}_{2}"},
+        {"C#C", "\\mathrm{C}{\\equiv}\\mathrm{C}"},
+        {"^{227}_{90}Th", "{}^{227}_{90}\\mathrm{Th}"},
+        {"A2^{+}3", "\\mathrm{A}_{2}^{+}{}_{3}"},
+        {"A ->[H2O][\\Delta] B", "\\mathrm{A} \\xrightarrow[\\Delta]{\\mathrm{H}_{2}\\mathrm{O}} \\mathrm{B}"},
+        {"H2O ->[{heat, light}]", "\\mathrm{H}_{2}\\mathrm{O} \\xrightarrow{\\text{heat, light}}"},
+        {"A->", "\\mathrm{A}\\xrightarrow{}"},
+        {"Fe^{III}", "\\mathrm{Fe}^{\\mathrm{III}}"},
+        {"NO^.", "\\mathrm{NO}^{\\bullet}"},
+        {"X'", "\\mathrm{X}^{\\prime}"},
+        {"1/2O2", "\\frac{1}{2}\\,\\mathrm{O}_{2}"},
+        {"n/2H2O", "\\frac{\\mathrm{n}}{2}\\,\\mathrm{H}_{2}\\mathrm{O}"},
+        {"(n-1)H2O", "(\\mathrm{n}\\text{-}1)\\,\\mathrm{H}_{2}\\mathrm{O}"},
+        {"2 H2O", "2 \\mathrm{H}_{2}\\mathrm{O}"},
+        {"CaCO3 v", "\\mathrm{CaCO}_{3} \\downarrow"},
+        {"H2 ^", "\\mathrm{H}_{2} \\uparrow"},
+    };
+    for (const Case &c : cases) {
+        const QString in = QString::fromUtf8(c.input);
+        EXPECT_EQ(pkg::ceToTex(in), QString::fromUtf8(c.expected)) << c.input;
+        // Through the command: the argument's tokens, one group around the formula.
+        EXPECT_EQ(once(QStringLiteral("\\ce{") + in + QLatin1Char('}'), appOptions()), tex(QLatin1Char('{') + QString::fromUtf8(c.expected) + QLatin1Char('}'))) << c.input;
+    }
+}
+
+TEST(Chemistry, TabsAndRowBreaksPassThrough)
+{
+    EXPECT_EQ(once(QStringLiteral("\\ce{A & B \\\\ C}"), appOptions()), tex(QStringLiteral("{\\mathrm{A}}&{\\mathrm{B}}\\\\{\\mathrm{C}}")));
+    EXPECT_EQ(once(QStringLiteral("\\ce{A\\\\[2pt]B}"), appOptions()), tex(QStringLiteral("{\\mathrm{A}}\\\\[2pt]{\\mathrm{B}}")));
+    // Inside braces and $math$ they stay in the piece.
+    EXPECT_EQ(pkg::ceeToTex(QStringLiteral("{A&B}$x&y$")), QStringLiteral("{{\\mathrm{A}&\\mathrm{B}}x&y}"));
+    EXPECT_EQ(once(QStringLiteral("\\ce{}"), appOptions()), tex(QStringLiteral("{}")));
+}
+
+TEST(Chemistry, PhysicalUnits)
+{
+    const Case cases[] = {
+        {"123 kJ", "{123\\,\\mathrm{kJ}}"},
+        {"1.2e3 kJ", "{1.2\\cdot 10^{3}\\,\\mathrm{kJ}}"},
+        {"1.2E3 kJ", "{1.2\\times 10^{3}\\,\\mathrm{kJ}}"},
+        {"6.022*10^23 mol^-1", "{6.022\\cdot 10^{23}\\,\\mathrm{mol}^{-1}}"},
+        {"3x10^8 m s-1", "{3\\times 10^{8}\\,\\mathrm{m}\\,\\mathrm{s}^{-1}}"},
+        {"1,5 m/s", "{1{,}5\\,\\mathrm{m}/\\mathrm{s}}"},
+        {"1.5(3) kg", "{1.5(3)\\,\\mathrm{kg}}"},
+        {"30 km//h", "{30\\,\\frac{\\mathrm{km}}{\\mathrm{h}}}"},
+        {"kg m2 s-2", "{\\mathrm{kg}\\,\\mathrm{m}^{2}\\,\\mathrm{s}^{-2}}"},
+        {"0.1 mol.L-1", "{0.1\\,\\mathrm{mol}\\cdot \\mathrm{L}^{-1}}"},
+        {"25 °C", "{25\\,\\mathrm{°C}}"},
+        {"5 %", "{5\\,\\mathrm{\\%}}"},
+        {"J/(mol K)", "{\\mathrm{J}/(\\mathrm{mol}\\,\\mathrm{K})}"},
+        {"m2.5", "{\\mathrm{m}2\\cdot 5}"},
+    };
+    for (const Case &c : cases) {
+        const QString in = QString::fromUtf8(c.input);
+        const QString expected = QString::fromUtf8(c.expected);
+        EXPECT_EQ(QLatin1Char('{') + pkg::puToTex(in) + QLatin1Char('}'), expected) << c.input;
+        // In TeX source "%" starts a comment, so that row is only a text.
+        if (!in.contains(QLatin1Char('%'))) {
+            EXPECT_EQ(once(QStringLiteral("\\pu{") + in + QLatin1Char('}'), appOptions()), tex(expected)) << c.input;
+        }
+    }
+}
+
+TEST(Chemistry, RelativesOfCe)
+{
+    const Case cases[] = {
+        {"\\cf[opts]{H2O}", "{\\mathrm{H}_{2}\\mathrm{O}}"},
+        {"\\cee{e-}", "{\\mathrm{e}^{-}}"},
+        {"\\cesplit{{+}{\\oplus}{\\-}{\\ominus}}{A+B-C}", "{\\mathrm{A}}\\oplus{\\mathrm{B}}\\ominus{\\mathrm{C}}"},
+        {"\\ce{A\\bond{~}B}", "{\\mathrm{A}{\\vphantom{-}\\raisebox{0.13em}{$\\mkern2mu\\tiny\\text{-}\\mkern1mu\\text{-}\\mkern1mu\\text{-}\\mkern2mu$}}\\mathrm{B}}"},
+        {"\\ce{A\\bond{#}B\\bond{?}C\\bond A}", "{\\mathrm{A}{\\equiv}\\mathrm{B}{-}\\mathrm{C}{-} \\mathrm{A}}"},
+        {"\\ce{\\frac{1}{2}H2}", "{\\frac{1}{2}\\mathrm{H}_{2}}"},
+        {"\\ce{$x$ Na}", "{x \\mathrm{Na}}"},
+        {"\\ce{A <=>>[k] B}", "{\\mathrm{A} \\xrightequilibrium{\\mathrm{k}} \\mathrm{B}}"},
+        {"\\xRightleftharpoons[a]{b}", "\\xrightequilibrium[a]{b}"},
+        {"\\longrightleftharpoons", "\\mathrel{\\xrightleftharpoons{}}"},
+        {"\\mhchemoptions{x}y", "y"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(once(QString::fromUtf8(c.input), appOptions()), tex(QString::fromUtf8(c.expected))) << c.input;
+    EXPECT_EQ(once(QStringLiteral("\\tripledash"), appOptions()), tex(pkg::ceToTex(QStringLiteral("\\bond{~}"))));
+}
+
+TEST(Chemistry, InputStillArrivingLeavesTheGroupOpen)
+{
+    const Case cases[] = {
+        // The control word still being typed is dropped.
+        {"\\ce{H2O \\alp", "{\\mathrm{H}_{2}\\mathrm{O}"},
+        {"\\ce{A & B", "{\\mathrm{A}}&{\\mathrm{B}"},
+        {"\\ce{", "{"},
+        {"\\cf[x", "{"},
+        {"\\pu{1.2e3 k", "{1.2\\cdot 10^{3}\\,\\mathrm{k}"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(once(QString::fromUtf8(c.input), appOptions()), tex(QString::fromUtf8(c.expected))) << c.input;
+}
+
+TEST(Chemistry, NestingEndsInTheNestingLimit)
+{
+    // 128 levels of groups convert; one more is past the limit.
+    const QString deep = QString(128, QLatin1Char('(')) + QStringLiteral("H2");
+    EXPECT_TRUE(pkg::ceToTex(deep).endsWith(QStringLiteral("(\\mathrm{H}_{2}")));
+    try {
+        pkg::ceToTex(QLatin1Char('(') + deep);
+        ADD_FAILURE() << "no limit";
+    } catch (const LimitExceeded &l) {
+        EXPECT_EQ(l.code, QStringLiteral("maxNesting"));
+    }
+    // In a parse the levels count against the expander's limit, and the parse reports it.
+    for (const QString &input : {QStringLiteral("\\ce{") + QString(50000, QLatin1Char('(')) + QLatin1Char('}'), QStringLiteral("\\ce{") + QString(50000, QLatin1Char('{')),
+                                 QStringLiteral("\\ce{") + QStringLiteral("A->[").repeated(20000) + QLatin1Char('}')}) {
+        const ParseResult r = parseLatex(input);
+        ASSERT_FALSE(r.diagnostics().empty());
+        EXPECT_EQ(r.diagnostics().back().code, QStringLiteral("maxNesting"));
+    }
+    // Braces nested 100 deep are still a formula.
+    const ParseResult ok = parseLatex(QStringLiteral("\\ce{") + QString(100, QLatin1Char('{')) + QStringLiteral("H2") + QString(100, QLatin1Char('}')) + QLatin1Char('}'));
+    EXPECT_FALSE(ok.hasErrors());
+}
