@@ -265,7 +265,7 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     eqRow(QStringLiteral("string_disp"), l.ksStringDisp(), f.format(string), false);
     ev->addWidget(rule(eq));
     eqRow(QStringLiteral("ann_fac"), l.ksAnnFac(), f.format(cap), true);
-    auto* volEq = new QLabel(SizeText::ltr(QStringLiteral("Vol = ") + f.format(cap) + QStringLiteral(" x ") + feet(L, 1)), eq);
+    auto* volEq = new QLabel(l.ksVolEquation(SizeText::ltr(f.format(cap) + QStringLiteral(" x ") + feet(L, 1))), eq);
     volEq->setObjectName(QStringLiteral("vol_equation"));
     volEq->setStyleSheet(QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(muted.name()));
     ev->addWidget(volEq);

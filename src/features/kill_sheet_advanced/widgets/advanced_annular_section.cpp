@@ -264,8 +264,8 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
     eqRow(grid, 3, row.isManuallyEdited ? l.ksAnnFacUser() : l.ksAnnFac(), ft.format(row.capFactor),
           QStringLiteral("ann_factor"), true, box);
     bv->addLayout(grid);
-    auto* vol = label(SizeText::ltr(QStringLiteral("Vol = ") + ft.format(row.capFactor) + QStringLiteral(" \u00d7 ") +
-                                    killmath::fixed(L, 1) + QLatin1Char('\'')),
+    auto* vol = label(l.ksVolEquation(SizeText::ltr(ft.format(row.capFactor) + QStringLiteral(" \u00d7 ") + killmath::fixed(L, 1) +
+                                                   QLatin1Char('\''))),
                       box, QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(sheetMuted().name()),
                       QStringLiteral("ann_vol_line"));
     bv->addWidget(vol);
@@ -274,7 +274,7 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
 
   auto* foot = new QHBoxLayout;
   if (row.stringWeight > 0)
-    foot->addWidget(label(SizeText::ltr(QStringLiteral("Wt: ") + killmath::fixed(row.stringWeight, 0) + QStringLiteral(" lb")),
+    foot->addWidget(label(l.ksWeightValue(SizeText::ltr(killmath::fixed(row.stringWeight, 0) + QStringLiteral(" lb"))),
                           card, QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()),
                           QStringLiteral("ann_weight")));
   foot->addStretch(1);
@@ -301,7 +301,7 @@ QWidget* AdvancedAnnularSectionWidget::totals() {
   head->addWidget(label(l.ksAnnularTotals(), box, QStringLiteral("font-weight: 700; color: %1;").arg(teal.name())), 1);
   const double weight = calc.totalAnnularStringWeight();
   if (weight > 0)
-    head->addWidget(label(SizeText::ltr(QStringLiteral("Total Wt: ") + killmath::fixed(weight, 0) + QStringLiteral(" lb")),
+    head->addWidget(label(l.ksTotalWeightValue(SizeText::ltr(killmath::fixed(weight, 0) + QStringLiteral(" lb"))),
                           box, QStringLiteral("font-size: 12px; font-weight: 600;"), QStringLiteral("totals_weight")));
   v->addLayout(head);
   auto* row = new QHBoxLayout;

@@ -268,7 +268,8 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
       right->addWidget(line);
     };
     add(l.ksOutputValue(SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output))), QStringLiteral("pump_output"));
-    add(numtext::fixed(output * 42, 2) + QStringLiteral(" gal/stk") + (selected.size() >= 2 ? QLatin1Char(' ') + l.ksCombined() : QString()),
+    add(SizeText::ltr(numtext::fixed(output * 42, 2) + QStringLiteral(" gal/stk")) +
+            (selected.size() >= 2 ? QLatin1Char(' ') + l.ksCombined() : QString()),
         QStringLiteral("pump_gallons"));
     if (rate > 0) add(l.ksFlowValue(SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42))), QStringLiteral("pump_flow"));
     head->addLayout(right);
@@ -284,9 +285,11 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
     row->setCheckable(true);
     row->setChecked(on);
     QString out = numtext::shortest(po.outputPerStroke);
-    row->setText(QStringLiteral("%1 %2 (%3 bbl/stk / %4 gal/stk)")
-                     .arg(on ? QStringLiteral("\u2611") : QStringLiteral("\u2610"), po.pumpName, out,
-                          numtext::fixed(po.outputPerStroke * 42, 2)));
+    // The name and its figures stand as one run: "MP 1 (0.0831 …)" must not come out as
+    // "(0.0831 …) MP 1" on a right-to-left page.
+    const QString figures = SizeText::ltr(QStringLiteral("%1 bbl/stk / %2 gal/stk").arg(out, numtext::fixed(po.outputPerStroke * 42, 2)));
+    row->setText((on ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 ")) +
+                 SizeText::own(po.pumpName + QStringLiteral(" (") + figures + QLatin1Char(')')));
     row->setStyleSheet(QStringLiteral("text-align: left; %1").arg(on ? QStringLiteral("font-weight: 700;") : QString()));
     const int index = po.pumpIndex;
     connect(row, &QPushButton::clicked, this, [this, c, index] {
@@ -338,7 +341,7 @@ QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent)
   eqRow(l.ksStringDisp(), f.format(s.closedEndDisplacement), false);
   ec->addWidget(divider(eq));
   eqRow(l.ksAnnFac(), f.format(s.annularCapacity), true);
-  auto* vol = new QLabel(QStringLiteral("Vol = %1 \u00D7 %2'").arg(f.format(s.annularCapacity), numtext::fixed(s.segmentLength, 1)), eq);
+  auto* vol = new QLabel(l.ksVolEquation(SizeText::ltr(QStringLiteral("%1 \u00D7 %2'").arg(f.format(s.annularCapacity), numtext::fixed(s.segmentLength, 1)))), eq);
   vol->setStyleSheet(QStringLiteral("font-style: italic; font-size: 12px;"));
   ec->addWidget(vol);
   col->addWidget(eq);

@@ -188,10 +188,13 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
     row->setFlat(true);
     row->setIcon(checkBoxIcon(on, on ? teal() : sheetMuted()));
     row->setIconSize(QSize(20, 20));
-    row->setText(pumps[i].name + QStringLiteral(" (") + SizeText::ltr(out + QStringLiteral(" bbl/stk / ") +
-                                                                      QString::number(std::isfinite(gallons) ? gallons : 0.0, 'f', 2) +
-                                                                      QStringLiteral(" gal/stk")) +
-                 QLatin1Char(')'));
+    // The name and its figures stand as one run: "MP 1 (0.0831 …)" must not come out as
+    // "(0.0831 …) MP 1" on a right-to-left page.
+    row->setText(SizeText::own(pumps[i].name + QStringLiteral(" (") +
+                               SizeText::ltr(out + QStringLiteral(" bbl/stk / ") +
+                                             QString::number(std::isfinite(gallons) ? gallons : 0.0, 'f', 2) +
+                                             QStringLiteral(" gal/stk")) +
+                               QLatin1Char(')')));
     // "left" is the leading side: style sheets mirror it in a right-to-left page.
     row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 4px 2px; color: %1; %2 }")
                            .arg(cs().onSurface.name(), on ? QStringLiteral("font-weight: 700;") : QString()));
