@@ -25,7 +25,6 @@
 #include "features/kill_sheet_advanced/screens/advanced_breakdown_sheet.h"
 #include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
-#include "features/kill_sheet/widgets/step_down_section.h"
 #include "kill_sheets_fixture.h"
 #include "kill_page_window.h"
 #include "kill_test_env.h"
@@ -159,18 +158,17 @@ TEST_F(AdvancedFill, ResultsCardStagesAgainstTheSelectedPumps) {
 }
 
 // The calculations name the annulus rows in English, as saved sheets keep them; shown in
-// Arabic, the types and kinds take the catalogue's words and each size its own
-// left-to-right run. A part the catalogue does not know is shown as typed.
+// Arabic, the types and kinds take the catalogue's words, and the sizes with their marks
+// stand as one left-to-right run ("(OD: 5.000")", never "(5.000" :OD)"). A part the catalogue does not know is shown as typed.
 TEST(AnnulusNames, ArabicTakesTheCataloguesWordsAndKeepsEachSizeOneRun) {
   const QString lri(QChar(0x2066)), pdi(QChar(0x2069));
   const struct {
     const char* stored;
     QString arabic;
   } cases[] = {
-      {"Drill Collar (OD: 6.250\")", "طوق الحفر (OD: " + lri + "6.250\"" + pdi + ")"},
-      {"Open Hole (OD: 8.5\") [Open Hole]", "الثقب المفتوح (OD: " + lri + "8.5\"" + pdi + ") [الثقب المفتوح]"},
-      {"Casing (OD: 9.625\" ID: 8.681\")",
-       "التغليف (OD: " + lri + "9.625\"" + pdi + " ID: " + lri + "8.681\"" + pdi + ")"},
+      {"Drill Collar (OD: 6.250\")", "طوق الحفر (" + lri + "OD: 6.250\"" + pdi + ")"},
+      {"Open Hole (OD: 8.5\") [Open Hole]", "الثقب المفتوح (" + lri + "OD: 8.5\"" + pdi + ") [الثقب المفتوح]"},
+      {"Casing (OD: 9.625\" ID: 8.681\")", "التغليف (" + lri + "OD: 9.625\" ID: 8.681\"" + pdi + ")"},
       {"Drill Pipe", "أنابيب الحفر"},
       {"Casing [shoe at 5000]", "التغليف [shoe at 5000]"},
       {"Rig's own string", "Rig's own string"},
@@ -222,7 +220,7 @@ TEST_F(AdvancedFill, ArabicResultsCardKeepsFiguresAndNamesInOneRun) {
 }
 
 // Pictures for a person to look at (inert unless KESTROVE_SHOTS names a folder): the results
-// card with two pumps, the step-down chart, the annulus breakdown (a collar inside open hole)
+// card with two pumps, the annulus breakdown (a collar inside open hole)
 // and the pump dialog.
 TEST_F(AdvancedFill, ShotsOfTheResultsChartBreakdownAndPumpDialog) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
@@ -250,7 +248,6 @@ TEST_F(AdvancedFill, ShotsOfTheResultsChartBreakdownAndPumpDialog) {
   settle();
   AdvancedSurfaceSheetController* c = sheet.get();
   shots::capture("kill-adv-results", [c] { return new AdvancedResultsCard(c); }, QSize(480, 760));
-  shots::capture("kill-step-down", [c] { return new StepDownSection(advancedStepDownSource(c)); }, QSize(480, 480));
   shots::capture("kill-adv-breakdown", [c] { return new AdvancedBreakdownSheet(*c); }, QSize(520, 1500));
   shots::capture("kill-adv-pump-dialog", [c] {
     return new MudPumpDialog(QStringLiteral("MP 3"), c->state().mudPumps.value(0), std::nullopt);

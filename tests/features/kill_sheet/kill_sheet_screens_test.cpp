@@ -930,7 +930,7 @@ TEST_F(SurfaceScreen, ShotsOfTheResultsAndThePumpDialog) {
   AutoSaved<KillSheetController> c;
   c.load(classicWithPump());
   shots::capture("kill-surface-results", [&c] { return new KillSheetResultsWidget(&c); }, QSize(900, 1500));
-  shots::capture("kill-surface-results-narrow", [&c] { return new KillSheetResultsWidget(&c); }, QSize(480, 2100));
+  shots::capture("kill-surface-results-narrow", [&c] { return new KillSheetResultsWidget(&c); }, QSize(480, 2300));
   shots::capture("kill-surface-pump-dialog", [] {
     KillSheetMudPumpModel p = classicWithPump().mudPumps.value(0);
     return new SurfaceMudPumpDialog(p);

@@ -28,7 +28,7 @@ namespace {
 std::string s(const QString& t) { return t.toStdString(); }
 // The text without the direction marks and isolates that keep figures in one run.
 QString plain(QString t) {
-  for (const char16_t ch : {u'\u2066', u'\u2067', u'\u2068', u'\u2069', u'\u200F'}) t.remove(QChar(ch));
+  for (const char16_t ch : {u'\u2066', u'\u2067', u'\u2068', u'\u2069', u'\u200E', u'\u200F'}) t.remove(QChar(ch));
   return t;
 }
 
@@ -216,7 +216,7 @@ TEST_F(VolumeScreen, ArabicResultsKeepFiguresAndNamesInOneRun) {
     for (auto* cut : card->findChildren<CutLabel*>()) names << cut->fullText();
   ASSERT_FALSE(names.isEmpty());
   // "Drill Collar (OD: 8.000")" inside "Open Hole (OD: 12.25") [Open Hole]", in the catalogue's words.
-  EXPECT_TRUE(names.contains(l.sheetTypeName("drill_collar") + " (" + l.ksOdMark(lri + "8.000\"" + pdi) + ")"))
+  EXPECT_TRUE(names.contains(l.sheetTypeName("drill_collar") + " (" + lri + l.ksOdMark("8.000\"") + pdi + ")"))
       << s(names.join(" | "));
   for (const QString& n : names)
     for (const char* english : {"Drill", "Collar", "Pipe", "Open", "Hole", "Casing"})

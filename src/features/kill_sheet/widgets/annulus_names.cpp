@@ -18,10 +18,12 @@ QString sizes(const AppLocalizations& l, const QString& inner) {
   for (const QString& part : inner.split(split)) {
     const QRegularExpressionMatch m = piece.match(part);
     if (!m.hasMatch()) return SizeText::own(inner);
-    const QString size = SizeText::ltr(m.captured(2) + SizeText::kInchMark);
+    const QString size = m.captured(2) + SizeText::kInchMark;
     out << (m.captured(1) == QLatin1String("OD") ? l.ksOdMark(size) : l.ksIdMark(size));
   }
-  return out.join(QLatin1Char(' '));
+  // The marks and their sizes read as one left-to-right run: "(OD: 5.000")", never
+  // "(5.000" :OD)", in a right-to-left line.
+  return SizeText::ltr(out.join(QLatin1Char(' ')));
 }
 
 }  // namespace

@@ -111,7 +111,12 @@ void paintStepDownGraph(QPainter& p, const StepSchedule& rows, int W, int H, con
   f.setBold(true);
   p.setFont(f);
   const QFontMetricsF bold(f);
-  p.drawText(QRectF(40, H - 20, W - 80, bold.height()), Qt::AlignRight | Qt::AlignTop, strokesTitle);
+  // Below the stroke labels and clear of them, measured by the glyphs themselves: a script
+  // drawn in a taller fallback font (Arabic) would run into them from a line height.
+  const QRectF ink = bold.boundingRect(strokesTitle);
+  const double labelsBottom = H - 36 + m.height();
+  const double baseline = std::min(H - 1 - ink.bottom(), labelsBottom + 2 - ink.top());
+  p.drawText(QPointF(W - 40 - bold.horizontalAdvance(strokesTitle), baseline), strokesTitle);
   p.drawText(QRectF(40, 40 - 6 - bold.height(), W - 80, bold.height()), Qt::AlignLeft | Qt::AlignBottom, pressureTitle);
   p.setPen(QPen(Qt::black, 2));
   p.drawLine(QPointF(40, 40), QPointF(40, H - 40));
@@ -280,10 +285,13 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     label->setObjectName(QStringLiteral("caption"));
     label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 500; color: %1;").arg(muted().name()));
     label->setFixedWidth(140 - 16 - 4);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // level with the icon; mirrored right to left
     label->setFullText(SizeText::readingSide(t.label));
     row->addWidget(label, 1);
     tv->addLayout(row);
-    auto* value = new QLabel(t.value, w);
+    // One left-to-right run on the reading side: "1497 psi" on the right of an Arabic tile,
+    // never "psi 1497".
+    auto* value = new QLabel(SizeText::readingSide(SizeText::ltr(t.value)), w);
     value->setObjectName(QStringLiteral("value"));
     value->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(t.colour.name()));
     tv->addWidget(value);
