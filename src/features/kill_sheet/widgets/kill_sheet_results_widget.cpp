@@ -95,28 +95,36 @@ void paintStepDownGraph(QPainter& p, const StepSchedule& rows, int W, int H, con
   p.setFont(f);
   p.setPen(Qt::black);
   const QFontMetricsF m(f);
+  // The strokes title at the right end, below the stroke labels, measured by its glyphs: a
+  // script drawn in a taller fallback font (Arabic) reaches higher than a line height says.
+  QFont boldFont = f;
+  boldFont.setBold(true);
+  const QFontMetricsF bold(boldFont);
+  const QRectF ink = bold.tightBoundingRect(strokesTitle);
+  // The stroke labels' baseline, and the lowest point of their figures' ink.
+  const double labelsBase = H - 36 + m.ascent();
+  const double labelsBottom = labelsBase + m.tightBoundingRect(QStringLiteral("0123456789")).bottom();
+  const double baseline = std::min(H - 1 - ink.bottom(), labelsBottom + 2 - ink.top());
+  const double titleWidth = bold.horizontalAdvance(strokesTitle);
+  const QRectF titleBox(W - 40 - titleWidth, baseline + ink.top(), titleWidth, ink.height());
   // Stroke labels centred under their lines; on a narrow canvas every second (or third) one,
-  // so that no two run into each other.
+  // so that no two run into each other, and none where it would run into the title.
   double widest = 0;
   for (int i = 0; i <= nx; ++i) widest = std::max(widest, m.horizontalAdvance(stepdown::tickLabel(i * xs.step, xs.step)));
   const int every = std::max(1, int(std::ceil((widest + 6) / (plotW / std::max(1, nx)))));
   for (int i = 0; i <= nx; i += every) {
     const QString t = stepdown::tickLabel(i * xs.step, xs.step);
+    const double tw = m.horizontalAdvance(t);
+    const QRectF figures = m.tightBoundingRect(t);
+    if (QRectF(xAt(i * xs.step) - tw / 2 - 2, labelsBase + figures.top(), tw + 4, figures.height()).intersects(titleBox)) continue;
     p.drawText(QRectF(xAt(i * xs.step) - 40, H - 36, 80, m.height()), Qt::AlignHCenter | Qt::AlignTop, t);
   }
   for (int i = 0; i <= ny; ++i) {
     const QString t = stepdown::tickLabel(i * ys.step, ys.step);
     p.drawText(QRectF(0, yAt(i * ys.step) - m.height() / 2, 36, m.height()), Qt::AlignRight | Qt::AlignVCenter, t);
   }
-  f.setBold(true);
-  p.setFont(f);
-  const QFontMetricsF bold(f);
-  // Below the stroke labels and clear of them, measured by the glyphs themselves: a script
-  // drawn in a taller fallback font (Arabic) would run into them from a line height.
-  const QRectF ink = bold.boundingRect(strokesTitle);
-  const double labelsBottom = H - 36 + m.height();
-  const double baseline = std::min(H - 1 - ink.bottom(), labelsBottom + 2 - ink.top());
-  p.drawText(QPointF(W - 40 - bold.horizontalAdvance(strokesTitle), baseline), strokesTitle);
+  p.setFont(boldFont);
+  p.drawText(QPointF(titleBox.left(), baseline), strokesTitle);
   p.drawText(QRectF(40, 40 - 6 - bold.height(), W - 80, bold.height()), Qt::AlignLeft | Qt::AlignBottom, pressureTitle);
   p.setPen(QPen(Qt::black, 2));
   p.drawLine(QPointF(40, 40), QPointF(40, H - 40));
