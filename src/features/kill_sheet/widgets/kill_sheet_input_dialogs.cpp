@@ -535,7 +535,7 @@ void SurfaceMudPumpDialog::rebuild() {
     }
     body()->addWidget(table);
   }
-  body()->addWidget(field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), l.ksOptional(), false));
+  body()->addWidget(field(c, remarks_, l.exRemarks(), QStringLiteral("remarks"), l.ksOptional(), false));
   body()->addStretch(1);
   if (calculating_) AdvancedInputDialogs::markEfficiency(this, efficiency_->text());
   relayout();
