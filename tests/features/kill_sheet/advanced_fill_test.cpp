@@ -11,13 +11,20 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"
+#include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
 #include "features/kill_sheet/controllers/advanced_live_fill.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/advanced_results_card.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/kill_sheet/widgets/annulus_names.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
+#include "features/kill_sheet_advanced/screens/advanced_breakdown_sheet.h"
 #include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
 #include "kill_sheets_fixture.h"
 #include "kill_page_window.h"
 #include "kill_test_env.h"
@@ -154,6 +161,104 @@ TEST_F(AdvancedFill, ResultsCardStagesAgainstTheSelectedPumps) {
   EXPECT_EQ(plain(find<QLabel>("adv_pump_gallons")->text()), "12.60 gal/stk");
   EXPECT_EQ(plain(find<QLabel>("adv_pump_flow")->text()), "Flow: 378.0 gpm");
   EXPECT_EQ(plain(find<QPushButton>("adv_pump_row_0")->text()), "Triplex A (0.3 bbl/stk / 12.60 gal/stk)");
+}
+
+// The calculations name the annulus rows in English, as saved sheets keep them; shown in
+// Arabic, the types and kinds take the catalogue's words, and the sizes with their marks
+// stand as one left-to-right run ("(OD: 5.000")", never "(5.000" :OD)"). A part the catalogue does not know is shown as typed.
+TEST(AnnulusNames, ArabicTakesTheCataloguesWordsAndKeepsEachSizeOneRun) {
+  const QString lri(QChar(0x2066)), pdi(QChar(0x2069));
+  const struct {
+    const char* stored;
+    QString arabic;
+  } cases[] = {
+      {"Drill Collar (OD: 6.250\")", "طوق الحفر (" + lri + "OD: 6.250\"" + pdi + ")"},
+      {"Open Hole (OD: 8.5\") [Open Hole]", "الثقب المفتوح (" + lri + "OD: 8.5\"" + pdi + ") [الثقب المفتوح]"},
+      {"Casing (OD: 9.625\" ID: 8.681\")", "التغليف (" + lri + "OD: 9.625\" ID: 8.681\"" + pdi + ")"},
+      {"Drill Pipe", "أنابيب الحفر"},
+      {"Casing [shoe at 5000]", "التغليف [shoe at 5000]"},
+      {"Rig's own string", "Rig's own string"},
+      {"", ""},
+  };
+  {
+    LanguageSwitch ar("ar");
+    const AppLocalizations& l = l10n::stringsFor(nullptr);
+    for (const auto& c : cases) EXPECT_EQ(annulusName(l, c.stored), c.arabic) << c.stored;
+  }
+  const AppLocalizations& en = l10n::stringsFor(nullptr);
+  for (const auto& c : cases) EXPECT_EQ(annulusName(en, c.stored), c.stored) << c.stored;
+}
+
+// In Arabic the results card's pump part speaks Arabic ("SELECTED PUMP", "Output", "Flow"
+// were left in English), its figures stay one left-to-right run each, and a pump row's name
+// and figures stand together: "Triplex A (0.3 …)", never "(0.3 …) Triplex A".
+TEST_F(AdvancedFill, ArabicResultsCardKeepsFiguresAndNamesInOneRun) {
+  LanguageSwitch ar("ar");
+  AdvancedCasingSection casing;
+  casing.shoeSize = "9.625";
+  casing.typeId("8.681");
+  casing.shoeMd = casing.shoeTvd = "5000";
+  sheet->addCasing(casing);
+  AdvancedDrillStringSection d;
+  d.itemType = "Drill Pipe";
+  ASSERT_TRUE(AdvancedSurfaceSheetController::populateSection(d, 0.02, std::nullopt, 5000, 5));
+  sheet->addDrillString(d);
+  sheet->addMudPump(pump("Triplex A", "0.3"));
+  sheet->addMudPump(pump("MP 2", "0.0831"));
+  show();
+  screen->calculate();
+  settle();
+  const AppLocalizations& l = l10n::stringsFor(screen);
+  ASSERT_TRUE(l.localeName().startsWith("ar"));
+  const QString lri(QChar(0x2066)), fsi(QChar(0x2068)), pdi(QChar(0x2069));
+  auto* header = find<TwoLineLabel>("adv_pump_header_label");
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->fullText(), l.ksSelectedPump("Triplex A"));
+  EXPECT_FALSE(header->fullText().contains("SELECTED"));
+  EXPECT_EQ(find<QLabel>("adv_pump_output")->text(), l.ksOutputValue(lri + UnitText::api("bbl/stk", 3, 0.3) + pdi));
+  EXPECT_EQ(find<QLabel>("adv_pump_flow")->text(), l.ksFlowValue(lri + UnitText::api("gpm", 1, 378) + pdi));
+  EXPECT_EQ(find<QLabel>("adv_pump_gallons")->text(), lri + "12.60 gal/stk" + pdi);
+  EXPECT_EQ(find<QPushButton>("adv_pump_row_1")->text(),
+            fsi + "MP 2 (" + lri + "0.0831 bbl/stk / 3.49 gal/stk" + pdi + ")" + pdi);
+  for (auto* label : find("advanced_results")->findChildren<QLabel*>())
+    for (const char* english : {"SELECTED", "Output", "Flow", "Volume", "Strokes", "Time", "Combined"})
+      EXPECT_FALSE(label->text().contains(english)) << label->text().toStdString();
+}
+
+// Pictures for a person to look at (inert unless KESTROVE_SHOTS names a folder): the results
+// card with two pumps, the annulus breakdown (a collar inside open hole)
+// and the pump dialog.
+TEST_F(AdvancedFill, ShotsOfTheResultsChartBreakdownAndPumpDialog) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  AdvancedCasingSection casing;
+  casing.shoeSize = "9.625";
+  casing.typeId("8.681");
+  casing.shoeMd = casing.shoeTvd = "5000";
+  sheet->addCasing(casing);
+  AdvancedHoleSection hole;
+  hole.holeSize = "8.5";
+  hole.wellMd = hole.wellTvd = "9500";
+  sheet->addHole(hole);
+  AdvancedDrillStringSection collar;
+  collar.itemType = "Drill Collar";
+  ASSERT_TRUE(AdvancedSurfaceSheetController::populateSection(collar, std::nullopt, 2.8125, 600, 6.25));
+  sheet->addDrillString(collar);
+  AdvancedDrillStringSection pipe;
+  pipe.itemType = "Drill Pipe";
+  ASSERT_TRUE(AdvancedSurfaceSheetController::populateSection(pipe, std::nullopt, 4.276, 8900, 5));
+  sheet->addDrillString(pipe);
+  sheet->addMudPump(pump("MP 1", "0.0831", "30", "450"));
+  sheet->addMudPump(pump("MP 2", "0.1", "40", "600"));
+  show();
+  screen->calculate();
+  settle();
+  AdvancedSurfaceSheetController* c = sheet.get();
+  shots::capture("kill-adv-results", [c] { return new AdvancedResultsCard(c); }, QSize(480, 760));
+  shots::capture("kill-adv-breakdown", [c] { return new AdvancedBreakdownSheet(*c); }, QSize(520, 1500));
+  shots::capture("kill-adv-pump-dialog", [c] {
+    return new MudPumpDialog(QStringLiteral("MP 3"), c->state().mudPumps.value(0), std::nullopt);
+  }, QSize(440, 900));
+  shots::capture("kill-adv-sheet", [c] { return new AdvancedSurfaceSheetScreen(c); }, QSize(900, 5200));
 }
 
 TEST_F(AdvancedFill, ResultsCardPumpHeaderRowsAndTaps) {

@@ -11,6 +11,7 @@
 #include "core/utils/size_text.h"
 #include "core/units/unit_text.h"
 #include "fakes/data_layer_env.h"
+#include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
@@ -18,7 +19,10 @@
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
+#include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
+#include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
 #include "features/kill_sheet/widgets/step_down_chart.h"
 #include "features/kill_sheet/widgets/step_down_section.h"
 #include "features/kill_sheet/widgets/type_name_dialog.h"
@@ -30,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -563,6 +568,7 @@ TEST_F(KillScreens, ShotsOfTheListAndTheLiteSheet) {
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
 #include "features/kill_sheet/widgets/surface_dialogs.h"
+#include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
 #include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palettes.h"
@@ -820,6 +826,68 @@ TEST_F(SurfaceScreen, ResultsPanelTilesIntervalsAndShortTable) {
   EXPECT_EQ(panel->findChild<StepDownGraphView*>("step_down_graph")->rows().size(), rows.size());
 }
 
+// A caption takes a second line before it is cut, and is cut only on that second line;
+// no line runs past the label's edge.
+TEST(TwoLineLabelFit, WrapsBeforeItCuts) {
+  const QFontMetrics fm(QApplication::font());
+  const int w = fm.horizontalAdvance(QStringLiteral("Press Drop / 100")) + 2;
+  const struct {
+    QString text;
+    int width;
+    QString shown;  // empty: cut on its second line
+  } cases[] = {
+      {"MAASP", w, "MAASP"},
+      {"Press Drop / 100 stks", w, "Press Drop / 100 stks"},  // two lines, whole
+      {"Annular Vol (Open Hole)", w, "Annular Vol (Open Hole)"},
+      {"", w, ""},
+      {"Press Drop", 0, "Press Drop"},  // not laid out yet
+      {"Press Drop / 100 stks, then a third line of words", w, ""},
+      {"Abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz", fm.horizontalAdvance("Abcdefgh"), ""},  // one word too wide
+  };
+  for (const auto& c : cases) {
+    const QString shown = TwoLineLabel::fit(c.text, fm, c.width);
+    if (!c.shown.isEmpty() || c.text.isEmpty()) {
+      EXPECT_EQ(shown, c.shown) << c.text.toStdString();
+      continue;
+    }
+    const QStringList lines = shown.split('\n');
+    ASSERT_EQ(lines.size(), 2) << shown.toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(c.text.startsWith(lines[0])) << shown.toStdString();
+    for (const QString& line : lines) EXPECT_LE(fm.horizontalAdvance(line), c.width) << line.toStdString();
+  }
+}
+
+// The result tiles show their whole captions ("Press Drop / 100 stks", "Annular Vol (Open
+// Hole)") on up to two lines, in English and in Arabic, and every figure stands on one line
+// across a row of tiles.
+TEST_F(SurfaceScreen, ResultTileCaptionsWrapBeforeTheyAreCut) {
+  for (const char* language : {"en", "ar"}) {
+    LanguageSwitch switched(language);
+    AutoSaved<KillSheetController> c;
+    c.load(classicWithPump());
+    KillSheetResultsWidget panel(&c);
+    panel.resize(900, 1600);
+    panel.show();
+    QCoreApplication::processEvents();
+    const auto tiles = panel.findChildren<QWidget*>(QRegularExpression("^tile_"));
+    ASSERT_EQ(tiles.size(), 19);
+    std::optional<int> valueTop;
+    for (QWidget* tile : tiles) {
+      auto* caption = tile->findChild<TwoLineLabel*>("caption");
+      ASSERT_TRUE(caption) << tile->objectName().toStdString();
+      EXPECT_EQ(caption->text(), caption->fullText()) << language << " " << tile->objectName().toStdString();
+      EXPECT_TRUE(caption->toolTip().isEmpty()) << language << " " << tile->objectName().toStdString();
+      const int top = tile->findChild<QLabel*>("value")->y();
+      if (!valueTop) valueTop = top;
+      EXPECT_EQ(top, *valueTop) << language << " " << tile->objectName().toStdString();
+    }
+    const QString drop = panel.findChild<QWidget*>("tile_drop_100")->findChild<TwoLineLabel*>("caption")->fullText();
+    if (QString(language) == "en") EXPECT_EQ(drop, "Press Drop / 100 stks");
+    else EXPECT_FALSE(drop.contains("Press")) << drop.toStdString();
+  }
+}
+
 TEST(StepDownGraph, DrawsTheLineOnItsScalesEvenWhenEveryPressureIsZero) {
   struct Case {
     StepSchedule rows;
@@ -853,6 +921,20 @@ TEST(StepDownGraph, DrawsTheLineOnItsScalesEvenWhenEveryPressureIsZero) {
 TEST_F(SurfaceScreen, RandomTextsNeverPrintNonNumbers) {
   show(killsheets::classic());
   typeRandomTexts(nullptr);
+}
+
+// Pictures for a person to look at (inert unless KESTROVE_SHOTS names a folder): the result
+// tiles, the step-down graph and table, and the pump dialog with its SCR entry.
+TEST_F(SurfaceScreen, ShotsOfTheResultsAndThePumpDialog) {
+  if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
+  AutoSaved<KillSheetController> c;
+  c.load(classicWithPump());
+  shots::capture("kill-surface-results", [&c] { return new KillSheetResultsWidget(&c); }, QSize(900, 1500));
+  shots::capture("kill-surface-results-narrow", [&c] { return new KillSheetResultsWidget(&c); }, QSize(480, 2300));
+  shots::capture("kill-surface-pump-dialog", [] {
+    KillSheetMudPumpModel p = classicWithPump().mudPumps.value(0);
+    return new SurfaceMudPumpDialog(p);
+  }, QSize(440, 900));
 }
 
 TEST_F(SurfaceScreen, ShotsOfTheSurfaceSheet) {

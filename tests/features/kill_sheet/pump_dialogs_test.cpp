@@ -143,6 +143,21 @@ TEST_F(PumpDialogs, ANewPumpFromItsLinerWithAPendingReading) {
   EXPECT_EQ(p.pressure, "0");
 }
 
+// The SCR entry is read in the user's pressure unit, and says so: the readings are listed in
+// psi, and a bar user's 20 must not pass for 20 psi.
+TEST_F(PumpDialogs, TheScrPressureEntryNamesTheUsersUnit) {
+  for (const auto& [unit, label] : {std::pair{"psi", "Pressure (psi)"}, std::pair{"bar", "Pressure (bar)"}}) {
+    pick(unit);
+    auto answer = answerSlot<AdvancedMudPump>();
+    host->open(AdvancedInputDialogs::showMudPumpDialog(host->page()), answer);
+    ASSERT_TRUE(host->find<QLabel>("label_scr_pressure")) << unit;
+    EXPECT_EQ(host->find<QLabel>("label_scr_pressure")->text().toStdString(), label);
+    EXPECT_EQ(field("scr_pressure")->accessibleName().toStdString(), label);
+    press("cancel");
+    EXPECT_TRUE(answer->has_value() && !answer->value()) << unit;
+  }
+}
+
 TEST_F(PumpDialogs, DeletingReadingsKeepsTheActiveOne) {
   struct Case {
     std::optional<int> selected;

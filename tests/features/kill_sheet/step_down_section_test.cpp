@@ -39,47 +39,76 @@
 
 // ---- the chart's axes, as pure figures
 
-TEST(StepDownAxes, RangesAndSpacingFollowTheStrokesAndTheIcp) {
+// Both axes take round steps (1, 2, 2.5 or 5 x 10^n) and end on the first step at or above
+// their range (1.05 x the string strokes, 1.1 x the ICP): a crew reads 200, 400, 600, never
+// 156, 312, 469.
+TEST(StepDownAxes, RoundStepsCoverTheStrokesAndTheIcp) {
   const struct {
     double strokes, icp;
-    bool tenths;
     double xMax, xInterval, yMax, yInterval;
   } cases[] = {
-      {1500, 1000, false, 1575, 200, 1100, 220},
-      {900, 1000, false, 945, 100, 1100, 220},
-      {2000, 1000, false, 2100, 500, 1100, 220},
-      {1000, 1200, false, 1050, 200, 1320, 264},
-      {952, 500, false, 999.6, 100, 550, 110},  // 999.6 is not above 1000
-      {1234, 1200, true, 1295.7, 123.4, 1320, 264},
+      {1500, 1000, 1600, 200, 1200, 200},  // 0-1575 strokes, 0-1100 psi
+      {900, 1000, 1000, 100, 1200, 200},   // 0-945
+      {2000, 1000, 2250, 250, 1200, 200},  // 0-2100
+      {1000, 1200, 1200, 200, 1400, 200},  // 0-1050, 0-1320
+      {952, 500, 1000, 100, 600, 100},     // 0-999.6, 0-550
+      {1234, 1200, 1400, 200, 1400, 200},  // the tenths of 1234 strokes no longer set the lines
+      {1500, 710, 1600, 200, 800, 200},    // 0-781 psi: 0, 200, 400, 600, 800
+      {4000, 100, 4500, 500, 120, 20},
       // No ICP: the 0 to 0 range is drawn one interval (500) high.
-      {1500, 0, false, 1575, 200, 500, 500},
-      {1500, std::nan(""), false, 1575, 200, 500, 500},
+      {1500, 0, 1600, 200, 500, 500},
+      {1500, std::nan(""), 1600, 200, 500, 500},
   };
   for (const auto& c : cases) {
-    const stepdown::ChartAxes a = stepdown::chartAxes(c.strokes, c.icp, c.tenths);
+    const stepdown::ChartAxes a = stepdown::chartAxes(c.strokes, c.icp);
     EXPECT_NEAR(a.xMax, c.xMax, 1e-9) << c.strokes;
     EXPECT_NEAR(a.xInterval, c.xInterval, 1e-9) << c.strokes;
     EXPECT_NEAR(a.yMax, c.yMax, 1e-9) << c.icp;
     EXPECT_NEAR(a.yInterval, c.yInterval, 1e-9) << c.icp;
   }
-  // Tenths of 1234 strokes: lines every 123.4, labelled 0, 123, 247, ...
-  const QList<double> t = stepdown::ticks(1295.7, 123.4);
-  ASSERT_EQ(t.size(), 11);
-  EXPECT_EQ(QString::asprintf("%.0f", t[2]), "247");
+}
+
+TEST(StepDownAxes, RoundAxesAndTheirLabels) {
+  const struct {
+    double max;
+    int most;
+    double axisMax, step;
+  } cases[] = {
+      {781, 6, 800, 200},   {1575, 10, 1600, 200}, {1e12, 6, 1e12, 2e11}, {1, 6, 1, 0.2},
+      {0.55, 6, 0.6, 0.1},  {2100, 10, 2250, 250}, {800, 6, 800, 200},    {99.99, 10, 100, 10},
+      {0, 6, 1, 1},         {-5, 6, 1, 1},         {std::nan(""), 6, 1, 1},
+  };
+  for (const auto& c : cases) {
+    const stepdown::RoundAxis a = stepdown::roundAxis(c.max, c.most);
+    EXPECT_NEAR(a.max, c.axisMax, c.axisMax * 1e-12) << c.max;
+    EXPECT_NEAR(a.step, c.step, c.step * 1e-12) << c.max;
+    EXPECT_LE(a.max / a.step, c.most + 1e-9) << c.max;
+  }
+  EXPECT_EQ(stepdown::tickLabel(600, 200), "600");
+  EXPECT_EQ(stepdown::tickLabel(0.4, 0.2), "0.4");
+  EXPECT_EQ(stepdown::tickLabel(7.5, 2.5), "7.5");
+  EXPECT_EQ(stepdown::tickLabel(6e11, 2e11), "6e+11");
+  EXPECT_EQ(stepdown::tickFormat(800, 200), "%.0f");
+  EXPECT_EQ(stepdown::tickFormat(1, 0.25), "%.2f");
+  EXPECT_EQ(stepdown::tickFormat(1e12, 2e11), "%.3g");
+  // Every tick of a covering axis: 0 to 800 in steps of 200 is five labels.
+  const stepdown::RoundAxis a = stepdown::roundAxis(781, stepdown::kMostPressureSteps);
+  EXPECT_EQ(stepdown::ticks(a.max, a.step), QList<double>({0, 200, 400, 600, 800}));
 }
 
 // A mistyped string of a billion strokes must not lay out billions of grid lines.
 TEST(StepDownAxes, HugeOrBrokenFiguresKeepTheGridBounded) {
   for (double strokes : {1e6, 1e12, 1e300, std::nan(""), -5.0, 0.0}) {
-    for (bool tenths : {false, true}) {
-      const stepdown::ChartAxes a = stepdown::chartAxes(strokes, 1e12, tenths);
+    for (double icp : {1e12, 1e300, 0.0}) {
+      const stepdown::ChartAxes a = stepdown::chartAxes(strokes, icp);
       EXPECT_TRUE(std::isfinite(a.xMax) && a.xMax > 0) << strokes;
+      EXPECT_TRUE(std::isfinite(a.yMax) && a.yMax > 0) << icp;
       EXPECT_TRUE(a.xInterval > 0 && a.yInterval > 0) << strokes;
       EXPECT_LE(a.xMax / a.xInterval, 100.0 + 1e-9) << strokes;
       EXPECT_LE(stepdown::ticks(a.xMax, a.xInterval).size(), 101) << strokes;
+      EXPECT_LE(stepdown::ticks(a.yMax, a.yInterval).size(), 101) << icp;
     }
   }
-  EXPECT_NEAR(stepdown::chartAxes(4000, 100, false).xInterval, 500, 1e-9);  // 4200 / 500: 9 lines, as the rule says
   EXPECT_TRUE(stepdown::ticks(100, 0).isEmpty());
 }
 
@@ -189,17 +218,19 @@ TEST_F(StepDownScreens, AdvancedTablesListBothSchedulesOfTheKill) {
   EXPECT_EQ(openTable("step_down_table_tenth"), tenths);
   EXPECT_EQ(topName(), "advanced_sheet");
 
-  // The chart: per 100 strokes, to 1050 with lines every 200, and 0 to 1320 psi every 264.
+  // The chart: per 100 strokes, 0 to 1050 covered by lines every 200 (to 1200), and 0 to
+  // 1320 psi by lines every 200 (to 1400).
   StepDownChart* chart = sheetChart();
   ASSERT_TRUE(chart && chart->chart());
   EXPECT_EQ(chart->points().size(), 11);
   auto* x = chart->chart()->findChild<QValueAxis*>("step_down_x");
   auto* y = chart->chart()->findChild<QValueAxis*>("step_down_y");
   ASSERT_TRUE(x && y);
-  EXPECT_DOUBLE_EQ(x->max(), 1050);
+  EXPECT_DOUBLE_EQ(x->max(), 1200);
   EXPECT_DOUBLE_EQ(x->tickInterval(), 200);
-  EXPECT_DOUBLE_EQ(y->max(), 1320);
-  EXPECT_DOUBLE_EQ(y->tickInterval(), 264);
+  EXPECT_DOUBLE_EQ(y->max(), 1400);
+  EXPECT_DOUBLE_EQ(y->tickInterval(), 200);
+  EXPECT_EQ(x->labelFormat(), "%.0f");
   EXPECT_EQ(chart->layoutDirection(), Qt::LeftToRight);
   EXPECT_LT(chart->positionOf(chart->points().first()).x(), chart->positionOf(chart->points().last()).x());
 }
@@ -213,7 +244,7 @@ TEST_F(StepDownScreens, AdvancedScheduleEndsAtTheNearestWholeStroke) {
   ASSERT_EQ(rows.size(), 5);
   EXPECT_EQ(rows.last(), "333 stks | 800 psi");
   EXPECT_EQ(rows[3], "300 stks | 840 psi");  // a drop of floor(400 x 100 / 333) = 120 psi per 100
-  EXPECT_NEAR(sheetChart()->axes().xMax, 333 * 1.05, 1e-9);
+  EXPECT_DOUBLE_EQ(sheetChart()->axes().xMax, 350);  // 0 to 349.65 in steps of 50
 }
 
 TEST_F(StepDownScreens, TheToggleSwitchesTheChartWithoutChangingTheSheet) {
@@ -233,7 +264,7 @@ TEST_F(StepDownScreens, TheToggleSwitchesTheChartWithoutChangingTheSheet) {
   EXPECT_TRUE(chart->data().tenths);
   EXPECT_EQ(nav->top()->widget()->findChild<StepDownSection*>()->toggle()->selected(), 1);
   EXPECT_EQ(chart->points().value(3), QPointF(300, 1080));
-  EXPECT_DOUBLE_EQ(chart->axes().xInterval, 100);
+  EXPECT_DOUBLE_EQ(chart->axes().xInterval, 200);  // 0 to 1050 in round steps, not tenths of 1000
 
   // The full-screen page shows the option chosen on the sheet, zooms between 0.5 and 4, and
   // its tips give the pressure in the user's unit while the tables stay in psi.
@@ -294,7 +325,7 @@ TEST_F(StepDownScreens, AdvancedResultsFollowEditsAfterCalculate) {
   EXPECT_EQ(chart->points().first(), QPointF(0, 1400));
   EXPECT_EQ(chart->points().last(), QPointF(1000, advanced->calc().finalCirculatingPressure()));
   EXPECT_EQ(chart->chart()->findChild<QLineSeries*>("step_down_line")->points(), chart->points());
-  EXPECT_DOUBLE_EQ(chart->chart()->findChild<QValueAxis*>("step_down_y")->max(), 1400 * 1.1);
+  EXPECT_DOUBLE_EQ(chart->chart()->findChild<QValueAxis*>("step_down_y")->max(), 1750);  // 1540 in steps of 250
   EXPECT_TRUE(chart->chart()->animationOptions() & QChart::SeriesAnimations);
   EXPECT_EQ(pumpOutput(), outputBefore);
 
@@ -358,7 +389,7 @@ TEST_F(StepDownScreens, LiteSectionFollowsTheOptionAndShowsTipsOnItsChart) {
   ASSERT_LT(strokes * 1.05, 2000);
   StepDownChart* chart = sheetChart();
   ASSERT_TRUE(chart && chart->chart());
-  EXPECT_EQ(chart->axes(), stepdown::chartAxes(strokes, calc.initialCirculatingPressure(), false));
+  EXPECT_EQ(chart->axes(), stepdown::chartAxes(strokes, calc.initialCirculatingPressure()));
   EXPECT_DOUBLE_EQ(chart->axes().xInterval, 200);
   EXPECT_EQ(chart->points().size(), calc.getStepDownSchedule100().size());
 
@@ -373,7 +404,7 @@ TEST_F(StepDownScreens, LiteSectionFollowsTheOptionAndShowsTipsOnItsChart) {
   ASSERT_TRUE(chart);
   EXPECT_TRUE(chart->data().tenths);
   EXPECT_EQ(chart->points().size(), 11);
-  EXPECT_NEAR(chart->axes().xInterval, strokes / 10, 1e-9);
+  EXPECT_DOUBLE_EQ(chart->axes().xInterval, 200);  // round steps, as per 100, not strokes / 10
 
   const QStringList tenths = openTable("step_down_table_tenth");
   ASSERT_EQ(tenths.size(), 11);

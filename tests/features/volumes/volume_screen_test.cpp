@@ -2,8 +2,11 @@
 #include "core/units/unit_text.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/section_type_sheet.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/dialog_host.h"
+#include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
@@ -23,6 +26,11 @@
 namespace {
 
 std::string s(const QString& t) { return t.toStdString(); }
+// The text without the direction marks and isolates that keep figures in one run.
+QString plain(QString t) {
+  for (const char16_t ch : {u'\u2066', u'\u2067', u'\u2068', u'\u2069', u'\u200E', u'\u200F'}) t.remove(QChar(ch));
+  return t;
+}
 
 class VolumeScreen : public UnitsFixture {
  protected:
@@ -146,7 +154,7 @@ TEST_F(VolumeScreen, TheWorkedExampleThroughTheDialogs) {
                                                              : QString()),
             "SELECTED PUMP: MP 1");
   EXPECT_TRUE(nav->findChild<QLabel*>("pump_output")->text().contains("0.100"));
-  EXPECT_EQ(s(nav->findChild<QLabel*>("pump_gallons")->text()), "4.20 gal/stk");
+  EXPECT_EQ(s(plain(nav->findChild<QLabel*>("pump_gallons")->text())), "4.20 gal/stk");
   EXPECT_TRUE(nav->findChild<QLabel*>("pump_flow")->text().contains("252.0"));
   EXPECT_TRUE(nav->findChild<QWidget*>("volume_schematic"));
   // Extra volume row: 20 bbl at 0.1 bbl/stk and 6 bbl/min.
@@ -164,6 +172,58 @@ TEST_F(VolumeScreen, TheWorkedExampleThroughTheDialogs) {
   EXPECT_EQ(totals, (QStringList{"Total String", "Total Annulus", "Total Extra"}));
   press("breakdown_close");
   EXPECT_FALSE(nav->findChild<DetailedResultsSheet*>());
+}
+
+// In Arabic the results and the annulus cards speak Arabic, and every figure with its unit,
+// every size with its inch mark and every pump name with its figures stands as one
+// left-to-right run.
+TEST_F(VolumeScreen, ArabicResultsKeepFiguresAndNamesInOneRun) {
+  LanguageSwitch ar("ar");
+  enterWorkedExample();
+  press("pump_add");
+  press("pump_choice_new");
+  type("output", "0.0831");
+  type("scr_spm", "40");
+  type("scr_pressure", "300");
+  press("confirm");
+  press("volume_calculate");
+  ASSERT_TRUE(nav->findChild<QWidget*>("volume_results"));
+  const AppLocalizations& l = l10n::stringsFor(nav);
+  ASSERT_TRUE(l.localeName().startsWith("ar"));
+  const QString lri(QChar(0x2066)), fsi(QChar(0x2068)), pdi(QChar(0x2069));
+  auto* header = nav->findChild<CutLabel*>("pump_header_label");
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->fullText(), l.ksSelectedPump("MP 1"));
+  EXPECT_FALSE(header->fullText().contains("SELECTED"));
+  const QString output = nav->findChild<QLabel*>("pump_output")->text();
+  EXPECT_TRUE(output.startsWith(l.exOutput())) << s(output);
+  EXPECT_TRUE(output.contains(lri + UnitText::api("bbl/stk", 3, 0.1) + pdi)) << s(output);
+  EXPECT_TRUE(nav->findChild<QLabel*>("pump_gallons")->text().startsWith(lri + "4.20 gal/stk" + pdi));
+  const QString flow = nav->findChild<QLabel*>("pump_flow")->text();
+  EXPECT_FALSE(flow.contains("Flow")) << s(flow);
+  EXPECT_TRUE(flow.contains(lri)) << s(flow);
+  // Two pumps: a row each, the name and its figures one run that takes the name's direction.
+  auto* row = nav->findChild<QAbstractButton*>("pump_row_1");
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->text().contains(fsi + "MP 2 (" + lri + "0.0831 bbl/stk / 3.49 gal/stk" + pdi + ")" + pdi))
+      << s(row->text());
+
+  press("volume_breakdown");
+  auto* sheet = nav->findChild<DetailedResultsSheet*>();
+  ASSERT_TRUE(sheet);
+  QStringList names;
+  for (auto* card : sheet->findChildren<QFrame*>("annulus_card"))
+    for (auto* cut : card->findChildren<CutLabel*>()) names << cut->fullText();
+  ASSERT_FALSE(names.isEmpty());
+  // "Drill Collar (OD: 8.000")" inside "Open Hole (OD: 12.25") [Open Hole]", in the catalogue's words.
+  EXPECT_TRUE(names.contains(l.sheetTypeName("drill_collar") + " (" + lri + l.ksOdMark("8.000\"") + pdi + ")"))
+      << s(names.join(" | "));
+  for (const QString& n : names)
+    for (const char* english : {"Drill", "Collar", "Pipe", "Open", "Hole", "Casing"})
+      EXPECT_FALSE(n.contains(english)) << s(n);
+  for (auto* label : sheet->findChildren<QLabel*>())
+    for (const char* english : {"inside", "Total", "Vol ", "Hole Cap", "String Disp"})
+      EXPECT_FALSE(label->text().contains(english)) << s(label->text());
 }
 
 TEST_F(VolumeScreen, CalculateRefusesMissingInputsAndAStringPastBottom) {

@@ -359,7 +359,7 @@ void SurfaceWellSectionDialog::rebuild() {
   body()->addWidget(field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), l.uiOverridesDisp()));
   body()->addWidget(field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), l.ksOptional()));
   body()->addSpacing(6);
-  body()->addWidget(field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), l.ksOptional(), false));
+  body()->addWidget(field(c, remarks_, l.exRemarks(), QStringLiteral("remarks"), l.ksOptional(), false));
   body()->addStretch(1);
   relayout();
 }
@@ -416,8 +416,8 @@ SurfaceMudPumpDialog::SurfaceMudPumpDialog(std::optional<KillSheetMudPumpModel> 
     readings_ = existing_->readings();
     selected_ = existing_->selectedScrIndex;
   }
-  setTitle(existing_ ? QStringLiteral("Edit Mud Pump") : QStringLiteral("Add Mud Pump"));
   l10n::retranslate(this, [this](const AppLocalizations& l) {
+    setTitle(existing_ ? l.ksEditMudPump() : l.ksAddMudPump());
     cancel_->setText(l.cancel());
     confirm_->setText(l.confirm());
     rebuild();
@@ -429,7 +429,7 @@ void SurfaceMudPumpDialog::rebuild() {
   const AppLocalizations& l = l10n::stringsFor(this);
   QWidget* c = content();
   const ColorScheme& cs = schemeInForce();
-  body()->addWidget(field(c, name_, QStringLiteral("Pump Name"), QStringLiteral("name"), QString(), false));
+  body()->addWidget(field(c, name_, l.ksPumpName(), QStringLiteral("name"), QString(), false));
 
   auto* panel = new QFrame(c);
   panel->setObjectName(QStringLiteral("pump_calc_panel"));
@@ -453,21 +453,20 @@ void SurfaceMudPumpDialog::rebuild() {
   if (calculating_) {
     pc->addWidget(rule(panel, ColorScheme::or_(cs.outlineVariant, sheetMuted())));
     auto recalc = [this](const QString&) { calculate(); };
-    pc->addWidget(field(panel, liner_, QStringLiteral("Liner Size (in)"), QStringLiteral("liner"), QStringLiteral("e.g., 6.5"),
-                        true, false, recalc));
-    pc->addLayout(pair(field(panel, stroke_, QStringLiteral("Stroke Len (in)"), QStringLiteral("stroke"), QStringLiteral("12"),
-                             true, false, recalc),
-                       field(panel, efficiency_, QStringLiteral("Efficiency (%)"), QStringLiteral("efficiency"),
-                             QStringLiteral("97"), true, false, recalc)));
+    pc->addWidget(field(panel, liner_, l.ksLinerSize(), QStringLiteral("liner"), l.ksHintLiner(), true, false, recalc));
+    pc->addLayout(pair(field(panel, stroke_, l.ksStrokeLen(), QStringLiteral("stroke"), QStringLiteral("12"), true, false,
+                             recalc),
+                       field(panel, efficiency_, l.ksEfficiency(), QStringLiteral("efficiency"), QStringLiteral("97"),
+                             true, false, recalc)));
   }
   body()->addWidget(panel);
-  body()->addWidget(field(c, output_, QStringLiteral("Output (bbl/stk)"), QStringLiteral("output"), QStringLiteral("e.g. 0.12")));
+  body()->addWidget(field(c, output_, l.ksOutputBblStk(), QStringLiteral("output"), l.ksHintOutput()));
   const QColor teal = tealAccent();
   body()->addWidget(heading(l.ksScrData(), teal, QStringLiteral("scr_heading"), c));
   // The entry names the unit it is read in: the table below lists psi, and a bar user's 20
   // must not pass for 20 psi.
-  body()->addLayout(pair(field(c, spm_, QStringLiteral("SPM"), QStringLiteral("scr_spm"), QStringLiteral("30"), true, true),
-                         field(c, pressure_, UnitText::label(QStringLiteral("Pressure"), UnitKind::pressure),
+  body()->addLayout(pair(field(c, spm_, l.ksSpm(), QStringLiteral("scr_spm"), QStringLiteral("30"), true, true),
+                         field(c, pressure_, UnitText::label(l.exPressure(), UnitKind::pressure),
                                QStringLiteral("scr_pressure"), QStringLiteral("300"))));
   auto* add = new ElidedButton(l.ksAddMoreScr(), c);
   add->setObjectName(QStringLiteral("pump_add_scr"));
@@ -511,7 +510,7 @@ void SurfaceMudPumpDialog::rebuild() {
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(2);
     const QString head = QStringLiteral("font-weight: 700; color: %1;").arg(sheetMuted().name());
-    auto* h1 = new QLabel(QStringLiteral("SPM"), table);
+    auto* h1 = new QLabel(l.ksSpm(), table);
     auto* h2 = new QLabel(l.ksPressurePsi(), table);
     h1->setStyleSheet(head);
     h2->setStyleSheet(head);
@@ -536,7 +535,7 @@ void SurfaceMudPumpDialog::rebuild() {
     }
     body()->addWidget(table);
   }
-  body()->addWidget(field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), l.ksOptional(), false));
+  body()->addWidget(field(c, remarks_, l.exRemarks(), QStringLiteral("remarks"), l.ksOptional(), false));
   body()->addStretch(1);
   if (calculating_) AdvancedInputDialogs::markEfficiency(this, efficiency_->text());
   relayout();

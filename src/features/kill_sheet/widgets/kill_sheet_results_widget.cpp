@@ -8,9 +8,11 @@
 #include "core/widgets/flow_layout.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
+#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/widgets/kill_sheet_detailed_breakdown.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
+#include "features/kill_sheet/widgets/step_down_chart.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -32,15 +34,6 @@ const ColorScheme& cs() { return schemeInForce(); }
 QColor muted() { return ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface); }
 QColor deep(AppAccent a) { return swatch(a, 800); }
 double orZero(double x) { return std::isfinite(x) ? x : 0.0; }
-
-void drawText(QPainter& p, const QString& t, QPointF at, bool bold = false) {
-  QFont f = p.font();
-  f.setPointSize(10);
-  f.setBold(bold);
-  p.setFont(f);
-  p.setPen(Qt::black);
-  p.drawText(at + QPointF(0, QFontMetricsF(f).ascent()), t);
-}
 
 QFrame* panelCard(QWidget* parent, const QString& name) {
   auto* f = new QFrame(parent);
@@ -74,7 +67,8 @@ QWidget* breakdownButton(KillSheetController* c, const QString& label, QWidget* 
 
 }  // namespace
 
-void paintStepDownGraph(QPainter& p, const StepSchedule& rows, int W, int H) {
+void paintStepDownGraph(QPainter& p, const StepSchedule& rows, int W, int H, const QString& strokesTitle,
+                        const QString& pressureTitle) {
   if (rows.isEmpty() || W <= 80 || H <= 80) return;
   double S = 0, P = 0;
   for (const StepRow& r : rows) {
@@ -83,30 +77,60 @@ void paintStepDownGraph(QPainter& p, const StepSchedule& rows, int W, int H) {
   }
   if (S == 0) S = 1;
   if (P == 0) P = 1;
+  const stepdown::RoundAxis xs = stepdown::roundAxis(S, stepdown::kMostStrokeSteps);
+  const stepdown::RoundAxis ys = stepdown::roundAxis(P, stepdown::kMostPressureSteps);
+  const int nx = int(std::lround(xs.max / xs.step)), ny = int(std::lround(ys.max / ys.step));
+  const double plotW = W - 80, plotH = H - 80;
+  const auto xAt = [&](double v) { return 40 + v / xs.max * plotW; };
+  const auto yAt = [&](double v) { return (H - 40) - v / ys.max * plotH; };
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   p.setLayoutDirection(Qt::LeftToRight);
   p.setPen(QPen(QColor(0xE0, 0xE0, 0xE0), 1));
-  for (int i = 1; i <= 5; ++i) {
-    const double x = 40 + i / 5.0 * (W - 80);
-    const double y = (H - 40) - i / 5.0 * (H - 80);
-    p.drawLine(QPointF(x, 40), QPointF(x, H - 40));
-    p.drawLine(QPointF(40, y), QPointF(W - 40, y));
+  for (int i = 1; i <= nx; ++i) p.drawLine(QPointF(xAt(i * xs.step), 40), QPointF(xAt(i * xs.step), H - 40));
+  for (int i = 1; i <= ny; ++i) p.drawLine(QPointF(40, yAt(i * ys.step)), QPointF(W - 40, yAt(i * ys.step)));
+  QFont f = p.font();
+  f.setPointSize(10);
+  f.setBold(false);
+  p.setFont(f);
+  p.setPen(Qt::black);
+  const QFontMetricsF m(f);
+  // The strokes title at the right end, below the stroke labels, measured by its glyphs: a
+  // script drawn in a taller fallback font (Arabic) reaches higher than a line height says.
+  QFont boldFont = f;
+  boldFont.setBold(true);
+  const QFontMetricsF bold(boldFont);
+  const QRectF ink = bold.tightBoundingRect(strokesTitle);
+  // The stroke labels' baseline, and the lowest point of their figures' ink.
+  const double labelsBase = H - 36 + m.ascent();
+  const double labelsBottom = labelsBase + m.tightBoundingRect(QStringLiteral("0123456789")).bottom();
+  const double baseline = std::min(H - 1 - ink.bottom(), labelsBottom + 2 - ink.top());
+  const double titleWidth = bold.horizontalAdvance(strokesTitle);
+  const QRectF titleBox(W - 40 - titleWidth, baseline + ink.top(), titleWidth, ink.height());
+  // Stroke labels centred under their lines; on a narrow canvas every second (or third) one,
+  // so that no two run into each other, and none where it would run into the title.
+  double widest = 0;
+  for (int i = 0; i <= nx; ++i) widest = std::max(widest, m.horizontalAdvance(stepdown::tickLabel(i * xs.step, xs.step)));
+  const int every = std::max(1, int(std::ceil((widest + 6) / (plotW / std::max(1, nx)))));
+  for (int i = 0; i <= nx; i += every) {
+    const QString t = stepdown::tickLabel(i * xs.step, xs.step);
+    const double tw = m.horizontalAdvance(t);
+    const QRectF figures = m.tightBoundingRect(t);
+    if (QRectF(xAt(i * xs.step) - tw / 2 - 2, labelsBase + figures.top(), tw + 4, figures.height()).intersects(titleBox)) continue;
+    p.drawText(QRectF(xAt(i * xs.step) - 40, H - 36, 80, m.height()), Qt::AlignHCenter | Qt::AlignTop, t);
   }
-  for (int i = 0; i <= 5; ++i) {
-    const double x = 40 + i / 5.0 * (W - 80);
-    const double y = (H - 40) - i / 5.0 * (H - 80);
-    drawText(p, QString::number(std::llround(S * i / 5)), QPointF(x - 10, H - 35));
-    drawText(p, QString::number(std::llround(P * i / 5)), QPointF(5, y - 6));
+  for (int i = 0; i <= ny; ++i) {
+    const QString t = stepdown::tickLabel(i * ys.step, ys.step);
+    p.drawText(QRectF(0, yAt(i * ys.step) - m.height() / 2, 36, m.height()), Qt::AlignRight | Qt::AlignVCenter, t);
   }
-  drawText(p, QStringLiteral("Strokes"), QPointF(W - 60, H - 15), true);
-  drawText(p, QStringLiteral("Pressure (psi)"), QPointF(40, 15), true);
+  p.setFont(boldFont);
+  p.drawText(QPointF(titleBox.left(), baseline), strokesTitle);
+  p.drawText(QRectF(40, 40 - 6 - bold.height(), W - 80, bold.height()), Qt::AlignLeft | Qt::AlignBottom, pressureTitle);
   p.setPen(QPen(Qt::black, 2));
   p.drawLine(QPointF(40, 40), QPointF(40, H - 40));
   p.drawLine(QPointF(40, H - 40), QPointF(W - 40, H - 40));
   QPolygonF line;
-  for (const StepRow& r : rows)
-    line << QPointF(40 + orZero(r.strokes) / S * (W - 80), (H - 40) - orZero(r.pressure) / P * (H - 80));
+  for (const StepRow& r : rows) line << QPointF(xAt(orZero(r.strokes)), yAt(orZero(r.pressure)));
   p.setPen(QPen(QColor(0x21, 0x96, 0xF3), 3));
   p.drawPolyline(line);
   p.setPen(Qt::NoPen);
@@ -125,7 +149,13 @@ void StepDownGraphView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   // The graph's texts and axes are black: it keeps a white ground in the dark theme too.
   p.fillRect(rect(), Qt::white);
-  paintStepDownGraph(p, rows_, width(), height());
+  const AppLocalizations& l = l10n::stringsFor(this);
+  paintStepDownGraph(p, rows_, width(), height(), l.ksStrokesHeader(), l.ksPressurePsi());
+}
+
+void StepDownGraphView::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::LanguageChange) update();
+  QWidget::changeEvent(e);
 }
 
 KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* parent) : QWidget(parent) {
@@ -198,47 +228,47 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   const auto psiOr = [&](int decimals, double p, bool known) { return known ? UnitText::api(psi, decimals, orZero(p)) : dash; };
   struct Tile {
     const char* name;
-    const char* label;
+    QString label;
     QString value;
     KillIcon icon;
     QColor colour;
   };
   const QColor brown = AppColorScheme::accent(cs(), AppAccent::brown);
   const QList<Tile> list{
-      {"maasp", "MAASP", psiOr(0, calc.maasp(), !g.shoe), KillIcon::warning, cs().error},
-      {"kill_mud_weight", "Kill Mud Weight",
+      {"maasp", l.ksMaasp(), psiOr(0, calc.maasp(), !g.shoe), KillIcon::warning, cs().error},
+      {"kill_mud_weight", l.ksKillMudWeight(),
        g.kill ? dash : UnitText::api(QStringLiteral("ppg"), 2, orZero(calc.killMudWeight())), KillIcon::drop,
        deep(AppAccent::red)},
-      {"icp", "ICP", UnitText::api(psi, 0, orZero(calc.icp())), KillIcon::speedometer, deep(AppAccent::orange)},
-      {"fcp", "FCP", psiOr(0, calc.fcp(), !g.kill), KillIcon::info, deep(AppAccent::green)},
-      {"strokes_to_bit", "Strokes Surf -> Bit", strokes(calc.strokesSurfaceToBit(), !g.string), KillIcon::compress,
+      {"icp", QStringLiteral("ICP"), UnitText::api(psi, 0, orZero(calc.icp())), KillIcon::speedometer, deep(AppAccent::orange)},
+      {"fcp", QStringLiteral("FCP"), psiOr(0, calc.fcp(), !g.kill), KillIcon::info, deep(AppAccent::green)},
+      {"strokes_to_bit", l.ksTileStrokesToBit(), strokes(calc.strokesSurfaceToBit(), !g.string), KillIcon::compress,
        deep(AppAccent::blue)},
-      {"strokes_bit_up", "Strokes Bit -> Surf", strokes(calc.strokesBottomToSurface(), !g.annulus), KillIcon::compress,
+      {"strokes_bit_up", l.ksTileStrokesBitUp(), strokes(calc.strokesBottomToSurface(), !g.annulus), KillIcon::compress,
        deep(AppAccent::teal)},
-      {"strokes_total", "Strokes Surf -> Surf", strokes(calc.totalStrokes(), both), KillIcon::radio,
+      {"strokes_total", l.ksTileStrokesTotal(), strokes(calc.totalStrokes(), both), KillIcon::radio,
        deep(AppAccent::purple)},
-      {"drop_100", "Press Drop / 100 stks",
+      {"drop_100", l.ksTileDrop100(),
        psiOr(1, calc.pressureDropPerStroke() * 100, !g.string && !g.strokes && !g.kill), KillIcon::speedometer, brown},
-      {"drop_10", "Press Drop / 10 stks", psiOr(1, calc.pressureDropPerStroke() * 10, !g.string && !g.strokes && !g.kill),
+      {"drop_10", l.ksTileDrop10(), psiOr(1, calc.pressureDropPerStroke() * 10, !g.string && !g.strokes && !g.kill),
        KillIcon::speedometer, brown},
-      {"drop_tenth", "Press Drop / 1/10th", psiOr(1, calc.pressureDropPerOneTenth(), !g.kill), KillIcon::speedometer,
+      {"drop_tenth", l.ksTileDropTenth(), psiOr(1, calc.pressureDropPerOneTenth(), !g.kill), KillIcon::speedometer,
        deep(AppAccent::brown)},
-      {"time_to_bit", "Time Surf -> Bit", minutes(calc.timeSurfaceToBit(), !g.string), KillIcon::clock,
+      {"time_to_bit", l.ksTileTimeToBit(), minutes(calc.timeSurfaceToBit(), !g.string), KillIcon::clock,
        deep(AppAccent::blue)},
-      {"time_bit_up", "Time Bit -> Surf", minutes(calc.timeBottomToSurface(), !g.annulus), KillIcon::clock,
+      {"time_bit_up", l.ksTileTimeBitUp(), minutes(calc.timeBottomToSurface(), !g.annulus), KillIcon::clock,
        deep(AppAccent::teal)},
-      {"time_total", "Total Time", minutes(calc.totalTime(), both), KillIcon::clock, deep(AppAccent::purple)},
-      {"string_volume", "String Volume", volume(calc.stringVolume(), !g.string), KillIcon::water,
+      {"time_total", l.ksTotalTime(), minutes(calc.totalTime(), both), KillIcon::clock, deep(AppAccent::purple)},
+      {"string_volume", l.ksTileStringVolume(), volume(calc.stringVolume(), !g.string), KillIcon::water,
        AppColorScheme::accent(cs(), AppAccent::blue)},
-      {"annular_volume", "Annular Volume", volume(calc.annularVolume(), !g.annulus), KillIcon::drop,
+      {"annular_volume", l.ksTileAnnularVolume(), volume(calc.annularVolume(), !g.annulus), KillIcon::drop,
        AppColorScheme::accent(cs(), AppAccent::teal)},
-      {"annular_casing", "Annular Vol (Casing)", volume(calc.annularVolumeCasing(), !g.annulus), KillIcon::layers,
+      {"annular_casing", l.ksTileAnnularCasing(), volume(calc.annularVolumeCasing(), !g.annulus), KillIcon::layers,
        cs().primary},
-      {"annular_open_hole", "Annular Vol (Open Hole)", volume(calc.annularVolumeOpenHole(), !g.annulus), KillIcon::radio,
+      {"annular_open_hole", l.ksTileAnnularOpenHole(), volume(calc.annularVolumeOpenHole(), !g.annulus), KillIcon::radio,
        brown},
-      {"total_volume", "Total System Vol", volume(calc.totalSystemVolume(), both), KillIcon::drop,
+      {"total_volume", l.ksTileTotalSystem(), volume(calc.totalSystemVolume(), both), KillIcon::drop,
        AppColorScheme::accent(cs(), AppAccent::purple)},
-      {"maasp_after_kill", "MAASP After Kill", psiOr(0, calc.maaspAfterKill(), !g.shoe && !g.kill), KillIcon::info,
+      {"maasp_after_kill", l.ksTileMaaspAfterKill(), psiOr(0, calc.maaspAfterKill(), !g.shoe && !g.kill), KillIcon::info,
        deep(AppAccent::green)},
   };
   // The deep accents are dark shades: on the dark theme's card they are lifted until they read.
@@ -255,15 +285,21 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     row->setSpacing(4);
     auto* ic = new QLabel(w);
     ic->setPixmap(killIcon(t.icon, t.colour, 16).pixmap(16, 16));
-    row->addWidget(ic);
-    auto* label = new QLabel(w);
+    ic->setFixedSize(16, 16);
+    row->addWidget(ic, 0, Qt::AlignTop);
+    // The caption takes a second line before it is cut; every tile keeps room for two, so
+    // the figures of a row of tiles stand on one line.
+    auto* label = new TwoLineLabel(QString(), w, true);
+    label->setObjectName(QStringLiteral("caption"));
     label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 500; color: %1;").arg(muted().name()));
-    const QString labelText = QString::fromLatin1(t.label);
-    label->setText(QFontMetrics(label->font()).elidedText(labelText, Qt::ElideRight, 116));
-    label->setToolTip(labelText);
+    label->setFixedWidth(140 - 16 - 4);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // level with the icon; mirrored right to left
+    label->setFullText(SizeText::readingSide(t.label));
     row->addWidget(label, 1);
     tv->addLayout(row);
-    auto* value = new QLabel(t.value, w);
+    // One left-to-right run on the reading side: "1497 psi" on the right of an Arabic tile,
+    // never "psi 1497".
+    auto* value = new QLabel(SizeText::readingSide(SizeText::ltr(t.value)), w);
     value->setObjectName(QStringLiteral("value"));
     value->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(t.colour.name()));
     tv->addWidget(value);
@@ -316,7 +352,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   v->addSpacing(8);
 
   const StepSchedule schedule = calc.stepDownSchedule();
-  const QString tap = QStringLiteral(" (Tap to Enlarge)");
+  const QString tap = QLatin1Char(' ') + l.ksTapToEnlarge();
 
   // Graph.
   auto* graphCard = panelCard(this, QStringLiteral("graph_card"));

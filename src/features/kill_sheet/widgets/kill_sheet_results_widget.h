@@ -6,9 +6,13 @@
 
 class KillSheetController;
 
-// Draws a step-down schedule as strokes against pressure (psi) with a five-step grid. The
-// scales start at 0; an all-zero column is drawn on a scale of 0 to 1.
-void paintStepDownGraph(class QPainter& p, const StepSchedule& rows, int width, int height);
+// Draws a step-down schedule as strokes against pressure (psi) on a grid of round steps
+// (stepdown::roundAxis: strokes in at most ten, pressure in at most seven), each scale from 0
+// to its first step at or above the highest figure; an all-zero column is drawn on a scale
+// of 0 to 1. The axis titles are given in the reader's language.
+void paintStepDownGraph(class QPainter& p, const StepSchedule& rows, int width, int height,
+                        const QString& strokesTitle = QStringLiteral("Strokes"),
+                        const QString& pressureTitle = QStringLiteral("Pressure (psi)"));
 
 class StepDownGraphView : public QWidget {
   Q_OBJECT
@@ -18,6 +22,7 @@ class StepDownGraphView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* e) override;
 
  private:
   StepSchedule rows_;

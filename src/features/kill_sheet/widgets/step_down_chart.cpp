@@ -28,21 +28,72 @@ double finite0(double v) { return std::isfinite(v) ? v : 0.0; }
 constexpr double kMaxLines = 100;
 }  // namespace
 
-ChartAxes chartAxes(double stringStrokes, double icp, bool tenths) {
+RoundAxis roundAxis(double max, int most) {
+  RoundAxis a;
+  if (!std::isfinite(max) || !(max > 0) || most < 1) return a;
+  const double raw = max / most;
+  const double decade = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = 10 * decade;
+  for (double m : {1.0, 2.0, 2.5, 5.0})
+    if (m * decade >= raw * (1 - 1e-12)) {
+      step = m * decade;
+      break;
+    }
+  if (!std::isfinite(step) || !(step > 0)) return RoundAxis{max, max};
+  a.step = step;
+  // A hair over a whole count of steps (781.0000001 of 200s) still ends on that step.
+  a.max = std::max(1.0, std::ceil(max / step - 1e-9)) * step;
+  if (!std::isfinite(a.max)) a.max = max;
+  return a;
+}
+
+namespace {
+int decimalsOf(double step) {
+  for (int d = 0; d < 9; ++d) {
+    const double scaled = step * std::pow(10.0, d);
+    if (std::abs(scaled - std::round(scaled)) <= 1e-6 * std::max(1.0, scaled)) return d;
+  }
+  return 9;
+}
+constexpr double kShortFrom = 1e9;
+}  // namespace
+
+QString tickLabel(double value, double step) {
+  if (!std::isfinite(value)) return QString();
+  if (std::abs(value) >= kShortFrom) return QString::asprintf("%.3g", value);
+  const int d = step > 0 && std::isfinite(step) ? decimalsOf(step) : 0;
+  QString t = QString::number(value, 'f', d);
+  if (t.startsWith(QLatin1Char('-')) && t.toDouble() == 0) t.remove(0, 1);  // never "-0"
+  return t;
+}
+
+QString tickFormat(double max, double step) {
+  if (max >= kShortFrom) return QStringLiteral("%.3g");
+  return QStringLiteral("%.%1f").arg(step > 0 && std::isfinite(step) ? decimalsOf(step) : 0);
+}
+
+ChartAxes chartAxes(double stringStrokes, double icp) {
   ChartAxes a;
   const double strokes = finite0(stringStrokes);
   a.xMax = finite0(strokes * 1.05);
   a.yMax = finite0(finite0(icp) * 1.1);
-  if (tenths) a.xInterval = strokes / 10.0;
-  else a.xInterval = a.xMax > 2000 ? 500 : a.xMax > 1000 ? 200 : 100;
+  // Both schedules alike: the tenths' own spacing (123.4 strokes for 1234) gave labels no
+  // crew reads off a counter.
+  a.xInterval = a.xMax > 0 ? roundAxis(a.xMax, kMostStrokeSteps).step : 100;
   if (!(a.xInterval > 0) || !std::isfinite(a.xInterval)) a.xInterval = 100;
-  a.yInterval = a.yMax / 5.0;
+  a.yInterval = a.yMax > 0 ? roundAxis(a.yMax, kMostPressureSteps).step : 500;
   if (!(a.yInterval > 0) || !std::isfinite(a.yInterval)) a.yInterval = 500;
   // A range of 0 to 0 (no ICP) is drawn one interval high.
   if (!(a.yMax > 0)) a.yMax = a.yInterval;
   if (!(a.xMax > 0)) a.xMax = a.xInterval;
   while (a.xMax / a.xInterval > kMaxLines) a.xInterval *= 10;
   while (a.yMax / a.yInterval > kMaxLines) a.yInterval *= 10;
+  // Each axis ends on its first line at or above the range, so the last label is a round
+  // figure above the highest point rather than a line short of it.
+  for (auto [max, step] : {std::pair{&a.xMax, a.xInterval}, std::pair{&a.yMax, a.yInterval}}) {
+    const double covered = std::max(1.0, std::ceil(*max / step - 1e-9)) * step;
+    if (std::isfinite(covered)) *max = covered;
+  }
   return a;
 }
 
@@ -85,8 +136,9 @@ void styleAxis(QValueAxis* axis, double max, double interval) {
   axis->setTickAnchor(0);
   axis->setTickInterval(interval);
   axis->setMinorTickCount(0);
-  // Whole numbers; a figure too long to stand beside the plot is written short.
-  axis->setLabelFormat(max < 1e9 ? QStringLiteral("%.0f") : QStringLiteral("%.3g"));
+  // Whole numbers, or the decimals a step below 1 needs; a figure too long to stand beside
+  // the plot is written short.
+  axis->setLabelFormat(stepdown::tickFormat(max, interval));
   QFont f = axis->labelsFont();
   f.setPixelSize(10);
   f.setWeight(QFont::Bold);
@@ -160,7 +212,7 @@ void StepDownChart::setData(StepDownChartData data) {
   if (chart_ && data_.plottable()) {
     // The same chart moves to the new points and stretches its axes to the new range.
     hideTip();
-    axes_ = stepdown::chartAxes(data_.stringStrokes, data_.icp, data_.tenths);
+    axes_ = stepdown::chartAxes(data_.stringStrokes, data_.icp);
     styleAxis(x_, axes_.xMax, axes_.xInterval);
     styleAxis(y_, axes_.yMax, axes_.yInterval);
     const QList<QPointF> target = pointsOf(data_.rows);
@@ -187,7 +239,7 @@ void StepDownChart::setData(StepDownChartData data) {
 
 void StepDownChart::build(const QList<QPointF>& from) {
   auto* v = static_cast<QVBoxLayout*>(layout());
-  axes_ = stepdown::chartAxes(data_.stringStrokes, data_.icp, data_.tenths);
+  axes_ = stepdown::chartAxes(data_.stringStrokes, data_.icp);
   if (!data_.plottable()) {
     empty_ = new QLabel(l10n::stringsFor(this).ksNoData(), this);
     empty_->setObjectName(QStringLiteral("step_down_no_data"));

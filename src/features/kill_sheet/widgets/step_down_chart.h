@@ -14,10 +14,32 @@ class QValueAxis;
 
 namespace stepdown {
 
-// The fixed ranges and grid spacing of a step-down chart. The x axis runs to 1.05 times the
-// drill-string strokes, the y axis to 1.1 times the initial circulating pressure; x lines
-// fall every tenth of the strokes (tenths schedule) or every 100, 200 or 500 strokes (per-100
-// schedule, by the x maximum), y lines every fifth of the y maximum.
+// An axis on round steps: the step is the smallest of 1, 2, 2.5 or 5 x 10^n that covers
+// `max` in at most `most` steps, and the axis ends on the first step at or above `max`, so
+// its last tick stands above the highest figure (0 to 781 in at most 7 steps: 0, 200, ...,
+// 800). A maximum that is not above 0 or not finite gives 0 to 1 in steps of 1.
+struct RoundAxis {
+  double max = 1, step = 1;
+  bool operator==(const RoundAxis&) const = default;
+};
+RoundAxis roundAxis(double max, int most);
+
+// How many steps an axis may take: the strokes in at most ten, the pressure in at most
+// seven, so that the labels stay apart on a sheet's compact chart.
+constexpr int kMostStrokeSteps = 10;
+constexpr int kMostPressureSteps = 7;
+
+// A tick's label: the value with the decimals its step needs (whole numbers for steps of 1
+// and more, 0.2 for a step of 0.2, 2.5 for 2.5), written short (2e+11) from a thousand
+// million up, where a whole number would not fit beside the plot.
+QString tickLabel(double value, double step);
+// The printf format of the same labels, for an axis that writes them itself.
+QString tickFormat(double max, double step);
+
+// The ranges and grid spacing of a step-down chart. The figures run to 1.05 times the
+// drill-string strokes and 1.1 times the initial circulating pressure; both axes take round
+// steps (roundAxis: the strokes in at most ten, the pressure in at most seven, whichever
+// schedule is drawn) and end on their first line at or above that figure.
 struct ChartAxes {
   double xMax = 0, yMax = 0, xInterval = 100, yInterval = 500;
   bool operator==(const ChartAxes&) const = default;
@@ -27,7 +49,7 @@ struct ChartAxes {
 // to 0 becomes one interval high (0 to 500), so the chart never divides by an empty range;
 // an interval that would draw more than 100 lines is widened tenfold until it does not, so a
 // mistyped string of a million strokes cannot lay out millions of grid lines.
-ChartAxes chartAxes(double stringStrokes, double icp, bool tenths);
+ChartAxes chartAxes(double stringStrokes, double icp);
 
 // The values at which an axis carries a grid line and a label: 0, interval, 2 x interval,
 // ... up to max.

@@ -4,6 +4,8 @@
 #include "core/units/unit_text.h"
 #include "core/widgets/number_field.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,19 +46,20 @@ AddScrDialog::AddScrDialog() {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(20, 18, 20, 14);
   v->setSpacing(8);
-  v->addWidget(dialogTitle(QStringLiteral("Add SCR Reading"), this));
+  const AppLocalizations& l = l10n::stringsFor(nullptr);
+  v->addWidget(dialogTitle(l.ksAddScr(), this));
   NumberFieldOptions whole;
   whole.integer = true;
-  whole.decoration.label = QStringLiteral("SPM");
+  whole.decoration.label = l.ksSpm();
   spm_ = new NumberField(whole, this);
   spm_->setObjectName(QStringLiteral("scr_spm"));
   spm_->setMaxLength(16);
-  auto* spmLabel = new QLabel(QStringLiteral("SPM"), this);
+  auto* spmLabel = new QLabel(l.ksSpm(), this);
   spmLabel->setBuddy(spm_);
   v->addWidget(spmLabel);
   v->addWidget(spm_);
   NumberFieldOptions pressure;
-  pressure.decoration.label = UnitText::label(QStringLiteral("Pressure"), UnitKind::pressure);
+  pressure.decoration.label = UnitText::label(l.exPressure(), UnitKind::pressure);
   pressure_ = new NumberField(pressure, this);
   pressure_->setObjectName(QStringLiteral("scr_pressure"));
   pressure_->setMaxLength(64);
@@ -66,9 +69,9 @@ AddScrDialog::AddScrDialog() {
   v->addWidget(pressure_);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* cancel = new QPushButton(l.cancel(), this);
   cancel->setObjectName(QStringLiteral("scr_cancel"));
-  auto* add = new QPushButton(QStringLiteral("Add"), this);
+  auto* add = new QPushButton(l.ksAdd(), this);
   add->setObjectName(QStringLiteral("scr_add"));
   row->addWidget(cancel);
   row->addWidget(add);

@@ -5,9 +5,11 @@
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
 #include "core/utils/size_text.h"
+#include "core/widgets/section_type_sheet.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/kill_sheet/widgets/annulus_names.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
 
@@ -208,8 +210,8 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
   int n = 0;
   for (auto it = s.drillStrings.crbegin(); it != s.drillStrings.crend(); ++it) {
     const AdvancedDrillStringSection& d = *it;
-    QString name = QString::number(++n) + QStringLiteral(". ") + d.itemType;
-    if (!d.od.isEmpty()) name += QLatin1Char(' ') + d.od + QLatin1Char('"');
+    QString name = QString::number(++n) + QStringLiteral(". ") + sectionTypeLabel(l, d.itemType);
+    if (!d.od.isEmpty()) name += QLatin1Char(' ') + SizeText::ltr(d.od + SizeText::kInchMark);
     const double len = killmath::readOr0(d.length, UnitKind::length);
     const double weight = killmath::readOr0(d.adjustedWeight.value_or(QString()));
     detailRow(name, blue, len, fin(d.capacityPerFt().value_or(0.0) * len), false,
@@ -231,14 +233,14 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     auto* cv = new QVBoxLayout(card);
     cv->setContentsMargins(12, 10, 12, 10);
     cv->setSpacing(4);
-    auto* sn = new CutLabel(a.stringComponentName, card);
+    auto* sn = new CutLabel(annulusName(l, a.stringComponentName), card);
     sn->setObjectName(QStringLiteral("string_name"));
     sn->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(blue.name()));
     cv->addWidget(sn);
-    auto* inside = new QLabel(QStringLiteral("inside"), card);
+    auto* inside = new QLabel(l.ksInside(), card);
     inside->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(muted.name()));
     cv->addWidget(inside);
-    auto* wn = new CutLabel(a.wellSectionName, card);
+    auto* wn = new CutLabel(annulusName(l, a.wellSectionName), card);
     wn->setObjectName(QStringLiteral("well_name"));
     wn->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(orange.name()));
     cv->addWidget(wn);
@@ -263,7 +265,7 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     eqRow(QStringLiteral("string_disp"), l.ksStringDisp(), f.format(string), false);
     ev->addWidget(rule(eq));
     eqRow(QStringLiteral("ann_fac"), l.ksAnnFac(), f.format(cap), true);
-    auto* volEq = new QLabel(SizeText::ltr(QStringLiteral("Vol = ") + f.format(cap) + QStringLiteral(" x ") + feet(L, 1)), eq);
+    auto* volEq = new QLabel(l.ksVolEquation(SizeText::ltr(f.format(cap) + QStringLiteral(" x ") + feet(L, 1))), eq);
     volEq->setObjectName(QStringLiteral("vol_equation"));
     volEq->setStyleSheet(QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(muted.name()));
     ev->addWidget(volEq);
@@ -285,7 +287,7 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     sectionTitle(l.ksExtraVolumes());
     for (int i = 0; i < s.extraVolumes.size(); ++i) {
       const AdvancedExtraVolume& e = s.extraVolumes[i];
-      const QString name = e.name.isEmpty() ? QStringLiteral("Extra Volume #") + QString::number(i + 1) : e.name;
+      const QString name = e.name.isEmpty() ? l.ksExtraVolumeN(QString::number(i + 1)) : e.name;
       detailRow(name, purple, 0, e.volumeValue(), true, std::nullopt);
     }
   }

@@ -13,6 +13,7 @@
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
+#include "features/kill_sheet/widgets/annulus_names.h"
 #include "features/kill_sheet_advanced/widgets/advanced_section_parts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_scope.h"
@@ -39,7 +40,7 @@ QString groupKey(const AdvancedAnnularSection& r) {
   return conduit + QStringLiteral(" (OD: ") + r.holeSize + QStringLiteral("\")");
 }
 
-QString headerTitle(const AdvancedAnnularSection& r) {
+QString headerTitle(const AppLocalizations& l, const AdvancedAnnularSection& r) {
   QString name = r.wellSectionName;
   if (name.isEmpty()) {
     const QStringList parts = typeParts(r.itemType);
@@ -49,7 +50,7 @@ QString headerTitle(const AdvancedAnnularSection& r) {
   static const QRegularExpression bracket(QStringLiteral("\\[[^\\]]*\\]"));
   name.remove(paren);
   name.remove(bracket);
-  return QStringLiteral("inside (") + (r.od.isEmpty() ? r.holeSize : r.od) + QStringLiteral(") ") + name.trimmed();
+  return l.ksInsideConduit(SizeText::ltr(r.od.isEmpty() ? r.holeSize : r.od), sectionTypeLabel(l, name.trimmed()));
 }
 
 std::optional<double> readFactor(const QString& text) {
@@ -161,7 +162,7 @@ void AdvancedAnnularSectionWidget::rebuild(bool force) {
       const AdvancedAnnularSection& row = s.annulars[i];
       const QString key = advannulus::groupKey(row);
       if (i == 0 || key != previous) {
-        auto* header = label(SizeText::own(advannulus::headerTitle(row)), this,
+        auto* header = label(advannulus::headerTitle(l, row), this,
                              QStringLiteral("font-weight: 700; color: %1; padding-top: 4px;")
                                  .arg(ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0)).name()),
                              QStringLiteral("ann_group"));
@@ -205,13 +206,13 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
   head->setSpacing(4);
   auto* names = new QVBoxLayout;
   names->setSpacing(0);
-  auto* comp = new CutLabel(SizeText::ltr(component), card);
+  auto* comp = new CutLabel(annulusName(l, component), card);
   comp->setObjectName(QStringLiteral("ann_component"));
   comp->setStyleSheet(QStringLiteral("font-weight: 700;"));
   names->addWidget(comp);
-  names->addWidget(label(QStringLiteral("inside"), card,
+  names->addWidget(label(l.ksInside(), card,
                          QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(sheetMuted().name())));
-  auto* cond = new CutLabel(SizeText::ltr(conduit), card);
+  auto* cond = new CutLabel(annulusName(l, conduit), card);
   cond->setObjectName(QStringLiteral("ann_conduit"));
   cond->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(sheetMuted().name()));
   names->addWidget(cond);
@@ -263,8 +264,8 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
     eqRow(grid, 3, row.isManuallyEdited ? l.ksAnnFacUser() : l.ksAnnFac(), ft.format(row.capFactor),
           QStringLiteral("ann_factor"), true, box);
     bv->addLayout(grid);
-    auto* vol = label(SizeText::ltr(QStringLiteral("Vol = ") + ft.format(row.capFactor) + QStringLiteral(" \u00d7 ") +
-                                    killmath::fixed(L, 1) + QLatin1Char('\'')),
+    auto* vol = label(l.ksVolEquation(SizeText::ltr(ft.format(row.capFactor) + QStringLiteral(" \u00d7 ") + killmath::fixed(L, 1) +
+                                                   QLatin1Char('\''))),
                       box, QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(sheetMuted().name()),
                       QStringLiteral("ann_vol_line"));
     bv->addWidget(vol);
@@ -273,7 +274,7 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
 
   auto* foot = new QHBoxLayout;
   if (row.stringWeight > 0)
-    foot->addWidget(label(SizeText::ltr(QStringLiteral("Wt: ") + killmath::fixed(row.stringWeight, 0) + QStringLiteral(" lb")),
+    foot->addWidget(label(l.ksWeightValue(SizeText::ltr(killmath::fixed(row.stringWeight, 0) + QStringLiteral(" lb"))),
                           card, QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()),
                           QStringLiteral("ann_weight")));
   foot->addStretch(1);
@@ -300,7 +301,7 @@ QWidget* AdvancedAnnularSectionWidget::totals() {
   head->addWidget(label(l.ksAnnularTotals(), box, QStringLiteral("font-weight: 700; color: %1;").arg(teal.name())), 1);
   const double weight = calc.totalAnnularStringWeight();
   if (weight > 0)
-    head->addWidget(label(SizeText::ltr(QStringLiteral("Total Wt: ") + killmath::fixed(weight, 0) + QStringLiteral(" lb")),
+    head->addWidget(label(l.ksTotalWeightValue(SizeText::ltr(killmath::fixed(weight, 0) + QStringLiteral(" lb"))),
                           box, QStringLiteral("font-size: 12px; font-weight: 600;"), QStringLiteral("totals_weight")));
   v->addLayout(head);
   auto* row = new QHBoxLayout;

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 class AdvancedSurfaceSheetController;
+class AppLocalizations;
 class QVBoxLayout;
 class TextEditingController;
 
@@ -17,8 +18,8 @@ namespace advannulus {
 
 // The key that groups consecutive rows under one header.
 QString groupKey(const AdvancedAnnularSection& row);
-// "inside (<conduit OD>) <conduit name without its bracketed parts>".
-QString headerTitle(const AdvancedAnnularSection& row);
+// "inside (<conduit OD>) <conduit name without its bracketed parts>", in the language of `l`.
+QString headerTitle(const AppLocalizations& l, const AdvancedAnnularSection& row);
 // A typed factor in bbl/ft: a finite number not below 0, else none (the dialog stays open).
 std::optional<double> readFactor(const QString& text);
 

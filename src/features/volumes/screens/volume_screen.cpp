@@ -18,6 +18,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/pump_section_parts.h"
+#include "features/kill_sheet/widgets/annulus_names.h"
 #include "features/kill_sheet/widgets/input_marks.h"
 #include "features/volumes/calculations/volume_texts.h"
 #include "features/shared/help/screen_help.h"
@@ -171,14 +172,15 @@ class ExtraKindChooser : public SheetDialogFrame {
 // ---------------------------------------------------------------------------------------------
 // Results
 
-QString VolumeResultsCard::strokeHeaderLabel(const QList<MudPumpModel>& pumps, const QSet<int>& selected) {
-  if (selected.isEmpty()) return QStringLiteral("PUMP SELECTION (None)");
+QString VolumeResultsCard::strokeHeaderLabel(const AppLocalizations& l, const QList<MudPumpModel>& pumps,
+                                             const QSet<int>& selected) {
+  if (selected.isEmpty()) return l.ksPumpSelectionNone();
   if (selected.size() == 1) {
     const int i = *selected.begin();
     const QString name = i >= 0 && i < pumps.size() ? pumps[i].name : QString();
-    return QStringLiteral("SELECTED PUMP: ") + (name.isEmpty() ? QStringLiteral("MP %1").arg(i + 1) : name);
+    return l.ksSelectedPump(name.isEmpty() ? QStringLiteral("MP %1").arg(i + 1) : name);
   }
-  return QStringLiteral("SELECTED PUMPS (%1)").arg(selected.size());
+  return l.ksSelectedPumps(QString::number(selected.size()));
 }
 
 VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeController* controller, bool hasPumps,
@@ -189,6 +191,7 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(12, 12, 12, 12);
   col->setSpacing(10);
+  const AppLocalizations& l = l10n::stringsFor(parent ? parent : this);
   const auto& pumps = controller->mudPumps();
   const QSet<int> selected = controller->selectedPumpIndices();
   const double output = combinedOutput(pumps, selected), rate = combinedRate(pumps, selected);
@@ -204,7 +207,7 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
     auto* bc = new QVBoxLayout(b);
     bc->setContentsMargins(10, 8, 10, 8);
     bc->setSpacing(6);
-    auto* t = new CutLabel(title, b);
+    auto* t = new TwoLineLabel(title, b);
     t->setObjectName(QStringLiteral("stage_title"));
     t->setStyleSheet(QStringLiteral("font-weight: 700; %1").arg(highlighted ? QStringLiteral("color: %1;").arg(green.name()) : QString()));
     bc->addWidget(t);
@@ -225,32 +228,32 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
       c->addWidget(cap);
       row->addLayout(c, 1);
     };
-    item(computed ? SizeText::ltr(UnitText::volume(volume)) : kDash, QStringLiteral("Volume"), QStringLiteral("stage_volume"));
-    item(computed ? count(strokes, " stks") : kDash, QStringLiteral("Strokes"), QStringLiteral("stage_strokes"));
-    item(computed ? count(minutes, " min") : kDash, QStringLiteral("Time"), QStringLiteral("stage_time"));
+    item(computed ? SizeText::ltr(UnitText::volume(volume)) : kDash, l.exVolume(), QStringLiteral("stage_volume"));
+    item(computed ? count(strokes, " stks") : kDash, l.ksStrokesHeader(), QStringLiteral("stage_strokes"));
+    item(computed ? count(minutes, " min") : kDash, l.exTime(), QStringLiteral("stage_time"));
     bc->addLayout(row);
     col->addWidget(b);
   };
   const bool both = r.stringComputed && r.annulusComputed;
-  stage(QStringLiteral("Surface to Bit (String Cap)"), r.insideStringVolume, r.toBitStrokes, r.toBitMinutes, false,
+  stage(l.ksSurfaceToBitCap(), r.insideStringVolume, r.toBitStrokes, r.toBitMinutes, false,
         r.stringComputed);
   if (r.openHoleAnnulusVolume > 0 || !r.annulusComputed)
-    stage(QStringLiteral("Bit to Shoe (OH Annulus)"), r.openHoleAnnulusVolume, r.openHoleStrokes, r.openHoleMinutes, false,
+    stage(l.ksBitToShoeOh(), r.openHoleAnnulusVolume, r.openHoleStrokes, r.openHoleMinutes, false,
           r.annulusComputed);
-  stage(QStringLiteral("Bit to Surface (Total Annulus)"), r.annulusVolume, r.bottomsUpStrokes, r.bottomsUpMinutes, false,
+  stage(l.ksBitToSurfaceAnn(), r.annulusVolume, r.bottomsUpStrokes, r.bottomsUpMinutes, false,
         r.annulusComputed);
   const double surface = r.insideStringVolume + r.annulusVolume;
   // Counted as the calculation counts the whole system: not at all when a pump in use has
   // no usable output or rate.
-  stage(QStringLiteral("Surface to Surface (Total Cap)"), surface,
+  stage(l.ksSurfaceToSurface(), surface,
         r.circulationStrokes ? volumecalc::ceilCount(surface, output) : std::nullopt,
         r.circulationMinutes ? volumecalc::ceilCount(surface, rate) : std::nullopt, false, both);
-  stage(QStringLiteral("Total System (+ Extras)"), r.systemVolume, r.circulationStrokes, r.circulationMinutes, true, both);
+  stage(l.ksTotalSystem(), r.systemVolume, r.circulationStrokes, r.circulationMinutes, true, both);
   if (!hasPumps) return;
 
   col->addWidget(divider(this));
   auto* head = new QHBoxLayout;
-  auto* label = new CutLabel(strokeHeaderLabel(pumps, selected), this);
+  auto* label = new TwoLineLabel(strokeHeaderLabel(l, pumps, selected), this);
   label->setObjectName(QStringLiteral("pump_header_label"));
   label->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(sheetMuted().name()));
   head->addWidget(label, 1);
@@ -258,16 +261,17 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
     auto add = [&](const QString& text, const QString& name) {
-      auto* l = new QLabel(text, this);
-      l->setObjectName(name);
-      l->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-      l->setStyleSheet(QStringLiteral("font-size: 12px;"));
-      right->addWidget(l);
+      auto* line = new QLabel(text, this);
+      line->setObjectName(name);
+      line->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+      line->setStyleSheet(QStringLiteral("font-size: 12px;"));
+      right->addWidget(line);
     };
-    add(QStringLiteral("Output: ") + SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output)), QStringLiteral("pump_output"));
-    add(numtext::fixed(output * 42, 2) + QStringLiteral(" gal/stk") + (selected.size() >= 2 ? QStringLiteral(" (Combined)") : QString()),
+    add(l.ksOutputValue(SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output))), QStringLiteral("pump_output"));
+    add(SizeText::ltr(numtext::fixed(output * 42, 2) + QStringLiteral(" gal/stk")) +
+            (selected.size() >= 2 ? QLatin1Char(' ') + l.ksCombined() : QString()),
         QStringLiteral("pump_gallons"));
-    if (rate > 0) add(QStringLiteral("Flow: ") + SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42)), QStringLiteral("pump_flow"));
+    if (rate > 0) add(l.ksFlowValue(SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42))), QStringLiteral("pump_flow"));
     head->addLayout(right);
   }
   col->addLayout(head);
@@ -281,9 +285,11 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
     row->setCheckable(true);
     row->setChecked(on);
     QString out = numtext::shortest(po.outputPerStroke);
-    row->setText(QStringLiteral("%1 %2 (%3 bbl/stk / %4 gal/stk)")
-                     .arg(on ? QStringLiteral("\u2611") : QStringLiteral("\u2610"), po.pumpName, out,
-                          numtext::fixed(po.outputPerStroke * 42, 2)));
+    // The name and its figures stand as one run: "MP 1 (0.0831 …)" must not come out as
+    // "(0.0831 …) MP 1" on a right-to-left page.
+    const QString figures = SizeText::ltr(QStringLiteral("%1 bbl/stk / %2 gal/stk").arg(out, numtext::fixed(po.outputPerStroke * 42, 2)));
+    row->setText((on ? QStringLiteral("\u2611 ") : QStringLiteral("\u2610 ")) +
+                 SizeText::own(po.pumpName + QStringLiteral(" (") + figures + QLatin1Char(')')));
     row->setStyleSheet(QStringLiteral("text-align: left; %1").arg(on ? QStringLiteral("font-weight: 700;") : QString()));
     const int index = po.pumpIndex;
     connect(row, &QPushButton::clicked, this, [this, c, index] {
@@ -294,6 +300,7 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
 }
 
 QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent) {
+  const AppLocalizations& l = l10n::stringsFor(parent);
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("annulus_card"));
   card->setStyleSheet(sheetBoxStyle(card->objectName(), withOpacity(ink(), 3), lineColor(), 10));
@@ -302,11 +309,11 @@ QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent)
   auto* col = new QVBoxLayout(card);
   col->setContentsMargins(10, 8, 10, 8);
   col->setSpacing(4);
-  auto* comp = new CutLabel(s.componentLabel, card);
+  auto* comp = new CutLabel(annulusName(l, s.componentLabel), card);
   comp->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(accentOf(AppAccent::blue).name()));
-  auto* inside = new QLabel(QStringLiteral("inside"), card);
+  auto* inside = new QLabel(l.ksInside(), card);
   inside->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
-  auto* well = new CutLabel(s.wellLabel, card);
+  auto* well = new CutLabel(annulusName(l, s.wellLabel), card);
   well->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(accentOf(AppAccent::orange).name()));
   col->addWidget(comp);
   col->addWidget(inside);
@@ -319,22 +326,22 @@ QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent)
   ec->setSpacing(2);
   auto eqRow = [&](const QString& label, const QString& value, bool result) {
     auto* row = new QHBoxLayout;
-    auto* l = new QLabel(label + QLatin1Char(':'), eq);
+    auto* name = new QLabel(label + QLatin1Char(':'), eq);
     auto* v = new QLabel(value, eq);
     v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     if (result) {
-      l->setStyleSheet(QStringLiteral("font-weight: 700;"));
+      name->setStyleSheet(QStringLiteral("font-weight: 700;"));
       v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(accentOf(AppAccent::blue).name()));
     }
-    row->addWidget(l);
+    row->addWidget(name);
     row->addWidget(v, 1);
     ec->addLayout(row);
   };
-  eqRow(QStringLiteral("Hole Cap"), f.format(s.holeCapacity), false);
-  eqRow(QStringLiteral("String Disp"), f.format(s.closedEndDisplacement), false);
+  eqRow(l.ksHoleCap(), f.format(s.holeCapacity), false);
+  eqRow(l.ksStringDisp(), f.format(s.closedEndDisplacement), false);
   ec->addWidget(divider(eq));
-  eqRow(QStringLiteral("Ann Fac"), f.format(s.annularCapacity), true);
-  auto* vol = new QLabel(QStringLiteral("Vol = %1 \u00D7 %2'").arg(f.format(s.annularCapacity), numtext::fixed(s.segmentLength, 1)), eq);
+  eqRow(l.ksAnnFac(), f.format(s.annularCapacity), true);
+  auto* vol = new QLabel(l.ksVolEquation(SizeText::ltr(QStringLiteral("%1 \u00D7 %2'").arg(f.format(s.annularCapacity), numtext::fixed(s.segmentLength, 1)))), eq);
   vol->setStyleSheet(QStringLiteral("font-style: italic; font-size: 12px;"));
   ec->addWidget(vol);
   col->addWidget(eq);
@@ -441,7 +448,7 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
     h->addWidget(v, 2);
     col->addWidget(w);
   };
-  titleRow(QStringLiteral("1. String Capacity"));
+  titleRow(l.ksStringCapacityTitle());
   bool allWeighed = !components.isEmpty();
   double weightSum = 0;
   for (const StringComponentModel& k : components) {
@@ -453,19 +460,20 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
     } else {
       allWeighed = false;
     }
-    const QString name = k.od.isEmpty() ? k.type : k.type + QLatin1Char(' ') + k.od + QLatin1Char('"');
+    const QString type = sectionTypeLabel(l, k.type);
+    const QString name = k.od.isEmpty() ? type : type + QLatin1Char(' ') + SizeText::ltr(k.od + SizeText::kInchMark);
     row(name, len, weight, SizeText::ltr(UnitText::volume(k.capacityPerFt() * len)), blue, false);
   }
-  row(QStringLiteral("Total String"), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.insideStringVolume)), blue, true);
+  row(l.ksTotalString(), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.insideStringVolume)), blue, true);
   if (allWeighed)
-    row(QStringLiteral("Total String Weight"), std::nullopt, std::nullopt, numtext::fixed(weightSum, 0) + QStringLiteral(" lb"), blue, true);
-  titleRow(QStringLiteral("2. Annular Volume"));
+    row(l.ksTotalStringWeight(), std::nullopt, std::nullopt, numtext::fixed(weightSum, 0) + QStringLiteral(" lb"), blue, true);
+  titleRow(l.ksAnnularVolumeTitle());
   for (const AnnulusSegment& a : r.annulusBreakdown) col->addWidget(AnnularCapacities::annulusCard(a, body));
-  row(QStringLiteral("Total Annulus"), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.annulusVolume)), blue, true);
+  row(l.ksTotalAnnulus(), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.annulusVolume)), blue, true);
   if (!extras.isEmpty()) {
-    titleRow(QStringLiteral("Extra Volumes"));
+    titleRow(l.ksExtraVolumes());
     for (const ExtraVolumeModel& e : extras) row(e.name, std::nullopt, std::nullopt, SizeText::ltr(UnitText::volume(e.volumeValue())), purple, false);
-    row(QStringLiteral("Total Extra"), std::nullopt, std::nullopt, SizeText::ltr(UnitText::volume(r.extraVolumeTotal)), purple, true);
+    row(l.ksTotalExtra(), std::nullopt, std::nullopt, SizeText::ltr(UnitText::volume(r.extraVolumeTotal)), purple, true);
   }
   auto* grand = new QFrame(body);
   grand->setObjectName(QStringLiteral("grand_total"));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class AppLocalizations;
 class DatasheetController;
 class GeneralInfoWidget;
 class QLabel;
@@ -29,8 +30,8 @@ class VolumeResultsCard : public QFrame {
  public:
   VolumeResultsCard(const CalculationResults& results, VolumeController* controller, bool hasPumps,
                     QWidget* parent = nullptr);
-  // The header of the pump part for the selection.
-  static QString strokeHeaderLabel(const QList<MudPumpModel>& pumps, const QSet<int>& selected);
+  // The header of the pump part for the selection, in the language of `l`.
+  static QString strokeHeaderLabel(const AppLocalizations& l, const QList<MudPumpModel>& pumps, const QSet<int>& selected);
 };
 
 // The annulus segments with their factors, from the surface down. Cards "annulus_card".

@@ -73,7 +73,7 @@ QFrame* readingsTable(const QList<AdvancedScrReading>& readings, const AppLocali
   grid->setContentsMargins(6, 4, 6, 4);
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(2);
-  auto* h1 = new QLabel(QStringLiteral("SPM"), table);
+  auto* h1 = new QLabel(l.ksSpm(), table);
   auto* h2 = new QLabel(l.ksPressurePsi(), table);
   for (QLabel* h : {h1, h2}) h->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(sheetMuted().name()));
   grid->addWidget(h1, 0, 0);
@@ -290,7 +290,7 @@ void MudPumpDialog::rebuild() {
   if (calculating_) {
     auto recalc = [this](const QString&) { calculate(); };
     pc->addWidget(AdvancedInputDialogs::_field(panel, liner_, l.ksLinerSize(), QStringLiteral("liner"),
-                                               F{.hint = QStringLiteral("e.g., 6.5"), .onChanged = recalc}));
+                                               F{.hint = l.ksHintLiner(), .onChanged = recalc}));
     auto* pair = new QHBoxLayout;
     pair->setSpacing(8);
     pair->addWidget(AdvancedInputDialogs::_field(panel, stroke_, l.ksStrokeLen(), QStringLiteral("stroke"),
@@ -301,17 +301,19 @@ void MudPumpDialog::rebuild() {
   }
   body()->addWidget(panel);
   body()->addWidget(AdvancedInputDialogs::_field(c, output_, l.ksOutputBblStk(), QStringLiteral("output"),
-                                                 F{.hint = QStringLiteral("e.g. 0.12")}));
+                                                 F{.hint = l.ksHintOutput()}));
   body()->addWidget(heading(l.ksScrData(), c));
   auto* entry = new QHBoxLayout;
   entry->setSpacing(8);
   auto* entryBox = new QWidget(c);
   entryBox->setLayout(entry);
   entry->setContentsMargins(0, 0, 0, 0);
-  entry->addWidget(AdvancedInputDialogs::_field(entryBox, spm_, QStringLiteral("SPM"), QStringLiteral("scr_spm"),
+  entry->addWidget(AdvancedInputDialogs::_field(entryBox, spm_, l.ksSpm(), QStringLiteral("scr_spm"),
                                                 F{.hint = QStringLiteral("30"), .integer = true}));
-  entry->addWidget(AdvancedInputDialogs::_field(entryBox, pressure_, l.exPressure(), QStringLiteral("scr_pressure"),
-                                                F{.hint = QStringLiteral("300")}));
+  // The entry names the unit it is read in: the readings below list psi, and a bar user's
+  // 20 must not pass for 20 psi.
+  entry->addWidget(AdvancedInputDialogs::_field(entryBox, pressure_, UnitText::label(l.exPressure(), UnitKind::pressure),
+                                                QStringLiteral("scr_pressure"), F{.hint = QStringLiteral("300")}));
   body()->addWidget(entryBox);
   auto* add = new ElidedButton(l.ksAddMoreScr(), c);
   add->setIcon(cardIcon(CardIcon::add, ColorScheme::or_(schemeInForce().onPrimaryContainer, QColor(0xFF1565C0)), 18));
@@ -457,7 +459,7 @@ ScrDialog::ScrDialog(std::optional<AdvancedScrReading> existing) {
     add->setText(l.ksAdd());
     clearBody();
     using F = AdvancedInputDialogs::FieldOptions;
-    body()->addWidget(AdvancedInputDialogs::_field(content(), spm_, QStringLiteral("SPM"), QStringLiteral("scr_spm"),
+    body()->addWidget(AdvancedInputDialogs::_field(content(), spm_, l.ksSpm(), QStringLiteral("scr_spm"),
                                                    F{.hint = QStringLiteral("30"), .integer = true}));
     body()->addWidget(AdvancedInputDialogs::_field(content(), pressure_, l.ksPressurePsi(), QStringLiteral("scr_pressure"),
                                                    F{.hint = QStringLiteral("300")}));
@@ -566,13 +568,12 @@ void SavedPumpsDialog::rebuild() {
       if (it == e.end() || !it->is_string()) return std::nullopt;
       return QString::fromStdString(it->get<std::string>());
     };
-    const QString title = text("name").value_or(QStringLiteral("Unknown"));
+    const QString title = text("name").value_or(l.commonUnknown());
     QString subtitle;
     if (favorite) {
-      subtitle = QStringLiteral("Output: ") + text("output").value_or(QStringLiteral("?")) +
-                 QStringLiteral(" bbl/stk (Favorites)");
+      subtitle = l.ksSavedPumpOutput(text("output").value_or(QStringLiteral("?")));
     } else {
-      subtitle = QStringLiteral("From Pump Library");
+      subtitle = l.ksFromPumpLibrary();
       const auto maker = text("manufacturer"), model = text("model");
       if (maker && model && !(maker->isEmpty() && model->isEmpty())) subtitle += QStringLiteral(" - ") + *maker + QLatin1Char(' ') + *model;
     }

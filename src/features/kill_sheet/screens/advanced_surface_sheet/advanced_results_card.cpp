@@ -81,16 +81,16 @@ double AdvancedResultsCard::wholeUp(double volume, double perUnit) {
   return n == 0 ? 0.0 : n;  // never "-0"
 }
 
-QString AdvancedResultsCard::strokeHeaderLabel(const AdvancedSurfaceSheetController& controller) {
+QString AdvancedResultsCard::strokeHeaderLabel(const AppLocalizations& l, const AdvancedSurfaceSheetController& controller) {
   const QList<int>& selected = controller.state().selectedPumpIndices;
   const auto& pumps = controller.state().mudPumps;
-  if (selected.isEmpty()) return QStringLiteral("SELECTED PUMPS (0)");
+  if (selected.isEmpty()) return l.ksSelectedPumps(QStringLiteral("0"));
   if (selected.size() == 1 && selected.first() >= 0 && selected.first() < pumps.size()) {
     const int i = selected.first();
     const QString& name = pumps[i].name;
-    return QStringLiteral("SELECTED PUMP: ") + (name.isEmpty() ? QStringLiteral("MP ") + QString::number(i + 1) : name);
+    return l.ksSelectedPump(name.isEmpty() ? QStringLiteral("MP ") + QString::number(i + 1) : name);
   }
-  return QStringLiteral("SELECTED PUMPS (") + QString::number(selected.size()) + QLatin1Char(')');
+  return l.ksSelectedPumps(QString::number(selected.size()));
 }
 
 QString AdvancedResultsCard::contentKey(const AdvancedSurfaceSheetController& controller) {
@@ -111,6 +111,8 @@ QString AdvancedResultsCard::contentKey(const AdvancedSurfaceSheetController& co
   for (int i : s.selectedPumpIndices) key << QString::number(i);
   key << QStringLiteral("|");
   for (const AdvancedMudPump& p : s.mudPumps) key << p.name << p.output;
+  // And the language its captions are written in.
+  key << l10n::stringsFor(nullptr).localeName();
   return key.join(QChar(0x1f));
 }
 
@@ -152,7 +154,7 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
   column_->addWidget(rule(this));
   auto* head = new QHBoxLayout;
   head->setSpacing(12);
-  auto* label = new CutLabel(strokeHeaderLabel(*c_), this);
+  auto* label = new TwoLineLabel(strokeHeaderLabel(l, *c_), this);
   label->setObjectName(QStringLiteral("adv_pump_header_label"));
   label->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(teal().name()));
   head->addWidget(label, 1, Qt::AlignTop);
@@ -166,12 +168,11 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
       t->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(cs().onSurface.name()));
       right->addWidget(t);
     };
-    add(QStringLiteral("Output: ") + SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output)), "adv_pump_output");
+    add(l.ksOutputValue(SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output))), "adv_pump_output");
     add(SizeText::ltr(QString::number(output * 42, 'f', 2) + QStringLiteral(" gal/stk")) +
-            (selected.size() >= 2 ? QStringLiteral(" (Combined)") : QString()),
+            (selected.size() >= 2 ? QLatin1Char(' ') + l.ksCombined() : QString()),
         "adv_pump_gallons");
-    if (rate > 0)
-      add(QStringLiteral("Flow: ") + SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42)), "adv_pump_flow");
+    if (rate > 0) add(l.ksFlowValue(SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42))), "adv_pump_flow");
     head->addLayout(right);
   }
   column_->addLayout(head);
@@ -187,10 +188,13 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
     row->setFlat(true);
     row->setIcon(checkBoxIcon(on, on ? teal() : sheetMuted()));
     row->setIconSize(QSize(20, 20));
-    row->setText(pumps[i].name + QStringLiteral(" (") + SizeText::ltr(out + QStringLiteral(" bbl/stk / ") +
-                                                                      QString::number(std::isfinite(gallons) ? gallons : 0.0, 'f', 2) +
-                                                                      QStringLiteral(" gal/stk")) +
-                 QLatin1Char(')'));
+    // The name and its figures stand as one run: "MP 1 (0.0831 …)" must not come out as
+    // "(0.0831 …) MP 1" on a right-to-left page.
+    row->setText(SizeText::own(pumps[i].name + QStringLiteral(" (") +
+                               SizeText::ltr(out + QStringLiteral(" bbl/stk / ") +
+                                             QString::number(std::isfinite(gallons) ? gallons : 0.0, 'f', 2) +
+                                             QStringLiteral(" gal/stk")) +
+                               QLatin1Char(')')));
     // "left" is the leading side: style sheets mirror it in a right-to-left page.
     row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 4px 2px; color: %1; %2 }")
                            .arg(cs().onSurface.name(), on ? QStringLiteral("font-weight: 700;") : QString()));
@@ -222,7 +226,7 @@ void AdvancedResultsCard::addTotals(const QString& name, const QString& title, d
   auto* col = new QVBoxLayout(b);
   col->setContentsMargins(12, 8, 12, 10);
   col->setSpacing(6);
-  auto* t = new CutLabel(title, b);
+  auto* t = new TwoLineLabel(title, b);
   t->setObjectName(QStringLiteral("stage_title"));
   t->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(ink.name()));
   col->addWidget(t);

@@ -5,6 +5,7 @@
 #include <QString>
 
 class AdvancedSurfaceSheetController;
+class AppLocalizations;
 class QVBoxLayout;
 
 // The volumes, strokes and times of the advanced kill sheet, stage by stage, with the
@@ -19,8 +20,9 @@ class AdvancedResultsCard : public QFrame {
  public:
   explicit AdvancedResultsCard(AdvancedSurfaceSheetController* controller, QWidget* parent = nullptr);
 
-  // "SELECTED PUMPS (0)", "SELECTED PUMP: <name or MP n>" or "SELECTED PUMPS (<n>)".
-  static QString strokeHeaderLabel(const AdvancedSurfaceSheetController& controller);
+  // "SELECTED PUMPS (0)", "SELECTED PUMP: <name or MP n>" or "SELECTED PUMPS (<n>)", in the
+  // language of `l`.
+  static QString strokeHeaderLabel(const AppLocalizations& l, const AdvancedSurfaceSheetController& controller);
   // Whole strokes or minutes to move `volume` at `perUnit` (bbl/stk or bbl/min), rounded up;
   // 0 without a positive rate. A quotient within rounding noise of a whole number is that
   // number (30 bbl at 0.3 bbl/stk is 100 strokes, not 101).

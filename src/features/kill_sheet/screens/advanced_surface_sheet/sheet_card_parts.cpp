@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
@@ -147,7 +148,8 @@ CutLabel::CutLabel(const QString& text, QWidget* parent) : QLabel(parent) {
 
 void CutLabel::setFullText(const QString& text) {
   full_ = text;
-  elide();
+  refit();
+  updateGeometry();
 }
 
 QSize CutLabel::minimumSizeHint() const {
@@ -156,14 +158,85 @@ QSize CutLabel::minimumSizeHint() const {
 
 void CutLabel::resizeEvent(QResizeEvent* e) {
   QLabel::resizeEvent(e);
-  elide();
+  refit();
 }
 
-void CutLabel::elide() {
-  const int w = contentsRect().width();
-  const QString shown = w > 0 ? fontMetrics().elidedText(full_, Qt::ElideRight, w) : full_;
+QString CutLabel::shownAt(int width) const { return fontMetrics().elidedText(full_, Qt::ElideRight, width); }
+
+void CutLabel::refit() {
+  const int w = contentsRect().width() - 2 * margin();
+  const QString shown = w > 0 ? shownAt(w) : full_;
   if (text() != shown) setText(shown);
   setToolTip(shown != full_ ? full_ : QString());
+}
+
+TwoLineLabel::TwoLineLabel(const QString& text, QWidget* parent, bool reserveTwoLines)
+    : CutLabel(QString(), parent), reserve_(reserveTwoLines) {
+  setWordWrap(true);
+  QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  setFullText(text);
+}
+
+QString TwoLineLabel::fit(const QString& text, const QFontMetrics& fm, int width) {
+  if (width <= 0 || text.isEmpty()) return text;
+  const QRect box(0, 0, width, 1 << 20);
+  const int twoLines = fm.boundingRect(box, Qt::TextWordWrap, QStringLiteral("X\nX")).height();
+  static const QRegularExpression space(QStringLiteral("\\s+"));
+  const QStringList words = text.split(space, Qt::SkipEmptyParts);
+  // A word wider than the line would run past the label's edge: that is no fit either.
+  const bool wordsFit =
+      std::all_of(words.begin(), words.end(), [&](const QString& w) { return fm.horizontalAdvance(w) <= width; });
+  if (wordsFit && fm.boundingRect(box, Qt::TextWordWrap, text).height() <= twoLines) return text;
+  // The first line takes the whole words that fit, or as much of a first word too wide alone.
+  QString first;
+  qsizetype used = 0;
+  for (; used < words.size(); ++used) {
+    const QString next = first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
+    if (fm.horizontalAdvance(next) > width) break;
+    first = next;
+  }
+  QString rest = words.mid(used).join(QLatin1Char(' '));
+  if (first.isEmpty()) {
+    qsizetype n = rest.size() - 1;
+    while (n > 1 && fm.horizontalAdvance(rest.left(n)) > width) --n;
+    if (n > 1 && rest.at(n - 1).isHighSurrogate()) --n;  // never split a character in two
+    first = rest.left(n);
+    rest = rest.mid(n);
+  }
+  return first + QLatin1Char('\n') + fm.elidedText(rest, Qt::ElideRight, width);
+}
+
+QString TwoLineLabel::shownAt(int width) const { return fit(fullText(), fontMetrics(), width); }
+
+int TwoLineLabel::heightForWidth(int width) const {
+  const QMargins m = contentsMargins();
+  const int w = width - m.left() - m.right() - 2 * margin();
+  const QFontMetrics fm = fontMetrics();
+  const QRect box(0, 0, std::max(1, w), 1 << 20);
+  int h = fm.boundingRect(box, Qt::TextWordWrap, fit(fullText(), fm, w)).height();
+  if (reserve_) h = std::max(h, fm.boundingRect(box, Qt::TextWordWrap, QStringLiteral("X\nX")).height());
+  return h + m.top() + m.bottom() + 2 * margin();
+}
+
+QSize TwoLineLabel::sizeHint() const {
+  const QMargins m = contentsMargins();
+  const int w = fontMetrics().horizontalAdvance(fullText()) + m.left() + m.right() + 2 * margin();
+  return QSize(w, heightForWidth(width() > 0 ? width() : w));
+}
+
+QSize TwoLineLabel::minimumSizeHint() const {
+  const int w = fontMetrics().horizontalAdvance(QStringLiteral("…")) + 4;
+  return QSize(w, heightForWidth(std::max(w, width())));
+}
+
+void TwoLineLabel::changeEvent(QEvent* e) {
+  CutLabel::changeEvent(e);
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+    refit();
+    updateGeometry();
+  }
 }
 
 SheetCardHeader::SheetCardHeader(const QString& title, const QColor& color, std::function<void()> onEdit,

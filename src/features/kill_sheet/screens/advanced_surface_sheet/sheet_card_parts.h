@@ -31,11 +31,40 @@ class CutLabel : public QLabel {
   QSize minimumSizeHint() const override;
 
  protected:
+  // What the label shows of its whole text in `width` pixels: here the text cut to one line.
+  virtual QString shownAt(int width) const;
+  // Shows the whole text again as it fits the label's present width.
+  void refit();
   void resizeEvent(QResizeEvent* e) override;
 
  private:
-  void elide();
   QString full_;
+};
+
+// A caption that takes a second line before it is cut, as the dashboard's tiles do: the whole
+// text while it fits on two lines at the label's width (so text() is the whole text), else
+// the words that fit on the first line and the rest cut with an ellipsis on the second; the
+// whole text is the tooltip then. With `reserveTwoLines` a one-line caption keeps the height
+// of two, so tiles side by side keep their figures on one line.
+class TwoLineLabel : public CutLabel {
+  Q_OBJECT
+ public:
+  explicit TwoLineLabel(const QString& text = QString(), QWidget* parent = nullptr, bool reserveTwoLines = false);
+
+  // What a label `width` pixels wide shows of `text` in the font measured by `fm`.
+  static QString fit(const QString& text, const QFontMetrics& fm, int width);
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  QString shownAt(int width) const override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  bool reserve_;
 };
 
 // The tinted band on top of a card: a leading view, the title in the card's colour, an edit
