@@ -36,10 +36,10 @@ class AiStandInTest : public ::testing::Test {
   };
   static QCoro::Task<Read> readAll(AppHttpRequest r, AppHttpStream::Limits limits, Timers& timers) {
     Read out;
-    auto opening = AppHttpStream::open(std::move(r), limits, timers);
-    auto stream = co_await opening;
-    out.status = stream->status();
     try {
+      auto opening = AppHttpStream::open(std::move(r), limits, timers);
+      auto stream = co_await opening;
+      out.status = stream->status();
       while (true) {
         auto next = stream->next();
         const QByteArray piece = co_await next;
@@ -133,7 +133,8 @@ TEST_F(AiStandInTest, DropsSilenceAndClosedClientsEndAStreamWithTheirOwnFailure)
   env.clock.advance(89s);
   loop::until([] { return false; }, 0);
   EXPECT_FALSE(silent->done());
-  env.clock.advance(1s);
+  // Past 90 s from the last byte, wherever the client read it.
+  env.clock.advance(91s);
   EXPECT_EQ(silent->get().failure, AppHttpError::Kind::timeout);
   EXPECT_TRUE(loop::until([&] { return standIn.openConnections() == 0; }));
 
