@@ -178,6 +178,7 @@ void AiStandIn::parse(const std::shared_ptr<Connection>& c) {
     r.method = first[0];
     const QUrl url(QString::fromLatin1(first[1]));
     r.path = url.path();
+    r.rawPath = url.path(QUrl::FullyEncoded);
     for (const auto& [k, v] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
       r.queryKeys << k;
       if (!r.query.contains(k)) r.query.insert(k, v);
@@ -235,7 +236,9 @@ std::optional<QString> AiStandIn::uidOf(const Request& r) const {
 void AiStandIn::answer(const std::shared_ptr<Connection>& c, Request request) {
   const Rule* rule = nullptr;
   for (const Rule& candidate : rules_) {
-    if (candidate.method != request.method || candidate.path != request.path) continue;
+    if (candidate.method != request.method) continue;
+    if (candidate.path.endsWith(u'*') ? !request.rawPath.startsWith(candidate.path.chopped(1)) : candidate.path != request.path)
+      continue;
     bool keys = true;
     for (const QString& k : candidate.queryKeys) keys = keys && request.query.contains(k);
     if (keys) {

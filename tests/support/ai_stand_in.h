@@ -31,7 +31,8 @@ class AiStandIn {
  public:
   struct Request {
     QByteArray method;
-    QString path;
+    QString path;     // decoded
+    QString rawPath;  // as sent, percent-encoding kept
     QMap<QString, QString> query;  // first value of each key, decoded
     QStringList queryKeys;         // every key, in the order sent
     QMap<QByteArray, QByteArray> headers;  // names in lower case
@@ -90,7 +91,8 @@ class AiStandIn {
   // function endpoints here. Undone by CloudStart::resetForTesting().
   void install();
 
-  // Adds a rule. `queryKeys`: keys the request must carry (others may come too).
+  // Adds a rule. `queryKeys`: keys the request must carry (others may come too). A path
+  // ending in "*" matches every path as sent that begins with the rest.
   void on(QByteArray method, QString path, Answer answer, QStringList queryKeys = {}, bool authenticated = true);
   void on(QByteArray method, QString path, Reply reply, QStringList queryKeys = {}, bool authenticated = true);
   // A function of the emulator's path form.
