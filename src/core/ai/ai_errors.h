@@ -57,3 +57,26 @@ class AiTimeoutError : public std::runtime_error {
   QString message_;
   std::chrono::milliseconds limit_;
 };
+
+// The model declined the request; the refusal text is kept for the turn's own message.
+class ModelRefusedException : public std::runtime_error {
+ public:
+  explicit ModelRefusedException(QString refusal) : std::runtime_error("the model refused"), refusal_(std::move(refusal)) {}
+  const QString& refusal() const { return refusal_; }
+
+ private:
+  QString refusal_;
+};
+
+// The app-verification step of a gateway call failed: a code ("app-check-timeout", ...)
+// and a detail.
+class AppCheckFailure : public std::runtime_error {
+ public:
+  AppCheckFailure(QString code, QString detail)
+      : std::runtime_error((code + QStringLiteral(": ") + detail).toStdString()), code_(std::move(code)), detail_(std::move(detail)) {}
+  const QString& code() const { return code_; }
+  const QString& detail() const { return detail_; }
+
+ private:
+  QString code_, detail_;
+};
