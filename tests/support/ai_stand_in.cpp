@@ -3,6 +3,7 @@
 #include "core/config/firebase_endpoints.h"
 #include "core/startup/cloud_start.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -101,6 +102,31 @@ void AiStandIn::on(QByteArray method, QString path, Answer answer, QStringList q
 
 void AiStandIn::on(QByteArray method, QString path, Reply reply, QStringList queryKeys, bool authenticated) {
   on(std::move(method), std::move(path), [reply](const Request&) { return reply; }, std::move(queryKeys), authenticated);
+}
+
+void AiStandIn::serveAiFiles() {
+  onFunction(QStringLiteral("aiFiles"), [this](const Request& r) {
+    const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+    const QString action = body.value(QLatin1String("action")).toString();
+    auto& mine = files[r.uid];
+    if (action == QLatin1String("upload")) {
+      const QString id = QStringLiteral("file_%1").arg(mine.size() + 1);
+      mine.insert(id, body);
+      return Reply::json(200, QJsonDocument(QJsonObject{{"fileId", id}}).toJson(QJsonDocument::Compact));
+    }
+    if (action == QLatin1String("download")) {
+      const QString id = body.value(QLatin1String("fileId")).toString();
+      if (!mine.contains(id)) return Reply::json(404, R"({"error":"no such file"})");
+      const QJsonObject f = mine.value(id);
+      return Reply::json(200, QJsonDocument(QJsonObject{{"base64", f.value("base64")}, {"name", f.value("name")}, {"mimeType", f.value("mimeType")}})
+                                  .toJson(QJsonDocument::Compact));
+    }
+    if (action == QLatin1String("cleanup")) {
+      for (const auto& id : body.value(QLatin1String("fileIds")).toArray()) mine.remove(id.toString());
+      return Reply::json(200, "{}");
+    }
+    return Reply::json(400, R"({"error":"unknown action"})");
+  });
 }
 
 void AiStandIn::release(const QString& gate) {

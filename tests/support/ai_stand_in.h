@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -99,6 +100,11 @@ class AiStandIn {
   void onFunction(const QString& name, Answer answer) { on("POST", functionPath(name), std::move(answer)); }
   void onFunction(const QString& name, Reply reply) { on("POST", functionPath(name), std::move(reply)); }
   void clearRules() { rules_.clear(); }
+
+  // "aiFiles" as the function keeps it: uploads, downloads and clean-ups in memory, per
+  // user. `files[uid][id]` holds the upload's body.
+  void serveAiFiles();
+  QMap<QString, QMap<QString, QJsonObject>> files;
 
   // Lets every reply stalled on `gate` go on (also one that reaches the stall later).
   void release(const QString& gate);
