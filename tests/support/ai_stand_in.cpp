@@ -129,6 +129,26 @@ void AiStandIn::serveAiFiles() {
   });
 }
 
+void AiStandIn::serveChatLinks() {
+  onFunction(QStringLiteral("aichatLink"), [this](const Request& r) {
+    const QJsonObject body = QJsonDocument::fromJson(r.body).object();
+    const QString action = body.value(QLatin1String("action")).toString();
+    const QString session = body.value(QLatin1String("sessionId")).toString();
+    auto& mine = links[r.uid];
+    if (action == QLatin1String("get")) {
+      if (!mine.contains(session)) return Reply::json(200, "{}");
+      QJsonObject link = mine.value(session);
+      link.remove(QLatin1String("action"));
+      link.remove(QLatin1String("sessionId"));
+      return Reply::json(200, QJsonDocument(link).toJson(QJsonDocument::Compact));
+    }
+    if (action == QLatin1String("set")) mine.insert(session, body);
+    else if (action == QLatin1String("delete")) mine.remove(session);
+    else return Reply::json(400, R"({"error":"unknown action"})");
+    return Reply::json(200, "{}");
+  });
+}
+
 void AiStandIn::release(const QString& gate) {
   released_.insert(gate);
   for (const auto& c : QList(connections_))

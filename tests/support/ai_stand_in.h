@@ -105,6 +105,9 @@ class AiStandIn {
   // user. `files[uid][id]` holds the upload's body.
   void serveAiFiles();
   QMap<QString, QMap<QString, QJsonObject>> files;
+  // "aichatLink" likewise: `links[uid][sessionId]` holds the last "set" body.
+  void serveChatLinks();
+  QMap<QString, QMap<QString, QJsonObject>> links;
 
   // Lets every reply stalled on `gate` go on (also one that reaches the stall later).
   void release(const QString& gate);
