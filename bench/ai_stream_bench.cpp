@@ -18,6 +18,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QJsonDocument>
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -27,12 +28,13 @@ namespace {
 
 constexpr qsizetype kTotal = 64LL << 20;
 
-// Event i: one line of JSON padded to 1 KiB with its framing.
+// Event i: one object padded to 1 KiB with its framing.
 QByteArray events(bool sse) {
   QByteArray all;
   all.reserve(kTotal + 2048);
   for (int i = 0; all.size() < kTotal; ++i) {
-    QByteArray json = "{\"seq\":" + QByteArray::number(i) + ",\"type\":\"delta\",\"text\":\"";
+    // The engine's answer pieces, or the knowledge answer's step lines.
+    QByteArray json = sse ? "{\"seq\":" + QByteArray::number(i) + ",\"type\":\"delta\",\"text\":\"" : QByteArray("{\"step\":\"");
     const qsizetype frame = sse ? 6 + 2 : 1;  // "data: " + "\n\n", or "\n"
     json += QByteArray(1024 - frame - json.size() - 2, 'a') + "\"}";
     all += sse ? "data: " + json + "\n\n" : json + "\n";
@@ -134,4 +136,20 @@ void BM_ShrinkPhoto4032x3024(benchmark::State& state) {
 }
 BENCHMARK(BM_ShrinkPhoto4032x3024)->Unit(benchmark::kMillisecond);
 
+}  // namespace
+
+namespace {
+// What reading one event's JSON costs by itself, with each parser at hand.
+void BM_EventJsonNlohmann(benchmark::State& state) {
+  QByteArray json = "{\"seq\":1,\"type\":\"delta\",\"text\":\"" + QByteArray(1000, 'a') + "\"}";
+  for (auto _ : state) benchmark::DoNotOptimize(json::parse(std::string_view(json.constData(), size_t(json.size()))));
+  state.SetBytesProcessed(state.iterations() * json.size());
+}
+BENCHMARK(BM_EventJsonNlohmann);
+void BM_EventJsonQt(benchmark::State& state) {
+  QByteArray json = "{\"seq\":1,\"type\":\"delta\",\"text\":\"" + QByteArray(1000, 'a') + "\"}";
+  for (auto _ : state) benchmark::DoNotOptimize(QJsonDocument::fromJson(json));
+  state.SetBytesProcessed(state.iterations() * json.size());
+}
+BENCHMARK(BM_EventJsonQt);
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/ai/ai_errors.h"
 #include "core/ai/ai_session.h"
+#include "core/ai/stream_json.h"
 #include "core/config/app_http.h"
 #include "core/platform/cloud_emulators.h"
 #include "core/runtime/delay.h"
@@ -230,12 +231,20 @@ QList<Json> AiChatSseParser::add(QByteArrayView piece) {
   }
 
   QList<Json> events;
-  while (true) {
-    const qsizetype from = std::max(start_, scan_ - 1);
-    const qsizetype blank = buffer_.indexOf("\n\n", from);
-    if (blank < 0) break;
-    if (auto e = parseBlock(QByteArrayView(buffer_.constData() + start_, blank - start_))) events << std::move(*e);
-    start_ = scan_ = blank + 2;
+  const char* base = buffer_.constData();
+  const qsizetype size = buffer_.size();
+  qsizetype from = std::max(start_, scan_ - 1);
+  while (from < size) {
+    const void* hit = std::memchr(base + from, '\n', size_t(size - from));
+    if (!hit) break;
+    const qsizetype nl = static_cast<const char*>(hit) - base;
+    if (nl + 1 >= size) break;  // the next byte decides
+    if (base[nl + 1] != '\n') {
+      from = nl + 1;
+      continue;
+    }
+    if (auto e = parseBlock(QByteArrayView(base + start_, nl - start_))) events << std::move(*e);
+    start_ = scan_ = from = nl + 2;
   }
   scan_ = buffer_.size();
   if (pending() > kMaxBlock) {
@@ -255,29 +264,38 @@ QList<Json> AiChatSseParser::add(QByteArrayView piece) {
 
 std::optional<Json> AiChatSseParser::parseBlock(QByteArrayView block) {
   QByteArray data;
+  QByteArrayView single;
+  int lines = 0;
   bool any = false;
   qsizetype at = 0;
   while (at <= block.size()) {
-    qsizetype end = at;
-    while (end < block.size() && block[end] != '\n') ++end;
+    const void* hit = at < block.size() ? std::memchr(block.data() + at, '\n', size_t(block.size() - at)) : nullptr;
+    const qsizetype end = hit ? static_cast<const char*>(hit) - block.data() : block.size();
     const QByteArrayView line = block.sliced(at, end - at);
     if (line.startsWith("data:")) {
       QByteArrayView text = line.sliced(5);
       if (text.startsWith(' ')) text = text.sliced(1);
-      if (any) data += '\n';
-      data.append(text.data(), text.size());
+      if (any) {
+        if (lines == 1) data = single.toByteArray();
+        data += '\n';
+        data.append(text.data(), text.size());
+      } else {
+        single = text;  // one data line, the common case, is read in place
+      }
       any = true;
+      ++lines;
     }
     at = end + 1;
   }
   if (!any) return std::nullopt;
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  (void)QString(utf8.decode(data));
-  if (utf8.hasError())
+  if (lines == 1) {
+    if (!stream_json::validUtf8(single))
+      throw AiChatEngineException(QStringLiteral("bad_encoding"), QStringLiteral("An event of the answer is not valid UTF-8."), 0, false);
+    return stream_json::objectKeepingOrder(single, {"delta", "status"});
+  }
+  if (!stream_json::validUtf8(data))
     throw AiChatEngineException(QStringLiteral("bad_encoding"), QStringLiteral("An event of the answer is not valid UTF-8."), 0, false);
-  auto doc = json::parse(std::string_view(data.constData(), size_t(data.size())));
-  if (!doc || !doc->is_object()) return std::nullopt;
-  return std::move(*doc);
+  return stream_json::objectKeepingOrder(data, {"delta", "status"});
 }
 
 // ---- the turn's helpers ----

@@ -2,6 +2,7 @@
 
 #include "core/ai/ai_errors.h"
 #include "core/ai/ai_session.h"
+#include "core/ai/stream_json.h"
 #include "core/config/app_http.h"
 #include "core/config/firebase_endpoints.h"
 #include "core/l10n/locale_controller.h"
@@ -141,8 +142,8 @@ AssistantAnswer AssistantAnswerService::parse(const Json& answer) {
 std::optional<AnswerStreamEvent> AssistantAnswerService::parseStreamLine(QByteArrayView line) {
   const QByteArrayView trimmed = line.trimmed();
   if (trimmed.isEmpty()) return std::nullopt;
-  const auto doc = json::parse(std::string_view(trimmed.data(), size_t(trimmed.size())));
-  if (!doc || !doc->is_object()) return std::nullopt;
+  const auto doc = stream_json::objectKeepingOrder(trimmed, {"step"});
+  if (!doc) return std::nullopt;
   if (const Json* step = json::find(*doc, "step"); step && step->is_string())
     return StepEvent{QString::fromStdString(step->get<std::string>())};
   if (const Json* result = json::find(*doc, "result"); result && result->is_object()) return ResultEvent{parse(*result)};
@@ -213,10 +214,7 @@ QCoro::Task<AssistantAnswer> AssistantAnswerService::ask(QString brainContext, Q
       std::exception_ptr failure;
       const auto onLine = [&](QByteArrayView line) {
         try {
-          QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-          const QString text = utf8.decode(line);
-          if (utf8.hasError()) throw AiFormatError(QStringLiteral("The answer stream is not valid UTF-8"));
-          (void)text;
+          if (!stream_json::validUtf8(line)) throw AiFormatError(QStringLiteral("The answer stream is not valid UTF-8"));
           const auto event = parseStreamLine(line);
           if (!event) return true;
           if (const auto* step = std::get_if<StepEvent>(&*event)) {

@@ -44,6 +44,7 @@ class EarlyUploadsTest : public ::testing::Test {
   DataLayerEnv env;
   AiStandIn standIn;
   int uploaded = 0;
+  int deleted = 0;  // deletions that have finished (none may be left running at the end)
   AiChatEngine engine{[]() -> QCoro::Task<QString> { co_return QStringLiteral("fake-token-u1-1"); }, &env.clock};
   QMap<QString, QString> inChat;  // what the chat's link already has
   QStringList counted;
@@ -59,6 +60,7 @@ class EarlyUploadsTest : public ::testing::Test {
       [this](QString id) -> QCoro::Task<void> {
         auto deleting = engine.deleteFile(id);
         co_await deleting;
+        ++deleted;
       },
       [this](const QString& name, int) { counted << name; },
       env.clock};
@@ -115,7 +117,8 @@ TEST_F(EarlyUploadsTest, FilesInTheChatRemovalsAndTextOnlyAttachments) {
   uploads.want(waiting);
   uploads.remove(done);
   uploads.remove(waiting);
-  ASSERT_TRUE(loop::until([&] { return requests("DELETE", "/engine/v1/files/") == 1; }));
+  ASSERT_TRUE(loop::until([&] { return deleted == 1; }));
+  EXPECT_EQ(requests("DELETE", "/engine/v1/files/"), 1);
   env.clock.advance(5s);
   loop::until([] { return false; }, 0);
   EXPECT_EQ(requests("POST", "/engine/v1/files"), 1);
