@@ -338,3 +338,29 @@ TEST_F(EngineTest, StoppedSilentAndEndlessRuns) {
   ASSERT_TRUE(advanceUntil([&] { return silent->done; }, 30s, 200));
   EXPECT_EQ(failure([&] { std::rethrow_exception(silent->failure); }), "AI chat engine: run_timeout (0) The answer did not finish within 30 minutes.");
 }
+
+TEST(EngineStreamParser, RandomBytesInAnySplitGiveTheEventsOfOnePiece) {
+  std::mt19937 random(23);
+  const char alphabet[] = "data: {}\"a:1,\n\r\n\n";
+  for (int round = 0; round < 200; ++round) {
+    QByteArray body;
+    const int n = 1 + int(random() % 400);
+    for (int i = 0; i < n; ++i) body += random() % 4 ? alphabet[random() % (sizeof alphabet - 1)] : char(random() % 128);
+    const auto readAll = [&](bool split) {
+      AiChatSseParser parser;
+      QList<Json> got;
+      try {
+        for (qsizetype at = 0; at < body.size();) {
+          const qsizetype k = split ? std::min<qsizetype>(body.size() - at, 1 + random() % 5) : body.size();
+          got += parser.add(QByteArrayView(body.constData() + at, k));
+          at += k;
+          EXPECT_LE(parser.pending(), body.size());
+        }
+      } catch (const AiChatEngineException& e) {
+        got << Json{{"failed", e.code().toStdString()}};
+      }
+      return got;
+    };
+    EXPECT_EQ(readAll(true), readAll(false)) << body.toHex().constData();
+  }
+}
