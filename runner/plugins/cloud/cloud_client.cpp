@@ -18,7 +18,7 @@ QCoro::Task<void> CloudClient::initializeDefaultApp(const CloudOptions& options)
   auth->onSignedInAgain = [fs] { fs->resumeSending(); };
   if (auto* monitor = env_.connectivity) {
     http->observer = [monitor](const HttpResponse& r) { monitor->noteResponse(r); };
-    monitor->setListener([fs](bool online) {
+    monitor->addListener([fs](bool online) {
       if (online) fs->resumeSending();
     });
   }

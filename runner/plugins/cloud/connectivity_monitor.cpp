@@ -28,5 +28,5 @@ void ConnectivityMonitor::noteResponse(const HttpResponse& r) {
 void ConnectivityMonitor::setOnline(bool online) {
   if (online == online_) return;
   online_ = online;
-  if (listener_) listener_(online);
+  notifyListeners(online);
 }

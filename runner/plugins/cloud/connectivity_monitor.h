@@ -16,7 +16,6 @@ class ConnectivityMonitor final : public Connectivity {
   ConnectivityMonitor();
   ~ConnectivityMonitor() override;
   bool isOnline() const override { return online_; }
-  void setListener(std::function<void(bool)> listener) override { listener_ = std::move(listener); }
 
   // What a call to the cloud said about the connection.
   void noteResponse(const HttpResponse& response);
@@ -25,6 +24,5 @@ class ConnectivityMonitor final : public Connectivity {
 
  private:
   bool online_ = true;
-  std::function<void(bool)> listener_;
   QObject context_;
 };

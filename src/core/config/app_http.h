@@ -11,9 +11,50 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
+
+// A handle on the calls sent through it. close() ends every call still open on it at
+// once (each fails as a network error) and makes it refuse new calls before anything is
+// sent, so a piece of work that is stopped leaves no connection behind. Calls without a
+// client are bounded by their own time-outs only.
+class HttpClient {
+ public:
+  static std::shared_ptr<HttpClient> make() { return std::shared_ptr<HttpClient>(new HttpClient); }
+  void close();
+  bool isClosed() const { return closed_; }
+  // The calls open on it now.
+  int openCalls() const { return static_cast<int>(open_.size()); }
+
+  // For the HTTP layer: what ends an open call; untrack() when it has ended.
+  std::uint64_t track(std::function<void()> abort);
+  void untrack(std::uint64_t id) { open_.erase(id); }
+
+ private:
+  HttpClient() = default;
+  bool closed_ = false;
+  std::map<std::uint64_t, std::function<void()>> open_;
+  std::uint64_t next_ = 0;
+};
+
+// The clients of one piece of work, such as one assistant turn: closeAll() closes every
+// client it handed out, and once closed it hands out clients that are closed already.
+class HttpClientGroup {
+ public:
+  std::shared_ptr<HttpClient> newClient();
+  void closeAll();
+  bool isClosed() const { return closed_; }
+
+ private:
+  bool closed_ = false;
+  std::vector<std::weak_ptr<HttpClient>> clients_;
+};
 
 // One HTTP call of the app's own (cloud functions, the release file, the Google token
 // exchange). The whole call, connection included, is bounded by `timeout` on the
@@ -28,6 +69,8 @@ struct AppHttpRequest {
   // When set, the body goes out in pieces of 64 KiB (ProgressBody), reporting (sent,
   // total) before the first piece and after each one.
   std::function<void(qint64 sent, qint64 total)> uploadProgress;
+  // When set, closing this client ends the call (a network error).
+  std::shared_ptr<HttpClient> client;
 };
 
 struct AppHttpAnswer {
@@ -73,4 +116,49 @@ class AppHttp {
   static bool emulatorMode();
   // The address as it may be logged: scheme, host, port and path.
   static QString loggable(const QUrl& url);
+};
+
+// A call whose body is read as it arrives (server-sent events, streamed lines), with the
+// same address rules as AppHttp::send and no redirect. open() gives the status and the
+// headers; next() then hands out the body's pieces in order. Ending it early (close(), the
+// destructor, or closing its client) drops the connection at once.
+class AppHttpStream {
+ public:
+  struct Limits {
+    // From sending until the status and headers have arrived; none: unbounded.
+    std::optional<std::chrono::milliseconds> head;
+    // The longest time without a byte, from sending on; past it the call fails as a
+    // time-out and the connection is dropped. None: unbounded.
+    std::optional<std::chrono::milliseconds> silence;
+  };
+
+  // Throws AppHttpError: refused address, closed client, no connection, a limit passed
+  // before the headers. Any HTTP status is an answer. `request.timeout` is not used.
+  static QCoro::Task<std::unique_ptr<AppHttpStream>> open(AppHttpRequest request, Limits limits,
+                                                          Timers& timers = Timers::instance());
+  ~AppHttpStream();
+  AppHttpStream(const AppHttpStream&) = delete;
+  AppHttpStream& operator=(const AppHttpStream&) = delete;
+
+  int status() const { return status_; }
+  const QByteArray& contentType() const { return contentType_; }
+  // A response header by name (any letter case); empty when absent.
+  QByteArray header(const QByteArray& name) const;
+
+  // The next piece of the body, at most `maxPiece` bytes; an empty array once the body
+  // has ended (also after close()). Throws AppHttpError: network when the connection
+  // dropped or the client was closed, timeout when the silence limit passed.
+  QCoro::Task<QByteArray> next(qint64 maxPiece = 1 << 20);
+  // The rest of the body as one, refused past `maxBytes` (tooLarge); for error bodies.
+  QCoro::Task<QByteArray> readAll(qint64 maxBytes = 256 * 1024);
+  void close();
+  bool isClosed() const;
+
+  struct State;
+
+ private:
+  explicit AppHttpStream(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
+  int status_ = 0;
+  QByteArray contentType_;
 };

@@ -1,5 +1,7 @@
 #include "core/startup/kestrove_app.h"
 
+#include "core/ai/gateway_ai_router.h"
+
 #include "core/widgets/wheel_guard.h"
 #include "core/diagnostics/detached_task.h"
 
@@ -110,6 +112,9 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
 
   messenger_ = new SnackBarMessenger(this);
   AppFeedback::setMessenger(messenger_);
+  // The simple AI chat and the settings menu read the router; it lives as long as this view.
+  aiRouter_ = new GatewayAiRouter(this);
+  AiRouter::setRegistered(aiRouter_);
   AppFeedback::setSchemeSource([this](const QWidget*) -> std::optional<ColorScheme> {
     return theme_->current(platformPrefersDark()).scheme;
   });
@@ -136,6 +141,7 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
 }
 
 KestroveApp::~KestroveApp() {
+  if (AiRouter::registered() == aiRouter_) AiRouter::setRegistered(nullptr);
   if (AppNavigators::main() == main_) AppNavigators::setMain(nullptr);
   if (AppNavigators::overlay() == overlay_) AppNavigators::setOverlay(nullptr);
   // The navigators go first, telling their observers (the route tracker among them)

@@ -23,6 +23,8 @@ class MudPumpController;
 // The root view: holds the long-lived controllers and builds the shell: themes,
 // language and direction, the overlay navigator laid over every page, and inside
 // it the main navigator with the route table, its observers and the first route.
+class GatewayAiRouter;
+
 class KestroveApp : public QWidget {
   Q_OBJECT
  public:
@@ -64,6 +66,7 @@ class KestroveApp : public QWidget {
   Navigator* overlay_ = nullptr;
   Navigator* main_ = nullptr;
   SnackBarMessenger* messenger_ = nullptr;
+  GatewayAiRouter* aiRouter_ = nullptr;
   std::unique_ptr<SnackBarRouteObserver> snackObserver_;
   std::unique_ptr<AuthScreenObserver> authObserver_;
   GeneralKillSheetController* generalKillSheet_ = nullptr;

@@ -10,6 +10,7 @@
 #include "core/startup/cloud_start.h"
 #include "core/startup/cloud_user_streams.h"
 #include "core/startup/firebase_ready.h"
+#include "core/utils/checked_image.h"
 #include "core/utils/error_text.h"
 
 #include <QBuffer>
@@ -19,29 +20,20 @@
 
 namespace {
 
-const QList<QByteArray>& acceptedFormats() {
-  static const QList<QByteArray> f = {"png", "jpeg", "jpg", "webp", "gif", "bmp"};
-  return f;
-}
-
-// A reader over `bytes` that has checked the format and the size without decoding.
+// A reader over `bytes` that has checked the format and the size without decoding (the
+// core's guard, with the avatar's limits and its own failure type).
 struct CheckedReader {
-  QBuffer buffer;
-  QImageReader reader;
+  std::unique_ptr<CheckedImageReader> checked;
+  QImageReader& reader;
   QSize size;
-  explicit CheckedReader(const QByteArray& bytes) : buffer() {
-    if (bytes.size() > ProfileService::kMaxFileBytes) throw PhotoRejected("the picture is larger than 20 MB");
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    reader.setDevice(&buffer);
-    reader.setAutoTransform(true);
-    reader.setAllocationLimit(ProfileService::kMaxAllocationMb);
-    const QByteArray format = reader.format().toLower();
-    if (!acceptedFormats().contains(format)) throw PhotoRejected("not a PNG, JPEG, WebP, GIF or BMP picture");
-    size = reader.size();
-    if (!size.isValid() || size.isEmpty()) throw PhotoRejected("the picture's size cannot be read");
-    if (qint64(size.width()) * size.height() > ProfileService::kMaxPixels)
-      throw PhotoRejected("the picture has more than 50 million pixels");
+  explicit CheckedReader(const QByteArray& bytes) : checked(open(bytes)), reader(checked->reader()), size(checked->size()) {}
+  static std::unique_ptr<CheckedImageReader> open(const QByteArray& bytes) {
+    try {
+      return std::make_unique<CheckedImageReader>(
+          bytes, ImageLimits{ProfileService::kMaxFileBytes, ProfileService::kMaxPixels, ProfileService::kMaxAllocationMb});
+    } catch (const ImageRejected& e) {
+      throw PhotoRejected(e.what());
+    }
   }
 };
 

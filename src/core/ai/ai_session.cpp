@@ -1,0 +1,29 @@
+#include "core/ai/ai_session.h"
+
+#include "core/platform/cloud_session.h"
+#include "core/startup/firebase_ready.h"
+
+namespace ai_session {
+
+bool signedIn() { return FirebaseReady::currentUser().has_value(); }
+
+std::optional<QString> userId() {
+  const auto user = FirebaseReady::currentUser();
+  if (!user) return std::nullopt;
+  return user->uid;
+}
+
+QCoro::Task<std::optional<QString>> idToken() {
+  CloudSession* session = FirebaseReady::session();
+  if (!session || !FirebaseReady::currentUser()) co_return std::nullopt;
+  try {
+    auto read = session->idToken(false);
+    const IdTokenResult result = co_await read;
+    if (result.token.trimmed().isEmpty()) co_return std::nullopt;
+    co_return result.token;
+  } catch (const CloudAuthError&) {
+    co_return std::nullopt;
+  }
+}
+
+}  // namespace ai_session

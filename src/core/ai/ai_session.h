@@ -1,0 +1,17 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <optional>
+
+// The signed-in cloud user as the AI clients need it.
+namespace ai_session {
+// Whether a cloud user is signed in (and the cloud client is ready).
+bool signedIn();
+// The signed-in user's id, or none.
+std::optional<QString> userId();
+// A current ID token of the signed-in user; none when nobody is signed in, when the
+// client has none to give (a refresh it could not make) or when it is empty.
+QCoro::Task<std::optional<QString>> idToken();
+}  // namespace ai_session

@@ -1,0 +1,105 @@
+#include "core/ai/stream_json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+bool convert(const QJsonValue& v, Json& out, int depth) {
+  if (depth > json::kMaxDepth) return false;
+  switch (v.type()) {
+    case QJsonValue::Null: out = nullptr; return true;
+    case QJsonValue::Bool: out = v.toBool(); return true;
+    case QJsonValue::Double: {
+      const double d = v.toDouble();
+      if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) <= 9007199254740992.0) out = static_cast<long long>(d);
+      else out = d;
+      return true;
+    }
+    case QJsonValue::String: out = v.toString().toStdString(); return true;
+    case QJsonValue::Array: {
+      out = Json::array();
+      for (const QJsonValue& item : v.toArray()) {
+        Json j;
+        if (!convert(item, j, depth + 1)) return false;
+        out.push_back(std::move(j));
+      }
+      return true;
+    }
+    case QJsonValue::Object: {
+      out = Json::object();
+      const QJsonObject o = v.toObject();
+      for (auto it = o.begin(); it != o.end(); ++it) {
+        Json j;
+        if (!convert(it.value(), j, depth + 1)) return false;
+        out[it.key().toStdString()] = std::move(j);
+      }
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::optional<Json> stream_json::object(QByteArrayView text) {
+  if (json::detail::nestsTooDeep(std::string_view(text.data(), size_t(text.size())))) return std::nullopt;
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(text.data(), text.size()), &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+  Json out;
+  if (!convert(QJsonValue(doc.object()), out, 0)) return std::nullopt;
+  return out;
+}
+
+std::optional<Json> stream_json::objectKeepingOrder(QByteArrayView text, std::initializer_list<const char*> bulk) {
+  auto fast = object(text);
+  if (!fast) return fast;
+  const Json* type = json::find(*fast, "type");
+  for (const char* b : bulk) {
+    if (type && type->is_string() && type->get_ref<const std::string&>() == b) return fast;
+    if (fast->size() == 1 && fast->contains(b)) return fast;
+  }
+  if (fast->size() <= 1) return fast;  // nothing to order
+  return json::parse(std::string_view(text.data(), size_t(text.size())));
+}
+
+bool stream_json::validUtf8(QByteArrayView bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const qsizetype n = bytes.size();
+  qsizetype i = 0;
+  while (i < n) {
+    // Eight ASCII bytes at a time.
+    if (i + 8 <= n) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if ((w & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int len;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
+    else return false;
+    if (i + len > n) return false;
+    for (int k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
+    i += len;
+  }
+  return true;
+}

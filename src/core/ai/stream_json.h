@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/utils/json.h"
+
+#include <QByteArrayView>
+#include <initializer_list>
+#include <optional>
+
+// The JSON of streamed events and lines, read quickly: each event is one object, and a
+// stream brings tens of thousands. Member order is not kept (events are read by name);
+// whole numbers up to 2^53 stay whole. Nothing deeper than json::kMaxDepth is accepted.
+namespace stream_json {
+std::optional<Json> object(QByteArrayView text);
+// The same, keeping the member order of every object unless its top-level "type" or
+// only member is one of `bulk` (the many small events, read by name only): those take
+// the fast reader, the rest the ordered one.
+std::optional<Json> objectKeepingOrder(QByteArrayView text, std::initializer_list<const char*> bulk);
+// Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+bool validUtf8(QByteArrayView bytes);
+}  // namespace stream_json
