@@ -1,16 +1,36 @@
-// Markdown parsing speed and memory, side by side with two C parsers run as black boxes in
-// the same process: cmark (a tree, like ours) and md4c (callbacks only, no tree). Every
-// program parses the same UTF-8 documents, which bench/make_markdown_docs.py writes from the
-// project's own text; MB/s counts the UTF-8 bytes of the document for all three.
+// Markdown from UTF-8 bytes, side by side with two C parsers run as black boxes in the same
+// process: cmark (a tree, like ours) and md4c (callbacks only, no tree). Every program starts
+// from the same UTF-8 bytes, which bench/make_markdown_docs.py writes from the project's own
+// text, and MB/s counts those bytes for all.
 //
-// Peak memory is the highest heap in use during one parse above the heap in use before it,
-// the finished tree included; every allocation of the process is counted (Qt's, ours and the
-// peers'), so the figures compare like with like.
+// The rows, each timed from the bytes to its product with everything it builds freed again:
+//   vellum html   parseMarkdownUtf8 (bytes -> QString -> definitions -> tree), then HTML
+//                 (bench/markdown_html.cpp)
+//   vellum tree   parseMarkdownUtf8 alone (the tree is what the app's views render)
+//   cmark html    cmark_parse_document + cmark_render_html
+//   cmark tree    cmark_parse_document
+//   md4c html     md_html into a buffer
+//   md4c          md_parse with callbacks that only count the text
+// Each document runs every row once per round, the order turning from round to round, and
+// the figures are medians over the rounds: processor time of the thread (what the work
+// costs; a loaded machine moves it least) and wall time beside it. Peak memory is the
+// highest heap in use during one run above the heap before it (the decoded text, the tree
+// and the HTML included; the input bytes, which the caller holds before and after, not).
+// Every allocation of the process is counted, Qt's, ours and the peers', so the figures
+// compare like with like.
+//
+// Before timing, each row's product is checked (the work was done): its HTML or text is of
+// the document's size and holds as many headings as the other programs find. A failed check
+// ends the program with status 1.
 //
 // The streaming rows feed a reply of about 100 KB line by line, as the assistant's reply
-// arrives, and do what the streaming view does after each line: re-split the segments,
-// update the definitions, parse the segments that are new or changed. The peer row parses
-// the whole text again with cmark after every line.
+// arrives (each line decoded from UTF-8 as it comes), and do what the streaming view does
+// after each line: re-split the segments, update the definitions, parse the segments that
+// are new or changed. The peer row parses the whole text again with cmark after every line.
+//
+// Options: --rounds=N (7), --docs=a.md,b.md (the four parse documents), --no-stream.
+#include "markdown_html.h"
+
 #include "vellum/plusparse/block_parser.h"
 #include "vellum/plusparse/definitions.h"
 #include "vellum/plusparse/html_tags.h"
@@ -19,7 +39,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -28,11 +47,14 @@
 #include <md4c.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,7 +72,7 @@ void *__libc_memalign(size_t, size_t);
 
 namespace {
 // Counting costs a lookup of every block's size, so it runs only while a peak is measured
-// and the timed loops see the allocator as it is.
+// and the timed rounds see the allocator as it is.
 bool g_counting = false;
 long long g_inUse = 0; // may dip below 0 when blocks from before the measurement are freed
 long long g_peak = 0;
@@ -126,118 +148,280 @@ using namespace vellum;
 #define KESTROVE_MD_DOCS "markdown_docs"
 #endif
 
-struct Doc {
-    std::string name;
-    QByteArray utf8;
-    QString text;
-};
-
-const Doc &doc(const std::string &name)
+QByteArray readDoc(const std::string &name)
 {
-    static std::map<std::string, Doc> docs;
-    auto it = docs.find(name);
-    if (it != docs.end()) return it->second;
     const char *dir = std::getenv("KESTROVE_MD_DOCS");
     QFile f(QString::fromUtf8(dir ? dir : KESTROVE_MD_DOCS) + QLatin1Char('/') + QString::fromStdString(name));
     if (!f.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s (run bench/make_markdown_docs.py)\n", qPrintable(f.fileName()));
         std::exit(2);
     }
-    Doc d{name, f.readAll(), {}};
-    d.text = QString::fromUtf8(d.utf8);
-    return docs.emplace(name, std::move(d)).first->second;
+    return f.readAll();
 }
 
-// ---- The three parsers ------------------------------------------------------------------
-
-void vellumParse(const QString &text)
+double threadMs()
 {
-    const auto &html = MarkdownHtml::defaults();
-    const auto defs = MarkdownDefinitions::collect(text, html);
-    MdDocument d = parseDocument(text, defs, html);
-    benchmark::DoNotOptimize(d);
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-void cmarkParse(const QByteArray &utf8)
+double median(std::vector<double> v)
 {
-    cmark_node *root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
-    benchmark::DoNotOptimize(root);
-    cmark_node_free(root);
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-void cmarkHtml(const QByteArray &utf8)
+// ---- What each program produced, for the checks ------------------------------------------
+
+struct Product {
+    size_t bytes = 0;    // HTML bytes, or text bytes for md4c's callbacks
+    size_t headings = 0; // h1 to h6 elements, or heading nodes
+    size_t blocks = 0;   // top-level blocks of a tree
+    QByteArray tail;     // the last bytes of the HTML before its closing tags
+};
+
+// The last 256 bytes of the HTML before its closing tags (a deep list closes thousands of
+// elements after its last words).
+QByteArray tailOf(const char *html, size_t n)
+{
+    while (n > 0) {
+        if (html[n - 1] == '\n' || html[n - 1] == ' ') {
+            --n;
+            continue;
+        }
+        if (html[n - 1] != '>') break;
+        size_t open = n - 1;
+        while (open > 0 && html[open] != '<') --open;
+        if (html[open] != '<' || open + 1 >= n || html[open + 1] != '/') break;
+        n = open;
+    }
+    return QByteArray(html + (n > 256 ? n - 256 : 0), qsizetype(n > 256 ? 256 : n));
+}
+
+// The last two words of the document's last line ("item 1999").
+QByteArray lastWords(const QByteArray &utf8)
+{
+    QByteArray line = utf8.trimmed();
+    line = line.mid(line.lastIndexOf('\n') + 1);
+    const QList<QByteArray> words = line.simplified().split(' ');
+    return words.size() >= 2 ? words[words.size() - 2] + ' ' + words.back() : line;
+}
+
+size_t countHeadings(const char *html, size_t n)
+{
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < n; ++i)
+        if (html[i] == '<' && html[i + 1] == 'h' && html[i + 2] >= '1' && html[i + 2] <= '6' && (html[i + 3] == '>' || html[i + 3] == ' ')) ++count;
+    return count;
+}
+
+size_t treeHeadings(const MdNodes &nodes);
+size_t itemHeadings(const std::vector<MdListItem> &items)
+{
+    size_t n = 0;
+    for (const MdListItem &it : items) n += treeHeadings(it.children);
+    return n;
+}
+size_t treeHeadings(const MdNodes &nodes)
+{
+    size_t n = 0;
+    for (const MdNodePtr &p : nodes) {
+        switch (p->kind) {
+        case MdKind::Heading: ++n; break;
+        case MdKind::BlockQuote: n += treeHeadings(mdAs<MdBlockQuote>(p)->children); break;
+        case MdKind::UnorderedList: n += itemHeadings(mdAs<MdUnorderedList>(p)->items); break;
+        case MdKind::OrderedList: n += itemHeadings(mdAs<MdOrderedList>(p)->items); break;
+        case MdKind::CustomBlock: n += treeHeadings(mdAs<MdCustomBlock>(p)->data.children); break;
+        default: break;
+        }
+    }
+    return n;
+}
+
+// ---- The programs ------------------------------------------------------------------------
+
+// The library's one call from bytes: decoding, the definitions and the parse.
+MdDocument vellumTree(const QByteArray &utf8) { return parseMarkdownUtf8(utf8, MarkdownHtml::defaults()); }
+
+Product vellumHtml(const QByteArray &utf8)
+{
+    const MdDocument doc = vellumTree(utf8);
+    bench::OutBuffer out(size_t(utf8.size()) + size_t(utf8.size()) / 4);
+    bench::writeHtml(doc, out);
+    benchmark::DoNotOptimize(out.data());
+    return {out.size(), countHeadings(out.data(), out.size()), doc.blocks.size(), tailOf(out.data(), out.size())};
+}
+
+Product vellumTreeOnly(const QByteArray &utf8)
+{
+    const MdDocument doc = vellumTree(utf8);
+    benchmark::DoNotOptimize(doc.blocks.data());
+    return {0, treeHeadings(doc.blocks), doc.blocks.size(), {}};
+}
+
+Product cmarkHtml(const QByteArray &utf8)
 {
     cmark_node *root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
     char *html = cmark_render_html(root, CMARK_OPT_DEFAULT);
-    benchmark::DoNotOptimize(html);
+    const size_t n = std::strlen(html);
+    Product p{n, countHeadings(html, n), 0, tailOf(html, n)};
     std::free(html);
     cmark_node_free(root);
+    return p;
 }
 
+Product cmarkTree(const QByteArray &utf8)
+{
+    cmark_node *root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
+    Product p;
+    for (cmark_node *n = cmark_node_first_child(root); n; n = cmark_node_next(n)) ++p.blocks;
+    cmark_node_free(root);
+    return p;
+}
+
+// The same with a walk of the tree for its headings, for the check (the timed row leaves the
+// tree unwalked, as a parse alone would).
+Product cmarkTreeChecked(const QByteArray &utf8)
+{
+    cmark_node *root = cmark_parse_document(utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
+    Product p;
+    cmark_iter *it = cmark_iter_new(root);
+    for (cmark_event_type ev; (ev = cmark_iter_next(it)) != CMARK_EVENT_DONE;)
+        if (ev == CMARK_EVENT_ENTER && cmark_node_get_type(cmark_iter_get_node(it)) == CMARK_NODE_HEADING) ++p.headings;
+    cmark_iter_free(it);
+    for (cmark_node *n = cmark_node_first_child(root); n; n = cmark_node_next(n)) ++p.blocks;
+    cmark_node_free(root);
+    return p;
+}
+
+void md4cHtmlOut(const MD_CHAR *s, MD_SIZE size, void *user) { static_cast<bench::OutBuffer *>(user)->append(s, size); }
+
+Product md4cHtml(const QByteArray &utf8)
+{
+    bench::OutBuffer out(size_t(utf8.size()) + size_t(utf8.size()) / 4);
+    md_html(utf8.constData(), MD_SIZE(utf8.size()), md4cHtmlOut, &out, MD_DIALECT_GITHUB, 0);
+    return {out.size(), countHeadings(out.data(), out.size()), 0, tailOf(out.data(), out.size())};
+}
+
+struct Md4cCount {
+    size_t text = 0;
+    size_t headings = 0;
+};
+int md4cEnter(MD_BLOCKTYPE t, void *, void *user)
+{
+    if (t == MD_BLOCK_H) ++static_cast<Md4cCount *>(user)->headings;
+    return 0;
+}
 int md4cNoBlock(MD_BLOCKTYPE, void *, void *) { return 0; }
 int md4cNoSpan(MD_SPANTYPE, void *, void *) { return 0; }
 int md4cText(MD_TEXTTYPE, const MD_CHAR *, MD_SIZE size, void *user)
 {
-    *static_cast<size_t *>(user) += size;
+    static_cast<Md4cCount *>(user)->text += size;
     return 0;
 }
 
-void md4cParse(const QByteArray &utf8)
+Product md4cParse(const QByteArray &utf8)
 {
     MD_PARSER parser{};
     parser.abi_version = 0;
     parser.flags = MD_DIALECT_GITHUB;
-    parser.enter_block = md4cNoBlock;
+    parser.enter_block = md4cEnter;
     parser.leave_block = md4cNoBlock;
     parser.enter_span = md4cNoSpan;
     parser.leave_span = md4cNoSpan;
     parser.text = md4cText;
-    size_t chars = 0;
-    md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &chars);
-    benchmark::DoNotOptimize(chars);
+    Md4cCount c;
+    md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &c);
+    return {c.text, c.headings, 0, {}};
 }
 
-void md4cHtmlOut(const MD_CHAR *, MD_SIZE size, void *user) { *static_cast<size_t *>(user) += size; }
+enum class Makes { html, tree, text };
 
-void md4cHtml(const QByteArray &utf8)
+struct Program {
+    const char *name;
+    std::function<Product(const QByteArray &)> run;   // timed
+    std::function<Product(const QByteArray &)> check; // its product, for the checks
+    Makes makes;
+};
+
+const std::vector<Program> &programs()
 {
-    size_t out = 0;
-    md_html(utf8.constData(), MD_SIZE(utf8.size()), md4cHtmlOut, &out, MD_DIALECT_GITHUB, 0);
-    benchmark::DoNotOptimize(out);
+    static const std::vector<Program> p = {
+        {"vellum html", vellumHtml, vellumHtml, Makes::html},
+        {"vellum tree", vellumTreeOnly, vellumTreeOnly, Makes::tree},
+        {"cmark html", cmarkHtml, cmarkHtml, Makes::html},
+        {"cmark tree", cmarkTree, cmarkTreeChecked, Makes::tree},
+        {"md4c html", md4cHtml, md4cHtml, Makes::html},
+        {"md4c", md4cParse, md4cParse, Makes::text},
+    };
+    return p;
+}
+enum Row { kVellumHtml, kVellumTree, kCmarkHtml, kCmarkTree, kMd4cHtml, kMd4c };
+
+struct Figures {
+    double cpuMs = 0, wallMs = 0;
+    double peakX = 0;
+    Product product;
+};
+
+bool g_failed = false;
+void fail(const std::string &what)
+{
+    std::fprintf(stderr, "CHECK FAILED: %s\n", what.c_str());
+    g_failed = true;
 }
 
-enum class Peer { vellum, cmark, cmarkHtml, md4c, md4cHtml };
-const char *peerName(Peer p)
+std::vector<Figures> measureDoc(const std::string &name, const QByteArray &utf8, int rounds)
 {
-    switch (p) {
-    case Peer::vellum: return "vellum";
-    case Peer::cmark: return "cmark";
-    case Peer::cmarkHtml: return "cmark+html";
-    case Peer::md4c: return "md4c";
-    case Peer::md4cHtml: return "md4c+html";
+    const auto &ps = programs();
+    std::vector<Figures> f(ps.size());
+    // The products and the peaks, one run each.
+    for (size_t k = 0; k < ps.size(); ++k) {
+        Product p;
+        const size_t peak = peakHeapDuring([&] { p = ps[k].check(utf8); });
+        f[k].product = p;
+        f[k].peakX = double(peak) / double(utf8.size());
     }
-    return "";
-}
-
-void runPeer(Peer p, const Doc &d)
-{
-    switch (p) {
-    case Peer::vellum: vellumParse(d.text); break;
-    case Peer::cmark: cmarkParse(d.utf8); break;
-    case Peer::cmarkHtml: cmarkHtml(d.utf8); break;
-    case Peer::md4c: md4cParse(d.utf8); break;
-    case Peer::md4cHtml: md4cHtml(d.utf8); break;
+    // The work was done. On the mixed documents each product is of the document's size and
+    // the programs agree on the headings (ATX lines, the same in every dialect). The
+    // pathological documents collapse under nesting limits, so there each HTML holds the
+    // words of the last line and each tree has blocks: the whole input was read.
+    const size_t headings = f[kMd4cHtml].product.headings;
+    const QByteArray last = lastWords(utf8);
+    for (size_t k = 0; k < ps.size(); ++k) {
+        const Product &p = f[k].product;
+        const std::string who = name + " / " + ps[k].name;
+        if (ps[k].makes == Makes::tree && p.blocks == 0) fail(who + ": no blocks");
+        if (ps[k].makes == Makes::text && p.bytes == 0) fail(who + ": no text");
+        if (headings > 0) {
+            if (ps[k].makes != Makes::tree && p.bytes < size_t(utf8.size()) / 2) fail(who + ": " + std::to_string(p.bytes) + " bytes of output");
+            if (p.headings != headings) fail(who + ": " + std::to_string(p.headings) + " headings, md4c found " + std::to_string(headings));
+        } else if (ps[k].makes == Makes::html && !p.tail.contains(last)) {
+            fail(who + ": the HTML does not end with \"" + last.toStdString() + "\"");
+        }
     }
-}
-
-void BM_Parse(benchmark::State &state, std::string name, Peer p)
-{
-    const Doc &d = doc(name);
-    const size_t peak = peakHeapDuring([&] { runPeer(p, d); });
-    for (auto _ : state) runPeer(p, d);
-    state.SetBytesProcessed(int64_t(state.iterations()) * d.utf8.size());
-    state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
-    state.counters["peak_x_input"] = double(peak) / double(d.utf8.size());
+    std::vector<std::vector<double>> cpu(ps.size()), wall(ps.size());
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t j = 0; j < ps.size(); ++j) {
+            const size_t k = (j + size_t(r)) % ps.size();
+            const auto w0 = std::chrono::steady_clock::now();
+            const double c0 = threadMs();
+            const Product p = ps[k].run(utf8);
+            const double c1 = threadMs();
+            const auto w1 = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(p.bytes);
+            cpu[k].push_back(c1 - c0);
+            wall[k].push_back(std::chrono::duration<double, std::milli>(w1 - w0).count());
+        }
+    }
+    for (size_t k = 0; k < ps.size(); ++k) {
+        f[k].cpuMs = median(cpu[k]);
+        f[k].wallMs = median(wall[k]);
+    }
+    return f;
 }
 
 // ---- Streaming --------------------------------------------------------------------------
@@ -274,7 +458,12 @@ public:
             }
         }
     }
-    qsizetype segments() const { return qsizetype(m_parsed.size()); }
+    size_t blocks() const
+    {
+        size_t n = 0;
+        for (const Segment &s : m_parsed) n += s.doc.blocks.size();
+        return n;
+    }
 
 private:
     struct Segment {
@@ -290,15 +479,6 @@ private:
     std::vector<Segment> m_parsed;
 };
 
-// Prefixes of the reply after each of its lines.
-std::vector<qsizetype> lineEnds(const QString &t)
-{
-    std::vector<qsizetype> ends;
-    for (qsizetype i = 0; i < t.size(); ++i)
-        if (t[i] == u'\n') ends.push_back(i + 1);
-    if (ends.empty() || ends.back() != t.size()) ends.push_back(t.size());
-    return ends;
-}
 std::vector<qsizetype> lineEnds(const QByteArray &t)
 {
     std::vector<qsizetype> ends;
@@ -308,143 +488,153 @@ std::vector<qsizetype> lineEnds(const QByteArray &t)
     return ends;
 }
 
-void BM_StreamVellum(benchmark::State &state, std::string name)
+struct StreamFigures {
+    size_t lines = 0;
+    double vellumMs = 0, cmarkMs = 0, tailUs = 0;
+    double heldKB = 0, onceKB = 0;
+};
+
+// One stream of the reply through the view; the mean time of an update over the last 5%.
+double streamOnce(const QByteArray &utf8, const std::vector<qsizetype> &ends, size_t *blocks)
 {
-    const Doc &d = doc(name);
-    const auto ends = lineEnds(d.text);
+    StreamView view;
+    QString text;
+    qsizetype from = 0;
+    double tail = 0;
+    int tailCount = 0;
+    for (qsizetype e : ends) {
+        text += QString::fromUtf8(utf8.constData() + from, e - from);
+        from = e;
+        const double t0 = threadMs();
+        view.update(text);
+        const double t1 = threadMs();
+        if (e * 20 >= utf8.size() * 19) {
+            tail += (t1 - t0) * 1e3;
+            ++tailCount;
+        }
+    }
+    if (blocks) *blocks = view.blocks();
+    return tailCount ? tail / tailCount : 0;
+}
+
+StreamFigures measureStream(const std::string &name, const QByteArray &utf8, int rounds)
+{
+    StreamFigures f;
+    const auto ends = lineEnds(utf8);
+    f.lines = ends.size();
     // What a finished stream holds (the view's segments, documents and caches), against the
     // document of the whole reply parsed once: work kept across updates must not pile up.
     {
-        long long held = 0;
+        long long held = 0, fresh = 0;
+        size_t blocks = 0;
         peakHeapDuring([&] {
             StreamView view;
-            for (qsizetype e : ends) view.update(d.text.left(e));
+            QString text;
+            qsizetype from = 0;
+            for (qsizetype e : ends) {
+                text += QString::fromUtf8(utf8.constData() + from, e - from);
+                from = e;
+                view.update(text);
+            }
+            blocks = view.blocks();
             held = g_inUse;
         });
-        long long fresh = 0;
         peakHeapDuring([&] {
-            const auto &html = MarkdownHtml::defaults();
-            MdDocument once = parseDocument(d.text, MarkdownDefinitions::collect(d.text, html), html);
+            MdDocument once = vellumTree(utf8);
             fresh = g_inUse;
         });
-        state.counters["held_KB"] = double(held) / 1024.0;
-        state.counters["once_KB"] = double(fresh) / 1024.0;
+        f.heldKB = double(held) / 1024.0;
+        f.onceKB = double(fresh) / 1024.0;
+        if (blocks == 0) fail(name + " / stream: no blocks");
     }
-    double tailSum = 0;
-    int tailCount = 0;
-    for (auto _ : state) {
-        StreamView view;
-        QString text;
-        qsizetype from = 0;
+    std::vector<double> v, c, tail;
+    for (int r = 0; r < rounds; ++r) {
+        const double a0 = threadMs();
+        tail.push_back(streamOnce(utf8, ends, nullptr));
+        const double a1 = threadMs();
         for (qsizetype e : ends) {
-            text += QStringView(d.text).mid(from, e - from);
-            from = e;
-            const auto t0 = std::chrono::steady_clock::now();
-            view.update(text);
-            const auto t1 = std::chrono::steady_clock::now();
-            // The figure for one more line at about 100 KB: the last 5% of the reply.
-            if (e * 20 >= d.text.size() * 19) {
-                tailSum += std::chrono::duration<double, std::micro>(t1 - t0).count();
-                ++tailCount;
-            }
-        }
-        benchmark::DoNotOptimize(view.segments());
-    }
-    state.counters["lines"] = double(ends.size());
-    state.counters["append_us_at_100KB"] = tailCount ? tailSum / tailCount : 0;
-    state.SetBytesProcessed(int64_t(state.iterations()) * d.utf8.size());
-}
-
-void BM_StreamCmark(benchmark::State &state, std::string name)
-{
-    const Doc &d = doc(name);
-    const auto ends = lineEnds(d.utf8);
-    for (auto _ : state) {
-        for (qsizetype e : ends) {
-            cmark_node *root = cmark_parse_document(d.utf8.constData(), size_t(e), CMARK_OPT_DEFAULT);
+            cmark_node *root = cmark_parse_document(utf8.constData(), size_t(e), CMARK_OPT_DEFAULT);
             benchmark::DoNotOptimize(root);
             cmark_node_free(root);
         }
+        const double a2 = threadMs();
+        v.push_back(a1 - a0);
+        c.push_back(a2 - a1);
     }
-    state.counters["lines"] = double(ends.size());
-    state.SetBytesProcessed(int64_t(state.iterations()) * d.utf8.size());
+    f.vellumMs = median(v);
+    f.cmarkMs = median(c);
+    f.tailUs = median(tail);
+    return f;
 }
 
-// ---- Summary ----------------------------------------------------------------------------
-
-struct Row {
-    double seconds = 0; // per iteration
-    double bytesPerSecond = 0;
-    std::map<std::string, double> counters;
-};
-
-class CollectingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            Row row;
-            row.seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-            for (const auto &c : r.counters) row.counters[c.first] = c.second.value;
-            auto bps = r.counters.find("bytes_per_second");
-            if (bps != r.counters.end()) row.bytesPerSecond = bps->second.value;
-            rows[r.benchmark_name()] = row;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, Row> rows;
-};
+// ---- Main -------------------------------------------------------------------------------
 
 const char *kParseDocs[] = {"mixed-1mb.md", "mixed-10mb.md", "quotes-7mb.md", "nested-list-4mb.md"};
 const char *kStreamDocs[] = {"reply-fence.md", "reply-list.md", "reply-definitions.md"};
-const Peer kPeers[] = {Peer::vellum, Peer::cmark, Peer::md4c, Peer::cmarkHtml, Peer::md4cHtml};
 
-std::string parseName(const std::string &doc, Peer p) { return "Parse/" + doc + "/" + peerName(p); }
-
-void printSummary(const std::map<std::string, Row> &rows)
+std::vector<std::string> splitList(const std::string &s)
 {
-    std::printf("\n| document | vellum MB/s | cmark MB/s | md4c MB/s | vellum/cmark | md4c/vellum | vellum peak (x input) | cmark peak (x input) | md4c peak (x input) |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
-    for (const char *doc : kParseDocs) {
-        auto get = [&](Peer p) -> const Row * {
-            auto it = rows.find(parseName(doc, p));
-            return it == rows.end() ? nullptr : &it->second;
-        };
-        const Row *v = get(Peer::vellum), *c = get(Peer::cmark), *m = get(Peer::md4c);
-        if (!v || !c || !m) continue;
-        auto mbs = [](const Row *r) { return r->bytesPerSecond / (1024.0 * 1024.0); };
-        auto peak = [](const Row *r) { return r->counters.at("peak_MB"); };
-        auto ratio = [](const Row *r) { return r->counters.at("peak_x_input"); };
-        std::printf("| %s | %.1f | %.1f | %.1f | %.2f | %.2f | %.1f MB (%.2f) | %.1f MB (%.2f) | %.1f MB (%.2f) |\n", doc, mbs(v), mbs(c), mbs(m),
-                    mbs(v) / mbs(c), mbs(m) / mbs(v), peak(v), ratio(v), peak(c), ratio(c), peak(m), ratio(m));
+    std::vector<std::string> out;
+    size_t from = 0;
+    while (from <= s.size()) {
+        const size_t comma = s.find(',', from);
+        const std::string part = s.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        if (!part.empty()) out.push_back(part);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
     }
-    std::printf("\n| reply, line by line | lines | vellum total ms | cmark re-parse total ms | cmark / vellum | vellum per line at ~100 KB, us | held after the stream / one parse, KB |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
-    for (const char *doc : kStreamDocs) {
-        auto v = rows.find(std::string("Stream/") + doc + "/vellum"), c = rows.find(std::string("Stream/") + doc + "/cmark");
-        if (v == rows.end() || c == rows.end()) continue;
-        std::printf("| %s | %.0f | %.1f | %.1f | %.1f | %.1f | %.0f / %.0f |\n", doc, v->second.counters.at("lines"), v->second.seconds * 1e3,
-                    c->second.seconds * 1e3, c->second.seconds / v->second.seconds, v->second.counters.at("append_us_at_100KB"),
-                    v->second.counters.at("held_KB"), v->second.counters.at("once_KB"));
-    }
+    return out;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    for (const char *d : kParseDocs)
-        for (Peer p : kPeers)
-            benchmark::RegisterBenchmark(parseName(d, p).c_str(), BM_Parse, std::string(d), p)->Unit(benchmark::kMillisecond);
-    for (const char *d : kStreamDocs) {
-        benchmark::RegisterBenchmark((std::string("Stream/") + d + "/vellum").c_str(), BM_StreamVellum, std::string(d))->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("Stream/") + d + "/cmark").c_str(), BM_StreamCmark, std::string(d))->Unit(benchmark::kMillisecond);
+    int rounds = 7;
+    bool stream = true;
+    std::vector<std::string> docs(std::begin(kParseDocs), std::end(kParseDocs));
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--rounds=", 0) == 0) rounds = std::max(1, std::atoi(a.c_str() + 9));
+        else if (a.rfind("--docs=", 0) == 0) docs = splitList(a.substr(7));
+        else if (a == "--no-stream") stream = false;
+        else {
+            std::fprintf(stderr, "usage: %s [--rounds=N] [--docs=a.md,b.md] [--no-stream]\n", argv[0]);
+            return 2;
+        }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CollectingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    printSummary(reporter.rows);
-    benchmark::Shutdown();
+    const auto &ps = programs();
+    std::printf("Medians of %d rounds; processor time of the thread (wall time in brackets); MB/s of the UTF-8 input.\n\n", rounds);
+    std::printf("| document | program | ms | MB/s | peak (x input) |\n|---|---|---|---|---|\n");
+    std::map<std::string, std::vector<Figures>> all;
+    for (const std::string &d : docs) {
+        const QByteArray utf8 = readDoc(d);
+        const auto f = measureDoc(d, utf8, rounds);
+        all[d] = f;
+        const double mb = double(utf8.size()) / (1024.0 * 1024.0);
+        for (size_t k = 0; k < ps.size(); ++k)
+            std::printf("| %s | %s | %.1f (%.1f) | %.1f | %.2f |\n", d.c_str(), ps[k].name, f[k].cpuMs, f[k].wallMs, mb / (f[k].cpuMs / 1e3), f[k].peakX);
+    }
+    std::printf("\nSpeed against the peers (their time over ours: above 1 is faster than the peer):\n\n");
+    std::printf("| document | vellum html / cmark html | vellum html / md4c html | vellum tree / cmark tree | vellum tree / md4c |\n|---|---|---|---|---|\n");
+    for (const std::string &d : docs) {
+        const auto &f = all[d];
+        std::printf("| %s | %.2f | %.2f | %.2f | %.2f |\n", d.c_str(), f[kCmarkHtml].cpuMs / f[kVellumHtml].cpuMs, f[kMd4cHtml].cpuMs / f[kVellumHtml].cpuMs,
+                    f[kCmarkTree].cpuMs / f[kVellumTree].cpuMs, f[kMd4c].cpuMs / f[kVellumTree].cpuMs);
+    }
+    if (stream) {
+        std::printf("\n| reply, line by line | lines | vellum total ms | cmark re-parse total ms | cmark / vellum | vellum per line at ~100 KB, us | held after the stream / one parse, KB |\n");
+        std::printf("|---|---|---|---|---|---|---|\n");
+        for (const char *d : kStreamDocs) {
+            const QByteArray utf8 = readDoc(d);
+            const StreamFigures s = measureStream(d, utf8, std::max(1, rounds / 2));
+            std::printf("| %s | %zu | %.1f | %.1f | %.1f | %.1f | %.0f / %.0f |\n", d, s.lines, s.vellumMs, s.cmarkMs, s.cmarkMs / s.vellumMs, s.tailUs, s.heldKB,
+                        s.onceKB);
+        }
+    }
+    if (g_failed) {
+        std::fprintf(stderr, "\nSome checks failed: the figures above do not measure the work their names say.\n");
+        return 1;
+    }
     return 0;
 }

@@ -14,6 +14,15 @@
 // \diff), intervals and colour definitions as well; \ce of a reaction from 10 KB to 1 MB
 // (parsed, and converted on its own) with its fitted complexity, and the first build of
 // the fallback layer.
+//
+// Every benchmark runs five repetitions and the figures are their medians; the program prints
+// one table at the end instead of a line per run. Before a hostile shape is timed its parse
+// is checked (the tree holds what the input asks for, or a limit stopped it and says so),
+// and the summary gives the time per KB at each size (of each shape, and of \ce parsed and
+// converted): a shape is linear when no larger size
+// costs more than 1.5 times the 10 KB figure per KB. A failed check or a shape that grows
+// faster ends the program with status 1. --benchmark_filter and the other Google Benchmark
+// options still apply.
 #include <benchmark/benchmark.h>
 
 #include "tesk_latex/formula_corpus.h"
@@ -30,6 +39,12 @@
 #include "tesk_latex/source/unicode.h"
 
 #include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace tesk::latex;
 
@@ -50,7 +65,7 @@ void BM_ParseFirstUse(benchmark::State &state)
 {
     for (auto _ : state) benchmark::DoNotOptimize(parseLatex(QStringLiteral("x")));
 }
-BENCHMARK(BM_ParseFirstUse)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseFirstUse)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 void BM_ParseEmpty(benchmark::State &state)
 {
@@ -257,22 +272,82 @@ QString shape(int which, int size)
 const char *const kShapeNames[] = {"flat row", "fractions", "open braces", "closing braces", "text with ligatures", "unterminated verb",
                                    "left right pairs", "user macros"};
 
+// What one parse of a shape gave: its nodes, its diagnostics and the limit that stopped it.
+struct ShapeOutcome {
+    qint64 nodes = 0;
+    qint64 diagnostics = 0;
+    QString limit;
+};
+
+qint64 countNodes(const MathNode *n)
+{
+    if (!n) return 0;
+    qint64 k = 1;
+    std::vector<const MathNode *> stack{n};
+    while (!stack.empty()) {
+        const MathNode *m = stack.back();
+        stack.pop_back();
+        for (const NodePtr &c : m->children()) {
+            ++k;
+            stack.push_back(c.get());
+        }
+    }
+    return k;
+}
+
+ShapeOutcome outcomeOf(const ParseResult &r)
+{
+    ShapeOutcome o;
+    o.nodes = countNodes(r.root().get());
+    o.diagnostics = qint64(r.diagnostics().size());
+    for (const Diagnostic &d : r.diagnostics())
+        if (d.code.startsWith(QLatin1String("max"))) o.limit = d.code;
+    return o;
+}
+
+// How many nodes (or, for stray closers, diagnostics) a parse of the shape must make unless a
+// limit stopped it: one per repeated unit, or one for the shapes that make a single node.
+qint64 expectedWork(int which, int size)
+{
+    switch (which) {
+    case 0: return size / 2;
+    case 1: return size / 11;
+    case 2: return 1; // nesting: the limit must say so
+    case 3: return size;
+    case 4: return 1;
+    case 5: return 1;
+    case 6: return size / 14;
+    default: return (size - 14) / 5;
+    }
+}
+
+bool g_checkFailed = false;
+
 void BM_ParseShape(benchmark::State &state)
 {
     const int which = int(state.range(0));
     const QString input = shape(which, int(state.range(1)));
     state.SetLabel(kShapeNames[which]);
+    const ShapeOutcome o = outcomeOf(parseLatex(input));
+    const qint64 work = std::max(o.nodes, o.diagnostics);
+    const bool nested = which == 2;
+    if (o.nodes < 1 || (nested && o.limit.isEmpty()) || (o.limit.isEmpty() && work < expectedWork(which, int(state.range(1))))) {
+        g_checkFailed = true;
+        state.SkipWithError(qPrintable(QStringLiteral("%1 at %2: %3 nodes, %4 diagnostics, limit '%5'")
+                                           .arg(QString::fromLatin1(kShapeNames[which]))
+                                           .arg(state.range(1))
+                                           .arg(o.nodes)
+                                           .arg(o.diagnostics)
+                                           .arg(o.limit)));
+        return;
+    }
     for (auto _ : state) benchmark::DoNotOptimize(parseLatex(input));
-    state.SetComplexityN(state.range(1));
+    state.counters["nodes"] = double(o.nodes);
+    state.counters["diagnostics"] = double(o.diagnostics);
+    if (!o.limit.isEmpty()) state.SetLabel(std::string(kShapeNames[which]) + " (stopped by " + o.limit.toStdString() + ")");
 }
-BENCHMARK(BM_ParseShape)->ArgsProduct({{0}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseShape)->ArgsProduct({{1}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseShape)->ArgsProduct({{2}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseShape)->ArgsProduct({{3}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseShape)->ArgsProduct({{4}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseShape)->ArgsProduct({{5}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseShape)->ArgsProduct({{6}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseShape)->ArgsProduct({{7}, {10 << 10, 100 << 10, 1 << 20}})->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+const int kShapeSizes[] = {10 << 10, 100 << 10, 1 << 20};
+BENCHMARK(BM_ParseShape)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {10 << 10, 100 << 10, 1 << 20}})->Unit(benchmark::kMillisecond);
 
 QString formulas(int size)
 {
@@ -360,4 +435,148 @@ void BM_OriginalSpans(benchmark::State &state)
 }
 BENCHMARK(BM_OriginalSpans)->Arg(12800)->Arg(102400);
 
+// ---- Summary ----------------------------------------------------------------------------
+
+struct Row {
+    double ms = 0; // median real time per iteration
+    std::string label;
+    std::map<std::string, double> counters;
+    bool error = false;
+};
+
+// Keeps the medians of the repetitions and prints nothing per run.
+class MedianReporter : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context &) override { return true; }
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs) {
+            if (r.error_occurred) {
+                Row &row = rows[r.run_name.str()];
+                row.error = true;
+                row.label = r.error_message;
+                order.push_back(r.run_name.str());
+                continue;
+            }
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            // A benchmark run once (the first parse of the process) has no median: its run stands.
+            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+            if (!median && !single) continue;
+            Row row;
+            row.ms = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
+            row.label = r.report_label;
+            // Inverted rates ("ns_per_token") come in seconds.
+            for (const auto &c : r.counters) row.counters[c.first] = c.first.rfind("ns_per_", 0) == 0 ? c.second.value * 1e9 : c.second.value;
+            const std::string name = r.run_name.str();
+            if (!rows.count(name)) order.push_back(name);
+            rows[name] = row;
+        }
+    }
+    std::map<std::string, Row> rows;
+    std::vector<std::string> order;
+};
+
+std::string fixed(double v, int digits)
+{
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", digits, v);
+    return b;
+}
+
+int printSummary(const MedianReporter &rep)
+{
+    int status = 0;
+    std::printf("Medians of the repetitions, processor time (the machine's other load moves it least).\n\n| benchmark | ms | label and counters |\n|---|---|---|\n");
+    for (const std::string &name : rep.order) {
+        const Row &r = rep.rows.at(name);
+        if (name.rfind("BM_ParseShape/", 0) == 0) continue;
+        std::string extra = r.label;
+        for (const auto &[k, v] : r.counters) extra += (extra.empty() ? "" : ", ") + k + " " + fixed(v, v < 10 ? 3 : 1);
+        if (r.error) {
+            std::printf("| %s | - | CHECK FAILED: %s |\n", name.c_str(), r.label.c_str());
+            status = 1;
+            continue;
+        }
+        std::printf("| %s | %s | %s |\n", name.c_str(), fixed(r.ms, r.ms < 1 ? 4 : 2).c_str(), extra.c_str());
+    }
+    bool anyShape = false;
+    // The shapes, then the package shapes timed from 10 KB to 1 MB on their own.
+    std::vector<std::pair<std::string, std::string>> sized;
+    for (int which = 0; which < 8; ++which) sized.push_back({"BM_ParseShape/" + std::to_string(which) + "/", kShapeNames[which]});
+    sized.push_back({"BM_ParseCe/", "\\ce of a reaction"});
+    sized.push_back({"BM_CeToTex/", "\\ce conversion alone"});
+    for (const auto &[prefix, name] : sized) {
+        std::vector<const Row *> at;
+        for (int size : kShapeSizes) {
+            auto it = rep.rows.find(prefix + std::to_string(size));
+            at.push_back(it == rep.rows.end() ? nullptr : &it->second);
+        }
+        if (!at[0] && !at[1] && !at[2]) continue;
+        if (!anyShape) {
+            std::printf("\nHostile shapes: ms per KB of input at each size, and the largest over the 10 KB figure (linear: at most 1.5).\n\n");
+            std::printf("| shape | 10 KB | 100 KB | 1 MB | ms/KB 10 KB | ms/KB 100 KB | ms/KB 1 MB | growth |\n|---|---|---|---|---|---|---|---|\n");
+            anyShape = true;
+        }
+        std::string cells, perKb, stops, label = name;
+        double base = 0, worst = 0;
+        bool failed = false;
+        for (int k = 0; k < 3; ++k) {
+            const Row *r = at[size_t(k)];
+            if (!r || r->error) {
+                cells += std::string(" | ") + (r ? "CHECK FAILED" : "-");
+                perKb += " | -";
+                failed = failed || (r && r->error);
+                if (r && r->error) std::fprintf(stderr, "CHECK FAILED: %s\n", r->label.c_str());
+                continue;
+            }
+            const double kb = kShapeSizes[k] / 1024.0;
+            const double per = r->ms / kb;
+            if (k == 0) base = per;
+            else if (base > 0) worst = std::max(worst, per / base);
+            cells += " | " + fixed(r->ms, 2);
+            perKb += " | " + fixed(per, 4);
+            const size_t stop = r->label.find("(stopped by ");
+            if (stop != std::string::npos) {
+                const std::string limit = r->label.substr(stop + 12, r->label.size() - stop - 13);
+                stops += (stops.empty() ? "" : ", ") + limit + " at " + (k == 2 ? std::string("1 MB") : std::to_string(int(kb)) + " KB");
+            }
+        }
+        if (!stops.empty()) label += " (stopped by " + stops + ")";
+        const bool linear = worst <= 1.5;
+        std::printf("| %s%s%s | %s%s |\n", label.c_str(), cells.c_str(), perKb.c_str(), fixed(worst, 2).c_str(), linear ? "" : " (grows)");
+        if (!linear || failed) status = 1;
+    }
+    auto spans = [&](const char *n) -> const Row * {
+        auto it = rep.rows.find(n);
+        return it == rep.rows.end() ? nullptr : &it->second;
+    };
+    const Row *small = spans("BM_OriginalSpans/12800"), *large = spans("BM_OriginalSpans/102400");
+    if (small && large && small->counters.count("ns_per_span") && large->counters.count("ns_per_span")) {
+        const double a = small->counters.at("ns_per_span"), b = large->counters.at("ns_per_span");
+        std::printf("\noriginalSpan: %.1f ns a span at 12.8 KB, %.1f ns at 102 KB (%.2f times; flat: at most 1.2)\n", a, b, b / a);
+        if (b / a > 1.2) status = 1;
+    }
+    if (g_checkFailed) status = 1;
+    return status;
+}
+
 } // namespace
+
+int main(int argc, char **argv)
+{
+    // Five repetitions unless the command line says otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    bool repetitions = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) repetitions = true;
+    static char reps[] = "--benchmark_repetitions=5";
+    if (!repetitions) args.push_back(reps);
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+    if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 2;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const int status = printSummary(reporter);
+    benchmark::Shutdown();
+    return status;
+}

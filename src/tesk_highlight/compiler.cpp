@@ -73,10 +73,10 @@ QString substituteBeginRefs(const QString& p, const std::function<std::optional<
   return out;
 }
 
-QString CompiledKeywords::scopeOf(const char16_t* text, int start, int end) const {
+const QString* CompiledKeywords::scopeOf(const char16_t* text, int start, int end) const {
   const uint32_t h = fnv1a(text + start, end - start, ignoreCase);
   auto it = buckets.find(h);
-  if (it == buckets.end()) return {};
+  if (it == buckets.end()) return nullptr;
   const int len = end - start;
   for (const auto& [word, scope] : it->second) {
     if (word.size() != len) continue;
@@ -86,9 +86,9 @@ QString CompiledKeywords::scopeOf(const char16_t* text, int start, int end) cons
       if (ignoreCase && a >= 'A' && a <= 'Z') a += 32;
       same = a == word[i].unicode();
     }
-    if (same) return scope;
+    if (same) return &scope;
   }
-  return {};
+  return nullptr;
 }
 
 bool Alternative::needsCaptures() const {
@@ -306,15 +306,39 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
                                         const Grammar& grammar) {
   if (alternatives.empty()) return std::nullopt;
   std::vector<FirstChars> sets;
-  for (const auto& a : alternatives) sets.push_back(firstCharsOf(a->pattern, grammar.ignoreCase));
+  std::vector<std::optional<Preceding>> before;
+  for (const auto& a : alternatives) {
+    sets.push_back(firstCharsOf(a->pattern, grammar.ignoreCase));
+    before.push_back(precedingCharsOf(a->pattern, grammar.ignoreCase));
+  }
+  // A look-behind dispatches an alternative by the character before only when what it
+  // begins with says little; otherwise it filters the alternative's tries.
+  auto broad = [&](size_t i) { return sets[i].asciiCount() > 95; };
   for (size_t i = 0; i < alternatives.size(); ++i) {
-    if (sets[i].lineStartOnly) continue;
-    if (sets[i].asciiCount() > 95 && (!engine::fastMatchersEnabled || !alternatives[i]->fast())) return std::nullopt;
+    if (sets[i].lineStartOnly || (before[i] && broad(i))) continue;
+    if (broad(i) && (!engine::fastMatchersEnabled || !alternatives[i]->fast())) return std::nullopt;
   }
   Dispatch d;
+  d.before.resize(alternatives.size());
   for (size_t i = 0; i < alternatives.size(); ++i) {
     const FirstChars& s = sets[i];
     const int idx = int(i);
+    if (before[i] && !broad(i)) {
+      Dispatch::Before& b = d.before[i];
+      b.active = true;
+      for (int w = 0; w < 4; ++w) b.ascii[w] = before[i]->chars.ascii[w];
+      b.nonAscii = before[i]->chars.nonAscii;
+      b.atStart = before[i]->atStart;
+    }
+    if (before[i] && broad(i)) {
+      for (int c = 0; c < 128; ++c)
+        if (before[i]->chars.has(c)) d.after[size_t(c)].push_back(idx);
+      if (before[i]->chars.nonAscii) d.afterNonAscii.push_back(idx);
+      if (before[i]->atStart) d.afterStart.push_back(idx);
+      if (s.atEnd) d.atEnd.push_back(idx);
+      d.anyAfter = true;
+      continue;
+    }
     for (int c = 0; c < 128; ++c) {
       if (!s.has(c)) continue;
       d.lineStart[size_t(c)].push_back(idx);
@@ -325,6 +349,10 @@ std::optional<Dispatch> Dispatch::build(const std::vector<std::unique_ptr<Altern
       if (!s.lineStartOnly) d.midLineNonAscii.push_back(idx);
     }
     if (s.atEnd) d.atEnd.push_back(idx);
+  }
+  for (int c = 0; c < 128; ++c) {
+    if (d.midLine[size_t(c)].empty()) d.quietMid[c >> 5] |= 1u << (c & 31);
+    if (d.lineStart[size_t(c)].empty()) d.quietLineStart[c >> 5] |= 1u << (c & 31);
   }
   return d;
 }

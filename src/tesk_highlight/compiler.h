@@ -32,8 +32,8 @@ struct CompiledKeywords {
   std::vector<Otherwise> otherwise;
   bool ignoreCase = false;
 
-  // The scope of the word text[start, end), or an empty string.
-  QString scopeOf(const char16_t* text, int start, int end) const;
+  // The scope of the word text[start, end), or nullptr.
+  const QString* scopeOf(const char16_t* text, int start, int end) const;
 };
 
 struct Alternative {
@@ -63,6 +63,38 @@ struct Dispatch {
   std::array<std::vector<int>, 128> lineStart;
   std::vector<int> lineStartNonAscii;
   std::vector<int> atEnd;
+  // Alternatives that begin with a look-behind ending in a known character, listed by the
+  // character before the position instead (they may match whatever follows, even nothing).
+  std::array<std::vector<int>, 128> after;
+  std::vector<int> afterNonAscii;
+  std::vector<int> afterStart;  // at the start of the text
+  bool anyAfter = false;
+  const std::vector<int>* afterList(int p, int prev) const {
+    if (p == 0) return &afterStart;
+    return prev < 128 ? &after[size_t(prev)] : &afterNonAscii;
+  }
+  // For the other alternatives that begin with such a look-behind, the same test made before
+  // the matcher runs (an alternative without one passes).
+  struct Before {
+    bool active = false;
+    uint32_t ascii[4] = {0, 0, 0, 0};
+    bool nonAscii = false, atStart = false;
+  };
+  std::vector<Before> before;
+  bool allows(int idx, int p, int prev) const {
+    const Before& b = before[size_t(idx)];
+    if (!b.active) return true;
+    if (p == 0) return b.atStart;
+    return prev < 128 ? ((b.ascii[prev >> 5] >> (prev & 31)) & 1u) : b.nonAscii;
+  }
+  // ASCII code units with no alternative, mid-line and at a line start: a scan steps over
+  // runs of them without looking at the lists.
+  uint32_t quietMid[4] = {0, 0, 0, 0};
+  uint32_t quietLineStart[4] = {0, 0, 0, 0};
+  bool quiet(int c, bool lineStart) const {
+    const uint32_t* q = lineStart ? quietLineStart : quietMid;
+    return c < 128 && ((q[c >> 5] >> (c & 31)) & 1u);
+  }
 
   static std::optional<Dispatch> build(const std::vector<std::unique_ptr<Alternative>>& alternatives,
                                        const Grammar& grammar);

@@ -359,4 +359,111 @@ FirstChars firstCharsOf(const QString& pattern, bool ignoreCase) {
   }
 }
 
+namespace {
+
+// The pieces of a pattern at one level: escapes, classes and groups as wholes, and the
+// characters between; false for what this reading does not handle.
+struct Piece {
+  qsizetype start, end;
+  bool group;
+};
+
+bool splitPieces(QStringView p, std::vector<Piece>& out, bool* alternation) {
+  *alternation = false;
+  qsizetype i = 0;
+  while (i < p.size()) {
+    const QChar c = p[i];
+    if (c == u'\\') {
+      if (i + 1 >= p.size()) return false;
+      const char16_t e = p[i + 1].unicode();
+      // escapes longer than two characters (codes, properties, names, back references)
+      if (e == 'x' || e == 'u' || e == 'c' || e == 'p' || e == 'P' || e == 'k' || (e >= '0' && e <= '9')) return false;
+      out.push_back({i, i + 2, false});
+      i += 2;
+      continue;
+    }
+    if (c == u'[') {
+      qsizetype j = i + 1;
+      if (j < p.size() && p[j] == u'^') ++j;
+      if (j < p.size() && p[j] == u']') ++j;
+      while (j < p.size() && p[j] != u']') j += p[j] == u'\\' ? 2 : 1;
+      if (j >= p.size()) return false;
+      out.push_back({i, j + 1, false});
+      i = j + 1;
+      continue;
+    }
+    if (c == u'(') {
+      int depth = 0;
+      qsizetype j = i;
+      for (; j < p.size(); ++j) {
+        if (p[j] == u'\\') {
+          ++j;
+          continue;
+        }
+        if (p[j] == u'[') {
+          ++j;
+          if (j < p.size() && p[j] == u'^') ++j;
+          if (j < p.size() && p[j] == u']') ++j;
+          while (j < p.size() && p[j] != u']') j += p[j] == u'\\' ? 2 : 1;
+          continue;
+        }
+        if (p[j] == u'(') ++depth;
+        else if (p[j] == u')' && --depth == 0) break;
+      }
+      if (j >= p.size()) return false;
+      out.push_back({i, j + 1, true});
+      i = j + 1;
+      continue;
+    }
+    if (c == u'|') *alternation = true;
+    out.push_back({i, i + 1, false});
+    ++i;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Preceding> precedingCharsOf(const QString& pattern, bool ignoreCase) {
+  if (!pattern.startsWith(QLatin1String("(?<="))) return std::nullopt;
+  std::vector<Piece> top;
+  bool alternation = false;
+  if (!splitPieces(pattern, top, &alternation) || alternation || top.empty() || !top[0].group) return std::nullopt;
+  const QStringView body = QStringView(pattern).mid(4, top[0].end - 5);
+  std::vector<Piece> inner;
+  if (!splitPieces(body, inner, &alternation) || inner.empty()) return std::nullopt;
+  // The set one piece stands for, or none; "^" when allowed.
+  Preceding out;
+  auto add = [&](const Piece& piece, bool caretAllowed) {
+    if (piece.group) return false;
+    const QStringView text = body.mid(piece.start, piece.end - piece.start);
+    if (caretAllowed && text == QLatin1String("^")) {
+      out.chars.add(10);
+      out.chars.add(13);
+      out.chars.nonAscii = true;  // U+2028, U+2029
+      out.atStart = true;
+      return true;
+    }
+    // a quantifier, an anchor or an assertion: not one known character
+    if (text.size() == 1 && QStringLiteral("*+?{}^$|)").contains(text[0])) return false;
+    if (text == QLatin1String("\\b") || text == QLatin1String("\\B")) return false;
+    const FirstChars set = firstCharsOf(text.toString(), ignoreCase);
+    if (set.isEmpty() || set.atEnd || set.asciiCount() > 95) return false;
+    out.chars.addAll(set);
+    return true;
+  };
+  if (!alternation) {
+    if (!add(inner.back(), false)) return std::nullopt;
+    return out;
+  }
+  // Branches of one piece each: piece, "|", piece, ...
+  for (size_t k = 0; k < inner.size(); ++k) {
+    const bool bar = !inner[k].group && body.mid(inner[k].start, 1) == QLatin1String("|") && inner[k].end - inner[k].start == 1;
+    if ((k % 2 == 1) != bar) return std::nullopt;
+    if (k % 2 == 0 && !add(inner[k], true)) return std::nullopt;
+  }
+  if (inner.size() % 2 == 0) return std::nullopt;  // ends in "|": an empty branch
+  return out;
+}
+
 }  // namespace tesk

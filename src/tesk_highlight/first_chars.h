@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace tesk {
 
@@ -34,5 +35,16 @@ struct FirstChars {
 };
 
 FirstChars firstCharsOf(const QString& pattern, bool ignoreCase);
+
+// What must stand before a match, when the pattern begins with a look-behind that ends in
+// one known character or class ("(?<=<script\b[^>]*>)" wants a ">" there), or whose
+// branches are single characters, classes and "^" ("(?<=^|[{};])": one of "{};", a line
+// end, or the start of the text); none when that cannot be told from the pattern text. An
+// over-approximation too.
+struct Preceding {
+  FirstChars chars;
+  bool atStart = false;  // also at the start of the text
+};
+std::optional<Preceding> precedingCharsOf(const QString& pattern, bool ignoreCase);
 
 }  // namespace tesk

@@ -20,7 +20,7 @@ bool Scanner::tryAlternative(const Alternative& a, int p, Match& m) {
     const int end = fast->matchAt(_s, _n, p, &_budget);
     if (end < 0) return false;
     const auto& fastSlots = fast->captureSlots();
-    m.caps.assign(2 + fastSlots.size(), -1);
+    m.caps.resize(2 + fastSlots.size());
     m.caps[0] = p;
     m.caps[1] = end;
     std::copy(fastSlots.begin(), fastSlots.end(), m.caps.begin() + 2);
@@ -50,10 +50,26 @@ bool Scanner::find(CompiledState& state, int pos, Match& m) {
     const int prev = p == 0 ? 10 : _s[p - 1];
     const bool ls = engine::isLineTerminator(prev);
     const int c = _s[p];
+    const std::vector<int>* after = nullptr;
+    if (d.anyAfter) {
+      after = d.afterList(p, prev);
+      if (after->empty()) after = nullptr;
+    }
+    // Most positions of a string or a comment have nothing to try.
+    if (!after && d.quiet(c, ls)) continue;
     const std::vector<int>& list =
         c < 128 ? (ls ? d.lineStart[size_t(c)] : d.midLine[size_t(c)]) : (ls ? d.lineStartNonAscii : d.midLineNonAscii);
-    for (int idx : list)
-      if (tryAlternative(*state.alternatives[size_t(idx)], p, m)) return true;
+    if (!after) {
+      for (int idx : list)
+        if (d.allows(idx, p, prev) && tryAlternative(*state.alternatives[size_t(idx)], p, m)) return true;
+      continue;
+    }
+    // Both lists, in the grammar's order.
+    size_t i = 0, j = 0;
+    while (i < list.size() || j < after->size()) {
+      const int idx = j >= after->size() || (i < list.size() && list[i] < (*after)[j]) ? list[i++] : (*after)[j++];
+      if (d.allows(idx, p, prev) && tryAlternative(*state.alternatives[size_t(idx)], p, m)) return true;
+    }
   }
   for (int idx : d.atEnd) {
     const Alternative& a = *state.alternatives[size_t(idx)];
@@ -93,13 +109,13 @@ void Scanner::emitCaptured(const Match& m, int base, int scope, const CaptureMap
 }
 
 void Scanner::keyword(const CompiledKeywords& keywords, const Match& m, int scope) {
-  const QString k = keywords.scopeOf(_s, m.start, m.end);
-  if (!k.isEmpty()) {
-    _tokens.emitToken(m.end, push(scope, k));
+  const QString* k = keywords.scopeOf(_s, m.start, m.end);
+  if (k && !k->isEmpty()) {
+    _tokens.emitToken(m.end, push(scope, *k));
     return;
   }
+  Match& r = _keywordMatch;
   for (const auto& o : keywords.otherwise) {
-    Match r;
     bool ok = false;
     if (o.fast && engine::fastMatchersEnabled) {
       const int end = o.fast->matchAt(_s, _n, m.start, &_budget);
@@ -117,9 +133,9 @@ void Scanner::keyword(const CompiledKeywords& keywords, const Match& m, int scop
     if (!ok || r.caps[1] <= r.caps[0]) continue;
     r.start = r.caps[0];
     r.end = r.caps[1];
-    std::vector<int> order;
-    for (const auto& [n, name] : o.rule->captures) order.push_back(n);
-    emitCaptured(r, 0, push(scope, o.rule->scope), o.rule->captures, order);
+    _order.clear();
+    for (const auto& [n, name] : o.rule->captures) _order.push_back(n);
+    emitCaptured(r, 0, push(scope, o.rule->scope), o.rule->captures, _order);
     return;
   }
   _tokens.emitToken(m.end, scope);

@@ -4,6 +4,8 @@
 #include "tesk_highlight/registry.h"
 #include "tesk_highlight/result.h"
 
+#include <array>
+#include <cstdint>
 #include <unordered_map>
 
 namespace tesk {
@@ -61,7 +63,26 @@ class Scanner {
   // begin match cannot be compiled.
   CompiledState* enter(const Alternative& alternative, const Match& m, int base);
   const Match* embedEnd(int owner, int pos);
-  int push(int scope, const QString& name) { return name.isEmpty() ? scope : _scopes.push(scope, name); }
+  // The scope `name` inside `scope`. Names come from the grammar's rules, which outlive the
+  // scan, so a small table keyed by the parent and the name's text buffer answers the repeats
+  // without hashing the name again.
+  int push(int scope, const QString& name) {
+    if (name.isEmpty()) return scope;
+    const void* key = name.constData();
+    PushEntry& e = _pushCache[(size_t(scope) * 31 + (reinterpret_cast<uintptr_t>(key) >> 4)) & (kPushCache - 1)];
+    if (e.name == key && e.parent == scope && e.size == name.size()) return e.id;
+    const int id = _scopes.push(scope, name);
+    e = PushEntry{key, name.size(), scope, id};
+    return id;
+  }
+  struct PushEntry {
+    const void* name = nullptr;
+    qsizetype size = 0;
+    int parent = -1;
+    int id = 0;
+  };
+  static constexpr size_t kPushCache = 256;
+  std::array<PushEntry, kPushCache> _pushCache{};
 
   const QString& _text;
   const char16_t* _s;
@@ -78,6 +99,9 @@ class Scanner {
   };
   std::unordered_map<uint64_t, EmbedEnd> _embedEnds;
   std::vector<int> _caps;
+  // Kept between calls so that a keyword's fallback rules allocate nothing once warm.
+  Match _keywordMatch;
+  std::vector<int> _order;
   engine::StepBudget _budget;
 };
 

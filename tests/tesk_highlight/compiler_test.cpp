@@ -69,6 +69,64 @@ TEST(Dispatch, BuiltOnlyWhenEveryBroadAlternativeHasAFastForm) {
   EXPECT_EQ(ls->midLine['#'], std::vector<int>{1});
 }
 
+TEST(FirstChars, ReadsWhatMustStandBeforeAMatch) {
+  auto before = [](const char* pattern) -> std::string {
+    const auto p = precedingCharsOf(QString::fromLatin1(pattern), false);
+    if (!p) return "none";
+    std::string s = chars(p->chars);
+    for (char& c : s)
+      if (c == '\n') c = 'N'; else if (c == '\r') c = 'R';
+    return s + (p->atStart ? " start" : "") + (p->chars.nonAscii ? " wide" : "");
+  };
+  EXPECT_EQ(before("(?<=<script\\b[^>]*>)"), ">");
+  EXPECT_EQ(before("(?<=^|[{};])[ \\t]*"), "NR;{} start wide");
+  EXPECT_EQ(before("(?<=[{;]|^)x"), "NR;{ start wide");
+  EXPECT_EQ(before("(?<=\\.)[a-z]+"), ".");
+  EXPECT_EQ(before("(?<=[\\s(,=])<<"), std::string("\t\n\x0b\x0c\r (,=").replace(1, 1, "N").replace(4, 1, "R") + " wide");
+  // Not one known character at the end, or not the whole pattern's start: no answer.
+  for (const char* p : {"(?<=a+)x", "(?<=a?)x", "(?<=ab|c)x", "(?<=a|)x", "(?<=a\\b)x", "(?<=(a))x", "(?<=\\x41)x", "(?<=\\1)x",
+                        "x(?<=a)", "(?<=a)x|y", "(?<!a)x", "(?<=a$)x", "(?<=[a)x", "(?<=.)x"})
+    EXPECT_EQ(before(p), "none") << p;
+}
+
+// Alternatives that begin with a look-behind: broad ones are found by the character before
+// (at the start of the text, after line ends, after the listed characters only), narrow
+// ones keep their first-character lists with the look-behind as a filter, and both keep the
+// grammar's order where they compete.
+TEST(Dispatch, LookBehindsFindTheirPlacesInTheGrammarsOrder) {
+  auto g = grammarWith({token(QStringLiteral("(?<=^|[{;])[ \\t]*[^ \\t;{#\\n][a-z]*"), QStringLiteral("head")),
+                        token(QStringLiteral("(?<=#)[^ \u2028]+"), QStringLiteral("tag")),
+                        token(QStringLiteral("(?<=[=:])(?:on|off)\\b"), QStringLiteral("flag")),
+                        token(QStringLiteral("[a-z]+"), QStringLiteral("word"))});
+  const auto& d = CompiledGrammar::of(g).root().dispatch;
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(d->after['{'], std::vector<int>{0});
+  EXPECT_EQ(d->after['\n'], std::vector<int>{0});
+  EXPECT_EQ(d->afterStart, std::vector<int>{0});
+  EXPECT_EQ(d->afterNonAscii, std::vector<int>{0});
+  EXPECT_EQ(d->after['#'], std::vector<int>{1});
+  EXPECT_TRUE(d->after['='].empty());  // narrow: a filter in its first-character lists
+  EXPECT_EQ(d->midLine['o'], (std::vector<int>{2, 3}));
+  EXPECT_TRUE(d->midLine['l'] == std::vector<int>{3});
+  Highlighter h(nullptr);
+  const QString text = QStringLiteral("lead x{ in y;out #tag z=on w=onto v:off\n  next #b\u2028\u00e9 q\u2029tail");
+  HighlightResult r = h.highlight(text, g);
+  EXPECT_EQ(hl::path(r, "lead"), "head");  // the start of the text
+  EXPECT_EQ(hl::path(r, "x"), "word");
+  EXPECT_EQ(hl::path(r, " in"), "head");
+  EXPECT_EQ(hl::path(r, "y"), "word");
+  EXPECT_EQ(hl::path(r, "out"), "head");
+  EXPECT_EQ(hl::path(r, "tag"), "tag");
+  EXPECT_EQ(hl::path(r, "on"), "flag");
+  EXPECT_EQ(hl::path(r, "onto"), "word");
+  EXPECT_EQ(hl::path(r, "off"), "flag");
+  EXPECT_EQ(hl::path(r, "  next"), "head");
+  EXPECT_EQ(hl::path(r, "b"), "tag");
+  EXPECT_EQ(hl::path(r, "\u00e9"), "head");  // after U+2028, a line end too
+  EXPECT_EQ(hl::path(r, "q"), "word");
+  EXPECT_EQ(hl::path(r, "tail"), "head");
+}
+
 TEST(Compiler, EmptyStateFindsNothing) {
   auto g = grammarWith({});
   CompiledState& root = CompiledGrammar::of(g).root();

@@ -144,4 +144,25 @@ TEST(SourceText, RoundTripOfTokenSpans)
     for (int i = 0; i < 3; ++i) EXPECT_LE(split.originalOffset(i), split.originalOffset(i + 1));
 }
 
+// The indexed look-up gives what a search of the whole maps gives, at every offset: across
+// the edges of its stretches, in long runs without any pair, in runs of one pair an offset,
+// and past the last pair and the end of the text.
+TEST(SourceText, OffsetLookupMatchesTheMaps)
+{
+    QStringList inputs;
+    QString dense, sparse, mixed;
+    for (int k = 0; k < 300; ++k) dense += QStringLiteral("e\u0301");
+    for (int k = 0; k < 40; ++k) sparse += QString(97, QLatin1Char('x')) + QStringLiteral("a\u0301\r\n");
+    QRandomGenerator rng(7);
+    const QStringList pieces = {QStringLiteral("e\u0301"), QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("abc"), QString(63, QLatin1Char('y')),
+                                QString(64, QLatin1Char('z')), QStringLiteral("\u1100\u1161\u11A8")};
+    for (int k = 0; k < 400; ++k) mixed += pieces[int(rng.bounded(pieces.size()))];
+    inputs << dense << sparse << mixed << QStringLiteral("\r\n") << QStringLiteral("e\u0301");
+    for (const QString &input : inputs) {
+        const SourceText src(input);
+        for (int o = 0; o <= int(src.text().size()) + 130; ++o)
+            ASSERT_EQ(src.originalOffset(o), mapOffset(src.newlineMap(), mapOffset(src.compositionMap(), o))) << "offset " << o;
+    }
+}
+
 } // namespace

@@ -203,6 +203,27 @@ TEST(Differential, ResultsMatchTheParserBeforeItsRewrite)
     }
 }
 
+// The one-call entries share the line split between the definitions and the parse: they
+// give the tree of the two calls on every case, the UTF-8 one from the text's bytes too (a
+// text with carriage returns or a NUL takes the two calls' own way).
+TEST(Differential, OneCallEntriesGiveTheTwoCallsTree)
+{
+    const auto &html = MarkdownHtml::defaults();
+    int failures = 0;
+    for (const Case &c : cases(1500)) {
+        const QString two = dumpDocument(parseDocument(c.input, MarkdownDefinitions::collect(c.input, html), html));
+        const QString one = dumpDocument(parseMarkdown(c.input, html));
+        const QString fromBytes = dumpDocument(parseMarkdownUtf8(c.input.toUtf8(), html));
+        const QString twoOfBytes = [&] {
+            const QString t = QString::fromUtf8(c.input.toUtf8());
+            return dumpDocument(parseDocument(t, MarkdownDefinitions::collect(t, html), html));
+        }();
+        if (one == two && fromBytes == twoOfBytes) continue;
+        ADD_FAILURE() << c.id.toStdString() << " differs; input:\n" << c.input.left(2000).toStdString();
+        if (++failures >= 5) break;
+    }
+}
+
 TEST(Differential, WriteExpected)
 {
     const QString path = qEnvironmentVariable("KESTROVE_VELLUM_DIFF_WRITE");

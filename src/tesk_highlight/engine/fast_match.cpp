@@ -91,27 +91,135 @@ struct Repeat : FastNode {
   }
 };
 
+// A repeated group whose body is deterministic: alternatives of fixed sequences of single
+// characters and literals, no two able to begin with the same character (the parser refuses
+// the others). The body is run through its steps directly, without the node calls, charging
+// the budget the same steps the nodes would.
+struct GroupStep {
+  const CharSet* set = nullptr;         // one character of the set, or
+  const std::u16string* text = nullptr;  // this literal
+  bool ignoreCase = false;
+};
+struct GroupBranch {
+  std::vector<GroupStep> steps;
+};
+
 struct GroupRepeat : FastNode {
   FastNode* body = nullptr;
   int min = 0, max = -1;
   bool lazy = false;
+  bool alternation = false;  // the body is an Alternation node (one step on entry)
+  std::vector<GroupBranch> branches;
+  // The continuation when it is one character of a set or a literal of exact case (found on
+  // the first match: the node is linked after it is made).
+  mutable bool _nextKnown = false;
+  mutable const One* _nextOne = nullptr;
+  mutable const Literal* _nextLiteral = nullptr;
+
+  // One run of the body from p: its end, or -1. The steps are counted in a local and
+  // written back once, with the same limit test at each step as the nodes make.
+  int stepAt(const Input& in, int p) const {
+    int64_t steps = *in.steps;
+    const int64_t limit = in.limit;
+    int result = -1;
+    if (alternation && ++steps > limit) {
+      *in.steps = steps;
+      return -1;
+    }
+    for (const GroupBranch& b : branches) {
+      int q = p;
+      bool ok = true;
+      for (const GroupStep& st : b.steps) {
+        if (++steps > limit) {
+          *in.steps = steps;
+          return -1;
+        }
+        if (st.set) {
+          if (q >= in.n || !st.set->has(in.s[q])) {
+            ok = false;
+            break;
+          }
+          ++q;
+          continue;
+        }
+        const int len = int(st.text->size());
+        if (q + len > in.n) {
+          ok = false;
+          break;
+        }
+        const char16_t* t = st.text->data();
+        for (int i = 0; i < len && ok; ++i) {
+          int a = in.s[q + i], c = t[i];
+          if (st.ignoreCase) {
+            if (a >= 'A' && a <= 'Z') a += 32;
+            if (c >= 'A' && c <= 'Z') c += 32;
+          }
+          ok = a == c;
+        }
+        if (!ok) break;
+        q += len;
+      }
+      if (ok) {
+        result = q;
+        break;
+      }
+    }
+    *in.steps = steps;
+    return result;
+  }
+
   int m(const Input& in, int p) const override {
     if (over(in)) return -1;
     if (!lazy) {
-      std::vector<int> positions{p};
-      while (max < 0 || int(positions.size()) - 1 < max) {
-        const int r = body->m(in, positions.back());
-        if (r <= positions.back()) break;
-        positions.push_back(r);
+      // Where each repetition ended, for backtracking: a stack shared by the repeats of the
+      // thread (a continuation may run another repeat, which pushes above and pops back), so
+      // that a match allocates nothing once the stack has grown.
+      thread_local std::vector<int> ends;
+      const size_t base = ends.size();
+      ends.push_back(p);
+      int count = 0;
+      while (max < 0 || count < max) {
+        const int last = ends[base + size_t(count)];
+        const int r = stepAt(in, last);
+        if (r <= last) break;
+        ends.push_back(r);
+        ++count;
       }
-      const int k = int(positions.size()) - 1;
-      if (k < min) return -1;
-      if (!next) return positions.back();
-      for (int j = k; j >= min; --j) {
-        const int r = cont(in, positions[size_t(j)]);
-        if (r >= 0) return r;
+      int result = -1;
+      if (count >= min) {
+        if (!next) {
+          result = ends[base + size_t(count)];
+        } else {
+          // A continuation that must begin with one character of a set (a literal, a class)
+          // fails at once where another stands: such a try is only counted, as the node
+          // would count it before failing.
+          if (!_nextKnown) {
+            _nextOne = dynamic_cast<const One*>(next);
+            const auto* lit = _nextOne ? nullptr : dynamic_cast<const Literal*>(next);
+            _nextLiteral = lit && !lit->ignoreCase ? lit : nullptr;
+            _nextKnown = true;
+          }
+          const One* one = _nextOne;
+          const Literal* lit = _nextLiteral;
+          for (int j = count; j >= min; --j) {
+            const int at = ends[base + size_t(j)];
+            if (one || lit) {
+              const bool can = at < in.n && (one ? one->set.has(in.s[at]) : in.s[at] == lit->text[0]);
+              if (!can) {
+                (void)over(in);
+                continue;
+              }
+            }
+            const int r = cont(in, at);
+            if (r >= 0) {
+              result = r;
+              break;
+            }
+          }
+        }
       }
-      return -1;
+      ends.resize(base);
+      return result;
     }
     int q = p;
     for (int i = 0;; ++i) {
@@ -120,7 +228,7 @@ struct GroupRepeat : FastNode {
         if (r >= 0) return r;
       }
       if (max >= 0 && i >= max) return -1;
-      const int r = body->m(in, q);
+      const int r = stepAt(in, q);
       if (r <= q) return -1;
       q = r;
     }
@@ -386,6 +494,22 @@ struct Parser {
     link(p.dangling, nullptr);
     auto* g = make<GroupRepeat>();
     g->body = p.head;
+    g->alternation = dynamic_cast<Alternation*>(p.head) != nullptr;
+    for (FastNode* a : g->alternation ? static_cast<Alternation*>(p.head)->alternatives : std::vector<FastNode*>{p.head}) {
+      GroupBranch b;
+      for (FastNode* n = a; n; n = n->next) {
+        GroupStep st;
+        if (auto* one = dynamic_cast<One*>(n)) {
+          st.set = &one->set;
+        } else {
+          auto* lit = static_cast<Literal*>(n);
+          st.text = &lit->text;
+          st.ignoreCase = lit->ignoreCase;
+        }
+        b.steps.push_back(st);
+      }
+      g->branches.push_back(std::move(b));
+    }
     g->min = min;
     g->max = max;
     g->lazy = lazy;

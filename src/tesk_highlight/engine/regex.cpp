@@ -5,6 +5,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 namespace tesk::engine {
@@ -606,6 +607,9 @@ struct EcmaRegex::Impl {
   std::vector<Instr> prog;
   std::vector<CharSet> sets;
   std::vector<bool> setNegated;
+  // Whether each ASCII code unit matches each set, with case folding and negation applied:
+  // the answer unitMatches would work out, looked up.
+  std::vector<std::array<uint32_t, 4>> setAscii;
   int regCount = 0;
   int capSlots = 0;  // 2 * (groups + 1)
   std::vector<std::pair<QString, int>> names;
@@ -833,6 +837,7 @@ struct EcmaRegex::Impl {
         if (c == value) return true;
         return ignoreCase && canon(c) == canon(value);
       case OpSet: {
+        if (c >= 0 && c < 128) return (setAscii[size_t(value)][size_t(c >> 5)] >> (c & 31)) & 1u;
         const CharSet& s = sets[value];
         if (!ignoreCase) return s.has(c);
         return (s.has(c) || holdsFolded(s, c)) != setNegated[size_t(value)];
@@ -1017,6 +1022,38 @@ struct EcmaRegex::Impl {
             if (e.pos == e.x) continue;
             const bool back = prog[e.pc].back;
             pos = back ? e.pos + 1 : e.pos - 1;
+            // When what follows the repeat begins with a code unit ([^>]*> read backwards
+            // wants "t" of <script), positions without it fail at once: give them back
+            // here, counting the steps their failures would have taken.
+            if (int k = e.pc + 1; prog[k].op == OpSave || prog[k].op == OpWordB || prog[k].op == OpChar) {
+              while (prog[k].op == OpSave || prog[k].op == OpWordB) ++k;
+              if (prog[k].op == OpChar && prog[k].back == back) {
+                bool none = false;
+                for (;;) {
+                  if (unitMatches(OpChar, prog[k].a, back ? text[pos - 1] : text[pos])) break;
+                  int64_t cost = 1;  // the return to this entry
+                  for (int j = e.pc + 1; j <= k; ++j) {
+                    ++cost;
+                    if (prog[j].op != OpWordB) continue;
+                    const bool wa = pos > 0 && isWordChar(text[pos - 1]);
+                    const bool wb = pos < length && isWordChar(text[pos]);
+                    if ((wa != wb) == prog[j].neg) break;
+                  }
+                  if (steps + cost > limit) {
+                    steps = limit + 1;
+                    exhausted = true;
+                    return false;
+                  }
+                  steps += cost;
+                  if (pos == e.x) {
+                    none = true;
+                    break;
+                  }
+                  pos = back ? pos + 1 : pos - 1;
+                }
+                if (none) continue;
+              }
+            }
             if (pos != e.x) stack.push_back(Entry{Entry::RepGreedy, e.pc, pos, e.x});
             pc = e.pc + 1;
             break;
@@ -1101,6 +1138,16 @@ std::unique_ptr<EcmaRegex> EcmaRegex::compile(const QString& pattern, RegexFlags
   impl->dotAll = flags.dotAll;
   impl->capSlots = 2 * (p.groupNo + 1);
   impl->names = p.names;
+  impl->setAscii.resize(impl->sets.size());
+  for (size_t k = 0; k < impl->sets.size(); ++k) {
+    const CharSet& set = impl->sets[k];
+    std::array<uint32_t, 4>& bits = impl->setAscii[k];
+    bits.fill(0);
+    for (int c = 0; c < 128; ++c) {
+      const bool in = flags.ignoreCase ? (set.has(c) || holdsFolded(set, c)) != impl->setNegated[k] : set.has(c);
+      if (in) bits[size_t(c >> 5)] |= 1u << (c & 31);
+    }
+  }
   if (!impl->emitNode(root, false) || !impl->emitInstr(Instr{OpMatch})) {
     if (error) *error = impl->error;
     return nullptr;

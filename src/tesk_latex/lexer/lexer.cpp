@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <array>
+
 namespace tesk::latex {
 
 QString tokenKindName(TokenKind k)
@@ -47,6 +49,27 @@ QString withBackslash(QStringView rest)
 }
 
 inline bool isWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// The text of a one-character ASCII token: a string over static storage, so that the most
+// common tokens (digits, letters, braces, operators) cost no allocation and copies of them
+// no reference counting.
+const QString &asciiText(char16_t c)
+{
+    struct Chars {
+        char16_t c[128][2] = {};
+        Chars()
+        {
+            for (int i = 0; i < 128; ++i) c[i][0] = char16_t(i);
+        }
+    };
+    static const Chars chars;
+    static const std::array<QString, 128> texts = [] {
+        std::array<QString, 128> t;
+        for (int i = 0; i < 128; ++i) t[size_t(i)] = QString::fromRawData(reinterpret_cast<const QChar *>(chars.c[i]), 1);
+        return t;
+    }();
+    return texts[c];
+}
 inline bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'@'; }
 
 } // namespace
@@ -169,6 +192,7 @@ Token Lexer::next()
     }
     const int e = graphemeEnd(m_text, s);
     m_pos = e;
+    if (e == s + 1 && c < 128) return Token(TokenKind::character, asciiText(c), {s, e});
     return Token(TokenKind::character, m_text.mid(s, e - s), {s, e});
 }
 

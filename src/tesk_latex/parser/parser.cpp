@@ -125,7 +125,7 @@ ParseResult LatexParser::parse()
         nodes.push_back(std::make_shared<ErrorNode>(pendingLimit->span, pendingLimit->code, QString()));
         root = std::make_shared<RowNode>(root->span, std::move(nodes));
     }
-    return ParseResult(m_source, root, diagnostics, pendingTag, tagForm);
+    return ParseResult(m_source, std::move(root), std::move(diagnostics), pendingTag, tagForm);
 }
 
 // ---------------------------------------------------------------- token access

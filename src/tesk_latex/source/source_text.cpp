@@ -1,5 +1,7 @@
 #include "tesk_latex/source/source_text.h"
 
+#include <algorithm>
+
 namespace tesk::latex {
 
 SourceText::SourceText(const QString &input) : m_input(input)
@@ -23,6 +25,39 @@ SourceText::SourceText(const QString &input) : m_input(input)
     NfcResult nfc = toNfc(lines);
     m_text = std::move(nfc.text);
     m_composition = std::move(nfc.map);
+    m_newlineIndex.build(m_newlines);
+    m_compositionIndex.build(m_composition);
+}
+
+void SourceText::OffsetIndex::build(const OffsetMap &map)
+{
+    m_before.clear();
+    if (map.empty()) return;
+    // Stretch b holds the offsets [b << kShift, (b + 1) << kShift); m_before[b] counts the
+    // pairs whose offset lies before it. One entry past the last pair closes the table.
+    const int stretches = (std::max(0, map.back().first) >> kShift) + 2;
+    m_before.assign(size_t(stretches), 0);
+    size_t k = 0;
+    for (int b = 0; b < stretches; ++b) {
+        const qint64 start = qint64(b) << kShift;
+        while (k < map.size() && map[k].first < start) ++k;
+        m_before[size_t(b)] = int(k);
+    }
+}
+
+int SourceText::OffsetIndex::map(const OffsetMap &map, int offset) const
+{
+    if (map.empty()) return offset;
+    if (offset < 0) return mapOffset(map, offset);
+    // The last pair at or before offset lies between the pairs before this stretch and
+    // those before the next one.
+    const size_t b = size_t(offset >> kShift);
+    const auto lo = map.begin() + (b < m_before.size() ? m_before[b] : m_before.back());
+    const auto hi = b + 1 < m_before.size() ? map.begin() + m_before[b + 1] : map.end();
+    auto it = std::upper_bound(lo, hi, offset, [](int o, const std::pair<int, int> &p) { return o < p.first; });
+    if (it == map.begin()) return offset;
+    --it;
+    return offset + (it->second - it->first);
 }
 
 } // namespace tesk::latex

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace tesk::latex {
 
 class SourceText {
@@ -21,15 +23,29 @@ public:
     const OffsetMap &compositionMap() const { return m_composition; }
 
     // An offset of text() mapped to the input: first through the composition map, then
-    // through the newline map. Binary search.
-    int originalOffset(int offset) const { return mapOffset(m_newlines, mapOffset(m_composition, offset)); }
+    // through the newline map. What mapOffset gives, in a time that does not grow with the
+    // maps (a look-up of the offset's stretch, then a search among the few pairs in it).
+    int originalOffset(int offset) const { return m_newlineIndex.map(m_newlines, m_compositionIndex.map(m_composition, offset)); }
     SourceSpan originalSpan(SourceSpan span) const { return {originalOffset(span.start), originalOffset(span.end)}; }
 
 private:
+    // For each stretch of kStretch offsets, how many pairs of a map begin before it.
+    class OffsetIndex {
+    public:
+        void build(const OffsetMap &map);
+        int map(const OffsetMap &map, int offset) const;
+
+    private:
+        static constexpr int kShift = 6;
+        std::vector<int> m_before;
+    };
+
     QString m_input;
     QString m_text;
     OffsetMap m_newlines;
     OffsetMap m_composition;
+    OffsetIndex m_newlineIndex;
+    OffsetIndex m_compositionIndex;
 };
 
 } // namespace tesk::latex

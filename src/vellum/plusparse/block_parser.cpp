@@ -1372,6 +1372,42 @@ MdDocument parseDocument(const QString &input, const MarkdownDefinitions &defini
     return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
 }
 
+MdDocument parseMarkdown(const QString &input, const MarkdownHtml &html)
+{
+    if (input.isEmpty()) return {};
+    const QString text = normalizedText(input);
+    // With a carriage return or a NUL in the text the collection reads other lines than the
+    // parse (it keeps the NUL), so the two run as the separate calls do.
+    if (!text.isSharedWith(input) || !text.contains(QLatin1String("]:")))
+        return parseDocument(input, MarkdownDefinitions::collect(input, html), html);
+    // The collection's lines, then the parse's: the same without a last empty line.
+    Lines lines;
+    splitLines(text, lines);
+    DefinitionSink sink;
+    collectIntoSink(text, lines, html, sink);
+    const MarkdownDefinitions definitions = MarkdownDefinitions::fromSink(sink);
+    sink = DefinitionSink();
+    if (lines.size() >= 2 && lines.back().isEmpty()) lines.pop_back();
+    LineStore store;
+    block::Parser p(text, store, html, definitions, nullptr);
+    block::BlockList out;
+    {
+        block::Ctx c(&lines, nullptr);
+        block::LoopState st;
+        p.run(c, st, out, nullptr);
+    }
+    Lines().swap(lines);
+    return MdDocument{MdNodes(std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()))};
+}
+
+MdDocument parseMarkdownUtf8(QByteArrayView utf8, const MarkdownHtml &html)
+{
+    QString text = QString::fromUtf8(utf8);
+    // The decoder sizes its string for the worst case, one unit a byte.
+    text.squeeze();
+    return parseMarkdown(text, html);
+}
+
 void collectIntoSink(const QStringList &lines, const MarkdownHtml &html, DefinitionSink &sink)
 {
     Lines v;

@@ -2,6 +2,7 @@
 // The block parser: a Markdown text into an MdDocument.
 #include "vellum/plusparse/ast.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QSet>
 #include <QStringList>
@@ -16,6 +17,12 @@ class MarkdownHtml;
 struct DefinitionSink;
 
 MdDocument parseDocument(const QString &text, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
+// A whole text with the definitions it makes: what parseDocument gives with
+// MarkdownDefinitions::collect of the same text, the text split into lines once for both.
+MdDocument parseMarkdown(const QString &text, const MarkdownHtml &html);
+// The same from UTF-8 bytes (decoded as QString::fromUtf8 does, into a string no larger than
+// the text, which the tree shares).
+MdDocument parseMarkdownUtf8(QByteArrayView utf8, const MarkdownHtml &html);
 MdNodes parseBlocks(const QStringList &lines, const MarkdownDefinitions &definitions, const MarkdownHtml &html);
 QStringList documentLines(const QString &text);
 // Definition-collection mode: builds nothing, fills the sink.

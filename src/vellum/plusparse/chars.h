@@ -8,7 +8,10 @@ namespace vellum {
 bool isUnicodeWhitespaceSlow(int cp);
 inline bool isUnicodeWhitespace(int cp)
 {
+    // The spaces are ASCII, U+00A0, U+1680, U+2000 to U+205F and U+3000: the scripts between
+    // (Cyrillic, Arabic, Hebrew, Indic) and after (CJK) answer at once.
     if (cp > 0x20 && cp < 0xA0) return false;
+    if (cp > 0xA0 && (cp < 0x1680 || cp > 0x3000)) return false;
     return isUnicodeWhitespaceSlow(cp);
 }
 bool isAsciiPunctuation(int cp);

@@ -52,6 +52,7 @@ public:
 
 private:
     friend class DefinitionCollector;
+    friend MdDocument parseMarkdown(const QString &text, const MarkdownHtml &html);
     static MarkdownDefinitions fromSink(const DefinitionSink &sink);
     struct Data {
         QHash<QString, MdLinkDefinition> links;

@@ -106,6 +106,8 @@ struct TextRun {
     QString take(const QString &src)
     {
         QString out = owned ? std::move(str) : sharedSlice(src, s, e - s);
+        // A string grown by appending keeps room it will never use: the tree holds it.
+        if (owned && out.capacity() > out.size() + 8) out.squeeze();
         clear();
         return out;
     }
@@ -347,7 +349,16 @@ private:
         const size_t itemMark = items.mark(), delimMark = delims.mark(), bracketMark = brackets.mark();
         ~Storage()
         {
-            items.release(itemMark, [](Item &it) { it = Item(); });
+            items.release(itemMark, [](Item &it) {
+                // Only what holds memory needs letting go; make() hands the rest out anew.
+                it.node.reset();
+                if (!it.text.str.isNull()) it.text.str = QString();
+                it.text.s = it.text.e = -1;
+                it.text.owned = false;
+                it.prev = it.next = nullptr;
+                it.isNode = false;
+                it.depth = 0;
+            });
             delims.release(delimMark, [](Delim &) {});
             brackets.release(bracketMark, [](Bracket &) {});
         }
@@ -466,8 +477,12 @@ qsizetype InlineParser::strikeRun(qsizetype i)
 
 void InlineParser::processEmphasis(long bottomSeq)
 {
-    std::unordered_map<int, Delim *> openersBottom;
     if (!m_delimTop || m_delimTop->seq <= bottomSeq) return;
+    // Where the search for an opener stops, per kind of closer: its character (the runs are
+    // of "*", "_" or "~"), whether it can open, its length modulo 3.
+    Delim *openersBottom[24];
+    bool haveBottom[24] = {};
+    auto keyOf = [](const Delim *d) { return (d->ch == u'*' ? 0 : d->ch == u'_' ? 8 : 16) + (d->canOpen ? 4 : 0) + d->length % 3; };
     Delim *closer = m_delimTop;
     while (closer->prev && closer->prev->seq > bottomSeq) closer = closer->prev;
     while (closer) {
@@ -475,10 +490,9 @@ void InlineParser::processEmphasis(long bottomSeq)
             closer = closer->next;
             continue;
         }
-        const int key = int(closer->ch) * 8 + (closer->canOpen ? 4 : 0) + closer->length % 3;
-        auto found = openersBottom.find(key);
-        const bool hasSearchBottom = found != openersBottom.end();
-        Delim *searchBottom = hasSearchBottom ? found->second : nullptr;
+        const int key = keyOf(closer);
+        const bool hasSearchBottom = haveBottom[key];
+        Delim *searchBottom = hasSearchBottom ? openersBottom[key] : nullptr;
         Delim *opener = closer->prev;
         bool matched = false;
         while (opener && opener->seq > bottomSeq && !(hasSearchBottom && opener == searchBottom)) {
@@ -492,6 +506,7 @@ void InlineParser::processEmphasis(long bottomSeq)
         }
         if (!matched) {
             openersBottom[key] = closer->prev;
+            haveBottom[key] = true;
             Delim *next = closer->next;
             if (!closer->canOpen) removeDelimiter(closer);
             closer = next;
