@@ -14,6 +14,9 @@
 #include "core/routing/navigator.h"
 #include "core/startup/firebase_ready.h"
 #include "core/startup/kestrove_app.h"
+#include "core/platform/preferences.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/app_theme_controller.h"
 #include "core/units/unit_table.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
@@ -228,10 +231,16 @@ TEST_F(ArabicScreens, NoEnglishTextWrittenInCode) {
 // Pictures of every page for a person to look at (inert unless KESTROVE_SHOTS names a folder).
 TEST_F(ArabicScreens, PagesSavedWhenAsked) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  const QStringList only = qEnvironmentVariable("KESTROVE_SHOT_ROUTES").split(u',', Qt::SkipEmptyParts);
   for (const QString& route : routes()) {
+    if (!only.isEmpty() && !only.contains(route)) continue;
     QString name = route.mid(1);
     name.replace(u'/', u'-');
     shots::capture(QStringLiteral("page-") + name, [&route]() -> QWidget* {
+      // The shell applies the stored appearance itself: store the one the picture is of.
+      Preferences::instance().setString(QLatin1String(AppThemeController::kPreferenceKey),
+                                        AppThemeController::storedForm(schemeInForce().dark ? ThemeMode::dark
+                                                                                             : ThemeMode::light));
       auto* app = new KestroveApp;
       app->resize(1280, 800);
       app->show();
