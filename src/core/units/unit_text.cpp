@@ -176,12 +176,22 @@ QString UnitText::relabelAny(const QString& label) {
   return label.left(m.capturedStart(0)) + QLatin1Char('(') + u.symbol + m.captured(2) + QLatin1Char(')');
 }
 
+QString UnitText::figure(const QString& number, const QString& symbol) {
+  if (symbol.isEmpty()) return SizeText::figure(number);
+  return SizeText::figure(number + QLatin1Char(' ') + symbol);
+}
+
+QString UnitText::named(const QString& name, const QString& figures) {
+  if (figures.isEmpty()) return name;
+  return SizeText::named(name, QLatin1Char('(') + figures + QLatin1Char(')'));
+}
+
 QString UnitText::api(const QString& symbol, int n, double value) {
   if (const auto kind = kindOfApi(symbol)) {
     const AppUnit u = unit(*kind);
-    if (!u.isBase()) return UnitFormat::show(u, n, value) + QLatin1Char(' ') + u.symbol;
+    if (!u.isBase()) return figure(UnitFormat::show(u, n, value), u.symbol);
   }
-  return plainFixed(value, n) + QLatin1Char(' ') + symbol;
+  return figure(plainFixed(value, n), symbol);
 }
 
 QString UnitText::value(UnitKind kind, int n, double base) {
@@ -193,9 +203,9 @@ QString UnitText::value(UnitKind kind, int n, double base) {
 // cut 201.739 bbl read 201.73 on one sheet and 201.74 worked by hand.
 QString UnitText::volume(double barrels) {
   const AppUnit u = unit(UnitKind::volume);
-  if (!std::isfinite(barrels)) return UnitFormat::cut(2, barrels) + QLatin1Char(' ') + u.symbol;
-  if (u.isBase()) return UnitFormat::fixed(2, barrels) + QStringLiteral(" bbl");
-  return UnitFormat::show(u, 2, barrels) + QLatin1Char(' ') + u.symbol;
+  if (!std::isfinite(barrels)) return figure(UnitFormat::cut(2, barrels), u.symbol);
+  if (u.isBase()) return figure(UnitFormat::fixed(2, barrels), QStringLiteral("bbl"));
+  return figure(UnitFormat::show(u, 2, barrels), u.symbol);
 }
 
 QString UnitText::apiNumber(const std::function<QString(double)>& feetText, double feet) {
@@ -206,9 +216,9 @@ QString UnitText::apiNumber(const std::function<QString(double)>& feetText, doub
 
 QString UnitText::sizeName(const QString& name, std::optional<double> inches) {
   const AppUnit u = unit(UnitKind::size);
-  if (u.isBase() || !inches || !(*inches > 0)) return name;
-  return name + QStringLiteral(" (") + UnitFormat::show(u, 3, *inches) + QLatin1Char(' ') + u.symbol +
-         QLatin1Char(')');
+  if (u.isBase() || !inches || !(*inches > 0)) return SizeText::figure(name);
+  return SizeText::figure(name + QStringLiteral(" (") + UnitFormat::show(u, 3, *inches) + QLatin1Char(' ') + u.symbol +
+                          QLatin1Char(')'));
 }
 
 std::pair<QString, QString> UnitText::report(const QString& storedText, const QString& symbol) {
@@ -228,7 +238,7 @@ std::pair<QString, QString> UnitText::report(const QString& storedText, const QS
 
 QString UnitText::reportText(const QString& storedText, const QString& symbol) {
   const auto [unitText, valueText] = report(storedText, symbol);
-  return unitText.isEmpty() ? valueText : valueText + QLatin1Char(' ') + unitText;
+  return figure(valueText, unitText);
 }
 
 QString UnitText::inMessage(const QString& message, const QString& valueText, const QString& symbol) {

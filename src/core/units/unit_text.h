@@ -36,6 +36,12 @@ class UnitText {
   static std::optional<QString> apiUnitOf(const QString& label);
   static QString relabel(const QString& label, UnitKind kind);
   static QString relabelAny(const QString& label);
+  // Texts that join a figure with its unit mark (api, volume, sizeName, reportText, figure)
+  // come back as one left-to-right run in a right-to-left interface (SizeText::figure), and
+  // exactly as before in a left-to-right one.
+  static QString figure(const QString& number, const QString& symbol);
+  // "MP 1 (0.0831 bbl/stk)": a name with its figures in brackets (SizeText::named).
+  static QString named(const QString& name, const QString& figures);
   static QString api(const QString& symbol, int n, double value);
   static QString value(UnitKind kind, int n, double base);
   static QString volume(double barrels);

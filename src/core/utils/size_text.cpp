@@ -67,14 +67,43 @@ std::optional<QString> SizeText::fraction(double x) {
   return std::nullopt;
 }
 
+namespace {
+
+constexpr char16_t kLri = 0x2066, kFsi = 0x2068, kPdi = 0x2069;
+
+// True when the text is one isolate from its first character to its last.
+bool isOneRun(const QString& text, char16_t opener) {
+  if (text.size() < 2 || text.front() != QChar(opener) || text.back() != QChar(kPdi)) return false;
+  int depth = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c == 0x2066 || c == 0x2067 || c == 0x2068) ++depth;
+    else if (c == kPdi && --depth == 0) return i == text.size() - 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 QString SizeText::ltr(const QString& text) {
-  if (text.isEmpty() || text == kNoSize) return text;
-  return QChar(0x2066) + text + QChar(0x2069);
+  if (text.isEmpty() || text == kNoSize || isOneRun(text, kLri)) return text;
+  return QChar(kLri) + text + QChar(kPdi);
+}
+
+QString SizeText::figure(const QString& text) {
+  if (!QGuiApplication::isRightToLeft()) return text;
+  return ltr(text);
+}
+
+QString SizeText::named(const QString& name, const QString& figures) {
+  if (figures.isEmpty()) return name;
+  if (!QGuiApplication::isRightToLeft()) return name + u' ' + figures;
+  return own(name + u' ' + ltr(figures));
 }
 
 QString SizeText::own(const QString& text) {
-  if (text.isEmpty()) return text;
-  return QChar(0x2068) + text + QChar(0x2069);
+  if (text.isEmpty() || isOneRun(text, kFsi)) return text;
+  return QChar(kFsi) + text + QChar(kPdi);
 }
 
 QString SizeText::readingSide(const QString& text) {

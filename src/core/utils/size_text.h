@@ -17,8 +17,19 @@ class SizeText {
   // The fraction text of a value on a binary fraction down to sixty-fourths
   // ("4 1/2", "3/4", "7"), without the inch mark; none when no such fraction fits.
   static std::optional<QString> fraction(double value);
-  // Runs left to right inside any line (LRI ... PDI); empty and the dash unchanged.
+  // Runs left to right inside any line (LRI ... PDI); empty, the dash and a text that is
+  // already one such run unchanged.
   static QString ltr(const QString& text);
+  // A figure with its unit mark ("9.625\"", "12.0 bbl", "0.0831 bbl/stk") as one
+  // left-to-right run when the interface reads right to left, so the mark never stands
+  // before the number; unchanged when it reads left to right, so English screens, reports
+  // and exports keep their text exactly.
+  static QString figure(const QString& text);
+  // A name followed by its figures ("MP 1 (0.0831 bbl/stk)"): in a right-to-left interface
+  // the figures are one left-to-right run and the whole takes the direction of the name,
+  // so a Latin name stays before its figures and an Arabic one reads right to left.
+  // Unchanged when the interface reads left to right.
+  static QString named(const QString& name, const QString& figures);
   // Takes the direction of its own first strong character (FSI ... PDI); empty unchanged.
   static QString own(const QString& text);
   // Starts a label in the interface's reading direction: a caption that opens with a

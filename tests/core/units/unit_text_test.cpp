@@ -1,7 +1,11 @@
 #include "core/units/unit_text.h"
+#include "core/utils/size_text.h"
 #include "fakes/units_fixture.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QTextLayout>
+#include <functional>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -262,6 +266,63 @@ TEST_F(UnitTextTest, ControllerShowsInTheUsersUnitAndStoresBase) {
   EXPECT_TRUE(field.isUnreadable());
   UnitTextController empty(UnitKind::length);
   EXPECT_EQ(empty.text(), "");
+}
+
+// Where the cursor before `at` stands in `text` laid out in a right-to-left paragraph.
+qreal xBefore(const QString& text, qsizetype at) {
+  QTextLayout layout(text);
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(2000);
+  layout.endLayout();
+  return line.cursorToX(static_cast<int>(at));
+}
+
+// Every text that joins a figure with its unit mark is one left-to-right run in Arabic, so
+// in an Arabic line the inch mark follows the number ("9.625"", never `"9.625`), and is the
+// very text it always was in English: screens, reports and PDFs read the same there.
+TEST_F(UnitTextTest, FiguresAreOneLeftToRightRunOnlyInARightToLeftInterface) {
+  pick("mm");
+  const struct {
+    const char* what;
+    std::function<QString()> make;
+    const char* english;
+  } cases[] = {
+      {"api", [] { return UnitText::api("bbl", 1, 12.25); }, "12.3 bbl"},
+      {"volume", [] { return UnitText::volume(201.739); }, "201.74 bbl"},
+      {"sizeName", [] { return UnitText::sizeName(SizeText::inches(9.625), 9.625); }, "9 5/8\" (244.5 mm)"},
+      {"reportText", [] { return UnitText::reportText("5", "in"); }, "5\" (127.0 mm)"},
+      {"figure", [] { return UnitText::figure("9.625\"", {}); }, "9.625\""},
+      {"named", [] { return UnitText::named("MP 1", UnitText::api("bbl/stk", 4, 0.0831)); }, "MP 1 (0.0831 bbl/stk)"},
+  };
+  const Qt::LayoutDirection before = QGuiApplication::layoutDirection();
+  for (const auto& c : cases) {
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(c.make(), QString::fromUtf8(c.english)) << c.what;
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const QString rtl = c.make();
+    QString bare = rtl;
+    bare.remove(QChar(0x2066)).remove(QChar(0x2068)).remove(QChar(0x2069));
+    EXPECT_EQ(bare, QString::fromUtf8(c.english)) << c.what;
+    EXPECT_NE(rtl, bare) << c.what << ": no isolate in a right-to-left interface";
+    // Twice through the rule is still the same run.
+    EXPECT_EQ(c.what == std::string("named") ? SizeText::own(rtl) : SizeText::figure(rtl), rtl) << c.what;
+  }
+  // Drawn in an Arabic line, the run reads left to right: the cursor after its first
+  // character stands left of the one before its last.
+  const QString arabic = QString::fromUtf8("\u0627\u0644\u0642\u0637\u0631 ");
+  const QString inch = arabic + SizeText::figure(QStringLiteral("9.625\""));
+  const qsizetype nine = inch.indexOf(u'9'), mark = inch.indexOf(u'"');
+  EXPECT_LT(xBefore(inch, nine + 1), xBefore(inch, mark));
+  const QString pump = arabic + UnitText::named("MP 1", "0.0831 bbl/stk");
+  EXPECT_LT(xBefore(pump, pump.indexOf(u'M') + 1), xBefore(pump, pump.indexOf(u'(')));
+  // The fault itself: without the rule the mark stands before the number.
+  const QString plain = arabic + QStringLiteral("9.625\"");
+  EXPECT_GT(xBefore(plain, plain.indexOf(u'9') + 1), xBefore(plain, plain.indexOf(u'"')));
+  QGuiApplication::setLayoutDirection(before);
 }
 
 }  // namespace

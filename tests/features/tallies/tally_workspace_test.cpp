@@ -2,6 +2,10 @@
 #include "features/tallies/services/tally_workspace.h"
 #include "tally_store_double.h"
 
+#include "core/l10n/app_language.h"
+#include "core/l10n/app_strings.h"
+#include "core/l10n/locale_controller.h"
+
 #include <qcoro/qcorotask.h>
 
 using namespace tallytest;
@@ -65,6 +69,13 @@ TEST_F(Workspace, SuggestedNames) {
   TallyEditorController c(TallyKind::casing, false);
   TallyWorkspace w(c);
   EXPECT_EQ(w.suggestedName(), "Casing tally 2026-03-01");
+  {
+    // The proposed name is the user's to keep: it reads in their language.
+    AppStrings::load(AppLanguage::find(QStringLiteral("ar"))->locale()).waitForFinished();
+    LocaleController::instance().select(AppLanguage::find(QStringLiteral("ar")));
+    EXPECT_EQ(w.suggestedName(), QString::fromUtf8("سجل أطوال التغليف 2026-03-01"));
+    LocaleController::instance().select(nullptr);
+  }
   TallyHeader h = c.sheet().header;
   h.well = "  W-1 ";
   c.setHeader(h);

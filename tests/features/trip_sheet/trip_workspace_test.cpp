@@ -42,6 +42,11 @@ TEST_F(TripWorkspaceTest, SavedSheetsListNewestFirstWithTheirFacts) {
   env.fakeClock().advance(std::chrono::minutes(1));
   controller.createNewTrip();
   EXPECT_EQ(workspace.suggestedName(), "Trip sheet 2026-03-01");
+  {
+    // The proposed name is the user's to keep: it reads in their language.
+    LanguageScope arabic(QStringLiteral("ar"));
+    EXPECT_EQ(workspace.suggestedName(), QString::fromUtf8("ورقة المناورة 2026-03-01"));
+  }
   settle(workspace.save(QStringLiteral("Newer")));
 
   const QList<SavedSheetEntry> list = settle(workspace.listSaved());

@@ -1,6 +1,7 @@
 #include "features/conversions/screens/unit_converter_screen.h"
 
 #include "agent/bridge/agent_action_bus.h"
+#include "core/l10n/app_strings.h"
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
@@ -9,6 +10,7 @@
 #include "core/utils/number_parser.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
+#include "l10n/app_localizations.h"
 #include "core/widgets/segmented_button.h"
 #include "core/widgets/tap_frame.h"
 #include "features/conversions/widgets/tool_photo.h"
@@ -301,7 +303,7 @@ UnitConverterScreen::UnitConverterScreen(QWidget* parent) : QWidget(parent) {
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   auto* bar = new PageBar(this);
-  bar->setTitle(QStringLiteral("Converter & Hand Tools"));
+  bar->setTitle(AppStrings::current().converterTitle());
   bar->addAction(new ScreenHelpButton(ScreenHelpTopic::converter));
   outer->addWidget(bar);
   tabs_ = new QTabWidget(this);
@@ -309,8 +311,9 @@ UnitConverterScreen::UnitConverterScreen(QWidget* parent) : QWidget(parent) {
   tabs_->setDocumentMode(true);
   auto* units = new QWidget(tabs_);
   auto* tools = new QWidget(tabs_);
-  tabs_->addTab(units, material::icon(QStringLiteral("swap_horiz"), muted(), 20), QStringLiteral("Units"));
-  tabs_->addTab(tools, material::icon(QStringLiteral("handyman"), muted(), 20), QStringLiteral("Tool equivalents"));
+  tabs_->addTab(units, material::icon(QStringLiteral("swap_horiz"), muted(), 20), AppStrings::current().unitsTitle());
+  tabs_->addTab(tools, material::icon(QStringLiteral("handyman"), muted(), 20),
+                AppStrings::current().converterToolsTab());
   outer->addWidget(tabs_, 1);
 
   const auto opening = openingUnits(allUnitCategories().front());
@@ -376,10 +379,9 @@ std::optional<double> UnitConverterScreen::parseValue(const Unit& unit, const QS
 void UnitConverterScreen::buildUnits(QWidget* tab) {
   QVBoxLayout* v = scrollingColumn(tab, 1050, 16);
   QWidget* column = v->parentWidget();
-  v->addWidget(hero(column, QStringLiteral("calculate"), QStringLiteral("Engineering unit converter"),
-                    QStringLiteral("Convert drilling, pressure, volume, flow, torque, density, and rig-tape "
-                                   "measurements instantly.")));
-  auto* catLabel = text(column, QStringLiteral("Measurement category"), 13, QFont::DemiBold);
+  v->addWidget(hero(column, QStringLiteral("calculate"), AppStrings::current().converterHeroTitle(),
+                    AppStrings::current().converterHeroText()));
+  auto* catLabel = text(column, AppStrings::current().converterCategory(), 13, QFont::DemiBold);
   categoryBox_ = new QComboBox(column);
   categoryBox_->setObjectName(QStringLiteral("converter-category"));
   categoryBox_->setMinimumHeight(44);
@@ -402,7 +404,7 @@ void UnitConverterScreen::buildUnits(QWidget* tab) {
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     cap->setFont(f);
     cap->setStyleSheet(QStringLiteral("color: %1;").arg(css(scheme().primary)));
-    auto* unitLabel = text(c, QStringLiteral("Unit"), 12, QFont::DemiBold);
+    auto* unitLabel = text(c, AppStrings::current().commonUnit(), 12, QFont::DemiBold);
     box = new QComboBox(c);
     box->setObjectName(QString::fromLatin1(boxName));
     box->setMinimumHeight(40);
@@ -418,10 +420,11 @@ void UnitConverterScreen::buildUnits(QWidget* tab) {
     cv->addWidget(edit);
     return c;
   };
-  QWidget* fromCard = makeCard(QStringLiteral("FROM"), "converter-from-unit", "converter-from-value", fromBox_, fromEdit_);
+  QWidget* fromCard = makeCard(AppStrings::current().converterFrom().toUpper(), "converter-from-unit",
+                               "converter-from-value", fromBox_, fromEdit_);
   auto* swap = new QToolButton(cards);
   swap->setObjectName(QStringLiteral("converter-swap"));
-  swap->setToolTip(QStringLiteral("Swap units"));
+  swap->setToolTip(AppStrings::current().converterSwap());
   swap->setIconSize(QSize(24, 24));
   swap->setFixedSize(48, 48);
   swap->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 24px; border: none; }")
@@ -434,7 +437,8 @@ void UnitConverterScreen::buildUnits(QWidget* tab) {
   setSwapIcon(false);
   cards->onFlip = setSwapIcon;
   connect(swap, &QToolButton::clicked, this, &UnitConverterScreen::swapUnits);
-  QWidget* toCard = makeCard(QStringLiteral("TO"), "converter-to-unit", "converter-to-value", toBox_, toEdit_);
+  QWidget* toCard = makeCard(AppStrings::current().converterTo().toUpper(), "converter-to-unit", "converter-to-value",
+                             toBox_, toEdit_);
   cards->box()->addWidget(fromCard, 1);
   cards->box()->addWidget(swap, 0, Qt::AlignCenter);
   cards->box()->addWidget(toCard, 1);

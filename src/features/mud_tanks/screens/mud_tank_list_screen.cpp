@@ -123,7 +123,7 @@ MudTankListScreen::MudTankListScreen(MudTankScope scope, QWidget* parent) : QWid
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
   auto* bar = new TankAppBar(this);
-  bar->setTitle(QStringLiteral("Mud Tank Systems"));
+  bar->setTitle(AppStrings::current().mudTankSystemsTitle());
   bar->addWidget(new ScreenHelpButton(ScreenHelpTopic::mudTanks));
   v->addWidget(bar);
   auto* host = new QWidget(this);
@@ -204,7 +204,7 @@ void MudTankListScreen::_rebuild() {
     ev->setContentsMargins(0, 40, 0, 0);
     auto* icon = new QLabel(empty);
     icon->setPixmap(tankPixmap(TankIcon::grid, tankcolors::dimmed(schemeInForce()), 56));
-    auto* text = new QLabel(QStringLiteral("No tank systems defined."), empty);
+    auto* text = new QLabel(AppStrings::current().mudTankNoSystems(), empty);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(tankcolors::dimmed(schemeInForce()).name()));
     ev->addWidget(icon, 0, Qt::AlignHCenter);
     ev->addWidget(text, 0, Qt::AlignHCenter);

@@ -1,5 +1,7 @@
 #include "features/mud_tanks/widgets/active_tanks_dialog.h"
 
+#include "core/l10n/app_strings.h"
+#include "l10n/app_localizations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
@@ -160,7 +162,7 @@ void ActiveTanksDialog::_unselectAll() {
 void ActiveTanksDialog::_refresh() {
   const ColorScheme& cs = schemeInForce();
   const QColor blue = AppColorScheme::accent(cs, AppAccent::blue);
-  count_->setText(QString::number(active_.size()) + QStringLiteral(" Active"));
+  count_->setText(AppStrings::current().mudTankActiveCount(QString::number(active_.size())));
   for (auto it = lines_.begin(); it != lines_.end(); ++it) {
     const bool on = active_.contains(it.key());
     it->box->setChecked(on);

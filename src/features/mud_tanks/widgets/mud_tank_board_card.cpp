@@ -1,5 +1,7 @@
 #include "features/mud_tanks/widgets/mud_tank_board_card.h"
 
+#include "core/l10n/app_strings.h"
+#include "l10n/app_localizations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
@@ -200,16 +202,18 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
     const double perInch = fig.perFoot / 12;
     if (perInch > 0.001) {
       centredText(p, QRectF(inner.left() + 2, y, w - 4, kFooterLine),
-                  UnitFormat::fixed(2, perInch) + QStringLiteral(" bbl/inch"), sized(look.font, 9, 400), onVariant);
+                  UnitText::figure(UnitFormat::fixed(2, perInch), QStringLiteral("bbl/inch")), sized(look.font, 9, 400),
+                  onVariant);
       y += kFooterLine;
     }
     if (fig.perFoot > 0.001) {
       centredText(p, QRectF(inner.left() + 2, y, w - 4, kFooterLine),
-                  UnitFormat::fixed(1, fig.perFoot) + QStringLiteral(" bbl/foot"), sized(look.font, 9, 600), onVariant);
+                  UnitText::figure(UnitFormat::fixed(1, fig.perFoot), QStringLiteral("bbl/foot")), sized(look.font, 9, 600),
+                  onVariant);
       y += kFooterLine;
     }
     centredText(p, QRectF(inner.left() + 2, y, w - 4, 14),
-                QStringLiteral("Total: ") + UnitText::api(QStringLiteral("bbl"), 0, fig.capacity),
+                AppStrings::current().mudTankCardTotal(UnitText::api(QStringLiteral("bbl"), 0, fig.capacity)),
                 sized(look.font, 10, 700), onSurface);
     bottom = band.top();
   }
@@ -253,7 +257,8 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
   if (parts.nameLine) centredText(p, QRectF(body.left(), y, body.width(), nameH), tank.name, nameFont, onSurface);
   if (parts.emptyLine)
     centredText(p, QRectF(body.left(), emptyAt, body.width(), emptyH),
-                QStringLiteral("Empty: ") + UnitText::api(QStringLiteral("bbl"), 0, fig.empty), emptyFont, onVariant);
+                AppStrings::current().mudTankCardEmpty(UnitText::api(QStringLiteral("bbl"), 0, fig.empty)), emptyFont,
+                onVariant);
   if (parts.volume) {
     const QRectF r(body.left(), volAt, body.width(), volH);
     QColor halo = surface;

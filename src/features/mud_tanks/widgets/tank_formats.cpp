@@ -1,6 +1,7 @@
 #include "features/mud_tanks/widgets/tank_formats.h"
 
 #include "core/units/unit_text.h"
+#include "core/utils/size_text.h"
 
 #include <QtMath>
 #include <algorithm>
@@ -24,22 +25,22 @@ QString level(LevelFormat format, double feet) {
   if (x < 0) x = 0;
   switch (format) {
     case LevelFormat::decimalFt:
-      return fixed(x, 2) + QStringLiteral(" ft");
+      return SizeText::figure(fixed(x, 2) + QStringLiteral(" ft"));
     case LevelFormat::ftDecIn: {
       const double ft = std::floor(x);
-      return whole(ft) + QStringLiteral(" ft ") + fixed((x - ft) * 12, 2) + QStringLiteral(" in");
+      return SizeText::figure(whole(ft) + QStringLiteral(" ft ") + fixed((x - ft) * 12, 2) + QStringLiteral(" in"));
     }
     case LevelFormat::ftFracIn:
       return feetInches(x);
     case LevelFormat::meters:
-      return fixed(x * 0.3048, 2) + QStringLiteral(" m");
+      return SizeText::figure(fixed(x * 0.3048, 2) + QStringLiteral(" m"));
   }
-  return fixed(x, 2) + QStringLiteral(" ft");
+  return SizeText::figure(fixed(x, 2) + QStringLiteral(" ft"));
 }
 
 QString feetInches(double x) {
   x = tame(x);
-  if (x < 0) return QStringLiteral("0 ft 0 0/16 in");
+  if (x < 0) return SizeText::figure(QStringLiteral("0 ft 0 0/16 in"));
   double ft = std::floor(x);
   const double inches = (x - ft) * 12;
   double in = std::floor(inches);
@@ -52,31 +53,32 @@ QString feetInches(double x) {
       ft += 1;
     }
   }
-  return whole(ft) + QStringLiteral(" ft ") + whole(in) + QLatin1Char(' ') + whole(n) + QStringLiteral("/16 in");
+  return SizeText::figure(whole(ft) + QStringLiteral(" ft ") + whole(in) + QLatin1Char(' ') + whole(n) +
+                          QStringLiteral("/16 in"));
 }
 
 QString totalInches(double x) {
   x = tame(x);
-  if (x < 0) return QStringLiteral("0 0/16 in");
+  if (x < 0) return SizeText::figure(QStringLiteral("0 0/16 in"));
   double in = std::floor(x);
   double n = roundHalfAway((x - in) * 16);
   if (n >= 16) {
     n = 0;
     in += 1;
   }
-  return whole(in) + QLatin1Char(' ') + whole(n) + QStringLiteral("/16 in");
+  return SizeText::figure(whole(in) + QLatin1Char(' ') + whole(n) + QStringLiteral("/16 in"));
 }
 
 QString weight(WeightUnit unit, double ppg) {
   const double v = tame(WeightUnitExtension::fromPPG(unit, tame(ppg)));
   switch (unit) {
-    case WeightUnit::ppg: return fixed(v, 2) + QStringLiteral(" ppg");
-    case WeightUnit::sg: return fixed(v, 2) + QStringLiteral(" SG");
-    case WeightUnit::kgm3: return fixed(v, 0) + QStringLiteral(" kg/m³");
-    case WeightUnit::pcf: return fixed(v, 2) + QStringLiteral(" pcf");
-    case WeightUnit::psi1000ft: return fixed(v, 2) + QStringLiteral(" psi/kft");
+    case WeightUnit::ppg: return SizeText::figure(fixed(v, 2) + QStringLiteral(" ppg"));
+    case WeightUnit::sg: return SizeText::figure(fixed(v, 2) + QStringLiteral(" SG"));
+    case WeightUnit::kgm3: return SizeText::figure(fixed(v, 0) + QStringLiteral(" kg/m³"));
+    case WeightUnit::pcf: return SizeText::figure(fixed(v, 2) + QStringLiteral(" pcf"));
+    case WeightUnit::psi1000ft: return SizeText::figure(fixed(v, 2) + QStringLiteral(" psi/kft"));
   }
-  return fixed(v, 2) + QStringLiteral(" ppg");
+  return SizeText::figure(fixed(v, 2) + QStringLiteral(" ppg"));
 }
 
 QColor textOn(const QColor& c) {

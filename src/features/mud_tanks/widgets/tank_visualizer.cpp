@@ -1,12 +1,15 @@
 #include "features/mud_tanks/widgets/tank_visualizer.h"
 
+#include "core/l10n/app_strings.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/size_text.h"
 #include "core/units/unit_text.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/controllers/mud_type_provider.h"
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
 #include "features/mud_tanks/widgets/tank_drawing.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
+#include "l10n/app_localizations.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -341,34 +344,35 @@ QList<QPair<QString, QString>> TankVisualizer::detailRows() const {
   const MudTankSettingsProvider& s = scope_.settings;
   const auto g = group();
   const TankFigures fig = figures();
+  const AppLocalizations& l = AppStrings::current();
   QList<QPair<QString, QString>> rows;
-  rows << qMakePair(QStringLiteral("Current Mud Volume"), bbl(2, fig.volume));
-  rows << qMakePair(QStringLiteral("Empty Mud Volume"), bbl(2, fig.empty));
-  if (s.showExpandedPumpable()) rows << qMakePair(QStringLiteral("Pumpable Volume"), bbl(2, fig.pumpable));
+  rows << qMakePair(l.tankRowCurrentVolume(), bbl(2, fig.volume));
+  rows << qMakePair(l.tankRowEmptyVolume(), bbl(2, fig.empty));
+  if (s.showExpandedPumpable()) rows << qMakePair(l.tankRowPumpable(), bbl(2, fig.pumpable));
   rows << qMakePair(QStringLiteral("-"), QString());
   if (g) {
-    rows << qMakePair(QStringLiteral("Levels are specific to individual tanks."), QString());
+    rows << qMakePair(l.tankRowLevelsPerTank(), QString());
   } else {
     const double level = tank_.currentLevel, room = tank_.depth - tank_.currentLevel;
-    rows << qMakePair(QStringLiteral("Current Mud Level"),
+    rows << qMakePair(l.tankRowCurrentLevel(),
                       tankformat::level(s.levelFormat(), level) + QStringLiteral(" | ") + tankformat::totalInches(level * 12));
-    rows << qMakePair(QStringLiteral("Empty Mud Level"),
+    rows << qMakePair(l.tankRowEmptyLevel(),
                       tankformat::level(s.levelFormat(), room) + QStringLiteral(" | ") + tankformat::totalInches(room * 12));
   }
-  rows << qMakePair(QStringLiteral("Mud Weight"), tankformat::weight(s.weightUnit(), tank_.weight));
-  rows << qMakePair(QStringLiteral("Viscosity"), UnitFormat::fixed(0, tank_.viscosity) + QStringLiteral(" sec"));
+  rows << qMakePair(l.tankRowWeight(), tankformat::weight(s.weightUnit(), tank_.weight));
+  rows << qMakePair(l.tankRowViscosity(),
+                    UnitText::figure(UnitFormat::fixed(0, tank_.viscosity), QStringLiteral("sec")));
   if (tank_.showAgitator) {
     rows << qMakePair(QStringLiteral("-"), QString());
-    rows << qMakePair(QStringLiteral("Agitator"),
-                      tank_.agitatorName.isEmpty() ? QStringLiteral("(unnamed)") : tank_.agitatorName);
-    if (!tank_.agitatorRemarks.isEmpty()) rows << qMakePair(QStringLiteral("Agitator remarks"), tank_.agitatorRemarks);
+    rows << qMakePair(l.tankRowAgitator(), tank_.agitatorName.isEmpty() ? l.tankRowUnnamed() : tank_.agitatorName);
+    if (!tank_.agitatorRemarks.isEmpty()) rows << qMakePair(l.tankRowAgitatorRemarks(), tank_.agitatorRemarks);
   }
-  rows << qMakePair(QStringLiteral("Mud Percentage"), UnitFormat::fixed(2, fig.fill * 100) + QStringLiteral("%"));
+  rows << qMakePair(l.tankRowFill(), SizeText::figure(UnitFormat::fixed(2, fig.fill * 100) + QStringLiteral("%")));
   rows << qMakePair(QStringLiteral("-"), QString());
-  rows << qMakePair(QStringLiteral("Total Capacity"), bbl(2, fig.capacity));
-  if (s.showExpandedDead()) rows << qMakePair(QStringLiteral("Dead Volume"), bbl(2, fig.dead));
-  rows << qMakePair(QStringLiteral("Capacity / Ft"), UnitText::api(QStringLiteral("bbl/ft"), 2, fig.perFoot));
-  rows << qMakePair(QStringLiteral("Capacity / In"), UnitFormat::fixed(2, fig.perInch) + QStringLiteral(" bbl/in"));
+  rows << qMakePair(l.tankRowCapacity(), bbl(2, fig.capacity));
+  if (s.showExpandedDead()) rows << qMakePair(l.tankRowDead(), bbl(2, fig.dead));
+  rows << qMakePair(l.tankRowPerFoot(), UnitText::api(QStringLiteral("bbl/ft"), 2, fig.perFoot));
+  rows << qMakePair(l.tankRowPerInch(), UnitText::figure(UnitFormat::fixed(2, fig.perInch), QStringLiteral("bbl/in")));
   return rows;
 }
 
@@ -437,7 +441,7 @@ void TankVisualizer::_rebuild() {
       detailsLayout_->addWidget(line);
       continue;
     }
-    if (value.isEmpty() && label.startsWith(QLatin1String("Levels"))) {
+    if (value.isEmpty()) {  // a note across the panel
       auto* l = new QLabel(label, details_);
       l->setAlignment(Qt::AlignCenter);
       l->setStyleSheet(QStringLiteral("font-style: italic; color: #757575; font-size: 13px;"));
@@ -446,7 +450,7 @@ void TankVisualizer::_rebuild() {
     }
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    // English labels and figures: the label stands at the start side of the page and the
+    // The label stands at the start side of the page and the
     // figure at the end side, in either direction.
     const bool rtl = isRightToLeft();
     const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;

@@ -1,11 +1,14 @@
 #include "features/tallies/services/tally_workspace.h"
 
+#include "core/l10n/app_strings.h"
 #include "core/sheets/sheet_hub.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/exports/tally_report.h"
 #include "features/tallies/models/tally_json.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/services/tally_store_adapters.h"
+
+#include "l10n/app_localizations.h"
 
 #include <stdexcept>
 
@@ -28,6 +31,15 @@ QString TallyWorkspace::suggestedName() const {
     for (const QString& t : {_controller->sheet().header.title, _controller->sheet().header.well})
       if (!t.trimmed().isEmpty()) parts << t.trimmed();
   if (!parts.isEmpty()) return parts.join(QLatin1Char(' '));
+  // The proposed name is the user's to keep, so it reads in their language; "BHA" is the
+  // crews' word in every one.
+  const AppLocalizations& l = AppStrings::current();
+  switch (_kind) {
+    case TallyKind::drillPipe: return datedSheetName(l.sheetNameDrillPipeTally());
+    case TallyKind::casing: return datedSheetName(l.sheetNameCasingTally());
+    case TallyKind::string: return datedSheetName(l.sheetNameString());
+    case TallyKind::bha: break;
+  }
   return datedSheetName(nameStemOf(_kind));
 }
 

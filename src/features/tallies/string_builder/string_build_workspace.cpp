@@ -1,11 +1,14 @@
 #include "features/tallies/string_builder/string_build_workspace.h"
 
+#include "core/l10n/app_strings.h"
 #include "core/sheets/sheet_hub.h"
 #include "features/tallies/services/tally_library.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/services/tally_workspace.h"
 #include "features/tallies/string_builder/string_build_controller.h"
 #include "features/tallies/string_builder/string_report.h"
+
+#include "l10n/app_localizations.h"
 
 #include <stdexcept>
 
@@ -28,7 +31,7 @@ QString StringBuildWorkspace::suggestedName() const {
     for (const QString& t : {_controller->build().header.title, _controller->build().header.well})
       if (!t.trimmed().isEmpty()) parts << t.trimmed();
   if (!parts.isEmpty()) return parts.join(QLatin1Char(' '));
-  return datedSheetName(QStringLiteral("String"));
+  return datedSheetName(AppStrings::current().sheetNameString());
 }
 
 bool StringBuildWorkspace::isDirty() const { return _controller && _controller->dirty(); }

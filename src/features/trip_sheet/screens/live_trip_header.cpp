@@ -74,7 +74,7 @@ QToolButton* glyph(const QString& key, const QString& text, const QColor& ink, c
 // The header's level box: the level now in barrels, or "Tap to enter".
 QPushButton* valueBox(const QString& key, std::optional<double> value, const QString& empty) {
   const ColorScheme& cs = schemeInForce();
-  auto* b = new QPushButton(value ? SizeText::ltr(tripNum(*value, 1) + QStringLiteral(" bbl")) : empty);
+  auto* b = new QPushButton(value ? UnitText::figure(tripNum(*value, 1), QStringLiteral("bbl")) : empty);
   b->setObjectName(key);
   b->setFixedWidth(110);
   b->setCursor(Qt::PointingHandCursor);

@@ -243,7 +243,7 @@ void TripDashboardScreen::refresh() {
     (d.startDirection() == TripDirection::rih ? rih_ : pooh_)->setChecked(true);
     (d.startMode() == TripMode::wet ? wet_ : dry_)->setChecked(true);
   }
-  length_->setText(tripNum(TripCalc::stringLength(d), 2) + QStringLiteral(" ft"));
+  length_->setText(UnitText::figure(tripNum(TripCalc::stringLength(d), 2), QStringLiteral("ft")));
 
   while (QLayoutItem* item = listBox_->takeAt(0)) {
     if (QWidget* w = item->widget()) {
@@ -291,8 +291,8 @@ QWidget* TripDashboardScreen::tile(int index, const TripComponent& c) {
   bold.setBold(true);
   title->setFont(bold);
   texts->addWidget(title);
-  const QString length = SizeText::ltr(UnitText::reportText(tripNum(c.length, 2), QStringLiteral("ft")));
-  auto* line = new QLabel(SizeText::ltr(SizeText::inches(c.od)) + QStringLiteral(" \u00B7 ") +
+  const QString length = UnitText::reportText(tripNum(c.length, 2), QStringLiteral("ft"));
+  auto* line = new QLabel(SizeText::figure(SizeText::inches(c.od)) + QStringLiteral(" \u00B7 ") +
                           s.tripSequenceBlocks(length, SizeText::own(tripUnitsOf(s, c)), SizeText::own(perRow(s, c))));
   line->setObjectName(QStringLiteral("trip.compLine.") + QString::number(index));
   line->setTextFormat(Qt::PlainText);

@@ -1,11 +1,14 @@
 #include "features/trip_sheet/services/trip_workspace.h"
 
+#include "core/l10n/app_strings.h"
 #include "core/utils/error_text.h"
 #include "features/trip_sheet/calc/trip_sync.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/export/trip_sheet_report.h"
 #include "features/trip_sheet/models/trip_legacy.h"
 #include "features/trip_sheet/services/trip_storage_service.h"
+
+#include "l10n/app_localizations.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -37,7 +40,7 @@ std::optional<QString> TripWorkspace::sheetName() const { return controller_.tri
 
 QString TripWorkspace::suggestedName() const {
   const QString well = controller_.trip()->wellName.trimmed();
-  return well.isEmpty() ? datedSheetName(QStringLiteral("Trip sheet")) : well;
+  return well.isEmpty() ? datedSheetName(AppStrings::current().sheetNameTrip()) : well;
 }
 
 bool TripWorkspace::isDirty() const { return !controller_.trip()->isSaved || (unwritten_ && unwritten_()); }

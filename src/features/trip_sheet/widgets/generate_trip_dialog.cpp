@@ -77,7 +77,8 @@ QCoro::Task<void> showGenerateTripDialog(QWidget* context, TripController& contr
   QString hint;
   if (TripCalc::stringLength(*d) > 0) {
     const TripDocumentP without = d->with([](TripDocument& x) { x.startDepth.reset(); });
-    hint = TripSheetCells::depthText(TripCalc::startDepthOf(*without, d->startDirection())) + QStringLiteral(" ft");
+    hint = UnitText::figure(TripSheetCells::depthText(TripCalc::startDepthOf(*without, d->startDirection())),
+                            QStringLiteral("ft"));
   }
   NumberFieldOptions start;
   start.decoration.hint = hint;

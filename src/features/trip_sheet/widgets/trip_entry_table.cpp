@@ -3,6 +3,7 @@
 #include "core/sheet_grid/sheet_zoom.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
 #include "core/utils/size_text.h"
 #include "features/trip_sheet/calc/trip_calc.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
@@ -291,7 +292,8 @@ QVariant TripEntryModel::data(const QModelIndex& index, int role) const {
         return level ? SizeText::ltr(tripNum(*level, 1)) : QStringLiteral("-");
       }
       // Figures run left to right inside a right-to-left table: the sign stays in front.
-      if (k == QLatin1String("tt")) return row.tripTank ? SizeText::ltr(tripNum(*row.tripTank, 1) + QStringLiteral(" bbl")) : s.tripTapToEnter();
+      if (k == QLatin1String("tt"))
+        return row.tripTank ? UnitText::figure(tripNum(*row.tripTank, 1), QStringLiteral("bbl")) : s.tripTapToEnter();
       if (k == QLatin1String("remarks")) return row.remarks.isEmpty() ? s.tripTapToWrite() : row.remarks;
       if (k == QLatin1String("intDiff")) return SizeText::ltr(tripDiffLook(cs, res.intDiff).text);
       if (k == QLatin1String("cumDiff")) return SizeText::ltr(tripDiffLook(cs, res.cumDiff).text);

@@ -21,8 +21,8 @@ QString tripSyncNoteText(const AppLocalizations& s, const TripSyncNote& note) {
   QStringList lines;
   for (const TripComponentP& c : note.changed) {
     QStringList parts{c->name};
-    if (c->od > 0) parts << SizeText::ltr(SizeText::inches(c->od));
-    parts << tripUnitsOf(s, *c) + QStringLiteral(", ") + tripNum(c->length, 1) + QStringLiteral(" ft");
+    if (c->od > 0) parts << SizeText::figure(SizeText::inches(c->od));
+    parts << tripUnitsOf(s, *c) + QStringLiteral(", ") + UnitText::figure(tripNum(c->length, 1), QStringLiteral("ft"));
     lines << parts.join(QStringLiteral(" \u00B7 "));
   }
   for (const QString& name : note.removedNames) lines << s.tripStringRemoved(name);
