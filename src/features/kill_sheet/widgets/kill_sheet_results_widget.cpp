@@ -12,7 +12,7 @@
 #include "features/kill_sheet/widgets/kill_sheet_detailed_breakdown.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -15,7 +15,7 @@
 #include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
 #include "features/kill_sheet_advanced/widgets/advanced_section_parts.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "core/startup/kestrove_app.h"
+#include "root/kestrove_app.h"
 
 #include "core/widgets/wheel_guard.h"
 #include "core/diagnostics/detached_task.h"
@@ -12,49 +12,37 @@
 #include "core/routing/navigator.h"
 #include "core/routing/route_texts.h"
 #include "core/routing/route_tracker.h"
-#include "core/startup/brand_views.h"
-#include "core/startup/cloud_user_streams.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
-#include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
-#include "features/kill_sheet/screens/kill_sheet_list_screen.h"
-#include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
-#include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
-#include "features/datasheets/controllers/datasheet_controller.h"
-#include "features/datasheets/screens/datasheet_screen.h"
-#include "features/tallies/inventory/inventory_screen.h"
-#include "core/routing/deferred_screens.h"
-#include "features/mud_pumps/controllers/mud_pump_controller.h"
-#include "features/mud_pumps/screens/mud_pump_detail_screen.h"
-#include "features/mud_pumps/screens/mud_pump_list_screen.h"
-#include "features/volumes/screens/volume_screen.h"
-#include "features/trip_sheet/controllers/trip_controller.h"
-#include "features/trip_sheet/screens/trip_screens.h"
-#include "features/mud_tanks/controllers/mud_tank_controller.h"
-#include "features/mud_tanks/controllers/mud_type_provider.h"
-#include "features/mud_tanks/screens/mud_tank_list_screen.h"
-#include "features/mud_tanks/screens/mud_tank_system_screen.h"
-#include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
+#include "core/widgets/brand_views.h"
+#include "core/cloud/cloud_user_streams.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
+#include "features/auth/auth_install.h"
 #include "features/auth/screens/auth_gate.h"
-#include "features/custom_tabs/screens/custom_tabs_screen.h"
-#include "features/files/screens/my_files_screen.h"
-#include "features/tallies/string_builder/string_builder_screen.h"
-#include "features/files/screens/shared_brain_screen.h"
-#include "features/formulas/screens/formula_screens.h"
-#include "features/home/screens/dashboard_screen.h"
-#include "features/home/screens/kestrove_ai_screen.h"
-#include "features/placeholders/placeholder_screens.h"
-#include "features/tallies/screens/tally_routes.h"
-#include "features/tallies/home/tallies_home_route.h"
-#include "core/routing/deferred_screens.h"
-#include "features/auth/screens/login_screen.h"
-#include "features/conversions/screens/unit_converter_screen.h"
-#include "features/settings/screens/app_menu_screen.h"
-#include "features/settings/screens/notifications_screen.h"
-#include "features/units/screens/units_screen.h"
+#include "features/conversions/conversions_install.h"
+#include "features/custom_tabs/custom_tabs_install.h"
+#include "features/datasheets/controllers/datasheet_controller.h"
+#include "features/datasheets/datasheets_install.h"
+#include "features/files/files_install.h"
+#include "features/formulas/formulas_install.h"
+#include "features/home/home_install.h"
+#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/kill_sheet_install.h"
+#include "features/kill_sheet_advanced/kill_sheet_advanced_install.h"
+#include "features/mud_pumps/controllers/mud_pump_controller.h"
+#include "features/mud_pumps/mud_pumps_install.h"
+#include "features/mud_tanks/controllers/mud_tank_controller.h"
+#include "features/mud_tanks/controllers/mud_type_provider.h"
+#include "features/mud_tanks/mud_tanks_install.h"
+#include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
+#include "features/placeholders/placeholders_install.h"
+#include "features/settings/settings_install.h"
+#include "features/tallies/tallies_install.h"
+#include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/trip_sheet/trip_sheet_install.h"
+#include "features/units/units_install.h"
+#include "features/volumes/volumes_install.h"
 #include "l10n/app_localizations.h"
 
 #include <QApplication>
@@ -63,29 +51,20 @@
 #include <QVBoxLayout>
 
 namespace {
+// The families whose pages need nothing of the root view: installed once.
 void registerBuiltScreens() {
   static bool done = false;
   if (done) return;
   done = true;
-  AppRoutes::registerScreen("/", [](const RouteSettings&) { return new AuthGate; });
-  AppRoutes::registerScreen("/auth_gate", [](const RouteSettings&) { return new AuthGate; });
-  AppRoutes::registerScreen("/dashboard", [](const RouteSettings&) { return new DashboardScreen; });
-  AppRoutes::registerScreen("/my_files", [](const RouteSettings&) { return new MyFilesScreen; });
-  // "/brain/<token>": the route's arguments carry the token.
-  AppRoutes::registerScreen("/brain/", [](const RouteSettings& s) { return new SharedBrainScreen(s.arguments.toString()); });
-  registerPlaceholderScreens();
-  registerFormulaScreens();
-  registerCustomTabScreens();
-  registerKestroveAiScreen();
-  TallyScreens::registerRoutes();
-  for (const char* route : {"/bha", "/tallies"})
-    DeferredScreens::setPageBuilder(route, [] { return makeTalliesHome(); });
-  registerStringBuilderScreen();
-  registerUnitsScreens();
-  registerAuthScreens();
-  registerConverterScreens();
-  registerNotificationsScreen();
-  registerMenuScreen();
+  AuthFamily::install();
+  HomeFamily::install();
+  FilesFamily::install();
+  PlaceholdersFamily::install();
+  FormulasFamily::install();
+  CustomTabsFamily::install();
+  UnitsFamily::install();
+  ConversionsFamily::install();
+  SettingsFamily::install();
 }
 }  // namespace
 
@@ -150,58 +129,24 @@ KestroveApp::~KestroveApp() {
 }
 
 void KestroveApp::registerControllerScreens() {
-  // The pages of the app-wide controllers: each root view serves its own (a later root view
-  // takes the routes over).
+  // The families over the app-wide controllers: each root view serves its own (a later root
+  // view takes the routes over). The controllers are made when a page first asks.
   QPointer<KestroveApp> self(this);
-  AppRoutes::registerScreen("/mud_pumps", [self](const RouteSettings&) -> QWidget* {
-    return new MudPumpListScreen(self ? &self->mudPumps() : nullptr);
+  const auto sheets = [self]() -> DatasheetController* { return self ? &self->dataSheets() : nullptr; };
+  const auto pumps = [self]() -> MudPumpController* { return self ? &self->mudPumps() : nullptr; };
+  MudPumpsFamily::install(pumps);
+  KillSheetFamily::install([self]() -> GeneralKillSheetController* { return self ? &self->generalKillSheet() : nullptr; },
+                           pumps, sheets);
+  KillSheetAdvancedFamily::install(
+      [self]() -> AdvancedSurfaceSheetController* { return self ? &self->advancedSurfaceSheet() : nullptr; }, sheets);
+  MudTanksFamily::install([self]() -> std::optional<MudTankScope> {
+    if (!self) return std::nullopt;
+    return MudTankScope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()};
   });
-  // Pushed by name only, with the pump to show (the assistant's computed pump is new).
-  AppRoutes::registerScreen("/mud_pumps/detail", [self](const RouteSettings& s) -> QWidget* {
-    const MudPumpDetailArgs args = s.arguments.canConvert<MudPumpDetailArgs>()
-                                       ? s.arguments.value<MudPumpDetailArgs>()
-                                       : MudPumpDetailArgs{MudPumpConfig::empty(MudPumpType::triplex), true};
-    return new MudPumpDetailScreen(self ? &self->mudPumps() : nullptr, args.pump, args.isNew);
-  });
-  AppRoutes::registerScreen("/kill_sheet", [](const RouteSettings&) -> QWidget* { return new KillSheetListScreen; });
-  AppRoutes::registerScreen("/kill_sheet/general", [self](const RouteSettings&) -> QWidget* {
-    return new LiteSurfaceSheetScreen(self ? &self->generalKillSheet() : nullptr);
-  });
-  AppRoutes::registerScreen("/kill_sheet/advanced", [self](const RouteSettings&) -> QWidget* {
-    return new AdvancedSurfaceSheetScreen(self ? &self->advancedSurfaceSheet() : nullptr, nullptr,
-                                          self ? &self->dataSheets() : nullptr);
-  });
-  // Opened with a saved classic document, or as a new sheet.
-  AppRoutes::registerScreen("/kill_sheet/surface", [self](const RouteSettings& s) -> QWidget* {
-    std::optional<KillSheetData> data;
-    if (s.arguments.canConvert<KillSheetData>()) data = s.arguments.value<KillSheetData>();
-    return new SurfaceKillSheetScreen(data, self ? &self->mudPumps() : nullptr, self ? &self->dataSheets() : nullptr);
-  });
-  AppRoutes::registerScreen("/mud_tanks", [self](const RouteSettings&) -> QWidget* {
-    if (!self) return new QWidget;
-    return new MudTankListScreen(MudTankScope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()});
-  });
-  // Pushed by name with a system identifier (the assistant shows a system this way).
-  AppRoutes::registerScreen("/mud_tanks/system", [self](const RouteSettings& s) -> QWidget* {
-    if (!self) return new QWidget;
-    return new MudTankSystemScreen(MudTankScope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()},
-                                   s.arguments.toString());
-  });
-  AppRoutes::registerScreen("/datasheets", [self](const RouteSettings&) -> QWidget* {
-    return new DatasheetScreen(self ? &self->dataSheets() : nullptr);
-  });
-  DeferredScreens::setPageBuilder("/tallies/inventory", [] { return new InventoryScreen; });
-  // The hole-volume page makes its own sheet controller; the catalogue is the app's.
-  AppRoutes::registerScreen("/volumes", [self](const RouteSettings&) -> QWidget* {
-    return new AdvancedVolumeScreen(self ? &self->dataSheets() : nullptr);
-  });
-  // The tallies pick their pipe from the same catalogue, the user's own rows included.
-  TallyScreens::setCatalogue([self]() -> QList<TubularData> {
-    return self ? self->dataSheets().allTubulars() : TallyScreens::builtInCatalogue();
-  });
-  TripScreens::setController([self]() -> TripController* { return self ? &self->trip() : nullptr; });
-  TripScreens::setTubulars([self]() -> QList<TubularData> { return self ? self->dataSheets().allTubulars() : QList<TubularData>{}; });
-  TripScreens::registerRoutes();
+  DatasheetsFamily::install(sheets);
+  VolumesFamily::install(sheets);
+  TalliesFamily::install(sheets);
+  TripSheetFamily::install([self]() -> TripController* { return self ? &self->trip() : nullptr; }, sheets);
 }
 
 GeneralKillSheetController& KestroveApp::generalKillSheet() {

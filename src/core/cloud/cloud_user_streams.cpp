@@ -1,4 +1,4 @@
-#include "core/startup/cloud_user_streams.h"
+#include "core/cloud/cloud_user_streams.h"
 #include "core/diagnostics/detached_task.h"
 
 CloudUserEvents& CloudUserEvents::events() {

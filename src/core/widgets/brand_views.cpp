@@ -1,4 +1,4 @@
-#include "core/startup/brand_views.h"
+#include "core/widgets/brand_views.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>

@@ -1,14 +1,14 @@
-#include "core/startup/cloud_wait_view.h"
+#include "core/cloud/cloud_wait_view.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/routing/navigator.h"
-#include "core/startup/cloud_start.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/cloud_start.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

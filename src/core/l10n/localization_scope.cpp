@@ -1,4 +1,4 @@
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include "core/l10n/app_strings.h"
 #include "l10n/app_localizations.h"

@@ -1,8 +1,8 @@
-#include "core/startup/wait_for_firebase.h"
+#include "core/cloud/wait_for_firebase.h"
 #include "core/diagnostics/detached_task.h"
 
-#include "core/startup/cloud_wait_view.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/cloud_wait_view.h"
+#include "core/cloud/firebase_ready.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

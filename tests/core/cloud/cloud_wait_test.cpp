@@ -5,15 +5,15 @@
 #include "core/auth/app_owner.h"
 #include "core/platform/plugin_registry.h"
 #include "core/runtime/fake_clock.h"
-#include "core/startup/cloud_start.h"
-#include "core/startup/cloud_wait_view.h"
-#include "core/startup/firebase_ready.h"
-#include "core/startup/wait_for_firebase.h"
+#include "core/cloud/cloud_start.h"
+#include "core/cloud/cloud_wait_view.h"
+#include "core/cloud/firebase_ready.h"
+#include "core/cloud/wait_for_firebase.h"
 #include "fakes/dialog_host.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <gtest/gtest.h>
 

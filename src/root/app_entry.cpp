@@ -1,7 +1,7 @@
-#include "app_entry.h"
+#include "root/app_entry.h"
 
 #include "core/platform/plugin_registry.h"
-#include "core/startup/app_start.h"
+#include "root/app_start.h"
 
 #include <QWidget>
 

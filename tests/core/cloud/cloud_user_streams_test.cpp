@@ -1,5 +1,5 @@
-#include "core/startup/cloud_user_streams.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/cloud_user_streams.h"
+#include "core/cloud/firebase_ready.h"
 
 #include <gtest/gtest.h>
 

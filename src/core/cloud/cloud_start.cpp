@@ -1,4 +1,4 @@
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 
 #include "core/config/firebase_endpoints.h"
 #include "core/l10n/app_strings.h"
@@ -6,8 +6,8 @@
 #include "l10n/app_localizations.h"
 #include "core/runtime/delay.h"
 #include "core/runtime/shared_load.h"
-#include "core/startup/cloud_user_streams.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/cloud_user_streams.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/startup/startup_trace.h"
 
 #include "core/platform/connectivity.h"

@@ -1,4 +1,4 @@
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 
 #include "core/auth/app_owner.h"
 #include "core/platform/plugin_registry.h"

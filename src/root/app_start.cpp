@@ -1,4 +1,4 @@
-#include "core/startup/app_start.h"
+#include "root/app_start.h"
 #include "core/diagnostics/detached_task.h"
 
 #include "core/auth/admin_access.h"
@@ -21,9 +21,9 @@
 #include "core/routing/route_tracker.h"
 #include "core/runtime/delay.h"
 #include "core/startup/bootstrap.h"
-#include "core/startup/cloud_start.h"
-#include "core/startup/firebase_ready.h"
-#include "core/startup/kestrove_app.h"
+#include "core/cloud/cloud_start.h"
+#include "core/cloud/firebase_ready.h"
+#include "root/kestrove_app.h"
 #include "core/startup/startup_trace.h"
 #include "core/updates/app_update_service.h"
 #include "l10n/app_localizations.h"

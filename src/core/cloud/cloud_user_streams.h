@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 
 #include <QObject>
 #include <QPointer>
