@@ -54,7 +54,8 @@ QString firstDifferences(const QString& want, const QString& got) {
     if (x == y) continue;
     out << QStringLiteral("line %1\n  committed: %2\n  now:       %3").arg(i + 1).arg(x, y);
   }
-  if (out.isEmpty() && a.size() != b.size()) out << QStringLiteral("%1 lines committed, %2 now").arg(a.size()).arg(b.size());
+  if (out.isEmpty() && a.size() != b.size())
+    out << QStringLiteral("%1 lines committed, %2 now").arg(a.size()).arg(b.size());
   return out.join(QLatin1Char('\n'));
 }
 

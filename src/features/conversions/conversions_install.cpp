@@ -3,7 +3,5 @@
 #include "features/conversions/screens/unit_converter_screen.h"
 
 namespace ConversionsFamily {
-void install() {
-  registerConverterScreens();
-}
+void install() { registerConverterScreens(); }
 }  // namespace ConversionsFamily

@@ -3,7 +3,5 @@
 #include "features/custom_tabs/screens/custom_tabs_screen.h"
 
 namespace CustomTabsFamily {
-void install() {
-  registerCustomTabScreens();
-}
+void install() { registerCustomTabScreens(); }
 }  // namespace CustomTabsFamily

@@ -6,6 +6,7 @@
 
 namespace DatasheetsFamily {
 void install(std::function<DatasheetController*()> sheets) {
-  AppRoutes::registerScreen("/datasheets", [sheets](const RouteSettings&) -> QWidget* { return new DatasheetScreen(sheets()); });
+  AppRoutes::registerScreen("/datasheets",
+                            [sheets](const RouteSettings&) -> QWidget* { return new DatasheetScreen(sheets()); });
 }
 }  // namespace DatasheetsFamily

@@ -8,6 +8,7 @@ namespace FilesFamily {
 void install() {
   AppRoutes::registerScreen("/my_files", [](const RouteSettings&) { return new MyFilesScreen; });
   // "/brain/<token>": the route's arguments carry the token.
-  AppRoutes::registerScreen("/brain/", [](const RouteSettings& s) { return new SharedBrainScreen(s.arguments.toString()); });
+  AppRoutes::registerScreen("/brain/",
+                            [](const RouteSettings& s) { return new SharedBrainScreen(s.arguments.toString()); });
 }
 }  // namespace FilesFamily

@@ -3,7 +3,5 @@
 #include "features/formulas/screens/formula_screens.h"
 
 namespace FormulasFamily {
-void install() {
-  registerFormulaScreens();
-}
+void install() { registerFormulaScreens(); }
 }  // namespace FormulasFamily

@@ -7,7 +7,8 @@
 
 namespace MudPumpsFamily {
 void install(std::function<MudPumpController*()> pumps) {
-  AppRoutes::registerScreen("/mud_pumps", [pumps](const RouteSettings&) -> QWidget* { return new MudPumpListScreen(pumps()); });
+  AppRoutes::registerScreen("/mud_pumps",
+                            [pumps](const RouteSettings&) -> QWidget* { return new MudPumpListScreen(pumps()); });
   // Pushed by name only, with the pump to show (the assistant's computed pump is new).
   AppRoutes::registerScreen("/mud_pumps/detail", [pumps](const RouteSettings& s) -> QWidget* {
     const MudPumpDetailArgs args = s.arguments.canConvert<MudPumpDetailArgs>()

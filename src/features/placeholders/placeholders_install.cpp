@@ -3,7 +3,5 @@
 #include "features/placeholders/placeholder_screens.h"
 
 namespace PlaceholdersFamily {
-void install() {
-  registerPlaceholderScreens();
-}
+void install() { registerPlaceholderScreens(); }
 }  // namespace PlaceholdersFamily

@@ -3,7 +3,5 @@
 #include "features/units/screens/units_screen.h"
 
 namespace UnitsFamily {
-void install() {
-  registerUnitsScreens();
-}
+void install() { registerUnitsScreens(); }
 }  // namespace UnitsFamily

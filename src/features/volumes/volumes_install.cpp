@@ -5,6 +5,7 @@
 
 namespace VolumesFamily {
 void install(std::function<DatasheetController*()> sheets) {
-  AppRoutes::registerScreen("/volumes", [sheets](const RouteSettings&) -> QWidget* { return new AdvancedVolumeScreen(sheets()); });
+  AppRoutes::registerScreen("/volumes",
+                            [sheets](const RouteSettings&) -> QWidget* { return new AdvancedVolumeScreen(sheets()); });
 }
 }  // namespace VolumesFamily

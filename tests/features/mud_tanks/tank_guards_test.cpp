@@ -51,8 +51,9 @@ TEST(TankGuards, StoredSystemWritesBackByteForByte) {
     if (!back) return std::nullopt;
     return back->toJson();
   };
-  EXPECT_EQ(report_fixture::differenceOfStoredKind(QStringLiteral("tank-system.json"), pitSystem().toJson(), readAndWrite),
-            QString());
+  EXPECT_EQ(
+      report_fixture::differenceOfStoredKind(QStringLiteral("tank-system.json"), pitSystem().toJson(), readAndWrite),
+      QString());
 }
 
 }  // namespace

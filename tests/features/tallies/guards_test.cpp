@@ -68,7 +68,8 @@ Inventory yardInventory() {
   h.description = "HWDP 5in";
   h = h.withQuantity("r", 3);
   inv.items = {a, h};
-  inv.log = {InventoryLogEntry{QDateTime(QDate(2026, 2, 20), QTime(17, 45)), "after trip",
+  inv.log = {InventoryLogEntry{QDateTime(QDate(2026, 2, 20), QTime(17, 45)),
+                               "after trip",
                                {{InventoryAction::moved, "HWDP 5in", 2, {}, "Good", "Repair"}}}};
   return inv;
 }
