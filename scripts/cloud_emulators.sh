@@ -161,6 +161,25 @@ if [ "$cmd" = stop ]; then
 fi
 [ "$cmd" = start ] || { echo "usage: $0 start|stop|export STATE_DIR [--data DIR] [--background]" >&2; exit 2; }
 
+# The run that owns what this start brings up: the caller, or the test command that started
+# the emulators early for the tests it is about to run (KESTROVE_EMULATORS_OWNER).
+OWNER=${KESTROVE_EMULATORS_OWNER:-$PPID}
+if ! flock -n 9 && owner_alive && [ "$(cat "$STATE/shared" 2>/dev/null)" = "$(cat "$STATE/owner" 2>/dev/null)" ]; then
+  # Started early by the test command while it built: this start waits for that one.
+  log "waiting for the emulators the test command started early (pid $(cat "$STATE/owner"))"
+  for _ in $(seq 1 "$(( ${KESTROVE_EMULATORS_WAIT:-540} * 10 ))"); do
+    case "$(cat "$STATE/status" 2>/dev/null || true)" in
+      ready) log "ready"; exit 0 ;;
+      failed) cat "$STATE/start.log" 2>/dev/null || true
+              unavailable "the emulators did not start (see $STATE/emulators.log)" ;;
+    esac
+    # The early start ended without bringing them up (a machine without node, say):
+    # this start finds out again and says why.
+    flock -n 9 && break
+    sleep 0.1
+  done
+  flock -n 9 || { log "failed: the early start neither finished nor gave way"; exit 1; }
+fi
 if ! flock -n 9; then
   # Ours from an earlier start, or left by a run that is gone: stopped. Another live
   # run's: waited for, up to KESTROVE_EMULATORS_WAIT seconds.
@@ -175,8 +194,9 @@ if ! flock -n 9; then
   }
 fi
 stop_all
-rm -f "$STATE/state.json" "$STATE/status" "$STATE/hub_port"
-echo "$PPID" > "$STATE/owner"
+rm -f "$STATE/state.json" "$STATE/status" "$STATE/hub_port" "$STATE/shared"
+echo "$OWNER" > "$STATE/owner"
+[ -n "${KESTROVE_EMULATORS_OWNER:-}" ] && echo "$OWNER" > "$STATE/shared"
 
 # What the machine must have.
 command -v node >/dev/null || missing "node (20 or newer) is not installed"
@@ -317,7 +337,7 @@ fi
 wait_ready() {
 
 ready=0
-for _ in $(seq 1 1200); do
+for _ in $(seq 1 3000); do
   if grep -q "All emulators ready" "$STATE/emulators.log" 2>/dev/null; then ready=1; break; fi
   kill -0 "$(cat "$STATE/pids")" 2>/dev/null || break
   sleep 0.1

@@ -30,6 +30,9 @@ PACKAGES=(
   fonts-noto-cjk
   # the Material icons the account and settings screens draw (built into the app)
   fonts-material-design-icons-iconfont
+  # the TeX library's math fonts (built into tesk_latex): Latin Modern Math and STIX Math;
+  # fontTools writes the font reader's variable fixtures and is its tests' reference
+  fonts-lmodern fonts-stix python3-fonttools
   # report export: packages, workbooks, printing; the build copies the PDF fonts
   libzip-dev libpugixml-dev libxlsxwriter-dev qt6-pdf-dev
   # the well schematic's report picture: PNG encoding

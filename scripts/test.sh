@@ -5,6 +5,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 BUILD_DIR=${KESTROVE_TEST_BUILD_DIR:-build-tests}
+# The cloud emulators take over a minute to come up: they start now, behind the build, and
+# the tests' emulator fixture waits for them (a start that fails still fails those tests).
+EMULATORS="$BUILD_DIR/cloud-emulators"
+mkdir -p "$EMULATORS"
+KESTROVE_EMULATORS_OWNER=$$ bash scripts/cloud_emulators.sh start "$EMULATORS" --background \
+  > "$EMULATORS/early-start.log" 2>&1 < /dev/null &
+early=$!
+stop_emulators() {
+  kill "$early" 2>/dev/null || true
+  wait "$early" 2>/dev/null || true
+  bash scripts/cloud_emulators.sh stop "$EMULATORS" > /dev/null 2>&1 || true
+}
+trap stop_emulators EXIT
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVE_BUILD_TESTS=ON "$@"
 cmake --build "$BUILD_DIR" -j "$(nproc)"
 export QT_QPA_PLATFORM=offscreen

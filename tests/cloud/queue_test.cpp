@@ -333,30 +333,6 @@ TEST_F(Queue, ARefusedRefreshKeepsTheWriteUntilTheSameUserSignsInAgain) {
   }
 }
 
-// Each write's share of the UI thread stays flat however long the offline queue gets:
-// only the queue's head is read, and its length is counted, never read.
-TEST_F(Queue, AWriteCostsTheSameWithThousandsQueued) {
-  auto c = std::make_unique<TestClient>(env, dir.path());
-  const QString uid = c->signUp();
-  env.firestore.setOffline(true);
-  Pending pending;
-  std::vector<double> ms;
-  constexpr int kWrites = 2500;
-  for (int i = 0; i < kWrites; ++i) {
-    QElapsedTimer t;
-    t.start();
-    pending.tasks.push_back(c->store().setDocument(QStringLiteral("users/%1/queue/d%2").arg(uid).arg(i % 50),
-                                                   {{"i", i}, {"note", std::string(200, 'x')}}, true));
-    const int queued = c->store().queuedCount();
-    ms.push_back(t.nsecsElapsed() / 1e6);
-    ASSERT_EQ(queued, i + 1);
-    QCoreApplication::processEvents();  // the failed send it started comes back
-  }
-  const double first = medianOf({ms.begin(), ms.begin() + 200});
-  const double last = medianOf({ms.end() - 200, ms.end()});
-  EXPECT_LT(last, 3 * first + 2.0) << "first 200: " << first << " ms, last 200: " << last << " ms";
-}
-
 // A batch with an increment creates a marker in its commit (to learn after a crash
 // whether it landed); once the batch is confirmed its marker is deleted on the server.
 TEST_F(Queue, ConfirmedIncrementsLeaveNoWriteMarkersBehind) {

@@ -143,6 +143,12 @@ TEST_F(AdvancedFill, ResultsCardStagesAgainstTheSelectedPumps) {
   EXPECT_EQ(plain(label("adv_stage_surface", "stage_volume")), UnitText::volume(100 + annulus));
   EXPECT_EQ(plain(label("adv_stage_system", "stage_volume")), UnitText::volume(sheet->calc().totalSystemVolume()));
   EXPECT_NEAR(sheet->calc().totalSystemVolume(), 100 + annulus + 20, 1e-9);  // extras only in the system
+  // Bottoms up is one figure: the annulus totals and the results' annulus stage agree.
+  ASSERT_TRUE(find("annular_totals"));
+  EXPECT_EQ(plain(label("annular_totals", "totals_strokes")), plain(label("adv_stage_annulus", "stage_strokes")));
+  EXPECT_EQ(plain(label("annular_totals", "totals_time")), plain(label("adv_stage_annulus", "stage_time")));
+  EXPECT_TRUE(plain(label("adv_stage_annulus", "stage_strokes")).endsWith(" stks"));
+  EXPECT_TRUE(plain(label("annular_totals", "totals_time")).endsWith(" min"));
   EXPECT_EQ(find<QLabel>("adv_pump_header_label")->text(), "SELECTED PUMP: Triplex A");
   EXPECT_EQ(plain(find<QLabel>("adv_pump_output")->text()), "Output: 0.300 bbl/stk");
   EXPECT_EQ(plain(find<QLabel>("adv_pump_gallons")->text()), "12.60 gal/stk");
