@@ -6,7 +6,7 @@
 #include "core/platform/preferences.h"
 #include "fakes/memory_preferences.h"
 #include "core/sheets/sheet_hub.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/services/zephyl_sheet_store.h"
 

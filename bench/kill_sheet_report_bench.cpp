@@ -4,7 +4,7 @@
 // under 5 ms each), and the listing of 1,000 saved kill sheets on the device store.
 #include "core/auth/app_owner.h"
 #include "core/platform/preferences.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 #include "features/files/memory_cloud.h"
 #include "features/files/services/cloud_files_service.h"
 #include "features/files/services/zephyl_service.h"

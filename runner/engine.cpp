@@ -1,6 +1,6 @@
 #include "engine.h"
 
-#include "app_entry.h"
+#include "root/app_entry.h"
 
 #include <QDir>
 #include <chrono>

@@ -5,7 +5,11 @@ Reads the layer graph that CMake writes (build/layers.json: each target with its
 the layers it uses) and checks every `#include "..."` of every file: a project header must
 belong to the includer's own layer or to one it uses, directly or through others.
 
-Usage: check_layers.py <layers.json> <include root>...
+With `--floor <folder>=<layer>`, every source file under the folder must belong to that
+layer: nothing there may sit in a layer above it (the core holds no composition root), and so
+nothing there includes a header above it.
+
+Usage: check_layers.py <layers.json> [--floor <folder>=<layer>]... <include root>...
 Exit 0 when every include is declared, 1 with one line per offending include otherwise.
 """
 import json
@@ -27,18 +31,44 @@ def closure(graph, name):
     return seen
 
 
+def floor_problems(floors, owner):
+    """Files under a floor folder that belong to another layer, or to none."""
+    problems = []
+    for folder, layer in floors:
+        for dirpath, _, names in os.walk(folder):
+            for n in sorted(names):
+                if not n.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.realpath(os.path.join(dirpath, n))
+                found = owner.get(path)
+                if found != layer:
+                    problems.append(f"{path}: under {folder}, but {'in ' + found if found else 'in no layer'}, not {layer}")
+    return problems
+
+
 def main(argv):
-    if len(argv) < 3:
+    args, floors = [], []
+    it = iter(argv[1:])
+    for a in it:
+        if a == "--floor":
+            folder, _, layer = next(it, "").partition("=")
+            if not layer:
+                print(__doc__, file=sys.stderr)
+                return 2
+            floors.append((os.path.realpath(folder), layer))
+        else:
+            args.append(a)
+    if len(args) < 2:
         print(__doc__, file=sys.stderr)
         return 2
-    with open(argv[1], encoding="utf-8") as f:
+    with open(args[0], encoding="utf-8") as f:
         graph = json.load(f)
-    roots = [os.path.realpath(r) for r in argv[2:]]
+    roots = [os.path.realpath(r) for r in args[1:]]
     owner = {}
     for name, layer in graph.items():
         for path in layer["files"]:
             owner.setdefault(os.path.realpath(path), name)
-    problems = []
+    problems = floor_problems(floors, owner)
     for name, layer in graph.items():
         allowed = closure(graph, name)
         for path in layer["files"]:
@@ -63,7 +93,7 @@ def main(argv):
     for p in problems:
         print(p)
     if problems:
-        print(f"{len(problems)} include(s) across undeclared layer boundaries: declare the use in "
+        print(f"{len(problems)} file(s) or include(s) across undeclared layer boundaries: declare the use in "
               "src/CMakeLists.txt (kestrove_layer/kestrove_feature USES) or move the code.")
         return 1
     print(f"layers: {len(graph)} targets, every include declared")

@@ -2,7 +2,7 @@
 
 #include "core/platform/plugin_registry.h"
 #include "core/sheets/sheet_views.h"
-#include "core/startup/app_start.h"
+#include "root/app_start.h"
 #include "plugins/native_plugins.h"
 #include "support/child_process.h"
 

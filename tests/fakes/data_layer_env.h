@@ -6,7 +6,7 @@
 #include "core/diagnostics/error_reporter.h"
 #include "core/platform/plugin_registry.h"
 #include "core/runtime/fake_clock.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 #include "fakes/memory_document_store.h"
 #include "fakes/memory_preferences.h"
 

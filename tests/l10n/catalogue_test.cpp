@@ -1,5 +1,5 @@
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <gtest/gtest.h>
 

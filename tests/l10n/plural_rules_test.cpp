@@ -1,4 +1,4 @@
-#include "l10n/plural_rules.h"
+#include "core/l10n/plural_rules.h"
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>

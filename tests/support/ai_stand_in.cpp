@@ -1,7 +1,7 @@
 #include "support/ai_stand_in.h"
 
 #include "core/config/firebase_endpoints.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 #include "core/config/firebase_endpoints.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/document_store.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 
 #include <QHostAddress>
 #include <QHttpServer>

@@ -2,7 +2,7 @@
 
 #include "core/utils/json.h"
 
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/processor_time.h"
+
 #include <ctime>
 #include <functional>
 
@@ -16,12 +18,7 @@ using namespace tesk::latex::test;
 
 namespace {
 
-qint64 cpuMs(const std::function<void()> &work)
-{
-    const std::clock_t start = std::clock();
-    work();
-    return qint64((std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
-}
+using testsupport::cpuMs;
 
 QString repeated(const QString &unit, int n) { return unit.repeated(n); }
 

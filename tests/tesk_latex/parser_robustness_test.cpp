@@ -13,6 +13,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include "support/processor_time.h"
+
 #include <ctime>
 #include <functional>
 
@@ -491,12 +493,7 @@ const QStringList &vocabulary()
     return v;
 }
 
-qint64 cpuMs(const std::function<void()> &work)
-{
-    const std::clock_t start = std::clock();
-    work();
-    return qint64((std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
-}
+using testsupport::cpuMs;
 
 } // namespace
 

@@ -8,6 +8,8 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include "support/processor_time.h"
+
 #include <ctime>
 #include <functional>
 
@@ -53,12 +55,7 @@ Outcome process(const QString &input)
     return out;
 }
 
-qint64 cpuMs(const std::function<void()> &work)
-{
-    const std::clock_t start = std::clock();
-    work();
-    return qint64((std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
-}
+using testsupport::cpuMs;
 
 TEST(Robustness, RandomTextNeverEscapes)
 {

@@ -12,6 +12,8 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include "support/processor_time.h"
+
 #include <ctime>
 #include <functional>
 
@@ -94,13 +96,7 @@ const Shape kShapes[] = {
     {"hard breaks", [](int n) { return rep(QStringLiteral("a  \n\\\n"), n); }},
 };
 
-// Processor time of this process, so a loaded machine does not skew the figures much.
-qint64 cpuMs(const std::function<void()> &work)
-{
-    const std::clock_t start = std::clock();
-    work();
-    return qint64((std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
-}
+using testsupport::cpuMs;
 
 TEST(Robustness, PathologicalShapesStayLinear)
 {

@@ -146,7 +146,7 @@ def check_language(code, data, english, path):
 
 
 def plural_category(code, n):
-    """The CLDR category of a whole number n >= 0, as src/l10n/plural_rules.cpp has it."""
+    """The CLDR category of a whole number n >= 0, as src/core/l10n/plural_rules.cpp has it."""
     mod10, mod100 = n % 10, n % 100
     if code == "zh":
         return "other"
@@ -379,7 +379,7 @@ def emit_language(code, english, msgs):
     lines = [
         "// Generated from src/l10n/app_*.json by tools/l10n/generate_catalogue.py. Do not edit.",
         '#include "l10n/app_localizations.h"',
-        '#include "l10n/plural_rules.h"',
+        '#include "core/l10n/plural_rules.h"',
         "",
         "#include <QStringView>",
         "#include <optional>",

@@ -3,7 +3,7 @@
 #include "core/platform/plugin_registry.h"
 #include "core/platform/secure_storage.h"
 #include "plugins/cloud/connectivity_monitor.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 #include "plugins/cloud/auth_client.h"
 #include "plugins/cloud/cloud_config.h"
 #include "plugins/cloud/firestore_client.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/platform/cloud_emulators.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 
 #include <QString>
 #include <QUrl>

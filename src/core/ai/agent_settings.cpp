@@ -8,7 +8,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/tap_frame.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "core/ai/ai_session.h"
 
 #include "core/platform/cloud_session.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 
 namespace ai_session {
 

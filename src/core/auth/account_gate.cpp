@@ -2,8 +2,8 @@
 
 #include "core/auth/app_owner.h"
 #include "core/database/auto_save_mixin.h"
-#include "core/startup/cloud_wait_view.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/cloud_wait_view.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/widgets/guest_wall.h"
 
 #include <QDebug>

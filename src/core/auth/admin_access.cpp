@@ -2,8 +2,8 @@
 
 #include "core/auth/token_claims.h"
 #include "core/diagnostics/detached_task.h"
-#include "core/startup/cloud_user_streams.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/cloud_user_streams.h"
+#include "core/cloud/firebase_ready.h"
 
 #include <QDebug>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/runtime/change_notifier.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 
 #include <QString>
 #include <cstdint>

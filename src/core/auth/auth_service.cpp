@@ -1,6 +1,6 @@
 #include "core/auth/auth_service.h"
 
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 
 #include "core/auth/google_desktop_sign_in.h"
 #include "core/auth/last_owner.h"
@@ -11,7 +11,7 @@
 #include "core/platform/plugin_registry.h"
 #include "core/platform/preferences.h"
 #include "core/runtime/time_limit.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/utils/error_text.h"
 #include "l10n/app_localizations.h"
 

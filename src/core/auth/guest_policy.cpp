@@ -1,8 +1,8 @@
 #include "core/auth/guest_policy.h"
 
 #include "core/auth/app_owner.h"
-#include "core/startup/cloud_wait_view.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/cloud_wait_view.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/widgets/guest_wall.h"
 
 #include <QSet>

@@ -2,7 +2,7 @@
 
 #include "core/files/file_progress.h"
 #include "core/platform/cloud_emulators.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

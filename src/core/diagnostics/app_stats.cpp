@@ -5,7 +5,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/preferences.h"
 #include "core/runtime/clock.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/utils/error_text.h"
 
 #include <QDebug>

@@ -5,7 +5,7 @@
 
 #include "core/platform/document_store.h"
 #include "core/runtime/clock.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 
 #include <QCoreApplication>
 #include <QDebug>

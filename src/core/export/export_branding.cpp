@@ -15,7 +15,7 @@
 #include "core/files/file_delivery.h"
 #include "core/platform/preferences.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 std::pair<QString, std::optional<QByteArray>> ExportBrandingStore::load() {
   Preferences& prefs = Preferences::instance();

@@ -21,7 +21,7 @@
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 // A small circular progress indicator: 32 by 32, a stroke of 3.
 class ExportSpinner : public QWidget {

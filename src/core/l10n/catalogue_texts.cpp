@@ -3,7 +3,7 @@
 #include "core/auth/guest_texts.h"
 #include "core/l10n/app_strings.h"
 #include "core/routing/route_texts.h"
-#include "core/startup/brand_views.h"
+#include "core/widgets/brand_views.h"
 #include "l10n/app_localizations.h"
 
 void installCatalogueTexts() {

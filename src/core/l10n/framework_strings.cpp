@@ -3,7 +3,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/l10n/locale_controller.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -1,6 +1,6 @@
 #include "core/l10n/retranslate.h"
 
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QEvent>
 

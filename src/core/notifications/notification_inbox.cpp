@@ -1,6 +1,6 @@
 #include "core/notifications/notification_inbox.h"
 
-#include "core/startup/cloud_user_streams.h"
+#include "core/cloud/cloud_user_streams.h"
 
 #include <QDebug>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "core/routing/deferred_screens.h"
 #include "core/routing/route_texts.h"
 #include "core/startup/startup_trace.h"
-#include "core/startup/wait_for_firebase.h"
+#include "core/cloud/wait_for_firebase.h"
 
 #include <QLabel>
 

@@ -19,7 +19,7 @@
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 namespace {
 const double kSizes[] = {8, 9, 10, 11, 12, 13.5, 14, 16, 18, 20, 24, 28};

@@ -15,7 +15,7 @@
 #include "core/sheet_grid/formula_text.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 std::optional<QString> cellName(const SheetGridSource& s, const QString& key) {
   const auto [row, column] = splitCellKey(key);

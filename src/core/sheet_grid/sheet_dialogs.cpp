@@ -19,7 +19,7 @@
 #include "core/sheet_grid/cell_value.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 namespace {
 

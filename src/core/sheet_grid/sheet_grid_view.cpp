@@ -26,7 +26,7 @@
 #include "core/sheet_grid/sheet_grid_controller.h"
 #include "core/sheet_grid/sheet_theme.h"
 #include "core/theme/app_theme.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 namespace {
 const QString kNumberCol = QStringLiteral("number");

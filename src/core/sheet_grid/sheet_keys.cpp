@@ -17,7 +17,7 @@
 #include "core/widgets/grid_clipboard.h"
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/sheet_grid/sheet_grid_view.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 namespace {
 const QString kNumberCol = QStringLiteral("number");

@@ -14,7 +14,7 @@
 #include "core/platform/preferences.h"
 #include "core/sheet_grid/sheet_grid_view.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 namespace {
 double clampFactor(double f) { return std::clamp(f, SheetZoom::kMin, SheetZoom::kMax); }

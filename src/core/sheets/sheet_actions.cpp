@@ -13,7 +13,7 @@
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QDebug>
 

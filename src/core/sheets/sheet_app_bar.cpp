@@ -7,7 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/back_button.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "core/auth/app_owner.h"
 #include "core/platform/preferences.h"
 #include "core/runtime/off_thread.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/utils/error_text.h"
 #include "core/utils/iso_stamp.h"
 

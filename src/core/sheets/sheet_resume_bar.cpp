@@ -10,7 +10,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QDebug>
 #include <QEvent>

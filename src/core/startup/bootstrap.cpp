@@ -1,7 +1,7 @@
 #include "core/startup/bootstrap.h"
 #include "core/diagnostics/detached_task.h"
 
-#include "core/startup/brand_views.h"
+#include "core/widgets/brand_views.h"
 #include "core/startup/startup_trace.h"
 
 #include <QDebug>

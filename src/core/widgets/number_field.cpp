@@ -4,7 +4,7 @@
 #include "core/utils/size_text.h"
 #include "core/widgets/field_marks.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QAction>
 #include <QClipboard>

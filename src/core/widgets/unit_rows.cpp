@@ -7,7 +7,7 @@
 #include "core/units/units_controller.h"
 #include "core/widgets/app_icons.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "core/widgets/app_feedback.h"
 #include "features/units/country_units.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QDebug>
 #include <QLabel>

@@ -2,7 +2,7 @@
 #include "core/ai/gateway_ai_router.h"
 #include "core/config/firebase_endpoints.h"
 #include "core/platform/plugin_registry.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 #include "fakes/data_layer_env.h"
 #include "support/ai_stand_in.h"
 #include "support/event_loop.h"

@@ -2,7 +2,7 @@
 // AI clients run on, against it.
 #include "core/config/app_http.h"
 #include "core/platform/connectivity.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 #include "fakes/data_layer_env.h"
 #include "support/ai_stand_in.h"
 #include "support/event_loop.h"

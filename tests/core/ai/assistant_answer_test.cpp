@@ -3,7 +3,7 @@
 #include "core/ai/assistant_answer_service.h"
 #include "core/config/app_http.h"
 #include "core/config/firebase_endpoints.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 #include "fakes/data_layer_env.h"
 #include "support/ai_stand_in.h"
 #include "support/event_loop.h"

@@ -1,7 +1,7 @@
 // The engine chat link in the preferences and in the account (the stand-in's "aichatLink").
 #include "core/ai/aichat_link.h"
 #include "core/platform/preferences.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 #include "fakes/data_layer_env.h"
 #include "support/ai_stand_in.h"
 #include "support/event_loop.h"

@@ -1,7 +1,7 @@
 #include "core/auth/google_desktop_sign_in.h"
 #include "core/config/app_http.h"
 #include "core/platform/plugin_registry.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 #include "fakes/data_layer_env.h"
 #include "support/event_loop.h"
 #include "support/google_stand_in.h"

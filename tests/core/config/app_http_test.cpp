@@ -2,7 +2,7 @@
 #include "core/config/external_links.h"
 #include "core/platform/plugin_registry.h"
 #include "core/platform/url_launcher.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 #include "fakes/data_layer_env.h"
 #include "support/event_loop.h"
 #include "support/stand_in_server.h"

@@ -6,7 +6,7 @@
 
 #include "core/config/app_http.h"
 #include "core/files/file_progress.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 #include "fakes/data_layer_env.h"
 #include "support/event_loop.h"
 

@@ -5,7 +5,7 @@
 #include "core/l10n/locale_controller.h"
 #include "fakes/memory_preferences.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/notifications/notification_inbox.h"
-#include "core/startup/cloud_user_streams.h"
+#include "core/cloud/cloud_user_streams.h"
 #include "fakes/data_layer_env.h"
 #include "support/event_loop.h"
 

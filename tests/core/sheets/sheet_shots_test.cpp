@@ -4,7 +4,7 @@
 #include "fakes/screen_shots.h"
 #include "frame_host.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "core/platform/plugin_registry.h"
 #include "core/platform/url_launcher.h"
 #include "core/routing/navigator.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 #include "core/updates/app_update_service.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"

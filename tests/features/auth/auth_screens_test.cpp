@@ -7,7 +7,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/preferences.h"
 #include "core/routing/navigator.h"
-#include "core/startup/cloud_user_streams.h"
+#include "core/cloud/cloud_user_streams.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"

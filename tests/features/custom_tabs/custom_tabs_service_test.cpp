@@ -1,7 +1,7 @@
 #include "features/custom_tabs/services/custom_tabs_service.h"
 
 #include "core/config/firebase_endpoints.h"
-#include "core/startup/cloud_user_streams.h"
+#include "core/cloud/cloud_user_streams.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/delivery_stand_ins.h"
 #include "support/await_task.h"

@@ -4,7 +4,7 @@
 #include "core/platform/preferences.h"
 #include "fakes/data_layer_env.h"
 #include "core/sheets/brain_mirror.h"
-#include "device_sheet_store.h"
+#include "fakes/files/device_sheet_store.h"
 #include "fakes/units_fixture.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/datasheets/data/initial_data.h"

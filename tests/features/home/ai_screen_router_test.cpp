@@ -2,8 +2,8 @@
 // stand-in of "aiGateway".
 #include "core/ai/gateway_ai_router.h"
 #include "core/platform/plugin_registry.h"
-#include "core/startup/cloud_start.h"
-#include "core/startup/kestrove_app.h"
+#include "core/cloud/cloud_start.h"
+#include "root/kestrove_app.h"
 #include "core/l10n/locale_controller.h"
 #include "features/home/screens/kestrove_ai_screen.h"
 #include "fakes/data_layer_env.h"

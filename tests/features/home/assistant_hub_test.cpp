@@ -1,6 +1,6 @@
 #include "core/auth/account_gate.h"
 #include "core/diagnostics/detached_task.h"
-#include "core/startup/cloud_user_streams.h"
+#include "core/cloud/cloud_user_streams.h"
 #include "core/routing/navigator.h"
 #include "features/custom_tabs/models/custom_tab.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
@@ -11,7 +11,7 @@
 #include "fakes/fake_assistant.h"
 #include "fakes/screen_shots.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "support/await_task.h"
 
 #include <gtest/gtest.h>

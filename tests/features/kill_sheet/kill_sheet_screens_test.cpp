@@ -30,7 +30,7 @@
 #include "kill_sheets_fixture.h"
 #include "kill_test_env.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <gtest/gtest.h>
 

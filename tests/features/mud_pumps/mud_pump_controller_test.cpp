@@ -4,10 +4,10 @@
 #include "core/auth/guest_data.h"
 #include "core/platform/preferences.h"
 #include "core/diagnostics/detached_task.h"
-#include "core/startup/cloud_user_streams.h"
+#include "core/cloud/cloud_user_streams.h"
 #include "fakes/data_layer_env.h"
 #include "core/sheets/brain_mirror.h"
-#include "device_sheet_store.h"
+#include "fakes/files/device_sheet_store.h"
 #include "fakes/units_fixture.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 

@@ -1,7 +1,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/units/unit_table.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/number_field.h"
 #include "fakes/screen_shots.h"

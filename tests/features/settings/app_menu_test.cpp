@@ -3,7 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/notifications/notification_inbox.h"
 #include "core/routing/navigator.h"
-#include "core/startup/cloud_user_streams.h"
+#include "core/cloud/cloud_user_streams.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/segmented_button.h"

@@ -4,7 +4,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/platform/account_cache.h"
 #include "core/routing/navigator.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/file_secure_storage.h"

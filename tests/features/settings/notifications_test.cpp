@@ -2,7 +2,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/notifications/notification_inbox.h"
 #include "core/routing/navigator.h"
-#include "core/startup/cloud_user_streams.h"
+#include "core/cloud/cloud_user_streams.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/screen_shots.h"
 #include "features/settings/screens/notifications_screen.h"

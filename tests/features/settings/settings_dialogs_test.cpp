@@ -4,7 +4,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/url_launcher.h"
 #include "core/routing/navigator.h"
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/segmented_button.h"
 #include "core/widgets/snack_bar.h"

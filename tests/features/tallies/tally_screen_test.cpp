@@ -285,18 +285,29 @@ TEST_F(TallyScreen, APickerThatAnswersAfterTheEditorClosedChangesNothing) {
   o.sheet = jointsSheet(2);
   auto* s = open(o);
   QPointer<TallyEditorScreen> alive(s);
-  bool ended = false;
-  auto run = [&](TallyEditorScreen* screen) -> QCoro::Task<void> {
+  // The task may outlive this test's frame: what it writes lives in its own frame and here.
+  const auto ended = std::make_shared<bool>(false);
+  const auto run = [](TallyEditorScreen* screen, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
     co_await screen->pickPipe();
-    ended = true;
+    *flag = true;
   };
-  startDetached(run(s), QStringLiteral("test"));
-  DialogBody* picker = dialog("cataloguePicker");
+  startDetached(run(s, ended), QStringLiteral("test"));
+  QPointer<DialogBody> picker = dialog("cataloguePicker");
   ASSERT_TRUE(picker);
   nav->removeRoute(nav->stack()[1]);  // the editor goes while its picker is open
   pump();
-  runUntil([&] { return ended || !alive; }, 3000);
+  runUntil([&] { return !alive; }, 3000);
   EXPECT_FALSE(alive);
+  // The picker, if still up, answers now; the task ends without touching the gone editor.
+  if (picker && !picker->isFinished()) {
+    auto* list = child<QListWidget>(picker, "catalogue-list");
+    if (list && list->count() > 0)
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    else
+      picker->dismiss();
+  }
+  runUntil([&] { return *ended; }, 3000);
+  EXPECT_TRUE(*ended);
 }
 
 // ---------------------------------------------------------------- row form

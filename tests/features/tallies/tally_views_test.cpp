@@ -12,7 +12,7 @@
 #include "features/tallies/widgets/tally_drag.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "features/tallies/widgets/tally_table.h"
 #include "features/tallies/widgets/tally_zoom.h"
 #include "l10n/app_localizations.h"

@@ -5,6 +5,7 @@
 #include "features/trip_sheet/export/trip_sheet_report.h"
 #include "l10n/app_localizations.h"
 #include "support/export_readback.h"
+#include "support/report_fixture_text.h"
 #include "trip_test_env.h"
 
 #include <QRegularExpression>
@@ -262,4 +263,33 @@ TEST(TripReportTest, TheExportedFilesHoldTheRecord) {
   const auto docPdf = readback::convert(docx, QStringLiteral("docx"), QStringLiteral("pdf"));
   ASSERT_TRUE(docPdf);
   EXPECT_TRUE(readback::pdfText(*docPdf).value_or(QString()).contains(QStringLiteral("49.2")));
+}
+
+// The recorded trip's report as today's build reads back from its PDF, in English and Arabic.
+TEST(TripReportTest, TheReportTextIsUnchanged) {
+  if (!report_fixture::canReadPdf()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  for (const char* code : {"en", "ar"}) {
+    report_fixture::LanguageInForce language(QString::fromLatin1(code));
+    const QString name = QStringLiteral("trip-") + QString::fromLatin1(code);
+    const auto text = report_fixture::pdfTextOf(TripSheetReports::fromDoc(*recordedTrip()), ReportLayout::multiPage);
+    ASSERT_TRUE(text) << code;
+    EXPECT_EQ(report_fixture::differenceFromReportText(name, *text), QString()) << code;
+  }
+}
+
+// The recorded trip as the trip store writes it, and that file read and written back.
+TEST(TripReportTest, TheStoredTripWritesBackByteForByte) {
+  report_fixture::FixedTime at;
+  const auto readAndWrite = [](const Json& j) -> std::optional<Json> {
+    try {
+      const TripDocumentP d = TripDocument::fromJson(j);
+      if (!d) return std::nullopt;
+      return d->toJson();
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  };
+  EXPECT_EQ(report_fixture::differenceOfStoredKind(QStringLiteral("trip.json"),
+                                                    report_fixture::withSteadyIds(recordedTrip()->toJson()), readAndWrite),
+            QString());
 }

@@ -6,6 +6,7 @@
 #include "features/volumes/controllers/volume_controller.h"
 #include "features/volumes/export/volume_report.h"
 #include "support/export_readback.h"
+#include "support/report_fixture_text.h"
 
 #include <gtest/gtest.h>
 
@@ -124,4 +125,34 @@ TEST_F(VolumeReportBuild, PdfAndWorkbookHoldTheFigures) {
   ASSERT_TRUE(csv);
   const QString sheet = QString::fromUtf8(*csv);
   for (const char* want : {"1125.01", "968.96", "11251"}) EXPECT_TRUE(sheet.contains(QLatin1String(want))) << want;
+}
+
+// The worked example's report as today's build reads back from its PDF, in English and Arabic.
+TEST_F(VolumeReportBuild, TheReportTextIsUnchanged) {
+  if (!report_fixture::canReadPdf()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  for (const char* code : {"en", "ar"}) {
+    report_fixture::LanguageInForce language(QString::fromLatin1(code));
+    AutoSaved<VolumeController> c;
+    workedExample(c);
+    const QString name = QStringLiteral("hole-volume-") + QString::fromLatin1(code);
+    const auto text = report_fixture::pdfTextOf(VolumeReport::buildNow(c), ReportLayout::onePage);
+    ASSERT_TRUE(text) << code;
+    EXPECT_EQ(report_fixture::differenceFromReportText(name, *text), QString()) << code;
+  }
+}
+
+// The worked example as the file store keeps it, and that file read and written back.
+TEST_F(VolumeReportBuild, TheStoredSheetWritesBackByteForByte) {
+  report_fixture::FixedTime at;
+  AutoSaved<VolumeController> c;
+  workedExample(c);
+  VolumeSheetData d = c.snapshot(QStringLiteral("Worked example"));
+  d.id = QStringLiteral("sheet-1");
+  const auto readAndWrite = [](const Json& j) -> std::optional<Json> {
+    const std::optional<VolumeSheetData> back = VolumeSheetData::fromJson(j);
+    if (!back) return std::nullopt;
+    return back->toJson();
+  };
+  EXPECT_EQ(report_fixture::differenceOfStoredKind(QStringLiteral("hole-volume.json"), d.toJson(), readAndWrite),
+            QString());
 }

@@ -14,9 +14,9 @@
 #include "core/platform/plugin_registry.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/deferred_screens.h"
-#include "core/startup/brand_views.h"
-#include "core/startup/cloud_user_streams.h"
-#include "core/startup/firebase_ready.h"
+#include "core/widgets/brand_views.h"
+#include "core/cloud/cloud_user_streams.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/startup/startup_trace.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
@@ -27,7 +27,7 @@
 #include "features/auth/widgets/auth_frame.h"
 #include "features/home/screens/dashboard_screen.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QDebug>
 #include <QLabel>

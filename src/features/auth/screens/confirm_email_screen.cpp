@@ -12,7 +12,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/auth/widgets/auth_frame.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QDebug>
 #include <QGuiApplication>

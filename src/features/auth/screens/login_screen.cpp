@@ -15,7 +15,7 @@
 #include "features/auth/screens/confirm_email_screen.h"
 #include "features/auth/widgets/auth_frame.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QAction>
 #include <QDebug>

@@ -3,13 +3,13 @@
 #include "core/config/app_settings.h"
 #include "core/l10n/language_picker.h"
 #include "core/l10n/retranslate.h"
-#include "core/startup/brand_views.h"
+#include "core/widgets/brand_views.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
 #include <QAction>

@@ -14,7 +14,7 @@
 #include "features/custom_tabs/widgets/tab_ui.h"
 #include "features/formulas/models/drilling_formula.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QComboBox>
 #include <QDrag>

@@ -17,7 +17,7 @@
 #include "features/custom_tabs/widgets/tab_ui.h"
 #include "features/formulas/screens/formula_screens.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -12,7 +12,7 @@
 #include "features/custom_tabs/services/custom_tabs_service.h"
 #include "features/custom_tabs/widgets/tab_ui.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QDebug>
 #include <QFile>

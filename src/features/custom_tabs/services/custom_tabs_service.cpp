@@ -7,8 +7,8 @@
 #include "core/files/out_file.h"
 #include "core/platform/document_store.h"
 #include "core/runtime/clock.h"
-#include "core/startup/cloud_user_streams.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/cloud_user_streams.h"
+#include "core/cloud/firebase_ready.h"
 
 #include <QDebug>
 #include <QRegularExpression>

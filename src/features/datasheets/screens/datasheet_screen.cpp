@@ -13,7 +13,7 @@
 #include "features/datasheets/widgets/tubular_picker_sheet.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
 #include <QBoxLayout>

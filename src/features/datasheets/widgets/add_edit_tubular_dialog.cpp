@@ -9,7 +9,7 @@
 #include "features/datasheets/widgets/pipe_band_drawing.h"
 #include "features/datasheets/widgets/tubular_card.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

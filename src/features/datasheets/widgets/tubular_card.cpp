@@ -12,7 +12,7 @@
 #include "core/widgets/section_type_sheet.h"
 #include "features/datasheets/widgets/pipe_band_drawing.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QContextMenuEvent>
 #include <QGridLayout>

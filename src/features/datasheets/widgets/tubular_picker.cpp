@@ -6,7 +6,7 @@
 #include "core/utils/size_text.h"
 #include "features/datasheets/widgets/tubular_card.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QAbstractListModel>
 #include <QComboBox>

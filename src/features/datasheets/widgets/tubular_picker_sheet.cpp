@@ -7,7 +7,7 @@
 #include "features/datasheets/controllers/datasheet_query.h"
 #include "features/datasheets/widgets/tubular_card.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>

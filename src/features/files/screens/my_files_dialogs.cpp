@@ -6,7 +6,7 @@
 #include "features/files/services/folder_paths.h"
 #include "features/files/widgets/store_views.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include "core/sheets/sheet_kind.h"
 #include "core/sheets/sheet_leave_guard.h"
 #include "core/sheets/sheet_views.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
@@ -33,7 +33,7 @@
 #include "features/files/widgets/store_views.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "features/files/widgets/store_views.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QBuffer>
 #include <QEvent>

@@ -5,7 +5,7 @@
 #include "core/files/out_file.h"
 #include "core/routing/navigator.h"
 #include "core/sheets/sheet_views.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
@@ -15,7 +15,7 @@
 #include "features/files/services/zephyl_service.h"
 #include "features/files/widgets/store_views.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
 #include <QEvent>

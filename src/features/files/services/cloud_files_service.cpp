@@ -7,7 +7,7 @@
 #include "core/platform/file_storage.h"
 #include "core/platform/plugin_registry.h"
 #include "core/runtime/clock.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 
 #include "core/runtime/clock.h"
 #include "core/runtime/off_thread.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/utils/error_text.h"
 #include "features/files/services/brain_classify.h"
 #include "features/files/services/brain_text.h"

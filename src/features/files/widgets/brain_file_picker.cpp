@@ -8,7 +8,7 @@
 #include "features/files/services/zephyl_service.h"
 #include "features/files/widgets/store_views.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
 #include <QDebug>

@@ -5,7 +5,7 @@
 #include "core/widgets/file_progress_tile.h"
 #include "features/files/services/folder_paths.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QScrollArea>

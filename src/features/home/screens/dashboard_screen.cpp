@@ -8,8 +8,8 @@
 #include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
 #include "core/routing/route_texts.h"
-#include "core/startup/brand_views.h"
 #include "core/startup/startup_trace.h"
+#include "core/widgets/brand_views.h"
 #include "core/theme/app_palettes.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
@@ -20,7 +20,7 @@
 #include "features/home/widgets/assistant_tips.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QGuiApplication>

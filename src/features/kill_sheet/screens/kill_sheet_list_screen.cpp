@@ -10,7 +10,7 @@
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

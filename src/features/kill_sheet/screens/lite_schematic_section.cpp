@@ -10,7 +10,7 @@
 #include "features/kill_sheet/widgets/zoom_pan_view.h"
 #include "features/shared/widgets/schematic_icons.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -29,7 +29,7 @@
 #include "features/kill_sheet/widgets/wrapped_label.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QAbstractButton>
 #include <QApplication>

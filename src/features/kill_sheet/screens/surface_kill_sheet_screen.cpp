@@ -33,7 +33,7 @@
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QFrame>
 #include <QGridLayout>

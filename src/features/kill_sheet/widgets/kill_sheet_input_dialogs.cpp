@@ -18,7 +18,7 @@
 #include "features/datasheets/widgets/tubular_picker.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -3,7 +3,7 @@
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_theme.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
 #include "features/kill_sheet/widgets/annulus_names.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -39,7 +39,7 @@
 #include "features/kill_sheet_advanced/widgets/advanced_geometry_section.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QFrame>
 #include <QHash>

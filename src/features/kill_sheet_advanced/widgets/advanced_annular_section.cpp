@@ -16,7 +16,7 @@
 #include "features/kill_sheet/widgets/annulus_names.h"
 #include "features/kill_sheet_advanced/widgets/advanced_section_parts.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -14,7 +14,7 @@
 #include "features/kill_sheet_advanced/widgets/advanced_section_parts.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -15,7 +15,7 @@
 #include "features/volumes/widgets/input_dialogs.h"
 #include "features/volumes/widgets/section_cards.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -15,7 +15,7 @@
 #include "features/mud_pumps/widgets/fractional_bar.h"
 #include "features/mud_pumps/widgets/mud_pump_card.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
 #include <QGridLayout>

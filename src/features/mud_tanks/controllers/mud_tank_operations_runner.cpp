@@ -4,7 +4,7 @@
 #include "core/widgets/app_feedback.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <cmath>
 

@@ -14,7 +14,7 @@
 #include "features/mud_tanks/widgets/tank_operation_dialog.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -11,7 +11,7 @@
 #include "features/mud_tanks/widgets/tank_dialog_frame.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

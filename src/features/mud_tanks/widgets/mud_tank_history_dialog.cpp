@@ -9,7 +9,7 @@
 #include "features/mud_tanks/widgets/tank_icons.h"
 #include "features/mud_tanks/widgets/tank_operation_dialog.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QAbstractItemView>
 #include <QHBoxLayout>

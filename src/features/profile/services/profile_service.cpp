@@ -7,9 +7,9 @@
 #include "core/platform/preferences.h"
 #include "core/platform/url_launcher.h"
 #include "core/runtime/off_thread.h"
-#include "core/startup/cloud_start.h"
-#include "core/startup/cloud_user_streams.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/cloud_start.h"
+#include "core/cloud/cloud_user_streams.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/utils/checked_image.h"
 #include "core/utils/error_text.h"
 

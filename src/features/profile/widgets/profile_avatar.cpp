@@ -10,7 +10,7 @@
 #include "core/widgets/progress_ring.h"
 #include "features/profile/services/profile_service.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QDebug>
 #include <QFile>

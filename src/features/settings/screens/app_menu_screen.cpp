@@ -16,9 +16,9 @@
 #include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
 #include "core/share/share_kestrove.h"
-#include "core/startup/brand_views.h"
-#include "core/startup/cloud_user_streams.h"
-#include "core/startup/firebase_ready.h"
+#include "core/widgets/brand_views.h"
+#include "core/cloud/cloud_user_streams.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/theme/color_scheme.h"
@@ -40,7 +40,7 @@
 #include "features/settings/widgets/feedback_dialog.h"
 #include "features/units/country_units.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -12,7 +12,7 @@
 #include "core/widgets/page_bar.h"
 #include "core/widgets/tap_frame.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -11,7 +11,7 @@
 #include "core/platform/plugin_registry.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_storage.h"
-#include "core/startup/firebase_ready.h"
+#include "core/cloud/firebase_ready.h"
 #include "core/utils/error_text.h"
 #include "features/trip_sheet/services/trip_view_pref.h"
 #include "l10n/app_localizations.h"

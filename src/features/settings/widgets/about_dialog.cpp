@@ -1,6 +1,6 @@
 #include "features/settings/widgets/about_dialog.h"
 
-#include "core/startup/cloud_start.h"
+#include "core/cloud/cloud_start.h"
 
 #include "core/config/app_settings.h"
 #include "core/config/external_links.h"
@@ -14,7 +14,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/tap_frame.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/startup/brand_views.h"
+#include "core/widgets/brand_views.h"
 #include "core/widgets/dialogs.h"
 
 #include <QUrl>

@@ -6,7 +6,7 @@
 #include "core/widgets/elided_button.h"
 #include "features/shared/help/help_drawing.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -7,7 +7,7 @@
 #include "core/units/units_controller.h"
 #include "features/shared/widgets/schematic_icons.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
 #include <QButtonGroup>

@@ -20,7 +20,7 @@
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/back_button.h"
 

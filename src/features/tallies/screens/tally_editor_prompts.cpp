@@ -25,7 +25,7 @@
 #include "features/tallies/widgets/tally_prompt_parts.h"
 #include "features/tallies/widgets/tool_type_picker.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/back_button.h"
 

@@ -40,7 +40,7 @@
 #include "features/tallies/widgets/tally_table.h"
 #include "features/tallies/widgets/tally_zoom.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

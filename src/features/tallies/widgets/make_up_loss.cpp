@@ -4,7 +4,7 @@
 #include "core/sheet_grid/formula_bar.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "features/trip_sheet/services/trip_prefs.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
 #include <QButtonGroup>

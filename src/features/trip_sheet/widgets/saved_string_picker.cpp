@@ -3,7 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -4,7 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

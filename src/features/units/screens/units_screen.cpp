@@ -16,7 +16,7 @@
 #include "features/units/country_units.h"
 #include "features/units/units_question.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -29,7 +29,7 @@
 #include "features/volumes/widgets/section_cards.h"
 #include "features/volumes/widgets/volume_pump_section.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QHash>
 #include <QHBoxLayout>

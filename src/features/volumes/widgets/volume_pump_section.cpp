@@ -9,7 +9,7 @@
 #include "features/kill_sheet/screens/advanced_surface_sheet/pump_section_parts.h"
 #include "features/volumes/controllers/volume_controller.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "features/kill_sheet/screens/advanced_surface_sheet/advanced_kill_sheet_cards.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/pump_section_parts.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,0 +1,6 @@
+#pragma once
+
+// What the units family gives the root view: the units pages.
+namespace UnitsFamily {
+void install();
+}

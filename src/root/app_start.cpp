@@ -1,0 +1,154 @@
+#include "root/app_start.h"
+#include "core/diagnostics/detached_task.h"
+
+#include "core/auth/admin_access.h"
+#include "core/auth/app_owner.h"
+#include "core/config/app_version.h"
+#include "core/platform/plugin_registry.h"
+#include "core/platform/preferences.h"
+#include "core/auth/guest_data.h"
+#include "core/auth/last_owner.h"
+#include "core/database/auto_save_mixin.h"
+#include "core/database/screen_state_repository.h"
+#include "core/diagnostics/app_stats.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/l10n/app_strings.h"
+#include "core/notifications/notification_inbox.h"
+#include "core/l10n/catalogue_texts.h"
+#include "core/auth/account_gate.h"
+#include "core/routing/app_navigators.h"
+#include "core/routing/navigator.h"
+#include "core/routing/route_tracker.h"
+#include "core/runtime/delay.h"
+#include "core/startup/bootstrap.h"
+#include "core/cloud/cloud_start.h"
+#include "core/cloud/firebase_ready.h"
+#include "root/kestrove_app.h"
+#include "core/startup/startup_trace.h"
+#include "core/updates/app_update_service.h"
+#include "l10n/app_localizations.h"
+#include "core/widgets/app_feedback.h"
+#include "features/files/services/cloud_files_service.h"
+#include "features/files/services/zephyl_sheet_store.h"
+#include "features/tallies/services/tally_store_adapters.h"
+#include "features/kill_sheet/calculations/user_kill_units.h"
+#include "features/units/units_question.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QLocale>
+#include <QTimer>
+#include <coroutine>
+#include <exception>
+
+namespace {
+// One turn of the event loop, then the end of the next frame.
+struct NextTurn {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> h) { QTimer::singleShot(0, [h] { h.resume(); }); }
+  void await_resume() const noexcept {}
+};
+}  // namespace
+
+QWidget* AppStart::main() {
+  StartupTrace::mark(StartupTrace::kEntryMark);
+  QCoreApplication::setApplicationVersion(appversion::version());
+  AppStrings::warmUp(QLocale::system());
+  installCatalogueTexts();
+  UserKillUnits::install();
+  installReporting();
+  DraftFlush::install();
+  // Asked once, shortly after the first screen, when it stands alone.
+  startDetached(UnitsQuestion::startAfterFirstScreen([] { return AppNavigators::main(); }), QStringLiteral("Units question"));
+  // Saved sheets are kept in the user's file store, whose cloud half is the cloud client's.
+  CloudFiles::install(std::make_shared<CloudFilesService>());
+  ZephylSheetStore::install();
+  // Saved tallies and their attached files too.
+  TallyStores::install();
+  return new KestroveBootstrap(&AppStart::startKestrove, [] { return new KestroveApp; });
+}
+
+void AppStart::installReporting() {
+  ErrorReporter::hooks().routeText = [] { return RouteTracker::instance().where(); };
+  // Every accepted error report counts into the usage statistics.
+  ErrorReporter::hooks().countStat = [](const QString& counter) { AppStats::instance().count(counter); };
+  ErrorReporter::install();
+}
+
+QCoro::Task<void> AppStart::startKestrove() {
+  ConfirmedAccounts::load();
+  LastOwner::load();
+  co_await settleOwner();
+  // Sign-in and sign-up pages asked for from anywhere open on the main navigator.
+  AccountGate::setNavigatorHook([](QWidget*, const QString& route) {
+    if (Navigator* nav = AppNavigators::main()) startDetached(nav->pushNamed(route), QStringLiteral("Navigation"));
+  });
+  AccountGate::setResetHook([](QWidget*, const QString& route) {
+    if (Navigator* nav = AppNavigators::main())
+      if (auto r = nav->routeFor(route)) nav->pushAndRemoveAll(std::move(r));
+  });
+  const QString startUp = QStringLiteral("Start-up");
+  startDetached(
+      [startUp]() -> QCoro::Task<void> {
+        co_await CloudStart::startFirebaseBeside(&AppStart::ownerFromFirebase);
+        startDetached(ErrorReporter::flushPending(), startUp);
+      },
+      startUp);
+  startDetached(startServicesAfterFirstScreen(), startUp);
+}
+
+QCoro::Task<void> AppStart::settleOwner() {
+  const QString last = LastOwner::value();
+  const std::optional<QString> lastAccount = last == AppOwner::kGuest || last.isEmpty()
+                                                 ? std::nullopt
+                                                 : std::optional<QString>(last);
+  try {
+    std::optional<QString> target = lastAccount;
+    if (!target) target = ConfirmedAccounts::latest();
+    SharedPrefsScreenStateRepository::migrateLegacy(target);
+  } catch (const std::exception& e) {
+    qWarning().noquote() << "Drafts not moved to their owner:" << e.what();
+  } catch (...) {
+    qWarning().noquote() << "Drafts not moved to their owner: unknown error";
+  }
+  if (lastAccount && ConfirmedAccounts::contains(*lastAccount) && !GuestWork::hasAny()) AppOwner::set(*lastAccount);
+  LastOwner::follow();
+  if (LastOwner::value() != AppOwner::current()) LastOwner::remember(AppOwner::current());
+  co_return;
+}
+
+QCoro::Task<void> AppStart::ownerFromFirebase() {
+  // Runs before readiness is announced, so the client's session is asked directly.
+  std::optional<CloudUser> user;
+  if (auto* session = PluginRegistry::instance().get<CloudSession>()) user = session->currentUser();
+  if (!AppOwner::isGuest() && (!user || user->uid != AppOwner::current())) AppOwner::set(AppOwner::kGuest);
+  if (user && AppOwner::isGuest() && ConfirmedAccounts::contains(user->uid) && !GuestWork::hasAny())
+    AppOwner::set(user->uid);
+  co_return;
+}
+
+QCoro::Task<void> AppStart::startServicesAfterFirstScreen() {
+  NextTurn firstTurn;
+  co_await firstTurn;
+  // Said once, on the first screen: nothing the user changes can be kept this run.
+  if (Preferences::instance().isReadOnly())
+    AppFeedback::showError(AppNavigators::main(), AppStrings::current().settingsReadOnly());
+  co_await FirebaseReady::future();
+  StartupTrace::mark("services starting");
+  // The shared-into-store listener comes first; this platform has no share target, so
+  // there is nothing to listen to.
+  AppStats::instance().start();
+  StartupTrace::mark("statistics started");
+  AppPresence::instance().start();
+  StartupTrace::mark("presence started");
+  startDetached(AppUpdateService::start([]() -> QWidget* { return AppNavigators::main(); }), QStringLiteral("Update check"));
+  StartupTrace::mark("update check started");
+  co_await delay(std::chrono::milliseconds(250));
+  NextTurn nextTurn;
+  co_await nextTurn;
+  AdminAccess::start();
+  StartupTrace::mark("admin claim started");
+  NotificationInbox::instance().start();
+  StartupTrace::mark("inbox started");
+  StartupTrace::mark("services started");
+}

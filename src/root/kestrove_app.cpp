@@ -1,0 +1,244 @@
+#include "root/kestrove_app.h"
+
+#include "core/ai/gateway_ai_router.h"
+
+#include "core/widgets/wheel_guard.h"
+#include "core/diagnostics/detached_task.h"
+
+#include "core/l10n/app_strings.h"
+#include "core/l10n/catalogue_texts.h"
+#include "core/l10n/framework_strings.h"
+#include "core/l10n/locale_controller.h"
+#include "core/routing/app_navigators.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/navigator.h"
+#include "core/routing/route_texts.h"
+#include "core/routing/route_tracker.h"
+#include "core/widgets/brand_views.h"
+#include "core/cloud/cloud_user_streams.h"
+#include "core/theme/app_theme_controller.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/snack_bar.h"
+#include "features/auth/auth_install.h"
+#include "features/auth/screens/auth_gate.h"
+#include "features/conversions/conversions_install.h"
+#include "features/custom_tabs/custom_tabs_install.h"
+#include "features/datasheets/controllers/datasheet_controller.h"
+#include "features/datasheets/datasheets_install.h"
+#include "features/files/files_install.h"
+#include "features/formulas/formulas_install.h"
+#include "features/home/home_install.h"
+#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/kill_sheet_install.h"
+#include "features/kill_sheet_advanced/kill_sheet_advanced_install.h"
+#include "features/mud_pumps/controllers/mud_pump_controller.h"
+#include "features/mud_pumps/mud_pumps_install.h"
+#include "features/mud_tanks/controllers/mud_tank_controller.h"
+#include "features/mud_tanks/controllers/mud_type_provider.h"
+#include "features/mud_tanks/mud_tanks_install.h"
+#include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
+#include "features/placeholders/placeholders_install.h"
+#include "features/settings/settings_install.h"
+#include "features/tallies/tallies_install.h"
+#include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/trip_sheet/trip_sheet_install.h"
+#include "features/units/units_install.h"
+#include "features/volumes/volumes_install.h"
+#include "l10n/app_localizations.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace {
+// The families whose pages need nothing of the root view: installed once.
+void registerBuiltScreens() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  AuthFamily::install();
+  HomeFamily::install();
+  FilesFamily::install();
+  PlaceholdersFamily::install();
+  FormulasFamily::install();
+  CustomTabsFamily::install();
+  UnitsFamily::install();
+  ConversionsFamily::install();
+  SettingsFamily::install();
+}
+}  // namespace
+
+KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
+  setObjectName("kestroveApp");
+  registerBuiltScreens();
+  registerControllerScreens();
+  theme_ = new AppThemeController(nullptr, this);
+  installCatalogueTexts();
+
+  auto* v = new QVBoxLayout(this);
+  v->setContentsMargins(0, 0, 0, 0);
+  overlay_ = new Navigator;
+  overlay_->setObjectName("overlayNavigator");
+  v->addWidget(overlay_);
+  main_ = new Navigator;
+  main_->setObjectName("mainNavigator");
+  main_->setRoutes(AppRoutes::table());
+  main_->setGenerator(&AppRoutes::generate);
+  AppNavigators::setMain(main_);
+  AppNavigators::setOverlay(overlay_);
+
+  messenger_ = new SnackBarMessenger(this);
+  AppFeedback::setMessenger(messenger_);
+  // The simple AI chat and the settings menu read the router; it lives as long as this view.
+  aiRouter_ = new GatewayAiRouter(this);
+  AiRouter::setRegistered(aiRouter_);
+  AppFeedback::setSchemeSource([this](const QWidget*) -> std::optional<ColorScheme> {
+    return theme_->current(platformPrefersDark()).scheme;
+  });
+
+  authObserver_ = std::make_unique<AuthScreenObserver>();
+  snackObserver_ = std::make_unique<SnackBarRouteObserver>([this] { return messenger_; });
+  main_->addObserver(authObserver_.get());
+  main_->addObserver(&RouteTracker::instance());
+  main_->addObserver(snackObserver_.get());
+
+  // The overlay navigator's base page holds the main navigator; the assistant's
+  // overlay and the academy's 3-D layer sit between them when they are built.
+  startDetached(overlay_->push(std::make_unique<Route>(RouteSettings{"/", {}}, main_)), QStringLiteral("Navigation"));
+  startDetached(main_->pushNamed("/"), QStringLiteral("Navigation"));
+
+  qApp->installEventFilter(this);
+  wheel_guard::install(qApp);
+  CloudUserStreams::authStateChanges(this, [this](const std::optional<CloudUser>& u) { user_ = u; });
+
+  connect(theme_, &ChangeNotifier::changed, this, &KestroveApp::applyTheme);
+  // Catalogue, Qt's own texts and the reading direction follow the chosen language.
+  new l10n::LanguageBinding(this);
+  applyTheme();
+}
+
+KestroveApp::~KestroveApp() {
+  if (AiRouter::registered() == aiRouter_) AiRouter::setRegistered(nullptr);
+  if (AppNavigators::main() == main_) AppNavigators::setMain(nullptr);
+  if (AppNavigators::overlay() == overlay_) AppNavigators::setOverlay(nullptr);
+  // The navigators go first, telling their observers (the route tracker among them)
+  // about every route they drop.
+  delete overlay_;
+  overlay_ = nullptr;
+  main_ = nullptr;
+  if (AppFeedback::messenger() == messenger_) {
+    AppFeedback::setMessenger(nullptr);
+    AppFeedback::setSchemeSource(nullptr);
+  }
+}
+
+void KestroveApp::registerControllerScreens() {
+  // The families over the app-wide controllers: each root view serves its own (a later root
+  // view takes the routes over). The controllers are made when a page first asks.
+  QPointer<KestroveApp> self(this);
+  const auto sheets = [self]() -> DatasheetController* { return self ? &self->dataSheets() : nullptr; };
+  const auto pumps = [self]() -> MudPumpController* { return self ? &self->mudPumps() : nullptr; };
+  MudPumpsFamily::install(pumps);
+  KillSheetFamily::install([self]() -> GeneralKillSheetController* { return self ? &self->generalKillSheet() : nullptr; },
+                           pumps, sheets);
+  KillSheetAdvancedFamily::install(
+      [self]() -> AdvancedSurfaceSheetController* { return self ? &self->advancedSurfaceSheet() : nullptr; }, sheets);
+  MudTanksFamily::install([self]() -> std::optional<MudTankScope> {
+    if (!self) return std::nullopt;
+    return MudTankScope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()};
+  });
+  DatasheetsFamily::install(sheets);
+  VolumesFamily::install(sheets);
+  TalliesFamily::install(sheets);
+  TripSheetFamily::install([self]() -> TripController* { return self ? &self->trip() : nullptr; }, sheets);
+}
+
+GeneralKillSheetController& KestroveApp::generalKillSheet() {
+  if (!generalKillSheet_) generalKillSheet_ = new AutoSaved<GeneralKillSheetController>(this);
+  return *generalKillSheet_;
+}
+
+AdvancedSurfaceSheetController& KestroveApp::advancedSurfaceSheet() {
+  if (!advancedSurfaceSheet_) advancedSurfaceSheet_ = new AutoSaved<AdvancedSurfaceSheetController>(this);
+  return *advancedSurfaceSheet_;
+}
+
+MudPumpController& KestroveApp::mudPumps() {
+  if (!mudPumps_) mudPumps_ = new MudPumpController(this);
+  return *mudPumps_;
+}
+
+DatasheetController& KestroveApp::dataSheets() {
+  if (!dataSheets_) dataSheets_ = new DatasheetController(this);
+  return *dataSheets_;
+}
+
+TripController& KestroveApp::trip() {
+  if (!trip_) trip_ = new AutoSaved<TripController>(this);
+  return *trip_;
+}
+
+MudTankController& KestroveApp::mudTanks() {
+  if (!mudTanks_) mudTanks_ = new MudTankController(this);
+  return *mudTanks_;
+}
+
+MudTypeProvider& KestroveApp::mudTypes() {
+  if (!mudTypes_) mudTypes_ = new MudTypeProvider(this);
+  return *mudTypes_;
+}
+
+MudTankSettingsProvider& KestroveApp::mudTankSettings() {
+  if (!mudTankSettings_) mudTankSettings_ = new MudTankSettingsProvider(this);
+  return *mudTankSettings_;
+}
+
+KestroveApp* KestroveApp::of(const QWidget* w) {
+  for (const QWidget* p = w; p; p = p->parentWidget())
+    if (auto* app = qobject_cast<KestroveApp*>(const_cast<QWidget*>(p))) return app;
+  return nullptr;
+}
+
+void KestroveApp::applyTheme() {
+  const AppTheme t = theme_->current(platformPrefersDark());
+  setSchemeInForce(t.scheme);
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    app->setPalette(t.palette);
+    app->setStyleSheet(t.styleSheet);
+    applyMenuLook(t);
+    // Text the default font cannot show (Arabic) falls back to Noto Sans Arabic.
+    QFont font = QApplication::font();
+    QStringList families = font.families();
+    if (families.isEmpty()) families << font.family();
+    if (!families.contains(t.fontFallback)) {
+      families << t.fontFallback;
+      font.setFamilies(families);
+      QApplication::setFont(font);
+    }
+  }
+}
+
+void KestroveApp::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Back || (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier)) {
+    if (AppBackHandler::handleBack()) return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+bool KestroveApp::eventFilter(QObject* watched, QEvent* e) {
+  bool back = false;
+  if (e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    back = k->key() == Qt::Key_Back || (k->key() == Qt::Key_Left && k->modifiers() == Qt::AltModifier);
+  } else if (e->type() == QEvent::MouseButtonRelease) {
+    back = static_cast<QMouseEvent*>(e)->button() == Qt::BackButton;
+  }
+  // Only for this window's own widgets, once per request.
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (back && w && w->window() == window() && w->isWindow() == false && AppBackHandler::handleBack()) return true;
+  return QWidget::eventFilter(watched, e);
+}
+
+void KestroveApp::resizeEvent(QResizeEvent* e) { QWidget::resizeEvent(e); }

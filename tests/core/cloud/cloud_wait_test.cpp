@@ -1,0 +1,304 @@
+// Every wait on the cloud client is bounded and explained: the wait view, the page wrapper,
+// the account gate's dialog, the local backend's state file and the user's Retry.
+
+#include "core/auth/account_gate.h"
+#include "core/auth/app_owner.h"
+#include "core/platform/plugin_registry.h"
+#include "core/runtime/fake_clock.h"
+#include "core/cloud/cloud_start.h"
+#include "core/cloud/cloud_wait_view.h"
+#include "core/cloud/firebase_ready.h"
+#include "core/cloud/wait_for_firebase.h"
+#include "fakes/dialog_host.h"
+#include "fakes/memory_preferences.h"
+#include "fakes/screen_shots.h"
+#include "l10n/app_localizations.h"
+#include "core/l10n/localization_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class FailingCore : public CloudCore {
+ public:
+  int calls = 0;
+  bool succeed = false;
+  bool made = false;
+  bool hasDefaultApp() const override { return made; }
+  QCoro::Task<void> initializeDefaultApp(const CloudOptions&) override {
+    ++calls;
+    if (!succeed) throw std::runtime_error("connection refused");
+    made = true;
+    co_return;
+  }
+};
+
+CloudOptions projectOptions() {
+  CloudOptions o;
+  o.apiKey = "key";
+  o.appId = "app";
+  o.projectId = "rig-project";
+  return o;
+}
+
+class CloudWait : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefs.install();
+    clock.install();
+    FirebaseReady::resetForTesting();
+    CloudStart::resetForTesting();
+    PluginRegistry::instance().clear();
+    AppOwner::set(AppOwner::kGuest);
+    qunsetenv("KESTROVE_LOCAL_BACKEND");
+  }
+  void TearDown() override {
+    qunsetenv("KESTROVE_LOCAL_BACKEND");
+    CloudStart::resetForTesting();
+    FirebaseReady::resetForTesting();
+    PluginRegistry::instance().clear();
+  }
+  static QPushButton* button(QWidget* in, const char* name) { return in->findChild<QPushButton*>(name); }
+  static QString reason(QWidget* in) { return in->findChild<QLabel*>("cloud-wait-reason")->text(); }
+
+  MemoryPreferences prefs;
+  FakeClock clock;
+};
+
+TEST_F(CloudWait, ABuildWithoutOptionsIsExplainedAtOnceAndRetryAsksAgain) {
+  CloudStart::setOptions(CloudOptions{});
+  CloudWaitView view(CloudWaitView::Frame::page);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(view.isExplaining());
+  const AppLocalizations& l = l10n::stringsFor(&view);
+  EXPECT_EQ(reason(&view), l.cloudNotConfigured());
+  EXPECT_EQ(view.reasonText(), l.cloudNotConfigured());
+  ASSERT_TRUE(button(&view, "cloud-wait-retry"));
+  ASSERT_TRUE(button(&view, "cloud-wait-back"));
+  // The page has an app bar to leave it.
+  EXPECT_TRUE(view.findChild<QWidget*>("appBar"));
+  button(&view, "cloud-wait-retry")->click();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(view.isExplaining());  // nothing changed: still no options
+}
+
+TEST_F(CloudWait, AFailingStartIsExplainedAfterTenSecondsWithItsErrorAndRetryTriesAtOnce) {
+  CloudStart::setOptions(projectOptions());
+  FailingCore core;
+  CloudStart::setCore(&core);
+  startDetached(CloudStart::startFirebaseBeside({}, clock), QStringLiteral("test"));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(core.calls, 1);
+  EXPECT_EQ(CloudStart::problem(), CloudProblem::failed);
+
+  CloudWaitView view(CloudWaitView::Frame::dialog);
+  clock.advance(1900ms);  // before the first retry (2 s)
+  EXPECT_FALSE(view.isExplaining());
+  clock.advance(8000ms);  // 9.9 s in: still only waiting; the client retried at 2 s and 7 s
+  EXPECT_EQ(core.calls, 3);
+  EXPECT_FALSE(view.isExplaining());
+  clock.advance(100ms);
+  ASSERT_TRUE(view.isExplaining());
+  EXPECT_EQ(view.reasonText(), l10n::stringsFor(&view).cloudFailed("connection refused"));
+
+  // Retry ends the client's pause (10 s after the third failure) at once.
+  core.succeed = true;
+  bool ready = false;
+  QObject::connect(&view, &CloudWaitView::ready, [&] { ready = true; });
+  button(&view, "cloud-wait-retry")->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(core.calls, 4);
+  EXPECT_TRUE(FirebaseReady::isReady());
+  EXPECT_TRUE(ready);
+}
+
+TEST_F(CloudWait, ThePageWrapperShowsThePageOnceReadyAlsoAfterTheExplanation) {
+  CloudStart::setOptions(projectOptions());
+  int built = 0;
+  WaitForFirebase page([&] {
+    ++built;
+    auto* w = new QWidget;
+    w->setObjectName("the-page");
+    return w;
+  });
+  auto* wait = page.findChild<CloudWaitView*>();
+  ASSERT_TRUE(wait);
+  clock.advance(FirebaseReady::kExplainAfter);
+  EXPECT_TRUE(wait->isExplaining());
+  EXPECT_EQ(wait->reasonText(), l10n::stringsFor(wait).cloudNotAnswering());
+  EXPECT_EQ(built, 0);
+  FirebaseReady::markReady();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(built, 1);
+  EXPECT_EQ(page.page()->objectName(), "the-page");
+}
+
+TEST_F(CloudWait, BackAndEscapeLeaveTheWaitingPage) {
+  CloudStart::setOptions(projectOptions());
+  DialogHost host;
+  auto* waiting = new WaitForFirebase([] { return new QWidget; });
+  startDetached(host.nav()->push(std::make_unique<Route>(RouteSettings{"/login", {}}, waiting)), QStringLiteral("test"));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(host.nav()->depth(), 2);
+  auto* view = waiting->findChild<CloudWaitView*>();
+  ASSERT_TRUE(view);
+  // Escape while it still waits: the view holds the focus, so the key reaches it.
+  view->setFocus();
+  QTest::keyClick(view, Qt::Key_Escape);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(host.nav()->depth(), 1);
+
+  auto* again = new WaitForFirebase([] { return new QWidget; });
+  startDetached(host.nav()->push(std::make_unique<Route>(RouteSettings{"/login", {}}, again)), QStringLiteral("test"));
+  QCoreApplication::processEvents();
+  clock.advance(FirebaseReady::kExplainAfter);
+  QPushButton* back = again->findChild<QPushButton*>("cloud-wait-back");
+  ASSERT_TRUE(back);
+  DialogHost::click(back);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(host.nav()->depth(), 1);
+}
+
+TEST_F(CloudWait, AGuestsSaveWithoutACloudIsExplainedAndBackAnswersFalse) {
+  CloudStart::setOptions(CloudOptions{});
+  DialogHost host;
+  std::optional<bool> answer;
+  startDetached(
+      [](QPointer<QWidget> page, std::optional<bool>* out) -> QCoro::Task<void> {
+        auto asked = AccountGate::require(page, GuestReason::Save);
+        *out = co_await asked;
+      }(host.page(), &answer),
+      QStringLiteral("test"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(answer);
+  EXPECT_FALSE(host.find<CloudWaitDialog>("cloud-wait-dialog"));  // the short quiet wait first
+  clock.advance(AccountGate::kQuietWait);
+  QCoreApplication::processEvents();
+  auto* dialog = host.find<CloudWaitDialog>("cloud-wait-dialog");
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->view()->isExplaining());
+  EXPECT_EQ(dialog->view()->reasonText(), l10n::stringsFor(dialog).cloudNotConfigured());
+  DialogHost::click(dialog->findChild<QPushButton*>("cloud-wait-back"));
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(*answer);
+}
+
+TEST_F(CloudWait, TheGateGoesOnWhenTheCloudComesWhileItsDialogIsUp) {
+  CloudStart::setOptions(projectOptions());
+  DialogHost host;
+  AccountGate::setSheetPresenter([](QWidget*, GuestReason) -> QCoro::Task<std::optional<GuestChoice>> {
+    co_return std::nullopt;  // the guest says "not now"
+  });
+  std::optional<bool> answer;
+  AppOwner::set("u1");
+  startDetached(
+      [](QPointer<QWidget> page, std::optional<bool>* out) -> QCoro::Task<void> {
+        auto asked = AccountGate::require(page, GuestReason::Save);
+        *out = co_await asked;
+      }(host.page(), &answer),
+      QStringLiteral("test"));
+  clock.advance(AccountGate::kQuietWait);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(host.find<CloudWaitDialog>("cloud-wait-dialog"));
+  FirebaseReady::markReady();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(*answer);  // an account goes on with its save
+  AccountGate::setSheetPresenter(nullptr);
+  AppOwner::set(AppOwner::kGuest);
+}
+
+TEST_F(CloudWait, WithinAnswersByTheLimitAndReadinessAfterItChangesNothing) {
+  std::optional<bool> first, second;
+  startDetached(
+      [](std::optional<bool>* out, Timers* t) -> QCoro::Task<void> {
+        auto w = FirebaseReady::within(5s, *t);
+        *out = co_await w;
+      }(&first, &clock),
+      QStringLiteral("test"));
+  clock.advance(5s);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(*first);
+  startDetached(
+      [](std::optional<bool>* out, Timers* t) -> QCoro::Task<void> {
+        auto w = FirebaseReady::within(5s, *t);
+        *out = co_await w;
+      }(&second, &clock),
+      QStringLiteral("test"));
+  FirebaseReady::markReady();  // wakes the second; the first is long gone
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(*second);
+  EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+struct StateCase {
+  const char* name;
+  const char* state;  // nullptr: no file at all
+  bool usable;
+  const char* problemContains;
+};
+
+class LocalBackendState : public CloudWait, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(LocalBackendState, TheRunScriptsStateDecidesTheBackend) {
+  const StateCase& c = GetParam();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("state.json");
+  if (c.state) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(c.state);
+  }
+  qputenv("KESTROVE_LOCAL_BACKEND", path.toLocal8Bit());
+  CloudStart::resetForTesting();
+  const CloudBackend b = CloudStart::backend();
+  if (c.usable) {
+    EXPECT_EQ(b.kind, CloudBackend::Kind::local);
+    ASSERT_TRUE(CloudStart::options().emulators);
+    EXPECT_EQ(CloudStart::options().emulators->auth.toString(), "http://127.0.0.1:9101");
+    EXPECT_EQ(CloudStart::options().emulators->functions.toString(), "http://127.0.0.1:9104");
+    EXPECT_EQ(CloudStart::options().projectId, "demo-kestrove");
+    EXPECT_TRUE(CloudStart::options().isSet());
+  } else {
+    EXPECT_EQ(b.kind, CloudBackend::Kind::none);
+    EXPECT_TRUE(b.localProblem.contains(QString::fromLatin1(c.problemContains))) << b.localProblem.toStdString();
+    EXPECT_EQ(CloudStart::problem(), CloudProblem::localBackendDown);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocalBackendState,
+    ::testing::Values(
+        StateCase{"ports", R"({"projectId":"demo-kestrove","bucket":"demo-kestrove.appspot.com","auth":9101,"firestore":9102,"storage":9103,"functions":9104})",
+                  true, ""},
+        StateCase{"unavailable", R"({"unavailable": "node (20 or newer) is not installed"})", false, "node (20 or newer)"},
+        StateCase{"missing", nullptr, false, "missing"},
+        StateCase{"garbage", "{not json", false, "does not read"},
+        StateCase{"realProject", R"({"projectId":"rig-prod","auth":9101,"firestore":9102,"storage":9103,"functions":9104})", false,
+                  "no local demo project"},
+        StateCase{"noPorts", R"({"projectId":"demo-kestrove"})", false, "no local demo project"}),
+    [](const ::testing::TestParamInfo<StateCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST_F(CloudWait, Screenshots) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
+  CloudStart::setOptions(CloudOptions{});
+  shots::capture("cloud-wait-page", [] { return new CloudWaitView(CloudWaitView::Frame::page); }, QSize(1280, 720));
+  shots::capture("cloud-wait-dialog", [] { return new CloudWaitDialog; }, QSize(560, 340));
+  CloudStart::setOptions(projectOptions());
+  shots::capture("cloud-wait-connecting", [] { return new CloudWaitView(CloudWaitView::Frame::page); }, QSize(1280, 720));
+}
+
+}  // namespace

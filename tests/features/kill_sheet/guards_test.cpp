@@ -1,0 +1,78 @@
+// Guards of what a user keeps from the kill sheets, against what today's build makes: the
+// three reports read back from their PDF in English and Arabic, and the three kinds of
+// stored sheet read and written back byte for byte.
+#include "core/l10n/app_strings.h"
+#include "features/kill_sheet/export/kill_sheet_reports.h"
+#include "kill_sheets_fixture.h"
+#include "kill_test_env.h"
+#include "l10n/app_localizations.h"
+#include "support/report_fixture_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using report_fixture::LanguageInForce;
+
+TEST(KillSheetGuards, ReportTextsAreUnchanged) {
+  if (!report_fixture::canReadPdf()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  AutoSaved<AdvancedSurfaceSheetController> advanced;
+  killsheets::fillAdvanced(advanced);
+  AutoSaved<GeneralKillSheetController> lite;
+  killsheets::fillLite(lite);
+  for (const char* code : {"en", "ar"}) {
+    LanguageInForce language(QString::fromLatin1(code));
+    const AppLocalizations& words = AppStrings::current();
+    const struct {
+      const char* name;
+      SheetReport report;
+    } reports[] = {{"kill-advanced", KillSheetReports::advancedOf(advanced.state(), words)},
+                   {"kill-lite", KillSheetReports::liteOf(lite.state(), words)},
+                   {"kill-surface", KillSheetReports::surfaceOf(killsheets::classic(), 0, words)}};
+    for (const auto& r : reports) {
+      const QString name = QString::fromLatin1(r.name) + QLatin1Char('-') + QString::fromLatin1(code);
+      const auto text = report_fixture::pdfTextOf(r.report, ReportLayout::onePage);
+      ASSERT_TRUE(text) << name.toStdString();
+      EXPECT_EQ(report_fixture::differenceFromReportText(name, *text), QString()) << name.toStdString();
+    }
+  }
+}
+
+// Each stored sheet as the tests fill it, and through the reader and the writer its workspace
+// opens and saves with.
+TEST(KillSheetGuards, StoredSheetsWriteBackByteForByte) {
+  report_fixture::FixedTime at;
+  AutoSaved<AdvancedSurfaceSheetController> advanced;
+  killsheets::fillAdvanced(advanced);
+  AutoSaved<GeneralKillSheetController> lite;
+  killsheets::fillLite(lite);
+  const struct {
+    const char* file;
+    Json made;
+    report_fixture::ReadAndWrite readAndWrite;
+  } kinds[] = {
+      {"kill-advanced.json", advanced.toJson(),
+       [](const Json& map) -> std::optional<Json> {
+         AutoSaved<AdvancedSurfaceSheetController> c;
+         if (!c.loadFromJson(map, QStringLiteral("Well A-7"))) return std::nullopt;
+         return c.toJson();
+       }},
+      {"kill-lite.json", lite.toJson(),
+       [](const Json& map) -> std::optional<Json> {
+         AutoSaved<GeneralKillSheetController> c;
+         if (!c.loadFromJson(map)) return std::nullopt;
+         return c.toJson();
+       }},
+      {"kill-surface.json", killsheets::classic().toJson(),
+       [](const Json& map) -> std::optional<Json> {
+         const std::optional<KillSheetData> d = KillSheetData::fromJson(map);
+         if (!d) return std::nullopt;
+         return d->toJson();
+       }},
+  };
+  for (const auto& k : kinds)
+    EXPECT_EQ(report_fixture::differenceOfStoredKind(QString::fromLatin1(k.file), k.made, k.readAndWrite), QString())
+        << k.file;
+}
+
+}  // namespace

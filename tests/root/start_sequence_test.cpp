@@ -1,0 +1,281 @@
+#include "support/spawn.h"
+#include "core/auth/admin_access.h"
+#include "core/auth/app_owner.h"
+#include "core/diagnostics/app_stats.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/notifications/notification_inbox.h"
+#include "core/updates/app_update_service.h"
+#include "core/auth/last_owner.h"
+#include "core/platform/plugin_registry.h"
+#include "core/runtime/fake_clock.h"
+#include "root/app_start.h"
+#include "core/cloud/cloud_start.h"
+#include "core/cloud/firebase_ready.h"
+#include "core/startup/startup_trace.h"
+#include "core/widgets/app_feedback.h"
+#include "core/widgets/snack_bar.h"
+#include "core/cloud/cloud_user_streams.h"
+#include "fakes/fake_cloud_session.h"
+#include "fakes/file_secure_storage.h"
+#include "fakes/memory_preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+QStringList* g_log = nullptr;
+void capture(QtMsgType, const QMessageLogContext&, const QString& msg) {
+  if (g_log) *g_log << msg;
+}
+
+class FailingCore : public CloudCore {
+ public:
+  int failuresLeft = 0;
+  int calls = 0;
+  bool made = false;
+  bool hasDefaultApp() const override { return made; }
+  QCoro::Task<void> initializeDefaultApp(const CloudOptions&) override {
+    ++calls;
+    if (failuresLeft > 0) {
+      --failuresLeft;
+      throw std::runtime_error("no network");
+    }
+    made = true;
+    co_return;
+  }
+};
+
+class StartSequence : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefs.install();
+    clock.install();
+    FirebaseReady::resetForTesting();
+    CloudStart::resetForTesting();
+    LastOwner::resetForTesting();
+    ConfirmedAccounts::resetForTesting();
+    AppOwner::set(AppOwner::kGuest);
+    PluginRegistry::instance().clear();
+    g_log = &log;
+    previous = qInstallMessageHandler(capture);
+  }
+  void TearDown() override {
+    qInstallMessageHandler(previous);
+    g_log = nullptr;
+    PluginRegistry::instance().clear();
+    CloudStart::resetForTesting();
+    FirebaseReady::resetForTesting();
+    AppOwner::set(AppOwner::kGuest);
+  }
+  void startWith(const QString& lastOwner, const QStringList& confirmed) {
+    if (!lastOwner.isEmpty()) prefs.setString(LastOwner::kKey, lastOwner);
+    prefs.setStringList(ConfirmedAccounts::kKey, confirmed);
+    LastOwner::load();
+    ConfirmedAccounts::load();
+  }
+  MemoryPreferences prefs;
+  FakeClock clock;
+  QStringList log;
+  QtMessageHandler previous = nullptr;
+};
+}  // namespace
+
+TEST_F(StartSequence, CloudStartRetriesOnItsScheduleAndPrintsAttempts) {
+  FailingCore core;
+  core.failuresLeft = 7;
+  CloudStart::setCore(&core);
+  bool done = false;
+  auto t = spawn([&]() -> QCoro::Task<void> {
+    co_await CloudStart::startFirebaseBeside(nullptr, clock);
+    done = true;
+  });
+  const std::chrono::milliseconds waits[] = {2s, 5s, 10s, 20s, 20s, 20s, 20s};
+  for (size_t i = 0; i < std::size(waits); ++i) {
+    EXPECT_EQ(core.calls, static_cast<int>(i + 1));
+    clock.advance(waits[i] - 1ms);
+    EXPECT_EQ(core.calls, static_cast<int>(i + 1)) << "waited less than " << waits[i].count();
+    clock.advance(1ms);
+  }
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(FirebaseReady::isReady());
+  QStringList attempts;
+  for (const QString& l : log)
+    if (l.startsWith("Firebase did not start (attempt ")) attempts << l.section(' ', 5, 5);
+  EXPECT_EQ(attempts, QStringList({"1):", "2):", "3):", "4):", "5):", "6):", "7):"}));
+  EXPECT_TRUE(StartupTrace::has("firebase usable"));
+}
+
+TEST_F(StartSequence, MissingOptionsSayWhyAndGuestWorksOn) {
+  CloudStart::setOptions({});
+  auto t = CloudStart::startFirebaseBeside(nullptr, clock);
+  ASSERT_FALSE(log.isEmpty());
+  EXPECT_TRUE(log.first().contains("cloud options are not set")) << log.first().toStdString();
+  EXPECT_FALSE(FirebaseReady::isReady());
+  bool guestWent = false;
+  auto g = spawn([&]() -> QCoro::Task<void> {
+    co_await FirebaseReady::unlessGuest();
+    guestWent = true;
+  });
+  EXPECT_TRUE(guestWent);
+}
+
+TEST_F(StartSequence, OwnerReconciliationFailureStillAnnouncesReadiness) {
+  FailingCore core;
+  CloudStart::setCore(&core);
+  auto t = CloudStart::startFirebaseBeside([]() -> QCoro::Task<void> {
+    throw std::runtime_error("boom");
+    co_return;
+  }, clock);
+  EXPECT_TRUE(FirebaseReady::isReady());
+  EXPECT_TRUE(log.join("\n").contains("After Firebase started: boom"));
+}
+
+TEST_F(StartSequence, SettleOwnerRules) {
+  struct Case { QString last; QStringList confirmed; QString owner; };
+  const Case cases[] = {
+      {"", {}, "guest"},
+      {"guest", {"a", "b"}, "guest"},
+      {"x", {"a"}, "guest"},  // not confirmed on this device
+      {"a", {"b", "a"}, "a"},
+  };
+  for (const Case& c : cases) {
+    prefs.remove(LastOwner::kKey);
+    LastOwner::resetForTesting();
+    ConfirmedAccounts::resetForTesting();
+    AppOwner::set(AppOwner::kGuest);
+    startWith(c.last, c.confirmed);
+    auto t = AppStart::settleOwner();
+    EXPECT_EQ(AppOwner::current(), c.owner) << c.last.toStdString();
+    EXPECT_EQ(LastOwner::value(), c.owner);
+  }
+}
+
+TEST_F(StartSequence, SettleOwnerStaysGuestWhileGuestWorkWaits) {
+  prefs.setString("guest_data_mud_pumps", R"({"p1":{"name":"Triplex"}})");
+  startWith("a", {"a"});
+  auto t = AppStart::settleOwner();
+  EXPECT_EQ(AppOwner::current(), QString("guest"));
+}
+
+TEST_F(StartSequence, OwnerFromFirebaseRules) {
+  auto session = std::make_shared<FakeCloudSession>();
+  PluginRegistry::instance().add<CloudSession>("auth", session);
+  FirebaseReady::markReady();
+  startWith("", {"b"});
+  // Settled A, cloud user B (confirmed, no guest work): guest, then B.
+  AppOwner::set("a");
+  session->user = CloudUser{"b", "b@example.com"};
+  QStringList seen;
+  auto c = QObject::connect(&AppOwner::notifier(), &ChangeNotifier::changed, [&] { seen << AppOwner::current(); });
+  auto t1 = AppStart::ownerFromFirebase();
+  EXPECT_EQ(seen, QStringList({"guest", "b"}));
+  // Settled A, no cloud user: guest.
+  AppOwner::set("a");
+  session->user.reset();
+  auto t2 = AppStart::ownerFromFirebase();
+  EXPECT_EQ(AppOwner::current(), QString("guest"));
+  // A cloud user who is not confirmed here stays the guest.
+  session->user = CloudUser{"z", ""};
+  auto t3 = AppStart::ownerFromFirebase();
+  EXPECT_EQ(AppOwner::current(), QString("guest"));
+  QObject::disconnect(c);
+}
+
+TEST_F(StartSequence, SignedInAccountKeepsItsOwnerThroughTheCloudStart) {
+  // The reconciliation runs before readiness is announced; it must still see the user.
+  FailingCore core;
+  CloudStart::setCore(&core);
+  auto session = std::make_shared<FakeCloudSession>();
+  session->user = CloudUser{"a", "a@example.com"};
+  PluginRegistry::instance().add<CloudSession>("auth", session);
+  startWith("a", {"a"});
+  AppOwner::set("a");
+  QStringList seen;
+  auto c = QObject::connect(&AppOwner::notifier(), &ChangeNotifier::changed, [&] { seen << AppOwner::current(); });
+  auto t = CloudStart::startFirebaseBeside(&AppStart::ownerFromFirebase, clock);
+  EXPECT_TRUE(FirebaseReady::isReady());
+  EXPECT_EQ(AppOwner::current(), QString("a"));
+  EXPECT_TRUE(seen.isEmpty());  // never passed through the guest
+  QObject::disconnect(c);
+}
+
+TEST_F(StartSequence, AReadOnlyStoreIsSaidOnceOnTheFirstScreen) {
+  QWidget window;
+  SnackBarMessenger messenger(&window, &Timers::instance());
+  AppFeedback::setMessenger(&messenger);
+  prefs.readOnly = true;
+  auto t = AppStart::startServicesAfterFirstScreen();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(messenger.current());
+  EXPECT_TRUE(messenger.current()->text.startsWith("Settings and drafts can't be saved on this device"));
+  AppFeedback::setMessenger(nullptr);
+}
+
+TEST_F(StartSequence, ServicesWaitForTheCloudClientAndStartInTheirOrder) {
+  StartupTrace::resetForTest();
+  auto t = AppStart::startServicesAfterFirstScreen();
+  QCoreApplication::processEvents();
+  clock.advance(1h);
+  EXPECT_FALSE(StartupTrace::has("services starting"));
+  EXPECT_FALSE(StartupTrace::has("statistics started"));
+  FirebaseReady::markReady();
+  EXPECT_TRUE(StartupTrace::has("services starting"));
+  EXPECT_TRUE(StartupTrace::has("update check started"));
+  EXPECT_FALSE(StartupTrace::has("admin claim started"));  // after 250 ms and a frame
+  clock.advance(250ms);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(StartupTrace::has("services started"));
+  QStringList order;
+  for (const auto& [name, ms] : StartupTrace::marks()) order << name;
+  EXPECT_EQ(order, QStringList({"services starting", "statistics started", "presence started", "update check started",
+                                "admin claim started", "inbox started", "services started"}));
+  EXPECT_EQ(AppStats::instance().counts().at("app_open"), 1);
+  AppStats::instance().resetForTesting();
+  AppPresence::instance().resetForTesting();
+  AppUpdateService::resetForTesting();
+  AdminAccess::resetForTesting();
+  NotificationInbox::instance().resetForTesting();
+}
+
+TEST_F(StartSequence, AcceptedErrorReportsCountIntoTheStatistics) {
+  AppStats::instance().resetForTesting();
+  ErrorReporter::resetForTesting();
+  AppStart::installReporting();
+  ErrorReporter::report("the pump list did not load", std::nullopt, "Mud pumps");
+  ErrorReporter::report("the pump list did not load", std::nullopt, "Mud pumps");  // the same key: not accepted twice
+  EXPECT_EQ(AppStats::instance().counts().at("errors"), 1);
+  EXPECT_EQ(AppStats::instance().counts().at("error_mud_pumps"), 1);
+  AppStats::instance().resetForTesting();
+  ErrorReporter::resetForTesting();
+}
+
+TEST_F(StartSequence, TheClientsUserEventsReachTheStreamsAndTheStartSaysNothingOfTheKeychain) {
+  QWidget window;
+  SnackBarMessenger messenger(&window, &Timers::instance());
+  AppFeedback::setMessenger(&messenger);
+  FailingCore core;
+  CloudStart::setCore(&core);
+  auto session = FakeCloudSession::install();
+  QTemporaryDir dir;
+  PluginRegistry::instance().add<SecureStorage>(
+      "secure_storage", std::make_shared<FileSecureStorage>(dir.filePath("k.json"), /*persistent=*/false));
+  std::vector<std::optional<CloudUser>> heard;
+  auto c = QObject::connect(&CloudUserEvents::events(), &CloudUserEvents::authStateChanged,
+                            [&](std::optional<CloudUser> u) { heard.push_back(u); });
+  auto first = CloudStart::initializeFirebaseServices();
+  QCoreApplication::processEvents();
+  // A missing keychain is said where the user signs in, not at every start.
+  EXPECT_FALSE(messenger.current());
+  CloudUser u;
+  u.uid = "z";
+  session->signInAs(u);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0]->uid, "z");
+  AppFeedback::setMessenger(nullptr);
+  QObject::disconnect(c);
+}
