@@ -21,7 +21,7 @@
 #include "features/kill_sheet/widgets/annulus_names.h"
 #include "features/kill_sheet/widgets/fraction_field.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "features/kill_sheet_advanced/screens/advanced_breakdown_sheet.h"
 #include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"

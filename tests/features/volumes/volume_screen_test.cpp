@@ -3,7 +3,7 @@
 #include "core/utils/size_text.h"
 #include "core/widgets/section_type_sheet.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/dialog_host.h"
 #include "fakes/language_switch.h"

@@ -5,7 +5,7 @@
 #include "core/widgets/number_field.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
 #include "l10n/app_localizations.h"
-#include "l10n/localization_scope.h"
+#include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
