@@ -215,8 +215,8 @@ TEST_F(AdvancedFill, ArabicResultsCardKeepsFiguresAndNamesInOneRun) {
   ASSERT_TRUE(header);
   EXPECT_EQ(header->fullText(), l.ksSelectedPump("Triplex A"));
   EXPECT_FALSE(header->fullText().contains("SELECTED"));
-  EXPECT_EQ(find<QLabel>("adv_pump_output")->text(), l.ksOutputValue(lri + UnitText::api("bbl/stk", 3, 0.3) + pdi));
-  EXPECT_EQ(find<QLabel>("adv_pump_flow")->text(), l.ksFlowValue(lri + UnitText::api("gpm", 1, 378) + pdi));
+  EXPECT_EQ(find<QLabel>("adv_pump_output")->text(), l.ksOutputValue(lri + "0.300 bbl/stk" + pdi));
+  EXPECT_EQ(find<QLabel>("adv_pump_flow")->text(), l.ksFlowValue(lri + "378.0 gpm" + pdi));
   EXPECT_EQ(find<QLabel>("adv_pump_gallons")->text(), lri + "12.60 gal/stk" + pdi);
   EXPECT_EQ(find<QPushButton>("adv_pump_row_1")->text(),
             fsi + "MP 2 (" + lri + "0.0831 bbl/stk / 3.49 gal/stk" + pdi + ")" + pdi);

@@ -197,7 +197,7 @@ TEST_F(VolumeScreen, ArabicResultsKeepFiguresAndNamesInOneRun) {
   EXPECT_FALSE(header->fullText().contains("SELECTED"));
   const QString output = nav->findChild<QLabel*>("pump_output")->text();
   EXPECT_TRUE(output.startsWith(l.exOutput())) << s(output);
-  EXPECT_TRUE(output.contains(lri + UnitText::api("bbl/stk", 3, 0.1) + pdi)) << s(output);
+  EXPECT_TRUE(output.contains(lri + "0.100 bbl/stk" + pdi)) << s(output);
   EXPECT_TRUE(nav->findChild<QLabel*>("pump_gallons")->text().startsWith(lri + "4.20 gal/stk" + pdi));
   const QString flow = nav->findChild<QLabel*>("pump_flow")->text();
   EXPECT_FALSE(flow.contains("Flow")) << s(flow);
