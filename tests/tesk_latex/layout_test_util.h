@@ -4,14 +4,12 @@
 #include "tesk_latex/ast/result.h"
 #include "tesk_latex/layout/engine.h"
 #include "tesk_latex/parse.h"
+#include "tex_test_util.h"
 
 #include <QHash>
 #include <QString>
 
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace tesk::latex::test {
 

@@ -2,7 +2,8 @@
 // random formulas lay out in bounded time with finite geometry.
 #include "layout_test_util.h"
 
-#include "../formula_corpus.h"
+#include "formula_corpus.h"
+#include "parser_seeds.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ TEST(LayoutRobustness, LongRowsLayOut)
     expectSound(digits, QStringLiteral("100 KB of digits"));
 }
 
-TEST(LayoutRobustness, RandomFormulasAndTheCorpus)
+TEST(LayoutRobustness, FuzzSeedsRandomFormulasAndTheCorpus)
 {
     const QStringList parts = {
         QStringLiteral("\\frac{"), QStringLiteral("}{"), QStringLiteral("}"), QStringLiteral("\\sqrt["), QStringLiteral("]{"), QStringLiteral("^"),
@@ -116,6 +117,10 @@ TEST(LayoutRobustness, RandomFormulasAndTheCorpus)
         const int n = 1 + int(rng() % 24);
         for (int i = 0; i < n; ++i) tex += parts[int(rng() % parts.size())];
         expectSound(layOut(tex, trial % 2 == 0), tex);
+    }
+    for (const QString &f : test::parserSeeds()) {
+        expectSound(layOut(f), f);
+        expectSound(layOut(f, false), f);
     }
     for (const QString &f : test::formulaCorpus(300)) expectSound(layOut(f), f);
     for (const QString &f : test::environmentCorpus(100)) expectSound(layOut(f), f);
