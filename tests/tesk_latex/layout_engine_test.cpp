@@ -302,7 +302,9 @@ TEST(TextFonts, FontCommandsAndVerbatim)
     // Text in a subscript keeps the subscript's size.
     const auto sub = layOut(QStringLiteral("x_{\\text{ab}}"));
     for (const ItemPtr &i : sub.layout->items())
-        if (const auto *tt = itemAs<TextItem>(i)) EXPECT_DOUBLE_EQ(tt->size, 0.7);
+        if (const auto *tt = itemAs<TextItem>(i)) {
+            EXPECT_DOUBLE_EQ(tt->size, 0.7);
+        }
 }
 
 TEST(TextFonts, FirstStrongDirection)

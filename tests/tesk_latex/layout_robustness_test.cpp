@@ -72,7 +72,9 @@ TEST(LayoutRobustness, DeepNestingWithinTheParsersLimit)
         for (int i = 0; i < n; ++i) tex = k.arg(tex);
         const auto l = layOut(tex);
         expectSound(l, k);
-        if (!k.contains(QLatin1String("hat"))) EXPECT_GT(l.box().width, 0) << k.toStdString(); // accents wait for their builder
+        if (!k.contains(QLatin1String("hat"))) { // accents wait for their builder
+            EXPECT_GT(l.box().width, 0) << k.toStdString();
+        }
     }
 }
 

@@ -71,13 +71,13 @@ public:
     LayoutContext(const MathFont *f, MathStyle s) : font(f), style(s) {}
 
     struct Changes {
-        std::optional<LatexColor> color;
-        std::optional<bool> cramped;
-        std::optional<QString> mathFont;
-        std::optional<double> sizeMultiplier;
-        std::optional<MathStyle> style;
-        std::optional<TextFont> textFont;
-        std::optional<bool> textMode;
+        std::optional<LatexColor> color = std::nullopt;
+        std::optional<bool> cramped = std::nullopt;
+        std::optional<QString> mathFont = std::nullopt;
+        std::optional<double> sizeMultiplier = std::nullopt;
+        std::optional<MathStyle> style = std::nullopt;
+        std::optional<TextFont> textFont = std::nullopt;
+        std::optional<bool> textMode = std::nullopt;
     };
     LayoutContext copyWith(const Changes &ch) const;
 

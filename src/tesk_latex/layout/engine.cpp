@@ -245,16 +245,11 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
     p.context = ctx;
     p.type = AtomType::Ord;
     switch (node->type) {
-    // Arrays, diagrams, proof trees, enclosures, references, images, accents, braces, bars,
-    // extensible arrows, reflection, laps and phantoms are not laid out yet.
+    // Arrays, diagrams, proof trees, enclosures, accents, braces, bars and extensible arrows
+    // are not laid out yet.
     case NodeType::ProofTree:
     case NodeType::Diagram:
     case NodeType::Array:
-    case NodeType::Ref:
-    case NodeType::Graphics:
-    case NodeType::Reflect:
-    case NodeType::Lap:
-    case NodeType::Phantom:
     case NodeType::Line:
     case NodeType::Accent: p.box = notBuiltYet(node, ctx); break;
     case NodeType::CdArrow:
@@ -270,6 +265,11 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
         p.box = notBuiltYet(node, ctx);
         p.type = AtomType::Op;
         break;
+    case NodeType::Ref: p.box = ref(*static_cast<const RefNode *>(node), ctx); break;
+    case NodeType::Graphics: p.box = graphics(*static_cast<const GraphicsNode *>(node), ctx); break;
+    case NodeType::Reflect: p.box = reflect(nodeBox(static_cast<const ReflectNode *>(node)->body, ctx)); break;
+    case NodeType::Lap: p.box = lap(*static_cast<const LapNode *>(node), ctx); break;
+    case NodeType::Phantom: p.box = phantom(*static_cast<const PhantomNode *>(node), ctx); break;
     case NodeType::Incomplete: p.box = Box::empty(); break;
     case NodeType::Error: p.box = error(*static_cast<const ErrorNode *>(node), ctx); break;
     case NodeType::Tag: p.box = tagBox(*static_cast<const TagNode *>(node), ctx); break;

@@ -107,6 +107,14 @@ public:
     static LayoutContext withFont(const QString &command, const LayoutContext &ctx);
     Box error(const ErrorNode &node, const LayoutContext &ctx);
 
+    // Reflection, laps, phantoms, images and references (small_boxes.cpp).
+    static Box reflect(const Box &b);
+    static PathCommand mirrorCommand(const PathCommand &c, double width);
+    Box lap(const LapNode &node, const LayoutContext &ctx);
+    Box phantom(const PhantomNode &node, const LayoutContext &ctx);
+    Box graphics(const GraphicsNode &node, const LayoutContext &ctx);
+    Box ref(const RefNode &node, const LayoutContext &ctx);
+
     // Equation numbers (engine.cpp).
     Box tagBox(const TagNode &tag, const LayoutContext &ctx);
     Box autoNumber(const LayoutContext &ctx, const ArrayNode &array);

@@ -80,10 +80,27 @@ ItemPtr DisplayItem::withInfo(ItemInfo newInfo) const
 
 double GlyphItem::advance() const { return font ? font->metrics(glyph).advance * size : 0; }
 
-ItemPtr GlyphItem::withFlip(bool f) const
+ItemPtr GlyphItem::withFlip(bool f, double newX) const
 {
     auto c = std::make_shared<GlyphItem>(*this);
     c->flip = f;
+    c->x = newX;
+    return c;
+}
+
+ItemPtr TextItem::withReflected(bool m, double newX) const
+{
+    auto c = std::make_shared<TextItem>(*this);
+    c->mirrored = m;
+    c->x = newX;
+    return c;
+}
+
+ItemPtr ImageItem::withReflected(bool m, double newX) const
+{
+    auto c = std::make_shared<ImageItem>(*this);
+    c->mirrored = m;
+    c->x = newX;
     return c;
 }
 

@@ -58,6 +58,8 @@ struct GlyphSource {
     int glyph = 0;
     Affine transform;
     GlyphSource moved(double dx, double dy) const { return {font, glyph, transform.moved(dx, dy)}; }
+    // The old transform first, then t.
+    GlyphSource mapped(const Affine &t) const { return {font, glyph, t.times(transform)}; }
 };
 
 enum class ItemKind { glyph, rect, line, path, text, image };
@@ -98,7 +100,7 @@ public:
               bool flip = false, std::optional<LatexColor> color = std::nullopt)
         : DisplayItem(Kind, color, std::move(info)), font(font), glyph(glyph), x(x), y(y), size(size), mirrorable(mirrorable), flip(flip) {}
     double advance() const;
-    ItemPtr withFlip(bool f) const;
+    ItemPtr withFlip(bool f, double newX) const;
 
 protected:
     std::shared_ptr<DisplayItem> clone() const override { return std::make_shared<GlyphItem>(*this); }
@@ -162,6 +164,7 @@ public:
     TextItem(QString text, TextFont font, double x, double y, double size, double width, ItemInfo info,
              std::optional<bool> rtl = std::nullopt, std::optional<LatexColor> color = std::nullopt)
         : DisplayItem(Kind, color, std::move(info)), rtl(rtl), text(std::move(text)), font(font), x(x), y(y), size(size), width(width) {}
+    ItemPtr withReflected(bool m, double newX) const;
 
 protected:
     std::shared_ptr<DisplayItem> clone() const override { return std::make_shared<TextItem>(*this); }
@@ -178,6 +181,7 @@ public:
     std::optional<QString> alt;
     ImageItem(QString src, double x, double y, double width, double height, ItemInfo info, std::optional<QString> alt = std::nullopt)
         : DisplayItem(Kind, std::nullopt, std::move(info)), src(std::move(src)), x(x), y(y), width(width), height(height), alt(std::move(alt)) {}
+    ItemPtr withReflected(bool m, double newX) const;
 
 protected:
     std::shared_ptr<DisplayItem> clone() const override { return std::make_shared<ImageItem>(*this); }

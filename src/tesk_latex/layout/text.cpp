@@ -119,12 +119,4 @@ Box Engine::textNode(const MathNode *node, const LayoutContext &ctx)
     }
 }
 
-Box Engine::error(const ErrorNode &node, const LayoutContext &ctx)
-{
-    // The raw source that failed to parse, in the error colour unless a colour command holds.
-    LayoutContext c = ctx;
-    if (!c.color) c.color = options_.errorColor;
-    return shapeText(node.raw, ctx.textFont, c, info(&node));
-}
-
 } // namespace tesk::latex::layout_detail
