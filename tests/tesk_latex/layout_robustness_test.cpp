@@ -64,7 +64,7 @@ TEST(LayoutBudget, TowersOfDelimitersAreCutButKeepTheirSize)
 
 TEST(LayoutRobustness, DeepNestingWithinTheParsersLimit)
 {
-    const int n = 120;
+    const int n = 128; // the parser's nesting limit
     const QStringList kinds = {QStringLiteral("\\frac{%1}{x}"), QStringLiteral("\\sqrt{%1}"), QStringLiteral("\\left(%1\\right)"),
                                QStringLiteral("x^{%1}"), QStringLiteral("\\hat{%1}"), QStringLiteral("{%1}_a")};
     for (const QString &k : kinds) {

@@ -34,20 +34,24 @@ const RectItem &rectAt(const Box &b, size_t i) { return *itemAs<RectItem>(b.item
 TEST(DisplayItems, TranslateMovesEveryCoordinateAndPathSourcesWithTheOutline)
 {
     const RectItem r(1, 2, 3, 4, infoAt(0, 1), LatexColor(0xFFFF0000u));
-    const auto moved = itemAs<RectItem>(r.translate(0.5, -1));
+    const ItemPtr movedItem = r.translate(0.5, -1);
+    const auto *moved = itemAs<RectItem>(movedItem);
     EXPECT_DOUBLE_EQ(moved->x, 1.5);
     EXPECT_DOUBLE_EQ(moved->y, 1);
     EXPECT_EQ(moved->color, r.color);
-    const auto still = itemAs<RectItem>(r.translate(0, 0));
+    const ItemPtr stillItem = r.translate(0, 0);
+    const auto *still = itemAs<RectItem>(stillItem);
     EXPECT_DOUBLE_EQ(still->x, 1);
 
     const LineItem l(0, 0, 1, 1, 0.1, infoAt(0, 1));
-    const auto ml = itemAs<LineItem>(l.translate(2, 3));
+    const ItemPtr mlItem = l.translate(2, 3);
+    const auto *ml = itemAs<LineItem>(mlItem);
     EXPECT_EQ(std::vector<double>({ml->x1, ml->y1, ml->x2, ml->y2}), std::vector<double>({2, 3, 3, 4}));
 
     const PathItem p({MoveTo{0, 0}, QuadTo{1, 1, 2, 0}, CubicTo{1, 2, 3, 4, 5, 6}, ClosePath}, infoAt(0, 1), std::nullopt, true,
                      std::nullopt, GlyphSource{nullptr, 7, Affine{1, 0, 0, 1, 0.25, 0}});
-    const auto mp = itemAs<PathItem>(p.translate(1, 2));
+    const ItemPtr mpItem = p.translate(1, 2);
+    const auto *mp = itemAs<PathItem>(mpItem);
     const auto &c = *mp->commands;
     EXPECT_DOUBLE_EQ(c[0].x, 1);
     EXPECT_DOUBLE_EQ(c[1].x1, 2);
