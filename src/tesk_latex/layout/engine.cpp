@@ -173,7 +173,7 @@ Box Engine::nodeBox(const MathNode *node, const LayoutContext &ctx)
     DepthGuard guard(*this);
     Pieces ps;
     pieces(node, ctx, ps);
-    return assemble(ps, ctx);
+    return assemble(std::move(ps), ctx);
 }
 
 Box Engine::row(const NodeList &nodes, const LayoutContext &ctx)
@@ -181,7 +181,7 @@ Box Engine::row(const NodeList &nodes, const LayoutContext &ctx)
     DepthGuard guard(*this);
     Pieces ps;
     rowPieces(nodes, ctx, ps);
-    return assemble(ps, ctx);
+    return assemble(std::move(ps), ctx);
 }
 
 Box Engine::tagBox(const TagNode &tag, const LayoutContext &ctx)

@@ -80,7 +80,7 @@ public:
     // Rows (rows.cpp).
     void rowPieces(const NodeList &nodes, const LayoutContext &ctx, Pieces &out);
     void pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out);
-    Box assemble(const Pieces &pieces, const LayoutContext &ctx);
+    Box assemble(Pieces pieces, const LayoutContext &ctx);
     std::vector<Chunk> chunks(Pieces &pieces, LineBreaking breaking);
     static void binToOrd(Pieces &pieces);
     AtomType typeOf(const MathNode *node) const;

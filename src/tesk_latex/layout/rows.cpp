@@ -290,7 +290,7 @@ std::vector<Chunk> Engine::chunks(Pieces &pieces, LineBreaking breaking)
     return out;
 }
 
-Box Engine::assemble(const Pieces &pieces, const LayoutContext &ctx)
+Box Engine::assemble(Pieces pieces, const LayoutContext &ctx)
 {
     if (ctx.textMode) {
         std::vector<Box> boxes;
@@ -298,8 +298,7 @@ Box Engine::assemble(const Pieces &pieces, const LayoutContext &ctx)
         for (const Piece &p : pieces) boxes.push_back(p.box);
         return Box::hbox(boxes);
     }
-    Pieces copy = pieces;
-    const std::vector<Chunk> cs = chunks(copy, LineBreaking::none);
+    const std::vector<Chunk> cs = chunks(pieces, LineBreaking::none);
     if (cs.empty()) return Box::empty();
     std::vector<Box> boxes;
     boxes.reserve(cs.size());
