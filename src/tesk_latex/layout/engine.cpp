@@ -245,16 +245,18 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
     p.context = ctx;
     p.type = AtomType::Ord;
     switch (node->type) {
-    // Arrays, diagrams, proof trees, enclosures, accents, braces, bars and extensible arrows
-    // are not laid out yet.
+    // Arrays, diagrams, proof trees, amscd arrows and enclosures are not laid out yet.
     case NodeType::ProofTree:
     case NodeType::Diagram:
-    case NodeType::Array:
-    case NodeType::Line:
-    case NodeType::Accent: p.box = notBuiltYet(node, ctx); break;
+    case NodeType::Array: p.box = notBuiltYet(node, ctx); break;
     case NodeType::CdArrow:
-    case NodeType::ExtArrow:
         p.box = notBuiltYet(node, ctx);
+        p.type = AtomType::Rel;
+        break;
+    case NodeType::Line: p.box = line(*static_cast<const LineNode *>(node), ctx); break;
+    case NodeType::Accent: p.box = accent(*static_cast<const AccentNode *>(node), ctx); break;
+    case NodeType::ExtArrow:
+        p.box = extArrow(*static_cast<const ExtArrowNode *>(node), ctx);
         p.type = AtomType::Rel;
         break;
     case NodeType::Enclose:
@@ -262,7 +264,7 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
         if (static_cast<const EncloseNode *>(node)->cmd == QLatin1String("\\centernot")) p.type = AtomType::Rel;
         break;
     case NodeType::Brace:
-        p.box = notBuiltYet(node, ctx);
+        p.box = brace(*static_cast<const BraceNode *>(node), ctx);
         p.type = AtomType::Op;
         break;
     case NodeType::Ref: p.box = ref(*static_cast<const RefNode *>(node), ctx); break;

@@ -144,6 +144,20 @@ public:
     Pieces leftRightPieces(const LeftRightNode &node, const LayoutContext &ctx);
     Box leftRight(const LeftRightNode &node, const LayoutContext &ctx);
 
+    // Accents, braces, bars and extensible arrows (accents.cpp).
+    Box accent(const AccentNode &node, const LayoutContext &ctx);
+    Box underAccent(const AccentNode &node, const Box &body, const LayoutContext &ctx, const ItemInfo &info);
+    Box overStretch(const AccentNode &node, const Box &body, const LayoutContext &ctx, const ItemInfo &info);
+    Box triangle(const LayoutContext &ctx, const ItemInfo &info, double width);
+    Box segment(const LayoutContext &ctx, const ItemInfo &info, double width);
+    Box arrowShape(const QString &text, const LayoutContext &ctx, const ItemInfo &info, double width);
+    Box stackArrow(const Box &arrow, const std::optional<Box> &above, const std::optional<Box> &below, const LayoutContext &ctx);
+    Box brace(const BraceNode &node, const LayoutContext &ctx);
+    Box braceShape(const BraceNode &node, const LayoutContext &ctx, double width);
+    Box braceWithLabel(const ScriptsNode &node, const BraceNode &base, const LayoutContext &ctx);
+    Box line(const LineNode &node, const LayoutContext &ctx);
+    Box extArrow(const ExtArrowNode &node, const LayoutContext &ctx);
+
     // Constructions that are not laid out yet: the empty box, so the engine stays whole.
     Box notBuiltYet(const MathNode *node, const LayoutContext &ctx);
 

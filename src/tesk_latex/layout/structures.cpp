@@ -162,10 +162,9 @@ Piece Engine::scripts(const ScriptsNode &node, const LayoutContext &ctx, const s
         atom.box = limits(node, *o, ctx);
         return atom;
     }
-    if (nodeAs<BraceNode>(base)) {
-        // Braces and their labels are not laid out yet.
+    if (const auto *b = nodeAs<BraceNode>(base)) {
         atom.type = AtomType::Op;
-        atom.box = notBuiltYet(&node, ctx);
+        atom.box = braceWithLabel(node, *b, ctx);
         return atom;
     }
     atom.type = baseBox ? AtomType::Ord : typeOf(node.base.get());
