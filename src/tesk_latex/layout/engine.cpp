@@ -245,7 +245,7 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
     p.context = ctx;
     p.type = AtomType::Ord;
     switch (node->type) {
-    // Arrays, diagrams, proof trees, amscd arrows and enclosures are not laid out yet.
+    // Arrays, diagrams, proof trees and amscd arrows are not laid out yet.
     case NodeType::ProofTree:
     case NodeType::Diagram:
     case NodeType::Array: p.box = notBuiltYet(node, ctx); break;
@@ -260,7 +260,7 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
         p.type = AtomType::Rel;
         break;
     case NodeType::Enclose:
-        p.box = notBuiltYet(node, ctx);
+        p.box = enclose(*static_cast<const EncloseNode *>(node), ctx);
         if (static_cast<const EncloseNode *>(node)->cmd == QLatin1String("\\centernot")) p.type = AtomType::Rel;
         break;
     case NodeType::Brace:

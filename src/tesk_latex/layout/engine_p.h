@@ -158,6 +158,13 @@ public:
     Box line(const LineNode &node, const LayoutContext &ctx);
     Box extArrow(const ExtArrowNode &node, const LayoutContext &ctx);
 
+    // Enclosures (enclose.cpp).
+    Box enclose(const EncloseNode &node, const LayoutContext &ctx);
+    ItemList arrowLine(const LayoutContext &ctx, const std::optional<LatexColor> &color, const ItemInfo &info, double x1, double y1, double x2,
+                       double y2, double thickness);
+    static std::vector<PathCommand> ellipse(double cx, double cy, double rx, double ry);
+    static std::vector<PathCommand> roundedRect(double top, double width, double height, double radius);
+
     // Constructions that are not laid out yet: the empty box, so the engine stays whole.
     Box notBuiltYet(const MathNode *node, const LayoutContext &ctx);
 
