@@ -176,6 +176,15 @@ Box Engine::nodeBox(const MathNode *node, const LayoutContext &ctx)
     return assemble(std::move(ps), ctx);
 }
 
+Box Engine::nodeBox(const NodePtr &node, const LayoutContext &ctx)
+{
+    if (!node || node->type == NodeType::Row) return nodeBox(node.get(), ctx);
+    DepthGuard guard(*this);
+    Pieces ps;
+    rowPieces(NodeList{node}, ctx, ps);
+    return assemble(std::move(ps), ctx);
+}
+
 Box Engine::row(const NodeList &nodes, const LayoutContext &ctx)
 {
     DepthGuard guard(*this);

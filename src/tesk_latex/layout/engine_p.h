@@ -53,6 +53,9 @@ std::optional<double> sizeFactor(int size);
 // The inter-atom space in mu (0, 3, 4 or 5) between two atom types in a style.
 int interAtomMu(AtomType previous, AtomType current, MathStyle style);
 bool isRtlText(const QString &text);
+// The writing script of a code point whose letters are shaped as words (Hebrew 1, Arabic 2,
+// …); 0 for everything that is set glyph by glyph.
+int scriptOf(char32_t u);
 std::vector<char32_t> codePoints(const QString &text);
 bool isInvisible(char32_t u);
 bool isCombiningMark(char32_t u);
@@ -68,7 +71,8 @@ public:
 
     // For the builders.
     Box nodeBox(const MathNode *node, const LayoutContext &ctx);
-    Box nodeBox(const NodePtr &node, const LayoutContext &ctx) { return nodeBox(node.get(), ctx); }
+    // Through the row rules, so a lone digit is a number and a lone typed letter a word.
+    Box nodeBox(const NodePtr &node, const LayoutContext &ctx);
     Box row(const NodeList &nodes, const LayoutContext &ctx);
     ItemInfo info(const MathNode *node) const;
     static double thick(double t) { return t >= 0 || t != t ? t : 0; }
@@ -89,6 +93,14 @@ public:
     Piece atomFor(const MathNode *node, const LayoutContext &ctx);
     Box centerOnAxis(const Box &b, const LayoutContext &ctx) const;
     Box rule(const RuleNode &node, const LayoutContext &ctx);
+
+    // Numbers, words of shaped scripts and typed radicals in math rows (words.cpp).
+    static int wordScript(const MathNode *node);
+    size_t word(const NodeList &nodes, size_t first, size_t end, const LayoutContext &ctx, Pieces &out);
+    static size_t numberEnd(const NodeList &nodes, size_t start);
+    static bool isSeparator(const MathNode *node);
+    Box number(const NodeList &nodes, size_t first, size_t end, const LayoutContext &ctx);
+    static NodePtr typedRadical(const SymbolNode &radical, const NodePtr &next);
 
     // Symbols (symbols.cpp).
     Box symbol(const SymbolNode &node, const LayoutContext &ctx);

@@ -40,9 +40,42 @@ int interAtomMu(AtomType previous, AtomType current, MathStyle style)
 
 void Engine::rowPieces(const NodeList &nodes, const LayoutContext &ctx, Pieces &out)
 {
-    // Digits are not grouped into numbers, words of other scripts are not joined and typed
-    // radical signs are not combined yet: every node makes its own pieces.
-    for (const NodePtr &n : nodes) pieces(n.get(), ctx, out);
+    size_t i = 0;
+    while (i < nodes.size()) {
+        if (!ctx.textMode) {
+            if (const size_t e = numberEnd(nodes, i); e > i) {
+                Piece p;
+                p.context = ctx;
+                p.box = number(nodes, i, e, ctx);
+                out.push_back(std::move(p));
+                i = e;
+                continue;
+            }
+            const auto *s = nodeAs<SymbolNode>(nodes[i]);
+            if (s && !s->cmd && !s->text.isEmpty() && s->text.at(0).unicode() >= 0x590) {
+                if (const int ws = wordScript(s)) {
+                    size_t j = i + 1;
+                    while (j < nodes.size()) {
+                        const auto *t = nodeAs<SymbolNode>(nodes[j]);
+                        if (!t || t->cmd || t->text.isEmpty() || scriptOf(codePoints(t->text).front()) != ws) break;
+                        ++j;
+                    }
+                    i = word(nodes, i, j, ctx, out);
+                    continue;
+                }
+                const char16_t c = s->text.at(0).unicode();
+                if (c >= 0x221A && c <= 0x221C && i + 1 < nodes.size()) {
+                    if (const NodePtr r = typedRadical(*s, nodes[i + 1])) {
+                        pieces(r.get(), ctx, out);
+                        i += 2;
+                        continue;
+                    }
+                }
+            }
+        }
+        pieces(nodes[i].get(), ctx, out);
+        ++i;
+    }
 }
 
 static void decorateFrom(Pieces &out, size_t from, const std::optional<QString> &cls, const std::optional<QString> &link)

@@ -39,13 +39,7 @@ bool isCombiningMark(char32_t u)
            (u >= 0xFE20 && u <= 0xFE2F);
 }
 
-// Writing scripts whose letters are shaped as text rather than drawn glyph by glyph:
-// Hebrew, Arabic, Syriac, Thaana, N'Ko, the Indic scripts, Thai, Lao, Tibetan, Myanmar, Khmer.
-static bool isComplexScript(char32_t u)
-{
-    return (u >= 0x590 && u <= 0x8FF) || (u >= 0x900 && u <= 0xDFF) || (u >= 0xE00 && u <= 0xFFF) || (u >= 0x1000 && u <= 0x109F) ||
-           (u >= 0x1780 && u <= 0x17FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFE);
-}
+static bool isComplexScript(char32_t u) { return scriptOf(u) != 0; }
 
 bool hasDirection(char32_t u, AtomType t)
 {
