@@ -110,6 +110,9 @@ public:
     Box unsupported(const SymbolNode &node, const LayoutContext &ctx);
     AtomType symbolAtom(const SymbolNode &node) const;
     Box marked(const SymbolNode &node, const std::vector<char32_t> &cps, const LayoutContext &ctx);
+    Box enclosed(const Box &b, char32_t mark, const SymbolNode &node, const LayoutContext &ctx);
+    static PathCommand quarter(bool leavesHorizontally, double x0, double y0, double x1, double y1);
+    static std::vector<PathCommand> circle(double cx, double cy, double r);
 
     // Text (text.cpp).
     Box shapeText(const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info);

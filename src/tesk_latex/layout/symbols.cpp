@@ -140,13 +140,6 @@ Box Engine::composite(const SymbolNode &node, const std::vector<char32_t> &cps, 
     return Box::hbox(boxes);
 }
 
-Box Engine::marked(const SymbolNode &node, const std::vector<char32_t> &cps, const LayoutContext &ctx)
-{
-    // Combining marks are not placed yet: the base stands alone.
-    const SymbolNode base(node.span, QString::fromUcs4(&cps[0], 1), node.atom);
-    return symbol(base, ctx);
-}
-
 std::optional<Box> Engine::glyphOf(const SymbolNode &node, char32_t u, const LayoutContext &ctx)
 {
     if (u == 0x2026 || u == 0x22EE || u == 0x22EF || u == 0x22F1) return dots(node, u, ctx);
