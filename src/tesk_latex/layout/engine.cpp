@@ -350,8 +350,10 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
         const auto *f = static_cast<const FracNode *>(node);
         p.box = frac(*f, ctx);
         p.type = AtomType::Inner;
-        // While breaking, a fraction that does not fit would be refitted narrower; that
-        // refit waits for the line breaker.
+        if (breaking_) {
+            const LayoutContext c = ctx;
+            p.refit = [this, f, c](double w) { return fracFit(*f, c, w); };
+        }
         break;
     }
     case NodeType::Text:

@@ -94,6 +94,11 @@ public:
     Box centerOnAxis(const Box &b, const LayoutContext &ctx) const;
     Box rule(const RuleNode &node, const LayoutContext &ctx);
 
+    // Line breaking (breaking.cpp).
+    std::vector<Box> breakLines(const std::vector<Chunk> &chunks, const LayoutContext &ctx, double width, bool justify = false);
+    Box fracFit(const FracNode &node, const LayoutContext &ctx, double width);
+    Box brokenCentred(const NodePtr &node, const LayoutContext &ctx, double width);
+
     // Numbers, words of shaped scripts and typed radicals in math rows (words.cpp).
     static int wordScript(const MathNode *node);
     size_t word(const NodeList &nodes, size_t first, size_t end, const LayoutContext &ctx, Pieces &out);
