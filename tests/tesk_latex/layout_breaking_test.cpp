@@ -116,3 +116,17 @@ TEST(LineBreaking, FractionsFitTheirWidthInCentredLines)
     EXPECT_GT(fitted.height, whole.height) << "the numerator's lines stack upwards";
     EXPECT_NEAR(e.fracFit(*frac, c, 100).width, whole.width, eps) << "nothing to break when it fits";
 }
+
+TEST(LineBreaking, LeftRightGroupsBreakBetweenTheirPieces)
+{
+    const auto result = std::make_shared<const ParseResult>(
+        parseLatex(QStringLiteral("\\frac{\\left(a+b+c+d+e+f+g\\right)^2}{x}"), ParseOptions::mathView()));
+    Engine e(result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>());
+    const auto *frac = nodeAs<FracNode>(result->root()->nodes.front());
+    ASSERT_NE(frac, nullptr);
+    const LayoutContext c = e.firstContext().copyWith({.style = MathStyle::display});
+    const Box whole = e.frac(*frac, c);
+    const Box fitted = e.fracFit(*frac, c, 2.5);
+    EXPECT_LT(fitted.width, whole.width) << "the group broke inside";
+    EXPECT_GT(fitted.height, whole.height);
+}

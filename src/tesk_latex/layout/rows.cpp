@@ -123,6 +123,30 @@ void Engine::pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
     }
     case NodeType::LineBreak:
     case NodeType::CellColor: return;
+    case NodeType::LeftRight:
+        // A group in a row being broken gives its own pieces, so it can break inside.
+        if (breaking_ && depth_ == 0 && !ctx.textMode) {
+            Pieces lr = leftRightPieces(*static_cast<const LeftRightNode *>(node), ctx);
+            out.insert(out.end(), std::make_move_iterator(lr.begin()), std::make_move_iterator(lr.end()));
+            return;
+        }
+        break;
+    case NodeType::Scripts: {
+        const auto *sc = static_cast<const ScriptsNode *>(node);
+        const auto *lrBase = nodeAs<LeftRightNode>(sc->base);
+        if (lrBase && breaking_ && depth_ == 0 && !ctx.textMode && !sc->presub && !sc->presup) {
+            Pieces lr = leftRightPieces(*lrBase, ctx);
+            const Box closing = lr.back().box;
+            lr.pop_back();
+            out.insert(out.end(), std::make_move_iterator(lr.begin()), std::make_move_iterator(lr.end()));
+            Piece p = scripts(*sc, ctx, closing);
+            p.type = AtomType::Close;
+            p.delimiter = -1;
+            out.push_back(std::move(p));
+            return;
+        }
+        break;
+    }
     case NodeType::Color: {
         const auto *c = static_cast<const ColorNode *>(node);
         pieces(c->body.get(), ctx.copyWith({.color = c->color}), out);
