@@ -115,6 +115,13 @@ public:
     Box unsupported(const SymbolNode &node, const LayoutContext &ctx);
     AtomType symbolAtom(const SymbolNode &node) const;
     Box marked(const SymbolNode &node, const std::vector<char32_t> &cps, const LayoutContext &ctx);
+    // Substitute drawings for characters neither math font has (substitutes.cpp).
+    std::optional<Box> substitute(char32_t u, const SymbolNode &node, const LayoutContext &ctx);
+    std::optional<Box> turned(char32_t u, const LayoutContext &ctx, const SymbolNode &node, bool rotate);
+    std::optional<Box> reflected(char32_t u, const LayoutContext &ctx, const SymbolNode &node);
+    std::optional<Box> subscriptLetter(const SymbolNode &node, const LayoutContext &ctx);
+    std::optional<Box> vulgarFraction(const QString &num, const QString &den, const SymbolNode &node, const LayoutContext &ctx);
+    std::optional<Box> uprightLetters(const QString &text, const SymbolNode &node, const LayoutContext &ctx);
     Box enclosed(const Box &b, char32_t mark, const SymbolNode &node, const LayoutContext &ctx);
     static PathCommand quarter(bool leavesHorizontally, double x0, double y0, double x1, double y1);
     static std::vector<PathCommand> circle(double cx, double cy, double r);

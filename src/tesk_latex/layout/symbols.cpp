@@ -154,12 +154,12 @@ std::optional<Box> Engine::glyphOf(const SymbolNode &node, char32_t u, const Lay
         else if (ctx.style == MathStyle::scriptScript) g = font_.scriptVariant(g, 2);
         return stretcher_.glyphBox(g, info(&node), s, mirrorable).colored(ctx.color);
     }
-    // Drawn symbols and substitute drawings are not built yet; they would come here.
+    // Drawn (synthetic) symbols are not built yet; they would come first here.
     const MathFont &second = MathFont::stixTwo();
-    if (&font_ == &second || isComplexScript(u)) return std::nullopt;
+    if (&font_ == &second || isComplexScript(u)) return substitute(u, node, ctx);
     g = second.glyph(styled);
     if (!g) g = second.glyph(u);
-    if (!g) return std::nullopt;
+    if (!g) return substitute(u, node, ctx);
     return Stretcher(second, &budget_).glyphBox(g, info(&node), s, mirrorable).colored(ctx.color);
 }
 
