@@ -2,6 +2,7 @@
 #include "layout_test_util.h"
 
 #include "tesk_latex/font/math_font.h"
+#include "tesk_latex/layout/engine_p.h"
 
 #include <gtest/gtest.h>
 
@@ -110,4 +111,36 @@ TEST(ExtensibleArrows, LengthFollowsTheLabels)
     EXPECT_GE(equal.box().width, 0.98 * 4.7);
     const auto below = layOut(QStringLiteral("\\xleftarrow[below]{}"));
     EXPECT_GT(below.box().depth, 0.3);
+}
+
+TEST(ExtensibleArrows, DrawnShapesWhereTheFontFallsShort)
+{
+    auto result = std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
+    tesk::latex::layout_detail::Engine e(result, LayoutOptions{}, lm(), std::make_shared<test::FixedShaper>());
+    const LayoutContext c = e.firstContext();
+    const double t = lm().constant(QStringLiteral("fractionRuleThickness"));
+    const Box shaft = e.arrowShape(QStringLiteral("\U0001F600"), c, ItemInfo{}, 2);
+    EXPECT_NEAR(shaft.width, 2, eps);
+    ASSERT_EQ(shaft.items->size(), 1u);
+    EXPECT_NEAR(itemAs<RectItem>(shaft.items->front())->width, 2 + t, eps);
+    EXPECT_NEAR(shaft.height, t, eps);
+
+    const int eq = lm().glyph('=');
+    if (!lm().horizontalStretch(eq)) {
+        const Box equals = e.arrowShape(QStringLiteral("="), c, ItemInfo{}, 30);
+        ASSERT_EQ(equals.items->size(), 2u);
+        EXPECT_NEAR(itemAs<RectItem>(equals.items->at(0))->y, -(0.1 + t), eps);
+        EXPECT_NEAR(itemAs<RectItem>(equals.items->at(1))->y, 0.1, eps);
+        EXPECT_NEAR(equals.depth, 0.1 + t, eps);
+    }
+    // A width below the head's: a shaft of one thickness under the head, the box as narrow as asked.
+    const Box tiny = e.arrowShape(QStringLiteral("\u21A6"), c, ItemInfo{}, 0.1);
+    if (tiny.items->size() == 2u) {
+        EXPECT_NEAR(tiny.width, 0.1, eps);
+        EXPECT_NEAR(itemAs<RectItem>(tiny.items->front())->width, t, eps);
+    }
+    // Labels are centred on the wider width, the upper one at least half the top shift up.
+    const Box stacked = e.stackArrow(Box(1, 0.1, 0.1), Box(3, 0.2, 0.05), std::nullopt, c);
+    EXPECT_NEAR(stacked.width, 3, eps);
+    EXPECT_GE(stacked.height, 0.5 * lm().constant(QStringLiteral("stretchStackTopShiftUp")));
 }

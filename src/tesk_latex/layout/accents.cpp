@@ -155,19 +155,20 @@ Box Engine::arrowShape(const QString &text, const LayoutContext &ctx, const Item
     const double t = ctx.c(QStringLiteral("fractionRuleThickness"));
     ItemList items;
     if (text == QLatin1String("=")) {
-        const double gap = 0.1 * s;
+        const double gap = 0.2 * s / 2;
         if (spend(2)) {
             items.push_back(std::make_shared<const RectItem>(0, -(gap + t), width, t, i, ctx.color));
             items.push_back(std::make_shared<const RectItem>(0, gap, width, t, i, ctx.color));
         }
         return Box(width, std::max(t, gap + t), std::max(t, gap + t), std::move(items));
     }
-    Box head = g ? stretcher_.glyphBox(g, i, s, true) : Box::empty();
-    const double start = width - head.width;
-    if (spend(1)) items.push_back(std::make_shared<const RectItem>(0, -t / 2, std::max(0.0, start), t, i, ctx.color));
-    const auto h = head.itemsAt(start, 0);
+    const Box head = g ? stretcher_.glyphBox(g, i, s).colored(ctx.color) : Box::empty();
+    const double L = std::max(0.0, width - head.width);
+    // The shaft runs under the head by one rule thickness, so the two join.
+    if (spend(1)) items.push_back(std::make_shared<const RectItem>(0, -t / 2, L + t, t, i, ctx.color));
+    const auto h = head.itemsAt(L, 0);
     items.insert(items.end(), h->begin(), h->end());
-    return Box(width, std::max(t, head.height), std::max(t, head.depth), std::move(items)).colored(ctx.color);
+    return Box(width, std::max(t, head.height), std::max(t, head.depth), std::move(items));
 }
 
 Box Engine::stackArrow(const Box &arrow, const std::optional<Box> &above, const std::optional<Box> &below, const LayoutContext &ctx)
