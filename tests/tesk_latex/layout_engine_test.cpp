@@ -115,6 +115,14 @@ TEST(EngineNumbers, TagsAndSubequationLetters)
     EXPECT_TRUE(leqno.layout->numbers.front().left);
     EXPECT_TRUE(leqno.layout->leqno());
 
+    const auto formed = layOut(QStringLiteral("\\newtagform{brackets}[\\textbf]{[}{]}\\usetagform{brackets} x \\tag{3}"));
+    ASSERT_EQ(formed.layout->numbers.size(), 1u);
+    const Box &fb = formed.layout->numbers.front().box;
+    EXPECT_EQ(texts(fb), QStringList({"[", "3", "]"}));
+    ASSERT_EQ(fb.items->size(), 3u);
+    EXPECT_TRUE(itemAs<TextItem>(fb.items->at(1))->font.bold) << "the form's style command sets the number";
+    EXPECT_FALSE(itemAs<TextItem>(fb.items->at(0))->font.bold);
+
     EngineFixture f(QStringLiteral("\\begin{aligned}a\\end{aligned}"));
     const auto *array = nodeAs<ArrayNode>(f.result->root()->nodes.front());
     ASSERT_NE(array, nullptr);
