@@ -1,0 +1,93 @@
+// Math layout: the parser's formula corpus prepared and laid out with a warm shaper, the
+// first layout of a process (fonts decoded, tables built) apart, the tall-delimiter case
+// that runs into the item budget, and rows of growing length (linear).
+#include <benchmark/benchmark.h>
+
+#include "tesk_latex/formula_corpus.h"
+#include "tesk_latex/layout/engine.h"
+#include "tesk_latex/parse.h"
+
+#include <QHash>
+
+#include <memory>
+#include <vector>
+
+using namespace tesk::latex;
+
+namespace {
+
+// Fixed metrics, cached per (text, font) like the view's shaper.
+class CachingShaper final : public TextShaper {
+public:
+    ShapedText shape(const QString &text, const TextFont &font) override
+    {
+        const auto key = qMakePair(text, font.toString());
+        const auto it = cache_.constFind(key);
+        if (it != cache_.cend()) return *it;
+        const ShapedText s{text.size() * 0.5, 0.7, 0.2, true};
+        cache_.insert(key, s);
+        return s;
+    }
+
+private:
+    QHash<QPair<QString, QString>, ShapedText> cache_;
+};
+
+std::vector<std::shared_ptr<const ParseResult>> parsed(const std::vector<QString> &texts)
+{
+    std::vector<std::shared_ptr<const ParseResult>> out;
+    for (const QString &t : texts) out.push_back(std::make_shared<const ParseResult>(parseLatex(t, ParseOptions::mathView())));
+    return out;
+}
+
+LayoutOptions display()
+{
+    LayoutOptions o;
+    o.displayMode = true;
+    return o;
+}
+
+// Registered first so that it runs first: the one layout that decodes the fonts.
+void BM_FirstUse(benchmark::State &state)
+{
+    const auto r = parsed({QStringLiteral("\\frac{1}{2} + \\sqrt{x} = \\left(\\sum_{i} y_i^2\\right)")});
+    for (auto _ : state) {
+        auto shaper = std::make_shared<CachingShaper>();
+        benchmark::DoNotOptimize(prepareFormula(r.front(), display(), shaper)->layoutAt());
+    }
+}
+BENCHMARK(BM_FirstUse)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_Corpus(benchmark::State &state)
+{
+    const auto results = parsed(test::formulaCorpus(1500));
+    auto shaper = std::make_shared<CachingShaper>();
+    for (const auto &r : results) prepareFormula(r, display(), shaper)->layoutAt(); // warm the shaper
+    for (auto _ : state)
+        for (const auto &r : results) benchmark::DoNotOptimize(prepareFormula(r, display(), shaper)->layoutAt());
+    state.SetItemsProcessed(state.iterations() * int64_t(results.size()));
+}
+BENCHMARK(BM_Corpus)->Unit(benchmark::kMillisecond);
+
+void BM_TallDelimiters(benchmark::State &state)
+{
+    QString tex;
+    for (int i = 0; i < 3000; ++i) tex += QStringLiteral("\\left(\\rule{1pt}{16000pt}\\right)");
+    const auto r = parsed({tex});
+    auto shaper = std::make_shared<CachingShaper>();
+    for (auto _ : state) benchmark::DoNotOptimize(prepareFormula(r.front(), display(), shaper)->layoutAt());
+}
+BENCHMARK(BM_TallDelimiters)->Unit(benchmark::kMillisecond);
+
+void BM_RowLength(benchmark::State &state)
+{
+    QString tex;
+    while (tex.size() < state.range(0)) tex += QStringLiteral("a+\\frac{x}{2}-");
+    const auto r = parsed({tex});
+    auto shaper = std::make_shared<CachingShaper>();
+    for (auto _ : state) benchmark::DoNotOptimize(prepareFormula(r.front(), display(), shaper)->layoutAt());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RowLength)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+} // namespace

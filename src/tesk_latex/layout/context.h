@@ -1,0 +1,100 @@
+#pragma once
+// The small immutable records that steer layout: the text font of text material, the
+// per-formula options and the per-descent context (style, cramping, size, colour, alphabet).
+#include "tesk_latex/ast/values.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace tesk::latex {
+
+class MathFont;
+
+enum class TextFamily { roman, sans, mono };
+enum class TextRunDirection { automatic, ltr, rtl }; // printed "auto", "ltr", "rtl"
+QString toString(TextFamily f);         // "TextFamily.roman"
+QString toString(TextRunDirection d);   // "TextRunDirection.auto"
+
+struct TextFont {
+    TextFamily family = TextFamily::roman;
+    bool bold = false, italic = false, smallCaps = false, slanted = false;
+
+    bool operator==(const TextFont &o) const = default;
+    // "roman+bold+italic", "mono+bold+sc"
+    QString toString() const;
+    static TextFont verbatim() { return {TextFamily::mono}; }
+};
+size_t qHash(const TextFont &f, size_t seed = 0);
+
+enum class IncompleteStyle { hide };
+enum class MathDirection { ltr };
+enum class DigitStyle { western };
+enum class MissingGlyphs { shape };
+enum class LineBreaking { automatic, display, none, tex };
+
+struct LayoutOptions {
+    bool displayMode = false;
+    LatexColor errorColor{0xFFCC0000u};
+    IncompleteStyle incompleteStyle = IncompleteStyle::hide;
+    MathDirection mathDirection = MathDirection::ltr;
+    DigitStyle digitStyle = DigitStyle::western;
+    LineBreaking lineBreaking = LineBreaking::automatic;
+    TextRunDirection textDirection = TextRunDirection::automatic;
+    QHash<QString, double> classScales;
+    MissingGlyphs missingGlyphs = MissingGlyphs::shape;
+    QHash<QString, QString> operatorNames;
+    QHash<QString, QString> references;
+
+    bool operator==(const LayoutOptions &o) const;
+    bool operator!=(const LayoutOptions &o) const { return !(*this == o); }
+    static bool scalesEqual(const QHash<QString, double> &a, const QHash<QString, double> &b);
+};
+size_t qHash(const LayoutOptions &o, size_t seed = 0);
+
+// TeX's largest dimension in em of a 10 pt base (16383.99999 pt).
+inline constexpr double maxDimensionEm = 1638.399999;
+
+class LayoutContext {
+public:
+    const MathFont *font = nullptr; // never changed by copyWith
+    MathStyle style = MathStyle::text;
+    bool cramped = false;
+    double sizeMultiplier = 1;
+    std::optional<LatexColor> color;
+    std::optional<QString> mathFont; // alphabet command without backslash
+    TextFont textFont;
+    bool textMode = false;
+
+    LayoutContext() = default;
+    LayoutContext(const MathFont *f, MathStyle s) : font(f), style(s) {}
+
+    struct Changes {
+        std::optional<LatexColor> color = std::nullopt;
+        std::optional<bool> cramped = std::nullopt;
+        std::optional<QString> mathFont = std::nullopt;
+        std::optional<double> sizeMultiplier = std::nullopt;
+        std::optional<MathStyle> style = std::nullopt;
+        std::optional<TextFont> textFont = std::nullopt;
+        std::optional<bool> textMode = std::nullopt;
+    };
+    LayoutContext copyWith(const Changes &ch) const;
+
+    double styleScale() const;
+    double scale() const { return sizeMultiplier * styleScale(); }
+    // A MATH constant of the font, scaled to the current size.
+    double c(const QString &name) const;
+    // A TeX length in em of the base size, clamped to the largest dimension; NaN gives 0.
+    double length(const Dimension &d) const;
+    LayoutContext sub() const;
+    LayoutContext numerator() const;
+    LayoutContext denominator() const;
+    LayoutContext cramp() const;
+    LayoutContext textModeHere() const;
+    // Script style for superscripts and upper limits: display and text go to script,
+    // the script styles to scriptScript; cramping kept.
+    LayoutContext sup() const;
+};
+
+} // namespace tesk::latex

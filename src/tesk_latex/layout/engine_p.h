@@ -1,0 +1,234 @@
+#pragma once
+// The layout engine of one formula (internal): its state, the dispatch from node kinds to
+// box builders, and the builders themselves, split over the part files of this folder.
+#include "tesk_latex/ast/result.h"
+#include "tesk_latex/font/math_table.h"
+#include "tesk_latex/layout/budget.h"
+#include "tesk_latex/layout/engine.h"
+#include "tesk_latex/layout/stretchy.h"
+
+#include <functional>
+#include <set>
+
+namespace tesk::latex {
+class MathFont;
+}
+
+namespace tesk::latex::layout_detail {
+
+using Refit = std::function<Box(double)>;
+
+// One piece of a row: an atom of TeX's math list, glue, or a break mark.
+struct Piece {
+    enum Kind { atom, glue, mark } kind = atom;
+    Box box;
+    AtomType type = AtomType::Ord;
+    LayoutContext context;
+    bool symbol = false;
+    std::optional<QString> text;
+    int delimiter = 0;
+    Refit refit;
+    std::optional<int> rtlRun;
+    std::optional<int> penalty; // glue and marks
+    std::optional<Box> breakBox; // marks
+};
+using Pieces = std::vector<Piece>;
+
+struct Chunk {
+    Box box;
+    std::optional<AtomType> type;
+    bool discardable = false;
+    std::optional<int> penalty;
+    bool noBreak = false;
+    bool stretchable = false;
+    std::optional<Box> breakBox;
+    Refit refit;
+    std::optional<int> rtlRun;
+    std::optional<QString> text;
+    int delimiter = 0;
+};
+
+// The size multipliers of \tiny (1) to \Huge (11); none outside the table.
+std::optional<double> sizeFactor(int size);
+// The inter-atom space in mu (0, 3, 4 or 5) between two atom types in a style.
+int interAtomMu(AtomType previous, AtomType current, MathStyle style);
+bool isRtlText(const QString &text);
+// The writing script of a code point whose letters are shaped as words (Hebrew 1, Arabic 2,
+// …); 0 for everything that is set glyph by glyph.
+int scriptOf(char32_t u);
+std::vector<char32_t> codePoints(const QString &text);
+bool isInvisible(char32_t u);
+bool isCombiningMark(char32_t u);
+bool hasDirection(char32_t u, AtomType t);
+std::optional<char32_t> wideForm(char32_t u);
+std::optional<AtomType> wideAtom(char32_t u);
+
+class Engine {
+public:
+    Engine(std::shared_ptr<const ParseResult> result, LayoutOptions options, const MathFont &font, std::shared_ptr<TextShaper> shaper);
+
+    std::shared_ptr<const MathLayout> unbroken();
+
+    // For the builders.
+    Box nodeBox(const MathNode *node, const LayoutContext &ctx);
+    // Through the row rules, so a lone digit is a number and a lone typed letter a word.
+    Box nodeBox(const NodePtr &node, const LayoutContext &ctx);
+    Box row(const NodeList &nodes, const LayoutContext &ctx);
+    ItemInfo info(const MathNode *node) const;
+    static double thick(double t) { return t >= 0 || t != t ? t : 0; }
+    const LayoutContext &firstContext();
+    LayoutBudget &budget() { return budget_; }
+    bool spend(std::int64_t n) { return budget_.take(n); }
+    const LayoutOptions &options() const { return options_; }
+
+    // Rows (rows.cpp).
+    void rowPieces(const NodeList &nodes, const LayoutContext &ctx, Pieces &out);
+    void pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out);
+    Box assemble(Pieces pieces, const LayoutContext &ctx);
+    std::vector<Chunk> chunks(Pieces &pieces, LineBreaking breaking);
+    static void binToOrd(Pieces &pieces);
+    AtomType typeOf(const MathNode *node) const;
+    Box space(const SpaceNode &node, const LayoutContext &ctx);
+    double classScale(const QString &classes) const;
+    Piece atomFor(const MathNode *node, const LayoutContext &ctx);
+    Box centerOnAxis(const Box &b, const LayoutContext &ctx) const;
+    Box rule(const RuleNode &node, const LayoutContext &ctx);
+
+    // Line breaking (breaking.cpp).
+    std::vector<Box> breakLines(const std::vector<Chunk> &chunks, const LayoutContext &ctx, double width, bool justify = false);
+    Box fracFit(const FracNode &node, const LayoutContext &ctx, double width);
+    Box brokenCentred(const NodePtr &node, const LayoutContext &ctx, double width);
+
+    // Numbers, words of shaped scripts and typed radicals in math rows (words.cpp).
+    static int wordScript(const MathNode *node);
+    size_t word(const NodeList &nodes, size_t first, size_t end, const LayoutContext &ctx, Pieces &out);
+    static size_t numberEnd(const NodeList &nodes, size_t start);
+    static bool isSeparator(const MathNode *node);
+    Box number(const NodeList &nodes, size_t first, size_t end, const LayoutContext &ctx);
+    static NodePtr typedRadical(const SymbolNode &radical, const NodePtr &next);
+
+    // Symbols (symbols.cpp).
+    Box symbol(const SymbolNode &node, const LayoutContext &ctx);
+    std::optional<Box> glyphOf(const SymbolNode &node, char32_t u, const LayoutContext &ctx);
+    Box composite(const SymbolNode &node, const std::vector<char32_t> &cps, const LayoutContext &ctx);
+    Box dots(const SymbolNode &node, char32_t u, const LayoutContext &ctx);
+    Box unsupported(const SymbolNode &node, const LayoutContext &ctx);
+    AtomType symbolAtom(const SymbolNode &node) const;
+    Box marked(const SymbolNode &node, const std::vector<char32_t> &cps, const LayoutContext &ctx);
+    // Substitute drawings for characters neither math font has (substitutes.cpp).
+    std::optional<Box> substitute(char32_t u, const SymbolNode &node, const LayoutContext &ctx);
+    std::optional<Box> turned(char32_t u, const LayoutContext &ctx, const SymbolNode &node, bool rotate);
+    std::optional<Box> reflected(char32_t u, const LayoutContext &ctx, const SymbolNode &node);
+    std::optional<Box> subscriptLetter(const SymbolNode &node, const LayoutContext &ctx);
+    std::optional<Box> vulgarFraction(const QString &num, const QString &den, const SymbolNode &node, const LayoutContext &ctx);
+    std::optional<Box> uprightLetters(const QString &text, const SymbolNode &node, const LayoutContext &ctx);
+    Box enclosed(const Box &b, char32_t mark, const SymbolNode &node, const LayoutContext &ctx);
+    static PathCommand quarter(bool leavesHorizontally, double x0, double y0, double x1, double y1);
+    static std::vector<PathCommand> circle(double cx, double cy, double r);
+
+    // Text (text.cpp).
+    Box shapeText(const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info);
+    Box shapedRun(const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info, const ShapedText &m);
+    Box textGroup(const RowNode &row, const LayoutContext &ctx);
+    Box textNode(const MathNode *node, const LayoutContext &ctx);
+    static LayoutContext withFont(const QString &command, const LayoutContext &ctx);
+    Box error(const ErrorNode &node, const LayoutContext &ctx);
+
+    // Reflection, laps, phantoms, images and references (small_boxes.cpp).
+    static Box reflect(const Box &b);
+    static PathCommand mirrorCommand(const PathCommand &c, double width);
+    Box lap(const LapNode &node, const LayoutContext &ctx);
+    Box phantom(const PhantomNode &node, const LayoutContext &ctx);
+    Box graphics(const GraphicsNode &node, const LayoutContext &ctx);
+    Box ref(const RefNode &node, const LayoutContext &ctx);
+
+    // Equation numbers (engine.cpp).
+    Box tagBox(const TagNode &tag, const LayoutContext &ctx);
+    Box autoNumber(const LayoutContext &ctx, const ArrayNode &array);
+    Box formed(const RowNode &content, const LayoutContext &ctx, const MathNode *node);
+    // Around the rows of a "subequations" container: one equation number shared by rows
+    // lettered a, b, … z, a, …
+    int startSubequations();
+    void endSubequations() { subequationNumber_.reset(); }
+
+    // Constructions (structures.cpp).
+    Box frac(const FracNode &node, const LayoutContext &ctx, const std::optional<Box> &numerator = std::nullopt,
+             const std::optional<Box> &denominator = std::nullopt);
+    Box sqrt(const SqrtNode &node, const LayoutContext &ctx);
+    Piece scripts(const ScriptsNode &node, const LayoutContext &ctx, const std::optional<Box> &baseBox = std::nullopt);
+    double mathKern(const SymbolNode &node, MathKernCorner corner, const LayoutContext &ctx, double height) const;
+    static bool isPrime(const MathNode *node);
+    Box op(const OpNode &node, const LayoutContext &ctx);
+    bool limitsApply(const OpNode &node, const LayoutContext &ctx) const;
+    Box limits(const ScriptsNode &node, const OpNode &base, const LayoutContext &ctx);
+    static Box stackLimits(const Box &base, const std::optional<Box> &over, const std::optional<Box> &under, const LayoutContext &ctx,
+                           double italic = 0);
+    Box overUnder(const OverUnderNode &node, const LayoutContext &ctx);
+    Box delimiter(const QString &spec, const LayoutContext &ctx, const ItemInfo &info, double height);
+    static char32_t delimiterCodePoint(const QString &spec);
+    std::optional<Box> stretchedGlyph(const MathFont &font, int glyph, const LayoutContext &ctx, const ItemInfo &info, double height);
+    Box delimSize(const DelimSizeNode &node, const LayoutContext &ctx);
+    Pieces leftRightPieces(const LeftRightNode &node, const LayoutContext &ctx);
+    Box leftRight(const LeftRightNode &node, const LayoutContext &ctx);
+
+    // Accents, braces, bars and extensible arrows (accents.cpp).
+    Box accent(const AccentNode &node, const LayoutContext &ctx);
+    Box underAccent(const AccentNode &node, const Box &body, const LayoutContext &ctx, const ItemInfo &info);
+    Box overStretch(const AccentNode &node, const Box &body, const LayoutContext &ctx, const ItemInfo &info);
+    Box triangle(const LayoutContext &ctx, const ItemInfo &info, double width);
+    Box segment(const LayoutContext &ctx, const ItemInfo &info, double width);
+    Box arrowShape(const QString &text, const LayoutContext &ctx, const ItemInfo &info, double width);
+    Box stackArrow(const Box &arrow, const std::optional<Box> &above, const std::optional<Box> &below, const LayoutContext &ctx);
+    Box brace(const BraceNode &node, const LayoutContext &ctx);
+    Box braceShape(const BraceNode &node, const LayoutContext &ctx, double width);
+    Box braceWithLabel(const ScriptsNode &node, const BraceNode &base, const LayoutContext &ctx);
+    Box line(const LineNode &node, const LayoutContext &ctx);
+    Box extArrow(const ExtArrowNode &node, const LayoutContext &ctx);
+
+    // Enclosures (enclose.cpp).
+    Box enclose(const EncloseNode &node, const LayoutContext &ctx);
+    ItemList arrowLine(const LayoutContext &ctx, const std::optional<LatexColor> &color, const ItemInfo &info, double x1, double y1, double x2,
+                       double y2, double thickness);
+    static std::vector<PathCommand> ellipse(double cx, double cy, double rx, double ry);
+    static std::vector<PathCommand> roundedRect(double top, double width, double height, double radius);
+
+    // Constructions that are not laid out yet: the empty box, so the engine stays whole.
+    Box notBuiltYet(const MathNode *node, const LayoutContext &ctx);
+
+    const MathFont &font() const { return font_; }
+    const Stretcher &stretcher() const { return stretcher_; }
+    int nextIsland() { return ++islandCounter_; }
+
+private:
+    struct DepthGuard {
+        Engine &e;
+        explicit DepthGuard(Engine &en) : e(en) { ++e.depth_; }
+        ~DepthGuard() { --e.depth_; }
+    };
+    Box rowWithNumbers(const NodeList &nodes, const LayoutContext &ctx);
+    void topLevelArrays(const NodeList &nodes, std::set<const ArrayNode *> &out) const;
+    double vspaceIn(const NodeList &nodes);
+    Box stackLines(const std::vector<Box> &lines, const std::vector<std::optional<Dimension>> &gaps, const LayoutContext &ctx);
+
+    std::shared_ptr<const ParseResult> result_;
+    LayoutOptions options_;
+    const MathFont &font_;
+    std::shared_ptr<TextShaper> shaper_;
+    LayoutBudget budget_;
+    Stretcher stretcher_;
+    int equationCounter_ = 0;
+    std::vector<EquationNumber> numbers_;
+    bool hyphenate_ = false;
+    int listDepth_ = 0;
+    std::optional<LayoutContext> ctx_;
+    std::shared_ptr<const MathLayout> unbroken_;
+    bool breaking_ = false;
+    int depth_ = 0;
+    int rtlRunCounter_ = 0;
+    std::set<const ArrayNode *> topLevelArrays_;
+    int islandCounter_ = 0;
+    std::optional<int> subequationNumber_;
+    int letterCounter_ = 0;
+};
+
+} // namespace tesk::latex::layout_detail

@@ -1,0 +1,24 @@
+#pragma once
+// Text in formulas is measured by the caller's shaper (the math view brings one built on
+// the platform's text engine); layout only needs the advance, ascent and descent per em.
+#include "tesk_latex/layout/context.h"
+
+#include <QString>
+
+namespace tesk::latex {
+
+struct ShapedText {
+    double width = 0;   // advance, em per unit of font size
+    double ascent = 0;
+    double descent = 0;
+    bool shaped = true;
+};
+
+class TextShaper {
+public:
+    virtual ~TextShaper() = default;
+    // The metrics of one text in one font; a shaper caches them per (text, font).
+    virtual ShapedText shape(const QString &text, const TextFont &font) = 0;
+};
+
+} // namespace tesk::latex

@@ -1,0 +1,161 @@
+#include "tesk_latex/layout/stretchy.h"
+
+#include "tesk_latex/font/math_font.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tesk::latex {
+
+Box Stretcher::glyphBox(int glyph, const ItemInfo &info, double s, bool mirrorable) const
+{
+    const GlyphMetrics &m = font_->metrics(glyph);
+    ItemList items;
+    if (spend(1)) items.push_back(std::make_shared<const GlyphItem>(font_, glyph, 0, 0, s, info, mirrorable));
+    return Box(m.advance * s, m.height * s, m.depth * s, std::move(items), m.italicCorrection * s, (m.topAccentAttachment - m.advance / 2) * s);
+}
+
+double Stretcher::inkWidth(int glyph, double s) const
+{
+    const GlyphMetrics &m = font_->metrics(glyph);
+    return (m.inkRight - m.inkLeft) * s;
+}
+
+Box Stretcher::vertical(int glyph, const ItemInfo &info, double h, double s) const
+{
+    Box b = glyphBox(glyph, info, s, true);
+    if (b.height + b.depth >= h) return b;
+    const auto c = font_->verticalStretch(glyph);
+    if (!c) return b;
+    for (const auto &[g, adv] : c->variants)
+        if (adv * s >= h) return glyphBox(g, info, s, true);
+    if (!c->parts.empty()) return assemble(*c, info, true, h, s);
+    if (!c->variants.empty()) return glyphBox(c->variants.back().first, info, s, true);
+    return b;
+}
+
+Box Stretcher::horizontal(int glyph, const ItemInfo &info, double w, double s) const
+{
+    Box b = glyphBox(glyph, info, s, true);
+    if (inkWidth(glyph, s) >= w) return b;
+    const auto c = font_->horizontalStretch(glyph);
+    if (!c) return b;
+    for (const auto &[g, adv] : c->variants)
+        if (adv * s >= w) return glyphBox(g, info, s, true);
+    if (!c->parts.empty()) return assemble(*c, info, false, w, s);
+    if (!c->variants.empty()) return glyphBox(c->variants.back().first, info, s, true);
+    return b;
+}
+
+Box Stretcher::horizontalFit(int glyph, const ItemInfo &info, double w, double s) const
+{
+    const auto c = font_->horizontalStretch(glyph);
+    if (!c || c->parts.empty()) return horizontal(glyph, info, w, s);
+    const double m = font_->minConnectorOverlap() * s;
+    double sum = 0;
+    int n = 0;
+    for (const StretchPart &p : c->parts)
+        if (!p.extender) {
+            sum += p.fullAdvance * s;
+            ++n;
+        }
+    sum -= (n - 1) * m;
+    if (w >= sum) return assemble(*c, info, false, w, s);
+    int best = glyph;
+    double bestDistance = 0;
+    bool chosen = false;
+    for (const auto &[g, adv] : c->variants) {
+        const double d = std::abs(adv * s - w);
+        if (!chosen || d < bestDistance) {
+            best = g;
+            bestDistance = d;
+            chosen = true;
+        }
+    }
+    return glyphBox(best, info, s, true);
+}
+
+Box Stretcher::horizontalScaled(int glyph, const ItemInfo &info, double w, double s) const
+{
+    Box b = horizontal(glyph, info, w, s);
+    const auto c = font_->horizontalStretch(glyph);
+    if (!c || c->variants.empty() || !c->parts.empty() || b.width >= w) return b;
+    const auto [vg, a] = c->variants.back();
+    if (a * s >= w || a <= 0) return b;
+    const double k = w / (a * s);
+    const double u = font_->font().unitsPerEm();
+    const GlyphMetrics &vm = font_->metrics(vg);
+    ItemList items;
+    const GlyphSource src{font_, vg, Affine{k * s / u, 0, 0, -s / u, 0, 0}};
+    if (spend(1 + std::int64_t(font_->outline(vg).commands().size()))) items.push_back(PathItem::glyph(src, info));
+    return Box(a * k * s, vm.height * s, vm.depth * s, std::move(items));
+}
+
+int Stretcher::repetitions(const StretchInfo &info, double wanted, double s, double m)
+{
+    // L(k) = fixed sum + k × extender sum − (fixed count + k × extender count − 1) × m,
+    // a straight line in k: solve it instead of rebuilding the sequence for every k.
+    double fixedSum = 0, extSum = 0;
+    int fixedCount = 0, extCount = 0;
+    for (const StretchPart &p : info.parts) {
+        if (p.extender) {
+            extSum += p.fullAdvance * s;
+            ++extCount;
+        } else {
+            fixedSum += p.fullAdvance * s;
+            ++fixedCount;
+        }
+    }
+    if (extCount == 0) return 1;
+    auto length = [&](int k) { return fixedSum + k * extSum - (fixedCount + k * extCount - 1) * m; };
+    if (length(1) >= wanted) return 1;
+    const double slope = extSum - extCount * m;
+    if (!(slope > 0)) return maxRepetitions;
+    const double guess = std::ceil((wanted - length(1)) / slope) + 1;
+    int k = guess >= maxRepetitions || !std::isfinite(guess) ? maxRepetitions : std::max(1, int(guess));
+    // Settle rounding so the answer is the first k that reaches the length, as a search would find.
+    while (k > 1 && length(k - 1) >= wanted) --k;
+    while (k < maxRepetitions && length(k) < wanted) ++k;
+    return k;
+}
+
+Box Stretcher::assemble(const StretchInfo &c, const ItemInfo &item, bool vertical, double wanted, double s) const
+{
+    const double m = font_->minConnectorOverlap() * s;
+    const int k = repetitions(c, wanted, s, m);
+    std::vector<const StretchPart *> seq;
+    for (const StretchPart &p : c.parts)
+        for (int i = 0, n = p.extender ? k : 1; i < n; ++i) seq.push_back(&p);
+    const size_t n = seq.size();
+    double total = 0;
+    for (const StretchPart *p : seq) total += p->fullAdvance * s;
+    std::vector<double> overlap(n > 0 ? n - 1 : 0, m);
+    const double excess = total - wanted;
+    if (n > 1 && excess > 0) {
+        const double g = std::max(excess / double(n - 1), m);
+        for (size_t j = 0; j + 1 < n; ++j)
+            overlap[j] = std::max(m, std::min(g, s * std::min(seq[j]->endConnectorLength, seq[j + 1]->startConnectorLength)));
+    }
+    const bool draw = spend(std::int64_t(n));
+    ItemList items;
+    if (draw) items.reserve(n);
+    double p = 0, width = 0, height = 0, depth = 0;
+    for (size_t j = 0; j < n; ++j) {
+        const GlyphMetrics &gm = font_->metrics(seq[j]->glyph);
+        if (vertical) {
+            if (draw) items.push_back(std::make_shared<const GlyphItem>(font_, seq[j]->glyph, 0, -(p + gm.depth * s), s, item, true));
+            width = std::max(width, gm.advance * s);
+            if (j == 0) width = std::max(width, gm.inkRight * s);
+        } else {
+            if (draw) items.push_back(std::make_shared<const GlyphItem>(font_, seq[j]->glyph, p - gm.inkLeft * s, 0, s, item, true));
+            height = std::max(height, gm.height * s);
+            depth = std::max(depth, gm.depth * s);
+        }
+        p += seq[j]->fullAdvance * s;
+        if (j + 1 < n) p -= overlap[j];
+    }
+    if (vertical) return Box(width, p, 0, std::move(items), c.italicCorrection * s, 0);
+    return Box(p, height, depth, std::move(items));
+}
+
+} // namespace tesk::latex

@@ -1,0 +1,122 @@
+// Text runs in formulas: font commands, text groups node by node, shaped runs.
+#include "tesk_latex/layout/engine_p.h"
+
+namespace tesk::latex::layout_detail {
+
+bool isRtlText(const QString &text)
+{
+    for (char32_t u : codePoints(text)) {
+        if ((u >= 0x590 && u <= 0x8FF) || (u >= 0xFB1D && u <= 0xFDFF) || (u >= 0xFE70 && u <= 0xFEFF) || (u >= 0x10800 && u <= 0x10FFF) ||
+            (u >= 0x1E800 && u <= 0x1EFFF))
+            return true;
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= 0xC0 && u <= 0x24F) || (u >= 0x370 && u <= 0x58F) ||
+            (u >= 0x900 && u <= 0x1FFF) || (u >= 0x3040 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF))
+            return false;
+    }
+    return false;
+}
+
+LayoutContext Engine::withFont(const QString &cmd, const LayoutContext &ctx)
+{
+    LayoutContext c = ctx;
+    TextFont &f = c.textFont;
+    if (cmd == QLatin1String("textrm")) f.family = TextFamily::roman;
+    else if (cmd == QLatin1String("textsf")) f.family = TextFamily::sans;
+    else if (cmd == QLatin1String("texttt")) f.family = TextFamily::mono;
+    else if (cmd == QLatin1String("textbf")) f.bold = true;
+    else if (cmd == QLatin1String("textmd")) f.bold = false;
+    else if (cmd == QLatin1String("textit")) f.italic = true, f.slanted = false;
+    else if (cmd == QLatin1String("textsl")) f.italic = false, f.slanted = true;
+    else if (cmd == QLatin1String("textup")) f.italic = false, f.slanted = false;
+    else if (cmd == QLatin1String("textsc")) f.smallCaps = true;
+    else if (cmd == QLatin1String("textnormal")) f = TextFont{};
+    else if (cmd == QLatin1String("emph")) f.italic = !f.italic;
+    else {
+        c.mathFont = cmd;
+        if (cmd == QLatin1String("mathbf") || cmd == QLatin1String("boldsymbol") || cmd == QLatin1String("pmb")) f.bold = true;
+        else if (cmd == QLatin1String("mathit")) f.italic = true;
+        else if (cmd == QLatin1String("mathsf")) f.family = TextFamily::sans;
+        else if (cmd == QLatin1String("mathtt")) f.family = TextFamily::mono;
+    }
+    return c;
+}
+
+Box Engine::shapedRun(const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info, const ShapedText &m)
+{
+    const double s = ctx.scale();
+    const double w = m.width * s;
+    std::optional<bool> rtl;
+    if (options_.textDirection == TextRunDirection::rtl) rtl = true;
+    else if (options_.textDirection == TextRunDirection::ltr) rtl = false;
+    ItemList items;
+    if (spend(1)) items.push_back(std::make_shared<const TextItem>(text, font, 0, 0, s, w, info, rtl, ctx.color));
+    return Box(w, m.ascent * s, m.descent * s, std::move(items));
+}
+
+Box Engine::shapeText(const QString &text, const TextFont &font, const LayoutContext &ctx, const ItemInfo &info)
+{
+    const ShapedText m = shaper_ ? shaper_->shape(text, font) : ShapedText{};
+    return shapedRun(text, font, ctx, info, m);
+}
+
+Box Engine::textGroup(const RowNode &row, const LayoutContext &ctx)
+{
+    if (row.nodes.empty()) return Box::empty();
+    std::vector<Box> boxes;
+    boxes.reserve(row.nodes.size());
+    DepthGuard guard(*this);
+    for (const NodePtr &n : row.nodes) boxes.push_back(textNode(n.get(), ctx));
+    return Box::hbox(boxes);
+}
+
+Box Engine::textNode(const MathNode *node, const LayoutContext &ctx)
+{
+    if (!node) return Box::empty();
+    auto body = [&](const RowPtr &b, const LayoutContext &c) { return b ? textGroup(*b, c) : Box::empty(); };
+    switch (node->type) {
+    case NodeType::Break:
+    case NodeType::LineBreak:
+    case NodeType::CellColor: return Box::empty();
+    case NodeType::Html: {
+        const auto *h = static_cast<const HtmlNode *>(node);
+        return textNode(h->body.get(), ctx).decorate(h->attr == QLatin1String("class") ? h->value : h->attr + QLatin1Char(':') + h->value, std::nullopt);
+    }
+    case NodeType::Link: {
+        const auto *l = static_cast<const LinkNode *>(node);
+        return textNode(l->body.get(), ctx).decorate(std::nullopt, std::nullopt, l->url);
+    }
+    case NodeType::TextGroup: return body(static_cast<const TextGroupNode *>(node)->body, ctx);
+    case NodeType::Color: {
+        const auto *c = static_cast<const ColorNode *>(node);
+        return body(c->body, ctx.copyWith({.color = c->color}));
+    }
+    case NodeType::Font: {
+        const auto *f = static_cast<const FontNode *>(node);
+        return body(f->body, withFont(f->font, ctx));
+    }
+    case NodeType::Size: {
+        const auto *s = static_cast<const SizeNode *>(node);
+        LayoutContext c = ctx;
+        if (const auto f = sizeFactor(s->size)) c.sizeMultiplier = *f;
+        return body(s->body, c);
+    }
+    case NodeType::Style: return body(static_cast<const StyleNode *>(node)->body, ctx);
+    case NodeType::Verb: {
+        const auto *v = static_cast<const VerbNode *>(node);
+        QString t = v->text;
+        if (v->starred) t.replace(QLatin1Char(' '), QChar(0x2423));
+        return shapeText(t, TextFont::verbatim(), ctx, info(node));
+    }
+    case NodeType::Space: return space(*static_cast<const SpaceNode *>(node), ctx);
+    case NodeType::Text: return shapeText(static_cast<const TextNode *>(node)->text, ctx.textFont, ctx, info(node));
+    case NodeType::Symbol: return shapeText(static_cast<const SymbolNode *>(node)->text, ctx.textFont, ctx, info(node));
+    case NodeType::Row: {
+        const auto *r = static_cast<const RowNode *>(node);
+        if (r->braced) return textGroup(*r, ctx);
+        return row(r->nodes, ctx.copyWith({.style = MathStyle::text, .textMode = false}));
+    }
+    default: return nodeBox(node, ctx.copyWith({.style = MathStyle::text, .textMode = false}));
+    }
+}
+
+} // namespace tesk::latex::layout_detail

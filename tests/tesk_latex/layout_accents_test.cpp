@@ -1,0 +1,146 @@
+// Accents, wide accents and over-arrows, braces with labels, bars and extensible arrows.
+#include "layout_test_util.h"
+
+#include "tesk_latex/font/math_font.h"
+#include "tesk_latex/layout/engine_p.h"
+
+#include <gtest/gtest.h>
+
+using namespace tesk::latex;
+using tesk::latex::test::layOut;
+
+namespace {
+
+constexpr double eps = 1e-9;
+const MathFont &lm() { return MathFont::latinModern(); }
+
+std::vector<const GlyphItem *> glyphs(const Box &b)
+{
+    std::vector<const GlyphItem *> out;
+    for (const ItemPtr &i : *b.items)
+        if (const auto *g = itemAs<GlyphItem>(i)) out.push_back(g);
+    return out;
+}
+
+template <class T> int count(const Box &b)
+{
+    int n = 0;
+    for (const ItemPtr &i : *b.items) n += itemAs<T>(i) != nullptr;
+    return n;
+}
+
+} // namespace
+
+TEST(Accents, AttachmentsRaiseAndSkew)
+{
+    const auto hx = layOut(QStringLiteral("\\hat{x}"));
+    auto g = glyphs(hx.box());
+    ASSERT_EQ(g.size(), 2u);
+    const double bodyAttach = lm().metrics(g[0]->glyph).topAccentAttachment;
+    EXPECT_NEAR(g[1]->x + lm().metrics(g[1]->glyph).topAccentAttachment, bodyAttach, eps) << "at the letter's attachment";
+    EXPECT_NEAR(g[1]->y, 0, eps) << "x is below accentBaseHeight";
+
+    const auto hxy = layOut(QStringLiteral("\\hat{xy}"));
+    g = glyphs(hxy.box());
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_NEAR(g[2]->x + lm().metrics(g[2]->glyph).topAccentAttachment, hxy.box().width / 2, eps) << "centred over a compound body";
+
+    const auto ha = layOut(QStringLiteral("\\hat{A}"));
+    g = glyphs(ha.box());
+    const double raise = lm().metrics(g[0]->glyph).height - lm().constant(QStringLiteral("accentBaseHeight"));
+    EXPECT_NEAR(g[1]->y, -raise, eps);
+
+    const auto skewed = layOut(QStringLiteral("\\skew{6}{\\hat}{A}"));
+    const auto sg = glyphs(skewed.box());
+    ASSERT_EQ(sg.size(), 2u);
+    EXPECT_NEAR(sg[1]->x - g[1]->x, 6.0 / 18, eps);
+
+    // Wide accents reach the body's width; over-arrows are stretched to it.
+    const auto wide = layOut(QStringLiteral("\\widehat{xxxxxxxxxxxx}"));
+    EXPECT_GE(wide.box().height, layOut(QStringLiteral("xxxxxxxxxxxx")).box().height);
+    const auto arrow = layOut(QStringLiteral("\\overrightarrow{xxxxxx}"));
+    EXPECT_GE(arrow.box().width, layOut(QStringLiteral("xxxxxx")).box().width - eps);
+    const auto tri = layOut(QStringLiteral("\\widetriangle{x}"));
+    EXPECT_EQ(count<LineItem>(tri.box()), 3);
+    EXPECT_GE(tri.box().width, 0.5 - eps);
+    const auto seg = layOut(QStringLiteral("\\underlinesegment{xx}"));
+    EXPECT_EQ(count<RectItem>(seg.box()), 3);
+    EXPECT_GT(seg.box().depth, layOut(QStringLiteral("xx")).box().depth);
+}
+
+TEST(Bars, OverlineCrampsUnderlineClearsDescenders)
+{
+    const auto over = layOut(QStringLiteral("\\overline{x^2}"));
+    const auto plain = layOut(QStringLiteral("x^2"));
+    EXPECT_LT(-glyphs(over.box()).at(1)->y, -glyphs(plain.box()).at(1)->y) << "a cramped superscript sits lower";
+    const auto under = layOut(QStringLiteral("\\underline{y}"));
+    const auto y = layOut(QStringLiteral("y"));
+    ASSERT_EQ(count<RectItem>(under.box()), 1);
+    for (const ItemPtr &i : *under.box().items)
+        if (const auto *r = itemAs<RectItem>(i)) {
+            EXPECT_GT(r->y, y.box().depth);
+        }
+    EXPECT_NEAR(under.box().height, y.box().height, eps);
+}
+
+TEST(Braces, FittedShapesAndLabels)
+{
+    const auto ob = layOut(QStringLiteral("\\overbrace{x}"));
+    const auto x = layOut(QStringLiteral("x"));
+    EXPECT_GT(ob.box().height, x.box().height);
+    const auto bodyGlyph = glyphs(ob.box()).at(0);
+    EXPECT_NEAR(bodyGlyph->x, (ob.box().width - x.box().width) / 2, 1e-6) << "the body is centred under a wider brace";
+
+    const auto sub = layOut(QStringLiteral("\\underbrace{abc}_{n}"));
+    const auto plain = layOut(QStringLiteral("\\underbrace{abc}"));
+    EXPECT_GT(sub.box().depth, plain.box().depth + 0.2);
+    const auto sup = layOut(QStringLiteral("\\underbrace{abc}^{n}"));
+    EXPECT_GT(sup.box().height, plain.box().height) << "a superscript of an underbrace stands over it as a limit";
+    EXPECT_NEAR(sup.box().depth, plain.box().depth, 1e-6);
+}
+
+TEST(ExtensibleArrows, LengthFollowsTheLabels)
+{
+    const auto empty = layOut(QStringLiteral("\\xrightarrow{}"));
+    EXPECT_GE(empty.box().width, 0.98 * 1.5);
+    EXPECT_LT(empty.box().width, 1.5 + 0.3);
+    const auto labelled = layOut(QStringLiteral("\\xrightarrow{\\rule{20pt}{1pt}}"));
+    EXPECT_GE(labelled.box().width, 0.98 * 2.7);
+    EXPECT_LT(labelled.box().width, 2.7 + 0.3);
+    const auto equal = layOut(QStringLiteral("\\xlongequal{\\rule{40pt}{1pt}}"));
+    EXPECT_GE(equal.box().width, 0.98 * 4.7);
+    const auto below = layOut(QStringLiteral("\\xleftarrow[below]{}"));
+    EXPECT_GT(below.box().depth, 0.3);
+}
+
+TEST(ExtensibleArrows, DrawnShapesWhereTheFontFallsShort)
+{
+    auto result = std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
+    tesk::latex::layout_detail::Engine e(result, LayoutOptions{}, lm(), std::make_shared<test::FixedShaper>());
+    const LayoutContext c = e.firstContext();
+    const double t = lm().constant(QStringLiteral("fractionRuleThickness"));
+    const Box shaft = e.arrowShape(QStringLiteral("\U0001F600"), c, ItemInfo{}, 2);
+    EXPECT_NEAR(shaft.width, 2, eps);
+    ASSERT_EQ(shaft.items->size(), 1u);
+    EXPECT_NEAR(itemAs<RectItem>(shaft.items->front())->width, 2 + t, eps);
+    EXPECT_NEAR(shaft.height, t, eps);
+
+    const int eq = lm().glyph('=');
+    if (!lm().horizontalStretch(eq)) {
+        const Box equals = e.arrowShape(QStringLiteral("="), c, ItemInfo{}, 30);
+        ASSERT_EQ(equals.items->size(), 2u);
+        EXPECT_NEAR(itemAs<RectItem>(equals.items->at(0))->y, -(0.1 + t), eps);
+        EXPECT_NEAR(itemAs<RectItem>(equals.items->at(1))->y, 0.1, eps);
+        EXPECT_NEAR(equals.depth, 0.1 + t, eps);
+    }
+    // A width below the head's: a shaft of one thickness under the head, the box as narrow as asked.
+    const Box tiny = e.arrowShape(QStringLiteral("\u21A6"), c, ItemInfo{}, 0.1);
+    if (tiny.items->size() == 2u) {
+        EXPECT_NEAR(tiny.width, 0.1, eps);
+        EXPECT_NEAR(itemAs<RectItem>(tiny.items->front())->width, t, eps);
+    }
+    // Labels are centred on the wider width, the upper one at least half the top shift up.
+    const Box stacked = e.stackArrow(Box(1, 0.1, 0.1), Box(3, 0.2, 0.05), std::nullopt, c);
+    EXPECT_NEAR(stacked.width, 3, eps);
+    EXPECT_GE(stacked.height, 0.5 * lm().constant(QStringLiteral("stretchStackTopShiftUp")));
+}

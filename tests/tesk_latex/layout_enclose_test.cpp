@@ -1,0 +1,116 @@
+// Enclosures: frames, backgrounds, strikes, \cancelto and the notation shapes.
+#include "layout_test_util.h"
+
+#include "tesk_latex/font/math_font.h"
+#include "tesk_latex/layout/engine_p.h"
+
+#include <gtest/gtest.h>
+
+using namespace tesk::latex;
+using namespace tesk::latex::layout_detail;
+using tesk::latex::test::layOut;
+
+namespace {
+
+constexpr double eps = 1e-9;
+
+struct Fixture {
+    std::shared_ptr<const ParseResult> result = std::make_shared<const ParseResult>(parseLatex(QString(), ParseOptions::mathView()));
+    Engine engine{result, LayoutOptions{}, MathFont::latinModern(), std::make_shared<test::FixedShaper>()};
+    NodePtr x = std::make_shared<const SymbolNode>(SourceSpan(0, 1), QStringLiteral("x"), AtomType::Ord);
+    Box body(MathStyle s) { return engine.nodeBox(x, engine.firstContext().copyWith({.style = s})); }
+    Box encl(std::vector<QString> notation, MathStyle s = MathStyle::text, std::optional<Dimension> rule = std::nullopt,
+             std::optional<LatexColor> bg = std::nullopt)
+    {
+        const EncloseNode n(SourceSpan(0, 1), x, std::nullopt, rule, std::move(notation), bg);
+        return engine.enclose(n, engine.firstContext().copyWith({.style = s}));
+    }
+};
+
+} // namespace
+
+TEST(Enclosures, FramesPadAndRulesLieInside)
+{
+    Fixture f;
+    for (MathStyle st : {MathStyle::text, MathStyle::script}) {
+        const double s = st == MathStyle::text ? 1 : 0.7;
+        const Box x = f.body(st);
+        const Box boxed = f.encl({QStringLiteral("box")}, st);
+        EXPECT_NEAR(boxed.width, x.width + 0.6 * s, eps);
+        EXPECT_NEAR(boxed.height, x.height + 0.3 * s, eps);
+        EXPECT_NEAR(boxed.depth, x.depth + 0.3 * s, eps);
+        int rules = 0;
+        for (const ItemPtr &i : *boxed.items)
+            if (const auto *r = itemAs<RectItem>(i)) {
+                ++rules;
+                EXPECT_NEAR(std::min(r->width, r->height), 0.04 * s, eps);
+                EXPECT_GE(r->x, -eps);
+                EXPECT_LE(r->x + r->width, boxed.width + eps);
+            }
+        EXPECT_EQ(rules, 4);
+    }
+    const auto boxed = layOut(QStringLiteral("\\boxed{x}"));
+    const auto x = layOut(QStringLiteral("x"));
+    EXPECT_NEAR(boxed.box().width, x.box().width + 0.6, eps);
+
+    const Box bg = f.encl({}, MathStyle::text, std::nullopt, LatexColor(0xFFFF0000u));
+    ASSERT_EQ(bg.items->size(), 2u);
+    EXPECT_EQ(bg.items->front()->color, LatexColor(0xFFFF0000u)) << "the background comes first";
+    EXPECT_NEAR(bg.width, f.body(MathStyle::text).width + 0.6, eps);
+
+    const Box thin = f.encl({QStringLiteral("box")}, MathStyle::text, Dimension(-1, LengthUnit::pt));
+    for (const ItemPtr &i : *thin.items)
+        if (const auto *r = itemAs<RectItem>(i)) {
+            EXPECT_EQ(std::min(r->width, r->height), 0);
+        }
+}
+
+TEST(Enclosures, StrikesLongDivisionActuarialAndCancelTo)
+{
+    Fixture f;
+    const Box x = f.body(MathStyle::text);
+    for (const char *n : {"updiagonalstrike", "downdiagonalstrike", "horizontalstrike", "verticalstrike"}) {
+        const Box b = f.encl({QString::fromLatin1(n)});
+        EXPECT_NEAR(b.width, x.width, eps) << n;
+        EXPECT_NEAR(b.height, x.height, eps) << n;
+        ASSERT_EQ(b.items->size(), 2u) << n;
+        EXPECT_NE(itemAs<LineItem>(b.items->back()), nullptr) << n;
+    }
+    const auto xcancel = layOut(QStringLiteral("\\xcancel{x}"));
+    EXPECT_NEAR(xcancel.box().width, layOut(QStringLiteral("x")).box().width, eps);
+
+    const Box longdiv = f.encl({QStringLiteral("longdiv")});
+    EXPECT_NEAR(longdiv.width, x.width + 0.5, eps);
+    EXPECT_NEAR(longdiv.height, x.height + 0.1, eps);
+    EXPECT_NEAR(longdiv.depth, x.depth, eps);
+    EXPECT_NEAR(itemAs<GlyphItem>(longdiv.items->front())->x, 0.4, eps);
+    const Box act = f.encl({QStringLiteral("actuarial")});
+    EXPECT_NEAR(act.width, x.width + 0.1, eps);
+    EXPECT_NEAR(act.height, x.height + 0.1, eps);
+
+    // Notations draw in the order written.
+    const Box both = f.encl({QStringLiteral("horizontalstrike"), QStringLiteral("top")});
+    EXPECT_NE(itemAs<LineItem>(both.items->at(1)), nullptr);
+    EXPECT_NE(itemAs<RectItem>(both.items->at(2)), nullptr);
+
+    const auto to = layOut(QStringLiteral("\\cancelto{0}{x}"));
+    const auto &items = to.layout->items();
+    const GlyphItem *zero = nullptr;
+    for (const ItemPtr &i : items)
+        if (const auto *g = itemAs<GlyphItem>(i); g && g->size == 0.7) zero = g;
+    ASSERT_NE(zero, nullptr) << "the value is set in script size";
+    EXPECT_NEAR(zero->x, layOut(QStringLiteral("x")).box().width + 0.05, eps);
+    EXPECT_LT(zero->y, -layOut(QStringLiteral("x")).box().height);
+}
+
+TEST(Enclosures, PathHelpers)
+{
+    const auto rr = Engine::roundedRect(-1, 4, 1, 5);
+    ASSERT_EQ(rr.size(), 10u);
+    EXPECT_NEAR(rr[0].x, 0.5, eps) << "the radius is clamped to half the smaller side";
+    const auto e = Engine::ellipse(1, 2, 3, 4);
+    ASSERT_EQ(e.size(), 6u);
+    EXPECT_NEAR(e[0].x, 4, eps);
+    EXPECT_NEAR(e[1].y, 6, eps);
+    EXPECT_EQ(e.back().verb, PathVerb::closePath);
+}

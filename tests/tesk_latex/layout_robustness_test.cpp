@@ -1,0 +1,129 @@
+// Hostile and broken input: the item budget, deep nesting, huge lengths, long rows and
+// random formulas lay out in bounded time with finite geometry.
+#include "layout_test_util.h"
+
+#include "formula_corpus.h"
+#include "parser_seeds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace tesk::latex;
+using tesk::latex::test::layOut;
+
+namespace {
+
+bool finite(double v) { return std::isfinite(v); }
+
+// Every coordinate and extent finite; every id resolves or is absent.
+void expectSound(const test::Laid &l, const QString &tex)
+{
+    const Box &b = l.box();
+    ASSERT_TRUE(finite(b.width) && finite(b.height) && finite(b.depth)) << tex.toStdString();
+    for (const ItemPtr &i : *b.items) {
+        bool ok = true;
+        if (const auto *g = itemAs<GlyphItem>(i)) ok = finite(g->x) && finite(g->y) && finite(g->size);
+        else if (const auto *r = itemAs<RectItem>(i)) ok = finite(r->x) && finite(r->y) && finite(r->width) && finite(r->height);
+        else if (const auto *t = itemAs<TextItem>(i)) ok = finite(t->x) && finite(t->y) && finite(t->width);
+        else if (const auto *p = itemAs<PathItem>(i))
+            for (const PathCommand &c : *p->commands) ok = ok && finite(c.x) && finite(c.y) && finite(c.x1) && finite(c.y1) && finite(c.x2) && finite(c.y2);
+        ASSERT_TRUE(ok) << tex.toStdString();
+        (void)i->info.nodeId();
+    }
+    for (const EquationNumber &n : l.layout->numbers) ASSERT_TRUE(finite(n.box.width) && finite(n.dy)) << tex.toStdString();
+}
+
+QString repeated(const QString &s, int n)
+{
+    QString out;
+    out.reserve(s.size() * n);
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+} // namespace
+
+TEST(LayoutBudget, TowersOfDelimitersAreCutButKeepTheirSize)
+{
+    const QString one = QStringLiteral("\\left(\\rule{1pt}{16000pt}\\right)");
+    const auto single = layOut(one);
+    EXPECT_FALSE(single.layout->cut);
+    EXPECT_EQ(single.box().items->size(), 2 * 502u + 1) << "two assemblies of 500 extenders and their two ends, and the rule";
+
+    const QString many = repeated(one, 3000);
+    ASSERT_GT(many.size(), 90000);
+    const auto l = layOut(many);
+    EXPECT_TRUE(l.layout->cut);
+    EXPECT_LE(l.box().items->size(), 1000000u);
+    EXPECT_NEAR(l.box().width, 3000 * single.box().width + 2999 / 6.0, 1e-6 * l.box().width) << "inner atoms with thin spaces between";
+    EXPECT_DOUBLE_EQ(l.box().height, single.box().height);
+    expectSound(l, QStringLiteral("3000 towers"));
+}
+
+TEST(LayoutRobustness, DeepNestingWithinTheParsersLimit)
+{
+    const int n = 128; // the parser's nesting limit
+    const QStringList kinds = {QStringLiteral("\\frac{%1}{x}"), QStringLiteral("\\sqrt{%1}"), QStringLiteral("\\left(%1\\right)"),
+                               QStringLiteral("x^{%1}"), QStringLiteral("\\hat{%1}"), QStringLiteral("{%1}_a")};
+    for (const QString &k : kinds) {
+        QString tex = QStringLiteral("y");
+        for (int i = 0; i < n; ++i) tex = k.arg(tex);
+        const auto l = layOut(tex);
+        expectSound(l, k);
+        if (!k.contains(QLatin1String("hat"))) { // accents wait for their builder
+            EXPECT_GT(l.box().width, 0) << k.toStdString();
+        }
+    }
+}
+
+TEST(LayoutRobustness, HugeLengthsAreClampedToTheLargestDimension)
+{
+    const auto rule = layOut(QStringLiteral("\\rule{16383pt}{16383pt}"));
+    EXPECT_NEAR(rule.box().width, 1638.3, 1e-9);
+    EXPECT_NEAR(rule.box().height, 1638.3, 1e-9);
+    const auto space = layOut(QStringLiteral("\\hspace{-20000pt}x"));
+    EXPECT_LT(space.box().width, -1600);
+    expectSound(space, QStringLiteral("hspace"));
+    const auto raised = layOut(QStringLiteral("\\raisebox{16000pt}{x}"));
+    expectSound(raised, QStringLiteral("raisebox"));
+    EXPECT_GT(raised.box().height, 1599);
+}
+
+TEST(LayoutRobustness, LongRowsLayOut)
+{
+    const auto atoms = layOut(repeated(QStringLiteral("x+"), 50000));
+    expectSound(atoms, QStringLiteral("100000 atoms"));
+    EXPECT_GT(atoms.box().items->size(), 40000u);
+    const auto digits = layOut(repeated(QStringLiteral("1234567890"), 10000));
+    expectSound(digits, QStringLiteral("100 KB of digits"));
+}
+
+TEST(LayoutRobustness, FuzzSeedsRandomFormulasAndTheCorpus)
+{
+    const QStringList parts = {
+        QStringLiteral("\\frac{"), QStringLiteral("}{"), QStringLiteral("}"), QStringLiteral("\\sqrt["), QStringLiteral("]{"), QStringLiteral("^"),
+        QStringLiteral("_"), QStringLiteral("\\left("), QStringLiteral("\\right)"), QStringLiteral("\\left."), QStringLiteral("\\middle|"),
+        QStringLiteral("\\hat{"), QStringLiteral("\\rule{2pt}{3em}"), QStringLiteral("\\rule[-1pt]{-3pt}{-4pt}"), QStringLiteral("\\hspace{-2em}"),
+        QStringLiteral("\\raisebox{1em}{"), QStringLiteral("\\Large "), QStringLiteral("\\scriptstyle "), QStringLiteral("\\color{red}"),
+        QStringLiteral("\\textcolor{blue}{"), QStringLiteral("x"), QStringLiteral("2"), QStringLiteral("+"), QStringLiteral("="), QStringLiteral("\\sum"),
+        QStringLiteral("\\int"), QStringLiteral("\\limits"), QStringLiteral("\\text{a b}"), QStringLiteral("\\undefinedcmd"), QStringLiteral("{"),
+        QStringLiteral("\\\\"), QStringLiteral("\\tag{1}"), QStringLiteral("\\big("), QStringLiteral("\\binom{"), QStringLiteral("\\sin"),
+        QStringLiteral("'"), QStringLiteral("\u2026"), QStringLiteral("\u0628\u064E"), QStringLiteral("\\begin{aligned}"), QStringLiteral("&"),
+        QStringLiteral("\\vspace{-3em}"), QStringLiteral("\\mathbb{R}"), QStringLiteral("\\boldsymbol{\\alpha}"),
+    };
+    std::mt19937 rng(20261227);
+    for (int trial = 0; trial < 1500; ++trial) {
+        QString tex;
+        const int n = 1 + int(rng() % 24);
+        for (int i = 0; i < n; ++i) tex += parts[int(rng() % parts.size())];
+        expectSound(layOut(tex, trial % 2 == 0), tex);
+    }
+    for (const QString &f : test::parserSeeds()) {
+        expectSound(layOut(f), f);
+        expectSound(layOut(f, false), f);
+    }
+    for (const QString &f : test::formulaCorpus(300)) expectSound(layOut(f), f);
+    for (const QString &f : test::environmentCorpus(100)) expectSound(layOut(f), f);
+}
