@@ -13,6 +13,7 @@
 #include "core/units/units_controller.h"
 #include "core/units/oilfield_number.h"
 #include "core/utils/number_parser.h"
+#include "core/utils/size_text.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/elided_button.h"
 #include "features/kill_sheet/calculations/kill_math.h"
@@ -255,7 +256,10 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
   auto make = [&](QWidget* parent, const QString& key, const QString& label, std::optional<UnitKind> kind,
                   const QString& suffix, QString (*get)(const KillSheetData&), std::function<void()> onEdit) {
     FractionFieldOptions o;
-    o.label = suffix.isEmpty() ? label : label + QStringLiteral(" (") + UnitText::apiSymbol(suffix) + QLatin1Char(')');
+    // "SIDPP (psi)", "MD الحذاء (ft)": a label that opens with a Latin abbreviation still
+    // stands on the reading side of an Arabic card, with its words in reading order.
+    o.label = SizeText::readingSide(
+        suffix.isEmpty() ? label : label + QStringLiteral(" (") + UnitText::apiSymbol(suffix) + QLatin1Char(')'));
     o.kind = kind;
     o.numeric = kind.has_value();
     o.onChanged = [self, onEdit](const QString&) {
