@@ -1022,8 +1022,7 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
 
   // 7. Drill string.
   {
-    const QString dsTitle = QStringLiteral("Drill String Capacities (TVD: ") +
-                            UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.drillStrings)) + QLatin1Char(')');
+    const QString dsTitle = l.kseStringCapacities(UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.drillStrings)));
     QFrame* ds = held(
         kept.strings, [&] { return sectionCard(well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); },
         dsTitle);
@@ -1118,8 +1117,7 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
 
   // 8. Annulus.
   {
-    const QString anTitle = QStringLiteral("Annular Capacities (TD: ") +
-                            UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.annulars)) + QLatin1Char(')');
+    const QString anTitle = l.kseAnnularCapacities(UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.annulars)));
     QFrame* an = held(
         kept.annulus, [&] { return sectionCard(well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); }, anTitle);
     QVBoxLayout* f = body(an);

@@ -13,6 +13,7 @@
 #include "core/units/units_controller.h"
 #include "core/units/oilfield_number.h"
 #include "core/utils/number_parser.h"
+#include "core/utils/size_text.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/elided_button.h"
 #include "features/kill_sheet/calculations/kill_math.h"
@@ -255,7 +256,10 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
   auto make = [&](QWidget* parent, const QString& key, const QString& label, std::optional<UnitKind> kind,
                   const QString& suffix, QString (*get)(const KillSheetData&), std::function<void()> onEdit) {
     FractionFieldOptions o;
-    o.label = suffix.isEmpty() ? label : label + QStringLiteral(" (") + UnitText::apiSymbol(suffix) + QLatin1Char(')');
+    // "SIDPP (psi)", "MD الحذاء (ft)": a label that opens with a Latin abbreviation still
+    // stands on the reading side of an Arabic card, with its words in reading order.
+    o.label = SizeText::readingSide(
+        suffix.isEmpty() ? label : label + QStringLiteral(" (") + UnitText::apiSymbol(suffix) + QLatin1Char(')'));
     o.kind = kind;
     o.numeric = kind.has_value();
     o.onChanged = [self, onEdit](const QString&) {
@@ -287,42 +291,43 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
     return h;
   };
 
-  QFrame* wd = card(nullptr, QStringLiteral("surface_well_data"), QStringLiteral("Well Data"), KillIcon::clipboard);
+  const AppLocalizations& l = l10n::stringsFor(this);
+  QFrame* wd = card(nullptr, QStringLiteral("surface_well_data"), l.ksWellData(), KillIcon::clipboard);
   QVBoxLayout* w = inner(wd);
-  w->addWidget(make(wd, "well_name", "Well Name / No.", std::nullopt, {}, [](const KillSheetData& d) { return d.wellName; }, well));
-  w->addWidget(make(wd, "remarks", "Remarks / Date", std::nullopt, {}, [](const KillSheetData& d) { return d.remarks; }, well));
-  w->addLayout(pair(make(wd, "tvd", "Total TVD", UnitKind::length, "ft", [](const KillSheetData& d) { return d.totalTvd; }, well),
-                    make(wd, "md", "Total MD", UnitKind::length, "ft", [](const KillSheetData& d) { return d.totalMd; }, well)));
-  w->addLayout(pair(make(wd, "shoe_tvd", "Shoe TVD", UnitKind::length, "ft", [](const KillSheetData& d) { return d.shoeTvd; }, well),
-                    make(wd, "shoe_md", "Shoe MD", UnitKind::length, "ft", [](const KillSheetData& d) { return d.shoeMd; }, well)));
-  w->addWidget(make(wd, "current_mud_weight", "Current Mud Weight", UnitKind::mudWeight, "ppg",
+  w->addWidget(make(wd, "well_name", l.kseWellNameNo(), std::nullopt, {}, [](const KillSheetData& d) { return d.wellName; }, well));
+  w->addWidget(make(wd, "remarks", l.kseRemarksDate(), std::nullopt, {}, [](const KillSheetData& d) { return d.remarks; }, well));
+  w->addLayout(pair(make(wd, "tvd", l.kseTotalTvd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.totalTvd; }, well),
+                    make(wd, "md", l.kseTotalMd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.totalMd; }, well)));
+  w->addLayout(pair(make(wd, "shoe_tvd", l.kseShoeTvd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.shoeTvd; }, well),
+                    make(wd, "shoe_md", l.kseShoeMd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.shoeMd; }, well)));
+  w->addWidget(make(wd, "current_mud_weight", l.ksCurrentMudWeight(), UnitKind::mudWeight, "ppg",
                     [](const KillSheetData& d) { return d.currentMudWeight; }, well));
   v->addWidget(wd);
 
-  QFrame* kd = card(nullptr, QStringLiteral("surface_kick_data"), QStringLiteral("Kick Data"), KillIcon::warning,
+  QFrame* kd = card(nullptr, QStringLiteral("surface_kick_data"), l.kseKickData(), KillIcon::warning,
                     AppColorScheme::accentContainer(cs(), AppAccent::red));
   QVBoxLayout* k = inner(kd);
-  k->addLayout(pair(make(kd, "sidpp", "SIDPP", UnitKind::pressure, "psi", [](const KillSheetData& d) { return d.sidpp; }, kick("sidpp")),
-                    make(kd, "sicp", "SICP", UnitKind::pressure, "psi", [](const KillSheetData& d) { return d.sicp; }, kick("sicp"))));
-  k->addLayout(pair(make(kd, "pit_gain", "Pit Gain", UnitKind::volume, "bbl", [](const KillSheetData& d) { return d.pitGain; }, kick("pit_gain")),
-                    make(kd, "time_of_shut_in", "Shut-in Time", std::nullopt, "hh:mm",
+  k->addLayout(pair(make(kd, "sidpp", QStringLiteral("SIDPP"), UnitKind::pressure, "psi", [](const KillSheetData& d) { return d.sidpp; }, kick("sidpp")),
+                    make(kd, "sicp", QStringLiteral("SICP"), UnitKind::pressure, "psi", [](const KillSheetData& d) { return d.sicp; }, kick("sicp"))));
+  k->addLayout(pair(make(kd, "pit_gain", l.ksePitGain(), UnitKind::volume, "bbl", [](const KillSheetData& d) { return d.pitGain; }, kick("pit_gain")),
+                    make(kd, "time_of_shut_in", l.kseShutInTime(), std::nullopt, {},
                          [](const KillSheetData& d) { return d.timeOfShutIn; }, kick("time_of_shut_in"))));
   v->addWidget(kd);
 
-  QFrame* fd = card(nullptr, QStringLiteral("surface_formation"), QStringLiteral("Formation Strength Data"),
+  QFrame* fd = card(nullptr, QStringLiteral("surface_formation"), l.ksFormationStrength(),
                     KillIcon::landscape, AppColorScheme::accentContainer(cs(), AppAccent::brown));
   QVBoxLayout* f = inner(fd);
-  f->addWidget(text(QStringLiteral("LOT / FIT Data:"), fd, QStringLiteral("font-weight: 700;")));
-  auto* testMw = make(fd, "lot_mud_weight", "Shoe Test Mud Weight", UnitKind::mudWeight, "ppg",
+  f->addWidget(text(l.kseLotFitData(), fd, QStringLiteral("font-weight: 700;")));
+  auto* testMw = make(fd, "lot_mud_weight", l.kseShoeTestMudWeight(), UnitKind::mudWeight, "ppg",
                       [](const KillSheetData& d) { return d.lotMudWeight; }, [self] {
                         if (!self) return;
                         self->sendFormationData();
                         self->derive(true);
                       });
-  f->addLayout(pair(make(fd, "lot_pressure", "Test Pressure", UnitKind::pressure, "psi",
+  f->addLayout(pair(make(fd, "lot_pressure", l.kseTestPressure(), UnitKind::pressure, "psi",
                          [](const KillSheetData& d) { return d.lotPressure; }, formation),
                     testMw));
-  f->addWidget(make(fd, "fracture_gradient", "Frac Gradient", UnitKind::gradient, "psi/ft",
+  f->addWidget(make(fd, "fracture_gradient", l.kseFracGradient(), UnitKind::gradient, "psi/ft",
                     [](const KillSheetData& d) { return d.fractureGradient; }, [self] {
                       if (!self) return;
                       self->sendFormationData();
@@ -340,7 +345,7 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
     h->addWidget(out);
     f->addLayout(h);
   };
-  row(QStringLiteral("Max Allowable Mud Weight"), maxMw_, QStringLiteral("surface_max_mw"), QStringLiteral("font-weight: 700;"));
+  row(l.kseMaxAllowableMw(), maxMw_, QStringLiteral("surface_max_mw"), QStringLiteral("font-weight: 700;"));
   row(QStringLiteral("MAASP"), maasp_, QStringLiteral("surface_maasp"),
       QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppColorScheme::accent(cs(), AppAccent::blue).name()));
   v->addWidget(fd);
@@ -470,6 +475,7 @@ void SurfaceKillSheetScreen::rebuildLists() {
   QPointer<SurfaceKillSheetScreen> self(this);
   const KillSheetData& d = c_->state();
   const SurfaceCalculations calc = c_->calc();
+  const AppLocalizations& l = l10n::stringsFor(this);
 
   const killcards::ActivePump active{calc.activePumpOutput(), calc.activePumpFlowRate()};
   auto run = [self](QCoro::Task<void> (SurfaceKillSheetScreen::*step)(int), int i) {
@@ -490,9 +496,9 @@ void SurfaceKillSheetScreen::rebuildLists() {
     box->setObjectName(QStringLiteral("surface_pumps"));
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(sectionHeader(box, QStringLiteral("Pump Data"), KillIcon::speedometer));
+    v->addWidget(sectionHeader(box, l.ksePumpData(), KillIcon::speedometer));
     if (d.mudPumps.isEmpty())
-      v->addWidget(text(QStringLiteral("No pumps added."), box,
+      v->addWidget(text(l.kseNoPumps(), box,
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
     for (int i = 0; i < d.mudPumps.size(); ++i) {
       KillSheetMudPumpCard::Actions a;
@@ -505,7 +511,7 @@ void SurfaceKillSheetScreen::rebuildLists() {
       card->setObjectName(QStringLiteral("surface_pump_%1").arg(i));
       v->addWidget(card);
     }
-    v->addWidget(wideButton(box, QStringLiteral("surface_add_pump"), QStringLiteral("Add Mud Pump"), [self] {
+    v->addWidget(wideButton(box, QStringLiteral("surface_add_pump"), l.ksAddMudPump(), [self] {
       if (self) startDetached(self->addMudPump(), QStringLiteral("Kill sheets"));
     }));
     pinLabelSides(box);  // English headings stand on the reading side of an Arabic page
@@ -518,13 +524,13 @@ void SurfaceKillSheetScreen::rebuildLists() {
     box->setObjectName(QStringLiteral("surface_geometry"));
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(sectionHeader(box, QStringLiteral("Well Geometry"), KillIcon::layers,
-                               QStringLiteral("TD: ") + d.totalMd + QStringLiteral(" ft"), QStringLiteral("surface_td")));
+    v->addWidget(sectionHeader(box, l.ksWellGeometry(), KillIcon::layers,
+                               l.kseTd(UnitText::figure(d.totalMd, QStringLiteral("ft"))), QStringLiteral("surface_td")));
     // The sections are kept in order of depth, whatever the order they come in; the well is
     // described from the top down, as on the other sheets.
-    v->addWidget(notice(box, l10n::stringsFor(this).uiHintWellTopDown()));
+    v->addWidget(notice(box, l.uiHintWellTopDown()));
     if (d.wellSections.isEmpty())
-      v->addWidget(text(QStringLiteral("No well sections defined."), box,
+      v->addWidget(text(l.kseNoWellSections(), box,
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
     const int count = int(d.wellSections.size());
     for (int i = 0; i < count; ++i) {
@@ -535,7 +541,7 @@ void SurfaceKillSheetScreen::rebuildLists() {
       card->setObjectName(QStringLiteral("surface_section_%1").arg(i));
       v->addWidget(card);
     }
-    v->addWidget(wideButton(box, QStringLiteral("surface_add_section"), QStringLiteral("Add Well Section"), [self] {
+    v->addWidget(wideButton(box, QStringLiteral("surface_add_section"), l.ksAddWellSection(), [self] {
       if (self) startDetached(self->addWellSection(), QStringLiteral("Kill sheets"));
     }));
     pinLabelSides(box);  // English headings stand on the reading side of an Arabic page
@@ -551,11 +557,11 @@ void SurfaceKillSheetScreen::rebuildLists() {
     const double total = calc.totalStringLength();
     const QString totalText = calc.gaps().stringLength ? QStringLiteral("\u2014")
                                                        : UnitText::api(QStringLiteral("ft"), 2, std::isfinite(total) ? total : 0.0);
-    v->addWidget(sectionHeader(box, QStringLiteral("Drill String"), KillIcon::compress, QStringLiteral("Total Len: ") + totalText,
+    v->addWidget(sectionHeader(box, l.kseDrillString(), KillIcon::compress, l.kseTotalLen(totalText),
                                QStringLiteral("surface_total_len")));
-    v->addWidget(notice(box, QStringLiteral("Start from Surface to Bit (e.g., DP \u2192 HWDP \u2192 DC)")));
+    v->addWidget(notice(box, l.kseStringOrder()));
     if (d.stringComponents.isEmpty())
-      v->addWidget(text(QStringLiteral("No drill string components added."), box,
+      v->addWidget(text(l.kseNoComponents(), box,
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
     double top = 0;
     const int count = int(d.stringComponents.size());
@@ -571,15 +577,15 @@ void SurfaceKillSheetScreen::rebuildLists() {
       v->addWidget(card);
       top = bottom;
     }
-    v->addWidget(wideButton(box, QStringLiteral("surface_add_component"), QStringLiteral("Add Component"), [self] {
+    v->addWidget(wideButton(box, QStringLiteral("surface_add_component"), l.kseAddComponent(), [self] {
       if (self) startDetached(self->addStringComponent(), QStringLiteral("Kill sheets"));
     }));
     pinLabelSides(box);  // English headings stand on the reading side of an Arabic page
     listsLayout_->addWidget(box);
   }
 
-  auto* schematic = new SurfaceSchematicSection(c_, sectionHeader(nullptr, QStringLiteral("Schematic"), KillIcon::landscape),
-                                                notice(nullptr, QStringLiteral("Tap diagram to view full screen & zoom")),
+  auto* schematic = new SurfaceSchematicSection(c_, sectionHeader(nullptr, l.kseSchematic(), KillIcon::landscape),
+                                                notice(nullptr, l.kseSchematicHint()),
                                                 lists_);
   pinLabelSides(schematic);  // English headings stand on the reading side of an Arabic page
   listsLayout_->addWidget(schematic);
@@ -640,9 +646,10 @@ void SurfaceKillSheetScreen::markFields() {
 
 QCoro::Task<void> SurfaceKillSheetScreen::addMudPump() {
   QPointer<SurfaceKillSheetScreen> self(this);
-  const QString title = QStringLiteral("Add Mud Pump");
-  const QList<QPair<QString, QString>> choices{{QStringLiteral("import"), QStringLiteral("Import from Config")},
-                                               {QStringLiteral("manual"), QStringLiteral("Manual Entry")}};
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const QString title = l.ksAddMudPump();
+  const QList<QPair<QString, QString>> choices{{QStringLiteral("import"), l.kseImportFromConfig()},
+                                               {QStringLiteral("manual"), l.kseManualEntry()}};
   const auto choice = co_await showDialog<KillChoiceDialog>(this, title, choices);
   if (!self || !choice) co_return;
   if (*choice == QLatin1String("import")) {

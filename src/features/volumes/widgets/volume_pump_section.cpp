@@ -61,8 +61,7 @@ void VolumePumpSection::rebuild() {
   const QSet<int>& active = controller_->selectedPumpIndices();
   shownPumps_ = pumps;
   shownActive_ = active;
-  // This sheet's badge is the same text in every language.
-  column_->addWidget(pumpparts::header(l, static_cast<int>(active.size()), this, true));
+  column_->addWidget(pumpparts::header(l, static_cast<int>(active.size()), this));
   auto* rule = new QFrame(this);
   rule->setFrameShape(QFrame::HLine);
   rule->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(cs.outlineVariant, sheetMuted()).name()));

@@ -27,7 +27,7 @@ void clear(QVBoxLayout* column) {
   }
 }
 
-QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent, bool fixedBadgeText) {
+QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent) {
   auto* w = new QWidget(parent);
   w->setObjectName(QStringLiteral("pump_header"));
   auto* row = new QHBoxLayout(w);
@@ -39,9 +39,7 @@ QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent, boo
   auto* title = new QLabel(l.ksMudPump(), w);
   title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
   row->addWidget(title, 1);
-  auto* badge = new QLabel(fixedBadgeText ? QString::number(activeCount) + QStringLiteral(" Active")
-                                          : l.ksPumpsActive(activeCount),
-                           w);
+  auto* badge = new QLabel(l.ksPumpsActive(activeCount), w);
   badge->setObjectName(QStringLiteral("pump_active_badge"));
   badge->setStyleSheet(QStringLiteral("QLabel#pump_active_badge { background: %1; color: %2; border-radius: 10px;"
                                       " padding: 2px 10px; font-size: 12px; font-weight: 700; }")

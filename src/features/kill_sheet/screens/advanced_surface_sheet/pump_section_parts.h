@@ -18,7 +18,7 @@ namespace pumpparts {
 // Removes and deletes every item of the column.
 void clear(QVBoxLayout* column);
 // The icon, the title "Mud Pump" and the badge "<n> Active" ("pump_active_badge").
-QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent, bool fixedBadgeText = false);
+QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent);
 // The full-width outlined "Add Mud Pump" button ("pump_add").
 QPushButton* addButton(const AppLocalizations& l, QWidget* parent, std::function<void()> onClick);
 // The pump's selection switch ("pump_switch_<p>").
