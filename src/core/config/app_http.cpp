@@ -51,6 +51,21 @@ struct FinishedAwaiter {
   void await_resume() const noexcept {}
 };
 
+// Every request, sent whole or streamed: refused before anything goes out when its address
+// is not allowed or its client was closed; never redirected, never answered from a cache.
+QNetworkRequest checkedRequest(const AppHttpRequest& request, QString& where) {
+  where = QString::fromLatin1(request.method) + u' ' + AppHttp::loggable(request.url);
+  if (!AppHttp::allows(request.url))
+    throw AppHttpError(AppHttpError::Kind::refused, where + QStringLiteral(": address refused"));
+  if (request.client && request.client->isClosed())
+    throw AppHttpError(AppHttpError::Kind::network, where + QStringLiteral(": the client is closed"));
+  QNetworkRequest req(request.url);
+  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  for (const auto& [name, value] : request.headers) req.setRawHeader(name.toLatin1(), value.toUtf8());
+  return req;
+}
+
 }  // namespace
 
 void HttpClient::close() {
@@ -102,15 +117,8 @@ QString AppHttp::loggable(const QUrl& url) {
 }
 
 QCoro::Task<AppHttpAnswer> AppHttp::send(AppHttpRequest request, Timers& timers) {
-  const QString where = QString::fromLatin1(request.method) + u' ' + loggable(request.url);
-  if (!allows(request.url)) throw AppHttpError(AppHttpError::Kind::refused, where + QStringLiteral(": address refused"));
-  if (request.client && request.client->isClosed())
-    throw AppHttpError(AppHttpError::Kind::network, where + QStringLiteral(": the client is closed"));
-
-  QNetworkRequest req(request.url);
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  for (const auto& [name, value] : request.headers) req.setRawHeader(name.toLatin1(), value.toUtf8());
+  QString where;
+  QNetworkRequest req = checkedRequest(request, where);
   QNetworkReply* reply = nullptr;
   if (request.uploadProgress) {
     auto* body = new ProgressBody(request.body, request.uploadProgress);
@@ -309,15 +317,8 @@ QByteArray AppHttpStream::header(const QByteArray& name) const {
 }
 
 QCoro::Task<std::unique_ptr<AppHttpStream>> AppHttpStream::open(AppHttpRequest request, Limits limits, Timers& timers) {
-  const QString where = QString::fromLatin1(request.method) + u' ' + AppHttp::loggable(request.url);
-  if (!AppHttp::allows(request.url)) throw AppHttpError(AppHttpError::Kind::refused, where + QStringLiteral(": address refused"));
-  if (request.client && request.client->isClosed())
-    throw AppHttpError(AppHttpError::Kind::network, where + QStringLiteral(": the client is closed"));
-
-  QNetworkRequest req(request.url);
-  req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  for (const auto& [name, value] : request.headers) req.setRawHeader(name.toLatin1(), value.toUtf8());
+  QString where;
+  QNetworkRequest req = checkedRequest(request, where);
   auto state = std::make_shared<State>();
   state->where = where;
   state->timers = &timers;
