@@ -229,6 +229,19 @@ TEST_F(AuthScreens, ContinueWithoutAnAccountGoesBackOrToTheGate) {
   EXPECT_TRUE(onlyTheGate());
 }
 
+TEST_F(AuthScreens, EscapeAndAltLeftLeaveTheLogInPage) {
+  for (const auto& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+    open<LoginScreen>(true);
+    ASSERT_EQ(nav->top()->name(), "/login");
+    find("login-email.edit")->setFocus();
+    QTest::keySequence(find("login-email.edit"), keys);
+    settle();
+    EXPECT_EQ(nav->top()->name(), "/") << keys.toString().toStdString();
+    nav->pushAndRemoveAll(std::make_unique<Route>(RouteSettings{"/", {}}, new QLabel("home")));
+    settle();
+  }
+}
+
 TEST_F(AuthScreens, ResetDialogStartsWithTheTypedAddressAndKeepsABadOne) {
   loop::run(cloud.session->signUp("crew@rig.io", "secret1"));
   loop::run(cloud.session->signOut());

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -150,6 +151,15 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
   c->addLayout(newRow);
   guest_ = textButton(card, "login-continue-as-guest");
   connect(guest_, &QPushButton::clicked, this, &LoginScreen::continueAsGuest);
+  // The page has no back arrow (its way out is "continue without an account", which may sit
+  // below the fold): Escape and Alt+Left lead back from it as they do from every other page.
+  for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::ALT | Qt::Key_Left)}) {
+    auto* back = new QShortcut(keys, this);
+    back->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(back, &QShortcut::activated, this, [this] {
+      if (Navigator* nav = Navigator::of(this); nav && nav->canPop()) nav->maybePop();
+    });
+  }
   c->addWidget(guest_, 0, Qt::AlignHCenter);
   c->addWidget(keychainNote(card, "login-keychain-note"));
 
