@@ -140,6 +140,17 @@ TEST(ZephylServiceTest, AGuestGetsTheSignInMessageBeforeAnythingHappens) {
   EXPECT_FALSE(QDir(env.dir.path() + "/zephyl").exists());
 }
 
+// A screen that lists the files as it opens can close, and its service go, before the
+// device's read answers: the listing still ends with the files, touching nothing freed.
+TEST(ZephylServiceTest, AListingOutlivesItsService) {
+  FilesEnv env;
+  settle(env.service.add("a.txt", "a", "text/plain"));
+  auto gone = std::make_unique<ZephylService>(env.device, env.cloud, [] { return std::optional<QString>("u1"); });
+  QCoro::Task<BrainListing> pending = gone->listing();
+  gone.reset();
+  EXPECT_EQ(settle(std::move(pending)).files.size(), 1);
+}
+
 TEST(ZephylServiceTest, CloudFailuresAreLoggedWhereTheListingGoesOn) {
   FilesEnv env;
   LogCapture log;

@@ -286,6 +286,37 @@ TEST(LiteReport, SectionsDepthsAndPumps) {
   for (const QString& check : bare.checks) EXPECT_FALSE(check.startsWith("Open-hole annulus")) << check.toStdString();
 }
 
+// A figure whose entries are blank prints blank, as the lite screen marks it missing; the
+// figures whose entries are all there still print.
+TEST(LiteReport, FiguresOfBlankEntriesPrintBlank) {
+  SchematicSpy spy;
+  AutoSaved<GeneralKillSheetController> c;
+  killsheets::fillLite(c);
+  const SheetReport full = KillSheetReports::liteOf(c.state(), en());
+  auto value = [](const std::vector<ReportField>& fields, const QString& label) {
+    for (const ReportField& f : fields)
+      if (f.label == label) return f.value;
+    return QStringLiteral("<none>");
+  };
+  for (const char* label : {"Kill mud weight", "ICP", "FCP", "MAASP"})
+    EXPECT_FALSE(value(full.headline, label).isEmpty()) << label;
+
+  c.values().sidpp = "";
+  c.values().sicp = "";
+  const SheetReport noPressures = KillSheetReports::liteOf(c.state(), en());
+  EXPECT_EQ(value(noPressures.headline, "Kill mud weight"), "");
+  EXPECT_EQ(value(noPressures.headline, "ICP"), "");
+  EXPECT_EQ(value(*noPressures.sections[0].fields, "Kill mud weight"), "");
+  EXPECT_EQ(value(*noPressures.sections[0].fields, "ICP"), "");
+  EXPECT_EQ(value(noPressures.headline, "FCP"), "");  // it follows from the kill mud weight
+  EXPECT_EQ(value(noPressures.headline, "MAASP"), value(full.headline, "MAASP"));
+
+  c.values().currentMudWeight = "";
+  const SheetReport noWeight = KillSheetReports::liteOf(c.state(), en());
+  for (const char* label : {"Kill mud weight", "ICP", "FCP", "MAASP"})
+    EXPECT_EQ(value(noWeight.headline, label), "") << label;
+}
+
 TEST(SurfaceReport, SectionsHeaderAndSchematicSplit) {
   SchematicSpy spy;
   KillSheetData d = killsheets::classic();

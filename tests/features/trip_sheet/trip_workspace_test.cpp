@@ -126,6 +126,26 @@ TEST_F(TripWorkspaceTest, OlderCloudSheetsAreCopiedOnce) {
   EXPECT_EQ(settle(workspace.listSaved()).size(), 1);
 }
 
+// Offline, the old cloud sheets could not be read: that is no empty collection. The
+// device's sheets are listed and the copy is tried again at the next listing.
+TEST_F(TripWorkspaceTest, AFailedCloudReadIsNoImport) {
+  plan();
+  settle(workspace.save(QStringLiteral("On device")));
+  env.cloud().put("users/u1/trip_sheets/t1", doc({})->toJson());
+  env.cloud().failWhen = [](const QString& op, const QString&) {
+    return op == "query" ? std::optional<QString>("unavailable") : std::nullopt;
+  };
+  LogCapture log;
+  QStringList names;
+  for (const auto& e : settle(workspace.listSaved())) names << e.name;
+  EXPECT_EQ(names, QStringList{"On device"});
+  EXPECT_FALSE(Preferences::instance().getBool("sheet_hub_imported_trip_u1").value_or(false));
+  EXPECT_TRUE(log.contains("Old trip sheets not imported yet"));
+  env.cloud().failWhen = nullptr;
+  EXPECT_EQ(settle(workspace.listSaved()).size(), 2);
+  EXPECT_EQ(Preferences::instance().getBool("sheet_hub_imported_trip_u1"), true);
+}
+
 TEST_F(TripWorkspaceTest, FormCallbacksRunAroundSavesAndLoads) {
   QStringList calls;
   TripWorkspace form(controller, [&] { calls << "before"; controller.setGeneralInfo(GeneralInfo{"", "Typed", "", {}, ""}); },

@@ -164,14 +164,21 @@ QCoro::Task<QList<BrainFile>> ZephylService::list() {
 }
 
 QCoro::Task<BrainListing> ZephylService::listing() {
+  // A screen lists the files when it opens and may be gone, with the service it used, before
+  // the device's read answers: the listing holds its own stores and reads no member after
+  // its first wait.
+  const std::shared_ptr<IoLocalStore> store = device_;
+  const std::shared_ptr<CloudFiles> files = cloud_;
+  const UserId user = userId_;
   co_await FirebaseReady::unlessGuest();
-  const QString space = who();
-  auto reading = device_->list(space);
+  const auto id = user();
+  if (!id) throw std::logic_error(kSignIn);
+  auto reading = store->list(*id);
   const QList<LocalFile> device = co_await reading;
   QList<CloudFile> cloud;
   bool listed = false;
   try {
-    auto listing = cloud_->listFiles();
+    auto listing = files->listFiles();
     cloud = co_await listing;
     listed = true;
   } catch (...) {

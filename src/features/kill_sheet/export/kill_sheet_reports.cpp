@@ -254,8 +254,26 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
 
   SheetReport r = frame(title(s.exKsLite(), sheet.wellName),
                         header(s, sheet.wellName, sheet.rigName, sheet.country, sheet.date, sheet.remarks));
-  r.headline = knownHeadline(s, c.gaps(), fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(), dsTime + annTime,
-                             dsTime, toBit + annStrokes, toBit);
+  // A figure whose entries are missing prints blank, as the sheet's screen marks it missing
+  // instead of showing it: a blank SIDPP or mud weight is not 0, and "0.00 ppg" under "Kill
+  // mud weight" would read as a figure.
+  const QStringList lacking = c.missingInputs();
+  const auto lacks = [&lacking](std::initializer_list<const char*> labels) {
+    for (const char* m : labels)
+      if (lacking.contains(QString::fromLatin1(m))) return true;
+    return false;
+  };
+  const char* strength = "Formation Strength Data (LOT/Shoe MW or Frac Gradient)";
+  const double kmw = known(c.killMudWeight(), !lacks({"Current Mud Weight", "Active Mud Pump", "SIDPP"}));
+  const double icpShown = known(icp, !lacks({"SIDPP", "Active Mud Pump"}));
+  // FCP follows from the kill mud weight, so it needs the SIDPP too.
+  const double fcpShown = known(fcp, !lacks({"Current Mud Weight", "Active Mud Pump", "SIDPP"}));
+  const double maasp = known(c.maasp(), !lacks({strength, "Current Mud Weight", "Active Mud Pump"}));
+  const double maaspAfterKill = known(c.maaspAfterKill(), !lacks({strength, "Current Mud Weight", "Active Mud Pump"}));
+  const double drop100 =
+      known(c.pressureDropPer100Strokes(), !lacks({"Drill String Sections", "SIDPP", "Active Mud Pump"}));
+  r.headline = knownHeadline(s, c.gaps(), fcpShown, icpShown, kmw, maasp, maaspAfterKill, dsTime + annTime, dsTime,
+                             toBit + annStrokes, toBit);
   const QStringList missing = KillSheetChecks::blanks({{QStringLiteral("SIDPP"), sheet.sidpp},
                                                         {QStringLiteral("SICP"), sheet.sicp},
                                                         {s.exCurrentMw(), sheet.currentMudWeight}});
@@ -281,8 +299,8 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
 
   r.schematicPng = wellPicture(sheet.casings, sheet.holes, sheet.drillStrings, false);
 
-  r.sections.push_back(results(s, c.pressureDropPer100Strokes(), fcp, icp, c.killMudWeight(), c.maasp(),
-                               c.maaspAfterKill(), c.maxAllowableMudWeight(), c.calculatedFracturePressure()));
+  r.sections.push_back(results(s, drop100, fcpShown, icpShown, kmw, maasp, maaspAfterKill, c.maxAllowableMudWeight(),
+                               c.calculatedFracturePressure()));
   r.sections.push_back(kickData(s, sheet.sidpp, sheet.sicp, sheet.pitGain, sheet.shutInTime));
   r.sections.push_back(fields(s.exWellData(),
                               {ReportField::measure(s.exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),

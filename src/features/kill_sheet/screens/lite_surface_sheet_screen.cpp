@@ -1253,7 +1253,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       {QStringLiteral("lite_res_icp"), QStringLiteral("ICP"), QStringLiteral("psi"), 0, calc.initialCirculatingPressure(),
        has({"SIDPP", "Active Mud Pump"}), false, std::nullopt},
       {QStringLiteral("lite_res_fcp"), QStringLiteral("FCP"), QStringLiteral("psi"), 0, calc.finalCirculatingPressure(),
-       has({"Current Mud Weight", "Active Mud Pump"}), false, std::nullopt, g.kill},
+       has({"Current Mud Weight", "Active Mud Pump", "SIDPP"}), false, std::nullopt, g.kill},
       {QStringLiteral("lite_res_drop100"), l.ksDropPer100(), QStringLiteral("psi"), 0, calc.pressureDropPer100Strokes(),
        has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt, g.string || g.strokes || g.kill},
       {QStringLiteral("lite_res_dropStep"), l.ksDropPerStep(), QStringLiteral("psi"), 0, calc.pressureDropPerStep(),

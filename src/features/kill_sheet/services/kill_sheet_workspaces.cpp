@@ -28,7 +28,18 @@ QCoro::Task<SheetReport> reportOf(SheetReport report) {
 // ---- the shared part
 
 KillSheetWorkspace::KillSheetWorkspace(SheetKind kind, QString legacyKind)
-    : hub_(kind), legacyKind_(std::move(legacyKind)) {}
+    : HubSheetWorkspace(kind, Listing{[](const SheetRecord& r) -> std::optional<SavedSheetEntry> {
+                                        SavedSheetEntry e;
+                                        e.identifier = r.name;
+                                        e.name = r.name;
+                                        e.modified = r.modified;
+                                        e.well = killSheetText(r.data, "wellName");
+                                        e.rig = killSheetText(r.data, "rigName");
+                                        e.facts = killSheetFacts(r.data);
+                                        return e;
+                                      },
+                                      [legacyKind] { return legacySheets(legacyKind); },
+                                      QStringLiteral("Old kill sheets")}) {}
 
 QString KillSheetWorkspace::suggested(const QString& wellName) {
   const QString well = wellName.trimmed();
@@ -57,54 +68,6 @@ QCoro::Task<SheetHub::LegacyPairs> KillSheetWorkspace::legacySheets(QString kind
     out.append({legacyName(kind, r), r});
   }
   co_return out;
-}
-
-QCoro::Task<QList<SavedSheetEntry>> KillSheetWorkspace::listSaved() {
-  const SheetHub hub = hub_;
-  const QString kind = legacyKind_;
-  SheetHub::LegacySource source = [kind]() { return legacySheets(kind); };
-  try {
-    auto importing = hub.importOnce(std::move(source));
-    co_await importing;
-  } catch (...) {
-    // Offline or refused: the sheets of the file store are listed all the same and the
-    // import is tried again at the next listing.
-    log(QStringLiteral("Old kill sheets not imported yet: ") + currentErrorText());
-  }
-  auto listing = hub.sheets();
-  const QList<SheetRecord> records = co_await listing;
-  QList<SavedSheetEntry> out;
-  out.reserve(records.size());
-  for (const SheetRecord& r : records) {
-    SavedSheetEntry e;
-    e.identifier = r.name;
-    e.name = r.name;
-    e.modified = r.modified;
-    e.well = killSheetText(r.data, "wellName");
-    e.rig = killSheetText(r.data, "rigName");
-    e.facts = killSheetFacts(r.data);
-    out.append(std::move(e));
-  }
-  newestFirst(out);
-  co_return out;
-}
-
-void KillSheetWorkspace::newestFirst(QList<SavedSheetEntry>& entries) {
-  // A sheet without a date counts as the start of the epoch.
-  const auto when = [](const SavedSheetEntry& e) { return e.modified ? e.modified->toMSecsSinceEpoch() : qint64(0); };
-  std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) { return when(a) > when(b); });
-}
-
-QCoro::Task<void> KillSheetWorkspace::deleteSaved(SavedSheetEntry entry) {
-  const SheetHub hub = hub_;
-  auto removing = hub.remove(entry.identifier);
-  co_await removing;
-}
-
-QCoro::Task<void> KillSheetWorkspace::keepFile(QString fileName, QByteArray bytes, QString mimeType) {
-  const SheetHub hub = hub_;
-  auto keeping = hub.keep(std::move(fileName), std::move(bytes), std::move(mimeType));
-  co_await keeping;
 }
 
 // ---- advanced

@@ -2,7 +2,7 @@
 
 #include "core/runtime/change_notifier.h"
 #include "core/sheets/sheet_hub.h"
-#include "core/sheets/sheet_workspace.h"
+#include "core/sheets/hub_sheet_workspace.h"
 #include "features/kill_sheet/services/kill_sheet_storage_service.h"
 
 #include <QPointer>
@@ -20,17 +20,8 @@ class KillSheetController;
 //
 // The workspaces hold no sheet data. A controller that has gone (the classic one lives as
 // long as its screen) leaves the workspace answering as for an empty sheet.
-class KillSheetWorkspace : public SheetWorkspace {
+class KillSheetWorkspace : public HubSheetWorkspace {
  public:
-  SheetKind kind() const override { return hub_.kind(); }
-  QCoro::Task<QList<SavedSheetEntry>> listSaved() override;
-  QCoro::Task<void> deleteSaved(SavedSheetEntry entry) override;
-  QCoro::Task<void> keepFile(QString fileName, QByteArray bytes, QString mimeType) override;
-
-  const SheetHub& hub() const { return hub_; }
-
-  // Newest first, the undated last, the order of equal dates kept.
-  static void newestFirst(QList<SavedSheetEntry>& entries);
   // The well name trimmed, else "Kill sheet" and today's date.
   static QString suggested(const QString& wellName);
   // The old cloud sheets of a kind ("advanced", "lite", "surface") as the import writes
@@ -46,10 +37,6 @@ class KillSheetWorkspace : public SheetWorkspace {
   KillSheetWorkspace(SheetKind kind, QString legacyKind);
   // Stands in for the controller's notifier once the controller has gone.
   ChangeNotifier orphan_;
-
- private:
-  SheetHub hub_;
-  QString legacyKind_;
 };
 
 class AdvancedKillSheetWorkspace final : public KillSheetWorkspace {

@@ -50,14 +50,13 @@ bool newerFirst(const std::optional<QDateTime>& a, const std::optional<QDateTime
 }  // namespace
 
 InventoryWorkspace::InventoryWorkspace(InventoryController& controller, UsualFields usualFields)
-    : _controller(&controller), _usualFields(std::move(usualFields)) {}
+    : HubSheetWorkspace(SheetKind::inventory, Listing{&InventoryWorkspace::entryOf, nullptr, QString(), false}),
+      _controller(&controller), _usualFields(std::move(usualFields)) {}
 
 InventoryController& InventoryWorkspace::_c() const {
   if (!_controller) throw std::runtime_error("The inventory page has closed.");
   return *_controller;
 }
-
-SheetKind InventoryWorkspace::kind() const { return SheetKind::inventory; }
 
 std::optional<QString> InventoryWorkspace::sheetName() const {
   return _controller ? _controller->sheetName() : std::nullopt;
@@ -81,19 +80,20 @@ qint64 InventoryWorkspace::jointsOf(const Inventory& inventory) {
   return sum;
 }
 
-QCoro::Task<QList<SavedSheetEntry>> InventoryWorkspace::listSaved() {
-  auto reading = readAll();
-  const QList<ReadSheet> sheets = co_await reading;
-  QList<SavedSheetEntry> out;
-  for (const ReadSheet& s : sheets) {
-    SavedSheetEntry e;
-    e.identifier = e.name = s.record.name;
-    e.modified = s.record.modified;
-    e.rig = json::find(s.record.data, "location") ? s.inventory.location : QString();
-    e.facts.append(SheetFact{std::nullopt, QStringLiteral("inventory"), QString::number(jointsOf(s.inventory)), true});
-    out.append(e);
+std::optional<SavedSheetEntry> InventoryWorkspace::entryOf(const SheetRecord& r) {
+  Inventory inventory;
+  try {
+    inventory = Inventory::fromJson(r.data);
+  } catch (const InventoryFormatError& e) {
+    qDebug().noquote() << "Saved inventory " + r.name + " could not be read: " + e.message();
+    return std::nullopt;
   }
-  co_return out;
+  SavedSheetEntry e;
+  e.identifier = e.name = r.name;
+  e.modified = r.modified;
+  e.rig = json::find(r.data, "location") ? inventory.location : QString();
+  e.facts.append(SheetFact{std::nullopt, QStringLiteral("inventory"), QString::number(jointsOf(inventory)), true});
+  return e;
 }
 
 QCoro::Task<bool> InventoryWorkspace::open(SavedSheetEntry entry) {
@@ -126,12 +126,6 @@ QCoro::Task<void> InventoryWorkspace::save(QString name) {
   if (c) c->markSaved(name, saved);
 }
 
-QCoro::Task<void> InventoryWorkspace::deleteSaved(SavedSheetEntry entry) {
-  const SheetHub hub(SheetKind::inventory);
-  auto removing = hub.remove(entry.identifier);
-  co_await removing;
-}
-
 void InventoryWorkspace::startNew() {
   if (_controller) _controller->startNew(_usualFields ? _usualFields() : QList<InventoryField>{});
 }
@@ -139,12 +133,6 @@ void InventoryWorkspace::startNew() {
 QCoro::Task<bool> InventoryWorkspace::restoreDraft() { co_return false; }
 
 QCoro::Task<SheetReport> InventoryWorkspace::buildReport() { co_return InventoryReport::of(_c().inventory()); }
-
-QCoro::Task<void> InventoryWorkspace::keepFile(QString fileName, QByteArray bytes, QString mimeType) {
-  const SheetHub hub(SheetKind::inventory);
-  auto keeping = hub.keep(fileName, bytes, mimeType);
-  co_await keeping;
-}
 
 QCoro::Task<bool> InventoryWorkspace::askSaveNote(QWidget* context) {
   if (!_controller) co_return false;

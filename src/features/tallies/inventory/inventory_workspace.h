@@ -4,7 +4,7 @@
 // leave), stored as saved sheets of the inventory kind. Before every save the frame asks
 // for a note: the note and every change since the previous save become one log entry.
 
-#include "core/sheets/sheet_workspace.h"
+#include "core/sheets/hub_sheet_workspace.h"
 #include "core/widgets/dialogs.h"
 #include "features/tallies/inventory/inventory.h"
 
@@ -15,28 +15,23 @@ class InventoryController;
 class QPlainTextEdit;
 class QPushButton;
 
-class InventoryWorkspace final : public SheetWorkspace, public SheetSaveNote {
+class InventoryWorkspace final : public HubSheetWorkspace, public SheetSaveNote {
  public:
   using UsualFields = std::function<QList<InventoryField>()>;
 
   InventoryWorkspace(InventoryController& controller, UsualFields usualFields);
 
-  SheetKind kind() const override;
   std::optional<QString> sheetName() const override;
   QString suggestedName() const override;
   bool isDirty() const override;
   bool hasData() const override;
   ChangeNotifier& listenable() override;
   AutoSaveMixin* autoSave() override { return nullptr; }
-  // Saved inventories that do not read are left out with a debug line.
-  QCoro::Task<QList<SavedSheetEntry>> listSaved() override;
   QCoro::Task<bool> open(SavedSheetEntry entry) override;
   QCoro::Task<void> save(QString name) override;
-  QCoro::Task<void> deleteSaved(SavedSheetEntry entry) override;
   void startNew() override;
   QCoro::Task<bool> restoreDraft() override;
   QCoro::Task<SheetReport> buildReport() override;
-  QCoro::Task<void> keepFile(QString fileName, QByteArray bytes, QString mimeType) override;
 
   QCoro::Task<bool> askSaveNote(QWidget* context) override;
   // Opens the newest readable saved inventory; false when there is none.
@@ -44,6 +39,9 @@ class InventoryWorkspace final : public SheetWorkspace, public SheetSaveNote {
 
   const QString& note() const { return _note; }
 
+  // A saved inventory's card, in the store's order; one that does not read is left out with
+  // a debug line.
+  static std::optional<SavedSheetEntry> entryOf(const SheetRecord& record);
   // The joints of all items, overrides included: the fact of a saved inventory's card.
   static qint64 jointsOf(const Inventory& inventory);
 

@@ -7,14 +7,16 @@
 #include <QDebug>
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 QCoro::Task<std::vector<TripDocumentP>> TripStorageService::loadAllSheets() {
   std::vector<TripDocumentP> out;
   try {
     FirestoreService store;
-    auto reading = store.getCollectionData(QStringLiteral("trip_sheets"));
-    const std::vector<Json> records = co_await reading;
-    for (const Json& r : records) {
+    auto reading = store.tryGetCollectionData(QStringLiteral("trip_sheets"));
+    const std::optional<std::vector<Json>> records = co_await reading;
+    if (!records) throw std::runtime_error("the collection could not be read");
+    for (const Json& r : *records) {
       try {
         out.push_back(TripLegacy::read(r));
       } catch (...) {
@@ -23,8 +25,9 @@ QCoro::Task<std::vector<TripDocumentP>> TripStorageService::loadAllSheets() {
       }
     }
   } catch (...) {
+    // A failed read is no empty collection: the one-time copy must be tried again.
     qDebug().noquote() << QStringLiteral("Failed to load trip sheets from Firestore: ") + currentErrorText();
-    co_return std::vector<TripDocumentP>{};
+    throw;
   }
   auto when = [](const TripDocumentP& d) {
     return d->modifiedAt.isValid() ? d->modifiedAt.at.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();

@@ -11,6 +11,6 @@
 class TripStorageService {
  public:
   // Every readable record of "trip_sheets", newest first; a record that does not read is
-  // skipped with a debug line, and any other failure gives an empty list.
+  // skipped with a debug line. Throws when the collection could not be read.
   static QCoro::Task<std::vector<TripDocumentP>> loadAllSheets();
 };

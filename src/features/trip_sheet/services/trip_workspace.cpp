@@ -18,10 +18,6 @@ namespace {
 
 void log(const QString& line) { qDebug().noquote() << line; }
 
-qint64 timeOf(const TripDocument& d) {
-  return d.modifiedAt.isValid() ? d.modifiedAt.at.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-}
-
 QCoro::Task<SheetHub::LegacyPairs> legacyPairs() {
   auto loading = TripStorageService::loadAllSheets();
   const std::vector<TripDocumentP> docs = co_await loading;
@@ -34,7 +30,9 @@ QCoro::Task<SheetHub::LegacyPairs> legacyPairs() {
 
 TripWorkspace::TripWorkspace(TripController& controller, std::function<void()> beforeSave,
                              std::function<void()> afterLoad)
-    : controller_(controller), beforeSave_(std::move(beforeSave)), afterLoad_(std::move(afterLoad)) {}
+    : HubSheetWorkspace(SheetKind::trip,
+                        Listing{[](const SheetRecord& r) { return entryOf(r); }, &legacyPairs, QStringLiteral("Old trip sheets")}),
+      controller_(controller), beforeSave_(std::move(beforeSave)), afterLoad_(std::move(afterLoad)) {}
 
 std::optional<QString> TripWorkspace::sheetName() const { return controller_.trip()->sheetName; }
 
@@ -73,29 +71,18 @@ SavedSheetEntry TripWorkspace::entryOf(const QString& name, const TripDocument& 
   return e;
 }
 
-QCoro::Task<QList<SavedSheetEntry>> TripWorkspace::listSaved() {
-  auto importing = hub_.importOnce(&legacyPairs);
-  co_await importing;
-  auto listing = hub_.sheets();
-  const QList<SheetRecord> records = co_await listing;
-  std::vector<std::pair<QString, TripDocumentP>> docs;
-  for (const SheetRecord& r : records) {
-    try {
-      docs.emplace_back(r.name, TripLegacy::read(r.data));
-    } catch (...) {
-      // One damaged sheet must not hide the others; opening it says it failed.
-      log(QStringLiteral("Trip sheet not listed: ") + r.name + QStringLiteral(": ") + currentErrorText());
-    }
+std::optional<SavedSheetEntry> TripWorkspace::entryOf(const SheetRecord& r) {
+  try {
+    return entryOf(r.name, *TripLegacy::read(r.data));
+  } catch (...) {
+    // One damaged sheet must not hide the others; opening it says it failed.
+    log(QStringLiteral("Trip sheet not listed: ") + r.name + QStringLiteral(": ") + currentErrorText());
+    return std::nullopt;
   }
-  std::stable_sort(docs.begin(), docs.end(),
-                   [](const auto& a, const auto& b) { return timeOf(*a.second) > timeOf(*b.second); });
-  QList<SavedSheetEntry> out;
-  for (const auto& [name, d] : docs) out.append(entryOf(name, *d));
-  co_return out;
 }
 
 QCoro::Task<bool> TripWorkspace::open(SavedSheetEntry entry) {
-  auto reading = hub_.read(entry.identifier);
+  auto reading = hub().read(entry.identifier);
   const std::optional<Json> data = co_await reading;
   if (!data || !data->is_object()) co_return false;
   Json map = *data;
@@ -112,14 +99,9 @@ QCoro::Task<void> TripWorkspace::save(QString name) {
   Json map = named->toJson();
   map["isSaved"] = true;
   map["modifiedAt"] = json::toStd(IsoStamp::now().toIso());
-  auto writing = hub_.write(name, map);
+  auto writing = hub().write(name, map);
   co_await writing;
   controller_.markSaved(name);
-}
-
-QCoro::Task<void> TripWorkspace::deleteSaved(SavedSheetEntry entry) {
-  auto removing = hub_.remove(entry.identifier);
-  co_await removing;
 }
 
 void TripWorkspace::startNew() {
@@ -137,9 +119,4 @@ QCoro::Task<bool> TripWorkspace::restoreDraft() {
 QCoro::Task<SheetReport> TripWorkspace::buildReport() {
   auto building = TripSheetReports::fromController(controller_);
   co_return co_await building;
-}
-
-QCoro::Task<void> TripWorkspace::keepFile(QString fileName, QByteArray bytes, QString mimeType) {
-  auto keeping = hub_.keep(fileName, bytes, mimeType);
-  co_await keeping;
 }

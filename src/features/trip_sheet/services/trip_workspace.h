@@ -6,14 +6,14 @@
 // collection "trip_sheets" is copied into that folder once per signed-in user.
 
 #include "core/sheets/sheet_hub.h"
-#include "core/sheets/sheet_workspace.h"
+#include "core/sheets/hub_sheet_workspace.h"
 #include "features/trip_sheet/models/trip_models.h"
 
 #include <functional>
 
 class TripController;
 
-class TripWorkspace final : public SheetWorkspace {
+class TripWorkspace final : public HubSheetWorkspace {
  public:
   // `beforeSave` runs at the start of every save (a form writes itself into the
   // controller); `afterLoad` after a sheet was opened, a new one started or a draft
@@ -21,7 +21,6 @@ class TripWorkspace final : public SheetWorkspace {
   explicit TripWorkspace(TripController& controller, std::function<void()> beforeSave = nullptr,
                          std::function<void()> afterLoad = nullptr);
 
-  SheetKind kind() const override { return SheetKind::trip; }
   std::optional<QString> sheetName() const override;
   QString suggestedName() const override;
   bool isDirty() const override;
@@ -29,19 +28,18 @@ class TripWorkspace final : public SheetWorkspace {
   ChangeNotifier& listenable() override;
   AutoSaveMixin* autoSave() override;
 
-  // Newest first by the documents' own modification time. A saved sheet that does not
-  // read is left out with a debug line; opening it fails.
-  QCoro::Task<QList<SavedSheetEntry>> listSaved() override;
   QCoro::Task<bool> open(SavedSheetEntry entry) override;
   QCoro::Task<void> save(QString name) override;
-  QCoro::Task<void> deleteSaved(SavedSheetEntry entry) override;
   void startNew() override;
   QCoro::Task<bool> restoreDraft() override;
   QCoro::Task<SheetReport> buildReport() override;
-  QCoro::Task<void> keepFile(QString fileName, QByteArray bytes, QString mimeType) override;
 
-  // The card of a saved sheet.
+  // The card of a saved sheet, dated by the document's own modification time (the
+  // listing's order, newest first).
   static SavedSheetEntry entryOf(const QString& name, const TripDocument& d);
+  // A saved file's card; a file that does not read is left out with a debug line (opening
+  // it fails).
+  static std::optional<SavedSheetEntry> entryOf(const SheetRecord& record);
   // The name an older cloud sheet is copied under: its sheet name, else its well name,
   // else "Trip sheet" and the date it was made.
   static QString legacyName(const TripDocument& d);
@@ -52,7 +50,6 @@ class TripWorkspace final : public SheetWorkspace {
 
  private:
   TripController& controller_;
-  SheetHub hub_{SheetKind::trip};
   std::function<void()> beforeSave_;
   std::function<void()> afterLoad_;
   std::function<bool()> unwritten_;

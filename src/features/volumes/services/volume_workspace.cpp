@@ -16,12 +16,6 @@ const QString kLayersIcon = QStringLiteral("\u2261");
 const QString kLinearScaleIcon = QStringLiteral("\u2195");
 const QString kWaterDropIcon = QStringLiteral("\u25CF");
 
-qint64 when(const std::optional<QDateTime>& t) {
-  // An undated sheet counts as saved at the start of year 0, after every dated one.
-  static const qint64 kYearZero = QDateTime(QDate(0, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
-  return t && t->isValid() ? t->toMSecsSinceEpoch() : kYearZero;
-}
-
 }  // namespace
 
 QCoro::Task<std::optional<QList<VolumeSheetData>>> SheetStorageService::getAllSheets() {
@@ -44,7 +38,25 @@ QCoro::Task<std::optional<QList<VolumeSheetData>>> SheetStorageService::getAllSh
   co_return out;
 }
 
-VolumeWorkspace::VolumeWorkspace(VolumeController& controller) : controller_(&controller), hub_(SheetKind::holeVolumes) {}
+namespace {
+
+QCoro::Task<SheetHub::LegacyPairs> oldCloudSheets() {
+  SheetStorageService storage;
+  auto reading = storage.getAllSheets();
+  const auto sheets = co_await reading;
+  // A failed read is no empty collection: the copy must not be recorded as done.
+  if (!sheets) throw std::runtime_error("the old hole-volume sheets could not be read");
+  SheetHub::LegacyPairs pairs;
+  for (const VolumeSheetData& s : *sheets) pairs.append({s.name, s.toJson()});
+  co_return pairs;
+}
+
+}  // namespace
+
+VolumeWorkspace::VolumeWorkspace(VolumeController& controller)
+    : HubSheetWorkspace(SheetKind::holeVolumes, Listing{&VolumeWorkspace::entryOf, &oldCloudSheets,
+                                                        QStringLiteral("Old hole-volume sheets")}),
+      controller_(&controller) {}
 
 std::optional<QString> VolumeWorkspace::sheetName() const { return controller_ ? controller_->sheetName() : std::nullopt; }
 
@@ -74,49 +86,25 @@ QList<SheetFact> VolumeWorkspace::facts(const VolumeSheetData& s) {
   return out;
 }
 
-QCoro::Task<QList<SavedSheetEntry>> VolumeWorkspace::listSaved() {
-  const SheetHub hub = hub_;
-  SheetHub::LegacySource source = []() -> QCoro::Task<SheetHub::LegacyPairs> {
-    SheetStorageService storage;
-    auto reading = storage.getAllSheets();
-    const auto sheets = co_await reading;
-    // A failed read is no empty collection: the copy must not be recorded as done.
-    if (!sheets) throw std::runtime_error("the old hole-volume sheets could not be read");
-    SheetHub::LegacyPairs pairs;
-    for (const VolumeSheetData& s : *sheets) pairs.append({s.name, s.toJson()});
-    co_return pairs;
-  };
-  try {
-    auto importing = hub.importOnce(std::move(source));
-    co_await importing;
-  } catch (...) {
-    qDebug().noquote() << QStringLiteral("Old hole-volume sheets not imported yet: ") + currentErrorText();
+std::optional<SavedSheetEntry> VolumeWorkspace::entryOf(const SheetRecord& r) {
+  const auto sheet = VolumeSheetData::fromJson(r.data);
+  if (!sheet) {
+    // One unreadable file must not hide every other saved sheet.
+    qDebug().noquote() << QStringLiteral("Skipped the saved sheet \"%1\": it is not a hole-volume sheet").arg(r.name);
+    return std::nullopt;
   }
-  auto listing = hub.sheets();
-  const QList<SheetRecord> records = co_await listing;
-  QList<SavedSheetEntry> out;
-  for (const SheetRecord& r : records) {
-    const auto sheet = VolumeSheetData::fromJson(r.data);
-    if (!sheet) {
-      // One unreadable file must not hide every other saved sheet.
-      qDebug().noquote() << QStringLiteral("Skipped the saved sheet \"%1\": it is not a hole-volume sheet").arg(r.name);
-      continue;
-    }
-    SavedSheetEntry e;
-    e.identifier = r.name;
-    e.name = r.name;
-    e.modified = r.modified;
-    e.well = sheet->wellName.value_or(QString()).trimmed();
-    e.rig = sheet->rigName.value_or(QString()).trimmed();
-    e.facts = facts(*sheet);
-    out.append(std::move(e));
-  }
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return when(a.modified) > when(b.modified); });
-  co_return out;
+  SavedSheetEntry e;
+  e.identifier = r.name;
+  e.name = r.name;
+  e.modified = r.modified;
+  e.well = sheet->wellName.value_or(QString()).trimmed();
+  e.rig = sheet->rigName.value_or(QString()).trimmed();
+  e.facts = facts(*sheet);
+  return e;
 }
 
 QCoro::Task<bool> VolumeWorkspace::open(SavedSheetEntry entry) {
-  const SheetHub hub = hub_;
+  const SheetHub hub = this->hub();
   QPointer<VolumeController> controller = controller_;
   auto reading = hub.read(entry.identifier);
   std::optional<Json> map = co_await reading;
@@ -129,19 +117,13 @@ QCoro::Task<bool> VolumeWorkspace::open(SavedSheetEntry entry) {
 }
 
 QCoro::Task<void> VolumeWorkspace::save(QString name) {
-  const SheetHub hub = hub_;
+  const SheetHub hub = this->hub();
   QPointer<VolumeController> controller = controller_;
   if (!controller) co_return;
   const Json map = controller->snapshot(name).toJson();
   auto writing = hub.write(name, map);
   co_await writing;
   if (controller) controller->markSaved(name);
-}
-
-QCoro::Task<void> VolumeWorkspace::deleteSaved(SavedSheetEntry entry) {
-  const SheetHub hub = hub_;
-  auto removing = hub.remove(entry.identifier);
-  co_await removing;
 }
 
 void VolumeWorkspace::startNew() {
@@ -163,10 +145,4 @@ QCoro::Task<SheetReport> VolumeWorkspace::buildReport() {
     throw std::logic_error("Hole volumes cannot be calculated from this data");
   SheetReport report = VolumeReport::buildNow(*controller);
   co_return report;
-}
-
-QCoro::Task<void> VolumeWorkspace::keepFile(QString fileName, QByteArray bytes, QString mimeType) {
-  const SheetHub hub = hub_;
-  auto keeping = hub.keep(std::move(fileName), std::move(bytes), std::move(mimeType));
-  co_await keeping;
 }

@@ -2,7 +2,7 @@
 
 #include "core/runtime/change_notifier.h"
 #include "core/sheets/sheet_hub.h"
-#include "core/sheets/sheet_workspace.h"
+#include "core/sheets/hub_sheet_workspace.h"
 #include "features/volumes/models/volume_models.h"
 
 #include <QPointer>
@@ -26,32 +26,29 @@ class SheetStorageService {
 // snapshot through a SheetHub of the kind, open loads a saved sheet, new clears the
 // controller, restore applies the draft. Listing first copies the user's old cloud sheets
 // once. Holds no sheet data.
-class VolumeWorkspace final : public SheetWorkspace {
+class VolumeWorkspace final : public HubSheetWorkspace {
  public:
   explicit VolumeWorkspace(VolumeController& controller);
 
-  SheetKind kind() const override { return SheetKind::holeVolumes; }
   std::optional<QString> sheetName() const override;
   QString suggestedName() const override;
   bool isDirty() const override;
   bool hasData() const override;
   ChangeNotifier& listenable() override;
   AutoSaveMixin* autoSave() override;
-  // Newest first. A saved file whose sheet does not read is left out with a log line.
-  QCoro::Task<QList<SavedSheetEntry>> listSaved() override;
   QCoro::Task<bool> open(SavedSheetEntry entry) override;
   QCoro::Task<void> save(QString name) override;
-  QCoro::Task<void> deleteSaved(SavedSheetEntry entry) override;
   void startNew() override;
   QCoro::Task<bool> restoreDraft() override;
   QCoro::Task<SheetReport> buildReport() override;
-  QCoro::Task<void> keepFile(QString fileName, QByteArray bytes, QString mimeType) override;
 
   // The facts of a saved sheet's card.
   static QList<SheetFact> facts(const VolumeSheetData& sheet);
+  // A saved file's card, newest first in the listing; a file whose sheet does not read is
+  // left out with a log line.
+  static std::optional<SavedSheetEntry> entryOf(const SheetRecord& record);
 
  private:
   QPointer<VolumeController> controller_;
   ChangeNotifier orphan_;
-  SheetHub hub_;
 };
