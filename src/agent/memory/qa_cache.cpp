@@ -52,8 +52,7 @@ bool latinOrDigit(QChar c) {
 
 // The keyword stands in the text with no Latin letter or digit glued to either side.
 bool standsIn(const QString& text, const QString& keyword) {
-  if (keyword.isEmpty()) return true;  // an empty pattern is found anywhere
-  for (qsizetype at = text.indexOf(keyword); at >= 0; at = text.indexOf(keyword, at + 1)) {
+  for (qsizetype at = text.indexOf(keyword); at >= 0 && at <= text.size(); at = text.indexOf(keyword, at + 1)) {
     const qsizetype end = at + keyword.size();
     if ((at == 0 || !latinOrDigit(text[at - 1])) && (end >= text.size() || !latinOrDigit(text[end]))) return true;
   }

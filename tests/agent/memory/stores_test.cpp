@@ -216,6 +216,10 @@ TEST(QACache, KeywordsStandAsWords) {
   EXPECT_FALSE(QACache::lookup("kickoff point"));
   EXPECT_EQ(QACache::lookup("kick?"), (CacheResult{"Any kick.", false}));
   EXPECT_EQ(QACache::lookup(QString::fromUtf16(u"ماkickهو")), (CacheResult{"Any kick.", false}));
+  // An empty keyword stands wherever no letter or digit is on either side.
+  QACache::setEntriesForTesting({Json{{"answer", "empty"}, {"keywords", {""}}}});
+  EXPECT_FALSE(QACache::lookup("ab"));
+  EXPECT_TRUE(QACache::lookup("ab?"));
   QACache::resetForTesting();
   EXPECT_FALSE(QACache::lookup("kick"));
 
