@@ -46,7 +46,18 @@ TurnTrace::TurnTrace(const TurnTrace& o)
       tokensOut(o.tokensOut), duration(o.duration), d_(std::make_unique<Data>(*o.d_)), guards_(o.guards_),
       followUps_(o.followUps_), notes_(o.notes_) {}
 TurnTrace& TurnTrace::operator=(const TurnTrace& o) {
-  if (this != &o) *this = TurnTrace(o);
+  if (this == &o) return *this;
+  models = o.models;
+  dropped = o.dropped;
+  rounds = o.rounds;
+  tokensIn = o.tokensIn;
+  cacheRead = o.cacheRead;
+  tokensOut = o.tokensOut;
+  duration = o.duration;
+  *d_ = *o.d_;
+  guards_ = o.guards_;
+  followUps_ = o.followUps_;
+  notes_ = o.notes_;
   return *this;
 }
 

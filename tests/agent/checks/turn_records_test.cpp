@@ -77,6 +77,12 @@ TEST(TurnTrace, ListsAreCappedAndTheJsonCutBack) {
   EXPECT_FALSE(h.contains("notes"));
   EXPECT_EQ(h["tools"].size(), 1);
 
+  TurnTrace copy;
+  copy = big;  // a copy is a trace of its own
+  copy.tool("x", Json::object(), "{}", 1ms);
+  EXPECT_EQ(copy.tools().size(), 4);
+  EXPECT_EQ(big.tools().size(), 3);
+
   TurnTrace v;
   v.set("reason", Json("chosen"));
   v.set("reason", std::nullopt);
