@@ -173,13 +173,36 @@ const std::vector<VessioScreen>& AppScreens::rows() {
   return table;
 }
 
-const VessioScreen* AppScreens::match(const QString& text) {
-  const QString lower = text.toLower();
-  if (!anyTrigger().match(lower).hasMatch()) return nullptr;
+namespace {
+
+// The row of a lower-cased text. No row can match before the first place any trigger
+// does, so each row looks from there on.
+const VessioScreen* matchLower(const QString& lower) {
+  const auto first = anyTrigger().match(lower);
+  if (!first.hasMatch()) return nullptr;
+  const qsizetype from = first.capturedStart(0);
   for (const CompiledRow& r : compiledRows())
-    if (r.trigger.match(lower).hasMatch()) return r.row;
+    if (r.trigger.match(lower, from).hasMatch()) return r.row;
   return nullptr;
 }
+
+bool namesFileLower(const QString& lower) { return fileFormat().match(lower).hasMatch(); }
+
+bool mentionsScreenLower(const QString& lower) {
+  return screenWords().match(lower).hasMatch() && !screenWordExclusions().match(lower).hasMatch();
+}
+
+bool isScreenJobLower(const QString& lower, int keptFiles) {
+  const bool file = namesFileLower(lower);
+  if (!file && mentionsScreenLower(lower)) return true;
+  if (!matchLower(lower)) return false;
+  if (keptFiles == 0) return true;
+  return !file;
+}
+
+}  // namespace
+
+const VessioScreen* AppScreens::match(const QString& text) { return matchLower(text.toLower()); }
 
 const VessioScreen* AppScreens::byId(const QString& id) {
   for (const VessioScreen& r : rows())
@@ -206,31 +229,21 @@ std::optional<QString> AppScreens::screenFor(const QString& request, const std::
   return std::nullopt;
 }
 
-bool AppScreens::mentionsScreen(const QString& text) {
-  const QString lower = text.toLower();
-  return screenWords().match(lower).hasMatch() && !screenWordExclusions().match(lower).hasMatch();
-}
+bool AppScreens::mentionsScreen(const QString& text) { return mentionsScreenLower(text.toLower()); }
 
-bool AppScreens::namesFile(const QString& text) { return fileFormat().match(text.toLower()).hasMatch(); }
+bool AppScreens::namesFile(const QString& text) { return namesFileLower(text.toLower()); }
 
-bool AppScreens::isScreenJob(const QString& text, int keptFiles) {
-  const QString lower = text.toLower();
-  const bool file = namesFile(lower);
-  if (mentionsScreen(lower) && !file) return true;
-  if (!match(lower)) return false;
-  if (keptFiles == 0) return true;
-  return !file;
-}
+bool AppScreens::isScreenJob(const QString& text, int keptFiles) { return isScreenJobLower(text.toLower(), keptFiles); }
 
 bool AppScreens::isScreenTask(const QString& text, int keptFiles) {
   const QString lower = text.toLower();
-  return isScreenJob(lower, keptFiles) && doWords().match(lower).hasMatch() && !chatOnly().match(lower).hasMatch();
+  return isScreenJobLower(lower, keptFiles) && doWords().match(lower).hasMatch() && !chatOnly().match(lower).hasMatch();
 }
 
 bool AppScreens::followsScreen(const QString& text) {
   const QString t = text.trimmed().toLower();
   if (t.isEmpty() || t.size() > kFollowUpLength) return false;
-  if (namesFile(t)) return false;
+  if (namesFileLower(t)) return false;
   if (chatOnly().match(t).hasMatch()) return false;
   return followUpWords().match(t).hasMatch();
 }

@@ -57,7 +57,8 @@ std::optional<QString> kindOf(const QString& words) {
 
 int expectedFiles(const QString& request) {
   const QString lower = request.toLower();
-  if (AppScreens::isScreenJob(lower) && !AppScreens::namesFile(lower)) return 0;
+  // A screen job that names no file: the file check first, it is the cheaper one.
+  if (!AppScreens::namesFile(lower) && AppScreens::isScreenJob(lower)) return 0;
   const bool asks = requestPattern().match(lower).hasMatch();
   int handOvers = 0;
   for (auto it = giveMe().globalMatch(lower); it.hasNext(); it.next()) ++handOvers;

@@ -14,12 +14,6 @@ constexpr int kMaxDecimals = 15;
 // Constants that stand in every answer and are never a figure of the user's.
 constexpr double kConstants[] = {0.052, 1029.4, 7.48052, 42.0, 0.1781, 5.6146};
 
-const QRegularExpression& numberPattern() {
-  static const QRegularExpression re(
-      QStringLiteral(R"((?<![\d.])(\d+(?:\.\d+)?)[\s-]+(\d+)/(\d+)(?!\d)|(?<![\d.])(\d+)/(\d+)(?![\d/])|)"
-                     R"((\d{1,3}(?:,\d{3})+(?:\.\d+)?|\d+(?:[.,]\d+)?))"));
-  return re;
-}
 
 const QRegularExpression& figurePattern() {
   static const QRegularExpression re(
@@ -30,11 +24,6 @@ const QRegularExpression& figurePattern() {
   return re;
 }
 
-const QRegularExpression& flatPattern() {
-  static const QRegularExpression re(QStringLiteral(
-      "[\\s\\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}\\-_\\x{2010}-\\x{2015}]+"));
-  return re;
-}
 
 bool isThousandsGrouped(const QString& s) {
   static const QRegularExpression re(QStringLiteral(R"(^\d{1,3}(?:,\d{3})+(?:\.\d+)?$)"));
@@ -45,7 +34,21 @@ bool isThousandsGrouped(const QString& s) {
 
 QString ValueSources::westernDigits(const QString& text) { return NumberParser::normalizeDigits(text); }
 
-QString ValueSources::flat(const QString& text) { return text.toLower().remove(flatPattern()); }
+QString ValueSources::flat(const QString& text) {
+  // Blanks (as a JavaScript "\s" counts them), hyphens, underscores and the dashes
+  // U+2010 to U+2015 go; by hand, since a long text holds hundreds of thousands.
+  const QString lower = text.toLower();
+  QString out;
+  out.reserve(lower.size());
+  for (const QChar c : lower) {
+    const char16_t u = c.unicode();
+    const bool gone = u == ' ' || (u >= 0x09 && u <= 0x0D) || u == '-' || u == '_' || u == 0x00A0 || u == 0x1680 ||
+                      (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F ||
+                      u == 0x3000 || u == 0xFEFF || (u >= 0x2010 && u <= 0x2015);
+    if (!gone) out += c;
+  }
+  return out;
+}
 
 double ValueSources::roundTo(double x, int decimals) {
   decimals = std::clamp(decimals, 0, kMaxDecimals);
@@ -67,11 +70,36 @@ int ValueSources::decimalsOf(double value) {
   return std::min(int(text.size() - point - 1), kMaxDecimals);
 }
 
+namespace {
+
+// The common written number, digits with at most one point inside, read without the
+// general reader: a long text holds hundreds of thousands of them.
+std::optional<WrittenNumber> plainDecimal(QStringView text) {
+  if (text.isEmpty() || text.size() > 300) return std::nullopt;
+  qsizetype point = -1;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t u = text[i].unicode();
+    if (u == '.') {
+      if (point >= 0 || i == 0 || i + 1 == text.size()) return std::nullopt;
+      point = i;
+    } else if (u < '0' || u > '9') {
+      return std::nullopt;
+    }
+  }
+  bool ok = false;
+  const double value = text.toDouble(&ok);
+  if (!ok || !std::isfinite(value)) return std::nullopt;
+  return WrittenNumber{point < 0 ? 0 : std::min(int(text.size() - point - 1), kMaxDecimals), value};
+}
+
+}  // namespace
+
 std::optional<WrittenNumber> ValueSources::readWritten(const QString& written) {
   static const QRegularExpression joint(QStringLiteral(R"((?<=\d)[\s-]+(?=\d+/))"));
   const QString trimmed = written.trimmed();
+  if (const auto plain = plainDecimal(trimmed)) return plain;
   QString text = trimmed;
-  text.replace(joint, QStringLiteral(" "));
+  if (text.contains(u'/')) text.replace(joint, QStringLiteral(" "));
   const auto value = NumberParser::parse(text);
   if (!value || !std::isfinite(*value)) return std::nullopt;
   int decimals = 0;
@@ -79,22 +107,93 @@ std::optional<WrittenNumber> ValueSources::readWritten(const QString& written) {
     decimals = 4;
   } else {
     QString plain = trimmed;
-    if (isThousandsGrouped(plain)) plain.remove(u',');
-    else plain.replace(u',', u'.');
+    if (plain.contains(u',')) {
+      if (isThousandsGrouped(plain)) plain.remove(u',');
+      else plain.replace(u',', u'.');
+    }
     const qsizetype point = plain.indexOf(u'.');
     decimals = point < 0 ? 0 : int(plain.size() - point - 1);
   }
   return WrittenNumber{std::min(decimals, kMaxDecimals), *value};
 }
 
+namespace {
+
+bool digit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool blankOrHyphen(QChar c) {
+  const char16_t u = c.unicode();
+  return u == ' ' || (u >= 0x09 && u <= 0x0D) || u == '-';
+}
+
+// The numbers of a text, left to right, as the pattern
+//   (?<![\d.])(\d+(?:\.\d+)?)[\s-]+(\d+)/(\d+)(?!\d)      a mixed fraction
+//   |(?<![\d.])(\d+)/(\d+)(?![\d/])                       a fraction
+//   |(\d{1,3}(?:,\d{3})+(?:\.\d+)?|\d+(?:[.,]\d+)?)         a decimal
+// finds them: scanned by hand, each alternative deterministic, so a long text of
+// numbers costs no match objects.
+struct Found {
+  qsizetype start, end;
+  qsizetype wholeEnd = -1;  // a mixed fraction: where its whole part ends
+};
+
+qsizetype digitsFrom(const QString& t, qsizetype i) {
+  while (i < t.size() && digit(t[i])) ++i;
+  return i;
+}
+
+std::optional<Found> numberAt(const QString& t, qsizetype i) {
+  const qsizetype n = t.size();
+  const bool free = i == 0 || !(digit(t[i - 1]) || t[i - 1] == u'.');
+  const qsizetype d1 = digitsFrom(t, i);
+  if (free) {
+    // A mixed fraction.
+    qsizetype w = d1;
+    if (w + 1 < n && t[w] == u'.' && digit(t[w + 1])) w = digitsFrom(t, w + 1);
+    qsizetype j = w;
+    while (j < n && blankOrHyphen(t[j])) ++j;
+    if (j > w && j < n && digit(t[j])) {
+      const qsizetype num = digitsFrom(t, j);
+      if (num < n && t[num] == u'/' && num + 1 < n && digit(t[num + 1])) return Found{i, digitsFrom(t, num + 1), w};
+    }
+    // A fraction.
+    if (d1 < n && t[d1] == u'/' && d1 + 1 < n && digit(t[d1 + 1])) {
+      const qsizetype e = digitsFrom(t, d1 + 1);
+      if (!(e < n && t[e] == u'/')) return Found{i, e};
+    }
+  }
+  // Thousands-grouped.
+  if (d1 - i <= 3) {
+    qsizetype j = d1;
+    while (j + 3 < n && t[j] == u',' && digit(t[j + 1]) && digit(t[j + 2]) && digit(t[j + 3])) j += 4;
+    if (j > d1) {
+      if (j + 1 < n && t[j] == u'.' && digit(t[j + 1])) j = digitsFrom(t, j + 1);
+      return Found{i, j};
+    }
+  }
+  // A plain decimal, with a point or a comma.
+  if (d1 + 1 < n && (t[d1] == u'.' || t[d1] == u',') && digit(t[d1 + 1])) return Found{i, digitsFrom(t, d1 + 1)};
+  return Found{i, d1};
+}
+
+}  // namespace
+
 QList<WrittenNumber> ValueSources::numbersIn(const QString& text) {
   QList<WrittenNumber> out;
-  auto it = numberPattern().globalMatch(text);
-  while (it.hasNext()) {
-    const auto m = it.next();
-    if (const auto n = readWritten(m.captured(0))) out << *n;
-    if (m.hasCaptured(1))
-      if (const auto whole = readWritten(m.captured(1))) out << *whole;
+  for (qsizetype i = 0; i < text.size();) {
+    if (!digit(text[i])) {
+      ++i;
+      continue;
+    }
+    const Found f = *numberAt(text, i);
+    auto read = [&](qsizetype end) {
+      const QStringView written = QStringView(text).mid(f.start, end - f.start);
+      if (const auto plain = plainDecimal(written)) return plain;
+      return readWritten(written.toString());
+    };
+    if (const auto n = read(f.end)) out << *n;
+    if (f.wholeEnd >= 0)
+      if (const auto whole = read(f.wholeEnd)) out << *whole;
+    i = f.end;
   }
   return out;
 }
