@@ -1,5 +1,7 @@
 #include "root/kestrove_app.h"
 
+#include "agent/bridge/app_screens.h"
+#include "agent/memory/vessio_habits.h"
 #include "core/ai/gateway_ai_router.h"
 
 #include "core/widgets/wheel_guard.h"
@@ -103,6 +105,8 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   main_->addObserver(authObserver_.get());
   main_->addObserver(&RouteTracker::instance());
   main_->addObserver(snackObserver_.get());
+  agentNavigatorKey().attach(main_);  // the assistant reaches the screens through it
+  main_->addObserver(&habitsObserver());
 
   // The overlay navigator's base page holds the main navigator; the assistant's
   // overlay and the academy's 3-D layer sit between them when they are built.

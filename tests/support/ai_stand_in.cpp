@@ -4,6 +4,9 @@
 #include "core/cloud/cloud_start.h"
 
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -172,8 +175,47 @@ int AiStandIn::stalled() const {
   return n;
 }
 
+void AiStandIn::forwardTo(const QString& origin) {
+  forwardOrigin_ = origin;
+  if (!network_) network_ = std::make_unique<QNetworkAccessManager>();
+}
+
+void AiStandIn::forward(const std::shared_ptr<Connection>& c, const Request& request) {
+  QNetworkRequest out(QUrl(forwardOrigin_ + QString::fromLatin1(request.target)));
+  out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  out.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+  out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  static const QSet<QByteArray> hopByHop{"host", "content-length", "connection", "transfer-encoding",
+                                         "keep-alive", "accept-encoding"};
+  for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
+    if (!hopByHop.contains(it.key())) out.setRawHeader(it.key(), it.value());
+  QNetworkReply* reply = network_->sendCustomRequest(out, request.method, request.body);
+  forwarding_ << reply;
+  std::weak_ptr<Connection> weak = c;
+  QObject::connect(reply, &QNetworkReply::finished, reply, [this, weak, reply] {
+    forwarding_.removeAll(reply);
+    reply->deleteLater();
+    const auto c = weak.lock();
+    if (!c || !c->socket) return;
+    Reply back;
+    back.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (back.status == 0) {
+      // The emulator could not be reached: answer as a gateway would.
+      send(c, Reply::json(502, R"({"error":"the functions emulator did not answer"})"));
+      return;
+    }
+    static const QSet<QByteArray> dropped{"content-length", "transfer-encoding", "connection", "keep-alive"};
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+      if (!dropped.contains(name.toLower())) back.headers << std::pair{name, value};
+    back.steps << Step::piece(reply->readAll());
+    send(c, back);
+  });
+}
+
 void AiStandIn::stop() {
   server_.close();
+  for (QNetworkReply* r : QList(forwarding_)) r->abort();
+  forwarding_.clear();
   for (const auto& c : QList(connections_)) drop(c);
   connections_.clear();
 }
@@ -222,6 +264,7 @@ void AiStandIn::parse(const std::shared_ptr<Connection>& c) {
     }
     Request r;
     r.method = first[0];
+    r.target = first[1];
     const QUrl url(QString::fromLatin1(first[1]));
     r.path = url.path();
     r.rawPath = url.path(QUrl::FullyEncoded);
@@ -295,6 +338,13 @@ void AiStandIn::answer(const std::shared_ptr<Connection>& c, Request request) {
   Reply reply;
   std::optional<QString> uid;
   if (rule && rule->authenticated) uid = uidOf(request);
+  if (!rule && !forwardOrigin_.isEmpty()) {
+    request.forwarded = true;
+    requests << request;
+    c->busy = true;  // later requests on this connection wait for the emulator's answer
+    forward(c, request);
+    return;
+  }
   if (!rule) {
     requests << request;
     reply = Reply::json(404, R"({"error":"no rule for this request"})");
@@ -307,6 +357,10 @@ void AiStandIn::answer(const std::shared_ptr<Connection>& c, Request request) {
     const Answer answer = rule->answer;  // the rules may change inside
     reply = answer(request);
   }
+  send(c, reply);
+}
+
+void AiStandIn::send(const std::shared_ptr<Connection>& c, const Reply& reply) {
   if (!c->socket) return;
 
   QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";

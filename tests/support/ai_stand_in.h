@@ -14,6 +14,8 @@
 #include <optional>
 #include <utility>
 
+class QNetworkAccessManager;
+class QNetworkReply;
 class QTcpSocket;
 
 // A scripted stand-in of the AI cloud functions on 127.0.0.1, speaking HTTP/1.1 itself so
@@ -39,6 +41,8 @@ class AiStandIn {
     QMap<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;
     QString uid;  // whose token it carried (empty for unauthenticated rules)
+    QByteArray target;     // the request target as sent (path and query)
+    bool forwarded = false;  // no rule answered: it went on to `forwardTo`
   };
 
   struct Step {
@@ -101,6 +105,11 @@ class AiStandIn {
   void onFunction(const QString& name, Reply reply) { on("POST", functionPath(name), std::move(reply)); }
   void clearRules() { rules_.clear(); }
 
+  // Requests that no rule matches go on to this origin (the functions emulator) as they
+  // came, bearer token and body included, and its answer comes back whole; without it
+  // they get 404. The emulator never serves the AI functions, so those stay rules here.
+  void forwardTo(const QString& origin);
+
   // "aiFiles" as the function keeps it: uploads, downloads and clean-ups in memory, per
   // user. `files[uid][id]` holds the upload's body.
   void serveAiFiles();
@@ -130,6 +139,8 @@ class AiStandIn {
   void accept();
   void parse(const std::shared_ptr<Connection>& c);
   void answer(const std::shared_ptr<Connection>& c, Request request);
+  void forward(const std::shared_ptr<Connection>& c, const Request& request);
+  void send(const std::shared_ptr<Connection>& c, const Reply& reply);
   void play(const std::shared_ptr<Connection>& c);
   void drop(const std::shared_ptr<Connection>& c);
   std::optional<QString> uidOf(const Request& r) const;
@@ -145,4 +156,7 @@ class AiStandIn {
   QList<Rule> rules_;
   QList<std::shared_ptr<Connection>> connections_;
   QSet<QString> released_;
+  QString forwardOrigin_;
+  std::unique_ptr<QNetworkAccessManager> network_;
+  QList<QNetworkReply*> forwarding_;
 };

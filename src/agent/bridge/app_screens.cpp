@@ -1,9 +1,79 @@
 #include "agent/bridge/app_screens.h"
 
+#include "core/routing/navigator.h"
+
 #include <QRegularExpression>
 #include <QSet>
 
 namespace {
+
+// Patterns over lower-cased text, ASCII word boundaries, compiled once.
+QRegularExpression lowerPattern(const QString& source) { return QRegularExpression(source); }
+
+QStringList tallyNext() {
+  return {"Save it under another name", "Export it as PDF", "Export it as Excel", "Combine it with another saved tally",
+          "Add joints to it"};
+}
+
+struct CompiledRow {
+  const VessioScreen* row;
+  QRegularExpression trigger;
+};
+
+const std::vector<CompiledRow>& compiledRows() {
+  static const std::vector<CompiledRow> compiled = [] {
+    std::vector<CompiledRow> out;
+    for (const VessioScreen& r : AppScreens::rows())
+      if (!r.trigger.isEmpty()) out.push_back({&r, lowerPattern(r.trigger)});
+    return out;
+  }();
+  return compiled;
+}
+
+const QRegularExpression& anyTrigger() {
+  static const QRegularExpression re = [] {
+    QStringList parts;
+    for (const VessioScreen& r : AppScreens::rows())
+      if (!r.trigger.isEmpty()) parts << QStringLiteral("(?:") + r.trigger + u')';
+    return lowerPattern(parts.join(u'|'));
+  }();
+  return re;
+}
+
+const QRegularExpression& fileFormat() {
+  static const QRegularExpression re = lowerPattern(QStringLiteral(
+      R"(\b(excel|xlsx|xlsm|csv|workbooks?|spreadsheets?|pdfs?|word|docx|files?)\b|(?<!kill |trip |data )\bsheets?\b|ملف|اكسل|إكسل|اكسيل|وورد)"));
+  return re;
+}
+
+const QRegularExpression& followUpWords() {
+  static const QRegularExpression re = lowerPattern(QStringLiteral(
+      R"(\b(fill|make sure|add|put|change|update|fix|redo|again|complete|finish|remove|delete|number|stands?|joints?|screen|it|them)\b|املأ|املا|كمل|كمّل|عدل|عدّل|أضف|اضف|احذف)"));
+  return re;
+}
+
+const QRegularExpression& chatOnly() {
+  static const QRegularExpression re = lowerPattern(QStringLiteral(
+      R"(\b(in (the )?chat|chat only|only in chat|just tell me|explain|what (is|are|does)|why|how does)\b|في الشات|في المحادثة|اشرح|ما هو|ما هي|لماذا)"));
+  return re;
+}
+
+const QRegularExpression& screenWords() {
+  static const QRegularExpression re = lowerPattern(QStringLiteral(
+      R"(\b(?:in|on|to|into|at)\s+(?:the\s+|this\s+|that\s+|my\s+|your\s+)?(?:\w+\s+)?(?:screen|app)\b|الشاشة|شاشة التطبيق|في التطبيق)"));
+  return re;
+}
+
+const QRegularExpression& screenWordExclusions() {
+  static const QRegularExpression re = lowerPattern(QStringLiteral("shaker|sand screen|screen ?shot"));
+  return re;
+}
+
+const QRegularExpression& doWords() {
+  static const QRegularExpression re = lowerPattern(QStringLiteral(
+      R"(\b(make|create|build|fill|prepare|generate|add|put|run|set ?up|start|update|calculate|compute|open|show|display|combine|demo|do (?:it|this|that|them))\b|اعمل|املأ|املا|جهز|جهّز|احسب|افتح|اعرض|أضف|اضف|ابدأ|ابدا)"));
+  return re;
+}
 
 const std::vector<QRegularExpression>& leadIns() {
   static const std::vector<QRegularExpression> patterns = [] {
@@ -54,6 +124,159 @@ std::optional<QString> AppScreens::wellNameIn(const QString& message) {
     }
   }
   return std::nullopt;
+}
+
+const std::vector<VessioScreen>& AppScreens::rows() {
+  static const std::vector<VessioScreen> table = [] {
+    auto row = [](QString id, QString route, std::optional<QString> tool, QString trigger, QString example) {
+      return VessioScreen{{}, std::move(id), std::move(route), std::move(tool), std::move(trigger), std::move(example)};
+    };
+    const std::nullopt_t none = std::nullopt;
+    std::vector<VessioScreen> t{
+        row("dashboard", "/dashboard", none, {}, {}),
+        row("kill_sheet", "/kill_sheet", "manage_kill_sheet", "kill ?sheets?|ورقة القتل|ورقة التحكم", "make me a kill sheet"),
+        row("kill_sheet_advanced", "/kill_sheet/advanced", "navigate_and_fill", {}, {}),
+        row("kill_sheet_surface", "/kill_sheet/surface", none, {}, {}),
+        row("kill_sheet_lite", "/kill_sheet/general", none, {}, {}),
+        row("volumes", "/volumes", "calculate_hole_volumes", "(hole|annular|well|string) volumes?|حجم البئر|حجم الحلقي",
+            "hole volume for 8.5 in hole to 10000 ft"),
+        row("trip_sheet", "/trip_sheet", "manage_trip_sheet", "trip ?sheets?|ورقة السحب|ورقة المناورة", "start a trip sheet"),
+        row("formulas", "/formulas", "calculate_formula", "drilling formulas?|formula (screen|calculator)|معادلات الحفر",
+            "open the drilling formulas"),
+        row("unit_converter", "/unit_converter", "convert_units",
+            R"(unit conver|\bconvert\s+[\d.,]+\s*[a-z/%°]+\s+(to|into|in)\b|تحويل الوحدات)", "convert 12 ppg to sg"),
+        row("units", "/units", none,
+            R"(\b(change|switch|set) (my |the )?units\b|\bunit settings\b|\bmetric units\b|تغيير الوحدات|غيّ?ر الوحدات|الوحدات المترية|cambiar (las |mis )?unidades|changer (les |mes )?unités|mudar (as |minhas )?unidades|сменить единицы|единицы измерения|更改单位|单位设置)",
+            "change my units to metric"),
+        row("datasheets", "/datasheets", none, "data ?sheets?|tubular data|pipe specs?|بيانات المواسير",
+            "show the 5 in drill pipe data sheet"),
+        row("mud_pumps", "/mud_pumps", "calculate_mud_pump", "mud pumps?|pump output|مضخة الطين|مضخات الطين",
+            "mud pump output for 6 in liner"),
+        row("mud_tanks", "/mud_tanks", "manage_mud_tanks", "mud tanks?|tank volumes?|خزان الطين|خزانات الطين", "set up my mud tanks"),
+        row("tallies", "/tallies", "manage_tally",
+            R"(\btall(y|ies)\b|\bbha\b|bottom ?hole assembl|casing (run|tally)|pipe tally|(drill|landing|work) string|liner run|shoe track|combined (string|tall|screen)|string (builder|screen)|tally screen|running (a |the )?(string|liner|casing)|liner hanger|\d+\s*(joints?|jts?)\b|joints? of (casing|drill ?pipe|dp|liner)|تالي|تالى|تجميعة|سلسلة مجمعة)",
+            "make me demo tallies for each type of tallies"),
+        row("bha", "/tallies/bha", "manage_tally", {}, {}),
+        row("drill_pipe_tally", "/tallies/drill_pipe", "manage_tally", {}, {}),
+        row("casing_tally", "/tallies/casing", "manage_tally", {}, {}),
+        row("string_builder", "/tallies/string", "manage_tally", {}, {}),
+        row("pipe_inventory", "/tallies/inventory", none, {}, {}),
+        row("academy", "/academy", none, R"(rig academy|\bacademy\b|أكاديمية)", "open the rig academy"),
+        row("my_files", "/my_files", "my_files", "zephyl|my files|ملفاتي", "show my files"),
+        row("custom_tabs", "/custom_tabs", "create_custom_tab", "custom tabs?|تبويب مخصص", "make me a custom tab for ecd"),
+        row("notifications", "/notifications", none, {}, {}),
+    };
+    for (VessioScreen& r : t)
+      if (r.route.startsWith(QLatin1String("/tallies")) && r.tool == QLatin1String("manage_tally")) r.next = tallyNext();
+    return t;
+  }();
+  return table;
+}
+
+namespace {
+
+// The row of a lower-cased text. No row can match before the first place any trigger
+// does, so each row looks from there on.
+const VessioScreen* matchLower(const QString& lower) {
+  const auto first = anyTrigger().match(lower);
+  if (!first.hasMatch()) return nullptr;
+  const qsizetype from = first.capturedStart(0);
+  for (const CompiledRow& r : compiledRows())
+    if (r.trigger.match(lower, from).hasMatch()) return r.row;
+  return nullptr;
+}
+
+bool namesFileLower(const QString& lower) { return fileFormat().match(lower).hasMatch(); }
+
+bool mentionsScreenLower(const QString& lower) {
+  return screenWords().match(lower).hasMatch() && !screenWordExclusions().match(lower).hasMatch();
+}
+
+bool isScreenJobLower(const QString& lower, int keptFiles) {
+  const bool file = namesFileLower(lower);
+  if (!file && mentionsScreenLower(lower)) return true;
+  if (!matchLower(lower)) return false;
+  if (keptFiles == 0) return true;
+  return !file;
+}
+
+}  // namespace
+
+const VessioScreen* AppScreens::match(const QString& text) { return matchLower(text.toLower()); }
+
+const VessioScreen* AppScreens::byId(const QString& id) {
+  for (const VessioScreen& r : rows())
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+const QStringList& AppScreens::tools() {
+  static const QStringList names = [] {
+    QStringList out;
+    for (const VessioScreen& r : rows())
+      if (r.tool && !out.contains(*r.tool)) out << *r.tool;
+    return out;
+  }();
+  return names;
+}
+
+std::optional<QString> AppScreens::screenFor(const QString& request, const std::optional<QString>& tool,
+                                             const QStringList& earlier) {
+  if (const VessioScreen* r = match(request); r && r->tool) return r->tool;
+  if (tool) return tool;
+  for (auto it = earlier.crbegin(); it != earlier.crend(); ++it)
+    if (const VessioScreen* r = match(*it); r && r->tool) return r->tool;
+  return std::nullopt;
+}
+
+bool AppScreens::mentionsScreen(const QString& text) { return mentionsScreenLower(text.toLower()); }
+
+bool AppScreens::namesFile(const QString& text) { return namesFileLower(text.toLower()); }
+
+bool AppScreens::isScreenJob(const QString& text, int keptFiles) { return isScreenJobLower(text.toLower(), keptFiles); }
+
+bool AppScreens::isScreenTask(const QString& text, int keptFiles) {
+  const QString lower = text.toLower();
+  return isScreenJobLower(lower, keptFiles) && doWords().match(lower).hasMatch() && !chatOnly().match(lower).hasMatch();
+}
+
+bool AppScreens::followsScreen(const QString& text) {
+  const QString t = text.trimmed().toLower();
+  if (t.isEmpty() || t.size() > kFollowUpLength) return false;
+  if (namesFileLower(t)) return false;
+  if (chatOnly().match(t).hasMatch()) return false;
+  return followUpWords().match(t).hasMatch();
+}
+
+QString AppScreens::dropUnavailableNext(const QString& reply, const QString& tool) {
+  bool offers = false;
+  for (const VessioScreen& r : rows()) offers = offers || (r.tool == tool && !r.next.isEmpty());
+  if (!offers) return reply;
+  static const QRegularExpression nextLine(QStringLiteral(R"(<next>([\s\S]*?)(?:</next>|$))"));
+  static const QRegularExpression wellRecords(
+      QStringLiteral(R"(well ?records?|سجلات? البئر|registros? del pozo|dossiers? du puits|registros? do poço|записи скважины|井记录|油井记录)"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression manyBreaks(QStringLiteral("\n{3,}"));
+  QString out;
+  qsizetype at = 0;
+  for (auto it = nextLine.globalMatch(reply); it.hasNext();) {
+    const auto m = it.next();
+    out += reply.mid(at, m.capturedStart(0) - at);
+    if (!wellRecords.match(m.captured(1)).hasMatch()) out += m.captured(0);
+    at = m.capturedEnd(0);
+  }
+  out += reply.mid(at);
+  out.replace(manyBreaks, QStringLiteral("\n\n"));
+  while (!out.isEmpty() && out.back().isSpace()) out.chop(1);
+  return out;
+}
+
+void AgentNavigatorKey::attach(Navigator* navigator) { navigator_ = navigator; }
+Navigator* AgentNavigatorKey::navigator() const { return navigator_.data(); }
+
+AgentNavigatorKey& agentNavigatorKey() {
+  static AgentNavigatorKey key;
+  return key;
 }
 
 QString ScreenTable::markdown(const QStringList& header, const std::vector<QStringList>& rows) {

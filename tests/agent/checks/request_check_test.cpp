@@ -1,0 +1,71 @@
+#include "agent/checks/request_check.h"
+
+#include "core/utils/json.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+TEST(RequestCheck, FilesAskedFor) {
+  struct Case {
+    const char* request;
+    int files;
+  } cases[] = {
+      {"make me two excel files for these tallies", 2},
+      {"give me 9 files", 5},
+      {"create 0 files", 1},
+      {"send me the tally and the pdf", 1},
+      {"send me the tally, send me the pdf", 2},
+      {"make another sheet", 2},
+      {"what is a kick?", 0},
+      {"make me a kill sheet", 0},  // a job on the app screen
+      {"اعمل ملف اكسل للتالي", 1},
+      {"send both files", 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(expectedFiles(QString::fromUtf8(c.request)), c.files) << c.request;
+}
+
+TEST(RequestCheck, NudgesSayWhatIsMissing) {
+  EXPECT_TRUE(deliveryNudge(1, 0).contains("asked for 1 file and none has been delivered"));
+  EXPECT_TRUE(deliveryNudge(3, 1).contains("asked for 3 files and only 1 has been delivered"));
+  EXPECT_TRUE(screenNudge("manage_tally").contains("Do it now with manage_tally in ONE call"));
+  EXPECT_TRUE(screenNudge("manage_tally").contains("kind \"string\" with parts"));
+}
+
+TEST(RequestCheck, JointCountsAndWhatTheScreenMade) {
+  EXPECT_EQ(RequestCheck::jointCounts({"run 120 joints of 5\" drill pipe", "130 joints dp"}),
+            (RequestCheck::JointCounts{{"drillPipe", 130}}));
+  EXPECT_EQ(RequestCheck::jointCounts({"30 joints 9 5/8 casing and 15 hwdp"}),
+            (RequestCheck::JointCounts{{"casing", 30}, {"hwdp", 15}}));
+  EXPECT_TRUE(RequestCheck::jointCounts({"10 collars"}).isEmpty());
+
+  const RequestCheck::JointCounts asked{{"drillPipe", 130}, {"casing", 30}};
+  const Json parts = Json::parse(R"({"kind": "string", "parts": [{"kind": "drillPipe", "joints": 120},
+                                    {"kind": "drillPipe", "joints": 10.0}, {"kind": "hwdp", "joints": 5}, 7]})");
+  const QStringList d = RequestCheck::tallyDifferences(asked, parts);
+  EXPECT_EQ(d, (QStringList{"drill pipe: the user asked for 130 joints, the screen has 120 and 10"}));
+  EXPECT_TRUE(RequestCheck::tallyDifferences(asked, Json::parse(R"({"kind": "casing", "joints": 30})")).isEmpty());
+  EXPECT_EQ(RequestCheck::tallyDifferences(asked, Json::parse(R"({"kind": "casing", "joints": 1e300})")).size(), 1);
+  EXPECT_TRUE(RequestCheck::tallyDifferences(asked, Json::parse(R"({"error": "x", "kind": "casing", "joints": 3})")).isEmpty());
+  EXPECT_TRUE(RequestCheck::tallyDifferences({}, parts).isEmpty());
+  EXPECT_TRUE(RequestCheck::followUp(d).startsWith("The screen does not match what the user typed: drill pipe: "));
+}
+
+TEST(RequestCheck, GapsBecomeOneFollowUp) {
+  EXPECT_FALSE(FollowUpGaps::noteOf({}));
+  EXPECT_EQ(FollowUpGaps::noteOf({{"  one  "}}), "  one  ");
+  EXPECT_EQ(FollowUpGaps::noteOf({{" a "}, {"b"}, {"c"}}),
+            "Before you finish, fix each of these in this pass:\n1. a\n2. b\n3. c");
+}
+
+TEST(RequestCheck, HugeTextsStayFast) {
+  for (const QString& text : {QString("1 1 ").repeated(250000), QString("make ").repeated(200000),
+                              "make " + QString(1000000, 'x'), QString::fromUtf16(u"٥٫٥ 😀 ملف ").repeated(90000),
+                              QString("send me ").repeated(120000), QString("12 joints ").repeated(100000)}) {
+    QElapsedTimer t;
+    t.start();
+    expectedFiles(text);
+    RequestCheck::jointCounts({text});
+    EXPECT_LT(t.elapsed(), 3000);
+  }
+}
