@@ -60,6 +60,23 @@ TEST(MathWidget, ErrorsShowTheSource)
     EXPECT_EQ(qobject_cast<QLabel *>(m.errorView())->text(), QStringLiteral("custom"));
 }
 
+TEST(MathWidget, ALayoutCutAtTheItemBudgetShowsTheSource)
+{
+    // Towering delimiters: thousands of assembly pieces each, past the layout's item budget.
+    QString tex;
+    for (int i = 0; i < 1000; ++i) tex += QStringLiteral("\\left(\\rule{1pt}{16000pt}\\right)"); // 1,005 items each
+    Math m(tex);
+    ASSERT_TRUE(m.parseResult() && !m.parseResult()->hasErrors());
+    EXPECT_TRUE(MathCache::prepared(m.parseResult(), [] {
+                    LayoutOptions o;
+                    o.displayMode = true;
+                    o.textDirection = TextRunDirection::ltr;
+                    return o;
+                }(), MathTextFonts::defaults())->layoutAt()->cut);
+    ASSERT_NE(m.errorView(), nullptr);
+    EXPECT_EQ(qobject_cast<QLabel *>(m.errorView())->text(), tex);
+}
+
 TEST(MathWidget, MouseSelectionAndCopy)
 {
     Math m(QStringLiteral("a + b = c"));
