@@ -60,17 +60,30 @@ int MathPainter::fontGeneration() { return FontsLoaded::instance().generation();
 
 void MathPainter::preloadFont(const MathFont &font) { EngineFont::of(font.base() ? *font.base() : font); }
 
-std::shared_ptr<const RunParagraph> MathPainter::run(const TextItem &t, double px)
+std::shared_ptr<const RunParagraph> MathPainter::run(const TextItem &t, double px, double *shift)
 {
-    RunKey key{t.text, t.font, px, t.rtl ? int(*t.rtl) : -1};
-    if (auto it = runs_.constFind(key); it != runs_.constEnd()) return *it;
     std::optional<Qt::LayoutDirection> dir;
     if (t.rtl) dir = *t.rtl ? Qt::RightToLeft : Qt::LeftToRight;
     // A run without any right-to-left letter (the parentheses and digits of a tag, a unit)
     // is drawn left to right even on a right-to-left page: its width was measured so, and
     // a lone "(" in a right-to-left run would be drawn mirrored.
     if (dir == Qt::RightToLeft && !hasRightToLeft(t.text)) dir = Qt::LeftToRight;
-    auto p = shaper_->buildParagraph(t.text, t.font, px, dir);
+    QString text = t.text;
+    *shift = 0;
+    if (dir == Qt::RightToLeft || (!dir && firstStrongDirection(text) == Qt::RightToLeft)) {
+        // Right to left, a run's spaces would move to its other end, and the word would touch
+        // the math beside it: the spaces keep their place in the formula's own flow.
+        int a = 0, b = int(text.size());
+        while (a < b && text.at(a).isSpace()) ++a;
+        while (b > a && text.at(b - 1).isSpace()) --b;
+        if (a > 0 || b < text.size()) {
+            *shift = shaper_->shape(text.left(a), t.font).width * px;
+            text = text.mid(a, b - a);
+        }
+    }
+    RunKey key{text, t.font, px, dir ? int(*dir == Qt::RightToLeft) : -1};
+    if (auto it = runs_.constFind(key); it != runs_.constEnd()) return *it;
+    auto p = shaper_->buildParagraph(text, t.font, px, dir);
     runs_.insert(key, p);
     return p;
 }
@@ -187,9 +200,10 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
                 painter.shear(-1.0 / 6, 0);
                 painter.translate(-x, -y);
             }
-            const auto para = run(*t, t->size * s);
+            double shift = 0;
+            const auto para = run(*t, t->size * s, &shift);
             painter.setPen(c);
-            para->draw(painter, QPointF(x, y - para->ascent));
+            para->draw(painter, QPointF(x + shift, y - para->ascent));
             painter.restore();
         } else if (const auto *im = itemAs<ImageItem>(item)) {
             // An image is never fetched or read: its box shows as a faint outline only.

@@ -50,7 +50,8 @@ private:
         bool operator==(const RunKey &o) const = default;
     };
     friend size_t qHash(const RunKey &k, size_t seed);
-    std::shared_ptr<const RunParagraph> run(const TextItem &t, double px);
+    // The run's paragraph, and how far right it starts (past spaces it does not draw).
+    std::shared_ptr<const RunParagraph> run(const TextItem &t, double px, double *shift);
 
     std::shared_ptr<ParagraphTextShaper> shaper_;
     GlyphText glyphText_;

@@ -165,6 +165,30 @@ TEST(Painter, GlyphAsTextMatchesItsOutline)
     }
 }
 
+TEST(Painter, RightToLeftRunsOnALeftToRightFormula)
+{
+    auto p = outlinePainter();
+    auto draw = [&](const QString &text, std::optional<bool> rtl, double width) {
+        QImage im = canvas(200, 60);
+        QPainter g(&im);
+        p->paint(g, QPointF(10, 40), {std::make_shared<const TextItem>(text, TextFont{}, 0, 0, 1, width, ItemInfo{}, rtl)}, Qt::black, 1, 0, 30);
+        return im;
+    };
+    // A tag's "(1)" on a right-to-left page is drawn as written, not with mirrored parentheses.
+    EXPECT_EQ(draw(QStringLiteral("(1)"), true, 1.2), draw(QStringLiteral("(1)"), false, 1.2));
+    // An Arabic word with a trailing space keeps the space on the formula's side (the right),
+    // so the word does not touch what follows it.
+    auto shaper = MathCache::shaperFor(MathTextFonts::defaults());
+    const QString word = QStringLiteral("\u0636\u063a\u0637");
+    const double w = shaper->shape(word + QLatin1Char(' '), {}).width, space = shaper->shape(QStringLiteral(" "), {}).width;
+    const QImage im = draw(word + QLatin1Char(' '), true, w);
+    int right = -1;
+    for (int x = 0; x < im.width(); ++x)
+        for (int y = 0; y < im.height(); ++y)
+            if (im.pixelColor(x, y).alpha() > 100) right = x;
+    EXPECT_LT(right, 10 + (w - space * 0.6) * 30);
+}
+
 TEST(Painter, ImageItemDrawsOnlyAFaintOutline)
 {
     auto p = outlinePainter();
