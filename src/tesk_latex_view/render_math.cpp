@@ -33,6 +33,7 @@ void RenderMath::setMathLayout(std::shared_ptr<const MathLayout> layout)
 {
     if (layout == layout_) return;
     layout_ = std::move(layout);
+    spanIndex_.reset();
     units_.reset();
     topUnits_.reset();
     parts_.reset();
@@ -183,15 +184,34 @@ QRectF RenderMath::toLocal(const EmRect &r) const
     return QRectF(QPointF(r.left * fontSize_ + o.x(), r.top * fontSize_ + o.y()), QPointF(r.right * fontSize_ + o.x(), r.bottom * fontSize_ + o.y()));
 }
 
+const RenderMath::SpanIndex &RenderMath::spanIndex() const
+{
+    if (!spanIndex_) {
+        SpanIndex ix;
+        std::vector<int> order;
+        const ItemList &items = layout_->items();
+        for (int i = 0; i < int(items.size()); ++i)
+            if (items[i]->info.span.start != items[i]->info.span.end) order.push_back(i);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return items[a]->info.span.start < items[b]->info.span.start; });
+        for (int i : order) {
+            ix.starts.push_back(items[i]->info.span.start);
+            ix.ends.push_back(items[i]->info.span.end);
+            ix.bounds.push_back(itemBounds(*items[i]));
+        }
+        spanIndex_ = std::move(ix);
+    }
+    return *spanIndex_;
+}
+
 std::optional<QRectF> RenderMath::partRect(SourceSpan span) const
 {
     if (!layout_) return std::nullopt;
+    const SpanIndex &ix = spanIndex();
     std::optional<EmRect> u;
-    for (const auto &item : layout_->items()) {
-        const SourceSpan s = item->info.span;
-        if (s.start == s.end || s.start < span.start || s.end > span.end) continue;
-        const EmRect r = itemBounds(*item);
-        u = u ? u->united(r) : r;
+    auto it = std::lower_bound(ix.starts.begin(), ix.starts.end(), span.start);
+    for (size_t k = size_t(it - ix.starts.begin()); k < ix.starts.size() && ix.starts[k] <= span.end; ++k) {
+        if (ix.ends[k] > span.end) continue;
+        u = u ? u->united(ix.bounds[k]) : ix.bounds[k];
     }
     if (!u) return std::nullopt;
     return toLocal(*u);

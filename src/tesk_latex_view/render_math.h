@@ -206,6 +206,15 @@ private:
     std::vector<std::pair<int, std::function<void()>>> listeners_;
     int nextListener_ = 0;
 
+    // The root items with a non-empty span, sorted by span start, and their bounds: a part's
+    // rectangle looks only at the items that start inside its span.
+    struct SpanIndex {
+        std::vector<int> starts, ends;
+        std::vector<EmRect> bounds;
+    };
+    const SpanIndex &spanIndex() const;
+    mutable std::optional<SpanIndex> spanIndex_;
+
     std::optional<std::vector<MathPart>> parts_;
     std::optional<QString> label_;
     QHash<QString, QString> speech_;
