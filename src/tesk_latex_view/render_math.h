@@ -53,6 +53,16 @@ struct SelectionEvent {
     bool forward = true;     // granular extend
     bool atEnd = true;       // granular and directional extend: move the end (else the start)
     Direction direction = Direction::forward; // directional extend
+
+    SelectionEvent() = default;
+    SelectionEvent(Kind k, QPointF p = {}) : kind(k), globalPoint(p) {}
+    static SelectionEvent extend(bool forward, bool atEnd)
+    {
+        SelectionEvent e(Kind::granularExtend);
+        e.forward = forward;
+        e.atEnd = atEnd;
+        return e;
+    }
 };
 
 struct SelectionPoint {

@@ -52,7 +52,9 @@ TEST(FontCopy, DirectoryChecksumsAndPrivateUseGroup)
     for (int i = 0; i < 13; ++i) {
         const qsizetype rec = 12 + 16 * i, off = u32(copy, rec + 8), len = u32(copy, rec + 12);
         EXPECT_EQ(off % 4, 0);
-        if (u32(copy, rec) != tagOf("head")) EXPECT_EQ(u32(copy, rec + 4), checksum(copy, off, len));
+        if (u32(copy, rec) != tagOf("head")) {
+            EXPECT_EQ(u32(copy, rec + 4), checksum(copy, off, len));
+        }
     }
     // The cmap: A–C one group (consecutive code points and glyphs), E and F broken by the
     // glyph gap, then U+F0000–U+F03E7 → glyphs 0–999.

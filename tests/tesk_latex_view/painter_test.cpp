@@ -46,7 +46,9 @@ TEST(Painter, ThinStrokeSnap)
         const auto s = snapThinStroke(c.c, c.t, c.r);
         EXPECT_NEAR(s.start, c.start, 1e-12) << c.t << " at " << c.r;
         EXPECT_NEAR(s.size, c.size, 1e-12) << c.t << " at " << c.r;
-        if (c.r > 0 && c.t * c.r < 4) EXPECT_NEAR(s.start + s.size / 2, c.c + c.t / 2, 0.5 / c.r + 1e-12);
+        if (c.r > 0 && c.t * c.r < 4) {
+            EXPECT_NEAR(s.start + s.size / 2, c.c + c.t / 2, 0.5 / c.r + 1e-12);
+        }
     }
     // Drawn: the rule fills exactly one row of device pixels, opaque.
     auto p = outlinePainter();

@@ -50,8 +50,7 @@ TEST(Selection, BoundariesOutsideTheUnits)
     EXPECT_EQ(r.dispatchSelectionEvent(at(K::selectWord, QPointF(2, 2))), SelectionResult::end);
     EXPECT_EQ(r.selectedContent(), QStringLiteral("a+b"));
     // Extending forward by a character from boundary n: next, and the boundary stays.
-    SelectionEvent extend{K::granularExtend};
-    EXPECT_EQ(r.dispatchSelectionEvent(extend), SelectionResult::next);
+    EXPECT_EQ(r.dispatchSelectionEvent(SelectionEvent::extend(true, true)), SelectionResult::next);
     EXPECT_EQ(*r.selectionEnd(), 3);
 }
 
@@ -64,18 +63,9 @@ TEST(Selection, SelectAllCopiesTheInputAsTyped)
     // A part of it: the slice of the input, mapped back from the normalised source.
     auto t = test::show(QStringLiteral("x\r\n= \\frac{1}{2}"));
     RenderMath &r = *t.render;
-    r.dispatchSelectionEvent({K::selectAll});
-    SelectionEvent back{K::granularExtend};
-    back.forward = false;
-    back.atEnd = false;
-    r.dispatchSelectionEvent({K::clear});
     const int n = int(r.units().size());
     r.dispatchSelectionEvent({K::selectAll});
-    for (int i = 0; i < 1; ++i) {
-        SelectionEvent e{K::granularExtend};
-        e.forward = false;
-        r.dispatchSelectionEvent(e);
-    }
+    r.dispatchSelectionEvent(SelectionEvent::extend(false, true));
     ASSERT_EQ(*r.selectionEnd(), n - 1);
     EXPECT_TRUE(r.selectedContent()->startsWith(QStringLiteral("x\r\n=")));
 }
@@ -105,9 +95,8 @@ TEST(Selection, NumeratorToDenominatorIsOneLine)
     }
     ASSERT_TRUE(a >= 0 && d > a);
     r.dispatchSelectionEvent({K::clear});
-    SelectionEvent e{K::granularExtend};
-    for (int i = 0; i < a; ++i) r.dispatchSelectionEvent(SelectionEvent{K::granularExtend, {}, true, false});
-    for (int i = 0; i <= d; ++i) r.dispatchSelectionEvent(e);
+    for (int i = 0; i < a; ++i) r.dispatchSelectionEvent(SelectionEvent::extend(true, false));
+    for (int i = 0; i <= d; ++i) r.dispatchSelectionEvent(SelectionEvent::extend(true, true));
     ASSERT_EQ(r.value().rects.size(), 1u);
     EXPECT_EQ(r.selectedContent(), QStringLiteral("\\frac{a+b}{c+d}"));
 }
