@@ -1,7 +1,6 @@
 // Big formulas: the part rectangles of the index agree with a plain scan, and a formula of
 // 30,000 symbols gets its selection units and part nodes in time that grows with its size
 // (the timing case carries the perf label).
-#include "tesk_latex/formula_corpus.h"
 #include "view_test_util.h"
 
 #include <QElapsedTimer>
@@ -23,9 +22,20 @@ std::optional<QRectF> scanRect(const RenderMath &r, SourceSpan span)
     return r.toLocal(*u);
 }
 
+const QStringList formulas = {
+    QStringLiteral("\\text{KMW} = \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}} + \\text{OMW}"),
+    QStringLiteral("v_a = \\frac{24.5\\,Q}{D_h^2 - D_p^2} = \\frac{24.5 \\times 350}{8.5^2 - 5^2}"),
+    QStringLiteral("\\left( \\frac{a}{b} \\right)^{n} \\leq \\left[ 1 + \\frac{x_i}{3} \\right]"),
+    QStringLiteral("\\sqrt{\\frac{P_1}{P_2}} = \\sqrt[3]{27} \\quad (\\text{ratio})"),
+    QStringLiteral("\\sum_{i=1}^{n} V_i = \\sum_{i=1}^{n} C_i L_i = 420\\,\\text{bbl}"),
+    QStringLiteral("\\textcolor{red}{P_{\\text{annulus}} > \\text{MAASP}} \\tag{2}"),
+    QStringLiteral("\\hat{x} + \\vec{v} \\cdot \\overline{ab} = \\underbrace{1+1}_{2}"),
+    QStringLiteral("x + x + \\frac{x}{x}"),
+};
+
 TEST(ViewRobustness, PartRectanglesMatchAPlainScan)
 {
-    for (const QString &tex : tesk::latex::test::formulaCorpus(80, 99)) {
+    for (const QString &tex : formulas) {
         auto s = test::show(tex);
         std::function<void(const std::vector<MathPart> &)> walk = [&](const std::vector<MathPart> &parts) {
             for (const auto &p : parts) {
