@@ -133,10 +133,10 @@ BENCHMARK(BM_PlainLatinModernLowerBound)->Unit(benchmark::kMillisecond);
 
 void BM_SpeechOverCorpus(benchmark::State &state)
 {
-    std::vector<ParseResult> results;
-    for (const QString &tex : test::formulaCorpus()) results.push_back(parseLatex(tex, ParseOptions::mathView()));
+    std::vector<std::shared_ptr<const ParseResult>> results;
+    for (const QString &tex : test::formulaCorpus()) results.push_back(std::make_shared<const ParseResult>(parseLatex(tex, ParseOptions::mathView())));
     for (auto _ : state)
-        for (const auto &r : results) benchmark::DoNotOptimize(toSpeech(r));
+        for (const auto &r : results) benchmark::DoNotOptimize(toSpeech(*r));
     state.counters["formulas"] = double(results.size());
 }
 BENCHMARK(BM_SpeechOverCorpus)->Unit(benchmark::kMillisecond);
@@ -144,14 +144,13 @@ BENCHMARK(BM_SpeechOverCorpus)->Unit(benchmark::kMillisecond);
 void BM_DeepUnitsOf30000Symbols(benchmark::State &state)
 {
     QString tex;
-    for (int i = 0; i < 10000; ++i) tex += QStringLiteral("x+\\frac{a}{b}-");
+    for (int i = 0; i < 6000; ++i) tex += QStringLiteral("x+\\frac{a}{b}-"); // 30,000 symbols
     ParseOptions o = ParseOptions::mathView();
     o.maxNodes = 10'000'000;
     o.maxTokens = 10'000'000;
-    const ParseResult r = parseLatex(tex, o);
     LayoutOptions lo;
     lo.displayMode = true;
-    auto shared = std::make_shared<const ParseResult>(r);
+    auto shared = std::make_shared<const ParseResult>(parseLatex(tex, o));
     auto layout = prepareFormula(shared, lo, MathCache::shaperFor(MathTextFonts::defaults()))->layoutAt();
     for (auto _ : state) benchmark::DoNotOptimize(deepSelectionUnits(*shared, *layout));
     state.counters["items"] = double(layout->items().size());

@@ -99,7 +99,7 @@ public:
     // The part nodes of the current layout; rebuilt when the layout or parse result changes.
     const std::vector<std::shared_ptr<SemanticsNode>> &nodes() const
     {
-        RenderMath &r = math()->render();
+        RenderMath &r = math()->renderObject();
         if (r.mathLayout() != forLayout_ || r.result() != forResult_) {
             forLayout_ = r.mathLayout();
             forResult_ = r.result();

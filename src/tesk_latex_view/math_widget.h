@@ -49,7 +49,7 @@ public:
     const QString &source() const { return source_; }
     const std::shared_ptr<const ParseResult> &parseResult() const { return result_; }
     std::shared_ptr<const MathLayout> mathLayout();
-    RenderMath &render() { return render_; }
+    RenderMath &renderObject() { return render_; }
     // The error view while the source has errors, else null.
     QWidget *errorView() const { return error_; }
     double resolvedFontSize() const;

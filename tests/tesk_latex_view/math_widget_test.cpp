@@ -50,10 +50,10 @@ TEST(MathWidget, ErrorsShowTheSource)
     auto *label = qobject_cast<QLabel *>(m.errorView());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("x = \\frac{a}{b}}"));
-    EXPECT_EQ(m.render().mathLayout(), nullptr);
+    EXPECT_EQ(m.renderObject().mathLayout(), nullptr);
     m.setSource(QStringLiteral("x = 1"));
     EXPECT_EQ(m.errorView(), nullptr);
-    EXPECT_NE(m.render().mathLayout(), nullptr);
+    EXPECT_NE(m.renderObject().mathLayout(), nullptr);
     // A builder of the caller's own.
     m.setErrorBuilder([](QWidget *parent, const ParseResult &) { return new QLabel(QStringLiteral("custom"), parent); });
     m.setSource(QStringLiteral("\\frac{a}{b}}"));
@@ -87,9 +87,9 @@ TEST(MathWidget, MouseSelectionAndCopy)
     QTest::keyClick(&m, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a + b = c"));
     // A drag from the left edge to the middle selects the first units.
-    const auto &units = m.render().units();
+    const auto &units = m.renderObject().units();
     ASSERT_EQ(units.size(), 5u);
-    const QRectF b = m.render().toLocal(units[2].bounds);
+    const QRectF b = m.renderObject().toLocal(units[2].bounds);
     QTest::mousePress(&m, Qt::LeftButton, {}, QPoint(1, int(b.center().y())));
     QTest::mouseMove(&m, QPoint(int(b.right()) + 1, int(b.center().y())));
     QMouseEvent move(QEvent::MouseMove, QPointF(b.right() + 1, b.center().y()), m.mapToGlobal(QPointF(b.right() + 1, b.center().y())),
@@ -122,11 +122,11 @@ TEST(MathWidget, HostileInputAndOddSizes)
             m.resize(size);
             im.fill(Qt::transparent);
             QPainter p(&im);
-            m.render().paint(p, QPointF(-10, 0));
+            m.renderObject().paint(p, QPointF(-10, 0));
         }
-        m.render().dispatchSelectionEvent({SelectionEvent::Kind::selectAll});
-        m.render().selectedContent();
-        m.render().assembleSemantics();
+        m.renderObject().dispatchSelectionEvent({SelectionEvent::Kind::selectAll});
+        m.renderObject().selectedContent();
+        m.renderObject().assembleSemantics();
     }
     // Semantics before any layout.
     RenderMath bare;
