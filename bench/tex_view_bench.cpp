@@ -186,5 +186,6 @@ int main(int argc, char **argv)
     std::printf("Latin Modern Math copy ready: %s; page glyphs: %d\n", e.ready() ? "yes" : "no", page().glyphs);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    page().renders.clear(); // the recorded pictures go before the application
     return 0;
 }

@@ -94,6 +94,7 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const QTransform base = painter.transform();
     QPainterPath batch;
     bool batchOpen = false;
     const MathFont *batchFont = nullptr;
@@ -130,6 +131,16 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
                 }
             }
             if (weight == 0 && !part && glyphTextOn_ && glyphText_.draw(painter, *g->font, g->glyph, place, c)) continue;
+            if (weight == 0 && !part) {
+                // A lone glyph needs no seamless join: its cached outline is filled through the
+                // placement, without copying the path into a batch.
+                flush();
+                painter.setTransform(QTransform(place.a, place.b, place.c, place.d, place.e, place.f) * base);
+                painter.fillPath(glyphPath(*g->font, g->glyph), c);
+                painter.setTransform(base);
+                ++batches_;
+                continue;
+            }
             if (!batchOpen || batchFont != g->font || batchColor != c.rgba() || batchFlip != g->flip) {
                 flush();
                 batchOpen = true;

@@ -120,10 +120,14 @@ TEST(Painter, OutlineBatchesByFontAndColour)
         {{glyph(lm, 0), glyph(stix, 1)}, 2},
         {{glyph(lm, 0), std::make_shared<const RectItem>(1, 0, 1, 0.1, ItemInfo{}), glyph(lm, 2)}, 2},
     };
+    // Emboldened (weight above 0), outlines join batches by font and colour; at weight 0 a
+    // lone glyph is filled on its own, so three make three fills.
     for (const auto &c : cases) {
-        p->paint(g, QPointF(0, 30), c.items, Qt::black, 1, 0, 20);
+        p->paint(g, QPointF(0, 30), c.items, Qt::black, 1, 0.025, 20);
         EXPECT_EQ(p->lastBatchCount(), c.batches);
     }
+    p->paint(g, QPointF(0, 30), cases[0].items, Qt::black, 1, 0, 20);
+    EXPECT_EQ(p->lastBatchCount(), 3);
 }
 
 TEST(Painter, GlyphAsTextMatchesItsOutline)
@@ -189,6 +193,23 @@ TEST(Painter, RightToLeftRunsOnALeftToRightFormula)
         for (int y = 0; y < im.height(); ++y)
             if (im.pixelColor(x, y).alpha() > 100) right = x;
     EXPECT_LT(right, 10 + (w - space * 0.6) * 30);
+}
+
+TEST(Painter, AssemblyPiecesAreOneOutlineEvenWithGlyphText)
+{
+    EngineFont &engine = EngineFont::of(MathFont::latinModern());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.finished(); }, 10000));
+    // Two towering parentheses, each an assembly of several pieces: two filled outlines; the
+    // rule between them is not a glyph.
+    auto s = test::show(QStringLiteral("\\left(\\rule{1pt}{80pt}\\right)"));
+    int glyphs = 0;
+    for (const auto &i : s.layout->items()) glyphs += i->kind == ItemKind::glyph;
+    ASSERT_GT(glyphs, 4);
+    auto p = std::make_shared<MathPainter>(MathCache::shaperFor(MathTextFonts::defaults()));
+    QImage im = canvas(300, 300);
+    QPainter g(&im);
+    p->paint(g, QPointF(10, 150), s.layout->items(), Qt::black, 1, 0, 20);
+    EXPECT_EQ(p->lastBatchCount(), 2);
 }
 
 TEST(Painter, ImageItemDrawsOnlyAFaintOutline)

@@ -218,7 +218,17 @@ std::vector<SelectionUnit> deepSelectionUnits(const ParseResult &result, const M
         d.via.clear();
         d.enter(n, 0);
     }
-    std::stable_sort(units.begin(), units.end(), [](const SelectionUnit &a, const SelectionUnit &b) { return a.node->span.start < b.node->span.start; });
+    auto byStart = [](const SelectionUnit &a, const SelectionUnit &b) { return a.node->span.start < b.node->span.start; };
+    // The descent meets atoms mostly in source order already; only then is sorting skipped.
+    if (!std::is_sorted(units.begin(), units.end(), byStart)) {
+        std::vector<int> order(units.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return byStart(units[a], units[b]); });
+        std::vector<SelectionUnit> sorted;
+        sorted.reserve(units.size());
+        for (int i : order) sorted.push_back(std::move(units[i]));
+        units = std::move(sorted);
+    }
     return withBounds(std::move(units), layout, true);
 }
 

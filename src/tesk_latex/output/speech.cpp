@@ -1,7 +1,6 @@
 #include "tesk_latex/output/speech.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <array>
@@ -150,13 +149,27 @@ class Speaker {
 public:
     Speaker(const Words &w, bool english) : w_(w), english_(english) {}
 
+    // The words that are not empty, one space between them, every run of white space one
+    // space, none at the ends.
     QString result() const
     {
-        QStringList kept;
-        for (const auto &s : said_)
-            if (!s.isEmpty()) kept << s;
-        static const QRegularExpression space(QStringLiteral("\\s+"));
-        return kept.join(QLatin1Char(' ')).replace(space, QStringLiteral(" ")).trimmed();
+        QString out;
+        out.reserve(said_.size() * 8);
+        bool space = false;
+        for (const QString &w : said_) {
+            if (w.isEmpty()) continue;
+            space = !out.isEmpty();
+            for (QChar c : w) {
+                if (c.isSpace()) {
+                    space = !out.isEmpty();
+                    continue;
+                }
+                if (space) out += QLatin1Char(' ');
+                space = false;
+                out += c;
+            }
+        }
+        return out;
     }
 
     void nodes(const NodeList &list)
