@@ -88,10 +88,18 @@ void EngineFont::finish(const QByteArray &bytes)
 EngineFont &EngineFont::of(const MathFont &font)
 {
     // One per byte buffer and head table: all variation instances share the file.
-    static std::map<std::pair<const char *, qint64>, std::unique_ptr<EngineFont>> faces;
+    // Each entry keeps a reference to the file's bytes, so the buffer's address stays its own
+    // and a later font can never be taken for it.
+    struct Face {
+        QByteArray pin;
+        std::unique_ptr<EngineFont> font;
+    };
+    static std::map<std::pair<const char *, qint64>, Face> faces;
     const OpenTypeFont &f = font.font();
     const qint64 head = f.tableOffset(font_copy_detail::tagOf("head")).value_or(0);
-    auto &slot = faces[{f.bytes().constData(), head}];
+    Face &face = faces[{f.bytes().constData(), head}];
+    if (!face.font) face.pin = f.bytes();
+    auto &slot = face.font;
     if (!slot) {
         slot.reset(new EngineFont);
         auto request = FontCopyRequest::of(f);

@@ -56,6 +56,13 @@ QWidget *page(const QStringList &formulas, bool dark, bool rtl, const QString &t
         auto *m = new Math(tex, w);
         m->setTextStyle({20.0, std::nullopt});
         l->addWidget(m, 0, Qt::AlignLeading); // the reading side of the page
+        if (&tex == &formulas.front()) {
+            // The first formula shows a selection: its numerator to its denominator.
+            m->resize(m->sizeHint());
+            auto &r = m->renderObject();
+            r.dispatchSelectionEvent({tesk::latex::view::SelectionEvent::Kind::selectAll});
+            for (int i = 0; i < 4; ++i) r.dispatchSelectionEvent(tesk::latex::view::SelectionEvent::extend(false, true));
+        }
     }
     l->addStretch();
     w->resize(900, w->sizeHint().height());

@@ -4,6 +4,8 @@
 #include <QStringList>
 
 #include <array>
+#include <string_view>
+#include <unordered_map>
 
 namespace tesk::latex {
 
@@ -112,7 +114,9 @@ QString cpText(char32_t a, char32_t b = 0)
 }
 
 struct Words {
-    QHash<QString, QString> symbols, phrases, diagram;
+    QHash<QString, QString> symbols;
+    // Keyed by views of the tables' own literals: a lookup allocates nothing.
+    std::unordered_map<std::string_view, QString> phrases, diagram;
     bool postposition = false, bottomFirstBinomial = false;
 };
 
@@ -121,8 +125,8 @@ const Words &wordsOf(SpeechLanguage language)
     static const std::array<Words, languages> all = [] {
         std::array<Words, languages> w;
         for (int l = 0; l < languages; ++l) {
-            for (const auto &r : phraseRows) w[l].phrases.insert(QLatin1String(r.key), QString::fromUtf8(r.words[l]));
-            for (const auto &r : diagramRows) w[l].diagram.insert(QLatin1String(r.key), QString::fromUtf8(r.words[l]));
+            for (const auto &r : phraseRows) w[l].phrases.emplace(r.key, QString::fromUtf8(r.words[l]));
+            for (const auto &r : diagramRows) w[l].diagram.emplace(r.key, QString::fromUtf8(r.words[l]));
             for (const auto &r : symbolRows) w[l].symbols.insert(cpText(r.cp), QString::fromUtf8(r.words[l]));
         }
         for (const auto &[cp, word] : arabicExtra) w[int(SpeechLanguage::arabic)].symbols.insert(cpText(cp), QString::fromUtf8(word));
@@ -272,12 +276,18 @@ public:
 
 private:
     void say(const QString &word) { said_.push_back(word); }
-    QString p(const char *key) const { return w_.phrases.value(QLatin1String(key), QLatin1String(key)); }
+    QString p(const char *key) const
+    {
+        auto it = w_.phrases.find(key);
+        return it != w_.phrases.end() ? it->second : QString::fromLatin1(key);
+    }
     QString dw(const char *key) const
     {
-        auto it = w_.diagram.find(QLatin1String(key));
-        if (it != w_.diagram.end()) return *it;
-        return wordsOf(SpeechLanguage::english).diagram.value(QLatin1String(key));
+        auto it = w_.diagram.find(key);
+        if (it != w_.diagram.end()) return it->second;
+        const auto &en = wordsOf(SpeechLanguage::english).diagram;
+        auto e = en.find(key);
+        return e != en.end() ? e->second : QString::fromLatin1(key);
     }
     QString name(const QString &s) const
     {
