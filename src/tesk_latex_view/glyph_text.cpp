@@ -50,6 +50,19 @@ const GlyphText::Entry &GlyphText::entry(const EngineFont &engine, const Key &ke
     return *last;
 }
 
+void GlyphText::flush(QPainter &painter)
+{
+    if (pendingGlyphs_.isEmpty()) return;
+    QGlyphRun run;
+    run.setRawFont(pendingFont_);
+    run.setGlyphIndexes(pendingGlyphs_);
+    run.setPositions(pendingPositions_);
+    painter.setPen(QColor::fromRgba(pendingColor_));
+    painter.drawGlyphRun(QPointF(0, 0), run);
+    pendingGlyphs_.clear();
+    pendingPositions_.clear();
+}
+
 bool GlyphText::draw(QPainter &painter, const MathFont &font, int glyph, const Affine &toCanvas, QColor color)
 {
     return draw(painter, font, EngineFont::of(font), glyph, toCanvas, color);
@@ -69,11 +82,21 @@ bool GlyphText::draw(QPainter &painter, const MathFont &font, const EngineFont &
     // Font units to the run's pixels: 1 em = built px, y down, baseline at the line's ascent.
     const Affine local{upem / built, 0, 0, -upem / built, 0, e.baseline * upem / built};
     const Affine t = m.times(local);
-    painter.setPen(color);
     if (std::abs(t.a - 1) < 1e-9 && std::abs(t.d - 1) < 1e-9 && std::abs(t.b) < 1e-9 && std::abs(t.c) < 1e-9) {
-        painter.drawGlyphRun(QPointF(t.e, t.f), e.run);
+        const QRawFont raw = e.run.rawFont();
+        if (!pendingGlyphs_.isEmpty() && (pendingColor_ != color.rgba() || !(pendingFont_ == raw))) flush(painter);
+        pendingFont_ = raw;
+        pendingColor_ = color.rgba();
+        const QList<quint32> ids = e.run.glyphIndexes();
+        const QList<QPointF> pos = e.run.positions();
+        for (qsizetype k = 0; k < ids.size() && k < pos.size(); ++k) {
+            pendingGlyphs_.append(ids[k]);
+            pendingPositions_.append(pos[k] + QPointF(t.e, t.f));
+        }
         return true;
     }
+    flush(painter);
+    painter.setPen(color);
     painter.save();
     painter.setTransform(QTransform(t.a, t.b, t.c, t.d, t.e, t.f), true);
     painter.drawGlyphRun(QPointF(0, 0), e.run);

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QPainter>
 
 #include <list>
@@ -23,6 +24,9 @@ public:
     // As draw, with the engine font given (tests).
     bool draw(QPainter &painter, const MathFont &font, const EngineFont &engine, int glyph, const Affine &toCanvas, QColor color);
     int size() const { return int(entries_.size()); }
+    // Glyphs drawn at plain translations wait to be drawn together, one glyph run per font and
+    // colour: the painter flushes before it draws anything else, and at the end.
+    void flush(QPainter &painter);
 
 private:
     struct Key {
@@ -42,6 +46,10 @@ private:
     const Entry &entry(const EngineFont &engine, const Key &key);
 
     std::list<Entry> entries_; // oldest first
+    QRawFont pendingFont_;
+    QRgb pendingColor_ = 0;
+    QList<quint32> pendingGlyphs_;
+    QList<QPointF> pendingPositions_;
     std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
 };
 

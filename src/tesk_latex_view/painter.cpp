@@ -102,6 +102,7 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
     bool batchFlip = false;
 
     auto flush = [&] {
+        glyphText_.flush(painter);
         if (!batchOpen) return;
         const QColor c = QColor::fromRgba(batchColor);
         painter.fillPath(batch, c);
@@ -141,6 +142,7 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
                 ++batches_;
                 continue;
             }
+            glyphText_.flush(painter);
             if (!batchOpen || batchFont != g->font || batchColor != c.rgba() || batchFlip != g->flip) {
                 flush();
                 batchOpen = true;
