@@ -9,6 +9,9 @@ With `--floor <folder>=<layer>`, every source file under the folder must belong 
 layer: nothing there may sit in a layer above it (the core holds no composition root), and so
 nothing there includes a header above it.
 
+The in-house libraries stand apart from the app: each may use only the in-house libraries
+named for it below (the math view, tesk_latex_view, uses tesk_latex), never app code.
+
 Usage: check_layers.py <layers.json> [--floor <folder>=<layer>]... <include root>...
 Exit 0 when every include is declared, 1 with one line per offending include otherwise.
 """
@@ -18,6 +21,26 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+# The in-house libraries and the only layers each may use.
+LIBRARIES = {
+    "vellum": set(),
+    "tesk_highlight": set(),
+    "tesk_latex": set(),
+    "tesk_latex_view": {"tesk_latex"},
+}
+
+
+def library_problems(graph):
+    """In-house libraries that name a layer they may not use."""
+    problems = []
+    for name, allowed in LIBRARIES.items():
+        if name not in graph:
+            continue
+        for used in closure(graph, name) - {name}:
+            if used not in allowed:
+                problems.append(f"{name}: uses {used}; an in-house library may use only {sorted(allowed) or 'Qt'}")
+    return problems
 
 
 def closure(graph, name):
@@ -68,7 +91,7 @@ def main(argv):
     for name, layer in graph.items():
         for path in layer["files"]:
             owner.setdefault(os.path.realpath(path), name)
-    problems = floor_problems(floors, owner)
+    problems = floor_problems(floors, owner) + library_problems(graph)
     for name, layer in graph.items():
         allowed = closure(graph, name)
         for path in layer["files"]:

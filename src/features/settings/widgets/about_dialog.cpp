@@ -15,6 +15,7 @@
 #include "core/widgets/tap_frame.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
+#include "tesk_latex_view/licenses.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -313,6 +314,9 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
       QFile f(dir.filePath(name));
       if (f.open(QIODevice::ReadOnly)) all += name + QStringLiteral("\n") + QString::fromUtf8(f.read(256 * 1024)) + "\n";
     }
+    // The works the formula library carries, listed once a formula has been shown.
+    for (const auto& e : tesk::latex::view::collectLicences())
+      all += e.packages.join(QStringLiteral(", ")) + QStringLiteral(": ") + e.text + QStringLiteral("\n\n");
     auto* box = new QPlainTextEdit(all);
     box->setReadOnly(true);
     box->setObjectName(QStringLiteral("licensesText"));

@@ -1,0 +1,298 @@
+#include "tesk_latex/layout/hit_test.h"
+
+#include "tesk_latex/font/math_font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace tesk::latex {
+
+EmRect EmRect::united(const EmRect &o) const
+{
+    return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
+}
+
+namespace {
+
+EmRect pathBounds(const std::vector<PathCommand> &commands)
+{
+    if (commands.empty()) return {};
+    GlyphPath path(commands);
+    const GlyphBounds &b = path.bounds();
+    return {b.xMin, b.yMin, b.xMax, b.yMax};
+}
+
+} // namespace
+
+EmRect itemBounds(const DisplayItem &item)
+{
+    switch (item.kind) {
+    case ItemKind::glyph: {
+        const auto &g = static_cast<const GlyphItem &>(item);
+        if (!g.font) return {g.x, g.y, g.x, g.y};
+        const GlyphMetrics &m = g.font->metrics(g.glyph);
+        double l = m.inkLeft, r = m.inkRight;
+        if (g.flip) {
+            l = m.advance - m.inkRight;
+            r = m.advance - m.inkLeft;
+        }
+        return {g.x + l * g.size, g.y - m.height * g.size, g.x + r * g.size, g.y + m.depth * g.size};
+    }
+    case ItemKind::text: {
+        const auto &t = static_cast<const TextItem &>(item);
+        return {t.x, t.y - 0.75 * t.size, t.x + t.width, t.y + 0.25 * t.size};
+    }
+    case ItemKind::path: {
+        const auto &p = static_cast<const PathItem &>(item);
+        return pathBounds(*p.commands);
+    }
+    case ItemKind::line: {
+        const auto &l = static_cast<const LineItem &>(item);
+        const double h = l.thickness / 2;
+        return {std::min(l.x1, l.x2) - h, std::min(l.y1, l.y2) - h, std::max(l.x1, l.x2) + h, std::max(l.y1, l.y2) + h};
+    }
+    case ItemKind::rect: {
+        const auto &r = static_cast<const RectItem &>(item);
+        return {r.x, r.y, r.x + r.width, r.y + r.height};
+    }
+    case ItemKind::image: {
+        const auto &i = static_cast<const ImageItem &>(item);
+        return {i.x, i.y, i.x + i.width, i.y + i.height};
+    }
+    }
+    return {};
+}
+
+namespace {
+
+bool holds(SourceSpan node, SourceSpan item)
+{
+    if (node.start == node.end) return item.start == node.start && item.end == node.start;
+    return node.start <= item.start && item.end <= node.end;
+}
+
+// Gives each item to one node: the first (or the last) node of the list whose span holds
+// the item's span. Nodes are swept sorted by start with a running maximum of their ends, so
+// the search for each item stops as soon as no earlier node can reach its end.
+std::vector<int> assignItems(const std::vector<SourceSpan> &nodes, const ItemList &items, bool last)
+{
+    std::vector<int> order(nodes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return nodes[a].start < nodes[b].start; });
+    std::vector<int> starts(order.size()), maxEnd(order.size());
+    int running = std::numeric_limits<int>::min();
+    for (size_t i = 0; i < order.size(); ++i) {
+        starts[i] = nodes[order[i]].start;
+        running = std::max(running, nodes[order[i]].end);
+        maxEnd[i] = running;
+    }
+    std::vector<int> owner(items.size(), -1);
+    for (size_t k = 0; k < items.size(); ++k) {
+        const SourceSpan s = items[k]->info.span;
+        long j = long(std::upper_bound(starts.begin(), starts.end(), s.start) - starts.begin()) - 1;
+        int best = -1;
+        for (; j >= 0 && maxEnd[j] >= s.end; --j) {
+            const int n = order[j];
+            if (!holds(nodes[n], s)) continue;
+            if (last) {
+                // The sweep runs backwards over the sorted order: the first hit is the last node.
+                best = n;
+                break;
+            }
+            if (best < 0 || n < best) best = n;
+        }
+        owner[k] = best;
+    }
+    return owner;
+}
+
+void flattenRow(const NodePtr &node, NodeList &out)
+{
+    if (const auto *row = nodeAs<RowNode>(node); row && !row->braced) {
+        for (const auto &child : row->nodes) flattenRow(child, out);
+        return;
+    }
+    if (node) out.push_back(node);
+}
+
+NodeList topLevel(const ParseResult &result)
+{
+    NodeList out;
+    const RowPtr &root = result.root();
+    if (!root) return out;
+    if (root->braced) {
+        out.push_back(root);
+        return out;
+    }
+    for (const auto &child : root->nodes) flattenRow(child, out);
+    return out;
+}
+
+std::vector<SelectionUnit> withBounds(std::vector<SelectionUnit> units, const MathLayout &layout, bool last)
+{
+    std::vector<SourceSpan> spans;
+    spans.reserve(units.size());
+    for (const auto &u : units) spans.push_back(u.node->span);
+    const ItemList &items = layout.items();
+    const std::vector<int> owner = assignItems(spans, items, last);
+    std::vector<char> seen(units.size(), 0);
+    for (size_t k = 0; k < items.size(); ++k) {
+        const int n = owner[k];
+        if (n < 0) continue;
+        const EmRect r = itemBounds(*items[k]);
+        units[n].bounds = seen[n] ? units[n].bounds.united(r) : r;
+        seen[n] = 1;
+    }
+    std::vector<SelectionUnit> kept;
+    kept.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i)
+        if (seen[i]) kept.push_back(std::move(units[i]));
+    return kept;
+}
+
+struct Descent {
+    NodeList path;
+    std::vector<int> via;
+    std::vector<SelectionUnit> *out;
+
+    // A construction's part (numerator, base, body...) is entered whether or not its row
+    // came from braces; inside a row, a braced group is one atom.
+    void part(const NodePtr &node, int slot)
+    {
+        if (const auto *row = nodeAs<RowNode>(node)) {
+            for (const auto &child : row->nodes) enter(child, slot);
+            return;
+        }
+        enter(node, slot);
+    }
+
+    void enter(const NodePtr &node, int slot)
+    {
+        if (!node) return;
+        if (const auto *row = nodeAs<RowNode>(node); row && !row->braced) {
+            for (const auto &child : row->nodes) enter(child, slot);
+            return;
+        }
+        const bool below = !path.empty();
+        path.push_back(node);
+        if (below) via.push_back(slot);
+        bool inner = true;
+        if (const auto *lr = nodeAs<LeftRightNode>(node)) {
+            part(lr->body, 0);
+        } else if (const auto *sq = nodeAs<SqrtNode>(node)) {
+            part(sq->index, 0);
+            part(sq->body, 1);
+        } else if (const auto *sc = nodeAs<ScriptsNode>(node)) {
+            part(sc->base, 0);
+            part(sc->sub, 1);
+            part(sc->sup, 2);
+        } else if (const auto *fr = nodeAs<FracNode>(node)) {
+            part(fr->num, 0);
+            part(fr->den, 1);
+        } else {
+            inner = false;
+        }
+        if (!inner) out->push_back({node, {}, path, via});
+        path.pop_back();
+        if (below) via.pop_back();
+    }
+};
+
+} // namespace
+
+std::vector<SelectionUnit> selectionUnits(const ParseResult &result, const MathLayout &layout)
+{
+    std::vector<SelectionUnit> units;
+    for (const auto &n : topLevel(result)) units.push_back({n, {}, {}, {}});
+    return withBounds(std::move(units), layout, false);
+}
+
+std::vector<SelectionUnit> deepSelectionUnits(const ParseResult &result, const MathLayout &layout)
+{
+    std::vector<SelectionUnit> units;
+    Descent d{{}, {}, &units};
+    for (const auto &n : topLevel(result)) {
+        d.path.clear();
+        d.via.clear();
+        d.enter(n, 0);
+    }
+    auto byStart = [](const SelectionUnit &a, const SelectionUnit &b) { return a.node->span.start < b.node->span.start; };
+    // The descent meets atoms mostly in source order already; only then is sorting skipped.
+    if (!std::is_sorted(units.begin(), units.end(), byStart)) {
+        std::vector<int> order(units.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return byStart(units[a], units[b]); });
+        std::vector<SelectionUnit> sorted;
+        sorted.reserve(units.size());
+        for (int i : order) sorted.push_back(std::move(units[i]));
+        units = std::move(sorted);
+    }
+    return withBounds(std::move(units), layout, true);
+}
+
+SourceSpan selectedSpan(const std::vector<SelectionUnit> &units, int lo, int hi)
+{
+    const SelectionUnit &a = units.at(lo);
+    const SelectionUnit &b = units.at(hi - 1);
+    if (a.path.empty() || b.path.empty()) return a.node->span.cover(b.node->span);
+    size_t k = 0;
+    while (k < a.path.size() && k < b.path.size() && a.path[k] == b.path[k]) ++k;
+    if (k == a.path.size() || k == b.path.size()) return a.node->span.cover(b.node->span);
+    if (k == 0) return a.path[0]->span.cover(b.path[0]->span);
+    // via[i] is the slot through which path[i + 1] was reached from path[i].
+    const int slotA = a.via.size() >= k ? a.via[k - 1] : 0;
+    const int slotB = b.via.size() >= k ? b.via[k - 1] : 0;
+    if (slotA != slotB) return a.path[k - 1]->span;
+    return a.path[k]->span.cover(b.path[k]->span);
+}
+
+namespace {
+
+bool isWrapper(NodeType t)
+{
+    switch (t) {
+    case NodeType::Html:
+    case NodeType::Class:
+    case NodeType::TextGroup:
+    case NodeType::Color:
+    case NodeType::Font:
+    case NodeType::Style: return true;
+    default: return false;
+    }
+}
+
+void partsOf(const NodePtr &node, std::vector<MathPart> &out)
+{
+    if (!node) return;
+    switch (node->type) {
+    case NodeType::Space:
+    case NodeType::Break:
+    case NodeType::LineBreak: return;
+    case NodeType::Row:
+        for (const auto &child : static_cast<const RowNode &>(*node).nodes) partsOf(child, out);
+        return;
+    default: break;
+    }
+    MathPart part{node, {}};
+    if (node->type != NodeType::Symbol && node->type != NodeType::Text) {
+        for (const auto &child : node->children()) partsOf(child, part.children);
+        if (isWrapper(node->type) && part.children.size() == 1) {
+            std::vector<MathPart> inner = std::move(part.children.front().children);
+            part.children = std::move(inner);
+        }
+    }
+    out.push_back(std::move(part));
+}
+
+} // namespace
+
+std::vector<MathPart> mathParts(const ParseResult &result)
+{
+    std::vector<MathPart> out;
+    for (const auto &n : topLevel(result)) partsOf(n, out);
+    return out;
+}
+
+} // namespace tesk::latex

@@ -1,0 +1,107 @@
+#include "tesk_latex_view/glyph_text.h"
+
+#include "tesk_latex/font/math_font.h"
+#include "tesk_latex_view/engine_font.h"
+#include "tesk_latex_view/font_copy.h"
+
+#include <QFont>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace tesk::latex::view {
+
+size_t GlyphText::KeyHash::operator()(const Key &k) const
+{
+    return qHashMulti(0, quintptr(k.font), k.glyph, k.px);
+}
+
+// The colour is the painter's pen at drawing time, so it takes no part in the key: one laid
+// out glyph serves every colour.
+const GlyphText::Entry &GlyphText::entry(const EngineFont &engine, const Key &key)
+{
+    if (auto it = index_.find(key); it != index_.end()) {
+        entries_.splice(entries_.end(), entries_, it->second);
+        return *it->second;
+    }
+    while (int(entries_.size()) >= capacity) {
+        index_.erase(entries_.front().key);
+        entries_.pop_front();
+    }
+    QFont f(engine.family());
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoFontMerging | QFont::PreferAntialias));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setPixelSize(std::max(1, int(std::round(key.px))));
+    const char32_t cp = fontCopyBase + char32_t(key.glyph);
+    QTextLayout layout(QString::fromUcs4(&cp, 1), f);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e6);
+    layout.endLayout();
+    Entry e{key, {}, 0};
+    if (line.isValid()) {
+        const auto runs = line.glyphRuns();
+        if (!runs.isEmpty()) e.run = runs.front();
+        e.baseline = line.ascent();
+    }
+    entries_.push_back(std::move(e));
+    auto last = std::prev(entries_.end());
+    index_.emplace(key, last);
+    return *last;
+}
+
+void GlyphText::flush(QPainter &painter)
+{
+    if (pendingGlyphs_.isEmpty()) return;
+    QGlyphRun run;
+    run.setRawFont(pendingFont_);
+    run.setGlyphIndexes(pendingGlyphs_);
+    run.setPositions(pendingPositions_);
+    painter.setPen(QColor::fromRgba(pendingColor_));
+    painter.drawGlyphRun(QPointF(0, 0), run);
+    pendingGlyphs_.clear();
+    pendingPositions_.clear();
+}
+
+bool GlyphText::draw(QPainter &painter, const MathFont &font, int glyph, const Affine &toCanvas, QColor color)
+{
+    return draw(painter, font, EngineFont::of(font), glyph, toCanvas, color);
+}
+
+bool GlyphText::draw(QPainter &painter, const MathFont &font, const EngineFont &engine, int glyph, const Affine &m, QColor color)
+{
+    if (!engine.ready()) return false;
+    if (glyph < 1 || glyph >= engine.glyphCount() || fontCopyBase + char32_t(glyph) > 0x10FFFD) return false;
+    const double upem = font.font().unitsPerEm();
+    const double p = std::sqrt(std::abs(m.a * m.d - m.b * m.c)) * upem;
+    if (!(p > 0) || !std::isfinite(p)) return false;
+    // Whole pixel sizes are laid out as they are; others at the nearest whole size and scaled.
+    const double built = std::max(1.0, std::round(p));
+    const Entry &e = entry(engine, {&font, glyph, built});
+    if (e.run.glyphIndexes().isEmpty()) return false;
+    // Font units to the run's pixels: 1 em = built px, y down, baseline at the line's ascent.
+    const Affine local{upem / built, 0, 0, -upem / built, 0, e.baseline * upem / built};
+    const Affine t = m.times(local);
+    if (std::abs(t.a - 1) < 1e-9 && std::abs(t.d - 1) < 1e-9 && std::abs(t.b) < 1e-9 && std::abs(t.c) < 1e-9) {
+        const QRawFont raw = e.run.rawFont();
+        if (!pendingGlyphs_.isEmpty() && (pendingColor_ != color.rgba() || !(pendingFont_ == raw))) flush(painter);
+        pendingFont_ = raw;
+        pendingColor_ = color.rgba();
+        const QList<quint32> ids = e.run.glyphIndexes();
+        const QList<QPointF> pos = e.run.positions();
+        for (qsizetype k = 0; k < ids.size() && k < pos.size(); ++k) {
+            pendingGlyphs_.append(ids[k]);
+            pendingPositions_.append(pos[k] + QPointF(t.e, t.f));
+        }
+        return true;
+    }
+    flush(painter);
+    painter.setPen(color);
+    painter.save();
+    painter.setTransform(QTransform(t.a, t.b, t.c, t.d, t.e, t.f), true);
+    painter.drawGlyphRun(QPointF(0, 0), e.run);
+    painter.restore();
+    return true;
+}
+
+} // namespace tesk::latex::view

@@ -1,0 +1,307 @@
+#include "tesk_latex_view/math_widget.h"
+
+#include "tesk_latex/font/math_font.h"
+#include "tesk_latex_view/engine_font.h"
+#include "tesk_latex_view/math_accessible.h"
+#include "tesk_latex_view/math_cache.h"
+#include "tesk_latex_view/painter.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace tesk::latex::view {
+
+ParseOptions Math::markdownParseOptions()
+{
+    ParseOptions o = ParseOptions::mathView();
+    o.extensions = {LatexExtension::mhchem, LatexExtension::siunitx};
+    return o;
+}
+
+Math::Math(const QString &source, QWidget *parent)
+    : QWidget(parent), source_(source), options_(markdownParseOptions()), fonts_(MathTextFonts::defaults())
+{
+    setObjectName(QStringLiteral("math"));
+    setFocusPolicy(Qt::ClickFocus);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    installMathAccessibility();
+    errorBuilder_ = [this](QWidget *parent, const ParseResult &r) -> QWidget * {
+        auto *l = new QLabel(r.source().input(), parent);
+        QFont f = l->font();
+        f.setPixelSize(int(std::round(resolvedFontSize())));
+        l->setFont(f);
+        if (style_.color) {
+            QPalette pal = l->palette();
+            pal.setColor(QPalette::WindowText, *style_.color);
+            l->setPalette(pal);
+        }
+        l->setObjectName(QStringLiteral("mathSource"));
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return l;
+    };
+    render_.onPaintRequest = [this] { update(); };
+    render_.onLayoutRequest = [this] {
+        updateGeometry();
+        render_.performLayout(QSizeF(width(), height()));
+        update();
+    };
+    render_.onSemanticsRequest = [this] {
+        if (QAccessible::isActive()) {
+            QAccessibleEvent ev(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&ev);
+        }
+    };
+    fontsLoaded_ = connect(&FontsLoaded::instance(), &FontsLoaded::changed, this, [this] { update(); });
+    compute();
+}
+
+Math::~Math()
+{
+    disconnect(fontsLoaded_);
+    render_.dispose();
+}
+
+void Math::compute()
+{
+    result_ = MathCache::parse(source_, options_);
+    layout_.reset();
+    rebuild();
+}
+
+std::shared_ptr<const MathLayout> Math::mathLayout()
+{
+    if (!layout_ && result_ && !result_->hasErrors()) {
+        readAmbient();
+        LayoutOptions o = theme_.apply(LayoutOptions());
+        o.displayMode = true;
+        if (o.textDirection == TextRunDirection::automatic) o.textDirection = direction_;
+        layout_ = MathCache::prepared(result_, o, fonts_)->layoutAt();
+    }
+    return layout_;
+}
+
+void Math::readAmbient()
+{
+    MathPainter::preloadFont(MathFont::latinModern());
+    const TextRunDirection d = layoutDirection() == Qt::RightToLeft ? TextRunDirection::rtl : TextRunDirection::ltr;
+    if (ambientRead_ && d == direction_) return;
+    if (ambientRead_) layout_.reset();
+    direction_ = d;
+    ambientRead_ = true;
+}
+
+double Math::resolvedFontSize() const
+{
+    const double s = style_.fontSize.value_or(14);
+    return std::isfinite(s) && s > 0 ? s : 14;
+}
+
+QColor Math::resolvedColor() const
+{
+    QColor c = style_.color.value_or(palette().color(QPalette::WindowText));
+    if (highContrast_) c.setAlphaF(1.0f);
+    return c;
+}
+
+TextRunDirection Math::runDirection() const { return direction_; }
+
+void Math::rebuild()
+{
+    const bool errors = result_ && result_->hasErrors();
+    // A layout cut at the engine's item budget is shown as source too: it would draw blank.
+    std::shared_ptr<const MathLayout> layout = errors ? nullptr : mathLayout();
+    const bool showSource = errors || (layout && layout->cut);
+    if (showSource) {
+        if (!error_) {
+            error_ = errorBuilder_ ? errorBuilder_(this, *result_) : nullptr;
+            if (error_) {
+                error_->setGeometry(rect());
+                error_->show();
+            }
+        }
+        render_.setMathLayout(nullptr);
+        render_.setResult(nullptr);
+    } else {
+        if (error_) {
+            error_->deleteLater();
+            error_->hide();
+            error_ = nullptr;
+        }
+        pushToRender();
+    }
+    updateGeometry();
+    update();
+}
+
+void Math::pushToRender()
+{
+    render_.setMathLayout(mathLayout());
+    render_.setFontSize(resolvedFontSize());
+    render_.setColor(resolvedColor());
+    render_.setPainter(MathCache::painterFor(fonts_));
+    render_.setResult(result_);
+    render_.setClassStyles(theme_.resolvedClassStyles());
+    render_.setBold(boldText_);
+    render_.setDevicePixelRatio(devicePixelRatioF());
+    render_.setSelectionColor(selectionColor_.value_or(QColor::fromRgba(0x6633B5E5u)));
+    render_.performLayout(QSizeF(width(), height()));
+}
+
+void Math::setSource(const QString &source)
+{
+    if (source == source_) return;
+    source_ = source;
+    compute();
+}
+
+void Math::setParseOptions(const ParseOptions &options)
+{
+    if (options == options_) return;
+    options_ = options;
+    compute();
+}
+
+void Math::setTextFonts(const MathTextFonts &fonts)
+{
+    if (fonts == fonts_) return;
+    fonts_ = fonts;
+    compute();
+}
+
+void Math::setTextStyle(const MathTextStyle &style)
+{
+    if (style == style_) return;
+    style_ = style; // size and colour only: the layout, in em, stays
+    rebuild();
+}
+
+void Math::setErrorBuilder(ErrorBuilder builder)
+{
+    errorBuilder_ = std::move(builder);
+    if (error_) {
+        delete error_;
+        error_ = nullptr;
+    }
+    rebuild();
+}
+
+void Math::setTheme(const MathThemeData &theme)
+{
+    if (theme == theme_) return;
+    theme_ = theme;
+    layout_.reset();
+    rebuild();
+}
+
+void Math::setHighContrast(bool on)
+{
+    highContrast_ = on;
+    rebuild();
+}
+
+void Math::setBoldText(bool on)
+{
+    boldText_ = on;
+    rebuild();
+}
+
+void Math::setSelectionColor(std::optional<QColor> color)
+{
+    selectionColor_ = color;
+    rebuild();
+}
+
+int Math::baseline()
+{
+    if (error_) return error_->fontMetrics().ascent();
+    return int(std::ceil(render_.ascent()));
+}
+
+QSize Math::sizeHint() const
+{
+    if (error_) return error_->sizeHint();
+    const QSizeF n = const_cast<RenderMath &>(render_).naturalSize();
+    return QSize(int(std::ceil(n.width())), int(std::ceil(n.height())));
+}
+
+QSize Math::minimumSizeHint() const { return error_ ? error_->minimumSizeHint() : sizeHint(); }
+
+bool Math::event(QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->matches(QKeySequence::Copy) || k->matches(QKeySequence::SelectAll)) {
+            e->accept();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void Math::paintEvent(QPaintEvent *)
+{
+    if (error_) return;
+    QPainter p(this);
+    render_.setDevicePixelRatio(devicePixelRatioF());
+    render_.paint(p, QPointF(0, 0));
+}
+
+void Math::resizeEvent(QResizeEvent *)
+{
+    if (error_) error_->setGeometry(rect());
+    render_.performLayout(QSizeF(width(), height()));
+}
+
+void Math::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::LayoutDirectionChange && ambientRead_) {
+        readAmbient();
+        if (!layout_) rebuild();
+    } else if (e->type() == QEvent::PaletteChange) {
+        render_.setColor(resolvedColor());
+    }
+    QWidget::changeEvent(e);
+}
+
+void Math::mousePressEvent(QMouseEvent *e)
+{
+    if (error_ || e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    render_.dispatchSelectionEvent({SelectionEvent::Kind::clear});
+    render_.dispatchSelectionEvent({SelectionEvent::Kind::startEdge, e->position()});
+    render_.dispatchSelectionEvent({SelectionEvent::Kind::endEdge, e->position()});
+}
+
+void Math::mouseMoveEvent(QMouseEvent *e)
+{
+    if (error_ || !(e->buttons() & Qt::LeftButton)) return QWidget::mouseMoveEvent(e);
+    render_.dispatchSelectionEvent({SelectionEvent::Kind::endEdge, e->position()});
+}
+
+void Math::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (error_) return QWidget::mouseDoubleClickEvent(e);
+    render_.dispatchSelectionEvent({SelectionEvent::Kind::selectWord, e->position()});
+}
+
+void Math::keyPressEvent(QKeyEvent *e)
+{
+    if (!error_ && e->matches(QKeySequence::Copy)) {
+        if (auto text = render_.selectedContent()) QApplication::clipboard()->setText(*text);
+        return;
+    }
+    if (!error_ && e->matches(QKeySequence::SelectAll)) {
+        render_.dispatchSelectionEvent({SelectionEvent::Kind::selectAll});
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+} // namespace tesk::latex::view

@@ -1,0 +1,66 @@
+#pragma once
+// Draws the display items of a laid-out formula with QPainter: glyphs as text from their
+// font copy when it is ready, else (and for assembly pieces and emboldened glyphs) as
+// outlines batched per font, colour and mirroring into one filled path; rules and lines
+// snapped to device pixels when thin; text runs as the shaper's glyph runs.
+#include "tesk_latex/layout/box.h"
+#include "tesk_latex_view/glyph_text.h"
+#include "tesk_latex_view/paragraph_shaper.h"
+
+#include <QColor>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <memory>
+
+namespace tesk::latex::view {
+
+class MathPainter {
+public:
+    explicit MathPainter(std::shared_ptr<ParagraphTextShaper> shaper);
+    virtual ~MathPainter() = default;
+
+    // Items in em with the formula's origin at offset; ratio 0 snaps nothing; weight is an
+    // extra outline stroke in em; size is logical pixels per em.
+    virtual void paint(QPainter &painter, QPointF offset, const ItemList &items, QColor color, double ratio, double weight, double size);
+    // Font units to the canvas for a glyph item: k = size × s ÷ units per em, y flipped; a
+    // mirrored glyph is flipped in x and moved right by its advance, so it fills its own box.
+    static Affine placement(const GlyphItem &g, QPointF offset, double s);
+
+    // The outline of a glyph in font units, y up; built once per font and glyph.
+    static const QPainterPath &glyphPath(const MathFont &font, int glyph);
+    static int fontGeneration();
+    // Starts the font copy of a math font so glyphs can be drawn as text once it is ready.
+    static void preloadFont(const MathFont &font);
+
+    const std::shared_ptr<ParagraphTextShaper> &shaper() const { return shaper_; }
+    GlyphText &glyphText() { return glyphText_; }
+    // Off: every glyph from its outline (what the painter does until a copy is ready).
+    void setGlyphTextEnabled(bool on) { glyphTextOn_ = on; }
+    // Counts fills of outline batches in the last paint (tests read it).
+    int lastBatchCount() const { return batches_; }
+
+private:
+    struct RunKey {
+        QString text;
+        TextFont font;
+        double px;
+        int rtl; // -1 absent, 0, 1
+        bool operator==(const RunKey &o) const = default;
+    };
+    friend size_t qHash(const RunKey &k, size_t seed);
+    // The run's paragraph, and how far right it starts (past spaces it does not draw).
+    std::shared_ptr<const RunParagraph> run(const TextItem &t, double px, double *shift);
+
+    std::shared_ptr<ParagraphTextShaper> shaper_;
+    GlyphText glyphText_;
+    QHash<RunKey, std::shared_ptr<const RunParagraph>> runs_;
+    bool glyphTextOn_ = true;
+    int batches_ = 0;
+};
+
+QColor toQColor(const LatexColor &c);
+QPainterPath toPainterPath(const std::vector<PathCommand> &commands, double scale = 1, QPointF offset = {});
+
+} // namespace tesk::latex::view

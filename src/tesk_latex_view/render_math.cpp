@@ -1,0 +1,700 @@
+#include "tesk_latex_view/render_math.h"
+
+#include "tesk_latex/parse.h"
+#include "tesk_latex_view/painter.h"
+#include "tesk_latex_view/pixel_grid.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tesk::latex::view {
+
+RenderMath::RenderMath() { value_.hasContent = true; }
+
+RenderMath::~RenderMath() { dispose(); }
+
+void RenderMath::requestPaint() const
+{
+    if (!disposed_ && onPaintRequest) onPaintRequest();
+}
+void RenderMath::requestLayout() const
+{
+    if (!disposed_ && onLayoutRequest) onLayoutRequest();
+}
+void RenderMath::requestSemantics() const
+{
+    if (!disposed_ && onSemanticsRequest) onSemanticsRequest();
+}
+
+void RenderMath::setMathLayout(std::shared_ptr<const MathLayout> layout)
+{
+    if (layout == layout_) return;
+    layout_ = std::move(layout);
+    spanIndex_.reset();
+    units_.reset();
+    topUnits_.reset();
+    parts_.reset();
+    clearSelection();
+    requestLayout();
+    requestSemantics();
+}
+
+void RenderMath::setResult(std::shared_ptr<const ParseResult> result)
+{
+    if (result == result_) return;
+    result_ = std::move(result);
+    label_.reset();
+    units_.reset();
+    topUnits_.reset();
+    parts_.reset();
+    clearSelection();
+    requestSemantics();
+}
+
+void RenderMath::setFontSize(double size)
+{
+    if (size == fontSize_) return; // NaN never equals, so it counts as a change
+    fontSize_ = size;
+    requestLayout();
+}
+
+void RenderMath::setColor(QColor color)
+{
+    if (color == color_) return;
+    color_ = color;
+    requestPaint();
+}
+
+void RenderMath::setPainter(std::shared_ptr<MathPainter> painter)
+{
+    if (painter == painter_) return;
+    painter_ = std::move(painter);
+    requestPaint();
+}
+
+void RenderMath::setClassStyles(MathClassStyles styles)
+{
+    if (styles == classStyles_) return;
+    classStyles_ = std::move(styles);
+    requestPaint();
+}
+
+void RenderMath::setBold(bool bold)
+{
+    if (bold == bold_) return;
+    bold_ = bold;
+    requestPaint();
+}
+
+void RenderMath::setDevicePixelRatio(double ratio)
+{
+    if (ratio == ratio_) return;
+    ratio_ = ratio;
+    requestPaint();
+}
+
+void RenderMath::setSelectionColor(QColor color)
+{
+    if (color == selectionColor_) return;
+    selectionColor_ = color;
+    requestPaint();
+}
+
+void RenderMath::setFocusSpan(std::optional<SourceSpan> span)
+{
+    if (span == focusSpan_) return;
+    focusSpan_ = span;
+    requestPaint();
+}
+
+void RenderMath::setRegistrar(MathSelectionRegistrar *registrar)
+{
+    if (registrar == registrar_) return;
+    if (registrar_ && registered_) registrar_->remove(this);
+    registered_ = false;
+    registrar_ = registrar;
+    if (registrar_ && value_.hasContent) {
+        registrar_->add(this);
+        registered_ = true;
+    }
+}
+
+// Geometry.
+
+double RenderMath::baselineOf(const MathLayout &layout, double fontSize)
+{
+    double a = layout.box.height;
+    for (const auto &n : layout.numbers) a = std::max(a, n.box.height - n.dy);
+    return a * fontSize;
+}
+
+double RenderMath::ascent() const { return layout_ ? baselineOf(*layout_, fontSize_) : 0; }
+
+double RenderMath::descent() const
+{
+    if (!layout_) return 0;
+    double d = layout_->box.depth;
+    for (const auto &n : layout_->numbers) d = std::max(d, n.box.depth + n.dy);
+    return d * fontSize_;
+}
+
+double RenderMath::numbersWidth() const
+{
+    if (!layout_ || layout_->numbers.empty()) return 0;
+    double w = 0;
+    for (const auto &n : layout_->numbers) w = std::max(w, n.box.width);
+    return w * fontSize_;
+}
+
+double RenderMath::naturalWidth() const
+{
+    if (!layout_) return 0;
+    const double nw = numbersWidth();
+    return layout_->box.width * fontSize_ + (nw != 0 ? fontSize_ + nw : 0);
+}
+
+bool RenderMath::numbersLeft() const { return layout_ && layout_->leqno() != rtl(); }
+
+QPointF RenderMath::origin() const
+{
+    const double nw = numbersWidth();
+    return {numbersLeft() && nw != 0 ? nw + fontSize_ : 0, ascent()};
+}
+
+QSizeF RenderMath::sizeFor(QSizeF room) const
+{
+    const QSizeF n = naturalSize();
+    auto fit = [](double v, double max) { return std::isfinite(v) ? std::clamp(v, 0.0, std::max(0.0, max)) : 0.0; };
+    return {fit(n.width(), room.width()), fit(n.height(), room.height())};
+}
+
+void RenderMath::performLayout(QSizeF room)
+{
+    size_ = sizeFor(room);
+    hasSize_ = true;
+    updateGeometry();
+}
+
+QRectF RenderMath::toLocal(const EmRect &r) const
+{
+    const QPointF o = origin();
+    return QRectF(QPointF(r.left * fontSize_ + o.x(), r.top * fontSize_ + o.y()), QPointF(r.right * fontSize_ + o.x(), r.bottom * fontSize_ + o.y()));
+}
+
+const RenderMath::SpanIndex &RenderMath::spanIndex() const
+{
+    if (!spanIndex_) {
+        SpanIndex ix;
+        std::vector<int> order;
+        const ItemList &items = layout_->items();
+        for (int i = 0; i < int(items.size()); ++i)
+            if (items[i]->info.span.start != items[i]->info.span.end) order.push_back(i);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return items[a]->info.span.start < items[b]->info.span.start; });
+        for (int i : order) {
+            ix.starts.push_back(items[i]->info.span.start);
+            ix.ends.push_back(items[i]->info.span.end);
+            ix.bounds.push_back(itemBounds(*items[i]));
+        }
+        spanIndex_ = std::move(ix);
+    }
+    return *spanIndex_;
+}
+
+std::optional<QRectF> RenderMath::partRect(SourceSpan span) const
+{
+    if (!layout_) return std::nullopt;
+    const SpanIndex &ix = spanIndex();
+    std::optional<EmRect> u;
+    auto it = std::lower_bound(ix.starts.begin(), ix.starts.end(), span.start);
+    for (size_t k = size_t(it - ix.starts.begin()); k < ix.starts.size() && ix.starts[k] <= span.end; ++k) {
+        if (ix.ends[k] > span.end) continue;
+        u = u ? u->united(ix.bounds[k]) : ix.bounds[k];
+    }
+    if (!u) return std::nullopt;
+    return toLocal(*u);
+}
+
+QPointF RenderMath::snapped(QPointF p) const { return PixelGrid{ratio_}.snap(p); }
+
+// Painting.
+
+std::optional<MathClassStyle> RenderMath::styleOf(const ItemInfo &info) const
+{
+    for (auto it = info.classes.rbegin(); it != info.classes.rend(); ++it) {
+        auto s = classStyles_.constFind(*it);
+        if (s != classStyles_.constEnd()) return *s;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+ItemPtr recolor(const ItemPtr &item, const LatexColor &c)
+{
+    switch (item->kind) {
+    case ItemKind::glyph: {
+        const auto &g = static_cast<const GlyphItem &>(*item);
+        return std::make_shared<const GlyphItem>(g.font, g.glyph, g.x, g.y, g.size, g.info, g.mirrorable, g.flip, c);
+    }
+    case ItemKind::text: {
+        const auto &t = static_cast<const TextItem &>(*item);
+        auto copy = std::make_shared<TextItem>(t.text, t.font, t.x, t.y, t.size, t.width, t.info, t.rtl, c);
+        copy->mirrored = t.mirrored;
+        return copy;
+    }
+    case ItemKind::rect: {
+        const auto &r = static_cast<const RectItem &>(*item);
+        return std::make_shared<const RectItem>(r.x, r.y, r.width, r.height, r.info, c);
+    }
+    case ItemKind::line: {
+        const auto &l = static_cast<const LineItem &>(*item);
+        return std::make_shared<const LineItem>(l.x1, l.y1, l.x2, l.y2, l.thickness, l.info, l.dashed, c);
+    }
+    case ItemKind::path: {
+        const auto &p = static_cast<const PathItem &>(*item);
+        return std::make_shared<const PathItem>(*p.commands, p.info, p.strokeWidth, p.fill, c);
+    }
+    case ItemKind::image: return item;
+    }
+    return item;
+}
+
+EmRect inkOf(const ItemList &items)
+{
+    std::optional<EmRect> u;
+    for (const auto &i : items) {
+        const EmRect r = itemBounds(*i);
+        if (!(std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.right) && std::isfinite(r.bottom))) continue;
+        u = u ? u->united(r) : r;
+    }
+    return u.value_or(EmRect{});
+}
+
+} // namespace
+
+void RenderMath::paintInk(QPainter &painter, QPointF p, double weight)
+{
+    PictureKey key{layout_->box.items, fontSize_, color_.rgba(), weight, ratio_, painter_, MathPainter::fontGeneration()};
+    if (!pictureKey_ || !(*pictureKey_ == key)) {
+        // The picture covers the ink (not just the box: italic overhangs and tall accents
+        // reach past it), in whole device pixels so replaying it keeps the pixel grid.
+        const double r = ratio_ > 0 ? ratio_ : 1;
+        const EmRect ink = inkOf(*layout_->box.items);
+        const double margin = 2 + weight * fontSize_;
+        const double left = std::floor((ink.left * fontSize_ - margin) * r) / r;
+        const double top = std::floor((ink.top * fontSize_ - margin) * r) / r;
+        const double right = ink.right * fontSize_ + margin, bottom = ink.bottom * fontSize_ + margin;
+        const double w = std::clamp(std::ceil((right - left) * r), 1.0, 16384.0), h = std::clamp(std::ceil((bottom - top) * r), 1.0, 16384.0);
+        picture_ = QPixmap(int(w), int(h));
+        picture_.setDevicePixelRatio(r);
+        picture_.fill(Qt::transparent);
+        {
+            QPainter rec(&picture_);
+            painter_->paint(rec, QPointF(-left, -top), *layout_->box.items, color_, ratio_, weight, fontSize_);
+        }
+        pictureAt_ = QPointF(left, top);
+        pictureKey_ = std::move(key);
+        ++recordings_;
+    }
+    painter.drawPixmap(p + pictureAt_, picture_);
+}
+
+void RenderMath::paint(QPainter &painter, QPointF offset)
+{
+    if (!layout_ || !painter_ || disposed_) return;
+    const QPointF p = snapped(offset + origin());
+    const bool clip = size_.width() < naturalWidth() - 0.5;
+    if (clip) {
+        painter.save();
+        painter.setClipRect(QRectF(offset, size_), Qt::IntersectClip);
+    }
+    if (start_ && end_ && *start_ != *end_)
+        for (const QRectF &r : value_.rects) painter.fillRect(r.translated(offset), selectionColor_);
+
+    const ItemList &own = *layout_->box.items;
+    ItemList items;
+    ItemList boldItems;
+    const bool styled = !classStyles_.isEmpty();
+    if (styled) {
+        items.reserve(own.size());
+        std::vector<char> isBold;
+        for (const auto &item : own) {
+            const auto style = styleOf(item->info);
+            ItemPtr it = item;
+            if (style && style->color) it = recolor(item, LatexColor(style->color->rgba()));
+            items.push_back(it);
+            isBold.push_back(style && style->bold);
+        }
+        ItemList rest;
+        for (size_t i = 0; i < items.size(); ++i) (isBold[i] ? boldItems : rest).push_back(items[i]);
+        if (!boldItems.empty()) items = std::move(rest);
+    }
+    const double e = bold_ ? 0.025 : 0;
+    if (!styled) paintInk(painter, p, e);
+    else painter_->paint(painter, p, items, color_, ratio_, e, fontSize_);
+    if (!boldItems.empty()) painter_->paint(painter, p, boldItems, color_, ratio_, 0.03 + e, fontSize_);
+
+    if (focusSpan_) {
+        if (auto r = partRect(*focusSpan_)) {
+            const double g = 0.1 * fontSize_;
+            QPainterPath ring;
+            ring.addRoundedRect(r->adjusted(-g, -g, g, g).translated(offset), 0.15 * fontSize_, 0.15 * fontSize_);
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.strokePath(ring, QPen(QColor::fromRgba(0xFF1E88E5u), 2.0));
+            painter.restore();
+        }
+    }
+    const bool right = layout_->leqno() == rtl();
+    for (const auto &n : layout_->numbers) {
+        const double x = right ? size_.width() - n.box.width * fontSize_ : 0;
+        const QPointF at = snapped(QPointF(x + offset.x(), n.dy * fontSize_ + p.y()));
+        painter_->paint(painter, at, *n.box.items, color_, ratio_, e, fontSize_);
+    }
+    if (clip) painter.restore();
+}
+
+// Selection.
+
+const std::vector<SelectionUnit> &RenderMath::units()
+{
+    if (!units_) units_ = result_ && layout_ ? deepSelectionUnits(*result_, *layout_) : std::vector<SelectionUnit>{};
+    return *units_;
+}
+
+const std::vector<SelectionUnit> &RenderMath::topUnits()
+{
+    if (!topUnits_) topUnits_ = result_ && layout_ ? selectionUnits(*result_, *layout_) : std::vector<SelectionUnit>{};
+    return *topUnits_;
+}
+
+void RenderMath::clearSelection()
+{
+    start_.reset();
+    end_.reset();
+    if (hasSize_) updateGeometry();
+}
+
+std::pair<int, SelectionResult> RenderMath::boundaryAt(QPointF local)
+{
+    const auto &u = units();
+    const int n = int(u.size());
+    if (n == 0) return {0, SelectionResult::next};
+    std::vector<QRectF> R;
+    R.reserve(n);
+    double T = std::numeric_limits<double>::infinity(), B = -T;
+    for (const auto &unit : u) {
+        R.push_back(toLocal(unit.bounds));
+        T = std::min(T, R.back().top());
+        B = std::max(B, R.back().bottom());
+    }
+    const double x = local.x(), y = local.y();
+    if (y < T) return {0, SelectionResult::previous};
+    if (y > B) return {n, SelectionResult::next};
+    std::vector<int> cand;
+    for (int i = 0; i < n; ++i)
+        if (R[i].top() <= y && y <= R[i].bottom()) cand.push_back(i);
+    if (cand.empty()) {
+        int best = 0;
+        double bestD = std::numeric_limits<double>::infinity();
+        for (int i = 0; i < n; ++i) {
+            const double d = std::abs(R[i].top() + (R[i].bottom() - R[i].top()) / 2 - y);
+            if (d < bestD) bestD = d, best = i;
+        }
+        cand.push_back(best);
+    }
+    const bool r2l = rtl();
+    for (int i : cand) {
+        const double m = (R[i].right() - R[i].left()) / 2 + R[i].left();
+        const bool before = r2l ? x > m : x < m;
+        if (!before) continue;
+        const bool beyond = r2l ? x > R[i].right() : x < R[i].left();
+        if (i == 0 && beyond) return {0, SelectionResult::previous};
+        return {i, SelectionResult::end};
+    }
+    const int k = cand.back();
+    const bool beyond = r2l ? x < R[k].left() : x > R[k].right();
+    return {k + 1, k + 1 == n && beyond ? SelectionResult::next : SelectionResult::end};
+}
+
+SelectionResult RenderMath::dispatchSelectionEvent(const SelectionEvent &ev)
+{
+    using K = SelectionEvent::Kind;
+    const int n = int(units().size());
+    const QPointF local = globalToLocal ? globalToLocal(ev.globalPoint) : ev.globalPoint;
+    SelectionResult out = SelectionResult::none;
+    switch (ev.kind) {
+    case K::startEdge:
+    case K::endEdge: {
+        const auto [b, r] = boundaryAt(local);
+        if (ev.kind == K::startEdge) {
+            start_ = b;
+            if (!end_) end_ = b;
+        } else {
+            end_ = b;
+            if (!start_) start_ = b;
+        }
+        out = r;
+        break;
+    }
+    case K::clear:
+        clearSelection();
+        return SelectionResult::none;
+    case K::selectAll:
+        start_ = 0;
+        end_ = n;
+        break;
+    case K::selectWord:
+    case K::selectParagraph:
+        if (local.x() >= 0 && local.y() >= 0 && local.x() < size_.width() && local.y() < size_.height()) {
+            start_ = 0;
+            end_ = n;
+            out = SelectionResult::end;
+            break;
+        }
+        return local.y() < 0 || local.x() < 0 ? SelectionResult::previous : SelectionResult::next;
+    case K::granularExtend: {
+        std::optional<int> &moving = ev.atEnd ? end_ : start_;
+        std::optional<int> &other = ev.atEnd ? start_ : end_;
+        int c = moving.value_or(ev.forward ? 0 : n);
+        c += ev.forward ? 1 : -1;
+        moving = std::clamp(c, 0, n);
+        if (!other) other = moving;
+        out = c > n ? SelectionResult::next : c < 0 ? SelectionResult::previous : SelectionResult::end;
+        break;
+    }
+    case K::directionalExtend: {
+        using D = SelectionEvent::Direction;
+        const bool ahead = ev.direction == D::forward || ev.direction == D::nextLine;
+        std::optional<int> &moving = ev.atEnd ? end_ : start_;
+        std::optional<int> &other = ev.atEnd ? start_ : end_;
+        moving = ahead ? n : 0;
+        if (!other) other = moving;
+        out = ahead ? SelectionResult::next : SelectionResult::previous;
+        break;
+    }
+    case K::other: return SelectionResult::none;
+    }
+    updateGeometry();
+    return out;
+}
+
+std::vector<int> RenderMath::unitLines()
+{
+    const auto &u = units();
+    std::vector<int> lines(u.size(), 0);
+    struct Group {
+        const MathNode *key;
+        EmRect r;
+        std::vector<size_t> members;
+    };
+    std::vector<Group> groups;
+    for (size_t i = 0; i < u.size(); ++i) {
+        const MathNode *key = u[i].path.empty() ? u[i].node.get() : u[i].path.front().get();
+        if (!groups.empty() && groups.back().key == key) {
+            groups.back().r = groups.back().r.united(u[i].bounds);
+            groups.back().members.push_back(i);
+        } else {
+            groups.push_back({key, u[i].bounds, {i}});
+        }
+    }
+    int line = 0;
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (g > 0) {
+            const EmRect &G = groups[g].r, &P = groups[g - 1].r;
+            const bool back = rtl() ? G.right > P.right + 0.01 : G.left < P.left - 0.01;
+            if (back && G.top >= P.bottom - 0.01) ++line;
+        }
+        for (size_t i : groups[g].members) lines[i] = line;
+    }
+    return lines;
+}
+
+std::vector<QRectF> RenderMath::selectionRects(int lo, int hi)
+{
+    if (lo >= hi) return {};
+    const auto &u = units();
+    const SourceSpan S = selectedSpan(u, lo, hi);
+    std::vector<QRectF> covered;
+    for (const auto &item : layout_->items()) {
+        const SourceSpan s = item->info.span;
+        if (s.start == s.end || s.start < S.start || s.end > S.end) continue;
+        covered.push_back(toLocal(itemBounds(*item)));
+    }
+    std::map<const MathNode *, QRectF> top;
+    for (const auto &t : topUnits()) top.emplace(t.node.get(), toLocal(t.bounds));
+    const std::vector<int> lines = unitLines();
+    std::vector<QRectF> out;
+    for (int j = lines[lo]; j <= lines[hi - 1]; ++j) {
+        std::optional<QRectF> band, selected;
+        for (size_t i = 0; i < u.size(); ++i) {
+            if (lines[i] != j) continue;
+            const MathNode *key = u[i].path.empty() ? u[i].node.get() : u[i].path.front().get();
+            auto t = top.find(key);
+            const QRectF r = t != top.end() ? t->second : toLocal(u[i].bounds);
+            band = band ? band->united(r) : r;
+            if (int(i) >= lo && int(i) < hi) {
+                const QRectF own = toLocal(u[i].bounds);
+                selected = selected ? selected->united(own) : own;
+            }
+        }
+        if (!selected || !band) continue;
+        for (const QRectF &c : covered) {
+            const double cy = c.center().y();
+            if (band->top() <= cy && cy <= band->bottom()) selected = selected->united(c);
+        }
+        out.push_back(QRectF(QPointF(selected->left(), band->top()), QPointF(selected->right(), band->bottom())));
+    }
+    return out;
+}
+
+void RenderMath::updateGeometry()
+{
+    SelectionGeometry g;
+    const int n = int(units().size());
+    g.hasContent = n > 0;
+    if (!start_ || !end_) {
+        setGeometry(std::move(g));
+        return;
+    }
+    const int lo = std::min(*start_, *end_), hi = std::min(std::max(*start_, *end_), n);
+    g.rects = selectionRects(lo, hi);
+    const double lineHeight = (ascent() + descent()) * 0.9;
+    auto pointOf = [&](int b) -> QPointF {
+        if (n == 0) return {0, size_.height()};
+        if (b < n) {
+            const QRectF R = toLocal(units()[b].bounds);
+            return rtl() ? R.bottomRight() : R.bottomLeft();
+        }
+        const QRectF R = toLocal(units()[n - 1].bounds);
+        return rtl() ? R.bottomLeft() : R.bottomRight();
+    };
+    const bool forward = *start_ <= *end_;
+    g.start = SelectionPoint{pointOf(*start_), lineHeight, forward};
+    g.end = SelectionPoint{pointOf(*end_), lineHeight, !forward};
+    g.status = *start_ == *end_ ? SelectionGeometry::Status::collapsed : SelectionGeometry::Status::uncollapsed;
+    setGeometry(std::move(g));
+    requestPaint();
+}
+
+void RenderMath::setGeometry(SelectionGeometry g)
+{
+    if (g == value_) return;
+    value_ = std::move(g);
+    if (registrar_) {
+        if (value_.hasContent && !registered_) {
+            registrar_->add(this);
+            registered_ = true;
+        } else if (!value_.hasContent && registered_) {
+            registrar_->remove(this);
+            registered_ = false;
+        }
+    }
+    const auto copy = listeners_;
+    for (const auto &l : copy) l.second();
+}
+
+int RenderMath::addListener(std::function<void()> listener)
+{
+    listeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void RenderMath::removeListener(int id)
+{
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [id](const auto &l) { return l.first == id; }), listeners_.end());
+}
+
+std::optional<QString> RenderMath::selectedContent()
+{
+    const int n = int(units().size());
+    if (!start_ || !end_ || *start_ == *end_ || n == 0 || !result_) return std::nullopt;
+    const int lo = std::min(*start_, *end_), hi = std::min(std::max(*start_, *end_), n);
+    const QString &input = result_->source().input();
+    QString text;
+    if (lo == 0 && hi == n) {
+        text = input;
+    } else {
+        const SourceSpan s = result_->originalSpan(selectedSpan(units(), lo, hi));
+        text = input.mid(s.start, s.length());
+    }
+    return copyFormat_.convert(text, text == input);
+}
+
+// Accessibility.
+
+QString RenderMath::label()
+{
+    if (!label_) label_ = result_ ? toSpeech(*result_, language_, verbosity_) : QString();
+    return *label_;
+}
+
+const std::vector<MathPart> &RenderMath::parts()
+{
+    if (!parts_) parts_ = result_ ? painted(mathParts(*result_)) : std::vector<MathPart>{};
+    return *parts_;
+}
+
+std::vector<MathPart> RenderMath::painted(const std::vector<MathPart> &list) const
+{
+    std::vector<MathPart> out;
+    for (const auto &p : list) {
+        const auto r = partRect(p.node->span);
+        if (!r || r->left() >= r->right() || r->top() >= r->bottom()) continue;
+        out.push_back({p.node, painted(p.children)});
+    }
+    return out;
+}
+
+QString RenderMath::speak(SourceSpan span)
+{
+    const QString text = result_->source().text().mid(span.start, span.length());
+    if (auto it = speech_.constFind(text); it != speech_.constEnd()) return *it;
+    const QString s = toSpeech(parseLatex(text), language_, verbosity_);
+    speech_.insert(text, s);
+    return s;
+}
+
+std::vector<std::shared_ptr<SemanticsNode>> RenderMath::semanticsFor(const std::vector<MathPart> &list, int depth)
+{
+    std::vector<std::shared_ptr<SemanticsNode>> out;
+    for (const auto &p : list) {
+        const SourceSpan s = p.node->span;
+        int &count = occurrences_[{s.start, s.end, depth}];
+        const int o = count++;
+        auto &node = nodeCache_[{s.start, s.end, depth, o}];
+        if (!node) node = std::make_shared<SemanticsNode>();
+        node->rect = partRect(s).value_or(QRectF());
+        node->label = speak(s);
+        node->children = p.children.size() >= 2 && depth <= 5 ? semanticsFor(p.children, depth + 1)
+                                                               : std::vector<std::shared_ptr<SemanticsNode>>{};
+        out.push_back(node);
+    }
+    return out;
+}
+
+std::vector<std::shared_ptr<SemanticsNode>> RenderMath::assembleSemantics()
+{
+    if (!result_ || !layout_) return {};
+    const auto &P = parts();
+    if (P.empty() || (P.size() == 1 && P.front().children.size() < 2)) return {};
+    occurrences_.clear();
+    return semanticsFor(P.size() == 1 ? P.front().children : P, 0);
+}
+
+void RenderMath::dispose()
+{
+    if (disposed_) return;
+    if (registrar_ && registered_) registrar_->remove(this);
+    registrar_ = nullptr;
+    registered_ = false;
+    disposed_ = true;
+    listeners_.clear();
+    picture_ = QPixmap();
+    pictureKey_.reset();
+}
+
+} // namespace tesk::latex::view

@@ -1,0 +1,236 @@
+#pragma once
+// The render object of one laid-out formula: its size, baseline and intrinsic widths from the
+// layout and the font size; painting with pixel snapping, class colours and weights, the
+// focus ring and equation numbers, from a recorded picture when nothing but the offset
+// changed; selection between selection units with the copied TeX slice; and the spoken
+// accessibility nodes of its parts. The Math widget owns one; a Markdown view may drive one
+// directly as the selection container.
+#include "tesk_latex/ast/result.h"
+#include "tesk_latex/layout/hit_test.h"
+#include "tesk_latex/output/speech.h"
+#include "tesk_latex_view/theme.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QPointF>
+#include <QRectF>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+class QPainter;
+
+namespace tesk::latex::view {
+
+class MathPainter;
+class RenderMath;
+
+struct MathCopyFormat {
+    QString name = QStringLiteral("latex");
+    // The selected source and whether it is the whole formula, to the copied text.
+    std::function<QString(const QString &, bool)> convert = [](const QString &s, bool) { return s; };
+    QString toString() const { return QStringLiteral("MathCopyFormat.") + name; }
+};
+
+class MathSelectionRegistrar {
+public:
+    virtual ~MathSelectionRegistrar() = default;
+    virtual void add(RenderMath *selectable) = 0;
+    virtual void remove(RenderMath *selectable) = 0;
+};
+
+enum class SelectionResult { none, next, previous, end };
+
+struct SelectionEvent {
+    enum class Kind { startEdge, endEdge, clear, selectAll, selectWord, selectParagraph, granularExtend, directionalExtend, other };
+    enum class Direction { forward, backward, nextLine, previousLine };
+    Kind kind = Kind::other;
+    QPointF globalPoint;     // edge updates, word and paragraph gestures
+    bool forward = true;     // granular extend
+    bool atEnd = true;       // granular and directional extend: move the end (else the start)
+    Direction direction = Direction::forward; // directional extend
+
+    SelectionEvent() = default;
+    SelectionEvent(Kind k, QPointF p = {}) : kind(k), globalPoint(p) {}
+    static SelectionEvent extend(bool forward, bool atEnd)
+    {
+        SelectionEvent e(Kind::granularExtend);
+        e.forward = forward;
+        e.atEnd = atEnd;
+        return e;
+    }
+};
+
+struct SelectionPoint {
+    QPointF position;
+    double lineHeight = 0;
+    bool leftHandle = true;
+    bool operator==(const SelectionPoint &o) const = default;
+};
+
+struct SelectionGeometry {
+    enum class Status { none, collapsed, uncollapsed };
+    std::optional<SelectionPoint> start, end;
+    Status status = Status::none;
+    std::vector<QRectF> rects;
+    bool hasContent = true;
+    bool operator==(const SelectionGeometry &o) const = default;
+};
+
+struct SemanticsNode {
+    QRectF rect;
+    QString label;
+    std::vector<std::shared_ptr<SemanticsNode>> children;
+};
+
+class RenderMath {
+public:
+    RenderMath();
+    ~RenderMath();
+    RenderMath(const RenderMath &) = delete;
+    RenderMath &operator=(const RenderMath &) = delete;
+
+    // Requests to the owner; each may be empty.
+    std::function<void()> onPaintRequest, onLayoutRequest, onSemanticsRequest;
+    // From the selection container's coordinates to this object's (identity when unset).
+    std::function<QPointF(QPointF)> globalToLocal;
+
+    void setMathLayout(std::shared_ptr<const MathLayout> layout);
+    void setResult(std::shared_ptr<const ParseResult> result);
+    void setFontSize(double size);
+    void setColor(QColor color);
+    void setPainter(std::shared_ptr<MathPainter> painter);
+    void setClassStyles(MathClassStyles styles);
+    void setBold(bool bold);
+    void setDevicePixelRatio(double ratio);
+    void setSelectionColor(QColor color);
+    void setFocusSpan(std::optional<SourceSpan> span);
+    void setCopyFormat(MathCopyFormat format) { copyFormat_ = std::move(format); }
+    void setRegistrar(MathSelectionRegistrar *registrar);
+    void setSpeech(SpeechLanguage language, SpeechVerbosity verbosity) { language_ = language, verbosity_ = verbosity; }
+
+    const std::shared_ptr<const MathLayout> &mathLayout() const { return layout_; }
+    const std::shared_ptr<const ParseResult> &result() const { return result_; }
+    double fontSize() const { return fontSize_; }
+
+    // Geometry in logical pixels, origin at the top-left corner.
+    static double baselineOf(const MathLayout &layout, double fontSize);
+    double ascent() const;
+    double descent() const;
+    double numbersWidth() const;
+    double naturalWidth() const;
+    bool numbersLeft() const;
+    QPointF origin() const;
+    QSizeF naturalSize() const { return {naturalWidth(), ascent() + descent()}; }
+    // The size for a largest allowed size (the natural size, cut to the room given).
+    QSizeF sizeFor(QSizeF room) const;
+    void performLayout(QSizeF room);
+    QSizeF size() const { return size_; }
+    QRectF toLocal(const EmRect &r) const;
+    std::optional<QRectF> partRect(SourceSpan span) const;
+
+    void paint(QPainter &painter, QPointF offset);
+    // How many times the ink picture was recorded (tests read it).
+    int pictureRecordings() const { return recordings_; }
+
+    // Selection.
+    SelectionResult dispatchSelectionEvent(const SelectionEvent &event);
+    const SelectionGeometry &value() const { return value_; }
+    int addListener(std::function<void()> listener);
+    void removeListener(int id);
+    std::vector<QRectF> boundingBoxes() const { return {QRectF(QPointF(0, 0), size_)}; }
+    std::optional<QString> selectedContent();
+    const std::vector<SelectionUnit> &units();
+    std::optional<int> selectionStart() const { return start_; }
+    std::optional<int> selectionEnd() const { return end_; }
+
+    // Accessibility.
+    QString label();
+    const std::vector<MathPart> &parts();
+    // The part nodes under the formula's node (empty when the formula has fewer than two
+    // visible parts at its first level with children).
+    std::vector<std::shared_ptr<SemanticsNode>> assembleSemantics();
+    void clearSemantics() { nodeCache_.clear(); }
+
+    void dispose();
+
+private:
+    struct PictureKey {
+        ItemListPtr items; // held, so a freed list's address can never match
+        double fontSize;
+        QRgb color;
+        double weight, ratio;
+        std::shared_ptr<MathPainter> painter;
+        int generation;
+        bool operator==(const PictureKey &o) const = default;
+    };
+    void requestPaint() const;
+    void requestLayout() const;
+    void requestSemantics() const;
+    void dropCaches();
+    void clearSelection();
+    void updateGeometry();
+    void setGeometry(SelectionGeometry g);
+    std::pair<int, SelectionResult> boundaryAt(QPointF local);
+    std::vector<QRectF> selectionRects(int lo, int hi);
+    std::vector<int> unitLines();
+    const std::vector<SelectionUnit> &topUnits();
+    void paintInk(QPainter &painter, QPointF p, double weight);
+    bool rtl() const { return false; }
+    QString speak(SourceSpan span);
+    std::vector<MathPart> painted(const std::vector<MathPart> &list) const;
+    std::vector<std::shared_ptr<SemanticsNode>> semanticsFor(const std::vector<MathPart> &list, int depth);
+    std::optional<MathClassStyle> styleOf(const ItemInfo &info) const;
+    QPointF snapped(QPointF p) const;
+
+    std::shared_ptr<const MathLayout> layout_;
+    std::shared_ptr<const ParseResult> result_;
+    double fontSize_ = 14;
+    QColor color_ = Qt::black;
+    std::shared_ptr<MathPainter> painter_;
+    MathClassStyles classStyles_;
+    bool bold_ = false;
+    double ratio_ = 0;
+    QColor selectionColor_ = QColor::fromRgba(0x6633B5E5u);
+    std::optional<SourceSpan> focusSpan_;
+    MathCopyFormat copyFormat_;
+    MathSelectionRegistrar *registrar_ = nullptr;
+    bool registered_ = false;
+    SpeechLanguage language_ = SpeechLanguage::english;
+    SpeechVerbosity verbosity_ = SpeechVerbosity::normal;
+    QSizeF size_;
+    bool hasSize_ = false;
+
+    std::optional<PictureKey> pictureKey_;
+    QPixmap picture_;
+    QPointF pictureAt_;
+    int recordings_ = 0;
+
+    std::optional<int> start_, end_;
+    std::optional<std::vector<SelectionUnit>> units_, topUnits_;
+    SelectionGeometry value_;
+    std::vector<std::pair<int, std::function<void()>>> listeners_;
+    int nextListener_ = 0;
+
+    // The root items with a non-empty span, sorted by span start, and their bounds: a part's
+    // rectangle looks only at the items that start inside its span.
+    struct SpanIndex {
+        std::vector<int> starts, ends;
+        std::vector<EmRect> bounds;
+    };
+    const SpanIndex &spanIndex() const;
+    mutable std::optional<SpanIndex> spanIndex_;
+
+    std::optional<std::vector<MathPart>> parts_;
+    std::optional<QString> label_;
+    QHash<QString, QString> speech_;
+    std::map<std::tuple<int, int, int, int>, std::shared_ptr<SemanticsNode>> nodeCache_;
+    std::map<std::tuple<int, int, int>, int> occurrences_;
+    bool disposed_ = false;
+};
+
+} // namespace tesk::latex::view

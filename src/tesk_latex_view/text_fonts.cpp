@@ -1,0 +1,73 @@
+#include "tesk_latex_view/text_fonts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+
+#ifndef TESK_LATEX_VIEW_ASSET_ROOT
+#define TESK_LATEX_VIEW_ASSET_ROOT ""
+#endif
+
+namespace tesk::latex::view {
+
+QString textFontFolder()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets/fonts/lm");
+    if (QFile::exists(beside)) return beside;
+    return QString::fromUtf8(TESK_LATEX_VIEW_ASSET_ROOT) + QStringLiteral("/assets/fonts/lm");
+}
+
+namespace {
+
+// Registers one file and gives the family Qt reports, or the given name when it fails.
+QString registerFont(const QString &file, const QString &fallback)
+{
+    const int id = QFontDatabase::addApplicationFont(QDir(textFontFolder()).filePath(file));
+    if (id < 0) return fallback;
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? fallback : families.front();
+}
+
+} // namespace
+
+const MathTextFonts &MathTextFonts::defaults()
+{
+    static const MathTextFonts fonts = [] {
+        MathTextFonts f;
+        f.roman = registerFont(QStringLiteral("lmroman10-regular.otf"), QStringLiteral("Latin Modern Roman"));
+        for (const char *file : {"lmroman10-bold.otf", "lmroman10-italic.otf", "lmroman10-bolditalic.otf"}) registerFont(QLatin1String(file), {});
+        f.sans = registerFont(QStringLiteral("lmsans10-regular.otf"), QStringLiteral("Latin Modern Sans"));
+        for (const char *file : {"lmsans10-bold.otf", "lmsans10-oblique.otf"}) registerFont(QLatin1String(file), {});
+        f.mono = registerFont(QStringLiteral("lmmono10-regular.otf"), QStringLiteral("Latin Modern Mono"));
+        registerFont(QStringLiteral("lmmono10-italic.otf"), {});
+        f.romanCaps = registerFont(QStringLiteral("lmromancaps10-regular.otf"), QStringLiteral("Latin Modern Roman Caps"));
+        return f;
+    }();
+    return fonts;
+}
+
+QFont MathTextFonts::fontFor(const TextFont &font, int pixelSize) const
+{
+    QString family = roman;
+    if (font.smallCaps) family = romanCaps;
+    else if (font.family == TextFamily::mono) family = mono;
+    else if (font.family == TextFamily::sans) family = sans;
+    QFont f(family);
+    QStringList families{family};
+    families << fallback;
+    f.setFamilies(families);
+    f.setPixelSize(std::max(1, pixelSize));
+    f.setWeight(font.bold ? QFont::Bold : QFont::Normal);
+    f.setItalic(font.italic);
+    f.setKerning(true);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+size_t qHash(const MathTextFonts &f, size_t seed)
+{
+    return qHashMulti(seed, f.roman, f.sans, f.mono, f.romanCaps, f.fallback.join(QChar(0x1F)));
+}
+
+} // namespace tesk::latex::view

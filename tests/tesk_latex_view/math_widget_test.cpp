@@ -1,0 +1,149 @@
+// The Math widget: size and style resolution, the source shown for errors, mouse selection and
+// Ctrl+C, the page direction, and hostile input: huge texts, odd sizes, a thousand views.
+#include "tesk_latex_view/math_cache.h"
+#include "tesk_latex_view/math_widget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tesk::latex::view {
+namespace {
+
+TEST(MathWidget, ShowsAFormula)
+{
+    Math m(QStringLiteral("\\frac{a+1}{b}"));
+    m.resize(m.sizeHint());
+    EXPECT_GT(m.sizeHint().width(), 10);
+    EXPECT_EQ(m.errorView(), nullptr);
+    EXPECT_GT(m.baseline(), 0);
+    EXPECT_LT(m.baseline(), m.sizeHint().height());
+    EXPECT_EQ(m.spokenLabel(), QStringLiteral("the fraction with numerator a plus 1 and denominator b end fraction"));
+}
+
+TEST(MathWidget, StyleResolution)
+{
+    Math m(QStringLiteral("x"));
+    EXPECT_EQ(m.resolvedFontSize(), 14);
+    EXPECT_EQ(m.resolvedColor(), m.palette().color(QPalette::WindowText));
+    const auto layout = m.mathLayout();
+    m.setTextStyle({20.0, QColor(255, 0, 0, 128)});
+    EXPECT_EQ(m.resolvedFontSize(), 20);
+    EXPECT_EQ(m.mathLayout(), layout); // size and colour never lay out again
+    EXPECT_EQ(m.resolvedColor().alpha(), 128);
+    m.setHighContrast(true);
+    EXPECT_EQ(m.resolvedColor(), QColor(255, 0, 0));
+    Math again(QStringLiteral("x"));
+    EXPECT_EQ(again.parseResult(), m.parseResult());
+}
+
+TEST(MathWidget, ErrorsShowTheSource)
+{
+    Math m(QStringLiteral("x = \\frac{a}{b}}"));
+    ASSERT_NE(m.errorView(), nullptr);
+    auto *label = qobject_cast<QLabel *>(m.errorView());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("x = \\frac{a}{b}}"));
+    EXPECT_EQ(m.renderObject().mathLayout(), nullptr);
+    m.setSource(QStringLiteral("x = 1"));
+    EXPECT_EQ(m.errorView(), nullptr);
+    EXPECT_NE(m.renderObject().mathLayout(), nullptr);
+    // A builder of the caller's own.
+    m.setErrorBuilder([](QWidget *parent, const ParseResult &) { return new QLabel(QStringLiteral("custom"), parent); });
+    m.setSource(QStringLiteral("\\frac{a}{b}}"));
+    EXPECT_EQ(qobject_cast<QLabel *>(m.errorView())->text(), QStringLiteral("custom"));
+}
+
+TEST(MathWidget, ALayoutCutAtTheItemBudgetShowsTheSource)
+{
+    // Towering delimiters: thousands of assembly pieces each, past the layout's item budget.
+    QString tex;
+    for (int i = 0; i < 1000; ++i) tex += QStringLiteral("\\left(\\rule{1pt}{16000pt}\\right)"); // 1,005 items each
+    Math m(tex);
+    ASSERT_TRUE(m.parseResult() && !m.parseResult()->hasErrors());
+    EXPECT_TRUE(MathCache::prepared(m.parseResult(), [] {
+                    LayoutOptions o;
+                    o.displayMode = true;
+                    o.textDirection = TextRunDirection::ltr;
+                    return o;
+                }(), MathTextFonts::defaults())->layoutAt()->cut);
+    ASSERT_NE(m.errorView(), nullptr);
+    EXPECT_EQ(qobject_cast<QLabel *>(m.errorView())->text(), tex);
+}
+
+TEST(MathWidget, MouseSelectionAndCopy)
+{
+    Math m(QStringLiteral("a + b = c"));
+    m.resize(m.sizeHint());
+    m.show();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&m, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&m, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a + b = c"));
+    // A drag from the left edge to the middle selects the first units.
+    const auto &units = m.renderObject().units();
+    ASSERT_EQ(units.size(), 5u);
+    const QRectF b = m.renderObject().toLocal(units[2].bounds);
+    QTest::mousePress(&m, Qt::LeftButton, {}, QPoint(1, int(b.center().y())));
+    QTest::mouseMove(&m, QPoint(int(b.right()) + 1, int(b.center().y())));
+    QMouseEvent move(QEvent::MouseMove, QPointF(b.right() + 1, b.center().y()), m.mapToGlobal(QPointF(b.right() + 1, b.center().y())),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&m, &move);
+    QTest::mouseRelease(&m, Qt::LeftButton, {}, QPoint(int(b.right()) + 1, int(b.center().y())));
+    QTest::keyClick(&m, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a + b"));
+}
+
+TEST(MathWidget, PageDirection)
+{
+    QWidget page;
+    page.setLayoutDirection(Qt::RightToLeft);
+    auto *m = new Math(QStringLiteral("\\text{\u0636\u063a\u0637} = 1"), &page);
+    const auto rtl = m->mathLayout();
+    EXPECT_EQ(m->runDirection(), TextRunDirection::rtl);
+    page.setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(m->runDirection(), TextRunDirection::ltr);
+    EXPECT_NE(m->mathLayout(), rtl);
+}
+
+TEST(MathWidget, HostileInputAndOddSizes)
+{
+    QImage im(64, 64, QImage::Format_ARGB32_Premultiplied);
+    const QString huge = QStringLiteral("\\text{") + QString(100000, QLatin1Char('w')) + QLatin1Char('}');
+    for (const QString &tex : {QString(), huge, QStringLiteral("\\frac{"), QStringLiteral("x^{"), QStringLiteral("\\left(")}) {
+        Math m(tex);
+        for (QSize size : {QSize(0, 0), QSize(20000, 40), QSize(40, 20000), m.sizeHint()}) {
+            m.resize(size);
+            im.fill(Qt::transparent);
+            QPainter p(&im);
+            m.renderObject().paint(p, QPointF(-10, 0));
+        }
+        m.renderObject().dispatchSelectionEvent({SelectionEvent::Kind::selectAll});
+        m.renderObject().selectedContent();
+        m.renderObject().assembleSemantics();
+    }
+    // Semantics before any layout.
+    RenderMath bare;
+    bare.setResult(MathCache::parse(QStringLiteral("a+b"), ParseOptions::mathView()));
+    EXPECT_TRUE(bare.assembleSemantics().empty());
+    EXPECT_EQ(bare.label(), QStringLiteral("a plus b"));
+}
+
+TEST(MathWidget, AThousandViewsShareTheCaches)
+{
+    std::vector<std::unique_ptr<Math>> views;
+    for (int i = 0; i < 1000; ++i) views.push_back(std::make_unique<Math>(QStringLiteral("x_{%1}^2").arg(i % 10)));
+    for (int i = 10; i < 1000; ++i) {
+        EXPECT_EQ(views[i]->parseResult(), views[i % 10]->parseResult());
+        EXPECT_EQ(views[i]->mathLayout(), views[i % 10]->mathLayout());
+    }
+}
+
+} // namespace
+} // namespace tesk::latex::view

@@ -1,0 +1,232 @@
+// The painter: thin rules on whole device pixels, dashes, mirrored glyph placement, outline
+// batches, and a glyph drawn as text matching its outline but for edge pixels.
+#include "tesk_latex/font/math_font.h"
+#include "tesk_latex_view/engine_font.h"
+#include "tesk_latex_view/pixel_grid.h"
+#include "view_test_util.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tesk::latex::view {
+namespace {
+
+std::shared_ptr<MathPainter> outlinePainter()
+{
+    auto p = std::make_shared<MathPainter>(MathCache::shaperFor(MathTextFonts::defaults()));
+    p->setGlyphTextEnabled(false);
+    return p;
+}
+
+QImage canvas(int w, int h, double ratio = 1)
+{
+    QImage im(int(w * ratio), int(h * ratio), QImage::Format_ARGB32_Premultiplied);
+    im.fill(Qt::transparent);
+    im.setDevicePixelRatio(ratio);
+    return im;
+}
+
+TEST(Painter, ThinStrokeSnap)
+{
+    struct Case {
+        double c, t, r, start, size;
+    };
+    // A 0.04 em rule at 20 px per em is 0.8 px: at ratio 1.5 it covers one device pixel
+    // (0.667 px) centred on its own centre to within half a device pixel; unsnapped at 0.
+    const Case cases[] = {
+        {10, 0.8, 1.5, std::round((10 + 0.4) * 1.5 - 0.5) / 1.5, 1 / 1.5},
+        {10, 0.8, 0, 10, 0.8},
+        {10, 3.0, 1.5, 10, 3.0},   // 4.5 device pixels: too thick to snap
+        {10, 0.1, 2, std::round(10.05 * 2 - 0.5) / 2, 0.5}, // at least one device pixel
+    };
+    for (const auto &c : cases) {
+        const auto s = snapThinStroke(c.c, c.t, c.r);
+        EXPECT_NEAR(s.start, c.start, 1e-12) << c.t << " at " << c.r;
+        EXPECT_NEAR(s.size, c.size, 1e-12) << c.t << " at " << c.r;
+        if (c.r > 0 && c.t * c.r < 4) {
+            EXPECT_NEAR(s.start + s.size / 2, c.c + c.t / 2, 0.5 / c.r + 1e-12);
+        }
+    }
+    // Drawn: the rule fills exactly one row of device pixels, opaque.
+    auto p = outlinePainter();
+    QImage im = canvas(40, 20, 1.5);
+    {
+        QPainter g(&im);
+        p->paint(g, QPointF(0, 10), {std::make_shared<const RectItem>(0, 0, 1, 0.04, ItemInfo{})}, Qt::black, 1.5, 0, 20);
+    }
+    int rows = 0, partial = 0;
+    for (int y = 0; y < im.height(); ++y) {
+        const int a = im.pixelColor(10, y).alpha();
+        rows += a >= 250; // full, but for the rasteriser's rounding
+        partial += a > 0 && a < 250;
+    }
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(partial, 0);
+}
+
+TEST(Painter, DashesAreFourTimesTheThickness)
+{
+    // 0.05 em at 20 px: 1 px thick, dashes and gaps of 4 px; the last dash is cut at the end.
+    auto p = outlinePainter();
+    QImage im = canvas(60, 10);
+    {
+        QPainter g(&im);
+        p->paint(g, QPointF(0, 5), {std::make_shared<const LineItem>(0, 0, 1.7, 0, 0.05, ItemInfo{}, true)}, Qt::black, 1, 0, 20);
+    }
+    QString row;
+    for (int x = 0; x < 34; ++x) row += im.pixelColor(x, 5).alpha() > 127 ? QLatin1Char('#') : QLatin1Char('.');
+    EXPECT_EQ(row, QStringLiteral("####....####....####....####....##"));
+    QImage none = canvas(10, 10);
+    QPainter g(&none);
+    EXPECT_NO_THROW(p->paint(g, QPointF(5, 5), {std::make_shared<const LineItem>(0, 0, 0, 0, 0.05, ItemInfo{}, true)}, Qt::black, 1, 0, 20));
+}
+
+TEST(Painter, MirroredGlyphFillsItsOwnBox)
+{
+    const MathFont &font = MathFont::latinModern();
+    const int glyph = font.glyph(U'(');
+    const GlyphItem plain(&font, glyph, 0, 0, 1, ItemInfo{});
+    const GlyphItem mirrored(&font, glyph, 0, 0, 1, ItemInfo{}, true, true);
+    const double k = 20.0 / font.font().unitsPerEm();
+    const Affine a = MathPainter::placement(plain, QPointF(0, 0), 20), b = MathPainter::placement(mirrored, QPointF(0, 0), 20);
+    EXPECT_DOUBLE_EQ(a.a, k);
+    EXPECT_DOUBLE_EQ(b.a, -k);
+    EXPECT_DOUBLE_EQ(b.d, -k);
+    EXPECT_DOUBLE_EQ(b.e - a.e, mirrored.advance() * 20);
+    // A glyph of advance 0.5 em: moved 10 px to the right.
+    const GlyphItem half(&font, glyph, 0, 0, 0.5 / font.metrics(glyph).advance, ItemInfo{}, true, true);
+    EXPECT_NEAR(MathPainter::placement(half, QPointF(0, 0), 20).e, 10, 1e-9);
+}
+
+TEST(Painter, OutlineBatchesByFontAndColour)
+{
+    const MathFont &lm = MathFont::latinModern(), &stix = MathFont::stixTwo();
+    auto glyph = [](const MathFont &f, double x, std::optional<LatexColor> c = std::nullopt) {
+        return std::make_shared<const GlyphItem>(&f, f.glyph(U'x'), x, 0, 1, ItemInfo{}, false, false, c);
+    };
+    auto p = outlinePainter();
+    QImage im = canvas(200, 40);
+    QPainter g(&im);
+    struct Case {
+        ItemList items;
+        int batches;
+    };
+    const Case cases[] = {
+        {{glyph(lm, 0), glyph(lm, 1), glyph(lm, 2)}, 1},
+        {{glyph(lm, 0), glyph(lm, 1, LatexColor(0xFFFF0000u))}, 2},
+        {{glyph(lm, 0), glyph(stix, 1)}, 2},
+        {{glyph(lm, 0), std::make_shared<const RectItem>(1, 0, 1, 0.1, ItemInfo{}), glyph(lm, 2)}, 2},
+    };
+    // Emboldened (weight above 0), outlines join batches by font and colour; at weight 0 a
+    // lone glyph is filled on its own, so three make three fills.
+    for (const auto &c : cases) {
+        p->paint(g, QPointF(0, 30), c.items, Qt::black, 1, 0.025, 20);
+        EXPECT_EQ(p->lastBatchCount(), c.batches);
+    }
+    p->paint(g, QPointF(0, 30), cases[0].items, Qt::black, 1, 0, 20);
+    EXPECT_EQ(p->lastBatchCount(), 3);
+}
+
+TEST(Painter, GlyphAsTextMatchesItsOutline)
+{
+    const MathFont &font = MathFont::latinModern();
+    EngineFont &engine = EngineFont::of(font);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.finished(); }, 10000));
+    ASSERT_TRUE(engine.ready()) << "the font copy did not register";
+    for (char32_t c : {U'x', U'\u2211', U'f'}) {
+        const ItemList items{std::make_shared<const GlyphItem>(&font, font.glyph(c), 0, 0, 1, ItemInfo{})};
+        auto text = std::make_shared<MathPainter>(MathCache::shaperFor(MathTextFonts::defaults()));
+        auto outline = outlinePainter();
+        QImage a = canvas(120, 120), b = canvas(120, 120);
+        {
+            QPainter g(&a);
+            text->paint(g, QPointF(30, 80), items, Qt::black, 1, 0, 40);
+            EXPECT_EQ(text->lastBatchCount(), 0) << "drawn as text";
+        }
+        {
+            QPainter g(&b);
+            outline->paint(g, QPointF(30, 80), items, Qt::black, 1, 0, 40);
+        }
+        // Pixels may differ only where the outline's own edge passes: a pixel whose 3×3
+        // neighbourhood in the outline picture is all ink or all paper must agree.
+        int inked = 0, interiorDiffs = 0;
+        for (int y = 1; y < b.height() - 1; ++y)
+            for (int x = 1; x < b.width() - 1; ++x) {
+                int lo = 255, hi = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int v = b.pixelColor(x + dx, y + dy).alpha();
+                        lo = std::min(lo, v);
+                        hi = std::max(hi, v);
+                    }
+                inked += b.pixelColor(x, y).alpha() == 255;
+                const bool edge = lo < 250 && hi > 5;
+                if (!edge && std::abs(a.pixelColor(x, y).alpha() - b.pixelColor(x, y).alpha()) > 64) ++interiorDiffs;
+            }
+        EXPECT_GT(inked, 20);
+        EXPECT_EQ(interiorDiffs, 0) << int(c);
+    }
+}
+
+TEST(Painter, RightToLeftRunsOnALeftToRightFormula)
+{
+    auto p = outlinePainter();
+    auto draw = [&](const QString &text, std::optional<bool> rtl, double width) {
+        QImage im = canvas(200, 60);
+        QPainter g(&im);
+        p->paint(g, QPointF(10, 40), {std::make_shared<const TextItem>(text, TextFont{}, 0, 0, 1, width, ItemInfo{}, rtl)}, Qt::black, 1, 0, 30);
+        return im;
+    };
+    // A tag's "(1)" on a right-to-left page is drawn as written, not with mirrored parentheses.
+    EXPECT_EQ(draw(QStringLiteral("(1)"), true, 1.2), draw(QStringLiteral("(1)"), false, 1.2));
+    // An Arabic word with a trailing space keeps the space on the formula's side (the right),
+    // so the word does not touch what follows it.
+    auto shaper = MathCache::shaperFor(MathTextFonts::defaults());
+    const QString word = QStringLiteral("\u0636\u063a\u0637");
+    const double w = shaper->shape(word + QLatin1Char(' '), {}).width, space = shaper->shape(QStringLiteral(" "), {}).width;
+    const QImage im = draw(word + QLatin1Char(' '), true, w);
+    int right = -1;
+    for (int x = 0; x < im.width(); ++x)
+        for (int y = 0; y < im.height(); ++y)
+            if (im.pixelColor(x, y).alpha() > 100) right = x;
+    EXPECT_LT(right, 10 + (w - space * 0.6) * 30);
+}
+
+TEST(Painter, AssemblyPiecesAreOneOutlineEvenWithGlyphText)
+{
+    EngineFont &engine = EngineFont::of(MathFont::latinModern());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.finished(); }, 10000));
+    // Two towering parentheses, each an assembly of several pieces: two filled outlines; the
+    // rule between them is not a glyph.
+    auto s = test::show(QStringLiteral("\\left(\\rule{1pt}{80pt}\\right)"));
+    int glyphs = 0;
+    for (const auto &i : s.layout->items()) glyphs += i->kind == ItemKind::glyph;
+    ASSERT_GT(glyphs, 4);
+    auto p = std::make_shared<MathPainter>(MathCache::shaperFor(MathTextFonts::defaults()));
+    QImage im = canvas(300, 300);
+    QPainter g(&im);
+    p->paint(g, QPointF(10, 150), s.layout->items(), Qt::black, 1, 0, 20);
+    EXPECT_EQ(p->lastBatchCount(), 2);
+}
+
+TEST(Painter, ImageItemDrawsOnlyAFaintOutline)
+{
+    auto p = outlinePainter();
+    QImage im = canvas(60, 60);
+    {
+        QPainter g(&im);
+        p->paint(g, QPointF(10, 10), {std::make_shared<const ImageItem>(QStringLiteral("https://example.com/x.png"), 0, 0, 2, 2, ItemInfo{})},
+                 Qt::black, 1, 0, 20);
+    }
+    EXPECT_EQ(im.pixelColor(30, 30).alpha(), 0); // the inside is left empty
+    int maxAlpha = 0;
+    for (int x = 0; x < 60; ++x) maxAlpha = std::max(maxAlpha, im.pixelColor(x, 10).alpha());
+    EXPECT_GT(maxAlpha, 0);
+    EXPECT_LT(maxAlpha, 110);
+}
+
+} // namespace
+} // namespace tesk::latex::view

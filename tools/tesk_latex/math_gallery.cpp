@@ -1,0 +1,96 @@
+// The math view's gallery: pages of formulas (the examples of the view's behaviour and a
+// slice of the reply corpus) drawn by the real Math widget and saved as PNG, in a light and
+// a dark palette and inside a right-to-left page. Run under Xvfb (or offscreen):
+//   xvfb-run -a ./build-tests/tests/tex_gallery <output folder>
+#include "tesk_latex/formula_corpus.h"
+#include "tesk_latex_view/math_widget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPalette>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+using tesk::latex::view::Math;
+
+namespace {
+
+const QStringList examples = {
+    QStringLiteral("\\frac{a+1}{b} = \\sqrt[3]{x} + x_i^2"),
+    QStringLiteral("\\sum_{i=1}^{n} i = \\frac{n(n+1)}{2}"),
+    QStringLiteral("\\lim_{x \\to 0} \\frac{\\sin x}{x} = 1"),
+    QStringLiteral("\\int_0^1 f(x)\\,dx \\approx \\binom{n}{k}"),
+    QStringLiteral("\\left( \\frac{P_1}{P_2} \\right)^{n} \\leq \\left[ 1 + \\frac{x}{3} \\right]"),
+    QStringLiteral("\\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix} \\hat{x} \\vec{v}"),
+    QStringLiteral("\\text{KMW} = \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}} + \\text{OMW} \\tag{1}"),
+    QStringLiteral("\\textcolor{red}{P_{\\text{annulus}}} > \\text{MAASP} = 1450\\,\\text{psi}"),
+    QStringLiteral("\\text{\u0636\u063a\u0637 } P = 0.052 \\times \\rho \\times h"),
+    QStringLiteral("x = \\frac{a}{b}}"), // a parse error: the source is shown as it is
+};
+
+QWidget *page(const QStringList &formulas, bool dark, bool rtl, const QString &title)
+{
+    auto *w = new QWidget;
+    w->setAttribute(Qt::WA_DontShowOnScreen);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, dark ? QColor(0x12, 0x14, 0x18) : QColor(0xFA, 0xFA, 0xF7));
+    pal.setColor(QPalette::WindowText, dark ? QColor(0xE8, 0xEA, 0xED) : QColor(0x1B, 0x1C, 0x1E));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+    w->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    auto *l = new QVBoxLayout(w);
+    l->setContentsMargins(24, 20, 24, 20);
+    l->setSpacing(14);
+    auto *head = new QLabel(title, w);
+    QFont f = head->font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    head->setFont(f);
+    l->addWidget(head);
+    for (const QString &tex : formulas) {
+        if (rtl) {
+            auto *text = new QLabel(QStringLiteral("\u0627\u0644\u0645\u0639\u0627\u062f\u0644\u0629:"), w);
+            l->addWidget(text);
+        }
+        auto *m = new Math(tex, w);
+        m->setTextStyle({20.0, std::nullopt});
+        l->addWidget(m, 0, Qt::AlignLeading); // the reading side of the page
+        if (&tex == &formulas.front()) {
+            // The first formula shows a selection: its numerator to its denominator.
+            m->resize(m->sizeHint());
+            auto &r = m->renderObject();
+            r.dispatchSelectionEvent({tesk::latex::view::SelectionEvent::Kind::selectAll});
+            for (int i = 0; i < 4; ++i) r.dispatchSelectionEvent(tesk::latex::view::SelectionEvent::extend(false, true));
+        }
+    }
+    l->addStretch();
+    w->resize(900, w->sizeHint().height());
+    return w;
+}
+
+void save(QWidget *w, const QString &file)
+{
+    w->show();
+    QApplication::processEvents();
+    w->grab().save(file);
+    delete w;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/tmp/tex-gallery");
+    QDir().mkpath(out);
+    QStringList corpus;
+    for (const QString &tex : tesk::latex::test::formulaCorpus(14, 7)) corpus << tex;
+    save(page(examples, false, false, QStringLiteral("Examples")), out + QStringLiteral("/examples-light.png"));
+    save(page(examples, true, false, QStringLiteral("Examples")), out + QStringLiteral("/examples-dark.png"));
+    save(page(examples, false, true, QStringLiteral("\u0623\u0645\u062b\u0644\u0629")), out + QStringLiteral("/examples-rtl.png"));
+    save(page(corpus, false, false, QStringLiteral("Reply corpus")), out + QStringLiteral("/corpus-light.png"));
+    save(page(corpus, true, false, QStringLiteral("Reply corpus")), out + QStringLiteral("/corpus-dark.png"));
+    save(page(corpus, false, true, QStringLiteral("\u0623\u0645\u062b\u0644\u0629")), out + QStringLiteral("/corpus-rtl.png"));
+    return 0;
+}
