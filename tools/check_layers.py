@@ -9,7 +9,11 @@ With `--floor <folder>=<layer>`, every source file under the folder must belong 
 layer: nothing there may sit in a layer above it (the core holds no composition root), and so
 nothing there includes a header above it.
 
-Usage: check_layers.py <layers.json> [--floor <folder>=<layer>]... <include root>...
+With `--gui-only <layer>`, the layer's files include no Qt Widgets header: the parsers and
+layout of the in-house libraries stay usable without a widget (their views are layers of
+their own).
+
+Usage: check_layers.py <layers.json> [--floor <folder>=<layer>]... [--gui-only <layer>]... <include root>...
 Exit 0 when every include is declared, 1 with one line per offending include otherwise.
 """
 import json
@@ -18,6 +22,40 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
+QT_WIDGETS_DIRS = ["/usr/include/x86_64-linux-gnu/qt6/QtWidgets", "/usr/include/qt6/QtWidgets"]
+
+
+def widget_headers():
+    """Names of the Qt Widgets headers (QWidget, QLabel, ..., and QtWidgets/<name>)."""
+    names = {"QtWidgets"}
+    for d in QT_WIDGETS_DIRS:
+        if os.path.isdir(d):
+            names.update(n for n in os.listdir(d) if n.startswith("Q") and "." not in n)
+            break
+    return names
+
+
+def widget_problems(graph, layers):
+    problems, names = [], widget_headers()
+    for name in layers:
+        for path in graph.get(name, {}).get("files", []):
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+            except OSError:
+                continue
+            for m in SYSTEM_INCLUDE.finditer(text):
+                inc = m.group(1)
+                base = inc.split("/", 1)[1] if inc.startswith("QtWidgets/") else inc
+                if inc.startswith("QtWidgets/") or base in names and base not in GUI_TOO:
+                    line = text.count("\n", 0, m.start()) + 1
+                    problems.append(f"{path}:{line}: includes <{inc}> of Qt Widgets, but {name} is on Qt Core/Gui only")
+    return problems
+
+
+# Headers that Qt Gui has as well (forwarding names that happen to sit in both folders).
+GUI_TOO = {"QAction", "QActionGroup", "QShortcut", "QFileSystemModel", "QUndoCommand", "QUndoGroup", "QUndoStack"}
 
 
 def closure(graph, name):
@@ -47,10 +85,12 @@ def floor_problems(floors, owner):
 
 
 def main(argv):
-    args, floors = [], []
+    args, floors, gui_only = [], [], []
     it = iter(argv[1:])
     for a in it:
-        if a == "--floor":
+        if a == "--gui-only":
+            gui_only.append(next(it, ""))
+        elif a == "--floor":
             folder, _, layer = next(it, "").partition("=")
             if not layer:
                 print(__doc__, file=sys.stderr)
@@ -68,7 +108,7 @@ def main(argv):
     for name, layer in graph.items():
         for path in layer["files"]:
             owner.setdefault(os.path.realpath(path), name)
-    problems = floor_problems(floors, owner)
+    problems = floor_problems(floors, owner) + widget_problems(graph, gui_only)
     for name, layer in graph.items():
         allowed = closure(graph, name)
         for path in layer["files"]:
