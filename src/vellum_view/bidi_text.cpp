@@ -172,6 +172,8 @@ QSizeF BidiText::objectSize(int index) const {
         return {std::max<qreal>(1, w - 0.5), qreal(std::max(0, h))};
     }
     QSize s = c->sizeHint();
+    if (!s.isValid()) s = c->size();
+    s = s.expandedTo(c->minimumSize()).boundedTo(c->maximumSize());
     return {qreal(std::max(0, s.width())), qreal(std::max(0, s.height()))};
 }
 
@@ -183,10 +185,13 @@ void BidiText::layoutAt(qreal width) const {
 }
 
 int BidiText::heightForWidth(int width) const {
-    const qreal before = m_laidWidth;
+    // Nested paragraphs ask their children for heights while they lay out: remembering the
+    // answer per width keeps deep nesting linear.
+    width = std::max(1, width);
+    if (auto it = m_heights.constFind(width); it != m_heights.cend()) return it.value();
     layoutAt(width);
     const int h = int(std::ceil(m_doc->size().height()));
-    if (before > 0 && before != width) layoutAt(before);
+    m_heights.insert(width, h);
     return h;
 }
 
@@ -200,6 +205,7 @@ QSize BidiText::minimumSizeHint() const { return {1, 1}; }
 
 void BidiText::relayout() {
     m_laidWidth = -1;
+    m_heights.clear();
     layoutAt(width());
     placeChildren();
     update();
@@ -210,11 +216,17 @@ void BidiText::resizeEvent(QResizeEvent *) {
     placeChildren();
 }
 
+void BidiText::showEvent(QShowEvent *) {
+    layoutAt(width());
+    placeChildren();
+}
+
 bool BidiText::event(QEvent *e) {
     if (e->type() == QEvent::LayoutRequest && !m_placing) {
         // A child changed its size: lay the text out again around it.
         m_doc->markContentsDirty(0, m_doc->characterCount());
         m_laidWidth = -1;
+        m_heights.clear();
         layoutAt(width());
         placeChildren();
         updateGeometry();
@@ -255,6 +267,7 @@ void BidiText::placeChildren() {
 }
 
 QList<QRectF> BidiText::rangeRects(int start, int end) const {
+    layoutAt(width());
     QList<QRectF> out;
     if (end <= start) return out;
     for (QTextBlock b = m_doc->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
@@ -325,6 +338,10 @@ QList<BidiText::CodeBox> BidiText::codeBoxes(int codeIndex) const {
 QString BidiText::plainText() const { return m_doc->toPlainText(); }
 
 void BidiText::paintEvent(QPaintEvent *) {
+    if (m_laidWidth != std::max(1, width())) {
+        layoutAt(width());
+        placeChildren();
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < int(m_codes.size()); ++i) {

@@ -5,6 +5,7 @@
 // runs are read back from that layout: hit regions, hover, code backgrounds.
 #include "vellum_view/runs.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTextCharFormat>
 #include <QWidget>
@@ -55,6 +56,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
     bool event(QEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
@@ -81,6 +83,7 @@ private:
     const Run *m_hover = nullptr;
     const Run *m_pressed = nullptr;
     mutable qreal m_laidWidth = -1;
+    mutable QHash<int, int> m_heights; // height for width, until the content changes
     bool m_placing = false;
 };
 

@@ -17,6 +17,7 @@ inline std::shared_ptr<vellum::ViewServices> fakeServices(std::shared_ptr<FakeVe
 
 // Lays a view out at `width` (its own height for that width) and processes pending events.
 inline void layOut(QWidget *w, int width) {
+    if (!w->parentWidget()) w->show(); // offscreen; hidden widgets get no resize events
     w->resize(width, std::max(1, w->heightForWidth(width)));
     QApplication::processEvents();
     w->resize(width, std::max(1, w->heightForWidth(width)));
