@@ -529,7 +529,7 @@ Runs Renderer::list(const std::vector<MdListItem> &items, const VellumConfig &c,
 RunPtr Renderer::table(const std::vector<CustomTableRow> &rows, int columns, bool cut, const VellumConfig &c) {
     Q_UNUSED(columns);
     const VellumConfig cc = c;
-    const QString note = cut ? c.lookOr().labels.tableCut.arg(HtmlTableGrid::kMaxColumns).arg(HtmlTableGrid::kMaxCells) : QString();
+    const QString note = cut ? c.lookOr().labels.tableCut : QString();
     return blockRun([=](double) -> QWidget * {
         QWidget *view = cc.tableBuilder ? cc.tableBuilder(rows, cc.style, cc) : nullptr;
         if (!view) view = plainTableView(rows, cc.style, cc);

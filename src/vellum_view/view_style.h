@@ -62,7 +62,7 @@ struct VellumLabels {
     QString code = QStringLiteral("Code");
     std::array<QString, 5> alertTitles{QStringLiteral("Note"), QStringLiteral("Tip"), QStringLiteral("Important"),
                                        QStringLiteral("Warning"), QStringLiteral("Caution")};
-    QString tableCut = QStringLiteral("Table cut to %1 columns and %2 cells");
+    QString tableCut = QStringLiteral("Only the first 1,000 columns and 100,000 cells are shown");
     bool operator==(const VellumLabels &) const = default;
 };
 
