@@ -97,13 +97,40 @@ struct BidiText::Builder {
         if (embed) cursor.insertText(QString(QChar(0x202C)), formatOf(style, scale));
     }
 
+    // Qt looks for a line's break from the line's start to the end of the word, so one
+    // word of a megabyte takes quadratic time to lay out. Words longer than 64 characters
+    // get a break opportunity (a zero-width space) every 64 characters.
+    static QString breakable(QStringView piece) {
+        constexpr int kLongestWord = 64;
+        qsizetype run = 0;
+        bool longWord = false;
+        for (const QChar c : piece) {
+            run = c.isSpace() ? 0 : run + 1;
+            if (run > kLongestWord) { longWord = true; break; }
+        }
+        if (!longWord) return piece.toString();
+        QString out;
+        out.reserve(piece.size() + piece.size() / kLongestWord + 1);
+        run = 0;
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            const QChar c = piece[i];
+            out.append(c);
+            run = c.isSpace() ? 0 : run + 1;
+            if (run >= kLongestWord && !c.isHighSurrogate() && i + 1 < piece.size() && !piece[i + 1].isSpace()) {
+                out.append(QChar(0x200B));
+                run = 0;
+            }
+        }
+        return out;
+    }
+
     void insert(const QString &text, const QTextCharFormat &f) {
         // Line feeds start new blocks, which take the paragraph's direction.
         qsizetype from = 0;
         while (true) {
             const qsizetype nl = text.indexOf(QLatin1Char('\n'), from);
             const QStringView piece = QStringView(text).mid(from, nl < 0 ? -1 : nl - from);
-            if (!piece.isEmpty()) cursor.insertText(piece.toString(), f);
+            if (!piece.isEmpty()) cursor.insertText(breakable(piece), f);
             if (nl < 0) break;
             QTextBlockFormat bf = cursor.blockFormat();
             cursor.insertBlock(bf, f);
