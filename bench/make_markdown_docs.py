@@ -241,6 +241,7 @@ def main():
         "reply-fence.md": reply_fence(src, 100 * 1024, 3),
         "reply-list.md": reply_list(src, 100 * 1024, 4),
         "reply-definitions.md": reply_definitions(src, 100 * 1024, 5),
+        "reply-mixed-100k.md": mixed(src, 100 * 1024, 7),
     }
     for name, text in docs.items():
         path = os.path.join(out, name)

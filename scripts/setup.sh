@@ -30,6 +30,8 @@ PACKAGES=(
   fonts-noto-cjk
   # the Material icons the account and settings screens draw (built into the app)
   fonts-material-design-icons-iconfont
+  # the code face of the Markdown view (built into vellum_view)
+  fonts-jetbrains-mono
   # the TeX library's math fonts (built into tesk_latex): Latin Modern Math and STIX Math;
   # fontTools writes the font reader's variable fixtures and is its tests' reference
   fonts-lmodern fonts-stix python3-fonttools

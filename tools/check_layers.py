@@ -10,9 +10,14 @@ layer: nothing there may sit in a layer above it (the core holds no composition 
 nothing there includes a header above it.
 
 The in-house libraries stand apart from the app: each may use only the in-house libraries
-named for it below (the math view, tesk_latex_view, uses tesk_latex), never app code.
+named for it below (the math view, tesk_latex_view, uses tesk_latex; the Markdown view,
+vellum_view, uses vellum and tesk_highlight), never app code.
 
-Usage: check_layers.py <layers.json> [--floor <folder>=<layer>]... <include root>...
+With `--gui-only <layer>`, the layer's files include no Qt Widgets header: the parsers and
+layout of the in-house libraries stay usable without a widget (their views are layers of
+their own).
+
+Usage: check_layers.py <layers.json> [--floor <folder>=<layer>]... [--gui-only <layer>]... <include root>...
 Exit 0 when every include is declared, 1 with one line per offending include otherwise.
 """
 import json
@@ -21,6 +26,40 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
+QT_WIDGETS_DIRS = ["/usr/include/x86_64-linux-gnu/qt6/QtWidgets", "/usr/include/qt6/QtWidgets"]
+
+
+def widget_headers():
+    """Names of the Qt Widgets headers (QWidget, QLabel, ..., and QtWidgets/<name>)."""
+    names = {"QtWidgets"}
+    for d in QT_WIDGETS_DIRS:
+        if os.path.isdir(d):
+            names.update(n for n in os.listdir(d) if n.startswith("Q") and "." not in n)
+            break
+    return names
+
+
+def widget_problems(graph, layers):
+    problems, names = [], widget_headers()
+    for name in layers:
+        for path in graph.get(name, {}).get("files", []):
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+            except OSError:
+                continue
+            for m in SYSTEM_INCLUDE.finditer(text):
+                inc = m.group(1)
+                base = inc.split("/", 1)[1] if inc.startswith("QtWidgets/") else inc
+                if inc.startswith("QtWidgets/") or base in names and base not in GUI_TOO:
+                    line = text.count("\n", 0, m.start()) + 1
+                    problems.append(f"{path}:{line}: includes <{inc}> of Qt Widgets, but {name} is on Qt Core/Gui only")
+    return problems
+
+
+# Headers that Qt Gui has as well (forwarding names that happen to sit in both folders).
+GUI_TOO = {"QAction", "QActionGroup", "QShortcut", "QFileSystemModel", "QUndoCommand", "QUndoGroup", "QUndoStack"}
 
 # The in-house libraries and the only layers each may use.
 LIBRARIES = {
@@ -28,6 +67,7 @@ LIBRARIES = {
     "tesk_highlight": set(),
     "tesk_latex": set(),
     "tesk_latex_view": {"tesk_latex"},
+    "vellum_view": {"vellum", "tesk_highlight"},
 }
 
 
@@ -70,10 +110,12 @@ def floor_problems(floors, owner):
 
 
 def main(argv):
-    args, floors = [], []
+    args, floors, gui_only = [], [], []
     it = iter(argv[1:])
     for a in it:
-        if a == "--floor":
+        if a == "--gui-only":
+            gui_only.append(next(it, ""))
+        elif a == "--floor":
             folder, _, layer = next(it, "").partition("=")
             if not layer:
                 print(__doc__, file=sys.stderr)
@@ -91,7 +133,7 @@ def main(argv):
     for name, layer in graph.items():
         for path in layer["files"]:
             owner.setdefault(os.path.realpath(path), name)
-    problems = floor_problems(floors, owner) + library_problems(graph)
+    problems = floor_problems(floors, owner) + widget_problems(graph, gui_only) + library_problems(graph)
     for name, layer in graph.items():
         allowed = closure(graph, name)
         for path in layer["files"]:

@@ -1,0 +1,168 @@
+// The Markdown view, offscreen, beside QTextDocument::setMarkdown plus layout of the same
+// text at the same width:
+//   - a finished 100 KB reply built and laid out at width 720;
+//   - one line appended to a 100 KB reply (median and p99; segment views reused);
+//   - a 2,000-line python block streamed line by line, against one highlight of the block;
+//   - one repaint of the laid-out 100 KB reply into an image.
+// Run a Release build: QT_QPA_PLATFORM=offscreen ./build-release/bench/markdown_view_bench
+#include "vellum_view/services.h"
+#include "vellum_view/vellum.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#ifndef KESTROVE_MD_DOCS
+#define KESTROVE_MD_DOCS "markdown_docs"
+#endif
+
+using namespace vellum;
+
+namespace {
+
+class NullTimers : public VellumTimers {
+public:
+    int start(int, std::function<void()>) override { return ++n; }
+    void cancel(int) override {}
+    int n = 0;
+};
+
+QString readDoc(const char *name) {
+    QFile f(QStringLiteral(KESTROVE_MD_DOCS "/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s (run bench/make_markdown_docs.py)\n", qPrintable(f.fileName()));
+        std::exit(2);
+    }
+    return QString::fromUtf8(f.readAll());
+}
+
+double ms(qint64 ns) { return double(ns) / 1e6; }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+double pct(std::vector<double> v, double p) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(double(v.size()) * p))];
+}
+
+std::shared_ptr<ViewServices> services() { return std::make_shared<ViewServices>(std::make_shared<NullTimers>()); }
+
+double buildOnce(const QString &text, int width, std::unique_ptr<Vellum> *keep = nullptr) {
+    QElapsedTimer t;
+    t.start();
+    auto v = std::make_unique<Vellum>(Qt::LeftToRight, text, VellumTextStyle{}, LinkTap{}, false, nullptr, services());
+    v->resize(width, v->heightForWidth(width));
+    QApplication::processEvents();
+    const double took = ms(t.nsecsElapsed());
+    if (keep) *keep = std::move(v);
+    return took;
+}
+
+double peerOnce(const QString &text, int width) {
+    QElapsedTimer t;
+    t.start();
+    QTextDocument doc;
+    doc.setMarkdown(text);
+    doc.setTextWidth(width);
+    volatile double h = doc.size().height();
+    (void)h;
+    return ms(t.nsecsElapsed());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    const QString reply = readDoc("reply-mixed-100k.md");
+    const int width = 720, rounds = 7;
+
+    // 1. A finished reply.
+    std::vector<double> view, peer;
+    for (int i = 0; i < rounds; ++i) {
+        view.push_back(buildOnce(reply, width));
+        peer.push_back(peerOnce(reply, width));
+    }
+    std::printf("finished 100 KB reply at %d: view %.1f ms, peer %.1f ms, ratio %.2f\n", width, median(view), median(peer),
+                median(view) / median(peer));
+
+    // 2. One line appended at a time to a 100 KB reply.
+    {
+        const QStringList lines = reply.split(QLatin1Char('\n'));
+        const int tail = std::min<int>(400, int(lines.size()) / 4);
+        QString text = lines.mid(0, lines.size() - tail).join(QLatin1Char('\n'));
+        Vellum v(Qt::LeftToRight, text, {}, {}, true, nullptr, services());
+        v.resize(width, v.heightForWidth(width));
+        QApplication::processEvents();
+        std::vector<double> step;
+        long reused = 0, built = 0;
+        for (int i = int(lines.size()) - tail; i < lines.size(); ++i) {
+            text += QLatin1Char('\n') + lines.at(i);
+            const int before = v.streamingView()->viewBuildCount();
+            const int shown = int(v.streamingView()->segments().size());
+            QElapsedTimer t;
+            t.start();
+            v.setText(text, true);
+            v.resize(width, v.heightForWidth(width));
+            QApplication::processEvents();
+            step.push_back(ms(t.nsecsElapsed()));
+            const int made = v.streamingView()->viewBuildCount() - before;
+            built += made;
+            reused += std::max(0, shown - made);
+        }
+        std::printf("one line appended to a 100 KB reply: median %.2f ms, p99 %.2f ms; segment views reused %ld, built %ld\n",
+                    median(step), pct(step, 0.99), reused, built);
+    }
+
+    // 3. A 2,000-line python block streamed line by line.
+    {
+        QString code;
+        for (int i = 0; i < 2000; ++i) code += QStringLiteral("value_%1 = compute(%1, factor=0.052) + offset  # line %1\n").arg(i);
+        CodeHighlightCache one;
+        QElapsedTimer t;
+        t.start();
+        one.runs(QStringLiteral("python"), code, false, false);
+        const double whole = ms(t.nsecsElapsed());
+        auto shared = services();
+        QString text = QStringLiteral("Here is the script:\n\n```python\n");
+        Vellum v(Qt::LeftToRight, text, {}, {}, true, nullptr, shared);
+        v.resize(width, 400);
+        t.restart();
+        const QStringList lines = code.split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            text += line + QLatin1Char('\n');
+            v.setText(text, true);
+        }
+        v.setText(text + QStringLiteral("```"), false);
+        v.resize(width, v.heightForWidth(width));
+        QApplication::processEvents();
+        const double streamed = ms(t.nsecsElapsed());
+        std::printf("2,000-line python block streamed line by line: %.1f ms, one highlight of the block %.1f ms, ratio %.2f "
+                    "(highlighter runs %d)\n",
+                    streamed, whole, streamed / whole, shared->highlights.highlightCount());
+    }
+
+    // 4. One repaint of the laid-out reply.
+    {
+        std::unique_ptr<Vellum> v;
+        buildOnce(reply, width, &v);
+        QImage image(v->size(), QImage::Format_ARGB32_Premultiplied);
+        std::vector<double> paint;
+        for (int i = 0; i < rounds; ++i) {
+            image.fill(Qt::white);
+            QElapsedTimer t;
+            t.start();
+            v->render(&image);
+            paint.push_back(ms(t.nsecsElapsed()));
+        }
+        std::printf("one repaint of the laid-out 100 KB reply (%dx%d): %.2f ms\n", v->width(), v->height(), median(paint));
+    }
+    return 0;
+}

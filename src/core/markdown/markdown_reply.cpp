@@ -1,0 +1,221 @@
+#include "core/markdown/markdown_reply.h"
+
+#include "core/l10n/localization_scope.h"
+#include "core/platform/plugin_registry.h"
+#include "core/platform/url_launcher.h"
+#include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
+#include "core/widgets/dialogs.h"
+#include "l10n/app_localizations.h"
+#include "vellum_view/renderer.h"
+#include "vellum_view/vellum.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QScrollBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace markdown {
+
+std::shared_ptr<const vellum::VellumLook> markdownLook(const ColorScheme& s, const AppLocalizations& l, double textScale) {
+  auto look = std::make_shared<vellum::VellumLook>(vellum::VellumLook::defaults(s.dark));
+  vellum::VellumPalette& p = look->palette;
+  p.dark = s.dark;
+  auto set = [](QColor& role, const QColor& from) {
+    if (from.isValid()) role = from;
+  };
+  set(p.primary, s.primary);
+  set(p.onPrimary, s.onPrimary);
+  set(p.primaryContainer, s.primaryContainer);
+  set(p.onPrimaryContainer, s.onPrimaryContainer);
+  set(p.surface, s.surface);
+  set(p.onSurface, s.onSurface);
+  set(p.onSurfaceVariant, s.onSurfaceVariant);
+  set(p.surfaceContainer, s.surfaceContainer);
+  set(p.surfaceContainerHighest, s.surfaceContainerHighest);
+  set(p.outline, s.outline);
+  set(p.outlineVariant, s.outlineVariant);
+  set(p.tertiaryContainer, s.tertiaryContainer);
+  set(p.onTertiaryContainer, s.onTertiaryContainer);
+  set(p.inverseSurface, s.inverseSurface);
+  set(p.onInverseSurface, s.onInverseSurface);
+  look->body.color = p.onSurface;
+  for (auto& h : look->headings) h.color = p.onSurface;
+  look->textScale = textScale;
+  vellum::VellumLabels& t = look->labels;
+  t.copyCode = l.mdCopyCode();
+  t.copied = l.mdCopied();
+  t.code = l.mdCode();
+  t.alertTitles = {l.mdAlertNote(), l.mdAlertTip(), l.mdAlertImportant(), l.mdAlertWarning(), l.mdAlertCaution()};
+  t.tableCut = l.mdTableCut(QLocale().toString(vellum::HtmlTableGrid::kMaxColumns),
+                            QLocale().toString(vellum::HtmlTableGrid::kMaxCells));
+  return look;
+}
+
+QString replyCellText(const QString& field) {
+  QString t = field;
+  t.remove(QStringLiteral("**"));
+  t.remove(QLatin1Char('`'));
+  return t.trimmed();
+}
+
+namespace {
+
+// Draws the grid's lines over the cells: outer edges and every inner line.
+class TableGrid : public QWidget {
+ public:
+  explicit TableGrid(QColor line) : line_(line) {}
+  QColor line_;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+};
+
+}  // namespace
+
+QWidget* replyTable(const std::vector<vellum::CustomTableRow>& rows, const vellum::VellumTextStyle& base,
+                    const vellum::VellumConfig& config) {
+  Q_UNUSED(config);  // the configuration is not read
+  size_t columns = 0;
+  for (const auto& r : rows) columns = std::max(columns, r.fields.size());
+  if (columns == 0) {
+    auto* empty = new QWidget;
+    empty->setObjectName(QStringLiteral("replyTableEmpty"));
+    empty->setFixedSize(0, 0);
+    return empty;
+  }
+  const ColorScheme& s = schemeInForce();
+  const QColor headerFill = ColorScheme::or_(s.primaryContainer, s.primary);
+  const QColor headerText = ColorScheme::or_(s.onPrimaryContainer, s.onPrimary);
+  const QColor line = s.outlineVariant.isValid() ? s.outlineVariant : QColor(Qt::gray);
+  auto* grid = new TableGrid(line);
+  grid->setObjectName(QStringLiteral("replyTableGrid"));
+  auto* layout = new QGridLayout(grid);
+  layout->setContentsMargins(1, 1, 1, 1);
+  layout->setHorizontalSpacing(1);
+  layout->setVerticalSpacing(1);
+  layout->setSizeConstraint(QLayout::SetFixedSize);  // columns take their widest content
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t c = 0; c < columns; ++c) {
+      const vellum::CustomTableField field = c < rows[r].fields.size() ? rows[r].fields[c] : vellum::CustomTableField{};
+      auto* cell = new QLabel(replyCellText(field.text));
+      cell->setObjectName(QStringLiteral("replyTableCell"));
+      vellum::VellumTextStyle st = base;
+      if (rows[r].isHeader) {
+        st.weight = 700;
+        st.color = headerText;
+      }
+      cell->setFont(st.font());
+      cell->setContentsMargins(8, 4, 8, 4);
+      cell->setAlignment((field.alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
+      cell->setTextFormat(Qt::PlainText);
+      QPalette pal = cell->palette();
+      pal.setColor(QPalette::WindowText, st.color.value_or(s.onSurface));
+      pal.setColor(QPalette::Window, rows[r].isHeader ? headerFill : s.surface);
+      cell->setAutoFillBackground(rows[r].isHeader || s.surface.isValid());
+      cell->setPalette(pal);
+      layout->addWidget(cell, int(r), int(c));
+    }
+  }
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("replyTable"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidget(grid);
+  scroll->setWidgetResizable(false);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  scroll->viewport()->setAutoFillBackground(false);
+  grid->setAutoFillBackground(false);
+  grid->adjustSize();
+  scroll->setFixedHeight(grid->sizeHint().height() + scroll->horizontalScrollBar()->sizeHint().height());
+  scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  return scroll;
+}
+
+namespace {
+void TableGrid::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), line_);  // the 1-pixel gaps between the filled cells and around them are the lines
+}
+}  // namespace
+
+std::optional<QUrl> openableLink(const QString& target) {
+  const QUrl url(target.trimmed(), QUrl::StrictMode);
+  if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return std::nullopt;
+  const QString scheme = url.scheme().toLower();
+  if (scheme != QLatin1String("https") && scheme != QLatin1String("http")) return std::nullopt;
+  return url;
+}
+
+namespace {
+
+class LinkConfirmDialog : public DialogBody {
+ public:
+  using Result = bool;
+  explicit LinkConfirmDialog(const QUrl& url) {
+    setObjectName(QStringLiteral("linkConfirmDialog"));
+    const AppLocalizations& l = l10n::stringsFor(nullptr);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(16, 16, 16, 12);
+    auto* title = new QLabel(l.mdOpenLinkTitle(), this);
+    QFont f = title->font();
+    f.setPointSizeF(f.pointSizeF() * 1.25);
+    title->setFont(f);
+    v->addWidget(title);
+    auto* address = new QLabel(url.toDisplayString(), this);
+    address->setObjectName(QStringLiteral("linkConfirmDialog.address"));
+    address->setTextFormat(Qt::PlainText);
+    address->setWordWrap(true);
+    address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(address);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    auto* cancel = new QPushButton(l.cancel(), this);
+    cancel->setObjectName(QStringLiteral("linkConfirmDialog.cancel"));
+    auto* open = new QPushButton(l.mdOpenLink(), this);
+    open->setObjectName(QStringLiteral("linkConfirmDialog.open"));
+    row->addWidget(cancel);
+    row->addWidget(open);
+    v->addLayout(row);
+    connect(cancel, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(false)); });
+    connect(open, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
+  }
+};
+
+QCoro::Task<> askThenOpen(QPointer<QWidget> context, QUrl url, OpenLink open) {
+  const auto answer = co_await showDialog<LinkConfirmDialog>(context.data(), url);
+  if (answer && *answer) open(url);
+}
+
+}  // namespace
+
+vellum::LinkTap replyLinkTap(QWidget* context, ConfirmLink confirm, OpenLink open) {
+  if (!open)
+    open = [](const QUrl& url) {
+      UrlLauncher* launcher = PluginRegistry::instance().get<UrlLauncher>();
+      return launcher && launcher->open(url);
+    };
+  QPointer<QWidget> where(context);
+  return [where, confirm, open](const QString& target, const QString& label) {
+    Q_UNUSED(label);
+    const std::optional<QUrl> url = openableLink(target);
+    if (!url) return;  // nothing but a web address opens
+    if (confirm) {
+      confirm(where.data(), *url, [open, u = *url](bool yes) {
+        if (yes) open(u);
+      });
+      return;
+    }
+    askThenOpen(where, *url, open);
+  };
+}
+
+void installMarkdownView() { vellum::installVellumHooks({&replyTable, {}}); }
+
+}  // namespace markdown

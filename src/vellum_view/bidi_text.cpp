@@ -1,0 +1,452 @@
+#include "vellum_view/bidi_text.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextObjectInterface>
+
+namespace vellum {
+
+namespace {
+constexpr int kObjectType = QTextFormat::UserObject + 42;
+constexpr int kIndexProperty = QTextFormat::UserProperty + 42;
+constexpr int kDepthLimit = 200;
+
+QTextCharFormat formatOf(const VellumTextStyle &s, double scale) {
+    QTextCharFormat f;
+    VellumTextStyle scaled = s;
+    scaled.size = std::clamp(s.size.value_or(14.0) * scale, 0.5, 4096.0);
+    f.setFont(scaled.font(), QTextCharFormat::FontPropertiesAll);
+    if (s.color) f.setForeground(*s.color);
+    if (s.underline.value_or(false)) {
+        f.setFontUnderline(true);
+        if (s.decorationColor) f.setUnderlineColor(*s.decorationColor);
+    }
+    if (s.strike.value_or(false)) f.setFontStrikeOut(true);
+    if (s.background) f.setBackground(*s.background);
+    return f;
+}
+} // namespace
+
+class BidiObjectHandler : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    explicit BidiObjectHandler(BidiText *owner) : m_owner(owner) {}
+    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override {
+        return m_owner->objectSize(format.property(kIndexProperty).toInt());
+    }
+    void drawObject(QPainter *, const QRectF &, QTextDocument *, int, const QTextFormat &) override {}
+
+private:
+    BidiText *m_owner;
+};
+
+struct BidiText::Builder {
+    BidiText *self;
+    QTextCursor cursor;
+    double scale;
+    Qt::LayoutDirection direction;
+
+    void add(const RunPtr &run, const VellumTextStyle &inherited, int depth) {
+        if (!run || depth > kDepthLimit) return;
+        const VellumTextStyle style = run->style ? inherited.merged(*run->style) : inherited;
+        if (run->kind == RunKind::block || run->kind == RunKind::inlineView) {
+            const int index = int(self->m_children.size());
+            QWidget *child = run->view ? run->view(1.0) : nullptr;
+            if (!child) child = new QWidget;
+            child->setParent(self);
+            self->m_children.emplace_back(child);
+            self->m_childIsBlock.push_back(run->kind == RunKind::block);
+            self->m_childPositions.push_back(cursor.position());
+            QTextCharFormat f = formatOf(style, scale);
+            f.setObjectType(kObjectType);
+            f.setProperty(kIndexProperty, index);
+            switch (run->align) {
+            case InlineAlign::top: f.setVerticalAlignment(QTextCharFormat::AlignTop); break;
+            case InlineAlign::middle: f.setVerticalAlignment(QTextCharFormat::AlignMiddle); break;
+            case InlineAlign::bottom: f.setVerticalAlignment(QTextCharFormat::AlignBottom); break;
+            case InlineAlign::baseline: break;
+            }
+            if (run->kind == RunKind::block) f.setVerticalAlignment(QTextCharFormat::AlignBottom);
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
+            return;
+        }
+        // Code reads left to right even in a right-to-left paragraph: embedded, so that its
+        // brackets at the edges are not mirrored into the surrounding direction.
+        const bool embed = run->kind == RunKind::code && direction == Qt::RightToLeft && !run->text.isEmpty();
+        if (embed) cursor.insertText(QString(QChar(0x202A)), formatOf(style, scale));
+        const int start = cursor.position();
+        if (!run->text.isEmpty()) insert(run->text, formatOf(style, scale));
+        for (const RunPtr &c : run->children) add(c, style, depth + 1);
+        const int end = cursor.position();
+        if (end > start && (run->kind == RunKind::link || run->onTap)) {
+            self->m_taps.push_back({start, end, run.get()});
+            self->m_tapFormats.push_back(formatOf(style, scale));
+        }
+        if (end > start && run->kind == RunKind::code) self->m_codes.push_back({start, end, run.get()});
+        if (embed) cursor.insertText(QString(QChar(0x202C)), formatOf(style, scale));
+    }
+
+    // Qt looks for a line's break from the line's start to the end of the word, so one
+    // word of a megabyte takes quadratic time to lay out. Words longer than 64 characters
+    // get a break opportunity (a zero-width space) every 64 characters.
+    static QString breakable(QStringView piece) {
+        constexpr int kLongestWord = 64;
+        qsizetype run = 0;
+        bool longWord = false;
+        for (const QChar c : piece) {
+            run = c.isSpace() ? 0 : run + 1;
+            if (run > kLongestWord) { longWord = true; break; }
+        }
+        if (!longWord) return piece.toString();
+        QString out;
+        out.reserve(piece.size() + piece.size() / kLongestWord + 1);
+        run = 0;
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            const QChar c = piece[i];
+            out.append(c);
+            run = c.isSpace() ? 0 : run + 1;
+            if (run >= kLongestWord && !c.isHighSurrogate() && i + 1 < piece.size() && !piece[i + 1].isSpace()) {
+                out.append(QChar(0x200B));
+                run = 0;
+            }
+        }
+        return out;
+    }
+
+    void insert(const QString &text, const QTextCharFormat &f) {
+        // Line feeds start new blocks, which take the paragraph's direction.
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype nl = text.indexOf(QLatin1Char('\n'), from);
+            const QStringView piece = QStringView(text).mid(from, nl < 0 ? -1 : nl - from);
+            if (!piece.isEmpty()) cursor.insertText(breakable(piece), f);
+            if (nl < 0) break;
+            QTextBlockFormat bf = cursor.blockFormat();
+            cursor.insertBlock(bf, f);
+            from = nl + 1;
+        }
+    }
+};
+
+BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double scale, QWidget *parent)
+    : QWidget(parent), m_root(root), m_direction(direction) {
+    setObjectName(QStringLiteral("vellumParagraph"));
+    setMouseTracking(true);
+    setLayoutDirection(direction);
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    m_doc = new QTextDocument(this);
+    m_doc->setDocumentMargin(0);
+    m_doc->setUndoRedoEnabled(false);
+    QTextOption opt = m_doc->defaultTextOption();
+    opt.setTextDirection(direction);
+    opt.setAlignment(Qt::AlignLeading);
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_doc->setDefaultTextOption(opt);
+    auto *handler = new BidiObjectHandler(this);
+    m_handler.reset(handler);
+    m_doc->documentLayout()->registerHandler(kObjectType, handler);
+
+    QTextCursor cursor(m_doc);
+    QTextBlockFormat bf;
+    bf.setLayoutDirection(direction);
+    bf.setAlignment(Qt::AlignLeading);
+    cursor.setBlockFormat(bf);
+    const VellumTextStyle base = root && root->style ? *root->style : VellumTextStyle{};
+    if (root) {
+        cursor.setCharFormat(formatOf(base, scale));
+        m_doc->setDefaultFont(formatOf(base, scale).font());
+    }
+    Builder b{this, cursor, scale, direction};
+    if (root) {
+        if (!root->text.isEmpty()) b.insert(root->text, formatOf(base, scale));
+        for (const RunPtr &c : root->children) b.add(c, base, 1);
+        if (root->kind == RunKind::link || root->onTap) {
+            m_taps.push_back({0, b.cursor.position(), root.get()});
+            m_tapFormats.push_back(formatOf(base, scale));
+        }
+    }
+    for (auto &c : m_children)
+        if (c) c->show();
+}
+
+BidiText::~BidiText() {
+    // The children and the document go before the handler the layout calls.
+    for (auto &c : m_children) delete c.data();
+    delete m_doc;
+    m_doc = nullptr;
+}
+
+QSizeF BidiText::objectSize(int index) const {
+    if (index < 0 || index >= int(m_children.size()) || !m_children[size_t(index)]) return {0, 0};
+    QWidget *c = m_children[size_t(index)];
+    if (m_childIsBlock[size_t(index)]) {
+        const qreal w = std::max<qreal>(1, m_doc->textWidth() > 0 ? m_doc->textWidth() : c->sizeHint().width());
+        const int h = c->hasHeightForWidth() ? c->heightForWidth(int(w)) : c->sizeHint().height();
+        // A hair narrower than the line so the object never wraps on its own.
+        return {std::max<qreal>(1, w - 0.5), qreal(std::max(0, h))};
+    }
+    QSize s = c->sizeHint();
+    if (!s.isValid()) s = c->size();
+    s = s.expandedTo(c->minimumSize()).boundedTo(c->maximumSize());
+    return {qreal(std::max(0, s.width())), qreal(std::max(0, s.height()))};
+}
+
+void BidiText::layoutAt(qreal width) const {
+    width = std::max<qreal>(1, width);
+    if (width == m_laidWidth) return;
+    m_laidWidth = width;
+    m_doc->setTextWidth(width);
+}
+
+int BidiText::heightForWidth(int width) const {
+    // Nested paragraphs ask their children for heights while they lay out: remembering the
+    // answer per width keeps deep nesting linear.
+    width = std::max(1, width);
+    if (auto it = m_heights.constFind(width); it != m_heights.cend()) return it.value();
+    layoutAt(width);
+    const int h = int(std::ceil(m_doc->size().height()));
+    m_heights.insert(width, h);
+    return h;
+}
+
+QSize BidiText::sizeHint() const {
+    const qreal ideal = std::min<qreal>(m_doc->idealWidth(), 640);
+    const int w = std::max(1, int(std::ceil(width() > 0 ? width() : ideal)));
+    return {w, heightForWidth(w)};
+}
+
+QSize BidiText::minimumSizeHint() const { return {1, 1}; }
+
+void BidiText::relayout() {
+    m_laidWidth = -1;
+    m_heights.clear();
+    layoutAt(width());
+    placeChildren();
+    update();
+}
+
+void BidiText::resizeEvent(QResizeEvent *) {
+    layoutAt(width());
+    placeChildren();
+}
+
+void BidiText::showEvent(QShowEvent *) {
+    layoutAt(width());
+    placeChildren();
+}
+
+bool BidiText::event(QEvent *e) {
+    if (e->type() == QEvent::LayoutRequest && !m_placing) {
+        // A child changed its size: lay the text out again around it.
+        m_doc->markContentsDirty(0, m_doc->characterCount());
+        m_laidWidth = -1;
+        m_heights.clear();
+        layoutAt(width());
+        placeChildren();
+        updateGeometry();
+        update();
+    }
+    return QWidget::event(e);
+}
+
+void BidiText::placeChildren() {
+    m_placing = true;
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        QWidget *c = m_children[i];
+        if (!c) continue;
+        const int pos = m_childPositions[i];
+        const QTextBlock block = m_doc->findBlock(pos);
+        QTextLayout *layout = block.layout();
+        if (!layout) continue;
+        const int rel = pos - block.position();
+        const QTextLine line = layout->lineForTextPosition(rel);
+        if (!line.isValid()) continue;
+        const QSizeF size = objectSize(int(i));
+        const qreal x1 = line.cursorToX(rel), x2 = line.cursorToX(rel + 1);
+        const QPointF origin = layout->position();
+        qreal left = std::min(x1, x2);
+        if (std::abs(x2 - x1) < 0.5 && m_direction == Qt::RightToLeft) left = x1 - size.width();
+        const QTextCharFormat f = block.charFormat();
+        qreal top = line.y() + line.ascent() - size.height(); // on the baseline
+        QTextCursor probe(m_doc);
+        probe.setPosition(pos + 1);
+        const auto va = probe.charFormat().verticalAlignment();
+        if (va == QTextCharFormat::AlignTop) top = line.y();
+        else if (va == QTextCharFormat::AlignBottom) top = line.y() + line.height() - size.height();
+        else if (va == QTextCharFormat::AlignMiddle) top = line.y() + (line.height() - size.height()) / 2;
+        Q_UNUSED(f);
+        c->setGeometry(QRectF(origin.x() + left, origin.y() + top, size.width(), size.height()).toRect());
+    }
+    m_placing = false;
+}
+
+QList<QRectF> BidiText::rangeRects(int start, int end) const {
+    layoutAt(width());
+    QList<QRectF> out;
+    if (end <= start) return out;
+    for (QTextBlock b = m_doc->findBlock(start); b.isValid() && b.position() < end; b = b.next()) {
+        QTextLayout *layout = b.layout();
+        if (!layout) continue;
+        const QPointF origin = layout->position();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int ls = b.position() + line.textStart(), le = ls + line.textLength();
+            const int a = std::max(start, ls), z = std::min(end, le);
+            if (z <= a) continue;
+            // Within a line of mixed directions the two ends alone can point anywhere: the
+            // piece spans the glyphs its characters were shaped into.
+            qreal lo = std::numeric_limits<qreal>::max(), hi = std::numeric_limits<qreal>::lowest();
+            for (const QGlyphRun &run : line.glyphRuns(a - b.position(), z - a)) {
+                const QList<QPointF> pos = run.positions();
+                const QList<QPointF> adv = run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+                for (qsizetype g = 0; g < pos.size(); ++g) {
+                    lo = std::min(lo, pos[g].x());
+                    hi = std::max(hi, pos[g].x() + (g < adv.size() ? adv[g].x() : 0));
+                }
+            }
+            if (lo > hi) { // no glyphs (objects only): the cursor edges
+                const qreal x1 = line.cursorToX(a - b.position()), x2 = line.cursorToX(z - b.position());
+                lo = std::min(x1, x2);
+                hi = std::max(x1, x2);
+            }
+            out.append(QRectF(origin.x() + lo, origin.y() + line.y(), hi - lo, line.height()));
+        }
+    }
+    return out;
+}
+
+const Run *BidiText::runAt(QPointF p) const {
+    for (const Range &r : m_taps)
+        for (const QRectF &box : rangeRects(r.start, r.end))
+            if (p.x() >= box.left() && p.x() < box.right() && p.y() >= box.top() && p.y() < box.bottom()) return r.run;
+    return nullptr;
+}
+
+QList<BidiText::CodeBox> BidiText::codeBoxes(int codeIndex) const {
+    QList<CodeBox> out;
+    if (codeIndex < 0 || codeIndex >= int(m_codes.size())) return out;
+    const Range &r = m_codes[size_t(codeIndex)];
+    const InlineCodeStyle cs = r.run->codeStyle.value_or(InlineCodeStyle{});
+    const qreal padH = cs.paddingH.value_or(0), padV = cs.paddingV.value_or(1);
+    QTextCursor probe(m_doc);
+    probe.setPosition(r.start + 1);
+    const QFontMetricsF fm(probe.charFormat().font());
+    const QList<QRectF> pieces = rangeRects(r.start, r.end);
+    const bool rtl = m_direction == Qt::RightToLeft;
+    for (int i = 0; i < pieces.size(); ++i) {
+        QRectF box = pieces[i];
+        // Tight boxes: the height of the run's own font, on the line's baseline.
+        const QTextBlock b = m_doc->findBlock(r.start);
+        Q_UNUSED(b);
+        box.setTop(box.top() + std::max<qreal>(0, (box.height() - fm.height()) / 2) - padV);
+        box.setHeight(fm.height() + 2 * padV);
+        CodeBox cb{box, i == 0, i == pieces.size() - 1};
+        if (cb.startCap) (rtl ? box.setRight(box.right() + padH) : box.setLeft(box.left() - padH));
+        if (cb.endCap) (rtl ? box.setLeft(box.left() - padH) : box.setRight(box.right() + padH));
+        cb.rect = box;
+        out.append(cb);
+    }
+    return out;
+}
+
+QString BidiText::plainText() const { return m_doc->toPlainText(); }
+
+void BidiText::paintEvent(QPaintEvent *) {
+    if (m_laidWidth != std::max(1, width())) {
+        layoutAt(width());
+        placeChildren();
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < int(m_codes.size()); ++i) {
+        const InlineCodeStyle cs = m_codes[size_t(i)].run->codeStyle.value_or(InlineCodeStyle{});
+        const qreal radius = cs.radius.value_or(4);
+        const bool rtl = m_direction == Qt::RightToLeft;
+        for (const CodeBox &cb : codeBoxes(i)) {
+            const bool leftCap = rtl ? cb.endCap : cb.startCap, rightCap = rtl ? cb.startCap : cb.endCap;
+            const QRectF r = cb.rect.adjusted(0.5, 0.5, -0.5, -0.5);
+            QPainterPath path;
+            const qreal rl = leftCap ? radius : 0, rr = rightCap ? radius : 0;
+            path.moveTo(r.left() + rl, r.top());
+            path.lineTo(r.right() - rr, r.top());
+            if (rr > 0) path.quadTo(r.topRight(), QPointF(r.right(), r.top() + rr));
+            path.lineTo(r.right(), r.bottom() - rr);
+            if (rr > 0) path.quadTo(r.bottomRight(), QPointF(r.right() - rr, r.bottom()));
+            path.lineTo(r.left() + rl, r.bottom());
+            if (rl > 0) path.quadTo(r.bottomLeft(), QPointF(r.left(), r.bottom() - rl));
+            path.lineTo(r.left(), r.top() + rl);
+            if (rl > 0) path.quadTo(r.topLeft(), QPointF(r.left() + rl, r.top()));
+            path.closeSubpath();
+            p.fillPath(path, cs.backgroundColor.value_or(QColor(0, 0, 0, 25)));
+            if (cs.borderColor && cs.borderWidth.value_or(0) > 0) p.strokePath(path, QPen(*cs.borderColor, *cs.borderWidth));
+        }
+    }
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    if (m_root && m_root->style && m_root->style->color) ctx.palette.setColor(QPalette::Text, *m_root->style->color);
+    else ctx.palette.setColor(QPalette::Text, palette().color(QPalette::WindowText));
+    m_doc->documentLayout()->draw(&p, ctx);
+}
+
+void BidiText::setHover(const Run *run) {
+    if (run == m_hover) return;
+    auto apply = [this](const Run *r, bool on) {
+        for (size_t i = 0; i < m_taps.size(); ++i) {
+            if (m_taps[i].run != r) continue;
+            QTextCursor c(m_doc);
+            c.setPosition(m_taps[i].start);
+            c.setPosition(m_taps[i].end, QTextCursor::KeepAnchor);
+            QTextCharFormat f;
+            if (on && r->hoverStyle && r->hoverStyle->color) {
+                f.setForeground(*r->hoverStyle->color);
+                f.setUnderlineColor(*r->hoverStyle->color);
+            } else if (r->style && r->style->color) {
+                f.setForeground(*r->style->color);
+                f.setUnderlineColor(r->style->decorationColor.value_or(*r->style->color));
+            } else {
+                continue;
+            }
+            c.mergeCharFormat(f);
+        }
+    };
+    if (m_hover) apply(m_hover, false);
+    m_hover = run;
+    if (m_hover) apply(m_hover, true);
+    setCursor(run && run->onTap ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void BidiText::mouseMoveEvent(QMouseEvent *e) { setHover(runAt(e->position())); }
+void BidiText::leaveEvent(QEvent *) { setHover(nullptr); }
+
+void BidiText::mousePressEvent(QMouseEvent *e) {
+    m_pressed = e->button() == Qt::LeftButton ? runAt(e->position()) : nullptr;
+    if (!m_pressed) QWidget::mousePressEvent(e);
+}
+
+void BidiText::mouseReleaseEvent(QMouseEvent *e) {
+    const Run *pressed = m_pressed;
+    m_pressed = nullptr;
+    if (e->button() == Qt::LeftButton && pressed && pressed == runAt(e->position()) && pressed->onTap) {
+        const auto tap = pressed->onTap; // the callback may rebuild the view
+        tap();
+        return;
+    }
+    QWidget::mouseReleaseEvent(e);
+}
+
+} // namespace vellum
+
+#include "bidi_text.moc"

@@ -1,0 +1,90 @@
+#pragma once
+// A paragraph of styled runs laid out with a QTextDocument used only as a layout engine.
+// Styled runs become format ranges; each placeholder is one U+FFFC object sized from its
+// child view, which is moved onto the object's box after layout. Tap runs (links) and code
+// runs are read back from that layout: hit regions, hover, code backgrounds.
+#include "vellum_view/runs.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QTextCharFormat>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QTextDocument;
+
+namespace vellum {
+
+class BidiText : public QWidget {
+    Q_OBJECT
+public:
+    // `scale` multiplies every font size (the ambient text scale when the paragraph follows
+    // it, else 1). `base` is the paragraph's style; the root run's style merges onto it.
+    BidiText(const RunPtr &root, Qt::LayoutDirection direction, double scale, QWidget *parent = nullptr);
+    ~BidiText() override;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    struct Range {
+        int start = 0, end = 0; // document positions, end exclusive
+        const Run *run = nullptr;
+    };
+    const std::vector<Range> &tapRanges() const { return m_taps; }
+    const std::vector<Range> &codeRanges() const { return m_codes; }
+    // The tap run under the point (half-open boxes: a right edge is outside), or null.
+    const Run *runAt(QPointF point) const;
+    // One box per laid-out line piece of [start, end), in widget coordinates.
+    QList<QRectF> rangeRects(int start, int end) const;
+    // The decoration boxes of one code range; caps mark the run's two ends, where the
+    // padding and the rounded corners go.
+    struct CodeBox {
+        QRectF rect;
+        bool startCap = false, endCap = false;
+    };
+    QList<CodeBox> codeBoxes(int codeIndex) const;
+    // The placeholder children in document order, and the boxes they were moved onto.
+    const std::vector<QPointer<QWidget>> &placeholders() const { return m_children; }
+    QString plainText() const;
+    QTextDocument *document() const { return m_doc; }
+    // Lays the text out at the widget's width now (tests call it after a resize).
+    void relayout();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
+    bool event(QEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+
+private:
+    friend class BidiObjectHandler;
+    struct Builder;
+    void layoutAt(qreal width) const;
+    void placeChildren();
+    void setHover(const Run *run);
+    QSizeF objectSize(int index) const;
+
+    QTextDocument *m_doc = nullptr;
+    std::unique_ptr<QObject> m_handler;
+    std::vector<QPointer<QWidget>> m_children;
+    std::vector<int> m_childPositions;
+    std::vector<bool> m_childIsBlock;
+    std::vector<Range> m_taps, m_codes;
+    std::vector<QTextCharFormat> m_tapFormats;
+    RunPtr m_root;
+    Qt::LayoutDirection m_direction;
+    const Run *m_hover = nullptr;
+    const Run *m_pressed = nullptr;
+    mutable qreal m_laidWidth = -1;
+    mutable QHash<int, int> m_heights; // height for width, until the content changes
+    bool m_placing = false;
+};
+
+} // namespace vellum

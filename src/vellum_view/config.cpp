@@ -1,0 +1,66 @@
+#include "vellum_view/config.h"
+
+namespace vellum {
+
+VellumConfig VellumConfig::copyWith(std::optional<VellumTextStyle> s, std::optional<MarkdownScope> sc,
+                                    std::optional<bool> direct) const {
+    VellumConfig c = *this;
+    if (s) c.style = *s;
+    if (sc) c.scope = *sc;
+    if (direct) c.blocksRenderDirectly = *direct;
+    return c;
+}
+
+const VellumLook &VellumConfig::lookOr() const {
+    static const VellumLook fallback = VellumLook::defaults();
+    return look ? *look : fallback;
+}
+
+QString wellFormed(const QString &text) {
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    for (; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        if (c <= 0xDBFF && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) { ++i; continue; }
+        break;
+    }
+    if (i >= n) return text;
+    QString out;
+    out.reserve(n);
+    out.append(QStringView(text).left(i));
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate()) { out.append(c); continue; }
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            out.append(c);
+            out.append(text.at(++i));
+            continue;
+        }
+        if (c.isHighSurrogate() && i + 1 == n) break; // a pair cut at the end of a chunk
+        out.append(QChar(0xFFFD));
+    }
+    return out;
+}
+
+namespace {
+bool isTrimmed(char16_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+} // namespace
+
+std::pair<bool, QString> normalizeMarkdownSource(const QString &input) {
+    QString text = input;
+    if (text.contains(QLatin1Char('\r'))) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    qsizetype a = 0, b = text.size();
+    while (a < b && isTrimmed(text.at(a).unicode())) ++a;
+    while (b > a && isTrimmed(text.at(b - 1).unicode())) --b;
+    if (a > 0 || b < text.size()) text = text.mid(a, b - a);
+    return {false, wellFormed(text)};
+}
+
+} // namespace vellum

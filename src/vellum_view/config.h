@@ -1,0 +1,81 @@
+#pragma once
+// The settings that travel down the renderer, the records handed to a table builder, and
+// the seams the app fills: the table builder, the link callback and the formula view.
+#include "vellum_view/view_style.h"
+
+#include <QString>
+#include <Qt>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace vellum {
+
+enum class MarkdownScope { content, heading, linkLabel, tableCell };
+
+struct CustomTableField {
+    QString text;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool operator==(const CustomTableField &) const = default;
+};
+struct CustomTableRow {
+    bool isHeader = false;
+    std::vector<CustomTableField> fields;
+    bool operator==(const CustomTableRow &) const = default;
+};
+
+struct VellumConfig;
+class ViewServices;
+
+// Called with a link's destination and its plain label text. The view never opens anything.
+using LinkTap = std::function<void(const QString &target, const QString &label)>;
+// Builds the view of a table from its plain-text rows; the first row is the header.
+using TableBuilder = std::function<QWidget *(const std::vector<CustomTableRow> &rows, const VellumTextStyle &base,
+                                             const VellumConfig &config)>;
+
+// What the formula hook is given for one formula.
+struct MathRequest {
+    QString typeset;   // the source, in \boldsymbol{…} when the surrounding text is bold
+    QString plain;     // the source as written
+    double fontSize = 14;
+    QColor color;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    bool isInline = true;
+    VellumTextStyle style; // the surrounding text style (for an error view)
+};
+// Builds the view of a formula; the default shows the plain source in the inline-code style.
+using MathBuilder = std::function<QWidget *(const MathRequest &)>;
+
+struct VellumConfig {
+    Qt::LayoutDirection textDirection = Qt::LeftToRight;
+    VellumTextStyle style;
+    LinkTap onLinkTap;
+    bool blocksRenderDirectly = false;
+    MarkdownScope scope = MarkdownScope::content;
+    TableBuilder tableBuilder;
+    // The look, the formula hook and the process-side services (timers, highlight cache);
+    // shared by every copy and not compared by isSame.
+    std::shared_ptr<const VellumLook> look;
+    MathBuilder math;
+    std::shared_ptr<ViewServices> services;
+
+    VellumConfig copyWith(std::optional<VellumTextStyle> style = std::nullopt, std::optional<MarkdownScope> scope = std::nullopt,
+                          std::optional<bool> blocksRenderDirectly = std::nullopt) const;
+    bool isSame(const VellumConfig &o) const {
+        return style == o.style && scope == o.scope && blocksRenderDirectly == o.blocksRenderDirectly &&
+               textDirection == o.textDirection;
+    }
+    const VellumLook &lookOr() const;
+    const VellumPalette &palette() const { return lookOr().palette; }
+};
+
+// Every unpaired surrogate becomes U+FFFD, except a high surrogate at the very end, which is
+// dropped. A text without any is returned as the same string.
+QString wellFormed(const QString &text);
+// Line ends to line feeds, outer white space trimmed, surrogates mended. The flag (dollar
+// signs delimit formulas) is always false here.
+std::pair<bool, QString> normalizeMarkdownSource(const QString &text);
+
+} // namespace vellum

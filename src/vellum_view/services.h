@@ -1,0 +1,66 @@
+#pragma once
+// What the views share beyond their settings: the timers they wait on (QTimer unless a test
+// hands its own) and the highlight cache of code blocks.
+#include <QString>
+#include <QTextCharFormat>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vellum {
+
+// Single-shot timers on the UI thread. A test advances its own by hand.
+class VellumTimers {
+public:
+    virtual ~VellumTimers() = default;
+    // Calls `fire` once after `ms`; the id cancels it.
+    virtual int start(int ms, std::function<void()> fire) = 0;
+    virtual void cancel(int id) = 0;
+};
+std::shared_ptr<VellumTimers> qtTimers();
+
+struct CodeRun {
+    QString text;
+    std::optional<QTextCharFormat> format;
+};
+using CodeRuns = std::vector<CodeRun>;
+
+// Coloured runs of code blocks, kept by (language, brightness, code). The highlighter runs on
+// the UI thread, so a block that is still streaming must not be coloured in full on every
+// chunk: an open block is coloured again only once its uncoloured tail reaches half of the
+// part already coloured (or while the whole block is small), the tail showing plain until
+// then. A block streamed line by line thus costs about three highlights of its final size.
+class CodeHighlightCache {
+public:
+    // The runs of `code`; `language` is the fence's info string ("" leaves it plain).
+    std::shared_ptr<const CodeRuns> runs(const QString &language, const QString &code, bool dark, bool open);
+    // How many times the highlighter ran (for tests and the benchmark).
+    int highlightCount() const { return m_highlights; }
+    // Below this many characters an open block is coloured in full on every change.
+    static constexpr int kSmallBlock = 1024;
+    static constexpr int kEntries = 32;
+    // The grammar for a fence's info string, or none (also says whether it would colour).
+    static bool knowsLanguage(const QString &language);
+
+private:
+    struct Entry {
+        QString key;
+        bool dark;
+        QString code;
+        std::shared_ptr<const CodeRuns> runs;
+    };
+    std::shared_ptr<const CodeRuns> highlight(const QString &key, const QString &code, bool dark);
+    std::list<Entry> m_entries; // most recent first
+    int m_highlights = 0;
+};
+
+class ViewServices {
+public:
+    explicit ViewServices(std::shared_ptr<VellumTimers> timers = qtTimers()) : timers(std::move(timers)) {}
+    std::shared_ptr<VellumTimers> timers;
+    CodeHighlightCache highlights;
+};
+
+} // namespace vellum

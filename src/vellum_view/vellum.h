@@ -1,0 +1,125 @@
+#pragma once
+// The Markdown view of one block of a reply, and the streaming view under it that re-renders
+// only the segments that changed while the reply grows.
+#include "vellum_view/config.h"
+#include "vellum_view/runs.h"
+#include "vellum_view/services.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <memory>
+
+namespace vellum {
+
+class Column;
+class MarkdownSegmentCache;
+class DefinitionCollector;
+class MarkdownDefinitions;
+struct MdDocument;
+
+// What the app installs once for every Markdown view: the table builder of the chat panel
+// and the formula view. Without them tables are a plain grid and formulas show their source.
+struct VellumHooks {
+    TableBuilder tableBuilder;
+    MathBuilder math;
+};
+void installVellumHooks(VellumHooks hooks);
+const VellumHooks &vellumHooks();
+
+class IncrementalMdView : public QWidget {
+    Q_OBJECT
+public:
+    explicit IncrementalMdView(VellumConfig config, QWidget *parent = nullptr);
+    ~IncrementalMdView() override;
+
+    // A new text (normalised) and whether it is still arriving.
+    void setText(const QString &text, bool streaming);
+    // A new configuration: rendered caches go when it is not the same (parses stay).
+    void setConfig(const VellumConfig &config);
+    // A new look (theme change): rendered caches go, parses stay.
+    void setLook(std::shared_ptr<const VellumLook> look);
+
+    const QString &text() const { return m_text; }
+    const QStringList &segments() const { return m_segments; }
+    std::shared_ptr<const MdDocument> documentAt(int index) const;
+    std::shared_ptr<const Runs> runsAt(int index) const;
+    QWidget *viewAt(int index) const;
+    bool arriving() const { return m_arriving; }
+    QString semanticsLabel() const;
+    // Whether assistive navigation is on (the platform's answer unless a test sets it).
+    void setAccessibleNavigation(std::optional<bool> on) { m_accessibleNavigation = on; }
+    int parseCount() const { return m_parses; }
+    int renderCount() const { return m_renders; }
+    int viewBuildCount() const { return m_viewBuilds; }
+    const VellumConfig &config() const { return m_config; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+    bool event(QEvent *e) override;
+
+private:
+    using Key = QPair<int, QString>;
+    void prepare();
+    void rebuild();
+    void dropCaches();
+    void updateDefinitions(const MarkdownDefinitions &next);
+    std::shared_ptr<const Runs> spansFor(const QString &segment, int index);
+    QWidget *paragraph(const Runs &runs);
+    void noteArrival();
+    void applySemantics();
+    VellumConfig renderConfig() const;
+
+    VellumConfig m_config;
+    QString m_text;
+    bool m_streaming = false;
+    bool m_prepared = false;
+    QStringList m_segments;
+    std::unique_ptr<MarkdownSegmentCache> m_segmentCache;
+    std::unique_ptr<DefinitionCollector> m_collector;
+    std::unique_ptr<MarkdownDefinitions> m_definitions;
+    QHash<QString, std::shared_ptr<const MdDocument>> m_documents;
+    QHash<QString, std::shared_ptr<QSet<QString>>> m_lookups;
+    QHash<Key, std::shared_ptr<const Runs>> m_spans;
+    QHash<Key, QPointer<QWidget>> m_views;
+    QHash<Key, QString> m_labels;
+    Column *m_column = nullptr;
+    bool m_arriving = false;
+    int m_arrivalTimer = -1;
+    std::optional<bool> m_accessibleNavigation;
+    int m_parses = 0, m_renders = 0, m_viewBuilds = 0;
+};
+
+// One block of a reply in one text direction. Stateless in spirit: each new text is
+// normalised and handed to the streaming view, which keeps the caches.
+class Vellum : public QWidget {
+    Q_OBJECT
+public:
+    Vellum(Qt::LayoutDirection direction, const QString &text, const VellumTextStyle &style, LinkTap onLinkTap,
+           bool streaming, std::shared_ptr<const VellumLook> look = nullptr,
+           std::shared_ptr<ViewServices> services = nullptr, QWidget *parent = nullptr);
+    // The reply grew (or changed).
+    void setText(const QString &text, bool streaming);
+    void setLook(std::shared_ptr<const VellumLook> look);
+    IncrementalMdView *streamingView() const { return m_view; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+    bool event(QEvent *e) override;
+
+private:
+    static VellumConfig buildConfig(Qt::LayoutDirection direction, const VellumTextStyle &style, LinkTap onLinkTap,
+                                    std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services);
+    IncrementalMdView *m_view = nullptr;
+    VellumTextStyle m_style;
+};
+
+} // namespace vellum

@@ -1,0 +1,148 @@
+// Paragraph layout: placeholders in visual order, tap boxes, inline code decoration; list
+// and task items, and the nesting limit that leaves no room.
+#include "view_test_util.h"
+
+#include "vellum_view/bidi_text.h"
+#include "vellum_view/blocks.h"
+#include "vellum_view/renderer.h"
+#include "vellum/plusparse/block_parser.h"
+#include "vellum/plusparse/html_tags.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellum;
+
+namespace {
+
+VellumConfig config(Qt::LayoutDirection dir = Qt::LeftToRight) {
+    VellumConfig c;
+    c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
+    c.style = c.look->body;
+    c.textDirection = dir;
+    c.services = vt::fakeServices();
+    return c;
+}
+
+RunPtr box(int w, const QString &name) {
+    return inlineViewRun([w, name](double) {
+        auto *b = new QWidget;
+        b->setObjectName(name);
+        b->setFixedSize(w, 10);
+        return b;
+    }, InlineAlign::baseline);
+}
+
+std::unique_ptr<BidiText> paragraph(const Runs &runs, const VellumConfig &c, int width) {
+    auto p = std::make_unique<BidiText>(textRun(QString(), c.style, runs), c.textDirection, 1.0);
+    vt::layOut(p.get(), width);
+    return p;
+}
+
+} // namespace
+
+TEST(BidiText, PlaceholdersOfARightToLeftLineComeInVisualOrder) {
+    const VellumConfig c = config(Qt::RightToLeft);
+    auto p = paragraph({textRun(QStringLiteral("نص ")), box(20, QStringLiteral("p0")), textRun(QStringLiteral(" و ")),
+                        box(20, QStringLiteral("p1"))},
+                       c, 400);
+    QWidget *p0 = p->findChild<QWidget *>(QStringLiteral("p0")), *p1 = p->findChild<QWidget *>(QStringLiteral("p1"));
+    ASSERT_TRUE(p0 && p1);
+    // Read from the left edge: p1 first, then p0.
+    EXPECT_LT(p1->geometry().left(), p0->geometry().left());
+    EXPECT_GT(p0->geometry().right(), 200);
+    // Adjacent placeholders keep their order.
+    auto q = paragraph({textRun(QStringLiteral("نص ")), box(20, QStringLiteral("a")), box(20, QStringLiteral("b"))}, c, 400);
+    EXPECT_LT(q->findChild<QWidget *>(QStringLiteral("b"))->geometry().left(), q->findChild<QWidget *>(QStringLiteral("a"))->geometry().left());
+    auto l = paragraph({textRun(QStringLiteral("text ")), box(20, QStringLiteral("a")), box(20, QStringLiteral("b"))}, config(), 400);
+    EXPECT_LT(l->findChild<QWidget *>(QStringLiteral("a"))->geometry().left(), l->findChild<QWidget *>(QStringLiteral("b"))->geometry().left());
+}
+
+TEST(BidiText, ARightBoxEdgeIsOutsideTheRun) {
+    VellumConfig c = config();
+    c.onLinkTap = [](const QString &, const QString &) {};
+    const Runs runs = renderDocument(parseMarkdown(QStringLiteral("[link](https://a.b)xyz"), MarkdownHtml::defaults()), c);
+    auto p = paragraph(runs, c, 400);
+    ASSERT_EQ(p->tapRanges().size(), 1u);
+    const QRectF b = p->rangeRects(p->tapRanges()[0].start, p->tapRanges()[0].end).front();
+    EXPECT_NE(p->runAt(QPointF(b.left(), b.center().y())), nullptr);
+    EXPECT_NE(p->runAt(QPointF(b.right() - 0.01, b.center().y())), nullptr);
+    EXPECT_EQ(p->runAt(QPointF(b.right(), b.center().y())), nullptr);
+}
+
+TEST(BidiText, CodeOverThreeLinesHasPaddingAndCornersOnlyAtItsEnds) {
+    const VellumConfig c = config();
+    const Runs runs = renderDocument(parseMarkdown(QStringLiteral("Lead `aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii` tail"),
+                                                   MarkdownHtml::defaults()),
+                                     c);
+    auto p = paragraph(runs, c, 140);
+    ASSERT_EQ(p->codeRanges().size(), 1u);
+    const auto boxes = p->codeBoxes(0);
+    ASSERT_GE(boxes.size(), 3);
+    EXPECT_TRUE(boxes.front().startCap);
+    EXPECT_FALSE(boxes.front().endCap);
+    for (int i = 1; i + 1 < boxes.size(); ++i) {
+        EXPECT_FALSE(boxes[i].startCap);
+        EXPECT_FALSE(boxes[i].endCap);
+    }
+    EXPECT_TRUE(boxes.back().endCap);
+    for (int i = 1; i < boxes.size(); ++i) EXPECT_GT(boxes[i].rect.top(), boxes[i - 1].rect.top());
+}
+
+TEST(Lists, ItemsAreSeparatedByLineBreaksAndNumberedFromTheirStart) {
+    const VellumConfig c = config();
+    const Runs bullets = renderDocument(parseMarkdown(QStringLiteral("- a\n- b\n- c"), MarkdownHtml::defaults()), c);
+    ASSERT_EQ(bullets.size(), 5u);
+    EXPECT_EQ(bullets[1]->text, QStringLiteral("\n"));
+    EXPECT_EQ(bullets[0]->kind, RunKind::revealable);
+
+    const Runs numbered = renderDocument(parseMarkdown(QStringLiteral("3. a\n4. b\n5. c"), MarkdownHtml::defaults()), c);
+    QStringList markers;
+    for (const RunPtr &r : numbered)
+        if (const vellum::Run *b = singleBlock({r})) {
+            std::unique_ptr<QWidget> w(b->view(1.0));
+            markers << w->property("marker").toString();
+        }
+    EXPECT_EQ(markers, (QStringList{QStringLiteral("3."), QStringLiteral("4."), QStringLiteral("5.")}));
+}
+
+TEST(Lists, FootnotesAreANumberedListAndTasksCarryTheirMark) {
+    const VellumConfig c = config();
+    const Runs runs = renderDocument(parseMarkdown(QStringLiteral("Text[^a].\n\n[^a]: The note."), MarkdownHtml::defaults()), c);
+    std::unique_ptr<QWidget> item;
+    for (const RunPtr &r : runs)
+        if (const vellum::Run *b = singleBlock({r})) item.reset(b->view(1.0));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->property("marker").toString(), QStringLiteral("1."));
+
+    for (bool on : {true, false}) {
+        const Runs t = renderDocument(parseMarkdown(on ? QStringLiteral("[x] done") : QStringLiteral("[ ] open"), MarkdownHtml::defaults()), c);
+        std::unique_ptr<QWidget> w(singleBlock(t)->view(1.0));
+        EXPECT_EQ(w->objectName(), QStringLiteral("vellumTaskItem"));
+        EXPECT_EQ(w->property("checked").toBool(), on);
+    }
+}
+
+TEST(Lists, MarkerWidthsAreCachedUpTo128) {
+    QFont f;
+    for (int i = 0; i < 300; ++i) markerWidth(QString::number(i) + QLatin1Char('.'), f);
+    EXPECT_EQ(markerCacheSize(), kMarkerCacheLimit);
+    EXPECT_EQ(markerWidth(QStringLiteral("299."), f), markerWidth(QStringLiteral("299."), f));
+}
+
+// Sixteen levels of quotes and lists at a narrow width leave the innermost content no
+// room: the layout gives it 0, never a negative width, and nothing is drawn outside.
+TEST(Lists, AtTheNestingLimitContentGetsZeroNeverLess) {
+    QString text;
+    for (int i = 0; i < 16; ++i) text += QString(i * 2, QLatin1Char(' ')) + QStringLiteral("- level %1\n").arg(i);
+    QString quotes;
+    for (int i = 0; i < 16; ++i) quotes += QStringLiteral("> ");
+    text += QStringLiteral("\n") + quotes + QStringLiteral("deep quote");
+    InsetBox::resetSmallestContentWidth();
+    Vellum v(Qt::LeftToRight, text, {}, {}, false, nullptr, vt::fakeServices());
+    for (int width : {1, 20, 60, 320}) {
+        vt::layOut(&v, width);
+        EXPECT_GE(v.height(), 0);
+    }
+    EXPECT_EQ(InsetBox::smallestContentWidthAsked(), 0);
+    for (QWidget *w : v.findChildren<QWidget *>()) EXPECT_GE(w->width(), 0);
+}

@@ -1,0 +1,139 @@
+// Code blocks: language lookup, labels, copy states, and the bound on colouring a block
+// that is still streaming.
+#include "view_test_util.h"
+
+#include "vellum_view/code_field.h"
+#include "vellum_view/renderer.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vellum;
+
+namespace {
+
+VellumConfig config(std::shared_ptr<ViewServices> s) {
+    VellumConfig c;
+    c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
+    c.style = c.look->body;
+    c.services = std::move(s);
+    return c;
+}
+
+bool coloured(const CodeRuns &runs) {
+    return std::any_of(runs.begin(), runs.end(), [](const CodeRun &r) { return r.format.has_value() && r.format->hasProperty(QTextFormat::ForegroundBrush); });
+}
+
+std::unique_ptr<CodeField> field(const QString &lang, const QString &code, const VellumConfig &c, bool open = false,
+                                 std::optional<bool> whileOpen = std::nullopt) {
+    CodeBlockStyle st;
+    st.highlightWhileOpen = whileOpen;
+    st = st.resolve(c.palette());
+    return std::make_unique<CodeField>(lang, code, !open || *st.highlightWhileOpen, open, st, c, 1.0);
+}
+
+const QString kPython = QStringLiteral("def f(x):\n    return x + 1  # add\n");
+
+} // namespace
+
+TEST(CodeBlock, FencesFindGrammarsByNameAndAliasNotByExtension) {
+    const VellumConfig c = config(vt::fakeServices());
+    struct Case {
+        const char *lang;
+        bool coloured;
+    };
+    for (const Case &k : std::vector<Case>{{"python", true}, {"PYTHON3", true}, {"Python3", true}, {"pyw", false}, {"", false}}) {
+        auto f = field(QString::fromLatin1(k.lang), kPython, c);
+        EXPECT_EQ(coloured(f->runs()), k.coloured) << k.lang;
+    }
+    EXPECT_TRUE(CodeHighlightCache::knowsLanguage(QStringLiteral("shellscript")));
+    auto sh = field(QStringLiteral("shellscript"), QStringLiteral("echo \"hi\" # note\n"), c);
+    EXPECT_TRUE(coloured(sh->runs()));
+}
+
+TEST(CodeBlock, LabelsNameTheLanguageOrSayCode) {
+    const VellumConfig c = config(vt::fakeServices());
+    EXPECT_EQ(field(QString(), QStringLiteral("x"), c)->label(), QStringLiteral("Code"));
+    EXPECT_EQ(field(QStringLiteral("yaml"), QStringLiteral("a: 1"), c)->label(), QStringLiteral("yaml"));
+}
+
+TEST(CodeBlock, OpenBlocksAreColouredUnlessTheStyleForbidsIt) {
+    const VellumConfig c = config(vt::fakeServices());
+    EXPECT_TRUE(coloured(field(QStringLiteral("python"), kPython, c, true)->runs()));
+    auto plain = field(QStringLiteral("python"), kPython, c, true, false);
+    EXPECT_FALSE(coloured(plain->runs()));
+    EXPECT_EQ(plain->label(), QStringLiteral("python"));
+}
+
+TEST(CodeBlock, LightAndDarkColourDifferently) {
+    VellumConfig light = config(vt::fakeServices());
+    VellumConfig dark = light;
+    dark.look = std::make_shared<const VellumLook>(VellumLook::defaults(true));
+    auto a = field(QStringLiteral("python"), kPython, light), b = field(QStringLiteral("python"), kPython, dark);
+    QStringList ca, cb;
+    for (const CodeRun &r : a->runs()) ca << (r.format ? r.format->foreground().color().name() : QString());
+    for (const CodeRun &r : b->runs()) cb << (r.format ? r.format->foreground().color().name() : QString());
+    EXPECT_NE(ca, cb);
+}
+
+TEST(CodeBlock, CopyShowsCopiedForTwoSecondsAndQuickTapsCopyOnce) {
+    std::shared_ptr<FakeVellumTimers> timers;
+    const VellumConfig c = config(vt::fakeServices(&timers));
+    auto f = field(QStringLiteral("python"), kPython, c);
+    vt::layOut(f.get(), 500);
+    auto *button = f->findChild<QToolButton *>(QStringLiteral("vellumCopyCode"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Copy code"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kPython);
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Copied!"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("changed meanwhile"));
+    QTest::mouseClick(button, Qt::LeftButton); // during the confirmation: nothing
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("changed meanwhile"));
+    EXPECT_EQ(timers->pending(), 1);
+    timers->advance(1999);
+    EXPECT_TRUE(f->copied());
+    timers->advance(1);
+    EXPECT_FALSE(f->copied());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Copy code"));
+}
+
+TEST(CodeBlock, ALongLineScrollsSidewaysAndTheHeaderStays) {
+    const VellumConfig c = config(vt::fakeServices());
+    auto f = field(QStringLiteral("python"), QStringLiteral("x = ") + QString(2000, QLatin1Char('9')), c);
+    vt::layOut(f.get(), 400);
+    auto *scroll = f->findChild<QWidget *>(QStringLiteral("vellumCodeScroll"));
+    auto *text = f->findChild<QWidget *>(QStringLiteral("vellumCodeText"));
+    ASSERT_TRUE(scroll && text);
+    EXPECT_GT(text->width(), scroll->width());
+    EXPECT_LE(scroll->geometry().right(), f->width());
+    EXPECT_LT(f->height(), 200); // one line: never wrapped
+}
+
+// A 3,000-line block streamed line by line used to be coloured in full on every chunk. Now
+// an open block is coloured again only when its plain tail reaches half the coloured part,
+// so the total work stays within a few highlights of the final block.
+TEST(CodeBlock, AStreamedOpenBlockIsNotColouredInFullOnEveryChunk) {
+    CodeHighlightCache cache;
+    QString code;
+    qint64 charactersHighlighted = 0;
+    int lastCount = 0;
+    for (int i = 0; i < 3000; ++i) {
+        code += QStringLiteral("value_%1 = compute(%1) + offset  # line\n").arg(i);
+        const auto runs = cache.runs(QStringLiteral("python"), code, false, true);
+        if (cache.highlightCount() != lastCount) charactersHighlighted += code.size();
+        lastCount = cache.highlightCount();
+        QString joined;
+        for (const CodeRun &r : *runs) joined += r.text;
+        ASSERT_EQ(joined, code); // the tail is there, plain
+    }
+    EXPECT_LT(charactersHighlighted, 5 * code.size());
+    EXPECT_LT(cache.highlightCount(), 80);
+    // Closing the block colours it in full once.
+    const auto closed = cache.runs(QStringLiteral("python"), code, false, false);
+    EXPECT_EQ(cache.runs(QStringLiteral("python"), code, false, false), closed);
+}

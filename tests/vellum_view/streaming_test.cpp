@@ -1,0 +1,149 @@
+// The streaming view: per-segment caches, definitions that invalidate exactly their
+// segments, block segments shown directly, and the label while chunks arrive.
+#include "view_test_util.h"
+
+#include "vellum_view/code_field.h"
+#include "vellum/plusparse/ast.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellum;
+
+namespace {
+
+VellumConfig config(std::shared_ptr<ViewServices> services) {
+    VellumConfig c;
+    c.look = std::make_shared<const VellumLook>(VellumLook::defaults());
+    c.style = c.look->body;
+    c.services = std::move(services);
+    return c;
+}
+
+bool hasLink(const MdNodes &nodes) {
+    for (const MdNodePtr &n : nodes) {
+        if (n->kind == MdKind::Link) return true;
+        if (const auto *p = mdAs<MdParagraph>(n); p && hasLink(p->children)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(StreamingView, AnAppendedSentenceKeepsEarlierSegmentsAsTheyWere) {
+    IncrementalMdView view(config(vt::fakeServices()));
+    view.setText(QStringLiteral("# Title\n\nFirst paragraph.\n\nSecond"), true);
+    vt::layOut(&view, 600);
+    ASSERT_EQ(view.segments().size(), 3);
+    std::vector<std::shared_ptr<const MdDocument>> docs;
+    std::vector<std::shared_ptr<const Runs>> runs;
+    std::vector<QWidget *> views;
+    for (int i = 0; i < 3; ++i) {
+        docs.push_back(view.documentAt(i));
+        runs.push_back(view.runsAt(i));
+        views.push_back(view.viewAt(i));
+    }
+    const int parses = view.parseCount(), renders = view.renderCount();
+    view.setText(QStringLiteral("# Title\n\nFirst paragraph.\n\nSecond sentence grows."), true);
+    ASSERT_EQ(view.segments().size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(view.documentAt(i), docs[size_t(i)]);
+        EXPECT_EQ(view.runsAt(i), runs[size_t(i)]);
+        EXPECT_EQ(view.viewAt(i), views[size_t(i)]);
+    }
+    EXPECT_NE(view.documentAt(2), docs[2]);
+    EXPECT_NE(view.viewAt(2), views[2]);
+    EXPECT_EQ(view.parseCount(), parses + 1);
+    EXPECT_EQ(view.renderCount(), renders + 1);
+}
+
+TEST(StreamingView, ALaterDefinitionReparsesOnlyTheSegmentThatLookedItUp) {
+    IncrementalMdView view(config(vt::fakeServices()));
+    const QString start = QStringLiteral("See [x] here.\n\nNo references at all.\n\n");
+    view.setText(start + QStringLiteral("Tail"), true);
+    ASSERT_EQ(view.segments().size(), 3);
+    ASSERT_FALSE(hasLink(view.documentAt(0)->blocks));
+    const auto referring = view.documentAt(0), unrelated = view.documentAt(1);
+    const auto unrelatedRuns = view.runsAt(1);
+    view.setText(start + QStringLiteral("Tail\n\n[x]: https://example.com/x"), true);
+    EXPECT_NE(view.documentAt(0), referring);
+    EXPECT_TRUE(hasLink(view.documentAt(0)->blocks));
+    EXPECT_EQ(view.documentAt(1), unrelated);
+    EXPECT_EQ(view.runsAt(1), unrelatedRuns);
+}
+
+TEST(StreamingView, ABaseStyleOrDirectionDropsRenderedCachesNotParses) {
+    IncrementalMdView view(config(vt::fakeServices()));
+    view.setText(QStringLiteral("One.\n\nTwo."), false);
+    const auto doc = view.documentAt(0);
+    const auto runs = view.runsAt(0);
+    QWidget *shown = view.viewAt(0);
+
+    VellumConfig onlyCallback = view.config();
+    onlyCallback.onLinkTap = [](const QString &, const QString &) {};
+    view.setConfig(onlyCallback);
+    EXPECT_EQ(view.runsAt(0), runs);
+    EXPECT_EQ(view.viewAt(0), shown);
+
+    VellumConfig bigger = view.config();
+    bigger.style.size = 18;
+    view.setConfig(bigger);
+    EXPECT_EQ(view.documentAt(0), doc);
+    EXPECT_NE(view.runsAt(0), runs);
+
+    const auto runs2 = view.runsAt(0);
+    VellumConfig rtl = view.config();
+    rtl.textDirection = Qt::RightToLeft;
+    view.setConfig(rtl);
+    EXPECT_EQ(view.documentAt(0), doc);
+    EXPECT_NE(view.runsAt(0), runs2);
+
+    // A theme change (a new look) re-renders and keeps the parse.
+    const auto runs3 = view.runsAt(0);
+    view.setLook(std::make_shared<const VellumLook>(VellumLook::defaults(true)));
+    EXPECT_EQ(view.documentAt(0), doc);
+    EXPECT_NE(view.runsAt(0), runs3);
+}
+
+TEST(StreamingView, ABlockSegmentIsShownAsTheBlockItself) {
+    IncrementalMdView view(config(vt::fakeServices()));
+    view.setText(QStringLiteral("Intro.\n\n```python\nprint(1)\n```\n\n---"), false);
+    vt::layOut(&view, 500);
+    ASSERT_GE(view.segments().size(), 2);
+    EXPECT_NE(qobject_cast<CodeField *>(view.viewAt(1)), nullptr) << view.viewAt(1)->metaObject()->className();
+    EXPECT_EQ(view.viewAt(0)->objectName(), QStringLiteral("vellumParagraph"));
+}
+
+TEST(StreamingView, WhileChunksArriveOneContainerCarriesTheWholeLabel) {
+    std::shared_ptr<FakeVellumTimers> timers;
+    IncrementalMdView view(config(vt::fakeServices(&timers)));
+    view.setAccessibleNavigation(true);
+    view.setText(QStringLiteral("Hello **there**."), true);
+    EXPECT_FALSE(view.arriving()); // the first text is no arrival
+    view.setText(QStringLiteral("Hello **there**.\n\nMore `code`"), true);
+    EXPECT_TRUE(view.arriving());
+    EXPECT_EQ(view.accessibleName(), QStringLiteral("Hello there.\nMore code"));
+    timers->advance(200);
+    view.setText(QStringLiteral("Hello **there**.\n\nMore `code` here"), true);
+    timers->advance(200);
+    EXPECT_TRUE(view.arriving()); // 250 ms from the last chunk, not the first
+    timers->advance(60);
+    EXPECT_FALSE(view.arriving());
+    EXPECT_TRUE(view.accessibleName().isEmpty());
+
+    // Without assistive navigation the container has no label.
+    view.setAccessibleNavigation(false);
+    view.setText(QStringLiteral("Hello **there**.\n\nMore `code` here, and more"), true);
+    EXPECT_TRUE(view.arriving());
+    EXPECT_TRUE(view.accessibleName().isEmpty());
+    // A replaced text is no arrival.
+    timers->advance(300);
+    view.setText(QStringLiteral("Something else"), true);
+    EXPECT_FALSE(view.arriving());
+}
+
+TEST(StreamingView, AnEmptyTextShowsAnEmptyColumn) {
+    IncrementalMdView view(config(vt::fakeServices()));
+    view.setText(QString(), false);
+    EXPECT_TRUE(view.segments().isEmpty());
+    EXPECT_EQ(view.heightForWidth(400), 0);
+}
