@@ -104,9 +104,13 @@ static void BM_HugeTextReaders(benchmark::State& state) {
       case 4: benchmark::DoNotOptimize(AppScreens::wellNameIn(text)); break;
       case 5: benchmark::DoNotOptimize(QACache::mayAnswer(text, false)); break;
       case 6: benchmark::DoNotOptimize(expectedFiles(text)); break;
+      case 7: benchmark::DoNotOptimize(AppScreens::match(text)); break;
+      case 8: benchmark::DoNotOptimize(AppScreens::namesFile(text)); break;
+      case 9: benchmark::DoNotOptimize(AppScreens::mentionsScreen(text)); break;
     }
   }
 }
-// reader: extractFacts, ValueSources::add, unsourcedFigures, isScreenJob, wellNameIn, mayAnswer, expectedFiles;
+// reader: extractFacts, ValueSources::add, unsourcedFigures, isScreenJob, wellNameIn, mayAnswer, expectedFiles,
+// and the parts of isScreenJob: match, namesFile, mentionsScreen;
 // text: Arabic-Indic figures, emoji, "1 1 1".
-BENCHMARK(BM_HugeTextReaders)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_HugeTextReaders)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -132,6 +132,13 @@ TEST_F(VessioSwitchesLocal, OnlyValuesOfTheRightKindApply) {
   v.apply(Json("not a map"));
   EXPECT_FALSE(v.leanPrompt());
 
+  // A stored copy that is not JSON leaves the defaults.
+  v.resetForTesting();
+  Preferences::instance().setValue("vessio_switches_v1", Json("{\"leanPrompt\": fal"));
+  loop::run(v.refresh());
+  EXPECT_TRUE(v.leanPrompt());
+  EXPECT_FALSE(v.fetchedAt());
+
   // A guest's device uses the stored copy.
   v.resetForTesting();
   Preferences::instance().setValue("vessio_switches_v1",

@@ -128,6 +128,10 @@ TEST_F(AssistantStores, ASwitchReadThatNeverAnswersEndsAfterEightSecondsAndTheNe
   auto task = run();
   ASSERT_TRUE(spinUntil([&] { return seenWith(env.firestore, "app_config/vessio") == 1; }, 30));
   EXPECT_TRUE(switches.busy());
+  // A second refresh meanwhile returns at once and reads nothing.
+  await(switches.refresh(), 5);
+  EXPECT_EQ(seenWith(env.firestore, "app_config/vessio"), 1);
+  EXPECT_TRUE(switches.busy());
   // Turns read the switches as they stand meanwhile.
   EXPECT_EQ(switches.valueParents(), ValueParentsMode::shadow);
   env.clock.advance(8s);
