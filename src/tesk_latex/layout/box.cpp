@@ -194,15 +194,27 @@ Box Box::hbox(const std::vector<Box> &boxes)
 Box Box::vbox(const std::vector<Placed> &records, std::optional<double> width)
 {
     double w = 0, h = 0, d = 0;
-    std::vector<BoxItems::Part> parts;
-    parts.reserve(records.size());
+    size_t count = 0;
     for (const Placed &r : records) {
-        parts.push_back({r.box.items, r.dx, r.dy});
+        count += r.box.items.count();
         h = std::max(h, r.box.height - r.dy);
         d = std::max(d, r.box.depth + r.dy);
         w = std::max(w, r.dx + r.box.width);
     }
-    return Box(width ? *width : w, h, d, BoxItems::join(parts));
+    BoxItems items;
+    if (count <= kCopyUpTo) {
+        ItemList list;
+        list.reserve(count);
+        for (const Placed &r : records)
+            if (!r.box.items.empty()) BoxItems::appendTo(list, r.box.items, r.dx, r.dy);
+        items = BoxItems(std::move(list));
+    } else {
+        std::vector<BoxItems::Part> parts;
+        parts.reserve(records.size());
+        for (const Placed &r : records) parts.push_back({r.box.items, r.dx, r.dy});
+        items = BoxItems::join(parts);
+    }
+    return Box(width ? *width : w, h, d, std::move(items));
 }
 
 Box Box::raise(double dy) const
