@@ -46,6 +46,8 @@ public:
     // The composed list, held on its own (the parts it came from are let go).
     BoxItems flattened() const { return BoxItems(flatPtr()); }
     ItemListPtr flatPtr() const;
+    // Callers that keep the list itself, as when a box's items were a shared list.
+    operator ItemListPtr() const { return flatPtr(); } // NOLINT
     bool operator==(const BoxItems &o) const { return flat_ == o.flat_ && tree_ == o.tree_; }
 
 private:
