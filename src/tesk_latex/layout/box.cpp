@@ -26,11 +26,21 @@ static const ItemListPtr &emptyList()
     return list;
 }
 
-BoxItems::BoxItems() : flat_(emptyList()) {}
+const ItemList &BoxItems::none() { return *emptyList(); }
 
-BoxItems::BoxItems(ItemListPtr list) : flat_(list ? std::move(list) : emptyList()) {}
+BoxItems::BoxItems(ItemListPtr list)
+{
+    if (!list || list->empty()) return;
+    count_ = list->size();
+    flat_ = std::move(list);
+}
 
-BoxItems::BoxItems(ItemList list) : flat_(list.empty() ? emptyList() : std::make_shared<const ItemList>(std::move(list))) {}
+BoxItems::BoxItems(ItemList list)
+{
+    if (list.empty()) return;
+    count_ = list.size();
+    flat_ = std::make_shared<const ItemList>(std::move(list));
+}
 
 BoxItems BoxItems::generated(size_t count, Maker make)
 {
@@ -38,7 +48,7 @@ BoxItems BoxItems::generated(size_t count, Maker make)
     auto t = std::make_shared<ItemTree>();
     t->count = count;
     t->make = std::move(make);
-    return BoxItems(std::shared_ptr<const ItemTree>(std::move(t)));
+    return BoxItems(std::shared_ptr<const ItemTree>(std::move(t)), count);
 }
 
 // Boxes of at most so many items are copied into place right away, as a plain list: for
@@ -69,10 +79,8 @@ BoxItems BoxItems::join(const std::vector<Part> &parts)
     for (const Part &p : parts)
         if (!p.items.empty()) t->parts.push_back(p);
     t->count = count;
-    return BoxItems(std::shared_ptr<const ItemTree>(std::move(t)));
+    return BoxItems(std::shared_ptr<const ItemTree>(std::move(t)), count);
 }
-
-size_t BoxItems::count() const { return flat_ ? flat_->size() : tree_->count; }
 
 BoxItems BoxItems::at(double dx, double dy) const
 {
@@ -98,6 +106,7 @@ void BoxItems::appendTo(ItemList &out, const BoxItems &items, double dx, double 
         appendMoved(out, *items.flat_, dx, dy);
         return;
     }
+    if (!items.tree_) return;
     // Depth first over the parts with the offsets summed on the way down; each item is
     // moved once, to its place in the box being read.
     struct Frame {
@@ -121,7 +130,7 @@ void BoxItems::appendTo(ItemList &out, const BoxItems &items, double dx, double 
         const Part &p = t.parts[f.next++];
         const double x = f.dx + p.dx, y = f.dy + p.dy;
         if (p.items.flat_) appendMoved(out, *p.items.flat_, x, y);
-        else stack.push_back({p.items.tree_.get(), x, y, 0});
+        else if (p.items.tree_) stack.push_back({p.items.tree_.get(), x, y, 0});
     }
 }
 
@@ -140,6 +149,7 @@ const ItemList &BoxItems::composed() const
 ItemListPtr BoxItems::flatPtr() const
 {
     if (flat_) return flat_;
+    if (!tree_) return emptyList();
     composed();
     return tree_->composed;
 }

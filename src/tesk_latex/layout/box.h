@@ -25,7 +25,7 @@ struct ItemTree;
 class BoxItems {
 public:
     struct Part;
-    BoxItems();
+    BoxItems() = default;
     BoxItems(ItemListPtr list); // NOLINT: a flat list is a box's items as they stand
     explicit BoxItems(ItemList list);
     static BoxItems join(const std::vector<Part> &parts);
@@ -37,10 +37,10 @@ public:
 
     const ItemList &operator*() const { return list(); }
     const ItemList *operator->() const { return &list(); }
-    const ItemList &list() const { return flat_ ? *flat_ : composed(); }
+    const ItemList &list() const { return flat_ ? *flat_ : tree_ ? composed() : none(); }
     // The number of items, without composing them.
-    size_t count() const;
-    bool empty() const { return count() == 0; }
+    size_t count() const { return count_; }
+    bool empty() const { return count_ == 0; }
     // The same items moved, composed lazily.
     BoxItems at(double dx, double dy) const;
     // The composed list, held on its own (the parts it came from are let go).
@@ -52,12 +52,14 @@ public:
 
 private:
     friend class Box;
-    explicit BoxItems(std::shared_ptr<const layout_detail::ItemTree> t) : tree_(std::move(t)) {}
+    BoxItems(std::shared_ptr<const layout_detail::ItemTree> t, size_t count) : tree_(std::move(t)), count_(count) {}
     const ItemList &composed() const;
+    static const ItemList &none();
     static void appendTo(ItemList &out, const BoxItems &items, double dx, double dy);
-    // Exactly one is set: a plain list, or parts to compose.
+    // At most one is set: a plain list, or parts to compose; neither when there are no items.
     ItemListPtr flat_;
     std::shared_ptr<const layout_detail::ItemTree> tree_;
+    size_t count_ = 0;
 };
 
 struct BoxItems::Part {
