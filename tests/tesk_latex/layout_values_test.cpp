@@ -123,6 +123,43 @@ TEST(Boxes, HboxCombinesSideBySide)
     EXPECT_EQ(negative.depth, 0);
 }
 
+TEST(Boxes, LargeBoxesPlaceTheirPartsOnceAndComposeWhenRead)
+{
+    // Rows, stacks and raises of boxes too large to copy on each level: every item still
+    // lands where the eager copy would have put it, in the same order.
+    std::vector<Box> cells;
+    for (int i = 0; i < 40; ++i) cells.push_back(rectBox(1, 0.5, 0.1));
+    const Box row = Box::hbox(cells);                                   // x = 0 … 39
+    const Box stack = Box::vbox({{row, 0.5, 0}, {row.raise(0.25), 0, 3}}); // (dy, dx): the first row 0.5 down, the second 3 right
+    const Box outer = Box::hbox({rectBox(2, 0.5, 0.1), stack}).raise(1); // everything 2 to the right, 1 up
+    ASSERT_EQ(outer.items.count(), 81u);
+    ASSERT_EQ(outer.items->size(), 81u);
+    EXPECT_EQ(&*outer.items, &*outer.items) << "composed once, then kept";
+    EXPECT_DOUBLE_EQ(rectAt(outer, 0).x, 0);
+    EXPECT_DOUBLE_EQ(rectAt(outer, 0).y, -0.5 - 1);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_DOUBLE_EQ(rectAt(outer, 1 + i).x, 2 + i) << i;
+        EXPECT_DOUBLE_EQ(rectAt(outer, 1 + i).y, -0.5 + 0.5 - 1) << i;
+        EXPECT_DOUBLE_EQ(rectAt(outer, 41 + i).x, 2 + 3 + i) << i;
+        EXPECT_DOUBLE_EQ(rectAt(outer, 41 + i).y, -0.5 - 0.25 - 1) << i;
+    }
+    EXPECT_DOUBLE_EQ(rectAt(row, 39).x, 39) << "the parts themselves are not moved";
+    EXPECT_EQ(outer.items.flattened().count(), 81u);
+    EXPECT_EQ(outer.island(2).items->at(80)->info.island, 2);
+
+    // Items made on request are made at their final place, once per reading box.
+    int made = 0;
+    const BoxItems run = BoxItems::generated(35, [&made](ItemList &out, double dx, double dy) {
+        ++made;
+        for (int i = 0; i < 35; ++i) out.push_back(std::make_shared<const RectItem>(i + dx, dy, 1, 1, infoAt(0, 1)));
+    });
+    const Box placed = Box::hbox({rectBox(5, 0.5, 0.1), Box(35, 1, 0, run)});
+    EXPECT_EQ(made, 0) << "nothing made before the items are read";
+    EXPECT_DOUBLE_EQ(rectAt(placed, 35).x, 5 + 34);
+    EXPECT_EQ(placed.items->size(), 36u);
+    EXPECT_EQ(made, 1);
+}
+
 TEST(Boxes, VboxRaiseAndSizes)
 {
     const Box b = rectBox(1, 0.7, 0.2);

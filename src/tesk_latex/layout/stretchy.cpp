@@ -137,22 +137,39 @@ Box Stretcher::assemble(const StretchInfo &c, const ItemInfo &item, bool vertica
             overlap[j] = std::max(m, std::min(g, s * std::min(seq[j]->endConnectorLength, seq[j + 1]->startConnectorLength)));
     }
     const bool draw = spend(std::int64_t(n));
-    ItemList items;
-    if (draw) items.reserve(n);
+    // The glyphs are made where the finished layout places them (a tall assembly holds up to
+    // a thousand), not made here and copied into place by every enclosing box.
+    struct Placed {
+        int glyph;
+        double x, y;
+    };
+    std::vector<Placed> placed;
+    if (draw) placed.reserve(n);
     double p = 0, width = 0, height = 0, depth = 0;
     for (size_t j = 0; j < n; ++j) {
         const GlyphMetrics &gm = font_->metrics(seq[j]->glyph);
         if (vertical) {
-            if (draw) items.push_back(std::make_shared<const GlyphItem>(font_, seq[j]->glyph, 0, -(p + gm.depth * s), s, item, true));
+            if (draw) placed.push_back({seq[j]->glyph, 0, -(p + gm.depth * s)});
             width = std::max(width, gm.advance * s);
             if (j == 0) width = std::max(width, gm.inkRight * s);
         } else {
-            if (draw) items.push_back(std::make_shared<const GlyphItem>(font_, seq[j]->glyph, p - gm.inkLeft * s, 0, s, item, true));
+            if (draw) placed.push_back({seq[j]->glyph, p - gm.inkLeft * s, 0});
             height = std::max(height, gm.height * s);
             depth = std::max(depth, gm.depth * s);
         }
         p += seq[j]->fullAdvance * s;
         if (j + 1 < n) p -= overlap[j];
+    }
+    BoxItems items;
+    if (draw) {
+        const size_t count = placed.size();
+        items = BoxItems::generated(count, [font = font_, s, info = item, placed = std::move(placed)](ItemList &out, double dx, double dy) {
+            // One block for the run rather than one allocation per glyph; each item shares it.
+            auto block = std::make_shared<std::vector<GlyphItem>>();
+            block->reserve(placed.size());
+            for (const Placed &g : placed) block->emplace_back(font, g.glyph, g.x + dx, g.y + dy, s, info, true);
+            for (const GlyphItem &g : *block) out.push_back(ItemPtr(block, &g));
+        });
     }
     if (vertical) return Box(width, p, 0, std::move(items), c.italicCorrection * s, 0);
     return Box(p, height, depth, std::move(items));

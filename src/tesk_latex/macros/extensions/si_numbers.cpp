@@ -525,16 +525,24 @@ QString groupInteger(const QString &digits, const SiOptions &o)
     const qint64 size = groupSize(o, "digit-group-size", 3);
     const qint64 first = groupSize(o, "digit-group-first-size", size);
     const qint64 other = groupSize(o, "digit-group-other-size", size);
-    QStringList groups;
-    qsizetype end = digits.size();
-    qint64 g = first;
-    while (end > 0) {
-        const qsizetype start = qsizetype(std::max<qint64>(0, end - g));
-        groups.prepend(digits.mid(start, end - start));
-        end = start;
-        g = other;
+    // The last group holds `first` digits, those before it `other`, the leading one what is
+    // left; written left to right in one pass (a 100,000-digit number makes 33,000 groups).
+    const qsizetype n = digits.size();
+    if (n <= first) return digits;
+    const qsizetype rest = n - qsizetype(first); // the digits before the last group
+    const QString sep = ordComma(o[QStringLiteral("group-separator")]);
+    QString out;
+    out.reserve(n + (rest / qsizetype(other) + 1) * sep.size());
+    qsizetype pos = 0, len = rest % qsizetype(other);
+    if (len == 0) len = qsizetype(other);
+    while (pos < rest) {
+        out += QStringView(digits).mid(pos, len);
+        out += sep;
+        pos += len;
+        len = qsizetype(other);
     }
-    return joinGroups(groups, ordComma(o[QStringLiteral("group-separator")]));
+    out += QStringView(digits).mid(rest);
+    return out;
 }
 
 QString groupDecimal(const QString &digits, const SiOptions &o)
