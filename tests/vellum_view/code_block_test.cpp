@@ -8,7 +8,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 
 using namespace vellum;
@@ -84,7 +84,7 @@ TEST(CodeBlock, CopyShowsCopiedForTwoSecondsAndQuickTapsCopyOnce) {
     const VellumConfig c = config(vt::fakeServices(&timers));
     auto f = field(QStringLiteral("python"), kPython, c);
     vt::layOut(f.get(), 500);
-    auto *button = f->findChild<QToolButton *>(QStringLiteral("vellumCopyCode"));
+    auto *button = f->findChild<QAbstractButton *>(QStringLiteral("vellumCopyCode"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->toolTip(), QStringLiteral("Copy code"));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
