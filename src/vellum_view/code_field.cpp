@@ -214,6 +214,8 @@ CodeField::CodeField(const QString &language, const QString &code, bool highligh
     const VellumPalette &pal = config.palette();
     m_label = language.trimmed().isEmpty() ? config.lookOr().labels.code : language.trimmed();
     m_dark = pal.dark;
+    m_pill = orRole(pal.surfaceContainerHighest, pal.surface);
+    m_iconColor = orRole(pal.onSurfaceVariant, pal.onSurface);
     m_language = language;
 
     // The code: the surroundings' size, the mono face, never wrapped, left to right.

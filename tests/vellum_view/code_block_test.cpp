@@ -137,3 +137,18 @@ TEST(CodeBlock, AStreamedOpenBlockIsNotColouredInFullOnEveryChunk) {
     const auto closed = cache.runs(QStringLiteral("python"), code, false, false);
     EXPECT_EQ(cache.runs(QStringLiteral("python"), code, false, false), closed);
 }
+
+TEST(CodeBlock, HeaderPillAndCopyButtonAreFilledWithTheHighestSurface) {
+    const VellumConfig c = config(vt::fakeServices());
+    auto f = field(QStringLiteral("python"), kPython, c);
+    vt::layOut(f.get(), 400);
+    const QImage shot = f->grab().toImage();
+    const QColor expected = c.palette().surfaceContainerHighest;
+    auto *pill = f->findChild<QWidget *>(QStringLiteral("vellumCodeLanguage"));
+    auto *copy = f->findChild<QWidget *>(QStringLiteral("vellumCopyCode"));
+    ASSERT_TRUE(pill && copy);
+    const QPoint inPill = pill->geometry().topLeft() + QPoint(4, pill->height() / 2);
+    const QPoint inCopy = copy->geometry().center() + QPoint(10, 0);
+    EXPECT_EQ(shot.pixelColor(inPill * shot.devicePixelRatio()).rgb(), expected.rgb());
+    EXPECT_EQ(shot.pixelColor(inCopy * shot.devicePixelRatio()).rgb(), expected.rgb());
+}
