@@ -81,10 +81,10 @@ struct BidiText::Builder {
             cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
             return;
         }
-        // Code reads left to right even in a right-to-left paragraph: embedded, so that its
+        // Code reads left to right even in a right-to-left paragraph: isolated, so that its
         // brackets at the edges are not mirrored into the surrounding direction.
         const bool embed = run->kind == RunKind::code && direction == Qt::RightToLeft && !run->text.isEmpty();
-        if (embed) cursor.insertText(QString(QChar(0x202A)), formatOf(style, scale));
+        if (embed) cursor.insertText(QString(QChar(0x2066)), formatOf(style, scale));
         const int start = cursor.position();
         if (!run->text.isEmpty()) insert(run->text, formatOf(style, scale));
         for (const RunPtr &c : run->children) add(c, style, depth + 1);
@@ -94,7 +94,7 @@ struct BidiText::Builder {
             self->m_tapFormats.push_back(formatOf(style, scale));
         }
         if (end > start && run->kind == RunKind::code) self->m_codes.push_back({start, end, run.get()});
-        if (embed) cursor.insertText(QString(QChar(0x202C)), formatOf(style, scale));
+        if (embed) cursor.insertText(QString(QChar(0x2069)), formatOf(style, scale));
     }
 
     // Qt looks for a line's break from the line's start to the end of the word, so one

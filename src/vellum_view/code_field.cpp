@@ -13,33 +13,158 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QToolButton>
+#include <QAbstractButton>
+#include <QPaintEvent>
+#include <QTextLayout>
 
 namespace vellum {
 
 namespace {
 
-class CodeText : public QWidget {
+// A circular button with a painted copy or check mark.
+class CopyButton : public QAbstractButton {
 public:
-    CodeText(QTextDocument *doc, QColor color) : m_doc(doc), m_color(color) {
+    CopyButton(QColor fill, QColor icon, QColor hover, QColor pressed) : m_fill(fill), m_icon(icon), m_hover(hover), m_pressed(pressed) {
+        setFixedSize(32, 32);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+    bool copied = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_fill);
+        p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        if (isDown() || underMouse()) {
+            p.setBrush(isDown() ? m_pressed : m_hover);
+            p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        paintIcon(p, copied ? PaintedIcon::check : PaintedIcon::copy, QRectF(7.5, 7.5, 17, 17), m_icon);
+    }
+
+private:
+    QColor m_fill, m_icon, m_hover, m_pressed;
+};
+
+} // namespace
+
+// The code's lines, each laid out on its own and only when first painted, so a block of
+// thousands of lines costs what is on screen, and a block that grows keeps its lines.
+class CodeLines : public QWidget {
+public:
+    CodeLines(QFont font, QColor color) : m_font(std::move(font)), m_color(color), m_metrics(m_font) {
         setObjectName(QStringLiteral("vellumCodeText"));
         setLayoutDirection(Qt::LeftToRight);
+        m_lineHeight = std::ceil(m_metrics.lineSpacing());
     }
-    QSize sizeHint() const override { return m_doc->size().toSize() + QSize(1, 1); }
+    QSize sizeHint() const override { return {int(std::ceil(m_width)) + 1, int(m_lines.size()) * int(m_lineHeight)}; }
+
+    // Shows `code`; when the coloured runs are the ones shown before and the code only grew,
+    // the lines before the last one are kept.
+    void setContent(const QString &code, const CodeHighlightCache::View &view) {
+        qsizetype keepLines = 0;
+        if (view.runs == m_runs && code.startsWith(m_code) && !m_lines.empty()) keepLines = qsizetype(m_lines.size()) - 1;
+        if (keepLines == 0) {
+            m_lines.clear();
+            m_width = 0;
+        } else {
+            m_lines.resize(size_t(keepLines));
+        }
+        m_runs = view.runs;
+        m_code = code;
+        // Formats by character offset from the coloured runs.
+        std::vector<std::pair<qsizetype, const QTextCharFormat *>> marks; // start offset, format
+        if (keepLines == 0 || m_marks.empty()) {
+            m_marks.clear();
+            qsizetype at = 0;
+            for (const CodeRun &r : *view.runs) {
+                if (at >= view.plainFrom) break;
+                m_marks.push_back({at, std::min(r.text.size(), view.plainFrom - at), r.format ? &*r.format : nullptr});
+                at += r.text.size();
+            }
+        }
+        qsizetype start = keepLines == 0 ? 0 : m_lines.back().start + m_lines.back().text.size() + 1;
+        while (start <= code.size()) {
+            qsizetype end = code.indexOf(QLatin1Char('\n'), start);
+            if (end < 0) end = code.size();
+            if (end == code.size() && start == end && !m_lines.empty()) break; // the final line feed
+            Line line;
+            line.start = start;
+            line.text = code.mid(start, end - start);
+            line.text.replace(QLatin1Char('\t'), QStringLiteral("    "));
+            m_width = std::max(m_width, m_metrics.horizontalAdvance(line.text.left(20000)));
+            m_lines.push_back(std::move(line));
+            start = end + 1;
+        }
+        updateGeometry();
+        resize(sizeHint());
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *e) override {
         QPainter p(this);
-        QAbstractTextDocumentLayout::PaintContext ctx;
-        ctx.palette.setColor(QPalette::Text, m_color);
-        ctx.clip = e->rect();
-        m_doc->documentLayout()->draw(&p, ctx);
+        p.setPen(m_color);
+        const int first = std::max(0, int(e->rect().top() / m_lineHeight));
+        const int last = std::min(int(m_lines.size()) - 1, int(e->rect().bottom() / m_lineHeight));
+        for (int i = first; i <= last; ++i) {
+            Line &line = m_lines[size_t(i)];
+            if (!line.layout) layOut(line);
+            line.layout->draw(&p, QPointF(0, i * m_lineHeight));
+        }
     }
 
 private:
-    QTextDocument *m_doc;
+    struct Mark {
+        qsizetype start, length;
+        const QTextCharFormat *format;
+    };
+    struct Line {
+        qsizetype start = 0;
+        QString text;
+        std::shared_ptr<QTextLayout> layout;
+    };
+    void layOut(Line &line) {
+        line.layout = std::make_shared<QTextLayout>(line.text, m_font);
+        QTextOption opt;
+        opt.setWrapMode(QTextOption::NoWrap);
+        opt.setTextDirection(Qt::LeftToRight);
+        line.layout->setTextOption(opt);
+        QList<QTextLayout::FormatRange> ranges;
+        const qsizetype from = line.start, to = line.start + line.text.size();
+        auto it = std::upper_bound(m_marks.begin(), m_marks.end(), from, [](qsizetype v, const Mark &m) { return v < m.start; });
+        if (it != m_marks.begin()) --it;
+        for (; it != m_marks.end() && it->start < to; ++it) {
+            if (!it->format) continue;
+            const qsizetype a = std::max(from, it->start), z = std::min(to, it->start + it->length);
+            if (z <= a) continue;
+            QTextCharFormat f = *it->format;
+            f.setFont(m_font, QTextCharFormat::FontPropertiesSpecifiedOnly);
+            if (it->format->hasProperty(QTextFormat::FontWeight)) f.setFontWeight(it->format->fontWeight());
+            if (it->format->hasProperty(QTextFormat::FontItalic)) f.setFontItalic(it->format->fontItalic());
+            ranges.append({int(a - from), int(z - a), f});
+        }
+        line.layout->setFormats(ranges);
+        line.layout->beginLayout();
+        QTextLine l = line.layout->createLine();
+        if (l.isValid()) l.setPosition(QPointF(0, 0));
+        line.layout->endLayout();
+    }
+
+    QFont m_font;
     QColor m_color;
+    QFontMetricsF m_metrics;
+    qreal m_lineHeight = 16, m_width = 0;
+    QString m_code;
+    std::shared_ptr<const CodeRuns> m_runs;
+    std::vector<Mark> m_marks;
+    std::vector<Line> m_lines;
 };
+
+namespace {
 
 class Pill : public QWidget {
 public:
@@ -88,10 +213,10 @@ CodeField::CodeField(const QString &language, const QString &code, bool highligh
     if (!m_services) m_services = std::make_shared<ViewServices>();
     const VellumPalette &pal = config.palette();
     m_label = language.trimmed().isEmpty() ? config.lookOr().labels.code : language.trimmed();
-    m_runs = m_services->highlights.runs(highlight ? language : QString(), code, pal.dark, open);
+    m_dark = pal.dark;
     m_pill = orRole(pal.surfaceContainerHighest, pal.surface);
     m_iconColor = orRole(pal.onSurfaceVariant, pal.onSurface);
-    m_copyFill = m_pill;
+    m_language = language;
 
     // The code: the surroundings' size, the mono face, never wrapped, left to right.
     VellumTextStyle codeStyle = config.lookOr().body.merged(config.style);
@@ -99,70 +224,62 @@ CodeField::CodeField(const QString &language, const QString &code, bool highligh
     codeStyle.size = codeStyle.size.value_or(14) * scale;
     codeStyle.weight = std::nullopt;
     codeStyle.italic = std::nullopt;
-    m_doc = new QTextDocument(this);
-    m_doc->setDocumentMargin(0);
-    m_doc->setUndoRedoEnabled(false);
-    m_doc->setDefaultFont(codeStyle.font());
-    QTextOption opt;
-    opt.setWrapMode(QTextOption::NoWrap);
-    opt.setTextDirection(Qt::LeftToRight);
-    opt.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    m_doc->setDefaultTextOption(opt);
-    QTextCursor c(m_doc);
-    QTextCharFormat base;
-    base.setFont(codeStyle.font());
-    for (const CodeRun &r : *m_runs) {
-        QTextCharFormat f = base;
-        if (r.format) f.merge(*r.format);
-        f.setFont(codeStyle.font(), QTextCharFormat::FontPropertiesSpecifiedOnly);
-        if (r.format && r.format->hasProperty(QTextFormat::FontWeight)) f.setFontWeight(r.format->fontWeight());
-        if (r.format && r.format->hasProperty(QTextFormat::FontItalic)) f.setFontItalic(r.format->fontItalic());
-        c.insertText(r.text, f);
-    }
-    m_codeView = new CodeText(m_doc, codeStyle.color.value_or(pal.onSurface));
+    m_lines = new CodeLines(codeStyle.font(), codeStyle.color.value_or(pal.onSurface));
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("vellumCodeScroll"));
     m_scroll->setLayoutDirection(Qt::LeftToRight);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(m_codeView);
+    m_scroll->setWidget(m_lines);
     m_scroll->setWidgetResizable(false);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_codeView->setAutoFillBackground(false); // setWidget turned it on: the box's tint shows through
-    m_codeView->resize(m_codeView->sizeHint());
+    m_lines->setAutoFillBackground(false); // setWidget turned it on: the box's tint shows through
+    setCode(code, highlight, open);
 
     if (m_style.showLanguage.value_or(true)) {
         m_pillView = new Pill(m_label, m_style.languageLabel.value_or(VellumTextStyle{}), m_pill, m_iconColor);
         m_pillView->setParent(this);
     }
     if (m_style.showCopy.value_or(true)) {
-        m_copy = new QToolButton(this);
-        m_copy->setObjectName(QStringLiteral("vellumCopyCode"));
-        m_copy->setAutoRaise(true);
-        m_copy->setFixedSize(32, 32);
-        m_copy->setToolTip(copyLabel());
-        m_copy->setAccessibleName(copyLabel());
-        m_copy->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:16px;background:%1;}"
-                                             "QToolButton:hover{background:%2;}QToolButton:pressed{background:%3;}")
-                                  .arg(m_copyFill.name(QColor::HexArgb), withAlpha(pal.onSurface, 0.08).name(QColor::HexArgb),
-                                       withAlpha(pal.onSurface, 0.12).name(QColor::HexArgb)));
-        connect(m_copy, &QToolButton::clicked, this, &CodeField::copyCode);
-        auto paintButton = [this] {
-            QPixmap pm(QSize(34, 34) * devicePixelRatioF());
-            pm.setDevicePixelRatio(devicePixelRatioF());
-            pm.fill(Qt::transparent);
-            QPainter p(&pm);
-            paintIcon(p, m_copied ? PaintedIcon::check : PaintedIcon::copy, QRectF(8, 8, 17, 17), m_iconColor);
-            p.end();
-            m_copy->setIcon(QIcon(pm));
-            m_copy->setIconSize(QSize(34, 34));
-        };
-        paintButton();
-        // The icon follows the copied state (refresh() toggles the button to say so).
-        connect(m_copy, &QToolButton::toggled, this, paintButton);
+        auto *button = new CopyButton(m_pill, m_iconColor, withAlpha(pal.onSurface, 0.08), withAlpha(pal.onSurface, 0.12));
+        button->setParent(this);
+        button->setObjectName(QStringLiteral("vellumCopyCode"));
+        m_copy = button;
+        connect(m_copy, &QAbstractButton::clicked, this, &CodeField::copyCode);
+        refreshCopy();
     }
+}
+
+void CodeField::setCode(const QString &code, bool highlight, bool open) {
+    m_code = code;
+    m_view = m_services->highlights.view(highlight ? m_language : QString(), code, m_dark, open);
+    m_allRuns.reset();
+    m_lines->setContent(code, m_view);
+    updateGeometry();
+    place();
+}
+
+const CodeRuns &CodeField::runs() const {
+    if (!m_allRuns) {
+        if (m_view.plainFrom >= m_code.size()) {
+            m_allRuns = m_view.runs;
+        } else {
+            auto mixed = std::make_shared<CodeRuns>(*m_view.runs);
+            mixed->push_back({m_code.mid(m_view.plainFrom), std::nullopt});
+            m_allRuns = mixed;
+        }
+    }
+    return *m_allRuns;
+}
+
+void CodeField::refreshCopy() {
+    if (!m_copy) return;
+    m_copy->setToolTip(copyLabel());
+    m_copy->setAccessibleName(copyLabel());
+    static_cast<CopyButton *>(m_copy)->copied = m_copied;
+    m_copy->update();
 }
 
 CodeField::~CodeField() {
@@ -184,21 +301,13 @@ void CodeField::copyCode() {
     cb->setText(m_code);
     m_copying = false;
     m_copied = true;
-    auto refresh = [this] {
-        if (!m_copy) return;
-        m_copy->setToolTip(copyLabel());
-        m_copy->setAccessibleName(copyLabel());
-        m_copy->setCheckable(true);
-        m_copy->setChecked(m_copied); // repaints the icon
-        m_copy->setCheckable(false);
-    };
-    refresh();
+    refreshCopy();
     QPointer<CodeField> self(this);
-    m_timer = m_services->timers->start(2000, [self, refresh] {
+    m_timer = m_services->timers->start(2000, [self] {
         if (!self) return;
         self->m_timer = -1;
         self->m_copied = false;
-        refresh();
+        self->refreshCopy();
     });
 }
 
@@ -212,7 +321,7 @@ int CodeField::headerHeight() const {
 int CodeField::codeHeight(int width) const {
     const QMarginsF in = m_style.codeInsets.value_or(QMarginsF(16, 10, 16, 16));
     const double avail = width - in.left() - in.right();
-    const QSizeF doc = m_doc->size();
+    const QSize doc = m_lines->sizeHint();
     const int bar = doc.width() > avail ? m_scroll->horizontalScrollBar()->sizeHint().height() : 0;
     return int(std::ceil(in.top() + doc.height() + bar + in.bottom()));
 }

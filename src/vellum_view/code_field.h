@@ -6,11 +6,12 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class QScrollArea;
-class QTextDocument;
-class QToolButton;
 
 namespace vellum {
+
+class CodeLines;
 
 class CodeField : public QWidget {
     Q_OBJECT
@@ -23,9 +24,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, 0}; }
     QString label() const { return m_label; }
+    QString language() const { return m_language; }
+    const QString &code() const { return m_code; }
     QString copyLabel() const;
     bool copied() const { return m_copied; }
-    const CodeRuns &runs() const { return *m_runs; }
+    // The runs shown, as one list covering the code (the plain tail included).
+    const CodeRuns &runs() const;
+    // The same block grown while it streams (same language and look): the view stays, the
+    // lines it already laid out stay, and only the new ones are added.
+    void setCode(const QString &code, bool highlight, bool open);
     // Copies the code unless a copy is under way or its confirmation is showing.
     void copyCode();
 
@@ -37,17 +44,18 @@ private:
     void place();
     int headerHeight() const;
     int codeHeight(int width) const;
-    QString m_code, m_label;
+    void refreshCopy();
+    QString m_code, m_label, m_language;
     CodeBlockStyle m_style;
-    std::shared_ptr<const CodeRuns> m_runs;
+    CodeHighlightCache::View m_view;
+    mutable std::shared_ptr<const CodeRuns> m_allRuns;
     std::shared_ptr<ViewServices> m_services;
-    QColor m_pill, m_iconColor, m_copyFill;
-    VellumTextStyle m_labelStyle;
+    bool m_dark = false;
+    QColor m_pill, m_iconColor;
     QWidget *m_pillView = nullptr;
-    QToolButton *m_copy = nullptr;
+    QAbstractButton *m_copy = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QWidget *m_codeView = nullptr;
-    QTextDocument *m_doc = nullptr;
+    CodeLines *m_lines = nullptr;
     bool m_copied = false, m_copying = false;
     int m_timer = -1;
 };

@@ -106,11 +106,18 @@ Runs Renderer::block(const MdNodePtr &node, const VellumConfig &c) {
         const QString lang = cb->language, code = cb->code;
         const bool open = !cb->closed, ambient = c.blocksRenderDirectly;
         VellumConfig cc = c;
-        return {blockRun([=](double host) {
+        auto run = std::make_shared<Run>(*blockRun([=](double host) {
             auto *f = new CodeField(lang, code, highlight, open, style, cc, effectiveScale(ambient, host));
             f->setLayoutDirection(cc.textDirection);
             return f;
-        })};
+        }));
+        run->refresh = [=](QWidget *w) {
+            auto *f = qobject_cast<CodeField *>(w);
+            if (!f || f->language() != lang || !code.startsWith(f->code())) return false;
+            f->setCode(code, highlight, open);
+            return true;
+        };
+        return {run};
     }
     case MdKind::Heading: return {heading(*mdAs<MdHeading>(node), c)};
     case MdKind::BlockQuote: {

@@ -34,6 +34,9 @@ struct Run {
     Runs children;
     // block and inlineView
     ViewMaker view;
+    // Shows this block in a view made for an earlier text of the same place (a code block
+    // that grew while streaming); true when it could.
+    std::function<bool(QWidget *)> refresh;
     InlineAlign align = InlineAlign::baseline;
     // link (and any tappable run)
     QString url;

@@ -85,33 +85,35 @@ std::shared_ptr<const CodeRuns> CodeHighlightCache::highlight(const QString &key
     return out;
 }
 
-std::shared_ptr<const CodeRuns> CodeHighlightCache::runs(const QString &language, const QString &code, bool dark, bool open) {
+CodeHighlightCache::View CodeHighlightCache::view(const QString &language, const QString &code, bool dark, bool open) {
     const QString key = keyOf(language);
     const Entry *prefix = nullptr;
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (it->key != key || it->dark != dark) continue;
         if (it->code == code) {
             m_entries.splice(m_entries.begin(), m_entries, it);
-            return m_entries.front().runs;
+            return {m_entries.front().runs, code.size()};
         }
         if (open && !prefix && code.startsWith(it->code)) prefix = &*it;
     }
-    std::shared_ptr<const CodeRuns> result;
     if (open && prefix && code.size() >= kSmallBlock) {
         const qsizetype done = prefix->code.size();
-        const qsizetype tail = code.size() - done;
-        if (tail * 2 < done) {
-            // Not yet worth colouring again: the coloured prefix and the tail plain. This
-            // view is not stored, so the prefix stays the entry the next chunk finds.
-            auto mixed = std::make_shared<CodeRuns>(*prefix->runs);
-            mixed->push_back({code.mid(done), std::nullopt});
-            return mixed;
-        }
+        // Not yet worth colouring again: the coloured prefix and the tail plain. Nothing is
+        // stored, so the prefix stays the entry the next chunk finds.
+        if ((code.size() - done) * 2 < done) return {prefix->runs, done};
     }
-    result = highlight(key, code, dark);
+    auto result = highlight(key, code, dark);
     m_entries.push_front({key, dark, code, result});
     while (int(m_entries.size()) > kEntries) m_entries.pop_back();
-    return result;
+    return {result, code.size()};
+}
+
+std::shared_ptr<const CodeRuns> CodeHighlightCache::runs(const QString &language, const QString &code, bool dark, bool open) {
+    const View v = view(language, code, dark, open);
+    if (v.plainFrom >= code.size()) return v.runs;
+    auto mixed = std::make_shared<CodeRuns>(*v.runs);
+    mixed->push_back({code.mid(v.plainFrom), std::nullopt});
+    return mixed;
 }
 
 } // namespace vellum

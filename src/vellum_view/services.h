@@ -34,7 +34,14 @@ using CodeRuns = std::vector<CodeRun>;
 // then. A block streamed line by line thus costs about three highlights of its final size.
 class CodeHighlightCache {
 public:
-    // The runs of `code`; `language` is the fence's info string ("" leaves it plain).
+    // The coloured part of `code` and where its plain tail starts: `runs` cover the code up
+    // to `plainFrom`, the rest shows uncoloured. `language` is the fence's info string.
+    struct View {
+        std::shared_ptr<const CodeRuns> runs;
+        qsizetype plainFrom = 0;
+    };
+    View view(const QString &language, const QString &code, bool dark, bool open);
+    // The same as one list of runs covering the whole code.
     std::shared_ptr<const CodeRuns> runs(const QString &language, const QString &code, bool dark, bool open);
     // How many times the highlighter ran (for tests and the benchmark).
     int highlightCount() const { return m_highlights; }

@@ -25,9 +25,21 @@ const VellumHooks &vellumHooks() { return hooks(); }
 
 // ---- IncrementalMdView ----
 
+namespace {
+// A view that leaves the column goes at the next turn of the event loop: a link's tap may
+// have replaced the text from inside the view's own event.
+void dropView(QWidget *view) {
+    if (!view) return;
+    view->hide();
+    view->setParent(nullptr);
+    view->deleteLater();
+}
+} // namespace
+
 IncrementalMdView::IncrementalMdView(VellumConfig config, QWidget *parent)
     : QWidget(parent), m_config(std::move(config)), m_segmentCache(std::make_unique<MarkdownSegmentCache>()),
-      m_collector(std::make_unique<DefinitionCollector>()), m_definitions(std::make_unique<MarkdownDefinitions>()) {
+      m_collector(std::make_unique<DefinitionCollector>()), m_tail(std::make_unique<IncrementalDocument>()),
+      m_definitions(std::make_unique<MarkdownDefinitions>()) {
     setObjectName(QStringLiteral("vellumStreamingView"));
     if (!m_config.services) m_config.services = std::make_shared<ViewServices>();
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -40,6 +52,7 @@ IncrementalMdView::IncrementalMdView(VellumConfig config, QWidget *parent)
 IncrementalMdView::~IncrementalMdView() {
     if (m_arrivalTimer >= 0) m_config.services->timers->cancel(m_arrivalTimer);
     for (auto &v : m_views) delete v.data();
+    for (auto &v : m_retired) delete v.data();
 }
 
 VellumConfig IncrementalMdView::renderConfig() const { return m_config.copyWith(std::nullopt, std::nullopt, true); }
@@ -72,7 +85,7 @@ void IncrementalMdView::dropCaches() {
     m_prepared = false;
     m_spans.clear();
     m_labels.clear();
-    for (auto &v : m_views) delete v.data();
+    for (auto &v : m_views) dropView(v);
     m_views.clear();
 }
 
@@ -92,7 +105,7 @@ void IncrementalMdView::updateDefinitions(const MarkdownDefinitions &next) {
     for (auto it = m_labels.begin(); it != m_labels.end();) it = stale.contains(it.key().second) ? m_labels.erase(it) : std::next(it);
     for (auto it = m_views.begin(); it != m_views.end();) {
         if (stale.contains(it.key().second)) {
-            delete it.value().data();
+            dropView(it.value());
             it = m_views.erase(it);
         } else {
             ++it;
@@ -106,8 +119,14 @@ std::shared_ptr<const Runs> IncrementalMdView::spansFor(const QString &segment, 
     std::shared_ptr<const MdDocument> doc = m_documents.value(segment);
     if (!doc) {
         auto keys = std::make_shared<QSet<QString>>();
+        if (index == m_segments.size() - 1) {
+            // The growing tail: parsing goes on after the blocks the appended text cannot change.
+            doc = std::make_shared<MdDocument>(m_tail->update(segment, *m_definitions, MarkdownHtml::defaults()));
+            *keys = m_tail->lookups();
+        } else {
+            doc = std::make_shared<MdDocument>(parseDocument(segment, m_definitions->recording(keys.get()), MarkdownHtml::defaults()));
+        }
         m_lookups.insert(segment, keys);
-        doc = std::make_shared<MdDocument>(parseDocument(segment, m_definitions->recording(keys.get()), MarkdownHtml::defaults()));
         m_documents.insert(segment, doc);
         ++m_parses;
     }
@@ -130,8 +149,8 @@ void IncrementalMdView::prepare() {
     for (auto it = m_labels.begin(); it != m_labels.end();) it = gone(it.key()) ? m_labels.erase(it) : std::next(it);
     for (auto it = m_views.begin(); it != m_views.end();) {
         if (gone(it.key())) {
-            it.value()->deleteLater();
-            it.value()->hide();
+            if (QWidget *old = m_retired.take(it.key().first)) dropView(old);
+            m_retired.insert(it.key().first, it.value());
             it = m_views.erase(it);
         } else {
             ++it;
@@ -165,10 +184,23 @@ void IncrementalMdView::rebuild() {
         const std::shared_ptr<const Runs> runs = m_spans.value(key);
         if (!runs || runs->empty()) continue;
         QPointer<QWidget> &view = m_views[key];
-        if (!view) view = paragraph(*runs);
+        if (!view) {
+            // A block that grew in place (a streaming code block) keeps its view.
+            const Run *block = singleBlock(*runs);
+            QPointer<QWidget> old = m_retired.value(i);
+            if (block && block->refresh && old && block->refresh(old)) {
+                m_retired.remove(i);
+                view = old;
+                ++m_viewReuses;
+            } else {
+                view = paragraph(*runs);
+            }
+        }
         children.push_back(view);
     }
     m_column->setChildren(children);
+    for (auto &old : m_retired) dropView(old);
+    m_retired.clear();
     m_column->setGeometry(rect());
     applySemantics();
     updateGeometry();

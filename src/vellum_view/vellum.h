@@ -16,6 +16,7 @@ namespace vellum {
 class Column;
 class MarkdownSegmentCache;
 class DefinitionCollector;
+class IncrementalDocument;
 class MarkdownDefinitions;
 struct MdDocument;
 
@@ -53,6 +54,8 @@ public:
     int parseCount() const { return m_parses; }
     int renderCount() const { return m_renders; }
     int viewBuildCount() const { return m_viewBuilds; }
+    // Views of a replaced segment shown again for its new text (a growing code block).
+    int viewReuseCount() const { return m_viewReuses; }
     const VellumConfig &config() const { return m_config; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -82,17 +85,20 @@ private:
     QStringList m_segments;
     std::unique_ptr<MarkdownSegmentCache> m_segmentCache;
     std::unique_ptr<DefinitionCollector> m_collector;
+    // The last segment grows while a reply streams: it is parsed on from where it was.
+    std::unique_ptr<IncrementalDocument> m_tail;
     std::unique_ptr<MarkdownDefinitions> m_definitions;
     QHash<QString, std::shared_ptr<const MdDocument>> m_documents;
     QHash<QString, std::shared_ptr<QSet<QString>>> m_lookups;
     QHash<Key, std::shared_ptr<const Runs>> m_spans;
     QHash<Key, QPointer<QWidget>> m_views;
     QHash<Key, QString> m_labels;
+    QHash<int, QPointer<QWidget>> m_retired; // views of replaced segments, by index, until reused or dropped
     Column *m_column = nullptr;
     bool m_arriving = false;
     int m_arrivalTimer = -1;
     std::optional<bool> m_accessibleNavigation;
-    int m_parses = 0, m_renders = 0, m_viewBuilds = 0;
+    int m_parses = 0, m_renders = 0, m_viewBuilds = 0, m_viewReuses = 0;
 };
 
 // One block of a reply in one text direction. Stateless in spirit: each new text is

@@ -8,7 +8,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QTest>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 
 using namespace vellum;
@@ -84,7 +84,7 @@ TEST(CodeBlock, CopyShowsCopiedForTwoSecondsAndQuickTapsCopyOnce) {
     const VellumConfig c = config(vt::fakeServices(&timers));
     auto f = field(QStringLiteral("python"), kPython, c);
     vt::layOut(f.get(), 500);
-    auto *button = f->findChild<QToolButton *>(QStringLiteral("vellumCopyCode"));
+    auto *button = f->findChild<QAbstractButton *>(QStringLiteral("vellumCopyCode"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->toolTip(), QStringLiteral("Copy code"));
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
@@ -136,4 +136,19 @@ TEST(CodeBlock, AStreamedOpenBlockIsNotColouredInFullOnEveryChunk) {
     // Closing the block colours it in full once.
     const auto closed = cache.runs(QStringLiteral("python"), code, false, false);
     EXPECT_EQ(cache.runs(QStringLiteral("python"), code, false, false), closed);
+}
+
+TEST(CodeBlock, HeaderPillAndCopyButtonAreFilledWithTheHighestSurface) {
+    const VellumConfig c = config(vt::fakeServices());
+    auto f = field(QStringLiteral("python"), kPython, c);
+    vt::layOut(f.get(), 400);
+    const QImage shot = f->grab().toImage();
+    const QColor expected = c.palette().surfaceContainerHighest;
+    auto *pill = f->findChild<QWidget *>(QStringLiteral("vellumCodeLanguage"));
+    auto *copy = f->findChild<QWidget *>(QStringLiteral("vellumCopyCode"));
+    ASSERT_TRUE(pill && copy);
+    const QPoint inPill = pill->geometry().topLeft() + QPoint(4, pill->height() / 2);
+    const QPoint inCopy = copy->geometry().center() + QPoint(10, 0);
+    EXPECT_EQ(shot.pixelColor(inPill * shot.devicePixelRatio()).rgb(), expected.rgb());
+    EXPECT_EQ(shot.pixelColor(inCopy * shot.devicePixelRatio()).rgb(), expected.rgb());
 }

@@ -10,6 +10,8 @@
 #include "vellum/plusparse/html_tags.h"
 
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace vellum;
@@ -207,4 +209,19 @@ TEST(InlineKinds, ScriptsFootnoteReferencesAndSourceTags) {
     EXPECT_EQ(aligns[0], InlineAlign::top);
     EXPECT_EQ(aligns[1], InlineAlign::bottom);
     EXPECT_EQ(aligns[2], InlineAlign::top); // the footnote reference
+}
+
+TEST(Renderer, GetRichFollowsTheAmbientScaleOnlyAtTheRootOrWhenAsked) {
+    VellumConfig c = config();
+    c.style.size = 20;
+    const RunPtr tree = textRun(QString(), c.style, {textRun(QStringLiteral("scaled?"), c.style)});
+    auto sizeOf = [](QWidget *w) {
+        std::unique_ptr<QWidget> keep(w);
+        QTextCursor cursor(static_cast<BidiText *>(w)->document());
+        cursor.setPosition(2);
+        return cursor.charFormat().font().pointSizeF() / 0.75;
+    };
+    EXPECT_NEAR(sizeOf(getRich(c, tree, false, true)(1.5)), 30.0, 0.01);
+    EXPECT_NEAR(sizeOf(getRich(c, tree, true, false)(1.5)), 30.0, 0.01);
+    EXPECT_NEAR(sizeOf(getRich(c, tree, false, false)(1.5)), 20.0, 0.01);
 }

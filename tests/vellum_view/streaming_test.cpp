@@ -147,3 +147,23 @@ TEST(StreamingView, AnEmptyTextShowsAnEmptyColumn) {
     EXPECT_TRUE(view.segments().isEmpty());
     EXPECT_EQ(view.heightForWidth(400), 0);
 }
+
+TEST(StreamingView, AGrowingCodeBlockKeepsItsViewAndItsLines) {
+    IncrementalMdView view(config(vt::fakeServices()));
+    QString text = QStringLiteral("Script:\n\n```python\nx = 1\n");
+    view.setText(text, true);
+    vt::layOut(&view, 500);
+    auto *field = qobject_cast<CodeField *>(view.viewAt(1));
+    ASSERT_NE(field, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        text += QStringLiteral("y_%1 = x + %1\n").arg(i);
+        view.setText(text, true);
+    }
+    view.setText(text + QStringLiteral("```"), false);
+    EXPECT_EQ(view.viewAt(1), field);
+    EXPECT_EQ(view.viewReuseCount(), 21);
+    EXPECT_TRUE(field->code().contains(QStringLiteral("y_19 = x + 19")));
+    // Another language in the same place is a new view.
+    view.setText(QStringLiteral("Script:\n\n```bash\necho 1\n```"), false);
+    EXPECT_NE(view.viewAt(1), field);
+}

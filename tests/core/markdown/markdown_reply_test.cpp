@@ -1,7 +1,9 @@
 // The app's side of the Markdown view: the reply table and the link callback.
 #include "core/markdown/markdown_reply.h"
 
+#include "core/l10n/localization_scope.h"
 #include "core/theme/app_theme.h"
+#include "fakes/screen_shots.h"
 #include "core/theme/color_scheme.h"
 #include "vellum_view/vellum.h"
 
@@ -77,5 +79,35 @@ TEST(ReplyView, TheInstalledBuilderDrawsEveryTableOfAReply) {
   Vellum v(Qt::LeftToRight, QStringLiteral("| a | b |\n|---|---|\n| 1 | 2 |"), {}, {}, false);
   v.resize(600, 200);
   EXPECT_NE(v.findChild<QScrollArea*>(QStringLiteral("replyTable")), nullptr);
+  installVellumHooks({});
+}
+
+// A reply as the app shows it (theme, catalogue, reading direction), for a person to look at:
+//   KESTROVE_SHOTS=/tmp/shots ./build-tests/tests/tests_core_markdown --gtest_filter=ReplyShots.*
+TEST(ReplyShots, OneReplyWithEveryElement) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS names no folder";
+  markdown::installMarkdownView();
+  const QString en = QStringLiteral(
+      "## Kill sheet check\n\nConfirm **kill mud weight** with `KMW = OMW + SIDPP / (0.052 × TVD)`; see the "
+      "[IWCF form](https://example.com/iwcf) [^1].\n\n1. Record SIDPP\n2. Compute KMW\n   - use TVD, not MD\n\n"
+      "- [x] Pumps lined up\n- [ ] Choke checked\n\n> [!WARNING]\n> Do not exceed the MAASP.\n\n"
+      "| Pump | Rate (spm) | Pressure (psi) |\n|:--|--:|:-:|\n| 1 | 30 | 650 |\n| 2 | **40** | 1,020 |\n\n"
+      "```python\ndef kmw(omw, sidpp, tvd):\n    return omw + sidpp / (0.052 * tvd)\n```\n\n"
+      "\\[ P = 0.052 \\times \\rho \\times h \\]\n\n[^1]: From the last drill.");
+  const QString ar = QStringLiteral(
+      "## فحص ورقة القتل\n\nتأكد من **وزن طين القتل** باستخدام `KMW = OMW + SIDPP / (0.052 × TVD)` وراجع "
+      "[نموذج IWCF](https://example.com/iwcf) [^1].\n\n1. سجّل الضغط\n2. احسب الوزن\n\n- [x] المضخات جاهزة\n\n"
+      "> [!CAUTION]\n> لا تتجاوز الضغط الأقصى.\n\n| المضخة | المعدل |\n|:--|--:|\n| 1 | 30 |\n\n"
+      "```bash\necho \"SIDPP=450\"\n```\n\n\\[ P = 0.052 \\times \\rho \\times h \\]\n\n[^1]: من آخر تمرين.");
+  shots::capture(QStringLiteral("markdown-reply"), [&]() -> QWidget* {
+    const bool rtl = QApplication::layoutDirection() == Qt::RightToLeft;
+    auto* frame = new QWidget;
+    frame->setAutoFillBackground(true);
+    auto* v = new Vellum(QApplication::layoutDirection(), rtl ? ar : en, {}, markdown::replyLinkTap(frame), false,
+                         markdown::markdownLook(schemeInForce(), l10n::stringsFor(nullptr)), nullptr, frame);
+    v->setGeometry(16, 16, 688, v->heightForWidth(688));
+    frame->resize(720, v->height() + 32);
+    return frame;
+  }, QSize(720, 980));
   installVellumHooks({});
 }
