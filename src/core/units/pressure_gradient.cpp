@@ -1,5 +1,7 @@
 #include "core/units/pressure_gradient.h"
 
+#include "l10n/app_localizations.h"
+
 #include "core/units/units_controller.h"
 #include "core/utils/number_text.h"
 
@@ -105,6 +107,20 @@ std::optional<QString> PressureGradient::printedHydrostatic(GradientRule rule) {
       return QStringLiteral("Hydrostatic pressure (kg/cm²) = fluid density (kg/l) × TVD (m) ÷ 10");
     case GradientRule::pcf0007:
       return QStringLiteral("Hydrostatic pressure (psi) = mud weight (pcf) × 0.007 × TVD (ft)");
+    case GradientRule::mpa00981:
+    case GradientRule::exact: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> PressureGradient::printedHydrostatic(GradientRule rule, const AppLocalizations& l) {
+  switch (rule) {
+    case GradientRule::api052: return l.hydroLineApi052();
+    case GradientRule::bar0981: return l.hydroLineBar0981();
+    case GradientRule::bar102: return l.hydroLineBar102();
+    case GradientRule::kpa00981: return l.hydroLineKpa00981();
+    case GradientRule::kgcm2Ten: return l.hydroLineKgcm2Ten();
+    case GradientRule::pcf0007: return l.hydroLinePcf0007();
     case GradientRule::mpa00981:
     case GradientRule::exact: return std::nullopt;
   }

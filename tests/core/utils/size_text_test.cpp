@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QRawFont>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -57,6 +62,61 @@ TEST(SizeText, DirectionWrappers) {
   EXPECT_EQ(SizeText::own(QString()), QString());
   EXPECT_EQ(SizeText::own(QStringLiteral("\u2014")), QStringLiteral("\u2068\u2014\u2069"));
   EXPECT_EQ(SizeText::own(QStringLiteral("DP")), QStringLiteral("\u2068DP\u2069"));
+}
+
+namespace {
+
+// What a right-to-left line shows, left to right on the screen: each character in the order
+// its glyph stands, a bracket as the glyph drawn for it (mirrored or not), the direction
+// marks left out.
+QString shownLeftToRight(const QString& text) {
+  QTextLayout layout(text, QGuiApplication::font());
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  layout.createLine().setLineWidth(4000);
+  layout.endLayout();
+  std::vector<std::pair<double, QChar>> placed;
+  for (int i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if ((c >= 0x2066 && c <= 0x2069) || (c >= 0x202A && c <= 0x202E) || c == 0x200E || c == 0x200F) continue;
+    for (const QGlyphRun& run : layout.glyphRuns(i, 1)) {
+      if (run.glyphIndexes().isEmpty()) continue;
+      QChar shown = text[i];
+      if (shown.hasMirrored()) {
+        const quint32 glyph = run.glyphIndexes().front();
+        if (glyph != run.rawFont().glyphIndexesForString(QString(shown)).value(0)) shown = shown.mirroredChar();
+      }
+      placed.emplace_back(run.positions().front().x(), shown);
+      break;
+    }
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QString out;
+  for (const auto& [x, c] : placed) out += c;
+  return out;
+}
+
+}  // namespace
+
+// The wrappers as Qt lays them out in a right-to-left line. A figure with its mark keeps the
+// mark after the number; sizes in brackets after an Arabic word keep their brackets around
+// them, drawn mirrored the way Arabic reads; and a line that opens with a figure still reads
+// right to left, with its words on the right. (An embedding, LRE ... PDF, would give the
+// brackets the same glyphs, but a line opening with one would read left to right: its
+// figure counts as the line's first strong character, an isolate's does not.)
+TEST(SizeText, RightToLeftLinesKeepFiguresBracketsAndTheirDirection) {
+  const QString drillPipe = QString::fromUtf8("\u0623\u0646\u0627\u0628\u064A\u0628");  // أنابيب
+  const QString reversed = QString::fromUtf8("\u0628\u064A\u0628\u0627\u0646\u0623");   // as it stands left to right
+  EXPECT_EQ(shownLeftToRight(drillPipe + " " + SizeText::ltr("6.25\"")), "6.25\" " + reversed);
+  EXPECT_EQ(shownLeftToRight(drillPipe + " (" + SizeText::ltr("OD: 5.000\"") + ")"), "(OD: 5.000\") " + reversed);
+  EXPECT_EQ(shownLeftToRight(drillPipe + " (" + SizeText::ltr("OD: 9.625\" ID: 8.681\"") + ") [" + drillPipe + "]"),
+            "[" + reversed + "] (OD: 9.625\" ID: 8.681\") " + reversed);
+  const QString opening = SizeText::ltr("12.0 bbl") + " " + drillPipe;
+  EXPECT_TRUE(opening.isRightToLeft());
+  EXPECT_EQ(shownLeftToRight(opening), reversed + " 12.0 bbl");
+  EXPECT_EQ(shownLeftToRight(SizeText::own("MP 1 (" + SizeText::ltr("0.0831 bbl/stk") + ")")), "MP 1 (0.0831 bbl/stk)");
 }
 
 // A caption opening with a Latin abbreviation keeps to the reading side of a right-to-left

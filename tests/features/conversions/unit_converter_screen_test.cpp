@@ -1,5 +1,6 @@
 #include "agent/bridge/agent_action_bus.h"
 #include "core/runtime/fake_clock.h"
+#include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
 #include "features/conversions/screens/unit_converter_screen.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -83,6 +85,38 @@ TEST_F(Converter, OpeningUnitsFollowTheUsersUnits) {
   // is skipped, and pressure's own pair is used.
   EXPECT_EQ(screen->fromUnit().symbol, "psi");
   EXPECT_EQ(screen->toUnit().symbol, "bar");
+}
+
+// The converter's lists speak the interface's language and keep the symbols; English keeps
+// the names the assistant matches. Every category and every unit whose name is a word has
+// its text in the catalogue.
+TEST_F(Converter, ListsShowTheNamesInTheInterfacesLanguage) {
+  open();
+  auto* category = find<QComboBox>("converter-category");
+  ASSERT_TRUE(category);
+  EXPECT_EQ(category->itemText(0), "Depth / Length");
+  EXPECT_EQ(find<QComboBox>("converter-from-unit")->itemText(1), "feet (ft)");
+  screen.reset();
+  LanguageSwitch ar("ar");
+  open();
+  category = find<QComboBox>("converter-category");
+  auto hasArabic = [](const QString& t) {
+    return std::any_of(t.begin(), t.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
+  };
+  const auto& all = allUnitCategories();
+  ASSERT_EQ(category->count(), int(all.size()));
+  for (int i = 0; i < category->count(); ++i) EXPECT_TRUE(hasArabic(category->itemText(i))) << all[size_t(i)].name.toStdString();
+  for (int c = 0; c < int(all.size()); ++c) {
+    screen->selectCategory(c);
+    auto* units = find<QComboBox>("converter-from-unit");
+    for (int u = 0; u < units->count(); ++u) {
+      const Unit& unit = all[size_t(c)].units[size_t(u)];
+      EXPECT_TRUE(units->itemText(u).endsWith(" (" + unit.symbol + ")")) << units->itemText(u).toStdString();
+      // Only a name that is its own symbol ("psi", "bar") stays as written.
+      if (unit.name != unit.symbol && unit.name != "lbs/100 ft²" && unit.name != "kg/m²")
+        EXPECT_TRUE(hasArabic(units->itemText(u))) << unit.name.toStdString();
+    }
+  }
 }
 
 TEST_F(Converter, TheTwoFieldsConvertIntoEachOtherOnce) {

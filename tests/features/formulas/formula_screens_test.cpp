@@ -3,7 +3,11 @@
 #include "core/routing/navigator.h"
 #include "core/runtime/fake_clock.h"
 #include "core/widgets/number_field.h"
+#include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
+#include "features/formulas/models/formula_texts.h"
+#include "l10n/app_localizations.h"
+#include "core/l10n/app_strings.h"
 #include "fakes/units_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +17,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -54,6 +59,43 @@ TEST_F(FormulaScreensTest, CatalogueSearchKeepsTheQueryAsTyped) {
   screen.setQuery("zzz no such formula");
   EXPECT_TRUE(screen.listed().isEmpty());
   screen.setQuery("LEAK-OFF");  // descriptions count too, in any case
+  ASSERT_EQ(screen.listed().size(), 1);
+  EXPECT_EQ(screen.listed().front()->title, "Maximum Allowable Mud Density (ppg)");
+}
+
+// Every row has its title and description in the catalogue, in table order: English shows
+// them exactly as stored (custom tabs and the assistant match those), Arabic in Arabic.
+TEST(FormulaTexts, EveryRowIsInTheCatalogueAndEnglishStaysAsStored) {
+  const AppLocalizations& en = AppStrings::english();
+  LanguageSwitch ar("ar");
+  const AppLocalizations& arabic = AppStrings::current();
+  ASSERT_TRUE(arabic.localeName().startsWith("ar"));
+  auto hasArabic = [](const QString& t) {
+    return std::any_of(t.begin(), t.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
+  };
+  for (const DrillingFormula& f : drillingFormulaTable()) {
+    EXPECT_EQ(shownFormulaTitle(en, f), f.title);
+    EXPECT_EQ(shownFormulaDescription(en, f), f.description);
+    EXPECT_TRUE(hasArabic(shownFormulaDescription(arabic, f))) << f.title.toStdString();
+    if (f.title != "MAASP (psi)") EXPECT_TRUE(hasArabic(shownFormulaTitle(arabic, f))) << f.title.toStdString();
+  }
+  // A row the table does not hold is shown as it is.
+  DrillingFormula own{"", "My own rule (psi)", "A x 2", "Mine.", DrillingFormula::kNoExample};
+  EXPECT_EQ(shownFormulaTitle(arabic, own), own.title);
+  EXPECT_EQ(shownFormulaDescription(arabic, own), own.description);
+}
+
+// In Arabic the list shows the rows in Arabic and finds them by Arabic or English words.
+TEST_F(FormulaScreensTest, ArabicListShowsAndFindsTheRowsInArabic) {
+  LanguageSwitch ar("ar");
+  FormulaDashboardScreen screen;
+  const QString arabicTitle = shownFormulaTitle(AppStrings::current(), titled("Hydrostatic Pressure (psi)"));
+  bool shown = false;
+  for (auto* l : screen.findChild<QWidget*>("formulaCard:1")->findChildren<QLabel*>()) shown = shown || l->text() == arabicTitle;
+  EXPECT_TRUE(shown);
+  screen.setQuery(QString::fromUtf8("\u0627\u0644\u0647\u064A\u062F\u0631\u0648\u0633\u062A\u0627\u062A\u064A\u0643\u064A"));  // hydrostatic
+  EXPECT_TRUE(screen.listed().contains(&titled("Hydrostatic Pressure (psi)")));
+  screen.setQuery("LEAK-OFF");
   ASSERT_EQ(screen.listed().size(), 1);
   EXPECT_EQ(screen.listed().front()->title, "Maximum Allowable Mud Density (ppg)");
 }

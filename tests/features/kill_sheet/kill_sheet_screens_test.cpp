@@ -1,3 +1,5 @@
+#include "core/l10n/app_strings.h"
+#include "core/sheets/sheet_app_bar.h"
 #include "core/auth/app_owner.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/app_navigators.h"
@@ -168,6 +170,18 @@ TEST_F(KillScreens, OpenScreensFollowAChangeOfTheme) {
     nav->pop();
     settle();
   }
+}
+
+// The classic sheet's app bar names it in the interface's language.
+TEST_F(KillScreens, TheClassicSheetsTitleFollowsTheLanguage) {
+  {
+    SurfaceKillSheetScreen english(std::nullopt, nullptr);
+    EXPECT_EQ(english.findChild<SheetAppBar*>()->title(), "Surface Kill Sheet");
+  }
+  LanguageSwitch ar("ar");
+  SurfaceKillSheetScreen arabic(std::nullopt, nullptr);
+  EXPECT_EQ(arabic.findChild<SheetAppBar*>()->title(), AppStrings::current().ksClassicTitle());
+  EXPECT_NE(arabic.findChild<SheetAppBar*>()->title(), "Surface Kill Sheet");
 }
 
 TEST_F(KillScreens, TheListOffersThreeSheetsAndTheThirdOpensTheSurfaceSheet) {

@@ -6,6 +6,7 @@
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/dialog_host.h"
+#include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
@@ -549,6 +550,26 @@ class SurfaceCards : public UnitsFixture {
   }
   std::vector<std::unique_ptr<QWidget>> cards;
 };
+
+// In Arabic a card's title keeps the inch mark after the figure: the size with its mark is
+// one left-to-right run after the type (a bare "Drill Collar 6.25"" put the mark first).
+TEST_F(SurfaceCards, ArabicTitlesKeepTheInchMarkAfterTheFigure) {
+  LanguageSwitch ar("ar");
+  KillSheetWellSectionModel casing;
+  casing.type = "Casing";
+  casing.od = "13 3/8";
+  casing.remark = "Intermediate";
+  auto* c = keep(new KillSheetWellSectionCard(casing, {}, {}));
+  const QString title = c->findChild<CutLabel*>("card_title")->fullText();
+  EXPECT_TRUE(title.contains(SizeText::ltr(QString::fromUtf8("13 \u215C\"")))) << title.toStdString();
+  EXPECT_TRUE(title.startsWith(SizeText::own(QStringLiteral("Casing ") + SizeText::ltr(QString::fromUtf8("13 \u215C\""))))) << title.toStdString();
+  EXPECT_TRUE(title.endsWith(" Intermediate"));
+  KillSheetStringComponentModel collar;
+  collar.type = "Drill Collar";
+  collar.od = "6.25";
+  auto* d = keep(new KillSheetStringComponentCard(collar, {}, {}, 0, 600));
+  EXPECT_TRUE(d->findChild<CutLabel*>("card_title")->fullText().contains(SizeText::ltr("6.25\"")));
+}
 
 TEST_F(SurfaceCards, SectionCardsShowTheirBoxesTagsAndFooter) {
   KillSheetWellSectionModel casing;

@@ -3,6 +3,7 @@
 #include "core/units/unit_table.h"
 #include "core/widgets/number_field.h"
 #include "core/widgets/snack_bar.h"
+#include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
 #include "features/mud_tanks/controllers/mud_type_provider.h"
 #include "features/mud_tanks/widgets/active_tanks_dialog.h"
@@ -16,12 +17,15 @@
 #include "core/l10n/app_strings.h"
 #include "tank_test_env.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -486,6 +490,67 @@ TEST_F(TankDialogs, MudTypesKeepTheBuiltIns) {
 }
 
 // ---- pictures for a person to look at ----
+
+// ---- Arabic ----
+
+namespace {
+
+// The visible texts of the window's labels and buttons that hold no Arabic but English words
+// beyond the units ("ft", "bbl", ...), the figures and the names the user gave: texts left
+// in code.
+QStringList englishLeftIn(QWidget* root, const QStringList& names) {
+  static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+  static const QSet<QString> units{"ft", "in", "bbl", "bbls", "psi", "ppg", "sec", "lb"};
+  QStringList out;
+  auto check = [&](QWidget* w, const QString& text) {
+    if (!w->isVisibleTo(root) || text.isEmpty() || names.contains(text)) return;
+    for (const QChar c : text)
+      if (c.script() == QChar::Script_Arabic) return;
+    for (auto it = word.globalMatch(text); it.hasNext();)
+      if (!units.contains(it.next().captured())) {
+        out << text;
+        return;
+      }
+  };
+  for (auto* l : root->findChildren<QLabel*>()) check(l, l->text());
+  for (auto* b : root->findChildren<QAbstractButton*>()) check(b, b->text());
+  return out;
+}
+
+}  // namespace
+
+// In Arabic the settings, active-tank and group dialogs speak Arabic: no heading, choice or
+// button is left in English.
+TEST_F(TankDialogs, ArabicDialogsLeaveNoEnglish) {
+  LanguageSwitch ar("ar");
+  MudTankController& c = make();
+  const QString id = addSystem("Rig 12 pits");
+  const MudTank a = addTank(id, "Pit 1", 14.25, 64);
+  const MudTank b = addTank(id, "Pit 2", 14.25, 80);
+  ASSERT_TRUE(finish(c.combineTanks(id, {a.id, b.id}, 0xFFFFC107, "Active system")));
+  const QStringList names{"Pit 1", "Pit 2", "Active system", "Rig 12 pits"};
+  {
+    auto shown = spawn([&]() -> QCoro::Task<void> {
+      auto t = MudTankSettingsDialog::show(host->page(), *settings);
+      co_await t;
+    });
+    ASSERT_TRUE(part("mud_tank_settings_dialog"));
+    EXPECT_EQ(englishLeftIn(part("mud_tank_settings_dialog"), {}), QStringList());
+    click("settings_close");
+  }
+  {
+    auto shown = spawn([&]() -> QCoro::Task<void> {
+      auto t = GroupManagementDialog::show(host->page(), c, id);
+      co_await t;
+    });
+    ASSERT_TRUE(part("group_management_dialog"));
+    EXPECT_EQ(englishLeftIn(part("group_management_dialog"), names), QStringList());
+    click("groups_create");
+    EXPECT_EQ(englishLeftIn(part("group_management_dialog"), names), QStringList());
+    click("groups_cancel");
+    click("groups_close");
+  }
+}
 
 TEST_F(TankDialogs, Pictures) {
   if (!shots::enabled()) GTEST_SKIP() << "no KESTROVE_SHOTS folder";

@@ -1,3 +1,5 @@
+#include "core/utils/size_text.h"
+#include "fakes/language_switch.h"
 #include "core/l10n/app_strings.h"
 #include "core/sheet_grid/sheet_grid_controller.h"
 #include "editor_env.h"
@@ -342,6 +344,22 @@ TEST_F(Views, SelectionBarOffersWhatTheChoiceAllows) {
   EXPECT_TRUE(bar.findChild<QToolButton*>("selection-addBelow"));
   child<QToolButton>(&bar, "selection-close")->click();
   EXPECT_FALSE(c.selecting());
+}
+
+// In Arabic the make-up chip keeps each figure with its unit as one run: "ft" and "in"
+// never stand before their numbers.
+TEST_F(Views, ArabicMakeUpChipKeepsUnitsAfterTheirFigures) {
+  LanguageSwitch ar("ar");
+  TallySheet s = sheet(TallyKind::casing);
+  PipeSpec spec;
+  spec.makeUpLoss = 0.375;
+  s.spec = spec;
+  TallyEditorController c(TallyKind::casing, false, s);
+  DetailsBar bar(c, DetailsBar::Actions{});
+  const QString text = child<QToolButton>(&bar, "make-up-chip")->text();
+  EXPECT_TRUE(text.contains(SizeText::ltr("0.375 ft"))) << text.toStdString();
+  EXPECT_TRUE(text.contains("(" + SizeText::ltr("4.50 in") + ")")) << text.toStdString();
+  EXPECT_FALSE(text.contains("Make-up"));
 }
 
 TEST_F(Views, DetailsBarChipsAndStepper) {

@@ -13,6 +13,7 @@
 #include "l10n/app_localizations.h"
 #include "core/widgets/segmented_button.h"
 #include "core/widgets/tap_frame.h"
+#include "features/conversions/models/unit_names.h"
 #include "features/conversions/widgets/tool_photo.h"
 #include "features/shared/help/screen_help.h"
 
@@ -139,7 +140,9 @@ QWidget* hero(QWidget* parent, const QString& iconName, const QString& title, co
   return c;
 }
 
-QString unitItem(const Unit& u) { return u.name + QStringLiteral(" (") + u.symbol + QLatin1Char(')'); }
+QString unitItem(const Unit& u) {
+  return shownUnitName(AppStrings::current(), u) + QStringLiteral(" (") + u.symbol + QLatin1Char(')');
+}
 
 QLineEdit* field(QWidget* parent, const char* name, const QString& lead = QString()) {
   auto* e = new QLineEdit(parent);
@@ -386,7 +389,7 @@ void UnitConverterScreen::buildUnits(QWidget* tab) {
   categoryBox_->setObjectName(QStringLiteral("converter-category"));
   categoryBox_->setMinimumHeight(44);
   catLabel->setBuddy(categoryBox_);
-  for (const UnitCategory& c : allUnitCategories()) categoryBox_->addItem(c.name);
+  for (const UnitCategory& c : allUnitCategories()) categoryBox_->addItem(shownCategoryName(AppStrings::current(), c));
   connect(categoryBox_, qOverload<int>(&QComboBox::activated), this, &UnitConverterScreen::selectCategory);
   v->addWidget(catLabel);
   v->addWidget(categoryBox_);

@@ -12,6 +12,7 @@
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/number_field.h"
+#include "features/formulas/models/formula_texts.h"
 #include "features/formulas/models/formula_units.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
@@ -105,7 +106,8 @@ FormulaDashboardScreen::FormulaDashboardScreen(QWidget* parent) : QWidget(parent
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  v->addWidget(appBar(this, QStringLiteral("Formulas"), new ScreenHelpButton(ScreenHelpTopic::formulas)));
+  const AppLocalizations& l = l10n::stringsFor(this);
+  v->addWidget(appBar(this, l.tileFormulas(), new ScreenHelpButton(ScreenHelpTopic::formulas)));
 
   auto* searchRow = new QWidget(this);
   searchRow->setObjectName("formulaSearchRow");
@@ -113,7 +115,7 @@ FormulaDashboardScreen::FormulaDashboardScreen(QWidget* parent) : QWidget(parent
   sr->setContentsMargins(16, 12, 16, 8);
   search_ = new QLineEdit(searchRow);
   search_->setObjectName("formulaSearch");
-  search_->setPlaceholderText(QStringLiteral("Search formulas..."));
+  search_->setPlaceholderText(l.fmsSearch());
   search_->setClearButtonEnabled(true);
   search_->setMinimumHeight(40);
   sr->addWidget(search_);
@@ -134,12 +136,13 @@ FormulaDashboardScreen::FormulaDashboardScreen(QWidget* parent) : QWidget(parent
     auto* card = new TapCard([this, f] { FormulaDetailScreen::open(this, *f); }, page);
     card->setObjectName(QStringLiteral("formulaCard:%1").arg(i + 1));
     card->setProperty("card", true);
-    card->setAccessibleName(f->title);
+    const QString title = shownFormulaTitle(l, *f);
+    card->setAccessibleName(title);
     auto* c = new QVBoxLayout(card);
     c->setContentsMargins(16, 14, 16, 14);
     c->setSpacing(6);
-    c->addWidget(bold(f->title, 18, card));
-    c->addWidget(wrapped(f->description, card));
+    c->addWidget(bold(title, 18, card));
+    c->addWidget(wrapped(shownFormulaDescription(l, *f), card));
     auto* expr = wrapped(f->expression, card, "formulaExpression");
     expr->setContentsMargins(10, 8, 10, 8);
     c->addWidget(expr);
@@ -157,9 +160,13 @@ void FormulaDashboardScreen::setQuery(const QString& query) {
   query_ = query;
   const QString q = query.toLower();
   const auto& table = drillingFormulaTable();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  // The English texts match as well as the shown ones: crews search by the words they know.
   for (int i = 0; i < cards_.size(); ++i) {
     const DrillingFormula& f = table[static_cast<size_t>(i)];
-    cards_[i]->setVisible(q.isEmpty() || f.title.toLower().contains(q) || f.description.toLower().contains(q));
+    const auto has = [&q](const QString& text) { return text.toLower().contains(q); };
+    cards_[i]->setVisible(q.isEmpty() || has(f.title) || has(f.description) || has(shownFormulaTitle(l, f)) ||
+                          has(shownFormulaDescription(l, f)));
   }
 }
 
@@ -191,7 +198,8 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  v->addWidget(appBar(this, QStringLiteral("Calculate"), nullptr));
+  const AppLocalizations& l = l10n::stringsFor(this);
+  v->addWidget(appBar(this, l.fmsCalculate(), nullptr));
 
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -200,15 +208,15 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   auto* p = new QVBoxLayout(page);
   p->setContentsMargins(20, 16, 20, 24);
   p->setSpacing(12);
-  p->addWidget(bold(formula_.title, 22, page, "formulaTitle"));
-  p->addWidget(wrapped(formula_.description, page, "formulaDescription"));
+  p->addWidget(bold(shownFormulaTitle(l, formula_), 22, page, "formulaTitle"));
+  p->addWidget(wrapped(shownFormulaDescription(l, formula_), page, "formulaDescription"));
 
   if (formula_.hasExample()) {
     auto* box = new QFrame(page);
     box->setObjectName("formulaExample");
     auto* b = new QVBoxLayout(box);
     b->setContentsMargins(14, 12, 14, 12);
-    b->addWidget(bold(QStringLiteral("Example"), 15, box));
+    b->addWidget(bold(l.fmsExample(), 15, box));
     b->addWidget(wrapped(formula_.example, box));
     p->addWidget(box);
     tinted_ << box;
@@ -218,18 +226,17 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   formulaBox->setObjectName("formulaBox");
   auto* fb = new QVBoxLayout(formulaBox);
   fb->setContentsMargins(14, 12, 14, 12);
-  fb->addWidget(bold(QStringLiteral("Formula"), 15, formulaBox));
+  fb->addWidget(bold(l.fmsFormula(), 15, formulaBox));
   auto* expr = wrapped(formula_.expression, formulaBox, "formulaExpression");
   fb->addWidget(expr);
   p->addWidget(formulaBox);
   tinted_ << formulaBox;
 
   if (!UnitsController::instance().isApi()) {
-    const AppLocalizations& l = l10n::stringsFor(this);
     auto* note = wrapped(l.formulaUnitsNote(), page, "formulaUnitsNote");
     note->setProperty("role", "bodySmall");
     p->addWidget(note);
-    const auto printed = PressureGradient::printedHydrostatic(PressureGradient::currentRule());
+    const auto printed = PressureGradient::printedHydrostatic(PressureGradient::currentRule(), l);
     if (formula_.title.startsWith(QStringLiteral("Hydrostatic Pressure")) && printed) {
       auto* line = wrapped(l.formulaPrintedOn() + QLatin1Char('\n') + *printed, page, "formulaPrintedOn");
       line->setProperty("role", "bodySmall");
@@ -238,7 +245,7 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   }
 
   p->addSpacing(4);
-  p->addWidget(bold(QStringLiteral("Input Variables"), 17, page));
+  p->addWidget(bold(l.fmsInputs(), 17, page));
   for (const QString& name : variables_) {
     const QString label = FormulaUnits::label(name);
     auto* caption = wrapped(label, page);
@@ -259,7 +266,7 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   card->setObjectName("formulaResultCard");
   auto* rc = new QVBoxLayout(card);
   rc->setContentsMargins(18, 16, 18, 16);
-  auto* heading = bold(QStringLiteral("RESULT"), 13, card);
+  auto* heading = bold(l.fmsResult(), 13, card);
   heading->setObjectName("formulaResultHeading");
   rc->addWidget(heading);
   resultLabel_ = bold(QString(), 26, card, "formulaResult");

@@ -165,7 +165,7 @@ SurfaceKillSheetScreen::SurfaceKillSheetScreen(std::optional<KillSheetData> data
   auto* help = new ScreenHelpButton(ScreenHelpTopic::killSheet, SheetAppBar::onBar());
   help->setObjectName(QStringLiteral("surface_help"));
   options.help = help;
-  bar_ = new SheetAppBar(QStringLiteral("Surface Kill Sheet"), workspace_, options, this);
+  bar_ = new SheetAppBar(l10n::stringsFor(this).ksClassicTitle(), workspace_, options, this);
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("surface_scroll"));
   scroll->setFrameShape(QFrame::NoFrame);
@@ -684,10 +684,12 @@ QList<TubularData> SurfaceKillSheetScreen::tubulars() const {
 
 QCoro::Task<void> SurfaceKillSheetScreen::addWellSection() {
   QPointer<SurfaceKillSheetScreen> self(this);
-  const QList<QPair<QString, QString>> choices{{QStringLiteral("Casing"), QStringLiteral("Casing / Liner")},
-                                               {QStringLiteral("Open Hole"), QStringLiteral("Open Hole")},
-                                               {QStringLiteral("Riser"), QStringLiteral("Riser")}};
-  const auto type = co_await showDialog<KillChoiceDialog>(this, QStringLiteral("Section Type"), choices);
+  const AppLocalizations& l = l10n::stringsFor(this);
+  // The keys are the stored section types; only the labels follow the language.
+  const QList<QPair<QString, QString>> choices{{QStringLiteral("Casing"), l.ksClassicCasingLiner()},
+                                               {QStringLiteral("Open Hole"), l.ksClassicOpenHole()},
+                                               {QStringLiteral("Riser"), l.ksClassicRiser()}};
+  const auto type = co_await showDialog<KillChoiceDialog>(this, l.ksClassicSectionType(), choices);
   if (!self || !type) co_return;
   if (!co_await waitForCatalogue()) co_return;
   // The first section starts from the shoe depths typed above; later ones from nothing.
@@ -715,11 +717,12 @@ QCoro::Task<void> SurfaceKillSheetScreen::editWellSection(int position) {
 
 QCoro::Task<void> SurfaceKillSheetScreen::addStringComponent() {
   QPointer<SurfaceKillSheetScreen> self(this);
-  const QList<QPair<QString, QString>> choices{{QStringLiteral("Drill Pipe"), QStringLiteral("Drill Pipe")},
-                                               {QStringLiteral("HWDP"), QStringLiteral("Heavy Weight Drill Pipe")},
-                                               {QStringLiteral("Drill Collar"), QStringLiteral("Drill Collar")},
-                                               {QStringLiteral("Others"), QStringLiteral("Other (Custom)")}};
-  const auto type = co_await showDialog<KillChoiceDialog>(this, QStringLiteral("Component Type"), choices);
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const QList<QPair<QString, QString>> choices{{QStringLiteral("Drill Pipe"), l.ksClassicDrillPipe()},
+                                               {QStringLiteral("HWDP"), l.ksClassicHwdp()},
+                                               {QStringLiteral("Drill Collar"), l.ksClassicDrillCollar()},
+                                               {QStringLiteral("Others"), l.ksClassicOtherCustom()}};
+  const auto type = co_await showDialog<KillChoiceDialog>(this, l.ksClassicComponentType(), choices);
   if (!self || !type) co_return;
   if (!co_await waitForCatalogue()) co_return;
   // A new drill pipe is offered what is left of the well's total MD.

@@ -32,7 +32,9 @@ QString odText(const QString& od) {
 }
 
 QString cardTitle(const PipeFields& p) {
-  QString t = p.type + QLatin1Char(' ') + SizeText::fractionGlyphs(p.od) + QLatin1Char('"');
+  // The size and its inch mark read as one run after the name: in a right-to-left line the
+  // mark would otherwise stand before the figure ("6.25" shown as `"6.25`).
+  QString t = SizeText::named(p.type, SizeText::fractionGlyphs(p.od) + SizeText::kInchMark);
   if (!p.remark.isEmpty()) t += QLatin1Char(' ') + p.remark;
   return t;
 }

@@ -29,7 +29,7 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
   auto* icon = new QLabel(this);
   icon->setPixmap(tankPixmap(TankIcon::checkCircle, blue, 26));
   head->addWidget(icon);
-  head->addWidget(titleLabel(QStringLiteral("Manage Active Tanks"), this), 1);
+  head->addWidget(titleLabel(AppStrings::current().mtdActiveTitle(), this), 1);
   header()->addLayout(head);
 
   auto* info = new QFrame(content());
@@ -37,8 +37,7 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
   info->setStyleSheet(boxStyle("active_info", AppColorScheme::accentContainer(cs, AppAccent::blue)));
   auto* iv = new QVBoxLayout(info);
   iv->setContentsMargins(12, 10, 12, 10);
-  auto* infoText = new QLabel(QStringLiteral("Select tanks to include in the system calculations. Uncheck tanks that are "
-                                             "offline or disconnected."),
+  auto* infoText = new QLabel(AppStrings::current().mtdActiveInfo(),
                               info);
   infoText->setWordWrap(true);
   infoText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;")
@@ -49,10 +48,10 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
   auto* bar = new QHBoxLayout;
   bar->setSpacing(6);
   const QColor ink = tankcolors::ink(cs);
-  auto* all = new QPushButton(tankIcon(TankIcon::listCheck, ink, 18), QStringLiteral("All"), content());
+  auto* all = new QPushButton(tankIcon(TankIcon::listCheck, ink, 18), AppStrings::current().mtdAll(), content());
   all->setObjectName(QStringLiteral("active_all"));
   all->setProperty("flat", true);
-  auto* none = new QPushButton(tankIcon(TankIcon::listMinus, ink, 18), QStringLiteral("None"), content());
+  auto* none = new QPushButton(tankIcon(TankIcon::listMinus, ink, 18), AppStrings::current().mtdNone(), content());
   none->setObjectName(QStringLiteral("active_none"));
   none->setProperty("flat", true);
   count_ = new QLabel(content());
@@ -78,7 +77,7 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
     name->setTextFormat(Qt::PlainText);
     texts->addWidget(name);
     if (t.isCombined()) {
-      auto* sub = new QLabel(QStringLiteral("Combined Group"), row);
+      auto* sub = new QLabel(AppStrings::current().mtdCombinedGroup(), row);
       sub->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(amber.name()));
       texts->addWidget(sub);
     }
@@ -95,8 +94,8 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
     connect(box, &QCheckBox::clicked, this, [this, id] { _toggle(id); });
   }
 
-  auto* cancel = addAction(QStringLiteral("Cancel"), QStringLiteral("active_cancel"), false);
-  auto* apply = addAction(QStringLiteral("Apply Changes"), QStringLiteral("active_apply"), true);
+  auto* cancel = addAction(AppStrings::current().mtdCancel(), QStringLiteral("active_cancel"), false);
+  auto* apply = addAction(AppStrings::current().mtdApplyChanges(), QStringLiteral("active_apply"), true);
   connect(all, &QPushButton::clicked, this, &ActiveTanksDialog::_selectAll);
   connect(none, &QPushButton::clicked, this, &ActiveTanksDialog::_unselectAll);
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
@@ -137,8 +136,8 @@ void ActiveTanksDialog::_toggle(const QString& tankId) {
       messenger = w->findChild<SnackBarMessenger*>(QString(), Qt::FindDirectChildrenOnly);
     if (!messenger) messenger = AppFeedback::messenger();
     if (messenger) {
-      SnackBarSpec spec = SnackBarSpec::plain(on ? QStringLiteral("Group selected! All related tanks activated.")
-                                                 : QStringLiteral("Group deselected! Ungroup tank to select individually."));
+      SnackBarSpec spec = SnackBarSpec::plain(on ? AppStrings::current().mtdGroupSelected()
+                                                 : AppStrings::current().mtdGroupDeselected());
       spec.duration = std::chrono::seconds(2);
       spec.background = AppColorScheme::accent(schemeInForce(), AppAccent::orange);
       spec.floating = true;

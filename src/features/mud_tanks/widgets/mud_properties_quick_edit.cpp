@@ -1,5 +1,7 @@
 #include "features/mud_tanks/widgets/mud_properties_quick_edit.h"
 
+#include "core/l10n/app_strings.h"
+
 #include "core/diagnostics/detached_task.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -61,7 +63,7 @@ MudPropertiesQuickEdit::MudPropertiesQuickEdit(MudTank tank, QString systemId, M
   head->setSpacing(8);
   auto* flask = new QLabel(this);
   flask->setPixmap(tankPixmap(TankIcon::flask, cs.primary, 20));
-  auto* title = new QLabel(QStringLiteral("Mud Properties"), this);
+  auto* title = new QLabel(AppStrings::current().mtdQuickTitle(), this);
   title->setStyleSheet(QStringLiteral("font-weight: 700;"));
   statusIcon_ = new QLabel(this);
   statusText_ = new QLabel(this);
@@ -93,8 +95,8 @@ MudPropertiesQuickEdit::MudPropertiesQuickEdit(MudTank tank, QString systemId, M
     return box;
   };
   row->addLayout(field(weightCtrl_, "quick_edit_weight", &weightLabel_, QString()), 1);
-  row->addLayout(field(viscCtrl_, "quick_edit_viscosity", nullptr, QStringLiteral("Viscosity (sec)")), 1);
-  save_ = new QPushButton(QStringLiteral("Save"), this);
+  row->addLayout(field(viscCtrl_, "quick_edit_viscosity", nullptr, AppStrings::current().mtdViscositySec()), 1);
+  save_ = new QPushButton(AppStrings::current().mtdSave(), this);
   save_->setObjectName(QStringLiteral("quick_edit_save"));
   row->addWidget(save_, 0, Qt::AlignBottom);
   v->addLayout(row);
@@ -116,7 +118,7 @@ void MudPropertiesQuickEdit::_markDirty() {
 
 void MudPropertiesQuickEdit::_refresh() {
   const ColorScheme& cs = schemeInForce();
-  weightLabel_->setText(QStringLiteral("Weight (") + WeightUnitExtension::label(settings_.weightUnit()) + QStringLiteral(")"));
+  weightLabel_->setText(AppStrings::current().mtdWeightUnit(WeightUnitExtension::label(settings_.weightUnit())));
   const bool showStatus = status_ && !dirty_;
   const QColor ink = statusIsProblem_ ? AppColorScheme::accent(cs, AppAccent::orange) : AppColorScheme::accent(cs, AppAccent::green);
   statusIcon_->setVisible(showStatus);
@@ -186,6 +188,6 @@ QCoro::Task<void> MudPropertiesQuickEdit::save() {
   statusIsProblem_ = !ok || !kept.isEmpty();
   if (!ok) status_ = strings.mudTankNotSaved();
   else if (!kept.isEmpty()) status_ = kept.join(QLatin1Char(' '));
-  else status_ = QStringLiteral("Saved.");
+  else status_ = AppStrings::current().mtdSaved();
   _refresh();
 }

@@ -1,5 +1,7 @@
 #include "features/mud_tanks/widgets/mud_tank_settings_dialog.h"
 
+#include "core/l10n/app_strings.h"
+
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/unit_rows.h"
@@ -17,12 +19,13 @@
 MudTankSettingsDialog::MudTankSettingsDialog(MudTankSettingsProvider& settings)
     : TankDialogFrame(520), settings_(settings) {
   setObjectName(QStringLiteral("mud_tank_settings_dialog"));
-  header()->addWidget(titleLabel(QStringLiteral("Mud Tank Settings"), this));
+  const AppLocalizations& l = AppStrings::current();
+  header()->addWidget(titleLabel(l.mtdSettingsTitle(), this));
   QWidget* c = content();
-  auto radios = [&](std::initializer_list<std::pair<const char*, const char*>> options, auto onPick) {
+  auto radios = [&](std::initializer_list<std::pair<const char*, QString>> options, auto onPick) {
     auto* group = new QButtonGroup(this);
     for (const auto& [key, label] : options) {
-      auto* r = new QRadioButton(QString::fromUtf8(label), c);
+      auto* r = new QRadioButton(label, c);
       r->setObjectName(QStringLiteral("settings_") + QLatin1String(key));
       group->addButton(r);
       body()->addWidget(r);
@@ -33,19 +36,19 @@ MudTankSettingsDialog::MudTankSettingsDialog(MudTankSettingsProvider& settings)
       });
     }
   };
-  auto check = [&](const char* key, const char* label, auto onToggle) {
-    auto* b = new QCheckBox(QString::fromUtf8(label), c);
+  auto check = [&](const char* key, const QString& label, auto onToggle) {
+    auto* b = new QCheckBox(label, c);
     b->setObjectName(QStringLiteral("settings_") + QLatin1String(key));
     body()->addWidget(b);
     buttons_.insert(QString::fromLatin1(key), b);
     connect(b, &QCheckBox::toggled, this, onToggle);
   };
 
-  body()->addWidget(headingLabel(QStringLiteral("Level Format"), c));
-  radios({{"decimalFt", "Decimal Feet (5.71 ft)"},
-          {"ftDecIn", "Feet && Dec Inches (5 ft 8.52 in)"},
-          {"ftFracIn", "Feet && Frac Inches (5 ft 8 8/16 in)"},
-          {"meters", "Meters (1.74 m)"}},
+  body()->addWidget(headingLabel(l.mtdLevelFormat(), c));
+  radios({{"decimalFt", l.mtdLevelDecimalFt()},
+          {"ftDecIn", l.mtdLevelFtDecIn()},
+          {"ftFracIn", l.mtdLevelFtFracIn()},
+          {"meters", l.mtdLevelMeters()}},
          [this](const QString& k) {
            const LevelFormat f = k == "ftDecIn"    ? LevelFormat::ftDecIn
                                  : k == "ftFracIn" ? LevelFormat::ftFracIn
@@ -65,38 +68,38 @@ MudTankSettingsDialog::MudTankSettingsDialog(MudTankSettingsProvider& settings)
   // The one text of the dialog that follows the language.
   l10n::retranslate(psi_, [this](const AppLocalizations& l) { psi_->setText(l.unitsPsiPer1000()); });
 
-  body()->addWidget(headingLabel(QStringLiteral("Dimension Entry Unit"), c));
-  body()->addWidget(hintLabel(QStringLiteral("Used when adding or editing tank dimensions"), c));
-  radios({{"feet", "Feet (ft)"}, {"inches", "Inches (in)"}}, [this](const QString& k) {
+  body()->addWidget(headingLabel(l.mtdDimensionUnit(), c));
+  body()->addWidget(hintLabel(l.mtdDimensionUnitHint(), c));
+  radios({{"feet", l.mtdFeetFt()}, {"inches", l.mtdInchesIn()}}, [this](const QString& k) {
     const DimensionUnit u = k == "inches" ? DimensionUnit::inches : DimensionUnit::feet;
     if (settings_.dimensionUnit() != u) settings_.setDimensionUnit(u);
   });
 
-  body()->addWidget(headingLabel(QStringLiteral("Tank Display"), c));
-  body()->addWidget(hintLabel(QStringLiteral("Grid cards or free-form drag-and-drop board"), c));
-  radios({{"grid", "Grid (reorderable cards)"}, {"board", "Board (drag, resize, zoom)"}}, [this](const QString& k) {
+  body()->addWidget(headingLabel(l.mtdTankDisplay(), c));
+  body()->addWidget(hintLabel(l.mtdTankDisplayHint(), c));
+  radios({{"grid", l.mtdDisplayGrid()}, {"board", l.mtdDisplayBoard()}}, [this](const QString& k) {
     const TankDisplayMode m = k == "grid" ? TankDisplayMode::grid : TankDisplayMode::board;
     if (settings_.displayMode() != m) settings_.setDisplayMode(m);
   });
 
-  body()->addWidget(headingLabel(QStringLiteral("Display Visibility"), c));
-  auto* compact = new QLabel(QStringLiteral("Compact View (Card)"), c);
+  body()->addWidget(headingLabel(l.mtdDisplayVisibility(), c));
+  auto* compact = new QLabel(l.mtdCompactView(), c);
   compact->setStyleSheet(QStringLiteral("font-weight: 600;"));
   body()->addWidget(compact);
   MudTankSettingsProvider* s = &settings_;
-  check("compactEmpty", "Show Empty Volume", [s](bool on) { s->toggleCompactEmpty(on); });
-  check("compactTotal", "Show Total Capacity", [s](bool on) { s->toggleCompactTotal(on); });
-  check("compactPumpable", "Show Pumpable Volume", [s](bool on) { s->toggleCompactPumpable(on); });
-  check("compactDead", "Show Dead Volume", [s](bool on) { s->toggleCompactDead(on); });
-  auto* expanded = new QLabel(QStringLiteral("Detailed View (Expanded)"), c);
+  check("compactEmpty", l.mtdShowEmpty(), [s](bool on) { s->toggleCompactEmpty(on); });
+  check("compactTotal", l.mtdShowTotal(), [s](bool on) { s->toggleCompactTotal(on); });
+  check("compactPumpable", l.mtdShowPumpable(), [s](bool on) { s->toggleCompactPumpable(on); });
+  check("compactDead", l.mtdShowDead(), [s](bool on) { s->toggleCompactDead(on); });
+  auto* expanded = new QLabel(l.mtdDetailedView(), c);
   expanded->setStyleSheet(QStringLiteral("font-weight: 600;"));
   body()->addWidget(expanded);
-  check("expandedEmpty", "Show Empty Volume", [s](bool on) { s->toggleExpandedEmpty(on); });
-  check("expandedTotal", "Show Total Capacity", [s](bool on) { s->toggleExpandedTotal(on); });
-  check("expandedDead", "Show Dead Volume Stats", [s](bool on) { s->toggleExpandedDead(on); });
-  check("expandedPumpable", "Show Pumpable Volume", [s](bool on) { s->toggleExpandedPumpable(on); });
+  check("expandedEmpty", l.mtdShowEmpty(), [s](bool on) { s->toggleExpandedEmpty(on); });
+  check("expandedTotal", l.mtdShowTotal(), [s](bool on) { s->toggleExpandedTotal(on); });
+  check("expandedDead", l.mtdShowDeadStats(), [s](bool on) { s->toggleExpandedDead(on); });
+  check("expandedPumpable", l.mtdShowPumpable(), [s](bool on) { s->toggleExpandedPumpable(on); });
 
-  auto* close = addAction(QStringLiteral("Close"), QStringLiteral("settings_close"), true);
+  auto* close = addAction(l.mtdClose(), QStringLiteral("settings_close"), true);
   connect(close, &QPushButton::clicked, this, &DialogBody::dismiss);
   connect(&settings_, &ChangeNotifier::changed, this, &MudTankSettingsDialog::_sync);
   _sync();

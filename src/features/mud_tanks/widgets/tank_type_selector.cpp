@@ -1,5 +1,8 @@
 #include "features/mud_tanks/widgets/tank_type_selector.h"
 
+#include "core/l10n/app_strings.h"
+#include "l10n/app_localizations.h"
+
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 
@@ -45,7 +48,11 @@ class TypeCard : public QFrame {
     v->setContentsMargins(8, 14, 8, 14);
     v->setSpacing(6);
     v->addWidget(new TankShapeIcon(card.shape, accent, this), 0, Qt::AlignHCenter);
-    auto* title = new QLabel(QString::fromUtf8(card.title), this);
+    const AppLocalizations& l = AppStrings::current();
+    const QString shown = card.shape == TankShape::rectangular    ? l.mtdShapeRectangular()
+                          : card.shape == TankShape::verticalSilo ? l.mtdShapeVerticalSilo()
+                                                                  : l.mtdShapeHorizontalSilo();
+    auto* title = new QLabel(shown, this);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1; background: transparent; border: none;")
@@ -154,9 +161,9 @@ TankTypeSelector::TankTypeSelector() {
                             .arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name(QColor::HexArgb)));
   v->addWidget(handle, 0, Qt::AlignHCenter);
   v->addSpacing(10);
-  auto* title = new QLabel(QStringLiteral("Select Tank Type"), this);
+  auto* title = new QLabel(AppStrings::current().mtdTypeTitle(), this);
   title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(cs.primary.name()));
-  auto* sub = new QLabel(QStringLiteral("Choose the shape of the tank you want to add"), this);
+  auto* sub = new QLabel(AppStrings::current().mtdTypeHint(), this);
   sub->setWordWrap(true);
   sub->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface).name()));
   v->addWidget(title);

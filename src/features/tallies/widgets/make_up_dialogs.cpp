@@ -246,7 +246,7 @@ QCoro::Task<void> editMakeUpLoss(QWidget* context, TallyEditorController& c) {
   const bool fromSheet = spec && spec->catalogueId;
   const QString help = fromSheet ? (spec->makeUpLoss ? l.tlyMakeUpFromSheet() : l.tlyMakeUpSheetHasNone()) : l.tlyMakeUpHelp();
   const auto text = co_await showDialog<TextDialog>(
-      context, l.tlyMakeUpTitle(), help, l.tlyMakeUpRow() + QStringLiteral(" (") + format.lengthUnit() + QStringLiteral(")"),
+      context, l.tlyMakeUpTitle(), help, l.tlyjMakeUpField(l.tlyMakeUpRow(), format.lengthUnit()),
       spec ? format.length(spec->makeUpLoss, 3) : QString(), QStringLiteral("makeUpDialog"));
   if (!ctx || !cp || !text) co_return;
   if (text->trimmed().isEmpty()) {

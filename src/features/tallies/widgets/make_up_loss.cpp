@@ -1,5 +1,7 @@
 #include "features/tallies/widgets/make_up_loss.h"
 
+#include "core/utils/size_text.h"
+
 #include "core/l10n/retranslate.h"
 #include "core/sheet_grid/formula_bar.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
@@ -101,9 +103,14 @@ void MakeUpChip::refresh() {
     setLook(TallyGlyph::add, cs.primary, fromSheet ? l.tlyMakeUpNotInSheet() : l.tlyMakeUpNone(), cs.primary, 600);
     return;
   }
-  QString text = l.tlyMakeUpRow() + QLatin1Char(' ') + f.lengthWithUnit(spec->makeUpLoss, 3);
-  if (f.lengthUnit() == QLatin1String("ft"))
-    text += QStringLiteral(" (") + TallyFormat::fixed(*spec->makeUpLoss * 12, 2) + QStringLiteral(" in)");
+  // Each figure with its unit reads as one run, so a right-to-left line keeps "ft" and "in"
+  // after their numbers.
+  const QString length = SizeText::figure(f.lengthWithUnit(spec->makeUpLoss, 3));
+  const QString text =
+      f.lengthUnit() == QLatin1String("ft")
+          ? l.tlyjMakeUpValueInches(l.tlyMakeUpRow(), length,
+                                    SizeText::figure(TallyFormat::fixed(*spec->makeUpLoss * 12, 2) + QStringLiteral(" in")))
+          : l.tlyjMakeUpValue(l.tlyMakeUpRow(), length);
   setLook(TallyGlyph::ruler, tallyui::muted(cs), text, QColor(), 600);
 }
 

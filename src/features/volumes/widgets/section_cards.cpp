@@ -32,7 +32,8 @@ QString odText(const QString& od) {
 }
 
 QString cardTitle(const QString& typeLabel, const PipeFields& p) {
-  QString t = typeLabel + QLatin1Char(' ') + _toFraction(p.od) + QLatin1Char('"');
+  // The size and its inch mark read as one run after the name, also right to left.
+  QString t = SizeText::named(typeLabel, _toFraction(p.od) + SizeText::kInchMark);
   if (!p.remark.isEmpty()) t += QLatin1Char(' ') + p.remark;
   return t;
 }
