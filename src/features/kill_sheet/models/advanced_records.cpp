@@ -26,12 +26,6 @@ QString anyAsText(const Json& j, const char* key) {
   return json::toQ(v->dump());
 }
 
-double pick(const QList<AdvancedScrReading>& r, const std::optional<int>& sel, const QString& own, bool pressure) {
-  if (sel && *sel >= 0 && *sel < r.size())
-    return pressure ? killmath::readOr0(r[*sel].pressure, UnitKind::pressure) : killmath::readOr0(r[*sel].spm);
-  return pressure ? killmath::readOr0(own, UnitKind::pressure) : killmath::readOr0(own);
-}
-
 }  // namespace
 
 // ---- casing
@@ -154,20 +148,7 @@ std::optional<AdvancedAnnularSection> AdvancedAnnularSection::fromJson(const Jso
   return a;
 }
 
-// ---- pump, reading, extra volume
-
-double AdvancedMudPump::effectiveSpm() const { return pick(scrReadings, selectedScrIndex, spm, false); }
-double AdvancedMudPump::effectivePressure() const { return pick(scrReadings, selectedScrIndex, pressure, true); }
-double AdvancedMudPump::outputValue() const { return killmath::readOr0(output, UnitKind::pumpOutput); }
-
-Json AdvancedMudPump::toJson() const { return pumpJson(KeyOrder::remarksFirst, scrReadings); }
-
-std::optional<AdvancedMudPump> AdvancedMudPump::fromJson(const Json& j) {
-  if (!j.is_object()) return std::nullopt;
-  AdvancedMudPump p;
-  if (!p.readPump(j, QString(), p.scrReadings)) return std::nullopt;
-  return p;
-}
+// ---- extra volume
 
 double AdvancedExtraVolume::volumeValue() const { return killmath::readOr0(volume, UnitKind::volume); }
 

@@ -64,19 +64,6 @@ struct AdvancedAnnularSection {
   bool operator==(const AdvancedAnnularSection&) const = default;
 };
 
-using AdvancedScrReading = ScrReading;
-
-struct AdvancedMudPump : MudPumpFields {
-  QList<AdvancedScrReading> scrReadings;
-
-  double effectiveSpm() const;
-  double effectivePressure() const;
-  double outputValue() const;
-  Json toJson() const;
-  static std::optional<AdvancedMudPump> fromJson(const Json& j);
-  bool operator==(const AdvancedMudPump&) const = default;
-};
-
 struct AdvancedExtraVolume {
   QString name, volume, remarks;
   double volumeValue() const;

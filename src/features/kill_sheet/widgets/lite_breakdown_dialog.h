@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/shared/sections/sheet_card_parts.h"
 
 #include <optional>
 #include <qcoro/qcorotask.h>

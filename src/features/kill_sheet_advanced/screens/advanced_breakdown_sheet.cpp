@@ -8,8 +8,8 @@
 #include "core/widgets/section_type_sheet.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
-#include "features/kill_sheet/widgets/annulus_names.h"
+#include "features/shared/sections/sheet_card_parts.h"
+#include "features/shared/sections/annulus_names.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 

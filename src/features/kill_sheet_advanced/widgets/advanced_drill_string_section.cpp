@@ -11,8 +11,8 @@
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet_advanced/widgets/advanced_section_parts.h"
-#include "features/volumes/widgets/input_dialogs.h"
-#include "features/volumes/widgets/section_cards.h"
+#include "features/shared/sections/section_dialogs.h"
+#include "features/shared/sections/section_cards.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 

@@ -10,7 +10,7 @@
 #include "core/widgets/number_field.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
+#include "features/shared/sections/pump_dialogs.h"
 #include "features/kill_sheet_advanced/widgets/advanced_section_parts.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "l10n/app_localizations.h"

@@ -6,9 +6,9 @@
 #include "core/theme/app_theme.h"
 #include "core/units/units_controller.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_kill_sheet_cards.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/pump_section_parts.h"
+#include "features/shared/sections/pump_dialogs.h"
+#include "features/shared/sections/pump_card.h"
+#include "features/shared/sections/pump_section_parts.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 

@@ -6,7 +6,7 @@
 #include "core/utils/number_parser.h"
 #include "core/utils/size_text.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/shared/sections/sheet_card_parts.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 

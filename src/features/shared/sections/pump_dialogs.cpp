@@ -1,7 +1,7 @@
 // Options name only the fields they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
-#include "features/kill_sheet/widgets/input_marks.h"
+#include "features/shared/sections/pump_dialogs.h"
+#include "features/shared/sections/input_marks.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
@@ -429,7 +429,7 @@ QCoro::Task<void> MudPumpDialog::saveFavorite() {
   p.pressure = QStringLiteral("0");
   Json map = p.toJson();
   const QString name = p.name;
-  const KillSheetStorageService::PumpSave saved = co_await storage_.saveMudPump(name, map);
+  const SavedPumpStore::PumpSave saved = co_await storage_.saveMudPump(name, map);
   if (!self) co_return;
   const AppLocalizations& l2 = l10n::stringsFor(this);
   if (saved.refused) AppFeedback::showError(self.data(), *saved.refused);

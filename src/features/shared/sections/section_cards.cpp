@@ -1,4 +1,4 @@
-#include "features/volumes/widgets/section_cards.h"
+#include "features/shared/sections/section_cards.h"
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
@@ -9,7 +9,7 @@
 #include "core/utils/size_text.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/section_type_sheet.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/shared/sections/sheet_card_parts.h"
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
-#include "features/kill_sheet/widgets/input_marks.h"
+#include "features/shared/sections/input_marks.h"
 
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/field_marks.h"
-#include "features/kill_sheet/widgets/fraction_field.h"
+#include "features/shared/sections/fraction_field.h"
 
 #include <QFrame>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "features/volumes/widgets/input_dialogs.h"
+#include "features/shared/sections/section_dialogs.h"
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
@@ -9,7 +9,7 @@
 #include "core/widgets/number_field.h"
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_picker.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
+#include "features/shared/sections/pump_dialogs.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 

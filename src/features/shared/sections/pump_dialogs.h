@@ -2,9 +2,9 @@
 
 #include "core/units/unit_table.h"
 #include "core/utils/json.h"
-#include "features/kill_sheet/models/advanced_records.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
-#include "features/kill_sheet/services/kill_sheet_storage_service.h"
+#include "features/shared/models/well_records.h"
+#include "features/shared/sections/sheet_card_parts.h"
+#include "features/shared/sections/saved_pump_store.h"
 
 #include <QList>
 #include <QMetaType>
@@ -110,7 +110,7 @@ class MudPumpDialog : public SheetDialogFrame {
   std::optional<int> selected_;
   bool calculating_ = false;
   bool warning_ = false;
-  KillSheetStorageService storage_;
+  SavedPumpStore storage_;
 };
 
 // One SCR reading. Entries "field_scr_spm", "field_scr_pressure"; buttons "cancel", "scr_add".
@@ -146,5 +146,5 @@ class SavedPumpsDialog : public SheetDialogFrame {
 
   std::vector<Json> entries_;
   bool loading_ = false;
-  KillSheetStorageService storage_;
+  SavedPumpStore storage_;
 };

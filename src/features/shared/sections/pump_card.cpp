@@ -1,4 +1,4 @@
-#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_kill_sheet_cards.h"
+#include "features/shared/sections/pump_card.h"
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
@@ -6,7 +6,7 @@
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
 #include "core/utils/size_text.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/shared/sections/sheet_card_parts.h"
 #include "l10n/app_localizations.h"
 
 #include <QGridLayout>

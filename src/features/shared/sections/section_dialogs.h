@@ -1,9 +1,8 @@
 #pragma once
 
 #include "features/datasheets/models/tubular_data.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/shared/sections/sheet_card_parts.h"
 #include "features/shared/models/well_records.h"
-#include "features/volumes/models/volume_models.h"
 
 #include <QList>
 #include <QMetaType>

@@ -1,4 +1,4 @@
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/shared/sections/sheet_card_parts.h"
 
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"

@@ -1,4 +1,4 @@
-#include "features/kill_sheet/screens/advanced_surface_sheet/pump_section_parts.h"
+#include "features/shared/sections/pump_section_parts.h"
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
