@@ -956,8 +956,8 @@ TEST_F(SurfaceScreen, ShotsOfTheSurfaceSheet) {
 
 // ---- the advanced sheet ----
 
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include "fakes/data_layer_env.h"
 #include "fakes/dialog_host.h"
 #include "fakes/units_fixture.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/shared/sections/pump_dialogs.h"
 #include "features/shared/sections/pump_card.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_pump_section.h"
+#include "features/kill_sheet/advanced/advanced_pump_section.h"
 #include "core/utils/size_text.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
 

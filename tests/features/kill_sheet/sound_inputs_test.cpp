@@ -5,7 +5,7 @@
 #include "features/kill_sheet/calculations/lite_annulus.h"
 #include "features/kill_sheet/calculations/lite_calculations.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 //   MAMW  = shoe-test MW + LOT / (0.052 x shoe TVD), rounded down to 0.1 ppg
 //   MAASP = (MAMW - OMW) x 0.052 x shoe TVD, rounded down to 1 psi (and with KMW after the kill)
 //   strokes to bit = sum(ID^2 / 1029.4 x length) / pump output
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 

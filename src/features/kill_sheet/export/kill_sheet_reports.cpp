@@ -5,7 +5,7 @@
 #include "features/kill_sheet/calculations/advanced_calculations.h"
 #include "features/kill_sheet/calculations/lite_calculations.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/export/kill_sheet_checks.h"

@@ -2,7 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/utils/error_text.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/export/kill_sheet_reports.h"

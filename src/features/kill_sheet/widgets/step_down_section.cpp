@@ -10,7 +10,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/segmented_button.h"
 #include "core/widgets/snack_bar.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 #include "features/kill_sheet/widgets/step_down_chart.h"
 #include "l10n/app_localizations.h"

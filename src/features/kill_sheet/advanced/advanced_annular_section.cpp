@@ -1,4 +1,4 @@
-#include "features/kill_sheet_advanced/widgets/advanced_annular_section.h"
+#include "features/kill_sheet/advanced/advanced_annular_section.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
@@ -11,10 +11,10 @@
 #include "core/widgets/section_type_sheet.h"
 #include "core/widgets/number_field.h"
 #include "features/kill_sheet/calculations/kill_math.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/shared/sections/pump_dialogs.h"
 #include "features/shared/sections/annulus_names.h"
-#include "features/kill_sheet_advanced/widgets/advanced_section_parts.h"
+#include "features/kill_sheet/advanced/advanced_section_parts.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 

@@ -1,4 +1,4 @@
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "core/diagnostics/detached_task.h"
 
 #include "agent/bridge/agent_action_bus.h"

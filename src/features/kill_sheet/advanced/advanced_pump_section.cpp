@@ -1,11 +1,11 @@
-#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_pump_section.h"
+#include "features/kill_sheet/advanced/advanced_pump_section.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/units_controller.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/shared/sections/pump_dialogs.h"
 #include "features/shared/sections/pump_card.h"
 #include "features/shared/sections/pump_section_parts.h"

@@ -1,10 +1,10 @@
-#include "features/kill_sheet/controllers/advanced_live_fill.h"
+#include "features/kill_sheet/advanced/advanced_live_fill.h"
 
 #include "agent/bridge/field_fill_notifier.h"
 #include "core/runtime/delay.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/section_type_sheet.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/agent_values.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"

@@ -1,4 +1,4 @@
-#include "features/kill_sheet_advanced/widgets/advanced_geometry_section.h"
+#include "features/kill_sheet/advanced/advanced_geometry_section.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
@@ -9,8 +9,8 @@
 #include "core/widgets/section_type_sheet.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/kill_sheet/calculations/kill_math.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet_advanced/widgets/advanced_section_parts.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_section_parts.h"
 #include "features/shared/widgets/well_schematic_view.h"
 #include "features/shared/sections/section_dialogs.h"
 #include "features/shared/sections/section_cards.h"

@@ -1,4 +1,4 @@
-#include "features/kill_sheet_advanced/screens/advanced_breakdown_sheet.h"
+#include "features/kill_sheet/advanced/advanced_breakdown_sheet.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -7,7 +7,7 @@
 #include "core/utils/size_text.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/kill_sheet/calculations/kill_math.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/shared/sections/sheet_card_parts.h"
 #include "features/shared/sections/annulus_names.h"
 #include "l10n/app_localizations.h"

@@ -1,4 +1,4 @@
-#include "features/kill_sheet_advanced/widgets/advanced_section_parts.h"
+#include "features/kill_sheet/advanced/advanced_section_parts.h"
 
 #include "core/runtime/delay.h"
 #include "core/theme/app_colors.h"

@@ -3,7 +3,7 @@
 #include "agent/bridge/agent_action_bus.h"
 #include "core/utils/number_text.h"
 #include "features/kill_sheet/calculations/kill_math.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/agent_values.h"
 
 namespace {

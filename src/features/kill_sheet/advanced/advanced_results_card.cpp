@@ -1,11 +1,11 @@
-#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_results_card.h"
+#include "features/kill_sheet/advanced/advanced_results_card.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/size_text.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/shared/sections/sheet_card_parts.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
