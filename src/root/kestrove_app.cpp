@@ -29,7 +29,7 @@
 #include "features/formulas/formulas_install.h"
 #include "features/home/home_install.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/kill_sheet_install.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/mud_pumps_install.h"
@@ -141,7 +141,7 @@ void KestroveApp::registerControllerScreens() {
   const auto pumps = [self]() -> MudPumpController* { return self ? &self->mudPumps() : nullptr; };
   MudPumpsFamily::install(pumps);
   KillSheetFamily::install(
-      [self]() -> GeneralKillSheetController* { return self ? &self->generalKillSheet() : nullptr; },
+      [self]() -> LiteKillSheetController* { return self ? &self->liteKillSheet() : nullptr; },
       [self]() -> AdvancedSurfaceSheetController* { return self ? &self->advancedSurfaceSheet() : nullptr; }, pumps,
       sheets);
   MudTanksFamily::install([self]() -> std::optional<MudTankScope> {
@@ -154,9 +154,9 @@ void KestroveApp::registerControllerScreens() {
   TripSheetFamily::install([self]() -> TripController* { return self ? &self->trip() : nullptr; }, sheets);
 }
 
-GeneralKillSheetController& KestroveApp::generalKillSheet() {
-  if (!generalKillSheet_) generalKillSheet_ = new AutoSaved<GeneralKillSheetController>(this);
-  return *generalKillSheet_;
+LiteKillSheetController& KestroveApp::liteKillSheet() {
+  if (!liteKillSheet_) liteKillSheet_ = new AutoSaved<LiteKillSheetController>(this);
+  return *liteKillSheet_;
 }
 
 AdvancedSurfaceSheetController& KestroveApp::advancedSurfaceSheet() {

@@ -2,13 +2,13 @@
 
 #include "core/routing/app_routes.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/screens/kill_sheet_list_screen.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
 
 namespace KillSheetFamily {
-void install(std::function<GeneralKillSheetController*()> lite,
+void install(std::function<LiteKillSheetController*()> lite,
              std::function<AdvancedSurfaceSheetController*()> advanced, std::function<MudPumpController*()> pumps,
              std::function<DatasheetController*()> sheets) {
   AppRoutes::registerScreen("/kill_sheet", [](const RouteSettings&) -> QWidget* { return new KillSheetListScreen; });

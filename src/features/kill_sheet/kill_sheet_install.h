@@ -10,11 +10,11 @@
 
 class AdvancedSurfaceSheetController;
 class DatasheetController;
-class GeneralKillSheetController;
+class LiteKillSheetController;
 class MudPumpController;
 
 namespace KillSheetFamily {
-void install(std::function<GeneralKillSheetController*()> lite,
+void install(std::function<LiteKillSheetController*()> lite,
              std::function<AdvancedSurfaceSheetController*()> advanced, std::function<MudPumpController*()> pumps,
              std::function<DatasheetController*()> sheets);
 }

@@ -14,7 +14,7 @@
 #include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/screens/kill_sheet_list_screen.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
@@ -64,7 +64,7 @@ class KillScreens : public KillPageWindow {
   }
   void dropControllers() override { controller.reset(); }
   LiteSurfaceSheetScreen* showLite() {
-    if (!controller) controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    if (!controller) controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
     lite = push(new LiteSurfaceSheetScreen(controller.get()), "/kill_sheet/general");
     settle();
     return lite;
@@ -131,7 +131,7 @@ class KillScreens : public KillPageWindow {
     }
   }
 
-  std::unique_ptr<AutoSaved<GeneralKillSheetController>> controller;
+  std::unique_ptr<AutoSaved<LiteKillSheetController>> controller;
   LiteSurfaceSheetScreen* lite = nullptr;
 };
 
@@ -141,7 +141,7 @@ class KillScreens : public KillPageWindow {
 // sheet opened in dark (nothing left in the light theme's colours).
 TEST_F(KillScreens, OpenScreensFollowAChangeOfTheme) {
   ThemeSwitch theme;
-  controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
   const struct {
     const char* route;
     std::function<QWidget*()> make;
@@ -213,7 +213,7 @@ TEST(KillSheetMissingLabel, MapsTheControllersLabelsAndLeavesOthers) {
 
 // The step-down chart follows the option, so choosing another one notifies (once).
 TEST_F(KillScreens, ChoosingAStepDownOptionNotifies) {
-  AutoSaved<GeneralKillSheetController> c;
+  AutoSaved<LiteKillSheetController> c;
   int heard = 0;
   QObject::connect(&c, &ChangeNotifier::changed, [&] { ++heard; });
   c.setStepDownGraphOption(1);
@@ -431,7 +431,7 @@ TEST_F(KillScreens, CalculateOnAnEmptySheetMarksEveryRowMissing) {
 }
 
 TEST_F(KillScreens, CalculateTellsWhetherTheBitIsOnBottom) {
-  controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
   killsheets::fillLite(*controller);
   showLite();
   const struct {
@@ -466,7 +466,7 @@ TEST_F(KillScreens, CalculateTellsWhetherTheBitIsOnBottom) {
 // Once calculated, the results follow every notifying edit: the same results card, chart
 // and buttons show the new figures, and a change of what is missing remakes the card.
 TEST_F(KillScreens, ResultsAndChartFollowANotifyingEdit) {
-  controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
   killsheets::fillLite(*controller);
   showLite();
   click("lite_calculate");
@@ -539,7 +539,7 @@ TEST_F(KillScreens, MetricUsersTypeInTheirUnitsAndTheSheetKeepsFeet) {
 
 // Any text in any field, then Calculate: nothing crashes, hangs or prints a non-number.
 TEST_F(KillScreens, RandomTextsNeverPrintNonNumbers) {
-  controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
   killsheets::fillLite(*controller);
   showLite();
   typeRandomTexts("lite_calculate");
@@ -550,11 +550,11 @@ TEST_F(KillScreens, ShotsOfTheListAndTheLiteSheet) {
   const QStringList langs = {"en", "ar", "zh"};
   shots::capture("kill-sheet-list", [] { return new KillSheetListScreen; }, QSize(900, 700), langs);
   shots::capture("kill-lite-empty", [this] {
-    controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
     return new LiteSurfaceSheetScreen(controller.get());
   }, QSize(900, 1800), langs);
   shots::capture("kill-lite-filled", [this] {
-    controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
     killsheets::fillLite(*controller);
     auto* s = new LiteSurfaceSheetScreen(controller.get());
     s->calculate();

@@ -16,7 +16,7 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/unit_rows.h"
 #include "features/kill_sheet/calculations/kill_math.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/screens/lite_schematic_section.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
@@ -163,7 +163,7 @@ namespace {
 
 struct Page {
   const AppLocalizations& l;
-  GeneralKillSheetController& c;
+  LiteKillSheetController& c;
   QWidget* root;
 };
 
@@ -524,11 +524,11 @@ struct LiteSurfaceSheetScreen::KeptCards {
   // The page's frame, kept with the cards it holds.
   QPointer<QWidget> column;
   QPointer<QFrame> well, pumps, strings, annulus;
-  QList<KeptCard<GeneralCasingSection>> casings;
-  QList<KeptCard<GeneralHoleSection>> holes;
-  QList<KeptCard<GeneralMudPump>> pumpCards;
-  QList<KeptCard<GeneralDrillStringSection>> stringCards;
-  QList<KeptCard<GeneralAnnularSection>> annulars;
+  QList<KeptCard<LiteCasingSection>> casings;
+  QList<KeptCard<LiteHoleSection>> holes;
+  QList<KeptCard<LiteMudPump>> pumpCards;
+  QList<KeptCard<LiteDrillStringSection>> stringCards;
+  QList<KeptCard<LiteAnnularSection>> annulars;
   // The results half of the page: its figures are updated in place, and the results card is
   // made anew only when what it holds changes (the missing inputs, the formation-strength
   // gap). The step-down section, the breakdown button and the drawing stay as they are.
@@ -554,7 +554,7 @@ struct LiteSurfaceSheetScreen::KeptCards {
   }
 };
 
-LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(GeneralKillSheetController* controller, QWidget* parent)
+LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(LiteKillSheetController* controller, QWidget* parent)
     : QWidget(parent), c_(controller), kept_(std::make_unique<KeptCards>()) {
   setObjectName(QStringLiteral("lite_sheet"));
   auto* v = new QVBoxLayout(this);
@@ -582,7 +582,7 @@ LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(GeneralKillSheetController* contr
 
   header_ = new GeneralInfoWidget(GeneralInfo{}, [this](const GeneralInfo& info) {
     if (!c_) return;
-    GeneralKillSheetController::Header h;
+    LiteKillSheetController::Header h;
     h.country = info.country;
     h.wellName = info.wellName;
     h.rigName = info.rigName;
@@ -739,7 +739,7 @@ void LiteSurfaceSheetScreen::markFields() {
 // cards, the column the parts stand in and the well-data card that holds most of them.
 struct LiteSurfaceSheetScreen::PageBuild {
   const AppLocalizations& l;
-  GeneralKillSheetController& c;
+  LiteKillSheetController& c;
   LiteSheetState& s;
   const LiteCalculations calc;
   const KillGaps gaps;
@@ -784,7 +784,7 @@ struct LiteSurfaceSheetScreen::PageBuild {
 };
 
 QWidget* LiteSurfaceSheetScreen::buildPage() {
-  GeneralKillSheetController& c = *c_;
+  LiteKillSheetController& c = *c_;
   const LiteCalculations calc = c.calc();
   PageBuild b{l10n::stringsFor(this), c, c.values(), calc, calc.gaps(), Page{l10n::stringsFor(this), c, this},
               QPointer<LiteSurfaceSheetScreen>(this), *kept_};
@@ -843,7 +843,7 @@ void LiteSurfaceSheetScreen::buildFrame(PageBuild& b) {
 
 void LiteSurfaceSheetScreen::buildNotes(PageBuild& b) {
   const AppLocalizations& l = b.l;
-  GeneralKillSheetController& c = b.c;
+  LiteKillSheetController& c = b.c;
   QWidget* column = b.column;
   QVBoxLayout* v = b.v;
   // 1. The mandatory-fields note.
@@ -872,7 +872,7 @@ void LiteSurfaceSheetScreen::buildNotes(PageBuild& b) {
 
 void LiteSurfaceSheetScreen::buildWellData(PageBuild& b) {
   const AppLocalizations& l = b.l;
-  GeneralKillSheetController& c = b.c;
+  LiteKillSheetController& c = b.c;
   LiteSheetState& s = b.s;
   QPointer<LiteSurfaceSheetScreen> self(this);
   KeptCards& kept = b.kept;
@@ -965,14 +965,14 @@ void LiteSurfaceSheetScreen::buildCasings(PageBuild& b) {
   if (s.casings.isEmpty()) w->addWidget(emptyLine(l.ksNoCasings(), QStringLiteral("lite_no_casings"), well));
   for (int i = 0; i < s.casings.size(); ++i) {
     if (reuse(kept.casings, i, s.casings.size(), well, w)) continue;
-    const GeneralCasingSection& item = s.casings[i];
+    const LiteCasingSection& item = s.casings[i];
     const QColor tint = accent(AppAccent::blue);
     QFrame* card = itemCard(well, QStringLiteral("lite_casing_%1").arg(i), tint,
                             cardTitle(numbered(item.itemType, s.casings.size(), i), tint),
                             [self, i] { if (self && self->c_) self->c_->removeCasing(i); });
     QVBoxLayout* f = fields(card);
     const QString base = QStringLiteral("lite_casing_%1_").arg(i);
-    auto set = [self, i, recompute](QString GeneralCasingSection::*member) {
+    auto set = [self, i, recompute](QString LiteCasingSection::*member) {
       return [self, i, member, recompute](const QString& t) {
         if (!self || !self->c_ || !inRange(self->c_->values().casings, i)) return;
         self->c_->values().casings[i].*member = t;
@@ -986,7 +986,7 @@ void LiteSurfaceSheetScreen::buildCasings(PageBuild& b) {
     auto pairOf = std::make_shared<Coupled>();
     auto typed = [self, i, pairOf](bool isId, const QString& t) {
       if (!self || !self->c_ || !inRange(self->c_->values().casings, i)) return;
-      GeneralCasingSection& rec = self->c_->values().casings[i];
+      LiteCasingSection& rec = self->c_->values().casings[i];
       if (isId) {
         rec.typeId(t);
         if (pairOf->cap) pairOf->cap->setStoredValue(rec.fluidCap.value_or(QString()));
@@ -996,7 +996,7 @@ void LiteSurfaceSheetScreen::buildCasings(PageBuild& b) {
       }
     };
     auto* size = field(card, base + "shoeSize", l.ksShoeSizeIn(), UnitKind::size, item.shoeSize,
-                       set(&GeneralCasingSection::shoeSize), true, true);
+                       set(&LiteCasingSection::shoeSize), true, true);
     pairOf->id = field(card, base + "id", l.ksIdOpt(), UnitKind::size, item.id.value_or(QString()),
                        [typed](const QString& t) { typed(true, t); }, false, true);
     pairOf->cap = field(card, base + "fluidCap", l.ksFluidCapOpt(), UnitKind::capacity, item.fluidCap.value_or(QString()),
@@ -1004,9 +1004,9 @@ void LiteSurfaceSheetScreen::buildCasings(PageBuild& b) {
     f->addLayout(pair(size, pairOf->id));
     f->addWidget(pairOf->cap);
     f->addLayout(pair(field(card, base + "shoeTvd", l.ksShoeTvdFt(), UnitKind::length, item.shoeTvd,
-                            set(&GeneralCasingSection::shoeTvd)),
+                            set(&LiteCasingSection::shoeTvd)),
                       field(card, base + "shoeMd", l.ksShoeMdFt(), UnitKind::length, item.shoeMd,
-                            set(&GeneralCasingSection::shoeMd))));
+                            set(&LiteCasingSection::shoeMd))));
     w->addWidget(card);
     remember(kept.casings, i, item, s.casings.size(), false, card);
   }
@@ -1026,14 +1026,14 @@ void LiteSurfaceSheetScreen::buildHoles(PageBuild& b) {
   if (s.holes.isEmpty()) w->addWidget(emptyLine(l.ksNoHoleSections(), QStringLiteral("lite_no_holes"), well));
   for (int i = 0; i < s.holes.size(); ++i) {
     if (reuse(kept.holes, i, s.holes.size(), well, w)) continue;
-    const GeneralHoleSection& item = s.holes[i];
+    const LiteHoleSection& item = s.holes[i];
     const QColor tint = AppColorScheme::onAccentContainer(cs(), AppAccent::amber);
     QFrame* card = itemCard(well, QStringLiteral("lite_hole_%1").arg(i), tint,
                             cardTitle(numbered(item.itemType, s.holes.size(), i), tint),
                             [self, i] { if (self && self->c_) self->c_->removeHole(i); });
     QVBoxLayout* f = fields(card);
     const QString base = QStringLiteral("lite_hole_%1_").arg(i);
-    auto set = [self, i, recompute](QString GeneralHoleSection::*member) {
+    auto set = [self, i, recompute](QString LiteHoleSection::*member) {
       return [self, i, member, recompute](const QString& t) {
         if (!self || !self->c_ || !inRange(self->c_->values().holes, i)) return;
         self->c_->values().holes[i].*member = t;
@@ -1041,11 +1041,11 @@ void LiteSurfaceSheetScreen::buildHoles(PageBuild& b) {
       };
     };
     f->addWidget(field(card, base + "holeSize", l.ksHoleSizeIn(), UnitKind::size, item.holeSize,
-                       set(&GeneralHoleSection::holeSize), true, true));
+                       set(&LiteHoleSection::holeSize), true, true));
     f->addLayout(pair(field(card, base + "wellTvd", l.ksWellTvdFt(), UnitKind::length, item.wellTvd,
-                            set(&GeneralHoleSection::wellTvd)),
+                            set(&LiteHoleSection::wellTvd)),
                       field(card, base + "wellMd", l.ksWellMdFt(), UnitKind::length, item.wellMd,
-                            set(&GeneralHoleSection::wellMd))));
+                            set(&LiteHoleSection::wellMd))));
     w->addWidget(card);
     remember(kept.holes, i, item, s.holes.size(), false, card);
   }
@@ -1069,7 +1069,7 @@ void LiteSurfaceSheetScreen::buildPumps(PageBuild& b) {
   if (s.mudPumps.isEmpty()) f->addWidget(emptyLine(l.ksNoMudPumpsAdded(), QStringLiteral("lite_no_pumps"), pumps));
   for (int i = 0; i < s.mudPumps.size(); ++i) {
     if (reuse(kept.pumpCards, i, s.mudPumps.size(), pumps, f)) continue;
-    const GeneralMudPump& item = s.mudPumps[i];
+    const LiteMudPump& item = s.mudPumps[i];
     const QColor tint = accent(AppAccent::teal);
     auto* titleBox = new QCheckBox(QStringLiteral("Mud Pump #%1").arg(i + 1));
     titleBox->setObjectName(QStringLiteral("active"));
@@ -1089,17 +1089,17 @@ void LiteSurfaceSheetScreen::buildPumps(PageBuild& b) {
     QVBoxLayout* g = fields(card);
     const QString base = QStringLiteral("lite_pump_%1_").arg(i);
     // Pump values are written silently: results catch up at the next notification.
-    auto set = [self, i](QString GeneralMudPump::*member) {
+    auto set = [self, i](QString LiteMudPump::*member) {
       return [self, i, member](const QString& t) {
         if (self && self->c_ && inRange(self->c_->values().mudPumps, i)) self->c_->values().mudPumps[i].*member = t;
       };
     };
     g->addWidget(field(card, base + "output", l.ksPumpOutput(), UnitKind::pumpOutput, item.output,
-                       set(&GeneralMudPump::output)));
+                       set(&LiteMudPump::output)));
     g->addLayout(pair(field(card, base + "scrStrokes", l.ksScrRateSpm(), std::nullopt, item.scrStrokes,
-                            set(&GeneralMudPump::scrStrokes)),
+                            set(&LiteMudPump::scrStrokes)),
                       field(card, base + "scrPressure", l.ksScrPressurePsi(), UnitKind::pressure, item.scrPressure,
-                            set(&GeneralMudPump::scrPressure))));
+                            set(&LiteMudPump::scrPressure))));
     f->addWidget(card);
     remember(kept.pumpCards, i, item, s.mudPumps.size(), i == s.activeMudPumpIndex, card);
   }
@@ -1133,24 +1133,24 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
   if (s.drillStrings.isEmpty()) f->addWidget(emptyLine(l.ksNoDrillStrings(), QStringLiteral("lite_no_strings"), ds));
   for (int i = 0; i < s.drillStrings.size(); ++i) {
     if (reuse(kept.stringCards, i, s.drillStrings.size(), ds, f)) continue;
-    const GeneralDrillStringSection& item = s.drillStrings[i];
+    const LiteDrillStringSection& item = s.drillStrings[i];
     const QColor tint = accent(AppAccent::blueGrey);
     QFrame* card = itemCard(ds, QStringLiteral("lite_string_%1").arg(i), tint,
                             cardTitle(numbered(item.itemType, s.drillStrings.size(), i), cs().primary, 16),
                             [self, i] { if (self && self->c_) self->c_->removeDrillString(i); });
     QVBoxLayout* g = fields(card);
     const QString base = QStringLiteral("lite_string_%1_").arg(i);
-    auto set = [self, i, recompute](QString GeneralDrillStringSection::*member) {
+    auto set = [self, i, recompute](QString LiteDrillStringSection::*member) {
       return [self, i, member, recompute](const QString& t) {
         if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
         self->c_->values().drillStrings[i].*member = t;
         recompute();
       };
     };
-    g->addWidget(field(card, base + "od", l.ksOdIn(), UnitKind::size, item.od, set(&GeneralDrillStringSection::od),
+    g->addWidget(field(card, base + "od", l.ksOdIn(), UnitKind::size, item.od, set(&LiteDrillStringSection::od),
                        true, true));
     g->addWidget(field(card, base + "length", l.ksLengthFt(), UnitKind::length, item.length,
-                       set(&GeneralDrillStringSection::length)));
+                       set(&LiteDrillStringSection::length)));
     // The input mode switch.
     auto* modes = new QHBoxLayout;
     modes->addStretch();
@@ -1247,7 +1247,7 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
   if (s.annulars.isEmpty()) f->addWidget(emptyLine(l.ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
   for (int i = 0; i < s.annulars.size(); ++i) {
     if (reuse(kept.annulars, i, s.annulars.size(), an, f)) continue;
-    const GeneralAnnularSection& item = s.annulars[i];
+    const LiteAnnularSection& item = s.annulars[i];
     const QColor tint = accent(AppAccent::blueGrey);
     const std::optional<QColor> fill =
         item.isGenerated ? std::optional<QColor>(withOpacity(accent(AppAccent::blue), 10)) : std::nullopt;
@@ -1258,7 +1258,7 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
     QVBoxLayout* g = fields(card);
     const QString base = QStringLiteral("lite_annular_%1_").arg(i);
     const QString suggested = item.isGenerated ? QStringLiteral("(Suggested)") : QString();
-    auto set = [self, i, recompute](QString GeneralAnnularSection::*member) {
+    auto set = [self, i, recompute](QString LiteAnnularSection::*member) {
       return [self, i, member, recompute](const QString& t) {
         if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
         self->c_->values().annulars[i].*member = t;
@@ -1266,9 +1266,9 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
       };
     };
     g->addLayout(pair(field(card, base + "holeSize", l.ksHoleSizeIn(), UnitKind::size, item.holeSize,
-                            set(&GeneralAnnularSection::holeSize), true, true, true, fill, suggested),
+                            set(&LiteAnnularSection::holeSize), true, true, true, fill, suggested),
                       field(card, base + "pipeOd", l.ksPipeOdIn(), UnitKind::size, item.pipeOd,
-                            set(&GeneralAnnularSection::pipeOd), true, true, true, fill, suggested)));
+                            set(&LiteAnnularSection::pipeOd), true, true, true, fill, suggested)));
     auto* capColumn = new QVBoxLayout;
     capColumn->addWidget(field(card, base + "capacity", l.ksAnnularCap(), UnitKind::capacity,
                                item.capacity.value_or(QString()),
@@ -1284,7 +1284,7 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(field(card, base + "length", l.ksLengthFt(), UnitKind::length, item.length,
-                         set(&GeneralAnnularSection::length), true, false, true, fill, suggested),
+                         set(&LiteAnnularSection::length), true, false, true, fill, suggested),
                    1, Qt::AlignTop);
     row->addLayout(capColumn, 1);
     g->addLayout(row);

@@ -10,7 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 class GeneralInfoWidget;
-class GeneralKillSheetController;
+class LiteKillSheetController;
 class LiteCalculations;
 class LiteKillSheetWorkspace;
 class QScrollArea;
@@ -29,7 +29,7 @@ class SheetLeaveGuard;
 class LiteSurfaceSheetScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit LiteSurfaceSheetScreen(GeneralKillSheetController* controller, QWidget* parent = nullptr);
+  explicit LiteSurfaceSheetScreen(LiteKillSheetController* controller, QWidget* parent = nullptr);
   ~LiteSurfaceSheetScreen() override;
 
   // The Calculate action: missing inputs, the annulus, the depth notice and the results.
@@ -77,7 +77,7 @@ class LiteSurfaceSheetScreen : public QWidget {
   // Marks the fields whose entries are no usable value, and clears the others.
   void markFields();
 
-  QPointer<GeneralKillSheetController> c_;
+  QPointer<LiteKillSheetController> c_;
   std::shared_ptr<LiteKillSheetWorkspace> workspace_;
   SheetAppBar* bar_ = nullptr;
   SheetLeaveGuard* guard_ = nullptr;

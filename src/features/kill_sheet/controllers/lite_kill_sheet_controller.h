@@ -9,11 +9,11 @@
 
 // The lite kill sheet of the app. The screen writes value texts straight into values()
 // without a notification; structural edits notify and schedule the draft.
-class GeneralKillSheetController : public DraftedController {
+class LiteKillSheetController : public DraftedController {
   Q_OBJECT
  public:
-  explicit GeneralKillSheetController(QObject* parent = nullptr);
-  ~GeneralKillSheetController() override;
+  explicit LiteKillSheetController(QObject* parent = nullptr);
+  ~LiteKillSheetController() override;
 
   const LiteSheetState& state() const { return s_; }
   LiteSheetState& values() { return s_; }
@@ -60,6 +60,7 @@ class GeneralKillSheetController : public DraftedController {
   bool hasData() const;
   void clearData();
 
+  // The draft keeps the name it has always been stored under.
   QString screenIdentifier() const override { return QStringLiteral("general_kill_sheet_draft"); }
   Json draftDocument() const override;
   bool applyDraft(const Json& draft) override;

@@ -1,4 +1,4 @@
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "core/diagnostics/detached_task.h"
 
 #include "agent/bridge/agent_action_bus.h"
@@ -34,39 +34,39 @@ const TextKey kTail[] = {{"lotPressure", &LiteSheetState::lotPressure},
                          {"shutInTime", &LiteSheetState::shutInTime}};
 }  // namespace
 
-GeneralKillSheetController::GeneralKillSheetController(QObject* parent) : DraftedController(parent) {
+LiteKillSheetController::LiteKillSheetController(QObject* parent) : DraftedController(parent) {
   connect(&KillUnits::instance().changes(), &ChangeNotifier::changed, this, [this] { calculateAnnularSections(); });
   agentListener_ = AgentActionBus::instance().addListener(this, [this] { _onAgentAction(); });
   startDetached(initAutoSave(), QStringLiteral("Drafts"));
 }
 
-GeneralKillSheetController::~GeneralKillSheetController() { AgentActionBus::instance().removeListener(agentListener_); }
+LiteKillSheetController::~LiteKillSheetController() { AgentActionBus::instance().removeListener(agentListener_); }
 
 
-void GeneralKillSheetController::addCasing(const QString& type) {
-  GeneralCasingSection c;
+void LiteKillSheetController::addCasing(const QString& type) {
+  LiteCasingSection c;
   c.itemType = type;
   s_.casings.prepend(c);
   notifyListeners();
 }
 
-void GeneralKillSheetController::removeCasing(int i) {
+void LiteKillSheetController::removeCasing(int i) {
   if (listedit::remove(s_.casings, i)) notifyListeners();
 }
 
-void GeneralKillSheetController::addHole(const QString& type) {
-  GeneralHoleSection h;
+void LiteKillSheetController::addHole(const QString& type) {
+  LiteHoleSection h;
   h.itemType = type;
   s_.holes.prepend(h);
   notifyListeners();
 }
 
-void GeneralKillSheetController::removeHole(int i) {
+void LiteKillSheetController::removeHole(int i) {
   if (listedit::remove(s_.holes, i)) notifyListeners();
 }
 
-void GeneralKillSheetController::addDrillString(const QString& type) {
-  GeneralDrillStringSection d;
+void LiteKillSheetController::addDrillString(const QString& type) {
+  LiteDrillStringSection d;
   d.itemType = type;
   if (type == QLatin1String("Drill Pipe")) {
     double deepest = 0, used = 0;
@@ -83,27 +83,27 @@ void GeneralKillSheetController::addDrillString(const QString& type) {
   notifyListeners();
 }
 
-void GeneralKillSheetController::removeDrillString(int i) {
+void LiteKillSheetController::removeDrillString(int i) {
   if (listedit::remove(s_.drillStrings, i)) notifyListeners();
 }
 
-void GeneralKillSheetController::addAnnular(const QString& type) {
-  GeneralAnnularSection a;
+void LiteKillSheetController::addAnnular(const QString& type) {
+  LiteAnnularSection a;
   a.itemType = type;
   s_.annulars.prepend(a);
   notifyListeners();
 }
 
-void GeneralKillSheetController::removeAnnular(int i) {
+void LiteKillSheetController::removeAnnular(int i) {
   if (listedit::remove(s_.annulars, i)) notifyListeners();
 }
 
-void GeneralKillSheetController::addMudPump() {
-  s_.mudPumps.append(GeneralMudPump{});
+void LiteKillSheetController::addMudPump() {
+  s_.mudPumps.append(LiteMudPump{});
   notifyListeners();
 }
 
-void GeneralKillSheetController::removeMudPump(int i) {
+void LiteKillSheetController::removeMudPump(int i) {
   if (!valid(i, s_.mudPumps)) return;
   s_.mudPumps.removeAt(i);
   const int count = static_cast<int>(s_.mudPumps.size());
@@ -112,24 +112,24 @@ void GeneralKillSheetController::removeMudPump(int i) {
   notifyListeners();
 }
 
-void GeneralKillSheetController::setActiveMudPump(int i) {
+void LiteKillSheetController::setActiveMudPump(int i) {
   if (!valid(i, s_.mudPumps)) return;
   s_.activeMudPumpIndex = i;
   notifyListeners();
 }
 
-void GeneralKillSheetController::calculateAnnularSections() {
+void LiteKillSheetController::calculateAnnularSections() {
   s_.annulars = liteannulus::generate(s_);
   notifyListeners();
 }
 
-GeneralKillSheetController::Header GeneralKillSheetController::generalInfo() const {
+LiteKillSheetController::Header LiteKillSheetController::generalInfo() const {
   const QDate day = QDate::fromString(s_.date, Qt::ISODate);
   const QDateTime d = day.isValid() ? QDateTime(day, QTime(0, 0)) : Clock::instance().now().toLocalTime();
   return {s_.country, s_.wellName, s_.rigName, s_.remarks, d};
 }
 
-void GeneralKillSheetController::setGeneralInfo(const Header& h) {
+void LiteKillSheetController::setGeneralInfo(const Header& h) {
   s_.country = h.country;
   s_.wellName = h.wellName;
   s_.rigName = h.rigName;
@@ -138,7 +138,7 @@ void GeneralKillSheetController::setGeneralInfo(const Header& h) {
   notifyListeners();
 }
 
-Json GeneralKillSheetController::toJson() const {
+Json LiteKillSheetController::toJson() const {
   Json j = Json::object();
   if (auto stamp = KillUnits::instance().sheetStamp()) j["units"] = *stamp;
   for (const auto& k : kHead) j[k.key] = json::str(s_.*k.field);
@@ -152,7 +152,7 @@ Json GeneralKillSheetController::toJson() const {
   return j;
 }
 
-bool GeneralKillSheetController::loadFromJson(const Json& map) {
+bool LiteKillSheetController::loadFromJson(const Json& map) {
   if (!map.is_object()) return false;
   LiteSheetState n;
   for (const auto& k : kHead)
@@ -176,20 +176,20 @@ bool GeneralKillSheetController::loadFromJson(const Json& map) {
   return true;
 }
 
-void GeneralKillSheetController::setSaved(const std::optional<QString>& name, const std::optional<QString>& json) {
+void LiteKillSheetController::setSaved(const std::optional<QString>& name, const std::optional<QString>& json) {
   savedName_ = name;
   lastSavedJson_ = json;
 }
 
-bool GeneralKillSheetController::isDirty() const { return !lastSavedJson_ || json::dump(toJson()) != *lastSavedJson_; }
+bool LiteKillSheetController::isDirty() const { return !lastSavedJson_ || json::dump(toJson()) != *lastSavedJson_; }
 
-bool GeneralKillSheetController::hasData() const {
+bool LiteKillSheetController::hasData() const {
   for (const QString* t : {&s_.wellName, &s_.sidpp, &s_.sicp, &s_.currentMudWeight})
     if (!t->trimmed().isEmpty()) return true;
   return !s_.casings.isEmpty() || !s_.holes.isEmpty() || !s_.drillStrings.isEmpty() || !s_.mudPumps.isEmpty();
 }
 
-void GeneralKillSheetController::clearData() {
+void LiteKillSheetController::clearData() {
   units_.reset();
   startDetached(clearDraftState(), QStringLiteral("Drafts"));
   LiteSheetState n;
@@ -200,14 +200,14 @@ void GeneralKillSheetController::clearData() {
   notifyListeners();
 }
 
-Json GeneralKillSheetController::draftDocument() const {
+Json LiteKillSheetController::draftDocument() const {
   Json j = toJson();
   j["_sheetName"] = docread::optTextJson(savedName_);
   j["_savedState"] = docread::optTextJson(lastSavedJson_);
   return j;
 }
 
-bool GeneralKillSheetController::applyDraft(const Json& draft) {
+bool LiteKillSheetController::applyDraft(const Json& draft) {
   std::optional<QString> name, saved;
   if (!docread::optText(draft, "_sheetName", name) || !docread::optText(draft, "_savedState", saved)) return false;
   if (!loadFromJson(draft)) return false;
@@ -216,7 +216,7 @@ bool GeneralKillSheetController::applyDraft(const Json& draft) {
   return true;
 }
 
-void GeneralKillSheetController::resetForNewOwner() {
+void LiteKillSheetController::resetForNewOwner() {
   clearData();
   savedName_.reset();
 }
