@@ -104,13 +104,8 @@ void eqRow(QGridLayout* grid, int row, const QString& caption, const QString& va
 
 AdvancedAnnularSectionWidget::AdvancedAnnularSectionWidget(AdvancedSurfaceSheetController* controller, QWidget* parent)
     : QFrame(parent), controller_(controller) {
-  setObjectName(QStringLiteral("advanced_annular"));
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(8);
-  if (controller) connect(controller, &ChangeNotifier::changed, this, [this] { rebuild(false); });
-  connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] { rebuild(true); });
-  l10n::retranslate(this, [this](const AppLocalizations&) { rebuild(true); });
+  column_ = advparts::sectionColumn(this, QStringLiteral("advanced_annular"));
+  advparts::follow(this, controller, [this](bool force) { rebuild(force); });
 }
 
 void AdvancedAnnularSectionWidget::rebuild(bool force) {

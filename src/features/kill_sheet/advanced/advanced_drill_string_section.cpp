@@ -75,13 +75,8 @@ double wellDepth(const AdvancedSheetState& s) {
 AdvancedDrillStringSectionWidget::AdvancedDrillStringSectionWidget(AdvancedSurfaceSheetController* controller,
                                                                    DatasheetController* catalogue, QWidget* parent)
     : QFrame(parent), controller_(controller), catalogue_(catalogue) {
-  setObjectName(QStringLiteral("advanced_drill_string"));
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(8);
-  if (controller) connect(controller, &ChangeNotifier::changed, this, [this] { rebuild(false); });
-  connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] { rebuild(true); });
-  l10n::retranslate(this, [this](const AppLocalizations&) { rebuild(true); });
+  column_ = advparts::sectionColumn(this, QStringLiteral("advanced_drill_string"));
+  advparts::follow(this, controller, [this](bool force) { rebuild(force); });
 }
 
 void AdvancedDrillStringSectionWidget::rebuild(bool force) {

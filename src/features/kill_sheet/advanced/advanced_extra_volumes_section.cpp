@@ -50,13 +50,8 @@ Counts countsAt(double volume, const AdvancedMudPump* pump) {
 
 AdvancedExtraVolumesSection::AdvancedExtraVolumesSection(AdvancedSurfaceSheetController* controller, QWidget* parent)
     : QFrame(parent), controller_(controller) {
-  setObjectName(QStringLiteral("advanced_extra_volumes"));
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(8);
-  if (controller) connect(controller, &ChangeNotifier::changed, this, [this] { rebuild(false); });
-  connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] { rebuild(true); });
-  l10n::retranslate(this, [this](const AppLocalizations&) { rebuild(true); });
+  column_ = advparts::sectionColumn(this, QStringLiteral("advanced_extra_volumes"));
+  advparts::follow(this, controller, [this](bool force) { rebuild(force); });
 }
 
 void AdvancedExtraVolumesSection::rebuild(bool force) {

@@ -123,13 +123,8 @@ SchematicWell schematicWell(const AdvancedSurfaceSheetController& c) {
 AdvancedGeometrySection::AdvancedGeometrySection(AdvancedSurfaceSheetController* controller,
                                                  DatasheetController* catalogue, QWidget* parent)
     : QFrame(parent), controller_(controller), catalogue_(catalogue) {
-  setObjectName(QStringLiteral("advanced_geometry"));
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(0, 0, 0, 0);
-  column_->setSpacing(8);
-  if (controller) connect(controller, &ChangeNotifier::changed, this, [this] { rebuild(false); });
-  connect(&UnitsController::instance(), &ChangeNotifier::changed, this, [this] { rebuild(true); });
-  l10n::retranslate(this, [this](const AppLocalizations&) { rebuild(true); });
+  column_ = advparts::sectionColumn(this, QStringLiteral("advanced_geometry"));
+  advparts::follow(this, controller, [this](bool force) { rebuild(force); });
 }
 
 void AdvancedGeometrySection::rebuild(bool force) {

@@ -1,8 +1,11 @@
 #include "features/kill_sheet/advanced/advanced_section_parts.h"
 
+#include "core/l10n/retranslate.h"
+#include "core/runtime/change_notifier.h"
 #include "core/runtime/delay.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/units/units_controller.h"
 #include "core/widgets/elided_button.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 
@@ -86,6 +89,20 @@ void clear(QVBoxLayout* column) {
     }
     delete item;
   }
+}
+
+QVBoxLayout* sectionColumn(QFrame* section, const QString& objectName) {
+  section->setObjectName(objectName);
+  auto* column = new QVBoxLayout(section);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  return column;
+}
+
+void follow(QFrame* section, ChangeNotifier* sheet, std::function<void(bool)> rebuild) {
+  if (sheet) QObject::connect(sheet, &ChangeNotifier::changed, section, [rebuild] { rebuild(false); });
+  QObject::connect(&UnitsController::instance(), &ChangeNotifier::changed, section, [rebuild] { rebuild(true); });
+  l10n::retranslate(section, [rebuild](const AppLocalizations&) { rebuild(true); });
 }
 
 QCoro::Task<bool> waitForCatalogue(QPointer<QWidget> self, QPointer<DatasheetController> catalogue) {
