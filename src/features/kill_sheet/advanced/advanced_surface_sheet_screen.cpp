@@ -625,9 +625,7 @@ void AdvancedSurfaceSheetScreen::markFields() {
   }
   // The sheet's own figures: a text typed that is no value of its kind.
   auto typed = [&](const char* key, const QString& t, UnitKind kind) {
-    if (quantity::isBlank(t)) return;
-    const auto r = quantity::finite(t, kind);
-    if (!r.usable()) marks.insert(QStringLiteral("advanced_field_") + QString::fromLatin1(key), killinputs::problemText(l, r.problem));
+    killinputs::markTyped(marks, l, QStringLiteral("advanced_field_") + QString::fromLatin1(key), t, kind);
   };
   typed("sidpp", s.sidpp, UnitKind::pressure);
   typed("sicp", s.sicp, UnitKind::pressure);
@@ -635,11 +633,7 @@ void AdvancedSurfaceSheetScreen::markFields() {
   typed("lot_pressure", s.lotPressure, UnitKind::pressure);
   typed("shoe_test_mw", s.shoeTestMw, UnitKind::mudWeight);
   typed("formation_fracture_gradient", s.formationFractureGradientInput, UnitKind::gradient);
-  if (!quantity::isBlank(s.currentMudWeight) && !killmath::mudWeight(s.currentMudWeight, KillUnits::instance())) {
-    const auto r = quantity::positive(s.currentMudWeight, UnitKind::mudWeight);
-    marks.insert(QStringLiteral("advanced_field_mud_weight_original"),
-                 killinputs::problemText(l, r.usable() ? quantity::Problem::notPositive : r.problem));
-  }
+  killinputs::markMudWeight(marks, l, QStringLiteral("advanced_field_mud_weight_original"), s.currentMudWeight);
   inputmarks::apply(scroll_->widget(), marks);
   // The pump cards share one name: the output box of each is marked by its position.
   if (auto* section = scroll_->widget()->findChild<QWidget*>(QStringLiteral("pump_section"))) {

@@ -718,9 +718,7 @@ void LiteSurfaceSheetScreen::markFields() {
   }
   // The sheet's own figures: a text typed that is no value of its kind.
   auto typed = [&](const char* name, const QString& text, UnitKind kind) {
-    if (quantity::isBlank(text)) return;
-    const auto r = quantity::finite(text, kind);
-    if (!r.usable()) add(QString::fromLatin1(name), r.problem);
+    killinputs::markTyped(marks, l, QString::fromLatin1(name), text, kind);
   };
   typed("lite_field_sidpp", s.sidpp, UnitKind::pressure);
   typed("lite_field_sicp", s.sicp, UnitKind::pressure);
@@ -728,10 +726,7 @@ void LiteSurfaceSheetScreen::markFields() {
   typed("lite_field_shoeTestMw", s.shoeTestMw, UnitKind::mudWeight);
   typed("lite_field_fracGradient", s.formationFractureGradientInput, UnitKind::gradient);
   typed("lite_field_pitGain", s.pitGain, UnitKind::volume);
-  if (!quantity::isBlank(s.currentMudWeight) && !killmath::mudWeight(s.currentMudWeight, KillUnits::instance())) {
-    const auto r = quantity::positive(s.currentMudWeight, UnitKind::mudWeight);
-    add(QStringLiteral("lite_field_currentMudWeight"), r.usable() ? quantity::Problem::notPositive : r.problem);
-  }
+  killinputs::markMudWeight(marks, l, QStringLiteral("lite_field_currentMudWeight"), s.currentMudWeight);
   inputmarks::apply(page_, marks);
 }
 

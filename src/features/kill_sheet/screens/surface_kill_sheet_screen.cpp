@@ -626,9 +626,7 @@ void SurfaceKillSheetScreen::markFields() {
   }
   // The sheet's own figures: a text typed that is no value of its kind.
   auto typed = [&](const char* key, const QString& t, UnitKind kind) {
-    if (quantity::isBlank(t)) return;
-    const auto r = quantity::finite(t, kind);
-    if (!r.usable()) marks.insert(QStringLiteral("surface_field_") + QString::fromLatin1(key), killinputs::problemText(l, r.problem));
+    killinputs::markTyped(marks, l, QStringLiteral("surface_field_") + QString::fromLatin1(key), t, kind);
   };
   typed("sidpp", d.sidpp, UnitKind::pressure);
   typed("sicp", d.sicp, UnitKind::pressure);
@@ -636,11 +634,7 @@ void SurfaceKillSheetScreen::markFields() {
   typed("lot_pressure", d.lotPressure, UnitKind::pressure);
   typed("lot_mud_weight", d.lotMudWeight, UnitKind::mudWeight);
   typed("fracture_gradient", d.fractureGradient, UnitKind::gradient);
-  if (!quantity::isBlank(d.currentMudWeight) && !killmath::mudWeight(d.currentMudWeight, KillUnits::instance())) {
-    const auto r = quantity::positive(d.currentMudWeight, UnitKind::mudWeight);
-    marks.insert(QStringLiteral("surface_field_current_mud_weight"),
-                 killinputs::problemText(l, r.usable() ? quantity::Problem::notPositive : r.problem));
-  }
+  killinputs::markMudWeight(marks, l, QStringLiteral("surface_field_current_mud_weight"), d.currentMudWeight);
   inputmarks::apply(this, marks);
 }
 
