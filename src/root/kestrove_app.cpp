@@ -30,10 +30,9 @@
 #include "features/files/files_install.h"
 #include "features/formulas/formulas_install.h"
 #include "features/home/home_install.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/kill_sheet_install.h"
-#include "features/kill_sheet_advanced/kill_sheet_advanced_install.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/mud_pumps_install.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
@@ -145,10 +144,10 @@ void KestroveApp::registerControllerScreens() {
   const auto sheets = [self]() -> DatasheetController* { return self ? &self->dataSheets() : nullptr; };
   const auto pumps = [self]() -> MudPumpController* { return self ? &self->mudPumps() : nullptr; };
   MudPumpsFamily::install(pumps);
-  KillSheetFamily::install([self]() -> GeneralKillSheetController* { return self ? &self->generalKillSheet() : nullptr; },
-                           pumps, sheets);
-  KillSheetAdvancedFamily::install(
-      [self]() -> AdvancedSurfaceSheetController* { return self ? &self->advancedSurfaceSheet() : nullptr; }, sheets);
+  KillSheetFamily::install(
+      [self]() -> LiteKillSheetController* { return self ? &self->liteKillSheet() : nullptr; },
+      [self]() -> AdvancedSurfaceSheetController* { return self ? &self->advancedSurfaceSheet() : nullptr; }, pumps,
+      sheets);
   MudTanksFamily::install([self]() -> std::optional<MudTankScope> {
     if (!self) return std::nullopt;
     return MudTankScope{self->mudTanks(), self->mudTypes(), self->mudTankSettings()};
@@ -159,9 +158,9 @@ void KestroveApp::registerControllerScreens() {
   TripSheetFamily::install([self]() -> TripController* { return self ? &self->trip() : nullptr; }, sheets);
 }
 
-GeneralKillSheetController& KestroveApp::generalKillSheet() {
-  if (!generalKillSheet_) generalKillSheet_ = new AutoSaved<GeneralKillSheetController>(this);
-  return *generalKillSheet_;
+LiteKillSheetController& KestroveApp::liteKillSheet() {
+  if (!liteKillSheet_) liteKillSheet_ = new AutoSaved<LiteKillSheetController>(this);
+  return *liteKillSheet_;
 }
 
 AdvancedSurfaceSheetController& KestroveApp::advancedSurfaceSheet() {

@@ -8,7 +8,7 @@
 
 class AppThemeController;
 class AdvancedSurfaceSheetController;
-class GeneralKillSheetController;
+class LiteKillSheetController;
 class TripController;
 class MudTankController;
 class MudTankSettingsProvider;
@@ -38,7 +38,7 @@ class KestroveApp : public QWidget {
 
   // Long-lived controllers many screens share, each made when first read and kept
   // for the life of the root view.
-  GeneralKillSheetController& generalKillSheet();
+  LiteKillSheetController& liteKillSheet();
   AdvancedSurfaceSheetController& advancedSurfaceSheet();
   MudPumpController& mudPumps();
   DatasheetController& dataSheets();
@@ -69,7 +69,7 @@ class KestroveApp : public QWidget {
   GatewayAiRouter* aiRouter_ = nullptr;
   std::unique_ptr<SnackBarRouteObserver> snackObserver_;
   std::unique_ptr<AuthScreenObserver> authObserver_;
-  GeneralKillSheetController* generalKillSheet_ = nullptr;
+  LiteKillSheetController* liteKillSheet_ = nullptr;
   AdvancedSurfaceSheetController* advancedSurfaceSheet_ = nullptr;
   MudPumpController* mudPumps_ = nullptr;
   DatasheetController* dataSheets_ = nullptr;

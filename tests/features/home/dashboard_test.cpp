@@ -356,7 +356,7 @@ TEST_F(ShellTest, SignOutOnTheTokenStreamMakesTheGuestTheOwner) {
 
 TEST_F(ShellTest, SharedControllersAreMadeOnceAndTheSignedInUserFollowsItsStream) {
   KestroveApp app;
-  EXPECT_EQ(&app.generalKillSheet(), &app.generalKillSheet());
+  EXPECT_EQ(&app.liteKillSheet(), &app.liteKillSheet());
   EXPECT_EQ(&app.advancedSurfaceSheet(), &app.advancedSurfaceSheet());
   EXPECT_EQ(&app.mudTanks(), &app.mudTanks());
   EXPECT_EQ(&app.mudTypes(), &app.mudTypes());

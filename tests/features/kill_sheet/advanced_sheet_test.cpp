@@ -1,4 +1,4 @@
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>

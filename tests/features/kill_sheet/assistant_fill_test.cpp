@@ -1,6 +1,6 @@
 #include "agent/bridge/agent_action_bus.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +98,7 @@ TEST_F(AssistantFill, RoutingAndAgeBetweenTheSheets) {
   EXPECT_EQ(adv.state().sidpp, "650");
 
   // The lite sheet takes what the advanced one left.
-  AutoSaved<GeneralKillSheetController> gen;
+  AutoSaved<LiteKillSheetController> gen;
   post(fill(Json{{"sidpp", 520}, {"sicp", 700}, {"_screen", "lite"}}));
   EXPECT_EQ(gen.state().sidpp, "520");
   EXPECT_EQ(gen.state().sicp, "700");
@@ -107,7 +107,7 @@ TEST_F(AssistantFill, RoutingAndAgeBetweenTheSheets) {
 }
 
 TEST_F(AssistantFill, LiteSetsItsTextsOnly) {
-  AutoSaved<GeneralKillSheetController> c;
+  AutoSaved<LiteKillSheetController> c;
   c.values().sicp = "100";
   c.values().rigName = "Rig 7";
   c.values().date = "2026-01-02";
@@ -146,7 +146,7 @@ TEST_F(AssistantFill, LiteSetsItsTextsOnly) {
 
 TEST_F(AssistantFill, RandomActionDataNeverThrows) {
   AutoSaved<AdvancedSurfaceSheetController> adv;
-  AutoSaved<GeneralKillSheetController> gen;
+  AutoSaved<LiteKillSheetController> gen;
   std::mt19937 rng(7);
   const char* keys[] = {"well_name", "rig_name", "date", "remarks", "current_mud_weight", "tvd", "md", "shoe_tvd",
                         "shoe_md", "lot_pressure", "lot_mud_weight", "fracture_gradient", "sidpp", "sicp",

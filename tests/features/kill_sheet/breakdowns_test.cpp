@@ -13,16 +13,16 @@
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
 #include "features/kill_sheet/calculations/user_kill_units.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/shared/sections/sheet_card_parts.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/widgets/kill_sheet_detailed_breakdown.h"
 #include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
 #include "features/kill_sheet/widgets/lite_breakdown_dialog.h"
-#include "features/kill_sheet_advanced/screens/advanced_breakdown_sheet.h"
-#include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet/advanced/advanced_breakdown_sheet.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
 #include "kill_sheets_fixture.h"
 #include "kill_page_window.h"
 #include "kill_test_env.h"
@@ -72,8 +72,8 @@ class Breakdowns : public KillPageWindow {
     b->click();
     settle();
   }
-  GeneralKillSheetController& liteSheet() {
-    if (!lite) lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  LiteKillSheetController& liteSheet() {
+    if (!lite) lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
     return *lite;
   }
   AdvancedSurfaceSheetController& advancedSheet() {
@@ -84,12 +84,12 @@ class Breakdowns : public KillPageWindow {
     return std::make_unique<LiteBreakdownDialog>(liteSheet(), LiteBreakdownInputs::of(liteSheet()));
   }
 
-  std::unique_ptr<AutoSaved<GeneralKillSheetController>> lite;
+  std::unique_ptr<AutoSaved<LiteKillSheetController>> lite;
   std::unique_ptr<AutoSaved<AdvancedSurfaceSheetController>> advanced;
 };
 
-GeneralDrillStringSection pipe(const char* type, const char* length, const char* capacity) {
-  GeneralDrillStringSection d;
+LiteDrillStringSection pipe(const char* type, const char* length, const char* capacity) {
+  LiteDrillStringSection d;
   d.itemType = type;
   d.od = "5";
   d.length = length;
@@ -150,8 +150,8 @@ TEST_F(Breakdowns, LiteEquationsOfAnEmptySheetWriteZeros) {
 // 10 bbl of open hole at 0.1 bbl/stk and 30 SPM: 100 strokes, and 100 / 30 written whole.
 TEST_F(Breakdowns, LiteBitToShoeLinesUseTheActivePump) {
   auto& v = liteSheet().values();
-  v.mudPumps = {GeneralMudPump{"0.1", "30", "400"}};
-  GeneralAnnularSection a;
+  v.mudPumps = {LiteMudPump{"0.1", "30", "400"}};
+  LiteAnnularSection a;
   a.itemType = "DC / Open Hole";
   a.length = "1000";
   a.capacity = "0.01";
@@ -197,7 +197,7 @@ TEST_F(Breakdowns, LiteSectionBlocksNumberFromTheBottomAndRoundVolumes) {
   auto& v = liteSheet().values();
   v.drillStrings = {pipe("Drill Pipe", "9000", "0.01776"), pipe("Heavy Weight Drill Pipe", "1000", "0.0175"),
                     pipe("Drill Collar", "1000", "0.017596")};
-  GeneralAnnularSection a;
+  LiteAnnularSection a;
   a.itemType = "DP / Casing";
   a.holeSize = "8.681";
   a.pipeOd = "5";
@@ -251,10 +251,10 @@ TEST_F(Breakdowns, LiteDialogOfOddTextsPrintsOnlyNumbers) {
   for (const QString& t : odd) {
     auto& v = liteSheet().values();
     v.currentMudWeight = v.sidpp = v.lotPressure = v.shoeTestMw = v.formationFractureGradientInput = t;
-    v.mudPumps = {GeneralMudPump{t, t, t}};
+    v.mudPumps = {LiteMudPump{t, t, t}};
     v.drillStrings = {pipe("Drill Pipe", "1e308", "1e308")};
     v.drillStrings[0].length = t;
-    GeneralAnnularSection a;
+    LiteAnnularSection a;
     a.length = "1e308";
     a.capacity = t;
     v.annulars = {a};
@@ -571,7 +571,7 @@ TEST_F(Breakdowns, ShotsOfTheBreakdowns) {
   const QStringList langs = {"en", "ar", "zh"};
   // Each view gets a sheet of its own: a page that goes clears the sheet it leaves.
   auto freshLite = [this] {
-    lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
     killsheets::fillLite(*lite);
     for (auto& a : lite->values().annulars) a.capacity = a.itemType.contains("Casing") ? "0.0489" : "0.0459";
   };

@@ -18,7 +18,7 @@ TEST(KillSheetGuards, ReportTextsAreUnchanged) {
   if (!report_fixture::canReadPdf()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
   AutoSaved<AdvancedSurfaceSheetController> advanced;
   killsheets::fillAdvanced(advanced);
-  AutoSaved<GeneralKillSheetController> lite;
+  AutoSaved<LiteKillSheetController> lite;
   killsheets::fillLite(lite);
   for (const char* code : {"en", "ar"}) {
     LanguageInForce language(QString::fromLatin1(code));
@@ -44,7 +44,7 @@ TEST(KillSheetGuards, StoredSheetsWriteBackByteForByte) {
   report_fixture::FixedTime at;
   AutoSaved<AdvancedSurfaceSheetController> advanced;
   killsheets::fillAdvanced(advanced);
-  AutoSaved<GeneralKillSheetController> lite;
+  AutoSaved<LiteKillSheetController> lite;
   killsheets::fillLite(lite);
   const struct {
     const char* file;
@@ -59,7 +59,7 @@ TEST(KillSheetGuards, StoredSheetsWriteBackByteForByte) {
        }},
       {"kill-lite.json", lite.toJson(),
        [](const Json& map) -> std::optional<Json> {
-         AutoSaved<GeneralKillSheetController> c;
+         AutoSaved<LiteKillSheetController> c;
          if (!c.loadFromJson(map)) return std::nullopt;
          return c.toJson();
        }},

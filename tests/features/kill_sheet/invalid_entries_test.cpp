@@ -10,7 +10,7 @@
 #include "features/kill_sheet/calculations/lite_calculations.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
+#include "features/shared/sections/pump_dialogs.h"
 #include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
 #include "kill_test_env.h"
 
@@ -117,13 +117,13 @@ Figures lite(Entry spoilt, const QString& text) {
   s.sicp = "600";
   s.lotPressure = "1200";
   s.shoeTestMw = "10";
-  GeneralCasingSection casing;
+  LiteCasingSection casing;
   casing.shoeSize = "9.625";
   casing.typeId("8.681");
   casing.shoeMd = casing.shoeTvd = "6000";
   s.casings = {casing};
-  s.holes = {GeneralHoleSection{"Open Hole", "8.5", "12500", "12500"}};
-  GeneralDrillStringSection pipe, collar;
+  s.holes = {LiteHoleSection{"Open Hole", "8.5", "12500", "12500"}};
+  LiteDrillStringSection pipe, collar;
   pipe.itemType = "Drill Pipe";
   pipe.od = "5";
   pipe.typeId("4.276");
@@ -133,7 +133,7 @@ Figures lite(Entry spoilt, const QString& text) {
   collar.typeId("2.8125");
   collar.length = "700";
   s.drillStrings = {pipe, collar};  // surface first
-  s.mudPumps = {GeneralMudPump{"0.1175", "30", "600"}};
+  s.mudPumps = {LiteMudPump{"0.1175", "30", "600"}};
   switch (spoilt) {
     case Entry::pipeLength: s.drillStrings[0].length = text; break;
     case Entry::collarLength: s.drillStrings[1].length = text; break;

@@ -6,13 +6,13 @@
 #include "core/export/report_pdf.h"
 #include "core/widgets/field_marks.h"
 #include "fakes/screen_shots.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/export/kill_sheet_reports.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
-#include "features/kill_sheet/widgets/fraction_field.h"
-#include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
+#include "features/shared/sections/fraction_field.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
 #include "core/l10n/app_strings.h"
 #include "kill_page_window.h"
 #include "kill_sheets_fixture.h"
@@ -54,7 +54,7 @@ class InvalidEntryScreens : public KillPageWindow {
     return l ? l->text() : QStringLiteral("none");
   }
   std::unique_ptr<AutoSaved<AdvancedSurfaceSheetController>> advanced;
-  std::unique_ptr<AutoSaved<GeneralKillSheetController>> lite;
+  std::unique_ptr<AutoSaved<LiteKillSheetController>> lite;
 };
 
 // The advanced sheet as stored with a drill pipe of -12.5 ft and a shoe TVD of 0: the
@@ -114,7 +114,7 @@ TEST_F(InvalidEntryScreens, AStoredAdvancedSheetOpensAsItIsAndShowsTheEntriesInv
 }
 
 TEST_F(InvalidEntryScreens, TheLiteSheetMarksTheCasingShoeAndTheDeadPump) {
-  lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
   killsheets::fillLite(*lite);
   lite->values().casings[0].shoeTvd = "-12.5";
   lite->values().mudPumps[0].output = "0";
@@ -174,7 +174,7 @@ TEST_F(InvalidEntryScreens, ShotsOfTheMarkedSheets) {
     s->calculate();
     return s;
   }, QSize(900, 6400));
-  lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
   killsheets::fillLite(*lite);
   lite->values().casings[0].shoeTvd = "-12.5";
   lite->values().mudPumps[0].output = "0";

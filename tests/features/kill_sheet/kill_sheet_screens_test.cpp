@@ -16,13 +16,13 @@
 #include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/screens/kill_sheet_list_screen.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/screens/surface_kill_sheet_screen.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
-#include "features/kill_sheet/widgets/fraction_field.h"
+#include "features/shared/sections/sheet_card_parts.h"
+#include "features/shared/sections/fraction_field.h"
 #include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
 #include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
 #include "features/kill_sheet/widgets/step_down_chart.h"
@@ -66,7 +66,7 @@ class KillScreens : public KillPageWindow {
   }
   void dropControllers() override { controller.reset(); }
   LiteSurfaceSheetScreen* showLite() {
-    if (!controller) controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    if (!controller) controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
     lite = push(new LiteSurfaceSheetScreen(controller.get()), "/kill_sheet/general");
     settle();
     return lite;
@@ -133,7 +133,7 @@ class KillScreens : public KillPageWindow {
     }
   }
 
-  std::unique_ptr<AutoSaved<GeneralKillSheetController>> controller;
+  std::unique_ptr<AutoSaved<LiteKillSheetController>> controller;
   LiteSurfaceSheetScreen* lite = nullptr;
 };
 
@@ -143,7 +143,7 @@ class KillScreens : public KillPageWindow {
 // sheet opened in dark (nothing left in the light theme's colours).
 TEST_F(KillScreens, OpenScreensFollowAChangeOfTheme) {
   ThemeSwitch theme;
-  controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
   const struct {
     const char* route;
     std::function<QWidget*()> make;
@@ -227,7 +227,7 @@ TEST(KillSheetMissingLabel, MapsTheControllersLabelsAndLeavesOthers) {
 
 // The step-down chart follows the option, so choosing another one notifies (once).
 TEST_F(KillScreens, ChoosingAStepDownOptionNotifies) {
-  AutoSaved<GeneralKillSheetController> c;
+  AutoSaved<LiteKillSheetController> c;
   int heard = 0;
   QObject::connect(&c, &ChangeNotifier::changed, [&] { ++heard; });
   c.setStepDownGraphOption(1);
@@ -445,7 +445,7 @@ TEST_F(KillScreens, CalculateOnAnEmptySheetMarksEveryRowMissing) {
 }
 
 TEST_F(KillScreens, CalculateTellsWhetherTheBitIsOnBottom) {
-  controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
   killsheets::fillLite(*controller);
   showLite();
   const struct {
@@ -480,7 +480,7 @@ TEST_F(KillScreens, CalculateTellsWhetherTheBitIsOnBottom) {
 // Once calculated, the results follow every notifying edit: the same results card, chart
 // and buttons show the new figures, and a change of what is missing remakes the card.
 TEST_F(KillScreens, ResultsAndChartFollowANotifyingEdit) {
-  controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
   killsheets::fillLite(*controller);
   showLite();
   click("lite_calculate");
@@ -553,7 +553,7 @@ TEST_F(KillScreens, MetricUsersTypeInTheirUnitsAndTheSheetKeepsFeet) {
 
 // Any text in any field, then Calculate: nothing crashes, hangs or prints a non-number.
 TEST_F(KillScreens, RandomTextsNeverPrintNonNumbers) {
-  controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
   killsheets::fillLite(*controller);
   showLite();
   typeRandomTexts("lite_calculate");
@@ -564,11 +564,11 @@ TEST_F(KillScreens, ShotsOfTheListAndTheLiteSheet) {
   const QStringList langs = {"en", "ar", "zh"};
   shots::capture("kill-sheet-list", [] { return new KillSheetListScreen; }, QSize(900, 700), langs);
   shots::capture("kill-lite-empty", [this] {
-    controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
     return new LiteSurfaceSheetScreen(controller.get());
   }, QSize(900, 1800), langs);
   shots::capture("kill-lite-filled", [this] {
-    controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
     killsheets::fillLite(*controller);
     auto* s = new LiteSurfaceSheetScreen(controller.get());
     s->calculate();
@@ -970,8 +970,8 @@ TEST_F(SurfaceScreen, ShotsOfTheSurfaceSheet) {
 
 // ---- the advanced sheet ----
 
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
 
 namespace {
 

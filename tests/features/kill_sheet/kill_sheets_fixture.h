@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 
 // Filled kill sheets of the three kinds for the report, workspace and facts tests: a
@@ -54,7 +54,7 @@ inline void fillAdvanced(AdvancedSurfaceSheetController& c, const QString& pumpO
   c.setShoeMdInput("6000");
 }
 
-inline void fillLite(GeneralKillSheetController& c) {
+inline void fillLite(LiteKillSheetController& c) {
   auto& v = c.values();
   v.wellName = "Lite 3";
   v.rigName = "Rig 4";
@@ -83,7 +83,7 @@ inline void fillLite(GeneralKillSheetController& c) {
   c.values().drillStrings[0].typeId("4.276");
   c.values().drillStrings[0].length = "9400";
   c.addMudPump();
-  c.values().mudPumps[0] = GeneralMudPump{"0.1", "30", "450"};
+  c.values().mudPumps[0] = LiteMudPump{"0.1", "30", "450"};
   c.calculateAnnularSections();
 }
 

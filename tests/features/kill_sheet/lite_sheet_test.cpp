@@ -1,5 +1,5 @@
 #include "features/kill_sheet/calculations/lite_annulus.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ namespace {
 
 // The worked example: one string record, one annular record, one pump.
 struct LiteExample : ::testing::Test {
-  AutoSaved<GeneralKillSheetController> c;
+  AutoSaved<LiteKillSheetController> c;
   void SetUp() override {
     auto& v = c.values();
     v.currentMudWeight = "10.0";
@@ -18,7 +18,7 @@ struct LiteExample : ::testing::Test {
     c.addHole("Open Hole");
     c.values().holes[0].wellTvd = "10000";
     c.addMudPump();
-    c.values().mudPumps[0] = GeneralMudPump{"0.1", "30", "600"};
+    c.values().mudPumps[0] = LiteMudPump{"0.1", "30", "600"};
     c.addDrillString("Drill Collar");
     c.values().drillStrings[0].length = "9000";
     c.values().drillStrings[0].typeCapacity("0.01776");
@@ -103,13 +103,13 @@ TEST(LiteCalc, DeepestHoleAndShoeWhateverTheOrder) {
   s.currentMudWeight = "10";
   s.sidpp = "500";
   // Newest first: the 8.5 in hole was added last and sits at the front.
-  s.holes = {GeneralHoleSection{"Open Hole", "8.5", "10000", "10000"}, GeneralHoleSection{"Open Hole", "12.25", "8000", "8000"},
-             GeneralHoleSection{"Open Hole", "17.5", "3000", "3000"}};
+  s.holes = {LiteHoleSection{"Open Hole", "8.5", "10000", "10000"}, LiteHoleSection{"Open Hole", "12.25", "8000", "8000"},
+             LiteHoleSection{"Open Hole", "17.5", "3000", "3000"}};
   EXPECT_DOUBLE_EQ(LiteCalculations(s).killMudWeight(), 11.0);
   std::reverse(s.holes.begin(), s.holes.end());
   EXPECT_DOUBLE_EQ(LiteCalculations(s).killMudWeight(), 11.0);
 
-  GeneralCasingSection shallow, deep;
+  LiteCasingSection shallow, deep;
   shallow.shoeTvd = "3000";
   deep.shoeTvd = "5000";
   s.casings = {shallow, deep};
@@ -122,7 +122,7 @@ TEST(LiteCalc, DeepestHoleAndShoeWhateverTheOrder) {
 
 TEST(LiteCalc, TypedCapacityAgainstTheIdDerivedOne) {
   LiteSheetState s;
-  GeneralDrillStringSection d;
+  LiteDrillStringSection d;
   d.length = "1000";
   d.id = "4.276";
   d.fluidCap = "0.0178";
@@ -131,28 +131,28 @@ TEST(LiteCalc, TypedCapacityAgainstTheIdDerivedOne) {
   s.drillStrings[0].fluidCap = "0.01776";
   EXPECT_NEAR(LiteCalculations(s).totalDrillStringVolume(), 4.276 * 4.276 / 1029.4 * 1000, 1e-12);
   // A component whose type mentions open hole is not an open-hole row.
-  s.annulars = {GeneralAnnularSection{"Open Hole Reamer / Casing", "8.681", "6", "100", "0.04", false}};
+  s.annulars = {LiteAnnularSection{"Open Hole Reamer / Casing", "8.681", "6", "100", "0.04", false}};
   EXPECT_EQ(LiteCalculations(s).totalBitToShoeVolume(), 0);
 }
 
 TEST(LiteRecords, CouplingAndLoadKeepsTypedCapacity) {
-  GeneralCasingSection c;
+  LiteCasingSection c;
   c.typeId("8.835");
   EXPECT_EQ(c.fluidCap, "0.07583");
   c.typeCapacity("0.0758");
   EXPECT_EQ(c.id, "8.833");
   c.typeId("");
   EXPECT_EQ(c.fluidCap, "0.0758");
-  auto loaded = GeneralCasingSection::fromJson(*json::parse(R"({"id":"8.835","fluidCap":"0.07"})"));
+  auto loaded = LiteCasingSection::fromJson(*json::parse(R"({"id":"8.835","fluidCap":"0.07"})"));
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->fluidCap, "0.07");  // the saved capacity is not replaced by the derived one
   EXPECT_EQ(loaded->id, "8.835");
-  auto d = GeneralDrillStringSection::fromJson(*json::parse(R"({"id":"4.276","fluidCap":"0.0178"})"));
+  auto d = LiteDrillStringSection::fromJson(*json::parse(R"({"id":"4.276","fluidCap":"0.0178"})"));
   EXPECT_EQ(d->fluidCap, "0.0178");
 }
 
 TEST(LiteController, OperationsAndRemainingLength) {
-  AutoSaved<GeneralKillSheetController> c;
+  AutoSaved<LiteKillSheetController> c;
   c.addHole("Open Hole");
   c.values().holes[0].wellMd = "10000";
   c.addDrillString("Drill Collar");
@@ -166,7 +166,7 @@ TEST(LiteController, OperationsAndRemainingLength) {
   c.addDrillString("drill pipe");
   EXPECT_TRUE(c.state().drillStrings[0].length.isEmpty());
 
-  AutoSaved<GeneralKillSheetController> p;
+  AutoSaved<LiteKillSheetController> p;
   for (int i = 0; i < 3; ++i) p.addMudPump();
   p.setActiveMudPump(2);
   p.removeMudPump(2);
@@ -183,14 +183,14 @@ TEST(LiteController, OperationsAndRemainingLength) {
   p.setActiveMudPump(9);
   EXPECT_EQ(notes, 0);
 
-  AutoSaved<GeneralKillSheetController> onlyRows;
+  AutoSaved<LiteKillSheetController> onlyRows;
   onlyRows.addAnnular("DP / Casing");
   EXPECT_FALSE(onlyRows.hasData());
   EXPECT_FALSE(onlyRows.draftIsUnsaved());
 }
 
 struct LiteGeometry : ::testing::Test {
-  AutoSaved<GeneralKillSheetController> c;
+  AutoSaved<LiteKillSheetController> c;
   void SetUp() override {
     c.addCasing("Casing");
     auto& cs = c.values().casings[0];
@@ -253,7 +253,7 @@ TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {
   const char* doc = R"({"wellName":"L-1","currentMudWeight":"10","mudPumps":[{"output":"0.1","scrStrokes":"30","scrPressure":"600"}],
     "casings":[{"itemType":"Casing","shoeSize":"9.625","id":"8.835","fluidCap":"0.07","shoeTvd":"5000","shoeMd":"5000"}],
     "holes":[{"holeSize":"8.5","wellTvd":"10000","wellMd":"10000"}],"sidpp":"500"})";
-  AutoSaved<GeneralKillSheetController> c;
+  AutoSaved<LiteKillSheetController> c;
   ASSERT_TRUE(c.loadFromJson(*json::parse(doc)));
   EXPECT_EQ(c.state().activeMudPumpIndex, 0);
   EXPECT_EQ(c.units(), (Json{{"system", "api"}}));
@@ -265,7 +265,7 @@ TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {
                                             "annulars", "lotPressure", "shoeTestMw", "formationFractureGradientInput",
                                             "sidpp", "sicp", "pitGain", "shutInTime"}));
   EXPECT_EQ(out["casings"][0]["fluidCap"], "0.07");
-  AutoSaved<GeneralKillSheetController> b;
+  AutoSaved<LiteKillSheetController> b;
   ASSERT_TRUE(b.loadFromJson(out));
   EXPECT_EQ(b.toJson(), out);
   EXPECT_FALSE(b.loadFromJson(*json::parse(R"({"activeMudPumpIndex": 1.5})")));
@@ -280,7 +280,7 @@ TEST(LiteDocument, RoundTripKeysLegacyAndDraft) {
   auto stored = killtest::storedDraft("general_kill_sheet_draft");
   ASSERT_TRUE(stored);
   EXPECT_EQ((*stored)["_unsaved"], true);
-  AutoSaved<GeneralKillSheetController> r;
+  AutoSaved<LiteKillSheetController> r;
   ASSERT_TRUE(killtest::restore(r));
   EXPECT_EQ(r.savedName(), "Kick");
   EXPECT_EQ(r.lastSavedJson(), c.lastSavedJson());

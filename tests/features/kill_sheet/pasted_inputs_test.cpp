@@ -3,9 +3,9 @@
 // were and marks the field with the reason.
 #include "core/widgets/field_marks.h"
 #include "fakes/screen_shots.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
-#include "features/kill_sheet/widgets/fraction_field.h"
+#include "features/shared/sections/fraction_field.h"
 #include "kill_page_window.h"
 #include "kill_test_env.h"
 
@@ -23,7 +23,7 @@ class PastedInputs : public KillPageWindow {
  protected:
   void dropControllers() override { controller.reset(); }
   LiteSurfaceSheetScreen* showLite() {
-    controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
     auto* lite = push(new LiteSurfaceSheetScreen(controller.get()), "/kill_sheet/general");
     settle();
     return lite;
@@ -39,7 +39,7 @@ class PastedInputs : public KillPageWindow {
     QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
     settle();
   }
-  std::unique_ptr<AutoSaved<GeneralKillSheetController>> controller;
+  std::unique_ptr<AutoSaved<LiteKillSheetController>> controller;
 };
 
 }  // namespace
@@ -77,7 +77,7 @@ TEST_F(PastedInputs, APasteIsTakenWholeOrRefusedAndMarked) {
 TEST_F(PastedInputs, Screenshots) {
   if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS is not set";
   shots::capture("kill-lite-paste-refused", [this] {
-    controller = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    controller = std::make_unique<AutoSaved<LiteKillSheetController>>();
     auto* lite = new LiteSurfaceSheetScreen(controller.get());
     QTimer::singleShot(0, lite, [lite] {
       auto* f = lite->findChild<FractionalAwareTextField*>(QStringLiteral("lite_field_currentMudWeight"));

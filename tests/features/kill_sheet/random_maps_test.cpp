@@ -120,7 +120,7 @@ TEST(RandomMaps, TenThousandSavedMapsThroughEveryReader) {
     return std::optional<QByteArray>();
   });
   AutoSaved<AdvancedSurfaceSheetController> adv;
-  AutoSaved<GeneralKillSheetController> lite;
+  AutoSaved<LiteKillSheetController> lite;
   const AppLocalizations& s = AppStrings::english();
   MapMaker make(2026);
   int built = 0;

@@ -71,7 +71,7 @@ TEST(KillReportExport, AdvancedPdfAndWorkbookHoldTheFigures) {
 
 TEST(KillReportExport, LiteAndSurfacePdfAndWordRead) {
   if (!readback::hasTool(QStringLiteral("pdftotext"))) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
-  AutoSaved<GeneralKillSheetController> l;
+  AutoSaved<LiteKillSheetController> l;
   killsheets::fillLite(l);
   const SheetReport lite = KillSheetReports::liteOf(l.state(), AppStrings::english());
   const SheetReport surface = KillSheetReports::surfaceOf(killsheets::classic(), 0, AppStrings::english());

@@ -251,7 +251,7 @@ TEST(AdvancedReport, BuiltFromACopyTakenFirst) {
 
 TEST(LiteReport, SectionsDepthsAndPumps) {
   SchematicSpy spy;
-  AutoSaved<GeneralKillSheetController> c;
+  AutoSaved<LiteKillSheetController> c;
   killsheets::fillLite(c);
   const SheetReport r = KillSheetReports::liteOf(c.state(), en());
   EXPECT_EQ(r.sheetName, "Kill Sheet · Lite 3");
@@ -367,7 +367,7 @@ TEST(KillReports, EveryCatalogueBuildsEveryReport) {
   SchematicSpy spy;
   AutoSaved<AdvancedSurfaceSheetController> a;
   killsheets::fillAdvanced(a);
-  AutoSaved<GeneralKillSheetController> l;
+  AutoSaved<LiteKillSheetController> l;
   killsheets::fillLite(l);
   const KillSheetData d = killsheets::classic();
   for (const AppLanguage& lang : AppLanguage::all()) {

@@ -6,7 +6,7 @@
 #include "fakes/data_layer_env.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/painters/kill_sheet_schematic_painter.h"
 #include "features/kill_sheet/painters/lite_well_schematic_painter.h"
@@ -60,21 +60,21 @@ QImage paintSurface(const KillSheetSchematicPainter& painter, QSize size) {
 
 QColor at(const QImage& img, double x, double y) { return img.pixelColor(int(std::floor(x)), int(std::floor(y))); }
 
-GeneralCasingSection casing(const QString& type, const QString& size, const QString& md) {
-  GeneralCasingSection c;
+LiteCasingSection casing(const QString& type, const QString& size, const QString& md) {
+  LiteCasingSection c;
   c.itemType = type;
   c.shoeSize = size;
   c.shoeMd = md;
   return c;
 }
-GeneralHoleSection hole(const QString& size, const QString& md) {
-  GeneralHoleSection h;
+LiteHoleSection hole(const QString& size, const QString& md) {
+  LiteHoleSection h;
   h.holeSize = size;
   h.wellMd = md;
   return h;
 }
-GeneralDrillStringSection pipe(const QString& type, const QString& od, const QString& length) {
-  GeneralDrillStringSection s;
+LiteDrillStringSection pipe(const QString& type, const QString& od, const QString& length) {
+  LiteDrillStringSection s;
   s.itemType = type;
   s.od = od;
   s.length = length;
@@ -136,7 +136,7 @@ TEST(LitePainter, TickStepFollowsTheDeepestDepthAndStaysNearAHundredTicks) {
     int ticks;
   } cases[] = {{"1500", 100, 16}, {"2000", 1000, 3}, {"16000", 2000, 9}, {"", 1000, 11}};
   for (const auto& c : cases) {
-    QList<GeneralHoleSection> holes;
+    QList<LiteHoleSection> holes;
     if (!c.md.isEmpty()) holes = {hole("8.5", c.md)};
     const LiteWellSchematicPainter painter({}, holes, {}, false);
     const LiteSchematicLayout l = painter.layout(QSizeF(300, 1000));
@@ -173,7 +173,7 @@ TEST(LitePainter, NonFiniteDepthsAreMissingAndHugeOnesStayBounded) {
 TEST(LitePainter, ColoursAtComputedPoints) {
   // Casing 9 5/8 to 3000 ft, a liner listed first that sorts under it, 8 1/2 hole to
   // 10000 ft and 9000 ft of pipe.
-  const QList<GeneralCasingSection> casings = {casing("Liner", "7", "7000"), casing("Casing", "9.625", "3000")};
+  const QList<LiteCasingSection> casings = {casing("Liner", "7", "7000"), casing("Casing", "9.625", "3000")};
   const LiteWellSchematicPainter painter(casings, {hole("8.5", "10000")}, {pipe("Drill Pipe", "5", "9000")}, false);
   const QSize size(300, 1000);
   const LiteSchematicLayout l = painter.layout(QSizeF(size));
@@ -282,9 +282,9 @@ TEST(LitePainter, RandomRecordsFinish) {
                              "\u0661\u0662", "\U0001F600", "3,000,000", "0.0001", "9 5/8", "abc", "20", "10000"};
   auto pick = [&] { return texts[rng.bounded(int(texts.size()))]; };
   for (int round = 0; round < 60; ++round) {
-    QList<GeneralCasingSection> casings;
-    QList<GeneralHoleSection> holes;
-    QList<GeneralDrillStringSection> strings;
+    QList<LiteCasingSection> casings;
+    QList<LiteHoleSection> holes;
+    QList<LiteDrillStringSection> strings;
     for (int i = 0; i < 10; ++i) {
       casings.append(casing(i % 2 ? "Liner" : "Casing", pick(), pick()));
       holes.append(hole(pick(), pick()));
@@ -414,13 +414,13 @@ class SchematicScreens : public KillPageWindow {
   void dropControllers() override { lite.reset(); }
   QWidget* topPage() const { return nav->topPage() ? nav->topPage()->widget() : nullptr; }
 
-  std::unique_ptr<AutoSaved<GeneralKillSheetController>> lite;
+  std::unique_ptr<AutoSaved<LiteKillSheetController>> lite;
 };
 
 }  // namespace
 
 TEST_F(SchematicScreens, LiteSectionAfterCalculateOpensTheFullPageThatFollowsEdits) {
-  lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
   killsheets::fillLite(*lite);
   auto* screen = push(new LiteSurfaceSheetScreen(lite.get()), "/kill_sheet/general");
   EXPECT_FALSE(find("lite_schematic"));  // only with the results
@@ -489,7 +489,7 @@ TEST_F(SchematicScreens, SurfaceBoxDrawsToTheDepthAndTheFullPageKeepsItsLists) {
 }
 
 TEST_F(SchematicScreens, DrawingsStayLeftToRightInArabic) {
-  lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
   killsheets::fillLite(*lite);
   auto grabLite = [&](Qt::LayoutDirection dir) {
     LiteSchematicCanvas canvas(lite.get(), true);
@@ -535,7 +535,7 @@ TEST_F(SchematicScreens, ShotsOfTheDrawings) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
   const QStringList langs = {"en", "ar", "zh"};
   shots::capture("kill-lite-schematic-filled", [this] {
-    lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
     killsheets::fillLite(*lite);
     lite->values().drillStrings[1].id = "4.276";
     auto* s = new LiteSurfaceSheetScreen(lite.get());
@@ -543,19 +543,19 @@ TEST_F(SchematicScreens, ShotsOfTheDrawings) {
     return s;
   }, QSize(900, 6400), langs);
   shots::capture("kill-lite-schematic-empty", [this] {
-    lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
     auto* s = new LiteSurfaceSheetScreen(lite.get());
     s->calculate();
     return s;
   }, QSize(900, 3600), langs);
   shots::capture("kill-lite-fullscreen-filled", [this] {
-    lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
     killsheets::fillLite(*lite);
     lite->values().drillStrings[0].id = "2.8125";
     return new LiteSchematicPage(lite.get());
   }, QSize(900, 1000), langs);
   shots::capture("kill-lite-fullscreen-empty", [this] {
-    lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
     return new LiteSchematicPage(lite.get());
   }, QSize(900, 1000), langs);
   shots::capture("kill-surface-schematic-filled", [] {

@@ -5,7 +5,7 @@
 #include "features/kill_sheet/calculations/lite_annulus.h"
 #include "features/kill_sheet/calculations/lite_calculations.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -67,13 +67,13 @@ KickFigures lite(const char* mw, const char* sidpp) {
   LiteSheetState s;
   s.currentMudWeight = mw;
   s.sidpp = sidpp;
-  s.holes = {GeneralHoleSection{"Open Hole", "8.5", "10000", "10000"}};
-  GeneralCasingSection c;
+  s.holes = {LiteHoleSection{"Open Hole", "8.5", "10000", "10000"}};
+  LiteCasingSection c;
   c.shoeTvd = "5000";
   s.casings = {c};
   s.lotPressure = "1000";
   s.shoeTestMw = "10";
-  s.mudPumps = {GeneralMudPump{"0.1", "30", "600"}};
+  s.mudPumps = {LiteMudPump{"0.1", "30", "600"}};
   LiteCalculations k(s);
   return {k.killMudWeight(), k.initialCirculatingPressure(), k.finalCirculatingPressure(), k.maasp(), k.maaspAfterKill(),
           k.validateInputs()};
@@ -221,18 +221,18 @@ QList<double> liteJunk(const char* a, const char* b) {
   s.lotPressure = a;
   s.shoeTestMw = b;
   s.formationFractureGradientInput = b;
-  GeneralCasingSection c;
+  LiteCasingSection c;
   c.shoeTvd = a;
   c.shoeMd = b;
   c.id = QString(a);
   s.casings = {c};
-  s.holes = {GeneralHoleSection{"Open Hole", a, b, a}};
-  GeneralDrillStringSection d;
+  s.holes = {LiteHoleSection{"Open Hole", a, b, a}};
+  LiteDrillStringSection d;
   d.length = a;
   d.id = QString(b);
   d.od = a;
   s.drillStrings = {d};
-  s.mudPumps = {GeneralMudPump{a, b, a}};
+  s.mudPumps = {LiteMudPump{a, b, a}};
   s.annulars = liteannulus::generate(s);
   LiteCalculations k(s);
   QList<double> out{k.killMudWeight(), k.initialCirculatingPressure(), k.finalCirculatingPressure(), k.maasp(),

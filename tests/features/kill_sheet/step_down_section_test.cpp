@@ -9,12 +9,12 @@
 #include "fakes/data_layer_env.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
 #include "features/kill_sheet/widgets/step_down_chart.h"
 #include "features/kill_sheet/widgets/step_down_section.h"
-#include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
 #include "kill_sheets_fixture.h"
 #include "kill_page_window.h"
 #include "kill_test_env.h"
@@ -129,7 +129,7 @@ class StepDownScreens : public KillPageWindow {
     return s;
   }
   LiteSurfaceSheetScreen* showLite() {
-    if (!lite) lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    if (!lite) lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
     auto* s = new LiteSurfaceSheetScreen(lite.get());
     push(s, "/kill_sheet/general");
     return s;
@@ -191,7 +191,7 @@ class StepDownScreens : public KillPageWindow {
     c.addMudPump(p);
   }
 
-  std::unique_ptr<AutoSaved<GeneralKillSheetController>> lite;
+  std::unique_ptr<AutoSaved<LiteKillSheetController>> lite;
   std::unique_ptr<AutoSaved<AdvancedSurfaceSheetController>> advanced;
 };
 
@@ -376,7 +376,7 @@ TEST_F(StepDownScreens, WithoutStrokesThereIsNothingToPlotButTheTablesOpen) {
 }
 
 TEST_F(StepDownScreens, LiteSectionFollowsTheOptionAndShowsTipsOnItsChart) {
-  lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+  lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
   killsheets::fillLite(*lite);
   LiteSurfaceSheetScreen* screen = showLite();
   EXPECT_FALSE(find("lite_step_down"));
@@ -467,7 +467,7 @@ TEST_F(StepDownScreens, ShotsOfTheStepDownSections) {
     v->setContentsMargins(16, 16, 16, 16);
     StepDownSection* s = nullptr;
     if (isLite) {
-      lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+      lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
       if (filled) killsheets::fillLite(*lite);
       s = new StepDownSection(liteStepDownSource(lite.get()), frame);
     } else {
@@ -503,7 +503,7 @@ TEST_F(StepDownScreens, ShotsOfTheStepDownSections) {
     return screen;
   };
   shots::capture("step-down-lite-sheet", [&] {
-    lite = std::make_unique<AutoSaved<GeneralKillSheetController>>();
+    lite = std::make_unique<AutoSaved<LiteKillSheetController>>();
     killsheets::fillLite(*lite);
     auto* s = new LiteSurfaceSheetScreen(lite.get());
     s->calculate();

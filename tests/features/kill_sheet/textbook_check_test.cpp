@@ -6,8 +6,8 @@
 //   MAMW  = shoe-test MW + LOT / (0.052 x shoe TVD), rounded down to 0.1 ppg
 //   MAASP = (MAMW - OMW) x 0.052 x shoe TVD, rounded down to 1 psi (and with KMW after the kill)
 //   strokes to bit = sum(ID^2 / 1029.4 x length) / pump output
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ TEST_P(TextbookCheck, SurfaceSheet) {
 
 TEST_P(TextbookCheck, LiteSheet) {
   const Well& w = GetParam();
-  AutoSaved<GeneralKillSheetController> c;
+  AutoSaved<LiteKillSheetController> c;
   auto& v = c.values();
   v.currentMudWeight = w.omw;
   v.sidpp = w.sidpp;
@@ -114,7 +114,7 @@ TEST_P(TextbookCheck, LiteSheet) {
   c.addCasing("Casing");
   c.values().casings[0].shoeTvd = w.shoe;
   c.addMudPump();
-  c.values().mudPumps[0] = GeneralMudPump{w.output, "30", w.scr};
+  c.values().mudPumps[0] = LiteMudPump{w.output, "30", w.scr};
   c.addDrillString("Drill Collar");
   c.values().drillStrings[0].typeId(w.collarId);
   c.values().drillStrings[0].length = w.collarLen;

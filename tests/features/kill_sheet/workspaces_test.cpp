@@ -87,7 +87,7 @@ TEST_F(Workspaces, SaveThenOpenGivesTheSameDocumentAndFigures) {
   EXPECT_EQ(aw->sheetName(), "Well A-7 kill");
   EXPECT_FALSE(aw->isDirty());
 
-  AutoSaved<GeneralKillSheetController> lite;
+  AutoSaved<LiteKillSheetController> lite;
   killsheets::fillLite(lite);
   auto lw = std::make_shared<LiteKillSheetWorkspace>(lite);
   const Json liteJson = lite.toJson();
@@ -141,7 +141,7 @@ TEST_F(Workspaces, OpeningAMissingOrRefusedSheetChangesNothing) {
   EXPECT_TRUE(adv.isDirty());
   EXPECT_FALSE(aw->sheetName());
 
-  AutoSaved<GeneralKillSheetController> lite;
+  AutoSaved<LiteKillSheetController> lite;
   auto lw = std::make_shared<LiteKillSheetWorkspace>(lite);
   settle(lw->hub().write("bad", Json{{"activeMudPumpIndex", "one"}}));
   EXPECT_FALSE(settle(lw->open(entry("bad"))));
@@ -229,7 +229,7 @@ TEST_F(Workspaces, OldCloudSheetsAreImportedOncePerUserAndKind) {
   for (const QString& n : {QStringLiteral("Named"), QStringLiteral("By well"), QStringLiteral("c3"), dated})
     EXPECT_TRUE(settle(sw->hub().read(n))) << n.toStdString();
 
-  AutoSaved<GeneralKillSheetController> lite;
+  AutoSaved<LiteKillSheetController> lite;
   auto lw = std::make_shared<LiteKillSheetWorkspace>(lite);
   EXPECT_EQ(names(settle(lw->listSaved())), QStringList{"lite-1"});
 }
@@ -237,7 +237,7 @@ TEST_F(Workspaces, OldCloudSheetsAreImportedOncePerUserAndKind) {
 TEST_F(Workspaces, AFailedCloudReadIsNoImport) {
   auto& store = *env->cloud.store;
   store.put("users/u1/kill_sheets/lite-1", Json{{"activeMudPumpIndex", 0}});
-  AutoSaved<GeneralKillSheetController> lite;
+  AutoSaved<LiteKillSheetController> lite;
   auto lw = std::make_shared<LiteKillSheetWorkspace>(lite);
   settle(lw->save("On device"));
   store.failWhen = [](const QString& op, const QString&) {
@@ -254,7 +254,7 @@ TEST_F(Workspaces, AFailedCloudReadIsNoImport) {
 }
 
 TEST_F(Workspaces, LiteDirtinessFollowsItsJsonText) {
-  AutoSaved<GeneralKillSheetController> lite;
+  AutoSaved<LiteKillSheetController> lite;
   killsheets::fillLite(lite);
   auto lw = std::make_shared<LiteKillSheetWorkspace>(lite);
   EXPECT_FALSE(lw->isDirty());  // what it held when the first workspace came counts as saved
@@ -286,7 +286,7 @@ TEST_F(Workspaces, RestoringADraftTellsTheFrame) {
   draft["_sheetName"] = "Lite saved";
   draft["_savedState"] = "{}";
   SharedPrefsScreenStateRepository().saveScreenState("general_kill_sheet_draft", json::dump(draft), "u1");
-  AutoSaved<GeneralKillSheetController> lite;
+  AutoSaved<LiteKillSheetController> lite;
   settle(lite.draftRead());
   auto lw = std::make_shared<LiteKillSheetWorkspace>(lite);
   int heard = 0;
@@ -332,7 +332,7 @@ TEST_F(Workspaces, DeletingTheOpenAdvancedSheetKeepsItUnnamed) {
 }
 
 TEST_F(Workspaces, ReportsAndKeptFilesGoThroughTheKind) {
-  AutoSaved<GeneralKillSheetController> lite;
+  AutoSaved<LiteKillSheetController> lite;
   killsheets::fillLite(lite);
   auto lw = std::make_shared<LiteKillSheetWorkspace>(lite);
   const SheetReport r = settle(lw->buildReport());
@@ -373,7 +373,7 @@ TEST_F(Workspaces, ShotOfTheSavedKillSheets) {
   killsheets::fillAdvanced(adv);
   auto aw = std::make_shared<AdvancedKillSheetWorkspace>(adv);
   settle(aw->save("Well A-7"));
-  AutoSaved<GeneralKillSheetController> lite;
+  AutoSaved<LiteKillSheetController> lite;
   killsheets::fillLite(lite);
   settle(aw->hub().write("Lite 3", lite.toJson()));
   settle(aw->hub().write("Classic 9", killsheets::classic().toJson()));

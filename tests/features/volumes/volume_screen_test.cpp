@@ -9,12 +9,12 @@
 #include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/shared/sections/sheet_card_parts.h"
 #include "features/volumes/controllers/volume_controller.h"
 #include "features/volumes/screens/volume_screen.h"
 #include "core/database/auto_save_mixin.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
-#include "features/volumes/widgets/input_dialogs.h"
+#include "features/shared/sections/pump_dialogs.h"
+#include "features/shared/sections/section_dialogs.h"
 #include "features/volumes/widgets/volume_pump_section.h"
 
 #include <gtest/gtest.h>

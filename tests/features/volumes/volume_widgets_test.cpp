@@ -4,11 +4,11 @@
 #include "fakes/dialog_host.h"
 #include "fakes/units_fixture.h"
 #include "core/database/auto_save_mixin.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_kill_sheet_cards.h"
+#include "features/shared/sections/pump_card.h"
 #include "features/volumes/controllers/volume_controller.h"
-#include "features/volumes/widgets/input_dialogs.h"
+#include "features/shared/sections/section_dialogs.h"
 #include "features/volumes/widgets/volume_pump_section.h"
-#include "features/volumes/widgets/section_cards.h"
+#include "features/shared/sections/section_cards.h"
 
 #include <gtest/gtest.h>
 

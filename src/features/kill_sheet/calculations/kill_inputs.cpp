@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/units/unit_text.h"
+#include "features/kill_sheet/calculations/kill_math.h"
 #include "l10n/app_localizations.h"
 
 namespace killinputs {
@@ -88,6 +89,19 @@ QStringList missingBeside(const QStringList& missing, const QList<KillInputIssue
     out << m;
   }
   return out;
+}
+
+void markTyped(QHash<QString, QString>& marks, const AppLocalizations& l, const QString& name, const QString& text,
+               UnitKind kind) {
+  if (quantity::isBlank(text)) return;
+  const auto r = quantity::finite(text, kind);
+  if (!r.usable()) marks.insert(name, problemText(l, r.problem));
+}
+
+void markMudWeight(QHash<QString, QString>& marks, const AppLocalizations& l, const QString& name, const QString& text) {
+  if (quantity::isBlank(text) || killmath::mudWeight(text, KillUnits::instance())) return;
+  const auto r = quantity::positive(text, UnitKind::mudWeight);
+  marks.insert(name, problemText(l, r.usable() ? quantity::Problem::notPositive : r.problem));
 }
 
 }  // namespace killinputs

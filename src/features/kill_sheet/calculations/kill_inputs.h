@@ -2,6 +2,7 @@
 
 #include "core/utils/quantity_input.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -88,5 +89,12 @@ QStringList english(const QList<KillInputIssue>& issues);
 QStringList missingBeside(const QStringList& missing, const QList<KillInputIssue>& issues);
 // Why a field is marked, for its tool tip: "must be above 0".
 QString problemText(const AppLocalizations& l, quantity::Problem problem);
+
+// The marks of the figures a sheet takes as typed, under the field's name: a text that is no
+// value of its kind (a blank one is none), and a current mud weight the figures cannot take
+// (unreadable, or not one step of the user's unit above 0).
+void markTyped(QHash<QString, QString>& marks, const AppLocalizations& l, const QString& name, const QString& text,
+               UnitKind kind);
+void markMudWeight(QHash<QString, QString>& marks, const AppLocalizations& l, const QString& name, const QString& text);
 
 }  // namespace killinputs

@@ -16,12 +16,12 @@ struct StringPiece {
   double top, bottom, od;
   QString type;
 };
-QString keyOf(const GeneralAnnularSection& a) {
+QString keyOf(const LiteAnnularSection& a) {
   return a.holeSize + QLatin1Char('|') + a.pipeOd + QLatin1Char('|') + a.length + QLatin1Char('|') + a.itemType;
 }
 }  // namespace
 
-QList<GeneralAnnularSection> generate(const LiteSheetState& s) {
+QList<LiteAnnularSection> generate(const LiteSheetState& s) {
   QList<Wellbore> bores;
   for (const auto& c : s.casings) {
     const auto bottom = killmath::read(c.shoeMd, UnitKind::length);
@@ -48,7 +48,7 @@ QList<GeneralAnnularSection> generate(const LiteSheetState& s) {
   for (const auto& a : s.annulars)
     if (a.capacity && !a.capacity->isEmpty()) typed.insert(keyOf(a), *a.capacity);
 
-  QList<GeneralAnnularSection> out;
+  QList<LiteAnnularSection> out;
   for (const auto& a : s.annulars)
     if (!a.isGenerated) out.append(a);
 
@@ -57,7 +57,7 @@ QList<GeneralAnnularSection> generate(const LiteSheetState& s) {
     for (const auto& sp : pieces) {
       const double top = std::max(p, sp.top), bottom = std::min(w.bottom, sp.bottom);
       if (!(top < bottom) || !(bottom - top > 0.01)) continue;
-      GeneralAnnularSection row;
+      LiteAnnularSection row;
       row.isGenerated = true;
       row.itemType = sp.type + QStringLiteral(" / ") + w.type;
       row.holeSize = killmath::fixed(w.size, 3);

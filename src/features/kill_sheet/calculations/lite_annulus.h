@@ -9,6 +9,6 @@ namespace liteannulus {
 // The generated annulus of the lite sheet: one row per piece of string inside each casing
 // or hole interval, shallowest first, with typed capacities carried over by exact key.
 // Rows the user added by hand are kept, ahead of the generated ones.
-QList<GeneralAnnularSection> generate(const LiteSheetState& s);
+QList<LiteAnnularSection> generate(const LiteSheetState& s);
 
 }  // namespace liteannulus

@@ -71,7 +71,7 @@ LiteCalculations::Scan LiteCalculations::scan() const {
 QList<KillInputIssue> LiteCalculations::invalidInputs() const { return scan().issues; }
 KillGaps LiteCalculations::gaps() const { return scan().gaps; }
 
-const GeneralMudPump* LiteCalculations::activePump() const {
+const LiteMudPump* LiteCalculations::activePump() const {
   if (s_.mudPumps.isEmpty()) return nullptr;
   const int i = s_.activeMudPumpIndex;
   return i >= 0 && i < s_.mudPumps.size() ? &s_.mudPumps[i] : &s_.mudPumps.first();

@@ -15,7 +15,7 @@ class LiteCalculations {
   // The figures read the state in place: a temporary state would dangle.
   LiteCalculations(LiteSheetState&&, const KillUnits& = KillUnits::instance()) = delete;
 
-  const GeneralMudPump* activePump() const;
+  const LiteMudPump* activePump() const;
 
   double totalDrillStringVolume() const;
   double totalAnnularVolume() const;

@@ -2,7 +2,7 @@
 // "fill_kill_sheet" marked "_screen" = "lite"; the values are copied in as they come.
 #include "agent/bridge/agent_action_bus.h"
 #include "features/kill_sheet/controllers/agent_values.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ const AgentKey kAgentKeys[] = {
 
 }  // namespace
 
-void GeneralKillSheetController::_onAgentAction() {
+void LiteKillSheetController::_onAgentAction() {
   const AgentActionPtr action =
       agentaction::take({QString::fromLatin1(killagent::kFillAction)}, agentaction::AgeRule::controller);
   if (!action) return;

@@ -5,8 +5,8 @@
 #include "features/kill_sheet/calculations/advanced_calculations.h"
 #include "features/kill_sheet/calculations/lite_calculations.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/export/kill_sheet_checks.h"
 #include "features/kill_sheet/export/report_blocks.h"
@@ -334,7 +334,7 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
   return r;
 }
 
-QCoro::Task<SheetReport> KillSheetReports::lite(const GeneralKillSheetController& controller) {
+QCoro::Task<SheetReport> KillSheetReports::lite(const LiteKillSheetController& controller) {
   const LiteSheetState copy = controller.state();
   return ready(liteOf(copy, AppStrings::current()));
 }

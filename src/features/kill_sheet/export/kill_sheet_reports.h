@@ -15,7 +15,7 @@
 
 class AdvancedSurfaceSheetController;
 class AppLocalizations;
-class GeneralKillSheetController;
+class LiteKillSheetController;
 class KillSheetController;
 
 // The export reports of the three kill sheets: the engineering page with the headline,
@@ -29,7 +29,7 @@ class KillSheetController;
 class KillSheetReports {
  public:
   static QCoro::Task<SheetReport> advanced(const AdvancedSurfaceSheetController& controller);
-  static QCoro::Task<SheetReport> lite(const GeneralKillSheetController& controller);
+  static QCoro::Task<SheetReport> lite(const LiteKillSheetController& controller);
   static QCoro::Task<SheetReport> surface(const KillSheetController& controller);
 
   // The same reports from a copy of a sheet, in the given language.

@@ -26,24 +26,15 @@ QString anyAsText(const Json& j, const char* key) {
   return json::toQ(v->dump());
 }
 
-double pick(const QList<AdvancedScrReading>& r, const std::optional<int>& sel, const QString& own, bool pressure) {
-  if (sel && *sel >= 0 && *sel < r.size())
-    return pressure ? killmath::readOr0(r[*sel].pressure, UnitKind::pressure) : killmath::readOr0(r[*sel].spm);
-  return pressure ? killmath::readOr0(own, UnitKind::pressure) : killmath::readOr0(own);
-}
-
 }  // namespace
 
 // ---- casing
 
 Json AdvancedCasingSection::toJson() const {
   Json j = Json::object();
-  j["itemType"] = json::str(itemType);
-  j["shoeSize"] = json::str(shoeSize);
-  writeCoupled(j, true);
+  writeShoeHead(j, true);
   j["displacement"] = optTextJson(displacement);
-  j["shoeTvd"] = json::str(shoeTvd);
-  j["shoeMd"] = json::str(shoeMd);
+  writeShoeDepths(j);
   if (!topMd.isEmpty()) j["topMd"] = json::str(topMd);
   j["remarks"] = json::str(remarks);
   return j;
@@ -52,9 +43,7 @@ Json AdvancedCasingSection::toJson() const {
 std::optional<AdvancedCasingSection> AdvancedCasingSection::fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   AdvancedCasingSection c;
-  if (!text(j, "itemType", c.itemType, QStringLiteral("Casing")) || !text(j, "shoeSize", c.shoeSize) ||
-      !c.readCoupled(j, true) || !optText(j, "displacement", c.displacement) || !text(j, "shoeTvd", c.shoeTvd) ||
-      !text(j, "shoeMd", c.shoeMd) || !text(j, "remarks", c.remarks))
+  if (!c.readShoe(j, true) || !optText(j, "displacement", c.displacement) || !text(j, "remarks", c.remarks))
     return std::nullopt;
   c.topMd = anyAsText(j, "topMd");
   return c;
@@ -71,10 +60,7 @@ std::optional<double> AdvancedDrillStringSection::capacityPerFt() const {
 
 Json AdvancedDrillStringSection::toJson() const {
   Json j = Json::object();
-  j["itemType"] = json::str(itemType);
-  j["od"] = json::str(od);
-  j["length"] = json::str(length);
-  writeCoupled(j, true);
+  writeStringHead(j, true);
   j["displacement"] = optTextJson(displacement);
   j["adjustedWeight"] = optTextJson(adjustedWeight);
   j["inputMode"] = json::str(inputMode);
@@ -85,10 +71,8 @@ Json AdvancedDrillStringSection::toJson() const {
 std::optional<AdvancedDrillStringSection> AdvancedDrillStringSection::fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   AdvancedDrillStringSection d;
-  if (!text(j, "itemType", d.itemType, QStringLiteral("Drill Pipe")) || !text(j, "od", d.od) ||
-      !text(j, "length", d.length) || !d.readCoupled(j, true) || !optText(j, "displacement", d.displacement) ||
-      !optText(j, "adjustedWeight", d.adjustedWeight) || !text(j, "inputMode", d.inputMode, QStringLiteral("Capacity")) ||
-      !text(j, "remarks", d.remarks))
+  if (!d.readStringSection(j, true) || !optText(j, "displacement", d.displacement) ||
+      !optText(j, "adjustedWeight", d.adjustedWeight) || !text(j, "remarks", d.remarks))
     return std::nullopt;
   return d;
 }
@@ -97,10 +81,7 @@ std::optional<AdvancedDrillStringSection> AdvancedDrillStringSection::fromJson(c
 
 Json AdvancedHoleSection::toJson() const {
   Json j = Json::object();
-  j["itemType"] = json::str(itemType);
-  j["holeSize"] = json::str(holeSize);
-  j["wellTvd"] = json::str(wellTvd);
-  j["wellMd"] = json::str(wellMd);
+  writeHole(j);
   j["fluidCap"] = optTextJson(fluidCap);
   j["remarks"] = json::str(remarks);
   return j;
@@ -109,9 +90,7 @@ Json AdvancedHoleSection::toJson() const {
 std::optional<AdvancedHoleSection> AdvancedHoleSection::fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   AdvancedHoleSection h;
-  if (!text(j, "itemType", h.itemType, QStringLiteral("Open Hole")) || !text(j, "holeSize", h.holeSize) ||
-      !text(j, "wellTvd", h.wellTvd) || !text(j, "wellMd", h.wellMd) || !optText(j, "fluidCap", h.fluidCap) ||
-      !text(j, "remarks", h.remarks))
+  if (!h.readHole(j) || !optText(j, "fluidCap", h.fluidCap) || !text(j, "remarks", h.remarks))
     return std::nullopt;
   return h;
 }
@@ -122,12 +101,7 @@ bool AdvancedAnnularSection::isOpenHoleRow() const { return inOpenHole ? *inOpen
 
 Json AdvancedAnnularSection::toJson() const {
   Json j = Json::object();
-  j["itemType"] = json::str(itemType);
-  j["holeSize"] = json::str(holeSize);
-  j["pipeOd"] = json::str(pipeOd);
-  j["length"] = json::str(length);
-  j["capacity"] = optTextJson(capacity);
-  j["isGenerated"] = isGenerated;
+  writeAnnular(j);
   j["isManuallyEdited"] = isManuallyEdited;
   j["holeFactor"] = holeFactor;
   j["stringFactor"] = stringFactor;
@@ -143,9 +117,7 @@ Json AdvancedAnnularSection::toJson() const {
 std::optional<AdvancedAnnularSection> AdvancedAnnularSection::fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;
   AdvancedAnnularSection a;
-  if (!text(j, "itemType", a.itemType, QStringLiteral("DC / Open Hole")) || !text(j, "holeSize", a.holeSize) ||
-      !text(j, "pipeOd", a.pipeOd) || !text(j, "length", a.length) || !optText(j, "capacity", a.capacity) ||
-      !docread::flag(j, "isGenerated", a.isGenerated) || !docread::flag(j, "isManuallyEdited", a.isManuallyEdited) ||
+  if (!a.readAnnular(j) || !docread::flag(j, "isManuallyEdited", a.isManuallyEdited) ||
       !readNumber(j, "holeFactor", a.holeFactor) || !readNumber(j, "stringFactor", a.stringFactor) ||
       !readNumber(j, "capFactor", a.capFactor) || !readNumber(j, "sectionVolume", a.sectionVolume) ||
       !readNumber(j, "stringWeight", a.stringWeight) || !text(j, "wellSectionName", a.wellSectionName) ||
@@ -154,20 +126,7 @@ std::optional<AdvancedAnnularSection> AdvancedAnnularSection::fromJson(const Jso
   return a;
 }
 
-// ---- pump, reading, extra volume
-
-double AdvancedMudPump::effectiveSpm() const { return pick(scrReadings, selectedScrIndex, spm, false); }
-double AdvancedMudPump::effectivePressure() const { return pick(scrReadings, selectedScrIndex, pressure, true); }
-double AdvancedMudPump::outputValue() const { return killmath::readOr0(output, UnitKind::pumpOutput); }
-
-Json AdvancedMudPump::toJson() const { return pumpJson(KeyOrder::remarksFirst, scrReadings); }
-
-std::optional<AdvancedMudPump> AdvancedMudPump::fromJson(const Json& j) {
-  if (!j.is_object()) return std::nullopt;
-  AdvancedMudPump p;
-  if (!p.readPump(j, QString(), p.scrReadings)) return std::nullopt;
-  return p;
-}
+// ---- extra volume
 
 double AdvancedExtraVolume::volumeValue() const { return killmath::readOr0(volume, UnitKind::volume); }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
-#include "features/kill_sheet/models/id_capacity.h"
+#include "features/kill_sheet/models/section_fields.h"
 #include "features/shared/models/well_records.h"
 
 #include <QList>
@@ -10,22 +10,18 @@
 
 // Records of the advanced kill sheet. Values are stored-unit texts read when needed.
 
-struct AdvancedCasingSection : IdCapacityCoupled {
-  QString itemType = QStringLiteral("Casing");
-  QString shoeSize, remarks;
+struct AdvancedCasingSection : CasingShoeFields {
+  QString remarks;
   std::optional<QString> displacement;
-  QString shoeTvd, shoeMd, topMd;
+  QString topMd;
 
   Json toJson() const;
   static std::optional<AdvancedCasingSection> fromJson(const Json& j);
   bool operator==(const AdvancedCasingSection&) const = default;
 };
 
-struct AdvancedDrillStringSection : IdCapacityCoupled {
-  QString itemType = QStringLiteral("Drill Pipe");
-  QString od, length;
+struct AdvancedDrillStringSection : StringSectionFields {
   std::optional<QString> displacement, adjustedWeight;
-  QString inputMode = QStringLiteral("Capacity");
   QString remarks;
 
   // The custom capacity, else ID² / 1029.4 when the ID reads above 0, else none.
@@ -36,9 +32,7 @@ struct AdvancedDrillStringSection : IdCapacityCoupled {
   bool operator==(const AdvancedDrillStringSection&) const = default;
 };
 
-struct AdvancedHoleSection {
-  QString itemType = QStringLiteral("Open Hole");
-  QString holeSize, wellTvd, wellMd;
+struct AdvancedHoleSection : HoleFields {
   std::optional<QString> fluidCap;
   QString remarks;
 
@@ -47,11 +41,7 @@ struct AdvancedHoleSection {
   bool operator==(const AdvancedHoleSection&) const = default;
 };
 
-struct AdvancedAnnularSection {
-  QString itemType = QStringLiteral("DC / Open Hole");
-  QString holeSize, pipeOd, length;
-  std::optional<QString> capacity;
-  bool isGenerated = false;
+struct AdvancedAnnularSection : AnnularFields {
   bool isManuallyEdited = false;
   QString wellSectionName, od, stringComponentName;
   double holeFactor = 0, stringFactor = 0, capFactor = 0, sectionVolume = 0, stringWeight = 0;
@@ -62,19 +52,6 @@ struct AdvancedAnnularSection {
   Json toJson() const;
   static std::optional<AdvancedAnnularSection> fromJson(const Json& j);
   bool operator==(const AdvancedAnnularSection&) const = default;
-};
-
-using AdvancedScrReading = ScrReading;
-
-struct AdvancedMudPump : MudPumpFields {
-  QList<AdvancedScrReading> scrReadings;
-
-  double effectiveSpm() const;
-  double effectivePressure() const;
-  double outputValue() const;
-  Json toJson() const;
-  static std::optional<AdvancedMudPump> fromJson(const Json& j);
-  bool operator==(const AdvancedMudPump&) const = default;
 };
 
 struct AdvancedExtraVolume {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/json.h"
-#include "features/kill_sheet/models/id_capacity.h"
+#include "features/kill_sheet/models/section_fields.h"
 
 #include <QList>
 #include <QString>
@@ -9,55 +9,44 @@
 
 // Records of the lite kill sheet. Values are stored-unit texts.
 
-struct GeneralCasingSection : IdCapacityCoupled {
-  QString itemType = QStringLiteral("Casing");
-  QString shoeSize, shoeTvd, shoeMd;
+struct LiteCasingSection : CasingShoeFields {
   Json toJson() const;
-  static std::optional<GeneralCasingSection> fromJson(const Json& j);
-  bool operator==(const GeneralCasingSection&) const = default;
+  static std::optional<LiteCasingSection> fromJson(const Json& j);
+  bool operator==(const LiteCasingSection&) const = default;
 };
 
-struct GeneralHoleSection {
-  QString itemType = QStringLiteral("Open Hole");
-  QString holeSize, wellTvd, wellMd;
+struct LiteHoleSection : HoleFields {
   Json toJson() const;
-  static std::optional<GeneralHoleSection> fromJson(const Json& j);
-  bool operator==(const GeneralHoleSection&) const = default;
+  static std::optional<LiteHoleSection> fromJson(const Json& j);
+  bool operator==(const LiteHoleSection&) const = default;
 };
 
-struct GeneralDrillStringSection : IdCapacityCoupled {
-  QString itemType = QStringLiteral("Drill Pipe");
-  QString od, length;
-  QString inputMode = QStringLiteral("Capacity");
+struct LiteDrillStringSection : StringSectionFields {
   Json toJson() const;
-  static std::optional<GeneralDrillStringSection> fromJson(const Json& j);
-  bool operator==(const GeneralDrillStringSection&) const = default;
+  static std::optional<LiteDrillStringSection> fromJson(const Json& j);
+  bool operator==(const LiteDrillStringSection&) const = default;
 };
 
-struct GeneralAnnularSection {
-  QString itemType = QStringLiteral("DC / Open Hole");
-  QString holeSize, pipeOd, length;
-  std::optional<QString> capacity;
-  bool isGenerated = false;
+struct LiteAnnularSection : AnnularFields {
   Json toJson() const;
-  static std::optional<GeneralAnnularSection> fromJson(const Json& j);
-  bool operator==(const GeneralAnnularSection&) const = default;
+  static std::optional<LiteAnnularSection> fromJson(const Json& j);
+  bool operator==(const LiteAnnularSection&) const = default;
 };
 
-struct GeneralMudPump {
+struct LiteMudPump {
   QString output, scrStrokes, scrPressure;
   Json toJson() const;
-  static std::optional<GeneralMudPump> fromJson(const Json& j);
-  bool operator==(const GeneralMudPump&) const = default;
+  static std::optional<LiteMudPump> fromJson(const Json& j);
+  bool operator==(const LiteMudPump&) const = default;
 };
 
 struct LiteSheetState {
   QString wellName, remarks, rigName, country, date, currentMudWeight;
-  QList<GeneralCasingSection> casings;  // newest first
-  QList<GeneralHoleSection> holes;      // newest first
-  QList<GeneralDrillStringSection> drillStrings;  // surface first
-  QList<GeneralMudPump> mudPumps;
-  QList<GeneralAnnularSection> annulars;
+  QList<LiteCasingSection> casings;  // newest first
+  QList<LiteHoleSection> holes;      // newest first
+  QList<LiteDrillStringSection> drillStrings;  // surface first
+  QList<LiteMudPump> mudPumps;
+  QList<LiteAnnularSection> annulars;
   int activeMudPumpIndex = 0;
   QString lotPressure, shoeTestMw, formationFractureGradientInput, sidpp, sicp, pitGain, shutInTime;
 };

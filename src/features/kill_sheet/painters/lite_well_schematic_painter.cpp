@@ -31,7 +31,7 @@ double clampCoord(double v) { return std::clamp(v, -kCoordLimit, kCoordLimit); }
 
 double dim(const QString& text) { return std::clamp(liteParseDimension(text), -kLargest, kLargest); }
 
-double casingSize(const GeneralCasingSection& c) {
+double casingSize(const LiteCasingSection& c) {
   const double s = dim(c.shoeSize);
   return s > 0 ? s : 20.0;
 }
@@ -184,8 +184,8 @@ double LiteWellSchematicPainter::tickStep(double maxDepth) {
   return step;
 }
 
-LiteWellSchematicPainter::LiteWellSchematicPainter(QList<GeneralCasingSection> casings, QList<GeneralHoleSection> holes,
-                                                   QList<GeneralDrillStringSection> drillStrings, bool detailed)
+LiteWellSchematicPainter::LiteWellSchematicPainter(QList<LiteCasingSection> casings, QList<LiteHoleSection> holes,
+                                                   QList<LiteDrillStringSection> drillStrings, bool detailed)
     : casings_(std::move(casings)), holes_(std::move(holes)), drillStrings_(std::move(drillStrings)), detailed_(detailed) {}
 
 LiteSchematicLayout LiteWellSchematicPainter::layout(QSizeF size) const {
@@ -207,7 +207,7 @@ LiteSchematicLayout LiteWellSchematicPainter::layout(QSizeF size) const {
   l.diameterScale = 0.85 * l.width / 36;
   l.tickStep = tickStep(l.maxDepth);
 
-  QList<GeneralCasingSection> sorted = casings_;
+  QList<LiteCasingSection> sorted = casings_;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const auto& a, const auto& b) { return dim(a.shoeMd) < dim(b.shoeMd); });
   double b = 0;
@@ -260,11 +260,11 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
   }
 
   // Casings, shallowest first; a liner hangs from the shoe above it.
-  QList<GeneralCasingSection> sorted = casings_;
+  QList<LiteCasingSection> sorted = casings_;
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const auto& a, const auto& b) { return dim(a.shoeMd) < dim(b.shoeMd); });
   for (qsizetype k = 0; k < sorted.size(); ++k) {
-    const GeneralCasingSection& c = sorted[k];
+    const LiteCasingSection& c = sorted[k];
     const double s = casingSize(c), S = dim(c.shoeMd);
     const double T = k > 0 && c.itemType.contains(QLatin1String("liner"), Qt::CaseInsensitive) ? dim(sorted[k - 1].shoeMd) : 0.0;
     const double rp = s * e / 2, ro = 1.25 * s * e / 2, t = 0.1 * s * e;
@@ -299,7 +299,7 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
   }
 
   // Open-hole marks and total depth.
-  for (const GeneralHoleSection& h : holes_) {
+  for (const LiteHoleSection& h : holes_) {
     const double md = dim(h.wellMd), x = x0 + dim(h.holeSize) * e / 2;
     drawRightLabel(p,
                    QStringLiteral("OH ") + h.holeSize + QLatin1Char('"') + QStringLiteral(" @ ") + h.wellMd + QLatin1Char('\''),
@@ -312,7 +312,7 @@ void LiteWellSchematicPainter::paint(QPainter& p, QSizeF size) const {
 
   // Drill string, surface first.
   double g = 0;
-  for (const GeneralDrillStringSection& s : drillStrings_) {
+  for (const LiteDrillStringSection& s : drillStrings_) {
     const double L = dim(s.length);
     if (!(L > 0)) continue;
     const double r = dim(s.od) * e / 2, yt = y(g), yb = y(g + L);

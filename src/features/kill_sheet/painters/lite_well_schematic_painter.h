@@ -42,8 +42,8 @@ struct LiteSchematicLayout {
 // is always drawn left to right. It keeps nothing between paints.
 class LiteWellSchematicPainter {
  public:
-  LiteWellSchematicPainter(QList<GeneralCasingSection> casings, QList<GeneralHoleSection> holes,
-                           QList<GeneralDrillStringSection> drillStrings, bool detailed);
+  LiteWellSchematicPainter(QList<LiteCasingSection> casings, QList<LiteHoleSection> holes,
+                           QList<LiteDrillStringSection> drillStrings, bool detailed);
 
   void paint(QPainter& p, QSizeF size) const;
   LiteSchematicLayout layout(QSizeF size) const;
@@ -53,8 +53,8 @@ class LiteWellSchematicPainter {
   static double tickStep(double maxDepth);
 
  private:
-  QList<GeneralCasingSection> casings_;
-  QList<GeneralHoleSection> holes_;
-  QList<GeneralDrillStringSection> drillStrings_;
+  QList<LiteCasingSection> casings_;
+  QList<LiteHoleSection> holes_;
+  QList<LiteDrillStringSection> drillStrings_;
   bool detailed_;
 };

@@ -6,7 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/widgets/zoom_pan_view.h"
 #include "features/shared/widgets/schematic_icons.h"
 #include "l10n/app_localizations.h"
@@ -32,7 +32,7 @@ QColor boxColour() {
 
 // ---- the drawing
 
-LiteSchematicCanvas::LiteSchematicCanvas(GeneralKillSheetController* controller, bool detailed, QWidget* parent)
+LiteSchematicCanvas::LiteSchematicCanvas(LiteKillSheetController* controller, bool detailed, QWidget* parent)
     : QWidget(parent), c_(controller), detailed_(detailed) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setCursor(Qt::PointingHandCursor);
@@ -56,13 +56,13 @@ void LiteSchematicCanvas::mouseReleaseEvent(QMouseEvent* e) {
   QWidget::mouseReleaseEvent(e);
 }
 
-void buildLiteSchematicSection(QWidget* card, QVBoxLayout* body, GeneralKillSheetController* controller) {
+void buildLiteSchematicSection(QWidget* card, QVBoxLayout* body, LiteKillSheetController* controller) {
   const AppLocalizations& l = l10n::stringsFor(card);
   auto* canvas = new LiteSchematicCanvas(controller, false, card);
   canvas->setObjectName(QStringLiteral("lite_schematic_canvas"));
   canvas->setFixedHeight(500);
   canvas->setToolTip(l.ksViewFullSchematic());
-  QPointer<GeneralKillSheetController> c(controller);
+  QPointer<LiteKillSheetController> c(controller);
   QObject::connect(canvas, &LiteSchematicCanvas::tapped, canvas, [canvas, c] { showLiteSchematicPage(canvas, c); });
   body->addWidget(canvas);
   body->addSpacing(8);
@@ -88,7 +88,7 @@ double liteSchematicPageHeight(const LiteSheetState& s) {
 
 // ---- the full page
 
-LiteSchematicPage::LiteSchematicPage(GeneralKillSheetController* controller, QWidget* parent)
+LiteSchematicPage::LiteSchematicPage(LiteKillSheetController* controller, QWidget* parent)
     : QWidget(parent), c_(controller) {
   setObjectName(QStringLiteral("lite_schematic_page"));
   auto* v = new QVBoxLayout(this);
@@ -132,7 +132,7 @@ void LiteSchematicPage::changeEvent(QEvent* e) {
 
 void LiteSchematicPage::retranslate() { title_->setText(l10n::stringsFor(this).ksWellboreSchematic()); }
 
-void showLiteSchematicPage(QWidget* from, GeneralKillSheetController* controller) {
+void showLiteSchematicPage(QWidget* from, LiteKillSheetController* controller) {
   Navigator* nav = from ? Navigator::of(from) : nullptr;
   if (!nav) nav = AppNavigators::main();
   if (!nav || !controller) return;

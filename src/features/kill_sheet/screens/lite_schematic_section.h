@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class GeneralKillSheetController;
+class LiteKillSheetController;
 class QLabel;
 class QVBoxLayout;
 class ZoomPanView;
@@ -15,7 +15,7 @@ class ZoomPanView;
 class LiteSchematicCanvas : public QWidget {
   Q_OBJECT
  public:
-  LiteSchematicCanvas(GeneralKillSheetController* controller, bool detailed, QWidget* parent = nullptr);
+  LiteSchematicCanvas(LiteKillSheetController* controller, bool detailed, QWidget* parent = nullptr);
   LiteWellSchematicPainter painter() const;
 
  signals:
@@ -26,13 +26,13 @@ class LiteSchematicCanvas : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
-  QPointer<GeneralKillSheetController> c_;
+  QPointer<LiteKillSheetController> c_;
   bool detailed_;
 };
 
 // Fills the "Well Schematic" card: the drawing 500 px high with short labels (a tap opens
 // the full page), then the "View Full Schematic" button.
-void buildLiteSchematicSection(QWidget* card, QVBoxLayout* body, GeneralKillSheetController* controller);
+void buildLiteSchematicSection(QWidget* card, QVBoxLayout* body, LiteKillSheetController* controller);
 
 // The full page's drawing height: the deepest hole or casing shoe, never less than
 // 10000 ft, at one pixel for five feet, held to 800 ... 15000 px.
@@ -43,7 +43,7 @@ double liteSchematicPageHeight(const LiteSheetState& s);
 class LiteSchematicPage : public QWidget {
   Q_OBJECT
  public:
-  explicit LiteSchematicPage(GeneralKillSheetController* controller, QWidget* parent = nullptr);
+  explicit LiteSchematicPage(LiteKillSheetController* controller, QWidget* parent = nullptr);
   ZoomPanView* view() const { return view_; }
   double drawingHeight() const { return height_; }
 
@@ -52,11 +52,11 @@ class LiteSchematicPage : public QWidget {
 
  private:
   void retranslate();
-  QPointer<GeneralKillSheetController> c_;
+  QPointer<LiteKillSheetController> c_;
   ZoomPanView* view_ = nullptr;
   QLabel* title_ = nullptr;
   double height_ = 2000;
 };
 
 // Pushes the full page onto the navigator that holds `from`.
-void showLiteSchematicPage(QWidget* from, GeneralKillSheetController* controller);
+void showLiteSchematicPage(QWidget* from, LiteKillSheetController* controller);

@@ -16,17 +16,17 @@
 #include "core/widgets/snack_bar.h"
 #include "core/widgets/unit_rows.h"
 #include "features/kill_sheet/calculations/kill_math.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/screens/lite_schematic_section.h"
 #include "features/kill_sheet/screens/missing_input_labels.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
-#include "features/kill_sheet/widgets/fraction_field.h"
-#include "features/kill_sheet/widgets/input_marks.h"
+#include "features/shared/sections/fraction_field.h"
+#include "features/shared/sections/input_marks.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/kill_sheet/widgets/lite_breakdown_dialog.h"
 #include "features/kill_sheet/widgets/step_down_section.h"
 #include "features/kill_sheet/widgets/type_name_dialog.h"
-#include "features/kill_sheet/widgets/wrapped_label.h"
+#include "features/shared/sections/wrapped_label.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
@@ -163,7 +163,7 @@ namespace {
 
 struct Page {
   const AppLocalizations& l;
-  GeneralKillSheetController& c;
+  LiteKillSheetController& c;
   QWidget* root;
 };
 
@@ -524,11 +524,11 @@ struct LiteSurfaceSheetScreen::KeptCards {
   // The page's frame, kept with the cards it holds.
   QPointer<QWidget> column;
   QPointer<QFrame> well, pumps, strings, annulus;
-  QList<KeptCard<GeneralCasingSection>> casings;
-  QList<KeptCard<GeneralHoleSection>> holes;
-  QList<KeptCard<GeneralMudPump>> pumpCards;
-  QList<KeptCard<GeneralDrillStringSection>> stringCards;
-  QList<KeptCard<GeneralAnnularSection>> annulars;
+  QList<KeptCard<LiteCasingSection>> casings;
+  QList<KeptCard<LiteHoleSection>> holes;
+  QList<KeptCard<LiteMudPump>> pumpCards;
+  QList<KeptCard<LiteDrillStringSection>> stringCards;
+  QList<KeptCard<LiteAnnularSection>> annulars;
   // The results half of the page: its figures are updated in place, and the results card is
   // made anew only when what it holds changes (the missing inputs, the formation-strength
   // gap). The step-down section, the breakdown button and the drawing stay as they are.
@@ -554,7 +554,7 @@ struct LiteSurfaceSheetScreen::KeptCards {
   }
 };
 
-LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(GeneralKillSheetController* controller, QWidget* parent)
+LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(LiteKillSheetController* controller, QWidget* parent)
     : QWidget(parent), c_(controller), kept_(std::make_unique<KeptCards>()) {
   setObjectName(QStringLiteral("lite_sheet"));
   auto* v = new QVBoxLayout(this);
@@ -582,7 +582,7 @@ LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(GeneralKillSheetController* contr
 
   header_ = new GeneralInfoWidget(GeneralInfo{}, [this](const GeneralInfo& info) {
     if (!c_) return;
-    GeneralKillSheetController::Header h;
+    LiteKillSheetController::Header h;
     h.country = info.country;
     h.wellName = info.wellName;
     h.rigName = info.rigName;
@@ -718,9 +718,7 @@ void LiteSurfaceSheetScreen::markFields() {
   }
   // The sheet's own figures: a text typed that is no value of its kind.
   auto typed = [&](const char* name, const QString& text, UnitKind kind) {
-    if (quantity::isBlank(text)) return;
-    const auto r = quantity::finite(text, kind);
-    if (!r.usable()) add(QString::fromLatin1(name), r.problem);
+    killinputs::markTyped(marks, l, QString::fromLatin1(name), text, kind);
   };
   typed("lite_field_sidpp", s.sidpp, UnitKind::pressure);
   typed("lite_field_sicp", s.sicp, UnitKind::pressure);
@@ -728,26 +726,85 @@ void LiteSurfaceSheetScreen::markFields() {
   typed("lite_field_shoeTestMw", s.shoeTestMw, UnitKind::mudWeight);
   typed("lite_field_fracGradient", s.formationFractureGradientInput, UnitKind::gradient);
   typed("lite_field_pitGain", s.pitGain, UnitKind::volume);
-  if (!quantity::isBlank(s.currentMudWeight) && !killmath::mudWeight(s.currentMudWeight, KillUnits::instance())) {
-    const auto r = quantity::positive(s.currentMudWeight, UnitKind::mudWeight);
-    add(QStringLiteral("lite_field_currentMudWeight"), r.usable() ? quantity::Problem::notPositive : r.problem);
-  }
+  killinputs::markMudWeight(marks, l, QStringLiteral("lite_field_currentMudWeight"), s.currentMudWeight);
   inputmarks::apply(page_, marks);
 }
 
-QWidget* LiteSurfaceSheetScreen::buildPage() {
-  const AppLocalizations& l = l10n::stringsFor(this);
-  GeneralKillSheetController& c = *c_;
-  LiteSheetState& s = c.values();
-  const LiteCalculations calc = c.calc();
-  const KillGaps gaps = calc.gaps();
-  Page p{l, c, this};
-  QPointer<LiteSurfaceSheetScreen> self(this);
+// What the parts of the page share while it is built: the sheet and its figures, the kept
+// cards, the column the parts stand in and the well-data card that holds most of them.
+struct LiteSurfaceSheetScreen::PageBuild {
+  const AppLocalizations& l;
+  LiteKillSheetController& c;
+  LiteSheetState& s;
+  const LiteCalculations calc;
+  const KillGaps gaps;
+  Page p;
+  QPointer<LiteSurfaceSheetScreen> self;
+  KeptCards& kept;
+  QWidget* page = nullptr;
+  QWidget* column = nullptr;
+  QVBoxLayout* v = nullptr;  // the column
+  QFrame* well = nullptr;    // the well-data card
+  QVBoxLayout* w = nullptr;  // its body
 
-  KeptCards& kept = *kept_;
-  QWidget* page = page_;
-  QWidget* column = kept.column;
-  QVBoxLayout* v = nullptr;
+  // The frames that hold item cards are made once per page; a title that carries a figure
+  // is set again.
+  static QFrame* held(QPointer<QFrame>& slot, const std::function<QFrame*()>& make, const QString& title = {}) {
+    if (!slot) {
+      slot = make();
+    } else if (!title.isEmpty()) {
+      if (auto* t = slot->findChild<QLabel*>(QStringLiteral("title"), Qt::FindDirectChildrenOnly)) t->setText(title);
+    }
+    return slot;
+  }
+  // The heading of a list in the well-data card, with its add button.
+  void header(const QString& title, const QString& name, AppAccent tint, std::function<void()> onAdd) {
+    auto* h = new QHBoxLayout;
+    h->addWidget(heading(title, well), 1);
+    auto* add = button(l.ksAdd(), KillIcon::plus, name, well, tint);
+    QObject::connect(add, &QPushButton::clicked, well, onAdd);
+    h->addWidget(add);
+    w->addLayout(h);
+    w->addWidget(divider(well));
+    // The figures take the deepest casing shoe and the deepest hole whatever the order; the
+    // well is described from the top down as on the other sheets.
+    w->addWidget(noteBox(l.uiHintWellTopDown(), well));
+  }
+  // The annulus is worked out again after an edit that changes the well or the string.
+  std::function<void()> recompute() const {
+    return [self = self] {
+      if (self && self->c_) self->c_->calculateAnnularSections();
+    };
+  }
+};
+
+QWidget* LiteSurfaceSheetScreen::buildPage() {
+  LiteKillSheetController& c = *c_;
+  const LiteCalculations calc = c.calc();
+  PageBuild b{l10n::stringsFor(this), c, c.values(), calc, calc.gaps(), Page{l10n::stringsFor(this), c, this},
+              QPointer<LiteSurfaceSheetScreen>(this), *kept_};
+  buildFrame(b);
+  buildNotes(b);
+  buildWellData(b);
+  buildFormationStrength(b);
+  buildCasings(b);
+  buildHoles(b);
+  buildPumps(b);
+  buildDrillString(b);
+  buildAnnulus(b);
+  buildShutIn(b);
+  buildCalculate(b);
+  return b.page;
+}
+
+// The page and its column, made anew, or emptied but for what is kept.
+void LiteSurfaceSheetScreen::buildFrame(PageBuild& b) {
+  KeptCards& kept = b.kept;
+  QWidget*& page = b.page;
+  QWidget*& column = b.column;
+  QVBoxLayout*& v = b.v;
+  page = page_;
+  column = kept.column;
   if (column) {
     // A refill of the page in place: the kept cards and the frames around them stay, and
     // so do the results (updated below); everything else is made anew below.
@@ -777,17 +834,13 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     v->setSpacing(12);
     kept.column = column;
   }
-  // The frames that hold item cards are made once per page; a title that carries a figure
-  // is set again.
-  auto held = [](QPointer<QFrame>& slot, const std::function<QFrame*()>& make, const QString& title = {}) -> QFrame* {
-    if (!slot) {
-      slot = make();
-    } else if (!title.isEmpty()) {
-      if (auto* t = slot->findChild<QLabel*>(QStringLiteral("title"), Qt::FindDirectChildrenOnly)) t->setText(title);
-    }
-    return slot;
-  };
+}
 
+void LiteSurfaceSheetScreen::buildNotes(PageBuild& b) {
+  const AppLocalizations& l = b.l;
+  LiteKillSheetController& c = b.c;
+  QWidget* column = b.column;
+  QVBoxLayout* v = b.v;
   // 1. The mandatory-fields note.
   {
     auto* note = new QFrame(column);
@@ -810,12 +863,23 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     units->setObjectName(QStringLiteral("lite_units_line"));
     v->addWidget(units);
   }
+}
 
+void LiteSurfaceSheetScreen::buildWellData(PageBuild& b) {
+  const AppLocalizations& l = b.l;
+  LiteKillSheetController& c = b.c;
+  LiteSheetState& s = b.s;
+  QPointer<LiteSurfaceSheetScreen> self(this);
+  KeptCards& kept = b.kept;
+  QWidget* column = b.column;
+  QVBoxLayout* v = b.v;
   // 3. Well data, holding everything else.
-  QFrame* well = held(kept.well, [&] {
+  QFrame*& well = b.well;
+  well = PageBuild::held(kept.well, [&] {
     return sectionCard(column, KillIcon::clipboard, l.ksWellData(), QStringLiteral("lite_well_data"));
   });
-  QVBoxLayout* w = body(well);
+  QVBoxLayout*& w = b.w;
+  w = body(well);
   v->addWidget(well);
   {
     const auto h = c.generalInfo();
@@ -838,71 +902,72 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
                      s.currentMudWeight, [self](const QString& t) {
                        if (self && self->c_) self->c_->values().currentMudWeight = t;
                      }));
+}
 
+void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
+  const AppLocalizations& l = b.l;
+  LiteSheetState& s = b.s;
+  const LiteCalculations& calc = b.calc;
+  const KillGaps& gaps = b.gaps;
+  const Page& p = b.p;
+  QPointer<LiteSurfaceSheetScreen> self(this);
+  QFrame* well = b.well;
+  QVBoxLayout* w = b.w;
   // Formation strength.
-  {
-    QFrame* fs = sectionCard(well, KillIcon::landscape, l.ksFormationStrength(), QStringLiteral("lite_formation"));
-    QVBoxLayout* f = body(fs);
-    auto write = [self](QString LiteSheetState::*member) {
-      return [self, member](const QString& t) {
-        if (!self || !self->c_) return;
-        self->c_->values().*member = t;
-        self->c_->calculateAnnularSections();
-      };
+  QFrame* fs = sectionCard(well, KillIcon::landscape, l.ksFormationStrength(), QStringLiteral("lite_formation"));
+  QVBoxLayout* f = body(fs);
+  auto write = [self](QString LiteSheetState::*member) {
+    return [self, member](const QString& t) {
+      if (!self || !self->c_) return;
+      self->c_->values().*member = t;
+      self->c_->calculateAnnularSections();
     };
-    f->addWidget(field(fs, QStringLiteral("lite_field_lotPressure"), l.ksSurfaceLot(), UnitKind::pressure, s.lotPressure,
-                       write(&LiteSheetState::lotPressure)));
-    f->addWidget(field(fs, QStringLiteral("lite_field_shoeTestMw"), l.ksShoeTestMw(), UnitKind::mudWeight, s.shoeTestMw,
-                       write(&LiteSheetState::shoeTestMw)));
-    auto* orLine = label(l.ksOr(), fs, QStringLiteral("color: %1;").arg(muted().name()));
-    orLine->setAlignment(Qt::AlignCenter);
-    f->addWidget(orLine);
-    f->addWidget(field(fs, QStringLiteral("lite_field_fracGradient"), l.ksFracGradient(), UnitKind::gradient,
-                       s.formationFractureGradientInput, write(&LiteSheetState::formationFractureGradientInput)));
-    f->addWidget(divider(fs));
-    const auto gap = calc.formationStrengthGap();
-    const bool shoeKnown = !gaps.shoe || calc.maxAllowableMudWeight() > 0;
-    f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_maxMw"), l.ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
-                                           calc.maxAllowableMudWeight(), false, shoeKnown, gap, !shoeKnown}));
-    f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_maasp"), l.ksMaasp(), QStringLiteral("psi"), 0,
-                                           calc.maasp(), false, false, gap, gaps.shoe}));
-    if (!s.lotPressure.isEmpty() && !s.shoeTestMw.isEmpty())
-      f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_fracPressure"), l.ksCalcFracPressure(),
-                                             QStringLiteral("psi"), 0, calc.calculatedFracturePressure(), false, false, gap,
-                                             gaps.shoe}));
-    w->addWidget(fs);
-  }
-
-  auto header = [&](const QString& title, const QString& name, AppAccent tint, std::function<void()> onAdd) {
-    auto* h = new QHBoxLayout;
-    h->addWidget(heading(title, well), 1);
-    auto* add = button(l.ksAdd(), KillIcon::plus, name, well, tint);
-    QObject::connect(add, &QPushButton::clicked, well, onAdd);
-    h->addWidget(add);
-    w->addLayout(h);
-    w->addWidget(divider(well));
-    // The figures take the deepest casing shoe and the deepest hole whatever the order; the
-    // well is described from the top down as on the other sheets.
-    w->addWidget(noteBox(l.uiHintWellTopDown(), well));
   };
-  auto recompute = [self] {
-    if (self && self->c_) self->c_->calculateAnnularSections();
-  };
+  f->addWidget(field(fs, QStringLiteral("lite_field_lotPressure"), l.ksSurfaceLot(), UnitKind::pressure, s.lotPressure,
+                     write(&LiteSheetState::lotPressure)));
+  f->addWidget(field(fs, QStringLiteral("lite_field_shoeTestMw"), l.ksShoeTestMw(), UnitKind::mudWeight, s.shoeTestMw,
+                     write(&LiteSheetState::shoeTestMw)));
+  auto* orLine = label(l.ksOr(), fs, QStringLiteral("color: %1;").arg(muted().name()));
+  orLine->setAlignment(Qt::AlignCenter);
+  f->addWidget(orLine);
+  f->addWidget(field(fs, QStringLiteral("lite_field_fracGradient"), l.ksFracGradient(), UnitKind::gradient,
+                     s.formationFractureGradientInput, write(&LiteSheetState::formationFractureGradientInput)));
+  f->addWidget(divider(fs));
+  const auto gap = calc.formationStrengthGap();
+  const bool shoeKnown = !gaps.shoe || calc.maxAllowableMudWeight() > 0;
+  f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_maxMw"), l.ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
+                                         calc.maxAllowableMudWeight(), false, shoeKnown, gap, !shoeKnown}));
+  f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_maasp"), l.ksMaasp(), QStringLiteral("psi"), 0,
+                                         calc.maasp(), false, false, gap, gaps.shoe}));
+  if (!s.lotPressure.isEmpty() && !s.shoeTestMw.isEmpty())
+    f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_fracPressure"), l.ksCalcFracPressure(),
+                                           QStringLiteral("psi"), 0, calc.calculatedFracturePressure(), false, false, gap,
+                                           gaps.shoe}));
+  w->addWidget(fs);
+}
 
+void LiteSurfaceSheetScreen::buildCasings(PageBuild& b) {
+  const AppLocalizations& l = b.l;
+  LiteSheetState& s = b.s;
+  QPointer<LiteSurfaceSheetScreen> self(this);
+  KeptCards& kept = b.kept;
+  QFrame* well = b.well;
+  QVBoxLayout* w = b.w;
+  const auto recompute = b.recompute();
   // 4. Casings.
-  header(l.ksCasingShoe(), QStringLiteral("lite_add_casing"), AppAccent::blue,
+  b.header(l.ksCasingShoe(), QStringLiteral("lite_add_casing"), AppAccent::blue,
          [self] { if (self) startDetached(self->showAddCasingDialog(), QStringLiteral("Kill sheets")); });
   if (s.casings.isEmpty()) w->addWidget(emptyLine(l.ksNoCasings(), QStringLiteral("lite_no_casings"), well));
   for (int i = 0; i < s.casings.size(); ++i) {
     if (reuse(kept.casings, i, s.casings.size(), well, w)) continue;
-    const GeneralCasingSection& item = s.casings[i];
+    const LiteCasingSection& item = s.casings[i];
     const QColor tint = accent(AppAccent::blue);
     QFrame* card = itemCard(well, QStringLiteral("lite_casing_%1").arg(i), tint,
                             cardTitle(numbered(item.itemType, s.casings.size(), i), tint),
                             [self, i] { if (self && self->c_) self->c_->removeCasing(i); });
     QVBoxLayout* f = fields(card);
     const QString base = QStringLiteral("lite_casing_%1_").arg(i);
-    auto set = [self, i, recompute](QString GeneralCasingSection::*member) {
+    auto set = [self, i, recompute](QString LiteCasingSection::*member) {
       return [self, i, member, recompute](const QString& t) {
         if (!self || !self->c_ || !inRange(self->c_->values().casings, i)) return;
         self->c_->values().casings[i].*member = t;
@@ -916,7 +981,7 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     auto pairOf = std::make_shared<Coupled>();
     auto typed = [self, i, pairOf](bool isId, const QString& t) {
       if (!self || !self->c_ || !inRange(self->c_->values().casings, i)) return;
-      GeneralCasingSection& rec = self->c_->values().casings[i];
+      LiteCasingSection& rec = self->c_->values().casings[i];
       if (isId) {
         rec.typeId(t);
         if (pairOf->cap) pairOf->cap->setStoredValue(rec.fluidCap.value_or(QString()));
@@ -926,7 +991,7 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
       }
     };
     auto* size = field(card, base + "shoeSize", l.ksShoeSizeIn(), UnitKind::size, item.shoeSize,
-                       set(&GeneralCasingSection::shoeSize), true, true);
+                       set(&LiteCasingSection::shoeSize), true, true);
     pairOf->id = field(card, base + "id", l.ksIdOpt(), UnitKind::size, item.id.value_or(QString()),
                        [typed](const QString& t) { typed(true, t); }, false, true);
     pairOf->cap = field(card, base + "fluidCap", l.ksFluidCapOpt(), UnitKind::capacity, item.fluidCap.value_or(QString()),
@@ -934,27 +999,36 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
     f->addLayout(pair(size, pairOf->id));
     f->addWidget(pairOf->cap);
     f->addLayout(pair(field(card, base + "shoeTvd", l.ksShoeTvdFt(), UnitKind::length, item.shoeTvd,
-                            set(&GeneralCasingSection::shoeTvd)),
+                            set(&LiteCasingSection::shoeTvd)),
                       field(card, base + "shoeMd", l.ksShoeMdFt(), UnitKind::length, item.shoeMd,
-                            set(&GeneralCasingSection::shoeMd))));
+                            set(&LiteCasingSection::shoeMd))));
     w->addWidget(card);
     remember(kept.casings, i, item, s.casings.size(), false, card);
   }
+}
 
+void LiteSurfaceSheetScreen::buildHoles(PageBuild& b) {
+  const AppLocalizations& l = b.l;
+  LiteSheetState& s = b.s;
+  QPointer<LiteSurfaceSheetScreen> self(this);
+  KeptCards& kept = b.kept;
+  QFrame* well = b.well;
+  QVBoxLayout* w = b.w;
+  const auto recompute = b.recompute();
   // 5. Holes.
-  header(l.ksHoleSection(), QStringLiteral("lite_add_hole"), AppAccent::brown,
+  b.header(l.ksHoleSection(), QStringLiteral("lite_add_hole"), AppAccent::brown,
          [self] { if (self) startDetached(self->showAddHoleDialog(), QStringLiteral("Kill sheets")); });
   if (s.holes.isEmpty()) w->addWidget(emptyLine(l.ksNoHoleSections(), QStringLiteral("lite_no_holes"), well));
   for (int i = 0; i < s.holes.size(); ++i) {
     if (reuse(kept.holes, i, s.holes.size(), well, w)) continue;
-    const GeneralHoleSection& item = s.holes[i];
+    const LiteHoleSection& item = s.holes[i];
     const QColor tint = AppColorScheme::onAccentContainer(cs(), AppAccent::amber);
     QFrame* card = itemCard(well, QStringLiteral("lite_hole_%1").arg(i), tint,
                             cardTitle(numbered(item.itemType, s.holes.size(), i), tint),
                             [self, i] { if (self && self->c_) self->c_->removeHole(i); });
     QVBoxLayout* f = fields(card);
     const QString base = QStringLiteral("lite_hole_%1_").arg(i);
-    auto set = [self, i, recompute](QString GeneralHoleSection::*member) {
+    auto set = [self, i, recompute](QString LiteHoleSection::*member) {
       return [self, i, member, recompute](const QString& t) {
         if (!self || !self->c_ || !inRange(self->c_->values().holes, i)) return;
         self->c_->values().holes[i].*member = t;
@@ -962,257 +1036,295 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
       };
     };
     f->addWidget(field(card, base + "holeSize", l.ksHoleSizeIn(), UnitKind::size, item.holeSize,
-                       set(&GeneralHoleSection::holeSize), true, true));
+                       set(&LiteHoleSection::holeSize), true, true));
     f->addLayout(pair(field(card, base + "wellTvd", l.ksWellTvdFt(), UnitKind::length, item.wellTvd,
-                            set(&GeneralHoleSection::wellTvd)),
+                            set(&LiteHoleSection::wellTvd)),
                       field(card, base + "wellMd", l.ksWellMdFt(), UnitKind::length, item.wellMd,
-                            set(&GeneralHoleSection::wellMd))));
+                            set(&LiteHoleSection::wellMd))));
     w->addWidget(card);
     remember(kept.holes, i, item, s.holes.size(), false, card);
   }
+}
 
+void LiteSurfaceSheetScreen::buildPumps(PageBuild& b) {
+  const AppLocalizations& l = b.l;
+  LiteSheetState& s = b.s;
+  QPointer<LiteSurfaceSheetScreen> self(this);
+  KeptCards& kept = b.kept;
+  QFrame* well = b.well;
+  QVBoxLayout* w = b.w;
   // 6. Mud pumps.
-  {
-    QFrame* pumps = held(kept.pumps, [&] {
-      return sectionCard(well, KillIcon::speedometer, l.ksMudPumpData(), QStringLiteral("lite_pumps"));
-    });
-    QVBoxLayout* f = body(pumps);
-    auto* add = button(l.ksAdd(), KillIcon::plus, QStringLiteral("lite_add_pump"), pumps);
-    QObject::connect(add, &QPushButton::clicked, pumps, [self] { if (self && self->c_) self->c_->addMudPump(); });
-    f->addWidget(add, 0, Qt::AlignLeading);
-    if (s.mudPumps.isEmpty()) f->addWidget(emptyLine(l.ksNoMudPumpsAdded(), QStringLiteral("lite_no_pumps"), pumps));
-    for (int i = 0; i < s.mudPumps.size(); ++i) {
-      if (reuse(kept.pumpCards, i, s.mudPumps.size(), pumps, f)) continue;
-      const GeneralMudPump& item = s.mudPumps[i];
-      const QColor tint = accent(AppAccent::teal);
-      auto* titleBox = new QCheckBox(QStringLiteral("Mud Pump #%1").arg(i + 1));
-      titleBox->setObjectName(QStringLiteral("active"));
-      titleBox->setChecked(i == s.activeMudPumpIndex);
-      titleBox->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(tint.name()));
-      QObject::connect(titleBox, &QCheckBox::clicked, titleBox, [self, i, titleBox](bool on) {
-        if (!self || !self->c_) return;
-        // Unticking the ticked pump leaves it the active one.
-        if (!on) {
-          titleBox->setChecked(true);
-          return;
-        }
-        QTimer::singleShot(0, self, [self, i] { if (self && self->c_) self->c_->setActiveMudPump(i); });
-      });
-      QFrame* card = itemCard(pumps, QStringLiteral("lite_pump_%1").arg(i), tint, titleBox,
-                              [self, i] { if (self && self->c_) self->c_->removeMudPump(i); });
-      QVBoxLayout* g = fields(card);
-      const QString base = QStringLiteral("lite_pump_%1_").arg(i);
-      // Pump values are written silently: results catch up at the next notification.
-      auto set = [self, i](QString GeneralMudPump::*member) {
-        return [self, i, member](const QString& t) {
-          if (self && self->c_ && inRange(self->c_->values().mudPumps, i)) self->c_->values().mudPumps[i].*member = t;
-        };
-      };
-      g->addWidget(field(card, base + "output", l.ksPumpOutput(), UnitKind::pumpOutput, item.output,
-                         set(&GeneralMudPump::output)));
-      g->addLayout(pair(field(card, base + "scrStrokes", l.ksScrRateSpm(), std::nullopt, item.scrStrokes,
-                              set(&GeneralMudPump::scrStrokes)),
-                        field(card, base + "scrPressure", l.ksScrPressurePsi(), UnitKind::pressure, item.scrPressure,
-                              set(&GeneralMudPump::scrPressure))));
-      f->addWidget(card);
-      remember(kept.pumpCards, i, item, s.mudPumps.size(), i == s.activeMudPumpIndex, card);
-    }
-    w->addWidget(pumps);
-  }
-
-  // 7. Drill string.
-  {
-    const QString dsTitle = l.kseStringCapacities(UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.drillStrings)));
-    QFrame* ds = held(
-        kept.strings, [&] { return sectionCard(well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); },
-        dsTitle);
-    QVBoxLayout* f = body(ds);
-    // Each new item goes on top of the string (the list runs from the surface down), so
-    // the string is entered from the bit up.
-    f->addWidget(noteBox(l.uiHintStringBottomUp(), ds));
-    auto* add = button(l.ksAddStringSection(), KillIcon::plus, QStringLiteral("lite_add_string"), ds);
-    QObject::connect(add, &QPushButton::clicked, ds,
-                     [self] { if (self) startDetached(self->showAddDrillStringDialog(), QStringLiteral("Kill sheets")); });
-    f->addWidget(add);
-    if (s.drillStrings.isEmpty()) f->addWidget(emptyLine(l.ksNoDrillStrings(), QStringLiteral("lite_no_strings"), ds));
-    for (int i = 0; i < s.drillStrings.size(); ++i) {
-      if (reuse(kept.stringCards, i, s.drillStrings.size(), ds, f)) continue;
-      const GeneralDrillStringSection& item = s.drillStrings[i];
-      const QColor tint = accent(AppAccent::blueGrey);
-      QFrame* card = itemCard(ds, QStringLiteral("lite_string_%1").arg(i), tint,
-                              cardTitle(numbered(item.itemType, s.drillStrings.size(), i), cs().primary, 16),
-                              [self, i] { if (self && self->c_) self->c_->removeDrillString(i); });
-      QVBoxLayout* g = fields(card);
-      const QString base = QStringLiteral("lite_string_%1_").arg(i);
-      auto set = [self, i, recompute](QString GeneralDrillStringSection::*member) {
-        return [self, i, member, recompute](const QString& t) {
-          if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
-          self->c_->values().drillStrings[i].*member = t;
-          recompute();
-        };
-      };
-      g->addWidget(field(card, base + "od", l.ksOdIn(), UnitKind::size, item.od, set(&GeneralDrillStringSection::od),
-                         true, true));
-      g->addWidget(field(card, base + "length", l.ksLengthFt(), UnitKind::length, item.length,
-                         set(&GeneralDrillStringSection::length)));
-      // The input mode switch.
-      auto* modes = new QHBoxLayout;
-      modes->addStretch();
-      const bool byId = item.inputMode == QLatin1String("ID");
-      for (const auto& [value, text, icon, name] :
-           {std::tuple{QStringLiteral("ID"), l.ksInputId(), KillIcon::radio, QStringLiteral("mode_id")},
-            std::tuple{QStringLiteral("Capacity"), l.ksInputCap(), KillIcon::drop, QStringLiteral("mode_cap")}}) {
-        auto* b = new QToolButton(card);
-        b->setObjectName(name);
-        b->setText(text);
-        b->setCheckable(true);
-        b->setChecked((value == QLatin1String("ID")) == byId);
-        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        const QColor on = b->isChecked() ? cs().onSecondaryContainer : cs().onSurface;
-        b->setIcon(killIcon(icon, on, 16));
-        b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; padding: 4px 12px; background: %2;"
-                                        " color: %3; border-radius: 14px; }")
-                             .arg(css(ColorScheme::or_(cs().outline, cs().onSurface)),
-                                  css(b->isChecked() ? cs().secondaryContainer : QColor(Qt::transparent)), css(on)));
-        QObject::connect(b, &QToolButton::clicked, card, [self, i, value, recompute] {
-          if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
-          auto& rec = self->c_->values().drillStrings[i];
-          if (rec.inputMode == value) return;
-          rec.inputMode = value;
-          QTimer::singleShot(0, self, recompute);
-        });
-        modes->addWidget(b);
-      }
-      modes->addStretch();
-      g->addLayout(modes);
-      if (byId) {
-        g->addWidget(field(card, base + "id", l.ksIdIn(), UnitKind::size, item.id.value_or(QString()),
-                           [self, i, recompute](const QString& t) {
-                             if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
-                             self->c_->values().drillStrings[i].typeId(t);
-                             recompute();
-                           },
-                           true, true));
-      } else {
-        g->addWidget(field(card, base + "fluidCap", l.ksFluidCap(), UnitKind::capacity, item.fluidCap.value_or(QString()),
-                           [self, i](const QString& t) {
-                             if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
-                             self->c_->values().drillStrings[i].typeCapacity(t);
-                             self->c_->notifyEdited();
-                           }));
-      }
-      const double vol = killmath::readOr0(item.length, UnitKind::length) *
-                         killmath::readOr0(item.fluidCap.value_or(QString()), UnitKind::capacity);
-      if (QLabel* line = volumeLine(QStringLiteral("Section Vol: "), vol, card)) g->addWidget(line);
-      f->addWidget(card);
-      remember(kept.stringCards, i, item, s.drillStrings.size(), false, card);
-    }
-    if (!s.drillStrings.isEmpty())
-      f->addWidget(totalsBox(p, ds, QStringLiteral("lite_totals_string"), l.ksDrillStringTotals(),
-                             computedOr(calc.totalDrillStringVolume(), !gaps.string),
-                             computedOr(calc.totalDrillStringStrokes(), !gaps.string && !gaps.strokes),
-                             computedOr(calc.totalDrillStringTime(), !gaps.string && !gaps.times)));
-    w->addWidget(ds);
-  }
-
-  // 8. Annulus.
-  {
-    const QString anTitle = l.kseAnnularCapacities(UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.annulars)));
-    QFrame* an = held(
-        kept.annulus, [&] { return sectionCard(well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); }, anTitle);
-    QVBoxLayout* f = body(an);
-    auto* manual = button(l.ksManualAdd(), KillIcon::plus, QStringLiteral("lite_add_annular"), an);
-    QObject::connect(manual, &QPushButton::clicked, an,
-                     [self] { if (self) startDetached(self->showAddAnnularDialog(), QStringLiteral("Kill sheets")); });
-    auto* autoCalc = button(l.ksAutoCalc(), KillIcon::wand, QStringLiteral("lite_auto_calc"), an, AppAccent::teal);
-    QObject::connect(autoCalc, &QPushButton::clicked, an, [self] {
+  QFrame* pumps = PageBuild::held(kept.pumps, [&] {
+    return sectionCard(well, KillIcon::speedometer, l.ksMudPumpData(), QStringLiteral("lite_pumps"));
+  });
+  QVBoxLayout* f = body(pumps);
+  auto* add = button(l.ksAdd(), KillIcon::plus, QStringLiteral("lite_add_pump"), pumps);
+  QObject::connect(add, &QPushButton::clicked, pumps, [self] { if (self && self->c_) self->c_->addMudPump(); });
+  f->addWidget(add, 0, Qt::AlignLeading);
+  if (s.mudPumps.isEmpty()) f->addWidget(emptyLine(l.ksNoMudPumpsAdded(), QStringLiteral("lite_no_pumps"), pumps));
+  for (int i = 0; i < s.mudPumps.size(); ++i) {
+    if (reuse(kept.pumpCards, i, s.mudPumps.size(), pumps, f)) continue;
+    const LiteMudPump& item = s.mudPumps[i];
+    const QColor tint = accent(AppAccent::teal);
+    auto* titleBox = new QCheckBox(QStringLiteral("Mud Pump #%1").arg(i + 1));
+    titleBox->setObjectName(QStringLiteral("active"));
+    titleBox->setChecked(i == s.activeMudPumpIndex);
+    titleBox->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(tint.name()));
+    QObject::connect(titleBox, &QCheckBox::clicked, titleBox, [self, i, titleBox](bool on) {
       if (!self || !self->c_) return;
-      QTimer::singleShot(0, self, [self] {
-        if (!self || !self->c_) return;
-        self->c_->calculateAnnularSections();
-        if (SnackBarMessenger* m = AppFeedback::messengerFor(self.data())) {
-          SnackBarSpec spec = SnackBarSpec::plain(l10n::stringsFor(self).ksAnnularAuto());
-          spec.duration = std::chrono::seconds(2);
-          m->show(spec);
-        }
-      });
+      // Unticking the ticked pump leaves it the active one.
+      if (!on) {
+        titleBox->setChecked(true);
+        return;
+      }
+      QTimer::singleShot(0, self, [self, i] { if (self && self->c_) self->c_->setActiveMudPump(i); });
     });
-    f->addLayout(pair(manual, autoCalc));
-    if (s.annulars.isEmpty()) f->addWidget(emptyLine(l.ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
-    for (int i = 0; i < s.annulars.size(); ++i) {
-      if (reuse(kept.annulars, i, s.annulars.size(), an, f)) continue;
-      const GeneralAnnularSection& item = s.annulars[i];
-      const QColor tint = accent(AppAccent::blueGrey);
-      const std::optional<QColor> fill =
-          item.isGenerated ? std::optional<QColor>(withOpacity(accent(AppAccent::blue), 10)) : std::nullopt;
-      QFrame* card = itemCard(an, QStringLiteral("lite_annular_%1").arg(i), tint,
-                              cardTitle(numbered(item.itemType, s.annulars.size(), i), cs().primary, 16),
-                              [self, i] { if (self && self->c_) self->c_->removeAnnular(i); }, fill);
-      card->setProperty("suggested", item.isGenerated);
-      QVBoxLayout* g = fields(card);
-      const QString base = QStringLiteral("lite_annular_%1_").arg(i);
-      const QString suggested = item.isGenerated ? QStringLiteral("(Suggested)") : QString();
-      auto set = [self, i, recompute](QString GeneralAnnularSection::*member) {
-        return [self, i, member, recompute](const QString& t) {
-          if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
-          self->c_->values().annulars[i].*member = t;
-          recompute();
-        };
-      };
-      g->addLayout(pair(field(card, base + "holeSize", l.ksHoleSizeIn(), UnitKind::size, item.holeSize,
-                              set(&GeneralAnnularSection::holeSize), true, true, true, fill, suggested),
-                        field(card, base + "pipeOd", l.ksPipeOdIn(), UnitKind::size, item.pipeOd,
-                              set(&GeneralAnnularSection::pipeOd), true, true, true, fill, suggested)));
-      auto* capColumn = new QVBoxLayout;
-      capColumn->addWidget(field(card, base + "capacity", l.ksAnnularCap(), UnitKind::capacity,
-                                 item.capacity.value_or(QString()),
-                                 [self, i](const QString& t) {
-                                   if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
-                                   self->c_->values().annulars[i].capacity = t;
-                                   self->c_->notifyEdited();
-                                 },
-                                 true, false, true, fill));
-      const double vol = killmath::readOr0(item.length, UnitKind::length) *
-                         killmath::readOr0(item.capacity.value_or(QString()), UnitKind::capacity);
-      if (QLabel* line = volumeLine(QStringLiteral("Vol: "), vol, card)) capColumn->addWidget(line);
-      auto* row = new QHBoxLayout;
-      row->setSpacing(10);
-      row->addWidget(field(card, base + "length", l.ksLengthFt(), UnitKind::length, item.length,
-                           set(&GeneralAnnularSection::length), true, false, true, fill, suggested),
-                     1, Qt::AlignTop);
-      row->addLayout(capColumn, 1);
-      g->addLayout(row);
-      f->addWidget(card);
-      remember(kept.annulars, i, item, s.annulars.size(), false, card);
-    }
-    if (!s.annulars.isEmpty())
-      f->addWidget(totalsBox(p, an, QStringLiteral("lite_totals_annulus"), l.ksAnnularTotals(),
-                             computedOr(calc.totalAnnularVolume(), !gaps.annulus),
-                             computedOr(calc.totalAnnularStrokes(), !gaps.annulus && !gaps.strokes),
-                             computedOr(calc.totalAnnularTime(), !gaps.annulus && !gaps.times)));
-    w->addWidget(an);
-  }
-
-  // 9. Shut-in data.
-  {
-    QFrame* si = sectionCard(well, KillIcon::clock, l.ksShutInData(), QStringLiteral("lite_shut_in"));
-    QVBoxLayout* f = body(si);
-    auto write = [self](QString LiteSheetState::*member) {
-      return [self, member](const QString& t) {
-        if (self && self->c_) self->c_->values().*member = t;
+    QFrame* card = itemCard(pumps, QStringLiteral("lite_pump_%1").arg(i), tint, titleBox,
+                            [self, i] { if (self && self->c_) self->c_->removeMudPump(i); });
+    QVBoxLayout* g = fields(card);
+    const QString base = QStringLiteral("lite_pump_%1_").arg(i);
+    // Pump values are written silently: results catch up at the next notification.
+    auto set = [self, i](QString LiteMudPump::*member) {
+      return [self, i, member](const QString& t) {
+        if (self && self->c_ && inRange(self->c_->values().mudPumps, i)) self->c_->values().mudPumps[i].*member = t;
       };
     };
-    f->addLayout(pair(field(si, QStringLiteral("lite_field_sidpp"), l.ksSidpp(), UnitKind::pressure, s.sidpp,
-                            write(&LiteSheetState::sidpp)),
-                      field(si, QStringLiteral("lite_field_sicp"), l.ksSicp(), UnitKind::pressure, s.sicp,
-                            write(&LiteSheetState::sicp))));
-    f->addLayout(pair(field(si, QStringLiteral("lite_field_pitGain"), l.ksPitGain(), UnitKind::volume, s.pitGain,
-                            write(&LiteSheetState::pitGain), false),
-                      field(si, QStringLiteral("lite_field_shutInTime"), l.ksTimeHhmm(), std::nullopt, s.shutInTime,
-                            write(&LiteSheetState::shutInTime), false, false, false)));
-    w->addWidget(si);
+    g->addWidget(field(card, base + "output", l.ksPumpOutput(), UnitKind::pumpOutput, item.output,
+                       set(&LiteMudPump::output)));
+    g->addLayout(pair(field(card, base + "scrStrokes", l.ksScrRateSpm(), std::nullopt, item.scrStrokes,
+                            set(&LiteMudPump::scrStrokes)),
+                      field(card, base + "scrPressure", l.ksScrPressurePsi(), UnitKind::pressure, item.scrPressure,
+                            set(&LiteMudPump::scrPressure))));
+    f->addWidget(card);
+    remember(kept.pumpCards, i, item, s.mudPumps.size(), i == s.activeMudPumpIndex, card);
   }
+  w->addWidget(pumps);
+}
 
+void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
+  const AppLocalizations& l = b.l;
+  LiteSheetState& s = b.s;
+  const LiteCalculations& calc = b.calc;
+  const KillGaps& gaps = b.gaps;
+  const Page& p = b.p;
+  QPointer<LiteSurfaceSheetScreen> self(this);
+  KeptCards& kept = b.kept;
+  QFrame* well = b.well;
+  QVBoxLayout* w = b.w;
+  const auto recompute = b.recompute();
+  // 7. Drill string.
+  const QString dsTitle = l.kseStringCapacities(UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.drillStrings)));
+  QFrame* ds = PageBuild::held(
+      kept.strings, [&] { return sectionCard(well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); },
+      dsTitle);
+  QVBoxLayout* f = body(ds);
+  // Each new item goes on top of the string (the list runs from the surface down), so
+  // the string is entered from the bit up.
+  f->addWidget(noteBox(l.uiHintStringBottomUp(), ds));
+  auto* add = button(l.ksAddStringSection(), KillIcon::plus, QStringLiteral("lite_add_string"), ds);
+  QObject::connect(add, &QPushButton::clicked, ds,
+                   [self] { if (self) startDetached(self->showAddDrillStringDialog(), QStringLiteral("Kill sheets")); });
+  f->addWidget(add);
+  if (s.drillStrings.isEmpty()) f->addWidget(emptyLine(l.ksNoDrillStrings(), QStringLiteral("lite_no_strings"), ds));
+  for (int i = 0; i < s.drillStrings.size(); ++i) {
+    if (reuse(kept.stringCards, i, s.drillStrings.size(), ds, f)) continue;
+    const LiteDrillStringSection& item = s.drillStrings[i];
+    const QColor tint = accent(AppAccent::blueGrey);
+    QFrame* card = itemCard(ds, QStringLiteral("lite_string_%1").arg(i), tint,
+                            cardTitle(numbered(item.itemType, s.drillStrings.size(), i), cs().primary, 16),
+                            [self, i] { if (self && self->c_) self->c_->removeDrillString(i); });
+    QVBoxLayout* g = fields(card);
+    const QString base = QStringLiteral("lite_string_%1_").arg(i);
+    auto set = [self, i, recompute](QString LiteDrillStringSection::*member) {
+      return [self, i, member, recompute](const QString& t) {
+        if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
+        self->c_->values().drillStrings[i].*member = t;
+        recompute();
+      };
+    };
+    g->addWidget(field(card, base + "od", l.ksOdIn(), UnitKind::size, item.od, set(&LiteDrillStringSection::od),
+                       true, true));
+    g->addWidget(field(card, base + "length", l.ksLengthFt(), UnitKind::length, item.length,
+                       set(&LiteDrillStringSection::length)));
+    // The input mode switch.
+    auto* modes = new QHBoxLayout;
+    modes->addStretch();
+    const bool byId = item.inputMode == QLatin1String("ID");
+    for (const auto& [value, text, icon, name] :
+         {std::tuple{QStringLiteral("ID"), l.ksInputId(), KillIcon::radio, QStringLiteral("mode_id")},
+          std::tuple{QStringLiteral("Capacity"), l.ksInputCap(), KillIcon::drop, QStringLiteral("mode_cap")}}) {
+      auto* b = new QToolButton(card);
+      b->setObjectName(name);
+      b->setText(text);
+      b->setCheckable(true);
+      b->setChecked((value == QLatin1String("ID")) == byId);
+      b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      const QColor on = b->isChecked() ? cs().onSecondaryContainer : cs().onSurface;
+      b->setIcon(killIcon(icon, on, 16));
+      b->setStyleSheet(QStringLiteral("QToolButton { border: 1px solid %1; padding: 4px 12px; background: %2;"
+                                      " color: %3; border-radius: 14px; }")
+                           .arg(css(ColorScheme::or_(cs().outline, cs().onSurface)),
+                                css(b->isChecked() ? cs().secondaryContainer : QColor(Qt::transparent)), css(on)));
+      QObject::connect(b, &QToolButton::clicked, card, [self, i, value, recompute] {
+        if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
+        auto& rec = self->c_->values().drillStrings[i];
+        if (rec.inputMode == value) return;
+        rec.inputMode = value;
+        QTimer::singleShot(0, self, recompute);
+      });
+      modes->addWidget(b);
+    }
+    modes->addStretch();
+    g->addLayout(modes);
+    if (byId) {
+      g->addWidget(field(card, base + "id", l.ksIdIn(), UnitKind::size, item.id.value_or(QString()),
+                         [self, i, recompute](const QString& t) {
+                           if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
+                           self->c_->values().drillStrings[i].typeId(t);
+                           recompute();
+                         },
+                         true, true));
+    } else {
+      g->addWidget(field(card, base + "fluidCap", l.ksFluidCap(), UnitKind::capacity, item.fluidCap.value_or(QString()),
+                         [self, i](const QString& t) {
+                           if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
+                           self->c_->values().drillStrings[i].typeCapacity(t);
+                           self->c_->notifyEdited();
+                         }));
+    }
+    const double vol = killmath::readOr0(item.length, UnitKind::length) *
+                       killmath::readOr0(item.fluidCap.value_or(QString()), UnitKind::capacity);
+    if (QLabel* line = volumeLine(QStringLiteral("Section Vol: "), vol, card)) g->addWidget(line);
+    f->addWidget(card);
+    remember(kept.stringCards, i, item, s.drillStrings.size(), false, card);
+  }
+  if (!s.drillStrings.isEmpty())
+    f->addWidget(totalsBox(p, ds, QStringLiteral("lite_totals_string"), l.ksDrillStringTotals(),
+                           computedOr(calc.totalDrillStringVolume(), !gaps.string),
+                           computedOr(calc.totalDrillStringStrokes(), !gaps.string && !gaps.strokes),
+                           computedOr(calc.totalDrillStringTime(), !gaps.string && !gaps.times)));
+  w->addWidget(ds);
+}
+
+void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
+  const AppLocalizations& l = b.l;
+  LiteSheetState& s = b.s;
+  const LiteCalculations& calc = b.calc;
+  const KillGaps& gaps = b.gaps;
+  const Page& p = b.p;
+  QPointer<LiteSurfaceSheetScreen> self(this);
+  KeptCards& kept = b.kept;
+  QFrame* well = b.well;
+  QVBoxLayout* w = b.w;
+  const auto recompute = b.recompute();
+  // 8. Annulus.
+  const QString anTitle = l.kseAnnularCapacities(UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.annulars)));
+  QFrame* an = PageBuild::held(
+      kept.annulus, [&] { return sectionCard(well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); }, anTitle);
+  QVBoxLayout* f = body(an);
+  auto* manual = button(l.ksManualAdd(), KillIcon::plus, QStringLiteral("lite_add_annular"), an);
+  QObject::connect(manual, &QPushButton::clicked, an,
+                   [self] { if (self) startDetached(self->showAddAnnularDialog(), QStringLiteral("Kill sheets")); });
+  auto* autoCalc = button(l.ksAutoCalc(), KillIcon::wand, QStringLiteral("lite_auto_calc"), an, AppAccent::teal);
+  QObject::connect(autoCalc, &QPushButton::clicked, an, [self] {
+    if (!self || !self->c_) return;
+    QTimer::singleShot(0, self, [self] {
+      if (!self || !self->c_) return;
+      self->c_->calculateAnnularSections();
+      if (SnackBarMessenger* m = AppFeedback::messengerFor(self.data())) {
+        SnackBarSpec spec = SnackBarSpec::plain(l10n::stringsFor(self).ksAnnularAuto());
+        spec.duration = std::chrono::seconds(2);
+        m->show(spec);
+      }
+    });
+  });
+  f->addLayout(pair(manual, autoCalc));
+  if (s.annulars.isEmpty()) f->addWidget(emptyLine(l.ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
+  for (int i = 0; i < s.annulars.size(); ++i) {
+    if (reuse(kept.annulars, i, s.annulars.size(), an, f)) continue;
+    const LiteAnnularSection& item = s.annulars[i];
+    const QColor tint = accent(AppAccent::blueGrey);
+    const std::optional<QColor> fill =
+        item.isGenerated ? std::optional<QColor>(withOpacity(accent(AppAccent::blue), 10)) : std::nullopt;
+    QFrame* card = itemCard(an, QStringLiteral("lite_annular_%1").arg(i), tint,
+                            cardTitle(numbered(item.itemType, s.annulars.size(), i), cs().primary, 16),
+                            [self, i] { if (self && self->c_) self->c_->removeAnnular(i); }, fill);
+    card->setProperty("suggested", item.isGenerated);
+    QVBoxLayout* g = fields(card);
+    const QString base = QStringLiteral("lite_annular_%1_").arg(i);
+    const QString suggested = item.isGenerated ? QStringLiteral("(Suggested)") : QString();
+    auto set = [self, i, recompute](QString LiteAnnularSection::*member) {
+      return [self, i, member, recompute](const QString& t) {
+        if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
+        self->c_->values().annulars[i].*member = t;
+        recompute();
+      };
+    };
+    g->addLayout(pair(field(card, base + "holeSize", l.ksHoleSizeIn(), UnitKind::size, item.holeSize,
+                            set(&LiteAnnularSection::holeSize), true, true, true, fill, suggested),
+                      field(card, base + "pipeOd", l.ksPipeOdIn(), UnitKind::size, item.pipeOd,
+                            set(&LiteAnnularSection::pipeOd), true, true, true, fill, suggested)));
+    auto* capColumn = new QVBoxLayout;
+    capColumn->addWidget(field(card, base + "capacity", l.ksAnnularCap(), UnitKind::capacity,
+                               item.capacity.value_or(QString()),
+                               [self, i](const QString& t) {
+                                 if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
+                                 self->c_->values().annulars[i].capacity = t;
+                                 self->c_->notifyEdited();
+                               },
+                               true, false, true, fill));
+    const double vol = killmath::readOr0(item.length, UnitKind::length) *
+                       killmath::readOr0(item.capacity.value_or(QString()), UnitKind::capacity);
+    if (QLabel* line = volumeLine(QStringLiteral("Vol: "), vol, card)) capColumn->addWidget(line);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(field(card, base + "length", l.ksLengthFt(), UnitKind::length, item.length,
+                         set(&LiteAnnularSection::length), true, false, true, fill, suggested),
+                   1, Qt::AlignTop);
+    row->addLayout(capColumn, 1);
+    g->addLayout(row);
+    f->addWidget(card);
+    remember(kept.annulars, i, item, s.annulars.size(), false, card);
+  }
+  if (!s.annulars.isEmpty())
+    f->addWidget(totalsBox(p, an, QStringLiteral("lite_totals_annulus"), l.ksAnnularTotals(),
+                           computedOr(calc.totalAnnularVolume(), !gaps.annulus),
+                           computedOr(calc.totalAnnularStrokes(), !gaps.annulus && !gaps.strokes),
+                           computedOr(calc.totalAnnularTime(), !gaps.annulus && !gaps.times)));
+  w->addWidget(an);
+}
+
+void LiteSurfaceSheetScreen::buildShutIn(PageBuild& b) {
+  const AppLocalizations& l = b.l;
+  LiteSheetState& s = b.s;
+  QPointer<LiteSurfaceSheetScreen> self(this);
+  QFrame* well = b.well;
+  QVBoxLayout* w = b.w;
+  // 9. Shut-in data.
+  QFrame* si = sectionCard(well, KillIcon::clock, l.ksShutInData(), QStringLiteral("lite_shut_in"));
+  QVBoxLayout* f = body(si);
+  auto write = [self](QString LiteSheetState::*member) {
+    return [self, member](const QString& t) {
+      if (self && self->c_) self->c_->values().*member = t;
+    };
+  };
+  f->addLayout(pair(field(si, QStringLiteral("lite_field_sidpp"), l.ksSidpp(), UnitKind::pressure, s.sidpp,
+                          write(&LiteSheetState::sidpp)),
+                    field(si, QStringLiteral("lite_field_sicp"), l.ksSicp(), UnitKind::pressure, s.sicp,
+                          write(&LiteSheetState::sicp))));
+  f->addLayout(pair(field(si, QStringLiteral("lite_field_pitGain"), l.ksPitGain(), UnitKind::volume, s.pitGain,
+                          write(&LiteSheetState::pitGain), false),
+                    field(si, QStringLiteral("lite_field_shutInTime"), l.ksTimeHhmm(), std::nullopt, s.shutInTime,
+                          write(&LiteSheetState::shutInTime), false, false, false)));
+  w->addWidget(si);
+}
+
+void LiteSurfaceSheetScreen::buildCalculate(PageBuild& b) {
+  const AppLocalizations& l = b.l;
+  const LiteCalculations& calc = b.calc;
+  QPointer<LiteSurfaceSheetScreen> self(this);
+  QWidget* column = b.column;
+  QVBoxLayout* v = b.v;
   // Calculate and the results.
   auto* calculateButton = button(l.ksCalculate(), KillIcon::calculator, QStringLiteral("lite_calculate"), column);
   calculateButton->setMinimumHeight(44);
@@ -1222,7 +1334,6 @@ QWidget* LiteSurfaceSheetScreen::buildPage() {
   v->addWidget(calculateButton);
   if (resultsShown_) buildResults(v, column, calc);
   v->addStretch();
-  return page;
 }
 
 void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const LiteCalculations& calc) {

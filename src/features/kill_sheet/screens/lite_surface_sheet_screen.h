@@ -10,7 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 class GeneralInfoWidget;
-class GeneralKillSheetController;
+class LiteKillSheetController;
 class LiteCalculations;
 class LiteKillSheetWorkspace;
 class QScrollArea;
@@ -29,7 +29,7 @@ class SheetLeaveGuard;
 class LiteSurfaceSheetScreen : public QWidget {
   Q_OBJECT
  public:
-  explicit LiteSurfaceSheetScreen(GeneralKillSheetController* controller, QWidget* parent = nullptr);
+  explicit LiteSurfaceSheetScreen(LiteKillSheetController* controller, QWidget* parent = nullptr);
   ~LiteSurfaceSheetScreen() override;
 
   // The Calculate action: missing inputs, the annulus, the depth notice and the results.
@@ -54,6 +54,19 @@ class LiteSurfaceSheetScreen : public QWidget {
  private:
   void scheduleRebuild();
   QWidget* buildPage();
+  // The parts of the page, top to bottom; each adds itself to the column or the well-data card.
+  struct PageBuild;
+  void buildFrame(PageBuild& b);
+  void buildNotes(PageBuild& b);     // the mandatory-fields note, the units the sheet was made in
+  void buildWellData(PageBuild& b);  // the card, the well header and the mud weight
+  void buildFormationStrength(PageBuild& b);
+  void buildCasings(PageBuild& b);
+  void buildHoles(PageBuild& b);
+  void buildPumps(PageBuild& b);
+  void buildDrillString(PageBuild& b);
+  void buildAnnulus(PageBuild& b);
+  void buildShutIn(PageBuild& b);
+  void buildCalculate(PageBuild& b);  // Calculate and the results
   // The results, the step-down schedule, the breakdown button and the drawing, at the end
   // of the column: made once, then updated in place.
   void buildResults(QVBoxLayout* v, QWidget* column, const LiteCalculations& calc);
@@ -64,7 +77,7 @@ class LiteSurfaceSheetScreen : public QWidget {
   // Marks the fields whose entries are no usable value, and clears the others.
   void markFields();
 
-  QPointer<GeneralKillSheetController> c_;
+  QPointer<LiteKillSheetController> c_;
   std::shared_ptr<LiteKillSheetWorkspace> workspace_;
   SheetAppBar* bar_ = nullptr;
   SheetLeaveGuard* guard_ = nullptr;

@@ -22,12 +22,12 @@
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
 #include "features/kill_sheet/screens/surface_schematic_section.h"
-#include "features/kill_sheet/widgets/fraction_field.h"
-#include "features/kill_sheet/widgets/input_marks.h"
+#include "features/shared/sections/fraction_field.h"
+#include "features/shared/sections/input_marks.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/kill_sheet/widgets/kill_sheet_input_dialogs.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/shared/sections/sheet_card_parts.h"
 #include "features/kill_sheet/widgets/kill_sheet_section_cards.h"
 #include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
 #include "features/kill_sheet/widgets/surface_dialogs.h"
@@ -626,9 +626,7 @@ void SurfaceKillSheetScreen::markFields() {
   }
   // The sheet's own figures: a text typed that is no value of its kind.
   auto typed = [&](const char* key, const QString& t, UnitKind kind) {
-    if (quantity::isBlank(t)) return;
-    const auto r = quantity::finite(t, kind);
-    if (!r.usable()) marks.insert(QStringLiteral("surface_field_") + QString::fromLatin1(key), killinputs::problemText(l, r.problem));
+    killinputs::markTyped(marks, l, QStringLiteral("surface_field_") + QString::fromLatin1(key), t, kind);
   };
   typed("sidpp", d.sidpp, UnitKind::pressure);
   typed("sicp", d.sicp, UnitKind::pressure);
@@ -636,11 +634,7 @@ void SurfaceKillSheetScreen::markFields() {
   typed("lot_pressure", d.lotPressure, UnitKind::pressure);
   typed("lot_mud_weight", d.lotMudWeight, UnitKind::mudWeight);
   typed("fracture_gradient", d.fractureGradient, UnitKind::gradient);
-  if (!quantity::isBlank(d.currentMudWeight) && !killmath::mudWeight(d.currentMudWeight, KillUnits::instance())) {
-    const auto r = quantity::positive(d.currentMudWeight, UnitKind::mudWeight);
-    marks.insert(QStringLiteral("surface_field_current_mud_weight"),
-                 killinputs::problemText(l, r.usable() ? quantity::Problem::notPositive : r.problem));
-  }
+  killinputs::markMudWeight(marks, l, QStringLiteral("surface_field_current_mud_weight"), d.currentMudWeight);
   inputmarks::apply(this, marks);
 }
 

@@ -1,8 +1,5 @@
 #include "features/kill_sheet/services/kill_sheet_storage_service.h"
 
-#include "core/l10n/app_strings.h"
-#include "l10n/app_localizations.h"
-
 namespace {
 
 // The number of items of a list key; anything but a list counts none.
@@ -57,59 +54,5 @@ QCoro::Task<std::vector<Json>> KillSheetStorageService::listSheetsWithData() {
     s["pumpsCount"] = countOf(r, "mudPumps");
     out.push_back(std::move(s));
   }
-  co_return out;
-}
-
-std::optional<QString> KillSheetStorageService::favoriteNameProblem(const QString& name) {
-  // The name is the document's identifier inside the store's path: a slash would name a
-  // document of another collection, and dot names step out of this one.
-  if (name.trimmed().isEmpty()) return AppStrings::current().ksEnterNameFirst();
-  if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
-    return AppStrings::current().ksFavoriteNameInvalid();
-  return std::nullopt;
-}
-
-QCoro::Task<KillSheetStorageService::PumpSave> KillSheetStorageService::saveMudPump(const QString& name, Json& pump) {
-  // Not a coroutine: the caller's map is changed before anything waits.
-  if (auto problem = favoriteNameProblem(name)) {
-    PumpSave refused;
-    refused.refused = std::move(problem);
-    return _answer(std::move(refused));
-  }
-  if (!pump.is_object()) pump = Json::object();
-  pump["name"] = name.toStdString();
-  return _write(name, pump);
-}
-
-QCoro::Task<KillSheetStorageService::PumpSave> KillSheetStorageService::_answer(PumpSave result) {
-  PumpSave out = std::move(result);
-  co_return out;
-}
-
-QCoro::Task<KillSheetStorageService::PumpSave> KillSheetStorageService::_write(QString name, Json pump) {
-  FirestoreService store;
-  auto write = store.setDocument(kFavorites, name, std::move(pump));
-  const bool saved = co_await write;
-  PumpSave out;
-  out.saved = saved;
-  co_return out;
-}
-
-QCoro::Task<std::vector<Json>> KillSheetStorageService::getSavedMudPumps() {
-  auto read = store_.getCollectionData(kFavorites);
-  std::vector<Json> out = co_await read;
-  co_return out;
-}
-
-QCoro::Task<bool> KillSheetStorageService::deleteSavedMudPump(QString name) {
-  if (favoriteNameProblem(name)) co_return false;
-  auto removal = store_.deleteDocument(kFavorites, name);
-  const bool done = co_await removal;
-  co_return done;
-}
-
-QCoro::Task<std::vector<Json>> KillSheetStorageService::getLiteMudPumps() {
-  auto read = store_.getCollectionData(kLibrary);
-  std::vector<Json> out = co_await read;
   co_return out;
 }

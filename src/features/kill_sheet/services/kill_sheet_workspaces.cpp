@@ -2,8 +2,8 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/utils/error_text.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/export/kill_sheet_reports.h"
 #include "features/kill_sheet/services/kill_sheet_facts.h"
@@ -132,7 +132,7 @@ bool AdvancedKillSheetWorkspace::forgetSavedName() {
 
 // ---- lite
 
-LiteKillSheetWorkspace::LiteKillSheetWorkspace(GeneralKillSheetController& controller)
+LiteKillSheetWorkspace::LiteKillSheetWorkspace(LiteKillSheetController& controller)
     : KillSheetWorkspace(SheetKind::liteKill, QStringLiteral("lite")), controller_(&controller) {
   QObject::connect(&controller, &ChangeNotifier::changed, &merged_, &ChangeNotifier::notifyChanged);
   if (!controller.lastSavedJson()) controller.setSaved(controller.savedName(), json::dump(controller.toJson()));
@@ -156,7 +156,7 @@ void LiteKillSheetWorkspace::_settle(const std::optional<QString>& name) {
 
 QCoro::Task<bool> LiteKillSheetWorkspace::open(SavedSheetEntry entry) {
   const SheetHub hub = this->hub();
-  QPointer<GeneralKillSheetController> controller = controller_;
+  QPointer<LiteKillSheetController> controller = controller_;
   auto reading = hub.read(entry.identifier);
   const std::optional<Json> map = co_await reading;
   if (!map || !controller) co_return false;
@@ -166,7 +166,7 @@ QCoro::Task<bool> LiteKillSheetWorkspace::open(SavedSheetEntry entry) {
 }
 
 QCoro::Task<void> LiteKillSheetWorkspace::save(QString name) {
-  QPointer<GeneralKillSheetController> controller = controller_;
+  QPointer<LiteKillSheetController> controller = controller_;
   if (!controller) throw std::runtime_error("the kill sheet has been closed");
   const SheetHub hub = this->hub();
   auto writing = hub.write(name, controller->toJson());
@@ -181,7 +181,7 @@ void LiteKillSheetWorkspace::startNew() {
 }
 
 QCoro::Task<bool> LiteKillSheetWorkspace::restoreDraft() {
-  QPointer<GeneralKillSheetController> controller = controller_;
+  QPointer<LiteKillSheetController> controller = controller_;
   if (!controller) co_return false;
   auto restoring = controller->restoreDraft();
   const bool applied = co_await restoring;

@@ -9,7 +9,7 @@
 #include <functional>
 
 class AdvancedSurfaceSheetController;
-class GeneralKillSheetController;
+class LiteKillSheetController;
 class KillSheetController;
 
 // What the sheet frame knows of a kill sheet: one workspace per kind over the kind's
@@ -65,7 +65,7 @@ class AdvancedKillSheetWorkspace final : public KillSheetWorkspace {
 class LiteKillSheetWorkspace final : public KillSheetWorkspace {
  public:
   // Whatever the controller holds when its first workspace is made counts as saved.
-  explicit LiteKillSheetWorkspace(GeneralKillSheetController& controller);
+  explicit LiteKillSheetWorkspace(LiteKillSheetController& controller);
 
   std::optional<QString> sheetName() const override;
   QString suggestedName() const override;
@@ -86,7 +86,7 @@ class LiteKillSheetWorkspace final : public KillSheetWorkspace {
   // workspace's own listeners hear of it (no draft is written for it).
   void _settle(const std::optional<QString>& name);
 
-  QPointer<GeneralKillSheetController> controller_;
+  QPointer<LiteKillSheetController> controller_;
   KillSheetStorageService storage_;
   ChangeNotifier merged_;
 };

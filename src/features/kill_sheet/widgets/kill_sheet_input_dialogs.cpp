@@ -16,7 +16,7 @@
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_picker.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
+#include "features/shared/sections/pump_dialogs.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 

@@ -10,7 +10,7 @@
 #include "core/widgets/app_icons.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/flow_layout.h"
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/shared/sections/sheet_card_parts.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "l10n/app_localizations.h"
 

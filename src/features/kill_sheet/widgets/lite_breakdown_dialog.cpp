@@ -6,7 +6,7 @@
 #include "core/utils/size_text.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/kill_sheet/calculations/kill_math.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 
@@ -20,7 +20,7 @@
 
 using killmath::readOr0;
 
-LiteBreakdownInputs LiteBreakdownInputs::of(const GeneralKillSheetController& c) {
+LiteBreakdownInputs LiteBreakdownInputs::of(const LiteKillSheetController& c) {
   const LiteSheetState& s = c.state();
   const LiteCalculations calc = c.calc();
   LiteBreakdownInputs in;
@@ -33,7 +33,7 @@ LiteBreakdownInputs LiteBreakdownInputs::of(const GeneralKillSheetController& c)
   in.shoeTestMw = readOr0(s.shoeTestMw, UnitKind::mudWeight);
   if (const auto fg = killmath::read(s.formationFractureGradientInput, UnitKind::gradient); fg && *fg > 0)
     in.fractureGradient = *fg;
-  if (const GeneralMudPump* p = calc.activePump()) {
+  if (const LiteMudPump* p = calc.activePump()) {
     in.scrPressure = readOr0(p->scrPressure, UnitKind::pressure);
     in.pumpOutput = readOr0(p->output, UnitKind::pumpOutput);
     in.spm = readOr0(p->scrStrokes);
@@ -101,7 +101,7 @@ QString withValue(const QString& message, const QString& value, const QString& s
 
 }  // namespace
 
-LiteBreakdownDialog::LiteBreakdownDialog(const GeneralKillSheetController& c, const LiteBreakdownInputs& in)
+LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const LiteBreakdownInputs& in)
     : SheetDialogFrame(600) {
   setObjectName(QStringLiteral("lite_breakdown"));
   setDismissible(true);
@@ -216,7 +216,7 @@ LiteBreakdownDialog::LiteBreakdownDialog(const GeneralKillSheetController& c, co
   if (s.drillStrings.isEmpty())
     v->addWidget(line(l.ksNoStringSections(), QStringLiteral("no_string_sections"), host, QString()));
   for (int i = 0, n = int(s.drillStrings.size()); i < n; ++i) {
-    const GeneralDrillStringSection& d = s.drillStrings[i];
+    const LiteDrillStringSection& d = s.drillStrings[i];
     const QString od = orDash(d.od, UnitKind::size), id = orDash(d.id, UnitKind::size),
                   length = orDash(d.length, UnitKind::length), cap = orDash(d.fluidCap, UnitKind::capacity);
     section(QStringLiteral("string_section_%1").arg(i), d.itemType, n - i, inches(l.ksOdId(od, id), od, id), length, cap,
@@ -230,7 +230,7 @@ LiteBreakdownDialog::LiteBreakdownDialog(const GeneralKillSheetController& c, co
   if (s.annulars.isEmpty())
     v->addWidget(line(l.ksNoAnnularSections(), QStringLiteral("no_annular_sections"), host, QString()));
   for (int i = 0, n = int(s.annulars.size()); i < n; ++i) {
-    const GeneralAnnularSection& a = s.annulars[i];
+    const LiteAnnularSection& a = s.annulars[i];
     const QString hole = orDash(a.holeSize, UnitKind::size), od = orDash(a.pipeOd, UnitKind::size),
                   length = orDash(a.length, UnitKind::length), cap = orDash(a.capacity, UnitKind::capacity);
     section(QStringLiteral("annular_section_%1").arg(i), a.itemType, n - i, inches(l.ksHoleOd(hole, od), hole, od), length,
@@ -242,7 +242,7 @@ LiteBreakdownDialog::LiteBreakdownDialog(const GeneralKillSheetController& c, co
   connect(close, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
 }
 
-QCoro::Task<void> showLiteBreakdown(QWidget* context, GeneralKillSheetController* controller) {
+QCoro::Task<void> showLiteBreakdown(QWidget* context, LiteKillSheetController* controller) {
   if (!controller) co_return;
   const LiteBreakdownInputs inputs = LiteBreakdownInputs::of(*controller);
   co_await showDialog<LiteBreakdownDialog>(context, *controller, inputs);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "features/kill_sheet/screens/advanced_surface_sheet/sheet_card_parts.h"
+#include "features/shared/sections/sheet_card_parts.h"
 
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class GeneralKillSheetController;
+class LiteKillSheetController;
 
 // The figures the lite breakdown writes into its equations, taken from the sheet when the
 // button is pressed. A missing or unreadable text is 0. Stored oilfield units.
@@ -15,7 +15,7 @@ struct LiteBreakdownInputs {
   std::optional<double> fractureGradient;
   double pumpOutput = 0, spm = 0, stringStrokes = 0, icp = 0, fcp = 0;
 
-  static LiteBreakdownInputs of(const GeneralKillSheetController& c);
+  static LiteBreakdownInputs of(const LiteKillSheetController& c);
 };
 
 // How each result of the lite sheet was obtained: the kill, safety-limit, step-down and
@@ -30,7 +30,7 @@ class LiteBreakdownDialog : public SheetDialogFrame {
   Q_OBJECT
  public:
   using Result = bool;
-  LiteBreakdownDialog(const GeneralKillSheetController& controller, const LiteBreakdownInputs& inputs);
+  LiteBreakdownDialog(const LiteKillSheetController& controller, const LiteBreakdownInputs& inputs);
 
   // The equations' number forms: the shortest text that reads back as the same double,
   // always with a decimal point ("10.0"); and whole numbers without one. A value that is
@@ -41,4 +41,4 @@ class LiteBreakdownDialog : public SheetDialogFrame {
 };
 
 // Reads the inputs and shows the dialog over the page of `context`.
-QCoro::Task<void> showLiteBreakdown(QWidget* context, GeneralKillSheetController* controller);
+QCoro::Task<void> showLiteBreakdown(QWidget* context, LiteKillSheetController* controller);

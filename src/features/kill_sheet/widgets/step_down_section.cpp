@@ -10,8 +10,8 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/segmented_button.h"
 #include "core/widgets/snack_bar.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/widgets/step_down_chart.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
@@ -132,10 +132,10 @@ StepDownChartData StepDownSource::chartData() const {
   return d;
 }
 
-StepDownSource liteStepDownSource(GeneralKillSheetController* c) {
+StepDownSource liteStepDownSource(LiteKillSheetController* c) {
   StepDownSource s;
   s.owner = c;
-  QPointer<GeneralKillSheetController> p(c);
+  QPointer<LiteKillSheetController> p(c);
   s.per100 = [p] { return p ? p->calc().getStepDownSchedule100() : StepSchedule{}; };
   s.tenth = [p] { return p ? p->calc().getStepDownScheduleTenth() : StepSchedule{}; };
   s.stringStrokes = [p] { return p ? p->calc().totalDrillStringStrokes() : 0.0; };

@@ -10,7 +10,7 @@
 
 class AdvancedSurfaceSheetController;
 class AppLocalizations;
-class GeneralKillSheetController;
+class LiteKillSheetController;
 class QLabel;
 class QListWidget;
 class SegmentedButton;
@@ -33,7 +33,7 @@ struct StepDownSource {
   StepDownChartData chartData() const;
 };
 
-StepDownSource liteStepDownSource(GeneralKillSheetController* c);
+StepDownSource liteStepDownSource(LiteKillSheetController* c);
 StepDownSource advancedStepDownSource(AdvancedSurfaceSheetController* c);
 
 // The body of a sheet's "Step Down Schedule" card: the two table buttons, the chart option,

@@ -1,11 +1,19 @@
 #include "features/shared/models/well_records.h"
 
+#include "features/shared/models/stored_number.h"
+
 #include <QHash>
 #include <functional>
 
 namespace {
 void mix(std::size_t& seed, std::size_t h) { seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
 std::size_t hashOf(const std::optional<double>& d) { return d ? std::hash<double>{}(*d) : 0x51ed27ULL; }
+double pick(const QList<AdvancedScrReading>& r, const std::optional<int>& sel, const QString& own, bool pressure) {
+  if (sel && *sel >= 0 && *sel < r.size())
+    return pressure ? storednum::readOr0(r[*sel].pressure, UnitKind::pressure) : storednum::readOr0(r[*sel].spm);
+  return pressure ? storednum::readOr0(own, UnitKind::pressure) : storednum::readOr0(own);
+}
+
 }  // namespace
 
 // ---- PipeFields
@@ -159,4 +167,41 @@ Json MudPumpFields::pumpJson(KeyOrder order, const QList<ScrReading>& readings) 
   j["scrReadings"] = docread::recordsJson(readings);
   j["selectedScrIndex"] = selectedScrIndex ? Json(selectedScrIndex.value()) : Json(nullptr);
   return j;
+}
+
+// ---- AdvancedMudPump
+
+double AdvancedMudPump::effectiveSpm() const { return pick(scrReadings, selectedScrIndex, spm, false); }
+double AdvancedMudPump::effectivePressure() const { return pick(scrReadings, selectedScrIndex, pressure, true); }
+double AdvancedMudPump::outputValue() const { return storednum::readOr0(output, UnitKind::pumpOutput); }
+
+Json AdvancedMudPump::toJson() const { return pumpJson(KeyOrder::remarksFirst, scrReadings); }
+
+std::optional<AdvancedMudPump> AdvancedMudPump::fromJson(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  AdvancedMudPump p;
+  if (!p.readPump(j, QString(), p.scrReadings)) return std::nullopt;
+  return p;
+}
+
+// ---- ExtraVolumeModel
+
+Json ExtraVolumeModel::toJson() const {
+  Json j = Json::object();
+  j["name"] = json::str(name);
+  j["volume"] = json::str(volume);
+  j["remarks"] = json::str(remarks);
+  return j;
+}
+
+std::optional<ExtraVolumeModel> ExtraVolumeModel::fromJson(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  ExtraVolumeModel e;
+  QString legacyType;
+  if (!docread::text(j, "name", e.name, QStringLiteral("Volume")) || !docread::text(j, "volume", e.volume) ||
+      !docread::text(j, "type", legacyType))
+    return std::nullopt;
+  // Older documents held the remark under "type".
+  if (!docread::text(j, "remarks", e.remarks, legacyType)) return std::nullopt;
+  return e;
 }

@@ -99,3 +99,27 @@ struct MudPumpFields {
 
 // Readings shared between copies of a pump: equality compares the list instance.
 using ScrReadingList = std::shared_ptr<const QList<ScrReading>>;
+
+// A mud pump with its own list of readings, as the kill sheets and the pump dialogs hold it.
+using AdvancedScrReading = ScrReading;
+
+struct AdvancedMudPump : MudPumpFields {
+  QList<AdvancedScrReading> scrReadings;
+
+  double effectiveSpm() const;
+  double effectivePressure() const;
+  double outputValue() const;
+  Json toJson() const;
+  static std::optional<AdvancedMudPump> fromJson(const Json& j);
+  bool operator==(const AdvancedMudPump&) const = default;
+};
+
+// A volume the sheet adds to its figures (a trip tank, surface lines) under a name.
+struct ExtraVolumeModel {
+  QString name = QStringLiteral("Volume");
+  QString volume, remarks;
+  double volumeValue() const { return parseOilfieldNum(volume, UnitKind::volume); }
+  Json toJson() const;
+  static std::optional<ExtraVolumeModel> fromJson(const Json& j);
+  bool operator==(const ExtraVolumeModel&) const = default;
+};

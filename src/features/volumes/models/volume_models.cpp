@@ -75,28 +75,6 @@ std::optional<MudPumpModel> MudPumpModel::fromJson(const Json& j) {
   return m;
 }
 
-// ---- ExtraVolumeModel
-
-Json ExtraVolumeModel::toJson() const {
-  Json j = Json::object();
-  j["name"] = json::str(name);
-  j["volume"] = json::str(volume);
-  j["remarks"] = json::str(remarks);
-  return j;
-}
-
-std::optional<ExtraVolumeModel> ExtraVolumeModel::fromJson(const Json& j) {
-  if (!j.is_object()) return std::nullopt;
-  ExtraVolumeModel e;
-  QString legacyType;
-  if (!docread::text(j, "name", e.name, QStringLiteral("Volume")) || !docread::text(j, "volume", e.volume) ||
-      !docread::text(j, "type", legacyType))
-    return std::nullopt;
-  // Older documents held the remark under "type".
-  if (!docread::text(j, "remarks", e.remarks, legacyType)) return std::nullopt;
-  return e;
-}
-
 // ---- VolumeSheetData
 
 QString VolumeSheetData::summary() const {

@@ -30,15 +30,6 @@ struct MudPumpModel : MudPumpFields {
   bool operator==(const MudPumpModel& o) const = default;
 };
 
-struct ExtraVolumeModel {
-  QString name = QStringLiteral("Volume");
-  QString volume, remarks;
-  double volumeValue() const { return parseOilfieldNum(volume, UnitKind::volume); }
-  Json toJson() const;
-  static std::optional<ExtraVolumeModel> fromJson(const Json& j);
-  bool operator==(const ExtraVolumeModel&) const = default;
-};
-
 struct VolumeSheetData {
   QString id, name = QStringLiteral("Untitled");
   std::optional<QString> wellName, rigName, country, date, remarks;

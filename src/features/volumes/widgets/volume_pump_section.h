@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/kill_sheet/models/advanced_records.h"
+#include "features/shared/models/well_records.h"
 #include "features/volumes/models/volume_models.h"
 
 #include <QFrame>

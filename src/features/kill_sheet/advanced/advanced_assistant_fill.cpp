@@ -1,0 +1,177 @@
+// The advanced kill sheet's side of the assistant: the action-bus fill, the live fill's
+// inject operations and the result summary it reads back.
+#include "agent/bridge/agent_action_bus.h"
+#include "core/utils/number_text.h"
+#include "features/kill_sheet/calculations/kill_math.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/agent_values.h"
+
+namespace {
+
+using killagent::finite;
+
+// The number text of the inject operations: shortest form, ".0" when whole.
+QString numberText(double v) { return numtext::shortest(v); }
+
+struct AgentKey {
+  const char* key;
+  void (AdvancedSurfaceSheetController::*setter)(const QString&);
+};
+
+const AgentKey kAgentKeys[] = {
+    {"well_name", &AdvancedSurfaceSheetController::setWellName},
+    {"rig_name", &AdvancedSurfaceSheetController::setRigName},
+    {"date", &AdvancedSurfaceSheetController::setDate},
+    {"remarks", &AdvancedSurfaceSheetController::setRemarks},
+    {"current_mud_weight", &AdvancedSurfaceSheetController::setCurrentMudWeight},
+    {"tvd", &AdvancedSurfaceSheetController::setWellTvdInput},
+    {"md", &AdvancedSurfaceSheetController::setWellMdInput},
+    {"shoe_tvd", &AdvancedSurfaceSheetController::setShoeTvdInput},
+    {"shoe_md", &AdvancedSurfaceSheetController::setShoeMdInput},
+    {"lot_pressure", &AdvancedSurfaceSheetController::setLotPressure},
+    {"lot_mud_weight", &AdvancedSurfaceSheetController::setShoeTestMw},
+    {"fracture_gradient", &AdvancedSurfaceSheetController::setFormationFractureGradientInput},
+    {"sidpp", &AdvancedSurfaceSheetController::setSidpp},
+    {"sicp", &AdvancedSurfaceSheetController::setSicp},
+    {"pit_gain", &AdvancedSurfaceSheetController::setPitGain},
+    {"time_of_shut_in", &AdvancedSurfaceSheetController::setShutInTime},
+};
+
+QString orNull(const std::optional<QString>& t) { return t ? *t : QStringLiteral("null"); }
+
+}  // namespace
+
+void AdvancedSurfaceSheetController::_onAgentAction() {
+  const AgentActionPtr action =
+      agentaction::take({QString::fromLatin1(killagent::kFillAction)}, agentaction::AgeRule::controller,
+                        [](const AgentAction& a) { return !killagent::forLiteSheet(a.data()); });
+  if (!action) return;
+  const Json& data = action->data();
+  for (const AgentKey& k : kAgentKeys)
+    if (const auto text = killagent::textOf(data, k.key)) (this->*k.setter)(*text);
+}
+
+bool AdvancedSurfaceSheetController::injectCasingSection(std::optional<double> capacity, std::optional<double> id,
+                                                         std::optional<double> shoeTvd, double od, double shoeMd,
+                                                         std::optional<double> topMd, const QString& type) {
+  if (!finite(od) || !finite(shoeMd)) return false;
+  AdvancedCasingSection c;
+  c.itemType = type;
+  c.shoeSize = numberText(od);
+  if (const auto top = finite(topMd)) c.topMd = numberText(*top);
+  if (const auto inside = finite(id)) c.typeId(numberText(*inside));
+  c.shoeMd = numberText(shoeMd);
+  const auto tvd = finite(shoeTvd);
+  c.shoeTvd = numberText(tvd ? *tvd : shoeMd);
+  if (const auto cap = finite(capacity)) c.setCustomCapacity(*cap);
+  s_.casings.prepend(c);
+  updateShoeFromCasings();
+  calculateAnnularSections();
+  markDirty();
+  return true;
+}
+
+bool AdvancedSurfaceSheetController::injectHoleSection(std::optional<double> tvd, double holeSize, double md) {
+  if (!finite(holeSize) || !finite(md)) return false;
+  AdvancedHoleSection h;
+  h.itemType = QStringLiteral("Open Hole");
+  h.holeSize = numberText(holeSize);
+  h.wellMd = numberText(md);
+  const auto t = finite(tvd);
+  h.wellTvd = numberText(t ? *t : md);
+  h.remarks = QString();
+  h.fluidCap.reset();
+  s_.holes.prepend(h);
+  calculateAnnularSections();
+  markDirty();
+  return true;
+}
+
+bool AdvancedSurfaceSheetController::populateSection(AdvancedDrillStringSection& section,
+                                                     std::optional<double> capacity, std::optional<double> id,
+                                                     double length, double od) {
+  if (!finite(length) || !finite(od)) return false;
+  section.od = numberText(od);
+  section.length = numberText(length);
+  section.inputMode = QStringLiteral("Capacity");
+  if (const auto inside = finite(id)) section.typeId(killmath::exact(*inside));
+  if (const auto cap = finite(capacity)) section.setCustomCapacity(*cap);
+  return true;
+}
+
+bool AdvancedSurfaceSheetController::injectDrillStringSection(const QString& type, std::optional<double> capacity,
+                                                              std::optional<double> id, double length, double od) {
+  AdvancedDrillStringSection d;
+  d.itemType = type;
+  if (!populateSection(d, capacity, id, length, od)) return false;
+  addDrillString(d);
+  return true;
+}
+
+void AdvancedSurfaceSheetController::injectPumpData(std::optional<double> output, std::optional<double> spm,
+                                                    double pressure, double strokesPerBbl) {
+  AdvancedMudPump p;
+  p.name = QStringLiteral("MP ") + QString::number(s_.mudPumps.size() + 1);
+  if (const auto out = finite(output)) p.output = numberText(*out);
+  else if (std::isfinite(strokesPerBbl) && strokesPerBbl > 0) p.output = killmath::fixed(1.0 / strokesPerBbl, 5);
+  else p.output = QString();
+  const auto rate = finite(spm);
+  AdvancedScrReading r;
+  r.spm = numberText(rate ? *rate : 30.0);
+  // A pressure that is not finite is no reading: the field stays blank.
+  r.pressure = std::isfinite(pressure) ? numberText(pressure) : QString();
+  p.scrReadings = {r};
+  p.selectedScrIndex = 0;
+  addMudPump(p);
+  const int at = static_cast<int>(s_.mudPumps.size()) - 1;
+  if (!s_.selectedPumpIndices.contains(at)) {
+    s_.selectedPumpIndices.append(at);
+    markDirty();
+  }
+}
+
+Json AdvancedSurfaceSheetController::agentResultSummary() const {
+  const AdvancedCalculations c = calc();
+  Json out = Json::object();
+  Json missing = Json::array();
+  for (const QString& label : c.validateInputs()) missing.push_back(label.toStdString());
+  out["missing_inputs"] = missing;
+
+  Json r = Json::object();
+  r["kill_mud_weight_ppg"] = c.killMudWeight();
+  r["initial_circulating_pressure_psi"] = c.initialCirculatingPressure();
+  r["final_circulating_pressure_psi"] = c.finalCirculatingPressure();
+  r["maasp_psi"] = c.maasp();
+  r["maasp_after_kill_psi"] = c.maaspAfterKill();
+  r["max_allowable_mud_weight_ppg"] = c.maxAllowableMudWeight();
+  r["drill_string_volume_bbl"] = c.totalDrillStringVolume();
+  r["drill_string_strokes"] = c.totalDrillStringStrokes();
+  r["annular_volume_bbl"] = c.totalAnnularVolume();
+  r["annular_strokes"] = c.totalAnnularStrokes();
+  r["total_volume_bbl"] = c.totalSurfaceToSurfaceVolume();
+  r["total_strokes"] = c.totalSurfaceToSurfaceStrokes();
+  r["pressure_drop_per_100_strokes"] = c.pressureDropPer100Strokes();
+  r["fracture_pressure_psi"] = c.calculatedFracturePressure();
+  out["calculated_results"] = r;
+
+  Json steps = Json::array();
+  for (const StepRow& row : c.getStepDownSchedule100()) steps.push_back(row.toJson());
+  out["step_down_per_100"] = steps;
+
+  const QString inch = QStringLiteral("\"");
+  Json string = Json::array();
+  for (const AdvancedDrillStringSection& d : s_.drillStrings)
+    string.push_back((d.itemType + QStringLiteral(": OD=") + d.od + inch + QStringLiteral(" Cap=") + orNull(d.fluidCap) +
+                      QStringLiteral(" bbl/ft L=") + d.length + QStringLiteral(" ft"))
+                         .toStdString());
+  out["drill_string_sections"] = string;
+
+  Json annulus = Json::array();
+  for (const AdvancedAnnularSection& a : s_.annulars)
+    annulus.push_back((a.itemType + QStringLiteral(": ") + a.holeSize + inch + QStringLiteral(" x ") + a.pipeOd + inch +
+                       QStringLiteral(" Cap=") + orNull(a.capacity) + QStringLiteral(" bbl/ft L=") + a.length +
+                       QStringLiteral(" ft"))
+                          .toStdString());
+  out["annular_sections"] = annulus;
+  return out;
+}

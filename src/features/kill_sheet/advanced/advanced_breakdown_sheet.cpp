@@ -1,0 +1,304 @@
+#include "features/kill_sheet/advanced/advanced_breakdown_sheet.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_text.h"
+#include "core/utils/size_text.h"
+#include "core/widgets/section_type_sheet.h"
+#include "features/kill_sheet/calculations/kill_math.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/shared/sections/sheet_card_parts.h"
+#include "features/shared/sections/annulus_names.h"
+#include "l10n/app_localizations.h"
+#include "core/l10n/localization_scope.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+using killmath::fin;
+
+namespace {
+
+const ColorScheme& cs() { return schemeInForce(); }
+QString css(const QColor& c) { return c.name(QColor::HexArgb); }
+QColor accent(AppAccent a) { return AppColorScheme::accent(cs(), a); }
+QColor outline() { return ColorScheme::or_(cs().outlineVariant, cs().outline); }
+
+QFrame* rule(QWidget* parent) {
+  auto* f = new QFrame(parent);
+  f->setFixedHeight(1);
+  f->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(outline())));
+  return f;
+}
+
+QLabel* number(const QString& t, const QString& name, QWidget* parent, int minWidth, bool bold) {
+  auto* l = new QLabel(SizeText::ltr(t), parent);
+  l->setObjectName(name);
+  l->setMinimumWidth(minWidth);
+  l->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+  if (bold) l->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  return l;
+}
+
+QString feet(double length, int decimals) { return UnitText::api(QStringLiteral("ft"), decimals, fin(length)); }
+QString barrels(double volume) { return UnitText::volume(fin(volume)); }
+QString pounds(double weight) { return numtext::fixed(fin(weight), 0) + QStringLiteral(" lb"); }
+
+// The grip at the top: dragging it moves the sheet's top edge.
+class DragHandle : public QWidget {
+ public:
+  explicit DragHandle(AdvancedBreakdownSheet* sheet) : QWidget(sheet), sheet_(sheet) {
+    setObjectName(QStringLiteral("breakdown_handle"));
+    setFixedHeight(16);
+    setCursor(Qt::SizeVerCursor);
+    auto* bar = new QFrame(this);
+    bar->setFixedSize(40, 4);
+    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(css(outline())));
+    auto* h = new QHBoxLayout(this);
+    h->setContentsMargins(0, 6, 0, 6);
+    h->addWidget(bar, 0, Qt::AlignHCenter);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override {
+    startY_ = e->globalPosition().y();
+    startShare_ = sheet_->heightShare();
+    e->accept();
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    const QWidget* host = sheet_->parentWidget();
+    if (!startY_ || !host || host->height() <= 0) return;
+    sheet_->setHeightShare(startShare_ - (e->globalPosition().y() - *startY_) / host->height());
+    e->accept();
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    startY_.reset();
+    e->accept();
+  }
+
+ private:
+  AdvancedBreakdownSheet* sheet_;
+  std::optional<double> startY_;
+  double startShare_ = AdvancedBreakdownSheet::kOpenShare;
+};
+
+}  // namespace
+
+void AdvancedBreakdownSheet::setHeightShare(double share) {
+  const double s = std::clamp(std::isfinite(share) ? share : kOpenShare, kMinShare, kMaxShare);
+  if (s == share_) return;
+  share_ = s;
+  updateGeometry();
+}
+
+int AdvancedBreakdownSheet::heightForWidth(int) const {
+  const QWidget* host = parentWidget();
+  // The host lays a sheet out inside 28 px of its own padding.
+  return host ? std::max(0, int(host->height() * share_) - 28) : 600;
+}
+
+AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetController& c) {
+  setObjectName(QStringLiteral("advanced_breakdown_sheet"));
+  setPresentation(Presentation::bottomSheet);
+  setMaxHeightFactor(kMaxShare);
+  setMaxBodyWidth(720);
+  const AppLocalizations& l = l10n::stringsFor(nullptr);
+  const AdvancedSheetState& s = c.state();
+  const AdvancedCalculations calc = c.calc();
+  const double stringLength = calc.totalDrillStringLength();
+  const QColor blue = accent(AppAccent::blue), purple = accent(AppAccent::purple), orange = accent(AppAccent::orange);
+  const QColor muted = sheetMuted();
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(4);
+  outer->addWidget(new DragHandle(this));
+  auto* head = new QHBoxLayout;
+  auto* close = new QToolButton(this);
+  close->setObjectName(QStringLiteral("breakdown_close"));
+  close->setAutoRaise(true);
+  close->setIcon(cardIcon(CardIcon::close, cs().onSurface, 20));
+  close->setToolTip(l.ksClose());
+  connect(close, &QToolButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
+  head->addWidget(close);
+  auto* title = new CutLabel(l.ksDetailedBreakdown(), this);
+  title->setObjectName(QStringLiteral("breakdown_title"));
+  title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+  head->addWidget(title, 1);
+  outer->addLayout(head);
+  outer->addWidget(rule(this));
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("breakdown_scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* body = new QWidget(scroll);
+  body->setAutoFillBackground(false);
+  auto* col = new QVBoxLayout(body);
+  col->setContentsMargins(0, 8, 0, 16);
+  col->setSpacing(6);
+  scroll->setWidget(body);
+  outer->addWidget(scroll, 1);
+
+  auto sectionTitle = [&](const QString& t) {
+    auto* w = new QLabel(t, body);
+    w->setObjectName(QStringLiteral("section_title"));
+    w->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1; margin-top: 8px;").arg(muted.name()));
+    col->addWidget(w);
+    col->addSpacing(2);
+  };
+  // The rows line their figures up in columns: with a weight on any string component every
+  // row and total keeps a weight column, blank where it has none.
+  double totalWeight = 0;
+  for (const AdvancedDrillStringSection& d : s.drillStrings)
+    totalWeight += killmath::readOr0(d.length, UnitKind::length) * killmath::readOr0(d.adjustedWeight.value_or(QString()));
+  totalWeight = fin(totalWeight);
+  const bool weights = totalWeight > 0;
+  auto detailRow = [&](const QString& name, const QColor& colour, double length, double volume, bool hideLength,
+                       std::optional<double> weight) {
+    auto* w = new QFrame(body);
+    w->setObjectName(QStringLiteral("detail_row"));
+    w->setStyleSheet(sheetBoxStyle(w->objectName(), withOpacity(colour, 5), QColor(), 6));
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(10, 6, 10, 6);
+    h->setSpacing(8);
+    auto* n = new CutLabel(name, w);
+    n->setObjectName(QStringLiteral("name"));
+    n->setStyleSheet(QStringLiteral("font-weight: 500; color: %1;").arg(colour.name()));
+    h->addWidget(n, 1);
+    h->addWidget(number(hideLength ? QString() : feet(length, 0), QStringLiteral("length"), w, 60, false));
+    if (weights) h->addWidget(number(weight ? pounds(*weight) : QString(), QStringLiteral("weight"), w, 70, false));
+    h->addWidget(number(barrels(volume), QStringLiteral("value"), w, 70, true));
+    col->addWidget(w);
+  };
+  auto totalRow = [&](const QString& label, double length, double volume, bool hideLength,
+                      std::optional<QString> custom) {
+    auto* w = new QFrame(body);
+    w->setObjectName(QStringLiteral("total_row"));
+    w->setStyleSheet(sheetBoxStyle(w->objectName(), withOpacity(outline(), 45), QColor(), 6));
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(10, 8, 10, 8);
+    h->setSpacing(8);
+    auto* n = new CutLabel(label, w);
+    n->setObjectName(QStringLiteral("name"));
+    n->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    h->addWidget(n, 1);
+    h->addWidget(number(hideLength ? QString() : feet(length, 0), QStringLiteral("length"), w, 60, false));
+    if (custom) {
+      h->addWidget(number(*custom, QStringLiteral("value"), w, 140, true));
+    } else {
+      if (weights) h->addWidget(number(QString(), QStringLiteral("weight"), w, 70, false));
+      h->addWidget(number(barrels(volume), QStringLiteral("value"), w, 70, true));
+    }
+    col->addWidget(w);
+  };
+
+  // 1. The string, from the bit up.
+  sectionTitle(l.ksStringCapacityTitle());
+  int n = 0;
+  for (auto it = s.drillStrings.crbegin(); it != s.drillStrings.crend(); ++it) {
+    const AdvancedDrillStringSection& d = *it;
+    QString name = QString::number(++n) + QStringLiteral(". ") + sectionTypeLabel(l, d.itemType);
+    if (!d.od.isEmpty()) name += QLatin1Char(' ') + SizeText::ltr(d.od + SizeText::kInchMark);
+    const double len = killmath::readOr0(d.length, UnitKind::length);
+    const double weight = killmath::readOr0(d.adjustedWeight.value_or(QString()));
+    detailRow(name, blue, len, fin(d.capacityPerFt().value_or(0.0) * len), false,
+              weight > 0 ? std::optional<double>(fin(weight * len)) : std::nullopt);
+  }
+  totalRow(l.ksTotalString(), stringLength, calc.totalDrillStringVolume(), false, std::nullopt);
+  if (weights) totalRow(l.ksTotalStringWeight(), 0, 0, true, pounds(totalWeight));
+
+  // 2. The annulus, one card per section with its factors written out.
+  sectionTitle(l.ksAnnularVolumeTitle());
+  for (const AdvancedAnnularSection& a : s.annulars) {
+    const double L = killmath::readOr0(a.length, UnitKind::length);
+    const double hole = fin(a.holeFactor), string = fin(a.stringFactor), cap = fin(a.capFactor), vol = fin(a.sectionVolume);
+    const FactorText f = a.isManuallyEdited ? FactorText::forCard(cap, L, vol)
+                                            : FactorText::forCard(cap, L, vol, hole, string);
+    auto* card = new QFrame(body);
+    card->setObjectName(QStringLiteral("annulus_card"));
+    card->setStyleSheet(sheetBoxStyle(card->objectName(), ColorScheme::or_(cs().surfaceContainerLow, cs().surface), outline(), 10));
+    auto* cv = new QVBoxLayout(card);
+    cv->setContentsMargins(12, 10, 12, 10);
+    cv->setSpacing(4);
+    auto* sn = new CutLabel(annulusName(l, a.stringComponentName), card);
+    sn->setObjectName(QStringLiteral("string_name"));
+    sn->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(blue.name()));
+    cv->addWidget(sn);
+    auto* inside = new QLabel(l.ksInside(), card);
+    inside->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(muted.name()));
+    cv->addWidget(inside);
+    auto* wn = new CutLabel(annulusName(l, a.wellSectionName), card);
+    wn->setObjectName(QStringLiteral("well_name"));
+    wn->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(orange.name()));
+    cv->addWidget(wn);
+
+    auto* eq = new QFrame(card);
+    eq->setObjectName(QStringLiteral("equation_box"));
+    eq->setStyleSheet(sheetBoxStyle(eq->objectName(), withOpacity(blue, 6), QColor(), 8));
+    auto* ev = new QVBoxLayout(eq);
+    ev->setContentsMargins(10, 8, 10, 8);
+    ev->setSpacing(3);
+    auto eqRow = [&](const QString& name, const QString& label, const QString& value, bool result) {
+      auto* h = new QHBoxLayout;
+      auto* lb = new QLabel(label + QLatin1Char(':'), eq);
+      if (result) lb->setStyleSheet(QStringLiteral("font-weight: 700;"));
+      h->addWidget(lb, 1);
+      auto* v = number(value, name, eq, 0, result);
+      if (result) v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(blue.name()));
+      h->addWidget(v);
+      ev->addLayout(h);
+    };
+    eqRow(QStringLiteral("hole_cap"), l.ksHoleCap(), f.format(hole), false);
+    eqRow(QStringLiteral("string_disp"), l.ksStringDisp(), f.format(string), false);
+    ev->addWidget(rule(eq));
+    eqRow(QStringLiteral("ann_fac"), l.ksAnnFac(), f.format(cap), true);
+    auto* volEq = new QLabel(l.ksVolEquation(SizeText::ltr(f.format(cap) + QStringLiteral(" x ") + feet(L, 1))), eq);
+    volEq->setObjectName(QStringLiteral("vol_equation"));
+    volEq->setStyleSheet(QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(muted.name()));
+    ev->addWidget(volEq);
+    cv->addWidget(eq);
+
+    auto* bottom = new QHBoxLayout;
+    auto* bl = new QLabel(SizeText::ltr(feet(L, 1) + QStringLiteral(" x ") + f.format(cap)), card);
+    bl->setObjectName(QStringLiteral("bottom_length"));
+    bl->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(muted.name()));
+    bottom->addWidget(bl, 1);
+    bottom->addWidget(number(barrels(vol), QStringLiteral("bottom_volume"), card, 0, true));
+    cv->addLayout(bottom);
+    col->addWidget(card);
+  }
+  totalRow(l.ksTotalAnnulus(), stringLength, calc.totalAnnularVolume(), false, std::nullopt);
+
+  // Extra volumes, named by their place when they have no name.
+  if (!s.extraVolumes.isEmpty()) {
+    sectionTitle(l.ksExtraVolumes());
+    for (int i = 0; i < s.extraVolumes.size(); ++i) {
+      const AdvancedExtraVolume& e = s.extraVolumes[i];
+      const QString name = e.name.isEmpty() ? l.ksExtraVolumeN(QString::number(i + 1)) : e.name;
+      detailRow(name, purple, 0, e.volumeValue(), true, std::nullopt);
+    }
+  }
+  col->addSpacing(4);
+  col->addWidget(rule(body));
+  totalRow(l.ksTotalSystemCaps(), stringLength, calc.totalSystemVolume(), false, std::nullopt);
+  col->addStretch(1);
+  pinLabelSides(this);
+}
+
+QCoro::Task<void> showAdvancedBreakdown(QWidget* context, const AdvancedSurfaceSheetController* controller) {
+  if (!controller) co_return;
+  co_await showDialog<AdvancedBreakdownSheet>(context, *controller);
+}

@@ -1,0 +1,171 @@
+#include "features/kill_sheet/advanced/advanced_drill_string_section.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/retranslate.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/units_controller.h"
+#include "core/utils/number_text.h"
+#include "core/widgets/section_type_sheet.h"
+#include "features/datasheets/controllers/datasheet_controller.h"
+#include "features/kill_sheet/calculations/kill_math.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_section_parts.h"
+#include "features/shared/sections/section_dialogs.h"
+#include "features/shared/sections/section_cards.h"
+#include "l10n/app_localizations.h"
+#include "core/l10n/localization_scope.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace advstring {
+
+namespace {
+std::optional<double> numberOf(const std::optional<QString>& text, UnitKind kind) {
+  if (!text || text->trimmed().isEmpty()) return std::nullopt;
+  return killmath::read(*text, kind);
+}
+// "12.0" from the dialog is the ID "12" the item already has.
+bool sameNumber(const QString& typed, const std::optional<QString>& stored) {
+  if (!stored) return false;
+  if (typed == *stored) return true;
+  const auto a = killmath::read(typed, UnitKind::size), b = killmath::read(*stored, UnitKind::size);
+  return a && b && *a == *b;
+}
+}  // namespace
+
+StringComponentModel dsToVolModel(const AdvancedDrillStringSection& d) {
+  StringComponentModel m;
+  m.type = d.itemType;
+  m.od = d.od;
+  m.id = d.id.value_or(QString());
+  m.length = d.length;
+  m.remark = d.remarks;
+  m.customCapacity = d.customCapacity();
+  m.customDisplacement = numberOf(d.displacement, UnitKind::capacity);
+  m.adjustedWeight = numberOf(d.adjustedWeight, UnitKind::pipeWeight);
+  return m;
+}
+
+void applyVolToDs(const StringComponentModel& m, AdvancedDrillStringSection& d) {
+  d.itemType = m.type;
+  d.od = m.od;
+  d.length = m.length;
+  d.remarks = m.remark;
+  // The same ID again keeps the capacity that was set by hand.
+  if (!m.id.isEmpty() && !sameNumber(m.id, d.id)) d.typeId(m.id);
+  if (m.customCapacity) d.setCustomCapacity(*m.customCapacity);
+  if (m.customDisplacement) d.displacement = numtext::shortest(*m.customDisplacement);
+  if (m.adjustedWeight) d.adjustedWeight = numtext::fixed(*m.adjustedWeight, 2);
+}
+
+double wellDepth(const AdvancedSheetState& s) {
+  double deepest = 0;
+  for (const auto& h : s.holes) deepest = std::max(deepest, killmath::readOr0(h.wellMd, UnitKind::length));
+  for (const auto& c : s.casings) deepest = std::max(deepest, killmath::readOr0(c.shoeMd, UnitKind::length));
+  return killmath::fin(deepest);
+}
+
+}  // namespace advstring
+
+AdvancedDrillStringSectionWidget::AdvancedDrillStringSectionWidget(AdvancedSurfaceSheetController* controller,
+                                                                   DatasheetController* catalogue, QWidget* parent)
+    : QFrame(parent), controller_(controller), catalogue_(catalogue) {
+  column_ = advparts::sectionColumn(this, QStringLiteral("advanced_drill_string"));
+  advparts::follow(this, controller, [this](bool force) { rebuild(force); });
+}
+
+void AdvancedDrillStringSectionWidget::rebuild(bool force) {
+  if (!controller_) return;
+  const AdvancedSheetState& s = controller_->state();
+  const double depth = advstring::wellDepth(s);
+  if (!force && built_ && s.drillStrings == shownString_ && depth == shownDepth_) return;
+  built_ = true;
+  shownString_ = s.drillStrings;
+  shownDepth_ = depth;
+  advparts::clear(column_);
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const AdvancedCalculations calc = controller_->calc();
+  const QColor tint = AppColorScheme::accent(schemeInForce(), AppAccent::orange);
+  auto* indicator = new StringLengthIndicator(calc.totalDrillStringLength(), depth, this);
+  indicator->setObjectName(QStringLiteral("string_length_indicator"));
+  column_->addWidget(advparts::titleRow(l.ksStringData(), CardIcon::dragHandle, tint, indicator, this));
+  auto* add = advparts::addButton(l.ksAddStringComponent(), QStringLiteral("string_add"), this);
+  connect(add, &QPushButton::clicked, this, [this] { startDetached(addComponent(), QStringLiteral("Kill sheets")); });
+  column_->addWidget(add);
+  QPointer<AdvancedSurfaceSheetController> c = controller_;
+  for (int i = 0; i < s.drillStrings.size(); ++i) {
+    auto* card = new StringComponentCard(
+        advstring::dsToVolModel(s.drillStrings[i]),
+        [this, i] { startDetached(editComponent(i), QStringLiteral("Kill sheets")); },
+        [this, c, i] {
+          QMetaObject::invokeMethod(this, [c, i] { if (c) c->removeDrillString(i); }, Qt::QueuedConnection);
+        },
+        this);
+    card->setObjectName(QStringLiteral("ks_str_%1").arg(i));
+    column_->addWidget(card);
+  }
+  if (s.drillStrings.isEmpty()) {
+    column_->addWidget(advparts::emptyLine(l.ksNoStringComponents(), QStringLiteral("string_empty"), this));
+  } else {
+    // A total an entry that is no usable value leaves not computed shows "—" (NaN).
+    const KillGaps g = calc.gaps();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    column_->addWidget(new SectionTotalsWidget(g.stringLength ? nan : calc.totalDrillStringLength(),
+                                               g.string ? nan : calc.totalDrillStringVolume(), l.ksTotalLength(),
+                                               l.ksTotalCapacity(), this));
+  }
+  column_->addWidget(advparts::rule(this));
+  pinLabelSides(this);
+}
+
+QCoro::Task<void> AdvancedDrillStringSectionWidget::addComponent() {
+  QPointer<AdvancedDrillStringSectionWidget> self(this);
+  if (!controller_) co_return;
+  const AppLocalizations& l = l10n::stringsFor(this);
+  SectionTypeSheet::Options o;
+  o.title = l.ksSelectComponentType();
+  o.types = {QStringLiteral("Drill Collar"), QStringLiteral("Heavy Weight DP"), QStringLiteral("Drill Pipe"),
+             QStringLiteral("Tubing"), QStringLiteral("Others")};
+  o.hint = l.uiHintStringBottomUp();
+  o.hintIcon = AppIcon::arrowUp;
+  const auto type = co_await SectionTypeSheet::show(this, o);
+  if (!self || !type || !isVisible() || !controller_) co_return;
+  const double total = controller_->calc().totalDrillStringLength();
+  std::optional<double> suggested;
+  if (*type == QLatin1String("Drill Pipe")) {
+    const double rest = advstring::wellDepth(controller_->state()) - total;
+    if (rest > 0 && std::isfinite(rest)) suggested = rest;
+  }
+  if (!co_await advparts::waitForCatalogue(self.data(), catalogue_)) co_return;
+  const QList<TubularData> rows = catalogue_ ? catalogue_->allTubulars() : QList<TubularData>{};
+  const auto result =
+      co_await InputDialogs::showStringComponentDialog(this, rows, *type, std::nullopt, suggested, total);
+  if (!self || !result || !controller_) co_return;
+  AdvancedDrillStringSection d;
+  d.itemType = *type;
+  advstring::applyVolToDs(*result, d);
+  // At the front: built from the bit up, the list stays surface first.
+  controller_->addDrillString(d);
+  controller_->calculateAnnularSections();
+}
+
+QCoro::Task<void> AdvancedDrillStringSectionWidget::editComponent(int index) {
+  QPointer<AdvancedDrillStringSectionWidget> self(this);
+  if (!controller_) co_return;
+  if (!co_await advparts::waitForCatalogue(self.data(), catalogue_)) co_return;
+  if (!controller_ || index < 0 || index >= controller_->state().drillStrings.size()) co_return;
+  const AdvancedDrillStringSection stored = controller_->state().drillStrings[index];
+  const QList<TubularData> rows = catalogue_ ? catalogue_->allTubulars() : QList<TubularData>{};
+  const auto result =
+      co_await InputDialogs::showStringComponentDialog(this, rows, stored.itemType, advstring::dsToVolModel(stored));
+  if (!self || !result || !controller_ || index >= controller_->state().drillStrings.size()) co_return;
+  AdvancedDrillStringSection d = controller_->state().drillStrings[index];
+  advstring::applyVolToDs(*result, d);
+  controller_->updateDrillString(index, d);
+  controller_->calculateAnnularSections();
+}

@@ -1,0 +1,259 @@
+#include "features/kill_sheet/advanced/advanced_results_card.h"
+
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_parser.h"
+#include "core/utils/size_text.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/shared/sections/sheet_card_parts.h"
+#include "l10n/app_localizations.h"
+#include "core/l10n/localization_scope.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const ColorScheme& cs() { return schemeInForce(); }
+QColor teal() { return AppColorScheme::accent(cs(), AppAccent::teal); }
+QColor green() { return AppColorScheme::accent(cs(), AppAccent::green); }
+QColor line() { return ColorScheme::or_(cs().outlineVariant, cs().outline); }
+
+QWidget* rule(QWidget* parent) {
+  auto* l = new QFrame(parent);
+  l->setFrameShape(QFrame::HLine);
+  l->setFixedHeight(1);
+  l->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(line().name()));
+  return l;
+}
+
+// The check box in front of a pump row, ticked for a selected pump.
+QIcon checkBoxIcon(bool ticked, const QColor& colour) {
+  const qreal dpr = 2;
+  QPixmap pm(QSize(20, 20) * dpr);
+  pm.setDevicePixelRatio(dpr);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(2.5, 2.5, 15, 15);
+  if (ticked) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRoundedRect(box, 3, 3);
+    QPainterPath tick;
+    tick.moveTo(6, 10.2);
+    tick.lineTo(8.8, 13);
+    tick.lineTo(14.2, 7.2);
+    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(tick);
+  } else {
+    p.setPen(QPen(colour, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box, 3, 3);
+  }
+  return QIcon(pm);
+}
+
+// A figure the sheet cannot compute (no pump output or rate in use, or an entry that is no
+// usable value) comes as NaN and shows as "—".
+const QString kDash = QStringLiteral("\u2014");
+QString whole(double n) { return std::isnan(n) ? kDash : QString::number(std::isfinite(n) ? n : 0.0, 'f', 0); }
+QString tenths(double n) { return std::isnan(n) ? kDash : QString::number(std::isfinite(n) ? n : 0.0, 'f', 1); }
+constexpr double kNotComputed = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+double AdvancedResultsCard::wholeUp(double volume, double perUnit) {
+  if (!(perUnit > 0) || !std::isfinite(perUnit) || !std::isfinite(volume)) return 0;
+  const double q = volume / perUnit;
+  if (!std::isfinite(q)) return 0;
+  const double nearest = std::round(q);
+  const double n = std::abs(q - nearest) <= 1e-9 * std::max(1.0, std::abs(q)) ? nearest : std::ceil(q);
+  return n == 0 ? 0.0 : n;  // never "-0"
+}
+
+QString AdvancedResultsCard::strokeHeaderLabel(const AppLocalizations& l, const AdvancedSurfaceSheetController& controller) {
+  const QList<int>& selected = controller.state().selectedPumpIndices;
+  const auto& pumps = controller.state().mudPumps;
+  if (selected.isEmpty()) return l.ksSelectedPumps(QStringLiteral("0"));
+  if (selected.size() == 1 && selected.first() >= 0 && selected.first() < pumps.size()) {
+    const int i = selected.first();
+    const QString& name = pumps[i].name;
+    return l.ksSelectedPump(name.isEmpty() ? QStringLiteral("MP ") + QString::number(i + 1) : name);
+  }
+  return l.ksSelectedPumps(QString::number(selected.size()));
+}
+
+QString AdvancedResultsCard::contentKey(const AdvancedSurfaceSheetController& controller) {
+  const AdvancedCalculations calc = controller.calc();
+  QStringList key;
+  auto figure = [&key](double v) { key << QString::number(v, 'g', 17); };
+  for (double v : {calc.activePumpOutput(), calc.totalFlowRate(), calc.totalDrillStringVolume(), calc.totalBitToShoeVolume(),
+                   calc.totalAnnularVolume(), calc.totalSystemVolume(), calc.totalDrillStringStrokes(),
+                   calc.totalAnnularStrokes(), calc.totalBitToShoeStrokes(), calc.totalSystemStrokes(),
+                   calc.totalDrillStringTime(), calc.totalAnnularTime(), calc.totalBitToShoeTime(), calc.totalSystemTime()})
+    figure(v);
+  const KillGaps g = calc.gaps();
+  for (bool b : {g.string, g.annulus, g.strokes, g.times}) key << (b ? QStringLiteral("1") : QStringLiteral("0"));
+  // The user's units decide how the volumes, the output and the flow read.
+  key << UnitText::volume(1.0) << UnitText::api(QStringLiteral("bbl/stk"), 3, 1.0)
+      << UnitText::api(QStringLiteral("gpm"), 1, 1.0);
+  const AdvancedSheetState& s = controller.state();
+  for (int i : s.selectedPumpIndices) key << QString::number(i);
+  key << QStringLiteral("|");
+  for (const AdvancedMudPump& p : s.mudPumps) key << p.name << p.output;
+  // And the language its captions are written in.
+  key << l10n::stringsFor(nullptr).localeName();
+  return key.join(QChar(0x1f));
+}
+
+AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* controller, QWidget* parent)
+    : QFrame(parent), c_(controller) {
+  setObjectName(QStringLiteral("advanced_results_card"));
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 4, 0, 4);
+  column_->setSpacing(10);
+  if (!c_) return;
+  const AppLocalizations& l = l10n::stringsFor(parent ? parent : this);
+  const AdvancedCalculations calc = c_->calc();
+  const double output = calc.activePumpOutput(), rate = calc.totalFlowRate();
+  // The sheet's own figures, as the annulus totals and the step-down show them: strokes to
+  // the nearest whole stroke, minutes to 0.1. A figure that cannot be computed shows "—".
+  const KillGaps g = calc.gaps();
+  const bool strokes = output > 0 && !g.strokes, minutes = rate > 0 && !g.times;
+  auto totals = [&](const char* name, const QString& title, bool known, double volume, double n, double t,
+                    bool highlight = false) {
+    addTotals(QString::fromLatin1(name), title, known ? volume : kNotComputed, known && strokes ? n : kNotComputed,
+              known && minutes ? t : kNotComputed, highlight);
+  };
+  const bool both = !g.string && !g.annulus;
+  totals("adv_stage_string", l.ksSurfaceToBitCap(), !g.string, calc.totalDrillStringVolume(), calc.totalDrillStringStrokes(),
+         calc.totalDrillStringTime());
+  if (calc.totalBitToShoeVolume() > 0)
+    totals("adv_stage_bit_to_shoe", l.ksBitToShoeOh(), !g.annulus, calc.totalBitToShoeVolume(), calc.totalBitToShoeStrokes(),
+           calc.totalBitToShoeTime());
+  totals("adv_stage_annulus", l.ksBitToSurfaceAnn(), !g.annulus, calc.totalAnnularVolume(), calc.totalAnnularStrokes(),
+         calc.totalAnnularTime());
+  totals("adv_stage_surface", l.ksSurfaceToSurface(), both, calc.totalSurfaceToSurfaceVolume(),
+         calc.totalSurfaceToSurfaceStrokes(), calc.totalSurfaceToSurfaceTime());
+  totals("adv_stage_system", l.ksTotalSystem(), both, calc.totalSystemVolume(), calc.totalSystemStrokes(),
+         calc.totalSystemTime(), true);
+
+  const auto& pumps = c_->state().mudPumps;
+  if (pumps.isEmpty()) return;
+  const QList<int>& selected = c_->state().selectedPumpIndices;
+  column_->addWidget(rule(this));
+  auto* head = new QHBoxLayout;
+  head->setSpacing(12);
+  auto* label = new TwoLineLabel(strokeHeaderLabel(l, *c_), this);
+  label->setObjectName(QStringLiteral("adv_pump_header_label"));
+  label->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(teal().name()));
+  head->addWidget(label, 1, Qt::AlignTop);
+  if (output > 0) {
+    auto* right = new QVBoxLayout;
+    right->setSpacing(0);
+    auto add = [&](const QString& text, const char* name) {
+      auto* t = new QLabel(text, this);
+      t->setObjectName(QString::fromLatin1(name));
+      t->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+      t->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(cs().onSurface.name()));
+      right->addWidget(t);
+    };
+    add(l.ksOutputValue(SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output))), "adv_pump_output");
+    add(SizeText::ltr(QString::number(output * 42, 'f', 2) + QStringLiteral(" gal/stk")) +
+            (selected.size() >= 2 ? QLatin1Char(' ') + l.ksCombined() : QString()),
+        "adv_pump_gallons");
+    if (rate > 0) add(l.ksFlowValue(SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42))), "adv_pump_flow");
+    head->addLayout(right);
+  }
+  column_->addLayout(head);
+
+  QPointer<AdvancedSurfaceSheetController> c = c_;
+  for (int i = 0; i < pumps.size(); ++i) {
+    const bool on = selected.contains(i);
+    const QString& out = pumps[i].output;
+    const double gallons = NumberParser::parse(out).value_or(0) * 42;
+    auto* row = new QPushButton(this);
+    row->setObjectName(QStringLiteral("adv_pump_row_%1").arg(i));
+    row->setCursor(Qt::PointingHandCursor);
+    row->setFlat(true);
+    row->setIcon(checkBoxIcon(on, on ? teal() : sheetMuted()));
+    row->setIconSize(QSize(20, 20));
+    // The name and its figures stand as one run: "MP 1 (0.0831 …)" must not come out as
+    // "(0.0831 …) MP 1" on a right-to-left page.
+    row->setText(SizeText::own(pumps[i].name + QStringLiteral(" (") +
+                               SizeText::ltr(out + QStringLiteral(" bbl/stk / ") +
+                                             QString::number(std::isfinite(gallons) ? gallons : 0.0, 'f', 2) +
+                                             QStringLiteral(" gal/stk")) +
+                               QLatin1Char(')')));
+    // "left" is the leading side: style sheets mirror it in a right-to-left page.
+    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 4px 2px; color: %1; %2 }")
+                           .arg(cs().onSurface.name(), on ? QStringLiteral("font-weight: 700;") : QString()));
+    // Queued: the tap rebuilds the screen's results, this row among them.
+    connect(row, &QPushButton::clicked, this, [c, i] {
+      QMetaObject::invokeMethod(
+          c.data(), [c, i] { if (c) c->togglePumpSelection(i); }, Qt::QueuedConnection);
+    });
+    column_->addWidget(row);
+  }
+  pinLabelSides(this);
+}
+
+void AdvancedResultsCard::addTotals(const QString& name, const QString& title, double volume, double strokes,
+                                    double minutes, bool highlight) {
+  auto* b = new QFrame(this);
+  b->setObjectName(name);
+  const QColor g = green();
+  const QColor ink = highlight ? g : cs().onSurface;
+  b->setStyleSheet(highlight ? sheetBoxStyle(name, withOpacity(g, 12), withOpacity(g, 60), 10)
+                             : sheetBoxStyle(name, ColorScheme::or_(cs().surface, Qt::white), line(), 10));
+  if (!highlight) {
+    auto* shadow = new QGraphicsDropShadowEffect(b);
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 1);
+    shadow->setColor(QColor(0, 0, 0, 28));
+    b->setGraphicsEffect(shadow);
+  }
+  auto* col = new QVBoxLayout(b);
+  col->setContentsMargins(12, 8, 12, 10);
+  col->setSpacing(6);
+  auto* t = new TwoLineLabel(title, b);
+  t->setObjectName(QStringLiteral("stage_title"));
+  t->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(ink.name()));
+  col->addWidget(t);
+  col->addWidget(rule(b));
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  const AppLocalizations& l = l10n::stringsFor(this);
+  auto item = [&](const QString& value, const QString& caption, const char* key) {
+    auto* c = new QVBoxLayout;
+    c->setSpacing(0);
+    auto* v = new CutLabel(value, b);
+    v->setObjectName(QString::fromLatin1(key));
+    v->setAlignment(Qt::AlignCenter);
+    v->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(ink.name()));
+    auto* cap = new QLabel(caption, b);
+    cap->setAlignment(Qt::AlignCenter);
+    cap->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg((highlight ? g : sheetMuted()).name()));
+    c->addWidget(v);
+    c->addWidget(cap);
+    row->addLayout(c, 1);
+  };
+  item(std::isnan(volume) ? kDash : SizeText::ltr(UnitText::volume(std::isfinite(volume) ? volume : 0.0)), l.exVolume(),
+       "stage_volume");
+  item(std::isnan(strokes) ? kDash : SizeText::ltr(whole(strokes) + QStringLiteral(" stks")), l.ksStrokesHeader(),
+       "stage_strokes");
+  item(std::isnan(minutes) ? kDash : SizeText::ltr(tenths(minutes) + QStringLiteral(" min")), l.exTime(), "stage_time");
+  col->addLayout(row);
+  column_->addWidget(b);
+  pinLabelSides(b);
+}

@@ -1,0 +1,186 @@
+#include "features/shared/sections/pump_card.h"
+
+#include "core/l10n/retranslate.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_text.h"
+#include "core/utils/size_text.h"
+#include "features/shared/sections/sheet_card_parts.h"
+#include "l10n/app_localizations.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QColor errorColor() { return ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)); }
+
+QFrame* pumpInfoBox(const QString& name, QLabel** labelOut, const QString& value, const QString& mark, QWidget* parent) {
+  auto* box = new QFrame(parent);
+  box->setObjectName(name);
+  const ColorScheme& cs = schemeInForce();
+  box->setStyleSheet(sheetBoxStyle(name, withOpacity(ColorScheme::or_(cs.onSurface, Qt::black), 3),
+                                   ColorScheme::or_(cs.outlineVariant, sheetMuted()), 6));
+  box->setFixedHeight(44);
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(8, 3, 8, 3);
+  col->setSpacing(0);
+  auto* l = new CutLabel(QString(), box);
+  l->setObjectName(QStringLiteral("label"));
+  l->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+  auto* v = new CutLabel(SizeText::ltr(UnitText::reportText(value, mark)), box);
+  v->setObjectName(QStringLiteral("value"));
+  v->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+  col->addWidget(l);
+  col->addWidget(v);
+  *labelOut = l;
+  return box;
+}
+
+QToolButton* rowButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setIcon(cardIcon(icon, color, 18));
+  b->setFixedSize(30, 30);
+  b->setAutoRaise(true);
+  return b;
+}
+
+}  // namespace
+
+QString AdvancedKillSheetMudPumpCard::title(int position, const AdvancedMudPump& pump) {
+  return pump.name.isEmpty() ? QStringLiteral("Mud Pump %1").arg(position + 1) : pump.name;
+}
+
+QString AdvancedKillSheetMudPumpCard::wholeOrDash(double value) {
+  if (!(value > 0) || !std::isfinite(value)) return QStringLiteral("-");
+  return numtext::fixed(value, 0);
+}
+
+AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const AdvancedMudPump& pump, Actions a,
+                                                           QWidget* leading, QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(QStringLiteral("mud_pump_card"));
+  const ColorScheme& cs = schemeInForce();
+  const QColor teal = AppColorScheme::accent(cs, AppAccent::teal);
+  setStyleSheet(sheetBoxStyle(objectName(), ColorScheme::or_(cs.surface, Qt::white), withOpacity(teal, 35), 10));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(1, 1, 1, 8);
+  col->setSpacing(8);
+  col->addWidget(new SheetCardHeader(title(position, pump), teal, a.edit, a.remove, leading, 8, this));
+  auto* inner = new QVBoxLayout;
+  inner->setContentsMargins(12, 0, 12, 0);
+  inner->setSpacing(8);
+  col->addLayout(inner);
+  auto* boxes = new QHBoxLayout;
+  boxes->setSpacing(8);
+  QLabel *outputLabel = nullptr, *spmLabel = nullptr, *pressureLabel = nullptr;
+  boxes->addWidget(pumpInfoBox(QStringLiteral("pump_box_output"), &outputLabel,
+                               pump.output.isEmpty() ? QStringLiteral("-") : pump.output, QStringLiteral("bbl/stk"), this));
+  boxes->addWidget(pumpInfoBox(QStringLiteral("pump_box_spm"), &spmLabel, wholeOrDash(pump.effectiveSpm()),
+                               QStringLiteral("SPM"), this));
+  boxes->addWidget(pumpInfoBox(QStringLiteral("pump_box_pressure"), &pressureLabel,
+                               wholeOrDash(pump.effectivePressure()), QStringLiteral("psi"), this));
+  inner->addLayout(boxes);
+  QLabel* remarks = nullptr;
+  if (!pump.remarks.isEmpty()) {
+    remarks = new QLabel(this);
+    remarks->setObjectName(QStringLiteral("pump_remarks"));
+    remarks->setWordWrap(true);
+    remarks->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
+    inner->addWidget(remarks);
+  }
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  line->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(cs.outlineVariant, sheetMuted()).name()));
+  inner->addWidget(line);
+  auto* headRow = new QHBoxLayout;
+  auto* scrHeading = new QLabel(this);
+  scrHeading->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  headRow->addWidget(scrHeading, 1);
+  auto* add = rowButton(CardIcon::add, teal, QStringLiteral("pump_add_scr_reading"), this);
+  connect(add, &QToolButton::clicked, this, [f = a.addReading] {
+    if (f) f();
+  });
+  headRow->addWidget(add);
+  inner->addLayout(headRow);
+
+  QLabel* pressureHeader = nullptr;
+  QLabel* noScr = nullptr;
+  if (!pump.scrReadings.isEmpty()) {
+    auto* table = new QWidget(this);
+    auto* grid = new QGridLayout(table);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
+    auto* h1 = new QLabel(QStringLiteral("SPM"), table);
+    pressureHeader = new QLabel(table);
+    for (QLabel* h : {h1, pressureHeader})
+      h->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(sheetMuted().name()));
+    grid->addWidget(h1, 0, 0);
+    grid->addWidget(pressureHeader, 0, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(2, 140);
+    const QString tint = withOpacity(teal, 14).name(QColor::HexArgb);
+    for (int i = 0; i < pump.scrReadings.size(); ++i) {
+      const bool active = pump.selectedScrIndex && *pump.selectedScrIndex == i;
+      auto* spm = new QLabel(pump.scrReadings[i].spm, table);
+      spm->setObjectName(QStringLiteral("scr_spm_%1").arg(i));
+      auto* pressure = new QLabel(pump.scrReadings[i].pressure, table);
+      pressure->setObjectName(QStringLiteral("scr_pressure_%1").arg(i));
+      if (active)
+        for (QLabel* c : {spm, pressure})
+          c->setStyleSheet(QStringLiteral("background: %1; font-weight: 700; padding: 2px;").arg(tint));
+      auto* actions = new QWidget(table);
+      auto* ar = new QHBoxLayout(actions);
+      ar->setContentsMargins(0, 0, 0, 0);
+      ar->setSpacing(2);
+      auto* radio = new QRadioButton(actions);
+      radio->setObjectName(QStringLiteral("scr_select_%1").arg(i));
+      radio->setAutoExclusive(false);
+      radio->setChecked(active);
+      auto* edit = rowButton(CardIcon::edit, teal, QStringLiteral("scr_edit_%1").arg(i), actions);
+      auto* del = rowButton(CardIcon::close, errorColor(), QStringLiteral("scr_delete_%1").arg(i), actions);
+      ar->addWidget(radio);
+      ar->addWidget(edit);
+      ar->addWidget(del);
+      // The actions run after the click has finished: each of them rebuilds the card.
+      connect(radio, &QRadioButton::clicked, this, [this, f = a.selectReading, i] {
+        if (f) QMetaObject::invokeMethod(this, [f, i] { f(i); }, Qt::QueuedConnection);
+      });
+      connect(edit, &QToolButton::clicked, this, [f = a.editReading, i] {
+        if (f) f(i);
+      });
+      connect(del, &QToolButton::clicked, this, [this, f = a.deleteReading, i] {
+        if (f) QMetaObject::invokeMethod(this, [f, i] { f(i); }, Qt::QueuedConnection);
+      });
+      grid->addWidget(spm, i + 1, 0);
+      grid->addWidget(pressure, i + 1, 1);
+      grid->addWidget(actions, i + 1, 2, Qt::AlignTrailing);
+    }
+    inner->addWidget(table);
+  } else {
+    noScr = new QLabel(this);
+    noScr->setObjectName(QStringLiteral("pump_no_scr"));
+    noScr->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(sheetMuted().name()));
+    inner->addWidget(noScr);
+  }
+  const QString remarkText = pump.remarks;
+  l10n::retranslate(this, [=](const AppLocalizations& l) {
+    static_cast<CutLabel*>(outputLabel)->setFullText(l.exOutput());
+    static_cast<CutLabel*>(spmLabel)->setFullText(QStringLiteral("SCR @ SPM"));
+    static_cast<CutLabel*>(pressureLabel)->setFullText(l.ksScrPressure());
+    if (remarks) remarks->setText(QStringLiteral("Remarks: ") + remarkText);
+    scrHeading->setText(l.ksScrSelect());
+    add->setToolTip(l.ksAddScr());
+    if (pressureHeader) pressureHeader->setText(l.ksPressurePsi());
+    if (noScr) noScr->setText(l.ksNoScr());
+  });
+}

@@ -1,0 +1,331 @@
+#include "features/shared/sections/section_cards.h"
+
+#include "core/l10n/retranslate.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_text.h"
+#include "core/utils/quantity_input.h"
+#include "core/utils/size_text.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/section_type_sheet.h"
+#include "features/shared/sections/sheet_card_parts.h"
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace sectioncards {
+
+QString _toFraction(const QString& text) { return SizeText::fractionGlyphs(text); }
+
+QString _perFt(double value, double factor, double length, double volume) {
+  return FactorText::forCard(factor, length, volume).format(value);
+}
+
+QString odText(const QString& od) {
+  const double v = parseOilfieldNum(od, UnitKind::size);
+  if (v > 0 && std::isfinite(v)) return numtext::fixed(v, 3);
+  return od.isEmpty() ? QStringLiteral("-") : od;
+}
+
+QString cardTitle(const QString& typeLabel, const PipeFields& p) {
+  // The size and its inch mark read as one run after the name, also right to left.
+  QString t = SizeText::named(typeLabel, _toFraction(p.od) + SizeText::kInchMark);
+  if (!p.remark.isEmpty()) t += QLatin1Char(' ') + p.remark;
+  return t;
+}
+
+StringLengthStatus stringLengthStatus(double stringLength, double wellDepth) {
+  StringLengthStatus s;
+  s.length = UnitText::api(QStringLiteral("ft"), 2, stringLength);
+  if (!(wellDepth > 0) || !std::isfinite(wellDepth) || !std::isfinite(stringLength)) return s;
+  const double d = stringLength - wellDepth;
+  if (std::abs(d) <= 0.01) {
+    s.kind = StringLengthStatus::Kind::onBottom;
+    s.status = QStringLiteral("On Bottom");
+  } else if (d > 0) {
+    s.kind = StringLengthStatus::Kind::exceeding;
+    s.status = QStringLiteral("Exceeding by ") + UnitText::api(QStringLiteral("ft"), 2, d);
+  } else {
+    s.kind = StringLengthStatus::Kind::offBottom;
+    // Always in feet: the distance to bottom is read against the tally, which is kept in feet.
+    s.status = QStringLiteral("Off Bottom by ") + numtext::fixed(std::abs(d), 2) + QStringLiteral(" ft");
+  }
+  return s;
+}
+
+}  // namespace sectioncards
+
+namespace {
+
+double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
+
+using namespace sectioncards;
+
+QColor ink() {
+  const ColorScheme& cs = schemeInForce();
+  return ColorScheme::or_(cs.onSurface, cs.dark ? QColor(Qt::white) : QColor(Qt::black));
+}
+QColor outline() {
+  const ColorScheme& cs = schemeInForce();
+  return ColorScheme::or_(cs.outlineVariant, sheetMuted());
+}
+
+QFrame* infoBox(const QString& name, const QString& label, const QString& value, QWidget* parent) {
+  auto* box = new QFrame(parent);
+  box->setObjectName(name);
+  box->setStyleSheet(sheetBoxStyle(name, withOpacity(ink(), 3), outline(), 6));
+  auto* col = new QVBoxLayout(box);
+  col->setContentsMargins(8, 5, 8, 5);
+  col->setSpacing(1);
+  auto* l = new CutLabel(label, box);
+  l->setObjectName(QStringLiteral("label"));
+  l->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+  auto* v = new CutLabel(value, box);
+  v->setObjectName(QStringLiteral("value"));
+  v->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+  col->addWidget(l);
+  col->addWidget(v);
+  return box;
+}
+
+QFrame* miniTag(const QString& name, const QString& label, const QString& value, const QString& unit, QWidget* parent) {
+  auto* tag = new QFrame(parent);
+  tag->setObjectName(name);
+  tag->setStyleSheet(sheetBoxStyle(name, withOpacity(ink(), 4), outline(), 5));
+  auto* row = new QHBoxLayout(tag);
+  row->setContentsMargins(6, 2, 6, 2);
+  row->setSpacing(0);
+  auto* t = new QLabel(QStringLiteral("<span style='color:%1'>%2: </span><b>%3</b>")
+                           .arg(sheetMuted().name(), label.toHtmlEscaped(),
+                                SizeText::ltr(UnitText::reportText(value, unit)).toHtmlEscaped()),
+                       tag);
+  t->setObjectName(QStringLiteral("text"));
+  t->setStyleSheet(QStringLiteral("font-size: 11px;"));
+  row->addWidget(t);
+  return tag;
+}
+
+QFrame* cardFooter(const QString& label, const QString& value, const QColor& color, QWidget* parent) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(QStringLiteral("card_footer"));
+  f->setStyleSheet(QStringLiteral("QFrame#card_footer { background: %1; border-bottom-left-radius: 10px;"
+                                  " border-bottom-right-radius: 10px; }")
+                       .arg(withOpacity(color, 8).name(QColor::HexArgb)));
+  auto* row = new QHBoxLayout(f);
+  row->setContentsMargins(12, 6, 12, 6);
+  auto* l = new QLabel(label + QLatin1Char(':'), f);
+  l->setObjectName(QStringLiteral("label"));
+  l->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(sheetMuted().name()));
+  auto* v = new CutLabel(value, f);
+  v->setObjectName(QStringLiteral("value"));
+  v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+  v->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(color.name()));
+  row->addWidget(l);
+  row->addWidget(v, 1);
+  return f;
+}
+
+QWidget* dragHandle(const QColor& color) {
+  auto* l = new QLabel;
+  l->setPixmap(cardIcon(CardIcon::dragHandle, withOpacity(color, 60), 18).pixmap(18, 18));
+  return l;
+}
+
+// The factor tags of a record, or nothing when it has none to show.
+QWidget* factorTags(const PipeFields& p, double capPerFt, double dispPerFt, double length, QWidget* parent) {
+  const bool any = p.adjustedWeight || capPerFt > 0 || dispPerFt > 0;
+  if (!any) return nullptr;
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("factor_tags"));
+  auto* flow = new FlowLayout(w, 6);
+  flow->setContentsMargins(0, 0, 0, 0);
+  l10n::retranslate(w, [w, flow, p, capPerFt, dispPerFt, length](const AppLocalizations& l) {
+    while (QLayoutItem* item = flow->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    const double volume = capPerFt * length;
+    if (p.adjustedWeight)
+      flow->addWidget(miniTag(QStringLiteral("tag_adj_wt"), l.uiCardAdjWt(), numtext::shortest(*p.adjustedWeight),
+                              QStringLiteral("lb/ft"), w));
+    if (capPerFt > 0)
+      flow->addWidget(miniTag(QStringLiteral("tag_cap"), p.customCapacity ? l.uiCardFluidCap() : l.uiCardCalcCap(),
+                              _perFt(capPerFt, capPerFt, length, volume), QStringLiteral("bbl/ft"), w));
+    if (dispPerFt > 0)
+      flow->addWidget(miniTag(QStringLiteral("tag_disp"),
+                              p.customDisplacement ? l.uiCardFluidDisp() : l.uiCardCalcDisp(),
+                              _perFt(dispPerFt, capPerFt, length, volume), QStringLiteral("bbl/ft"), w));
+  });
+  return w;
+}
+
+QFrame* cardFrame(QFrame* card, const QColor& color) {
+  card->setStyleSheet(sheetBoxStyle(card->objectName(), ColorScheme::or_(schemeInForce().surface, Qt::white),
+                                    withOpacity(color, 35), 10));
+  return card;
+}
+
+QHBoxLayout* boxRow(QVBoxLayout* col) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  col->addLayout(row);
+  return row;
+}
+
+QString lengthText(const QString& stored) {
+  return stored.isEmpty() ? QStringLiteral("-") : UnitText::reportText(stored, QStringLiteral("ft"));
+}
+
+}  // namespace
+
+WellSectionCard::WellSectionCard(const WellSectionModel& s, std::function<void()> onEdit,
+                                 std::function<void()> onDelete, QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(QStringLiteral("well_section_card"));
+  const ColorScheme& cs = schemeInForce();
+  color_ = s.isCasing() ? ColorScheme::or_(cs.primary, QColor(0xFF1565C0)) : AppColorScheme::accent(cs, AppAccent::orange);
+  cardFrame(this, color_);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(1, 1, 1, 1);
+  col->setSpacing(8);
+  auto* header = new SheetCardHeader(QString(), color_, std::move(onEdit), std::move(onDelete), dragHandle(color_), 6, this);
+  col->addWidget(header);
+  auto* inner = new QVBoxLayout;
+  inner->setContentsMargins(12, 0, 12, 0);
+  inner->setSpacing(8);
+  col->addLayout(inner);
+  auto* ids = boxRow(inner);
+  ids->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(s.od), this));
+  if (s.isCasing())
+    ids->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), s.id.isEmpty() ? QStringLiteral("-") : s.id, this));
+  const double length = s.sectionLength();
+  QLabel* sectionLengthLabel = nullptr;
+  if (!s.tvd.isEmpty() || !s.md.isEmpty()) {
+    auto* depths = boxRow(inner);
+    depths->addWidget(infoBox(QStringLiteral("box_tvd"), QStringLiteral("TVD"), lengthText(s.tvd), this));
+    depths->addWidget(infoBox(QStringLiteral("box_md"), QStringLiteral("MD"), lengthText(s.md), this));
+    auto* lengthBox = infoBox(QStringLiteral("box_length"), QString(),
+                              length > 0 ? UnitText::api(QStringLiteral("ft"), 0, length) : QStringLiteral("-"), this);
+    sectionLengthLabel = lengthBox->findChild<QLabel*>(QStringLiteral("label"));
+    depths->addWidget(lengthBox);
+  }
+  // A diameter too large for a finite factor shows no factor and no volume.
+  const double cap = finiteOr0(s.capacityPerFt()), disp = finiteOr0(s.displacementPerFt());
+  if (QWidget* tags = factorTags(s, cap, disp, length, this)) inner->addWidget(tags);
+  auto* footer = cardFooter(QString(), UnitText::volume(finiteOr0(cap * length)), color_, this);
+  col->addWidget(footer);
+  auto* footerLabel = footer->findChild<QLabel*>(QStringLiteral("label"));
+  l10n::retranslate(this, [header, s, sectionLengthLabel, footerLabel](const AppLocalizations& l) {
+    header->title()->setFullText(cardTitle(sectionTypeLabel(l, s.type), s));
+    if (sectionLengthLabel) static_cast<CutLabel*>(sectionLengthLabel)->setFullText(l.uiCardSectionLength());
+    footerLabel->setText(l.exCapacity() + QLatin1Char(':'));
+  });
+}
+
+StringComponentCard::StringComponentCard(const StringComponentModel& c, std::function<void()> onEdit,
+                                         std::function<void()> onDelete, QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(QStringLiteral("string_component_card"));
+  const QColor color = AppColorScheme::accent(schemeInForce(), AppAccent::blue);
+  cardFrame(this, color);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(1, 1, 1, 1);
+  col->setSpacing(8);
+  auto* header = new SheetCardHeader(QString(), color, std::move(onEdit), std::move(onDelete), dragHandle(color), 6, this);
+  col->addWidget(header);
+  auto* inner = new QVBoxLayout;
+  inner->setContentsMargins(12, 0, 12, 0);
+  inner->setSpacing(8);
+  col->addLayout(inner);
+  auto* row = boxRow(inner);
+  row->addWidget(infoBox(QStringLiteral("box_od"), QStringLiteral("OD"), odText(c.od), this));
+  row->addWidget(infoBox(QStringLiteral("box_id"), QStringLiteral("ID"), c.id.isEmpty() ? QStringLiteral("-") : c.id, this));
+  auto* lengthBox = infoBox(QStringLiteral("box_length"), QString(), lengthText(c.length), this);
+  row->addWidget(lengthBox);
+  const double length = c.lengthValue();
+  const double cap = finiteOr0(c.capacityPerFt()), disp = finiteOr0(c.displacementPerFt());
+  if (QWidget* tags = factorTags(c, cap, disp, length, this)) inner->addWidget(tags);
+  // A length that is no length gives no capacity (not the volume of -12.5 ft): "—".
+  const bool measured = quantity::positive(c.length, UnitKind::length).usable();
+  auto* footer = cardFooter(QString(), measured ? UnitText::volume(finiteOr0(cap * length)) : QStringLiteral("\u2014"), color,
+                            this);
+  col->addWidget(footer);
+  auto* lengthLabel = static_cast<CutLabel*>(lengthBox->findChild<QLabel*>(QStringLiteral("label")));
+  auto* footerLabel = footer->findChild<QLabel*>(QStringLiteral("label"));
+  l10n::retranslate(this, [header, c, lengthLabel, footerLabel](const AppLocalizations& l) {
+    header->title()->setFullText(cardTitle(sectionTypeLabel(l, c.type), c));
+    lengthLabel->setFullText(l.exLength());
+    footerLabel->setText(l.exCapacity() + QLatin1Char(':'));
+  });
+}
+
+SectionTotalsWidget::SectionTotalsWidget(double totalLengthFt, double totalVolumeBbl, const QString& lengthLabel,
+                                         const QString& volumeLabel, QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(QStringLiteral("section_totals"));
+  setStyleSheet(sheetBoxStyle(objectName(), withOpacity(ink(), 4), outline(), 10));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 8, 12, 8);
+  row->setSpacing(12);
+  auto item = [this](const QString& label, const QString& value, const QString& name) {
+    auto* col = new QVBoxLayout;
+    col->setSpacing(2);
+    auto* l = new CutLabel(label.toUpper(), this);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: %1;").arg(sheetMuted().name()));
+    auto* v = new CutLabel(value, this);
+    v->setObjectName(name);
+    v->setAlignment(Qt::AlignCenter);
+    v->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+    col->addWidget(l);
+    col->addWidget(v);
+    return col;
+  };
+  // A total that an entry which is no usable value leaves not computed comes as NaN: "—".
+  const QString dash = QStringLiteral("\u2014");
+  row->addLayout(item(lengthLabel, std::isnan(totalLengthFt) ? dash : UnitText::api(QStringLiteral("ft"), 0, totalLengthFt),
+                      QStringLiteral("totals_length")),
+                 1);
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::VLine);
+  line->setStyleSheet(QStringLiteral("color: %1;").arg(outline().name()));
+  row->addWidget(line);
+  row->addLayout(item(volumeLabel, std::isnan(totalVolumeBbl) ? dash : UnitText::volume(totalVolumeBbl),
+                      QStringLiteral("totals_volume")),
+                 1);
+}
+
+StringLengthIndicator::StringLengthIndicator(double stringLengthFt, double wellDepthFt, QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(QStringLiteral("string_length_indicator"));
+  const StringLengthStatus s = stringLengthStatus(stringLengthFt, wellDepthFt);
+  kind_ = s.kind;
+  const ColorScheme& cs = schemeInForce();
+  switch (s.kind) {
+    case StringLengthStatus::Kind::none: color_ = sheetMuted(); break;
+    case StringLengthStatus::Kind::onBottom: color_ = cs.dark ? QColor(0xFF4ADE80) : QColor(0xFF15803D); break;
+    case StringLengthStatus::Kind::exceeding: color_ = ColorScheme::or_(cs.error, QColor(0xFFB3261E)); break;
+    case StringLengthStatus::Kind::offBottom: color_ = AppColorScheme::accent(cs, AppAccent::orange); break;
+  }
+  setStyleSheet(QStringLiteral("QFrame#string_length_indicator { background: %1; border: 1px solid %2; border-radius: 4px; }")
+                    .arg(withOpacity(color_, 10).name(QColor::HexArgb), withOpacity(color_, 30).name(QColor::HexArgb)));
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(8, 4, 8, 4);
+  col->setSpacing(0);
+  auto* value = new QLabel(SizeText::ltr(s.length), this);
+  value->setObjectName(QStringLiteral("string_length_value"));
+  value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+  value->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(color_.name()));
+  col->addWidget(value);
+  if (!s.status.isEmpty()) {
+    auto* status = new QLabel(s.status, this);
+    status->setObjectName(QStringLiteral("string_length_status"));
+    status->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    status->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: %1;").arg(color_.name()));
+    col->addWidget(status);
+  }
+}

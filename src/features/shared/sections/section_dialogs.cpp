@@ -1,0 +1,355 @@
+#include "features/shared/sections/section_dialogs.h"
+
+#include "core/l10n/retranslate.h"
+#include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
+#include "core/units/unit_text.h"
+#include "core/utils/number_parser.h"
+#include "core/utils/number_text.h"
+#include "core/widgets/number_field.h"
+#include "features/datasheets/models/tubular_spec.h"
+#include "features/datasheets/widgets/tubular_picker.h"
+#include "features/shared/sections/pump_dialogs.h"
+#include "l10n/app_localizations.h"
+#include "core/l10n/localization_scope.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QString factorText(std::optional<double> v) {
+  if (!v || !std::isfinite(*v)) return QString();
+  return numtext::shortest(*v);
+}
+
+QLabel* heading(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  l->setWordWrap(true);
+  l->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+  return l;
+}
+
+QFrame* infoBox(QWidget* parent) {
+  auto* box = new QFrame(parent);
+  box->setObjectName(QStringLiteral("dialog_info"));
+  const QColor blue = AppColorScheme::accent(schemeInForce(), AppAccent::blue);
+  box->setStyleSheet(sheetBoxStyle(box->objectName(), withOpacity(blue, 8), withOpacity(blue, 30), 8));
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(10, 8, 10, 8);
+  auto* icon = new QLabel(box);
+  icon->setPixmap(cardIcon(CardIcon::info, blue, 18).pixmap(18, 18));
+  icon->setAlignment(Qt::AlignTop);
+  auto* text = new QLabel(l10n::stringsFor(parent).factorsInfo(), box);
+  text->setWordWrap(true);
+  text->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  row->addWidget(icon);
+  row->addWidget(text, 1);
+  return box;
+}
+
+// The catalogue picker and its rule, when the catalogue has rows.
+void addPicker(QVBoxLayout* body, QWidget* parent, const QList<TubularData>& rows, const QString& type,
+               std::function<void(const TubularSpec&)> onPick) {
+  if (rows.isEmpty()) return;
+  TubularPicker::Options o;
+  o.tubulars = rows;
+  o.componentType = type;
+  o.showHelp = true;
+  o.onPicked = [onPick](const TubularSpec& spec, const TubularData&) { onPick(spec); };
+  auto* picker = new TubularPicker(o, parent);
+  picker->setObjectName(QStringLiteral("dialog_picker"));
+  body->addWidget(picker);
+  auto* rule = new QFrame(parent);
+  rule->setFrameShape(QFrame::HLine);
+  body->addWidget(rule);
+}
+
+QHBoxLayout* pair(QWidget* a, QWidget* b) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  row->addWidget(a, 1);
+  row->addWidget(b, 1);
+  return row;
+}
+
+}  // namespace
+
+QWidget* InputDialogs::_field(QWidget* parent, QObject* controller, const QString& label, const QString& name,
+                              const QString& hint, bool isNumeric) {
+  AdvancedInputDialogs::FieldOptions o;
+  o.hint = hint;
+  o.isNumeric = isNumeric;
+  return AdvancedInputDialogs::_field(parent, controller, label, name, o);
+}
+
+QString InputDialogs::diameterText(const QString& stored) {
+  const double v = parseOilfieldNum(stored);
+  if (v > 0 && std::isfinite(v)) return numtext::shortest(v);
+  return stored;
+}
+
+std::optional<double> InputDialogs::optionalFactor(const QString& stored) {
+  const double v = parseOilfieldNum(stored);
+  if (v > 0 && std::isfinite(v)) return v;
+  return std::nullopt;
+}
+
+QCoro::Task<std::optional<WellSectionModel>> InputDialogs::showWellSectionDialog(
+    QWidget* context, QList<TubularData> tubulars, QString type, std::optional<WellSectionModel> existing,
+    std::optional<QString> previousSectionMd) {
+  co_return co_await showDialog<WellSectionDialog>(context, std::move(tubulars), std::move(type), std::move(existing),
+                                                   std::move(previousSectionMd));
+}
+
+QCoro::Task<std::optional<StringComponentModel>> InputDialogs::showStringComponentDialog(
+    QWidget* context, QList<TubularData> tubulars, QString type, std::optional<StringComponentModel> existing,
+    std::optional<double> suggestedLength, std::optional<double> currentTotalLength) {
+  co_return co_await showDialog<StringComponentDialog>(context, std::move(tubulars), std::move(type),
+                                                       std::move(existing), suggestedLength, currentTotalLength);
+}
+
+QCoro::Task<std::optional<ExtraVolumeModel>> InputDialogs::showExtraVolumeDialog(QWidget* context,
+                                                                                 ExtraVolumeModel volume) {
+  co_return co_await showDialog<ExtraVolumeDialog>(context, volume);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+WellSectionDialog::WellSectionDialog(QList<TubularData> tubulars, QString type, std::optional<WellSectionModel> existing,
+                                     std::optional<QString> previousSectionMd)
+    : SheetDialogFrame(400),
+      tubulars_(std::move(tubulars)),
+      type_(std::move(type)),
+      casing_(type_ == QLatin1String("Casing") || type_ == QLatin1String("Casing Liner")),
+      existing_(std::move(existing)),
+      previousMd_(std::move(previousSectionMd)) {
+  setObjectName(QStringLiteral("well_section_dialog"));
+  const WellSectionModel e = existing_.value_or(WellSectionModel{});
+  const bool fresh = !existing_;
+  auto unit = [this](UnitKind k, const QString& v) { return new UnitTextController(k, v, this); };
+  od_ = unit(UnitKind::size, fresh ? QString() : e.od);
+  id_ = unit(UnitKind::size, fresh ? QString() : e.id);
+  tvd_ = unit(UnitKind::length, fresh ? QString() : e.tvd);
+  QString start = fresh ? QString() : e.startPointMd;
+  if (fresh && type_ != QLatin1String("Casing")) start = previousMd_.value_or(QString());
+  start_ = unit(UnitKind::length, start);
+  md_ = unit(UnitKind::length, fresh ? QString() : e.md);
+  cap_ = unit(UnitKind::capacity, factorText(e.customCapacity));
+  disp_ = unit(UnitKind::capacity, factorText(e.customDisplacement));
+  wt_ = unit(UnitKind::pipeWeight, factorText(e.adjustedWeight));
+  remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
+  setTitle((fresh ? QStringLiteral("Define ") : QStringLiteral("Edit ")) + type_);
+  auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
+  auto* ok = addAction(QString(), QStringLiteral("confirm"), true);
+  connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+  connect(ok, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(record())); });
+  l10n::retranslate(this, [this, cancel, ok](const AppLocalizations& l) {
+    cancel->setText(l.cancel());
+    ok->setText(l.confirm());
+    rebuild();
+  });
+}
+
+void WellSectionDialog::rebuild() {
+  clearBody();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  QWidget* c = content();
+  addPicker(body(), c, tubulars_, type_, [this](const TubularSpec& s) {
+    applyPick(s);
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+  });
+  body()->addWidget(infoBox(c));
+  if (casing_) {
+    body()->addLayout(pair(InputDialogs::_field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 13 3/8")),
+                           InputDialogs::_field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 12.415"))));
+  } else {
+    body()->addWidget(InputDialogs::_field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 13 3/8")));
+  }
+  body()->addWidget(InputDialogs::_field(c, tvd_, QStringLiteral("TVD (ft)"), QStringLiteral("tvd"), QStringLiteral("e.g., 3500")));
+  const QString startHint = type_ == QLatin1String("Casing") ? QStringLiteral("Default: 0 if empty")
+                                                             : QStringLiteral("e.g., ") + previousMd_.value_or(QStringLiteral("0"));
+  body()->addLayout(pair(InputDialogs::_field(c, start_, QStringLiteral("Top of ") + type_ + QStringLiteral(" (ft)"),
+                                              QStringLiteral("start"), startHint),
+                         InputDialogs::_field(c, md_, QStringLiteral("MD (ft)"), QStringLiteral("md"), QStringLiteral("e.g., 3600"))));
+  body()->addWidget(heading(l.ksHighAccuracy(), c));
+  body()->addWidget(InputDialogs::_field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), l.uiOverridesCap()));
+  body()->addWidget(InputDialogs::_field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), l.uiOverridesDisp()));
+  body()->addWidget(InputDialogs::_field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), l.ksOptional()));
+  body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), l.ksOptional(), false));
+  body()->addStretch(1);
+  relayout();
+}
+
+void WellSectionDialog::applyPick(const TubularSpec& s) {
+  od_->setStored(s.sizeText());
+  if (casing_) {
+    if (s.idInches) id_->setStored(TubularSpec::number(s.idInches));
+  } else {
+    id_->setStored(QString());
+  }
+  wt_->setStored(TubularSpec::number(s.weightLbFt));
+  cap_->setStored(TubularSpec::number(s.capacityBblFt));
+  disp_->setStored(TubularSpec::number(s.displacementBblFt));
+  remarks_->setText(s.remarks());
+}
+
+WellSectionModel WellSectionDialog::record() const {
+  WellSectionModel r;
+  r.type = type_;
+  r.od = od_->stored().trimmed();
+  // An open hole has no ID field: its ID is the hole size.
+  r.id = InputDialogs::diameterText((casing_ ? id_ : od_)->stored().trimmed());
+  r.tvd = tvd_->stored().trimmed();
+  r.startPointMd = start_->stored().trimmed();
+  r.md = md_->stored().trimmed();
+  r.length = existing_ ? existing_->length : QString();
+  r.remark = remarks_->text().trimmed();
+  r.customCapacity = InputDialogs::optionalFactor(cap_->stored().trimmed());
+  r.customDisplacement = InputDialogs::optionalFactor(disp_->stored().trimmed());
+  r.adjustedWeight = InputDialogs::optionalFactor(wt_->stored().trimmed());
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+StringComponentDialog::StringComponentDialog(QList<TubularData> tubulars, QString type,
+                                             std::optional<StringComponentModel> existing,
+                                             std::optional<double> suggestedLength,
+                                             std::optional<double> currentTotalLength)
+    : SheetDialogFrame(400), tubulars_(std::move(tubulars)), type_(std::move(type)), existing_(std::move(existing)) {
+  setObjectName(QStringLiteral("string_component_dialog"));
+  const StringComponentModel e = existing_.value_or(StringComponentModel{});
+  const bool fresh = !existing_;
+  auto unit = [this](UnitKind k, const QString& v) { return new UnitTextController(k, v, this); };
+  auto fixed2 = [](std::optional<double> v) {
+    return v && std::isfinite(*v) ? numtext::fixed(*v, 2) : QString();
+  };
+  name_ = new TextEditingController(fresh ? (type_ == QLatin1String("Others") ? QString() : type_) : e.type, this);
+  od_ = unit(UnitKind::size, fresh ? QString() : e.od);
+  id_ = unit(UnitKind::size, fresh ? QString() : e.id);
+  length_ = unit(UnitKind::length, fresh ? fixed2(suggestedLength) : e.length);
+  from_ = unit(UnitKind::length, fresh ? (currentTotalLength ? fixed2(currentTotalLength) : QStringLiteral("0")) : QString());
+  to_ = unit(UnitKind::length, QString());
+  cap_ = unit(UnitKind::capacity, factorText(e.customCapacity));
+  disp_ = unit(UnitKind::capacity, factorText(e.customDisplacement));
+  wt_ = unit(UnitKind::pipeWeight, factorText(e.adjustedWeight));
+  remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
+  // Registered after the fields have their first texts, so opening changes nothing.
+  connect(from_, &UnitTextController::textChanged, this, [this] { updateLength(); });
+  connect(to_, &UnitTextController::textChanged, this, [this] { updateLength(); });
+  setTitle(fresh ? QStringLiteral("Define ") + type_ : QStringLiteral("Edit Component"));
+  auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
+  auto* ok = addAction(QString(), QStringLiteral("confirm"), true);
+  connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+  connect(ok, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(record())); });
+  l10n::retranslate(this, [this, cancel, ok](const AppLocalizations& l) {
+    cancel->setText(l.cancel());
+    ok->setText(l.confirm());
+    rebuild();
+  });
+}
+
+void StringComponentDialog::updateLength() {
+  auto read = [](UnitTextController* u) {
+    const auto v = NumberParser::parse(u->stored());
+    return v && std::isfinite(*v) ? *v : 0.0;
+  };
+  const double from = read(from_), to = read(to_);
+  if (to > from) length_->setStored(numtext::fixed(to - from, 2));
+}
+
+void StringComponentDialog::rebuild() {
+  clearBody();
+  const AppLocalizations& l = l10n::stringsFor(this);
+  QWidget* c = content();
+  addPicker(body(), c, tubulars_, type_, [this](const TubularSpec& s) {
+    applyPick(s);
+    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+  });
+  body()->addWidget(infoBox(c));
+  body()->addWidget(InputDialogs::_field(c, name_, QStringLiteral("Component Name"), QStringLiteral("name"), QString(), false));
+  body()->addLayout(pair(InputDialogs::_field(c, od_, QStringLiteral("OD (in)"), QStringLiteral("od"), QStringLiteral("e.g., 5")),
+                         InputDialogs::_field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 4.276"))));
+  body()->addWidget(InputDialogs::_field(c, length_, QStringLiteral("Length (ft)"), QStringLiteral("length"), QStringLiteral("e.g., 9500")));
+  auto* helper = new QFrame(c);
+  helper->setObjectName(QStringLiteral("length_helper"));
+  const QColor teal = AppColorScheme::accent(schemeInForce(), AppAccent::teal);
+  helper->setStyleSheet(sheetBoxStyle(helper->objectName(), withOpacity(teal, 6), withOpacity(teal, 30), 8));
+  auto* hc = new QVBoxLayout(helper);
+  hc->setContentsMargins(10, 8, 10, 4);
+  hc->addWidget(heading(l.uiLengthHelper(), helper));
+  auto* note = new QLabel(QStringLiteral("(if you don't know the total length of this part use auto calculate fields to get "
+                                         "the length of it, need to input start and end points)"),
+                          helper);
+  note->setWordWrap(true);
+  note->setStyleSheet(QStringLiteral("font-size: 12px; font-style: italic; color: %1;").arg(sheetMuted().name()));
+  hc->addWidget(note);
+  hc->addLayout(pair(InputDialogs::_field(helper, from_, QStringLiteral("From (ft)"), QStringLiteral("from"), l.uiStartDepth()),
+                     InputDialogs::_field(helper, to_, QStringLiteral("To (ft)"), QStringLiteral("to"), l.uiEndDepth())));
+  body()->addWidget(helper);
+  body()->addWidget(heading(l.ksHighAccuracy(), c));
+  body()->addWidget(InputDialogs::_field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), l.uiOverridesCap()));
+  body()->addWidget(InputDialogs::_field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), l.uiOverridesDisp()));
+  body()->addWidget(InputDialogs::_field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), l.ksOptional()));
+  body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), QStringLiteral("e.g., G-105"), false));
+  body()->addStretch(1);
+  relayout();
+}
+
+void StringComponentDialog::applyPick(const TubularSpec& s) {
+  od_->setStored(s.sizeText());
+  id_->setStored(TubularSpec::number(s.idInches));
+  wt_->setStored(TubularSpec::number(s.weightLbFt));
+  cap_->setStored(TubularSpec::number(s.capacityBblFt));
+  disp_->setStored(TubularSpec::number(s.displacementBblFt));
+  remarks_->setText(s.remarks());
+}
+
+StringComponentModel StringComponentDialog::record() const {
+  StringComponentModel r;
+  const QString name = name_->text().trimmed();
+  r.type = name.isEmpty() ? type_ : name;
+  r.od = od_->stored().trimmed();
+  r.id = InputDialogs::diameterText(id_->stored().trimmed());
+  r.length = length_->stored().trimmed();
+  r.remark = remarks_->text().trimmed();
+  r.customCapacity = InputDialogs::optionalFactor(cap_->stored().trimmed());
+  r.customDisplacement = InputDialogs::optionalFactor(disp_->stored().trimmed());
+  r.adjustedWeight = InputDialogs::optionalFactor(wt_->stored().trimmed());
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ExtraVolumeDialog::ExtraVolumeDialog(const ExtraVolumeModel& v) : SheetDialogFrame(400) {
+  setObjectName(QStringLiteral("extra_volume_dialog"));
+  name_ = new TextEditingController(v.name, this);
+  volume_ = new UnitTextController(UnitKind::volume, v.volume, this);
+  remarks_ = new TextEditingController(v.remarks, this);
+  setTitle(QStringLiteral("Edit Extra Volume"));
+  auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
+  auto* ok = addAction(QString(), QStringLiteral("confirm"), true);
+  connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
+  connect(ok, &QPushButton::clicked, this, [this] {
+    if (name_->text().isEmpty()) return;
+    ExtraVolumeModel r;
+    r.name = name_->text().trimmed();
+    r.volume = volume_->stored().trimmed();
+    r.remarks = remarks_->text().trimmed();
+    finish(QVariant::fromValue(r));
+  });
+  l10n::retranslate(this, [this, cancel, ok](const AppLocalizations& l) {
+    cancel->setText(l.cancel());
+    ok->setText(l.confirm());
+    clearBody();
+    QWidget* c = content();
+    body()->addWidget(InputDialogs::_field(c, name_, QStringLiteral("Name / Description"), QStringLiteral("name"), l.ksNameHint(), false));
+    body()->addWidget(InputDialogs::_field(c, volume_, QStringLiteral("Volume (bbl)"), QStringLiteral("volume"), QStringLiteral("e.g., 20.0")));
+    body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), l.uiOptionalNotes(), false));
+    relayout();
+  });
+}

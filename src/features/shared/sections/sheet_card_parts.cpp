@@ -1,0 +1,398 @@
+#include "features/shared/sections/sheet_card_parts.h"
+
+#include "core/theme/app_theme.h"
+#include "core/theme/color_scheme.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+void draw(QPainter& p, CardIcon icon, const QColor& color) {
+  QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(Qt::NoBrush);
+  switch (icon) {
+    case CardIcon::edit: {
+      QPainterPath b;
+      b.moveTo(4, 20);
+      b.lineTo(5, 15.5);
+      b.lineTo(15.5, 5);
+      b.lineTo(19, 8.5);
+      b.lineTo(8.5, 19);
+      b.closeSubpath();
+      p.drawPath(b);
+      p.drawLine(QPointF(13.5, 7), QPointF(17, 10.5));
+      break;
+    }
+    case CardIcon::close:
+      p.drawLine(QPointF(6, 6), QPointF(18, 18));
+      p.drawLine(QPointF(18, 6), QPointF(6, 18));
+      break;
+    case CardIcon::dragHandle:
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c) p.drawEllipse(QPointF(9 + c * 6, 6 + r * 6), 1.6, 1.6);
+      break;
+    case CardIcon::waves:
+      for (int i = 0; i < 3; ++i) {
+        QPainterPath w;
+        const double y = 7 + i * 5;
+        w.moveTo(3, y);
+        w.cubicTo(6, y - 3, 9, y - 3, 12, y);
+        w.cubicTo(15, y + 3, 18, y + 3, 21, y);
+        p.drawPath(w);
+      }
+      break;
+    case CardIcon::add:
+      p.drawLine(QPointF(12, 5), QPointF(12, 19));
+      p.drawLine(QPointF(5, 12), QPointF(19, 12));
+      break;
+    case CardIcon::star: {
+      QPainterPath s;
+      for (int i = 0; i < 10; ++i) {
+        const double a = -M_PI / 2 + i * M_PI / 5;
+        const double r = i % 2 ? 4.2 : 9.5;
+        const QPointF pt(12 + r * std::cos(a), 12.5 + r * std::sin(a));
+        if (i == 0) s.moveTo(pt);
+        else s.lineTo(pt);
+      }
+      s.closeSubpath();
+      p.setBrush(color);
+      p.drawPath(s);
+      break;
+    }
+    case CardIcon::library:
+      p.drawRect(QRectF(4, 5, 4, 14));
+      p.drawRect(QRectF(10, 5, 4, 14));
+      p.drawLine(QPointF(16, 6), QPointF(20, 18.5));
+      break;
+    case CardIcon::download:
+      p.drawLine(QPointF(12, 4), QPointF(12, 15));
+      p.drawLine(QPointF(12, 15), QPointF(7.5, 10.5));
+      p.drawLine(QPointF(12, 15), QPointF(16.5, 10.5));
+      p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
+      break;
+    case CardIcon::save:
+      p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
+      p.drawRect(QRectF(8, 4, 8, 5));
+      p.drawRect(QRectF(7.5, 13, 9, 7));
+      break;
+    case CardIcon::warning: {
+      QPainterPath t;
+      t.moveTo(12, 3.5);
+      t.lineTo(21, 19.5);
+      t.lineTo(3, 19.5);
+      t.closeSubpath();
+      p.drawPath(t);
+      p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+      p.setBrush(color);
+      p.setPen(Qt::NoPen);
+      p.drawEllipse(QPointF(12, 16.8), 1.2, 1.2);
+      break;
+    }
+    case CardIcon::info:
+      p.drawEllipse(QRectF(3, 3, 18, 18));
+      p.drawLine(QPointF(12, 11), QPointF(12, 17));
+      p.setBrush(color);
+      p.setPen(Qt::NoPen);
+      p.drawEllipse(QPointF(12, 7.6), 1.4, 1.4);
+      break;
+  }
+}
+
+QToolButton* iconButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setIcon(cardIcon(icon, color, 18));
+  b->setIconSize(QSize(18, 18));
+  b->setFixedSize(32, 32);
+  b->setAutoRaise(true);
+  b->setCursor(Qt::PointingHandCursor);
+  return b;
+}
+
+}  // namespace
+
+QIcon cardIcon(CardIcon icon, const QColor& color, int size) {
+  QIcon out;
+  for (const double dpr : {1.0, 2.0}) {
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 24.0, size / 24.0);
+    draw(p, icon, color);
+    p.end();
+    out.addPixmap(pm);
+  }
+  return out;
+}
+
+CutLabel::CutLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  setFullText(text);
+}
+
+void CutLabel::setFullText(const QString& text) {
+  full_ = text;
+  refit();
+  updateGeometry();
+}
+
+QSize CutLabel::minimumSizeHint() const {
+  return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")) + 4, QLabel::minimumSizeHint().height());
+}
+
+void CutLabel::resizeEvent(QResizeEvent* e) {
+  QLabel::resizeEvent(e);
+  refit();
+}
+
+QString CutLabel::shownAt(int width) const { return fontMetrics().elidedText(full_, Qt::ElideRight, width); }
+
+void CutLabel::refit() {
+  const int w = contentsRect().width() - 2 * margin();
+  const QString shown = w > 0 ? shownAt(w) : full_;
+  if (text() != shown) setText(shown);
+  setToolTip(shown != full_ ? full_ : QString());
+}
+
+TwoLineLabel::TwoLineLabel(const QString& text, QWidget* parent, bool reserveTwoLines)
+    : CutLabel(QString(), parent), reserve_(reserveTwoLines) {
+  setWordWrap(true);
+  QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  setFullText(text);
+}
+
+QString TwoLineLabel::fit(const QString& text, const QFontMetrics& fm, int width) {
+  if (width <= 0 || text.isEmpty()) return text;
+  const QRect box(0, 0, width, 1 << 20);
+  const int twoLines = fm.boundingRect(box, Qt::TextWordWrap, QStringLiteral("X\nX")).height();
+  static const QRegularExpression space(QStringLiteral("\\s+"));
+  const QStringList words = text.split(space, Qt::SkipEmptyParts);
+  // A word wider than the line would run past the label's edge: that is no fit either.
+  const bool wordsFit =
+      std::all_of(words.begin(), words.end(), [&](const QString& w) { return fm.horizontalAdvance(w) <= width; });
+  if (wordsFit && fm.boundingRect(box, Qt::TextWordWrap, text).height() <= twoLines) return text;
+  // The first line takes the whole words that fit, or as much of a first word too wide alone.
+  QString first;
+  qsizetype used = 0;
+  for (; used < words.size(); ++used) {
+    const QString next = first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
+    if (fm.horizontalAdvance(next) > width) break;
+    first = next;
+  }
+  QString rest = words.mid(used).join(QLatin1Char(' '));
+  if (first.isEmpty()) {
+    qsizetype n = rest.size() - 1;
+    while (n > 1 && fm.horizontalAdvance(rest.left(n)) > width) --n;
+    if (n > 1 && rest.at(n - 1).isHighSurrogate()) --n;  // never split a character in two
+    first = rest.left(n);
+    rest = rest.mid(n);
+  }
+  return first + QLatin1Char('\n') + fm.elidedText(rest, Qt::ElideRight, width);
+}
+
+QString TwoLineLabel::shownAt(int width) const { return fit(fullText(), fontMetrics(), width); }
+
+int TwoLineLabel::heightForWidth(int width) const {
+  const QMargins m = contentsMargins();
+  const int w = width - m.left() - m.right() - 2 * margin();
+  const QFontMetrics fm = fontMetrics();
+  const QRect box(0, 0, std::max(1, w), 1 << 20);
+  int h = fm.boundingRect(box, Qt::TextWordWrap, fit(fullText(), fm, w)).height();
+  if (reserve_) h = std::max(h, fm.boundingRect(box, Qt::TextWordWrap, QStringLiteral("X\nX")).height());
+  return h + m.top() + m.bottom() + 2 * margin();
+}
+
+QSize TwoLineLabel::sizeHint() const {
+  const QMargins m = contentsMargins();
+  const int w = fontMetrics().horizontalAdvance(fullText()) + m.left() + m.right() + 2 * margin();
+  return QSize(w, heightForWidth(width() > 0 ? width() : w));
+}
+
+QSize TwoLineLabel::minimumSizeHint() const {
+  const int w = fontMetrics().horizontalAdvance(QStringLiteral("…")) + 4;
+  return QSize(w, heightForWidth(std::max(w, width())));
+}
+
+void TwoLineLabel::changeEvent(QEvent* e) {
+  CutLabel::changeEvent(e);
+  if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+    refit();
+    updateGeometry();
+  }
+}
+
+SheetCardHeader::SheetCardHeader(const QString& title, const QColor& color, std::function<void()> onEdit,
+                                 std::function<void()> onDelete, QWidget* leading, int leadingGap, QWidget* parent)
+    : QFrame(parent) {
+  setObjectName(QStringLiteral("card_header"));
+  setStyleSheet(QStringLiteral("QFrame#card_header { background: %1; border-top-left-radius: 10px;"
+                               " border-top-right-radius: 10px; }")
+                    .arg(withOpacity(color, 10).name(QColor::HexArgb)));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 2, 4, 2);
+  row->setSpacing(0);
+  if (leading) {
+    leading->setParent(this);
+    row->addWidget(leading);
+    row->addSpacing(leadingGap);
+  }
+  title_ = new CutLabel(title, this);
+  title_->setObjectName(QStringLiteral("card_title"));
+  title_->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; color: %1;").arg(color.name()));
+  row->addWidget(title_, 1);
+  const ColorScheme& cs = schemeInForce();
+  auto* edit = iconButton(CardIcon::edit, color, QStringLiteral("card_edit"), this);
+  auto* del = iconButton(CardIcon::close, ColorScheme::or_(cs.error, QColor(0xFFB3261E)), QStringLiteral("card_delete"), this);
+  row->addWidget(edit);
+  row->addWidget(del);
+  QObject::connect(edit, &QToolButton::clicked, this, [onEdit] {
+    if (onEdit) onEdit();
+  });
+  QObject::connect(del, &QToolButton::clicked, this, [onDelete] {
+    if (onDelete) onDelete();
+  });
+}
+
+QLabel* sheetIconBadge(CardIcon icon, const QColor& color, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(QStringLiteral("icon_badge"));
+  l->setFixedSize(34, 34);
+  l->setAlignment(Qt::AlignCenter);
+  l->setPixmap(cardIcon(icon, color, 20).pixmap(20, 20));
+  l->setStyleSheet(QStringLiteral("QLabel#icon_badge { background: %1; border-radius: 8px; }")
+                       .arg(withOpacity(color, 12).name(QColor::HexArgb)));
+  return l;
+}
+
+SheetDialogFrame::SheetDialogFrame(int maxWidth, QWidget* parent) : DialogBody(parent) {
+  setMaxBodyWidth(maxWidth);
+  setDismissible(false);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(10);
+  titleRow_ = new QHBoxLayout;
+  titleRow_->setContentsMargins(4, 0, 4, 0);
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("dialog_title"));
+  title_->setWordWrap(true);
+  title_->setStyleSheet(QStringLiteral("font-size: 19px; font-weight: 700;"));
+  titleRow_->addWidget(title_, 1);
+  outer->addLayout(titleRow_);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("dialog_scroll"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+  content_ = new QWidget(scroll_);
+  content_->setAutoFillBackground(false);
+  body_ = new QVBoxLayout(content_);
+  body_->setContentsMargins(4, 4, 4, 4);
+  body_->setSpacing(8);
+  scroll_->setWidget(content_);
+  outer->addWidget(scroll_, 1);
+  actions_ = new QHBoxLayout;
+  actions_->setContentsMargins(4, 0, 4, 0);
+  actions_->setSpacing(8);
+  actions_->addStretch(1);
+  outer->addLayout(actions_);
+}
+
+int SheetDialogFrame::heightForWidth(int width) const {
+  const int inner = std::max(0, width - 8);
+  auto part = [inner](QLayout* l) {
+    if (!l || l->isEmpty()) return 0;
+    return l->hasHeightForWidth() ? l->totalHeightForWidth(inner) : l->totalSizeHint().height();
+  };
+  return part(titleRow_) + part(body_) + actions_->totalSizeHint().height() + 24;
+}
+
+void SheetDialogFrame::setTitle(const QString& text) { title_->setText(text); }
+
+QPushButton* SheetDialogFrame::addAction(const QString& text, const QString& objectName, bool primary) {
+  auto* b = new QPushButton(text, this);
+  b->setObjectName(objectName);
+  if (!primary) b->setProperty("flat", true);
+  actions_->addWidget(b);
+  return b;
+}
+
+void SheetDialogFrame::relayout() {
+  pinLabelSides(this);
+  updateGeometry();
+  if (QWidget* host = parentWidget()) {
+    QResizeEvent e(host->size(), host->size());
+    QCoreApplication::sendEvent(host, &e);
+  }
+}
+
+namespace {
+// Takes every item out of `layout`, the widgets of nested rows included: a row's widgets
+// belong to the content, not to the row, and would stay behind it as strays.
+void emptyLayout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* w = item->widget()) {
+      // Out of the tree at once (lookups and layouts no longer see it), deleted once the
+      // event that may be running in it has returned.
+      w->hide();
+      w->setParent(nullptr);
+      w->deleteLater();
+    } else if (QLayout* inner = item->layout()) {
+      emptyLayout(inner);
+    }
+    delete item;
+  }
+}
+}  // namespace
+
+void SheetDialogFrame::clearBody() { emptyLayout(body_); }
+
+void SheetDialogFrame::showEvent(QShowEvent* e) {
+  DialogBody::showEvent(e);
+  relayout();
+}
+
+QString sheetBoxStyle(const QString& objectName, const QColor& fill, const QColor& border, int radius) {
+  QString s = QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px;")
+                  .arg(objectName, fill.name(QColor::HexArgb))
+                  .arg(radius);
+  if (border.isValid()) s += QStringLiteral(" border: 1px solid %1;").arg(border.name(QColor::HexArgb));
+  return s + QStringLiteral(" }");
+}
+
+QColor sheetMuted() {
+  const ColorScheme& cs = schemeInForce();
+  return ColorScheme::or_(cs.onSurfaceVariant, cs.dark ? QColor(Qt::lightGray) : QColor(Qt::darkGray));
+}
+
+void pinLabelSides(QWidget* root) {
+  if (!root) return;
+  for (QLabel* l : root->findChildren<QLabel*>()) {
+    Qt::Alignment a = l->alignment();
+    if (a & Qt::AlignAbsolute) continue;
+    const Qt::Alignment h = a & Qt::AlignHorizontal_Mask;
+    if (h & Qt::AlignHCenter || h & Qt::AlignJustify) continue;
+    const bool rtl = l->isRightToLeft();
+    const bool trailing = h & Qt::AlignRight;  // AlignTrailing is AlignRight
+    const Qt::Alignment side = (trailing != rtl) ? Qt::AlignRight : Qt::AlignLeft;
+    l->setAlignment((a & Qt::AlignVertical_Mask) | side | Qt::AlignAbsolute);
+  }
+}
