@@ -3,8 +3,8 @@
 // change) and a string edit (the string, the annulus and the drawing are built again).
 #include "core/database/auto_save_mixin.h"
 #include "fakes/data_layer_env.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
 
 #include <benchmark/benchmark.h>
 

@@ -14,7 +14,7 @@
 #include "features/kill_sheet/calculations/lite_annulus.h"
 #include "features/kill_sheet/calculations/lite_calculations.h"
 #include "features/kill_sheet/calculations/surface_calculations.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/export/kill_sheet_reports.h"
 #include "features/kill_sheet/services/kill_sheet_facts.h"
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"

@@ -4,13 +4,13 @@
 // string items, eleven open-hole runs and the 30 annular rows they make.
 #include "core/database/auto_save_mixin.h"
 #include "fakes/data_layer_env.h"
-#include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
-#include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/painters/kill_sheet_schematic_painter.h"
 #include "features/kill_sheet/painters/lite_well_schematic_painter.h"
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
-#include "features/kill_sheet/widgets/fraction_field.h"
-#include "features/kill_sheet_advanced/screens/advanced_surface_sheet_screen.h"
+#include "features/shared/sections/fraction_field.h"
+#include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -151,7 +151,7 @@ BENCHMARK(BM_SurfacePainter)->Arg(0)->Arg(1)->ArgName("at_1e12_ft")->Unit(benchm
 
 void BM_LiteNotifyingEdit(benchmark::State& state) {
   DataLayerEnv env;
-  AutoSaved<GeneralKillSheetController> c;
+  AutoSaved<LiteKillSheetController> c;
   auto& v = c.values();
   v.currentMudWeight = QStringLiteral("10");
   v.sidpp = QStringLiteral("520");

@@ -290,7 +290,7 @@ TEST(LiteReport, SectionsDepthsAndPumps) {
 // figures whose entries are all there still print.
 TEST(LiteReport, FiguresOfBlankEntriesPrintBlank) {
   SchematicSpy spy;
-  AutoSaved<GeneralKillSheetController> c;
+  AutoSaved<LiteKillSheetController> c;
   killsheets::fillLite(c);
   const SheetReport full = KillSheetReports::liteOf(c.state(), en());
   auto value = [](const std::vector<ReportField>& fields, const QString& label) {
