@@ -3,6 +3,7 @@
 #include "core/runtime/delay.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/elided_button.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 
@@ -73,19 +74,7 @@ QWidget* rule(QWidget* parent) {
 }
 
 void clear(QVBoxLayout* column) {
-  while (QLayoutItem* item = column->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    } else if (QLayout* l = item->layout()) {
-      while (QLayoutItem* inner = l->takeAt(0)) {
-        if (QWidget* w = inner->widget()) w->deleteLater();
-        delete inner;
-      }
-    }
-    delete item;
-  }
+  clearLayout(column);
 }
 
 QCoro::Task<bool> waitForCatalogue(QPointer<QWidget> self, QPointer<DatasheetController> catalogue) {
