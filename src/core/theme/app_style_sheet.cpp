@@ -113,9 +113,9 @@ QString appWidgetRules(const ColorScheme& s) {
                   styleColor(withOpacity(s.onSurface, 6)));
   out += QStringLiteral(
              "QWidget[topRule=\"true\"] { border-top: 1px solid %1; }\n"
-             "QPushButton[chip=\"true\"] { background: transparent; color: %2; border: 1px solid %1;"
+             "QPushButton[filterChip=\"true\"] { background: transparent; color: %2; border: 1px solid %1;"
              " border-radius: 8px; padding: 6px 12px; font-weight: 500; }\n"
-             "QPushButton[chip=\"true\"]:checked { background: %3; color: %4; border-color: %3; }\n"
+             "QPushButton[filterChip=\"true\"]:checked { background: %3; color: %4; border-color: %3; }\n"
              "QPushButton[iconButton=\"true\"] { background: transparent; border: none; padding: 6px; border-radius: 20px; }\n"
              "QPushButton[iconButton=\"true\"]:hover { background: rgba(127,127,127,40); }\n"
              "QPushButton[iconButton=\"true\"]:checked { background: rgba(127,127,127,60); }\n"
@@ -126,8 +126,8 @@ QString appWidgetRules(const ColorScheme& s) {
              "QPushButton[pill=\"true\"] { background: transparent; color: %2; border: 1px solid %1;"
              " border-radius: 16px; padding: 6px 14px; }\n"
              "QPushButton[pill=\"true\"][selected=\"true\"] { background: %3; color: %4; font-weight: 700; border: none; }\n"
-             "QToolButton[filled=\"true\"] { background: %5; border: none; color: %7; }\n"
-             "QToolButton[filled=\"true\"]:disabled { background: %8; }\n"
+             "QToolButton[filledTool=\"true\"] { background: %5; border: none; color: %7; }\n"
+             "QToolButton[filledTool=\"true\"]:disabled { background: %8; }\n"
 )
              .arg(styleColor(outlineVariant), styleColor(s.onSurface),
                   styleColor(C::or_(s.secondaryContainer, C::or_(s.surfaceContainerHighest, s.surface))),

@@ -35,12 +35,12 @@ class QWidget;
 //
 // Components that carry their whole look (colours, shape and padding):
 //   fab=true               the brand's orange action button floating over a list
-//   chip=true              a checkable filter chip, tonal when checked
+//   filterChip=true        a checkable filter chip, tonal when checked
 //   pill=true              a round filter choice, outlined; tonal and bold with selected=true
 //   iconButton=true        a round, borderless icon button with a grey hover and checked state
 //   crumb=true             a step of a folder path: primary, onSurface where it stands (disabled)
 //   toolText=true          a flat tool of a tool row, onSurface, faded when disabled
-//   filled=true            a tool button filled in primary (a send button), faded when disabled
+//   filledTool=true        a tool button filled in primary (a send button), faded when disabled
 //   surface="brandOrange" | "brandBlue", brandOutline=true (a white-outlined tool button on
 //                          the brand bar), brandField=true (the white field of a brand banner)
 //   authField=true, authPrimary=true   the sign-in pages' fields and main button

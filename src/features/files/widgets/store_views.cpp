@@ -24,7 +24,7 @@ QPushButton* chip(const QString& text, QWidget* parent, const QIcon& icon) {
     b->setIcon(icon);
     b->setIconSize(QSize(16, 16));
   }
-  setStyleProperty(b, "chip", true);
+  setStyleProperty(b, "filterChip", true);
   return b;
 }
 

@@ -207,7 +207,7 @@ KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
   send_->setObjectName("aiSend");
   send_->setFixedSize(44, 44);
   send_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 22px; }"));
-  setStyleProperty(send_, "filled", true);
+  setStyleProperty(send_, "filledTool", true);
   connect(send_, &QToolButton::clicked, this, &KestroveAiScreen::send);
   ib->addWidget(send_, 0, Qt::AlignBottom);
   v->addWidget(inputBar);
