@@ -139,7 +139,8 @@ QString appWidgetRules(const ColorScheme& s) {
   out += QStringLiteral(
       "QWidget[surface=\"brandOrange\"] { background: #F06422; }\n"
       "QWidget[surface=\"brandBlue\"] { background: #123D66; }\n"
-      "QToolButton[brandOutline=\"true\"] { color: white; border: 1px solid rgba(255,255,255,0.6);"
+      // Named with the app bar too: the bar's rule for its tool buttons takes their outline away.
+      "QToolButton[brandOutline=\"true\"], QWidget#appBar QToolButton[brandOutline=\"true\"] { color: white; border: 1px solid rgba(255,255,255,0.6);"
       " border-radius: 16px; padding: 4px 12px; }\n"
       "QLineEdit[brandField=\"true\"] { background: white; color: #0B1F33; border: 2px solid transparent;"
       " border-radius: 23px; padding: 0 18px; font-size: 15px; }\n"
