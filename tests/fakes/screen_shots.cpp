@@ -49,6 +49,17 @@ void applyLanguage(const QString& code) {
 
 bool enabled() { return !folder().isEmpty(); }
 
+QString fileFor(const QString& name, const QString& code, bool dark) {
+  QDir().mkpath(folder());
+  return QDir(folder()).filePath(
+      QStringLiteral("%1-%2-%3.png").arg(name, code, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+}
+
+void useLanguage(const QString& code) {
+  applyLanguage(code);
+  if (code == QLatin1String("en")) LocaleController::instance().select(nullptr);
+}
+
 void capture(const QString& name, const std::function<QWidget*()>& make, QSize size, const QStringList& languages) {
   if (!enabled()) return;
   QDir().mkpath(folder());
@@ -63,8 +74,7 @@ void capture(const QString& name, const std::function<QWidget*()>& make, QSize s
       w->resize(size);
       w->show();
       for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-      const QString file = QDir(folder()).filePath(
-          QStringLiteral("%1-%2-%3.png").arg(name, code, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+      const QString file = fileFor(name, code, dark);
       w->grab().save(file);
       delete w;
     }

@@ -21,4 +21,11 @@ bool enabled();
 void capture(const QString& name, const std::function<QWidget*()>& make, QSize size = QSize(1280, 800),
              const QStringList& languages = {QStringLiteral("en"), QStringLiteral("ar")});
 
+// For a picture a test takes itself (a whole shell, say): the file `capture` would write for
+// `name` in language `code` and the light or dark theme, its folder made.
+QString fileFor(const QString& name, const QString& code, bool dark);
+// Loads the catalogue of `code`, selects it and sets its reading direction, as `capture` does;
+// "en" selects the default catalogue again.
+void useLanguage(const QString& code);
+
 }  // namespace shots

@@ -20,6 +20,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 
@@ -321,10 +322,7 @@ void ExportSheet::setPhase(Phase p) {
 void ExportSheet::buildFailed() {
   const AppLocalizations& s = l10n::stringsFor(this);
   auto* row = failedButtons_->layout();
-  while (auto* item = row->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(row);
   auto add = [&](const QString& name, const QString& text, bool filled, std::function<void()> then) {
     auto* b = new QPushButton(text, failedButtons_);
     b->setObjectName(name);

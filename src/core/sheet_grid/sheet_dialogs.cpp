@@ -18,6 +18,7 @@
 
 #include "core/sheet_grid/cell_value.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/clear_layout.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 
@@ -158,10 +159,7 @@ class UnhideDialog : public DialogBody {
 
  private:
   void _fill() {
-    while (QLayoutItem* it = _lines->takeAt(0)) {
-      if (it->widget()) it->widget()->deleteLater();
-      delete it;
-    }
+    clearLayout(_lines);
     const auto hidden = _s.hiddenColumnsFor(textsOf(this));
     if (hidden.isEmpty()) {
       auto* none = new QLabel(textsOf(this).fmtNoHiddenColumns(), this);
@@ -408,10 +406,7 @@ class CondSheet : public DialogBody {
     return m;
   }
   void _fill() {
-    while (QLayoutItem* it = _rows->takeAt(0)) {
-      if (it->widget()) it->widget()->deleteLater();
-      delete it;
-    }
+    clearLayout(_rows);
     const AppLocalizations& l10n = textsOf(this);
     const ColorScheme& cs = schemeInForce();
     const auto& rules = _s.layout().conditions;

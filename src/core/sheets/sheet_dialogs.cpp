@@ -2,6 +2,7 @@
 
 #include "core/sheets/sheet_icons.h"
 #include "core/sheets/sheet_views.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
@@ -460,10 +461,7 @@ QList<SavedSheetEntry> SavedSheetsDialog::shown() const {
 }
 
 void SavedSheetsDialog::rebuild() {
-  while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(listLayout_);
   const QList<SavedSheetEntry> entries = shown();
   if (entries.isEmpty()) {
     auto* none = new QLabel(l10n::stringsFor(this).sheetNoMatch(), list_);

@@ -1,6 +1,7 @@
 #include "core/theme/app_theme.h"
 
 #include "core/theme/app_palettes.h"
+#include "core/theme/app_style_sheet.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -98,6 +99,7 @@ QLabel[role="bodySmall"] { color: %14; }
                                     "padding: 4px 0; margin: 0; font-size: 15px; }"
                                     "QMenu::separator { height: 1px; background: %3; margin: 4px 8px; }")
                          .arg(hex(C::or_(s.surfaceContainer, s.surface)), hex(s.onSurface), hex(outlineVariant));
+  t.styleSheet += appWidgetRules(s);
   t.styleSheet += t.menuStyleSheet;
   return t;
 }

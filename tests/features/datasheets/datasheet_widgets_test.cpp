@@ -2,6 +2,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
+#include "core/widgets/confirm_dialog.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
@@ -206,7 +207,7 @@ TEST_F(Widgets, DeletingAsksHideForBuiltInsAndDeleteForTheUsersRows) {
   const TubularData& dp = builtIn("dp_5_195_g105_NC50");
   auto* c = card(dp, dp, 900, removal);
   QTest::mouseClick(c->findChild<QToolButton*>("tubular_delete"), Qt::LeftButton);
-  auto* dialog = open<TubularDeleteDialog>("tubular_delete_dialog");
+  auto* dialog = open<ConfirmDialog>("tubular_delete_dialog");
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->findChild<QLabel*>("tubular_delete_title")->text(), "Hide item?");
   QTest::mouseClick(dialog->findChild<QPushButton*>("tubular_delete_cancel"), Qt::LeftButton);
@@ -216,7 +217,7 @@ TEST_F(Widgets, DeletingAsksHideForBuiltInsAndDeleteForTheUsersRows) {
 
   auto* own = card(row("u", "Others", "3\""), std::nullopt, 900, removal);
   QTest::mouseClick(own->findChild<QToolButton*>("tubular_delete"), Qt::LeftButton);
-  dialog = open<TubularDeleteDialog>("tubular_delete_dialog");
+  dialog = open<ConfirmDialog>("tubular_delete_dialog");
   ASSERT_TRUE(dialog);
   EXPECT_EQ(dialog->findChild<QLabel*>("tubular_delete_title")->text(), "Delete data sheet?");
   QTest::mouseClick(dialog->findChild<QPushButton*>("tubular_delete_confirm"), Qt::LeftButton);

@@ -3,6 +3,7 @@
 #include "core/auth/guest_data.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/field_marks.h"
 #include "core/widgets/general_info_widget.h"
 #include "fakes/data_layer_env.h"
@@ -216,7 +217,7 @@ TEST_F(PumpScreens, CardsAndDeletingAPump) {
   EXPECT_EQ(field("max_pressure")->text(), "");  // 0 shows empty
   EXPECT_EQ(detail()->info().date.date(), env->clock.now().toLocalTime().date());  // no stored date: today
   click(button<QToolButton>("mud_pump_delete"));
-  auto* dialog = nav->findChild<DeletePumpDialog*>("mud_pump_delete_dialog");
+  auto* dialog = nav->findChild<ConfirmDialog*>("mud_pump_delete_dialog");
   ASSERT_TRUE(dialog);
   click(dialog->findChild<QPushButton*>("mud_pump_delete_confirm"));
   QCoreApplication::processEvents();

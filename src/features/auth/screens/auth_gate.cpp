@@ -18,6 +18,7 @@
 #include "core/cloud/cloud_user_streams.h"
 #include "core/cloud/firebase_ready.h"
 #include "core/startup/startup_trace.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/utils/error_text.h"
@@ -37,8 +38,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
 bool signsOut(const QString& code) {
   return code == QStringLiteral("user-not-found") || code == QStringLiteral("user-disabled") ||
@@ -322,7 +321,7 @@ KeepGuestWorkView::KeepGuestWorkView(bool busy, QWidget* parent) : QWidget(paren
   v->addWidget(icon, 0, Qt::AlignHCenter);
   auto* title = centred(column, "guest-keep-title", 20, true);
   auto* body = centred(column, "guest-keep-body", 14);
-  body->setStyleSheet(QStringLiteral("color: %1;").arg(css(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface))));
+  setStyleProperty(body, "tone", "muted");
   v->addWidget(title);
   v->addWidget(body);
   v->addSpacing(6);
@@ -358,7 +357,8 @@ OfflineRetryView::OfflineRetryView(QWidget* parent) : QWidget(parent) {
   v->addWidget(icon, 0, Qt::AlignHCenter);
   auto* text = centred(this, "gate-offline-text", 16);
   auto* again = centred(this, "gate-offline-again", 13);
-  again->setStyleSheet(QStringLiteral("color: %1;").arg(css(muted)));
+  setStyleProperty(again, "tone", "muted");
+
   auto* retryButton = new QPushButton(this);
   retryButton->setObjectName(QStringLiteral("gate-retry"));
   connect(retryButton, &QPushButton::clicked, this, &OfflineRetryView::retry);

@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/utils/error_text.h"
@@ -24,8 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
 bool signsOut(const QString& code) {
   return code == QStringLiteral("user-not-found") || code == QStringLiteral("user-disabled") ||
@@ -181,11 +180,12 @@ void ConfirmEmailScreen::refresh() {
 void ConfirmEmailScreen::applyLook() {
   const ColorScheme& cs = schemeInForce();
   icon_->setPixmap(material::pixmap(QStringLiteral("mail_outline"), cs.primary, 56));
-  junk_->setStyleSheet(QStringLiteral("QWidget#confirmJunkNote { background: %1; border-radius: 12px; } "
-                                      "QWidget#confirmJunkNote QLabel { color: %2; background: transparent; }")
-                           .arg(css(AppColorScheme::infoContainer(cs)), css(AppColorScheme::onInfoContainer(cs))));
+  junk_->setStyleSheet(QStringLiteral("QWidget#confirmJunkNote { border-radius: 12px; } "
+                                      "QWidget#confirmJunkNote QLabel { background: transparent; }"));
+  setStyleProperty(junk_, "surface", "accent-blue");
   junkIcon_->setPixmap(material::pixmap(QStringLiteral("report_gmailerrorred"), AppColorScheme::onInfoContainer(cs), 20));
-  waiting_->setStyleSheet(QStringLiteral("color: %1;").arg(css(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface))));
+  setStyleProperty(waiting_, "tone", "muted");
+
   resend_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; }"));
 }
 

@@ -6,6 +6,7 @@
 #include "core/platform/secure_storage.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/utils/error_text.h"
@@ -28,8 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
 void snack(QWidget* context, const QString& text) {
   if (SnackBarMessenger* m = AppFeedback::messengerFor(context)) m->show(SnackBarSpec::plain(text));
@@ -60,8 +59,7 @@ QLabel* mutedLabel(QWidget* parent, const char* name, int px) {
   QFont f = l->font();
   f.setPixelSize(px);
   l->setFont(f);
-  const ColorScheme& cs = schemeInForce();
-  l->setStyleSheet(QStringLiteral("color: %1;").arg(css(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface))));
+  setStyleProperty(l, "tone", "muted");
   return l;
 }
 

@@ -4,6 +4,7 @@
 #include "core/l10n/language_picker.h"
 #include "core/l10n/retranslate.h"
 #include "core/widgets/brand_views.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/material_icons.h"
@@ -25,8 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
 QColor muted(const ColorScheme& cs) { return ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface); }
 
@@ -149,12 +148,11 @@ void AuthScaffold::setTitles(const QString& title, const QString& subtitle) {
 }
 
 void AuthScaffold::applyLook() {
-  const ColorScheme& cs = schemeInForce();
-  card_->setStyleSheet(QStringLiteral("QWidget#authCard { background: %1; border-radius: 20px; }")
-                           .arg(css(ColorScheme::or_(cs.surface, Qt::white))));
-  title_->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onSurface)));
-  subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(css(muted(cs))));
-  footer_->setStyleSheet(QStringLiteral("color: %1;").arg(css(withOpacity(Qt::white, 60))));
+  card_->setStyleSheet(QStringLiteral("QWidget#authCard { border-radius: 20px; }"));
+  setStyleProperty(card_, "surface", "surface");
+  setStyleProperty(title_, "tone", "onSurface");
+  setStyleProperty(subtitle_, "tone", "muted");
+  setStyleProperty(footer_, "tone", "onBrandFaint");
 }
 
 void AuthScaffold::paintEvent(QPaintEvent*) {
@@ -220,14 +218,10 @@ QAction* AuthTextField::addTrailing(const QString& icon) {
 
 void AuthTextField::applyLook() {
   const ColorScheme& cs = schemeInForce();
-  const QColor fill = withOpacity(ColorScheme::or_(cs.surfaceContainerHighest, cs.surface), 60);
-  edit_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1.6px solid transparent; "
-                                      "border-radius: 12px; padding: 0 10px; font-size: 15px; } "
-                                      "QLineEdit:focus { border-color: %3; }")
-                           .arg(css(fill), css(cs.onSurface), css(cs.primary)));
-  label_->setStyleSheet(QStringLiteral("color: %1;").arg(css(muted(cs))));
-  error_->setStyleSheet(QStringLiteral("color: %1;").arg(css(ColorScheme::or_(cs.error, QColor(0xB3261E)))));
-  lead_->setIcon(material::icon(icon_, muted(cs), 20));
+  setStyleProperty(edit_, "authField", true);
+  setStyleProperty(label_, "tone", "muted");
+  setStyleProperty(error_, "tone", "error");
+  lead_->setIcon(material::icon(icon_, muted(cs), 20));  // an icon keeps the colour it was drawn in
 }
 
 void AuthTextField::changeEvent(QEvent* e) {
@@ -266,12 +260,8 @@ void AuthPrimaryButton::setBusy(bool busy) {
 
 void AuthPrimaryButton::applyLook() {
   const ColorScheme& cs = schemeInForce();
-  setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 12px; "
-                               "padding: 14px 20px; font-size: 16px; font-weight: 700; } "
-                               "QPushButton:disabled { background: %3; color: %4; }")
-                    .arg(css(cs.primary), css(cs.onPrimary), css(withOpacity(cs.primary, 55)),
-                         css(withOpacity(cs.onPrimary, 80))));
-  ring_->setColor(cs.onPrimary);
+  setStyleProperty(this, "authPrimary", true);
+  ring_->setColor(cs.onPrimary);  // the ring paints the colour it holds
 }
 
 void AuthPrimaryButton::changeEvent(QEvent* e) {
@@ -336,16 +326,17 @@ AuthDivider::AuthDivider(QWidget* parent) : QWidget(parent) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 4, 0, 4);
   row->setSpacing(12);
-  const ColorScheme& cs = schemeInForce();
   auto line = [&] {
+
     auto* f = new QFrame(this);
     f->setFixedHeight(1);
-    f->setStyleSheet(QStringLiteral("background: %1;").arg(css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+    setStyleProperty(f, "surface", "outlineVariant");
     return f;
   };
   text_ = plain(this, "authDividerText", 13);
   text_->setWordWrap(false);
-  text_->setStyleSheet(QStringLiteral("color: %1;").arg(css(muted(cs))));
+  setStyleProperty(text_, "tone", "muted");
+
   row->addWidget(line(), 1);
   row->addWidget(text_);
   row->addWidget(line(), 1);

@@ -8,6 +8,7 @@
 #include "core/units/unit_table.h"
 #include "core/units/units_controller.h"
 #include "core/utils/number_parser.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
 #include "l10n/app_localizations.h"
@@ -272,16 +273,6 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
   warn->addWidget(w, 1);
   v->addLayout(warn);
   return c;
-}
-
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
 }
 
 SegmentedButton* systemSelector(QWidget* parent, const char* key) {

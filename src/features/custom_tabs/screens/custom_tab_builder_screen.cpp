@@ -3,10 +3,12 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/routing/navigator.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "features/conversions/models/unit_category.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
@@ -33,8 +35,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-using tabui::hex;
 
 namespace {
 
@@ -338,7 +338,6 @@ QStringList CalculatorEditor::chipKeys() const {
 
 void CalculatorEditor::redraw() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  const ColorScheme& s = schemeInForce();
   const auto results = checks(block());
   for (const OutputRow& r : outputs_) {
     if (r.formula->text().trimmed().isEmpty()) {
@@ -350,13 +349,10 @@ void CalculatorEditor::redraw() {
     auto it = results.find(key);
     const bool ok = !r.label->text().trimmed().isEmpty() && it != results.end() && it->second;
     r.check->setText(ok ? l.calcFormulaOk() : l.calcFormulaError());
-    r.check->setStyleSheet(QStringLiteral("color: %1;").arg(hex(ok ? s.primary : s.error)));
+    setStyleProperty(r.check, "tone", ok ? "primary" : "error");
     r.check->show();
   }
-  while (QLayoutItem* item = chipLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(chipLayout_);
   const QStringList keys = chipKeys();
   for (const QString& key : keys) {
     auto* chip = new QPushButton(key, chips_);
@@ -822,8 +818,8 @@ CustomTabBuilderScreen::CustomTabBuilderScreen(std::optional<CustomTab> tab, QWi
 
   auto* add = new QPushButton(this);
   add->setObjectName("builderAddTool");
-  add->setStyleSheet(QStringLiteral("QPushButton { background: #F06422; color: white; border-radius: 16px;"
-                                    " padding: 14px 22px; font-weight: 600; }"));
+  setStyleProperty(add, "fab", true);
+
   add->raise();
   connect(add, &QPushButton::clicked, this, [this] {
     QPointer<CustomTabBuilderScreen> self(this);
@@ -887,13 +883,7 @@ void CustomTabBuilderScreen::moveBlock(int from, int to) {
 }
 
 void CustomTabBuilderScreen::rebuildList() {
-  while (QLayoutItem* item = cards_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(cards_);
   const AppLocalizations& l = l10n::stringsFor(this);
   for (size_t i = 0; i < blocks_.size(); ++i) {
     const int index = static_cast<int>(i);

@@ -6,6 +6,7 @@
 #include "core/routing/navigator.h"
 #include "core/routing/route_texts.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
@@ -28,8 +29,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-using tabui::hex;
 
 const std::vector<AppScreen>& shortcutScreens() {
   // The kill-sheet list is titled as the dashboard's kill-sheet tile is, by "exKsLite".
@@ -98,7 +97,7 @@ TabBlockView::TabBlockView(TabBlock block, QWidget* parent) : QWidget(parent), b
         if constexpr (std::is_same_v<B, NoteBlock>) buildNote(b);
       },
       block_);
-  restyle();
+  markAccents();
 }
 
 QWidget* TabBlockView::card(const QString& glyph, const QString& title, QLabel** titleLabel) {
@@ -302,22 +301,17 @@ QLineEdit* TabBlockView::input(const QString& key) const {
 
 bool TabBlockView::hintShown() const { return hint_ && !hint_->isHidden(); }
 
-void TabBlockView::restyle() {
-  const ColorScheme& s = schemeInForce();
+// The accents take their colours from the application style sheet, so a change of theme
+// reaches them without a rebuild.
+void TabBlockView::markAccents() {
   for (QWidget* w : accented_) {
     if (w->objectName() == "noteCard") {
-      w->setStyleSheet(QStringLiteral("QFrame#noteCard { background: %1; border-radius: 14px; } QLabel { color: %2; }")
-                           .arg(hex(ColorScheme::or_(s.secondaryContainer, s.surfaceContainerHighest)),
-                                hex(ColorScheme::or_(s.onSecondaryContainer, s.onSurface))));
+      w->setStyleSheet(QStringLiteral("QFrame#noteCard { border-radius: 14px; }"));
+      setStyleProperty(w, "surface", "secondaryContainer");
     } else {
-      w->setStyleSheet(QStringLiteral("color: %1;").arg(hex(s.primary)));
+      setStyleProperty(w, "tone", "primary");
     }
   }
-}
-
-void TabBlockView::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::PaletteChange) restyle();
-  QWidget::changeEvent(e);
 }
 
 // ---- the screen -----------------------------------------------------------------------------

@@ -44,9 +44,6 @@ class TabBlockView : public QWidget {
   QLineEdit* input(const QString& key = {}) const;
   bool hintShown() const;
 
- protected:
-  void changeEvent(QEvent* e) override;
-
  private:
   void buildCalculator(const CalculatorBlock& b);
   void buildConverter(const ConverterBlock& b);
@@ -55,7 +52,7 @@ class TabBlockView : public QWidget {
   void buildNote(const NoteBlock& b);
   QWidget* card(const QString& glyph, const QString& title, QLabel** titleLabel = nullptr);
   void recompute();
-  void restyle();
+  void markAccents();
 
   TabBlock block_;
   QVBoxLayout* content_ = nullptr;

@@ -5,8 +5,10 @@
 #include "core/l10n/retranslate.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "features/custom_tabs/screens/custom_tab_builder_screen.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
 #include "features/custom_tabs/services/custom_tabs_service.h"
@@ -25,8 +27,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-using tabui::hex;
 
 DeleteTabDialog::DeleteTabDialog(const QString& tabName) {
   setObjectName("deleteTabDialog");
@@ -85,10 +85,8 @@ CustomTabsScreen::CustomTabsScreen(QWidget* parent) : QWidget(parent) {
   sv->setContentsMargins(14, 12, 14, 12);
   auto* sharedText = tabui::label(QString(), shared);
   sv->addWidget(sharedText);
-  const ColorScheme& s = schemeInForce();
-  shared->setStyleSheet(QStringLiteral("QFrame#sharedNote { background: %1; border-radius: 12px; } QLabel { color: %2; }")
-                            .arg(hex(ColorScheme::or_(s.primaryContainer, s.surfaceContainerHighest)),
-                                 hex(ColorScheme::or_(s.onPrimaryContainer, s.onSurface))));
+  shared->setStyleSheet(QStringLiteral("QFrame#sharedNote { border-radius: 12px; }"));
+  setStyleProperty(shared, "surface", "primaryContainer");
   p->addWidget(shared);
   empty_ = tabui::label(QString(), page_, 0, false, QStringLiteral("customTabsEmpty"));
   empty_->setAlignment(Qt::AlignCenter);
@@ -103,8 +101,7 @@ CustomTabsScreen::CustomTabsScreen(QWidget* parent) : QWidget(parent) {
 
   auto* create = new QPushButton(this);
   create->setObjectName("customTabsCreate");
-  create->setStyleSheet(QStringLiteral("QPushButton { background: #F06422; color: white; border-radius: 16px;"
-                                       " padding: 14px 22px; font-weight: 600; }"));
+  setStyleProperty(create, "fab", true);
   connect(create, &QPushButton::clicked, this, &CustomTabsScreen::create);
   auto* bottom = new QHBoxLayout;
   bottom->setContentsMargins(16, 0, 16, 16);
@@ -129,15 +126,8 @@ bool CustomTabsScreen::emptyShown() const { return !empty_->isHidden(); }
 void CustomTabsScreen::showTabs(const std::vector<CustomTab>& tabs) {
   tabs_ = tabs;
   empty_->setVisible(tabs.empty());
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(list_);
   const AppLocalizations& l = l10n::stringsFor(this);
-  const QColor primary = schemeInForce().primary;
   for (const CustomTab& tab : tabs) {
     const QString id = tab.id;
     auto* card = new tabui::TapCard([this, id] { CustomTabViewScreen::open(this, id); }, page_);
@@ -147,7 +137,8 @@ void CustomTabsScreen::showTabs(const std::vector<CustomTab>& tabs) {
     row->setSpacing(12);
     auto* icon = tabui::label(customTabIcon(tab.icon), card, 22, true);
     icon->setWordWrap(false);
-    icon->setStyleSheet(QStringLiteral("color: %1;").arg(hex(primary)));
+    setStyleProperty(icon, "tone", "primary");
+
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->addWidget(tabui::label(tab.name, card, 16, true, QStringLiteral("tabName")));

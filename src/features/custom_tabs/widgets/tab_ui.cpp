@@ -44,8 +44,6 @@ QToolButton* barButton(const QString& text, const QString& objectName, QWidget* 
   return b;
 }
 
-QString hex(const QColor& c) { return c.name(QColor::HexArgb); }
-
 QLabel* label(const QString& text, QWidget* parent, int px, bool bold, const QString& name) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);

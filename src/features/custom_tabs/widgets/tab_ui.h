@@ -16,7 +16,6 @@ namespace tabui {
 QWidget* appBar(QWidget* screen, QLabel** title, const QList<QWidget*>& actions, bool back = true);
 // A white tool button for an app bar, with a text glyph or a label.
 QToolButton* barButton(const QString& text, const QString& objectName, QWidget* parent = nullptr);
-QString hex(const QColor& c);
 QLabel* label(const QString& text, QWidget* parent, int px = 0, bool bold = false, const QString& name = {});
 
 // A card that runs an action when it is clicked or activated by the keyboard.

@@ -3,8 +3,10 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/unit_rows.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
@@ -105,8 +107,8 @@ TubularTypeDialog::TubularTypeDialog(QWidget* context) {
     auto* b = new QPushButton(tubularcard::typeLabel(l, t), this);
     b->setObjectName(QStringLiteral("tubular_type_") + t);
     b->setProperty("flat", true);
-    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; font-size: 15px; padding: 10px 12px; }")
-                         .arg(tubularcard::typeColor(t).name()));
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; font-size: 15px; padding: 10px 12px; }"));
+    setStyleProperty(b, "tone", tubularcard::typeTone(t));
     if (layoutDirection() == Qt::RightToLeft) b->setStyleSheet(b->styleSheet().replace("left", "right"));
     connect(b, &QPushButton::clicked, this, [this, t] { finish(t); });
     v->addWidget(b);
@@ -169,7 +171,8 @@ void DatasheetScreen::build() {
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   restoreText_ = new QPushButton(bar);
   restoreText_->setObjectName(QStringLiteral("datasheet_restore"));
-  restoreText_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: white; padding: 6px 10px; }"));
+  restoreText_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; padding: 6px 10px; }"));
+  setStyleProperty(restoreText_, "tone", "onBrand");
   restoreIcon_ = new QToolButton(bar);
   restoreIcon_->setObjectName(QStringLiteral("datasheet_restore_icon"));
   restoreIcon_->setText(QStringLiteral("\u21BA"));
@@ -294,8 +297,8 @@ void DatasheetScreen::build() {
   emptyText_ = new QLabel(empty_);
   emptyText_->setObjectName(QStringLiteral("datasheet_empty_text"));
   emptyText_->setAlignment(Qt::AlignCenter);
-  emptyText_->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;")
-                                .arg(ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface).name()));
+  emptyText_->setStyleSheet(QStringLiteral("font-size: 15px;"));
+  setStyleProperty(emptyText_, "tone", "muted");
   ecol->addSpacing(32);
   ecol->addWidget(icon);
   ecol->addWidget(emptyText_);
@@ -356,32 +359,20 @@ void DatasheetScreen::refreshControls() {
   }
   const int sortIndex = static_cast<int>(sortKeys().indexOf(controller_->sortBy()));
   if (sort_->currentIndex() != sortIndex) sort_->setCurrentIndex(sortIndex);
-  const ColorScheme& cs = schemeInForce();
   for (int i = 0; i < chips_.size(); ++i) {
     const bool on = controller_->selectedType() == chipValues()[i];
     chips_[i]->setChecked(on);
-    chips_[i]->setStyleSheet(
-        on ? QStringLiteral("QPushButton { background: %1; color: %2; font-weight: 700; border-radius: 16px;"
-                            " padding: 6px 14px; }")
-                 .arg(cs.secondaryContainer.name(), cs.onSecondaryContainer.name())
-           : QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2;"
-                            " border-radius: 16px; padding: 6px 14px; }")
-                 .arg(cs.onSurface.name(), ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+    setStyleProperty(chips_[i], "pill", true);
+    setStyleProperty(chips_[i], "selected", on);
   }
+
 }
 
 int DatasheetScreen::cardCount() const { return shownCards_; }
 
 void DatasheetScreen::rebuildCards() {
   const int keep = std::max(shownCards_, kCardsPerStep);
-  while (QLayoutItem* item = cardColumn_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(cardColumn_);
   shownCards_ = 0;
   if (!controller_) return;
   const bool none = controller_->filteredTubulars().isEmpty();

@@ -1,10 +1,12 @@
 #include "features/datasheets/widgets/add_edit_tubular_dialog.h"
 
 #include "core/l10n/retranslate.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/uuid.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "features/datasheets/widgets/pipe_band_drawing.h"
 #include "features/datasheets/widgets/tubular_card.h"
@@ -243,8 +245,7 @@ AddEditTubularDialog::AddEditTubularDialog(std::optional<TubularData> existing, 
 }
 
 void AddEditTubularDialog::makeFields() {
-  const QString err = schemeInForce().error.name();
-  const QString muted = ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface).name();
+
   for (const FieldDef& s : specs()) {
     auto* box = new QWidget(spare_);
     box->setObjectName(QStringLiteral("tubular_box_") + s.key);
@@ -254,13 +255,15 @@ void AddEditTubularDialog::makeFields() {
     auto* label = new QLabel(box);
     label->setObjectName(QStringLiteral("label"));
     label->setWordWrap(true);  // a long label in a narrow field takes two lines
-    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(muted));
+    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
+    setStyleProperty(label, "tone", "muted");
     auto* edit = new QLineEdit(box);
     edit->setObjectName(QStringLiteral("tubular_field_") + s.key);
     label->setBuddy(edit);
     auto* error = new QLabel(box);
     error->setObjectName(QStringLiteral("tubular_field_") + s.key + QStringLiteral(".error"));
-    error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(err));
+    error->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    setStyleProperty(error, "tone", "error");
     error->setWordWrap(true);
     error->hide();
     col->addWidget(label);
@@ -414,14 +417,7 @@ void AddEditTubularDialog::arrange() {
   }
   bands_->setParent(spare_);
   typeChoice_->setParent(spare_);
-  while (QLayoutItem* item = formColumn_->takeAt(0)) {
-    if (QWidget* w = item->widget(); w && w != typeChoice_ && w != bands_) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(formColumn_, {typeChoice_, bands_});
   const AppLocalizations& l = l10n::stringsFor(context_ ? context_ : this);
   auto* typeLabel = new QLabel(l.dsChooseType(), form_);
   typeLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));

@@ -1,6 +1,7 @@
 #include "features/datasheets/widgets/pipe_band_drawing.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/clear_layout.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -147,14 +148,7 @@ void PipeBandDrawing::setBands(std::optional<QString> band1, std::optional<QStri
 }
 
 void PipeBandDrawing::rebuildLegend() {
-  while (QLayoutItem* item = legendRow_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(legendRow_);
   const QColor ink = schemeInForce().onSurface;
   legendRow_->addStretch();
   for (int i = 0; i < bands_.size(); ++i) {

@@ -3,11 +3,14 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/units/units_controller.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
+#include "core/widgets/clear_layout.h"
+#include "core/widgets/confirm_dialog.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/datasheets/widgets/pipe_band_drawing.h"
@@ -97,7 +100,17 @@ QColor typeColor(const QString& type) {
   return ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
 }
 
+const char* typeTone(const QString& type) {
+  if (type == QLatin1String("Drill Pipe")) return "accent-blue";
+  if (type == QLatin1String("HWDP")) return "accent-orange";
+  if (type == QLatin1String("Drill Collar")) return "accent-teal";
+  if (type == QLatin1String("Casing/Tubing")) return "accent-purple";
+  if (type == QLatin1String("Flange")) return "accent-indigo";
+  return "muted";
+}
+
 QString typeLabel(const AppLocalizations& l, const QString& type) {
+
   if (type == QLatin1String("Flange")) return l.dsTypeFlange();
   if (type == tubular::kMyDefaults) return l.dsMyDefaults();
   return sectionTypeLabel(l, type);
@@ -118,43 +131,6 @@ QString css(const QColor& c) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
 }
 }  // namespace
-
-TubularDeleteDialog::TubularDeleteDialog(bool builtIn, std::function<QCoro::Task<void>()> onConfirm, QWidget* context)
-    : onConfirm_(std::move(onConfirm)) {
-  setObjectName(QStringLiteral("tubular_delete_dialog"));
-  setMaxBodyWidth(440);
-  const AppLocalizations& l = l10n::stringsFor(context ? context : this);
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(24, 20, 24, 14);
-  v->setSpacing(12);
-  auto* title = new QLabel(builtIn ? l.dsHideTitle() : l.dsDeleteTitle(), this);
-  title->setObjectName(QStringLiteral("tubular_delete_title"));
-  title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-  auto* body = new QLabel(builtIn ? l.dsHideBody() : l.dsDeleteBody(), this);
-  body->setWordWrap(true);
-  v->addWidget(title);
-  v->addWidget(body);
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  auto* cancel = new QPushButton(l.cancel(), this);
-  cancel->setObjectName(QStringLiteral("tubular_delete_cancel"));
-  cancel->setProperty("flat", true);
-  auto* yes = new QPushButton(builtIn ? l.dsHide() : l.mpDelete(), this);
-  yes->setObjectName(QStringLiteral("tubular_delete_confirm"));
-  yes->setProperty("flat", true);
-  yes->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(schemeInForce().error.name()));
-  connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
-  connect(yes, &QPushButton::clicked, this, [this] { startDetached(confirm(), QStringLiteral("Data sheets")); });
-  row->addWidget(cancel);
-  row->addWidget(yes);
-  v->addLayout(row);
-}
-
-QCoro::Task<void> TubularDeleteDialog::confirm() {
-  QPointer<TubularDeleteDialog> self(this);
-  if (onConfirm_) co_await onConfirm_();
-  if (self) finish(true);
-}
 
 TubularCard::TubularCard(TubularData row, std::optional<TubularData> builtIn, bool favorite, Actions actions,
                          QWidget* parent)
@@ -186,14 +162,7 @@ void TubularCard::paintEvent(QPaintEvent* e) {
 }
 
 void TubularCard::build() {
-  while (QLayoutItem* item = column_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(column_);
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = schemeInForce();
   const QColor type = typeColor(row_.type);
@@ -265,7 +234,9 @@ void TubularCard::build() {
     auto* note = new QLabel(l.dsRemarksNote(*row_.remarks), this);
     note->setObjectName(QStringLiteral("tubular_remarks"));
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: %1; font-style: italic;").arg(orange.name()));
+    note->setStyleSheet(QStringLiteral("font-style: italic;"));
+    setStyleProperty(note, "tone", "accent-orange");
+
     leading(note);
     column_->addWidget(note);
   }
@@ -301,10 +272,11 @@ QWidget* TubularCard::identity(const AppLocalizations& l) {
     row->addWidget(size);
     if (!connection.isEmpty()) {
       auto* dot = new QLabel(QStringLiteral("\u2022"), w);
-      dot->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
+      setStyleProperty(dot, "tone", "muted");
       auto* conn = new QLabel(w);
       conn->setObjectName(QStringLiteral("singleLineConnectionLabel"));
-      conn->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(muted.name()));
+      conn->setStyleSheet(QStringLiteral("font-size: 15px;"));
+      setStyleProperty(conn, "tone", "muted");
       conn->setText(connection);
       conn->setToolTip(connection);
       leading(conn);
@@ -327,7 +299,8 @@ QWidget* TubularCard::identity(const AppLocalizations& l) {
       conn->setObjectName(QStringLiteral("wrappedConnectionLabel"));
       conn->setWordWrap(true);
       leading(conn);
-      conn->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(muted.name()));
+      conn->setStyleSheet(QStringLiteral("font-size: 15px;"));
+      setStyleProperty(conn, "tone", "muted");
       conn->setMaximumHeight(conn->fontMetrics().lineSpacing() * 2 + 4);
       col->addWidget(conn);
     }
@@ -463,6 +436,17 @@ void TubularCard::contextMenuEvent(QContextMenuEvent* e) {
 QCoro::Task<void> TubularCard::confirmDelete() {
   QPointer<TubularCard> self(this);
   auto remove = actions_.remove;
-  co_await showDialog<TubularDeleteDialog>(this, builtIn_.has_value(), remove, this);
+  // "Delete data sheet?" for the user's own row, "Hide item?" for a built-in one; the
+  // confirming button runs the removal and waits for it before the question closes.
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const bool builtIn = builtIn_.has_value();
+  co_await confirmQuestion(this,
+                           {.name = QStringLiteral("tubular_delete_dialog"),
+                            .title = builtIn ? l.dsHideTitle() : l.dsDeleteTitle(),
+                            .body = builtIn ? l.dsHideBody() : l.dsDeleteBody(),
+                            .confirmText = builtIn ? l.dsHide() : l.mpDelete(),
+                            .maxWidth = 440,
+                            .titleName = QStringLiteral("tubular_delete_title")},
+                           remove);
   (void)self;
 }

@@ -36,23 +36,11 @@ QString sizeText(const QString& size);
 bool isCasingType(const QString& type);
 // The accent of a type word (none for words the card does not know: the muted colour).
 QColor typeColor(const QString& type);
+// The same colour as the application style sheet's tone (for a widget's "tone" property).
+const char* typeTone(const QString& type);
 // A type word in the catalogue's language (as stored when the language does not know it).
 QString typeLabel(const AppLocalizations& l, const QString& type);
 }  // namespace tubularcard
-
-// "Delete data sheet?" for the user's own row, "Hide item?" for a built-in one. The confirming
-// button runs the action, waits for it and then closes. Object names "tubular_delete_dialog",
-// "tubular_delete_cancel", "tubular_delete_confirm".
-class TubularDeleteDialog : public DialogBody {
-  Q_OBJECT
- public:
-  using Result = bool;
-  TubularDeleteDialog(bool builtIn, std::function<QCoro::Task<void>()> onConfirm, QWidget* context = nullptr);
-
- private:
-  QCoro::Task<void> confirm();
-  std::function<QCoro::Task<void>()> onConfirm_;
-};
 
 // One catalogue row: type strip and badge, the actions, the identity line (size, connection,
 // weight or pressure), the pipe bands, the grid of the values that matter for its type with an

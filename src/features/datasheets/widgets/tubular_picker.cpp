@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/size_text.h"
+#include "core/widgets/clear_layout.h"
 #include "features/datasheets/widgets/tubular_card.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
@@ -146,14 +147,7 @@ QStringList TubularPicker::availableTypes() const {
 }
 
 void TubularPicker::build() {
-  while (QLayoutItem* item = column_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(column_);
   typeBox_ = nullptr;
   search_ = nullptr;
   field_ = nullptr;

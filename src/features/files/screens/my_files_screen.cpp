@@ -13,9 +13,11 @@
 #include "core/sheets/sheet_views.h"
 #include "core/cloud/firebase_ready.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/unit_rows.h"
 #include "features/files/screens/my_files_dialogs.h"
@@ -482,10 +484,7 @@ void MyFilesScreen::rebuild() {
 
 void MyFilesScreen::rebuildBar() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  while (QLayoutItem* item = barRow_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(barRow_);
   auto button = [&](StoreIcon icon, const QString& tip, const char* name, bool enabled, std::function<void()> act) {
     auto* b = new storeviews::IconButton(icon, tip, bar_);
     b->setObjectName(QLatin1String(name));
@@ -553,8 +552,9 @@ void MyFilesScreen::rebuildHead() {
     badge->setAlignment(Qt::AlignCenter);
     badge->setFixedSize(16, 16);
     badge->move(24, 2);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; font-size: 10px; font-weight: bold;")
-                             .arg(cs.primary.name(), cs.onPrimary.name()));
+    badge->setStyleSheet(QStringLiteral("border-radius: 8px; font-size: 10px; font-weight: bold;"));
+    setStyleProperty(badge, "surface", "primary");
+    setStyleProperty(badge, "tone", "onPrimary");
     auto* backupButton = new storeviews::IconButton(StoreIcon::backup, QString(), head_);
     backupButton->setObjectName(QStringLiteral("myFilesBackup"));
     connect(backupButton, &QPushButton::clicked, this, [this] { startDetached(backup(), kFeature); });
@@ -630,10 +630,9 @@ void MyFilesScreen::rebuildHead() {
     if (p.isEmpty()) crumb->setIcon(storeIcon(StoreIcon::brain, cs.primary, 14));
     const bool here = p == folder_;
     crumb->setEnabled(!here);
-    crumb->setStyleSheet(QStringLiteral("QPushButton { background: transparent; padding: 4px 6px; color: %1; font-weight: %2; }"
-                                        "QPushButton:disabled { color: %3; }")
-                             .arg(cs.primary.name(), here ? QStringLiteral("bold") : QStringLiteral("normal"),
-                                  cs.onSurface.name()));
+    setStyleProperty(crumb, "crumb", true);
+    crumb->setStyleSheet(QStringLiteral("QPushButton { font-weight: %1; }").arg(here ? QStringLiteral("bold") : QStringLiteral("normal")));
+
     connect(crumb, &QPushButton::clicked, this, [this, p] { openFolder(p); });
     lineRow->addWidget(crumb);
   }
@@ -645,10 +644,7 @@ void MyFilesScreen::rebuildHead() {
 
 void MyFilesScreen::rebuildRows() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(rowsLayout_);
   auto centred = [&](QWidget* w) {
     rowsLayout_->addStretch();
     rowsLayout_->addWidget(w, 0, Qt::AlignCenter);

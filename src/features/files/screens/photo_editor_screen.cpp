@@ -4,6 +4,7 @@
 #include "core/routing/navigator.h"
 #include "core/runtime/off_thread.h"
 #include "core/sheets/sheet_views.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "features/files/widgets/store_views.h"
 #include "l10n/app_localizations.h"
@@ -168,9 +169,8 @@ PhotoEditorScreen::PhotoEditorScreen(QList<QByteArray> photos, AddMore addMore, 
     b->setFlat(true);
     b->setIcon(storeIcon(icon, cs.onSurface, 24));
     b->setIconSize(QSize(24, 24));
-    b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; padding: 6px 4px; }"
-                                    "QPushButton:disabled { color: %2; }")
-                         .arg(cs.onSurface.name(), withOpacity(cs.onSurface, 38).name(QColor::HexArgb)));
+    setStyleProperty(b, "toolText", true);
+
     toolRow->addWidget(b, 1);
     toolButtons_.append({b, id});
   }

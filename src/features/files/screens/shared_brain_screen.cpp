@@ -6,9 +6,11 @@
 #include "core/routing/navigator.h"
 #include "core/sheets/sheet_views.h"
 #include "core/cloud/firebase_ready.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/file_icons.h"
 #include "features/files/services/folder_paths.h"
@@ -141,10 +143,7 @@ void SharedBrainScreen::rebuild() {
   const ColorScheme& cs = schemeInForce();
   title_->setText(l.myFilesTitle());
   busyBar_->setVisible(busy_);
-  while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(bodyLayout_);
   auto centred = [&](QWidget* w) {
     bodyLayout_->addStretch();
     bodyLayout_->addWidget(w, 0, Qt::AlignCenter);
@@ -162,7 +161,8 @@ void SharedBrainScreen::rebuild() {
     text->setObjectName(QStringLiteral("sharedBrainError"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(cs.error.name()));
+    setStyleProperty(text, "tone", "error");
+
     centred(text);
   } else if (!share_) {
     centred(storeviews::mutedText(QStringLiteral("\u2026"), body_));

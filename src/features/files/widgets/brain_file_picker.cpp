@@ -2,8 +2,10 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/sheets/sheet_views.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
+#include "core/widgets/clear_layout.h"
 #include "features/files/services/folder_paths.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/widgets/store_views.h"
@@ -53,8 +55,9 @@ BrainFilePicker::BrainFilePicker(ZephylService& store, QWidget* parent) : Dialog
   v->addLayout(head);
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("brainPickerSearch"));
-  field_->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 20px; padding: 8px 14px; background: %1; }")
-                            .arg(schemeInForce().surfaceContainerHighest.name()));
+  field_->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 20px; padding: 8px 14px; }"));
+  setStyleProperty(field_, "surface", "highest");
+
   auto* fieldRow = new QHBoxLayout;
   fieldRow->setContentsMargins(20, 4, 20, 4);
   fieldRow->addWidget(field_);
@@ -130,10 +133,7 @@ void BrainFilePicker::rebuild() {
   field_->setPlaceholderText(l.vessioAttachSearch());
   attach_->setText(l.vessioAttachCount(chosen_.size()));
   attach_->setEnabled(!chosen_.isEmpty());
-  while (QLayoutItem* item = bodyLayout_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(bodyLayout_);
   folderRows_.clear();
   fileRows_.clear();
   auto centred = [&](const QString& text) {

@@ -3,7 +3,9 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/clock.h"
 #include "core/sheets/sheet_views.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "features/files/widgets/brain_labels.h"
 #include "features/files/widgets/store_views.h"
@@ -118,8 +120,8 @@ BrainFilterSheet::BrainFilterSheet(BrainFilter start, QList<BrainFile> files, QS
   auto* foot = new QWidget(this);
   foot->setObjectName(QStringLiteral("brainFilterFoot"));
   foot->setAttribute(Qt::WA_StyledBackground);
-  foot->setStyleSheet(QStringLiteral("QWidget#brainFilterFoot { border-top: 1px solid %1; }")
-                          .arg(schemeInForce().outlineVariant.name()));
+  setStyleProperty(foot, "topRule", true);
+
   auto* footRow = new QHBoxLayout(foot);
   footRow->setContentsMargins(20, 10, 20, 14);
   show_ = sheetviews::filledButton(QString(), foot);
@@ -154,10 +156,7 @@ void BrainFilterSheet::rebuild() {
   clear_->setEnabled(working_.count() > 0 || working_.sort != BrainSort::date || !working_.descending);
   show_->setText(l.brainFilterShow(shownTotal()));
 
-  while (QLayoutItem* item = groupsLayout_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(groupsLayout_);
   auto group = [&](const QString& title, const char* name) {
     auto* label = new QLabel(title, groups_);
     QFont f = label->font();

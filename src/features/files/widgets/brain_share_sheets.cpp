@@ -4,9 +4,11 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/document_store.h"
 #include "core/sheets/sheet_views.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/widgets/store_views.h"
 #include "l10n/app_localizations.h"
@@ -109,7 +111,8 @@ BrainShareSheet::BrainShareSheet(QList<BrainFile> files, QString scope, QString 
   error_ = new QLabel(this);
   error_->setObjectName(QStringLiteral("brainShareError"));
   error_->setWordWrap(true);
-  error_->setStyleSheet(QStringLiteral("color: %1;").arg(cs.error.name()));
+  setStyleProperty(error_, "tone", "error");
+
   error_->hide();
   v->addWidget(error_);
   auto* row = new QHBoxLayout;
@@ -238,10 +241,7 @@ void MyShareLinksSheet::changeEvent(QEvent* e) {
 void MyShareLinksSheet::rebuild() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = schemeInForce();
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(list_);
   if (!loaded_) {
     list_->addWidget(storeviews::mutedText(QStringLiteral("\u2026"), inner_));
     list_->addStretch();

@@ -1,6 +1,7 @@
 #include "features/files/widgets/brain_upload_list.h"
 
 #include "core/theme/app_theme.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/file_icons.h"
 #include "core/widgets/file_progress_tile.h"
 #include "features/files/services/folder_paths.h"
@@ -37,10 +38,7 @@ void BrainUploadList::changeEvent(QEvent* e) {
 }
 
 void BrainUploadList::rebuild() {
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(list_);
   const QList<BrainUpload> files = uploads_ ? uploads_->files() : QList<BrainUpload>();
   rows_ = static_cast<int>(files.size());
   setVisible(rows_ > 0);

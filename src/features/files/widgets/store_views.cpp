@@ -1,5 +1,6 @@
 #include "features/files/widgets/store_views.h"
 
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 
 #include <QDateTime>
@@ -16,7 +17,6 @@
 namespace storeviews {
 
 QPushButton* chip(const QString& text, QWidget* parent, const QIcon& icon) {
-  const ColorScheme& cs = schemeInForce();
   auto* b = new QPushButton(text, parent);
   b->setCheckable(true);
   b->setCursor(Qt::PointingHandCursor);
@@ -24,11 +24,7 @@ QPushButton* chip(const QString& text, QWidget* parent, const QIcon& icon) {
     b->setIcon(icon);
     b->setIconSize(QSize(16, 16));
   }
-  b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; "
-                                  "border-radius: 8px; padding: 6px 12px; font-weight: 500; }"
-                                  "QPushButton:checked { background: %3; color: %4; border-color: %3; }")
-                       .arg(cs.onSurface.name(), cs.outlineVariant.name(), cs.secondaryContainer.name(),
-                            cs.onSecondaryContainer.name()));
+  setStyleProperty(b, "filterChip", true);
   return b;
 }
 
@@ -41,7 +37,8 @@ QWidget* dragHandle(QWidget* parent) {
   bar->setObjectName(QStringLiteral("dragHandle"));
   bar->setFixedSize(32, 4);
   bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(schemeInForce().onSurfaceVariant.name()));
+  bar->setStyleSheet(QStringLiteral("border-radius: 2px;"));
+  setStyleProperty(bar, "surface", "onSurfaceVariant");
   row->addStretch();
   row->addWidget(bar);
   row->addStretch();
@@ -61,7 +58,7 @@ QLabel* sheetTitle(const QString& text, QWidget* parent) {
 QLabel* mutedText(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("color: %1;").arg(schemeInForce().onSurfaceVariant.name()));
+  setStyleProperty(l, "tone", "muted");
   return l;
 }
 
@@ -91,9 +88,7 @@ IconButton::IconButton(StoreIcon icon, const QString& tooltip, QWidget* parent, 
   setFlat(true);
   setCursor(Qt::PointingHandCursor);
   setIconSize(QSize(size, size));
-  setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 6px; border-radius: 20px; }"
-                               "QPushButton:hover { background: rgba(127,127,127,40); }"
-                               "QPushButton:checked { background: rgba(127,127,127,60); }"));
+  setStyleProperty(this, "iconButton", true);
   refresh();
   setTip(tooltip);
 }
@@ -147,7 +142,8 @@ ListTile::ListTile(QWidget* parent) : QWidget(parent) {
   title_->setObjectName(QStringLiteral("tileTitle"));
   subtitle_ = new QLabel(text);
   subtitle_->setObjectName(QStringLiteral("tileSubtitle"));
-  subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(schemeInForce().onSurfaceVariant.name()));
+  setStyleProperty(subtitle_, "tone", "muted");
+
   QFont small = subtitle_->font();
   small.setPixelSize(12);
   subtitle_->setFont(small);

@@ -11,6 +11,7 @@
 #include "core/startup/startup_trace.h"
 #include "core/widgets/brand_views.h"
 #include "core/theme/app_palettes.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/app_icons.h"
@@ -292,8 +293,7 @@ void DashboardScreen::build() {
   row->addStretch();
   signIn_ = new QToolButton;
   signIn_->setObjectName("home-guest-sign-in");
-  signIn_->setStyleSheet(QStringLiteral("QToolButton { color: white; border: 1px solid rgba(255,255,255,0.6);"
-                                        " border-radius: 16px; padding: 4px 12px; }"));
+  setStyleProperty(signIn_, "brandOutline", true);
   signIn_->setVisible(AppOwner::isGuest());
   connect(signIn_, &QToolButton::clicked, this, [this] { open(this, QStringLiteral("/login")); });
   row->addWidget(signIn_);
@@ -448,15 +448,19 @@ AssistantBanner::AssistantBanner(QWidget* parent) : QWidget(parent) {
   badge->setObjectName("assistantBadge");
   badge->setAlignment(Qt::AlignCenter);
   badge->setFixedSize(40, 40);
-  badge->setStyleSheet(QStringLiteral("QLabel { background: #F06422; color: white; border-radius: 20px; font-size: 20px; }"));
+  badge->setStyleSheet(QStringLiteral("QLabel { border-radius: 20px; font-size: 20px; }"));
+  setStyleProperty(badge, "surface", "brandOrange");
+  setStyleProperty(badge, "tone", "onBrand");
   head->addWidget(badge);
   auto* names = new QVBoxLayout;
   names->setSpacing(0);
   auto* name = new QLabel(QStringLiteral("Vessio"), this);
-  name->setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 18px; font-weight: 700; }"));
+  name->setStyleSheet(QStringLiteral("QLabel { font-size: 18px; font-weight: 700; }"));
+  setStyleProperty(name, "tone", "onBrand");
   auto* tagline = new QLabel(this);
   tagline->setObjectName("assistantTagline");
-  tagline->setStyleSheet(QStringLiteral("QLabel { color: rgba(255,255,255,0.8); font-style: italic; }"));
+  tagline->setStyleSheet(QStringLiteral("QLabel { font-style: italic; }"));
+  setStyleProperty(tagline, "tone", "onBrandSoft");
   // The assistant's name reads the same in every language; both lines keep to the start side.
   const Qt::Alignment start = Qt::AlignAbsolute | (QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
   name->setAlignment(start | Qt::AlignVCenter);
@@ -474,17 +478,15 @@ AssistantBanner::AssistantBanner(QWidget* parent) : QWidget(parent) {
   input_->setObjectName("assistantInput");
   input_->setMinimumHeight(46);
   input_->installEventFilter(this);
-  const QString field = QStringLiteral(
-      "QLineEdit#assistantInput { background: white; color: #0B1F33; border: 2px solid transparent;"
-      " border-radius: 23px; padding: 0 18px; font-size: 15px; }"
-      " QLineEdit#assistantInput:focus { border: 2px solid #F06422; }");
-  input_->setStyleSheet(field);
+  setStyleProperty(input_, "brandField", true);
   row->addWidget(input_, 1);
   auto* send = new QToolButton(this);
   send->setObjectName("assistantSend");
   send->setIcon(appIcon(AppIcon::arrowUp, Qt::white, 22));
   send->setFixedSize(46, 46);
-  send->setStyleSheet(QStringLiteral("QToolButton { background: #123D66; border-radius: 23px; border: none; }"));
+  send->setStyleSheet(QStringLiteral("QToolButton { border-radius: 23px; border: none; }"));
+  setStyleProperty(send, "surface", "brandBlue");
+
   row->addWidget(send);
   v->addLayout(row);
   auto submitNow = [this] {

@@ -4,9 +4,11 @@
 #include "core/database/firestore_service.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/app_routes.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/back_button.h"
+#include "core/widgets/clear_layout.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -83,7 +85,7 @@ class Bubble : public QWidget {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(14, 10, 14, 10);
     const ColorScheme& s = schemeInForce();
-    const QColor fg = m.isError ? s.onErrorContainer : m.fromUser ? ColorScheme::or_(s.onPrimary, Qt::white) : s.onSurface;
+    const char* tone = m.isError ? "onErrorContainer" : m.fromUser ? "onPrimary" : "onSurface";
     if (m.text.isEmpty()) {
       v->addWidget(new TypingIndicator(ColorScheme::or_(s.onSurfaceVariant, s.onSurface), this));
     } else {
@@ -92,7 +94,8 @@ class Bubble : public QWidget {
       l->setWordWrap(true);
       l->setTextFormat(Qt::PlainText);
       l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      l->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(hex(fg)));
+      l->setStyleSheet(QStringLiteral("font-size: 15px;"));
+      setStyleProperty(l, "tone", tone);
       v->addWidget(l);
     }
   }
@@ -162,13 +165,15 @@ KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
   const ColorScheme& s = schemeInForce();
   auto* robot = new QLabel(QString::fromUtf16(u"\u2699"), empty_);
   robot->setAlignment(Qt::AlignCenter);
-  robot->setStyleSheet(QStringLiteral("font-size: 56px; color: %1;").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+  robot->setStyleSheet(QStringLiteral("font-size: 56px;"));
+  setStyleProperty(robot, "tone", "muted");
   e->addStretch();
   e->addWidget(robot);
   for (const char* line : {"Ask Kestrove AI anything about", "drilling operations"}) {
     auto* l = new QLabel(QString::fromLatin1(line), empty_);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: 16px;").arg(hex(ColorScheme::or_(s.onSurfaceVariant, s.onSurface))));
+    l->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    setStyleProperty(l, "tone", "muted");
     e->addWidget(l);
   }
   e->addStretch();
@@ -182,8 +187,7 @@ KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
 
   auto* inputBar = new QWidget(this);
   inputBar->setObjectName("aiInputBar");
-  inputBar->setStyleSheet(QStringLiteral("QWidget#aiInputBar { border-top: 1px solid %1; }")
-                              .arg(hex(ColorScheme::or_(s.outlineVariant, s.outline))));
+  setStyleProperty(inputBar, "topRule", true);
   auto* ib = new QHBoxLayout(inputBar);
   ib->setContentsMargins(12, 10, 12, 10);
   input_ = new QPlainTextEdit(inputBar);
@@ -192,9 +196,8 @@ KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
   const int line = input_->fontMetrics().lineSpacing();
   input_->setFixedHeight(line + 24);
   input_->installEventFilter(this);
-  input_->setStyleSheet(QStringLiteral("QPlainTextEdit#aiInput { background: %1; border: none; border-radius: 20px;"
-                                       " padding: 6px 12px; }")
-                            .arg(hex(ColorScheme::or_(s.surfaceContainerHighest, s.surface))));
+  input_->setStyleSheet(QStringLiteral("QPlainTextEdit#aiInput { border: none; border-radius: 20px; padding: 6px 12px; }"));
+  setStyleProperty(input_, "surface", "highest");
   connect(input_, &QPlainTextEdit::textChanged, this, [this, line] {
     const int lines = std::clamp(static_cast<int>(input_->document()->size().height()), 1, 4);
     input_->setFixedHeight(lines * line + 24);
@@ -203,10 +206,8 @@ KestroveAiScreen::KestroveAiScreen(QWidget* parent) : QWidget(parent) {
   send_ = new QToolButton(inputBar);
   send_->setObjectName("aiSend");
   send_->setFixedSize(44, 44);
-  send_->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 22px; border: none; color: %2; }"
-                                      " QToolButton:disabled { background: %3; }")
-                           .arg(hex(s.primary), hex(ColorScheme::or_(s.onPrimary, Qt::white)),
-                                hex(withOpacity(s.primary, 55))));
+  send_->setStyleSheet(QStringLiteral("QToolButton { border-radius: 22px; }"));
+  setStyleProperty(send_, "filledTool", true);
   connect(send_, &QToolButton::clicked, this, &KestroveAiScreen::send);
   ib->addWidget(send_, 0, Qt::AlignBottom);
   v->addWidget(inputBar);
@@ -235,10 +236,10 @@ void KestroveAiScreen::updateChip() {
   const AiRouter* r = AiRouter::registered();
   const bool online = r && r->isOnline();
   chip_->setText(online ? QStringLiteral("\u2601\u2713 Online") : QStringLiteral("\u2601\u0338 Offline"));
-  const ColorScheme& s = schemeInForce();
-  chip_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 4px 12px;"
-                                      " font-size: 13px; font-weight: 500; }")
-                           .arg(hex(ColorScheme::or_(s.surfaceContainerHighest, s.surface)), hex(s.onSurface)));
+  chip_->setStyleSheet(QStringLiteral("QLabel { border-radius: 14px; padding: 4px 12px; font-size: 13px; font-weight: 500; }"));
+  setStyleProperty(chip_, "surface", "highest");
+  setStyleProperty(chip_, "tone", "onSurface");
+
 }
 
 void KestroveAiScreen::resizeEvent(QResizeEvent* e) {
@@ -344,13 +345,7 @@ void KestroveAiScreen::endAnswer() {
 
 void KestroveAiScreen::rebuild() {
   empty_->setVisible(messages_.isEmpty());
-  while (QLayoutItem* item = bubbles_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(bubbles_);
   // At most 78 % of the window's width; a short message keeps its bubble short.
   const int maxWidth = std::max(120, static_cast<int>((window() ? window()->width() : width()) * 0.78));
   for (const Message& m : messages_) {

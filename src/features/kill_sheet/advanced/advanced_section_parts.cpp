@@ -6,6 +6,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/units_controller.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/elided_button.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 
@@ -76,19 +77,7 @@ QWidget* rule(QWidget* parent) {
 }
 
 void clear(QVBoxLayout* column) {
-  while (QLayoutItem* item = column->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    } else if (QLayout* l = item->layout()) {
-      while (QLayoutItem* inner = l->takeAt(0)) {
-        if (QWidget* w = inner->widget()) w->deleteLater();
-        delete inner;
-      }
-    }
-    delete item;
-  }
+  clearLayout(column);
 }
 
 QVBoxLayout* sectionColumn(QFrame* section, const QString& objectName) {

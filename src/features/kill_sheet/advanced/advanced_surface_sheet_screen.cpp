@@ -1,4 +1,5 @@
 #include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
+#include "core/widgets/clear_layout.h"
 #include "features/kill_sheet/advanced/advanced_breakdown_sheet.h"
 
 #include "agent/bridge/agent_action_bus.h"
@@ -188,14 +189,7 @@ QWidget* box(QWidget* parent, const QString& name, const QColor& tint, KillIcon 
 }
 
 void clear(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(layout);
 }
 
 // A depth label names its stored unit, so that the user's unit can replace it.

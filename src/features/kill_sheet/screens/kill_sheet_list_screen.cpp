@@ -7,6 +7,7 @@
 #include "core/theme/hub_button.h"
 #include "core/theme/theme_follow.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/clear_layout.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/shared/help/screen_help.h"
 #include "l10n/app_localizations.h"
@@ -78,14 +79,7 @@ KillSheetListScreen::KillSheetListScreen(QWidget* parent) : QWidget(parent) {
 }
 
 void KillSheetListScreen::rebuild() {
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(list_);
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = schemeInForce();
   auto* heading = new QLabel(l.ksSelectType(), body_);

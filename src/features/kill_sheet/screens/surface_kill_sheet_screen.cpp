@@ -15,6 +15,7 @@
 #include "core/utils/number_parser.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/elided_button.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/calculations/kill_units.h"
@@ -464,14 +465,7 @@ void SurfaceKillSheetScreen::applyAgentData(const Json& data) {
 
 void SurfaceKillSheetScreen::rebuildLists() {
   rebuildQueued_ = false;
-  while (QLayoutItem* item = listsLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(listsLayout_);
   QPointer<SurfaceKillSheetScreen> self(this);
   const KillSheetData& d = c_->state();
   const SurfaceCalculations calc = c_->calc();

@@ -8,6 +8,7 @@
 #include "core/utils/number_text.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/flow_layout.h"
 #include "features/shared/sections/sheet_card_parts.h"
@@ -213,10 +214,7 @@ QWidget* tagRow(const PipeFields& p, double capPerFt, double dispPerFt, double l
   auto* flow = new FlowLayout(w, 6);
   flow->setContentsMargins(0, 0, 0, 0);
   l10n::retranslate(w, [w, flow, p, capPerFt, dispPerFt, length, extra](const AppLocalizations& l) {
-    while (QLayoutItem* item = flow->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
+    clearLayout(flow);
     if (extra) extra(flow, w, l);
     const double volume = capPerFt * length;
     // The displacement takes its count of decimals from the capacity, so both read alike.

@@ -5,6 +5,7 @@
 #include "core/routing/navigator.h"
 #include "core/runtime/clock.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
@@ -17,6 +18,7 @@
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
+#include "core/widgets/confirm_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -60,38 +62,7 @@ void bind(QLineEdit* edit, UnitTextController* unit) {
   });
 }
 
-QString muted() { return ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface).name(); }
-
 }  // namespace
-
-DeletePumpDialog::DeletePumpDialog(QWidget* context) {
-  setObjectName(QStringLiteral("mud_pump_delete_dialog"));
-  setMaxBodyWidth(420);
-  const AppLocalizations& l = l10n::stringsFor(context ? context : this);
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(24, 20, 24, 14);
-  v->setSpacing(12);
-  auto* title = new QLabel(l.uiDeletePumpQ(), this);
-  title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-  auto* body = new QLabel(l.sheetDeleteBody(), this);
-  body->setWordWrap(true);
-  v->addWidget(title);
-  v->addWidget(body);
-  auto* row = new QHBoxLayout;
-  row->addStretch();
-  auto* cancel = new QPushButton(l.cancel(), this);
-  cancel->setObjectName(QStringLiteral("mud_pump_delete_cancel"));
-  cancel->setProperty("flat", true);
-  auto* remove = new QPushButton(l.mpDelete(), this);
-  remove->setObjectName(QStringLiteral("mud_pump_delete_confirm"));
-  remove->setProperty("flat", true);
-  remove->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(schemeInForce().error.name()));
-  connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
-  connect(remove, &QPushButton::clicked, this, [this] { finish(true); });
-  row->addWidget(cancel);
-  row->addWidget(remove);
-  v->addLayout(row);
-}
 
 MudPumpDetailScreen::MudPumpDetailScreen(MudPumpController* controller, MudPumpConfig pump, bool isNew,
                                          QWidget* parent)
@@ -118,13 +89,15 @@ QLineEdit* MudPumpDetailScreen::addField(QWidget* parent, const QString& key, Un
   col->setSpacing(4);
   auto* label = new QLabel(box);
   label->setObjectName(QStringLiteral("mud_pump_label_") + key);
-  label->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(muted()));
+  label->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
+  setStyleProperty(label, "tone", "muted");
   auto* edit = new QLineEdit(box);
   edit->setObjectName(QStringLiteral("mud_pump_field_") + key);
   label->setBuddy(edit);
   auto* error = new QLabel(box);
   error->setObjectName(QStringLiteral("mud_pump_field_") + key + QStringLiteral(".error"));
-  error->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(schemeInForce().error.name()));
+  error->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleProperty(error, "tone", "error");
   error->hide();
   col->addWidget(label);
   col->addWidget(edit);
@@ -137,7 +110,6 @@ void MudPumpDetailScreen::build() {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  const ColorScheme& cs = schemeInForce();
 
   auto* bar = new QWidget(this);
   bar->setObjectName(QStringLiteral("appBar"));
@@ -155,8 +127,8 @@ void MudPumpDetailScreen::build() {
     remove->setObjectName(QStringLiteral("mud_pump_delete"));
     remove->setText(QStringLiteral("\U0001F5D1"));
     remove->setFixedSize(40, 40);
-    const QColor err = cs.dark ? cs.error : QColor(0xFFFF8A80);  // readable on the dark app bar
-    remove->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 20px; }").arg(err.name()));
+    remove->setStyleSheet(QStringLiteral("QToolButton { font-size: 20px; }"));
+    setStyleProperty(remove, "tone", "errorOnBar");  // readable on the dark app bar
     connect(remove, &QToolButton::clicked, this,
             [this] { startDetached(confirmDelete(), QStringLiteral("Mud pumps")); });
     row->addWidget(remove);
@@ -191,21 +163,22 @@ void MudPumpDetailScreen::build() {
   auto* rv = new QVBoxLayout(result);
   rv->setContentsMargins(16, 14, 16, 14);
   estimated_ = new QLabel(result);
-  estimated_->setStyleSheet(
-      QStringLiteral("font-size: 12px; font-weight: 700; letter-spacing: 1px; color: %1;").arg(muted()));
+  estimated_->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; letter-spacing: 1px;"));
+  setStyleProperty(estimated_, "tone", "muted");
   estimated_->setAlignment(Qt::AlignCenter);
   rv->addWidget(estimated_);
   auto* figures = new QHBoxLayout;
-  auto figure = [result, &cs](QLabel*& value, QLabel*& unit, const char* key) {
+  auto figure = [result](QLabel*& value, QLabel*& unit, const char* key) {
     auto* box = new QVBoxLayout;
     value = new QLabel(result);
     value->setObjectName(QString::fromLatin1(key));
     value->setAlignment(Qt::AlignCenter);
-    value->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 800; color: %1;")
-                             .arg(AppColorScheme::accent(cs, AppAccent::blue).name()));
+    value->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: 800;"));
+    setStyleProperty(value, "tone", "accent-blue");
     unit = new QLabel(result);
     unit->setAlignment(Qt::AlignCenter);
-    unit->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(muted()));
+    unit->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    setStyleProperty(unit, "tone", "muted");
     box->addWidget(value);
     box->addWidget(unit);
     return box;
@@ -227,8 +200,8 @@ void MudPumpDetailScreen::build() {
   auto section = [form, col](const QString& key) {
     auto* heading = new QLabel(form);
     heading->setObjectName(QStringLiteral("mud_pump_section_") + key);
-    heading->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 800; letter-spacing: 1px; color: %1;")
-                               .arg(AppColorScheme::accent(schemeInForce(), AppAccent::blue).name()));
+    heading->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 800; letter-spacing: 1px;"));
+    setStyleProperty(heading, "tone", "accent-blue");
     col->addSpacing(4);
     col->addWidget(heading);
   };
@@ -290,7 +263,9 @@ void MudPumpDetailScreen::build() {
   rc->setSpacing(4);
   auto* remarksLabel = new QLabel(remarksBox);
   remarksLabel->setObjectName(QStringLiteral("mud_pump_label_remarks"));
-  remarksLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(muted()));
+  remarksLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
+  setStyleProperty(remarksLabel, "tone", "muted");
+
   remarks_ = new QPlainTextEdit(remarksBox);
   remarks_->setObjectName(QStringLiteral("mud_pump_field_remarks"));
   remarks_->setPlainText(pump_.remarks);
@@ -435,8 +410,13 @@ void MudPumpDetailScreen::save() {
 
 QCoro::Task<void> MudPumpDetailScreen::confirmDelete() {
   QPointer<MudPumpDetailScreen> self(this);
-  const auto yes = co_await showDialog<DeletePumpDialog>(this, this);
-  if (!self || !yes || !*yes) co_return;
+  // "Delete Pump?": dialog "mud_pump_delete_dialog", buttons "mud_pump_delete_cancel" and
+  // "mud_pump_delete_confirm".
+  const AppLocalizations& l = l10n::stringsFor(this);
+  const bool yes = co_await confirmQuestion(
+      this, {.name = QStringLiteral("mud_pump_delete_dialog"), .title = l.uiDeletePumpQ(), .body = l.sheetDeleteBody(),
+             .confirmText = l.mpDelete()});
+  if (!self || !yes) co_return;
   if (controller_) startDetached(controller_->deletePump(pump_.id), QStringLiteral("Mud pumps"));
   if (Navigator* nav = Navigator::of(this)) nav->pop();
 }

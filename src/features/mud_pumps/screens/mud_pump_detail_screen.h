@@ -15,15 +15,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class UnitTextController;
 
-// "Delete Pump?": answers true for Delete. Object names "mud_pump_delete_cancel",
-// "mud_pump_delete_confirm".
-class DeletePumpDialog : public DialogBody {
-  Q_OBJECT
- public:
-  using Result = bool;
-  explicit DeletePumpDialog(QWidget* context = nullptr);
-};
-
 // Creates or edits one pump and shows its output per stroke while the user types. Nothing is
 // stored before Save; the back button leaves without asking. Fields "mud_pump_field_<name>"
 // (name, manufacturer, model, stroke, liner, rod, efficiency, max_pressure, pop_off, remarks),

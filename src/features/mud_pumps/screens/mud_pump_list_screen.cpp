@@ -4,6 +4,7 @@
 #include "core/l10n/retranslate.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/unit_rows.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
@@ -47,8 +48,8 @@ PumpTypeDialog::PumpTypeDialog(QWidget* context) {
     auto* text = new QLabel(b);
     text->setObjectName(QStringLiteral("label"));
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
-    text->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600; color: %1;")
-                            .arg(schemeInForce().onSurface.name()));
+    text->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 600;"));
+    setStyleProperty(text, "tone", "onSurface");
     row->addWidget(glyph);
     row->addWidget(text, 1);
     connect(b, &QPushButton::clicked, this, [this, type] { finish(static_cast<int>(type)); });
@@ -65,96 +66,43 @@ PumpTypeDialog::PumpTypeDialog(QWidget* context) {
 }
 
 MudPumpListScreen::MudPumpListScreen(MudPumpController* controller, QWidget* parent)
-    : QWidget(parent), controller_(controller) {
-  setObjectName(QStringLiteral("mud_pump_list"));
-  auto* v = new QVBoxLayout(this);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(0);
-
-  auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("appBar"));
-  bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setFixedHeight(56);
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(8, 0, 8, 0);
-  auto* back = new BackButton(this, bar);
-  back->setObjectName(QStringLiteral("mud_pump_list_back"));
-  title_ = new QLabel(bar);
-  row->addWidget(back);
-  row->addWidget(title_, 1);
-  row->addWidget(new ScreenHelpButton(ScreenHelpTopic::mudPumps, Qt::white, bar));
-  v->addWidget(bar);
-
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* page = new QWidget;
-  auto* centred = new QHBoxLayout(page);
-  centred->setContentsMargins(16, 16, 16, 24);
-  body_ = new QWidget(page);
-  body_->setObjectName(QStringLiteral("mud_pump_list_body"));
-  body_->setMaximumWidth(1080);
-  centred->addStretch();
-  centred->addWidget(body_, 100);
-  centred->addStretch();
-  list_ = new QVBoxLayout(body_);
-  list_->setContentsMargins(0, 0, 0, 0);
-  list_->setSpacing(12);
-  scroll->setWidget(page);
-  v->addWidget(scroll, 1);
-
+    : ListScaffold(QStringLiteral("mud_pump_list"), parent), controller_(controller) {
+  addBarAction(new ScreenHelpButton(ScreenHelpTopic::mudPumps, Qt::white));
   l10n::retranslate(this, [this](const AppLocalizations& l) {
-    title_->setText(l.tileMudPumps());
+    title()->setText(l.tileMudPumps());
     rebuild();
   });
   if (controller_) connect(controller_, &ChangeNotifier::changed, this, &MudPumpListScreen::rebuild);
 }
 
 void MudPumpListScreen::rebuild() {
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the tree at once, so that nothing finds the old rows any more.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearRows();
+  QVBoxLayout* list = rows();
+  QWidget* page = body();
   const AppLocalizations& l = l10n::stringsFor(this);
   if (!controller_ || controller_->isLoading()) {
-    list_->addStretch();
-    auto* spinner = new QProgressBar(body_);
+    list->addStretch();
+    auto* spinner = new QProgressBar(page);
     spinner->setObjectName(QStringLiteral("mud_pump_loading"));
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
     spinner->setFixedSize(160, 4);
-    list_->addWidget(spinner, 0, Qt::AlignHCenter);
-    list_->addStretch();
+    list->addWidget(spinner, 0, Qt::AlignHCenter);
+    list->addStretch();
     return;
   }
-  auto* add = new AddButton(l.addMudPump(), [this] { startDetached(addPump(), QStringLiteral("Mud pumps")); }, body_);
+  auto* add = new AddButton(l.addMudPump(), [this] { startDetached(addPump(), QStringLiteral("Mud pumps")); }, page);
   add->setObjectName(QStringLiteral("mud_pump_add"));
-  list_->addWidget(add);
+  list->addWidget(add);
   const QList<MudPumpConfig> pumps = controller_->pumps();
   if (pumps.isEmpty()) {
-    list_->addSpacing(48);
-    const QColor muted = ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface);
-    auto* icon = new QLabel(QStringLiteral("\u23F2"), body_);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("font-size: 56px; color: %1;").arg(muted.name()));
-    auto* empty = new QLabel(l.mpNoPumps(), body_);
-    empty->setObjectName(QStringLiteral("mud_pump_empty"));
-    empty->setAlignment(Qt::AlignCenter);
-    empty->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(muted.name()));
-    list_->addWidget(icon);
-    list_->addWidget(empty);
+    addEmptyView(QStringLiteral("\u23F2"), l.mpNoPumps(), QStringLiteral("mud_pump_empty"));
   } else {
     for (const MudPumpConfig& p : pumps) {
-      list_->addWidget(new MudPumpCard(p, [this, p] { openDetail(this, controller_, p, false); }, body_));
+      list->addWidget(new MudPumpCard(p, [this, p] { openDetail(this, controller_, p, false); }, page));
     }
   }
-  list_->addStretch();
+  list->addStretch();
 }
 
 void MudPumpListScreen::openDetail(QWidget* from, MudPumpController* controller, const MudPumpConfig& pump,

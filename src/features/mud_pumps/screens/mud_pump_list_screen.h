@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/widgets/dialogs.h"
+#include "core/widgets/list_scaffold.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
 
 #include <QMetaType>
@@ -31,7 +32,7 @@ class PumpTypeDialog : public DialogBody {
 
 // "/mud_pumps": the library as cards, the add button and the way to a pump. Rebuilt on each
 // notification of the controller; while it loads, only a progress indicator.
-class MudPumpListScreen : public QWidget {
+class MudPumpListScreen : public ListScaffold {
   Q_OBJECT
  public:
   explicit MudPumpListScreen(MudPumpController* controller, QWidget* parent = nullptr);
@@ -44,7 +45,4 @@ class MudPumpListScreen : public QWidget {
   QCoro::Task<void> addPump();
 
   QPointer<MudPumpController> controller_;
-  QLabel* title_ = nullptr;
-  QWidget* body_ = nullptr;
-  QVBoxLayout* list_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
@@ -62,7 +63,10 @@ void leading(QLabel* label) {
   if (label->layoutDirection() == Qt::RightToLeft) label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
 }
 
+const char* pumpTypeTone(MudPumpType type) { return type == MudPumpType::triplex ? "accent-blue" : "accent-orange"; }
+
 QColor pumpTypeColor(MudPumpType type) {
+
   return AppColorScheme::accent(schemeInForce(), type == MudPumpType::triplex ? AppAccent::blue : AppAccent::orange);
 }
 
@@ -114,10 +118,8 @@ MudPumpCard::MudPumpCard(MudPumpConfig pump, std::function<void()> onTap, QWidge
 void MudPumpCard::build(const AppLocalizations& l) {
   qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
   delete layout();
-  const ColorScheme& cs = schemeInForce();
-  const QColor typeColor = pumpTypeColor(pump_.type);
-  const QColor muted = ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
-  auto* v = new QVBoxLayout(this);
+  auto* v
+ = new QVBoxLayout(this);
   v->setContentsMargins(16, 14, 16, 14);
   v->setSpacing(10);
 
@@ -135,13 +137,15 @@ void MudPumpCard::build(const AppLocalizations& l) {
   if (!pump_.manufacturer.isEmpty() || !pump_.model.isEmpty()) {
     auto* maker = new QLabel(pump_.manufacturer + QLatin1Char(' ') + pump_.model, this);
     maker->setObjectName(QStringLiteral("mud_pump_card_maker"));
-    maker->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(muted.name()));
+    maker->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    setStyleProperty(maker, "tone", "muted");
     leading(maker);
     names->addWidget(maker);
   }
   header->addLayout(names, 1);
   auto* edit = new QLabel(QStringLiteral("\u270E"), this);
-  edit->setStyleSheet(QStringLiteral("color: %1; font-size: 18px;").arg(muted.name()));
+  edit->setStyleSheet(QStringLiteral("font-size: 18px;"));
+  setStyleProperty(edit, "tone", "muted");
   header->addWidget(edit, 0, Qt::AlignTop);
   v->addLayout(header);
 
@@ -149,15 +153,16 @@ void MudPumpCard::build(const AppLocalizations& l) {
   divider->setProperty("divider", true);
   v->addWidget(divider);
 
-  auto figure = [this, &muted](const QString& label, const QString& value, const QColor& color, const char* key) {
+  auto figure = [this](const QString& label, const QString& value, const char* tone, const char* key) {
     auto* box = new QVBoxLayout;
     box->setSpacing(2);
     auto* caption = new QLabel(label, this);
-    caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 0.8px;")
-                               .arg(muted.name()));
+    caption->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; letter-spacing: 0.8px;"));
+    setStyleProperty(caption, "tone", "muted");
     auto* figureLabel = new QLabel(value, this);
     figureLabel->setObjectName(QString::fromLatin1(key));
-    figureLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 22px; font-weight: 800;").arg(color.name()));
+    figureLabel->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    setStyleProperty(figureLabel, "tone", tone);
     leading(caption);
     leading(figureLabel);
     box->addWidget(caption);
@@ -166,32 +171,34 @@ void MudPumpCard::build(const AppLocalizations& l) {
   };
   auto* figures = new QHBoxLayout;
   figures->addLayout(figure(l.mpOutput(), UnitText::api(QStringLiteral("bbl/stk"), 4, pump_.outputPerStrokeBbl()),
-                            typeColor, "mud_pump_card_output"),
+                            pumpTypeTone(pump_.type), "mud_pump_card_output"),
                      1);
   figures->addLayout(figure(l.mpEfficiency(), QString::number(std::llround(pump_.efficiency)) + QLatin1Char('%'),
-                            cs.onSurface, "mud_pump_card_efficiency"),
+                            "onSurface", "mud_pump_card_efficiency"),
                      1);
   v->addLayout(figures);
 
   auto* specs = new QFrame(this);
   specs->setObjectName(QStringLiteral("mud_pump_card_specs"));
-  specs->setStyleSheet(QStringLiteral("QFrame#mud_pump_card_specs { background: %1; border-radius: 10px; }")
-                           .arg(ColorScheme::or_(cs.surfaceContainerLow, cs.surface).name()));
+  specs->setStyleSheet(QStringLiteral("QFrame#mud_pump_card_specs { border-radius: 10px; }"));
+  setStyleProperty(specs, "surface", "low");
   auto* grid = new QGridLayout(specs);
   grid->setContentsMargins(12, 10, 12, 10);
   grid->setHorizontalSpacing(12);
   grid->setVerticalSpacing(10);
-  auto cell = [specs, &muted, &cs](const QString& label, const QString& value, const QString& key) {
+  auto cell = [specs](const QString& label, const QString& value, const QString& key) {
     auto* w = new QWidget(specs);
     w->setObjectName(QStringLiteral("mud_pump_cell_") + key);
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(1);
     auto* caption = new QLabel(label, w);
-    caption->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(muted.name()));
+    caption->setStyleSheet(QStringLiteral("font-size: 11px;"));
+    setStyleProperty(caption, "tone", "muted");
     auto* text = new QLabel(value, w);
     text->setObjectName(QStringLiteral("value"));
-    text->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: 600;").arg(cs.onSurface.name()));
+    text->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 600;"));
+    setStyleProperty(text, "tone", "onSurface");
     leading(caption);
     leading(text);
     col->addWidget(caption);
@@ -213,10 +220,11 @@ void MudPumpCard::build(const AppLocalizations& l) {
   if (!pump_.remarks.isEmpty()) {
     auto* row = new QHBoxLayout;
     auto* icon = new QLabel(QStringLiteral("\u270D"), this);
-    icon->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
+    setStyleProperty(icon, "tone", "muted");
     auto* remarks = new TwoLineLabel(pump_.remarks, this);
     remarks->setObjectName(QStringLiteral("mud_pump_card_remarks"));
-    remarks->setStyleSheet(QStringLiteral("color: %1; font-style: italic;").arg(muted.name()));
+    remarks->setStyleSheet(QStringLiteral("font-style: italic;"));
+    setStyleProperty(remarks, "tone", "muted");
     if (remarks->layoutDirection() == Qt::RightToLeft) remarks->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignTop);
     row->addWidget(icon, 0, Qt::AlignTop);
     row->addWidget(remarks, 1);

@@ -7,6 +7,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/unit_rows.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/screens/mud_tank_system_screen.h"
@@ -191,10 +192,7 @@ void MudTankListScreen::_rebuild() {
     return;
   }
   stack_->setCurrentWidget(list_);
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    if (QWidget* w = item->widget()) w->deleteLater();
-    delete item;
-  }
+  clearLayout(rows_);
   const QList<MudTankSystem> systems = scope_.tanks.systems();
   QWidget* parent = rows_->parentWidget();
   if (systems.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
+#include "core/widgets/clear_layout.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 
@@ -183,10 +184,7 @@ void MudTankTotalsPanel::_rebuild() {
   const ColorScheme& cs = schemeInForce();
   const QList<Stat> stats = statsOf(system_, l10n::stringsFor(this), cs);
   QLayout* flow = stats_->layout();
-  while (QLayoutItem* item = flow->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(flow);
   const QColor dim = muted(cs);
   for (int i = 0; i < stats.size(); ++i) {
     const Stat& st = stats[i];

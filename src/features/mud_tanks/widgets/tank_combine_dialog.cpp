@@ -6,6 +6,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/clear_layout.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
 
@@ -20,16 +21,7 @@
 
 namespace {
 void clear(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the tree at once (a button may be in the middle of its own click), freed later.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    if (QLayout* l = item->layout()) clear(l);
-    delete item;
-  }
+  clearLayout(layout);
 }
 
 QFrame* divider(QWidget* parent) {

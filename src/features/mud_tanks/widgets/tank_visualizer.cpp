@@ -4,6 +4,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/size_text.h"
 #include "core/units/unit_text.h"
+#include "core/widgets/clear_layout.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/controllers/mud_type_provider.h"
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
@@ -407,10 +408,7 @@ void TankVisualizer::_rebuild() {
 
   // The switch.
   auto* th = static_cast<QHBoxLayout*>(toggle_->layout());
-  while (QLayoutItem* item = th->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  clearLayout(th);
   const bool offer = options_.onGroupViewChanged && tank_.isCombined();
   toggle_->setVisible(offer);
   if (offer) {
@@ -420,16 +418,7 @@ void TankVisualizer::_rebuild() {
   }
 
   // The detail rows.
-  while (QLayoutItem* item = detailsLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) delete w;
-    else if (QLayout* l = item->layout()) {
-      while (QLayoutItem* inner = l->takeAt(0)) {
-        delete inner->widget();
-        delete inner;
-      }
-    }
-    delete item;
-  }
+  clearLayout(detailsLayout_);
   const ColorScheme& cs = schemeInForce();
   (void)cs;
   int n = 0;

@@ -1,6 +1,7 @@
 #include "features/profile/widgets/profile_avatar.h"
 
 #include "core/diagnostics/detached_task.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/utils/error_text.h"
@@ -141,7 +142,7 @@ EditProfileSheet::EditProfileSheet(QWidget* parent) : DialogBody(parent) {
   name_->setMinimumHeight(44);
   label->setBuddy(name_);
   auto* hint = new QLabel(l.profileNameHint(), this);
-  hint->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface).name()));
+  setStyleProperty(hint, "tone", "muted");
   auto* field = new QVBoxLayout;
   field->setSpacing(4);
   field->addWidget(label);
@@ -192,9 +193,12 @@ void EditProfileSheet::refresh() {
   if (!image.isNull()) {
     avatar_->setPixmap(circle(image, 96, devicePixelRatioF()));
     avatar_->setStyleSheet(QString());
+    setStyleProperty(avatar_, "surface", QVariant());
   } else {
     avatar_->setPixmap(material::pixmap(QStringLiteral("person"), cs.onPrimaryContainer, 48));
-    avatar_->setStyleSheet(QStringLiteral("background: %1; border-radius: 48px;").arg(cs.primaryContainer.name()));
+    avatar_->setStyleSheet(QStringLiteral("border-radius: 48px;"));
+    setStyleProperty(avatar_, "surface", QStringLiteral("primaryContainer"));
+
   }
   removeButton_->setVisible(picked_.has_value() || (!remove_ && s.photo().has_value()));
   choose_->setEnabled(!busy_);

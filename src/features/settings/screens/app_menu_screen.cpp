@@ -19,11 +19,13 @@
 #include "core/widgets/brand_views.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/cloud/firebase_ready.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/app_theme_controller.h"
 #include "core/theme/color_scheme.h"
 #include "core/units/units_controller.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
@@ -57,14 +59,12 @@
 
 namespace {
 
-const QColor kBrandOrange(0xF0, 0x64, 0x22);
-
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 const ColorScheme& scheme() { return schemeInForce(); }
 QColor muted() { return ColorScheme::or_(scheme().onSurfaceVariant, scheme().onSurface); }
 
+// `tone` names the text's colour in the application style sheet (none: the palette's).
 QLabel* text(QWidget* parent, const QString& value, qreal px, int weight = QFont::Normal, const char* name = nullptr,
-             QColor color = QColor()) {
+             const char* tone = nullptr) {
   auto* l = new QLabel(value, parent);
   if (name) l->setObjectName(QString::fromLatin1(name));
   l->setTextFormat(Qt::PlainText);
@@ -73,7 +73,10 @@ QLabel* text(QWidget* parent, const QString& value, qreal px, int weight = QFont
   f.setPixelSize(qRound(px));
   f.setWeight(QFont::Weight(weight));
   l->setFont(f);
-  if (color.isValid()) l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+  if (tone) {
+    l->setStyleSheet(QStringLiteral("background: transparent;"));
+    setStyleProperty(l, "tone", tone);
+  }
   return l;
 }
 
@@ -93,15 +96,15 @@ void pushPage(QWidget* from, QWidget* page) {
 // One row of the first tab: the icon in a badge with the count, the title, the subtitle
 // and a chevron; the whole row is the button.
 TapFrame* tile(QWidget* parent, const char* key, const QString& icon, const QString& title, const QString& subtitle,
-               std::function<void()> tap, int badge = 0, QColor iconColor = QColor(), QColor titleColor = QColor()) {
+               std::function<void()> tap, int badge = 0, QColor iconColor = QColor(), const char* titleTone = nullptr) {
   const ColorScheme& cs = scheme();
   auto* t = new TapFrame(parent);
   t->setObjectName(QString::fromLatin1(key));
   t->setFocusPolicy(Qt::StrongFocus);
   t->setAccessibleName(title);
   t->setCursor(Qt::PointingHandCursor);
-  t->setStyleSheet(QStringLiteral("TapFrame#%1 { border-radius: 12px; } TapFrame#%1:hover { background: %2; }")
-                       .arg(t->objectName(), css(withOpacity(cs.onSurface, 6))));
+  t->setStyleSheet(QStringLiteral("TapFrame#%1 { border-radius: 12px; }").arg(t->objectName()));
+  setStyleProperty(t, "hoverTint", true);
   QObject::connect(t, &TapFrame::clicked, t, std::move(tap));
   auto* row = new QHBoxLayout(t);
   row->setContentsMargins(16, 10, 12, 10);
@@ -119,8 +122,9 @@ TapFrame* tile(QWidget* parent, const char* key, const QString& icon, const QStr
     f.setPixelSize(10);
     f.setBold(true);
     b->setFont(f);
-    b->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 0 4px;")
-                         .arg(css(ColorScheme::or_(cs.error, QColor(0xB3261E)))));
+    b->setStyleSheet(QStringLiteral("border-radius: 8px; padding: 0 4px;"));
+    setStyleProperty(b, "surface", "error");
+    setStyleProperty(b, "tone", "onBrand");
     b->adjustSize();
     b->setMinimumWidth(16);
     b->setGeometry(30 - std::max(16, b->width()), 0, std::max(16, b->width()), 16);
@@ -128,8 +132,8 @@ TapFrame* tile(QWidget* parent, const char* key, const QString& icon, const QStr
   row->addWidget(iconBox);
   auto* v = new QVBoxLayout;
   v->setSpacing(2);
-  v->addWidget(text(t, title, 15, QFont::Medium, "menuTitle", titleColor));
-  if (!subtitle.isEmpty()) v->addWidget(text(t, subtitle, 12.5, QFont::Normal, "menuSubtitle", muted()));
+  v->addWidget(text(t, title, 15, QFont::Medium, "menuTitle", titleTone));
+  if (!subtitle.isEmpty()) v->addWidget(text(t, subtitle, 12.5, QFont::Normal, "menuSubtitle", "muted"));
   row->addLayout(v, 1);
   auto* chevron = new QLabel(t);
   chevron->setPixmap(material::pixmap(
@@ -140,7 +144,7 @@ TapFrame* tile(QWidget* parent, const char* key, const QString& icon, const QStr
 }
 
 QLabel* sectionHeader(QWidget* parent, const QString& title) {
-  auto* l = text(parent, title.toUpper(), 12, QFont::Bold, "menuSection", muted());
+  auto* l = text(parent, title.toUpper(), 12, QFont::Bold, "menuSection", "muted");
   // Spaced letters would tear joined scripts such as Arabic apart.
   if (!title.isRightToLeft()) {
     QFont f = l->font();
@@ -158,7 +162,7 @@ QWidget* divider(QWidget* parent) {
   v->setContentsMargins(16, 0, 16, 0);
   auto* line = new QFrame(host);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1;").arg(css(ColorScheme::or_(scheme().outlineVariant, scheme().outline))));
+  setStyleProperty(line, "surface", "outlineVariant");
   v->addWidget(line, 0, Qt::AlignVCenter);
   return host;
 }
@@ -202,15 +206,17 @@ QWidget* userHeader(QWidget* parent, const CloudUser& user, const AppLocalizatio
   const QString name = displayName.isEmpty() ? user.email : displayName;
   auto* fallback = text(nullptr, name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper(), 18, QFont::Bold);
   fallback->setAlignment(Qt::AlignCenter);
-  fallback->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 22px;").arg(css(kBrandOrange)));
+  fallback->setStyleSheet(QStringLiteral("border-radius: 22px;"));
+  setStyleProperty(fallback, "surface", "brandOrange");
+  setStyleProperty(fallback, "tone", "onBrand");
   row->addWidget(new ProfileAvatar(44, fallback, tap));
   auto* v = new QVBoxLayout;
   v->setSpacing(2);
-  auto* n = text(tap, name.isEmpty() ? l.commonUnknown() : name, 15, QFont::DemiBold, "menuUserName", Qt::white);
+  auto* n = text(tap, name.isEmpty() ? l.commonUnknown() : name, 15, QFont::DemiBold, "menuUserName", "onBrand");
   n->setWordWrap(false);
   v->addWidget(n);
   v->addWidget(text(tap, displayName.isEmpty() ? l.profileEdit() : user.email, 12, QFont::Normal, "menuUserSubtitle",
-                    withOpacity(Qt::white, 70)));
+                    "onBrandMuted"));
   row->addLayout(v, 1);
   auto* edit = new QToolButton(tap);
   edit->setObjectName(QStringLiteral("menu-profile-edit"));
@@ -259,7 +265,7 @@ QWidget* switchRow(QWidget* parent, const char* key, const QString& icon, const 
   auto* v = new QVBoxLayout;
   v->setSpacing(2);
   v->addWidget(text(w, title, 15, QFont::Medium));
-  v->addWidget(text(w, hint, 12.5, QFont::Normal, nullptr, muted()));
+  v->addWidget(text(w, hint, 12.5, QFont::Normal, nullptr, "muted"));
   row->addLayout(v, 1);
   auto* sw = new SwitchToggle(w);
   sw->setObjectName(QString::fromLatin1(key));
@@ -268,16 +274,6 @@ QWidget* switchRow(QWidget* parent, const char* key, const QString& icon, const 
   QObject::connect(sw, &QAbstractButton::toggled, sw, std::move(onChange));
   row->addWidget(sw, 0, Qt::AlignVCenter);
   return w;
-}
-
-void clear(QVBoxLayout* layout) {
-  while (QLayoutItem* it = layout->takeAt(0)) {
-    if (QWidget* w = it->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete it;
-  }
 }
 
 QVBoxLayout* scrollingTab(QTabWidget* tabs, int top, int sides, int bottom) {
@@ -385,7 +381,7 @@ void AppMenuScreen::refreshTabs() {
 }
 
 void AppMenuScreen::buildHelpTab() {
-  clear(help_);
+  clearLayout(help_);
   QWidget* page = help_->parentWidget();
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
@@ -458,7 +454,7 @@ void AppMenuScreen::buildHelpTab() {
     // New feedback: the count of "suggestions" whose status is "new"; 0 until it answers.
     auto fresh = std::make_shared<int>(0);
     auto draw = [this, box, slot, fresh] {
-      clear(slot);
+      clearLayout(slot);
       const AppLocalizations& now = l10n::stringsFor(box);
       NotificationInbox& inbox = NotificationInbox::instance();
       const auto items = inbox.items();
@@ -512,14 +508,14 @@ void AppMenuScreen::buildHelpTab() {
                           [this] { startDetached(logOut(), QStringLiteral("Sign out")); }));
     help_->addWidget(tile(page, "menu-delete-account", QStringLiteral("delete"), l.deleteAccount(),
                           l.deleteAccountSubtitle(), [this] { pushPage(this, new DeleteAccountScreen); }, 0, error,
-                          error));
+                          "error"));
   }
   help_->addStretch(1);
   (void)self;
 }
 
 void AppMenuScreen::buildAppearanceTab() {
-  clear(appearance_);
+  clearLayout(appearance_);
   QWidget* page = appearance_->parentWidget();
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
@@ -558,8 +554,8 @@ void AppMenuScreen::buildAppearanceTab() {
   row->addWidget(new KestroveMark(64, false, false, card), 0, Qt::AlignTop);
   auto* v = new QVBoxLayout;
   v->setSpacing(6);
-  v->addWidget(text(card, l.settingsIdentityTitle(), 18, QFont::Bold, nullptr, Qt::white));
-  v->addWidget(text(card, l.settingsIdentityBody(), 14, QFont::Normal, nullptr, QColor(0xD9, 0xEA, 0xF7)));
+  v->addWidget(text(card, l.settingsIdentityTitle(), 18, QFont::Bold, nullptr, "onBrand"));
+  v->addWidget(text(card, l.settingsIdentityBody(), 14, QFont::Normal, nullptr, "onBrandPale"));
   row->addLayout(v, 1);
   appearance_->addWidget(card);
   appearance_->addWidget(heading(page, l.assistantPosition()));
@@ -568,7 +564,7 @@ void AppMenuScreen::buildAppearanceTab() {
 }
 
 void AppMenuScreen::buildAiTab() {
-  clear(ai_);
+  clearLayout(ai_);
   QWidget* page = ai_->parentWidget();
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
@@ -577,10 +573,9 @@ void AppMenuScreen::buildAiTab() {
                       Qt::UniqueConnection);
   auto* status = new QFrame(page);
   status->setObjectName(QStringLiteral("menu-ai-status"));
-  status->setStyleSheet(QStringLiteral("QFrame#menu-ai-status { background: %1; border: 1px solid %2; border-radius: "
-                                       "12px; } QLabel { background: transparent; border: none; }")
-                            .arg(css(withOpacity(cs.primaryContainer, 50)),
-                                 css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+  status->setStyleSheet(QStringLiteral("QFrame#menu-ai-status { border-radius: 12px; } "
+                                       "QLabel { background: transparent; border: none; }"));
+  setStyleProperty(status, "surface", "primaryContainerSoft");
   auto* sr = new QHBoxLayout(status);
   sr->setContentsMargins(16, 16, 16, 16);
   sr->setSpacing(14);
@@ -592,7 +587,7 @@ void AppMenuScreen::buildAiTab() {
   sv->addWidget(text(status,
                      router && router->isOnline() ? QStringLiteral("Connected and ready to answer questions")
                                                   : QStringLiteral("Connect to the internet to use the assistant"),
-                     13, QFont::Normal, "menu-ai-online", muted()));
+                     13, QFont::Normal, "menu-ai-online", "muted"));
   sr->addLayout(sv, 1);
   ai_->addWidget(status);
   ai_->addWidget(heading(page, l.assistantPosition()));

@@ -4,6 +4,7 @@
 #include "core/l10n/retranslate.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -26,8 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
 // A warning triangle with an exclamation mark.
 QPixmap warningGlyph(const QColor& color, int size, qreal dpr) {
@@ -243,33 +242,32 @@ void DeleteAccountScreen::retranslate(const AppLocalizations& l) {
 void DeleteAccountScreen::applyLook() {
   const ColorScheme& cs = schemeInForce();
   const QColor red = AppColorScheme::accent(cs, AppAccent::red);
-  warning_->setStyleSheet(QStringLiteral("QWidget#deleteAccountWarning { background: %1; border: 1px solid %2; "
-                                         "border-radius: 12px; } QWidget#deleteAccountWarning QLabel { background: "
-                                         "transparent; border: none; color: %3; }")
-                              .arg(css(AppColorScheme::accentContainer(cs, AppAccent::red)), css(withOpacity(red, 50)),
-                                   css(AppColorScheme::onAccentContainer(cs, AppAccent::red))));
-  receipt_->setStyleSheet(QStringLiteral("color: %1;").arg(css(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface))));
+  warning_->setStyleSheet(QStringLiteral("QWidget#deleteAccountWarning { border-radius: 12px; } "
+                                         "QWidget#deleteAccountWarning QLabel { background: transparent; border: none; }"));
+  setStyleProperty(warning_, "surface", "accent-red");
+  setStyleProperty(warning_, "edge", "accent-red");
+  setStyleProperty(receipt_, "tone", "muted");
   const qreal dpr = devicePixelRatioF();
   warningIcon_->setPixmap(warningGlyph(red, 48, dpr));
   for (QLabel* icon : itemIcons_) icon->setPixmap(removeGlyph(red, 16, dpr));
-  errorBox_->setStyleSheet(QStringLiteral("QWidget#deleteAccountErrorBox { background: %1; border-radius: 8px; } "
-                                          "QLabel { background: transparent; color: %2; }")
-                               .arg(css(AppColorScheme::warningContainer(cs)), css(AppColorScheme::onWarningContainer(cs))));
-  const QColor error = ColorScheme::or_(cs.error, QColor(0xB3261E));
+  errorBox_->setStyleSheet(QStringLiteral("QWidget#deleteAccountErrorBox { border-radius: 8px; } "
+                                          "QLabel { background: transparent; }"));
+  setStyleProperty(errorBox_, "surface", "accent-orange");
   const QColor onError = ColorScheme::or_(cs.onError, Qt::white);
-  delete_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 12px; padding: 16px 20px; "
-                                        "font-size: 16px; font-weight: bold; } QPushButton:disabled { background: %3; "
-                                        "color: %4; }")
-                             .arg(css(error), css(onError), css(withOpacity(cs.onSurface, 12)),
-                                  css(withOpacity(cs.onSurface, 38))));
+  delete_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 16px 20px; font-size: 16px; "
+                                        "font-weight: bold; }"));
+  setStyleProperty(delete_, "danger", true);
   cancel_->setStyleSheet(QStringLiteral("QPushButton { border-radius: 12px; padding: 16px 20px; font-size: 15px; }"));
+  // The larger indicator stays in the box's own sheet: as a rule of the application sheet
+  // (selected by a property) Qt draws it clipped.
   confirm_->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 18px; height: 18px; border: 2px solid %1; "
                                          "border-radius: 4px; background: transparent; } QCheckBox::indicator:checked "
                                          "{ background: %2; border-color: %2; } QCheckBox::indicator:disabled { "
                                          "border-color: %3; }")
-                              .arg(css(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface)), css(cs.primary),
-                                   css(withOpacity(cs.onSurface, 38))));
-  ring_->setColor(onError);
+                              .arg(styleColor(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface)), styleColor(cs.primary),
+                                   styleColor(withOpacity(cs.onSurface, 38))));
+  ring_->setColor(onError);  // the ring paints the colour it holds
+
 }
 
 void DeleteAccountScreen::refresh() {

@@ -8,6 +8,7 @@
 #include "core/runtime/clock.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/tap_frame.h"
@@ -131,13 +132,7 @@ void NotificationsScreen::rebuild() {
     for (const auto& n : items)
       if (!seen || n.sentAt > *seen) newOnOpen_.insert(n.id);
   }
-  while (QLayoutItem* it = list_->takeAt(0)) {
-    if (QWidget* w = it->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete it;
-  }
+  clearLayout(list_);
   QWidget* page = list_->parentWidget();
   const ColorScheme& cs = schemeInForce();
   const QColor muted = ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);

@@ -8,6 +8,7 @@
 #include "core/l10n/retranslate.h"
 #include "core/platform/plugin_registry.h"
 #include "core/cloud/firebase_ready.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/utils/error_text.h"
@@ -30,8 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
 // A refused call; `unauthorised` when the function answered 401.
 struct SendFailed : std::runtime_error {
@@ -113,7 +112,7 @@ FeedbackDialog::FeedbackDialog(FeedbackCategory category, std::optional<QString>
   v->addWidget(title);
   auto* line = new QFrame(this);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1;").arg(css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+  setStyleProperty(line, "surface", "outlineVariant");
   v->addWidget(line);
 
   auto* body = new QWidget(this);
@@ -161,14 +160,14 @@ FeedbackDialog::FeedbackDialog(FeedbackCategory category, std::optional<QString>
   b->addWidget(contact_);
   contactError_ = new QLabel(l.contactInvalid(), body);
   contactError_->setObjectName(QStringLiteral("feedback-contact-error"));
-  const QColor error = ColorScheme::or_(cs.error, QColor(0xB3261E));
-  contactError_->setStyleSheet(QStringLiteral("color: %1;").arg(css(error)));
+  setStyleProperty(contactError_, "tone", "error");
   b->addWidget(contactError_);
   error_label_ = new QLabel(body);
   error_label_->setObjectName(QStringLiteral("feedback-error"));
   error_label_->setWordWrap(true);
   error_label_->setTextFormat(Qt::PlainText);
-  error_label_->setStyleSheet(QStringLiteral("color: %1;").arg(css(error)));
+  setStyleProperty(error_label_, "tone", "error");
+
   b->addWidget(error_label_);
   b->addStretch(1);
   v->addWidget(body, 1);

@@ -3,6 +3,7 @@
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/elided_button.h"
 #include "l10n/app_localizations.h"
 
@@ -15,16 +16,7 @@
 namespace pumpparts {
 
 void clear(QVBoxLayout* column) {
-  while (QLayoutItem* item = column->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the tree at once (lookups and layouts no longer see it), deleted once the
-      // event that may be running in it has returned.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(column);
 }
 
 QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent) {

@@ -7,6 +7,7 @@
 #include "core/utils/number_text.h"
 #include "core/utils/quantity_input.h"
 #include "core/utils/size_text.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/shared/sections/sheet_card_parts.h"
@@ -144,10 +145,7 @@ QWidget* factorTags(const PipeFields& p, double capPerFt, double dispPerFt, doub
   auto* flow = new FlowLayout(w, 6);
   flow->setContentsMargins(0, 0, 0, 0);
   l10n::retranslate(w, [w, flow, p, capPerFt, dispPerFt, length](const AppLocalizations& l) {
-    while (QLayoutItem* item = flow->takeAt(0)) {
-      delete item->widget();
-      delete item;
-    }
+    clearLayout(flow);
     const double volume = capPerFt * length;
     if (p.adjustedWeight)
       flow->addWidget(miniTag(QStringLiteral("tag_adj_wt"), l.uiCardAdjWt(), numtext::shortest(*p.adjustedWeight),

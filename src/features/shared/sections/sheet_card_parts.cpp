@@ -2,6 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
+#include "core/widgets/clear_layout.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -348,18 +349,7 @@ namespace {
 // Takes every item out of `layout`, the widgets of nested rows included: a row's widgets
 // belong to the content, not to the row, and would stay behind it as strays.
 void emptyLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      // Out of the tree at once (lookups and layouts no longer see it), deleted once the
-      // event that may be running in it has returned.
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    } else if (QLayout* inner = item->layout()) {
-      emptyLayout(inner);
-    }
-    delete item;
-  }
+  clearLayout(layout);
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "core/sheets/sheet_leave_guard.h"
 #include "core/theme/theme_follow.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/unit_rows.h"
@@ -110,18 +111,6 @@ QString twoLines(const QString& text, const QFont& font, int width) {
   return text.left(cut).trimmed() + QLatin1Char('\n') + rest;
 }
 
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
-}
-
 // The sheet of "New": the create grid and the built-in templates.
 class NewTallySheet : public DialogBody {
  public:
@@ -200,14 +189,7 @@ TalliesHomeScreen::TalliesHomeScreen(QWidget* parent) : QWidget(parent) {
   // The bar, the cards and the chips are drawn in the scheme's colours: a change of theme
   // makes the page again from what it holds (the list, the search, the grouping).
   theme::follow(this, [this] {
-    while (QLayoutItem* item = layout()->takeAt(0)) {
-      if (QWidget* w = item->widget()) {
-        w->hide();
-        w->setParent(nullptr);
-        w->deleteLater();
-      }
-      delete item;
-    }
+    clearLayout(layout());
     _build();
   });
 }

@@ -5,6 +5,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/utils/size_text.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
 #include "features/tallies/inventory/inventory_controller.h"
 #include "features/tallies/inventory/inventory_labels.h"
@@ -97,14 +98,7 @@ class FieldsSheet : public DialogBody {
 
  private:
   void _build() {
-    while (QLayoutItem* it = _rows->takeAt(0)) {
-      if (QWidget* w = it->widget()) {
-      w->hide();
-      w->setObjectName(QString());  // gone from lookups at once, deleted later
-      w->deleteLater();
-    }
-      delete it;
-    }
+    clearLayout(_rows);
     if (!_c) return;
     const ColorScheme& cs = scheme();
     const AppLocalizations& l = words();
@@ -223,14 +217,7 @@ class ItemForm : public DialogBody {
   }
 
   void _header() {
-    while (QLayoutItem* it = _headerSlot->takeAt(0)) {
-      if (QWidget* w = it->widget()) {
-      w->hide();
-      w->setObjectName(QString());  // gone from lookups at once, deleted later
-      w->deleteLater();
-    }
-      delete it;
-    }
+    clearLayout(_headerSlot);
     const AppLocalizations& l = words();
     auto* header = new TallySheetHeader(_adding ? l.invAddItem() : l.invEditItem(), _adding ? QString() : _draft.label(),
                                         {}, [this] { return _store(); }, this);
@@ -242,14 +229,7 @@ class ItemForm : public DialogBody {
   void _build() {
     if (!_c) return;
     _header();
-    while (QLayoutItem* it = _body->takeAt(0)) {
-      if (QWidget* w = it->widget()) {
-      w->hide();
-      w->setObjectName(QString());  // gone from lookups at once, deleted later
-      w->deleteLater();
-    }
-      delete it;
-    }
+    clearLayout(_body);
     const AppLocalizations& l = words();
     const ColorScheme& cs = scheme();
     const TallyFormat f(TallySettingsStore::instance().settings());
@@ -385,14 +365,7 @@ class ItemForm : public DialogBody {
   }
 
   void _checks() {
-    while (QLayoutItem* it = _checkBox->takeAt(0)) {
-      if (QWidget* w = it->widget()) {
-      w->hide();
-      w->setObjectName(QString());  // gone from lookups at once, deleted later
-      w->deleteLater();
-    }
-      delete it;
-    }
+    clearLayout(_checkBox);
     const AppLocalizations& l = words();
     const bool dark = scheme().surface.lightness() < 128;
     const JointTotals b = _draft.breakdown(_c->inventory().fields);

@@ -8,6 +8,7 @@
 #include "core/sheets/sheet_leave_guard.h"
 #include "core/theme/theme_follow.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
 #include "features/shared/help/screen_help.h"
@@ -45,15 +46,7 @@ namespace {
 const AppLocalizations& words() { return AppStrings::current(); }
 
 void clear(QLayout* layout) {
-  while (QLayoutItem* it = layout->takeAt(0)) {
-    if (QWidget* w = it->widget()) {
-      w->hide();
-      w->setObjectName(QString());  // gone from lookups at once, deleted later
-      w->deleteLater();
-    }
-    if (it->layout()) clear(it->layout());
-    delete it;
-  }
+  clearLayout(layout);
 }
 
 bool isDark(const ColorScheme& cs) { return cs.surface.lightness() < 128; }

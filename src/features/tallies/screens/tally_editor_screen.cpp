@@ -14,6 +14,7 @@
 #include "core/theme/app_theme.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "features/shared/help/screen_help.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/grid/cell_text.h"
@@ -428,10 +429,7 @@ void TallyEditorScreen::_rebuild() {
     fb->setObjectName(QStringLiteral("formulaBar"));
     v->addWidget(fb);
   } else if (!ribbonShown && _ribbonBox->layout()->count() > 0) {
-    while (QLayoutItem* it = _ribbonBox->layout()->takeAt(0)) {
-      if (it->widget()) it->widget()->deleteLater();
-      delete it;
-    }
+    clearLayout(_ribbonBox->layout());
   }
   _zoomRow->setVisible(!only);
 
@@ -552,10 +550,7 @@ QWidget* TallyEditorScreen::_bottomBar() {
 }
 
 void TallyEditorScreen::_rebuildToolbar() {
-  while (QLayoutItem* it = _toolbarHost->layout()->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
-    delete it;
-  }
+  clearLayout(_toolbarHost->layout());
   const AppLocalizations& l = textsOf(this);
   const TallySettings& s = TallySettingsStore::instance().settings();
   const bool bha = _o.kind == TallyKind::bha;

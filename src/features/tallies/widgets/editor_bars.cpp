@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
@@ -609,24 +610,7 @@ void SummaryPanel::refresh() {
   QWidget* content = _body->parentWidget();
   setStyleSheet(QStringLiteral("QFrame#summaryPanel, QWidget#summaryPanelBody{background:%1;}")
                     .arg(css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface))));
-  while (QLayoutItem* item = _body->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    if (QLayout* inner = item->layout()) {
-      while (QLayoutItem* i2 = inner->takeAt(0)) {
-        if (QWidget* w2 = i2->widget()) {
-          w2->hide();
-          w2->setParent(nullptr);
-          w2->deleteLater();
-        }
-        delete i2;
-      }
-    }
-    delete item;
-  }
+  clearLayout(_body);
   auto* head = new QHBoxLayout();
   head->addStretch(1);
   auto* hide = iconButton(content, QStringLiteral("summary-hide"), TallyGlyph::close, muted(cs), l.tlyHideSummary());

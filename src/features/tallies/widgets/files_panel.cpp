@@ -6,6 +6,7 @@
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_labels.h"
@@ -129,15 +130,7 @@ QCoro::Task<void> RowFilesSection::add() {
 }
 
 void RowFilesSection::_build() {
-  while (QLayoutItem* it = _list->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
-    if (it->layout())
-      while (QLayoutItem* in = it->layout()->takeAt(0)) {
-        if (in->widget()) in->widget()->deleteLater();
-        delete in;
-      }
-    delete it;
-  }
+  clearLayout(_list);
   const AppLocalizations& l = textsOf(this);
   const ColorScheme& cs = schemeInForce();
   auto* head = new QHBoxLayout();
@@ -272,16 +265,7 @@ QCoro::Task<void> FilesPanel::add() {
 }
 
 void FilesPanel::refresh() {
-  while (QLayoutItem* it = _list->takeAt(0)) {
-    if (it->widget()) it->widget()->deleteLater();
-    if (it->layout()) {
-      while (QLayoutItem* in = it->layout()->takeAt(0)) {
-        if (in->widget()) in->widget()->deleteLater();
-        delete in;
-      }
-    }
-    delete it;
-  }
+  clearLayout(_list);
   const AppLocalizations& l = textsOf(this);
   const ColorScheme& cs = schemeInForce();
   const TallySheet& sheet = _c.sheet();

@@ -3,6 +3,7 @@
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/number_parser.h"
+#include "core/widgets/clear_layout.h"
 #include "features/tallies/calc/tally_math.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/widgets/tally_icons.h"
@@ -190,10 +191,7 @@ class TopsDialog : public DialogBody {
  private:
   double _metres(double ft) const { return _format.lengthUnit() == QLatin1String("m") ? ft * TallyFormat::kFtToM : ft; }
   void _build() {
-    while (QLayoutItem* it = _list->takeAt(0)) {
-      if (it->widget()) it->widget()->deleteLater();
-      delete it;
-    }
+    clearLayout(_list);
     const AppLocalizations& l = textsOf(this);
     const ColorScheme& cs = schemeInForce();
     for (int i = 0; i < rows.size(); ++i) {

@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/clear_layout.h"
 #include "features/tallies/calc/tally_math.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_labels.h"
@@ -98,10 +99,7 @@ class SavedPicker : public DialogBody {
   }
 
   void _build() {
-    while (QLayoutItem* it = _list->takeAt(0)) {
-      if (it->widget()) it->widget()->deleteLater();
-      delete it;
-    }
+    clearLayout(_list);
     const AppLocalizations& l = textsOf(this);
     const ColorScheme& cs = schemeInForce();
     if (_add) {

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
+#include "core/widgets/clear_layout.h"
 #include "features/tallies/calc/tally_engine.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/models/tally_json.h"
@@ -24,22 +25,6 @@ using namespace tallyui;
 namespace {
 
 constexpr TallyKind kKinds[3] = {TallyKind::bha, TallyKind::drillPipe, TallyKind::casing};
-
-// Out of the tree at once (so that nothing finds it any more), deleted when the event
-// loop comes back (it may be the sender of the signal that rebuilt the view).
-void dropWidget(QWidget* w) {
-  w->hide();
-  w->setParent(nullptr);
-  w->deleteLater();
-}
-
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) dropWidget(w);
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
-}
 
 QFrame* divider(QWidget* parent) {
   auto* d = new QFrame(parent);

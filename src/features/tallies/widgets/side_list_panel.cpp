@@ -1,6 +1,7 @@
 #include "features/tallies/widgets/side_list_panel.h"
 
 #include "core/l10n/retranslate.h"
+#include "core/widgets/clear_layout.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
@@ -19,22 +20,6 @@
 using namespace tallyui;
 
 namespace {
-
-// Out of the tree at once (so that nothing finds it any more), deleted when the event
-// loop comes back (it may be the sender of the signal that rebuilt the view).
-void dropWidget(QWidget* w) {
-  w->hide();
-  w->setParent(nullptr);
-  w->deleteLater();
-}
-
-void clearLayout(QLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) dropWidget(w);
-    if (QLayout* inner = item->layout()) clearLayout(inner);
-    delete item;
-  }
-}
 
 QFrame* divider(QWidget* parent) {
   auto* d = new QFrame(parent);

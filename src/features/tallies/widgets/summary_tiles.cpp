@@ -1,5 +1,6 @@
 #include "features/tallies/widgets/summary_tiles.h"
 
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
@@ -137,14 +138,7 @@ void SummaryTiles::setValues(const QList<SummaryValue>& values) {
 }
 
 void SummaryTiles::_build() {
-  while (QLayoutItem* item = _layout->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->setParent(nullptr);
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(_layout);
   for (int i = 0; i < _values.size(); ++i) _layout->addWidget(tile(_values[i], i, _strip));
   if (auto* row = qobject_cast<QHBoxLayout*>(_layout)) row->addStretch(1);
 }

@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/theme/app_theme.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/widgets/tally_icons.h"
@@ -160,10 +161,7 @@ class ToolTypePicker : public DialogBody {
 
  private:
   void _build() {
-    while (QLayoutItem* it = _list->takeAt(0)) {
-      if (it->widget()) it->widget()->deleteLater();
-      delete it;
-    }
+    clearLayout(_list);
     const AppLocalizations& l = textsOf(this);
     const ColorScheme& cs = schemeInForce();
     const QString q = _search->text().trimmed().toLower();

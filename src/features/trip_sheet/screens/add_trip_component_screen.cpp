@@ -7,6 +7,7 @@
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_picker.h"
 #include "features/trip_sheet/calc/trip_calc.h"
@@ -530,13 +531,7 @@ void AddTripComponentScreen::quickChanged() {
 void AddTripComponentScreen::rebuildSequence() {
   Parts& u = *ui_;
   const AppLocalizations& s = l10n::stringsFor(this);
-  while (QLayoutItem* item = u.sequenceBox->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();  // gone from sight at once, not one frame later
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(u.sequenceBox);
   if (blocks_.empty()) {
     auto* empty = new QLabel(s.tripSequenceEmpty());
     empty->setObjectName(QStringLiteral("trip.seq.empty"));

@@ -7,6 +7,7 @@
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/general_info_widget.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/datasheets/models/tubular_spec.h"
@@ -419,13 +420,7 @@ QCoro::Task<void> LiteTripSetupScreen::startLiteTrip() {
 }
 
 void LiteTripSetupScreen::rebuildSections() {
-  while (QLayoutItem* item = cardsBox_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();  // gone from sight at once, not one frame later
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(cardsBox_);
   for (int i = 0; i < static_cast<int>(sections_.size()); ++i) cardsBox_->addWidget(sectionCard(i));
 }
 

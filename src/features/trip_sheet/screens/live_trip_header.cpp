@@ -8,6 +8,7 @@
 #include "core/units/unit_text.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/grid/trip_grid_source.h"
@@ -135,13 +136,7 @@ QWidget* LiveTripSheetScreen::header() {
 void LiveTripSheetScreen::rebuildButtons() {
   if (!buttonsHost_) return;
   QLayout* box = buttonsHost_->layout();
-  while (QLayoutItem* item = box->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();  // gone from sight at once, not one frame later
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(box);
   box->addWidget(sheetButtons());
 }
 

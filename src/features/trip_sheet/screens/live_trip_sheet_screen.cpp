@@ -7,6 +7,7 @@
 #include "core/sheets/sheet_leave_guard.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "features/shared/help/screen_help.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/grid/trip_grid_source.h"
@@ -45,13 +46,7 @@ class GridPartView : public QWidget {
 
  private:
   void show(QWidget* w) {
-    while (QLayoutItem* item = box_->takeAt(0)) {
-      if (QWidget* w = item->widget()) {
-      w->hide();  // gone from sight at once, not one frame later
-      w->deleteLater();
-    }
-      delete item;
-    }
+    clearLayout(box_);
     box_->addWidget(w);
   }
   void start() {
@@ -203,13 +198,7 @@ void LiveTripSheetScreen::rebuild() {
   content_->setVisible(rows);
   noRows_->setText(strings().tripNoRows());
   if (!rows) return;
-  while (QLayoutItem* item = topLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();  // gone from sight at once, not one frame later
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(topLayout_);
   topLayout_->addWidget(header());
   if (QWidget* w = alarmBanner()) topLayout_->addWidget(w);
   if (QWidget* w = tankStrip()) topLayout_->addWidget(w);

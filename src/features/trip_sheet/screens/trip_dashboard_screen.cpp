@@ -9,6 +9,7 @@
 #include "core/units/unit_text.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/app_icons.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/general_info_widget.h"
 #include "core/widgets/section_type_sheet.h"
@@ -245,13 +246,7 @@ void TripDashboardScreen::refresh() {
   }
   length_->setText(UnitText::figure(tripNum(TripCalc::stringLength(d), 2), QStringLiteral("ft")));
 
-  while (QLayoutItem* item = listBox_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();  // gone from sight at once, not one frame later
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(listBox_);
   if (d.components.empty()) {
     auto* none = new QLabel(s.tripNoComponents());
     none->setObjectName(QStringLiteral("trip.noComponents"));

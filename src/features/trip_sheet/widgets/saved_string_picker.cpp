@@ -1,6 +1,7 @@
 #include "features/trip_sheet/widgets/saved_string_picker.h"
 
 #include "core/diagnostics/detached_task.h"
+#include "core/widgets/clear_layout.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
@@ -49,13 +50,7 @@ QCoro::Task<void> SavedStringPicker::loadInto(QPointer<SavedStringPicker> self,
 
 void SavedStringPicker::showStrings(const QList<TripSavedString>& strings) {
   strings_ = strings;
-  while (QLayoutItem* item = box_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();  // gone from sight at once, not one frame later
-      w->deleteLater();
-    }
-    delete item;
-  }
+  clearLayout(box_);
   const AppLocalizations& s = l10n::stringsFor(this);
   box_->addWidget(tripui::heading(s.tripPickString(), nullptr, 16));
   if (strings_.isEmpty()) {

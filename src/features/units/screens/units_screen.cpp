@@ -8,6 +8,7 @@
 #include "core/units/unit_text.h"
 #include "core/units/units_controller.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
@@ -451,10 +452,7 @@ void CountryPickerSheet::setSearch(const QString& text) {
 }
 
 void CountryPickerSheet::rebuildList() {
-  while (QLayoutItem* item = list_->takeAt(0)) {
-    if (item->widget()) item->widget()->deleteLater();
-    delete item;
-  }
+  clearLayout(list_);
   const ColorScheme& cs = schemeInForce();
   const AppLocalizations& l = l10n::stringsFor(this);
   const QString lang = l.localeName().left(2);

@@ -1,0 +1,160 @@
+#include "core/theme/app_style_sheet.h"
+
+#include "core/theme/app_colors.h"
+
+#include <QStringList>
+#include <QStyle>
+#include <QVariant>
+#include <QWidget>
+#include <utility>
+
+QString styleColor(const QColor& c) { return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb); }
+
+void setStyleProperty(QWidget* w, const char* name, const QVariant& value) {
+  if (!w || w->property(name) == value) return;
+  w->setProperty(name, value);
+  // Rules may match the widget's children through it (a tinted container's labels).
+  QList<QWidget*> all{w};
+  all += w->findChildren<QWidget*>();
+  for (QWidget* x : all) {
+    x->style()->unpolish(x);
+    x->style()->polish(x);
+    x->update();
+  }
+  w->updateGeometry();  // a rule may change its size (a larger check box indicator)
+}
+
+namespace {
+
+constexpr std::pair<AppAccent, const char*> kAccents[] = {
+    {AppAccent::blue, "blue"},   {AppAccent::teal, "teal"},       {AppAccent::purple, "purple"},
+    {AppAccent::deepPurple, "deepPurple"}, {AppAccent::indigo, "indigo"}, {AppAccent::brown, "brown"},
+    {AppAccent::orange, "orange"}, {AppAccent::amber, "amber"},   {AppAccent::green, "green"},
+    {AppAccent::red, "red"},     {AppAccent::blueGrey, "blueGrey"}};
+
+// A text colour by property. The other selectors outrank the rules that colour every label
+// inside the app bar or a tinted container, as a widget's own colour did.
+QString tone(const QString& name, const QColor& c) {
+  return QStringLiteral("QWidget[tone=\"%1\"], QWidget#appBar QWidget[tone=\"%1\"],"
+                        " QWidget[surface] QWidget[tone=\"%1\"] { color: %2; }\n")
+      .arg(name, styleColor(c));
+}
+
+QString surface(const QString& name, const QColor& c) {
+  return QStringLiteral("QWidget[surface=\"%1\"] { background: %2; }\n").arg(name, styleColor(c));
+}
+
+// A tinted container whose labels take the colour that reads on it.
+QString tinted(const QString& name, const QColor& c, const QColor& on) {
+  return surface(name, c) + QStringLiteral("QWidget[surface=\"%1\"] QLabel { color: %2; }\n").arg(name, styleColor(on));
+}
+
+}  // namespace
+
+QString appWidgetRules(const ColorScheme& s) {
+  using C = ColorScheme;
+  const QColor error = C::or_(s.error, QColor(0xB3, 0x26, 0x1E));
+  QString out;
+  out += tone(QStringLiteral("muted"), C::or_(s.onSurfaceVariant, s.onSurface));
+  out += tone(QStringLiteral("onSurface"), s.onSurface);
+  out += tone(QStringLiteral("primary"), s.primary);
+  out += tone(QStringLiteral("error"), error);
+  // An error mark on the app bar, which stays dark blue in the light theme too.
+  out += tone(QStringLiteral("errorOnBar"), s.dark ? error : QColor(0xFF, 0x8A, 0x80));
+  out += tone(QStringLiteral("onPrimary"), C::or_(s.onPrimary, QColor(Qt::white)));
+  out += tone(QStringLiteral("onErrorContainer"), C::or_(s.onErrorContainer, s.onSurface));
+  out += tone(QStringLiteral("onBrand"), QColor(Qt::white));
+  out += tone(QStringLiteral("onBrandMuted"), withOpacity(QColor(Qt::white), 70));
+  out += tone(QStringLiteral("onBrandFaint"), withOpacity(QColor(Qt::white), 60));
+  out += tone(QStringLiteral("onBrandPale"), QColor(0xD9, 0xEA, 0xF7));
+  out += tone(QStringLiteral("onBrandSoft"), QColor(255, 255, 255, 204));
+  for (const auto& [accent, name] : kAccents)
+    out += tone(QStringLiteral("accent-") + QLatin1String(name), AppColorScheme::accent(s, accent));
+
+  out += surface(QStringLiteral("lowest"), C::or_(s.surfaceContainerLowest, s.surface));
+  out += surface(QStringLiteral("low"), C::or_(s.surfaceContainerLow, s.surface));
+  out += surface(QStringLiteral("container"), C::or_(s.surfaceContainer, s.surface));
+  out += surface(QStringLiteral("high"), C::or_(s.surfaceContainerHigh, s.surface));
+  out += surface(QStringLiteral("highest"), C::or_(s.surfaceContainerHighest, s.surface));
+  out += surface(QStringLiteral("surface"), C::or_(s.surface, QColor(Qt::white)));
+  out += surface(QStringLiteral("primary"), s.primary);
+  out += surface(QStringLiteral("error"), error);
+  out += surface(QStringLiteral("outlineVariant"), C::or_(s.outlineVariant, s.outline));
+  out += surface(QStringLiteral("onSurfaceVariant"), C::or_(s.onSurfaceVariant, s.onSurface));
+  const QColor highest = C::or_(s.surfaceContainerHighest, s.surface);
+  out += tinted(QStringLiteral("primaryContainer"), C::or_(s.primaryContainer, highest),
+                C::or_(s.onPrimaryContainer, s.onSurface));
+  out += tinted(QStringLiteral("secondaryContainer"), C::or_(s.secondaryContainer, highest),
+                C::or_(s.onSecondaryContainer, s.onSurface));
+  out += tinted(QStringLiteral("errorContainer"), C::or_(s.errorContainer, highest), C::or_(s.onErrorContainer, s.onSurface));
+  for (const auto& [accent, name] : kAccents)
+    out += tinted(QStringLiteral("accent-") + QLatin1String(name), AppColorScheme::accentContainer(s, accent),
+                  AppColorScheme::onAccentContainer(s, accent));
+
+  for (const auto& [accent, name] : kAccents)
+    out += QStringLiteral("QWidget[edge=\"accent-%1\"] { border: 1px solid %2; }\n")
+               .arg(QLatin1String(name), styleColor(withOpacity(AppColorScheme::accent(s, accent), 50)));
+  out += QStringLiteral("QPushButton[flat=\"true\"][danger=\"true\"] { color: %1; font-weight: 600; }\n"
+                        "QPushButton[danger=\"true\"] { background: %1; color: %2; }\n"
+                        "QPushButton[danger=\"true\"]:disabled { background: %3; color: %4; }\n"
+                        "QPushButton[flat=\"true\"][danger=\"true\"] { background: transparent; }\n"
+                        "QLabel[role=\"dialogTitle\"] { font-size: 18px; font-weight: 700; }\n"
+                        // The brand's orange action floating over a list.
+                        "QPushButton[fab=\"true\"] { background: #F06422; color: white; border-radius: 16px;"
+                        " padding: 14px 22px; font-weight: 600; }\n")
+             .arg(styleColor(error), styleColor(C::or_(s.onError, QColor(Qt::white))),
+                  styleColor(withOpacity(s.onSurface, 12)), styleColor(withOpacity(s.onSurface, 38)));
+
+  // Components that carry their whole look.
+  const QColor outlineVariant = C::or_(s.outlineVariant, C::or_(s.outline, s.onSurface));
+  out += QStringLiteral("QWidget[surface=\"primaryContainerSoft\"] { background: %1; border: 1px solid %2; }\n"
+                        "QWidget[hoverTint=\"true\"]:hover { background: %3; }\n")
+             .arg(styleColor(withOpacity(s.primaryContainer, 50)), styleColor(outlineVariant),
+                  styleColor(withOpacity(s.onSurface, 6)));
+  out += QStringLiteral(
+             "QWidget[topRule=\"true\"] { border-top: 1px solid %1; }\n"
+             "QPushButton[filterChip=\"true\"] { background: transparent; color: %2; border: 1px solid %1;"
+             " border-radius: 8px; padding: 6px 12px; font-weight: 500; }\n"
+             "QPushButton[filterChip=\"true\"]:checked { background: %3; color: %4; border-color: %3; }\n"
+             "QPushButton[iconButton=\"true\"] { background: transparent; border: none; padding: 6px; border-radius: 20px; }\n"
+             "QPushButton[iconButton=\"true\"]:hover { background: rgba(127,127,127,40); }\n"
+             "QPushButton[iconButton=\"true\"]:checked { background: rgba(127,127,127,60); }\n"
+             "QPushButton[crumb=\"true\"] { background: transparent; padding: 4px 6px; color: %5; }\n"
+             "QPushButton[crumb=\"true\"]:disabled { color: %2; }\n"
+             "QPushButton[toolText=\"true\"] { background: transparent; color: %2; padding: 6px 4px; }\n"
+             "QPushButton[toolText=\"true\"]:disabled { color: %6; }\n"
+             "QPushButton[pill=\"true\"] { background: transparent; color: %2; border: 1px solid %1;"
+             " border-radius: 16px; padding: 6px 14px; }\n"
+             "QPushButton[pill=\"true\"][selected=\"true\"] { background: %3; color: %4; font-weight: 700; border: none; }\n"
+             "QToolButton[filledTool=\"true\"] { background: %5; border: none; color: %7; }\n"
+             "QToolButton[filledTool=\"true\"]:disabled { background: %8; }\n"
+)
+             .arg(styleColor(outlineVariant), styleColor(s.onSurface),
+                  styleColor(C::or_(s.secondaryContainer, C::or_(s.surfaceContainerHighest, s.surface))),
+                  styleColor(C::or_(s.onSecondaryContainer, s.onSurface)), styleColor(s.primary),
+                  styleColor(withOpacity(s.onSurface, 38)))
+             .arg(styleColor(C::or_(s.onPrimary, QColor(Qt::white))), styleColor(withOpacity(s.primary, 55)));
+  // The brand's fixed colours, the same in light and dark: its orange, its blue, and the
+  // white field on a brand-blue banner.
+  out += QStringLiteral(
+      "QWidget[surface=\"brandOrange\"] { background: #F06422; }\n"
+      "QWidget[surface=\"brandBlue\"] { background: #123D66; }\n"
+      // Named with the app bar too: the bar's rule for its tool buttons takes their outline away.
+      "QToolButton[brandOutline=\"true\"], QWidget#appBar QToolButton[brandOutline=\"true\"] { color: white; border: 1px solid rgba(255,255,255,0.6);"
+      " border-radius: 16px; padding: 4px 12px; }\n"
+      "QLineEdit[brandField=\"true\"] { background: white; color: #0B1F33; border: 2px solid transparent;"
+      " border-radius: 23px; padding: 0 18px; font-size: 15px; }\n"
+      "QLineEdit[brandField=\"true\"]:focus { border: 2px solid #F06422; }\n");
+  // The sign-in pages' own fields and main button, larger and softer than the forms'.
+  const QColor onPrimary = C::or_(s.onPrimary, QColor(Qt::white));
+  out += QStringLiteral(
+             "QLineEdit[authField=\"true\"] { background: %1; color: %2; border: 1.6px solid transparent;"
+             " border-radius: 12px; padding: 0 10px; font-size: 15px; }\n"
+             "QLineEdit[authField=\"true\"]:focus { border-color: %3; }\n"
+             "QPushButton[authPrimary=\"true\"] { background: %3; color: %4; border: none; border-radius: 12px;"
+             " padding: 14px 20px; font-size: 16px; font-weight: 700; }\n"
+             "QPushButton[authPrimary=\"true\"]:disabled { background: %5; color: %6; }\n")
+             .arg(styleColor(withOpacity(highest, 60)), styleColor(s.onSurface), styleColor(s.primary),
+                  styleColor(onPrimary), styleColor(withOpacity(s.primary, 55)), styleColor(withOpacity(onPrimary, 80)));
+  return out;
+}

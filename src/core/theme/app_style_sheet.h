@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/theme/color_scheme.h"
+
+#include <QString>
+
+class QVariant;
+class QWidget;
+
+// The part of the application style sheet that colours widgets by what they are, named by
+// dynamic properties set as a view is built, so that a view writes no colour of its own and
+// a change of theme restyles every open view in place:
+//
+//   tone="muted"           text in the scheme's onSurfaceVariant (onSurface where unset)
+//   tone="onSurface"       text in onSurface, also inside bars that colour their text
+//   tone="primary"         text in primary
+//   tone="error"           text in the error colour; tone="errorOnBar" on the app bar
+//   tone="accent-<name>"   text in a named accent (accent-blue, accent-orange, ... as AppAccent)
+//   tone="onBrand"         white text on the brand's fixed colours; "onBrandSoft" at 80 %, "onBrandMuted" at 70 %,
+//                          "onBrandFaint" at 60 %, "onBrandPale" the pale blue of brand cards
+//   surface="lowest" | "low" | "container" | "high" | "highest"
+//                          the background of a surface container (the surface where unset)
+//   surface="primaryContainer" | "secondaryContainer" | "errorContainer"
+//                          a tinted container, its labels in the colour that reads on it
+//   surface="accent-<name>" an accent's container (as AppAccent; accent-blue is the info note)
+//   edge="accent-<name>"   a 1 px outline in the accent at half strength
+//   danger=true            on a flat button: the error colour; on a filled one: error fill
+//   role="dialogTitle"     a dialog's title (18 px, bold)
+//   tone="onPrimary", tone="onErrorContainer", surface="primary", surface="onSurfaceVariant" (a drag handle's bar),
+//   surface="surface" (a card on a painted backdrop), surface="outlineVariant" (a rule)
+//   surface="error"        an error badge's fill
+//   surface="primaryContainerSoft"  primaryContainer at half strength inside an outline
+//   hoverTint=true         a faint onSurface tint under the pointer (a tappable row)
+//   topRule=true           a rule in outlineVariant along the top edge (a sheet's foot)
+//
+// Components that carry their whole look (colours, shape and padding):
+//   fab=true               the brand's orange action button floating over a list
+//   filterChip=true        a checkable filter chip, tonal when checked
+//   pill=true              a round filter choice, outlined; tonal and bold with selected=true
+//   iconButton=true        a round, borderless icon button with a grey hover and checked state
+//   crumb=true             a step of a folder path: primary, onSurface where it stands (disabled)
+//   toolText=true          a flat tool of a tool row, onSurface, faded when disabled
+//   filledTool=true        a tool button filled in primary (a send button), faded when disabled
+//   surface="brandOrange" | "brandBlue", brandOutline=true (a white-outlined tool button on
+//                          the brand bar), brandField=true (the white field of a brand banner)
+//   authField=true, authPrimary=true   the sign-in pages' fields and main button
+//
+// Otherwise shapes (radii, padding) and type sizes stay with the view; only colours live here.
+QString appWidgetRules(const ColorScheme& scheme);
+
+// Sets one of the properties above on a widget that may already be shown, and has the style
+// read it again (a property set before the widget is first shown needs no more than
+// setProperty). An invalid value takes the property away.
+void setStyleProperty(QWidget* w, const char* name, const QVariant& value);
+
+// The style sheet's form of a colour: #rrggbb, or rgba() with its alpha.
+QString styleColor(const QColor& c);
