@@ -50,6 +50,36 @@ int utf16Length(std::string_view text) {
   return int(std::min<qint64>(n, INT32_MAX));
 }
 
+qint64 escapedLength(std::string_view text) {
+  qint64 n = 2;
+  for (unsigned char b : text) {
+    if (b == '"' || b == '\\' || b == '\b' || b == '\f' || b == '\n' || b == '\r' || b == '\t') n += 2;
+    else if (b < 0x20) n += 6;
+    else if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
+// The length of the compact JSON encoding in UTF-16 units, without writing it out.
+qint64 encodedLength(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::string: return escapedLength(v.get_ref<const std::string&>());
+    case Json::value_t::object: {
+      qint64 n = 2 + (v.empty() ? 0 : qint64(v.size()) - 1);
+      for (auto it = v.begin(); it != v.end(); ++it) n += escapedLength(it.key()) + 1 + encodedLength(it.value());
+      return n;
+    }
+    case Json::value_t::array: {
+      qint64 n = 2 + (v.empty() ? 0 : qint64(v.size()) - 1);
+      for (const Json& item : v) n += encodedLength(item);
+      return n;
+    }
+    case Json::value_t::null: return 4;
+    case Json::value_t::boolean: return v.get<bool>() ? 4 : 5;
+    default: return qint64(v.dump().size());
+  }
+}
+
 std::string encoded(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 QString encodedQ(const Json& value) { return QString::fromStdString(encoded(value)); }
@@ -154,7 +184,7 @@ int ConversationMemory::sizeOf(const Json& message) {
   for (const Json& block : *content) {
     if (!block.is_object()) continue;
     if (isType(block, "image") || isType(block, "document")) size += kMediaSize;
-    else size += utf16Length(encoded(block));
+    else size += encodedLength(block);
   }
   return int(std::min<qint64>(size, INT32_MAX));
 }
@@ -187,8 +217,10 @@ QString ConversationMemory::userText(const Json& message) {
   return parts.join(u'\n');
 }
 
-Json ConversationMemory::withSpentInputsTrimmed(const Json& history) {
-  const Json& list = listOf(history);
+namespace {
+
+// Both trims change only the blocks they shorten, in place in the caller's copy.
+void trimSpentInputs(Json& list) {
   const int last = int(list.size()) - 1;
   int lastAssistant = -1;
   for (int i = last; i >= 0; --i)
@@ -196,80 +228,59 @@ Json ConversationMemory::withSpentInputsTrimmed(const Json& history) {
       lastAssistant = i;
       break;
     }
-  Json out = Json::array();
   for (int i = 0; i <= last; ++i) {
-    const Json& message = list[size_t(i)];
-    const Json* blocks = blocksOf(message);
-    if (!blocks) {
-      out.push_back(message);
-      continue;
-    }
-    bool changed = false;
-    Json content = Json::array();
-    for (const Json& block : *blocks) {
+    Json& message = list[size_t(i)];
+    if (!blocksOf(message)) continue;
+    for (Json& block : message["content"]) {
       if (const Json* attachment = field(block, "attachment")) {
         const QString name =
             attachment->is_string() ? QString::fromStdString(attachment->get_ref<const std::string&>()) : encodedQ(*attachment);
-        Json copy = block;
-        copy.erase("attachment");
-        content.push_back(i == last ? std::move(copy) : spentAttachment(std::move(copy), name));
-        changed = true;
+        block.erase("attachment");
+        if (i != last) block = spentAttachment(std::move(block), name);
       } else if (i != last && isType(block, "document")) {
-        content.push_back(spentPdf(block));
-        changed = true;
+        block = spentPdf(block);
       } else if (i < lastAssistant && isType(block, "tool_use")) {
-        if (auto shortened = spentInput(block)) {
-          content.push_back(std::move(*shortened));
-          changed = true;
-        } else {
-          content.push_back(block);
-        }
-      } else {
-        content.push_back(block);
+        if (auto shortened = spentInput(block)) block = std::move(*shortened);
       }
     }
-    out.push_back(changed ? withContent(message, std::move(content)) : message);
   }
+}
+
+void trimStaleResults(Json& list) {
+  int lastUser = -1;
+  for (int i = int(list.size()) - 1; i >= 0; --i)
+    if (ConversationMemory::isUserMessage(list[size_t(i)])) {
+      lastUser = i;
+      break;
+    }
+  for (int i = 0; i < lastUser; ++i) {
+    Json& message = list[size_t(i)];
+    if (!blocksOf(message)) continue;
+    for (Json& block : message["content"]) {
+      const Json* result = isType(block, "tool_result") ? field(block, "content") : nullptr;
+      if (!result || !result->is_string() || utf16Length(result->get_ref<const std::string&>()) <= ConversationMemory::kResultKept)
+        continue;
+      const std::string& text = result->get_ref<const std::string&>();
+      QString kept;
+      if (auto screen = keptOfScreen(text)) kept = QString::fromStdString(*screen);
+      else kept = ConversationMemory::cutBeforePair(QString::fromStdString(text), ConversationMemory::kResultKept);
+      block["content"] =
+          (kept + QStringLiteral("… [older tool result shortened; run the tool again if you need the rest]")).toStdString();
+    }
+  }
+}
+
+}  // namespace
+
+Json ConversationMemory::withSpentInputsTrimmed(const Json& history) {
+  Json out = listOf(history);
+  trimSpentInputs(out);
   return out;
 }
 
 Json ConversationMemory::withStaleResultsTrimmed(const Json& history) {
-  const Json& list = listOf(history);
-  int lastUser = -1;
-  for (int i = int(list.size()) - 1; i >= 0; --i)
-    if (isUserMessage(list[size_t(i)])) {
-      lastUser = i;
-      break;
-    }
-  if (lastUser < 1) return list;
-  Json out = Json::array();
-  for (int i = 0; i < int(list.size()); ++i) {
-    const Json& message = list[size_t(i)];
-    const Json* blocks = i < lastUser ? blocksOf(message) : nullptr;
-    if (!blocks) {
-      out.push_back(message);
-      continue;
-    }
-    bool changed = false;
-    Json content = Json::array();
-    for (const Json& block : *blocks) {
-      const Json* result = isType(block, "tool_result") ? field(block, "content") : nullptr;
-      if (result && result->is_string() && utf16Length(result->get_ref<const std::string&>()) > kResultKept) {
-        const std::string& text = result->get_ref<const std::string&>();
-        QString kept;
-        if (auto screen = keptOfScreen(text)) kept = QString::fromStdString(*screen);
-        else kept = cutBeforePair(QString::fromStdString(text), kResultKept);
-        Json copy = block;
-        copy["content"] = (kept + QStringLiteral("… [older tool result shortened; run the tool again if you need the rest]"))
-                              .toStdString();
-        content.push_back(std::move(copy));
-        changed = true;
-      } else {
-        content.push_back(block);
-      }
-    }
-    out.push_back(changed ? withContent(message, std::move(content)) : message);
-  }
+  Json out = listOf(history);
+  trimStaleResults(out);
   return out;
 }
 
@@ -358,7 +369,9 @@ std::optional<QString> ConversationMemory::earlierContext(const Json& history, i
 }
 
 Json ConversationMemory::build(const Json& history, bool withEarlierPhotos, const std::optional<QString>& summary) {
-  Json trimmed = withStaleResultsTrimmed(withSpentInputsTrimmed(history));
+  Json trimmed = listOf(history);
+  trimSpentInputs(trimmed);
+  trimStaleResults(trimmed);
   qint64 size = 0;
   for (const Json& message : trimmed) size += sizeOf(message);
   if (size <= kWindowAbove) return trimmed;

@@ -3,6 +3,8 @@
 #include "agent/agent_logic.h"
 #include "agent/conversation_memory.h"
 
+#include <QHash>
+
 namespace {
 
 const TriggerWords& tripSheetWords() {
@@ -99,7 +101,13 @@ QString SystemPrompt::briefFor(const BriefBlocks& b, const std::optional<QString
     }
     return out;
   }
-  const LeanCuts c = LeanCuts::of(b);
+  // The blocks are the same on every call of a run: their cuts are made once.
+  static thread_local std::optional<std::pair<size_t, LeanCuts>> cached;
+  size_t key = 0;
+  for (const QString* block : {&b.coreRules, &b.identity, &b.liveAppRules, &b.taskExecution, &b.imageRules})
+    key = key * 31 + qHash(*block);
+  if (!cached || cached->first != key) cached.emplace(key, LeanCuts::of(b));
+  const LeanCuts& c = cached->second;
   for (const QString* block : {&c.coreHeading, &c.identity, &b.generalRules, &c.liveAppRules, &b.replyFormat, &b.ruleKeeping,
                                &c.taskExecution})
     section(out, *block);

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -97,8 +98,12 @@ bool TriggerWords::matches(const QString& text) const { return matchesLowered(te
 
 bool TriggerWords::matchesLowered(const QString& lower) const {
   if (english_ && english_->match(lower).hasMatch()) return true;
-  for (const QString& w : others_)
+  // A text without a character beyond ASCII holds none of the words that have one.
+  const bool wide = std::any_of(lower.begin(), lower.end(), [](QChar c) { return c.unicode() > 0x7f; });
+  for (const QString& w : others_) {
+    if (!wide && std::any_of(w.begin(), w.end(), [](QChar c) { return c.unicode() > 0x7f; })) continue;
     if (lower.contains(w)) return true;
+  }
   return false;
 }
 

@@ -227,6 +227,10 @@ TEST(ConversationMemory, MessageNotions) {
   EXPECT_EQ(CM::sizeOf(blocks("user", Json::array({image(), 5, text("ab")}))), 2000 + int(text("ab").dump().size()));
   EXPECT_EQ(CM::sizeOf(user(QString::fromUtf8("a😀"))), 3);
   EXPECT_EQ(CM::sizeOf(Json{{"content", 12}}), 0);
+  // A block counts as its compact JSON encoding, in UTF-16 units.
+  const Json odd = {{"type", "tool_use"}, {"name", "q\"\\\n\t\x01"}, {"input", {{"a", Json::array({1, -2.5, true, nullptr, "é😀"})}, {"b", Json::object()}}}};
+  const QString dumped = QString::fromStdString(odd.dump());
+  EXPECT_EQ(CM::sizeOf(blocks("assistant", Json::array({odd}))), dumped.size());
 }
 
 TEST(ConversationMemory, UnchangedPartsPassOnAsTheyAre) {
