@@ -1,0 +1,132 @@
+#include "agent/tasks/task_case.h"
+
+#include "core/utils/json.h"
+
+namespace {
+
+// Example arguments of each built-in case's call: zero for every number, an empty text
+// for every free text. Only their shape is shown to the model.
+Json exampleCall(const QString& id) {
+  const Json app = "app";
+  if (id == u"tally_set")
+    return Json{{"kind", "string"},
+                {"mode", "set"},
+                {"parts", Json::array({Json{{"kind", "casing"}, {"title", ""}, {"rows", Json::array({{{"type", "casing"}, {"count", 0}}})}},
+                                       Json{{"kind", "bha"}, {"title", ""}, {"rows", Json::array({{{"type", ""}, {"length_ft", 0}}})}},
+                                       Json{{"kind", "dp"}, {"title", ""}, {"rows", Json::array({{{"type", "dp"}, {"count", 0}}})}}})}};
+  if (id == u"tally_new")
+    return Json{{"kind", "dp"}, {"mode", "new"}, {"title", ""}, {"rows", Json::array({{{"type", "dp"}, {"count", 0}}})}};
+  if (id == u"tally_append")
+    return Json{{"kind", "dp"}, {"mode", "append"}, {"rows", Json::array({{{"type", "dp"}, {"length_ft", 0}}})}};
+  if (id == u"tally_save") return Json{{"kind", "dp"}, {"mode", "save"}};
+  if (id == u"kill_sheet_fill")
+    return Json{{"screen", "advanced_kill_sheet"},
+                {"known_fields", {{"tvd", 0}, {"mud_weight_original", 0}, {"sidpp", 0}}},
+                {"missing_fields", Json::array({""})}};
+  if (id == u"kill_sheet" || id == u"my_files") return Json{{"action", "list"}};
+  if (id == u"volumes") return Json{{"hole_size_in", 0}, {"dp_od_in", 0}, {"dp_length_ft", 0}, {"display", app}};
+  if (id == u"trip_sheet") return Json{{"action", "new"}, {"display", app}};
+  if (id == u"formula") return Json{{"formula_name", ""}, {"inputs", {{"D", 0}, {"d", 0}}}, {"display", app}};
+  if (id == u"convert") return Json{{"value", 0}, {"from_unit", ""}, {"to_unit", ""}, {"display", app}};
+  if (id == u"mud_pump")
+    return Json{{"calculation_type", "pump_output"}, {"liner_diameter_in", 0}, {"stroke_length_in", 0}, {"display", app}};
+  if (id == u"mud_tanks")
+    return Json{{"action", "create_system"},
+                {"system_name", ""},
+                {"tanks", Json::array({{{"name", ""}, {"total_capacity", 0}, {"capacity_per_ft", 0}}})}};
+  if (id == u"tank_readings") return Json{{"action", ""}, {"tank_id", ""}, {"volume_bbl", 0}, {"display", app}};
+  if (id == u"custom_tab") return Json{{"name", ""}, {"blocks", Json::array({{{"type", "input"}}})}};
+  return Json::object();
+}
+
+struct Row {
+  const char* id;
+  const char* tool;
+  const char* mode;  // empty: any
+  QStringList given, wants, words;
+  const char *why, *leaveOut, *proof;
+};
+
+QList<TaskCase> make() {
+  const Row rows[] = {
+      {"tally_set", "manage_tally", "set", {"counts", "no_lengths"}, {"saved", "combined"},
+       {"tally", "tallies", "combined", "string", "casing", "pipe"},
+       "one call states the whole string; the app builds each part, saves it and combines them, once",
+       "every count, length, size and name; never list joints one by one (give count); never append to what Vessio itself "
+       "just built",
+       "the result names each part saved and the string; its table counts equal the request"},
+      {"tally_new", "manage_tally", "new", {"counts"}, {"saved"}, {"tally", "pipe", "joints"},
+       "one part with a count: the app makes the rows and saves it",
+       "every value; never list joints one by one (give count); unknown fields are errors, so only the fields shown",
+       "the result says saved; its joints equal the request"},
+      {"tally_append", "manage_tally", "append", {"lengths"}, {"saved"}, {"add", "append", "joints", "end"},
+       "append adds only the new rows to the open tally the user named",
+       "every value; never append to what Vessio itself just built (set again instead); rows already in are not added twice",
+       "the joint count grew by exactly the rows asked for"},
+      {"tally_save", "manage_tally", "save", {}, {"saved"}, {"save", "records"},
+       "save keeps the open sheet under its name; nothing is rebuilt", "no rows; never fill again to save",
+       "the result says saved with its name"},
+      {"kill_sheet_fill", "navigate_and_fill", "", {"lengths"}, {}, {"kill", "sheet", "sidpp", "sicp"},
+       "one call with every value fills the sheet, presses Calculate and returns its results",
+       "every value; a live reading (SIDPP, SICP) is never estimated; never split the fill into several calls",
+       "calculated_results came back; missing_inputs is empty or asked once"},
+      {"kill_sheet", "manage_kill_sheet", "", {}, {}, {"kill", "sheet", "sheets"},
+       "the saved kill sheets are listed, opened or exported by name",
+       "names of other wells; values are filled with navigate_and_fill", "the result names the sheet acted on"},
+      {"volumes", "calculate_hole_volumes", "", {"lengths"}, {}, {"hole", "volume", "volumes", "annular"},
+       "the screen computes every volume from the sizes and depths given",
+       "every size and depth; an ID comes from lookup_tubular", "the screen returned its volumes"},
+      {"trip_sheet", "manage_trip_sheet", "", {}, {}, {"trip", "sheet", "pooh", "rih"},
+       "the trip sheet opens with the string the user gave", "every stand count and length; ask only what is missing",
+       "the sheet is open with its rows"},
+      {"formula", "calculate_formula", "", {}, {}, {"formula", "calculate"},
+       "the formula screen works it out from inputs keyed by its variables",
+       "every value; missing_variables are asked once", "the screen returned its result"},
+      {"convert", "convert_units", "", {}, {}, {"convert", "unit", "units"}, "one value, its unit and the unit wanted",
+       "the value; units as the user wrote them", "the converter shows the result"},
+      {"mud_pump", "calculate_mud_pump", "", {}, {}, {"pump", "output", "liner"},
+       "liner and stroke give the output on the pump screen",
+       "every size; an efficiency not given is named in the answer", "the screen returned output per stroke"},
+      {"mud_tanks", "manage_mud_tanks", "", {}, {}, {"tank", "tanks", "mud"},
+       "one create_system with every tank and every field", "every name and volume; uncertain rows go in Warnings",
+       "the system opened with all its tanks"},
+      {"tank_readings", "display_mud_tanks", "", {}, {}, {"tank", "volume", "reading"},
+       "a reading goes on the tank it names, on the open system",
+       "every volume and weight; only the tank the user named", "the tank shows the new reading"},
+      {"my_files", "my_files", "", {}, {}, {"files", "brain"},
+       "Zephyl is listed or searched before anything is opened", "other users' or other chats' file names",
+       "the result lists the files found"},
+      {"custom_tab", "create_custom_tab", "", {}, {}, {"custom", "tab"},
+       "a tab is built from named blocks the user asked for", "every value; only the blocks asked for",
+       "the tab was created and opened"},
+  };
+  QList<TaskCase> out;
+  for (const Row& r : rows) {
+    const QString id = QString::fromUtf8(r.id);
+    const QString mode = QString::fromUtf8(r.mode);
+    TaskCase c;
+    c.id = id;
+    c.cause = CaseCause(QStringLiteral("screen"), QString::fromUtf8(r.tool),
+                        mode.isEmpty() ? std::nullopt : std::optional<QString>(mode), r.given, r.wants, r.words);
+    c.why = QString::fromUtf8(r.why);
+    c.call = TaskCase::shapeOfCall(exampleCall(id));
+    c.leaveOut = QString::fromUtf8(r.leaveOut);
+    c.proof = QString::fromUtf8(r.proof);
+    c.source = CaseSource::builtIn;
+    out << c;
+  }
+  return out;
+}
+
+}  // namespace
+
+const QList<TaskCase>& BuiltInCases::all() {
+  static const QList<TaskCase> cases = make();
+  return cases;
+}
+
+std::optional<TaskCase> BuiltInCases::forTool(const QString& tool) {
+  for (const TaskCase& c : all())
+    if (c.cause.tool() == tool) return c;
+  return std::nullopt;
+}

@@ -1,0 +1,167 @@
+#include "agent/tool_selection.h"
+
+#include "agent/bridge/app_screens.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace {
+
+bool isEnglishWord(const QString& w) {
+  if (w.isEmpty()) return false;
+  for (QChar c : w)
+    if (c.unicode() < 0x20 || c.unicode() > 0x7e) return false;
+  return true;
+}
+
+void addOnce(ToolSelection::Groups& set, ToolGroup g) {
+  if (!set.contains(g)) set << g;
+}
+
+const std::array<std::pair<const char*, ToolGroup>, 16>& toolTable() {
+  static const std::array<std::pair<const char*, ToolGroup>, 16> table{{
+      {"manage_kill_sheet", ToolGroup::killSheet},
+      {"read_kill_sheet_state", ToolGroup::killSheet},
+      {"calculate_hole_volumes", ToolGroup::volumes},
+      {"calculate_mud_pump", ToolGroup::mudPumps},
+      {"manage_mud_tanks", ToolGroup::mudTanks},
+      {"display_mud_tanks", ToolGroup::mudTanks},
+      {"manage_trip_sheet", ToolGroup::tripSheet},
+      {"manage_tally", ToolGroup::tallies},
+      {"extract_document_data", ToolGroup::documents},
+      {"analyze_image", ToolGroup::documents},
+      {"convert_file", ToolGroup::documents},
+      {"create_file", ToolGroup::documents},
+      {"edit_spreadsheet", ToolGroup::documents},
+      {"edit_document", ToolGroup::documents},
+      {"read_file", ToolGroup::documents},
+      {"check_data", ToolGroup::documents},
+  }};
+  return table;
+}
+
+QStringList words(std::initializer_list<const char*> list) {
+  QStringList out;
+  for (const char* w : list) out << QString::fromUtf8(w);
+  return out;
+}
+
+const std::array<TriggerWords, 7>& triggerTable() {
+  static const std::array<TriggerWords, 7> table{
+      TriggerWords(words({"kill", "killsheet", "sidpp", "sicp", "kmw", "icp", "fcp", "maasp", "kick", "shut in", "shut-in",
+                          "well control", "influx", "pit gain", "قتل", "ركلة", "تدفق", "إغلاق البئر", "ضغط الإغلاق",
+                          "التحكم في البئر"})),
+      TriggerWords(words({"volume", "volumetric", "volumen", "capacity", "capacities", "annulus", "annular", "annuli",
+                          "displacement", "bottoms up", "bottom up", "lag", "hole size", "حجم", "أحجام", "سعة", "حلقي",
+                          "إزاحة"})),
+      TriggerWords(words({"pump", "mudpump", "spm", "liner", "stroke", "gpm", "flow rate", "مضخة", "مضخات", "ضربات", "جلبة"})),
+      TriggerWords(words({"tank", "mudtank", "pit", "mud system", "active system", "reserve", "خزان", "خزانات", "حوض",
+                          "أحواض"})),
+      TriggerWords(words({"trip", "tripsheet", "stripping", "pull out", "pulling out", "poh", "run in", "running in", "rih",
+                          "stand", "swab", "surge", "surging", "fill up", "مناورة", "سحب", "إنزال", "رحلة"})),
+      TriggerWords(words({"tally", "tallies", "bha", "joint", "pup", "casing run", "liner run", "drill string",
+                          "landing string", "shoe track", "float collar", "تالي", "تالى", "تجميعة", "وصلة", "وصلات"})),
+      TriggerWords(words({"photo", "photograph", "picture", "image", "imagen", "imagem", "scan", "pdf", "document",
+                          "documento", "documentation", "screenshot", "file", "filename", "excel", "xlsx", "spreadsheet",
+                          "word", "docx", "powerpoint", "pptx", "slides", "csv", "attached:", "convert", "صورة", "مستند",
+                          "ملف", "اكسل", "تحويل", "حول", "حوّل", "جدول", "وورد", "إكسل", "بوربوينت"})),
+  };
+  return table;
+}
+
+}  // namespace
+
+TriggerWords::TriggerWords(const QStringList& list) {
+  QStringList pieces;
+  for (const QString& w : list) {
+    if (!isEnglishWord(w)) {
+      others_ << w;
+      continue;
+    }
+    QString piece = QRegularExpression::escape(w);
+    const QChar last = w.back();
+    if (last >= u'a' && last <= u'z')
+      piece += QStringLiteral("(?:%1)?(?:s|es|d|ed|r|er|ers|ing)?").arg(last);
+    pieces << piece;
+  }
+  if (!pieces.isEmpty()) {
+    auto re = std::make_shared<QRegularExpression>(QStringLiteral("(?:^|[^a-z])(?:%1)(?![a-z])").arg(pieces.join(u'|')));
+    re->optimize();
+    english_ = std::move(re);
+  }
+}
+
+bool TriggerWords::matches(const QString& text) const { return matchesLowered(text.toLower()); }
+
+bool TriggerWords::matchesLowered(const QString& lower) const {
+  if (english_ && english_->match(lower).hasMatch()) return true;
+  // A text without a character beyond ASCII holds none of the words that have one.
+  const bool wide = std::any_of(lower.begin(), lower.end(), [](QChar c) { return c.unicode() > 0x7f; });
+  for (const QString& w : others_) {
+    if (!wide && std::any_of(w.begin(), w.end(), [](QChar c) { return c.unicode() > 0x7f; })) continue;
+    if (lower.contains(w)) return true;
+  }
+  return false;
+}
+
+const ToolSelection::Groups& ToolSelection::allGroups() {
+  static const Groups all{ToolGroup::killSheet, ToolGroup::volumes,  ToolGroup::mudPumps, ToolGroup::mudTanks,
+                          ToolGroup::tripSheet, ToolGroup::tallies, ToolGroup::documents};
+  return all;
+}
+
+const TriggerWords& ToolSelection::triggersOf(ToolGroup group) { return triggerTable()[size_t(group)]; }
+
+std::optional<ToolGroup> ToolSelection::groupOf(const QString& tool) {
+  for (const auto& [name, group] : toolTable())
+    if (tool == QLatin1String(name)) return group;
+  return std::nullopt;
+}
+
+bool ToolSelection::include(const QString& tool, const Groups& groups) {
+  const auto g = groupOf(tool);
+  return !g || groups.contains(*g);
+}
+
+ToolSelection::Groups ToolSelection::matching(const QString& text) {
+  Groups out;
+  if (text.trimmed().isEmpty()) return out;
+  const QString lower = text.toLower();
+  for (ToolGroup g : allGroups())
+    if (triggersOf(g).matchesLowered(lower)) out << g;
+  return out;
+}
+
+bool ToolSelection::isUnmatchedForeignRequest(const QString& text) {
+  int letters = 0, ascii = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t c = text[i].unicode();
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+      ++i;
+    }
+    if (QChar::isSpace(c) || (c >= u'0' && c <= u'9') || QChar::isPunct(c) || QChar::isSymbol(c)) continue;
+    ++letters;
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) ++ascii;
+  }
+  return letters >= 12 && ascii * 2 < letters;
+}
+
+ToolSelection::Groups ToolSelection::groupsFor(const std::optional<QString>& activeTool, const QString& allUserText,
+                                               bool hasFiles, const QString& lastUserText, const QStringList& usedTools) {
+  Groups set = matching(allUserText);
+  for (const QString& tool : usedTools)
+    if (const auto g = groupOf(tool)) addOnce(set, *g);
+  if (activeTool)
+    if (const auto g = groupOf(*activeTool)) addOnce(set, *g);
+  if (hasFiles) addOnce(set, ToolGroup::documents);
+  if (const VessioScreen* row = AppScreens::match(lastUserText.toLower()); row && row->tool)
+    if (const auto g = groupOf(*row->tool)) addOnce(set, *g);
+  if (set.isEmpty()) return allGroups();
+  if (!matching(lastUserText).isEmpty()) return set;
+  if (isUnmatchedForeignRequest(lastUserText)) return allGroups();
+  return set;
+}
