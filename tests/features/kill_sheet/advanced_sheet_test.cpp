@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "kill_test_env.h"
 

@@ -1,4 +1,5 @@
 #include "agent/bridge/agent_action_bus.h"
+#include "core/utils/json.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 #include "kill_test_env.h"

@@ -8,6 +8,7 @@
 #include "core/cloud/firebase_ready.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/file_icons.h"

@@ -6,6 +6,7 @@
 #include "core/sheets/sheet_views.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/widgets/store_views.h"

@@ -1,6 +1,7 @@
 #include "features/kill_sheet/services/kill_sheet_storage_service.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/utils/json.h"
 #include "l10n/app_localizations.h"
 
 namespace {

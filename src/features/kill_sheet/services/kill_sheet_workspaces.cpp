@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "features/kill_sheet/controllers/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/general_kill_sheet_controller.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"

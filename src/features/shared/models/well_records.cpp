@@ -1,5 +1,7 @@
 #include "features/shared/models/well_records.h"
 
+#include "core/utils/json.h"
+
 #include <QHash>
 #include <functional>
 

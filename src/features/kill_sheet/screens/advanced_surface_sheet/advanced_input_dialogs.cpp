@@ -1,6 +1,7 @@
 // Options name only the fields they set.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "features/kill_sheet/screens/advanced_surface_sheet/advanced_input_dialogs.h"
+#include "core/utils/json.h"
 #include "features/kill_sheet/widgets/input_marks.h"
 
 #include "core/diagnostics/detached_task.h"
