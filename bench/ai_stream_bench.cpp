@@ -15,6 +15,7 @@
 #include "core/ai/assistant_answer_service.h"
 #include "core/ai/pdf_input.h"
 #include "core/ai/shrink_photo.h"
+#include "core/utils/json.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -1,6 +1,7 @@
 // The cloud client's hot paths. The upload benchmark needs the emulators: start them
 // with scripts/cloud_emulators.sh and pass the state file as KESTROVE_EMULATOR_STATE.
 #include "core/platform/document_query_eval.h"
+#include "core/utils/json.h"
 #include "plugins/cloud/cloud_client.h"
 #include "plugins/cloud/firestore_client.h"
 #include "plugins/cloud/firestore_values.h"

@@ -10,6 +10,7 @@
 //   emulator_s     5,000 commits of the same writes sent one after another straight
 //                  through the same proxy: the emulator's own commit rate
 //   drain_ratio    drain_s / emulator_s
+#include "core/utils/json.h"
 #include "plugins/cloud/cloud_client.h"
 #include "plugins/cloud/firestore_values.h"
 #include "plugins/cloud/runner_clock.h"

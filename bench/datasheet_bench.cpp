@@ -2,6 +2,7 @@
 // 5,000 of the crew's own. One keystroke in the search field filters, scores and sorts every
 // row; the picker does the same for the worksheets; the catalogue is built at first use; a
 // load merges the stored rows.
+#include "core/utils/json.h"
 #include "features/datasheets/controllers/datasheet_controller.h"
 #include "features/datasheets/controllers/datasheet_query.h"
 #include "features/datasheets/data/initial_data.h"

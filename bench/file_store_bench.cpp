@@ -4,6 +4,7 @@
 // sheets of 50 KB, and the pairing of 10,000 device and 10,000 cloud records.
 #include "core/auth/app_owner.h"
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 #include "fakes/memory_preferences.h"
 #include "core/sheets/sheet_hub.h"
 #include "core/cloud/firebase_ready.h"

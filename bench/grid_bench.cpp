@@ -25,6 +25,7 @@
 #include "core/sheet_grid/sheet_grid_controller.h"
 #include "core/sheet_grid/sheet_grid_view.h"
 #include "core/sheet_grid/sheet_keys.h"
+#include "core/utils/json.h"
 #include "fakes/memory_grid_source.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include "core/auth/app_owner.h"
 #include "core/platform/preferences.h"
 #include "core/cloud/firebase_ready.h"
+#include "core/utils/json.h"
 #include "features/files/memory_cloud.h"
 #include "features/files/services/cloud_files_service.h"
 #include "features/files/services/zephyl_service.h"

@@ -5,6 +5,7 @@
 
 #include "core/auth/guest_data.h"
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
 #include "features/mud_tanks/models/mud_tank_system.h"
 

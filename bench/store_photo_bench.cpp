@@ -4,6 +4,7 @@
 // collections holding 5,000 documents. Each peer pair reports "vs_convert": our time
 // divided by convert's, taken from the same run.
 #include "core/platform/document_store.h"
+#include "core/utils/json.h"
 #include "features/files/services/cloud_files_service.h"
 #include "core/export/office_tools.h"
 #include "features/files/services/photo_ops.h"

@@ -4,6 +4,7 @@
 
 #include "core/platform/preferences.h"
 #include "core/units/units_controller.h"
+#include "core/utils/json.h"
 #include "features/tallies/calc/string_build_calc.h"
 #include "features/tallies/calc/tally_checks.h"
 #include "features/tallies/calc/tally_math.h"

@@ -8,6 +8,7 @@
 #include "core/platform/preferences.h"
 #include "core/units/units_controller.h"
 #include "core/utils/iso_stamp.h"
+#include "core/utils/json.h"
 #include "features/tallies/assistant/tally_agent_fill.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/home/tallies_home_list.h"

@@ -37,6 +37,11 @@ function(kestrove_layer name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${name} PUBLIC ${uses} ${L_LINKS})
+  # The in-house libraries build on Qt Core and Gui alone; the app's layers share one
+  # precompiled header of Qt Widgets, the standard library and QCoro.
+  if(NOT name MATCHES "^(vellum|tesk_highlight|tesk_latex)$")
+    kestrove_pch(${name} app)
+  endif()
   # With Ninja, moc's step re-runs only for the files it saw last time, so a new Q_OBJECT
   # header in an existing build folder would go without moc. When a glob finds new or fewer
   # files, the step's stamp is removed and moc looks at everything again.

@@ -1,4 +1,5 @@
 #include "cloud_env.h"
+#include "core/utils/json.h"
 #include "fakes/file_secure_storage.h"
 #include "plugins/cloud/auth_client.h"
 

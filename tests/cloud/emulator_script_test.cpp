@@ -3,6 +3,7 @@
 // node or Java skips, saying which; and two runs on one state folder never wipe or stop
 // each other's emulators.
 #include "cloud_env.h"
+#include "core/utils/json.h"
 
 #include <QCryptographicHash>
 #include <QDir>

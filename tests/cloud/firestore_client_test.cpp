@@ -1,5 +1,6 @@
 #include "cloud_env.h"
 #include "core/platform/document_query_eval.h"
+#include "core/utils/json.h"
 #include "plugins/cloud/firestore_values.h"
 
 #include "core/runtime/delay.h"

@@ -1,4 +1,5 @@
 #include "cloud_env.h"
+#include "core/utils/json.h"
 
 #include <QFile>
 

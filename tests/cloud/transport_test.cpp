@@ -1,5 +1,6 @@
 #include "cloud_env.h"
 #include "core/config/firebase_endpoints.h"
+#include "core/utils/json.h"
 
 #include <QFile>
 #include <QProcess>

@@ -2,6 +2,7 @@
 
 #include "core/platform/document_query_eval.h"
 #include "core/platform/plugin_registry.h"
+#include "core/utils/json.h"
 
 #include <stdexcept>
 

@@ -1,5 +1,7 @@
 #include "fakes/test_worksheet.h"
 
+#include "core/utils/json.h"
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>

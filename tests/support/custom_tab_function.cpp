@@ -4,6 +4,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/document_store.h"
 #include "core/cloud/cloud_start.h"
+#include "core/utils/json.h"
 
 #include <QHostAddress>
 #include <QHttpServer>

@@ -6,6 +6,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/l10n/locale_controller.h"
 #include "core/runtime/clock.h"
+#include "core/utils/json.h"
 #include "support/export_readback.h"
 
 #include <QDir>

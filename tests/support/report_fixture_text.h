@@ -7,7 +7,7 @@
 // to compare and, when the change is meant, to copy over the committed file.
 
 #include "core/export/report_model.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "plugins/cloud/auth_client.h"
 
+#include "core/utils/json.h"
+
 #include <QDebug>
 #include <QUrlQuery>
 

@@ -1,6 +1,7 @@
 #include "plugins/cloud/firestore_client.h"
 
 #include "core/platform/document_query_eval.h"
+#include "core/utils/json.h"
 #include "plugins/cloud/firestore_values.h"
 
 #include <QDebug>

@@ -1,5 +1,7 @@
 #include "plugins/cloud/firestore_values.h"
 
+#include "core/utils/json.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,5 +1,7 @@
 #include "plugins/cloud/functions_client.h"
 
+#include "core/utils/json.h"
+
 #include <QRegularExpression>
 
 QCoro::Task<Json> FunctionsClient::call(QString name, Json data, std::chrono::milliseconds timeout) {

@@ -1,5 +1,7 @@
 #include "plugins/cloud/local_store.h"
 
+#include "core/utils/json.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,7 @@
 #include "plugins/cloud/storage_client.h"
 
 #include "core/platform/document_store.h"
+#include "core/utils/json.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,6 +2,7 @@
 
 #include "core/runtime/clock.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "agent/bridge/field_fill_notifier.h"
 
 #include "core/runtime/delay.h"
+#include "core/utils/json.h"
 
 FieldFillNotifier& FieldFillNotifier::instance() {
   static FieldFillNotifier* n = new FieldFillNotifier();  // lives for the process

@@ -5,7 +5,7 @@
 // filled it, or has no value for it.
 
 #include "core/runtime/change_notifier.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QList>
 #include <QString>

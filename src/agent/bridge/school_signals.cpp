@@ -2,6 +2,7 @@
 
 #include "core/platform/preferences.h"
 #include "core/runtime/clock.h"
+#include "core/utils/json.h"
 
 #include <QPointer>
 #include <QRegularExpression>

@@ -1,5 +1,7 @@
 #include "agent/bridge/tubular_lookup.h"
 
+#include "core/utils/json.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>

@@ -3,6 +3,7 @@
 #include "core/ai/ai_session.h"
 #include "core/config/app_http.h"
 #include "core/config/firebase_endpoints.h"
+#include "core/utils/json.h"
 
 #include <QDebug>
 #include <QRegularExpression>

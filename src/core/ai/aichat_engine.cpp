@@ -7,6 +7,7 @@
 #include "core/platform/cloud_emulators.h"
 #include "core/runtime/delay.h"
 #include "core/units/units_controller.h"
+#include "core/utils/json.h"
 
 #include <QStringDecoder>
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "core/config/app_http.h"
 #include "core/config/firebase_endpoints.h"
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "core/config/firebase_endpoints.h"
 #include "core/l10n/locale_controller.h"
 #include "core/units/units_controller.h"
+#include "core/utils/json.h"
 
 #include <QStringDecoder>
 #include <memory>

@@ -5,6 +5,7 @@
 #include "core/config/app_http.h"
 #include "core/config/firebase_endpoints.h"
 #include "core/runtime/time_limit.h"
+#include "core/utils/json.h"
 
 #include <mutex>
 

@@ -1,5 +1,7 @@
 #include "core/ai/model_start_clock.h"
 
+#include "core/utils/json.h"
+
 std::chrono::milliseconds ModelStartClock::limitFor(const Json& messages, qint64 bodyBytes) {
   bool document = false;
   if (messages.is_array())

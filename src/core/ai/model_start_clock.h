@@ -3,7 +3,7 @@
 #include "core/ai/ai_errors.h"
 #include "core/runtime/clock.h"
 #include "core/runtime/time_limit.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <qcoro/qcorotask.h>
 

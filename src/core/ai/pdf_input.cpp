@@ -1,5 +1,7 @@
 #include "core/ai/pdf_input.h"
 
+#include "core/utils/json.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>

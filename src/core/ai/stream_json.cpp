@@ -1,5 +1,7 @@
 #include "core/ai/stream_json.h"
 
+#include "core/utils/json.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

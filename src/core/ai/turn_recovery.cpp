@@ -3,6 +3,7 @@
 #include "core/ai/ai_errors.h"
 #include "core/config/app_http.h"
 #include "core/platform/cloud_session.h"
+#include "core/utils/json.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,7 @@
 #include "core/auth/auth_service.h"
 
 #include "core/cloud/cloud_start.h"
+#include "core/utils/json.h"
 
 #include "core/auth/google_desktop_sign_in.h"
 #include "core/auth/last_owner.h"

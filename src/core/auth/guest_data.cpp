@@ -1,6 +1,7 @@
 #include "core/auth/guest_data.h"
 
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 
 #include "core/auth/account_gate.h"
 #include "core/auth/app_owner.h"

@@ -3,6 +3,7 @@
 #include "core/database/app_screen_state.h"
 #include "core/platform/preferences.h"
 #include "core/runtime/clock.h"
+#include "core/utils/json.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,5 +1,7 @@
 #include "core/auth/token_claims.h"
 
+#include "core/utils/json.h"
+
 #include <QByteArray>
 
 Json tokenClaims(const IdTokenResult& result) {

@@ -2,7 +2,7 @@
 
 #include "core/config/firebase_endpoints.h"
 #include "core/runtime/clock.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,6 +1,7 @@
 #include "core/database/app_screen_state.h"
 
 #include "core/runtime/clock.h"
+#include "core/utils/json.h"
 #include "core/utils/uuid.h"
 
 QString BaseModel::nowText() {

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 
 #include "core/auth/app_owner.h"
 

@@ -1,6 +1,7 @@
 #include "core/database/firestore_service.h"
 
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 
 #include "core/auth/guest_data.h"
 #include "core/diagnostics/error_reporter.h"

@@ -2,6 +2,7 @@
 
 #include "core/auth/app_owner.h"
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 
 #include <stdexcept>
 

@@ -7,6 +7,7 @@
 #include "core/runtime/clock.h"
 #include "core/cloud/firebase_ready.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 
 #include <QDebug>
 #include <QGuiApplication>

@@ -2,6 +2,7 @@
 
 #include "core/config/app_version.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 
 #include "core/platform/document_store.h"
 #include "core/runtime/clock.h"

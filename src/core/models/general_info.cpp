@@ -1,5 +1,7 @@
 #include "core/models/general_info.h"
 
+#include "core/utils/json.h"
+
 Json GeneralInfo::toJson() const {
   Json j;
   j["country"] = country.toStdString();

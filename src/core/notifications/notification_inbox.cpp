@@ -1,6 +1,7 @@
 #include "core/notifications/notification_inbox.h"
 
 #include "core/cloud/cloud_user_streams.h"
+#include "core/utils/json.h"
 
 #include <QDebug>
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "core/platform/preferences.h"
 
+#include "core/utils/json.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>

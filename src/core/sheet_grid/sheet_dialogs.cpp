@@ -1,5 +1,7 @@
 #include "core/sheet_grid/sheet_dialogs.h"
 
+#include "core/utils/json.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>

@@ -1,5 +1,7 @@
 #include "core/sheet_grid/sheet_layout.h"
 
+#include "core/utils/json.h"
+
 #include <QHash>
 #include <algorithm>
 #include <cmath>
@@ -310,6 +312,8 @@ void appendNew(Json& object, const QString& key, Json value) {
   members.emplace_back(json::toStd(key), std::move(value));
 }
 }  // namespace
+
+Json SheetLayout::extraJson() const { return Json::object(); }
 
 Json SheetLayout::toJson() const {
   Json j = Json::object();

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 QString cellKey(const QString& rowKey, const QString& column);
 // Split at the first "|".
@@ -117,7 +117,7 @@ class SheetLayout {
   // Never throws: values of the wrong kind read as absent.
   static SheetLayout fromJson(const Json& j);
   Json toJson() const;
-  virtual Json extraJson() const { return Json::object(); }
+  virtual Json extraJson() const;  // an empty object here
   virtual bool isDefault() const;
   std::optional<CellAlign> alignOf(const QString& column) const;
 

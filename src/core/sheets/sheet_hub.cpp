@@ -6,6 +6,7 @@
 #include "core/cloud/firebase_ready.h"
 #include "core/utils/error_text.h"
 #include "core/utils/iso_stamp.h"
+#include "core/utils/json.h"
 
 #include <QDebug>
 #include <QSet>

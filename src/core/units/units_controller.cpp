@@ -1,6 +1,7 @@
 #include "core/units/units_controller.h"
 
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 
 #include <algorithm>
 #include <memory>

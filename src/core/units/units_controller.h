@@ -2,7 +2,7 @@
 
 #include "core/runtime/change_notifier.h"
 #include "core/units/unit_table.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QString>
 #include <optional>

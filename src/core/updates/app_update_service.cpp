@@ -10,6 +10,7 @@
 #include "core/runtime/clock.h"
 #include "core/runtime/delay.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "l10n/app_localizations.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/config/package_info.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "core/widgets/dialogs.h"
 
 #include <qcoro/qcorotask.h>

@@ -1,27 +1,17 @@
 #pragma once
 
-// The one JSON type of the app. Key order is part of every stored file format,
-// so the ordered variant is used everywhere.
+// The one JSON type of the app, whole: for files that build, read or write documents.
+// Headers that only pass documents along include core/utils/json_fwd.h instead.
+
+#include "core/utils/json_fwd.h"
 
 #include <nlohmann/json.hpp>
 
-#include <QString>
-#include <QStringList>
-#include <optional>
-#include <string>
-#include <string_view>
-
-using Json = nlohmann::ordered_json;
+#include <QList>
 
 namespace json {
 
-// QString glue.
-inline std::string toStd(const QString& s) { return s.toStdString(); }
-inline QString toQ(const std::string& s) { return QString::fromStdString(s); }
 inline Json str(const QString& s) { return Json(s.toStdString()); }
-
-// Deepest nesting of arrays and objects a document may have.
-inline constexpr int kMaxDepth = 512;
 
 namespace detail {
 // Whether arrays and objects nest deeper than kMaxDepth anywhere in the text. Parsing
@@ -56,48 +46,11 @@ inline std::optional<Json> parse(std::string_view text) {
   if (out.is_discarded()) return std::nullopt;
   return out;
 }
-std::optional<Json> parse(const QString& text);
 inline std::optional<Json> parse(const char* text) { return parse(std::string_view(text)); }
-// Writes compact JSON, or indented with `indent` spaces.
-QString dump(const Json& value, int indent = -1);
-
-// Lenient readers: a missing key or a value of the wrong kind reads as absent.
-// They never throw. `j` may be any JSON value; a non-object has no keys.
-const Json* find(const Json& j, std::string_view key);
-std::optional<double> real(const Json& j, std::string_view key);     // any finite number
-std::optional<long long> whole(const Json& j, std::string_view key); // integer, or a finite real with no fraction
-std::optional<QString> text(const Json& j, std::string_view key);
-std::optional<bool> boolean(const Json& j, std::string_view key);
-const Json* list(const Json& j, std::string_view key);               // an array, or nullptr
-const Json* object(const Json& j, std::string_view key);             // an object, or nullptr
-QStringList texts(const Json& j, std::string_view key);              // the text items of an array
-
-// The same readers for a value itself.
-std::optional<double> asReal(const Json& v);
-std::optional<long long> asWhole(const Json& v);
-std::optional<QString> asText(const Json& v);
-std::optional<bool> asBool(const Json& v);
-
-// Convenience with defaults.
-inline double realOr(const Json& j, std::string_view key, double fallback) { return real(j, key).value_or(fallback); }
-inline long long wholeOr(const Json& j, std::string_view key, long long fallback) { return whole(j, key).value_or(fallback); }
-inline QString textOr(const Json& j, std::string_view key, const QString& fallback = {}) { return text(j, key).value_or(fallback); }
-inline bool boolOr(const Json& j, std::string_view key, bool fallback) { return boolean(j, key).value_or(fallback); }
 
 }  // namespace json
 
-// Readers of the stored worksheet records, stricter than the ones above: a missing or null
-// key gives the default, while a value of another JSON kind fails the record (false), so a
-// damaged document is refused whole instead of read half.
 namespace docread {
-bool text(const Json& j, const char* key, QString& out, const QString& fallback = {});
-bool optText(const Json& j, const char* key, std::optional<QString>& out);
-bool optReal(const Json& j, const char* key, std::optional<double>& out);
-// Any finite JSON number, cut toward zero and clamped into int range before the cast.
-bool optIndex(const Json& j, const char* key, std::optional<int>& out);
-bool flag(const Json& j, const char* key, bool& out, bool fallback = false);
-Json optTextJson(const std::optional<QString>& v);
-Json optRealJson(const std::optional<double>& v);
 
 // A list of records (T::fromJson); the whole list fails when one item does not read.
 template <typename T>

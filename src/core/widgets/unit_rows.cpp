@@ -1,5 +1,6 @@
 #include "core/widgets/unit_rows.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/utils/json.h"
 
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"

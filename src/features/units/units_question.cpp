@@ -7,6 +7,7 @@
 #include "core/runtime/delay.h"
 #include "core/theme/app_theme.h"
 #include "core/units/units_controller.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "features/units/country_units.h"
 #include "l10n/app_localizations.h"

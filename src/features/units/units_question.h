@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/units/unit_table.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "core/widgets/dialogs.h"
 
 #include <qcoro/qcorotask.h>

@@ -1,5 +1,6 @@
 #include "agent/bridge/agent_action_bus.h"
 #include "core/runtime/fake_clock.h"
+#include "core/utils/json.h"
 #include "support/spawn.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "agent/bridge/school_signals.h"
 #include "core/runtime/fake_clock.h"
+#include "core/utils/json.h"
 #include "fakes/memory_preferences.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "agent/bridge/tubular_lookup.h"
+#include "core/utils/json.h"
 
 #include <gtest/gtest.h>
 

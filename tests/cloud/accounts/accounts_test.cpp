@@ -1,4 +1,5 @@
 #include "accounts_env.h"
+#include "core/utils/json.h"
 
 #include "core/auth/admin_access.h"
 #include "core/auth/auth_service.h"

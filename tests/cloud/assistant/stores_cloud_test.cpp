@@ -8,6 +8,7 @@
 #include "cloud/accounts/accounts_env.h"
 #include "core/config/firebase_endpoints.h"
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 #include "support/ai_stand_in.h"
 
 #include <QTemporaryDir>

@@ -6,6 +6,7 @@
 #include "cloud/accounts/accounts_env.h"
 #include "core/auth/app_owner.h"
 #include "core/config/app_http.h"
+#include "core/utils/json.h"
 #include "features/files/services/cloud_files_service.h"
 #include "features/files/services/zephyl_service.h"
 #include "support/files_functions.h"

@@ -1,6 +1,7 @@
 // Model-input files through the stand-in's "aiFiles", and the token counts of a reply.
 #include "core/ai/ai_files_client.h"
 #include "core/cloud/cloud_start.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "support/ai_stand_in.h"
 #include "support/event_loop.h"

@@ -2,6 +2,7 @@
 #include "core/ai/aichat_link.h"
 #include "core/platform/preferences.h"
 #include "core/cloud/cloud_start.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "support/ai_stand_in.h"
 #include "support/event_loop.h"

@@ -4,6 +4,7 @@
 #include "core/config/app_http.h"
 #include "core/config/firebase_endpoints.h"
 #include "core/cloud/cloud_start.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/fake_cloud_session.h"
 #include "support/ai_stand_in.h"

@@ -1,6 +1,7 @@
 // The watchdog of a gateway request's first phase, on the fake clock.
 #include "core/ai/model_start_clock.h"
 #include "core/runtime/delay.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "support/event_loop.h"
 

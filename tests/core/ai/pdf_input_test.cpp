@@ -1,5 +1,6 @@
 // PDFs in the model's history and the sandbox's blocks.
 #include "core/ai/pdf_input.h"
+#include "core/utils/json.h"
 #include "support/event_loop.h"
 
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 #include "core/ai/assistant_answer_service.h"
 #include "core/ai/gemini_service.h"
 #include "core/ai/stream_json.h"
+#include "core/utils/json.h"
 
 #include <gtest/gtest.h>
 

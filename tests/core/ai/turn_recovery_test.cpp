@@ -3,6 +3,7 @@
 #include "core/ai/turn_recovery.h"
 #include "core/config/app_http.h"
 #include "core/platform/cloud_session.h"
+#include "core/utils/json.h"
 
 #include <gtest/gtest.h>
 

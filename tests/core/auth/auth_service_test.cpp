@@ -5,6 +5,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/cloud/cloud_start.h"
 #include "core/cloud/cloud_user_streams.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "l10n/app_localizations.h"
 #include "support/event_loop.h"

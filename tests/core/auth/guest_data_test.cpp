@@ -1,6 +1,7 @@
 #include "core/auth/guest_data.h"
 #include "core/database/firestore_service.h"
 #include "core/database/screen_state_repository.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 
 #include <gtest/gtest.h>

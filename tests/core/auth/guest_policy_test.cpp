@@ -2,6 +2,7 @@
 #include "core/auth/guest_data.h"
 #include "core/auth/guest_policy.h"
 #include "core/database/auto_save_mixin.h"
+#include "core/utils/json.h"
 #include "core/widgets/guest_wall.h"
 #include "fakes/data_layer_env.h"
 

@@ -1,4 +1,5 @@
 #include "core/auth/pending_task.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 
 #include <gtest/gtest.h>

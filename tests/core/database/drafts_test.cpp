@@ -1,5 +1,6 @@
 #include "core/database/auto_save_mixin.h"
 #include "core/database/screen_state_repository.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 
 #include <gtest/gtest.h>

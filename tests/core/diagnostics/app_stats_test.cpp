@@ -1,6 +1,7 @@
 #include "core/config/firebase_endpoints.h"
 #include "core/diagnostics/app_stats.h"
 #include "core/cloud/cloud_start.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "support/event_loop.h"
 #include "support/stand_in_server.h"

@@ -2,6 +2,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/runtime/delay.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 
 #include <gtest/gtest.h>

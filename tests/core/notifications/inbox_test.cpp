@@ -1,5 +1,6 @@
 #include "core/notifications/notification_inbox.h"
 #include "core/cloud/cloud_user_streams.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "support/event_loop.h"
 

@@ -1,5 +1,6 @@
 #include "core/platform/plugin_registry.h"
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 #include "fakes/memory_preferences.h"
 #include "support/child_process.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/utils/json.h"
 #include "print_helpers.h"
 
 #include "core/sheet_grid/sheet_layout.h"

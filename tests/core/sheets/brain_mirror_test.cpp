@@ -1,4 +1,5 @@
 #include "core/sheets/brain_mirror.h"
+#include "core/utils/json.h"
 
 #include "sheets_env.h"
 

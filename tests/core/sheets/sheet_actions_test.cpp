@@ -1,4 +1,5 @@
 #include "core/sheets/sheet_actions.h"
+#include "core/utils/json.h"
 
 #include "core/database/screen_state_repository.h"
 #include "core/export/export_sheet.h"

@@ -3,6 +3,7 @@
 #include "core/sheets/sheet_leave_guard.h"
 #include "core/sheets/sheet_resume_bar.h"
 #include "core/sheets/sheet_views.h"
+#include "core/utils/json.h"
 
 #include "core/database/screen_state_repository.h"
 #include "frame_host.h"

@@ -1,4 +1,5 @@
 #include "core/sheets/sheet_resume_bar.h"
+#include "core/utils/json.h"
 
 #include "core/database/screen_state_repository.h"
 #include "fakes/screen_shots.h"

@@ -1,4 +1,5 @@
 #include "core/units/units_controller.h"
+#include "core/utils/json.h"
 #include "fakes/units_fixture.h"
 
 #include <QSignalSpy>

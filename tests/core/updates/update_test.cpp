@@ -4,6 +4,7 @@
 #include "core/routing/navigator.h"
 #include "core/cloud/cloud_start.h"
 #include "core/updates/app_update_service.h"
+#include "core/utils/json.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/screen_shots.h"

@@ -1,6 +1,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/routing/navigator.h"
 #include "core/units/units_controller.h"
+#include "core/utils/json.h"
 #include "core/widgets/section_type_sheet.h"
 #include "core/widgets/unit_rows.h"
 #include "fakes/memory_preferences.h"

@@ -8,6 +8,7 @@
 #include "core/platform/preferences.h"
 #include "core/routing/navigator.h"
 #include "core/cloud/cloud_user_streams.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"

@@ -1,6 +1,7 @@
 #include "agent/bridge/agent_action_bus.h"
 #include "core/runtime/fake_clock.h"
 #include "fakes/language_switch.h"
+#include "core/utils/json.h"
 #include "fakes/screen_shots.h"
 #include "fakes/units_fixture.h"
 #include "features/conversions/screens/unit_converter_screen.h"

@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/custom_tabs/services/custom_tabs_service.h"
 
 #include "core/config/firebase_endpoints.h"

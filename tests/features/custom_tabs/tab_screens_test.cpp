@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/custom_tabs/screens/custom_tab_builder_screen.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
 #include "features/custom_tabs/screens/custom_tabs_screen.h"

@@ -2,6 +2,7 @@
 #include "core/auth/guest_data.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "core/sheets/brain_mirror.h"
 #include "fakes/files/device_sheet_store.h"

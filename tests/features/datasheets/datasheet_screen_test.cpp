@@ -1,6 +1,7 @@
 #include "agent/bridge/agent_action_bus.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"

@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/datasheets/data/initial_data.h"
 #include "features/datasheets/models/tubular_data.h"
 

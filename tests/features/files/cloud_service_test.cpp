@@ -1,6 +1,7 @@
 #include "core/config/firebase_endpoints.h"
 #include "core/export/office_tools.h"
 #include "core/cloud/cloud_start.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/fake_cloud_session.h"
 #include "fakes/memory_file_storage.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/runtime/clock.h"
+#include "core/utils/json.h"
 #include "features/files/services/cloud_files.h"
 
 #include <QHash>

@@ -1,4 +1,5 @@
 #include "core/sheets/sheet_hub.h"
+#include "core/utils/json.h"
 #include "features/files/services/brain_settings.h"
 #include "files_env.h"
 

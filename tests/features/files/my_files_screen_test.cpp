@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/files/screens/my_files_dialogs.h"
 #include "features/files/screens/my_files_names.h"
 #include "features/files/widgets/brain_share_sheets.h"

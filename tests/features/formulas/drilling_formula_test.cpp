@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/formulas/models/drilling_formula.h"
 #include "features/formulas/models/formula_units.h"
 #include "fakes/units_fixture.h"

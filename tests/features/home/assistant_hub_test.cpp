@@ -2,6 +2,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/routing/navigator.h"
+#include "core/utils/json.h"
 #include "features/custom_tabs/models/custom_tab.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
 #include "features/home/screens/dashboard_screen.h"

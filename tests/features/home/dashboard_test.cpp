@@ -1,4 +1,5 @@
 #include "core/cloud/cloud_user_streams.h"
+#include "core/utils/json.h"
 #include "features/auth/screens/auth_gate.h"
 #include "support/spawn.h"
 #include "core/auth/app_owner.h"

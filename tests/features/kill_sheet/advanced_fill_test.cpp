@@ -8,6 +8,7 @@
 #include "core/routing/navigator.h"
 #include "core/sheets/open_sheets.h"
 #include "core/units/unit_text.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"

@@ -1,4 +1,5 @@
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
+#include "core/utils/json.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "agent/bridge/agent_action_bus.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
+#include "core/utils/json.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "core/units/unit_text.h"
+#include "core/utils/json.h"
 #include "features/kill_sheet/calculations/advanced_calculations.h"
 #include "features/kill_sheet/services/kill_sheet_facts.h"
 #include "kill_test_env.h"

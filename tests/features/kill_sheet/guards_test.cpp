@@ -2,6 +2,7 @@
 // three reports read back from their PDF in English and Arabic, and the three kinds of
 // stored sheet read and written back byte for byte.
 #include "core/l10n/app_strings.h"
+#include "core/utils/json.h"
 #include "features/kill_sheet/export/kill_sheet_reports.h"
 #include "kill_sheets_fixture.h"
 #include "kill_test_env.h"

@@ -4,6 +4,7 @@
 // such a sheet names the entry too.
 #include "core/export/export_job.h"
 #include "core/export/report_pdf.h"
+#include "core/utils/json.h"
 #include "core/widgets/field_marks.h"
 #include "fakes/screen_shots.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"

@@ -5,6 +5,7 @@
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/json.h"
 #include "fakes/theme_switch.h"
 #include "core/theme/hub_button.h"
 #include "core/widgets/app_feedback.h"

@@ -1,4 +1,5 @@
 #include "core/database/auto_save_mixin.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/dialog_host.h"
 #include "fakes/units_fixture.h"

@@ -1,5 +1,6 @@
 // Saved maps of any shape reach the facts, the kind rule, the loaders, the old-sheet
 // names and the report builders: nothing throws and nothing prints as "nan" or "inf".
+#include "core/utils/json.h"
 #include "features/kill_sheet/export/kill_sheet_reports.h"
 #include "features/kill_sheet/services/kill_sheet_facts.h"
 #include "features/kill_sheet/services/kill_sheet_storage_service.h"

@@ -2,6 +2,7 @@
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
 #include "core/units/unit_text.h"
+#include "core/utils/json.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/segmented_button.h"

@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "features/kill_sheet/services/kill_sheet_storage_service.h"
 #include "kill_test_env.h"

@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "kill_test_env.h"
 

@@ -2,6 +2,7 @@
 #include "core/database/screen_state_repository.h"
 #include "core/platform/preferences.h"
 #include "core/sheets/sheet_hub.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/services/zephyl_sheet_store.h"

@@ -5,6 +5,7 @@
 #include "core/platform/preferences.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/cloud/cloud_user_streams.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "core/sheets/brain_mirror.h"
 #include "fakes/files/device_sheet_store.h"

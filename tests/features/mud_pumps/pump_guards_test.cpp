@@ -1,6 +1,7 @@
 // The guard of the kept pump library against what today's build makes: a triplex and a
 // duplex pump written as the library writes them, and that file read and written back byte
 // for byte.
+#include "core/utils/json.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
 #include "support/report_fixture_text.h"
 

@@ -1,6 +1,7 @@
 #include "agent/bridge/agent_action_bus.h"
 #include "core/auth/guest_data.h"
 #include "core/database/firestore_service.h"
+#include "core/utils/json.h"
 #include "tank_test_env.h"
 
 #include <QFile>

@@ -1,6 +1,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_table.h"
+#include "core/utils/json.h"
 #include "core/widgets/number_field.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/language_switch.h"

@@ -1,6 +1,7 @@
 // The guard of a kept tank system against what today's build makes: a system as the tests
 // build it, written as the tank store writes it, and that file read and written back byte for
 // byte.
+#include "core/utils/json.h"
 #include "features/mud_tanks/models/mud_tank_system.h"
 #include "support/report_fixture_text.h"
 

@@ -1,5 +1,6 @@
 #include "core/auth/app_owner.h"
 #include "core/sheets/sheet_hub.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "features/files/services/cloud_files.h"
 #include "features/files/services/local_store.h"

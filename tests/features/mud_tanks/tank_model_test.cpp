@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/mud_tanks/models/board_layout.h"
 #include "features/mud_tanks/models/mud_tank_system.h"
 #include "features/mud_tanks/models/mud_type.h"

@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "core/widgets/number_field.h"
 #include "fakes/screen_shots.h"
 #include "features/mud_tanks/controllers/mud_tank_operations_runner.h"

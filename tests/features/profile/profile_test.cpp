@@ -1,4 +1,5 @@
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/fake_cloud_session.h"
 #include "fakes/screen_shots.h"

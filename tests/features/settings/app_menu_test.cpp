@@ -5,6 +5,7 @@
 #include "core/routing/navigator.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/theme/app_theme_controller.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/segmented_button.h"
 #include "core/widgets/snack_bar.h"

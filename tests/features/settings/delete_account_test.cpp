@@ -5,6 +5,7 @@
 #include "core/platform/account_cache.h"
 #include "core/routing/navigator.h"
 #include "core/cloud/cloud_start.h"
+#include "core/utils/json.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/file_secure_storage.h"

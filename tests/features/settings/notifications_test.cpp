@@ -3,6 +3,7 @@
 #include "core/notifications/notification_inbox.h"
 #include "core/routing/navigator.h"
 #include "core/cloud/cloud_user_streams.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/screen_shots.h"
 #include "features/settings/screens/notifications_screen.h"

@@ -5,6 +5,7 @@
 #include "core/platform/url_launcher.h"
 #include "core/routing/navigator.h"
 #include "core/cloud/cloud_start.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/segmented_button.h"
 #include "core/widgets/snack_bar.h"

@@ -1,6 +1,7 @@
 // Guards of what a user keeps from the tallies, against what today's build makes: a tally, a
 // combined string, an inventory and the tally settings read and written back byte for byte,
 // and the reports of the first three read back from their PDF in English and Arabic.
+#include "core/utils/json.h"
 #include "editor_env.h"
 #include "features/tallies/exports/tally_report.h"
 #include "features/tallies/inventory/inventory_report.h"

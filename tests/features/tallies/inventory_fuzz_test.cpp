@@ -4,6 +4,7 @@
 // sums without overflow and writes back to the same document.
 
 #include "core/l10n/app_strings.h"
+#include "core/utils/json.h"
 #include "features/tallies/inventory/inventory.h"
 #include "features/tallies/inventory/inventory_labels.h"
 #include "l10n/app_localizations.h"

@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "fakes/theme_switch.h"
 #include "core/auth/app_owner.h"
 #include "core/diagnostics/detached_task.h"

@@ -2,6 +2,7 @@
 #include "core/routing/navigator.h"
 #include "core/sheets/sheet_hub.h"
 #include "core/l10n/app_strings.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "features/files/services/cloud_files.h"
 #include "features/files/services/local_store.h"

@@ -1,4 +1,5 @@
 #include "core/database/screen_state_repository.h"
+#include "core/utils/json.h"
 #include "editor_env.h"
 #include "features/tallies/string_builder/string_build_controller.h"
 #include "features/tallies/string_builder/string_build_workspace.h"

@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "fakes/theme_switch.h"
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/school_signals.h"

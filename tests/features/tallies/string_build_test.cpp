@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/tallies/calc/string_build_calc.h"
 #include "features/tallies/models/string_build.h"
 #include "features/tallies/models/tally_json.h"

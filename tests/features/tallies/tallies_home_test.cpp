@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "fakes/theme_switch.h"
 #include "agent/bridge/school_signals.h"
 #include "core/auth/app_owner.h"

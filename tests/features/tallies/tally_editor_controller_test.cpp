@@ -1,4 +1,5 @@
 #include "core/database/screen_state_repository.h"
+#include "core/utils/json.h"
 #include "editor_env.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,5 @@
 #include "core/sheet_grid/formula.h"
+#include "core/utils/json.h"
 #include "features/tallies/calc/tally_engine.h"
 #include "features/tallies/calc/tally_math.h"
 #include "tally_fixtures.h"

@@ -3,6 +3,7 @@
 // read gives a value or the format error, never a crash or a hang, and what is read
 // computes without a NaN anywhere in the result.
 
+#include "core/utils/json.h"
 #include "features/tallies/calc/string_build_calc.h"
 #include "features/tallies/calc/tally_checks.h"
 #include "features/tallies/models/tally_json.h"

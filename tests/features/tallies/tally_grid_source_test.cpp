@@ -1,5 +1,6 @@
 #include "core/l10n/app_strings.h"
 #include "core/sheet_grid/sheet_cell_ops.h"
+#include "core/utils/json.h"
 #include "editor_env.h"
 #include "l10n/app_localizations.h"
 

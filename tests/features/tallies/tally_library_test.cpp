@@ -1,6 +1,7 @@
 #include "core/auth/app_owner.h"
 #include "core/l10n/app_strings.h"
 #include "core/runtime/fake_clock.h"
+#include "core/utils/json.h"
 #include "fakes/delivery_stand_ins.h"
 #include "features/tallies/services/tally_files.h"
 #include "features/tallies/services/tally_library.h"

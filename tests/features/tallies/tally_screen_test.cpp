@@ -1,6 +1,7 @@
 #include "agent/bridge/agent_action_bus.h"
 #include "agent/bridge/school_signals.h"
 #include "core/auth/account_gate.h"
+#include "core/utils/json.h"
 #include "features/tallies/assistant/tally_agent_work.h"
 #include "features/tallies/services/tally_library.h"
 #include "core/routing/deferred_screens.h"

@@ -1,4 +1,5 @@
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 #include "fakes/units_fixture.h"
 #include "features/tallies/models/tally_format.h"
 #include "features/tallies/models/tally_json.h"

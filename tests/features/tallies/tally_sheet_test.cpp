@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/tallies/models/tally_columns.h"
 #include "features/tallies/models/tally_json.h"
 #include "features/tallies/models/tally_sheet.h"

@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "editor_env.h"
 #include "features/tallies/assistant/tally_agent_fill.h"
 

@@ -2,6 +2,7 @@
 #include "fakes/language_switch.h"
 #include "core/l10n/app_strings.h"
 #include "core/sheet_grid/sheet_grid_controller.h"
+#include "core/utils/json.h"
 #include "editor_env.h"
 #include "fakes/screen_shots.h"
 #include "features/tallies/widgets/editor_bars.h"

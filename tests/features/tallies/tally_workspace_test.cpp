@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "editor_env.h"
 #include "features/tallies/services/tally_workspace.h"
 #include "tally_store_double.h"

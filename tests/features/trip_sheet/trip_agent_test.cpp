@@ -5,6 +5,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
+#include "core/utils/json.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/models/trip_pieces.h"
 #include "features/trip_sheet/services/trip_agent_fill.h"

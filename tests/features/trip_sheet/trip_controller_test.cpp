@@ -1,5 +1,6 @@
 #include "core/auth/app_owner.h"
 #include "core/database/screen_state_repository.h"
+#include "core/utils/json.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/services/trip_prefs.h"
 #include "trip_test_env.h"

@@ -2,6 +2,7 @@
 // and negative numbers, long lists. Every read gives a document or a clean read error,
 // and every document read computes, plans and shows.
 
+#include "core/utils/json.h"
 #include "features/trip_sheet/calc/trip_sync.h"
 #include "features/trip_sheet/grid/trip_sheet_cells.h"
 #include "features/trip_sheet/models/trip_legacy.h"

@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/trip_sheet/calc/trip_calc.h"
 #include "features/trip_sheet/models/trip_legacy.h"
 #include "trip_test_env.h"

@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/trip_sheet/models/trip_models.h"
 #include "trip_test_env.h"
 

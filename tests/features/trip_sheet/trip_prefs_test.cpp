@@ -1,4 +1,5 @@
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 #include "features/trip_sheet/services/trip_prefs.h"
 #include "trip_test_env.h"
 

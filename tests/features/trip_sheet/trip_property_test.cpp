@@ -2,6 +2,7 @@
 // and undoing every step gives back the first document.
 
 #include "core/auth/app_owner.h"
+#include "core/utils/json.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "trip_test_env.h"
 

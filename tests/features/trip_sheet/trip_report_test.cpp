@@ -2,6 +2,7 @@
 #include "core/export/report_docx.h"
 #include "core/export/report_excel.h"
 #include "core/export/report_pdf.h"
+#include "core/utils/json.h"
 #include "features/trip_sheet/export/trip_sheet_report.h"
 #include "l10n/app_localizations.h"
 #include "support/export_readback.h"

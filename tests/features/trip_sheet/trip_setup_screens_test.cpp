@@ -1,5 +1,6 @@
 #include "core/sheets/sheet_hub.h"
 #include "core/theme/hub_button.h"
+#include "core/utils/json.h"
 #include "features/tallies/services/tally_library.h"
 #include "features/trip_sheet/screens/lite_trip_setup_screen.h"
 #include "features/trip_sheet/screens/live_trip_sheet_screen.h"

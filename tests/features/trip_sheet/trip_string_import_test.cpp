@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/tallies/services/tally_library.h"
 #include "features/trip_sheet/services/trip_prefs.h"
 #include "features/trip_sheet/services/trip_string_import.h"

@@ -1,4 +1,5 @@
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/services/trip_storage_service.h"
 #include "features/trip_sheet/services/trip_view_pref.h"

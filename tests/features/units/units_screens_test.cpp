@@ -2,6 +2,7 @@
 #include "core/routing/navigator.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/fake_clock.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "fakes/screen_shots.h"

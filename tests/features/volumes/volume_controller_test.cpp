@@ -1,4 +1,5 @@
 #include "core/database/screen_state_repository.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "features/volumes/controllers/volume_controller.h"
 

@@ -1,5 +1,6 @@
 #include "agent/bridge/agent_action_bus.h"
 #include "core/database/auto_save_mixin.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "features/volumes/controllers/volume_controller.h"
 

@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/volumes/models/volume_models.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "core/export/export_job.h"
 #include "core/export/report_excel.h"
 #include "core/export/report_pdf.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "features/volumes/controllers/volume_controller.h"
 #include "features/volumes/export/volume_report.h"

@@ -7,6 +7,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/units/unit_table.h"
 #include "core/units/units_controller.h"
+#include "core/utils/json.h"
 #include "core/utils/number_parser.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/material_icons.h"

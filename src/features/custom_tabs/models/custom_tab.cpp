@@ -1,6 +1,7 @@
 #include "features/custom_tabs/models/custom_tab.h"
 
 #include "core/utils/expression.h"
+#include "core/utils/json.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "core/runtime/clock.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/cloud/firebase_ready.h"
+#include "core/utils/json.h"
 
 #include <QDebug>
 #include <QRegularExpression>

@@ -10,6 +10,7 @@
 #include "core/cloud/cloud_user_streams.h"
 #include "core/cloud/firebase_ready.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "core/utils/number_text.h"
 #include "core/utils/uuid.h"
 #include "features/datasheets/data/initial_data.h"

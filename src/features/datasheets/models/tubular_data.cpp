@@ -2,6 +2,7 @@
 
 #include "agent/bridge/tubular_lookup.h"
 #include "core/utils/decimal_value.h"
+#include "core/utils/json.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
 #include "features/datasheets/controllers/datasheet_query.h"

@@ -1,6 +1,7 @@
 #include "features/files/models/local_file.h"
 
 #include "core/runtime/clock.h"
+#include "core/utils/json.h"
 
 #include <algorithm>
 #include <cmath>

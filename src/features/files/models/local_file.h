@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/iso_stamp.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,7 @@
 #include "features/files/services/cloud_files.h"
 
+#include "core/utils/json.h"
+
 namespace {
 std::shared_ptr<CloudFiles>& slot() {
   static std::shared_ptr<CloudFiles> cloud;

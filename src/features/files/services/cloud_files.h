@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 // What an upload sends.
 struct CloudUpload {

@@ -8,6 +8,7 @@
 #include "core/platform/plugin_registry.h"
 #include "core/runtime/clock.h"
 #include "core/cloud/firebase_ready.h"
+#include "core/utils/json.h"
 
 #include <QDebug>
 

@@ -7,6 +7,7 @@
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
 #include "features/files/services/zephyl_service.h"

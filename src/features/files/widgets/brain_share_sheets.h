@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 class QButtonGroup;
 class QComboBox;

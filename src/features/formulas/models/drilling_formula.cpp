@@ -2,6 +2,7 @@
 
 #include "core/units/pressure_gradient.h"
 #include "core/utils/expression.h"
+#include "core/utils/json.h"
 #include "core/utils/number_text.h"
 
 #include <QRegularExpression>

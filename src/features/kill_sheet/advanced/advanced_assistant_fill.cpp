@@ -1,6 +1,7 @@
 // The advanced kill sheet's side of the assistant: the action-bus fill, the live fill's
 // inject operations and the result summary it reads back.
 #include "agent/bridge/agent_action_bus.h"
+#include "core/utils/json.h"
 #include "core/utils/number_text.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"

@@ -2,6 +2,7 @@
 
 #include "agent/bridge/field_fill_notifier.h"
 #include "core/runtime/delay.h"
+#include "core/utils/json.h"
 #include "core/utils/number_text.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"

@@ -3,6 +3,7 @@
 #include "core/units/pressure_gradient.h"
 #include "core/units/unit_text.h"
 #include "core/units/units_controller.h"
+#include "core/utils/json.h"
 
 UserKillUnits::UserKillUnits() = default;
 

@@ -1,5 +1,6 @@
 #include "features/kill_sheet/controllers/agent_values.h"
 
+#include "core/utils/json.h"
 #include "core/utils/number_text.h"
 
 #include <cmath>

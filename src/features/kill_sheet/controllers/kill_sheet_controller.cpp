@@ -1,5 +1,6 @@
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/utils/json.h"
 
 #include "core/runtime/clock.h"
 #include "core/utils/list_edits.h"

@@ -1,6 +1,7 @@
 // The lite kill sheet's side of the assistant: its tool opens the lite sheet and posts
 // "fill_kill_sheet" marked "_screen" = "lite"; the values are copied in as they come.
 #include "agent/bridge/agent_action_bus.h"
+#include "core/utils/json.h"
 #include "features/kill_sheet/controllers/agent_values.h"
 #include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 

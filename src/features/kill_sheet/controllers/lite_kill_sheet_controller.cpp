@@ -1,5 +1,6 @@
 #include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/utils/json.h"
 
 #include "agent/bridge/agent_action_bus.h"
 #include "core/runtime/clock.h"

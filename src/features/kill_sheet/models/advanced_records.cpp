@@ -1,5 +1,6 @@
 #include "features/kill_sheet/models/advanced_records.h"
 
+#include "core/utils/json.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 
 using docread::optText;

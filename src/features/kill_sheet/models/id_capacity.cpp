@@ -1,5 +1,6 @@
 #include "features/kill_sheet/models/id_capacity.h"
 
+#include "core/utils/json.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "core/units/oilfield_number.h"
 

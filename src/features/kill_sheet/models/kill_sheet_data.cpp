@@ -1,6 +1,7 @@
 #include "features/kill_sheet/models/kill_sheet_data.h"
 
 #include "core/runtime/clock.h"
+#include "core/utils/json.h"
 #include "features/kill_sheet/models/advanced_records.h"
 
 #include <QHash>

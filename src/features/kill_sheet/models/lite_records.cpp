@@ -1,6 +1,7 @@
 #include "features/kill_sheet/models/lite_records.h"
 
 #include "core/units/oilfield_number.h"
+#include "core/utils/json.h"
 
 using docread::optText;
 using docread::optTextJson;

@@ -1,5 +1,7 @@
 #include "features/kill_sheet/models/section_fields.h"
 
+#include "core/utils/json.h"
+
 using docread::optText;
 using docread::optTextJson;
 using docread::text;

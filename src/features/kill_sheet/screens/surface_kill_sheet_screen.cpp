@@ -12,6 +12,7 @@
 #include "core/units/unit_text.h"
 #include "core/units/units_controller.h"
 #include "core/units/oilfield_number.h"
+#include "core/utils/json.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/app_feedback.h"

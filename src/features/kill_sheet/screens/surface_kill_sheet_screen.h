@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/kill_sheet/models/kill_sheet_data.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/datasheets/models/tubular_data.h"
 
 #include <QList>

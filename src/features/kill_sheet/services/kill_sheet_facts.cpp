@@ -1,6 +1,7 @@
 #include "features/kill_sheet/services/kill_sheet_facts.h"
 
 #include "core/units/unit_text.h"
+#include "core/utils/json.h"
 #include "features/kill_sheet/calculations/advanced_calculations.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/controllers/agent_values.h"

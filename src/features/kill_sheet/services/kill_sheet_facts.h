@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/sheets/sheet_workspace.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QList>
 #include <QString>

@@ -1,5 +1,8 @@
 #include "features/kill_sheet/services/kill_sheet_storage_service.h"
 
+#include "core/l10n/app_strings.h"
+#include "l10n/app_localizations.h"
+#include "core/utils/json.h"
 namespace {
 
 // The number of items of a list key; anything but a list counts none.

@@ -4,6 +4,7 @@
 #include "core/utils/error_text.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
+#include "core/utils/json.h"
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/export/kill_sheet_reports.h"
 #include "features/kill_sheet/services/kill_sheet_facts.h"

@@ -9,6 +9,7 @@
 #include "core/cloud/firebase_ready.h"
 #include "core/utils/decimal_value.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "core/utils/number_text.h"
 
 #include <QDebug>

@@ -1,5 +1,6 @@
 #include "features/mud_pumps/models/mud_pump_config.h"
 
+#include "core/utils/json.h"
 #include "core/utils/uuid.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "features/mud_tanks/controllers/mud_type_provider.h"
 
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 
 #include <QDebug>
 

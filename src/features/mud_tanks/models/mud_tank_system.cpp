@@ -1,5 +1,6 @@
 #include "features/mud_tanks/models/mud_tank_system.h"
 
+#include "core/utils/json.h"
 #include "core/utils/uuid.h"
 
 #include <algorithm>

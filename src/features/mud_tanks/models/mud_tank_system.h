@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/utils/iso_stamp.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/mud_tanks/models/mud_tank_enums.h"
 
 #include <QColor>

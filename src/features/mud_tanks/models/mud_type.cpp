@@ -1,5 +1,7 @@
 #include "features/mud_tanks/models/mud_type.h"
 
+#include "core/utils/json.h"
+
 #include <cmath>
 
 Json MudTypeDefinition::toJson() const {

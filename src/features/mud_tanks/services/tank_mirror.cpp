@@ -1,6 +1,7 @@
 #include "features/mud_tanks/services/tank_mirror.h"
 
 #include "core/sheets/brain_mirror.h"
+#include "core/utils/json.h"
 
 namespace {
 class AccountMirror final : public TankMirror {

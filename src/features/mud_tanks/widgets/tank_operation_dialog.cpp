@@ -4,6 +4,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
+#include "core/utils/json.h"
 #include "core/utils/number_parser.h"
 #include "core/widgets/number_field.h"
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/mud_tanks/models/mud_tank_system.h"
 #include "features/mud_tanks/widgets/tank_dialog_frame.h"
 

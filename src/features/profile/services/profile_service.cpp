@@ -12,6 +12,7 @@
 #include "core/cloud/firebase_ready.h"
 #include "core/utils/checked_image.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 
 #include <QBuffer>
 #include <QDebug>

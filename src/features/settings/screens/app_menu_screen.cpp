@@ -16,6 +16,7 @@
 #include "core/routing/app_routes.h"
 #include "core/routing/navigator.h"
 #include "core/share/share_kestrove.h"
+#include "core/utils/json.h"
 #include "core/widgets/brand_views.h"
 #include "core/cloud/cloud_user_streams.h"
 #include "core/cloud/firebase_ready.h"

@@ -13,6 +13,7 @@
 #include "core/platform/secure_storage.h"
 #include "core/cloud/firebase_ready.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "features/trip_sheet/services/trip_view_pref.h"
 #include "l10n/app_localizations.h"
 

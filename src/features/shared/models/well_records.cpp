@@ -1,6 +1,7 @@
 #include "features/shared/models/well_records.h"
 
 #include "features/shared/models/stored_number.h"
+#include "core/utils/json.h"
 
 #include <QHash>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/units/oilfield_number.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QList>
 #include <QString>

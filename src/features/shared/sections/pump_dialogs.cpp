@@ -2,6 +2,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "features/shared/sections/pump_dialogs.h"
 #include "features/shared/sections/input_marks.h"
+#include "core/utils/json.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"

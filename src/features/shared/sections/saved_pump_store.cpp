@@ -1,6 +1,7 @@
 #include "features/shared/sections/saved_pump_store.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/utils/json.h"
 #include "l10n/app_localizations.h"
 
 std::optional<QString> SavedPumpStore::favoriteNameProblem(const QString& name) {

@@ -1,3 +1,4 @@
+#include "core/utils/json.h"
 #include "features/tallies/assistant/tally_agent_fill.h"
 
 #include "features/tallies/calc/string_build_calc.h"

@@ -1,6 +1,7 @@
 #include "features/tallies/assistant/tally_agent_fill.h"
 
 #include "core/utils/iso_stamp.h"
+#include "core/utils/json.h"
 #include "features/tallies/models/tally_format.h"
 #include "features/tallies/models/tally_json.h"
 #include "features/tallies/services/tally_settings_store.h"

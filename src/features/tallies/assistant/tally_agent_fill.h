@@ -6,6 +6,7 @@
 // JSON text), counts expanded into rows and rows without a length given usual joint
 // lengths, each such assumption written as a note for the answer.
 
+#include "core/utils/json.h"
 #include "features/tallies/models/string_build.h"
 #include "features/tallies/models/tally_sheet.h"
 

@@ -1,5 +1,6 @@
 #include "features/tallies/assistant/tally_agent_work.h"
 
+#include "core/utils/json.h"
 #include "features/tallies/calc/tally_math.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/string_builder/string_build_controller.h"

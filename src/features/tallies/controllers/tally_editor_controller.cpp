@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/utils/error_text.h"
 #include "core/utils/iso_stamp.h"
+#include "core/utils/json.h"
 #include "features/tallies/exports/tally_report.h"
 #include "features/tallies/models/tally_json.h"
 #include "features/tallies/services/tally_settings_store.h"

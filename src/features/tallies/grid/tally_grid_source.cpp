@@ -6,6 +6,7 @@
 #include "core/sheet_grid/cell_value.h"
 #include "core/sheet_grid/formula_bar.h"
 #include "core/sheet_grid/sheet_cell_ops.h"
+#include "core/utils/json.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/exports/tally_report.h"
 #include "features/tallies/grid/cell_text.h"

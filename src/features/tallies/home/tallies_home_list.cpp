@@ -1,5 +1,6 @@
 #include "features/tallies/home/tallies_home_list.h"
 
+#include "core/utils/json.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 
 #include <QDebug>

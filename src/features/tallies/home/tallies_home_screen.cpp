@@ -10,6 +10,7 @@
 #include "core/sheets/sheet_kind.h"
 #include "core/sheets/sheet_leave_guard.h"
 #include "core/theme/theme_follow.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"

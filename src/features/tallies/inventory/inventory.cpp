@@ -1,5 +1,6 @@
 #include "features/tallies/inventory/inventory.h"
 
+#include "core/utils/json.h"
 #include "core/utils/uuid.h"
 
 #include <cmath>

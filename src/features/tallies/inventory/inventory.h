@@ -8,7 +8,7 @@
 // The stored form is JSON "version" 2. Older files keep the fields under "categories" and
 // may give an item one count as "categoryId" and "joints"; both read the same way.
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QDateTime>
 #include <QList>

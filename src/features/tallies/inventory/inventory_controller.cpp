@@ -1,6 +1,7 @@
 #include "features/tallies/inventory/inventory_controller.h"
 
 #include "core/runtime/clock.h"
+#include "core/utils/json.h"
 
 InventoryController::InventoryController(QObject* parent) : ChangeNotifier(parent) {}
 

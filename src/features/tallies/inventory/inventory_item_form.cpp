@@ -4,6 +4,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/sheet_grid/sheet_dialogs.h"
+#include "core/utils/json.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"

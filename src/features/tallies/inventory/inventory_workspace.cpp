@@ -1,6 +1,7 @@
 #include "features/tallies/inventory/inventory_workspace.h"
 
 #include "core/sheets/sheet_hub.h"
+#include "core/utils/json.h"
 #include "features/tallies/inventory/inventory_controller.h"
 #include "features/tallies/inventory/inventory_labels.h"
 #include "features/tallies/inventory/inventory_report.h"

@@ -1,5 +1,6 @@
 #include "features/tallies/models/string_build.h"
 
+#include "core/utils/json.h"
 #include "core/utils/uuid.h"
 #include "features/tallies/models/tally_json.h"
 

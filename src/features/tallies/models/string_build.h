@@ -4,7 +4,7 @@
 // and the parts, each a full copy of a tally, stacked from the bottom up.
 
 #include "core/utils/iso_stamp.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/tallies/models/tally_sheet.h"
 
 #include <QList>

@@ -4,7 +4,7 @@
 // connections and status. A row is identified by its key, which stays the same across
 // edits; rows have no value equality.
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/tallies/models/item_type.h"
 #include "features/tallies/models/ordered_map.h"
 #include "features/tallies/models/tally_file.h"

@@ -4,7 +4,7 @@
 // in the file store; the bytes live there.
 
 #include "core/utils/iso_stamp.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QList>
 #include <QString>

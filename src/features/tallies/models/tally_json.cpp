@@ -1,5 +1,6 @@
 #include "features/tallies/models/tally_json.h"
 
+#include "core/utils/json.h"
 #include "core/utils/number_text.h"
 
 #include <QRegularExpression>

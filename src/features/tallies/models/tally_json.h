@@ -6,7 +6,7 @@
 // the whole record with TallyFormatError, so a damaged file is refused rather than read
 // half.
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QString>
 #include <optional>

@@ -4,7 +4,7 @@
 // tally kinds, row statuses and the lists they fall into, thread ends, row-colour rules
 // and the display unit choices.
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QString>
 #include <array>

@@ -2,6 +2,7 @@
 
 #include "core/runtime/clock.h"
 #include "core/units/units_controller.h"
+#include "core/utils/json.h"
 #include "features/tallies/models/tally_json.h"
 
 namespace {
@@ -44,6 +45,8 @@ bool exactlyTrue(const Json& j, const char* key) {
 }  // namespace
 
 // ---- JointRange, CustomTool
+
+Json JointRange::toJson() const { return Json{{"min", min}, {"max", max}}; }
 
 std::optional<JointRange> JointRange::fromJson(const Json& j) {
   if (!j.is_object()) return std::nullopt;

@@ -4,7 +4,7 @@
 // length ranges, visible columns and row-form fields per kind, saved column templates
 // and user tool types. One record per installation, kept by TallySettingsStore.
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/tallies/models/entry_fields.h"
 #include "features/tallies/models/item_type.h"
 #include "features/tallies/models/tally_columns.h"
@@ -22,7 +22,7 @@ struct JointRange {
   double max = 0;  // ft
 
   bool contains(double length) const { return min <= length && length <= max; }
-  Json toJson() const { return Json{{"min", min}, {"max", max}}; }
+  Json toJson() const;
   // None unless an object with both ends and max above min; throws for an end that is
   // not a number.
   static std::optional<JointRange> fromJson(const Json& j);

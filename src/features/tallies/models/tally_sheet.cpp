@@ -1,5 +1,6 @@
 #include "features/tallies/models/tally_sheet.h"
 
+#include "core/utils/json.h"
 #include "features/tallies/models/tally_json.h"
 
 #include <QRegularExpression>

@@ -6,7 +6,7 @@
 
 #include "core/sheet_grid/sheet_layout.h"
 #include "core/utils/iso_stamp.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/tallies/models/string_item.h"
 #include "features/tallies/models/tally_file.h"
 #include "features/tallies/models/tally_kind.h"

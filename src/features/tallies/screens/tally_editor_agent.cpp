@@ -5,6 +5,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/runtime/delay.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "features/tallies/assistant/tally_agent_screen.h"
 #include "features/tallies/assistant/tally_agent_work.h"

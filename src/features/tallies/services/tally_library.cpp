@@ -1,6 +1,7 @@
 #include "features/tallies/services/tally_library.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/utils/json.h"
 #include "features/tallies/calc/string_build_calc.h"
 #include "features/tallies/calc/tally_math.h"
 #include "features/tallies/models/tally_json.h"

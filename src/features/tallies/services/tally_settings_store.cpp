@@ -1,6 +1,7 @@
 #include "features/tallies/services/tally_settings_store.h"
 
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 #include "features/tallies/models/tally_json.h"
 
 #include <QDebug>

@@ -1,5 +1,7 @@
 #include "features/tallies/services/tally_store.h"
 
+#include "core/utils/json.h"
+
 #include <stdexcept>
 
 namespace {

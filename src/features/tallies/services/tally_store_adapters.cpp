@@ -1,5 +1,6 @@
 #include "features/tallies/services/tally_store_adapters.h"
 
+#include "core/utils/json.h"
 #include "features/files/services/zephyl_service.h"
 
 #include <stdexcept>

@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/sheets/sheet_hub.h"
+#include "core/utils/json.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/exports/tally_report.h"
 #include "features/tallies/models/tally_json.h"

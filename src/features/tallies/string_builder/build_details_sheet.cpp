@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/sheet_grid/sheet_dialogs.h"
+#include "core/utils/json.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/string_builder/string_build_controller.h"
 #include "features/tallies/widgets/tally_labels.h"

@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/sheets/sheet_hub.h"
+#include "core/utils/json.h"
 #include "features/tallies/services/tally_library.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/services/tally_workspace.h"

@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/json.h"
 #include "features/tallies/calc/tally_math.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/widgets/catalogue_picker.h"

@@ -5,6 +5,7 @@
 #include "core/sheet_grid/formula_text.h"
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/theme/app_theme.h"
+#include "core/utils/json.h"
 #include "features/tallies/calc/string_weights.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/models/entry_fields.h"

@@ -4,6 +4,7 @@
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/clear_layout.h"
+#include "core/utils/json.h"
 #include "features/tallies/calc/tally_math.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_labels.h"

@@ -1,5 +1,6 @@
 #include "features/trip_sheet/calc/trip_sync.h"
 
+#include "core/utils/json.h"
 #include "features/trip_sheet/calc/trip_calc.h"
 #include "features/trip_sheet/models/trip_pieces.h"
 

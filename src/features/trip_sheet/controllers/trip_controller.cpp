@@ -5,6 +5,7 @@
 #include "agent/bridge/agent_nav.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/delay.h"
+#include "core/utils/json.h"
 #include "core/utils/number_parser.h"
 #include "features/trip_sheet/models/trip_legacy.h"
 #include "features/trip_sheet/services/trip_agent_fill.h"

@@ -1,6 +1,7 @@
 #include "features/trip_sheet/models/trip_legacy.h"
 
 #include "core/runtime/clock.h"
+#include "core/utils/json.h"
 #include "features/trip_sheet/calc/trip_sync.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "features/trip_sheet/models/trip_models.h"
 
 #include "core/runtime/clock.h"
+#include "core/utils/json.h"
 #include "core/utils/uuid.h"
 
 #include <QRegularExpression>

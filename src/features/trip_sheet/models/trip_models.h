@@ -12,7 +12,7 @@
 
 #include "core/sheet_grid/sheet_layout.h"
 #include "core/utils/iso_stamp.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "features/trip_sheet/services/trip_agent_fill.h"
 
 #include "agent/bridge/app_screens.h"
+#include "core/utils/json.h"
 #include "core/utils/number_parser.h"
 #include "features/trip_sheet/models/trip_pieces.h"
 #include "features/trip_sheet/services/trip_prefs.h"

@@ -5,7 +5,7 @@
 // controller applies 180 ms apart while the screen highlights the field each step changed.
 // The request's keys and the field keys of the steps are fixed; see read().
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/trip_sheet/models/trip_models.h"
 
 #include <QString>

@@ -1,6 +1,7 @@
 #include "features/trip_sheet/services/trip_agent_result.h"
 
 #include "agent/bridge/app_screens.h"
+#include "core/utils/json.h"
 #include "core/utils/number_text.h"
 #include "core/utils/size_text.h"
 #include "features/trip_sheet/calc/trip_calc.h"

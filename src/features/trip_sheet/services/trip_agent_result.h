@@ -4,7 +4,7 @@
 // displacements, the totals and status, the string's problems with the fixes to offer,
 // the next row to read and the rows as the grid shows them, in English for the model.
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/trip_sheet/models/trip_models.h"
 
 #include <QString>

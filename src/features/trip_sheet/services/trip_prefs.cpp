@@ -1,6 +1,7 @@
 #include "features/trip_sheet/services/trip_prefs.h"
 
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 #include "core/utils/number_text.h"
 
 #include <QDebug>

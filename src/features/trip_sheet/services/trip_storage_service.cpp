@@ -2,6 +2,7 @@
 
 #include "core/database/firestore_service.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "features/trip_sheet/models/trip_legacy.h"
 
 #include <QDebug>

@@ -2,6 +2,7 @@
 
 #include "core/sheets/sheet_hub.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "core/utils/uuid.h"
 #include "features/tallies/services/tally_library.h"
 #include "features/trip_sheet/services/trip_prefs.h"

@@ -5,7 +5,7 @@
 // string becomes one trip component with its sizes, displacements, length, counting unit
 // and the real length of every stand, joint or tool measured in the tally.
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/tallies/calc/string_build_calc.h"
 #include "features/tallies/models/string_build.h"
 #include "features/trip_sheet/models/trip_models.h"

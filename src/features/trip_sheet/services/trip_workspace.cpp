@@ -2,6 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "features/trip_sheet/calc/trip_sync.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/export/trip_sheet_report.h"

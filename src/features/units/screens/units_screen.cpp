@@ -7,6 +7,7 @@
 #include "core/units/pressure_gradient.h"
 #include "core/units/unit_text.h"
 #include "core/units/units_controller.h"
+#include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"

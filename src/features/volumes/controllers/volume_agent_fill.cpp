@@ -2,6 +2,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/delay.h"
 #include "core/units/unit_text.h"
+#include "core/utils/json.h"
 #include "core/utils/number_text.h"
 #include "features/volumes/controllers/volume_controller.h"
 

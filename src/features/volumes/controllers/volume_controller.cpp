@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/clock.h"
 #include "agent/bridge/agent_action_bus.h"
+#include "core/utils/json.h"
 
 #include <QDebug>
 #include <stdexcept>

@@ -2,6 +2,7 @@
 
 #include "core/runtime/clock.h"
 #include "core/units/unit_text.h"
+#include "core/utils/json.h"
 #include "core/utils/number_parser.h"
 
 #include <QHash>

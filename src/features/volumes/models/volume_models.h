@@ -2,7 +2,7 @@
 
 #include "core/units/oilfield_number.h"
 #include "features/shared/models/well_records.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "core/utils/iso_stamp.h"
 
 #include <QList>

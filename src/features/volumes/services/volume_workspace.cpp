@@ -2,6 +2,7 @@
 
 #include "core/database/firestore_service.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "features/volumes/controllers/volume_controller.h"
 #include "features/volumes/export/volume_report.h"
 
