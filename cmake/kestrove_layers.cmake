@@ -39,7 +39,7 @@ function(kestrove_layer name)
   target_link_libraries(${name} PUBLIC ${uses} ${L_LINKS})
   # The in-house libraries build on Qt Core and Gui alone; the app's layers share one
   # precompiled header of Qt Widgets, the standard library and QCoro.
-  if(NOT name MATCHES "^(vellum|tesk_highlight|tesk_latex)$")
+  if(NOT name MATCHES "^(vellum|tesk_highlight|tesk_latex|tesk_latex_view|vellum_view)$")
     kestrove_pch(${name} app)
   endif()
   # With Ninja, moc's step re-runs only for the files it saw last time, so a new Q_OBJECT
