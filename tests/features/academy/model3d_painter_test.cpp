@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "core/platform/app_assets.h"
+
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -135,6 +139,35 @@ TEST(ModelPainter, DegenerateTrianglesAreNotDrawn) {
   // Every point on the axis: every triangle lies on one line.
   const auto m = Model3D::fromText(R"({"parts": [{"id": "l", "prim": "lathe", "profile": [[0, 0], [0, 1], [0, 2]], "color": "#000"}]})");
   EXPECT_TRUE(paint(m).frame.triangles.empty());
+}
+
+TEST(ModelPainter, TheLandRigSceneFillsTheViewAndEveryPartCanBeTapped) {
+  const auto bytes = AppAssets::read(QStringLiteral("assets/academy/models/scene_land_rig.json"));
+  ASSERT_TRUE(bytes.has_value());
+  const auto m = Model3D::fromText(*bytes);
+  for (const double explode : {0.0, 1.0}) {
+    ModelPaintSettings s;
+    s.yaw = m->yaw * M_PI / 180;
+    s.pitch = m->pitch * M_PI / 180;
+    s.zoom = m->zoom;
+    s.phase = 0.3;
+    s.explodeFactor = explode;
+    s.selectedId = QStringLiteral("mud_pump");
+    const Painted p = paint(m, s, {1280, 720});
+    int covered = 0;
+    for (int y = 0; y < 720; y += 4)
+      for (int x = 0; x < 1280; x += 4) covered += p.image.pixel(x, y) != kBackground;
+    const double share = covered / (320.0 * 180.0);
+    EXPECT_GT(share, 0.08);
+    EXPECT_LT(share, 0.9);
+    std::set<int> parts;
+    for (const auto& t : p.frame.triangles) parts.insert(t.part);
+    EXPECT_EQ(parts.size(), m->parts.size());
+    if (const QByteArray dir = qgetenv("KESTROVE_SHOTS"); !dir.isEmpty()) {
+      QDir().mkpath(QString::fromLocal8Bit(dir));
+      p.image.save(QString::fromLocal8Bit(dir) + QStringLiteral("/academy-scene-explode%1.png").arg(explode));
+    }
+  }
 }
 
 TEST(ModelFrame, InsideCountsEdgesWhateverTheWinding) {
