@@ -86,6 +86,27 @@ TEST_F(Model3DViewTest, TapsReportThePartUnderThePointerOrNone) {
   EXPECT_NEAR(v.yaw(), -0.6, 1e-9);
 }
 
+TEST_F(Model3DViewTest, TwoTouchPointsPinchAndOneTaps) {
+  static QPointingDevice* screen = QTest::createTouchDevice();
+  std::vector<QString> taps;
+  Model3DView::Settings s{boxes()};
+  s.onTap = [&](const Part3D* p) { taps.push_back(p ? p->id : QStringLiteral("none")); };
+  Model3DView v(s);
+  v.resize(200, 160);
+  v.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+  v.repaint();
+  QTest::touchEvent(&v, screen).press(0, QPoint(90, 80)).press(1, QPoint(110, 80));
+  QTest::touchEvent(&v, screen).move(0, QPoint(80, 80)).move(1, QPoint(120, 80));
+  EXPECT_EQ(v.zoom(), 4.0);  // from 2, twice the span
+  QTest::touchEvent(&v, screen).move(0, QPoint(85, 80)).move(1, QPoint(115, 80));
+  EXPECT_NEAR(v.zoom(), 3.0, 1e-9);
+  QTest::touchEvent(&v, screen).release(0, QPoint(85, 80)).release(1, QPoint(115, 80));
+  QTest::touchEvent(&v, screen).press(0, QPoint(100, 80));
+  QTest::touchEvent(&v, screen).release(0, QPoint(100, 80));
+  EXPECT_EQ(taps, std::vector<QString>{QStringLiteral("front")});
+}
+
 TEST_F(Model3DViewTest, AWheelNotchIsAHundredPixels) {
   Model3DView v({boxes()});
   QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, {}, Qt::NoScrollPhase, false);

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QTouchEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,7 @@ Model3DView::Model3DView(Settings settings, QWidget* parent) : QWidget(parent), 
   setObjectName(QStringLiteral("model3dView"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setAttribute(Qt::WA_AcceptTouchEvents);
   resetView();
   // The frame clock runs for the view's life; it repaints only while playing.
   QPointer<Model3DView> self(this);
@@ -118,6 +120,35 @@ void Model3DView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 bool Model3DView::event(QEvent* e) {
+  if (e->type() == QEvent::TouchBegin || e->type() == QEvent::TouchUpdate || e->type() == QEvent::TouchEnd ||
+      e->type() == QEvent::TouchCancel) {
+    auto* t = static_cast<QTouchEvent*>(e);
+    std::vector<QPointF> down;
+    for (const QEventPoint& p : t->points())
+      if (p.state() != QEventPoint::Released) down.push_back(p.position());
+    if (e->type() == QEvent::TouchEnd || e->type() == QEvent::TouchCancel || down.empty()) {
+      // One finger that never moved far is a tap.
+      if (touchPointers_ == 1 && !touchMoved_ && !t->points().isEmpty()) tapAt(t->points().first().position());
+      touchPointers_ = 0;
+      return true;
+    }
+    QPointF focal;
+    for (const QPointF& p : down) focal += p;
+    focal /= double(down.size());
+    const double span = down.size() >= 2 ? QLineF(down[0], down[1]).length() : 0;
+    if (int(down.size()) != touchPointers_) {
+      // A new gesture, or a finger added or lifted: start again from here.
+      if (touchPointers_ == 0) touchMoved_ = false;
+      touchPointers_ = int(down.size());
+      touchStartSpan_ = span;
+      touchStart_ = focal;
+      scaleStart(focal);
+      return true;
+    }
+    if ((focal - touchStart_).manhattanLength() >= QApplication::startDragDistance() || touchPointers_ >= 2) touchMoved_ = true;
+    if (touchMoved_) scaleUpdate(focal, touchStartSpan_ > 0 ? span / touchStartSpan_ : 1, touchPointers_);
+    return true;
+  }
   if (e->type() == QEvent::NativeGesture) {
     auto* g = static_cast<QNativeGestureEvent*>(e);
     if (g->gestureType() == Qt::ZoomNativeGesture) {

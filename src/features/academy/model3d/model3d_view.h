@@ -64,4 +64,8 @@ class Model3DView : public QWidget {
   bool painted_ = false;
   std::optional<QPointF> pressAt_;
   bool dragging_ = false;
+  int touchPointers_ = 0;
+  bool touchMoved_ = false;
+  double touchStartSpan_ = 0;
+  QPointF touchStart_;
 };
