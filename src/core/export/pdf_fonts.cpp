@@ -6,13 +6,8 @@
 #include <QFontDatabase>
 #include <map>
 
-#ifndef KESTROVE_ASSET_ROOT
-#define KESTROVE_ASSET_ROOT ""
-#endif
-
 namespace {
 
-std::optional<QString> g_root;
 std::map<QString, PdfFace> g_loaded;
 
 // The Latin-Arabic face is the pair Noto Sans and Noto Sans Arabic: the asset named
@@ -30,22 +25,6 @@ QStringList addFont(const QByteArray& bytes) {
 }
 
 }  // namespace
-
-QString AppAssets::root() {
-  if (g_root) return *g_root;
-  const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/data");
-  if (QFile::exists(beside + QStringLiteral("/assets"))) return beside;
-  return QString::fromUtf8(KESTROVE_ASSET_ROOT);
-}
-
-void AppAssets::setRoot(std::optional<QString> root) { g_root = std::move(root); }
-
-std::optional<QByteArray> AppAssets::read(const QString& assetPath) {
-  if (assetPath.contains(QLatin1String(".."))) return std::nullopt;
-  QFile f(QDir(root()).filePath(assetPath));
-  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-  return f.readAll();
-}
 
 QStringList PdfTheme::families() const {
   QStringList out = regular.families;

@@ -1,19 +1,13 @@
 #pragma once
 
+#include "core/platform/app_assets.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <vector>
 
-// Files shipped with the app, read by their asset path ("assets/fonts/pdf/...").
-class AppAssets {
- public:
-  static std::optional<QByteArray> read(const QString& assetPath);
-  // The folder that holds "assets/"; the build's data folder unless set (tests).
-  static QString root();
-  static void setRoot(std::optional<QString> root);
-};
 
 // One face of a PDF theme: its name (asset path, or a standard PDF font name) and the
 // font families that draw it.
