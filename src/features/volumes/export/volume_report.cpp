@@ -7,6 +7,7 @@
 #include "core/utils/number_text.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/shared/export/schematic_picture.h"
+#include "features/shared/sections/annulus_names.h"
 #include "features/volumes/controllers/volume_controller.h"
 #include "l10n/app_localizations.h"
 
@@ -149,7 +150,11 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
 
   std::vector<ReportRow> annulus;
   for (const AnnulusSegment& a : res.annulusBreakdown)
-    annulus.push_back(cells({a.wellLabel, a.componentLabel, fixed(a.segmentLength, 0), fixed(a.annularCapacity, 5), cut(a.segmentVolume)}));
+    // Named as the sheet's screen names them: the catalogue's words in the reader's language and
+    // the sizes one left-to-right run, so a right-to-left cell does not carry a size's closing
+    // mark and bracket to the wrong end; in English as stored.
+    annulus.push_back(cells({annulusName(s, a.wellLabel), annulusName(s, a.componentLabel), fixed(a.segmentLength, 0),
+                             fixed(a.annularCapacity, 5), cut(a.segmentVolume)}));
   r.sections.push_back(ReportSection::unitTable({s.exHoleCasing(), s.exString(), s.exLength() + kFt, s.exCapShort() + kBblFt,
                                                  s.exVolume() + kBbl},
                                                 annulus, s.exAnnulus(), std::nullopt, ReportZone::pumping));
