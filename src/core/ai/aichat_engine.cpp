@@ -103,6 +103,21 @@ QCoro::Task<ReplyEnd> readEvents(AppHttpStream* stream, TurnState* state, const 
   }
 }
 
+// Opens one reply (the first send or a resume) and reads its events to their end; a refused
+// status throws the engine's error with the reply's text, a drop throws AppHttpError.
+QCoro::Task<ReplyEnd> streamReply(AppHttpRequest request, AppHttpStream::Limits limits, Timers& t, TurnState* state,
+                                  const AiChatEngine::EventSink* sink) {
+  auto opening = AppHttpStream::open(std::move(request), limits, t);
+  std::unique_ptr<AppHttpStream> stream = co_await opening;
+  if (stream->status() > 299) {
+    auto whole = stream->readAll();
+    const QByteArray text = co_await whole;
+    throw AiChatEngineException::fromResponse(stream->status(), text);
+  }
+  auto events = readEvents(stream.get(), state, sink);
+  co_return co_await events;
+}
+
 AiChatEngineException runTimeout() {
   return AiChatEngineException(QStringLiteral("run_timeout"),
                                QStringLiteral("The answer did not finish within %1 minutes.").arg(AiChatEngine::kRunLimit.count() / 60000),
@@ -418,15 +433,8 @@ QCoro::Task<void> AiChatEngine::send(Turn turn, EventSink onEvent) {
     r.client = state->current;
     std::optional<ReplyEnd> end;
     try {
-      auto opening = AppHttpStream::open(std::move(r), limits, t);
-      std::unique_ptr<AppHttpStream> stream = co_await opening;
-      if (stream->status() > 299) {
-        auto whole = stream->readAll();
-        const QByteArray text = co_await whole;
-        throw AiChatEngineException::fromResponse(stream->status(), text);
-      }
-      auto events = readEvents(stream.get(), state.get(), &onEvent);
-      end = co_await events;
+      auto reply = streamReply(std::move(r), limits, t, state.get(), &onEvent);
+      end = co_await reply;
     } catch (const AppHttpError&) {
       if (state->expired) throw runTimeout();
       if (stopped()) co_return;
@@ -461,15 +469,8 @@ QCoro::Task<void> AiChatEngine::send(Turn turn, EventSink onEvent) {
     r.client = state->current;
     std::optional<ReplyEnd> end;
     try {
-      auto opening = AppHttpStream::open(std::move(r), limits, t);
-      std::unique_ptr<AppHttpStream> stream = co_await opening;
-      if (stream->status() > 299) {
-        auto whole = stream->readAll();
-        const QByteArray text = co_await whole;
-        throw AiChatEngineException::fromResponse(stream->status(), text);
-      }
-      auto events = readEvents(stream.get(), state.get(), &onEvent);
-      end = co_await events;
+      auto reply = streamReply(std::move(r), limits, t, state.get(), &onEvent);
+      end = co_await reply;
     } catch (const AppHttpError&) {
       if (state->expired) throw runTimeout();
       if (stopped()) co_return;
