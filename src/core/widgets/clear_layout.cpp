@@ -26,3 +26,13 @@ void clearInto(QLayout* layout, std::initializer_list<QWidget*> keep, int depth)
 void clearLayout(QLayout* layout, std::initializer_list<QWidget*> keep) {
   if (layout) clearInto(layout, keep, 0);
 }
+
+void showRebuiltNow(QWidget* root) {
+  if (!root || !root->isVisible()) return;
+  // Parents come before their children in the list, so each is shown into a shown parent.
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (w->isWindow() || !w->isHidden() || w->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+    if (w->parentWidget() && w->parentWidget()->isVisible()) w->setVisible(true);
+  }
+  if (QLayout* l = root->layout()) l->activate();
+}

@@ -11,3 +11,9 @@ class QWidget;
 // the event being handled may be running in one of them (a button's own click). Widgets in
 // `keep` are taken out of the layout only, for the caller to place again.
 void clearLayout(QLayout* layout, std::initializer_list<QWidget*> keep = {});
+
+// Shows at once what a rebuild put into the shown `root` and lays it out. Widgets added to a
+// shown parent appear only on a later turn of the event loop; a click or key that arrives
+// first finds no field where the user sees one, and the focus and the keys go to whatever
+// lies below (the scroll area). Widgets hidden on purpose stay hidden.
+void showRebuiltNow(QWidget* root);

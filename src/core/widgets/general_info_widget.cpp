@@ -123,6 +123,9 @@ QCoro::Task<void> GeneralInfoWidget::chooseDate() {
 }
 
 void GeneralInfoWidget::send(const GeneralInfo& changed) {
+  // What the card shows is its own from now on: the next field's edit starts from it, also
+  // when the owner does not hand the info back.
+  info_ = changed;
   if (onChanged_) onChanged_(changed);
 }
 

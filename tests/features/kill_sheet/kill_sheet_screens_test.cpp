@@ -1,4 +1,5 @@
 #include "core/l10n/app_strings.h"
+#include "core/models/general_info.h"
 #include "core/sheets/sheet_app_bar.h"
 #include "core/auth/app_owner.h"
 #include "core/diagnostics/detached_task.h"
@@ -334,6 +335,44 @@ TEST_F(KillScreens, ANotificationRemakesOnlyTheCardsThatChanged) {
   controller->notifyEdited();
   settle();
   EXPECT_EQ(find<FractionalAwareTextField>("lite_pump_0_output")->edit()->text(), "");
+}
+
+// A crew types the rig's name and clicks straight on into the mud weight: the click and the
+// keys after it reach the mud weight, also when the edit before made the page again (the
+// window delivers the click where it falls, as a real one does).
+TEST_F(KillScreens, AClickRightAfterAnEditReachesTheFieldUnderIt) {
+  showLite();
+  QApplication::setActiveWindow(window);
+  const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+      {"rig name", [&] { QTest::keyClicks(find<QLineEdit>(GeneralInfo::kRigNameKey), QStringLiteral("K 9")); }},
+      {"well name", [&] { QTest::keyClicks(find<QLineEdit>(GeneralInfo::kWellNameKey), QStringLiteral("K 9")); }},
+      {"a notifying edit", [&] { controller->notifyEdited(); }},
+  };
+  for (const auto& [what, edit] : edits) {
+    edit();
+    // One turn of the loop: whatever the edit set going runs, and the click comes next.
+    QCoreApplication::processEvents();
+    auto* mw = find<FractionalAwareTextField>("lite_field_currentMudWeight");
+    ASSERT_TRUE(mw);
+    const QPoint at = mw->edit()->mapTo(window, QPoint(12, mw->edit()->height() / 2));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+    for (const char* key : {"1", "2", ".", "1"}) {
+      QWidget* f = QApplication::focusWidget();
+      ASSERT_TRUE(f) << what;
+      QTest::keyClicks(f, QString::fromLatin1(key));
+    }
+    settle();
+    auto* now = find<FractionalAwareTextField>("lite_field_currentMudWeight");
+    EXPECT_TRUE(now->edit()->hasFocus()) << what << ": the focus went to "
+                                         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    EXPECT_EQ(now->edit()->text(), "12.1") << what;
+    EXPECT_EQ(controller->state().currentMudWeight, "12.1") << what;
+    now->edit()->clear();
+    controller->values().currentMudWeight.clear();
+    find<QLineEdit>(GeneralInfo::kRigNameKey)->setFocus();
+  }
+  EXPECT_EQ(controller->state().rigName, "K 9");
+  EXPECT_EQ(controller->state().wellName, "K 9");
 }
 
 TEST_F(KillScreens, AddedItemsAreListedNewestFirstWithTheirNumbers) {

@@ -1,4 +1,5 @@
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
+#include "core/widgets/clear_layout.h"
 
 #include "core/theme/theme_follow.h"
 #include "core/utils/size_text.h"
@@ -588,7 +589,11 @@ LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(LiteKillSheetController* controll
     h.rigName = info.rigName;
     h.remarks = info.remarks;
     h.date = info.date;
+    // The header already shows what was typed and nothing else on the page reads it: the
+    // page is not made again for every key of a name.
+    headerSending_ = true;
     c_->setGeneralInfo(h);
+    headerSending_ = false;
   });
   header_->setObjectName(QStringLiteral("lite_general_info"));
 
@@ -612,7 +617,7 @@ void LiteSurfaceSheetScreen::changeEvent(QEvent* e) {
 }
 
 void LiteSurfaceSheetScreen::scheduleRebuild() {
-  if (rebuildQueued_) return;
+  if (rebuildQueued_ || headerSending_) return;
   rebuildQueued_ = true;
   // Never under the edit that notified: the field that is typing would go while its
   // own key press is still being handled.
@@ -673,8 +678,9 @@ void LiteSurfaceSheetScreen::rebuild() {
       old->deleteLater();
     }
   }
-  scroll_->verticalScrollBar()->setValue(scrollValue);
   markFields();
+  showRebuiltNow(page_);
+  scroll_->verticalScrollBar()->setValue(scrollValue);
   if (!focusName.isEmpty()) {
     if (auto* f = page_->findChild<FractionalAwareTextField*>(focusName)) {
       f->edit()->setFocus(Qt::OtherFocusReason);

@@ -87,6 +87,7 @@ class LiteSurfaceSheetScreen : public QWidget {
   bool resultsShown_ = false;
   QStringList missing_;
   QList<KillInputIssue> invalid_;
+  bool headerSending_ = false;  // the well header is writing its own edit
   bool rebuildQueued_ = false;
   struct KeptCards;
   std::unique_ptr<KeptCards> kept_;
