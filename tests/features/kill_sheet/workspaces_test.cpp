@@ -1,3 +1,4 @@
+#include "core/database/auto_save_mixin.h"
 #include "core/auth/app_owner.h"
 #include "core/database/screen_state_repository.h"
 #include "core/platform/preferences.h"
@@ -280,6 +281,40 @@ TEST_F(Workspaces, LiteDirtinessFollowsItsJsonText) {
   EXPECT_EQ(lite.state().country, "Norway");
   EXPECT_EQ(lite.state().date, "2026-03-01");
   EXPECT_EQ(lite.state().sidpp, "");
+}
+
+// Saved by name with nothing changed since, the sheet's draft says so: the next start must not
+// say "not saved when the app last closed" (the draft written before the save said unsaved).
+TEST_F(Workspaces, ASaveRewritesTheDraftAsSaved) {
+  auto draftOf = [](const char* screen) -> Json {
+    const auto st = SharedPrefsScreenStateRepository().restoreScreenState(QString::fromLatin1(screen), QStringLiteral("u1"));
+    return st ? json::parse(st->statePayload).value_or(Json()) : Json();
+  };
+  auto landed = [] {
+    settle(AutoSaveMixin::flushAll());
+    settle(AutoSaveMixin::writeChain().drain());
+  };
+  AutoSaved<LiteKillSheetController> lite;
+  killsheets::fillLite(lite);
+  auto lw = std::make_shared<LiteKillSheetWorkspace>(lite);
+  lite.values().sidpp = "610";  // an edit, drafted before the save
+  lite.notifyEdited();
+  settle(lite.saveDraftNow());
+  EXPECT_EQ(draftOf("general_kill_sheet_draft").value("_unsaved", false), true);
+  settle(lw->save("Lite 3"));
+  landed();
+  const Json liteDraft = draftOf("general_kill_sheet_draft");
+  EXPECT_EQ(liteDraft.value("_unsaved", true), false);
+  EXPECT_EQ(liteDraft.value("_sheetName", Json()), "Lite 3");
+  EXPECT_FALSE(SharedPrefsScreenStateRepository::hasContent(json::dump(liteDraft)));
+
+  AutoSaved<AdvancedSurfaceSheetController> adv;
+  killsheets::fillAdvanced(adv);
+  auto aw = std::make_shared<AdvancedKillSheetWorkspace>(adv);
+  settle(adv.saveDraftNow());
+  settle(aw->save("A-7"));
+  landed();
+  EXPECT_FALSE(SharedPrefsScreenStateRepository::hasContent(json::dump(draftOf("advanced_surface_sheet_draft"))));
 }
 
 TEST_F(Workspaces, RestoringADraftTellsTheFrame) {

@@ -1,4 +1,5 @@
 #include "features/kill_sheet/services/kill_sheet_workspaces.h"
+#include "core/diagnostics/detached_task.h"
 
 #include "core/l10n/app_strings.h"
 #include "core/utils/error_text.h"
@@ -152,6 +153,9 @@ AutoSaveMixin* LiteKillSheetWorkspace::autoSave() { return controller_.data(); }
 void LiteKillSheetWorkspace::_settle(const std::optional<QString>& name) {
   if (!controller_) return;
   controller_->setSaved(name, json::dump(controller_->toJson()));
+  // The draft on record was written before the save and says "unsaved"; it says what is
+  // true now, at once, since the app may close right after a save.
+  startDetached(controller_->saveDraftNow(), QStringLiteral("Drafts"));
   merged_.notifyChanged();
 }
 
