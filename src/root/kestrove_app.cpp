@@ -21,6 +21,7 @@
 #include "core/theme/app_theme_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
+#include "features/academy/academy_install.h"
 #include "features/auth/auth_install.h"
 #include "features/auth/screens/auth_gate.h"
 #include "features/conversions/conversions_install.h"
@@ -68,6 +69,7 @@ void registerBuiltScreens() {
   UnitsFamily::install();
   ConversionsFamily::install();
   SettingsFamily::install();
+  AcademyRoutes::install();
 }
 }  // namespace
 

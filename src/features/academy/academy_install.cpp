@@ -1,7 +1,18 @@
 #include "features/academy/academy_install.h"
 
-namespace AcademyFamily {
+#include "core/routing/deferred_screens.h"
+#include "features/academy/academy_screens.h"
 
-void install() {}
+#include <QVariant>
 
-}  // namespace AcademyFamily
+namespace AcademyRoutes {
+
+void install() {
+  DeferredScreens::setPageBuilder(QStringLiteral("/academy"), DeferredPageBuilder([](const QVariant& arguments) -> QWidget* {
+    std::optional<QString> item;
+    if (arguments.typeId() == QMetaType::QString && !arguments.toString().isEmpty()) item = arguments.toString();
+    return new AcademyHomeScreen(item);
+  }));
+}
+
+}  // namespace AcademyRoutes

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the academy family gives the root view. The academy's screens register on the
-// deferred route "/academy" here once they exist; for now the family offers its catalogue.
-namespace AcademyFamily {
+// What the academy family gives the root view: its screens on the deferred route
+// "/academy" (an item id as the route's argument opens that item above the hub).
+namespace AcademyRoutes {
 void install();
 }

@@ -19,6 +19,7 @@
 #include "core/l10n/locale_controller.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
+#include "features/academy/academy_install.h"
 #include "features/home/screens/dashboard_screen.h"
 #include "features/placeholders/placeholder_screens.h"
 #include "core/widgets/general_info_widget.h"
@@ -52,6 +53,13 @@ void languageShown(const char* code) {
   load.waitForFinished();
   QCoreApplication::processEvents();
 }
+
+// Every tile's screen is built now; the academy stands in for a screen a build leaves out
+// while a test looks at what a tap on such a tile does.
+struct AcademyLeftOut {
+  AcademyLeftOut() { DeferredScreens::setPageBuilder(QStringLiteral("/academy"), DeferredPageBuilder()); }
+  ~AcademyLeftOut() { AcademyRoutes::install(); }
+};
 
 class ShellTest : public ::testing::Test {
  protected:
@@ -128,7 +136,22 @@ TEST_F(ShellTest, GuestTappingTheFileStoreMeetsTheWall) {
   EXPECT_NE(app.mainNavigator()->top()->widget()->findChild<QWidget*>("guest-wall"), nullptr);
 }
 
+// In a fresh profile the academy's tile opens its hub.
+TEST_F(ShellTest, TheAcademyTileOpensTheHub) {
+  KestroveApp app;
+  app.resize(1280, 720);
+  app.show();
+  auto* tile = app.findChild<FeatureCard*>("tile:/academy");
+  ASSERT_NE(tile, nullptr);
+  QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+  ASSERT_EQ(app.mainNavigator()->depth(), 2);
+  EXPECT_FALSE(app.messenger()->isShowing());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return app.mainNavigator()->top()->widget()->findChild<QWidget*>("academy_hub") != nullptr; }, 10000));
+}
+
 TEST_F(ShellTest, TileOfAnUnbuiltScreenSaysSoInASnackBar) {
+  AcademyLeftOut leftOut;
   KestroveApp app;
   app.resize(1280, 720);
   app.show();
@@ -210,6 +233,7 @@ TEST_F(ShellTest, GuestOpeningAnAccountRouteSeesTheGuestWall) {
 // The notice of a tile whose screen is not built and the placeholder pages' titles and lines
 // come from the catalogue, and follow a change of language.
 TEST_F(ShellTest, PlaceholderTextsFollowTheLanguage) {
+  AcademyLeftOut leftOut;
   KestroveApp app;
   app.resize(1280, 720);
   app.show();
@@ -385,6 +409,7 @@ TEST_F(ShellTest, TheSystemBackRequestPopsThePage) {
 }
 
 TEST_F(ShellTest, ATilesGuideOpensFromItsIconOrALongPressAndOpensTheFeature) {
+  AcademyLeftOut leftOut;
   FakeClock clock;
   clock.install();
   KestroveApp app;

@@ -1,0 +1,420 @@
+#include "features/academy/academy_item_screen.h"
+
+#include "core/diagnostics/detached_task.h"
+#include "core/l10n/localization_scope.h"
+#include "core/platform/plugin_registry.h"
+#include "core/platform/preferences.h"
+#include "core/platform/url_launcher.h"
+#include "core/routing/navigator.h"
+#include "core/theme/app_style_sheet.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/clear_layout.h"
+#include "core/widgets/flow_layout.h"
+#include "core/widgets/material_icons.h"
+#include "core/widgets/page_bar.h"
+#include "core/widgets/tap_frame.h"
+#include "features/academy/academy_catalog.h"
+#include "features/academy/academy_parts.h"
+#include "features/academy/academy_text.h"
+#include "features/academy/model3d/model3d.h"
+#include "features/academy/model3d/model3d_view.h"
+#include "l10n/app_localizations.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QString kLandRig = QStringLiteral("conventional_land_rig");
+const QString kSceneModel = QStringLiteral("assets/academy/models/scene_land_rig.json");
+constexpr unsigned kAccentOrange = 0xFFF06422;
+constexpr unsigned kBadgeBlue = 0xFF123D66;
+
+QWidget* section(const QString& title, QWidget* body, QWidget* parent, const char* name) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QString::fromLatin1(name));
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(16, 18, 16, 0);
+  v->setSpacing(6);
+  auto* t = academy::text(title, w, "primary", 16, 800);
+  t->setObjectName(QStringLiteral("academy_section_title"));
+  v->addWidget(t);
+  if (body) {
+    body->setParent(w);
+    v->addWidget(body);
+  }
+  return w;
+}
+
+QLabel* prose(const QString& s, int lineHeight, QWidget* parent, const char* tone = "onSurface") {
+  auto* l = new QLabel(parent);
+  l->setWordWrap(true);
+  l->setTextFormat(Qt::RichText);
+  l->setText(QStringLiteral("<div style=\"line-height:%1%\">%2</div>").arg(lineHeight).arg(s.toHtmlEscaped()));
+  l->setProperty("tone", QString::fromLatin1(tone));
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return l;
+}
+
+QWidget* chips(const std::optional<QString>& text, QWidget* parent) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(QStringLiteral("academy_chips"));
+  auto* flow = new FlowLayout(w, 8);
+  for (const QString& piece : academySplit(text)) {
+    auto* chip = new QLabel(piece, w);
+    chip->setObjectName(QStringLiteral("academy_chip"));
+    chip->setProperty("surface", QStringLiteral("secondaryContainer"));
+    chip->setAttribute(Qt::WA_StyledBackground);
+    chip->setStyleSheet(QStringLiteral("QLabel { border-radius: 10px; padding: 6px 10px; font-size: 13px; }"));
+    flow->addWidget(chip);
+  }
+  return w;
+}
+
+QLabel* badge(const QString& text, QWidget* parent) {
+  auto* b = new QLabel(text, parent);
+  b->setObjectName(QStringLiteral("academy_badge"));
+  b->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 8px; padding: 3px 8px;"
+                                  " font-size: 11px; font-weight: 800; }")
+                       .arg(styleColor(QColor::fromRgba(kBadgeBlue))));
+  b->adjustSize();
+  return b;
+}
+
+// The 3-D model of an item (or of the rig scene) in a box of the given height; its drawing
+// stands in while the model loads and where it cannot be loaded.
+QWidget* modelBox(const QString& path, const AcademyItem& fallback, int height, QWidget* parent,
+                  std::function<void(const Part3D*)> onTap = {}) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QStringLiteral("academy_model_box"));
+  box->setFixedHeight(height);
+  auto* v = new QVBoxLayout(box);
+  v->setContentsMargins(0, 0, 0, 0);
+  auto* drawing = new AcademyDrawing(fallback, 16, AcademyFit::contain, box);
+  v->addWidget(drawing);
+  QPointer<QWidget> self(box);
+  auto run = [](QPointer<QWidget> self, QString path, QPointer<AcademyDrawing> drawing,
+                std::function<void(const Part3D*)> onTap) -> QCoro::Task<void> {
+    std::shared_ptr<const Model3D> model;
+    try {
+      model = co_await Model3D::load(path);
+    } catch (const std::exception&) {
+      co_return;  // the drawing stays
+    }
+    if (!self || !model) co_return;
+    Model3DView::Settings s;
+    s.model = model;
+    s.playing = false;
+    s.onTap = std::move(onTap);
+    auto* view = new Model3DView(s, self);
+    view->setObjectName(QStringLiteral("academy_model_view"));
+    if (drawing) {
+      drawing->hide();
+      drawing->deleteLater();
+    }
+    self->layout()->addWidget(view);
+    showRebuiltNow(self);
+  };
+  startDetached(run(self, path, QPointer<AcademyDrawing>(drawing), std::move(onTap)), QStringLiteral("Academy"));
+  return box;
+}
+
+}  // namespace
+
+bool academyOpenLink(const QString& address) {
+  const QUrl url(address, QUrl::StrictMode);
+  if (!UrlLauncher::allows(url, false) || url.scheme() != QStringLiteral("https")) return false;
+  UrlLauncher* launcher = PluginRegistry::instance().get<UrlLauncher>();
+  return launcher && launcher->open(url);
+}
+
+AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem& item, QWidget* parent)
+    : QWidget(parent), catalog_(std::move(catalog)), item_(&item) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  academy::Page page = academy::makePage(this, item.name, "academy_item");
+  page.body->setSpacing(0);
+  page.body->setContentsMargins(0, 0, 0, 32);
+  // The hub's continue card opens this item next time; a preference that cannot be written
+  // changes nothing here.
+  Preferences::instance().setString(QStringLiteral("academy_last_item"), item.id);
+
+  const AcademyCategory* category = catalog_->categoryOf(item_);
+  std::vector<const AcademyItem*> siblings;
+  if (category)
+    for (const AcademyItem& s : category->items) siblings.push_back(&s);
+  else
+    siblings.push_back(item_);
+  const auto at = std::find(siblings.begin(), siblings.end(), item_);
+  const std::size_t position = at == siblings.end() ? 0 : std::size_t(at - siblings.begin());
+  const auto rigs = catalog_->rigTypes();
+  const bool isRig = std::find(rigs.begin(), rigs.end(), item_) != rigs.end();
+
+  // 1. The picture.
+  QWidget* picture = nullptr;
+  if (item.model && item.id == kLandRig) {
+    picture = modelBox(kSceneModel, item, 380, page.column);
+  } else if (!item.model) {
+    auto* panel = new QWidget(page.column);
+    panel->setObjectName(QStringLiteral("academy_drawing_panel"));
+    panel->setFixedHeight(300);
+    auto* pv = new QVBoxLayout(panel);
+    pv->setContentsMargins(0, 0, 0, 0);
+    pv->addWidget(new AcademyDrawing(item, 16, AcademyFit::contain, panel));
+    auto* b = badge(l.acadIllustration(), panel);
+    b->move(10, 10);
+    b->raise();
+    picture = panel;
+  } else {
+    QPointer<AcademyItemScreen> self(this);
+    picture = modelBox(*item.model, item, 340, page.column, [self](const Part3D* part) {
+      if (self) self->select(part ? std::optional<QString>(part->id) : std::nullopt);
+    });
+  }
+  page.body->addWidget(picture);
+
+  // 2. The real photo.
+  if (item.photo) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(16, 10, 16, 0);
+    row->addStretch(1);
+    auto* photo = new QPushButton(material::icon(QStringLiteral("photo_camera"), schemeInForce().primary, 18),
+                                  l.acadRealPhoto(), page.column);
+    photo->setObjectName(QStringLiteral("academy_real_photo"));
+    photo->setProperty("outlined", true);
+    row->addWidget(photo);
+    page.body->addLayout(row);
+  }
+  // 3–4. The category and the name.
+  auto* head = new QVBoxLayout;
+  head->setContentsMargins(16, 14, 16, 0);
+  head->setSpacing(4);
+  if (category) {
+    auto* cat = academy::text(category->title.toUpper(), page.column, nullptr, 12, 800);
+    cat->setObjectName(QStringLiteral("academy_item_category"));
+    QFont f = cat->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    cat->setFont(f);
+    cat->setStyleSheet(QStringLiteral("color: %1;").arg(styleColor(QColor::fromRgba(kAccentOrange))));
+    head->addWidget(cat);
+  }
+  auto* name = academy::text(item.name, page.column, "onSurface", 26, 900);
+  name->setObjectName(QStringLiteral("academy_item_name"));
+  head->addWidget(name);
+  page.body->addLayout(head);
+
+  // 5–6. What it is or does, and how it works.
+  page.body->addWidget(section(isRig ? l.acadWhatItIs() : l.acadWhatItDoes(), prose(item.does, 145, nullptr),
+                               page.column, "academy_section_does"));
+  if (item.how)
+    page.body->addWidget(section(l.acadHowItWorks(), prose(*item.how, 150, nullptr), page.column, "academy_section_how"));
+  // 7. Its parts, linked with the model's selection.
+  if (!item.components.empty()) {
+    components_ = new QWidget;
+    auto* cv = new QVBoxLayout(components_);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(2);
+    page.body->addWidget(section(l.acadComponents(), components_, page.column, "academy_section_components"));
+    buildComponents();
+  }
+  // 8. How it stays, the BOP, the water depth.
+  if (item.stays) page.body->addWidget(section(l.acadStays(), prose(*item.stays, 145, nullptr), page.column, "academy_section_stays"));
+  if (item.bop) page.body->addWidget(section(l.acadBop(), prose(*item.bop, 145, nullptr), page.column, "academy_section_bop"));
+  if (item.depth) page.body->addWidget(section(l.acadDepth(), prose(*item.depth, 145, nullptr), page.column, "academy_section_depth"));
+  // 9. Chips.
+  if (item.parts) page.body->addWidget(section(l.acadMainParts(), chips(item.parts, nullptr), page.column, "academy_section_parts"));
+  if (item.types) page.body->addWidget(section(l.acadTypes(), chips(item.types, nullptr), page.column, "academy_section_types"));
+  // 10. Where it fits.
+  if (category)
+    page.body->addWidget(section(l.acadWhereItFits(), prose(category->intro, 140, nullptr, "muted"), page.column,
+                                 "academy_section_fits"));
+  // 11. Sources, always.
+  {
+    auto* list = new QWidget;
+    auto* lv = new QVBoxLayout(list);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(0);
+    for (const AcademySource& source : item.sources) {
+      auto* row = new TapFrame(list);
+      row->setObjectName(QStringLiteral("academy_source"));
+      row->setProperty("url", source.url);
+      row->setProperty("hoverTint", true);
+      row->setCursor(Qt::PointingHandCursor);
+      auto* h = new QHBoxLayout(row);
+      h->setContentsMargins(4, 6, 4, 6);
+      h->setSpacing(10);
+      auto* book = new QLabel(row);
+      book->setPixmap(material::pixmap(QStringLiteral("menu_book"), schemeInForce().primary, 18));
+      h->addWidget(book);
+      h->addWidget(academy::text(source.label, row, "onSurface", 13), 1);
+      auto* out = new QLabel(row);
+      out->setPixmap(material::pixmap(QStringLiteral("open_in_new"), schemeInForce().onSurfaceVariant, 16));
+      h->addWidget(out);
+      const QString url = source.url;
+      connect(row, &TapFrame::clicked, row, [url] { academyOpenLink(url); });
+      lv->addWidget(row);
+    }
+    page.body->addWidget(section(l.answerSources(), list, page.column, "academy_section_sources"));
+  }
+  // 12. Previous and next in the category.
+  if (siblings.size() >= 2) {
+    auto* steps = new QWidget(page.column);
+    steps->setObjectName(QStringLiteral("academy_steps"));
+    auto* h = new QHBoxLayout(steps);
+    h->setContentsMargins(16, 18, 16, 0);
+    h->setSpacing(10);
+    auto step = [&](const QString& label, const AcademyItem* target, bool next) {
+      auto* b = new QPushButton(steps);
+      b->setObjectName(next ? QStringLiteral("academy_next") : QStringLiteral("academy_previous"));
+      b->setProperty("outlined", true);
+      b->setProperty("itemId", target->id);
+      b->setCursor(Qt::PointingHandCursor);
+      b->setMinimumHeight(56);
+      auto* bv = new QVBoxLayout(b);
+      bv->setContentsMargins(10, 6, 10, 6);
+      bv->setSpacing(0);
+      auto* small = academy::text(label, b, "muted", 12);
+      auto* title = academy::elided(target->name, 1, b, "onSurface", 13, 700);
+      const Qt::Alignment side = next ? Qt::AlignTrailing : Qt::AlignLeading;
+      small->setAlignment(side | Qt::AlignVCenter);
+      title->setAlignment(side | Qt::AlignVCenter);
+      small->setAttribute(Qt::WA_TransparentForMouseEvents);
+      title->setAttribute(Qt::WA_TransparentForMouseEvents);
+      bv->addWidget(small);
+      bv->addWidget(title);
+      AcademyCatalogP c = catalog_;
+      connect(b, &QPushButton::clicked, this, [this, c, target] {
+        // A step replaces this page, so back returns below the first item page.
+        if (Navigator* nav = Navigator::of(this))
+          nav->pushReplacement(
+              std::make_unique<Route>(RouteSettings{QStringLiteral("/academy/item"), {}}, new AcademyItemScreen(c, *target)));
+      });
+      h->addWidget(b, 1);
+    };
+    if (position > 0) step(l.acadPrevious(), siblings[position - 1], false);
+    if (position + 1 < siblings.size()) step(l.acadNext(), siblings[position + 1], true);
+    page.body->addWidget(steps);
+  }
+  page.body->addStretch(1);
+}
+
+void AcademyItemScreen::select(const std::optional<QString>& key) {
+  if (selected_ == key) return;
+  selected_ = key;
+  if (components_) buildComponents();
+}
+
+void AcademyItemScreen::buildComponents() {
+  auto* v = static_cast<QVBoxLayout*>(components_->layout());
+  clearLayout(v);
+  const ColorScheme& cs = schemeInForce();
+  for (const auto& [key, part] : item_->components) {
+    const bool on = selected_ == key;
+    auto* row = new TapFrame(components_);
+    row->setObjectName(QStringLiteral("academy_component"));
+    row->setProperty("key", key);
+    row->setProperty("selected", on);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setAttribute(Qt::WA_StyledBackground);
+    if (on) row->setProperty("surface", QStringLiteral("secondaryContainer"));
+    row->setStyleSheet(QStringLiteral("TapFrame { border-radius: 10px; }"));
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(8, 6, 8, 6);
+    h->setSpacing(10);
+    auto* dot = new QFrame(row);
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("QFrame { border-radius: 4px; background: %1; }")
+                           .arg(styleColor(on ? QColor::fromRgba(kAccentOrange) : cs.primary)));
+    h->addWidget(dot, 0, Qt::AlignTop | Qt::AlignLeading);
+    auto* t = new QLabel(row);
+    t->setWordWrap(true);
+    t->setTextFormat(Qt::RichText);
+    t->setText(QStringLiteral("<b>%1: </b>%2").arg(part.name.toHtmlEscaped(), part.job.toHtmlEscaped()));
+    t->setProperty("tone", QStringLiteral("onSurface"));
+    h->addWidget(t, 1);
+    const QString k = key;
+    connect(row, &TapFrame::clicked, this, [this, k] { select(selected_ == k ? std::nullopt : std::optional<QString>(k)); });
+    v->addWidget(row);
+  }
+  showRebuiltNow(components_);
+}
+
+std::vector<AcademyCredit> academyCredits(const AcademyCatalog& catalog) {
+  QSet<QString> seen;
+  std::vector<AcademyCredit> out;
+  for (const AcademyItem* item : catalog.items()) {
+    if (item->photo) {
+      const QString key = item->creditUrl.value_or(item->id);
+      if (!seen.contains(key)) {
+        seen.insert(key);
+        out.push_back({item->creditBy, item->name, item->creditUrl});
+      }
+    }
+    for (const AcademyExtraPhoto& photo : item->gallery) {
+      if (seen.contains(photo.url)) continue;
+      seen.insert(photo.url);
+      out.push_back({photo.by.isEmpty() ? std::nullopt : std::optional<QString>(photo.by), item->name,
+                     photo.url.isEmpty() ? std::nullopt : std::optional<QString>(photo.url)});
+    }
+  }
+  return out;
+}
+
+AcademyCreditsScreen::AcademyCreditsScreen(AcademyCatalogP catalog, QWidget* parent)
+    : QWidget(parent), catalog_(std::move(catalog)) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  academy::Page page = academy::makePage(this, l.acadCredits(), "academy_credits_screen");
+  auto* intro = academy::text(l.acadCreditsIntro(), page.column, "muted", 14);
+  intro->setContentsMargins(16, 16, 16, 16);
+  page.body->addWidget(intro);
+  for (const AcademyCredit& credit : academyCredits(*catalog_)) {
+    auto* row = new TapFrame(page.column);
+    row->setObjectName(QStringLiteral("academy_credit"));
+    const bool link = credit.url && !credit.url->isEmpty();
+    row->setTappable(link);
+    if (link) {
+      row->setCursor(Qt::PointingHandCursor);
+      row->setProperty("hoverTint", true);
+    }
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(16, 6, 16, 6);
+    auto* t = new QVBoxLayout;
+    t->addWidget(academy::text(credit.name, row, "onSurface", 14, 700));
+    t->addWidget(academy::text(credit.by.value_or(QString()), row, "muted", 12));
+    h->addLayout(t, 1);
+    if (link) {
+      auto* out = new QLabel(row);
+      out->setPixmap(material::pixmap(QStringLiteral("open_in_new"), schemeInForce().onSurfaceVariant, 16));
+      h->addWidget(out);
+      const QString url = *credit.url;
+      connect(row, &TapFrame::clicked, row, [url] { academyOpenLink(url); });
+    }
+    page.body->addWidget(row);
+  }
+  page.body->addStretch(1);
+}
+
+AcademyExplorerScreen::AcademyExplorerScreen(AcademyCatalogP catalog, QWidget* parent)
+    : QWidget(parent), catalog_(std::move(catalog)) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  academy::Page page = academy::makePage(this, l.acadLandRig3d(), "academy_explorer");
+  if (const AcademyItem* rig = catalog_->item(kLandRig)) {
+    QPointer<AcademyExplorerScreen> self(this);
+    AcademyCatalogP c = catalog_;
+    page.body->addWidget(modelBox(kSceneModel, *rig, 420, page.column, [self, c](const Part3D* part) {
+      if (!self || !part) return;
+      if (const AcademyItem* item = c->item(part->id)) openAcademyItem(self, c, *item);
+    }));
+  }
+  auto* hint = academy::text(l.acadLandRig3dHint(), page.column, "muted", 13);
+  hint->setContentsMargins(16, 14, 16, 4);
+  page.body->addWidget(hint);
+  for (const AcademyExplorePoint& point : catalog_->explore.points)
+    if (const AcademyItem* item = catalog_->item(point.id)) page.body->addWidget(academy::itemRow(catalog_, *item, page.column));
+  page.body->addStretch(1);
+}
