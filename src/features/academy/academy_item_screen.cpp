@@ -1,6 +1,7 @@
 #include "features/academy/academy_item_screen.h"
 
 #include "core/diagnostics/detached_task.h"
+#include "core/platform/app_assets.h"
 #include "core/l10n/localization_scope.h"
 #include "core/platform/plugin_registry.h"
 #include "core/platform/preferences.h"
@@ -21,6 +22,14 @@
 #include "l10n/app_localizations.h"
 
 #include <QHBoxLayout>
+#include <QImage>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QWheelEvent>
+#include <cmath>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -187,6 +196,11 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
                                   l.acadRealPhoto(), page.column);
     photo->setObjectName(QStringLiteral("academy_real_photo"));
     photo->setProperty("outlined", true);
+    AcademyCatalogP keep = catalog_;
+    const AcademyItem* target = item_;
+    connect(photo, &QPushButton::clicked, this, [this, keep, target] {
+      academy::push(this, new AcademyPhotoScreen(*target, keep), QStringLiteral("/academy/photo"));
+    });
     row->addWidget(photo);
     page.body->addLayout(row);
   }
@@ -416,5 +430,194 @@ AcademyExplorerScreen::AcademyExplorerScreen(AcademyCatalogP catalog, QWidget* p
   page.body->addWidget(hint);
   for (const AcademyExplorePoint& point : catalog_->explore.points)
     if (const AcademyItem* item = catalog_->item(point.id)) page.body->addWidget(academy::itemRow(catalog_, *item, page.column));
+  page.body->addStretch(1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Photos
+
+AcademyPinBadge::AcademyPinBadge(long long number, int size, QWidget* parent) : QWidget(parent), number_(number) {
+  setObjectName(QStringLiteral("academy_pin"));
+  setFixedSize(size, size);
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAccessibleName(QString::number(number));
+}
+
+void AcademyPinBadge::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+  // A soft dark shadow under the disc.
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0, 0, 0, 0x33));
+  p.drawEllipse(r.translated(0, 1.5));
+  p.setBrush(schemeInForce().primary);
+  p.setPen(QPen(Qt::white, 2));
+  p.drawEllipse(r);
+  QFont f = font();
+  f.setPixelSize(std::max(6, int(std::lround(0.46 * width()))));
+  f.setWeight(QFont::ExtraBold);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(rect(), Qt::AlignCenter, QString::number(number_));
+}
+
+AcademyPhoto::AcademyPhoto(const AcademyItem& item, QWidget* parent)
+    : QWidget(parent), item_(&item), aspect_(item.photoAspect.value_or(4.0 / 3.0)) {
+  setObjectName(QStringLiteral("academy_photo"));
+  setAccessibleName(item.name);
+  QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  sp.setHeightForWidth(true);
+  setSizePolicy(sp);
+  setMaximumWidth(720);
+  if (item.photo)
+    if (const auto bytes = AppAssets::read(*item.photo)) photo_.loadFromData(*bytes);
+  for (const AcademyPin& pin : item.pins) badges_.push_back(new AcademyPinBadge(pin.number, 26, this));
+  setAttribute(Qt::WA_AcceptTouchEvents);
+  setCursor(Qt::OpenHandCursor);
+}
+
+int AcademyPhoto::heightForWidth(int w) const { return int(std::lround(w / aspect_)); }
+
+QSize AcademyPhoto::sizeHint() const { return QSize(720, heightForWidth(720)); }
+
+QRectF AcademyPhoto::pinRect(const AcademyPin& pin, QSizeF box, double size) {
+  return QRectF(pin.x * box.width() / 100 - size / 2, pin.y * box.height() / 100 - size / 2, size, size);
+}
+
+QRectF AcademyPhoto::shown() const {
+  const QSizeF s = QSizeF(size()) * zoom_;
+  return QRectF(pan_, s);
+}
+
+void AcademyPhoto::place() {
+  const QRectF box = shown();
+  for (std::size_t i = 0; i < badges_.size() && i < item_->pins.size(); ++i) {
+    const QRectF r = pinRect(item_->pins[i], box.size()).translated(box.topLeft());
+    badges_[i]->move(r.topLeft().toPoint());
+  }
+}
+
+void AcademyPhoto::zoomBy(double factor, QPointF at) {
+  const double next = std::clamp(zoom_ * factor, 1.0, 4.0);
+  if (next == zoom_) return;
+  // The point under the pointer stays where it is.
+  pan_ = at - (at - pan_) * (next / zoom_);
+  zoom_ = next;
+  const QSizeF s = QSizeF(size()) * zoom_;
+  pan_.setX(std::clamp(pan_.x(), width() - s.width(), 0.0));
+  pan_.setY(std::clamp(pan_.y(), height() - s.height(), 0.0));
+  place();
+  update();
+}
+
+void AcademyPhoto::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.setClipRect(rect());
+  const QRectF box = shown();
+  if (photo_.isNull())
+    p.fillRect(box, QColor::fromRgba(AcademyDrawing::kBackground));
+  else
+    p.drawImage(box, photo_);  // stretched to the box, as the page gives it
+}
+
+void AcademyPhoto::resizeEvent(QResizeEvent*) {
+  const QSizeF s = QSizeF(size()) * zoom_;
+  pan_.setX(std::clamp(pan_.x(), width() - s.width(), 0.0));
+  pan_.setY(std::clamp(pan_.y(), height() - s.height(), 0.0));
+  place();
+}
+
+void AcademyPhoto::wheelEvent(QWheelEvent* e) {
+  if (!(e->modifiers() & Qt::ControlModifier)) {
+    e->ignore();  // the page scrolls
+    return;
+  }
+  zoomBy(std::pow(1.0015, e->angleDelta().y()), e->position());
+  e->accept();
+}
+
+void AcademyPhoto::mousePressEvent(QMouseEvent* e) { dragFrom_ = e->position(); }
+
+void AcademyPhoto::mouseMoveEvent(QMouseEvent* e) {
+  if (zoom_ <= 1) return;
+  const QPointF d = e->position() - dragFrom_;
+  dragFrom_ = e->position();
+  const QSizeF s = QSizeF(size()) * zoom_;
+  pan_.setX(std::clamp(pan_.x() + d.x(), width() - s.width(), 0.0));
+  pan_.setY(std::clamp(pan_.y() + d.y(), height() - s.height(), 0.0));
+  place();
+  update();
+}
+
+bool AcademyPhoto::event(QEvent* e) {
+  if (e->type() == QEvent::NativeGesture) {
+    auto* g = static_cast<QNativeGestureEvent*>(e);
+    if (g->gestureType() == Qt::ZoomNativeGesture) {
+      zoomBy(1 + g->value(), g->position());
+      return true;
+    }
+  }
+  return QWidget::event(e);
+}
+
+AcademyPhotoScreen::AcademyPhotoScreen(const AcademyItem& item, AcademyCatalogP keep, QWidget* parent)
+    : QWidget(parent), keep_(std::move(keep)) {
+  const AppLocalizations& l = l10n::stringsFor(this);
+  academy::Page page = academy::makePage(this, item.name, "academy_photo_screen");
+  page.body->setContentsMargins(0, 0, 0, 24);
+  page.body->addWidget(new AcademyPhoto(item, page.column), 0, Qt::AlignHCenter);
+  if (item.photoCaption) {
+    auto* caption = academy::text(*item.photoCaption, page.column, "onSurface", 16);
+    caption->setObjectName(QStringLiteral("academy_photo_caption"));
+    page.body->addWidget(caption);
+  }
+  if (!item.pins.empty()) {
+    page.body->addWidget(academy::text(l.acadParts(), page.column, "onSurface", 16, 800));
+    for (const AcademyPin& pin : item.pins) {
+      auto* row = new QWidget(page.column);
+      row->setObjectName(QStringLiteral("academy_pin_row"));
+      auto* h = new QHBoxLayout(row);
+      h->setContentsMargins(0, 2, 0, 2);
+      h->setSpacing(10);
+      h->addWidget(new AcademyPinBadge(pin.number, 24, row));
+      h->addWidget(academy::text(pin.label, row, "onSurface", 14), 1);
+      page.body->addWidget(row);
+    }
+  }
+  if (!item.gallery.empty()) {
+    page.body->addWidget(academy::text(l.acadMorePhotos(), page.column, "onSurface", 16, 800));
+    for (const AcademyExtraPhoto& extra : item.gallery) {
+      auto* view = new QLabel(page.column);
+      view->setObjectName(QStringLiteral("academy_gallery_photo"));
+      view->setAccessibleName(item.name);
+      QImage image;
+      if (const auto bytes = AppAssets::read(extra.photo)) image.loadFromData(*bytes);
+      const double aspect = extra.aspect.value_or(4.0 / 3.0);
+      const int w = 720, h = int(std::lround(w / aspect));
+      QPixmap pm(w, h);
+      pm.fill(QColor::fromRgba(AcademyDrawing::kBackground));
+      if (!image.isNull()) {
+        // Covering the box of the photo's aspect, with rounded corners.
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath round;
+        round.addRoundedRect(QRectF(0, 0, w, h), 14, 14);
+        p.setClipPath(round);
+        QSizeF s = QSizeF(image.size());
+        s.scale(QSizeF(w, h), Qt::KeepAspectRatioByExpanding);
+        QRectF target(QPointF(0, 0), s);
+        target.moveCenter(QPointF(w / 2.0, h / 2.0));
+        p.drawImage(target, image);
+      }
+      view->setPixmap(pm);
+      view->setScaledContents(false);
+      view->setMaximumWidth(720);
+      page.body->addWidget(view, 0, Qt::AlignHCenter);
+      page.body->addSpacing(12);
+    }
+  }
   page.body->addStretch(1);
 }

@@ -55,5 +55,67 @@ class AcademyExplorerScreen : public QWidget {
   AcademyCatalogP catalog_;
 };
 
+struct AcademyPin;
+
+// A numbered pin's marker: a circle in the primary colour with a white border and the number.
+class AcademyPinBadge : public QWidget {
+  Q_OBJECT
+ public:
+  AcademyPinBadge(long long number, int size, QWidget* parent = nullptr);
+  long long number() const { return number_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  long long number_;
+};
+
+// An item's photo in a box of its aspect (4/3 when it has none), its pins over it; the
+// wheel with Ctrl (or a pinch) zooms up to 4 times and a drag pans, pins moving with it.
+class AcademyPhoto : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AcademyPhoto(const AcademyItem& item, QWidget* parent = nullptr);
+  double aspect() const { return aspect_; }
+  double zoom() const { return zoom_; }
+  // Where a pin's badge of `size` stands on a box of `box` (its point in percent at the centre).
+  static QRectF pinRect(const AcademyPin& pin, QSizeF box, double size = 26);
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int w) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void wheelEvent(QWheelEvent*) override;
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  bool event(QEvent*) override;
+
+ private:
+  void zoomBy(double factor, QPointF at);
+  void place();
+  QRectF shown() const;  // the photo's box after zoom and pan
+
+  const AcademyItem* item_;
+  QImage photo_;
+  double aspect_;
+  double zoom_ = 1;
+  QPointF pan_;
+  QPointF dragFrom_;
+  std::vector<AcademyPinBadge*> badges_;
+};
+
+// An item's photo page: the photo with its pins, its caption, the pin list and the gallery.
+class AcademyPhotoScreen : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AcademyPhotoScreen(const AcademyItem& item, AcademyCatalogP keep = {}, QWidget* parent = nullptr);
+
+ private:
+  AcademyCatalogP keep_;  // the catalogue the item lives in
+};
+
 // The address an academy link may open (a source, a credit): https only, with a host.
 bool academyOpenLink(const QString& url);

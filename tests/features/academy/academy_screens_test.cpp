@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -57,7 +58,8 @@ const char* kCatalog = R"({
       {"id": "conventional_land_rig", "drawing": "d/a.svg", "sources": [], "depthFt": 25000}]},
     {"id": "offshore", "items": [{"id": "jack_up", "drawing": "d/a.svg", "sources": []}]}],
   "families": [{"id": "mud", "categories": [{"id": "pumping", "items": [
-     {"id": "p1", "drawing": "d/a.svg", "sources": [], "photo": "x.jpg", "credit": {"url": "https://a"}},
+     {"id": "p1", "drawing": "d/a.svg", "sources": [], "photo": "x.jpg", "credit": {"url": "https://a"},
+      "pins": [[1, 50, 50], [2, 10, 90]]},
      {"id": "p2", "drawing": "d/a.svg", "sources": [], "photo": "y.jpg",
       "gallery": [{"photo": "g.jpg", "photoSize": [4, 3], "credit": {"url": "https://a", "by": "B"}},
                   {"photo": "h.jpg", "photoSize": [4, 3], "credit": {"url": "https://h", "by": ""}}]},
@@ -67,7 +69,7 @@ const char* kCatalog = R"({
 const char* kEnglish = R"({
   "groups": {"on_land": {"title": "On land", "intro": "i"}, "offshore": {"title": "Offshore", "intro": "i"}},
   "families": {"mud": {"title": "Mud", "intro": "i"}},
-  "items": {"p1": {"name": "Pump one", "does": "d", "components": {"a": {"name": "A", "job": "ja"}, "b": {"name": "B", "job": "jb"}}},
+  "items": {"p1": {"name": "Pump one", "does": "d", "pins": ["Fluid end", "Power end"], "components": {"a": {"name": "A", "job": "ja"}, "b": {"name": "B", "job": "jb"}}},
             "p2": {"name": "Pump two", "does": "d"}, "p3": {"name": "Pump three", "does": "d"},
             "conventional_land_rig": {"name": "Land rig", "does": "d"}, "truck_rig": {"name": "Truck", "does": "d"},
             "jack_up": {"name": "Jack-up", "does": "d"}}
@@ -215,6 +217,36 @@ TEST_F(AcademyScreens, ComponentRowsToggleTheSelection) {
   EXPECT_FALSE(page->findChild<QWidget*>("academy_previous"));
   EXPECT_TRUE(page->findChild<QWidget*>("academy_drawing_panel"));
   EXPECT_TRUE(page->findChild<QWidget*>("academy_real_photo"));
+}
+
+TEST_F(AcademyScreens, ThePhotoPageShowsThePinsWhereTheyPoint) {
+  const auto c = AcademyCatalog::fromJson(kCatalog, "{}", kEnglish);
+  const AcademyItem& p1 = *c->item("p1");
+  EXPECT_EQ(AcademyPhoto::pinRect(p1.pins[0], QSizeF(400, 300)).topLeft(), QPointF(187, 137));
+  auto* page = new AcademyItemScreen(c, p1);
+  startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/academy/item", {}}, page)), "test");
+  settle();
+  page->findChild<QPushButton*>("academy_real_photo")->click();
+  settle();
+  auto* photo = nav->top()->widget()->findChild<AcademyPhoto*>("academy_photo");
+  ASSERT_TRUE(photo);
+  EXPECT_DOUBLE_EQ(photo->aspect(), 4.0 / 3.0);  // no photoSize
+  EXPECT_EQ(nav->top()->widget()->findChildren<QWidget*>("academy_pin_row").size(), 2);
+  photo->resize(400, 300);
+  settle();
+  auto badges = photo->findChildren<AcademyPinBadge*>("academy_pin");
+  ASSERT_EQ(badges.size(), 2);
+  EXPECT_EQ(badges[0]->pos(), QPoint(187, 137));
+  // Ctrl and the wheel zoom in, never past four times; the pins go with the photo.
+  for (int i = 0; i < 20; ++i) {
+    QWheelEvent wheel(QPointF(200, 150), photo->mapToGlobal(QPointF(200, 150)), {}, QPoint(0, 240), Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(photo, &wheel);
+  }
+  EXPECT_DOUBLE_EQ(photo->zoom(), 4.0);
+  EXPECT_EQ(badges[0]->pos(), QPoint(187, 137));  // zoomed about the pin's own point
+  // The other pin: 10 % and 90 % of a 1600 x 1200 photo shifted by (-600, -450).
+  EXPECT_EQ(badges[1]->pos(), QPoint(-600 + 160 - 13, -450 + 1080 - 13));
 }
 
 // A catalogue that cannot be read says so and offers a retry, which loads it.
