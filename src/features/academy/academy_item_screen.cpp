@@ -17,6 +17,7 @@
 #include "features/academy/academy_catalog.h"
 #include "features/academy/academy_parts.h"
 #include "features/academy/academy_text.h"
+#include "features/academy/model3d/academy_3d_panel.h"
 #include "features/academy/model3d/model3d.h"
 #include "features/academy/model3d/model3d_view.h"
 #include "l10n/app_localizations.h"
@@ -96,42 +97,20 @@ QLabel* badge(const QString& text, QWidget* parent) {
   return b;
 }
 
-// The 3-D model of an item (or of the rig scene) in a box of the given height; its drawing
-// stands in while the model loads and where it cannot be loaded.
-QWidget* modelBox(const QString& path, const AcademyItem& fallback, int height, QWidget* parent,
-                  std::function<void(const Part3D*)> onTap = {}) {
-  auto* box = new QWidget(parent);
-  box->setObjectName(QStringLiteral("academy_model_box"));
-  box->setFixedHeight(height);
-  auto* v = new QVBoxLayout(box);
-  v->setContentsMargins(0, 0, 0, 0);
-  auto* drawing = new AcademyDrawing(fallback, 16, AcademyFit::contain, box);
-  v->addWidget(drawing);
-  QPointer<QWidget> self(box);
-  auto run = [](QPointer<QWidget> self, QString path, QPointer<AcademyDrawing> drawing,
-                std::function<void(const Part3D*)> onTap) -> QCoro::Task<void> {
-    std::shared_ptr<const Model3D> model;
-    try {
-      model = co_await Model3D::load(path);
-    } catch (const std::exception&) {
-      co_return;  // the drawing stays
-    }
-    if (!self || !model) co_return;
-    Model3DView::Settings s;
-    s.model = model;
-    s.playing = false;
-    s.onTap = std::move(onTap);
-    auto* view = new Model3DView(s, self);
-    view->setObjectName(QStringLiteral("academy_model_view"));
-    if (drawing) {
-      drawing->hide();
-      drawing->deleteLater();
-    }
-    self->layout()->addWidget(view);
-    showRebuiltNow(self);
+// The rig scene's panel: every item's name and what it does for the part card, and an open
+// button that goes to the item a part stands for.
+Academy3DPanel* rigPanel(QWidget* context, const AcademyCatalogP& catalog, int height) {
+  Academy3DPanelConfig c;
+  c.model = kSceneModel;
+  for (const AcademyItem* item : catalog->items()) c.names[item->id] = AcademyNamedJob{item->does, item->name};
+  c.height = height;
+  QPointer<QWidget> where(context);
+  c.onOpen = [where, catalog](const QString& id) {
+    if (!where) return;
+    if (const AcademyItem* item = catalog->item(id)) openAcademyItem(where, catalog, *item);
   };
-  startDetached(run(self, path, QPointer<AcademyDrawing>(drawing), std::move(onTap)), QStringLiteral("Academy"));
-  return box;
+  c.rig = catalog->rig3d;
+  return new Academy3DPanel(std::move(c));
 }
 
 }  // namespace
@@ -167,7 +146,7 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
   // 1. The picture.
   QWidget* picture = nullptr;
   if (item.model && item.id == kLandRig) {
-    picture = modelBox(kSceneModel, item, 380, page.column);
+    picture = rigPanel(this, catalog_, 380);
   } else if (!item.model) {
     auto* panel = new QWidget(page.column);
     panel->setObjectName(QStringLiteral("academy_drawing_panel"));
@@ -180,10 +159,18 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
     b->raise();
     picture = panel;
   } else {
+    Academy3DPanelConfig c;
+    c.model = *item.model;
+    c.names = item.components;
+    c.height = 340;
     QPointer<AcademyItemScreen> self(this);
-    picture = modelBox(*item.model, item, 340, page.column, [self](const Part3D* part) {
-      if (self) self->select(part ? std::optional<QString>(part->id) : std::nullopt);
-    });
+    c.onSelect = [self](const std::optional<QString>& id) {
+      if (self) self->select(id);
+    };
+    if (item.id == QLatin1String("valve_and_seat")) c.scene = QStringLiteral("valve");
+    c.item = item.id;
+    panel_ = new Academy3DPanel(std::move(c));
+    picture = panel_;
   }
   page.body->addWidget(picture);
 
@@ -321,6 +308,7 @@ void AcademyItemScreen::select(const std::optional<QString>& key) {
   if (selected_ == key) return;
   selected_ = key;
   if (components_) buildComponents();
+  if (panel_) panel_->setSelected(key);
 }
 
 void AcademyItemScreen::buildComponents() {
@@ -417,14 +405,7 @@ AcademyExplorerScreen::AcademyExplorerScreen(AcademyCatalogP catalog, QWidget* p
     : QWidget(parent), catalog_(std::move(catalog)) {
   const AppLocalizations& l = l10n::stringsFor(this);
   academy::Page page = academy::makePage(this, l.acadLandRig3d(), "academy_explorer");
-  if (const AcademyItem* rig = catalog_->item(kLandRig)) {
-    QPointer<AcademyExplorerScreen> self(this);
-    AcademyCatalogP c = catalog_;
-    page.body->addWidget(modelBox(kSceneModel, *rig, 420, page.column, [self, c](const Part3D* part) {
-      if (!self || !part) return;
-      if (const AcademyItem* item = c->item(part->id)) openAcademyItem(self, c, *item);
-    }));
-  }
+  page.body->addWidget(rigPanel(this, catalog_, 420));
   auto* hint = academy::text(l.acadLandRig3dHint(), page.column, "muted", 13);
   hint->setContentsMargins(16, 14, 16, 4);
   page.body->addWidget(hint);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+class Academy3DPanel;
 class QVBoxLayout;
 
 // One item's page: its picture, texts section by section, components, chips, where it fits,
@@ -24,6 +25,7 @@ class AcademyItemScreen : public QWidget {
   const AcademyItem* item_;
   std::optional<QString> selected_;
   QWidget* components_ = nullptr;
+  Academy3DPanel* panel_ = nullptr;
 };
 
 struct AcademyCredit {

@@ -151,8 +151,8 @@ TEST_F(ShellTest, TheAcademyTileOpensTheHub) {
 }
 
 TEST_F(ShellTest, TileOfAnUnbuiltScreenSaysSoInASnackBar) {
-  AcademyLeftOut leftOut;
   KestroveApp app;
+  AcademyLeftOut leftOut;  // after the app, which installs the screens once
   app.resize(1280, 720);
   app.show();
   auto* tile = app.findChild<FeatureCard*>("tile:/academy");
@@ -233,8 +233,8 @@ TEST_F(ShellTest, GuestOpeningAnAccountRouteSeesTheGuestWall) {
 // The notice of a tile whose screen is not built and the placeholder pages' titles and lines
 // come from the catalogue, and follow a change of language.
 TEST_F(ShellTest, PlaceholderTextsFollowTheLanguage) {
-  AcademyLeftOut leftOut;
   KestroveApp app;
+  AcademyLeftOut leftOut;  // after the app, which installs the screens once
   app.resize(1280, 720);
   app.show();
   auto* jsa = new PlaceholderScreen(&AppLocalizations::placeholderJsaTitle, &AppLocalizations::placeholderJsaText);
@@ -409,10 +409,10 @@ TEST_F(ShellTest, TheSystemBackRequestPopsThePage) {
 }
 
 TEST_F(ShellTest, ATilesGuideOpensFromItsIconOrALongPressAndOpensTheFeature) {
-  AcademyLeftOut leftOut;
   FakeClock clock;
   clock.install();
   KestroveApp app;
+  AcademyLeftOut leftOut;  // after the app, which installs the screens once
   app.resize(1280, 720);
   app.show();
   auto* dash = app.findChild<DashboardScreen*>();
