@@ -22,6 +22,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "features/academy/academy_install.h"
+#include "features/academy/model3d/academy_3d_panel.h"
 #include "features/auth/auth_install.h"
 #include "features/auth/screens/auth_gate.h"
 #include "features/conversions/conversions_install.h"
@@ -109,9 +110,11 @@ KestroveApp::KestroveApp(QWidget* parent) : QWidget(parent) {
   agentNavigatorKey().attach(main_);  // the assistant reaches the screens through it
   main_->addObserver(&habitsObserver());
 
-  // The overlay navigator's base page holds the main navigator; the assistant's
-  // overlay and the academy's 3-D layer sit between them when they are built.
-  startDetached(overlay_->push(std::make_unique<Route>(RouteSettings{"/", {}}, main_)), QStringLiteral("Navigation"));
+  // The overlay navigator's base page holds the main navigator inside the academy's 3-D
+  // layer (it shows the pages unchanged while no native renderer draws above them); the
+  // assistant's overlay sits between them when it is built.
+  startDetached(overlay_->push(std::make_unique<Route>(RouteSettings{"/", {}}, new AcademyGlLayer(main_))),
+                QStringLiteral("Navigation"));
   startDetached(main_->pushNamed("/"), QStringLiteral("Navigation"));
 
   qApp->installEventFilter(this);
