@@ -143,7 +143,7 @@ FormulaDashboardScreen::FormulaDashboardScreen(QWidget* parent) : QWidget(parent
     c->setSpacing(6);
     c->addWidget(bold(title, 18, card));
     c->addWidget(wrapped(shownFormulaDescription(l, *f), card));
-    auto* expr = wrapped(f->expression, card, "formulaExpression");
+    auto* expr = wrapped(shownFormulaExpression(l, *f), card, "formulaExpression");
     expr->setContentsMargins(10, 8, 10, 8);
     c->addWidget(expr);
     list->addWidget(card);
@@ -217,7 +217,7 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
     auto* b = new QVBoxLayout(box);
     b->setContentsMargins(14, 12, 14, 12);
     b->addWidget(bold(l.fmsExample(), 15, box));
-    b->addWidget(wrapped(formula_.example, box));
+    b->addWidget(wrapped(shownFormulaExample(l, formula_), box));
     p->addWidget(box);
     tinted_ << box;
   }
@@ -227,7 +227,7 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   auto* fb = new QVBoxLayout(formulaBox);
   fb->setContentsMargins(14, 12, 14, 12);
   fb->addWidget(bold(l.fmsFormula(), 15, formulaBox));
-  auto* expr = wrapped(formula_.expression, formulaBox, "formulaExpression");
+  auto* expr = wrapped(shownFormulaExpression(l, formula_), formulaBox, "formulaExpression");
   fb->addWidget(expr);
   p->addWidget(formulaBox);
   tinted_ << formulaBox;
@@ -247,7 +247,7 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   p->addSpacing(4);
   p->addWidget(bold(l.fmsInputs(), 17, page));
   for (const QString& name : variables_) {
-    const QString label = FormulaUnits::label(name);
+    const QString label = FormulaUnits::label(shownFormulaVariable(l, name));
     auto* caption = wrapped(label, page);
     NumberFieldOptions o;
     o.decoration.label = label;
