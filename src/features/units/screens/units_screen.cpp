@@ -236,7 +236,7 @@ QWidget* UnitsScreen::systemCard() {
     if (!set.countries.isEmpty()) {
       QStringList names;
       for (const QString& c : set.countries) names << UnitNames::country(c, lang);
-      QLabel* used = text(tile, l.unitsUsedIn(names.join(QStringLiteral(", "))), 13);
+      QLabel* used = text(tile, l.unitsUsedIn(UnitNames::list(names)), 13);
       used->setStyleSheet(main->styleSheet());
       col->addWidget(used);
     }
