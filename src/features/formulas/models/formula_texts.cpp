@@ -2,8 +2,10 @@
 
 #include "features/formulas/models/drilling_formula.h"
 #include "core/l10n/app_strings.h"
+#include "core/utils/size_text.h"
 #include "l10n/app_localizations.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <algorithm>
 #include <array>
@@ -467,6 +469,19 @@ QString shownFormulaExpression(const AppLocalizations& l, const DrillingFormula&
   std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
   QString text = formula.expression;
   for (int i = 0; i < names.size(); ++i) text.replace(names[i], QChar(0xE000 + i));
-  for (int i = 0; i < names.size(); ++i) text.replace(QChar(0xE000 + i), shownFormulaVariable(l, names[i]));
-  return text;
+  bool translated = false;
+  QStringList shownNames;
+  for (const QString& name : names) {
+    shownNames << shownFormulaVariable(l, name);
+    translated = translated || shownNames.back() != name;
+  }
+  // Right to left, a translated expression reads from the right term by term: each name is
+  // its own run (a Latin "TVD (ft)" would otherwise pull the figures and operators around
+  // it into one left-to-right run), and the letter "x" becomes the sign "×", which takes the
+  // line's direction. An expression left all in Latin letters reads left to right as stored.
+  const bool rtl = translated && QGuiApplication::isRightToLeft();
+  if (rtl) text.replace(QStringLiteral(" x "), QStringLiteral(" \u00D7 "));
+  for (int i = 0; i < names.size(); ++i)
+    text.replace(QChar(0xE000 + i), rtl ? SizeText::own(shownNames[i]) : shownNames[i]);
+  return rtl ? SizeText::readingSide(text) : text;
 }

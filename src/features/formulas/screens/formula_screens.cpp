@@ -11,6 +11,7 @@
 #include "core/units/units_controller.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
+#include "core/utils/size_text.h"
 #include "core/widgets/number_field.h"
 #include "features/formulas/models/formula_texts.h"
 #include "features/formulas/models/formula_units.h"
@@ -247,7 +248,8 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   p->addSpacing(4);
   p->addWidget(bold(l.fmsInputs(), 17, page));
   for (const QString& name : variables_) {
-    const QString label = FormulaUnits::label(shownFormulaVariable(l, name));
+    // On the reading side even when the name is Latin ("TVD (ft)" beside Arabic captions).
+    const QString label = SizeText::readingSide(FormulaUnits::label(shownFormulaVariable(l, name)));
     auto* caption = wrapped(label, page);
     NumberFieldOptions o;
     o.decoration.label = label;
@@ -278,7 +280,7 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   p->addStretch();
   scroll->setWidget(page);
   v->addWidget(scroll, 1);
-  resultLabel_->setText(resultText());
+  resultLabel_->setText(SizeText::readingSide(SizeText::figure(resultText())));
   restyle();
 }
 
@@ -306,7 +308,7 @@ void FormulaDetailScreen::recalculate() {
     values.insert(variables_[i], FormulaUnits::toFormula(typed, variables_[i]));
   }
   result_ = formula_.calculate(values);
-  resultLabel_->setText(resultText());
+  resultLabel_->setText(SizeText::readingSide(SizeText::figure(resultText())));
 }
 
 QString FormulaDetailScreen::initialText(double value, bool converted) {
