@@ -5,6 +5,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
+#include "core/utils/size_text.h"
 #include "core/utils/number_parser.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/number_field.h"
@@ -308,7 +309,7 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   auto* pv = new QVBoxLayout(preview_);
   pv->setContentsMargins(12, 8, 12, 8);
   pv->setSpacing(2);
-  auto* formula = new QLabel(tx.mteAutoCalculation(QString::fromUtf8(look.formula)), preview_);
+  auto* formula = new QLabel(tx.mteAutoCalculation(SizeText::figure(QString::fromUtf8(look.formula))), preview_);
   formula->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(withAlpha(accent, 0.8).name(QColor::HexArgb)));
   previewMain_ = new QLabel(preview_);
   previewMain_->setObjectName(QStringLiteral("edit_preview_main"));
