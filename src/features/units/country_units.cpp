@@ -3,8 +3,10 @@
 #include "core/units/pressure_gradient.h"
 #include "core/units/units_controller.h"
 #include "core/l10n/app_strings.h"
+#include "core/utils/size_text.h"
 #include "l10n/app_localizations.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <algorithm>
 #include <array>
@@ -300,17 +302,29 @@ QString UnitNames::current() {
   return c.isCustom() ? customFromText(name) : name;
 }
 
+QString UnitNames::list(const QStringList& items) {
+  return items.join(QGuiApplication::isRightToLeft() ? QStringLiteral("\u060C ") : QStringLiteral(", "));
+}
+
+// In a right-to-left interface each symbol is its own left-to-right run between Arabic
+// commas, so the list reads from the reading side (length first, on the right) instead of
+// standing as one Latin run that reads backwards; unchanged left to right.
+QString UnitNames::symbols(const QStringList& symbols) {
+  if (!QGuiApplication::isRightToLeft()) return list(symbols);
+  QStringList runs;
+  for (const QString& s : symbols) runs << SizeText::ltr(s);
+  return SizeText::readingSide(list(runs));
+}
+
 QString UnitNames::mainUnits(const UnitSystem& s) {
-  return QStringList{s.unitFor(UnitKind::length).symbol, s.unitFor(UnitKind::pressure).symbol,
-                     s.unitFor(UnitKind::mudWeight).symbol, s.unitFor(UnitKind::volume).symbol}
-      .join(QStringLiteral(", "));
+  return symbols({s.unitFor(UnitKind::length).symbol, s.unitFor(UnitKind::pressure).symbol,
+                  s.unitFor(UnitKind::mudWeight).symbol, s.unitFor(UnitKind::volume).symbol});
 }
 
 QString UnitNames::inUse() {
   const auto& c = UnitsController::instance();
-  return QStringList{c.unitFor(UnitKind::length).symbol, c.unitFor(UnitKind::pressure).symbol,
-                     c.unitFor(UnitKind::mudWeight).symbol, c.unitFor(UnitKind::volume).symbol}
-      .join(QStringLiteral(", "));
+  return symbols({c.unitFor(UnitKind::length).symbol, c.unitFor(UnitKind::pressure).symbol,
+                  c.unitFor(UnitKind::mudWeight).symbol, c.unitFor(UnitKind::volume).symbol});
 }
 
 QString UnitNames::kind(UnitKind k) { return kindText(k); }

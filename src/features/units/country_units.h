@@ -59,6 +59,10 @@ class UnitNames {
   static QString system(const UnitSystem& system);
   static QString quickSet(const QuickSet& set);
   static QString current();
+  // Items joined as a list of the interface's language ("a, b"; Arabic commas right to left).
+  static QString list(const QStringList& items);
+  // Unit symbols as a list that reads from the interface's reading side.
+  static QString symbols(const QStringList& symbols);
   static QString mainUnits(const UnitSystem& system);
   static QString inUse();
   static QString kind(UnitKind kind);

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QRegularExpression>
+#include <QSet>
 #include <QLabel>
 #include <QLayout>
 #include <QTabWidget>
@@ -296,6 +299,49 @@ TEST_F(Converter, TheBoltDiameterFindsItsWrenchAndTableRow) {
   settle();
   EXPECT_FALSE(screen->boltResult());
   EXPECT_EQ(find<QLabel>("hammer-bolt-size-error")->text(), "Enter a bolt diameter from 1/2–4 in (12.7–101.6 mm).");
+}
+
+// In Arabic the tools tab speaks Arabic: the workflows, the finder, the photo guide, the
+// results and their warnings, the hammer-wrench table and the error lines. Only figures,
+// units and the app's name stay in Latin letters.
+TEST_F(Converter, ArabicToolsTabLeavesNoEnglish) {
+  LanguageSwitch ar("ar");
+  open(QSize(1100, 1400));
+  find<QTabWidget>("converterTabs")->setCurrentIndex(1);
+  auto englishLeft = [this] {
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    static const QSet<QString> allowed{"mm", "in", "Kestrove"};
+    QStringList out;
+    auto check = [&](QWidget* w, const QString& text) {
+      if (!w->isVisibleTo(screen.get()) || text.isEmpty()) return;
+      if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; })) return;
+      for (auto it = word.globalMatch(text); it.hasNext();)
+        if (!allowed.contains(it.next().captured())) {
+          out << text;
+          return;
+        }
+    };
+    for (auto* l : screen->findChildren<QLabel*>()) check(l, l->text());
+    for (auto* b : screen->findChildren<QAbstractButton*>()) check(b, b->text());
+    for (auto* e : screen->findChildren<QLineEdit*>()) check(e, e->placeholderText());
+    return out;
+  };
+  QLineEdit* size = find("standard-tool-size-input");
+  size->setText("27");
+  settle();
+  ASSERT_TRUE(screen->equivalence());
+  EXPECT_EQ(englishLeft(), QStringList());
+  screen->setToolSystem(MeasurementSystem::imperial);  // out of range: the error line
+  settle();
+  EXPECT_EQ(englishLeft(), QStringList());
+  QTest::mouseClick(find<QWidget>("workflow-hammer"), Qt::LeftButton);
+  find("hammer-bolt-size-input")->setText("2-1/2");
+  settle();
+  ASSERT_TRUE(screen->boltResult());
+  EXPECT_EQ(englishLeft(), QStringList());
+  find("hammer-bolt-size-input")->setText("5");
+  settle();
+  EXPECT_EQ(englishLeft(), QStringList());
 }
 
 TEST_F(Converter, ThePhotoSheetIsBuiltIn) {

@@ -14,6 +14,7 @@
 #include "core/l10n/localization_scope.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/delivery_stand_ins.h"
+#include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
 #include "support/await_task.h"
 #include "support/custom_tab_function.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QFocusEvent>
@@ -373,6 +375,34 @@ TEST(BlockEditorsTest, NoteConverterAndPickers) {
   EXPECT_TRUE(picker.listed().isEmpty());
   picker.setQuery("");
   EXPECT_EQ(picker.listed().size(), 111);
+}
+
+// In Arabic the converter block's editor lists the categories and units in Arabic and the
+// formula picker shows the rows in Arabic; what the blocks keep stays English, so a saved tab
+// reads the same in every language.
+TEST(BlockEditorsTest, ArabicEditorsShowArabicAndKeepEnglishBlocks) {
+  LanguageSwitch ar("ar");
+  auto hasArabic = [](const QString& t) {
+    return std::any_of(t.begin(), t.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
+  };
+  ConverterEditor editor(ConverterBlock{"", "ft", "m"});
+  auto* category = editor.findChild<QComboBox*>("converterCategory");
+  ASSERT_NE(category, nullptr);
+  for (int i = 0; i < category->count(); ++i) EXPECT_TRUE(hasArabic(category->itemText(i))) << category->itemText(i).toStdString();
+  EXPECT_TRUE(hasArabic(editor.findChild<QComboBox*>("converterFrom")->currentText()));
+  EXPECT_EQ(editor.result().category, "Depth / Length");
+  EXPECT_EQ(editor.result().from, "ft");
+
+  FormulaPicker picker;
+  const auto rows = picker.findChildren<QWidget*>("formulaRow");
+  ASSERT_EQ(rows.size(), 111);
+  EXPECT_TRUE(hasArabic(rows[0]->findChild<QLabel*>("rowTitle")->text()));
+  EXPECT_TRUE(hasArabic(rows[0]->findChild<QLabel*>("rowSecond")->property("fullText").toString()));
+  // Found by the Arabic title or the English one; the tab keeps the English title.
+  picker.setQuery(QString::fromUtf8("الهيدروستاتيكي"));
+  EXPECT_TRUE(picker.listed().contains("Hydrostatic Pressure (psi)"));
+  picker.setQuery("HYDRO");
+  EXPECT_TRUE(picker.listed().contains("Hydrostatic Pressure (psi)"));
 }
 
 TEST_F(TabScreensTest, BuilderListsValidatesAndMoves) {

@@ -6,6 +6,7 @@
 #include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
 #include "features/formulas/models/formula_texts.h"
+#include "features/formulas/models/formula_units.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/app_strings.h"
 #include "fakes/units_fixture.h"
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -20,6 +24,12 @@
 #include <algorithm>
 
 namespace {
+
+// A text without the marks that set the direction of its runs.
+QString withoutMarks(QString text) {
+  static const QRegularExpression marks(QStringLiteral("[\u200E\u200F\u2066-\u2069]"));
+  return text.remove(marks);
+}
 
 const DrillingFormula& titled(const char* title) {
   const DrillingFormula* f = drillingFormulaByTitle(QString::fromUtf8(title));
@@ -83,6 +93,94 @@ TEST(FormulaTexts, EveryRowIsInTheCatalogueAndEnglishStaysAsStored) {
   DrillingFormula own{"", "My own rule (psi)", "A x 2", "Mine.", DrillingFormula::kNoExample};
   EXPECT_EQ(shownFormulaTitle(arabic, own), own.title);
   EXPECT_EQ(shownFormulaDescription(arabic, own), own.description);
+}
+
+// The expressions, input names and examples: English as stored; in every other language
+// each name the catalogue holds is replaced whole (a short name never cuts into a longer one)
+// and keeps the unit written at its end, which is what the calculator converts by.
+TEST(FormulaTexts, ExpressionsNamesAndExamplesFollowTheLanguageAndKeepTheirUnits) {
+  const AppLocalizations& en = AppStrings::english();
+  for (const DrillingFormula& f : drillingFormulaTable()) {
+    EXPECT_EQ(shownFormulaExpression(en, f), f.expression);
+    EXPECT_EQ(shownFormulaExample(en, f), f.example);
+    for (const QString& v : f.variables()) EXPECT_EQ(shownFormulaVariable(en, v), v);
+  }
+  // The unit the calculator converts a name by, or none.
+  auto unitOf = [](const QString& name) {
+    const auto unit = FormulaUnits::formulaUnit(name);
+    return unit ? unit->id : QString();
+  };
+  for (const char* code : {"ar", "es", "fr", "pt", "ru", "zh"}) {
+    LanguageSwitch language(code);
+    const AppLocalizations& l = AppStrings::current();
+    for (const DrillingFormula& f : drillingFormulaTable()) {
+      const QString shown = shownFormulaExpression(l, f);
+      for (const QString& v : f.variables()) {
+        const QString name = shownFormulaVariable(l, v);
+        EXPECT_EQ(unitOf(name), unitOf(v)) << code << " " << v.toStdString();
+        EXPECT_TRUE(shown.contains(name)) << code << " " << f.title.toStdString() << ": " << shown.toStdString();
+      }
+      if (f.hasExample()) {
+        EXPECT_NE(shownFormulaExample(l, f), f.example) << code << " " << f.title.toStdString();
+      }
+    }
+  }
+  LanguageSwitch ar("ar");
+  const AppLocalizations& arabic = AppStrings::current();
+  const struct {
+    const char* title;
+    const char* shown;  // without the direction marks
+  } cases[] = {
+      {"Hydrostatic Pressure (psi)", "كثافة الطين (ppg) × 0.052 × TVD (ft)"},
+      // "Pipe OD" and "Hole Diameter" go before the letters inside them; "YP" and "MW" stay.
+      {"ECD using Yield Point (MW <= 13 ppg)", "MW + [(0.1 × YP) ÷ (قطر البئر - القطر الخارجي للأنبوب (OD))]"},
+      // "d" is a name only where it stands alone, not inside "where".
+      {"Estimating Formula for Differential Sticking (Fdiff)", "K × ΔP × المساحة (حيث المساحة = L × 12 × (π × d / 3))"},
+      // Nothing to translate: as stored, left to right.
+      {"Gas Laws (Boyle's Law)", "P1 x V1 = P2 x V2"},
+  };
+  for (const auto& c : cases) {
+    const DrillingFormula* f = drillingFormulaByTitle(QString::fromUtf8(c.title));
+    ASSERT_NE(f, nullptr) << c.title;
+    EXPECT_EQ(withoutMarks(shownFormulaExpression(arabic, *f)), QString::fromUtf8(c.shown)) << c.title;
+  }
+  EXPECT_EQ(shownFormulaExpression(arabic, titled("Gas Laws (Boyle's Law)")), "P1 x V1 = P2 x V2");
+  // Laid out right to left, the terms read from the right: the Arabic name first, the
+  // factor in the middle, "TVD (ft)" last on the left, each term whole.
+  const QString hydro = shownFormulaExpression(arabic, titled("Hydrostatic Pressure (psi)"));
+  QTextLayout layout(hydro, QFont());
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(2000);
+  layout.endLayout();
+  const auto xOf = [&](const QString& part) { return line.cursorToX(hydro.indexOf(part) + 1); };
+  EXPECT_GT(xOf(QString::fromUtf8("كثافة")), xOf("0.052"));
+  EXPECT_GT(xOf("0.052"), xOf("TVD"));
+  EXPECT_GT(xOf("ppg"), xOf("0.052"));
+  EXPECT_LT(xOf("TVD"), xOf("ft"));
+  // A name no row uses is shown as written.
+  EXPECT_EQ(shownFormulaVariable(arabic, "Not a name (ft)"), "Not a name (ft)");
+}
+
+// The Arabic calculator captions its inputs in Arabic, each in the user's unit, and keeps
+// finding them by their English names.
+TEST_F(FormulaScreensTest, ArabicCalculatorCaptionsInputsInTheUsersUnits) {
+  useSystem("metric_bar");
+  LanguageSwitch ar("ar");
+  FormulaDetailScreen hydro(titled("Hydrostatic Pressure (psi)"));
+  QStringList captions;
+  for (auto* l : hydro.findChildren<QLabel*>()) captions << withoutMarks(l->text());
+  EXPECT_TRUE(captions.contains(QString::fromUtf8("كثافة الطين (kg/l)"))) << captions.join(" | ").toStdString();
+  EXPECT_TRUE(captions.contains("TVD (m)")) << captions.join(" | ").toStdString();
+  EXPECT_TRUE(captions.contains(QString::fromUtf8("كثافة الطين (ppg) × 0.052 × TVD (ft)")));
+  type(hydro, "Mud Density (ppg)", "1.2");
+  type(hydro, "TVD (ft)", "3000");
+  EXPECT_EQ(withoutMarks(result(hydro)), QString::number(0.0981 * 1.2 * 3000, 'f', 4) + " bar");
+  shots::capture("formula-detail-translated", [] { return new FormulaDetailScreen(titled("Estimating Formula for Differential Sticking (Fdiff)")); },
+                 QSize(600, 900));
 }
 
 // In Arabic the list shows the rows in Arabic and finds them by Arabic or English words.

@@ -9,6 +9,7 @@
 #include "features/mud_tanks/controllers/mud_type_provider.h"
 #include "features/mud_tanks/widgets/active_tanks_dialog.h"
 #include "features/mud_tanks/widgets/mud_properties_quick_edit.h"
+#include "features/mud_tanks/widgets/mud_tank_edit_dialog.h"
 #include "features/mud_tanks/widgets/mud_tank_history_dialog.h"
 #include "features/mud_tanks/widgets/mud_tank_settings_dialog.h"
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
@@ -19,6 +20,7 @@
 #include "tank_test_env.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -551,6 +553,72 @@ TEST_F(TankDialogs, ArabicDialogsLeaveNoEnglish) {
     click("groups_cancel");
     click("groups_close");
   }
+}
+
+// In Arabic the tank edit, operation and history dialogs speak Arabic: every heading, caption,
+// choice, check message and history line, for each shape and each operation.
+TEST_F(TankDialogs, ArabicEditOperationAndHistoryLeaveNoEnglish) {
+  LanguageSwitch ar("ar");
+  MudTankController& c = make();
+  const QString id = addSystem("Rig 12 pits");
+  const MudTank a = addTank(id, "Pit 1", 14.25, 64);
+  const MudTank b = addTank(id, "Pit 2", 14.25, 80);
+  const QStringList names{"Pit 1", "Pit 2", "Rig 12 pits"};
+  for (TankShape shape : {TankShape::rectangular, TankShape::verticalSilo, TankShape::horizontalSilo}) {
+    auto shown = spawn([&]() -> QCoro::Task<void> {
+      auto t = MudTankEditDialog::show(host->page(), MudTankScope{c, *types, *settings}, shape);
+      co_await t;
+    });
+    ASSERT_TRUE(part("mud_tank_edit_dialog"));
+    // Dimensions typed, so the capacity preview shows; an unreadable weight shows its note.
+    for (const char* f : {"edit_length", "edit_width", "edit_diameter", "edit_depth"})
+      if (auto* n = part<NumberField>(f)) n->controller()->setText("8");
+    part<NumberField>("edit_weight")->controller()->setText("abc");
+    flush();
+    EXPECT_EQ(englishLeftIn(part("mud_tank_edit_dialog"), names), QStringList()) << tankenum::name(shape).toStdString();
+    click("edit_cancel");
+  }
+  {
+    auto shown = spawn([&]() -> QCoro::Task<void> {
+      auto t = MudTankOperationDialog::show(host->page(), system().tanks, *c.tankById(id, a.id), *settings);
+      co_await t;
+    });
+    ASSERT_TRUE(part("tank_operation_dialog"));
+    for (TankOpType t : {TankOpType::fill, TankOpType::received, TankOpType::pump, TankOpType::transfer, TankOpType::dump,
+                         TankOpType::backload}) {
+      click(("op_type_" + tankenum::name(t)).toLatin1().constData());
+      // Beyond what the tank holds and what it can take: the check messages show.
+      part<NumberField>("op_volume")->controller()->setText("9999");
+      flush();
+      EXPECT_EQ(englishLeftIn(part("tank_operation_dialog"), names), QStringList()) << tankenum::name(t).toStdString();
+    }
+    click("op_cancel");
+  }
+  MudTank after = *c.tankById(id, b.id);
+  ASSERT_TRUE(finish(c.recordTankHistory(id, after, TankOpType::fill, {std::nullopt, std::nullopt, std::nullopt, std::nullopt, 12.5})));
+  ASSERT_TRUE(finish(c.recordTankHistory(id, after, TankOpType::transfer,
+                                         {std::nullopt, *c.tankById(id, a.id), a.id, QString("Pit 1"), 8})));
+  {
+    auto shown = spawn([&]() -> QCoro::Task<void> {
+      auto t = MudTankHistoryDialog::show(host->page(), c, *types, id);
+      co_await t;
+    });
+    ASSERT_TRUE(part("tank_history_dialog"));
+    EXPECT_EQ(englishLeftIn(part("tank_history_dialog"), names), QStringList());
+    click("history_close");
+  }
+  auto hasArabic = [](const QString& t) {
+    return std::any_of(t.begin(), t.end(), [](QChar ch) { return ch.script() == QChar::Script_Arabic; });
+  };
+  MudTankOperationEntry transfer = entryOf(TankOpType::transfer, 8);
+  transfer.targetTankName = QString("B");
+  transfer.targetMudWeightPpg = 11;
+  transfer.targetViscosity = 40;
+  transfer.targetVolumeAfterBbl = 20;
+  const auto lines = TankHistoryDelegate::linesOf(transfer, "WBM", "OBM");
+  for (const QString& line : {lines.title, lines.mud, lines.targetMud}) EXPECT_TRUE(hasArabic(line)) << line.toStdString();
+  for (TankOpType t : {TankOpType::propertiesUpdated, TankOpType::tankUpdated})
+    EXPECT_TRUE(hasArabic(MudTankHistoryDialog::typeLabel(t)));
 }
 
 TEST_F(TankDialogs, Pictures) {

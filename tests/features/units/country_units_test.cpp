@@ -1,7 +1,11 @@
 #include "features/units/country_units.h"
 #include "fakes/units_fixture.h"
+#include "fakes/language_switch.h"
 
 #include <gtest/gtest.h>
+
+#include <QFont>
+#include <QTextLayout>
 
 namespace {
 
@@ -90,6 +94,33 @@ TEST(UnitNames, NamesAndUnits) {
     EXPECT_FALSE(UnitNames::kind(k).isEmpty());
     EXPECT_FALSE(UnitNames::usedFor(k).isEmpty());
   }
+}
+
+// In Arabic the units row reads from the right like the rest of the line: laid out right to
+// left, the length unit stands rightmost and the volume unit leftmost, each symbol whole.
+TEST(UnitNames, ArabicUnitsRowReadsFromTheRight) {
+  LanguageSwitch ar("ar");
+  const QString row = UnitNames::mainUnits(UnitSystem::api());
+  QTextLayout layout(row, QFont());
+  QTextOption option;
+  option.setTextDirection(Qt::RightToLeft);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  line.setLineWidth(1000);
+  layout.endLayout();
+  auto xOf = [&](const char* symbol) {
+    const int at = row.indexOf(QLatin1String(symbol));
+    EXPECT_GE(at, 0) << symbol;
+    return line.cursorToX(at);
+  };
+  EXPECT_GT(xOf("ft"), xOf("psi"));
+  EXPECT_GT(xOf("psi"), xOf("ppg"));
+  EXPECT_GT(xOf("ppg"), xOf("bbl"));
+  // Each symbol still reads left to right within itself.
+  const int p = row.indexOf(QLatin1String("ppg"));
+  EXPECT_LT(line.cursorToX(p + 1), line.cursorToX(p + 2));
+  EXPECT_TRUE(row.contains(QChar(0x060C)));  // the Arabic comma between them
 }
 
 TEST_F(CountryUnitsTest, InUseFollowsTheController) {

@@ -1,5 +1,6 @@
 #include "features/conversions/models/unit_names.h"
 
+#include "features/conversions/models/tool_equivalence.h"
 #include "features/conversions/models/unit_category.h"
 #include "l10n/app_localizations.h"
 
@@ -103,4 +104,32 @@ QString shownUnitName(const AppLocalizations& l, const Unit& unit) {
       {QStringLiteral("cubic meters / tonne"), &AppLocalizations::cvUnitCubicMetersTonne},
   };
   return shown(l, texts, unit.name);
+}
+
+QString shownToolTitle(const AppLocalizations& l, HandToolKind kind) {
+  switch (kind) {
+    case HandToolKind::combinationSpanner: return l.cvtToolCombination();
+    case HandToolKind::openEndSpanner: return l.cvtToolOpenEnd();
+    case HandToolKind::ringSpanner: return l.cvtToolRing();
+    case HandToolKind::ratchetingSpanner: return l.cvtToolRatcheting();
+    case HandToolKind::sixPointSocket: return l.cvtToolSixPoint();
+    case HandToolKind::twelvePointSocket: return l.cvtToolTwelvePoint();
+    case HandToolKind::crowfootWrench: return l.cvtToolCrowfoot();
+    case HandToolKind::hammerWrench: return l.cvtHammerWrench();
+  }
+  return handtoolkind::title(kind);
+}
+
+QString shownToolDescription(const AppLocalizations& l, HandToolKind kind) {
+  switch (kind) {
+    case HandToolKind::combinationSpanner: return l.cvtDescCombination();
+    case HandToolKind::openEndSpanner: return l.cvtDescOpenEnd();
+    case HandToolKind::ringSpanner: return l.cvtDescRing();
+    case HandToolKind::ratchetingSpanner: return l.cvtDescRatcheting();
+    case HandToolKind::sixPointSocket: return l.cvtDescSixPoint();
+    case HandToolKind::twelvePointSocket: return l.cvtDescTwelvePoint();
+    case HandToolKind::crowfootWrench: return l.cvtDescCrowfoot();
+    case HandToolKind::hammerWrench: return l.cvtDescHammer();
+  }
+  return handtoolkind::description(kind);
 }

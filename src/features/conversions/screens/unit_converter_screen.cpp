@@ -2,6 +2,7 @@
 
 #include "agent/bridge/agent_action_bus.h"
 #include "core/l10n/app_strings.h"
+#include "core/utils/size_text.h"
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
@@ -40,8 +41,6 @@ const ColorScheme& scheme() { return schemeInForce(); }
 QColor muted() { return ColorScheme::or_(scheme().onSurfaceVariant, scheme().onSurface); }
 
 const QString kNoUnits = QStringLiteral("Units not available on the converter screen.");
-const QString kSizeError = QStringLiteral("Enter 6–200 mm or the equivalent imperial size.");
-const QString kBoltError = QStringLiteral("Enter a bolt diameter from 1/2–4 in (12.7–101.6 mm).");
 
 QLabel* text(QWidget* parent, const QString& value, int px, int weight = QFont::Normal, const char* name = nullptr) {
   auto* l = new QLabel(value, parent);
@@ -221,27 +220,26 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
   auto* v = new QVBoxLayout(c);
   v->setContentsMargins(18, 16, 18, 16);
   v->setSpacing(12);
-  const QString title = fromFlats ? (r.isExact() ? QStringLiteral("Exact hammer-wrench / bolt match")
-                                                 : QStringLiteral("Nearest hammer-wrench / bolt match"))
-                                  : (r.isExact() ? QStringLiteral("Exact table match") : QStringLiteral("Nearest table match"));
+  const AppLocalizations& tx = AppStrings::current();
+  const QString title = fromFlats ? (r.isExact() ? tx.cvtExactHammerMatch() : tx.cvtNearestHammerMatch())
+                                  : (r.isExact() ? tx.cvtExactTableMatch() : tx.cvtNearestTableMatch());
   auto* t = text(c, title, 17, QFont::Bold, "hammerResultTitle");
   t->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onPrimaryContainer)));
   v->addWidget(t);
   if (fromFlats) {
     auto* row = new QHBoxLayout;
     row->addWidget(new ToolPhoto(HandToolKind::hammerWrench, 120, c));
-    auto* cap = text(c, QStringLiteral("Hammer / slugging wrench"), 13, QFont::DemiBold);
+    auto* cap = text(c, tx.cvtHammerWrench(), 13, QFont::DemiBold);
     cap->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onPrimaryContainer)));
     row->addWidget(cap, 1);
     v->addLayout(row);
   }
   const HammerWrenchSize& s = r.size;
-  QWidget* bolt = sizePanel(c, false, QStringLiteral("BOLT SIZE / DIAMETER"), QStringLiteral("hammer-bolt-imperial-size"),
+  QWidget* bolt = sizePanel(c, false, tx.cvtBoltSizeDiameter(), QStringLiteral("hammer-bolt-imperial-size"),
                             s.boltLabel + QStringLiteral(" in"), QStringLiteral("hammer-bolt-metric-size"),
                             s.boltMetricLabel());
   QWidget* wrench = sizePanel(c, true,
-                              fromFlats ? QStringLiteral("HAMMER WRENCH / SPANNER / SOCKET OPENING")
-                                        : QStringLiteral("HAMMER WRENCH OPENING — ACROSS FLATS"),
+                              fromFlats ? tx.cvtHammerOpening() : tx.cvtHammerAcrossFlats(),
                               QStringLiteral("hammer-wrench-imperial-size"), s.acrossFlatsLabel + QStringLiteral(" in"),
                               QStringLiteral("hammer-wrench-metric-size"), s.acrossFlatsMetricLabel());
   auto* panels = new FlipBox(620, 10, c);
@@ -267,9 +265,7 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
   auto* warn = new QHBoxLayout;
   warn->setSpacing(8);
   warn->addWidget(icon(c, QStringLiteral("warning"), ColorScheme::or_(cs.error, QColor(0xB3261E)), 20), 0, Qt::AlignTop);
-  auto* w = text(c, QStringLiteral("Confirm the fastener standard and manufacturer specification before striking. "
-                                   "Wear required PPE and never use an approximate fit."),
-                 13);
+  auto* w = text(c, tx.cvtStrikeWarning(), 13);
   w->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onPrimaryContainer)));
   warn->addWidget(w, 1);
   v->addLayout(warn);
@@ -279,8 +275,8 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
 SegmentedButton* systemSelector(QWidget* parent, const char* key) {
   auto* s = new SegmentedButton(parent);
   s->setObjectName(QString::fromLatin1(key));
-  s->addSegment(QString::fromLatin1(key) + QStringLiteral("-metric"), QStringLiteral("Metric"));
-  s->addSegment(QString::fromLatin1(key) + QStringLiteral("-imperial"), QStringLiteral("Imperial"));
+  s->addSegment(QString::fromLatin1(key) + QStringLiteral("-metric"), AppStrings::current().cvtMetric());
+  s->addSegment(QString::fromLatin1(key) + QStringLiteral("-imperial"), AppStrings::current().cvtImperial());
   return s;
 }
 
@@ -559,9 +555,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   QVBoxLayout* v = scrollingColumn(tab, 1120, 16);
   QWidget* column = v->parentWidget();
   const ColorScheme& cs = scheme();
-  v->addWidget(hero(column, QStringLiteral("handyman"), QStringLiteral("Hand-tool size finder"),
-                    QStringLiteral("Identify the correct tool visually, convert spanner and socket sizes, or find a "
-                                   "hammer-wrench opening from bolt diameter.")));
+  const AppLocalizations& tx = AppStrings::current();
+  v->addWidget(hero(column, QStringLiteral("handyman"), tx.cvtHeroTitle(), tx.cvtHeroSubtitle()));
 
   auto* cards = new FlipBox(700, 12, column);
   workflowCards_ = cards;
@@ -587,10 +582,10 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
     cards->box()->addWidget(f, 1);
     return f;
   };
-  standardCard_ = choice("workflow-standard", QStringLiteral("straighten"), QStringLiteral("Spanners & sockets"),
-                         QStringLiteral("Convert the marked across-flats tool size"), Workflow::standard);
-  hammerCard_ = choice("workflow-hammer", QStringLiteral("gavel"), QStringLiteral("Hammer wrench / bolt"),
-                       QStringLiteral("Find the wrench opening from bolt diameter"), Workflow::hammerWrench);
+  standardCard_ = choice("workflow-standard", QStringLiteral("straighten"), tx.cvtSpannersSockets(),
+                         tx.cvtSpannersSocketsHint(), Workflow::standard);
+  hammerCard_ = choice("workflow-hammer", QStringLiteral("gavel"), tx.cvtHammerBolt(),
+                       tx.cvtHammerBoltHint(), Workflow::hammerWrench);
   v->addWidget(cards);
 
   workflowPages_ = new QStackedWidget(column);
@@ -607,8 +602,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   auto* fv = new QVBoxLayout(finder);
   fv->setContentsMargins(18, 16, 18, 18);
   fv->setSpacing(8);
-  fv->addWidget(text(finder, QStringLiteral("Find a spanner, socket, hammer wrench, or bolt equivalent"), 16, QFont::Bold));
-  auto* sizeLabel = text(finder, QStringLiteral("Search by marked spanner or socket size"), 13, QFont::DemiBold);
+  fv->addWidget(text(finder, tx.cvtFinderTitle(), 16, QFont::Bold));
+  auto* sizeLabel = text(finder, tx.cvtSearchBySize(), 13, QFont::DemiBold);
   sizeEdit_ = field(finder, "standard-tool-size-input", QStringLiteral("search"));
   sizeLabel->setBuddy(sizeEdit_);
   sizeError_ = text(finder, QString(), 12, QFont::Normal, "standard-tool-size-error");
@@ -619,7 +614,7 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   connect(toolSystemButton_, &SegmentedButton::chosen, this, [this](int i) {
     setToolSystem(i == 0 ? MeasurementSystem::metric : MeasurementSystem::imperial);
   });
-  auto* listLabel = text(finder, QStringLiteral("Or select a listed size"), 13, QFont::DemiBold);
+  auto* listLabel = text(finder, tx.cvtOrSelect(), 13, QFont::DemiBold);
   sizeList_ = new QComboBox(finder);
   sizeList_->setObjectName(QStringLiteral("standard-tool-size-dropdown"));
   sizeList_->setMinimumHeight(40);
@@ -640,10 +635,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   toolResults_ = new QVBoxLayout;
   toolResults_->setSpacing(16);
   sv->addLayout(toolResults_);
-  sv->addWidget(text(standard, QStringLiteral("Recognize your tool"), 17, QFont::Bold));
-  sv->addWidget(text(standard, QStringLiteral("Swipe the real photographs on a phone. One across-flats size can apply "
-                                              "to the spanners, sockets, crowfoot, and hammer wrench shown below."),
-                     13));
+  sv->addWidget(text(standard, tx.cvtRecognize(), 17, QFont::Bold));
+  sv->addWidget(text(standard, tx.cvtRecognizeHint(), 13));
 
   // The photo guide: a grid when wide, a swiped row when narrow.
   auto* guide = new QStackedWidget(standard);
@@ -656,12 +649,12 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
     tv->setContentsMargins(10, 10, 10, 10);
     tv->setSpacing(4);
     tv->addWidget(new ToolPhoto(kind, 142, t), 0, Qt::AlignHCenter);
-    auto* name = text(t, handtoolkind::title(kind), 13, QFont::Bold);
+    auto* name = text(t, shownToolTitle(tx, kind), 13, QFont::Bold);
     name->setAlignment(Qt::AlignCenter);
-    auto* desc = text(t, handtoolkind::description(kind), 11);
+    auto* desc = text(t, shownToolDescription(tx, kind), 11);
     desc->setAlignment(Qt::AlignCenter | Qt::AlignTop);
     desc->setMaximumHeight(desc->fontMetrics().lineSpacing() * 2 + 2);
-    desc->setToolTip(handtoolkind::description(kind));
+    desc->setToolTip(shownToolDescription(tx, kind));
     tv->addWidget(name);
     tv->addWidget(desc, 1);
     return t;
@@ -715,15 +708,9 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   auto* itv = new QVBoxLayout(introText);
   itv->setContentsMargins(0, 0, 0, 0);
   itv->setSpacing(8);
-  itv->addWidget(text(introText, QStringLiteral("Hammer / slugging wrench"), 17, QFont::Bold));
-  itv->addWidget(text(introText,
-                      QStringLiteral("Measure or identify the bolt diameter first. Kestrove then returns the required "
-                                     "wrench opening across the flats using the supplied reference table."),
-                      14));
-  itv->addWidget(text(introText,
-                      QStringLiteral("The square block is the striking face. Never strike the ring or use a "
-                                     "loose-fitting wrench."),
-                      14, QFont::Bold));
+  itv->addWidget(text(introText, tx.cvtHammerWrench(), 17, QFont::Bold));
+  itv->addWidget(text(introText, tx.cvtHammerIntro(), 14));
+  itv->addWidget(text(introText, tx.cvtHammerStrikeFace(), 14, QFont::Bold));
   itv->addStretch(1);
   introBox->box()->addWidget(photoHost);
   introBox->box()->addWidget(introText, 1);
@@ -743,13 +730,13 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   auto* bv = new QVBoxLayout(boltCard);
   bv->setContentsMargins(18, 16, 18, 18);
   bv->setSpacing(8);
-  bv->addWidget(text(boltCard, QStringLiteral("Enter the bolt diameter—not the old wrench size"), 16, QFont::Bold));
+  bv->addWidget(text(boltCard, tx.cvtEnterBolt(), 16, QFont::Bold));
   boltSystemButton_ = systemSelector(boltCard, "bolt-system");
   boltSystemButton_->setSelected(1);
   connect(boltSystemButton_, &SegmentedButton::chosen, this, [this](int i) {
     setBoltSystem(i == 0 ? MeasurementSystem::metric : MeasurementSystem::imperial);
   });
-  auto* boltLabel = text(boltCard, QStringLiteral("Bolt diameter"), 13, QFont::DemiBold);
+  auto* boltLabel = text(boltCard, tx.cvtBoltDiameter(), 13, QFont::DemiBold);
   boltEdit_ = field(boltCard, "hammer-bolt-size-input", QStringLiteral("settings"));
   boltLabel->setBuddy(boltEdit_);
   boltError_ = text(boltCard, QString(), 12, QFont::Normal, "hammer-bolt-size-error");
@@ -775,8 +762,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   hr->addWidget(icon(head, QStringLiteral("table_chart"), cs.primary, 24));
   auto* ht = new QVBoxLayout;
   ht->setSpacing(2);
-  ht->addWidget(text(head, QStringLiteral("Complete hammer-wrench reference table"), 15, QFont::Bold));
-  ht->addWidget(text(head, QStringLiteral("Bolt diameter → wrench opening across flats"), 12));
+  ht->addWidget(text(head, tx.cvtReferenceTitle(), 15, QFont::Bold));
+  ht->addWidget(text(head, tx.cvtReferenceSubtitle(), 12));
   hr->addLayout(ht, 1);
   auto* chevron = icon(head, QStringLiteral("expand_more"), muted(), 24);
   hr->addWidget(chevron);
@@ -786,8 +773,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   rb->setContentsMargins(8, 0, 8, 8);
   rb->setSpacing(6);
   auto* headerRow = new QHBoxLayout;
-  auto* hb = text(referenceBody_, QStringLiteral("BOLT SIZE"), 11, QFont::Bold);
-  auto* ha = text(referenceBody_, QStringLiteral("ACROSS FLATS"), 11, QFont::Bold);
+  auto* hb = text(referenceBody_, tx.cvtBoltSize(), 11, QFont::Bold);
+  auto* ha = text(referenceBody_, tx.cvtAcrossFlats(), 11, QFont::Bold);
   ha->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   headerRow->addWidget(hb, 1);
   headerRow->addWidget(ha, 1);
@@ -796,8 +783,7 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   for (const HammerWrenchSize& s : HammerWrenchCalculator::table()) {
     auto* row = new QFrame(referenceBody_);
     row->setObjectName(QStringLiteral("hammer-reference-row-%1").arg(r++));
-    row->setAccessibleName(s.boltLabel + QStringLiteral(" inch bolt uses ") + s.acrossFlatsLabel +
-                           QStringLiteral(" inch across flats"));
+    row->setAccessibleName(tx.cvtRowAccessible(s.boltLabel, s.acrossFlatsLabel));
     auto* rr = new QHBoxLayout(row);
     rr->setContentsMargins(12, 8, 12, 8);
     auto* left = text(row, s.boltLabel + QStringLiteral(" in\n") + s.boltMetricLabel(), 13);
@@ -850,8 +836,9 @@ void UnitConverterScreen::selectWorkflow(Workflow w) {
 void UnitConverterScreen::setToolSystem(MeasurementSystem s) {
   toolSystem_ = s;
   toolSystemButton_->setSelected(s == MeasurementSystem::metric ? 0 : 1);
-  sizeEdit_->setPlaceholderText(s == MeasurementSystem::metric ? QStringLiteral("Example: 13")
-                                                               : QStringLiteral("Example: 1-1/8 or 9/16"));
+  const AppLocalizations& tx = AppStrings::current();
+  sizeEdit_->setPlaceholderText(tx.cvtExample(s == MeasurementSystem::metric ? QStringLiteral("13")
+                                                                             : tx.cvtExampleOr(QStringLiteral("1-1/8"), QStringLiteral("9/16"))));
   keepSuffix(sizeEdit_, measurementsystem::suffix(s));
   calculateToolSizes();
 }
@@ -859,8 +846,8 @@ void UnitConverterScreen::setToolSystem(MeasurementSystem s) {
 void UnitConverterScreen::setBoltSystem(MeasurementSystem s) {
   boltSystem_ = s;
   boltSystemButton_->setSelected(s == MeasurementSystem::metric ? 0 : 1);
-  boltEdit_->setPlaceholderText(s == MeasurementSystem::metric ? QStringLiteral("Example: 63.5")
-                                                               : QStringLiteral("Example: 2-1/2"));
+  boltEdit_->setPlaceholderText(
+      AppStrings::current().cvtExample(s == MeasurementSystem::metric ? QStringLiteral("63.5") : QStringLiteral("2-1/2")));
   keepSuffix(boltEdit_, measurementsystem::suffix(s));
   calculateHammerWrench();
 }
@@ -879,8 +866,9 @@ void UnitConverterScreen::calculateHammerWrench() {
 
 void UnitConverterScreen::showToolResults() {
   const ColorScheme& cs = scheme();
+  const AppLocalizations& tx = AppStrings::current();
   const bool typed = !sizeEdit_->text().trimmed().isEmpty();
-  sizeError_->setText(kSizeError);
+  sizeError_->setText(AppStrings::current().cvtSizeError());
   sizeError_->setVisible(typed && !equivalence_);
   // The listed size that matches the typed one, within a thousandth of a millimetre.
   const auto sizes = ToolEquivalenceCalculator::selectableSizes(toolSystem_);
@@ -907,7 +895,7 @@ void UnitConverterScreen::showToolResults() {
     auto* v = new QVBoxLayout(c);
     v->setContentsMargins(18, 16, 18, 16);
     v->setSpacing(10);
-    auto* title = text(c, QStringLiteral("Exact conversion: ") + equivalence_->exactConversion(), 17, QFont::Bold,
+    auto* title = text(c, tx.cvtExactConversion(SizeText::figure(equivalence_->exactConversion())), 17, QFont::Bold,
                        "equivalenceExact");
     v->addWidget(title);
     auto* badges = new QHBoxLayout;
@@ -918,18 +906,15 @@ void UnitConverterScreen::showToolResults() {
       b->setWordWrap(false);
       badges->addWidget(b);
     };
-    badge("nearestMetric", QStringLiteral("Nearest metric"), equivalence_->nearestMetric.label);
-    badge("nearestImperial", QStringLiteral("Nearest imperial"), equivalence_->nearestImperial.label);
+    badge("nearestMetric", tx.cvtNearestMetric(), SizeText::figure(equivalence_->nearestMetric.label));
+    badge("nearestImperial", tx.cvtNearestImperial(), SizeText::figure(equivalence_->nearestImperial.label));
     badges->addStretch(1);
     v->addLayout(badges);
     auto* note = new QHBoxLayout;
     note->addWidget(icon(c, QStringLiteral("shield"), cs.onPrimaryContainer, 20), 0, Qt::AlignTop);
     const double worst = std::max(equivalence_->nearestMetric.difference, equivalence_->nearestImperial.difference);
     note->addWidget(text(c,
-                         worst < 0.01 ? QStringLiteral("An exact listed size is available. Confirm the fastener "
-                                                       "profile before applying torque.")
-                                      : QStringLiteral("Nearest sizes are a reference only. Never force an approximate "
-                                                       "tool onto a fastener; verify fit and manufacturer limits."),
+                         worst < 0.01 ? tx.cvtExactAvailable() : tx.cvtNearestOnly(),
                          13, QFont::Normal, "equivalenceNote"),
                     1);
     v->addLayout(note);
@@ -943,7 +928,7 @@ void UnitConverterScreen::showToolResults() {
 
 void UnitConverterScreen::showBoltResult() {
   const bool typed = !boltEdit_->text().trimmed().isEmpty();
-  boltError_->setText(kBoltError);
+  boltError_->setText(AppStrings::current().cvtBoltError());
   boltError_->setVisible(typed && !bolt_);
   clearLayout(boltResults_);
   if (bolt_) boltResults_->addWidget(hammerResultCard(boltResults_->parentWidget(), *bolt_));

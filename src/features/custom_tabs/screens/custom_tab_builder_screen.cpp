@@ -11,10 +11,12 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
 #include "features/conversions/models/unit_category.h"
+#include "features/conversions/models/unit_names.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
 #include "features/custom_tabs/services/custom_tabs_service.h"
 #include "features/custom_tabs/widgets/tab_ui.h"
 #include "features/formulas/models/drilling_formula.h"
+#include "features/formulas/models/formula_texts.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 
@@ -517,7 +519,8 @@ ConverterEditor::ConverterEditor(ConverterBlock block) {
   auto* catCaption = tabui::label(QString(), this);
   categoryBox_ = new QComboBox(this);
   categoryBox_->setObjectName("converterCategory");
-  for (const UnitCategory& c : categories) categoryBox_->addItem(c.name);
+  // Shown in the interface's language; the block keeps the English name it is saved with.
+  for (const UnitCategory& c : categories) categoryBox_->addItem(shownCategoryName(l10n::stringsFor(this), c));
   auto* fromCaption = tabui::label(QString(), this);
   fromBox_ = new QComboBox(this);
   fromBox_->setObjectName("converterFrom");
@@ -549,7 +552,7 @@ void ConverterEditor::fill() {
   fromBox_->clear();
   toBox_->clear();
   for (const Unit& u : category_->units) {
-    const QString text = u.name + QStringLiteral(" (") + u.symbol + QLatin1Char(')');
+    const QString text = shownUnitName(l10n::stringsFor(this), u) + QStringLiteral(" (") + u.symbol + QLatin1Char(')');
     fromBox_->addItem(text);
     toBox_->addItem(text);
   }
@@ -647,11 +650,14 @@ FormulaPicker::FormulaPicker() {
   l->setContentsMargins(0, 0, 0, 0);
   l->setSpacing(2);
   auto* elide = new ElideFilter(this);
+  const AppLocalizations& strings = l10n::stringsFor(this);
   for (const DrillingFormula& f : drillingFormulaTable()) {
-    const QString title = f.title;
-    QWidget* row = pickerRow(list_, {}, f.title, f.expression, [this, title] { pick(title); }, QStringLiteral("formulaRow"));
+    const QString title = f.title;  // the tab keeps the English title it finds the row by
+    const QString expression = shownFormulaExpression(strings, f);
+    QWidget* row = pickerRow(list_, {}, shownFormulaTitle(strings, f), expression, [this, title] { pick(title); },
+                             QStringLiteral("formulaRow"));
     if (auto* second = row->findChild<QLabel*>("rowSecond")) {
-      second->setProperty("fullText", f.expression);
+      second->setProperty("fullText", expression);
       second->installEventFilter(elide);
     }
     l->addWidget(row);
@@ -671,7 +677,8 @@ void FormulaPicker::setQuery(const QString& query) {
   const QString q = query.toLower();
   const auto& table = drillingFormulaTable();
   for (int i = 0; i < rows_.size(); ++i)
-    rows_[i]->setVisible(q.isEmpty() || table[static_cast<size_t>(i)].title.toLower().contains(q));
+    rows_[i]->setVisible(q.isEmpty() || table[static_cast<size_t>(i)].title.toLower().contains(q) ||
+                         shownFormulaTitle(l10n::stringsFor(this), table[static_cast<size_t>(i)]).toLower().contains(q));
 }
 
 QStringList FormulaPicker::listed() const {

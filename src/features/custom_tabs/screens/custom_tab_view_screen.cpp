@@ -16,6 +16,7 @@
 #include "features/custom_tabs/screens/custom_tab_builder_screen.h"
 #include "features/custom_tabs/services/custom_tabs_service.h"
 #include "features/custom_tabs/widgets/tab_ui.h"
+#include "features/formulas/models/formula_texts.h"
 #include "features/formulas/screens/formula_screens.h"
 #include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
@@ -215,15 +216,16 @@ void TabBlockView::buildConverter(const ConverterBlock& b) {
 }
 
 void TabBlockView::buildFormula(const FormulaBlock& b) {
-  QWidget* frame = card(QString::fromUtf16(u"\u03A3"), b.title);
   const DrillingFormula* f = drillingFormulaByTitle(b.title);
+  const AppLocalizations& strings = l10n::stringsFor(this);
+  QWidget* frame = card(QString::fromUtf16(u"\u03A3"), f ? shownFormulaTitle(strings, *f) : b.title);
   if (!f) {
     auto* missing = tabui::label(QString(), frame, 0, false, QStringLiteral("formulaMissing"));
     content_->addWidget(missing);
     l10n::retranslate(this, [missing](const AppLocalizations& l) { missing->setText(l.customTabFormulaMissing()); });
     return;
   }
-  content_->addWidget(tabui::label(f->expression, frame, 0, false, QStringLiteral("formulaExpression")));
+  content_->addWidget(tabui::label(shownFormulaExpression(strings, *f), frame, 0, false, QStringLiteral("formulaExpression")));
   auto* open = new QPushButton(frame);
   open->setObjectName("openFormula");
   open->setProperty("tonal", true);

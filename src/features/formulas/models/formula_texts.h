@@ -10,3 +10,10 @@ struct DrillingFormula;
 // show these. A row the catalogue does not know (none today) is shown as stored.
 QString shownFormulaTitle(const AppLocalizations& l, const DrillingFormula& formula);
 QString shownFormulaDescription(const AppLocalizations& l, const DrillingFormula& formula);
+// An input name of the expressions ("Mud Density (ppg)") in the interface's language, its
+// written unit kept at the end; a name the catalogue does not hold ("TVD (ft)", "P1") as written.
+QString shownFormulaVariable(const AppLocalizations& l, const QString& variable);
+// The expression with its input names in the interface's language; English as stored.
+QString shownFormulaExpression(const AppLocalizations& l, const DrillingFormula& formula);
+// The worked example in the interface's language; English as stored.
+QString shownFormulaExample(const AppLocalizations& l, const DrillingFormula& formula);

@@ -11,6 +11,7 @@
 #include "core/units/units_controller.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
+#include "core/utils/size_text.h"
 #include "core/widgets/number_field.h"
 #include "features/formulas/models/formula_texts.h"
 #include "features/formulas/models/formula_units.h"
@@ -143,7 +144,7 @@ FormulaDashboardScreen::FormulaDashboardScreen(QWidget* parent) : QWidget(parent
     c->setSpacing(6);
     c->addWidget(bold(title, 18, card));
     c->addWidget(wrapped(shownFormulaDescription(l, *f), card));
-    auto* expr = wrapped(f->expression, card, "formulaExpression");
+    auto* expr = wrapped(shownFormulaExpression(l, *f), card, "formulaExpression");
     expr->setContentsMargins(10, 8, 10, 8);
     c->addWidget(expr);
     list->addWidget(card);
@@ -217,7 +218,7 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
     auto* b = new QVBoxLayout(box);
     b->setContentsMargins(14, 12, 14, 12);
     b->addWidget(bold(l.fmsExample(), 15, box));
-    b->addWidget(wrapped(formula_.example, box));
+    b->addWidget(wrapped(shownFormulaExample(l, formula_), box));
     p->addWidget(box);
     tinted_ << box;
   }
@@ -227,7 +228,7 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   auto* fb = new QVBoxLayout(formulaBox);
   fb->setContentsMargins(14, 12, 14, 12);
   fb->addWidget(bold(l.fmsFormula(), 15, formulaBox));
-  auto* expr = wrapped(formula_.expression, formulaBox, "formulaExpression");
+  auto* expr = wrapped(shownFormulaExpression(l, formula_), formulaBox, "formulaExpression");
   fb->addWidget(expr);
   p->addWidget(formulaBox);
   tinted_ << formulaBox;
@@ -247,7 +248,8 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   p->addSpacing(4);
   p->addWidget(bold(l.fmsInputs(), 17, page));
   for (const QString& name : variables_) {
-    const QString label = FormulaUnits::label(name);
+    // On the reading side even when the name is Latin ("TVD (ft)" beside Arabic captions).
+    const QString label = SizeText::readingSide(FormulaUnits::label(shownFormulaVariable(l, name)));
     auto* caption = wrapped(label, page);
     NumberFieldOptions o;
     o.decoration.label = label;
@@ -278,7 +280,7 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   p->addStretch();
   scroll->setWidget(page);
   v->addWidget(scroll, 1);
-  resultLabel_->setText(resultText());
+  resultLabel_->setText(SizeText::readingSide(SizeText::figure(resultText())));
   restyle();
 }
 
@@ -306,7 +308,7 @@ void FormulaDetailScreen::recalculate() {
     values.insert(variables_[i], FormulaUnits::toFormula(typed, variables_[i]));
   }
   result_ = formula_.calculate(values);
-  resultLabel_->setText(resultText());
+  resultLabel_->setText(SizeText::readingSide(SizeText::figure(resultText())));
 }
 
 QString FormulaDetailScreen::initialText(double value, bool converted) {

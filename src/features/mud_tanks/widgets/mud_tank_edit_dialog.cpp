@@ -1,9 +1,11 @@
 #include "features/mud_tanks/widgets/mud_tank_edit_dialog.h"
 
 #include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
+#include "core/utils/size_text.h"
 #include "core/utils/number_parser.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/number_field.h"
@@ -66,22 +68,28 @@ QLabel* sectionHeader(const QString& text, QWidget* parent) {
   return l;
 }
 
+using Text = QString (AppLocalizations::*)() const;
+
 struct ShapeLook {
-  const char* title;
+  Text title, addTitle, editTitle;
   AppAccent accent;
   TankIcon icon;
   const char* formula;
 };
 ShapeLook lookOf(TankShape s) {
+  using L = AppLocalizations;
   switch (s) {
     case TankShape::verticalSilo:
-      return {"Vertical Silo Tank", AppAccent::teal, TankIcon::columns, "Auto-Calculation: (π × (Ø/2)²) / 5.6146"};
+      return {&L::mteTitleVertical, &L::mteAddVertical, &L::mteEditVertical, AppAccent::teal, TankIcon::columns,
+              "(π × (Ø/2)²) / 5.6146"};
     case TankShape::horizontalSilo:
-      return {"Horizontal Silo Tank", AppAccent::indigo, TankIcon::carousel, "Auto-Calculation: (π × (Ø/2)² × L) / 5.6146"};
+      return {&L::mteTitleHorizontal, &L::mteAddHorizontal, &L::mteEditHorizontal, AppAccent::indigo, TankIcon::carousel,
+              "(π × (Ø/2)² × L) / 5.6146"};
     case TankShape::rectangular:
       break;
   }
-  return {"Rectangular Tank", AppAccent::brown, TankIcon::square, "Auto-Calculation: (L × W) / 5.6146"};
+  return {&L::mteTitleRectangular, &L::mteAddRectangular, &L::mteEditRectangular, AppAccent::brown, TankIcon::square,
+          "(L × W) / 5.6146"};
 }
 
 QIcon dot(const QColor& c, const QColor& border) {
@@ -188,6 +196,7 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   const QColor accent = AppColorScheme::accent(cs, look.accent);
   const MudTank* e = existing_ ? &*existing_ : nullptr;
   const WeightUnit wu = scope_.settings.weightUnit();
+  const AppLocalizations& tx = AppStrings::current();
 
   // Header.
   auto* head = new QHBoxLayout;
@@ -200,9 +209,9 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   head->addWidget(icon);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
-  auto* title = titleLabel((e ? QStringLiteral("Edit ") : QStringLiteral("Add ")) + QString::fromUtf8(look.title), this);
+  auto* title = titleLabel((tx.*(e ? look.editTitle : look.addTitle))(), this);
   title->setObjectName(QStringLiteral("edit_title"));
-  auto* sub = new QLabel(QString::fromUtf8(look.title), this);
+  auto* sub = new QLabel((tx.*look.title)(), this);
   sub->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(accent.name()));
   titles->addWidget(title);
   titles->addWidget(sub);
@@ -212,8 +221,8 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   // Name.
   name_ = new QLineEdit(e ? e->name : QString(), content());
   name_->setObjectName(QStringLiteral("edit_name"));
-  body()->addWidget(labelled(content(), QStringLiteral("Tank Name"), name_));
-  nameError_ = new QLabel(QStringLiteral("Required"), content());
+  body()->addWidget(labelled(content(), tx.mteTankName(), name_));
+  nameError_ = new QLabel(tx.mteRequired(), content());
   nameError_->setObjectName(QStringLiteral("edit_name.error"));
   nameError_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(tankcolors::error(cs).name()));
   nameError_->hide();
@@ -223,9 +232,9 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   });
 
   // Dimensions.
-  body()->addWidget(sectionHeader(QStringLiteral("Dimensions & Capacity"), content()));
+  body()->addWidget(sectionHeader(tx.mteDimensions(), content()));
   auto* unitRow = new QHBoxLayout;
-  auto* unitLabel = new QLabel(QStringLiteral("Enter dimensions in"), content());
+  auto* unitLabel = new QLabel(tx.mteEnterDimensionsIn(), content());
   unitLabel->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(tankcolors::dimmed(cs).name()));
   unitRow->addWidget(unitLabel);
   unitRow->addStretch(1);
@@ -242,8 +251,8 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
     unitRow->addWidget(b);
     return b;
   };
-  feet_ = segment(QStringLiteral("Feet"), TankIcon::ruler, "edit_unit_feet");
-  inches_ = segment(QStringLiteral("Inches"), TankIcon::setSquare, "edit_unit_inches");
+  feet_ = segment(tx.mteFeet(), TankIcon::ruler, "edit_unit_feet");
+  inches_ = segment(tx.mteInches(), TankIcon::setSquare, "edit_unit_inches");
   feet_->setChecked(unit_ == DimensionUnit::feet);
   inches_->setChecked(unit_ == DimensionUnit::inches);
   connect(feet_, &QPushButton::clicked, this, [this] { _setDimensionUnit(DimensionUnit::feet); });
@@ -256,7 +265,7 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   depth_ = new TextEditingController(_fmtDim(e ? e->depth : 8.0), this);
   diameter_ = new TextEditingController(e ? _fmtDim(e->diameter) : QString(), this);
   total_ = _unitField(UnitKind::volume, e ? fmt(e->capacityPerFt * e->depth) : QString(), QStringLiteral("edit_total"),
-                      QStringLiteral("Enter total volume to auto-set Capacity"));
+                      tx.mteTotalHint());
   cap_ = _unitField(UnitKind::capacity, e ? fmt(e->capacityPerFt) : QString(), QStringLiteral("edit_cap"), QString());
   dead_ = _unitField(UnitKind::volume, e ? fmt(e->deadVolume) : QString(), QStringLiteral("edit_dead"), QString());
 
@@ -300,7 +309,7 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   auto* pv = new QVBoxLayout(preview_);
   pv->setContentsMargins(12, 8, 12, 8);
   pv->setSpacing(2);
-  auto* formula = new QLabel(QString::fromUtf8(look.formula), preview_);
+  auto* formula = new QLabel(tx.mteAutoCalculation(SizeText::figure(QString::fromUtf8(look.formula))), preview_);
   formula->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(withAlpha(accent, 0.8).name(QColor::HexArgb)));
   previewMain_ = new QLabel(preview_);
   previewMain_->setObjectName(QStringLiteral("edit_preview_main"));
@@ -313,15 +322,15 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   pv->addWidget(previewSub_);
   body()->addWidget(preview_);
 
-  body()->addWidget(labelled(content(), QStringLiteral("Total Volume (Override)"), total_.field));
+  body()->addWidget(labelled(content(), tx.mteTotalOverride(), total_.field));
   auto* capRow = new QHBoxLayout;
   capRow->setSpacing(8);
-  capRow->addWidget(labelled(content(), UnitText::relabel(QStringLiteral("Cap (bbl/ft)"), UnitKind::capacity), cap_.field), 1);
-  capRow->addWidget(labelled(content(), UnitText::relabel(QStringLiteral("Dead Vol (bbl)"), UnitKind::volume), dead_.field), 1);
+  capRow->addWidget(labelled(content(), UnitText::relabel(tx.mteCap(), UnitKind::capacity), cap_.field), 1);
+  capRow->addWidget(labelled(content(), UnitText::relabel(tx.mteDeadVol(), UnitKind::volume), dead_.field), 1);
   body()->addLayout(capRow);
 
   // Mud.
-  body()->addWidget(sectionHeader(QStringLiteral("Mud Properties"), content()));
+  body()->addWidget(sectionHeader(tx.mteMudProperties(), content()));
   selectedTypeId_ = e ? e->mudTypeId : QStringLiteral("wbm");
   auto* typeRow = new QHBoxLayout;
   typeRow->setSpacing(6);
@@ -329,11 +338,11 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   types_->setObjectName(QStringLiteral("edit_mud_type"));
   _fillTypes();
   connect(types_, &QComboBox::activated, this, [this](int i) { selectedTypeId_ = types_->itemData(i).toString(); });
-  typeRow->addWidget(labelled(content(), QStringLiteral("Mud Type"), types_), 1);
+  typeRow->addWidget(labelled(content(), tx.mteMudType(), types_), 1);
   auto* addType = new QPushButton(tankIcon(TankIcon::addCircle, AppColorScheme::accent(cs, AppAccent::blue), 24), QString(),
                                   content());
   addType->setObjectName(QStringLiteral("edit_add_type"));
-  addType->setToolTip(QStringLiteral("Add New Mud Type"));
+  addType->setToolTip(tx.mteAddMudType());
   addType->setProperty("flat", true);
   addType->setIconSize(QSize(24, 24));
   connect(addType, &QPushButton::clicked, this, [this] { startDetached(_showAddTypeDialog(), QStringLiteral("Mud tanks")); });
@@ -345,10 +354,10 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   vis_ = new TextEditingController(e ? fmt(e->viscosity) : QString(), this);
   auto* mudRow = new QHBoxLayout;
   mudRow->setSpacing(8);
-  mudRow->addWidget(labelled(content(), QStringLiteral("Weight (") + WeightUnitExtension::label(wu) + QStringLiteral(")"),
+  mudRow->addWidget(labelled(content(), tx.mtdWeightUnit(WeightUnitExtension::label(wu)),
                              _numField(weight_, QStringLiteral("edit_weight"), QString(), false)),
                     1);
-  mudRow->addWidget(labelled(content(), QStringLiteral("Viscosity"), _numField(vis_, QStringLiteral("edit_vis"), QString(), false)), 1);
+  mudRow->addWidget(labelled(content(), tx.mteViscosity(), _numField(vis_, QStringLiteral("edit_vis"), QString(), false)), 1);
   body()->addLayout(mudRow);
   weightNote_ = new QLabel(content());
   weightNote_->setObjectName(QStringLiteral("edit_weight.error"));
@@ -359,7 +368,7 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   connect(weight_, &ChangeNotifier::changed, this, [this] { _refreshWeightNote(); });
 
   // Agitator.
-  body()->addWidget(sectionHeader(QStringLiteral("Agitator"), content()));
+  body()->addWidget(sectionHeader(tx.mteAgitator(), content()));
   auto* agRow = new QHBoxLayout;
   agRow->setSpacing(10);
   auto* agIcon = new QLabel(content());
@@ -367,8 +376,8 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   agRow->addWidget(agIcon, 0, Qt::AlignTop);
   auto* agTexts = new QVBoxLayout;
   agTexts->setSpacing(0);
-  agTexts->addWidget(new QLabel(QStringLiteral("Show agitator on tank"), content()));
-  agTexts->addWidget(hintLabel(QStringLiteral("Displays an agitator label on the tank graphic"), content()));
+  agTexts->addWidget(new QLabel(tx.mteShowAgitator(), content()));
+  agTexts->addWidget(hintLabel(tx.mteShowAgitatorHint(), content()));
   agRow->addLayout(agTexts, 1);
   agitator_ = new QCheckBox(content());
   agitator_->setObjectName(QStringLiteral("edit_show_agitator"));
@@ -382,14 +391,14 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   af->setSpacing(8);
   agitatorName_ = new QLineEdit(e ? e->agitatorName : QString(), agitatorFields_);
   agitatorName_->setObjectName(QStringLiteral("edit_agitator_name"));
-  agitatorName_->setPlaceholderText(QStringLiteral("e.g. Agitator #1, Top Mixer"));
+  agitatorName_->setPlaceholderText(tx.mteAgitatorNameHint());
   agitatorName_->addAction(tankIcon(TankIcon::label, tankcolors::dimmed(cs), 18), QLineEdit::LeadingPosition);
   agitatorRemarks_ = new QPlainTextEdit(e ? e->agitatorRemarks : QString(), agitatorFields_);
   agitatorRemarks_->setObjectName(QStringLiteral("edit_agitator_remarks"));
-  agitatorRemarks_->setPlaceholderText(QStringLiteral("Notes about motor, RPM, maintenance, etc."));
+  agitatorRemarks_->setPlaceholderText(tx.mteAgitatorRemarksHint());
   agitatorRemarks_->setFixedHeight(agitatorRemarks_->fontMetrics().lineSpacing() * 3 + 20);
-  af->addWidget(labelled(agitatorFields_, QStringLiteral("Agitator name"), agitatorName_));
-  af->addWidget(labelled(agitatorFields_, QStringLiteral("Agitator remarks"), agitatorRemarks_));
+  af->addWidget(labelled(agitatorFields_, tx.mteAgitatorName(), agitatorName_));
+  af->addWidget(labelled(agitatorFields_, tx.mteAgitatorRemarks(), agitatorRemarks_));
   agitatorFields_->setVisible(showAgitator_);
   body()->addWidget(agitatorFields_);
   connect(agitator_, &QCheckBox::toggled, this, [this](bool on) {
@@ -398,8 +407,8 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
     relayout();
   });
 
-  auto* cancel = addAction(QStringLiteral("Cancel"), QStringLiteral("edit_cancel"), false);
-  auto* save = addAction(QStringLiteral("Save Tank"), QStringLiteral("edit_save"), true);
+  auto* cancel = addAction(tx.mtdCancel(), QStringLiteral("edit_cancel"), false);
+  auto* save = addAction(tx.mteSaveTank(), QStringLiteral("edit_save"), true);
   connect(cancel, &QPushButton::clicked, this, [this] { finish(QVariant()); });
   connect(save, &QPushButton::clicked, this, [this] { _save(); });
 
@@ -416,11 +425,11 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
 
 void MudTankEditDialog::_relabelDimensions() {
   const QString u = unit_ == DimensionUnit::inches ? QStringLiteral(" (in)") : QStringLiteral(" (ft)");
-  if (lenLabel_) lenLabel_->setText(QStringLiteral("Length") + u);
-  if (widthLabel_) widthLabel_->setText(QStringLiteral("Width") + u);
-  if (depthLabel_)
-    depthLabel_->setText((shape_ == TankShape::verticalSilo ? QStringLiteral("Height") : QStringLiteral("Depth")) + u);
-  if (diameterLabel_) diameterLabel_->setText(QStringLiteral("Diameter") + u);
+  const AppLocalizations& tx = AppStrings::current();
+  if (lenLabel_) lenLabel_->setText(tx.mteLength() + u);
+  if (widthLabel_) widthLabel_->setText(tx.mteWidth() + u);
+  if (depthLabel_) depthLabel_->setText((shape_ == TankShape::verticalSilo ? tx.mteHeight() : tx.mteDepth()) + u);
+  if (diameterLabel_) diameterLabel_->setText(tx.mteDiameter() + u);
 }
 
 void MudTankEditDialog::_fillTypes() {
@@ -444,8 +453,9 @@ void MudTankEditDialog::_updateCapacityPreview() {
   if (cap) {
     if (shape_ == TankShape::horizontalSilo) {
       const auto total = horizontalTotal(_parseDim(diameter_->text()).value_or(0), _parseDim(len_->text()).value_or(0));
-      previewMain_->setText(QStringLiteral("Total: ") + UnitFormat::fixed(2, total.value_or(0)) + QStringLiteral(" bbl"));
-      previewSub_->setText(QStringLiteral("≈ ") + UnitFormat::fixed(2, *cap) + QStringLiteral(" bbl/ft (avg)"));
+      const AppLocalizations& tx = AppStrings::current();
+      previewMain_->setText(tx.mteTotalPreview(UnitText::figure(UnitFormat::fixed(2, total.value_or(0)), QStringLiteral("bbl"))));
+      previewSub_->setText(tx.mteAveragePreview(UnitText::figure(UnitFormat::fixed(2, *cap), QStringLiteral("bbl/ft"))));
       previewSub_->show();
     } else {
       previewMain_->setText(QStringLiteral("= ") + UnitFormat::fixed(2, *cap) + QStringLiteral(" bbl/ft"));
@@ -484,8 +494,7 @@ void MudTankEditDialog::_refreshWeightNote() {
   const bool unreadable = !typed.isEmpty() && !readNumber(typed);
   if (unreadable) {
     const double kept = existing_ ? existing_->weight : 0;
-    weightNote_->setText(QStringLiteral("Not a number: the tank keeps its weight of ") +
-                         tankformat::weight(scope_.settings.weightUnit(), kept) + QStringLiteral("."));
+    weightNote_->setText(AppStrings::current().mteWeightUnread(tankformat::weight(scope_.settings.weightUnit(), kept)));
   }
   if (weightNote_->isVisible() != unreadable) {
     weightNote_->setVisible(unreadable);
@@ -555,9 +564,8 @@ void MudTankEditDialog::_save() {
   auto t = build();
   if (!t) return;
   if (weightUnread)
-    AppFeedback::showInfo(parentWidget(), QStringLiteral("Mud weight \"") + typedWeight +
-                                              QStringLiteral("\" was not read; the tank keeps ") +
-                                              tankformat::weight(scope_.settings.weightUnit(), t->weight) + QStringLiteral("."));
+    AppFeedback::showInfo(parentWidget(), AppStrings::current().mteWeightNotRead(
+                                              typedWeight, tankformat::weight(scope_.settings.weightUnit(), t->weight)));
   finish(QVariant::fromValue(*t));
 }
 
@@ -590,11 +598,12 @@ AddMudTypeDialog::AddMudTypeDialog(MudTypeProvider& types) : TankDialogFrame(420
   setObjectName(QStringLiteral("add_mud_type_dialog"));
   const ColorScheme& cs = schemeInForce();
   color_ = AppColorScheme::accent(cs, AppAccent::purple);
-  header()->addWidget(titleLabel(QStringLiteral("Add New Mud Type"), this));
+  const AppLocalizations& tx = AppStrings::current();
+  header()->addWidget(titleLabel(tx.mteAddMudType(), this));
   name_ = new QLineEdit(content());
   name_->setObjectName(QStringLiteral("type_name"));
-  body()->addWidget(labelled(content(), QStringLiteral("Type Name"), name_));
-  body()->addWidget(headingLabel(QStringLiteral("Select Color"), content()));
+  body()->addWidget(labelled(content(), tx.mteTypeName(), name_));
+  body()->addWidget(headingLabel(tx.mteSelectColor(), content()));
   auto* grid = new QGridLayout;
   grid->setSpacing(8);
   const QList<quint32>& colors = GroupManagementDialog::swatches();
@@ -613,8 +622,8 @@ AddMudTypeDialog::AddMudTypeDialog(MudTypeProvider& types) : TankDialogFrame(420
   }
   body()->addLayout(grid);
   _mark();
-  auto* cancel = addAction(QStringLiteral("Cancel"), QStringLiteral("type_cancel"), false);
-  auto* add = addAction(QStringLiteral("Add"), QStringLiteral("type_add"), true);
+  auto* cancel = addAction(tx.mtdCancel(), QStringLiteral("type_cancel"), false);
+  auto* add = addAction(tx.mteAdd(), QStringLiteral("type_add"), true);
   connect(cancel, &QPushButton::clicked, this, [this] { finish(QVariant()); });
   connect(add, &QPushButton::clicked, this, [this] { _add(); });
 }
@@ -634,7 +643,7 @@ void AddMudTypeDialog::_add() {
   const QString name = name_->text();
   if (name.isEmpty()) return;
   if (types_.isColorUsed(color_)) {
-    SnackBarSpec snack = SnackBarSpec::plain(QStringLiteral("Warning: This color is already used by another mud type!"));
+    SnackBarSpec snack = SnackBarSpec::plain(AppStrings::current().mteColorUsed());
     snack.duration = std::chrono::seconds(4);
     if (SnackBarMessenger* m = AppFeedback::messengerFor(parentWidget())) m->show(snack);
     return;

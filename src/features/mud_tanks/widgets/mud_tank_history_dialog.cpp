@@ -1,6 +1,7 @@
 #include "features/mud_tanks/widgets/mud_tank_history_dialog.h"
 
 #include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
@@ -27,22 +28,23 @@
 namespace {
 
 struct Visual {
-  const char* label;
+  QString (AppLocalizations::*label)() const;  // none for a type no entry can have
   TankIcon icon;
 };
 
 Visual visualOf(TankOpType t) {
+  using L = AppLocalizations;
   switch (t) {
-    case TankOpType::fill: return {"Fill", TankIcon::addCircle};
-    case TankOpType::pump: return {"Pump", TankIcon::arrowUp};
-    case TankOpType::dump: return {"Dump", TankIcon::bin};
-    case TankOpType::transfer: return {"Transfer", TankIcon::swap};
-    case TankOpType::received: return {"Received", TankIcon::truck};
-    case TankOpType::backload: return {"Backload", TankIcon::replyAll};
-    case TankOpType::propertiesUpdated: return {"Properties Updated", TankIcon::flask};
-    case TankOpType::tankUpdated: return {"Tank Updated", TankIcon::notePencil};
+    case TankOpType::fill: return {&L::mtoFill, TankIcon::addCircle};
+    case TankOpType::pump: return {&L::mtoPump, TankIcon::arrowUp};
+    case TankOpType::dump: return {&L::mtoDump, TankIcon::bin};
+    case TankOpType::transfer: return {&L::mtoTransfer, TankIcon::swap};
+    case TankOpType::received: return {&L::mtoReceived, TankIcon::truck};
+    case TankOpType::backload: return {&L::mtoBackload, TankIcon::replyAll};
+    case TankOpType::propertiesUpdated: return {&L::mthPropertiesUpdated, TankIcon::flask};
+    case TankOpType::tankUpdated: return {&L::mthTankUpdated, TankIcon::notePencil};
   }
-  return {"", TankIcon::history};
+  return {nullptr, TankIcon::history};
 }
 
 // The badge colour of a type.
@@ -119,10 +121,11 @@ TankHistoryDelegate::Lines TankHistoryDelegate::linesOf(const MudTankOperationEn
   }
   const bool transfer = e.type == TankOpType::transfer;
   l.tanks = transfer && e.targetTankName ? e.tankName + QStringLiteral(" → ") + *e.targetTankName : e.tankName;
-  l.mud = mudLine(transfer ? QStringLiteral("Source") : QStringLiteral("Tank"), mudName, e.mudWeightPpg, e.viscosity,
+  const AppLocalizations& tx = AppStrings::current();
+  l.mud = mudLine(transfer ? tx.mthSource() : tx.mthTank(), mudName, e.mudWeightPpg, e.viscosity,
                   e.volumeAfterBbl);
   if (transfer && e.targetTankName && e.targetMudWeightPpg && e.targetViscosity && e.targetVolumeAfterBbl)
-    l.targetMud = mudLine(QStringLiteral("Target"), targetMudName, *e.targetMudWeightPpg, *e.targetViscosity,
+    l.targetMud = mudLine(tx.mthTarget(), targetMudName, *e.targetMudWeightPpg, *e.targetViscosity,
                           *e.targetVolumeAfterBbl);
   if (e.note && !e.note->isEmpty()) l.note = *e.note;
   l.time = e.timestamp.at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -242,7 +245,7 @@ bool TankHistoryDelegate::editorEvent(QEvent* e, QAbstractItemModel* model, cons
 bool TankHistoryDelegate::helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) {
   if (e->type() == QEvent::ToolTip && deleteRect(option).contains(e->pos())) {
-    QToolTip::showText(e->globalPos(), QStringLiteral("Delete entry"), view);
+    QToolTip::showText(e->globalPos(), AppStrings::current().mthDeleteEntry(), view);
     return true;
   }
   return QStyledItemDelegate::helpEvent(e, view, option, index);
@@ -250,7 +253,10 @@ bool TankHistoryDelegate::helpEvent(QHelpEvent* e, QAbstractItemView* view, cons
 
 // ---- the dialog ----
 
-QString MudTankHistoryDialog::typeLabel(TankOpType type) { return QString::fromLatin1(visualOf(type).label); }
+QString MudTankHistoryDialog::typeLabel(TankOpType type) {
+  const auto label = visualOf(type).label;
+  return label ? (AppStrings::current().*label)() : QString();
+}
 
 QString MudTankHistoryDialog::mudTypeName(const MudTypeProvider& types, const QString& id) {
   for (const auto& t : types.types())
@@ -271,14 +277,15 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   icon->setPixmap(tankPixmap(TankIcon::history, cs.primary, 26));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
-  title_ = titleLabel(QStringLiteral("Operations History"), head);
+  const AppLocalizations& tx = AppStrings::current();
+  title_ = titleLabel(tx.mthTitle(), head);
   title_->setObjectName(QStringLiteral("history_title"));
   subtitle_ = hintLabel(QString(), head);
   subtitle_->setObjectName(QStringLiteral("history_subtitle"));
   titles->addWidget(title_);
   titles->addWidget(subtitle_);
   const QColor red = tankcolors::error(cs);
-  clearAll_ = new QPushButton(tankIcon(TankIcon::sweep, red, 18), QStringLiteral("Clear all"), head);
+  clearAll_ = new QPushButton(tankIcon(TankIcon::sweep, red, 18), tx.mthClearAll(), head);
   clearAll_->setObjectName(QStringLiteral("history_clear_all"));
   clearAll_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; padding: 6px 10px; "
                                           "font-weight: 600; }")
@@ -287,7 +294,7 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   close->setObjectName(QStringLiteral("history_close"));
   close->setIcon(tankIcon(TankIcon::close, tankcolors::ink(cs), 20));
   close->setAutoRaise(true);
-  close->setToolTip(QStringLiteral("Close"));
+  close->setToolTip(tx.mtdClose());
   row->addWidget(icon, 0, Qt::AlignTop);
   row->addLayout(titles, 1);
   row->addWidget(clearAll_, 0, Qt::AlignVCenter);
@@ -308,7 +315,7 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   auto* inbox = new QLabel(empty_);
   inbox->setPixmap(tankPixmap(TankIcon::inbox, tankcolors::dimmed(cs), 40));
   inbox->setAlignment(Qt::AlignCenter);
-  auto* none = new QLabel(QStringLiteral("No operations recorded yet."), empty_);
+  auto* none = new QLabel(tx.mthEmpty(), empty_);
   none->setAlignment(Qt::AlignCenter);
   none->setStyleSheet(QStringLiteral("color: %1;").arg(tankcolors::dimmed(cs).name()));
   ev->addWidget(inbox);
@@ -330,7 +337,7 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
   body()->addWidget(list_, 1);
 
-  missing_ = new QLabel(QStringLiteral("System not found."), content());
+  missing_ = new QLabel(tx.mthNoSystem(), content());
   missing_->setObjectName(QStringLiteral("history_missing"));
   missing_->setAlignment(Qt::AlignCenter);
   body()->addWidget(missing_, 1);
@@ -371,8 +378,7 @@ void MudTankHistoryDialog::_rebuild() {
   }
   const QList<MudTankOperationEntry>& log = s->operationsLog;
   const auto n = log.size();
-  subtitle_->setText(QString::number(n) + QStringLiteral(" operation") + (n == 1 ? QString() : QStringLiteral("s")) +
-                     QStringLiteral(" on ") + s->name);
+  subtitle_->setText(AppStrings::current().mthSubtitle(static_cast<int>(n), s->name));
   clearAll_->setVisible(n > 0);
   empty_->setVisible(n == 0);
   list_->setVisible(n > 0);
@@ -406,10 +412,10 @@ int MudTankHistoryDialog::heightForWidth(int width) const {
 
 QCoro::Task<void> MudTankHistoryDialog::_confirmDeleteEntry(MudTankOperationEntry entry) {
   QPointer<MudTankHistoryDialog> self(this);
-  const QString text = QStringLiteral("Remove the ") + typeLabel(entry.type) + QStringLiteral(" of ") +
-                       UnitText::api(QStringLiteral("bbl"), 2, entry.volumeBbl) + QStringLiteral(" on ") + entry.tankName +
-                       QStringLiteral(" from the history?\n\nCurrent tank volumes are NOT affected.");
-  auto asked = TankQuestionDialog::ask(this, QStringLiteral("Delete this entry?"), text, QStringLiteral("Delete"), true,
+  const AppLocalizations& tx = AppStrings::current();
+  const QString text =
+      tx.mthDeleteText(typeLabel(entry.type), UnitText::api(QStringLiteral("bbl"), 2, entry.volumeBbl), entry.tankName);
+  auto asked = TankQuestionDialog::ask(this, tx.mthDeleteTitle(), text, tx.mtdDelete(), true,
                                        QStringLiteral("history_delete_question"));
   const bool yes = co_await asked;
   if (!self || !yes || !controller_) co_return;
@@ -419,10 +425,8 @@ QCoro::Task<void> MudTankHistoryDialog::_confirmDeleteEntry(MudTankOperationEntr
 QCoro::Task<void> MudTankHistoryDialog::_confirmClearAll() {
   QPointer<MudTankHistoryDialog> self(this);
   auto asked = TankQuestionDialog::ask(
-      this, QStringLiteral("Clear all history?"),
-      QStringLiteral("This will permanently delete every operation entry for this system. Current tank volumes are NOT "
-                     "affected."),
-      QStringLiteral("Clear all"), true, QStringLiteral("history_clear_question"));
+      this, AppStrings::current().mthClearTitle(), AppStrings::current().mthClearText(), AppStrings::current().mthClearAll(),
+      true, QStringLiteral("history_clear_question"));
   const bool yes = co_await asked;
   if (!self || !yes || !controller_) co_return;
   startDetached(controller_->clearOperations(systemId_), QStringLiteral("Mud tanks"));

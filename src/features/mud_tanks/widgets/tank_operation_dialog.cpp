@@ -1,6 +1,8 @@
 #include "features/mud_tanks/widgets/tank_operation_dialog.h"
 
 #include "core/diagnostics/detached_task.h"
+#include "core/l10n/app_strings.h"
+#include "l10n/app_localizations.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
@@ -28,13 +30,16 @@ QString fixed(double x, int decimals) { return UnitFormat::fixed(decimals, x); }
 
 struct TypeLook {
   TankOpType type;
-  const char* label;
+  QString (AppLocalizations::*label)() const;
   TankIcon icon;
 };
 constexpr TypeLook kTypes[] = {
-    {TankOpType::fill, "Fill", TankIcon::addCircle},      {TankOpType::received, "Received", TankIcon::truck},
-    {TankOpType::pump, "Pump", TankIcon::arrowUp},        {TankOpType::transfer, "Transfer", TankIcon::swap},
-    {TankOpType::dump, "Dump", TankIcon::bin},            {TankOpType::backload, "Backload", TankIcon::replyAll},
+    {TankOpType::fill, &AppLocalizations::mtoFill, TankIcon::addCircle},
+    {TankOpType::received, &AppLocalizations::mtoReceived, TankIcon::truck},
+    {TankOpType::pump, &AppLocalizations::mtoPump, TankIcon::arrowUp},
+    {TankOpType::transfer, &AppLocalizations::mtoTransfer, TankIcon::swap},
+    {TankOpType::dump, &AppLocalizations::mtoDump, TankIcon::bin},
+    {TankOpType::backload, &AppLocalizations::mtoBackload, TankIcon::replyAll},
 };
 
 bool movesIn(TankOpType t) { return t == TankOpType::fill || t == TankOpType::received; }
@@ -88,8 +93,8 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   const bool hasCapacity = tank_.fullCapacity() > 0;
 
   // 1. Title.
-  auto* title = titleLabel(QStringLiteral("Tank Operation: ") + tank_.name + QStringLiteral(" ") +
-                               (tank_.isCombined() ? QStringLiteral("(Combined Group)") : QString()),
+  const AppLocalizations& tx = AppStrings::current();
+  auto* title = titleLabel(tx.mtoTitle(tank_.name) + QStringLiteral(" ") + (tank_.isCombined() ? tx.mtoCombinedSuffix() : QString()),
                            this);
   title->setObjectName(QStringLiteral("op_title"));
   header()->addWidget(title);
@@ -106,7 +111,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
     icon->setPixmap(tankPixmap(TankIcon::warning, ink, 20));
     icon->setAlignment(Qt::AlignTop);
     auto* text = new QLabel(
-        QStringLiteral("Tank has 0.0 capacity. Edit the tank to set Depth & Dimensions/Capacity before filling."), notice);
+        tx.mtoNoCapacity(), notice);
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
     row->addWidget(icon);
@@ -124,7 +129,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
     const TypeLook& look = kTypes[i];
     auto* b = new QToolButton(types);
     b->setObjectName(QStringLiteral("op_type_") + tankenum::name(look.type));
-    b->setText(QString::fromLatin1(look.label));
+    b->setText((tx.*look.label)());
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setCheckable(true);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -151,7 +156,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
     targetId_ = i >= 0 ? std::optional<QString>(target_->itemData(i).toString()) : std::nullopt;
     _refresh();
   });
-  tv->addWidget(labelled(targetRow_, QStringLiteral("Transfer To"), target_));
+  tv->addWidget(labelled(targetRow_, tx.mtoTransferTo(), target_));
   targetError_ = new QLabel(targetRow_);
   targetError_->setObjectName(QStringLiteral("op_target_error"));
   targetError_->setWordWrap(true);
@@ -160,7 +165,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   body()->addWidget(targetRow_);
 
   // 5. The amount: a volume, or a change of level in the mode's fields.
-  body()->addWidget(headingLabel(QStringLiteral("Amount (Edit any field)"), content()));
+  body()->addWidget(headingLabel(tx.mtoAmount(), content()));
   volume_ = _field(volumeCtrl_, QStringLiteral("op_volume"), QString());
   body()->addWidget(labelled(content(), QString(), volume_, &volumeLabel_));
   volumeLabel_->setObjectName(QStringLiteral("op_volume_label"));
@@ -170,10 +175,10 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   chipRow->setContentsMargins(0, 0, 0, 0);
   chipRow->setSpacing(6);
   auto* chipGroup = new QButtonGroup(this);
-  const std::pair<const char*, const char*> modes[] = {
-      {"ft", "Feet (Dec)"}, {"in", "Inches (Total)"}, {"ft_in", "Feet && Inches"}, {"m", "Meters"}};
+  const std::pair<const char*, QString> modes[] = {
+      {"ft", tx.mtoModeFeetDec()}, {"in", tx.mtoModeInchesTotal()}, {"ft_in", tx.mtoModeFeetInches()}, {"m", tx.mtoModeMeters()}};
   for (const auto& [key, label] : modes) {
-    auto* chip = new QPushButton(QString::fromLatin1(label), chips);
+    auto* chip = new QPushButton(label, chips);
     chip->setObjectName(QStringLiteral("op_mode_") + QLatin1String(key));
     chip->setCheckable(true);
     chip->setStyleSheet(
@@ -196,7 +201,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   auto* lv = new QHBoxLayout(levels);
   lv->setContentsMargins(0, 0, 0, 0);
   lv->setSpacing(8);
-  auto levelBox = [&](TextEditingController* c, const char* name, const char* label, QLabel** equivalent) {
+  auto levelBox = [&](TextEditingController* c, const char* name, const QString& label, QLabel** equivalent) {
     auto* box = new QWidget(levels);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
@@ -204,7 +209,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
     NumberField* f = _field(c, QString::fromLatin1(name), QString());
     f->setEnabled(hasCapacity);
     levelFields_ << f;
-    v->addWidget(labelled(box, QString::fromLatin1(label), f));
+    v->addWidget(labelled(box, label, f));
     if (equivalent) {
       *equivalent = new QLabel(box);
       (*equivalent)->setObjectName(QStringLiteral("op_equivalent_") + QLatin1String(name + 3));
@@ -215,17 +220,16 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
     lv->addWidget(box, 1);
     return box;
   };
-  feetBox_ = levelBox(feetCtrl_, "op_feet", "Feet", &feetEquivalent_);
-  inchesBox_ = levelBox(inchesCtrl_, "op_inches", "Inches", nullptr);
-  totalBox_ = levelBox(totalInchesCtrl_, "op_totalInches", "Total Inches", &totalEquivalent_);
-  metersBox_ = levelBox(metersCtrl_, "op_meters", "Meters", nullptr);
+  feetBox_ = levelBox(feetCtrl_, "op_feet", tx.mtoFeet(), &feetEquivalent_);
+  inchesBox_ = levelBox(inchesCtrl_, "op_inches", tx.mtoInches(), nullptr);
+  totalBox_ = levelBox(totalInchesCtrl_, "op_totalInches", tx.mtoTotalInches(), &totalEquivalent_);
+  metersBox_ = levelBox(metersCtrl_, "op_meters", tx.mtoMeters(), nullptr);
   body()->addWidget(levels);
   volume_->setEnabled(hasCapacity);
 
   // 6. Mud properties.
-  body()->addWidget(headingLabel(QStringLiteral("Mud Properties (optional)"), content()));
-  body()->addWidget(hintLabel(QStringLiteral("Edit to update this tank's mud weight or viscosity. Leave unchanged to keep "
-                                             "current values."),
+  body()->addWidget(headingLabel(tx.mtoMudPropsOptional(), content()));
+  body()->addWidget(hintLabel(tx.mtoMudPropsHint(),
                               content()));
   auto* props = new QWidget(content());
   auto* pr = new QHBoxLayout(props);
@@ -234,7 +238,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   NumberField* weight = _field(weightCtrl_, QStringLiteral("op_weight"), QStringLiteral("0"));
   NumberField* visc = _field(viscCtrl_, QStringLiteral("op_viscosity"), QStringLiteral("0"));
   pr->addWidget(labelled(props, QString(), weight, &weightLabel_), 1);
-  pr->addWidget(labelled(props, QStringLiteral("Viscosity (sec)"), visc), 1);
+  pr->addWidget(labelled(props, tx.mtdViscositySec(), visc), 1);
   weightLabel_->setObjectName(QStringLiteral("op_weight_label"));
   body()->addWidget(props);
 
@@ -244,7 +248,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   auto* pv = new QVBoxLayout(projected_);
   pv->setContentsMargins(12, 10, 12, 10);
   pv->setSpacing(4);
-  auto* caption = new QLabel(QStringLiteral("PROJECTED RESULT"), projected_);
+  auto* caption = new QLabel(tx.mtoProjected(), projected_);
   caption->setObjectName(QStringLiteral("op_projected_caption"));
   projectedText_ = new QLabel(projected_);
   projectedText_->setObjectName(QStringLiteral("op_projected_text"));
@@ -258,8 +262,8 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   body()->addWidget(projected_);
 
   // 8. Actions.
-  auto* cancel = addAction(QStringLiteral("Cancel"), QStringLiteral("op_cancel"), false);
-  confirm_ = addAction(QStringLiteral("Confirm"), QStringLiteral("op_confirm"), true);
+  auto* cancel = addAction(tx.mtdCancel(), QStringLiteral("op_cancel"), false);
+  confirm_ = addAction(tx.mtoConfirm(), QStringLiteral("op_confirm"), true);
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
   connect(confirm_, &QPushButton::clicked, this, [this] { startDetached(_confirm(), QStringLiteral("Mud tanks")); });
 
@@ -416,25 +420,25 @@ void MudTankOperationDialog::_refresh() {
   const Figures f = figuresOf(tank_);
   c.amount = _amount();
   c.contents = f.contents;
-  const QString suffix = tank_.isCombined() ? QStringLiteral("(Group)") : QString();
+  const AppLocalizations& tx = AppStrings::current();
+  const QString suffix = tank_.isCombined() ? tx.mtoGroupSuffix() : QString();
   if (movesIn(type_)) {
     c.projected = f.contents + c.amount;
     if (c.projected > f.capacity)
-      c.sourceError = QStringLiteral("Overflow! Max Cap: ") + fixed(f.capacity, 2) + QStringLiteral(" ") + suffix;
+      c.sourceError = tx.mtoOverflow(fixed(f.capacity, 2)) + QStringLiteral(" ") + suffix;
   } else {
     c.projected = f.contents - c.amount;
     if (c.projected < 0)
-      c.sourceError = QStringLiteral("Insufficient mud! Current: ") + fixed(f.contents, 2) + QStringLiteral(" ") + suffix;
+      c.sourceError = tx.mtoInsufficient(fixed(f.contents, 2)) + QStringLiteral(" ") + suffix;
     else if ((type_ == TankOpType::pump || type_ == TankOpType::transfer) && c.projected < f.dead)
-      c.warning = QStringLiteral("Warning: Exceeds Pumpable Volume! (Enters Dead Vol: ") + fixed(f.dead, 1) +
-                  QStringLiteral(")");
+      c.warning = tx.mtoExceedsPumpable(fixed(f.dead, 1));
   }
   const MudTank* target = type_ == TankOpType::transfer ? _target() : nullptr;
   if (target) {
     const Figures t = figuresOf(*target);
     if (t.contents + c.amount > t.capacity)
-      c.targetError = QStringLiteral("Target Overflow! Max: ") + fixed(t.capacity, 2) + QStringLiteral(" ") +
-                      (target->isCombined() ? QStringLiteral("(Group)") : QString());
+      c.targetError =
+          tx.mtoTargetOverflow(fixed(t.capacity, 2)) + QStringLiteral(" ") + (target->isCombined() ? tx.mtoGroupSuffix() : QString());
   }
   c.canConfirm = !c.sourceError && !c.targetError && tank_.fullCapacity() > 0 &&
                  (type_ != TankOpType::transfer || target != nullptr);
@@ -443,9 +447,8 @@ void MudTankOperationDialog::_refresh() {
   targetRow_->setVisible(type_ == TankOpType::transfer);
   targetError_->setText(c.targetError.value_or(QString()));
   targetError_->setVisible(c.targetError.has_value());
-  volumeLabel_->setText(UnitText::label(QStringLiteral("Volume"), UnitKind::volume));
-  weightLabel_->setText(QStringLiteral("Mud Weight (") + WeightUnitExtension::label(settings_.weightUnit()) +
-                        QStringLiteral(")"));
+  volumeLabel_->setText(UnitText::label(AppStrings::current().mtoVolume(), UnitKind::volume));
+  weightLabel_->setText(AppStrings::current().mtoMudWeightUnit(WeightUnitExtension::label(settings_.weightUnit())));
   const QString equivalent = _buildEquivalentLabel();
   feetEquivalent_->setText(levelMode_ == QLatin1String("ft") ? equivalent : QString());
   feetEquivalent_->setVisible(levelMode_ == QLatin1String("ft") && !equivalent.isEmpty());
@@ -484,9 +487,9 @@ QCoro::Task<void> MudTankOperationDialog::_confirm() {
   _refresh();
   if (!check_.canConfirm) co_return;
   if (check_.warning) {
-    const QString text = QStringLiteral("You may have problem pumping dead volume.\n\n") + *check_.warning +
-                         QStringLiteral("\n\nAre you sure you want to proceed?");
-    auto asked = TankQuestionDialog::ask(this, QStringLiteral("Warning"), text, QStringLiteral("Proceed"), false,
+    const AppLocalizations& tx = AppStrings::current();
+    const QString text = tx.mtoDeadQuestion(*check_.warning);
+    auto asked = TankQuestionDialog::ask(this, tx.mtoWarning(), text, tx.mtoProceed(), false,
                                          QStringLiteral("op_deadVolumeQuestion"));
     const bool yes = co_await asked;
     if (!self || !yes) co_return;
@@ -529,7 +532,7 @@ TankQuestionDialog::TankQuestionDialog(const QString& title, const QString& text
   body->setObjectName(objectName + QStringLiteral("_text"));
   body->setWordWrap(true);
   this->body()->addWidget(body);
-  auto* no = addAction(QStringLiteral("Cancel"), objectName + QStringLiteral("_cancel"), false);
+  auto* no = addAction(AppStrings::current().mtdCancel(), objectName + QStringLiteral("_cancel"), false);
   auto* ok = addAction(yes, objectName + QStringLiteral("_yes"), !danger);
   if (danger) {
     const QColor red = tankcolors::error(schemeInForce());

@@ -1,5 +1,6 @@
 #include "features/units/screens/units_screen.h"
 
+#include "core/utils/size_text.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/routing/app_routes.h"
@@ -224,7 +225,7 @@ QWidget* UnitsScreen::systemCard() {
                    0, Qt::AlignVCenter);
     auto* col = new QVBoxLayout;
     col->setSpacing(2);
-    QLabel* name = text(tile, UnitNames::quickSet(set), 15, false);
+    QLabel* name = text(tile, SizeText::readingSide(UnitNames::quickSet(set)), 15, false);  // "SI, kPa" on the reading side
     QFont f = name->font();
     f.setWeight(QFont::DemiBold);
     name->setFont(f);
@@ -236,7 +237,7 @@ QWidget* UnitsScreen::systemCard() {
     if (!set.countries.isEmpty()) {
       QStringList names;
       for (const QString& c : set.countries) names << UnitNames::country(c, lang);
-      QLabel* used = text(tile, l.unitsUsedIn(names.join(QStringLiteral(", "))), 13);
+      QLabel* used = text(tile, l.unitsUsedIn(UnitNames::list(names)), 13);
       used->setStyleSheet(main->styleSheet());
       col->addWidget(used);
     }
