@@ -1,4 +1,5 @@
 #include "core/l10n/app_strings.h"
+#include "core/utils/json.h"
 #include "l10n/app_localizations.h"
 #include "core/platform/app_assets.h"
 #include "core/platform/preferences.h"
