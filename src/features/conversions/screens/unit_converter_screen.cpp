@@ -12,7 +12,10 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
-#include "l10n/app_localizations.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/grid_tools_texts.h"
+#include "l10n/screen_texts_texts.h"
+#include "l10n/units_screens_texts.h"
 #include "core/widgets/segmented_button.h"
 #include "core/widgets/tap_frame.h"
 #include "features/conversions/models/unit_names.h"
@@ -298,7 +301,7 @@ UnitConverterScreen::UnitConverterScreen(QWidget* parent) : QWidget(parent) {
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   auto* bar = new PageBar(this);
-  bar->setTitle(AppStrings::current().converterTitle());
+  bar->setTitle(screenTextsTexts(AppStrings::current()).converterTitle());
   bar->addAction(new ScreenHelpButton(ScreenHelpTopic::converter));
   outer->addWidget(bar);
   tabs_ = new QTabWidget(this);
@@ -306,9 +309,9 @@ UnitConverterScreen::UnitConverterScreen(QWidget* parent) : QWidget(parent) {
   tabs_->setDocumentMode(true);
   auto* units = new QWidget(tabs_);
   auto* tools = new QWidget(tabs_);
-  tabs_->addTab(units, material::icon(QStringLiteral("swap_horiz"), muted(), 20), AppStrings::current().unitsTitle());
+  tabs_->addTab(units, material::icon(QStringLiteral("swap_horiz"), muted(), 20), unitsScreensTexts(AppStrings::current()).unitsTitle());
   tabs_->addTab(tools, material::icon(QStringLiteral("handyman"), muted(), 20),
-                AppStrings::current().converterToolsTab());
+                screenTextsTexts(AppStrings::current()).converterToolsTab());
   outer->addWidget(tabs_, 1);
 
   const auto opening = openingUnits(allUnitCategories().front());
@@ -374,9 +377,9 @@ std::optional<double> UnitConverterScreen::parseValue(const Unit& unit, const QS
 void UnitConverterScreen::buildUnits(QWidget* tab) {
   QVBoxLayout* v = scrollingColumn(tab, 1050, 16);
   QWidget* column = v->parentWidget();
-  v->addWidget(hero(column, QStringLiteral("calculate"), AppStrings::current().converterHeroTitle(),
-                    AppStrings::current().converterHeroText()));
-  auto* catLabel = text(column, AppStrings::current().converterCategory(), 13, QFont::DemiBold);
+  v->addWidget(hero(column, QStringLiteral("calculate"), screenTextsTexts(AppStrings::current()).converterHeroTitle(),
+                    screenTextsTexts(AppStrings::current()).converterHeroText()));
+  auto* catLabel = text(column, gridToolsTexts(AppStrings::current()).converterCategory(), 13, QFont::DemiBold);
   categoryBox_ = new QComboBox(column);
   categoryBox_->setObjectName(QStringLiteral("converter-category"));
   categoryBox_->setMinimumHeight(44);
@@ -399,7 +402,7 @@ void UnitConverterScreen::buildUnits(QWidget* tab) {
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     cap->setFont(f);
     cap->setStyleSheet(QStringLiteral("color: %1;").arg(css(scheme().primary)));
-    auto* unitLabel = text(c, AppStrings::current().commonUnit(), 12, QFont::DemiBold);
+    auto* unitLabel = text(c, commonLabelsTexts(AppStrings::current()).commonUnit(), 12, QFont::DemiBold);
     box = new QComboBox(c);
     box->setObjectName(QString::fromLatin1(boxName));
     box->setMinimumHeight(40);
@@ -415,11 +418,11 @@ void UnitConverterScreen::buildUnits(QWidget* tab) {
     cv->addWidget(edit);
     return c;
   };
-  QWidget* fromCard = makeCard(AppStrings::current().converterFrom().toUpper(), "converter-from-unit",
+  QWidget* fromCard = makeCard(gridToolsTexts(AppStrings::current()).converterFrom().toUpper(), "converter-from-unit",
                                "converter-from-value", fromBox_, fromEdit_);
   auto* swap = new QToolButton(cards);
   swap->setObjectName(QStringLiteral("converter-swap"));
-  swap->setToolTip(AppStrings::current().converterSwap());
+  swap->setToolTip(screenTextsTexts(AppStrings::current()).converterSwap());
   swap->setIconSize(QSize(24, 24));
   swap->setFixedSize(48, 48);
   swap->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 24px; border: none; }")
@@ -432,7 +435,7 @@ void UnitConverterScreen::buildUnits(QWidget* tab) {
   setSwapIcon(false);
   cards->onFlip = setSwapIcon;
   connect(swap, &QToolButton::clicked, this, &UnitConverterScreen::swapUnits);
-  QWidget* toCard = makeCard(AppStrings::current().converterTo().toUpper(), "converter-to-unit", "converter-to-value",
+  QWidget* toCard = makeCard(gridToolsTexts(AppStrings::current()).converterTo().toUpper(), "converter-to-unit", "converter-to-value",
                              toBox_, toEdit_);
   cards->box()->addWidget(fromCard, 1);
   cards->box()->addWidget(swap, 0, Qt::AlignCenter);

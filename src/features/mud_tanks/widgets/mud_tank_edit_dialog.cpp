@@ -13,7 +13,7 @@
 #include "features/mud_tanks/widgets/tank_combine_dialog.h"
 #include "features/mud_tanks/widgets/tank_formats.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_tools_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
@@ -475,7 +475,7 @@ void MudTankEditDialog::_refreshTip() {
   const QString d = depth_->text().trimmed();
   const QString depthText =
       d.isEmpty() ? QStringLiteral("8 ft") : d + (unit_ == DimensionUnit::inches ? QStringLiteral(" in") : QStringLiteral(" ft"));
-  tipText_->setText(done ? t.mudTankVolumeTipDone() : t.mudTankVolumeTip(depthText));
+  tipText_->setText(done ? gridToolsTexts(t).mudTankVolumeTipDone() : gridToolsTexts(t).mudTankVolumeTip(depthText));
   tipText_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1; background: transparent;").arg(tankcolors::ink(cs).name()));
 }
 

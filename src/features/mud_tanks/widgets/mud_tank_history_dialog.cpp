@@ -8,7 +8,7 @@
 #include "features/mud_tanks/controllers/mud_type_provider.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
 #include "features/mud_tanks/widgets/tank_operation_dialog.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_tanks_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QAbstractItemView>
@@ -344,7 +344,7 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   connect(&controller, &ChangeNotifier::changed, this, &MudTankHistoryDialog::_rebuild);
   connect(&controller, &MudTankController::saveProblem, this, [this](const QString& id) {
     if (id != systemId_) return;
-    problem_->setText(l10n::stringsFor(this).mudTankNotSaved());
+    problem_->setText(mudTanksTexts(l10n::stringsFor(this)).mudTankNotSaved());
     problem_->show();
   });
   connect(&types, &ChangeNotifier::changed, this, &MudTankHistoryDialog::_rebuild);
