@@ -17,7 +17,7 @@
 #include "features/tallies/widgets/string_diagram.h"
 #include "features/tallies/widgets/summary_tiles.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -26,7 +26,7 @@
 #include "root/kestrove_app.h"
 #include "core/startup/startup_trace.h"
 #include "core/updates/app_update_service.h"
-#include "l10n/app_localizations.h"
+#include "l10n/device_storage_texts.h"
 #include "core/widgets/app_feedback.h"
 #include "features/files/services/cloud_files_service.h"
 #include "features/files/services/zephyl_sheet_store.h"
@@ -132,7 +132,7 @@ QCoro::Task<void> AppStart::startServicesAfterFirstScreen() {
   co_await firstTurn;
   // Said once, on the first screen: nothing the user changes can be kept this run.
   if (Preferences::instance().isReadOnly())
-    AppFeedback::showError(AppNavigators::main(), AppStrings::current().settingsReadOnly());
+    AppFeedback::showError(AppNavigators::main(), deviceStorageTexts(AppStrings::current()).settingsReadOnly());
   co_await FirebaseReady::future();
   StartupTrace::mark("services starting");
   // The shared-into-store listener comes first; this platform has no share target, so

@@ -48,7 +48,6 @@
 #include "features/trip_sheet/trip_sheet_install.h"
 #include "features/units/units_install.h"
 #include "features/volumes/volumes_install.h"
-#include "l10n/app_localizations.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/preferences.h"
+#include "core/utils/json.h"
 
 #include <map>
 

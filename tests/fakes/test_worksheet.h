@@ -4,6 +4,7 @@
 #include "core/runtime/one_shot.h"
 #include "core/sheets/sheet_hub.h"
 #include "core/sheets/sheet_workspace.h"
+#include "core/utils/json.h"
 
 #include <QStringList>
 #include <memory>

@@ -44,105 +44,105 @@ struct Example {
 TEST(Catalogue, EnglishExamplesCompose) {
   const auto en = make("en");
   const Example examples[] = {
-      {"vessioHello", [](auto& s) { return s.vessioHello(QStringLiteral("Sam")); }, QStringLiteral("Hello, Sam 👋")},
-      {"vessioHelloNoName", [](auto& s) { return s.vessioHelloNoName(); }, QStringLiteral("Hello 👋")},
-      {"myFilesUploaded 1", [](auto& s) { return s.myFilesUploaded(1); }, QStringLiteral("1 file added")},
-      {"myFilesUploaded 3", [](auto& s) { return s.myFilesUploaded(3); }, QStringLiteral("3 files added")},
-      {"myFilesUploaded 1250", [](auto& s) { return s.myFilesUploaded(1250); }, QStringLiteral("1250 files added")},
-      {"myFilesUploaded 0", [](auto& s) { return s.myFilesUploaded(0); }, QStringLiteral("0 files added")},
-      {"vessioAttachCount 0", [](auto& s) { return s.vessioAttachCount(0); }, QStringLiteral("Attach")},
-      {"vessioAttachCount 1", [](auto& s) { return s.vessioAttachCount(1); }, QStringLiteral("Attach 1 file")},
-      {"vessioAttachCount 2", [](auto& s) { return s.vessioAttachCount(2); }, QStringLiteral("Attach 2 files")},
-      {"vessioAttachCount 12", [](auto& s) { return s.vessioAttachCount(12); }, QStringLiteral("Attach 12 files")},
-      {"fmtColumnsHidden 0", [](auto& s) { return s.fmtColumnsHidden(0); }, QStringLiteral("No column hidden")},
-      {"fmtColumnsHidden 1", [](auto& s) { return s.fmtColumnsHidden(1); }, QStringLiteral("1 column hidden")},
-      {"fmtColumnsHidden 4", [](auto& s) { return s.fmtColumnsHidden(4); }, QStringLiteral("4 columns hidden")},
-      {"fmtReplaced 0", [](auto& s) { return s.fmtReplaced(0); }, QStringLiteral("0 cells replaced")},
-      {"fmtReplaced 1000", [](auto& s) { return s.fmtReplaced(1000); }, QStringLiteral("1000 cells replaced")},
-      {"fmtFoundOf", [](auto& s) { return s.fmtFoundOf(3, 12); }, QStringLiteral("3 of 12")},
-      {"helpOpenScreen", [](auto& s) { return s.helpOpenScreen(QStringLiteral("Mud Pumps")); },
+      {"vessioHello", [](auto& s) { return assistantChatTexts(s).vessioHello(QStringLiteral("Sam")); }, QStringLiteral("Hello, Sam 👋")},
+      {"vessioHelloNoName", [](auto& s) { return assistantChatTexts(s).vessioHelloNoName(); }, QStringLiteral("Hello 👋")},
+      {"myFilesUploaded 1", [](auto& s) { return assistantChatTexts(s).myFilesUploaded(1); }, QStringLiteral("1 file added")},
+      {"myFilesUploaded 3", [](auto& s) { return assistantChatTexts(s).myFilesUploaded(3); }, QStringLiteral("3 files added")},
+      {"myFilesUploaded 1250", [](auto& s) { return assistantChatTexts(s).myFilesUploaded(1250); }, QStringLiteral("1250 files added")},
+      {"myFilesUploaded 0", [](auto& s) { return assistantChatTexts(s).myFilesUploaded(0); }, QStringLiteral("0 files added")},
+      {"vessioAttachCount 0", [](auto& s) { return assistantChatTexts(s).vessioAttachCount(0); }, QStringLiteral("Attach")},
+      {"vessioAttachCount 1", [](auto& s) { return assistantChatTexts(s).vessioAttachCount(1); }, QStringLiteral("Attach 1 file")},
+      {"vessioAttachCount 2", [](auto& s) { return assistantChatTexts(s).vessioAttachCount(2); }, QStringLiteral("Attach 2 files")},
+      {"vessioAttachCount 12", [](auto& s) { return assistantChatTexts(s).vessioAttachCount(12); }, QStringLiteral("Attach 12 files")},
+      {"fmtColumnsHidden 0", [](auto& s) { return gridToolsTexts(s).fmtColumnsHidden(0); }, QStringLiteral("No column hidden")},
+      {"fmtColumnsHidden 1", [](auto& s) { return gridToolsTexts(s).fmtColumnsHidden(1); }, QStringLiteral("1 column hidden")},
+      {"fmtColumnsHidden 4", [](auto& s) { return gridToolsTexts(s).fmtColumnsHidden(4); }, QStringLiteral("4 columns hidden")},
+      {"fmtReplaced 0", [](auto& s) { return gridToolsTexts(s).fmtReplaced(0); }, QStringLiteral("0 cells replaced")},
+      {"fmtReplaced 1000", [](auto& s) { return gridToolsTexts(s).fmtReplaced(1000); }, QStringLiteral("1000 cells replaced")},
+      {"fmtFoundOf", [](auto& s) { return gridToolsTexts(s).fmtFoundOf(3, 12); }, QStringLiteral("3 of 12")},
+      {"helpOpenScreen", [](auto& s) { return screenHelpTexts(s).helpOpenScreen(QStringLiteral("Mud Pumps")); },
        QStringLiteral("Open Mud Pumps")},
-      {"tripUnitsStands 1", [](auto& s) { return s.tripUnitsStands(1); }, QStringLiteral("1 std")},
-      {"tripUnitsStands 21", [](auto& s) { return s.tripUnitsStands(21); }, QStringLiteral("21 stds")},
-      {"tripUnitsStands 0", [](auto& s) { return s.tripUnitsStands(0); }, QStringLiteral("0 stds")},
-      {"brainFilterShow 0", [](auto& s) { return s.brainFilterShow(0); }, QStringLiteral("No files")},
-      {"brainFilterShow 1", [](auto& s) { return s.brainFilterShow(1); }, QStringLiteral("Show 1 file")},
-      {"brainFilterShow 21", [](auto& s) { return s.brainFilterShow(21); }, QStringLiteral("Show 21 files")},
-      {"brainFolderItems 0", [](auto& s) { return s.brainFolderItems(0); }, QStringLiteral("Empty")},
-      {"brainFolderItems 7", [](auto& s) { return s.brainFolderItems(7); }, QStringLiteral("7 items")},
-      {"brainDeletePickedConfirm 1", [](auto& s) { return s.brainDeletePickedConfirm(1); },
+      {"tripUnitsStands 1", [](auto& s) { return tripSheetsTexts(s).tripUnitsStands(1); }, QStringLiteral("1 std")},
+      {"tripUnitsStands 21", [](auto& s) { return tripSheetsTexts(s).tripUnitsStands(21); }, QStringLiteral("21 stds")},
+      {"tripUnitsStands 0", [](auto& s) { return tripSheetsTexts(s).tripUnitsStands(0); }, QStringLiteral("0 stds")},
+      {"brainFilterShow 0", [](auto& s) { return fileStoreTexts(s).brainFilterShow(0); }, QStringLiteral("No files")},
+      {"brainFilterShow 1", [](auto& s) { return fileStoreTexts(s).brainFilterShow(1); }, QStringLiteral("Show 1 file")},
+      {"brainFilterShow 21", [](auto& s) { return fileStoreTexts(s).brainFilterShow(21); }, QStringLiteral("Show 21 files")},
+      {"brainFolderItems 0", [](auto& s) { return fileStoreTexts(s).brainFolderItems(0); }, QStringLiteral("Empty")},
+      {"brainFolderItems 7", [](auto& s) { return fileStoreTexts(s).brainFolderItems(7); }, QStringLiteral("7 items")},
+      {"brainDeletePickedConfirm 1", [](auto& s) { return fileStoreTexts(s).brainDeletePickedConfirm(1); },
        QStringLiteral("Delete 1 item? Folders are deleted with everything in them. This cannot be undone.")},
-      {"photoSave 1", [](auto& s) { return s.photoSave(1); }, QStringLiteral("Save")},
-      {"photoSave 3", [](auto& s) { return s.photoSave(3); }, QStringLiteral("Save 3")},
-      {"tlyAddParts 0", [](auto& s) { return s.tlyAddParts(0); }, QStringLiteral("Add")},
-      {"tlySelected 1", [](auto& s) { return s.tlySelected(1); }, QStringLiteral("1 selected")},
-      {"tlyStandSizeShort 1", [](auto& s) { return s.tlyStandSizeShort(1); }, QStringLiteral("1 jts/stand")},
-      {"tlySumStandsShort odd 0", [](auto& s) { return s.tlySumStandsShort(12, 0); }, QStringLiteral("12 stds")},
-      {"tlySumStandsShort odd 1", [](auto& s) { return s.tlySumStandsShort(12, 1); }, QStringLiteral("12 stds + 1")},
-      {"invDeleteFieldMove 1", [](auto& s) { return s.invDeleteFieldMove(1); },
+      {"photoSave 1", [](auto& s) { return fileStoreTexts(s).photoSave(1); }, QStringLiteral("Save")},
+      {"photoSave 3", [](auto& s) { return fileStoreTexts(s).photoSave(3); }, QStringLiteral("Save 3")},
+      {"tlyAddParts 0", [](auto& s) { return tallyStringsTexts(s).tlyAddParts(0); }, QStringLiteral("Add")},
+      {"tlySelected 1", [](auto& s) { return talliesHomeTexts(s).tlySelected(1); }, QStringLiteral("1 selected")},
+      {"tlyStandSizeShort 1", [](auto& s) { return talliesHomeTexts(s).tlyStandSizeShort(1); }, QStringLiteral("1 jts/stand")},
+      {"tlySumStandsShort odd 0", [](auto& s) { return tallyChecksTexts(s).tlySumStandsShort(12, 0); }, QStringLiteral("12 stds")},
+      {"tlySumStandsShort odd 1", [](auto& s) { return tallyChecksTexts(s).tlySumStandsShort(12, 1); }, QStringLiteral("12 stds + 1")},
+      {"invDeleteFieldMove 1", [](auto& s) { return pipeInventoryTexts(s).invDeleteFieldMove(1); },
        QStringLiteral("It has 1 joint. Move it to:")},
-      {"ksPumpsActive 0", [](auto& s) { return s.ksPumpsActive(0); }, QStringLiteral("0 Active")},
-      {"sheetSavedCount 1", [](auto& s) { return s.sheetSavedCount(1); }, QStringLiteral("1 saved")},
-      {"negative count", [](auto& s) { return s.sheetSavedCount(-3); }, QStringLiteral("-3 saved")},
+      {"ksPumpsActive 0", [](auto& s) { return killSheetsTexts(s).ksPumpsActive(0); }, QStringLiteral("0 Active")},
+      {"sheetSavedCount 1", [](auto& s) { return tallyStringsTexts(s).sheetSavedCount(1); }, QStringLiteral("1 saved")},
+      {"negative count", [](auto& s) { return tallyStringsTexts(s).sheetSavedCount(-3); }, QStringLiteral("-3 saved")},
       {"exScheduleNote puts icp first", [](auto& s) {
-         return s.exScheduleNote(QStringLiteral("600"), QStringLiteral("1100"), QStringLiteral("1480"));
+         return reportExportTexts(s).exScheduleNote(QStringLiteral("600"), QStringLiteral("1100"), QStringLiteral("1480"));
        },
        QStringLiteral("ICP 1100 psi at 0 stk · FCP 600 psi from 1480 stk (kill mud at the bit), held to surface")},
       {"tripSelectionSummary", [](auto& s) {
-         return s.tripSelectionSummary(QStringLiteral("9.5"), QStringLiteral("3.2"), QStringLiteral("3"));
+         return tripSheetsTexts(s).tripSelectionSummary(QStringLiteral("9.5"), QStringLiteral("3.2"), QStringLiteral("3"));
        },
        QStringLiteral("Sum 9.5 · Average 3.2 · Count 3")},
-      {"customTabsDeleteConfirm", [](auto& s) { return s.customTabsDeleteConfirm(QStringLiteral("Marble")); },
+      {"customTabsDeleteConfirm", [](auto& s) { return assistantChatTexts(s).customTabsDeleteConfirm(QStringLiteral("Marble")); },
        QStringLiteral("Delete \"Marble\"? This can't be undone.")},
-      {"myFilesDeleteConfirm takes any value", [](auto& s) { return s.myFilesDeleteConfirm(QStringLiteral("a.pdf")); },
+      {"myFilesDeleteConfirm takes any value", [](auto& s) { return assistantChatTexts(s).myFilesDeleteConfirm(QStringLiteral("a.pdf")); },
        QStringLiteral("Delete a.pdf? This cannot be undone.")},
-      {"vessioOfferContinue", [](auto& s) { return s.vessioOfferContinue(QStringLiteral("kill sheet")); },
+      {"vessioOfferContinue", [](auto& s) { return assistantChatTexts(s).vessioOfferContinue(QStringLiteral("kill sheet")); },
        QStringLiteral("Continue where you left off: “kill sheet”")},
-      {"confirmSentBody", [](auto& s) { return s.confirmSentBody(QStringLiteral("a@b.c")); },
+      {"confirmSentBody", [](auto& s) { return signInTexts(s).confirmSentBody(QStringLiteral("a@b.c")); },
        QStringLiteral("We sent a confirmation link to\na@b.c\n\nOpen it on any device, then come back here.")},
-      {"argument text is not re-read", [](auto& s) { return s.helpOpenScreen(QStringLiteral("{screen} %1")); },
+      {"argument text is not re-read", [](auto& s) { return screenHelpTexts(s).helpOpenScreen(QStringLiteral("{screen} %1")); },
        QStringLiteral("Open {screen} %1")},
-      {"unitsSgNote hides its value", [](auto& s) { return s.unitsSgNote(QStringLiteral("8.33")); },
+      {"unitsSgNote hides its value", [](auto& s) { return unitsTexts(s).unitsSgNote(QStringLiteral("8.33")); },
        QStringLiteral("SG means kg/l (water = 1). The 8.33 often quoted for water is fresh water read on a mud "
                       "balance, a round field figure.")},
-      {"myFilesTitle", [](auto& s) { return s.myFilesTitle(); }, QStringLiteral("Zephyl")},
+      {"myFilesTitle", [](auto& s) { return assistantChatTexts(s).myFilesTitle(); }, QStringLiteral("Zephyl")},
   };
   for (const Example& e : examples) EXPECT_EQ(e.call(*en), e.expected) << e.what;
 }
 
 TEST(Catalogue, SelectMessagesFindCasesByCodeOrQualifiedName) {
   const auto en = make("en");
-  EXPECT_EQ(en->sheetTypeName(QStringLiteral("casing")), QStringLiteral("Casing"));
-  EXPECT_EQ(en->sheetTypeName(QStringLiteral("open_hole")), QStringLiteral("Open hole"));
-  EXPECT_EQ(en->sheetTypeName(QStringLiteral("SectionType.open_hole")), QStringLiteral("Open hole"));
-  EXPECT_EQ(en->sheetTypeName(QStringLiteral("hwdp")), QStringLiteral("Heavy weight drill pipe"));
-  EXPECT_EQ(en->sheetTypeName(QStringLiteral("other")), QString());
-  EXPECT_EQ(en->sheetTypeName(QStringLiteral("nothing.like.this")), QString());
-  EXPECT_EQ(en->sheetTypeName(QString()), QString());
-  EXPECT_EQ(en->vessioFieldName(QStringLiteral("sidpp")), QStringLiteral("SIDPP (psi)"));
-  EXPECT_EQ(en->vessioFieldName(QStringLiteral("Field.well_name")), QStringLiteral("Well name"));
-  EXPECT_EQ(en->vessioFieldName(QStringLiteral("unknown")), QString());
+  EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QStringLiteral("casing")), QStringLiteral("Casing"));
+  EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QStringLiteral("open_hole")), QStringLiteral("Open hole"));
+  EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QStringLiteral("SectionType.open_hole")), QStringLiteral("Open hole"));
+  EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QStringLiteral("hwdp")), QStringLiteral("Heavy weight drill pipe"));
+  EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QStringLiteral("other")), QString());
+  EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QStringLiteral("nothing.like.this")), QString());
+  EXPECT_EQ(settingsSharedTexts(*en).sheetTypeName(QString()), QString());
+  EXPECT_EQ(assistantAnswersTexts(*en).vessioFieldName(QStringLiteral("sidpp")), QStringLiteral("SIDPP (psi)"));
+  EXPECT_EQ(assistantAnswersTexts(*en).vessioFieldName(QStringLiteral("Field.well_name")), QStringLiteral("Well name"));
+  EXPECT_EQ(assistantAnswersTexts(*en).vessioFieldName(QStringLiteral("unknown")), QString());
 }
 
 TEST(Catalogue, EveryLanguageHasItsLocaleNameAndWritesPlainDigits) {
   for (const Language& l : kLanguages) {
     const std::unique_ptr<AppLocalizations> c(l.make());
-    EXPECT_EQ(c->localeName(), QLatin1String(l.code));
-    EXPECT_TRUE(c->myFilesUploaded(1250).contains(QStringLiteral("1250"))) << l.code;
-    EXPECT_FALSE(c->fmtReplaced(1000).contains(QStringLiteral("1,000"))) << l.code;
-    EXPECT_FALSE(c->helpGotIt().isEmpty()) << l.code;
+    EXPECT_EQ(localeNameOf(*c), QLatin1String(l.code));
+    EXPECT_TRUE(assistantChatTexts(*c).myFilesUploaded(1250).contains(QStringLiteral("1250"))) << l.code;
+    EXPECT_FALSE(gridToolsTexts(*c).fmtReplaced(1000).contains(QStringLiteral("1,000"))) << l.code;
+    EXPECT_FALSE(screenHelpTexts(*c).helpGotIt().isEmpty()) << l.code;
   }
 }
 
 // A form that serves several counts must show the count: the Russian one form (1, 21,
 // 31 ...) and the French and Portuguese one form (0 and 1).
 TEST(Catalogue, FormsOfSeveralCountsShowTheCount) {
-  EXPECT_TRUE(make("ru")->tripUnitsStands(21).contains(QStringLiteral("21")));
-  EXPECT_TRUE(make("ru")->brainFilterShow(21).contains(QStringLiteral("21")));
-  EXPECT_TRUE(make("ru")->brainFolderItems(21).contains(QStringLiteral("21")));
-  EXPECT_TRUE(make("ru")->tlyDeleteRowsConfirm(21).contains(QStringLiteral("21")));
-  EXPECT_TRUE(make("fr")->fmtReplaced(0).contains(QStringLiteral("0")));
-  EXPECT_TRUE(make("pt")->fmtReplaced(0).contains(QStringLiteral("0")));
+  EXPECT_TRUE(tripSheetsTexts(*make("ru")).tripUnitsStands(21).contains(QStringLiteral("21")));
+  EXPECT_TRUE(fileStoreTexts(*make("ru")).brainFilterShow(21).contains(QStringLiteral("21")));
+  EXPECT_TRUE(fileStoreTexts(*make("ru")).brainFolderItems(21).contains(QStringLiteral("21")));
+  EXPECT_TRUE(talliesHomeTexts(*make("ru")).tlyDeleteRowsConfirm(21).contains(QStringLiteral("21")));
+  EXPECT_TRUE(gridToolsTexts(*make("fr")).fmtReplaced(0).contains(QStringLiteral("0")));
+  EXPECT_TRUE(gridToolsTexts(*make("pt")).fmtReplaced(0).contains(QStringLiteral("0")));
   for (const Language& l : kLanguages) {
     const std::unique_ptr<AppLocalizations> c(l.make());
     // A form may spell its count out (the Arabic dual), but never shows another number.
@@ -150,8 +150,8 @@ TEST(Catalogue, FormsOfSeveralCountsShowTheCount) {
       return text.contains(QString::number(n)) || !text.contains(QRegularExpression(QStringLiteral("[0-9]")));
     };
     for (qint64 n : {0, 2, 3, 5, 11, 21, 22, 100, 101, 103, 111}) {
-      EXPECT_TRUE(showsItsCount(c->myFilesUploaded(n), n)) << l.code << " " << n;
-      EXPECT_TRUE(showsItsCount(c->tlyRowsDeleted(n), n)) << l.code << " " << n;
+      EXPECT_TRUE(showsItsCount(assistantChatTexts(*c).myFilesUploaded(n), n)) << l.code << " " << n;
+      EXPECT_TRUE(showsItsCount(talliesHomeTexts(*c).tlyRowsDeleted(n), n)) << l.code << " " << n;
     }
   }
 }

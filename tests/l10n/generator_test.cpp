@@ -39,7 +39,8 @@ struct GeneratorRun {
   QString frenchSource;  // the generated French implementation
 };
 
-GeneratorRun generate(const QString& english, const QString& frenchMessages) {
+// groups, when given, is written as the list of groups the build knows.
+GeneratorRun generate(const QString& english, const QString& frenchMessages, const char* groups = nullptr) {
   QTemporaryDir dir;
   const auto write = [&](const QString& name, const QString& text) {
     QFile f(dir.filePath(name));
@@ -47,6 +48,7 @@ GeneratorRun generate(const QString& english, const QString& frenchMessages) {
     f.write(text.toUtf8());
   };
   write(QStringLiteral("app_en.json"), english);
+  if (groups) write(QStringLiteral("catalogue_groups.txt"), QString::fromUtf8(groups));
   for (const char* code : kCodes) {
     if (QLatin1String(code) == QLatin1String("en")) continue;
     write(QStringLiteral("app_%1.json").arg(QLatin1String(code)),
@@ -55,8 +57,11 @@ GeneratorRun generate(const QString& english, const QString& frenchMessages) {
   QProcess p;
   p.start(QStringLiteral("python3"), {generatorPath(), dir.path(), dir.filePath(QStringLiteral("out"))});
   p.waitForFinished(30000);
-  QFile out(dir.filePath(QStringLiteral("out/app_localizations_fr.cpp")));
-  const QString french = out.open(QIODevice::ReadOnly) ? QString::fromUtf8(out.readAll()) : QString();
+  // The group's source holds its seven languages one class after the other.
+  QFile out(dir.filePath(QStringLiteral("out/g_texts.cpp")));
+  QString french = out.open(QIODevice::ReadOnly) ? QString::fromUtf8(out.readAll()) : QString();
+  french = french.mid(french.indexOf(QLatin1String("class GTextsFr ")));
+  french = french.left(french.indexOf(QLatin1String("class GTextsPt ")));
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()),
           french};
 }
@@ -86,6 +91,24 @@ TEST(CatalogueGenerator, AControlCharacterDoesNotSwallowTheLetterAfterIt) {
        {"key": "tlyRowsAdded", "plural": {"forms": {"one": "{count} ligne", "other": "{count} lignes"}}})"));
   ASSERT_EQ(r.exitCode, 0) << r.errors.toStdString();
   EXPECT_TRUE(r.frenchSource.contains(QLatin1String(R"(QStringLiteral("\001ab"))"))) << r.frenchSource.toStdString();
+}
+
+TEST(CatalogueGenerator, RejectsAGroupListThatDoesNotMatchTheKeys) {
+  // The build knows the generated files from the list: a group missing from it, or one
+  // no key owns, would leave a header unbuilt or a stale one in place.
+  const struct {
+    const char* groups;
+    const char* message;
+  } cases[] = {
+      {"other\n", "lacks group g"},
+      {"g\nother\n", "lists group other, which no key has first"},
+  };
+  for (const auto& c : cases) {
+    const GeneratorRun r = generate(QString::fromUtf8(kEnglish), kGood, c.groups);
+    EXPECT_EQ(r.exitCode, 1) << c.groups;
+    EXPECT_TRUE(r.errors.contains(QLatin1String(c.message))) << r.errors.toStdString();
+  }
+  EXPECT_EQ(generate(QString::fromUtf8(kEnglish), kGood, "# a comment\ng\n").exitCode, 0);
 }
 
 TEST(CatalogueGenerator, RejectsInconsistentLanguageFiles) {

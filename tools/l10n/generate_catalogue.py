@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Turns the message catalogue's data files (src/l10n/app_<code>.json) into C++.
 
-Emits one header with the abstract AppLocalizations (one member per key), one .cpp
-per language with its implementation, and a .cpp with the catalogue's facts that the
-tests read (keys, groups, texts still untranslated). Any inconsistency between the
+Emits, for each group listed in src/l10n/catalogue_groups.txt, a header with the
+group's abstract class (one member per key whose first group it is) and a .cpp with its
+seven languages; the umbrella header app_localizations.h with AppLocalizations, which
+holds one object per group and every key as a member of its own; and a .cpp with the
+catalogue's assembly and the facts the tests read (keys, groups, texts still
+untranslated). A file that includes only the group headers it uses rebuilds only when
+one of those groups changes. Any inconsistency between the
 languages stops the build with a message naming the file and the key.
 """
 import json
@@ -268,10 +272,187 @@ def has_args(m):
     return bool(m.get("args"))
 
 
-def emit_header(english):
-    lines = [
-        "// Generated from src/l10n/app_*.json by tools/l10n/generate_catalogue.py. Do not edit.",
+GROUP_NAME = re.compile(r"^[a-z][A-Za-z0-9]*$")
+GROUP_LIST = "catalogue_groups.txt"
+SPLIT_TOOL = "python3 tools/l10n/split_catalogue.py"
+GENERATED = "// Generated from src/l10n/app_*.json by tools/l10n/generate_catalogue.py. Do not edit."
+
+
+def owner(m):
+    """The group whose header declares a key: the first it names."""
+    return m["groups"][0]
+
+
+def group_class(group):
+    return group[0].upper() + group[1:] + "Texts"
+
+
+def group_accessor(group):
+    return group + "Texts"
+
+
+def group_file(group):
+    return re.sub(r"([A-Z])", lambda c: "_" + c.group(1).lower(), group) + "_texts"
+
+
+def read_group_list(path):
+    """The listed groups; None when there is no list (a catalogue outside the build)."""
+    if not os.path.exists(path):
+        return None
+    try:
+        with open(path, encoding="utf-8") as f:
+            return [ln.strip() for ln in f if ln.strip() and not ln.startswith("#")]
+    except OSError as e:
+        fail(path, f"cannot read: {e}")
+
+
+def check_groups(english, listed, path):
+    """Every key names its groups, and the groups that own keys are the listed ones, so the
+    build knows every generated file before it runs the generator."""
+    owned = []
+    for m in english.values():
+        gs = m.get("groups")
+        if not isinstance(gs, list) or not gs or not all(isinstance(g, str) and GROUP_NAME.match(g) for g in gs):
+            fail(f"app_en.json: {m['key']}", "needs a list of group names (lowerCamelCase)")
+        if owner(m) not in owned:
+            owned.append(owner(m))
+    clash = [k for k in english if k in {group_accessor(g) for g in owned}]
+    if clash:
+        fail(f"app_en.json: {clash[0]}", "a key may not be named as a group's accessor")
+    if listed is None:
+        return sorted(owned)
+    missing = [g for g in owned if g not in listed]
+    if missing:
+        fail(path, f"lacks group {missing[0]}: run {SPLIT_TOOL}")
+    unused = [g for g in listed if g not in owned]
+    if unused:
+        fail(path, f"lists group {unused[0]}, which no key has first: run {SPLIT_TOOL}")
+    if len(set(listed)) != len(listed):
+        fail(path, "lists a group twice")
+    return listed
+
+
+def by_group(english, groups):
+    out = {g: [] for g in groups}
+    for m in english.values():
+        out[owner(m)].append(m)
+    return out
+
+
+def emit_fwd():
+    return "\n".join([
+        GENERATED,
         "#pragma once",
+        "",
+        "class AppLocalizations;",
+        "class QString;",
+        "",
+        "// The language code of a catalogue in canonical form (\"ar\", \"en\", ...), for code",
+        "// that holds the catalogue without its whole definition.",
+        "const QString& localeNameOf(const AppLocalizations& catalogue);",
+        "",
+    ])
+
+
+def emit_group_header(group, msgs):
+    cls = group_class(group)
+    lines = [
+        GENERATED,
+        "#pragma once",
+        "",
+        '#include "l10n/app_localizations_fwd.h"',
+        "",
+        "#include <QString>",
+    ]
+    if any(a["type"] == "any" for m in msgs for a in m.get("args", [])):
+        lines.append("#include <QVariant>")
+    lines += [
+        "",
+        f"// The {group} texts of one language. A file that shows them includes this header",
+        f"// alone and reaches them with {group_accessor(group)}(catalogue), so a text added",
+        "// to another group does not rebuild it.",
+        f"class {cls} {{",
+        " public:",
+        f"  virtual ~{cls}() = default;",
+        f"  {cls}(const {cls}&) = delete;",
+        f"  {cls}& operator=(const {cls}&) = delete;",
+        "",
+    ]
+    for m in msgs:
+        lines.append(f"  virtual QString {m['key']}({signature(m)}) const = 0;")
+    lines += [
+        "",
+        " protected:",
+        f"  {cls}() = default;",
+        "};",
+        "",
+        f"const {cls}& {group_accessor(group)}(const AppLocalizations& catalogue);",
+        "",
+        "namespace l10n {",
+        "// The group in the language with that code; null for a code the catalogue lacks.",
+        f"{cls}* new{cls}(const QString& code);",
+        "}  // namespace l10n",
+        "",
+    ]
+    return "\n".join(lines)
+
+
+def emit_group_source(group, msgs, per_lang):
+    cls = group_class(group)
+    lines = [
+        GENERATED,
+        f'#include "l10n/{group_file(group)}.h"',
+    ]
+    if any("plural" in m for m in msgs):
+        lines.append('#include "core/l10n/plural_rules.h"')
+    lines += [
+        "",
+        "#include <QStringView>",
+        "#include <QVariant>",
+        "#include <optional>",
+        "",
+        "namespace {",
+        "",
+    ]
+    for code in LANGUAGES:
+        impl = f"{cls}{code.capitalize()}"
+        lines += [
+            f"class {impl} final : public {cls} {{",
+            " public:",
+        ]
+        for m in msgs:
+            lines.append(f"  QString {m['key']}({signature(m)}) const override;")
+        lines += [
+            "",
+            " private:",
+            f"  static QString localeName() {{ return QStringLiteral(\"{code}\"); }}",
+            "};",
+            "",
+        ]
+        for m in msgs:
+            lines += emit_member(impl, m, per_lang[code][m["key"]], m)
+    lines += [
+        "}  // namespace",
+        "",
+        f"{cls}* l10n::new{cls}(const QString& code) {{",
+    ]
+    for code in LANGUAGES:
+        lines.append(f"  if (code == u\"{code}\") return new {cls}{code.capitalize()};")
+    lines += ["  return nullptr;", "}", ""]
+    return "\n".join(lines)
+
+
+def emit_header(english, groups):
+    msgs = by_group(english, groups)
+    lines = [
+        GENERATED,
+        "#pragma once",
+        "",
+        '#include "l10n/app_localizations_fwd.h"',
+    ]
+    for g in groups:
+        lines.append(f'#include "l10n/{group_file(g)}.h"')
+    lines += [
         "",
         "#include <QString>",
         "#include <QVariant>",
@@ -280,13 +461,16 @@ def emit_header(english):
         "",
         "class QWidget;",
         "",
-        "// The message catalogue of one language: one member per message key. Members without",
-        "// arguments return a constant text; members with arguments compose the text anew on",
-        "// each call. Objects are immutable and shared; only AppStrings creates them.",
+        "// The message catalogue of one language: its texts in groups, one object per group",
+        "// (the headers l10n/<group>_texts.h), and every key as a member of its own as well.",
+        "// Members without arguments return a constant text; members with arguments compose",
+        "// the text anew on each call. Objects are immutable and shared; only AppStrings",
+        "// creates them. Code that includes this header rebuilds whenever any key changes:",
+        "// tools/l10n/split_catalogue.py moves callers to the group headers.",
         "class AppLocalizations {",
         " public:",
-        "  explicit AppLocalizations(QString localeName) : localeName_(std::move(localeName)) {}",
-        "  virtual ~AppLocalizations() = default;",
+        "  explicit AppLocalizations(QString localeName);",
+        "  ~AppLocalizations();",
         "  AppLocalizations(const AppLocalizations&) = delete;",
         "  AppLocalizations& operator=(const AppLocalizations&) = delete;",
         "",
@@ -298,17 +482,22 @@ def emit_header(english):
         "  static const AppLocalizations& of(const QWidget* context);",
         "",
     ]
-    for m in english.values():
-        lines.append(f"  virtual QString {m['key']}({signature(m)}) const = 0;")
+    for g in groups:
+        for m in msgs[g]:
+            call = ", ".join(a["name"] for a in m.get("args", []))
+            lines.append(f"  QString {m['key']}({signature(m)}) const {{ return {g}_->{m['key']}({call}); }}")
+    lines += ["", " private:"]
+    for g in groups:
+        lines.append(f"  friend const {group_class(g)}& {group_accessor(g)}(const AppLocalizations&);")
+    lines += ["", "  QString localeName_;"]
+    for g in groups:
+        lines.append(f"  const {group_class(g)}* {g}_;")
     lines += [
-        "",
-        " private:",
-        "  QString localeName_;",
         "};",
         "",
         "namespace l10n {",
         "",
-        "// The seven implementations; each call makes a new catalogue object.",
+        "// The seven catalogues; each call makes a new catalogue object.",
     ]
     for c in LANGUAGES:
         lines.append(f"AppLocalizations* newAppLocalizations{c.capitalize()}();")
@@ -374,43 +563,26 @@ def emit_member(cls, m, msg, en):
     return [f"QString {cls}::{key}({sig}) const {{"] + body + ["}", ""]
 
 
-def emit_language(code, english, msgs):
-    cls = f"AppLocalizations{code.capitalize()}"
+def emit_facts(english, groups, untranslated):
     lines = [
-        "// Generated from src/l10n/app_*.json by tools/l10n/generate_catalogue.py. Do not edit.",
-        '#include "l10n/app_localizations.h"',
-        '#include "core/l10n/plural_rules.h"',
-        "",
-        "#include <QStringView>",
-        "#include <optional>",
-        "",
-        "namespace {",
-        "",
-        f"class {cls} final : public AppLocalizations {{",
-        " public:",
-        "  using AppLocalizations::AppLocalizations;",
-    ]
-    for m in english.values():
-        lines.append(f"  QString {m['key']}({signature(m)}) const override;")
-    lines += ["};", ""]
-    for m in english.values():
-        lines += emit_member(cls, m, msgs[m["key"]], m)
-    lines += [
-        "}  // namespace",
-        "",
-        f"AppLocalizations* l10n::newAppLocalizations{code.capitalize()}() {{ return new {cls}(QStringLiteral(\"{code}\")); }}",
-        "",
-    ]
-    return "\n".join(lines)
-
-
-def emit_facts(english, untranslated):
-    lines = [
-        "// Generated from src/l10n/app_*.json by tools/l10n/generate_catalogue.py. Do not edit.",
+        GENERATED,
         '#include "l10n/app_localizations.h"',
         "",
-        "const l10n::CatalogueKey l10n::kCatalogueKeys[] = {",
+        "AppLocalizations::AppLocalizations(QString localeName)",
+        "    : localeName_(std::move(localeName))",
     ]
+    for g in groups:
+        lines.append(f"    , {g}_(l10n::new{group_class(g)}(localeName_))")
+    lines += ["{}", "", "AppLocalizations::~AppLocalizations() {"]
+    for g in groups:
+        lines.append(f"  delete {g}_;")
+    lines += ["}", "", "const QString& localeNameOf(const AppLocalizations& catalogue) { return catalogue.localeName(); }", ""]
+    for g in groups:
+        lines.append(f"const {group_class(g)}& {group_accessor(g)}(const AppLocalizations& catalogue) {{ return *catalogue.{g}_; }}")
+    lines.append("")
+    for c in LANGUAGES:
+        lines.append(f"AppLocalizations* l10n::newAppLocalizations{c.capitalize()}() {{ return new AppLocalizations(QStringLiteral(\"{c}\")); }}")
+    lines += ["", "const l10n::CatalogueKey l10n::kCatalogueKeys[] = {"]
     for m in english.values():
         lines.append(f"    {{\"{m['key']}\", \"{' '.join(m.get('groups', []))}\"}},")
     lines += ["};", "", "int l10n::untranslatedCount(const QString& code) {"]
@@ -446,11 +618,15 @@ def main(argv):
             check_arguments(c, m, english[key], path)
         per_lang[c] = msgs
         untranslated[c] = 0 if c == "en" else sum(1 for m in msgs.values() if m.get("untranslated"))
+    groups = check_groups(english, read_group_list(os.path.join(src, GROUP_LIST)), os.path.join(src, GROUP_LIST))
+    msgs = by_group(english, groups)
     os.makedirs(out, exist_ok=True)
-    write_if_changed(os.path.join(out, "app_localizations.h"), emit_header(english))
-    write_if_changed(os.path.join(out, "app_localizations_facts.cpp"), emit_facts(english, untranslated))
-    for c in LANGUAGES:
-        write_if_changed(os.path.join(out, f"app_localizations_{c}.cpp"), emit_language(c, english, per_lang[c]))
+    write_if_changed(os.path.join(out, "app_localizations_fwd.h"), emit_fwd())
+    write_if_changed(os.path.join(out, "app_localizations.h"), emit_header(english, groups))
+    write_if_changed(os.path.join(out, "app_localizations_facts.cpp"), emit_facts(english, groups, untranslated))
+    for g in groups:
+        write_if_changed(os.path.join(out, f"{group_file(g)}.h"), emit_group_header(g, msgs[g]))
+        write_if_changed(os.path.join(out, f"{group_file(g)}.cpp"), emit_group_source(g, msgs[g], per_lang))
     return 0
 
 

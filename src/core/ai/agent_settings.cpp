@@ -7,7 +7,8 @@
 #include "core/widgets/dialogs.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/tap_frame.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_panel_texts.h"
+#include "l10n/thinking_modes_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
@@ -34,20 +35,20 @@ std::optional<ThinkingMode> fromName(const QString& n) {
 
 QString label(ThinkingMode m, const AppLocalizations& l) {
   switch (m) {
-    case ThinkingMode::automatic: return l.thinkingModeAuto();
-    case ThinkingMode::fast: return l.thinkingModeFast();
-    case ThinkingMode::deeper: return l.thinkingModeDeeper();
-    case ThinkingMode::accuratePlus: return l.thinkingModeAccuratePlus();
+    case ThinkingMode::automatic: return thinkingModesTexts(l).thinkingModeAuto();
+    case ThinkingMode::fast: return thinkingModesTexts(l).thinkingModeFast();
+    case ThinkingMode::deeper: return thinkingModesTexts(l).thinkingModeDeeper();
+    case ThinkingMode::accuratePlus: return thinkingModesTexts(l).thinkingModeAccuratePlus();
   }
   return {};
 }
 
 QString hint(ThinkingMode m, const AppLocalizations& l) {
   switch (m) {
-    case ThinkingMode::automatic: return l.thinkingModeAutoHint();
-    case ThinkingMode::fast: return l.thinkingModeFastHint();
-    case ThinkingMode::deeper: return l.thinkingModeDeeperHint();
-    case ThinkingMode::accuratePlus: return l.thinkingModeAccuratePlusHint();
+    case ThinkingMode::automatic: return thinkingModesTexts(l).thinkingModeAutoHint();
+    case ThinkingMode::fast: return thinkingModesTexts(l).thinkingModeFastHint();
+    case ThinkingMode::deeper: return thinkingModesTexts(l).thinkingModeDeeperHint();
+    case ThinkingMode::accuratePlus: return thinkingModesTexts(l).thinkingModeAccuratePlusHint();
   }
   return {};
 }
@@ -129,7 +130,7 @@ class ThinkingModeSheet : public DialogBody {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(16, 4, 16, 16);
     v->setSpacing(6);
-    auto* title = new QLabel(l.vessioThinkingMode(), this);
+    auto* title = new QLabel(assistantPanelTexts(l).vessioThinkingMode(), this);
     QFont tf = title->font();
     tf.setPixelSize(18);
     tf.setBold(true);

@@ -14,7 +14,9 @@
 #include "core/runtime/time_limit.h"
 #include "core/cloud/firebase_ready.h"
 #include "core/utils/error_text.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/cloud_client_texts.h"
+#include "l10n/sign_in_texts.h"
 
 #include <QDebug>
 
@@ -313,17 +315,17 @@ bool AuthService::usesPassword(const CloudUser& user) { return user.providerIds.
 QString authErrorMessageForCode(const AppLocalizations& m, const QString& code) {
   if (code == QStringLiteral("network-request-failed")) {
     // The local backend starts beside the app and answers only after half a minute.
-    if (CloudStart::backend().kind == CloudBackend::Kind::local) return m.localBackendNotAnswering();
-    return m.authNetworkError();
+    if (CloudStart::backend().kind == CloudBackend::Kind::local) return cloudClientTexts(m).localBackendNotAnswering();
+    return signInTexts(m).authNetworkError();
   }
-  if (code == QStringLiteral("too-many-requests")) return m.tooManyAttempts();
+  if (code == QStringLiteral("too-many-requests")) return accountHelpTexts(m).tooManyAttempts();
   if (code == QStringLiteral("invalid-credential") || code == QStringLiteral("invalid-login-credentials") ||
       code == QStringLiteral("wrong-password") || code == QStringLiteral("user-not-found"))
-    return m.wrongEmailOrPassword();
-  if (code == QStringLiteral("user-disabled")) return m.accountDisabled();
-  if (code == QStringLiteral("invalid-email") || code == QStringLiteral("missing-email")) return m.enterValidEmail();
-  if (code == QStringLiteral("weak-password")) return m.weakPassword();
-  return m.authSomethingWrong();
+    return signInTexts(m).wrongEmailOrPassword();
+  if (code == QStringLiteral("user-disabled")) return signInTexts(m).accountDisabled();
+  if (code == QStringLiteral("invalid-email") || code == QStringLiteral("missing-email")) return signInTexts(m).enterValidEmail();
+  if (code == QStringLiteral("weak-password")) return signInTexts(m).weakPassword();
+  return signInTexts(m).authSomethingWrong();
 }
 
 QString authErrorMessage(const AppLocalizations& messages, std::exception_ptr error) {

@@ -3,7 +3,6 @@
 #include "core/config/firebase_endpoints.h"
 #include "core/l10n/app_strings.h"
 #include "core/platform/plugin_registry.h"
-#include "l10n/app_localizations.h"
 #include "core/runtime/delay.h"
 #include "core/runtime/shared_load.h"
 #include "core/cloud/cloud_user_streams.h"

@@ -7,7 +7,9 @@
 #include "core/cloud/firebase_ready.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
-#include "l10n/app_localizations.h"
+#include "l10n/cloud_client_texts.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/sign_in_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
@@ -39,16 +41,16 @@ bool explainsAtOnce(CloudProblem p) {
 QString cloudProblemText(const QWidget* scope) {
   const AppLocalizations& l = l10n::stringsFor(scope);
   switch (CloudStart::problem()) {
-    case CloudProblem::notConfigured: return l.cloudNotConfigured();
+    case CloudProblem::notConfigured: return cloudClientTexts(l).cloudNotConfigured();
     case CloudProblem::localBackendDown: {
       const QString why = CloudStart::backend().localProblem;
-      return l.cloudLocalBackendDown(why.isEmpty() ? CloudStart::lastError() : why);
+      return cloudClientTexts(l).cloudLocalBackendDown(why.isEmpty() ? CloudStart::lastError() : why);
     }
-    case CloudProblem::offline: return l.cloudOffline();
-    case CloudProblem::failed: return l.cloudFailed(CloudStart::lastError());
+    case CloudProblem::offline: return cloudClientTexts(l).cloudOffline();
+    case CloudProblem::failed: return cloudClientTexts(l).cloudFailed(CloudStart::lastError());
     case CloudProblem::none: break;
   }
-  return l.cloudNotAnswering();
+  return cloudClientTexts(l).cloudNotAnswering();
 }
 
 CloudWaitView::CloudWaitView(Frame frame, QWidget* parent, Timers& timers)
@@ -192,11 +194,11 @@ void CloudWaitView::explain() {
 
 void CloudWaitView::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  waitingText_->setText(l.cloudWaitConnecting());
-  title_->setText(l.cloudWaitTitle());
+  waitingText_->setText(cloudClientTexts(l).cloudWaitConnecting());
+  title_->setText(cloudClientTexts(l).cloudWaitTitle());
   if (explaining_) reason_->setText(cloudProblemText(this));
-  retry_->setText(l.authRetry());
-  back_->setText(l.commonBack());
+  retry_->setText(signInTexts(l).authRetry());
+  back_->setText(commonLabelsTexts(l).commonBack());
 }
 
 void CloudWaitView::keyPressEvent(QKeyEvent* e) {

@@ -72,12 +72,15 @@ SerialQueue& AutoSaveMixin::writeChain() {
 
 int AutoSaveMixin::liveCount() { return static_cast<int>(_liveSet().controllers.size()); }
 
-AutoSaveMixin::AutoSaveMixin(QObject* parent) : ChangeNotifier(parent) {
+AutoSaveMixin::AutoSaveMixin(QObject* parent)
+    : ChangeNotifier(parent), offeredStore_(std::make_unique<std::optional<Json>>()), offered_(*offeredStore_) {
   revision_ = AppOwner::notifier().revision();
   draftRead_ = std::make_shared<OneShot>();
   draftRead_->complete();
   connect(this, &ChangeNotifier::changed, this, &AutoSaveMixin::_onChanged);
 }
+
+bool AutoSaveMixin::offeredFromThisRun() const { return offered_.has_value() && offeredThisRun_; }
 
 AutoSaveMixin::~AutoSaveMixin() {
   _cancelTimer();

@@ -5,7 +5,7 @@
 #include "core/runtime/clock.h"
 #include "core/runtime/one_shot.h"
 #include "core/runtime/serial_queue.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -66,7 +66,7 @@ class AutoSaveMixin : public ChangeNotifier {
   const std::optional<Json>& offeredDraft() const { return offered_; }
   // Whether the offered draft was written while the app has been running: the user left
   // the sheet without saving and came back, rather than the app closing on unsaved work.
-  bool offeredFromThisRun() const { return offered_.has_value() && offeredThisRun_; }
+  bool offeredFromThisRun() const;
   bool hasPendingSave() const;
   bool isDisposed() const { return disposed_; }
   // The owner whose draft this controller holds.
@@ -111,7 +111,9 @@ class AutoSaveMixin : public ChangeNotifier {
   bool live_ = false;
   std::optional<QString> who_;
   std::int64_t revision_ = 0;
-  std::optional<Json> offered_;
+  // Held apart so that this header needs only the JSON type's declaration.
+  std::unique_ptr<std::optional<Json>> offeredStore_;
+  std::optional<Json>& offered_;
   bool offeredThisRun_ = false;
   std::shared_ptr<OneShot> draftRead_;
 };

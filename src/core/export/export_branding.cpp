@@ -14,7 +14,8 @@
 
 #include "core/files/file_delivery.h"
 #include "core/platform/preferences.h"
-#include "l10n/app_localizations.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
 #include "core/l10n/localization_scope.h"
 
 std::pair<QString, std::optional<QByteArray>> ExportBrandingStore::load() {
@@ -123,15 +124,15 @@ void BrandingDialog::changeEvent(QEvent* e) {
 
 void BrandingDialog::retranslate() {
   const AppLocalizations& s = l10n::stringsFor(this);
-  title_->setText(s.exportBranding());
+  title_->setText(reportsTexts(s).exportBranding());
   const Qt::Alignment start = (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
   for (QLabel* l : {title_, hint_, companyLabel_, tooLarge_}) l->setAlignment(start);
-  hint_->setText(s.exportBrandingHint());
-  companyLabel_->setText(s.exportBrandingCompany());
-  pickButton_->setText(s.exportBrandingPickLogo());
-  removeButton_->setText(s.exportBrandingRemoveLogo());
-  tooLarge_->setText(s.exportBrandingLogoTooLarge());
-  save_->setText(s.exportBrandingSave());
+  hint_->setText(reportsTexts(s).exportBrandingHint());
+  companyLabel_->setText(reportExportTexts(s).exportBrandingCompany());
+  pickButton_->setText(reportExportTexts(s).exportBrandingPickLogo());
+  removeButton_->setText(reportExportTexts(s).exportBrandingRemoveLogo());
+  tooLarge_->setText(reportExportTexts(s).exportBrandingLogoTooLarge());
+  save_->setText(reportExportTexts(s).exportBrandingSave());
 }
 
 void BrandingDialog::refreshLogo() {

@@ -12,7 +12,7 @@
 #include "core/runtime/delay.h"
 #include "core/units/units_controller.h"
 #include "core/utils/error_text.h"
-#include "l10n/app_localizations.h"
+#include "l10n/report_export_texts.h"
 
 ExportFailure::ExportFailure(ExportStage stage, ReportFormat format, ReportLayout layout, std::exception_ptr cause,
                              QString stack)
@@ -169,7 +169,7 @@ SheetReport cleanReport(const SheetReport& r) {
   if (!units.isApi()) {
     const QString name = ExportWords::english() || !ExportJob::localizedUnitsName ? units.englishName()
                                                                                   : ExportJob::localizedUnitsName();
-    c.headerFields.push_back({cleanText(AppStrings::current().exUnits()), cleanText(name), QString(), false});
+    c.headerFields.push_back({cleanText(reportExportTexts(AppStrings::current()).exUnits()), cleanText(name), QString(), false});
   }
   return c;
 }

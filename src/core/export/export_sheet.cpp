@@ -21,7 +21,11 @@
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
-#include "l10n/app_localizations.h"
+#include "l10n/export_sheet_texts.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 // A small circular progress indicator: 32 by 32, a stroke of 3.
@@ -260,24 +264,24 @@ void ExportSheet::changeEvent(QEvent* e) {
 
 void ExportSheet::retranslate() {
   const AppLocalizations& s = l10n::stringsFor(this);
-  title_->setText(s.shareTitle());
+  title_->setText(fileStoreTexts(s).shareTitle());
   formats_->button(0)->setText(displayNameOf(ReportFormat::pdf));
   formats_->button(1)->setText(displayNameOf(ReportFormat::word));
-  formats_->button(2)->setText(s.exportFormatExcel());
-  layouts_->button(0)->setText(s.exportLayoutOnePage());
-  layouts_->button(1)->setText(s.exportLayoutMultiPage());
-  colorModes_->button(0)->setText(s.exportColorsColor());
+  formats_->button(2)->setText(reportsTexts(s).exportFormatExcel());
+  layouts_->button(0)->setText(reportExportTexts(s).exportLayoutOnePage());
+  layouts_->button(1)->setText(reportExportTexts(s).exportLayoutMultiPage());
+  colorModes_->button(0)->setText(reportExportTexts(s).exportColorsColor());
   // "&" would mark a shortcut letter on a button.
-  colorModes_->button(1)->setText(QString(s.exportColorsBlackWhite()).replace(QLatin1Char('&'), QStringLiteral("&&")));
-  branding_->setText(s.exportBranding() + QLatin1Char('\n') + s.exportBrandingHint() +
+  colorModes_->button(1)->setText(QString(reportExportTexts(s).exportColorsBlackWhite()).replace(QLatin1Char('&'), QStringLiteral("&&")));
+  branding_->setText(reportsTexts(s).exportBranding() + QLatin1Char('\n') + reportsTexts(s).exportBrandingHint() +
                      (layoutDirection() == Qt::RightToLeft ? QStringLiteral("  \u2039") : QStringLiteral("  \u203A")));
-  share_->setText(s.exportShareAction());
+  share_->setText(exportSheetTexts(s).exportShareAction());
   // Texts stand at the reading side whatever script they are in.
   const Qt::Alignment start = (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
   for (QLabel* l : {title_, formatHint_, layoutHint_, colorHint_}) l->setAlignment(start);
-  save_->setText(s.saveToAction());
-  print_->setText(s.printAction());
-  cancel_->setText(s.cancel());
+  save_->setText(settingsSharedTexts(s).saveToAction());
+  print_->setText(settingsSharedTexts(s).printAction());
+  cancel_->setText(settingsSharedTexts(s).cancel());
   refreshChoices();
   if (phase_ == Phase::working) setPhase(Phase::working);
   if (phase_ == Phase::failed) buildFailed();
@@ -285,11 +289,11 @@ void ExportSheet::retranslate() {
 
 void ExportSheet::refreshChoices() {
   const AppLocalizations& s = l10n::stringsFor(this);
-  formatHint_->setText(format_ == ReportFormat::pdf    ? s.exportFormatPdfHint()
-                       : format_ == ReportFormat::word ? s.exportFormatWordHint()
-                                                       : s.exportFormatExcelHint());
-  layoutHint_->setText(layout_ == ReportLayout::onePage ? s.exportLayoutOnePageHint() : s.exportLayoutMultiPageHint());
-  colorHint_->setText(colors_ == ReportColors::color ? s.exportColorsColorHint() : s.exportColorsBlackWhiteHint());
+  formatHint_->setText(format_ == ReportFormat::pdf    ? reportExportTexts(s).exportFormatPdfHint()
+                       : format_ == ReportFormat::word ? reportExportTexts(s).exportFormatWordHint()
+                                                       : reportExportTexts(s).exportFormatExcelHint());
+  layoutHint_->setText(layout_ == ReportLayout::onePage ? reportExportTexts(s).exportLayoutOnePageHint() : reportExportTexts(s).exportLayoutMultiPageHint());
+  colorHint_->setText(colors_ == ReportColors::color ? reportExportTexts(s).exportColorsColorHint() : reportExportTexts(s).exportColorsBlackWhiteHint());
   branding_->setVisible(format_ != ReportFormat::excel);
   formats_->button(static_cast<int>(format_))->setChecked(true);
   layouts_->button(layout_ == ReportLayout::onePage ? 0 : 1)->setChecked(true);
@@ -310,10 +314,10 @@ void ExportSheet::setPhase(Phase p) {
     const AppLocalizations& s = l10n::stringsFor(this);
     const ReportFormat shown = action_ == ExportAction::print ? ReportFormat::pdf : format_;
     switch (stage_) {
-      case ExportStage::report: stageText_->setText(s.exportStepReport()); break;
-      case ExportStage::render: stageText_->setText(s.exportStepRender(displayNameOf(shown))); break;
-      case ExportStage::check: stageText_->setText(s.exportStepCheck()); break;
-      case ExportStage::deliver: stageText_->setText(s.exportStepDeliver()); break;
+      case ExportStage::report: stageText_->setText(reportsTexts(s).exportStepReport()); break;
+      case ExportStage::render: stageText_->setText(reportsTexts(s).exportStepRender(displayNameOf(shown))); break;
+      case ExportStage::check: stageText_->setText(reportsTexts(s).exportStepCheck()); break;
+      case ExportStage::deliver: stageText_->setText(reportsTexts(s).exportStepDeliver()); break;
     }
     stack_->setCurrentWidget(working_);
   }
@@ -331,36 +335,36 @@ void ExportSheet::buildFailed() {
     row->addWidget(b);
   };
   if (failure_) {
-    failedMessage_->setText(s.exportFailMake(displayNameOf(failure_->format())));
-    add(QStringLiteral("export-retry"), s.exportTryAgain(), true, [this] { start(action_, origin_); });
+    failedMessage_->setText(reportsTexts(s).exportFailMake(displayNameOf(failure_->format())));
+    add(QStringLiteral("export-retry"), reportsTexts(s).exportTryAgain(), true, [this] { start(action_, origin_); });
     if (layout_ == ReportLayout::multiPage)
-      add(QStringLiteral("export-one-page"), s.exportTryOnePage(), false, [this] {
+      add(QStringLiteral("export-one-page"), reportsTexts(s).exportTryOnePage(), false, [this] {
         layout_ = ReportLayout::onePage;
         refreshChoices();
         start(action_, origin_);
       });
     if (action_ != ExportAction::print && format_ != ReportFormat::word)
-      add(QStringLiteral("export-word"), s.exportTryWord(), false, [this] {
+      add(QStringLiteral("export-word"), reportsTexts(s).exportTryWord(), false, [this] {
         format_ = ReportFormat::word;
         refreshChoices();
         start(action_, origin_);
       });
   } else if (result_) {
     failedMessage_->setText(failedMessage(s, *result_));
-    add(QStringLiteral("export-retry"), s.exportTryAgain(), true, [this] { auto t = deliver(*file_); });
+    add(QStringLiteral("export-retry"), reportsTexts(s).exportTryAgain(), true, [this] { auto t = deliver(*file_); });
     if (result_->problem == DeliveryProblem::fileInUse && action_ == ExportAction::save)
-      add(QStringLiteral("export-copy"), s.exportSaveCopy(), false, [this] {
+      add(QStringLiteral("export-copy"), reportsTexts(s).exportSaveCopy(), false, [this] {
         file_ = file_->renamed(copyName(file_->name));
         auto t = deliver(*file_);
       });
     if (action_ == ExportAction::save && result_->problem != DeliveryProblem::blocked) {
-      add(QStringLiteral("export-share-instead"), s.exportShareInstead(), false, [this] {
+      add(QStringLiteral("export-share-instead"), reportsTexts(s).exportShareInstead(), false, [this] {
         action_ = ExportAction::share;
         auto t = deliver(*file_);
       });
     } else if (action_ == ExportAction::share || action_ == ExportAction::print) {
       // A print that failed can still leave the PDF in a folder.
-      add(QStringLiteral("export-save-instead"), s.exportSaveInstead(), false, [this] {
+      add(QStringLiteral("export-save-instead"), reportsTexts(s).exportSaveInstead(), false, [this] {
         action_ = ExportAction::save;
         auto t = deliver(*file_);
       });
@@ -465,7 +469,7 @@ QCoro::Task<void> ExportSheet::deliver(OutFile file) {
     qDebug().noquote() << "Keeping the export in Zephyl failed: " + problem;
     co_return;
   }
-  if (host) AppFeedback::showInfo(host, s.exportKeptInBrain(folder));
+  if (host) AppFeedback::showInfo(host, reportExportTexts(s).exportKeptInBrain(folder));
 }
 
 QCoro::Task<void> showExportSheet(QWidget* context, ReportBuilder build, KeepFile keep, QString folder) {

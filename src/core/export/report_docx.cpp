@@ -8,7 +8,7 @@
 #include "core/export/report_pdf.h"
 #include "core/l10n/app_strings.h"
 #include "core/runtime/clock.h"
-#include "l10n/app_localizations.h"
+#include "l10n/reports_texts.h"
 
 namespace {
 
@@ -175,7 +175,7 @@ class Writer {
     contents.push_back(pt(company_, {true, c_.bannerInk, false, body()}) +
                        pt(r_.sheetName, {true, c_.bannerInk, false, onePage_ ? 28 : 32}));
     contents.push_back(pt(ReportPdf::stamp(now_), {false, c_.bannerInk, false, body()}, {0, QStringLiteral("right"), 0}) +
-                       pt(l_.exSheetId(sheetIdOf(r_)), {false, c_.bannerInk, false, body()}, {0, QStringLiteral("right"), 0}));
+                       pt(reportsTexts(l_).exSheetId(sheetIdOf(r_)), {false, c_.bannerInk, false, body()}, {0, QStringLiteral("right"), 0}));
     return layoutTable(widths, contents, false, std::nullopt, c_.bannerFill, {}, 80);
   }
 
@@ -303,16 +303,16 @@ class Writer {
   }
 
   QString schematic(const std::optional<QByteArray>& picture) const {
-    QString out = heading(l_.exWellSchematic());
+    QString out = heading(reportsTexts(l_).exWellSchematic());
     if (picture) out += image(*picture, QStringLiteral("rIdSchematic"), onePage_ ? 4.9 : 7.0);
-    else out += pt(l_.exNoGeometry(), {false, c_.mutedInk, false, std::nullopt});
+    else out += pt(reportsTexts(l_).exNoGeometry(), {false, c_.mutedInk, false, std::nullopt});
     return out + notes();
   }
 
   QString checks() const {
     if (r_.style != ReportStyle::engineeringPage) return {};
     const bool clean = r_.checks.empty();
-    QString runs = run(clean ? l_.exChecksClean() : l_.exChecksReview(), {true, std::nullopt, false, onePage_ ? 15 : 18});
+    QString runs = run(clean ? reportsTexts(l_).exChecksClean() : reportsTexts(l_).exChecksReview(), {true, std::nullopt, false, onePage_ ? 15 : 18});
     for (const auto& c : r_.checks) runs += QStringLiteral("<w:r><w:br/></w:r>") + run(QStringLiteral("- ") + c, {false, std::nullopt, false, body()});
     const QString content = p(runs);
     const int width = onePage_ ? 16840 - 3175 - 1134 : 10205;
@@ -356,7 +356,7 @@ class Writer {
       if (picture || shownNote) b += schematic(picture);
       b += checks() + signOff();
     }
-    b += pt(l_.exVerify(), {false, c_.mutedInk, true, body()}, {0, std::nullopt, 80});
+    b += pt(reportsTexts(l_).exVerify(), {false, c_.mutedInk, true, body()}, {0, std::nullopt, 80});
     const QString pg = onePage_ ? QStringLiteral("<w:pgSz w:w=\"16840\" w:h=\"11907\" w:orient=\"landscape\"/>")
                                 : QStringLiteral("<w:pgSz w:w=\"11907\" w:h=\"16840\"/>");
     const QString m = n(onePage_ ? 567 : 851);

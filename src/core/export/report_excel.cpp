@@ -17,7 +17,7 @@
 #include "core/sheet_grid/formula.h"
 #include "core/sheet_grid/formula_node.h"
 #include "core/sheet_grid/formula_text.h"
-#include "l10n/app_localizations.h"
+#include "l10n/reports_texts.h"
 
 namespace {
 
@@ -183,7 +183,7 @@ class Writer {
 
   SheetState& newSheet(const QString& wanted) {
     QString base = ReportExcel::sheetName(wanted);
-    if (base.isEmpty()) base = ReportExcel::sheetName(l_.exSheet());
+    if (base.isEmpty()) base = ReportExcel::sheetName(reportsTexts(l_).exSheet());
     if (base.isEmpty()) base = QStringLiteral("Sheet");
     QString name = base;
     for (int k = 2; taken_.count(name.toLower()); ++k) {
@@ -230,9 +230,9 @@ class Writer {
   int writeSection(SheetState& sh, const ReportSection& s, int r) {
     put(sh, 0, r, s.title, st_.sectionStyle);
     if (!s.isTable()) {
-      put(sh, 0, r + 1, l_.exItem(), st_.tableHeaderStyle);
-      put(sh, 1, r + 1, l_.exValue(), st_.tableHeaderStyle);
-      put(sh, 2, r + 1, l_.exUnit(), st_.tableHeaderStyle);
+      put(sh, 0, r + 1, reportsTexts(l_).exItem(), st_.tableHeaderStyle);
+      put(sh, 1, r + 1, reportsTexts(l_).exValue(), st_.tableHeaderStyle);
+      put(sh, 2, r + 1, reportsTexts(l_).exUnit(), st_.tableHeaderStyle);
       int row = r + 2;
       if (s.fields)
         for (const auto& f : *s.fields) {
@@ -305,7 +305,7 @@ class Writer {
       ++row;
     }
     if (!r.headline.empty()) {
-      const ReportSection keys = ReportSection::fieldSection(l_.exKeyResults(), r.headline, SectionRole::outputs);
+      const ReportSection keys = ReportSection::fieldSection(reportsTexts(l_).exKeyResults(), r.headline, SectionRole::outputs);
       return writeSection(sh, keys, row + 1);
     }
     return row;
@@ -313,9 +313,9 @@ class Writer {
 
   int writeChecks(SheetState& sh, const SheetReport& r, int a) {
     if (r.style != ReportStyle::engineeringPage && r.checks.empty()) return a;
-    put(sh, 0, a, l_.exDataChecks(), st_.sectionStyle);
+    put(sh, 0, a, reportsTexts(l_).exDataChecks(), st_.sectionStyle);
     if (r.checks.empty()) {
-      put(sh, 0, a + 1, l_.exChecksNone());
+      put(sh, 0, a + 1, reportsTexts(l_).exChecksNone());
       return a + 2;
     }
     int row = a + 1;
@@ -323,7 +323,7 @@ class Writer {
     return row;
   }
 
-  void writeFooter(SheetState& sh, int row) { put(sh, 0, row, l_.exVerify(), st_.footerStyle); }
+  void writeFooter(SheetState& sh, int row) { put(sh, 0, row, reportsTexts(l_).exVerify(), st_.footerStyle); }
 
   void widen(SheetState& sh) {
     for (int c = 0; c <= 13; ++c) {
@@ -344,7 +344,7 @@ class Writer {
 
   void build(const SheetReport& r, ReportLayout layout) {
     if (layout == ReportLayout::onePage) {
-      writeWhole(newSheet(l_.exReport()), r);
+      writeWhole(newSheet(reportsTexts(l_).exReport()), r);
     } else {
       if (r.excelWholeSheet) writeWhole(newSheet(r.sheetName), r);
       std::vector<const ReportSection*> content;
@@ -364,7 +364,7 @@ class Writer {
         widen(sh);
       };
       if (early) own(*early);
-      SheetState& sum = newSheet(l_.exSummary());
+      SheetState& sum = newSheet(reportsTexts(l_).exSummary());
       const int h = writeHeader(sum, r);
       const int c = writeChecks(sum, r, h + 1);
       writeFooter(sum, c + 1);

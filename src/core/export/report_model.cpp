@@ -7,7 +7,8 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/units/unit_text.h"
-#include "l10n/app_localizations.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ ReportSection ReportSection::unitTable(const std::vector<QString>& headings, std
                                            QStringLiteral("Hole size"), QStringLiteral("Pipe OD"),
                                            QStringLiteral("Hole / casing")};
   const AppLocalizations& words = AppStrings::current();
-  const QStringList localSizes = {words.exShoeSize(), words.exHoleSize(), words.exPipeOd(), words.exHoleCasing()};
+  const QStringList localSizes = {reportsTexts(words).exShoeSize(), reportsTexts(words).exHoleSize(), reportExportTexts(words).exPipeOd(), reportsTexts(words).exHoleCasing()};
   std::vector<std::optional<QString>> units;
   std::vector<QString> shown;
   for (const QString& h : headings) {
@@ -149,7 +150,7 @@ QString ExportWords::codeOf(const QString& localeName) {
   return localeName.left(cut);
 }
 
-QString ExportWords::code() { return codeOf(AppStrings::current().localeName()); }
+QString ExportWords::code() { return codeOf(localeNameOf(AppStrings::current())); }
 
 bool ReportImages::fits(const QByteArray& bytes) {
   QByteArray copy = bytes;

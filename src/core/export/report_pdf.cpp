@@ -16,7 +16,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/runtime/clock.h"
 #include "core/utils/number_text.h"
-#include "l10n/app_localizations.h"
+#include "l10n/reports_texts.h"
 
 const PdfPalette& PdfPalette::of(ReportColors colors) {
   static const PdfPalette color{QColor(0xFF123D66u), QColor(0xFF123D66u), QColor(0xFFFFFFFFu), QColor(0xFFF06422u),
@@ -378,10 +378,10 @@ BlockP footer(const Build& b, std::optional<std::pair<int, int>> page) {
   auto row = std::make_shared<PdfRow>();
   row->vcenter = true;
   row->reversed = b.rtl;
-  row->items.push_back({b.text(b.l.exVerify(), b.st(7.5, false, b.pal.muted), 0, b.rtl ? HAlign::right : HAlign::left),
+  row->items.push_back({b.text(reportsTexts(b.l).exVerify(), b.st(7.5, false, b.pal.muted), 0, b.rtl ? HAlign::right : HAlign::left),
                         -1, 1});
   if (page)
-    row->items.push_back({b.text(b.l.exPageOf(QString::number(page->second), QString::number(page->first)),
+    row->items.push_back({b.text(reportsTexts(b.l).exPageOf(QString::number(page->second), QString::number(page->first)),
                                  b.st(7.5, false, b.pal.muted), 1),
                           -1, 0});
   return column({space(6), row});
@@ -562,7 +562,7 @@ BlockP chartBlock(const Build& b, const ReportChart& chart, bool compact, qreal 
 }
 
 BlockP schematicBlock(const Build& b, const QImage& picture) {
-  return column({sectionTitle(b, b.l.exWellSchematic()), std::make_shared<PdfImage>(picture, 420)});
+  return column({sectionTitle(b, reportsTexts(b.l).exWellSchematic()), std::make_shared<PdfImage>(picture, 420)});
 }
 
 bool hasChart(const SheetReport& r) {
@@ -776,7 +776,7 @@ BlockP epBanner(const Build& b, const SheetReport& r, const ReportBranding& br, 
                                 epText(b, r.sheetName, b.st(13, true, b.pal.headerText))}),
                         -1, 1});
   auto right = column({b.text(ReportPdf::stamp(time), b.st(7.5, false, b.pal.headerText), 1, b.rtl ? HAlign::left : HAlign::right),
-                       b.text(b.l.exSheetId(sheetIdOf(r)), b.st(7, false, b.pal.headerText), 1,
+                       b.text(reportsTexts(b.l).exSheetId(sheetIdOf(r)), b.st(7, false, b.pal.headerText), 1,
                               b.rtl ? HAlign::left : HAlign::right)});
   row->items.push_back({right, -1, 0});
   auto box = std::make_shared<PdfBox>();
@@ -825,7 +825,7 @@ BlockP epHeadline(const Build& b, const std::vector<ReportField>& fields) {
 }
 
 BlockP epSide(const Build& b, const SheetReport& r, const QImage& picture, qreal height) {
-  auto col = column({compactTitle(b, b.l.exWellSchematic())});
+  auto col = column({compactTitle(b, reportsTexts(b.l).exWellSchematic())});
   std::vector<ReportField> notes;
   for (const auto& n : r.notes)
     if (!n.value.trimmed().isEmpty()) notes.push_back(n);
@@ -858,8 +858,8 @@ BlockP epSide(const Build& b, const SheetReport& r, const QImage& picture, qreal
     frame->child = std::make_shared<PdfImage>(picture, pictureH - 4, true);
     col->add(frame);
   } else {
-    auto t = std::make_shared<PdfText>(b.fonts, std::vector<PdfText::Span>{{b.l.exNoGeometry(), b.st(8, false, b.pal.muted)}},
-                                       isRtl(b.l.exNoGeometry()), HAlign::center);
+    auto t = std::make_shared<PdfText>(b.fonts, std::vector<PdfText::Span>{{reportsTexts(b.l).exNoGeometry(), b.st(8, false, b.pal.muted)}},
+                                       isRtl(reportsTexts(b.l).exNoGeometry()), HAlign::center);
     t->setVAlignCenter(true);
     auto box = std::make_shared<PdfBox>();
     box->child = t;
@@ -875,11 +875,11 @@ BlockP epSide(const Build& b, const SheetReport& r, const QImage& picture, qreal
 
 BlockP epBottom(const Build& b, const SheetReport& r) {
   const bool clean = r.checks.empty();
-  auto lines = column({b.text(clean ? b.l.exChecksClean() : b.l.exChecksReview(), b.st(7.5, true))});
+  auto lines = column({b.text(clean ? reportsTexts(b.l).exChecksClean() : reportsTexts(b.l).exChecksReview(), b.st(7.5, true))});
   for (size_t i = 0; i < r.checks.size() && i < 6; ++i)
     lines->add(b.text(QStringLiteral("- ") + r.checks[i], b.st(7)));
   if (r.checks.size() > 6)
-    lines->add(b.text(QStringLiteral("- ") + b.l.exChecksMore(QString::number(r.checks.size() - 6)), b.st(7)));
+    lines->add(b.text(QStringLiteral("- ") + reportsTexts(b.l).exChecksMore(QString::number(r.checks.size() - 6)), b.st(7)));
   auto box = std::make_shared<PdfBox>();
   box->child = lines;
   box->fill = clean ? b.pal.okTint : b.pal.warnTint;

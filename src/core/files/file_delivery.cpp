@@ -16,7 +16,9 @@
 #include "core/platform/plugin_registry.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
-#include "l10n/app_localizations.h"
+#include "l10n/export_sheet_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
 
 QString DeliveryFailed::errorText() const { return ::errorText(error); }
 
@@ -179,10 +181,10 @@ QCoro::Task<DeliveryResult> IoFileDelivery::printFile(OutFile file) {
 std::optional<QString> deliveredMessage(const AppLocalizations& l, const Delivered& d) {
   switch (d.how) {
     case DeliveredHow::saved:
-    case DeliveredHow::savedInstead: return l.exportSavedTo(d.where);
-    case DeliveredHow::downloaded: return l.exportDownloaded(d.where);
-    case DeliveredHow::sharedInstead: return l.exportSharedInstead();
-    case DeliveredHow::printedToFile: return l.exportPrintedToFile(d.where);
+    case DeliveredHow::savedInstead: return reportExportTexts(l).exportSavedTo(d.where);
+    case DeliveredHow::downloaded: return reportsTexts(l).exportDownloaded(d.where);
+    case DeliveredHow::sharedInstead: return reportsTexts(l).exportSharedInstead();
+    case DeliveredHow::printedToFile: return exportSheetTexts(l).exportPrintedToFile(d.where);
     case DeliveredHow::shared:
     case DeliveredHow::printed: return std::nullopt;
   }
@@ -191,15 +193,15 @@ std::optional<QString> deliveredMessage(const AppLocalizations& l, const Deliver
 
 QString failedMessage(const AppLocalizations& l, const DeliveryFailed& f) {
   switch (f.problem) {
-    case DeliveryProblem::fileInUse: return l.exportFailInUse();
-    case DeliveryProblem::noPermission: return l.exportFailNoPermission();
-    case DeliveryProblem::noSpace: return l.exportFailNoSpace();
-    case DeliveryProblem::blocked: return l.exportFailBlocked(QStringLiteral("Kestrove"));
-    case DeliveryProblem::needsAccount: return l.exportFailNeedsAccount();
+    case DeliveryProblem::fileInUse: return reportsTexts(l).exportFailInUse();
+    case DeliveryProblem::noPermission: return reportsTexts(l).exportFailNoPermission();
+    case DeliveryProblem::noSpace: return reportsTexts(l).exportFailNoSpace();
+    case DeliveryProblem::blocked: return reportsTexts(l).exportFailBlocked(QStringLiteral("Kestrove"));
+    case DeliveryProblem::needsAccount: return reportsTexts(l).exportFailNeedsAccount();
     case DeliveryProblem::unsupported:
-    case DeliveryProblem::unknown: return l.exportFailUnknown();
+    case DeliveryProblem::unknown: return reportsTexts(l).exportFailUnknown();
   }
-  return l.exportFailUnknown();
+  return reportsTexts(l).exportFailUnknown();
 }
 
 std::optional<QString> deliveredFile(const Delivered& d) {
@@ -220,7 +222,7 @@ QString shownPath(const QString& path) { return QChar(0x2068) + QDir::toNativeSe
 void openFolderOf(QPointer<QWidget> context, const QString& file) {
   const QString folder = QFileInfo(file).absolutePath();
   if (ExternalLinks::openFolder(folder)) return;
-  AppFeedback::showError(context, AppStrings::current().exportFolderNotOpened(shownPath(folder)));
+  AppFeedback::showError(context, exportSheetTexts(AppStrings::current()).exportFolderNotOpened(shownPath(folder)));
 }
 
 void showDelivered(QPointer<QWidget> context, const Delivered& delivered) {
@@ -230,10 +232,10 @@ void showDelivered(QPointer<QWidget> context, const Delivered& delivered) {
       deliveredMessage(l, Delivered{onDisk ? shownPath(delivered.where) : delivered.where, delivered.how});
   if (!text) return;
   // A share that saved instead says why the user was asked where to save.
-  if (delivered.how == DeliveredHow::savedInstead) text = l.exportNoShareSheet() + QLatin1Char('\n') + *text;
+  if (delivered.how == DeliveredHow::savedInstead) text = exportSheetTexts(l).exportNoShareSheet() + QLatin1Char('\n') + *text;
   if (const auto file = deliveredFile(delivered)) {
     const QString path = *file;
-    AppFeedback::showSuccessAction(context, *text, l.exportOpenFolder(), [context, path] { openFolderOf(context, path); });
+    AppFeedback::showSuccessAction(context, *text, exportSheetTexts(l).exportOpenFolder(), [context, path] { openFolderOf(context, path); });
     return;
   }
   AppFeedback::showSuccess(context, *text);

@@ -4,33 +4,35 @@
 #include "core/l10n/app_strings.h"
 #include "core/routing/route_texts.h"
 #include "core/widgets/brand_views.h"
-#include "l10n/app_localizations.h"
+#include "l10n/placeholders_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/sign_in_texts.h"
 
 void installCatalogueTexts() {
   GuestTexts::setProvider([] {
     const AppLocalizations& l = AppStrings::current();
     GuestTexts t;
-    t.sheetTitle = l.guestSheetTitle();
-    t.createAnAccount = l.createAnAccount();
-    t.logIn = l.logIn();
-    t.notNow = l.guestNotNow();
-    t.reasonSave = l.guestReasonSave();
-    t.reasonExport = l.guestReasonExport();
-    t.reasonVessio = l.guestReasonVessio();
-    t.reasonFiles = l.guestReasonFiles();
-    t.reasonAccount = l.guestReasonAccount();
-    t.clearData = l.guestClearData();
-    t.clearDataBody = l.guestClearDataBody();
-    t.cancel = l.cancel();
+    t.sheetTitle = signInTexts(l).guestSheetTitle();
+    t.createAnAccount = signInTexts(l).createAnAccount();
+    t.logIn = signInTexts(l).logIn();
+    t.notNow = signInTexts(l).guestNotNow();
+    t.reasonSave = signInTexts(l).guestReasonSave();
+    t.reasonExport = signInTexts(l).guestReasonExport();
+    t.reasonVessio = signInTexts(l).guestReasonVessio();
+    t.reasonFiles = signInTexts(l).guestReasonFiles();
+    t.reasonAccount = signInTexts(l).guestReasonAccount();
+    t.clearData = signInTexts(l).guestClearData();
+    t.clearDataBody = signInTexts(l).guestClearDataBody();
+    t.cancel = settingsSharedTexts(l).cancel();
     return t;
   });
   RouteTexts::setSource([](const char* key) -> QString {
     const AppLocalizations& l = AppStrings::current();
     const QByteArray k(key);
-    if (k == "screenLoadFailed") return l.screenLoadFailed();
-    if (k == "authRetry") return l.authRetry();
-    if (k == "screenNotReady") return l.screenNotReady();
+    if (k == "screenLoadFailed") return settingsSharedTexts(l).screenLoadFailed();
+    if (k == "authRetry") return signInTexts(l).authRetry();
+    if (k == "screenNotReady") return placeholdersTexts(l).screenNotReady();
     return {};
   });
-  KestroveMark::setTaglineSource([] { return AppStrings::current().appTagline(); });
+  KestroveMark::setTaglineSource([] { return settingsSharedTexts(AppStrings::current()).appTagline(); });
 }

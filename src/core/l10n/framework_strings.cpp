@@ -2,7 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/l10n/locale_controller.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QApplication>
@@ -66,9 +66,9 @@ void LanguageBinding::update() {
 void LanguageBinding::show(const AppLocalizations* catalogue) {
   if (!root_ || !catalogue) return;
   shown_ = catalogue;
-  const AppLanguage* language = AppLanguage::find(catalogue->localeName());
+  const AppLanguage* language = AppLanguage::find(localeNameOf(*catalogue));
   FrameworkStrings::apply(language ? *language : AppLanguage::english());
-  root_->setLayoutDirection(FrameworkStrings::direction(catalogue->localeName()));
+  root_->setLayoutDirection(FrameworkStrings::direction(localeNameOf(*catalogue)));
   LocalizationScope::install(root_, catalogue);
 }
 

@@ -3,7 +3,7 @@
 
 #include "core/l10n/app_language.h"
 #include "core/l10n/locale_controller.h"
-#include "l10n/app_localizations.h"
+#include "l10n/language_picker_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -50,7 +50,7 @@ LanguageSheet::LanguageSheet(QWidget* context) : DialogBody(nullptr) {
   auto* content = new QWidget(scroll);
   auto* col = new QVBoxLayout(content);
 
-  auto* title = new QLabel(s.chooseLanguage(), content);
+  auto* title = new QLabel(languagePickerTexts(s).chooseLanguage(), content);
   title->setObjectName(QStringLiteral("languageTitle"));
   QFont tf = title->font();
   tf.setPointSizeF(tf.pointSizeF() * 1.4);
@@ -58,13 +58,13 @@ LanguageSheet::LanguageSheet(QWidget* context) : DialogBody(nullptr) {
   title->setFont(tf);
   col->addWidget(title);
 
-  auto* note = new QLabel(s.languageAiNote(), content);
+  auto* note = new QLabel(languagePickerTexts(s).languageAiNote(), content);
   note->setObjectName(QStringLiteral("languageNote"));
   note->setWordWrap(true);
   note->setForegroundRole(QPalette::PlaceholderText);
   col->addWidget(note);
 
-  auto* device = optionButton(QStringLiteral("languageOption_device"), s.deviceLanguage(), QString(), followsDevice, content);
+  auto* device = optionButton(QStringLiteral("languageOption_device"), languagePickerTexts(s).deviceLanguage(), QString(), followsDevice, content);
   connect(device, &QPushButton::clicked, this, [this] { choose(QString()); });
   col->addWidget(device);
 
@@ -122,5 +122,5 @@ void LanguageButton::changeEvent(QEvent* event) {
 
 void LanguageButton::refresh() {
   setText(LocaleController::instance().current().shortLabel);
-  setToolTip(l10n::stringsFor(this).language());
+  setToolTip(languagePickerTexts(l10n::stringsFor(this)).language());
 }

@@ -2,7 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/platform/preferences.h"
-#include "l10n/app_localizations.h"
+#include "l10n/language_picker_texts.h"
 
 #include <memory>
 
@@ -84,5 +84,5 @@ void LocaleController::select(const AppLanguage* language) {
 
 QString LocaleController::menuSubtitle(const AppLocalizations& strings) const {
   if (chosen_) return current().nativeName;
-  return strings.deviceLanguage() + QStringLiteral(" · ") + current().nativeName;
+  return languagePickerTexts(strings).deviceLanguage() + QStringLiteral(" · ") + current().nativeName;
 }

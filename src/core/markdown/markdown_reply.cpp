@@ -6,7 +6,8 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/dialogs.h"
-#include "l10n/app_localizations.h"
+#include "l10n/markdown_view_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "vellum_view/renderer.h"
 #include "vellum_view/vellum.h"
 
@@ -49,11 +50,11 @@ std::shared_ptr<const vellum::VellumLook> markdownLook(const ColorScheme& s, con
   for (auto& h : look->headings) h.color = p.onSurface;
   look->textScale = textScale;
   vellum::VellumLabels& t = look->labels;
-  t.copyCode = l.mdCopyCode();
-  t.copied = l.mdCopied();
-  t.code = l.mdCode();
-  t.alertTitles = {l.mdAlertNote(), l.mdAlertTip(), l.mdAlertImportant(), l.mdAlertWarning(), l.mdAlertCaution()};
-  t.tableCut = l.mdTableCut(QLocale().toString(vellum::HtmlTableGrid::kMaxColumns),
+  t.copyCode = markdownViewTexts(l).mdCopyCode();
+  t.copied = markdownViewTexts(l).mdCopied();
+  t.code = markdownViewTexts(l).mdCode();
+  t.alertTitles = {markdownViewTexts(l).mdAlertNote(), markdownViewTexts(l).mdAlertTip(), markdownViewTexts(l).mdAlertImportant(), markdownViewTexts(l).mdAlertWarning(), markdownViewTexts(l).mdAlertCaution()};
+  t.tableCut = markdownViewTexts(l).mdTableCut(QLocale().toString(vellum::HtmlTableGrid::kMaxColumns),
                             QLocale().toString(vellum::HtmlTableGrid::kMaxCells));
   return look;
 }
@@ -163,7 +164,7 @@ class LinkConfirmDialog : public DialogBody {
     const AppLocalizations& l = l10n::stringsFor(nullptr);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(16, 16, 16, 12);
-    auto* title = new QLabel(l.mdOpenLinkTitle(), this);
+    auto* title = new QLabel(markdownViewTexts(l).mdOpenLinkTitle(), this);
     QFont f = title->font();
     f.setPointSizeF(f.pointSizeF() * 1.25);
     title->setFont(f);
@@ -176,9 +177,9 @@ class LinkConfirmDialog : public DialogBody {
     v->addWidget(address);
     auto* row = new QHBoxLayout;
     row->addStretch();
-    auto* cancel = new QPushButton(l.cancel(), this);
+    auto* cancel = new QPushButton(settingsSharedTexts(l).cancel(), this);
     cancel->setObjectName(QStringLiteral("linkConfirmDialog.cancel"));
-    auto* open = new QPushButton(l.mdOpenLink(), this);
+    auto* open = new QPushButton(markdownViewTexts(l).mdOpenLink(), this);
     open->setObjectName(QStringLiteral("linkConfirmDialog.open"));
     row->addWidget(cancel);
     row->addWidget(open);

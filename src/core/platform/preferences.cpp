@@ -43,6 +43,11 @@ std::optional<QStringList> Preferences::getStringList(const QString& key) const 
   }
   return out;
 }
+bool Preferences::contains(const QString& key) const { return value(key).has_value(); }
+bool Preferences::setString(const QString& key, const QString& v) { return setValue(key, Json(v.toStdString())); }
+bool Preferences::setBool(const QString& key, bool v) { return setValue(key, Json(v)); }
+bool Preferences::setInt(const QString& key, long long v) { return setValue(key, Json(v)); }
+bool Preferences::setDouble(const QString& key, double v) { return setValue(key, Json(v)); }
 bool Preferences::setStringList(const QString& key, const QStringList& v) {
   Json arr = Json::array();
   for (const auto& s : v) arr.push_back(s.toStdString());
@@ -121,7 +126,10 @@ QDateTime processStart() {
 
 void JsonFilePreferences::setFileSystem(FileSystem* fs) { g_fs = fs; }
 
-JsonFilePreferences::JsonFilePreferences(QString path) : path_(std::move(path)) {
+JsonFilePreferences::~JsonFilePreferences() = default;
+
+JsonFilePreferences::JsonFilePreferences(QString path)
+    : path_(std::move(path)), store_(std::make_unique<Json>(Json::object())), data_(*store_) {
   removeStaleCopies();
   const QFileInfo info(path_);
   if (!info.exists() && !info.isSymLink()) return;

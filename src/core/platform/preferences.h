@@ -1,9 +1,10 @@
 #pragma once
 
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // The platform's key-value preferences: settings, drafts and guest records.
@@ -21,7 +22,7 @@ class Preferences {
   // Whether the store refuses every change for this run (its file could not be read, so
   // writing would replace what may still be there).
   virtual bool isReadOnly() const { return false; }
-  bool contains(const QString& key) const { return value(key).has_value(); }
+  bool contains(const QString& key) const;
 
   std::optional<QString> getString(const QString& key) const;
   std::optional<bool> getBool(const QString& key) const;
@@ -29,10 +30,10 @@ class Preferences {
   std::optional<double> getDouble(const QString& key) const;
   std::optional<QStringList> getStringList(const QString& key) const;
 
-  bool setString(const QString& key, const QString& v) { return setValue(key, Json(v.toStdString())); }
-  bool setBool(const QString& key, bool v) { return setValue(key, Json(v)); }
-  bool setInt(const QString& key, long long v) { return setValue(key, Json(v)); }
-  bool setDouble(const QString& key, double v) { return setValue(key, Json(v)); }
+  bool setString(const QString& key, const QString& v);
+  bool setBool(const QString& key, bool v);
+  bool setInt(const QString& key, long long v);
+  bool setDouble(const QString& key, double v);
   bool setStringList(const QString& key, const QStringList& v);
 
   // The process-wide store: the JSON file in the user's config folder unless replaced.
@@ -52,6 +53,7 @@ class Preferences {
 class JsonFilePreferences final : public Preferences {
  public:
   explicit JsonFilePreferences(QString path);
+  ~JsonFilePreferences() override;
   static QString defaultPath();
 
   std::optional<Json> value(const QString& key) const override;
@@ -84,5 +86,7 @@ class JsonFilePreferences final : public Preferences {
   QString setAside_;
   QString readOnlyReason_;
   bool readOnly_ = false;
-  Json data_ = Json::object();
+  // Held apart so that this header needs only the JSON type's declaration.
+  std::unique_ptr<Json> store_;
+  Json& data_;
 };

@@ -4,7 +4,8 @@
 #include "core/platform/plugin_registry.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QClipboard>
@@ -17,14 +18,14 @@ void _copy(QPointer<QWidget> control, const QString& text) {
   if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
   if (!control) return;
   if (SnackBarMessenger* messenger = AppFeedback::messengerFor(control))
-    messenger->show(SnackBarSpec::plain(l10n::stringsFor(control).linkCopied()));
+    messenger->show(SnackBarSpec::plain(settingsSharedTexts(l10n::stringsFor(control)).linkCopied()));
 }
 
 }  // namespace
 
 QCoro::Task<void> shareKestrove(QPointer<QWidget> control) {
   if (!control) co_return;
-  const QString text = l10n::stringsFor(control).shareAppMessage(AppSettings::current().webAddress.toString());
+  const QString text = accountHelpTexts(l10n::stringsFor(control)).shareAppMessage(AppSettings::current().webAddress.toString());
   std::optional<QRectF> anchor;
   if (control->isVisible() && !control->size().isEmpty())
     anchor = QRectF(QPointF(control->mapTo(control->window(), QPoint(0, 0))), QSizeF(control->size()));

@@ -18,7 +18,14 @@
 #include "core/widgets/grid_clipboard.h"
 #include "core/sheet_grid/sheet_dialogs.h"
 #include "core/theme/app_theme.h"
-#include "l10n/app_localizations.h"
+#include "l10n/format_ribbon_texts.h"
+#include "l10n/grid_tools_texts.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_rows_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 namespace {
@@ -108,7 +115,7 @@ QToolButton* FormatRibbon::_btn(const QString& name, const QString& glyph, std::
       if (action) action();
     } catch (const std::exception& e) {
       qWarning("Ribbon command failed: %s", e.what());
-      if (_hooks.say) _hooks.say(l10n::stringsFor(this).fmtEditFailed(QString::fromUtf8(e.what())));
+      if (_hooks.say) _hooks.say(gridViewTexts(l10n::stringsFor(this)).fmtEditFailed(QString::fromUtf8(e.what())));
     }
     _refresh();  // the on look comes from the source, never from the click
   });
@@ -160,7 +167,7 @@ void FormatRibbon::_colorMenu(QToolButton* b, bool fill) {
       return n;
     });
   };
-  QAction* none = menu->addAction(fill ? l10n.fmtNoColor() : l10n.fmtAutomatic());
+  QAction* none = menu->addAction(fill ? formatRibbonTexts(l10n).fmtNoColor() : formatRibbonTexts(l10n).fmtAutomatic());
   none->setObjectName(fill ? QStringLiteral("fill.none") : QStringLiteral("color.none"));
   connect(none, &QAction::triggered, this, [apply] { apply(std::nullopt); });
   auto* swatches = new QWidget(menu);
@@ -216,7 +223,7 @@ void FormatRibbon::_build() {
   auto* hide = new QToolButton(this);
   hide->setObjectName(QStringLiteral("ribbon.hide"));
   hide->setText(QStringLiteral("\u25B4"));
-  hide->setToolTip(l10n.fmtRibbonHide());
+  hide->setToolTip(formatRibbonTexts(l10n).fmtRibbonHide());
   connect(hide, &QToolButton::clicked, this, [this] {
     if (_onHide) _onHide();
   });
@@ -250,50 +257,50 @@ void FormatRibbon::_build() {
 
   // 1. Undo.
   auto* undo = _btn(QStringLiteral("undo"), QStringLiteral("\u21B6"), [&s] { s.undo(); });
-  undo->setToolTip(l10n.gridUndo());
+  undo->setToolTip(gridViewTexts(l10n).gridUndo());
   auto* redo = _btn(QStringLiteral("redo"), QStringLiteral("\u21B7"), [&s] { s.redo(); });
-  redo->setToolTip(l10n.tlyRedo());
-  row->addWidget(_group(l10n.gridUndo(), column({undo, redo})));
+  redo->setToolTip(talliesHomeTexts(l10n).tlyRedo());
+  row->addWidget(_group(gridViewTexts(l10n).gridUndo(), column({undo, redo})));
   divider();
 
   // 2. Clipboard.
   auto* paste = new QToolButton(_band);
   paste->setObjectName(QStringLiteral("ribbon.paste"));
-  paste->setText(l10n.gridPaste());
+  paste->setText(gridViewTexts(l10n).gridPaste());
   paste->setToolButtonStyle(Qt::ToolButtonTextOnly);
   paste->setPopupMode(QToolButton::MenuButtonPopup);
   paste->setMinimumSize(64, 56);
   auto* pasteMenu = new QMenu(paste);
-  connect(pasteMenu->addAction(l10n.gridPaste()), &QAction::triggered, this,
+  connect(pasteMenu->addAction(gridViewTexts(l10n).gridPaste()), &QAction::triggered, this,
           [this] { pasteFromClipboard(_s, _hooks, l10n::stringsFor(this)); });
-  connect(pasteMenu->addAction(l10n.fmtPasteValues()), &QAction::triggered, this,
+  connect(pasteMenu->addAction(formatRibbonTexts(l10n).fmtPasteValues()), &QAction::triggered, this,
           [this] { pasteFromClipboard(_s, _hooks, l10n::stringsFor(this), true); });
   paste->setMenu(pasteMenu);
   connect(paste, &QToolButton::clicked, this, [this] { pasteFromClipboard(_s, _hooks, l10n::stringsFor(this)); });
   _w.insert(QStringLiteral("paste"), paste);
   auto* cut = _btn(QStringLiteral("cut"), QStringLiteral("\u2702"), [this] { copyToClipboard(_s, _hooks, l10n::stringsFor(this), true); });
-  cut->setToolTip(l10n.gridCut());
+  cut->setToolTip(gridViewTexts(l10n).gridCut());
   auto* copy = _btn(QStringLiteral("copy"), QStringLiteral("\u2398"), [this] { copyToClipboard(_s, _hooks, l10n::stringsFor(this)); });
-  copy->setToolTip(l10n.gridCopy());
+  copy->setToolTip(gridViewTexts(l10n).gridCopy());
   auto* painter = _btn(QStringLiteral("painter"), QStringLiteral("\u2710"), [&s] {
     if (s.painter()) s.setPainter(std::nullopt);
     else s.setPainter(SheetCellOps::activeStyle(s));
   });
-  painter->setToolTip(l10n.fmtPainter());
+  painter->setToolTip(gridToolsTexts(l10n).fmtPainter());
   for (auto* b : {cut, copy, painter}) b->setFixedHeight(26);  // three fit above the caption
   auto* clip = new QWidget(_band);
   auto* clipRow = new QHBoxLayout(clip);
   clipRow->setContentsMargins(0, 0, 0, 0);
   clipRow->addWidget(paste);
   clipRow->addWidget(column({cut, copy, painter}));
-  row->addWidget(_group(l10n.fmtClipboard(), clip));
+  row->addWidget(_group(formatRibbonTexts(l10n).fmtClipboard(), clip));
   divider();
 
   // 3. Font.
   auto* font = new QComboBox(_band);
   font->setObjectName(QStringLiteral("ribbon.font"));
   font->setFixedSize(110, 30);
-  font->addItem(l10n.fmtFontDefault(), QString());
+  font->addItem(formatRibbonTexts(l10n).fmtFontDefault(), QString());
   font->addItem(QStringLiteral("Sans"), QStringLiteral("sans"));
   font->addItem(QStringLiteral("Serif"), QStringLiteral("serif"));
   font->addItem(QStringLiteral("Mono"), QStringLiteral("mono"));
@@ -320,15 +327,15 @@ void FormatRibbon::_build() {
   });
   _w.insert(QStringLiteral("size"), size);
   auto* grow = _btn(QStringLiteral("grow"), QStringLiteral("A\u207A"), [&s] { SheetCellOps::growFont(s, 1); });
-  grow->setToolTip(l10n.fmtGrow());
+  grow->setToolTip(formatRibbonTexts(l10n).fmtGrow());
   auto* shrink = _btn(QStringLiteral("shrink"), QStringLiteral("A\u207B"), [&s] { SheetCellOps::growFont(s, -1); });
-  shrink->setToolTip(l10n.fmtShrink());
+  shrink->setToolTip(formatRibbonTexts(l10n).fmtShrink());
   auto* bold = _btn(QStringLiteral("bold"), QStringLiteral("B"), [&s] { SheetCellOps::toggleBold(s); });
-  bold->setToolTip(l10n.gridBold());
+  bold->setToolTip(gridViewTexts(l10n).gridBold());
   auto* italic = _btn(QStringLiteral("italic"), QStringLiteral("I"), [&s] { SheetCellOps::toggleItalic(s); });
-  italic->setToolTip(l10n.fmtItalic());
+  italic->setToolTip(formatRibbonTexts(l10n).fmtItalic());
   auto* underline = _btn(QStringLiteral("underline"), QStringLiteral("U"), [&s] { SheetCellOps::toggleUnderline(s); });
-  underline->setToolTip(l10n.fmtUnderline());
+  underline->setToolTip(formatRibbonTexts(l10n).fmtUnderline());
   {
     QFont f = bold->font();
     f.setBold(true);
@@ -341,12 +348,12 @@ void FormatRibbon::_build() {
     underline->setFont(f);
   }
   auto* borders = _menuButton(QStringLiteral("borders"), QStringLiteral("\u25A6"));
-  borders->setToolTip(l10n.fmtBorders());
+  borders->setToolTip(formatRibbonTexts(l10n).fmtBorders());
   const std::pair<BorderMode, QString> modes[] = {
-      {BorderMode::bottom, l10n.fmtBorderBottom()}, {BorderMode::top, l10n.fmtBorderTop()},
-      {BorderMode::left, l10n.fmtBorderLeft()},     {BorderMode::right, l10n.fmtBorderRight()},
-      {BorderMode::all, l10n.fmtBorderAll()},       {BorderMode::outside, l10n.fmtBorderOutside()},
-      {BorderMode::thickBottom, l10n.fmtBorderThick()}, {BorderMode::none, l10n.fmtBorderNone()}};
+      {BorderMode::bottom, formatRibbonTexts(l10n).fmtBorderBottom()}, {BorderMode::top, formatRibbonTexts(l10n).fmtBorderTop()},
+      {BorderMode::left, formatRibbonTexts(l10n).fmtBorderLeft()},     {BorderMode::right, formatRibbonTexts(l10n).fmtBorderRight()},
+      {BorderMode::all, formatRibbonTexts(l10n).fmtBorderAll()},       {BorderMode::outside, formatRibbonTexts(l10n).fmtBorderOutside()},
+      {BorderMode::thickBottom, formatRibbonTexts(l10n).fmtBorderThick()}, {BorderMode::none, formatRibbonTexts(l10n).fmtBorderNone()}};
   for (const auto& [mode, label] : modes) {
     const BorderMode m = mode;
     connect(borders->menu()->addAction(label), &QAction::triggered, this, [&s, m] { SheetCellOps::setBorders(s, m); });
@@ -354,7 +361,7 @@ void FormatRibbon::_build() {
   auto* fill = new ColorButton(_band);
   fill->setObjectName(QStringLiteral("ribbon.fill"));
   fill->setText(QStringLiteral("\u25A7"));
-  fill->setToolTip(l10n.fmtFill());
+  fill->setToolTip(formatRibbonTexts(l10n).fmtFill());
   fill->setPopupMode(QToolButton::InstantPopup);
   fill->setMenu(new QMenu(fill));
   fill->setFixedSize(34, 32);
@@ -363,13 +370,13 @@ void FormatRibbon::_build() {
   auto* fontColor = new ColorButton(_band);
   fontColor->setObjectName(QStringLiteral("ribbon.fontColor"));
   fontColor->setText(QStringLiteral("A"));
-  fontColor->setToolTip(l10n.fmtFontColor());
+  fontColor->setToolTip(formatRibbonTexts(l10n).fmtFontColor());
   fontColor->setPopupMode(QToolButton::InstantPopup);
   fontColor->setMenu(new QMenu(fontColor));
   fontColor->setFixedSize(34, 32);
   _colorMenu(fontColor, false);
   _w.insert(QStringLiteral("fontColor"), fontColor);
-  row->addWidget(_group(l10n.fmtFont(), column({line({font, size, grow, shrink}),
+  row->addWidget(_group(formatRibbonTexts(l10n).fmtFont(), column({line({font, size, grow, shrink}),
                                                  line({bold, italic, underline, borders, fill, fontColor})})));
   divider();
 
@@ -389,15 +396,15 @@ void FormatRibbon::_build() {
     });
   };
   auto* top = _btn(QStringLiteral("top"), QStringLiteral("\u2912"), [vset] { vset(VAlign::top); });
-  top->setToolTip(l10n.fmtTop());
+  top->setToolTip(gridToolsTexts(l10n).fmtTop());
   auto* middle = _btn(QStringLiteral("middle"), QStringLiteral("\u2261"), [vset] { vset(std::nullopt); });
-  middle->setToolTip(l10n.fmtMiddle());
+  middle->setToolTip(gridToolsTexts(l10n).fmtMiddle());
   auto* bottom = _btn(QStringLiteral("bottom"), QStringLiteral("\u2913"), [vset] { vset(VAlign::bottom); });
-  bottom->setToolTip(l10n.fmtBottom());
+  bottom->setToolTip(gridToolsTexts(l10n).fmtBottom());
   auto* turn = _menuButton(QStringLiteral("turn"), QStringLiteral("\u293E"));
-  turn->setToolTip(l10n.fmtOrientation());
+  turn->setToolTip(gridToolsTexts(l10n).fmtOrientation());
   const std::pair<TextTurn, QString> turns[] = {
-      {TextTurn::none, l10n.fmtTurnNone()}, {TextTurn::up, l10n.fmtTurnUp()}, {TextTurn::down, l10n.fmtTurnDown()}};
+      {TextTurn::none, gridToolsTexts(l10n).fmtTurnNone()}, {TextTurn::up, formatRibbonTexts(l10n).fmtTurnUp()}, {TextTurn::down, formatRibbonTexts(l10n).fmtTurnDown()}};
   for (const auto& [t, label] : turns) {
     const TextTurn tt = t;
     connect(turn->menu()->addAction(label), &QAction::triggered, this, [this, tt] {
@@ -409,20 +416,20 @@ void FormatRibbon::_build() {
     });
   }
   auto* wrap = _btn(QStringLiteral("wrap"), QStringLiteral("\u21B5"), [&s] { SheetCellOps::toggleWrap(s); });
-  wrap->setToolTip(l10n.fmtWrap());
+  wrap->setToolTip(formatRibbonTexts(l10n).fmtWrap());
   auto* start = _btn(QStringLiteral("start"), QStringLiteral("\u21E4"), [hset] { hset(QStringLiteral("start")); });
-  start->setToolTip(l10n.tlyAlignStart());
+  start->setToolTip(tallyDetailsTexts(l10n).tlyAlignStart());
   auto* center = _btn(QStringLiteral("center"), QStringLiteral("\u2194"), [hset] { hset(QStringLiteral("center")); });
-  center->setToolTip(l10n.tlyAlignCenter());
+  center->setToolTip(tallyDetailsTexts(l10n).tlyAlignCenter());
   auto* end = _btn(QStringLiteral("end"), QStringLiteral("\u21E5"), [hset] { hset(QStringLiteral("end")); });
-  end->setToolTip(l10n.tlyAlignEnd());
+  end->setToolTip(tallyDetailsTexts(l10n).tlyAlignEnd());
   auto* less = _btn(QStringLiteral("indentLess"), QStringLiteral("\u21E0"), [&s] { SheetCellOps::indent(s, -1); });
-  less->setToolTip(l10n.fmtIndentLess());
+  less->setToolTip(formatRibbonTexts(l10n).fmtIndentLess());
   auto* more = _btn(QStringLiteral("indentMore"), QStringLiteral("\u21E2"), [&s] { SheetCellOps::indent(s, 1); });
-  more->setToolTip(l10n.fmtIndentMore());
+  more->setToolTip(formatRibbonTexts(l10n).fmtIndentMore());
   auto* merge = _btn(QStringLiteral("merge"), QStringLiteral("\u229E"), [&s] { SheetCellOps::mergeCenter(s); });
-  merge->setToolTip(l10n.fmtMerge());
-  row->addWidget(_group(l10n.fmtAlignment(), column({line({top, middle, bottom, turn, wrap}),
+  merge->setToolTip(formatRibbonTexts(l10n).fmtMerge());
+  row->addWidget(_group(gridToolsTexts(l10n).fmtAlignment(), column({line({top, middle, bottom, turn, wrap}),
                                                       line({start, center, end, less, more, merge})})));
   divider();
 
@@ -431,9 +438,9 @@ void FormatRibbon::_build() {
   number->setObjectName(QStringLiteral("ribbon.number"));
   number->setFixedSize(150, 30);
   const std::pair<NumberStyle, QString> numbers[] = {
-      {NumberStyle::general, l10n.fmtNumGeneral()}, {NumberStyle::number, l10n.fmtNumNumber()},
-      {NumberStyle::currency, l10n.fmtNumCurrency()}, {NumberStyle::percent, l10n.fmtNumPercent()},
-      {NumberStyle::comma, l10n.fmtNumComma()},       {NumberStyle::text, l10n.fmtNumText()}};
+      {NumberStyle::general, formatRibbonTexts(l10n).fmtNumGeneral()}, {NumberStyle::number, formatRibbonTexts(l10n).fmtNumNumber()},
+      {NumberStyle::currency, formatRibbonTexts(l10n).fmtNumCurrency()}, {NumberStyle::percent, formatRibbonTexts(l10n).fmtNumPercent()},
+      {NumberStyle::comma, formatRibbonTexts(l10n).fmtNumComma()},       {NumberStyle::text, formatRibbonTexts(l10n).fmtNumText()}};
   for (const auto& [ns, label] : numbers) number->addItem(label, static_cast<int>(ns));
   auto nset = [this](NumberStyle ns) {
     _style([ns](const CellStyle& st) {
@@ -445,23 +452,23 @@ void FormatRibbon::_build() {
   connect(number, &QComboBox::activated, this, [number, nset](int i) { nset(static_cast<NumberStyle>(number->itemData(i).toInt())); });
   _w.insert(QStringLiteral("number"), number);
   auto* currency = _btn(QStringLiteral("currency"), QStringLiteral("$"), [nset] { nset(NumberStyle::currency); });
-  currency->setToolTip(l10n.fmtNumCurrency());
+  currency->setToolTip(formatRibbonTexts(l10n).fmtNumCurrency());
   auto* percent = _btn(QStringLiteral("percent"), QStringLiteral("%"), [nset] { nset(NumberStyle::percent); });
-  percent->setToolTip(l10n.fmtNumPercent());
+  percent->setToolTip(formatRibbonTexts(l10n).fmtNumPercent());
   auto* comma = _btn(QStringLiteral("comma"), QStringLiteral(","), [nset] { nset(NumberStyle::comma); });
-  comma->setToolTip(l10n.fmtNumComma());
+  comma->setToolTip(formatRibbonTexts(l10n).fmtNumComma());
   auto* decMore = _btn(QStringLiteral("decMore"), QStringLiteral(".0+"), [&s] { SheetCellOps::stepDecimals(s, 1, s.decimals()); });
-  decMore->setToolTip(l10n.fmtDecMore());
+  decMore->setToolTip(formatRibbonTexts(l10n).fmtDecMore());
   auto* decLess = _btn(QStringLiteral("decLess"), QStringLiteral(".0\u2212"), [&s] { SheetCellOps::stepDecimals(s, -1, s.decimals()); });
-  decLess->setToolTip(l10n.fmtDecLess());
+  decLess->setToolTip(formatRibbonTexts(l10n).fmtDecLess());
   for (auto* b : {currency, percent, comma, decMore, decLess}) b->setCheckable(false);
-  row->addWidget(_group(l10n.fmtNumber(), column({number, line({currency, percent, comma, decMore, decLess})})));
+  row->addWidget(_group(formatRibbonTexts(l10n).fmtNumber(), column({number, line({currency, percent, comma, decMore, decLess})})));
   divider();
 
   // 6. Styles.
   auto* conditional = new QToolButton(_band);
   conditional->setObjectName(QStringLiteral("ribbon.conditional"));
-  conditional->setText(QStringLiteral("\u25A4  ") + l10n.fmtConditional());
+  conditional->setText(QStringLiteral("\u25A4  ") + formatRibbonTexts(l10n).fmtConditional());
   conditional->setAutoRaise(true);
   conditional->setToolButtonStyle(Qt::ToolButtonTextOnly);
   conditional->setFixedHeight(26);
@@ -474,20 +481,20 @@ void FormatRibbon::_build() {
   _w.insert(QStringLiteral("conditional"), conditional);
   auto* asTable = new QToolButton(_band);
   asTable->setObjectName(QStringLiteral("ribbon.asTable"));
-  asTable->setText(QStringLiteral("\u25A5  ") + l10n.fmtAsTable());
+  asTable->setText(QStringLiteral("\u25A5  ") + gridToolsTexts(l10n).fmtAsTable());
   asTable->setAutoRaise(true);
   asTable->setFixedHeight(26);
   connect(asTable, &QToolButton::clicked, this, [this] {
     if (_hooks.formatAsTable) _hooks.formatAsTable();
   });
   _w.insert(QStringLiteral("asTable"), asTable);
-  auto* cellStyles = _menuButton(QStringLiteral("cellStyles"), l10n.fmtCellStyles());
+  auto* cellStyles = _menuButton(QStringLiteral("cellStyles"), gridToolsTexts(l10n).fmtCellStyles());
   const std::pair<CellPreset, QString> presets[] = {
-      {CellPreset::normal, l10n.fmtStyleNormal()},   {CellPreset::good, l10n.fmtStyleGood()},
-      {CellPreset::bad, l10n.fmtStyleBad()},         {CellPreset::neutral, l10n.fmtStyleNeutral()},
-      {CellPreset::note, l10n.fmtStyleNote()},       {CellPreset::warning, l10n.fmtStyleWarning()},
-      {CellPreset::heading, l10n.fmtStyleHeading()}, {CellPreset::input, l10n.fmtStyleInput()},
-      {CellPreset::calculation, l10n.fmtStyleCalculation()}, {CellPreset::total, l10n.tlyTotal()}};
+      {CellPreset::normal, gridToolsTexts(l10n).fmtStyleNormal()},   {CellPreset::good, gridToolsTexts(l10n).fmtStyleGood()},
+      {CellPreset::bad, gridToolsTexts(l10n).fmtStyleBad()},         {CellPreset::neutral, gridToolsTexts(l10n).fmtStyleNeutral()},
+      {CellPreset::note, gridToolsTexts(l10n).fmtStyleNote()},       {CellPreset::warning, gridToolsTexts(l10n).fmtStyleWarning()},
+      {CellPreset::heading, gridToolsTexts(l10n).fmtStyleHeading()}, {CellPreset::input, gridToolsTexts(l10n).fmtStyleInput()},
+      {CellPreset::calculation, gridToolsTexts(l10n).fmtStyleCalculation()}, {CellPreset::total, tallyChecksTexts(l10n).tlyTotal()}};
   for (const auto& [preset, label] : presets) {
     const CellPreset p = preset;
     const CellStyle st = SheetCellOps::presetStyle(p);
@@ -511,27 +518,27 @@ void FormatRibbon::_build() {
       SheetCellOps::applyPreset(_s, p);
     });
   }
-  row->addWidget(_group(l10n.fmtStyles(), column({conditional, asTable, cellStyles})));
+  row->addWidget(_group(formatRibbonTexts(l10n).fmtStyles(), column({conditional, asTable, cellStyles})));
   divider();
 
   // 7. Cells.
-  auto* insert = _menuButton(QStringLiteral("insert"), l10n.fmtInsert());
-  connect(insert->menu()->addAction(l10n.tlyAddAbove()), &QAction::triggered, this, [this] {
+  auto* insert = _menuButton(QStringLiteral("insert"), gridToolsTexts(l10n).fmtInsert());
+  connect(insert->menu()->addAction(talliesHomeTexts(l10n).tlyAddAbove()), &QAction::triggered, this, [this] {
     if (_hooks.addAbove) _hooks.addAbove();
   });
-  connect(insert->menu()->addAction(l10n.tlyAddBelow()), &QAction::triggered, this, [this] {
+  connect(insert->menu()->addAction(talliesHomeTexts(l10n).tlyAddBelow()), &QAction::triggered, this, [this] {
     if (_hooks.addBelow) _hooks.addBelow();
   });
-  connect(insert->menu()->addAction(l10n.tlyCustomColumn()), &QAction::triggered, this, [this] {
+  connect(insert->menu()->addAction(tallyRowsTexts(l10n).tlyCustomColumn()), &QAction::triggered, this, [this] {
     if (_hooks.addColumn) _hooks.addColumn();
   });
-  auto* del = _menuButton(QStringLiteral("delete"), l10n.gridDelete());
+  auto* del = _menuButton(QStringLiteral("delete"), gridViewTexts(l10n).gridDelete());
   connect(del->menu(), &QMenu::aboutToShow, this, [this, del] {
     QMenu* m = del->menu();
     m->clear();
     const AppLocalizations& t = l10n::stringsFor(this);
     for (int v : deleteEntries()) {
-      QAction* a = m->addAction(v == 0 ? t.fmtDeleteRows() : t.fmtDeleteColumn());
+      QAction* a = m->addAction(v == 0 ? gridToolsTexts(t).fmtDeleteRows() : gridToolsTexts(t).fmtDeleteColumn());
       connect(a, &QAction::triggered, this, [this, v] {
         if (v == 0) {
           if (_hooks.deleteRows) _hooks.deleteRows();
@@ -541,41 +548,41 @@ void FormatRibbon::_build() {
       });
     }
   });
-  auto* format = _menuButton(QStringLiteral("format"), l10n.fmtFormat());
+  auto* format = _menuButton(QStringLiteral("format"), gridToolsTexts(l10n).fmtFormat());
   connect(format->menu(), &QMenu::aboutToShow, this, [this, format] {
     QMenu* m = format->menu();
     m->clear();
     const AppLocalizations& t = l10n::stringsFor(this);
     for (int v : formatMenuEntries(_s)) {
-      const QString label = v == 0   ? t.tlyRowHeight()
-                            : v == 1 ? t.fmtColumnWidth()
-                            : v == 2 ? t.fmtAutoFit()
-                            : v == 3 ? t.fmtHideColumns()
-                                     : t.fmtUnhideColumns();
+      const QString label = v == 0   ? tallyDetailsTexts(t).tlyRowHeight()
+                            : v == 1 ? formatRibbonTexts(t).fmtColumnWidth()
+                            : v == 2 ? gridToolsTexts(t).fmtAutoFit()
+                            : v == 3 ? gridToolsTexts(t).fmtHideColumns()
+                                     : formatRibbonTexts(t).fmtUnhideColumns();
       QAction* a = m->addAction(label);
       a->setData(v);
       connect(a, &QAction::triggered, this, [this, v] { chooseFormat(v); });
     }
   });
-  row->addWidget(_group(l10n.fmtCells(), column({insert, del, format})));
+  row->addWidget(_group(gridToolsTexts(l10n).fmtCells(), column({insert, del, format})));
   divider();
 
   // 8. Editing.
   auto* autoSum = _menuButton(QStringLiteral("autoSum"), QStringLiteral("\u03A3"));
-  autoSum->setToolTip(l10n.fmtAutoSum());
-  const std::pair<QString, QString> sums[] = {{QStringLiteral("SUM"), l10n.fmtSum()},
-                                              {QStringLiteral("AVERAGE"), l10n.fmtAverage()},
-                                              {QStringLiteral("COUNT"), l10n.fmtCount()},
-                                              {QStringLiteral("MAX"), l10n.fmtMax()},
-                                              {QStringLiteral("MIN"), l10n.fmtMin()}};
+  autoSum->setToolTip(gridToolsTexts(l10n).fmtAutoSum());
+  const std::pair<QString, QString> sums[] = {{QStringLiteral("SUM"), gridToolsTexts(l10n).fmtSum()},
+                                              {QStringLiteral("AVERAGE"), gridToolsTexts(l10n).fmtAverage()},
+                                              {QStringLiteral("COUNT"), gridToolsTexts(l10n).fmtCount()},
+                                              {QStringLiteral("MAX"), gridToolsTexts(l10n).fmtMax()},
+                                              {QStringLiteral("MIN"), gridToolsTexts(l10n).fmtMin()}};
   for (const auto& [fn, label] : sums) {
     const QString name = fn;
     connect(autoSum->menu()->addAction(label), &QAction::triggered, this, [&s, name] { SheetCellOps::autoSum(s, name); });
   }
   auto* fillMenu = _menuButton(QStringLiteral("fillMenu"), QStringLiteral("\u2193"));
-  fillMenu->setToolTip(l10n.fmtFill());
-  const std::pair<int, QString> fills[] = {{0, l10n.fmtFillDown()}, {2, l10n.fmtFillRight()}, {3, l10n.fmtFillUp()},
-                                           {4, l10n.fmtFillLeft()}, {1, l10n.fmtFillSeries()}};
+  fillMenu->setToolTip(formatRibbonTexts(l10n).fmtFill());
+  const std::pair<int, QString> fills[] = {{0, gridToolsTexts(l10n).fmtFillDown()}, {2, gridToolsTexts(l10n).fmtFillRight()}, {3, gridToolsTexts(l10n).fmtFillUp()},
+                                           {4, gridToolsTexts(l10n).fmtFillLeft()}, {1, gridToolsTexts(l10n).fmtFillSeries()}};
   for (const auto& [v, label] : fills) {
     const int k = v;
     connect(fillMenu->menu()->addAction(label), &QAction::triggered, this, [&s, shown, k] {
@@ -587,35 +594,35 @@ void FormatRibbon::_build() {
     });
   }
   auto* clear = _menuButton(QStringLiteral("clear"), QStringLiteral("\u232B"));
-  clear->setToolTip(l10n.gridClear());
-  connect(clear->menu()->addAction(l10n.fmtClearAll()), &QAction::triggered, this, [&s] { SheetCellOps::clearAll(s); });
-  connect(clear->menu()->addAction(l10n.fmtClearFormats()), &QAction::triggered, this, [&s] { SheetCellOps::clearFormats(s); });
-  connect(clear->menu()->addAction(l10n.fmtClearContents()), &QAction::triggered, this, [&s] { SheetCellOps::clearContents(s); });
+  clear->setToolTip(gridViewTexts(l10n).gridClear());
+  connect(clear->menu()->addAction(gridToolsTexts(l10n).fmtClearAll()), &QAction::triggered, this, [&s] { SheetCellOps::clearAll(s); });
+  connect(clear->menu()->addAction(gridToolsTexts(l10n).fmtClearFormats()), &QAction::triggered, this, [&s] { SheetCellOps::clearFormats(s); });
+  connect(clear->menu()->addAction(gridToolsTexts(l10n).fmtClearContents()), &QAction::triggered, this, [&s] { SheetCellOps::clearContents(s); });
   auto* sortFilter = _menuButton(QStringLiteral("sortFilter"), QStringLiteral("\u21C5"));
-  sortFilter->setToolTip(l10n.fmtSortFilter());
+  sortFilter->setToolTip(gridToolsTexts(l10n).fmtSortFilter());
   connect(sortFilter->menu(), &QMenu::aboutToShow, this, [this, sortFilter] {
     QMenu* m = sortFilter->menu();
     m->clear();
     const AppLocalizations& t = l10n::stringsFor(this);
     for (int v : sortFilterEntries()) {
-      const QString label = v == 0 ? t.fmtSortAsc() : v == 1 ? t.fmtSortDesc() : v == 2 ? t.fmtFilter() : t.fmtClearFilter();
+      const QString label = v == 0 ? gridToolsTexts(t).fmtSortAsc() : v == 1 ? gridToolsTexts(t).fmtSortDesc() : v == 2 ? gridToolsTexts(t).fmtFilter() : gridToolsTexts(t).fmtClearFilter();
       connect(m->addAction(label), &QAction::triggered, this, [this, v] { chooseSortFilter(v); });
     }
   });
   auto* findSelect = _menuButton(QStringLiteral("findSelect"), QStringLiteral("\u2315"));
-  findSelect->setToolTip(l10n.fmtFindSelect());
+  findSelect->setToolTip(gridToolsTexts(l10n).fmtFindSelect());
   connect(findSelect->menu(), &QMenu::aboutToShow, this, [this, findSelect] {
     QMenu* m = findSelect->menu();
     m->clear();
     const AppLocalizations& t = l10n::stringsFor(this);
-    QList<std::pair<int, QString>> entries = {{0, t.fmtFind()}, {1, t.gridReplace()}, {2, t.tlyGoTo()}, {3, t.tlySelectAll()}};
-    if (_s.activeCell()) entries << std::pair{4, t.fmtSelectRow()} << std::pair{5, t.fmtSelectColumn()};
+    QList<std::pair<int, QString>> entries = {{0, formatRibbonTexts(t).fmtFind()}, {1, gridViewTexts(t).gridReplace()}, {2, talliesHomeTexts(t).tlyGoTo()}, {3, tallyStringsTexts(t).tlySelectAll()}};
+    if (_s.activeCell()) entries << std::pair{4, gridToolsTexts(t).fmtSelectRow()} << std::pair{5, gridToolsTexts(t).fmtSelectColumn()};
     for (const auto& [v, label] : entries) {
       const int k = v;
       connect(m->addAction(label), &QAction::triggered, this, [this, k] { chooseFindSelect(k); });
     }
   });
-  row->addWidget(_group(l10n.fmtEditing(), column({line({autoSum, fillMenu, clear}), line({sortFilter, findSelect})})));
+  row->addWidget(_group(gridToolsTexts(l10n).fmtEditing(), column({line({autoSum, fillMenu, clear}), line({sortFilter, findSelect})})));
   row->addStretch(1);
 }
 

@@ -14,7 +14,9 @@
 #include "core/sheet_grid/cell_value.h"
 #include "core/sheet_grid/formula_text.h"
 #include "core/theme/app_theme.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_tools_texts.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 std::optional<QString> cellName(const SheetGridSource& s, const QString& key) {
@@ -105,9 +107,9 @@ void FormulaBar::changeEvent(QEvent* e) {
 
 void FormulaBar::_retranslate() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  _name->setToolTip(l10n.fmtNameBox());
-  _cancelButton->setToolTip(l10n.cancel());
-  _enterButton->setToolTip(l10n.gridDone());
+  _name->setToolTip(gridToolsTexts(l10n).fmtNameBox());
+  _cancelButton->setToolTip(settingsSharedTexts(l10n).cancel());
+  _enterButton->setToolTip(gridViewTexts(l10n).gridDone());
   _looks();
 }
 
@@ -127,7 +129,7 @@ void FormulaBar::_looks() {
   const bool canType = _canType();
   _field->setEnabled(_shown.has_value());
   _field->setReadOnly(!canType);
-  _field->setPlaceholderText(!_shown || canType ? l10n.fmtFormulaBar() : l10n.fmtWorkedOut());
+  _field->setPlaceholderText(!_shown || canType ? gridToolsTexts(l10n).fmtFormulaBar() : gridToolsTexts(l10n).fmtWorkedOut());
   _fx->setStyleSheet(QStringLiteral("color:%1;").arg((canType ? cs.primary : cs.onSurfaceVariant).name()));
   _field->setStyleSheet(_error.isEmpty()
                             ? QString()
@@ -214,7 +216,7 @@ void FormulaBar::_enter() {
     return;
   } catch (const std::exception& e) {
     qWarning("Formula bar edit failed: %s", e.what());
-    _error = l10n::stringsFor(this).fmtEditFailed(QString::fromUtf8(e.what()));
+    _error = gridViewTexts(l10n::stringsFor(this)).fmtEditFailed(QString::fromUtf8(e.what()));
     _looks();
     _field->setFocus();
     return;
@@ -236,7 +238,7 @@ void FormulaBar::_goTo() {
   const auto key = cellNamed(_s, text);
   _name->clearFocus();
   if (!key) {
-    if (_hooks.say) _hooks.say(l10n::stringsFor(this).fmtNoSuchCell(text.trimmed()));
+    if (_hooks.say) _hooks.say(gridToolsTexts(l10n::stringsFor(this)).fmtNoSuchCell(text.trimmed()));
     _sync();
     return;
   }

@@ -21,7 +21,14 @@
 #include "core/sheet_grid/cell_value.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/clear_layout.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/format_ribbon_texts.h"
+#include "l10n/grid_tools_texts.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 namespace {
@@ -78,8 +85,8 @@ class NumberPrompt : public DialogBody {
     field->entry()->setObjectName(QStringLiteral("numberField"));
     v->addWidget(field);
     auto* row = actionRow(v);
-    auto* cancel = textButton(textsOf(this).cancel(), this, QStringLiteral("cancel"));
-    auto* done = filledButton(textsOf(this).gridDone(), this, QStringLiteral("done"));
+    auto* cancel = textButton(settingsSharedTexts(textsOf(this)).cancel(), this, QStringLiteral("cancel"));
+    auto* done = filledButton(gridViewTexts(textsOf(this)).gridDone(), this, QStringLiteral("done"));
     row->addWidget(cancel);
     row->addWidget(done);
     auto accept = [this, field] {
@@ -102,15 +109,15 @@ class FilterDialog : public DialogBody {
     setObjectName(QStringLiteral("filterDialog"));
     setMaxBodyWidth(400);
     const AppLocalizations& l10n = textsOf(this);
-    model = new FilterValuesModel(values, l10n.fmtBlank(), this);
+    model = new FilterValuesModel(values, gridToolsTexts(l10n).fmtBlank(), this);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(titleLabel(l10n.fmtFilterTitle(title), this));
+    v->addWidget(titleLabel(gridToolsTexts(l10n).fmtFilterTitle(title), this));
     auto* search = new QLineEdit(this);
     search->setObjectName(QStringLiteral("filterSearch"));
-    search->setPlaceholderText(l10n.fmtFilterSearch());
+    search->setPlaceholderText(gridToolsTexts(l10n).fmtFilterSearch());
     search->setClearButtonEnabled(true);
     v->addWidget(search);
-    all = new QCheckBox(l10n.tlySelectAll(), this);
+    all = new QCheckBox(tallyStringsTexts(l10n).tlySelectAll(), this);
     all->setObjectName(QStringLiteral("filterAll"));
     all->setChecked(true);
     v->addWidget(all);
@@ -124,8 +131,8 @@ class FilterDialog : public DialogBody {
     list->setMinimumSize(340, 300);
     v->addWidget(list, 1);
     auto* row = actionRow(v);
-    auto* cancel = textButton(l10n.cancel(), this, QStringLiteral("cancel"));
-    auto* done = filledButton(l10n.gridDone(), this, QStringLiteral("done"));
+    auto* cancel = textButton(settingsSharedTexts(l10n).cancel(), this, QStringLiteral("cancel"));
+    auto* done = filledButton(gridViewTexts(l10n).gridDone(), this, QStringLiteral("done"));
     row->addWidget(cancel);
     row->addWidget(done);
     connect(search, &QLineEdit::textChanged, model, &FilterValuesModel::setQuery);
@@ -148,11 +155,11 @@ class UnhideDialog : public DialogBody {
     setObjectName(QStringLiteral("unhideDialog"));
     setMaxBodyWidth(360);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(titleLabel(textsOf(this).fmtUnhideColumns(), this));
+    v->addWidget(titleLabel(formatRibbonTexts(textsOf(this)).fmtUnhideColumns(), this));
     _lines = new QVBoxLayout();
     v->addLayout(_lines);
     auto* row = actionRow(v);
-    auto* done = filledButton(textsOf(this).gridDone(), this, QStringLiteral("done"));
+    auto* done = filledButton(gridViewTexts(textsOf(this)).gridDone(), this, QStringLiteral("done"));
     row->addWidget(done);
     connect(done, &QPushButton::clicked, this, [this] { finish(true); });
     connect(&_s, &ChangeNotifier::changed, this, &UnhideDialog::_fill);
@@ -164,7 +171,7 @@ class UnhideDialog : public DialogBody {
     clearLayout(_lines);
     const auto hidden = _s.hiddenColumnsFor(textsOf(this));
     if (hidden.isEmpty()) {
-      auto* none = new QLabel(textsOf(this).fmtNoHiddenColumns(), this);
+      auto* none = new QLabel(gridToolsTexts(textsOf(this)).fmtNoHiddenColumns(), this);
       none->setObjectName(QStringLiteral("noHiddenColumns"));
       _lines->addWidget(none);
       return;
@@ -191,8 +198,8 @@ class FindDialog : public DialogBody {
     setMaxBodyWidth(420);
     const AppLocalizations& l10n = textsOf(this);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(titleLabel(replace ? l10n.gridReplace() : l10n.fmtFind(), this));
-    auto* what = new TallyTextField(l10n.fmtFindWhat(), QString(), [this](const QString& t) {
+    v->addWidget(titleLabel(replace ? gridViewTexts(l10n).gridReplace() : formatRibbonTexts(l10n).fmtFind(), this));
+    auto* what = new TallyTextField(gridToolsTexts(l10n).fmtFindWhat(), QString(), [this](const QString& t) {
       _find = t;
       _position = -1;
     }, {.autofocus = true}, this);
@@ -200,7 +207,7 @@ class FindDialog : public DialogBody {
     v->addWidget(what);
     if (replace) {
       v->addSpacing(12);
-      auto* with = new TallyTextField(l10n.fmtReplaceWith(), QString(), [this](const QString& t) { _with = t; }, {}, this);
+      auto* with = new TallyTextField(gridToolsTexts(l10n).fmtReplaceWith(), QString(), [this](const QString& t) { _with = t; }, {}, this);
       with->entry()->setObjectName(QStringLiteral("replaceWith"));
       v->addWidget(with);
     }
@@ -210,12 +217,12 @@ class FindDialog : public DialogBody {
     v->addWidget(_message);
     auto* row = actionRow(v);
     if (replace) {
-      auto* all = textButton(l10n.fmtReplaceAll(), this, QStringLiteral("replaceAll"));
+      auto* all = textButton(gridToolsTexts(l10n).fmtReplaceAll(), this, QStringLiteral("replaceAll"));
       row->addWidget(all);
       connect(all, &QPushButton::clicked, this, [this] { _replaceAll(); });
     }
-    auto* close = textButton(l10n.gridClose(), this, QStringLiteral("close"));
-    auto* next = filledButton(l10n.fmtFindNext(), this, QStringLiteral("findNext"));
+    auto* close = textButton(gridViewTexts(l10n).gridClose(), this, QStringLiteral("close"));
+    auto* next = filledButton(gridToolsTexts(l10n).fmtFindNext(), this, QStringLiteral("findNext"));
     row->addWidget(close);
     row->addWidget(next);
     connect(close, &QPushButton::clicked, this, &DialogBody::dismiss);
@@ -230,18 +237,18 @@ class FindDialog : public DialogBody {
   }
   void _next() {
     const QStringList matches = SheetCellOps::findCells(_s, _find, _shown);
-    if (matches.isEmpty()) return _say(textsOf(this).tlySideNoMatch());
+    if (matches.isEmpty()) return _say(talliesHomeTexts(textsOf(this)).tlySideNoMatch());
     _position = static_cast<int>((_position + 1) % matches.size());
-    _say(textsOf(this).fmtFoundOf(_position + 1, matches.size()));
+    _say(gridToolsTexts(textsOf(this)).fmtFoundOf(_position + 1, matches.size()));
     if (_reveal) _reveal(matches[_position]);
   }
   void _replaceAll() {
     try {
       const int n = SheetCellOps::replaceCells(_s, _find, _with, _shown);
-      _say(textsOf(this).fmtReplaced(n));
+      _say(gridToolsTexts(textsOf(this)).fmtReplaced(n));
     } catch (const std::exception& e) {
       qWarning("Replace all failed: %s", e.what());
-      _say(textsOf(this).fmtEditFailed(QString::fromUtf8(e.what())));
+      _say(gridViewTexts(textsOf(this)).fmtEditFailed(QString::fromUtf8(e.what())));
     }
   }
   SheetGridSource& _s;
@@ -262,15 +269,15 @@ class AskSaveDialog : public DialogBody {
     setMaxBodyWidth(400);
     const AppLocalizations& l10n = textsOf(this);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(titleLabel(l10n.sheetUnsavedTitle(), this));
-    auto* body = new QLabel(l10n.tlyPopupUnsavedBody(), this);
+    v->addWidget(titleLabel(settingsSharedTexts(l10n).sheetUnsavedTitle(), this));
+    auto* body = new QLabel(talliesHomeTexts(l10n).tlyPopupUnsavedBody(), this);
     body->setWordWrap(true);
     v->addWidget(body);
     auto* row = actionRow(v);
-    auto* cancel = textButton(l10n.cancel(), this, QStringLiteral("cancel"));
-    auto* discard = textButton(l10n.sheetDiscard(), this, QStringLiteral("discard"));
+    auto* cancel = textButton(settingsSharedTexts(l10n).cancel(), this, QStringLiteral("cancel"));
+    auto* discard = textButton(settingsSharedTexts(l10n).sheetDiscard(), this, QStringLiteral("discard"));
     discard->setStyleSheet(QStringLiteral("color:%1;").arg(schemeInForce().error.name()));
-    auto* save = filledButton(l10n.gridSave(), this, QStringLiteral("save"));
+    auto* save = filledButton(gridViewTexts(l10n).gridSave(), this, QStringLiteral("save"));
     row->addWidget(cancel);
     row->addWidget(discard);
     row->addWidget(save);
@@ -297,28 +304,28 @@ class RuleDialog : public DialogBody {
     setMaxBodyWidth(440);
     const AppLocalizations& l10n = textsOf(this);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(titleLabel(l10n.fmtNewRule(), this));
-    v->addWidget(new QLabel(l10n.fmtRuleColumn(), this));
+    v->addWidget(titleLabel(formatRibbonTexts(l10n).fmtNewRule(), this));
+    v->addWidget(new QLabel(formatRibbonTexts(l10n).fmtRuleColumn(), this));
     auto* column = new QComboBox(this);
     column->setObjectName(QStringLiteral("ruleColumn"));
-    column->addItem(l10n.tlyAllColumns(), QStringLiteral("*"));
+    column->addItem(tallyDetailsTexts(l10n).tlyAllColumns(), QStringLiteral("*"));
     for (const auto& [id, title] : titles) column->addItem(title, id);
     column->setCurrentIndex(std::max(0, column->findData(_d.column)));
     v->addWidget(column);
     v->addSpacing(12);
-    v->addWidget(new QLabel(l10n.fmtRuleWhen(), this));
+    v->addWidget(new QLabel(formatRibbonTexts(l10n).fmtRuleWhen(), this));
     auto* op = new QComboBox(this);
     op->setObjectName(QStringLiteral("ruleOp"));
     for (int i = 0; i <= static_cast<int>(CondOp::duplicate); ++i) op->addItem(condOpLabel(l10n, static_cast<CondOp>(i)), i);
     op->setCurrentIndex(static_cast<int>(_d.op));
     v->addWidget(op);
-    auto* a = new TallyTextField(l10n.fmtRuleValue(), _d.a, [this](const QString& t) { _d.a = t; }, {}, this);
+    auto* a = new TallyTextField(formatRibbonTexts(l10n).fmtRuleValue(), _d.a, [this](const QString& t) { _d.a = t; }, {}, this);
     a->entry()->setObjectName(QStringLiteral("ruleValue"));
-    auto* b = new TallyTextField(l10n.fmtRuleAnd(), _d.b, [this](const QString& t) { _d.b = t; }, {}, this);
+    auto* b = new TallyTextField(formatRibbonTexts(l10n).fmtRuleAnd(), _d.b, [this](const QString& t) { _d.b = t; }, {}, this);
     b->entry()->setObjectName(QStringLiteral("ruleAnd"));
     v->addWidget(a);
     v->addWidget(b);
-    auto* lookCaption = new QLabel(l10n.fmtRuleLook(), this);
+    auto* lookCaption = new QLabel(formatRibbonTexts(l10n).fmtRuleLook(), this);
     v->addSpacing(12);
     v->addWidget(lookCaption);
     auto* chips = new QHBoxLayout();
@@ -357,8 +364,8 @@ class RuleDialog : public DialogBody {
       showValues();
     });
     auto* row = actionRow(v);
-    auto* cancel = textButton(l10n.cancel(), this, QStringLiteral("cancel"));
-    auto* ok = filledButton(l10n.confirm(), this, QStringLiteral("confirm"));
+    auto* cancel = textButton(settingsSharedTexts(l10n).cancel(), this, QStringLiteral("cancel"));
+    auto* ok = filledButton(accountHelpTexts(l10n).confirm(), this, QStringLiteral("confirm"));
     row->addWidget(cancel);
     row->addWidget(ok);
     connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
@@ -379,7 +386,7 @@ class CondSheet : public DialogBody {
     const AppLocalizations& l10n = textsOf(this);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* header = new TallySheetHeader(l10n.fmtConditional(), l10n.fmtConditionalHint(), {}, {}, this);
+    auto* header = new TallySheetHeader(formatRibbonTexts(l10n).fmtConditional(), formatRibbonTexts(l10n).fmtConditionalHint(), {}, {}, this);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
     auto* scroll = new QScrollArea(this);
@@ -390,7 +397,7 @@ class CondSheet : public DialogBody {
     _rows->setContentsMargins(16, 8, 16, 8);
     scroll->setWidget(host);
     v->addWidget(scroll, 1);
-    auto* add = filledButton(QStringLiteral("+  ") + l10n.fmtNewRule(), this, QStringLiteral("newRule"));
+    auto* add = filledButton(QStringLiteral("+  ") + formatRibbonTexts(l10n).fmtNewRule(), this, QStringLiteral("newRule"));
     add->setMinimumHeight(48);
     auto* bottom = new QHBoxLayout();
     bottom->setContentsMargins(16, 8, 16, 12);
@@ -413,7 +420,7 @@ class CondSheet : public DialogBody {
     const ColorScheme& cs = schemeInForce();
     const auto& rules = _s.layout().conditions;
     if (rules.empty()) {
-      auto* none = new QLabel(l10n.fmtNoRules(), this);
+      auto* none = new QLabel(formatRibbonTexts(l10n).fmtNoRules(), this);
       none->setObjectName(QStringLiteral("noRules"));
       none->setWordWrap(true);
       none->setAlignment(Qt::AlignCenter);
@@ -444,7 +451,7 @@ class CondSheet : public DialogBody {
       auto* del = new QToolButton(line);
       del->setObjectName(QStringLiteral("deleteRule"));
       del->setText(QStringLiteral("\U0001F5D1"));
-      del->setToolTip(l10n.gridDelete());
+      del->setToolTip(gridViewTexts(l10n).gridDelete());
       del->setStyleSheet(QStringLiteral("color:%1;").arg(cs.error.name()));
       const QString id = r.id;
       connect(del, &QToolButton::clicked, this, [this, id] { SheetConditions::remove(_s, id); });
@@ -586,7 +593,7 @@ TallySheetHeader::TallySheetHeader(QString title, QString subtitle, QList<QWidge
   row->addLayout(texts, 1);
   for (QWidget* a : actions) row->addWidget(a);
   if (save) {
-    auto* b = new QPushButton(QStringLiteral("\u2713 ") + l10n::stringsFor(this).gridSave(), this);
+    auto* b = new QPushButton(QStringLiteral("\u2713 ") + gridViewTexts(l10n::stringsFor(this)).gridSave(), this);
     b->setObjectName(QStringLiteral("sheet-save"));
     row->addSpacing(4);
     row->addWidget(b);
@@ -597,7 +604,7 @@ TallySheetHeader::TallySheetHeader(QString title, QString subtitle, QList<QWidge
   auto* close = new QToolButton(this);
   close->setObjectName(QStringLiteral("sheetClose"));
   close->setText(QStringLiteral("\u2715"));
-  close->setToolTip(l10n::stringsFor(this).gridClose());
+  close->setToolTip(gridViewTexts(l10n::stringsFor(this)).gridClose());
   connect(close, &QToolButton::clicked, this, [this] {
     if (onClose) onClose();
   });
@@ -727,7 +734,7 @@ QCoro::Task<void> runFormatMenu(QWidget* context, SheetGridSource& source, Ribbo
   const AppLocalizations& l10n = l10n::stringsFor(context);
   switch (value) {
     case 0: {
-      const auto n = co_await askNumber(context, l10n.tlyRowHeight(), source.layout().rowHeight);
+      const auto n = co_await askNumber(context, tallyDetailsTexts(l10n).tlyRowHeight(), source.layout().rowHeight);
       if (!s || !n) co_return;
       auto l = s->layout().clone();
       l->rowHeight = std::clamp(*n, 32.0, 96.0);
@@ -737,7 +744,7 @@ QCoro::Task<void> runFormatMenu(QWidget* context, SheetGridSource& source, Ribbo
     case 1: {
       const auto c = source.cellsColumn();
       if (!c) co_return;
-      const auto n = co_await askNumber(context, l10n.fmtColumnWidth(), source.layout().widths.value(*c, 110));
+      const auto n = co_await askNumber(context, formatRibbonTexts(l10n).fmtColumnWidth(), source.layout().widths.value(*c, 110));
       if (!s || !n) co_return;
       s->setColumnWidth(*c, std::clamp(*n, 48.0, 480.0), true);
       co_return;
@@ -756,7 +763,7 @@ QCoro::Task<void> runFormatMenu(QWidget* context, SheetGridSource& source, Ribbo
       QSet<QString> cols;
       for (const QString& k : SheetCellOps::targets(source)) cols.insert(splitCellKey(k).second);
       const int n = source.hideColumns(cols);
-      if (hooks.say) hooks.say(l10n.fmtColumnsHidden(n));
+      if (hooks.say) hooks.say(gridToolsTexts(l10n).fmtColumnsHidden(n));
       co_return;
     }
     case 4:
@@ -782,30 +789,30 @@ std::vector<CondLook> condLooks(const AppLocalizations& l10n) {
     if (bold) s.bold = true;
     return s;
   };
-  return {{l10n.fmtLookRed(), look(0xFF9C0006, 0xFFFFC7CE, false)},
-          {l10n.fmtLookYellow(), look(0xFF9C5700, 0xFFFFEB9C, false)},
-          {l10n.fmtLookGreen(), look(0xFF006100, 0xFFC6EFCE, false)},
-          {l10n.fmtLookRedText(), look(0xFFC00000, std::nullopt, true)},
-          {l10n.fmtLookBold(), look(std::nullopt, std::nullopt, true)}};
+  return {{formatRibbonTexts(l10n).fmtLookRed(), look(0xFF9C0006, 0xFFFFC7CE, false)},
+          {formatRibbonTexts(l10n).fmtLookYellow(), look(0xFF9C5700, 0xFFFFEB9C, false)},
+          {formatRibbonTexts(l10n).fmtLookGreen(), look(0xFF006100, 0xFFC6EFCE, false)},
+          {formatRibbonTexts(l10n).fmtLookRedText(), look(0xFFC00000, std::nullopt, true)},
+          {formatRibbonTexts(l10n).fmtLookBold(), look(std::nullopt, std::nullopt, true)}};
 }
 
 QString condOpLabel(const AppLocalizations& l10n, CondOp op) {
   switch (op) {
-    case CondOp::greater: return l10n.fmtOpGreater();
-    case CondOp::less: return l10n.fmtOpLess();
-    case CondOp::between: return l10n.fmtOpBetween();
-    case CondOp::equal: return l10n.fmtOpEqual();
-    case CondOp::notEqual: return l10n.fmtOpNotEqual();
-    case CondOp::contains: return l10n.fmtOpContains();
-    case CondOp::empty: return l10n.fmtOpEmpty();
-    case CondOp::notEmpty: return l10n.fmtOpNotEmpty();
-    case CondOp::duplicate: return l10n.fmtOpDuplicate();
+    case CondOp::greater: return formatRibbonTexts(l10n).fmtOpGreater();
+    case CondOp::less: return formatRibbonTexts(l10n).fmtOpLess();
+    case CondOp::between: return formatRibbonTexts(l10n).fmtOpBetween();
+    case CondOp::equal: return formatRibbonTexts(l10n).fmtOpEqual();
+    case CondOp::notEqual: return gridToolsTexts(l10n).fmtOpNotEqual();
+    case CondOp::contains: return gridToolsTexts(l10n).fmtOpContains();
+    case CondOp::empty: return gridToolsTexts(l10n).fmtOpEmpty();
+    case CondOp::notEmpty: return gridToolsTexts(l10n).fmtOpNotEmpty();
+    case CondOp::duplicate: return gridToolsTexts(l10n).fmtOpDuplicate();
   }
   return {};
 }
 
 QString condRuleTitle(const AppLocalizations& l10n, const CondRule& rule, const QMap<QString, QString>& titles) {
-  const QString column = rule.column == QLatin1String("*") ? l10n.tlyAllColumns() : titles.value(rule.column, rule.column);
+  const QString column = rule.column == QLatin1String("*") ? tallyDetailsTexts(l10n).tlyAllColumns() : titles.value(rule.column, rule.column);
   QStringList values;
   if (!rule.a.isEmpty()) values << rule.a;
   if (!rule.b.isEmpty()) values << rule.b;

@@ -18,7 +18,9 @@
 #include <cmath>
 
 #include "core/l10n/app_strings.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
 #include "core/sheet_grid/formula_text.h"
 #include "core/sheet_grid/cell_value.h"
 #include "core/sheet_grid/sheet_cell_ops.h"
@@ -239,7 +241,7 @@ CellEditor::CellEditor(SheetGridSource& source, QString row, QString column, QWi
 void CellEditor::_showError(const QString& text) {
   _error = text;
   if (_column == QLatin1String("status")) {
-    setToolTip(text.isEmpty() ? QString() : l10n::stringsFor(this).tlyStatusTypeHint());
+    setToolTip(text.isEmpty() ? QString() : talliesHomeTexts(l10n::stringsFor(this)).tlyStatusTypeHint());
   } else {
     setToolTip(text);
   }
@@ -260,11 +262,11 @@ bool CellEditor::commit() {
   } catch (const std::exception& e) {
     // A failure the source did not foresee: the text stays for another try.
     qWarning("Grid cell edit failed: %s", e.what());
-    _showError(AppStrings::current().fmtEditFailed(QString::fromUtf8(e.what())));
+    _showError(gridViewTexts(AppStrings::current()).fmtEditFailed(QString::fromUtf8(e.what())));
     return false;
   } catch (...) {
     qWarning("Grid cell edit failed with an unknown error");
-    _showError(AppStrings::current().fmtEditFailed(QStringLiteral("?")));
+    _showError(gridViewTexts(AppStrings::current()).fmtEditFailed(QStringLiteral("?")));
     return false;
   }
   _showError(QString());
@@ -375,7 +377,7 @@ double SheetGrid::_headNeeded(const AppLocalizations& l10n) const {
     need = std::max(need, std::ceil(kHeadTop + kHeadLetter + t.height() + kHeadBottom));
   };
   for (int i = 0; i < _cols.size(); ++i) fit(_cols[i].title, _x[i + 1] - _x[i]);
-  if (_newColumn) fit(QStringLiteral("+ ") + l10n.tlyNewColumn(), kNewCol);
+  if (_newColumn) fit(QStringLiteral("+ ") + talliesHomeTexts(l10n).tlyNewColumn(), kNewCol);
   return need;
 }
 
@@ -879,7 +881,7 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
         p.setFont(hf);
         p.setPen(cs.primary);
         const QRectF hr = _toView(116, y, std::max(0.0, totalWidth() - 116), _rh);
-        p.drawText(hr, Qt::AlignVCenter | (_rtl() ? Qt::AlignRight : Qt::AlignLeft), l10n.tlyNewRow());
+        p.drawText(hr, Qt::AlignVCenter | (_rtl() ? Qt::AlignRight : Qt::AlignLeft), talliesHomeTexts(l10n).tlyNewRow());
       }
     }
   }
@@ -946,7 +948,7 @@ void SheetGrid::paintEvent(QPaintEvent* event) {
     head(_cols[k].id, _x[k], _x[k + 1] - _x[k], FormulaText::letterOf(k + 1), _cols[k].title, true);
   if (_newColumn)
     head(kNewColId, _x.back(), kNewCol, FormulaText::letterOf(static_cast<int>(_cols.size()) + 1),
-         QStringLiteral("+ ") + l10n.tlyNewColumn(), false);
+         QStringLiteral("+ ") + talliesHomeTexts(l10n).tlyNewColumn(), false);
   p.fillRect(QRectF(0, _head - 1, vw, 1), alpha(cs.onSurface, 0.15));
 }
 
@@ -1247,14 +1249,14 @@ bool SheetGrid::viewportEvent(QEvent* e) {
     const Hit h = _hit(he->pos());
     const AppLocalizations& l10n = l10n::stringsFor(this);
     QString tip;
-    if (h.zone == Zone::header && h.column == kNewColId) tip = l10n.tlyNewColumn();
-    else if (h.zone == Zone::newRow) tip = l10n.tlyNewRow();
+    if (h.zone == Zone::header && h.column == kNewColId) tip = talliesHomeTexts(l10n).tlyNewColumn();
+    else if (h.zone == Zone::newRow) tip = talliesHomeTexts(l10n).tlyNewRow();
     else if ((h.zone == Zone::cell || h.zone == Zone::totals) && !h.column.isEmpty() && _s.isOverridden(h.rowKey, h.column)) {
       const QRect r = cellRect(h.rowKey, h.column);
       const int corner = static_cast<int>(std::ceil(9 * _zoom));
       const bool inCorner = he->pos().y() <= r.top() + corner &&
                             (_rtl() ? he->pos().x() <= r.left() + corner : he->pos().x() >= r.right() - corner);
-      if (inCorner) tip = l10n.tlyTypedOverMark();
+      if (inCorner) tip = tallyChecksTexts(l10n).tlyTypedOverMark();
     }
     if (tip.isEmpty()) QToolTip::hideText();
     else QToolTip::showText(he->globalPos(), tip, viewport());

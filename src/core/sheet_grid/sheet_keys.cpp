@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/l10n/app_strings.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_view_texts.h"
 #include "core/sheet_grid/cell_value.h"
 #include "core/sheet_grid/sheet_cell_ops.h"
 #include "core/widgets/grid_clipboard.h"
@@ -119,7 +119,7 @@ void SheetKeys::_guarded(const std::function<void()>& step) {
     if (_hooks.say) _hooks.say(e.code());
   } catch (const std::exception& e) {
     qWarning("Grid command failed: %s", e.what());
-    if (_hooks.say) _hooks.say(l10n::stringsFor(this).fmtEditFailed(QString::fromUtf8(e.what())));
+    if (_hooks.say) _hooks.say(gridViewTexts(l10n::stringsFor(this)).fmtEditFailed(QString::fromUtf8(e.what())));
   }
 }
 

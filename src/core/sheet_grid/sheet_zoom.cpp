@@ -13,7 +13,7 @@
 #include "core/auth/app_owner.h"
 #include "core/platform/preferences.h"
 #include "core/sheet_grid/sheet_grid_view.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tallies_home_texts.h"
 #include "core/l10n/localization_scope.h"
 
 namespace {
@@ -161,9 +161,9 @@ void SheetZoomButtons::changeEvent(QEvent* e) {
 
 void SheetZoomButtons::_refresh() {
   const AppLocalizations& l10n = l10n::stringsFor(this);
-  _out->setToolTip(l10n.tlyZoomOut());
-  _in->setToolTip(l10n.tlyZoomIn());
-  _reset->setToolTip(l10n.tlyZoomReset());
+  _out->setToolTip(talliesHomeTexts(l10n).tlyZoomOut());
+  _in->setToolTip(talliesHomeTexts(l10n).tlyZoomIn());
+  _reset->setToolTip(talliesHomeTexts(l10n).tlyZoomReset());
   _reset->setText(QString::number(std::lround(_zoom.value() * 100)) + QStringLiteral("%"));
   _out->setEnabled(_zoom.value() > SheetZoom::kMin);
   _in->setEnabled(_zoom.value() < SheetZoom::kMax);

@@ -12,7 +12,9 @@
 #include "core/sheets/sheet_hub.h"
 #include "core/utils/error_text.h"
 #include "core/widgets/app_feedback.h"
-#include "l10n/app_localizations.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/sheet_frame_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QDebug>
@@ -116,7 +118,7 @@ QCoro::Task<bool> write(QPointer<QWidget> context, Workspace workspace, QString 
     const bool noted = co_await asking;
     if (!noted || !shown(context)) co_return false;
   }
-  auto progress = startProgress(context, strings(context).sheetSaving());
+  auto progress = startProgress(context, settingsSharedTexts(strings(context)).sheetSaving());
   QString failure;
   try {
     auto saving = saveTwice(workspace, name);
@@ -127,10 +129,10 @@ QCoro::Task<bool> write(QPointer<QWidget> context, Workspace workspace, QString 
   endProgress(progress);
   if (!failure.isEmpty()) {
     log(QStringLiteral("Sheet save failed: ") + failure);
-    if (shown(context)) AppFeedback::showError(context, strings(context).sheetSaveFailed());
+    if (shown(context)) AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetSaveFailed());
     co_return false;
   }
-  if (shown(context)) AppFeedback::showSuccess(context, strings(context).sheetSaved(name));
+  if (shown(context)) AppFeedback::showSuccess(context, tallyStringsTexts(strings(context)).sheetSaved(name));
   co_return true;
 }
 
@@ -141,19 +143,19 @@ QCoro::Task<std::optional<QString>> askName(QPointer<QWidget> context, QString p
 
 QCoro::Task<bool> saveNamed(QPointer<QWidget> context, Workspace workspace, bool firstSave) {
   const AppLocalizations& l = strings(context);
-  if (!hasData(context, workspace, l.sheetNothingToSave())) co_return false;
-  const QString title = firstSave ? l.sheetSaveTitle() : l.sheetSaveAsTitle();
-  const QString proposed = firstSave ? workspace->suggestedName() : l.sheetCopyName(workspace->sheetName().value_or(QString()));
+  if (!hasData(context, workspace, settingsSharedTexts(l).sheetNothingToSave())) co_return false;
+  const QString title = firstSave ? tallyStringsTexts(l).sheetSaveTitle() : tallyStringsTexts(l).sheetSaveAsTitle();
+  const QString proposed = firstSave ? workspace->suggestedName() : tallyStringsTexts(l).sheetCopyName(workspace->sheetName().value_or(QString()));
   auto asking = askName(context, proposed, title);
   const std::optional<QString> name = co_await asking;
   if (!name || !shown(context)) co_return false;
   QList<SavedSheetEntry> saved;
   try {
-    auto listing = listWithProgress(context, workspace, strings(context).sheetSaving());
+    auto listing = listWithProgress(context, workspace, settingsSharedTexts(strings(context)).sheetSaving());
     saved = co_await listing;
   } catch (...) {
     log(QStringLiteral("Saved sheets not listed before a save: ") + currentErrorText());
-    if (shown(context)) AppFeedback::showError(context, strings(context).sheetSaveFailed());
+    if (shown(context)) AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetSaveFailed());
     co_return false;
   }
   if (!shown(context)) co_return false;
@@ -171,8 +173,8 @@ QCoro::Task<bool> saveNamed(QPointer<QWidget> context, Workspace workspace, bool
   }
   if (!namesakes.isEmpty()) {
     const AppLocalizations& s = strings(context);
-    auto asking2 = confirm(context, s.sheetReplace(), sameName ? s.sheetReplaceBody() : s.sheetReplaceFileBody(),
-                           s.sheetReplaceTitle(*name));
+    auto asking2 = confirm(context, tallyStringsTexts(s).sheetReplace(), sameName ? tallyStringsTexts(s).sheetReplaceBody() : sheetFrameTexts(s).sheetReplaceFileBody(),
+                           tallyStringsTexts(s).sheetReplaceTitle(*name));
     const bool replace = co_await asking2;
     if (!replace || !shown(context)) co_return false;
   }
@@ -215,12 +217,12 @@ QCoro::Task<std::optional<SavedSheetEntry>> pick(QPointer<QWidget> context, Work
       entries = co_await listing;
     } catch (...) {
       log(QStringLiteral("Saved sheets not listed: ") + currentErrorText());
-      if (shown(context)) AppFeedback::showError(context, strings(context).sheetOpenFailed());
+      if (shown(context)) AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetOpenFailed());
       co_return std::nullopt;
     }
     if (!shown(context)) co_return std::nullopt;
     if (entries.isEmpty()) {
-      AppFeedback::showInfo(context, strings(context).sheetNoSaved());
+      AppFeedback::showInfo(context, tallyStringsTexts(strings(context)).sheetNoSaved());
       co_return std::nullopt;
     }
     auto asking = showDialog<SavedSheetsDialog>(context.data(), entries, workspace->sheetName());
@@ -228,7 +230,7 @@ QCoro::Task<std::optional<SavedSheetEntry>> pick(QPointer<QWidget> context, Work
     if (!chosen || !shown(context)) co_return std::nullopt;
     if (!chosen->remove) co_return chosen->entry;
     const AppLocalizations& l = strings(context);
-    auto asking2 = confirm(context, l.generalDelete(), l.sheetDeleteBody(), l.sheetDeleteTitle(chosen->entry.name));
+    auto asking2 = confirm(context, sheetFrameTexts(l).generalDelete(), settingsSharedTexts(l).sheetDeleteBody(), tallyStringsTexts(l).sheetDeleteTitle(chosen->entry.name));
     const bool confirmed = co_await asking2;
     if (!shown(context)) co_return std::nullopt;
     if (!confirmed) continue;
@@ -242,7 +244,7 @@ QCoro::Task<std::optional<SavedSheetEntry>> pick(QPointer<QWidget> context, Work
       deleted = false;
     }
     if (!deleted) {
-      if (shown(context)) AppFeedback::showError(context, strings(context).sheetSaveFailed());
+      if (shown(context)) AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetSaveFailed());
       continue;
     }
     if (workspace->sheetName() == gone.name && !workspace->forgetSavedName() && !workspace->isDirty()) {
@@ -250,7 +252,7 @@ QCoro::Task<std::optional<SavedSheetEntry>> pick(QPointer<QWidget> context, Work
       if (AutoSaveMixin* drafts = workspace->autoSave()) drafts->forgetDraft();
     }
     SheetActions::savedChanged().setValue(SheetActions::savedChanged().value() + 1);
-    if (shown(context)) AppFeedback::showInfo(context, strings(context).sheetDeleted(gone.name));
+    if (shown(context)) AppFeedback::showInfo(context, tallyStringsTexts(strings(context)).sheetDeleted(gone.name));
   }
   co_return std::nullopt;
 }
@@ -323,7 +325,7 @@ QCoro::Task<bool> SheetActions::save(QPointer<QWidget> context, Workspace worksp
     auto naming = saveNamed(context, workspace, true);
     co_return co_await naming;
   }
-  if (!hasData(context, workspace, strings(context).sheetNothingToSave())) co_return false;
+  if (!hasData(context, workspace, settingsSharedTexts(strings(context)).sheetNothingToSave())) co_return false;
   auto writing = write(context, workspace, *workspace->sheetName());
   co_return co_await writing;
 }
@@ -350,8 +352,8 @@ QCoro::Task<void> SheetActions::open(QPointer<QWidget> context, Workspace worksp
   auto opening = openEntry(workspace, *entry);
   const bool opened = co_await opening;
   if (!shown(context)) co_return;
-  if (opened) AppFeedback::showSuccess(context, strings(context).sheetOpened(entry->name));
-  else AppFeedback::showError(context, strings(context).sheetOpenFailed());
+  if (opened) AppFeedback::showSuccess(context, settingsSharedTexts(strings(context)).sheetOpened(entry->name));
+  else AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetOpenFailed());
 }
 
 QCoro::Task<void> SheetActions::openNamed(QPointer<QWidget> context, Workspace workspace, QString name) {
@@ -361,8 +363,8 @@ QCoro::Task<void> SheetActions::openNamed(QPointer<QWidget> context, Workspace w
   auto opening = openEntry(workspace, SavedSheetEntry{name, name, std::nullopt, QString(), QString(), {}});
   const bool opened = co_await opening;
   if (!shown(context)) co_return;
-  if (opened) AppFeedback::showSuccess(context, strings(context).sheetOpened(name));
-  else AppFeedback::showError(context, strings(context).sheetOpenFailed());
+  if (opened) AppFeedback::showSuccess(context, settingsSharedTexts(strings(context)).sheetOpened(name));
+  else AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetOpenFailed());
 }
 
 QCoro::Task<void> SheetActions::newSheet(QPointer<QWidget> context, Workspace workspace) {
@@ -377,7 +379,7 @@ QCoro::Task<void> SheetActions::exportSheet(QPointer<QWidget> context, Workspace
   auto gating = gate(context, workspace, GuestReason::Export, QStringLiteral("export"));
   const bool may = co_await gating;
   if (!may || !shown(context)) co_return;
-  if (!hasData(context, workspace, strings(context).sheetNothingToExport())) co_return;
+  if (!hasData(context, workspace, tallyStringsTexts(strings(context)).sheetNothingToExport())) co_return;
   auto exporting = SheetExporter::open(context.data(), workspace, workspace->kind().folder());
   co_await exporting;
 }
@@ -424,9 +426,9 @@ QCoro::Task<void> SheetActions::continueWith(QPointer<QWidget> context, Workspac
   if (!shown(context)) co_return;
   if (opened) {
     if (AutoSaveMixin* drafts = workspace->autoSave()) drafts->dismissDraft();
-    AppFeedback::showSuccess(context, strings(context).sheetOpened(entry.name));
+    AppFeedback::showSuccess(context, settingsSharedTexts(strings(context)).sheetOpened(entry.name));
   } else {
-    AppFeedback::showError(context, strings(context).sheetOpenFailed());
+    AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetOpenFailed());
   }
 }
 
@@ -439,7 +441,7 @@ QCoro::Task<void> SheetActions::restore(QPointer<QWidget> context, Workspace wor
   } catch (...) {
     log(QStringLiteral("Draft not restored: ") + currentErrorText());
   }
-  if (!restored && shown(context)) AppFeedback::showError(context, strings(context).sheetOpenFailed());
+  if (!restored && shown(context)) AppFeedback::showError(context, settingsSharedTexts(strings(context)).sheetOpenFailed());
 }
 
 void SheetActions::resumePending(QPointer<QWidget> context, Workspace workspace) {

@@ -6,7 +6,11 @@
 #include "core/sheets/sheet_views.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/back_button.h"
-#include "l10n/app_localizations.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/sheet_frame_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QAbstractScrollArea>
@@ -251,23 +255,23 @@ void SheetAppBar::buildMenus() {
 
 void SheetAppBar::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  dot_->setToolTip(l.sheetUnsavedTitle());
-  file_->setToolTip(l.sheetFile());
-  file_->setAccessibleName(l.sheetFile());
-  save_->setToolTip(l.generalSave());
-  save_->setAccessibleName(l.generalSave());
-  saveOptions_->setToolTip(l.sheetSaveOptions());
-  saveOptions_->setAccessibleName(l.sheetSaveOptions());
-  share_->setToolTip(l.shareTitle());
-  share_->setAccessibleName(l.shareTitle());
+  dot_->setToolTip(settingsSharedTexts(l).sheetUnsavedTitle());
+  file_->setToolTip(tallyStringsTexts(l).sheetFile());
+  file_->setAccessibleName(tallyStringsTexts(l).sheetFile());
+  save_->setToolTip(sheetFrameTexts(l).generalSave());
+  save_->setAccessibleName(sheetFrameTexts(l).generalSave());
+  saveOptions_->setToolTip(tallyStringsTexts(l).sheetSaveOptions());
+  saveOptions_->setAccessibleName(tallyStringsTexts(l).sheetSaveOptions());
+  share_->setToolTip(fileStoreTexts(l).shareTitle());
+  share_->setAccessibleName(fileStoreTexts(l).shareTitle());
   auto text = [](QMenu* menu, const char* name, const QString& t) {
     if (auto* a = menu->findChild<QAction*>(QString::fromLatin1(name))) a->setText(t);
   };
-  text(fileMenu_, "sheetAppBar.new", l.sheetNew());
-  text(fileMenu_, "sheetAppBar.open", l.sheetOpen());
-  text(fileMenu_, "sheetAppBar.units", l.exUnits());
-  text(saveMenu_, "sheetAppBar.menuSave", l.generalSave());
-  text(saveMenu_, "sheetAppBar.saveAs", l.sheetSaveAs());
+  text(fileMenu_, "sheetAppBar.new", tallyStringsTexts(l).sheetNew());
+  text(fileMenu_, "sheetAppBar.open", tallyStringsTexts(l).sheetOpen());
+  text(fileMenu_, "sheetAppBar.units", reportExportTexts(l).exUnits());
+  text(saveMenu_, "sheetAppBar.menuSave", sheetFrameTexts(l).generalSave());
+  text(saveMenu_, "sheetAppBar.saveAs", tallyStringsTexts(l).sheetSaveAs());
 }
 
 void SheetAppBar::rebuild() {

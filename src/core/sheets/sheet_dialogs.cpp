@@ -6,7 +6,9 @@
 #include "core/widgets/flow_layout.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
-#include "l10n/app_localizations.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/sheet_frame_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -119,10 +121,10 @@ void SheetNameDialog::changeEvent(QEvent* e) {
 
 void SheetNameDialog::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  label_->setText(l.sheetNameLabel());
-  error_->setText(showsError_ ? l.sheetNameRequired() : QString());
-  cancel_->setText(l.cancel());
-  save_->setText(l.generalSave());
+  label_->setText(tallyStringsTexts(l).sheetNameLabel());
+  error_->setText(showsError_ ? tallyStringsTexts(l).sheetNameRequired() : QString());
+  cancel_->setText(settingsSharedTexts(l).cancel());
+  save_->setText(sheetFrameTexts(l).generalSave());
 }
 
 // ---- confirm
@@ -138,7 +140,7 @@ SheetConfirmDialog::SheetConfirmDialog(QString title, QString body, QString acti
   v->addSpacing(8);
   v->addWidget(bodyText(body, this));
   QHBoxLayout* row = actionRow(v);
-  auto* cancel = sheetviews::textButton(l10n::stringsFor(this).cancel(), this);
+  auto* cancel = sheetviews::textButton(settingsSharedTexts(l10n::stringsFor(this)).cancel(), this);
   cancel->setObjectName(QStringLiteral("sheetConfirmDialog.cancel"));
   auto* ok = sheetviews::dangerButton(action, this);
   ok->setObjectName(QStringLiteral("sheetConfirmDialog.confirm"));
@@ -155,17 +157,17 @@ SheetUnsavedDialog::SheetUnsavedDialog(QWidget* parent) : DialogBody(parent) {
   const AppLocalizations& l = l10n::stringsFor(this);
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(8, 8, 8, 8);
-  auto* t = new QLabel(l.sheetUnsavedTitle(), this);
+  auto* t = new QLabel(settingsSharedTexts(l).sheetUnsavedTitle(), this);
   sheetviews::setTitleFont(t);
   v->addWidget(t);
   v->addSpacing(8);
-  v->addWidget(bodyText(l.sheetUnsavedBody(), this));
+  v->addWidget(bodyText(tallyStringsTexts(l).sheetUnsavedBody(), this));
   QHBoxLayout* row = actionRow(v);
-  auto* cancel = sheetviews::textButton(l.cancel(), this);
+  auto* cancel = sheetviews::textButton(settingsSharedTexts(l).cancel(), this);
   cancel->setObjectName(QStringLiteral("sheetUnsavedDialog.cancel"));
-  auto* discard = sheetviews::dangerTextButton(l.sheetDiscard(), this);
+  auto* discard = sheetviews::dangerTextButton(settingsSharedTexts(l).sheetDiscard(), this);
   discard->setObjectName(QStringLiteral("sheetUnsavedDialog.discard"));
-  auto* save = sheetviews::filledButton(l.generalSave(), this);
+  auto* save = sheetviews::filledButton(sheetFrameTexts(l).generalSave(), this);
   save->setObjectName(QStringLiteral("sheetUnsavedDialog.save"));
   row->addWidget(cancel);
   row->addWidget(discard);
@@ -323,7 +325,7 @@ class SavedSheetCard : public QWidget {
     name->setFont(nf);
     top->addWidget(name, 1);
     if (isOpen) {
-      auto* badge = new SheetBadge(l.sheetIsOpen(), s.primary, this);
+      auto* badge = new SheetBadge(tallyStringsTexts(l).sheetIsOpen(), s.primary, this);
       badge->setObjectName(QStringLiteral("savedSheetCard.open"));
       top->addWidget(badge);
     }
@@ -345,7 +347,7 @@ class SavedSheetCard : public QWidget {
       col->addLayout(line);
     }
     if (e.modified) {
-      auto* when = new ElidedLabel(l.sheetModified(sheetDateText(*e.modified, l.localeName())), this);
+      auto* when = new ElidedLabel(tallyStringsTexts(l).sheetModified(sheetDateText(*e.modified, localeNameOf(l))), this);
       when->setObjectName(QStringLiteral("savedSheetCard.modified"));
       when->setColor(muted);
       QFont wf = when->font();
@@ -365,7 +367,7 @@ class SavedSheetCard : public QWidget {
     remove->setObjectName(QStringLiteral("savedSheetCard.delete"));
     remove->setIcon(sheetIcon(SheetIcon::bin, s.error, 20));
     remove->setIconSize(QSize(20, 20));
-    remove->setToolTip(l.generalDelete());
+    remove->setToolTip(sheetFrameTexts(l).generalDelete());
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);
     row->addWidget(remove, 0, Qt::AlignTop);
@@ -464,7 +466,7 @@ void SavedSheetsDialog::rebuild() {
   clearLayout(listLayout_);
   const QList<SavedSheetEntry> entries = shown();
   if (entries.isEmpty()) {
-    auto* none = new QLabel(l10n::stringsFor(this).sheetNoMatch(), list_);
+    auto* none = new QLabel(tallyStringsTexts(l10n::stringsFor(this)).sheetNoMatch(), list_);
     none->setObjectName(QStringLiteral("savedSheetsDialog.noMatch"));
     none->setAlignment(Qt::AlignCenter);
     listLayout_->addSpacing(24);
@@ -495,8 +497,8 @@ void SavedSheetsDialog::changeEvent(QEvent* e) {
 
 void SavedSheetsDialog::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  title_->setText(l.sheetOpenTitle());
-  count_->setText(l.sheetSavedCount(entries_.size()));
-  if (auto* close = findChild<QToolButton*>(QStringLiteral("savedSheetsDialog.close"))) close->setToolTip(l.cancel());
-  if (search_) search_->setPlaceholderText(l.sheetSearch());
+  title_->setText(tallyStringsTexts(l).sheetOpenTitle());
+  count_->setText(tallyStringsTexts(l).sheetSavedCount(entries_.size()));
+  if (auto* close = findChild<QToolButton*>(QStringLiteral("savedSheetsDialog.close"))) close->setToolTip(settingsSharedTexts(l).cancel());
+  if (search_) search_->setPlaceholderText(tallyStringsTexts(l).sheetSearch());
 }

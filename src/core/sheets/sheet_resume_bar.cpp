@@ -9,7 +9,9 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
-#include "l10n/app_localizations.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/sheet_drafts_texts.h"
+#include "l10n/tally_checks_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QDebug>
@@ -168,24 +170,24 @@ void SheetResumeBar::retranslate() {
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, on);
   text_->setPalette(pal);
-  close_->setToolTip(l.tlyDismiss());
+  close_->setToolTip(tallyChecksTexts(l).tlyDismiss());
   close_->setIcon(sheetIcon(SheetIcon::close, on, 18));
-  restore_->setText(l.sheetRestoreUnsaved());
+  restore_->setText(settingsSharedTexts(l).sheetRestoreUnsaved());
   restore_->setIcon(sheetIcon(SheetIcon::restore, ColorScheme::or_(s.onPrimary, Qt::white), 18));
   if (auto* folder = findChild<QLabel*>(QStringLiteral("sheet_resume_bar.continueIcon")))
     folder->setPixmap(sheetIconPixmap(SheetIcon::folderOpen, s.primary, 18));
   continueText_->setColor(s.primary);
   // The name keeps its own direction inside the sentence (a Latin name in Arabic).
-  continueText_->setText(last_ ? l.sheetContinueLast(QChar(0x2068) + last_->name + QChar(0x2069)) : QString());
-  continue_->setToolTip(last_ ? l.sheetContinueLast(last_->name) : QString());
+  continueText_->setText(last_ ? settingsSharedTexts(l).sheetContinueLast(QChar(0x2068) + last_->name + QChar(0x2069)) : QString());
+  continue_->setToolTip(last_ ? settingsSharedTexts(l).sheetContinueLast(last_->name) : QString());
   text_->setText(message());
 }
 
 QString SheetResumeBar::message() const {
   const AppLocalizations& l = l10n::stringsFor(this);
-  if (!offersDraft()) return l.sheetContinueHint();
+  if (!offersDraft()) return settingsSharedTexts(l).sheetContinueHint();
   // Said for what happened: the user left the sheet in this run, or the app closed on it.
-  return drafts_->offeredFromThisRun() ? l.sheetRestoreLeft() : l.sheetRestoreFound();
+  return drafts_->offeredFromThisRun() ? sheetDraftsTexts(l).sheetRestoreLeft() : settingsSharedTexts(l).sheetRestoreFound();
 }
 
 void SheetResumeBar::changeEvent(QEvent* e) {

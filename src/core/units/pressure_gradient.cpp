@@ -1,6 +1,6 @@
 #include "core/units/pressure_gradient.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/hydrostatic_lines_texts.h"
 
 #include "core/units/units_controller.h"
 #include "core/utils/number_text.h"
@@ -115,12 +115,12 @@ std::optional<QString> PressureGradient::printedHydrostatic(GradientRule rule) {
 
 std::optional<QString> PressureGradient::printedHydrostatic(GradientRule rule, const AppLocalizations& l) {
   switch (rule) {
-    case GradientRule::api052: return l.hydroLineApi052();
-    case GradientRule::bar0981: return l.hydroLineBar0981();
-    case GradientRule::bar102: return l.hydroLineBar102();
-    case GradientRule::kpa00981: return l.hydroLineKpa00981();
-    case GradientRule::kgcm2Ten: return l.hydroLineKgcm2Ten();
-    case GradientRule::pcf0007: return l.hydroLinePcf0007();
+    case GradientRule::api052: return hydrostaticLinesTexts(l).hydroLineApi052();
+    case GradientRule::bar0981: return hydrostaticLinesTexts(l).hydroLineBar0981();
+    case GradientRule::bar102: return hydrostaticLinesTexts(l).hydroLineBar102();
+    case GradientRule::kpa00981: return hydrostaticLinesTexts(l).hydroLineKpa00981();
+    case GradientRule::kgcm2Ten: return hydrostaticLinesTexts(l).hydroLineKgcm2Ten();
+    case GradientRule::pcf0007: return hydrostaticLinesTexts(l).hydroLinePcf0007();
     case GradientRule::mpa00981:
     case GradientRule::exact: return std::nullopt;
   }

@@ -13,7 +13,8 @@
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/update_check_texts.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -235,7 +236,7 @@ QCoro::Task<void> AppUpdateService::checkWindowsRelease() {
     if (!messenger) co_return;
     messenger->hideCurrent();
     const AppLocalizations& l = AppStrings::current();
-    SnackBarSpec bar = AppFeedback::actionBar(l.windowsUpdateAvailable(version), kSnackBarTime, l.updateAction(),
+    SnackBarSpec bar = AppFeedback::actionBar(accountHelpTexts(l).windowsUpdateAvailable(version), kSnackBarTime, accountHelpTexts(l).updateAction(),
                                               &openWindowsDownload);
     bar.onClosed = [version, gen](SnackBarClosedReason why) {
       // Hidden or removed by the app, not seen through: the next check may announce it again.
@@ -304,10 +305,10 @@ UpdateRequiredDialog::UpdateRequiredDialog(QString message, std::function<void()
 
 void UpdateRequiredDialog::retranslate() {
   l10n::retranslate(this, [this](const AppLocalizations& l) {
-    title_->setText(l.updateRequiredTitle());
-    const QString message = message_.isEmpty() ? l.updateRequiredMessage() : message_;
-    text_->setText(message + QStringLiteral("\n\n") + l.updateRequiredNotice());
-    update_->setText(l.updateAction());
+    title_->setText(updateCheckTexts(l).updateRequiredTitle());
+    const QString message = message_.isEmpty() ? updateCheckTexts(l).updateRequiredMessage() : message_;
+    text_->setText(message + QStringLiteral("\n\n") + updateCheckTexts(l).updateRequiredNotice());
+    update_->setText(accountHelpTexts(l).updateAction());
   });
 }
 

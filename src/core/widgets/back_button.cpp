@@ -4,7 +4,7 @@
 #include "core/routing/navigator.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/material_icons.h"
-#include "l10n/app_localizations.h"
+#include "l10n/common_labels_texts.h"
 
 #include <QEvent>
 
@@ -25,8 +25,8 @@ BackButton::BackButton(QWidget* page, QWidget* parent) : QToolButton(parent), pa
     if (Navigator* nav = Navigator::of(page_)) nav->maybePop();
   });
   l10n::retranslate(this, [this](const AppLocalizations& l) {
-    setToolTip(l.commonBack());
-    setAccessibleName(l.commonBack());
+    setToolTip(commonLabelsTexts(l).commonBack());
+    setAccessibleName(commonLabelsTexts(l).commonBack());
   });
   applyDirection();
 }

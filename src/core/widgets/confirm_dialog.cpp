@@ -4,7 +4,7 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/localization_scope.h"
-#include "l10n/app_localizations.h"
+#include "l10n/settings_shared_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,7 +36,7 @@ ConfirmDialog::ConfirmDialog(ConfirmQuestion q, std::function<QCoro::Task<void>(
   v->addWidget(body);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  auto* cancel = new QPushButton(q.cancelText.isEmpty() ? l.cancel() : q.cancelText, this);
+  auto* cancel = new QPushButton(q.cancelText.isEmpty() ? settingsSharedTexts(l).cancel() : q.cancelText, this);
   cancel->setObjectName(buttonName(q.name, "cancel"));
   cancel->setProperty("flat", true);
   auto* yes = new QPushButton(q.confirmText, this);

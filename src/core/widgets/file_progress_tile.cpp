@@ -2,7 +2,8 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icons.h"
-#include "l10n/app_localizations.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/sheet_frame_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -46,8 +47,8 @@ FileProgressTile::FileProgressTile(Spec spec, QWidget* parent) : QWidget(parent)
 QString FileProgressTile::statusText() const {
   const AppLocalizations& l = l10n::stringsFor(this);
   if (spec_.progress) {
-    if (spec_.progress->stage == FileStage::reading) return l.fileAdding();
-    if (spec_.progress->stage == FileStage::uploading) return l.fileUploading(spec_.progress->percent());
+    if (spec_.progress->stage == FileStage::reading) return fileStoreTexts(l).fileAdding();
+    if (spec_.progress->stage == FileStage::uploading) return fileStoreTexts(l).fileUploading(spec_.progress->percent());
   }
   return spec_.detail.value_or(QString());
 }
@@ -55,7 +56,7 @@ QString FileProgressTile::statusText() const {
 void FileProgressTile::retranslate() {
   const QString status = statusText();
   setAccessibleName(status.isEmpty() ? spec_.name : spec_.name + QStringLiteral(", ") + status);
-  if (remove_) remove_->setToolTip(l10n::stringsFor(this).generalDelete());
+  if (remove_) remove_->setToolTip(sheetFrameTexts(l10n::stringsFor(this)).generalDelete());
   update();
 }
 

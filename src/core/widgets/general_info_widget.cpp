@@ -3,7 +3,8 @@
 
 #include "core/l10n/retranslate.h"
 #include "core/widgets/dialogs.h"
-#include "l10n/app_localizations.h"
+#include "l10n/shared_views_texts.h"
+#include "l10n/well_header_texts.h"
 
 #include <QCalendarWidget>
 #include <QDialogButtonBox>
@@ -77,13 +78,13 @@ GeneralInfoWidget::GeneralInfoWidget(GeneralInfo info, std::function<void(const 
   remarks_->setFixedHeight(remarks_->fontMetrics().lineSpacing() * 2 + 16);
   for (QWidget* w : std::initializer_list<QWidget*>{country_, well_, rig_, date_, remarks_}) v->addWidget(w);
   l10n::retranslate(this, [this, title](const AppLocalizations& l) {
-    title->setText(l.genInfoTitle());
-    label(country_, l.genInfoOptional(l.genInfoCountry()));
-    label(well_, l.genInfoOptional(l.genInfoWell()));
-    label(rig_, l.genInfoOptional(l.genInfoRig()));
-    date_->setAccessibleName(l.genInfoDate());
-    remarks_->setPlaceholderText(l.genInfoOptional(l.genInfoRemarks()));
-    remarks_->setAccessibleName(l.genInfoRemarks());
+    title->setText(sharedViewsTexts(l).genInfoTitle());
+    label(country_, sharedViewsTexts(l).genInfoOptional(wellHeaderTexts(l).genInfoCountry()));
+    label(well_, sharedViewsTexts(l).genInfoOptional(sharedViewsTexts(l).genInfoWell()));
+    label(rig_, sharedViewsTexts(l).genInfoOptional(sharedViewsTexts(l).genInfoRig()));
+    date_->setAccessibleName(wellHeaderTexts(l).genInfoDate());
+    remarks_->setPlaceholderText(sharedViewsTexts(l).genInfoOptional(wellHeaderTexts(l).genInfoRemarks()));
+    remarks_->setAccessibleName(wellHeaderTexts(l).genInfoRemarks());
   });
 
   connect(country_, &QLineEdit::textEdited, this, [this](const QString& t) {

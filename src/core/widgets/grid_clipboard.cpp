@@ -1,7 +1,8 @@
 #include "core/widgets/grid_clipboard.h"
 
 #include "core/sheet_grid/sheet_cell_ops.h"
-#include "l10n/app_localizations.h"
+#include "l10n/format_ribbon_texts.h"
+#include "l10n/grid_clipboard_texts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,7 +16,7 @@ void say(const RibbonHooks& hooks, const QString& text) {
 void copyToClipboard(SheetGridSource& s, const RibbonHooks& hooks, const AppLocalizations& l, bool cut) {
   const CopyOutcome copied = SheetCellOps::copyOut(s, hooks.shownText, cut);
   if (auto* cb = QGuiApplication::clipboard()) cb->setText(copied.text);
-  say(hooks, l.fmtCopied(copied.cells));
+  say(hooks, formatRibbonTexts(l).fmtCopied(copied.cells));
 }
 
 void pasteFromClipboard(SheetGridSource& s, const RibbonHooks& hooks, const AppLocalizations& l, bool valuesOnly) {
@@ -23,8 +24,8 @@ void pasteFromClipboard(SheetGridSource& s, const RibbonHooks& hooks, const AppL
   if (auto* cb = QGuiApplication::clipboard()) text = cb->text();
   const auto pasted = SheetCellOps::pasteText(s, text, valuesOnly);
   if (!pasted) {
-    say(hooks, l.fmtNothingToPaste());
+    say(hooks, formatRibbonTexts(l).fmtNothingToPaste());
     return;
   }
-  if (pasted->rowsDropped > 0) say(hooks, l.fmtPasteCapped(kMaxPasteNewRows, pasted->rowsDropped));
+  if (pasted->rowsDropped > 0) say(hooks, gridClipboardTexts(l).fmtPasteCapped(kMaxPasteNewRows, pasted->rowsDropped));
 }

@@ -3,7 +3,7 @@
 #include "core/utils/number_parser.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/field_marks.h"
-#include "l10n/app_localizations.h"
+#include "l10n/number_entry_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QAction>
@@ -288,13 +288,13 @@ void NumberField::refuse(NumberEntryRefusal why, const QString& piece) {
   const AppLocalizations& l = l10n::stringsFor(this);
   QString message;
   if (why == NumberEntryRefusal::length) {
-    message = l.numberPasteTooLong(filter_ ? filter_->maxLength() : kMaxLength);
+    message = numberEntryTexts(l).numberPasteTooLong(filter_ ? filter_->maxLength() : kMaxLength);
   } else {
     // Enough of the text to know it again, kept in its own direction inside the sentence.
     constexpr int kShown = 24;
     QString shown = piece.simplified();
     if (shown.size() > kShown) shown = shown.left(kShown) + QChar(0x2026);
-    message = shown.isEmpty() ? l.numberPasteNotNumber() : l.numberPasteRefused(SizeText::own(shown));
+    message = shown.isEmpty() ? numberEntryTexts(l).numberPasteNotNumber() : numberEntryTexts(l).numberPasteRefused(SizeText::own(shown));
   }
   refusal_ = message;
   field_marks::markInvalid(this, message);

@@ -2,7 +2,7 @@
 
 #include "core/theme/app_theme.h"
 #include "core/widgets/flow_layout.h"
-#include "l10n/app_localizations.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -33,7 +33,7 @@ const QHash<QString, QString>& codes() {
 }  // namespace
 
 QString sectionTypeLabel(const AppLocalizations& strings, const QString& type) {
-  if (strings.localeName().startsWith(QLatin1String("en"))) return type;
+  if (localeNameOf(strings).startsWith(QLatin1String("en"))) return type;
   const QStringList parts = type.split(QStringLiteral(" / "));
   if (parts.size() >= 2) {
     QStringList labels;
@@ -42,7 +42,7 @@ QString sectionTypeLabel(const AppLocalizations& strings, const QString& type) {
   }
   const auto code = codes().constFind(type.trimmed().toLower());
   if (code == codes().constEnd()) return type;
-  const QString label = strings.sheetTypeName(*code);
+  const QString label = settingsSharedTexts(strings).sheetTypeName(*code);
   return label.isEmpty() ? type : label;
 }
 

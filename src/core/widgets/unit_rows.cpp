@@ -7,7 +7,7 @@
 #include "core/theme/app_theme.h"
 #include "core/units/units_controller.h"
 #include "core/widgets/app_icons.h"
-#include "l10n/app_localizations.h"
+#include "l10n/units_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -57,7 +57,7 @@ void UnitsMadeInLine::refresh() {
   const ColorScheme& scheme = schemeInForce();
   const QColor ink = AppColorScheme::onInfoContainer(scheme);
   icon_->setPixmap(appIcon(AppIcon::ruler, ink, 18).pixmap(18, 18));
-  text_->setText(l10n::stringsFor(this).unitsMadeIn(*system));
+  text_->setText(unitsTexts(l10n::stringsFor(this)).unitsMadeIn(*system));
   text_->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
   update();
 }
@@ -109,9 +109,9 @@ void AppUnitsRow::refresh() {
   const AppLocalizations& s = l10n::stringsFor(this);
   QStringList symbols;
   for (UnitKind k : kinds_) symbols << UnitsController::instance().unitFor(k).symbol;
-  title_->setText(s.unitsAppRow(symbols.join(QStringLiteral(", "))));
-  subtitle_->setText(s.unitsSetInApp());
-  change_->setText(s.unitsChange());
+  title_->setText(unitsTexts(s).unitsAppRow(symbols.join(QStringLiteral(", "))));
+  subtitle_->setText(unitsTexts(s).unitsSetInApp());
+  change_->setText(unitsTexts(s).unitsChange());
 }
 
 // ---- add buttons

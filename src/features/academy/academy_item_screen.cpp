@@ -20,7 +20,9 @@
 #include "features/academy/model3d/academy_3d_panel.h"
 #include "features/academy/model3d/model3d.h"
 #include "features/academy/model3d/model3d_view.h"
-#include "l10n/app_localizations.h"
+#include "l10n/academy_texts.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/assistant_chat_texts.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -154,7 +156,7 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
     auto* pv = new QVBoxLayout(panel);
     pv->setContentsMargins(0, 0, 0, 0);
     pv->addWidget(new AcademyDrawing(item, 16, AcademyFit::contain, panel));
-    auto* b = badge(l.acadIllustration(), panel);
+    auto* b = badge(academyTexts(l).acadIllustration(), panel);
     b->move(10, 10);
     b->raise();
     picture = panel;
@@ -180,7 +182,7 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
     row->setContentsMargins(16, 10, 16, 0);
     row->addStretch(1);
     auto* photo = new QPushButton(material::icon(QStringLiteral("photo_camera"), schemeInForce().primary, 18),
-                                  l.acadRealPhoto(), page.column);
+                                  academyTexts(l).acadRealPhoto(), page.column);
     photo->setObjectName(QStringLiteral("academy_real_photo"));
     photo->setProperty("outlined", true);
     AcademyCatalogP keep = catalog_;
@@ -210,29 +212,29 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
   page.body->addLayout(head);
 
   // 5–6. What it is or does, and how it works.
-  page.body->addWidget(section(isRig ? l.acadWhatItIs() : l.acadWhatItDoes(), prose(item.does, 145, nullptr),
+  page.body->addWidget(section(isRig ? accountHelpTexts(l).acadWhatItIs() : accountHelpTexts(l).acadWhatItDoes(), prose(item.does, 145, nullptr),
                                page.column, "academy_section_does"));
   if (item.how)
-    page.body->addWidget(section(l.acadHowItWorks(), prose(*item.how, 150, nullptr), page.column, "academy_section_how"));
+    page.body->addWidget(section(academyTexts(l).acadHowItWorks(), prose(*item.how, 150, nullptr), page.column, "academy_section_how"));
   // 7. Its parts, linked with the model's selection.
   if (!item.components.empty()) {
     components_ = new QWidget;
     auto* cv = new QVBoxLayout(components_);
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(2);
-    page.body->addWidget(section(l.acadComponents(), components_, page.column, "academy_section_components"));
+    page.body->addWidget(section(academyTexts(l).acadComponents(), components_, page.column, "academy_section_components"));
     buildComponents();
   }
   // 8. How it stays, the BOP, the water depth.
-  if (item.stays) page.body->addWidget(section(l.acadStays(), prose(*item.stays, 145, nullptr), page.column, "academy_section_stays"));
-  if (item.bop) page.body->addWidget(section(l.acadBop(), prose(*item.bop, 145, nullptr), page.column, "academy_section_bop"));
-  if (item.depth) page.body->addWidget(section(l.acadDepth(), prose(*item.depth, 145, nullptr), page.column, "academy_section_depth"));
+  if (item.stays) page.body->addWidget(section(academyTexts(l).acadStays(), prose(*item.stays, 145, nullptr), page.column, "academy_section_stays"));
+  if (item.bop) page.body->addWidget(section(academyTexts(l).acadBop(), prose(*item.bop, 145, nullptr), page.column, "academy_section_bop"));
+  if (item.depth) page.body->addWidget(section(academyTexts(l).acadDepth(), prose(*item.depth, 145, nullptr), page.column, "academy_section_depth"));
   // 9. Chips.
-  if (item.parts) page.body->addWidget(section(l.acadMainParts(), chips(item.parts, nullptr), page.column, "academy_section_parts"));
-  if (item.types) page.body->addWidget(section(l.acadTypes(), chips(item.types, nullptr), page.column, "academy_section_types"));
+  if (item.parts) page.body->addWidget(section(accountHelpTexts(l).acadMainParts(), chips(item.parts, nullptr), page.column, "academy_section_parts"));
+  if (item.types) page.body->addWidget(section(academyTexts(l).acadTypes(), chips(item.types, nullptr), page.column, "academy_section_types"));
   // 10. Where it fits.
   if (category)
-    page.body->addWidget(section(l.acadWhereItFits(), prose(category->intro, 140, nullptr, "muted"), page.column,
+    page.body->addWidget(section(academyTexts(l).acadWhereItFits(), prose(category->intro, 140, nullptr, "muted"), page.column,
                                  "academy_section_fits"));
   // 11. Sources, always.
   {
@@ -260,7 +262,7 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
       connect(row, &TapFrame::clicked, row, [url] { academyOpenLink(url); });
       lv->addWidget(row);
     }
-    page.body->addWidget(section(l.answerSources(), list, page.column, "academy_section_sources"));
+    page.body->addWidget(section(assistantChatTexts(l).answerSources(), list, page.column, "academy_section_sources"));
   }
   // 12. Previous and next in the category.
   if (siblings.size() >= 2) {
@@ -297,8 +299,8 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
       });
       h->addWidget(b, 1);
     };
-    if (position > 0) step(l.acadPrevious(), siblings[position - 1], false);
-    if (position + 1 < siblings.size()) step(l.acadNext(), siblings[position + 1], true);
+    if (position > 0) step(accountHelpTexts(l).acadPrevious(), siblings[position - 1], false);
+    if (position + 1 < siblings.size()) step(academyTexts(l).acadNext(), siblings[position + 1], true);
     page.body->addWidget(steps);
   }
   page.body->addStretch(1);
@@ -370,8 +372,8 @@ std::vector<AcademyCredit> academyCredits(const AcademyCatalog& catalog) {
 AcademyCreditsScreen::AcademyCreditsScreen(AcademyCatalogP catalog, QWidget* parent)
     : QWidget(parent), catalog_(std::move(catalog)) {
   const AppLocalizations& l = l10n::stringsFor(this);
-  academy::Page page = academy::makePage(this, l.acadCredits(), "academy_credits_screen");
-  auto* intro = academy::text(l.acadCreditsIntro(), page.column, "muted", 14);
+  academy::Page page = academy::makePage(this, academyTexts(l).acadCredits(), "academy_credits_screen");
+  auto* intro = academy::text(accountHelpTexts(l).acadCreditsIntro(), page.column, "muted", 14);
   intro->setContentsMargins(16, 16, 16, 16);
   page.body->addWidget(intro);
   for (const AcademyCredit& credit : academyCredits(*catalog_)) {
@@ -404,9 +406,9 @@ AcademyCreditsScreen::AcademyCreditsScreen(AcademyCatalogP catalog, QWidget* par
 AcademyExplorerScreen::AcademyExplorerScreen(AcademyCatalogP catalog, QWidget* parent)
     : QWidget(parent), catalog_(std::move(catalog)) {
   const AppLocalizations& l = l10n::stringsFor(this);
-  academy::Page page = academy::makePage(this, l.acadLandRig3d(), "academy_explorer");
+  academy::Page page = academy::makePage(this, academyTexts(l).acadLandRig3d(), "academy_explorer");
   page.body->addWidget(rigPanel(this, catalog_, 420));
-  auto* hint = academy::text(l.acadLandRig3dHint(), page.column, "muted", 13);
+  auto* hint = academy::text(academyTexts(l).acadLandRig3dHint(), page.column, "muted", 13);
   hint->setContentsMargins(16, 14, 16, 4);
   page.body->addWidget(hint);
   for (const AcademyExplorePoint& point : catalog_->explore.points)
@@ -555,7 +557,7 @@ AcademyPhotoScreen::AcademyPhotoScreen(const AcademyItem& item, AcademyCatalogP 
     page.body->addWidget(caption);
   }
   if (!item.pins.empty()) {
-    page.body->addWidget(academy::text(l.acadParts(), page.column, "onSurface", 16, 800));
+    page.body->addWidget(academy::text(accountHelpTexts(l).acadParts(), page.column, "onSurface", 16, 800));
     for (const AcademyPin& pin : item.pins) {
       auto* row = new QWidget(page.column);
       row->setObjectName(QStringLiteral("academy_pin_row"));
@@ -568,7 +570,7 @@ AcademyPhotoScreen::AcademyPhotoScreen(const AcademyItem& item, AcademyCatalogP 
     }
   }
   if (!item.gallery.empty()) {
-    page.body->addWidget(academy::text(l.acadMorePhotos(), page.column, "onSurface", 16, 800));
+    page.body->addWidget(academy::text(academyTexts(l).acadMorePhotos(), page.column, "onSurface", 16, 800));
     for (const AcademyExtraPhoto& extra : item.gallery) {
       auto* view = new QLabel(page.column);
       view->setObjectName(QStringLiteral("academy_gallery_photo"));

@@ -19,7 +19,10 @@
 #include "features/academy/academy_item_screen.h"
 #include "features/academy/academy_parts.h"
 #include "features/shared/help/screen_help.h"
-#include "l10n/app_localizations.h"
+#include "l10n/academy_screens_texts.h"
+#include "l10n/academy_texts.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/screen_help_texts.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -204,7 +207,7 @@ std::vector<std::pair<const AcademyItem*, const AcademyCategory*>> academyRigRow
 }
 
 QString academyRigTag(const AppLocalizations& l, const AcademyCategory& group, const AcademyItem& item) {
-  return item.depthFt ? l.acadUpToFt(academyFeet(*item.depthFt)) : group.title;
+  return item.depthFt ? accountHelpTexts(l).acadUpToFt(academyFeet(*item.depthFt)) : group.title;
 }
 
 QString academyFamilyIcon(const QString& id) {
@@ -379,7 +382,7 @@ AcademyHomeScreen::AcademyHomeScreen(std::optional<QString> openItemId, QWidget*
   v->setContentsMargins(0, 0, 0, 0);
   // The catalogue follows the app's language: a change loads the new one (the first call
   // comes at once).
-  l10n::retranslate(this, [this](const AppLocalizations& l) { loadFor(l.localeName()); });
+  l10n::retranslate(this, [this](const AppLocalizations& l) { loadFor(localeNameOf(l)); });
 }
 
 AcademyHomeScreen::~AcademyHomeScreen() = default;
@@ -399,7 +402,7 @@ void AcademyHomeScreen::showProgress() {
   page->setObjectName(QStringLiteral("academy_loading"));
   auto* v = new QVBoxLayout(page);
   auto* bar = new PageBar(page);
-  bar->setTitle(l10n::stringsFor(this).tileAcademy());
+  bar->setTitle(screenHelpTexts(l10n::stringsFor(this)).tileAcademy());
   v->setContentsMargins(0, 0, 0, 0);
   v->addWidget(bar);
   v->addStretch(1);
@@ -416,7 +419,7 @@ void AcademyHomeScreen::showFailure(const QString& why) {
   auto* v = new QVBoxLayout(page);
   v->setContentsMargins(0, 0, 0, 0);
   auto* bar = new PageBar(page);
-  bar->setTitle(l.tileAcademy());
+  bar->setTitle(screenHelpTexts(l).tileAcademy());
   v->addWidget(bar);
   v->addStretch(1);
   auto* box = new QWidget(page);
@@ -427,14 +430,14 @@ void AcademyHomeScreen::showFailure(const QString& why) {
   icon->setPixmap(material::pixmap(QStringLiteral("error_outline"), schemeInForce().error, 40));
   icon->setAlignment(Qt::AlignCenter);
   b->addWidget(icon);
-  auto* title = academy::text(l.acadLoadFailed(), box, "onSurface", 17, 700);
+  auto* title = academy::text(academyScreensTexts(l).acadLoadFailed(), box, "onSurface", 17, 700);
   title->setAlignment(Qt::AlignCenter);
   b->addWidget(title);
   auto* detail = academy::text(why, box, "muted", 13);
   detail->setObjectName(QStringLiteral("academy_failed_reason"));
   detail->setAlignment(Qt::AlignCenter);
   b->addWidget(detail);
-  auto* retry = new QPushButton(l.acadRetry(), box);
+  auto* retry = new QPushButton(academyScreensTexts(l).acadRetry(), box);
   retry->setObjectName(QStringLiteral("academy_retry"));
   retry->setCursor(Qt::PointingHandCursor);
   connect(retry, &QPushButton::clicked, this, [this] {
@@ -487,12 +490,12 @@ void AcademyHomeScreen::showHub() {
 AcademyHub::AcademyHub(AcademyCatalogP catalog, std::optional<QString> openItemId, QWidget* parent)
     : QWidget(parent), catalog_(std::move(catalog)) {
   const AppLocalizations& l = l10n::stringsFor(parent ? parent : this);
-  academy::Page page = academy::makePage(this, l.tileAcademy(), "academy_hub");
+  academy::Page page = academy::makePage(this, screenHelpTexts(l).tileAcademy(), "academy_hub");
   setObjectName(QStringLiteral("academy_hub"));
   auto* credits = new QToolButton(page.bar);
   credits->setObjectName(QStringLiteral("academy_credits"));
-  credits->setToolTip(l.acadCredits());
-  credits->setAccessibleName(l.acadCredits());
+  credits->setToolTip(academyTexts(l).acadCredits());
+  credits->setAccessibleName(academyTexts(l).acadCredits());
   credits->setProperty("iconButton", true);
   credits->setIcon(material::icon(QStringLiteral("photo_library"), Qt::white, 22));
   credits->setIconSize(QSize(22, 22));
@@ -513,11 +516,11 @@ AcademyHub::AcademyHub(AcademyCatalogP catalog, std::optional<QString> openItemI
   auto* hv = new QVBoxLayout(header);
   hv->setContentsMargins(20, 18, 20, 18);
   hv->setSpacing(10);
-  hv->addWidget(academy::text(l.tileAcademy(), header, nullptr, 24, 900));
-  hv->addWidget(academy::elided(l.acadSubtitle(), 2, header, nullptr, 14));
+  hv->addWidget(academy::text(screenHelpTexts(l).tileAcademy(), header, nullptr, 24, 900));
+  hv->addWidget(academy::elided(accountHelpTexts(l).acadSubtitle(), 2, header, nullptr, 14));
   search_ = new QLineEdit(header);
   search_->setObjectName(QStringLiteral("academy_search"));
-  search_->setPlaceholderText(l.acadSearchHint());
+  search_->setPlaceholderText(accountHelpTexts(l).acadSearchHint());
   search_->setClearButtonEnabled(true);
   search_->addAction(material::icon(QStringLiteral("search"), schemeInForce().onSurfaceVariant, 20),
                      QLineEdit::LeadingPosition);
@@ -560,7 +563,7 @@ void AcademyHub::rebuild() {
   if (!query.isEmpty()) {
     const auto found = catalog_->search(query);
     if (found.empty()) {
-      auto* none = academy::text(l.acadNoResults(), results_, "muted", 15);
+      auto* none = academy::text(academyTexts(l).acadNoResults(), results_, "muted", 15);
       none->setObjectName(QStringLiteral("academy_no_results"));
       none->setAlignment(Qt::AlignCenter);
       none->setContentsMargins(0, 40, 0, 40);
@@ -588,10 +591,10 @@ void AcademyHub::buildBrowse(QVBoxLayout* v) {
     h->addWidget(new AcademyTile(*last_, 48, c));
     auto* t = new QVBoxLayout;
     t->setSpacing(2);
-    t->addWidget(academy::text(l.acadContinue(), c, nullptr, 12, 700));
+    t->addWidget(academy::text(academyTexts(l).acadContinue(), c, nullptr, 12, 700));
     t->addWidget(academy::elided(last_->name, 1, c, nullptr, 15, 800));
     h->addLayout(t, 1);
-    auto* resume = new QPushButton(l.acadResume(), c);
+    auto* resume = new QPushButton(academyTexts(l).acadResume(), c);
     resume->setObjectName(QStringLiteral("academy_resume"));
     resume->setProperty("surface", QStringLiteral("primaryContainer"));
     resume->setCursor(Qt::PointingHandCursor);
@@ -609,8 +612,8 @@ void AcademyHub::buildBrowse(QVBoxLayout* v) {
     h->setSpacing(12);
     auto* t = new QVBoxLayout;
     t->addStretch(1);
-    t->addWidget(academy::text(l.acadExplore(), c, "onSurface", 17, 800));
-    t->addWidget(academy::text(l.acadExploreHint(), c, "muted", 13));
+    t->addWidget(academy::text(academyTexts(l).acadExplore(), c, "onSurface", 17, 800));
+    t->addWidget(academy::text(academyTexts(l).acadExploreHint(), c, "muted", 13));
     t->addStretch(1);
     h->addLayout(t, 1);
     if (const AcademyItem* rig = catalog->item(kLandRig)) {
@@ -624,7 +627,7 @@ void AcademyHub::buildBrowse(QVBoxLayout* v) {
     v->addWidget(c);
   }
   // 3–4. Rig types: heading and a row of cards that scrolls sideways.
-  v->addWidget(academy::sectionHeader(l.acadRigTypes(), QString(), l.acadSeeAll(qint64(catalog->rigTypes().size())),
+  v->addWidget(academy::sectionHeader(academyTexts(l).acadRigTypes(), QString(), academyTexts(l).acadSeeAll(qint64(catalog->rigTypes().size())),
                                       [this] {
                                         academy::push(this, new AcademyRigTypesScreen(catalog_),
                                                       QStringLiteral("/academy/rig_types"));
@@ -668,7 +671,7 @@ void AcademyHub::buildBrowse(QVBoxLayout* v) {
   }
   // 5–6. Families: heading and a grid of cards.
   v->addWidget(academy::sectionHeader(
-      l.acadBrowse(), l.acadFamiliesCount(qint64(catalog->families.size()), qint64(catalog->categories().size())),
+      academyTexts(l).acadBrowse(), accountHelpTexts(l).acadFamiliesCount(qint64(catalog->families.size()), qint64(catalog->categories().size())),
       QString(), {}, parent));
   {
     auto* grid = new QWidget(parent);
@@ -698,7 +701,7 @@ void AcademyHub::buildBrowse(QVBoxLayout* v) {
       cv->addLayout(top);
       cv->addStretch(1);
       cv->addWidget(academy::elided(family.title, 2, c, "onSurface", 15, 800));
-      cv->addWidget(academy::text(l.acadCategoriesCount(qint64(family.categories.size())), c, "muted", 12));
+      cv->addWidget(academy::text(accountHelpTexts(l).acadCategoriesCount(qint64(family.categories.size())), c, "muted", 12));
       const AcademyFamily* target = &family;
       connect(c, &TapFrame::clicked, c, [c, catalog, target] {
         academy::push(c, new AcademyFamilyScreen(catalog, *target), QStringLiteral("/academy/family"));
@@ -708,7 +711,7 @@ void AcademyHub::buildBrowse(QVBoxLayout* v) {
     v->addWidget(grid);
   }
   // 7. The footer.
-  auto* footer = academy::text(l.acadItemsCount(qint64(catalog->items().size())), parent, "muted", 12);
+  auto* footer = academy::text(academyTexts(l).acadItemsCount(qint64(catalog->items().size())), parent, "muted", 12);
   footer->setObjectName(QStringLiteral("academy_footer"));
   footer->setAlignment(Qt::AlignCenter);
   v->addWidget(footer);
@@ -720,7 +723,7 @@ void AcademyHub::buildBrowse(QVBoxLayout* v) {
 AcademyRigTypesScreen::AcademyRigTypesScreen(AcademyCatalogP catalog, QWidget* parent)
     : QWidget(parent), catalog_(std::move(catalog)) {
   const AppLocalizations& l = l10n::stringsFor(this);
-  academy::Page page = academy::makePage(this, l.acadRigTypes(), "academy_rig_types");
+  academy::Page page = academy::makePage(this, academyTexts(l).acadRigTypes(), "academy_rig_types");
   // The depth chart: rigs with a depth, shallowest first.
   std::vector<const AcademyItem*> deep;
   for (const AcademyItem* item : catalog_->rigTypes())
@@ -734,7 +737,7 @@ AcademyRigTypesScreen::AcademyRigTypesScreen(AcademyCatalogP catalog, QWidget* p
   auto* cv = new QVBoxLayout(chart);
   cv->setContentsMargins(16, 14, 16, 14);
   cv->setSpacing(8);
-  cv->addWidget(academy::text(l.acadDepthTitle(), chart, "onSurface", 16, 800));
+  cv->addWidget(academy::text(accountHelpTexts(l).acadDepthTitle(), chart, "onSurface", 16, 800));
   for (const AcademyItem* item : deep) {
     auto* row = new QWidget(chart);
     row->setObjectName(QStringLiteral("academy_depth_bar"));
@@ -770,7 +773,7 @@ AcademyRigTypesScreen::AcademyRigTypesScreen(AcademyCatalogP catalog, QWidget* p
     h->addWidget(feet);
     cv->addWidget(row);
   }
-  cv->addWidget(academy::text(l.acadDepthNote(), chart, "muted", 12));
+  cv->addWidget(academy::text(accountHelpTexts(l).acadDepthNote(), chart, "muted", 12));
   page.body->addWidget(chart);
   for (const AcademyCategory& group : catalog_->rigGroups) {
     auto* heading = academy::text(group.title + QStringLiteral(" · ") + QString::number(group.items.size()), page.column,
@@ -797,7 +800,7 @@ AcademyFamilyScreen::AcademyFamilyScreen(AcademyCatalogP catalog, const AcademyF
     v->setSpacing(6);
     auto* top = new QHBoxLayout;
     top->addWidget(academy::elided(category.title, 1, f, "onSurface", 16, 800), 1);
-    auto* count = academy::text(l.acadItemsCount(qint64(category.items.size())), f, "muted", 12);
+    auto* count = academy::text(academyTexts(l).acadItemsCount(qint64(category.items.size())), f, "muted", 12);
     count->setObjectName(QStringLiteral("academy_category_count"));
     count->setWordWrap(false);
     top->addWidget(count);

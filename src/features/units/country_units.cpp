@@ -4,7 +4,8 @@
 #include "core/units/units_controller.h"
 #include "core/l10n/app_strings.h"
 #include "core/utils/size_text.h"
-#include "l10n/app_localizations.h"
+#include "l10n/units_screens_texts.h"
+#include "l10n/units_texts.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -19,35 +20,35 @@ const AppLocalizations& texts() { return AppStrings::current(); }
 
 QString systemText(const QString& key, const UnitSystem& system) {
   const AppLocalizations& l = texts();
-  if (key == QLatin1String("unitsSysApi")) return l.unitsSysApi();
-  if (key == QLatin1String("unitsSysApiPcf")) return l.unitsSysApiPcf();
-  if (key == QLatin1String("unitsSysMetricBar")) return l.unitsSysMetricBar();
-  if (key == QLatin1String("unitsSysSiKpa")) return l.unitsSysSiKpa();
-  if (key == QLatin1String("unitsSysMetricKgCm2")) return l.unitsSysMetricKgCm2();
-  if (key == QLatin1String("unitsSysSiMpa")) return l.unitsSysSiMpa();
+  if (key == QLatin1String("unitsSysApi")) return unitsTexts(l).unitsSysApi();
+  if (key == QLatin1String("unitsSysApiPcf")) return unitsTexts(l).unitsSysApiPcf();
+  if (key == QLatin1String("unitsSysMetricBar")) return unitsTexts(l).unitsSysMetricBar();
+  if (key == QLatin1String("unitsSysSiKpa")) return unitsTexts(l).unitsSysSiKpa();
+  if (key == QLatin1String("unitsSysMetricKgCm2")) return unitsTexts(l).unitsSysMetricKgCm2();
+  if (key == QLatin1String("unitsSysSiMpa")) return unitsTexts(l).unitsSysSiMpa();
   return system.name;
 }
 
-QString tenPointTwoText(const QString& name) { return texts().unitsSysTenPointTwo(name); }
+QString tenPointTwoText(const QString& name) { return unitsTexts(texts()).unitsSysTenPointTwo(name); }
 
-QString customFromText(const QString& name) { return texts().unitsCustomFrom(name); }
+QString customFromText(const QString& name) { return unitsTexts(texts()).unitsCustomFrom(name); }
 
 QString kindText(UnitKind kind) {
   const AppLocalizations& l = texts();
   switch (kind) {
-    case UnitKind::length: return l.unitsKindLength();
-    case UnitKind::size: return l.unitsKindSize();
-    case UnitKind::pressure: return l.unitsKindPressure();
-    case UnitKind::mudWeight: return l.unitsKindMudWeight();
-    case UnitKind::gradient: return l.unitsKindGradient();
-    case UnitKind::volume: return l.unitsKindVolume();
-    case UnitKind::capacity: return l.unitsKindCapacity();
-    case UnitKind::pumpOutput: return l.unitsKindPumpOutput();
-    case UnitKind::flowRate: return l.unitsKindFlowRate();
-    case UnitKind::pipeWeight: return l.unitsKindPipeWeight();
-    case UnitKind::load: return l.unitsKindLoad();
-    case UnitKind::torque: return l.unitsKindTorque();
-    case UnitKind::temperature: return l.unitsKindTemperature();
+    case UnitKind::length: return unitsTexts(l).unitsKindLength();
+    case UnitKind::size: return unitsTexts(l).unitsKindSize();
+    case UnitKind::pressure: return unitsScreensTexts(l).unitsKindPressure();
+    case UnitKind::mudWeight: return unitsTexts(l).unitsKindMudWeight();
+    case UnitKind::gradient: return unitsTexts(l).unitsKindGradient();
+    case UnitKind::volume: return unitsScreensTexts(l).unitsKindVolume();
+    case UnitKind::capacity: return unitsTexts(l).unitsKindCapacity();
+    case UnitKind::pumpOutput: return unitsTexts(l).unitsKindPumpOutput();
+    case UnitKind::flowRate: return unitsTexts(l).unitsKindFlowRate();
+    case UnitKind::pipeWeight: return unitsTexts(l).unitsKindPipeWeight();
+    case UnitKind::load: return unitsTexts(l).unitsKindLoad();
+    case UnitKind::torque: return unitsTexts(l).unitsKindTorque();
+    case UnitKind::temperature: return unitsTexts(l).unitsKindTemperature();
   }
   return {};
 }
@@ -55,19 +56,19 @@ QString kindText(UnitKind kind) {
 QString usedForText(UnitKind kind) {
   const AppLocalizations& l = texts();
   switch (kind) {
-    case UnitKind::length: return l.unitsUseLength();
-    case UnitKind::size: return l.unitsUseSize();
-    case UnitKind::pressure: return l.unitsUsePressure();
-    case UnitKind::mudWeight: return l.unitsUseMudWeight();
-    case UnitKind::gradient: return l.unitsUseGradient();
-    case UnitKind::volume: return l.unitsUseVolume();
-    case UnitKind::capacity: return l.unitsUseCapacity();
-    case UnitKind::pumpOutput: return l.unitsUsePumpOutput();
-    case UnitKind::flowRate: return l.unitsUseFlowRate();
-    case UnitKind::pipeWeight: return l.unitsUsePipeWeight();
-    case UnitKind::load: return l.unitsUseLoad();
-    case UnitKind::torque: return l.unitsUseTorque();
-    case UnitKind::temperature: return l.unitsUseTemperature();
+    case UnitKind::length: return unitsTexts(l).unitsUseLength();
+    case UnitKind::size: return unitsTexts(l).unitsUseSize();
+    case UnitKind::pressure: return unitsTexts(l).unitsUsePressure();
+    case UnitKind::mudWeight: return unitsTexts(l).unitsUseMudWeight();
+    case UnitKind::gradient: return unitsTexts(l).unitsUseGradient();
+    case UnitKind::volume: return unitsTexts(l).unitsUseVolume();
+    case UnitKind::capacity: return unitsTexts(l).unitsUseCapacity();
+    case UnitKind::pumpOutput: return unitsTexts(l).unitsUsePumpOutput();
+    case UnitKind::flowRate: return unitsTexts(l).unitsUseFlowRate();
+    case UnitKind::pipeWeight: return unitsTexts(l).unitsUsePipeWeight();
+    case UnitKind::load: return unitsTexts(l).unitsUseLoad();
+    case UnitKind::torque: return unitsTexts(l).unitsUseTorque();
+    case UnitKind::temperature: return unitsTexts(l).unitsUseTemperature();
   }
   return {};
 }

@@ -10,7 +10,9 @@
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "features/units/country_units.h"
-#include "l10n/app_localizations.h"
+#include "l10n/screen_help_texts.h"
+#include "l10n/units_screens_texts.h"
+#include "l10n/units_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QDebug>
@@ -153,7 +155,7 @@ QCoro::Task<void> UnitsQuestion::show(QPointer<QWidget> context, std::optional<Q
     co_return;
   }
   if (context && UnitsController::instance().asked())
-    AppFeedback::showInfo(context, l10n::stringsFor(context).unitsSet(UnitNames::current()));
+    AppFeedback::showInfo(context, unitsTexts(l10n::stringsFor(context)).unitsSet(UnitNames::current()));
 }
 
 // ----------------------------------------------------------------- UnitsQuestionSheet
@@ -208,13 +210,13 @@ void UnitsQuestionSheet::build() {
     texts << [b, label](const AppLocalizations& l) { b->setText(label(l)); };
   };
   auto apiLabel = [](const AppLocalizations& l) {
-    return l.unitsUseApi() + QStringLiteral(": ") + UnitNames::mainUnits(UnitSystem::api());
+    return unitsTexts(l).unitsUseApi() + QStringLiteral(": ") + UnitNames::mainUnits(UnitSystem::api());
   };
   auto myself = [this] { openUnitsScreen(); };
 
   switch (case_) {
     case Case::existing: {
-      add(QStringLiteral("units-ask-existing"), nullptr, [](const AppLocalizations& l) { return l.unitsUseEverywhere(); },
+      add(QStringLiteral("units-ask-existing"), nullptr, [](const AppLocalizations& l) { return unitsTexts(l).unitsUseEverywhere(); },
           [this] {
             UnitsController& c = UnitsController::instance();
             c.selectSystem(*existing_->system);
@@ -222,7 +224,7 @@ void UnitsQuestionSheet::build() {
             finish(true);
           });
       add(QStringLiteral("units-ask-api"), "outlined", apiLabel, [this] { choose(UnitSystem::api(), false); });
-      add(QStringLiteral("units-ask-myself"), "flat", [](const AppLocalizations& l) { return l.unitsChooseMyself(); }, myself);
+      add(QStringLiteral("units-ask-myself"), "flat", [](const AppLocalizations& l) { return unitsTexts(l).unitsChooseMyself(); }, myself);
       break;
     }
     case Case::both: {
@@ -234,27 +236,27 @@ void UnitsQuestionSheet::build() {
       add(QStringLiteral("units-ask-ppg"), nullptr,
           [](const AppLocalizations&) { return QStringLiteral("ppg: ") + UnitNames::mainUnits(UnitSystem::api()); },
           [this] { choose(UnitSystem::api(), false); });
-      add(QStringLiteral("units-ask-myself"), "outlined", [](const AppLocalizations& l) { return l.unitsChooseMyself(); }, myself);
+      add(QStringLiteral("units-ask-myself"), "outlined", [](const AppLocalizations& l) { return unitsTexts(l).unitsChooseMyself(); }, myself);
       break;
     }
     case Case::api:
-      add(QStringLiteral("units-ask-keep"), nullptr, [](const AppLocalizations& l) { return l.unitsKeepApi(); },
+      add(QStringLiteral("units-ask-keep"), nullptr, [](const AppLocalizations& l) { return unitsTexts(l).unitsKeepApi(); },
           [this] { choose(UnitSystem::api(), false); });
-      add(QStringLiteral("units-ask-choose"), "outlined", [](const AppLocalizations& l) { return l.unitsChooseCountry(); },
+      add(QStringLiteral("units-ask-choose"), "outlined", [](const AppLocalizations& l) { return unitsTexts(l).unitsChooseCountry(); },
           myself);
       break;
     case Case::suggest: {
       const RegionUnits region = *UnitRegions::suggestion(country_);
-      add(QStringLiteral("units-ask-use"), nullptr, [](const AppLocalizations& l) { return l.unitsUseThese(); },
+      add(QStringLiteral("units-ask-use"), nullptr, [](const AppLocalizations& l) { return unitsTexts(l).unitsUseThese(); },
           [this, region] { choose(*region.system, region.tenPointTwo); });
       add(QStringLiteral("units-ask-api"), "outlined", apiLabel, [this] { choose(UnitSystem::api(), false); });
-      add(QStringLiteral("units-ask-myself"), "flat", [](const AppLocalizations& l) { return l.unitsChooseMyself(); }, myself);
+      add(QStringLiteral("units-ask-myself"), "flat", [](const AppLocalizations& l) { return unitsTexts(l).unitsChooseMyself(); }, myself);
       break;
     }
   }
   QLabel* note = nullptr;
   if (case_ == Case::both || case_ == Case::suggest) {
-    add(QStringLiteral("units-ask-other-country"), "flat", [](const AppLocalizations& l) { return l.unitsOtherCountry(); },
+    add(QStringLiteral("units-ask-other-country"), "flat", [](const AppLocalizations& l) { return unitsTexts(l).unitsOtherCountry(); },
         myself, 4);
     note = new QLabel(this);
     note->setObjectName(QStringLiteral("units-ask-change-where"));
@@ -264,26 +266,26 @@ void UnitsQuestionSheet::build() {
   }
 
   l10n::retranslate(this, [this, title, message, note, texts](const AppLocalizations& l) {
-    title->setText(l.unitsTitle());
-    const QString place = country_ ? UnitNames::country(*country_, l.localeName().left(2)) : QString();
+    title->setText(unitsScreensTexts(l).unitsTitle());
+    const QString place = country_ ? UnitNames::country(*country_, localeNameOf(l).left(2)) : QString();
     switch (case_) {
       case Case::existing: {
         QStringList places;
-        if (existing_->fromTallies) places << l.tileTallies();
-        if (existing_->fromMudTanks) places << l.tileMudTanks();
-        message->setText(l.unitsAskExisting(existing_->symbols(), places.join(QStringLiteral(", "))));
+        if (existing_->fromTallies) places << screenHelpTexts(l).tileTallies();
+        if (existing_->fromMudTanks) places << screenHelpTexts(l).tileMudTanks();
+        message->setText(unitsTexts(l).unitsAskExisting(existing_->symbols(), places.join(QStringLiteral(", "))));
         break;
       }
-      case Case::both: message->setText(l.unitsAskBoth(place)); break;
-      case Case::api: message->setText(l.unitsAskApi(UnitNames::mainUnits(UnitSystem::api()))); break;
+      case Case::both: message->setText(unitsTexts(l).unitsAskBoth(place)); break;
+      case Case::api: message->setText(unitsTexts(l).unitsAskApi(UnitNames::mainUnits(UnitSystem::api()))); break;
       case Case::suggest: {
         const UnitSystem& s = *UnitRegions::suggestion(country_)->system;
-        message->setText(l.unitsAskSuggest(place, UnitNames::system(s), UnitNames::mainUnits(s)));
+        message->setText(unitsTexts(l).unitsAskSuggest(place, UnitNames::system(s), UnitNames::mainUnits(s)));
         break;
       }
     }
     for (const auto& t : texts) t(l);
-    if (note) note->setText(l.unitsChangeWhere());
+    if (note) note->setText(unitsTexts(l).unitsChangeWhere());
   });
 }
 

@@ -7,7 +7,7 @@
 #include "core/cloud/cloud_user_streams.h"
 #include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
-#include "l10n/app_localizations.h"
+#include "l10n/cloud_client_texts.h"
 #include "support/event_loop.h"
 #include "support/stand_in_server.h"
 
@@ -161,8 +161,8 @@ TEST(AuthMessages, ConfirmationByClaimsAndBothMessageTables) {
   local.projectId = "demo-kestrove";
   local.emulators = CloudEmulators::onHost("127.0.0.1", 9101, 9102, 9103, 9104);
   CloudStart::setOptions(local);
-  EXPECT_EQ(authErrorMessageForCode(en, "network-request-failed"), en.localBackendNotAnswering());
-  EXPECT_TRUE(en.localBackendNotAnswering().contains("half a minute"));
+  EXPECT_EQ(authErrorMessageForCode(en, "network-request-failed"), cloudClientTexts(en).localBackendNotAnswering());
+  EXPECT_TRUE(cloudClientTexts(en).localBackendNotAnswering().contains("half a minute"));
   CloudStart::resetForTesting();
   EXPECT_EQ(authErrorMessage(en, std::make_exception_ptr(std::runtime_error("weak-password"))),
             "Something went wrong. Please try again.");

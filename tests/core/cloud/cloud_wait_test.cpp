@@ -12,7 +12,7 @@
 #include "fakes/dialog_host.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
-#include "l10n/app_localizations.h"
+#include "l10n/cloud_client_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +79,8 @@ TEST_F(CloudWait, ABuildWithoutOptionsIsExplainedAtOnceAndRetryAsksAgain) {
   QCoreApplication::processEvents();
   ASSERT_TRUE(view.isExplaining());
   const AppLocalizations& l = l10n::stringsFor(&view);
-  EXPECT_EQ(reason(&view), l.cloudNotConfigured());
-  EXPECT_EQ(view.reasonText(), l.cloudNotConfigured());
+  EXPECT_EQ(reason(&view), cloudClientTexts(l).cloudNotConfigured());
+  EXPECT_EQ(view.reasonText(), cloudClientTexts(l).cloudNotConfigured());
   ASSERT_TRUE(button(&view, "cloud-wait-retry"));
   ASSERT_TRUE(button(&view, "cloud-wait-back"));
   // The page has an app bar to leave it.
@@ -107,7 +107,7 @@ TEST_F(CloudWait, AFailingStartIsExplainedAfterTenSecondsWithItsErrorAndRetryTri
   EXPECT_FALSE(view.isExplaining());
   clock.advance(100ms);
   ASSERT_TRUE(view.isExplaining());
-  EXPECT_EQ(view.reasonText(), l10n::stringsFor(&view).cloudFailed("connection refused"));
+  EXPECT_EQ(view.reasonText(), cloudClientTexts(l10n::stringsFor(&view)).cloudFailed("connection refused"));
 
   // Retry ends the client's pause (10 s after the third failure) at once.
   core.succeed = true;
@@ -133,7 +133,7 @@ TEST_F(CloudWait, ThePageWrapperShowsThePageOnceReadyAlsoAfterTheExplanation) {
   ASSERT_TRUE(wait);
   clock.advance(FirebaseReady::kExplainAfter);
   EXPECT_TRUE(wait->isExplaining());
-  EXPECT_EQ(wait->reasonText(), l10n::stringsFor(wait).cloudNotAnswering());
+  EXPECT_EQ(wait->reasonText(), cloudClientTexts(l10n::stringsFor(wait)).cloudNotAnswering());
   EXPECT_EQ(built, 0);
   FirebaseReady::markReady();
   QCoreApplication::processEvents();
@@ -185,7 +185,7 @@ TEST_F(CloudWait, AGuestsSaveWithoutACloudIsExplainedAndBackAnswersFalse) {
   auto* dialog = host.find<CloudWaitDialog>("cloud-wait-dialog");
   ASSERT_TRUE(dialog);
   EXPECT_TRUE(dialog->view()->isExplaining());
-  EXPECT_EQ(dialog->view()->reasonText(), l10n::stringsFor(dialog).cloudNotConfigured());
+  EXPECT_EQ(dialog->view()->reasonText(), cloudClientTexts(l10n::stringsFor(dialog)).cloudNotConfigured());
   DialogHost::click(dialog->findChild<QPushButton*>("cloud-wait-back"));
   QCoreApplication::processEvents();
   ASSERT_TRUE(answer);

@@ -2,7 +2,8 @@
 #include "core/l10n/app_strings.h"
 #include "core/l10n/locale_controller.h"
 #include "fakes/units_fixture.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheet_reports_texts.h"
+#include "l10n/reports_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,8 @@ TEST_F(UnitTableTest, SizeColumnsAreConvertedInTheUsersLanguage) {
   for (const auto& [device, code] : {std::pair{"en-US", "en"}, std::pair{"fr-FR", "fr"}, std::pair{"ar-EG", "ar"}}) {
     speak(device, code);
     const AppLocalizations& s = AppStrings::current();
-    ASSERT_EQ(s.localeName().left(2), QString::fromLatin1(code));
-    const ReportSection t = ReportSection::unitTable({s.exShoeSize(), s.exHoleCasing(), QStringLiteral("OD"), s.exType()},
+    ASSERT_EQ(localeNameOf(s).left(2), QString::fromLatin1(code));
+    const ReportSection t = ReportSection::unitTable({reportsTexts(s).exShoeSize(), reportsTexts(s).exHoleCasing(), QStringLiteral("OD"), killSheetReportsTexts(s).exType()},
                                                      {{textCell("9.625"), textCell("12.25"), textCell("5"), textCell("9.625")}},
                                                      QStringLiteral("T"));
     ASSERT_EQ(t.rows->size(), 1u);

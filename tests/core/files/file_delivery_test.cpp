@@ -19,7 +19,7 @@
 #include "fakes/delivery_stand_ins.h"
 #include "core/platform/url_launcher.h"
 #include "core/widgets/snack_bar.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 
 namespace {
 

@@ -55,7 +55,7 @@ TEST_F(LocaleTest, LookupUsesTheLanguageCodeAlone) {
   EXPECT_EQ(AppStrings::languageCode(QLocale(QStringLiteral("iw"))), QStringLiteral("he"));
 
   // Not loaded yet: English, without waiting.
-  EXPECT_EQ(AppStrings::of(QLocale(QStringLiteral("ru_RU"))).localeName(), QStringLiteral("en"));
+  EXPECT_EQ(localeNameOf(AppStrings::of(QLocale(QStringLiteral("ru_RU")))), QStringLiteral("en"));
   QFuture<const AppLocalizations*> ru = AppStrings::load(QLocale(QStringLiteral("ru_RU")));
   ASSERT_TRUE(ru.isFinished());
   EXPECT_EQ(ru.result()->localeName(), QStringLiteral("ru"));
@@ -68,9 +68,9 @@ TEST_F(LocaleTest, LookupUsesTheLanguageCodeAlone) {
   EXPECT_EQ(ja.result(), &AppStrings::english());
   EXPECT_EQ(&AppStrings::of(QLocale(QStringLiteral("ja"))), &AppStrings::english());
   EXPECT_EQ(AppStrings::load(QLocale(QStringLiteral("en_GB"))).result(), &AppStrings::english());
-  EXPECT_EQ(AppStrings::of(QLocale(QStringLiteral("pt_PT"))).localeName(), QStringLiteral("en"));
+  EXPECT_EQ(localeNameOf(AppStrings::of(QLocale(QStringLiteral("pt_PT")))), QStringLiteral("en"));
   EXPECT_EQ(AppStrings::load(QLocale(QStringLiteral("pt_PT"))).result()->localeName(), QStringLiteral("pt"));
-  EXPECT_EQ(AppStrings::of(QLocale(QStringLiteral("pt_BR"))).localeName(), QStringLiteral("pt"));
+  EXPECT_EQ(localeNameOf(AppStrings::of(QLocale(QStringLiteral("pt_BR")))), QStringLiteral("pt"));
 }
 
 TEST_F(LocaleTest, AFailingCatalogueGivesEnglishAndIsTriedAgain) {
@@ -96,7 +96,7 @@ TEST_F(LocaleTest, AFailingCatalogueGivesEnglishAndIsTriedAgain) {
 
   AppStrings::setLoader(QStringLiteral("fr"), {});
   EXPECT_EQ(AppStrings::load(QLocale(QStringLiteral("fr"))).result()->localeName(), QStringLiteral("fr"));
-  EXPECT_EQ(AppStrings::current().localeName(), QStringLiteral("fr"));
+  EXPECT_EQ(localeNameOf(AppStrings::current()), QStringLiteral("fr"));
 }
 
 TEST_F(LocaleTest, ConcurrentRequestsShareOnePendingLoad) {
@@ -250,7 +250,7 @@ TEST_F(LocaleTest, AFailedWriteKeepsTheChoiceForThisRun) {
   LocaleController::instance().select(AppLanguage::find(QStringLiteral("ru")));
   EXPECT_EQ(notified, 1);
   EXPECT_EQ(LocaleController::instance().current().code, QStringLiteral("ru"));
-  EXPECT_EQ(AppStrings::current().localeName(), QStringLiteral("en"));  // Russian not loaded yet
+  EXPECT_EQ(localeNameOf(AppStrings::current()), QStringLiteral("en"));  // Russian not loaded yet
 }
 
 TEST_F(LocaleTest, MenuSubtitleNamesDeviceOrChoice) {
@@ -280,18 +280,18 @@ TEST_F(LocaleTest, ChoosingArabicSwitchesTheShellToRightToLeft) {
   QWidget root;
   auto* view = new RebuildCounter(&root);
   l10n::LanguageBinding binding(&root);
-  EXPECT_EQ(AppLocalizations::of(&root).localeName(), QStringLiteral("en"));
+  EXPECT_EQ(localeNameOf(AppLocalizations::of(&root)), QStringLiteral("en"));
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
 
   LocaleController::instance().select(AppLanguage::find(QStringLiteral("ar")));
-  EXPECT_EQ(AppLocalizations::of(&root).localeName(), QStringLiteral("ar"));
+  EXPECT_EQ(localeNameOf(AppLocalizations::of(&root)), QStringLiteral("ar"));
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
   EXPECT_EQ(root.layoutDirection(), Qt::RightToLeft);
-  EXPECT_EQ(AppLocalizations::of(view).localeName(), QStringLiteral("ar"));
+  EXPECT_EQ(localeNameOf(AppLocalizations::of(view)), QStringLiteral("ar"));
   EXPECT_GE(view->rebuilds, 1);  // views below the root read their texts again
 
   LocaleController::instance().select(AppLanguage::find(QStringLiteral("fr")));
-  EXPECT_EQ(AppLocalizations::of(&root).localeName(), QStringLiteral("fr"));
+  EXPECT_EQ(localeNameOf(AppLocalizations::of(&root)), QStringLiteral("fr"));
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
 }
 
@@ -314,7 +314,7 @@ TEST_F(LocaleTest, TheShellKeepsItsLanguageUntilAPendingLoadCompletes) {
   QWidget root;
   l10n::LanguageBinding binding(&root);
   LocaleController::instance().select(AppLanguage::find(QStringLiteral("zh")));
-  EXPECT_EQ(AppLocalizations::of(&root).localeName(), QStringLiteral("en"));
+  EXPECT_EQ(localeNameOf(AppLocalizations::of(&root)), QStringLiteral("en"));
   promise.addResult(chinese.get());
   promise.finish();
   QCoreApplication::processEvents();

@@ -18,7 +18,7 @@
 #include "core/theme/app_theme.h"
 #include "core/l10n/app_strings.h"
 #include "fakes/memory_grid_source.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "support/spawn.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/sheet_grid/sheet_zoom.h"
 #include "fakes/memory_grid_source.h"
 #include "fakes/screen_shots.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 
 namespace {
 

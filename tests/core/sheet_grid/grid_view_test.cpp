@@ -15,7 +15,7 @@
 #include "core/sheet_grid/sheet_keys.h"
 #include "core/runtime/fake_clock.h"
 #include "fakes/memory_grid_source.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 
 namespace {
 

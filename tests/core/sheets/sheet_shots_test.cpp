@@ -4,7 +4,8 @@
 #include "core/database/screen_state_repository.h"
 #include "fakes/screen_shots.h"
 #include "frame_host.h"
-#include "l10n/app_localizations.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <gtest/gtest.h>
@@ -80,14 +81,14 @@ TEST(SheetFrameShots, TheFrameAndItsDialogs) {
                  QSize(1000, 760));
   shots::capture("sheet-unsaved", [&] { return withDialog(new SheetUnsavedDialog); }, QSize(1000, 560));
   shots::capture("sheet-name", [&] {
-    auto* d = new SheetNameDialog("", l10n::stringsFor(nullptr).sheetSaveTitle());
+    auto* d = new SheetNameDialog("", tallyStringsTexts(l10n::stringsFor(nullptr)).sheetSaveTitle());
     d->submit();  // shows "Enter a name"
     return withDialog(d);
   }, QSize(1000, 560));
   shots::capture("sheet-replace", [&] {
     const auto& l = l10n::stringsFor(nullptr);
-    return withDialog(new SheetConfirmDialog(l.sheetReplaceTitle("WELL 3"), l.sheetReplaceBody(), l.sheetReplace()));
+    return withDialog(new SheetConfirmDialog(tallyStringsTexts(l).sheetReplaceTitle("WELL 3"), tallyStringsTexts(l).sheetReplaceBody(), tallyStringsTexts(l).sheetReplace()));
   }, QSize(1000, 560));
-  shots::capture("sheet-progress", [&] { return withDialog(new SheetProgressCard(l10n::stringsFor(nullptr).sheetSaving())); },
+  shots::capture("sheet-progress", [&] { return withDialog(new SheetProgressCard(settingsSharedTexts(l10n::stringsFor(nullptr)).sheetSaving())); },
                  QSize(1000, 560));
 }

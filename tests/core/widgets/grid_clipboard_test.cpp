@@ -7,7 +7,7 @@
 #include "core/sheet_grid/sheet_cell_ops.h"
 #include "core/widgets/grid_clipboard.h"
 #include "fakes/memory_grid_source.h"
-#include "l10n/app_localizations.h"
+#include "l10n/format_ribbon_texts.h"
 
 namespace {
 
@@ -197,7 +197,7 @@ TEST_F(ClipboardTest, OnePasteAddsAtMostTheCap) {
   EXPECT_EQ(notes.last(), s("Un collage ajoute au plus 5000 lignes ; 2 lignes de plus ont été laissées de côté."));
   QGuiApplication::clipboard()->setText(s(" "));
   pasteFromClipboard(fresh, hooks, *fr);
-  EXPECT_EQ(notes.last(), fr->fmtNothingToPaste());
+  EXPECT_EQ(notes.last(), formatRibbonTexts(*fr).fmtNothingToPaste());
   int dropped = 0;
   EXPECT_EQ(SheetCellOps::splitPasteText(s("a\nb\nc\n\n"), 2, &dropped).size(), 2u);
   EXPECT_EQ(dropped, 1);

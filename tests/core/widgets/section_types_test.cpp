@@ -6,7 +6,7 @@
 #include "core/widgets/unit_rows.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
-#include "l10n/app_localizations.h"
+#include "l10n/settings_shared_texts.h"
 #include "support/spawn.h"
 
 #include <gtest/gtest.h>
@@ -41,17 +41,17 @@ const AppLocalizations& french() {
 TEST(SectionTypes, LabelsInTheInterfaceLanguage) {
   const AppLocalizations& en = AppStrings::english();
   const AppLocalizations& fr = french();
-  ASSERT_EQ(fr.localeName().left(2), QString("fr"));
+  ASSERT_EQ(localeNameOf(fr).left(2), QString("fr"));
   struct Case {
     const char* stored;
     QString english, other;
   };
   const Case cases[] = {
-      {"Casing/Tubing", "Casing/Tubing", fr.sheetTypeName("casing_tubing")},
-      {"DC / Open Hole", "DC / Open Hole", fr.sheetTypeName("dc") + " / " + fr.sheetTypeName("open_hole")},
+      {"Casing/Tubing", "Casing/Tubing", settingsSharedTexts(fr).sheetTypeName("casing_tubing")},
+      {"DC / Open Hole", "DC / Open Hole", settingsSharedTexts(fr).sheetTypeName("dc") + " / " + settingsSharedTexts(fr).sheetTypeName("open_hole")},
       {"Riser joint", "Riser joint", "Riser joint"},
-      {"  Open Hole ", "  Open Hole ", fr.sheetTypeName("open_hole")},
-      {"Heavy Weight DP", "Heavy Weight DP", fr.sheetTypeName("hwdp")},
+      {"  Open Hole ", "  Open Hole ", settingsSharedTexts(fr).sheetTypeName("open_hole")},
+      {"Heavy Weight DP", "Heavy Weight DP", settingsSharedTexts(fr).sheetTypeName("hwdp")},
       {"", "", ""},
   };
   for (const Case& c : cases) {

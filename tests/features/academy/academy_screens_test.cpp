@@ -1,6 +1,6 @@
 #include "core/l10n/app_strings.h"
 #include "core/utils/json.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "core/platform/app_assets.h"
 #include "core/platform/preferences.h"
 #include "core/routing/navigator.h"
@@ -264,7 +264,7 @@ TEST_F(AcademyScreens, AFailedLoadSaysSoAndRetries) {
 
 TEST_F(AcademyScreens, Shots) {
   if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
-  auto catalog = [] { return ::settle(AcademyCatalog::load(AppStrings::current().localeName())); };
+  auto catalog = [] { return ::settle(AcademyCatalog::load(localeNameOf(AppStrings::current()))); };
   auto item = [](const AcademyCatalogP& c, const char* id) -> const AcademyItem& { return *c->item(QString::fromLatin1(id)); };
   shots::capture("academy-hub", [&]() -> QWidget* { return new AcademyHub(catalog(), std::nullopt); });
   shots::capture("academy-rig-types", [&]() -> QWidget* { return new AcademyRigTypesScreen(catalog()); });

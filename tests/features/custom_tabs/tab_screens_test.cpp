@@ -10,7 +10,6 @@
 #include "core/widgets/snack_bar.h"
 #include "features/conversions/models/unit_category.h"
 #include "features/formulas/screens/formula_screens.h"
-#include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/delivery_stand_ins.h"

@@ -7,7 +7,7 @@
 #include "fakes/screen_shots.h"
 #include "features/formulas/models/formula_texts.h"
 #include "features/formulas/models/formula_units.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "core/l10n/app_strings.h"
 #include "fakes/units_fixture.h"
 
@@ -79,7 +79,7 @@ TEST(FormulaTexts, EveryRowIsInTheCatalogueAndEnglishStaysAsStored) {
   const AppLocalizations& en = AppStrings::english();
   LanguageSwitch ar("ar");
   const AppLocalizations& arabic = AppStrings::current();
-  ASSERT_TRUE(arabic.localeName().startsWith("ar"));
+  ASSERT_TRUE(localeNameOf(arabic).startsWith("ar"));
   auto hasArabic = [](const QString& t) {
     return std::any_of(t.begin(), t.end(), [](QChar c) { return c.script() == QChar::Script_Arabic; });
   };

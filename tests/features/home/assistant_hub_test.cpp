@@ -11,7 +11,6 @@
 #include "fakes/data_layer_env.h"
 #include "fakes/fake_assistant.h"
 #include "fakes/screen_shots.h"
-#include "l10n/app_localizations.h"
 #include "core/l10n/localization_scope.h"
 #include "support/await_task.h"
 

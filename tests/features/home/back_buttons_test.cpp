@@ -10,7 +10,7 @@
 #include "core/widgets/back_button.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
-#include "l10n/app_localizations.h"
+#include "l10n/common_labels_texts.h"
 #include "support/run_until.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ TEST_F(BackButtons, EveryPageLeavesThroughTheCoresBackButton) {
       // No hand-made back arrow beside it: whatever says "Back" is the core's button.
       BackButton* back = nullptr;
       for (QToolButton* b : page->findChildren<QToolButton*>()) {
-        if (!b->isVisibleTo(page) || (b->toolTip() != l.commonBack() && b->accessibleName() != l.commonBack())) continue;
+        if (!b->isVisibleTo(page) || (b->toolTip() != commonLabelsTexts(l).commonBack() && b->accessibleName() != commonLabelsTexts(l).commonBack())) continue;
         auto* core = qobject_cast<BackButton*>(b);
         EXPECT_TRUE(core) << b->objectName().toStdString();
         if (core && !back) back = core;

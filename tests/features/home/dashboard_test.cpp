@@ -198,17 +198,17 @@ TEST_F(ShellTest, ABuiltDashboardFollowsAChangeOfLanguage) {
   LocaleController::instance().select(AppLanguage::find("fr"));
   languageShown("fr");
   const AppLocalizations& fr = AppStrings::of(QLocale("fr"));
-  ASSERT_NE(fr.tileHoleVolumes(), QString("Hole Volumes"));  // a change to see
-  EXPECT_EQ(volumes->title(), fr.tileHoleVolumes());
-  EXPECT_EQ(volumes->accessibleName(), fr.tileHoleVolumes());
-  EXPECT_EQ(dash->tiles().first()->title(), fr.exKsLite());
-  EXPECT_EQ(signIn->text(), fr.guestSignInChip());
-  EXPECT_EQ(menu->toolTip(), fr.settingsAndHelp());
+  ASSERT_NE(screenHelpTexts(fr).tileHoleVolumes(), QString("Hole Volumes"));  // a change to see
+  EXPECT_EQ(volumes->title(), screenHelpTexts(fr).tileHoleVolumes());
+  EXPECT_EQ(volumes->accessibleName(), screenHelpTexts(fr).tileHoleVolumes());
+  EXPECT_EQ(dash->tiles().first()->title(), reportExportTexts(fr).exKsLite());
+  EXPECT_EQ(signIn->text(), signInTexts(fr).guestSignInChip());
+  EXPECT_EQ(menu->toolTip(), settingsSharedTexts(fr).settingsAndHelp());
 
   LocaleController::instance().select(AppLanguage::find("ar"));
   languageShown("ar");
-  EXPECT_EQ(volumes->title(), AppStrings::of(QLocale("ar")).tileHoleVolumes());
-  EXPECT_NE(volumes->title(), fr.tileHoleVolumes());
+  EXPECT_EQ(volumes->title(), screenHelpTexts(AppStrings::of(QLocale("ar"))).tileHoleVolumes());
+  EXPECT_NE(volumes->title(), screenHelpTexts(fr).tileHoleVolumes());
   EXPECT_EQ(app.layoutDirection(), Qt::RightToLeft);
 
   LocaleController::instance().select(nullptr);  // back to the device's English
@@ -249,10 +249,10 @@ TEST_F(ShellTest, PlaceholderTextsFollowTheLanguage) {
   LocaleController::instance().select(AppLanguage::find("ar"));
   languageShown("ar");
   const AppLocalizations& ar = AppStrings::of(QLocale("ar"));
-  ASSERT_NE(ar.placeholderJsaText(), QString("JSA Content Coming Soon"));
+  ASSERT_NE(placeholdersTexts(ar).placeholderJsaText(), QString("JSA Content Coming Soon"));
   QCoreApplication::processEvents();
-  EXPECT_EQ(title->text(), ar.placeholderJsaTitle());
-  EXPECT_EQ(line->text(), ar.placeholderJsaText());
+  EXPECT_EQ(title->text(), placeholdersTexts(ar).placeholderJsaTitle());
+  EXPECT_EQ(line->text(), placeholdersTexts(ar).placeholderJsaText());
   // The page can be left: the core's back button pops it.
   auto* back = jsa->findChild<QToolButton*>("appBarBack");
   ASSERT_NE(back, nullptr);
@@ -263,8 +263,8 @@ TEST_F(ShellTest, PlaceholderTextsFollowTheLanguage) {
   ASSERT_NE(tile, nullptr);
   QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
   ASSERT_TRUE(app.messenger()->isShowing());
-  EXPECT_EQ(app.messenger()->current()->text, ar.screenNotReady());
-  EXPECT_NE(ar.screenNotReady(), QString("This screen is not available in this version yet."));
+  EXPECT_EQ(app.messenger()->current()->text, placeholdersTexts(ar).screenNotReady());
+  EXPECT_NE(placeholdersTexts(ar).screenNotReady(), QString("This screen is not available in this version yet."));
   LocaleController::instance().select(nullptr);
   languageShown("en");
 }
@@ -321,7 +321,7 @@ TEST(GeneralInfo, FollowsALanguageChangeKeepingWhatWasTyped) {
   well->setText("A-12");
   const QString english = well->placeholderText();
   l10n::LocalizationScope::install(&root, ru.get());
-  EXPECT_EQ(well->placeholderText(), ru->genInfoOptional(ru->genInfoWell()));
+  EXPECT_EQ(well->placeholderText(), sharedViewsTexts(*ru).genInfoOptional(sharedViewsTexts(*ru).genInfoWell()));
   EXPECT_NE(well->placeholderText(), english);
   EXPECT_EQ(well->text(), QString("A-12"));
 }

@@ -21,7 +21,7 @@
 #include "features/shared/sections/sheet_card_parts.h"
 #include "features/shared/sections/annulus_names.h"
 #include "features/shared/sections/fraction_field.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheet_screens_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "features/kill_sheet/advanced/advanced_breakdown_sheet.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
@@ -210,14 +210,14 @@ TEST_F(AdvancedFill, ArabicResultsCardKeepsFiguresAndNamesInOneRun) {
   screen->calculate();
   settle();
   const AppLocalizations& l = l10n::stringsFor(screen);
-  ASSERT_TRUE(l.localeName().startsWith("ar"));
+  ASSERT_TRUE(localeNameOf(l).startsWith("ar"));
   const QString lri(QChar(0x2066)), fsi(QChar(0x2068)), pdi(QChar(0x2069));
   auto* header = find<TwoLineLabel>("adv_pump_header_label");
   ASSERT_TRUE(header);
-  EXPECT_EQ(header->fullText(), l.ksSelectedPump("Triplex A"));
+  EXPECT_EQ(header->fullText(), killSheetScreensTexts(l).ksSelectedPump("Triplex A"));
   EXPECT_FALSE(header->fullText().contains("SELECTED"));
-  EXPECT_EQ(find<QLabel>("adv_pump_output")->text(), l.ksOutputValue(lri + "0.300 bbl/stk" + pdi));
-  EXPECT_EQ(find<QLabel>("adv_pump_flow")->text(), l.ksFlowValue(lri + "378.0 gpm" + pdi));
+  EXPECT_EQ(find<QLabel>("adv_pump_output")->text(), killSheetScreensTexts(l).ksOutputValue(lri + "0.300 bbl/stk" + pdi));
+  EXPECT_EQ(find<QLabel>("adv_pump_flow")->text(), killSheetScreensTexts(l).ksFlowValue(lri + "378.0 gpm" + pdi));
   EXPECT_EQ(find<QLabel>("adv_pump_gallons")->text(), lri + "12.60 gal/stk" + pdi);
   EXPECT_EQ(find<QPushButton>("adv_pump_row_1")->text(),
             fsi + "MP 2 (" + lri + "0.0831 bbl/stk / 3.49 gal/stk" + pdi + ")" + pdi);

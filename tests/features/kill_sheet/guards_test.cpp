@@ -6,7 +6,7 @@
 #include "features/kill_sheet/export/kill_sheet_reports.h"
 #include "kill_sheets_fixture.h"
 #include "kill_test_env.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "support/report_fixture_text.h"
 
 #include <gtest/gtest.h>

@@ -182,7 +182,7 @@ TEST_F(KillScreens, TheClassicSheetsTitleFollowsTheLanguage) {
   }
   LanguageSwitch ar("ar");
   SurfaceKillSheetScreen arabic(std::nullopt, nullptr);
-  EXPECT_EQ(arabic.findChild<SheetAppBar*>()->title(), AppStrings::current().ksClassicTitle());
+  EXPECT_EQ(arabic.findChild<SheetAppBar*>()->title(), classicSheetChoicesTexts(AppStrings::current()).ksClassicTitle());
   EXPECT_NE(arabic.findChild<SheetAppBar*>()->title(), "Surface Kill Sheet");
 }
 
@@ -854,7 +854,7 @@ TEST_F(SurfaceScreen, ResultsPanelTilesIntervalsAndShortTable) {
     EXPECT_FALSE(t.contains("nan") || t.contains("inf")) << name;
   }
   const AppLocalizations& l = l10n::stringsFor(panel);
-  EXPECT_EQ(panel->findChild<QLabel*>("cell_0_1")->text(), l.ksPressurePsi());
+  EXPECT_EQ(panel->findChild<QLabel*>("cell_0_1")->text(), killTripSetupTexts(l).ksPressurePsi());
 
   panel->findChild<QPushButton*>("interval_100")->click();
   settle();
@@ -1200,11 +1200,11 @@ TEST_F(AdvancedScreen, FollowsALanguageChangeKeepingWhatWasTyped) {
   screen->calculate();
   settle();
   ASSERT_TRUE(screen->resultsShown());
-  EXPECT_EQ(title("advanced_well_formation"), en->ksWellFormationData());
+  EXPECT_EQ(title("advanced_well_formation"), killSheetsTexts(*en).ksWellFormationData());
   l10n::LocalizationScope::install(window, fr.get());
   settle();
-  EXPECT_EQ(title("advanced_well_formation"), fr->ksWellFormationData());
-  EXPECT_NE(fr->ksWellFormationData(), en->ksWellFormationData());
+  EXPECT_EQ(title("advanced_well_formation"), killSheetsTexts(*fr).ksWellFormationData());
+  EXPECT_NE(killSheetsTexts(*fr).ksWellFormationData(), killSheetsTexts(*en).ksWellFormationData());
   ASSERT_TRUE(screen->field("sidpp"));
   EXPECT_EQ(screen->field("sidpp")->edit()->text(), "520");
   EXPECT_TRUE(find("advanced_results"));

@@ -8,7 +8,6 @@
 #include "features/kill_sheet/export/report_blocks.h"
 #include "kill_sheets_fixture.h"
 #include "kill_test_env.h"
-#include "l10n/app_localizations.h"
 #include "support/export_readback.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,8 @@
 #include "features/kill_sheet/export/report_blocks.h"
 #include "kill_sheets_fixture.h"
 #include "kill_test_env.h"
-#include "l10n/app_localizations.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -131,13 +132,13 @@ TEST(ReportChecks, TheMessagesAndTheirTolerances) {
   EXPECT_EQ(KillSheetChecks::blanks({}), QStringList{});
   EXPECT_EQ(KillSheetChecks::blanks({{"SIDPP", "500"}, {"SICP", "   "}}), QStringList{"SICP"});
   EXPECT_EQ(KillSheetChecks::of(s, {"SIDPP", "SICP"}, 0, 0, 0, 0, 0, 0, 0, 0, 0),
-            (QStringList{"Missing: SIDPP, SICP.", s.exCkNoStrokes()}));
-  EXPECT_EQ(checks(0, 0, 0, 0, kNan, 0), QStringList{s.exCkNoStrokes()});
+            (QStringList{"Missing: SIDPP, SICP.", reportExportTexts(s).exCkNoStrokes()}));
+  EXPECT_EQ(checks(0, 0, 0, 0, kNan, 0), QStringList{reportExportTexts(s).exCkNoStrokes()});
   EXPECT_EQ(checks(0, 500, 1, 0, 100, 0), QStringList{});
-  EXPECT_EQ(checks(500, 500, 1, 0, 100, 0), QStringList{s.exCkIcpSidpp()});
+  EXPECT_EQ(checks(500, 500, 1, 0, 100, 0), QStringList{reportExportTexts(s).exCkIcpSidpp()});
   EXPECT_EQ(checks(500, 501, 1, 0, 100, 0), QStringList{});
   EXPECT_EQ(checks(0, 0, -5, 0, 100, 0), QStringList{});
-  EXPECT_EQ(checks(0, 900, -5, 0, 100, 0), QStringList{s.exCkMaaspZero()});
+  EXPECT_EQ(checks(0, 900, -5, 0, 100, 0), QStringList{reportExportTexts(s).exCkMaaspZero()});
   EXPECT_EQ(checks(0, 900, kNan, 0, 100, 0), QStringList{});
 
   EXPECT_EQ(checks(0, 0, 1, 9950, 100, 10000), QStringList{});
@@ -145,10 +146,10 @@ TEST(ReportChecks, TheMessagesAndTheirTolerances) {
             QStringList{"Bit is 150 ft off bottom: string 9850 ft, well 10000 ft MD."});
   EXPECT_EQ(checks(0, 0, 1, 10150, 100, 10000),
             QStringList{"Drill string (10150 ft) is longer than the well (10000 ft MD)."});
-  EXPECT_EQ(checks(0, 0, 1, 489, 100, 500), QStringList{s.exCkOffBottom("11 ft", "489 ft", "500 ft")});
+  EXPECT_EQ(checks(0, 0, 1, 489, 100, 500), QStringList{reportExportTexts(s).exCkOffBottom("11 ft", "489 ft", "500 ft")});
   EXPECT_EQ(checks(0, 0, 1, 490, 100, 500), QStringList{});
 
-  EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 0, 9890), QStringList{s.exCkAnnulusSum("9890 ft", "10000 ft")});
+  EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 0, 9890), QStringList{reportExportTexts(s).exCkAnnulusSum("9890 ft", "10000 ft")});
   EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 0, 9900), QStringList{});
 
   EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 6000, 10000, 3970), QStringList{});
@@ -156,10 +157,10 @@ TEST(ReportChecks, TheMessagesAndTheirTolerances) {
             QStringList{"Open-hole annulus is 3950 ft but well MD minus shoe MD is 4000 ft: bit-to-shoe volume and "
                         "strokes are off. Split the annulus at the casing shoe."});
   EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 6000, 10000, std::nullopt, 100, 99.95),
-            QStringList{s.exCkBitShoeAll()});
+            QStringList{reportExportTexts(s).exCkBitShoeAll()});
   EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 6000, 10000, std::nullopt, 100, 99.8), QStringList{});
   EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 10000, 10000, std::nullopt, 100, 100), QStringList{});
-  EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 6000, 10000, kNan, 100, 100), QStringList{s.exCkBitShoeAll()});
+  EXPECT_EQ(checks(0, 0, 1, 10000, 100, 10000, 6000, 10000, kNan, 100, 100), QStringList{reportExportTexts(s).exCkBitShoeAll()});
 }
 
 TEST(AdvancedReport, SectionsScheduleAndChecks) {
@@ -374,15 +375,15 @@ TEST(KillReports, EveryCatalogueBuildsEveryReport) {
     AppStrings::load(lang.locale()).waitForFinished();
     const AppLocalizations& s = AppStrings::of(lang.locale());
     const std::pair<QString, SheetReport> reports[] = {
-        {s.exKsAdvanced(), KillSheetReports::advancedOf(a.state(), s)},
-        {s.exKsLite(), KillSheetReports::liteOf(l.state(), s)},
-        {s.exKsSurface(), KillSheetReports::surfaceOf(d, 0, s)}};
+        {reportExportTexts(s).exKsAdvanced(), KillSheetReports::advancedOf(a.state(), s)},
+        {reportExportTexts(s).exKsLite(), KillSheetReports::liteOf(l.state(), s)},
+        {reportExportTexts(s).exKsSurface(), KillSheetReports::surfaceOf(d, 0, s)}};
     for (const auto& [kindTitle, r] : reports) {
       const std::string code = lang.code.toStdString();
       EXPECT_TRUE(r.sheetName.startsWith(kindTitle + QStringLiteral(" · "))) << code;
-      EXPECT_EQ(r.sections[0].title, s.exKillResults()) << code;
-      EXPECT_EQ(r.sections.back().title, s.exStepDown()) << code;
-      EXPECT_EQ(r.signOff.front(), s.exPreparedBy()) << code;
+      EXPECT_EQ(r.sections[0].title, reportExportTexts(s).exKillResults()) << code;
+      EXPECT_EQ(r.sections.back().title, reportExportTexts(s).exStepDown()) << code;
+      EXPECT_EQ(r.signOff.front(), reportsTexts(s).exPreparedBy()) << code;
       EXPECT_TRUE(r.checks.empty()) << code << ": " << (r.checks.empty() ? "" : r.checks[0].toStdString());
       for (const auto& sec : r.sections) EXPECT_FALSE(sec.title.isEmpty()) << code;
     }

@@ -2,7 +2,8 @@
 #include "fakes/data_layer_env.h"
 #include "features/kill_sheet/services/kill_sheet_storage_service.h"
 #include "kill_test_env.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheet_storage_texts.h"
+#include "l10n/kill_sheets_texts.h"
 #include "core/l10n/app_strings.h"
 
 #include <gtest/gtest.h>
@@ -105,8 +106,8 @@ TEST_F(Storage, FavouritesKeyedByAName) {
 TEST_F(Storage, NamesThatWouldLeaveTheCollectionAreRefused) {
   auto cloud = signIn();
   cloud.store->put("users/u1/mud_pumps/X", Json{{"name", "library pump"}});
-  const QString invalid = AppStrings::current().ksFavoriteNameInvalid();
-  const QString blank = AppStrings::current().ksEnterNameFirst();
+  const QString invalid = killSheetStorageTexts(AppStrings::current()).ksFavoriteNameInvalid();
+  const QString blank = killSheetsTexts(AppStrings::current()).ksEnterNameFirst();
   struct Case {
     const char* name;
     QString refusal;

@@ -11,7 +11,7 @@
 #include "features/mud_tanks/widgets/tank_type_selector.h"
 #include "features/mud_tanks/widgets/tank_visualizer.h"
 #include "core/theme/app_theme.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_tools_texts.h"
 #include "tank_test_env.h"
 
 #include <QCheckBox>
@@ -337,10 +337,10 @@ TEST(TotalsPanel, SharesOfTheBar) {
   const auto stats = MudTankTotalsPanel::statsOf(MudTankSystem{}, en, cs);
   ASSERT_EQ(stats.size(), 5);
   EXPECT_EQ(stats[4].value, "0 / 0");
-  EXPECT_EQ(stats[1].second, en.mudTanksPercentOfCapacity(0));
+  EXPECT_EQ(stats[1].second, gridToolsTexts(en).mudTanksPercentOfCapacity(0));
   const auto over = MudTankTotalsPanel::statsOf(s, en, cs);
   EXPECT_EQ(over[4].value, "1 / 1");
-  EXPECT_EQ(over[1].second, en.mudTanksPercentOfCapacity(100));
+  EXPECT_EQ(over[1].second, gridToolsTexts(en).mudTanksPercentOfCapacity(100));
   UnitsController::setInstance(nullptr);
 }
 

@@ -15,7 +15,8 @@
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
 #include "features/mud_tanks/widgets/tank_combine_dialog.h"
 #include "features/mud_tanks/widgets/tank_operation_dialog.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_tanks_texts.h"
+#include "l10n/units_texts.h"
 #include "core/l10n/app_strings.h"
 #include "tank_test_env.h"
 
@@ -227,7 +228,7 @@ TEST_F(TankDialogs, QuickEditSavesBothAndLogsWhatChanged) {
   EXPECT_EQ(c.tankById(id, t.id)->weight, 10.5);
   EXPECT_EQ(c.tankById(id, t.id)->viscosity, 45);
   EXPECT_EQ(*system().operationsLog[0].note, QString::fromUtf8("VIS: 0 → 45 sec"));
-  EXPECT_EQ(panel->status(), AppStrings::english().mudTankWeightNotRead());
+  EXPECT_EQ(panel->status(), mudTanksTexts(AppStrings::english()).mudTankWeightNotRead());
   EXPECT_EQ(weight->text(), "10.50");
   weight->controller()->setText("");
   finish(panel->save());
@@ -383,7 +384,7 @@ TEST_F(TankDialogs, DisplaySettingsAreStoredByIndex) {
   EXPECT_TRUE(part<QRadioButton>("settings_decimalFt")->isChecked());
   auto* psi = part<QCheckBox>("mud-tank-psi-per-1000");
   ASSERT_TRUE(psi);
-  EXPECT_EQ(psi->text(), AppStrings::english().unitsPsiPer1000());
+  EXPECT_EQ(psi->text(), unitsTexts(AppStrings::english()).unitsPsiPer1000());
   EXPECT_FALSE(psi->isChecked());
   click("settings_meters");
   EXPECT_EQ(settings->levelFormat(), LevelFormat::meters);

@@ -1,6 +1,6 @@
 #include "core/l10n/app_strings.h"
 #include "core/units/unit_table.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_tanks_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/number_field.h"
@@ -283,7 +283,7 @@ TEST_F(TankScreens, TheListSaysWhenNoTankIsActive) {
   const AppLocalizations& ar = AppStrings::of(QLocale("ar"));
   l10n::LocalizationScope::install(&host->window, &ar);
   flush();
-  EXPECT_EQ(subtitle(), ar.mudTankSystemNoActiveTanks(2));
+  EXPECT_EQ(subtitle(), mudTanksTexts(ar).mudTankSystemNoActiveTanks(2));
   EXPECT_TRUE(subtitle().contains(QString::fromUtf8("لا خزانات نشطة"))) << subtitle().toStdString();
   EXPECT_EQ(MudTankListScreen::subtitleOf(system(), ar), QString::fromUtf8("خزانان • لا خزانات نشطة"));
   l10n::LocalizationScope::install(&host->window, &AppStrings::english());

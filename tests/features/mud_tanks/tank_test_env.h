@@ -4,6 +4,7 @@
 #include "core/routing/navigator.h"
 #include "core/widgets/dialogs.h"
 #include "core/units/units_controller.h"
+#include "core/utils/json.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/units_fixture.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"

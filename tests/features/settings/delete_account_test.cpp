@@ -12,7 +12,7 @@
 #include "fakes/screen_shots.h"
 #include "features/settings/screens/delete_account_screen.h"
 #include "features/trip_sheet/services/trip_view_pref.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_deletion_texts.h"
 #include "support/event_loop.h"
 #include "support/stand_in_server.h"
 
@@ -188,7 +188,7 @@ TEST_F(Deletion, RefusedCallsSayWhyAndLeaveTheAccountAsItWas) {
     auto* s = new DeleteAccountScreen;
     auto* box = s->findChild<QWidget*>("deleteAccountErrorBox");
     const AppLocalizations& l = AppStrings::current();
-    s->findChild<QLabel*>("deleteAccountError")->setText(l.deleteAccountFailed(l.deleteAccountUnreadable(500)));
+    s->findChild<QLabel*>("deleteAccountError")->setText(accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountUnreadable(500)));
     box->setVisible(true);
     return s;
   }, QSize(720, 900));

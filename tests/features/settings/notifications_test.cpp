@@ -7,7 +7,7 @@
 #include "fakes/data_layer_env.h"
 #include "fakes/screen_shots.h"
 #include "features/settings/screens/notifications_screen.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "support/event_loop.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "features/shared/help/help_drawing.h"
 #include "features/shared/help/screen_help.h"
 #include "fakes/screen_shots.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "support/spawn.h"
 
 #include <gtest/gtest.h>

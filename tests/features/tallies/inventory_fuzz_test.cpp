@@ -7,7 +7,7 @@
 #include "core/utils/json.h"
 #include "features/tallies/inventory/inventory.h"
 #include "features/tallies/inventory/inventory_labels.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>

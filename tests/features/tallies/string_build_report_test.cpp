@@ -8,7 +8,7 @@
 #include "features/tallies/string_builder/part_line.h"
 #include "features/tallies/string_builder/string_build_controller.h"
 #include "features/tallies/string_builder/string_report.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "support/export_readback.h"
 
 #include <qcoro/qcorotask.h>

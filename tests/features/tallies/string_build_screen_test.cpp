@@ -27,7 +27,6 @@
 #include "features/tallies/string_builder/segment_card.h"
 #include "features/tallies/string_builder/string_builder_screen.h"
 #include "features/tallies/string_builder/string_results.h"
-#include "l10n/app_localizations.h"
 #include "support/run_until.h"
 #include "tally_store_double.h"
 

@@ -17,7 +17,7 @@
 #include "fakes/screen_shots.h"
 #include "features/tallies/home/tallies_home_list.h"
 #include "features/tallies/home/tallies_home_screen.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tallies_home_texts.h"
 #include "support/run_until.h"
 #include "tally_store_double.h"
 
@@ -214,7 +214,7 @@ TEST_F(TalliesHome, SearchFromFourSavedChipsAndGrouping) {
   QStringList headings;
   for (QLabel* h : screen->findChildren<QLabel*>("talliesWellHeading"))
     if (h->isVisibleTo(screen)) headings << h->text();
-  EXPECT_EQ(headings, (QStringList{"B-2", "a-1", AppStrings::english().tlyUnknownWell()}));
+  EXPECT_EQ(headings, (QStringList{"B-2", "a-1", talliesHomeTexts(AppStrings::english()).tlyUnknownWell()}));
   EXPECT_EQ(cardNames(screen), (QStringList{"BHA 1", "DP 1", "String 1", "Casing 1"}));
 
   shots::capture("tallies_home", [&] {
@@ -339,7 +339,7 @@ TEST_F(TalliesHome, RenameDuplicateDeleteAndUndo) {
   };
   // A case-only rename finds the tally itself and is refused.
   rename("BHA 1", "bha 1");
-  EXPECT_EQ(snack(), l.tlyNameTaken());
+  EXPECT_EQ(snack(), talliesHomeTexts(l).tlyNameTaken());
   EXPECT_EQ(cardNames(screen), (QStringList{"Other", "BHA 1"}));
   rename("BHA 1", "Motor BHA");
   EXPECT_EQ(cardNames(screen), (QStringList{"Other", "Motor BHA"}));  // the date is kept
@@ -360,7 +360,7 @@ TEST_F(TalliesHome, RenameDuplicateDeleteAndUndo) {
   QObject::disconnect(conn);
   EXPECT_EQ(cardNames(screen), (QStringList{"Motor BHA (copy) 2", "Motor BHA (copy)"}));
   ASSERT_TRUE(messenger->current());
-  EXPECT_EQ(messenger->current()->text, l.tlyDeleted("Other"));
+  EXPECT_EQ(messenger->current()->text, talliesHomeTexts(l).tlyDeleted("Other"));
   messenger->current()->onAction();
   ASSERT_TRUE(runUntil([&] { return cardNames(screen).size() == 3; }));
   EXPECT_EQ(cardNames(screen).last(), "Other");  // back in its old place

@@ -2,7 +2,7 @@
 #include "core/sheet_grid/sheet_cell_ops.h"
 #include "core/utils/json.h"
 #include "editor_env.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 
 #include <QRandomGenerator>
 #include <QSet>

@@ -2,7 +2,7 @@
 #include "editor_env.h"
 #include "features/tallies/grid/cell_text.h"
 #include "features/tallies/widgets/tally_labels.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 
 using namespace tallytest;
 

@@ -5,7 +5,7 @@
 #include "fakes/delivery_stand_ins.h"
 #include "features/tallies/services/tally_files.h"
 #include "features/tallies/services/tally_library.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tally_library_texts.h"
 #include "tally_fixtures.h"
 #include "tally_store_double.h"
 
@@ -69,13 +69,13 @@ TEST_F(TallyLibraryTest, CardsOfEveryKind) {
   EXPECT_EQ(bha.data["sheetKind"], "bha");
 
   const SavedTally dp = find("DP");
-  EXPECT_EQ(dp.entry.facts, (QList<TallyFact>{{{}, {}, "61.00 ft", true}, {en.tlyFactJoints(), {}, "2", false}}));
+  EXPECT_EQ(dp.entry.facts, (QList<TallyFact>{{{}, {}, "61.00 ft", true}, {tallyLibraryTexts(en).tlyFactJoints(), {}, "2", false}}));
   EXPECT_EQ(dp.sheet().items.size(), 2);
 
   EXPECT_EQ(find("Nothing").entry.facts, (QList<TallyFact>{{{}, QString("parts"), "0", false}}));
   EXPECT_EQ(find("Liner").entry.facts, (QList<TallyFact>{{{}, {}, "50.00 ft", true},
                                                           {{}, QString("parts"), "2", false},
-                                                          {en.tlyFactTol(), {}, "10.00 ft", false}}));
+                                                          {tallyLibraryTexts(en).tlyFactTol(), {}, "10.00 ft", false}}));
   EXPECT_EQ(find("Liner").build().segments.size(), 2);
   EXPECT_EQ(listed({TallyKind::casing}).size(), 0);
 }

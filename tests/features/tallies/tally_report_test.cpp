@@ -4,7 +4,7 @@
 #include "core/l10n/app_strings.h"
 #include "editor_env.h"
 #include "features/tallies/exports/tally_report.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "support/export_readback.h"
 
 #include <QImage>

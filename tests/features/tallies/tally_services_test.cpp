@@ -4,7 +4,7 @@
 #include "features/tallies/services/tally_names.h"
 #include "features/tallies/services/tally_paste_parser.h"
 #include "features/tallies/services/tally_templates.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tally_strings_texts.h"
 #include "tally_fixtures.h"
 
 #include <QRandomGenerator>
@@ -210,7 +210,7 @@ TEST(TallyTemplates, SheetsAndStrings) {
   ASSERT_EQ(liner.segments.size(), 5);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(liner.segments[i].partOfLiner, i < 3) << i;
   EXPECT_EQ(liner.segments[2].sheet.items.size(), 2);
-  EXPECT_EQ(liner.header.title, en.tlyRunLiner());
+  EXPECT_EQ(liner.header.title, tallyStringsTexts(en).tlyRunLiner());
   EXPECT_TRUE(liner.segments[4].fillToTarget);
   EXPECT_EQ(TallyTemplates::strings()[2].build(en).segments[2].sheet.items[1].type, ItemType::landingJoint);
 }

@@ -18,7 +18,7 @@
 #include "core/l10n/localization_scope.h"
 #include "features/tallies/widgets/tally_table.h"
 #include "features/tallies/widgets/tally_zoom.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tallies_home_texts.h"
 #include "tally_store_double.h"
 
 #include <QApplication>
@@ -514,7 +514,7 @@ TEST_F(Views, BarsOnScreen) {
     col->addWidget(new DetailsBar(c, {}));
     col->addWidget(new SummaryTiles(sheetSummary(l10n::stringsFor(box), c.kind(), c.calc(), c.format(), tallyui::scheme()), false));
     col->addWidget(new ChecksBar(c, {}));
-    col->addWidget(new EditorToolbar({TallyGlyph::add, en().tlyAddPipe(), [] {}, "primary"},
+    col->addWidget(new EditorToolbar({TallyGlyph::add, talliesHomeTexts(en()).tlyAddPipe(), [] {}, "primary"},
                                      {{TallyGlyph::moveUp, "Undo", [] {}, "u"}, {TallyGlyph::moveDown, "Redo", {}, "r"}},
                                      {{TallyGlyph::download, "Import", [] {}, "i"}}));
     col->addWidget(new ListTabs(c, {}));

@@ -3,7 +3,6 @@
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/grid/trip_grid_source.h"
 #include "features/trip_sheet/services/trip_prefs.h"
-#include "l10n/app_localizations.h"
 #include "trip_test_env.h"
 
 using namespace triptest;

@@ -11,7 +11,7 @@
 #include "features/trip_sheet/widgets/trip_entry_table.h"
 #include "features/trip_sheet/widgets/trip_sync_notes.h"
 #include "features/trip_sheet/widgets/trip_tank_view.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "trip_screens_host.h"
 
 #include <QAction>

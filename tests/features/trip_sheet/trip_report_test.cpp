@@ -4,7 +4,8 @@
 #include "core/export/report_pdf.h"
 #include "core/utils/json.h"
 #include "features/trip_sheet/export/trip_sheet_report.h"
-#include "l10n/app_localizations.h"
+#include "l10n/reports_texts.h"
+#include "l10n/trip_sheets_texts.h"
 #include "support/export_readback.h"
 #include "support/report_fixture_text.h"
 #include "trip_test_env.h"
@@ -22,7 +23,7 @@ const ReportSection& sectionTitled(const SheetReport& r, const QString& title) {
     if (s.title == title) return s;
   throw std::runtime_error("no section " + title.toStdString());
 }
-const ReportSection& record(const SheetReport& r) { return sectionTitled(r, AppStrings::current().exTripRecord()); }
+const ReportSection& record(const SheetReport& r) { return sectionTitled(r, reportsTexts(AppStrings::current()).exTripRecord()); }
 QStringList texts(const ReportRow& row) {
   QStringList out;
   for (const ReportCell& c : row) out << c.text;
@@ -188,12 +189,12 @@ TEST(TripReportTest, MetricUsersGetConvertedFiguresAndNoFormulasThatWouldDrift) 
 TEST(TripReportTest, ASpanishWorkbookComparesWithTheSpanishWords) {
   LanguageScope spanish(QStringLiteral("es"));
   const AppLocalizations& s = AppStrings::current();
-  ASSERT_NE(s.tripJobPooh(), "POOH") << "the Spanish catalogue did not load";
+  ASSERT_NE(tripSheetsTexts(s).tripJobPooh(), "POOH") << "the Spanish catalogue did not load";
   const SheetReport r = TripSheetReports::fromDoc(*recordedTrip());
   const auto& rows = *record(r).rows;
-  EXPECT_EQ(texts(rows[2])[2], s.tripJobPooh());
-  EXPECT_TRUE(formulaAt(rows[2], 13).startsWith("IF(C{r}=\"" + s.tripJobPooh() + "\","));
-  EXPECT_TRUE(formulaAt(rows[2], 17).contains("\"" + s.tripStatusOk() + "\""));
+  EXPECT_EQ(texts(rows[2])[2], tripSheetsTexts(s).tripJobPooh());
+  EXPECT_TRUE(formulaAt(rows[2], 13).startsWith("IF(C{r}=\"" + tripSheetsTexts(s).tripJobPooh() + "\","));
+  EXPECT_TRUE(formulaAt(rows[2], 17).contains("\"" + tripSheetsTexts(s).tripStatusOk() + "\""));
 }
 
 TEST(TripReportTest, ASheetWithItsOwnColumnsExportsAsLaidOut) {

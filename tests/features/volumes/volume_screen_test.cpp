@@ -2,7 +2,9 @@
 #include "core/units/unit_text.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/section_type_sheet.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheet_screens_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "fakes/data_layer_env.h"
 #include "fakes/dialog_host.h"
@@ -189,14 +191,14 @@ TEST_F(VolumeScreen, ArabicResultsKeepFiguresAndNamesInOneRun) {
   press("volume_calculate");
   ASSERT_TRUE(nav->findChild<QWidget*>("volume_results"));
   const AppLocalizations& l = l10n::stringsFor(nav);
-  ASSERT_TRUE(l.localeName().startsWith("ar"));
+  ASSERT_TRUE(localeNameOf(l).startsWith("ar"));
   const QString lri(QChar(0x2066)), fsi(QChar(0x2068)), pdi(QChar(0x2069));
   auto* header = nav->findChild<CutLabel*>("pump_header_label");
   ASSERT_TRUE(header);
-  EXPECT_EQ(header->fullText(), l.ksSelectedPump("MP 1"));
+  EXPECT_EQ(header->fullText(), killSheetScreensTexts(l).ksSelectedPump("MP 1"));
   EXPECT_FALSE(header->fullText().contains("SELECTED"));
   const QString output = nav->findChild<QLabel*>("pump_output")->text();
-  EXPECT_TRUE(output.startsWith(l.exOutput())) << s(output);
+  EXPECT_TRUE(output.startsWith(reportExportTexts(l).exOutput())) << s(output);
   EXPECT_TRUE(output.contains(lri + "0.100 bbl/stk" + pdi)) << s(output);
   EXPECT_TRUE(nav->findChild<QLabel*>("pump_gallons")->text().startsWith(lri + "4.20 gal/stk" + pdi));
   const QString flow = nav->findChild<QLabel*>("pump_flow")->text();
@@ -216,7 +218,7 @@ TEST_F(VolumeScreen, ArabicResultsKeepFiguresAndNamesInOneRun) {
     for (auto* cut : card->findChildren<CutLabel*>()) names << cut->fullText();
   ASSERT_FALSE(names.isEmpty());
   // "Drill Collar (OD: 8.000")" inside "Open Hole (OD: 12.25") [Open Hole]", in the catalogue's words.
-  EXPECT_TRUE(names.contains(l.sheetTypeName("drill_collar") + " (" + lri + l.ksOdMark("8.000\"") + pdi + ")"))
+  EXPECT_TRUE(names.contains(settingsSharedTexts(l).sheetTypeName("drill_collar") + " (" + lri + killSheetScreensTexts(l).ksOdMark("8.000\"") + pdi + ")"))
       << s(names.join(" | "));
   for (const QString& n : names)
     for (const char* english : {"Drill", "Collar", "Pipe", "Open", "Hole", "Casing"})

@@ -16,7 +16,8 @@
 #include "fakes/screen_shots.h"
 #include "features/home/screens/dashboard_screen.h"
 #include "features/placeholders/placeholder_screens.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/report_export_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ const std::vector<Screen>& screens() {
        [](KestroveApp& app) {
          const AppLocalizations& l = AppStrings::current();
          auto pushed = app.mainNavigator()->push(std::make_unique<Route>(
-             RouteSettings{QStringLiteral("/kill_sheet"), {}}, new PlaceholderScreen(l.exKsLite(), l.comingSoon())));
+             RouteSettings{QStringLiteral("/kill_sheet"), {}}, new PlaceholderScreen(reportExportTexts(l).exKsLite(), accountHelpTexts(l).comingSoon())));
        }},
       {"language-picker", [](KestroveApp& app) { showLanguagePicker(app.mainNavigator()->top()->widget()); }},
       {"guest-sheet",

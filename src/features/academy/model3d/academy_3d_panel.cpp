@@ -10,7 +10,9 @@
 #include "core/widgets/progress_ring.h"
 #include "features/academy/model3d/model3d.h"
 #include "features/academy/model3d/model3d_view.h"
-#include "l10n/app_localizations.h"
+#include "l10n/academy_texts.h"
+#include "l10n/assistant_panel_texts.h"
+#include "l10n/tally_strings_texts.h"
 
 #include <QDebug>
 #include <QGraphicsDropShadowEffect>
@@ -324,7 +326,7 @@ QWidget* Academy3DPanel::partCard(bool floating) {
   texts->addWidget(j);
   h->addLayout(texts, 1);
   if (item_ && c_.onOpen) {
-    auto* open = new QPushButton(l.tlyFileOpen(), card);
+    auto* open = new QPushButton(tallyStringsTexts(l).tlyFileOpen(), card);
     open->setObjectName(QStringLiteral("academy_part_open"));
     open->setProperty("surface", QStringLiteral("primary"));
     open->setCursor(Qt::PointingHandCursor);
@@ -353,7 +355,7 @@ void Academy3DPanel::rebuildOverlay() {
   drop(below_);
   below_ = nullptr;
   QPointer<Academy3DPanel> self(this);
-  auto reset = smallButton(QStringLiteral("restart_alt"), {}, l.acadResetView(), false, false, "academy_3d_reset");
+  auto reset = smallButton(QStringLiteral("restart_alt"), {}, academyTexts(l).acadResetView(), false, false, "academy_3d_reset");
   connect(reset, &QToolButton::clicked, this, [this] { resetView(); });
 
   if (!c_.fullScreen) {
@@ -361,14 +363,14 @@ void Academy3DPanel::rebuildOverlay() {
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(6);
-    auto* full = smallButton(QStringLiteral("fullscreen"), {}, l.acadFullScreen(), false, false, "academy_3d_full");
+    auto* full = smallButton(QStringLiteral("fullscreen"), {}, academyTexts(l).acadFullScreen(), false, false, "academy_3d_full");
     connect(full, &QToolButton::clicked, this, [this] { openFullScreen(); });
     full->setParent(column);
     reset->setParent(column);
     v->addWidget(full);
     v->addWidget(reset);
     stage->topTrailing = column;
-    auto* hint = new QLabel(l.acad3dHint(), stage_);
+    auto* hint = new QLabel(academyTexts(l).acad3dHint(), stage_);
     hint->setObjectName(QStringLiteral("academy_3d_hint"));
     hint->setAttribute(Qt::WA_TransparentForMouseEvents);
     hint->setStyleSheet(QStringLiteral("color: %1; font-size: 11.5px;").arg(styleColor(QColor::fromRgba(kHint))));
@@ -383,7 +385,7 @@ void Academy3DPanel::rebuildOverlay() {
       root_->addWidget(holder);
     }
   } else {
-    auto* exit = smallButton(QStringLiteral("fullscreen_exit"), {}, l.vessioExitFullScreen(), false, false,
+    auto* exit = smallButton(QStringLiteral("fullscreen_exit"), {}, assistantPanelTexts(l).vessioExitFullScreen(), false, false,
                              "academy_3d_exit");
     connect(exit, &QToolButton::clicked, this, [this] {
       for (QWidget* w = parentWidget(); w; w = w->parentWidget())
@@ -444,13 +446,13 @@ void Academy3DPanel::rebuildOverlay() {
     h->setContentsMargins(4, 4, 4, 4);
     h->setSpacing(2);
     auto* play = smallButton(playing_ ? QStringLiteral("pause") : QStringLiteral("play_arrow"), {},
-                             playing_ ? l.acadPause() : l.acadPlay(), false, true, "academy_3d_play");
+                             playing_ ? academyTexts(l).acadPause() : academyTexts(l).acadPlay(), false, true, "academy_3d_play");
     connect(play, &QToolButton::clicked, this, [this] { togglePlaying(); });
-    auto* speed = smallButton({}, academySpeedText(speed_), l.acadSpeed(), false, true, "academy_3d_speed");
+    auto* speed = smallButton({}, academySpeedText(speed_), academyTexts(l).acadSpeed(), false, true, "academy_3d_speed");
     connect(speed, &QToolButton::clicked, this, [this] { nextSpeed(); });
-    auto* cut = smallButton(QStringLiteral("content_cut"), {}, l.acadCutaway(), cut_, true, "academy_3d_cut");
+    auto* cut = smallButton(QStringLiteral("content_cut"), {}, academyTexts(l).acadCutaway(), cut_, true, "academy_3d_cut");
     connect(cut, &QToolButton::clicked, this, [this] { toggleCut(); });
-    auto* pull = smallButton(QStringLiteral("open_with"), {}, l.acadExplode(), explodeOn_, true, "academy_3d_pull");
+    auto* pull = smallButton(QStringLiteral("open_with"), {}, academyTexts(l).acadExplode(), explodeOn_, true, "academy_3d_pull");
     connect(pull, &QToolButton::clicked, this, [this] { toggleExplodeControl(); });
     for (QToolButton* b : {play, speed, cut, pull}) {
       b->setParent(bar);

@@ -27,7 +27,9 @@
 #include "features/auth/screens/confirm_email_screen.h"
 #include "features/auth/widgets/auth_frame.h"
 #include "features/home/screens/dashboard_screen.h"
-#include "l10n/app_localizations.h"
+#include "l10n/cloud_client_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/sign_in_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QDebug>
@@ -171,7 +173,7 @@ QCoro::Task<void> SignedInGate::readToken(bool refresh) {
     // The account's queued writes wait in its own folder until it signs in again.
     if (expired) {
       const AppLocalizations& l = l10n::stringsFor(self.data());
-      AppFeedback::showAction(self.data(), l.signInExpired(), l.guestSignInChip(),
+      AppFeedback::showAction(self.data(), cloudClientTexts(l).signInExpired(), signInTexts(l).guestSignInChip(),
                               [] { AccountGate::pushRoute(nullptr, QStringLiteral("/login")); }, true);
     }
     co_return;
@@ -337,10 +339,10 @@ KeepGuestWorkView::KeepGuestWorkView(bool busy, QWidget* parent) : QWidget(paren
   v->addWidget(discardButton, 0, Qt::AlignHCenter);
   v->addStretch(1);
   l10n::retranslate(this, [=](const AppLocalizations& now) {
-    title->setText(now.guestKeepTitle());
-    body->setText(now.guestKeepBody());
-    keepButton->setLabel(now.guestKeep());
-    discardButton->setText(now.sheetDiscard());
+    title->setText(signInTexts(now).guestKeepTitle());
+    body->setText(signInTexts(now).guestKeepBody());
+    keepButton->setLabel(signInTexts(now).guestKeep());
+    discardButton->setText(settingsSharedTexts(now).sheetDiscard());
   });
   (void)l;
 }
@@ -367,9 +369,9 @@ OfflineRetryView::OfflineRetryView(QWidget* parent) : QWidget(parent) {
   v->addWidget(retryButton, 0, Qt::AlignHCenter);
   v->addStretch(1);
   l10n::retranslate(this, [=](const AppLocalizations& l) {
-    text->setText(l.authNetworkError());
-    again->setText(l.authReconnecting());
-    retryButton->setText(l.authRetry());
+    text->setText(signInTexts(l).authNetworkError());
+    again->setText(signInTexts(l).authReconnecting());
+    retryButton->setText(signInTexts(l).authRetry());
   });
 }
 

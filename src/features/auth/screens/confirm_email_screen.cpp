@@ -12,7 +12,7 @@
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/snack_bar.h"
 #include "features/auth/widgets/auth_frame.h"
-#include "l10n/app_localizations.h"
+#include "l10n/sign_in_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QDebug>
@@ -140,12 +140,12 @@ ConfirmEmailScreen::ConfirmEmailScreen(CloudUser user, QWidget* parent)
   });
 
   l10n::retranslate(this, [this](const AppLocalizations& l) {
-    frame_->setTitles(l.oneLastStep(), l.confirmEmailSubtitle());
-    body_->setText(l.confirmSentBody(email()));
-    junkText_->setText(l.checkJunkNote());
-    waiting_->setText(l.waitingForConfirmation());
-    check_->setLabel(l.iveConfirmed());
-    other_->setText(l.useDifferentAccount());
+    frame_->setTitles(signInTexts(l).oneLastStep(), signInTexts(l).confirmEmailSubtitle());
+    body_->setText(signInTexts(l).confirmSentBody(email()));
+    junkText_->setText(signInTexts(l).checkJunkNote());
+    waiting_->setText(signInTexts(l).waitingForConfirmation());
+    check_->setLabel(signInTexts(l).iveConfirmed());
+    other_->setText(signInTexts(l).useDifferentAccount());
     refresh();
   });
   applyLook();
@@ -172,7 +172,7 @@ void ConfirmEmailScreen::refresh() {
   }
   const bool enabled = !busy_ && !coolDown;
   resend_->setEnabled(enabled);
-  resend_->setText(enabled ? l.resendTheEmail() : l.resendIn(remaining()));
+  resend_->setText(enabled ? signInTexts(l).resendTheEmail() : signInTexts(l).resendIn(remaining()));
   check_->setBusy(busy_);
   other_->setEnabled(!busy_);
 }
@@ -271,7 +271,7 @@ QCoro::Task<void> ConfirmEmailScreen::send(bool quiet) {
   AuthService auth;  // in this frame: it outlives the screen when the screen goes meanwhile
   if (email().isEmpty()) co_return;
   QPointer<ConfirmEmailScreen> self(this);
-  const QString lang = l10n::stringsFor(this).localeName().left(2);
+  const QString lang = localeNameOf(l10n::stringsFor(this)).left(2);
   busy_ = true;
   refresh();
   try {
@@ -284,7 +284,7 @@ QCoro::Task<void> ConfirmEmailScreen::send(bool quiet) {
     }
     if (self) {
       lastSent_ = Clock::instance().now();
-      if (!quiet) snack(l10n::stringsFor(this).newLinkSent(email()));
+      if (!quiet) snack(signInTexts(l10n::stringsFor(this)).newLinkSent(email()));
     }
   } catch (...) {
     if (self) snack(authErrorMessage(l10n::stringsFor(this), std::current_exception()));
@@ -301,7 +301,7 @@ QCoro::Task<void> ConfirmEmailScreen::checkNow() {
   try {
     auto check = isConfirmed();
     const bool confirmed = co_await check;
-    if (self && !confirmed) snack(l10n::stringsFor(this).notConfirmedYet(email()));
+    if (self && !confirmed) snack(signInTexts(l10n::stringsFor(this)).notConfirmedYet(email()));
   } catch (...) {
     if (self) snack(authErrorMessage(l10n::stringsFor(this), std::current_exception()));
   }

@@ -15,7 +15,10 @@
 #include "core/widgets/snack_bar.h"
 #include "features/auth/screens/confirm_email_screen.h"
 #include "features/auth/widgets/auth_frame.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/cloud_client_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/sign_in_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QAction>
@@ -34,7 +37,7 @@ void snack(QWidget* context, const QString& text) {
   if (SnackBarMessenger* m = AppFeedback::messengerFor(context)) m->show(SnackBarSpec::plain(text));
 }
 
-QString languageOf(const QWidget* w) { return l10n::stringsFor(w).localeName().left(2); }
+QString languageOf(const QWidget* w) { return localeNameOf(l10n::stringsFor(w)).left(2); }
 
 // The stack becomes the gate alone, where the signed-in gate takes over.
 void openGate(QWidget* from) {
@@ -70,7 +73,7 @@ QLabel* keychainNote(QWidget* card, const char* name) {
   note->setAlignment(Qt::AlignCenter);
   auto* secure = PluginRegistry::instance().get<SecureStorage>();
   note->setVisible(secure && !secure->isPersistent());
-  l10n::retranslate(note, [note](const AppLocalizations& l) { note->setText(l.keychainSignInThisRunOnly()); });
+  l10n::retranslate(note, [note](const AppLocalizations& l) { note->setText(cloudClientTexts(l).keychainSignInThisRunOnly()); });
   return note;
 }
 
@@ -166,21 +169,21 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
 
 void LoginScreen::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  frame_->setTitles(l.loginTitle(), l.loginSubtitle());
-  email_->setLabel(l.email());
-  password_->setLabel(l.password());
+  frame_->setTitles(accountHelpTexts(l).loginTitle(), accountHelpTexts(l).loginSubtitle());
+  email_->setLabel(signInTexts(l).email());
+  password_->setLabel(signInTexts(l).password());
   const ColorScheme& cs = schemeInForce();
   eye_->setIcon(material::icon(showPassword_ ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
                                ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface), 20));
-  eye_->setToolTip(showPassword_ ? l.hidePassword() : l.showPassword());
+  eye_->setToolTip(showPassword_ ? accountHelpTexts(l).hidePassword() : accountHelpTexts(l).showPassword());
   eye_->setText(eye_->toolTip());
-  forgot_->setText(l.forgotPassword());
-  logIn_->setLabel(l.logIn());
-  divider_->setText(l.orDivider());
-  google_->setLabel(l.continueWithGoogle());
-  newTo_->setText(l.newToKestrove());
-  create_->setText(l.createAnAccount());
-  guest_->setText(l.guestContinue());
+  forgot_->setText(accountHelpTexts(l).forgotPassword());
+  logIn_->setLabel(signInTexts(l).logIn());
+  divider_->setText(signInTexts(l).orDivider());
+  google_->setLabel(accountHelpTexts(l).continueWithGoogle());
+  newTo_->setText(accountHelpTexts(l).newToKestrove());
+  create_->setText(signInTexts(l).createAnAccount());
+  guest_->setText(signInTexts(l).guestContinue());
 }
 
 void LoginScreen::setBusy(bool busy) {
@@ -243,7 +246,7 @@ QCoro::Task<void> LoginScreen::resetPassword() {
   try {
     auto send = auth.sendPasswordResetEmail(*address, languageOf(this));
     co_await send;
-    if (self) snack(this, l10n::stringsFor(this).resetLinkSent(*address));
+    if (self) snack(this, accountHelpTexts(l10n::stringsFor(this)).resetLinkSent(*address));
   } catch (...) {
     if (self) snack(this, authErrorMessage(l10n::stringsFor(this), std::current_exception()));
   }
@@ -302,16 +305,16 @@ SignupScreen::SignupScreen(QWidget* parent) : QWidget(parent) {
 
 void SignupScreen::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  frame_->setTitles(l.signupTitle(), l.signupSubtitle());
-  google_->setLabel(l.signUpWithGoogle());
-  divider_->setText(l.orUseEmail());
-  email_->setLabel(l.email());
-  password_->setLabel(l.password());
-  confirm_->setLabel(l.confirmPassword());
-  create_->setLabel(l.createAccount());
-  note_->setText(l.signupEmailNote());
-  already_->setText(l.alreadyHaveAccount());
-  logIn_->setText(l.logIn());
+  frame_->setTitles(accountHelpTexts(l).signupTitle(), accountHelpTexts(l).signupSubtitle());
+  google_->setLabel(accountHelpTexts(l).signUpWithGoogle());
+  divider_->setText(accountHelpTexts(l).orUseEmail());
+  email_->setLabel(signInTexts(l).email());
+  password_->setLabel(signInTexts(l).password());
+  confirm_->setLabel(signInTexts(l).confirmPassword());
+  create_->setLabel(signInTexts(l).createAccount());
+  note_->setText(signInTexts(l).signupEmailNote());
+  already_->setText(signInTexts(l).alreadyHaveAccount());
+  logIn_->setText(signInTexts(l).logIn());
 }
 
 void SignupScreen::setBusy(bool busy) {
@@ -330,15 +333,15 @@ QCoro::Task<void> SignupScreen::signup() {
   // Checked in this order, each before anything is sent; the length counts the password
   // as typed, spaces and all.
   if (!isEmailAddress(email)) {
-    snack(this, l.enterValidEmail());
+    snack(this, signInTexts(l).enterValidEmail());
     co_return;
   }
   if (password_->text().size() < 6) {
-    snack(this, l.passwordTooShort());
+    snack(this, signInTexts(l).passwordTooShort());
     co_return;
   }
   if (password_->text() != confirm_->text()) {
-    snack(this, l.passwordsDontMatch());
+    snack(this, signInTexts(l).passwordsDontMatch());
     co_return;
   }
   setBusy(true);
@@ -349,7 +352,7 @@ QCoro::Task<void> SignupScreen::signup() {
   } catch (const CloudAuthError& e) {
     if (self) {
       const AppLocalizations& now = l10n::stringsFor(this);
-      snack(this, e.code() == QStringLiteral("email-already-in-use") ? now.accountExists(email)
+      snack(this, e.code() == QStringLiteral("email-already-in-use") ? signInTexts(now).accountExists(email)
                                                                      : authErrorMessageForCode(now, e.code()));
     }
   } catch (...) {
@@ -388,7 +391,7 @@ ResetPasswordDialog::ResetPasswordDialog(QString initialEmail, QWidget* parent) 
   auto* icon = new QLabel(this);
   icon->setPixmap(material::pixmap(QStringLiteral("lock_reset"), cs.primary, 32));
   v->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* title = new QLabel(l.resetDialogTitle(), this);
+  auto* title = new QLabel(signInTexts(l).resetDialogTitle(), this);
   title->setObjectName(QStringLiteral("reset-title"));
   QFont tf = title->font();
   tf.setPixelSize(20);
@@ -398,19 +401,19 @@ ResetPasswordDialog::ResetPasswordDialog(QString initialEmail, QWidget* parent) 
   title->setWordWrap(true);
   v->addWidget(title);
   auto* body = mutedLabel(this, "reset-body", 14);
-  body->setText(l.resetDialogBody());
+  body->setText(signInTexts(l).resetDialogBody());
   v->addWidget(body);
   field_ = new AuthTextField(QStringLiteral("reset-email"), QStringLiteral("mail"), false, this);
-  field_->setLabel(l.email());
+  field_->setLabel(signInTexts(l).email());
   field_->setText(initialEmail);
   connect(field_, &AuthTextField::submitted, this, &ResetPasswordDialog::submit);
   v->addWidget(field_);
   auto* actions = new QHBoxLayout;
   actions->addStretch(1);
   auto* cancel = textButton(this, "reset-cancel");
-  cancel->setText(l.cancel());
+  cancel->setText(settingsSharedTexts(l).cancel());
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
-  auto* send = new QPushButton(l.sendResetLink(), this);
+  auto* send = new QPushButton(signInTexts(l).sendResetLink(), this);
   send->setObjectName(QStringLiteral("reset-send"));
   send->setDefault(true);
   connect(send, &QPushButton::clicked, this, &ResetPasswordDialog::submit);
@@ -426,7 +429,7 @@ void ResetPasswordDialog::submit() {
     finish(QVariant::fromValue(address));
     return;
   }
-  field_->setError(l10n::stringsFor(this).enterValidEmail());
+  field_->setError(signInTexts(l10n::stringsFor(this)).enterValidEmail());
 }
 
 void registerAuthScreens() {

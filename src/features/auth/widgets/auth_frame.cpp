@@ -9,7 +9,7 @@
 #include "core/theme/color_scheme.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 

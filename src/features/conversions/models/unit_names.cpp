@@ -108,28 +108,28 @@ QString shownUnitName(const AppLocalizations& l, const Unit& unit) {
 
 QString shownToolTitle(const AppLocalizations& l, HandToolKind kind) {
   switch (kind) {
-    case HandToolKind::combinationSpanner: return l.cvtToolCombination();
-    case HandToolKind::openEndSpanner: return l.cvtToolOpenEnd();
-    case HandToolKind::ringSpanner: return l.cvtToolRing();
-    case HandToolKind::ratchetingSpanner: return l.cvtToolRatcheting();
-    case HandToolKind::sixPointSocket: return l.cvtToolSixPoint();
-    case HandToolKind::twelvePointSocket: return l.cvtToolTwelvePoint();
-    case HandToolKind::crowfootWrench: return l.cvtToolCrowfoot();
-    case HandToolKind::hammerWrench: return l.cvtHammerWrench();
+    case HandToolKind::combinationSpanner: return converterToolsTexts(l).cvtToolCombination();
+    case HandToolKind::openEndSpanner: return converterToolsTexts(l).cvtToolOpenEnd();
+    case HandToolKind::ringSpanner: return converterToolsTexts(l).cvtToolRing();
+    case HandToolKind::ratchetingSpanner: return converterToolsTexts(l).cvtToolRatcheting();
+    case HandToolKind::sixPointSocket: return converterToolsTexts(l).cvtToolSixPoint();
+    case HandToolKind::twelvePointSocket: return converterToolsTexts(l).cvtToolTwelvePoint();
+    case HandToolKind::crowfootWrench: return converterToolsTexts(l).cvtToolCrowfoot();
+    case HandToolKind::hammerWrench: return converterToolsTexts(l).cvtHammerWrench();
   }
   return handtoolkind::title(kind);
 }
 
 QString shownToolDescription(const AppLocalizations& l, HandToolKind kind) {
   switch (kind) {
-    case HandToolKind::combinationSpanner: return l.cvtDescCombination();
-    case HandToolKind::openEndSpanner: return l.cvtDescOpenEnd();
-    case HandToolKind::ringSpanner: return l.cvtDescRing();
-    case HandToolKind::ratchetingSpanner: return l.cvtDescRatcheting();
-    case HandToolKind::sixPointSocket: return l.cvtDescSixPoint();
-    case HandToolKind::twelvePointSocket: return l.cvtDescTwelvePoint();
-    case HandToolKind::crowfootWrench: return l.cvtDescCrowfoot();
-    case HandToolKind::hammerWrench: return l.cvtDescHammer();
+    case HandToolKind::combinationSpanner: return converterToolsTexts(l).cvtDescCombination();
+    case HandToolKind::openEndSpanner: return converterToolsTexts(l).cvtDescOpenEnd();
+    case HandToolKind::ringSpanner: return converterToolsTexts(l).cvtDescRing();
+    case HandToolKind::ratchetingSpanner: return converterToolsTexts(l).cvtDescRatcheting();
+    case HandToolKind::sixPointSocket: return converterToolsTexts(l).cvtDescSixPoint();
+    case HandToolKind::twelvePointSocket: return converterToolsTexts(l).cvtDescTwelvePoint();
+    case HandToolKind::crowfootWrench: return converterToolsTexts(l).cvtDescCrowfoot();
+    case HandToolKind::hammerWrench: return converterToolsTexts(l).cvtDescHammer();
   }
   return handtoolkind::description(kind);
 }

@@ -13,7 +13,11 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
-#include "l10n/app_localizations.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/grid_tools_texts.h"
+#include "l10n/screen_texts_texts.h"
+#include "l10n/units_screens_texts.h"
+#include "l10n/converter_tools_texts.h"
 #include "core/widgets/segmented_button.h"
 #include "core/widgets/tap_frame.h"
 #include "features/conversions/models/unit_names.h"
@@ -221,25 +225,25 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
   v->setContentsMargins(18, 16, 18, 16);
   v->setSpacing(12);
   const AppLocalizations& tx = AppStrings::current();
-  const QString title = fromFlats ? (r.isExact() ? tx.cvtExactHammerMatch() : tx.cvtNearestHammerMatch())
-                                  : (r.isExact() ? tx.cvtExactTableMatch() : tx.cvtNearestTableMatch());
+  const QString title = fromFlats ? (r.isExact() ? converterToolsTexts(tx).cvtExactHammerMatch() : converterToolsTexts(tx).cvtNearestHammerMatch())
+                                  : (r.isExact() ? converterToolsTexts(tx).cvtExactTableMatch() : converterToolsTexts(tx).cvtNearestTableMatch());
   auto* t = text(c, title, 17, QFont::Bold, "hammerResultTitle");
   t->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onPrimaryContainer)));
   v->addWidget(t);
   if (fromFlats) {
     auto* row = new QHBoxLayout;
     row->addWidget(new ToolPhoto(HandToolKind::hammerWrench, 120, c));
-    auto* cap = text(c, tx.cvtHammerWrench(), 13, QFont::DemiBold);
+    auto* cap = text(c, converterToolsTexts(tx).cvtHammerWrench(), 13, QFont::DemiBold);
     cap->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onPrimaryContainer)));
     row->addWidget(cap, 1);
     v->addLayout(row);
   }
   const HammerWrenchSize& s = r.size;
-  QWidget* bolt = sizePanel(c, false, tx.cvtBoltSizeDiameter(), QStringLiteral("hammer-bolt-imperial-size"),
+  QWidget* bolt = sizePanel(c, false, converterToolsTexts(tx).cvtBoltSizeDiameter(), QStringLiteral("hammer-bolt-imperial-size"),
                             s.boltLabel + QStringLiteral(" in"), QStringLiteral("hammer-bolt-metric-size"),
                             s.boltMetricLabel());
   QWidget* wrench = sizePanel(c, true,
-                              fromFlats ? tx.cvtHammerOpening() : tx.cvtHammerAcrossFlats(),
+                              fromFlats ? converterToolsTexts(tx).cvtHammerOpening() : converterToolsTexts(tx).cvtHammerAcrossFlats(),
                               QStringLiteral("hammer-wrench-imperial-size"), s.acrossFlatsLabel + QStringLiteral(" in"),
                               QStringLiteral("hammer-wrench-metric-size"), s.acrossFlatsMetricLabel());
   auto* panels = new FlipBox(620, 10, c);
@@ -265,7 +269,7 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
   auto* warn = new QHBoxLayout;
   warn->setSpacing(8);
   warn->addWidget(icon(c, QStringLiteral("warning"), ColorScheme::or_(cs.error, QColor(0xB3261E)), 20), 0, Qt::AlignTop);
-  auto* w = text(c, tx.cvtStrikeWarning(), 13);
+  auto* w = text(c, converterToolsTexts(tx).cvtStrikeWarning(), 13);
   w->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onPrimaryContainer)));
   warn->addWidget(w, 1);
   v->addLayout(warn);
@@ -275,8 +279,8 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
 SegmentedButton* systemSelector(QWidget* parent, const char* key) {
   auto* s = new SegmentedButton(parent);
   s->setObjectName(QString::fromLatin1(key));
-  s->addSegment(QString::fromLatin1(key) + QStringLiteral("-metric"), AppStrings::current().cvtMetric());
-  s->addSegment(QString::fromLatin1(key) + QStringLiteral("-imperial"), AppStrings::current().cvtImperial());
+  s->addSegment(QString::fromLatin1(key) + QStringLiteral("-metric"), converterToolsTexts(AppStrings::current()).cvtMetric());
+  s->addSegment(QString::fromLatin1(key) + QStringLiteral("-imperial"), converterToolsTexts(AppStrings::current()).cvtImperial());
   return s;
 }
 
@@ -294,7 +298,7 @@ UnitConverterScreen::UnitConverterScreen(QWidget* parent) : QWidget(parent) {
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   auto* bar = new PageBar(this);
-  bar->setTitle(AppStrings::current().converterTitle());
+  bar->setTitle(screenTextsTexts(AppStrings::current()).converterTitle());
   bar->addAction(new ScreenHelpButton(ScreenHelpTopic::converter));
   outer->addWidget(bar);
   tabs_ = new QTabWidget(this);
@@ -302,9 +306,9 @@ UnitConverterScreen::UnitConverterScreen(QWidget* parent) : QWidget(parent) {
   tabs_->setDocumentMode(true);
   auto* units = new QWidget(tabs_);
   auto* tools = new QWidget(tabs_);
-  tabs_->addTab(units, material::icon(QStringLiteral("swap_horiz"), muted(), 20), AppStrings::current().unitsTitle());
+  tabs_->addTab(units, material::icon(QStringLiteral("swap_horiz"), muted(), 20), unitsScreensTexts(AppStrings::current()).unitsTitle());
   tabs_->addTab(tools, material::icon(QStringLiteral("handyman"), muted(), 20),
-                AppStrings::current().converterToolsTab());
+                screenTextsTexts(AppStrings::current()).converterToolsTab());
   outer->addWidget(tabs_, 1);
 
   const auto opening = openingUnits(allUnitCategories().front());
@@ -370,9 +374,9 @@ std::optional<double> UnitConverterScreen::parseValue(const Unit& unit, const QS
 void UnitConverterScreen::buildUnits(QWidget* tab) {
   QVBoxLayout* v = scrollingColumn(tab, 1050, 16);
   QWidget* column = v->parentWidget();
-  v->addWidget(hero(column, QStringLiteral("calculate"), AppStrings::current().converterHeroTitle(),
-                    AppStrings::current().converterHeroText()));
-  auto* catLabel = text(column, AppStrings::current().converterCategory(), 13, QFont::DemiBold);
+  v->addWidget(hero(column, QStringLiteral("calculate"), screenTextsTexts(AppStrings::current()).converterHeroTitle(),
+                    screenTextsTexts(AppStrings::current()).converterHeroText()));
+  auto* catLabel = text(column, gridToolsTexts(AppStrings::current()).converterCategory(), 13, QFont::DemiBold);
   categoryBox_ = new QComboBox(column);
   categoryBox_->setObjectName(QStringLiteral("converter-category"));
   categoryBox_->setMinimumHeight(44);
@@ -395,7 +399,7 @@ void UnitConverterScreen::buildUnits(QWidget* tab) {
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     cap->setFont(f);
     cap->setStyleSheet(QStringLiteral("color: %1;").arg(css(scheme().primary)));
-    auto* unitLabel = text(c, AppStrings::current().commonUnit(), 12, QFont::DemiBold);
+    auto* unitLabel = text(c, commonLabelsTexts(AppStrings::current()).commonUnit(), 12, QFont::DemiBold);
     box = new QComboBox(c);
     box->setObjectName(QString::fromLatin1(boxName));
     box->setMinimumHeight(40);
@@ -411,11 +415,11 @@ void UnitConverterScreen::buildUnits(QWidget* tab) {
     cv->addWidget(edit);
     return c;
   };
-  QWidget* fromCard = makeCard(AppStrings::current().converterFrom().toUpper(), "converter-from-unit",
+  QWidget* fromCard = makeCard(gridToolsTexts(AppStrings::current()).converterFrom().toUpper(), "converter-from-unit",
                                "converter-from-value", fromBox_, fromEdit_);
   auto* swap = new QToolButton(cards);
   swap->setObjectName(QStringLiteral("converter-swap"));
-  swap->setToolTip(AppStrings::current().converterSwap());
+  swap->setToolTip(screenTextsTexts(AppStrings::current()).converterSwap());
   swap->setIconSize(QSize(24, 24));
   swap->setFixedSize(48, 48);
   swap->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 24px; border: none; }")
@@ -428,7 +432,7 @@ void UnitConverterScreen::buildUnits(QWidget* tab) {
   setSwapIcon(false);
   cards->onFlip = setSwapIcon;
   connect(swap, &QToolButton::clicked, this, &UnitConverterScreen::swapUnits);
-  QWidget* toCard = makeCard(AppStrings::current().converterTo().toUpper(), "converter-to-unit", "converter-to-value",
+  QWidget* toCard = makeCard(gridToolsTexts(AppStrings::current()).converterTo().toUpper(), "converter-to-unit", "converter-to-value",
                              toBox_, toEdit_);
   cards->box()->addWidget(fromCard, 1);
   cards->box()->addWidget(swap, 0, Qt::AlignCenter);
@@ -556,7 +560,7 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   QWidget* column = v->parentWidget();
   const ColorScheme& cs = scheme();
   const AppLocalizations& tx = AppStrings::current();
-  v->addWidget(hero(column, QStringLiteral("handyman"), tx.cvtHeroTitle(), tx.cvtHeroSubtitle()));
+  v->addWidget(hero(column, QStringLiteral("handyman"), converterToolsTexts(tx).cvtHeroTitle(), converterToolsTexts(tx).cvtHeroSubtitle()));
 
   auto* cards = new FlipBox(700, 12, column);
   workflowCards_ = cards;
@@ -582,10 +586,10 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
     cards->box()->addWidget(f, 1);
     return f;
   };
-  standardCard_ = choice("workflow-standard", QStringLiteral("straighten"), tx.cvtSpannersSockets(),
-                         tx.cvtSpannersSocketsHint(), Workflow::standard);
-  hammerCard_ = choice("workflow-hammer", QStringLiteral("gavel"), tx.cvtHammerBolt(),
-                       tx.cvtHammerBoltHint(), Workflow::hammerWrench);
+  standardCard_ = choice("workflow-standard", QStringLiteral("straighten"), converterToolsTexts(tx).cvtSpannersSockets(),
+                         converterToolsTexts(tx).cvtSpannersSocketsHint(), Workflow::standard);
+  hammerCard_ = choice("workflow-hammer", QStringLiteral("gavel"), converterToolsTexts(tx).cvtHammerBolt(),
+                       converterToolsTexts(tx).cvtHammerBoltHint(), Workflow::hammerWrench);
   v->addWidget(cards);
 
   workflowPages_ = new QStackedWidget(column);
@@ -602,8 +606,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   auto* fv = new QVBoxLayout(finder);
   fv->setContentsMargins(18, 16, 18, 18);
   fv->setSpacing(8);
-  fv->addWidget(text(finder, tx.cvtFinderTitle(), 16, QFont::Bold));
-  auto* sizeLabel = text(finder, tx.cvtSearchBySize(), 13, QFont::DemiBold);
+  fv->addWidget(text(finder, converterToolsTexts(tx).cvtFinderTitle(), 16, QFont::Bold));
+  auto* sizeLabel = text(finder, converterToolsTexts(tx).cvtSearchBySize(), 13, QFont::DemiBold);
   sizeEdit_ = field(finder, "standard-tool-size-input", QStringLiteral("search"));
   sizeLabel->setBuddy(sizeEdit_);
   sizeError_ = text(finder, QString(), 12, QFont::Normal, "standard-tool-size-error");
@@ -614,7 +618,7 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   connect(toolSystemButton_, &SegmentedButton::chosen, this, [this](int i) {
     setToolSystem(i == 0 ? MeasurementSystem::metric : MeasurementSystem::imperial);
   });
-  auto* listLabel = text(finder, tx.cvtOrSelect(), 13, QFont::DemiBold);
+  auto* listLabel = text(finder, converterToolsTexts(tx).cvtOrSelect(), 13, QFont::DemiBold);
   sizeList_ = new QComboBox(finder);
   sizeList_->setObjectName(QStringLiteral("standard-tool-size-dropdown"));
   sizeList_->setMinimumHeight(40);
@@ -635,8 +639,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   toolResults_ = new QVBoxLayout;
   toolResults_->setSpacing(16);
   sv->addLayout(toolResults_);
-  sv->addWidget(text(standard, tx.cvtRecognize(), 17, QFont::Bold));
-  sv->addWidget(text(standard, tx.cvtRecognizeHint(), 13));
+  sv->addWidget(text(standard, converterToolsTexts(tx).cvtRecognize(), 17, QFont::Bold));
+  sv->addWidget(text(standard, converterToolsTexts(tx).cvtRecognizeHint(), 13));
 
   // The photo guide: a grid when wide, a swiped row when narrow.
   auto* guide = new QStackedWidget(standard);
@@ -708,9 +712,9 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   auto* itv = new QVBoxLayout(introText);
   itv->setContentsMargins(0, 0, 0, 0);
   itv->setSpacing(8);
-  itv->addWidget(text(introText, tx.cvtHammerWrench(), 17, QFont::Bold));
-  itv->addWidget(text(introText, tx.cvtHammerIntro(), 14));
-  itv->addWidget(text(introText, tx.cvtHammerStrikeFace(), 14, QFont::Bold));
+  itv->addWidget(text(introText, converterToolsTexts(tx).cvtHammerWrench(), 17, QFont::Bold));
+  itv->addWidget(text(introText, converterToolsTexts(tx).cvtHammerIntro(), 14));
+  itv->addWidget(text(introText, converterToolsTexts(tx).cvtHammerStrikeFace(), 14, QFont::Bold));
   itv->addStretch(1);
   introBox->box()->addWidget(photoHost);
   introBox->box()->addWidget(introText, 1);
@@ -730,13 +734,13 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   auto* bv = new QVBoxLayout(boltCard);
   bv->setContentsMargins(18, 16, 18, 18);
   bv->setSpacing(8);
-  bv->addWidget(text(boltCard, tx.cvtEnterBolt(), 16, QFont::Bold));
+  bv->addWidget(text(boltCard, converterToolsTexts(tx).cvtEnterBolt(), 16, QFont::Bold));
   boltSystemButton_ = systemSelector(boltCard, "bolt-system");
   boltSystemButton_->setSelected(1);
   connect(boltSystemButton_, &SegmentedButton::chosen, this, [this](int i) {
     setBoltSystem(i == 0 ? MeasurementSystem::metric : MeasurementSystem::imperial);
   });
-  auto* boltLabel = text(boltCard, tx.cvtBoltDiameter(), 13, QFont::DemiBold);
+  auto* boltLabel = text(boltCard, converterToolsTexts(tx).cvtBoltDiameter(), 13, QFont::DemiBold);
   boltEdit_ = field(boltCard, "hammer-bolt-size-input", QStringLiteral("settings"));
   boltLabel->setBuddy(boltEdit_);
   boltError_ = text(boltCard, QString(), 12, QFont::Normal, "hammer-bolt-size-error");
@@ -762,8 +766,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   hr->addWidget(icon(head, QStringLiteral("table_chart"), cs.primary, 24));
   auto* ht = new QVBoxLayout;
   ht->setSpacing(2);
-  ht->addWidget(text(head, tx.cvtReferenceTitle(), 15, QFont::Bold));
-  ht->addWidget(text(head, tx.cvtReferenceSubtitle(), 12));
+  ht->addWidget(text(head, converterToolsTexts(tx).cvtReferenceTitle(), 15, QFont::Bold));
+  ht->addWidget(text(head, converterToolsTexts(tx).cvtReferenceSubtitle(), 12));
   hr->addLayout(ht, 1);
   auto* chevron = icon(head, QStringLiteral("expand_more"), muted(), 24);
   hr->addWidget(chevron);
@@ -773,8 +777,8 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   rb->setContentsMargins(8, 0, 8, 8);
   rb->setSpacing(6);
   auto* headerRow = new QHBoxLayout;
-  auto* hb = text(referenceBody_, tx.cvtBoltSize(), 11, QFont::Bold);
-  auto* ha = text(referenceBody_, tx.cvtAcrossFlats(), 11, QFont::Bold);
+  auto* hb = text(referenceBody_, converterToolsTexts(tx).cvtBoltSize(), 11, QFont::Bold);
+  auto* ha = text(referenceBody_, converterToolsTexts(tx).cvtAcrossFlats(), 11, QFont::Bold);
   ha->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   headerRow->addWidget(hb, 1);
   headerRow->addWidget(ha, 1);
@@ -783,7 +787,7 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   for (const HammerWrenchSize& s : HammerWrenchCalculator::table()) {
     auto* row = new QFrame(referenceBody_);
     row->setObjectName(QStringLiteral("hammer-reference-row-%1").arg(r++));
-    row->setAccessibleName(tx.cvtRowAccessible(s.boltLabel, s.acrossFlatsLabel));
+    row->setAccessibleName(converterToolsTexts(tx).cvtRowAccessible(s.boltLabel, s.acrossFlatsLabel));
     auto* rr = new QHBoxLayout(row);
     rr->setContentsMargins(12, 8, 12, 8);
     auto* left = text(row, s.boltLabel + QStringLiteral(" in\n") + s.boltMetricLabel(), 13);
@@ -837,8 +841,8 @@ void UnitConverterScreen::setToolSystem(MeasurementSystem s) {
   toolSystem_ = s;
   toolSystemButton_->setSelected(s == MeasurementSystem::metric ? 0 : 1);
   const AppLocalizations& tx = AppStrings::current();
-  sizeEdit_->setPlaceholderText(tx.cvtExample(s == MeasurementSystem::metric ? QStringLiteral("13")
-                                                                             : tx.cvtExampleOr(QStringLiteral("1-1/8"), QStringLiteral("9/16"))));
+  sizeEdit_->setPlaceholderText(converterToolsTexts(tx).cvtExample(s == MeasurementSystem::metric ? QStringLiteral("13")
+                                                                             : converterToolsTexts(tx).cvtExampleOr(QStringLiteral("1-1/8"), QStringLiteral("9/16"))));
   keepSuffix(sizeEdit_, measurementsystem::suffix(s));
   calculateToolSizes();
 }
@@ -847,7 +851,7 @@ void UnitConverterScreen::setBoltSystem(MeasurementSystem s) {
   boltSystem_ = s;
   boltSystemButton_->setSelected(s == MeasurementSystem::metric ? 0 : 1);
   boltEdit_->setPlaceholderText(
-      AppStrings::current().cvtExample(s == MeasurementSystem::metric ? QStringLiteral("63.5") : QStringLiteral("2-1/2")));
+      converterToolsTexts(AppStrings::current()).cvtExample(s == MeasurementSystem::metric ? QStringLiteral("63.5") : QStringLiteral("2-1/2")));
   keepSuffix(boltEdit_, measurementsystem::suffix(s));
   calculateHammerWrench();
 }
@@ -868,7 +872,7 @@ void UnitConverterScreen::showToolResults() {
   const ColorScheme& cs = scheme();
   const AppLocalizations& tx = AppStrings::current();
   const bool typed = !sizeEdit_->text().trimmed().isEmpty();
-  sizeError_->setText(AppStrings::current().cvtSizeError());
+  sizeError_->setText(converterToolsTexts(AppStrings::current()).cvtSizeError());
   sizeError_->setVisible(typed && !equivalence_);
   // The listed size that matches the typed one, within a thousandth of a millimetre.
   const auto sizes = ToolEquivalenceCalculator::selectableSizes(toolSystem_);
@@ -895,7 +899,7 @@ void UnitConverterScreen::showToolResults() {
     auto* v = new QVBoxLayout(c);
     v->setContentsMargins(18, 16, 18, 16);
     v->setSpacing(10);
-    auto* title = text(c, tx.cvtExactConversion(SizeText::figure(equivalence_->exactConversion())), 17, QFont::Bold,
+    auto* title = text(c, converterToolsTexts(tx).cvtExactConversion(SizeText::figure(equivalence_->exactConversion())), 17, QFont::Bold,
                        "equivalenceExact");
     v->addWidget(title);
     auto* badges = new QHBoxLayout;
@@ -906,15 +910,15 @@ void UnitConverterScreen::showToolResults() {
       b->setWordWrap(false);
       badges->addWidget(b);
     };
-    badge("nearestMetric", tx.cvtNearestMetric(), SizeText::figure(equivalence_->nearestMetric.label));
-    badge("nearestImperial", tx.cvtNearestImperial(), SizeText::figure(equivalence_->nearestImperial.label));
+    badge("nearestMetric", converterToolsTexts(tx).cvtNearestMetric(), SizeText::figure(equivalence_->nearestMetric.label));
+    badge("nearestImperial", converterToolsTexts(tx).cvtNearestImperial(), SizeText::figure(equivalence_->nearestImperial.label));
     badges->addStretch(1);
     v->addLayout(badges);
     auto* note = new QHBoxLayout;
     note->addWidget(icon(c, QStringLiteral("shield"), cs.onPrimaryContainer, 20), 0, Qt::AlignTop);
     const double worst = std::max(equivalence_->nearestMetric.difference, equivalence_->nearestImperial.difference);
     note->addWidget(text(c,
-                         worst < 0.01 ? tx.cvtExactAvailable() : tx.cvtNearestOnly(),
+                         worst < 0.01 ? converterToolsTexts(tx).cvtExactAvailable() : converterToolsTexts(tx).cvtNearestOnly(),
                          13, QFont::Normal, "equivalenceNote"),
                     1);
     v->addLayout(note);
@@ -928,7 +932,7 @@ void UnitConverterScreen::showToolResults() {
 
 void UnitConverterScreen::showBoltResult() {
   const bool typed = !boltEdit_->text().trimmed().isEmpty();
-  boltError_->setText(AppStrings::current().cvtBoltError());
+  boltError_->setText(converterToolsTexts(AppStrings::current()).cvtBoltError());
   boltError_->setVisible(typed && !bolt_);
   clearLayout(boltResults_);
   if (bolt_) boltResults_->addWidget(hammerResultCard(boltResults_->parentWidget(), *bolt_));

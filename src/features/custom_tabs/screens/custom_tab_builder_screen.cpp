@@ -180,25 +180,25 @@ CalculatorEditor::CalculatorEditor(std::optional<CalculatorBlock> block, QWidget
   if (outputs_.isEmpty()) addOutputRow(nullptr);
 
   l10n::retranslate(this, [=, this](const AppLocalizations& l) {
-    title->setText(l.toolCalculator());
-    save->setText(l.commonSave());
-    titleCaption->setText(l.calcTitle());
-    descCaption->setText(l.calcDescription());
-    inputsHeading->setText(l.calcInputs());
-    addIn->setText(QStringLiteral("+  ") + l.calcAddInput());
-    outputsHeading->setText(l.calcOutputs());
-    help->setText(l.calcExpressionHelp());
-    addOut->setText(QStringLiteral("+  ") + l.calcAddOutput());
+    title->setText(memoryCustomTabsTexts(l).toolCalculator());
+    save->setText(commonLabelsTexts(l).commonSave());
+    titleCaption->setText(gridToolsTexts(l).calcTitle());
+    descCaption->setText(gridToolsTexts(l).calcDescription());
+    inputsHeading->setText(gridToolsTexts(l).calcInputs());
+    addIn->setText(QStringLiteral("+  ") + gridToolsTexts(l).calcAddInput());
+    outputsHeading->setText(gridToolsTexts(l).calcOutputs());
+    help->setText(gridToolsTexts(l).calcExpressionHelp());
+    addOut->setText(QStringLiteral("+  ") + gridToolsTexts(l).calcAddOutput());
     for (const InputRow& r : inputs_) {
-      r.label->setPlaceholderText(l.commonName());
-      r.unit->setPlaceholderText(l.commonUnit());
-      r.defaultValue->setPlaceholderText(l.calcDefault());
+      r.label->setPlaceholderText(commonLabelsTexts(l).commonName());
+      r.unit->setPlaceholderText(commonLabelsTexts(l).commonUnit());
+      r.defaultValue->setPlaceholderText(gridToolsTexts(l).calcDefault());
     }
     for (const OutputRow& r : outputs_) {
-      r.label->setPlaceholderText(l.commonName());
-      r.unit->setPlaceholderText(l.commonUnit());
-      r.formula->setPlaceholderText(l.calcExpression());
-      if (auto* caption = r.box->findChild<QLabel*>("decimalsCaption")) caption->setText(l.calcDecimals());
+      r.label->setPlaceholderText(commonLabelsTexts(l).commonName());
+      r.unit->setPlaceholderText(commonLabelsTexts(l).commonUnit());
+      r.formula->setPlaceholderText(gridToolsTexts(l).calcExpression());
+      if (auto* caption = r.box->findChild<QLabel*>("decimalsCaption")) caption->setText(gridToolsTexts(l).calcDecimals());
     }
     redraw();
   });
@@ -211,9 +211,9 @@ void CalculatorEditor::addInputRow(const CalcInput* in) {
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 0, 0, 0);
   const AppLocalizations& l = l10n::stringsFor(this);
-  InputRow r{box, lineEdit(box, l.commonName(), in ? in->label : QString()),
-             lineEdit(box, l.commonUnit(), in ? in->unit : QString()),
-             lineEdit(box, l.calcDefault(), in && in->defaultValue ? numtext::shortest(*in->defaultValue) : QString())};
+  InputRow r{box, lineEdit(box, commonLabelsTexts(l).commonName(), in ? in->label : QString()),
+             lineEdit(box, commonLabelsTexts(l).commonUnit(), in ? in->unit : QString()),
+             lineEdit(box, gridToolsTexts(l).calcDefault(), in && in->defaultValue ? numtext::shortest(*in->defaultValue) : QString())};
   r.defaultValue->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   row->addWidget(r.label, 3);
   row->addWidget(r.unit, 2);
@@ -238,9 +238,9 @@ void CalculatorEditor::addOutputRow(const CalcOutput* out) {
   v->setContentsMargins(12, 10, 12, 10);
   auto* top = new QHBoxLayout;
   const AppLocalizations& l = l10n::stringsFor(this);
-  OutputRow r{box, lineEdit(box, l.commonName(), out ? out->label : QString()),
-              lineEdit(box, l.commonUnit(), out ? out->unit : QString()),
-              lineEdit(box, l.calcExpression(), out ? out->expression : QString()), nullptr, new QComboBox(box)};
+  OutputRow r{box, lineEdit(box, commonLabelsTexts(l).commonName(), out ? out->label : QString()),
+              lineEdit(box, commonLabelsTexts(l).commonUnit(), out ? out->unit : QString()),
+              lineEdit(box, gridToolsTexts(l).calcExpression(), out ? out->expression : QString()), nullptr, new QComboBox(box)};
   top->addWidget(r.label, 3);
   top->addWidget(r.unit, 2);
   auto* remove = removeButton(box);
@@ -253,7 +253,7 @@ void CalculatorEditor::addOutputRow(const CalcOutput* out) {
   r.check = tabui::label(QString(), box, 12, false, QStringLiteral("calcCheck"));
   v->addWidget(r.check);
   auto* bottom = new QHBoxLayout;
-  bottom->addWidget(tabui::label(l.calcDecimals(), box, 0, false, QStringLiteral("decimalsCaption")), 1);
+  bottom->addWidget(tabui::label(gridToolsTexts(l).calcDecimals(), box, 0, false, QStringLiteral("decimalsCaption")), 1);
   for (int d = 0; d <= 6; ++d) r.decimals->addItem(QString::number(d), d);
   r.decimals->setCurrentIndex(out ? std::clamp(out->decimals, 0, 6) : 2);
   r.decimals->setObjectName("calcDecimals");
@@ -350,7 +350,7 @@ void CalculatorEditor::redraw() {
     const QString key = calcKeyFor(r.label->text().trimmed());
     auto it = results.find(key);
     const bool ok = !r.label->text().trimmed().isEmpty() && it != results.end() && it->second;
-    r.check->setText(ok ? l.calcFormulaOk() : l.calcFormulaError());
+    r.check->setText(ok ? gridToolsTexts(l).calcFormulaOk() : gridToolsTexts(l).calcFormulaError());
     setStyleProperty(r.check, "tone", ok ? "primary" : "error");
     r.check->show();
   }
@@ -406,7 +406,7 @@ QComboBox* CalculatorEditor::decimalsBox(int row) const { return outputs_.at(row
 void CalculatorEditor::done() {
   const CalculatorBlock b = block();
   if (b.title.isEmpty() || b.inputs.empty() || b.outputs.empty()) {
-    AppFeedback::showError(this, l10n::stringsFor(this).calcIncomplete());
+    AppFeedback::showError(this, gridToolsTexts(l10n::stringsFor(this)).calcIncomplete());
     return;
   }
   emit finished(b);
@@ -446,8 +446,8 @@ QHBoxLayout* dialogActions(DialogBody* body, QVBoxLayout* v, std::function<void(
   QObject::connect(save, &QPushButton::clicked, body, onSave);
   *saveOut = save;
   l10n::retranslate(body, [cancel, save](const AppLocalizations& l) {
-    cancel->setText(l.cancel());
-    save->setText(l.commonSave());
+    cancel->setText(settingsSharedTexts(l).cancel());
+    save->setText(commonLabelsTexts(l).commonSave());
   });
   return row;
 }
@@ -482,8 +482,8 @@ NoteEditor::NoteEditor(NoteBlock block) {
   QPushButton* save = nullptr;
   dialogActions(this, v, [this] { this->save(); }, &save);
   l10n::retranslate(this, [this, title](const AppLocalizations& l) {
-    title->setText(l.toolNote());
-    text_->setPlaceholderText(l.toolNoteHint());
+    title->setText(memoryCustomTabsTexts(l).toolNote());
+    text_->setPlaceholderText(memoryCustomTabsTexts(l).toolNoteHint());
   });
   text_->setFocus();
 }
@@ -538,10 +538,10 @@ ConverterEditor::ConverterEditor(ConverterBlock block) {
   QPushButton* save = nullptr;
   dialogActions(this, v, [this] { this->save(); }, &save);
   l10n::retranslate(this, [=](const AppLocalizations& l) {
-    title->setText(l.toolConverter());
-    catCaption->setText(l.converterCategory());
-    fromCaption->setText(l.converterFrom());
-    toCaption->setText(l.converterTo());
+    title->setText(memoryCustomTabsTexts(l).toolConverter());
+    catCaption->setText(gridToolsTexts(l).converterCategory());
+    fromCaption->setText(gridToolsTexts(l).converterFrom());
+    toCaption->setText(gridToolsTexts(l).converterTo());
   });
 }
 
@@ -668,7 +668,7 @@ FormulaPicker::FormulaPicker() {
   scroll->setMinimumHeight(420);
   v->addWidget(scroll, 1);
   connect(search_, &QLineEdit::textChanged, this, &FormulaPicker::setQuery);
-  l10n::retranslate(this, [this](const AppLocalizations& l) { search_->setPlaceholderText(l.customTabSearchFormulas()); });
+  l10n::retranslate(this, [this](const AppLocalizations& l) { search_->setPlaceholderText(assistantChatTexts(l).customTabSearchFormulas()); });
   search_->setFocus();
 }
 
@@ -842,12 +842,12 @@ CustomTabBuilderScreen::CustomTabBuilderScreen(std::optional<CustomTab> tab, QWi
   v->addLayout(overlay);
 
   l10n::retranslate(this, [=, this](const AppLocalizations& l) {
-    title_->setText(isNew() ? l.customTabsCreate() : l.commonEdit());
-    saveButton_->setText(l.commonSave());
-    nameCaption->setText(l.customTabName());
-    iconCaption->setText(l.customTabIcon());
-    emptyHint_->setText(l.customTabNoTools());
-    add->setText(QStringLiteral("+  ") + l.customTabAddTool());
+    title_->setText(isNew() ? memoryCustomTabsTexts(l).customTabsCreate() : commonLabelsTexts(l).commonEdit());
+    saveButton_->setText(commonLabelsTexts(l).commonSave());
+    nameCaption->setText(assistantChatTexts(l).customTabName());
+    iconCaption->setText(assistantChatTexts(l).customTabIcon());
+    emptyHint_->setText(memoryCustomTabsTexts(l).customTabNoTools());
+    add->setText(QStringLiteral("+  ") + assistantChatTexts(l).customTabAddTool());
     rebuildList();
   });
   setIcon(icon_);
@@ -918,7 +918,7 @@ void CustomTabBuilderScreen::rebuildList() {
     auto* del = new QToolButton(card);
     del->setObjectName("blockDelete");
     del->setText(QString::fromUtf16(u"\U0001F5D1"));
-    del->setToolTip(l.commonDelete());
+    del->setToolTip(commonLabelsTexts(l).commonDelete());
     del->setAutoRaise(true);
     del->setFixedSize(36, 36);
     connect(del, &QToolButton::clicked, this, [this, index] { removeBlock(index); });
@@ -1019,11 +1019,11 @@ QCoro::Task<void> CustomTabBuilderScreen::save() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const QString name = name_->text().trimmed();
   if (name.isEmpty()) {
-    AppFeedback::showError(this, l.customTabNameNeeded());
+    AppFeedback::showError(this, assistantChatTexts(l).customTabNameNeeded());
     co_return;
   }
   if (blocks_.empty()) {
-    AppFeedback::showError(this, l.customTabNoTools());
+    AppFeedback::showError(this, memoryCustomTabsTexts(l).customTabNoTools());
     co_return;
   }
   saving_ = true;
@@ -1033,7 +1033,7 @@ QCoro::Task<void> CustomTabBuilderScreen::save() {
   tab.name = name;
   tab.icon = icon_;
   tab.blocks = blocks_;
-  const QString saved = l.customTabsSaved();
+  const QString saved = assistantChatTexts(l).customTabsSaved();
   QPointer<CustomTabBuilderScreen> self(this);
   QPointer<Navigator> nav(Navigator::of(this));
   std::optional<QString> failure;

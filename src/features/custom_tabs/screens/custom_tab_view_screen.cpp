@@ -18,7 +18,11 @@
 #include "features/custom_tabs/widgets/tab_ui.h"
 #include "features/formulas/models/formula_texts.h"
 #include "features/formulas/screens/formula_screens.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/memory_custom_tabs_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/screen_help_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -34,15 +38,15 @@
 const std::vector<AppScreen>& shortcutScreens() {
   // The kill-sheet list is titled as the dashboard's kill-sheet tile is, by "exKsLite".
   static const std::vector<AppScreen> screens{
-      {"/kill_sheet", QString::fromUtf16(u"\u26A0"), [](const AppLocalizations& l) { return l.exKsLite(); }},
-      {"/volumes", QString::fromUtf16(u"\u2697"), [](const AppLocalizations& l) { return l.tileHoleVolumes(); }},
-      {"/trip_sheet", QString::fromUtf16(u"\u21C5"), [](const AppLocalizations& l) { return l.tileTripSheet(); }},
-      {"/datasheets", QString::fromUtf16(u"\U0001F5CE"), [](const AppLocalizations& l) { return l.tileDataSheets(); }},
-      {"/mud_pumps", QString::fromUtf16(u"\u2692"), [](const AppLocalizations& l) { return l.tileMudPumps(); }},
-      {"/mud_tanks", QString::fromUtf16(u"\u25A2"), [](const AppLocalizations& l) { return l.tileMudTanks(); }},
-      {"/formulas", QString::fromUtf16(u"\u03A3"), [](const AppLocalizations& l) { return l.tileFormulas(); }},
-      {"/unit_converter", QString::fromUtf16(u"\u21D4"), [](const AppLocalizations& l) { return l.tileConverter(); }},
-      {"/my_files", QString::fromUtf16(u"\u2601"), [](const AppLocalizations& l) { return l.myFilesTitle(); }},
+      {"/kill_sheet", QString::fromUtf16(u"\u26A0"), [](const AppLocalizations& l) { return reportExportTexts(l).exKsLite(); }},
+      {"/volumes", QString::fromUtf16(u"\u2697"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileHoleVolumes(); }},
+      {"/trip_sheet", QString::fromUtf16(u"\u21C5"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileTripSheet(); }},
+      {"/datasheets", QString::fromUtf16(u"\U0001F5CE"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileDataSheets(); }},
+      {"/mud_pumps", QString::fromUtf16(u"\u2692"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileMudPumps(); }},
+      {"/mud_tanks", QString::fromUtf16(u"\u25A2"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileMudTanks(); }},
+      {"/formulas", QString::fromUtf16(u"\u03A3"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileFormulas(); }},
+      {"/unit_converter", QString::fromUtf16(u"\u21D4"), [](const AppLocalizations& l) { return screenHelpTexts(l).tileConverter(); }},
+      {"/my_files", QString::fromUtf16(u"\u2601"), [](const AppLocalizations& l) { return assistantChatTexts(l).myFilesTitle(); }},
   };
   return screens;
 }
@@ -177,7 +181,7 @@ void TabBlockView::buildCalculator(const CalculatorBlock& b) {
   hint_ = tabui::label(QString(), frame, 12, false, QStringLiteral("calcHint"));
   hint_->setProperty("role", "bodySmall");
   content_->addWidget(hint_);
-  l10n::retranslate(this, [this](const AppLocalizations& l) { hint_->setText(l.customTabEnterAllInputs()); });
+  l10n::retranslate(this, [this](const AppLocalizations& l) { hint_->setText(assistantChatTexts(l).customTabEnterAllInputs()); });
   recompute();
 }
 
@@ -190,8 +194,8 @@ void TabBlockView::buildConverter(const ConverterBlock& b) {
     auto* missing = tabui::label(QString(), frame, 0, false, QStringLiteral("converterMissing"));
     content_->addWidget(missing);
     l10n::retranslate(this, [title, missing](const AppLocalizations& l) {
-      title->setText(l.toolConverter());
-      missing->setText(l.customTabConverterMissing());
+      title->setText(memoryCustomTabsTexts(l).toolConverter());
+      missing->setText(assistantChatTexts(l).customTabConverterMissing());
     });
     return;
   }
@@ -222,7 +226,7 @@ void TabBlockView::buildFormula(const FormulaBlock& b) {
   if (!f) {
     auto* missing = tabui::label(QString(), frame, 0, false, QStringLiteral("formulaMissing"));
     content_->addWidget(missing);
-    l10n::retranslate(this, [missing](const AppLocalizations& l) { missing->setText(l.customTabFormulaMissing()); });
+    l10n::retranslate(this, [missing](const AppLocalizations& l) { missing->setText(assistantChatTexts(l).customTabFormulaMissing()); });
     return;
   }
   content_->addWidget(tabui::label(shownFormulaExpression(strings, *f), frame, 0, false, QStringLiteral("formulaExpression")));
@@ -235,7 +239,7 @@ void TabBlockView::buildFormula(const FormulaBlock& b) {
   row->addStretch();
   row->addWidget(open);
   content_->addLayout(row);
-  l10n::retranslate(this, [open](const AppLocalizations& l) { open->setText(l.customTabOpenFormula()); });
+  l10n::retranslate(this, [open](const AppLocalizations& l) { open->setText(assistantChatTexts(l).customTabOpenFormula()); });
 }
 
 void TabBlockView::buildShortcut(const ShortcutBlock& b) {
@@ -346,9 +350,9 @@ CustomTabViewScreen::CustomTabViewScreen(QString tabId, QWidget* parent) : QWidg
   scroll->setWidget(list_);
   v->addWidget(scroll, 1);
   l10n::retranslate(this, [this](const AppLocalizations& l) {
-    export_->setToolTip(l.customTabsExport());
-    edit_->setToolTip(l.commonEdit());
-    if (!loading_ && !tab_) status_->setText(l.customTabsNotFound());
+    export_->setToolTip(memoryCustomTabsTexts(l).customTabsExport());
+    edit_->setToolTip(commonLabelsTexts(l).commonEdit());
+    if (!loading_ && !tab_) status_->setText(assistantChatTexts(l).customTabsNotFound());
   });
   showTab(std::nullopt);
   loading_ = true;
@@ -368,7 +372,7 @@ void CustomTabViewScreen::showTab(const std::optional<CustomTab>& tab) {
   edit_->setVisible(tab.has_value());
   status_->setVisible(!tab);
   if (!tab) {
-    if (!loading_) status_->setText(l10n::stringsFor(this).customTabsNotFound());
+    if (!loading_) status_->setText(assistantChatTexts(l10n::stringsFor(this)).customTabsNotFound());
     for (TabBlockView* view : views_) view->deleteLater();
     views_.clear();
     return;

@@ -13,7 +13,10 @@
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
 #include "features/custom_tabs/services/custom_tabs_service.h"
 #include "features/custom_tabs/widgets/tab_ui.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/memory_custom_tabs_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QDebug>
@@ -48,9 +51,9 @@ DeleteTabDialog::DeleteTabDialog(const QString& tabName) {
   connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
   connect(remove, &QPushButton::clicked, this, [this] { finish(true); });
   l10n::retranslate(this, [=](const AppLocalizations& l) {
-    title->setText(l.customTabsDeleteConfirm(tabName));
-    cancel->setText(l.cancel());
-    remove->setText(l.commonDelete());
+    title->setText(assistantChatTexts(l).customTabsDeleteConfirm(tabName));
+    cancel->setText(settingsSharedTexts(l).cancel());
+    remove->setText(commonLabelsTexts(l).commonDelete());
   });
 }
 
@@ -110,12 +113,12 @@ CustomTabsScreen::CustomTabsScreen(QWidget* parent) : QWidget(parent) {
   v->addLayout(bottom);
 
   l10n::retranslate(this, [=, this](const AppLocalizations& l) {
-    title->setText(l.customTabsTitle());
-    import->setText(QString::fromUtf16(u"\U0001F5C1 ") + l.customTabsImport());
-    subtitle->setText(l.customTabsSubtitle());
-    sharedText->setText(l.customTabsSharedNote());
-    empty_->setText(l.customTabsEmpty());
-    create->setText(QStringLiteral("+  ") + l.customTabsCreate());
+    title->setText(memoryCustomTabsTexts(l).customTabsTitle());
+    import->setText(QString::fromUtf16(u"\U0001F5C1 ") + assistantChatTexts(l).customTabsImport());
+    subtitle->setText(assistantChatTexts(l).customTabsSubtitle());
+    sharedText->setText(assistantChatTexts(l).customTabsSharedNote());
+    empty_->setText(assistantChatTexts(l).customTabsEmpty());
+    create->setText(QStringLiteral("+  ") + memoryCustomTabsTexts(l).customTabsCreate());
     if (tabs_) showTabs(*tabs_);
   });
   CustomTabsService::instance().watchTabs(this, [this](const std::vector<CustomTab>& tabs) { showTabs(tabs); });
@@ -142,7 +145,7 @@ void CustomTabsScreen::showTabs(const std::vector<CustomTab>& tabs) {
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->addWidget(tabui::label(tab.name, card, 16, true, QStringLiteral("tabName")));
-    auto* count = tabui::label(l.customTabsToolCount(static_cast<int>(tab.blocks.size())), card, 0, false,
+    auto* count = tabui::label(memoryCustomTabsTexts(l).customTabsToolCount(static_cast<int>(tab.blocks.size())), card, 0, false,
                                QStringLiteral("tabToolCount"));
     count->setProperty("role", "bodySmall");
     texts->addWidget(count);
@@ -155,9 +158,9 @@ void CustomTabsScreen::showTabs(const std::vector<CustomTab>& tabs) {
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
     const CustomTab copy = tab;
-    for (const auto& [value, text] : {std::pair{QStringLiteral("edit"), l.commonEdit()},
-                                      std::pair{QStringLiteral("export"), l.customTabsExport()},
-                                      std::pair{QStringLiteral("delete"), l.commonDelete()}}) {
+    for (const auto& [value, text] : {std::pair{QStringLiteral("edit"), commonLabelsTexts(l).commonEdit()},
+                                      std::pair{QStringLiteral("export"), memoryCustomTabsTexts(l).customTabsExport()},
+                                      std::pair{QStringLiteral("delete"), commonLabelsTexts(l).commonDelete()}}) {
       QAction* a = menu->addAction(text);
       a->setData(value);
       connect(a, &QAction::triggered, this, [this, copy, value] { menuChosen(copy, value); });
@@ -201,7 +204,7 @@ QCoro::Task<void> CustomTabsScreen::deleteTab(CustomTab tab) {
 QCoro::Task<void> CustomTabsScreen::importTab() {
   QPointer<CustomTabsScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  const QString notATab = l.customTabsNotATabFile(), imported = l.customTabsImported();
+  const QString notATab = assistantChatTexts(l).customTabsNotATabFile(), imported = assistantChatTexts(l).customTabsImported();
   FileTypeFilter type;
   type.label = QStringLiteral("Kestrove tab");
   type.mimeTypes = QStringList{QStringLiteral("application/json")};

@@ -14,7 +14,9 @@
 #include "features/datasheets/widgets/tubular_card.h"
 #include "features/datasheets/widgets/tubular_picker_sheet.h"
 #include "features/shared/help/screen_help.h"
-#include "l10n/app_localizations.h"
+#include "l10n/data_sheets_texts.h"
+#include "l10n/inventory_pickers_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
@@ -99,7 +101,7 @@ TubularTypeDialog::TubularTypeDialog(QWidget* context) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(20, 18, 20, 14);
   v->setSpacing(4);
-  auto* title = new QLabel(l.dsSelectType(), this);
+  auto* title = new QLabel(dataSheetsTexts(l).dsSelectType(), this);
   title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
   v->addWidget(title);
   v->addSpacing(6);
@@ -122,18 +124,18 @@ RestoreDefaultsDialog::RestoreDefaultsDialog(QWidget* context) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(24, 20, 24, 14);
   v->setSpacing(12);
-  auto* title = new QLabel(l.dsRestoreTitle(), this);
+  auto* title = new QLabel(dataSheetsTexts(l).dsRestoreTitle(), this);
   title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
-  auto* body = new QLabel(l.dsRestoreBody(), this);
+  auto* body = new QLabel(dataSheetsTexts(l).dsRestoreBody(), this);
   body->setWordWrap(true);
   v->addWidget(title);
   v->addWidget(body);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  auto* cancel = new QPushButton(l.cancel(), this);
+  auto* cancel = new QPushButton(settingsSharedTexts(l).cancel(), this);
   cancel->setObjectName(QStringLiteral("restore_cancel"));
   cancel->setProperty("flat", true);
-  auto* yes = new QPushButton(l.dsRestore(), this);
+  auto* yes = new QPushButton(dataSheetsTexts(l).dsRestore(), this);
   yes->setObjectName(QStringLiteral("restore_confirm"));
   yes->setProperty("tonal", true);
   connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
@@ -317,26 +319,26 @@ void DatasheetScreen::build() {
 
 void DatasheetScreen::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  title_->setText(l.dsScreenTitle());
-  restoreText_->setText(QStringLiteral("\u21BA ") + l.dsRestoreDefaults());
-  restoreIcon_->setToolTip(l.dsRestoreFactory());
-  static_cast<ElidedButton*>(add_)->setLabel(l.dsAddTubular());
-  static_cast<ElidedButton*>(pick_)->setLabel(l.dsPickFromLibrary());
-  search_->setPlaceholderText(QStringLiteral("\U0001F50D  ") + l.dsSearchHint());
-  sortLabel_->setText(QStringLiteral("\u21C5 ") + l.dsSortBy());
-  const QStringList labels{l.dsSortSizeAsc(), l.dsSortSizeDesc(), l.dsSortWeightAsc(), l.dsSortWeightDesc(),
-                           l.dsSortGradeAsc()};
+  title_->setText(dataSheetsTexts(l).dsScreenTitle());
+  restoreText_->setText(QStringLiteral("\u21BA ") + dataSheetsTexts(l).dsRestoreDefaults());
+  restoreIcon_->setToolTip(dataSheetsTexts(l).dsRestoreFactory());
+  static_cast<ElidedButton*>(add_)->setLabel(inventoryPickersTexts(l).dsAddTubular());
+  static_cast<ElidedButton*>(pick_)->setLabel(inventoryPickersTexts(l).dsPickFromLibrary());
+  search_->setPlaceholderText(QStringLiteral("\U0001F50D  ") + dataSheetsTexts(l).dsSearchHint());
+  sortLabel_->setText(QStringLiteral("\u21C5 ") + dataSheetsTexts(l).dsSortBy());
+  const QStringList labels{dataSheetsTexts(l).dsSortSizeAsc(), dataSheetsTexts(l).dsSortSizeDesc(), dataSheetsTexts(l).dsSortWeightAsc(), dataSheetsTexts(l).dsSortWeightDesc(),
+                           dataSheetsTexts(l).dsSortGradeAsc()};
   syncing_ = true;
   sort_->clear();
   sort_->addItems(labels);
   syncing_ = false;
   for (int i = 0; i < chips_.size(); ++i) {
     const auto& value = chipValues()[i];
-    QString label = !value ? l.dsAll() : tubularcard::typeLabel(l, *value);
+    QString label = !value ? dataSheetsTexts(l).dsAll() : tubularcard::typeLabel(l, *value);
     if (value == tubular::kMyDefaults) label = QStringLiteral("\u2605 ") + label;
     chips_[i]->setText(label);
   }
-  emptyText_->setText(l.dsNoData());
+  emptyText_->setText(dataSheetsTexts(l).dsNoData());
   refreshControls();
   rebuildCards();
 }
@@ -437,7 +439,7 @@ QCoro::Task<void> DatasheetScreen::openAddEdit(std::optional<TubularData> existi
   }
   if (!self) co_return;
   const AppLocalizations& l = l10n::stringsFor(this);
-  AppFeedback::showInfo(this, existing ? l.dsUpdated() : l.dsAdded());
+  AppFeedback::showInfo(this, existing ? dataSheetsTexts(l).dsUpdated() : dataSheetsTexts(l).dsAdded());
 }
 
 QCoro::Task<void> DatasheetScreen::confirmReset() {
@@ -447,7 +449,7 @@ QCoro::Task<void> DatasheetScreen::confirmReset() {
   QPointer<DatasheetController> c = controller_;
   co_await c->resetToDefaults();
   if (!self) co_return;
-  AppFeedback::showInfo(this, l10n::stringsFor(this).dsRestored());
+  AppFeedback::showInfo(this, dataSheetsTexts(l10n::stringsFor(this)).dsRestored());
 }
 
 QCoro::Task<void> DatasheetScreen::pickFavourites() {

@@ -10,7 +10,8 @@
 #include "core/widgets/flow_layout.h"
 #include "features/datasheets/widgets/pipe_band_drawing.h"
 #include "features/datasheets/widgets/tubular_card.h"
-#include "l10n/app_localizations.h"
+#include "l10n/data_sheets_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QBoxLayout>
@@ -232,9 +233,9 @@ AddEditTubularDialog::AddEditTubularDialog(std::optional<TubularData> existing, 
 
   l10n::retranslate(this, [this, cancel, save](const AppLocalizations&) {
     const AppLocalizations& l = l10n::stringsFor(context_ ? context_ : this);
-    title_->setText(existing_ ? l.dsEditTubularTitle() : l.dsAddTubularTitle());
-    cancel->setText(l.cancel());
-    save->setText(l.dsSave());
+    title_->setText(existing_ ? dataSheetsTexts(l).dsEditTubularTitle() : dataSheetsTexts(l).dsAddTubularTitle());
+    cancel->setText(settingsSharedTexts(l).cancel());
+    save->setText(dataSheetsTexts(l).dsSave());
     typeChoice_->clear();
     for (const QString& t : TubularData::typeWords()) typeChoice_->addItem(tubularcard::typeLabel(l, t), t);
     typeChoice_->setCurrentIndex(TubularData::typeWords().indexOf(type_));
@@ -359,49 +360,49 @@ QString AddEditTubularDialog::labelFor(const QString& key) const {
   const AppLocalizations& l = l10n::stringsFor(context_ ? context_ : this);
   const QString set = fieldSet();
   if (key == QLatin1String("size"))
-    return set == QLatin1String("casing") ? l.dsfOd() : set == QLatin1String("flange") ? l.dsfNominalSize() : l.dsfSize();
-  if (key == QLatin1String("pipeId")) return set == QLatin1String("casing") ? l.dsfId() : l.dsfPipeId();
-  if (key == QLatin1String("nomWt")) return set == QLatin1String("casing") ? l.dsfWeight() : l.dsfNomWt();
+    return set == QLatin1String("casing") ? dataSheetsTexts(l).dsfOd() : set == QLatin1String("flange") ? dataSheetsTexts(l).dsfNominalSize() : dataSheetsTexts(l).dsfSize();
+  if (key == QLatin1String("pipeId")) return set == QLatin1String("casing") ? dataSheetsTexts(l).dsfId() : dataSheetsTexts(l).dsfPipeId();
+  if (key == QLatin1String("nomWt")) return set == QLatin1String("casing") ? dataSheetsTexts(l).dsfWeight() : dataSheetsTexts(l).dsfNomWt();
   const QMap<QString, QString> labels{
-      {"grade", l.dsGrade()},
-      {"adjWt", l.dsfAdjWt()},
-      {"thread", l.dsfThreadConn()},
-      {"tjOd", l.dsfTjOd()},
-      {"tjId", l.dsfTjId()},
-      {"drift", l.dsfDrift()},
-      {"cap", l.dsCapacity()},
-      {"disp", l.dsDisplacement()},
-      {"tensile", l.dsfTensile()},
-      {"torsional", l.dsfMut()},
-      {"collapse", l.dsfCollapse()},
-      {"burst", l.dsfBurst()},
-      {"muTorque", l.dsfMakeUpTorque()},
-      {"wallThickness", l.dsfWallThickness()},
-      {"connOd", l.dsfConnectionOd()},
-      {"connName", l.dsfConnectionName()},
-      {"remarks", l.dsfRemarks()},
-      {"workingPressure", l.dsfWorkingPressure()},
-      {"studQty", l.dsfStudQuantity()},
-      {"studDiameter", l.dsfStudDiameter()},
-      {"studLength", l.dsfStudLength()},
-      {"gasketType", l.dsGasketType()},
-      {"gasketNumber", l.dsfGasketNumber()},
-      {"supplier", l.dsfSupplier()},
-      {"connLength", l.dsfConnectionLength()},
-      {"jointLength", l.dsfJointLength()},
-      {"connID", l.dsfConnectionId()},
-      {"driftLength", l.dsfDriftLength()},
-      {"threadsPerInch", l.dsfThreadsPerInch()},
-      {"makeupLoss", l.dsfMakeupLossIn()},
-      {"makeupLossFt", l.dsfMakeupLossFt()},
-      {"pipeYieldStrength", l.dsPipeYield()},
-      {"jointYieldStrength", l.dsJointYield()},
-      {"minMut", l.dsfMinMut()},
-      {"optiMut", l.dsfOptiMut()},
-      {"maxMut", l.dsfMaxMut()},
-      {"colorBand1", l.dsfColorBand(1)},
-      {"colorBand2", l.dsfColorBand(2)},
-      {"colorBand3", l.dsfColorBand(3)},
+      {"grade", dataSheetsTexts(l).dsGrade()},
+      {"adjWt", dataSheetsTexts(l).dsfAdjWt()},
+      {"thread", dataSheetsTexts(l).dsfThreadConn()},
+      {"tjOd", dataSheetsTexts(l).dsfTjOd()},
+      {"tjId", dataSheetsTexts(l).dsfTjId()},
+      {"drift", dataSheetsTexts(l).dsfDrift()},
+      {"cap", dataSheetsTexts(l).dsCapacity()},
+      {"disp", dataSheetsTexts(l).dsDisplacement()},
+      {"tensile", dataSheetsTexts(l).dsfTensile()},
+      {"torsional", dataSheetsTexts(l).dsfMut()},
+      {"collapse", dataSheetsTexts(l).dsfCollapse()},
+      {"burst", dataSheetsTexts(l).dsfBurst()},
+      {"muTorque", dataSheetsTexts(l).dsfMakeUpTorque()},
+      {"wallThickness", dataSheetsTexts(l).dsfWallThickness()},
+      {"connOd", dataSheetsTexts(l).dsfConnectionOd()},
+      {"connName", dataSheetsTexts(l).dsfConnectionName()},
+      {"remarks", dataSheetsTexts(l).dsfRemarks()},
+      {"workingPressure", dataSheetsTexts(l).dsfWorkingPressure()},
+      {"studQty", dataSheetsTexts(l).dsfStudQuantity()},
+      {"studDiameter", dataSheetsTexts(l).dsfStudDiameter()},
+      {"studLength", dataSheetsTexts(l).dsfStudLength()},
+      {"gasketType", dataSheetsTexts(l).dsGasketType()},
+      {"gasketNumber", dataSheetsTexts(l).dsfGasketNumber()},
+      {"supplier", dataSheetsTexts(l).dsfSupplier()},
+      {"connLength", dataSheetsTexts(l).dsfConnectionLength()},
+      {"jointLength", dataSheetsTexts(l).dsfJointLength()},
+      {"connID", dataSheetsTexts(l).dsfConnectionId()},
+      {"driftLength", dataSheetsTexts(l).dsfDriftLength()},
+      {"threadsPerInch", dataSheetsTexts(l).dsfThreadsPerInch()},
+      {"makeupLoss", dataSheetsTexts(l).dsfMakeupLossIn()},
+      {"makeupLossFt", dataSheetsTexts(l).dsfMakeupLossFt()},
+      {"pipeYieldStrength", dataSheetsTexts(l).dsPipeYield()},
+      {"jointYieldStrength", dataSheetsTexts(l).dsJointYield()},
+      {"minMut", dataSheetsTexts(l).dsfMinMut()},
+      {"optiMut", dataSheetsTexts(l).dsfOptiMut()},
+      {"maxMut", dataSheetsTexts(l).dsfMaxMut()},
+      {"colorBand1", dataSheetsTexts(l).dsfColorBand(1)},
+      {"colorBand2", dataSheetsTexts(l).dsfColorBand(2)},
+      {"colorBand3", dataSheetsTexts(l).dsfColorBand(3)},
   };
   return labels.value(key);
 }
@@ -419,7 +420,7 @@ void AddEditTubularDialog::arrange() {
   typeChoice_->setParent(spare_);
   clearLayout(formColumn_, {typeChoice_, bands_});
   const AppLocalizations& l = l10n::stringsFor(context_ ? context_ : this);
-  auto* typeLabel = new QLabel(l.dsChooseType(), form_);
+  auto* typeLabel = new QLabel(dataSheetsTexts(l).dsChooseType(), form_);
   typeLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
   typeLabel->setBuddy(typeChoice_);
   formColumn_->addWidget(typeLabel);
@@ -536,10 +537,10 @@ std::optional<TubularData> AddEditTubularDialog::submit() {
   const QString size = edits_["size"]->text();
   const QString remarks = edits_["remarks"]->text();
   // A size with "$" or remarks with "$type" would be thrown away at the next load.
-  const QString sizeError = size.trimmed().isEmpty()                 ? l.dsRequired()
-                            : size.contains(QLatin1Char('$'))        ? l.dsSizeNoDollar()
+  const QString sizeError = size.trimmed().isEmpty()                 ? dataSheetsTexts(l).dsRequired()
+                            : size.contains(QLatin1Char('$'))        ? dataSheetsTexts(l).dsSizeNoDollar()
                                                                      : QString();
-  const QString remarksError = remarks.contains(QLatin1String("$type")) ? l.dsRemarksNoType() : QString();
+  const QString remarksError = remarks.contains(QLatin1String("$type")) ? dataSheetsTexts(l).dsRemarksNoType() : QString();
   showError(QStringLiteral("size"), sizeError);
   showError(QStringLiteral("remarks"), remarksError);
   if (!sizeError.isEmpty() || !remarksError.isEmpty()) return std::nullopt;

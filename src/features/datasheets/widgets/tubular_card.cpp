@@ -14,7 +14,9 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/datasheets/widgets/pipe_band_drawing.h"
-#include "l10n/app_localizations.h"
+#include "l10n/data_sheets_texts.h"
+#include "l10n/inventory_pickers_texts.h"
+#include "l10n/mud_pumps_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QContextMenuEvent>
@@ -111,8 +113,8 @@ const char* typeTone(const QString& type) {
 
 QString typeLabel(const AppLocalizations& l, const QString& type) {
 
-  if (type == QLatin1String("Flange")) return l.dsTypeFlange();
-  if (type == tubular::kMyDefaults) return l.dsMyDefaults();
+  if (type == QLatin1String("Flange")) return dataSheetsTexts(l).dsTypeFlange();
+  if (type == tubular::kMyDefaults) return dataSheetsTexts(l).dsMyDefaults();
   return sectionTypeLabel(l, type);
 }
 
@@ -203,9 +205,9 @@ void TubularCard::build() {
   };
   const QColor amber = AppColorScheme::accent(cs, AppAccent::amber);
   action(favorite_ ? QStringLiteral("\u2605") : QStringLiteral("\u2606"), favorite_ ? amber : muted,
-         favorite_ ? l.dsFavRemove() : l.dsFavAdd(), "tubular_fav", actions_.toggleFavorite);
+         favorite_ ? dataSheetsTexts(l).dsFavRemove() : dataSheetsTexts(l).dsFavAdd(), "tubular_fav", actions_.toggleFavorite);
   if (row_.isCustom) {
-    auto* mark = new QLabel(QStringLiteral("\u270E ") + (builtIn_ ? l.dsModified() : l.dsCustom()), actions);
+    auto* mark = new QLabel(QStringLiteral("\u270E ") + (builtIn_ ? dataSheetsTexts(l).dsModified() : dataSheetsTexts(l).dsCustom()), actions);
     mark->setObjectName(QStringLiteral("tubular_badge"));
     mark->setStyleSheet(QStringLiteral("color: %1; background: %2; font-size: 11px; font-weight: 700;"
                                        " padding: 3px 8px; border-radius: 6px;")
@@ -214,11 +216,11 @@ void TubularCard::build() {
     flow->addWidget(mark);
   }
   if (row_.isCustom && builtIn_ && actions_.restore)
-    action(QStringLiteral("\u21BA"), AppColorScheme::accent(cs, AppAccent::deepPurple), l.dsRestoreItem(),
+    action(QStringLiteral("\u21BA"), AppColorScheme::accent(cs, AppAccent::deepPurple), dataSheetsTexts(l).dsRestoreItem(),
            "tubular_restore", actions_.restore);
-  action(QStringLiteral("\u270E"), orange, l.dsEdit(), "tubular_edit", actions_.edit);
+  action(QStringLiteral("\u270E"), orange, dataSheetsTexts(l).dsEdit(), "tubular_edit", actions_.edit);
   QPointer<TubularCard> self(this);
-  action(QStringLiteral("\U0001F5D1"), cs.error, l.dsDelete(), "tubular_delete", [self] {
+  action(QStringLiteral("\U0001F5D1"), cs.error, dataSheetsTexts(l).dsDelete(), "tubular_delete", [self] {
     if (self) startDetached(self->confirmDelete(), QStringLiteral("Data sheets"));
   });
   hrow->addWidget(actions, 0, Qt::AlignTop);
@@ -231,7 +233,7 @@ void TubularCard::build() {
   }
   column_->addWidget(grid(l));
   if (row_.remarks && !row_.remarks->isEmpty()) {
-    auto* note = new QLabel(l.dsRemarksNote(*row_.remarks), this);
+    auto* note = new QLabel(dataSheetsTexts(l).dsRemarksNote(*row_.remarks), this);
     note->setObjectName(QStringLiteral("tubular_remarks"));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("font-style: italic;"));
@@ -380,35 +382,35 @@ QWidget* TubularCard::grid(const AppLocalizations& l) {
   if (row_.type == QLatin1String("Flange")) {
     const QString qty = row_.studQty ? QString::number(*row_.studQty) : QStringLiteral("-");
     const QString builtInQty = d && d->studQty ? QString::number(*d->studQty) : QStringLiteral("-");
-    cell(l.dsStudQty(), qty, QStringLiteral("studQty"), d && qty != builtInQty);
-    str(&TubularData::studDiameter, "studDiameter", l.dsStudDia());
-    str(&TubularData::studLength, "studLength", l.dsStudLen());
-    str(&TubularData::gasketType, "gasketType", l.dsGasketType());
-    str(&TubularData::gasketNumber, "gasketNumber", l.dsGasketNo(), true);
-    num(&TubularData::wallThickness, UnitKind::size, "wallThickness", l.dsWallThick());
+    cell(dataSheetsTexts(l).dsStudQty(), qty, QStringLiteral("studQty"), d && qty != builtInQty);
+    str(&TubularData::studDiameter, "studDiameter", dataSheetsTexts(l).dsStudDia());
+    str(&TubularData::studLength, "studLength", dataSheetsTexts(l).dsStudLen());
+    str(&TubularData::gasketType, "gasketType", dataSheetsTexts(l).dsGasketType());
+    str(&TubularData::gasketNumber, "gasketNumber", dataSheetsTexts(l).dsGasketNo(), true);
+    num(&TubularData::wallThickness, UnitKind::size, "wallThickness", dataSheetsTexts(l).dsWallThick());
   } else if (isCasingType(row_.type)) {
-    num(&TubularData::pipeID, UnitKind::size, "pipeID", l.dsId());
-    num(&TubularData::drift, UnitKind::size, "drift", l.dsDrift());
-    str(&TubularData::grade, "grade", l.dsGrade());
-    num(&TubularData::collapsePressure, UnitKind::pressure, "collapsePressure", l.dsCollapse(), true);
-    num(&TubularData::burstPressure, UnitKind::pressure, "burstPressure", l.dsBurst());
-    plain(&TubularData::pipeYieldStrength, "pipeYieldStrength", l.dsPipeYield());
-    cell(l.dsCapacity(), fmtDec(casingCapacity(row_)), QStringLiteral("capacity"));
-    cell(l.dsDisplacement(), fmtDec(casingDisplacement(row_)), QStringLiteral("displacement"));
-    plain(&TubularData::jointYieldStrength, "jointYieldStrength", l.dsJointYield());
-    str(&TubularData::connName, "connName", l.dsConnName());
-    num(&TubularData::connOD, UnitKind::size, "connOD", l.dsConnOd());
-    num(&TubularData::wallThickness, UnitKind::size, "wallThickness", l.dsWallThick());
+    num(&TubularData::pipeID, UnitKind::size, "pipeID", dataSheetsTexts(l).dsId());
+    num(&TubularData::drift, UnitKind::size, "drift", dataSheetsTexts(l).dsDrift());
+    str(&TubularData::grade, "grade", dataSheetsTexts(l).dsGrade());
+    num(&TubularData::collapsePressure, UnitKind::pressure, "collapsePressure", dataSheetsTexts(l).dsCollapse(), true);
+    num(&TubularData::burstPressure, UnitKind::pressure, "burstPressure", dataSheetsTexts(l).dsBurst());
+    plain(&TubularData::pipeYieldStrength, "pipeYieldStrength", dataSheetsTexts(l).dsPipeYield());
+    cell(dataSheetsTexts(l).dsCapacity(), fmtDec(casingCapacity(row_)), QStringLiteral("capacity"));
+    cell(dataSheetsTexts(l).dsDisplacement(), fmtDec(casingDisplacement(row_)), QStringLiteral("displacement"));
+    plain(&TubularData::jointYieldStrength, "jointYieldStrength", dataSheetsTexts(l).dsJointYield());
+    str(&TubularData::connName, "connName", dataSheetsTexts(l).dsConnName());
+    num(&TubularData::connOD, UnitKind::size, "connOD", dataSheetsTexts(l).dsConnOd());
+    num(&TubularData::wallThickness, UnitKind::size, "wallThickness", dataSheetsTexts(l).dsWallThick());
     if (row_.makeupLoss)
-      cell(l.dsMakeUpLoss(), makeupLossText(*row_.makeupLoss), QStringLiteral("makeupLoss"),
+      cell(inventoryPickersTexts(l).dsMakeUpLoss(), makeupLossText(*row_.makeupLoss), QStringLiteral("makeupLoss"),
            isEdited(fmt(row_.makeupLoss), d, &TubularData::makeupLoss), false, 3);
   } else {
-    cell(l.dsThread(), text(row_.thread), QStringLiteral("thread"));
-    cell(l.dsPipeId(), shown(row_.pipeID, UnitKind::size), QStringLiteral("pipeID"));
-    cell(l.dsTorque(), shown(row_.torsional, UnitKind::torque), QStringLiteral("torsional"), false, true);
+    cell(dataSheetsTexts(l).dsThread(), text(row_.thread), QStringLiteral("thread"));
+    cell(dataSheetsTexts(l).dsPipeId(), shown(row_.pipeID, UnitKind::size), QStringLiteral("pipeID"));
+    cell(dataSheetsTexts(l).dsTorque(), shown(row_.torsional, UnitKind::torque), QStringLiteral("torsional"), false, true);
     const QString cap = fmtDec(row_.fluidCapacity), disp = fmtDec(row_.fluidDisplacement);
-    cell(l.dsCapacityPlain(), cap, QStringLiteral("capacity"), d && cap != fmtDec(d->fluidCapacity));
-    cell(l.dsDisplacementPlain(), disp, QStringLiteral("displacement"), d && disp != fmtDec(d->fluidDisplacement));
+    cell(dataSheetsTexts(l).dsCapacityPlain(), cap, QStringLiteral("capacity"), d && cap != fmtDec(d->fluidCapacity));
+    cell(dataSheetsTexts(l).dsDisplacementPlain(), disp, QStringLiteral("displacement"), d && disp != fmtDec(d->fluidDisplacement));
   }
   for (int c = 0; c < 3; ++c) g->setColumnStretch(c, 1);
   return box;
@@ -442,9 +444,9 @@ QCoro::Task<void> TubularCard::confirmDelete() {
   const bool builtIn = builtIn_.has_value();
   co_await confirmQuestion(this,
                            {.name = QStringLiteral("tubular_delete_dialog"),
-                            .title = builtIn ? l.dsHideTitle() : l.dsDeleteTitle(),
-                            .body = builtIn ? l.dsHideBody() : l.dsDeleteBody(),
-                            .confirmText = builtIn ? l.dsHide() : l.mpDelete(),
+                            .title = builtIn ? dataSheetsTexts(l).dsHideTitle() : dataSheetsTexts(l).dsDeleteTitle(),
+                            .body = builtIn ? dataSheetsTexts(l).dsHideBody() : dataSheetsTexts(l).dsDeleteBody(),
+                            .confirmText = builtIn ? dataSheetsTexts(l).dsHide() : mudPumpsTexts(l).mpDelete(),
                             .maxWidth = 440,
                             .titleName = QStringLiteral("tubular_delete_title")},
                            remove);

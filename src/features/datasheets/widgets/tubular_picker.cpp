@@ -6,7 +6,7 @@
 #include "core/utils/size_text.h"
 #include "core/widgets/clear_layout.h"
 #include "features/datasheets/widgets/tubular_card.h"
-#include "l10n/app_localizations.h"
+#include "l10n/inventory_pickers_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QAbstractListModel>
@@ -159,9 +159,9 @@ void TubularPicker::build() {
       setFixedHeight(0);
       return;
     }
-    auto* empty = new QLabel(l.tubPickEmpty(), this);
+    auto* empty = new QLabel(inventoryPickersTexts(l).tubPickEmpty(), this);
     empty->setStyleSheet(QString::fromLatin1(kHelpStyle).arg(muted));
-    auto* load = new QPushButton(QStringLiteral("\u21BA  ") + l.tubPickLoadDefaults(), this);
+    auto* load = new QPushButton(QStringLiteral("\u21BA  ") + inventoryPickersTexts(l).tubPickLoadDefaults(), this);
     load->setObjectName(QStringLiteral("tubular-picker-load-defaults"));
     load->setProperty("flat", true);
     connect(load, &QPushButton::clicked, this, [this] {
@@ -179,19 +179,19 @@ void TubularPicker::build() {
   setMinimumHeight(0);
   setMaximumHeight(QWIDGETSIZE_MAX);
   if (options0_.showHelp) {
-    auto* help = new QLabel(l.tubPickHelp(), this);
+    auto* help = new QLabel(inventoryPickersTexts(l).tubPickHelp(), this);
     help->setObjectName(QStringLiteral("tubular-picker-help"));
     help->setWordWrap(true);
     help->setStyleSheet(QString::fromLatin1(kHelpStyle).arg(muted));
     column_->addWidget(help);
   }
   if (available.size() > 1) {
-    auto* label = new QLabel(l.tubPickType(), this);
+    auto* label = new QLabel(inventoryPickersTexts(l).tubPickType(), this);
     label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
     typeBox_ = new QComboBox(this);
     typeBox_->setObjectName(QStringLiteral("tubular-picker-type"));
     label->setBuddy(typeBox_);
-    typeBox_->addItem(l.tubPickAllTypes(), QVariant());
+    typeBox_->addItem(inventoryPickersTexts(l).tubPickAllTypes(), QVariant());
     for (const QString& t : available) typeBox_->addItem(tubularcard::typeLabel(l, t), t);
     typeBox_->setCurrentIndex(selectedType_ ? available.indexOf(*selectedType_) + 1 : 0);
     connect(typeBox_, &QComboBox::activated, this, [this](int i) {
@@ -217,12 +217,12 @@ void TubularPicker::buildSearch() {
   auto* v = new QVBoxLayout(search_);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(2);
-  auto* label = new QLabel(l.tubPickSearch(), search_);
+  auto* label = new QLabel(inventoryPickersTexts(l).tubPickSearch(), search_);
   label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
   field_ = new QLineEdit(search_);
   field_->setObjectName(QStringLiteral("tubular-picker-field"));
-  field_->setPlaceholderText(QStringLiteral("\U0001F50D  ") + l.tubPickSearchHint());
-  field_->setAccessibleName(l.tubPickSearch());
+  field_->setPlaceholderText(QStringLiteral("\U0001F50D  ") + inventoryPickersTexts(l).tubPickSearchHint());
+  field_->setAccessibleName(inventoryPickersTexts(l).tubPickSearch());
   label->setBuddy(field_);
   if (options0_.initial) field_->setText(TubularSpec::from(*options0_.initial).oneLine());
   field_->installEventFilter(this);

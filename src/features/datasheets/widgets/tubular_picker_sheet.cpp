@@ -6,7 +6,7 @@
 #include "core/utils/size_text.h"
 #include "features/datasheets/controllers/datasheet_query.h"
 #include "features/datasheets/widgets/tubular_card.h"
-#include "l10n/app_localizations.h"
+#include "l10n/data_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QAbstractListModel>
@@ -291,14 +291,14 @@ TubularPickerSheet::~TubularPickerSheet() = default;
 
 void TubularPickerSheet::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(context_ ? context_ : this);
-  title_->setText(l.dsPickerTitle());
-  search_->setPlaceholderText(l.dsPickerSearchHint());
-  selectAll_->setText(l.dsSelectAll());
-  clear_->setText(l.dsClear());
-  empty_->setText(l.dsNoTubulars());
+  title_->setText(dataSheetsTexts(l).dsPickerTitle());
+  search_->setPlaceholderText(dataSheetsTexts(l).dsPickerSearchHint());
+  selectAll_->setText(dataSheetsTexts(l).dsSelectAll());
+  clear_->setText(dataSheetsTexts(l).dsClear());
+  empty_->setText(dataSheetsTexts(l).dsNoTubulars());
   for (QPushButton* chip : chips_) {
     const QString t = chip->property("type").toString();
-    chip->setText(t.isEmpty() ? l.dsAll() : tubularcard::typeLabel(l, t));
+    chip->setText(t.isEmpty() ? dataSheetsTexts(l).dsAll() : tubularcard::typeLabel(l, t));
   }
   refresh();
 }
@@ -307,8 +307,8 @@ void TubularPickerSheet::refresh() {
   filtered_ = filter(rows_, query_, type_);
   model_->reset();
   const AppLocalizations& l = l10n::stringsFor(context_ ? context_ : this);
-  done_->setText(l.dsPickerDone(selected_.list().size()));
-  count_->setText(l.dsPickerCount(filtered_.size()));
+  done_->setText(dataSheetsTexts(l).dsPickerDone(selected_.list().size()));
+  count_->setText(dataSheetsTexts(l).dsPickerCount(filtered_.size()));
   list_->setVisible(!filtered_.isEmpty());
   empty_->setVisible(filtered_.isEmpty());
   const ColorScheme& cs = schemeInForce();
@@ -343,7 +343,7 @@ void TubularPickerSheet::toggle(const QString& id) {
     selected_.add(id);
   }
   model_->ticksChanged();
-  done_->setText(l10n::stringsFor(context_ ? context_ : this).dsPickerDone(selected_.list().size()));
+  done_->setText(dataSheetsTexts(l10n::stringsFor(context_ ? context_ : this)).dsPickerDone(selected_.list().size()));
 }
 
 void TubularPickerSheet::selectAllListed() {

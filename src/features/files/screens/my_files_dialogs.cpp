@@ -5,7 +5,10 @@
 #include "core/theme/app_theme.h"
 #include "features/files/services/folder_paths.h"
 #include "features/files/widgets/store_views.h"
-#include "l10n/app_localizations.h"
+#include "l10n/file_store_screens_texts.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
@@ -46,9 +49,9 @@ TextPromptDialog::TextPromptDialog(QString title, QString label, QString initial
   field_->setSelection(start, length);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  auto* cancel = sheetviews::textButton(l.cancel(), this);
+  auto* cancel = sheetviews::textButton(settingsSharedTexts(l).cancel(), this);
   cancel->setObjectName(QStringLiteral("brainTextCancel"));
-  auto* ok = sheetviews::filledButton(l.tripOk(), this);
+  auto* ok = sheetviews::filledButton(tripSheetsTexts(l).tripOk(), this);
   ok->setObjectName(QStringLiteral("brainTextOk"));
   row->addWidget(cancel);
   row->addWidget(ok);
@@ -191,12 +194,12 @@ void FolderChooserSheet::rebuild() {
     head->setLeadingIcon(storeIcon(StoreIcon::brain, cs.primary, 24));
   } else {
     auto* back = new storeviews::IconButton(
-        layoutDirection() == Qt::RightToLeft ? StoreIcon::chevronForward : StoreIcon::back, l.brainBack(), head, 20);
+        layoutDirection() == Qt::RightToLeft ? StoreIcon::chevronForward : StoreIcon::back, fileStoreScreensTexts(l).brainBack(), head, 20);
     back->setObjectName(QStringLiteral("brainChooserBack"));
     connect(back, &QPushButton::clicked, this, [this] { open(parentFolder(shown_)); });
     head->setLeading(back);
   }
-  head->setTitle(title_.isEmpty() ? l.brainMoveTitle() : title_);
+  head->setTitle(title_.isEmpty() ? fileStoreTexts(l).brainMoveTitle() : title_);
   QFont f = head->titleLabel()->font();
   f.setPixelSize(17);
   f.setWeight(QFont::DemiBold);
@@ -230,7 +233,7 @@ void FolderChooserSheet::rebuild() {
   auto* fresh = new storeviews::ListTile(inner);
   fresh->setObjectName(QStringLiteral("brainChooserNew"));
   fresh->setLeadingIcon(storeIcon(StoreIcon::folderNew, cs.primary, 22), 22);
-  fresh->setTitle(l.brainFolderNew());
+  fresh->setTitle(fileStoreTexts(l).brainFolderNew());
   QPointer<FolderChooserSheet> self(this);
   connect(fresh, &storeviews::ListTile::tapped, this, [self] {
     if (!self || !self->newFolder_) return;
@@ -249,7 +252,7 @@ void FolderChooserSheet::rebuild() {
   scroll->setWidget(inner);
   scroll->setMinimumHeight(std::min<int>((static_cast<int>(subs.size()) + 1) * 58, 360));
   v->addWidget(scroll, 1);
-  auto* go = sheetviews::filledButton(button_.isEmpty() ? l.brainMoveHere() : button_, content_);
+  auto* go = sheetviews::filledButton(button_.isEmpty() ? fileStoreTexts(l).brainMoveHere() : button_, content_);
   go->setObjectName(QStringLiteral("brainChooserGo"));
   go->setIcon(storeIcon(icon_, Qt::white, 18));
   auto* goRow = new QHBoxLayout;

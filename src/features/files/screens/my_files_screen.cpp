@@ -34,7 +34,14 @@
 #include "features/files/widgets/brain_upload_list.h"
 #include "features/files/widgets/store_views.h"
 #include "features/shared/help/screen_help.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/export_sheet_texts.h"
+#include "l10n/file_store_screens_texts.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/sheet_frame_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
@@ -387,10 +394,10 @@ QCoro::Task<void> MyFilesScreen::syncPending() {
     }
   } catch (const CloudFileException&) {
     if (self) {
-      if (*current) uploads_->failed(*current, l10n::stringsFor(this).brainUploadFailed());
+      if (*current) uploads_->failed(*current, fileStoreTexts(l10n::stringsFor(this)).brainUploadFailed());
       if (!failureTold_) {
         failureTold_ = true;
-        say(l10n::stringsFor(this).brainUploadFailed());
+        say(fileStoreTexts(l10n::stringsFor(this)).brainUploadFailed());
       }
     }
   } catch (...) {
@@ -398,10 +405,10 @@ QCoro::Task<void> MyFilesScreen::syncPending() {
     log(QStringLiteral("Zephyl upload failed: ") + error);
     ErrorReporter::report(error, std::nullopt, QStringLiteral("Zephyl upload"));
     if (self) {
-      if (*current) uploads_->failed(*current, l10n::stringsFor(this).brainUploadFailed());
+      if (*current) uploads_->failed(*current, fileStoreTexts(l10n::stringsFor(this)).brainUploadFailed());
       if (!failureTold_) {
         failureTold_ = true;
-        say(l10n::stringsFor(this).brainUploadFailed());
+        say(fileStoreTexts(l10n::stringsFor(this)).brainUploadFailed());
       }
     }
   }
@@ -423,7 +430,7 @@ QCoro::Task<void> MyFilesScreen::run(std::function<QCoro::Task<void>()> action) 
     if (self) say(e.message());
   } catch (...) {
     ErrorReporter::report(currentErrorText(), std::nullopt, kFeature);
-    if (self) say(l10n::stringsFor(this).brainActionFailed());
+    if (self) say(fileStoreTexts(l10n::stringsFor(this)).brainActionFailed());
   }
   if (self) setBusy(false);
   if (!self) co_return;
@@ -439,7 +446,7 @@ QCoro::Task<void> MyFilesScreen::organize(std::function<QCoro::Task<void>()> act
       co_await step;
     } catch (const CloudFileException& e) {
       if (!self) co_return;
-      self->say(e.unreachable() ? l10n::stringsFor(self).myFilesUnreachable() : e.message());
+      self->say(e.unreachable() ? fileStoreTexts(l10n::stringsFor(self)).myFilesUnreachable() : e.message());
     }
   });
   co_await running;
@@ -457,7 +464,7 @@ QCoro::Task<std::optional<QString>> MyFilesScreen::pickFolder(QString start, QSt
   FolderChooserSheet::NewFolder make = [self](QWidget* context, QString parent) -> QCoro::Task<std::optional<QString>> {
     if (!self) co_return std::nullopt;
     const AppLocalizations& l = l10n::stringsFor(self);
-    auto answer = co_await showDialog<TextPromptDialog>(context, l.brainFolderNew(), l.brainFolderName(), QString());
+    auto answer = co_await showDialog<TextPromptDialog>(context, fileStoreTexts(l).brainFolderNew(), fileStoreTexts(l).brainFolderName(), QString());
     const QString name = cleanFolderName(answer.value_or(QString()));
     if (name.isEmpty() || !self) co_return std::nullopt;
     const QString path = joinFolder(parent, name);
@@ -498,14 +505,14 @@ void MyFilesScreen::rebuildBar() {
   title->setObjectName(QStringLiteral("myFilesTitle"));
   storeviews::alignToStart(title);
   if (picking()) {
-    button(StoreIcon::close, l.gridClose(), "myFilesClearPicked", true, [this] { clearPicked(); });
-    title->setText(l.brainPicked(pickedFiles_.size() + pickedFolders_.size()));
+    button(StoreIcon::close, gridViewTexts(l).gridClose(), "myFilesClearPicked", true, [this] { clearPicked(); });
+    title->setText(fileStoreTexts(l).brainPicked(pickedFiles_.size() + pickedFolders_.size()));
     barRow_->addWidget(title, 1);
-    button(StoreIcon::selectAll, l.tlySelectAll(), "myFilesSelectAll", true, [this] { selectAll(); });
-    button(StoreIcon::move, l.brainMove(), "myFilesMovePicked", !busy_, [this] {
+    button(StoreIcon::selectAll, tallyStringsTexts(l).tlySelectAll(), "myFilesSelectAll", true, [this] { selectAll(); });
+    button(StoreIcon::move, fileStoreTexts(l).brainMove(), "myFilesMovePicked", !busy_, [this] {
       startDetached(move(pickedFileList(), QStringList(pickedFolders_.begin(), pickedFolders_.end())), kFeature);
     });
-    button(StoreIcon::remove, l.generalDelete(), "myFilesDeletePicked", !busy_, [this] { startDetached(deletePicked(), kFeature); });
+    button(StoreIcon::remove, sheetFrameTexts(l).generalDelete(), "myFilesDeletePicked", !busy_, [this] { startDetached(deletePicked(), kFeature); });
     return;
   }
   // Back climbs out of the open folder first; at the top it leaves the page.
@@ -516,14 +523,14 @@ void MyFilesScreen::rebuildBar() {
       if (Navigator* nav = Navigator::of(this)) nav->maybePop();
   });
   barRow_->addWidget(backButton);
-  title->setText(l.myFilesTitle());
+  title->setText(assistantChatTexts(l).myFilesTitle());
   barRow_->addWidget(title, 1);
   auto* help = new ScreenHelpButton(ScreenHelpTopic::zephyl, Qt::white, bar_);
   barRow_->addWidget(help);
-  button(StoreIcon::settings, l.brainSettingsTitle(), "myFilesSettings", true, [this] { startDetached(openSettings(), kFeature); });
-  button(StoreIcon::openLink, l.brainOpenLink(), "myFilesOpenLink", !busy_, [this] { startDetached(openLink(), kFeature); });
-  button(StoreIcon::link, l.brainMyLinks(), "myFilesMyLinks", true, [this] { startDetached(showMyShareLinks(this), kFeature); });
-  button(StoreIcon::share, l.brainShareAll(), "myFilesShareAll", !busy_, [this] { startDetached(shareAll(), kFeature); });
+  button(StoreIcon::settings, fileStoreTexts(l).brainSettingsTitle(), "myFilesSettings", true, [this] { startDetached(openSettings(), kFeature); });
+  button(StoreIcon::openLink, fileStoreTexts(l).brainOpenLink(), "myFilesOpenLink", !busy_, [this] { startDetached(openLink(), kFeature); });
+  button(StoreIcon::link, fileStoreTexts(l).brainMyLinks(), "myFilesMyLinks", true, [this] { startDetached(showMyShareLinks(this), kFeature); });
+  button(StoreIcon::share, fileStoreTexts(l).brainShareAll(), "myFilesShareAll", !busy_, [this] { startDetached(shareAll(), kFeature); });
 }
 
 void MyFilesScreen::rebuildHead() {
@@ -578,28 +585,28 @@ void MyFilesScreen::rebuildHead() {
     headLayout_->addWidget(everywhere);
   }
   auto* addButton = head_->findChild<AddButton*>(QStringLiteral("myFilesAdd"));
-  addButton->setLabel(l.myFilesUpload());
+  addButton->setLabel(assistantChatTexts(l).myFilesUpload());
   addButton->setIcon(storeIcon(StoreIcon::upload, Qt::white, 28));
   addButton->setIconSize(QSize(28, 28));
   addButton->setEnabled(!busy_);
   auto* folderButton = head_->findChild<AddSecondaryButton*>(QStringLiteral("myFilesNewFolder"));
-  folderButton->setLabel(l.brainFolderNew());
+  folderButton->setLabel(fileStoreTexts(l).brainFolderNew());
   folderButton->setIcon(storeIcon(StoreIcon::folderNew, cs.primary, 22));
   folderButton->setEnabled(!busy_);
-  head_->findChild<QLabel*>(QStringLiteral("myFilesSubtitle"))->setText(l.myFilesSubtitle());
-  searchField_->setPlaceholderText(l.myFilesSearch());
+  head_->findChild<QLabel*>(QStringLiteral("myFilesSubtitle"))->setText(assistantChatTexts(l).myFilesSubtitle());
+  searchField_->setPlaceholderText(assistantChatTexts(l).myFilesSearch());
   auto* filterButton = head_->findChild<storeviews::IconButton*>(QStringLiteral("myFilesFilter"));
-  filterButton->setTip(l.brainFilters());
+  filterButton->setTip(fileStoreTexts(l).brainFilters());
   filterButton->setEnabled(files_.has_value());
   filterButton->setChecked(filter_.count() > 0 || filter_.sort != BrainSort::date || !filter_.descending);
   auto* badge = filterButton->findChild<QLabel*>(QStringLiteral("myFilesFilterBadge"));
   badge->setText(QString::number(filter_.count()));
   badge->setVisible(filter_.count() > 0);
   auto* backupButton = head_->findChild<storeviews::IconButton*>(QStringLiteral("myFilesBackup"));
-  backupButton->setTip(l.myFilesBackup());
+  backupButton->setTip(assistantChatTexts(l).myFilesBackup());
   backupButton->setEnabled(!busy_);
   auto* everywhere = head_->findChild<QLabel*>(QStringLiteral("myFilesEverywhere"));
-  everywhere->setText(l.brainResultsEverywhere());
+  everywhere->setText(fileStoreTexts(l).brainResultsEverywhere());
   everywhere->setVisible(!browsing());
 
   auto* crumbs = head_->findChild<QScrollArea*>(QStringLiteral("myFilesCrumbs"));
@@ -624,7 +631,7 @@ void MyFilesScreen::rebuildHead() {
                              .pixmap(14, 14));
       lineRow->addWidget(chevron);
     }
-    auto* crumb = new QPushButton(p.isEmpty() ? l.myFilesTitle() : folderName(p), line);
+    auto* crumb = new QPushButton(p.isEmpty() ? assistantChatTexts(l).myFilesTitle() : folderName(p), line);
     crumb->setObjectName(QStringLiteral("crumb:") + p);
     crumb->setFlat(true);
     if (p.isEmpty()) crumb->setIcon(storeIcon(StoreIcon::brain, cs.primary, 14));
@@ -667,15 +674,15 @@ void MyFilesScreen::rebuildRows() {
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(32, 32, 32, 32);
     QString text;
-    if (browsing()) text = !folder_.isEmpty() || !files_->isEmpty() || !folders_.isEmpty() ? l.brainFolderEmpty() : l.myFilesEmpty();
-    else text = l.brainFilterNoMatch();
+    if (browsing()) text = !folder_.isEmpty() || !files_->isEmpty() || !folders_.isEmpty() ? fileStoreTexts(l).brainFolderEmpty() : assistantChatTexts(l).myFilesEmpty();
+    else text = fileStoreTexts(l).brainFilterNoMatch();
     auto* label = storeviews::mutedText(text, box);
     label->setObjectName(QStringLiteral("myFilesEmpty"));
     label->setAlignment(Qt::AlignCenter);
     label->setMaximumWidth(480);
     v->addWidget(label, 0, Qt::AlignCenter);
     if (!browsing() && filter_.count() > 0) {
-      auto* clear = sheetviews::textButton(l.brainFilterClear(), box);
+      auto* clear = sheetviews::textButton(fileStoreTexts(l).brainFilterClear(), box);
       clear->setObjectName(QStringLiteral("myFilesClearFilter"));
       connect(clear, &QPushButton::clicked, this, [this] { setFilter(filter_.cleared()); });
       v->addWidget(clear, 0, Qt::AlignCenter);
@@ -697,11 +704,11 @@ QWidget* MyFilesScreen::folderTile(const QString& path) {
   const bool app = isAppFolderPath(path);
   tile->setLeadingIcon(storeIcon(picked ? StoreIcon::checkCircle : StoreIcon::folder, cs.primary, app ? 28 : 24), app ? 28 : 24);
   tile->setTitle(folderName(path));
-  const QString count = l.brainFolderItems(itemsIn(path));
-  tile->setSubtitle(app ? l.brainAppFolder() + QStringLiteral(" \u00B7 ") + count : count);
+  const QString count = fileStoreTexts(l).brainFolderItems(itemsIn(path));
+  tile->setSubtitle(app ? fileStoreTexts(l).brainAppFolder() + QStringLiteral(" \u00B7 ") + count : count);
   tile->setSelected(picked);
   if (!picking()) {
-    auto* more = new storeviews::IconButton(StoreIcon::more, l.brainShowMenu(), tile, 20);
+    auto* more = new storeviews::IconButton(StoreIcon::more, fileStoreScreensTexts(l).brainShowMenu(), tile, 20);
     more->setObjectName(QStringLiteral("folderMenu"));
     connect(more, &QPushButton::clicked, this, [this, path] { startDetached(folderMenu(path), kFeature); });
     tile->setTrailing(more);
@@ -723,20 +730,20 @@ QWidget* MyFilesScreen::fileTile(const BrainFile& f) {
   tile->setLeadingIcon(picked ? storeIcon(StoreIcon::checkCircle, cs.primary, 24)
                               : storeIcon(brainFileIcon(f, true), cs.onSurfaceVariant, 24));
   tile->setTitle(f.name());
-  if (f.local) tile->addSubtitleIcon(storeIcon(StoreIcon::device, cs.primary, 14), l.brainOnDevice(), QStringLiteral("onDevice"));
+  if (f.local) tile->addSubtitleIcon(storeIcon(StoreIcon::device, cs.primary, 14), fileStoreTexts(l).brainOnDevice(), QStringLiteral("onDevice"));
   if (f.cloud)
-    tile->addSubtitleIcon(storeIcon(StoreIcon::cloudDone, AppFeedback::successColor(cs.dark), 14), l.brainInCloud(),
+    tile->addSubtitleIcon(storeIcon(StoreIcon::cloudDone, AppFeedback::successColor(cs.dark), 14), fileStoreTexts(l).brainInCloud(),
                           QStringLiteral("inCloud"));
   else
-    tile->addSubtitleIcon(storeIcon(StoreIcon::cloudOff, cs.outline, 14), l.brainNotInCloud(), QStringLiteral("notInCloud"));
+    tile->addSubtitleIcon(storeIcon(StoreIcon::cloudOff, cs.outline, 14), fileStoreTexts(l).brainNotInCloud(), QStringLiteral("notInCloud"));
   QStringList parts;
-  if (!browsing()) parts << (f.folder().isEmpty() ? l.myFilesTitle() : f.folder());
+  if (!browsing()) parts << (f.folder().isEmpty() ? assistantChatTexts(l).myFilesTitle() : f.folder());
   parts << brainCategoryLabel(l, f.category()) << shownBytes(f.size());
-  if (const auto at = f.date()) parts << QLocale(l.localeName()).toString(at->date(), QLocale::ShortFormat);
+  if (const auto at = f.date()) parts << QLocale(localeNameOf(l)).toString(at->date(), QLocale::ShortFormat);
   tile->setSubtitle(parts.join(QStringLiteral(" \u00B7 ")));
   tile->setSelected(picked);
   if (!picking()) {
-    auto* more = new storeviews::IconButton(StoreIcon::more, l.brainShowMenu(), tile, 20);
+    auto* more = new storeviews::IconButton(StoreIcon::more, fileStoreScreensTexts(l).brainShowMenu(), tile, 20);
     more->setObjectName(QStringLiteral("fileMenu"));
     connect(more, &QPushButton::clicked, this, [this, f, more] { showMenuFor(f, more); });
     tile->setTrailing(more);
@@ -758,16 +765,16 @@ void MyFilesScreen::showMenuFor(const BrainFile& f, QWidget* anchor) {
     QAction* a = menu->addAction(text);
     a->setData(QLatin1String(value));
   };
-  entry("open", l.myFilesDownload());
-  if (ChatFileHandoff::installed()) entry("ask", l.myFilesAskVessio());
-  if (!f.cloud) entry("cloud", l.brainCopyToCloud());
-  if (f.cloud && !f.local) entry("device", l.brainKeepOnDevice());
-  entry("rename", l.brainRename());
-  entry("move", l.brainMove());
-  entry("copy", l.brainMakeCopy());
-  entry("category", l.brainCategoryChange());
-  entry("share", l.exportShareAction());
-  entry("delete", l.generalDelete());
+  entry("open", fileStoreTexts(l).myFilesDownload());
+  if (ChatFileHandoff::installed()) entry("ask", assistantChatTexts(l).myFilesAskVessio());
+  if (!f.cloud) entry("cloud", fileStoreTexts(l).brainCopyToCloud());
+  if (f.cloud && !f.local) entry("device", fileStoreTexts(l).brainKeepOnDevice());
+  entry("rename", fileStoreTexts(l).brainRename());
+  entry("move", fileStoreTexts(l).brainMove());
+  entry("copy", fileStoreTexts(l).brainMakeCopy());
+  entry("category", fileStoreTexts(l).brainCategoryChange());
+  entry("share", exportSheetTexts(l).exportShareAction());
+  entry("delete", sheetFrameTexts(l).generalDelete());
   connect(menu, &QMenu::triggered, this, [this, f](QAction* a) { fileAction(f, a->data().toString()); });
   menu->popup(anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QCursor::pos());
 }
@@ -828,17 +835,17 @@ class StoreSettingsSheet : public DialogBody {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(20, 0, 20, 20);
     v->addWidget(storeviews::dragHandle(this));
-    v->addWidget(storeviews::sheetTitle(l.brainSettingsTitle(), this));
+    v->addWidget(storeviews::sheetTitle(fileStoreTexts(l).brainSettingsTitle(), this));
     auto* tile = new storeviews::ListTile(this);
     tile->setLeadingIcon(storeIcon(StoreIcon::cloudSync, schemeInForce().primary, 24));
-    tile->setTitle(l.brainAutoUpload());
+    tile->setTitle(fileStoreTexts(l).brainAutoUpload());
     auto* box = new QCheckBox(tile);
     box->setObjectName(QStringLiteral("brainAutoUpload"));
     box->setChecked(on);
     tile->setTrailing(box);
     tile->titleLabel()->setWordWrap(true);
     tile->subtitleLabel()->setWordWrap(true);
-    tile->setSubtitle(on ? l.brainAutoUploadOn() : l.brainAutoUploadOff());
+    tile->setSubtitle(on ? fileStoreTexts(l).brainAutoUploadOn() : fileStoreTexts(l).brainAutoUploadOff());
     v->addWidget(tile);
     QPointer<StoreSettingsSheet> self(this);
     auto flip = [self, box, tile] {
@@ -848,7 +855,7 @@ class StoreSettingsSheet : public DialogBody {
             co_await BrainSyncSettings::setAutoUpload(want);
             if (!self) co_return;
             const AppLocalizations& l = l10n::stringsFor(self);
-            tile->setSubtitle(want ? l.brainAutoUploadOn() : l.brainAutoUploadOff());
+            tile->setSubtitle(want ? fileStoreTexts(l).brainAutoUploadOn() : fileStoreTexts(l).brainAutoUploadOff());
           },
           QStringLiteral("Zephyl"));
     };
@@ -872,7 +879,7 @@ QCoro::Task<void> MyFilesScreen::openSettings() {
 QCoro::Task<void> MyFilesScreen::openLink() {
   QPointer<MyFilesScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  auto asking = askText(l.brainOpenLink(), l.brainOpenLinkHint());
+  auto asking = askText(fileStoreTexts(l).brainOpenLink(), fileStoreTexts(l).brainOpenLinkHint());
   const std::optional<QString> text = co_await asking;
   if (!self || !text) co_return;
   const std::optional<QString> token = shareTokenFrom(*text);
@@ -895,9 +902,9 @@ QCoro::Task<void> MyFilesScreen::backup() {
       options.where = BrainWhere::cloud;
       auto adding = self->store_.add(zip.name, zip.bytes, QStringLiteral("application/zip"), options);
       co_await adding;
-      if (self) self->say(l10n::stringsFor(self).myFilesBackupDone());
+      if (self) self->say(assistantChatTexts(l10n::stringsFor(self)).myFilesBackupDone());
     } catch (const CloudFileException& e) {
-      if (self) self->say(e.unreachable() ? l10n::stringsFor(self).myFilesUnreachable() : e.message());
+      if (self) self->say(e.unreachable() ? fileStoreTexts(l10n::stringsFor(self)).myFilesUnreachable() : e.message());
     }
   });
   co_await running;
@@ -905,7 +912,7 @@ QCoro::Task<void> MyFilesScreen::backup() {
 
 QCoro::Task<void> MyFilesScreen::shareAll() {
   if (!files_ || files_->isEmpty()) {
-    say(l10n::stringsFor(this).brainShareNoFiles());
+    say(fileStoreTexts(l10n::stringsFor(this)).brainShareNoFiles());
     co_return;
   }
   auto sharing = share(*files_, QStringLiteral("all"));
@@ -929,8 +936,8 @@ QCoro::Task<void> MyFilesScreen::add() {
   QPointer<MyFilesScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
   // This desktop's picker takes no photos with a camera: files and photos only.
-  QList<ChoiceSheet::Choice> choices{{QStringLiteral("files"), StoreIcon::upload, l.brainAddChooseFiles(), {}, false, {}},
-                                     {QStringLiteral("photos"), StoreIcon::photos, l.brainAddChoosePhotos(), {}, false, {}}};
+  QList<ChoiceSheet::Choice> choices{{QStringLiteral("files"), StoreIcon::upload, fileStoreTexts(l).brainAddChooseFiles(), {}, false, {}},
+                                     {QStringLiteral("photos"), StoreIcon::photos, fileStoreTexts(l).brainAddChoosePhotos(), {}, false, {}}};
   auto asking = showDialog<ChoiceSheet>(this, QString(), choices);
   const std::optional<QString> key = co_await asking;
   if (!self || !key) co_return;
@@ -1042,10 +1049,10 @@ QCoro::Task<std::optional<BrainWhere>> MyFilesScreen::askWhere() {
   if (!self) co_return std::nullopt;
   const AppLocalizations& l = l10n::stringsFor(this);
   QList<ChoiceSheet::Choice> choices{
-      {QStringLiteral("both"), StoreIcon::sync, l.brainWhereBoth(), l.brainWhereBothHint(), false, {}},
-      {QStringLiteral("cloud"), StoreIcon::cloud, l.brainWhereCloud(), l.brainWhereCloudHint(), false, {}},
-      {QStringLiteral("device"), StoreIcon::device, l.brainWhereDevice(), l.brainWhereDeviceHint(), false, {}}};
-  auto asking = showDialog<ChoiceSheet>(this, l.brainWhereTitle(), choices);
+      {QStringLiteral("both"), StoreIcon::sync, fileStoreTexts(l).brainWhereBoth(), fileStoreTexts(l).brainWhereBothHint(), false, {}},
+      {QStringLiteral("cloud"), StoreIcon::cloud, fileStoreTexts(l).brainWhereCloud(), fileStoreTexts(l).brainWhereCloudHint(), false, {}},
+      {QStringLiteral("device"), StoreIcon::device, fileStoreTexts(l).brainWhereDevice(), fileStoreTexts(l).brainWhereDeviceHint(), false, {}}};
+  auto asking = showDialog<ChoiceSheet>(this, fileStoreTexts(l).brainWhereTitle(), choices);
   const std::optional<QString> key = co_await asking;
   if (!key) co_return std::nullopt;
   if (*key == QLatin1String("both")) co_return BrainWhere::both;
@@ -1063,8 +1070,8 @@ QCoro::Task<void> MyFilesScreen::save(QList<FileToSave> files, QString folder) {
   const int generation = uploads_->start(list);
   QPointer<BrainUploads> uploads(uploads_);
   ZephylService& store = store_;
-  const QString tooLarge = l10n::stringsFor(this).myFilesTooLarge(formatBytes(kMaxAddedFileBytes));
-  const QString unreachable = l10n::stringsFor(this).myFilesUnreachable();
+  const QString tooLarge = fileStoreScreensTexts(l10n::stringsFor(this)).myFilesTooLarge(formatBytes(kMaxAddedFileBytes));
+  const QString unreachable = fileStoreTexts(l10n::stringsFor(this)).myFilesUnreachable();
   auto running = run([self, files, list, uploads, &store, folder, where, tooLarge, unreachable]() -> QCoro::Task<void> {
     int saved = 0;
     for (int i = 0; i < files.size(); ++i) {
@@ -1097,10 +1104,10 @@ QCoro::Task<void> MyFilesScreen::save(QList<FileToSave> files, QString folder) {
       }
       if (!failure.isEmpty()) {
         if (uploads) uploads->failed(u, failure);
-        if (self) self->say(l10n::stringsFor(self).myFilesFailed(f.name, failure));
+        if (self) self->say(fileStoreTexts(l10n::stringsFor(self)).myFilesFailed(f.name, failure));
       }
     }
-    if (saved > 0 && self) self->say(l10n::stringsFor(self).myFilesUploaded(saved));
+    if (saved > 0 && self) self->say(assistantChatTexts(l10n::stringsFor(self)).myFilesUploaded(saved));
   });
   co_await running;
   if (uploads) uploads->end(generation);
@@ -1110,14 +1117,14 @@ QCoro::Task<void> MyFilesScreen::saveShared() {
   QPointer<MyFilesScreen> self(this);
   if (savingShared_ || !SharedIntoBrain::instance().hasPending()) co_return;
   if (!uid()) {
-    say(l10n::stringsFor(this).brainSharedSignIn());
+    say(fileStoreTexts(l10n::stringsFor(this)).brainSharedSignIn());
     co_return;
   }
   savingShared_ = true;
   const QList<SharedItem> items = SharedIntoBrain::instance().take();
   try {
     const AppLocalizations& l = l10n::stringsFor(this);
-    auto choosing = pickFolder(folder_, l.brainSaveSharedTitle(items.size()), l.brainSaveHere(), StoreIcon::save);
+    auto choosing = pickFolder(folder_, fileStoreTexts(l).brainSaveSharedTitle(items.size()), fileStoreTexts(l).brainSaveHere(), StoreIcon::save);
     const std::optional<QString> chosen = co_await choosing;
     if (!self) {
       // Nothing was saved: the items wait for the next screen.
@@ -1152,7 +1159,7 @@ QCoro::Task<void> MyFilesScreen::saveShared() {
 QCoro::Task<void> MyFilesScreen::newFolder() {
   QPointer<MyFilesScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  auto asking = askText(l.brainFolderNew(), l.brainFolderName());
+  auto asking = askText(fileStoreTexts(l).brainFolderNew(), fileStoreTexts(l).brainFolderName());
   const std::optional<QString> answer = co_await asking;
   const QString name = cleanFolderName(answer.value_or(QString()));
   if (!self || name.isEmpty()) co_return;
@@ -1167,7 +1174,7 @@ QCoro::Task<void> MyFilesScreen::newFolder() {
 QCoro::Task<void> MyFilesScreen::renameFile(BrainFile file) {
   QPointer<MyFilesScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  auto asking = askText(l.brainRename(), l.brainNewName(), file.name());
+  auto asking = askText(fileStoreTexts(l).brainRename(), fileStoreTexts(l).brainNewName(), file.name());
   const std::optional<QString> answer = co_await asking;
   if (!self || !answer || *answer == file.name()) co_return;
   QStringList taken;
@@ -1195,8 +1202,8 @@ QCoro::Task<void> MyFilesScreen::duplicate(BrainFile file) {
 QCoro::Task<void> MyFilesScreen::deleteFile(BrainFile file) {
   QPointer<MyFilesScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  QList<ButtonsDialog::Button> buttons{{QString(), l.cancel()}, {QStringLiteral("delete"), l.generalDelete(), true, false}};
-  auto asking = showDialog<ButtonsDialog>(this, QString(), l.myFilesDeleteConfirm(file.name()), buttons);
+  QList<ButtonsDialog::Button> buttons{{QString(), settingsSharedTexts(l).cancel()}, {QStringLiteral("delete"), sheetFrameTexts(l).generalDelete(), true, false}};
+  auto asking = showDialog<ButtonsDialog>(this, QString(), assistantChatTexts(l).myFilesDeleteConfirm(file.name()), buttons);
   const std::optional<QString> answer = co_await asking;
   if (!self || answer != QStringLiteral("delete")) co_return;
   auto running = run([self, file]() -> QCoro::Task<void> {
@@ -1212,8 +1219,8 @@ QCoro::Task<void> MyFilesScreen::copyToCloud(BrainFile file) {
   const int generation = uploads_->start({u});
   QPointer<BrainUploads> uploads(uploads_);
   const AppLocalizations& l = l10n::stringsFor(this);
-  const QString unreachable = l.myFilesUnreachable();
-  const QString failed = l.brainActionFailed();
+  const QString unreachable = fileStoreTexts(l).myFilesUnreachable();
+  const QString failed = fileStoreTexts(l).brainActionFailed();
   auto running = run([self, file, u, uploads, unreachable, failed]() -> QCoro::Task<void> {
     try {
       if (uploads) uploads->reading(u);
@@ -1267,15 +1274,15 @@ QCoro::Task<void> MyFilesScreen::changeCategory(BrainFile file) {
   const QString automatic =
       brainCategoryKey(autoCategoryOf(file.madeByVessio(), file.mimeType(), file.name(), file.text()));
   const QString chosen = file.chosenCategory();
-  QList<ChoiceSheet::Choice> choices{{QString(), StoreIcon::wand, l.brainCategoryAuto(brainCategoryLabel(l, automatic)), {},
+  QList<ChoiceSheet::Choice> choices{{QString(), StoreIcon::wand, fileStoreTexts(l).brainCategoryAuto(brainCategoryLabel(l, automatic)), {},
                                       chosen.isEmpty(), {}}};
   for (const QString& key : brainCategoryChoices(categories_)) {
     ChoiceSheet::Choice c{key, brainCategoryIcon(key), brainCategoryLabel(l, key), {}, key == chosen, {}};
-    if (myCategoryName(key)) c.deleteTooltip = l.brainCategoryDelete();
+    if (myCategoryName(key)) c.deleteTooltip = fileStoreTexts(l).brainCategoryDelete();
     choices.append(c);
   }
-  choices.append({kNewCategory, StoreIcon::newLabel, l.brainCategoryNew(), {}, false, {}});
-  auto asking = showDialog<ChoiceSheet>(this, l.brainCategoryChange(), choices);
+  choices.append({kNewCategory, StoreIcon::newLabel, fileStoreTexts(l).brainCategoryNew(), {}, false, {}});
+  auto asking = showDialog<ChoiceSheet>(this, fileStoreTexts(l).brainCategoryChange(), choices);
   const std::optional<QString> answer = co_await asking;
   if (!self || !answer) co_return;
   if (answer->startsWith(QChar(1))) {
@@ -1285,7 +1292,7 @@ QCoro::Task<void> MyFilesScreen::changeCategory(BrainFile file) {
   }
   QString key = *answer;
   if (key == kNewCategory) {
-    auto naming = askText(l.brainCategoryNew(), l.brainCategoryName());
+    auto naming = askText(fileStoreTexts(l).brainCategoryNew(), fileStoreTexts(l).brainCategoryName());
     const std::optional<QString> name = co_await naming;
     if (!self || !name) co_return;
     const QString made = myCategory(*name);
@@ -1308,8 +1315,8 @@ QCoro::Task<void> MyFilesScreen::changeCategory(BrainFile file) {
 QCoro::Task<void> MyFilesScreen::deleteCategory(QString key) {
   QPointer<MyFilesScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  QList<ButtonsDialog::Button> buttons{{QString(), l.cancel()}, {QStringLiteral("delete"), l.brainCategoryDelete(), true, false}};
-  auto asking = showDialog<ButtonsDialog>(this, QString(), l.brainCategoryDeleteConfirm(brainCategoryLabel(l, key)), buttons);
+  QList<ButtonsDialog::Button> buttons{{QString(), settingsSharedTexts(l).cancel()}, {QStringLiteral("delete"), fileStoreTexts(l).brainCategoryDelete(), true, false}};
+  auto asking = showDialog<ButtonsDialog>(this, QString(), fileStoreTexts(l).brainCategoryDeleteConfirm(brainCategoryLabel(l, key)), buttons);
   const std::optional<QString> answer = co_await asking;
   if (!self || answer != QStringLiteral("delete")) co_return;
   const QList<BrainFile> all = files_.value_or(QList<BrainFile>());
@@ -1363,7 +1370,7 @@ QCoro::Task<void> MyFilesScreen::moveFolders(QStringList folders, QString destin
     }
   });
   co_await organizing;
-  if (self && *refused) say(l10n::stringsFor(this).brainMoveIntoSelf());
+  if (self && *refused) say(fileStoreTexts(l10n::stringsFor(this)).brainMoveIntoSelf());
 }
 
 QCoro::Task<void> MyFilesScreen::folderMenu(QString folder) {
@@ -1371,11 +1378,11 @@ QCoro::Task<void> MyFilesScreen::folderMenu(QString folder) {
   const AppLocalizations& l = l10n::stringsFor(this);
   QList<ChoiceSheet::Choice> choices;
   if (!isAppFolderPath(folder)) {
-    choices.append({QStringLiteral("rename"), StoreIcon::rename, l.brainRename(), {}, false, {}});
-    choices.append({QStringLiteral("move"), StoreIcon::move, l.brainMove(), {}, false, {}});
+    choices.append({QStringLiteral("rename"), StoreIcon::rename, fileStoreTexts(l).brainRename(), {}, false, {}});
+    choices.append({QStringLiteral("move"), StoreIcon::move, fileStoreTexts(l).brainMove(), {}, false, {}});
   }
-  choices.append({QStringLiteral("share"), StoreIcon::link, l.brainShareFolder(), {}, false, {}});
-  choices.append({QStringLiteral("delete"), StoreIcon::folderDelete, l.brainFolderDelete(), {}, false, {}});
+  choices.append({QStringLiteral("share"), StoreIcon::link, fileStoreTexts(l).brainShareFolder(), {}, false, {}});
+  choices.append({QStringLiteral("delete"), StoreIcon::folderDelete, fileStoreTexts(l).brainFolderDelete(), {}, false, {}});
   auto asking = showDialog<ChoiceSheet>(this, folderName(folder), choices);
   const std::optional<QString> key = co_await asking;
   if (!self || !key) co_return;
@@ -1401,7 +1408,7 @@ QCoro::Task<void> MyFilesScreen::folderMenu(QString folder) {
 QCoro::Task<void> MyFilesScreen::renameFolder(QString folder) {
   QPointer<MyFilesScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  auto asking = askText(l.brainRename(), l.brainFolderName(), folderName(folder));
+  auto asking = askText(fileStoreTexts(l).brainRename(), fileStoreTexts(l).brainFolderName(), folderName(folder));
   const std::optional<QString> answer = co_await asking;
   const QString name = cleanFolderName(answer.value_or(QString()));
   if (!self || name.isEmpty()) co_return;
@@ -1419,15 +1426,15 @@ QCoro::Task<void> MyFilesScreen::deleteFolder(QString folder) {
     for (const BrainFile& f : *files_)
       if (!f.folder().isEmpty() && isInFolder(f.folder(), folder)) ++count;
   const QString name = folderName(folder);
-  QList<ButtonsDialog::Button> buttons{{QString(), l.cancel()}};
+  QList<ButtonsDialog::Button> buttons{{QString(), settingsSharedTexts(l).cancel()}};
   if (count > 0) {
-    buttons.append({QStringLiteral("keep"), l.brainFolderKeepFiles()});
-    buttons.append({QStringLiteral("all"), l.brainFolderDeleteAll(), true, true});
+    buttons.append({QStringLiteral("keep"), fileStoreTexts(l).brainFolderKeepFiles()});
+    buttons.append({QStringLiteral("all"), fileStoreTexts(l).brainFolderDeleteAll(), true, true});
   } else {
-    buttons.append({QStringLiteral("all"), l.generalDelete(), true, true});
+    buttons.append({QStringLiteral("all"), sheetFrameTexts(l).generalDelete(), true, true});
   }
-  auto asking = showDialog<ButtonsDialog>(this, l.brainFolderDelete(),
-                                          count > 0 ? l.brainFolderDeleteAsk(name, count) : l.brainFolderDeleteEmpty(name),
+  auto asking = showDialog<ButtonsDialog>(this, fileStoreTexts(l).brainFolderDelete(),
+                                          count > 0 ? fileStoreTexts(l).brainFolderDeleteAsk(name, count) : fileStoreTexts(l).brainFolderDeleteEmpty(name),
                                           buttons);
   const std::optional<QString> answer = co_await asking;
   if (!self || !answer) co_return;
@@ -1446,9 +1453,9 @@ QCoro::Task<void> MyFilesScreen::deletePicked() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const QList<BrainFile> pickedFiles = pickedFileList();
   const QStringList pickedFolders(pickedFolders_.begin(), pickedFolders_.end());
-  QList<ButtonsDialog::Button> buttons{{QString(), l.cancel()}, {QStringLiteral("delete"), l.generalDelete(), true, true}};
+  QList<ButtonsDialog::Button> buttons{{QString(), settingsSharedTexts(l).cancel()}, {QStringLiteral("delete"), sheetFrameTexts(l).generalDelete(), true, true}};
   auto asking = showDialog<ButtonsDialog>(
-      this, QString(), l.brainDeletePickedConfirm(pickedFiles.size() + pickedFolders.size()), buttons);
+      this, QString(), fileStoreTexts(l).brainDeletePickedConfirm(pickedFiles.size() + pickedFolders.size()), buttons);
   const std::optional<QString> answer = co_await asking;
   if (!self || answer != QStringLiteral("delete")) co_return;
   const QList<BrainFile> all = files_.value_or(QList<BrainFile>());

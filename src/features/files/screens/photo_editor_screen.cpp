@@ -7,7 +7,10 @@
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "features/files/widgets/store_views.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QBuffer>
@@ -111,7 +114,7 @@ PhotoEditorScreen::PhotoEditorScreen(QList<QByteArray> photos, AddMore addMore, 
   bar->setFixedHeight(56);
   auto* barRow = new QHBoxLayout(bar);
   barRow->setContentsMargins(8, 0, 12, 0);
-  auto* closeButton = new storeviews::IconButton(StoreIcon::close, l.gridClose(), bar);
+  auto* closeButton = new storeviews::IconButton(StoreIcon::close, gridViewTexts(l).gridClose(), bar);
   closeButton->setObjectName(QStringLiteral("photoClose"));
   closeButton->setGlyphColor(Qt::white);
   title_ = new QLabel(bar);
@@ -178,7 +181,7 @@ PhotoEditorScreen::PhotoEditorScreen(QList<QByteArray> photos, AddMore addMore, 
   cropTools_ = new QWidget(this);
   auto* cropRow = new QHBoxLayout(cropTools_);
   cropRow->setContentsMargins(16, 6, 16, 10);
-  cropCancel_ = sheetviews::textButton(l.cancel(), cropTools_);
+  cropCancel_ = sheetviews::textButton(settingsSharedTexts(l).cancel(), cropTools_);
   cropCancel_->setObjectName(QStringLiteral("photoCropCancel"));
   cropApply_ = sheetviews::filledButton(QString(), cropTools_);
   cropApply_->setObjectName(QStringLiteral("photoCropApply"));
@@ -219,7 +222,7 @@ bool PhotoEditorScreen::edited(int i) const {
 
 QString PhotoEditorScreen::title() const {
   const AppLocalizations& l = l10n::stringsFor(this);
-  QString t = l.photoEditTitle();
+  QString t = fileStoreTexts(l).photoEditTitle();
   if (photos_.size() > 1) t += QStringLiteral(" \u00B7 %1/%2").arg(index_ + 1).arg(photos_.size());
   return t;
 }
@@ -227,12 +230,12 @@ QString PhotoEditorScreen::title() const {
 void PhotoEditorScreen::refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
   title_->setText(title());
-  save_->setText(l.photoSave(photos_.size()));
+  save_->setText(fileStoreTexts(l).photoSave(photos_.size()));
   save_->setVisible(!cropping_);
   save_->setEnabled(!busy_);
   busyBar_->setVisible(busy_);
-  const QString labels[] = {l.photoRotate(), l.photoCrop(), l.photoBlackWhite(), l.photoStartOver(), l.photoRemove(),
-                            l.photoAddAnother()};
+  const QString labels[] = {accountHelpTexts(l).photoRotate(), accountHelpTexts(l).photoCrop(), fileStoreTexts(l).photoBlackWhite(), fileStoreTexts(l).photoStartOver(), accountHelpTexts(l).photoRemove(),
+                            fileStoreTexts(l).photoAddAnother()};
   for (const auto& [b, id] : toolButtons_) {
     b->setText(labels[id]);
     bool on = !busy_;
@@ -240,7 +243,7 @@ void PhotoEditorScreen::refresh() {
     if (id == 3) on = on && edited(index_);
     b->setEnabled(on);
   }
-  cropApply_->setText(l.photoCrop());
+  cropApply_->setText(accountHelpTexts(l).photoCrop());
   cropApply_->setEnabled(!busy_);
   tools_->setVisible(!cropping_);
   cropTools_->setVisible(cropping_);

@@ -17,7 +17,10 @@
 #include "features/files/services/folder_paths.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/widgets/store_views.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/file_store_screens_texts.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/grid_view_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
@@ -62,7 +65,7 @@ class SharedViewDialog : public DialogBody {
     }
     auto* row = new QHBoxLayout;
     row->addStretch();
-    auto* close = sheetviews::textButton(l.gridClose(), this);
+    auto* close = sheetviews::textButton(gridViewTexts(l).gridClose(), this);
     close->setObjectName(QStringLiteral("brainSharedClose"));
     row->addWidget(close);
     v->addLayout(row);
@@ -142,7 +145,7 @@ void SharedBrainScreen::changeEvent(QEvent* e) {
 void SharedBrainScreen::rebuild() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = schemeInForce();
-  title_->setText(l.myFilesTitle());
+  title_->setText(assistantChatTexts(l).myFilesTitle());
   busyBar_->setVisible(busy_);
   clearLayout(bodyLayout_);
   auto centred = [&](QWidget* w) {
@@ -151,7 +154,7 @@ void SharedBrainScreen::rebuild() {
     bodyLayout_->addStretch();
   };
   if (!signedIn_) {
-    auto* go = sheetviews::filledButton(l.brainContinue(), body_);
+    auto* go = sheetviews::filledButton(fileStoreScreensTexts(l).brainContinue(), body_);
     go->setObjectName(QStringLiteral("sharedBrainSignIn"));
     connect(go, &QPushButton::clicked, this, [this] {
       if (Navigator* nav = Navigator::of(this)) startDetached(nav->pushNamed(QStringLiteral("/login")), QStringLiteral("Navigation"));
@@ -168,19 +171,19 @@ void SharedBrainScreen::rebuild() {
   } else if (!share_) {
     centred(storeviews::mutedText(QStringLiteral("\u2026"), body_));
   } else {
-    auto* by = storeviews::sheetTitle(l.brainSharedBy(fileText(*share_, "owner")), body_);
+    auto* by = storeviews::sheetTitle(fileStoreTexts(l).brainSharedBy(fileText(*share_, "owner")), body_);
     by->setObjectName(QStringLiteral("sharedBrainOwner"));
     bodyLayout_->addWidget(by);
     const QString p = permission();
-    auto* note = storeviews::mutedText(p == QLatin1String("copy")       ? l.brainShareCopyHint()
-                                       : p == QLatin1String("download") ? l.brainShareDownloadHint()
-                                                                        : l.brainViewOnlyNote(),
+    auto* note = storeviews::mutedText(p == QLatin1String("copy")       ? fileStoreTexts(l).brainShareCopyHint()
+                                       : p == QLatin1String("download") ? fileStoreTexts(l).brainShareDownloadHint()
+                                                                        : fileStoreTexts(l).brainViewOnlyNote(),
                                        body_);
     note->setObjectName(QStringLiteral("sharedBrainNote"));
     bodyLayout_->addWidget(note);
     const Json* files = json::list(*share_, "files");
     if (!files || files->empty()) {
-      auto* empty = storeviews::mutedText(l.brainSharedEmpty(), body_);
+      auto* empty = storeviews::mutedText(fileStoreTexts(l).brainSharedEmpty(), body_);
       empty->setObjectName(QStringLiteral("sharedBrainEmpty"));
       bodyLayout_->addWidget(empty);
     }
@@ -201,12 +204,12 @@ void SharedBrainScreen::rebuild() {
           auto* end = new QWidget(card);
           auto* endRow = new QHBoxLayout(end);
           endRow->setContentsMargins(0, 0, 0, 0);
-          auto* down = new storeviews::IconButton(StoreIcon::download, l.myFilesDownload(), end, 20);
+          auto* down = new storeviews::IconButton(StoreIcon::download, fileStoreTexts(l).myFilesDownload(), end, 20);
           down->setObjectName(QStringLiteral("sharedDownload"));
           endRow->addWidget(down);
           connect(down, &QPushButton::clicked, this, [this, f] { download(f); });
           if (p == QLatin1String("copy")) {
-            auto* add = new storeviews::IconButton(StoreIcon::save, l.brainAddToMine(), end, 20);
+            auto* add = new storeviews::IconButton(StoreIcon::save, fileStoreTexts(l).brainAddToMine(), end, 20);
             add->setObjectName(QStringLiteral("sharedAddToMine"));
             endRow->addWidget(add);
             connect(add, &QPushButton::clicked, this, [this, f] { addToMine(f); });
@@ -263,7 +266,7 @@ void SharedBrainScreen::view(const Json& file) {
                   if (image && bytes) picture.loadFromData(*bytes);
                   QString shown = text;
                   if (shown.isEmpty() && bytes && !image) shown = QString::fromUtf8(*bytes);  // malformed: replaced
-                  if (shown.isEmpty()) shown = l10n::stringsFor(self).brainViewOnlyNote();
+                  if (shown.isEmpty()) shown = fileStoreTexts(l10n::stringsFor(self)).brainViewOnlyNote();
                   co_await showDialog<SharedViewDialog>(self.data(), fileText(file, "name"), picture, shown);
                 }),
                 QStringLiteral("Zephyl"));
@@ -303,7 +306,7 @@ void SharedBrainScreen::addToMine(const Json& file) {
                   if (mime.isEmpty() || mime.size() > 200) mime = QStringLiteral("application/octet-stream");
                   auto adding = ZephylService::instance().add(name, *bytes, mime, options);
                   co_await adding;
-                  if (self) AppFeedback::showSuccess(self.data(), l10n::stringsFor(self).brainAdded());
+                  if (self) AppFeedback::showSuccess(self.data(), fileStoreTexts(l10n::stringsFor(self)).brainAdded());
                 }),
                 QStringLiteral("Zephyl"));
 }

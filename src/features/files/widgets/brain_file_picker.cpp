@@ -9,7 +9,9 @@
 #include "features/files/services/folder_paths.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/widgets/store_views.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
@@ -129,9 +131,9 @@ void BrainFilePicker::changeEvent(QEvent* e) {
 void BrainFilePicker::rebuild() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = schemeInForce();
-  title_->setText(l.vessioAttachFromBrain());
-  field_->setPlaceholderText(l.vessioAttachSearch());
-  attach_->setText(l.vessioAttachCount(chosen_.size()));
+  title_->setText(assistantChatTexts(l).vessioAttachFromBrain());
+  field_->setPlaceholderText(assistantChatTexts(l).vessioAttachSearch());
+  attach_->setText(assistantChatTexts(l).vessioAttachCount(chosen_.size()));
   attach_->setEnabled(!chosen_.isEmpty());
   clearLayout(bodyLayout_);
   folderRows_.clear();
@@ -144,7 +146,7 @@ void BrainFilePicker::rebuild() {
     bodyLayout_->addWidget(label);
     bodyLayout_->addStretch();
   };
-  if (failed_) return centred(l.sheetOpenFailed());
+  if (failed_) return centred(settingsSharedTexts(l).sheetOpenFailed());
   if (!files_) return centred(QStringLiteral("\u2026"));
   const bool search = searching();
   const QString needle = search_.trimmed().toLower();
@@ -160,13 +162,13 @@ void BrainFilePicker::rebuild() {
     connect(up, &storeviews::ListTile::tapped, this, [this] { openFolder(parentFolder(folder_)); });
     bodyLayout_->addWidget(up);
   }
-  if (folderRows_.isEmpty() && fileRows_.isEmpty()) return centred(l.vessioAttachNothing());
+  if (folderRows_.isEmpty() && fileRows_.isEmpty()) return centred(assistantChatTexts(l).vessioAttachNothing());
   for (const QString& path : folderRows_) {
     auto* row = new storeviews::ListTile(body_);
     row->setObjectName(QStringLiteral("brainPickerFolder:") + path);
     row->setLeadingIcon(storeIcon(StoreIcon::folder, cs.primary, 24));
     row->setTitle(folderName(path));
-    if (isAppFolderPath(path)) row->setSubtitle(l.brainAppFolder());
+    if (isAppFolderPath(path)) row->setSubtitle(fileStoreTexts(l).brainAppFolder());
     auto* chevron = new QLabel(row);
     chevron->setPixmap(storeIcon(layoutDirection() == Qt::RightToLeft ? StoreIcon::back : StoreIcon::chevronForward,
                                  cs.onSurfaceVariant, 18)

@@ -9,7 +9,10 @@
 #include "core/widgets/flow_layout.h"
 #include "features/files/widgets/brain_labels.h"
 #include "features/files/widgets/store_views.h"
-#include "l10n/app_localizations.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/grid_tools_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QDateEdit>
@@ -47,7 +50,7 @@ class DateRangeDialog : public DialogBody {
     const QDate today = Clock::instance().now().toLocalTime().date();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
-    v->addWidget(storeviews::sheetTitle(l.brainDatePick(), this));
+    v->addWidget(storeviews::sheetTitle(fileStoreTexts(l).brainDatePick(), this));
     auto* form = new QFormLayout;
     auto make = [&](std::optional<QDate> d, const char* name) {
       auto* e = new QDateEdit(this);
@@ -64,8 +67,8 @@ class DateRangeDialog : public DialogBody {
     v->addLayout(form);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* cancel = sheetviews::textButton(l.cancel(), this);
-    auto* ok = sheetviews::filledButton(l.tripOk(), this);
+    auto* cancel = sheetviews::textButton(settingsSharedTexts(l).cancel(), this);
+    auto* ok = sheetviews::filledButton(tripSheetsTexts(l).tripOk(), this);
     ok->setObjectName(QStringLiteral("brainDateOk"));
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
@@ -151,10 +154,10 @@ void BrainFilterSheet::changeEvent(QEvent* e) {
 void BrainFilterSheet::rebuild() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const QColor iconColor = schemeInForce().onSurfaceVariant;
-  title_->setText(l.brainFilters());
-  clear_->setText(l.brainFilterClear());
+  title_->setText(fileStoreTexts(l).brainFilters());
+  clear_->setText(fileStoreTexts(l).brainFilterClear());
   clear_->setEnabled(working_.count() > 0 || working_.sort != BrainSort::date || !working_.descending);
-  show_->setText(l.brainFilterShow(shownTotal()));
+  show_->setText(fileStoreTexts(l).brainFilterShow(shownTotal()));
 
   clearLayout(groupsLayout_);
   auto group = [&](const QString& title, const char* name) {
@@ -186,9 +189,9 @@ void BrainFilterSheet::rebuild() {
   using C = BrainFilter::Changes;
   auto change = [this](C c) { setWorking(working_.copyWith(c)); };
 
-  auto sort = group(l.brainSortBy(), "brainGroupSort");
+  auto sort = group(fileStoreTexts(l).brainSortBy(), "brainGroupSort");
   const std::pair<BrainSort, QString> sorts[] = {
-      {BrainSort::date, l.brainFilterDate()}, {BrainSort::name, l.brainSortName()}, {BrainSort::size, l.brainFilterSize()}};
+      {BrainSort::date, fileStoreTexts(l).brainFilterDate()}, {BrainSort::name, fileStoreTexts(l).brainSortName()}, {BrainSort::size, fileStoreTexts(l).brainFilterSize()}};
   for (const auto& [s, label] : sorts)
     addChip(sort, label, working_.sort == s, QStringLiteral("sort:%1").arg(static_cast<int>(s)), [change, s = s] {
       C c;
@@ -196,7 +199,7 @@ void BrainFilterSheet::rebuild() {
       change(c);
     });
   for (bool down : {true, false})
-    addChip(sort, down ? l.brainSortDescending() : l.brainSortAscending(), working_.descending == down,
+    addChip(sort, down ? fileStoreTexts(l).brainSortDescending() : fileStoreTexts(l).brainSortAscending(), working_.descending == down,
             down ? QStringLiteral("sort:down") : QStringLiteral("sort:up"),
             [change, down] {
               C c;
@@ -205,7 +208,7 @@ void BrainFilterSheet::rebuild() {
             },
             storeIcon(down ? StoreIcon::download : StoreIcon::upload, iconColor, 16));
 
-  auto cats = group(l.converterCategory(), "brainGroupCategory");
+  auto cats = group(gridToolsTexts(l).converterCategory(), "brainGroupCategory");
   for (const QString& key : brainCategoryChoices(userCategories_)) {
     addChip(cats, withCount(brainCategoryLabel(l, key), counts_.categories.value(key)), working_.categories.contains(key),
             QStringLiteral("cat:") + key,
@@ -219,7 +222,7 @@ void BrainFilterSheet::rebuild() {
             storeIcon(brainCategoryIcon(key), iconColor, 16));
   }
 
-  auto types = group(l.brainFilterType(), "brainGroupType");
+  auto types = group(fileStoreTexts(l).brainFilterType(), "brainGroupType");
   for (BrainFileType t : brainTypeOrder())
     addChip(types, withCount(brainTypeLabel(l, t), counts_.types.value(t)), working_.types.contains(t),
             QStringLiteral("type:%1").arg(static_cast<int>(t)), [this, change, t] {
@@ -230,11 +233,11 @@ void BrainFilterSheet::rebuild() {
               change(c);
             });
 
-  auto folders = group(l.brainFilterFolder(), "brainGroupFolder");
+  auto folders = group(fileStoreTexts(l).brainFilterFolder(), "brainGroupFolder");
   QStringList paths{QString()};
   paths << folders_;
   for (const QString& path : paths)
-    addChip(folders, path.isEmpty() ? l.brainTopLevel() : path, working_.folders.contains(path),
+    addChip(folders, path.isEmpty() ? fileStoreTexts(l).brainTopLevel() : path, working_.folders.contains(path),
             QStringLiteral("folder:") + path,
             [this, change, path] {
               QSet<QString> s = working_.folders;
@@ -245,10 +248,10 @@ void BrainFilterSheet::rebuild() {
             },
             storeIcon(path.isEmpty() ? StoreIcon::folderOff : StoreIcon::folder, iconColor, 16));
 
-  auto source = group(l.brainFilterSource(), "brainGroupSource");
-  const std::pair<BrainSource, QString> sources[] = {{BrainSource::any, l.brainSourceAny()},
-                                                     {BrainSource::uploaded, l.brainSourceUploaded()},
-                                                     {BrainSource::vessio, l.brainCategoryVessio()}};
+  auto source = group(fileStoreTexts(l).brainFilterSource(), "brainGroupSource");
+  const std::pair<BrainSource, QString> sources[] = {{BrainSource::any, fileStoreTexts(l).brainSourceAny()},
+                                                     {BrainSource::uploaded, fileStoreTexts(l).brainSourceUploaded()},
+                                                     {BrainSource::vessio, fileStoreTexts(l).brainCategoryVessio()}};
   for (const auto& [s, label] : sources)
     addChip(source, label, working_.source == s, QStringLiteral("source:%1").arg(static_cast<int>(s)), [change, s = s] {
       C c;
@@ -256,31 +259,31 @@ void BrainFilterSheet::rebuild() {
       change(c);
     });
 
-  auto date = group(l.brainFilterDate(), "brainGroupDate");
-  const std::pair<BrainDate, QString> dates[] = {{BrainDate::any, l.brainDateAny()},
-                                                 {BrainDate::week, l.brainDateWeek()},
-                                                 {BrainDate::month, l.brainDateMonth()},
-                                                 {BrainDate::year, l.brainDateYear()}};
+  auto date = group(fileStoreTexts(l).brainFilterDate(), "brainGroupDate");
+  const std::pair<BrainDate, QString> dates[] = {{BrainDate::any, fileStoreTexts(l).brainDateAny()},
+                                                 {BrainDate::week, fileStoreTexts(l).brainDateWeek()},
+                                                 {BrainDate::month, fileStoreTexts(l).brainDateMonth()},
+                                                 {BrainDate::year, fileStoreTexts(l).brainDateYear()}};
   for (const auto& [d, label] : dates)
     addChip(date, label, working_.date == d, QStringLiteral("date:%1").arg(static_cast<int>(d)), [change, d = d] {
       C c;
       c.date = d;
       change(c);
     });
-  QString custom = l.brainDatePick();
+  QString custom = fileStoreTexts(l).brainDatePick();
   if (working_.date == BrainDate::custom && working_.from) {
-    const QLocale locale(l.localeName());
+    const QLocale locale(localeNameOf(l));
     custom = locale.toString(*working_.from, QLocale::ShortFormat) + QStringLiteral(" \u2013 ") +
              locale.toString(working_.to.value_or(*working_.from), QLocale::ShortFormat);
   }
   addChip(date, custom, working_.date == BrainDate::custom, QStringLiteral("date:custom"), [this] { pickDates(); },
           storeIcon(StoreIcon::tune, iconColor, 16));
 
-  auto size = group(l.brainFilterSize(), "brainGroupSize");
-  const std::pair<BrainSize, QString> sizes[] = {{BrainSize::any, l.brainSizeAny()},
-                                                 {BrainSize::small, l.brainSizeSmall()},
-                                                 {BrainSize::medium, l.brainSizeMedium()},
-                                                 {BrainSize::large, l.brainSizeLarge()}};
+  auto size = group(fileStoreTexts(l).brainFilterSize(), "brainGroupSize");
+  const std::pair<BrainSize, QString> sizes[] = {{BrainSize::any, fileStoreTexts(l).brainSizeAny()},
+                                                 {BrainSize::small, fileStoreTexts(l).brainSizeSmall()},
+                                                 {BrainSize::medium, fileStoreTexts(l).brainSizeMedium()},
+                                                 {BrainSize::large, fileStoreTexts(l).brainSizeLarge()}};
   for (const auto& [s, label] : sizes)
     addChip(size, label, working_.size == s, QStringLiteral("size:%1").arg(static_cast<int>(s)), [change, s = s] {
       C c;

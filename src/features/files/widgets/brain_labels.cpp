@@ -1,6 +1,8 @@
 #include "features/files/widgets/brain_labels.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/tally_rows_texts.h"
 
 QStringList brainCategoryChoices(const QStringList& userKeys) {
   QStringList out;
@@ -14,18 +16,18 @@ QStringList brainCategoryChoices(const QStringList& userKeys) {
 QString brainCategoryLabel(const AppLocalizations& l, const QString& key) {
   if (auto name = myCategoryName(key)) return *name;
   const auto c = brainCategoryFromKey(key);
-  if (!c) return l.tlyGroupOther();
+  if (!c) return tallyRowsTexts(l).tlyGroupOther();
   switch (*c) {
-    case BrainCategory::tally: return l.brainCategoryTally();
-    case BrainCategory::killSheet: return l.brainCategoryKillSheet();
-    case BrainCategory::report: return l.brainCategoryReport();
-    case BrainCategory::photo: return l.acadPhoto();
-    case BrainCategory::spreadsheet: return l.brainCategorySpreadsheet();
-    case BrainCategory::document: return l.brainCategoryDocument();
-    case BrainCategory::vessio: return l.brainCategoryVessio();
-    case BrainCategory::other: return l.tlyGroupOther();
+    case BrainCategory::tally: return fileStoreTexts(l).brainCategoryTally();
+    case BrainCategory::killSheet: return fileStoreTexts(l).brainCategoryKillSheet();
+    case BrainCategory::report: return fileStoreTexts(l).brainCategoryReport();
+    case BrainCategory::photo: return accountHelpTexts(l).acadPhoto();
+    case BrainCategory::spreadsheet: return fileStoreTexts(l).brainCategorySpreadsheet();
+    case BrainCategory::document: return fileStoreTexts(l).brainCategoryDocument();
+    case BrainCategory::vessio: return fileStoreTexts(l).brainCategoryVessio();
+    case BrainCategory::other: return tallyRowsTexts(l).tlyGroupOther();
   }
-  return l.tlyGroupOther();
+  return tallyRowsTexts(l).tlyGroupOther();
 }
 
 StoreIcon brainCategoryIcon(const QString& key) {
@@ -46,15 +48,15 @@ StoreIcon brainCategoryIcon(const QString& key) {
 
 QString brainTypeLabel(const AppLocalizations& l, BrainFileType t) {
   switch (t) {
-    case BrainFileType::pdf: return l.brainTypePdf();
-    case BrainFileType::spreadsheet: return l.brainCategorySpreadsheet();
-    case BrainFileType::document: return l.brainTypeWord();
-    case BrainFileType::presentation: return l.brainTypeSlides();
-    case BrainFileType::image: return l.acadPhoto();
-    case BrainFileType::archive: return l.brainTypeZip();
-    case BrainFileType::other: return l.tlyGroupOther();
+    case BrainFileType::pdf: return fileStoreTexts(l).brainTypePdf();
+    case BrainFileType::spreadsheet: return fileStoreTexts(l).brainCategorySpreadsheet();
+    case BrainFileType::document: return fileStoreTexts(l).brainTypeWord();
+    case BrainFileType::presentation: return fileStoreTexts(l).brainTypeSlides();
+    case BrainFileType::image: return accountHelpTexts(l).acadPhoto();
+    case BrainFileType::archive: return fileStoreTexts(l).brainTypeZip();
+    case BrainFileType::other: return tallyRowsTexts(l).tlyGroupOther();
   }
-  return l.tlyGroupOther();
+  return tallyRowsTexts(l).tlyGroupOther();
 }
 
 const QList<BrainFileType>& brainTypeOrder() {

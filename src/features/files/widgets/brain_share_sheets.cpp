@@ -12,7 +12,8 @@
 #include "core/widgets/clear_layout.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/files/widgets/store_views.h"
-#include "l10n/app_localizations.h"
+#include "l10n/export_sheet_texts.h"
+#include "l10n/file_store_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QApplication>
@@ -56,15 +57,15 @@ QString shareLinkOf(const QString& token) {
 }
 
 QString brainScopeText(const AppLocalizations& l, const QString& scope, const QString& folder, const QString& fileName) {
-  if (scope == QLatin1String("folder")) return l.brainScopeFolder(folder);
-  if (scope == QLatin1String("file")) return l.brainScopeFile(fileName);
-  return l.brainScopeAll();
+  if (scope == QLatin1String("folder")) return fileStoreTexts(l).brainScopeFolder(folder);
+  if (scope == QLatin1String("file")) return fileStoreTexts(l).brainScopeFile(fileName);
+  return fileStoreTexts(l).brainScopeAll();
 }
 
 QString brainPermissionLabel(const AppLocalizations& l, const QString& p) {
-  if (p == QLatin1String("copy")) return l.brainShareCopy();
-  if (p == QLatin1String("download")) return l.brainShareDownload();
-  return l.brainShareView();
+  if (p == QLatin1String("copy")) return fileStoreTexts(l).brainShareCopy();
+  if (p == QLatin1String("download")) return fileStoreTexts(l).brainShareDownload();
+  return fileStoreTexts(l).brainShareView();
 }
 
 // ---- the share sheet
@@ -133,24 +134,24 @@ BrainShareSheet::BrainShareSheet(QList<BrainFile> files, QString scope, QString 
 
 void BrainShareSheet::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  title_->setText(l.brainShareTitle());
+  title_->setText(fileStoreTexts(l).brainShareTitle());
   scopeLabel_->setText(brainScopeText(l, scope_, folder_, files_.isEmpty() ? QString() : files_.first().name()));
-  const std::pair<QString, QString> texts[] = {{l.brainShareView(), l.brainShareViewHint()},
-                                               {l.brainShareDownload(), l.brainShareDownloadHint()},
-                                               {l.brainShareCopy(), l.brainShareCopyHint()}};
+  const std::pair<QString, QString> texts[] = {{fileStoreTexts(l).brainShareView(), fileStoreTexts(l).brainShareViewHint()},
+                                               {fileStoreTexts(l).brainShareDownload(), fileStoreTexts(l).brainShareDownloadHint()},
+                                               {fileStoreTexts(l).brainShareCopy(), fileStoreTexts(l).brainShareCopyHint()}};
   for (int i = 0; i < choices_.size(); ++i) {
     choices_[i].first->setText(texts[i].first);
     choices_[i].second->setText(texts[i].second);
   }
-  emailLabel_->setText(l.brainShareToEmail());
-  lastsLabel_->setText(l.brainShareLasts());
+  emailLabel_->setText(fileStoreTexts(l).brainShareToEmail());
+  lastsLabel_->setText(fileStoreTexts(l).brainShareLasts());
   const int at = std::max(0, lasts_->currentIndex());
   QSignalBlocker block(lasts_);
   lasts_->clear();
-  lasts_->addItem(l.brainShareForever(), 0);
-  for (int d : {7, 30, 90}) lasts_->addItem(l.brainShareDaysN(d), d);
+  lasts_->addItem(fileStoreTexts(l).brainShareForever(), 0);
+  for (int d : {7, 30, 90}) lasts_->addItem(fileStoreTexts(l).brainShareDaysN(d), d);
   lasts_->setCurrentIndex(at);
-  create_->setText(l.brainShareCreate());
+  create_->setText(fileStoreTexts(l).brainShareCreate());
 }
 
 void BrainShareSheet::changeEvent(QEvent* e) {
@@ -182,7 +183,7 @@ QCoro::Task<void> BrainShareSheet::run() {
   busy_ = false;
   create_->setEnabled(true);
   if (!failure.isEmpty() || link.isEmpty()) {
-    error_->setText(failure.isEmpty() ? l10n::stringsFor(this).brainActionFailed() : failure);
+    error_->setText(failure.isEmpty() ? fileStoreTexts(l10n::stringsFor(this)).brainActionFailed() : failure);
     error_->show();
     co_return;
   }
@@ -194,7 +195,7 @@ QCoro::Task<void> showBrainShareSheet(QWidget* context, QList<BrainFile> files, 
   QPointer<QWidget> where(context);
   auto link = co_await showDialog<BrainShareSheet>(context, std::move(files), std::move(scope), std::move(folder));
   if (!link || !where) co_return;
-  AppFeedback::showInfo(where, l10n::stringsFor(where).brainShareCopied() + u'\n' + *link);
+  AppFeedback::showInfo(where, fileStoreTexts(l10n::stringsFor(where)).brainShareCopied() + u'\n' + *link);
 }
 
 // ---- the own links
@@ -248,11 +249,11 @@ void MyShareLinksSheet::rebuild() {
     list_->addStretch();
     return;
   }
-  auto* title = storeviews::sheetTitle(l.brainMyLinks(), inner_);
+  auto* title = storeviews::sheetTitle(fileStoreTexts(l).brainMyLinks(), inner_);
   title->setContentsMargins(12, 0, 12, 4);
   list_->addWidget(title);
   if (shares_.empty()) {
-    auto* none = storeviews::mutedText(l.brainNoLinks(), inner_);
+    auto* none = storeviews::mutedText(fileStoreTexts(l).brainNoLinks(), inner_);
     none->setObjectName(QStringLiteral("brainNoLinks"));
     none->setAlignment(Qt::AlignCenter);
     list_->addStretch();
@@ -260,7 +261,7 @@ void MyShareLinksSheet::rebuild() {
     list_->addStretch();
     return;
   }
-  const QLocale locale(l.localeName());
+  const QLocale locale(localeNameOf(l));
   for (const Json& s : shares_) {
     const QString token = json::textOr(s, "token");
     const bool revoked = json::boolOr(s, "revoked", false);
@@ -280,11 +281,11 @@ void MyShareLinksSheet::rebuild() {
     auto* endRow = new QHBoxLayout(end);
     endRow->setContentsMargins(0, 0, 0, 0);
     if (revoked) {
-      endRow->addWidget(storeviews::mutedText(l.brainRevoked(), end));
+      endRow->addWidget(storeviews::mutedText(fileStoreTexts(l).brainRevoked(), end));
     } else {
-      auto* copy = new storeviews::IconButton(StoreIcon::copy, l.exportShareAction(), end, 20);
+      auto* copy = new storeviews::IconButton(StoreIcon::copy, exportSheetTexts(l).exportShareAction(), end, 20);
       copy->setObjectName(QStringLiteral("brainLinkCopy"));
-      auto* revoke = sheetviews::textButton(l.brainRevoke(), end);
+      auto* revoke = sheetviews::textButton(fileStoreTexts(l).brainRevoke(), end);
       revoke->setObjectName(QStringLiteral("brainLinkRevoke"));
       endRow->addWidget(copy);
       endRow->addWidget(revoke);

@@ -5,7 +5,8 @@
 #include "core/widgets/file_icons.h"
 #include "core/widgets/file_progress_tile.h"
 #include "features/files/services/folder_paths.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/file_store_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -49,7 +50,7 @@ void BrainUploadList::rebuild() {
     const FileIconChoice icon = fileIconFor(u->mimeType, cs);
     FileProgressTile::Spec spec;
     spec.name = u->name;
-    spec.doneLabel = u->sending ? l.fileUploaded() : l.fileAdded();
+    spec.doneLabel = u->sending ? fileStoreTexts(l).fileUploaded() : assistantChatTexts(l).fileAdded();
     spec.icon = fileGlyphIcon(icon.glyph, icon.color, 26);
     spec.progress = u->progress;
     if (u->progress && u->progress->stage == FileStage::failed) spec.detail = u->error;

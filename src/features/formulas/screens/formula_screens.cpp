@@ -16,7 +16,9 @@
 #include "features/formulas/models/formula_texts.h"
 #include "features/formulas/models/formula_units.h"
 #include "features/shared/help/screen_help.h"
-#include "l10n/app_localizations.h"
+#include "l10n/formula_screens_texts.h"
+#include "l10n/screen_help_texts.h"
+#include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
@@ -108,7 +110,7 @@ FormulaDashboardScreen::FormulaDashboardScreen(QWidget* parent) : QWidget(parent
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
   const AppLocalizations& l = l10n::stringsFor(this);
-  v->addWidget(appBar(this, l.tileFormulas(), new ScreenHelpButton(ScreenHelpTopic::formulas)));
+  v->addWidget(appBar(this, screenHelpTexts(l).tileFormulas(), new ScreenHelpButton(ScreenHelpTopic::formulas)));
 
   auto* searchRow = new QWidget(this);
   searchRow->setObjectName("formulaSearchRow");
@@ -116,7 +118,7 @@ FormulaDashboardScreen::FormulaDashboardScreen(QWidget* parent) : QWidget(parent
   sr->setContentsMargins(16, 12, 16, 8);
   search_ = new QLineEdit(searchRow);
   search_->setObjectName("formulaSearch");
-  search_->setPlaceholderText(l.fmsSearch());
+  search_->setPlaceholderText(formulaScreensTexts(l).fmsSearch());
   search_->setClearButtonEnabled(true);
   search_->setMinimumHeight(40);
   sr->addWidget(search_);
@@ -200,7 +202,7 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
   const AppLocalizations& l = l10n::stringsFor(this);
-  v->addWidget(appBar(this, l.fmsCalculate(), nullptr));
+  v->addWidget(appBar(this, formulaScreensTexts(l).fmsCalculate(), nullptr));
 
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
@@ -217,7 +219,7 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
     box->setObjectName("formulaExample");
     auto* b = new QVBoxLayout(box);
     b->setContentsMargins(14, 12, 14, 12);
-    b->addWidget(bold(l.fmsExample(), 15, box));
+    b->addWidget(bold(formulaScreensTexts(l).fmsExample(), 15, box));
     b->addWidget(wrapped(shownFormulaExample(l, formula_), box));
     p->addWidget(box);
     tinted_ << box;
@@ -227,26 +229,26 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   formulaBox->setObjectName("formulaBox");
   auto* fb = new QVBoxLayout(formulaBox);
   fb->setContentsMargins(14, 12, 14, 12);
-  fb->addWidget(bold(l.fmsFormula(), 15, formulaBox));
+  fb->addWidget(bold(formulaScreensTexts(l).fmsFormula(), 15, formulaBox));
   auto* expr = wrapped(shownFormulaExpression(l, formula_), formulaBox, "formulaExpression");
   fb->addWidget(expr);
   p->addWidget(formulaBox);
   tinted_ << formulaBox;
 
   if (!UnitsController::instance().isApi()) {
-    auto* note = wrapped(l.formulaUnitsNote(), page, "formulaUnitsNote");
+    auto* note = wrapped(sharedViewsTexts(l).formulaUnitsNote(), page, "formulaUnitsNote");
     note->setProperty("role", "bodySmall");
     p->addWidget(note);
     const auto printed = PressureGradient::printedHydrostatic(PressureGradient::currentRule(), l);
     if (formula_.title.startsWith(QStringLiteral("Hydrostatic Pressure")) && printed) {
-      auto* line = wrapped(l.formulaPrintedOn() + QLatin1Char('\n') + *printed, page, "formulaPrintedOn");
+      auto* line = wrapped(sharedViewsTexts(l).formulaPrintedOn() + QLatin1Char('\n') + *printed, page, "formulaPrintedOn");
       line->setProperty("role", "bodySmall");
       p->addWidget(line);
     }
   }
 
   p->addSpacing(4);
-  p->addWidget(bold(l.fmsInputs(), 17, page));
+  p->addWidget(bold(formulaScreensTexts(l).fmsInputs(), 17, page));
   for (const QString& name : variables_) {
     // On the reading side even when the name is Latin ("TVD (ft)" beside Arabic captions).
     const QString label = SizeText::readingSide(FormulaUnits::label(shownFormulaVariable(l, name)));
@@ -268,7 +270,7 @@ FormulaDetailScreen::FormulaDetailScreen(DrillingFormula formula, FormulaValues 
   card->setObjectName("formulaResultCard");
   auto* rc = new QVBoxLayout(card);
   rc->setContentsMargins(18, 16, 18, 16);
-  auto* heading = bold(l.fmsResult(), 13, card);
+  auto* heading = bold(formulaScreensTexts(l).fmsResult(), 13, card);
   heading->setObjectName("formulaResultHeading");
   rc->addWidget(heading);
   resultLabel_ = bold(QString(), 26, card, "formulaResult");

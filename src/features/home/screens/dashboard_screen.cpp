@@ -158,7 +158,7 @@ void FeatureCard::setHelpTopic(std::optional<ScreenHelpTopic> topic) {
     connect(info_, &QToolButton::clicked, this, &FeatureCard::showHelp);
   }
   info_->setIcon(appIcon(AppIcon::info, ColorScheme::or_(schemeInForce().onSurfaceVariant, schemeInForce().onSurface), 18));
-  info_->setToolTip(l10n::stringsFor(this).helpTileTooltip());
+  info_->setToolTip(screenHelpTexts(l10n::stringsFor(this)).helpTileTooltip());
   placeInfo();
 }
 
@@ -182,7 +182,7 @@ void FeatureCard::resizeEvent(QResizeEvent* e) {
 
 void FeatureCard::changeEvent(QEvent* e) {
   if (e->type() == QEvent::LayoutDirectionChange) placeInfo();
-  if (e->type() == QEvent::LanguageChange && info_) info_->setToolTip(l10n::stringsFor(this).helpTileTooltip());
+  if (e->type() == QEvent::LanguageChange && info_) info_->setToolTip(screenHelpTexts(l10n::stringsFor(this)).helpTileTooltip());
   if (e->type() == QEvent::PaletteChange && topic_) setHelpTopic(topic_);
   QWidget::changeEvent(e);
 }
@@ -334,9 +334,9 @@ void DashboardScreen::build() {
   // Every text of the screen, set now and again when its language changes; the titles'
   // size follows the longest of the new titles.
   l10n::retranslate(this, [this, profile, menu](const AppLocalizations& l) {
-    profile->setToolTip(l.profileButton());
-    signIn_->setText(l.guestSignInChip());
-    menu->setToolTip(l.settingsAndHelp());
+    profile->setToolTip(accountHelpTexts(l).profileButton());
+    signIn_->setText(signInTexts(l).guestSignInChip());
+    menu->setToolTip(settingsSharedTexts(l).settingsAndHelp());
     for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->setTitle((l.*kTiles[i].title)());
     layoutTiles();
   });
@@ -498,9 +498,9 @@ AssistantBanner::AssistantBanner(QWidget* parent) : QWidget(parent) {
   connect(send, &QToolButton::clicked, this, submitNow);
   connect(input_, &QLineEdit::returnPressed, this, submitNow);
   l10n::retranslate(this, [this, tagline, send](const AppLocalizations& l) {
-    tagline->setText(l.appTagline());
-    input_->setPlaceholderText(l.assistantHint());
-    send->setToolTip(l.commonSend());
+    tagline->setText(settingsSharedTexts(l).appTagline());
+    input_->setPlaceholderText(assistantPanelTexts(l).assistantHint());
+    send->setToolTip(commonLabelsTexts(l).commonSend());
   });
 }
 

@@ -1,7 +1,9 @@
 #include "features/home/widgets/assistant_tips.h"
 
 #include "core/l10n/retranslate.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/assistant_panel_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEasingCurve>
@@ -27,17 +29,17 @@ std::function<bool()>& reducedSource() {
 
 QList<AssistantTip> assistantTips(const AppLocalizations& l) {
   return {
-      {QString::fromUtf16(u"\u26A0"), l.tipKillSheet(), l.tipKillSheetPrompt()},
-      {QString::fromUtf16(u"\u2697"), l.tipHoleVolumes(), l.tipHoleVolumesPrompt()},
-      {QString::fromUtf16(u"\U0001F4F7"), l.tipPhoto(), l.tipPhotoPrompt()},
-      {QString::fromUtf16(u"\u21C5"), l.tipTrip(), l.tipTripPrompt()},
-      {QString::fromUtf16(u"\U0001F6E0"), l.tipPump(), l.tipPumpPrompt()},
-      {QString::fromUtf16(u"\u25A2"), l.tipTanks(), l.tipTanksPrompt()},
-      {QString::fromUtf16(u"\u03A3"), l.tipFormulas(), l.tipFormulasPrompt()},
-      {QString::fromUtf16(u"\u21D4"), l.tipUnits(), l.tipUnitsPrompt()},
-      {QString::fromUtf16(u"\U0001F441"), l.tipOnScreen(), std::nullopt},
-      {QString::fromUtf16(u"\u2197"), l.tipExport(), std::nullopt},
-      {QString::fromUtf16(u"\U0001F5B3"), l.tipDevices(kWebAddress), std::nullopt},
+      {QString::fromUtf16(u"\u26A0"), assistantPanelTexts(l).tipKillSheet(), assistantChatTexts(l).tipKillSheetPrompt()},
+      {QString::fromUtf16(u"\u2697"), assistantChatTexts(l).tipHoleVolumes(), assistantChatTexts(l).tipHoleVolumesPrompt()},
+      {QString::fromUtf16(u"\U0001F4F7"), assistantChatTexts(l).tipPhoto(), assistantPanelTexts(l).tipPhotoPrompt()},
+      {QString::fromUtf16(u"\u21C5"), assistantPanelTexts(l).tipTrip(), assistantPanelTexts(l).tipTripPrompt()},
+      {QString::fromUtf16(u"\U0001F6E0"), assistantPanelTexts(l).tipPump(), assistantPanelTexts(l).tipPumpPrompt()},
+      {QString::fromUtf16(u"\u25A2"), assistantPanelTexts(l).tipTanks(), assistantPanelTexts(l).tipTanksPrompt()},
+      {QString::fromUtf16(u"\u03A3"), assistantPanelTexts(l).tipFormulas(), assistantPanelTexts(l).tipFormulasPrompt()},
+      {QString::fromUtf16(u"\u21D4"), assistantChatTexts(l).tipUnits(), assistantChatTexts(l).tipUnitsPrompt()},
+      {QString::fromUtf16(u"\U0001F441"), assistantPanelTexts(l).tipOnScreen(), std::nullopt},
+      {QString::fromUtf16(u"\u2197"), assistantPanelTexts(l).tipExport(), std::nullopt},
+      {QString::fromUtf16(u"\U0001F5B3"), assistantPanelTexts(l).tipDevices(kWebAddress), std::nullopt},
   };
 }
 
@@ -114,7 +116,7 @@ QString AssistantTipsTicker::accessibleText() const {
   const AssistantTip* tip = shownTip();
   if (!tip) return {};
   if (!tip->prompt) return tip->text;
-  return tip->text + QLatin1Char(' ') + l10n::stringsFor(this).tapToTry();
+  return tip->text + QLatin1Char(' ') + settingsSharedTexts(l10n::stringsFor(this)).tapToTry();
 }
 
 void AssistantTipsTicker::tapCard() {
@@ -175,7 +177,7 @@ void AssistantTipsTicker::drawCard(QPainter& p, const AssistantTip& tip, const Q
   QFont tryFont = font();
   tryFont.setPixelSize(13);
   tryFont.setWeight(QFont::DemiBold);
-  const double tryWidth = tip.prompt ? QFontMetricsF(tryFont).horizontalAdvance(l10n::stringsFor(this).tryIt()) + 24 : 0;
+  const double tryWidth = tip.prompt ? QFontMetricsF(tryFont).horizontalAdvance(settingsSharedTexts(l10n::stringsFor(this)).tryIt()) + 24 : 0;
   QRectF text = r.adjusted(12 + badge + 12, 6, -(12 + (tryWidth > 0 ? tryWidth + 10 : 0)), -6);
   if (rtl) text = QRectF(r.left() + 12 + (tryWidth > 0 ? tryWidth + 10 : 0), r.top() + 6, text.width(), text.height());
   QFont body = font();
@@ -199,7 +201,7 @@ void AssistantTipsTicker::drawCard(QPainter& p, const AssistantTip& tip, const Q
     p.drawRoundedRect(pill, 14, 14);
     p.setFont(tryFont);
     p.setPen(Qt::white);
-    p.drawText(pill, Qt::AlignCenter, l10n::stringsFor(this).tryIt());
+    p.drawText(pill, Qt::AlignCenter, settingsSharedTexts(l10n::stringsFor(this)).tryIt());
   }
   p.restore();
 }

@@ -15,7 +15,14 @@
 #include "features/shared/sections/pump_dialogs.h"
 #include "features/shared/sections/annulus_names.h"
 #include "features/kill_sheet/advanced/advanced_section_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/kill_sheet_screens_texts.h"
+#include "l10n/kill_sheet_sections_texts.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QGridLayout>
@@ -50,7 +57,7 @@ QString headerTitle(const AppLocalizations& l, const AdvancedAnnularSection& r) 
   static const QRegularExpression bracket(QStringLiteral("\\[[^\\]]*\\]"));
   name.remove(paren);
   name.remove(bracket);
-  return l.ksInsideConduit(SizeText::ltr(r.od.isEmpty() ? r.holeSize : r.od), sectionTypeLabel(l, name.trimmed()));
+  return killSheetScreensTexts(l).ksInsideConduit(SizeText::ltr(r.od.isEmpty() ? r.holeSize : r.od), sectionTypeLabel(l, name.trimmed()));
 }
 
 std::optional<double> readFactor(const QString& text) {
@@ -131,8 +138,8 @@ void AdvancedAnnularSectionWidget::rebuild(bool force) {
                                         " padding: 2px 10px; font-size: 12px; font-weight: 700; }")
                              .arg(withOpacity(teal, 15).name(QColor::HexArgb), teal.name()));
   }
-  column_->addWidget(advparts::titleRow(l.ksAnnularCapacities(), CardIcon::waves, teal, badge, this));
-  auto* hint = label(l.ksTapPen(), this, QStringLiteral("font-size: 12px; font-style: italic; color: %1;").arg(sheetMuted().name()),
+  column_->addWidget(advparts::titleRow(killSheetsTexts(l).ksAnnularCapacities(), CardIcon::waves, teal, badge, this));
+  auto* hint = label(killTripSetupTexts(l).ksTapPen(), this, QStringLiteral("font-size: 12px; font-style: italic; color: %1;").arg(sheetMuted().name()),
                      QStringLiteral("annular_hint"));
   hint->setWordWrap(true);
   column_->addWidget(hint);
@@ -141,11 +148,11 @@ void AdvancedAnnularSectionWidget::rebuild(bool force) {
     empty->setObjectName(QStringLiteral("annular_empty"));
     auto* ev = new QVBoxLayout(empty);
     ev->setContentsMargins(0, 6, 0, 6);
-    auto* none = label(l.ksNoAnnularCalculated(), empty, QStringLiteral("font-weight: 700; font-style: italic;"),
+    auto* none = label(killTripSetupTexts(l).ksNoAnnularCalculated(), empty, QStringLiteral("font-weight: 700; font-style: italic;"),
                        QStringLiteral("annular_none"));
     none->setWordWrap(true);
     ev->addWidget(none);
-    auto* checks = label(l.ksAnnularChecks(), empty, QStringLiteral("color: %1;").arg(sheetMuted().name()),
+    auto* checks = label(killSheetsTexts(l).ksAnnularChecks(), empty, QStringLiteral("color: %1;").arg(sheetMuted().name()),
                          QStringLiteral("annular_checks"));
     checks->setAlignment(Qt::AlignCenter);
     checks->setWordWrap(true);
@@ -205,7 +212,7 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
   comp->setObjectName(QStringLiteral("ann_component"));
   comp->setStyleSheet(QStringLiteral("font-weight: 700;"));
   names->addWidget(comp);
-  names->addWidget(label(l.ksInside(), card,
+  names->addWidget(label(killSheetScreensTexts(l).ksInside(), card,
                          QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(sheetMuted().name())));
   auto* cond = new CutLabel(annulusName(l, conduit), card);
   cond->setObjectName(QStringLiteral("ann_conduit"));
@@ -215,14 +222,14 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
   auto* pen = new QToolButton(card);
   pen->setObjectName(QStringLiteral("ann_edit"));
   pen->setAutoRaise(true);
-  pen->setToolTip(l.ksEditFactor());
+  pen->setToolTip(killSheetsTexts(l).ksEditFactor());
   pen->setIcon(cardIcon(CardIcon::edit, ColorScheme::or_(cs.primary, QColor(0xFF1565C0)), 18));
   connect(pen, &QToolButton::clicked, this, [this, index] { startDetached(editFactor(index), QStringLiteral("Kill sheets")); });
   head->addWidget(pen, 0, Qt::AlignTop);
   auto* close = new QToolButton(card);
   close->setObjectName(QStringLiteral("ann_remove"));
   close->setAutoRaise(true);
-  close->setToolTip(l.ksRemove());
+  close->setToolTip(killSheetSectionsTexts(l).ksRemove());
   close->setIcon(cardIcon(CardIcon::close, ColorScheme::or_(cs.error, QColor(0xFFB3261E)), 18));
   QPointer<AdvancedSurfaceSheetController> c = controller_;
   connect(close, &QToolButton::clicked, this, [this, c, index] {
@@ -233,9 +240,9 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
 
   if (!row.isGenerated) {
     auto* info = new QHBoxLayout;
-    info->addWidget(infoCol(l.exLength(), UnitText::reportText(row.length, QStringLiteral("ft")),
+    info->addWidget(infoCol(reportExportTexts(l).exLength(), UnitText::reportText(row.length, QStringLiteral("ft")),
                             QStringLiteral("ann_length"), card));
-    info->addWidget(infoCol(l.ksFactor(), row.capacity.value_or(QStringLiteral("0.0")), QStringLiteral("ann_factor"), card));
+    info->addWidget(infoCol(killSheetsTexts(l).ksFactor(), row.capacity.value_or(QStringLiteral("0.0")), QStringLiteral("ann_factor"), card));
     info->addStretch(1);
     v->addLayout(info);
   } else {
@@ -250,16 +257,16 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(2);
     grid->setColumnStretch(0, 1);
-    eqRow(grid, 0, l.ksHoleCap(), ft.format(row.holeFactor), QStringLiteral("ann_hole_cap"), false, box);
-    eqRow(grid, 1, l.ksStringDisp(), ft.format(row.stringFactor), QStringLiteral("ann_string_disp"), false, box);
+    eqRow(grid, 0, killSheetsTexts(l).ksHoleCap(), ft.format(row.holeFactor), QStringLiteral("ann_hole_cap"), false, box);
+    eqRow(grid, 1, killSheetsTexts(l).ksStringDisp(), ft.format(row.stringFactor), QStringLiteral("ann_string_disp"), false, box);
     auto* thin = new QFrame(box);
     thin->setFrameShape(QFrame::HLine);
     thin->setStyleSheet(QStringLiteral("color: %1;").arg(lineColor().name()));
     grid->addWidget(thin, 2, 0, 1, 2);
-    eqRow(grid, 3, row.isManuallyEdited ? l.ksAnnFacUser() : l.ksAnnFac(), ft.format(row.capFactor),
+    eqRow(grid, 3, row.isManuallyEdited ? killSheetsTexts(l).ksAnnFacUser() : killSheetsTexts(l).ksAnnFac(), ft.format(row.capFactor),
           QStringLiteral("ann_factor"), true, box);
     bv->addLayout(grid);
-    auto* vol = label(l.ksVolEquation(SizeText::ltr(ft.format(row.capFactor) + QStringLiteral(" \u00d7 ") + killmath::fixed(L, 1) +
+    auto* vol = label(killSheetScreensTexts(l).ksVolEquation(SizeText::ltr(ft.format(row.capFactor) + QStringLiteral(" \u00d7 ") + killmath::fixed(L, 1) +
                                                    QLatin1Char('\''))),
                       box, QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(sheetMuted().name()),
                       QStringLiteral("ann_vol_line"));
@@ -269,7 +276,7 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
 
   auto* foot = new QHBoxLayout;
   if (row.stringWeight > 0)
-    foot->addWidget(label(l.ksWeightValue(SizeText::ltr(killmath::fixed(row.stringWeight, 0) + QStringLiteral(" lb"))),
+    foot->addWidget(label(killSheetScreensTexts(l).ksWeightValue(SizeText::ltr(killmath::fixed(row.stringWeight, 0) + QStringLiteral(" lb"))),
                           card, QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()),
                           QStringLiteral("ann_weight")));
   foot->addStretch(1);
@@ -293,10 +300,10 @@ QWidget* AdvancedAnnularSectionWidget::totals() {
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(12, 8, 12, 10);
   auto* head = new QHBoxLayout;
-  head->addWidget(label(l.ksAnnularTotals(), box, QStringLiteral("font-weight: 700; color: %1;").arg(teal.name())), 1);
+  head->addWidget(label(killSheetsTexts(l).ksAnnularTotals(), box, QStringLiteral("font-weight: 700; color: %1;").arg(teal.name())), 1);
   const double weight = calc.totalAnnularStringWeight();
   if (weight > 0)
-    head->addWidget(label(l.ksTotalWeightValue(SizeText::ltr(killmath::fixed(weight, 0) + QStringLiteral(" lb"))),
+    head->addWidget(label(killSheetScreensTexts(l).ksTotalWeightValue(SizeText::ltr(killmath::fixed(weight, 0) + QStringLiteral(" lb"))),
                           box, QStringLiteral("font-size: 12px; font-weight: 600;"), QStringLiteral("totals_weight")));
   v->addLayout(head);
   auto* row = new QHBoxLayout;
@@ -305,16 +312,16 @@ QWidget* AdvancedAnnularSectionWidget::totals() {
   const QString dash = QStringLiteral("\u2014");
   const bool strokes = !g.annulus && !g.strokes && calc.activePumpOutput() > 0;
   const bool minutes = !g.annulus && !g.times && calc.totalFlowRate() > 0;
-  row->addWidget(infoCol(l.exVolume(), g.annulus ? dash : UnitText::volume(calc.totalAnnularVolume()),
+  row->addWidget(infoCol(reportsTexts(l).exVolume(), g.annulus ? dash : UnitText::volume(calc.totalAnnularVolume()),
                          QStringLiteral("totals_volume"), box),
                  1);
-  row->addWidget(infoCol(l.ksStrokesHeader(),
+  row->addWidget(infoCol(killSheetsTexts(l).ksStrokesHeader(),
                          strokes ? QString::number(killmath::toCount(killmath::nearest(calc.totalAnnularStrokes()))) +
                                        QStringLiteral(" stks")
                                  : dash,
                          QStringLiteral("totals_strokes"), box),
                  1);
-  row->addWidget(infoCol(l.exTime(),
+  row->addWidget(infoCol(reportsTexts(l).exTime(),
                          minutes ? killmath::fixed(killmath::fin(calc.totalAnnularTime()), 1) + QStringLiteral(" min") : dash,
                          QStringLiteral("totals_time"), box),
                  1);
@@ -360,17 +367,17 @@ AnnularFactorDialog::AnnularFactorDialog(double capFactor) : SheetDialogFrame(40
     finish(QVariant::fromValue(Outcome{false, *v}));
   });
   l10n::retranslate(this, [this, reset, cancel, save](const AppLocalizations& l) {
-    setTitle(l.ksEditAnnularFactor());
-    reset->setText(l.ksResetDefault());
-    cancel->setText(l.cancel());
-    save->setText(l.commonSave());
+    setTitle(killSheetsTexts(l).ksEditAnnularFactor());
+    reset->setText(killSheetsTexts(l).ksResetDefault());
+    cancel->setText(settingsSharedTexts(l).cancel());
+    save->setText(commonLabelsTexts(l).commonSave());
     clearBody();
-    auto* note = new QLabel(l.ksModifyFactor(), content());
+    auto* note = new QLabel(killTripSetupTexts(l).ksModifyFactor(), content());
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: %1;").arg(sheetMuted().name()));
     body()->addWidget(note);
     // Plain bbl/ft whatever the user's units.
-    body()->addWidget(AdvancedInputDialogs::_field(content(), text_, l.ksFactorBblFt(), QStringLiteral("factor")));
+    body()->addWidget(AdvancedInputDialogs::_field(content(), text_, killSheetsTexts(l).ksFactorBblFt(), QStringLiteral("factor")));
     body()->addStretch(1);
     relayout();
   });

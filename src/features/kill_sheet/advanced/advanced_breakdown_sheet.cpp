@@ -10,7 +10,8 @@
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/shared/sections/sheet_card_parts.h"
 #include "features/shared/sections/annulus_names.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheet_screens_texts.h"
+#include "l10n/kill_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QFrame>
@@ -128,10 +129,10 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
   close->setObjectName(QStringLiteral("breakdown_close"));
   close->setAutoRaise(true);
   close->setIcon(cardIcon(CardIcon::close, cs().onSurface, 20));
-  close->setToolTip(l.ksClose());
+  close->setToolTip(killSheetsTexts(l).ksClose());
   connect(close, &QToolButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
   head->addWidget(close);
-  auto* title = new CutLabel(l.ksDetailedBreakdown(), this);
+  auto* title = new CutLabel(killSheetsTexts(l).ksDetailedBreakdown(), this);
   title->setObjectName(QStringLiteral("breakdown_title"));
   title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
   head->addWidget(title, 1);
@@ -206,7 +207,7 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
   };
 
   // 1. The string, from the bit up.
-  sectionTitle(l.ksStringCapacityTitle());
+  sectionTitle(killSheetsTexts(l).ksStringCapacityTitle());
   int n = 0;
   for (auto it = s.drillStrings.crbegin(); it != s.drillStrings.crend(); ++it) {
     const AdvancedDrillStringSection& d = *it;
@@ -217,11 +218,11 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     detailRow(name, blue, len, fin(d.capacityPerFt().value_or(0.0) * len), false,
               weight > 0 ? std::optional<double>(fin(weight * len)) : std::nullopt);
   }
-  totalRow(l.ksTotalString(), stringLength, calc.totalDrillStringVolume(), false, std::nullopt);
-  if (weights) totalRow(l.ksTotalStringWeight(), 0, 0, true, pounds(totalWeight));
+  totalRow(killSheetsTexts(l).ksTotalString(), stringLength, calc.totalDrillStringVolume(), false, std::nullopt);
+  if (weights) totalRow(killSheetsTexts(l).ksTotalStringWeight(), 0, 0, true, pounds(totalWeight));
 
   // 2. The annulus, one card per section with its factors written out.
-  sectionTitle(l.ksAnnularVolumeTitle());
+  sectionTitle(killSheetsTexts(l).ksAnnularVolumeTitle());
   for (const AdvancedAnnularSection& a : s.annulars) {
     const double L = killmath::readOr0(a.length, UnitKind::length);
     const double hole = fin(a.holeFactor), string = fin(a.stringFactor), cap = fin(a.capFactor), vol = fin(a.sectionVolume);
@@ -237,7 +238,7 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     sn->setObjectName(QStringLiteral("string_name"));
     sn->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(blue.name()));
     cv->addWidget(sn);
-    auto* inside = new QLabel(l.ksInside(), card);
+    auto* inside = new QLabel(killSheetScreensTexts(l).ksInside(), card);
     inside->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(muted.name()));
     cv->addWidget(inside);
     auto* wn = new CutLabel(annulusName(l, a.wellSectionName), card);
@@ -261,11 +262,11 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
       h->addWidget(v);
       ev->addLayout(h);
     };
-    eqRow(QStringLiteral("hole_cap"), l.ksHoleCap(), f.format(hole), false);
-    eqRow(QStringLiteral("string_disp"), l.ksStringDisp(), f.format(string), false);
+    eqRow(QStringLiteral("hole_cap"), killSheetsTexts(l).ksHoleCap(), f.format(hole), false);
+    eqRow(QStringLiteral("string_disp"), killSheetsTexts(l).ksStringDisp(), f.format(string), false);
     ev->addWidget(rule(eq));
-    eqRow(QStringLiteral("ann_fac"), l.ksAnnFac(), f.format(cap), true);
-    auto* volEq = new QLabel(l.ksVolEquation(SizeText::ltr(f.format(cap) + QStringLiteral(" x ") + feet(L, 1))), eq);
+    eqRow(QStringLiteral("ann_fac"), killSheetsTexts(l).ksAnnFac(), f.format(cap), true);
+    auto* volEq = new QLabel(killSheetScreensTexts(l).ksVolEquation(SizeText::ltr(f.format(cap) + QStringLiteral(" x ") + feet(L, 1))), eq);
     volEq->setObjectName(QStringLiteral("vol_equation"));
     volEq->setStyleSheet(QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(muted.name()));
     ev->addWidget(volEq);
@@ -280,20 +281,20 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     cv->addLayout(bottom);
     col->addWidget(card);
   }
-  totalRow(l.ksTotalAnnulus(), stringLength, calc.totalAnnularVolume(), false, std::nullopt);
+  totalRow(killSheetsTexts(l).ksTotalAnnulus(), stringLength, calc.totalAnnularVolume(), false, std::nullopt);
 
   // Extra volumes, named by their place when they have no name.
   if (!s.extraVolumes.isEmpty()) {
-    sectionTitle(l.ksExtraVolumes());
+    sectionTitle(killSheetsTexts(l).ksExtraVolumes());
     for (int i = 0; i < s.extraVolumes.size(); ++i) {
       const AdvancedExtraVolume& e = s.extraVolumes[i];
-      const QString name = e.name.isEmpty() ? l.ksExtraVolumeN(QString::number(i + 1)) : e.name;
+      const QString name = e.name.isEmpty() ? killSheetScreensTexts(l).ksExtraVolumeN(QString::number(i + 1)) : e.name;
       detailRow(name, purple, 0, e.volumeValue(), true, std::nullopt);
     }
   }
   col->addSpacing(4);
   col->addWidget(rule(body));
-  totalRow(l.ksTotalSystemCaps(), stringLength, calc.totalSystemVolume(), false, std::nullopt);
+  totalRow(killSheetsTexts(l).ksTotalSystemCaps(), stringLength, calc.totalSystemVolume(), false, std::nullopt);
   col->addStretch(1);
   pinLabelSides(this);
 }

@@ -13,7 +13,8 @@
 #include "features/kill_sheet/advanced/advanced_section_parts.h"
 #include "features/shared/sections/section_dialogs.h"
 #include "features/shared/sections/section_cards.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QPushButton>
@@ -93,8 +94,8 @@ void AdvancedDrillStringSectionWidget::rebuild(bool force) {
   const QColor tint = AppColorScheme::accent(schemeInForce(), AppAccent::orange);
   auto* indicator = new StringLengthIndicator(calc.totalDrillStringLength(), depth, this);
   indicator->setObjectName(QStringLiteral("string_length_indicator"));
-  column_->addWidget(advparts::titleRow(l.ksStringData(), CardIcon::dragHandle, tint, indicator, this));
-  auto* add = advparts::addButton(l.ksAddStringComponent(), QStringLiteral("string_add"), this);
+  column_->addWidget(advparts::titleRow(killSheetsTexts(l).ksStringData(), CardIcon::dragHandle, tint, indicator, this));
+  auto* add = advparts::addButton(killSheetsTexts(l).ksAddStringComponent(), QStringLiteral("string_add"), this);
   connect(add, &QPushButton::clicked, this, [this] { startDetached(addComponent(), QStringLiteral("Kill sheets")); });
   column_->addWidget(add);
   QPointer<AdvancedSurfaceSheetController> c = controller_;
@@ -110,14 +111,14 @@ void AdvancedDrillStringSectionWidget::rebuild(bool force) {
     column_->addWidget(card);
   }
   if (s.drillStrings.isEmpty()) {
-    column_->addWidget(advparts::emptyLine(l.ksNoStringComponents(), QStringLiteral("string_empty"), this));
+    column_->addWidget(advparts::emptyLine(killSheetsTexts(l).ksNoStringComponents(), QStringLiteral("string_empty"), this));
   } else {
     // A total an entry that is no usable value leaves not computed shows "—" (NaN).
     const KillGaps g = calc.gaps();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     column_->addWidget(new SectionTotalsWidget(g.stringLength ? nan : calc.totalDrillStringLength(),
-                                               g.string ? nan : calc.totalDrillStringVolume(), l.ksTotalLength(),
-                                               l.ksTotalCapacity(), this));
+                                               g.string ? nan : calc.totalDrillStringVolume(), killSheetsTexts(l).ksTotalLength(),
+                                               killSheetsTexts(l).ksTotalCapacity(), this));
   }
   column_->addWidget(advparts::rule(this));
   pinLabelSides(this);
@@ -128,10 +129,10 @@ QCoro::Task<void> AdvancedDrillStringSectionWidget::addComponent() {
   if (!controller_) co_return;
   const AppLocalizations& l = l10n::stringsFor(this);
   SectionTypeSheet::Options o;
-  o.title = l.ksSelectComponentType();
+  o.title = killSheetsTexts(l).ksSelectComponentType();
   o.types = {QStringLiteral("Drill Collar"), QStringLiteral("Heavy Weight DP"), QStringLiteral("Drill Pipe"),
              QStringLiteral("Tubing"), QStringLiteral("Others")};
-  o.hint = l.uiHintStringBottomUp();
+  o.hint = sharedViewsTexts(l).uiHintStringBottomUp();
   o.hintIcon = AppIcon::arrowUp;
   const auto type = co_await SectionTypeSheet::show(this, o);
   if (!self || !type || !isVisible() || !controller_) co_return;

@@ -13,7 +13,10 @@
 #include "features/shared/sections/pump_dialogs.h"
 #include "features/kill_sheet/advanced/advanced_section_parts.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
@@ -66,13 +69,13 @@ void AdvancedExtraVolumesSection::rebuild(bool force) {
   shownSelection_ = s.selectedPumpIndices;
   advparts::clear(column_);
   const AppLocalizations& l = l10n::stringsFor(this);
-  auto* add = advparts::addButton(l.ksAddExtraVolume(), QStringLiteral("extra_add"), this);
+  auto* add = advparts::addButton(killSheetsTexts(l).ksAddExtraVolume(), QStringLiteral("extra_add"), this);
   add->setMinimumHeight(42);
   add->setMaximumHeight(42);
   connect(add, &QPushButton::clicked, this, [this] { startDetached(addExtraVolume(), QStringLiteral("Kill sheets")); });
   column_->addWidget(add);
   if (s.extraVolumes.isEmpty()) {
-    auto* none = new QLabel(l.ksNoExtraVolumes(), this);
+    auto* none = new QLabel(killSheetsTexts(l).ksNoExtraVolumes(), this);
     none->setObjectName(QStringLiteral("extra_empty"));
     none->setAlignment(Qt::AlignCenter);
     none->setStyleSheet(QStringLiteral("font-style: italic; color: %1; padding: 6px;").arg(sheetMuted().name()));
@@ -174,7 +177,7 @@ VolumeTypePicker::VolumeTypePicker() : SheetDialogFrame(360) {
   }
   body()->addStretch(1);
   l10n::retranslate(this, [this](const AppLocalizations& l) {
-    setTitle(l.ksSelectVolumeType());
+    setTitle(killSheetsTexts(l).ksSelectVolumeType());
     relayout();
   });
 }
@@ -196,19 +199,19 @@ ExtraVolumeEntryDialog::ExtraVolumeEntryDialog(const QString& name) : SheetDialo
     finish(QVariant::fromValue(v));
   });
   l10n::retranslate(this, [this, cancel, add](const AppLocalizations& l) {
-    setTitle(l.ksAddExtraVolume());
-    cancel->setText(l.cancel());
-    add->setText(l.ksAdd());
+    setTitle(killSheetsTexts(l).ksAddExtraVolume());
+    cancel->setText(settingsSharedTexts(l).cancel());
+    add->setText(killTripSetupTexts(l).ksAdd());
     clearBody();
     QWidget* c = content();
     AdvancedInputDialogs::FieldOptions text;
     text.isNumeric = false;
-    text.hint = l.ksNameHint();
-    body()->addWidget(AdvancedInputDialogs::_field(c, name_, l.ksNameDescription(), QStringLiteral("name"), text));
+    text.hint = killSheetsTexts(l).ksNameHint();
+    body()->addWidget(AdvancedInputDialogs::_field(c, name_, killSheetsTexts(l).ksNameDescription(), QStringLiteral("name"), text));
     // Barrels whatever the user's volume unit, as the label says.
-    body()->addWidget(AdvancedInputDialogs::_field(c, volume_, l.ksVolumeBbl(), QStringLiteral("volume")));
-    text.hint = l.ksOptionalNotes();
-    body()->addWidget(AdvancedInputDialogs::_field(c, remarks_, l.exRemarks(), QStringLiteral("remarks"), text));
+    body()->addWidget(AdvancedInputDialogs::_field(c, volume_, killSheetsTexts(l).ksVolumeBbl(), QStringLiteral("volume")));
+    text.hint = killSheetsTexts(l).ksOptionalNotes();
+    body()->addWidget(AdvancedInputDialogs::_field(c, remarks_, reportsTexts(l).exRemarks(), QStringLiteral("remarks"), text));
     body()->addStretch(1);
     relayout();
   });

@@ -14,7 +14,9 @@
 #include "features/shared/widgets/well_schematic_view.h"
 #include "features/shared/sections/section_dialogs.h"
 #include "features/shared/sections/section_cards.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QLabel>
@@ -138,8 +140,8 @@ void AdvancedGeometrySection::rebuild(bool force) {
   advparts::clear(column_);
   const AppLocalizations& l = l10n::stringsFor(this);
   const QColor tint = AppColorScheme::accent(schemeInForce(), AppAccent::blue);
-  column_->addWidget(advparts::titleRow(l.ksWellGeometry(), CardIcon::library, tint, nullptr, this));
-  auto* add = advparts::addButton(l.ksAddWellSection(), QStringLiteral("geometry_add"), this);
+  column_->addWidget(advparts::titleRow(killSheetsTexts(l).ksWellGeometry(), CardIcon::library, tint, nullptr, this));
+  auto* add = advparts::addButton(killSheetsTexts(l).ksAddWellSection(), QStringLiteral("geometry_add"), this);
   connect(add, &QPushButton::clicked, this, [this] { startDetached(addSection(), QStringLiteral("Kill sheets")); });
   column_->addWidget(add);
   const auto items = advgeometry::allItems(s.casings, s.holes);
@@ -169,12 +171,12 @@ void AdvancedGeometrySection::rebuild(bool force) {
     column_->addWidget(card);
   }
   if (items.isEmpty()) {
-    column_->addWidget(advparts::emptyLine(l.ksNoSections(), QStringLiteral("geometry_empty"), this));
+    column_->addWidget(advparts::emptyLine(killTripSetupTexts(l).ksNoSections(), QStringLiteral("geometry_empty"), this));
   } else {
     const AdvancedCalculations calc = controller_->calc();
     // A volume an entry that is no usable value leaves not computed shows "—" (NaN).
     const double volume = calc.gaps().well ? std::numeric_limits<double>::quiet_NaN() : calc.totalEmptyHoleVolume();
-    column_->addWidget(new SectionTotalsWidget(calc.totalWellMd(), volume, l.ksTotalTvdMd(), l.ksTotalVolume(), this));
+    column_->addWidget(new SectionTotalsWidget(calc.totalWellMd(), volume, killSheetsTexts(l).ksTotalTvdMd(), killSheetsTexts(l).ksTotalVolume(), this));
   }
   column_->addWidget(advparts::rule(this));
   pinLabelSides(this);
@@ -185,9 +187,9 @@ QCoro::Task<void> AdvancedGeometrySection::addSection() {
   if (!controller_) co_return;
   const AppLocalizations& l = l10n::stringsFor(this);
   SectionTypeSheet::Options o;
-  o.title = l.ksSelectSectionType();
+  o.title = killSheetsTexts(l).ksSelectSectionType();
   o.types = {QStringLiteral("Casing"), QStringLiteral("Casing Liner"), QStringLiteral("Open Hole")};
-  o.hint = l.uiHintWellTopDown();
+  o.hint = sharedViewsTexts(l).uiHintWellTopDown();
   o.hintIcon = AppIcon::arrowDown;
   const auto type = co_await SectionTypeSheet::show(this, o);
   if (!self || !type || !isVisible()) co_return;
@@ -261,7 +263,7 @@ AdvancedWellSchematic::AdvancedWellSchematic(AdvancedSurfaceSheetController* con
   view_->setObjectName(QStringLiteral("advanced_schematic"));
   col->addWidget(view_);
   l10n::retranslate(this, [title](const AppLocalizations& l) {
-    if (auto* t = title->findChild<CutLabel*>(QStringLiteral("section_title"))) t->setFullText(l.schematicTitle());
+    if (auto* t = title->findChild<CutLabel*>(QStringLiteral("section_title"))) t->setFullText(sharedViewsTexts(l).schematicTitle());
   });
   if (controller)
     connect(controller, &ChangeNotifier::changed, this, [this] {

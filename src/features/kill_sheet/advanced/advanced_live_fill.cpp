@@ -7,7 +7,7 @@
 #include "core/widgets/section_type_sheet.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/agent_values.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_answers_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <cmath>
@@ -154,7 +154,7 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
   QStringList added, skipped;
 
   if (const Json& fresh = at(data, "start_fresh"); fresh.is_boolean() && fresh.get<bool>()) {
-    say(l.vessioKsStarting());
+    say(assistantAnswersTexts(l).vessioKsStarting());
     c->clearData();
     if (mounted() && view.clearResults) view.clearResults();
     co_await pause(180);
@@ -180,7 +180,7 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
       const QString type = textOf(at(*m, "type")).toLower().contains(QLatin1String("liner")) ? QStringLiteral("Casing Liner")
                                                                                            : QStringLiteral("Casing");
       const Json& mdValue = either(*m, "shoe_md", "md");
-      say(l.vessioKsAddCasing(sectionTypeLabel(l, type), fmt(at(*m, "od")), fmt(mdValue)));
+      say(assistantAnswersTexts(l).vessioKsAddCasing(sectionTypeLabel(l, type), fmt(at(*m, "od")), fmt(mdValue)));
       c->injectCasingSection(decimal(at(*m, "capacity_bbl_per_ft")), decimal(at(*m, "id")),
                              decimal(either(*m, "shoe_tvd", "tvd")), *decimal(at(*m, "od")), *decimal(mdValue),
                              decimal(at(*m, "top_md")), type);
@@ -190,7 +190,7 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
     }
     if (singleCasing && casings.isEmpty()) {
       const QString type = QStringLiteral("Casing");
-      say(l.vessioKsAddCasing(sectionTypeLabel(l, type), fmt(at(data, "casing_od")), fmt(at(data, "shoe_md"))));
+      say(assistantAnswersTexts(l).vessioKsAddCasing(sectionTypeLabel(l, type), fmt(at(data, "casing_od")), fmt(at(data, "shoe_md"))));
       c->injectCasingSection(decimal(at(data, "casing_capacity")), decimal(at(data, "casing_id")),
                              decimal(at(data, "shoe_tvd")), *casingOd, *shoeMd, std::nullopt, type);
       added << type;
@@ -198,7 +198,7 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
       if (!c) co_return action->respond(closed);
     }
     if (openHole) {
-      say(l.vessioKsAddHole(fmt(at(data, "hole_size")), fmt(at(data, "md"))));
+      say(assistantAnswersTexts(l).vessioKsAddHole(fmt(at(data, "hole_size")), fmt(at(data, "md"))));
       c->injectHoleSection(decimal(at(data, "tvd")), *holeSize, *md);
       added << QStringLiteral("Open Hole");
       co_await pause(360);
@@ -234,7 +234,7 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
         skipped << (description.trimmed().isEmpty() ? type : description);
         continue;
       }
-      say(l.vessioKsAddString(sectionTypeLabel(l, type), fmt(at(*m, "od")), fmt(at(*m, "length"))));
+      say(assistantAnswersTexts(l).vessioKsAddString(sectionTypeLabel(l, type), fmt(at(*m, "od")), fmt(at(*m, "length"))));
       insert(type, capacity, id, *length, *od);
       co_await pause(180);
       if (!c) co_return action->respond(closed);
@@ -261,7 +261,7 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
       for (const Prefix& p : prefixes) {
         if (!complete(p.prefix)) continue;
         const QString type = QString::fromLatin1(p.type);
-        say(l.vessioKsAddString(sectionTypeLabel(l, type), fmt(key(p.prefix, "_od")), fmt(key(p.prefix, "_length"))));
+        say(assistantAnswersTexts(l).vessioKsAddString(sectionTypeLabel(l, type), fmt(key(p.prefix, "_od")), fmt(key(p.prefix, "_length"))));
         insert(type, decimal(key(p.prefix, "_capacity")), decimal(key(p.prefix, "_id")), *decimal(key(p.prefix, "_length")),
                *decimal(key(p.prefix, "_od")));
         co_await pause(360);
@@ -272,7 +272,7 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
   }
   if (annulus) {
     co_await reveal(QStringLiteral("annular"), true);
-    say(l.vessioKsAnnular());
+    say(assistantAnswersTexts(l).vessioKsAnnular());
     co_await pause(360);
     if (!c) co_return action->respond(closed);
   }
@@ -281,7 +281,7 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
     co_await reveal(QStringLiteral("pump"), true);
     if (!c) co_return action->respond(closed);
     c->clearMudPumps();
-    say(l.vessioKsAddPump(fmt(at(data, "slow_circ_rate"))));
+    say(assistantAnswersTexts(l).vessioKsAddPump(fmt(at(data, "slow_circ_rate"))));
     c->injectPumpData(decimal(at(data, "pump_output")), decimal(at(data, "spm")), *pressure,
                       decimal(at(data, "strokes_per_bbl")).value_or(0));
     added << QStringLiteral("Mud Pump");
@@ -294,9 +294,9 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
     const QString key = QString::fromLatin1(f.key), value = fmt(at(data, f.key));
     co_await reveal(key, false);
     if (!c) co_return action->respond(closed);
-    QString name = l.vessioFieldName(key);
+    QString name = assistantAnswersTexts(l).vessioFieldName(key);
     if (name.isEmpty()) name = QString::fromLatin1(f.fallback);
-    say(l.vessioKsField(name, value));
+    say(assistantAnswersTexts(l).vessioKsField(name, value));
     (c.data()->*f.setter)(value);
     c->calculateAnnularSections();
     co_await fills.flashField(key, value);
@@ -312,13 +312,13 @@ QCoro::Task<void> run(AgentActionPtr action, QPointer<AdvancedSurfaceSheetContro
     }
 
   co_await reveal(QStringLiteral("calculate"), true);
-  say(l.vessioKsCalculating());
+  say(assistantAnswersTexts(l).vessioKsCalculating());
   co_await pause(180);
   if (!c || !mounted()) co_return action->respond(closed);
   if (view.calculate) view.calculate();
   co_await pause(180);
   co_await reveal(QStringLiteral("calculate"), true);
-  say(l.vessioKsDone());
+  say(assistantAnswersTexts(l).vessioKsDone());
   co_await pause(700);
   if (!c) co_return action->respond(closed);
 

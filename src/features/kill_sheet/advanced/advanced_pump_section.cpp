@@ -9,7 +9,7 @@
 #include "features/shared/sections/pump_dialogs.h"
 #include "features/shared/sections/pump_card.h"
 #include "features/shared/sections/pump_section_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_trip_setup_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
@@ -42,7 +42,7 @@ void AdvancedPumpSection::rebuild(bool force) {
   column_->addWidget(pumpparts::header(l, static_cast<int>(s.selectedPumpIndices.size()), this));
   column_->addWidget(pumpparts::addButton(l, this, [this] { startDetached(addPump(), QStringLiteral("Pumps")); }));
   if (s.mudPumps.isEmpty()) {
-    auto* none = new QLabel(l.ksNoMudPumps(), this);
+    auto* none = new QLabel(killTripSetupTexts(l).ksNoMudPumps(), this);
     none->setObjectName(QStringLiteral("pump_none"));
     none->setAlignment(Qt::AlignCenter);
     none->setStyleSheet(QStringLiteral("font-style: italic; color: %1; padding: 8px;").arg(sheetMuted().name()));

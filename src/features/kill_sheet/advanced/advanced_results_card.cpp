@@ -7,7 +7,9 @@
 #include "core/utils/size_text.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/shared/sections/sheet_card_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheet_screens_texts.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/reports_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -84,13 +86,13 @@ double AdvancedResultsCard::wholeUp(double volume, double perUnit) {
 QString AdvancedResultsCard::strokeHeaderLabel(const AppLocalizations& l, const AdvancedSurfaceSheetController& controller) {
   const QList<int>& selected = controller.state().selectedPumpIndices;
   const auto& pumps = controller.state().mudPumps;
-  if (selected.isEmpty()) return l.ksSelectedPumps(QStringLiteral("0"));
+  if (selected.isEmpty()) return killSheetScreensTexts(l).ksSelectedPumps(QStringLiteral("0"));
   if (selected.size() == 1 && selected.first() >= 0 && selected.first() < pumps.size()) {
     const int i = selected.first();
     const QString& name = pumps[i].name;
-    return l.ksSelectedPump(name.isEmpty() ? QStringLiteral("MP ") + QString::number(i + 1) : name);
+    return killSheetScreensTexts(l).ksSelectedPump(name.isEmpty() ? QStringLiteral("MP ") + QString::number(i + 1) : name);
   }
-  return l.ksSelectedPumps(QString::number(selected.size()));
+  return killSheetScreensTexts(l).ksSelectedPumps(QString::number(selected.size()));
 }
 
 QString AdvancedResultsCard::contentKey(const AdvancedSurfaceSheetController& controller) {
@@ -112,7 +114,7 @@ QString AdvancedResultsCard::contentKey(const AdvancedSurfaceSheetController& co
   key << QStringLiteral("|");
   for (const AdvancedMudPump& p : s.mudPumps) key << p.name << p.output;
   // And the language its captions are written in.
-  key << l10n::stringsFor(nullptr).localeName();
+  key << localeNameOf(l10n::stringsFor(nullptr));
   return key.join(QChar(0x1f));
 }
 
@@ -136,16 +138,16 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
               known && minutes ? t : kNotComputed, highlight);
   };
   const bool both = !g.string && !g.annulus;
-  totals("adv_stage_string", l.ksSurfaceToBitCap(), !g.string, calc.totalDrillStringVolume(), calc.totalDrillStringStrokes(),
+  totals("adv_stage_string", killSheetsTexts(l).ksSurfaceToBitCap(), !g.string, calc.totalDrillStringVolume(), calc.totalDrillStringStrokes(),
          calc.totalDrillStringTime());
   if (calc.totalBitToShoeVolume() > 0)
-    totals("adv_stage_bit_to_shoe", l.ksBitToShoeOh(), !g.annulus, calc.totalBitToShoeVolume(), calc.totalBitToShoeStrokes(),
+    totals("adv_stage_bit_to_shoe", killSheetsTexts(l).ksBitToShoeOh(), !g.annulus, calc.totalBitToShoeVolume(), calc.totalBitToShoeStrokes(),
            calc.totalBitToShoeTime());
-  totals("adv_stage_annulus", l.ksBitToSurfaceAnn(), !g.annulus, calc.totalAnnularVolume(), calc.totalAnnularStrokes(),
+  totals("adv_stage_annulus", killSheetsTexts(l).ksBitToSurfaceAnn(), !g.annulus, calc.totalAnnularVolume(), calc.totalAnnularStrokes(),
          calc.totalAnnularTime());
-  totals("adv_stage_surface", l.ksSurfaceToSurface(), both, calc.totalSurfaceToSurfaceVolume(),
+  totals("adv_stage_surface", killSheetsTexts(l).ksSurfaceToSurface(), both, calc.totalSurfaceToSurfaceVolume(),
          calc.totalSurfaceToSurfaceStrokes(), calc.totalSurfaceToSurfaceTime());
-  totals("adv_stage_system", l.ksTotalSystem(), both, calc.totalSystemVolume(), calc.totalSystemStrokes(),
+  totals("adv_stage_system", killSheetsTexts(l).ksTotalSystem(), both, calc.totalSystemVolume(), calc.totalSystemStrokes(),
          calc.totalSystemTime(), true);
 
   const auto& pumps = c_->state().mudPumps;
@@ -168,11 +170,11 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
       t->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(cs().onSurface.name()));
       right->addWidget(t);
     };
-    add(l.ksOutputValue(SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output))), "adv_pump_output");
+    add(killSheetScreensTexts(l).ksOutputValue(SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output))), "adv_pump_output");
     add(SizeText::ltr(QString::number(output * 42, 'f', 2) + QStringLiteral(" gal/stk")) +
-            (selected.size() >= 2 ? QLatin1Char(' ') + l.ksCombined() : QString()),
+            (selected.size() >= 2 ? QLatin1Char(' ') + killSheetScreensTexts(l).ksCombined() : QString()),
         "adv_pump_gallons");
-    if (rate > 0) add(l.ksFlowValue(SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42))), "adv_pump_flow");
+    if (rate > 0) add(killSheetScreensTexts(l).ksFlowValue(SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42))), "adv_pump_flow");
     head->addLayout(right);
   }
   column_->addLayout(head);
@@ -248,11 +250,11 @@ void AdvancedResultsCard::addTotals(const QString& name, const QString& title, d
     c->addWidget(cap);
     row->addLayout(c, 1);
   };
-  item(std::isnan(volume) ? kDash : SizeText::ltr(UnitText::volume(std::isfinite(volume) ? volume : 0.0)), l.exVolume(),
+  item(std::isnan(volume) ? kDash : SizeText::ltr(UnitText::volume(std::isfinite(volume) ? volume : 0.0)), reportsTexts(l).exVolume(),
        "stage_volume");
-  item(std::isnan(strokes) ? kDash : SizeText::ltr(whole(strokes) + QStringLiteral(" stks")), l.ksStrokesHeader(),
+  item(std::isnan(strokes) ? kDash : SizeText::ltr(whole(strokes) + QStringLiteral(" stks")), killSheetsTexts(l).ksStrokesHeader(),
        "stage_strokes");
-  item(std::isnan(minutes) ? kDash : SizeText::ltr(tenths(minutes) + QStringLiteral(" min")), l.exTime(), "stage_time");
+  item(std::isnan(minutes) ? kDash : SizeText::ltr(tenths(minutes) + QStringLiteral(" min")), reportsTexts(l).exTime(), "stage_time");
   col->addLayout(row);
   column_->addWidget(b);
   pinLabelSides(b);

@@ -39,7 +39,10 @@
 #include "features/kill_sheet/advanced/advanced_extra_volumes_section.h"
 #include "features/kill_sheet/advanced/advanced_geometry_section.h"
 #include "features/shared/help/screen_help.h"
-#include "l10n/app_localizations.h"
+#include "l10n/hole_volumes_texts.h"
+#include "l10n/kill_sheet_inputs_texts.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QFrame>
@@ -125,10 +128,10 @@ void showResult(const AppLocalizations& l, QLabel* shown, const ResultSpec& r) {
     shown->setText(QStringLiteral("\u2014"));
     colour = orange();
   } else if (r.missing) {
-    shown->setText(l.ksMissingInputs());
+    shown->setText(killSheetsTexts(l).ksMissingInputs());
     colour = orange();
   } else if (!std::isfinite(r.value) || r.value < 0) {
-    shown->setText(l.ksCheckInputs());
+    shown->setText(killSheetsTexts(l).ksCheckInputs());
     colour = cs().error;
   } else {
     shown->setText(QString::number(r.value == 0 ? 0.0 : r.value, 'f', r.decimals) + QLatin1Char(' ') +
@@ -159,7 +162,7 @@ QWidget* resultRow(const AppLocalizations& l, QWidget* parent, const ResultSpec&
   h->addWidget(shown);
   v->addLayout(h);
   if (r.gap && r.showWhy && !r.notComputed) {
-    auto* why = text(*r.gap == QLatin1String("lot_pressure") ? l.ksNeedsLotPressure() : l.ksNeedsShoeTestMw(), row,
+    auto* why = text(*r.gap == QLatin1String("lot_pressure") ? killSheetsTexts(l).ksNeedsLotPressure() : killSheetsTexts(l).ksNeedsShoeTestMw(), row,
                      QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
     why->setObjectName(QStringLiteral("ks_unknown_why"));
     v->addWidget(why);
@@ -229,7 +232,7 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
   help->setObjectName(QStringLiteral("advanced_help"));
   options.help = help;
   options.scroll = scroll;
-  bar_ = new SheetAppBar(l.ksAdvancedTitle(), workspace_, options, this);
+  bar_ = new SheetAppBar(killSheetsTexts(l).ksAdvancedTitle(), workspace_, options, this);
 
   catalogue_ = catalogue;
   buildPage();
@@ -270,7 +273,7 @@ AdvancedSurfaceSheetScreen::AdvancedSurfaceSheetScreen(AdvancedSurfaceSheetContr
       built = true;
       return;
     }
-    bar_->setTitle(l.ksAdvancedTitle());
+    bar_->setTitle(killSheetsTexts(l).ksAdvancedTitle());
     buildPage();
     rebuildLive();
     if (resultsShown_) rebuildResults();
@@ -346,7 +349,7 @@ void AdvancedSurfaceSheetScreen::buildPage() {
     setAnchor(QStringLiteral("annular"), annular);
   }
   {
-    QFrame* extras = sectionCard(column, QStringLiteral("advanced_extra_volumes_card"), KillIcon::drop, l.ksExtraVolumes());
+    QFrame* extras = sectionCard(column, QStringLiteral("advanced_extra_volumes_card"), KillIcon::drop, killSheetsTexts(l).ksExtraVolumes());
     body(extras)->addWidget(new AdvancedExtraVolumesSection(c_, extras));
     col->addWidget(extras);
   }
@@ -386,10 +389,10 @@ void AdvancedSurfaceSheetScreen::buildPage() {
   using C = AdvancedSurfaceSheetController;
   // The depth inputs carry the length kind: what a metres user types is stored in feet, as
   // every figure of the sheet reads it (typed as it stands, 3000 m would count as 3000 ft).
-  QFrame* wf = sectionCard(column, QStringLiteral("advanced_well_formation"), KillIcon::landscape, l.ksWellFormationData());
+  QFrame* wf = sectionCard(column, QStringLiteral("advanced_well_formation"), KillIcon::landscape, killSheetsTexts(l).ksWellFormationData());
   QVBoxLayout* w = body(wf);
   w->addLayout(pair(
-      make(wf, "tvd", feet(l.ksWellTvd()), UnitKind::length, true,
+      make(wf, "tvd", feet(killSheetsTexts(l).ksWellTvd()), UnitKind::length, true,
            [](const C& c) {
              const QString& in = c.state().wellTvdInput;
              if (!in.isEmpty()) return in;
@@ -397,7 +400,7 @@ void AdvancedSurfaceSheetScreen::buildPage() {
                                               : firstHole(c, &AdvancedHoleSection::wellTvd);
            },
            &C::setWellTvdInput, true),
-      make(wf, "md", feet(l.ksWellMd()), UnitKind::length, true,
+      make(wf, "md", feet(killSheetsTexts(l).ksWellMd()), UnitKind::length, true,
            [](const C& c) {
              const QString& in = c.state().wellMdInput;
              if (!in.isEmpty()) return in;
@@ -405,30 +408,30 @@ void AdvancedSurfaceSheetScreen::buildPage() {
                                               : firstHole(c, &AdvancedHoleSection::wellMd);
            },
            &C::setWellMdInput, true)));
-  w->addLayout(pair(make(wf, "shoe_tvd", feet(l.ksShoeTvd()), UnitKind::length, true,
+  w->addLayout(pair(make(wf, "shoe_tvd", feet(killSheetsTexts(l).ksShoeTvd()), UnitKind::length, true,
                          [](const C& c) {
                            const QString& in = c.state().shoeTvdInput;
                            return in.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeTvd) : in;
                          },
                          &C::setShoeTvdInput, true),
-                    make(wf, "shoe_md", feet(l.ksShoeMd()), UnitKind::length, true,
+                    make(wf, "shoe_md", feet(killSheetsTexts(l).ksShoeMd()), UnitKind::length, true,
                          [](const C& c) {
                            const QString& in = c.state().shoeMdInput;
                            return in.isEmpty() ? firstCasing(c, &AdvancedCasingSection::shoeMd) : in;
                          },
                          &C::setShoeMdInput, true)));
-  w->addWidget(subHeading(l.ksMudData(), wf));
-  w->addWidget(make(wf, "mud_weight_original", l.ksCurrentMw(), UnitKind::mudWeight, false,
+  w->addWidget(subHeading(killSheetsTexts(l).ksMudData(), wf));
+  w->addWidget(make(wf, "mud_weight_original", killSheetsTexts(l).ksCurrentMw(), UnitKind::mudWeight, false,
                     [](const C& c) { return c.state().currentMudWeight; }, &C::setCurrentMudWeight, false));
-  w->addWidget(subHeading(l.ksFormationStrength(), wf));
-  w->addWidget(make(wf, "lot_pressure", l.ksSurfaceLot(), UnitKind::pressure, false,
+  w->addWidget(subHeading(killSheetsTexts(l).ksFormationStrength(), wf));
+  w->addWidget(make(wf, "lot_pressure", killSheetsTexts(l).ksSurfaceLot(), UnitKind::pressure, false,
                     [](const C& c) { return c.state().lotPressure; }, &C::setLotPressure, true));
-  w->addWidget(make(wf, "shoe_test_mw", l.ksShoeTestMw(), UnitKind::mudWeight, false,
+  w->addWidget(make(wf, "shoe_test_mw", killSheetsTexts(l).ksShoeTestMw(), UnitKind::mudWeight, false,
                     [](const C& c) { return c.state().shoeTestMw; }, &C::setShoeTestMw, true));
-  auto* orLine = text(l.ksOr(), wf, QStringLiteral("color: %1;").arg(muted().name()));
+  auto* orLine = text(killSheetsTexts(l).ksOr(), wf, QStringLiteral("color: %1;").arg(muted().name()));
   orLine->setAlignment(Qt::AlignCenter);
   w->addWidget(orLine);
-  w->addWidget(make(wf, "formation_fracture_gradient", l.ksFracGradient(), UnitKind::gradient, false,
+  w->addWidget(make(wf, "formation_fracture_gradient", killSheetsTexts(l).ksFracGradient(), UnitKind::gradient, false,
                     [](const C& c) { return c.state().formationFractureGradientInput; },
                     &C::setFormationFractureGradientInput, true));
   w->addWidget(divider(wf));
@@ -438,18 +441,18 @@ void AdvancedSurfaceSheetScreen::buildPage() {
   w->addWidget(live_);
   col->addWidget(wf);
 
-  QFrame* si = sectionCard(column, QStringLiteral("advanced_shut_in"), KillIcon::clock, l.ksShutInData());
-  body(si)->addLayout(pair(make(si, "sidpp", l.ksSidpp(), UnitKind::pressure, false,
+  QFrame* si = sectionCard(column, QStringLiteral("advanced_shut_in"), KillIcon::clock, killSheetsTexts(l).ksShutInData());
+  body(si)->addLayout(pair(make(si, "sidpp", killSheetsTexts(l).ksSidpp(), UnitKind::pressure, false,
                                 [](const C& c) { return c.state().sidpp; }, &C::setSidpp, false),
-                           make(si, "sicp", l.ksSicp(), UnitKind::pressure, false,
+                           make(si, "sicp", killSheetsTexts(l).ksSicp(), UnitKind::pressure, false,
                                 [](const C& c) { return c.state().sicp; }, &C::setSicp, false)));
-  body(si)->addLayout(pair(make(si, "pit_gain", l.ksPitGain(), UnitKind::volume, true,
+  body(si)->addLayout(pair(make(si, "pit_gain", killSheetsTexts(l).ksPitGain(), UnitKind::volume, true,
                                 [](const C& c) { return c.state().pitGain; }, &C::setPitGain, false),
-                           make(si, "shut_in_time", l.ksTimeHhmm(), std::nullopt, true,
+                           make(si, "shut_in_time", killSheetsTexts(l).ksTimeHhmm(), std::nullopt, true,
                                 [](const C& c) { return c.state().shutInTime; }, &C::setShutInTime, false, false)));
   col->addWidget(si);
 
-  auto* calc = new ElidedButton(l.ksCalculate(), column);
+  auto* calc = new ElidedButton(killSheetsTexts(l).ksCalculate(), column);
   calc->setObjectName(QStringLiteral("advanced_calculate"));
   calc->setIcon(killIcon(KillIcon::calculator, cs().onPrimary, 18));
   calc->setMinimumHeight(44);
@@ -646,12 +649,12 @@ void AdvancedSurfaceSheetScreen::rebuildLive() {
   const AdvancedCalculations calc = c_->calc();
   const auto gap = calc.formationStrengthGap();
   const KillGaps g = calc.gaps();
-  liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maxMw"), l.ksMaxAllowableMw(), "ppg", 1,
+  liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), "ppg", 1,
                                    calc.maxAllowableMudWeight(), false, true, gap, g.shoe));
-  liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maasp"), l.ksMaasp(), "psi", 0, calc.maasp(),
+  liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_maasp"), killSheetsTexts(l).ksMaasp(), "psi", 0, calc.maasp(),
                                    false, false, gap, g.shoe));
   if (!c_->state().lotPressure.isEmpty() && !c_->state().shoeTestMw.isEmpty())
-    liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_fracPressure"), l.ksCalcFracPressure(), "psi",
+    liveLayout_->addWidget(resultRow(l, live_, QStringLiteral("advanced_live_fracPressure"), killSheetsTexts(l).ksCalcFracPressure(), "psi",
                                      0, calc.calculatedFracturePressure(), false, false, gap, g.shoe));
   // A typed depth that is no depth, and the one the well geometry gives in its place.
   for (const KillInputIssue& i : calc.invalidInputs()) {
@@ -690,23 +693,23 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   const bool drops = has("Drill String") || has("Active SCR (Pump Pressure)") || has("SIDPP");
   const KillGaps g = calc.gaps();
   const QList<ResultSpec> rows = {
-      {QStringLiteral("advanced_res_maxMw"), l.ksMaxAllowableMw(), "ppg", 1, calc.maxAllowableMudWeight(), mamw, true, gap,
+      {QStringLiteral("advanced_res_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), "ppg", 1, calc.maxAllowableMudWeight(), mamw, true, gap,
        g.shoe},
-      {QStringLiteral("advanced_res_maasp"), l.ksMaasp(), "psi", 0, calc.maasp(), mamw || has("Current Mud Weight"), false,
+      {QStringLiteral("advanced_res_maasp"), killSheetsTexts(l).ksMaasp(), "psi", 0, calc.maasp(), mamw || has("Current Mud Weight"), false,
        gap, g.shoe},
-      {QStringLiteral("advanced_res_maaspAfterKill"), l.ksMaaspAfterKill(), "psi", 0, calc.maaspAfterKill(),
+      {QStringLiteral("advanced_res_maaspAfterKill"), killSheetsTexts(l).ksMaaspAfterKill(), "psi", 0, calc.maaspAfterKill(),
        mamw || !(calc.killMudWeight() > 0), false, gap, g.shoe || g.kill},
-      {QStringLiteral("advanced_res_fracPressure"), l.ksCalcFracPressure(), "psi", 0, calc.calculatedFracturePressure(),
+      {QStringLiteral("advanced_res_fracPressure"), killSheetsTexts(l).ksCalcFracPressure(), "psi", 0, calc.calculatedFracturePressure(),
        mamw, false, gap, g.shoe},
-      {QStringLiteral("advanced_res_kmw"), l.ksKillMudWeight(), "ppg", 1, calc.killMudWeight(),
+      {QStringLiteral("advanced_res_kmw"), killSheetsTexts(l).ksKillMudWeight(), "ppg", 1, calc.killMudWeight(),
        has("Current Mud Weight") || has("SIDPP"), false, std::nullopt, g.kill},
       {QStringLiteral("advanced_res_icp"), QStringLiteral("ICP"), "psi", 0, calc.initialCirculatingPressure(),
        has("Active SCR (Pump Pressure)") || has("SIDPP"), false, std::nullopt},
       {QStringLiteral("advanced_res_fcp"), QStringLiteral("FCP"), "psi", 0, calc.finalCirculatingPressure(),
        has("Current Mud Weight") || has("Active SCR (Pump Pressure)") || has("SIDPP"), false, std::nullopt, g.kill},
-      {QStringLiteral("advanced_res_drop100"), l.ksDropPer100(), "psi", 0, calc.pressureDropPer100Strokes(), drops, false,
+      {QStringLiteral("advanced_res_drop100"), killSheetsTexts(l).ksDropPer100(), "psi", 0, calc.pressureDropPer100Strokes(), drops, false,
        std::nullopt, g.string || g.strokes || g.kill},
-      {QStringLiteral("advanced_res_dropStep"), l.ksDropPerStep(), "psi", 0, calc.pressureDropPerStep(), drops, false,
+      {QStringLiteral("advanced_res_dropStep"), killSheetsTexts(l).ksDropPerStep(), "psi", 0, calc.pressureDropPerStep(), drops, false,
        std::nullopt, g.kill},
   };
   QStringList invalidLines;
@@ -733,7 +736,7 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
     return;
   }
 
-  QFrame* card = sectionCard(results_, QStringLiteral("advanced_results"), KillIcon::calculator, l.ksResults());
+  QFrame* card = sectionCard(results_, QStringLiteral("advanced_results"), KillIcon::calculator, killSheetsTexts(l).ksResults());
   QVBoxLayout* f = body(card);
   QList<QPointer<QLabel>> values;
   auto addRow = [&](int i) {
@@ -743,7 +746,7 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   };
   if (zeroNote)
     f->addWidget(box(card, QStringLiteral("advanced_zero_note"), AppColorScheme::accent(cs(), AppAccent::blue),
-                     KillIcon::info, l.ksZeroNote()));
+                     KillIcon::info, killTripSetupTexts(l).ksZeroNote()));
   if (!missing_.isEmpty() || !invalid_.isEmpty()) {
     auto* warn = new QFrame(card);
     warn->setObjectName(QStringLiteral("advanced_missing_notice"));
@@ -753,8 +756,8 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
                             .arg(css(AppColorScheme::warningContainer(cs())), css(orange())));
     auto* wv = new QVBoxLayout(warn);
     const QColor on = AppColorScheme::onWarningContainer(cs());
-    wv->addWidget(text(l.ksMissingData(), warn, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())));
-    wv->addWidget(text(l.ksFillFields(), warn, QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
+    wv->addWidget(text(killSheetsTexts(l).ksMissingData(), warn, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())));
+    wv->addWidget(text(killSheetsTexts(l).ksFillFields(), warn, QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
     for (const QString& m : missing_) {
       auto* line = text(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()), warn,
                         QStringLiteral("color: %1;").arg(on.name()));
@@ -767,22 +770,22 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
       wv->addWidget(line);
     }
     if (!invalidLines.isEmpty())
-      wv->addWidget(text(SizeText::readingSide(l.ksNotComputedNote()), warn, QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
+      wv->addWidget(text(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), warn, QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
     f->addWidget(warn);
   }
   auto sub = [&](const QString& t) {
     f->addWidget(subHeading(t, card));
     f->addWidget(divider(card));
   };
-  sub(l.ksSafetyLimits());
+  sub(killSheetsTexts(l).ksSafetyLimits());
   for (int i = 0; i < 4; ++i) addRow(i);
   if (volumesZero)
-    f->addWidget(box(card, QStringLiteral("advanced_volumes_zero"), orange(), KillIcon::warning, l.ksVolumesZero()));
+    f->addWidget(box(card, QStringLiteral("advanced_volumes_zero"), orange(), KillIcon::warning, killTripSetupTexts(l).ksVolumesZero()));
   auto* stages = new AdvancedResultsCard(c_, card);
   f->addWidget(stages);
-  sub(l.ksKillCalculations());
+  sub(killSheetsTexts(l).ksKillCalculations());
   for (int i = 4; i < 7; ++i) addRow(i);
-  sub(l.ksPressureStepDown());
+  sub(killSheetsTexts(l).ksPressureStepDown());
   for (int i = 7; i < 9; ++i) addRow(i);
 
   if (resultsCard_) {
@@ -806,11 +809,11 @@ void AdvancedSurfaceSheetScreen::rebuildResults() {
   }
   // The step-down schedule: its tables, the chart and the full-screen chart.
   resultsLayout_->addSpacing(14);
-  QFrame* stepDown = sectionCard(results_, QStringLiteral("advanced_step_down"), KillIcon::chart, l.ksStepDownSchedule());
+  QFrame* stepDown = sectionCard(results_, QStringLiteral("advanced_step_down"), KillIcon::chart, killSheetsTexts(l).ksStepDownSchedule());
   stepDown_ = new StepDownSection(advancedStepDownSource(c_), stepDown);
   body(stepDown)->addWidget(stepDown_);
   resultsLayout_->addWidget(stepDown);
-  auto* breakdown = new ElidedButton(l.ksDetailedBreakdown(), results_);
+  auto* breakdown = new ElidedButton(killSheetsTexts(l).ksDetailedBreakdown(), results_);
   breakdown->setObjectName(QStringLiteral("advanced_view_breakdown"));
   breakdown->setIcon(killIcon(KillIcon::list, cs().onSecondary, 18));
   breakdown->setMinimumHeight(44);
@@ -846,11 +849,11 @@ void AdvancedSurfaceSheetScreen::calculate() {
   if (strung > 0 && deepest > 0) {
     const QString L = UnitText::api(QStringLiteral("ft"), 2, strung), D = UnitText::api(QStringLiteral("ft"), 2, deepest);
     if (strung > deepest + 0.01) {
-      startDetached(showDialog<KillMessageDialog>(this, l.ksDepthExceeded(),
+      startDetached(showDialog<KillMessageDialog>(this, killSheetsTexts(l).ksDepthExceeded(),
                                                   QStringLiteral("Total string length (") + L +
                                                       QStringLiteral(") exceeds total well depth (") + D +
                                                       QStringLiteral(").\n\nPlease check your input."),
-                                                  l.ok()),
+                                                  holeVolumesTexts(l).ok()),
                     QStringLiteral("Kill sheets"));
     } else if (strung < deepest && messenger) {
       SnackBarSpec spec;
@@ -861,9 +864,9 @@ void AdvancedSurfaceSheetScreen::calculate() {
     }
   }
   if (!missing_.isEmpty()) {
-    AppFeedback::showAction(this, l.ksSomeMissing(), l.ksDismiss(), [] {}, true);
+    AppFeedback::showAction(this, killSheetsTexts(l).ksSomeMissing(), killSheetsTexts(l).ksDismiss(), [] {}, true);
   } else if (messenger) {
-    SnackBarSpec spec = SnackBarSpec::plain(l.ksCalcUpdated());
+    SnackBarSpec spec = SnackBarSpec::plain(killSheetsTexts(l).ksCalcUpdated());
     spec.duration = std::chrono::milliseconds(800);
     messenger->show(spec);
   }

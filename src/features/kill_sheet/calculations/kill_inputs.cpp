@@ -3,7 +3,8 @@
 #include "core/l10n/app_strings.h"
 #include "core/units/unit_text.h"
 #include "features/kill_sheet/calculations/kill_math.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheet_inputs_texts.h"
+#include "l10n/kill_sheets_texts.h"
 
 namespace killinputs {
 
@@ -12,25 +13,25 @@ namespace {
 QString fieldText(const AppLocalizations& l, Field f) {
   switch (f) {
     case Field::shoeTvd:
-    case Field::casingShoeTvd: return l.ksFieldShoeTvd();
+    case Field::casingShoeTvd: return killSheetInputsTexts(l).ksFieldShoeTvd();
     case Field::shoeMd:
-    case Field::casingShoeMd: return l.ksFieldShoeMd();
-    case Field::wellTvd: return l.ksFieldWellTvd();
-    case Field::wellMd: return l.ksFieldWellMd();
+    case Field::casingShoeMd: return killSheetInputsTexts(l).ksFieldShoeMd();
+    case Field::wellTvd: return killSheetInputsTexts(l).ksFieldWellTvd();
+    case Field::wellMd: return killSheetInputsTexts(l).ksFieldWellMd();
     case Field::holeTvd:
-    case Field::sectionTvd: return l.ksFieldTvd();
+    case Field::sectionTvd: return killSheetInputsTexts(l).ksFieldTvd();
     case Field::holeMd:
-    case Field::sectionMd: return l.ksFieldMd();
+    case Field::sectionMd: return killSheetInputsTexts(l).ksFieldMd();
     case Field::casingDiameter:
-    case Field::sectionDiameter: return l.ksFieldDiameter();
-    case Field::holeSize: return l.ksFieldHoleSize();
+    case Field::sectionDiameter: return killSheetInputsTexts(l).ksFieldDiameter();
+    case Field::holeSize: return killSheetInputsTexts(l).ksFieldHoleSize();
     case Field::componentLength:
-    case Field::annularLength: return l.ksFieldLength();
-    case Field::componentId: return l.ksFieldId();
-    case Field::componentOd: return l.ksFieldOd();
-    case Field::annularCapacity: return l.ksFieldCapacity();
-    case Field::pumpOutput: return l.ksFieldOutput();
-    case Field::pumpRate: return l.ksFieldRate();
+    case Field::annularLength: return killSheetInputsTexts(l).ksFieldLength();
+    case Field::componentId: return killSheetInputsTexts(l).ksFieldId();
+    case Field::componentOd: return killSheetInputsTexts(l).ksFieldOd();
+    case Field::annularCapacity: return killSheetInputsTexts(l).ksFieldCapacity();
+    case Field::pumpOutput: return killSheetInputsTexts(l).ksFieldOutput();
+    case Field::pumpRate: return killSheetInputsTexts(l).ksFieldRate();
   }
   return {};
 }
@@ -44,11 +45,11 @@ bool isSheetEntry(Field f) {
 QString problemText(const AppLocalizations& l, quantity::Problem p) {
   switch (p) {
     case quantity::Problem::none: return {};
-    case quantity::Problem::empty: return l.ksProblemEmpty();
-    case quantity::Problem::unreadable: return l.ksProblemUnreadable();
-    case quantity::Problem::tooLong: return l.ksProblemTooLong();
-    case quantity::Problem::outOfRange: return l.ksProblemOutOfRange();
-    case quantity::Problem::notPositive: return l.ksProblemNotPositive();
+    case quantity::Problem::empty: return killSheetInputsTexts(l).ksProblemEmpty();
+    case quantity::Problem::unreadable: return killSheetInputsTexts(l).ksProblemUnreadable();
+    case quantity::Problem::tooLong: return killSheetInputsTexts(l).ksProblemTooLong();
+    case quantity::Problem::outOfRange: return killSheetInputsTexts(l).ksProblemOutOfRange();
+    case quantity::Problem::notPositive: return killSheetInputsTexts(l).ksProblemNotPositive();
   }
   return {};
 }
@@ -59,13 +60,13 @@ QString text(const AppLocalizations& l, const KillInputIssue& i) {
     const bool pump = i.field == Field::pumpOutput || i.field == Field::pumpRate;
     const QString item = i.item.trimmed();
     // A named pump is known by its name; a record by its type and its place in the list.
-    if (pump && !item.isEmpty()) entry = l.ksIssueNamed(item, entry);
-    else entry = l.ksIssueInList(item.isEmpty() ? (pump ? l.ksMudPump() : QStringLiteral("#")) : item,
+    if (pump && !item.isEmpty()) entry = killSheetInputsTexts(l).ksIssueNamed(item, entry);
+    else entry = killSheetInputsTexts(l).ksIssueInList(item.isEmpty() ? (pump ? killSheetsTexts(l).ksMudPump() : QStringLiteral("#")) : item,
                                  QString::number(i.index + 1), entry);
   }
-  const QString line = l.ksIssueLine(entry, problemText(l, i.problem));
+  const QString line = killSheetInputsTexts(l).ksIssueLine(entry, problemText(l, i.problem));
   if (!i.standIn) return line;
-  return l.ksIssueStandIn(line, UnitText::api(QStringLiteral("ft"), 0, *i.standIn));
+  return killSheetInputsTexts(l).ksIssueStandIn(line, UnitText::api(QStringLiteral("ft"), 0, *i.standIn));
 }
 
 QString english(const KillInputIssue& issue) { return text(AppStrings::english(), issue); }

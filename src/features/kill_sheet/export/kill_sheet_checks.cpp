@@ -1,7 +1,7 @@
 #include "features/kill_sheet/export/kill_sheet_checks.h"
 
 #include "core/units/unit_text.h"
-#include "l10n/app_localizations.h"
+#include "l10n/report_export_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,30 +29,30 @@ QStringList KillSheetChecks::of(const AppLocalizations& s, const QStringList& mi
                                 double stringLength, double strokesToBit, double wellMd,
                                 std::optional<double> annulusLength, std::optional<double> openHoleAnnulusLength) {
   QStringList out;
-  if (!missing.isEmpty()) out << s.exMissing(missing.join(QStringLiteral(", ")));
+  if (!missing.isEmpty()) out << reportExportTexts(s).exMissing(missing.join(QStringLiteral(", ")));
   // Strokes that cannot be computed count as none.
-  if (!(strokesToBit > 0)) out << s.exCkNoStrokes();
-  if (positive(sidpp) && std::isfinite(icp) && !(icp > sidpp)) out << s.exCkIcpSidpp();
-  if (std::isfinite(maaspAfterKill) && !(maaspAfterKill > 0) && positive(icp)) out << s.exCkMaaspZero();
+  if (!(strokesToBit > 0)) out << reportExportTexts(s).exCkNoStrokes();
+  if (positive(sidpp) && std::isfinite(icp) && !(icp > sidpp)) out << reportExportTexts(s).exCkIcpSidpp();
+  if (std::isfinite(maaspAfterKill) && !(maaspAfterKill > 0) && positive(icp)) out << reportExportTexts(s).exCkMaaspZero();
 
   if (positive(wellMd) && positive(stringLength)) {
     const double d = wellMd - stringLength;
     const double t = tolerance(wellMd);
-    if (d < -t) out << s.exCkStringLong(feet(stringLength), feet(wellMd));
-    else if (d > t) out << s.exCkOffBottom(feet(d), feet(stringLength), feet(wellMd));
+    if (d < -t) out << reportExportTexts(s).exCkStringLong(feet(stringLength), feet(wellMd));
+    else if (d > t) out << reportExportTexts(s).exCkOffBottom(feet(d), feet(stringLength), feet(wellMd));
   }
 
   if (positive(stringLength) && present(annulusLength) && *annulusLength > 0 &&
       std::fabs(*annulusLength - stringLength) > tolerance(stringLength))
-    out << s.exCkAnnulusSum(feet(*annulusLength), feet(stringLength));
+    out << reportExportTexts(s).exCkAnnulusSum(feet(*annulusLength), feet(stringLength));
 
   if (positive(wellMd) && positive(shoeMd) && shoeMd < wellMd) {
     const double expected = wellMd - shoeMd;
     if (present(openHoleAnnulusLength)) {
       if (std::fabs(*openHoleAnnulusLength - expected) > tolerance(expected))
-        out << s.exCkOpenHole(feet(*openHoleAnnulusLength), feet(expected));
+        out << reportExportTexts(s).exCkOpenHole(feet(*openHoleAnnulusLength), feet(expected));
     } else if (positive(bitToShoeVolume) && positive(annularVolume) && bitToShoeVolume >= 0.999 * annularVolume) {
-      out << s.exCkBitShoeAll();
+      out << reportExportTexts(s).exCkBitShoeAll();
     }
   }
   return out;

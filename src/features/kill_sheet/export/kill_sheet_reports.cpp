@@ -11,7 +11,9 @@
 #include "features/kill_sheet/export/kill_sheet_checks.h"
 #include "features/kill_sheet/export/report_blocks.h"
 #include "features/shared/export/schematic_picture.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheet_reports_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
 
 #include <algorithm>
 #include <limits>
@@ -44,10 +46,10 @@ ReportSection fields(const QString& title, std::vector<ReportField> f) {
 
 ReportSection kickData(const AppLocalizations& s, const QString& sidpp, const QString& sicp, const QString& pitGain,
                        const QString& shutIn) {
-  return fields(s.exKickData(), {ReportField::measure(QStringLiteral("SIDPP"), sidpp, QStringLiteral("psi")),
+  return fields(reportsTexts(s).exKickData(), {ReportField::measure(QStringLiteral("SIDPP"), sidpp, QStringLiteral("psi")),
                                  ReportField::measure(QStringLiteral("SICP"), sicp, QStringLiteral("psi")),
-                                 ReportField::measure(s.exPitGain(), pitGain, QStringLiteral("bbl")),
-                                 ReportField{s.exShutInTime(), shutIn, QString(), false}});
+                                 ReportField::measure(reportsTexts(s).exPitGain(), pitGain, QStringLiteral("bbl")),
+                                 ReportField{reportsTexts(s).exShutInTime(), shutIn, QString(), false}});
 }
 
 QString orBlank(const std::optional<QString>& t) { return t.value_or(QString()); }
@@ -73,17 +75,17 @@ ReportSection casingTable(const AppLocalizations& s, const QList<Casing>& casing
   std::vector<ReportRow> rows;
   for (const Casing& c : casings)
     rows.push_back(cells({sectionTypeLabel(s, c.itemType), c.shoeSize, orBlank(c.id), c.shoeTvd, c.shoeMd}));
-  return ReportSection::unitTable({s.exType(), s.exShoeSize(), QStringLiteral("ID"), s.exShoeTvd() + kFt,
-                                   s.exShoeMd() + kFt},
-                                  rows, s.exCasing());
+  return ReportSection::unitTable({killSheetReportsTexts(s).exType(), reportsTexts(s).exShoeSize(), QStringLiteral("ID"), reportExportTexts(s).exShoeTvd() + kFt,
+                                   reportsTexts(s).exShoeMd() + kFt},
+                                  rows, reportsTexts(s).exCasing());
 }
 
 template <typename Hole>
 ReportSection holeTable(const AppLocalizations& s, const QList<Hole>& holes) {
   std::vector<ReportRow> rows;
   for (const Hole& h : holes) rows.push_back(cells({sectionTypeLabel(s, h.itemType), h.holeSize, h.wellTvd, h.wellMd}));
-  return ReportSection::unitTable({s.exType(), s.exHoleSize(), QStringLiteral("TVD (ft)"), QStringLiteral("MD (ft)")},
-                                  rows, s.exOpenHole());
+  return ReportSection::unitTable({killSheetReportsTexts(s).exType(), reportsTexts(s).exHoleSize(), QStringLiteral("TVD (ft)"), QStringLiteral("MD (ft)")},
+                                  rows, reportsTexts(s).exOpenHole());
 }
 
 template <typename Component>
@@ -91,9 +93,9 @@ ReportSection stringTable(const AppLocalizations& s, const QList<Component>& str
   std::vector<ReportRow> rows;
   for (const Component& d : string)
     rows.push_back(cells({sectionTypeLabel(s, d.itemType), d.od, orBlank(d.id), d.length, orBlank(d.fluidCap)}));
-  return ReportSection::unitTable({s.exComponent(), QStringLiteral("OD"), QStringLiteral("ID"), s.exLength() + kFt,
-                                   s.exCapacity() + kBblFt},
-                                  rows, s.exDrillString());
+  return ReportSection::unitTable({reportsTexts(s).exComponent(), QStringLiteral("OD"), QStringLiteral("ID"), reportExportTexts(s).exLength() + kFt,
+                                   reportsTexts(s).exCapacity() + kBblFt},
+                                  rows, killSheetReportsTexts(s).exDrillString());
 }
 
 template <typename Casing, typename Hole, typename Component>
@@ -129,7 +131,7 @@ std::vector<ReportField> knownHeadline(const AppLocalizations& s, const KillGaps
 
 // Each entry that is no usable value, named on the report's checks.
 void nameInvalid(SheetReport& r, const AppLocalizations& s, const QList<KillInputIssue>& issues) {
-  for (const KillInputIssue& i : issues) r.checks.push_back(s.exInvalidEntry(killinputs::text(s, i)));
+  for (const KillInputIssue& i : issues) r.checks.push_back(killSheetReportsTexts(s).exInvalidEntry(killinputs::text(s, i)));
 }
 
 // A report that is already built, handed out as the frame's awaited operation.
@@ -156,18 +158,18 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
 
   const StepSchedule schedule = printable(c.getStepDownSchedule100(), icp, fcp, toBit);
 
-  SheetReport r = frame(title(s.exKsAdvanced(), sheet.wellName),
+  SheetReport r = frame(title(reportExportTexts(s).exKsAdvanced(), sheet.wellName),
                         header(s, sheet.wellName, sheet.rigName, sheet.country, sheet.date, sheet.remarks));
   r.headline = knownHeadline(s, c.gaps(), fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(),
                              bitMinutes + upMinutes, bitMinutes, toBit + annStrokes, toBit);
 
   QList<std::pair<QString, QString>> needed{{QStringLiteral("SIDPP"), sheet.sidpp},
                                             {QStringLiteral("SICP"), sheet.sicp},
-                                            {s.exCurrentMw(), sheet.currentMudWeight}};
+                                            {reportsTexts(s).exCurrentMw(), sheet.currentMudWeight}};
   // A depth left blank that the well geometry gives is not missing: the sheet computes with
   // the geometry's depth, as the screen says.
-  if (!(c.wellTotalTvd() > 0)) needed.append({s.exWellTvd(), sheet.wellTvdInput});
-  if (!(c.shoeTvd() > 0)) needed.append({s.exShoeTvd(), sheet.shoeTvdInput});
+  if (!(c.wellTotalTvd() > 0)) needed.append({killSheetReportsTexts(s).exWellTvd(), sheet.wellTvdInput});
+  if (!(c.shoeTvd() > 0)) needed.append({reportExportTexts(s).exShoeTvd(), sheet.shoeTvdInput});
   const QStringList missing = KillSheetChecks::blanks(needed);
   QStringList stringLengths, annulusLengths;
   QList<std::pair<QString, QString>> annulusTypes;
@@ -183,25 +185,25 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
     r.checks.push_back(check);
   nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
-  r.notes = {ReportField{s.exShoeTvdMd(), pair(sheet.shoeTvdInput, sheet.shoeMdInput), QString(), false},
-             ReportField{s.exWellTvdMd(), pair(sheet.wellTvdInput, sheet.wellMdInput), QString(), false},
-             ReportField::measure(s.exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
-             ReportField::measure(s.exMaxMw(), n(2, c.maxAllowableMudWeight()), QStringLiteral("ppg"))};
+  r.notes = {ReportField{reportsTexts(s).exShoeTvdMd(), pair(sheet.shoeTvdInput, sheet.shoeMdInput), QString(), false},
+             ReportField{reportsTexts(s).exWellTvdMd(), pair(sheet.wellTvdInput, sheet.wellMdInput), QString(), false},
+             ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
+             ReportField::measure(reportsTexts(s).exMaxMw(), n(2, c.maxAllowableMudWeight()), QStringLiteral("ppg"))};
 
   r.schematicPng = wellPicture(sheet.casings, sheet.holes, sheet.drillStrings, true);
 
   r.sections.push_back(results(s, c.pressureDropPer100Strokes(), fcp, icp, c.killMudWeight(), c.maasp(),
                                c.maaspAfterKill(), c.maxAllowableMudWeight(), c.calculatedFracturePressure()));
   r.sections.push_back(kickData(s, sheet.sidpp, sheet.sicp, sheet.pitGain, sheet.shutInTime));
-  r.sections.push_back(fields(s.exWellData(),
-                              {ReportField::measure(s.exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
-                               ReportField::measure(s.exWellTvd(), sheet.wellTvdInput, QStringLiteral("ft")),
-                               ReportField::measure(s.exWellMd(), sheet.wellMdInput, QStringLiteral("ft")),
-                               ReportField::measure(s.exShoeTvd(), sheet.shoeTvdInput, QStringLiteral("ft")),
-                               ReportField::measure(s.exShoeMd(), sheet.shoeMdInput, QStringLiteral("ft")),
-                               ReportField::measure(s.exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
-                               ReportField::measure(s.exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
-                               ReportField::measure(s.exFracGradient(), sheet.formationFractureGradientInput,
+  r.sections.push_back(fields(reportsTexts(s).exWellData(),
+                              {ReportField::measure(reportsTexts(s).exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
+                               ReportField::measure(killSheetReportsTexts(s).exWellTvd(), sheet.wellTvdInput, QStringLiteral("ft")),
+                               ReportField::measure(killSheetReportsTexts(s).exWellMd(), sheet.wellMdInput, QStringLiteral("ft")),
+                               ReportField::measure(reportExportTexts(s).exShoeTvd(), sheet.shoeTvdInput, QStringLiteral("ft")),
+                               ReportField::measure(reportsTexts(s).exShoeMd(), sheet.shoeMdInput, QStringLiteral("ft")),
+                               ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
+                               ReportField::measure(reportsTexts(s).exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
+                               ReportField::measure(reportsTexts(s).exFracGradient(), sheet.formationFractureGradientInput,
                                                     QStringLiteral("psi/ft"))}));
   r.sections.push_back(casingTable(s, sheet.casings));
   r.sections.push_back(holeTable(s, sheet.holes));
@@ -211,23 +213,23 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
   for (const auto& a : sheet.annulars)
     annulus.push_back(cells({sectionTypeLabel(s, a.itemType), a.holeSize, a.pipeOd, a.length, v(a.sectionVolume)}));
   r.sections.push_back(ReportSection::unitTable(
-      {s.exSection(), s.exHoleCasing(), s.exPipeOd(), s.exLength() + kFt, s.exVolume() + kBbl}, annulus, s.exAnnulus()));
+      {reportsTexts(s).exSection(), reportsTexts(s).exHoleCasing(), reportExportTexts(s).exPipeOd(), reportExportTexts(s).exLength() + kFt, reportsTexts(s).exVolume() + kBbl}, annulus, reportsTexts(s).exAnnulus()));
 
   std::vector<ReportRow> pumps;
   for (const auto& p : sheet.mudPumps)
     pumps.push_back(cells({p.name, p.output, n(0, p.effectiveSpm()), n(0, p.effectivePressure())}));
   r.sections.push_back(ReportSection::unitTable(
-      {s.exPump(), s.exOutput() + kBblStk, QStringLiteral("SPM"), s.exScrPressure() + kPsi}, pumps, s.exMudPumps(),
+      {reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + kBblStk, QStringLiteral("SPM"), reportsTexts(s).exScrPressure() + kPsi}, pumps, reportsTexts(s).exMudPumps(),
       std::nullopt, ReportZone::pumping));
 
   const std::vector<ReportRow> volumes{
-      interval(s.exSurfaceToBit(), dsVol, toBit, c.totalDrillStringTime()),
-      interval(s.exBitToShoe(), c.totalBitToShoeVolume(), c.totalBitToShoeStrokes(), c.totalBitToShoeTime()),
-      interval(s.exBitToSurface(), annVol, annStrokes, upMinutes),
-      interval(s.exSurfaceToSurface(), dsVol + annVol, toBit + annStrokes, c.totalSurfaceToSurfaceTime()),
-      interval(s.exTotalSystem(), c.totalSystemVolume(), c.totalSystemStrokes(), c.totalSystemTime())};
+      interval(reportsTexts(s).exSurfaceToBit(), dsVol, toBit, c.totalDrillStringTime()),
+      interval(reportsTexts(s).exBitToShoe(), c.totalBitToShoeVolume(), c.totalBitToShoeStrokes(), c.totalBitToShoeTime()),
+      interval(reportsTexts(s).exBitToSurface(), annVol, annStrokes, upMinutes),
+      interval(reportsTexts(s).exSurfaceToSurface(), dsVol + annVol, toBit + annStrokes, c.totalSurfaceToSurfaceTime()),
+      interval(reportExportTexts(s).exTotalSystem(), c.totalSystemVolume(), c.totalSystemStrokes(), c.totalSystemTime())};
   r.sections.push_back(
-      ReportSection::unitTable(intervalHeaders(s), volumes, s.exVolumesStrokesTime(), std::nullopt, ReportZone::pumping));
+      ReportSection::unitTable(intervalHeaders(s), volumes, reportsTexts(s).exVolumesStrokesTime(), std::nullopt, ReportZone::pumping));
   r.sections.push_back(scheduleTable(s, schedule));
   r.chart = scheduleChart(s, schedule, fcp, icp, toBit + annStrokes, toBit);
   return r;
@@ -252,7 +254,7 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
 
   const StepSchedule schedule = printable(c.getStepDownSchedule100(), icp, fcp, toBit);
 
-  SheetReport r = frame(title(s.exKsLite(), sheet.wellName),
+  SheetReport r = frame(title(reportExportTexts(s).exKsLite(), sheet.wellName),
                         header(s, sheet.wellName, sheet.rigName, sheet.country, sheet.date, sheet.remarks));
   // A figure whose entries are missing prints blank, as the sheet's screen marks it missing
   // instead of showing it: a blank SIDPP or mud weight is not 0, and "0.00 ppg" under "Kill
@@ -276,7 +278,7 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
                              toBit + annStrokes, toBit);
   const QStringList missing = KillSheetChecks::blanks({{QStringLiteral("SIDPP"), sheet.sidpp},
                                                         {QStringLiteral("SICP"), sheet.sicp},
-                                                        {s.exCurrentMw(), sheet.currentMudWeight}});
+                                                        {reportsTexts(s).exCurrentMw(), sheet.currentMudWeight}});
   QStringList stringLengths, annulusLengths;
   QList<std::pair<QString, QString>> annulusTypes;
   for (const auto& d : sheet.drillStrings) stringLengths << d.length;
@@ -291,23 +293,23 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
   nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
   const QString ft = QStringLiteral("ft");
-  r.notes = {ReportField::measure(s.exShoeTvd(), n(0, c.shoeTvd()), ft),
-             ReportField::measure(s.exShoeMd(), shoeMd > 0 ? n(0, shoeMd) : QString(), ft),
-             ReportField::measure(s.exWellMd(), holeMd > 0 ? n(0, holeMd) : QString(), ft),
-             ReportField::measure(s.exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
-             ReportField::measure(s.exMaxMw(), n(2, c.maxAllowableMudWeight()), QStringLiteral("ppg"))};
+  r.notes = {ReportField::measure(reportExportTexts(s).exShoeTvd(), n(0, c.shoeTvd()), ft),
+             ReportField::measure(reportsTexts(s).exShoeMd(), shoeMd > 0 ? n(0, shoeMd) : QString(), ft),
+             ReportField::measure(killSheetReportsTexts(s).exWellMd(), holeMd > 0 ? n(0, holeMd) : QString(), ft),
+             ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
+             ReportField::measure(reportsTexts(s).exMaxMw(), n(2, c.maxAllowableMudWeight()), QStringLiteral("ppg"))};
 
   r.schematicPng = wellPicture(sheet.casings, sheet.holes, sheet.drillStrings, false);
 
   r.sections.push_back(results(s, drop100, fcpShown, icpShown, kmw, maasp, maaspAfterKill, c.maxAllowableMudWeight(),
                                c.calculatedFracturePressure()));
   r.sections.push_back(kickData(s, sheet.sidpp, sheet.sicp, sheet.pitGain, sheet.shutInTime));
-  r.sections.push_back(fields(s.exWellData(),
-                              {ReportField::measure(s.exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
-                               ReportField::measure(s.exShoeTvd(), n(0, c.shoeTvd()), ft),
-                               ReportField::measure(s.exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
-                               ReportField::measure(s.exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
-                               ReportField::measure(s.exFracGradient(), sheet.formationFractureGradientInput,
+  r.sections.push_back(fields(reportsTexts(s).exWellData(),
+                              {ReportField::measure(reportsTexts(s).exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
+                               ReportField::measure(reportExportTexts(s).exShoeTvd(), n(0, c.shoeTvd()), ft),
+                               ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
+                               ReportField::measure(reportsTexts(s).exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
+                               ReportField::measure(reportsTexts(s).exFracGradient(), sheet.formationFractureGradientInput,
                                                     QStringLiteral("psi/ft"))}));
   r.sections.push_back(casingTable(s, sheet.casings));
   r.sections.push_back(holeTable(s, sheet.holes));
@@ -316,19 +318,19 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
   std::vector<ReportRow> pumps;
   for (int i = 0; i < sheet.mudPumps.size(); ++i) {
     const auto& p = sheet.mudPumps[i];
-    pumps.push_back(cells({s.exPumpN(QString::number(i + 1)), p.output, p.scrStrokes, p.scrPressure}));
+    pumps.push_back(cells({reportExportTexts(s).exPumpN(QString::number(i + 1)), p.output, p.scrStrokes, p.scrPressure}));
   }
   r.sections.push_back(ReportSection::unitTable(
-      {s.exPump(), s.exOutput() + kBblStk, QStringLiteral("SCR SPM"), s.exScrPressure() + kPsi}, pumps,
-      s.exMudPumps(), std::nullopt, ReportZone::pumping));
+      {reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + kBblStk, QStringLiteral("SCR SPM"), reportsTexts(s).exScrPressure() + kPsi}, pumps,
+      reportsTexts(s).exMudPumps(), std::nullopt, ReportZone::pumping));
 
   const std::vector<ReportRow> volumes{
-      interval(s.exSurfaceToBit(), dsVol, toBit, dsTime),
-      interval(s.exBitToShoe(), c.totalBitToShoeVolume(), c.totalBitToShoeStrokes(), c.totalBitToShoeTime()),
-      interval(s.exBitToSurface(), annVol, annStrokes, annTime),
-      interval(s.exSurfaceToSurface(), dsVol + annVol, toBit + annStrokes, dsTime + annTime)};
+      interval(reportsTexts(s).exSurfaceToBit(), dsVol, toBit, dsTime),
+      interval(reportsTexts(s).exBitToShoe(), c.totalBitToShoeVolume(), c.totalBitToShoeStrokes(), c.totalBitToShoeTime()),
+      interval(reportsTexts(s).exBitToSurface(), annVol, annStrokes, annTime),
+      interval(reportsTexts(s).exSurfaceToSurface(), dsVol + annVol, toBit + annStrokes, dsTime + annTime)};
   r.sections.push_back(
-      ReportSection::unitTable(intervalHeaders(s), volumes, s.exVolumesStrokesTime(), std::nullopt, ReportZone::pumping));
+      ReportSection::unitTable(intervalHeaders(s), volumes, reportsTexts(s).exVolumesStrokesTime(), std::nullopt, ReportZone::pumping));
   r.sections.push_back(scheduleTable(s, schedule));
   r.chart = scheduleChart(s, schedule, fcp, icp, toBit + annStrokes, toBit);
   return r;
@@ -349,24 +351,24 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
 
   const StepSchedule schedule = printable(c.stepDownSchedule(), icp, fcp, toBit);
 
-  SheetReport r = frame(title(s.exKsSurface(), d.wellName), header(s, d.wellName, QString(), QString(), QString(), d.remarks));
+  SheetReport r = frame(title(reportExportTexts(s).exKsSurface(), d.wellName), header(s, d.wellName, QString(), QString(), QString(), d.remarks));
   r.headline = knownHeadline(s, c.gaps(), fcp, icp, c.killMudWeight(), c.maasp(), c.maaspAfterKill(), c.totalTime(),
                              c.timeSurfaceToBit(), roundTrip, toBit);
   const QStringList missing = KillSheetChecks::blanks({{QStringLiteral("SIDPP"), d.sidpp},
                                                         {QStringLiteral("SICP"), d.sicp},
-                                                        {s.exCurrentMw(), d.currentMudWeight},
-                                                        {s.exShoeTvd(), d.shoeTvd}});
+                                                        {reportsTexts(s).exCurrentMw(), d.currentMudWeight},
+                                                        {reportExportTexts(s).exShoeTvd(), d.shoeTvd}});
   for (const QString& check :
        KillSheetChecks::of(s, missing, c.annularVolume(), c.annularVolumeOpenHole(), icp, c.maaspAfterKill(),
                            num(d.shoeMd), num(d.sidpp), c.totalStringLength(), toBit, c.totalMd()))
     r.checks.push_back(check);
   nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
-  r.notes = {ReportField{s.exShoeTvdMd(), pair(d.shoeTvd, d.shoeMd), QString(), false},
-             ReportField{s.exWellTvdMd(), c.totalMd() > 0 ? pair(n(0, c.totalTvd()), n(0, c.totalMd())) : QString(),
+  r.notes = {ReportField{reportsTexts(s).exShoeTvdMd(), pair(d.shoeTvd, d.shoeMd), QString(), false},
+             ReportField{reportsTexts(s).exWellTvdMd(), c.totalMd() > 0 ? pair(n(0, c.totalTvd()), n(0, c.totalMd())) : QString(),
                          QString(), false},
-             ReportField::measure(s.exLotPressure(), d.lotPressure, QStringLiteral("psi")),
-             ReportField::measure(s.exMaxMw(), n(2, c.maxAllowableMudWeight()), QStringLiteral("ppg"))};
+             ReportField::measure(reportsTexts(s).exLotPressure(), d.lotPressure, QStringLiteral("psi")),
+             ReportField::measure(reportsTexts(s).exMaxMw(), n(2, c.maxAllowableMudWeight()), QStringLiteral("ppg"))};
 
   QList<SchematicCasing> casings;
   QList<SchematicHole> holes;
@@ -382,47 +384,47 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
   r.sections.push_back(results(s, c.pressureDropPerStroke() * 100, fcp, icp, c.killMudWeight(), c.maasp(),
                                c.maaspAfterKill(), c.maxAllowableMudWeight()));
   r.sections.push_back(kickData(s, d.sidpp, d.sicp, d.pitGain, d.timeOfShutIn));
-  r.sections.push_back(fields(s.exWellData(),
-                              {ReportField::measure(s.exCurrentMw(), d.currentMudWeight, QStringLiteral("ppg")),
-                               ReportField::measure(s.exTotalTvd(), d.totalTvd, QStringLiteral("ft")),
-                               ReportField::measure(s.exTotalMd(), d.totalMd, QStringLiteral("ft")),
-                               ReportField::measure(s.exShoeTvd(), d.shoeTvd, QStringLiteral("ft")),
-                               ReportField::measure(s.exShoeMd(), d.shoeMd, QStringLiteral("ft")),
-                               ReportField::measure(s.exLotPressure(), d.lotPressure, QStringLiteral("psi")),
-                               ReportField::measure(s.exLotMw(), d.lotMudWeight, QStringLiteral("ppg")),
-                               ReportField::measure(s.exFracGradient(), d.fractureGradient, QStringLiteral("psi/ft"))}));
+  r.sections.push_back(fields(reportsTexts(s).exWellData(),
+                              {ReportField::measure(reportsTexts(s).exCurrentMw(), d.currentMudWeight, QStringLiteral("ppg")),
+                               ReportField::measure(reportExportTexts(s).exTotalTvd(), d.totalTvd, QStringLiteral("ft")),
+                               ReportField::measure(reportsTexts(s).exTotalMd(), d.totalMd, QStringLiteral("ft")),
+                               ReportField::measure(reportExportTexts(s).exShoeTvd(), d.shoeTvd, QStringLiteral("ft")),
+                               ReportField::measure(reportsTexts(s).exShoeMd(), d.shoeMd, QStringLiteral("ft")),
+                               ReportField::measure(reportsTexts(s).exLotPressure(), d.lotPressure, QStringLiteral("psi")),
+                               ReportField::measure(reportExportTexts(s).exLotMw(), d.lotMudWeight, QStringLiteral("ppg")),
+                               ReportField::measure(reportsTexts(s).exFracGradient(), d.fractureGradient, QStringLiteral("psi/ft"))}));
 
   std::vector<ReportRow> keys;
   for (const auto& k : c.keyCalculationsBreakdown()) keys.push_back(cells({k.label, k.value, k.unit, k.equation}));
   r.sections.push_back(
-      ReportSection::unitTable({s.exResult(), s.exValue(), s.exUnit(), s.exEquation()}, keys, s.exKeyCalculations()));
+      ReportSection::unitTable({reportsTexts(s).exResult(), reportsTexts(s).exValue(), reportsTexts(s).exUnit(), reportExportTexts(s).exEquation()}, keys, reportExportTexts(s).exKeyCalculations()));
 
   std::vector<ReportRow> sections;
   for (const auto& w : d.wellSections)
     sections.push_back(cells({sectionTypeLabel(s, w.type), w.od, w.id, w.length, w.tvd, w.md}));
-  r.sections.push_back(ReportSection::unitTable({s.exType(), QStringLiteral("OD"), QStringLiteral("ID"),
-                                                 s.exLength() + kFt, QStringLiteral("TVD (ft)"),
+  r.sections.push_back(ReportSection::unitTable({killSheetReportsTexts(s).exType(), QStringLiteral("OD"), QStringLiteral("ID"),
+                                                 reportExportTexts(s).exLength() + kFt, QStringLiteral("TVD (ft)"),
                                                  QStringLiteral("MD (ft)")},
-                                                sections, s.exWellSections()));
+                                                sections, reportsTexts(s).exWellSections()));
   std::vector<ReportRow> components;
   for (const auto& x : d.stringComponents)
     components.push_back(cells({sectionTypeLabel(s, x.type), x.od, x.id, x.length}));
   r.sections.push_back(ReportSection::unitTable(
-      {s.exComponent(), QStringLiteral("OD"), QStringLiteral("ID"), s.exLength() + kFt}, components, s.exDrillString()));
+      {reportsTexts(s).exComponent(), QStringLiteral("OD"), QStringLiteral("ID"), reportExportTexts(s).exLength() + kFt}, components, killSheetReportsTexts(s).exDrillString()));
 
   std::vector<ReportRow> pumps;
   for (const auto& p : d.mudPumps) pumps.push_back(cells({p.name, p.output, p.spm, p.pressure}));
   r.sections.push_back(ReportSection::unitTable(
-      {s.exPump(), s.exOutput() + kBblStk, QStringLiteral("SPM"), s.exPressure() + kPsi}, pumps, s.exMudPumps(),
+      {reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + kBblStk, QStringLiteral("SPM"), reportExportTexts(s).exPressure() + kPsi}, pumps, reportsTexts(s).exMudPumps(),
       std::nullopt, ReportZone::pumping));
 
   std::vector<ReportRow> breakdown;
   for (const auto& b : c.detailedBreakdown())
     breakdown.push_back(cells({b.category + QStringLiteral(": ") + b.label, b.details, n(5, b.capacity), v(b.volume),
                                QString::number(b.strokes), n(1, b.time)}));
-  r.sections.push_back(ReportSection::unitTable({s.exSection(), s.exDetails(), s.exCapacity() + kBblFt,
-                                                 s.exVolume() + kBbl, s.exStrokes(), s.exTime() + QStringLiteral(" (min)")},
-                                                breakdown, s.exVolumeBreakdown(), std::nullopt, ReportZone::pumping));
+  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exSection(), reportExportTexts(s).exDetails(), reportsTexts(s).exCapacity() + kBblFt,
+                                                 reportsTexts(s).exVolume() + kBbl, killSheetReportsTexts(s).exStrokes(), reportsTexts(s).exTime() + QStringLiteral(" (min)")},
+                                                breakdown, reportExportTexts(s).exVolumeBreakdown(), std::nullopt, ReportZone::pumping));
   r.sections.push_back(scheduleTable(s, schedule));
   r.chart = scheduleChart(s, schedule, fcp, icp, roundTrip, toBit);
   return r;

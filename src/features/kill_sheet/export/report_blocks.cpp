@@ -2,7 +2,9 @@
 
 #include "core/units/oilfield_number.h"
 #include "core/units/unit_text.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheet_reports_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
 
 #include <cmath>
 
@@ -53,7 +55,7 @@ QString title(const QString& kindTitle, const QString& wellName) {
 std::vector<ReportField> header(const AppLocalizations& s, const QString& well, const QString& rig,
                                 const QString& country, const QString& date, const QString& remarks) {
   const std::pair<QString, QString> items[] = {
-      {s.exWell(), well}, {s.exRig(), rig}, {s.exCountry(), country}, {s.exDate(), date}, {s.exRemarks(), remarks}};
+      {reportsTexts(s).exWell(), well}, {reportsTexts(s).exRig(), rig}, {reportsTexts(s).exCountry(), country}, {killSheetReportsTexts(s).exDate(), date}, {reportsTexts(s).exRemarks(), remarks}};
   std::vector<ReportField> out;
   for (const auto& [label, text] : items)
     if (!text.trimmed().isEmpty()) out.push_back(ReportField{label, text.trimmed(), QString(), false});
@@ -61,7 +63,7 @@ std::vector<ReportField> header(const AppLocalizations& s, const QString& well, 
 }
 
 std::vector<QString> signOff(const AppLocalizations& s) {
-  return {s.exPreparedBy(), s.exCheckedBy(), s.exScrTakenAt(), s.exShutInTime()};
+  return {reportsTexts(s).exPreparedBy(), reportsTexts(s).exCheckedBy(), reportExportTexts(s).exScrTakenAt(), reportsTexts(s).exShutInTime()};
 }
 
 std::vector<ReportField> headline(const AppLocalizations& s, double fcp, double icp, double killMudWeight, double maasp,
@@ -71,14 +73,14 @@ std::vector<ReportField> headline(const AppLocalizations& s, double fcp, double 
   const QString stk = QStringLiteral("stk · ");
   const QString min = QStringLiteral(" min");
   return {
-      ReportField::measure(s.exKillMw(), n(2, killMudWeight), QStringLiteral("ppg"), true),
+      ReportField::measure(reportsTexts(s).exKillMw(), n(2, killMudWeight), QStringLiteral("ppg"), true),
       ReportField::measure(QStringLiteral("ICP"), n(0, icp), psi, true),
       ReportField::measure(QStringLiteral("FCP"), n(0, fcp), psi, true),
       ReportField::measure(QStringLiteral("MAASP"), n(0, maasp), psi, true),
-      ReportField::measure(s.exMaaspAfterKill(), n(0, maaspAfterKill), psi),
+      ReportField::measure(reportsTexts(s).exMaaspAfterKill(), n(0, maaspAfterKill), psi),
       // Minutes to 0.1, as the sheets and the report's own table show them.
-      ReportField{s.exStrokesToBit(), n(0, strokesToBit), stk + n(1, surfaceToBitMinutes) + min, false},
-      ReportField{s.exSurfaceToSurface(), n(0, surfaceToSurfaceStrokes), stk + n(1, surfaceToSurfaceMinutes) + min,
+      ReportField{reportExportTexts(s).exStrokesToBit(), n(0, strokesToBit), stk + n(1, surfaceToBitMinutes) + min, false},
+      ReportField{reportsTexts(s).exSurfaceToSurface(), n(0, surfaceToSurfaceStrokes), stk + n(1, surfaceToSurfaceMinutes) + min,
                   false},
   };
 }
@@ -87,16 +89,16 @@ ReportSection results(const AppLocalizations& s, double dropPer100, double fcp, 
                       double maasp, double maaspAfterKill, double maxMudWeight, std::optional<double> fracture) {
   const QString psi = QStringLiteral("psi"), ppg = QStringLiteral("ppg");
   std::vector<ReportField> f{
-      ReportField::measure(s.exKillMw(), n(2, killMudWeight), ppg, true),
+      ReportField::measure(reportsTexts(s).exKillMw(), n(2, killMudWeight), ppg, true),
       ReportField::measure(QStringLiteral("ICP"), n(0, icp), psi, true),
       ReportField::measure(QStringLiteral("FCP"), n(0, fcp), psi, true),
       ReportField::measure(QStringLiteral("MAASP"), n(0, maasp), psi, true),
-      ReportField::measure(s.exMaaspAfterKill(), n(0, maaspAfterKill), psi),
-      ReportField::measure(s.exMaxMw(), n(2, maxMudWeight), ppg),
+      ReportField::measure(reportsTexts(s).exMaaspAfterKill(), n(0, maaspAfterKill), psi),
+      ReportField::measure(reportsTexts(s).exMaxMw(), n(2, maxMudWeight), ppg),
   };
-  if (fracture) f.push_back(ReportField::measure(s.exFracPressure(), n(0, *fracture), psi));
-  f.push_back(ReportField::measure(s.exDropPer100(), n(1, dropPer100), psi));
-  return ReportSection::fieldSection(s.exKillResults(), std::move(f), SectionRole::outputs, ReportZone::data);
+  if (fracture) f.push_back(ReportField::measure(reportExportTexts(s).exFracPressure(), n(0, *fracture), psi));
+  f.push_back(ReportField::measure(reportExportTexts(s).exDropPer100(), n(1, dropPer100), psi));
+  return ReportSection::fieldSection(reportExportTexts(s).exKillResults(), std::move(f), SectionRole::outputs, ReportZone::data);
 }
 
 ReportRow interval(const QString& label, double volume, double strokes, double minutes) {
@@ -104,23 +106,23 @@ ReportRow interval(const QString& label, double volume, double strokes, double m
 }
 
 std::vector<QString> intervalHeaders(const AppLocalizations& s) {
-  return {s.exInterval(), s.exVolume() + QStringLiteral(" (bbl)"), s.exStrokes(), s.exTime() + QStringLiteral(" (min)")};
+  return {reportsTexts(s).exInterval(), reportsTexts(s).exVolume() + QStringLiteral(" (bbl)"), killSheetReportsTexts(s).exStrokes(), reportsTexts(s).exTime() + QStringLiteral(" (min)")};
 }
 
 ReportSection scheduleTable(const AppLocalizations& s, const StepSchedule& rows) {
   std::vector<ReportRow> out;
   out.reserve(static_cast<size_t>(rows.size()));
   for (const StepRow& r : rows) out.push_back(cells({n(0, r.strokes), n(0, r.pressure)}));
-  return ReportSection::unitTable({s.exStrokes(), s.exDpPressure() + QStringLiteral(" (psi)")}, out, s.exStepDown(),
-                                  s.exActual(), ReportZone::pumping);
+  return ReportSection::unitTable({killSheetReportsTexts(s).exStrokes(), reportsTexts(s).exDpPressure() + QStringLiteral(" (psi)")}, out, reportExportTexts(s).exStepDown(),
+                                  reportsTexts(s).exActual(), ReportZone::pumping);
 }
 
 ReportChart scheduleChart(const AppLocalizations& s, const StepSchedule& rows, double fcp, double icp,
                           double surfaceToSurfaceStrokes, double strokesToBit) {
   ReportChart c;
-  c.title = s.exPressureStepDown();
-  c.xLabel = s.exStrokes();
-  c.yLabel = s.exDpPressure() + QStringLiteral(" (psi)");
+  c.title = reportExportTexts(s).exPressureStepDown();
+  c.xLabel = killSheetReportsTexts(s).exStrokes();
+  c.yLabel = reportsTexts(s).exDpPressure() + QStringLiteral(" (psi)");
   for (const StepRow& r : rows)
     // A point that is not a number cannot be drawn.
     if (std::isfinite(r.strokes) && std::isfinite(r.pressure)) c.points.emplace_back(r.strokes, r.pressure);
@@ -128,7 +130,7 @@ ReportChart scheduleChart(const AppLocalizations& s, const StepSchedule& rows, d
   if (strokesToBit > 0 && std::isfinite(fcp) && std::isfinite(surfaceToSurfaceStrokes) &&
       surfaceToSurfaceStrokes > strokesToBit)
     c.points.emplace_back(surfaceToSurfaceStrokes, fcp);
-  if (strokesToBit > 0) c.note = s.exScheduleNote(n(0, fcp), n(0, icp), n(0, strokesToBit));
+  if (strokesToBit > 0) c.note = reportExportTexts(s).exScheduleNote(n(0, fcp), n(0, icp), n(0, strokesToBit));
   return c;
 }
 

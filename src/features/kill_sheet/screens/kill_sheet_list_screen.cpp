@@ -10,7 +10,8 @@
 #include "core/widgets/clear_layout.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/shared/help/screen_help.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
@@ -71,7 +72,7 @@ KillSheetListScreen::KillSheetListScreen(QWidget* parent) : QWidget(parent) {
 
   l10n::retranslate(this, [this, back](const AppLocalizations& l) {
     back->setIcon(appIcon(layoutDirection() == Qt::RightToLeft ? AppIcon::arrowRight : AppIcon::arrowLeft, Qt::white));
-    title_->setText(l.ksListTitle());
+    title_->setText(killSheetsTexts(l).ksListTitle());
     rebuild();
   });
   // The buttons take their tints from the scheme: a change of theme makes them again.
@@ -82,7 +83,7 @@ void KillSheetListScreen::rebuild() {
   clearLayout(list_);
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = schemeInForce();
-  auto* heading = new QLabel(l.ksSelectType(), body_);
+  auto* heading = new QLabel(killTripSetupTexts(l).ksSelectType(), body_);
   heading->setObjectName(QStringLiteral("kill_sheet_list_heading"));
   heading->setAlignment(Qt::AlignCenter);
   heading->setWordWrap(true);
@@ -107,9 +108,9 @@ void KillSheetListScreen::rebuild() {
     QString title, subtitle;
     const char* route;
   } entries[] = {
-      {"kill_sheet_list_advanced", cs.primary, KillIcon::engineering, l.ksAdvancedKill(), {}, kAdvancedRoute},
-      {"kill_sheet_list_lite", cs.secondary, KillIcon::lightning, l.ksLiteTitle(), {}, kLiteRoute},
-      {"kill_sheet_list_surface", third, KillIcon::water, l.ksSubsea(), l.ksComingSoon(), kSurfaceRoute},
+      {"kill_sheet_list_advanced", cs.primary, KillIcon::engineering, killSheetsTexts(l).ksAdvancedKill(), {}, kAdvancedRoute},
+      {"kill_sheet_list_lite", cs.secondary, KillIcon::lightning, killSheetsTexts(l).ksLiteTitle(), {}, kLiteRoute},
+      {"kill_sheet_list_surface", third, KillIcon::water, killSheetsTexts(l).ksSubsea(), killSheetsTexts(l).ksComingSoon(), kSurfaceRoute},
   };
   for (const Entry& e : entries) {
     HubButton* b = themedHubButton(cs, e.color, killIcon(e.icon, e.color, 28), e.title, go(e.route), e.subtitle);

@@ -9,7 +9,7 @@
 #include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/widgets/zoom_pan_view.h"
 #include "features/shared/widgets/schematic_icons.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -61,14 +61,14 @@ void buildLiteSchematicSection(QWidget* card, QVBoxLayout* body, LiteKillSheetCo
   auto* canvas = new LiteSchematicCanvas(controller, false, card);
   canvas->setObjectName(QStringLiteral("lite_schematic_canvas"));
   canvas->setFixedHeight(500);
-  canvas->setToolTip(l.ksViewFullSchematic());
+  canvas->setToolTip(killSheetsTexts(l).ksViewFullSchematic());
   QPointer<LiteKillSheetController> c(controller);
   QObject::connect(canvas, &LiteSchematicCanvas::tapped, canvas, [canvas, c] { showLiteSchematicPage(canvas, c); });
   body->addWidget(canvas);
   body->addSpacing(8);
 
   const ColorScheme& cs = schemeInForce();
-  auto* open = new QPushButton(l.ksViewFullSchematic(), card);
+  auto* open = new QPushButton(killSheetsTexts(l).ksViewFullSchematic(), card);
   open->setObjectName(QStringLiteral("lite_schematic_full"));
   open->setIcon(schematicIcon(SchematicGlyph::openInFull, cs.primary, 18));
   open->setFlat(true);
@@ -130,7 +130,7 @@ void LiteSchematicPage::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
 }
 
-void LiteSchematicPage::retranslate() { title_->setText(l10n::stringsFor(this).ksWellboreSchematic()); }
+void LiteSchematicPage::retranslate() { title_->setText(killSheetsTexts(l10n::stringsFor(this)).ksWellboreSchematic()); }
 
 void showLiteSchematicPage(QWidget* from, LiteKillSheetController* controller) {
   Navigator* nav = from ? Navigator::of(from) : nullptr;

@@ -29,7 +29,11 @@
 #include "features/kill_sheet/widgets/type_name_dialog.h"
 #include "features/shared/sections/wrapped_label.h"
 #include "features/shared/help/screen_help.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheet_entry_texts.h"
+#include "l10n/kill_sheet_inputs_texts.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QAbstractButton>
@@ -231,10 +235,10 @@ void showValue(const AppLocalizations& l, QLabel* shown, const ValueSpec& spec) 
     shown->setProperty("form", QStringLiteral("ks_unknown_value"));
     colour = orange();
   } else if (spec.missing) {
-    shown->setText(l.ksMissingInputs());
+    shown->setText(killSheetsTexts(l).ksMissingInputs());
     colour = orange();
   } else if (!std::isfinite(spec.value) || spec.value < 0) {
-    shown->setText(l.ksCheckInputs());
+    shown->setText(killSheetsTexts(l).ksCheckInputs());
     colour = cs().error;
   } else {
     shown->setText(UnitText::api(spec.symbol, spec.decimals, spec.value == 0 ? 0.0 : spec.value));
@@ -267,7 +271,7 @@ QWidget* valueRow(const Page& p, QWidget* parent, const ValueSpec& spec, QLabel*
   h->addWidget(shown, 0);
   v->addLayout(h);
   if (spec.unknown && spec.showWhy) {
-    auto* why = label(*spec.unknown == QLatin1String("lot_pressure") ? p.l.ksNeedsLotPressure() : p.l.ksNeedsShoeTestMw(),
+    auto* why = label(*spec.unknown == QLatin1String("lot_pressure") ? killSheetsTexts(p.l).ksNeedsLotPressure() : killSheetsTexts(p.l).ksNeedsShoeTestMw(),
                       row, QStringLiteral("font-size: 12px; color: %1;").arg(muted().name()));
     why->setObjectName(QStringLiteral("ks_unknown_why"));
     v->addWidget(why);
@@ -319,9 +323,9 @@ QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QS
   const struct {
     const char* key;
     QString value, caption;
-  } cells[] = {{"volume", std::isnan(volume) ? kDash : UnitText::volume(shownFinite(volume)), p.l.ksTotalVolume()},
-               {"strokes", strokesText(strokes), p.l.ksTotalStrokes()},
-               {"time", minutesText(minutes), p.l.ksTotalTime()}};
+  } cells[] = {{"volume", std::isnan(volume) ? kDash : UnitText::volume(shownFinite(volume)), killSheetsTexts(p.l).ksTotalVolume()},
+               {"strokes", strokesText(strokes), killSheetsTexts(p.l).ksTotalStrokes()},
+               {"time", minutesText(minutes), killSheetsTexts(p.l).ksTotalTime()}};
   for (const auto& cell : cells) {
     auto* col = new QVBoxLayout;
     col->setSpacing(1);
@@ -576,7 +580,7 @@ LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(LiteKillSheetController* controll
   help->setObjectName(QStringLiteral("lite_help"));
   options.help = help;
   options.scroll = scroll_;
-  bar_ = new SheetAppBar(l10n::stringsFor(this).ksLiteTitle(), workspace_, options, this);
+  bar_ = new SheetAppBar(killSheetsTexts(l10n::stringsFor(this)).ksLiteTitle(), workspace_, options, this);
   guard_ = new SheetLeaveGuard(workspace_, scroll_, nullptr, this);
   v->addWidget(bar_);
   v->addWidget(guard_, 1);
@@ -599,7 +603,7 @@ LiteSurfaceSheetScreen::LiteSurfaceSheetScreen(LiteKillSheetController* controll
 
   connect(c_, &ChangeNotifier::changed, this, &LiteSurfaceSheetScreen::scheduleRebuild);
   l10n::retranslate(this, [this](const AppLocalizations& l) {
-    bar_->setTitle(l.ksLiteTitle());
+    bar_->setTitle(killSheetsTexts(l).ksLiteTitle());
     rebuild();
   });
   // The cards were made for the scheme they show: a change of theme makes them again.
@@ -767,14 +771,14 @@ struct LiteSurfaceSheetScreen::PageBuild {
   void header(const QString& title, const QString& name, AppAccent tint, std::function<void()> onAdd) {
     auto* h = new QHBoxLayout;
     h->addWidget(heading(title, well), 1);
-    auto* add = button(l.ksAdd(), KillIcon::plus, name, well, tint);
+    auto* add = button(killTripSetupTexts(l).ksAdd(), KillIcon::plus, name, well, tint);
     QObject::connect(add, &QPushButton::clicked, well, onAdd);
     h->addWidget(add);
     w->addLayout(h);
     w->addWidget(divider(well));
     // The figures take the deepest casing shoe and the deepest hole whatever the order; the
     // well is described from the top down as on the other sheets.
-    w->addWidget(noteBox(l.uiHintWellTopDown(), well));
+    w->addWidget(noteBox(sharedViewsTexts(l).uiHintWellTopDown(), well));
   }
   // The annulus is worked out again after an edit that changes the well or the string.
   std::function<void()> recompute() const {
@@ -860,7 +864,7 @@ void LiteSurfaceSheetScreen::buildNotes(PageBuild& b) {
     auto* ic = new QLabel(note);
     ic->setPixmap(killIcon(KillIcon::info, accent(AppAccent::blue), 20).pixmap(20, 20));
     h->addWidget(ic);
-    h->addWidget(label(l.ksMandatoryNote(), note, QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name())), 1);
+    h->addWidget(label(killTripSetupTexts(l).ksMandatoryNote(), note, QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name())), 1);
     v->addWidget(note);
   }
   // 2. The units in which the open sheet was made, when they differ from the user's.
@@ -882,7 +886,7 @@ void LiteSurfaceSheetScreen::buildWellData(PageBuild& b) {
   // 3. Well data, holding everything else.
   QFrame*& well = b.well;
   well = PageBuild::held(kept.well, [&] {
-    return sectionCard(column, KillIcon::clipboard, l.ksWellData(), QStringLiteral("lite_well_data"));
+    return sectionCard(column, KillIcon::clipboard, killSheetsTexts(l).ksWellData(), QStringLiteral("lite_well_data"));
   });
   QVBoxLayout*& w = b.w;
   w = body(well);
@@ -903,8 +907,8 @@ void LiteSurfaceSheetScreen::buildWellData(PageBuild& b) {
     }
   }
   w->addSpacing(4);
-  w->addWidget(heading(l.ksMudData(), well));
-  w->addWidget(field(well, QStringLiteral("lite_field_currentMudWeight"), l.ksCurrentMw(), UnitKind::mudWeight,
+  w->addWidget(heading(killSheetsTexts(l).ksMudData(), well));
+  w->addWidget(field(well, QStringLiteral("lite_field_currentMudWeight"), killSheetsTexts(l).ksCurrentMw(), UnitKind::mudWeight,
                      s.currentMudWeight, [self](const QString& t) {
                        if (self && self->c_) self->c_->values().currentMudWeight = t;
                      }));
@@ -920,7 +924,7 @@ void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
   QFrame* well = b.well;
   QVBoxLayout* w = b.w;
   // Formation strength.
-  QFrame* fs = sectionCard(well, KillIcon::landscape, l.ksFormationStrength(), QStringLiteral("lite_formation"));
+  QFrame* fs = sectionCard(well, KillIcon::landscape, killSheetsTexts(l).ksFormationStrength(), QStringLiteral("lite_formation"));
   QVBoxLayout* f = body(fs);
   auto write = [self](QString LiteSheetState::*member) {
     return [self, member](const QString& t) {
@@ -929,24 +933,24 @@ void LiteSurfaceSheetScreen::buildFormationStrength(PageBuild& b) {
       self->c_->calculateAnnularSections();
     };
   };
-  f->addWidget(field(fs, QStringLiteral("lite_field_lotPressure"), l.ksSurfaceLot(), UnitKind::pressure, s.lotPressure,
+  f->addWidget(field(fs, QStringLiteral("lite_field_lotPressure"), killSheetsTexts(l).ksSurfaceLot(), UnitKind::pressure, s.lotPressure,
                      write(&LiteSheetState::lotPressure)));
-  f->addWidget(field(fs, QStringLiteral("lite_field_shoeTestMw"), l.ksShoeTestMw(), UnitKind::mudWeight, s.shoeTestMw,
+  f->addWidget(field(fs, QStringLiteral("lite_field_shoeTestMw"), killSheetsTexts(l).ksShoeTestMw(), UnitKind::mudWeight, s.shoeTestMw,
                      write(&LiteSheetState::shoeTestMw)));
-  auto* orLine = label(l.ksOr(), fs, QStringLiteral("color: %1;").arg(muted().name()));
+  auto* orLine = label(killSheetsTexts(l).ksOr(), fs, QStringLiteral("color: %1;").arg(muted().name()));
   orLine->setAlignment(Qt::AlignCenter);
   f->addWidget(orLine);
-  f->addWidget(field(fs, QStringLiteral("lite_field_fracGradient"), l.ksFracGradient(), UnitKind::gradient,
+  f->addWidget(field(fs, QStringLiteral("lite_field_fracGradient"), killSheetsTexts(l).ksFracGradient(), UnitKind::gradient,
                      s.formationFractureGradientInput, write(&LiteSheetState::formationFractureGradientInput)));
   f->addWidget(divider(fs));
   const auto gap = calc.formationStrengthGap();
   const bool shoeKnown = !gaps.shoe || calc.maxAllowableMudWeight() > 0;
-  f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_maxMw"), l.ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
+  f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), QStringLiteral("ppg"), 1,
                                          calc.maxAllowableMudWeight(), false, shoeKnown, gap, !shoeKnown}));
-  f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_maasp"), l.ksMaasp(), QStringLiteral("psi"), 0,
+  f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_maasp"), killSheetsTexts(l).ksMaasp(), QStringLiteral("psi"), 0,
                                          calc.maasp(), false, false, gap, gaps.shoe}));
   if (!s.lotPressure.isEmpty() && !s.shoeTestMw.isEmpty())
-    f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_fracPressure"), l.ksCalcFracPressure(),
+    f->addWidget(valueRow(p, fs, ValueSpec{QStringLiteral("lite_fs_fracPressure"), killSheetsTexts(l).ksCalcFracPressure(),
                                            QStringLiteral("psi"), 0, calc.calculatedFracturePressure(), false, false, gap,
                                            gaps.shoe}));
   w->addWidget(fs);
@@ -961,9 +965,9 @@ void LiteSurfaceSheetScreen::buildCasings(PageBuild& b) {
   QVBoxLayout* w = b.w;
   const auto recompute = b.recompute();
   // 4. Casings.
-  b.header(l.ksCasingShoe(), QStringLiteral("lite_add_casing"), AppAccent::blue,
+  b.header(killTripSetupTexts(l).ksCasingShoe(), QStringLiteral("lite_add_casing"), AppAccent::blue,
          [self] { if (self) startDetached(self->showAddCasingDialog(), QStringLiteral("Kill sheets")); });
-  if (s.casings.isEmpty()) w->addWidget(emptyLine(l.ksNoCasings(), QStringLiteral("lite_no_casings"), well));
+  if (s.casings.isEmpty()) w->addWidget(emptyLine(killTripSetupTexts(l).ksNoCasings(), QStringLiteral("lite_no_casings"), well));
   for (int i = 0; i < s.casings.size(); ++i) {
     if (reuse(kept.casings, i, s.casings.size(), well, w)) continue;
     const LiteCasingSection& item = s.casings[i];
@@ -996,17 +1000,17 @@ void LiteSurfaceSheetScreen::buildCasings(PageBuild& b) {
         if (pairOf->id) pairOf->id->setStoredValue(rec.id.value_or(QString()));
       }
     };
-    auto* size = field(card, base + "shoeSize", l.ksShoeSizeIn(), UnitKind::size, item.shoeSize,
+    auto* size = field(card, base + "shoeSize", killSheetsTexts(l).ksShoeSizeIn(), UnitKind::size, item.shoeSize,
                        set(&LiteCasingSection::shoeSize), true, true);
-    pairOf->id = field(card, base + "id", l.ksIdOpt(), UnitKind::size, item.id.value_or(QString()),
+    pairOf->id = field(card, base + "id", killTripSetupTexts(l).ksIdOpt(), UnitKind::size, item.id.value_or(QString()),
                        [typed](const QString& t) { typed(true, t); }, false, true);
-    pairOf->cap = field(card, base + "fluidCap", l.ksFluidCapOpt(), UnitKind::capacity, item.fluidCap.value_or(QString()),
+    pairOf->cap = field(card, base + "fluidCap", killTripSetupTexts(l).ksFluidCapOpt(), UnitKind::capacity, item.fluidCap.value_or(QString()),
                         [typed](const QString& t) { typed(false, t); }, false);
     f->addLayout(pair(size, pairOf->id));
     f->addWidget(pairOf->cap);
-    f->addLayout(pair(field(card, base + "shoeTvd", l.ksShoeTvdFt(), UnitKind::length, item.shoeTvd,
+    f->addLayout(pair(field(card, base + "shoeTvd", killSheetsTexts(l).ksShoeTvdFt(), UnitKind::length, item.shoeTvd,
                             set(&LiteCasingSection::shoeTvd)),
-                      field(card, base + "shoeMd", l.ksShoeMdFt(), UnitKind::length, item.shoeMd,
+                      field(card, base + "shoeMd", killSheetsTexts(l).ksShoeMdFt(), UnitKind::length, item.shoeMd,
                             set(&LiteCasingSection::shoeMd))));
     w->addWidget(card);
     remember(kept.casings, i, item, s.casings.size(), false, card);
@@ -1022,9 +1026,9 @@ void LiteSurfaceSheetScreen::buildHoles(PageBuild& b) {
   QVBoxLayout* w = b.w;
   const auto recompute = b.recompute();
   // 5. Holes.
-  b.header(l.ksHoleSection(), QStringLiteral("lite_add_hole"), AppAccent::brown,
+  b.header(killTripSetupTexts(l).ksHoleSection(), QStringLiteral("lite_add_hole"), AppAccent::brown,
          [self] { if (self) startDetached(self->showAddHoleDialog(), QStringLiteral("Kill sheets")); });
-  if (s.holes.isEmpty()) w->addWidget(emptyLine(l.ksNoHoleSections(), QStringLiteral("lite_no_holes"), well));
+  if (s.holes.isEmpty()) w->addWidget(emptyLine(killTripSetupTexts(l).ksNoHoleSections(), QStringLiteral("lite_no_holes"), well));
   for (int i = 0; i < s.holes.size(); ++i) {
     if (reuse(kept.holes, i, s.holes.size(), well, w)) continue;
     const LiteHoleSection& item = s.holes[i];
@@ -1041,11 +1045,11 @@ void LiteSurfaceSheetScreen::buildHoles(PageBuild& b) {
         recompute();
       };
     };
-    f->addWidget(field(card, base + "holeSize", l.ksHoleSizeIn(), UnitKind::size, item.holeSize,
+    f->addWidget(field(card, base + "holeSize", killSheetsTexts(l).ksHoleSizeIn(), UnitKind::size, item.holeSize,
                        set(&LiteHoleSection::holeSize), true, true));
-    f->addLayout(pair(field(card, base + "wellTvd", l.ksWellTvdFt(), UnitKind::length, item.wellTvd,
+    f->addLayout(pair(field(card, base + "wellTvd", killSheetsTexts(l).ksWellTvdFt(), UnitKind::length, item.wellTvd,
                             set(&LiteHoleSection::wellTvd)),
-                      field(card, base + "wellMd", l.ksWellMdFt(), UnitKind::length, item.wellMd,
+                      field(card, base + "wellMd", killSheetsTexts(l).ksWellMdFt(), UnitKind::length, item.wellMd,
                             set(&LiteHoleSection::wellMd))));
     w->addWidget(card);
     remember(kept.holes, i, item, s.holes.size(), false, card);
@@ -1061,13 +1065,13 @@ void LiteSurfaceSheetScreen::buildPumps(PageBuild& b) {
   QVBoxLayout* w = b.w;
   // 6. Mud pumps.
   QFrame* pumps = PageBuild::held(kept.pumps, [&] {
-    return sectionCard(well, KillIcon::speedometer, l.ksMudPumpData(), QStringLiteral("lite_pumps"));
+    return sectionCard(well, KillIcon::speedometer, killSheetsTexts(l).ksMudPumpData(), QStringLiteral("lite_pumps"));
   });
   QVBoxLayout* f = body(pumps);
-  auto* add = button(l.ksAdd(), KillIcon::plus, QStringLiteral("lite_add_pump"), pumps);
+  auto* add = button(killTripSetupTexts(l).ksAdd(), KillIcon::plus, QStringLiteral("lite_add_pump"), pumps);
   QObject::connect(add, &QPushButton::clicked, pumps, [self] { if (self && self->c_) self->c_->addMudPump(); });
   f->addWidget(add, 0, Qt::AlignLeading);
-  if (s.mudPumps.isEmpty()) f->addWidget(emptyLine(l.ksNoMudPumpsAdded(), QStringLiteral("lite_no_pumps"), pumps));
+  if (s.mudPumps.isEmpty()) f->addWidget(emptyLine(killSheetsTexts(l).ksNoMudPumpsAdded(), QStringLiteral("lite_no_pumps"), pumps));
   for (int i = 0; i < s.mudPumps.size(); ++i) {
     if (reuse(kept.pumpCards, i, s.mudPumps.size(), pumps, f)) continue;
     const LiteMudPump& item = s.mudPumps[i];
@@ -1095,11 +1099,11 @@ void LiteSurfaceSheetScreen::buildPumps(PageBuild& b) {
         if (self && self->c_ && inRange(self->c_->values().mudPumps, i)) self->c_->values().mudPumps[i].*member = t;
       };
     };
-    g->addWidget(field(card, base + "output", l.ksPumpOutput(), UnitKind::pumpOutput, item.output,
+    g->addWidget(field(card, base + "output", killSheetsTexts(l).ksPumpOutput(), UnitKind::pumpOutput, item.output,
                        set(&LiteMudPump::output)));
-    g->addLayout(pair(field(card, base + "scrStrokes", l.ksScrRateSpm(), std::nullopt, item.scrStrokes,
+    g->addLayout(pair(field(card, base + "scrStrokes", killSheetsTexts(l).ksScrRateSpm(), std::nullopt, item.scrStrokes,
                             set(&LiteMudPump::scrStrokes)),
-                      field(card, base + "scrPressure", l.ksScrPressurePsi(), UnitKind::pressure, item.scrPressure,
+                      field(card, base + "scrPressure", killSheetsTexts(l).ksScrPressurePsi(), UnitKind::pressure, item.scrPressure,
                             set(&LiteMudPump::scrPressure))));
     f->addWidget(card);
     remember(kept.pumpCards, i, item, s.mudPumps.size(), i == s.activeMudPumpIndex, card);
@@ -1119,19 +1123,19 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
   QVBoxLayout* w = b.w;
   const auto recompute = b.recompute();
   // 7. Drill string.
-  const QString dsTitle = l.kseStringCapacities(UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.drillStrings)));
+  const QString dsTitle = killSheetEntryTexts(l).kseStringCapacities(UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.drillStrings)));
   QFrame* ds = PageBuild::held(
       kept.strings, [&] { return sectionCard(well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); },
       dsTitle);
   QVBoxLayout* f = body(ds);
   // Each new item goes on top of the string (the list runs from the surface down), so
   // the string is entered from the bit up.
-  f->addWidget(noteBox(l.uiHintStringBottomUp(), ds));
-  auto* add = button(l.ksAddStringSection(), KillIcon::plus, QStringLiteral("lite_add_string"), ds);
+  f->addWidget(noteBox(sharedViewsTexts(l).uiHintStringBottomUp(), ds));
+  auto* add = button(killTripSetupTexts(l).ksAddStringSection(), KillIcon::plus, QStringLiteral("lite_add_string"), ds);
   QObject::connect(add, &QPushButton::clicked, ds,
                    [self] { if (self) startDetached(self->showAddDrillStringDialog(), QStringLiteral("Kill sheets")); });
   f->addWidget(add);
-  if (s.drillStrings.isEmpty()) f->addWidget(emptyLine(l.ksNoDrillStrings(), QStringLiteral("lite_no_strings"), ds));
+  if (s.drillStrings.isEmpty()) f->addWidget(emptyLine(killTripSetupTexts(l).ksNoDrillStrings(), QStringLiteral("lite_no_strings"), ds));
   for (int i = 0; i < s.drillStrings.size(); ++i) {
     if (reuse(kept.stringCards, i, s.drillStrings.size(), ds, f)) continue;
     const LiteDrillStringSection& item = s.drillStrings[i];
@@ -1148,17 +1152,17 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
         recompute();
       };
     };
-    g->addWidget(field(card, base + "od", l.ksOdIn(), UnitKind::size, item.od, set(&LiteDrillStringSection::od),
+    g->addWidget(field(card, base + "od", killSheetsTexts(l).ksOdIn(), UnitKind::size, item.od, set(&LiteDrillStringSection::od),
                        true, true));
-    g->addWidget(field(card, base + "length", l.ksLengthFt(), UnitKind::length, item.length,
+    g->addWidget(field(card, base + "length", killSheetsTexts(l).ksLengthFt(), UnitKind::length, item.length,
                        set(&LiteDrillStringSection::length)));
     // The input mode switch.
     auto* modes = new QHBoxLayout;
     modes->addStretch();
     const bool byId = item.inputMode == QLatin1String("ID");
     for (const auto& [value, text, icon, name] :
-         {std::tuple{QStringLiteral("ID"), l.ksInputId(), KillIcon::radio, QStringLiteral("mode_id")},
-          std::tuple{QStringLiteral("Capacity"), l.ksInputCap(), KillIcon::drop, QStringLiteral("mode_cap")}}) {
+         {std::tuple{QStringLiteral("ID"), killTripSetupTexts(l).ksInputId(), KillIcon::radio, QStringLiteral("mode_id")},
+          std::tuple{QStringLiteral("Capacity"), killTripSetupTexts(l).ksInputCap(), KillIcon::drop, QStringLiteral("mode_cap")}}) {
       auto* b = new QToolButton(card);
       b->setObjectName(name);
       b->setText(text);
@@ -1183,7 +1187,7 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
     modes->addStretch();
     g->addLayout(modes);
     if (byId) {
-      g->addWidget(field(card, base + "id", l.ksIdIn(), UnitKind::size, item.id.value_or(QString()),
+      g->addWidget(field(card, base + "id", killTripSetupTexts(l).ksIdIn(), UnitKind::size, item.id.value_or(QString()),
                          [self, i, recompute](const QString& t) {
                            if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
                            self->c_->values().drillStrings[i].typeId(t);
@@ -1191,7 +1195,7 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
                          },
                          true, true));
     } else {
-      g->addWidget(field(card, base + "fluidCap", l.ksFluidCap(), UnitKind::capacity, item.fluidCap.value_or(QString()),
+      g->addWidget(field(card, base + "fluidCap", killTripSetupTexts(l).ksFluidCap(), UnitKind::capacity, item.fluidCap.value_or(QString()),
                          [self, i](const QString& t) {
                            if (!self || !self->c_ || !inRange(self->c_->values().drillStrings, i)) return;
                            self->c_->values().drillStrings[i].typeCapacity(t);
@@ -1205,7 +1209,7 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
     remember(kept.stringCards, i, item, s.drillStrings.size(), false, card);
   }
   if (!s.drillStrings.isEmpty())
-    f->addWidget(totalsBox(p, ds, QStringLiteral("lite_totals_string"), l.ksDrillStringTotals(),
+    f->addWidget(totalsBox(p, ds, QStringLiteral("lite_totals_string"), killSheetsTexts(l).ksDrillStringTotals(),
                            computedOr(calc.totalDrillStringVolume(), !gaps.string),
                            computedOr(calc.totalDrillStringStrokes(), !gaps.string && !gaps.strokes),
                            computedOr(calc.totalDrillStringTime(), !gaps.string && !gaps.times)));
@@ -1224,28 +1228,28 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
   QVBoxLayout* w = b.w;
   const auto recompute = b.recompute();
   // 8. Annulus.
-  const QString anTitle = l.kseAnnularCapacities(UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.annulars)));
+  const QString anTitle = killSheetEntryTexts(l).kseAnnularCapacities(UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.annulars)));
   QFrame* an = PageBuild::held(
       kept.annulus, [&] { return sectionCard(well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); }, anTitle);
   QVBoxLayout* f = body(an);
-  auto* manual = button(l.ksManualAdd(), KillIcon::plus, QStringLiteral("lite_add_annular"), an);
+  auto* manual = button(killTripSetupTexts(l).ksManualAdd(), KillIcon::plus, QStringLiteral("lite_add_annular"), an);
   QObject::connect(manual, &QPushButton::clicked, an,
                    [self] { if (self) startDetached(self->showAddAnnularDialog(), QStringLiteral("Kill sheets")); });
-  auto* autoCalc = button(l.ksAutoCalc(), KillIcon::wand, QStringLiteral("lite_auto_calc"), an, AppAccent::teal);
+  auto* autoCalc = button(killTripSetupTexts(l).ksAutoCalc(), KillIcon::wand, QStringLiteral("lite_auto_calc"), an, AppAccent::teal);
   QObject::connect(autoCalc, &QPushButton::clicked, an, [self] {
     if (!self || !self->c_) return;
     QTimer::singleShot(0, self, [self] {
       if (!self || !self->c_) return;
       self->c_->calculateAnnularSections();
       if (SnackBarMessenger* m = AppFeedback::messengerFor(self.data())) {
-        SnackBarSpec spec = SnackBarSpec::plain(l10n::stringsFor(self).ksAnnularAuto());
+        SnackBarSpec spec = SnackBarSpec::plain(killTripSetupTexts(l10n::stringsFor(self)).ksAnnularAuto());
         spec.duration = std::chrono::seconds(2);
         m->show(spec);
       }
     });
   });
   f->addLayout(pair(manual, autoCalc));
-  if (s.annulars.isEmpty()) f->addWidget(emptyLine(l.ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
+  if (s.annulars.isEmpty()) f->addWidget(emptyLine(killTripSetupTexts(l).ksNoAnnularClick(), QStringLiteral("lite_no_annulars"), an));
   for (int i = 0; i < s.annulars.size(); ++i) {
     if (reuse(kept.annulars, i, s.annulars.size(), an, f)) continue;
     const LiteAnnularSection& item = s.annulars[i];
@@ -1266,12 +1270,12 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
         recompute();
       };
     };
-    g->addLayout(pair(field(card, base + "holeSize", l.ksHoleSizeIn(), UnitKind::size, item.holeSize,
+    g->addLayout(pair(field(card, base + "holeSize", killSheetsTexts(l).ksHoleSizeIn(), UnitKind::size, item.holeSize,
                             set(&LiteAnnularSection::holeSize), true, true, true, fill, suggested),
-                      field(card, base + "pipeOd", l.ksPipeOdIn(), UnitKind::size, item.pipeOd,
+                      field(card, base + "pipeOd", killSheetsTexts(l).ksPipeOdIn(), UnitKind::size, item.pipeOd,
                             set(&LiteAnnularSection::pipeOd), true, true, true, fill, suggested)));
     auto* capColumn = new QVBoxLayout;
-    capColumn->addWidget(field(card, base + "capacity", l.ksAnnularCap(), UnitKind::capacity,
+    capColumn->addWidget(field(card, base + "capacity", killTripSetupTexts(l).ksAnnularCap(), UnitKind::capacity,
                                item.capacity.value_or(QString()),
                                [self, i](const QString& t) {
                                  if (!self || !self->c_ || !inRange(self->c_->values().annulars, i)) return;
@@ -1284,7 +1288,7 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
     if (QLabel* line = volumeLine(QStringLiteral("Vol: "), vol, card)) capColumn->addWidget(line);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(field(card, base + "length", l.ksLengthFt(), UnitKind::length, item.length,
+    row->addWidget(field(card, base + "length", killSheetsTexts(l).ksLengthFt(), UnitKind::length, item.length,
                          set(&LiteAnnularSection::length), true, false, true, fill, suggested),
                    1, Qt::AlignTop);
     row->addLayout(capColumn, 1);
@@ -1293,7 +1297,7 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
     remember(kept.annulars, i, item, s.annulars.size(), false, card);
   }
   if (!s.annulars.isEmpty())
-    f->addWidget(totalsBox(p, an, QStringLiteral("lite_totals_annulus"), l.ksAnnularTotals(),
+    f->addWidget(totalsBox(p, an, QStringLiteral("lite_totals_annulus"), killSheetsTexts(l).ksAnnularTotals(),
                            computedOr(calc.totalAnnularVolume(), !gaps.annulus),
                            computedOr(calc.totalAnnularStrokes(), !gaps.annulus && !gaps.strokes),
                            computedOr(calc.totalAnnularTime(), !gaps.annulus && !gaps.times)));
@@ -1307,20 +1311,20 @@ void LiteSurfaceSheetScreen::buildShutIn(PageBuild& b) {
   QFrame* well = b.well;
   QVBoxLayout* w = b.w;
   // 9. Shut-in data.
-  QFrame* si = sectionCard(well, KillIcon::clock, l.ksShutInData(), QStringLiteral("lite_shut_in"));
+  QFrame* si = sectionCard(well, KillIcon::clock, killSheetsTexts(l).ksShutInData(), QStringLiteral("lite_shut_in"));
   QVBoxLayout* f = body(si);
   auto write = [self](QString LiteSheetState::*member) {
     return [self, member](const QString& t) {
       if (self && self->c_) self->c_->values().*member = t;
     };
   };
-  f->addLayout(pair(field(si, QStringLiteral("lite_field_sidpp"), l.ksSidpp(), UnitKind::pressure, s.sidpp,
+  f->addLayout(pair(field(si, QStringLiteral("lite_field_sidpp"), killSheetsTexts(l).ksSidpp(), UnitKind::pressure, s.sidpp,
                           write(&LiteSheetState::sidpp)),
-                    field(si, QStringLiteral("lite_field_sicp"), l.ksSicp(), UnitKind::pressure, s.sicp,
+                    field(si, QStringLiteral("lite_field_sicp"), killSheetsTexts(l).ksSicp(), UnitKind::pressure, s.sicp,
                           write(&LiteSheetState::sicp))));
-  f->addLayout(pair(field(si, QStringLiteral("lite_field_pitGain"), l.ksPitGain(), UnitKind::volume, s.pitGain,
+  f->addLayout(pair(field(si, QStringLiteral("lite_field_pitGain"), killSheetsTexts(l).ksPitGain(), UnitKind::volume, s.pitGain,
                           write(&LiteSheetState::pitGain), false),
-                    field(si, QStringLiteral("lite_field_shutInTime"), l.ksTimeHhmm(), std::nullopt, s.shutInTime,
+                    field(si, QStringLiteral("lite_field_shutInTime"), killSheetsTexts(l).ksTimeHhmm(), std::nullopt, s.shutInTime,
                           write(&LiteSheetState::shutInTime), false, false, false)));
   w->addWidget(si);
 }
@@ -1332,7 +1336,7 @@ void LiteSurfaceSheetScreen::buildCalculate(PageBuild& b) {
   QWidget* column = b.column;
   QVBoxLayout* v = b.v;
   // Calculate and the results.
-  auto* calculateButton = button(l.ksCalculate(), KillIcon::calculator, QStringLiteral("lite_calculate"), column);
+  auto* calculateButton = button(killSheetsTexts(l).ksCalculate(), KillIcon::calculator, QStringLiteral("lite_calculate"), column);
   calculateButton->setMinimumHeight(44);
   QObject::connect(calculateButton, &QPushButton::clicked, column, [self] {
     if (self) QTimer::singleShot(0, self, [self] { if (self) self->calculate(); });
@@ -1357,23 +1361,23 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
   const KillGaps g = calc.gaps();
   const bool mamwKnown = !g.shoe || calc.maxAllowableMudWeight() > 0;
   const QList<ValueSpec> rows = {
-      {QStringLiteral("lite_res_maxMw"), l.ksMaxAllowableMw(), QStringLiteral("ppg"), 1, calc.maxAllowableMudWeight(),
+      {QStringLiteral("lite_res_maxMw"), killSheetsTexts(l).ksMaxAllowableMw(), QStringLiteral("ppg"), 1, calc.maxAllowableMudWeight(),
        has({fsLabel}), mamwKnown, gap, !mamwKnown},
       {QStringLiteral("lite_res_maasp"), QStringLiteral("MAASP"), QStringLiteral("psi"), 0, calc.maasp(),
        has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap, g.shoe},
-      {QStringLiteral("lite_res_maaspAfterKill"), l.ksMaaspAfterKill(), QStringLiteral("psi"), 0, calc.maaspAfterKill(),
+      {QStringLiteral("lite_res_maaspAfterKill"), killSheetsTexts(l).ksMaaspAfterKill(), QStringLiteral("psi"), 0, calc.maaspAfterKill(),
        has({fsLabel, "Current Mud Weight", "Active Mud Pump"}), false, gap, g.shoe || g.kill},
-      {QStringLiteral("lite_res_fracPressure"), l.ksCalcFracPressure(), QStringLiteral("psi"), 0,
+      {QStringLiteral("lite_res_fracPressure"), killSheetsTexts(l).ksCalcFracPressure(), QStringLiteral("psi"), 0,
        calc.calculatedFracturePressure(), has({fsLabel}), false, gap, g.shoe},
-      {QStringLiteral("lite_res_kmw"), l.ksKillMudWeight(), QStringLiteral("ppg"), 1, calc.killMudWeight(),
+      {QStringLiteral("lite_res_kmw"), killSheetsTexts(l).ksKillMudWeight(), QStringLiteral("ppg"), 1, calc.killMudWeight(),
        has({"Current Mud Weight", "Active Mud Pump", "SIDPP"}), false, std::nullopt, g.kill},
       {QStringLiteral("lite_res_icp"), QStringLiteral("ICP"), QStringLiteral("psi"), 0, calc.initialCirculatingPressure(),
        has({"SIDPP", "Active Mud Pump"}), false, std::nullopt},
       {QStringLiteral("lite_res_fcp"), QStringLiteral("FCP"), QStringLiteral("psi"), 0, calc.finalCirculatingPressure(),
        has({"Current Mud Weight", "Active Mud Pump", "SIDPP"}), false, std::nullopt, g.kill},
-      {QStringLiteral("lite_res_drop100"), l.ksDropPer100(), QStringLiteral("psi"), 0, calc.pressureDropPer100Strokes(),
+      {QStringLiteral("lite_res_drop100"), killSheetsTexts(l).ksDropPer100(), QStringLiteral("psi"), 0, calc.pressureDropPer100Strokes(),
        has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt, g.string || g.strokes || g.kill},
-      {QStringLiteral("lite_res_dropStep"), l.ksDropPerStep(), QStringLiteral("psi"), 0, calc.pressureDropPerStep(),
+      {QStringLiteral("lite_res_dropStep"), killSheetsTexts(l).ksDropPerStep(), QStringLiteral("psi"), 0, calc.pressureDropPerStep(),
        has({"Drill String Sections", "SIDPP", "Active Mud Pump"}), false, std::nullopt, g.kill},
   };
   const bool both = !g.string && !g.annulus;
@@ -1412,7 +1416,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       kept.results->hide();
       kept.results->deleteLater();
     }
-    QFrame* res = sectionCard(column, KillIcon::calculator, l.ksResults(), QStringLiteral("lite_results"));
+    QFrame* res = sectionCard(column, KillIcon::calculator, killSheetsTexts(l).ksResults(), QStringLiteral("lite_results"));
     QVBoxLayout* f = body(res);
     if (!missing_.isEmpty() || !invalid_.isEmpty()) {
       auto* notice = new QFrame(res);
@@ -1428,9 +1432,9 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       ic->setPixmap(killIcon(KillIcon::warning, orange(), 20).pixmap(20, 20));
       head->addWidget(ic);
       const QColor on = AppColorScheme::onWarningContainer(cs());
-      head->addWidget(label(l.ksMissingData(), notice, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())), 1);
+      head->addWidget(label(killSheetsTexts(l).ksMissingData(), notice, QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(on.name())), 1);
       nv->addLayout(head);
-      nv->addWidget(label(l.ksFillFields(), notice, QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
+      nv->addWidget(label(killSheetsTexts(l).ksFillFields(), notice, QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(on.name())));
       for (const QString& m : missing_) {
         auto* line = label(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()), notice,
                            QStringLiteral("color: %1;").arg(on.name()));
@@ -1444,7 +1448,7 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
         nv->addWidget(line);
       }
       if (!invalidLines.isEmpty())
-        nv->addWidget(label(SizeText::readingSide(l.ksNotComputedNote()), notice, QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
+        nv->addWidget(label(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), notice, QStringLiteral("font-size: 12px; color: %1;").arg(on.name())));
       f->addWidget(notice);
     }
     auto sub = [&](const QString& text) {
@@ -1461,18 +1465,18 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
         values.append(shown);
       }
     };
-    sub(l.ksSafetyLimits());
+    sub(killSheetsTexts(l).ksSafetyLimits());
     addRows(0, 4);
-    sub(l.ksVolStrokesTime());
+    sub(killTripSetupTexts(l).ksVolStrokesTime());
     for (const auto& t : totals) {
       QWidget* box = totalsBox(p, res, QString::fromLatin1(t.name), QString::fromLatin1(t.title), t.volume, t.strokes,
                                t.minutes);
       f->addWidget(box);
       boxes.append(box);
     }
-    sub(l.ksKillCalculations());
+    sub(killSheetsTexts(l).ksKillCalculations());
     addRows(4, 7);
-    sub(l.ksPressureStepDown());
+    sub(killSheetsTexts(l).ksPressureStepDown());
     addRows(7, 9);
     v->addWidget(res);
     kept.results = res;
@@ -1496,17 +1500,17 @@ void LiteSurfaceSheetScreen::buildResults(QVBoxLayout* v, QWidget* column, const
       gone->deleteLater();
     }
   // The step-down schedule: its tables, the chart and the full-screen chart.
-  QFrame* stepDown = sectionCard(column, KillIcon::chart, l.ksStepDownSchedule(), QStringLiteral("lite_step_down"));
+  QFrame* stepDown = sectionCard(column, KillIcon::chart, killSheetsTexts(l).ksStepDownSchedule(), QStringLiteral("lite_step_down"));
   auto* section = new StepDownSection(liteStepDownSource(c_), stepDown);
   body(stepDown)->addWidget(section);
   v->addWidget(stepDown);
-  auto* breakdown = button(l.ksViewDetailedBreakdown(), KillIcon::list, QStringLiteral("lite_view_breakdown"), column);
+  auto* breakdown = button(killSheetsTexts(l).ksViewDetailedBreakdown(), KillIcon::list, QStringLiteral("lite_view_breakdown"), column);
   breakdown->setMinimumHeight(44);
   QObject::connect(breakdown, &QPushButton::clicked, column, [self] {
     if (self) startDetached(showLiteBreakdown(self, self->c_.data()), QStringLiteral("Kill sheets"));
   });
   v->addWidget(breakdown);
-  QFrame* schematic = sectionCard(column, KillIcon::layers, l.ksWellSchematic(), QStringLiteral("lite_schematic"));
+  QFrame* schematic = sectionCard(column, KillIcon::layers, killSheetsTexts(l).ksWellSchematic(), QStringLiteral("lite_schematic"));
   buildLiteSchematicSection(schematic, body(schematic), c_);
   v->addWidget(schematic);
   kept.stepDown = stepDown;
@@ -1549,9 +1553,9 @@ void LiteSurfaceSheetScreen::calculate() {
   }
   (void)depthNotice;
   if (!missing.isEmpty()) {
-    AppFeedback::showAction(this, l.ksSomeMissing(), l.ksDismiss(), [] {}, true);
+    AppFeedback::showAction(this, killSheetsTexts(l).ksSomeMissing(), killSheetsTexts(l).ksDismiss(), [] {}, true);
   } else if (messenger) {
-    SnackBarSpec spec = SnackBarSpec::plain(l.ksCalcUpdated());
+    SnackBarSpec spec = SnackBarSpec::plain(killSheetsTexts(l).ksCalcUpdated());
     spec.duration = std::chrono::milliseconds(800);
     messenger->show(spec);
   }
@@ -1568,20 +1572,20 @@ QCoro::Task<void> LiteSurfaceSheetScreen::addFlow(int which) {
   SectionTypeSheet::Options options;
   switch (which) {
     case 0:
-      options.title = l.ksSelectSectionType();
+      options.title = killSheetsTexts(l).ksSelectSectionType();
       options.types = {QStringLiteral("Shoe"), QStringLiteral("Liner"), QStringLiteral("Casing"), QStringLiteral("Other")};
       break;
     case 1:
-      options.title = l.ksSelectHoleType();
+      options.title = killSheetsTexts(l).ksSelectHoleType();
       options.types = {QStringLiteral("Open Hole"), QStringLiteral("Other")};
       break;
     case 2:
-      options.title = l.ksSelectStringType();
+      options.title = killSheetsTexts(l).ksSelectStringType();
       options.types = {QStringLiteral("Drill Pipe"), QStringLiteral("Heavy Weight Drill Pipe"),
                        QStringLiteral("Drill Collar"), QStringLiteral("Casing/Tubing"), QStringLiteral("Other")};
       break;
     default:
-      options.title = l.ksSelectAnnularType();
+      options.title = killSheetsTexts(l).ksSelectAnnularType();
       options.types = {QStringLiteral("DC / Open Hole"), QStringLiteral("HWDP / Open Hole"),
                        QStringLiteral("DP / Open Hole"), QStringLiteral("DP / Casing"), QStringLiteral("Other")};
       break;

@@ -35,7 +35,10 @@
 #include "features/kill_sheet/widgets/surface_dialogs.h"
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/shared/help/screen_help.h"
-#include "l10n/app_localizations.h"
+#include "l10n/classic_sheet_choices_texts.h"
+#include "l10n/kill_sheet_entry_texts.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QFrame>
@@ -167,7 +170,7 @@ SurfaceKillSheetScreen::SurfaceKillSheetScreen(std::optional<KillSheetData> data
   auto* help = new ScreenHelpButton(ScreenHelpTopic::killSheet, SheetAppBar::onBar());
   help->setObjectName(QStringLiteral("surface_help"));
   options.help = help;
-  bar_ = new SheetAppBar(l10n::stringsFor(this).ksClassicTitle(), workspace_, options, this);
+  bar_ = new SheetAppBar(classicSheetChoicesTexts(l10n::stringsFor(this)).ksClassicTitle(), workspace_, options, this);
   auto* scroll = new QScrollArea;
   scroll->setObjectName(QStringLiteral("surface_scroll"));
   scroll->setFrameShape(QFrame::NoFrame);
@@ -294,42 +297,42 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
   };
 
   const AppLocalizations& l = l10n::stringsFor(this);
-  QFrame* wd = card(nullptr, QStringLiteral("surface_well_data"), l.ksWellData(), KillIcon::clipboard);
+  QFrame* wd = card(nullptr, QStringLiteral("surface_well_data"), killSheetsTexts(l).ksWellData(), KillIcon::clipboard);
   QVBoxLayout* w = inner(wd);
-  w->addWidget(make(wd, "well_name", l.kseWellNameNo(), std::nullopt, {}, [](const KillSheetData& d) { return d.wellName; }, well));
-  w->addWidget(make(wd, "remarks", l.kseRemarksDate(), std::nullopt, {}, [](const KillSheetData& d) { return d.remarks; }, well));
-  w->addLayout(pair(make(wd, "tvd", l.kseTotalTvd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.totalTvd; }, well),
-                    make(wd, "md", l.kseTotalMd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.totalMd; }, well)));
-  w->addLayout(pair(make(wd, "shoe_tvd", l.kseShoeTvd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.shoeTvd; }, well),
-                    make(wd, "shoe_md", l.kseShoeMd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.shoeMd; }, well)));
-  w->addWidget(make(wd, "current_mud_weight", l.ksCurrentMudWeight(), UnitKind::mudWeight, "ppg",
+  w->addWidget(make(wd, "well_name", killSheetEntryTexts(l).kseWellNameNo(), std::nullopt, {}, [](const KillSheetData& d) { return d.wellName; }, well));
+  w->addWidget(make(wd, "remarks", killSheetEntryTexts(l).kseRemarksDate(), std::nullopt, {}, [](const KillSheetData& d) { return d.remarks; }, well));
+  w->addLayout(pair(make(wd, "tvd", killSheetEntryTexts(l).kseTotalTvd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.totalTvd; }, well),
+                    make(wd, "md", killSheetEntryTexts(l).kseTotalMd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.totalMd; }, well)));
+  w->addLayout(pair(make(wd, "shoe_tvd", killSheetEntryTexts(l).kseShoeTvd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.shoeTvd; }, well),
+                    make(wd, "shoe_md", killSheetEntryTexts(l).kseShoeMd(), UnitKind::length, "ft", [](const KillSheetData& d) { return d.shoeMd; }, well)));
+  w->addWidget(make(wd, "current_mud_weight", killSheetsTexts(l).ksCurrentMudWeight(), UnitKind::mudWeight, "ppg",
                     [](const KillSheetData& d) { return d.currentMudWeight; }, well));
   v->addWidget(wd);
 
-  QFrame* kd = card(nullptr, QStringLiteral("surface_kick_data"), l.kseKickData(), KillIcon::warning,
+  QFrame* kd = card(nullptr, QStringLiteral("surface_kick_data"), killSheetEntryTexts(l).kseKickData(), KillIcon::warning,
                     AppColorScheme::accentContainer(cs(), AppAccent::red));
   QVBoxLayout* k = inner(kd);
   k->addLayout(pair(make(kd, "sidpp", QStringLiteral("SIDPP"), UnitKind::pressure, "psi", [](const KillSheetData& d) { return d.sidpp; }, kick("sidpp")),
                     make(kd, "sicp", QStringLiteral("SICP"), UnitKind::pressure, "psi", [](const KillSheetData& d) { return d.sicp; }, kick("sicp"))));
-  k->addLayout(pair(make(kd, "pit_gain", l.ksePitGain(), UnitKind::volume, "bbl", [](const KillSheetData& d) { return d.pitGain; }, kick("pit_gain")),
-                    make(kd, "time_of_shut_in", l.kseShutInTime(), std::nullopt, {},
+  k->addLayout(pair(make(kd, "pit_gain", killSheetEntryTexts(l).ksePitGain(), UnitKind::volume, "bbl", [](const KillSheetData& d) { return d.pitGain; }, kick("pit_gain")),
+                    make(kd, "time_of_shut_in", killSheetEntryTexts(l).kseShutInTime(), std::nullopt, {},
                          [](const KillSheetData& d) { return d.timeOfShutIn; }, kick("time_of_shut_in"))));
   v->addWidget(kd);
 
-  QFrame* fd = card(nullptr, QStringLiteral("surface_formation"), l.ksFormationStrength(),
+  QFrame* fd = card(nullptr, QStringLiteral("surface_formation"), killSheetsTexts(l).ksFormationStrength(),
                     KillIcon::landscape, AppColorScheme::accentContainer(cs(), AppAccent::brown));
   QVBoxLayout* f = inner(fd);
-  f->addWidget(text(l.kseLotFitData(), fd, QStringLiteral("font-weight: 700;")));
-  auto* testMw = make(fd, "lot_mud_weight", l.kseShoeTestMudWeight(), UnitKind::mudWeight, "ppg",
+  f->addWidget(text(killSheetEntryTexts(l).kseLotFitData(), fd, QStringLiteral("font-weight: 700;")));
+  auto* testMw = make(fd, "lot_mud_weight", killSheetEntryTexts(l).kseShoeTestMudWeight(), UnitKind::mudWeight, "ppg",
                       [](const KillSheetData& d) { return d.lotMudWeight; }, [self] {
                         if (!self) return;
                         self->sendFormationData();
                         self->derive(true);
                       });
-  f->addLayout(pair(make(fd, "lot_pressure", l.kseTestPressure(), UnitKind::pressure, "psi",
+  f->addLayout(pair(make(fd, "lot_pressure", killSheetEntryTexts(l).kseTestPressure(), UnitKind::pressure, "psi",
                          [](const KillSheetData& d) { return d.lotPressure; }, formation),
                     testMw));
-  f->addWidget(make(fd, "fracture_gradient", l.kseFracGradient(), UnitKind::gradient, "psi/ft",
+  f->addWidget(make(fd, "fracture_gradient", killSheetEntryTexts(l).kseFracGradient(), UnitKind::gradient, "psi/ft",
                     [](const KillSheetData& d) { return d.fractureGradient; }, [self] {
                       if (!self) return;
                       self->sendFormationData();
@@ -347,7 +350,7 @@ void SurfaceKillSheetScreen::buildInputs(QVBoxLayout* v) {
     h->addWidget(out);
     f->addLayout(h);
   };
-  row(l.kseMaxAllowableMw(), maxMw_, QStringLiteral("surface_max_mw"), QStringLiteral("font-weight: 700;"));
+  row(killSheetEntryTexts(l).kseMaxAllowableMw(), maxMw_, QStringLiteral("surface_max_mw"), QStringLiteral("font-weight: 700;"));
   row(QStringLiteral("MAASP"), maasp_, QStringLiteral("surface_maasp"),
       QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(AppColorScheme::accent(cs(), AppAccent::blue).name()));
   v->addWidget(fd);
@@ -491,9 +494,9 @@ void SurfaceKillSheetScreen::rebuildLists() {
     box->setObjectName(QStringLiteral("surface_pumps"));
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(sectionHeader(box, l.ksePumpData(), KillIcon::speedometer));
+    v->addWidget(sectionHeader(box, killSheetEntryTexts(l).ksePumpData(), KillIcon::speedometer));
     if (d.mudPumps.isEmpty())
-      v->addWidget(text(l.kseNoPumps(), box,
+      v->addWidget(text(killSheetEntryTexts(l).kseNoPumps(), box,
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
     for (int i = 0; i < d.mudPumps.size(); ++i) {
       KillSheetMudPumpCard::Actions a;
@@ -506,7 +509,7 @@ void SurfaceKillSheetScreen::rebuildLists() {
       card->setObjectName(QStringLiteral("surface_pump_%1").arg(i));
       v->addWidget(card);
     }
-    v->addWidget(wideButton(box, QStringLiteral("surface_add_pump"), l.ksAddMudPump(), [self] {
+    v->addWidget(wideButton(box, QStringLiteral("surface_add_pump"), killSheetsTexts(l).ksAddMudPump(), [self] {
       if (self) startDetached(self->addMudPump(), QStringLiteral("Kill sheets"));
     }));
     pinLabelSides(box);  // English headings stand on the reading side of an Arabic page
@@ -519,13 +522,13 @@ void SurfaceKillSheetScreen::rebuildLists() {
     box->setObjectName(QStringLiteral("surface_geometry"));
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(sectionHeader(box, l.ksWellGeometry(), KillIcon::layers,
-                               l.kseTd(UnitText::figure(d.totalMd, QStringLiteral("ft"))), QStringLiteral("surface_td")));
+    v->addWidget(sectionHeader(box, killSheetsTexts(l).ksWellGeometry(), KillIcon::layers,
+                               killSheetEntryTexts(l).kseTd(UnitText::figure(d.totalMd, QStringLiteral("ft"))), QStringLiteral("surface_td")));
     // The sections are kept in order of depth, whatever the order they come in; the well is
     // described from the top down, as on the other sheets.
-    v->addWidget(notice(box, l.uiHintWellTopDown()));
+    v->addWidget(notice(box, sharedViewsTexts(l).uiHintWellTopDown()));
     if (d.wellSections.isEmpty())
-      v->addWidget(text(l.kseNoWellSections(), box,
+      v->addWidget(text(killSheetEntryTexts(l).kseNoWellSections(), box,
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
     const int count = int(d.wellSections.size());
     for (int i = 0; i < count; ++i) {
@@ -536,7 +539,7 @@ void SurfaceKillSheetScreen::rebuildLists() {
       card->setObjectName(QStringLiteral("surface_section_%1").arg(i));
       v->addWidget(card);
     }
-    v->addWidget(wideButton(box, QStringLiteral("surface_add_section"), l.ksAddWellSection(), [self] {
+    v->addWidget(wideButton(box, QStringLiteral("surface_add_section"), killSheetsTexts(l).ksAddWellSection(), [self] {
       if (self) startDetached(self->addWellSection(), QStringLiteral("Kill sheets"));
     }));
     pinLabelSides(box);  // English headings stand on the reading side of an Arabic page
@@ -552,11 +555,11 @@ void SurfaceKillSheetScreen::rebuildLists() {
     const double total = calc.totalStringLength();
     const QString totalText = calc.gaps().stringLength ? QStringLiteral("\u2014")
                                                        : UnitText::api(QStringLiteral("ft"), 2, std::isfinite(total) ? total : 0.0);
-    v->addWidget(sectionHeader(box, l.kseDrillString(), KillIcon::compress, l.kseTotalLen(totalText),
+    v->addWidget(sectionHeader(box, killSheetEntryTexts(l).kseDrillString(), KillIcon::compress, killSheetEntryTexts(l).kseTotalLen(totalText),
                                QStringLiteral("surface_total_len")));
-    v->addWidget(notice(box, l.kseStringOrder()));
+    v->addWidget(notice(box, killSheetEntryTexts(l).kseStringOrder()));
     if (d.stringComponents.isEmpty())
-      v->addWidget(text(l.kseNoComponents(), box,
+      v->addWidget(text(killSheetEntryTexts(l).kseNoComponents(), box,
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
     double top = 0;
     const int count = int(d.stringComponents.size());
@@ -572,15 +575,15 @@ void SurfaceKillSheetScreen::rebuildLists() {
       v->addWidget(card);
       top = bottom;
     }
-    v->addWidget(wideButton(box, QStringLiteral("surface_add_component"), l.kseAddComponent(), [self] {
+    v->addWidget(wideButton(box, QStringLiteral("surface_add_component"), killSheetEntryTexts(l).kseAddComponent(), [self] {
       if (self) startDetached(self->addStringComponent(), QStringLiteral("Kill sheets"));
     }));
     pinLabelSides(box);  // English headings stand on the reading side of an Arabic page
     listsLayout_->addWidget(box);
   }
 
-  auto* schematic = new SurfaceSchematicSection(c_, sectionHeader(nullptr, l.kseSchematic(), KillIcon::landscape),
-                                                notice(nullptr, l.kseSchematicHint()),
+  auto* schematic = new SurfaceSchematicSection(c_, sectionHeader(nullptr, killSheetEntryTexts(l).kseSchematic(), KillIcon::landscape),
+                                                notice(nullptr, killSheetEntryTexts(l).kseSchematicHint()),
                                                 lists_);
   pinLabelSides(schematic);  // English headings stand on the reading side of an Arabic page
   listsLayout_->addWidget(schematic);
@@ -636,9 +639,9 @@ void SurfaceKillSheetScreen::markFields() {
 QCoro::Task<void> SurfaceKillSheetScreen::addMudPump() {
   QPointer<SurfaceKillSheetScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  const QString title = l.ksAddMudPump();
-  const QList<QPair<QString, QString>> choices{{QStringLiteral("import"), l.kseImportFromConfig()},
-                                               {QStringLiteral("manual"), l.kseManualEntry()}};
+  const QString title = killSheetsTexts(l).ksAddMudPump();
+  const QList<QPair<QString, QString>> choices{{QStringLiteral("import"), killSheetEntryTexts(l).kseImportFromConfig()},
+                                               {QStringLiteral("manual"), killSheetEntryTexts(l).kseManualEntry()}};
   const auto choice = co_await showDialog<KillChoiceDialog>(this, title, choices);
   if (!self || !choice) co_return;
   if (*choice == QLatin1String("import")) {
@@ -675,10 +678,10 @@ QCoro::Task<void> SurfaceKillSheetScreen::addWellSection() {
   QPointer<SurfaceKillSheetScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
   // The keys are the stored section types; only the labels follow the language.
-  const QList<QPair<QString, QString>> choices{{QStringLiteral("Casing"), l.ksClassicCasingLiner()},
-                                               {QStringLiteral("Open Hole"), l.ksClassicOpenHole()},
-                                               {QStringLiteral("Riser"), l.ksClassicRiser()}};
-  const auto type = co_await showDialog<KillChoiceDialog>(this, l.ksClassicSectionType(), choices);
+  const QList<QPair<QString, QString>> choices{{QStringLiteral("Casing"), classicSheetChoicesTexts(l).ksClassicCasingLiner()},
+                                               {QStringLiteral("Open Hole"), classicSheetChoicesTexts(l).ksClassicOpenHole()},
+                                               {QStringLiteral("Riser"), classicSheetChoicesTexts(l).ksClassicRiser()}};
+  const auto type = co_await showDialog<KillChoiceDialog>(this, classicSheetChoicesTexts(l).ksClassicSectionType(), choices);
   if (!self || !type) co_return;
   if (!co_await waitForCatalogue()) co_return;
   // The first section starts from the shoe depths typed above; later ones from nothing.
@@ -707,11 +710,11 @@ QCoro::Task<void> SurfaceKillSheetScreen::editWellSection(int position) {
 QCoro::Task<void> SurfaceKillSheetScreen::addStringComponent() {
   QPointer<SurfaceKillSheetScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  const QList<QPair<QString, QString>> choices{{QStringLiteral("Drill Pipe"), l.ksClassicDrillPipe()},
-                                               {QStringLiteral("HWDP"), l.ksClassicHwdp()},
-                                               {QStringLiteral("Drill Collar"), l.ksClassicDrillCollar()},
-                                               {QStringLiteral("Others"), l.ksClassicOtherCustom()}};
-  const auto type = co_await showDialog<KillChoiceDialog>(this, l.ksClassicComponentType(), choices);
+  const QList<QPair<QString, QString>> choices{{QStringLiteral("Drill Pipe"), classicSheetChoicesTexts(l).ksClassicDrillPipe()},
+                                               {QStringLiteral("HWDP"), classicSheetChoicesTexts(l).ksClassicHwdp()},
+                                               {QStringLiteral("Drill Collar"), classicSheetChoicesTexts(l).ksClassicDrillCollar()},
+                                               {QStringLiteral("Others"), classicSheetChoicesTexts(l).ksClassicOtherCustom()}};
+  const auto type = co_await showDialog<KillChoiceDialog>(this, classicSheetChoicesTexts(l).ksClassicComponentType(), choices);
   if (!self || !type) co_return;
   if (!co_await waitForCatalogue()) co_return;
   // A new drill pipe is offered what is left of the well's total MD.

@@ -10,7 +10,8 @@
 #include "features/kill_sheet/controllers/kill_sheet_controller.h"
 #include "features/kill_sheet/widgets/zoom_pan_view.h"
 #include "features/shared/widgets/schematic_icons.h"
-#include "l10n/app_localizations.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/kill_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -118,7 +119,7 @@ KillSheetFullScreenSchematic::KillSheetFullScreenSchematic(QList<KillSheetWellSe
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
   auto* bar = new PageBar(this, false);
-  bar->setTitle(l10n::stringsFor(this).ksFullSchematic());
+  bar->setTitle(killSheetsTexts(l10n::stringsFor(this)).ksFullSchematic());
   // A flat bar on the page's surface, so the drawing is the one thing that stands out.
   bar->setStyleSheet(QStringLiteral("QWidget#appBar { background: %1; } QWidget#appBar QLabel { color: %2; }")
                          .arg(cs.surface.name(), cs.onSurface.name()));
@@ -149,7 +150,7 @@ KillSheetFullScreenSchematic::KillSheetFullScreenSchematic(QList<KillSheetWellSe
   fab->setFixedSize(40, 40);
   fab->setIconSize(QSize(20, 20));
   fab->setIcon(schematicIcon(SchematicGlyph::openInFull, cs.onPrimaryContainer.isValid() ? cs.onPrimaryContainer : cs.onPrimary, 20));
-  fab->setToolTip(l10n::stringsFor(this).commonBack());
+  fab->setToolTip(commonLabelsTexts(l10n::stringsFor(this)).commonBack());
   fab->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: none; border-radius: 12px; }")
                          .arg(ColorScheme::or_(cs.primaryContainer, cs.primary).name()));
   connect(fab, &QToolButton::clicked, this, &KillSheetFullScreenSchematic::back);

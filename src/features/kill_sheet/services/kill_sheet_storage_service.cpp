@@ -1,7 +1,6 @@
 #include "features/kill_sheet/services/kill_sheet_storage_service.h"
 
 #include "core/l10n/app_strings.h"
-#include "l10n/app_localizations.h"
 #include "core/utils/json.h"
 namespace {
 

@@ -17,7 +17,17 @@
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_picker.h"
 #include "features/shared/sections/pump_dialogs.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/inventory_pickers_texts.h"
+#include "l10n/kill_sheet_screens_texts.h"
+#include "l10n/kill_sheet_sections_texts.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
@@ -132,7 +142,7 @@ QCoro::Task<void> KillSheetInputDialogs::_loadDefaults(QPointer<DialogBody> dial
   if (!dialog || dialog->isFinished()) co_return;
   // Said from the dialog's page, so the message outlives the dialog it closes.
   QWidget* where = dialog->parentWidget() ? dialog->parentWidget() : dialog.data();
-  AppFeedback::showInfo(where, l10n::stringsFor(dialog.data()).tubPickRestored());
+  AppFeedback::showInfo(where, inventoryPickersTexts(l10n::stringsFor(dialog.data())).tubPickRestored());
   dialog->dismiss();
 }
 
@@ -186,7 +196,7 @@ void KillSheetDialogFrame::addInfoBox() {
   auto* icon = new QLabel(box);
   icon->setPixmap(cardIcon(CardIcon::info, blue, 18).pixmap(18, 18));
   icon->setAlignment(Qt::AlignTop);
-  auto* text = new QLabel(l10n::stringsFor(this).factorsInfo(), box);
+  auto* text = new QLabel(killSheetSectionsTexts(l10n::stringsFor(this)).factorsInfo(), box);
   text->setWordWrap(true);
   text->setStyleSheet(QStringLiteral("font-size: 11px;"));
   row->addWidget(icon);
@@ -196,7 +206,7 @@ void KillSheetDialogFrame::addInfoBox() {
 
 void KillSheetDialogFrame::addHighAccuracyHeader() {
   body()->addSpacing(6);
-  body()->addWidget(heading(l10n::stringsFor(this).ksHighAccuracy(), blueAccent(), QStringLiteral("high_accuracy"),
+  body()->addWidget(heading(killSheetsTexts(l10n::stringsFor(this)).ksHighAccuracy(), blueAccent(), QStringLiteral("high_accuracy"),
                             content()));
 }
 
@@ -225,8 +235,8 @@ SurfaceStringComponentDialog::SurfaceStringComponentDialog(QList<TubularData> tu
   remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
   setTitle(fresh ? QStringLiteral("Define ") + type_ : QStringLiteral("Edit Component"));
   l10n::retranslate(this, [this](const AppLocalizations& l) {
-    cancel_->setText(l.cancel());
-    confirm_->setText(l.confirm());
+    cancel_->setText(settingsSharedTexts(l).cancel());
+    confirm_->setText(accountHelpTexts(l).confirm());
     rebuild();
   });
 }
@@ -248,9 +258,9 @@ void SurfaceStringComponentDialog::rebuild() {
   body()->addWidget(field(c, id_, QStringLiteral("ID (in)"), QStringLiteral("id"), QStringLiteral("e.g., 4.276")));
   body()->addWidget(field(c, length_, QStringLiteral("Length (ft)"), QStringLiteral("length"), QStringLiteral("e.g., 9500")));
   addHighAccuracyHeader();
-  body()->addWidget(field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), l.uiOverridesCap()));
-  body()->addWidget(field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), l.uiOverridesDisp()));
-  body()->addWidget(field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), l.ksOptional()));
+  body()->addWidget(field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), sharedViewsTexts(l).uiOverridesCap()));
+  body()->addWidget(field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
+  body()->addWidget(field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
   body()->addSpacing(6);
   body()->addWidget(field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), QStringLiteral("e.g., G-105"), false));
   body()->addStretch(1);
@@ -317,8 +327,8 @@ SurfaceWellSectionDialog::SurfaceWellSectionDialog(QList<TubularData> tubulars, 
   remarks_ = new TextEditingController(fresh ? QString() : e.remark, this);
   setTitle((fresh ? QStringLiteral("Define ") : QStringLiteral("Edit ")) + type_);
   l10n::retranslate(this, [this](const AppLocalizations& l) {
-    cancel_->setText(l.cancel());
-    confirm_->setText(l.confirm());
+    cancel_->setText(settingsSharedTexts(l).cancel());
+    confirm_->setText(accountHelpTexts(l).confirm());
     rebuild();
   });
 }
@@ -345,8 +355,8 @@ void SurfaceWellSectionDialog::rebuild() {
       });
       body()->addWidget(b);
     };
-    box(QStringLiteral("casing_shoe"), l.uiCasingShoe(), shoe_, &shoe_);
-    box(QStringLiteral("casing_liner"), l.uiCasingLiner(), liner_, &liner_);
+    box(QStringLiteral("casing_shoe"), assistantChatTexts(l).uiCasingShoe(), shoe_, &shoe_);
+    box(QStringLiteral("casing_liner"), assistantChatTexts(l).uiCasingLiner(), liner_, &liner_);
     // Unticking the liner hides the depth but keeps its text.
     if (liner_)
       body()->addWidget(field(c, linerTop_, QStringLiteral("Liner Top Depth (ft)"), QStringLiteral("liner_top"),
@@ -355,11 +365,11 @@ void SurfaceWellSectionDialog::rebuild() {
   body()->addWidget(field(c, tvd_, QStringLiteral("TVD (ft)"), QStringLiteral("tvd"), QStringLiteral("e.g., 3500")));
   body()->addWidget(field(c, md_, QStringLiteral("MD (ft)"), QStringLiteral("md"), QStringLiteral("e.g., 3600")));
   addHighAccuracyHeader();
-  body()->addWidget(field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), l.uiOverridesCap()));
-  body()->addWidget(field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), l.uiOverridesDisp()));
-  body()->addWidget(field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), l.ksOptional()));
+  body()->addWidget(field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), sharedViewsTexts(l).uiOverridesCap()));
+  body()->addWidget(field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
+  body()->addWidget(field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
   body()->addSpacing(6);
-  body()->addWidget(field(c, remarks_, l.exRemarks(), QStringLiteral("remarks"), l.ksOptional(), false));
+  body()->addWidget(field(c, remarks_, reportsTexts(l).exRemarks(), QStringLiteral("remarks"), killTripSetupTexts(l).ksOptional(), false));
   body()->addStretch(1);
   relayout();
 }
@@ -417,9 +427,9 @@ SurfaceMudPumpDialog::SurfaceMudPumpDialog(std::optional<KillSheetMudPumpModel> 
     selected_ = existing_->selectedScrIndex;
   }
   l10n::retranslate(this, [this](const AppLocalizations& l) {
-    setTitle(existing_ ? l.ksEditMudPump() : l.ksAddMudPump());
-    cancel_->setText(l.cancel());
-    confirm_->setText(l.confirm());
+    setTitle(existing_ ? killSheetsTexts(l).ksEditMudPump() : killSheetsTexts(l).ksAddMudPump());
+    cancel_->setText(settingsSharedTexts(l).cancel());
+    confirm_->setText(accountHelpTexts(l).confirm());
     rebuild();
   });
 }
@@ -429,7 +439,7 @@ void SurfaceMudPumpDialog::rebuild() {
   const AppLocalizations& l = l10n::stringsFor(this);
   QWidget* c = content();
   const ColorScheme& cs = schemeInForce();
-  body()->addWidget(field(c, name_, l.ksPumpName(), QStringLiteral("name"), QString(), false));
+  body()->addWidget(field(c, name_, killSheetsTexts(l).ksPumpName(), QStringLiteral("name"), QString(), false));
 
   auto* panel = new QFrame(c);
   panel->setObjectName(QStringLiteral("pump_calc_panel"));
@@ -437,12 +447,12 @@ void SurfaceMudPumpDialog::rebuild() {
   panel->setStyleSheet(sheetBoxStyle(panel->objectName(), withOpacity(blueGrey, 8), withOpacity(blueGrey, 30), 8));
   auto* pc = new QVBoxLayout(panel);
   pc->setContentsMargins(10, 8, 10, 8);
-  auto* sw = new QCheckBox(l.ksCalculateOutput(), panel);
+  auto* sw = new QCheckBox(killSheetsTexts(l).ksCalculateOutput(), panel);
   sw->setObjectName(QStringLiteral("pump_calculate"));
   sw->setChecked(calculating_);
   sw->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
   pc->addWidget(sw);
-  auto* sub = new QLabel(l.ksUseLiner(), panel);
+  auto* sub = new QLabel(killSheetsTexts(l).ksUseLiner(), panel);
   sub->setWordWrap(true);
   sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
   pc->addWidget(sub);
@@ -453,22 +463,22 @@ void SurfaceMudPumpDialog::rebuild() {
   if (calculating_) {
     pc->addWidget(rule(panel, ColorScheme::or_(cs.outlineVariant, sheetMuted())));
     auto recalc = [this](const QString&) { calculate(); };
-    pc->addWidget(field(panel, liner_, l.ksLinerSize(), QStringLiteral("liner"), l.ksHintLiner(), true, false, recalc));
-    pc->addLayout(pair(field(panel, stroke_, l.ksStrokeLen(), QStringLiteral("stroke"), QStringLiteral("12"), true, false,
+    pc->addWidget(field(panel, liner_, killSheetsTexts(l).ksLinerSize(), QStringLiteral("liner"), killSheetScreensTexts(l).ksHintLiner(), true, false, recalc));
+    pc->addLayout(pair(field(panel, stroke_, killSheetsTexts(l).ksStrokeLen(), QStringLiteral("stroke"), QStringLiteral("12"), true, false,
                              recalc),
-                       field(panel, efficiency_, l.ksEfficiency(), QStringLiteral("efficiency"), QStringLiteral("97"),
+                       field(panel, efficiency_, killSheetsTexts(l).ksEfficiency(), QStringLiteral("efficiency"), QStringLiteral("97"),
                              true, false, recalc)));
   }
   body()->addWidget(panel);
-  body()->addWidget(field(c, output_, l.ksOutputBblStk(), QStringLiteral("output"), l.ksHintOutput()));
+  body()->addWidget(field(c, output_, killSheetsTexts(l).ksOutputBblStk(), QStringLiteral("output"), killSheetScreensTexts(l).ksHintOutput()));
   const QColor teal = tealAccent();
-  body()->addWidget(heading(l.ksScrData(), teal, QStringLiteral("scr_heading"), c));
+  body()->addWidget(heading(killSheetsTexts(l).ksScrData(), teal, QStringLiteral("scr_heading"), c));
   // The entry names the unit it is read in: the table below lists psi, and a bar user's 20
   // must not pass for 20 psi.
-  body()->addLayout(pair(field(c, spm_, l.ksSpm(), QStringLiteral("scr_spm"), QStringLiteral("30"), true, true),
-                         field(c, pressure_, UnitText::label(l.exPressure(), UnitKind::pressure),
+  body()->addLayout(pair(field(c, spm_, killSheetsTexts(l).ksSpm(), QStringLiteral("scr_spm"), QStringLiteral("30"), true, true),
+                         field(c, pressure_, UnitText::label(reportExportTexts(l).exPressure(), UnitKind::pressure),
                                QStringLiteral("scr_pressure"), QStringLiteral("300"))));
-  auto* add = new ElidedButton(l.ksAddMoreScr(), c);
+  auto* add = new ElidedButton(killSheetsTexts(l).ksAddMoreScr(), c);
   add->setObjectName(QStringLiteral("pump_add_scr"));
   // Text on the filled accent: light on a dark teal, dark on the light teal of a dark theme.
   const QColor onTeal = teal.lightness() > 140 ? QColor(0xFF10201E) : QColor(Qt::white);
@@ -493,7 +503,7 @@ void SurfaceMudPumpDialog::rebuild() {
     auto* wr = new QHBoxLayout(warn);
     auto* icon = new QLabel(warn);
     icon->setPixmap(cardIcon(CardIcon::warning, err, 18).pixmap(18, 18));
-    auto* text = new QLabel(l.ksEnterScr(), warn);
+    auto* text = new QLabel(killSheetsTexts(l).ksEnterScr(), warn);
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(err.name()));
     wr->addWidget(icon);
@@ -510,8 +520,8 @@ void SurfaceMudPumpDialog::rebuild() {
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(2);
     const QString head = QStringLiteral("font-weight: 700; color: %1;").arg(sheetMuted().name());
-    auto* h1 = new QLabel(l.ksSpm(), table);
-    auto* h2 = new QLabel(l.ksPressurePsi(), table);
+    auto* h1 = new QLabel(killSheetsTexts(l).ksSpm(), table);
+    auto* h2 = new QLabel(killTripSetupTexts(l).ksPressurePsi(), table);
     h1->setStyleSheet(head);
     h2->setStyleSheet(head);
     grid->addWidget(h1, 0, 0);
@@ -535,7 +545,7 @@ void SurfaceMudPumpDialog::rebuild() {
     }
     body()->addWidget(table);
   }
-  body()->addWidget(field(c, remarks_, l.exRemarks(), QStringLiteral("remarks"), l.ksOptional(), false));
+  body()->addWidget(field(c, remarks_, reportsTexts(l).exRemarks(), QStringLiteral("remarks"), killTripSetupTexts(l).ksOptional(), false));
   body()->addStretch(1);
   if (calculating_) AdvancedInputDialogs::markEfficiency(this, efficiency_->text());
   relayout();

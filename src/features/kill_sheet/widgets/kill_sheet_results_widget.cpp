@@ -13,7 +13,12 @@
 #include "features/kill_sheet/widgets/kill_sheet_detailed_breakdown.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "features/kill_sheet/widgets/step_down_chart.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/kill_sheet_inputs_texts.h"
+#include "l10n/kill_sheet_screens_texts.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QFrame>
@@ -150,7 +155,7 @@ void StepDownGraphView::paintEvent(QPaintEvent*) {
   // The graph's texts and axes are black: it keeps a white ground in the dark theme too.
   p.fillRect(rect(), Qt::white);
   const AppLocalizations& l = l10n::stringsFor(this);
-  paintStepDownGraph(p, rows_, width(), height(), l.ksStrokesHeader(), l.ksPressurePsi());
+  paintStepDownGraph(p, rows_, width(), height(), killSheetsTexts(l).ksStrokesHeader(), killTripSetupTexts(l).ksPressurePsi());
 }
 
 void StepDownGraphView::changeEvent(QEvent* e) {
@@ -171,7 +176,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   const SurfaceCalculations calc = c->calc();
   const QString psi = QStringLiteral("psi");
 
-  auto* heading = new QLabel(l.ksResults(), this);
+  auto* heading = new QLabel(killSheetsTexts(l).ksResults(), this);
   heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;")
                              .arg(AppColorScheme::accent(cs(), AppAccent::deepPurple).name()));
   v->addWidget(heading);
@@ -198,14 +203,14 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
       lb->setStyleSheet(style.arg(on.name()));
       wv->addWidget(lb);
     };
-    line(l.ksMissingData(), "title", QStringLiteral("font-size: 16px; font-weight: 700; color: %1;"));
+    line(killSheetsTexts(l).ksMissingData(), "title", QStringLiteral("font-size: 16px; font-weight: 700; color: %1;"));
     for (const QString& m : missing)
       line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killSheetMissingLabel(l, m).toHtmlEscaped()), "missing_item",
            QStringLiteral("color: %1;"));
     for (const KillInputIssue& i : invalid)
       line(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + killinputs::text(l, i).toHtmlEscaped()), "invalid_item",
            QStringLiteral("color: %1;"));
-    if (!invalid.isEmpty()) line(SizeText::readingSide(l.ksNotComputedNote()), "note", QStringLiteral("font-size: 12px; color: %1;"));
+    if (!invalid.isEmpty()) line(SizeText::readingSide(killSheetInputsTexts(l).ksNotComputedNote()), "note", QStringLiteral("font-size: 12px; color: %1;"));
     v->addWidget(warn);
     v->addSpacing(16);
   }
@@ -235,40 +240,40 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   };
   const QColor brown = AppColorScheme::accent(cs(), AppAccent::brown);
   const QList<Tile> list{
-      {"maasp", l.ksMaasp(), psiOr(0, calc.maasp(), !g.shoe), KillIcon::warning, cs().error},
-      {"kill_mud_weight", l.ksKillMudWeight(),
+      {"maasp", killSheetsTexts(l).ksMaasp(), psiOr(0, calc.maasp(), !g.shoe), KillIcon::warning, cs().error},
+      {"kill_mud_weight", killSheetsTexts(l).ksKillMudWeight(),
        g.kill ? dash : UnitText::api(QStringLiteral("ppg"), 2, orZero(calc.killMudWeight())), KillIcon::drop,
        deep(AppAccent::red)},
       {"icp", QStringLiteral("ICP"), UnitText::api(psi, 0, orZero(calc.icp())), KillIcon::speedometer, deep(AppAccent::orange)},
       {"fcp", QStringLiteral("FCP"), psiOr(0, calc.fcp(), !g.kill), KillIcon::info, deep(AppAccent::green)},
-      {"strokes_to_bit", l.ksTileStrokesToBit(), strokes(calc.strokesSurfaceToBit(), !g.string), KillIcon::compress,
+      {"strokes_to_bit", killSheetScreensTexts(l).ksTileStrokesToBit(), strokes(calc.strokesSurfaceToBit(), !g.string), KillIcon::compress,
        deep(AppAccent::blue)},
-      {"strokes_bit_up", l.ksTileStrokesBitUp(), strokes(calc.strokesBottomToSurface(), !g.annulus), KillIcon::compress,
+      {"strokes_bit_up", killSheetScreensTexts(l).ksTileStrokesBitUp(), strokes(calc.strokesBottomToSurface(), !g.annulus), KillIcon::compress,
        deep(AppAccent::teal)},
-      {"strokes_total", l.ksTileStrokesTotal(), strokes(calc.totalStrokes(), both), KillIcon::radio,
+      {"strokes_total", killSheetScreensTexts(l).ksTileStrokesTotal(), strokes(calc.totalStrokes(), both), KillIcon::radio,
        deep(AppAccent::purple)},
-      {"drop_100", l.ksTileDrop100(),
+      {"drop_100", killSheetScreensTexts(l).ksTileDrop100(),
        psiOr(1, calc.pressureDropPerStroke() * 100, !g.string && !g.strokes && !g.kill), KillIcon::speedometer, brown},
-      {"drop_10", l.ksTileDrop10(), psiOr(1, calc.pressureDropPerStroke() * 10, !g.string && !g.strokes && !g.kill),
+      {"drop_10", killSheetScreensTexts(l).ksTileDrop10(), psiOr(1, calc.pressureDropPerStroke() * 10, !g.string && !g.strokes && !g.kill),
        KillIcon::speedometer, brown},
-      {"drop_tenth", l.ksTileDropTenth(), psiOr(1, calc.pressureDropPerOneTenth(), !g.kill), KillIcon::speedometer,
+      {"drop_tenth", killSheetScreensTexts(l).ksTileDropTenth(), psiOr(1, calc.pressureDropPerOneTenth(), !g.kill), KillIcon::speedometer,
        deep(AppAccent::brown)},
-      {"time_to_bit", l.ksTileTimeToBit(), minutes(calc.timeSurfaceToBit(), !g.string), KillIcon::clock,
+      {"time_to_bit", killSheetScreensTexts(l).ksTileTimeToBit(), minutes(calc.timeSurfaceToBit(), !g.string), KillIcon::clock,
        deep(AppAccent::blue)},
-      {"time_bit_up", l.ksTileTimeBitUp(), minutes(calc.timeBottomToSurface(), !g.annulus), KillIcon::clock,
+      {"time_bit_up", killSheetScreensTexts(l).ksTileTimeBitUp(), minutes(calc.timeBottomToSurface(), !g.annulus), KillIcon::clock,
        deep(AppAccent::teal)},
-      {"time_total", l.ksTotalTime(), minutes(calc.totalTime(), both), KillIcon::clock, deep(AppAccent::purple)},
-      {"string_volume", l.ksTileStringVolume(), volume(calc.stringVolume(), !g.string), KillIcon::water,
+      {"time_total", killSheetsTexts(l).ksTotalTime(), minutes(calc.totalTime(), both), KillIcon::clock, deep(AppAccent::purple)},
+      {"string_volume", killSheetScreensTexts(l).ksTileStringVolume(), volume(calc.stringVolume(), !g.string), KillIcon::water,
        AppColorScheme::accent(cs(), AppAccent::blue)},
-      {"annular_volume", l.ksTileAnnularVolume(), volume(calc.annularVolume(), !g.annulus), KillIcon::drop,
+      {"annular_volume", killSheetScreensTexts(l).ksTileAnnularVolume(), volume(calc.annularVolume(), !g.annulus), KillIcon::drop,
        AppColorScheme::accent(cs(), AppAccent::teal)},
-      {"annular_casing", l.ksTileAnnularCasing(), volume(calc.annularVolumeCasing(), !g.annulus), KillIcon::layers,
+      {"annular_casing", killSheetScreensTexts(l).ksTileAnnularCasing(), volume(calc.annularVolumeCasing(), !g.annulus), KillIcon::layers,
        cs().primary},
-      {"annular_open_hole", l.ksTileAnnularOpenHole(), volume(calc.annularVolumeOpenHole(), !g.annulus), KillIcon::radio,
+      {"annular_open_hole", killSheetScreensTexts(l).ksTileAnnularOpenHole(), volume(calc.annularVolumeOpenHole(), !g.annulus), KillIcon::radio,
        brown},
-      {"total_volume", l.ksTileTotalSystem(), volume(calc.totalSystemVolume(), both), KillIcon::drop,
+      {"total_volume", killSheetScreensTexts(l).ksTileTotalSystem(), volume(calc.totalSystemVolume(), both), KillIcon::drop,
        AppColorScheme::accent(cs(), AppAccent::purple)},
-      {"maasp_after_kill", l.ksTileMaaspAfterKill(), psiOr(0, calc.maaspAfterKill(), !g.shoe && !g.kill), KillIcon::info,
+      {"maasp_after_kill", killSheetScreensTexts(l).ksTileMaaspAfterKill(), psiOr(0, calc.maaspAfterKill(), !g.shoe && !g.kill), KillIcon::info,
        deep(AppAccent::green)},
   };
   // The deep accents are dark shades: on the dark theme's card they are lifted until they read.
@@ -307,12 +312,12 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   }
   v->addWidget(tiles);
   v->addSpacing(16);
-  v->addWidget(breakdownButton(c, l.uiViewBreakdown(), this));
+  v->addWidget(breakdownButton(c, assistantChatTexts(l).uiViewBreakdown(), this));
   v->addSpacing(24);
 
   // Interval choice.
   auto* head = new QHBoxLayout;
-  auto* title = new QLabel(l.ksStepDownSchedule(), this);
+  auto* title = new QLabel(killSheetsTexts(l).ksStepDownSchedule(), this);
   title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
   head->addWidget(title, 1);
   auto* group = new QFrame(this);
@@ -352,7 +357,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   v->addSpacing(8);
 
   const StepSchedule schedule = calc.stepDownSchedule();
-  const QString tap = QLatin1Char(' ') + l.ksTapToEnlarge();
+  const QString tap = QLatin1Char(' ') + killSheetScreensTexts(l).ksTapToEnlarge();
 
   // Graph.
   auto* graphCard = panelCard(this, QStringLiteral("graph_card"));
@@ -360,7 +365,7 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   gv->setContentsMargins(12, 12, 12, 12);
   gv->setSpacing(16);
   auto* gt = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10px; color:%2'>%3</span>")
-                            .arg(l.uiScheduleGraph().toHtmlEscaped(), AppColorScheme::accent(cs(), AppAccent::blue).name(),
+                            .arg(assistantChatTexts(l).uiScheduleGraph().toHtmlEscaped(), AppColorScheme::accent(cs(), AppAccent::blue).name(),
                                  tap.toHtmlEscaped()),
                         graphCard);
   gt->setAlignment(Qt::AlignCenter);
@@ -376,13 +381,13 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   auto* tvl = new QVBoxLayout(tableCard);
   tvl->setContentsMargins(12, 12, 12, 12);
   auto* tt = new QLabel(QStringLiteral("<b>%1</b> <span style='font-size:10px; color:%2'>%3</span>")
-                            .arg(l.uiScheduleTable().toHtmlEscaped(), AppColorScheme::accent(cs(), AppAccent::blue).name(),
+                            .arg(assistantChatTexts(l).uiScheduleTable().toHtmlEscaped(), AppColorScheme::accent(cs(), AppAccent::blue).name(),
                                  tap.toHtmlEscaped()),
                         tableCard);
   tt->setAlignment(Qt::AlignCenter);
   tvl->addWidget(tt);
   if (schedule.isEmpty()) {
-    auto* none = new QLabel(l.uiNoData(), tableCard);
+    auto* none = new QLabel(sharedViewsTexts(l).uiNoData(), tableCard);
     none->setObjectName(QStringLiteral("no_data"));
     none->setAlignment(Qt::AlignCenter);
     tvl->addWidget(none);
@@ -402,8 +407,8 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
       g->addWidget(lb, r, col);
     };
     const QString headBg = cs().primaryContainer.name();
-    cell(l.ksStrokesHeader(), 0, 0, true, headBg);
-    cell(l.ksPressurePsi(), 0, 1, true, headBg);
+    cell(killSheetsTexts(l).ksStrokesHeader(), 0, 0, true, headBg);
+    cell(killTripSetupTexts(l).ksPressurePsi(), 0, 1, true, headBg);
     const int shown = int(std::min<qsizetype>(5, schedule.size()));
     for (int r = 0; r < shown; ++r) {
       cell(QString::number(std::llround(orZero(schedule[r].strokes))), r + 1, 0, false);

@@ -13,7 +13,10 @@
 #include "core/widgets/flow_layout.h"
 #include "features/shared/sections/sheet_card_parts.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/shared_views_texts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -220,13 +223,13 @@ QWidget* tagRow(const PipeFields& p, double capPerFt, double dispPerFt, double l
     // The displacement takes its count of decimals from the capacity, so both read alike.
     const FactorText decimals = FactorText::forCard(capPerFt, length, volume);
     if (p.adjustedWeight)
-      flow->addWidget(miniTag(QStringLiteral("tag_adj_wt"), l.uiCardAdjWt(), numtext::shortest(*p.adjustedWeight),
+      flow->addWidget(miniTag(QStringLiteral("tag_adj_wt"), sharedViewsTexts(l).uiCardAdjWt(), numtext::shortest(*p.adjustedWeight),
                               QStringLiteral("lb/ft"), w));
     if (capPerFt > 0)
-      flow->addWidget(miniTag(QStringLiteral("tag_cap"), p.customCapacity ? l.uiCardFluidCap() : l.uiCardCalcCap(),
+      flow->addWidget(miniTag(QStringLiteral("tag_cap"), p.customCapacity ? sharedViewsTexts(l).uiCardFluidCap() : sharedViewsTexts(l).uiCardCalcCap(),
                               decimals.format(capPerFt), QStringLiteral("bbl/ft"), w));
     if (dispPerFt > 0)
-      flow->addWidget(miniTag(QStringLiteral("tag_disp"), p.customDisplacement ? l.uiCardFluidDisp() : l.uiCardCalcDisp(),
+      flow->addWidget(miniTag(QStringLiteral("tag_disp"), p.customDisplacement ? sharedViewsTexts(l).uiCardFluidDisp() : sharedViewsTexts(l).uiCardCalcDisp(),
                               decimals.format(dispPerFt), QStringLiteral("bbl/ft"), w));
   });
   return w;
@@ -264,18 +267,18 @@ KillSheetWellSectionCard::KillSheetWellSectionCard(const KillSheetWellSectionMod
   const double cap = finiteOr0(s.capacityPerFt()), disp = finiteOr0(s.displacementPerFt());
   const bool marks = s.isCasingShoe || s.isCasingLiner;
   auto extra = [s](FlowLayout* flow, QWidget* w, const AppLocalizations& l) {
-    if (s.isCasingShoe) flow->addWidget(miniTag(QStringLiteral("tag_shoe"), l.uiCardConfig(), l.uiCardShoe(), QString(), w));
+    if (s.isCasingShoe) flow->addWidget(miniTag(QStringLiteral("tag_shoe"), sharedViewsTexts(l).uiCardConfig(), assistantChatTexts(l).uiCardShoe(), QString(), w));
     if (s.isCasingLiner) {
-      flow->addWidget(miniTag(QStringLiteral("tag_liner"), l.uiCardConfig(), l.uiCardLiner(), QString(), w));
+      flow->addWidget(miniTag(QStringLiteral("tag_liner"), sharedViewsTexts(l).uiCardConfig(), assistantChatTexts(l).uiCardLiner(), QString(), w));
       if (!s.linerTopDepth.isEmpty())
-        flow->addWidget(miniTag(QStringLiteral("tag_liner_top"), l.uiCardLinerTop(), s.linerTopDepth, QStringLiteral("ft"), w));
+        flow->addWidget(miniTag(QStringLiteral("tag_liner_top"), assistantChatTexts(l).uiCardLinerTop(), s.linerTopDepth, QStringLiteral("ft"), w));
     }
   };
   if (QWidget* tags = tagRow(s, cap, disp, length, extra, marks, this)) inner->addWidget(tags);
   const double volume = cap * length;
   QLabel* footerLabel = nullptr;
   col->addWidget(cardFooter(UnitText::volume(volume), footerRate(volume, pump), color_, this, &footerLabel));
-  l10n::retranslate(this, [footerLabel](const AppLocalizations& l) { footerLabel->setText(l.exCapacity() + QLatin1Char(':')); });
+  l10n::retranslate(this, [footerLabel](const AppLocalizations& l) { footerLabel->setText(reportsTexts(l).exCapacity() + QLatin1Char(':')); });
   pinLabelSides(this);
 }
 
@@ -311,9 +314,9 @@ KillSheetStringComponentCard::KillSheetStringComponentCard(const KillSheetString
   auto* lengthLabel = static_cast<CutLabel*>(lengthBox->findChild<QLabel*>(QStringLiteral("label")));
   auto* intervalLabel = static_cast<CutLabel*>(interval->findChild<QLabel*>(QStringLiteral("label")));
   l10n::retranslate(this, [footerLabel, lengthLabel, intervalLabel](const AppLocalizations& l) {
-    lengthLabel->setFullText(l.exLength());
-    intervalLabel->setFullText(l.uiCardDepthInterval());
-    footerLabel->setText(l.exCapacity() + QLatin1Char(':'));
+    lengthLabel->setFullText(reportExportTexts(l).exLength());
+    intervalLabel->setFullText(assistantChatTexts(l).uiCardDepthInterval());
+    footerLabel->setText(reportsTexts(l).exCapacity() + QLatin1Char(':'));
   });
   pinLabelSides(this);
 }
@@ -431,11 +434,11 @@ KillSheetMudPumpCard::KillSheetMudPumpCard(const KillSheetMudPumpModel& p, Actio
   auto* spmLabel = static_cast<CutLabel*>(spmBox->findChild<QLabel*>(QStringLiteral("label")));
   auto* pressLabel = static_cast<CutLabel*>(pressBox->findChild<QLabel*>(QStringLiteral("label")));
   l10n::retranslate(this, [=](const AppLocalizations& l) {
-    outLabel->setFullText(l.exOutput());
-    spmLabel->setFullText(l.uiCardSpeed());
-    pressLabel->setFullText(l.uiCardPress());
-    if (pressureHead) pressureHead->setText(l.exPressure());
-    addScr->setLabel(l.uiAddScr());
+    outLabel->setFullText(reportExportTexts(l).exOutput());
+    spmLabel->setFullText(assistantChatTexts(l).uiCardSpeed());
+    pressLabel->setFullText(assistantChatTexts(l).uiCardPress());
+    if (pressureHead) pressureHead->setText(reportExportTexts(l).exPressure());
+    addScr->setLabel(assistantChatTexts(l).uiAddScr());
   });
   pinLabelSides(this);
 }

@@ -7,7 +7,8 @@
 #include "core/widgets/section_type_sheet.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QFrame>
@@ -106,7 +107,7 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
   setObjectName(QStringLiteral("lite_breakdown"));
   setDismissible(true);
   const AppLocalizations& l = l10n::stringsFor(nullptr);
-  setTitle(l.ksDetailedBreakdown());
+  setTitle(killSheetsTexts(l).ksDetailedBreakdown());
   const LiteCalculations calc = c.calc();
   const LiteSheetState& s = c.state();
   const QString g = KillUnits::instance().gradientText();
@@ -131,7 +132,7 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
 
   const double kmw = calc.killMudWeight(), icp = calc.initialCirculatingPressure(),
                fcp = calc.finalCirculatingPressure(), mamw = calc.maxAllowableMudWeight();
-  block(l.ksKillCalculations(),
+  block(killSheetsTexts(l).ksKillCalculations(),
         {{"eq_kmw", QStringLiteral("KMW = ") + plain(in.mudWeight) + QStringLiteral(" + (") + plain(in.sidpp) +
                         QStringLiteral(" / (") + g + QStringLiteral(" * ") + plain(in.wellTvd) + QStringLiteral(")) = ") +
                         plain(kmw) + QStringLiteral(" ppg")},
@@ -152,28 +153,28 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
                 QStringLiteral(" ppg");
   // The catalogue writes the oilfield factor into the after-kill line; another unit
   // system's factor takes its place, so the line shows the factor its result used.
-  QString maaspKill = l.ksEqMaaspKill(plain(mamw), plain(kmw), plain(in.shoeTvd), plain(calc.maaspAfterKill()));
+  QString maaspKill = killSheetsTexts(l).ksEqMaaspKill(plain(mamw), plain(kmw), plain(in.shoeTvd), plain(calc.maaspAfterKill()));
   if (g != QLatin1String("0.052")) {
     const int at = maaspKill.indexOf(QLatin1String("0.052"));
     if (at >= 0) maaspKill.replace(at, 5, g);
   }
-  block(l.ksSafetyLimits(),
+  block(killSheetsTexts(l).ksSafetyLimits(),
         {{"eq_mamw", mamwLine},
          {"eq_maasp", QStringLiteral("MAASP = (") + plain(mamw) + QStringLiteral(" - ") + plain(in.mudWeight) +
                           QStringLiteral(") * ") + g + QStringLiteral(" * ") + plain(in.shoeTvd) + QStringLiteral(" = ") +
                           plain(calc.maasp()) + QStringLiteral(" psi")},
          {"eq_maasp_kill", maaspKill}});
 
-  block(l.ksPressureStepDown(),
-        {{"eq_drop100", l.ksEqDrop100(plain(in.icp), plain(in.fcp), plain(in.stringStrokes),
+  block(killSheetsTexts(l).ksPressureStepDown(),
+        {{"eq_drop100", killSheetsTexts(l).ksEqDrop100(plain(in.icp), plain(in.fcp), plain(in.stringStrokes),
                                       plain(calc.pressureDropPer100Strokes()))},
-         {"eq_drop_step", l.ksEqDropStep(plain(in.icp), plain(in.fcp), plain(calc.pressureDropPerStep()))}});
+         {"eq_drop_step", killSheetsTexts(l).ksEqDropStep(plain(in.icp), plain(in.fcp), plain(calc.pressureDropPerStep()))}});
 
   const QString shoeVolume = twoDecimals(calc.totalBitToShoeVolume());
   const QString shoeStrokes = whole(calc.totalBitToShoeStrokes());
-  block(l.ksEqBitToShoe(), {{"eq_volume", l.ksEqVolSum(shoeVolume)},
-                            {"eq_strokes", l.ksEqStrokes(shoeVolume, plain(in.pumpOutput), shoeStrokes)},
-                            {"eq_time", l.ksEqTime(shoeStrokes, plain(in.spm), whole(calc.totalBitToShoeTime()))}});
+  block(killSheetsTexts(l).ksEqBitToShoe(), {{"eq_volume", killSheetsTexts(l).ksEqVolSum(shoeVolume)},
+                            {"eq_strokes", killSheetsTexts(l).ksEqStrokes(shoeVolume, plain(in.pumpOutput), shoeStrokes)},
+                            {"eq_time", killSheetsTexts(l).ksEqTime(shoeStrokes, plain(in.spm), whole(calc.totalBitToShoeTime()))}});
 
   // Section blocks: numbered from the bottom of the list up, values in the user's units.
   const QString muted = ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface).name();
@@ -188,12 +189,12 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
                        w, QStringLiteral("font-size: 14px; font-weight: 700;")));
     const QString small = QStringLiteral("font-size: 13px; color: %1;").arg(muted);
     sv->addWidget(line(size, QStringLiteral("size"), w, small));
-    sv->addWidget(line(withValue(l.ksLengthFtValue(length), length, QStringLiteral("ft")),
+    sv->addWidget(line(withValue(killSheetsTexts(l).ksLengthFtValue(length), length, QStringLiteral("ft")),
                        QStringLiteral("length"), w, small));
-    sv->addWidget(line(withValue(l.ksCapValue(capacity), capacity, QStringLiteral("bbl/ft")),
+    sv->addWidget(line(withValue(killSheetsTexts(l).ksCapValue(capacity), capacity, QStringLiteral("bbl/ft")),
                        QStringLiteral("capacity"), w, small));
     const QString v2 = twoDecimals(volume);
-    sv->addWidget(line(withValue(l.ksEqVolumeValue(v2), v2, QStringLiteral("bbl")), QStringLiteral("volume"), w,
+    sv->addWidget(line(withValue(killSheetsTexts(l).ksEqVolumeValue(v2), v2, QStringLiteral("bbl")), QStringLiteral("volume"), w,
                        QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(cs().onSurface.name())));
     v->addWidget(w);
     v->addSpacing(12);
@@ -209,36 +210,36 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
     return t && killmath::read(*t, kind) ? t->trimmed() : QStringLiteral("-");
   };
 
-  v->addWidget(line(l.ksDrillStringSections(), QStringLiteral("strings_heading"), host, headingStyle()));
+  v->addWidget(line(killSheetsTexts(l).ksDrillStringSections(), QStringLiteral("strings_heading"), host, headingStyle()));
   v->addSpacing(4);
   v->addWidget(rule(host));
   v->addSpacing(6);
   if (s.drillStrings.isEmpty())
-    v->addWidget(line(l.ksNoStringSections(), QStringLiteral("no_string_sections"), host, QString()));
+    v->addWidget(line(killSheetsTexts(l).ksNoStringSections(), QStringLiteral("no_string_sections"), host, QString()));
   for (int i = 0, n = int(s.drillStrings.size()); i < n; ++i) {
     const LiteDrillStringSection& d = s.drillStrings[i];
     const QString od = orDash(d.od, UnitKind::size), id = orDash(d.id, UnitKind::size),
                   length = orDash(d.length, UnitKind::length), cap = orDash(d.fluidCap, UnitKind::capacity);
-    section(QStringLiteral("string_section_%1").arg(i), d.itemType, n - i, inches(l.ksOdId(od, id), od, id), length, cap,
+    section(QStringLiteral("string_section_%1").arg(i), d.itemType, n - i, inches(killSheetsTexts(l).ksOdId(od, id), od, id), length, cap,
             killmath::fin(readOr0(length, UnitKind::length) * readOr0(cap, UnitKind::capacity)));
   }
   v->addSpacing(24);
-  v->addWidget(line(l.ksAnnularSections(), QStringLiteral("annular_heading"), host, headingStyle()));
+  v->addWidget(line(killSheetsTexts(l).ksAnnularSections(), QStringLiteral("annular_heading"), host, headingStyle()));
   v->addSpacing(4);
   v->addWidget(rule(host));
   v->addSpacing(6);
   if (s.annulars.isEmpty())
-    v->addWidget(line(l.ksNoAnnularSections(), QStringLiteral("no_annular_sections"), host, QString()));
+    v->addWidget(line(killSheetsTexts(l).ksNoAnnularSections(), QStringLiteral("no_annular_sections"), host, QString()));
   for (int i = 0, n = int(s.annulars.size()); i < n; ++i) {
     const LiteAnnularSection& a = s.annulars[i];
     const QString hole = orDash(a.holeSize, UnitKind::size), od = orDash(a.pipeOd, UnitKind::size),
                   length = orDash(a.length, UnitKind::length), cap = orDash(a.capacity, UnitKind::capacity);
-    section(QStringLiteral("annular_section_%1").arg(i), a.itemType, n - i, inches(l.ksHoleOd(hole, od), hole, od), length,
+    section(QStringLiteral("annular_section_%1").arg(i), a.itemType, n - i, inches(killTripSetupTexts(l).ksHoleOd(hole, od), hole, od), length,
             cap, killmath::fin(readOr0(length, UnitKind::length) * readOr0(cap, UnitKind::capacity)));
   }
 
   v->addStretch(1);
-  QPushButton* close = addAction(l.ksClose(), QStringLiteral("breakdown_close"), false);
+  QPushButton* close = addAction(killSheetsTexts(l).ksClose(), QStringLiteral("breakdown_close"), false);
   connect(close, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
 }
 

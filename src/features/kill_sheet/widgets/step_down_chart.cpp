@@ -3,7 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QAreaSeries>
@@ -241,7 +241,7 @@ void StepDownChart::build(const QList<QPointF>& from) {
   auto* v = static_cast<QVBoxLayout*>(layout());
   axes_ = stepdown::chartAxes(data_.stringStrokes, data_.icp);
   if (!data_.plottable()) {
-    empty_ = new QLabel(l10n::stringsFor(this).ksNoData(), this);
+    empty_ = new QLabel(killSheetsTexts(l10n::stringsFor(this)).ksNoData(), this);
     empty_->setObjectName(QStringLiteral("step_down_no_data"));
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface).name()));
@@ -382,6 +382,6 @@ void StepDownChart::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void StepDownChart::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::LanguageChange && empty_) empty_->setText(l10n::stringsFor(this).ksNoData());
+  if (e->type() == QEvent::LanguageChange && empty_) empty_->setText(killSheetsTexts(l10n::stringsFor(this)).ksNoData());
   QWidget::changeEvent(e);
 }

@@ -13,7 +13,8 @@
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "features/kill_sheet/widgets/step_down_chart.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QFrame>
@@ -173,8 +174,8 @@ StepDownSection::StepDownSection(StepDownSource source, QWidget* parent) : QWidg
 
   auto* tables = new QHBoxLayout;
   tables->setSpacing(8);
-  auto* per100 = raised(l.ksTablePer100(), kTableIcon, QStringLiteral("step_down_table_100"), this);
-  auto* tenth = raised(l.ksTableTenth(), kRowsIcon, QStringLiteral("step_down_table_tenth"), this);
+  auto* per100 = raised(killSheetsTexts(l).ksTablePer100(), kTableIcon, QStringLiteral("step_down_table_100"), this);
+  auto* tenth = raised(killSheetsTexts(l).ksTableTenth(), kRowsIcon, QStringLiteral("step_down_table_tenth"), this);
   connect(per100, &QPushButton::clicked, this, [self, src] {
     if (self) startDetached(showStepDownTable(self, src, true), QStringLiteral("Kill sheets"));
   });
@@ -189,12 +190,12 @@ StepDownSection::StepDownSection(StepDownSource source, QWidget* parent) : QWidg
   v->addSpacing(8);
 
   auto* preview = new QHBoxLayout;
-  auto* caption = new QLabel(l.ksGraphPreview(), this);
+  auto* caption = new QLabel(killSheetsTexts(l).ksGraphPreview(), this);
   caption->setObjectName(QStringLiteral("step_down_preview"));
   caption->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name()));
   toggle_ = new SegmentedButton(this);
   toggle_->setObjectName(QStringLiteral("step_down_option"));
-  for (auto [key, text] : {std::pair{"step_down_option_100", l.ksPer100()}, std::pair{"step_down_option_tenth", l.ksTenth()}}) {
+  for (auto [key, text] : {std::pair{"step_down_option_100", killSheetsTexts(l).ksPer100()}, std::pair{"step_down_option_tenth", killSheetsTexts(l).ksTenth()}}) {
     QToolButton* seg = toggle_->addSegment(QString::fromLatin1(key), text);
     seg->setMinimumSize(60, 32);
   }
@@ -218,7 +219,7 @@ StepDownSection::StepDownSection(StepDownSource source, QWidget* parent) : QWidg
   v->addWidget(chart_);
   v->addSpacing(8);
 
-  auto* full = new ElidedButton(l.ksViewGraph(), this);
+  auto* full = new ElidedButton(killSheetsTexts(l).ksViewGraph(), this);
   full->setObjectName(QStringLiteral("step_down_view_graph"));
   full->setIcon(glyphIcon(kFullScreenIcon, cs().primary));
   full->setMinimumHeight(36);
@@ -245,7 +246,7 @@ void showStepDownGraph(QWidget* context, const StepDownSource& source) {
   if (!context || !source.valid()) return;
   const AppLocalizations& l = l10n::stringsFor(context);
   if (!(source.stringStrokes() > 0)) {
-    if (SnackBarMessenger* m = AppFeedback::messengerFor(context)) m->show(SnackBarSpec::plain(l.ksNoStrokes()));
+    if (SnackBarMessenger* m = AppFeedback::messengerFor(context)) m->show(SnackBarSpec::plain(killSheetsTexts(l).ksNoStrokes()));
     return;
   }
   Navigator* nav = Navigator::of(context);
@@ -351,7 +352,7 @@ StepDownGraphPage::StepDownGraphPage(const StepDownSource& source, QWidget* pare
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  v->addWidget(closingBar(l.ksGraphTitle(), QStringLiteral("step_down_graph_close"), this, [this] {
+  v->addWidget(closingBar(killSheetsTexts(l).ksGraphTitle(), QStringLiteral("step_down_graph_close"), this, [this] {
     if (Navigator* nav = Navigator::of(this)) nav->maybePop();
   }));
 
@@ -362,7 +363,7 @@ StepDownGraphPage::StepDownGraphPage(const StepDownSource& source, QWidget* pare
   chart_ = new StepDownChart(source.chartData(), true, column);
   chart_->setCursor(Qt::CrossCursor);
   c->addWidget(chart_, 1);
-  auto* axes = new QLabel(l.ksGraphAxes(), column);
+  auto* axes = new QLabel(killSheetsTexts(l).ksGraphAxes(), column);
   axes->setObjectName(QStringLiteral("step_down_graph_axes"));
   axes->setAlignment(Qt::AlignCenter);
   axes->setWordWrap(true);
@@ -410,7 +411,7 @@ class RowDelegate : public QStyledItemDelegate {
 }  // namespace
 
 QString StepDownTableDialog::strokesText(const AppLocalizations& l, double strokes) {
-  return l.ksStrokes(QString::number(whole(strokes)));
+  return killSheetsTexts(l).ksStrokes(QString::number(whole(strokes)));
 }
 
 QString StepDownTableDialog::pressureText(double psi) { return QString::number(whole(psi)) + QStringLiteral(" psi"); }
@@ -423,7 +424,7 @@ StepDownTableDialog::StepDownTableDialog(StepSchedule rows, bool per100) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  v->addWidget(closingBar(per100 ? l.ksStepPer100() : l.ksStepTenth(), QStringLiteral("step_down_table_close"), this,
+  v->addWidget(closingBar(per100 ? killSheetsTexts(l).ksStepPer100() : killSheetsTexts(l).ksStepTenth(), QStringLiteral("step_down_table_close"), this,
                           [this] { finish(QVariant::fromValue(true)); }));
   auto* head = new QWidget(this);
   head->setObjectName(QStringLiteral("step_down_table_head"));
@@ -432,7 +433,7 @@ StepDownTableDialog::StepDownTableDialog(StepSchedule rows, bool per100) {
                           .arg(css(ColorScheme::or_(cs().surfaceContainerHigh, cs().surface))));
   auto* h = new QHBoxLayout(head);
   h->setContentsMargins(20, 8, 20, 8);
-  for (const QString& t : {l.ksStrokesHeader(), l.ksPressurePsi()}) {
+  for (const QString& t : {killSheetsTexts(l).ksStrokesHeader(), killTripSetupTexts(l).ksPressurePsi()}) {
     auto* caption = new QLabel(t, head);
     caption->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name()));
     h->addWidget(caption);

@@ -4,7 +4,10 @@
 #include "core/units/unit_text.h"
 #include "core/widgets/number_field.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
@@ -47,19 +50,19 @@ AddScrDialog::AddScrDialog() {
   v->setContentsMargins(20, 18, 20, 14);
   v->setSpacing(8);
   const AppLocalizations& l = l10n::stringsFor(nullptr);
-  v->addWidget(dialogTitle(l.ksAddScr(), this));
+  v->addWidget(dialogTitle(killSheetsTexts(l).ksAddScr(), this));
   NumberFieldOptions whole;
   whole.integer = true;
-  whole.decoration.label = l.ksSpm();
+  whole.decoration.label = killSheetsTexts(l).ksSpm();
   spm_ = new NumberField(whole, this);
   spm_->setObjectName(QStringLiteral("scr_spm"));
   spm_->setMaxLength(16);
-  auto* spmLabel = new QLabel(l.ksSpm(), this);
+  auto* spmLabel = new QLabel(killSheetsTexts(l).ksSpm(), this);
   spmLabel->setBuddy(spm_);
   v->addWidget(spmLabel);
   v->addWidget(spm_);
   NumberFieldOptions pressure;
-  pressure.decoration.label = UnitText::label(l.exPressure(), UnitKind::pressure);
+  pressure.decoration.label = UnitText::label(reportExportTexts(l).exPressure(), UnitKind::pressure);
   pressure_ = new NumberField(pressure, this);
   pressure_->setObjectName(QStringLiteral("scr_pressure"));
   pressure_->setMaxLength(64);
@@ -69,9 +72,9 @@ AddScrDialog::AddScrDialog() {
   v->addWidget(pressure_);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  auto* cancel = new QPushButton(l.cancel(), this);
+  auto* cancel = new QPushButton(settingsSharedTexts(l).cancel(), this);
   cancel->setObjectName(QStringLiteral("scr_cancel"));
-  auto* add = new QPushButton(l.ksAdd(), this);
+  auto* add = new QPushButton(killTripSetupTexts(l).ksAdd(), this);
   add->setObjectName(QStringLiteral("scr_add"));
   row->addWidget(cancel);
   row->addWidget(add);

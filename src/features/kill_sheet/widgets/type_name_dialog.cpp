@@ -2,7 +2,9 @@
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_theme.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
@@ -47,12 +49,12 @@ TypeNameDialog::TypeNameDialog(Form form, QWidget* context) {
   connect(field_, &QLineEdit::returnPressed, this, [this] { finish(QVariant::fromValue(field_->text())); });
   l10n::retranslate(this, [=, this](const AppLocalizations& own) {
     const AppLocalizations& l = context ? l10n::stringsFor(context) : own;
-    title->setText(form == Form::custom ? l.ksEnterCustomType() : l.ksEnterTypeName());
-    const QString text = form == Form::custom ? l.ksTypeNameExample() : l.ksTypeName();
+    title->setText(form == Form::custom ? killTripSetupTexts(l).ksEnterCustomType() : killSheetsTexts(l).ksEnterTypeName());
+    const QString text = form == Form::custom ? killTripSetupTexts(l).ksTypeNameExample() : killSheetsTexts(l).ksTypeName();
     label->setText(text);
     field_->setAccessibleName(text);
-    cancel->setText(l.cancel());
-    add->setText(l.ksAdd());
+    cancel->setText(settingsSharedTexts(l).cancel());
+    add->setText(killTripSetupTexts(l).ksAdd());
   });
   QTimer::singleShot(0, field_, [f = field_] { f->setFocus(Qt::OtherFocusReason); });
 }

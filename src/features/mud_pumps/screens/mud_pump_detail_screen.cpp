@@ -15,7 +15,9 @@
 #include "features/mud_pumps/controllers/mud_pump_controller.h"
 #include "features/mud_pumps/widgets/fractional_bar.h"
 #include "features/mud_pumps/widgets/mud_pump_card.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/mud_pumps_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 #include "core/widgets/confirm_dialog.h"
@@ -298,8 +300,8 @@ void MudPumpDetailScreen::build() {
 
 void MudPumpDetailScreen::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  title_->setText(isNew_ ? l.mpNewPump() : l.mpEditPump());
-  estimated_->setText(l.mpEstimatedOutput());
+  title_->setText(isNew_ ? mudPumpsTexts(l).mpNewPump() : mudPumpsTexts(l).mpEditPump());
+  estimated_->setText(mudPumpsTexts(l).mpEstimatedOutput());
   auto label = [this](const char* key, const QString& text) {
     if (auto* w = findChild<QLabel*>(QStringLiteral("mud_pump_label_") + QLatin1String(key))) w->setText(text);
   };
@@ -307,25 +309,25 @@ void MudPumpDetailScreen::retranslate() {
     if (auto* w = findChild<QLabel*>(QStringLiteral("mud_pump_section_") + QLatin1String(key)))
       w->setText(text.toUpper());
   };
-  heading("identification", l.mpIdentification());
-  heading("specifications", l.mpSpecifications(pumpTypeName(l, pump_.type)));
-  heading("limits", l.mpLimitsNotes());
-  label("name", l.mpPumpName());
-  label("manufacturer", l.mpManufacturer());
-  label("model", l.mpModel());
-  label("stroke", UnitText::relabel(l.mpStrokeLength(), UnitKind::size));
-  label("liner", UnitText::relabel(l.mpLinerIdField(), UnitKind::size));
-  label("rod", UnitText::relabel(l.mpRodDiameter(), UnitKind::size));
-  label("efficiency", l.mpEfficiencyField());
-  label("max_pressure", UnitText::relabel(l.mpMaxPressure(), UnitKind::pressure));
-  label("pop_off", UnitText::relabel(l.mpPopOffSet(), UnitKind::pressure));
-  label("remarks", l.mpRemarks());
-  if (auto* save = findChild<QPushButton*>(QStringLiteral("mud_pump_save"))) save->setText(l.uiSavePump());
-  if (auto* check = findChild<QToolButton*>(QStringLiteral("mud_pump_check"))) check->setToolTip(l.uiSavePump());
-  if (auto* remove = findChild<QToolButton*>(QStringLiteral("mud_pump_delete"))) remove->setToolTip(l.mpDelete());
+  heading("identification", mudPumpsTexts(l).mpIdentification());
+  heading("specifications", mudPumpsTexts(l).mpSpecifications(pumpTypeName(l, pump_.type)));
+  heading("limits", mudPumpsTexts(l).mpLimitsNotes());
+  label("name", mudPumpsTexts(l).mpPumpName());
+  label("manufacturer", mudPumpsTexts(l).mpManufacturer());
+  label("model", mudPumpsTexts(l).mpModel());
+  label("stroke", UnitText::relabel(mudPumpsTexts(l).mpStrokeLength(), UnitKind::size));
+  label("liner", UnitText::relabel(mudPumpsTexts(l).mpLinerIdField(), UnitKind::size));
+  label("rod", UnitText::relabel(mudPumpsTexts(l).mpRodDiameter(), UnitKind::size));
+  label("efficiency", mudPumpsTexts(l).mpEfficiencyField());
+  label("max_pressure", UnitText::relabel(mudPumpsTexts(l).mpMaxPressure(), UnitKind::pressure));
+  label("pop_off", UnitText::relabel(mudPumpsTexts(l).mpPopOffSet(), UnitKind::pressure));
+  label("remarks", mudPumpsTexts(l).mpRemarks());
+  if (auto* save = findChild<QPushButton*>(QStringLiteral("mud_pump_save"))) save->setText(assistantChatTexts(l).uiSavePump());
+  if (auto* check = findChild<QToolButton*>(QStringLiteral("mud_pump_check"))) check->setToolTip(assistantChatTexts(l).uiSavePump());
+  if (auto* remove = findChild<QToolButton*>(QStringLiteral("mud_pump_delete"))) remove->setToolTip(mudPumpsTexts(l).mpDelete());
   for (QLineEdit* e : {name_, stroke_, liner_}) {
     auto* error = findChild<QLabel*>(e->objectName() + QStringLiteral(".error"));
-    if (error && !error->isHidden()) error->setText(l.mpRequired());
+    if (error && !error->isHidden()) error->setText(mudPumpsTexts(l).mpRequired());
   }
   showEfficiencyCheck();
   bblUnit_->setText(UnitText::apiSymbol(QStringLiteral("bbl/stk")));
@@ -336,7 +338,7 @@ bool MudPumpDetailScreen::showEfficiencyCheck() {
   // marked, the message stands under it, and it enters no output.
   const auto eff = readTyped(efficiency_->text(), std::nullopt);
   const bool fits = !eff || mudPumpEfficiencyFits(*eff);
-  const QString why = fits ? QString() : l10n::stringsFor(this).mpEfficiencyRange();
+  const QString why = fits ? QString() : mudPumpsTexts(l10n::stringsFor(this)).mpEfficiencyRange();
   if (auto* error = findChild<QLabel*>(efficiency_->objectName() + QStringLiteral(".error"))) {
     error->setText(why);
     error->setVisible(!fits);
@@ -371,7 +373,7 @@ std::optional<MudPumpConfig> MudPumpDetailScreen::validatedPump() {
     const bool empty = e->text().trimmed().isEmpty();
     ok = ok && !empty;
     if (error) {
-      error->setText(l.mpRequired());
+      error->setText(mudPumpsTexts(l).mpRequired());
       error->setVisible(empty);
     }
   }
@@ -414,8 +416,8 @@ QCoro::Task<void> MudPumpDetailScreen::confirmDelete() {
   // "mud_pump_delete_confirm".
   const AppLocalizations& l = l10n::stringsFor(this);
   const bool yes = co_await confirmQuestion(
-      this, {.name = QStringLiteral("mud_pump_delete_dialog"), .title = l.uiDeletePumpQ(), .body = l.sheetDeleteBody(),
-             .confirmText = l.mpDelete()});
+      this, {.name = QStringLiteral("mud_pump_delete_dialog"), .title = assistantChatTexts(l).uiDeletePumpQ(), .body = settingsSharedTexts(l).sheetDeleteBody(),
+             .confirmText = mudPumpsTexts(l).mpDelete()});
   if (!self || !yes) co_return;
   if (controller_) startDetached(controller_->deletePump(pump_.id), QStringLiteral("Mud pumps"));
   if (Navigator* nav = Navigator::of(this)) nav->pop();

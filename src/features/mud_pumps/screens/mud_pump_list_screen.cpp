@@ -11,7 +11,10 @@
 #include "features/mud_pumps/screens/mud_pump_detail_screen.h"
 #include "features/mud_pumps/widgets/mud_pump_card.h"
 #include "features/shared/help/screen_help.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/mud_pumps_texts.h"
+#include "l10n/screen_help_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
@@ -58,9 +61,9 @@ PumpTypeDialog::PumpTypeDialog(QWidget* context) {
   }
   l10n::retranslate(this, [title, options, context, this](const AppLocalizations& own) {
     const AppLocalizations& l = context ? l10n::stringsFor(context) : own;
-    title->setText(l.uiSelectPumpType());
-    options[0]->findChild<QLabel*>("label")->setText(l.uiTriplexLink());
-    options[1]->findChild<QLabel*>("label")->setText(l.uiDuplexLink());
+    title->setText(assistantChatTexts(l).uiSelectPumpType());
+    options[0]->findChild<QLabel*>("label")->setText(assistantChatTexts(l).uiTriplexLink());
+    options[1]->findChild<QLabel*>("label")->setText(assistantChatTexts(l).uiDuplexLink());
     (void)this;
   });
 }
@@ -69,7 +72,7 @@ MudPumpListScreen::MudPumpListScreen(MudPumpController* controller, QWidget* par
     : ListScaffold(QStringLiteral("mud_pump_list"), parent), controller_(controller) {
   addBarAction(new ScreenHelpButton(ScreenHelpTopic::mudPumps, Qt::white));
   l10n::retranslate(this, [this](const AppLocalizations& l) {
-    title()->setText(l.tileMudPumps());
+    title()->setText(screenHelpTexts(l).tileMudPumps());
     rebuild();
   });
   if (controller_) connect(controller_, &ChangeNotifier::changed, this, &MudPumpListScreen::rebuild);
@@ -91,12 +94,12 @@ void MudPumpListScreen::rebuild() {
     list->addStretch();
     return;
   }
-  auto* add = new AddButton(l.addMudPump(), [this] { startDetached(addPump(), QStringLiteral("Mud pumps")); }, page);
+  auto* add = new AddButton(settingsSharedTexts(l).addMudPump(), [this] { startDetached(addPump(), QStringLiteral("Mud pumps")); }, page);
   add->setObjectName(QStringLiteral("mud_pump_add"));
   list->addWidget(add);
   const QList<MudPumpConfig> pumps = controller_->pumps();
   if (pumps.isEmpty()) {
-    addEmptyView(QStringLiteral("\u23F2"), l.mpNoPumps(), QStringLiteral("mud_pump_empty"));
+    addEmptyView(QStringLiteral("\u23F2"), mudPumpsTexts(l).mpNoPumps(), QStringLiteral("mud_pump_empty"));
   } else {
     for (const MudPumpConfig& p : pumps) {
       list->addWidget(new MudPumpCard(p, [this, p] { openDetail(this, controller_, p, false); }, page));

@@ -6,7 +6,7 @@
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_pumps_texts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -71,7 +71,7 @@ QColor pumpTypeColor(MudPumpType type) {
 }
 
 QString pumpTypeName(const AppLocalizations& l, MudPumpType type) {
-  return type == MudPumpType::duplex ? l.mpDuplex() : l.mpTriplex();
+  return type == MudPumpType::duplex ? mudPumpsTexts(l).mpDuplex() : mudPumpsTexts(l).mpTriplex();
 }
 
 QString pumpCellText(std::optional<double> value, const QString& symbol) {
@@ -170,10 +170,10 @@ void MudPumpCard::build(const AppLocalizations& l) {
     return box;
   };
   auto* figures = new QHBoxLayout;
-  figures->addLayout(figure(l.mpOutput(), UnitText::api(QStringLiteral("bbl/stk"), 4, pump_.outputPerStrokeBbl()),
+  figures->addLayout(figure(mudPumpsTexts(l).mpOutput(), UnitText::api(QStringLiteral("bbl/stk"), 4, pump_.outputPerStrokeBbl()),
                             pumpTypeTone(pump_.type), "mud_pump_card_output"),
                      1);
-  figures->addLayout(figure(l.mpEfficiency(), QString::number(std::llround(pump_.efficiency)) + QLatin1Char('%'),
+  figures->addLayout(figure(mudPumpsTexts(l).mpEfficiency(), QString::number(std::llround(pump_.efficiency)) + QLatin1Char('%'),
                             "onSurface", "mud_pump_card_efficiency"),
                      1);
   v->addLayout(figures);
@@ -206,14 +206,14 @@ void MudPumpCard::build(const AppLocalizations& l) {
     return w;
   };
   const QString in = QStringLiteral("in"), psi = QStringLiteral("psi");
-  grid->addWidget(cell(l.mpStroke(), pumpCellText(pump_.strokeLength, in), "stroke"), 0, 0);
-  grid->addWidget(cell(l.mpLinerId(), pumpCellText(pump_.linerId, in), "liner"), 0, 1);
-  grid->addWidget(cell(l.mpMaxPress(), pumpCellText(pump_.maxPressure, psi), "max_pressure"), 0, 2);
+  grid->addWidget(cell(mudPumpsTexts(l).mpStroke(), pumpCellText(pump_.strokeLength, in), "stroke"), 0, 0);
+  grid->addWidget(cell(mudPumpsTexts(l).mpLinerId(), pumpCellText(pump_.linerId, in), "liner"), 0, 1);
+  grid->addWidget(cell(mudPumpsTexts(l).mpMaxPress(), pumpCellText(pump_.maxPressure, psi), "max_pressure"), 0, 2);
   int column = 0;
   if (pump_.type == MudPumpType::duplex)
-    grid->addWidget(cell(l.mpRodDia(), pumpCellText(pump_.rodDiameter, in), "rod"), 1, column++);
-  grid->addWidget(cell(l.mpPopOff(), pumpCellText(pump_.popOffPressure, psi), "pop_off"), 1, column++);
-  grid->addWidget(cell(l.mpType(), pumpTypeName(l, pump_.type), "type"), 1, column++);
+    grid->addWidget(cell(mudPumpsTexts(l).mpRodDia(), pumpCellText(pump_.rodDiameter, in), "rod"), 1, column++);
+  grid->addWidget(cell(mudPumpsTexts(l).mpPopOff(), pumpCellText(pump_.popOffPressure, psi), "pop_off"), 1, column++);
+  grid->addWidget(cell(mudPumpsTexts(l).mpType(), pumpTypeName(l, pump_.type), "type"), 1, column++);
   for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
   v->addWidget(specs);
 

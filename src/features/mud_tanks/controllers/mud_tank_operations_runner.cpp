@@ -3,7 +3,7 @@
 #include "core/l10n/app_strings.h"
 #include "core/widgets/app_feedback.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_tanks_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <cmath>
@@ -17,7 +17,7 @@ QCoro::Task<void> MudTankOperationsRunner::run(QWidget* context, QList<MudTank> 
   if (!result || !keep) co_return;
   auto applied = apply(controller, systemId, tank, *result);
   const bool saved = co_await applied;
-  if (!saved) AppFeedback::showError(where, (where ? l10n::stringsFor(where) : AppStrings::current()).mudTankNotSaved());
+  if (!saved) AppFeedback::showError(where, mudTanksTexts((where ? l10n::stringsFor(where) : AppStrings::current())).mudTankNotSaved());
 }
 
 QCoro::Task<bool> MudTankOperationsRunner::apply(MudTankController& controller, QString systemId, MudTank tank,

@@ -14,7 +14,9 @@
 #include "features/mud_tanks/screens/tank_screen_parts.h"
 #include "features/mud_tanks/widgets/tank_operation_dialog.h"
 #include "features/shared/help/screen_help.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_tanks_texts.h"
+#include "l10n/screen_texts_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -124,7 +126,7 @@ MudTankListScreen::MudTankListScreen(MudTankScope scope, QWidget* parent) : QWid
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
   auto* bar = new TankAppBar(this);
-  bar->setTitle(AppStrings::current().mudTankSystemsTitle());
+  bar->setTitle(screenTextsTexts(AppStrings::current()).mudTankSystemsTitle());
   bar->addWidget(new ScreenHelpButton(ScreenHelpTopic::mudTanks));
   v->addWidget(bar);
   auto* host = new QWidget(this);
@@ -149,7 +151,7 @@ MudTankListScreen::MudTankListScreen(MudTankScope scope, QWidget* parent) : QWid
   col->setContentsMargins(16, 16, 16, 16);
   col->setSpacing(10);
   QPointer<MudTankListScreen> self(this);
-  add_ = new AddButton(l10n::stringsFor(this).addTankSystem(), [self] {
+  add_ = new AddButton(settingsSharedTexts(l10n::stringsFor(this)).addTankSystem(), [self] {
     if (self) startDetached(self->_showAddSystemDialog(), QStringLiteral("Mud tanks"));
   }, inner);
   add_->setObjectName(QStringLiteral("add_tank_system"));
@@ -166,14 +168,14 @@ MudTankListScreen::MudTankListScreen(MudTankScope scope, QWidget* parent) : QWid
 }
 
 void MudTankListScreen::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::LanguageChange && add_) add_->setLabel(l10n::stringsFor(this).addTankSystem());
+  if (e->type() == QEvent::LanguageChange && add_) add_->setLabel(settingsSharedTexts(l10n::stringsFor(this)).addTankSystem());
   QWidget::changeEvent(e);
 }
 
 QString MudTankListScreen::subtitleOf(const MudTankSystem& s, const AppLocalizations& strings) {
   const qint64 tanks = s.tanks.size();
-  if (tanks > 0 && s.activeTankCount() == 0) return strings.mudTankSystemNoActiveTanks(tanks);
-  return strings.mudTankSystemSubtitle(tanks, UnitFormat::fixed(2, s.activeVolume()));
+  if (tanks > 0 && s.activeTankCount() == 0) return mudTanksTexts(strings).mudTankSystemNoActiveTanks(tanks);
+  return mudTanksTexts(strings).mudTankSystemSubtitle(tanks, UnitFormat::fixed(2, s.activeVolume()));
 }
 
 QString MudTankListScreen::subtitleOf(const MudTankSystem& s) { return subtitleOf(s, AppStrings::current()); }
@@ -202,7 +204,7 @@ void MudTankListScreen::_rebuild() {
     ev->setContentsMargins(0, 40, 0, 0);
     auto* icon = new QLabel(empty);
     icon->setPixmap(tankPixmap(TankIcon::grid, tankcolors::dimmed(schemeInForce()), 56));
-    auto* text = new QLabel(AppStrings::current().mudTankNoSystems(), empty);
+    auto* text = new QLabel(screenTextsTexts(AppStrings::current()).mudTankNoSystems(), empty);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(tankcolors::dimmed(schemeInForce()).name()));
     ev->addWidget(icon, 0, Qt::AlignHCenter);
     ev->addWidget(text, 0, Qt::AlignHCenter);

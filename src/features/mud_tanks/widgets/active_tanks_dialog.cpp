@@ -1,7 +1,8 @@
 #include "features/mud_tanks/widgets/active_tanks_dialog.h"
 
 #include "core/l10n/app_strings.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_tank_dialogs_texts.h"
+#include "l10n/screen_texts_texts.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
@@ -29,7 +30,7 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
   auto* icon = new QLabel(this);
   icon->setPixmap(tankPixmap(TankIcon::checkCircle, blue, 26));
   head->addWidget(icon);
-  head->addWidget(titleLabel(AppStrings::current().mtdActiveTitle(), this), 1);
+  head->addWidget(titleLabel(mudTankDialogsTexts(AppStrings::current()).mtdActiveTitle(), this), 1);
   header()->addLayout(head);
 
   auto* info = new QFrame(content());
@@ -37,7 +38,7 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
   info->setStyleSheet(boxStyle("active_info", AppColorScheme::accentContainer(cs, AppAccent::blue)));
   auto* iv = new QVBoxLayout(info);
   iv->setContentsMargins(12, 10, 12, 10);
-  auto* infoText = new QLabel(AppStrings::current().mtdActiveInfo(),
+  auto* infoText = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdActiveInfo(),
                               info);
   infoText->setWordWrap(true);
   infoText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;")
@@ -48,10 +49,10 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
   auto* bar = new QHBoxLayout;
   bar->setSpacing(6);
   const QColor ink = tankcolors::ink(cs);
-  auto* all = new QPushButton(tankIcon(TankIcon::listCheck, ink, 18), AppStrings::current().mtdAll(), content());
+  auto* all = new QPushButton(tankIcon(TankIcon::listCheck, ink, 18), mudTankDialogsTexts(AppStrings::current()).mtdAll(), content());
   all->setObjectName(QStringLiteral("active_all"));
   all->setProperty("flat", true);
-  auto* none = new QPushButton(tankIcon(TankIcon::listMinus, ink, 18), AppStrings::current().mtdNone(), content());
+  auto* none = new QPushButton(tankIcon(TankIcon::listMinus, ink, 18), mudTankDialogsTexts(AppStrings::current()).mtdNone(), content());
   none->setObjectName(QStringLiteral("active_none"));
   none->setProperty("flat", true);
   count_ = new QLabel(content());
@@ -77,7 +78,7 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
     name->setTextFormat(Qt::PlainText);
     texts->addWidget(name);
     if (t.isCombined()) {
-      auto* sub = new QLabel(AppStrings::current().mtdCombinedGroup(), row);
+      auto* sub = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdCombinedGroup(), row);
       sub->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(amber.name()));
       texts->addWidget(sub);
     }
@@ -94,8 +95,8 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
     connect(box, &QCheckBox::clicked, this, [this, id] { _toggle(id); });
   }
 
-  auto* cancel = addAction(AppStrings::current().mtdCancel(), QStringLiteral("active_cancel"), false);
-  auto* apply = addAction(AppStrings::current().mtdApplyChanges(), QStringLiteral("active_apply"), true);
+  auto* cancel = addAction(mudTankDialogsTexts(AppStrings::current()).mtdCancel(), QStringLiteral("active_cancel"), false);
+  auto* apply = addAction(mudTankDialogsTexts(AppStrings::current()).mtdApplyChanges(), QStringLiteral("active_apply"), true);
   connect(all, &QPushButton::clicked, this, &ActiveTanksDialog::_selectAll);
   connect(none, &QPushButton::clicked, this, &ActiveTanksDialog::_unselectAll);
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
@@ -136,8 +137,8 @@ void ActiveTanksDialog::_toggle(const QString& tankId) {
       messenger = w->findChild<SnackBarMessenger*>(QString(), Qt::FindDirectChildrenOnly);
     if (!messenger) messenger = AppFeedback::messenger();
     if (messenger) {
-      SnackBarSpec spec = SnackBarSpec::plain(on ? AppStrings::current().mtdGroupSelected()
-                                                 : AppStrings::current().mtdGroupDeselected());
+      SnackBarSpec spec = SnackBarSpec::plain(on ? mudTankDialogsTexts(AppStrings::current()).mtdGroupSelected()
+                                                 : mudTankDialogsTexts(AppStrings::current()).mtdGroupDeselected());
       spec.duration = std::chrono::seconds(2);
       spec.background = AppColorScheme::accent(schemeInForce(), AppAccent::orange);
       spec.floating = true;
@@ -161,7 +162,7 @@ void ActiveTanksDialog::_unselectAll() {
 void ActiveTanksDialog::_refresh() {
   const ColorScheme& cs = schemeInForce();
   const QColor blue = AppColorScheme::accent(cs, AppAccent::blue);
-  count_->setText(AppStrings::current().mudTankActiveCount(QString::number(active_.size())));
+  count_->setText(screenTextsTexts(AppStrings::current()).mudTankActiveCount(QString::number(active_.size())));
   for (auto it = lines_.begin(); it != lines_.end(); ++it) {
     const bool on = active_.contains(it.key());
     it->box->setChecked(on);

@@ -12,7 +12,8 @@
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
 #include "features/mud_tanks/widgets/tank_dialog_frame.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_tank_dialogs_texts.h"
+#include "l10n/mud_tanks_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
@@ -63,7 +64,7 @@ MudPropertiesQuickEdit::MudPropertiesQuickEdit(MudTank tank, QString systemId, M
   head->setSpacing(8);
   auto* flask = new QLabel(this);
   flask->setPixmap(tankPixmap(TankIcon::flask, cs.primary, 20));
-  auto* title = new QLabel(AppStrings::current().mtdQuickTitle(), this);
+  auto* title = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdQuickTitle(), this);
   title->setStyleSheet(QStringLiteral("font-weight: 700;"));
   statusIcon_ = new QLabel(this);
   statusText_ = new QLabel(this);
@@ -95,8 +96,8 @@ MudPropertiesQuickEdit::MudPropertiesQuickEdit(MudTank tank, QString systemId, M
     return box;
   };
   row->addLayout(field(weightCtrl_, "quick_edit_weight", &weightLabel_, QString()), 1);
-  row->addLayout(field(viscCtrl_, "quick_edit_viscosity", nullptr, AppStrings::current().mtdViscositySec()), 1);
-  save_ = new QPushButton(AppStrings::current().mtdSave(), this);
+  row->addLayout(field(viscCtrl_, "quick_edit_viscosity", nullptr, mudTankDialogsTexts(AppStrings::current()).mtdViscositySec()), 1);
+  save_ = new QPushButton(mudTankDialogsTexts(AppStrings::current()).mtdSave(), this);
   save_->setObjectName(QStringLiteral("quick_edit_save"));
   row->addWidget(save_, 0, Qt::AlignBottom);
   v->addLayout(row);
@@ -118,7 +119,7 @@ void MudPropertiesQuickEdit::_markDirty() {
 
 void MudPropertiesQuickEdit::_refresh() {
   const ColorScheme& cs = schemeInForce();
-  weightLabel_->setText(AppStrings::current().mtdWeightUnit(WeightUnitExtension::label(settings_.weightUnit())));
+  weightLabel_->setText(mudTankDialogsTexts(AppStrings::current()).mtdWeightUnit(WeightUnitExtension::label(settings_.weightUnit())));
   const bool showStatus = status_ && !dirty_;
   const QColor ink = statusIsProblem_ ? AppColorScheme::accent(cs, AppAccent::orange) : AppColorScheme::accent(cs, AppAccent::green);
   statusIcon_->setVisible(showStatus);
@@ -159,10 +160,10 @@ QCoro::Task<void> MudPropertiesQuickEdit::save() {
     const double ppg = WeightUnitExtension::toPPG(unit, *weight);
     if (std::isfinite(ppg)) changed.weight = ppg;
   } else {
-    kept << strings.mudTankWeightNotRead();
+    kept << mudTanksTexts(strings).mudTankWeightNotRead();
   }
   if (visc) changed.viscosity = *visc;
-  else kept << strings.mudTankViscosityNotRead();
+  else kept << mudTanksTexts(strings).mudTankViscosityNotRead();
   saving_ = true;
   _refresh();
   const QString systemId = systemId_;
@@ -186,8 +187,8 @@ QCoro::Task<void> MudPropertiesQuickEdit::save() {
   saving_ = false;
   dirty_ = false;
   statusIsProblem_ = !ok || !kept.isEmpty();
-  if (!ok) status_ = strings.mudTankNotSaved();
+  if (!ok) status_ = mudTanksTexts(strings).mudTankNotSaved();
   else if (!kept.isEmpty()) status_ = kept.join(QLatin1Char(' '));
-  else status_ = AppStrings::current().mtdSaved();
+  else status_ = mudTankDialogsTexts(AppStrings::current()).mtdSaved();
   _refresh();
 }

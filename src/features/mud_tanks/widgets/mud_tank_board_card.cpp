@@ -1,7 +1,7 @@
 #include "features/mud_tanks/widgets/mud_tank_board_card.h"
 
 #include "core/l10n/app_strings.h"
-#include "l10n/app_localizations.h"
+#include "l10n/screen_texts_texts.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
@@ -213,7 +213,7 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
       y += kFooterLine;
     }
     centredText(p, QRectF(inner.left() + 2, y, w - 4, 14),
-                AppStrings::current().mudTankCardTotal(UnitText::api(QStringLiteral("bbl"), 0, fig.capacity)),
+                screenTextsTexts(AppStrings::current()).mudTankCardTotal(UnitText::api(QStringLiteral("bbl"), 0, fig.capacity)),
                 sized(look.font, 10, 700), onSurface);
     bottom = band.top();
   }
@@ -257,7 +257,7 @@ void MudTankBoardCard::paint(QPainter& p, const QRectF& rect, const MudTank& tan
   if (parts.nameLine) centredText(p, QRectF(body.left(), y, body.width(), nameH), tank.name, nameFont, onSurface);
   if (parts.emptyLine)
     centredText(p, QRectF(body.left(), emptyAt, body.width(), emptyH),
-                AppStrings::current().mudTankCardEmpty(UnitText::api(QStringLiteral("bbl"), 0, fig.empty)), emptyFont,
+                screenTextsTexts(AppStrings::current()).mudTankCardEmpty(UnitText::api(QStringLiteral("bbl"), 0, fig.empty)), emptyFont,
                 onVariant);
   if (parts.volume) {
     const QRectF r(body.left(), volAt, body.width(), volH);

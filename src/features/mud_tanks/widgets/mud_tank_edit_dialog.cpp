@@ -15,7 +15,9 @@
 #include "features/mud_tanks/widgets/tank_combine_dialog.h"
 #include "features/mud_tanks/widgets/tank_formats.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_tools_texts.h"
+#include "l10n/mud_tank_dialogs_texts.h"
+#include "l10n/mud_tank_edit_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
@@ -221,8 +223,8 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   // Name.
   name_ = new QLineEdit(e ? e->name : QString(), content());
   name_->setObjectName(QStringLiteral("edit_name"));
-  body()->addWidget(labelled(content(), tx.mteTankName(), name_));
-  nameError_ = new QLabel(tx.mteRequired(), content());
+  body()->addWidget(labelled(content(), mudTankEditTexts(tx).mteTankName(), name_));
+  nameError_ = new QLabel(mudTankEditTexts(tx).mteRequired(), content());
   nameError_->setObjectName(QStringLiteral("edit_name.error"));
   nameError_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(tankcolors::error(cs).name()));
   nameError_->hide();
@@ -232,9 +234,9 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   });
 
   // Dimensions.
-  body()->addWidget(sectionHeader(tx.mteDimensions(), content()));
+  body()->addWidget(sectionHeader(mudTankEditTexts(tx).mteDimensions(), content()));
   auto* unitRow = new QHBoxLayout;
-  auto* unitLabel = new QLabel(tx.mteEnterDimensionsIn(), content());
+  auto* unitLabel = new QLabel(mudTankEditTexts(tx).mteEnterDimensionsIn(), content());
   unitLabel->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(tankcolors::dimmed(cs).name()));
   unitRow->addWidget(unitLabel);
   unitRow->addStretch(1);
@@ -251,8 +253,8 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
     unitRow->addWidget(b);
     return b;
   };
-  feet_ = segment(tx.mteFeet(), TankIcon::ruler, "edit_unit_feet");
-  inches_ = segment(tx.mteInches(), TankIcon::setSquare, "edit_unit_inches");
+  feet_ = segment(mudTankEditTexts(tx).mteFeet(), TankIcon::ruler, "edit_unit_feet");
+  inches_ = segment(mudTankEditTexts(tx).mteInches(), TankIcon::setSquare, "edit_unit_inches");
   feet_->setChecked(unit_ == DimensionUnit::feet);
   inches_->setChecked(unit_ == DimensionUnit::inches);
   connect(feet_, &QPushButton::clicked, this, [this] { _setDimensionUnit(DimensionUnit::feet); });
@@ -265,7 +267,7 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   depth_ = new TextEditingController(_fmtDim(e ? e->depth : 8.0), this);
   diameter_ = new TextEditingController(e ? _fmtDim(e->diameter) : QString(), this);
   total_ = _unitField(UnitKind::volume, e ? fmt(e->capacityPerFt * e->depth) : QString(), QStringLiteral("edit_total"),
-                      tx.mteTotalHint());
+                      mudTankEditTexts(tx).mteTotalHint());
   cap_ = _unitField(UnitKind::capacity, e ? fmt(e->capacityPerFt) : QString(), QStringLiteral("edit_cap"), QString());
   dead_ = _unitField(UnitKind::volume, e ? fmt(e->deadVolume) : QString(), QStringLiteral("edit_dead"), QString());
 
@@ -309,7 +311,7 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   auto* pv = new QVBoxLayout(preview_);
   pv->setContentsMargins(12, 8, 12, 8);
   pv->setSpacing(2);
-  auto* formula = new QLabel(tx.mteAutoCalculation(SizeText::figure(QString::fromUtf8(look.formula))), preview_);
+  auto* formula = new QLabel(mudTankEditTexts(tx).mteAutoCalculation(SizeText::figure(QString::fromUtf8(look.formula))), preview_);
   formula->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(withAlpha(accent, 0.8).name(QColor::HexArgb)));
   previewMain_ = new QLabel(preview_);
   previewMain_->setObjectName(QStringLiteral("edit_preview_main"));
@@ -322,15 +324,15 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   pv->addWidget(previewSub_);
   body()->addWidget(preview_);
 
-  body()->addWidget(labelled(content(), tx.mteTotalOverride(), total_.field));
+  body()->addWidget(labelled(content(), mudTankEditTexts(tx).mteTotalOverride(), total_.field));
   auto* capRow = new QHBoxLayout;
   capRow->setSpacing(8);
-  capRow->addWidget(labelled(content(), UnitText::relabel(tx.mteCap(), UnitKind::capacity), cap_.field), 1);
-  capRow->addWidget(labelled(content(), UnitText::relabel(tx.mteDeadVol(), UnitKind::volume), dead_.field), 1);
+  capRow->addWidget(labelled(content(), UnitText::relabel(mudTankEditTexts(tx).mteCap(), UnitKind::capacity), cap_.field), 1);
+  capRow->addWidget(labelled(content(), UnitText::relabel(mudTankEditTexts(tx).mteDeadVol(), UnitKind::volume), dead_.field), 1);
   body()->addLayout(capRow);
 
   // Mud.
-  body()->addWidget(sectionHeader(tx.mteMudProperties(), content()));
+  body()->addWidget(sectionHeader(mudTankEditTexts(tx).mteMudProperties(), content()));
   selectedTypeId_ = e ? e->mudTypeId : QStringLiteral("wbm");
   auto* typeRow = new QHBoxLayout;
   typeRow->setSpacing(6);
@@ -338,11 +340,11 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   types_->setObjectName(QStringLiteral("edit_mud_type"));
   _fillTypes();
   connect(types_, &QComboBox::activated, this, [this](int i) { selectedTypeId_ = types_->itemData(i).toString(); });
-  typeRow->addWidget(labelled(content(), tx.mteMudType(), types_), 1);
+  typeRow->addWidget(labelled(content(), mudTankEditTexts(tx).mteMudType(), types_), 1);
   auto* addType = new QPushButton(tankIcon(TankIcon::addCircle, AppColorScheme::accent(cs, AppAccent::blue), 24), QString(),
                                   content());
   addType->setObjectName(QStringLiteral("edit_add_type"));
-  addType->setToolTip(tx.mteAddMudType());
+  addType->setToolTip(mudTankEditTexts(tx).mteAddMudType());
   addType->setProperty("flat", true);
   addType->setIconSize(QSize(24, 24));
   connect(addType, &QPushButton::clicked, this, [this] { startDetached(_showAddTypeDialog(), QStringLiteral("Mud tanks")); });
@@ -354,10 +356,10 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   vis_ = new TextEditingController(e ? fmt(e->viscosity) : QString(), this);
   auto* mudRow = new QHBoxLayout;
   mudRow->setSpacing(8);
-  mudRow->addWidget(labelled(content(), tx.mtdWeightUnit(WeightUnitExtension::label(wu)),
+  mudRow->addWidget(labelled(content(), mudTankDialogsTexts(tx).mtdWeightUnit(WeightUnitExtension::label(wu)),
                              _numField(weight_, QStringLiteral("edit_weight"), QString(), false)),
                     1);
-  mudRow->addWidget(labelled(content(), tx.mteViscosity(), _numField(vis_, QStringLiteral("edit_vis"), QString(), false)), 1);
+  mudRow->addWidget(labelled(content(), mudTankEditTexts(tx).mteViscosity(), _numField(vis_, QStringLiteral("edit_vis"), QString(), false)), 1);
   body()->addLayout(mudRow);
   weightNote_ = new QLabel(content());
   weightNote_->setObjectName(QStringLiteral("edit_weight.error"));
@@ -368,7 +370,7 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   connect(weight_, &ChangeNotifier::changed, this, [this] { _refreshWeightNote(); });
 
   // Agitator.
-  body()->addWidget(sectionHeader(tx.mteAgitator(), content()));
+  body()->addWidget(sectionHeader(mudTankEditTexts(tx).mteAgitator(), content()));
   auto* agRow = new QHBoxLayout;
   agRow->setSpacing(10);
   auto* agIcon = new QLabel(content());
@@ -376,8 +378,8 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   agRow->addWidget(agIcon, 0, Qt::AlignTop);
   auto* agTexts = new QVBoxLayout;
   agTexts->setSpacing(0);
-  agTexts->addWidget(new QLabel(tx.mteShowAgitator(), content()));
-  agTexts->addWidget(hintLabel(tx.mteShowAgitatorHint(), content()));
+  agTexts->addWidget(new QLabel(mudTankEditTexts(tx).mteShowAgitator(), content()));
+  agTexts->addWidget(hintLabel(mudTankEditTexts(tx).mteShowAgitatorHint(), content()));
   agRow->addLayout(agTexts, 1);
   agitator_ = new QCheckBox(content());
   agitator_->setObjectName(QStringLiteral("edit_show_agitator"));
@@ -391,14 +393,14 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   af->setSpacing(8);
   agitatorName_ = new QLineEdit(e ? e->agitatorName : QString(), agitatorFields_);
   agitatorName_->setObjectName(QStringLiteral("edit_agitator_name"));
-  agitatorName_->setPlaceholderText(tx.mteAgitatorNameHint());
+  agitatorName_->setPlaceholderText(mudTankEditTexts(tx).mteAgitatorNameHint());
   agitatorName_->addAction(tankIcon(TankIcon::label, tankcolors::dimmed(cs), 18), QLineEdit::LeadingPosition);
   agitatorRemarks_ = new QPlainTextEdit(e ? e->agitatorRemarks : QString(), agitatorFields_);
   agitatorRemarks_->setObjectName(QStringLiteral("edit_agitator_remarks"));
-  agitatorRemarks_->setPlaceholderText(tx.mteAgitatorRemarksHint());
+  agitatorRemarks_->setPlaceholderText(mudTankEditTexts(tx).mteAgitatorRemarksHint());
   agitatorRemarks_->setFixedHeight(agitatorRemarks_->fontMetrics().lineSpacing() * 3 + 20);
-  af->addWidget(labelled(agitatorFields_, tx.mteAgitatorName(), agitatorName_));
-  af->addWidget(labelled(agitatorFields_, tx.mteAgitatorRemarks(), agitatorRemarks_));
+  af->addWidget(labelled(agitatorFields_, mudTankEditTexts(tx).mteAgitatorName(), agitatorName_));
+  af->addWidget(labelled(agitatorFields_, mudTankEditTexts(tx).mteAgitatorRemarks(), agitatorRemarks_));
   agitatorFields_->setVisible(showAgitator_);
   body()->addWidget(agitatorFields_);
   connect(agitator_, &QCheckBox::toggled, this, [this](bool on) {
@@ -407,8 +409,8 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
     relayout();
   });
 
-  auto* cancel = addAction(tx.mtdCancel(), QStringLiteral("edit_cancel"), false);
-  auto* save = addAction(tx.mteSaveTank(), QStringLiteral("edit_save"), true);
+  auto* cancel = addAction(mudTankDialogsTexts(tx).mtdCancel(), QStringLiteral("edit_cancel"), false);
+  auto* save = addAction(mudTankEditTexts(tx).mteSaveTank(), QStringLiteral("edit_save"), true);
   connect(cancel, &QPushButton::clicked, this, [this] { finish(QVariant()); });
   connect(save, &QPushButton::clicked, this, [this] { _save(); });
 
@@ -426,10 +428,10 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
 void MudTankEditDialog::_relabelDimensions() {
   const QString u = unit_ == DimensionUnit::inches ? QStringLiteral(" (in)") : QStringLiteral(" (ft)");
   const AppLocalizations& tx = AppStrings::current();
-  if (lenLabel_) lenLabel_->setText(tx.mteLength() + u);
-  if (widthLabel_) widthLabel_->setText(tx.mteWidth() + u);
-  if (depthLabel_) depthLabel_->setText((shape_ == TankShape::verticalSilo ? tx.mteHeight() : tx.mteDepth()) + u);
-  if (diameterLabel_) diameterLabel_->setText(tx.mteDiameter() + u);
+  if (lenLabel_) lenLabel_->setText(mudTankEditTexts(tx).mteLength() + u);
+  if (widthLabel_) widthLabel_->setText(mudTankEditTexts(tx).mteWidth() + u);
+  if (depthLabel_) depthLabel_->setText((shape_ == TankShape::verticalSilo ? mudTankEditTexts(tx).mteHeight() : mudTankEditTexts(tx).mteDepth()) + u);
+  if (diameterLabel_) diameterLabel_->setText(mudTankEditTexts(tx).mteDiameter() + u);
 }
 
 void MudTankEditDialog::_fillTypes() {
@@ -454,8 +456,8 @@ void MudTankEditDialog::_updateCapacityPreview() {
     if (shape_ == TankShape::horizontalSilo) {
       const auto total = horizontalTotal(_parseDim(diameter_->text()).value_or(0), _parseDim(len_->text()).value_or(0));
       const AppLocalizations& tx = AppStrings::current();
-      previewMain_->setText(tx.mteTotalPreview(UnitText::figure(UnitFormat::fixed(2, total.value_or(0)), QStringLiteral("bbl"))));
-      previewSub_->setText(tx.mteAveragePreview(UnitText::figure(UnitFormat::fixed(2, *cap), QStringLiteral("bbl/ft"))));
+      previewMain_->setText(mudTankEditTexts(tx).mteTotalPreview(UnitText::figure(UnitFormat::fixed(2, total.value_or(0)), QStringLiteral("bbl"))));
+      previewSub_->setText(mudTankEditTexts(tx).mteAveragePreview(UnitText::figure(UnitFormat::fixed(2, *cap), QStringLiteral("bbl/ft"))));
       previewSub_->show();
     } else {
       previewMain_->setText(QStringLiteral("= ") + UnitFormat::fixed(2, *cap) + QStringLiteral(" bbl/ft"));
@@ -485,7 +487,7 @@ void MudTankEditDialog::_refreshTip() {
   const QString d = depth_->text().trimmed();
   const QString depthText =
       d.isEmpty() ? QStringLiteral("8 ft") : d + (unit_ == DimensionUnit::inches ? QStringLiteral(" in") : QStringLiteral(" ft"));
-  tipText_->setText(done ? t.mudTankVolumeTipDone() : t.mudTankVolumeTip(depthText));
+  tipText_->setText(done ? gridToolsTexts(t).mudTankVolumeTipDone() : gridToolsTexts(t).mudTankVolumeTip(depthText));
   tipText_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1; background: transparent;").arg(tankcolors::ink(cs).name()));
 }
 
@@ -494,7 +496,7 @@ void MudTankEditDialog::_refreshWeightNote() {
   const bool unreadable = !typed.isEmpty() && !readNumber(typed);
   if (unreadable) {
     const double kept = existing_ ? existing_->weight : 0;
-    weightNote_->setText(AppStrings::current().mteWeightUnread(tankformat::weight(scope_.settings.weightUnit(), kept)));
+    weightNote_->setText(mudTankEditTexts(AppStrings::current()).mteWeightUnread(tankformat::weight(scope_.settings.weightUnit(), kept)));
   }
   if (weightNote_->isVisible() != unreadable) {
     weightNote_->setVisible(unreadable);
@@ -564,7 +566,7 @@ void MudTankEditDialog::_save() {
   auto t = build();
   if (!t) return;
   if (weightUnread)
-    AppFeedback::showInfo(parentWidget(), AppStrings::current().mteWeightNotRead(
+    AppFeedback::showInfo(parentWidget(), mudTankEditTexts(AppStrings::current()).mteWeightNotRead(
                                               typedWeight, tankformat::weight(scope_.settings.weightUnit(), t->weight)));
   finish(QVariant::fromValue(*t));
 }
@@ -599,11 +601,11 @@ AddMudTypeDialog::AddMudTypeDialog(MudTypeProvider& types) : TankDialogFrame(420
   const ColorScheme& cs = schemeInForce();
   color_ = AppColorScheme::accent(cs, AppAccent::purple);
   const AppLocalizations& tx = AppStrings::current();
-  header()->addWidget(titleLabel(tx.mteAddMudType(), this));
+  header()->addWidget(titleLabel(mudTankEditTexts(tx).mteAddMudType(), this));
   name_ = new QLineEdit(content());
   name_->setObjectName(QStringLiteral("type_name"));
-  body()->addWidget(labelled(content(), tx.mteTypeName(), name_));
-  body()->addWidget(headingLabel(tx.mteSelectColor(), content()));
+  body()->addWidget(labelled(content(), mudTankEditTexts(tx).mteTypeName(), name_));
+  body()->addWidget(headingLabel(mudTankEditTexts(tx).mteSelectColor(), content()));
   auto* grid = new QGridLayout;
   grid->setSpacing(8);
   const QList<quint32>& colors = GroupManagementDialog::swatches();
@@ -622,8 +624,8 @@ AddMudTypeDialog::AddMudTypeDialog(MudTypeProvider& types) : TankDialogFrame(420
   }
   body()->addLayout(grid);
   _mark();
-  auto* cancel = addAction(tx.mtdCancel(), QStringLiteral("type_cancel"), false);
-  auto* add = addAction(tx.mteAdd(), QStringLiteral("type_add"), true);
+  auto* cancel = addAction(mudTankDialogsTexts(tx).mtdCancel(), QStringLiteral("type_cancel"), false);
+  auto* add = addAction(mudTankEditTexts(tx).mteAdd(), QStringLiteral("type_add"), true);
   connect(cancel, &QPushButton::clicked, this, [this] { finish(QVariant()); });
   connect(add, &QPushButton::clicked, this, [this] { _add(); });
 }
@@ -643,7 +645,7 @@ void AddMudTypeDialog::_add() {
   const QString name = name_->text();
   if (name.isEmpty()) return;
   if (types_.isColorUsed(color_)) {
-    SnackBarSpec snack = SnackBarSpec::plain(AppStrings::current().mteColorUsed());
+    SnackBarSpec snack = SnackBarSpec::plain(mudTankEditTexts(AppStrings::current()).mteColorUsed());
     snack.duration = std::chrono::seconds(4);
     if (SnackBarMessenger* m = AppFeedback::messengerFor(parentWidget())) m->show(snack);
     return;

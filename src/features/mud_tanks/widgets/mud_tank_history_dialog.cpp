@@ -9,7 +9,9 @@
 #include "features/mud_tanks/controllers/mud_type_provider.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
 #include "features/mud_tanks/widgets/tank_operation_dialog.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_tanks_texts.h"
+#include "l10n/mud_tank_dialogs_texts.h"
+#include "l10n/mud_tank_history_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QAbstractItemView>
@@ -122,10 +124,10 @@ TankHistoryDelegate::Lines TankHistoryDelegate::linesOf(const MudTankOperationEn
   const bool transfer = e.type == TankOpType::transfer;
   l.tanks = transfer && e.targetTankName ? e.tankName + QStringLiteral(" → ") + *e.targetTankName : e.tankName;
   const AppLocalizations& tx = AppStrings::current();
-  l.mud = mudLine(transfer ? tx.mthSource() : tx.mthTank(), mudName, e.mudWeightPpg, e.viscosity,
+  l.mud = mudLine(transfer ? mudTankHistoryTexts(tx).mthSource() : mudTankHistoryTexts(tx).mthTank(), mudName, e.mudWeightPpg, e.viscosity,
                   e.volumeAfterBbl);
   if (transfer && e.targetTankName && e.targetMudWeightPpg && e.targetViscosity && e.targetVolumeAfterBbl)
-    l.targetMud = mudLine(tx.mthTarget(), targetMudName, *e.targetMudWeightPpg, *e.targetViscosity,
+    l.targetMud = mudLine(mudTankHistoryTexts(tx).mthTarget(), targetMudName, *e.targetMudWeightPpg, *e.targetViscosity,
                           *e.targetVolumeAfterBbl);
   if (e.note && !e.note->isEmpty()) l.note = *e.note;
   l.time = e.timestamp.at.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
@@ -245,7 +247,7 @@ bool TankHistoryDelegate::editorEvent(QEvent* e, QAbstractItemModel* model, cons
 bool TankHistoryDelegate::helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) {
   if (e->type() == QEvent::ToolTip && deleteRect(option).contains(e->pos())) {
-    QToolTip::showText(e->globalPos(), AppStrings::current().mthDeleteEntry(), view);
+    QToolTip::showText(e->globalPos(), mudTankHistoryTexts(AppStrings::current()).mthDeleteEntry(), view);
     return true;
   }
   return QStyledItemDelegate::helpEvent(e, view, option, index);
@@ -278,14 +280,14 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
   const AppLocalizations& tx = AppStrings::current();
-  title_ = titleLabel(tx.mthTitle(), head);
+  title_ = titleLabel(mudTankHistoryTexts(tx).mthTitle(), head);
   title_->setObjectName(QStringLiteral("history_title"));
   subtitle_ = hintLabel(QString(), head);
   subtitle_->setObjectName(QStringLiteral("history_subtitle"));
   titles->addWidget(title_);
   titles->addWidget(subtitle_);
   const QColor red = tankcolors::error(cs);
-  clearAll_ = new QPushButton(tankIcon(TankIcon::sweep, red, 18), tx.mthClearAll(), head);
+  clearAll_ = new QPushButton(tankIcon(TankIcon::sweep, red, 18), mudTankHistoryTexts(tx).mthClearAll(), head);
   clearAll_->setObjectName(QStringLiteral("history_clear_all"));
   clearAll_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; padding: 6px 10px; "
                                           "font-weight: 600; }")
@@ -294,7 +296,7 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   close->setObjectName(QStringLiteral("history_close"));
   close->setIcon(tankIcon(TankIcon::close, tankcolors::ink(cs), 20));
   close->setAutoRaise(true);
-  close->setToolTip(tx.mtdClose());
+  close->setToolTip(mudTankDialogsTexts(tx).mtdClose());
   row->addWidget(icon, 0, Qt::AlignTop);
   row->addLayout(titles, 1);
   row->addWidget(clearAll_, 0, Qt::AlignVCenter);
@@ -315,7 +317,7 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   auto* inbox = new QLabel(empty_);
   inbox->setPixmap(tankPixmap(TankIcon::inbox, tankcolors::dimmed(cs), 40));
   inbox->setAlignment(Qt::AlignCenter);
-  auto* none = new QLabel(tx.mthEmpty(), empty_);
+  auto* none = new QLabel(mudTankHistoryTexts(tx).mthEmpty(), empty_);
   none->setAlignment(Qt::AlignCenter);
   none->setStyleSheet(QStringLiteral("color: %1;").arg(tankcolors::dimmed(cs).name()));
   ev->addWidget(inbox);
@@ -337,7 +339,7 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
   body()->addWidget(list_, 1);
 
-  missing_ = new QLabel(tx.mthNoSystem(), content());
+  missing_ = new QLabel(mudTankHistoryTexts(tx).mthNoSystem(), content());
   missing_->setObjectName(QStringLiteral("history_missing"));
   missing_->setAlignment(Qt::AlignCenter);
   body()->addWidget(missing_, 1);
@@ -351,7 +353,7 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   connect(&controller, &ChangeNotifier::changed, this, &MudTankHistoryDialog::_rebuild);
   connect(&controller, &MudTankController::saveProblem, this, [this](const QString& id) {
     if (id != systemId_) return;
-    problem_->setText(l10n::stringsFor(this).mudTankNotSaved());
+    problem_->setText(mudTanksTexts(l10n::stringsFor(this)).mudTankNotSaved());
     problem_->show();
   });
   connect(&types, &ChangeNotifier::changed, this, &MudTankHistoryDialog::_rebuild);
@@ -378,7 +380,7 @@ void MudTankHistoryDialog::_rebuild() {
   }
   const QList<MudTankOperationEntry>& log = s->operationsLog;
   const auto n = log.size();
-  subtitle_->setText(AppStrings::current().mthSubtitle(static_cast<int>(n), s->name));
+  subtitle_->setText(mudTankHistoryTexts(AppStrings::current()).mthSubtitle(static_cast<int>(n), s->name));
   clearAll_->setVisible(n > 0);
   empty_->setVisible(n == 0);
   list_->setVisible(n > 0);
@@ -414,8 +416,8 @@ QCoro::Task<void> MudTankHistoryDialog::_confirmDeleteEntry(MudTankOperationEntr
   QPointer<MudTankHistoryDialog> self(this);
   const AppLocalizations& tx = AppStrings::current();
   const QString text =
-      tx.mthDeleteText(typeLabel(entry.type), UnitText::api(QStringLiteral("bbl"), 2, entry.volumeBbl), entry.tankName);
-  auto asked = TankQuestionDialog::ask(this, tx.mthDeleteTitle(), text, tx.mtdDelete(), true,
+      mudTankHistoryTexts(tx).mthDeleteText(typeLabel(entry.type), UnitText::api(QStringLiteral("bbl"), 2, entry.volumeBbl), entry.tankName);
+  auto asked = TankQuestionDialog::ask(this, mudTankHistoryTexts(tx).mthDeleteTitle(), text, mudTankDialogsTexts(tx).mtdDelete(), true,
                                        QStringLiteral("history_delete_question"));
   const bool yes = co_await asked;
   if (!self || !yes || !controller_) co_return;
@@ -425,7 +427,7 @@ QCoro::Task<void> MudTankHistoryDialog::_confirmDeleteEntry(MudTankOperationEntr
 QCoro::Task<void> MudTankHistoryDialog::_confirmClearAll() {
   QPointer<MudTankHistoryDialog> self(this);
   auto asked = TankQuestionDialog::ask(
-      this, AppStrings::current().mthClearTitle(), AppStrings::current().mthClearText(), AppStrings::current().mthClearAll(),
+      this, mudTankHistoryTexts(AppStrings::current()).mthClearTitle(), mudTankHistoryTexts(AppStrings::current()).mthClearText(), mudTankHistoryTexts(AppStrings::current()).mthClearAll(),
       true, QStringLiteral("history_clear_question"));
   const bool yes = co_await asked;
   if (!self || !yes || !controller_) co_return;

@@ -6,7 +6,8 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/unit_rows.h"
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_tank_dialogs_texts.h"
+#include "l10n/units_texts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -20,7 +21,7 @@ MudTankSettingsDialog::MudTankSettingsDialog(MudTankSettingsProvider& settings)
     : TankDialogFrame(520), settings_(settings) {
   setObjectName(QStringLiteral("mud_tank_settings_dialog"));
   const AppLocalizations& l = AppStrings::current();
-  header()->addWidget(titleLabel(l.mtdSettingsTitle(), this));
+  header()->addWidget(titleLabel(mudTankDialogsTexts(l).mtdSettingsTitle(), this));
   QWidget* c = content();
   auto radios = [&](std::initializer_list<std::pair<const char*, QString>> options, auto onPick) {
     auto* group = new QButtonGroup(this);
@@ -44,11 +45,11 @@ MudTankSettingsDialog::MudTankSettingsDialog(MudTankSettingsProvider& settings)
     connect(b, &QCheckBox::toggled, this, onToggle);
   };
 
-  body()->addWidget(headingLabel(l.mtdLevelFormat(), c));
-  radios({{"decimalFt", l.mtdLevelDecimalFt()},
-          {"ftDecIn", l.mtdLevelFtDecIn()},
-          {"ftFracIn", l.mtdLevelFtFracIn()},
-          {"meters", l.mtdLevelMeters()}},
+  body()->addWidget(headingLabel(mudTankDialogsTexts(l).mtdLevelFormat(), c));
+  radios({{"decimalFt", mudTankDialogsTexts(l).mtdLevelDecimalFt()},
+          {"ftDecIn", mudTankDialogsTexts(l).mtdLevelFtDecIn()},
+          {"ftFracIn", mudTankDialogsTexts(l).mtdLevelFtFracIn()},
+          {"meters", mudTankDialogsTexts(l).mtdLevelMeters()}},
          [this](const QString& k) {
            const LevelFormat f = k == "ftDecIn"    ? LevelFormat::ftDecIn
                                  : k == "ftFracIn" ? LevelFormat::ftFracIn
@@ -66,40 +67,40 @@ MudTankSettingsDialog::MudTankSettingsDialog(MudTankSettingsProvider& settings)
     settings_.setWeightUnit(on ? WeightUnit::psi1000ft : WeightUnit::ppg);
   });
   // The one text of the dialog that follows the language.
-  l10n::retranslate(psi_, [this](const AppLocalizations& l) { psi_->setText(l.unitsPsiPer1000()); });
+  l10n::retranslate(psi_, [this](const AppLocalizations& l) { psi_->setText(unitsTexts(l).unitsPsiPer1000()); });
 
-  body()->addWidget(headingLabel(l.mtdDimensionUnit(), c));
-  body()->addWidget(hintLabel(l.mtdDimensionUnitHint(), c));
-  radios({{"feet", l.mtdFeetFt()}, {"inches", l.mtdInchesIn()}}, [this](const QString& k) {
+  body()->addWidget(headingLabel(mudTankDialogsTexts(l).mtdDimensionUnit(), c));
+  body()->addWidget(hintLabel(mudTankDialogsTexts(l).mtdDimensionUnitHint(), c));
+  radios({{"feet", mudTankDialogsTexts(l).mtdFeetFt()}, {"inches", mudTankDialogsTexts(l).mtdInchesIn()}}, [this](const QString& k) {
     const DimensionUnit u = k == "inches" ? DimensionUnit::inches : DimensionUnit::feet;
     if (settings_.dimensionUnit() != u) settings_.setDimensionUnit(u);
   });
 
-  body()->addWidget(headingLabel(l.mtdTankDisplay(), c));
-  body()->addWidget(hintLabel(l.mtdTankDisplayHint(), c));
-  radios({{"grid", l.mtdDisplayGrid()}, {"board", l.mtdDisplayBoard()}}, [this](const QString& k) {
+  body()->addWidget(headingLabel(mudTankDialogsTexts(l).mtdTankDisplay(), c));
+  body()->addWidget(hintLabel(mudTankDialogsTexts(l).mtdTankDisplayHint(), c));
+  radios({{"grid", mudTankDialogsTexts(l).mtdDisplayGrid()}, {"board", mudTankDialogsTexts(l).mtdDisplayBoard()}}, [this](const QString& k) {
     const TankDisplayMode m = k == "grid" ? TankDisplayMode::grid : TankDisplayMode::board;
     if (settings_.displayMode() != m) settings_.setDisplayMode(m);
   });
 
-  body()->addWidget(headingLabel(l.mtdDisplayVisibility(), c));
-  auto* compact = new QLabel(l.mtdCompactView(), c);
+  body()->addWidget(headingLabel(mudTankDialogsTexts(l).mtdDisplayVisibility(), c));
+  auto* compact = new QLabel(mudTankDialogsTexts(l).mtdCompactView(), c);
   compact->setStyleSheet(QStringLiteral("font-weight: 600;"));
   body()->addWidget(compact);
   MudTankSettingsProvider* s = &settings_;
-  check("compactEmpty", l.mtdShowEmpty(), [s](bool on) { s->toggleCompactEmpty(on); });
-  check("compactTotal", l.mtdShowTotal(), [s](bool on) { s->toggleCompactTotal(on); });
-  check("compactPumpable", l.mtdShowPumpable(), [s](bool on) { s->toggleCompactPumpable(on); });
-  check("compactDead", l.mtdShowDead(), [s](bool on) { s->toggleCompactDead(on); });
-  auto* expanded = new QLabel(l.mtdDetailedView(), c);
+  check("compactEmpty", mudTankDialogsTexts(l).mtdShowEmpty(), [s](bool on) { s->toggleCompactEmpty(on); });
+  check("compactTotal", mudTankDialogsTexts(l).mtdShowTotal(), [s](bool on) { s->toggleCompactTotal(on); });
+  check("compactPumpable", mudTankDialogsTexts(l).mtdShowPumpable(), [s](bool on) { s->toggleCompactPumpable(on); });
+  check("compactDead", mudTankDialogsTexts(l).mtdShowDead(), [s](bool on) { s->toggleCompactDead(on); });
+  auto* expanded = new QLabel(mudTankDialogsTexts(l).mtdDetailedView(), c);
   expanded->setStyleSheet(QStringLiteral("font-weight: 600;"));
   body()->addWidget(expanded);
-  check("expandedEmpty", l.mtdShowEmpty(), [s](bool on) { s->toggleExpandedEmpty(on); });
-  check("expandedTotal", l.mtdShowTotal(), [s](bool on) { s->toggleExpandedTotal(on); });
-  check("expandedDead", l.mtdShowDeadStats(), [s](bool on) { s->toggleExpandedDead(on); });
-  check("expandedPumpable", l.mtdShowPumpable(), [s](bool on) { s->toggleExpandedPumpable(on); });
+  check("expandedEmpty", mudTankDialogsTexts(l).mtdShowEmpty(), [s](bool on) { s->toggleExpandedEmpty(on); });
+  check("expandedTotal", mudTankDialogsTexts(l).mtdShowTotal(), [s](bool on) { s->toggleExpandedTotal(on); });
+  check("expandedDead", mudTankDialogsTexts(l).mtdShowDeadStats(), [s](bool on) { s->toggleExpandedDead(on); });
+  check("expandedPumpable", mudTankDialogsTexts(l).mtdShowPumpable(), [s](bool on) { s->toggleExpandedPumpable(on); });
 
-  auto* close = addAction(l.mtdClose(), QStringLiteral("settings_close"), true);
+  auto* close = addAction(mudTankDialogsTexts(l).mtdClose(), QStringLiteral("settings_close"), true);
   connect(close, &QPushButton::clicked, this, &DialogBody::dismiss);
   connect(&settings_, &ChangeNotifier::changed, this, &MudTankSettingsDialog::_sync);
   _sync();

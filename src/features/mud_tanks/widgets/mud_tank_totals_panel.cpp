@@ -3,7 +3,7 @@
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/widgets/clear_layout.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_tools_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -156,13 +156,13 @@ int MudTankTotalsPanel::shares(double w) {
 QList<MudTankTotalsPanel::Stat> MudTankTotalsPanel::statsOf(const MudTankSystem& s, const AppLocalizations& t,
                                                             const ColorScheme& cs) {
   const double C = s.totalCapacity(), V = s.totalVolume(), E = s.emptyCapacity(), D = s.totalDeadVolume();
-  auto pct = [&](double x) { return t.mudTanksPercentOfCapacity(s.percentOfCapacity(x)); };
+  auto pct = [&](double x) { return gridToolsTexts(t).mudTanksPercentOfCapacity(s.percentOfCapacity(x)); };
   return {
-      {t.mudTanksTotalCapacity(), bbl(C), std::nullopt, cs.primary},
-      {t.mudTanksFilled(), bbl(V), pct(V), green(cs)},
-      {t.mudTanksEmpty(), bbl(E), pct(E), muted(cs)},
-      {t.mudTanksDeadVolume(), bbl(D), pct(D), deadColor(cs)},
-      {t.mudTanksActiveTanks(), QStringLiteral("%1 / %2").arg(s.activeTankCount()).arg(s.tanks.size()),
+      {gridToolsTexts(t).mudTanksTotalCapacity(), bbl(C), std::nullopt, cs.primary},
+      {gridToolsTexts(t).mudTanksFilled(), bbl(V), pct(V), green(cs)},
+      {gridToolsTexts(t).mudTanksEmpty(), bbl(E), pct(E), muted(cs)},
+      {gridToolsTexts(t).mudTanksDeadVolume(), bbl(D), pct(D), deadColor(cs)},
+      {gridToolsTexts(t).mudTanksActiveTanks(), QStringLiteral("%1 / %2").arg(s.activeTankCount()).arg(s.tanks.size()),
        bbl(s.activeVolume()), ColorScheme::or_(cs.secondary, cs.primary)},
   };
 }

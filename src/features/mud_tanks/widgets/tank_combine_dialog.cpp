@@ -1,7 +1,7 @@
 #include "features/mud_tanks/widgets/tank_combine_dialog.h"
 
 #include "core/l10n/app_strings.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_tank_dialogs_texts.h"
 
 #include "core/diagnostics/detached_task.h"
 #include "core/theme/app_colors.h"
@@ -59,10 +59,10 @@ GroupManagementDialog::GroupManagementDialog(MudTankController& controller, QStr
   mv->setSpacing(10);
   const ColorScheme& cs = schemeInForce();
   auto* create = new QPushButton(tankIcon(TankIcon::add, ColorScheme::or_(cs.onPrimary, Qt::white), 18),
-                                 AppStrings::current().mtdCreateGroup(), main_);
+                                 mudTankDialogsTexts(AppStrings::current()).mtdCreateGroup(), main_);
   create->setObjectName(QStringLiteral("groups_create"));
   mv->addWidget(create);
-  mv->addWidget(headingLabel(AppStrings::current().mtdExistingGroups(), main_));
+  mv->addWidget(headingLabel(mudTankDialogsTexts(AppStrings::current()).mtdExistingGroups(), main_));
   mv->addWidget(divider(main_));
   groupsList_ = new QVBoxLayout;
   groupsList_->setSpacing(4);
@@ -72,26 +72,26 @@ GroupManagementDialog::GroupManagementDialog(MudTankController& controller, QStr
   auto* ev = new QVBoxLayout(edit_);
   ev->setContentsMargins(0, 0, 0, 0);
   ev->setSpacing(10);
-  auto* nameLabel = new QLabel(AppStrings::current().mtdGroupName(), edit_);
+  auto* nameLabel = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdGroupName(), edit_);
   nameLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
   name_ = new QLineEdit(edit_);
   name_->setObjectName(QStringLiteral("groups_name"));
   nameLabel->setBuddy(name_);
   ev->addWidget(nameLabel);
   ev->addWidget(name_);
-  ev->addWidget(headingLabel(AppStrings::current().mtdGroupColor(), edit_));
-  colorBar_ = new QPushButton(AppStrings::current().mtdPickColor(), edit_);
+  ev->addWidget(headingLabel(mudTankDialogsTexts(AppStrings::current()).mtdGroupColor(), edit_));
+  colorBar_ = new QPushButton(mudTankDialogsTexts(AppStrings::current()).mtdPickColor(), edit_);
   colorBar_->setObjectName(QStringLiteral("groups_color"));
   colorBar_->setMinimumHeight(44);
   ev->addWidget(colorBar_);
-  ev->addWidget(headingLabel(AppStrings::current().mtdSelectTanksMin2(), edit_));
+  ev->addWidget(headingLabel(mudTankDialogsTexts(AppStrings::current()).mtdSelectTanksMin2(), edit_));
   tanksList_ = new QVBoxLayout;
   tanksList_->setSpacing(2);
   ev->addLayout(tanksList_);
 
-  close_ = addAction(AppStrings::current().mtdClose(), QStringLiteral("groups_close"), false);
-  cancel_ = addAction(AppStrings::current().mtdCancel(), QStringLiteral("groups_cancel"), false);
-  save_ = addAction(AppStrings::current().mtdSave(), QStringLiteral("groups_save"), true);
+  close_ = addAction(mudTankDialogsTexts(AppStrings::current()).mtdClose(), QStringLiteral("groups_close"), false);
+  cancel_ = addAction(mudTankDialogsTexts(AppStrings::current()).mtdCancel(), QStringLiteral("groups_cancel"), false);
+  save_ = addAction(mudTankDialogsTexts(AppStrings::current()).mtdSave(), QStringLiteral("groups_save"), true);
 
   connect(create, &QPushButton::clicked, this, &GroupManagementDialog::_startAdd);
   connect(close_, &QPushButton::clicked, this, &DialogBody::dismiss);
@@ -127,13 +127,13 @@ void GroupManagementDialog::_build() {
 }
 
 void GroupManagementDialog::_buildMain() {
-  title_->setText(AppStrings::current().mtdGroupManagement());
+  title_->setText(mudTankDialogsTexts(AppStrings::current()).mtdGroupManagement());
   clear(groupsList_);
   const MudTankSystem* s = controller_ ? controller_->systemById(systemId_) : nullptr;
   const QList<TankGroupDefinition> groups = s ? s->groups : QList<TankGroupDefinition>();
   const ColorScheme& cs = schemeInForce();
   if (groups.isEmpty()) {
-    auto* none = hintLabel(AppStrings::current().mtdNoGroups(), main_);
+    auto* none = hintLabel(mudTankDialogsTexts(AppStrings::current()).mtdNoGroups(), main_);
     none->setObjectName(QStringLiteral("groups_none"));
     groupsList_->addWidget(none);
     none->show();
@@ -160,12 +160,12 @@ void GroupManagementDialog::_buildMain() {
     edit->setObjectName(QStringLiteral("groups_edit_") + g.id);
     edit->setIcon(tankIcon(TankIcon::edit, tankcolors::ink(cs), 20));
     edit->setAutoRaise(true);
-    edit->setToolTip(AppStrings::current().mtdEdit());
+    edit->setToolTip(mudTankDialogsTexts(AppStrings::current()).mtdEdit());
     auto* del = new QToolButton(row);
     del->setObjectName(QStringLiteral("groups_delete_") + g.id);
     del->setIcon(tankIcon(TankIcon::bin, tankcolors::error(cs), 20));
     del->setAutoRaise(true);
-    del->setToolTip(AppStrings::current().mtdDelete());
+    del->setToolTip(mudTankDialogsTexts(AppStrings::current()).mtdDelete());
     h->addWidget(dot);
     h->addWidget(name, 1);
     h->addWidget(edit);
@@ -179,7 +179,7 @@ void GroupManagementDialog::_buildMain() {
 }
 
 void GroupManagementDialog::_buildEdit() {
-  title_->setText(editing_ ? AppStrings::current().mtdEditGroup() : AppStrings::current().mtdCreateGroup());
+  title_->setText(editing_ ? mudTankDialogsTexts(AppStrings::current()).mtdEditGroup() : mudTankDialogsTexts(AppStrings::current()).mtdCreateGroup());
   const QColor c = QColor::fromRgba(static_cast<QRgb>(color_ & 0xFFFFFFFF));
   // White on the colour, unless the colour is too light to read it (a light amber or yellow).
   const QColor ink = contrastRatio(Qt::white, c) >= 2.5 ? QColor(Qt::white) : QColor(0xFF1C1B1F);
@@ -200,7 +200,7 @@ void GroupManagementDialog::_buildEdit() {
     v->addWidget(box);
     const bool elsewhere = t.isCombined() && (!editing_ || *t.groupId != *editing_);
     if (elsewhere) {
-      auto* note = new QLabel(AppStrings::current().mtdInAnotherGroup(), line);
+      auto* note = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdInAnotherGroup(), line);
       note->setObjectName(QStringLiteral("groups_moved_") + t.id);
       note->setStyleSheet(
           QStringLiteral("font-size: 11px; color: %1;").arg(AppColorScheme::accent(cs, AppAccent::orange).name()));
@@ -282,7 +282,7 @@ QCoro::Task<void> GroupManagementDialog::_pickColor() {
 
 GroupColorPicker::GroupColorPicker(qint64 current) : TankDialogFrame(360) {
   setObjectName(QStringLiteral("group_color_picker"));
-  header()->addWidget(titleLabel(AppStrings::current().mtdGroupColor(), this));
+  header()->addWidget(titleLabel(mudTankDialogsTexts(AppStrings::current()).mtdGroupColor(), this));
   auto* block = new QWidget(content());
   auto* grid = new QGridLayout(block);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -306,6 +306,6 @@ GroupColorPicker::GroupColorPicker(qint64 current) : TankDialogFrame(360) {
     connect(b, &QToolButton::clicked, this, [this, argb] { finish(QVariant::fromValue(static_cast<qint64>(argb))); });
   }
   body()->addWidget(block);
-  auto* cancel = addAction(AppStrings::current().mtdCancel(), QStringLiteral("swatch_cancel"), false);
+  auto* cancel = addAction(mudTankDialogsTexts(AppStrings::current()).mtdCancel(), QStringLiteral("swatch_cancel"), false);
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
 }

@@ -94,7 +94,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
 
   // 1. Title.
   const AppLocalizations& tx = AppStrings::current();
-  auto* title = titleLabel(tx.mtoTitle(tank_.name) + QStringLiteral(" ") + (tank_.isCombined() ? tx.mtoCombinedSuffix() : QString()),
+  auto* title = titleLabel(mudTankOperationTexts(tx).mtoTitle(tank_.name) + QStringLiteral(" ") + (tank_.isCombined() ? mudTankOperationTexts(tx).mtoCombinedSuffix() : QString()),
                            this);
   title->setObjectName(QStringLiteral("op_title"));
   header()->addWidget(title);
@@ -111,7 +111,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
     icon->setPixmap(tankPixmap(TankIcon::warning, ink, 20));
     icon->setAlignment(Qt::AlignTop);
     auto* text = new QLabel(
-        tx.mtoNoCapacity(), notice);
+        mudTankOperationTexts(tx).mtoNoCapacity(), notice);
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
     row->addWidget(icon);
@@ -156,7 +156,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
     targetId_ = i >= 0 ? std::optional<QString>(target_->itemData(i).toString()) : std::nullopt;
     _refresh();
   });
-  tv->addWidget(labelled(targetRow_, tx.mtoTransferTo(), target_));
+  tv->addWidget(labelled(targetRow_, mudTankOperationTexts(tx).mtoTransferTo(), target_));
   targetError_ = new QLabel(targetRow_);
   targetError_->setObjectName(QStringLiteral("op_target_error"));
   targetError_->setWordWrap(true);
@@ -165,7 +165,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   body()->addWidget(targetRow_);
 
   // 5. The amount: a volume, or a change of level in the mode's fields.
-  body()->addWidget(headingLabel(tx.mtoAmount(), content()));
+  body()->addWidget(headingLabel(mudTankOperationTexts(tx).mtoAmount(), content()));
   volume_ = _field(volumeCtrl_, QStringLiteral("op_volume"), QString());
   body()->addWidget(labelled(content(), QString(), volume_, &volumeLabel_));
   volumeLabel_->setObjectName(QStringLiteral("op_volume_label"));
@@ -176,7 +176,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   chipRow->setSpacing(6);
   auto* chipGroup = new QButtonGroup(this);
   const std::pair<const char*, QString> modes[] = {
-      {"ft", tx.mtoModeFeetDec()}, {"in", tx.mtoModeInchesTotal()}, {"ft_in", tx.mtoModeFeetInches()}, {"m", tx.mtoModeMeters()}};
+      {"ft", mudTankOperationTexts(tx).mtoModeFeetDec()}, {"in", mudTankOperationTexts(tx).mtoModeInchesTotal()}, {"ft_in", mudTankOperationTexts(tx).mtoModeFeetInches()}, {"m", mudTankOperationTexts(tx).mtoModeMeters()}};
   for (const auto& [key, label] : modes) {
     auto* chip = new QPushButton(label, chips);
     chip->setObjectName(QStringLiteral("op_mode_") + QLatin1String(key));
@@ -220,16 +220,16 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
     lv->addWidget(box, 1);
     return box;
   };
-  feetBox_ = levelBox(feetCtrl_, "op_feet", tx.mtoFeet(), &feetEquivalent_);
-  inchesBox_ = levelBox(inchesCtrl_, "op_inches", tx.mtoInches(), nullptr);
-  totalBox_ = levelBox(totalInchesCtrl_, "op_totalInches", tx.mtoTotalInches(), &totalEquivalent_);
-  metersBox_ = levelBox(metersCtrl_, "op_meters", tx.mtoMeters(), nullptr);
+  feetBox_ = levelBox(feetCtrl_, "op_feet", mudTankOperationTexts(tx).mtoFeet(), &feetEquivalent_);
+  inchesBox_ = levelBox(inchesCtrl_, "op_inches", mudTankOperationTexts(tx).mtoInches(), nullptr);
+  totalBox_ = levelBox(totalInchesCtrl_, "op_totalInches", mudTankOperationTexts(tx).mtoTotalInches(), &totalEquivalent_);
+  metersBox_ = levelBox(metersCtrl_, "op_meters", mudTankOperationTexts(tx).mtoMeters(), nullptr);
   body()->addWidget(levels);
   volume_->setEnabled(hasCapacity);
 
   // 6. Mud properties.
-  body()->addWidget(headingLabel(tx.mtoMudPropsOptional(), content()));
-  body()->addWidget(hintLabel(tx.mtoMudPropsHint(),
+  body()->addWidget(headingLabel(mudTankOperationTexts(tx).mtoMudPropsOptional(), content()));
+  body()->addWidget(hintLabel(mudTankOperationTexts(tx).mtoMudPropsHint(),
                               content()));
   auto* props = new QWidget(content());
   auto* pr = new QHBoxLayout(props);
@@ -238,7 +238,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   NumberField* weight = _field(weightCtrl_, QStringLiteral("op_weight"), QStringLiteral("0"));
   NumberField* visc = _field(viscCtrl_, QStringLiteral("op_viscosity"), QStringLiteral("0"));
   pr->addWidget(labelled(props, QString(), weight, &weightLabel_), 1);
-  pr->addWidget(labelled(props, tx.mtdViscositySec(), visc), 1);
+  pr->addWidget(labelled(props, mudTankDialogsTexts(tx).mtdViscositySec(), visc), 1);
   weightLabel_->setObjectName(QStringLiteral("op_weight_label"));
   body()->addWidget(props);
 
@@ -248,7 +248,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   auto* pv = new QVBoxLayout(projected_);
   pv->setContentsMargins(12, 10, 12, 10);
   pv->setSpacing(4);
-  auto* caption = new QLabel(tx.mtoProjected(), projected_);
+  auto* caption = new QLabel(mudTankOperationTexts(tx).mtoProjected(), projected_);
   caption->setObjectName(QStringLiteral("op_projected_caption"));
   projectedText_ = new QLabel(projected_);
   projectedText_->setObjectName(QStringLiteral("op_projected_text"));
@@ -262,8 +262,8 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   body()->addWidget(projected_);
 
   // 8. Actions.
-  auto* cancel = addAction(tx.mtdCancel(), QStringLiteral("op_cancel"), false);
-  confirm_ = addAction(tx.mtoConfirm(), QStringLiteral("op_confirm"), true);
+  auto* cancel = addAction(mudTankDialogsTexts(tx).mtdCancel(), QStringLiteral("op_cancel"), false);
+  confirm_ = addAction(mudTankOperationTexts(tx).mtoConfirm(), QStringLiteral("op_confirm"), true);
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
   connect(confirm_, &QPushButton::clicked, this, [this] { startDetached(_confirm(), QStringLiteral("Mud tanks")); });
 
@@ -421,24 +421,24 @@ void MudTankOperationDialog::_refresh() {
   c.amount = _amount();
   c.contents = f.contents;
   const AppLocalizations& tx = AppStrings::current();
-  const QString suffix = tank_.isCombined() ? tx.mtoGroupSuffix() : QString();
+  const QString suffix = tank_.isCombined() ? mudTankOperationTexts(tx).mtoGroupSuffix() : QString();
   if (movesIn(type_)) {
     c.projected = f.contents + c.amount;
     if (c.projected > f.capacity)
-      c.sourceError = tx.mtoOverflow(fixed(f.capacity, 2)) + QStringLiteral(" ") + suffix;
+      c.sourceError = mudTankOperationTexts(tx).mtoOverflow(fixed(f.capacity, 2)) + QStringLiteral(" ") + suffix;
   } else {
     c.projected = f.contents - c.amount;
     if (c.projected < 0)
-      c.sourceError = tx.mtoInsufficient(fixed(f.contents, 2)) + QStringLiteral(" ") + suffix;
+      c.sourceError = mudTankOperationTexts(tx).mtoInsufficient(fixed(f.contents, 2)) + QStringLiteral(" ") + suffix;
     else if ((type_ == TankOpType::pump || type_ == TankOpType::transfer) && c.projected < f.dead)
-      c.warning = tx.mtoExceedsPumpable(fixed(f.dead, 1));
+      c.warning = mudTankOperationTexts(tx).mtoExceedsPumpable(fixed(f.dead, 1));
   }
   const MudTank* target = type_ == TankOpType::transfer ? _target() : nullptr;
   if (target) {
     const Figures t = figuresOf(*target);
     if (t.contents + c.amount > t.capacity)
       c.targetError =
-          tx.mtoTargetOverflow(fixed(t.capacity, 2)) + QStringLiteral(" ") + (target->isCombined() ? tx.mtoGroupSuffix() : QString());
+          mudTankOperationTexts(tx).mtoTargetOverflow(fixed(t.capacity, 2)) + QStringLiteral(" ") + (target->isCombined() ? mudTankOperationTexts(tx).mtoGroupSuffix() : QString());
   }
   c.canConfirm = !c.sourceError && !c.targetError && tank_.fullCapacity() > 0 &&
                  (type_ != TankOpType::transfer || target != nullptr);
@@ -447,8 +447,8 @@ void MudTankOperationDialog::_refresh() {
   targetRow_->setVisible(type_ == TankOpType::transfer);
   targetError_->setText(c.targetError.value_or(QString()));
   targetError_->setVisible(c.targetError.has_value());
-  volumeLabel_->setText(UnitText::label(AppStrings::current().mtoVolume(), UnitKind::volume));
-  weightLabel_->setText(AppStrings::current().mtoMudWeightUnit(WeightUnitExtension::label(settings_.weightUnit())));
+  volumeLabel_->setText(UnitText::label(mudTankOperationTexts(AppStrings::current()).mtoVolume(), UnitKind::volume));
+  weightLabel_->setText(mudTankOperationTexts(AppStrings::current()).mtoMudWeightUnit(WeightUnitExtension::label(settings_.weightUnit())));
   const QString equivalent = _buildEquivalentLabel();
   feetEquivalent_->setText(levelMode_ == QLatin1String("ft") ? equivalent : QString());
   feetEquivalent_->setVisible(levelMode_ == QLatin1String("ft") && !equivalent.isEmpty());
@@ -488,8 +488,8 @@ QCoro::Task<void> MudTankOperationDialog::_confirm() {
   if (!check_.canConfirm) co_return;
   if (check_.warning) {
     const AppLocalizations& tx = AppStrings::current();
-    const QString text = tx.mtoDeadQuestion(*check_.warning);
-    auto asked = TankQuestionDialog::ask(this, tx.mtoWarning(), text, tx.mtoProceed(), false,
+    const QString text = mudTankOperationTexts(tx).mtoDeadQuestion(*check_.warning);
+    auto asked = TankQuestionDialog::ask(this, mudTankOperationTexts(tx).mtoWarning(), text, mudTankOperationTexts(tx).mtoProceed(), false,
                                          QStringLiteral("op_deadVolumeQuestion"));
     const bool yes = co_await asked;
     if (!self || !yes) co_return;
@@ -532,7 +532,7 @@ TankQuestionDialog::TankQuestionDialog(const QString& title, const QString& text
   body->setObjectName(objectName + QStringLiteral("_text"));
   body->setWordWrap(true);
   this->body()->addWidget(body);
-  auto* no = addAction(AppStrings::current().mtdCancel(), objectName + QStringLiteral("_cancel"), false);
+  auto* no = addAction(mudTankDialogsTexts(AppStrings::current()).mtdCancel(), objectName + QStringLiteral("_cancel"), false);
   auto* ok = addAction(yes, objectName + QStringLiteral("_yes"), !danger);
   if (danger) {
     const QColor red = tankcolors::error(schemeInForce());

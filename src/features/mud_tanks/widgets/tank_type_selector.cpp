@@ -1,7 +1,7 @@
 #include "features/mud_tanks/widgets/tank_type_selector.h"
 
 #include "core/l10n/app_strings.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_tank_dialogs_texts.h"
 
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
@@ -49,9 +49,9 @@ class TypeCard : public QFrame {
     v->setSpacing(6);
     v->addWidget(new TankShapeIcon(card.shape, accent, this), 0, Qt::AlignHCenter);
     const AppLocalizations& l = AppStrings::current();
-    const QString shown = card.shape == TankShape::rectangular    ? l.mtdShapeRectangular()
-                          : card.shape == TankShape::verticalSilo ? l.mtdShapeVerticalSilo()
-                                                                  : l.mtdShapeHorizontalSilo();
+    const QString shown = card.shape == TankShape::rectangular    ? mudTankDialogsTexts(l).mtdShapeRectangular()
+                          : card.shape == TankShape::verticalSilo ? mudTankDialogsTexts(l).mtdShapeVerticalSilo()
+                                                                  : mudTankDialogsTexts(l).mtdShapeHorizontalSilo();
     auto* title = new QLabel(shown, this);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
@@ -161,9 +161,9 @@ TankTypeSelector::TankTypeSelector() {
                             .arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name(QColor::HexArgb)));
   v->addWidget(handle, 0, Qt::AlignHCenter);
   v->addSpacing(10);
-  auto* title = new QLabel(AppStrings::current().mtdTypeTitle(), this);
+  auto* title = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdTypeTitle(), this);
   title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(cs.primary.name()));
-  auto* sub = new QLabel(AppStrings::current().mtdTypeHint(), this);
+  auto* sub = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdTypeHint(), this);
   sub->setWordWrap(true);
   sub->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface).name()));
   v->addWidget(title);

@@ -10,7 +10,7 @@
 #include "features/mud_tanks/widgets/mud_tank_settings_provider.h"
 #include "features/mud_tanks/widgets/tank_drawing.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
-#include "l10n/app_localizations.h"
+#include "l10n/screen_texts_texts.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -347,33 +347,33 @@ QList<QPair<QString, QString>> TankVisualizer::detailRows() const {
   const TankFigures fig = figures();
   const AppLocalizations& l = AppStrings::current();
   QList<QPair<QString, QString>> rows;
-  rows << qMakePair(l.tankRowCurrentVolume(), bbl(2, fig.volume));
-  rows << qMakePair(l.tankRowEmptyVolume(), bbl(2, fig.empty));
-  if (s.showExpandedPumpable()) rows << qMakePair(l.tankRowPumpable(), bbl(2, fig.pumpable));
+  rows << qMakePair(screenTextsTexts(l).tankRowCurrentVolume(), bbl(2, fig.volume));
+  rows << qMakePair(screenTextsTexts(l).tankRowEmptyVolume(), bbl(2, fig.empty));
+  if (s.showExpandedPumpable()) rows << qMakePair(screenTextsTexts(l).tankRowPumpable(), bbl(2, fig.pumpable));
   rows << qMakePair(QStringLiteral("-"), QString());
   if (g) {
-    rows << qMakePair(l.tankRowLevelsPerTank(), QString());
+    rows << qMakePair(screenTextsTexts(l).tankRowLevelsPerTank(), QString());
   } else {
     const double level = tank_.currentLevel, room = tank_.depth - tank_.currentLevel;
-    rows << qMakePair(l.tankRowCurrentLevel(),
+    rows << qMakePair(screenTextsTexts(l).tankRowCurrentLevel(),
                       tankformat::level(s.levelFormat(), level) + QStringLiteral(" | ") + tankformat::totalInches(level * 12));
-    rows << qMakePair(l.tankRowEmptyLevel(),
+    rows << qMakePair(screenTextsTexts(l).tankRowEmptyLevel(),
                       tankformat::level(s.levelFormat(), room) + QStringLiteral(" | ") + tankformat::totalInches(room * 12));
   }
-  rows << qMakePair(l.tankRowWeight(), tankformat::weight(s.weightUnit(), tank_.weight));
-  rows << qMakePair(l.tankRowViscosity(),
+  rows << qMakePair(screenTextsTexts(l).tankRowWeight(), tankformat::weight(s.weightUnit(), tank_.weight));
+  rows << qMakePair(screenTextsTexts(l).tankRowViscosity(),
                     UnitText::figure(UnitFormat::fixed(0, tank_.viscosity), QStringLiteral("sec")));
   if (tank_.showAgitator) {
     rows << qMakePair(QStringLiteral("-"), QString());
-    rows << qMakePair(l.tankRowAgitator(), tank_.agitatorName.isEmpty() ? l.tankRowUnnamed() : tank_.agitatorName);
-    if (!tank_.agitatorRemarks.isEmpty()) rows << qMakePair(l.tankRowAgitatorRemarks(), tank_.agitatorRemarks);
+    rows << qMakePair(screenTextsTexts(l).tankRowAgitator(), tank_.agitatorName.isEmpty() ? screenTextsTexts(l).tankRowUnnamed() : tank_.agitatorName);
+    if (!tank_.agitatorRemarks.isEmpty()) rows << qMakePair(screenTextsTexts(l).tankRowAgitatorRemarks(), tank_.agitatorRemarks);
   }
-  rows << qMakePair(l.tankRowFill(), SizeText::figure(UnitFormat::fixed(2, fig.fill * 100) + QStringLiteral("%")));
+  rows << qMakePair(screenTextsTexts(l).tankRowFill(), SizeText::figure(UnitFormat::fixed(2, fig.fill * 100) + QStringLiteral("%")));
   rows << qMakePair(QStringLiteral("-"), QString());
-  rows << qMakePair(l.tankRowCapacity(), bbl(2, fig.capacity));
-  if (s.showExpandedDead()) rows << qMakePair(l.tankRowDead(), bbl(2, fig.dead));
-  rows << qMakePair(l.tankRowPerFoot(), UnitText::api(QStringLiteral("bbl/ft"), 2, fig.perFoot));
-  rows << qMakePair(l.tankRowPerInch(), UnitText::figure(UnitFormat::fixed(2, fig.perInch), QStringLiteral("bbl/in")));
+  rows << qMakePair(screenTextsTexts(l).tankRowCapacity(), bbl(2, fig.capacity));
+  if (s.showExpandedDead()) rows << qMakePair(screenTextsTexts(l).tankRowDead(), bbl(2, fig.dead));
+  rows << qMakePair(screenTextsTexts(l).tankRowPerFoot(), UnitText::api(QStringLiteral("bbl/ft"), 2, fig.perFoot));
+  rows << qMakePair(screenTextsTexts(l).tankRowPerInch(), UnitText::figure(UnitFormat::fixed(2, fig.perInch), QStringLiteral("bbl/in")));
   return rows;
 }
 

@@ -10,7 +10,9 @@
 #include "core/widgets/open_dialog.h"
 #include "core/widgets/progress_ring.h"
 #include "features/profile/services/profile_service.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QDebug>
@@ -106,7 +108,7 @@ EditProfileSheet::EditProfileSheet(QWidget* parent) : DialogBody(parent) {
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(24, 8, 24, 24);
   v->setSpacing(14);
-  auto* title = new QLabel(l.profileEdit(), this);
+  auto* title = new QLabel(settingsSharedTexts(l).profileEdit(), this);
   QFont tf = title->font();
   tf.setPixelSize(20);
   tf.setBold(true);
@@ -120,14 +122,14 @@ EditProfileSheet::EditProfileSheet(QWidget* parent) : DialogBody(parent) {
   v->addWidget(avatar_, 0, Qt::AlignHCenter);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  choose_ = new QPushButton(material::icon(QStringLiteral("photo_library"), cs.primary, 18), l.profileChoosePhoto(), this);
+  choose_ = new QPushButton(material::icon(QStringLiteral("photo_library"), cs.primary, 18), accountHelpTexts(l).profileChoosePhoto(), this);
   choose_->setObjectName(QStringLiteral("profile-choose"));
   choose_->setFlat(true);
   connect(choose_, &QPushButton::clicked, this, [this] {
     QPointer<EditProfileSheet> self(this);
     startDetached([self]() -> QCoro::Task<void> { if (self) co_await self->pick(); }, QStringLiteral("Profile"));
   });
-  removeButton_ = new QPushButton(material::icon(QStringLiteral("delete"), cs.primary, 18), l.profileRemovePhoto(), this);
+  removeButton_ = new QPushButton(material::icon(QStringLiteral("delete"), cs.primary, 18), accountHelpTexts(l).profileRemovePhoto(), this);
   removeButton_->setObjectName(QStringLiteral("profile-remove"));
   removeButton_->setFlat(true);
   connect(removeButton_, &QPushButton::clicked, this, &EditProfileSheet::removePhoto);
@@ -135,13 +137,13 @@ EditProfileSheet::EditProfileSheet(QWidget* parent) : DialogBody(parent) {
   buttons->addWidget(removeButton_);
   buttons->addStretch(1);
   v->addLayout(buttons);
-  auto* label = new QLabel(l.profileName(), this);
+  auto* label = new QLabel(accountHelpTexts(l).profileName(), this);
   name_ = new QLineEdit(ProfileService::instance().displayName().value_or(QString()), this);
   name_->setObjectName(QStringLiteral("profile-name"));
   name_->setMaxLength(ProfileService::kMaxName);
   name_->setMinimumHeight(44);
   label->setBuddy(name_);
-  auto* hint = new QLabel(l.profileNameHint(), this);
+  auto* hint = new QLabel(accountHelpTexts(l).profileNameHint(), this);
   setStyleProperty(hint, "tone", "muted");
   auto* field = new QVBoxLayout;
   field->setSpacing(4);
@@ -154,7 +156,7 @@ EditProfileSheet::EditProfileSheet(QWidget* parent) : DialogBody(parent) {
     QPointer<EditProfileSheet> self(this);
     startDetached([self]() -> QCoro::Task<void> { if (self) co_await self->save(); }, QStringLiteral("Profile"));
   });
-  saveButton_ = new QPushButton(l.commonSave(), this);
+  saveButton_ = new QPushButton(commonLabelsTexts(l).commonSave(), this);
   saveButton_->setObjectName(QStringLiteral("profile-save"));
   saveButton_->setMinimumHeight(44);
   auto* sr = new QHBoxLayout(saveButton_);
@@ -205,7 +207,7 @@ void EditProfileSheet::refresh() {
   removeButton_->setEnabled(!busy_);
   name_->setEnabled(!busy_);
   saveButton_->setEnabled(!busy_);
-  saveButton_->setText(busy_ ? QString() : l10n::stringsFor(this).commonSave());
+  saveButton_->setText(busy_ ? QString() : commonLabelsTexts(l10n::stringsFor(this)).commonSave());
   ring_->setVisible(busy_);
 }
 
@@ -243,7 +245,7 @@ QCoro::Task<void> EditProfileSheet::save() {
     auto run = ProfileService::instance().save(name_->text(), picked_, remove_);
     co_await run;
     if (!self) co_return;
-    const QString text = l10n::stringsFor(this).profileSaved();
+    const QString text = accountHelpTexts(l10n::stringsFor(this)).profileSaved();
     finish(QVariant::fromValue(true));
     AppFeedback::showSuccess(context, text);
     co_return;
@@ -253,7 +255,7 @@ QCoro::Task<void> EditProfileSheet::save() {
   if (!self) co_return;
   busy_ = false;
   refresh();
-  AppFeedback::showError(this, l10n::stringsFor(this).profileSaveFailed());
+  AppFeedback::showError(this, accountHelpTexts(l10n::stringsFor(this)).profileSaveFailed());
 }
 
 QCoro::Task<void> showEditProfileSheet(QWidget* context) {

@@ -42,7 +42,19 @@
 #include "features/settings/widgets/about_dialog.h"
 #include "features/settings/widgets/feedback_dialog.h"
 #include "features/units/country_units.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/assistant_panel_texts.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/language_picker_texts.h"
+#include "l10n/memory_custom_tabs_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/screen_help_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/shared_views_texts.h"
+#include "l10n/sign_in_texts.h"
+#include "l10n/units_screens_texts.h"
+#include "l10n/units_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
@@ -195,7 +207,7 @@ QWidget* userHeader(QWidget* parent, const CloudUser& user, const AppLocalizatio
   auto* tap = new TapFrame(banner);
   tap->setObjectName(QStringLiteral("menu-user-header-tap"));
   tap->setCursor(Qt::PointingHandCursor);
-  tap->setAccessibleName(l.profileEdit());
+  tap->setAccessibleName(settingsSharedTexts(l).profileEdit());
   auto* bl = new QVBoxLayout(banner);
   bl->setContentsMargins(0, 0, 0, 0);
   bl->addWidget(tap);
@@ -213,16 +225,16 @@ QWidget* userHeader(QWidget* parent, const CloudUser& user, const AppLocalizatio
   row->addWidget(new ProfileAvatar(44, fallback, tap));
   auto* v = new QVBoxLayout;
   v->setSpacing(2);
-  auto* n = text(tap, name.isEmpty() ? l.commonUnknown() : name, 15, QFont::DemiBold, "menuUserName", "onBrand");
+  auto* n = text(tap, name.isEmpty() ? commonLabelsTexts(l).commonUnknown() : name, 15, QFont::DemiBold, "menuUserName", "onBrand");
   n->setWordWrap(false);
   v->addWidget(n);
-  v->addWidget(text(tap, displayName.isEmpty() ? l.profileEdit() : user.email, 12, QFont::Normal, "menuUserSubtitle",
+  v->addWidget(text(tap, displayName.isEmpty() ? settingsSharedTexts(l).profileEdit() : user.email, 12, QFont::Normal, "menuUserSubtitle",
                     "onBrandMuted"));
   row->addLayout(v, 1);
   auto* edit = new QToolButton(tap);
   edit->setObjectName(QStringLiteral("menu-profile-edit"));
   edit->setAutoRaise(true);
-  edit->setToolTip(l.profileEdit());
+  edit->setToolTip(settingsSharedTexts(l).profileEdit());
   edit->setIcon(material::icon(QStringLiteral("edit"), Qt::white, 20));
   row->addWidget(edit);
   row->addWidget(new KestroveMark(36, false, false, tap));
@@ -245,8 +257,8 @@ QWidget* heading(QWidget* parent, const QString& title) {
 SegmentedButton* positionSelector(QWidget* parent, const AppLocalizations& l) {
   auto* s = new SegmentedButton(parent);
   s->setObjectName(QStringLiteral("menu-position"));
-  s->addSegment(QStringLiteral("position-bottom-left"), l.bottomLeft());
-  s->addSegment(QStringLiteral("position-bottom-right"), l.bottomRight());
+  s->addSegment(QStringLiteral("position-bottom-left"), settingsSharedTexts(l).bottomLeft());
+  s->addSegment(QStringLiteral("position-bottom-right"), settingsSharedTexts(l).bottomRight());
   s->setSelected(AgentService::instance().position() == AgentPosition::bottomLeft ? 0 : 1);
   QObject::connect(s, &SegmentedButton::chosen, s, [](int i) {
     AgentService::instance().setPosition(i == 0 ? AgentPosition::bottomLeft : AgentPosition::bottomRight);
@@ -310,14 +322,14 @@ class HelpSheet : public DialogBody {
     auto* icon = new QLabel(page);
     icon->setPixmap(material::pixmap(QStringLiteral("help_outline"), scheme().primary, 48));
     v->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* title = text(page, l.helpSubtitle(), 22, QFont::Bold, "helpTitle");
+    auto* title = text(page, settingsSharedTexts(l).helpSubtitle(), 22, QFont::Bold, "helpTitle");
     title->setAlignment(Qt::AlignCenter);
     title->setContentsMargins(0, 8, 0, 16);
     v->addWidget(title);
     const std::pair<QString, QString> items[] = {
-        {l.exKsLite(), l.helpKillSheet()},           {l.tileHoleVolumes(), l.helpHoleVolumes()},
-        {l.tileTripSheet(), l.helpTripSheet()},      {l.tileDataSheets(), l.helpDataSheets()},
-        {l.helpPumpsTanksTitle(), l.helpPumpsTanks()}, {l.helpFormulasTitle(), l.helpFormulas()}};
+        {reportExportTexts(l).exKsLite(), accountHelpTexts(l).helpKillSheet()},           {screenHelpTexts(l).tileHoleVolumes(), accountHelpTexts(l).helpHoleVolumes()},
+        {screenHelpTexts(l).tileTripSheet(), accountHelpTexts(l).helpTripSheet()},      {screenHelpTexts(l).tileDataSheets(), accountHelpTexts(l).helpDataSheets()},
+        {accountHelpTexts(l).helpPumpsTanksTitle(), accountHelpTexts(l).helpPumpsTanks()}, {accountHelpTexts(l).helpFormulasTitle(), accountHelpTexts(l).helpFormulas()}};
     for (const auto& [t, b] : items) {
       v->addWidget(text(page, t, 15, QFont::DemiBold, "helpItemTitle"));
       auto* body = text(page, b, 14, QFont::Normal, "helpItemBody");
@@ -365,12 +377,12 @@ AppMenuScreen::AppMenuScreen(QWidget* parent) : QWidget(parent) {
   if (AppThemeController* theme = AppThemeController::active()) connect(theme, &ChangeNotifier::changed, this, later);
   CloudUserStreams::userChanges(this, [later](const std::optional<CloudUser>&) { later(); });
   l10n::retranslate(this, [this, bar](const AppLocalizations& l) {
-    bar->setTitle(l.settingsAndHelp());
+    bar->setTitle(settingsSharedTexts(l).settingsAndHelp());
     // A tab's "&" marks a shortcut key; the texts' own ones are doubled to show.
     auto plain = [](QString t) { return t.replace(QLatin1Char('&'), QStringLiteral("&&")); };
-    tabs_->setTabText(0, plain(l.tabHelpAccount()));
-    tabs_->setTabText(1, plain(l.tabAppearance()));
-    tabs_->setTabText(2, plain(l.tabAi()));
+    tabs_->setTabText(0, plain(memoryCustomTabsTexts(l).tabHelpAccount()));
+    tabs_->setTabText(1, plain(memoryCustomTabsTexts(l).tabAppearance()));
+    tabs_->setTabText(2, plain(memoryCustomTabsTexts(l).tabAi()));
     refreshTabs();
   });
 }
@@ -392,12 +404,12 @@ void AppMenuScreen::buildHelpTab() {
   QPointer<AppMenuScreen> self(this);
 
   if (user) help_->addWidget(userHeader(page, *user, l));
-  help_->addWidget(tile(page, "menu-language", QStringLiteral("translate"), l.language(),
+  help_->addWidget(tile(page, "menu-language", QStringLiteral("translate"), languagePickerTexts(l).language(),
                         LocaleController::instance().menuSubtitle(l), [this] { showLanguagePicker(this); }));
-  help_->addWidget(tile(page, "menu-units", QStringLiteral("straighten"), l.unitsTitle(),
-                        l.unitsMenuSubtitle(UnitNames::current()), [this] { push(this, QStringLiteral("/units")); }));
-  help_->addWidget(tile(page, "menu-custom-tabs", QStringLiteral("dashboard"), l.customTabsTitle(),
-                        l.customTabsMenuSubtitle(), [this] { push(this, QStringLiteral("/custom_tabs")); }));
+  help_->addWidget(tile(page, "menu-units", QStringLiteral("straighten"), unitsScreensTexts(l).unitsTitle(),
+                        unitsTexts(l).unitsMenuSubtitle(UnitNames::current()), [this] { push(this, QStringLiteral("/units")); }));
+  help_->addWidget(tile(page, "menu-custom-tabs", QStringLiteral("dashboard"), memoryCustomTabsTexts(l).customTabsTitle(),
+                        assistantChatTexts(l).customTabsMenuSubtitle(), [this] { push(this, QStringLiteral("/custom_tabs")); }));
 
   // "Kestrove latest" for everyone but staff, who see the inbox inside the admin tile.
   help_->addWidget(new AdminOnly([this](QWidget* context, bool isAdmin) -> QWidget* {
@@ -406,37 +418,37 @@ void AppMenuScreen::buildHelpTab() {
     NotificationInbox& inbox = NotificationInbox::instance();
     const auto items = inbox.items();
     const int unread = inbox.unreadCount();
-    QString subtitle = items.empty() ? now.latestEmpty() : items.front().title;
-    if (unread > 0 && !items.empty()) subtitle = now.latestNewCount(unread, items.front().title);
+    QString subtitle = items.empty() ? settingsSharedTexts(now).latestEmpty() : items.front().title;
+    if (unread > 0 && !items.empty()) subtitle = settingsSharedTexts(now).latestNewCount(unread, items.front().title);
     auto* box = new QWidget(context);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     v->addWidget(divider(box));
-    v->addWidget(sectionHeader(box, now.sectionLatest()));
-    v->addWidget(tile(box, "menu-notifications", QStringLiteral("notifications"), now.latestNotifications(), subtitle,
+    v->addWidget(sectionHeader(box, sharedViewsTexts(now).sectionLatest()));
+    v->addWidget(tile(box, "menu-notifications", QStringLiteral("notifications"), settingsSharedTexts(now).latestNotifications(), subtitle,
                       [this] { pushPage(this, new NotificationsScreen); }, unread));
     return box;
   }, page));
 
   help_->addWidget(divider(page));
-  help_->addWidget(sectionHeader(page, l.sectionSupport()));
-  help_->addWidget(tile(page, "menu-help", QStringLiteral("help_outline"), l.help(), l.helpSubtitle(), [this] {
+  help_->addWidget(sectionHeader(page, sharedViewsTexts(l).sectionSupport()));
+  help_->addWidget(tile(page, "menu-help", QStringLiteral("help_outline"), settingsSharedTexts(l).help(), settingsSharedTexts(l).helpSubtitle(), [this] {
     startDetached(showHelp(), QStringLiteral("Help"));
   }));
-  help_->addWidget(tile(page, "menu-contact", QStringLiteral("mail_outline"), l.contactUs(), l.contactUsSubtitle(),
+  help_->addWidget(tile(page, "menu-contact", QStringLiteral("mail_outline"), settingsSharedTexts(l).contactUs(), settingsSharedTexts(l).contactUsSubtitle(),
                         [this] { startDetached(showMessageForm(false), QStringLiteral("Feedback")); }));
-  help_->addWidget(tile(page, "menu-suggestions", QStringLiteral("lightbulb"), l.suggestions(), l.suggestionsSubtitle(),
+  help_->addWidget(tile(page, "menu-suggestions", QStringLiteral("lightbulb"), memoryCustomTabsTexts(l).suggestions(), memoryCustomTabsTexts(l).suggestionsSubtitle(),
                         [this] { startDetached(showMessageForm(true), QStringLiteral("Feedback")); }));
-  TapFrame* share = tile(page, "menu-share", QStringLiteral("share"), l.shareApp(), l.shareAppSubtitle(), [] {});
+  TapFrame* share = tile(page, "menu-share", QStringLiteral("share"), accountHelpTexts(l).shareApp(), accountHelpTexts(l).shareAppSubtitle(), [] {});
   connect(share, &TapFrame::clicked, this, [share] { startDetached(shareKestrove(QPointer<QWidget>(share)), "Share"); });
   help_->addWidget(share);
   help_->addWidget(divider(page));
-  help_->addWidget(sectionHeader(page, l.sectionLegal()));
-  help_->addWidget(tile(page, "menu-about", QStringLiteral("info_outline"), l.about(), l.aboutSubtitle(), [this] {
+  help_->addWidget(sectionHeader(page, sharedViewsTexts(l).sectionLegal()));
+  help_->addWidget(tile(page, "menu-about", QStringLiteral("info_outline"), settingsSharedTexts(l).about(), settingsSharedTexts(l).aboutSubtitle(), [this] {
     startDetached(showAboutKestrove(this), QStringLiteral("About"));
   }));
-  help_->addWidget(tile(page, "menu-rules", QStringLiteral("gavel"), l.rules(), l.rulesSubtitle(), [this] {
+  help_->addWidget(tile(page, "menu-rules", QStringLiteral("gavel"), settingsSharedTexts(l).rules(), settingsSharedTexts(l).rulesSubtitle(), [this] {
     startDetached(showRulesAndPrivacy(this), QStringLiteral("Rules"));
   }));
   help_->addWidget(divider(page));
@@ -448,7 +460,7 @@ void AppMenuScreen::buildHelpTab() {
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    v->addWidget(sectionHeader(box, l10n::stringsFor(context).sectionAdmin()));
+    v->addWidget(sectionHeader(box, sharedViewsTexts(l10n::stringsFor(context)).sectionAdmin()));
     auto* slot = new QVBoxLayout;
     v->addLayout(slot);
     v->addWidget(divider(box));
@@ -460,10 +472,10 @@ void AppMenuScreen::buildHelpTab() {
       NotificationInbox& inbox = NotificationInbox::instance();
       const auto items = inbox.items();
       const int unread = inbox.unreadCount();
-      QString subtitle = now.adminSubtitle();
-      if (unread > 0 && !items.empty()) subtitle = now.latestNewCount(unread, items.front().title);
-      else if (*fresh > 0) subtitle = now.adminNewFeedback(*fresh);
-      slot->addWidget(tile(box, "menu-admin", QStringLiteral("admin_panel_settings"), now.adminDashboard(), subtitle,
+      QString subtitle = settingsSharedTexts(now).adminSubtitle();
+      if (unread > 0 && !items.empty()) subtitle = settingsSharedTexts(now).latestNewCount(unread, items.front().title);
+      else if (*fresh > 0) subtitle = settingsSharedTexts(now).adminNewFeedback(*fresh);
+      slot->addWidget(tile(box, "menu-admin", QStringLiteral("admin_panel_settings"), settingsSharedTexts(now).adminDashboard(), subtitle,
                            [this, unread] {
                              push(this, QStringLiteral("/admin_dashboard"),
                                   unread > 0 ? QVariant(QStringLiteral("notifications")) : QVariant());
@@ -494,21 +506,21 @@ void AppMenuScreen::buildHelpTab() {
     return box;
   }, page));
 
-  help_->addWidget(sectionHeader(page, l.sectionAccount()));
+  help_->addWidget(sectionHeader(page, sharedViewsTexts(l).sectionAccount()));
   if (guest) {
-    help_->addWidget(tile(page, "menu-create-account", QStringLiteral("person_add"), l.createAnAccount(),
-                          l.guestMenuSubtitle(), [this] { push(this, QStringLiteral("/signup")); }));
-    help_->addWidget(tile(page, "menu-login", QStringLiteral("login"), l.logIn(), QString(),
+    help_->addWidget(tile(page, "menu-create-account", QStringLiteral("person_add"), signInTexts(l).createAnAccount(),
+                          signInTexts(l).guestMenuSubtitle(), [this] { push(this, QStringLiteral("/signup")); }));
+    help_->addWidget(tile(page, "menu-login", QStringLiteral("login"), signInTexts(l).logIn(), QString(),
                           [this] { push(this, QStringLiteral("/login")); }));
-    help_->addWidget(tile(page, "menu-clear-guest", QStringLiteral("cleaning_services"), l.guestClearData(),
-                          l.guestClearDataSubtitle(),
+    help_->addWidget(tile(page, "menu-clear-guest", QStringLiteral("cleaning_services"), signInTexts(l).guestClearData(),
+                          signInTexts(l).guestClearDataSubtitle(),
                           [this] { startDetached(GuestMode::clearFromMenu(QPointer<QWidget>(this)), "Guest data"); },
                           0, error));
   } else {
-    help_->addWidget(tile(page, "menu-logout", QStringLiteral("logout"), l.logOut(), QString(),
+    help_->addWidget(tile(page, "menu-logout", QStringLiteral("logout"), settingsSharedTexts(l).logOut(), QString(),
                           [this] { startDetached(logOut(), QStringLiteral("Sign out")); }));
-    help_->addWidget(tile(page, "menu-delete-account", QStringLiteral("delete"), l.deleteAccount(),
-                          l.deleteAccountSubtitle(), [this] { pushPage(this, new DeleteAccountScreen); }, 0, error,
+    help_->addWidget(tile(page, "menu-delete-account", QStringLiteral("delete"), settingsSharedTexts(l).deleteAccount(),
+                          settingsSharedTexts(l).deleteAccountSubtitle(), [this] { pushPage(this, new DeleteAccountScreen); }, 0, error,
                           "error"));
   }
   help_->addStretch(1);
@@ -520,7 +532,7 @@ void AppMenuScreen::buildAppearanceTab() {
   QWidget* page = appearance_->parentWidget();
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
-  appearance_->addWidget(heading(page, l.language()));
+  appearance_->addWidget(heading(page, languagePickerTexts(l).language()));
   const AppLanguage* current = nullptr;
   Q_UNUSED(current);
   auto* lang = new QPushButton(material::icon(QStringLiteral("translate"), cs.primary, 20),
@@ -532,12 +544,12 @@ void AppMenuScreen::buildAppearanceTab() {
   connect(lang, &QPushButton::clicked, this, [this] { showLanguagePicker(this); });
   appearance_->addWidget(lang);
 
-  appearance_->addWidget(heading(page, l.themeMode()));
+  appearance_->addWidget(heading(page, settingsSharedTexts(l).themeMode()));
   auto* theme = new SegmentedButton(page);
   theme->setObjectName(QStringLiteral("menu-theme"));
-  theme->addSegment(QStringLiteral("theme-system"), l.themeSystem(), material::icon("brightness_auto", muted(), 18));
-  theme->addSegment(QStringLiteral("theme-light"), l.themeLight(), material::icon("light_mode", muted(), 18));
-  theme->addSegment(QStringLiteral("theme-dark"), l.themeDark(), material::icon("dark_mode", muted(), 18));
+  theme->addSegment(QStringLiteral("theme-system"), settingsSharedTexts(l).themeSystem(), material::icon("brightness_auto", muted(), 18));
+  theme->addSegment(QStringLiteral("theme-light"), settingsSharedTexts(l).themeLight(), material::icon("light_mode", muted(), 18));
+  theme->addSegment(QStringLiteral("theme-dark"), settingsSharedTexts(l).themeDark(), material::icon("dark_mode", muted(), 18));
   AppThemeController* controller = AppThemeController::active();
   theme->setSelected(controller ? int(controller->mode()) : 0);
   theme->setEnabled(controller != nullptr);
@@ -555,11 +567,11 @@ void AppMenuScreen::buildAppearanceTab() {
   row->addWidget(new KestroveMark(64, false, false, card), 0, Qt::AlignTop);
   auto* v = new QVBoxLayout;
   v->setSpacing(6);
-  v->addWidget(text(card, l.settingsIdentityTitle(), 18, QFont::Bold, nullptr, "onBrand"));
-  v->addWidget(text(card, l.settingsIdentityBody(), 14, QFont::Normal, nullptr, "onBrandPale"));
+  v->addWidget(text(card, accountHelpTexts(l).settingsIdentityTitle(), 18, QFont::Bold, nullptr, "onBrand"));
+  v->addWidget(text(card, accountHelpTexts(l).settingsIdentityBody(), 14, QFont::Normal, nullptr, "onBrandPale"));
   row->addLayout(v, 1);
   appearance_->addWidget(card);
-  appearance_->addWidget(heading(page, l.assistantPosition()));
+  appearance_->addWidget(heading(page, assistantPanelTexts(l).assistantPosition()));
   appearance_->addWidget(positionSelector(page, l), 0, Qt::AlignLeft);
   appearance_->addStretch(1);
 }
@@ -584,19 +596,19 @@ void AppMenuScreen::buildAiTab() {
   cloud->setPixmap(material::pixmap(QStringLiteral("cloud_done"), cs.primary, 28));
   sr->addWidget(cloud, 0, Qt::AlignTop);
   auto* sv = new QVBoxLayout;
-  sv->addWidget(text(status, l.settingsSecureAssistant(), 15, QFont::DemiBold));
+  sv->addWidget(text(status, settingsSharedTexts(l).settingsSecureAssistant(), 15, QFont::DemiBold));
   sv->addWidget(text(status,
                      router && router->isOnline() ? QStringLiteral("Connected and ready to answer questions")
                                                   : QStringLiteral("Connect to the internet to use the assistant"),
                      13, QFont::Normal, "menu-ai-online", "muted"));
   sr->addLayout(sv, 1);
   ai_->addWidget(status);
-  ai_->addWidget(heading(page, l.assistantPosition()));
+  ai_->addWidget(heading(page, assistantPanelTexts(l).assistantPosition()));
   ai_->addWidget(positionSelector(page, l), 0, Qt::AlignLeft);
   ai_->addSpacing(12);
   AgentService& agent = AgentService::instance();
   const ThinkingMode mode = agent.thinkingMode();
-  ai_->addWidget(tile(page, "menu-thinking-mode", thinkingmode::icon(mode), l.vessioThinkingMode(),
+  ai_->addWidget(tile(page, "menu-thinking-mode", thinkingmode::icon(mode), assistantPanelTexts(l).vessioThinkingMode(),
                       thinkingmode::label(mode, l) + QStringLiteral(" · ") + thinkingmode::hint(mode, l), [this] {
                         QPointer<AppMenuScreen> self(this);
                         startDetached(
@@ -608,15 +620,15 @@ void AppMenuScreen::buildAiTab() {
                             },
                             QStringLiteral("Thinking mode"));
                       }));
-  ai_->addWidget(switchRow(page, "vessio-greetings-switch", QStringLiteral("waving_hand"), l.vessioGreetings(),
-                           l.vessioGreetingsHint(), agent.greetings(),
+  ai_->addWidget(switchRow(page, "vessio-greetings-switch", QStringLiteral("waving_hand"), assistantPanelTexts(l).vessioGreetings(),
+                           assistantPanelTexts(l).vessioGreetingsHint(), agent.greetings(),
                            [](bool on) { AgentService::instance().toggleGreetings(on); }));
-  ai_->addWidget(switchRow(page, "vessio-button-switch", QStringLiteral("auto_awesome"), l.vessioButtonSetting(),
-                           l.vessioButtonSettingHint(), agent.floatingButton(),
+  ai_->addWidget(switchRow(page, "vessio-button-switch", QStringLiteral("auto_awesome"), assistantPanelTexts(l).vessioButtonSetting(),
+                           assistantPanelTexts(l).vessioButtonSettingHint(), agent.floatingButton(),
                            [](bool on) { AgentService::instance().toggleFloatingButton(on); }));
   // Shown at once, stored afterwards; the stored value is read once when the tile is made.
-  QWidget* autoSave = switchRow(page, "vessio-auto-save", QStringLiteral("download"), l.vessioAutoSaveFiles(),
-                                l.vessioAutoSaveFilesHint(), false,
+  QWidget* autoSave = switchRow(page, "vessio-auto-save", QStringLiteral("download"), assistantPanelTexts(l).vessioAutoSaveFiles(),
+                                assistantPanelTexts(l).vessioAutoSaveFilesHint(), false,
                                 [](bool on) { startDetached(BrainSyncSettings::setVessioAutoSave(on), "Files"); });
   ai_->addWidget(autoSave);
   QPointer<SwitchToggle> autoSwitch(autoSave->findChild<SwitchToggle*>());
@@ -630,8 +642,8 @@ void AppMenuScreen::buildAiTab() {
         }
       },
       QStringLiteral("Files"));
-  ai_->addWidget(switchRow(page, "vessio-help-improve", QStringLiteral("school"), l.vessioHelpImprove(),
-                           l.vessioHelpImproveHint(), SchoolSignals::helpImprove(),
+  ai_->addWidget(switchRow(page, "vessio-help-improve", QStringLiteral("school"), assistantPanelTexts(l).vessioHelpImprove(),
+                           assistantPanelTexts(l).vessioHelpImproveHint(), SchoolSignals::helpImprove(),
                            [](bool on) { SchoolSignals::setHelpImprove(on); }));
   ai_->addStretch(1);
 }
@@ -649,7 +661,7 @@ QCoro::Task<void> AppMenuScreen::logOut() {
   if (!self) co_return;
   Navigator* nav = Navigator::of(this);
   SnackBarMessenger* messenger = AppFeedback::messengerFor(this);
-  if (failed && messenger) AppFeedback::showError(this, l10n::stringsFor(this).settingsSignOutProblem());
+  if (failed && messenger) AppFeedback::showError(this, settingsSharedTexts(l10n::stringsFor(this)).settingsSignOutProblem());
   if (!nav) co_return;
   if (auto gate = nav->routeFor(QStringLiteral("/auth_gate"))) nav->pushAndRemoveAll(std::move(gate));
 }
@@ -663,7 +675,7 @@ QCoro::Task<void> AppMenuScreen::showMessageForm(bool suggestion) {
   const bool sent = co_await form;
   if (!self || !sent) co_return;
   const AppLocalizations& l = l10n::stringsFor(this);
-  AppFeedback::showSuccess(this, suggestion ? l.suggestionSentThanks() : l.messageSentThanks());
+  AppFeedback::showSuccess(this, suggestion ? memoryCustomTabsTexts(l).suggestionSentThanks() : settingsSharedTexts(l).messageSentThanks());
 }
 
 QCoro::Task<void> AppMenuScreen::showHelp() {

@@ -8,7 +8,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_deletion_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
@@ -219,7 +219,7 @@ DeleteAccountScreen::DeleteAccountScreen(QWidget* parent) : QWidget(parent) {
   outer->addWidget(scroll, 1);
 
   l10n::retranslate(this, [this, confirmText](const AppLocalizations& l) {
-    confirmText->setText(l.deleteAccountConfirm());
+    confirmText->setText(accountDeletionTexts(l).deleteAccountConfirm());
     retranslate(l);
   });
   applyLook();
@@ -227,15 +227,15 @@ DeleteAccountScreen::DeleteAccountScreen(QWidget* parent) : QWidget(parent) {
 }
 
 void DeleteAccountScreen::retranslate(const AppLocalizations& l) {
-  title_->setText(l.deleteAccountTitle());
-  heading_->setText(l.deleteAccountPermanent());
-  intro_->setText(l.deleteAccountWillRemove());
-  const QStringList texts = {l.deleteAccountItemSheets(), l.deleteAccountItemLibraries(), l.deleteAccountItemTrips(),
-                             l.deleteAccountItemFiles(), l.deleteAccountItemAuth()};
+  title_->setText(accountDeletionTexts(l).deleteAccountTitle());
+  heading_->setText(accountDeletionTexts(l).deleteAccountPermanent());
+  intro_->setText(accountDeletionTexts(l).deleteAccountWillRemove());
+  const QStringList texts = {accountDeletionTexts(l).deleteAccountItemSheets(), accountDeletionTexts(l).deleteAccountItemLibraries(), accountDeletionTexts(l).deleteAccountItemTrips(),
+                             accountDeletionTexts(l).deleteAccountItemFiles(), accountDeletionTexts(l).deleteAccountItemAuth()};
   for (int i = 0; i < items_.size(); ++i) items_[i]->setText(texts[i]);
-  receipt_->setText(l.deleteAccountReceipt());
-  delete_->setText(busy_ ? QString() : l.deleteAccountButton());
-  cancel_->setText(l.deleteAccountCancel());
+  receipt_->setText(accountDeletionTexts(l).deleteAccountReceipt());
+  delete_->setText(busy_ ? QString() : accountDeletionTexts(l).deleteAccountButton());
+  cancel_->setText(accountDeletionTexts(l).deleteAccountCancel());
   errorText_->setText(error_ ? error_->text(l) : QString());
 }
 
@@ -277,7 +277,7 @@ void DeleteAccountScreen::refresh() {
   ring_->setVisible(busy_);
   errorBox_->setVisible(error_.has_value());
   const AppLocalizations& l = l10n::stringsFor(this);
-  delete_->setText(busy_ ? QString() : l.deleteAccountButton());
+  delete_->setText(busy_ ? QString() : accountDeletionTexts(l).deleteAccountButton());
   errorText_->setText(error_ ? error_->text(l) : QString());
 }
 

@@ -12,7 +12,8 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/tap_frame.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -84,7 +85,7 @@ NotificationsScreen::NotificationsScreen(QWidget* parent) : QWidget(parent), inb
     markSeen();
   });
   l10n::retranslate(this, [this, bar](const AppLocalizations& l) {
-    bar->setTitle(l.latestNotifications());
+    bar->setTitle(settingsSharedTexts(l).latestNotifications());
     rebuild();
   });
   QTimer::singleShot(0, this, [this] { markSeen(); });
@@ -96,13 +97,13 @@ bool NotificationsScreen::opensRoute(const QString& route) {
 }
 
 QString NotificationsScreen::dayLabel(const QDateTime& time, const QDateTime& now, const AppLocalizations& l) {
-  const QString localeTag = l.localeName();
+  const QString localeTag = localeNameOf(l);
   const QDate today = now.toLocalTime().date();
   const QDate day = time.toLocalTime().date();
   // Whole days between the two local midnights.
   const qint64 days = QDateTime(day, QTime(0, 0)).msecsTo(QDateTime(today, QTime(0, 0))) / 86'400'000;
-  if (days == 0) return l.today();
-  if (days == 1) return l.yesterday();
+  if (days == 0) return accountHelpTexts(l).today();
+  if (days == 1) return accountHelpTexts(l).yesterday();
   return formatDateSkeleton(time, day.year() == today.year() ? QStringLiteral("MMMMEEEEd") : QStringLiteral("yMMMMd"),
                             localeTag);
 }
@@ -137,7 +138,7 @@ void NotificationsScreen::rebuild() {
   const ColorScheme& cs = schemeInForce();
   const QColor muted = ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
   const AppLocalizations& l = l10n::stringsFor(this);
-  const QString tagName = l.localeName();
+  const QString tagName = localeNameOf(l);
   if (items.empty()) {
     auto* empty = new QWidget(page);
     empty->setObjectName(QStringLiteral("notificationsEmpty"));
@@ -147,9 +148,9 @@ void NotificationsScreen::rebuild() {
     auto* bell = new QLabel(empty);
     bell->setPixmap(material::pixmap(QStringLiteral("notifications_none"), muted, 64));
     v->addWidget(bell, 0, Qt::AlignHCenter);
-    auto* title = label(empty, l.noNotifications(), 18, QFont::Bold, cs.onSurface, "notificationsEmptyTitle");
+    auto* title = label(empty, accountHelpTexts(l).noNotifications(), 18, QFont::Bold, cs.onSurface, "notificationsEmptyTitle");
     title->setAlignment(Qt::AlignCenter);
-    auto* body = label(empty, l.noNotificationsBody(), 14, QFont::Normal, muted, "notificationsEmptyBody");
+    auto* body = label(empty, accountHelpTexts(l).noNotificationsBody(), 14, QFont::Normal, muted, "notificationsEmptyBody");
     body->setAlignment(Qt::AlignCenter);
     v->addWidget(title);
     v->addWidget(body);
@@ -213,8 +214,8 @@ void NotificationsScreen::rebuild() {
     if (fresh || n.personal) {
       auto* tags = new QHBoxLayout;
       tags->setSpacing(6);
-      if (fresh) tags->addWidget(tag(card, l.newTag(), kBrandOrange, "notificationNewTag"));
-      if (n.personal) tags->addWidget(tag(card, l.justForYou(), cs.primary, "notificationPersonalTag"));
+      if (fresh) tags->addWidget(tag(card, accountHelpTexts(l).newTag(), kBrandOrange, "notificationNewTag"));
+      if (n.personal) tags->addWidget(tag(card, accountHelpTexts(l).justForYou(), cs.primary, "notificationPersonalTag"));
       tags->addStretch(1);
       v->addLayout(tags);
     }

@@ -15,7 +15,7 @@
 #include "core/utils/error_text.h"
 #include "core/utils/json.h"
 #include "features/trip_sheet/services/trip_view_pref.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_deletion_texts.h"
 
 #include <QDebug>
 #include <stdexcept>
@@ -109,32 +109,32 @@ DeletionFailure failed(DeletionFailure::Kind kind, QString detail = {}) {
 
 QString DeletionResult::text(const AppLocalizations& l) const {
   if (!failure) {
-    if (left.isEmpty()) return l.deleteAccountDone();
+    if (left.isEmpty()) return accountDeletionTexts(l).deleteAccountDone();
     QStringList names;
     for (DeletionLeftover what : left) {
       switch (what) {
-        case DeletionLeftover::signIn: names << l.deleteAccountLeftSignIn(); break;
-        case DeletionLeftover::drafts: names << l.deleteAccountLeftDrafts(); break;
-        case DeletionLeftover::settings: names << l.deleteAccountLeftSettings(); break;
-        case DeletionLeftover::documents: names << l.deleteAccountLeftDocuments(); break;
-        case DeletionLeftover::keychain: names << l.deleteAccountLeftKeychain(); break;
+        case DeletionLeftover::signIn: names << accountDeletionTexts(l).deleteAccountLeftSignIn(); break;
+        case DeletionLeftover::drafts: names << accountDeletionTexts(l).deleteAccountLeftDrafts(); break;
+        case DeletionLeftover::settings: names << accountDeletionTexts(l).deleteAccountLeftSettings(); break;
+        case DeletionLeftover::documents: names << accountDeletionTexts(l).deleteAccountLeftDocuments(); break;
+        case DeletionLeftover::keychain: names << accountDeletionTexts(l).deleteAccountLeftKeychain(); break;
       }
     }
-    return l.deleteAccountPartly(names.join(l.deleteAccountLeftSeparator()));
+    return accountDeletionTexts(l).deleteAccountPartly(names.join(accountDeletionTexts(l).deleteAccountLeftSeparator()));
   }
   const DeletionFailure& f = *failure;
   switch (f.kind) {
-    case DeletionFailure::Kind::noUser: return l.deleteAccountNoUser();
-    case DeletionFailure::Kind::recentLogin: return l.deleteAccountRecentLogin();
-    case DeletionFailure::Kind::authError: return f.detail.isEmpty() ? l.deleteAccountAuthError() : f.detail;
-    case DeletionFailure::Kind::sessionExpired: return l.deleteAccountFailed(l.deleteAccountSessionExpired());
+    case DeletionFailure::Kind::noUser: return accountDeletionTexts(l).deleteAccountNoUser();
+    case DeletionFailure::Kind::recentLogin: return accountDeletionTexts(l).deleteAccountRecentLogin();
+    case DeletionFailure::Kind::authError: return f.detail.isEmpty() ? accountDeletionTexts(l).deleteAccountAuthError() : f.detail;
+    case DeletionFailure::Kind::sessionExpired: return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountSessionExpired());
     case DeletionFailure::Kind::refused:
-      return l.deleteAccountFailed(f.detail.isEmpty() ? l.deleteAccountServiceFailed() : f.detail);
-    case DeletionFailure::Kind::unreadable: return l.deleteAccountFailed(l.deleteAccountUnreadable(f.status));
-    case DeletionFailure::Kind::timeout: return l.deleteAccountFailed(l.deleteAccountTimeout());
-    case DeletionFailure::Kind::unreachable: return l.deleteAccountFailed(l.deleteAccountUnreachable());
+      return accountDeletionTexts(l).deleteAccountFailed(f.detail.isEmpty() ? accountDeletionTexts(l).deleteAccountServiceFailed() : f.detail);
+    case DeletionFailure::Kind::unreadable: return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountUnreadable(f.status));
+    case DeletionFailure::Kind::timeout: return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountTimeout());
+    case DeletionFailure::Kind::unreachable: return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountUnreachable());
   }
-  return l.deleteAccountFailed(l.deleteAccountServiceFailed());
+  return accountDeletionTexts(l).deleteAccountFailed(accountDeletionTexts(l).deleteAccountServiceFailed());
 }
 
 QCoro::Task<QList<DeletionLeftover>> AccountDeletion::clearDevice(QString uid, QString email) {

@@ -13,7 +13,10 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/tap_frame.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/cloud_client_texts.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "tesk_latex_view/licenses.h"
 
@@ -75,7 +78,7 @@ bool stillShown(const QPointer<QWidget>& w) { return w && w->isVisible(); }
 
 void copyAndSay(QPointer<QWidget> context, const QUrl& url) {
   QApplication::clipboard()->setText(url.toString());
-  if (stillShown(context)) AppFeedback::showInfo(context, l10n::stringsFor(context).linkCopied());
+  if (stillShown(context)) AppFeedback::showInfo(context, settingsSharedTexts(l10n::stringsFor(context)).linkCopied());
 }
 
 QWidget* platformTile(QWidget* parent, const char* key, const QPixmap& icon, const QString& name, const QString& detail,
@@ -164,18 +167,18 @@ PlatformGrid::PlatformGrid(QWidget* parent) : QWidget(parent) {
   const ColorScheme& cs = scheme();
   auto* dialog = qobject_cast<AboutKestroveDialog*>(parent);
   QPointer<AboutKestroveDialog> about(dialog);
-  tiles_ << platformTile(this, "platform-web", material::pixmap(QStringLiteral("public"), cs.primary, 26), l.platformWeb(),
-                         l.platformWebDetail(), l.commonOpen(), [about] { if (about) about->openWebApp(); }, false);
+  tiles_ << platformTile(this, "platform-web", material::pixmap(QStringLiteral("public"), cs.primary, 26), accountHelpTexts(l).platformWeb(),
+                         accountHelpTexts(l).platformWebDetail(), commonLabelsTexts(l).commonOpen(), [about] { if (about) about->openWebApp(); }, false);
   tiles_ << platformTile(this, "platform-windows", brandIcon(BrandMark::windows, 26, cs.primary), QStringLiteral("Windows"),
-                         l.platformWindowsDetail(), l.youAreHere(), nullptr, true);
+                         accountHelpTexts(l).platformWindowsDetail(), settingsSharedTexts(l).youAreHere(), nullptr, true);
   tiles_ << platformTile(this, "platform-mac", material::pixmap(QStringLiteral("laptop"), cs.primary, 26),
-                         QStringLiteral("Mac"), l.platformMacDetail(), l.commonInstall(),
+                         QStringLiteral("Mac"), accountHelpTexts(l).platformMacDetail(), commonLabelsTexts(l).commonInstall(),
                          [about] { if (about) startDetached(about->showDesktopInstall(), QStringLiteral("About")); }, false);
-  tiles_ << platformTile(this, "platform-android", brandIcon(BrandMark::googlePlay, 26, cs.primary), l.platformAndroid(),
-                         QStringLiteral("Google Play"), l.commonInstall(),
+  tiles_ << platformTile(this, "platform-android", brandIcon(BrandMark::googlePlay, 26, cs.primary), accountHelpTexts(l).platformAndroid(),
+                         QStringLiteral("Google Play"), commonLabelsTexts(l).commonInstall(),
                          [about] { if (about) about->openLink(AppSettings::current().storeListing); }, false);
-  tiles_ << platformTile(this, "platform-ios", material::pixmap(QStringLiteral("apple"), muted(), 26), l.platformIos(),
-                         QStringLiteral("App Store"), l.comingSoon(), nullptr, false);
+  tiles_ << platformTile(this, "platform-ios", material::pixmap(QStringLiteral("apple"), muted(), 26), accountHelpTexts(l).platformIos(),
+                         QStringLiteral("App Store"), accountHelpTexts(l).comingSoon(), nullptr, false);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
@@ -228,7 +231,7 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
   hv->setContentsMargins(20, 28, 20, 22);
   hv->setSpacing(10);
   hv->addWidget(new KestroveMark(72, false, false, header), 0, Qt::AlignHCenter);
-  auto* tagline = text(header, l.appTagline(), 15, QFont::Normal, "aboutTagline", withOpacity(Qt::white, 80));
+  auto* tagline = text(header, settingsSharedTexts(l).appTagline(), 15, QFont::Normal, "aboutTagline", withOpacity(Qt::white, 80));
   QFont italic = tagline->font();
   italic.setItalic(true);
   tagline->setFont(italic);
@@ -241,30 +244,30 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
   version_->setMinimumHeight(26);
   try {
     const PackageInfo info = PackageInfo::read();
-    version_->setText(l.versionLabel(info.version + QStringLiteral(" (") + info.buildNumber + QLatin1Char(')')));
+    version_->setText(accountHelpTexts(l).versionLabel(info.version + QStringLiteral(" (") + info.buildNumber + QLatin1Char(')')));
   } catch (...) {
     version_->hide();  // without package information there is no version to show
   }
   hv->addWidget(version_, 0, Qt::AlignHCenter);
   // Which backend this copy speaks to: crews and support need to know where accounts live.
   const CloudBackend backend = CloudStart::backend();
-  const QString backendText = backend.kind == CloudBackend::Kind::project ? l.aboutBackendProject(backend.projectId)
-                              : backend.kind == CloudBackend::Kind::local ? l.aboutBackendLocal()
-                                                                          : l.aboutBackendNone();
+  const QString backendText = backend.kind == CloudBackend::Kind::project ? cloudClientTexts(l).aboutBackendProject(backend.projectId)
+                              : backend.kind == CloudBackend::Kind::local ? cloudClientTexts(l).aboutBackendLocal()
+                                                                          : cloudClientTexts(l).aboutBackendNone();
   auto* backendLine = text(header, backendText, 12, QFont::Normal, "aboutBackend", withOpacity(Qt::white, 80));
   backendLine->setAlignment(Qt::AlignCenter);
   hv->addWidget(backendLine);
   v->addWidget(header);
 
-  auto* body = text(page, l.aboutBody(), 14, QFont::Normal, "aboutBody");
+  auto* body = text(page, settingsSharedTexts(l).aboutBody(), 14, QFont::Normal, "aboutBody");
   body->setContentsMargins(20, 20, 20, 8);
   v->addWidget(body);
   auto* get = new QWidget(page);
   auto* gv = new QVBoxLayout(get);
   gv->setContentsMargins(20, 8, 20, 0);
   gv->setSpacing(2);
-  gv->addWidget(text(get, l.aboutGetKestrove(), 16, QFont::Bold));
-  gv->addWidget(text(get, l.aboutGetKestroveSubtitle(), 12, QFont::Normal, nullptr, muted()));
+  gv->addWidget(text(get, accountHelpTexts(l).aboutGetKestrove(), 16, QFont::Bold));
+  gv->addWidget(text(get, accountHelpTexts(l).aboutGetKestroveSubtitle(), 12, QFont::Normal, nullptr, muted()));
   v->addWidget(get);
   auto* gridHost = new QWidget(page);
   auto* gh = new QVBoxLayout(gridHost);
@@ -277,7 +280,7 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
   auto* social = new QWidget(page);
   auto* flow = new FlowLayout(social, 6);
   social->setContentsMargins(20, 10, 12, 0);
-  auto* follow = text(social, l.aboutFollow(), 12, QFont::Normal, nullptr, muted());
+  auto* follow = text(social, accountHelpTexts(l).aboutFollow(), 12, QFont::Normal, nullptr, muted());
   follow->setWordWrap(false);
   flow->addWidget(follow);
   const std::pair<BrandMark, const char*> networks[] = {
@@ -303,7 +306,7 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
   fl->setSpacing(4);
   auto* credit = text(footer, AppSettings::current().creditLine, 12, QFont::Normal, "aboutCredit", muted());
   fl->addWidget(credit, 1);
-  auto* licences = new QPushButton(l.commonLicenses(), footer);
+  auto* licences = new QPushButton(commonLabelsTexts(l).commonLicenses(), footer);
   licences->setObjectName(QStringLiteral("about-licenses"));
   licences->setFlat(true);
   connect(licences, &QPushButton::clicked, this, [this] {
@@ -330,7 +333,7 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
     };
     startDetached(presentDialog(this, new Licences(box)), QStringLiteral("About"));
   });
-  auto* close = new QPushButton(l.commonClose(), footer);
+  auto* close = new QPushButton(commonLabelsTexts(l).commonClose(), footer);
   close->setObjectName(QStringLiteral("about-close"));
   connect(close, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
   fl->addWidget(licences);
@@ -366,11 +369,11 @@ QCoro::Task<void> AboutKestroveDialog::showDesktopInstall() {
       auto* icon = new QLabel(this);
       icon->setPixmap(material::pixmap(QStringLiteral("install_desktop"), cs.primary, 36));
       v->addWidget(icon, 0, Qt::AlignHCenter);
-      auto* title = text(this, l.desktopInstallTitle(), 18, QFont::Bold);
+      auto* title = text(this, accountHelpTexts(l).desktopInstallTitle(), 18, QFont::Bold);
       title->setAlignment(Qt::AlignCenter);
       v->addWidget(title);
       const QString domain = AppSettings::current().webApp.host();
-      const QString steps[] = {l.desktopInstallStep1(domain), l.desktopInstallStep2(), l.desktopInstallStep3()};
+      const QString steps[] = {accountHelpTexts(l).desktopInstallStep1(domain), accountHelpTexts(l).desktopInstallStep2(), accountHelpTexts(l).desktopInstallStep3()};
       for (int i = 0; i < 3; ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
@@ -385,7 +388,7 @@ QCoro::Task<void> AboutKestroveDialog::showDesktopInstall() {
       }
       auto* actions = new QHBoxLayout;
       actions->addStretch(1);
-      auto* copy = new QPushButton(material::icon(QStringLiteral("link"), cs.primary, 18), l.copyLink(), this);
+      auto* copy = new QPushButton(material::icon(QStringLiteral("link"), cs.primary, 18), accountHelpTexts(l).copyLink(), this);
       copy->setObjectName(QStringLiteral("install-copy"));
       copy->setFlat(true);
       QPointer<AboutKestroveDialog> owner(about);

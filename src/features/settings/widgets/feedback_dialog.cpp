@@ -16,7 +16,10 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "core/widgets/segmented_button.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QDebug>
@@ -103,7 +106,7 @@ FeedbackDialog::FeedbackDialog(FeedbackCategory category, std::optional<QString>
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 20, 0, 16);
   v->setSpacing(0);
-  auto* title = new QLabel(category == FeedbackCategory::contact ? l.contactUs() : l.shareIdeas(), this);
+  auto* title = new QLabel(category == FeedbackCategory::contact ? settingsSharedTexts(l).contactUs() : accountHelpTexts(l).shareIdeas(), this);
   title->setObjectName(QStringLiteral("feedbackTitle"));
   QFont tf = title->font();
   tf.setPixelSize(20);
@@ -122,7 +125,7 @@ FeedbackDialog::FeedbackDialog(FeedbackCategory category, std::optional<QString>
   b->setSpacing(8);
   message_ = new QPlainTextEdit(body);
   message_->setObjectName(QStringLiteral("feedback-message"));
-  message_->setPlaceholderText(category == FeedbackCategory::contact ? l.contactHint() : l.ideasHint());
+  message_->setPlaceholderText(category == FeedbackCategory::contact ? accountHelpTexts(l).contactHint() : assistantChatTexts(l).ideasHint());
   message_->setFixedHeight(message_->fontMetrics().lineSpacing() * 5 + 18);
   message_->setTabChangesFocus(true);
   counter_ = new QLabel(body);
@@ -140,15 +143,15 @@ FeedbackDialog::FeedbackDialog(FeedbackCategory category, std::optional<QString>
   });
   b->addWidget(message_);
   b->addWidget(counter_);
-  auto* how = new QLabel(l.contactMethodLabel(), body);
+  auto* how = new QLabel(accountHelpTexts(l).contactMethodLabel(), body);
   how->setObjectName(QStringLiteral("feedback-how"));
   b->addWidget(how);
   methods_ = new SegmentedButton(body);
   methods_->setObjectName(QStringLiteral("feedback-methods"));
   const QColor ink = ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
-  methods_->addSegment(QStringLiteral("contact-email"), l.contactByEmail(), material::icon("alternate_email", ink, 18));
-  methods_->addSegment(QStringLiteral("contact-phone"), l.contactByPhone(), material::icon("phone", ink, 18));
-  methods_->addSegment(QStringLiteral("contact-whatsapp"), l.contactByWhatsApp(), material::icon("chat", ink, 18));
+  methods_->addSegment(QStringLiteral("contact-email"), accountHelpTexts(l).contactByEmail(), material::icon("alternate_email", ink, 18));
+  methods_->addSegment(QStringLiteral("contact-phone"), accountHelpTexts(l).contactByPhone(), material::icon("phone", ink, 18));
+  methods_->addSegment(QStringLiteral("contact-whatsapp"), accountHelpTexts(l).contactByWhatsApp(), material::icon("chat", ink, 18));
   methods_->setExpanding(true);
   methods_->setSelected(0);
   connect(methods_, &SegmentedButton::chosen, this, [this](int i) { selectMethod(ContactMethod(i)); });
@@ -159,7 +162,7 @@ FeedbackDialog::FeedbackDialog(FeedbackCategory category, std::optional<QString>
   contact_->setMinimumHeight(40);
   connect(contact_, &QLineEdit::textChanged, this, &FeedbackDialog::refresh);
   b->addWidget(contact_);
-  contactError_ = new QLabel(l.contactInvalid(), body);
+  contactError_ = new QLabel(accountHelpTexts(l).contactInvalid(), body);
   contactError_->setObjectName(QStringLiteral("feedback-contact-error"));
   setStyleProperty(contactError_, "tone", "error");
   b->addWidget(contactError_);
@@ -177,7 +180,7 @@ FeedbackDialog::FeedbackDialog(FeedbackCategory category, std::optional<QString>
   actions->setContentsMargins(24, 8, 24, 0);
   actions->setSpacing(8);
   actions->addStretch(1);
-  cancel_ = new QPushButton(l.cancel(), this);
+  cancel_ = new QPushButton(settingsSharedTexts(l).cancel(), this);
   cancel_->setObjectName(QStringLiteral("feedback-cancel"));
   cancel_->setFlat(true);
   connect(cancel_, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(false)); });
@@ -218,9 +221,9 @@ void FeedbackDialog::selectMethod(ContactMethod m) {
 void FeedbackDialog::refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
   switch (method_) {
-    case ContactMethod::email: contact_->setPlaceholderText(l.contactEmailHint()); break;
-    case ContactMethod::phone: contact_->setPlaceholderText(l.contactPhoneHint()); break;
-    case ContactMethod::whatsapp: contact_->setPlaceholderText(l.contactWhatsAppHint()); break;
+    case ContactMethod::email: contact_->setPlaceholderText(accountHelpTexts(l).contactEmailHint()); break;
+    case ContactMethod::phone: contact_->setPlaceholderText(accountHelpTexts(l).contactPhoneHint()); break;
+    case ContactMethod::whatsapp: contact_->setPlaceholderText(accountHelpTexts(l).contactWhatsAppHint()); break;
   }
   contact_->setInputMethodHints(method_ == ContactMethod::email ? Qt::ImhEmailCharactersOnly : Qt::ImhDialableCharactersOnly);
   counter_->setText(QStringLiteral("%1/%2").arg(message_->toPlainText().size()).arg(kMaxMessage));
@@ -232,7 +235,7 @@ void FeedbackDialog::refresh() {
   contact_->setEnabled(!busy_);
   cancel_->setEnabled(!busy_);
   send_->setEnabled(canSubmit());
-  send_->setText(busy_ ? QString() : l.commonSend());
+  send_->setText(busy_ ? QString() : commonLabelsTexts(l).commonSend());
   ring_->setVisible(busy_);
 }
 
@@ -248,7 +251,7 @@ QCoro::Task<void> FeedbackDialog::submit() {
   const std::optional<CloudUser> user = session ? session->currentUser() : std::nullopt;
   const AppLocalizations& l = l10n::stringsFor(this);
   if (!user) {
-    error_ = l.signInToSend();
+    error_ = accountHelpTexts(l).signInToSend();
     refresh();
     co_return;
   }
@@ -274,11 +277,11 @@ QCoro::Task<void> FeedbackDialog::submit() {
     co_return;
   } catch (const SendFailed& e) {
     qDebug().noquote() << QStringLiteral("Message not sent: ") + QString::fromUtf8(e.what());
-    if (self) error_ = e.unauthorised ? l10n::stringsFor(this).confirmEmailOrWrite(support)
-                                      : l10n::stringsFor(this).messageNotSent(support);
+    if (self) error_ = e.unauthorised ? accountHelpTexts(l10n::stringsFor(this)).confirmEmailOrWrite(support)
+                                      : accountHelpTexts(l10n::stringsFor(this)).messageNotSent(support);
   } catch (...) {
     qDebug().noquote() << QStringLiteral("Message not sent: ") + currentErrorText();
-    if (self) error_ = l10n::stringsFor(this).messageNotSent(support);
+    if (self) error_ = accountHelpTexts(l10n::stringsFor(this)).messageNotSent(support);
   }
   if (!self) co_return;
   busy_ = false;

@@ -1,7 +1,11 @@
 #include "features/shared/help/help_drawing.h"
 
 #include "core/theme/app_theme.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/screen_help_texts.h"
+#include "l10n/tally_rows_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -225,8 +229,8 @@ void killSheet(Pen& k) {
   k.chip(QStringLiteral("FCP 620 psi"), {258, 86.4}, k.P());
   k.tickX(QStringLiteral("0"), 44, 150);
   k.tickX(QStringLiteral("1,450"), 210, 150);
-  k.text(k.s().helpDrawBit(), {214, 116.4}, 7.5, {0, 0}, false, k.M());
-  k.text(k.s().helpDrawStrokes() + QStringLiteral(" (stk)"), {304, 166}, 7.5, {1, 0}, false, k.M());
+  k.text(screenHelpTexts(k.s()).helpDrawBit(), {214, 116.4}, 7.5, {0, 0}, false, k.M());
+  k.text(screenHelpTexts(k.s()).helpDrawStrokes() + QStringLiteral(" (stk)"), {304, 166}, 7.5, {1, 0}, false, k.M());
   k.text(QStringLiteral("psi"), {48, 14}, 7.5, {0, 0}, false, k.M());
 }
 
@@ -255,9 +259,9 @@ void holeVolumes(Pen& k) {
   k.dot({130, 50}, 2, k.M());
   k.line({150, 120}, {214, 92}, k.M(), 1.0);
   k.dot({150, 120}, 2, k.M());
-  k.chip(k.s().helpDrawString() + QStringLiteral(" 118 bbl"), {262, 42}, k.P());
-  k.chip(k.s().helpDrawAnnulus() + QStringLiteral(" 412 bbl"), {262, 92}, k.S2());
-  k.chip(k.s().helpDrawTotal() + QStringLiteral(" 530 bbl"), {262, 142}, k.F());
+  k.chip(screenHelpTexts(k.s()).helpDrawString() + QStringLiteral(" 118 bbl"), {262, 42}, k.P());
+  k.chip(screenHelpTexts(k.s()).helpDrawAnnulus() + QStringLiteral(" 412 bbl"), {262, 92}, k.S2());
+  k.chip(screenHelpTexts(k.s()).helpDrawTotal() + QStringLiteral(" 530 bbl"), {262, 142}, k.F());
 }
 
 void tripSheet(Pen& k) {
@@ -280,10 +284,10 @@ void tripSheet(Pen& k) {
   k.dashed({300, 67.6}, {300, 54}, k.W(), 1.2);
   k.chip(QStringLiteral("\u22123.4 bbl"), {262, 118}, k.W());
   k.dashed({56, 46}, {74, 46}, k.M(), 1.6);
-  k.text(k.s().helpDrawCalculated(), {78, 46}, 8, {0, 0.5}, false, k.M());
+  k.text(screenHelpTexts(k.s()).helpDrawCalculated(), {78, 46}, 8, {0, 0.5}, false, k.M());
   k.line({56, 60}, {74, 60}, k.P(), 2.2);
-  k.text(k.s().helpDrawActual(), {78, 60}, 8, {0, 0.5}, false, k.P());
-  k.text(k.s().helpDrawStands(), {300, 166}, 8, {1, 0}, false, k.M());
+  k.text(screenHelpTexts(k.s()).helpDrawActual(), {78, 60}, 8, {0, 0.5}, false, k.P());
+  k.text(screenHelpTexts(k.s()).helpDrawStands(), {300, 166}, 8, {1, 0}, false, k.M());
   k.text(QStringLiteral("bbl"), {44, 14}, 7.5, {0, 0}, false, k.M());
 }
 
@@ -314,9 +318,9 @@ void dataSheets(Pen& k, const ColorScheme& scheme) {
   k.roundRect(QRectF(QPointF(160, 30), QPointF(308, 160)), 10, k.B(), Pen::pct(k.M(), 50), 1.0);
   k.text(QStringLiteral("5\" DP \u00B7 S-135"), {170, 40}, 10, {0, 0}, true, k.P());
   const struct { double y; QString label, value; } rows[] = {
-      {66, k.s().tlyColWeight(), QStringLiteral("19.5 lb/ft")},
-      {98, k.s().exCapacity(), QStringLiteral("0.01776 bbl/ft")},
-      {130, k.s().helpDrawDisplacement(), QStringLiteral("0.00652 bbl/ft")},
+      {66, tallyRowsTexts(k.s()).tlyColWeight(), QStringLiteral("19.5 lb/ft")},
+      {98, reportsTexts(k.s()).exCapacity(), QStringLiteral("0.01776 bbl/ft")},
+      {130, screenHelpTexts(k.s()).helpDrawDisplacement(), QStringLiteral("0.00652 bbl/ft")},
   };
   for (const auto& r : rows) {
     k.line({170, r.y - 6}, {298, r.y - 6}, Pen::pct(k.M(), 30), 1.0);
@@ -368,7 +372,7 @@ void mudTanks(Pen& k) {
     k.text(QString::fromLatin1(volume[a]), {centre, 137}, 9, {0.5, 0}, true, k.P());
     if (a < 2) k.line({right, 122}, {right + 18, 122}, k.F(), 3.0);
   }
-  k.chip(k.s().helpDrawTotal() + QStringLiteral(" 541 bbl"), {118, 164}, k.F());
+  k.chip(screenHelpTexts(k.s()).helpDrawTotal() + QStringLiteral(" 541 bbl"), {118, 164}, k.F());
   k.chip(QStringLiteral("9.6 ppg"), {222, 164}, k.F());
 }
 
@@ -448,9 +452,9 @@ void tallies(Pen& k) {
   k.chip(QStringLiteral("671.92 ft"), {100, 90}, k.P());
   k.roundRect(QRectF(QPointF(130, 18), QPointF(308, 34)), 4, Pen::pct(k.P(), 14));
   k.text(QStringLiteral("#"), {140, 26}, 7.5, {0, 0.5}, true, k.P(), 20);
-  k.text(k.s().exLength(), {210, 26}, 7.5, {1, 0.5}, true, k.P(), 60);
-  k.text(k.s().tlyColRunning(), {262, 26}, 7.5, {1, 0.5}, true, k.P(), 60);
-  k.text(k.s().tlyColStand(), {300, 26}, 7.5, {1, 0.5}, true, k.P(), 60);
+  k.text(reportExportTexts(k.s()).exLength(), {210, 26}, 7.5, {1, 0.5}, true, k.P(), 60);
+  k.text(tallyRowsTexts(k.s()).tlyColRunning(), {262, 26}, 7.5, {1, 0.5}, true, k.P(), 60);
+  k.text(tallyRowsTexts(k.s()).tlyColStand(), {300, 26}, 7.5, {1, 0.5}, true, k.P(), 60);
   const char* rows[][4] = {{"1", "31.75", "31.75", "x"},   {"2", "31.53", "63.28", "xx"}, {"3", "31.61", "94.89", "1"},
                            {"4", "31.19", "126.08", "x"}, {"5", "31.46", "157.54", "xx"}, {"6", "31.21", "188.75", "2"}};
   for (int r = 0; r < 6; ++r) {
@@ -488,8 +492,8 @@ void academy(Pen& k) {
   pin({232, 46}, "1");
   pin({258, 76}, "2");
   pin({212, 118}, "3");
-  k.chip(k.s().acadDrawing(), {132, 34}, k.P());
-  k.chip(k.s().acadPhoto(), {240, 152}, k.S2());
+  k.chip(accountHelpTexts(k.s()).acadDrawing(), {132, 34}, k.P());
+  k.chip(accountHelpTexts(k.s()).acadPhoto(), {240, 152}, k.S2());
 }
 
 }  // namespace
@@ -535,7 +539,7 @@ HelpDrawing::HelpDrawing(ScreenHelpTopic topic, QWidget* parent) : QWidget(paren
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
-  setAccessibleName(l10n::stringsFor(this).helpExampleCaption());
+  setAccessibleName(screenHelpTexts(l10n::stringsFor(this)).helpExampleCaption());
 }
 
 HelpDrawing::Ink HelpDrawing::currentInk() const {
@@ -544,7 +548,7 @@ HelpDrawing::Ink HelpDrawing::currentInk() const {
 }
 
 void HelpDrawing::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::LanguageChange) setAccessibleName(l10n::stringsFor(this).helpExampleCaption());
+  if (e->type() == QEvent::LanguageChange) setAccessibleName(screenHelpTexts(l10n::stringsFor(this)).helpExampleCaption());
   if (e->type() == QEvent::LanguageChange || e->type() == QEvent::PaletteChange || e->type() == QEvent::FontChange ||
       e->type() == QEvent::StyleChange)
     update();

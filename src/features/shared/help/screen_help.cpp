@@ -212,7 +212,7 @@ void ScreenHelpSheet::build() {
                                 ColorScheme::or_(scheme.onPrimaryContainer, scheme.primary).name()));
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
-  auto* overline = new QLabel(s.helpScreenGuide(), content_);
+  auto* overline = new QLabel(screenHelpTexts(s).helpScreenGuide(), content_);
   overline->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(scheme.primary.name()));
   auto* title = new QLabel(c.title, content_);
   title->setObjectName(QStringLiteral("help_title"));
@@ -239,15 +239,15 @@ void ScreenHelpSheet::build() {
   auto* pv = new QVBoxLayout(panel);
   pv->setContentsMargins(10, 8, 10, 10);
   pv->setSpacing(6);
-  auto* caption = new QLabel(s.helpExampleCaption(), panel);
+  auto* caption = new QLabel(screenHelpTexts(s).helpExampleCaption(), panel);
   caption->setProperty("role", "bodySmall");
   pv->addWidget(caption);
   pv->addWidget(new HelpDrawing(topic_, panel));
   col->addWidget(panel);
 
-  col->addWidget(heading(s.helpWhatYouGet(), content_));
+  col->addWidget(heading(screenHelpTexts(s).helpWhatYouGet(), content_));
   for (const QString& g : c.get) col->addWidget(new CheckLine(g, content_));
-  col->addWidget(heading(s.helpHowToUse(), content_));
+  col->addWidget(heading(screenHelpTexts(s).helpHowToUse(), content_));
   for (int i = 0; i < c.steps.size(); ++i)
     col->addWidget(new StepLine(i + 1, c.steps[i], i + 1 == c.steps.size(), content_));
   col->addStretch();
@@ -263,7 +263,7 @@ void ScreenHelpSheet::build() {
   bar->setContentsMargins(0, 10, 0, 0);
   bar->setSpacing(10);
   if (!canOpen_) {
-    auto* gotIt = new QPushButton(s.helpGotIt(), bar_);
+    auto* gotIt = new QPushButton(screenHelpTexts(s).helpGotIt(), bar_);
     gotIt->setObjectName(QStringLiteral("help_got_it"));
     gotIt->setProperty("tonal", true);
     connect(gotIt, &QPushButton::clicked, this, &DialogBody::dismiss);
@@ -273,7 +273,7 @@ void ScreenHelpSheet::build() {
     close->setObjectName(QStringLiteral("help_close"));
     close->setProperty("outlined", true);
     connect(close, &QPushButton::clicked, this, &DialogBody::dismiss);
-    auto* open = new ElidedButton(s.helpOpenScreen(c.title), bar_);
+    auto* open = new ElidedButton(screenHelpTexts(s).helpOpenScreen(c.title), bar_);
     open->setObjectName(QStringLiteral("help_open"));
     open->setIcon(appIcon(layoutDirection() == Qt::RightToLeft ? AppIcon::arrowLeft : AppIcon::arrowRight,
                           ColorScheme::or_(scheme.onPrimary, Qt::white), 18));
@@ -300,13 +300,13 @@ ScreenHelpButton::ScreenHelpButton(ScreenHelpTopic topic, QColor color, QWidget*
   setIcon(appIcon(AppIcon::help, color, 24));
   setIconSize(QSize(24, 24));
   setAutoRaise(true);
-  setToolTip(l10n::stringsFor(this).helpScreenTooltip());
+  setToolTip(screenHelpTexts(l10n::stringsFor(this)).helpScreenTooltip());
   connect(this, &QToolButton::clicked, this, [this] {
     startDetached(showScreenHelp(this, topic_), QStringLiteral("Screen help"));
   });
 }
 
 void ScreenHelpButton::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::LanguageChange) setToolTip(l10n::stringsFor(this).helpScreenTooltip());
+  if (e->type() == QEvent::LanguageChange) setToolTip(screenHelpTexts(l10n::stringsFor(this)).helpScreenTooltip());
   QToolButton::changeEvent(e);
 }

@@ -6,7 +6,7 @@
 #include "core/units/units_controller.h"
 #include "features/shared/painters/schematic_layers.h"
 #include "features/shared/schematic/label_layout.h"
-#include "l10n/app_localizations.h"
+#include "l10n/schematic_drawing_texts.h"
 
 #include <QPainterPath>
 #include <algorithm>
@@ -131,8 +131,8 @@ void paintLabels(const PaintCtx& c) {
     Label l;
     l.title = fmt::inch(casing.odText, casing.od) + QLatin1Char(' ') + casing.name;
     QStringList detail{casing.isLiner && casing.top > 0 ? range(casing.top, casing.shoe)
-                                                        : w.schematicShoeAt(c.value(fmt::ft(casing.shoe)))};
-    if (c.large && casing.idText) detail << w.schematicInnerDiameter(c.value(fmt::inch(casing.idText, 0)));
+                                                        : schematicDrawingTexts(w).schematicShoeAt(c.value(fmt::ft(casing.shoe)))};
+    if (c.large && casing.idText) detail << schematicDrawingTexts(w).schematicInnerDiameter(c.value(fmt::inch(casing.idText, 0)));
     l.detail = joined(detail);
     l.y = c.y(casing.shoe);
     l.x = cx + c.w(casing.od) / 2 + 2;
@@ -142,9 +142,9 @@ void paintLabels(const PaintCtx& c) {
   for (std::size_t i = 0; i < g.holes.size(); ++i) {
     const HoleGeom& h = g.holes[i];
     Label l;
-    l.title = w.schematicOpenHole(c.value(fmt::inch(h.sizeText, h.size)));
+    l.title = schematicDrawingTexts(w).schematicOpenHole(c.value(fmt::inch(h.sizeText, h.size)));
     const bool atTd = i + 1 == g.holes.size() && h.bottom >= g.totalDepth - 1;
-    l.detail = atTd ? w.schematicHoleTd(c.value(fmt::ft(h.bottom))) : w.schematicHoleTo(c.value(fmt::ft(h.bottom)));
+    l.detail = atTd ? schematicDrawingTexts(w).schematicHoleTd(c.value(fmt::ft(h.bottom))) : schematicDrawingTexts(w).schematicHoleTo(c.value(fmt::ft(h.bottom)));
     l.strong = atTd;
     l.y = c.y(h.bottom);
     l.x = cx + c.w(h.size) / 2 + 2;
@@ -165,7 +165,7 @@ void paintLabels(const PaintCtx& c) {
     QStringList detail{fmt::ft(s.bottom - s.top)};
     if (c.large) {
       detail << range(s.top, s.bottom);
-      if (s.idText) detail << w.schematicInnerDiameter(c.value(fmt::inch(s.idText, 0)));
+      if (s.idText) detail << schematicDrawingTexts(w).schematicInnerDiameter(c.value(fmt::inch(s.idText, 0)));
     }
     l.detail = joined(detail);
     l.y = want;
@@ -175,8 +175,8 @@ void paintLabels(const PaintCtx& c) {
   }
   if (g.bit) {
     Label l;
-    l.title = w.schematicBitLabel(c.value(fmt::inch(std::nullopt, g.bit->size)));
-    l.detail = w.schematicBitAt(c.value(fmt::ft(g.bit->depth)));
+    l.title = schematicDrawingTexts(w).schematicBitLabel(c.value(fmt::inch(std::nullopt, g.bit->size)));
+    l.detail = schematicDrawingTexts(w).schematicBitAt(c.value(fmt::ft(g.bit->depth)));
     l.y = c.y(g.bit->depth) + 6;
     l.x = cx - c.w(g.bit->size) / 2 - 2;
     l.color = c.style.bitLabel;
@@ -229,7 +229,7 @@ void paintDepthTrack(const PaintCtx& c) {
   c.p.setPen(pen(c.style.casingLabel, 1.6));
   c.p.drawPath(shoeMarks);
 
-  const SchematicText heading(c.words.schematicDepthHeading(c.value(fmt::lengthSymbol())), {c.style.mutedText, 8, 700},
+  const SchematicText heading(schematicDrawingTexts(c.words).schematicDepthHeading(c.value(fmt::lengthSymbol())), {c.style.mutedText, 8, 700},
                               c.device());
   heading.draw(c.p, QPointF(std::max(2.0, 46 - heading.width() - 6), std::max(2.0, c.layout.top - heading.height() - 9)));
 }
@@ -237,19 +237,19 @@ void paintDepthTrack(const PaintCtx& c) {
 void paintHeader(const PaintCtx& c) {
   const auto& g = c.geometry;
   const auto& w = c.words;
-  std::vector<std::pair<QString, QString>> chips{{w.schematicChipTd(), fmt::ft(g.totalDepth)}};
+  std::vector<std::pair<QString, QString>> chips{{schematicDrawingTexts(w).schematicChipTd(), fmt::ft(g.totalDepth)}};
   if (!g.casings.empty()) {
     double deepest = g.casings.front().shoe;
     for (const CasingGeom& casing : g.casings) deepest = std::max(deepest, casing.shoe);
-    chips.emplace_back(w.schematicChipLastShoe(), fmt::ft(deepest));
+    chips.emplace_back(schematicDrawingTexts(w).schematicChipLastShoe(), fmt::ft(deepest));
   }
   if (g.bit)
-    chips.emplace_back(w.schematicChipBit(),
+    chips.emplace_back(schematicDrawingTexts(w).schematicChipBit(),
                        fmt::inch(std::nullopt, g.bit->size) + QStringLiteral(" @ ") + fmt::ft(g.bit->depth));
   double bha = 0;
   for (const StringGeom& s : g.string)
     if (s.kind != StringKind::drillPipe) bha += s.bottom - s.top;
-  if (bha > 0) chips.emplace_back(w.schematicChipBha(), fmt::ft(bha));
+  if (bha > 0) chips.emplace_back(schematicDrawingTexts(w).schematicChipBha(), fmt::ft(bha));
 
   double x = 10;
   for (const auto& [label, value] : chips) {
@@ -269,18 +269,18 @@ void paintHeader(const PaintCtx& c) {
 void paintLegend(const PaintCtx& c) {
   const auto& w = c.words;
   std::vector<std::pair<QString, QColor>> entries{
-      {w.schematicLegendCasing(), c.style.casing}, {w.schematicLegendCement(), c.style.cement}, {w.schematicLegendMud(), c.style.mud}};
+      {schematicDrawingTexts(w).schematicLegendCasing(), c.style.casing}, {schematicDrawingTexts(w).schematicLegendCement(), c.style.cement}, {schematicDrawingTexts(w).schematicLegendMud(), c.style.mud}};
   auto any = [&](auto pred) { return std::any_of(c.geometry.string.begin(), c.geometry.string.end(), pred); };
   auto kind = [](StringKind k) { return [k](const StringGeom& s) { return s.kind == k; }; };
   if (any(kind(StringKind::drillPipe)))
-    entries.emplace_back(w.schematicLegendDp(), c.style.stringColor(StringKind::drillPipe));
+    entries.emplace_back(schematicDrawingTexts(w).schematicLegendDp(), c.style.stringColor(StringKind::drillPipe));
   if (any(kind(StringKind::heavyWeight)))
-    entries.emplace_back(w.schematicLegendHwdp(), c.style.stringColor(StringKind::heavyWeight));
-  if (any(kind(StringKind::collar))) entries.emplace_back(w.schematicLegendDc(), c.style.stringColor(StringKind::collar));
+    entries.emplace_back(schematicDrawingTexts(w).schematicLegendHwdp(), c.style.stringColor(StringKind::heavyWeight));
+  if (any(kind(StringKind::collar))) entries.emplace_back(schematicDrawingTexts(w).schematicLegendDc(), c.style.stringColor(StringKind::collar));
   if (any([](const StringGeom& s) {
         return s.kind != StringKind::drillPipe && s.kind != StringKind::heavyWeight && s.kind != StringKind::collar;
       }))
-    entries.emplace_back(w.schematicLegendBhaTools(), c.style.stringColor(StringKind::motor));
+    entries.emplace_back(schematicDrawingTexts(w).schematicLegendBhaTools(), c.style.stringColor(StringKind::motor));
 
   const double y0 = c.size.height() - 15;
   double x = 54;
@@ -327,7 +327,7 @@ void paintDiameterAxis(const PaintCtx& c) {
     label.draw(c.p, QPointF(x - label.width() / 2, ay + 5));
     lastRight = x + label.width() / 2;
   }
-  const SchematicText title(c.words.schematicDiameterTitle(), {c.style.mutedText, 8, 700}, c.device());
+  const SchematicText title(schematicDrawingTexts(c.words).schematicDiameterTitle(), {c.style.mutedText, 8, 700}, c.device());
   title.draw(c.p, QPointF(cx - title.width() / 2, ay - 2 - title.height()));
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/theme/color_scheme.h"
 #include "features/shared/painters/schematic_layers.h"
-#include "l10n/app_localizations.h"
+#include "l10n/schematic_drawing_texts.h"
 
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -29,11 +29,11 @@ constexpr LithoLayer kLayers[] = {
 
 QString layerName(const AppLocalizations& words, Litho l) {
   switch (l) {
-    case Litho::clay: return words.schematicLithoClay();
-    case Litho::sand: return words.schematicLithoSand();
-    case Litho::shale: return words.schematicLithoShale();
-    case Litho::lime: return words.schematicLithoLime();
-    case Litho::dolo: return words.schematicLithoDolo();
+    case Litho::clay: return schematicDrawingTexts(words).schematicLithoClay();
+    case Litho::sand: return schematicDrawingTexts(words).schematicLithoSand();
+    case Litho::shale: return schematicDrawingTexts(words).schematicLithoShale();
+    case Litho::lime: return schematicDrawingTexts(words).schematicLithoLime();
+    case Litho::dolo: return schematicDrawingTexts(words).schematicLithoDolo();
   }
   return {};
 }
@@ -245,7 +245,7 @@ void paintLithology(QPainter& p, QSizeF size, const SchematicLayout& layout, con
       p.restore();
     }
   }
-  const SchematicText caption(words.schematicLithologyNote(), {argb(0xFF6B7785), 8.5, 400, true}, p.device());
+  const SchematicText caption(schematicDrawingTexts(words).schematicLithologyNote(), {argb(0xFF6B7785), 8.5, 400, true}, p.device());
   caption.draw(p, QPointF(w - caption.width() - 6, (layout.top - caption.height()) / 2));
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/l10n/app_strings.h"
 #include "features/shared/painters/schematic_layers.h"
-#include "l10n/app_localizations.h"
+#include "l10n/schematic_drawing_texts.h"
 
 #include <QPainter>
 #include <cmath>
@@ -58,7 +58,7 @@ void WellSchematicPainter::paint(QPainter& p, QSizeF size) const {
       exaggerated ? RadialScale::exaggerated(geometry.diameters(), layout.columnWidth, layout.columnWidth > 160 ? 11 : 8)
                   : RadialScale::linear(geometry.maxDiameter(), layout.columnWidth);
   const PaintCtx ctx{p, size, geometry, depth, radial, layout, style, large_, words,
-                     words.schematicLegendCasing().isRightToLeft()};
+                     schematicDrawingTexts(words).schematicLegendCasing().isRightToLeft()};
 
   if (mode_ == WellSchematicMode::plottedChart) paintPlotGrid(ctx);
   if (mode_ == WellSchematicMode::engineering) paintFormationColumn(ctx);
@@ -93,7 +93,7 @@ void paintBackground(QPainter& p, QSizeF size, const SchematicLayout& layout, co
 }
 
 void paintEmpty(QPainter& p, QSizeF size, const SchematicStyle& style, const AppLocalizations& words) {
-  const SchematicText t(words.schematicEmptyHint(), {style.mutedText, 12}, p.device(), size.width() - 40);
+  const SchematicText t(schematicDrawingTexts(words).schematicEmptyHint(), {style.mutedText, 12}, p.device(), size.width() - 40);
   t.draw(p, QPointF((size.width() - t.width()) / 2, (size.height() - t.height()) / 2));
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/utils/size_text.h"
 #include "core/widgets/section_type_sheet.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheet_screens_texts.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -19,7 +19,7 @@ QString sizes(const AppLocalizations& l, const QString& inner) {
     const QRegularExpressionMatch m = piece.match(part);
     if (!m.hasMatch()) return SizeText::own(inner);
     const QString size = m.captured(2) + SizeText::kInchMark;
-    out << (m.captured(1) == QLatin1String("OD") ? l.ksOdMark(size) : l.ksIdMark(size));
+    out << (m.captured(1) == QLatin1String("OD") ? killSheetScreensTexts(l).ksOdMark(size) : killSheetScreensTexts(l).ksIdMark(size));
   }
   // The marks and their sizes read as one left-to-right run: "(OD: 5.000")", never
   // "(5.000" :OD)", in a right-to-left line.
@@ -29,7 +29,7 @@ QString sizes(const AppLocalizations& l, const QString& inner) {
 }  // namespace
 
 QString annulusName(const AppLocalizations& l, const QString& stored) {
-  if (stored.isEmpty() || l.localeName().startsWith(QLatin1String("en"))) return stored;
+  if (stored.isEmpty() || localeNameOf(l).startsWith(QLatin1String("en"))) return stored;
   // type, then " (sizes)" when the row has sizes, then " [kind]" when it has one.
   static const QRegularExpression shape(QStringLiteral(R"re(^(.*?)(?: \(((?:OD|ID): [^()]*)\))?(?: \[([^\[\]]*)\])?$)re"));
   const QRegularExpressionMatch m = shape.match(stored);

@@ -7,7 +7,9 @@
 #include "core/utils/number_text.h"
 #include "core/utils/size_text.h"
 #include "features/shared/sections/sheet_card_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/report_export_texts.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -174,13 +176,13 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
   }
   const QString remarkText = pump.remarks;
   l10n::retranslate(this, [=](const AppLocalizations& l) {
-    static_cast<CutLabel*>(outputLabel)->setFullText(l.exOutput());
+    static_cast<CutLabel*>(outputLabel)->setFullText(reportExportTexts(l).exOutput());
     static_cast<CutLabel*>(spmLabel)->setFullText(QStringLiteral("SCR @ SPM"));
-    static_cast<CutLabel*>(pressureLabel)->setFullText(l.ksScrPressure());
+    static_cast<CutLabel*>(pressureLabel)->setFullText(killSheetsTexts(l).ksScrPressure());
     if (remarks) remarks->setText(QStringLiteral("Remarks: ") + remarkText);
-    scrHeading->setText(l.ksScrSelect());
-    add->setToolTip(l.ksAddScr());
-    if (pressureHeader) pressureHeader->setText(l.ksPressurePsi());
-    if (noScr) noScr->setText(l.ksNoScr());
+    scrHeading->setText(killTripSetupTexts(l).ksScrSelect());
+    add->setToolTip(killSheetsTexts(l).ksAddScr());
+    if (pressureHeader) pressureHeader->setText(killTripSetupTexts(l).ksPressurePsi());
+    if (noScr) noScr->setText(killTripSetupTexts(l).ksNoScr());
   });
 }

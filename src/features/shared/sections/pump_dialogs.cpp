@@ -15,7 +15,15 @@
 #include "core/widgets/elided_button.h"
 #include "core/widgets/number_field.h"
 #include "features/mud_pumps/models/mud_pump_config.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/kill_sheet_inputs_texts.h"
+#include "l10n/kill_sheet_screens_texts.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
@@ -74,8 +82,8 @@ QFrame* readingsTable(const QList<AdvancedScrReading>& readings, const AppLocali
   grid->setContentsMargins(6, 4, 6, 4);
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(2);
-  auto* h1 = new QLabel(l.ksSpm(), table);
-  auto* h2 = new QLabel(l.ksPressurePsi(), table);
+  auto* h1 = new QLabel(killSheetsTexts(l).ksSpm(), table);
+  auto* h2 = new QLabel(killTripSetupTexts(l).ksPressurePsi(), table);
   for (QLabel* h : {h1, h2}) h->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(sheetMuted().name()));
   grid->addWidget(h1, 0, 0);
   grid->addWidget(h2, 0, 1);
@@ -170,7 +178,7 @@ bool AdvancedInputDialogs::markEfficiency(QWidget* dialog, const QString& effici
   const bool ok = efficiencyInRange(efficiencyText);
   if (auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("field_efficiency")) : nullptr) {
     if (ok) inputmarks::clear(edit);
-    else inputmarks::mark(edit, l10n::stringsFor(dialog).ksEfficiencyRange());
+    else inputmarks::mark(edit, killSheetInputsTexts(l10n::stringsFor(dialog)).ksEfficiencyRange());
   }
   return ok;
 }
@@ -253,10 +261,10 @@ MudPumpDialog::MudPumpDialog(std::optional<QString> defaultName, std::optional<A
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
   connect(ok, &QPushButton::clicked, this, [this] { confirm(); });
   l10n::retranslate(this, [this, save, cancel, ok](const AppLocalizations& l) {
-    setTitle(existing_ ? l.ksEditMudPump() : l.ksAddMudPump());
-    save->setToolTip(l.ksSaveFavorites());
-    cancel->setText(l.cancel());
-    ok->setText(l.confirm());
+    setTitle(existing_ ? killSheetsTexts(l).ksEditMudPump() : killSheetsTexts(l).ksAddMudPump());
+    save->setToolTip(killSheetsTexts(l).ksSaveFavorites());
+    cancel->setText(settingsSharedTexts(l).cancel());
+    ok->setText(accountHelpTexts(l).confirm());
     rebuild();
   });
 }
@@ -268,7 +276,7 @@ void MudPumpDialog::rebuild() {
   const AppLocalizations& l = l10n::stringsFor(this);
   QWidget* c = content();
   using F = AdvancedInputDialogs::FieldOptions;
-  body()->addWidget(AdvancedInputDialogs::_field(c, name_, l.ksPumpName(), QStringLiteral("name"), F{.isNumeric = false}));
+  body()->addWidget(AdvancedInputDialogs::_field(c, name_, killSheetsTexts(l).ksPumpName(), QStringLiteral("name"), F{.isNumeric = false}));
 
   auto* panel = new QFrame(c);
   panel->setObjectName(QStringLiteral("pump_calc_panel"));
@@ -276,12 +284,12 @@ void MudPumpDialog::rebuild() {
                                      ColorScheme::or_(schemeInForce().outlineVariant, sheetMuted()), 8));
   auto* pc = new QVBoxLayout(panel);
   pc->setContentsMargins(10, 8, 10, 8);
-  auto* sw = new QCheckBox(l.ksCalculateOutput(), panel);
+  auto* sw = new QCheckBox(killSheetsTexts(l).ksCalculateOutput(), panel);
   sw->setObjectName(QStringLiteral("pump_calculate"));
   sw->setChecked(calculating_);
   sw->setStyleSheet(QStringLiteral("font-weight: 700;"));
   pc->addWidget(sw);
-  auto* sub = new QLabel(l.ksUseLiner(), panel);
+  auto* sub = new QLabel(killSheetsTexts(l).ksUseLiner(), panel);
   sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
   pc->addWidget(sub);
   connect(sw, &QCheckBox::toggled, this, [this](bool on) {
@@ -290,33 +298,33 @@ void MudPumpDialog::rebuild() {
   });
   if (calculating_) {
     auto recalc = [this](const QString&) { calculate(); };
-    pc->addWidget(AdvancedInputDialogs::_field(panel, liner_, l.ksLinerSize(), QStringLiteral("liner"),
-                                               F{.hint = l.ksHintLiner(), .onChanged = recalc}));
+    pc->addWidget(AdvancedInputDialogs::_field(panel, liner_, killSheetsTexts(l).ksLinerSize(), QStringLiteral("liner"),
+                                               F{.hint = killSheetScreensTexts(l).ksHintLiner(), .onChanged = recalc}));
     auto* pair = new QHBoxLayout;
     pair->setSpacing(8);
-    pair->addWidget(AdvancedInputDialogs::_field(panel, stroke_, l.ksStrokeLen(), QStringLiteral("stroke"),
+    pair->addWidget(AdvancedInputDialogs::_field(panel, stroke_, killSheetsTexts(l).ksStrokeLen(), QStringLiteral("stroke"),
                                                  F{.hint = QStringLiteral("12"), .onChanged = recalc}));
-    pair->addWidget(AdvancedInputDialogs::_field(panel, efficiency_, l.ksEfficiency(), QStringLiteral("efficiency"),
+    pair->addWidget(AdvancedInputDialogs::_field(panel, efficiency_, killSheetsTexts(l).ksEfficiency(), QStringLiteral("efficiency"),
                                                  F{.hint = QStringLiteral("97"), .onChanged = recalc}));
     pc->addLayout(pair);
   }
   body()->addWidget(panel);
-  body()->addWidget(AdvancedInputDialogs::_field(c, output_, l.ksOutputBblStk(), QStringLiteral("output"),
-                                                 F{.hint = l.ksHintOutput()}));
-  body()->addWidget(heading(l.ksScrData(), c));
+  body()->addWidget(AdvancedInputDialogs::_field(c, output_, killSheetsTexts(l).ksOutputBblStk(), QStringLiteral("output"),
+                                                 F{.hint = killSheetScreensTexts(l).ksHintOutput()}));
+  body()->addWidget(heading(killSheetsTexts(l).ksScrData(), c));
   auto* entry = new QHBoxLayout;
   entry->setSpacing(8);
   auto* entryBox = new QWidget(c);
   entryBox->setLayout(entry);
   entry->setContentsMargins(0, 0, 0, 0);
-  entry->addWidget(AdvancedInputDialogs::_field(entryBox, spm_, l.ksSpm(), QStringLiteral("scr_spm"),
+  entry->addWidget(AdvancedInputDialogs::_field(entryBox, spm_, killSheetsTexts(l).ksSpm(), QStringLiteral("scr_spm"),
                                                 F{.hint = QStringLiteral("30"), .integer = true}));
   // The entry names the unit it is read in: the readings below list psi, and a bar user's
   // 20 must not pass for 20 psi.
-  entry->addWidget(AdvancedInputDialogs::_field(entryBox, pressure_, UnitText::label(l.exPressure(), UnitKind::pressure),
+  entry->addWidget(AdvancedInputDialogs::_field(entryBox, pressure_, UnitText::label(reportExportTexts(l).exPressure(), UnitKind::pressure),
                                                 QStringLiteral("scr_pressure"), F{.hint = QStringLiteral("300")}));
   body()->addWidget(entryBox);
-  auto* add = new ElidedButton(l.ksAddMoreScr(), c);
+  auto* add = new ElidedButton(killSheetsTexts(l).ksAddMoreScr(), c);
   add->setIcon(cardIcon(CardIcon::add, ColorScheme::or_(schemeInForce().onPrimaryContainer, QColor(0xFF1565C0)), 18));
   add->setObjectName(QStringLiteral("pump_add_scr"));
   connect(add, &QPushButton::clicked, this, [this] {
@@ -332,7 +340,7 @@ void MudPumpDialog::rebuild() {
     auto* wr = new QHBoxLayout(warn);
     auto* icon = new QLabel(warn);
     icon->setPixmap(cardIcon(CardIcon::warning, err, 18).pixmap(18, 18));
-    auto* text = new QLabel(l.ksEnterScr(), warn);
+    auto* text = new QLabel(killSheetsTexts(l).ksEnterScr(), warn);
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(err.name()));
     wr->addWidget(icon);
@@ -358,8 +366,8 @@ void MudPumpDialog::rebuild() {
         },
         std::nullopt, 40));
   }
-  body()->addWidget(AdvancedInputDialogs::_field(c, remarks_, l.exRemarks(), QStringLiteral("remarks"),
-                                                 F{.hint = l.ksOptional(), .isNumeric = false}));
+  body()->addWidget(AdvancedInputDialogs::_field(c, remarks_, reportsTexts(l).exRemarks(), QStringLiteral("remarks"),
+                                                 F{.hint = killTripSetupTexts(l).ksOptional(), .isNumeric = false}));
   body()->addStretch(1);
   if (calculating_) AdvancedInputDialogs::markEfficiency(this, efficiency_->text());
   relayout();
@@ -417,7 +425,7 @@ QCoro::Task<void> MudPumpDialog::saveFavorite() {
   QPointer self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
   if (name_->text().isEmpty()) {
-    AppFeedback::showInfo(self.data(), l.ksEnterNameFirst());
+    AppFeedback::showInfo(self.data(), killSheetsTexts(l).ksEnterNameFirst());
     co_return;
   }
   AdvancedMudPump p;
@@ -434,7 +442,7 @@ QCoro::Task<void> MudPumpDialog::saveFavorite() {
   if (!self) co_return;
   const AppLocalizations& l2 = l10n::stringsFor(this);
   if (saved.refused) AppFeedback::showError(self.data(), *saved.refused);
-  else AppFeedback::showSuccess(self.data(), l2.ksSavedFavorite(name));
+  else AppFeedback::showSuccess(self.data(), killSheetsTexts(l2).ksSavedFavorite(name));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -455,14 +463,14 @@ ScrDialog::ScrDialog(std::optional<AdvancedScrReading> existing) {
   });
   const bool editing = existing.has_value();
   l10n::retranslate(this, [this, editing, cancel, add](const AppLocalizations& l) {
-    setTitle(editing ? l.ksEditScr() : l.ksAddScr());
-    cancel->setText(l.cancel());
-    add->setText(l.ksAdd());
+    setTitle(editing ? killSheetsTexts(l).ksEditScr() : killSheetsTexts(l).ksAddScr());
+    cancel->setText(settingsSharedTexts(l).cancel());
+    add->setText(killTripSetupTexts(l).ksAdd());
     clearBody();
     using F = AdvancedInputDialogs::FieldOptions;
-    body()->addWidget(AdvancedInputDialogs::_field(content(), spm_, l.ksSpm(), QStringLiteral("scr_spm"),
+    body()->addWidget(AdvancedInputDialogs::_field(content(), spm_, killSheetsTexts(l).ksSpm(), QStringLiteral("scr_spm"),
                                                    F{.hint = QStringLiteral("30"), .integer = true}));
-    body()->addWidget(AdvancedInputDialogs::_field(content(), pressure_, l.ksPressurePsi(), QStringLiteral("scr_pressure"),
+    body()->addWidget(AdvancedInputDialogs::_field(content(), pressure_, killTripSetupTexts(l).ksPressurePsi(), QStringLiteral("scr_pressure"),
                                                    F{.hint = QStringLiteral("300")}));
     relayout();
   });
@@ -478,8 +486,8 @@ SavedPumpsDialog::SavedPumpsDialog() {
   auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
   l10n::retranslate(this, [this, cancel](const AppLocalizations& l) {
-    setTitle(l.ksImportPump());
-    cancel->setText(l.cancel());
+    setTitle(killSheetsTexts(l).ksImportPump());
+    cancel->setText(settingsSharedTexts(l).cancel());
     rebuild();
   });
   startDetached(_loadPumps(), QStringLiteral("Saved pumps"));
@@ -526,7 +534,7 @@ void SavedPumpsDialog::pick(int index) {
   }
   if (!pump) {
     qDebug().noquote() << "Error parsing pump: " + error;
-    AppFeedback::showError(this, l10n::stringsFor(this).ksImportPumpError(error));
+    AppFeedback::showError(this, killSheetsTexts(l10n::stringsFor(this)).ksImportPumpError(error));
     return;
   }
   finish(QVariant::fromValue(*pump));
@@ -550,7 +558,7 @@ void SavedPumpsDialog::rebuild() {
     return;
   }
   if (entries_.empty()) {
-    auto* note = italic(l.ksNoSavedPumps(), QStringLiteral("saved_pumps_empty"), c);
+    auto* note = italic(killTripSetupTexts(l).ksNoSavedPumps(), QStringLiteral("saved_pumps_empty"), c);
     note->setAlignment(Qt::AlignCenter);
     body()->addWidget(note);
     body()->addStretch(1);
@@ -569,12 +577,12 @@ void SavedPumpsDialog::rebuild() {
       if (it == e.end() || !it->is_string()) return std::nullopt;
       return QString::fromStdString(it->get<std::string>());
     };
-    const QString title = text("name").value_or(l.commonUnknown());
+    const QString title = text("name").value_or(commonLabelsTexts(l).commonUnknown());
     QString subtitle;
     if (favorite) {
-      subtitle = l.ksSavedPumpOutput(text("output").value_or(QStringLiteral("?")));
+      subtitle = killSheetScreensTexts(l).ksSavedPumpOutput(text("output").value_or(QStringLiteral("?")));
     } else {
-      subtitle = l.ksFromPumpLibrary();
+      subtitle = killSheetScreensTexts(l).ksFromPumpLibrary();
       const auto maker = text("manufacturer"), model = text("model");
       if (maker && model && !(maker->isEmpty() && model->isEmpty())) subtitle += QStringLiteral(" - ") + *maker + QLatin1Char(' ') + *model;
     }

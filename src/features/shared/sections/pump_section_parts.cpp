@@ -5,7 +5,7 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/elided_button.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheets_texts.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -28,10 +28,10 @@ QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent) {
   const ColorScheme& cs = schemeInForce();
   const QColor teal = AppColorScheme::accent(cs, AppAccent::teal);
   row->addWidget(sheetIconBadge(CardIcon::waves, teal, w));
-  auto* title = new QLabel(l.ksMudPump(), w);
+  auto* title = new QLabel(killSheetsTexts(l).ksMudPump(), w);
   title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
   row->addWidget(title, 1);
-  auto* badge = new QLabel(l.ksPumpsActive(activeCount), w);
+  auto* badge = new QLabel(killSheetsTexts(l).ksPumpsActive(activeCount), w);
   badge->setObjectName(QStringLiteral("pump_active_badge"));
   badge->setStyleSheet(QStringLiteral("QLabel#pump_active_badge { background: %1; color: %2; border-radius: 10px;"
                                       " padding: 2px 10px; font-size: 12px; font-weight: 700; }")
@@ -42,7 +42,7 @@ QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent) {
 
 QPushButton* addButton(const AppLocalizations& l, QWidget* parent, std::function<void()> onClick) {
   const QColor primary = ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0));
-  auto* b = new ElidedButton(l.ksAddMudPump(), parent);
+  auto* b = new ElidedButton(killSheetsTexts(l).ksAddMudPump(), parent);
   b->setIcon(cardIcon(CardIcon::add, primary, 18));
   b->setObjectName(QStringLiteral("pump_add"));
   b->setProperty("outlined", true);
@@ -81,9 +81,9 @@ PumpSourceChooser::PumpSourceChooser() {
   connect(fresh, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(false)); });
   connect(saved, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(true)); });
   l10n::retranslate(this, [this, fresh, saved](const AppLocalizations& l) {
-    setTitle(l.ksAddMudPump());
-    fresh->setText(l.ksCreateNew());
-    saved->setText(l.ksImportFromSaved());
+    setTitle(killSheetsTexts(l).ksAddMudPump());
+    fresh->setText(killSheetsTexts(l).ksCreateNew());
+    saved->setText(killSheetsTexts(l).ksImportFromSaved());
   });
 }
 

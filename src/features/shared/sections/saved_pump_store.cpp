@@ -2,14 +2,15 @@
 
 #include "core/l10n/app_strings.h"
 #include "core/utils/json.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_sheet_storage_texts.h"
+#include "l10n/kill_sheets_texts.h"
 
 std::optional<QString> SavedPumpStore::favoriteNameProblem(const QString& name) {
   // The name is the document's identifier inside the store's path: a slash would name a
   // document of another collection, and dot names step out of this one.
-  if (name.trimmed().isEmpty()) return AppStrings::current().ksEnterNameFirst();
+  if (name.trimmed().isEmpty()) return killSheetsTexts(AppStrings::current()).ksEnterNameFirst();
   if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String(".."))
-    return AppStrings::current().ksFavoriteNameInvalid();
+    return killSheetStorageTexts(AppStrings::current()).ksFavoriteNameInvalid();
   return std::nullopt;
 }
 

@@ -11,7 +11,10 @@
 #include "core/widgets/flow_layout.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/shared/sections/sheet_card_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/shared_views_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -148,14 +151,14 @@ QWidget* factorTags(const PipeFields& p, double capPerFt, double dispPerFt, doub
     clearLayout(flow);
     const double volume = capPerFt * length;
     if (p.adjustedWeight)
-      flow->addWidget(miniTag(QStringLiteral("tag_adj_wt"), l.uiCardAdjWt(), numtext::shortest(*p.adjustedWeight),
+      flow->addWidget(miniTag(QStringLiteral("tag_adj_wt"), sharedViewsTexts(l).uiCardAdjWt(), numtext::shortest(*p.adjustedWeight),
                               QStringLiteral("lb/ft"), w));
     if (capPerFt > 0)
-      flow->addWidget(miniTag(QStringLiteral("tag_cap"), p.customCapacity ? l.uiCardFluidCap() : l.uiCardCalcCap(),
+      flow->addWidget(miniTag(QStringLiteral("tag_cap"), p.customCapacity ? sharedViewsTexts(l).uiCardFluidCap() : sharedViewsTexts(l).uiCardCalcCap(),
                               _perFt(capPerFt, capPerFt, length, volume), QStringLiteral("bbl/ft"), w));
     if (dispPerFt > 0)
       flow->addWidget(miniTag(QStringLiteral("tag_disp"),
-                              p.customDisplacement ? l.uiCardFluidDisp() : l.uiCardCalcDisp(),
+                              p.customDisplacement ? sharedViewsTexts(l).uiCardFluidDisp() : sharedViewsTexts(l).uiCardCalcDisp(),
                               _perFt(dispPerFt, capPerFt, length, volume), QStringLiteral("bbl/ft"), w));
   });
   return w;
@@ -219,8 +222,8 @@ WellSectionCard::WellSectionCard(const WellSectionModel& s, std::function<void()
   auto* footerLabel = footer->findChild<QLabel*>(QStringLiteral("label"));
   l10n::retranslate(this, [header, s, sectionLengthLabel, footerLabel](const AppLocalizations& l) {
     header->title()->setFullText(cardTitle(sectionTypeLabel(l, s.type), s));
-    if (sectionLengthLabel) static_cast<CutLabel*>(sectionLengthLabel)->setFullText(l.uiCardSectionLength());
-    footerLabel->setText(l.exCapacity() + QLatin1Char(':'));
+    if (sectionLengthLabel) static_cast<CutLabel*>(sectionLengthLabel)->setFullText(assistantChatTexts(l).uiCardSectionLength());
+    footerLabel->setText(reportsTexts(l).exCapacity() + QLatin1Char(':'));
   });
 }
 
@@ -256,8 +259,8 @@ StringComponentCard::StringComponentCard(const StringComponentModel& c, std::fun
   auto* footerLabel = footer->findChild<QLabel*>(QStringLiteral("label"));
   l10n::retranslate(this, [header, c, lengthLabel, footerLabel](const AppLocalizations& l) {
     header->title()->setFullText(cardTitle(sectionTypeLabel(l, c.type), c));
-    lengthLabel->setFullText(l.exLength());
-    footerLabel->setText(l.exCapacity() + QLatin1Char(':'));
+    lengthLabel->setFullText(reportExportTexts(l).exLength());
+    footerLabel->setText(reportsTexts(l).exCapacity() + QLatin1Char(':'));
   });
 }
 

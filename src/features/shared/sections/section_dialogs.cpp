@@ -10,7 +10,13 @@
 #include "features/datasheets/models/tubular_spec.h"
 #include "features/datasheets/widgets/tubular_picker.h"
 #include "features/shared/sections/pump_dialogs.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/kill_sheet_sections_texts.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
@@ -43,7 +49,7 @@ QFrame* infoBox(QWidget* parent) {
   auto* icon = new QLabel(box);
   icon->setPixmap(cardIcon(CardIcon::info, blue, 18).pixmap(18, 18));
   icon->setAlignment(Qt::AlignTop);
-  auto* text = new QLabel(l10n::stringsFor(parent).factorsInfo(), box);
+  auto* text = new QLabel(killSheetSectionsTexts(l10n::stringsFor(parent)).factorsInfo(), box);
   text->setWordWrap(true);
   text->setStyleSheet(QStringLiteral("font-size: 12px;"));
   row->addWidget(icon);
@@ -148,8 +154,8 @@ WellSectionDialog::WellSectionDialog(QList<TubularData> tubulars, QString type, 
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
   connect(ok, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(record())); });
   l10n::retranslate(this, [this, cancel, ok](const AppLocalizations& l) {
-    cancel->setText(l.cancel());
-    ok->setText(l.confirm());
+    cancel->setText(settingsSharedTexts(l).cancel());
+    ok->setText(accountHelpTexts(l).confirm());
     rebuild();
   });
 }
@@ -175,11 +181,11 @@ void WellSectionDialog::rebuild() {
   body()->addLayout(pair(InputDialogs::_field(c, start_, QStringLiteral("Top of ") + type_ + QStringLiteral(" (ft)"),
                                               QStringLiteral("start"), startHint),
                          InputDialogs::_field(c, md_, QStringLiteral("MD (ft)"), QStringLiteral("md"), QStringLiteral("e.g., 3600"))));
-  body()->addWidget(heading(l.ksHighAccuracy(), c));
-  body()->addWidget(InputDialogs::_field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), l.uiOverridesCap()));
-  body()->addWidget(InputDialogs::_field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), l.uiOverridesDisp()));
-  body()->addWidget(InputDialogs::_field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), l.ksOptional()));
-  body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), l.ksOptional(), false));
+  body()->addWidget(heading(killSheetsTexts(l).ksHighAccuracy(), c));
+  body()->addWidget(InputDialogs::_field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), sharedViewsTexts(l).uiOverridesCap()));
+  body()->addWidget(InputDialogs::_field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
+  body()->addWidget(InputDialogs::_field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
+  body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), killTripSetupTexts(l).ksOptional(), false));
   body()->addStretch(1);
   relayout();
 }
@@ -247,8 +253,8 @@ StringComponentDialog::StringComponentDialog(QList<TubularData> tubulars, QStrin
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
   connect(ok, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(record())); });
   l10n::retranslate(this, [this, cancel, ok](const AppLocalizations& l) {
-    cancel->setText(l.cancel());
-    ok->setText(l.confirm());
+    cancel->setText(settingsSharedTexts(l).cancel());
+    ok->setText(accountHelpTexts(l).confirm());
     rebuild();
   });
 }
@@ -281,20 +287,20 @@ void StringComponentDialog::rebuild() {
   helper->setStyleSheet(sheetBoxStyle(helper->objectName(), withOpacity(teal, 6), withOpacity(teal, 30), 8));
   auto* hc = new QVBoxLayout(helper);
   hc->setContentsMargins(10, 8, 10, 4);
-  hc->addWidget(heading(l.uiLengthHelper(), helper));
+  hc->addWidget(heading(sharedViewsTexts(l).uiLengthHelper(), helper));
   auto* note = new QLabel(QStringLiteral("(if you don't know the total length of this part use auto calculate fields to get "
                                          "the length of it, need to input start and end points)"),
                           helper);
   note->setWordWrap(true);
   note->setStyleSheet(QStringLiteral("font-size: 12px; font-style: italic; color: %1;").arg(sheetMuted().name()));
   hc->addWidget(note);
-  hc->addLayout(pair(InputDialogs::_field(helper, from_, QStringLiteral("From (ft)"), QStringLiteral("from"), l.uiStartDepth()),
-                     InputDialogs::_field(helper, to_, QStringLiteral("To (ft)"), QStringLiteral("to"), l.uiEndDepth())));
+  hc->addLayout(pair(InputDialogs::_field(helper, from_, QStringLiteral("From (ft)"), QStringLiteral("from"), assistantChatTexts(l).uiStartDepth()),
+                     InputDialogs::_field(helper, to_, QStringLiteral("To (ft)"), QStringLiteral("to"), assistantChatTexts(l).uiEndDepth())));
   body()->addWidget(helper);
-  body()->addWidget(heading(l.ksHighAccuracy(), c));
-  body()->addWidget(InputDialogs::_field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), l.uiOverridesCap()));
-  body()->addWidget(InputDialogs::_field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), l.uiOverridesDisp()));
-  body()->addWidget(InputDialogs::_field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), l.ksOptional()));
+  body()->addWidget(heading(killSheetsTexts(l).ksHighAccuracy(), c));
+  body()->addWidget(InputDialogs::_field(c, cap_, QStringLiteral("Fluid Capacity (bbl/ft)"), QStringLiteral("cap"), sharedViewsTexts(l).uiOverridesCap()));
+  body()->addWidget(InputDialogs::_field(c, disp_, QStringLiteral("Fluid Displacement (bbl/ft)"), QStringLiteral("disp"), sharedViewsTexts(l).uiOverridesDisp()));
+  body()->addWidget(InputDialogs::_field(c, wt_, QStringLiteral("Adjusted Weight (lb/ft)"), QStringLiteral("wt"), killTripSetupTexts(l).ksOptional()));
   body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), QStringLiteral("e.g., G-105"), false));
   body()->addStretch(1);
   relayout();
@@ -343,13 +349,13 @@ ExtraVolumeDialog::ExtraVolumeDialog(const ExtraVolumeModel& v) : SheetDialogFra
     finish(QVariant::fromValue(r));
   });
   l10n::retranslate(this, [this, cancel, ok](const AppLocalizations& l) {
-    cancel->setText(l.cancel());
-    ok->setText(l.confirm());
+    cancel->setText(settingsSharedTexts(l).cancel());
+    ok->setText(accountHelpTexts(l).confirm());
     clearBody();
     QWidget* c = content();
-    body()->addWidget(InputDialogs::_field(c, name_, QStringLiteral("Name / Description"), QStringLiteral("name"), l.ksNameHint(), false));
+    body()->addWidget(InputDialogs::_field(c, name_, QStringLiteral("Name / Description"), QStringLiteral("name"), killSheetsTexts(l).ksNameHint(), false));
     body()->addWidget(InputDialogs::_field(c, volume_, QStringLiteral("Volume (bbl)"), QStringLiteral("volume"), QStringLiteral("e.g., 20.0")));
-    body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), l.uiOptionalNotes(), false));
+    body()->addWidget(InputDialogs::_field(c, remarks_, QStringLiteral("Remarks"), QStringLiteral("remarks"), assistantChatTexts(l).uiOptionalNotes(), false));
     relayout();
   });
 }

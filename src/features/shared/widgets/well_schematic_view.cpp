@@ -208,10 +208,10 @@ class Controls : public QWidget {
   void retranslate() {
     const AppLocalizations& l = l10n::stringsFor(this);
     for (std::size_t i = 0; i < chips_.size(); ++i) chips_[i]->setText((l.*kModes[i].text)());
-    scaleButtons_[0]->setText(l.schematicScaleTrue());
-    scaleButtons_[1]->setText(l.schematicScaleExaggerated());
-    detailButtons_[0]->setText(l.schematicStringMain());
-    detailButtons_[1]->setText(l.schematicStringAll());
+    scaleButtons_[0]->setText(reportExportTexts(l).schematicScaleTrue());
+    scaleButtons_[1]->setText(reportExportTexts(l).schematicScaleExaggerated());
+    detailButtons_[0]->setText(reportExportTexts(l).schematicStringMain());
+    detailButtons_[1]->setText(reportExportTexts(l).schematicStringAll());
   }
 
   // Shows the current choices: the selected chip filled with the primary colour, one
@@ -329,9 +329,9 @@ class ScaleNote : public QWidget {
     for (QLabel* label : {note_, stretched_, compressed_}) label->setStyleSheet(look);
     icon_->setPixmap(schematicIcon(exaggerated ? SchematicGlyph::unfoldMore : SchematicGlyph::straighten, colour, 14)
                          .pixmap(14, 14));
-    note_->setText(exaggerated ? l.schematicExaggeratedNote() : l.schematicTrueNote());
-    stretched_->setText(l.schematicStretched());
-    compressed_->setText(l.schematicCompressed());
+    note_->setText(exaggerated ? reportExportTexts(l).schematicExaggeratedNote() : reportExportTexts(l).schematicTrueNote());
+    stretched_->setText(reportExportTexts(l).schematicStretched());
+    compressed_->setText(reportExportTexts(l).schematicCompressed());
     stretchedSwatch_->setColour(withAlpha(kAccent, 0.7));
     compressedSwatch_->setColour(withAlpha(colour, 0.35));
     stretchedKey_->setVisible(exaggerated);
@@ -556,9 +556,9 @@ WellSchematicView::WellSchematicView(SchematicWell well, double height, QWidget*
 
   auto retranslate = [this, badge] {
     const AppLocalizations& l = l10n::stringsFor(this);
-    canvas_->setAccessibleName(l.schematicViewFull());
-    canvas_->setToolTip(l.schematicTapToZoom());
-    badge->setToolTip(l.schematicTapToZoom());
+    canvas_->setAccessibleName(reportExportTexts(l).schematicViewFull());
+    canvas_->setToolTip(reportExportTexts(l).schematicTapToZoom());
+    badge->setToolTip(reportExportTexts(l).schematicTapToZoom());
   };
   struct Language : QObject {
     std::function<void()> f;
@@ -630,5 +630,5 @@ void WellSchematicPage::changeEvent(QEvent* e) {
 
 void WellSchematicPage::retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  title_->setText(l.schematicTitle());
+  title_->setText(sharedViewsTexts(l).schematicTitle());
 }

@@ -8,7 +8,8 @@
 #include "core/utils/error_text.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/tally_checks_texts.h"
 
 namespace tallyagent {
 
@@ -60,7 +61,7 @@ void offerUndo(QWidget* screen, TallyLibrary& library, const QList<SavedByAgent>
   const AppLocalizations& l = AppStrings::current();
   QPointer<QWidget> at(screen);
   TallyLibrary* lib = &library;
-  AppFeedback::showAction(screen, l.tlyVessioSaved(names.join(QStringLiteral(", "))), l.gridUndo(),
+  AppFeedback::showAction(screen, tallyChecksTexts(l).tlyVessioSaved(names.join(QStringLiteral(", "))), gridViewTexts(l).gridUndo(),
                           [at, lib, saves, reverted = std::move(reverted), taskName] {
                             if (at) startDetached(undo(at, lib, saves, reverted), taskName);
                           });

@@ -12,7 +12,16 @@
 #include "features/tallies/painters/string_diagram_painter.h"
 #include "features/tallies/widgets/string_diagram.h"
 #include "features/tallies/widgets/tally_labels.h"
-#include "l10n/app_localizations.h"
+#include "l10n/inventory_pickers_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_rows_texts.h"
+#include "l10n/tally_strings_texts.h"
+#include "l10n/trip_sheets_texts.h"
+#include "l10n/well_header_texts.h"
 
 #include <QHash>
 #include <QLocale>
@@ -253,13 +262,13 @@ ReportSection TallyReport::rowsTable(const AppLocalizations& l, const TallySheet
     const StringWeights& w = calc.weights;
     const bool itemShown = builtIns.contains(C::item);
     ReportRow total;
-    total.push_back(textCell(itemShown ? QString() : l.tlyTotal(), true));
+    total.push_back(textCell(itemShown ? QString() : tallyChecksTexts(l).tlyTotal(), true));
     const auto sum = [&](const QString& X) { return QStringLiteral("SUM(") + X + QStringLiteral("{first}:") + X + QStringLiteral("{p})"); };
     for (C c : builtIns) {
       ReportCell cell = textCell(QString(), true);
       const QString X = letters.value(nameOf(c));
       switch (c) {
-        case C::item: cell.text = l.tlyTotal(); break;
+        case C::item: cell.text = tallyChecksTexts(l).tlyTotal(); break;
         case C::length: {
           double s = 0;
           for (int i : tableRows) s += sheet.items[i].length.value_or(0);
@@ -321,7 +330,7 @@ ReportSection TallyReport::rowsTable(const AppLocalizations& l, const TallySheet
     aligns.push_back(alignOf(tally.layout, cc.key()));
   }
   ReportSection section = ReportSection::table(
-      title.value_or(tally.kind == TallyKind::bha ? l.tlyTableTools() : l.tripJointsWord()),
+      title.value_or(tally.kind == TallyKind::bha ? tallyChecksTexts(l).tlyTableTools() : tripSheetsTexts(l).tripJointsWord()),
       placed(headers, natural, layoutKeys), rows, ReportZone::wide);
   section.aligns = placed(aligns, natural, layoutKeys);
   const SheetTheme& theme = SheetTheme::byName(tally.layout.theme);
@@ -356,7 +365,7 @@ ReportSection TallyReport::_listTable(const AppLocalizations& l, const TallyShee
     }
     rows.push_back(row);
   }
-  rows.push_back({textCell(QString::number(count), true), textCell(l.tlyTotal(), true), textCell(f.length(sum), true),
+  rows.push_back({textCell(QString::number(count), true), textCell(tallyChecksTexts(l).tlyTotal(), true), textCell(f.length(sum), true),
                   textCell({}, true), textCell({}, true), textCell({}, true)});
   return ReportSection::table(title, headers, rows, ReportZone::wide);
 }
@@ -367,29 +376,29 @@ std::vector<ReportField> TallyReport::headerFields(const AppLocalizations& l, co
   const auto text = [&](const QString& label, const QString& value) {
     if (!value.trimmed().isEmpty()) out.push_back(field(label, value.trimmed()));
   };
-  text(l.tlyFieldWell(), h.well);
-  text(l.tlyFieldRig(), h.rig);
-  text(l.tlyFieldOperator(), h.operatorName);
-  text(l.tlyFieldField(), h.field);
+  text(tallyDetailsTexts(l).tlyFieldWell(), h.well);
+  text(tallyDetailsTexts(l).tlyFieldRig(), h.rig);
+  text(tallyDetailsTexts(l).tlyFieldOperator(), h.operatorName);
+  text(tallyDetailsTexts(l).tlyFieldField(), h.field);
   if (h.date && h.date->isValid())
-    out.push_back(field(l.genInfoDate(), QLocale(ExportWords::code()).toString(h.date->at.date(), QStringLiteral("dd MMM yyyy"))));
-  text(l.tlyFieldRun(), h.runNumber);
-  text(l.tlyFieldPurpose(), h.purpose);
-  if (bha && h.holeSize) out.push_back(field(l.tlyFieldHoleSize(), f.size(h.holeSize), f.sizeUnit()));
+    out.push_back(field(wellHeaderTexts(l).genInfoDate(), QLocale(ExportWords::code()).toString(h.date->at.date(), QStringLiteral("dd MMM yyyy"))));
+  text(tallyDetailsTexts(l).tlyFieldRun(), h.runNumber);
+  text(tallyDetailsTexts(l).tlyFieldPurpose(), h.purpose);
+  if (bha && h.holeSize) out.push_back(field(tallyDetailsTexts(l).tlyFieldHoleSize(), f.size(h.holeSize), f.sizeUnit()));
   return out;
 }
 
 std::vector<ReportField> TallyReport::specFields(const AppLocalizations& l, const TallySheet& tally, const TallyFormat& f) {
   std::vector<ReportField> out;
   const PipeSpec& s = *tally.spec;
-  if (!s.label.isEmpty()) out.push_back(field(l.invDescription(), s.label));
+  if (!s.label.isEmpty()) out.push_back(field(inventoryPickersTexts(l).invDescription(), s.label));
   if (s.od) out.push_back(field(QStringLiteral("OD"), f.size(s.od), f.sizeUnit()));
   if (s.id) out.push_back(field(QStringLiteral("ID"), f.size(s.id), f.sizeUnit()));
-  if (s.weight) out.push_back(field(l.tlyColWeight(), f.weightPerFt(s.weight), f.weightPerFtUnit()));
-  if (!s.grade.isEmpty()) out.push_back(field(l.tlyColGrade(), s.grade));
-  if (!s.connection.isEmpty()) out.push_back(field(l.tlySpecConnection(), s.connection));
+  if (s.weight) out.push_back(field(tallyRowsTexts(l).tlyColWeight(), f.weightPerFt(s.weight), f.weightPerFtUnit()));
+  if (!s.grade.isEmpty()) out.push_back(field(tallyRowsTexts(l).tlyColGrade(), s.grade));
+  if (!s.connection.isEmpty()) out.push_back(field(tallyDetailsTexts(l).tlySpecConnection(), s.connection));
   if (tally.kind == TallyKind::casing && s.makeUpLoss)
-    out.push_back(field(l.tlyMakeUpRow(), f.length(s.makeUpLoss, 3), f.lengthUnit()));
+    out.push_back(field(tallyDetailsTexts(l).tlyMakeUpRow(), f.length(s.makeUpLoss, 3), f.lengthUnit()));
   return out;
 }
 
@@ -399,23 +408,23 @@ std::vector<ReportField> TallyReport::jobFields(const AppLocalizations& l, const
   const TallyHeader& h = tally.header;
   const bool bha = tally.kind == TallyKind::bha;
   const QString len = f.lengthUnit();
-  if (h.mudWeight) out.push_back(field(l.tlyFieldMud(), f.mud(h.mudWeight), f.mudUnit()));
-  if (bha && h.depthIn) out.push_back(field(l.tlyFieldDepthIn(), f.length(h.depthIn), len));
-  if (bha && h.depthOut) out.push_back(field(l.tlyFieldDepthOut(), f.length(h.depthOut), len));
-  if (h.inclination) out.push_back(field(l.tlyFieldInclination(), TallyFormat::fixed(*h.inclination, 1), QStringLiteral("\u00B0")));
-  if (bha) out.push_back(field(l.tlyFieldSafety(), TallyFormat::fixed(h.safetyFactor, 0), QStringLiteral("%")));
-  if (!bha && calc.lengthBelow > 0) out.push_back(field(l.tlyFieldBelow(), f.length(calc.lengthBelow), len));
-  if (h.targetDepth) out.push_back(field(l.tlyFieldTarget(), f.length(h.targetDepth), len));
+  if (h.mudWeight) out.push_back(field(tallyStringsTexts(l).tlyFieldMud(), f.mud(h.mudWeight), f.mudUnit()));
+  if (bha && h.depthIn) out.push_back(field(tallyDetailsTexts(l).tlyFieldDepthIn(), f.length(h.depthIn), len));
+  if (bha && h.depthOut) out.push_back(field(tallyDetailsTexts(l).tlyFieldDepthOut(), f.length(h.depthOut), len));
+  if (h.inclination) out.push_back(field(tallyDetailsTexts(l).tlyFieldInclination(), TallyFormat::fixed(*h.inclination, 1), QStringLiteral("\u00B0")));
+  if (bha) out.push_back(field(tallyDetailsTexts(l).tlyFieldSafety(), TallyFormat::fixed(h.safetyFactor, 0), QStringLiteral("%")));
+  if (!bha && calc.lengthBelow > 0) out.push_back(field(tallyDetailsTexts(l).tlyFieldBelow(), f.length(calc.lengthBelow), len));
+  if (h.targetDepth) out.push_back(field(tallyDetailsTexts(l).tlyFieldTarget(), f.length(h.targetDepth), len));
   if (const auto to = calc.toTarget())
-    out.push_back(field(*to >= 0 ? l.tlySumToTarget() : l.tlySumPastTarget(), f.length(std::fabs(*to)), len));
-  if (!bha && calc.joints != 0) out.push_back(field(l.tlySumAvgJoint(), f.length(calc.jointLength / calc.joints), len));
-  if (!bha) out.push_back(field(l.tlyFieldStandSize(), QString::number(tally.standSize)));
+    out.push_back(field(*to >= 0 ? tallyChecksTexts(l).tlySumToTarget() : tallyChecksTexts(l).tlySumPastTarget(), f.length(std::fabs(*to)), len));
+  if (!bha && calc.joints != 0) out.push_back(field(tallyChecksTexts(l).tlySumAvgJoint(), f.length(calc.jointLength / calc.joints), len));
+  if (!bha) out.push_back(field(tallyDetailsTexts(l).tlyFieldStandSize(), QString::number(tally.standSize)));
   if (bha && calc.weights.buoyedBelowJar)
-    out.push_back(field(l.tlySumBelowJar(), f.weight(calc.weights.buoyedBelowJar), f.weightUnit()));
-  if (calc.weights.capacity > 0) out.push_back(field(l.tlySumCapacity(), f.volume(calc.weights.capacity), f.volumeUnit()));
+    out.push_back(field(tallyChecksTexts(l).tlySumBelowJar(), f.weight(calc.weights.buoyedBelowJar), f.weightUnit()));
+  if (calc.weights.capacity > 0) out.push_back(field(tallyChecksTexts(l).tlySumCapacity(), f.volume(calc.weights.capacity), f.volumeUnit()));
   if (calc.weights.displacement > 0)
-    out.push_back(field(l.tlySumDisplacement(), f.volume(calc.weights.displacement), f.volumeUnit()));
-  if (!h.remarks.trimmed().isEmpty()) out.push_back(field(l.exRemarks(), h.remarks.trimmed()));
+    out.push_back(field(tallyChecksTexts(l).tlySumDisplacement(), f.volume(calc.weights.displacement), f.volumeUnit()));
+  if (!h.remarks.trimmed().isEmpty()) out.push_back(field(reportsTexts(l).exRemarks(), h.remarks.trimmed()));
   return out;
 }
 
@@ -440,25 +449,25 @@ SheetReport TallyReport::_sheet(const TallySheet& tally, const TallySettings& se
   r.headerFields = headerFields(l, tally.header, bha, f);
 
   const StringWeights& w = calc.weights;
-  r.headline.push_back(field(l.exLength(), f.length(calc.stringLength), len, true));
+  r.headline.push_back(field(reportExportTexts(l).exLength(), f.length(calc.stringLength), len, true));
   if (!bha && calc.lengthBelow > 0)
-    r.headline.push_back(field(l.tlySumBottom(), f.length(calc.lengthBelow + calc.stringLength), len, true));
-  if (!bha) r.headline.push_back(field(l.tripJointsWord(), QString::number(calc.joints)));
-  if (!bha && calc.stands > 0) r.headline.push_back(field(l.tripStandsWord(), QString::number(calc.stands)));
-  if (bha) r.headline.push_back(field(l.tlyTableTools(), QString::number(calc.items)));
-  if (w.airWeight > 0) r.headline.push_back(field(l.tlySumAir(), f.weight(w.airWeight), f.weightUnit()));
+    r.headline.push_back(field(tallyChecksTexts(l).tlySumBottom(), f.length(calc.lengthBelow + calc.stringLength), len, true));
+  if (!bha) r.headline.push_back(field(tripSheetsTexts(l).tripJointsWord(), QString::number(calc.joints)));
+  if (!bha && calc.stands > 0) r.headline.push_back(field(tripSheetsTexts(l).tripStandsWord(), QString::number(calc.stands)));
+  if (bha) r.headline.push_back(field(tallyChecksTexts(l).tlyTableTools(), QString::number(calc.items)));
+  if (w.airWeight > 0) r.headline.push_back(field(tallyChecksTexts(l).tlySumAir(), f.weight(w.airWeight), f.weightUnit()));
   if (w.buoyancy && w.airWeight > 0)
-    r.headline.push_back(field(l.tlySumBuoyed(), f.weight(w.airWeight * *w.buoyancy), f.weightUnit()));
-  if (bha && w.maxWob) r.headline.push_back(field(l.tlySumMaxWob(), f.weight(w.maxWob), f.weightUnit()));
+    r.headline.push_back(field(tallyChecksTexts(l).tlySumBuoyed(), f.weight(w.airWeight * *w.buoyancy), f.weightUnit()));
+  if (bha && w.maxWob) r.headline.push_back(field(tallyChecksTexts(l).tlySumMaxWob(), f.weight(w.maxWob), f.weightUnit()));
 
   if (tally.spec && (!tally.spec->label.isEmpty() || tally.spec->od || tally.spec->id || tally.spec->weight ||
                      tally.spec->makeUpLoss))
-    r.sections.push_back(ReportSection::fieldSection(l.tlySpec(), specFields(l, tally, f)));
-  r.sections.push_back(ReportSection::fieldSection(l.tlySectionJob(), jobFields(l, tally, calc, f)));
+    r.sections.push_back(ReportSection::fieldSection(tallyDetailsTexts(l).tlySpec(), specFields(l, tally, f)));
+  r.sections.push_back(ReportSection::fieldSection(tallyDetailsTexts(l).tlySectionJob(), jobFields(l, tally, calc, f)));
   r.sections.push_back(rowsTable(l, tally, calc, settings, f));
-  if (calc.spares > 0) r.sections.push_back(_listTable(l, tally, f, l.tlyListSpares(), ItemStatus::spare));
-  if (calc.laidDown > 0) r.sections.push_back(_listTable(l, tally, f, l.tlyListLaidDown(), ItemStatus::laidDown));
-  if (calc.rejected > 0) r.sections.push_back(_listTable(l, tally, f, l.tlyTableNotRun(), ItemStatus::rejected));
+  if (calc.spares > 0) r.sections.push_back(_listTable(l, tally, f, talliesHomeTexts(l).tlyListSpares(), ItemStatus::spare));
+  if (calc.laidDown > 0) r.sections.push_back(_listTable(l, tally, f, talliesHomeTexts(l).tlyListLaidDown(), ItemStatus::laidDown));
+  if (calc.rejected > 0) r.sections.push_back(_listTable(l, tally, f, tallyChecksTexts(l).tlyTableNotRun(), ItemStatus::rejected));
   if (!tally.notes.isEmpty()) {
     std::vector<ReportRow> notes;
     for (const DepthNote& n : tally.notes) {
@@ -466,7 +475,7 @@ SheetReport TallyReport::_sheet(const TallySheet& tally, const TallySettings& se
       text.keepText = true;
       notes.push_back({textCell(f.length(n.depth)), text});
     }
-    ReportSection s = ReportSection::table(l.tlyDepthNotes(), {columnHeader(C::depth, l, tally, f), l.exNote()}, notes,
+    ReportSection s = ReportSection::table(talliesHomeTexts(l).tlyDepthNotes(), {columnHeader(C::depth, l, tally, f), reportExportTexts(l).exNote()}, notes,
                                            ReportZone::data);
     r.sections.push_back(s);
   }
@@ -476,8 +485,8 @@ SheetReport TallyReport::_sheet(const TallySheet& tally, const TallySettings& se
     if (c.kind != CheckKind::shortOfTarget) r.checks.push_back(checkText(l, c, f, numbers));
 
   const QString prepared = tally.header.preparedBy.trimmed(), checked = tally.header.checkedBy.trimmed();
-  r.signOff.push_back(prepared.isEmpty() ? l.tlyFieldPreparedBy() : l.tlyFieldPreparedBy() + QStringLiteral(": ") + prepared);
-  r.signOff.push_back(checked.isEmpty() ? l.tlyFieldCheckedBy() : l.tlyFieldCheckedBy() + QStringLiteral(": ") + checked);
+  r.signOff.push_back(prepared.isEmpty() ? tallyDetailsTexts(l).tlyFieldPreparedBy() : tallyDetailsTexts(l).tlyFieldPreparedBy() + QStringLiteral(": ") + prepared);
+  r.signOff.push_back(checked.isEmpty() ? tallyDetailsTexts(l).tlyFieldCheckedBy() : tallyDetailsTexts(l).tlyFieldCheckedBy() + QStringLiteral(": ") + checked);
   r.style = bha ? ReportStyle::engineeringPage : ReportStyle::standard;
   r.excelTableFirst = true;
   r.excelWholeSheet = true;

@@ -4,7 +4,7 @@
 #include "features/tallies/calc/string_weights.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/widgets/tally_labels.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tallies_home_texts.h"
 
 using C = TallyColumn;
 
@@ -81,7 +81,7 @@ QString cellShown(const TallyEditorController& c, int index, const QString& colu
     if (const QString* e = calc.errors.find(row.key + QLatin1Char('|') + column)) return *e;
   if (*col == C::item && sheet.kind != TallyKind::bha && isJoint(row.type) && row.name.trimmed().isEmpty()) {
     const std::optional<int> joint = index < calc.rows.size() ? calc.rows[index].jointNumber : std::nullopt;
-    return joint ? l.tlyEntryJoint(*joint) : ItemTypeLabels::label(row.type, l);
+    return joint ? talliesHomeTexts(l).tlyEntryJoint(*joint) : ItemTypeLabels::label(row.type, l);
   }
   static const RowCalc none;
   const RowCalc& rc = index < calc.rows.size() ? calc.rows[index] : none;

@@ -12,7 +12,7 @@
 #include "features/tallies/grid/cell_text.h"
 #include "features/tallies/widgets/make_up_loss.h"
 #include "features/tallies/widgets/tally_labels.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 
 #include <algorithm>
 #include <cmath>

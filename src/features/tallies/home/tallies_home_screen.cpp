@@ -30,7 +30,18 @@
 #include "features/tallies/services/tally_templates.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/file_store_screens_texts.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/pipe_inventory_texts.h"
+#include "l10n/screen_help_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/page_bar.h"
 #include "core/theme/app_theme.h"
@@ -63,9 +74,9 @@ QString routeOf(TallyKind kind) {
 // The label of a kind's filter chip: "BHA", "Drill pipe", "Casing", "Strings".
 QString chipLabel(TallyKind kind, const AppLocalizations& l) {
   switch (kind) {
-    case TallyKind::drillPipe: return l.tlyFilterDrillPipe();
-    case TallyKind::casing: return l.tlyFilterCasing();
-    case TallyKind::string: return l.tlyFilterStrings();
+    case TallyKind::drillPipe: return talliesHomeTexts(l).tlyFilterDrillPipe();
+    case TallyKind::casing: return talliesHomeTexts(l).tlyFilterCasing();
+    case TallyKind::string: return talliesHomeTexts(l).tlyFilterStrings();
     default: return TallyKindLabels::label(kind, l);
   }
 }
@@ -88,10 +99,10 @@ QVariantMap partArgs(TallyKind kind, const QString& name) {
 
 QString hintOf(TallyKind kind, const AppLocalizations& l) {
   switch (kind) {
-    case TallyKind::drillPipe: return l.tlyKindDrillPipeHint();
-    case TallyKind::casing: return l.tlyKindCasingHint();
-    case TallyKind::string: return l.tlyKindStringHint();
-    default: return l.tlyKindBhaHint();
+    case TallyKind::drillPipe: return tallyChecksTexts(l).tlyKindDrillPipeHint();
+    case TallyKind::casing: return tallyChecksTexts(l).tlyKindCasingHint();
+    case TallyKind::string: return tallyChecksTexts(l).tlyKindStringHint();
+    default: return tallyChecksTexts(l).tlyKindBhaHint();
   }
 }
 
@@ -137,12 +148,12 @@ class NewTallySheet : public DialogBody {
     col->setContentsMargins(16, 8, 16, 16);
     col->setSpacing(10);
     QLabel* title = label(content, QStringLiteral("talliesNewTitle"), 18, 700);
-    title->setText(l.tlyCreateTitle());
+    title->setText(talliesHomeTexts(l).tlyCreateTitle());
     col->addWidget(title);
     grid->setParent(content);
     col->addWidget(grid);
     QLabel* heading = label(content, QStringLiteral("talliesTemplatesHeading"), 15, 700);
-    heading->setText(l.tlyTemplates());
+    heading->setText(talliesHomeTexts(l).tlyTemplates());
     col->addWidget(heading);
     const QList<TallyTemplate> all = templates();
     for (int i = 0; i < all.size(); ++i) {
@@ -218,7 +229,7 @@ void TalliesHomeScreen::_build() {
     _rebuildBody();
   });
   bar->addAction(_groupButton);
-  auto* settings = iconButton(bar, QStringLiteral("talliesSettings"), TallyGlyph::tune, onBar, l.tlySettings());
+  auto* settings = iconButton(bar, QStringLiteral("talliesSettings"), TallyGlyph::tune, onBar, tallyDetailsTexts(l).tlySettings());
   connect(settings, &QToolButton::clicked, this, [this] { startDetached(showTallySettings(this), QStringLiteral("Tallies")); });
   bar->addAction(settings);
   outer->addWidget(bar);
@@ -232,7 +243,7 @@ void TalliesHomeScreen::_build() {
   col->setContentsMargins(16, 12, 16, 24);
   col->setSpacing(12);
   QPointer<TalliesHomeScreen> self(this);
-  auto* add = new AddButton(l.newTag(), [self] {
+  auto* add = new AddButton(accountHelpTexts(l).newTag(), [self] {
     if (self) startDetached(self->_showNew(), QStringLiteral("Tallies"));
   }, content);
   add->setObjectName(QStringLiteral("talliesNew"));
@@ -309,9 +320,9 @@ void TalliesHomeScreen::changeEvent(QEvent* e) {
 
 void TalliesHomeScreen::_retranslate() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  _title->setText(l.tileTallies());
-  _groupButton->setToolTip(l.tlyGroupByWell());
-  _search->setPlaceholderText(l.tlySearchHint());
+  _title->setText(screenHelpTexts(l).tileTallies());
+  _groupButton->setToolTip(talliesHomeTexts(l).tlyGroupByWell());
+  _search->setPlaceholderText(talliesHomeTexts(l).tlySearchHint());
   _rebuildInventory();
 }
 
@@ -412,7 +423,7 @@ void TalliesHomeScreen::_rebuildFilters() {
   auto* flow = new FlowLayout(row, 8);
   const QList<qsizetype> counts = talliesHome::kindCounts(_saved);
   auto* all = new TallyChip(TallyChip::Kind::choice, QStringLiteral("talliesChipAll"), row);
-  all->setLook(std::nullopt, cs.onSurface, l.invAll() + QStringLiteral(" · ") + QString::number(_saved.size()));
+  all->setLook(std::nullopt, cs.onSurface, pipeInventoryTexts(l).invAll() + QStringLiteral(" · ") + QString::number(_saved.size()));
   all->setSelected(!_kind);
   connect(all, &QToolButton::clicked, this, [this] {
     _kind.reset();
@@ -456,15 +467,15 @@ void TalliesHomeScreen::_rebuildDrafts() {
     h->addWidget(icon);
     auto* text = new TallyElidedLabel(QStringLiteral("talliesDraftText"), f);
     styleLabel(text, 14, 500, ink);
-    text->setFullText(l.tlyDraftCard(TallyKindLabels::label(kind, l)));
+    text->setFullText(talliesHomeTexts(l).tlyDraftCard(TallyKindLabels::label(kind, l)));
     h->addWidget(text, 1);
-    QToolButton* discard = iconButton(f, QStringLiteral("talliesDraftDiscard"), TallyGlyph::close, ink, l.sheetDiscard());
+    QToolButton* discard = iconButton(f, QStringLiteral("talliesDraftDiscard"), TallyGlyph::close, ink, settingsSharedTexts(l).sheetDiscard());
     QPointer<TalliesHomeScreen> self(this);
     connect(discard, &QToolButton::clicked, this, [self, kind] {
       if (self) startDetached(self->discardDraft(kind), QStringLiteral("Tallies"));
     });
     h->addWidget(discard);
-    auto* go = new QPushButton(l.brainContinue(), f);
+    auto* go = new QPushButton(fileStoreScreensTexts(l).brainContinue(), f);
     go->setObjectName(QStringLiteral("talliesDraftContinue"));
     go->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:16px;padding:6px 16px;}")
                           .arg(css(ink), css(card)));
@@ -498,7 +509,7 @@ void TalliesHomeScreen::_rebuildBody() {
   const QList<SavedTally> list = shown();
   if (list.isEmpty()) {
     QLabel* none = label(nullptr, QStringLiteral("talliesNoMatch"), 14, 400, muted(cs));
-    none->setText(l.tlyNoMatch());
+    none->setText(talliesHomeTexts(l).tlyNoMatch());
     none->setAlignment(Qt::AlignCenter);
     none->setMinimumHeight(120);
     _bodyLayout->addWidget(none);
@@ -510,7 +521,7 @@ void TalliesHomeScreen::_rebuildBody() {
   } else {
     for (const talliesHome::WellGroup& g : talliesHome::groupedByWell(list)) {
       QLabel* heading = label(nullptr, QStringLiteral("talliesWellHeading"), 14, 700, cs.primary);
-      heading->setText(g.well.isEmpty() ? l.tlyUnknownWell() : g.well);
+      heading->setText(g.well.isEmpty() ? talliesHomeTexts(l).tlyUnknownWell() : g.well);
       _bodyLayout->addWidget(heading);
       for (const SavedTally& s : g.tallies) _bodyLayout->addWidget(_card(s));
     }
@@ -550,7 +561,7 @@ QWidget* TalliesHomeScreen::_card(const SavedTally& s) {
   if (!s.entry.well.isEmpty()) parts << s.entry.well;
   if (!s.entry.rig.isEmpty()) parts << s.entry.rig;
   if (s.entry.modified) {
-    const QLocale locale(l.localeName());
+    const QLocale locale(localeNameOf(l));
     parts << locale.toString(s.entry.modified->toLocalTime().date(), QLocale::ShortFormat);
   }
   auto* sub = new TallyElidedLabel(QStringLiteral("talliesCardSubtitle"), card);
@@ -598,12 +609,12 @@ QWidget* TalliesHomeScreen::_card(const SavedTally& s) {
       if (self) startDetached(self->act(kind, entryName, value), QStringLiteral("Tallies"));
     });
   };
-  item(QStringLiteral("open"), l.tlyFileOpen(), TallyGlyph::folder);
-  item(QStringLiteral("duplicate"), l.tlyDuplicate(), TallyGlyph::copy);
-  item(QStringLiteral("rename"), l.brainRename(), TallyGlyph::edit);
-  item(QStringLiteral("share"), l.tlyShare(), TallyGlyph::download);
-  if (s.kind != TallyKind::string) item(QStringLiteral("string"), l.tlyUseInString(), TallyGlyph::tree);
-  item(QStringLiteral("delete"), l.gridDelete(), TallyGlyph::trash);
+  item(QStringLiteral("open"), tallyStringsTexts(l).tlyFileOpen(), TallyGlyph::folder);
+  item(QStringLiteral("duplicate"), talliesHomeTexts(l).tlyDuplicate(), TallyGlyph::copy);
+  item(QStringLiteral("rename"), fileStoreTexts(l).brainRename(), TallyGlyph::edit);
+  item(QStringLiteral("share"), talliesHomeTexts(l).tlyShare(), TallyGlyph::download);
+  if (s.kind != TallyKind::string) item(QStringLiteral("string"), talliesHomeTexts(l).tlyUseInString(), TallyGlyph::tree);
+  item(QStringLiteral("delete"), gridViewTexts(l).gridDelete(), TallyGlyph::trash);
   more->setMenu(menu);
   more->setPopupMode(QToolButton::InstantPopup);
   more->setStyleSheet(more->styleSheet() + QStringLiteral("QToolButton::menu-indicator{image:none;width:0px;}"));
@@ -668,12 +679,12 @@ QWidget* TalliesHomeScreen::_empty() {
   icon->setAlignment(Qt::AlignCenter);
   v->addWidget(icon);
   QLabel* title = label(w, QStringLiteral("talliesEmptyTitle"), 18, 700);
-  title->setText(l.tlyEmptyTitle());
+  title->setText(talliesHomeTexts(l).tlyEmptyTitle());
   title->setAlignment(Qt::AlignCenter);
   title->setWordWrap(true);
   v->addWidget(title);
   QLabel* body = label(w, QStringLiteral("talliesEmptyBody"), 14, 400, muted(cs));
-  body->setText(l.tlyEmptyBody());
+  body->setText(talliesHomeTexts(l).tlyEmptyBody());
   body->setAlignment(Qt::AlignCenter);
   body->setWordWrap(true);
   v->addWidget(body);
@@ -760,12 +771,12 @@ QCoro::Task<void> TalliesHomeScreen::_open(SavedTally s) {
 QCoro::Task<void> TalliesHomeScreen::_duplicate(SavedTally s) {
   QPointer<TalliesHomeScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  auto awaited6 = _library.freeName(s.kind, l.sheetCopyName(s.entry.name));
+  auto awaited6 = _library.freeName(s.kind, tallyStringsTexts(l).sheetCopyName(s.entry.name));
   const QString name = co_await awaited6;
   auto awaited7 = _library.duplicate(s, name);
   co_await awaited7;
   if (!self) co_return;
-  AppFeedback::showSuccess(this, l.tlySavedAs(name));
+  AppFeedback::showSuccess(this, talliesHomeTexts(l).tlySavedAs(name));
   auto awaited8 = reload();
   co_await awaited8;
 }
@@ -773,7 +784,7 @@ QCoro::Task<void> TalliesHomeScreen::_duplicate(SavedTally s) {
 QCoro::Task<void> TalliesHomeScreen::_rename(SavedTally s) {
   QPointer<TalliesHomeScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  auto awaited9 = showDialog<SheetNameDialog>(this, s.entry.name, l.brainRename());
+  auto awaited9 = showDialog<SheetNameDialog>(this, s.entry.name, fileStoreTexts(l).brainRename());
   const std::optional<QString> answer = co_await awaited9;
   if (!self || !answer) co_return;
   const QString wished = answer->trimmed();
@@ -784,7 +795,7 @@ QCoro::Task<void> TalliesHomeScreen::_rename(SavedTally s) {
   const QString free = co_await awaited10;
   if (!self) co_return;
   if (free != wished) {
-    AppFeedback::showError(this, l.tlyNameTaken());
+    AppFeedback::showError(this, talliesHomeTexts(l).tlyNameTaken());
     co_return;
   }
   auto awaited11 = _library.rename(s, wished);
@@ -815,7 +826,7 @@ QCoro::Task<void> TalliesHomeScreen::_share(SavedTally s) {
 QCoro::Task<void> TalliesHomeScreen::_delete(SavedTally s) {
   QPointer<TalliesHomeScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  auto asking = showDialog<SheetConfirmDialog>(this, l.sheetDeleteTitle(s.entry.name), l.tlyDeleteBody(), l.gridDelete());
+  auto asking = showDialog<SheetConfirmDialog>(this, tallyStringsTexts(l).sheetDeleteTitle(s.entry.name), talliesHomeTexts(l).tlyDeleteBody(), gridViewTexts(l).gridDelete());
   const std::optional<bool> yes = co_await asking;
   if (!self || !yes || !*yes) co_return;
   auto awaited12 = _library.remove(s);
@@ -828,7 +839,7 @@ QCoro::Task<void> TalliesHomeScreen::_delete(SavedTally s) {
   if (!self) co_return;
   TallyLibrary library = _library;
   const Json own = TallyLibrary::ownData(s.data);
-  AppFeedback::showAction(this, l.tlyDeleted(s.entry.name), l.assistantUndo(), [self, library, s, own] {
+  AppFeedback::showAction(this, talliesHomeTexts(l).tlyDeleted(s.entry.name), assistantAnswersTexts(l).assistantUndo(), [self, library, s, own] {
     startDetached([](QPointer<TalliesHomeScreen> self, TallyLibrary library, SavedTally s, Json own) -> QCoro::Task<void> {
       auto awaited14 = library.restore(s.kind, s.entry.name, own);
       co_await awaited14;
@@ -842,8 +853,8 @@ QCoro::Task<void> TalliesHomeScreen::_delete(SavedTally s) {
 QCoro::Task<void> TalliesHomeScreen::discardDraft(TallyKind kind) {
   QPointer<TalliesHomeScreen> self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
-  auto asking = showDialog<SheetConfirmDialog>(this, l.tlyDraftDiscardAsk(TallyKindLabels::label(kind, l)),
-                                               l.tlyDraftDiscardBody(), l.sheetDiscard());
+  auto asking = showDialog<SheetConfirmDialog>(this, talliesHomeTexts(l).tlyDraftDiscardAsk(TallyKindLabels::label(kind, l)),
+                                               talliesHomeTexts(l).tlyDraftDiscardBody(), settingsSharedTexts(l).sheetDiscard());
   const std::optional<bool> yes = co_await asking;
   if (!yes || !*yes) co_return;
   // "{}" is the draft store's mark for a record without work; the saved tally stays.

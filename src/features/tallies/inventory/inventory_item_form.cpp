@@ -16,7 +16,14 @@
 #include "features/tallies/widgets/catalogue_picker.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/inventory_names_texts.h"
+#include "l10n/inventory_pickers_texts.h"
+#include "l10n/pipe_inventory_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_rows_texts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -72,14 +79,14 @@ class FieldsSheet : public DialogBody {
     const AppLocalizations& l = words();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 12);
-    auto* header = new TallySheetHeader(l.invFields(), l.invFieldsHint(), {}, nullptr, this);
+    auto* header = new TallySheetHeader(inventoryPickersTexts(l).invFields(), pipeInventoryTexts(l).invFieldsHint(), {}, nullptr, this);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
     _list = new QWidget(this);
     _rows = new QVBoxLayout(_list);
     _rows->setContentsMargins(16, 8, 16, 8);
     v->addWidget(scroller(this, _list), 1);
-    auto* add = new QPushButton(tallyIcon(TallyGlyph::add, scheme().onPrimary), l.invAddField(), this);
+    auto* add = new QPushButton(tallyIcon(TallyGlyph::add, scheme().onPrimary), inventoryPickersTexts(l).invAddField(), this);
     add->setObjectName(QStringLiteral("add-field"));
     add->setMinimumHeight(40);
     auto* addRow = new QHBoxLayout();
@@ -128,16 +135,16 @@ class FieldsSheet : public DialogBody {
       }, line));
       const qint64* n = sums.byField.find(f.id);
       auto* count = label(line, QStringLiteral("field-joints"), 12, 400, muted(cs));
-      count->setText(l.invJointsCount(n ? *n : 0));
+      count->setText(inventoryPickersTexts(l).invJointsCount(n ? *n : 0));
       sub->addWidget(count);
       sub->addStretch(1);
       col->addLayout(sub);
       h->addLayout(col, 1);
-      auto* up = iconButton(line, QStringLiteral("up"), TallyGlyph::moveUp, cs.onSurface, l.tlyMoveUp());
+      auto* up = iconButton(line, QStringLiteral("up"), TallyGlyph::moveUp, cs.onSurface, talliesHomeTexts(l).tlyMoveUp());
       up->setEnabled(i > 0);
-      auto* down = iconButton(line, QStringLiteral("down"), TallyGlyph::moveDown, cs.onSurface, l.tlyMoveDown());
+      auto* down = iconButton(line, QStringLiteral("down"), TallyGlyph::moveDown, cs.onSurface, talliesHomeTexts(l).tlyMoveDown());
       down->setEnabled(i + 1 < fields.size());
-      auto* del = iconButton(line, QStringLiteral("delete"), TallyGlyph::trash, cs.error, l.commonDelete());
+      auto* del = iconButton(line, QStringLiteral("delete"), TallyGlyph::trash, cs.error, commonLabelsTexts(l).commonDelete());
       h->addWidget(up);
       h->addWidget(down);
       h->addWidget(del);
@@ -182,7 +189,7 @@ class ItemForm : public DialogBody {
     _body = new QVBoxLayout(_content);
     _body->setContentsMargins(16, 4, 16, 8);
     v->addWidget(scroller(this, _content), 1);
-    auto* done = new QPushButton(words().gridDone(), this);
+    auto* done = new QPushButton(gridViewTexts(words()).gridDone(), this);
     done->setObjectName(QStringLiteral("done"));
     done->setMinimumHeight(40);
     auto* doneRow = new QHBoxLayout();
@@ -220,7 +227,7 @@ class ItemForm : public DialogBody {
   void _header() {
     clearLayout(_headerSlot);
     const AppLocalizations& l = words();
-    auto* header = new TallySheetHeader(_adding ? l.invAddItem() : l.invEditItem(), _adding ? QString() : _draft.label(),
+    auto* header = new TallySheetHeader(_adding ? inventoryPickersTexts(l).invAddItem() : pipeInventoryTexts(l).invEditItem(), _adding ? QString() : _draft.label(),
                                         {}, [this] { return _store(); }, this);
     header->onClose = [this] { startDetached(_guard->requestClose(), QStringLiteral("Inventory item")); };
     header->onSaved = [this] { dismiss(); };
@@ -237,10 +244,10 @@ class ItemForm : public DialogBody {
     const QList<InventoryField> fields = _c->inventory().fields;
 
     // The pipe.
-    _body->addWidget(new TallySectionTitle(l.tlyGroupPipe(), QStringLiteral("\u2261"), nullptr, _content));
+    _body->addWidget(new TallySectionTitle(tallyRowsTexts(l).tlyGroupPipe(), QStringLiteral("\u2261"), nullptr, _content));
     QFrame* pipe = panel(_content);
     auto* pv = static_cast<QVBoxLayout*>(pipe->layout());
-    auto* pick = new QPushButton(tallyIcon(TallyGlyph::library, cs.primary), l.invFromDataSheets(), pipe);
+    auto* pick = new QPushButton(tallyIcon(TallyGlyph::library, cs.primary), pipeInventoryTexts(l).invFromDataSheets(), pipe);
     pick->setObjectName(QStringLiteral("from-datasheets"));
     pick->setMinimumHeight(40);
     pick->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;padding:0 14px;color:%2;"
@@ -265,39 +272,39 @@ class ItemForm : public DialogBody {
       ++n;
     }
     pv->addWidget(types);
-    pv->addWidget(_field(l.invDescription(), _draft.description, [this](const QString& s) {
+    pv->addWidget(_field(inventoryPickersTexts(l).invDescription(), _draft.description, [this](const QString& s) {
       _set(_draft.copyWith({.description = s}), false);
     }, opts({}, false, QStringLiteral("5\" 19.5# S-135 NC50"))));
     pv->addWidget(new TallyFieldRow(
         {_field(SizeText::readingSide(QStringLiteral("OD")), f.size(_draft.od),
                 [this, f](const QString& s) { _set(_draft.copyWith({.od = f.parseSize(s)}), false); },
                 opts(f.sizeUnit(), true)),
-         _field(l.tlyColWeight(), f.weightPerFt(_draft.weight),
+         _field(tallyRowsTexts(l).tlyColWeight(), f.weightPerFt(_draft.weight),
                 [this, f](const QString& s) { _set(_draft.copyWith({.weight = f.parseWeightPerFt(s)}), false); },
                 opts(f.weightPerFtUnit(), true))},
         pipe));
     pv->addWidget(new TallyFieldRow(
-        {_field(l.tlyColGrade(), _draft.grade,
+        {_field(tallyRowsTexts(l).tlyColGrade(), _draft.grade,
                 [this](const QString& s) { _set(_draft.copyWith({.grade = s.trimmed()}), false); }),
-         _field(l.invConnection(), _draft.connection,
+         _field(inventoryPickersTexts(l).invConnection(), _draft.connection,
                 [this](const QString& s) { _set(_draft.copyWith({.connection = s.trimmed()}), false); })},
         pipe));
     pv->addWidget(new TallyFieldRow(
-        {_field(l.invRange(), _draft.range,
+        {_field(inventoryPickersTexts(l).invRange(), _draft.range,
                 [this](const QString& s) { _set(_draft.copyWith({.range = s.trimmed()}), false); },
                 opts({}, false, QStringLiteral("R2"))),
-         _field(l.invTotalLength(), f.length(_draft.length),
+         _field(inventoryPickersTexts(l).invTotalLength(), f.length(_draft.length),
                 [this, f](const QString& s) { _set(_draft.copyWith({.length = f.parseLength(s)}), false); },
                 opts(f.lengthUnit(), true))},
         pipe));
-    pv->addWidget(_field(l.invPlace(), _draft.place,
+    pv->addWidget(_field(inventoryPickersTexts(l).invPlace(), _draft.place,
                          [this](const QString& s) { _set(_draft.copyWith({.place = s.trimmed()}), false); }));
-    pv->addWidget(_field(l.exRemarks(), _draft.remarks,
+    pv->addWidget(_field(reportsTexts(l).exRemarks(), _draft.remarks,
                          [this](const QString& s) { _set(_draft.copyWith({.remarks = s}), false); }));
     _body->addWidget(pipe);
 
     // The quantities.
-    _body->addWidget(new TallySectionTitle(l.invQuantities(), QStringLiteral("\u25A4"), nullptr, _content));
+    _body->addWidget(new TallySectionTitle(pipeInventoryTexts(l).invQuantities(), QStringLiteral("\u25A4"), nullptr, _content));
     QFrame* q = panel(_content);
     auto* qv = static_cast<QVBoxLayout*>(q->layout());
     const JointTotals b = _draft.breakdown(fields);
@@ -306,26 +313,26 @@ class ItemForm : public DialogBody {
         const std::optional<qint64> v = readJoints(s);
         _set(all ? _draft.copyWith({.totalAll = v}) : _draft.copyWith({.onLocation = v}), false);
         _checks();
-      }, opts({}, true, l.invFromBreakdown(sum)));
+      }, opts({}, true, pipeInventoryTexts(l).invFromBreakdown(sum)));
     };
-    qv->addWidget(new TallyFieldRow({total(l.invTotalAll(), _draft.totalAll, b.all, true),
-                                     total(l.invTotalLocation(), _draft.onLocation, b.location, false)},
+    qv->addWidget(new TallyFieldRow({total(inventoryPickersTexts(l).invTotalAll(), _draft.totalAll, b.all, true),
+                                     total(inventoryNamesTexts(l).invTotalLocation(), _draft.onLocation, b.location, false)},
                                     q));
     _checkBox = new QVBoxLayout();
     qv->addLayout(_checkBox);
     _checks();
     auto* brow = new QHBoxLayout();
     auto* bt = label(q, {}, 14, 700);
-    bt->setText(l.invBreakdown());
+    bt->setText(pipeInventoryTexts(l).invBreakdown());
     brow->addWidget(bt, 1);
     auto* addField = new QToolButton(q);
     addField->setObjectName(QStringLiteral("form-add-field"));
-    addField->setText(QStringLiteral("+ ") + l.invAddField());
+    addField->setText(QStringLiteral("+ ") + inventoryPickersTexts(l).invAddField());
     addField->setAutoRaise(true);
     brow->addWidget(addField);
     qv->addLayout(brow);
     auto* hint = label(q, {}, 12, 400, muted(cs));
-    hint->setText(l.invBreakdownHint());
+    hint->setText(pipeInventoryTexts(l).invBreakdownHint());
     hint->setWordWrap(true);
     qv->addWidget(hint);
     QPointer<ItemForm> self(this);
@@ -376,13 +383,13 @@ class ItemForm : public DialogBody {
       auto* t = label(_content, QStringLiteral("check"), 12, 500,
                       ok ? (dark ? QColor(0x4A, 0xDE, 0x80) : QColor(0x15, 0x80, 0x3D))
                          : (dark ? QColor(0xFB, 0xBF, 0x24) : QColor(0xD9, 0x77, 0x06)));
-      t->setText((ok ? QStringLiteral("\u2713 ") + l.invCheckOk(name, sum)
-                     : QStringLiteral("\u26A0 ") + l.invCheckOff(name, sum, *typed)));
+      t->setText((ok ? QStringLiteral("\u2713 ") + pipeInventoryTexts(l).invCheckOk(name, sum)
+                     : QStringLiteral("\u26A0 ") + pipeInventoryTexts(l).invCheckOff(name, sum, *typed)));
       t->setWordWrap(true);
       _checkBox->addWidget(t);
     };
-    line(l.invTotalAll(), b.all, _draft.totalAll);
-    line(l.invTotalLocation(), b.location, _draft.onLocation);
+    line(inventoryPickersTexts(l).invTotalAll(), b.all, _draft.totalAll);
+    line(inventoryNamesTexts(l).invTotalLocation(), b.location, _draft.onLocation);
   }
 
   QWidget* _breakdownLine(const InventoryField& fd, QWidget* parent) {
@@ -403,25 +410,25 @@ class ItemForm : public DialogBody {
     top->addWidget(new CountsInButton(fd.countsIn, [c, id](CountsIn v) {
       if (c) c->setCounting(id, v);
     }, box));
-    auto* more = iconButton(box, QStringLiteral("field-menu"), TallyGlyph::more, cs.onSurface, l.invFieldMenu(fd.name));
+    auto* more = iconButton(box, QStringLiteral("field-menu"), TallyGlyph::more, cs.onSurface, pipeInventoryTexts(l).invFieldMenu(fd.name));
     more->setPopupMode(QToolButton::InstantPopup);
     more->setStyleSheet(more->styleSheet() + QStringLiteral("QToolButton::menu-indicator{image:none;}"));
     auto* menu = new QMenu(more);
-    QAction* edit = menu->addAction(tallyIcon(TallyGlyph::edit, cs.onSurface), l.commonEdit());
-    QAction* del = menu->addAction(tallyIcon(TallyGlyph::trash, cs.error), l.commonDelete());
+    QAction* edit = menu->addAction(tallyIcon(TallyGlyph::edit, cs.onSurface), commonLabelsTexts(l).commonEdit());
+    QAction* del = menu->addAction(tallyIcon(TallyGlyph::trash, cs.error), commonLabelsTexts(l).commonDelete());
     more->setMenu(menu);
     top->addWidget(more);
     v->addLayout(top);
     auto* row = new QHBoxLayout();
     const qint64 held = _draft.quantity(fd.id);
-    auto* joints = _field(l.invJoints(), held ? QString::number(held) : QString(), [this, id](const QString& s) {
+    auto* joints = _field(inventoryPickersTexts(l).invJoints(), held ? QString::number(held) : QString(), [this, id](const QString& s) {
       _set(_draft.withQuantity(id, readJoints(s).value_or(0)), false);
       _checks();
     }, opts({}, true));
     joints->setObjectName(QStringLiteral("joints-") + fd.id);
     joints->setFixedWidth(110);
     const QString* note = _draft.notes.find(fd.id);
-    auto* comment = _field(l.invComment(), note ? *note : QString(),
+    auto* comment = _field(inventoryPickersTexts(l).invComment(), note ? *note : QString(),
                            [this, id](const QString& s) { _set(_draft.withNote(id, s), false); });
     comment->setObjectName(QStringLiteral("comment-") + fd.id);
     row->addWidget(joints);

@@ -5,7 +5,13 @@
 #include "features/tallies/inventory/inventory_labels.h"
 #include "features/tallies/models/tally_format.h"
 #include "features/tallies/services/tally_settings_store.h"
-#include "l10n/app_localizations.h"
+#include "l10n/inventory_names_texts.h"
+#include "l10n/inventory_pickers_texts.h"
+#include "l10n/kill_sheet_reports_texts.h"
+#include "l10n/pipe_inventory_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_rows_texts.h"
 
 namespace {
 
@@ -47,13 +53,13 @@ SheetReport InventoryReport::of(const Inventory& inv) {
   SheetReport r;
   const QString title = inv.title.trimmed();
   const QString place = inv.location.trimmed();
-  r.sheetName = title.isEmpty() ? l.invTitle() : title;
+  r.sheetName = title.isEmpty() ? inventoryPickersTexts(l).invTitle() : title;
   if (!place.isEmpty()) r.sheetName += QStringLiteral(" \u00B7 ") + place;
   r.kind = QStringLiteral("inventory");
-  if (!place.isEmpty()) r.headerFields.push_back(plain(l.invLocation(), place));
-  r.headerFields.push_back(plain(l.exDate(), stamp(Clock::instance().now())));
-  r.headline = {plain(l.invTotalAll(), QString::number(all), true),
-                plain(l.invTotalLocation(), QString::number(location), true)};
+  if (!place.isEmpty()) r.headerFields.push_back(plain(inventoryPickersTexts(l).invLocation(), place));
+  r.headerFields.push_back(plain(killSheetReportsTexts(l).exDate(), stamp(Clock::instance().now())));
+  r.headline = {plain(inventoryPickersTexts(l).invTotalAll(), QString::number(all), true),
+                plain(inventoryNamesTexts(l).invTotalLocation(), QString::number(location), true)};
   r.style = ReportStyle::standard;
   r.excelTableFirst = true;
   r.excelWholeSheet = true;
@@ -63,29 +69,29 @@ SheetReport InventoryReport::of(const Inventory& inv) {
     std::vector<ReportRow> rows;
     for (const InventoryField& fd : inv.fields)
       rows.push_back({textCell(fd.name), textCell(countLabel(l, fd.countsIn)), textCell(QString::number(fieldSum(fd.id)))});
-    rows.push_back({textCell(l.invTotalAll(), true), textCell({}, true), textCell(QString::number(all), true)});
-    rows.push_back({textCell(l.invTotalLocation(), true), textCell({}, true), textCell(QString::number(location), true)});
-    ReportSection s = ReportSection::table(l.invByField(), {l.invField(), l.invCountsIn(), l.invJoints()}, rows);
+    rows.push_back({textCell(inventoryPickersTexts(l).invTotalAll(), true), textCell({}, true), textCell(QString::number(all), true)});
+    rows.push_back({textCell(inventoryNamesTexts(l).invTotalLocation(), true), textCell({}, true), textCell(QString::number(location), true)});
+    ReportSection s = ReportSection::table(pipeInventoryTexts(l).invByField(), {inventoryPickersTexts(l).invField(), inventoryPickersTexts(l).invCountsIn(), inventoryPickersTexts(l).invJoints()}, rows);
     s.role = SectionRole::table;
     r.sections.push_back(s);
   }
 
   // Lines.
   if (!inv.items.isEmpty()) {
-    std::vector<QString> headers = {l.invType(),
-                                    l.invDescription(),
+    std::vector<QString> headers = {pipeInventoryTexts(l).invType(),
+                                    inventoryPickersTexts(l).invDescription(),
                                     QStringLiteral("OD (") + f.sizeUnit() + QLatin1Char(')'),
-                                    l.tlyColWeight() + QStringLiteral(" (") + f.weightPerFtUnit() + QLatin1Char(')'),
-                                    l.tlyColGrade(),
-                                    l.invConnection(),
-                                    l.invRange(),
-                                    l.invTotalAll(),
-                                    l.invTotalLocation()};
+                                    tallyRowsTexts(l).tlyColWeight() + QStringLiteral(" (") + f.weightPerFtUnit() + QLatin1Char(')'),
+                                    tallyRowsTexts(l).tlyColGrade(),
+                                    inventoryPickersTexts(l).invConnection(),
+                                    inventoryPickersTexts(l).invRange(),
+                                    inventoryPickersTexts(l).invTotalAll(),
+                                    inventoryNamesTexts(l).invTotalLocation()};
     for (const InventoryField& fd : inv.fields)
       headers.push_back(fd.name + QStringLiteral(" (") + countLabel(l, fd.countsIn) + QLatin1Char(')'));
-    headers.push_back(l.invTotalLength() + QStringLiteral(" (") + f.lengthUnit() + QLatin1Char(')'));
-    headers.push_back(l.invPlace());
-    headers.push_back(l.exRemarks());
+    headers.push_back(inventoryPickersTexts(l).invTotalLength() + QStringLiteral(" (") + f.lengthUnit() + QLatin1Char(')'));
+    headers.push_back(inventoryPickersTexts(l).invPlace());
+    headers.push_back(reportsTexts(l).exRemarks());
 
     std::vector<ReportRow> rows;
     for (qsizetype n = 0; n < inv.items.size(); ++n) {
@@ -110,14 +116,14 @@ SheetReport InventoryReport::of(const Inventory& inv) {
       row.push_back(textCell(i.remarks));
       rows.push_back(row);
     }
-    ReportRow total = {textCell(l.tlyTotal(), true)};
+    ReportRow total = {textCell(tallyChecksTexts(l).tlyTotal(), true)};
     for (int k = 0; k < 6; ++k) total.push_back(textCell({}, true));
     total.push_back(textCell(QString::number(all), true));
     total.push_back(textCell(QString::number(location), true));
     for (const InventoryField& fd : inv.fields) total.push_back(textCell(QString::number(fieldSum(fd.id)), true));
     for (int k = 0; k < 3; ++k) total.push_back(textCell({}, true));
     rows.push_back(total);
-    ReportSection s = ReportSection::table(l.tlyGroupPipe(), headers, rows, ReportZone::wide);
+    ReportSection s = ReportSection::table(tallyRowsTexts(l).tlyGroupPipe(), headers, rows, ReportZone::wide);
     s.role = SectionRole::table;
     r.sections.push_back(s);
   }
@@ -131,7 +137,7 @@ SheetReport InventoryReport::of(const Inventory& inv) {
         if (note && !note->isEmpty()) rows.push_back({textCell(i.label()), textCell(fd.name), textCell(*note)});
       }
     if (!rows.empty()) {
-      ReportSection s = ReportSection::table(l.invComments(), {l.tlyGroupPipe(), l.invField(), l.invComment()}, rows);
+      ReportSection s = ReportSection::table(pipeInventoryTexts(l).invComments(), {tallyRowsTexts(l).tlyGroupPipe(), inventoryPickersTexts(l).invField(), inventoryPickersTexts(l).invComment()}, rows);
       s.role = SectionRole::table;
       r.sections.push_back(s);
     }
@@ -146,7 +152,7 @@ SheetReport InventoryReport::of(const Inventory& inv) {
       rows.push_back({textCell(stamp(it->at)), textCell(it->comment), textCell(lines.join(QLatin1Char('\n')))});
     }
     ReportSection s =
-        ReportSection::table(l.invHistory(), {l.exDate(), l.invComment(), l.invChanges()}, rows, ReportZone::wide);
+        ReportSection::table(inventoryPickersTexts(l).invHistory(), {killSheetReportsTexts(l).exDate(), inventoryPickersTexts(l).invComment(), pipeInventoryTexts(l).invChanges()}, rows, ReportZone::wide);
     s.role = SectionRole::table;
     r.sections.push_back(s);
   }

@@ -20,7 +20,13 @@
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/inventory_names_texts.h"
+#include "l10n/inventory_pickers_texts.h"
+#include "l10n/pipe_inventory_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/tallies_home_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/back_button.h"
@@ -65,13 +71,13 @@ class DeleteItemDialog : public DialogBody {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     auto* t = label(this, QStringLiteral("title"), 18, 600);
-    t->setText(l.commonDelete() + QLatin1Char(' ') + name + QLatin1Char('?'));
+    t->setText(commonLabelsTexts(l).commonDelete() + QLatin1Char(' ') + name + QLatin1Char('?'));
     t->setWordWrap(true);
     v->addWidget(t);
     auto* box = new QDialogButtonBox(this);
-    auto* cancel = box->addButton(l.cancel(), QDialogButtonBox::RejectRole);
+    auto* cancel = box->addButton(settingsSharedTexts(l).cancel(), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancel"));
-    auto* del = box->addButton(l.commonDelete(), QDialogButtonBox::AcceptRole);
+    auto* del = box->addButton(commonLabelsTexts(l).commonDelete(), QDialogButtonBox::AcceptRole);
     del->setObjectName(QStringLiteral("confirm"));
     del->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:16px;padding:6px 16px;}")
                            .arg(css(cs.error), css(ColorScheme::or_(cs.onError, Qt::white))));
@@ -117,14 +123,14 @@ InventoryScreen::InventoryScreen(QWidget* parent) : QWidget(parent) {
   SheetAppBar::Options options;
   QPointer<InventoryScreen> self(this);
   options.fileItems = {
-      {tallyIcon(TallyGlyph::library, cs.onSurface), l.invHistory(), [self] { if (self) self->openHistory(); }},
-      {tallyIcon(TallyGlyph::columns, cs.onSurface), l.invFields(),
+      {tallyIcon(TallyGlyph::library, cs.onSurface), inventoryPickersTexts(l).invHistory(), [self] { if (self) self->openHistory(); }},
+      {tallyIcon(TallyGlyph::columns, cs.onSurface), inventoryPickersTexts(l).invFields(),
        [self] { if (self) startDetached(showInventoryFields(self, self->_controller), QStringLiteral("Inventory")); }},
-      {tallyIcon(TallyGlyph::edit, cs.onSurface), l.invDetails(),
+      {tallyIcon(TallyGlyph::edit, cs.onSurface), inventoryPickersTexts(l).invDetails(),
        [self] { if (self) startDetached(showInventoryDetails(self, self->_controller), QStringLiteral("Inventory")); }},
   };
   options.help = new ScreenHelpButton(ScreenHelpTopic::tallies);
-  auto* bar = new SheetAppBar(l.invTitle(), _ws, options, this);
+  auto* bar = new SheetAppBar(inventoryPickersTexts(l).invTitle(), _ws, options, this);
   outer->addWidget(bar);
 
   auto* body = new QWidget(this);
@@ -194,8 +200,8 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   // Key figures.
   auto* kpi = new QHBoxLayout();
   kpi->setSpacing(10);
-  kpi->addWidget(tile(ready, QStringLiteral("kpi-all"), l.invTotalAll(), true, &_totalAll), 1);
-  kpi->addWidget(tile(ready, QStringLiteral("kpi-location"), l.invTotalLocation(), false, &_totalLocation), 1);
+  kpi->addWidget(tile(ready, QStringLiteral("kpi-all"), inventoryPickersTexts(l).invTotalAll(), true, &_totalAll), 1);
+  kpi->addWidget(tile(ready, QStringLiteral("kpi-location"), inventoryNamesTexts(l).invTotalLocation(), false, &_totalLocation), 1);
   v->addLayout(kpi);
 
   // Field chips.
@@ -216,7 +222,7 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   // Search row.
   auto* search = new QHBoxLayout();
   search->setSpacing(6);
-  auto* add = new QPushButton(tallyIcon(TallyGlyph::add, ColorScheme::or_(cs.onPrimary, Qt::white)), l.invAddItem(), ready);
+  auto* add = new QPushButton(tallyIcon(TallyGlyph::add, ColorScheme::or_(cs.onPrimary, Qt::white)), inventoryPickersTexts(l).invAddItem(), ready);
   add->setObjectName(QStringLiteral("add-item"));
   add->setMinimumHeight(36);
   add->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:18px;padding:4px 14px;}")
@@ -225,15 +231,15 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
           [self] { if (self) startDetached(showInventoryItemSheet(self, self->_controller), QStringLiteral("Inventory")); });
   _search = new QLineEdit(ready);
   _search->setObjectName(QStringLiteral("search"));
-  _search->setPlaceholderText(l.invSearch());
+  _search->setPlaceholderText(pipeInventoryTexts(l).invSearch());
   _search->setClearButtonEnabled(true);
   _search->addAction(tallyIcon(TallyGlyph::search, muted(cs)), QLineEdit::LeadingPosition);
   _search->setMinimumHeight(36);
   _search->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:18px;padding:0 10px;}")
                              .arg(css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
   connect(_search, &QLineEdit::textChanged, this, [this](const QString& t) { _controller->setQuery(t); });
-  _undo = iconButton(ready, QStringLiteral("undo"), TallyGlyph::rotate, cs.onSurface, l.gridUndo());
-  _redo = iconButton(ready, QStringLiteral("redo"), TallyGlyph::swap, cs.onSurface, l.tlyRedo());
+  _undo = iconButton(ready, QStringLiteral("undo"), TallyGlyph::rotate, cs.onSurface, gridViewTexts(l).gridUndo());
+  _redo = iconButton(ready, QStringLiteral("redo"), TallyGlyph::swap, cs.onSurface, talliesHomeTexts(l).tlyRedo());
   _undo->setText(QStringLiteral("\u21B6"));
   _redo->setText(QStringLiteral("\u21B7"));
   _undo->setIcon({});
@@ -245,7 +251,7 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   }
   connect(_undo, &QToolButton::clicked, this, [this] { _controller->undo(); });
   connect(_redo, &QToolButton::clicked, this, [this] { _controller->redo(); });
-  _history = iconButton(ready, QStringLiteral("history"), TallyGlyph::library, cs.onSurface, l.invHistory());
+  _history = iconButton(ready, QStringLiteral("history"), TallyGlyph::library, cs.onSurface, inventoryPickersTexts(l).invHistory());
   connect(_history, &QToolButton::clicked, this, [this] { openHistory(); });
   _badge = new QLabel(_history);
   _badge->setObjectName(QStringLiteral("history-badge"));
@@ -322,7 +328,7 @@ QCoro::Task<void> InventoryScreen::_delete(InventoryItem item) {
   if (!self || !yes || !*yes) co_return;
   _controller->removeItem(item.key);
   QPointer<InventoryController> c = _controller;
-  AppFeedback::showAction(this, words().tlyRowsDeleted(1), words().gridUndo(), [c] {
+  AppFeedback::showAction(this, talliesHomeTexts(words()).tlyRowsDeleted(1), gridViewTexts(words()).gridUndo(), [c] {
     if (c) c->undo();
   });
 }
@@ -334,10 +340,10 @@ void InventoryScreen::_rebuild() {
   QStringList parts;
   for (const QString& t : {inv.title.trimmed(), inv.location.trimmed()})
     if (!t.isEmpty()) parts << t;
-  _details->setText(parts.isEmpty() ? l.invDetailsHint() : parts.join(QStringLiteral(" \u00B7 ")));
+  _details->setText(parts.isEmpty() ? pipeInventoryTexts(l).invDetailsHint() : parts.join(QStringLiteral(" \u00B7 ")));
   const InventoryController::Sums sums = _controller->totals();
-  _totalAll->setText(l.invJointsCount(sums.all));
-  _totalLocation->setText(l.invJointsCount(sums.location));
+  _totalAll->setText(inventoryPickersTexts(l).invJointsCount(sums.all));
+  _totalLocation->setText(inventoryPickersTexts(l).invJointsCount(sums.location));
   _undo->setEnabled(_controller->canUndo());
   _redo->setEnabled(_controller->canRedo());
   const qsizetype pending = _controller->pending().size();
@@ -356,7 +362,7 @@ void InventoryScreen::_rebuildChips() {
   const Inventory& inv = _controller->inventory();
   const InventoryController::Sums sums = _controller->totals();
   auto* all = new TallyChip(TallyChip::Kind::choice, QStringLiteral("chip-all"));
-  all->setLook(std::nullopt, cs.onSurface, l.invAll());
+  all->setLook(std::nullopt, cs.onSurface, pipeInventoryTexts(l).invAll());
   all->setSelected(!_controller->filter());
   connect(all, &QToolButton::clicked, this, [this] { _controller->setFilter(std::nullopt); });
   _chips->addWidget(all);
@@ -374,7 +380,7 @@ void InventoryScreen::_rebuildChips() {
     });
     _chips->addWidget(chip);
   }
-  auto* tune = iconButton(nullptr, QStringLiteral("fields"), TallyGlyph::columns, cs.onSurface, l.invFields());
+  auto* tune = iconButton(nullptr, QStringLiteral("fields"), TallyGlyph::columns, cs.onSurface, inventoryPickersTexts(l).invFields());
   QPointer<InventoryScreen> self(this);
   connect(tune, &QToolButton::clicked, this,
           [self] { if (self) startDetached(showInventoryFields(self, self->_controller), QStringLiteral("Inventory")); });
@@ -388,7 +394,7 @@ void InventoryScreen::_rebuildList() {
   const ColorScheme& cs = scheme();
   const QList<InventoryItem> shown = _controller->shown();
   const bool narrowed = !_controller->query().trimmed().isEmpty() || _controller->filter();
-  _empty->setText(narrowed ? l.tlySideNoMatch() : l.invEmpty());
+  _empty->setText(narrowed ? talliesHomeTexts(l).tlySideNoMatch() : pipeInventoryTexts(l).invEmpty());
   _empty->setVisible(shown.isEmpty());
   _scroll->setVisible(!shown.isEmpty());
   QPointer<InventoryScreen> self(this);
@@ -472,7 +478,7 @@ InventoryItemRow::InventoryItemRow(const InventoryItem& item, const QList<Invent
   else delete chipHost;
   if (item.mismatch(fields)) {
     auto* warn = label(this, QStringLiteral("mismatch"), 12, 500, amber(isDark(cs)));
-    warn->setText(QStringLiteral("\u26A0 ") + l.invMismatch());
+    warn->setText(QStringLiteral("\u26A0 ") + pipeInventoryTexts(l).invMismatch());
     warn->setWordWrap(true);
     col->addWidget(warn);
   }
@@ -484,11 +490,11 @@ InventoryItemRow::InventoryItemRow(const InventoryItem& item, const QList<Invent
   auto* all = label(this, QStringLiteral("total-all"), 22, 700);
   all->setText(QString::number(t.all));
   auto* allCap = label(this, {}, 11, 400, muted(cs));
-  allCap->setText(l.invTotalAll());
+  allCap->setText(inventoryPickersTexts(l).invTotalAll());
   auto* loc = label(this, QStringLiteral("total-location"), 16, 700);
   loc->setText(QString::number(t.location));
   auto* locCap = label(this, {}, 11, 400, muted(cs));
-  locCap->setText(l.invTotalLocation());
+  locCap->setText(inventoryNamesTexts(l).invTotalLocation());
   for (QLabel* x : {all, allCap, loc, locCap}) {
     x->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     totals->addWidget(x);
@@ -500,9 +506,9 @@ InventoryItemRow::InventoryItemRow(const InventoryItem& item, const QList<Invent
   more->setPopupMode(QToolButton::InstantPopup);
   more->setStyleSheet(more->styleSheet() + QStringLiteral("QToolButton::menu-indicator{image:none;}"));
   auto* menu = new QMenu(more);
-  QAction* edit = menu->addAction(l.commonEdit());
-  QAction* move = menu->addAction(l.invMoveJoints());
-  QAction* del = menu->addAction(l.commonDelete());
+  QAction* edit = menu->addAction(commonLabelsTexts(l).commonEdit());
+  QAction* move = menu->addAction(inventoryPickersTexts(l).invMoveJoints());
+  QAction* del = menu->addAction(commonLabelsTexts(l).commonDelete());
   edit->setObjectName(QStringLiteral("edit"));
   move->setObjectName(QStringLiteral("move"));
   del->setObjectName(QStringLiteral("delete"));
@@ -528,7 +534,7 @@ InventoryHistoryScreen::InventoryHistoryScreen(InventoryController* controller, 
   auto* bar = new PageBar(this);
   bar->back()->setObjectName(QStringLiteral("back"));
   bar->title()->setObjectName(QStringLiteral("title"));
-  bar->setTitle(words().invHistory());
+  bar->setTitle(inventoryPickersTexts(words()).invHistory());
   v->addWidget(bar);
   auto* area = new QScrollArea(this);
   area->setFrameShape(QFrame::NoFrame);
@@ -552,7 +558,7 @@ void InventoryHistoryScreen::_build() {
   const QList<InventoryChange> pending = _c->pending();
   if (inv.log.isEmpty() && pending.isEmpty()) {
     auto* t = label(nullptr, QStringLiteral("history-empty"), 14, 400, muted(cs));
-    t->setText(l.invHistoryEmpty());
+    t->setText(pipeInventoryTexts(l).invHistoryEmpty());
     t->setWordWrap(true);
     t->setAlignment(Qt::AlignCenter);
     _cards->addStretch(1);
@@ -589,7 +595,7 @@ void InventoryHistoryScreen::_build() {
   };
   const bool dark = isDark(cs);
   if (!pending.isEmpty())
-    card(QStringLiteral("unsaved"), l.invPending(pending.size()), {}, pending,
+    card(QStringLiteral("unsaved"), inventoryPickersTexts(l).invPending(pending.size()), {}, pending,
          dark ? QColor(0x5A, 0x4B, 0x00) : QColor(0xFF, 0xF1, 0x76));
   const QLocale shown = QLocale(AppStrings::languageCode(QLocale()));
   int n = 0;
@@ -625,16 +631,16 @@ InventorySummaryCard::InventorySummaryCard(std::optional<Inventory> inventory, s
   auto* texts = new QVBoxLayout();
   texts->setSpacing(0);
   auto* title = label(this, QStringLiteral("title"), 15, 700);
-  title->setText(l.invTitle());
+  title->setText(inventoryPickersTexts(l).invTitle());
   auto* sub = label(this, QStringLiteral("subtitle"), 12, 400, muted(cs));
   QString subText;
   if (inv.items.isEmpty()) {
-    subText = l.invTileHint();
+    subText = pipeInventoryTexts(l).invTileHint();
   } else {
     QStringList parts;
     for (const QString& t : {inv.title.trimmed(), inv.location.trimmed()})
       if (!t.isEmpty()) parts << t;
-    subText = parts.isEmpty() ? l.invSummaryRows(inv.items.size()) : parts.join(QStringLiteral(" \u00B7 "));
+    subText = parts.isEmpty() ? inventoryPickersTexts(l).invSummaryRows(inv.items.size()) : parts.join(QStringLiteral(" \u00B7 "));
   }
   sub->setText(subText);
   sub->setToolTip(subText);
@@ -666,13 +672,13 @@ InventorySummaryCard::InventorySummaryCard(std::optional<Inventory> inventory, s
   const auto chip = [&](const QString& name, qint64 n, bool primary) {
     auto* c = label(chipHost, QStringLiteral("total-chip"), 12, 600,
                     primary ? ColorScheme::or_(cs.onPrimary, Qt::white) : cs.onSurface);
-    c->setText(name + QStringLiteral(" \u00B7 ") + l.invJointsCount(n));
+    c->setText(name + QStringLiteral(" \u00B7 ") + inventoryPickersTexts(l).invJointsCount(n));
     c->setStyleSheet(c->styleSheet() + QStringLiteral("QLabel#total-chip{background:%1;border-radius:8px;padding:2px 8px;}")
                                            .arg(css(primary ? cs.primary : ColorScheme::or_(cs.surfaceContainerHigh, cs.surface))));
     chips->addWidget(c);
   };
-  chip(l.invTotalAll(), all, true);
-  chip(l.invTotalLocation(), location, false);
+  chip(inventoryPickersTexts(l).invTotalAll(), all, true);
+  chip(inventoryNamesTexts(l).invTotalLocation(), location, false);
   for (const InventoryField& f : inv.fields) {
     const qint64* n = perField.find(f.id);
     if (n && *n >= 1) chip(f.name, *n, false);
@@ -686,15 +692,15 @@ InventorySummaryCard::InventorySummaryCard(std::optional<Inventory> inventory, s
     name->setText(it.label().isEmpty() ? QStringLiteral("\u2014") : it.label());
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* figures = label(this, {}, 12, 400, muted(cs));
-    figures->setText(l.invTotalAll() + QLatin1Char(' ') + QString::number(t.all) + QStringLiteral(" \u00B7 ") +
-                     l.invTotalLocation() + QLatin1Char(' ') + QString::number(t.location));
+    figures->setText(inventoryPickersTexts(l).invTotalAll() + QLatin1Char(' ') + QString::number(t.all) + QStringLiteral(" \u00B7 ") +
+                     inventoryNamesTexts(l).invTotalLocation() + QLatin1Char(' ') + QString::number(t.location));
     row->addWidget(name, 1);
     row->addWidget(figures);
     v->addLayout(row);
   }
   if (inv.items.size() > 4) {
     auto* more = label(this, QStringLiteral("more"), 12, 400, muted(cs));
-    more->setText(l.invSummaryMore(inv.items.size() - 4));
+    more->setText(inventoryPickersTexts(l).invSummaryMore(inv.items.size() - 4));
     v->addWidget(more);
   }
 }

@@ -9,7 +9,11 @@
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/inventory_pickers_texts.h"
+#include "l10n/pipe_inventory_texts.h"
+#include "l10n/settings_shared_texts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -40,7 +44,7 @@ QLabel* titleLabel(const QString& text, QWidget* parent) {
 QDialogButtonBox* buttonRow(QWidget* parent, const QString& confirm, QPushButton** ok, bool danger = false) {
   const AppLocalizations& l = words();
   auto* box = new QDialogButtonBox(parent);
-  auto* cancel = box->addButton(l.cancel(), QDialogButtonBox::RejectRole);
+  auto* cancel = box->addButton(settingsSharedTexts(l).cancel(), QDialogButtonBox::RejectRole);
   cancel->setObjectName(QStringLiteral("cancel"));
   *ok = box->addButton(confirm, QDialogButtonBox::AcceptRole);
   (*ok)->setObjectName(QStringLiteral("confirm"));
@@ -73,19 +77,19 @@ class MoveJointsDialog : public DialogBody {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     v->setSpacing(10);
-    v->addWidget(titleLabel(l.invMoveJoints(), this));
+    v->addWidget(titleLabel(inventoryPickersTexts(l).invMoveJoints(), this));
     auto* name = label(this, QStringLiteral("item"), 14, 500);
     name->setText(_item.label());
     name->setLayoutDirection(Qt::LeftToRight);
     name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     v->addWidget(name);
-    v->addWidget(new QLabel(l.invMoveFrom(), this));
+    v->addWidget(new QLabel(pipeInventoryTexts(l).invMoveFrom(), this));
     _fromBox = new QComboBox(this);
     _fromBox->setObjectName(QStringLiteral("from"));
     for (const InventoryField& f : _from)
       _fromBox->addItem(f.name + QStringLiteral(" \u00B7 ") + QString::number(_item.quantity(f.id)), f.id);
     v->addWidget(_fromBox);
-    v->addWidget(new QLabel(l.invMoveTo(), this));
+    v->addWidget(new QLabel(pipeInventoryTexts(l).invMoveTo(), this));
     _toBox = new QComboBox(this);
     _toBox->setObjectName(QStringLiteral("to"));
     v->addWidget(_toBox);
@@ -95,7 +99,7 @@ class MoveJointsDialog : public DialogBody {
     _count->setInputMethodHints(Qt::ImhDigitsOnly);
     v->addWidget(_count);
     QPushButton* ok = nullptr;
-    auto* box = buttonRow(this, l.invMoveJoints(), &ok);
+    auto* box = buttonRow(this, inventoryPickersTexts(l).invMoveJoints(), &ok);
     v->addWidget(box);
     _fromId = _from.first().id;
     _toId = _firstOther(_fromId);
@@ -126,7 +130,7 @@ class MoveJointsDialog : public DialogBody {
     for (const InventoryField& f : _c->inventory().fields)
       if (f.id != _fromId) _toBox->addItem(f.name, f.id);
     _toBox->setCurrentIndex(std::max(0, _toBox->findData(_toId)));
-    _howMany->setText(words().invMoveHowMany(_item.quantity(_fromId)));
+    _howMany->setText(pipeInventoryTexts(words()).invMoveHowMany(_item.quantity(_fromId)));
     _count->clear();
   }
   QPointer<InventoryController> _c;
@@ -151,15 +155,15 @@ class DetailsDialog : public DialogBody {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     v->setSpacing(8);
-    v->addWidget(titleLabel(l.invDetails(), this));
-    v->addWidget(new QLabel(l.invName(), this));
+    v->addWidget(titleLabel(inventoryPickersTexts(l).invDetails(), this));
+    v->addWidget(new QLabel(pipeInventoryTexts(l).invName(), this));
     auto* name = entry(QStringLiteral("name"), title, this);
     v->addWidget(name);
-    v->addWidget(new QLabel(l.invLocation(), this));
+    v->addWidget(new QLabel(inventoryPickersTexts(l).invLocation(), this));
     auto* place = entry(QStringLiteral("location"), location, this);
     v->addWidget(place);
     QPushButton* ok = nullptr;
-    auto* box = buttonRow(this, l.gridDone(), &ok);
+    auto* box = buttonRow(this, gridViewTexts(l).gridDone(), &ok);
     v->addWidget(box);
     connect(box, &QDialogButtonBox::rejected, this, &DialogBody::dismiss);
     connect(ok, &QPushButton::clicked, this,
@@ -173,10 +177,10 @@ class DetailsDialog : public DialogBody {
 QString countsHint(const AppLocalizations& l, CountsIn v) {
   switch (v) {
     case CountsIn::location: break;
-    case CountsIn::all: return l.invCountOffHint();
-    case CountsIn::none: return l.invCountNoneHint();
+    case CountsIn::all: return pipeInventoryTexts(l).invCountOffHint();
+    case CountsIn::none: return pipeInventoryTexts(l).invCountNoneHint();
   }
-  return l.invCountLocationHint();
+  return pipeInventoryTexts(l).invCountLocationHint();
 }
 
 class FieldDialog : public DialogBody {
@@ -190,11 +194,11 @@ class FieldDialog : public DialogBody {
     v->setContentsMargins(24, 20, 24, 16);
     v->setSpacing(8);
     v->addWidget(titleLabel(title, this));
-    v->addWidget(new QLabel(l.invFieldName(), this));
+    v->addWidget(new QLabel(pipeInventoryTexts(l).invFieldName(), this));
     auto* box = entry(QStringLiteral("name"), name, this);
-    box->setPlaceholderText(l.invFieldNameHint());
+    box->setPlaceholderText(pipeInventoryTexts(l).invFieldNameHint());
     v->addWidget(box);
-    v->addWidget(new QLabel(l.invCountsIn(), this));
+    v->addWidget(new QLabel(inventoryPickersTexts(l).invCountsIn(), this));
     auto* group = new QButtonGroup(this);
     for (CountsIn c : {CountsIn::location, CountsIn::all, CountsIn::none}) {
       auto* r = new QRadioButton(CountsInLabels::label(c, l), this);
@@ -209,7 +213,7 @@ class FieldDialog : public DialogBody {
       v->addWidget(hint);
     }
     QPushButton* ok = nullptr;
-    auto* buttons = buttonRow(this, l.gridDone(), &ok);
+    auto* buttons = buttonRow(this, gridViewTexts(l).gridDone(), &ok);
     v->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &DialogBody::dismiss);
     connect(ok, &QPushButton::clicked, this, [this, box, group] {
@@ -231,26 +235,26 @@ class DeleteFieldDialog : public DialogBody {
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     v->setSpacing(10);
-    v->addWidget(titleLabel(l.invDeleteField(field.name), this));
+    v->addWidget(titleLabel(pipeInventoryTexts(l).invDeleteField(field.name), this));
     QComboBox* target = nullptr;
     if (affected != 0) {
-      auto* text = new QLabel(l.invDeleteFieldMove(affected), this);
+      auto* text = new QLabel(pipeInventoryTexts(l).invDeleteFieldMove(affected), this);
       text->setWordWrap(true);
       v->addWidget(text);
       target = new QComboBox(this);
       target->setObjectName(QStringLiteral("target"));
       for (const InventoryField& f : others) target->addItem(f.name, f.id);
-      target->addItem(l.invDropJoints(), QVariant());
+      target->addItem(pipeInventoryTexts(l).invDropJoints(), QVariant());
       target->setCurrentIndex(affected > 0 && !others.isEmpty() ? 0 : target->count() - 1);
       v->addWidget(target);
     } else {
-      auto* text = new QLabel(l.invDeleteFieldEmpty(), this);
+      auto* text = new QLabel(pipeInventoryTexts(l).invDeleteFieldEmpty(), this);
       text->setObjectName(QStringLiteral("empty-field"));
       text->setWordWrap(true);
       v->addWidget(text);
     }
     QPushButton* ok = nullptr;
-    auto* box = buttonRow(this, l.commonDelete(), &ok, true);
+    auto* box = buttonRow(this, commonLabelsTexts(l).commonDelete(), &ok, true);
     v->addWidget(box);
     connect(box, &QDialogButtonBox::rejected, this, &DialogBody::dismiss);
     connect(ok, &QPushButton::clicked, this, [this, target] {
@@ -296,7 +300,7 @@ CountsInButton::CountsInButton(CountsIn value, std::function<void(CountsIn)> onC
   const AppLocalizations& l = words();
   const ColorScheme& cs = scheme();
   setObjectName(QStringLiteral("counts-in"));
-  setToolTip(l.invCountsIn());
+  setToolTip(inventoryPickersTexts(l).invCountsIn());
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   setPopupMode(QToolButton::InstantPopup);
   QColor fill = ColorScheme::or_(cs.surfaceContainerHigh, cs.surface), ink = muted(cs);
@@ -347,7 +351,7 @@ QCoro::Task<void> showInventoryDetails(QWidget* context, InventoryController* co
 QCoro::Task<std::optional<InventoryFieldAnswer>> askInventoryField(QWidget* context, QString name, CountsIn countsIn,
                                                                    std::optional<QString> title) {
   const auto answer =
-      co_await showDialog<FieldDialog>(context, name, countsIn, title.value_or(words().invAddField()));
+      co_await showDialog<FieldDialog>(context, name, countsIn, title.value_or(inventoryPickersTexts(words()).invAddField()));
   if (!answer) co_return std::nullopt;
   const QString n = answer->value("name").toString().trimmed();
   if (n.isEmpty()) co_return std::nullopt;
@@ -356,7 +360,7 @@ QCoro::Task<std::optional<InventoryFieldAnswer>> askInventoryField(QWidget* cont
 
 QCoro::Task<void> editInventoryField(QWidget* context, InventoryController* controller, InventoryField field) {
   QPointer<InventoryController> c = controller;
-  const auto answer = co_await askInventoryField(context, field.name, field.countsIn, words().invRenameField());
+  const auto answer = co_await askInventoryField(context, field.name, field.countsIn, pipeInventoryTexts(words()).invRenameField());
   if (!answer || !c) co_return;
   c->renameField(field.id, answer->name);
   c->setCounting(field.id, answer->countsIn);

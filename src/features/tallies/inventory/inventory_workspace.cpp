@@ -5,7 +5,10 @@
 #include "features/tallies/inventory/inventory_controller.h"
 #include "features/tallies/inventory/inventory_labels.h"
 #include "features/tallies/inventory/inventory_report.h"
-#include "l10n/app_localizations.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/inventory_pickers_texts.h"
+#include "l10n/pipe_inventory_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/app_strings.h"
 
 #include <QDebug>
@@ -163,12 +166,12 @@ InventorySaveNoteDialog::InventorySaveNoteDialog(QList<InventoryChange> pending,
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(24, 20, 24, 16);
   v->setSpacing(10);
-  auto* title = new QLabel(l.invSaveNoteTitle(), this);
+  auto* title = new QLabel(pipeInventoryTexts(l).invSaveNoteTitle(), this);
   QFont tf = title->font();
   tf.setPointSizeF(tf.pointSizeF() * 1.3);
   title->setFont(tf);
   v->addWidget(title);
-  auto* count = new QLabel(pending.isEmpty() ? l.invNoChanges() : l.invPending(pending.size()), this);
+  auto* count = new QLabel(pending.isEmpty() ? pipeInventoryTexts(l).invNoChanges() : inventoryPickersTexts(l).invPending(pending.size()), this);
   count->setObjectName(QStringLiteral("pending-count"));
   QFont cf = count->font();
   cf.setBold(true);
@@ -193,7 +196,7 @@ InventorySaveNoteDialog::InventorySaveNoteDialog(QList<InventoryChange> pending,
     area->setWidget(list);
     v->addWidget(area);
   }
-  auto* label = new QLabel(l.invSaveNoteHint(), this);
+  auto* label = new QLabel(pipeInventoryTexts(l).invSaveNoteHint(), this);
   v->addWidget(label);
   _box = new QPlainTextEdit(this);
   _box->setObjectName(QStringLiteral("note"));
@@ -203,7 +206,7 @@ InventorySaveNoteDialog::InventorySaveNoteDialog(QList<InventoryChange> pending,
   _box->setMaximumHeight(line * 4 + 16);
   label->setBuddy(_box);
   v->addWidget(_box);
-  auto* help = new QLabel(l.invSaveNoteBody(), this);
+  auto* help = new QLabel(pipeInventoryTexts(l).invSaveNoteBody(), this);
   help->setWordWrap(true);
   help->setMaximumHeight(help->fontMetrics().lineSpacing() * 2 + 4);
   QPalette hp = help->palette();
@@ -211,9 +214,9 @@ InventorySaveNoteDialog::InventorySaveNoteDialog(QList<InventoryChange> pending,
   help->setPalette(hp);
   v->addWidget(help);
   auto* buttons = new QDialogButtonBox(this);
-  auto* cancel = buttons->addButton(l.cancel(), QDialogButtonBox::RejectRole);
+  auto* cancel = buttons->addButton(settingsSharedTexts(l).cancel(), QDialogButtonBox::RejectRole);
   cancel->setObjectName(QStringLiteral("cancel"));
-  _save = buttons->addButton(l.commonSave(), QDialogButtonBox::AcceptRole);
+  _save = buttons->addButton(commonLabelsTexts(l).commonSave(), QDialogButtonBox::AcceptRole);
   _save->setObjectName(QStringLiteral("save"));
   _save->setEnabled(false);
   v->addWidget(buttons);

@@ -11,7 +11,6 @@
 #include "features/tallies/assistant/tally_agent_work.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/screens/tally_editor_screen.h"
-#include "l10n/app_localizations.h"
 
 #include <QMetaObject>
 

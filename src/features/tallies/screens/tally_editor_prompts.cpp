@@ -24,7 +24,12 @@
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
 #include "features/tallies/widgets/tool_type_picker.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/back_button.h"
@@ -68,15 +73,15 @@ class WhereDialog : public DialogBody {
       connect(b, &QPushButton::clicked, this, [this, kind] { finish(QVariantList{kind, QString()}); });
       v->addWidget(b);
     };
-    choice(l.tlyAtTop(), TallyGlyph::moveUp, QStringLiteral("where-top"), WhereAnswer::top);
-    choice(l.tlyAtBottom(), TallyGlyph::moveDown, QStringLiteral("where-bottom"), WhereAnswer::bottom);
+    choice(talliesHomeTexts(l).tlyAtTop(), TallyGlyph::moveUp, QStringLiteral("where-top"), WhereAnswer::top);
+    choice(talliesHomeTexts(l).tlyAtBottom(), TallyGlyph::moveDown, QStringLiteral("where-bottom"), WhereAnswer::bottom);
     v->addSpacing(8);
-    field = new TallyTextField(l.tlyMoveAfterJoint(), {}, {}, {.numeric = true}, this);
+    field = new TallyTextField(talliesHomeTexts(l).tlyMoveAfterJoint(), {}, {}, {.numeric = true}, this);
     field->entry()->setObjectName(QStringLiteral("where-joint"));
     v->addWidget(field);
     auto* row = buttonRow(v);
-    auto* cancel = flat(l.cancel(), QStringLiteral("cancel"), this);
-    auto* done = filled(l.gridDone(), QStringLiteral("done"), this);
+    auto* cancel = flat(settingsSharedTexts(l).cancel(), QStringLiteral("cancel"), this);
+    auto* done = filled(gridViewTexts(l).gridDone(), QStringLiteral("done"), this);
     row->addWidget(cancel);
     row->addWidget(done);
     auto after = [this] { finish(QVariantList{int(WhereAnswer::after), field->text()}); };
@@ -97,7 +102,7 @@ class ConfirmDialog : public DialogBody {
     v->addWidget(title(heading, this));
     v->addWidget(hint(body, this));
     auto* row = buttonRow(v);
-    auto* cancel = flat(textsOf(this).cancel(), QStringLiteral("cancel"), this);
+    auto* cancel = flat(settingsSharedTexts(textsOf(this)).cancel(), QStringLiteral("cancel"), this);
     auto* ok = filled(verb, QStringLiteral("confirm"), this, danger);
     row->addWidget(cancel);
     row->addWidget(ok);
@@ -142,7 +147,7 @@ class StandSizeDialog : public DialogBody {
     }, this);
     v->addWidget(stepper);
     auto* row = buttonRow(v);
-    auto* done = filled(textsOf(this).gridDone(), QStringLiteral("done"), this);
+    auto* done = filled(gridViewTexts(textsOf(this)).gridDone(), QStringLiteral("done"), this);
     row->addWidget(done);
     connect(done, &QPushButton::clicked, this, [this] { finish(chosen); });
   }
@@ -159,15 +164,15 @@ class BelowDialog : public DialogBody {
     setMaxBodyWidth(400);
     const AppLocalizations& l = textsOf(this);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(title(l.tlyFieldBelow(), this));
+    v->addWidget(title(tallyDetailsTexts(l).tlyFieldBelow(), this));
     field = new TallyTextField(TallyColumnLabels::label(TallyColumn::length, l, TallyKind::drillPipe),
                                current ? format.length(*current) : QString(), {},
                                {.unit = format.lengthUnit(), .numeric = true, .autofocus = true}, this);
     field->entry()->setObjectName(QStringLiteral("below-length"));
     v->addWidget(field);
     auto* row = buttonRow(v);
-    pickBha = flat(l.tlyPickBha(), QStringLiteral("below-pickBha"), this);
-    auto* done = filled(l.gridDone(), QStringLiteral("done"), this);
+    pickBha = flat(tallyDetailsTexts(l).tlyPickBha(), QStringLiteral("below-pickBha"), this);
+    auto* done = filled(gridViewTexts(l).gridDone(), QStringLiteral("done"), this);
     row->insertWidget(0, pickBha);
     row->addWidget(done);
     auto accept = [this] {
@@ -185,7 +190,7 @@ class BelowDialog : public DialogBody {
   QCoro::Task<void> _pick() {
     QPointer<BelowDialog> self(this);
     const QList<TallyKind> kinds{TallyKind::bha};
-    const auto saved = co_await pickSavedTally(this, kinds, textsOf(this).tlyPickBha());
+    const auto saved = co_await pickSavedTally(this, kinds, tallyDetailsTexts(textsOf(this)).tlyPickBha());
     if (!self || isFinished() || !saved) co_return;
     // An unreadable BHA is never offered; one that stops reading changes nothing.
     if (const auto ft = savedStringLength(*saved)) finish(*ft);
@@ -217,25 +222,25 @@ QCoro::Task<std::optional<int>> TallyEditorScreen::askWhere(QString heading) {
 QCoro::Task<void> TallyEditorScreen::moveToTallyAsk(QSet<QString> keys) {
   QPointer self(this);
   const QSet<QString> copy = keys;
-  const auto slot = co_await askWhere(textsOf(this).tlyMoveToTally());
+  const auto slot = co_await askWhere(talliesHomeTexts(textsOf(this)).tlyMoveToTally());
   if (!self || !slot || !_shown()) co_return;
   _c->moveToTally(copy, _c->dropBefore(*slot));
   const AppLocalizations& l = textsOf(this);
-  undoSnack(l.tlyMovedTo(static_cast<int>(copy.size()), listLabel(l, TallyList::tally, _o.kind)));
+  undoSnack(talliesHomeTexts(l).tlyMovedTo(static_cast<int>(copy.size()), listLabel(l, TallyList::tally, _o.kind)));
 }
 
 QCoro::Task<void> TallyEditorScreen::copyInAsk(QList<StringItem> rows) {
   if (rows.isEmpty()) co_return;
   QPointer self(this);
-  const auto slot = co_await askWhere(textsOf(this).tlyCopyToTally());
+  const auto slot = co_await askWhere(talliesHomeTexts(textsOf(this)).tlyCopyToTally());
   if (!self || !slot || !_shown()) co_return;
   const int n = _c->insertCopies(rows, _c->dropBefore(*slot));
-  undoSnack(textsOf(this).tlyCopiedIn(n));
+  undoSnack(tallyStringsTexts(textsOf(this)).tlyCopiedIn(n));
 }
 
 void TallyEditorScreen::undoSnack(const QString& message) {
   QPointer self(this);
-  AppFeedback::showAction(this, message, textsOf(this).gridUndo(), [self] {
+  AppFeedback::showAction(this, message, gridViewTexts(textsOf(this)).gridUndo(), [self] {
     if (self) self->_c->undo();
   });
 }
@@ -246,8 +251,8 @@ QCoro::Task<void> TallyEditorScreen::deleteKeys(QSet<QString> keys) {
   if (keys.isEmpty()) co_return;
   QPointer self(this);
   const AppLocalizations& l = textsOf(this);
-  const auto ok = co_await showDialog<ConfirmDialog>(this, l.tlyDeleteRowsConfirm(static_cast<int>(keys.size())),
-                                                     l.tlyDeleteRowsBody(), l.gridDelete(), true);
+  const auto ok = co_await showDialog<ConfirmDialog>(this, talliesHomeTexts(l).tlyDeleteRowsConfirm(static_cast<int>(keys.size())),
+                                                     talliesHomeTexts(l).tlyDeleteRowsBody(), gridViewTexts(l).gridDelete(), true);
   if (!self || !ok || !*ok || !_shown()) co_return;
   const int n = _c->removeItems(keys);
   if (n > 0) deleted(n);
@@ -258,8 +263,8 @@ QCoro::Task<void> TallyEditorScreen::deleteSelected() {
   if (count == 0) co_return;
   QPointer self(this);
   const AppLocalizations& l = textsOf(this);
-  const auto ok = co_await showDialog<ConfirmDialog>(this, l.tlyDeleteRowsConfirm(count), l.tlyDeleteRowsBody(),
-                                                     l.gridDelete(), true);
+  const auto ok = co_await showDialog<ConfirmDialog>(this, talliesHomeTexts(l).tlyDeleteRowsConfirm(count), talliesHomeTexts(l).tlyDeleteRowsBody(),
+                                                     gridViewTexts(l).gridDelete(), true);
   if (!self || !ok || !*ok || !_shown()) co_return;
   // The rows chosen at this moment.
   const QStringList now = _c->selected();
@@ -269,7 +274,7 @@ QCoro::Task<void> TallyEditorScreen::deleteSelected() {
 
 void TallyEditorScreen::deleted(int count) {
   if (count <= 0) return;
-  undoSnack(textsOf(this).tlyRowsDeleted(count));
+  undoSnack(talliesHomeTexts(textsOf(this)).tlyRowsDeleted(count));
 }
 
 // ---------------------------------------------------------------- statuses and checks
@@ -289,7 +294,7 @@ void TallyEditorScreen::setStatus(ItemStatus status, std::optional<QSet<QString>
                                                             : TallyList::tally;
   if (target == shownNow) return;
   const AppLocalizations& l = textsOf(this);
-  undoSnack(l.tlyMovedTo(static_cast<int>(k.size()), listLabel(l, target, _o.kind)));
+  undoSnack(talliesHomeTexts(l).tlyMovedTo(static_cast<int>(k.size()), listLabel(l, target, _o.kind)));
 }
 
 QCoro::Task<void> TallyEditorScreen::onCellTap(int index, QString column) {
@@ -334,7 +339,7 @@ QCoro::Task<void> TallyEditorScreen::showRowChecks(int index) {
   const AppLocalizations& l = textsOf(this);
   const ColorScheme& cs = schemeInForce();
   const QString key = _c->sheet().items[index].key;
-  auto* sheet = new LinesSheet(l.tlyRowChecks(_c->numbers().value(index)));
+  auto* sheet = new LinesSheet(tallyChecksTexts(l).tlyRowChecks(_c->numbers().value(index)));
   sheet->setObjectName(QStringLiteral("rowChecksSheet"));
   const QColor amber = TallyColors::warning(cs.dark);
   for (int i = 0; i < mine.size(); ++i) {
@@ -348,13 +353,13 @@ QCoro::Task<void> TallyEditorScreen::showRowChecks(int index) {
     text->setWordWrap(true);
     h->addWidget(text, 1);
     const bool typed = mine[i].kind == CheckKind::typedOver;
-    auto* b = flat(typed ? l.tlyUseTallyFigure() : l.tlyDismiss(),
+    auto* b = flat(typed ? tallyChecksTexts(l).tlyUseTallyFigure() : tallyChecksTexts(l).tlyDismiss(),
                    QStringLiteral("check-") + QString::number(i), line);
     connect(b, &QPushButton::clicked, sheet, [sheet, i] { sheet->finish(i); });
     h->addWidget(b);
     sheet->column->addWidget(line);
   }
-  auto* fix = filled(l.tlyFixRow(), QStringLiteral("check-fix"), sheet);
+  auto* fix = filled(tallyChecksTexts(l).tlyFixRow(), QStringLiteral("check-fix"), sheet);
   fix->setIcon(tallyIcon(TallyGlyph::edit, cs.onPrimary));
   connect(fix, &QPushButton::clicked, sheet, [sheet] { sheet->finish(-1); });
   sheet->column->addSpacing(8);
@@ -495,7 +500,7 @@ void TallyEditorScreen::showDiagram() {
   auto* bar = new PageBar(page);
   BackButton* back = bar->back();
   back->setObjectName(QStringLiteral("diagramBack"));
-  bar->setTitle(l.tlyDiagram());
+  bar->setTitle(tallyChecksTexts(l).tlyDiagram());
   v->addWidget(bar);
   auto* scroll = new QScrollArea(page);
   scroll->setWidgetResizable(true);

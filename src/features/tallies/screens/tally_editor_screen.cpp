@@ -40,7 +40,12 @@
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_table.h"
 #include "features/tallies/widgets/tally_zoom.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_rows_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QFrame>
@@ -126,7 +131,7 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
     const QString sheetTitle = _o.sheet ? _o.sheet->header.title.trimmed() : QString();
     title->setText(sheetTitle.isEmpty() ? kindLabel : sheetTitle);
     row->addWidget(title, 1);
-    auto* doneButton = new QPushButton(l.gridDone(), bar);
+    auto* doneButton = new QPushButton(gridViewTexts(l).gridDone(), bar);
     doneButton->setObjectName(QStringLiteral("partDone"));
     doneButton->setProperty("flat", true);
     connect(doneButton, &QPushButton::clicked, this, [this] { done(); });
@@ -136,7 +141,7 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
   } else {
     SheetAppBar::Options bo;
     bo.help = new ScreenHelpButton(ScreenHelpTopic::tallies, SheetAppBar::onBar());
-    bo.fileItems = {{tallyIcon(TallyGlyph::columns, schemeInForce().onSurface), l.tlySettings(),
+    bo.fileItems = {{tallyIcon(TallyGlyph::columns, schemeInForce().onSurface), tallyDetailsTexts(l).tlySettings(),
                      [self = QPointer(this)] {
                        if (self) startDetached(showTallySettings(self, &self->controller()), QStringLiteral("Tally settings"));
                      }}};
@@ -559,49 +564,49 @@ void TallyEditorScreen::_rebuildToolbar() {
   auto run = [this](auto task, const char* what) {
     return [this, task, what] { startDetached(task(), QString::fromLatin1(what)); };
   };
-  ToolbarAction primary{TallyGlyph::add, bha ? l.tlyAddTool() : l.tlyAddPipe(), run([this] { return addPrimary(); }, "Add"),
+  ToolbarAction primary{TallyGlyph::add, bha ? talliesHomeTexts(l).tlyAddTool() : talliesHomeTexts(l).tlyAddPipe(), run([this] { return addPrimary(); }, "Add"),
                         QStringLiteral("tb-add")};
   QList<ToolbarAction> icons;
-  if (pipe) icons << ToolbarAction{TallyGlyph::library, l.tlyPickPipe(), run([this] { return pickPipe(); }, "Pick pipe"), QStringLiteral("tb-pickPipe")};
+  if (pipe) icons << ToolbarAction{TallyGlyph::library, tallyDetailsTexts(l).tlyPickPipe(), run([this] { return pickPipe(); }, "Pick pipe"), QStringLiteral("tb-pickPipe")};
   if (_o.kind == TallyKind::drillPipe)
-    icons << ToolbarAction{TallyGlyph::tool, l.tlyFieldBelow(), run([this] { return setBhaLength(); }, "Length below"),
+    icons << ToolbarAction{TallyGlyph::tool, tallyDetailsTexts(l).tlyFieldBelow(), run([this] { return setBhaLength(); }, "Length below"),
                            QStringLiteral("tb-below")};
   if (pipe) {
-    icons << ToolbarAction{TallyGlyph::columns, l.tlyStandSizeShort(_c->sheet().standSize),
+    icons << ToolbarAction{TallyGlyph::columns, talliesHomeTexts(l).tlyStandSizeShort(_c->sheet().standSize),
                            run([this] { return setStandSizeAsk(); }, "Stand size"), QStringLiteral("tb-stand")};
-    icons << ToolbarAction{TallyGlyph::copy, l.tlyPaste(),
+    icons << ToolbarAction{TallyGlyph::copy, talliesHomeTexts(l).tlyPaste(),
                            run([this] { return TallyDialogs::paste(this, *_c); }, "Paste"), QStringLiteral("tb-paste")};
   }
-  icons << ToolbarAction{TallyGlyph::rotate, l.gridUndo(), _c->canUndo() ? std::function<void()>([this] { _c->undo(); }) : nullptr,
+  icons << ToolbarAction{TallyGlyph::rotate, gridViewTexts(l).gridUndo(), _c->canUndo() ? std::function<void()>([this] { _c->undo(); }) : nullptr,
                          QStringLiteral("tb-undo")};
-  icons << ToolbarAction{TallyGlyph::swap, l.tlyRedo(), _c->canRedo() ? std::function<void()>([this] { _c->redo(); }) : nullptr,
+  icons << ToolbarAction{TallyGlyph::swap, talliesHomeTexts(l).tlyRedo(), _c->canRedo() ? std::function<void()>([this] { _c->redo(); }) : nullptr,
                          QStringLiteral("tb-redo")};
-  icons << ToolbarAction{TallyGlyph::search, l.tlyGoTo(), run([this] { return goToAsk(); }, "Go to"), QStringLiteral("tb-goTo")};
+  icons << ToolbarAction{TallyGlyph::search, talliesHomeTexts(l).tlyGoTo(), run([this] { return goToAsk(); }, "Go to"), QStringLiteral("tb-goTo")};
   if (drawing)
-    icons << ToolbarAction{TallyGlyph::stream, l.tlyDiagram(), [this] { showDiagram(); }, QStringLiteral("tb-diagram")};
-  icons << ToolbarAction{TallyGlyph::category, l.tlySettings(),
+    icons << ToolbarAction{TallyGlyph::stream, tallyChecksTexts(l).tlyDiagram(), [this] { showDiagram(); }, QStringLiteral("tb-diagram")};
+  icons << ToolbarAction{TallyGlyph::category, tallyDetailsTexts(l).tlySettings(),
                          run([this] { return showTallySettings(this, _c); }, "Tally settings"), QStringLiteral("tb-settings")};
 
   QList<ToolbarAction> more;
-  more << ToolbarAction{TallyGlyph::checkBox, l.tlyEntryFields(),
+  more << ToolbarAction{TallyGlyph::checkBox, tallyRowsTexts(l).tlyEntryFields(),
                         run([this] { return showEntryFieldsSheet(this, _o.kind); }, "Entry fields"), QStringLiteral("more-fields")};
-  more << ToolbarAction{TallyGlyph::download, l.tlyImport(), run([this] { return importRows(); }, "Import"), QStringLiteral("more-import")};
+  more << ToolbarAction{TallyGlyph::download, talliesHomeTexts(l).tlyImport(), run([this] { return importRows(); }, "Import"), QStringLiteral("more-import")};
   if (pipe) {
-    more << ToolbarAction{TallyGlyph::add, l.tlyAddRow(), run([this] { return addOther(); }, "Add row"), QStringLiteral("more-addRow")};
-    more << ToolbarAction{TallyGlyph::stream, l.tlyAddMany(),
+    more << ToolbarAction{TallyGlyph::add, talliesHomeTexts(l).tlyAddRow(), run([this] { return addOther(); }, "Add row"), QStringLiteral("more-addRow")};
+    more << ToolbarAction{TallyGlyph::stream, talliesHomeTexts(l).tlyAddMany(),
                           run([this] { return TallyDialogs::addSeveral(this, *_c); }, "Add several"), QStringLiteral("more-addMany")};
-    more << ToolbarAction{TallyGlyph::moveDown, l.tlyInsertAfter(),
+    more << ToolbarAction{TallyGlyph::moveDown, talliesHomeTexts(l).tlyInsertAfter(),
                           run([this] { return TallyDialogs::addSeveral(this, *_c, _c->calc().joints); }, "Insert after"),
                           QStringLiteral("more-insertAfter")};
-    more << ToolbarAction{TallyGlyph::pin, l.tlyDepthNoteAdd(),
+    more << ToolbarAction{TallyGlyph::pin, talliesHomeTexts(l).tlyDepthNoteAdd(),
                           run([this] { return TallyDialogs::depthNote(this, *_c); }, "Depth note"), QStringLiteral("more-depthNote")};
   }
-  more << ToolbarAction{TallyGlyph::columns, l.tlyCustomColumn(),
+  more << ToolbarAction{TallyGlyph::columns, tallyRowsTexts(l).tlyCustomColumn(),
                         run([this] { return showColumnEditor(this, *_c); }, "Column editor"), QStringLiteral("more-column")};
-  more << ToolbarAction{TallyGlyph::drop, l.tlyLook(), run([this] { return showLookSheet(this, *_c); }, "Look"),
+  more << ToolbarAction{TallyGlyph::drop, tallyDetailsTexts(l).tlyLook(), run([this] { return showLookSheet(this, *_c); }, "Look"),
                         QStringLiteral("more-look")};
-  more << ToolbarAction{TallyGlyph::selectAll, l.tlySelectAll(), [this] { _c->selectAll(); }, QStringLiteral("more-selectAll")};
-  more << ToolbarAction{TallyGlyph::edit, l.tlyDetails(), run([this] { return showDetailsSheet(this, *_c); }, "Details"),
+  more << ToolbarAction{TallyGlyph::selectAll, tallyStringsTexts(l).tlySelectAll(), [this] { _c->selectAll(); }, QStringLiteral("more-selectAll")};
+  more << ToolbarAction{TallyGlyph::edit, tallyDetailsTexts(l).tlyDetails(), run([this] { return showDetailsSheet(this, *_c); }, "Details"),
                         QStringLiteral("more-details")};
   auto* bar = new EditorToolbar(primary, icons, more, _toolbarHost);
   bar->setObjectName(QStringLiteral("editorToolbar"));

@@ -2,7 +2,7 @@
 
 #include "core/runtime/clock.h"
 #include "core/utils/error_text.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tally_library_texts.h"
 
 #include <QDebug>
 #include <QFile>
@@ -55,7 +55,7 @@ qint64 TallyFiles::limit() const {
 QString TallyFiles::refusedMessage(const AppLocalizations& strings, const Kept& kept) {
   QStringList lines;
   const qint64 mb = (kept.limit + 1024 * 1024 - 1) / (1024 * 1024);
-  for (const QString& name : kept.refused) lines << strings.tlyFileTooLarge(name, mb);
+  for (const QString& name : kept.refused) lines << tallyLibraryTexts(strings).tlyFileTooLarge(name, mb);
   return lines.join(QLatin1Char('\n'));
 }
 

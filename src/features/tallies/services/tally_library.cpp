@@ -6,7 +6,7 @@
 #include "features/tallies/calc/tally_math.h"
 #include "features/tallies/models/tally_json.h"
 #include "features/tallies/services/tally_settings_store.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tally_library_texts.h"
 
 #include <QDebug>
 #include <QSet>
@@ -39,7 +39,7 @@ SavedTallyEntry TallyLibrary::entryOf(TallyKind kind, const QString& name, std::
     const BuildCalc calc = StringBuildCalc::compute(build);
     if (!build.segments.isEmpty()) e.facts.append(TallyFact{{}, {}, format.lengthWithUnit(calc.totalLength), true});
     e.facts.append(TallyFact{{}, QStringLiteral("parts"), QString::number(build.segments.size()), false});
-    if (calc.linerTop) e.facts.append(TallyFact{strings.tlyFactTol(), {}, format.lengthWithUnit(*calc.linerTop), false});
+    if (calc.linerTop) e.facts.append(TallyFact{tallyLibraryTexts(strings).tlyFactTol(), {}, format.lengthWithUnit(*calc.linerTop), false});
     return e;
   }
   const TallySheet sheet = TallySheet::fromJson(map, kind);
@@ -50,8 +50,8 @@ SavedTallyEntry TallyLibrary::entryOf(TallyKind kind, const QString& name, std::
   if (kind == TallyKind::bha) {
     e.facts.append(TallyFact{{}, QStringLiteral("tool"), QString::number(calc.items), false});
   } else {
-    e.facts.append(TallyFact{strings.tlyFactJoints(), {}, QString::number(calc.joints), false});
-    if (calc.stands > 0) e.facts.append(TallyFact{strings.tlyFactStands(), {}, QString::number(calc.stands), false});
+    e.facts.append(TallyFact{tallyLibraryTexts(strings).tlyFactJoints(), {}, QString::number(calc.joints), false});
+    if (calc.stands > 0) e.facts.append(TallyFact{tallyLibraryTexts(strings).tlyFactStands(), {}, QString::number(calc.stands), false});
   }
   if (sheet.spec && !sheet.spec->label.isEmpty()) e.facts.append(TallyFact{{}, {}, sheet.spec->label, false});
   return e;

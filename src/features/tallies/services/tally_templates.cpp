@@ -100,25 +100,25 @@ const QList<TallyTemplate>& TallyTemplates::strings() {
   static const QList<TallyTemplate> list{
       stringTemplate(&L::tlyRunDrillString, RunType::drillString,
                      [](const L& s) {
-                       return QList<BuildSegment>{part(K::bha, s.tlyKindBha()),
-                                                  part(K::drillPipe, s.tlyKindDrillPipe(), true)};
+                       return QList<BuildSegment>{part(K::bha, tallyChecksTexts(s).tlyKindBha()),
+                                                  part(K::drillPipe, tallyChecksTexts(s).tlyKindDrillPipe(), true)};
                      }),
       stringTemplate(&L::tlyRunLiner, RunType::linerRun,
                      [](const L& s) {
                        return QList<BuildSegment>{
-                           part(K::casing, s.tlyPartShoeTrack(), false, true,
+                           part(K::casing, tallyChecksTexts(s).tlyPartShoeTrack(), false, true,
                                 {T::floatShoe, T::joint, T::floatCollar, T::joint, T::landingCollar}),
-                           part(K::casing, s.tlyPartLiner(), false, true),
-                           part(K::bha, s.tlyPartHanger(), false, true, {T::linerHanger, T::packer}),
-                           part(K::bha, s.tlyTypeRunningTool(), false, false, {T::runningTool}),
-                           part(K::drillPipe, s.tlyPartLandingString(), true)};
+                           part(K::casing, tallyStringsTexts(s).tlyPartLiner(), false, true),
+                           part(K::bha, tallyStringsTexts(s).tlyPartHanger(), false, true, {T::linerHanger, T::packer}),
+                           part(K::bha, tallyRowsTexts(s).tlyTypeRunningTool(), false, false, {T::runningTool}),
+                           part(K::drillPipe, tallyStringsTexts(s).tlyPartLandingString(), true)};
                      }),
       stringTemplate(&L::tlyRunCasing, RunType::casingRun,
                      [](const L& s) {
                        return QList<BuildSegment>{
-                           part(K::casing, s.tlyPartShoeTrack(), false, false, {T::floatShoe, T::joint, T::floatCollar}),
-                           part(K::casing, s.tlyKindCasing()),
-                           part(K::casing, s.tlyTypeCasingHanger(), false, false, {T::casingHanger, T::landingJoint})};
+                           part(K::casing, tallyChecksTexts(s).tlyPartShoeTrack(), false, false, {T::floatShoe, T::joint, T::floatCollar}),
+                           part(K::casing, tallyChecksTexts(s).tlyKindCasing()),
+                           part(K::casing, tallyRowsTexts(s).tlyTypeCasingHanger(), false, false, {T::casingHanger, T::landingJoint})};
                      }),
   };
   return list;

@@ -9,7 +9,7 @@
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/services/tally_store_adapters.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/screen_texts_texts.h"
 
 #include <stdexcept>
 
@@ -36,9 +36,9 @@ QString TallyWorkspace::suggestedName() const {
   // crews' word in every one.
   const AppLocalizations& l = AppStrings::current();
   switch (_kind) {
-    case TallyKind::drillPipe: return datedSheetName(l.sheetNameDrillPipeTally());
-    case TallyKind::casing: return datedSheetName(l.sheetNameCasingTally());
-    case TallyKind::string: return datedSheetName(l.sheetNameString());
+    case TallyKind::drillPipe: return datedSheetName(screenTextsTexts(l).sheetNameDrillPipeTally());
+    case TallyKind::casing: return datedSheetName(screenTextsTexts(l).sheetNameCasingTally());
+    case TallyKind::string: return datedSheetName(screenTextsTexts(l).sheetNameString());
     case TallyKind::bha: break;
   }
   return datedSheetName(nameStemOf(_kind));

@@ -8,7 +8,11 @@
 #include "features/tallies/string_builder/string_build_controller.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/reports_texts.h"
+#include "l10n/string_builder_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_strings_texts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -39,7 +43,7 @@ BuildDetailsSheet::BuildDetailsSheet(StringBuildController& c, QWidget* parent)
 
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(0, 0, 0, 0);
-  auto* header = new TallySheetHeader(l.tlyDetails(), QString(), {}, [this] { return apply(); }, this);
+  auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlyDetails(), QString(), {}, [this] { return apply(); }, this);
   header->onClose = [this] { startDetachedClose(); };
   header->onSaved = [this] { finish(true); };
   v->addWidget(header);
@@ -52,9 +56,9 @@ BuildDetailsSheet::BuildDetailsSheet(StringBuildController& c, QWidget* parent)
   form->setContentsMargins(16, 8, 16, 16);
   form->setSpacing(4);
 
-  form->addWidget(new TallySectionTitle(l.tlySectionJob(), QStringLiteral("\u24D8"), nullptr, page));
+  form->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySectionJob(), QStringLiteral("\u24D8"), nullptr, page));
   auto* runLabel = label(page, QStringLiteral("runTypeLabel"), 12, 500, muted(scheme()));
-  runLabel->setText(l.tlyRunType());
+  runLabel->setText(tallyChecksTexts(l).tlyRunType());
   form->addWidget(runLabel);
   auto* run = new QComboBox(page);
   run->setObjectName(QStringLiteral("runType"));
@@ -68,40 +72,40 @@ BuildDetailsSheet::BuildDetailsSheet(StringBuildController& c, QWidget* parent)
   form->addWidget(run);
 
   QWidget* box = nullptr;
-  QLineEdit* title = _text("title", l.tlyFieldTitle(), _h.title, &box);
+  QLineEdit* title = _text("title", stringBuilderTexts(l).tlyFieldTitle(), _h.title, &box);
   connect(title, &QLineEdit::textChanged, this, [this](const QString& t) { _h.title = t; });
   form->addWidget(box);
   QWidget *wellBox = nullptr, *rigBox = nullptr, *opBox = nullptr, *fieldBox = nullptr;
-  connect(_text("well", l.tlyFieldWell(), _h.well, &wellBox), &QLineEdit::textChanged, this,
+  connect(_text("well", tallyDetailsTexts(l).tlyFieldWell(), _h.well, &wellBox), &QLineEdit::textChanged, this,
           [this](const QString& t) { _h.well = t; });
-  connect(_text("rig", l.tlyFieldRig(), _h.rig, &rigBox), &QLineEdit::textChanged, this,
+  connect(_text("rig", tallyDetailsTexts(l).tlyFieldRig(), _h.rig, &rigBox), &QLineEdit::textChanged, this,
           [this](const QString& t) { _h.rig = t; });
   form->addWidget(new TallyFieldRow({wellBox, rigBox}, page));
-  connect(_text("operator", l.tlyFieldOperator(), _h.operatorName, &opBox), &QLineEdit::textChanged, this,
+  connect(_text("operator", tallyDetailsTexts(l).tlyFieldOperator(), _h.operatorName, &opBox), &QLineEdit::textChanged, this,
           [this](const QString& t) { _h.operatorName = t; });
-  connect(_text("field", l.tlyFieldField(), _h.field, &fieldBox), &QLineEdit::textChanged, this,
+  connect(_text("field", tallyDetailsTexts(l).tlyFieldField(), _h.field, &fieldBox), &QLineEdit::textChanged, this,
           [this](const QString& t) { _h.field = t; });
   form->addWidget(new TallyFieldRow({opBox, fieldBox}, page));
 
-  form->addWidget(new TallySectionTitle(l.tlySectionDepths(), QStringLiteral("\u2195"), nullptr, page));
+  form->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySectionDepths(), QStringLiteral("\u2195"), nullptr, page));
   QWidget *targetBox = nullptr, *shoeBox = nullptr, *mudBox = nullptr, *incBox = nullptr;
   const QString len = _format.lengthUnit();
-  connect(_text("target", l.tlyFieldTarget(), _h.targetDepth ? _format.length(_h.targetDepth) : QString(), &targetBox,
+  connect(_text("target", tallyDetailsTexts(l).tlyFieldTarget(), _h.targetDepth ? _format.length(_h.targetDepth) : QString(), &targetBox,
                 len),
           &QLineEdit::textChanged, this, [this](const QString& t) { _h.targetDepth = _format.parseLength(t); });
-  connect(_text("previousShoe", l.tlyPreviousShoe(), _shoe ? _format.length(_shoe) : QString(), &shoeBox, len),
+  connect(_text("previousShoe", tallyChecksTexts(l).tlyPreviousShoe(), _shoe ? _format.length(_shoe) : QString(), &shoeBox, len),
           &QLineEdit::textChanged, this, [this](const QString& t) { _shoe = _format.parseLength(t); });
   form->addWidget(new TallyFieldRow({targetBox, shoeBox}, page));
-  connect(_text("mud", l.tlyFieldMud(), _h.mudWeight ? _format.mud(_h.mudWeight) : QString(), &mudBox,
+  connect(_text("mud", tallyStringsTexts(l).tlyFieldMud(), _h.mudWeight ? _format.mud(_h.mudWeight) : QString(), &mudBox,
                 _format.mudUnit()),
           &QLineEdit::textChanged, this, [this](const QString& t) { _h.mudWeight = _format.parseMud(t); });
-  connect(_text("inclination", l.tlyFieldInclination(), numberText(_h.inclination), &incBox, QStringLiteral("\u00B0")),
+  connect(_text("inclination", tallyDetailsTexts(l).tlyFieldInclination(), numberText(_h.inclination), &incBox, QStringLiteral("\u00B0")),
           &QLineEdit::textChanged, this, [this](const QString& t) { _h.inclination = TallyFormat::parseNumber(t); });
   form->addWidget(new TallyFieldRow({mudBox, incBox}, page));
 
-  form->addWidget(new TallySectionTitle(l.tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, page));
+  form->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, page));
   auto* remarksLabel = label(page, QStringLiteral("remarksLabel"), 12, 500, muted(scheme()));
-  remarksLabel->setText(l.exRemarks());
+  remarksLabel->setText(reportsTexts(l).exRemarks());
   form->addWidget(remarksLabel);
   auto* remarks = new QPlainTextEdit(_h.remarks, page);
   remarks->setObjectName(QStringLiteral("remarks"));

@@ -17,7 +17,7 @@
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_table.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -7,7 +7,7 @@
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tally_checks_texts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -55,7 +55,7 @@ CombinedTableView::CombinedTableView(const BuildCalc& calc, const TallyFormat& f
     text->setWordWrap(true);
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     h->addWidget(text, 1);
-    auto* edit = iconButton(caption, QStringLiteral("editPart"), TallyGlyph::edit, color, l.tlyEditPart());
+    auto* edit = iconButton(caption, QStringLiteral("editPart"), TallyGlyph::edit, color, tallyChecksTexts(l).tlyEditPart());
     connect(edit, &QToolButton::clicked, this, [onTap, i] { onTap(i, std::nullopt); });
     h->addWidget(edit);
     v->addWidget(caption);

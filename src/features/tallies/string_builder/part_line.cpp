@@ -1,7 +1,7 @@
 #include "features/tallies/string_builder/part_line.h"
 
 #include "features/tallies/widgets/tally_labels.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 
 #include <QStringList>
 

@@ -5,7 +5,13 @@
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_rows_texts.h"
+#include "l10n/tally_strings_texts.h"
+#include "l10n/trip_sheets_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,11 +31,11 @@ QString SegmentCard::titleOf(int index, const BuildSegment& s) {
 
 QString SegmentCard::originOf(const BuildSegment& s) {
   const AppLocalizations& l = AppStrings::current();
-  if (!s.sourceName) return TallyKindLabels::label(s.sheet.kind, l) + QStringLiteral(" \u00B7 ") + l.tlyMadeHere();
+  if (!s.sourceName) return TallyKindLabels::label(s.sheet.kind, l) + QStringLiteral(" \u00B7 ") + tallyStringsTexts(l).tlyMadeHere();
   QString date;
   if (s.sourceModified && s.sourceModified->isValid())
     date = QLocale().toString(s.sourceModified->at.toLocalTime().date(), QLocale::ShortFormat);
-  QString text = l.tlyFromSource(*s.sourceName, date);
+  QString text = tallyStringsTexts(l).tlyFromSource(*s.sourceName, date);
   // Without a date the separator before it has nothing to separate.
   if (date.isEmpty()) {
     text = text.trimmed();
@@ -62,7 +68,7 @@ SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& 
     const QColor bg = cs.dark ? QColor(0xFF8A6D00) : QColor(0xFFFFF3C4);
     const QColor fg = cs.dark ? QColor(0xFFFFF8E1) : QColor(0xFF5C4500);
     strip->setIcon(tallyIcon(TallyGlyph::rotate, fg, 16));
-    strip->setText(l.tlySourceChanged(s.sourceName.value_or(QString())) + QStringLiteral("  ") + l.updateAction());
+    strip->setText(tallyStringsTexts(l).tlySourceChanged(s.sourceName.value_or(QString())) + QStringLiteral("  ") + accountHelpTexts(l).updateAction());
     strip->setStyleSheet(QStringLiteral("QToolButton{background:%1;color:%2;border:none;border-radius:8px;padding:6px;"
                                         "text-align:left;font-weight:600;}")
                              .arg(css(bg), css(fg)));
@@ -101,18 +107,18 @@ SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& 
     return QStringLiteral("<span style='color:%1'>%2</span> <b>%3</b>")
         .arg(css(muted(cs)), name.toHtmlEscaped(), value.toHtmlEscaped());
   };
-  values->setText(pair(l.exLength(), f.lengthWithUnit(part.ownCalc.stringLength)) + QStringLiteral(" &nbsp; ") +
-                  pair(l.tlyColDepth(), f.length(part.top) + QStringLiteral("\u2013") + f.lengthWithUnit(part.bottom)) +
-                  QStringLiteral(" &nbsp; ") + pair(bha ? l.tlyTableTools() : l.tripJointsWord(), count));
+  values->setText(pair(reportExportTexts(l).exLength(), f.lengthWithUnit(part.ownCalc.stringLength)) + QStringLiteral(" &nbsp; ") +
+                  pair(tallyRowsTexts(l).tlyColDepth(), f.length(part.top) + QStringLiteral("\u2013") + f.lengthWithUnit(part.bottom)) +
+                  QStringLiteral(" &nbsp; ") + pair(bha ? tallyChecksTexts(l).tlyTableTools() : tripSheetsTexts(l).tripJointsWord(), count));
   texts->addWidget(values);
   row->addLayout(texts, 1);
 
   auto* menuButton = iconButton(this, QStringLiteral("partMenu"), TallyGlyph::more, cs.onSurface, QString());
   auto* menu = new QMenu(menuButton);
-  menu->addAction(l.commonEdit(), this, [this] {
+  menu->addAction(commonLabelsTexts(l).commonEdit(), this, [this] {
     if (_actions.edit) _actions.edit();
   })->setObjectName(QStringLiteral("edit"));
-  menu->addAction(l.tlyRemovePart(), this, [this] {
+  menu->addAction(tallyStringsTexts(l).tlyRemovePart(), this, [this] {
     if (_actions.remove) _actions.remove();
   })->setObjectName(QStringLiteral("remove"));
   menuButton->setMenu(menu);
@@ -128,7 +134,7 @@ SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& 
   chips->setContentsMargins(0, 0, 0, 0);
   if (!bha) {
     auto* fill = new TallyChip(TallyChip::Kind::filter, QStringLiteral("fillChip"), chipBox);
-    fill->setLook(TallyGlyph::arrowDown, cs.primary, l.tlyFillToTarget());
+    fill->setLook(TallyGlyph::arrowDown, cs.primary, tallyChecksTexts(l).tlyFillToTarget());
     fill->setSelected(s.fillToTarget);
     connect(fill, &QToolButton::clicked, this, [this, on = !s.fillToTarget] {
       if (_actions.fill) _actions.fill(on);
@@ -137,7 +143,7 @@ SegmentCard::SegmentCard(int index, const SegmentCalc& part, const TallyFormat& 
   }
   if (runType == RunType::linerRun) {
     auto* liner = new TallyChip(TallyChip::Kind::filter, QStringLiteral("linerChip"), chipBox);
-    liner->setLook(TallyGlyph::columns, cs.primary, l.tlyPartOfLiner());
+    liner->setLook(TallyGlyph::columns, cs.primary, tallyChecksTexts(l).tlyPartOfLiner());
     liner->setSelected(s.partOfLiner);
     connect(liner, &QToolButton::clicked, this, [this, on = !s.partOfLiner] {
       if (_actions.liner) _actions.liner(on);

@@ -9,7 +9,7 @@
 #include "features/tallies/string_builder/string_build_controller.h"
 #include "features/tallies/string_builder/string_report.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/screen_texts_texts.h"
 
 #include <stdexcept>
 
@@ -32,7 +32,7 @@ QString StringBuildWorkspace::suggestedName() const {
     for (const QString& t : {_controller->build().header.title, _controller->build().header.well})
       if (!t.trimmed().isEmpty()) parts << t.trimmed();
   if (!parts.isEmpty()) return parts.join(QLatin1Char(' '));
-  return datedSheetName(AppStrings::current().sheetNameString());
+  return datedSheetName(screenTextsTexts(AppStrings::current()).sheetNameString());
 }
 
 bool StringBuildWorkspace::isDirty() const { return _controller && _controller->dirty(); }

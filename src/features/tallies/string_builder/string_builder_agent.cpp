@@ -13,7 +13,6 @@
 #include "features/tallies/assistant/tally_agent_screen.h"
 #include "features/tallies/assistant/tally_agent_work.h"
 #include "features/tallies/string_builder/string_builder_screen.h"
-#include "l10n/app_localizations.h"
 
 #include <QMetaObject>
 

@@ -28,7 +28,10 @@
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/format_ribbon_texts.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_strings_texts.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -67,9 +70,9 @@ class NewPartSheet : public DialogBody {
     const struct {
       TallyKind kind;
       QString title, hint;
-    } kinds[] = {{TallyKind::bha, l.tlyKindBha(), l.tlyKindBhaHint()},
-                 {TallyKind::drillPipe, l.tlyKindDrillPipe(), l.tlyKindDrillPipeHint()},
-                 {TallyKind::casing, l.tlyKindCasing(), l.tlyKindCasingHint()}};
+    } kinds[] = {{TallyKind::bha, tallyChecksTexts(l).tlyKindBha(), tallyChecksTexts(l).tlyKindBhaHint()},
+                 {TallyKind::drillPipe, tallyChecksTexts(l).tlyKindDrillPipe(), tallyChecksTexts(l).tlyKindDrillPipeHint()},
+                 {TallyKind::casing, tallyChecksTexts(l).tlyKindCasing(), tallyChecksTexts(l).tlyKindCasingHint()}};
     for (const auto& k : kinds) {
       auto* b = new QToolButton(this);
       b->setObjectName(QStringLiteral("newPart-") + nameOf(k.kind));
@@ -142,7 +145,7 @@ StringBuilderScreen::StringBuilderScreen(Args args, QWidget* parent)
   v->setSpacing(0);
   SheetAppBar::Options options;
   options.help = new ScreenHelpButton(ScreenHelpTopic::tallies);
-  v->addWidget(new SheetAppBar(l.tlyKindString(), _ws, options, this));
+  v->addWidget(new SheetAppBar(tallyChecksTexts(l).tlyKindString(), _ws, options, this));
   _host = new QWidget;
   _host->setObjectName(QStringLiteral("stringBuilderBody"));
   auto* hv = new QVBoxLayout(_host);
@@ -232,11 +235,11 @@ QCoro::Task<void> StringBuilderScreen::addNewPart() {
 QCoro::Task<void> StringBuilderScreen::addSavedParts() {
   QPointer<StringBuilderScreen> self(this);
   const QList<TallyKind> kinds{TallyKind::bha, TallyKind::drillPipe, TallyKind::casing};
-  const QList<SavedTally> chosen = co_await pickSavedTallies(this, kinds, AppStrings::current().tlyAddPartSaved());
+  const QList<SavedTally> chosen = co_await pickSavedTallies(this, kinds, tallyChecksTexts(AppStrings::current()).tlyAddPartSaved());
   if (!self || chosen.isEmpty()) co_return;
   const int added = _c->addSaved(chosen);
   if (added > 0)
-    AppFeedback::showAction(this, AppStrings::current().tlyPartsAdded(added), AppStrings::current().gridUndo(),
+    AppFeedback::showAction(this, tallyStringsTexts(AppStrings::current()).tlyPartsAdded(added), gridViewTexts(AppStrings::current()).gridUndo(),
                             [c = QPointer<StringBuildController>(_c.get())] {
                               if (c) c->undo();
                             });
@@ -264,7 +267,7 @@ QCoro::Task<void> StringBuilderScreen::addSavedNamed(TallyKind kind, QString nam
 
 void StringBuilderScreen::removePart(const QString& key) {
   _c->removeSegment(key);
-  AppFeedback::showAction(this, AppStrings::current().tlyPartRemoved(), AppStrings::current().gridUndo(),
+  AppFeedback::showAction(this, tallyStringsTexts(AppStrings::current()).tlyPartRemoved(), gridViewTexts(AppStrings::current()).gridUndo(),
                           [c = QPointer<StringBuildController>(_c.get())] {
                             if (c) c->undo();
                           });
@@ -326,7 +329,7 @@ QWidget* StringBuilderScreen::_headerCard(QWidget* parent) {
   }, card);
   h->addWidget(mud);
   if (_c->canUndo()) {
-    auto* undo = iconButton(card, QStringLiteral("undo"), TallyGlyph::rotate, cs.primary, l.gridUndo());
+    auto* undo = iconButton(card, QStringLiteral("undo"), TallyGlyph::rotate, cs.primary, gridViewTexts(l).gridUndo());
     connect(undo, &QToolButton::clicked, this, [this] { _c->undo(); });
     h->addWidget(undo);
   }
@@ -343,11 +346,11 @@ QWidget* StringBuilderScreen::_partsSection(QWidget* parent) {
   auto* v = new QVBoxLayout(w);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(8);
-  v->addWidget(heading(w, QStringLiteral("partsHeading"), TallyGlyph::tree, l.tlyPartsBottomUp()));
+  v->addWidget(heading(w, QStringLiteral("partsHeading"), TallyGlyph::tree, tallyChecksTexts(l).tlyPartsBottomUp()));
   const BuildCalc& calc = _c->calc();
   if (calc.parts.isEmpty()) {
     auto* empty = label(w, QStringLiteral("partsEmpty"), 13, 400, muted(scheme()));
-    empty->setText(l.tlyPartsEmpty());
+    empty->setText(tallyChecksTexts(l).tlyPartsEmpty());
     empty->setWordWrap(true);
     empty->setAlignment(Qt::AlignCenter);
     v->addWidget(empty);
@@ -381,9 +384,9 @@ QWidget* StringBuilderScreen::_partsSection(QWidget* parent) {
     buttons->addWidget(b);
     return b;
   };
-  connect(button(QStringLiteral("addSaved"), TallyGlyph::folder, l.tlyAddPartSaved()), &QPushButton::clicked, this,
+  connect(button(QStringLiteral("addSaved"), TallyGlyph::folder, tallyChecksTexts(l).tlyAddPartSaved()), &QPushButton::clicked, this,
           [this] { startDetached(addSavedParts(), QStringLiteral("Tallies")); });
-  connect(button(QStringLiteral("addNew"), TallyGlyph::add, l.tlyAddPartNew()), &QPushButton::clicked, this,
+  connect(button(QStringLiteral("addNew"), TallyGlyph::add, tallyStringsTexts(l).tlyAddPartNew()), &QPushButton::clicked, this,
           [this] { startDetached(addNewPart(), QStringLiteral("Tallies")); });
   v->addLayout(buttons);
   if (!calc.rows.isEmpty()) v->addWidget(_combinedSection(w));
@@ -398,11 +401,11 @@ QWidget* StringBuilderScreen::_combinedSection(QWidget* parent) {
   v->setContentsMargins(0, 12, 0, 0);
   v->setSpacing(6);
   auto* head = new QHBoxLayout;
-  head->addWidget(heading(w, QStringLiteral("combinedHeading"), TallyGlyph::columns, l.tlyCombinedTable()), 1);
+  head->addWidget(heading(w, QStringLiteral("combinedHeading"), TallyGlyph::columns, tallyChecksTexts(l).tlyCombinedTable()), 1);
   const bool ribbon = TallySettingsStore::instance().settings().showRibbon.value_or(false);
   auto* chip = new TallyChip(TallyChip::Kind::filter, QStringLiteral("ribbonChip"), w);
-  chip->setLook(TallyGlyph::edit, scheme().primary, l.fmtRibbon());
-  chip->setToolTip(l.fmtRibbonHint());
+  chip->setLook(TallyGlyph::edit, scheme().primary, formatRibbonTexts(l).fmtRibbon());
+  chip->setToolTip(formatRibbonTexts(l).fmtRibbonHint());
   chip->setSelected(ribbon);
   connect(chip, &QToolButton::clicked, this, [ribbon] {
     TallySettings s = TallySettingsStore::instance().settings();
@@ -413,7 +416,7 @@ QWidget* StringBuilderScreen::_combinedSection(QWidget* parent) {
   v->addLayout(head);
   auto* hint = label(w, QStringLiteral("combinedHint"), 12, 400, muted(scheme()));
   hint->setWordWrap(true);
-  hint->setText(l.tlyCombinedHint());
+  hint->setText(tallyChecksTexts(l).tlyCombinedHint());
   v->addWidget(hint);
   const BuildCalc& calc = _c->calc();
   if (ribbon) {
@@ -496,7 +499,7 @@ void StringBuilderScreen::_rebuild() {
     v->addWidget(_headerCard(only->widget()));
     v->addWidget(new StringResultsPanel(_c->calc(), _c->build(), f, only->widget()));
     v->addWidget(_partsSection(only->widget()));
-    v->addWidget(heading(only->widget(), QStringLiteral("diagramHeading"), TallyGlyph::tree, l.tlyDiagram()));
+    v->addWidget(heading(only->widget(), QStringLiteral("diagramHeading"), TallyGlyph::tree, tallyChecksTexts(l).tlyDiagram()));
     v->addWidget(_diagram(only->widget()));  // the full width: room for the labels
     v->addStretch();
     row->addWidget(only, 1);

@@ -9,7 +9,12 @@
 #include "features/tallies/string_builder/part_line.h"
 #include "features/tallies/widgets/string_diagram.h"
 #include "features/tallies/widgets/tally_labels.h"
-#include "l10n/app_localizations.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_rows_texts.h"
+#include "l10n/tally_strings_texts.h"
+#include "l10n/trip_sheets_texts.h"
 
 #include <cmath>
 
@@ -56,35 +61,35 @@ SheetReport StringReport::_report(const StringBuild& build, const TallySettings&
   if (!h.well.trimmed().isEmpty()) r.sheetName += QStringLiteral(" \u00B7 ") + h.well.trimmed();
   r.kind = QStringLiteral("string");
   r.headerFields = TallyReport::headerFields(l, h, false, f);
-  r.headerFields.push_back(field(l.tlyRunType(), runTypeLabel(l, build.runType)));
+  r.headerFields.push_back(field(tallyChecksTexts(l).tlyRunType(), runTypeLabel(l, build.runType)));
 
-  r.headline.push_back(field(l.exLength(), f.length(calc.totalLength), len, true));
+  r.headline.push_back(field(reportExportTexts(l).exLength(), f.length(calc.totalLength), len, true));
   if (calc.linerTop) r.headline.push_back(field(QStringLiteral("TOL"), f.length(calc.linerTop), len, true));
-  if (calc.linerLap) r.headline.push_back(field(l.tlyLinerLap(), f.length(calc.linerLap), len));
-  if (calc.airWeight > 0) r.headline.push_back(field(l.tlySumAir(), f.weight(calc.airWeight), f.weightUnit()));
+  if (calc.linerLap) r.headline.push_back(field(tallyChecksTexts(l).tlyLinerLap(), f.length(calc.linerLap), len));
+  if (calc.airWeight > 0) r.headline.push_back(field(tallyChecksTexts(l).tlySumAir(), f.weight(calc.airWeight), f.weightUnit()));
   if (calc.buoyancy && calc.airWeight > 0)
-    r.headline.push_back(field(l.tlySumBuoyed(), f.weight(calc.airWeight * *calc.buoyancy), f.weightUnit()));
-  if (calc.maxWob) r.headline.push_back(field(l.tlySumMaxWob(), f.weight(calc.maxWob), f.weightUnit()));
+    r.headline.push_back(field(tallyChecksTexts(l).tlySumBuoyed(), f.weight(calc.airWeight * *calc.buoyancy), f.weightUnit()));
+  if (calc.maxWob) r.headline.push_back(field(tallyChecksTexts(l).tlySumMaxWob(), f.weight(calc.maxWob), f.weightUnit()));
 
   std::vector<ReportField> job;
-  if (h.targetDepth) job.push_back(field(l.tlyFieldTarget(), f.length(h.targetDepth), len));
+  if (h.targetDepth) job.push_back(field(tallyDetailsTexts(l).tlyFieldTarget(), f.length(h.targetDepth), len));
   if (calc.target) {
     const double left = *calc.target - calc.totalLength;
-    job.push_back(field(left >= 0 ? l.tlySumToTarget() : l.tlySumPastTarget(), f.length(std::abs(left)), len));
+    job.push_back(field(left >= 0 ? tallyChecksTexts(l).tlySumToTarget() : tallyChecksTexts(l).tlySumPastTarget(), f.length(std::abs(left)), len));
   }
-  if (build.previousShoe) job.push_back(field(l.tlyPreviousShoe(), f.length(build.previousShoe), len));
-  if (calc.linerLength) job.push_back(field(l.tlyLinerLength(), f.length(calc.linerLength), len));
-  if (h.mudWeight) job.push_back(field(l.tlyFieldMud(), f.mud(h.mudWeight), f.mudUnit()));
+  if (build.previousShoe) job.push_back(field(tallyChecksTexts(l).tlyPreviousShoe(), f.length(build.previousShoe), len));
+  if (calc.linerLength) job.push_back(field(tallyChecksTexts(l).tlyLinerLength(), f.length(calc.linerLength), len));
+  if (h.mudWeight) job.push_back(field(tallyStringsTexts(l).tlyFieldMud(), f.mud(h.mudWeight), f.mudUnit()));
   if (fill) {
-    job.push_back(field(l.tlyFillJoints(), QString::number(fill->joints)));
-    if (fill->stands > 0) job.push_back(field(l.tripStandsWord(), QString::number(fill->stands)));
-    job.push_back(field(fill->isShort() ? l.tlyFillShort() : l.tlyFillSpaceOut(), f.length(fill->spaceOut()), len));
-    if (fill->pupLength > 0) job.push_back(field(l.tlyFillPups(), f.length(fill->pupLength), len));
+    job.push_back(field(tallyChecksTexts(l).tlyFillJoints(), QString::number(fill->joints)));
+    if (fill->stands > 0) job.push_back(field(tripSheetsTexts(l).tripStandsWord(), QString::number(fill->stands)));
+    job.push_back(field(fill->isShort() ? tallyChecksTexts(l).tlyFillShort() : tallyChecksTexts(l).tlyFillSpaceOut(), f.length(fill->spaceOut()), len));
+    if (fill->pupLength > 0) job.push_back(field(tallyChecksTexts(l).tlyFillPups(), f.length(fill->pupLength), len));
   }
-  if (calc.capacity > 0) job.push_back(field(l.tlySumCapacity(), f.volume(calc.capacity), f.volumeUnit()));
+  if (calc.capacity > 0) job.push_back(field(tallyChecksTexts(l).tlySumCapacity(), f.volume(calc.capacity), f.volumeUnit()));
   if (calc.displacement > 0)
-    job.push_back(field(l.tlySumDisplacement(), f.volume(calc.displacement), f.volumeUnit()));
-  r.sections.push_back(ReportSection::fieldSection(l.tlySectionJob(), job, SectionRole::inputs, ReportZone::data));
+    job.push_back(field(tallyChecksTexts(l).tlySumDisplacement(), f.volume(calc.displacement), f.volumeUnit()));
+  r.sections.push_back(ReportSection::fieldSection(tallyDetailsTexts(l).tlySectionJob(), job, SectionRole::inputs, ReportZone::data));
 
   const QString inUnit = QStringLiteral(" (") + len + QStringLiteral(")");
   std::vector<ReportRow> parts;
@@ -97,8 +102,8 @@ SheetReport StringReport::_report(const StringBuild& build, const TallySettings&
                      textCell(p.segment.sourceName.value_or(QString()))});
   }
   ReportSection partTable = ReportSection::table(
-      l.tlyParts(),
-      {QStringLiteral("#"), l.tlyPart(), l.exLength(), l.tlyTop() + inUnit, l.tlyBottom() + inUnit, l.tlySource()},
+      tallyChecksTexts(l).tlyParts(),
+      {QStringLiteral("#"), tallyChecksTexts(l).tlyPart(), reportExportTexts(l).exLength(), tallyChecksTexts(l).tlyTop() + inUnit, tallyChecksTexts(l).tlyBottom() + inUnit, tallyChecksTexts(l).tlySource()},
       parts, ReportZone::wide);
   partTable.role = SectionRole::table;
   r.sections.push_back(partTable);
@@ -112,7 +117,7 @@ SheetReport StringReport::_report(const StringBuild& build, const TallySettings&
       rows.push_back({textCell(item), textCell(part), textCell(f.length(k.depth))});
     }
     ReportSection keys =
-        ReportSection::table(l.tlyKeyDepths(), {l.tlyColItem(), l.tlyPart(), l.tlyColDepth() + inUnit}, rows);
+        ReportSection::table(tallyChecksTexts(l).tlyKeyDepths(), {tallyRowsTexts(l).tlyColItem(), tallyChecksTexts(l).tlyPart(), tallyRowsTexts(l).tlyColDepth() + inUnit}, rows);
     keys.role = SectionRole::table;
     r.sections.push_back(keys);
   }
@@ -124,7 +129,7 @@ SheetReport StringReport::_report(const StringBuild& build, const TallySettings&
         TallyReport::rowsTable(l, p.sheet, p.calc, settings, f, CombinedTable::partLine(l, p, i, f)));
   }
 
-  r.signOff = {l.tlyFieldPreparedBy(), l.tlyFieldCheckedBy()};
+  r.signOff = {tallyDetailsTexts(l).tlyFieldPreparedBy(), tallyDetailsTexts(l).tlyFieldCheckedBy()};
   r.style = ReportStyle::standard;
   r.excelWholeSheet = true;
   r.excelTableFirst = false;

@@ -4,7 +4,8 @@
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/tally_checks_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,25 +18,25 @@ QList<SummaryValue> stringTiles(const AppLocalizations& l, const BuildCalc& calc
                                 const TallyFormat& f, const ColorScheme& cs) {
   const QString len = f.lengthUnit();
   QList<SummaryValue> out;
-  out << SummaryValue{l.exLength(), f.length(calc.totalLength), len, true};
+  out << SummaryValue{reportExportTexts(l).exLength(), f.length(calc.totalLength), len, true};
   if (build.header.targetDepth && !calc.parts.isEmpty()) {
     const double diff = *build.header.targetDepth - calc.totalLength;
     QColor color;
     if (std::abs(diff) < 0.005) color = cs.dark ? QColor(0xFF4ADE80) : QColor(0xFF15803D);
     else if (diff < 0) color = cs.error;
     else color = cs.dark ? QColor(0xFF38BDF8) : cs.primary;
-    out << SummaryValue{diff >= 0 ? l.tlySumToTarget() : l.tlySumPastTarget(), f.length(std::abs(diff)), len, false,
+    out << SummaryValue{diff >= 0 ? tallyChecksTexts(l).tlySumToTarget() : tallyChecksTexts(l).tlySumPastTarget(), f.length(std::abs(diff)), len, false,
                         color};
   }
   if (calc.linerTop) out << SummaryValue{QStringLiteral("TOL"), f.length(calc.linerTop), len, true};
   if (calc.linerLap)
-    out << SummaryValue{l.tlyLinerLap(), f.length(calc.linerLap), len, false, *calc.linerLap < 0 ? cs.error : QColor()};
-  if (calc.linerLength) out << SummaryValue{l.tlyLinerLength(), f.length(calc.linerLength), len};
-  if (calc.airWeight > 0) out << SummaryValue{l.tlySumAir(), f.weight(calc.airWeight), f.weightUnit()};
+    out << SummaryValue{tallyChecksTexts(l).tlyLinerLap(), f.length(calc.linerLap), len, false, *calc.linerLap < 0 ? cs.error : QColor()};
+  if (calc.linerLength) out << SummaryValue{tallyChecksTexts(l).tlyLinerLength(), f.length(calc.linerLength), len};
+  if (calc.airWeight > 0) out << SummaryValue{tallyChecksTexts(l).tlySumAir(), f.weight(calc.airWeight), f.weightUnit()};
   if (calc.buoyancy && calc.airWeight > 0)
-    out << SummaryValue{l.tlySumBuoyed(), f.weight(calc.airWeight * *calc.buoyancy), f.weightUnit()};
-  if (calc.maxWob) out << SummaryValue{l.tlySumMaxWob(), f.weight(calc.maxWob), f.weightUnit()};
-  if (calc.displacement > 0) out << SummaryValue{l.tlySumDisplacement(), f.volume(calc.displacement), f.volumeUnit()};
+    out << SummaryValue{tallyChecksTexts(l).tlySumBuoyed(), f.weight(calc.airWeight * *calc.buoyancy), f.weightUnit()};
+  if (calc.maxWob) out << SummaryValue{tallyChecksTexts(l).tlySumMaxWob(), f.weight(calc.maxWob), f.weightUnit()};
+  if (calc.displacement > 0) out << SummaryValue{tallyChecksTexts(l).tlySumDisplacement(), f.volume(calc.displacement), f.volumeUnit()};
   return out;
 }
 
@@ -43,10 +44,10 @@ std::optional<std::pair<QStringList, bool>> fillLines(const AppLocalizations& l,
                                                       const TallyFormat& f) {
   const std::optional<FillResult> fill = calc.fill();
   if (!fill) return std::nullopt;
-  if (fill->isShort()) return std::pair{QStringList{l.tlyFillShortText(f.lengthWithUnit(fill->spaceOut()))}, true};
-  QStringList lines{l.tlyFillText(fill->joints, fill->stands, f.lengthWithUnit(fill->spaceOut()))};
-  if (fill->pupLength > 0) lines << l.tlyFillPupsText(fill->pupKeys.size(), f.lengthWithUnit(fill->pupLength));
-  if (fill->nextOverrun && fill->spaceOut() > 0.005) lines << l.tlyFillStickUp(f.lengthWithUnit(fill->nextOverrun));
+  if (fill->isShort()) return std::pair{QStringList{tallyChecksTexts(l).tlyFillShortText(f.lengthWithUnit(fill->spaceOut()))}, true};
+  QStringList lines{tallyChecksTexts(l).tlyFillText(fill->joints, fill->stands, f.lengthWithUnit(fill->spaceOut()))};
+  if (fill->pupLength > 0) lines << tallyChecksTexts(l).tlyFillPupsText(fill->pupKeys.size(), f.lengthWithUnit(fill->pupLength));
+  if (fill->nextOverrun && fill->spaceOut() > 0.005) lines << tallyChecksTexts(l).tlyFillStickUp(f.lengthWithUnit(fill->nextOverrun));
   return std::pair{lines, false};
 }
 
@@ -76,14 +77,14 @@ StringResultsPanel::StringResultsPanel(const BuildCalc& calc, const StringBuild&
     v->addSpacing(8);
     auto* hint = label(this, QStringLiteral("targetHint"), 12, 400, muted(cs));
     hint->setWordWrap(true);
-    hint->setText(l.tlyTargetHint());
+    hint->setText(tallyChecksTexts(l).tlyTargetHint());
     v->addWidget(hint);
   }
 
   if (!calc.keyDepths.isEmpty()) {
     v->addSpacing(12);
     auto* head = label(this, QStringLiteral("keyDepthsTitle"), 14, 700);
-    head->setText(l.tlyKeyDepths());
+    head->setText(tallyChecksTexts(l).tlyKeyDepths());
     v->addWidget(head);
     for (int i = 0; i < calc.keyDepths.size(); ++i) {
       const KeyDepth& k = calc.keyDepths[i];

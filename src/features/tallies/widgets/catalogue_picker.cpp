@@ -7,7 +7,8 @@
 #include "features/datasheets/data/initial_data.h"
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_details_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
@@ -62,14 +63,14 @@ class CataloguePickerSheet : public DialogBody {
     _all = CataloguePicker::rows();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* header = new TallySheetHeader(l.tlySpecPick(), {}, {}, {}, this);
+    auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlySpecPick(), {}, {}, {}, this);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
     auto* inner = new QVBoxLayout();
     inner->setContentsMargins(16, 8, 16, 8);
     _search = new QLineEdit(this);
     _search->setObjectName(QStringLiteral("catalogue-search"));
-    _search->setPlaceholderText(l.tlySpecSearch());
+    _search->setPlaceholderText(tallyDetailsTexts(l).tlySpecSearch());
     _search->setClearButtonEnabled(true);
     _search->addAction(tallyIcon(TallyGlyph::search, cs.onSurfaceVariant), QLineEdit::LeadingPosition);
     _search->setStyleSheet(QStringLiteral("QLineEdit{border-radius:18px;padding:6px 10px;}"));
@@ -96,7 +97,7 @@ class CataloguePickerSheet : public DialogBody {
     _list->setUniformItemSizes(true);
     connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { choose(_list->row(it)); });
     v->addWidget(_list, 1);
-    _empty = new QLabel(l.tlyNoMatch(), this);
+    _empty = new QLabel(talliesHomeTexts(l).tlyNoMatch(), this);
     _empty->setObjectName(QStringLiteral("catalogue-empty"));
     _empty->setAlignment(Qt::AlignCenter);
     v->addWidget(_empty, 1);

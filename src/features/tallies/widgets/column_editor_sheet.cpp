@@ -15,7 +15,9 @@
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/tally_editor_texts.h"
+#include "l10n/tally_rows_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QKeyEvent>
@@ -56,7 +58,7 @@ class ColumnList : public DialogBody {
       row->addWidget(b, 1);
       if (deletable) {
         auto* del = tallyui::iconButton(this, QStringLiteral("column-delete-%1").arg(i), TallyGlyph::close, cs.onSurfaceVariant,
-                                        textsOf(this).gridDelete());
+                                        gridViewTexts(textsOf(this)).gridDelete());
         connect(del, &QToolButton::clicked, this, [this, i] { finish(-2 - i); });
         row->addWidget(del);
       }
@@ -145,8 +147,8 @@ class ColumnEditor : public DialogBody {
     list << t;
     s.columnTemplates = list;
     // The template stays for the run either way; the message says whether it was kept.
-    if (TallySettingsStore::instance().update(s)) AppFeedback::showSuccess(this, textsOf(this).tlyTemplateKept(col->title));
-    else AppFeedback::showError(this, textsOf(this).tlyTemplateNotKept(col->title));
+    if (TallySettingsStore::instance().update(s)) AppFeedback::showSuccess(this, tallyRowsTexts(textsOf(this)).tlyTemplateKept(col->title));
+    else AppFeedback::showError(this, tallyEditorTexts(textsOf(this)).tlyTemplateNotKept(col->title));
   }
 
   void use(const CustomColumn& c) {
@@ -174,7 +176,7 @@ class ColumnEditor : public DialogBody {
     QPointer<ColumnEditor> self(this);
     const QList<CustomColumn> list = TallySettingsStore::instance().settings().columnTemplates;
     if (list.isEmpty()) {
-      AppFeedback::showInfo(this, textsOf(this).tlyNoTemplates());
+      AppFeedback::showInfo(this, tallyRowsTexts(textsOf(this)).tlyNoTemplates());
       co_return;
     }
     QList<std::pair<QString, QString>> items;
@@ -196,11 +198,11 @@ class ColumnEditor : public DialogBody {
     QPointer<ColumnEditor> self(this);
     const QList<TallyKind> kinds{TallyKind::drillPipe, TallyKind::casing, TallyKind::bha};
     const auto saved = co_await pickSavedTally(this, kinds,
-                                               textsOf(this).tlyColumnFromTally());
+                                               tallyRowsTexts(textsOf(this)).tlyColumnFromTally());
     if (!self || isFinished() || !saved) co_return;
     const QList<CustomColumn> cols = savedColumns(*saved);
     if (cols.isEmpty()) {
-      AppFeedback::showInfo(this, textsOf(this).tlyNoColumnsThere());
+      AppFeedback::showInfo(this, tallyRowsTexts(textsOf(this)).tlyNoColumnsThere());
       co_return;
     }
     QList<std::pair<QString, QString>> items;
@@ -239,7 +241,7 @@ class ColumnEditor : public DialogBody {
   void _showError() {
     if (!_errorLabel) return;
     const ColorScheme& cs = schemeInForce();
-    _errorLabel->setText(_error.isEmpty() ? textsOf(this).tlyColumnFormulaHint() : _error);
+    _errorLabel->setText(_error.isEmpty() ? tallyRowsTexts(textsOf(this)).tlyColumnFormulaHint() : _error);
     _errorLabel->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg((_error.isEmpty() ? cs.onSurfaceVariant : cs.error).name()));
   }
 
@@ -257,14 +259,14 @@ class ColumnEditor : public DialogBody {
     v->setContentsMargins(0, 0, 0, 0);
     QList<QWidget*> acts;
     if (_editing) {
-      auto* del = tallyui::iconButton(_content, QStringLiteral("column-remove"), TallyGlyph::trash, cs.error, l.tlyCustomRemove());
+      auto* del = tallyui::iconButton(_content, QStringLiteral("column-remove"), TallyGlyph::trash, cs.error, tallyRowsTexts(l).tlyCustomRemove());
       connect(del, &QToolButton::clicked, this, [this] {
         if (_cp) _cp->removeCustomColumn(_id);
         dismiss();
       });
       acts << del;
     }
-    auto* header = new TallySheetHeader(_editing ? l.tlyColumnEdit() : l.tlyCustomColumn(), {}, acts,
+    auto* header = new TallySheetHeader(_editing ? tallyRowsTexts(l).tlyColumnEdit() : tallyRowsTexts(l).tlyCustomColumn(), {}, acts,
                                         [this] { return store(); }, _content);
     header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Column editor")); };
     header->onSaved = [this] { dismiss(); };
@@ -273,10 +275,10 @@ class ColumnEditor : public DialogBody {
     if (!_editing) {
       auto* row = new QHBoxLayout();
       auto* tpl = new TallyChip(TallyChip::Kind::action, QStringLiteral("column-fromTemplate"), _content);
-      tpl->setLook(TallyGlyph::flag, cs.primary, l.tlyFromTemplate());
+      tpl->setLook(TallyGlyph::flag, cs.primary, tallyRowsTexts(l).tlyFromTemplate());
       connect(tpl, &QToolButton::clicked, this, [this] { startDetached(fromTemplate(), QStringLiteral("Templates")); });
       auto* other = new TallyChip(TallyChip::Kind::action, QStringLiteral("column-fromTally"), _content);
-      other->setLook(TallyGlyph::download, cs.primary, l.tlyColumnFromTally());
+      other->setLook(TallyGlyph::download, cs.primary, tallyRowsTexts(l).tlyColumnFromTally());
       connect(other, &QToolButton::clicked, this, [this] { startDetached(fromTally(), QStringLiteral("Other tally")); });
       row->addWidget(tpl);
       row->addWidget(other);
@@ -284,14 +286,14 @@ class ColumnEditor : public DialogBody {
       body->addLayout(row);
       body->addSpacing(8);
     }
-    auto* title = new TallyTextField(l.tlyCustomColumnName(), _title, [this](const QString& t) { _title = t; },
-                                     {.hint = l.tlyCustomColumnHint(), .autofocus = !_editing}, _content);
+    auto* title = new TallyTextField(tallyRowsTexts(l).tlyCustomColumnName(), _title, [this](const QString& t) { _title = t; },
+                                     {.hint = tallyRowsTexts(l).tlyCustomColumnHint(), .autofocus = !_editing}, _content);
     title->entry()->setObjectName(QStringLiteral("column-title"));
-    auto* unit = new TallyTextField(l.tlyColumnUnit(), _unit, [this](const QString& t) { _unit = t; },
+    auto* unit = new TallyTextField(tallyRowsTexts(l).tlyColumnUnit(), _unit, [this](const QString& t) { _unit = t; },
                                     {.hint = QStringLiteral("ft, bbl, lb")}, _content);
     unit->entry()->setObjectName(QStringLiteral("column-unit"));
     body->addWidget(new TallyFieldRow({title, unit}, _content));
-    auto* formula = new TallyTextField(l.tlyColumnFormula(), _formula, [this](const QString& t) { setFormula(t); },
+    auto* formula = new TallyTextField(tallyRowsTexts(l).tlyColumnFormula(), _formula, [this](const QString& t) { setFormula(t); },
                                        {.hint = QStringLiteral("=D1*0.0055"), .formulas = true}, _content);
     formula->entry()->setObjectName(QStringLiteral("column-formula"));
     body->addWidget(formula);
@@ -309,7 +311,7 @@ class ColumnEditor : public DialogBody {
       flow->addWidget(chip);
     }
     body->addWidget(legend);
-    body->addWidget(new TallySectionTitle(l.tlyColumnColor(), QStringLiteral("\u25D0"), nullptr, _content));
+    body->addWidget(new TallySectionTitle(tallyRowsTexts(l).tlyColumnColor(), QStringLiteral("\u25D0"), nullptr, _content));
     auto* swatches = new QWidget(_content);
     auto* sw = new FlowLayout(swatches, 8);
     auto swatch = [&](std::optional<long long> value, const QString& name) {
@@ -328,12 +330,12 @@ class ColumnEditor : public DialogBody {
     swatch(std::nullopt, QStringLiteral("swatch-none"));
     for (int i = 0; i < 9; ++i) swatch(kSwatches[i], QStringLiteral("swatch-%1").arg(i));
     body->addWidget(swatches);
-    auto* keep = flat(l.tlyKeepTemplate(), QStringLiteral("column-keep"), _content);
+    auto* keep = flat(tallyRowsTexts(l).tlyKeepTemplate(), QStringLiteral("column-keep"), _content);
     keep->setIcon(tallyIcon(TallyGlyph::flag, cs.primary));
     connect(keep, &QPushButton::clicked, this, [this] { keepAsTemplate(); });
     body->addWidget(keep, 0, Qt::AlignLeft);
     body->addStretch(1);
-    auto* done = new QPushButton(l.gridDone(), _content);
+    auto* done = new QPushButton(gridViewTexts(l).gridDone(), _content);
     done->setObjectName(QStringLiteral("column-done"));
     done->setMinimumHeight(48);
     done->setAutoDefault(false);

@@ -13,7 +13,11 @@
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/string_builder_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_editor_texts.h"
+#include "l10n/tally_rows_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QDateEdit>
@@ -112,7 +116,7 @@ void DetailsSheet::_build() {
   _layout->addWidget(_content);
   auto* v = new QVBoxLayout(_content);
   v->setContentsMargins(0, 0, 0, 0);
-  auto* header = new TallySheetHeader(l.tlyDetails(), {}, {}, [this] { return save(); }, _content);
+  auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlyDetails(), {}, {}, [this] { return save(); }, _content);
   header->onClose = [this] { startDetached(requestClose(), QStringLiteral("Details")); };
   header->onSaved = [this] { dismiss(); };
   v->addWidget(header);
@@ -139,25 +143,25 @@ void DetailsSheet::_build() {
                   [format](const QString& t) { return format.parseLength(t); });
   };
   auto mudField = [&] {
-    return number(QStringLiteral("mud"), l.tlyFieldMud(), &TallyHeader::mudWeight, format.mud(_header.mudWeight),
+    return number(QStringLiteral("mud"), tallyStringsTexts(l).tlyFieldMud(), &TallyHeader::mudWeight, format.mud(_header.mudWeight),
                   format.mudUnit(), [format](const QString& t) { return format.parseMud(t); });
   };
 
   // Job.
-  body->addWidget(new TallySectionTitle(l.tlySectionJob(), QStringLiteral("\u24D8"), nullptr, _content));
-  body->addWidget(text(QStringLiteral("title"), kind == TallyKind::bha ? l.tlyFieldBhaTitle() : l.tlyFieldTitle(),
+  body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySectionJob(), QStringLiteral("\u24D8"), nullptr, _content));
+  body->addWidget(text(QStringLiteral("title"), kind == TallyKind::bha ? tallyDetailsTexts(l).tlyFieldBhaTitle() : stringBuilderTexts(l).tlyFieldTitle(),
                        &TallyHeader::title, kind == TallyKind::bha ? QStringLiteral("BHA #6") : QString()));
   body->addSpacing(8);
-  pair(text(QStringLiteral("well"), l.tlyFieldWell(), &TallyHeader::well),
-       text(QStringLiteral("rig"), l.tlyFieldRig(), &TallyHeader::rig));
-  pair(text(QStringLiteral("operator"), l.tlyFieldOperator(), &TallyHeader::operatorName),
-       text(QStringLiteral("field"), l.tlyFieldField(), &TallyHeader::field));
+  pair(text(QStringLiteral("well"), tallyDetailsTexts(l).tlyFieldWell(), &TallyHeader::well),
+       text(QStringLiteral("rig"), tallyDetailsTexts(l).tlyFieldRig(), &TallyHeader::rig));
+  pair(text(QStringLiteral("operator"), tallyDetailsTexts(l).tlyFieldOperator(), &TallyHeader::operatorName),
+       text(QStringLiteral("field"), tallyDetailsTexts(l).tlyFieldField(), &TallyHeader::field));
   {
     auto* box = new QWidget(_content);
     auto* bv = new QVBoxLayout(box);
     bv->setContentsMargins(0, 0, 0, 0);
     bv->setSpacing(4);
-    bv->addWidget(new QLabel(l.tlyFieldDate(), box));
+    bv->addWidget(new QLabel(tallyEditorTexts(l).tlyFieldDate(), box));
     auto* date = new QDateEdit(box);
     date->setObjectName(QStringLiteral("details-date"));
     date->setCalendarPopup(true);
@@ -179,29 +183,29 @@ void DetailsSheet::_build() {
       date->setMinimumDate(QDate(2000, 1, 1));
     });
     bv->addWidget(date);
-    pair(box, text(QStringLiteral("run"), l.tlyFieldRun(), &TallyHeader::runNumber));
+    pair(box, text(QStringLiteral("run"), tallyDetailsTexts(l).tlyFieldRun(), &TallyHeader::runNumber));
   }
 
   if (kind == TallyKind::bha) {
-    body->addWidget(text(QStringLiteral("purpose"), l.tlyFieldPurpose(), &TallyHeader::purpose));
+    body->addWidget(text(QStringLiteral("purpose"), tallyDetailsTexts(l).tlyFieldPurpose(), &TallyHeader::purpose));
     body->addSpacing(8);
-    pair(number(QStringLiteral("holeSize"), l.tlyFieldHoleSize(), &TallyHeader::holeSize, format.size(_header.holeSize),
+    pair(number(QStringLiteral("holeSize"), tallyDetailsTexts(l).tlyFieldHoleSize(), &TallyHeader::holeSize, format.size(_header.holeSize),
                 format.sizeUnit(), [format](const QString& t) { return format.parseSize(t); }),
          mudField());
-    pair(lengthField(QStringLiteral("depthIn"), l.tlyFieldDepthIn(), &TallyHeader::depthIn),
-         lengthField(QStringLiteral("depthOut"), l.tlyFieldDepthOut(), &TallyHeader::depthOut));
-    pair(number(QStringLiteral("inclination"), l.tlyFieldInclination(), &TallyHeader::inclination,
+    pair(lengthField(QStringLiteral("depthIn"), tallyDetailsTexts(l).tlyFieldDepthIn(), &TallyHeader::depthIn),
+         lengthField(QStringLiteral("depthOut"), tallyDetailsTexts(l).tlyFieldDepthOut(), &TallyHeader::depthOut));
+    pair(number(QStringLiteral("inclination"), tallyDetailsTexts(l).tlyFieldInclination(), &TallyHeader::inclination,
                 plainDecimal(_header.inclination), QStringLiteral("\u00B0"),
                 [](const QString& t) { return TallyFormat::parseNumber(t); }),
-         field(QStringLiteral("safety"), l.tlyFieldSafety(), wholeOrDecimal(_header.safetyFactor),
+         field(QStringLiteral("safety"), tallyDetailsTexts(l).tlyFieldSafety(), wholeOrDecimal(_header.safetyFactor),
                {.unit = QStringLiteral("%"), .numeric = true}, [this](const QString& t) {
                  _header.safetyFactor = TallyFormat::parseNumber(t).value_or(15);
                }));
   } else {
-    auto* pick = tallyprompt::flat(l.tlySpecPick(), QStringLiteral("details-pickPipe"), _content);
+    auto* pick = tallyprompt::flat(tallyDetailsTexts(l).tlySpecPick(), QStringLiteral("details-pickPipe"), _content);
     pick->setIcon(tallyIcon(TallyGlyph::library, cs.primary));
     connect(pick, &QPushButton::clicked, this, [this] { startDetached(pickPipe(), QStringLiteral("Pick pipe")); });
-    body->addWidget(new TallySectionTitle(l.tlySpec(), QStringLiteral("\u2261"), pick, _content));
+    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySpec(), QStringLiteral("\u2261"), pick, _content));
     const PipeSpec s = _specOrBlank();
     // Every spec change starts from the edited spec, or a blank one.
     auto specChange = [this](std::function<void(PipeSpec&)> f) {
@@ -210,7 +214,7 @@ void DetailsSheet::_build() {
       _spec = s;
       if (auto* clear = findChild<QPushButton*>(QStringLiteral("details-clearPipe"))) clear->setVisible(true);
     };
-    body->addWidget(field(QStringLiteral("label"), l.tlyFieldDescription(), s.label,
+    body->addWidget(field(QStringLiteral("label"), tallyEditorTexts(l).tlyFieldDescription(), s.label,
                           {.hint = QStringLiteral("5\" 19.5# S-135 NC50")},
                           [specChange](const QString& t) { specChange([&](PipeSpec& p) { p.label = t; }); }));
     body->addSpacing(8);
@@ -230,7 +234,7 @@ void DetailsSheet::_build() {
     };
     pair(sizeField(QStringLiteral("od"), TallyColumn::od, &PipeSpec::od),
          sizeField(QStringLiteral("id"), TallyColumn::id, &PipeSpec::id));
-    pair(field(QStringLiteral("weight"), l.tlyColWeight(), format.weightPerFt(s.weight),
+    pair(field(QStringLiteral("weight"), tallyRowsTexts(l).tlyColWeight(), format.weightPerFt(s.weight),
                {.unit = format.weightPerFtUnit(), .numeric = true},
                [specChange, format](const QString& t) {
                  const auto n = format.parseWeightPerFt(t);
@@ -240,13 +244,13 @@ void DetailsSheet::_build() {
                    p.catalogueId.reset();
                  });
                }),
-         field(QStringLiteral("grade"), l.tlyColGrade(), s.grade, {},
+         field(QStringLiteral("grade"), tallyRowsTexts(l).tlyColGrade(), s.grade, {},
                [specChange](const QString& t) { specChange([&](PipeSpec& p) { p.grade = t; }); }));
-    QWidget* conn = field(QStringLiteral("connection"), l.tlySpecConnection(), s.connection, {},
+    QWidget* conn = field(QStringLiteral("connection"), tallyDetailsTexts(l).tlySpecConnection(), s.connection, {},
                           [specChange](const QString& t) { specChange([&](PipeSpec& p) { p.connection = t; }); });
     QWidget* other = nullptr;
     if (kind == TallyKind::casing) {
-      other = field(QStringLiteral("makeUpLoss"), l.tlyMakeUpRow(), format.length(s.makeUpLoss, 3),
+      other = field(QStringLiteral("makeUpLoss"), tallyDetailsTexts(l).tlyMakeUpRow(), format.length(s.makeUpLoss, 3),
                     {.unit = format.lengthUnit(), .numeric = true}, [specChange, format](const QString& t) {
                       const auto n = format.parseLength(t);
                       if (!n) return;
@@ -256,12 +260,12 @@ void DetailsSheet::_build() {
       other = new QWidget(_content);
     }
     pair(conn, other);
-    auto* clear = tallyprompt::flat(l.tlySpecClear(), QStringLiteral("details-clearPipe"), _content);
+    auto* clear = tallyprompt::flat(tallyDetailsTexts(l).tlySpecClear(), QStringLiteral("details-clearPipe"), _content);
     clear->setVisible(_spec.has_value());
     connect(clear, &QPushButton::clicked, this, [this] { useSpec(std::nullopt); });
     body->addWidget(clear, 0, Qt::AlignRight);
 
-    body->addWidget(new TallySectionTitle(l.tlySectionDepths(), QStringLiteral("\u2195"), nullptr, _content));
+    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySectionDepths(), QStringLiteral("\u2195"), nullptr, _content));
     auto* stand = new StandSizeField(_stand, [this](int n) {
       _stand = std::clamp(n, 1, 10);
       if (auto* f = findChild<StandSizeField*>(QStringLiteral("details-stand"))) f->setSize(_stand);
@@ -269,18 +273,18 @@ void DetailsSheet::_build() {
     stand->setObjectName(QStringLiteral("details-stand"));
     body->addWidget(stand);
     body->addSpacing(8);
-    pair(mudField(), lengthField(QStringLiteral("target"), l.tlyFieldTarget(), &TallyHeader::targetDepth));
+    pair(mudField(), lengthField(QStringLiteral("target"), tallyDetailsTexts(l).tlyFieldTarget(), &TallyHeader::targetDepth));
     auto* belowRow = new QWidget(_content);
     auto* br = new QHBoxLayout(belowRow);
     br->setContentsMargins(0, 0, 0, 12);
-    br->addWidget(lengthField(QStringLiteral("below"), l.tlyFieldBelow(), &TallyHeader::lengthBelow), 1);
-    auto* bha = tallyui::iconButton(belowRow, QStringLiteral("details-pickBha"), TallyGlyph::tool, cs.primary, l.tlyPickBha());
+    br->addWidget(lengthField(QStringLiteral("below"), tallyDetailsTexts(l).tlyFieldBelow(), &TallyHeader::lengthBelow), 1);
+    auto* bha = tallyui::iconButton(belowRow, QStringLiteral("details-pickBha"), TallyGlyph::tool, cs.primary, tallyDetailsTexts(l).tlyPickBha());
     connect(bha, &QToolButton::clicked, this, [this] {
       QPointer<DetailsSheet> self(this);
       startDetached(
           [](QPointer<DetailsSheet> self) -> QCoro::Task<void> {
             const QList<TallyKind> kinds{TallyKind::bha};
-            const auto saved = co_await pickSavedTally(self, kinds, textsOf(self).tlyPickBha());
+            const auto saved = co_await pickSavedTally(self, kinds, tallyDetailsTexts(textsOf(self)).tlyPickBha());
             if (!self || self->isFinished() || !saved) co_return;
             if (const auto ft = savedStringLength(*saved)) {
               self->_header.lengthBelow = *ft;
@@ -294,9 +298,9 @@ void DetailsSheet::_build() {
   }
 
   // Sign-off.
-  body->addWidget(new TallySectionTitle(l.tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, _content));
-  pair(text(QStringLiteral("preparedBy"), l.tlyFieldPreparedBy(), &TallyHeader::preparedBy),
-       text(QStringLiteral("checkedBy"), l.tlyFieldCheckedBy(), &TallyHeader::checkedBy));
+  body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySectionSignOff(), QStringLiteral("\u270E"), nullptr, _content));
+  pair(text(QStringLiteral("preparedBy"), tallyDetailsTexts(l).tlyFieldPreparedBy(), &TallyHeader::preparedBy),
+       text(QStringLiteral("checkedBy"), tallyDetailsTexts(l).tlyFieldCheckedBy(), &TallyHeader::checkedBy));
   body->addWidget(new QLabel(TallyColumnLabels::label(TallyColumn::remarks, l, kind), _content));
   auto* remarks = new QPlainTextEdit(_header.remarks, _content);
   remarks->setObjectName(QStringLiteral("details-remarks"));

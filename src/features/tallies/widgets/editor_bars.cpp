@@ -11,7 +11,14 @@
 #include "features/tallies/widgets/summary_tiles.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/format_ribbon_texts.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_editor_views_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
@@ -112,7 +119,7 @@ void DetailsBar::refresh() {
     for (QString& part : parts) part = QChar(0x2068) + part + QChar(0x2069);
     isolated = parts.join(QStringLiteral(" \u00B7 "));
   }
-  const QString shown = text.isEmpty() ? l.tlyDetailsHint() : isolated;
+  const QString shown = text.isEmpty() ? tallyDetailsTexts(l).tlyDetailsHint() : isolated;
   styleLabel(_text, 14, text.isEmpty() ? 400 : 700, text.isEmpty() ? cs.primary : cs.onSurface);
   _text->setFullText(shown);
   _edit->setPixmap(glyphPixmap(TallyGlyph::edit, muted(cs), 18, this));
@@ -159,7 +166,7 @@ EditorToolbar::EditorToolbar(ToolbarAction primary, QList<ToolbarAction> icons, 
   }
   if (!overflow.isEmpty()) {
     auto* more = iconButton(line, QStringLiteral("toolbar-more"), TallyGlyph::more, cs.onSurface, QString());
-    l10n::retranslate(more, [more](const AppLocalizations& l) { more->setToolTip(l.tlyShowMenu()); });
+    l10n::retranslate(more, [more](const AppLocalizations& l) { more->setToolTip(tallyEditorViewsTexts(l).tlyShowMenu()); });
     _menu = new QMenu(more);
     _menu->setObjectName(QStringLiteral("toolbar-menu"));
     for (const ToolbarAction& a : overflow) {
@@ -214,13 +221,13 @@ void SelectionBar::_build() {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(6, 6, 6, 6);
   row->setSpacing(2);
-  auto* close = iconButton(this, QStringLiteral("selection-close"), TallyGlyph::close, ink, l.gridClose());
+  auto* close = iconButton(this, QStringLiteral("selection-close"), TallyGlyph::close, ink, gridViewTexts(l).gridClose());
   connect(close, &QToolButton::clicked, this, [this] { _c.clearSelection(); });
   row->addWidget(close);
   _count = label(this, QStringLiteral("selection-count"), 14, 700, ink);
   row->addWidget(_count);
   if (_actions.edit) {
-    auto* edit = iconButton(this, QStringLiteral("selection-edit"), TallyGlyph::edit, ink, l.assistantEdit());
+    auto* edit = iconButton(this, QStringLiteral("selection-edit"), TallyGlyph::edit, ink, assistantChatTexts(l).assistantEdit());
     connect(edit, &QToolButton::clicked, this, [this] {
       if (_actions.edit) _actions.edit();
     });
@@ -245,28 +252,28 @@ void SelectionBar::_build() {
     };
   };
   QList<Entry> fromEnd = {
-      {QStringLiteral("selection-delete"), TallyGlyph::trash, l.gridDelete(), cs.error, _actions.remove},
-      {QStringLiteral("selection-duplicate"), TallyGlyph::copy, l.tlyDuplicate(), ink,
+      {QStringLiteral("selection-delete"), TallyGlyph::trash, gridViewTexts(l).gridDelete(), cs.error, _actions.remove},
+      {QStringLiteral("selection-duplicate"), TallyGlyph::copy, talliesHomeTexts(l).tlyDuplicate(), ink,
        [this] {
          const QStringList chosen = _c.selected();
          _c.duplicateItems(QSet<QString>(chosen.begin(), chosen.end()));
        }},
-      {QStringLiteral("selection-laidDown"), ItemStatusLabels::icon(ItemStatus::laidDown), l.tlyStatusLaidDown(),
+      {QStringLiteral("selection-laidDown"), ItemStatusLabels::icon(ItemStatus::laidDown), talliesHomeTexts(l).tlyStatusLaidDown(),
        ItemStatusLabels::color(ItemStatus::laidDown, cs), status(ItemStatus::laidDown)},
-      {QStringLiteral("selection-rejected"), ItemStatusLabels::icon(ItemStatus::rejected), l.tlyStatusRejected(),
+      {QStringLiteral("selection-rejected"), ItemStatusLabels::icon(ItemStatus::rejected), talliesHomeTexts(l).tlyStatusRejected(),
        ItemStatusLabels::color(ItemStatus::rejected, cs), status(ItemStatus::rejected)},
-      {QStringLiteral("selection-spare"), ItemStatusLabels::icon(ItemStatus::spare), l.tlyStatusSpare(),
+      {QStringLiteral("selection-spare"), ItemStatusLabels::icon(ItemStatus::spare), talliesHomeTexts(l).tlyStatusSpare(),
        ItemStatusLabels::color(ItemStatus::spare, cs), status(ItemStatus::spare)},
-      {QStringLiteral("selection-inString"), ItemStatusLabels::icon(ItemStatus::inString), l.tlyStatusInString(),
+      {QStringLiteral("selection-inString"), ItemStatusLabels::icon(ItemStatus::inString), talliesHomeTexts(l).tlyStatusInString(),
        ItemStatusLabels::color(ItemStatus::inString, cs), status(ItemStatus::inString)},
-      {QStringLiteral("selection-all"), TallyGlyph::selectAll, l.tlySelectAll(), ink, [this] { _c.selectAll(); }},
-      {QStringLiteral("selection-down"), TallyGlyph::moveDown, l.tlyMoveDown(), ink, _actions.moveDown},
-      {QStringLiteral("selection-up"), TallyGlyph::moveUp, l.tlyMoveUp(), ink, _actions.moveUp},
+      {QStringLiteral("selection-all"), TallyGlyph::selectAll, tallyStringsTexts(l).tlySelectAll(), ink, [this] { _c.selectAll(); }},
+      {QStringLiteral("selection-down"), TallyGlyph::moveDown, talliesHomeTexts(l).tlyMoveDown(), ink, _actions.moveDown},
+      {QStringLiteral("selection-up"), TallyGlyph::moveUp, talliesHomeTexts(l).tlyMoveUp(), ink, _actions.moveUp},
   };
   if (_actions.addBelow)
-    fromEnd << Entry{QStringLiteral("selection-addBelow"), TallyGlyph::add, l.tlyAddBelow(), ink, _actions.addBelow};
+    fromEnd << Entry{QStringLiteral("selection-addBelow"), TallyGlyph::add, talliesHomeTexts(l).tlyAddBelow(), ink, _actions.addBelow};
   if (_actions.addAbove)
-    fromEnd << Entry{QStringLiteral("selection-addAbove"), TallyGlyph::add, l.tlyAddAbove(), ink, _actions.addAbove};
+    fromEnd << Entry{QStringLiteral("selection-addAbove"), TallyGlyph::add, talliesHomeTexts(l).tlyAddAbove(), ink, _actions.addAbove};
   for (int i = static_cast<int>(fromEnd.size()) - 1; i >= 0; --i) {
     const Entry& e = fromEnd[i];
     auto* b = iconButton(list, e.key, e.glyph, e.color, e.tip);
@@ -284,7 +291,7 @@ void SelectionBar::_build() {
 
 void SelectionBar::refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
-  if (_count) _count->setText(l.tlySelected(_c.selected().size()));
+  if (_count) _count->setText(talliesHomeTexts(l).tlySelected(_c.selected().size()));
 }
 
 // ---------------------------------------------------------------- tool bar
@@ -327,7 +334,7 @@ AddToolBar::AddToolBar(std::function<void(ItemType)> addType, std::function<void
   row->addStretch(1);
   outer->addWidget(sideways(this, line, QStringLiteral("addToolScroll")));
   l10n::retranslate(this, [imp, chips](const AppLocalizations& l) {
-    imp->setText(l.tlyImport());
+    imp->setText(talliesHomeTexts(l).tlyImport());
     for (int i = 0; i < chips.size(); ++i)
       chips[i]->setLook(ItemTypeLabels::icon(tools()[i]), scheme().primary, ItemTypeLabels::label(tools()[i], l));
   });
@@ -390,24 +397,24 @@ void ListTabs::refresh() {
   const QString dot = QStringLiteral(" \u00B7 ");
   int files = static_cast<int>(_c.sheet().files.size());
   for (const StringItem& r : _c.sheet().items) files += static_cast<int>(r.files.size());
-  _spares->setLook(TallyGlyph::box, cs.primary, l.tlyListSpares() + dot + QString::number(_c.countIn(TallyList::spares)));
+  _spares->setLook(TallyGlyph::box, cs.primary, talliesHomeTexts(l).tlyListSpares() + dot + QString::number(_c.countIn(TallyList::spares)));
   _spares->setSelected(_c.sideList() == TallyList::spares);
   _laidDown->setLook(TallyGlyph::arrowDown, cs.primary,
-                     l.tlyListLaidDown() + dot + QString::number(_c.countIn(TallyList::laidDown)));
+                     talliesHomeTexts(l).tlyListLaidDown() + dot + QString::number(_c.countIn(TallyList::laidDown)));
   _laidDown->setSelected(_c.sideList() == TallyList::laidDown);
-  _files->setLook(TallyGlyph::folder, cs.primary, l.tlyFiles() + dot + QString::number(files));
+  _files->setLook(TallyGlyph::folder, cs.primary, talliesHomeTexts(l).tlyFiles() + dot + QString::number(files));
   _files->setSelected(_c.filesOpen());
-  _saved->setLook(TallyGlyph::library, cs.primary, l.tlySavedChip());
+  _saved->setLook(TallyGlyph::library, cs.primary, talliesHomeTexts(l).tlySavedChip());
   _saved->setSelected(_c.savedOpen());
-  _summary->setLook(std::nullopt, cs.primary, l.tlySummaryChip());
+  _summary->setLook(std::nullopt, cs.primary, tallyStringsTexts(l).tlySummaryChip());
   _summary->setSelected(s.showSummary);
-  _summary->setToolTip(s.showSummary ? l.tlyHideSummary() : l.tlyShowSummary());
-  _entry->setLook(std::nullopt, cs.primary, l.tlyEntryBarChip());
+  _summary->setToolTip(s.showSummary ? talliesHomeTexts(l).tlyHideSummary() : talliesHomeTexts(l).tlyShowSummary());
+  _entry->setLook(std::nullopt, cs.primary, talliesHomeTexts(l).tlyEntryBarChip());
   _entry->setSelected(s.showEntryBar);
-  _entry->setToolTip(s.showEntryBar ? l.tlyHideEntryBar() : l.tlyShowEntryBar());
-  _ribbon->setLook(std::nullopt, cs.primary, l.fmtRibbon());
+  _entry->setToolTip(s.showEntryBar ? talliesHomeTexts(l).tlyHideEntryBar() : talliesHomeTexts(l).tlyShowEntryBar());
+  _ribbon->setLook(std::nullopt, cs.primary, formatRibbonTexts(l).fmtRibbon());
   _ribbon->setSelected(s.showRibbon.value_or(false));
-  _ribbon->setToolTip(l.fmtRibbonHint());
+  _ribbon->setToolTip(formatRibbonTexts(l).fmtRibbonHint());
 }
 
 // ---------------------------------------------------------------- stand size
@@ -437,7 +444,7 @@ StandSizeField::StandSizeField(int size, std::function<void(int)> changed, QWidg
   connect(_plus, &QToolButton::clicked, this, [this] {
     if (_changed) _changed(_size + 1);
   });
-  l10n::retranslate(this, [name](const AppLocalizations& l) { name->setText(l.tlyFieldStandSize()); });
+  l10n::retranslate(this, [name](const AppLocalizations& l) { name->setText(tallyDetailsTexts(l).tlyFieldStandSize()); });
   setSize(size);
 }
 
@@ -470,7 +477,7 @@ ChecksList::ChecksList(QList<TallyCheck> findings, TallyFormat format, QStringLi
   col->setContentsMargins(0, 0, 0, 0);
   col->setSpacing(0);
   auto* title = label(this, QStringLiteral("checks-title"), 15, 700);
-  title->setText(l.tlyChecksTitle());
+  title->setText(tallyChecksTexts(l).tlyChecksTitle());
   col->addWidget(title);
   for (int i = 0; i < findings.size(); ++i) {
     const TallyCheck f = findings[i];
@@ -557,9 +564,9 @@ void ChecksBar::refresh() {
   const QString sheet = QStringLiteral("QFrame#checksBar{background:%1;}").arg(css(withAlpha(tone, 0.1)));
   if (sheet != styleSheet()) setStyleSheet(sheet);
   QString text;
-  if (found.isEmpty()) text = l.tlyChecksNone();
+  if (found.isEmpty()) text = tallyChecksTexts(l).tlyChecksNone();
   else if (found.size() == 1) text = checkText(l, found.first(), _c.format(), _c.numbers());
-  else text = l.tlyChecksCount(found.size());
+  else text = tallyChecksTexts(l).tlyChecksCount(found.size());
   _icon->setPixmap(glyphPixmap(found.isEmpty() ? TallyGlyph::verified : TallyGlyph::warning, tone, 18, this));
   styleLabel(_text, 13, 600, tone);
   _text->setFullText(text);
@@ -613,7 +620,7 @@ void SummaryPanel::refresh() {
   clearLayout(_body);
   auto* head = new QHBoxLayout();
   head->addStretch(1);
-  auto* hide = iconButton(content, QStringLiteral("summary-hide"), TallyGlyph::close, muted(cs), l.tlyHideSummary());
+  auto* hide = iconButton(content, QStringLiteral("summary-hide"), TallyGlyph::close, muted(cs), talliesHomeTexts(l).tlyHideSummary());
   connect(hide, &QToolButton::clicked, this, [this] {
     if (_onHide) _onHide();
   });
@@ -632,7 +639,7 @@ void SummaryPanel::refresh() {
     auto* icon = new QLabel(ok);
     icon->setPixmap(glyphPixmap(TallyGlyph::verified, TallyColors::inString(cs.dark), 18, this));
     auto* text = label(ok, QStringLiteral("summary-noProblems-text"), 13, 600, TallyColors::inString(cs.dark));
-    text->setText(l.tlyChecksNone());
+    text->setText(tallyChecksTexts(l).tlyChecksNone());
     row->addWidget(icon);
     row->addWidget(text, 1);
     _body->addWidget(ok);
@@ -640,7 +647,7 @@ void SummaryPanel::refresh() {
   const QList<DepthNote>& notes = _c.sheet().notes;
   if (!notes.isEmpty()) {
     auto* title = label(content, QStringLiteral("summary-notesTitle"), 15, 700);
-    title->setText(l.tlyDepthNotes());
+    title->setText(talliesHomeTexts(l).tlyDepthNotes());
     _body->addWidget(title);
     for (int i = 0; i < notes.size(); ++i) {
       auto* line = new QWidget(content);
@@ -659,14 +666,14 @@ void SummaryPanel::refresh() {
       texts->addWidget(name);
       texts->addWidget(depth);
       row->addLayout(texts, 1);
-      auto* remove = iconButton(line, QStringLiteral("depthNote-delete"), TallyGlyph::close, muted(cs), l.gridDelete());
+      auto* remove = iconButton(line, QStringLiteral("depthNote-delete"), TallyGlyph::close, muted(cs), gridViewTexts(l).gridDelete());
       connect(remove, &QToolButton::clicked, this, [this, i] { _c.removeNote(i); });
       row->addWidget(remove);
       _body->addWidget(line);
     }
   }
   auto* drawing = label(content, QStringLiteral("summary-drawingTitle"), 15, 700);
-  drawing->setText(l.tlyDiagram());
+  drawing->setText(tallyChecksTexts(l).tlyDiagram());
   _body->addWidget(drawing);
   _body->addWidget(new StringDiagram(diagramPartsOfSheet(_c.sheet(), _c.calc(), l, _c.format(), cs), content));
   _body->addStretch(1);

@@ -5,7 +5,9 @@
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_editor_texts.h"
+#include "l10n/tally_rows_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
@@ -14,14 +16,14 @@
 
 QString entryFieldLabel(EntryField f, const AppLocalizations& l, TallyKind kind) {
   switch (f) {
-    case EntryField::number: return l.tlyFieldNumber();
-    case EntryField::type: return l.tlyFieldType();
-    case EntryField::name: return l.tlyFieldName();
+    case EntryField::number: return tallyRowsTexts(l).tlyFieldNumber();
+    case EntryField::type: return tallyEditorTexts(l).tlyFieldType();
+    case EntryField::name: return tallyEditorTexts(l).tlyFieldName();
     case EntryField::od: return TallyColumnLabels::label(TallyColumn::od, l, kind);
     case EntryField::id: return TallyColumnLabels::label(TallyColumn::id, l, kind);
-    case EntryField::sensorOffset: return l.tlySensorOffset();
-    case EntryField::makeUpLoss: return l.tlyMakeUpRow();
-    case EntryField::custom: return l.tlyFieldCustom();
+    case EntryField::sensorOffset: return tallyRowsTexts(l).tlySensorOffset();
+    case EntryField::makeUpLoss: return tallyDetailsTexts(l).tlyMakeUpRow();
+    case EntryField::custom: return tallyRowsTexts(l).tlyFieldCustom();
     default:
       if (const auto c = tallyColumnByName(nameOf(f))) return TallyColumnLabels::label(*c, l, kind);
       return nameOf(f);
@@ -52,13 +54,13 @@ class EntryFieldsSheet : public DialogBody {
     _layout->addWidget(_content);
     auto* v = new QVBoxLayout(_content);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* reset = tallyprompt::flat(l.tlyReset(), QStringLiteral("fields-reset"), _content);
+    auto* reset = tallyprompt::flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("fields-reset"), _content);
     connect(reset, &QPushButton::clicked, this, [this] {
       TallySettings s = TallySettingsStore::instance().settings();
       std::erase_if(s.entryFields, [this](const auto& e) { return e.first == _kind; });
       TallySettingsStore::instance().update(s);
     });
-    auto* header = new TallySheetHeader(l.tlyEntryFields(), l.tlyEntryFieldsHint(), {reset}, {}, _content);
+    auto* header = new TallySheetHeader(tallyRowsTexts(l).tlyEntryFields(), tallyRowsTexts(l).tlyEntryFieldsHint(), {reset}, {}, _content);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
     auto* list = new QVBoxLayout();

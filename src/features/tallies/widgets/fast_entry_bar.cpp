@@ -6,7 +6,9 @@
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/widgets/tally_dialogs.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_editor_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QGridLayout>
@@ -93,13 +95,13 @@ FastEntryBar::FastEntryBar(TallyEditorController& c, std::function<void()> onAdd
 void FastEntryBar::_refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const TallyFormat& f = _c.format();
-  _next->setText(l.tlyEntryNext());
+  _next->setText(talliesHomeTexts(l).tlyEntryNext());
   _number->setText(QStringLiteral("#") + QString::number(_c.nextNumber()));
-  _lengthLabel->setText(l.exLength());
-  _serialLabel->setText(l.tlyEntrySerial());
+  _lengthLabel->setText(reportExportTexts(l).exLength());
+  _serialLabel->setText(talliesHomeTexts(l).tlyEntrySerial());
   _length->setPlaceholderText(_c.settings().compactEntry ? QStringLiteral("3126") : QStringLiteral("31.26"));
   _suffix->setText(f.lengthUnit());
-  _add->setToolTip(l.tlyEntryAdd());
+  _add->setToolTip(talliesHomeTexts(l).tlyEntryAdd());
   _errorText->setText(errorText());
   const ColorScheme& cs = scheme();
   _length->setStyleSheet(_error ? QStringLiteral("QLineEdit{border:2px solid %1;}").arg(css(cs.error)) : QString());
@@ -107,7 +109,7 @@ void FastEntryBar::_refresh() {
 
 QString FastEntryBar::errorText() const {
   if (!_error) return {};
-  return _errorMessage.isEmpty() ? l10n::stringsFor(this).tlyEntryInvalid() : _errorMessage;
+  return _errorMessage.isEmpty() ? talliesHomeTexts(l10n::stringsFor(this)).tlyEntryInvalid() : _errorMessage;
 }
 
 void FastEntryBar::_takeColumn(const QString& text, const QString& before) {
@@ -136,7 +138,7 @@ void FastEntryBar::_takeColumn(const QString& text, const QString& before) {
     _refresh();
     return;
   }
-  if (values.size() > TallyDialogs::kMostPastedRows) return refuse(l.tlyPasteTooMuch(TallyDialogs::kMostPastedRows));
+  if (values.size() > TallyDialogs::kMostPastedRows) return refuse(tallyEditorTexts(l).tlyPasteTooMuch(TallyDialogs::kMostPastedRows));
   const bool compact = _c.settings().compactEntry;
   QList<StringItem> joints;
   joints.reserve(values.size());
@@ -146,7 +148,7 @@ void FastEntryBar::_takeColumn(const QString& text, const QString& before) {
     if (!ft || !std::isfinite(*ft) || !(*ft > 0)) {
       QString shown = values[i];
       if (shown.size() > 24) shown = shown.left(24) + QChar(0x2026);
-      return refuse(l.tlyEntryPasteLine(lineNumbers[i], SizeText::own(shown)));
+      return refuse(tallyEditorTexts(l).tlyEntryPasteLine(lineNumbers[i], SizeText::own(shown)));
     }
     // Each line takes the serial that Enter would have left ready for it.
     if (i > 0) serial = _c.nextSerial(joints);
@@ -159,7 +161,7 @@ void FastEntryBar::_takeColumn(const QString& text, const QString& before) {
   _errorMessage.clear();
   _refresh();
   _length->setFocus();
-  AppFeedback::showSuccess(this, l.tlyRowsAdded(static_cast<int>(joints.size())));
+  AppFeedback::showSuccess(this, talliesHomeTexts(l).tlyRowsAdded(static_cast<int>(joints.size())));
   if (_onAdded) _onAdded();
 }
 

@@ -12,7 +12,13 @@
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/inventory_pickers_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_editor_texts.h"
+#include "l10n/tally_editor_views_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QDebug>
@@ -42,12 +48,12 @@ class CommentDialog : public DialogBody {
     const AppLocalizations& l = textsOf(this);
     auto* v = new QVBoxLayout(this);
     v->addWidget(title(f.name, this));
-    auto* field = new TallyTextField(l.invComment(), f.comment, {}, {.autofocus = true}, this);
+    auto* field = new TallyTextField(inventoryPickersTexts(l).invComment(), f.comment, {}, {.autofocus = true}, this);
     field->entry()->setObjectName(QStringLiteral("fileComment-field"));
     v->addWidget(field);
     auto* row = buttonRow(v);
-    auto* cancel = flat(l.cancel(), QStringLiteral("cancel"), this);
-    auto* save = filled(l.gridSave(), QStringLiteral("save"), this);
+    auto* cancel = flat(settingsSharedTexts(l).cancel(), QStringLiteral("cancel"), this);
+    auto* save = filled(gridViewTexts(l).gridSave(), QStringLiteral("save"), this);
     row->addWidget(cancel);
     row->addWidget(save);
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
@@ -85,7 +91,7 @@ QCoro::Task<void> openTallyFile(QWidget* context, TallyFiles files, TallyFile fi
     qDebug().noquote() << "Tally file not opened: " << e.what();
   }
   if (!result) {
-    AppFeedback::showInfo(ctx, textsOf(ctx).tlyFileGone());
+    AppFeedback::showInfo(ctx, tallyStringsTexts(textsOf(ctx)).tlyFileGone());
     co_return;
   }
   if (ctx && ctx->isVisible()) showDeliveryOutcome(ctx, *result);
@@ -135,18 +141,18 @@ void RowFilesSection::_build() {
   const ColorScheme& cs = schemeInForce();
   auto* head = new QHBoxLayout();
   auto* title = tallyui::label(this, QStringLiteral("rowFiles-title"), 14, 700);
-  title->setText(l.tlyFiles());
+  title->setText(talliesHomeTexts(l).tlyFiles());
   head->addWidget(title, 1);
   if (_busy) {
     head->addWidget(new QLabel(QStringLiteral("\u2026"), this));
   } else {
-    auto* add = flat(l.tlyFileAdd(), QStringLiteral("rowFiles-add"), this);
+    auto* add = flat(talliesHomeTexts(l).tlyFileAdd(), QStringLiteral("rowFiles-add"), this);
     add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
     connect(add, &QPushButton::clicked, this, [this] { startDetached(this->add(), QStringLiteral("Row files")); });
     head->addWidget(add);
   }
   _list->addLayout(head);
-  _list->addWidget(hint(l.tlyFilesRowHint(), this));
+  _list->addWidget(hint(tallyStringsTexts(l).tlyFilesRowHint(), this));
   const TallyFiles store = _store;
   for (const TallyFile& f : _files) {
     _list->addWidget(fileTile(
@@ -206,11 +212,11 @@ QWidget* fileTile(QWidget* parent, const TallyFile& f, const QString& subtitle, 
   d->setText(details.join(QStringLiteral(" \u00B7 ")));
   texts->addWidget(d);
   h->addLayout(texts, 1);
-  auto* more = tallyui::iconButton(tile, QStringLiteral("file-menu"), TallyGlyph::more, cs.onSurfaceVariant, l.tlyShowMenu());
+  auto* more = tallyui::iconButton(tile, QStringLiteral("file-menu"), TallyGlyph::more, cs.onSurfaceVariant, tallyEditorViewsTexts(l).tlyShowMenu());
   auto* menu = new QMenu(more);
-  menu->addAction(l.tlyFileOpen(), tile, open);
-  menu->addAction(l.invComment(), tile, comment);
-  menu->addAction(l.tlyFileRemove(), tile, remove);
+  menu->addAction(tallyStringsTexts(l).tlyFileOpen(), tile, open);
+  menu->addAction(inventoryPickersTexts(l).invComment(), tile, comment);
+  menu->addAction(tallyEditorTexts(l).tlyFileRemove(), tile, remove);
   QObject::connect(more, &QToolButton::clicked, more, [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
   h->addWidget(more, 0, Qt::AlignTop);
   QObject::connect(tile, &ClickFrame::clicked, tile, open);
@@ -277,20 +283,20 @@ void FilesPanel::refresh() {
   folder->setPixmap(tallyPixmap(TallyGlyph::folder, cs.primary, 20, devicePixelRatioF()));
   head->addWidget(folder);
   auto* title = tallyui::label(this, QStringLiteral("files-title"), 15, 700);
-  title->setText(l.tlyFiles() + QStringLiteral(" \u00B7 ") + QString::number(count));
+  title->setText(talliesHomeTexts(l).tlyFiles() + QStringLiteral(" \u00B7 ") + QString::number(count));
   head->addWidget(title, 1);
   if (_busy) {
     head->addWidget(new QLabel(QStringLiteral("\u2026"), this));
   } else {
-    auto* add = tallyui::iconButton(this, QStringLiteral("files-add"), TallyGlyph::add, cs.primary, l.tlyFileAdd());
+    auto* add = tallyui::iconButton(this, QStringLiteral("files-add"), TallyGlyph::add, cs.primary, talliesHomeTexts(l).tlyFileAdd());
     connect(add, &QToolButton::clicked, this, [this] { startDetached(this->add(), QStringLiteral("Files")); });
     head->addWidget(add);
   }
   auto* full = tallyui::iconButton(this, QStringLiteral("files-full"), _c.sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
-                                   cs.onSurfaceVariant, _c.sideFull() ? l.tlySideMinimize() : l.tlyFullScreen());
+                                   cs.onSurfaceVariant, _c.sideFull() ? talliesHomeTexts(l).tlySideMinimize() : tallyEditorTexts(l).tlyFullScreen());
   connect(full, &QToolButton::clicked, this, [this] { _c.setSideFull(!_c.sideFull()); });
   head->addWidget(full);
-  auto* close = tallyui::iconButton(this, QStringLiteral("files-close"), TallyGlyph::close, cs.onSurfaceVariant, l.tlySideClose());
+  auto* close = tallyui::iconButton(this, QStringLiteral("files-close"), TallyGlyph::close, cs.onSurfaceVariant, talliesHomeTexts(l).tlySideClose());
   connect(close, &QToolButton::clicked, this, [this] {
     _c.setSideFull(false);
     _c.showFiles(false);
@@ -300,7 +306,7 @@ void FilesPanel::refresh() {
 
   auto* search = new QLineEdit(_c.sideQuery(), this);
   search->setObjectName(QStringLiteral("files-search"));
-  search->setPlaceholderText(l.tlyFilesSearch());
+  search->setPlaceholderText(tallyStringsTexts(l).tlyFilesSearch());
   search->addAction(tallyIcon(TallyGlyph::search, cs.onSurfaceVariant), QLineEdit::LeadingPosition);
   connect(search, &QLineEdit::textEdited, this, [this](const QString& t) { _c.setSideQuery(t); });
   _list->addWidget(search);
@@ -308,7 +314,7 @@ void FilesPanel::refresh() {
   connect(search, &QLineEdit::textEdited, this, [this] { _searchHadFocus = true; });
 
   if (count == 0) {
-    auto* empty = hint(l.tlyFilesEmpty(), this);
+    auto* empty = hint(tallyStringsTexts(l).tlyFilesEmpty(), this);
     empty->setObjectName(QStringLiteral("files-empty"));
     empty->setAlignment(Qt::AlignCenter);
     _list->addWidget(empty);
@@ -326,7 +332,7 @@ void FilesPanel::refresh() {
   const TallyFiles files = _files;
   if (!sheet.files.isEmpty()) {
     _list->addWidget(tallyui::label(this, QStringLiteral("files-sheetHead"), 12, 700, cs.primary));
-    static_cast<QLabel*>(_list->itemAt(_list->count() - 1)->widget())->setText(l.tlyFilesSheet());
+    static_cast<QLabel*>(_list->itemAt(_list->count() - 1)->widget())->setText(tallyStringsTexts(l).tlyFilesSheet());
   }
   for (const TallyFile& f : sheet.files) {
     if (!pass({f.name, f.comment})) continue;
@@ -345,7 +351,7 @@ void FilesPanel::refresh() {
         [this, cp, f] {
           if (!cp) return;
           cp->removeSheetFile(f.id);
-          AppFeedback::showAction(this, textsOf(this).tlyFileRemoved(), textsOf(this).gridUndo(), [cp] {
+          AppFeedback::showAction(this, tallyStringsTexts(textsOf(this)).tlyFileRemoved(), gridViewTexts(textsOf(this)).gridUndo(), [cp] {
             if (cp) cp->undo();
           });
         }));
@@ -359,7 +365,7 @@ void FilesPanel::refresh() {
       if (!rowsHead) {
         rowsHead = true;
         auto* rh = tallyui::label(this, QStringLiteral("files-rowsHead"), 12, 700, cs.primary);
-        rh->setText(l.tlyFilesRows());
+        rh->setText(tallyStringsTexts(l).tlyFilesRows());
         _list->addWidget(rh);
       }
       const QString key = r.key;
@@ -388,7 +394,7 @@ void FilesPanel::refresh() {
           },
           [this, cp, f, setRowFiles] {
             setRowFiles([&](QList<TallyFile>& list) { list.removeIf([&](const TallyFile& x) { return x.id == f.id; }); });
-            AppFeedback::showAction(this, textsOf(this).tlyFileRemoved(), textsOf(this).gridUndo(), [cp] {
+            AppFeedback::showAction(this, tallyStringsTexts(textsOf(this)).tlyFileRemoved(), gridViewTexts(textsOf(this)).gridUndo(), [cp] {
               if (cp) cp->undo();
             });
           }));

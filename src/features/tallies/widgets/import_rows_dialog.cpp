@@ -9,7 +9,9 @@
 #include "features/tallies/widgets/tally_icons.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QButtonGroup>
@@ -37,11 +39,11 @@ class PickRows : public DialogBody {
     const QStringList numbers = TallyEngine::numbersOf(rows);
     for (const StringItem& r : rows) picked.insert(r.key);
     auto* v = new QVBoxLayout(this);
-    v->addWidget(title(l.tlyImport(), this));
+    v->addWidget(title(talliesHomeTexts(l).tlyImport(), this));
     auto* place = new QHBoxLayout();
     auto* group = new QButtonGroup(this);
-    auto* top = new QPushButton(tallyIcon(TallyGlyph::moveUp, cs.primary), l.tlyAtTop(), this);
-    auto* bottom = new QPushButton(tallyIcon(TallyGlyph::alignBottom, cs.primary), l.tlyAtBottom(), this);
+    auto* top = new QPushButton(tallyIcon(TallyGlyph::moveUp, cs.primary), talliesHomeTexts(l).tlyAtTop(), this);
+    auto* bottom = new QPushButton(tallyIcon(TallyGlyph::alignBottom, cs.primary), talliesHomeTexts(l).tlyAtBottom(), this);
     top->setObjectName(QStringLiteral("import-top"));
     bottom->setObjectName(QStringLiteral("import-bottom"));
     for (QPushButton* b : {top, bottom}) {
@@ -53,7 +55,7 @@ class PickRows : public DialogBody {
     connect(top, &QPushButton::clicked, this, [this] { atTop = true; });
     connect(bottom, &QPushButton::clicked, this, [this] { atTop = false; });
     v->addLayout(place);
-    all = new QCheckBox(l.tlySelectAll(), this);
+    all = new QCheckBox(tallyStringsTexts(l).tlySelectAll(), this);
     all->setObjectName(QStringLiteral("import-all"));
     QFont bf = all->font();
     bf.setBold(true);
@@ -87,8 +89,8 @@ class PickRows : public DialogBody {
       _sync();
     });
     auto* row = buttonRow(v);
-    auto* cancel = flat(l.cancel(), QStringLiteral("cancel"), this);
-    go = filled(l.tlyImportCount(static_cast<int>(picked.size())), QStringLiteral("import-go"), this);
+    auto* cancel = flat(settingsSharedTexts(l).cancel(), QStringLiteral("cancel"), this);
+    go = filled(tallyStringsTexts(l).tlyImportCount(static_cast<int>(picked.size())), QStringLiteral("import-go"), this);
     row->addWidget(cancel);
     row->addWidget(go);
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
@@ -108,7 +110,7 @@ class PickRows : public DialogBody {
  private:
   void _sync() {
     if (!go) return;
-    go->setText(textsOf(this).tlyImportCount(static_cast<int>(picked.size())));
+    go->setText(tallyStringsTexts(textsOf(this)).tlyImportCount(static_cast<int>(picked.size())));
     go->setEnabled(!picked.isEmpty());
     all->setChecked(picked.size() == boxes.size());
   }
@@ -121,7 +123,7 @@ QCoro::Task<void> importRowsDialog(QWidget* context, TallyEditorController& c) {
   QPointer<TallyEditorController> cp(&c);
   const AppLocalizations& l = textsOf(context);
   const QList<TallyKind> kinds{TallyKind::drillPipe, TallyKind::casing, TallyKind::bha};
-  const auto saved = co_await pickSavedTally(context, kinds, l.tlyImport());
+  const auto saved = co_await pickSavedTally(context, kinds, talliesHomeTexts(l).tlyImport());
   if (!ctx || !cp || !saved || !ctx->isVisible()) co_return;
   const QList<StringItem> rows = savedRows(*saved);
   if (rows.isEmpty()) co_return;
@@ -142,5 +144,5 @@ QCoro::Task<void> importRowsDialog(QWidget* context, TallyEditorController& c) {
   if (topFirst) std::reverse(copies.begin(), copies.end());
   if (topFirst == atTop) cp->insertItems(copies);
   else cp->insertItems(copies, 0);
-  AppFeedback::showSuccess(ctx, textsOf(ctx).tlyRowsAdded(static_cast<int>(copies.size())));
+  AppFeedback::showSuccess(ctx, talliesHomeTexts(textsOf(ctx)).tlyRowsAdded(static_cast<int>(copies.size())));
 }

@@ -18,7 +18,12 @@
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
 #include "features/tallies/widgets/tool_type_picker.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_editor_texts.h"
+#include "l10n/tally_rows_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QButtonGroup>
@@ -62,9 +67,9 @@ QWidget* pipeBar(const std::optional<PipeSpec>& spec, const AppLocalizations& l,
   icon->setPixmap(tallyPixmap(TallyGlyph::library, fg, 20, b->devicePixelRatioF()));
   h->addWidget(icon);
   auto* text = new TallyElidedLabel(QStringLiteral("pipeBarText"), b);
-  text->setFullText(has ? l.tlySpec() + QStringLiteral(": ") + spec->label : l.tlyPipeNone());
+  text->setFullText(has ? tallyDetailsTexts(l).tlySpec() + QStringLiteral(": ") + spec->label : tallyDetailsTexts(l).tlyPipeNone());
   h->addWidget(text, 1);
-  auto* action = new QLabel(has ? l.tlyChange() : l.tlyPickPipe(), b);
+  auto* action = new QLabel(has ? tallyDetailsTexts(l).tlyChange() : tallyDetailsTexts(l).tlyPickPipe(), b);
   h->addWidget(action);
   b->setMinimumHeight(40);
   b->setStyleSheet(QStringLiteral("QPushButton#pipeBar{background:%1;border:none;border-radius:10px;}"
@@ -134,19 +139,19 @@ QString ItemForm::_shownNumber() const {
 
 QString ItemForm::title() const {
   const AppLocalizations& l = textsOf(this);
-  if (_adding) return _c.kind() == TallyKind::bha ? l.tlyAddingTool(_shownNumber()) : l.tlyAddingPipe(_shownNumber());
+  if (_adding) return _c.kind() == TallyKind::bha ? tallyStringsTexts(l).tlyAddingTool(_shownNumber()) : tallyStringsTexts(l).tlyAddingPipe(_shownNumber());
   if (_rows) {
     const QList<int> list = _rows();
     const int at = static_cast<int>(list.indexOf(_index));
-    return l.tlyEditRow(at < 0 ? 1 : at + 1, static_cast<int>(list.size()));
+    return tallyRowsTexts(l).tlyEditRow(at < 0 ? 1 : at + 1, static_cast<int>(list.size()));
   }
   const int d = _c.displayOf(_index);
-  return l.tlyEditRow(d < 0 ? _index + 1 : d + 1, static_cast<int>(_c.visible().size()));
+  return tallyRowsTexts(l).tlyEditRow(d < 0 ? _index + 1 : d + 1, static_cast<int>(_c.visible().size()));
 }
 
 QString ItemForm::subtitle() const {
   const AppLocalizations& l = textsOf(this);
-  if (_adding) return _added > 0 ? l.tlyAddedCount(_added) : QString();
+  if (_adding) return _added > 0 ? tallyRowsTexts(l).tlyAddedCount(_added) : QString();
   return itemName(l, _draft);
 }
 
@@ -379,24 +384,24 @@ void ItemForm::_build() {
 
   QList<QWidget*> headerActions;
   auto* fieldsButton = tallyui::iconButton(_content, QStringLiteral("form-entryFields"), TallyGlyph::checkBox,
-                                           cs.onSurfaceVariant, l.tlyEntryFields());
+                                           cs.onSurfaceVariant, tallyRowsTexts(l).tlyEntryFields());
   connect(fieldsButton, &QToolButton::clicked, this,
           [this] { startDetached(showEntryFieldsSheet(this, _c.kind()), QStringLiteral("Entry fields")); });
   headerActions << fieldsButton;
   if (!_adding) {
     auto* prev = tallyui::iconButton(_content, QStringLiteral("form-previous"), TallyGlyph::moveUp, cs.onSurfaceVariant,
-                                     l.tlyPrevious());
+                                     tallyEditorTexts(l).tlyPrevious());
     prev->setEnabled(neighbour(-1).has_value());
     connect(prev, &QToolButton::clicked, this, [this] {
       if (const auto n = neighbour(-1)) go(*n);
     });
     auto* nextB = tallyui::iconButton(_content, QStringLiteral("form-next"), TallyGlyph::moveDown, cs.onSurfaceVariant,
-                                      l.tlyNext());
+                                      tallyRowsTexts(l).tlyNext());
     nextB->setEnabled(neighbour(1).has_value());
     connect(nextB, &QToolButton::clicked, this, [this] {
       if (const auto n = neighbour(1)) go(*n);
     });
-    auto* del = tallyui::iconButton(_content, QStringLiteral("form-delete"), TallyGlyph::trash, cs.error, l.gridDelete());
+    auto* del = tallyui::iconButton(_content, QStringLiteral("form-delete"), TallyGlyph::trash, cs.error, gridViewTexts(l).gridDelete());
     connect(del, &QToolButton::clicked, this, [this] { remove(); });
     headerActions << prev << nextB << del;
   }
@@ -423,8 +428,8 @@ void ItemForm::_build() {
       connect(b, &QPushButton::clicked, this, [this, top] { setAtTop(top); });
       row->addWidget(b, 1);
     };
-    seg(l.tlyAtTop(), true, QStringLiteral("form-atTop"));
-    seg(l.tlyAtBottom(), false, QStringLiteral("form-atBottom"));
+    seg(talliesHomeTexts(l).tlyAtTop(), true, QStringLiteral("form-atTop"));
+    seg(talliesHomeTexts(l).tlyAtBottom(), false, QStringLiteral("form-atBottom"));
     body->addLayout(row);
     body->addSpacing(8);
   }
@@ -455,7 +460,7 @@ void ItemForm::_build() {
   for (const QString& key : _fieldList()) {
     if (key == QLatin1String("number")) {
       const QString shown = _shownNumber();
-      text(key, _draft.number.trimmed().isEmpty() ? l.tlyFieldNumberAuto(shown) : l.tlyFieldNumber(), _draft.number,
+      text(key, _draft.number.trimmed().isEmpty() ? tallyRowsTexts(l).tlyFieldNumberAuto(shown) : tallyRowsTexts(l).tlyFieldNumber(), _draft.number,
            {.hint = shown}, [this](const QString& t) {
              StringItem r = _draft;
              r.number = t.trimmed();
@@ -463,7 +468,7 @@ void ItemForm::_build() {
            });
     } else if (key == QLatin1String("type")) {
       auto* b = new QPushButton(tallyIcon(ItemTypeLabels::icon(_draft.type), cs.primary),
-                                l.tlyFieldType() + QStringLiteral(": ") + ItemTypeLabels::label(_draft.type, l), _content);
+                                tallyEditorTexts(l).tlyFieldType() + QStringLiteral(": ") + ItemTypeLabels::label(_draft.type, l), _content);
       b->setObjectName(QStringLiteral("field-type"));
       b->setAutoDefault(false);
       b->setStyleSheet(QStringLiteral("text-align:left;padding:8px;"));
@@ -471,14 +476,14 @@ void ItemForm::_build() {
       body->addWidget(b);
       body->addSpacing(8);
     } else if (key == QLatin1String("name")) {
-      text(key, l.tlyFieldName(), _draft.name, {.hint = ItemTypeLabels::label(_draft.type, l)}, [this](const QString& t) {
+      text(key, tallyEditorTexts(l).tlyFieldName(), _draft.name, {.hint = ItemTypeLabels::label(_draft.type, l)}, [this](const QString& t) {
         StringItem r = _draft;
         r.name = t;
         _set(r);
       });
     } else if (key == QLatin1String("length")) {
       text(key, lengthLabel, _shownOr(QStringLiteral("length"), format.length(_draft.length)),
-           {.unit = format.lengthUnit(), .numeric = true, .hint = _lengthMissing ? l.tlyLengthRequired() : QString(),
+           {.unit = format.lengthUnit(), .numeric = true, .hint = _lengthMissing ? tallyStringsTexts(l).tlyLengthRequired() : QString(),
             .formulas = true},
            [this, format, compact](const QString& t) {
              _numberOrFormula(QStringLiteral("length"), t,
@@ -522,7 +527,7 @@ void ItemForm::_build() {
            },
            key);
     } else if (key == QLatin1String("weight")) {
-      text(key, l.tlyColWeight(), _shownOr(key, format.weightPerFt(_draft.weight)),
+      text(key, tallyRowsTexts(l).tlyColWeight(), _shownOr(key, format.weightPerFt(_draft.weight)),
            {.unit = format.weightPerFtUnit(), .numeric = true,
             .hint = _draft.weight ? QString() : format.weightPerFt(StringWeights::weightPerFt(_draft, spec)),
             .formulas = true},
@@ -531,7 +536,7 @@ void ItemForm::_build() {
            },
            key);
     } else if (key == QLatin1String("grade")) {
-      text(key, l.tlyColGrade(), _draft.grade, {.hint = spec ? spec->grade : QString()}, [this](const QString& t) {
+      text(key, tallyRowsTexts(l).tlyColGrade(), _draft.grade, {.hint = spec ? spec->grade : QString()}, [this](const QString& t) {
         StringItem r = _draft;
         r.grade = t.trimmed();
         _set(r);
@@ -540,7 +545,7 @@ void ItemForm::_build() {
       const bool bottom = key == QLatin1String("bottomConnection");
       const std::optional<Connection> conn = bottom ? _draft.bottom : _draft.top;
       const ThreadEnd end = conn && conn->end ? *conn->end : (bottom ? ThreadEnd::pin : ThreadEnd::box);
-      text(key, bottom ? l.tlyColBottom() : l.tlyColTop(), conn ? conn->thread : QString(),
+      text(key, bottom ? tallyRowsTexts(l).tlyColBottom() : tallyRowsTexts(l).tlyColTop(), conn ? conn->thread : QString(),
            {.hint = QStringLiteral("NC50, 4 1/2 IF")}, [this, bottom, end](const QString& t) {
              StringItem r = _draft;
              std::optional<Connection> c;
@@ -550,7 +555,7 @@ void ItemForm::_build() {
            });
       auto* row = new QHBoxLayout();
       for (ThreadEnd e : {ThreadEnd::pin, ThreadEnd::box}) {
-        auto* b = new QPushButton(e == ThreadEnd::pin ? l.tlyPin() : l.tlyBox(), _content);
+        auto* b = new QPushButton(e == ThreadEnd::pin ? tallyRowsTexts(l).tlyPin() : tallyRowsTexts(l).tlyBox(), _content);
         b->setObjectName(key + (e == ThreadEnd::pin ? QStringLiteral("-pin") : QStringLiteral("-box")));
         tallyprompt::segment(b);
         b->setChecked(e == end);
@@ -567,7 +572,7 @@ void ItemForm::_build() {
       body->addSpacing(8);
     } else if (key == QLatin1String("fishNeckOd") || key == QLatin1String("gaugeOd")) {
       const bool fish = key == QLatin1String("fishNeckOd");
-      text(key, fish ? l.tlyColFishNeckOd() : l.tlyColGauge(), format.size(fish ? _draft.fishNeckOd : _draft.gaugeOd),
+      text(key, fish ? tallyRowsTexts(l).tlyColFishNeckOd() : tallyRowsTexts(l).tlyColGauge(), format.size(fish ? _draft.fishNeckOd : _draft.gaugeOd),
            {.unit = format.sizeUnit(), .numeric = true}, [this, format, fish](const QString& t) {
              StringItem r = _draft;
              (fish ? r.fishNeckOd : r.gaugeOd) = format.parseSize(t);
@@ -575,7 +580,7 @@ void ItemForm::_build() {
            });
     } else if (key == QLatin1String("fishNeckLength") || key == QLatin1String("sensorOffset")) {
       const bool fish = key == QLatin1String("fishNeckLength");
-      text(key, fish ? l.tlyColFishNeckLength() : l.tlySensorOffset(),
+      text(key, fish ? tallyRowsTexts(l).tlyColFishNeckLength() : tallyRowsTexts(l).tlySensorOffset(),
            format.length(fish ? _draft.fishNeckLength : _draft.sensorOffset),
            {.unit = format.lengthUnit(), .numeric = true}, [this, format, fish](const QString& t) {
              StringItem r = _draft;
@@ -583,7 +588,7 @@ void ItemForm::_build() {
              _set(r);
            });
     } else if (key == QLatin1String("centralizers")) {
-      text(key, l.tlyColCentralizers(), _draft.centralizers ? QString::number(*_draft.centralizers) : QString(),
+      text(key, tallyRowsTexts(l).tlyColCentralizers(), _draft.centralizers ? QString::number(*_draft.centralizers) : QString(),
            {.numeric = true}, [this](const QString& t) {
              StringItem r = _draft;
              bool ok = false;
@@ -592,7 +597,7 @@ void ItemForm::_build() {
              _set(r);
            });
     } else if (key == QLatin1String("makeUpLoss")) {
-      text(key, l.tlyMakeUpRow(), format.length(_draft.makeUpLoss, 3),
+      text(key, tallyDetailsTexts(l).tlyMakeUpRow(), format.length(_draft.makeUpLoss, 3),
            {.unit = format.lengthUnit(), .numeric = true,
             .hint = spec && spec->makeUpLoss ? format.length(spec->makeUpLoss, 3) : QString()},
            [this, format](const QString& t) {
@@ -601,7 +606,7 @@ void ItemForm::_build() {
              _set(r);
            });
     } else if (key == QLatin1String("vendor")) {
-      text(key, l.tlyColVendor(), _draft.vendor, {}, [this](const QString& t) {
+      text(key, tallyRowsTexts(l).tlyColVendor(), _draft.vendor, {}, [this](const QString& t) {
         StringItem r = _draft;
         r.vendor = t.trimmed();
         _set(r);
@@ -632,7 +637,7 @@ void ItemForm::_build() {
     }
   }
 
-  auto* toggle = tallyprompt::flat(_showAll ? l.tlyFewerFields() : l.tlyMoreFields(), QStringLiteral("form-allFields"),
+  auto* toggle = tallyprompt::flat(_showAll ? tallyRowsTexts(l).tlyFewerFields() : tallyRowsTexts(l).tlyMoreFields(), QStringLiteral("form-allFields"),
                                    _content);
   connect(toggle, &QPushButton::clicked, this, [this] { setShowAll(!_showAll); });
   body->addWidget(toggle, 0, Qt::AlignLeft);
@@ -647,7 +652,7 @@ void ItemForm::_build() {
   auto* foot = new QWidget(_content);
   auto* fv = new QVBoxLayout(foot);
   fv->setContentsMargins(16, 8, 16, 12);
-  auto* main = new QPushButton(_adding ? l.tlyAddAndNext() : l.gridDone(), foot);
+  auto* main = new QPushButton(_adding ? tallyRowsTexts(l).tlyAddAndNext() : gridViewTexts(l).gridDone(), foot);
   main->setObjectName(_adding ? QStringLiteral("form-addNext") : QStringLiteral("form-done"));
   main->setMinimumHeight(48);
   main->setAutoDefault(false);

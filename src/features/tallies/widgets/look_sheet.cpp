@@ -9,7 +9,7 @@
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tally_details_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QButtonGroup>
@@ -73,17 +73,17 @@ class LookSheet : public DialogBody {
     _layout->addWidget(_content);
     auto* v = new QVBoxLayout(_content);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* reset = flat(l.tlyReset(), QStringLiteral("look-reset"), _content);
+    auto* reset = flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("look-reset"), _content);
     reset->setEnabled(!layout.isDefault() || !layout.rowColors.isEmpty());
     connect(reset, &QPushButton::clicked, this, [this] {
       if (_c) _c->setLayout(TallyLayout());
     });
-    auto* header = new TallySheetHeader(l.tlyLook(), {}, {reset}, {}, _content);
+    auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlyLook(), {}, {reset}, {}, _content);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
     QVBoxLayout* body = scrollBody(v, _content);
 
-    body->addWidget(new TallySectionTitle(l.tlyTheme(), QStringLiteral("\u25A6"), nullptr, _content));
+    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlyTheme(), QStringLiteral("\u25A6"), nullptr, _content));
     auto* themes = new QWidget(_content);
     auto* tf = new FlowLayout(themes, 8);
     for (const char* name : {"classic", "rig", "steel", "field", "mono"}) {
@@ -104,7 +104,7 @@ class LookSheet : public DialogBody {
     }
     body->addWidget(themes);
 
-    body->addWidget(new TallySectionTitle(l.tlyRowHeight(), QStringLiteral("\u2195"), nullptr, _content));
+    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlyRowHeight(), QStringLiteral("\u2195"), nullptr, _content));
     auto* hrow = new QHBoxLayout();
     auto* slider = new QSlider(Qt::Horizontal, _content);
     slider->setObjectName(QStringLiteral("look-rowHeight"));
@@ -121,11 +121,11 @@ class LookSheet : public DialogBody {
     hrow->addWidget(value);
     body->addLayout(hrow);
 
-    body->addWidget(new TallySectionTitle(l.tlyRowColors(), QStringLiteral("\u25A7"), nullptr, _content));
+    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlyRowColors(), QStringLiteral("\u25A7"), nullptr, _content));
     const std::pair<RowRule, QString> rules[] = {
-        {RowRule::alternateStands, l.tlyRuleAlternateStands()}, {RowRule::stands, l.tlyRuleStands()},
-        {RowRule::spares, l.tlyRuleSpares()},                   {RowRule::rejected, l.tlyRuleRejected()},
-        {RowRule::accessories, l.tlyRuleAccessories()},         {RowRule::stripes, l.tlyRuleStripes()}};
+        {RowRule::alternateStands, tallyDetailsTexts(l).tlyRuleAlternateStands()}, {RowRule::stands, tallyDetailsTexts(l).tlyRuleStands()},
+        {RowRule::spares, tallyDetailsTexts(l).tlyRuleSpares()},                   {RowRule::rejected, tallyDetailsTexts(l).tlyRuleRejected()},
+        {RowRule::accessories, tallyDetailsTexts(l).tlyRuleAccessories()},         {RowRule::stripes, tallyDetailsTexts(l).tlyRuleStripes()}};
     for (const auto& [rule, label] : rules) {
       body->addWidget(new QLabel(label, _content));
       const RowRule r = rule;
@@ -139,7 +139,7 @@ class LookSheet : public DialogBody {
     }
 
     const QStringList keys = _c->layoutColumns().mid(1);
-    body->addWidget(new TallySectionTitle(l.tlyColumnColors(), QStringLiteral("\u2637"), nullptr, _content));
+    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlyColumnColors(), QStringLiteral("\u2637"), nullptr, _content));
     for (const QString& key : keys) {
       body->addWidget(new QLabel(columnName(key), _content));
       const auto now = layout.columnColors.contains(key) ? std::optional<long long>(layout.columnColors.value(key)) : std::nullopt;
@@ -151,7 +151,7 @@ class LookSheet : public DialogBody {
       }));
     }
 
-    body->addWidget(new TallySectionTitle(l.tlyTextAlign(), QStringLiteral("\u2261"), nullptr, _content));
+    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlyTextAlign(), QStringLiteral("\u2261"), nullptr, _content));
     auto alignRow = [&](const QString& key, const QString& label, bool all) {
       auto* row = new QHBoxLayout();
       auto* name = new QLabel(label, _content);
@@ -164,7 +164,7 @@ class LookSheet : public DialogBody {
       const std::pair<CellAlign, QString> segs[] = {{CellAlign::start, rtl ? QStringLiteral("\u21E5") : QStringLiteral("\u21E4")},
                                                    {CellAlign::center, QStringLiteral("\u2194")},
                                                    {CellAlign::end, rtl ? QStringLiteral("\u21E4") : QStringLiteral("\u21E5")}};
-      const QString tips[] = {l.tlyAlignStart(), l.tlyAlignCenter(), l.tlyAlignEnd()};
+      const QString tips[] = {tallyDetailsTexts(l).tlyAlignStart(), tallyDetailsTexts(l).tlyAlignCenter(), tallyDetailsTexts(l).tlyAlignEnd()};
       for (int i = 0; i < 3; ++i) {
         const CellAlign a = segs[i].first;
         auto* b = new QToolButton(_content);
@@ -183,9 +183,9 @@ class LookSheet : public DialogBody {
       }
       body->addLayout(row);
     };
-    alignRow(QStringLiteral("*"), l.tlyAllColumns(), true);
+    alignRow(QStringLiteral("*"), tallyDetailsTexts(l).tlyAllColumns(), true);
     for (const QString& key : keys) alignRow(key, columnName(key), false);
-    body->addWidget(hint(l.tlyLookHint(), _content));
+    body->addWidget(hint(tallyDetailsTexts(l).tlyLookHint(), _content));
     body->addStretch(1);
   }
 

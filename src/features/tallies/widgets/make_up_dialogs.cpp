@@ -10,7 +10,12 @@
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/make_up_joins_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_rows_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QFrame>
@@ -47,8 +52,8 @@ class TextDialog : public DialogBody {
     field->entry()->setObjectName(name + QStringLiteral("-field"));
     v->addWidget(field);
     auto* row = buttonRow(v);
-    auto* cancel = flat(l.cancel(), QStringLiteral("cancel"), this);
-    auto* done = filled(l.gridDone(), QStringLiteral("done"), this);
+    auto* cancel = flat(settingsSharedTexts(l).cancel(), QStringLiteral("cancel"), this);
+    auto* done = filled(gridViewTexts(l).gridDone(), QStringLiteral("done"), this);
     row->addWidget(cancel);
     row->addWidget(done);
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
@@ -79,13 +84,13 @@ class EffectiveDialog : public DialogBody {
     const MakeUp m = TallyMath::makeUpOf(sheet, row);
     const auto eff = TallyMath::effectiveLength(sheet, row);
     QString why;
-    if (!m.deducts) why = l.tlyMakeUpNotJoint();
-    else if (m.own) why = l.tlyMakeUpOwn();
-    else if (!sheet.spec || !sheet.spec->makeUpLoss) why = l.tlyMakeUpNotSet();
-    else if (!sheet.spec->catalogueId) why = l.tlyMakeUpTyped();
-    else why = l.tlyMakeUpFromSheet();
+    if (!m.deducts) why = tallyDetailsTexts(l).tlyMakeUpNotJoint();
+    else if (m.own) why = tallyDetailsTexts(l).tlyMakeUpOwn();
+    else if (!sheet.spec || !sheet.spec->makeUpLoss) why = tallyDetailsTexts(l).tlyMakeUpNotSet();
+    else if (!sheet.spec->catalogueId) why = tallyDetailsTexts(l).tlyMakeUpTyped();
+    else why = tallyDetailsTexts(l).tlyMakeUpFromSheet();
     auto* v = new QVBoxLayout(this);
-    v->addWidget(title(l.tlyColEffective() + QStringLiteral(" \u00B7 ") + c.numbers().value(index), this));
+    v->addWidget(title(tallyRowsTexts(l).tlyColEffective() + QStringLiteral(" \u00B7 ") + c.numbers().value(index), this));
     auto* box = new QLabel(this);
     box->setObjectName(QStringLiteral("effective-sum"));
     box->setLayoutDirection(Qt::LeftToRight);
@@ -105,20 +110,20 @@ class EffectiveDialog : public DialogBody {
       grid->addWidget(val, r, 1, Qt::AlignRight);
     };
     line(0, TallyColumnLabels::label(TallyColumn::length, l, c.kind()), format.lengthWithUnit(row.length), 600);
-    line(1, l.tlyMakeUpRow(), format.lengthWithUnit(m.loss, 3), 600);
+    line(1, tallyDetailsTexts(l).tlyMakeUpRow(), format.lengthWithUnit(m.loss, 3), 600);
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
     grid->addWidget(rule, 2, 0, 1, 2);
-    line(3, l.tlyColEffective(), format.lengthWithUnit(eff), 800);
+    line(3, tallyRowsTexts(l).tlyColEffective(), format.lengthWithUnit(eff), 800);
     v->addLayout(grid);
     v->addWidget(hint(why, this));
     auto* row2 = buttonRow(v);
     if (m.deducts && !m.own) {
-      auto* change = flat(l.tlyMakeUpChange(), QStringLiteral("effective-change"), this);
+      auto* change = flat(tallyDetailsTexts(l).tlyMakeUpChange(), QStringLiteral("effective-change"), this);
       connect(change, &QPushButton::clicked, this, [this] { finish(true); });
       row2->addWidget(change);
     }
-    auto* done = filled(l.gridDone(), QStringLiteral("done"), this);
+    auto* done = filled(gridViewTexts(l).gridDone(), QStringLiteral("done"), this);
     connect(done, &QPushButton::clicked, this, [this] { finish(false); });
     row2->addWidget(done);
   }
@@ -134,13 +139,13 @@ class TopsDialog : public DialogBody {
     for (const DepthNote& n : c.sheet().notes) rows.append({TallyFormat::fixed(_metres(n.depth), _format.settings().decimals), n.text});
     auto* v = new QVBoxLayout(this);
     const AppLocalizations& l = textsOf(this);
-    v->addWidget(title(l.tlyTolTitle(), this));
-    v->addWidget(hint(l.tlyTolHelp(), this));
+    v->addWidget(title(tallyDetailsTexts(l).tlyTolTitle(), this));
+    v->addWidget(hint(tallyDetailsTexts(l).tlyTolHelp(), this));
     _list = tallyprompt::scrollBody(v, this);
     _list->setContentsMargins(0, 8, 0, 0);
     auto* row = buttonRow(v);
-    auto* cancel = flat(l.cancel(), QStringLiteral("cancel"), this);
-    auto* save = filled(l.gridSave(), QStringLiteral("tol-save"), this);
+    auto* cancel = flat(settingsSharedTexts(l).cancel(), QStringLiteral("cancel"), this);
+    auto* save = filled(gridViewTexts(l).gridSave(), QStringLiteral("tol-save"), this);
     row->addWidget(cancel);
     row->addWidget(save);
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
@@ -198,11 +203,11 @@ class TopsDialog : public DialogBody {
       auto* line = new QWidget(this);
       auto* h = new QHBoxLayout(line);
       h->setContentsMargins(0, 0, 0, 4);
-      auto* name = new TallyTextField(l.tlyTolName(), rows[i].second, [this, i](const QString& t) { rows[i].second = t; }, {}, line);
+      auto* name = new TallyTextField(tallyDetailsTexts(l).tlyTolName(), rows[i].second, [this, i](const QString& t) { rows[i].second = t; }, {}, line);
       name->entry()->setObjectName(QStringLiteral("tol-name-%1").arg(i));
       const auto joint = jointAt(rows[i].first);
-      auto* depth = new TallyTextField(l.tlyColDepth() + QStringLiteral(" (") + _format.lengthUnit() + QStringLiteral(")"),
-                                       rows[i].first, {}, {.numeric = true, .hint = joint ? l.tlyTolJoint(*joint) : QString()},
+      auto* depth = new TallyTextField(tallyRowsTexts(l).tlyColDepth() + QStringLiteral(" (") + _format.lengthUnit() + QStringLiteral(")"),
+                                       rows[i].first, {}, {.numeric = true, .hint = joint ? tallyDetailsTexts(l).tlyTolJoint(*joint) : QString()},
                                        line);
       depth->entry()->setObjectName(QStringLiteral("tol-depth-%1").arg(i));
       QPointer<TallyTextField> dp(depth);
@@ -210,18 +215,18 @@ class TopsDialog : public DialogBody {
         rows[i].first = t;
         if (!dp) return;
         const auto j = jointAt(t);
-        dp->entry()->setPlaceholderText(j ? textsOf(this).tlyTolJoint(*j) : QString());
-        dp->setToolTip(j ? textsOf(this).tlyTolJoint(*j) : QString());
+        dp->entry()->setPlaceholderText(j ? tallyDetailsTexts(textsOf(this)).tlyTolJoint(*j) : QString());
+        dp->setToolTip(j ? tallyDetailsTexts(textsOf(this)).tlyTolJoint(*j) : QString());
       });
       auto* remove = tallyui::iconButton(line, QStringLiteral("tol-remove-%1").arg(i), TallyGlyph::trash, cs.error,
-                                         l.gridDelete());
+                                         gridViewTexts(l).gridDelete());
       QObject::connect(remove, &QToolButton::clicked, this, [this, i] { removeRow(i); });
       h->addWidget(name, 5);
       h->addWidget(depth, 6);
       h->addWidget(remove, 0, Qt::AlignBottom);
       _list->addWidget(line);
     }
-    auto* add = flat(l.tlyTolAdd(), QStringLiteral("tol-add"), this);
+    auto* add = flat(tallyDetailsTexts(l).tlyTolAdd(), QStringLiteral("tol-add"), this);
     add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
     QObject::connect(add, &QPushButton::clicked, this, [this] { addRow(); });
     _list->addWidget(add, 0, Qt::AlignLeft);
@@ -242,9 +247,9 @@ QCoro::Task<void> editMakeUpLoss(QWidget* context, TallyEditorController& c) {
   const TallyFormat format = c.format();
   const std::optional<PipeSpec>& spec = c.sheet().spec;
   const bool fromSheet = spec && spec->catalogueId;
-  const QString help = fromSheet ? (spec->makeUpLoss ? l.tlyMakeUpFromSheet() : l.tlyMakeUpSheetHasNone()) : l.tlyMakeUpHelp();
+  const QString help = fromSheet ? (spec->makeUpLoss ? tallyDetailsTexts(l).tlyMakeUpFromSheet() : tallyDetailsTexts(l).tlyMakeUpSheetHasNone()) : tallyDetailsTexts(l).tlyMakeUpHelp();
   const auto text = co_await showDialog<TextDialog>(
-      context, l.tlyMakeUpTitle(), help, l.tlyjMakeUpField(l.tlyMakeUpRow(), format.lengthUnit()),
+      context, tallyDetailsTexts(l).tlyMakeUpTitle(), help, makeUpJoinsTexts(l).tlyjMakeUpField(tallyDetailsTexts(l).tlyMakeUpRow(), format.lengthUnit()),
       spec ? format.length(spec->makeUpLoss, 3) : QString(), QStringLiteral("makeUpDialog"));
   if (!ctx || !cp || !text) co_return;
   if (text->trimmed().isEmpty()) {
@@ -261,7 +266,7 @@ QCoro::Task<void> editMudWeight(QWidget* context, std::optional<double> ppg, Tal
   QPointer<QWidget> ctx(context);
   const AppLocalizations& l = textsOf(context);
   const auto text = co_await showDialog<TextDialog>(
-      context, l.tlyFieldMud(), l.tlyMudHelp(), l.tlyFieldMud() + QStringLiteral(" (") + format.mudUnit() + QStringLiteral(")"),
+      context, tallyStringsTexts(l).tlyFieldMud(), tallyDetailsTexts(l).tlyMudHelp(), tallyStringsTexts(l).tlyFieldMud() + QStringLiteral(" (") + format.mudUnit() + QStringLiteral(")"),
       format.mud(ppg), QStringLiteral("mudDialog"));
   if (!ctx || !text || !done) co_return;
   if (text->trimmed().isEmpty()) {

@@ -5,7 +5,9 @@
 #include "core/l10n/retranslate.h"
 #include "core/sheet_grid/formula_bar.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
-#include "l10n/app_localizations.h"
+#include "l10n/make_up_joins_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 namespace {
@@ -75,13 +77,13 @@ void MudChip::setValue(std::optional<double> ppg) {
 void MudChip::_refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = tallyui::scheme();
-  setToolTip(l.tlyMudHelp());
+  setToolTip(tallyDetailsTexts(l).tlyMudHelp());
   if (!_ppg) {
-    setLook(TallyGlyph::add, cs.primary, l.tlyMudNone(), cs.primary, 600);
+    setLook(TallyGlyph::add, cs.primary, tallyDetailsTexts(l).tlyMudNone(), cs.primary, 600);
     return;
   }
   setLook(TallyGlyph::drop, tallyui::muted(cs),
-          l.tlyFieldMud() + QLatin1Char(' ') + _format.mud(_ppg) + QLatin1Char(' ') + _format.mudUnit(), QColor(), 600);
+          tallyStringsTexts(l).tlyFieldMud() + QLatin1Char(' ') + _format.mud(_ppg) + QLatin1Char(' ') + _format.mudUnit(), QColor(), 600);
 }
 
 MakeUpChip::MakeUpChip(const TallyEditorController& c, std::function<void()> onTap, QWidget* parent)
@@ -95,12 +97,12 @@ MakeUpChip::MakeUpChip(const TallyEditorController& c, std::function<void()> onT
 void MakeUpChip::refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = tallyui::scheme();
-  setToolTip(l.tlyMakeUpHelp());
+  setToolTip(tallyDetailsTexts(l).tlyMakeUpHelp());
   const auto& spec = _c.sheet().spec;
   const TallyFormat& f = _c.format();
   if (!spec || !spec->makeUpLoss) {
     const bool fromSheet = spec && spec->catalogueId;
-    setLook(TallyGlyph::add, cs.primary, fromSheet ? l.tlyMakeUpNotInSheet() : l.tlyMakeUpNone(), cs.primary, 600);
+    setLook(TallyGlyph::add, cs.primary, fromSheet ? tallyDetailsTexts(l).tlyMakeUpNotInSheet() : tallyDetailsTexts(l).tlyMakeUpNone(), cs.primary, 600);
     return;
   }
   // Each figure with its unit reads as one run, so a right-to-left line keeps "ft" and "in"
@@ -108,9 +110,9 @@ void MakeUpChip::refresh() {
   const QString length = SizeText::figure(f.lengthWithUnit(spec->makeUpLoss, 3));
   const QString text =
       f.lengthUnit() == QLatin1String("ft")
-          ? l.tlyjMakeUpValueInches(l.tlyMakeUpRow(), length,
+          ? makeUpJoinsTexts(l).tlyjMakeUpValueInches(tallyDetailsTexts(l).tlyMakeUpRow(), length,
                                     SizeText::figure(TallyFormat::fixed(*spec->makeUpLoss * 12, 2) + QStringLiteral(" in")))
-          : l.tlyjMakeUpValue(l.tlyMakeUpRow(), length);
+          : makeUpJoinsTexts(l).tlyjMakeUpValue(tallyDetailsTexts(l).tlyMakeUpRow(), length);
   setLook(TallyGlyph::ruler, tallyui::muted(cs), text, QColor(), 600);
 }
 
@@ -125,10 +127,10 @@ TolChip::TolChip(const TallyEditorController& c, std::function<void()> onTap, QW
 void TolChip::refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = tallyui::scheme();
-  setToolTip(l.tlyTolHelp());
+  setToolTip(tallyDetailsTexts(l).tlyTolHelp());
   const QList<DepthNote>& notes = _c.sheet().notes;
   if (notes.isEmpty()) {
-    setLook(TallyGlyph::add, cs.primary, l.tlyTolNone(), cs.primary, 600);
+    setLook(TallyGlyph::add, cs.primary, tallyDetailsTexts(l).tlyTolNone(), cs.primary, 600);
     return;
   }
   QString text = notes.first().text + QLatin1Char(' ') + _c.format().lengthWithUnit(notes.first().depth);

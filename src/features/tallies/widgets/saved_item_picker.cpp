@@ -10,7 +10,9 @@
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QDebug>
@@ -47,20 +49,20 @@ class SavedPicker : public DialogBody {
     v->addWidget(header);
     _search = new QLineEdit(this);
     _search->setObjectName(QStringLiteral("saved-search"));
-    _search->setPlaceholderText(l.tlySearchHint());
+    _search->setPlaceholderText(talliesHomeTexts(l).tlySearchHint());
     _search->setClearButtonEnabled(true);
     _search->addAction(tallyIcon(TallyGlyph::search, cs.onSurfaceVariant), QLineEdit::LeadingPosition);
     _search->setStyleSheet(QStringLiteral("QLineEdit{border-radius:18px;padding:6px 10px;margin:8px 16px 0 16px;}"));
     connect(_search, &QLineEdit::textChanged, this, [this] { _build(); });
     v->addWidget(_search);
     if (_several) {
-      auto* h = hint(l.tlyPickPartsHint(), this);
+      auto* h = hint(tallyChecksTexts(l).tlyPickPartsHint(), this);
       h->setContentsMargins(16, 4, 16, 0);
       v->addWidget(h);
     }
     _list = tallyprompt::scrollBody(v, this);
     if (_several) {
-      _add = filled(l.tlyAddParts(0), QStringLiteral("saved-add"), this);
+      _add = filled(tallyStringsTexts(l).tlyAddParts(0), QStringLiteral("saved-add"), this);
       _add->setMinimumHeight(46);
       connect(_add, &QPushButton::clicked, this, [this] {
         QVariantList out;
@@ -104,7 +106,7 @@ class SavedPicker : public DialogBody {
     const AppLocalizations& l = textsOf(this);
     const ColorScheme& cs = schemeInForce();
     if (_add) {
-      _add->setText(l.tlyAddParts(static_cast<int>(_chosen.size())));
+      _add->setText(tallyStringsTexts(l).tlyAddParts(static_cast<int>(_chosen.size())));
       _add->setEnabled(!_chosen.isEmpty());
     }
     if (!_loaded) {
@@ -141,7 +143,7 @@ class SavedPicker : public DialogBody {
       _list->addWidget(b);
     }
     if (shown == 0) {
-      auto* none = new QLabel(_saved.isEmpty() ? l.tlyPickSavedNone() : l.tlyNoMatch(), this);
+      auto* none = new QLabel(_saved.isEmpty() ? tallyChecksTexts(l).tlyPickSavedNone() : talliesHomeTexts(l).tlyNoMatch(), this);
       none->setObjectName(QStringLiteral("saved-none"));
       none->setAlignment(Qt::AlignCenter);
       none->setWordWrap(true);

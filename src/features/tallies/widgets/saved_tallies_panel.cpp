@@ -8,7 +8,11 @@
 #include "features/tallies/models/tally_json.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/academy_texts.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
@@ -166,24 +170,24 @@ void SavedTalliesPanel::refresh() {
   icon->setPixmap(tallyPixmap(TallyGlyph::library, cs.primary, 22, devicePixelRatioF()));
   head->addWidget(icon);
   auto* title = label(_head, QStringLiteral("saved-title"), 16, 700);
-  title->setText(l.tlySavedChip());
+  title->setText(talliesHomeTexts(l).tlySavedChip());
   head->addWidget(title, 1);
   auto* size = iconButton(_head, QStringLiteral("saved-size"), _c.sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
-                          cs.onSurface, _c.sideFull() ? l.tlySideMinimize() : l.acadFullScreen());
+                          cs.onSurface, _c.sideFull() ? talliesHomeTexts(l).tlySideMinimize() : academyTexts(l).acadFullScreen());
   connect(size, &QToolButton::clicked, this, [this] { _c.setSideFull(!_c.sideFull()); });
-  auto* close = iconButton(_head, QStringLiteral("saved-close"), TallyGlyph::close, cs.onSurface, l.tlySideClose());
+  auto* close = iconButton(_head, QStringLiteral("saved-close"), TallyGlyph::close, cs.onSurface, talliesHomeTexts(l).tlySideClose());
   connect(close, &QToolButton::clicked, this, [this] { _c.showSaved(false); });
   head->addWidget(size);
   head->addWidget(close);
   for (int i = 0; i < 3; ++i) {
-    const QString text = kKinds[i] == TallyKind::bha       ? l.tlyKindBha()
-                         : kKinds[i] == TallyKind::casing ? l.tlyFilterCasing()
-                                                          : l.tlyFilterDrillPipe();
+    const QString text = kKinds[i] == TallyKind::bha       ? tallyChecksTexts(l).tlyKindBha()
+                         : kKinds[i] == TallyKind::casing ? talliesHomeTexts(l).tlyFilterCasing()
+                                                          : talliesHomeTexts(l).tlyFilterDrillPipe();
     _kinds[i]->setLook(TallyKindLabels::icon(kKinds[i]), TallyKindLabels::color(kKinds[i], cs), text);
     _kinds[i]->setSelected(_kind == kKinds[i]);
   }
-  _search->setPlaceholderText(l.tlySavedSearch());
-  _hint->setText(_beside ? l.tlySavedHintDrag() : l.tlySavedHint());
+  _search->setPlaceholderText(tallyStringsTexts(l).tlySavedSearch());
+  _hint->setText(_beside ? tallyStringsTexts(l).tlySavedHintDrag() : tallyStringsTexts(l).tlySavedHint());
   _rebuildList();
 }
 
@@ -220,7 +224,7 @@ void SavedTalliesPanel::_rebuildList() {
     none->setAlignment(Qt::AlignCenter);
     none->setMargin(24);
     none->setWordWrap(true);
-    none->setText(read->entries.isEmpty() ? l.tlySavedNone() : l.tlySideNoMatch());
+    none->setText(read->entries.isEmpty() ? tallyStringsTexts(l).tlySavedNone() : talliesHomeTexts(l).tlySideNoMatch());
     _list->addWidget(none);
   }
   _list->addStretch(1);
@@ -237,7 +241,7 @@ QWidget* SavedTalliesPanel::_handle(QList<StringItem> rows, const QString& toolt
       },
       [this, tools](const TallyDrag& d) {
         const AppLocalizations& l = l10n::stringsFor(this);
-        return tools ? l.tlySavedDragTools(d.copies.size()) : l.tlyDragRows(d.copies.size());
+        return tools ? tallyStringsTexts(l).tlySavedDragTools(d.copies.size()) : talliesHomeTexts(l).tlyDragRows(d.copies.size());
       },
       parent);
 }
@@ -286,14 +290,14 @@ QWidget* SavedTalliesPanel::_entry(const Entry& e, const QString& q, QWidget* pa
   for (const StringItem& r : e.rows)
     if (r.status == ItemStatus::inString) inString << r;
   auto* whole = iconButton(line, QStringLiteral("savedEntry-addWhole"), TallyGlyph::add, cs.primary,
-                           l.tlySavedAddWhole(inString.size()));
+                           tallyStringsTexts(l).tlySavedAddWhole(inString.size()));
   whole->setEnabled(!inString.isEmpty());
   setGlyph(whole, TallyGlyph::add, cs.primary);
   connect(whole, &QToolButton::clicked, this, [this, inString] {
     if (_copyIn) _copyIn(inString);
   });
   row->addWidget(whole);
-  if (_beside && !inString.isEmpty()) row->addWidget(_handle(inString, l.tlySavedDragWhole(), line));
+  if (_beside && !inString.isEmpty()) row->addWidget(_handle(inString, tallyStringsTexts(l).tlySavedDragWhole(), line));
   col->addWidget(line);
 
   if (open) {
@@ -311,28 +315,28 @@ QWidget* SavedTalliesPanel::_entry(const Entry& e, const QString& q, QWidget* pa
     br->setContentsMargins(10, 2, 6, 2);
     if (!chosenList.isEmpty()) {
       auto* count = label(bar, QStringLiteral("savedEntry-count"), 13, 700);
-      count->setText(l.tlySelected(chosenList.size()));
+      count->setText(talliesHomeTexts(l).tlySelected(chosenList.size()));
       br->addWidget(count);
-      auto* clear = iconButton(bar, QStringLiteral("savedEntry-clear"), TallyGlyph::close, cs.onSurface, l.gridClose());
+      auto* clear = iconButton(bar, QStringLiteral("savedEntry-clear"), TallyGlyph::close, cs.onSurface, gridViewTexts(l).gridClose());
       connect(clear, &QToolButton::clicked, this, [this] {
         _chosen.clear();
         _rebuildList();
       });
       br->addWidget(clear);
       br->addStretch(1);
-      auto* copy = new QPushButton(l.tlyCopyToTally(), bar);
+      auto* copy = new QPushButton(talliesHomeTexts(l).tlyCopyToTally(), bar);
       copy->setObjectName(QStringLiteral("savedEntry-copy"));
       copy->setProperty("flat", true);
       connect(copy, &QPushButton::clicked, this, [this, chosenList] {
         if (_copyIn) _copyIn(chosenList);
       });
       br->addWidget(copy);
-      if (_beside) br->addWidget(_handle(chosenList, l.tlySavedDragChosen(), bar));
+      if (_beside) br->addWidget(_handle(chosenList, talliesHomeTexts(l).tlySavedDragChosen(), bar));
     } else {
       auto* hint = label(bar, QStringLiteral("savedEntry-choose"), 12, 400, muted(cs));
-      hint->setText(l.tlySavedChooseRows());
+      hint->setText(tallyStringsTexts(l).tlySavedChooseRows());
       br->addWidget(hint, 1);
-      auto* all = new QPushButton(l.tlySelectAll(), bar);
+      auto* all = new QPushButton(tallyStringsTexts(l).tlySelectAll(), bar);
       all->setObjectName(QStringLiteral("savedEntry-selectAll"));
       all->setProperty("flat", true);
       all->setEnabled(!shown.isEmpty());
@@ -395,6 +399,6 @@ QWidget* SavedTalliesPanel::_row(const Entry& e, int index, const QList<StringIt
     texts->addWidget(sub);
   }
   row->addLayout(texts, 1);
-  if (_beside) row->addWidget(_handle(chosen ? chosenList : QList<StringItem>{r}, l.tlySavedDragChosen(), line));
+  if (_beside) row->addWidget(_handle(chosen ? chosenList : QList<StringItem>{r}, talliesHomeTexts(l).tlySavedDragChosen(), line));
   return line;
 }

@@ -13,7 +13,11 @@
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_editor_texts.h"
+#include "l10n/tally_rows_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QButtonGroup>
@@ -91,16 +95,16 @@ class SettingsSheet : public DialogBody {
     _layout->addWidget(_content);
     auto* v = new QVBoxLayout(_content);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* header = new TallySheetHeader(l.tlySettings(), {}, {}, {}, _content);
+    auto* header = new TallySheetHeader(tallyDetailsTexts(l).tlySettings(), {}, {}, {}, _content);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
     QVBoxLayout* body = scrollBody(v, _content);
 
-    body->addWidget(new TallySectionTitle(l.tlyUnits(), QStringLiteral("\u2194"), nullptr, _content));
+    body->addWidget(new TallySectionTitle(tallyEditorTexts(l).tlyUnits(), QStringLiteral("\u2194"), nullptr, _content));
     body->addWidget(new AppUnitsRow({UnitKind::length, UnitKind::size, UnitKind::pipeWeight, UnitKind::mudWeight}, _content));
 
     auto* dec = new QHBoxLayout();
-    dec->addWidget(new QLabel(l.tlySetDecimals(), _content), 1);
+    dec->addWidget(new QLabel(tallyDetailsTexts(l).tlySetDecimals(), _content), 1);
     for (int n : {1, 2, 3}) {
       auto* b = new TallyChip(TallyChip::Kind::choice, QStringLiteral("settings-decimals-%1").arg(n), _content);
       b->setLook(std::nullopt, QColor(), QString::number(n));
@@ -118,16 +122,16 @@ class SettingsSheet : public DialogBody {
       body->addWidget(box);
       if (!sub.isEmpty()) body->addWidget(hint(sub, _content));
     };
-    toggle(QStringLiteral("settings-fractions"), l.tlySetFractions(), s.fractions, [](TallySettings& x, bool v) { x.fractions = v; });
-    body->addWidget(new TallySectionTitle(l.tlySetEntry(), QStringLiteral("\u2328"), nullptr, _content));
-    toggle(QStringLiteral("settings-compact"), l.tlySetCompact(), s.compactEntry,
-           [](TallySettings& x, bool v) { x.compactEntry = v; }, l.tlySetCompactHint());
-    toggle(QStringLiteral("settings-topFirst"), l.tlySetTopFirst(), s.topFirst, [](TallySettings& x, bool v) { x.topFirst = v; });
-    toggle(QStringLiteral("settings-summary"), l.tlyShowSummary(), s.showSummary, [](TallySettings& x, bool v) { x.showSummary = v; });
-    toggle(QStringLiteral("settings-entryBar"), l.tlyShowEntryBar(), s.showEntryBar,
+    toggle(QStringLiteral("settings-fractions"), tallyDetailsTexts(l).tlySetFractions(), s.fractions, [](TallySettings& x, bool v) { x.fractions = v; });
+    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySetEntry(), QStringLiteral("\u2328"), nullptr, _content));
+    toggle(QStringLiteral("settings-compact"), tallyDetailsTexts(l).tlySetCompact(), s.compactEntry,
+           [](TallySettings& x, bool v) { x.compactEntry = v; }, tallyDetailsTexts(l).tlySetCompactHint());
+    toggle(QStringLiteral("settings-topFirst"), tallyDetailsTexts(l).tlySetTopFirst(), s.topFirst, [](TallySettings& x, bool v) { x.topFirst = v; });
+    toggle(QStringLiteral("settings-summary"), talliesHomeTexts(l).tlyShowSummary(), s.showSummary, [](TallySettings& x, bool v) { x.showSummary = v; });
+    toggle(QStringLiteral("settings-entryBar"), talliesHomeTexts(l).tlyShowEntryBar(), s.showEntryBar,
            [](TallySettings& x, bool v) { x.showEntryBar = v; });
 
-    body->addWidget(new TallySectionTitle(l.tlySetRange(), QStringLiteral("\u2016"), nullptr, _content));
+    body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySetRange(), QStringLiteral("\u2016"), nullptr, _content));
     auto range = [&](const QString& name, const QString& label, JointRange current, QList<JointRange> presets,
                      std::function<void(TallySettings&, JointRange)> set) {
       const double k = format.lengthUnit() == QLatin1String("m") ? TallyFormat::kFtToM : 1.0;
@@ -140,7 +144,7 @@ class SettingsSheet : public DialogBody {
       for (int i = 0; i < presets.size(); ++i) {
         const JointRange p = presets[i];
         auto* chip = new TallyChip(TallyChip::Kind::choice, name + QStringLiteral("-%1").arg(i + 1), wrap);
-        chip->setLook(std::nullopt, QColor(), l.tlySetRangePreset(QString::number(i + 1)) + QStringLiteral(" \u00B7 ") +
+        chip->setLook(std::nullopt, QColor(), tallyDetailsTexts(l).tlySetRangePreset(QString::number(i + 1)) + QStringLiteral(" \u00B7 ") +
                                                   bound(p.min) + QStringLiteral("\u2013") + bound(p.max));
         chip->setSelected(p.min == current.min && p.max == current.max);
         connect(chip, &QToolButton::clicked, this, [set, p] { store([&](TallySettings& x) { set(x, p); }); });
@@ -148,22 +152,22 @@ class SettingsSheet : public DialogBody {
       }
       body->addWidget(wrap);
     };
-    range(QStringLiteral("settings-dpRange"), l.tlyKindDrillPipe(), s.drillPipeRange, {{18, 23}, {27, 32}, {38, 47}},
+    range(QStringLiteral("settings-dpRange"), tallyChecksTexts(l).tlyKindDrillPipe(), s.drillPipeRange, {{18, 23}, {27, 32}, {38, 47}},
           [](TallySettings& x, JointRange r) { x.drillPipeRange = r; });
-    range(QStringLiteral("settings-csgRange"), l.tlyKindCasing(), s.casingRange, {{16, 25}, {25, 34}, {34, 48}},
+    range(QStringLiteral("settings-csgRange"), tallyChecksTexts(l).tlyKindCasing(), s.casingRange, {{16, 25}, {25, 34}, {34, 48}},
           [](TallySettings& x, JointRange r) { x.casingRange = r; });
 
     if (_c && _c->kind() != TallyKind::string) {
       const TallyKind kind = _c->kind();
-      auto* reset = flat(l.tlyReset(), QStringLiteral("settings-columnsReset"), _content);
+      auto* reset = flat(tallyDetailsTexts(l).tlyReset(), QStringLiteral("settings-columnsReset"), _content);
       connect(reset, &QPushButton::clicked, this, [kind] {
         store([kind](TallySettings& x) { std::erase_if(x.columns, [kind](const auto& e) { return e.first == kind; }); });
       });
-      body->addWidget(new TallySectionTitle(l.tlySetColumns(), QStringLiteral("\u2637"), reset, _content));
-      body->addWidget(hint(l.tlySetColumnsHint(), _content));
+      body->addWidget(new TallySectionTitle(tallyDetailsTexts(l).tlySetColumns(), QStringLiteral("\u2637"), reset, _content));
+      body->addWidget(hint(tallyDetailsTexts(l).tlySetColumnsHint(), _content));
       const bool own = _c->sheet().layout.columns.has_value();
       const QList<TallyColumn> chosen = own ? _c->columns() : s.columnsFor(kind);
-      if (own) body->addWidget(hint(l.tlySheetColumns(), _content));
+      if (own) body->addWidget(hint(tallyDetailsTexts(l).tlySheetColumns(), _content));
       QList<TallyColumn> full = chosen;
       for (TallyColumn col : offeredColumns(kind))
         if (!full.contains(col)) full << col;
@@ -198,14 +202,14 @@ class SettingsSheet : public DialogBody {
       connect(list->model(), &QAbstractItemModel::rowsMoved, this, [apply] { apply(); });
       body->addWidget(list);
       if (own) {
-        auto* usual = flat(l.tlyUsualColumns(), QStringLiteral("settings-usualColumns"), _content);
+        auto* usual = flat(tallyDetailsTexts(l).tlyUsualColumns(), QStringLiteral("settings-usualColumns"), _content);
         connect(usual, &QPushButton::clicked, this, [cp] {
           if (cp) cp->useUsualColumns();
         });
         body->addWidget(usual, 0, Qt::AlignLeft);
       }
-      auto* fields = flat(l.tlyEntryFields() + QStringLiteral("  \u203A"), QStringLiteral("settings-fields"), _content);
-      fields->setToolTip(l.tlyEntryFieldsHint());
+      auto* fields = flat(tallyRowsTexts(l).tlyEntryFields() + QStringLiteral("  \u203A"), QStringLiteral("settings-fields"), _content);
+      fields->setToolTip(tallyRowsTexts(l).tlyEntryFieldsHint());
       connect(fields, &QPushButton::clicked, this, [this, kind] { startDetached(showEntryFieldsSheet(this, kind), QStringLiteral("Entry fields")); });
       body->addWidget(fields, 0, Qt::AlignLeft);
       for (const CustomColumn& cc : _c->sheet().customColumns) {
@@ -217,7 +221,7 @@ class SettingsSheet : public DialogBody {
           if (cp) startDetached(showColumnEditor(this, *cp, id), QStringLiteral("Column editor"));
         });
         auto* del = tallyui::iconButton(_content, QStringLiteral("settings-customRemove-") + cc.id, TallyGlyph::close,
-                                        cs.error, l.tlyCustomRemove());
+                                        cs.error, tallyRowsTexts(l).tlyCustomRemove());
         connect(del, &QToolButton::clicked, this, [cp, id] {
           if (cp) cp->removeCustomColumn(id);
         });
@@ -225,7 +229,7 @@ class SettingsSheet : public DialogBody {
         row->addWidget(del);
         body->addLayout(row);
       }
-      auto* add = flat(l.tlyCustomColumn(), QStringLiteral("settings-addColumn"), _content);
+      auto* add = flat(tallyRowsTexts(l).tlyCustomColumn(), QStringLiteral("settings-addColumn"), _content);
       add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
       connect(add, &QPushButton::clicked, this, [this, cp] {
         if (cp) startDetached(showColumnEditor(this, *cp), QStringLiteral("Column editor"));

@@ -4,7 +4,7 @@
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>

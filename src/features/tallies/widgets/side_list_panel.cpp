@@ -5,7 +5,12 @@
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/academy_texts.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_editor_views_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
@@ -96,21 +101,21 @@ void SideListPanel::refresh() {
   titles->addWidget(total);
   head->addLayout(titles, 1);
   auto* add = iconButton(_head, QStringLiteral("side-add"), TallyGlyph::add, cs.primary,
-                         _c.kind() == TallyKind::bha ? l.tlyAddTool() : l.tlyAddPipe());
+                         _c.kind() == TallyKind::bha ? talliesHomeTexts(l).tlyAddTool() : talliesHomeTexts(l).tlyAddPipe());
   connect(add, &QToolButton::clicked, this, [this] {
     if (_actions.add) _actions.add();
   });
   auto* size = iconButton(_head, QStringLiteral("side-size"), _c.sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
-                          cs.onSurface, _c.sideFull() ? l.tlySideMinimize() : l.acadFullScreen());
+                          cs.onSurface, _c.sideFull() ? talliesHomeTexts(l).tlySideMinimize() : academyTexts(l).acadFullScreen());
   connect(size, &QToolButton::clicked, this, [this] { _c.setSideFull(!_c.sideFull()); });
-  auto* close = iconButton(_head, QStringLiteral("side-close"), TallyGlyph::close, cs.onSurface, l.tlySideClose());
+  auto* close = iconButton(_head, QStringLiteral("side-close"), TallyGlyph::close, cs.onSurface, talliesHomeTexts(l).tlySideClose());
   connect(close, &QToolButton::clicked, this, [this] { _c.showSide(std::nullopt); });
   head->addWidget(add);
   head->addWidget(size);
   head->addWidget(close);
 
   // The search field keeps its focus; only a text that differs (a new list) is put back.
-  _search->setPlaceholderText(l.tlySideSearch());
+  _search->setPlaceholderText(talliesHomeTexts(l).tlySideSearch());
   if (_search->text() != _c.sideQuery()) _search->setText(_c.sideQuery());
 
   clearLayout(_body);
@@ -123,34 +128,34 @@ void SideListPanel::refresh() {
     bar->setStyleSheet(QStringLiteral("QFrame#side-selectionBar{background:%1;}").arg(css(fill)));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(6, 4, 6, 4);
-    auto* clear = iconButton(bar, QStringLiteral("side-clear"), TallyGlyph::close, ink, l.gridClose());
+    auto* clear = iconButton(bar, QStringLiteral("side-clear"), TallyGlyph::close, ink, gridViewTexts(l).gridClose());
     connect(clear, &QToolButton::clicked, this, [this] { _c.setSideSelected({}); });
     row->addWidget(clear);
     auto* count = label(bar, QStringLiteral("side-count"), 14, 700, ink);
-    count->setText(l.tlySelected(chosen.size()));
+    count->setText(talliesHomeTexts(l).tlySelected(chosen.size()));
     row->addWidget(count);
     row->addStretch(1);
-    auto* toTally = iconButton(bar, QStringLiteral("side-toTally"), TallyGlyph::moveUp, ink, l.tlyMoveToTally());
+    auto* toTally = iconButton(bar, QStringLiteral("side-toTally"), TallyGlyph::moveUp, ink, talliesHomeTexts(l).tlyMoveToTally());
     connect(toTally, &QToolButton::clicked, this, [this] {
       if (_actions.moveToTally) _actions.moveToTally(_c.sideSelected());
     });
     row->addWidget(toTally);
     const TallyList other = *side == TallyList::spares ? TallyList::laidDown : TallyList::spares;
     auto* toOther = iconButton(bar, QStringLiteral("side-toOther"), listGlyph(other), ink,
-                               l.tlyMoveToList(listLabel(l, other, _c.kind())));
+                               talliesHomeTexts(l).tlyMoveToList(listLabel(l, other, _c.kind())));
     connect(toOther, &QToolButton::clicked, this, [this, other] {
       _c.setStatus(_c.sideSelected(), other == TallyList::spares ? ItemStatus::spare : ItemStatus::laidDown);
     });
     row->addWidget(toOther);
     if (chosen.size() == 1) {
-      auto* edit = iconButton(bar, QStringLiteral("side-edit"), TallyGlyph::edit, ink, l.assistantEdit());
+      auto* edit = iconButton(bar, QStringLiteral("side-edit"), TallyGlyph::edit, ink, assistantChatTexts(l).assistantEdit());
       connect(edit, &QToolButton::clicked, this, [this] {
         const QSet<QString> keys = _c.sideSelected();
         if (keys.size() == 1 && _actions.edit) _actions.edit(_c.indexOf(*keys.begin()));
       });
       row->addWidget(edit);
     }
-    auto* del = iconButton(bar, QStringLiteral("side-delete"), TallyGlyph::trash, cs.error, l.gridDelete());
+    auto* del = iconButton(bar, QStringLiteral("side-delete"), TallyGlyph::trash, cs.error, gridViewTexts(l).gridDelete());
     connect(del, &QToolButton::clicked, this, [this] {
       if (_actions.remove) _actions.remove(_c.sideSelected());
     });
@@ -162,9 +167,9 @@ void SideListPanel::refresh() {
     row->setContentsMargins(12, 2, 8, 2);
     auto* hint = label(hintRow, QStringLiteral("side-hint"), 12, 400, muted(cs));
     hint->setWordWrap(true);
-    hint->setText(_drag ? l.tlySideHintDrag() : l.tlySideHint());
+    hint->setText(_drag ? talliesHomeTexts(l).tlySideHintDrag() : talliesHomeTexts(l).tlySideHint());
     row->addWidget(hint, 1);
-    auto* all = new QPushButton(l.tlySelectAll(), hintRow);
+    auto* all = new QPushButton(tallyStringsTexts(l).tlySelectAll(), hintRow);
     all->setObjectName(QStringLiteral("side-selectAll"));
     all->setProperty("flat", true);
     connect(all, &QPushButton::clicked, this, [this] {
@@ -181,8 +186,8 @@ void SideListPanel::refresh() {
     empty->setWordWrap(true);
     empty->setAlignment(Qt::AlignCenter);
     empty->setMargin(24);
-    if (!_c.sideQuery().trimmed().isEmpty()) empty->setText(l.tlySideNoMatch());
-    else empty->setText(*side == TallyList::laidDown ? l.tlyEmptyLaidDown() : l.tlyEmptySpares());
+    if (!_c.sideQuery().trimmed().isEmpty()) empty->setText(talliesHomeTexts(l).tlySideNoMatch());
+    else empty->setText(*side == TallyList::laidDown ? talliesHomeTexts(l).tlyEmptyLaidDown() : talliesHomeTexts(l).tlyEmptySpares());
     _body->addWidget(empty);
     _body->addStretch(1);
     return;
@@ -245,11 +250,11 @@ QWidget* SideListPanel::_row(int index, QWidget* parent) {
     texts->addWidget(sub);
   }
   row->addLayout(texts, 1);
-  auto* menuButton = iconButton(line, QStringLiteral("sideRow-menu"), TallyGlyph::more, muted(cs), l.tlyShowMenu());
+  auto* menuButton = iconButton(line, QStringLiteral("sideRow-menu"), TallyGlyph::more, muted(cs), tallyEditorViewsTexts(l).tlyShowMenu());
   auto* menu = new QMenu(menuButton);
-  QAction* edit = menu->addAction(l.assistantEdit());
+  QAction* edit = menu->addAction(assistantChatTexts(l).assistantEdit());
   edit->setObjectName(QStringLiteral("sideRow-edit"));
-  QAction* del = menu->addAction(l.gridDelete());
+  QAction* del = menu->addAction(gridViewTexts(l).gridDelete());
   del->setObjectName(QStringLiteral("sideRow-delete"));
   connect(edit, &QAction::triggered, this, [this, key] {
     if (_actions.edit) _actions.edit(_c.indexOf(key));
@@ -264,14 +269,14 @@ QWidget* SideListPanel::_row(int index, QWidget* parent) {
   if (_drag) {
     TallyEditorController* c = &_c;
     auto* handle = new RowDragHandle(
-        QStringLiteral("sideRow-drag"), l.tlySideHintDrag(),
+        QStringLiteral("sideRow-drag"), talliesHomeTexts(l).tlySideHintDrag(),
         [c, key] {
           TallyDrag d;
           const QSet<QString> chosenKeys = c->sideSelected();
           d.keys = chosenKeys.contains(key) ? chosenKeys : QSet<QString>{key};
           return d;
         },
-        [this](const TallyDrag& d) { return l10n::stringsFor(this).tlyDragRows(d.keys.size()); }, line);
+        [this](const TallyDrag& d) { return talliesHomeTexts(l10n::stringsFor(this)).tlyDragRows(d.keys.size()); }, line);
     row->addWidget(handle);
   }
   return line;

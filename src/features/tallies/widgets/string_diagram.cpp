@@ -6,7 +6,7 @@
 #include "core/widgets/dialogs.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tally_checks_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QLabel>
@@ -63,7 +63,7 @@ QList<DiagramPart> diagramPartsOfSheet(const TallySheet& sheet, const TallyCalc&
         last = k;
       }
       DiagramPart p;
-      p.label = l.tlyDiagramJoints(rc.jointNumber.value_or(0), calc.rows[last].jointNumber.value_or(0));
+      p.label = tallyChecksTexts(l).tlyDiagramJoints(rc.jointNumber.value_or(0), calc.rows[last].jointNumber.value_or(0));
       p.detail = lengthText(f, sum);
       const auto od = odOfRow(r, sheet);
       if (od) p.detail += QStringLiteral(" \u00B7 OD ") + f.size(od);
@@ -80,7 +80,7 @@ QList<DiagramPart> diagramPartsOfSheet(const TallySheet& sheet, const TallyCalc&
     const auto od = odOfRow(r, sheet);
     if (od) pieces << QStringLiteral("OD ") + f.size(od);
     pieces << (rc.effectiveLength ? lengthText(f, *rc.effectiveLength) : QString());
-    if (bha) pieces << l.tlyFromBit(lengthText(f, *rc.runningTotal));
+    if (bha) pieces << tallyChecksTexts(l).tlyFromBit(lengthText(f, *rc.runningTotal));
     p.detail = pieces.join(QStringLiteral(" \u00B7 "));
     p.length = rc.effectiveLength.value_or(0);
     p.color = groupColor(groupOf(r.type), cs);
@@ -164,7 +164,7 @@ class DiagramPage : public DialogBody {
     setMaxBodyWidth(900);
     auto* col = new QVBoxLayout(this);
     auto* title = tallyui::label(this, QStringLiteral("diagramPage-title"), 18, 700);
-    l10n::retranslate(title, [title](const AppLocalizations& l) { title->setText(l.tlyDiagram()); });
+    l10n::retranslate(title, [title](const AppLocalizations& l) { title->setText(tallyChecksTexts(l).tlyDiagram()); });
     col->addWidget(title);
     col->addWidget(new DiagramViewer(std::move(parts), QSizeF(420, height * 1.4), this), 1);
   }
@@ -183,7 +183,7 @@ StringDiagram::StringDiagram(QList<DiagramPart> parts, QWidget* parent)
     _empty->setAlignment(Qt::AlignCenter);
     _empty->setWordWrap(true);
     box->addWidget(_empty);
-    l10n::retranslate(this, [this](const AppLocalizations& l) { _empty->setText(l.tlyDiagramEmpty()); });
+    l10n::retranslate(this, [this](const AppLocalizations& l) { _empty->setText(tallyChecksTexts(l).tlyDiagramEmpty()); });
   } else {
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(heightFor(static_cast<int>(_parts->size())));

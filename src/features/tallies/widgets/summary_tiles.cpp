@@ -4,7 +4,10 @@
 #include "core/widgets/flow_layout.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/trip_sheets_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,30 +20,30 @@ QList<SummaryValue> sheetSummary(const AppLocalizations& l, TallyKind kind, cons
   const bool bha = kind == TallyKind::bha;
   const QString len = f.lengthUnit(), wt = f.weightUnit(), vol = f.volumeUnit();
   if (bha) {
-    out << SummaryValue{l.tlyTableTools(), QString::number(calc.items), {}};
+    out << SummaryValue{tallyChecksTexts(l).tlyTableTools(), QString::number(calc.items), {}};
   } else {
     QString unit;
-    if (calc.stands >= 1) unit = QStringLiteral("\u00B7 ") + l.tlySumStandsShort(calc.stands, calc.oddJoints);
-    out << SummaryValue{l.tripJointsWord(), QString::number(calc.joints), unit};
-    if (calc.joints != 0) out << SummaryValue{l.tlySumAvgJoint(), f.length(calc.jointLength / calc.joints), len};
+    if (calc.stands >= 1) unit = QStringLiteral("\u00B7 ") + tallyChecksTexts(l).tlySumStandsShort(calc.stands, calc.oddJoints);
+    out << SummaryValue{tripSheetsTexts(l).tripJointsWord(), QString::number(calc.joints), unit};
+    if (calc.joints != 0) out << SummaryValue{tallyChecksTexts(l).tlySumAvgJoint(), f.length(calc.jointLength / calc.joints), len};
   }
-  out << SummaryValue{l.exLength(), f.length(calc.stringLength), len, true};
+  out << SummaryValue{reportExportTexts(l).exLength(), f.length(calc.stringLength), len, true};
   if (!bha && calc.lengthBelow > 0)
-    out << SummaryValue{l.tlySumBottom(), f.length(calc.lengthBelow + calc.stringLength), len, true};
+    out << SummaryValue{tallyChecksTexts(l).tlySumBottom(), f.length(calc.lengthBelow + calc.stringLength), len, true};
   if (const auto to = calc.toTarget(); to && calc.items > 0) {
-    if (*to >= 0) out << SummaryValue{l.tlySumToTarget(), f.length(*to), len, false, TallyColors::primaryOrSky(cs)};
-    else out << SummaryValue{l.tlySumPastTarget(), f.length(-*to), len, false, cs.error};
+    if (*to >= 0) out << SummaryValue{tallyChecksTexts(l).tlySumToTarget(), f.length(*to), len, false, TallyColors::primaryOrSky(cs)};
+    else out << SummaryValue{tallyChecksTexts(l).tlySumPastTarget(), f.length(-*to), len, false, cs.error};
   }
   const StringWeights& w = calc.weights;
-  if (w.airWeight > 0) out << SummaryValue{l.tlySumAir(), f.weight(w.airWeight), wt};
-  if (w.buoyancy && w.airWeight > 0) out << SummaryValue{l.tlySumBuoyed(), f.weight(w.airWeight * *w.buoyancy), wt};
-  if (bha && w.buoyedBelowJar) out << SummaryValue{l.tlySumBelowJar(), f.weight(w.buoyedBelowJar), wt};
-  if (bha && w.maxWob) out << SummaryValue{l.tlySumMaxWob(), f.weight(w.maxWob), wt};
+  if (w.airWeight > 0) out << SummaryValue{tallyChecksTexts(l).tlySumAir(), f.weight(w.airWeight), wt};
+  if (w.buoyancy && w.airWeight > 0) out << SummaryValue{tallyChecksTexts(l).tlySumBuoyed(), f.weight(w.airWeight * *w.buoyancy), wt};
+  if (bha && w.buoyedBelowJar) out << SummaryValue{tallyChecksTexts(l).tlySumBelowJar(), f.weight(w.buoyedBelowJar), wt};
+  if (bha && w.maxWob) out << SummaryValue{tallyChecksTexts(l).tlySumMaxWob(), f.weight(w.maxWob), wt};
   if (calc.spares > 0)
-    out << SummaryValue{l.tlyListSpares(), QString::number(calc.spares), {}, false, TallyColors::primaryOrSky(cs)};
-  if (calc.rejected > 0) out << SummaryValue{l.tlySumRejected(), QString::number(calc.rejected), {}, false, cs.error};
-  if (w.capacity > 0) out << SummaryValue{l.tlySumCapacity(), f.volume(w.capacity), vol};
-  if (w.displacement > 0) out << SummaryValue{l.tlySumDisplacement(), f.volume(w.displacement), vol};
+    out << SummaryValue{talliesHomeTexts(l).tlyListSpares(), QString::number(calc.spares), {}, false, TallyColors::primaryOrSky(cs)};
+  if (calc.rejected > 0) out << SummaryValue{tallyChecksTexts(l).tlySumRejected(), QString::number(calc.rejected), {}, false, cs.error};
+  if (w.capacity > 0) out << SummaryValue{tallyChecksTexts(l).tlySumCapacity(), f.volume(w.capacity), vol};
+  if (w.displacement > 0) out << SummaryValue{tallyChecksTexts(l).tlySumDisplacement(), f.volume(w.displacement), vol};
   return out;
 }
 

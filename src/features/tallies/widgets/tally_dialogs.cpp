@@ -6,7 +6,11 @@
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_editor_texts.h"
+#include "l10n/tally_rows_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QButtonGroup>
@@ -66,7 +70,7 @@ class FieldsDialog : public DialogBody {
   }
   void buttons(const QString& verb) {
     auto* row = buttonRow(column);
-    auto* cancel = flat(textsOf(this).cancel(), QStringLiteral("cancel"), this);
+    auto* cancel = flat(settingsSharedTexts(textsOf(this)).cancel(), QStringLiteral("cancel"), this);
     auto* ok = filled(verb, QStringLiteral("confirm"), this);
     row->addWidget(cancel);
     row->addWidget(ok);
@@ -122,17 +126,17 @@ QCoro::Task<void> addSeveral(QWidget* context, TallyEditorController& c, std::op
   QPointer<TallyEditorController> cp(&c);
   const AppLocalizations& l = textsOf(context);
   const TallyFormat format = c.format();
-  auto* d = new FieldsDialog(afterJoint ? l.tlyInsertAfter() : l.tlyAddMany(), l.gridAdd());
+  auto* d = new FieldsDialog(afterJoint ? talliesHomeTexts(l).tlyInsertAfter() : talliesHomeTexts(l).tlyAddMany(), gridViewTexts(l).gridAdd());
   d->setObjectName(QStringLiteral("addSeveralDialog"));
   TallyTextField* after = nullptr;
   if (afterJoint) {
-    after = d->add(QStringLiteral("many-after"), l.tlyInsertAfterJoint(), QString::number(*afterJoint), {.numeric = true});
-    d->column->addWidget(hint(l.tlyInsertHint(), d));
+    after = d->add(QStringLiteral("many-after"), talliesHomeTexts(l).tlyInsertAfterJoint(), QString::number(*afterJoint), {.numeric = true});
+    d->column->addWidget(hint(talliesHomeTexts(l).tlyInsertHint(), d));
   }
-  auto* count = d->add(QStringLiteral("many-count"), l.tlyAddManyCount(), {}, {.numeric = true, .autofocus = true});
-  auto* length = d->add(QStringLiteral("many-length"), l.tlyAddManyLength(), {}, {.unit = format.lengthUnit(), .numeric = true});
-  auto* serial = d->add(QStringLiteral("many-serial"), l.tlyAddManySerial(), c.nextSerial(), {});
-  d->buttons(l.gridAdd());
+  auto* count = d->add(QStringLiteral("many-count"), talliesHomeTexts(l).tlyAddManyCount(), {}, {.numeric = true, .autofocus = true});
+  auto* length = d->add(QStringLiteral("many-length"), talliesHomeTexts(l).tlyAddManyLength(), {}, {.unit = format.lengthUnit(), .numeric = true});
+  auto* serial = d->add(QStringLiteral("many-serial"), talliesHomeTexts(l).tlyAddManySerial(), c.nextSerial(), {});
+  d->buttons(gridViewTexts(l).gridAdd());
   // The texts are read as the dialog ends, before it goes.
   auto texts = std::make_shared<QStringList>();
   QObject::connect(d, &DialogBody::finished, d, [=](const QVariant&) {
@@ -146,7 +150,7 @@ QCoro::Task<void> addSeveral(QWidget* context, TallyEditorController& c, std::op
   const QList<StringItem> rows = jointsOf(*n, ft, texts->at(2).trimmed());
   if (afterJoint) cp->insertAfterJoint(static_cast<int>(wholeNumber(texts->at(3)).value_or(0)), rows);
   else cp->insertItems(rows);
-  AppFeedback::showSuccess(ctx, textsOf(ctx).tlyRowsAdded(*n));
+  AppFeedback::showSuccess(ctx, talliesHomeTexts(textsOf(ctx)).tlyRowsAdded(*n));
 }
 
 QCoro::Task<void> depthNote(QWidget* context, TallyEditorController& c) {
@@ -154,12 +158,12 @@ QCoro::Task<void> depthNote(QWidget* context, TallyEditorController& c) {
   QPointer<TallyEditorController> cp(&c);
   const AppLocalizations& l = textsOf(context);
   const TallyFormat format = c.format();
-  auto* d = new FieldsDialog(l.tlyDepthNoteAdd(), l.gridAdd());
+  auto* d = new FieldsDialog(talliesHomeTexts(l).tlyDepthNoteAdd(), gridViewTexts(l).gridAdd());
   d->setObjectName(QStringLiteral("depthNoteDialog"));
-  auto* depth = d->add(QStringLiteral("note-depth"), l.tlyColDepth(), {},
+  auto* depth = d->add(QStringLiteral("note-depth"), tallyRowsTexts(l).tlyColDepth(), {},
                        {.unit = format.lengthUnit(), .numeric = true, .autofocus = true});
-  auto* note = d->add(QStringLiteral("note-text"), l.tlyFieldNote(), {}, {.hint = QStringLiteral("TOL 7\" liner")});
-  d->buttons(l.gridAdd());
+  auto* note = d->add(QStringLiteral("note-text"), tallyEditorTexts(l).tlyFieldNote(), {}, {.hint = QStringLiteral("TOL 7\" liner")});
+  d->buttons(gridViewTexts(l).gridAdd());
   auto texts = std::make_shared<QStringList>();
   QObject::connect(d, &DialogBody::finished, d, [=](const QVariant&) { *texts = {depth->text(), note->text()}; });
   const QVariant ok = co_await presentDialog(context, d);
@@ -175,13 +179,13 @@ QCoro::Task<std::optional<int>> goTo(QWidget* context, TallyEditorController& c)
   QPointer<TallyEditorController> cp(&c);
   const AppLocalizations& l = textsOf(context);
   const TallyFormat format = c.format();
-  auto* d = new FieldsDialog(l.tlyGoTo(), l.tlyGoTo());
+  auto* d = new FieldsDialog(talliesHomeTexts(l).tlyGoTo(), talliesHomeTexts(l).tlyGoTo());
   d->setObjectName(QStringLiteral("goToDialog"));
   auto depthMode = std::make_shared<bool>(false);
   auto* modes = new QHBoxLayout();
   auto* group = new QButtonGroup(d);
-  auto* byRow = new QPushButton(l.tlyGoToRow(), d);
-  auto* byDepth = new QPushButton(l.tlyColDepth(), d);
+  auto* byRow = new QPushButton(talliesHomeTexts(l).tlyGoToRow(), d);
+  auto* byDepth = new QPushButton(tallyRowsTexts(l).tlyColDepth(), d);
   byRow->setObjectName(QStringLiteral("goTo-row"));
   byDepth->setObjectName(QStringLiteral("goTo-depth"));
   for (QPushButton* b : {byRow, byDepth}) {
@@ -191,7 +195,7 @@ QCoro::Task<std::optional<int>> goTo(QWidget* context, TallyEditorController& c)
   }
   byRow->setChecked(true);
   d->column->addLayout(modes);
-  auto* field = d->add(QStringLiteral("goTo-text"), l.tlyGoToHint(), {}, {.autofocus = true});
+  auto* field = d->add(QStringLiteral("goTo-text"), talliesHomeTexts(l).tlyGoToHint(), {}, {.autofocus = true});
   auto* unit = new QLabel(format.lengthUnit(), d);
   unit->setVisible(false);
   d->column->addWidget(unit, 0, Qt::AlignRight);
@@ -203,7 +207,7 @@ QCoro::Task<std::optional<int>> goTo(QWidget* context, TallyEditorController& c)
     *depthMode = true;
     unit->setVisible(true);
   });
-  d->buttons(l.tlyGoTo());
+  d->buttons(talliesHomeTexts(l).tlyGoTo());
   auto text = std::make_shared<QString>();
   QObject::connect(d, &DialogBody::finished, d, [=](const QVariant&) { *text = field->text().trimmed(); });
   const QVariant ok = co_await presentDialog(context, d);
@@ -221,7 +225,7 @@ QCoro::Task<std::optional<int>> goTo(QWidget* context, TallyEditorController& c)
   } else {
     found = findRow(*cp, *text);
   }
-  if (!found) AppFeedback::showError(ctx, textsOf(ctx).tlyNotFound());
+  if (!found) AppFeedback::showError(ctx, talliesHomeTexts(textsOf(ctx)).tlyNotFound());
   co_return found;
 }
 
@@ -232,20 +236,20 @@ QCoro::Task<void> paste(QWidget* context, TallyEditorController& c) {
   const QString clip = QGuiApplication::clipboard() ? QGuiApplication::clipboard()->text() : QString();
   // Too much to be a tally: refused before it is parsed.
   if (clip.size() > kMostPasteBytes || clip.toUtf8().size() > kMostPasteBytes) {
-    AppFeedback::showError(ctx, l.tlyPasteTooMuch(kMostPastedRows));
+    AppFeedback::showError(ctx, tallyEditorTexts(l).tlyPasteTooMuch(kMostPastedRows));
     co_return;
   }
   const TallyFormat format = c.format();
   const QList<PastedRow> rows = TallyPasteParser(format, c.settings().compactEntry).parse(clip);
   if (rows.isEmpty()) {
-    AppFeedback::showError(ctx, l.tlyPasteNone());
+    AppFeedback::showError(ctx, talliesHomeTexts(l).tlyPasteNone());
     co_return;
   }
   if (rows.size() > kMostPastedRows) {
-    AppFeedback::showError(ctx, l.tlyPasteTooMuch(kMostPastedRows));
+    AppFeedback::showError(ctx, tallyEditorTexts(l).tlyPasteTooMuch(kMostPastedRows));
     co_return;
   }
-  auto* d = new FieldsDialog(l.tlyPasteConfirm(static_cast<int>(rows.size())), l.gridAdd());
+  auto* d = new FieldsDialog(talliesHomeTexts(l).tlyPasteConfirm(static_cast<int>(rows.size())), gridViewTexts(l).gridAdd());
   d->setObjectName(QStringLiteral("pasteDialog"));
   QStringList preview;
   for (int i = 0; i < std::min<qsizetype>(6, rows.size()); ++i) {
@@ -261,8 +265,8 @@ QCoro::Task<void> paste(QWidget* context, TallyEditorController& c) {
   f.setStyleHint(QFont::TypeWriter);
   lines->setFont(f);
   d->column->addWidget(lines);
-  auto* after = d->add(QStringLiteral("paste-after"), l.tlyInsertAfterJointOptional(), {}, {.numeric = true});
-  d->buttons(l.gridAdd());
+  auto* after = d->add(QStringLiteral("paste-after"), talliesHomeTexts(l).tlyInsertAfterJointOptional(), {}, {.numeric = true});
+  d->buttons(gridViewTexts(l).gridAdd());
   auto text = std::make_shared<QString>();
   QObject::connect(d, &DialogBody::finished, d, [=](const QVariant&) { *text = after->text(); });
   const QVariant ok = co_await presentDialog(context, d);
@@ -278,7 +282,7 @@ QCoro::Task<void> paste(QWidget* context, TallyEditorController& c) {
   }
   if (const auto n = wholeNumber(*text)) cp->insertAfterJoint(static_cast<int>(std::clamp<long long>(*n, -1, INT_MAX)), items);
   else cp->insertItems(items);
-  AppFeedback::showSuccess(ctx, textsOf(ctx).tlyRowsAdded(static_cast<int>(items.size())));
+  AppFeedback::showSuccess(ctx, talliesHomeTexts(textsOf(ctx)).tlyRowsAdded(static_cast<int>(items.size())));
 }
 
 }  // namespace TallyDialogs

@@ -1,7 +1,13 @@
 #include "features/tallies/widgets/tally_labels.h"
 
 #include "core/sheet_grid/cell_value.h"
-#include "l10n/app_localizations.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_rows_texts.h"
+#include "l10n/tally_strings_texts.h"
 
 #include <cmath>
 
@@ -17,10 +23,10 @@ QColor primaryOrSky(const ColorScheme& cs) { return cs.dark ? QColor(0x38, 0xBD,
 
 QString TallyKindLabels::label(TallyKind kind, const AppLocalizations& l) {
   switch (kind) {
-    case TallyKind::bha: return l.tlyKindBha();
-    case TallyKind::drillPipe: return l.tlyKindDrillPipe();
-    case TallyKind::casing: return l.tlyKindCasing();
-    case TallyKind::string: return l.tlyKindString();
+    case TallyKind::bha: return tallyChecksTexts(l).tlyKindBha();
+    case TallyKind::drillPipe: return tallyChecksTexts(l).tlyKindDrillPipe();
+    case TallyKind::casing: return tallyChecksTexts(l).tlyKindCasing();
+    case TallyKind::string: return tallyChecksTexts(l).tlyKindString();
   }
   return {};
 }
@@ -47,32 +53,32 @@ TallyGlyph TallyKindLabels::icon(TallyKind kind) {
 
 QString TallyColumnLabels::label(TallyColumn c, const AppLocalizations& l, TallyKind kind) {
   switch (c) {
-    case C::item: return kind == TallyKind::bha ? l.tlyColTool() : l.tlyColItem();
-    case C::stand: return l.tlyColStand();
-    case C::length: return l.exLength();
-    case C::effectiveLength: return l.tlyColEffective();
-    case C::runningTotal: return l.tlyColRunning();
-    case C::depth: return kind == TallyKind::drillPipe ? l.tlyColTotalBha() : l.tlyColDepth();
-    case C::serial: return l.tlyEntrySerial();
-    case C::status: return l.tlyColStatus();
+    case C::item: return kind == TallyKind::bha ? tallyRowsTexts(l).tlyColTool() : tallyRowsTexts(l).tlyColItem();
+    case C::stand: return tallyRowsTexts(l).tlyColStand();
+    case C::length: return reportExportTexts(l).exLength();
+    case C::effectiveLength: return tallyRowsTexts(l).tlyColEffective();
+    case C::runningTotal: return tallyRowsTexts(l).tlyColRunning();
+    case C::depth: return kind == TallyKind::drillPipe ? tallyRowsTexts(l).tlyColTotalBha() : tallyRowsTexts(l).tlyColDepth();
+    case C::serial: return talliesHomeTexts(l).tlyEntrySerial();
+    case C::status: return tallyRowsTexts(l).tlyColStatus();
     case C::od: return QStringLiteral("OD");
     case C::id: return QStringLiteral("ID");
-    case C::weight: return l.tlyColWeight();
-    case C::grade: return l.tlyColGrade();
-    case C::bottomConnection: return l.tlyColBottom();
-    case C::topConnection: return l.tlyColTop();
-    case C::fishNeckOd: return l.tlyColFishNeckOd();
-    case C::fishNeckLength: return l.tlyColFishNeckLength();
-    case C::gaugeOd: return l.tlyColGauge();
-    case C::centralizers: return l.tlyColCentralizers();
-    case C::vendor: return l.tlyColVendor();
-    case C::remarks: return l.exRemarks();
-    case C::metalDisp: return l.tlyColMetalDisp();
-    case C::metalDispTotal: return l.tlyColMetalDispTotal();
-    case C::fullDisp: return l.tlyColFullDisp();
-    case C::fullDispTotal: return l.tlyColFullDispTotal();
-    case C::airWeightTotal: return l.tlyColAirTotal();
-    case C::buoyedWeightTotal: return l.tlyColBuoyedTotal();
+    case C::weight: return tallyRowsTexts(l).tlyColWeight();
+    case C::grade: return tallyRowsTexts(l).tlyColGrade();
+    case C::bottomConnection: return tallyRowsTexts(l).tlyColBottom();
+    case C::topConnection: return tallyRowsTexts(l).tlyColTop();
+    case C::fishNeckOd: return tallyRowsTexts(l).tlyColFishNeckOd();
+    case C::fishNeckLength: return tallyRowsTexts(l).tlyColFishNeckLength();
+    case C::gaugeOd: return tallyRowsTexts(l).tlyColGauge();
+    case C::centralizers: return tallyRowsTexts(l).tlyColCentralizers();
+    case C::vendor: return tallyRowsTexts(l).tlyColVendor();
+    case C::remarks: return reportsTexts(l).exRemarks();
+    case C::metalDisp: return tallyRowsTexts(l).tlyColMetalDisp();
+    case C::metalDispTotal: return tallyRowsTexts(l).tlyColMetalDispTotal();
+    case C::fullDisp: return tallyRowsTexts(l).tlyColFullDisp();
+    case C::fullDispTotal: return tallyRowsTexts(l).tlyColFullDispTotal();
+    case C::airWeightTotal: return tallyRowsTexts(l).tlyColAirTotal();
+    case C::buoyedWeightTotal: return tallyRowsTexts(l).tlyColBuoyedTotal();
   }
   return {};
 }
@@ -110,51 +116,51 @@ QString TallyColumnLabels::unit(TallyColumn c, const TallyFormat& f) {
 
 QString ItemTypeLabels::label(ItemType t, const AppLocalizations& l) {
   switch (t) {
-    case T::joint: return l.tlyTypeJoint();
-    case T::pup: return l.tlyTypePup();
-    case T::landingJoint: return l.tlyTypeLandingJoint();
-    case T::markerJoint: return l.tlyTypeMarkerJoint();
-    case T::tubing: return l.tlyTypeTubing();
-    case T::floatShoe: return l.tlyTypeFloatShoe();
-    case T::guideShoe: return l.tlyTypeGuideShoe();
-    case T::floatCollar: return l.tlyTypeFloatCollar();
-    case T::landingCollar: return l.tlyTypeLandingCollar();
-    case T::stageTool: return l.tlyTypeStageTool();
-    case T::casingHanger: return l.tlyTypeCasingHanger();
-    case T::bit: return l.tlyTypeBit();
-    case T::mill: return l.tlyTypeMill();
-    case T::holeOpener: return l.tlyTypeHoleOpener();
-    case T::underReamer: return l.tlyTypeUnderReamer();
-    case T::motor: return l.tlyTypeMotor();
+    case T::joint: return tallyRowsTexts(l).tlyTypeJoint();
+    case T::pup: return tallyRowsTexts(l).tlyTypePup();
+    case T::landingJoint: return tallyRowsTexts(l).tlyTypeLandingJoint();
+    case T::markerJoint: return tallyRowsTexts(l).tlyTypeMarkerJoint();
+    case T::tubing: return tallyRowsTexts(l).tlyTypeTubing();
+    case T::floatShoe: return tallyRowsTexts(l).tlyTypeFloatShoe();
+    case T::guideShoe: return tallyRowsTexts(l).tlyTypeGuideShoe();
+    case T::floatCollar: return tallyRowsTexts(l).tlyTypeFloatCollar();
+    case T::landingCollar: return tallyRowsTexts(l).tlyTypeLandingCollar();
+    case T::stageTool: return tallyRowsTexts(l).tlyTypeStageTool();
+    case T::casingHanger: return tallyRowsTexts(l).tlyTypeCasingHanger();
+    case T::bit: return tallyRowsTexts(l).tlyTypeBit();
+    case T::mill: return tallyRowsTexts(l).tlyTypeMill();
+    case T::holeOpener: return tallyRowsTexts(l).tlyTypeHoleOpener();
+    case T::underReamer: return tallyRowsTexts(l).tlyTypeUnderReamer();
+    case T::motor: return tallyRowsTexts(l).tlyTypeMotor();
     case T::rss: return QStringLiteral("RSS");
     case T::mwd: return QStringLiteral("MWD");
     case T::lwd: return QStringLiteral("LWD");
-    case T::nearBitStab: return l.tlyTypeNearBitStab();
-    case T::stringStab: return l.tlyTypeStringStab();
-    case T::rollerReamer: return l.tlyTypeRollerReamer();
-    case T::drillCollar: return l.tlyTypeDrillCollar();
+    case T::nearBitStab: return tallyRowsTexts(l).tlyTypeNearBitStab();
+    case T::stringStab: return tallyRowsTexts(l).tlyTypeStringStab();
+    case T::rollerReamer: return tallyStringsTexts(l).tlyTypeRollerReamer();
+    case T::drillCollar: return tallyStringsTexts(l).tlyTypeDrillCollar();
     case T::nmdc: return QStringLiteral("NMDC");
-    case T::spiralCollar: return l.tlyTypeSpiralCollar();
-    case T::ponyCollar: return l.tlyTypePonyCollar();
+    case T::spiralCollar: return tallyStringsTexts(l).tlyTypeSpiralCollar();
+    case T::ponyCollar: return tallyStringsTexts(l).tlyTypePonyCollar();
     case T::hwdp: return QStringLiteral("HWDP");
-    case T::drillPipe: return l.tlyTypeDrillPipe();
-    case T::jar: return l.tlyTypeJar();
-    case T::accelerator: return l.tlyTypeAccelerator();
-    case T::shockSub: return l.tlyTypeShockSub();
+    case T::drillPipe: return tallyStringsTexts(l).tlyTypeDrillPipe();
+    case T::jar: return tallyStringsTexts(l).tlyTypeJar();
+    case T::accelerator: return tallyStringsTexts(l).tlyTypeAccelerator();
+    case T::shockSub: return tallyStringsTexts(l).tlyTypeShockSub();
     case T::crossover: return QStringLiteral("XO");
-    case T::bitSub: return l.tlyTypeBitSub();
-    case T::floatSub: return l.tlyTypeFloatSub();
-    case T::circulatingSub: return l.tlyTypeCirculatingSub();
-    case T::filterSub: return l.tlyTypeFilterSub();
-    case T::overshot: return l.tlyTypeOvershot();
-    case T::spear: return l.tlyTypeSpear();
-    case T::junkBasket: return l.tlyTypeJunkBasket();
-    case T::washPipe: return l.tlyTypeWashPipe();
-    case T::linerHanger: return l.tlyPartHanger();
-    case T::packer: return l.tlyTypePacker();
-    case T::runningTool: return l.tlyTypeRunningTool();
-    case T::custom: return l.tlyTypeCustom();
-    case T::free: return l.tlyTypeFree();
+    case T::bitSub: return tallyStringsTexts(l).tlyTypeBitSub();
+    case T::floatSub: return tallyStringsTexts(l).tlyTypeFloatSub();
+    case T::circulatingSub: return tallyStringsTexts(l).tlyTypeCirculatingSub();
+    case T::filterSub: return tallyStringsTexts(l).tlyTypeFilterSub();
+    case T::overshot: return tallyStringsTexts(l).tlyTypeOvershot();
+    case T::spear: return tallyStringsTexts(l).tlyTypeSpear();
+    case T::junkBasket: return tallyStringsTexts(l).tlyTypeJunkBasket();
+    case T::washPipe: return tallyStringsTexts(l).tlyTypeWashPipe();
+    case T::linerHanger: return tallyStringsTexts(l).tlyPartHanger();
+    case T::packer: return tallyStringsTexts(l).tlyTypePacker();
+    case T::runningTool: return tallyRowsTexts(l).tlyTypeRunningTool();
+    case T::custom: return tallyStringsTexts(l).tlyTypeCustom();
+    case T::free: return tallyRowsTexts(l).tlyTypeFree();
   }
   return {};
 }
@@ -178,27 +184,27 @@ TallyGlyph ItemTypeLabels::icon(ItemType t) {
 
 QString ItemGroupLabels::label(ItemGroup g, const AppLocalizations& l) {
   switch (g) {
-    case ItemGroup::pipe: return l.tlyGroupPipe();
-    case ItemGroup::casingAccessory: return l.tlyGroupCasingAccessory();
-    case ItemGroup::bitCutting: return l.tlyGroupBitCutting();
-    case ItemGroup::directional: return l.tlyGroupDirectional();
-    case ItemGroup::stabilisation: return l.tlyGroupStabilisation();
-    case ItemGroup::weight: return l.tlyGroupWeight();
-    case ItemGroup::jars: return l.tlyGroupJars();
-    case ItemGroup::subs: return l.tlyGroupSubs();
-    case ItemGroup::fishing: return l.tlyGroupFishing();
-    case ItemGroup::completion: return l.tlyGroupCompletion();
-    case ItemGroup::other: return l.tlyGroupOther();
+    case ItemGroup::pipe: return tallyRowsTexts(l).tlyGroupPipe();
+    case ItemGroup::casingAccessory: return tallyRowsTexts(l).tlyGroupCasingAccessory();
+    case ItemGroup::bitCutting: return tallyRowsTexts(l).tlyGroupBitCutting();
+    case ItemGroup::directional: return tallyRowsTexts(l).tlyGroupDirectional();
+    case ItemGroup::stabilisation: return tallyRowsTexts(l).tlyGroupStabilisation();
+    case ItemGroup::weight: return tallyRowsTexts(l).tlyGroupWeight();
+    case ItemGroup::jars: return tallyRowsTexts(l).tlyGroupJars();
+    case ItemGroup::subs: return tallyRowsTexts(l).tlyGroupSubs();
+    case ItemGroup::fishing: return tallyRowsTexts(l).tlyGroupFishing();
+    case ItemGroup::completion: return tallyRowsTexts(l).tlyGroupCompletion();
+    case ItemGroup::other: return tallyRowsTexts(l).tlyGroupOther();
   }
   return {};
 }
 
 QString ItemStatusLabels::label(ItemStatus s, const AppLocalizations& l) {
   switch (s) {
-    case ItemStatus::inString: return l.tlyStatusInString();
-    case ItemStatus::spare: return l.tlyStatusSpare();
-    case ItemStatus::rejected: return l.tlyStatusRejected();
-    case ItemStatus::laidDown: return l.tlyStatusLaidDown();
+    case ItemStatus::inString: return talliesHomeTexts(l).tlyStatusInString();
+    case ItemStatus::spare: return talliesHomeTexts(l).tlyStatusSpare();
+    case ItemStatus::rejected: return talliesHomeTexts(l).tlyStatusRejected();
+    case ItemStatus::laidDown: return talliesHomeTexts(l).tlyStatusLaidDown();
   }
   return {};
 }
@@ -225,9 +231,9 @@ TallyGlyph ItemStatusLabels::icon(ItemStatus s) {
 
 QString listLabel(const AppLocalizations& l, TallyList list, TallyKind kind) {
   switch (list) {
-    case TallyList::tally: return kind == TallyKind::bha ? l.tlyKindBha() : l.tlyListTally();
-    case TallyList::spares: return l.tlyListSpares();
-    case TallyList::laidDown: return l.tlyListLaidDown();
+    case TallyList::tally: return kind == TallyKind::bha ? tallyChecksTexts(l).tlyKindBha() : talliesHomeTexts(l).tlyListTally();
+    case TallyList::spares: return talliesHomeTexts(l).tlyListSpares();
+    case TallyList::laidDown: return talliesHomeTexts(l).tlyListLaidDown();
   }
   return {};
 }
@@ -248,22 +254,22 @@ QString standMark(std::optional<int> joint, std::optional<int> stand, int standS
 
 QString runTypeLabel(const AppLocalizations& l, RunType t) {
   switch (t) {
-    case RunType::drillString: return l.tlyRunDrillString();
-    case RunType::linerRun: return l.tlyRunLiner();
-    case RunType::casingRun: return l.tlyRunCasing();
-    case RunType::completion: return l.tlyRunCompletion();
-    case RunType::fishing: return l.tlyRunFishing();
-    case RunType::custom: return l.tlyRunCustom();
+    case RunType::drillString: return tallyStringsTexts(l).tlyRunDrillString();
+    case RunType::linerRun: return tallyStringsTexts(l).tlyRunLiner();
+    case RunType::casingRun: return tallyStringsTexts(l).tlyRunCasing();
+    case RunType::completion: return tallyStringsTexts(l).tlyRunCompletion();
+    case RunType::fishing: return tallyStringsTexts(l).tlyRunFishing();
+    case RunType::custom: return tallyStringsTexts(l).tlyRunCustom();
   }
   return {};
 }
 
 QString themeLabel(const AppLocalizations& l, const QString& theme) {
-  if (theme == QLatin1String("rig")) return l.tlyFieldRig();
-  if (theme == QLatin1String("steel")) return l.tlyThemeSteel();
-  if (theme == QLatin1String("field")) return l.tlyThemeField();
-  if (theme == QLatin1String("mono")) return l.tlyThemeMono();
-  return l.tlyThemeClassic();
+  if (theme == QLatin1String("rig")) return tallyDetailsTexts(l).tlyFieldRig();
+  if (theme == QLatin1String("steel")) return tallyDetailsTexts(l).tlyThemeSteel();
+  if (theme == QLatin1String("field")) return tallyDetailsTexts(l).tlyThemeField();
+  if (theme == QLatin1String("mono")) return tallyDetailsTexts(l).tlyThemeMono();
+  return tallyDetailsTexts(l).tlyThemeClassic();
 }
 
 QString connectionText(const AppLocalizations& l, const std::optional<Connection>& c) {
@@ -271,7 +277,7 @@ QString connectionText(const AppLocalizations& l, const std::optional<Connection
   QStringList parts;
   const QString thread = c->thread.trimmed();
   if (!thread.isEmpty()) parts << thread;
-  if (c->end) parts << (*c->end == ThreadEnd::pin ? l.tlyPin() : l.tlyBox());
+  if (c->end) parts << (*c->end == ThreadEnd::pin ? tallyRowsTexts(l).tlyPin() : tallyRowsTexts(l).tlyBox());
   return parts.join(QStringLiteral(" \u00B7 "));
 }
 
@@ -304,23 +310,23 @@ QString checkText(const AppLocalizations& l, const TallyCheck& c, const TallyFor
   const QString other = rowName(c.otherRow, numbers);
   const auto lengthOf = [&] { return f.lengthWithUnit(c.number.value_or(0)); };
   switch (c.kind) {
-    case CheckKind::missingLength: return l.tlyCheckMissingLength(row);
-    case CheckKind::lengthOutOfRange: return l.tlyCheckRange(row, lengthOf());
-    case CheckKind::repeatedSerial: return l.tlyCheckSerial(c.text, row, other);
-    case CheckKind::idNotBelowOd: return l.tlyCheckIdOd(row);
+    case CheckKind::missingLength: return tallyChecksTexts(l).tlyCheckMissingLength(row);
+    case CheckKind::lengthOutOfRange: return tallyChecksTexts(l).tlyCheckRange(row, lengthOf());
+    case CheckKind::repeatedSerial: return tallyChecksTexts(l).tlyCheckSerial(c.text, row, other);
+    case CheckKind::idNotBelowOd: return tallyChecksTexts(l).tlyCheckIdOd(row);
     case CheckKind::odOutlier:
-      return l.tlyCheckOd(row, f.size(c.number.value_or(0)) + QLatin1Char(' ') + f.sizeUnit());
-    case CheckKind::connectionMismatch: return l.tlyCheckThread(row, other, c.text, c.otherText);
+      return tallyChecksTexts(l).tlyCheckOd(row, f.size(c.number.value_or(0)) + QLatin1Char(' ') + f.sizeUnit());
+    case CheckKind::connectionMismatch: return tallyChecksTexts(l).tlyCheckThread(row, other, c.text, c.otherText);
     case CheckKind::sameEnds:
-      return l.tlyCheckEnds(row, other, c.text == QLatin1String("pin") ? l.tlyPin() : l.tlyBox());
-    case CheckKind::pastTarget: return l.tlyCheckPast(lengthOf());
-    case CheckKind::shortOfTarget: return l.tlyCheckShort(lengthOf());
+      return tallyChecksTexts(l).tlyCheckEnds(row, other, c.text == QLatin1String("pin") ? tallyRowsTexts(l).tlyPin() : tallyRowsTexts(l).tlyBox());
+    case CheckKind::pastTarget: return tallyChecksTexts(l).tlyCheckPast(lengthOf());
+    case CheckKind::shortOfTarget: return tallyChecksTexts(l).tlyCheckShort(lengthOf());
     case CheckKind::typedOver: {
       const auto column = tallyColumnByName(c.text);
       const TallyKind kind = tallyKindNamed(c.otherText).value_or(TallyKind::drillPipe);
       const QString label = column ? TallyColumnLabels::label(*column, l, kind) : c.text;
-      if (!c.number) return l.tlyCheckTypedOverPlain(label, row);
-      return l.tlyCheckTypedOver(label, row, figureOf(c.text, *c.number, f));
+      if (!c.number) return tallyChecksTexts(l).tlyCheckTypedOverPlain(label, row);
+      return tallyChecksTexts(l).tlyCheckTypedOver(label, row, figureOf(c.text, *c.number, f));
     }
   }
   return {};

@@ -6,7 +6,8 @@
 #include "features/tallies/widgets/tally_drag.h"
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QFontMetrics>
@@ -67,7 +68,7 @@ QString totalOf(const TallyEditorController& c, const QString& column) {
   }
   if (column == QLatin1String("number")) return QString::number(tally ? calc.items : c.visible().size());
   if (!col) return {};
-  if (*col == C::item) return l.tlyTotal();
+  if (*col == C::item) return tallyChecksTexts(l).tlyTotal();
   if (*col == C::length) {
     double sum = 0;
     if (tally) {
@@ -285,9 +286,9 @@ SheetGridDecor TallyTable::decorFor(TallyEditorController& c, const std::shared_
     const AppLocalizations& l = l10n::stringsFor(nullptr);
     QString text;
     switch (ctl->shownList()) {
-      case TallyList::tally: text = ctl->kind() == TallyKind::bha ? l.tlyEmptyBha() : l.tlyEmptyTally(); break;
-      case TallyList::spares: text = l.tlyEmptySpares(); break;
-      case TallyList::laidDown: text = l.tlyEmptyLaidDown(); break;
+      case TallyList::tally: text = ctl->kind() == TallyKind::bha ? talliesHomeTexts(l).tlyEmptyBha() : talliesHomeTexts(l).tlyEmptyTally(); break;
+      case TallyList::spares: text = talliesHomeTexts(l).tlyEmptySpares(); break;
+      case TallyList::laidDown: text = talliesHomeTexts(l).tlyEmptyLaidDown(); break;
     }
     const QColor tone = muted(cs);
     paintTallyGlyph(p, TallyKindLabels::icon(ctl->kind()), withAlpha(tone, 0.7),

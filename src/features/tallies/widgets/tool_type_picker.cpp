@@ -10,7 +10,11 @@
 #include "features/tallies/widgets/tally_labels.h"
 #include "features/tallies/widgets/tally_parts.h"
 #include "features/tallies/widgets/tally_prompt_parts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/grid_view_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_rows_texts.h"
+#include "l10n/tally_strings_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QComboBox>
@@ -58,12 +62,12 @@ class ComponentDialog : public DialogBody {
     const AppLocalizations& l = textsOf(this);
     const ColorScheme& cs = schemeInForce();
     auto* v = new QVBoxLayout(this);
-    v->addWidget(title(editing ? l.tlyToolEdit() : l.tlyToolAdd(), this));
-    auto* field = new TallyTextField(l.tlyToolName(), name, [this](const QString& t) { this->name = t; },
-                                     {.hint = l.tlyToolNameHint(), .autofocus = true}, this);
+    v->addWidget(title(editing ? tallyStringsTexts(l).tlyToolEdit() : tallyRowsTexts(l).tlyToolAdd(), this));
+    auto* field = new TallyTextField(tallyStringsTexts(l).tlyToolName(), name, [this](const QString& t) { this->name = t; },
+                                     {.hint = tallyStringsTexts(l).tlyToolNameHint(), .autofocus = true}, this);
     field->entry()->setObjectName(QStringLiteral("component-name"));
     v->addWidget(field);
-    v->addWidget(new QLabel(l.tlyToolWorksLike(), this));
+    v->addWidget(new QLabel(tallyStringsTexts(l).tlyToolWorksLike(), this));
     auto* box = new QComboBox(this);
     box->setObjectName(QStringLiteral("component-base"));
     for (ItemType t : offeredTypes(kind)) {
@@ -74,16 +78,16 @@ class ComponentDialog : public DialogBody {
     }
     connect(box, &QComboBox::currentIndexChanged, this, [this, box](int i) { this->base = ItemType(box->itemData(i).toInt()); });
     v->addWidget(box);
-    v->addWidget(hint(l.tlyToolWorksLikeHint(), this));
+    v->addWidget(hint(tallyStringsTexts(l).tlyToolWorksLikeHint(), this));
     auto* row = buttonRow(v);
     if (editing) {
-      auto* del = flat(l.gridDelete(), QStringLiteral("component-delete"), this);
+      auto* del = flat(gridViewTexts(l).gridDelete(), QStringLiteral("component-delete"), this);
       del->setStyleSheet(QStringLiteral("color:%1;").arg(cs.error.name()));
       connect(del, &QPushButton::clicked, this, [this] { finish(QStringLiteral("delete")); });
       row->insertWidget(0, del);
     }
-    auto* cancel = flat(l.cancel(), QStringLiteral("cancel"), this);
-    auto* save = filled(l.gridSave(), QStringLiteral("component-save"), this);
+    auto* cancel = flat(settingsSharedTexts(l).cancel(), QStringLiteral("cancel"), this);
+    auto* save = filled(gridViewTexts(l).gridSave(), QStringLiteral("component-save"), this);
     row->addWidget(cancel);
     row->addWidget(save);
     connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
@@ -103,19 +107,19 @@ class ToolTypePicker : public DialogBody {
     const ColorScheme& cs = schemeInForce();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    auto* header = new TallySheetHeader(kind == TallyKind::bha ? l.tlyAddTool() : l.tlyAddRow(), {}, {}, {}, this);
+    auto* header = new TallySheetHeader(kind == TallyKind::bha ? talliesHomeTexts(l).tlyAddTool() : talliesHomeTexts(l).tlyAddRow(), {}, {}, {}, this);
     header->onClose = [this] { dismiss(); };
     v->addWidget(header);
     auto* top = new QHBoxLayout();
     top->setContentsMargins(16, 8, 16, 0);
     _search = new QLineEdit(this);
     _search->setObjectName(QStringLiteral("tool-search"));
-    _search->setPlaceholderText(l.tlyToolSearch());
+    _search->setPlaceholderText(tallyStringsTexts(l).tlyToolSearch());
     _search->setClearButtonEnabled(true);
     _search->addAction(tallyIcon(TallyGlyph::search, cs.onSurfaceVariant), QLineEdit::LeadingPosition);
     connect(_search, &QLineEdit::textChanged, this, [this] { _build(); });
     top->addWidget(_search, 1);
-    auto* add = flat(l.tlyToolAdd(), QStringLiteral("tool-add"), this);
+    auto* add = flat(tallyRowsTexts(l).tlyToolAdd(), QStringLiteral("tool-add"), this);
     add->setIcon(tallyIcon(TallyGlyph::add, cs.primary));
     connect(add, &QPushButton::clicked, this, [this] { startDetached(editComponent(std::nullopt), QStringLiteral("Component")); });
     top->addWidget(add);
@@ -218,15 +222,15 @@ class ToolTypePicker : public DialogBody {
       _list->addSpacing(8);
     }
     if (!any) {
-      auto* none = new QLabel(l.tlySideNoMatch(), this);
+      auto* none = new QLabel(talliesHomeTexts(l).tlySideNoMatch(), this);
       none->setObjectName(QStringLiteral("tool-none"));
       none->setAlignment(Qt::AlignCenter);
       _list->addWidget(none);
-      auto* add = filled(l.tlyToolAddNamed(_search->text().trimmed()), QStringLiteral("tool-addNamed"), this);
+      auto* add = filled(tallyStringsTexts(l).tlyToolAddNamed(_search->text().trimmed()), QStringLiteral("tool-addNamed"), this);
       connect(add, &QPushButton::clicked, this, [this] { startDetached(editComponent(std::nullopt), QStringLiteral("Component")); });
       _list->addWidget(add, 0, Qt::AlignHCenter);
     } else if (!own.isEmpty()) {
-      auto* note = hint(l.tlyToolMineHint(), this);
+      auto* note = hint(tallyStringsTexts(l).tlyToolMineHint(), this);
       note->setAlignment(Qt::AlignCenter);
       _list->addWidget(note);
     }

@@ -3,6 +3,7 @@
 #include "core/database/auto_save_mixin.h"
 #include "core/models/general_info.h"
 #include "core/runtime/change_notifier.h"
+#include "core/utils/json.h"
 #include "features/trip_sheet/calc/trip_calc.h"
 #include "features/trip_sheet/calc/trip_sync.h"
 #include "features/trip_sheet/models/trip_models.h"

@@ -9,7 +9,11 @@
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/grid/trip_sheet_cells.h"
 #include "features/trip_sheet/widgets/trip_words.h"
-#include "l10n/app_localizations.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/screen_help_texts.h"
+#include "l10n/tally_strings_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,7 +181,7 @@ ReportSection TripSheetReports::sheetRecord(const TripDocument& d) {
     }
     rows.push_back(looks.row(key, line));
   }
-  ReportSection sec = ReportSection::table(s.exTripRecord(), std::move(headers), std::move(rows), ReportZone::wide);
+  ReportSection sec = ReportSection::table(reportsTexts(s).exTripRecord(), std::move(headers), std::move(rows), ReportZone::wide);
   sec.role = SectionRole::table;
   const SheetTheme& theme = SheetTheme::byName(layout.theme);
   sec.headerFill = theme.headerFill;
@@ -191,14 +195,14 @@ namespace {
 ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowResult>& results, const ExportTerms& w) {
   const AppLocalizations& s = w.s;
   const QString ft = QStringLiteral(" (ft)"), bbl = QStringLiteral(" (bbl)");
-  std::vector<QString> headers{QStringLiteral("#"),       s.exTime(),           s.exDirShort(),
-                               s.exCompAtRotary(),        s.exMode(),           s.exBitDepth() + ft,
-                               s.exStdsJts(),             s.exTripTank() + bbl, s.exRefillDump() + bbl,
-                               s.exInterval() + ft,       s.exDispUsed() + QStringLiteral(" (bbl/ft)"),
-                               s.exExpected() + bbl,      s.exCumExpected() + bbl,
-                               s.exActual() + bbl,        s.exCumActual() + bbl,
-                               s.exDiscrepancy() + bbl,   s.exCumDiscrepancy() + bbl,
-                               s.exStatus(),              s.exFlowCheck(),      s.exRemarks()};
+  std::vector<QString> headers{QStringLiteral("#"),       reportsTexts(s).exTime(),           reportExportTexts(s).exDirShort(),
+                               reportExportTexts(s).exCompAtRotary(),        reportExportTexts(s).exMode(),           reportsTexts(s).exBitDepth() + ft,
+                               reportExportTexts(s).exStdsJts(),             reportExportTexts(s).exTripTank() + bbl, reportExportTexts(s).exRefillDump() + bbl,
+                               reportsTexts(s).exInterval() + ft,       reportExportTexts(s).exDispUsed() + QStringLiteral(" (bbl/ft)"),
+                               reportsTexts(s).exExpected() + bbl,      reportExportTexts(s).exCumExpected() + bbl,
+                               reportsTexts(s).exActual() + bbl,        reportExportTexts(s).exCumActual() + bbl,
+                               reportExportTexts(s).exDiscrepancy() + bbl,   reportExportTexts(s).exCumDiscrepancy() + bbl,
+                               reportExportTexts(s).exStatus(),              reportExportTexts(s).exFlowCheck(),      reportsTexts(s).exRemarks()};
   Measure m[kCols];
   const Measure length{QStringLiteral("ft")}, volume{QStringLiteral("bbl")}, capacity{QStringLiteral("bbl/ft")};
   m[F] = m[J] = length;
@@ -301,7 +305,7 @@ ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowRes
     rows.push_back(std::move(line));
     for (int c = 0; c < kCols; ++c) prev[c] = x[c];
   }
-  return ReportSection::unitTable(headers, std::move(rows), s.exTripRecord(), std::nullopt, ReportZone::wide);
+  return ReportSection::unitTable(headers, std::move(rows), reportsTexts(s).exTripRecord(), std::nullopt, ReportZone::wide);
 }
 
 }  // namespace
@@ -314,58 +318,58 @@ SheetReport TripSheetReports::fromDoc(const TripDocument& d, std::optional<QStri
 
   SheetReport r;
   if (title && !title->trimmed().isEmpty()) r.sheetName = *title;
-  else r.sheetName = d.wellName.trimmed().isEmpty() ? s.tileTripSheet() : s.tileTripSheet() + QLatin1Char(' ') + d.wellName.trimmed();
+  else r.sheetName = d.wellName.trimmed().isEmpty() ? screenHelpTexts(s).tileTripSheet() : screenHelpTexts(s).tileTripSheet() + QLatin1Char(' ') + d.wellName.trimmed();
   r.kind = QStringLiteral("trip_sheet");
   r.style = ReportStyle::standard;
 
   auto header = [&](const QString& label, const QString& text) {
     if (!text.trimmed().isEmpty()) r.headerFields.push_back(ReportField{label, text, QString(), false});
   };
-  header(s.exRig(), d.rigName);
-  header(s.exWell(), d.wellName);
-  header(s.exCountry(), d.country);
-  header(s.brainFilterDate(), d.date);
-  r.headerFields.push_back(ReportField{s.exTripType(), w.job(d.jobType), QString(), false});
-  header(s.exTripReason(), d.reason);
+  header(reportsTexts(s).exRig(), d.rigName);
+  header(reportsTexts(s).exWell(), d.wellName);
+  header(reportsTexts(s).exCountry(), d.country);
+  header(fileStoreTexts(s).brainFilterDate(), d.date);
+  r.headerFields.push_back(ReportField{reportExportTexts(s).exTripType(), w.job(d.jobType), QString(), false});
+  header(reportExportTexts(s).exTripReason(), d.reason);
 
   // 1: well and trip.
   std::vector<ReportField> f;
   auto plain = [&](const QString& label, const QString& text) {
     if (!text.trimmed().isEmpty()) f.push_back(ReportField{label, text, QString(), false});
   };
-  if (!d.holeSize.trimmed().isEmpty()) f.push_back(ReportField::measure(s.exHoleSize(), d.holeSize, QStringLiteral("in")));
-  plain(s.exLastCasing(), d.lastCasing);
-  if (d.shoeDepth) f.push_back(ReportField{s.exShoeDepth(), n(*d.shoeDepth, 0), QStringLiteral("ft MD"), false});
-  plain(s.exMudType(), d.mudType);
-  if (d.mudWeight) f.push_back(ReportField::measure(s.tlyFieldMud(), n(*d.mudWeight, 1), QStringLiteral("ppg")));
+  if (!d.holeSize.trimmed().isEmpty()) f.push_back(ReportField::measure(reportsTexts(s).exHoleSize(), d.holeSize, QStringLiteral("in")));
+  plain(reportExportTexts(s).exLastCasing(), d.lastCasing);
+  if (d.shoeDepth) f.push_back(ReportField{reportExportTexts(s).exShoeDepth(), n(*d.shoeDepth, 0), QStringLiteral("ft MD"), false});
+  plain(reportExportTexts(s).exMudType(), d.mudType);
+  if (d.mudWeight) f.push_back(ReportField::measure(tallyStringsTexts(s).tlyFieldMud(), n(*d.mudWeight, 1), QStringLiteral("ppg")));
   if (!d.rows.empty())
-    f.push_back(ReportField::measure(s.exStartBitDepth(), n(d.rows[0]->bitDepth.value_or(0), 0), QStringLiteral("ft")));
-  if (d.endDepth) f.push_back(ReportField::measure(s.exEndBitDepth(), n(*d.endDepth, 0), QStringLiteral("ft")));
-  plain(s.exSlug(), d.slug);
+    f.push_back(ReportField::measure(reportExportTexts(s).exStartBitDepth(), n(d.rows[0]->bitDepth.value_or(0), 0), QStringLiteral("ft")));
+  if (d.endDepth) f.push_back(ReportField::measure(reportExportTexts(s).exEndBitDepth(), n(*d.endDepth, 0), QStringLiteral("ft")));
+  plain(reportExportTexts(s).exSlug(), d.slug);
   if (const auto cap = d.activeTripTank().capacity)
-    f.push_back(ReportField::measure(s.exTripTankCapacity(), n(*cap, 0), QStringLiteral("bbl")));
-  f.push_back(ReportField::measure(s.exAlarmTolerance(), n(d.tolerance, 2), QStringLiteral("bbl")));
-  plain(s.exDriller(), d.driller);
-  plain(s.exToolpusher(), d.toolpusher);
-  if (d.recalculatedFrom) f.push_back(ReportField{s.exNote(), s.exOldSign(*d.recalculatedFrom), QString(), false});
-  r.sections.push_back(ReportSection::fieldSection(s.exWellAndTrip(), std::move(f), SectionRole::inputs, ReportZone::data));
+    f.push_back(ReportField::measure(reportExportTexts(s).exTripTankCapacity(), n(*cap, 0), QStringLiteral("bbl")));
+  f.push_back(ReportField::measure(reportExportTexts(s).exAlarmTolerance(), n(d.tolerance, 2), QStringLiteral("bbl")));
+  plain(reportsTexts(s).exDriller(), d.driller);
+  plain(reportsTexts(s).exToolpusher(), d.toolpusher);
+  if (d.recalculatedFrom) f.push_back(ReportField{reportExportTexts(s).exNote(), reportExportTexts(s).exOldSign(*d.recalculatedFrom), QString(), false});
+  r.sections.push_back(ReportSection::fieldSection(reportExportTexts(s).exWellAndTrip(), std::move(f), SectionRole::inputs, ReportZone::data));
 
   // 2: the string, top to bottom.
   const QString ftH = QStringLiteral(" (ft)"), capH = QStringLiteral(" (bbl/ft)");
-  std::vector<QString> sh{s.exComponent(),        QStringLiteral("OD (in)"), QStringLiteral("ID (in)"),
-                          s.exLength() + ftH,     s.exUnit(),                s.exUnitLength() + ftH,
-                          s.exSteelDisp() + capH, s.exCapacity() + capH,     s.exClosedDisp() + capH};
+  std::vector<QString> sh{reportsTexts(s).exComponent(),        QStringLiteral("OD (in)"), QStringLiteral("ID (in)"),
+                          reportExportTexts(s).exLength() + ftH,     reportsTexts(s).exUnit(),                reportExportTexts(s).exUnitLength() + ftH,
+                          reportExportTexts(s).exSteelDisp() + capH, reportsTexts(s).exCapacity() + capH,     reportExportTexts(s).exClosedDisp() + capH};
   std::vector<ReportRow> srows;
   const QString dash = QStringLiteral("\u2014");
   for (const TripComponentP& c : d.components) {
-    const QString unit = c->unit == TripUnit::tool ? s.exTool() : c->unit == TripUnit::joint ? s.exJoint() : s.exStand();
+    const QString unit = c->unit == TripUnit::tool ? reportExportTexts(s).exTool() : c->unit == TripUnit::joint ? reportExportTexts(s).exJoint() : reportExportTexts(s).exStand();
     srows.push_back({cell(w.part(c->name)), cell(c->od > 0 ? n(c->od, 3) : dash),
                      cell(c->innerDiameter > 0 ? n(c->innerDiameter, 3) : dash), cell(n(c->length, 2)), cell(unit),
                      cell(n(c->unitLength, 1)), cell(c->steelKnown ? n(c->steelDisplacement, 5) : dash),
                      cell(c->innerDiameter > 0 ? n(c->innerDiameter * c->innerDiameter / 1029.4, 5) : dash),
                      cell(c->closedEndKnown ? n(c->closedEndDisplacement, 5) : dash)});
   }
-  r.sections.push_back(ReportSection::unitTable(sh, srows, s.exStringTopDown()));
+  r.sections.push_back(ReportSection::unitTable(sh, srows, reportExportTexts(s).exStringTopDown()));
 
   // 3: the trip record.
   const bool ownLayout = (d.layout && !d.layout->isDefault()) || !d.columns.empty();
@@ -373,30 +377,30 @@ SheetReport TripSheetReports::fromDoc(const TripDocument& d, std::optional<QStri
 
   // 4: the summary.
   std::vector<ReportField> out;
-  ReportField total = ReportField::measure(s.exTotalExpected(), n(sum.totalExpected, 2), QStringLiteral("bbl"));
-  if (!sum.exact) total.value = s.exPartNoDisp(total.value);
+  ReportField total = ReportField::measure(reportExportTexts(s).exTotalExpected(), n(sum.totalExpected, 2), QStringLiteral("bbl"));
+  if (!sum.exact) total.value = reportExportTexts(s).exPartNoDisp(total.value);
   out.push_back(total);
-  out.push_back(ReportField::measure(s.exTotalActual(), n(sum.totalActual, 2), QStringLiteral("bbl")));
-  out.push_back(ReportField::measure(s.exNetDiscrepancy(), n(sum.netDiscrepancy, 2), QStringLiteral("bbl"), true));
-  out.push_back(ReportField::measure(s.exLargestGain(), n(sum.largestGain, 2), QStringLiteral("bbl")));
-  out.push_back(ReportField::measure(s.exLargestLoss(), n(sum.largestLoss, 2), QStringLiteral("bbl")));
+  out.push_back(ReportField::measure(reportExportTexts(s).exTotalActual(), n(sum.totalActual, 2), QStringLiteral("bbl")));
+  out.push_back(ReportField::measure(reportsTexts(s).exNetDiscrepancy(), n(sum.netDiscrepancy, 2), QStringLiteral("bbl"), true));
+  out.push_back(ReportField::measure(reportExportTexts(s).exLargestGain(), n(sum.largestGain, 2), QStringLiteral("bbl")));
+  out.push_back(ReportField::measure(reportExportTexts(s).exLargestLoss(), n(sum.largestLoss, 2), QStringLiteral("bbl")));
   if (sum.duration) {
     const long long minutes = std::chrono::duration_cast<std::chrono::minutes>(*sum.duration).count();
-    out.push_back(ReportField{s.exDuration(), s.exHoursMinutes(QString::number(minutes / 60), QString::number(minutes % 60)),
+    out.push_back(ReportField{reportExportTexts(s).exDuration(), reportExportTexts(s).exHoursMinutes(QString::number(minutes / 60), QString::number(minutes % 60)),
                               QString(), false});
   }
-  out.push_back(ReportField{s.exFinalStatus(), w.status(sum.status), QString(), true});
-  if (!d.comments.trimmed().isEmpty()) out.push_back(ReportField{s.exComments(), d.comments, QString(), false});
-  out.push_back(ReportField{s.exSign(), s.exSignNote(), QString(), false});
-  r.sections.push_back(ReportSection::fieldSection(s.exSummary(), std::move(out), SectionRole::outputs, ReportZone::data));
+  out.push_back(ReportField{reportExportTexts(s).exFinalStatus(), w.status(sum.status), QString(), true});
+  if (!d.comments.trimmed().isEmpty()) out.push_back(ReportField{reportExportTexts(s).exComments(), d.comments, QString(), false});
+  out.push_back(ReportField{reportExportTexts(s).exSign(), reportExportTexts(s).exSignNote(), QString(), false});
+  r.sections.push_back(ReportSection::fieldSection(reportsTexts(s).exSummary(), std::move(out), SectionRole::outputs, ReportZone::data));
 
-  r.signOff = {s.exDriller(), s.exToolpusher(), s.exCompanyMan()};
+  r.signOff = {reportsTexts(s).exDriller(), reportsTexts(s).exToolpusher(), reportExportTexts(s).exCompanyMan()};
 
   if (sum.rowsRecorded >= 1) {
     ReportChart chart;
-    chart.title = s.exCumDiscChart();
-    chart.xLabel = s.exBitDepth() + QStringLiteral(" (ft)");
-    chart.yLabel = s.exCumDiscChart() + QStringLiteral(" (bbl)");
+    chart.title = reportsTexts(s).exCumDiscChart();
+    chart.xLabel = reportsTexts(s).exBitDepth() + QStringLiteral(" (ft)");
+    chart.yLabel = reportsTexts(s).exCumDiscChart() + QStringLiteral(" (bbl)");
     for (int i = 1; i < d.rows.size(); ++i) {
       const auto& res = results[static_cast<size_t>(i)];
       if (d.rows[i]->bitDepth && res.cumDiff) chart.points.emplace_back(*d.rows[i]->bitDepth, *res.cumDiff);

@@ -8,7 +8,7 @@
 #include "core/utils/size_text.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/widgets/trip_words.h"
-#include "l10n/app_localizations.h"
+#include "l10n/trip_sheets_texts.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -404,7 +404,7 @@ void TripGridSource::_put(const QString& row, const QString& column, QString tex
   else if (column == QLatin1String("units")) {
     const auto u = matchWord<TripUnit>(
         text,
-        s ? std::vector<std::pair<QString, TripUnit>>{{s->tripStandsWord(), TripUnit::stand}, {s->tripJointsWord(), TripUnit::joint}, {s->tripToolsWord(), TripUnit::tool}}
+        s ? std::vector<std::pair<QString, TripUnit>>{{tripSheetsTexts(*s).tripStandsWord(), TripUnit::stand}, {tripSheetsTexts(*s).tripJointsWord(), TripUnit::joint}, {tripSheetsTexts(*s).tripToolsWord(), TripUnit::tool}}
           : std::vector<std::pair<QString, TripUnit>>{},
         {{"st", TripUnit::stand}, {"j", TripUnit::joint}, {"to", TripUnit::tool}}, {});
     if (u) controller_.setRowUnit(i, *u);
@@ -428,14 +428,14 @@ void TripGridSource::_put(const QString& row, const QString& column, QString tex
   else if (column == QLatin1String("dir")) {
     const auto dir = matchWord<TripDirection>(
         text,
-        s ? std::vector<std::pair<QString, TripDirection>>{{s->tripJobPooh(), TripDirection::pooh}, {s->tripJobRih(), TripDirection::rih}}
+        s ? std::vector<std::pair<QString, TripDirection>>{{tripSheetsTexts(*s).tripJobPooh(), TripDirection::pooh}, {tripSheetsTexts(*s).tripJobRih(), TripDirection::rih}}
           : std::vector<std::pair<QString, TripDirection>>{},
         {{"p", TripDirection::pooh}, {"r", TripDirection::rih}}, {{"out", TripDirection::pooh}, {"in", TripDirection::rih}});
     if (dir && *dir != d->rows[i]->direction) controller_.setDirection(i, *dir);
   } else if (column == QLatin1String("mode")) {
     const auto mode = matchWord<TripMode>(
         text,
-        s ? std::vector<std::pair<QString, TripMode>>{{s->tripModeWet(), TripMode::wet}, {s->tripModeDry(), TripMode::dry}}
+        s ? std::vector<std::pair<QString, TripMode>>{{tripSheetsTexts(*s).tripModeWet(), TripMode::wet}, {tripSheetsTexts(*s).tripModeDry(), TripMode::dry}}
           : std::vector<std::pair<QString, TripMode>>{},
         {{"w", TripMode::wet}, {"d", TripMode::dry}}, {});
     if (mode && *mode != d->rows[i]->mode) controller_.setMode(i, *mode);

@@ -15,7 +15,14 @@
 #include "features/trip_sheet/grid/trip_grid_source.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_words.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/format_ribbon_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_details_texts.h"
+#include "l10n/tally_rows_texts.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHBoxLayout>
@@ -112,17 +119,17 @@ void TripGridView::refresh() {
   ribbonDivider_->setVisible(ribbonShown_);
   formulaBar_->setVisible(ribbonShown_);
   showRibbon_->setVisible(!ribbonShown_);
-  showRibbon_->setText(QStringLiteral("\u25A6 ") + s.fmtRibbon());
+  showRibbon_->setText(QStringLiteral("\u25A6 ") + formatRibbonTexts(s).fmtRibbon());
   bool over = false;
   if (const auto active = source_.activeCell()) {
     const auto [row, column] = splitCellKey(*active);
     over = source_.isOverridden(row, column);
   }
   typedOver_->setVisible(over);
-  typedOver_->findChild<QLabel*>(QStringLiteral("trip.typedOver.text"))->setText(s.tripTypedOver());
-  typedOver_->findChild<QPushButton*>(QStringLiteral("trip.useSheetFigure"))->setText(s.tripUseSheetFigure());
+  typedOver_->findChild<QLabel*>(QStringLiteral("trip.typedOver.text"))->setText(tripSheetsTexts(s).tripTypedOver());
+  typedOver_->findChild<QPushButton*>(QStringLiteral("trip.useSheetFigure"))->setText(tripSheetsTexts(s).tripUseSheetFigure());
   const auto sum = source_.selectionSummary();
-  summary_->setText(sum ? s.tripSelectionSummary(tripNum(sum->sum, 2), tripNum(sum->average, 2), QString::number(sum->count)) : QString());
+  summary_->setText(sum ? tripSheetsTexts(s).tripSelectionSummary(tripNum(sum->sum, 2), tripNum(sum->average, 2), QString::number(sum->count)) : QString());
 }
 
 RibbonHooks TripGridView::hooks() {
@@ -162,7 +169,7 @@ void TripGridView::deleteRows() {
   if (n <= 0) return;
   TripGridSource* src = &source_;
   QPointer<TripController> c(&source_.controller());
-  AppFeedback::showAction(this, l10n::stringsFor(this).tlyRowsDeleted(n), l10n::stringsFor(this).assistantUndo(), [c, src] {
+  AppFeedback::showAction(this, talliesHomeTexts(l10n::stringsFor(this)).tlyRowsDeleted(n), assistantAnswersTexts(l10n::stringsFor(this)).assistantUndo(), [c, src] {
     if (c) src->undo();
   });
 }
@@ -180,7 +187,7 @@ void TripGridView::goTo() {
         const AppLocalizations& s = l10n::stringsFor(self);
         auto* dlg = new TripDialog(QStringLiteral("trip.goTo"), QString());
         dlg->addLine(QString(), QString(), QStringLiteral("trip.goTo.field"), true, 1, QStringLiteral("D5"));
-        dlg->addButton(s.vessioDone(), 1, TripDialog::Look::filled, QStringLiteral("trip.goTo.ok"));
+        dlg->addButton(assistantChatTexts(s).vessioDone(), 1, TripDialog::Look::filled, QStringLiteral("trip.goTo.ok"));
         auto asking = TripDialog::ask(self, dlg);
         const auto answer = co_await asking;
         if (!self || !answer) co_return;
@@ -199,8 +206,8 @@ void TripGridView::chooseTheme() {
         if (!self) co_return;
         const AppLocalizations& s = l10n::stringsFor(self);
         const QStringList names{"classic", "rig", "steel", "field", "mono"};
-        const QStringList labels{s.tlyThemeClassic(), s.tlyFieldRig(), s.tlyThemeSteel(), s.tlyThemeField(), s.tlyThemeMono()};
-        auto* dlg = new TripDialog(QStringLiteral("trip.theme"), s.tlyTheme());
+        const QStringList labels{tallyDetailsTexts(s).tlyThemeClassic(), tallyDetailsTexts(s).tlyFieldRig(), tallyDetailsTexts(s).tlyThemeSteel(), tallyDetailsTexts(s).tlyThemeField(), tallyDetailsTexts(s).tlyThemeMono()};
+        auto* dlg = new TripDialog(QStringLiteral("trip.theme"), tallyDetailsTexts(s).tlyTheme());
         const QString current = self->source_.layout().theme;
         for (int i = 0; i < names.size(); ++i) {
           auto* b = new QRadioButton(labels[i]);
@@ -224,13 +231,13 @@ void TripGridView::addColumn() {
       [](QPointer<TripGridView> self) -> QCoro::Task<void> {
         if (!self) co_return;
         const AppLocalizations& s = l10n::stringsFor(self);
-        auto* dlg = new TripDialog(QStringLiteral("trip.col"), s.tlyCustomColumn());
-        dlg->addLine(s.tlyCustomColumnName(), QString(), QStringLiteral("trip.col.title"), true);
-        dlg->addLine(s.tlyColumnFormula(), QString(), QStringLiteral("trip.col.formula"));
-        QLabel* hint = dlg->addText(s.tlyColumnFormulaHint());
+        auto* dlg = new TripDialog(QStringLiteral("trip.col"), tallyRowsTexts(s).tlyCustomColumn());
+        dlg->addLine(tallyRowsTexts(s).tlyCustomColumnName(), QString(), QStringLiteral("trip.col.title"), true);
+        dlg->addLine(tallyRowsTexts(s).tlyColumnFormula(), QString(), QStringLiteral("trip.col.formula"));
+        QLabel* hint = dlg->addText(tallyRowsTexts(s).tlyColumnFormulaHint());
         hint->setProperty("role", "bodySmall");
-        dlg->addButton(s.cancel(), -1, TripDialog::Look::text);
-        dlg->addButton(s.vessioDone(), 1, TripDialog::Look::filled, QStringLiteral("trip.col.ok"));
+        dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
+        dlg->addButton(assistantChatTexts(s).vessioDone(), 1, TripDialog::Look::filled, QStringLiteral("trip.col.ok"));
         TripGridSource* src = &self->source_;
         auto stored = std::make_shared<QString>();
         dlg->accepts = [src, stored](TripDialog& d, int) {

@@ -15,7 +15,9 @@
 #include "features/trip_sheet/models/trip_pieces.h"
 #include "features/trip_sheet/services/trip_prefs.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
@@ -411,37 +413,37 @@ void AddTripComponentScreen::changeEvent(QEvent* e) {
 void AddTripComponentScreen::retranslate() {
   Parts& u = *ui_;
   const AppLocalizations& s = l10n::stringsFor(this);
-  u.title->setText(editing_ ? s.tripEditTubular() : s.tripAddTubular());
-  u.save->setToolTip(s.tripSaveComponent());
-  u.details->setText(s.tripComponentDetails());
-  u.lName->setText(s.tripComponentNameHint());
-  u.lOd->setText(UnitText::relabelAny(s.tripOd()));
-  u.lId->setText(UnitText::relabelAny(s.tripId()));
-  u.lCap->setText(UnitText::relabelAny(s.tripFluidCapacity()));
-  u.lMetal->setText(UnitText::relabelAny(s.tripMetalDisp()));
-  u.lDry->setText(s.tripDispDryAuto());
-  u.lWet->setText(s.tripDispWetAuto());
-  u.quick->setText(s.tripQuickCount());
-  u.modeJoints->setText(s.tripJointsWord());
-  u.modeStands->setText(s.tripStandsWord());
-  u.modeBoth->setText(s.tripStandsExtra());
-  u.lJoints->setText(s.tripTotalJoints());
-  u.lStands->setText(mode_ == QuickCount::standsAndJoints ? s.tripStandsWord() : s.tripTotalStands());
-  u.lExtra->setText(s.tripExtraJoints());
+  u.title->setText(editing_ ? killTripSetupTexts(s).tripEditTubular() : killTripSetupTexts(s).tripAddTubular());
+  u.save->setToolTip(tripSheetsTexts(s).tripSaveComponent());
+  u.details->setText(tripSheetsTexts(s).tripComponentDetails());
+  u.lName->setText(killTripSetupTexts(s).tripComponentNameHint());
+  u.lOd->setText(UnitText::relabelAny(tripSheetsTexts(s).tripOd()));
+  u.lId->setText(UnitText::relabelAny(tripSheetsTexts(s).tripId()));
+  u.lCap->setText(UnitText::relabelAny(tripSheetsTexts(s).tripFluidCapacity()));
+  u.lMetal->setText(UnitText::relabelAny(tripSheetsTexts(s).tripMetalDisp()));
+  u.lDry->setText(tripSheetsTexts(s).tripDispDryAuto());
+  u.lWet->setText(tripSheetsTexts(s).tripDispWetAuto());
+  u.quick->setText(tripSheetsTexts(s).tripQuickCount());
+  u.modeJoints->setText(tripSheetsTexts(s).tripJointsWord());
+  u.modeStands->setText(tripSheetsTexts(s).tripStandsWord());
+  u.modeBoth->setText(killTripSetupTexts(s).tripStandsExtra());
+  u.lJoints->setText(killTripSetupTexts(s).tripTotalJoints());
+  u.lStands->setText(mode_ == QuickCount::standsAndJoints ? tripSheetsTexts(s).tripStandsWord() : killTripSetupTexts(s).tripTotalStands());
+  u.lExtra->setText(killTripSetupTexts(s).tripExtraJoints());
   const bool joints = mode_ == QuickCount::joints, both = mode_ == QuickCount::standsAndJoints;
   for (QWidget* w : {static_cast<QWidget*>(u.lJoints), static_cast<QWidget*>(u.joints)}) w->setVisible(joints);
   for (QWidget* w : {static_cast<QWidget*>(u.lStands), static_cast<QWidget*>(u.stands)}) w->setVisible(!joints);
   for (QWidget* w : {static_cast<QWidget*>(u.lExtra), static_cast<QWidget*>(u.extra)}) w->setVisible(both);
-  u.lTarget->setText(UnitText::relabelAny(s.tripTargetLength()));
-  u.targetHint->setText(s.tripTargetHint());
-  u.lengthCard->setText(s.tripLengthConfig());
-  u.lAvg->setText(UnitText::relabelAny(s.tripAvgJointLen()));
-  u.lJps->setText(s.tripJointsPerStandOld());
-  for (int i = 0; i < u.perStand->count(); ++i) u.perStand->setItemText(i, s.tripNJoints(u.perStand->itemData(i).toInt()));
-  u.builder->setText(s.tripSequenceBuilder());
-  u.addJoints->setText(s.tripAddJoints());
-  u.addStands->setText(s.tripAddStands());
-  u.ok->setText(s.tripSaveComponent());
+  u.lTarget->setText(UnitText::relabelAny(tripSheetsTexts(s).tripTargetLength()));
+  u.targetHint->setText(tripSheetsTexts(s).tripTargetHint());
+  u.lengthCard->setText(tripSheetsTexts(s).tripLengthConfig());
+  u.lAvg->setText(UnitText::relabelAny(tripSheetsTexts(s).tripAvgJointLen()));
+  u.lJps->setText(tripSheetsTexts(s).tripJointsPerStandOld());
+  for (int i = 0; i < u.perStand->count(); ++i) u.perStand->setItemText(i, tripSheetsTexts(s).tripNJoints(u.perStand->itemData(i).toInt()));
+  u.builder->setText(tripSheetsTexts(s).tripSequenceBuilder());
+  u.addJoints->setText(tripSheetsTexts(s).tripAddJoints());
+  u.addStands->setText(killTripSetupTexts(s).tripAddStands());
+  u.ok->setText(tripSheetsTexts(s).tripSaveComponent());
   rebuildSequence();
 }
 
@@ -533,7 +535,7 @@ void AddTripComponentScreen::rebuildSequence() {
   const AppLocalizations& s = l10n::stringsFor(this);
   clearLayout(u.sequenceBox);
   if (blocks_.empty()) {
-    auto* empty = new QLabel(s.tripSequenceEmpty());
+    auto* empty = new QLabel(killTripSetupTexts(s).tripSequenceEmpty());
     empty->setObjectName(QStringLiteral("trip.seq.empty"));
     empty->setAlignment(Qt::AlignCenter);
     u.sequenceBox->addWidget(empty);
@@ -541,7 +543,7 @@ void AddTripComponentScreen::rebuildSequence() {
   }
   for (size_t i = 0; i < blocks_.size(); ++i) {
     const Block& b = blocks_[i];
-    const QString unit = b.unit == TripUnit::stand ? s.tripStandsItem() : b.unit == TripUnit::joint ? s.tripJointsItem() : s.tripToolsWord();
+    const QString unit = b.unit == TripUnit::stand ? tripSheetsTexts(s).tripStandsItem() : b.unit == TripUnit::joint ? tripSheetsTexts(s).tripJointsItem() : tripSheetsTexts(s).tripToolsWord();
     u.sequenceBox->addWidget(new SequenceRow(this, static_cast<int>(i), unit, b.count));
   }
 }
@@ -584,18 +586,18 @@ QCoro::Task<void> AddTripComponentScreen::addSequence(TripUnit unit) {
   const double now = currentLength();
   int proposed = 1;
   if (t > 0 && l > 0 && t > now) proposed = std::max(1, static_cast<int>(std::min(std::round((t - now) / l), 1e6)));
-  const QString word = unit == TripUnit::stand ? s.tripStandsWord() : s.tripJointsWord();
-  auto* dlg = new TripDialog(QStringLiteral("trip.seqDialog"), s.ksAdd() + QLatin1Char(' ') + word);
+  const QString word = unit == TripUnit::stand ? tripSheetsTexts(s).tripStandsWord() : tripSheetsTexts(s).tripJointsWord();
+  auto* dlg = new TripDialog(QStringLiteral("trip.seqDialog"), killTripSetupTexts(s).ksAdd() + QLatin1Char(' ') + word);
   NumberFieldOptions whole;
   whole.integer = true;
   whole.autofocus = true;
-  dlg->addNumber(s.tripTotalToAdd() + QStringLiteral(" (") + word + QLatin1Char(')'), QString::number(proposed),
+  dlg->addNumber(tripSheetsTexts(s).tripTotalToAdd() + QStringLiteral(" (") + word + QLatin1Char(')'), QString::number(proposed),
                  QStringLiteral("trip.seq.total"), whole);
   whole.autofocus = false;
-  dlg->addNumber(s.tripPerRowField() + QStringLiteral(" (") + word + QLatin1Char(')'), QString::number(TripPrefs::rowUnits(kind_)),
+  dlg->addNumber(tripSheetsTexts(s).tripPerRowField() + QStringLiteral(" (") + word + QLatin1Char(')'), QString::number(TripPrefs::rowUnits(kind_)),
                  QStringLiteral("trip.seq.perRow"), whole);
-  dlg->addButton(s.cancel(), -1, TripDialog::Look::text);
-  dlg->addButton(s.ksAdd(), 1, TripDialog::Look::filled, QStringLiteral("trip.seq.ok"));
+  dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
+  dlg->addButton(killTripSetupTexts(s).ksAdd(), 1, TripDialog::Look::filled, QStringLiteral("trip.seq.ok"));
   const int pieceFactor = unit == TripUnit::stand ? perStand() : 1;
   const int room = kMaxItems - static_cast<int>(blocks_.size());
   dlg->accepts = [s = &s, pieceFactor, room](TripDialog& d, int) {
@@ -604,8 +606,8 @@ QCoro::Task<void> AddTripComponentScreen::addSequence(TripUnit unit) {
     const bool totalOk = total >= 1 && static_cast<long long>(total) * pieceFactor <= TripPieces::kMaxPieces;
     const bool perOk = per >= 1;
     const bool fits = totalOk && perOk && (total + per - 1) / per <= room;
-    d.setError(QStringLiteral("trip.seq.total"), totalOk && (fits || !perOk) ? QString() : s->tripEnterValid());
-    d.setError(QStringLiteral("trip.seq.perRow"), perOk ? QString() : s->tripEnterValid());
+    d.setError(QStringLiteral("trip.seq.total"), totalOk && (fits || !perOk) ? QString() : tripSheetsTexts(*s).tripEnterValid());
+    d.setError(QStringLiteral("trip.seq.perRow"), perOk ? QString() : tripSheetsTexts(*s).tripEnterValid());
     return fits;
   };
   auto asking = TripDialog::ask(this, dlg);
@@ -621,13 +623,13 @@ std::optional<TripComponentP> AddTripComponentScreen::result() {
   bool ok = true;
   auto check = [&](QLabel* error, const QString& text, bool required, UnitKind kind) {
     QString e;
-    if (required && text.trimmed().isEmpty()) e = s.tripRequired();
-    else if (required && !figureOf(text, kind)) e = s.tripInvalid();
+    if (required && text.trimmed().isEmpty()) e = tripSheetsTexts(s).tripRequired();
+    else if (required && !figureOf(text, kind)) e = tripSheetsTexts(s).tripInvalid();
     error->setText(e);
     error->setVisible(!e.isEmpty());
     ok = ok && e.isEmpty();
   };
-  u.nameError->setText(u.name->text().isEmpty() ? s.tripRequired() : QString());
+  u.nameError->setText(u.name->text().isEmpty() ? tripSheetsTexts(s).tripRequired() : QString());
   u.nameError->setVisible(u.name->text().isEmpty());
   ok = !u.name->text().isEmpty();
   check(u.metalError, u.metal->text(), true, UnitKind::capacity);
@@ -647,7 +649,7 @@ std::optional<TripComponentP> AddTripComponentScreen::result() {
     rebuildSequence();
   }
   if (blocks_.empty() && !keepReal) {
-    AppFeedback::showInfo(this, s.tripAddSequenceFirst());
+    AppFeedback::showInfo(this, tripSheetsTexts(s).tripAddSequenceFirst());
     return std::nullopt;
   }
   int standItems = 0;

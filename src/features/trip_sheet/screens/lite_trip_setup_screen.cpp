@@ -19,7 +19,8 @@
 #include "features/trip_sheet/widgets/generate_trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_words.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QComboBox>
@@ -345,16 +346,16 @@ void LiteTripSetupScreen::changeEvent(QEvent* e) {
 
 void LiteTripSetupScreen::retranslate() {
   const AppLocalizations& s = l10n::stringsFor(this);
-  bar_->setTitle(s.tripLiteButton());
-  opsTitle_->setText(s.tripOperations());
-  opLabel_->setText(s.tripOperationColon());
-  condLabel_->setText(s.tripConditionColon());
+  bar_->setTitle(tripSheetsTexts(s).tripLiteButton());
+  opsTitle_->setText(tripSheetsTexts(s).tripOperations());
+  opLabel_->setText(tripSheetsTexts(s).tripOperationColon());
+  condLabel_->setText(killTripSetupTexts(s).tripConditionColon());
   rih_->setText(QStringLiteral("RIH"));
   pooh_->setText(QStringLiteral("POOH"));
   dry_->setText(tripModeLabel(s, TripMode::dry));
   wet_->setText(tripModeLabel(s, TripMode::wet));
-  add_->setText(QStringLiteral("+  ") + s.tripAddTubularSection());
-  generate_->setText(s.tripGenerateOld());
+  add_->setText(QStringLiteral("+  ") + killTripSetupTexts(s).tripAddTubularSection());
+  generate_->setText(tripSheetsTexts(s).tripGenerateOld());
   rebuildSections();
   refresh();
 }
@@ -396,7 +397,7 @@ void LiteTripSetupScreen::syncToController() {
   std::vector<TripComponentP> list;
   for (int i = static_cast<int>(sections_.size()) - 1; i >= 0; --i) {
     const auto& p = sections_[static_cast<size_t>(i)];
-    list.push_back(p->toComponent(p->type() + QStringLiteral(" (") + s.tripSectionN(i + 1) + QStringLiteral(")")));
+    list.push_back(p->toComponent(p->type() + QStringLiteral(" (") + tripSheetsTexts(s).tripSectionN(i + 1) + QStringLiteral(")")));
   }
   controller_.setComponents(std::move(list));
   remember();
@@ -437,7 +438,7 @@ QWidget* LiteTripSetupScreen::sectionCard(int index) {
   g->setVerticalSpacing(4);
 
   auto* titleRow = new QHBoxLayout;
-  titleRow->addWidget(tripui::heading(s.tripSectionN(index + 1), card, 16), 1);
+  titleRow->addWidget(tripui::heading(tripSheetsTexts(s).tripSectionN(index + 1), card, 16), 1);
   if (sections_.size() >= 2) {
     auto* del = new QToolButton;
     del->setObjectName(QStringLiteral("trip.lite.remove.") + n);
@@ -470,7 +471,7 @@ QWidget* LiteTripSetupScreen::sectionCard(int index) {
   NumberFieldOptions whole;
   whole.integer = true;
 
-  label(s.tripComponentType(), 0, 2);
+  label(tripSheetsTexts(s).tripComponentType(), 0, 2);
   auto* type = new QComboBox;
   type->setObjectName(QStringLiteral("trip.lite.type.") + n);
   for (const QString& t : LiteTubularParams::kTypes) type->addItem(sectionTypeLabel(s, t), t);
@@ -503,28 +504,28 @@ QWidget* LiteTripSetupScreen::sectionCard(int index) {
   g->addWidget(picker, row, 0, 1, 2);
   row += 1;
 
-  label(s.tripOd(), 0);
-  label(s.tripId(), 1);
+  label(tripSheetsTexts(s).tripOd(), 0);
+  label(tripSheetsTexts(s).tripId(), 1);
   field(p->od, QStringLiteral("trip.lite.od"), 0, sizes);
   field(p->id, QStringLiteral("trip.lite.id"), 1, sizes);
   row += 2;
-  label(s.tripFluidCapacity(), 0);
-  label(s.tripMetalDisp(), 1);
+  label(tripSheetsTexts(s).tripFluidCapacity(), 0);
+  label(tripSheetsTexts(s).tripMetalDisp(), 1);
   field(p->capacity, QStringLiteral("trip.lite.capacity"), 0, decimals);
   field(p->metal, QStringLiteral("trip.lite.metal"), 1, decimals);
   row += 2;
-  label(s.tripDispDryAuto(), 0);
-  label(s.tripDispWetAuto(), 1);
+  label(tripSheetsTexts(s).tripDispDryAuto(), 0);
+  label(tripSheetsTexts(s).tripDispWetAuto(), 1);
   field(p->dry, QStringLiteral("trip.lite.dry"), 0, readOnly);
   field(p->wet, QStringLiteral("trip.lite.wet"), 1, readOnly);
   row += 2;
 
-  label(s.tripUnitType(), 0);
-  label(s.tripLengthPerJoint(), 1);
+  label(tripSheetsTexts(s).tripUnitType(), 0);
+  label(tripSheetsTexts(s).tripLengthPerJoint(), 1);
   auto* unit = new QComboBox;
   unit->setObjectName(QStringLiteral("trip.lite.unit.") + n);
-  unit->addItem(s.tripStandsWord(), static_cast<int>(TripUnit::stand));
-  unit->addItem(s.tripJointsWord(), static_cast<int>(TripUnit::joint));
+  unit->addItem(tripSheetsTexts(s).tripStandsWord(), static_cast<int>(TripUnit::stand));
+  unit->addItem(tripSheetsTexts(s).tripJointsWord(), static_cast<int>(TripUnit::joint));
   unit->setCurrentIndex(p->unit() == TripUnit::stand ? 0 : p->unit() == TripUnit::joint ? 1 : -1);
   connect(unit, &QComboBox::activated, this,
           [p, unit](int i) { p->setUnit(static_cast<TripUnit>(unit->itemData(i).toInt())); });
@@ -532,16 +533,16 @@ QWidget* LiteTripSetupScreen::sectionCard(int index) {
   field(p->lengthPerJoint, QStringLiteral("trip.lite.jointLength"), 1, decimals);
   row += 2;
 
-  label(s.tripJointsPerStandOld(), 0);
-  label(s.tripTotalCount(), 1);
+  label(tripSheetsTexts(s).tripJointsPerStandOld(), 0);
+  label(tripSheetsTexts(s).tripTotalCount(), 1);
   field(p->jointsPerStand, QStringLiteral("trip.lite.perStand"), 0, whole);
   NumberFieldOptions count = whole;
-  count.decoration.hint = s.tripTotalCountHint();
+  count.decoration.hint = tripSheetsTexts(s).tripTotalCountHint();
   field(p->totalCount, QStringLiteral("trip.lite.count"), 1, count);
   row += 2;
-  label(s.tripGroupBy(), 0, 2);
+  label(tripSheetsTexts(s).tripGroupBy(), 0, 2);
   NumberFieldOptions per = whole;
-  per.decoration.hint = s.tripGroupByHint();
+  per.decoration.hint = killTripSetupTexts(s).tripGroupByHint();
   field(p->groupBy, QStringLiteral("trip.lite.perRow"), 0, per, 2);
   return card;
 }

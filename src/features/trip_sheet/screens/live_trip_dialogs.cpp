@@ -14,7 +14,9 @@
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_entry_table.h"
 #include "features/trip_sheet/widgets/trip_words.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QButtonGroup>
@@ -92,23 +94,23 @@ QCoro::Task<void> LiveTripSheetScreen::tankLevelDialog() {
   const AppLocalizations& s = strings();
   const TripDocumentP d = controller_.trip();
   const bool offerZero = lastReadRow(*d) + 1 < d->rows.size();
-  auto* dlg = new TripDialog(QStringLiteral("trip.levelDialog"), s.tripTankLevelTitle());
-  NumberField* levelField = dlg->addNumber(UnitText::relabelAny(s.tripNewTankVolume()),
+  auto* dlg = new TripDialog(QStringLiteral("trip.levelDialog"), tripSheetsTexts(s).tripTankLevelTitle());
+  NumberField* levelField = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripNewTankVolume()),
                                            tripui::shown(controller_.tankLevelNow(), UnitKind::volume),
                                            QStringLiteral("trip.levelField"), numberOptions(true, true));
   refuseOverflow(dlg, levelField, QStringLiteral("trip.levelField"), controller_, [](int choice) { return choice != 2; });
-  auto* editButton = tripui::outlined(s.tripLevelEdit());
+  auto* editButton = tripui::outlined(tripSheetsTexts(s).tripLevelEdit());
   editButton->setObjectName(QStringLiteral("trip.levelEdit"));
   connect(editButton, &QPushButton::clicked, dlg, [dlg] { dlg->answer(1); });
-  dlg->addWidget(choiceRow(editButton, s.tripLevelEditHelp(), false));
+  dlg->addWidget(choiceRow(editButton, tripSheetsTexts(s).tripLevelEditHelp(), false));
   if (offerZero) {
-    auto* zero = tripui::filled(s.tripSetNewZero());
+    auto* zero = tripui::filled(tripSheetsTexts(s).tripSetNewZero());
     zero->setObjectName(QStringLiteral("trip.levelOk"));
     connect(zero, &QPushButton::clicked, dlg, [dlg] { dlg->answer(0); });
-    dlg->addWidget(choiceRow(zero, s.tripLevelZeroHelp(), false));
+    dlg->addWidget(choiceRow(zero, tripSheetsTexts(s).tripLevelZeroHelp(), false));
   }
-  dlg->addButton(s.tripEditTank(), 2, TripDialog::Look::text, QStringLiteral("trip.levelLimits"));
-  dlg->addButton(s.cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.levelCancel"));
+  dlg->addButton(tripSheetsTexts(s).tripEditTank(), 2, TripDialog::Look::text, QStringLiteral("trip.levelLimits"));
+  dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.levelCancel"));
   auto asking = TripDialog::ask(this, dlg);
   const auto answer = co_await asking;
   if (!self || !answer) co_return;
@@ -123,15 +125,15 @@ QCoro::Task<void> LiveTripSheetScreen::tankLevelDialog() {
   QString message;
   if (answer->choice == 1) {
     controller_.correctTankLevel(stored);
-    message = strings().tripLevelCorrected(tripNum(controller_.tankLevelNow().value_or(0), 1));
+    message = tripSheetsTexts(strings()).tripLevelCorrected(tripNum(controller_.tankLevelNow().value_or(0), 1));
   } else {
     const auto after = controller_.setTankLevel(stored);
     if (!after) co_return;
-    message = strings().tripTankReZeroed(tripNum(controller_.tankLevelNow().value_or(0), 1),
+    message = tripSheetsTexts(strings()).tripTankReZeroed(tripNum(controller_.tankLevelNow().value_or(0), 1),
                                          tripRowLabel(strings(), *controller_.trip(), *after));
   }
   QPointer<TripController> c(&controller_);
-  AppFeedback::showAction(this, message, strings().assistantUndo(), [c] {
+  AppFeedback::showAction(this, message, assistantAnswersTexts(strings()).assistantUndo(), [c] {
     if (c) c->undo();
   });
 }
@@ -141,15 +143,15 @@ QCoro::Task<void> LiveTripSheetScreen::reZeroDialog(int row) {
   const AppLocalizations& s = strings();
   const TripDocumentP d = controller_.trip();
   if (!d->rows.valid(row)) co_return;
-  auto* dlg = new TripDialog(QStringLiteral("trip.rezeroDialog"), s.tripRefillTitle());
-  dlg->addText(s.tripReZeroHelp());
+  auto* dlg = new TripDialog(QStringLiteral("trip.rezeroDialog"), tripSheetsTexts(s).tripRefillTitle());
+  dlg->addText(tripSheetsTexts(s).tripReZeroHelp());
   dlg->addSpacing(16);
-  NumberField* levelField = dlg->addNumber(UnitText::relabelAny(s.tripNewTankVolume()),
+  NumberField* levelField = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripNewTankVolume()),
                                            tripui::shown(d->rows[row]->tripTank, UnitKind::volume),
                                            QStringLiteral("trip.rezeroField"), numberOptions(true, false));
   refuseOverflow(dlg, levelField, QStringLiteral("trip.rezeroField"), controller_, [](int choice) { return choice == 1; });
-  dlg->addButton(s.cancel(), -1, TripDialog::Look::text);
-  dlg->addButton(s.tripSetNewZero(), 1, TripDialog::Look::filled, QStringLiteral("trip.rezeroOk"));
+  dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
+  dlg->addButton(tripSheetsTexts(s).tripSetNewZero(), 1, TripDialog::Look::filled, QStringLiteral("trip.rezeroOk"));
   auto asking = TripDialog::ask(this, dlg);
   const auto answer = co_await asking;
   if (!self || !answer || answer->choice != 1) co_return;
@@ -159,16 +161,16 @@ QCoro::Task<void> LiveTripSheetScreen::reZeroDialog(int row) {
 QCoro::Task<void> LiveTripSheetScreen::tankSettingsDialog(std::optional<TripTank> tank) {
   QPointer<LiveTripSheetScreen> self(this);
   const AppLocalizations& s = strings();
-  auto* dlg = new TripDialog(QStringLiteral("trip.tankDialog"), tank ? s.tripEditTank() : s.tripAddTank());
-  dlg->addLine(s.tripTankName(), tank ? tank->name : s.tripNewTank(), QStringLiteral("trip.tankName"));
-  dlg->addNumber(UnitText::relabelAny(s.tripTotalCapacity()), tripui::shown(tank ? tank->capacity : std::nullopt, UnitKind::volume),
+  auto* dlg = new TripDialog(QStringLiteral("trip.tankDialog"), tank ? tripSheetsTexts(s).tripEditTank() : tripSheetsTexts(s).tripAddTank());
+  dlg->addLine(tripSheetsTexts(s).tripTankName(), tank ? tank->name : tripSheetsTexts(s).tripNewTank(), QStringLiteral("trip.tankName"));
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTotalCapacity()), tripui::shown(tank ? tank->capacity : std::nullopt, UnitKind::volume),
                  QStringLiteral("trip.tankCapacity"), numberOptions(false, false));
-  dlg->addNumber(UnitText::relabelAny(s.tripEmptyWarn()), tripui::shown(tank ? tank->emptyLimit : std::nullopt, UnitKind::volume),
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripEmptyWarn()), tripui::shown(tank ? tank->emptyLimit : std::nullopt, UnitKind::volume),
                  QStringLiteral("trip.tankEmpty"), numberOptions(false, false));
-  dlg->addNumber(UnitText::relabelAny(s.tripFullWarn()), tripui::shown(tank ? tank->fullLimit : std::nullopt, UnitKind::volume),
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripFullWarn()), tripui::shown(tank ? tank->fullLimit : std::nullopt, UnitKind::volume),
                  QStringLiteral("trip.tankFull"), numberOptions(false, false));
-  dlg->addButton(s.cancel(), -1, TripDialog::Look::text);
-  dlg->addButton(s.tripSave(), 1, TripDialog::Look::filled, QStringLiteral("trip.tankSave"));
+  dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
+  dlg->addButton(tripSheetsTexts(s).tripSave(), 1, TripDialog::Look::filled, QStringLiteral("trip.tankSave"));
   auto asking = TripDialog::ask(this, dlg);
   const auto answer = co_await asking;
   if (!self || !answer || answer->choice != 1) co_return;
@@ -192,12 +194,12 @@ QCoro::Task<void> LiveTripSheetScreen::operationDialog() {
   };
   auto chosen = std::make_shared<Choice>(Choice{controller_.currentDirection(), controller_.currentMode()});
   const bool read = controller_.hasRowReadings();
-  auto* dlg = new TripDialog(QStringLiteral("trip.opDialog"), s.tripOpTitle());
+  auto* dlg = new TripDialog(QStringLiteral("trip.opDialog"), tripSheetsTexts(s).tripOpTitle());
   // The restart button's label follows the segments while the dialog is open.
   auto restart = std::make_shared<QPointer<QPushButton>>();
   const AppLocalizations* catalogue = &s;
   auto restartText = [chosen, catalogue] {
-    return catalogue->tripOpRestart(tripDirLabel(*catalogue, chosen->dir), tripModeLabel(*catalogue, chosen->mode));
+    return tripSheetsTexts(*catalogue).tripOpRestart(tripDirLabel(*catalogue, chosen->dir), tripModeLabel(*catalogue, chosen->mode));
   };
   auto segments = [&](const QString& key, const std::vector<std::pair<QString, int>>& items, int current,
                       std::function<void(int)> set) {
@@ -219,37 +221,37 @@ QCoro::Task<void> LiveTripSheetScreen::operationDialog() {
     }
     return w;
   };
-  dlg->addWidget(segments(QStringLiteral("trip.opDir"), {{s.tripJobPooh(), int(TripDirection::pooh)}, {s.tripJobRih(), int(TripDirection::rih)}},
+  dlg->addWidget(segments(QStringLiteral("trip.opDir"), {{tripSheetsTexts(s).tripJobPooh(), int(TripDirection::pooh)}, {tripSheetsTexts(s).tripJobRih(), int(TripDirection::rih)}},
                           int(chosen->dir), [chosen, restart, restartText](int v) {
                             chosen->dir = static_cast<TripDirection>(v);
                             if (*restart) (*restart)->setText(restartText());
                           }));
   dlg->addSpacing(12);
-  dlg->addWidget(segments(QStringLiteral("trip.opMode"), {{s.tripModeDry(), int(TripMode::dry)}, {s.tripModeWet(), int(TripMode::wet)}},
+  dlg->addWidget(segments(QStringLiteral("trip.opMode"), {{tripSheetsTexts(s).tripModeDry(), int(TripMode::dry)}, {tripSheetsTexts(s).tripModeWet(), int(TripMode::wet)}},
                           int(chosen->mode), [chosen, restart, restartText](int v) {
                             chosen->mode = static_cast<TripMode>(v);
                             if (*restart) (*restart)->setText(restartText());
                           }));
   if (read) {
-    auto* cont = tripui::filled(s.tripOpContinue());
+    auto* cont = tripui::filled(tripSheetsTexts(s).tripOpContinue());
     cont->setObjectName(QStringLiteral("trip.opContinue"));
     connect(cont, &QPushButton::clicked, dlg, [dlg] { dlg->answer(0); });
-    dlg->addWidget(choiceRow(cont, s.tripOpContinueHelp(), true));
+    dlg->addWidget(choiceRow(cont, tripSheetsTexts(s).tripOpContinueHelp(), true));
     auto* again = tripui::outlined(restartText());
     again->setObjectName(QStringLiteral("trip.opRestart"));
     *restart = again;
     connect(again, &QPushButton::clicked, dlg, [dlg] { dlg->answer(1); });
-    dlg->addWidget(choiceRow(again, s.tripOpRestartHelp(), true));
+    dlg->addWidget(choiceRow(again, tripSheetsTexts(s).tripOpRestartHelp(), true));
   } else {
     dlg->addSpacing(16);
-    dlg->addText(s.tripOpBefore());
+    dlg->addText(tripSheetsTexts(s).tripOpBefore());
   }
-  dlg->addButton(s.cancel(), -1, TripDialog::Look::text);
-  if (!read) dlg->addButton(s.tripOpApply(), 0, TripDialog::Look::filled, QStringLiteral("trip.opApply"));
+  dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
+  if (!read) dlg->addButton(tripSheetsTexts(s).tripOpApply(), 0, TripDialog::Look::filled, QStringLiteral("trip.opApply"));
   auto asking = TripDialog::ask(this, dlg);
   const auto answer = co_await asking;
   if (!self || !answer) co_return;
-  const QString text = strings().tripOpChanged(tripDirLabel(strings(), chosen->dir), tripModeLabel(strings(), chosen->mode));
+  const QString text = tripSheetsTexts(strings()).tripOpChanged(tripDirLabel(strings(), chosen->dir), tripModeLabel(strings(), chosen->mode));
   if (answer->choice == 1) {
     controller_.clearSheet(chosen->dir, chosen->mode);
     auto again = askLevelAgain(text);
@@ -260,7 +262,7 @@ QCoro::Task<void> LiveTripSheetScreen::operationDialog() {
   controller_.setOperationAndCondition(chosen->dir, chosen->mode);
   if (!self) co_return;
   QPointer<TripController> c(&controller_);
-  AppFeedback::showAction(this, text, strings().assistantUndo(), [c] {
+  AppFeedback::showAction(this, text, assistantAnswersTexts(strings()).assistantUndo(), [c] {
     if (c) c->undo();
   });
 }
@@ -278,12 +280,12 @@ QCoro::Task<void> LiveTripSheetScreen::readingDialog(int row) {
   const AppLocalizations& s = strings();
   enum { confirm = 0, done = 1 };
   auto* dlg = new TripDialog(QStringLiteral("trip.ttDialog.") + QString::number(row),
-                             row == 0 ? s.tripTankLevelTitle() : s.tripVolumeAt(tripRowLabel(s, *d, row)));
-  NumberField* reading = dlg->addNumber(UnitText::relabelAny(s.tripTripTankVolume()), text, QStringLiteral("trip.ttField"),
+                             row == 0 ? tripSheetsTexts(s).tripTankLevelTitle() : tripSheetsTexts(s).tripVolumeAt(tripRowLabel(s, *d, row)));
+  NumberField* reading = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTripTankVolume()), text, QStringLiteral("trip.ttField"),
                                         numberOptions(false, true), done);
   refuseOverflow(dlg, reading, QStringLiteral("trip.ttField"), controller_, [](int) { return true; });
-  dlg->addButton(s.cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.ttCancel"));
-  dlg->addButton(s.tripOk(), confirm, TripDialog::Look::filled, QStringLiteral("trip.ttOk"));
+  dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.ttCancel"));
+  dlg->addButton(tripSheetsTexts(s).tripOk(), confirm, TripDialog::Look::filled, QStringLiteral("trip.ttOk"));
   auto asking = TripDialog::ask(this, dlg);
   const auto answer = co_await asking;
   if (!answer) co_return;
@@ -302,15 +304,15 @@ QCoro::Task<void> LiveTripSheetScreen::editReadingDialog(int row, QString text) 
   const AppLocalizations& s = strings();
   const QString label = tripRowLabel(s, *controller_.trip(), row);
   enum { clear = 0, edit = 1 };
-  auto* dlg = new TripDialog(QStringLiteral("trip.ttEdit.") + QString::number(row), s.tripVolumeAt(label));
-  NumberField* reading = dlg->addNumber(UnitText::relabelAny(s.tripTripTankVolume()), text, QStringLiteral("trip.ttField"),
+  auto* dlg = new TripDialog(QStringLiteral("trip.ttEdit.") + QString::number(row), tripSheetsTexts(s).tripVolumeAt(label));
+  NumberField* reading = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTripTankVolume()), text, QStringLiteral("trip.ttField"),
                                         numberOptions(false, true), edit);
   refuseOverflow(dlg, reading, QStringLiteral("trip.ttField"), controller_, [](int choice) { return choice == edit; });
   dlg->addSpacing(12);
-  dlg->addText(s.tripReadingEditNote());
-  dlg->addButton(s.cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.ttCancel"));
-  dlg->addButton(s.tripReadingClear(), clear, TripDialog::Look::text, QStringLiteral("trip.ttClear"));
-  dlg->addButton(s.tripLevelEdit(), edit, TripDialog::Look::filled, QStringLiteral("trip.ttEditOk"));
+  dlg->addText(tripSheetsTexts(s).tripReadingEditNote());
+  dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.ttCancel"));
+  dlg->addButton(tripSheetsTexts(s).tripReadingClear(), clear, TripDialog::Look::text, QStringLiteral("trip.ttClear"));
+  dlg->addButton(tripSheetsTexts(s).tripLevelEdit(), edit, TripDialog::Look::filled, QStringLiteral("trip.ttEditOk"));
   auto asking = TripDialog::ask(this, dlg);
   const auto answer = co_await asking;
   if (!answer || !self) co_return;
@@ -318,14 +320,14 @@ QCoro::Task<void> LiveTripSheetScreen::editReadingDialog(int row, QString text) 
   QString message;
   if (answer->choice == clear || stored.trimmed().isEmpty()) {
     controller_.setReading(row, QString());
-    message = strings().tripReadingCleared(label);
+    message = tripSheetsTexts(strings()).tripReadingCleared(label);
   } else {
     controller_.setReading(row, stored);
     const auto& r = controller_.trip()->rows;
-    message = strings().tripReadingChanged(label, r.valid(row) ? tripNum(r[row]->tripTank, 1) : QString());
+    message = tripSheetsTexts(strings()).tripReadingChanged(label, r.valid(row) ? tripNum(r[row]->tripTank, 1) : QString());
   }
   QPointer<TripController> c(&controller_);
-  AppFeedback::showAction(this, message, strings().assistantUndo(), [c] {
+  AppFeedback::showAction(this, message, assistantAnswersTexts(strings()).assistantUndo(), [c] {
     if (c) c->undo();
   });
 }
@@ -338,15 +340,15 @@ QCoro::Task<void> LiveTripSheetScreen::editRow(int row) {
   const std::optional<int> count = TripCalc::unitsOfRow(*d, row);
   const AppLocalizations& s = strings();
   enum { ok = 0, units = 1, depthKey = 2 };
-  auto* dlg = new TripDialog(QStringLiteral("trip.rowDialog"), s.tripRowSize());
+  auto* dlg = new TripDialog(QStringLiteral("trip.rowDialog"), tripSheetsTexts(s).tripRowSize());
   const bool stands = TripCalc::unitOfRow(*d, row) == TripUnit::stand;
-  dlg->addNumber(stands ? s.tripRowStands() : s.tripRowJoints(), count ? QString::number(*count) : QString(),
+  dlg->addNumber(stands ? tripSheetsTexts(s).tripRowStands() : tripSheetsTexts(s).tripRowJoints(), count ? QString::number(*count) : QString(),
                  QStringLiteral("trip.rowUnits"), numberOptions(false, true, true), units);
   dlg->addSpacing(12);
-  dlg->addNumber(UnitText::relabelAny(s.tripColDepth()), UnitText::toShown(TripSheetCells::depthText(depth), UnitKind::length),
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripColDepth()), UnitText::toShown(TripSheetCells::depthText(depth), UnitKind::length),
                  QStringLiteral("trip.rowDepth"), numberOptions(false, false), depthKey);
-  dlg->addButton(s.cancel(), -1, TripDialog::Look::text);
-  dlg->addButton(s.tripOk(), ok, TripDialog::Look::filled, QStringLiteral("trip.rowOk"));
+  dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
+  dlg->addButton(tripSheetsTexts(s).tripOk(), ok, TripDialog::Look::filled, QStringLiteral("trip.rowOk"));
   auto asking = TripDialog::ask(this, dlg);
   const auto answer = co_await asking;
   if (!answer || !self) co_return;
@@ -372,10 +374,10 @@ QCoro::Task<void> LiveTripSheetScreen::remarksDialog(int row) {
   const TripDocumentP d = controller_.trip();
   if (!d->rows.valid(row)) co_return;
   const AppLocalizations& s = strings();
-  auto* dlg = new TripDialog(QStringLiteral("trip.remarksDialog"), s.tripRemarksDetails(tripRowLabel(s, *d, row)));
-  dlg->addLines(s.tripEnterRemarks(), d->rows[row]->remarks, QStringLiteral("trip.remarksField"));
-  dlg->addButton(s.cancel(), -1, TripDialog::Look::text);
-  dlg->addButton(s.tripSave(), 1, TripDialog::Look::filled, QStringLiteral("trip.remarksSave"));
+  auto* dlg = new TripDialog(QStringLiteral("trip.remarksDialog"), tripSheetsTexts(s).tripRemarksDetails(tripRowLabel(s, *d, row)));
+  dlg->addLines(tripSheetsTexts(s).tripEnterRemarks(), d->rows[row]->remarks, QStringLiteral("trip.remarksField"));
+  dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
+  dlg->addButton(tripSheetsTexts(s).tripSave(), 1, TripDialog::Look::filled, QStringLiteral("trip.remarksSave"));
   auto asking = TripDialog::ask(this, dlg);
   const auto answer = co_await asking;
   if (!answer || answer->choice != 1 || !self) co_return;
@@ -415,12 +417,12 @@ QCoro::Task<std::optional<QString>> LiveTripSheetScreen::pickColumn(QString titl
 QCoro::Task<void> LiveTripSheetScreen::addColumnDialog() {
   QPointer<LiveTripSheetScreen> self(this);
   const AppLocalizations& s = strings();
-  auto* dlg = new TripDialog(QStringLiteral("trip.addColumn"), s.tripAddColumn());
-  dlg->addLine(s.tripColumnTitle(), QString(), QStringLiteral("trip.colTitle"), true);
+  auto* dlg = new TripDialog(QStringLiteral("trip.addColumn"), tripSheetsTexts(s).tripAddColumn());
+  dlg->addLine(tripSheetsTexts(s).tripColumnTitle(), QString(), QStringLiteral("trip.colTitle"), true);
   dlg->addSpacing(12);
-  dlg->addLine(s.tripColumnFormula(), QString(), QStringLiteral("trip.colFormula"));
-  dlg->addButton(s.cancel(), -1, TripDialog::Look::text);
-  dlg->addButton(s.tripOk(), 1, TripDialog::Look::filled, QStringLiteral("trip.colOk"));
+  dlg->addLine(tripSheetsTexts(s).tripColumnFormula(), QString(), QStringLiteral("trip.colFormula"));
+  dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
+  dlg->addButton(tripSheetsTexts(s).tripOk(), 1, TripDialog::Look::filled, QStringLiteral("trip.colOk"));
   // A formula of every row, as in the grid's own dialog: I1 is this row's I. One that does
   // not convert keeps the dialog open with its error code under the field.
   TripGridSource* source = source_;
@@ -453,8 +455,8 @@ QCoro::Task<std::optional<double>> LiveTripSheetScreen::askNumber(QString title)
   const AppLocalizations& s = strings();
   auto* dlg = new TripDialog(QStringLiteral("trip.askNumberDialog"), title);
   dlg->addNumber(QString(), QString(), QStringLiteral("trip.askNumber"), numberOptions(false, true), 1);
-  dlg->addButton(s.cancel(), -1, TripDialog::Look::text);
-  dlg->addButton(s.tripOk(), 1, TripDialog::Look::filled, QStringLiteral("trip.askOk"));
+  dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text);
+  dlg->addButton(tripSheetsTexts(s).tripOk(), 1, TripDialog::Look::filled, QStringLiteral("trip.askOk"));
   auto asking = TripDialog::ask(this, dlg);
   const auto answer = co_await asking;
   if (!answer) co_return std::nullopt;

@@ -19,7 +19,9 @@
 #include "features/trip_sheet/widgets/trip_entry_table.h"
 #include "features/trip_sheet/widgets/trip_tank_view.h"
 #include "features/trip_sheet/widgets/trip_words.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/format_ribbon_texts.h"
+#include "l10n/trip_sheets_texts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -93,10 +95,10 @@ QString LiveTripSheetScreen::tankText(const AppLocalizations& s, const TripTankW
   const QString a = tripNum(w.level, 1), b = tripNum(w.limit, 1);
   QString text;
   switch (w.kind) {
-    case TripTankWarningKind::belowEmpty: text = s.tripTankBelowEmpty(a, b); break;
-    case TripTankWarningKind::aboveFull: text = s.tripTankAboveFull(a, b); break;
-    case TripTankWarningKind::nextEmpties: text = s.tripTankNextEmpties(a, b); break;
-    case TripTankWarningKind::nextOverflows: text = s.tripTankNextOverflows(a, b); break;
+    case TripTankWarningKind::belowEmpty: text = tripSheetsTexts(s).tripTankBelowEmpty(a, b); break;
+    case TripTankWarningKind::aboveFull: text = tripSheetsTexts(s).tripTankAboveFull(a, b); break;
+    case TripTankWarningKind::nextEmpties: text = tripSheetsTexts(s).tripTankNextEmpties(a, b); break;
+    case TripTankWarningKind::nextOverflows: text = tripSheetsTexts(s).tripTankNextOverflows(a, b); break;
   }
   text = UnitText::inMessage(text, a, QStringLiteral("bbl"));
   return UnitText::inMessage(text, b, QStringLiteral("bbl"));
@@ -111,14 +113,14 @@ QWidget* LiveTripSheetScreen::header() {
   auto* first = new QWidget;
   auto* firstRow = new FlowLayout(first, 16);
   const QString dir = controller_.currentDirection() == TripDirection::pooh ? QStringLiteral("POOH") : QStringLiteral("RIH");
-  auto* op = new QPushButton(s.tripOperationLine(dir, tripModeLabel(s, controller_.currentMode())) + QStringLiteral("  \u270E"));
+  auto* op = new QPushButton(tripSheetsTexts(s).tripOperationLine(dir, tripModeLabel(s, controller_.currentMode())) + QStringLiteral("  \u270E"));
   op->setObjectName(QStringLiteral("trip.operation"));
   op->setCursor(Qt::PointingHandCursor);
   op->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; font-weight: 700; padding: 4px 0; text-align: left; }")
                         .arg(css(cs.onSurface)));
   connect(op, &QPushButton::clicked, this, [this] { run(operationDialog()); });
   firstRow->addWidget(op);
-  auto* tally = new QLabel(s.tripTotalTally(std::max(0, controller_.trip()->rows.size() - 1)));
+  auto* tally = new QLabel(tripSheetsTexts(s).tripTotalTally(std::max(0, controller_.trip()->rows.size() - 1)));
   tally->setObjectName(QStringLiteral("trip.totalTally"));
   firstRow->addWidget(tally);
   firstRow->addWidget(viewSwitch());
@@ -164,8 +166,8 @@ QWidget* LiveTripSheetScreen::viewSwitch() {
     row->addWidget(b);
     connect(b, &QPushButton::clicked, this, [this, v] { setView(v); });
   };
-  add(TripView::entry, QStringLiteral("trip.view.entry"), QStringLiteral("\u270E ") + s.tripViewEntry());
-  add(TripView::edit, QStringLiteral("trip.view.edit"), QStringLiteral("\u25A6 ") + s.fmtRibbon());
+  add(TripView::entry, QStringLiteral("trip.view.entry"), QStringLiteral("\u270E ") + tripSheetsTexts(s).tripViewEntry());
+  add(TripView::edit, QStringLiteral("trip.view.edit"), QStringLiteral("\u25A6 ") + formatRibbonTexts(s).fmtRibbon());
   return w;
 }
 
@@ -176,12 +178,12 @@ QWidget* LiveTripSheetScreen::sheetButtons() {
   auto* row = new FlowLayout(w, 8);
   row->addWidget(rowsColsMenu());
   row->addWidget(rowActionsMenu());
-  auto* clear = tripui::outlined(QStringLiteral("\u21BB ") + s.tripClearSheet());
+  auto* clear = tripui::outlined(QStringLiteral("\u21BB ") + tripSheetsTexts(s).tripClearSheet());
   clear->setObjectName(QStringLiteral("trip.clearSheet"));
   connect(clear, &QPushButton::clicked, this, [this] { run(clearSheet()); });
   row->addWidget(clear);
   if (view_ == TripView::entry) row->addWidget(new SheetZoomButtons(entryZoom()));
-  auto* more = tripui::outlined(s.tripMoreColumns());
+  auto* more = tripui::outlined(tripSheetsTexts(s).tripMoreColumns());
   more->setObjectName(QStringLiteral("trip.moreCols"));
   more->setCheckable(true);
   more->setChecked(controller_.trip()->entryMore);
@@ -206,17 +208,17 @@ QWidget* LiveTripSheetScreen::tankRow() {
   auto* c = new QHBoxLayout(choice);
   c->setContentsMargins(0, 0, 0, 0);
   c->setSpacing(6);
-  c->addWidget(inked(s.tripActiveTankColon(), indigo, 14, true));
+  c->addWidget(inked(tripSheetsTexts(s).tripActiveTankColon(), indigo, 14, true));
   auto* tanks = new QComboBox;
   tanks->setObjectName(QStringLiteral("trip.tankChoice"));
   for (const TripTank& t : d->tripTanks) tanks->addItem(t.name, t.id);
   tanks->setCurrentIndex(std::max(0, tanks->findData(d->activeTripTank().id)));
   connect(tanks, &QComboBox::activated, this, [this, tanks](int i) { controller_.setActiveTripTank(tanks->itemData(i).toString()); });
   c->addWidget(tanks);
-  auto* edit = glyph(QStringLiteral("trip.editTank"), QStringLiteral("\u2699"), AppColorScheme::accent(cs, AppAccent::blue), s.tripEditTank());
+  auto* edit = glyph(QStringLiteral("trip.editTank"), QStringLiteral("\u2699"), AppColorScheme::accent(cs, AppAccent::blue), tripSheetsTexts(s).tripEditTank());
   connect(edit, &QToolButton::clicked, this, [this] { run(tankSettingsDialog(controller_.activeTripTank())); });
   c->addWidget(edit);
-  auto* add = glyph(QStringLiteral("trip.addTank"), QStringLiteral("+"), AppColorScheme::accent(cs, AppAccent::green), s.tripAddTank());
+  auto* add = glyph(QStringLiteral("trip.addTank"), QStringLiteral("+"), AppColorScheme::accent(cs, AppAccent::green), tripSheetsTexts(s).tripAddTank());
   connect(add, &QToolButton::clicked, this, [this] { run(tankSettingsDialog(std::nullopt)); });
   c->addWidget(add);
   row->addWidget(choice);
@@ -229,19 +231,19 @@ QWidget* LiveTripSheetScreen::tankRow() {
   for (const TripRowResult& r : controller_.results()) statuses.push_back(r.status);
   const auto now = controller_.tankLevelNow();
   l->addWidget(new TripTankView(d->activeTripTank(), now, tripAlarm(statuses), [this] { tankTap(); }));
-  l->addWidget(inked(s.tripTankLevelColon(), indigo, 14, true));
-  auto* box = valueBox(QStringLiteral("trip.tt.0"), now, s.tripTapToEnter());
+  l->addWidget(inked(tripSheetsTexts(s).tripTankLevelColon(), indigo, 14, true));
+  auto* box = valueBox(QStringLiteral("trip.tt.0"), now, tripSheetsTexts(s).tripTapToEnter());
   connect(box, &QPushButton::clicked, this, [this] { tankTap(); });
   l->addWidget(box);
   bool later = false;
   for (int i = 1; i < d->rows.size() && !later; ++i) later = d->rows[i]->tripTank.has_value();
   if (d->rows.size() >= 2 && d->rows[0]->tripTank && !later) {
     if (!controller_.reZeroOf(0)) {
-      auto* rz = glyph(QStringLiteral("trip.rezero.0"), QStringLiteral("\u21BB"), AppColorScheme::accent(cs, AppAccent::blue), s.tripReZero());
+      auto* rz = glyph(QStringLiteral("trip.rezero.0"), QStringLiteral("\u21BB"), AppColorScheme::accent(cs, AppAccent::blue), tripSheetsTexts(s).tripReZero());
       connect(rz, &QToolButton::clicked, this, [this] { run(reZeroDialog(0)); });
       l->addWidget(rz);
     } else {
-      auto* clear = glyph(QStringLiteral("trip.rezeroClear.0"), QStringLiteral("\u2715"), cs.error, s.tripClearReZero());
+      auto* clear = glyph(QStringLiteral("trip.rezeroClear.0"), QStringLiteral("\u2715"), cs.error, tripSheetsTexts(s).tripClearReZero());
       connect(clear, &QToolButton::clicked, this, [this] { controller_.clearReZero(0); });
       l->addWidget(clear);
     }
@@ -270,7 +272,7 @@ QWidget* LiveTripSheetScreen::alarmBanner() {
   t->addWidget(inked(tripStatusLabel(s, sum.status), ink, 18, true), 1);
   b->layout()->addWidget(title);
   const QString x = tripNum(sum.netDiscrepancy, 2);
-  const QString text = sum.status == TripStatus::losses ? s.tripAlarmLosses(x) : s.tripAlarmGain(x);
+  const QString text = sum.status == TripStatus::losses ? tripSheetsTexts(s).tripAlarmLosses(x) : tripSheetsTexts(s).tripAlarmGain(x);
   auto* line = inked(UnitText::inMessage(text, x, QStringLiteral("bbl")), ink, 14, false, QFont::Medium);
   line->setObjectName(QStringLiteral("trip.alarm.text"));
   b->layout()->addWidget(line);
@@ -330,7 +332,7 @@ QWidget* LiveTripSheetScreen::problemsBanner() {
     r->setSpacing(8);
     r->addWidget(inked(QStringLiteral("\u2139"), ink, 18, false), 0, Qt::AlignTop);
     r->addWidget(inked(lines.join(QLatin1Char('\n')), ink, 14, false, QFont::DemiBold), 1);
-    auto* fix = tripui::flat(s.tripSetPipe());
+    auto* fix = tripui::flat(tripSheetsTexts(s).tripSetPipe());
     fix->setObjectName(QStringLiteral("trip.setPipe.") + QString::number(index));
     fix->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(css(ink)));
     const int at = index;
@@ -339,7 +341,7 @@ QWidget* LiveTripSheetScreen::problemsBanner() {
     b->layout()->addWidget(row);
   }
   if (offer) {
-    auto* update = tripui::flat(QStringLiteral("\u21C4 ") + s.tripUpdateFromString());
+    auto* update = tripui::flat(QStringLiteral("\u21C4 ") + tripSheetsTexts(s).tripUpdateFromString());
     update->setObjectName(QStringLiteral("trip.updateFromString"));
     update->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(css(AppColorScheme::onWarningContainer(cs))));
     connect(update, &QPushButton::clicked, this, [this] { run(updateFromString()); });
@@ -357,7 +359,7 @@ QWidget* LiveTripSheetScreen::recalculatedNotice() {
   if (!from) return nullptr;
   const ColorScheme& cs = schemeInForce();
   auto* b = band(QStringLiteral("trip.recalculated"), AppColorScheme::infoContainer(cs));
-  b->layout()->addWidget(inked(strings().tripRecalculated(*from), AppColorScheme::onInfoContainer(cs), 14, false));
+  b->layout()->addWidget(inked(tripSheetsTexts(strings()).tripRecalculated(*from), AppColorScheme::onInfoContainer(cs), 14, false));
   return b;
 }
 
@@ -382,10 +384,10 @@ QCoro::Task<void> LiveTripSheetScreen::updateFromString() {
     if (s.name != *name) continue;
     controller_.replaceString(TripStringImport::components(s.build, *name));
     QPointer<TripController> c(&controller_);
-    AppFeedback::showAction(this, strings().tripStringReimported(*name), strings().assistantUndo(), [c] {
+    AppFeedback::showAction(this, tripSheetsTexts(strings()).tripStringReimported(*name), assistantAnswersTexts(strings()).assistantUndo(), [c] {
       if (c) c->undo();
     });
     co_return;
   }
-  AppFeedback::showError(this, strings().tripStringNotFound(*name));
+  AppFeedback::showError(this, tripSheetsTexts(strings()).tripStringNotFound(*name));
 }

@@ -8,7 +8,8 @@
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_entry_table.h"
 #include "features/trip_sheet/widgets/trip_words.h"
-#include "l10n/app_localizations.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/trip_sheets_texts.h"
 
 #include <QAction>
 #include <QMenu>
@@ -48,16 +49,16 @@ QAction* item(QMenu* menu, const QString& key, const QString& text, bool enabled
 
 QWidget* LiveTripSheetScreen::rowActionsMenu() {
   const AppLocalizations& s = strings();
-  QToolButton* face = menuFace(QStringLiteral("trip.rowActions"), QStringLiteral("\u22EF"), s.tripRowActions());
+  QToolButton* face = menuFace(QStringLiteral("trip.rowActions"), QStringLiteral("\u22EF"), tripSheetsTexts(s).tripRowActions());
   QMenu* menu = face->menu();
   const auto row = chosenRow();
   if (!row) {
-    item(menu, QStringLiteral("trip.ra.none"), s.tripChooseRowFirst(), false);
+    item(menu, QStringLiteral("trip.ra.none"), tripSheetsTexts(s).tripChooseRowFirst(), false);
     return face;
   }
   const TripDocumentP d = controller_.trip();
   const TripRow& r = *d->rows[*row];
-  item(menu, QStringLiteral("trip.ra.heading"), s.tripRowChosen(QString::number(*row)) + QStringLiteral(" \u00B7 ") + tripRowLabel(s, *d, *row),
+  item(menu, QStringLiteral("trip.ra.heading"), tripSheetsTexts(s).tripRowChosen(QString::number(*row)) + QStringLiteral(" \u00B7 ") + tripRowLabel(s, *d, *row),
        false);
   const TripDirection offeredDir = r.direction == TripDirection::pooh ? TripDirection::rih : TripDirection::pooh;
   const TripMode offeredMode = r.mode == TripMode::wet ? TripMode::dry : TripMode::wet;
@@ -66,14 +67,14 @@ QWidget* LiveTripSheetScreen::rowActionsMenu() {
     QAction* a = item(menu, key, text, enabled);
     connect(a, &QAction::triggered, this, [this, value] { rowAction(value); });
   };
-  add(QStringLiteral("trip.menu.dir"), s.tripTurnTo(tripDirLabel(s, offeredDir)), QStringLiteral("dir"));
-  add(QStringLiteral("trip.menu.mode"), s.tripSwitchTo(tripModeLabel(s, offeredMode)), QStringLiteral("mode"));
-  add(QStringLiteral("trip.menu.size"), s.tripRowSize(), QStringLiteral("size"));
-  add(QStringLiteral("trip.menu.comp"), s.exCompAtRotary(), QStringLiteral("comp"));
-  add(QStringLiteral("trip.menu.flow"), s.tripColFlow(), QStringLiteral("flow"));
-  add(QStringLiteral("trip.menu.rezero"), s.tripReZero(), QStringLiteral("rezero"), canZero);
-  if (controller_.reZeroOf(*row)) add(QStringLiteral("trip.menu.clearZero"), s.tripClearReZero(), QStringLiteral("clearZero"));
-  add(QStringLiteral("trip.menu.remove"), s.tripRemoveRow(), QStringLiteral("remove"));
+  add(QStringLiteral("trip.menu.dir"), tripSheetsTexts(s).tripTurnTo(tripDirLabel(s, offeredDir)), QStringLiteral("dir"));
+  add(QStringLiteral("trip.menu.mode"), tripSheetsTexts(s).tripSwitchTo(tripModeLabel(s, offeredMode)), QStringLiteral("mode"));
+  add(QStringLiteral("trip.menu.size"), tripSheetsTexts(s).tripRowSize(), QStringLiteral("size"));
+  add(QStringLiteral("trip.menu.comp"), reportExportTexts(s).exCompAtRotary(), QStringLiteral("comp"));
+  add(QStringLiteral("trip.menu.flow"), tripSheetsTexts(s).tripColFlow(), QStringLiteral("flow"));
+  add(QStringLiteral("trip.menu.rezero"), tripSheetsTexts(s).tripReZero(), QStringLiteral("rezero"), canZero);
+  if (controller_.reZeroOf(*row)) add(QStringLiteral("trip.menu.clearZero"), tripSheetsTexts(s).tripClearReZero(), QStringLiteral("clearZero"));
+  add(QStringLiteral("trip.menu.remove"), tripSheetsTexts(s).tripRemoveRow(), QStringLiteral("remove"));
   return face;
 }
 
@@ -95,7 +96,7 @@ void LiveTripSheetScreen::rowAction(const QString& value) {
       auto asking = self->askText(title, text);
       const auto answer = co_await asking;
       if (self && answer) self->controller().setFlowCheck(at, *answer);
-    }(QPointer<LiveTripSheetScreen>(this), i, strings().tripColFlow(), r.flowCheck));
+    }(QPointer<LiveTripSheetScreen>(this), i, tripSheetsTexts(strings()).tripColFlow(), r.flowCheck));
   } else if (value == QLatin1String("rezero")) {
     run(reZeroDialog(i));
   } else if (value == QLatin1String("clearZero")) {
@@ -108,7 +109,7 @@ void LiveTripSheetScreen::rowAction(const QString& value) {
 
 QWidget* LiveTripSheetScreen::rowsColsMenu() {
   const AppLocalizations& s = strings();
-  QToolButton* face = menuFace(QStringLiteral("trip.rowsCols"), QStringLiteral("\u2630"), s.tripRowsCols());
+  QToolButton* face = menuFace(QStringLiteral("trip.rowsCols"), QStringLiteral("\u2630"), tripSheetsTexts(s).tripRowsCols());
   QMenu* menu = face->menu();
   const bool row = chosenRow().has_value();
   bool custom = false;
@@ -118,17 +119,17 @@ QWidget* LiveTripSheetScreen::rowsColsMenu() {
     QAction* a = item(menu, QStringLiteral("trip.rc.") + value, text, enabled);
     connect(a, &QAction::triggered, this, [this, value] { rowsColsAction(value); });
   };
-  add(QStringLiteral("above"), s.tripAddRowAbove(), row);
-  add(QStringLiteral("below"), s.tripAddRowBelow(), row);
-  add(QStringLiteral("end"), s.tripAddRowAtDepth(), true);
-  add(QStringLiteral("edit"), s.tripEditRow(), row);
-  add(QStringLiteral("delete"), s.tripRemoveRow(), row);
+  add(QStringLiteral("above"), tripSheetsTexts(s).tripAddRowAbove(), row);
+  add(QStringLiteral("below"), tripSheetsTexts(s).tripAddRowBelow(), row);
+  add(QStringLiteral("end"), tripSheetsTexts(s).tripAddRowAtDepth(), true);
+  add(QStringLiteral("edit"), tripSheetsTexts(s).tripEditRow(), row);
+  add(QStringLiteral("delete"), tripSheetsTexts(s).tripRemoveRow(), row);
   menu->addSeparator();
-  add(QStringLiteral("addCol"), s.tripAddColumn(), true);
-  add(QStringLiteral("renameCol"), s.tripRenameColumn(), true);
-  add(QStringLiteral("hideCol"), s.tripHideColumn(), true);
-  add(QStringLiteral("showCol"), s.tripShowColumn(), hidden);
-  add(QStringLiteral("deleteCol"), s.tripDeleteColumn(), custom);
+  add(QStringLiteral("addCol"), tripSheetsTexts(s).tripAddColumn(), true);
+  add(QStringLiteral("renameCol"), tripSheetsTexts(s).tripRenameColumn(), true);
+  add(QStringLiteral("hideCol"), tripSheetsTexts(s).tripHideColumn(), true);
+  add(QStringLiteral("showCol"), tripSheetsTexts(s).tripShowColumn(), hidden);
+  add(QStringLiteral("deleteCol"), tripSheetsTexts(s).tripDeleteColumn(), custom);
   return face;
 }
 
@@ -143,7 +144,7 @@ void LiveTripSheetScreen::rowsColsAction(const QString& value) {
       auto asking = self->askNumber(title);
       const auto depth = co_await asking;
       if (self && depth) self->controller().addRow(*depth);
-    }(QPointer<LiveTripSheetScreen>(this), UnitText::relabelAny(s.tripColDepth())));
+    }(QPointer<LiveTripSheetScreen>(this), UnitText::relabelAny(tripSheetsTexts(s).tripColDepth())));
   } else if (value == QLatin1String("edit")) {
     if (row) run(editRow(*row));
   } else if (value == QLatin1String("delete")) {
@@ -159,10 +160,10 @@ void LiveTripSheetScreen::rowsColsAction(const QString& value) {
       auto picking = self->pickColumn(title, columns);
       const auto key = co_await picking;
       if (!self || !key) co_return;
-      auto asking = self->askText(self->strings().tripColumnTitle(), self->source().titleOf(*key).value_or(QString()));
+      auto asking = self->askText(tripSheetsTexts(self->strings()).tripColumnTitle(), self->source().titleOf(*key).value_or(QString()));
       const auto answer = co_await asking;
       if (self && answer) self->source().setTitle(*key, *answer);
-    }(QPointer<LiveTripSheetScreen>(this), s.tripRenameColumn(), cols));
+    }(QPointer<LiveTripSheetScreen>(this), tripSheetsTexts(s).tripRenameColumn(), cols));
   } else if (value == QLatin1String("hideCol") || value == QLatin1String("showCol") || value == QLatin1String("deleteCol")) {
     QList<std::pair<QString, QString>> cols;
     if (value == QLatin1String("showCol")) {
@@ -171,8 +172,8 @@ void LiveTripSheetScreen::rowsColsAction(const QString& value) {
       for (const SheetColumn& c : source_->columnsFor(s))
         if (c.custom == (value == QLatin1String("deleteCol"))) cols.append({c.id, c.title});
     }
-    const QString title = value == QLatin1String("hideCol") ? s.tripHideColumn() : value == QLatin1String("showCol") ? s.tripShowColumn()
-                                                                                                                     : s.tripDeleteColumn();
+    const QString title = value == QLatin1String("hideCol") ? tripSheetsTexts(s).tripHideColumn() : value == QLatin1String("showCol") ? tripSheetsTexts(s).tripShowColumn()
+                                                                                                                     : tripSheetsTexts(s).tripDeleteColumn();
     run([](QPointer<LiveTripSheetScreen> self, QString title, QList<std::pair<QString, QString>> columns, QString what) -> QCoro::Task<void> {
       auto picking = self->pickColumn(title, columns);
       const auto key = co_await picking;

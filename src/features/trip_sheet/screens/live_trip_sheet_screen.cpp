@@ -17,7 +17,10 @@
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_entry_table.h"
 #include "features/trip_sheet/widgets/trip_sync_notes.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QLabel>
@@ -73,7 +76,7 @@ class GridPartView : public QWidget {
       self->show(new TripGridView(self->source_));
       co_return;
     }
-    auto* retry = tripui::flat(QStringLiteral("\u21BB ") + l10n::stringsFor(self).exportTryAgain());
+    auto* retry = tripui::flat(QStringLiteral("\u21BB ") + reportsTexts(l10n::stringsFor(self)).exportTryAgain());
     retry->setObjectName(QStringLiteral("trip.gridRetry"));
     QObject::connect(retry, &QPushButton::clicked, self, [s = self.data()] { s->start(); });
     auto* holder = new QWidget;
@@ -109,7 +112,7 @@ LiveTripSheetScreen::LiveTripSheetScreen(TripController& controller, QWidget* pa
   pageBox->setSpacing(0);
   SheetAppBar::Options options;
   options.help = new ScreenHelpButton(ScreenHelpTopic::tripSheet);
-  bar_ = new SheetAppBar(strings().tripLiveTitle(), workspace_, options);
+  bar_ = new SheetAppBar(tripSheetsTexts(strings()).tripLiveTitle(), workspace_, options);
   pageBox->addWidget(bar_);
 
   noRows_ = new QLabel;
@@ -167,7 +170,7 @@ void LiveTripSheetScreen::run(QCoro::Task<void> task) { startDetached(std::move(
 void LiveTripSheetScreen::changeEvent(QEvent* e) {
   if (e->type() == QEvent::LanguageChange) {
     source_->setStrings(&strings());
-    bar_->setTitle(strings().tripLiveTitle());
+    bar_->setTitle(tripSheetsTexts(strings()).tripLiveTitle());
     rebuild();
   }
   QWidget::changeEvent(e);
@@ -196,7 +199,7 @@ void LiveTripSheetScreen::rebuild() {
   const bool rows = !controller_.trip()->rows.empty();
   noRows_->setVisible(!rows);
   content_->setVisible(rows);
-  noRows_->setText(strings().tripNoRows());
+  noRows_->setText(tripSheetsTexts(strings()).tripNoRows());
   if (!rows) return;
   clearLayout(topLayout_);
   topLayout_->addWidget(header());
@@ -265,22 +268,22 @@ void LiveTripSheetScreen::leave(QWidget* context) {
 QCoro::Task<void> LiveTripSheetScreen::clearSheet() {
   QPointer<LiveTripSheetScreen> self(this);
   const AppLocalizations& s = strings();
-  auto* ask = new TripDialog(QStringLiteral("trip.clearSheet.dialog"), s.tripClearSheet());
-  ask->addText(s.tripClearSheetAsk());
-  ask->addButton(s.cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.clearSheet.cancel"));
-  ask->addButton(s.tripClearSheet(), 1, TripDialog::Look::filled, QStringLiteral("trip.clearSheet.ok"));
+  auto* ask = new TripDialog(QStringLiteral("trip.clearSheet.dialog"), tripSheetsTexts(s).tripClearSheet());
+  ask->addText(tripSheetsTexts(s).tripClearSheetAsk());
+  ask->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.clearSheet.cancel"));
+  ask->addButton(tripSheetsTexts(s).tripClearSheet(), 1, TripDialog::Look::filled, QStringLiteral("trip.clearSheet.ok"));
   auto asking = TripDialog::ask(this, ask);
   const auto answer = co_await asking;
   if (!self || !answer || answer->choice != 1) co_return;
   controller_.clearSheet();
-  auto again = askLevelAgain(strings().tripClearSheetDone());
+  auto again = askLevelAgain(tripSheetsTexts(strings()).tripClearSheetDone());
   co_await again;
 }
 
 QCoro::Task<void> LiveTripSheetScreen::askLevelAgain(QString message) {
   QPointer<LiveTripSheetScreen> self(this);
   QPointer<TripController> c(&controller_);
-  AppFeedback::showAction(this, message, strings().assistantUndo(), [c] {
+  AppFeedback::showAction(this, message, assistantAnswersTexts(strings()).assistantUndo(), [c] {
     if (c) c->undo();
   });
   auto generating = showGenerateTripDialog(this, controller_, false);
@@ -291,8 +294,8 @@ QCoro::Task<std::optional<QString>> LiveTripSheetScreen::askText(QString title, 
   const AppLocalizations& s = strings();
   auto* ask = new TripDialog(QStringLiteral("trip.askText"), title);
   ask->addLine(QString(), text, QStringLiteral("trip.askText.field"), true, 1);
-  ask->addButton(s.cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.askText.cancel"));
-  ask->addButton(s.tripOk(), 1, TripDialog::Look::filled, QStringLiteral("trip.askText.ok"));
+  ask->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.askText.cancel"));
+  ask->addButton(tripSheetsTexts(s).tripOk(), 1, TripDialog::Look::filled, QStringLiteral("trip.askText.ok"));
   auto asking = TripDialog::ask(this, ask);
   const auto answer = co_await asking;
   if (!answer || answer->texts.isEmpty()) co_return std::nullopt;

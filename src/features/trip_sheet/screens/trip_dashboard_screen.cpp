@@ -25,7 +25,9 @@
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_sync_notes.h"
 #include "features/trip_sheet/widgets/trip_words.h"
-#include "l10n/app_localizations.h"
+#include "l10n/kill_trip_setup_texts.h"
+#include "l10n/shared_views_texts.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QButtonGroup>
@@ -219,19 +221,19 @@ void TripDashboardScreen::changeEvent(QEvent* e) {
 
 void TripDashboardScreen::retranslate() {
   const AppLocalizations& s = l10n::stringsFor(this);
-  bar_->setTitle(s.tripAdvancedButton());
-  infoTitle_->setText(QStringLiteral("\u24D8  ") + s.genInfoTitle());
-  configTitle_->setText(QStringLiteral("\u2699  ") + s.tripConfiguration());
-  opCaption_->setText(s.tripOperation());
-  condCaption_->setText(s.tripCondition());
+  bar_->setTitle(tripSheetsTexts(s).tripAdvancedButton());
+  infoTitle_->setText(QStringLiteral("\u24D8  ") + sharedViewsTexts(s).genInfoTitle());
+  configTitle_->setText(QStringLiteral("\u2699  ") + tripSheetsTexts(s).tripConfiguration());
+  opCaption_->setText(tripSheetsTexts(s).tripOperation());
+  condCaption_->setText(tripSheetsTexts(s).tripCondition());
   rih_->setText(QStringLiteral("RIH"));
   pooh_->setText(QStringLiteral("POOH"));
-  dry_->setText(s.tripModeDry());
-  wet_->setText(s.tripModeWet());
-  stringTitle_->setText(s.tripStringData());
+  dry_->setText(tripSheetsTexts(s).tripModeDry());
+  wet_->setText(tripSheetsTexts(s).tripModeWet());
+  stringTitle_->setText(tripSheetsTexts(s).tripStringData());
   auto escaped = [](QString t) { return t.replace(QLatin1Char('&'), QStringLiteral("&&")); };  // no mnemonic
-  add_->setText(QStringLiteral("+  ") + escaped(s.tripAddStringComponentOld()));
-  fromTallies_->setText(QStringLiteral("\u2630  ") + escaped(s.tripFromTallies()));
+  add_->setText(QStringLiteral("+  ") + escaped(tripSheetsTexts(s).tripAddStringComponentOld()));
+  fromTallies_->setText(QStringLiteral("\u2630  ") + escaped(tripSheetsTexts(s).tripFromTallies()));
   refresh();
 }
 
@@ -248,7 +250,7 @@ void TripDashboardScreen::refresh() {
 
   clearLayout(listBox_);
   if (d.components.empty()) {
-    auto* none = new QLabel(s.tripNoComponents());
+    auto* none = new QLabel(tripSheetsTexts(s).tripNoComponents());
     none->setObjectName(QStringLiteral("trip.noComponents"));
     none->setAlignment(Qt::AlignCenter);
     none->setWordWrap(true);
@@ -259,7 +261,7 @@ void TripDashboardScreen::refresh() {
     if (i > 0) listBox_->addWidget(tripui::divider());
     listBox_->addWidget(tile(i, *d.components[i]));
   }
-  generate_->setText(controller_.hasReadings() ? s.tripOpenSheet() : s.tripGenerateOld());
+  generate_->setText(controller_.hasReadings() ? tripSheetsTexts(s).tripOpenSheet() : tripSheetsTexts(s).tripGenerateOld());
   generate_->setEnabled(!d.components.empty());
 }
 
@@ -288,7 +290,7 @@ QWidget* TripDashboardScreen::tile(int index, const TripComponent& c) {
   texts->addWidget(title);
   const QString length = UnitText::reportText(tripNum(c.length, 2), QStringLiteral("ft"));
   auto* line = new QLabel(SizeText::figure(SizeText::inches(c.od)) + QStringLiteral(" \u00B7 ") +
-                          s.tripSequenceBlocks(length, SizeText::own(tripUnitsOf(s, c)), SizeText::own(perRow(s, c))));
+                          tripSheetsTexts(s).tripSequenceBlocks(length, SizeText::own(tripUnitsOf(s, c)), SizeText::own(perRow(s, c))));
   line->setObjectName(QStringLiteral("trip.compLine.") + QString::number(index));
   line->setTextFormat(Qt::PlainText);
   line->setWordWrap(true);
@@ -305,7 +307,7 @@ QWidget* TripDashboardScreen::tile(int index, const TripComponent& c) {
   auto* edit = new QToolButton;
   edit->setObjectName(QStringLiteral("trip.compEdit.") + QString::number(index));
   edit->setText(QStringLiteral("\u270E"));
-  edit->setToolTip(s.tripEditTubular());
+  edit->setToolTip(killTripSetupTexts(s).tripEditTubular());
   connect(edit, &QToolButton::clicked, this, [this, index] { run(editComponent(index)); });
   h->addWidget(edit, 0, Qt::AlignVCenter);
   auto* remove = new QToolButton;
@@ -321,9 +323,9 @@ QCoro::Task<void> TripDashboardScreen::addComponent() {
   QPointer<TripDashboardScreen> self(this);
   const AppLocalizations& s = l10n::stringsFor(this);
   SectionTypeSheet::Options o;
-  o.title = s.tripSelectComponentType();
+  o.title = tripSheetsTexts(s).tripSelectComponentType();
   o.types = kComponentTypes;
-  o.hint = s.tripBuildBottomUp();
+  o.hint = tripSheetsTexts(s).tripBuildBottomUp();
   o.hintIcon = AppIcon::arrowUp;
   auto choosing = SectionTypeSheet::show(this, o);
   const auto type = co_await choosing;

@@ -9,7 +9,7 @@
 #include "features/trip_sheet/screens/lite_trip_setup_screen.h"
 #include "features/trip_sheet/screens/live_trip_sheet_screen.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
-#include "l10n/app_localizations.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
@@ -54,7 +54,7 @@ void TripModeSelectionScreen::rebuild() {
   auto* back = new BackButton(this, bar);
   back->setObjectName(QStringLiteral("trip.mode.back"));
   row->addWidget(back);
-  auto* title = new QLabel(s.tripSheetsTitle());
+  auto* title = new QLabel(tripSheetsTexts(s).tripSheetsTitle());
   title->setAlignment(Qt::AlignCenter);
   row->addWidget(title, 1);
   row->addWidget(new ScreenHelpButton(ScreenHelpTopic::tripSheet));
@@ -67,7 +67,7 @@ void TripModeSelectionScreen::rebuild() {
   auto* col = new QVBoxLayout(page);
   col->setContentsMargins(24, 24, 24, 24);
   col->setSpacing(16);
-  auto* heading = tripui::heading(s.tripSelectType(), page, 20);
+  auto* heading = tripui::heading(tripSheetsTexts(s).tripSelectType(), page, 20);
   heading->setAlignment(Qt::AlignCenter);
   col->addWidget(heading);
   auto push = [this](QWidget* page, const QString& name) {
@@ -94,14 +94,14 @@ void TripModeSelectionScreen::rebuild() {
     box->addWidget(themedHubButton(cs, color, QIcon(pix), label, std::move(tap)));
     col->addWidget(wrap);
   };
-  hub("trip.mode.advanced", cs.primary, QStringLiteral("\u2699"), s.tripAdvancedButton(), [this] {
+  hub("trip.mode.advanced", cs.primary, QStringLiteral("\u2699"), tripSheetsTexts(s).tripAdvancedButton(), [this] {
     if (Navigator* nav = Navigator::of(this)) startDetached(nav->pushNamed(QStringLiteral("/trip_sheet")), QStringLiteral("Navigation"));
   });
-  hub("trip.mode.lite", ColorScheme::or_(cs.secondary, cs.primary), QStringLiteral("\u26A1"), s.tripLiteButton(), [this, push] {
+  hub("trip.mode.lite", ColorScheme::or_(cs.secondary, cs.primary), QStringLiteral("\u26A1"), tripSheetsTexts(s).tripLiteButton(), [this, push] {
     if (controller_) push(new LiteTripSetupScreen(*controller_), QString());
   });
   if (controller_ && controller_->hasReadings())
-    hub("trip.mode.continue", ColorScheme::or_(cs.tertiary, cs.secondary), QStringLiteral("\u2630"), s.tripOpenSheet(), [this, push] {
+    hub("trip.mode.continue", ColorScheme::or_(cs.tertiary, cs.secondary), QStringLiteral("\u2630"), tripSheetsTexts(s).tripOpenSheet(), [this, push] {
       if (controller_) push(new LiveTripSheetScreen(*controller_), LiveTripSheetScreen::kRoute);
     });
   col->addStretch();

@@ -9,7 +9,7 @@
 #include "features/trip_sheet/models/trip_legacy.h"
 #include "features/trip_sheet/services/trip_storage_service.h"
 
-#include "l10n/app_localizations.h"
+#include "l10n/screen_texts_texts.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -39,7 +39,7 @@ std::optional<QString> TripWorkspace::sheetName() const { return controller_.tri
 
 QString TripWorkspace::suggestedName() const {
   const QString well = controller_.trip()->wellName.trimmed();
-  return well.isEmpty() ? datedSheetName(AppStrings::current().sheetNameTrip()) : well;
+  return well.isEmpty() ? datedSheetName(screenTextsTexts(AppStrings::current()).sheetNameTrip()) : well;
 }
 
 bool TripWorkspace::isDirty() const { return !controller_.trip()->isSaved || (unwritten_ && unwritten_()); }

@@ -12,7 +12,8 @@
 #include "features/trip_sheet/screens/live_trip_sheet_screen.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_words.h"
-#include "l10n/app_localizations.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QComboBox>
@@ -58,21 +59,21 @@ QCoro::Task<void> showGenerateTripDialog(QWidget* context, TripController& contr
   const TripDocumentP d = controller.trip();
   const TripTank tank = controller.activeTripTank();
 
-  auto* dlg = new TripDialog(QStringLiteral("trip.genDialog"), s.tripSetInitial());
+  auto* dlg = new TripDialog(QStringLiteral("trip.genDialog"), tripSheetsTexts(s).tripSetInitial());
   dlg->setDismissible(false);
   NumberFieldOptions focus;
   focus.autofocus = true;
-  auto* level = dlg->addNumber(UnitText::relabelAny(s.tripTankLevelOld()),
+  auto* level = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTankLevelOld()),
                                prefilled(d->rows.empty() ? std::nullopt : d->rows[0]->tripTank, UnitKind::volume),
                                QStringLiteral("trip.gen.level"), focus);
   level->setStyleSheet(QStringLiteral("QLineEdit { background: palette(alternate-base); }"));
-  help(dlg, s.tripTankLevelHelp());
+  help(dlg, tripSheetsTexts(s).tripTankLevelHelp());
   dlg->addSpacing(12);
-  dlg->addWidget(tripui::heading(s.tripAlarmSection(), nullptr, 15));
-  dlg->addNumber(UnitText::relabelAny(s.tripTolerance()), prefilled(d->tolerance, UnitKind::volume), QStringLiteral("trip.gen.tolerance"));
-  help(dlg, s.tripToleranceHelp());
+  dlg->addWidget(tripui::heading(tripSheetsTexts(s).tripAlarmSection(), nullptr, 15));
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTolerance()), prefilled(d->tolerance, UnitKind::volume), QStringLiteral("trip.gen.tolerance"));
+  help(dlg, tripSheetsTexts(s).tripToleranceHelp());
   dlg->addSpacing(12);
-  dlg->addWidget(tripui::heading(s.tripDepthsRows(), nullptr, 15));
+  dlg->addWidget(tripui::heading(tripSheetsTexts(s).tripDepthsRows(), nullptr, 15));
   // The start the plan would take without a typed one, in feet.
   QString hint;
   if (TripCalc::stringLength(*d) > 0) {
@@ -82,25 +83,25 @@ QCoro::Task<void> showGenerateTripDialog(QWidget* context, TripController& contr
   }
   NumberFieldOptions start;
   start.decoration.hint = hint;
-  auto* startField = dlg->addNumber(UnitText::relabelAny(s.tripStartDepth()), prefilled(d->startDepth, UnitKind::length),
+  auto* startField = dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripStartDepth()), prefilled(d->startDepth, UnitKind::length),
                                     QStringLiteral("trip.gen.start"), start);
   startField->setPlaceholderText(hint);
-  dlg->addNumber(UnitText::relabelAny(s.tripShoeDepth()), prefilled(d->shoeDepth, UnitKind::length), QStringLiteral("trip.gen.shoe"));
-  auto* below = new QLabel(s.tripOpenHoleUnits());
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripShoeDepth()), prefilled(d->shoeDepth, UnitKind::length), QStringLiteral("trip.gen.shoe"));
+  auto* below = new QLabel(tripSheetsTexts(s).tripOpenHoleUnits());
   below->setWordWrap(true);
   dlg->addWidget(below);
   auto* openHole = new QComboBox;
   openHole->setObjectName(QStringLiteral("trip.gen.openHole"));
-  openHole->addItem(s.tripSameAsAbove(), QVariant());
-  for (int n : {1, 2, 3, 5}) openHole->addItem(s.tripUnitsStands(n), n);
+  openHole->addItem(tripSheetsTexts(s).tripSameAsAbove(), QVariant());
+  for (int n : {1, 2, 3, 5}) openHole->addItem(tripSheetsTexts(s).tripUnitsStands(n), n);
   // A value written by other means shows no choice and stays unless the user picks one.
   openHole->setCurrentIndex(!d->openHoleUnits ? 0 : openHole->findData(*d->openHoleUnits));
   dlg->addWidget(openHole);
   dlg->addSpacing(12);
-  dlg->addWidget(tripui::heading(s.tripLimitsSection(), nullptr, 15));
-  dlg->addNumber(UnitText::relabelAny(s.tripTotalCapacity()), prefilled(tank.capacity, UnitKind::volume), QStringLiteral("trip.gen.capacity"));
-  dlg->addNumber(UnitText::relabelAny(s.tripEmptyWarn()), prefilled(tank.emptyLimit, UnitKind::volume), QStringLiteral("trip.gen.empty"));
-  dlg->addNumber(UnitText::relabelAny(s.tripFullWarn()), prefilled(tank.fullLimit, UnitKind::volume), QStringLiteral("trip.gen.full"));
+  dlg->addWidget(tripui::heading(tripSheetsTexts(s).tripLimitsSection(), nullptr, 15));
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripTotalCapacity()), prefilled(tank.capacity, UnitKind::volume), QStringLiteral("trip.gen.capacity"));
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripEmptyWarn()), prefilled(tank.emptyLimit, UnitKind::volume), QStringLiteral("trip.gen.empty"));
+  dlg->addNumber(UnitText::relabelAny(tripSheetsTexts(s).tripFullWarn()), prefilled(tank.fullLimit, UnitKind::volume), QStringLiteral("trip.gen.full"));
   // The starting level must fit the capacity typed beside it.
   QPointer<NumberField> levelField(level);
   dlg->accepts = [levelField](TripDialog& d, int choice) {
@@ -118,8 +119,8 @@ QCoro::Task<void> showGenerateTripDialog(QWidget* context, TripController& contr
     dlg->setError(QStringLiteral("trip.gen.level"), QString());
     field_marks::clear(level);
   });
-  dlg->addButton(s.cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.gen.cancel"));
-  dlg->addButton(s.tripGenerateStartOld(), 1, TripDialog::Look::filled, QStringLiteral("trip.gen.go"));
+  dlg->addButton(settingsSharedTexts(s).cancel(), -1, TripDialog::Look::text, QStringLiteral("trip.gen.cancel"));
+  dlg->addButton(tripSheetsTexts(s).tripGenerateStartOld(), 1, TripDialog::Look::filled, QStringLiteral("trip.gen.go"));
   // The choice is held by this call until the dialog closes.
   auto picked = std::make_shared<std::optional<std::optional<int>>>();
   QObject::connect(openHole, &QComboBox::activated, openHole, [picked, openHole](int i) {

@@ -3,7 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/widgets/clear_layout.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
-#include "l10n/app_localizations.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QLabel>
@@ -52,9 +52,9 @@ void SavedStringPicker::showStrings(const QList<TripSavedString>& strings) {
   strings_ = strings;
   clearLayout(box_);
   const AppLocalizations& s = l10n::stringsFor(this);
-  box_->addWidget(tripui::heading(s.tripPickString(), nullptr, 16));
+  box_->addWidget(tripui::heading(tripSheetsTexts(s).tripPickString(), nullptr, 16));
   if (strings_.isEmpty()) {
-    auto* none = new QLabel(s.tripNoSavedStrings());
+    auto* none = new QLabel(tripSheetsTexts(s).tripNoSavedStrings());
     none->setObjectName(QStringLiteral("trip.pickString.none"));
     none->setWordWrap(true);
     box_->addWidget(none);

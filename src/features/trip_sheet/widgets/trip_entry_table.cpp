@@ -8,7 +8,7 @@
 #include "features/trip_sheet/calc/trip_calc.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/widgets/trip_words.h"
-#include "l10n/app_localizations.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHeaderView>
@@ -154,7 +154,7 @@ QString tripRowUnitWord(const AppLocalizations& s, const TripDocument& d, int ro
 }
 
 QString tripRowLabel(const AppLocalizations& s, const TripDocument& d, int row) {
-  if (row == 0) return s.tripTankLevelTitle();
+  if (row == 0) return tripSheetsTexts(s).tripTankLevelTitle();
   const auto nums = TripCalc::numsOf(d);
   const int n = row >= 0 && static_cast<size_t>(row) < nums.size() ? nums[static_cast<size_t>(row)].value_or(0) : 0;
   return QString::number(n) + QLatin1Char(' ') + tripRowUnitWord(s, d, row);
@@ -239,7 +239,7 @@ QVariant TripEntryModel::headerData(int section, Qt::Orientation orientation, in
   if (orientation != Qt::Horizontal) return {};
   if (role == Qt::DisplayRole) {
     if (section < columns_.size()) return columns_[section].title;
-    return (strings_ ? *strings_ : source_.strings()).tripReZero();
+    return tripSheetsTexts((strings_ ? *strings_ : source_.strings())).tripReZero();
   }
   if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
   return {};
@@ -293,16 +293,16 @@ QVariant TripEntryModel::data(const QModelIndex& index, int role) const {
       }
       // Figures run left to right inside a right-to-left table: the sign stays in front.
       if (k == QLatin1String("tt"))
-        return row.tripTank ? UnitText::figure(tripNum(*row.tripTank, 1), QStringLiteral("bbl")) : s.tripTapToEnter();
-      if (k == QLatin1String("remarks")) return row.remarks.isEmpty() ? s.tripTapToWrite() : row.remarks;
+        return row.tripTank ? UnitText::figure(tripNum(*row.tripTank, 1), QStringLiteral("bbl")) : tripSheetsTexts(s).tripTapToEnter();
+      if (k == QLatin1String("remarks")) return row.remarks.isEmpty() ? tripSheetsTexts(s).tripTapToWrite() : row.remarks;
       if (k == QLatin1String("intDiff")) return SizeText::ltr(tripDiffLook(cs, res.intDiff).text);
       if (k == QLatin1String("cumDiff")) return SizeText::ltr(tripDiffLook(cs, res.cumDiff).text);
       if (k == QLatin1String("status")) {
         if (const QString* over = row.overrides.find(QStringLiteral("status"))) return *over;
         switch (res.status) {
-          case TripStatus::ok: return s.tripStatusNormal();
-          case TripStatus::losses: return s.tripStatusLoss();
-          case TripStatus::gainSwab: return s.tripStatusGainOld();
+          case TripStatus::ok: return tripSheetsTexts(s).tripStatusNormal();
+          case TripStatus::losses: return tripSheetsTexts(s).tripStatusLoss();
+          case TripStatus::gainSwab: return tripSheetsTexts(s).tripStatusGainOld();
           default: return QStringLiteral("-");
         }
       }

@@ -6,7 +6,8 @@
 #include "core/widgets/app_feedback.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/widgets/trip_words.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QTimer>
@@ -15,9 +16,9 @@
 QString tripSyncNoteText(const AppLocalizations& s, const TripSyncNote& note) {
   if (note.refusal == TripSyncRefusal::shorterThanRead) {
     const QString l = tripNum(note.feetRead, 1);
-    return UnitText::inMessage(s.tripSyncShorter(note.name, l), l, QStringLiteral("ft"));
+    return UnitText::inMessage(tripSheetsTexts(s).tripSyncShorter(note.name, l), l, QStringLiteral("ft"));
   }
-  if (note.refusal == TripSyncRefusal::hasReadings) return s.tripSyncHasReadings(note.name);
+  if (note.refusal == TripSyncRefusal::hasReadings) return tripSheetsTexts(s).tripSyncHasReadings(note.name);
   QStringList lines;
   for (const TripComponentP& c : note.changed) {
     QStringList parts{c->name};
@@ -25,8 +26,8 @@ QString tripSyncNoteText(const AppLocalizations& s, const TripSyncNote& note) {
     parts << tripUnitsOf(s, *c) + QStringLiteral(", ") + UnitText::figure(tripNum(c->length, 1), QStringLiteral("ft"));
     lines << parts.join(QStringLiteral(" \u00B7 "));
   }
-  for (const QString& name : note.removedNames) lines << s.tripStringRemoved(name);
-  return s.tripStringUpdated(lines.join(QStringLiteral("; ")));
+  for (const QString& name : note.removedNames) lines << tripSheetsTexts(s).tripStringRemoved(name);
+  return tripSheetsTexts(s).tripStringUpdated(lines.join(QStringLiteral("; ")));
 }
 
 TripSyncNotes::TripSyncNotes(TripController& controller, QWidget* page, QWidget* parent)
@@ -56,7 +57,7 @@ void TripSyncNotes::show_() {
     AppFeedback::showInfo(this, text);
   } else {
     QPointer<TripController> c = controller_;
-    AppFeedback::showAction(this, text, l10n::stringsFor(this).assistantUndo(), [c] {
+    AppFeedback::showAction(this, text, assistantAnswersTexts(l10n::stringsFor(this)).assistantUndo(), [c] {
       if (c) c->undo();
     });
   }

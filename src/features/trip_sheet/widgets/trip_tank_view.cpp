@@ -3,7 +3,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
-#include "l10n/app_localizations.h"
+#include "l10n/trip_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QKeyEvent>
@@ -35,9 +35,9 @@ TripTankView::TripTankView(TripTank tank, std::optional<double> level, bool alar
   setObjectName(QStringLiteral("trip.tankView"));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::TabFocus);
-  setAccessibleName(l10n::stringsFor(this).tripTankLevelTitle());
+  setAccessibleName(tripSheetsTexts(l10n::stringsFor(this)).tripTankLevelTitle());
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  setToolTip(l10n::stringsFor(this).tripTankLevelTitle());
+  setToolTip(tripSheetsTexts(l10n::stringsFor(this)).tripTankLevelTitle());
 }
 
 TripTankLook TripTankView::lookOf(const TripTank& t, std::optional<double> level, bool alarm) {

@@ -5,7 +5,12 @@
 #include "core/utils/size_text.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/trip_sheet/calc/trip_calc.h"
-#include "l10n/app_localizations.h"
+#include "l10n/pipe_inventory_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/tally_strings_texts.h"
+#include "l10n/trip_sheets_texts.h"
+#include "l10n/trip_tank_texts.h"
 
 #include <QHash>
 #include <algorithm>
@@ -67,9 +72,9 @@ QString TripWordsEn::title(const QString& key) const {
 
 QString TripWordsL10n::status(TripStatus st) const {
   switch (st) {
-    case TripStatus::ok: return s_.tripStatusNormal();
-    case TripStatus::losses: return s_.tripStatusLoss();
-    case TripStatus::gainSwab: return s_.tripStatusGainOld();
+    case TripStatus::ok: return tripSheetsTexts(s_).tripStatusNormal();
+    case TripStatus::losses: return tripSheetsTexts(s_).tripStatusLoss();
+    case TripStatus::gainSwab: return tripSheetsTexts(s_).tripStatusGainOld();
     default: return {};
   }
 }
@@ -80,55 +85,55 @@ QString TripWordsL10n::unit(TripUnit u) const { return tripUnitWord(s_, u); }
 QString TripWordsL10n::part(const QString& name) const { return sectionTypeLabel(s_, name); }
 
 QString TripWordsL10n::title(const QString& key) const {
-  if (key == QLatin1String("size")) return s_.tripColSize();
-  if (key == QLatin1String("type")) return s_.invType();
-  if (key == QLatin1String("units")) return s_.tripColJs();
-  if (key == QLatin1String("num")) return s_.tripColNum();
-  if (key == QLatin1String("depth")) return s_.tripColDepth();
-  if (key == QLatin1String("tt")) return s_.tripColTtVol();
-  if (key == QLatin1String("refill")) return s_.tripColRefill();
-  if (key == QLatin1String("theo")) return s_.tripColTheoVol();
-  if (key == QLatin1String("theoTotal")) return s_.tripColTheoTot();
-  if (key == QLatin1String("meas")) return s_.tripColMeasVol();
-  if (key == QLatin1String("measTotal")) return s_.tripColMeasTot();
-  if (key == QLatin1String("intDiff")) return s_.tripColIntDiff();
-  if (key == QLatin1String("cumDiff")) return s_.tripColCumDiff();
-  if (key == QLatin1String("status")) return s_.exStatus();
-  if (key == QLatin1String("flow")) return s_.tripColFlow();
-  if (key == QLatin1String("remarks")) return s_.exRemarks();
-  if (key == QLatin1String("dir")) return s_.exDirShort();
-  if (key == QLatin1String("mode")) return s_.exMode();
-  if (key == QLatin1String("time")) return s_.tripColTime();
+  if (key == QLatin1String("size")) return tripSheetsTexts(s_).tripColSize();
+  if (key == QLatin1String("type")) return pipeInventoryTexts(s_).invType();
+  if (key == QLatin1String("units")) return tripSheetsTexts(s_).tripColJs();
+  if (key == QLatin1String("num")) return tripSheetsTexts(s_).tripColNum();
+  if (key == QLatin1String("depth")) return tripSheetsTexts(s_).tripColDepth();
+  if (key == QLatin1String("tt")) return tripSheetsTexts(s_).tripColTtVol();
+  if (key == QLatin1String("refill")) return tripSheetsTexts(s_).tripColRefill();
+  if (key == QLatin1String("theo")) return tripSheetsTexts(s_).tripColTheoVol();
+  if (key == QLatin1String("theoTotal")) return tripSheetsTexts(s_).tripColTheoTot();
+  if (key == QLatin1String("meas")) return tripSheetsTexts(s_).tripColMeasVol();
+  if (key == QLatin1String("measTotal")) return tripSheetsTexts(s_).tripColMeasTot();
+  if (key == QLatin1String("intDiff")) return tripSheetsTexts(s_).tripColIntDiff();
+  if (key == QLatin1String("cumDiff")) return tripSheetsTexts(s_).tripColCumDiff();
+  if (key == QLatin1String("status")) return reportExportTexts(s_).exStatus();
+  if (key == QLatin1String("flow")) return tripSheetsTexts(s_).tripColFlow();
+  if (key == QLatin1String("remarks")) return reportsTexts(s_).exRemarks();
+  if (key == QLatin1String("dir")) return reportExportTexts(s_).exDirShort();
+  if (key == QLatin1String("mode")) return reportExportTexts(s_).exMode();
+  if (key == QLatin1String("time")) return tripSheetsTexts(s_).tripColTime();
   return key;
 }
 
 QString tripStatusLabel(const AppLocalizations& s, TripStatus status) {
   switch (status) {
-    case TripStatus::baseline: return s.tripStatusBaseline();
-    case TripStatus::ok: return s.tripStatusOk();
-    case TripStatus::losses: return s.tripStatusLosses();
-    case TripStatus::gainSwab: return s.tripStatusGain();
+    case TripStatus::baseline: return tripSheetsTexts(s).tripStatusBaseline();
+    case TripStatus::ok: return tripSheetsTexts(s).tripStatusOk();
+    case TripStatus::losses: return tripSheetsTexts(s).tripStatusLosses();
+    case TripStatus::gainSwab: return tripSheetsTexts(s).tripStatusGain();
     default: return {};
   }
 }
 
 QString tripModeLabel(const AppLocalizations& s, TripMode mode) {
-  return mode == TripMode::wet ? s.tripModeWet() : s.tripModeDry();
+  return mode == TripMode::wet ? tripSheetsTexts(s).tripModeWet() : tripSheetsTexts(s).tripModeDry();
 }
 
 QString tripDirLabel(const AppLocalizations& s, TripDirection dir) {
-  return dir == TripDirection::pooh ? s.tripJobPooh() : s.tripJobRih();
+  return dir == TripDirection::pooh ? tripSheetsTexts(s).tripJobPooh() : tripSheetsTexts(s).tripJobRih();
 }
 
 QString tripJobLabel(const AppLocalizations& s, TripJobType job) {
   switch (job) {
-    case TripJobType::pooh: return s.tripJobPooh();
-    case TripJobType::rih: return s.tripJobRih();
-    case TripJobType::wiper: return s.tripJobWiper();
-    case TripJobType::casing: return s.tlyRunCasing();
-    case TripJobType::liner: return s.tripJobLiner();
-    case TripJobType::tubing: return s.tripJobTubing();
-    case TripJobType::stripping: return s.tripJobStripping();
+    case TripJobType::pooh: return tripSheetsTexts(s).tripJobPooh();
+    case TripJobType::rih: return tripSheetsTexts(s).tripJobRih();
+    case TripJobType::wiper: return tripSheetsTexts(s).tripJobWiper();
+    case TripJobType::casing: return tallyStringsTexts(s).tlyRunCasing();
+    case TripJobType::liner: return tripSheetsTexts(s).tripJobLiner();
+    case TripJobType::tubing: return tripSheetsTexts(s).tripJobTubing();
+    case TripJobType::stripping: return tripSheetsTexts(s).tripJobStripping();
   }
   return {};
 }
@@ -136,9 +141,9 @@ QString tripJobLabel(const AppLocalizations& s, TripJobType job) {
 QString tripUnitsLabel(const AppLocalizations& s, std::optional<TripUnit> unit, std::optional<int> count) {
   if (!unit || !count) return {};
   switch (*unit) {
-    case TripUnit::stand: return s.tripUnitsStands(*count);
-    case TripUnit::joint: return s.tripUnitsJoints(*count);
-    case TripUnit::tool: return s.tripUnitsTools(*count);
+    case TripUnit::stand: return tripSheetsTexts(s).tripUnitsStands(*count);
+    case TripUnit::joint: return tripSheetsTexts(s).tripUnitsJoints(*count);
+    case TripUnit::tool: return tripSheetsTexts(s).tripUnitsTools(*count);
   }
   return {};
 }
@@ -156,9 +161,9 @@ QString tripUnitsOf(const AppLocalizations& s, const TripComponent& c) {
 
 QString tripUnitWord(const AppLocalizations& s, TripUnit unit) {
   switch (unit) {
-    case TripUnit::joint: return s.tripJointsWord();
-    case TripUnit::tool: return s.tripToolsWord();
-    default: return s.tripStandsWord();
+    case TripUnit::joint: return tripSheetsTexts(s).tripJointsWord();
+    case TripUnit::tool: return tripSheetsTexts(s).tripToolsWord();
+    default: return tripSheetsTexts(s).tripStandsWord();
   }
 }
 
@@ -168,11 +173,11 @@ QStringList tripProblemLines(const AppLocalizations& s, const TripComponent& c) 
   QStringList out;
   for (TripProblem p : problems) {
     switch (p) {
-      case TripProblem::noSize: out << s.tripProblemNoSize(c.name); break;
+      case TripProblem::noSize: out << tripSheetsTexts(s).tripProblemNoSize(c.name); break;
       case TripProblem::noDisplacement:
-        if (!noSize) out << s.tripProblemNoDisplacement(c.name);
+        if (!noSize) out << tripSheetsTexts(s).tripProblemNoDisplacement(c.name);
         break;
-      case TripProblem::noId: out << s.tripProblemNoId(c.name); break;
+      case TripProblem::noId: out << tripSheetsTexts(s).tripProblemNoId(c.name); break;
     }
   }
   return out;
@@ -186,6 +191,6 @@ QString tripNum(std::optional<double> value, int decimals) {
 QString tripLevelAboveCapacity(const AppLocalizations& s, double level, double capacity) {
   const bool whole = std::fabs(capacity - std::round(capacity)) < 1e-9;
   const QString bbl = QStringLiteral("bbl");
-  return s.tripReadingAboveCapacity(SizeText::ltr(UnitText::api(bbl, 1, level)),
+  return tripTankTexts(s).tripReadingAboveCapacity(SizeText::ltr(UnitText::api(bbl, 1, level)),
                                     SizeText::ltr(UnitText::api(bbl, whole ? 0 : 1, capacity)));
 }

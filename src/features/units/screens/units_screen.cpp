@@ -18,7 +18,9 @@
 #include "core/widgets/tap_frame.h"
 #include "features/units/country_units.h"
 #include "features/units/units_question.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/units_screens_texts.h"
+#include "l10n/units_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -36,7 +38,7 @@ namespace {
 
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
-QString language(const QWidget* w) { return l10n::stringsFor(w).localeName().left(2); }
+QString language(const QWidget* w) { return localeNameOf(l10n::stringsFor(w)).left(2); }
 
 QLabel* text(QWidget* parent, const QString& value, int px, bool bold = false, const char* name = nullptr) {
   auto* l = new QLabel(value, parent);
@@ -117,8 +119,8 @@ void applyUnits(QPointer<QWidget> context, const std::function<void()>& change) 
   change();
   if (!context) return;
   const AppLocalizations& l = l10n::stringsFor(context);
-  AppFeedback::showAction(context, l.unitsSet(UnitNames::current() + QStringLiteral(" (") + UnitNames::inUse() + QLatin1Char(')')),
-                          l.assistantUndo(), [snapshot] { UnitsController::instance().restore(snapshot); });
+  AppFeedback::showAction(context, unitsTexts(l).unitsSet(UnitNames::current() + QStringLiteral(" (") + UnitNames::inUse() + QLatin1Char(')')),
+                          assistantAnswersTexts(l).assistantUndo(), [snapshot] { UnitsController::instance().restore(snapshot); });
 }
 
 // ------------------------------------------------------------------ the screen
@@ -137,7 +139,7 @@ UnitsScreen::UnitsScreen(QWidget* parent) : QWidget(parent) {
   v->addWidget(scroll_, 1);
   connect(&UnitsController::instance(), &ChangeNotifier::changed, this, &UnitsScreen::rebuild);
   l10n::retranslate(this, [this](const AppLocalizations& l) {
-    bar_->setTitle(l.unitsTitle());
+    bar_->setTitle(unitsScreensTexts(l).unitsTitle());
     rebuild();
   });
 }
@@ -161,15 +163,15 @@ void UnitsScreen::rebuild() {
   v->addSpacing(16);
   v->addWidget(countryCard());
   v->addSpacing(16);
-  v->addWidget(header(column, l.unitsEachKind()));
+  v->addWidget(header(column, unitsTexts(l).unitsEachKind()));
   for (UnitKind k : unitkind::all) {
     v->addWidget(kindCard(k));
     v->addSpacing(8);
   }
   v->addSpacing(8);
-  v->addWidget(text(column, l.unitsHowItWorks(), 14, false, "units-how-it-works"));
+  v->addWidget(text(column, unitsTexts(l).unitsHowItWorks(), 14, false, "units-how-it-works"));
   v->addSpacing(12);
-  QLabel* where = text(column, l.unitsChangeWhere(), 14, false, "units-change-where");
+  QLabel* where = text(column, unitsTexts(l).unitsChangeWhere(), 14, false, "units-change-where");
   where->setStyleSheet(QStringLiteral("color: %1;").arg(css(schemeInForce().primary)));
   v->addWidget(where);
   v->addStretch(1);
@@ -190,7 +192,7 @@ QWidget* UnitsScreen::nowCard() {
   row->addWidget(iconLabel(card, QStringLiteral("straighten"), cs.onPrimaryContainer, 28), 0, Qt::AlignTop);
   auto* col = new QVBoxLayout;
   col->setSpacing(2);
-  col->addWidget(text(card, l.unitsNow() + QStringLiteral(": ") + UnitNames::current(), 16, true, "units-now-title"));
+  col->addWidget(text(card, unitsTexts(l).unitsNow() + QStringLiteral(": ") + UnitNames::current(), 16, true, "units-now-title"));
   QLabel* inUse = text(card, UnitNames::inUse(), 14, false, "units-now-units");
   ltr(inUse, this);
   col->addWidget(inUse);
@@ -206,7 +208,7 @@ QWidget* UnitsScreen::systemCard() {
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(8);
-  v->addWidget(header(box, l.unitsQuickSets()));
+  v->addWidget(header(box, unitsTexts(l).unitsQuickSets()));
   const QString lang = language(this);
   for (const QuickSet& set : CountryUnits::quickSets()) {
     auto* tile = new TapFrame(box);
@@ -237,7 +239,7 @@ QWidget* UnitsScreen::systemCard() {
     if (!set.countries.isEmpty()) {
       QStringList names;
       for (const QString& c : set.countries) names << UnitNames::country(c, lang);
-      QLabel* used = text(tile, l.unitsUsedIn(UnitNames::list(names)), 13);
+      QLabel* used = text(tile, unitsTexts(l).unitsUsedIn(UnitNames::list(names)), 13);
       used->setStyleSheet(main->styleSheet());
       col->addWidget(used);
     }
@@ -250,11 +252,11 @@ QWidget* UnitsScreen::systemCard() {
   if (units.unitFor(UnitKind::pressure).id == QLatin1String("bar")) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(4, 4, 4, 0);
-    QLabel* label = text(box, l.unitsTenPointTwo(), 14);
+    QLabel* label = text(box, unitsTexts(l).unitsTenPointTwo(), 14);
     auto* toggle = new SwitchToggle(box);
     toggle->setObjectName(QStringLiteral("units-ten-point-two"));
     toggle->setChecked(units.tenPointTwo());
-    toggle->setAccessibleName(l.unitsTenPointTwo());
+    toggle->setAccessibleName(unitsTexts(l).unitsTenPointTwo());
     label->setBuddy(toggle);
     connect(toggle, &SwitchToggle::clicked, this, [this](bool on) {
       applyUnits(this, [on] { UnitsController::instance().setTenPointTwo(on); });
@@ -274,13 +276,13 @@ QWidget* UnitsScreen::countryCard() {
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
-  v->addWidget(header(box, l.unitsCountry()));
-  QLabel* hint = text(box, l.unitsCountryHint(), 13, false, "units-country-hint");
+  v->addWidget(header(box, unitsTexts(l).unitsCountry()));
+  QLabel* hint = text(box, unitsTexts(l).unitsCountryHint(), 13, false, "units-country-hint");
   hint->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onSurfaceVariant)));
   v->addWidget(hint);
   v->addSpacing(8);
   const std::optional<QString> country = units.country();
-  auto* pick = new QPushButton(country ? UnitNames::country(*country, language(this)) : l.unitsCountryChoose(), box);
+  auto* pick = new QPushButton(country ? UnitNames::country(*country, language(this)) : unitsTexts(l).unitsCountryChoose(), box);
   pick->setObjectName(QStringLiteral("units-country"));
   pick->setProperty("outlined", true);
   pick->setIcon(material::icon(QStringLiteral("public"), cs.primary, 20));
@@ -301,9 +303,9 @@ QWidget* UnitsScreen::countryCard() {
     QString sure;
     switch (region->sureness) {
       case RegionSureness::a:
-      case RegionSureness::b: sure = l.unitsSureSheet(); break;
-      case RegionSureness::choose: sure = l.unitsSureBoth(); break;
-      case RegionSureness::c: sure = l.unitsSurePractice(); break;
+      case RegionSureness::b: sure = unitsTexts(l).unitsSureSheet(); break;
+      case RegionSureness::choose: sure = unitsTexts(l).unitsSureBoth(); break;
+      case RegionSureness::c: sure = unitsTexts(l).unitsSurePractice(); break;
     }
     v->addSpacing(6);
     QLabel* line = text(box, sure, 12, false, "units-country-sureness");
@@ -314,7 +316,7 @@ QWidget* UnitsScreen::countryCard() {
     for (const UnitSystem* s : {&UnitSystem::byId(both->first.id), &UnitSystem::byId(both->second.id)}) {
       v->addSpacing(8);
       auto* offer = new QPushButton(
-          l.unitsUseThese() + QStringLiteral(": ") + UnitNames::system(*s) + QStringLiteral(" (") + UnitNames::mainUnits(*s) + QLatin1Char(')'),
+          unitsTexts(l).unitsUseThese() + QStringLiteral(": ") + UnitNames::system(*s) + QStringLiteral(" (") + UnitNames::mainUnits(*s) + QLatin1Char(')'),
           box);
       offer->setObjectName(QStringLiteral("units-offer-") + s->id);
       offer->setProperty("tonal", true);
@@ -375,7 +377,7 @@ QWidget* UnitsScreen::kindCard(UnitKind kind) {
   }
   if (kind == UnitKind::mudWeight) {
     v->addSpacing(4);
-    QLabel* note = text(card, l.unitsSgNote(QStringLiteral("8.33")), 12, false, "units-sg-note");
+    QLabel* note = text(card, unitsTexts(l).unitsSgNote(QStringLiteral("8.33")), 12, false, "units-sg-note");
     note->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onSurfaceVariant)));
     v->addWidget(note);
   }
@@ -405,7 +407,7 @@ QCoro::Task<void> UnitsScreen::pickCountry() {
     case CountryOutcome::noDocument:
       CountryUnits::choose(units, *code);
       if (self)
-        AppFeedback::showInfo(this, l10n::stringsFor(this).unitsCountryNoDoc(UnitNames::country(*code, language(this))));
+        AppFeedback::showInfo(this, unitsTexts(l10n::stringsFor(this)).unitsCountryNoDoc(UnitNames::country(*code, language(this))));
       break;
   }
 }
@@ -437,7 +439,7 @@ CountryPickerSheet::CountryPickerSheet(std::optional<QString> deviceCountry, QWi
   scroll->setWidget(listHost);
   v->addWidget(scroll, 1);
   l10n::retranslate(this, [this](const AppLocalizations& l) {
-    field_->setPlaceholderText(l.unitsCountrySearch());
+    field_->setPlaceholderText(unitsTexts(l).unitsCountrySearch());
     rebuildList();
   });
 }
@@ -457,7 +459,7 @@ void CountryPickerSheet::rebuildList() {
   clearLayout(list_);
   const ColorScheme& cs = schemeInForce();
   const AppLocalizations& l = l10n::stringsFor(this);
-  const QString lang = l.localeName().left(2);
+  const QString lang = localeNameOf(l).left(2);
   for (const QString& raw : CountryUnits::search(search_, lang, device_)) {
     const QString code = raw.toUpper();
     auto* row = new TapFrame(list_->parentWidget());
@@ -480,7 +482,7 @@ void CountryPickerSheet::rebuildList() {
         sub = UnitNames::quickSet(QuickSet{r.system, r.tenPointTwo, {}});
         break;
       }
-      case CountryOutcome::choose: sub = l.unitsSureBoth(); break;
+      case CountryOutcome::choose: sub = unitsTexts(l).unitsSureBoth(); break;
       case CountryOutcome::noDocument: break;
     }
     if (!sub.isEmpty()) {

@@ -9,7 +9,12 @@
 #include "features/shared/export/schematic_picture.h"
 #include "features/shared/sections/annulus_names.h"
 #include "features/volumes/controllers/volume_controller.h"
-#include "l10n/app_localizations.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/pipe_inventory_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/screen_help_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,20 +55,20 @@ ReportField VolumeReport::_strokes(const QString& label, std::optional<long long
   ReportField f;
   f.label = label;
   f.value = whole(strokes);
-  f.unit = strokes ? QStringLiteral("stk \u00B7 %1 min").arg(minutes.value_or(0)) : AppStrings::current().exNoPumpShort();
+  f.unit = strokes ? QStringLiteral("stk \u00B7 %1 min").arg(minutes.value_or(0)) : reportExportTexts(AppStrings::current()).exNoPumpShort();
   return f;
 }
 
 std::vector<QString> VolumeReport::checksFor(bool strokesAvailable, bool hasPumps, double stringLength, double wellDepth) {
   const AppLocalizations& s = AppStrings::current();
   std::vector<QString> out;
-  if (!hasPumps) out.push_back(s.exNoPumpEntered());
-  else if (!strokesAvailable) out.push_back(s.exNoPumpSelected());
+  if (!hasPumps) out.push_back(reportExportTexts(s).exNoPumpEntered());
+  else if (!strokesAvailable) out.push_back(reportExportTexts(s).exNoPumpSelected());
   const double t = std::max(10.0, wellDepth * 0.01);
   if (wellDepth > 0 && stringLength - wellDepth > t)
-    out.push_back(s.exCkStringLongVol(fixed(stringLength, 0) + QStringLiteral(" ft"), fixed(wellDepth, 0) + QStringLiteral(" ft")));
+    out.push_back(reportExportTexts(s).exCkStringLongVol(fixed(stringLength, 0) + QStringLiteral(" ft"), fixed(wellDepth, 0) + QStringLiteral(" ft")));
   if (wellDepth > 0 && stringLength > 0 && wellDepth - stringLength > t)
-    out.push_back(s.exCkOffBottomVol(fixed(wellDepth - stringLength, 0) + QStringLiteral(" ft")));
+    out.push_back(reportExportTexts(s).exCkOffBottomVol(fixed(wellDepth - stringLength, 0) + QStringLiteral(" ft")));
   return out;
 }
 
@@ -79,27 +84,27 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
   const CalculationResults res = real ? *c.results() : CalculationResults::empty();
 
   SheetReport r;
-  const QString base = s.tileHoleVolumes();
+  const QString base = screenHelpTexts(s).tileHoleVolumes();
   QString name = c.sheetName().value_or(QString());
   if (!c.sheetName() && !c.wellName().trimmed().isEmpty()) name = c.wellName();
   name = name.trimmed();
   r.sheetName = name.isEmpty() ? base : base + QStringLiteral(" \u00B7 ") + name;
   r.kind = QStringLiteral("hole_volumes");
-  const std::pair<QString, QString> header[] = {{s.exWell(), c.wellName()},
-                                                {s.exRig(), c.rigName()},
-                                                {s.exCountry(), c.country()},
-                                                {s.brainFilterDate(), c.date()},
-                                                {s.exRemarks(), c.remarks()}};
+  const std::pair<QString, QString> header[] = {{reportsTexts(s).exWell(), c.wellName()},
+                                                {reportsTexts(s).exRig(), c.rigName()},
+                                                {reportsTexts(s).exCountry(), c.country()},
+                                                {fileStoreTexts(s).brainFilterDate(), c.date()},
+                                                {reportsTexts(s).exRemarks(), c.remarks()}};
   for (const auto& [label, value] : header)
     if (!value.trimmed().isEmpty()) r.headerFields.push_back(ReportField{label, value.trimmed(), QString(), false});
 
-  r.headline = {ReportField::measure(s.exSystemTotal(), cut(res.systemVolume), QStringLiteral("bbl"), true),
-                ReportField::measure(s.exStringVolume(), cut(res.insideStringVolume), QStringLiteral("bbl"), true),
-                ReportField::measure(s.exAnnulusVolume(), cut(res.annulusVolume), QStringLiteral("bbl"), true),
-                ReportField::measure(s.exEmptyHole(), cut(c.totalEmptyHoleVol()), QStringLiteral("bbl")),
-                _strokes(s.exSurfaceToBit(), res.toBitStrokes, res.toBitMinutes),
-                _strokes(s.exBottomsUp(), res.bottomsUpStrokes, res.bottomsUpMinutes),
-                _strokes(s.exTotalCycle(), res.circulationStrokes, res.circulationMinutes)};
+  r.headline = {ReportField::measure(reportExportTexts(s).exSystemTotal(), cut(res.systemVolume), QStringLiteral("bbl"), true),
+                ReportField::measure(reportExportTexts(s).exStringVolume(), cut(res.insideStringVolume), QStringLiteral("bbl"), true),
+                ReportField::measure(reportsTexts(s).exAnnulusVolume(), cut(res.annulusVolume), QStringLiteral("bbl"), true),
+                ReportField::measure(reportExportTexts(s).exEmptyHole(), cut(c.totalEmptyHoleVol()), QStringLiteral("bbl")),
+                _strokes(reportsTexts(s).exSurfaceToBit(), res.toBitStrokes, res.toBitMinutes),
+                _strokes(reportsTexts(s).exBottomsUp(), res.bottomsUpStrokes, res.bottomsUpMinutes),
+                _strokes(reportsTexts(s).exTotalCycle(), res.circulationStrokes, res.circulationMinutes)};
 
   std::vector<ReportRow> sections;
   for (const WellSectionModel& w : c.wellSections()) {
@@ -108,9 +113,9 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
                               fixed(len, 0), fixed(cap, 5), cut(cap * len)}));
   }
   r.sections.push_back(ReportSection::unitTable(
-      {s.invType(), QStringLiteral("OD (in)"), QStringLiteral("ID (in)"), s.exTopMd() + kFt, s.exEndMd() + kFt,
-       QStringLiteral("TVD (ft)"), s.exLength() + kFt, s.exCapShort() + kBblFt, s.exVolume() + kBbl},
-      sections, s.exWellSections(), std::nullopt, ReportZone::wide));
+      {pipeInventoryTexts(s).invType(), QStringLiteral("OD (in)"), QStringLiteral("ID (in)"), reportExportTexts(s).exTopMd() + kFt, reportExportTexts(s).exEndMd() + kFt,
+       QStringLiteral("TVD (ft)"), reportExportTexts(s).exLength() + kFt, reportsTexts(s).exCapShort() + kBblFt, reportsTexts(s).exVolume() + kBbl},
+      sections, reportsTexts(s).exWellSections(), std::nullopt, ReportZone::wide));
 
   std::vector<ReportRow> string;
   for (const StringComponentModel& k : c.stringComponents()) {
@@ -118,35 +123,35 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
     string.push_back(cells({sectionTypeLabel(s, k.type), k.od, k.id, k.length, fixed(cap, 5), fixed(k.displacementPerFt(), 5),
                             cut(cap * k.lengthValue())}));
   }
-  r.sections.push_back(ReportSection::unitTable({s.exComponent(), QStringLiteral("OD (in)"), QStringLiteral("ID (in)"),
-                                                 s.exLength() + kFt, s.exCapShort() + kBblFt, s.exDispShort() + kBblFt,
-                                                 s.exVolume() + kBbl},
-                                                string, s.exStringFromBit(), std::nullopt, ReportZone::wide));
+  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exComponent(), QStringLiteral("OD (in)"), QStringLiteral("ID (in)"),
+                                                 reportExportTexts(s).exLength() + kFt, reportsTexts(s).exCapShort() + kBblFt, reportExportTexts(s).exDispShort() + kBblFt,
+                                                 reportsTexts(s).exVolume() + kBbl},
+                                                string, reportExportTexts(s).exStringFromBit(), std::nullopt, ReportZone::wide));
 
   std::vector<ReportRow> extras;
   for (const ExtraVolumeModel& e : c.extraVolumes()) extras.push_back(cells({e.name, e.volume, e.remarks}));
-  r.sections.push_back(ReportSection::unitTable({s.exItem(), s.exVolume() + kBbl, s.exRemarks()}, extras, s.exExtraVolumes()));
+  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exItem(), reportsTexts(s).exVolume() + kBbl, reportsTexts(s).exRemarks()}, extras, reportsTexts(s).exExtraVolumes()));
 
-  std::vector<ReportRow> stages{_interval(s.exSurfaceToBit(), res.toBitStrokes, res.toBitMinutes, res.insideStringVolume),
-                                _interval(s.exBitToShoeOpen(), res.openHoleStrokes, res.openHoleMinutes, res.openHoleAnnulusVolume),
-                                _interval(s.exBottomsUp(), res.bottomsUpStrokes, res.bottomsUpMinutes, res.annulusVolume)};
-  if (res.extraVolumeTotal > 0) stages.push_back(_interval(s.exExtraVolumes(), std::nullopt, std::nullopt, res.extraVolumeTotal));
-  stages.push_back(_interval(s.exTotalCycle(), res.circulationStrokes, res.circulationMinutes, res.systemVolume));
-  r.sections.push_back(ReportSection::unitTable({s.exInterval(), s.exVolume() + kBbl, s.ksStrokesHeader(), s.exTime() + QStringLiteral(" (min)")},
-                                                stages, s.exVolumesStrokesTime(), std::nullopt, ReportZone::pumping));
+  std::vector<ReportRow> stages{_interval(reportsTexts(s).exSurfaceToBit(), res.toBitStrokes, res.toBitMinutes, res.insideStringVolume),
+                                _interval(reportExportTexts(s).exBitToShoeOpen(), res.openHoleStrokes, res.openHoleMinutes, res.openHoleAnnulusVolume),
+                                _interval(reportsTexts(s).exBottomsUp(), res.bottomsUpStrokes, res.bottomsUpMinutes, res.annulusVolume)};
+  if (res.extraVolumeTotal > 0) stages.push_back(_interval(reportsTexts(s).exExtraVolumes(), std::nullopt, std::nullopt, res.extraVolumeTotal));
+  stages.push_back(_interval(reportsTexts(s).exTotalCycle(), res.circulationStrokes, res.circulationMinutes, res.systemVolume));
+  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exInterval(), reportsTexts(s).exVolume() + kBbl, killSheetsTexts(s).ksStrokesHeader(), reportsTexts(s).exTime() + QStringLiteral(" (min)")},
+                                                stages, reportsTexts(s).exVolumesStrokesTime(), std::nullopt, ReportZone::pumping));
 
   std::vector<ReportRow> pumps;
   for (const PumpOutputResult& p : res.pumpOutputs) {
     const bool known = p.pumpIndex >= 0 && p.pumpIndex < c.mudPumps().size();
     pumps.push_back(cells({p.pumpName, fixed(p.outputPerStroke, 4), known ? fixed(c.mudPumps()[p.pumpIndex].effectiveSpm(), 0) : QString(),
-                           c.selectedPumpIndices().contains(p.pumpIndex) ? s.exYes() : QString(),
+                           c.selectedPumpIndices().contains(p.pumpIndex) ? reportExportTexts(s).exYes() : QString(),
                            QString::number(p.toBitStrokes), QString::number(p.bottomsUpStrokes),
                            QString::number(p.circulationStrokes)}));
   }
-  r.sections.push_back(ReportSection::unitTable({s.exPump(), s.exOutput() + QStringLiteral(" (bbl/stk)"), QStringLiteral("SPM"), s.exInUse(),
-                                                 s.exToBit() + QStringLiteral(" (stk)"), s.exBottomsUp() + QStringLiteral(" (stk)"),
-                                                 s.exCycle() + QStringLiteral(" (stk)")},
-                                                pumps, s.exMudPumps(), std::nullopt, ReportZone::pumping));
+  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + QStringLiteral(" (bbl/stk)"), QStringLiteral("SPM"), reportExportTexts(s).exInUse(),
+                                                 reportExportTexts(s).exToBit() + QStringLiteral(" (stk)"), reportsTexts(s).exBottomsUp() + QStringLiteral(" (stk)"),
+                                                 reportExportTexts(s).exCycle() + QStringLiteral(" (stk)")},
+                                                pumps, reportsTexts(s).exMudPumps(), std::nullopt, ReportZone::pumping));
 
   std::vector<ReportRow> annulus;
   for (const AnnulusSegment& a : res.annulusBreakdown)
@@ -155,23 +160,23 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
     // mark and bracket to the wrong end; in English as stored.
     annulus.push_back(cells({annulusName(s, a.wellLabel), annulusName(s, a.componentLabel), fixed(a.segmentLength, 0),
                              fixed(a.annularCapacity, 5), cut(a.segmentVolume)}));
-  r.sections.push_back(ReportSection::unitTable({s.exHoleCasing(), s.exString(), s.exLength() + kFt, s.exCapShort() + kBblFt,
-                                                 s.exVolume() + kBbl},
-                                                annulus, s.exAnnulus(), std::nullopt, ReportZone::pumping));
+  r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exHoleCasing(), reportExportTexts(s).exString(), reportExportTexts(s).exLength() + kFt, reportsTexts(s).exCapShort() + kBblFt,
+                                                 reportsTexts(s).exVolume() + kBbl},
+                                                annulus, reportsTexts(s).exAnnulus(), std::nullopt, ReportZone::pumping));
 
-  if (!real) r.checks.push_back(s.exNotCalculated());
+  if (!real) r.checks.push_back(reportExportTexts(s).exNotCalculated());
   // Each entry that is no usable value, with what it leaves out.
   for (const InvalidInput& i : c.invalidInputs()) r.checks.push_back(invalidInputText(s, i));
   for (QString& t : checksFor(res.toBitStrokes.has_value(), !c.mudPumps().isEmpty(), c.totalStringLen(), c.totalWellDepth()))
     r.checks.push_back(std::move(t));
-  r.signOff = {s.exPreparedBy(), s.exCheckedBy()};
+  r.signOff = {reportsTexts(s).exPreparedBy(), reportsTexts(s).exCheckedBy()};
 
   double shoe = 0;
   for (const WellSectionModel& w : c.wellSections())
     if (w.isCasing()) shoe = std::max(shoe, parseOilfieldNum(w.md, UnitKind::length));
-  r.notes = {ReportField::measure(s.exDeepestShoe(), shoe > 0 ? fixed(shoe, 0) : QString(), QStringLiteral("ft")),
-             ReportField::measure(s.exWellDepthMd(), fixed(c.totalWellDepth(), 0), QStringLiteral("ft")),
-             ReportField::measure(s.exStringLength(), fixed(c.totalStringLen(), 0), QStringLiteral("ft"))};
+  r.notes = {ReportField::measure(reportExportTexts(s).exDeepestShoe(), shoe > 0 ? fixed(shoe, 0) : QString(), QStringLiteral("ft")),
+             ReportField::measure(reportExportTexts(s).exWellDepthMd(), fixed(c.totalWellDepth(), 0), QStringLiteral("ft")),
+             ReportField::measure(reportsTexts(s).exStringLength(), fixed(c.totalStringLen(), 0), QStringLiteral("ft"))};
 
   QList<SchematicCasing> casings;
   QList<SchematicHole> holes;

@@ -28,7 +28,14 @@
 #include "features/shared/sections/section_dialogs.h"
 #include "features/shared/sections/section_cards.h"
 #include "features/volumes/widgets/volume_pump_section.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/hole_volumes_texts.h"
+#include "l10n/kill_sheet_inputs_texts.h"
+#include "l10n/kill_sheet_screens_texts.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/screen_help_texts.h"
+#include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QHash>
@@ -174,13 +181,13 @@ class ExtraKindChooser : public SheetDialogFrame {
 
 QString VolumeResultsCard::strokeHeaderLabel(const AppLocalizations& l, const QList<MudPumpModel>& pumps,
                                              const QSet<int>& selected) {
-  if (selected.isEmpty()) return l.ksPumpSelectionNone();
+  if (selected.isEmpty()) return killSheetScreensTexts(l).ksPumpSelectionNone();
   if (selected.size() == 1) {
     const int i = *selected.begin();
     const QString name = i >= 0 && i < pumps.size() ? pumps[i].name : QString();
-    return l.ksSelectedPump(name.isEmpty() ? QStringLiteral("MP %1").arg(i + 1) : name);
+    return killSheetScreensTexts(l).ksSelectedPump(name.isEmpty() ? QStringLiteral("MP %1").arg(i + 1) : name);
   }
-  return l.ksSelectedPumps(QString::number(selected.size()));
+  return killSheetScreensTexts(l).ksSelectedPumps(QString::number(selected.size()));
 }
 
 VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeController* controller, bool hasPumps,
@@ -228,27 +235,27 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
       c->addWidget(cap);
       row->addLayout(c, 1);
     };
-    item(computed ? SizeText::ltr(UnitText::volume(volume)) : kDash, l.exVolume(), QStringLiteral("stage_volume"));
-    item(computed ? count(strokes, " stks") : kDash, l.ksStrokesHeader(), QStringLiteral("stage_strokes"));
-    item(computed ? count(minutes, " min") : kDash, l.exTime(), QStringLiteral("stage_time"));
+    item(computed ? SizeText::ltr(UnitText::volume(volume)) : kDash, reportsTexts(l).exVolume(), QStringLiteral("stage_volume"));
+    item(computed ? count(strokes, " stks") : kDash, killSheetsTexts(l).ksStrokesHeader(), QStringLiteral("stage_strokes"));
+    item(computed ? count(minutes, " min") : kDash, reportsTexts(l).exTime(), QStringLiteral("stage_time"));
     bc->addLayout(row);
     col->addWidget(b);
   };
   const bool both = r.stringComputed && r.annulusComputed;
-  stage(l.ksSurfaceToBitCap(), r.insideStringVolume, r.toBitStrokes, r.toBitMinutes, false,
+  stage(killSheetsTexts(l).ksSurfaceToBitCap(), r.insideStringVolume, r.toBitStrokes, r.toBitMinutes, false,
         r.stringComputed);
   if (r.openHoleAnnulusVolume > 0 || !r.annulusComputed)
-    stage(l.ksBitToShoeOh(), r.openHoleAnnulusVolume, r.openHoleStrokes, r.openHoleMinutes, false,
+    stage(killSheetsTexts(l).ksBitToShoeOh(), r.openHoleAnnulusVolume, r.openHoleStrokes, r.openHoleMinutes, false,
           r.annulusComputed);
-  stage(l.ksBitToSurfaceAnn(), r.annulusVolume, r.bottomsUpStrokes, r.bottomsUpMinutes, false,
+  stage(killSheetsTexts(l).ksBitToSurfaceAnn(), r.annulusVolume, r.bottomsUpStrokes, r.bottomsUpMinutes, false,
         r.annulusComputed);
   const double surface = r.insideStringVolume + r.annulusVolume;
   // Counted as the calculation counts the whole system: not at all when a pump in use has
   // no usable output or rate.
-  stage(l.ksSurfaceToSurface(), surface,
+  stage(killSheetsTexts(l).ksSurfaceToSurface(), surface,
         r.circulationStrokes ? volumecalc::ceilCount(surface, output) : std::nullopt,
         r.circulationMinutes ? volumecalc::ceilCount(surface, rate) : std::nullopt, false, both);
-  stage(l.ksTotalSystem(), r.systemVolume, r.circulationStrokes, r.circulationMinutes, true, both);
+  stage(killSheetsTexts(l).ksTotalSystem(), r.systemVolume, r.circulationStrokes, r.circulationMinutes, true, both);
   if (!hasPumps) return;
 
   col->addWidget(divider(this));
@@ -267,11 +274,11 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
       line->setStyleSheet(QStringLiteral("font-size: 12px;"));
       right->addWidget(line);
     };
-    add(l.ksOutputValue(SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output))), QStringLiteral("pump_output"));
+    add(killSheetScreensTexts(l).ksOutputValue(SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output))), QStringLiteral("pump_output"));
     add(SizeText::ltr(numtext::fixed(output * 42, 2) + QStringLiteral(" gal/stk")) +
-            (selected.size() >= 2 ? QLatin1Char(' ') + l.ksCombined() : QString()),
+            (selected.size() >= 2 ? QLatin1Char(' ') + killSheetScreensTexts(l).ksCombined() : QString()),
         QStringLiteral("pump_gallons"));
-    if (rate > 0) add(l.ksFlowValue(SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42))), QStringLiteral("pump_flow"));
+    if (rate > 0) add(killSheetScreensTexts(l).ksFlowValue(SizeText::ltr(UnitText::api(QStringLiteral("gpm"), 1, rate * 42))), QStringLiteral("pump_flow"));
     head->addLayout(right);
   }
   col->addLayout(head);
@@ -311,7 +318,7 @@ QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent)
   col->setSpacing(4);
   auto* comp = new CutLabel(annulusName(l, s.componentLabel), card);
   comp->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(accentOf(AppAccent::blue).name()));
-  auto* inside = new QLabel(l.ksInside(), card);
+  auto* inside = new QLabel(killSheetScreensTexts(l).ksInside(), card);
   inside->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
   auto* well = new CutLabel(annulusName(l, s.wellLabel), card);
   well->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(accentOf(AppAccent::orange).name()));
@@ -337,11 +344,11 @@ QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent)
     row->addWidget(v, 1);
     ec->addLayout(row);
   };
-  eqRow(l.ksHoleCap(), f.format(s.holeCapacity), false);
-  eqRow(l.ksStringDisp(), f.format(s.closedEndDisplacement), false);
+  eqRow(killSheetsTexts(l).ksHoleCap(), f.format(s.holeCapacity), false);
+  eqRow(killSheetsTexts(l).ksStringDisp(), f.format(s.closedEndDisplacement), false);
   ec->addWidget(divider(eq));
-  eqRow(l.ksAnnFac(), f.format(s.annularCapacity), true);
-  auto* vol = new QLabel(l.ksVolEquation(SizeText::ltr(QStringLiteral("%1 \u00D7 %2'").arg(f.format(s.annularCapacity), numtext::fixed(s.segmentLength, 1)))), eq);
+  eqRow(killSheetsTexts(l).ksAnnFac(), f.format(s.annularCapacity), true);
+  auto* vol = new QLabel(killSheetScreensTexts(l).ksVolEquation(SizeText::ltr(QStringLiteral("%1 \u00D7 %2'").arg(f.format(s.annularCapacity), numtext::fixed(s.segmentLength, 1)))), eq);
   vol->setStyleSheet(QStringLiteral("font-style: italic; font-size: 12px;"));
   ec->addWidget(vol);
   col->addWidget(eq);
@@ -367,7 +374,7 @@ AnnularCapacities::AnnularCapacities(const CalculationResults& r, QWidget* paren
   col->setSpacing(8);
   auto* head = new QHBoxLayout;
   head->addWidget(sheetIconBadge(CardIcon::waves, accentOf(AppAccent::blue), this));
-  auto* title = new CutLabel(l10n::stringsFor(parent).ksAnnularCapacities(), this);
+  auto* title = new CutLabel(killSheetsTexts(l10n::stringsFor(parent)).ksAnnularCapacities(), this);
   title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
   head->addWidget(title, 1);
   auto* badge = new QLabel(SizeText::ltr(UnitText::volume(r.annulusVolume)), this);
@@ -396,7 +403,7 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
   handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(lineColor().name()));
   outer->addWidget(handle, 0, Qt::AlignHCenter);
   auto* head = new QHBoxLayout;
-  auto* title = new CutLabel(l.ksDetailedBreakdown(), this);
+  auto* title = new CutLabel(killSheetsTexts(l).ksDetailedBreakdown(), this);
   title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
   head->addWidget(title, 1);
   auto* close = new QToolButton(this);
@@ -448,7 +455,7 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
     h->addWidget(v, 2);
     col->addWidget(w);
   };
-  titleRow(l.ksStringCapacityTitle());
+  titleRow(killSheetsTexts(l).ksStringCapacityTitle());
   bool allWeighed = !components.isEmpty();
   double weightSum = 0;
   for (const StringComponentModel& k : components) {
@@ -464,23 +471,23 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
     const QString name = k.od.isEmpty() ? type : type + QLatin1Char(' ') + SizeText::ltr(k.od + SizeText::kInchMark);
     row(name, len, weight, SizeText::ltr(UnitText::volume(k.capacityPerFt() * len)), blue, false);
   }
-  row(l.ksTotalString(), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.insideStringVolume)), blue, true);
+  row(killSheetsTexts(l).ksTotalString(), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.insideStringVolume)), blue, true);
   if (allWeighed)
-    row(l.ksTotalStringWeight(), std::nullopt, std::nullopt, numtext::fixed(weightSum, 0) + QStringLiteral(" lb"), blue, true);
-  titleRow(l.ksAnnularVolumeTitle());
+    row(killSheetsTexts(l).ksTotalStringWeight(), std::nullopt, std::nullopt, numtext::fixed(weightSum, 0) + QStringLiteral(" lb"), blue, true);
+  titleRow(killSheetsTexts(l).ksAnnularVolumeTitle());
   for (const AnnulusSegment& a : r.annulusBreakdown) col->addWidget(AnnularCapacities::annulusCard(a, body));
-  row(l.ksTotalAnnulus(), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.annulusVolume)), blue, true);
+  row(killSheetsTexts(l).ksTotalAnnulus(), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.annulusVolume)), blue, true);
   if (!extras.isEmpty()) {
-    titleRow(l.ksExtraVolumes());
+    titleRow(killSheetsTexts(l).ksExtraVolumes());
     for (const ExtraVolumeModel& e : extras) row(e.name, std::nullopt, std::nullopt, SizeText::ltr(UnitText::volume(e.volumeValue())), purple, false);
-    row(l.ksTotalExtra(), std::nullopt, std::nullopt, SizeText::ltr(UnitText::volume(r.extraVolumeTotal)), purple, true);
+    row(killSheetScreensTexts(l).ksTotalExtra(), std::nullopt, std::nullopt, SizeText::ltr(UnitText::volume(r.extraVolumeTotal)), purple, true);
   }
   auto* grand = new QFrame(body);
   grand->setObjectName(QStringLiteral("grand_total"));
   grand->setStyleSheet(sheetBoxStyle(grand->objectName(), withOpacity(green, 10), withOpacity(green, 45), 10));
   auto* gh = new QHBoxLayout(grand);
   gh->setContentsMargins(12, 10, 12, 10);
-  auto* gl = new QLabel(l.uiGrandTotal(), grand);
+  auto* gl = new QLabel(assistantChatTexts(l).uiGrandTotal(), grand);
   gl->setStyleSheet(QStringLiteral("font-weight: 700;"));
   auto* gv = new QLabel(SizeText::ltr(UnitText::volume(r.systemVolume)), grand);
   gv->setObjectName(QStringLiteral("value"));
@@ -561,8 +568,8 @@ AdvancedVolumeScreen::AdvancedVolumeScreen(DatasheetController* catalogue, QWidg
 
   // The header form carries its own "General Information" title.
   l10n::retranslate(this, [this, calc](const AppLocalizations& l) {
-    bar_->setTitle(l.tileHoleVolumes());
-    calc->setText(l.ksCalculate());
+    bar_->setTitle(screenHelpTexts(l).tileHoleVolumes());
+    calc->setText(killSheetsTexts(l).ksCalculate());
     rebuildAll();
   });
   connect(controller_.get(), &ChangeNotifier::changed, this, [this] {
@@ -653,12 +660,12 @@ bool AdvancedVolumeScreen::replaceChangedCards() {
   if (changed) {
     swap(geometry_, sectionTotals_,
          new SectionTotalsWidget(c.totalWellDepth(), shownOrNan(c.totalEmptyHoleVol(), volumecalc::wellComputable(sections)),
-                                 l.exTotalMd(), l.ksTotalVolume(), parent));
+                                 reportsTexts(l).exTotalMd(), killSheetsTexts(l).ksTotalVolume(), parent));
     QWidget* head = indicator_->parentWidget();
     swap(head->layout(), indicator_, new StringLengthIndicator(c.totalStringLen(), c.totalWellDepth(), head));
     swap(string_, stringTotals_,
          new SectionTotalsWidget(c.totalStringLen(), shownOrNan(c.totalStringVolume(), volumecalc::stringComputable(comps)),
-                                 l.ksTotalLength(), l.ksTotalCapacity(), parent));
+                                 killSheetsTexts(l).ksTotalLength(), killSheetsTexts(l).ksTotalCapacity(), parent));
     made << sectionTotals_ << indicator_ << stringTotals_;
   }
   if (c.extraVolumes() != shownExtras_ || c.mudPumps() != shownPumps_ || c.selectedPumpIndices() != shownSelected_ ||
@@ -695,8 +702,8 @@ void AdvancedVolumeScreen::rebuildAll() {
   for (QVBoxLayout* b : {geometry_, string_}) pumpparts::clear(b);
 
   // Well geometry.
-  geometry_->addWidget(sectionHeader(l.ksWellGeometry(), CardIcon::library, parent));
-  auto* addSection = outlinedButton(l.ksAddWellSection(), QStringLiteral("volume_add_section"), parent);
+  geometry_->addWidget(sectionHeader(killSheetsTexts(l).ksWellGeometry(), CardIcon::library, parent));
+  auto* addSection = outlinedButton(killSheetsTexts(l).ksAddWellSection(), QStringLiteral("volume_add_section"), parent);
   connect(addSection, &QPushButton::clicked, this, [this] { startDetached(addWellSection(), QStringLiteral("Hole volumes")); });
   geometry_->addWidget(addSection);
   const auto& sections = c.wellSections();
@@ -705,20 +712,20 @@ void AdvancedVolumeScreen::rebuildAll() {
     if (!sectionCards_[i].card) sectionCards_[i] = {sections[i], sectionCard(i)};
     geometry_->addWidget(sectionCards_[i].card);
   }
-  if (sections.isEmpty()) geometry_->addWidget(emptyHint(l.uiNoWellSections(), QStringLiteral("volume_empty_sections"), parent));
+  if (sections.isEmpty()) geometry_->addWidget(emptyHint(sharedViewsTexts(l).uiNoWellSections(), QStringLiteral("volume_empty_sections"), parent));
   sectionTotals_ = new SectionTotalsWidget(c.totalWellDepth(), shownOrNan(c.totalEmptyHoleVol(), volumecalc::wellComputable(sections)),
-                                           l.exTotalMd(), l.ksTotalVolume(), parent);
+                                           reportsTexts(l).exTotalMd(), killSheetsTexts(l).ksTotalVolume(), parent);
   geometry_->addWidget(sectionTotals_);
 
   // String.
   auto* head = new QWidget(parent);
   auto* hr = new QHBoxLayout(head);
   hr->setContentsMargins(0, 0, 0, 0);
-  hr->addWidget(sectionHeader(l.ksStringData(), CardIcon::dragHandle, head), 1);
+  hr->addWidget(sectionHeader(killSheetsTexts(l).ksStringData(), CardIcon::dragHandle, head), 1);
   indicator_ = new StringLengthIndicator(c.totalStringLen(), c.totalWellDepth(), head);
   hr->addWidget(indicator_);
   string_->addWidget(head);
-  auto* addComp = outlinedButton(l.ksAddStringComponent(), QStringLiteral("volume_add_component"), parent);
+  auto* addComp = outlinedButton(killSheetsTexts(l).ksAddStringComponent(), QStringLiteral("volume_add_component"), parent);
   connect(addComp, &QPushButton::clicked, this, [this] { startDetached(addStringComponent(), QStringLiteral("Hole volumes")); });
   string_->addWidget(addComp);
   const auto& comps = c.stringComponents();
@@ -727,9 +734,9 @@ void AdvancedVolumeScreen::rebuildAll() {
     if (!componentCards_[i].card) componentCards_[i] = {comps[i], componentCard(i)};
     string_->addWidget(componentCards_[i].card);
   }
-  if (comps.isEmpty()) string_->addWidget(emptyHint(l.ksNoStringComponents(), QStringLiteral("volume_empty_string"), parent));
+  if (comps.isEmpty()) string_->addWidget(emptyHint(killSheetsTexts(l).ksNoStringComponents(), QStringLiteral("volume_empty_string"), parent));
   stringTotals_ = new SectionTotalsWidget(c.totalStringLen(), shownOrNan(c.totalStringVolume(), volumecalc::stringComputable(comps)),
-                                          l.ksTotalLength(), l.ksTotalCapacity(), parent);
+                                          killSheetsTexts(l).ksTotalLength(), killSheetsTexts(l).ksTotalCapacity(), parent);
   string_->addWidget(stringTotals_);
   rebuildExtrasAndResults();
 }
@@ -746,8 +753,8 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
   shownResults_ = c.results().has_value();
 
   // Extra volumes.
-  extras_->addWidget(sectionHeader(l.ksExtraVolumes(), CardIcon::waves, parent));
-  auto* addExtra = outlinedButton(l.ksAddExtraVolume(), QStringLiteral("volume_add_extra"), parent);
+  extras_->addWidget(sectionHeader(killSheetsTexts(l).ksExtraVolumes(), CardIcon::waves, parent));
+  auto* addExtra = outlinedButton(killSheetsTexts(l).ksAddExtraVolume(), QStringLiteral("volume_add_extra"), parent);
   connect(addExtra, &QPushButton::clicked, this, [this] { startDetached(addExtraVolume(), QStringLiteral("Hole volumes")); });
   extras_->addWidget(addExtra);
   const QColor purple = accentOf(AppAccent::purple), teal = accentOf(AppAccent::teal);
@@ -814,7 +821,7 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     connect(row, &QPushButton::clicked, this, [this, i] { startDetached(editExtraVolume(i), QStringLiteral("Hole volumes")); });
     extras_->addWidget(row);
   }
-  if (extras.isEmpty()) extras_->addWidget(emptyHint(l.ksNoExtraVolumes(), QStringLiteral("volume_empty_extras"), parent));
+  if (extras.isEmpty()) extras_->addWidget(emptyHint(killSheetsTexts(l).ksNoExtraVolumes(), QStringLiteral("volume_empty_extras"), parent));
 
   // The entries that are no usable value, named with what they leave out.
   shownInvalid_ = c.invalidInputs();
@@ -827,7 +834,7 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     auto* wv = new QVBoxLayout(warn);
     wv->setContentsMargins(12, 10, 12, 10);
     const QColor on = AppColorScheme::onWarningContainer(cs1);
-    auto* head = new QLabel(l.ksInvalidInputs(), warn);
+    auto* head = new QLabel(killSheetInputsTexts(l).ksInvalidInputs(), warn);
     head->setWordWrap(true);
     head->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(on.name()));
     wv->addWidget(head);
@@ -848,7 +855,7 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     results_->addWidget(card);
     results_->addWidget(new AnnularCapacities(*r, parent));
     const ColorScheme& cs2 = schemeInForce();
-    auto* breakdown = new ElidedButton(l.ksDetailedBreakdown(), parent);
+    auto* breakdown = new ElidedButton(killSheetsTexts(l).ksDetailedBreakdown(), parent);
     breakdown->setObjectName(QStringLiteral("volume_breakdown"));
     breakdown->setMinimumHeight(44);
     breakdown->setStyleSheet(QStringLiteral("QPushButton#volume_breakdown { background: %1; color: %2; border-radius: 10px;"
@@ -857,7 +864,7 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
                                       ColorScheme::or_(cs2.onSecondary, Qt::white).name()));
     connect(breakdown, &QPushButton::clicked, this, [this] { startDetached(showBreakdown(), QStringLiteral("Hole volumes")); });
     results_->addWidget(breakdown);
-    results_->addWidget(sectionHeader(l.ksWellboreSchematic(), CardIcon::info, parent));
+    results_->addWidget(sectionHeader(killSheetsTexts(l).ksWellboreSchematic(), CardIcon::info, parent));
     SchematicWell well;
     for (const WellSectionModel& s : c.wellSections()) {
       if (s.isCasing()) well.casings.append(SchematicCasing{s.md, s.od, s.id, s.type, s.startPointMd});
@@ -926,9 +933,9 @@ QCoro::Task<void> AdvancedVolumeScreen::addWellSection() {
   QPointer self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
   SectionTypeSheet::Options o;
-  o.title = l.ksSelectSectionType();
+  o.title = killSheetsTexts(l).ksSelectSectionType();
   o.types = {QStringLiteral("Casing"), QStringLiteral("Casing Liner"), QStringLiteral("Open Hole")};
-  o.hint = l.uiHintWellTopDown();
+  o.hint = sharedViewsTexts(l).uiHintWellTopDown();
   o.hintIcon = AppIcon::arrowDown;
   const auto type = co_await SectionTypeSheet::show(this, o);
   if (!self || !type) co_return;
@@ -945,10 +952,10 @@ QCoro::Task<void> AdvancedVolumeScreen::addStringComponent() {
   QPointer self(this);
   const AppLocalizations& l = l10n::stringsFor(this);
   SectionTypeSheet::Options o;
-  o.title = l.ksSelectComponentType();
+  o.title = killSheetsTexts(l).ksSelectComponentType();
   o.types = {QStringLiteral("Drill Collar"), QStringLiteral("Heavy Weight DP"), QStringLiteral("Drill Pipe"),
              QStringLiteral("Tubing"), QStringLiteral("Others")};
-  o.hint = l.uiHintStringBottomUp();
+  o.hint = sharedViewsTexts(l).uiHintStringBottomUp();
   o.hintIcon = AppIcon::arrowUp;
   const auto type = co_await SectionTypeSheet::show(this, o);
   if (!self || !type) co_return;
@@ -967,7 +974,7 @@ QCoro::Task<void> AdvancedVolumeScreen::addStringComponent() {
 
 QCoro::Task<void> AdvancedVolumeScreen::addExtraVolume() {
   QPointer self(this);
-  const auto kind = co_await showDialog<ExtraKindChooser>(this, l10n::stringsFor(this).ksExtraVolumes());
+  const auto kind = co_await showDialog<ExtraKindChooser>(this, killSheetsTexts(l10n::stringsFor(this)).ksExtraVolumes());
   if (!self || !kind || !isVisible()) co_return;
   ExtraVolumeModel blank;
   blank.name = *kind == QLatin1String("Other") ? QString() : *kind;
@@ -1025,9 +1032,9 @@ QCoro::Task<void> AdvancedVolumeScreen::calculate() {
   if (c.wellSections().isEmpty()) missing << QStringLiteral("Well Geometry (at least 1 section)");
   if (c.stringComponents().isEmpty()) missing << QStringLiteral("String Data (at least 1 component)");
   if (!missing.isEmpty()) {
-    QString body = l.uiFillBeforeCalc();
+    QString body = sharedViewsTexts(l).uiFillBeforeCalc();
     for (const QString& m : missing) body += QStringLiteral("\u2022 ") + m + QLatin1Char('\n');
-    co_await showDialog<VolumeAlert>(this, l.uiMissingRequired(), body.trimmed(), accentOf(AppAccent::amber), l.ok());
+    co_await showDialog<VolumeAlert>(this, assistantChatTexts(l).uiMissingRequired(), body.trimmed(), accentOf(AppAccent::amber), holeVolumesTexts(l).ok());
     co_return;
   }
   const double len = c.totalStringLen(), depth = c.totalWellDepth();
@@ -1035,8 +1042,8 @@ QCoro::Task<void> AdvancedVolumeScreen::calculate() {
     const QString body = QStringLiteral("Total string length (") + UnitText::api(QStringLiteral("ft"), 2, len) +
                          QStringLiteral(") exceeds total well depth (") + UnitText::api(QStringLiteral("ft"), 2, depth) +
                          QStringLiteral(").\n\nPlease check your input.");
-    co_await showDialog<VolumeAlert>(this, l.uiDepthExceeded(), body,
-                                     ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)), l.ok());
+    co_await showDialog<VolumeAlert>(this, assistantChatTexts(l).uiDepthExceeded(), body,
+                                     ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E)), holeVolumesTexts(l).ok());
     co_return;
   }
   if (len < depth - 0.01) note(QStringLiteral("Note: Bit is off bottom by ") + UnitText::api(QStringLiteral("ft"), 2, depth - len));
@@ -1044,7 +1051,7 @@ QCoro::Task<void> AdvancedVolumeScreen::calculate() {
   if (!self) co_return;
   if (QWidget* f = focusWidget()) f->clearFocus();
   if (SnackBarMessenger* m = AppFeedback::messengerFor(this)) {
-    SnackBarSpec s = SnackBarSpec::plain(l.ksCalcUpdated());
+    SnackBarSpec s = SnackBarSpec::plain(killSheetsTexts(l).ksCalcUpdated());
     s.duration = std::chrono::milliseconds(800);
     m->show(s);
   }

@@ -8,7 +8,8 @@
 #include "features/shared/sections/pump_card.h"
 #include "features/shared/sections/pump_section_parts.h"
 #include "features/volumes/controllers/volume_controller.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/kill_sheets_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QCheckBox>
@@ -77,9 +78,9 @@ void VolumePumpSection::rebuild() {
     icon->setPixmap(cardIcon(CardIcon::info, sheetMuted(), 20).pixmap(20, 20));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    auto* a = new QLabel(l.ksNoMudPumpsAdded(), note);
+    auto* a = new QLabel(killSheetsTexts(l).ksNoMudPumpsAdded(), note);
     a->setStyleSheet(QStringLiteral("font-weight: 700;"));
-    auto* b = new QLabel(l.uiAddPumpHint(), note);
+    auto* b = new QLabel(assistantChatTexts(l).uiAddPumpHint(), note);
     b->setWordWrap(true);
     b->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
     texts->addWidget(a);

@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""The call-site rewrite of split_catalogue.py on small sources: the receivers it must
+wrap, the code it must leave alone, and a second run that changes nothing."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import split_catalogue as sc  # noqa: E402
+
+
+class FakeCatalogue:
+    def __init__(self, group_of):
+        self.group_of = group_of
+        self.groups = sorted(set(group_of.values()))
+        self.accessors = {sc.group_accessor(g): g for g in self.groups}
+
+
+CAT = FakeCatalogue({"tripTitle": "tripSheets", "tripRows": "tripSheets", "ksTitle": "killSheets", "cancel": "commonLabels"})
+FOREIGN = {"cancel"}
+VARS = {"l", "s", "c", "words", "strings"}
+FUNCS = set(sc.KNOWN_FUNCS) | {"words"}
+
+
+def run(text, cat=CAT):
+    notes = []
+    out = text
+    for _ in range(4):
+        again = sc.rewrite(out, cat, FOREIGN, VARS, FUNCS, notes, "x.cpp")
+        if again == out:
+            break
+        out = again
+    return sc.fix_includes(out, cat, FOREIGN, notes, "x.cpp")
+
+
+class Rewrite(unittest.TestCase):
+    def test_calls(self):
+        cases = [
+            ("l.tripTitle()", "tripSheetsTexts(l).tripTitle()"),
+            ("p->tripTitle()", "tripSheetsTexts(*p).tripTitle()"),
+            ("l10n::stringsFor(this).ksTitle()", "killSheetsTexts(l10n::stringsFor(this)).ksTitle()"),
+            ("AppStrings::current().tripRows(3)", "tripSheetsTexts(AppStrings::current()).tripRows(3)"),
+            ("b.words.ksTitle()", "killSheetsTexts(b.words).ksTitle()"),
+            ("ink_.strings->ksTitle()", "killSheetsTexts(*ink_.strings).ksTitle()"),
+            ("words().ksTitle()", "killSheetsTexts(words()).ksTitle()"),
+            ("return l.ksTitle();", "return killSheetsTexts(l).ksTitle();"),
+            ("return (l).ksTitle();", "return killSheetsTexts((l)).ksTitle();"),
+            ("l.tripRows(l.ksTitle().size())", "tripSheetsTexts(l).tripRows(killSheetsTexts(l).ksTitle().size())"),
+            ("f(l.tripTitle(), s.ksTitle())", "f(tripSheetsTexts(l).tripTitle(), killSheetsTexts(s).ksTitle())"),
+            ("l10n::stringsFor(this)\n      .ksTitle()", "killSheetsTexts(l10n::stringsFor(this))\n      .ksTitle()"),
+            ("l.cancel()", "commonLabelsTexts(l).cancel()"),
+            ("s.localeName()", "localeNameOf(s)"),
+            ("strings->localeName()", "localeNameOf(*strings)"),
+        ]
+        for before, after in cases:
+            with self.subTest(before=before):
+                src = sc.UMBRELLA + "\nvoid f(const AppLocalizations& l) { " + before + " }\n"
+                out = run(src)
+                self.assertIn(after, out)
+                self.assertEqual(run(out), out, "a second run changes nothing")
+
+    def test_left_alone(self):
+        cases = [
+            "// l.tripTitle() in a comment",
+            'QString t = "l.tripTitle()";',
+            "dialog.cancel();",          # another class's member of the same name
+            "job->cancel();",
+            "c.cancel();",               # a short name bound to a catalogue in other files only
+            "rect.tripTitleX();",        # not a key
+            "tripSheetsTexts(l).tripTitle();",
+        ]
+        for code in cases:
+            with self.subTest(code=code):
+                src = '#include "l10n/trip_sheets_texts.h"\nvoid f() { tripSheetsTexts(l).tripRows(2); ' + code + "\n}\n"
+                self.assertEqual(run(src), src)
+
+    def test_moved_key_follows_its_group(self):
+        moved = FakeCatalogue({"tripTitle": "killSheets", "ksTitle": "killSheets"})
+        src = '#include "l10n/trip_sheets_texts.h"\nvoid f() { tripSheetsTexts(l).tripTitle(); }\n'
+        out = run(src, moved)
+        self.assertIn("killSheetsTexts(l).tripTitle()", out)
+        self.assertIn('#include "l10n/kill_sheets_texts.h"', out)
+        self.assertNotIn("trip_sheets_texts.h", out)
+
+    def test_includes(self):
+        src = '#include "a.h"\n' + sc.UMBRELLA + '\n#include "b.h"\n\nvoid f() { l.tripTitle(); l.ksTitle(); }\n'
+        out = run(src)
+        self.assertTrue(out.startswith('#include "a.h"\n#include "l10n/kill_sheets_texts.h"\n'
+                                       '#include "l10n/trip_sheets_texts.h"\n#include "b.h"\n'), out)
+        # What needs the whole class keeps the umbrella.
+        for code in ["&AppLocalizations::tripTitle;", "AppLocalizations::of(w).tripTitle();",
+                     "std::unique_ptr<AppLocalizations> en(l10n::newAppLocalizationsEn());"]:
+            with self.subTest(code=code):
+                self.assertIn(sc.UMBRELLA, run(sc.UMBRELLA + "\nvoid f() { " + code + " }\n"))
+        # Only the catalogue's type and its language: the small header.
+        out = run(sc.UMBRELLA + "\nbool ar(const AppLocalizations& l) { return l.localeName() == u\"ar\"; }\n")
+        self.assertIn('#include "l10n/app_localizations_fwd.h"', out)
+        self.assertNotIn(sc.UMBRELLA, out)
+
+    def test_names(self):
+        self.assertEqual(sc.group_file("killSheetSections"), "kill_sheet_sections_texts")
+        self.assertEqual(sc.group_class("units"), "UnitsTexts")
+
+
+if __name__ == "__main__":
+    unittest.main()
