@@ -36,7 +36,7 @@ IDENT = re.compile(r"[A-Za-z0-9_]")
 KEYWORDS = set("""return co_return co_yield co_await throw case else do sizeof new delete and or not
 const constexpr auto if while for switch""".split())
 # Uses that need the whole AppLocalizations class, so the umbrella stays.
-NEEDS_WHOLE = re.compile(r"AppLocalizations\s*::|newAppLocalizations|kCatalogueKey|untranslatedCount|"
+NEEDS_WHOLE = re.compile(r"AppLocalizations\s*::|=\s*AppLocalizations\s*;|newAppLocalizations|kCatalogueKey|untranslatedCount|"
                          r"unique_ptr\s*<\s*(const\s+)?AppLocalizations\s*>|sizeof\s*\(\s*AppLocalizations")
 # Names bound to a catalogue: `const AppLocalizations& name` (variables, members,
 # parameters) and `AppLocalizations& name(` (functions returning one).

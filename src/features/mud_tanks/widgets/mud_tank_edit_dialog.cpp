@@ -15,6 +15,7 @@
 #include "features/mud_tanks/widgets/tank_combine_dialog.h"
 #include "features/mud_tanks/widgets/tank_formats.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
+#include "l10n/app_localizations.h"
 #include "l10n/grid_tools_texts.h"
 #include "l10n/mud_tank_dialogs_texts.h"
 #include "l10n/mud_tank_edit_texts.h"

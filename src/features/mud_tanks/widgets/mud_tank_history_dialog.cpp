@@ -9,6 +9,7 @@
 #include "features/mud_tanks/controllers/mud_type_provider.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
 #include "features/mud_tanks/widgets/tank_operation_dialog.h"
+#include "l10n/app_localizations.h"
 #include "l10n/mud_tanks_texts.h"
 #include "l10n/mud_tank_dialogs_texts.h"
 #include "l10n/mud_tank_history_texts.h"
