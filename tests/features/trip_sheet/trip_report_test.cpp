@@ -278,6 +278,19 @@ TEST(TripReportTest, TheReportTextIsUnchanged) {
   }
 }
 
+// The same report for a crew working in metric units.
+TEST(TripReportTest, TheMetricReportTextIsUnchanged) {
+  if (!report_fixture::canReadPdf()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  UnitsScope metric("metric_bar");
+  for (const char* code : {"en", "ar"}) {
+    report_fixture::LanguageInForce language(QString::fromLatin1(code));
+    const QString name = QStringLiteral("trip-metric-") + QString::fromLatin1(code);
+    const auto text = report_fixture::pdfTextOf(TripSheetReports::fromDoc(*recordedTrip()), ReportLayout::multiPage);
+    ASSERT_TRUE(text) << code;
+    EXPECT_EQ(report_fixture::differenceFromReportText(name, *text), QString()) << code;
+  }
+}
+
 // The recorded trip as the trip store writes it, and that file read and written back.
 TEST(TripReportTest, TheStoredTripWritesBackByteForByte) {
   report_fixture::FixedTime at;
