@@ -185,6 +185,16 @@ TEST(TripReportTest, MetricUsersGetConvertedFiguresAndNoFormulasThatWouldDrift) 
   EXPECT_EQ(field(sum, "Total expected")->unit, "L");
 }
 
+// A metric crew's figures come from the sheet's numbers, not from their rounded texts: the
+// reading 45.45 bbl is 7226 L; through its shown "45.5" the report printed 7234 L.
+TEST(TripReportTest, AMetricFigureIsConvertedFromTheSheetsNumber) {
+  UnitsScope metric("metric_bar");
+  const SheetReport r = TripSheetReports::fromDoc(*recordedTrip());
+  const auto& rows = *record(r).rows;
+  EXPECT_EQ(texts(rows[6])[7], "7226");
+  EXPECT_EQ(texts(rows[2])[5], "244");
+}
+
 TEST(TripReportTest, ASpanishWorkbookComparesWithTheSpanishWords) {
   LanguageScope spanish(QStringLiteral("es"));
   const AppLocalizations& s = AppStrings::current();
