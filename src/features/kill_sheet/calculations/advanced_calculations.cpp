@@ -299,6 +299,22 @@ double AdvancedCalculations::totalAnnularStringWeight() const {
   return fin(sum);
 }
 
+double AdvancedCalculations::totalDrillStringWeight() const {
+  double sum = 0;
+  for (const auto& d : s_.drillStrings)
+    sum += killmath::readOr0(d.length, UnitKind::length) * killmath::readOr0(d.adjustedWeight.value_or(QString()));
+  return fin(sum);
+}
+
+AdvancedCalculations::ComponentFigures AdvancedCalculations::figuresOf(const AdvancedDrillStringSection& d) {
+  ComponentFigures f;
+  f.length = killmath::readOr0(d.length, UnitKind::length);
+  f.volume = fin(d.capacityPerFt().value_or(0.0) * f.length);
+  const double weight = killmath::readOr0(d.adjustedWeight.value_or(QString()));
+  if (weight > 0) f.weight = fin(weight * f.length);
+  return f;
+}
+
 double AdvancedCalculations::totalEmptyHoleVolume() const {
   if (gaps().well) return 0.0;
   double sum = 0;

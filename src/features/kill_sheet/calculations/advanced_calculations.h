@@ -51,6 +51,15 @@ class AdvancedCalculations {
   double totalSystemStrokes() const;
   double totalSystemTime() const;
   double totalAnnularStringWeight() const;
+  // The string's weight from its components' adjusted weights (lb); 0 without any.
+  double totalDrillStringWeight() const;
+  // One string component as the breakdown lists it: its length (ft), volume (bbl) and, with
+  // an adjusted weight above 0, its weight (lb). An entry that does not read counts 0.
+  struct ComponentFigures {
+    double length = 0, volume = 0;
+    std::optional<double> weight;
+  };
+  static ComponentFigures figuresOf(const AdvancedDrillStringSection& d);
   double totalEmptyHoleVolume() const;
 
   double maxAllowableMudWeight() const;
