@@ -258,6 +258,11 @@ TEST(AdvancedCalc, ComponentAndAnnulusRowFigures) {
     s.drillStrings.append(d);
   }
   EXPECT_DOUBLE_EQ(AdvancedCalculations(s).totalDrillStringWeight(), 19500);
+  EXPECT_DOUBLE_EQ(AdvancedCalculations(s).typedStringLength(), 2000);  // "ten" counts 0
+  s.holes = {hole("8.5", "9000"), hole("6", "deep")};
+  s.casings = {casing("9.625", "8.681", "9500")};
+  EXPECT_DOUBLE_EQ(AdvancedCalculations(s).deepestMd(), 9500);
+  EXPECT_DOUBLE_EQ(AdvancedCalculations(s).deepestMd(false), 9000);
 
   AdvancedAnnularSection row;
   row.length = "500";

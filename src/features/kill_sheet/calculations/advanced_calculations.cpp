@@ -299,6 +299,20 @@ double AdvancedCalculations::totalAnnularStringWeight() const {
   return fin(sum);
 }
 
+double AdvancedCalculations::deepestMd(bool withCasings) const {
+  double deepest = 0;
+  for (const auto& h : s_.holes) deepest = std::max(deepest, killmath::readOr0(h.wellMd, UnitKind::length));
+  if (withCasings)
+    for (const auto& c : s_.casings) deepest = std::max(deepest, killmath::readOr0(c.shoeMd, UnitKind::length));
+  return fin(deepest);
+}
+
+double AdvancedCalculations::typedStringLength() const {
+  double sum = 0;
+  for (const auto& d : s_.drillStrings) sum += killmath::readOr0(d.length, UnitKind::length);
+  return fin(sum);
+}
+
 double AdvancedCalculations::totalDrillStringWeight() const {
   double sum = 0;
   for (const auto& d : s_.drillStrings)
