@@ -6,6 +6,8 @@
 #include "core/l10n/app_strings.h"
 #include "core/l10n/locale_controller.h"
 #include "core/runtime/clock.h"
+#include "core/units/units_controller.h"
+#include "core/platform/preferences.h"
 #include "core/utils/json.h"
 #include "support/export_readback.h"
 
@@ -71,6 +73,16 @@ LanguageInForce::LanguageInForce(const QString& code) {
 }
 
 LanguageInForce::~LanguageInForce() { LocaleController::instance().select(nullptr); }
+
+UnitsInForce::UnitsInForce(const char* system) : units_(std::make_unique<UnitsController>()) {
+  UnitsController::setInstance(units_.get());
+  units_->selectSystem(UnitSystem::byId(QString::fromLatin1(system)));
+}
+
+UnitsInForce::~UnitsInForce() {
+  UnitsController::setInstance(nullptr);
+  Preferences::instance().remove(QString::fromLatin1(UnitsController::prefKey));
+}
 
 bool canReadPdf() { return readback::hasTool(QStringLiteral("pdftotext")); }
 

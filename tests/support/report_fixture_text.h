@@ -16,6 +16,7 @@
 #include <optional>
 
 class Clock;
+class UnitsController;
 
 namespace report_fixture {
 
@@ -27,6 +28,19 @@ class LanguageInForce {
   ~LanguageInForce();
   LanguageInForce(const LanguageInForce&) = delete;
   LanguageInForce& operator=(const LanguageInForce&) = delete;
+};
+
+// The user's units for one guard: a unit system by id ("metric_bar"), the oilfield units
+// again afterwards.
+class UnitsInForce {
+ public:
+  explicit UnitsInForce(const char* system);
+  ~UnitsInForce();
+  UnitsInForce(const UnitsInForce&) = delete;
+  UnitsInForce& operator=(const UnitsInForce&) = delete;
+
+ private:
+  std::unique_ptr<UnitsController> units_;
 };
 
 // The wall clock held at 2026-03-07 09:05 local time while it lives: reports print when they

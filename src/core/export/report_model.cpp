@@ -42,6 +42,10 @@ ReportField ReportField::measure(const QString& label, const QString& storedValu
   return ReportField{label, value, unit, key};
 }
 
+ReportField ReportField::quantity(const QString& label, double value, UnitKind kind, int decimals, bool key) {
+  return ReportField{label, UnitText::reportFigure(value, kind, decimals), UnitText::symbol(kind), key};
+}
+
 QString ReportField::display() const { return unit.isEmpty() ? value : value + QLatin1Char(' ') + unit; }
 
 bool ReportSection::isEmpty() const {
@@ -109,7 +113,8 @@ ReportSection ReportSection::unitTable(const std::vector<QString>& headings, std
   for (ReportRow& r : rows) {
     for (size_t i = 0; i < r.size() && i < units.size(); ++i) {
       if (!units[i] || r[i].formula) continue;
-      r[i].text = UnitText::report(r[i].text, *units[i]).second;
+      if (r[i].figure) r[i].text = UnitText::reportFigure(*r[i].figure, *UnitText::kindOfApi(*units[i]), r[i].decimals);
+      else r[i].text = UnitText::report(r[i].text, *units[i]).second;
     }
   }
   ReportSection s = table(title, std::move(shown), std::move(rows), zone);

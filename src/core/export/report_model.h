@@ -13,6 +13,8 @@
 
 #include "core/export/report_cell.h"
 
+enum class UnitKind;
+
 enum class ReportStyle { standard, engineeringPage };
 enum class SectionRole { inputs, outputs, table };
 enum class ReportZone { data, pumping, wide };
@@ -50,6 +52,10 @@ struct ReportField {
   // The value converted from its stored API unit into the user's unit.
   static ReportField measure(const QString& label, const QString& storedValue, const QString& apiSymbol,
                              bool key = false);
+  // A figure the sheet computed, in its kind's stored unit: formatted once, in the user's
+  // unit, to `decimals` in the stored unit (a converted unit takes its own); blank when the
+  // figure is not finite.
+  static ReportField quantity(const QString& label, double value, UnitKind kind, int decimals, bool key = false);
   // The value, a blank and the unit when there is one.
   QString display() const;
 };

@@ -236,6 +236,14 @@ std::pair<QString, QString> UnitText::report(const QString& storedText, const QS
   return {u.symbol, UnitFormat::fieldText(u.fromBase(*v))};
 }
 
+QString UnitText::reportFigure(double base, UnitKind kind, int decimals) {
+  if (!std::isfinite(base)) return QString();
+  const AppUnit u = unit(kind);
+  if (kind == UnitKind::size) return sizeName(SizeText::inches(base), base);
+  if (u.isBase()) return UnitFormat::fixed(decimals, base);
+  return UnitFormat::show(u, decimals, base);
+}
+
 QString UnitText::reportText(const QString& storedText, const QString& symbol) {
   const auto [unitText, valueText] = report(storedText, symbol);
   return figure(valueText, unitText);

@@ -50,6 +50,11 @@ class UnitText {
   // (unit text, value text) for reports and result cards.
   static std::pair<QString, QString> report(const QString& storedText, const QString& symbol);
   static QString reportText(const QString& storedText, const QString& symbol);
+  // The value text of a computed figure, given in its stored unit, for reports: in the user's
+  // unit with the decimals that unit takes where the stored unit shows `decimals` (a size as
+  // its name and figure); blank when the figure is not finite. In the stored unit the caller
+  // keeps its own text.
+  static QString reportFigure(double base, UnitKind kind, int decimals);
   static QString inMessage(const QString& message, const QString& valueText, const QString& symbol);
   static QString toShown(const QString& storedText, UnitKind kind);
   static std::optional<std::pair<AppUnit, double>> readMarked(const QString& typed, UnitKind kind);

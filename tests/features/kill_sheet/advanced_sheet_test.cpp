@@ -1,5 +1,6 @@
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "core/utils/json.h"
+#include "features/kill_sheet/calculations/advanced_annulus.h"
 #include "kill_test_env.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +231,50 @@ TEST(AdvancedCalc, PumpSelectionOutputsAndSchedules) {
   s.drillStrings.clear();
   EXPECT_EQ(k.getStepDownSchedule100().size(), 1);
   EXPECT_EQ(k.getStepDownScheduleTenth().size(), 1);
+}
+
+// The figures the breakdown and the annulus cards show come from the sheet's engine: a
+// component's length, volume and weight, a row's length, factor and volume.
+TEST(AdvancedCalc, ComponentAndAnnulusRowFigures) {
+  const struct {
+    const char* length;
+    const char* weight;
+    double wantLength, wantVolume;
+    std::optional<double> wantWeight;
+  } components[] = {
+      {"1000", "19.5", 1000, 1000 * 4.276 * 4.276 / 1029.4, 19500},
+      {"1000", "", 1000, 1000 * 4.276 * 4.276 / 1029.4, std::nullopt},
+      {"ten", "19.5", 0, 0, 0.0},  // a length that does not read weighs nothing
+  };
+  AdvancedSheetState s;
+  for (const auto& k : components) {
+    AdvancedDrillStringSection d = pipe("Drill Pipe", "5", "4.276", k.length);
+    if (*k.weight) d.adjustedWeight = QString::fromLatin1(k.weight);
+    const auto f = AdvancedCalculations::figuresOf(d);
+    EXPECT_DOUBLE_EQ(f.length, k.wantLength) << k.length;
+    EXPECT_NEAR(f.volume, k.wantVolume, 1e-9) << k.length;
+    EXPECT_EQ(f.weight.has_value(), k.wantWeight.has_value()) << k.length;
+    if (f.weight && k.wantWeight) EXPECT_DOUBLE_EQ(*f.weight, *k.wantWeight);
+    s.drillStrings.append(d);
+  }
+  EXPECT_DOUBLE_EQ(AdvancedCalculations(s).totalDrillStringWeight(), 19500);
+  EXPECT_DOUBLE_EQ(AdvancedCalculations(s).typedStringLength(), 2000);  // "ten" counts 0
+  s.holes = {hole("8.5", "9000"), hole("6", "deep")};
+  s.casings = {casing("9.625", "8.681", "9500")};
+  EXPECT_DOUBLE_EQ(AdvancedCalculations(s).deepestMd(), 9500);
+  EXPECT_DOUBLE_EQ(AdvancedCalculations(s).deepestMd(false), 9000);
+
+  AdvancedAnnularSection row;
+  row.length = "500";
+  row.capacity = QStringLiteral("0.0459");
+  auto f = advancedannulus::figuresOf(row);  // typed: the factor from its text, the volume from both
+  EXPECT_DOUBLE_EQ(f.length, 500);
+  EXPECT_DOUBLE_EQ(f.factor, 0.0459);
+  EXPECT_NEAR(f.volume, 22.95, 1e-9);
+  advancedannulus::applyFactor(row, 0.05, true);
+  f = advancedannulus::figuresOf(row);
+  EXPECT_DOUBLE_EQ(f.factor, 0.05);
+  EXPECT_DOUBLE_EQ(f.volume, 25);
 }
 
 TEST(AdvancedController, PumpAndReadingOperations) {

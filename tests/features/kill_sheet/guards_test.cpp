@@ -39,6 +39,33 @@ TEST(KillSheetGuards, ReportTextsAreUnchanged) {
   }
 }
 
+// The same reports for a crew working in metric units: every figure converted once, from the
+// sheet's own number.
+TEST(KillSheetGuards, MetricReportTextsAreUnchanged) {
+  if (!report_fixture::canReadPdf()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  AutoSaved<AdvancedSurfaceSheetController> advanced;
+  killsheets::fillAdvanced(advanced);
+  AutoSaved<LiteKillSheetController> lite;
+  killsheets::fillLite(lite);
+  report_fixture::UnitsInForce metric("metric_bar");
+  for (const char* code : {"en", "ar"}) {
+    LanguageInForce language(QString::fromLatin1(code));
+    const AppLocalizations& words = AppStrings::current();
+    const struct {
+      const char* name;
+      SheetReport report;
+    } reports[] = {{"kill-advanced-metric", KillSheetReports::advancedOf(advanced.state(), words)},
+                   {"kill-lite-metric", KillSheetReports::liteOf(lite.state(), words)},
+                   {"kill-surface-metric", KillSheetReports::surfaceOf(killsheets::classic(), 0, words)}};
+    for (const auto& r : reports) {
+      const QString name = QString::fromLatin1(r.name) + QLatin1Char('-') + QString::fromLatin1(code);
+      const auto text = report_fixture::pdfTextOf(r.report, ReportLayout::onePage);
+      ASSERT_TRUE(text) << name.toStdString();
+      EXPECT_EQ(report_fixture::differenceFromReportText(name, *text), QString()) << name.toStdString();
+    }
+  }
+}
+
 // Each stored sheet as the tests fill it, and through the reader and the writer its workspace
 // opens and saves with.
 TEST(KillSheetGuards, StoredSheetsWriteBackByteForByte) {

@@ -186,6 +186,16 @@ TEST(TripReportTest, MetricUsersGetConvertedFiguresAndNoFormulasThatWouldDrift) 
   EXPECT_EQ(field(sum, "Total expected")->unit, "L");
 }
 
+// A metric crew's figures come from the sheet's numbers, not from their rounded texts: the
+// reading 45.45 bbl is 7226 L; through its shown "45.5" the report printed 7234 L.
+TEST(TripReportTest, AMetricFigureIsConvertedFromTheSheetsNumber) {
+  UnitsScope metric("metric_bar");
+  const SheetReport r = TripSheetReports::fromDoc(*recordedTrip());
+  const auto& rows = *record(r).rows;
+  EXPECT_EQ(texts(rows[6])[7], "7226");
+  EXPECT_EQ(texts(rows[2])[5], "244");
+}
+
 TEST(TripReportTest, ASpanishWorkbookComparesWithTheSpanishWords) {
   LanguageScope spanish(QStringLiteral("es"));
   const AppLocalizations& s = AppStrings::current();
@@ -273,6 +283,19 @@ TEST(TripReportTest, TheReportTextIsUnchanged) {
   for (const char* code : {"en", "ar"}) {
     report_fixture::LanguageInForce language(QString::fromLatin1(code));
     const QString name = QStringLiteral("trip-") + QString::fromLatin1(code);
+    const auto text = report_fixture::pdfTextOf(TripSheetReports::fromDoc(*recordedTrip()), ReportLayout::multiPage);
+    ASSERT_TRUE(text) << code;
+    EXPECT_EQ(report_fixture::differenceFromReportText(name, *text), QString()) << code;
+  }
+}
+
+// The same report for a crew working in metric units.
+TEST(TripReportTest, TheMetricReportTextIsUnchanged) {
+  if (!report_fixture::canReadPdf()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  UnitsScope metric("metric_bar");
+  for (const char* code : {"en", "ar"}) {
+    report_fixture::LanguageInForce language(QString::fromLatin1(code));
+    const QString name = QStringLiteral("trip-metric-") + QString::fromLatin1(code);
     const auto text = report_fixture::pdfTextOf(TripSheetReports::fromDoc(*recordedTrip()), ReportLayout::multiPage);
     ASSERT_TRUE(text) << code;
     EXPECT_EQ(report_fixture::differenceFromReportText(name, *text), QString()) << code;

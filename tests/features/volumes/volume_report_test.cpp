@@ -142,6 +142,21 @@ TEST_F(VolumeReportBuild, TheReportTextIsUnchanged) {
   }
 }
 
+// The same report for a crew working in metric units.
+TEST_F(VolumeReportBuild, TheMetricReportTextIsUnchanged) {
+  if (!report_fixture::canReadPdf()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  report_fixture::UnitsInForce metric("metric_bar");
+  for (const char* code : {"en", "ar"}) {
+    report_fixture::LanguageInForce language(QString::fromLatin1(code));
+    AutoSaved<VolumeController> c;
+    workedExample(c);
+    const QString name = QStringLiteral("hole-volume-metric-") + QString::fromLatin1(code);
+    const auto text = report_fixture::pdfTextOf(VolumeReport::buildNow(c), ReportLayout::onePage);
+    ASSERT_TRUE(text) << code;
+    EXPECT_EQ(report_fixture::differenceFromReportText(name, *text), QString()) << code;
+  }
+}
+
 // The worked example as the file store keeps it, and that file read and written back.
 TEST_F(VolumeReportBuild, TheStoredSheetWritesBackByteForByte) {
   report_fixture::FixedTime at;

@@ -10,6 +10,7 @@
 #include "core/utils/size_text.h"
 #include "core/widgets/section_type_sheet.h"
 #include "core/widgets/number_field.h"
+#include "features/kill_sheet/calculations/advanced_annulus.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/shared/sections/pump_dialogs.h"
@@ -192,9 +193,8 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
   v->setContentsMargins(12, 8, 6, 10);
   v->setSpacing(4);
 
-  const double L = killmath::readOr0(row.length, UnitKind::length);
-  const double F = row.capFactor > 0 ? row.capFactor : killmath::read(row.capacity, UnitKind::capacity).value_or(0.0);
-  const double V = row.sectionVolume > 0 ? row.sectionVolume : killmath::fin(L * F);
+  const advancedannulus::RowFigures figures = advancedannulus::figuresOf(row);
+  const double L = figures.length, F = figures.factor, V = figures.volume;
   const FactorText ft = row.isManuallyEdited ? FactorText::forCard(F, L, V)
                                              : FactorText::forCard(F, L, V, row.holeFactor, row.stringFactor);
 

@@ -6,6 +6,7 @@
 #include "core/utils/number_text.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/section_type_sheet.h"
+#include "features/kill_sheet/calculations/advanced_annulus.h"
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/shared/sections/sheet_card_parts.h"
@@ -162,10 +163,7 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
   };
   // The rows line their figures up in columns: with a weight on any string component every
   // row and total keeps a weight column, blank where it has none.
-  double totalWeight = 0;
-  for (const AdvancedDrillStringSection& d : s.drillStrings)
-    totalWeight += killmath::readOr0(d.length, UnitKind::length) * killmath::readOr0(d.adjustedWeight.value_or(QString()));
-  totalWeight = fin(totalWeight);
+  const double totalWeight = calc.totalDrillStringWeight();
   const bool weights = totalWeight > 0;
   auto detailRow = [&](const QString& name, const QColor& colour, double length, double volume, bool hideLength,
                        std::optional<double> weight) {
@@ -213,10 +211,8 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     const AdvancedDrillStringSection& d = *it;
     QString name = QString::number(++n) + QStringLiteral(". ") + sectionTypeLabel(l, d.itemType);
     if (!d.od.isEmpty()) name += QLatin1Char(' ') + SizeText::ltr(d.od + SizeText::kInchMark);
-    const double len = killmath::readOr0(d.length, UnitKind::length);
-    const double weight = killmath::readOr0(d.adjustedWeight.value_or(QString()));
-    detailRow(name, blue, len, fin(d.capacityPerFt().value_or(0.0) * len), false,
-              weight > 0 ? std::optional<double>(fin(weight * len)) : std::nullopt);
+    const AdvancedCalculations::ComponentFigures f = AdvancedCalculations::figuresOf(d);
+    detailRow(name, blue, f.length, f.volume, false, f.weight);
   }
   totalRow(killSheetsTexts(l).ksTotalString(), stringLength, calc.totalDrillStringVolume(), false, std::nullopt);
   if (weights) totalRow(killSheetsTexts(l).ksTotalStringWeight(), 0, 0, true, pounds(totalWeight));
@@ -224,7 +220,7 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
   // 2. The annulus, one card per section with its factors written out.
   sectionTitle(killSheetsTexts(l).ksAnnularVolumeTitle());
   for (const AdvancedAnnularSection& a : s.annulars) {
-    const double L = killmath::readOr0(a.length, UnitKind::length);
+    const double L = advancedannulus::figuresOf(a).length;
     const double hole = fin(a.holeFactor), string = fin(a.stringFactor), cap = fin(a.capFactor), vol = fin(a.sectionVolume);
     const FactorText f = a.isManuallyEdited ? FactorText::forCard(cap, L, vol)
                                             : FactorText::forCard(cap, L, vol, hole, string);

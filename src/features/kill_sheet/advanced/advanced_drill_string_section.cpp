@@ -64,12 +64,7 @@ void applyVolToDs(const StringComponentModel& m, AdvancedDrillStringSection& d) 
   if (m.adjustedWeight) d.adjustedWeight = numtext::fixed(*m.adjustedWeight, 2);
 }
 
-double wellDepth(const AdvancedSheetState& s) {
-  double deepest = 0;
-  for (const auto& h : s.holes) deepest = std::max(deepest, killmath::readOr0(h.wellMd, UnitKind::length));
-  for (const auto& c : s.casings) deepest = std::max(deepest, killmath::readOr0(c.shoeMd, UnitKind::length));
-  return killmath::fin(deepest);
-}
+double wellDepth(const AdvancedSheetState& s) { return AdvancedCalculations(s).deepestMd(); }
 
 }  // namespace advstring
 

@@ -840,11 +840,8 @@ void AdvancedSurfaceSheetScreen::calculate() {
   refresh();
   if (auto* schematic = findChild<AdvancedWellSchematic*>()) schematic->setVisible(true);
 
-  double strung = 0, deepest = 0;
-  for (const auto& d : c_->state().drillStrings) strung += killmath::readOr0(d.length, UnitKind::length);
-  for (const auto& h : c_->state().holes) deepest = std::max(deepest, killmath::readOr0(h.wellMd, UnitKind::length));
-  strung = killmath::fin(strung);
-  deepest = killmath::fin(deepest);
+  const AdvancedCalculations figures = c_->calc();
+  const double strung = figures.typedStringLength(), deepest = figures.deepestMd(false);
   SnackBarMessenger* messenger = AppFeedback::messengerFor(this);
   if (strung > 0 && deepest > 0) {
     const QString L = UnitText::api(QStringLiteral("ft"), 2, strung), D = UnitText::api(QStringLiteral("ft"), 2, deepest);

@@ -113,6 +113,14 @@ double computedFactor(const AdvancedAnnularSection& row) {
   return killmath::fin(std::max(0.0, row.holeFactor - row.stringFactor));
 }
 
+RowFigures figuresOf(const AdvancedAnnularSection& row) {
+  RowFigures f;
+  f.length = killmath::readOr0(row.length, UnitKind::length);
+  f.factor = row.capFactor > 0 ? row.capFactor : killmath::read(row.capacity, UnitKind::capacity).value_or(0.0);
+  f.volume = row.sectionVolume > 0 ? row.sectionVolume : killmath::fin(f.length * f.factor);
+  return f;
+}
+
 void applyFactor(AdvancedAnnularSection& row, double factor, bool manual) {
   factor = killmath::fin(factor);
   row.capFactor = factor;

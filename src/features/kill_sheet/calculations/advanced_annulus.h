@@ -33,4 +33,12 @@ QString formatCompName(const StringComponentModel& comp);
 void applyFactor(AdvancedAnnularSection& row, double factor, bool manual);
 double computedFactor(const AdvancedAnnularSection& row);
 
+// A row's figures as its card shows them: the length (ft), the annular factor (bbl/ft) and
+// the volume (bbl). A row whose volume is not worked out (typed, or read from an older file)
+// holds the factor times its length.
+struct RowFigures {
+  double length = 0, factor = 0, volume = 0;
+};
+RowFigures figuresOf(const AdvancedAnnularSection& row);
+
 }  // namespace advancedannulus

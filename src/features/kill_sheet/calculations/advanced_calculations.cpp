@@ -299,6 +299,36 @@ double AdvancedCalculations::totalAnnularStringWeight() const {
   return fin(sum);
 }
 
+double AdvancedCalculations::deepestMd(bool withCasings) const {
+  double deepest = 0;
+  for (const auto& h : s_.holes) deepest = std::max(deepest, killmath::readOr0(h.wellMd, UnitKind::length));
+  if (withCasings)
+    for (const auto& c : s_.casings) deepest = std::max(deepest, killmath::readOr0(c.shoeMd, UnitKind::length));
+  return fin(deepest);
+}
+
+double AdvancedCalculations::typedStringLength() const {
+  double sum = 0;
+  for (const auto& d : s_.drillStrings) sum += killmath::readOr0(d.length, UnitKind::length);
+  return fin(sum);
+}
+
+double AdvancedCalculations::totalDrillStringWeight() const {
+  double sum = 0;
+  for (const auto& d : s_.drillStrings)
+    sum += killmath::readOr0(d.length, UnitKind::length) * killmath::readOr0(d.adjustedWeight.value_or(QString()));
+  return fin(sum);
+}
+
+AdvancedCalculations::ComponentFigures AdvancedCalculations::figuresOf(const AdvancedDrillStringSection& d) {
+  ComponentFigures f;
+  f.length = killmath::readOr0(d.length, UnitKind::length);
+  f.volume = fin(d.capacityPerFt().value_or(0.0) * f.length);
+  const double weight = killmath::readOr0(d.adjustedWeight.value_or(QString()));
+  if (weight > 0) f.weight = fin(weight * f.length);
+  return f;
+}
+
 double AdvancedCalculations::totalEmptyHoleVolume() const {
   if (gaps().well) return 0.0;
   double sum = 0;

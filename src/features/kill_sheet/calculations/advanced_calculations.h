@@ -51,6 +51,20 @@ class AdvancedCalculations {
   double totalSystemStrokes() const;
   double totalSystemTime() const;
   double totalAnnularStringWeight() const;
+  // The deepest typed MD of the holes and, with the casings, of their shoes too (ft); 0
+  // without any. An entry that does not read counts 0.
+  double deepestMd(bool withCasings = true) const;
+  // The string's typed lengths summed (ft), a length that does not read counting 0.
+  double typedStringLength() const;
+  // The string's weight from its components' adjusted weights (lb); 0 without any.
+  double totalDrillStringWeight() const;
+  // One string component as the breakdown lists it: its length (ft), volume (bbl) and, with
+  // an adjusted weight above 0, its weight (lb). An entry that does not read counts 0.
+  struct ComponentFigures {
+    double length = 0, volume = 0;
+    std::optional<double> weight;
+  };
+  static ComponentFigures figuresOf(const AdvancedDrillStringSection& d);
   double totalEmptyHoleVolume() const;
 
   double maxAllowableMudWeight() const;

@@ -1,6 +1,7 @@
 #include "features/kill_sheet/export/kill_sheet_reports.h"
 
 #include "core/l10n/app_strings.h"
+#include "core/units/unit_table.h"
 #include "core/widgets/section_type_sheet.h"
 #include "features/kill_sheet/calculations/advanced_calculations.h"
 #include "features/kill_sheet/calculations/lite_calculations.h"
@@ -188,7 +189,7 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
   r.notes = {ReportField{reportsTexts(s).exShoeTvdMd(), pair(sheet.shoeTvdInput, sheet.shoeMdInput), QString(), false},
              ReportField{reportsTexts(s).exWellTvdMd(), pair(sheet.wellTvdInput, sheet.wellMdInput), QString(), false},
              ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
-             ReportField::measure(reportsTexts(s).exMaxMw(), n(2, c.maxAllowableMudWeight()), QStringLiteral("ppg"))};
+             ReportField::quantity(reportsTexts(s).exMaxMw(), c.maxAllowableMudWeight(), UnitKind::mudWeight, 2)};
 
   r.schematicPng = wellPicture(sheet.casings, sheet.holes, sheet.drillStrings, true);
 
@@ -211,13 +212,15 @@ SheetReport KillSheetReports::advancedOf(const AdvancedSheetState& sheet, const 
 
   std::vector<ReportRow> annulus;
   for (const auto& a : sheet.annulars)
-    annulus.push_back(cells({sectionTypeLabel(s, a.itemType), a.holeSize, a.pipeOd, a.length, v(a.sectionVolume)}));
+    annulus.push_back({textCell(sectionTypeLabel(s, a.itemType)), textCell(a.holeSize), textCell(a.pipeOd),
+                       textCell(a.length), volume(a.sectionVolume)});
   r.sections.push_back(ReportSection::unitTable(
       {reportsTexts(s).exSection(), reportsTexts(s).exHoleCasing(), reportExportTexts(s).exPipeOd(), reportExportTexts(s).exLength() + kFt, reportsTexts(s).exVolume() + kBbl}, annulus, reportsTexts(s).exAnnulus()));
 
   std::vector<ReportRow> pumps;
   for (const auto& p : sheet.mudPumps)
-    pumps.push_back(cells({p.name, p.output, n(0, p.effectiveSpm()), n(0, p.effectivePressure())}));
+    pumps.push_back({textCell(p.name), textCell(p.output), textCell(n(0, p.effectiveSpm())),
+                     figure(0, p.effectivePressure())});
   r.sections.push_back(ReportSection::unitTable(
       {reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + kBblStk, QStringLiteral("SPM"), reportsTexts(s).exScrPressure() + kPsi}, pumps, reportsTexts(s).exMudPumps(),
       std::nullopt, ReportZone::pumping));
@@ -292,12 +295,13 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
     r.checks.push_back(check);
   nameInvalid(r, s, c.invalidInputs());
   r.signOff = signOff(s);
-  const QString ft = QStringLiteral("ft");
-  r.notes = {ReportField::measure(reportExportTexts(s).exShoeTvd(), n(0, c.shoeTvd()), ft),
-             ReportField::measure(reportsTexts(s).exShoeMd(), shoeMd > 0 ? n(0, shoeMd) : QString(), ft),
-             ReportField::measure(killSheetReportsTexts(s).exWellMd(), holeMd > 0 ? n(0, holeMd) : QString(), ft),
+  const UnitKind ft = UnitKind::length;
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  r.notes = {ReportField::quantity(reportExportTexts(s).exShoeTvd(), c.shoeTvd(), ft, 0),
+             ReportField::quantity(reportsTexts(s).exShoeMd(), shoeMd > 0 ? shoeMd : none, ft, 0),
+             ReportField::quantity(killSheetReportsTexts(s).exWellMd(), holeMd > 0 ? holeMd : none, ft, 0),
              ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
-             ReportField::measure(reportsTexts(s).exMaxMw(), n(2, c.maxAllowableMudWeight()), QStringLiteral("ppg"))};
+             ReportField::quantity(reportsTexts(s).exMaxMw(), c.maxAllowableMudWeight(), UnitKind::mudWeight, 2)};
 
   r.schematicPng = wellPicture(sheet.casings, sheet.holes, sheet.drillStrings, false);
 
@@ -306,7 +310,7 @@ SheetReport KillSheetReports::liteOf(const LiteSheetState& sheet, const AppLocal
   r.sections.push_back(kickData(s, sheet.sidpp, sheet.sicp, sheet.pitGain, sheet.shutInTime));
   r.sections.push_back(fields(reportsTexts(s).exWellData(),
                               {ReportField::measure(reportsTexts(s).exCurrentMw(), sheet.currentMudWeight, QStringLiteral("ppg")),
-                               ReportField::measure(reportExportTexts(s).exShoeTvd(), n(0, c.shoeTvd()), ft),
+                               ReportField::quantity(reportExportTexts(s).exShoeTvd(), c.shoeTvd(), ft, 0),
                                ReportField::measure(reportsTexts(s).exLotPressure(), sheet.lotPressure, QStringLiteral("psi")),
                                ReportField::measure(reportsTexts(s).exShoeTestMw(), sheet.shoeTestMw, QStringLiteral("ppg")),
                                ReportField::measure(reportsTexts(s).exFracGradient(), sheet.formationFractureGradientInput,
@@ -368,7 +372,7 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
              ReportField{reportsTexts(s).exWellTvdMd(), c.totalMd() > 0 ? pair(n(0, c.totalTvd()), n(0, c.totalMd())) : QString(),
                          QString(), false},
              ReportField::measure(reportsTexts(s).exLotPressure(), d.lotPressure, QStringLiteral("psi")),
-             ReportField::measure(reportsTexts(s).exMaxMw(), n(2, c.maxAllowableMudWeight()), QStringLiteral("ppg"))};
+             ReportField::quantity(reportsTexts(s).exMaxMw(), c.maxAllowableMudWeight(), UnitKind::mudWeight, 2)};
 
   QList<SchematicCasing> casings;
   QList<SchematicHole> holes;
@@ -420,8 +424,9 @@ SheetReport KillSheetReports::surfaceOf(const KillSheetData& d, int stepDownInte
 
   std::vector<ReportRow> breakdown;
   for (const auto& b : c.detailedBreakdown())
-    breakdown.push_back(cells({b.category + QStringLiteral(": ") + b.label, b.details, n(5, b.capacity), v(b.volume),
-                               QString::number(b.strokes), n(1, b.time)}));
+    breakdown.push_back({textCell(b.category + QStringLiteral(": ") + b.label), textCell(b.details),
+                         figure(5, b.capacity), volume(b.volume), textCell(QString::number(b.strokes)),
+                         textCell(n(1, b.time))});
   r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exSection(), reportExportTexts(s).exDetails(), reportsTexts(s).exCapacity() + kBblFt,
                                                  reportsTexts(s).exVolume() + kBbl, killSheetReportsTexts(s).exStrokes(), reportsTexts(s).exTime() + QStringLiteral(" (min)")},
                                                 breakdown, reportExportTexts(s).exVolumeBreakdown(), std::nullopt, ReportZone::pumping));

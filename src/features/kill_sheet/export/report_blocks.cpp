@@ -22,6 +22,10 @@ QString v(double value) {
   return UnitFormat::fixed(2, value);
 }
 
+ReportCell figure(int decimals, double value) { return figureCell(n(decimals, value), value, decimals); }
+
+ReportCell volume(double value) { return figureCell(v(value), value, 2); }
+
 double num(const QString& text) {
   const double x = parseOilfieldNum(text);
   return std::isfinite(x) ? x : 0.0;
@@ -69,15 +73,15 @@ std::vector<QString> signOff(const AppLocalizations& s) {
 std::vector<ReportField> headline(const AppLocalizations& s, double fcp, double icp, double killMudWeight, double maasp,
                                   double maaspAfterKill, double surfaceToSurfaceMinutes, double surfaceToBitMinutes,
                                   double surfaceToSurfaceStrokes, double strokesToBit) {
-  const QString psi = QStringLiteral("psi");
+  const UnitKind psi = UnitKind::pressure;
   const QString stk = QStringLiteral("stk · ");
   const QString min = QStringLiteral(" min");
   return {
-      ReportField::measure(reportsTexts(s).exKillMw(), n(2, killMudWeight), QStringLiteral("ppg"), true),
-      ReportField::measure(QStringLiteral("ICP"), n(0, icp), psi, true),
-      ReportField::measure(QStringLiteral("FCP"), n(0, fcp), psi, true),
-      ReportField::measure(QStringLiteral("MAASP"), n(0, maasp), psi, true),
-      ReportField::measure(reportsTexts(s).exMaaspAfterKill(), n(0, maaspAfterKill), psi),
+      ReportField::quantity(reportsTexts(s).exKillMw(), killMudWeight, UnitKind::mudWeight, 2, true),
+      ReportField::quantity(QStringLiteral("ICP"), icp, psi, 0, true),
+      ReportField::quantity(QStringLiteral("FCP"), fcp, psi, 0, true),
+      ReportField::quantity(QStringLiteral("MAASP"), maasp, psi, 0, true),
+      ReportField::quantity(reportsTexts(s).exMaaspAfterKill(), maaspAfterKill, psi, 0),
       // Minutes to 0.1, as the sheets and the report's own table show them.
       ReportField{reportExportTexts(s).exStrokesToBit(), n(0, strokesToBit), stk + n(1, surfaceToBitMinutes) + min, false},
       ReportField{reportsTexts(s).exSurfaceToSurface(), n(0, surfaceToSurfaceStrokes), stk + n(1, surfaceToSurfaceMinutes) + min,
@@ -87,22 +91,22 @@ std::vector<ReportField> headline(const AppLocalizations& s, double fcp, double 
 
 ReportSection results(const AppLocalizations& s, double dropPer100, double fcp, double icp, double killMudWeight,
                       double maasp, double maaspAfterKill, double maxMudWeight, std::optional<double> fracture) {
-  const QString psi = QStringLiteral("psi"), ppg = QStringLiteral("ppg");
+  const UnitKind psi = UnitKind::pressure, ppg = UnitKind::mudWeight;
   std::vector<ReportField> f{
-      ReportField::measure(reportsTexts(s).exKillMw(), n(2, killMudWeight), ppg, true),
-      ReportField::measure(QStringLiteral("ICP"), n(0, icp), psi, true),
-      ReportField::measure(QStringLiteral("FCP"), n(0, fcp), psi, true),
-      ReportField::measure(QStringLiteral("MAASP"), n(0, maasp), psi, true),
-      ReportField::measure(reportsTexts(s).exMaaspAfterKill(), n(0, maaspAfterKill), psi),
-      ReportField::measure(reportsTexts(s).exMaxMw(), n(2, maxMudWeight), ppg),
+      ReportField::quantity(reportsTexts(s).exKillMw(), killMudWeight, ppg, 2, true),
+      ReportField::quantity(QStringLiteral("ICP"), icp, psi, 0, true),
+      ReportField::quantity(QStringLiteral("FCP"), fcp, psi, 0, true),
+      ReportField::quantity(QStringLiteral("MAASP"), maasp, psi, 0, true),
+      ReportField::quantity(reportsTexts(s).exMaaspAfterKill(), maaspAfterKill, psi, 0),
+      ReportField::quantity(reportsTexts(s).exMaxMw(), maxMudWeight, ppg, 2),
   };
-  if (fracture) f.push_back(ReportField::measure(reportExportTexts(s).exFracPressure(), n(0, *fracture), psi));
-  f.push_back(ReportField::measure(reportExportTexts(s).exDropPer100(), n(1, dropPer100), psi));
+  if (fracture) f.push_back(ReportField::quantity(reportExportTexts(s).exFracPressure(), *fracture, psi, 0));
+  f.push_back(ReportField::quantity(reportExportTexts(s).exDropPer100(), dropPer100, psi, 1));
   return ReportSection::fieldSection(reportExportTexts(s).exKillResults(), std::move(f), SectionRole::outputs, ReportZone::data);
 }
 
 ReportRow interval(const QString& label, double volume, double strokes, double minutes) {
-  return cells({label, v(volume), n(0, strokes), n(1, minutes)});
+  return {textCell(label), killreport::volume(volume), textCell(n(0, strokes)), textCell(n(1, minutes))};
 }
 
 std::vector<QString> intervalHeaders(const AppLocalizations& s) {
@@ -112,7 +116,7 @@ std::vector<QString> intervalHeaders(const AppLocalizations& s) {
 ReportSection scheduleTable(const AppLocalizations& s, const StepSchedule& rows) {
   std::vector<ReportRow> out;
   out.reserve(static_cast<size_t>(rows.size()));
-  for (const StepRow& r : rows) out.push_back(cells({n(0, r.strokes), n(0, r.pressure)}));
+  for (const StepRow& r : rows) out.push_back({textCell(n(0, r.strokes)), figure(0, r.pressure)});
   return ReportSection::unitTable({killSheetReportsTexts(s).exStrokes(), reportsTexts(s).exDpPressure() + QStringLiteral(" (psi)")}, out, reportExportTexts(s).exStepDown(),
                                   reportsTexts(s).exActual(), ReportZone::pumping);
 }

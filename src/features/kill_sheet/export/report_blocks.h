@@ -14,14 +14,19 @@ class AppLocalizations;
 
 // The pieces the three kill-sheet reports share: number texts, the header, headline,
 // kill results, volume rows, the step-down table and chart, the thinning of long
-// schedules and the sign-off. Values go in as stored texts and numbers in oilfield units;
-// measured fields and unit tables show them in the user's units.
+// schedules and the sign-off. Entries go in as stored texts, computed figures as numbers,
+// both in oilfield units; measured fields and unit tables show them in the user's units,
+// each figure formatted once from its number.
 namespace killreport {
 
 // Fixed decimals, rounded to nearest; "" for NaN and infinities.
 QString n(int decimals, double value);
 // A volume to 2 decimals, rounded (halves away from zero); "" for NaN and infinities.
 QString v(double value);
+// A computed figure for a unit table: its text in the stored unit and the number behind it.
+ReportCell figure(int decimals, double value);
+// A computed volume for a unit table, to 2 decimals as v() writes it.
+ReportCell volume(double value);
 // The lenient number of a text; 0 when it does not read or is not finite.
 double num(const QString& text);
 double sum(const QStringList& texts);

@@ -75,8 +75,21 @@ ReportCell cell(const QString& text) {
   return c;
 }
 
-// One unit-bearing column of the record as the exported file shows it: what the user's
-// unit makes of a stored text, and whether the text holds the figure to the last digit.
+// A record cell while the lines are built: its stored-unit text; the number that text shows
+// (before a "+?" mark) and to how many decimals; the sheet's own figure; whether a workbook
+// reading the cell gets that figure; and its formula.
+struct Slot {
+  QString text;
+  std::optional<double> number;
+  int decimals = 0;
+  QString mark;
+  std::optional<double> figure;
+  bool exact = false;
+  std::optional<QString> formula;
+};
+
+// One unit-bearing column of the record as the exported file shows it: a cell's number in
+// the user's unit, and whether the cell holds the figure to the last digit.
 struct Measure {
   std::optional<QString> api;  // "ft", "bbl", "bbl/ft"; none for a column without a unit
 
@@ -91,34 +104,27 @@ struct Measure {
   }
   mutable std::optional<AppUnit> unit_;
   mutable std::optional<bool> base_;
-  // The text the report shows for a stored text: converted as the unit table converts.
-  QString shown(const QString& stored) const {
-    if (base()) return stored;
-    return UnitText::report(stored, *api).second;
+  // The text the report shows for a cell: its number converted once, as the unit table
+  // converts, with its mark; a text without a number as it stands.
+  QString shown(const Slot& x) const {
+    if (base() || !x.number) return x.text;
+    return UnitText::reportFigure(*x.number, unit().kind, x.decimals) + x.mark;
   }
   double user(double figure) const { return base() ? figure : unit().fromBase(figure); }
   // The shown text is a plain number equal to the figure: a workbook that reads the cell
   // gets exactly the sheet's own figure.
-  bool exact(const QString& stored, std::optional<double> figure) const {
-    if (!figure || !std::isfinite(*figure)) return false;
-    bool ok = false;
-    const double read = shown(stored).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(read)) return false;
-    const double want = user(*figure);
+  bool exact(const Slot& x) const {
+    if (!x.number || !x.mark.isEmpty() || !x.figure || !std::isfinite(*x.figure)) return false;
+    const int d = base() ? x.decimals : UnitFormat::decimalsFor(unit(), x.decimals);
+    const double p = UnitRound::pow10(d);
+    const double read = std::round(user(*x.number) * p) / p;
+    if (!std::isfinite(read)) return false;
+    const double want = user(*x.figure);
     return std::fabs(read - want) <= 1e-9 * std::max(1.0, std::fabs(want));
   }
 };
 
 enum Col { A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, kCols };
-
-// A record cell while the lines are built: its stored-unit text, its figure, whether a
-// workbook reading it gets the figure, and its formula.
-struct Slot {
-  QString text;
-  std::optional<double> figure;
-  bool exact = false;
-  std::optional<QString> formula;
-};
 
 bool overridden(const TripRow& r, const char* key) { return r.overrides.contains(QString::fromLatin1(key)); }
 
@@ -214,13 +220,16 @@ ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowRes
     const double want = volume.unit().factor / length.unit().factor;
     productFits = std::fabs(capacity.unit().factor - want) <= 1e-6 * std::fabs(want);
   }
-  const QString tolText = n(d.tolerance, 2);
-  const bool tolExact = volume.exact(tolText, d.tolerance);
+  Slot tol;
+  tol.text = n(d.tolerance, 2);
+  if (std::isfinite(d.tolerance)) tol.number = tol.figure = d.tolerance;
+  tol.decimals = 2;
+  const bool tolExact = volume.exact(tol);
   const QString pooh = ExportTerms::quoted(w.dir(TripDirection::pooh));
   const QString losses = ExportTerms::quoted(w.status(TripStatus::losses));
   const QString gain = ExportTerms::quoted(w.status(TripStatus::gainSwab));
   const QString ok = ExportTerms::quoted(w.status(TripStatus::ok));
-  const QString tolFormula = volume.shown(tolText);
+  const QString tolFormula = volume.shown(tol);
 
   std::vector<ReportRow> rows;
   rows.reserve(static_cast<size_t>(d.rows.size()));
@@ -229,22 +238,32 @@ ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowRes
     const TripRow& row = *d.rows[i];
     const TripRowResult& res = results[static_cast<size_t>(i)];
     Slot x[kCols];
-    auto value = [&](int c, const QString& text, std::optional<double> figure) {
+    // A cell showing a number to d decimals, then its mark.
+    auto number = [&](int c, double shown, int d, std::optional<double> figure, const QString& mark = {}) {
+      x[c].text = n(shown, d) + mark;
+      if (std::isfinite(shown)) x[c].number = shown;
+      x[c].decimals = d;
+      x[c].mark = mark;
+      x[c].figure = figure;
+      x[c].exact = m[c].exact(x[c]);
+    };
+    // A cell whose text is no number ("-", "—").
+    auto other = [&](int c, const QString& text, std::optional<double> figure) {
       x[c].text = text;
       x[c].figure = figure;
-      x[c].exact = m[c].exact(text, figure);
     };
     const auto depth = row.bitDepth && std::isfinite(*row.bitDepth) ? row.bitDepth : std::nullopt;
     const auto reading = row.tripTank && std::isfinite(*row.tripTank) ? row.tripTank : std::nullopt;
     x[B].text = clock(row.time);
     x[C].text = w.dir(row.direction);
-    value(F, n(depth.value_or(0), 0), depth);
-    value(H, reading ? n(*reading, 1) : QStringLiteral("-"), reading);
+    number(F, depth.value_or(0), 0, depth);
+    if (reading) number(H, *reading, 1, reading);
+    else other(H, QStringLiteral("-"), reading);
     x[S].text = row.flowCheck;
     x[T].text = row.remarks;
     if (i == 0) {
       x[A].text = QStringLiteral("0");
-      for (int c = J; c <= Q; ++c) value(c, QStringLiteral("0"), 0.0);
+      for (int c = J; c <= Q; ++c) number(c, 0.0, 0, 0.0);
       x[R].text = w.status(TripStatus::baseline);
     } else {
       x[A].text = QString::number(i);
@@ -252,15 +271,23 @@ ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowRes
       x[D].text = comp ? w.part(comp->name) : QString();
       x[E].text = w.mode(row.mode);
       x[G].text = w.units(TripCalc::unitOfRow(d, i), TripCalc::unitsOfRow(d, i, res.moved));
-      value(I, n(row.refill, 1), std::isfinite(row.refill) ? std::optional(row.refill) : std::nullopt);
-      value(J, n(res.moved, 0), res.moved);
-      value(K, res.known ? n(res.displacement, 5) : QStringLiteral("\u2014"), res.known ? std::optional(res.displacement) : std::nullopt);
-      value(L, res.theoText(), res.theo);
-      value(M, n(res.theoTotal, 2) + (res.theoExact ? QString() : QStringLiteral(" +?")), res.theoTotal);
-      value(N, res.meas ? n(*res.meas, 2) : QStringLiteral("-"), res.meas);
-      value(O, res.measTotal ? n(*res.measTotal, 2) : QStringLiteral("-"), res.measTotal);
-      value(P, res.intDiff ? n(*res.intDiff, 2) : QStringLiteral("-"), res.intDiff);
-      value(Q, res.cumDiff ? n(*res.cumDiff, 2) : QStringLiteral("-"), res.cumDiff);
+      const QString unsure = QStringLiteral(" +?");
+      number(I, row.refill, 1, std::isfinite(row.refill) ? std::optional(row.refill) : std::nullopt);
+      number(J, res.moved, 0, res.moved);
+      if (res.known) number(K, res.displacement, 5, res.displacement);
+      else other(K, QStringLiteral("\u2014"), std::nullopt);
+      // As TripRowResult::theoText writes it: marked when a part has no displacement figure.
+      if (res.known || std::fabs(res.theo) >= 0.005) number(L, res.theo, 2, res.theo, res.known ? QString() : unsure);
+      else other(L, res.theoText(), res.theo);
+      number(M, res.theoTotal, 2, res.theoTotal, res.theoExact ? QString() : unsure);
+      const auto volumeOr = [&](int c, const std::optional<double>& v) {
+        if (v) number(c, *v, 2, v);
+        else other(c, QStringLiteral("-"), v);
+      };
+      volumeOr(N, res.meas);
+      volumeOr(O, res.measTotal);
+      volumeOr(P, res.intDiff);
+      volumeOr(Q, res.cumDiff);
       x[R].text = w.status(res.status);
       const bool linked = res.intDiff.has_value() && d.rows[i - 1]->tripTank.has_value();
       if (linked) {
@@ -294,11 +321,13 @@ ReportSection standardRecord(const TripDocument& d, const std::vector<TripRowRes
       if (x[c].formula) {
         // The unit table leaves formula cells as they are: they get the user's unit here.
         rc.formula = x[c].formula;
-        rc.text = m[c].shown(x[c].text);
-      } else if (m[c].api && !m[c].base() && x[c].text.endsWith(QStringLiteral(" +?"))) {
-        // A figure with a mark behind it does not read as a number; convert the number.
-        const QString number = x[c].text.chopped(3);
-        rc.text = m[c].shown(number) + QStringLiteral(" +?");
+        rc.text = m[c].shown(x[c]);
+      } else if (m[c].api && !m[c].base() && !x[c].mark.isEmpty()) {
+        // A figure with a mark behind it is no number to the unit table; it is converted here.
+        rc.text = m[c].shown(x[c]);
+      } else if (x[c].number) {
+        rc.figure = x[c].number;
+        rc.decimals = x[c].decimals;
       }
       line.push_back(std::move(rc));
     }
@@ -341,14 +370,14 @@ SheetReport TripSheetReports::fromDoc(const TripDocument& d, std::optional<QStri
   plain(reportExportTexts(s).exLastCasing(), d.lastCasing);
   if (d.shoeDepth) f.push_back(ReportField{reportExportTexts(s).exShoeDepth(), n(*d.shoeDepth, 0), QStringLiteral("ft MD"), false});
   plain(reportExportTexts(s).exMudType(), d.mudType);
-  if (d.mudWeight) f.push_back(ReportField::measure(tallyStringsTexts(s).tlyFieldMud(), n(*d.mudWeight, 1), QStringLiteral("ppg")));
+  if (d.mudWeight) f.push_back(ReportField::quantity(tallyStringsTexts(s).tlyFieldMud(), *d.mudWeight, UnitKind::mudWeight, 1));
   if (!d.rows.empty())
-    f.push_back(ReportField::measure(reportExportTexts(s).exStartBitDepth(), n(d.rows[0]->bitDepth.value_or(0), 0), QStringLiteral("ft")));
-  if (d.endDepth) f.push_back(ReportField::measure(reportExportTexts(s).exEndBitDepth(), n(*d.endDepth, 0), QStringLiteral("ft")));
+    f.push_back(ReportField::quantity(reportExportTexts(s).exStartBitDepth(), d.rows[0]->bitDepth.value_or(0), UnitKind::length, 0));
+  if (d.endDepth) f.push_back(ReportField::quantity(reportExportTexts(s).exEndBitDepth(), *d.endDepth, UnitKind::length, 0));
   plain(reportExportTexts(s).exSlug(), d.slug);
   if (const auto cap = d.activeTripTank().capacity)
-    f.push_back(ReportField::measure(reportExportTexts(s).exTripTankCapacity(), n(*cap, 0), QStringLiteral("bbl")));
-  f.push_back(ReportField::measure(reportExportTexts(s).exAlarmTolerance(), n(d.tolerance, 2), QStringLiteral("bbl")));
+    f.push_back(ReportField::quantity(reportExportTexts(s).exTripTankCapacity(), *cap, UnitKind::volume, 0));
+  f.push_back(ReportField::quantity(reportExportTexts(s).exAlarmTolerance(), d.tolerance, UnitKind::volume, 2));
   plain(reportsTexts(s).exDriller(), d.driller);
   plain(reportsTexts(s).exToolpusher(), d.toolpusher);
   if (d.recalculatedFrom) f.push_back(ReportField{reportExportTexts(s).exNote(), reportExportTexts(s).exOldSign(*d.recalculatedFrom), QString(), false});
@@ -363,11 +392,13 @@ SheetReport TripSheetReports::fromDoc(const TripDocument& d, std::optional<QStri
   const QString dash = QStringLiteral("\u2014");
   for (const TripComponentP& c : d.components) {
     const QString unit = c->unit == TripUnit::tool ? reportExportTexts(s).exTool() : c->unit == TripUnit::joint ? reportExportTexts(s).exJoint() : reportExportTexts(s).exStand();
-    srows.push_back({cell(w.part(c->name)), cell(c->od > 0 ? n(c->od, 3) : dash),
-                     cell(c->innerDiameter > 0 ? n(c->innerDiameter, 3) : dash), cell(n(c->length, 2)), cell(unit),
-                     cell(n(c->unitLength, 1)), cell(c->steelKnown ? n(c->steelDisplacement, 5) : dash),
-                     cell(c->innerDiameter > 0 ? n(c->innerDiameter * c->innerDiameter / 1029.4, 5) : dash),
-                     cell(c->closedEndKnown ? n(c->closedEndDisplacement, 5) : dash)});
+    const auto figure = [](double x, int d) { return figureCell(n(x, d), x, d); };
+    const double id = c->innerDiameter;
+    srows.push_back({cell(w.part(c->name)), c->od > 0 ? figure(c->od, 3) : cell(dash), id > 0 ? figure(id, 3) : cell(dash),
+                     figure(c->length, 2), cell(unit), figure(c->unitLength, 1),
+                     c->steelKnown ? figure(c->steelDisplacement, 5) : cell(dash),
+                     id > 0 ? figure(id * id / 1029.4, 5) : cell(dash),
+                     c->closedEndKnown ? figure(c->closedEndDisplacement, 5) : cell(dash)});
   }
   r.sections.push_back(ReportSection::unitTable(sh, srows, reportExportTexts(s).exStringTopDown()));
 
@@ -377,13 +408,14 @@ SheetReport TripSheetReports::fromDoc(const TripDocument& d, std::optional<QStri
 
   // 4: the summary.
   std::vector<ReportField> out;
-  ReportField total = ReportField::measure(reportExportTexts(s).exTotalExpected(), n(sum.totalExpected, 2), QStringLiteral("bbl"));
+  const UnitKind bbl = UnitKind::volume;
+  ReportField total = ReportField::quantity(reportExportTexts(s).exTotalExpected(), sum.totalExpected, bbl, 2);
   if (!sum.exact) total.value = reportExportTexts(s).exPartNoDisp(total.value);
   out.push_back(total);
-  out.push_back(ReportField::measure(reportExportTexts(s).exTotalActual(), n(sum.totalActual, 2), QStringLiteral("bbl")));
-  out.push_back(ReportField::measure(reportsTexts(s).exNetDiscrepancy(), n(sum.netDiscrepancy, 2), QStringLiteral("bbl"), true));
-  out.push_back(ReportField::measure(reportExportTexts(s).exLargestGain(), n(sum.largestGain, 2), QStringLiteral("bbl")));
-  out.push_back(ReportField::measure(reportExportTexts(s).exLargestLoss(), n(sum.largestLoss, 2), QStringLiteral("bbl")));
+  out.push_back(ReportField::quantity(reportExportTexts(s).exTotalActual(), sum.totalActual, bbl, 2));
+  out.push_back(ReportField::quantity(reportsTexts(s).exNetDiscrepancy(), sum.netDiscrepancy, bbl, 2, true));
+  out.push_back(ReportField::quantity(reportExportTexts(s).exLargestGain(), sum.largestGain, bbl, 2));
+  out.push_back(ReportField::quantity(reportExportTexts(s).exLargestLoss(), sum.largestLoss, bbl, 2));
   if (sum.duration) {
     const long long minutes = std::chrono::duration_cast<std::chrono::minutes>(*sum.duration).count();
     out.push_back(ReportField{reportExportTexts(s).exDuration(), reportExportTexts(s).exHoursMinutes(QString::number(minutes / 60), QString::number(minutes % 60)),

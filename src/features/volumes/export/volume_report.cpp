@@ -31,6 +31,9 @@ VolumeReport::SchematicRenderer& renderer() {
 QString cut(double x) { return std::isfinite(x) ? UnitFormat::fixed(2, x) : QString(); }
 QString fixed(double x, int d) { return std::isfinite(x) ? numtext::fixed(x, d) : QString(); }
 QString whole(std::optional<long long> n) { return n ? QString::number(*n) : QString(); }
+// Computed figures for the unit tables: the stored-unit text and the number behind it.
+ReportCell volumeCell(double x) { return figureCell(cut(x), x, 2); }
+ReportCell fixedCell(double x, int d) { return figureCell(fixed(x, d), x, d); }
 
 ReportRow cells(std::initializer_list<QString> texts) {
   ReportRow row;
@@ -48,7 +51,7 @@ void VolumeReport::setSchematicRenderer(SchematicRenderer r) { renderer() = std:
 
 ReportRow VolumeReport::_interval(const QString& label, std::optional<long long> strokes, std::optional<long long> minutes,
                                   double volume) {
-  return cells({label, cut(volume), whole(strokes), whole(minutes)});
+  return {textCell(label), volumeCell(volume), textCell(whole(strokes)), textCell(whole(minutes))};
 }
 
 ReportField VolumeReport::_strokes(const QString& label, std::optional<long long> strokes, std::optional<long long> minutes) {
@@ -98,10 +101,11 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
   for (const auto& [label, value] : header)
     if (!value.trimmed().isEmpty()) r.headerFields.push_back(ReportField{label, value.trimmed(), QString(), false});
 
-  r.headline = {ReportField::measure(reportExportTexts(s).exSystemTotal(), cut(res.systemVolume), QStringLiteral("bbl"), true),
-                ReportField::measure(reportExportTexts(s).exStringVolume(), cut(res.insideStringVolume), QStringLiteral("bbl"), true),
-                ReportField::measure(reportsTexts(s).exAnnulusVolume(), cut(res.annulusVolume), QStringLiteral("bbl"), true),
-                ReportField::measure(reportExportTexts(s).exEmptyHole(), cut(c.totalEmptyHoleVol()), QStringLiteral("bbl")),
+  const UnitKind bbl = UnitKind::volume;
+  r.headline = {ReportField::quantity(reportExportTexts(s).exSystemTotal(), res.systemVolume, bbl, 2, true),
+                ReportField::quantity(reportExportTexts(s).exStringVolume(), res.insideStringVolume, bbl, 2, true),
+                ReportField::quantity(reportsTexts(s).exAnnulusVolume(), res.annulusVolume, bbl, 2, true),
+                ReportField::quantity(reportExportTexts(s).exEmptyHole(), c.totalEmptyHoleVol(), bbl, 2),
                 _strokes(reportsTexts(s).exSurfaceToBit(), res.toBitStrokes, res.toBitMinutes),
                 _strokes(reportsTexts(s).exBottomsUp(), res.bottomsUpStrokes, res.bottomsUpMinutes),
                 _strokes(reportsTexts(s).exTotalCycle(), res.circulationStrokes, res.circulationMinutes)};
@@ -109,8 +113,9 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
   std::vector<ReportRow> sections;
   for (const WellSectionModel& w : c.wellSections()) {
     const double len = w.sectionLength(), cap = w.capacityPerFt();
-    sections.push_back(cells({sectionTypeLabel(s, w.type), w.od, w.isCasing() ? w.id : QString(), w.startPointMd, w.md, w.tvd,
-                              fixed(len, 0), fixed(cap, 5), cut(cap * len)}));
+    sections.push_back({textCell(sectionTypeLabel(s, w.type)), textCell(w.od), textCell(w.isCasing() ? w.id : QString()),
+                        textCell(w.startPointMd), textCell(w.md), textCell(w.tvd), fixedCell(len, 0), fixedCell(cap, 5),
+                        volumeCell(cap * len)});
   }
   r.sections.push_back(ReportSection::unitTable(
       {pipeInventoryTexts(s).invType(), QStringLiteral("OD (in)"), QStringLiteral("ID (in)"), reportExportTexts(s).exTopMd() + kFt, reportExportTexts(s).exEndMd() + kFt,
@@ -120,8 +125,8 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
   std::vector<ReportRow> string;
   for (const StringComponentModel& k : c.stringComponents()) {
     const double cap = k.capacityPerFt();
-    string.push_back(cells({sectionTypeLabel(s, k.type), k.od, k.id, k.length, fixed(cap, 5), fixed(k.displacementPerFt(), 5),
-                            cut(cap * k.lengthValue())}));
+    string.push_back({textCell(sectionTypeLabel(s, k.type)), textCell(k.od), textCell(k.id), textCell(k.length),
+                      fixedCell(cap, 5), fixedCell(k.displacementPerFt(), 5), volumeCell(cap * k.lengthValue())});
   }
   r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exComponent(), QStringLiteral("OD (in)"), QStringLiteral("ID (in)"),
                                                  reportExportTexts(s).exLength() + kFt, reportsTexts(s).exCapShort() + kBblFt, reportExportTexts(s).exDispShort() + kBblFt,
@@ -143,10 +148,11 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
   std::vector<ReportRow> pumps;
   for (const PumpOutputResult& p : res.pumpOutputs) {
     const bool known = p.pumpIndex >= 0 && p.pumpIndex < c.mudPumps().size();
-    pumps.push_back(cells({p.pumpName, fixed(p.outputPerStroke, 4), known ? fixed(c.mudPumps()[p.pumpIndex].effectiveSpm(), 0) : QString(),
-                           c.selectedPumpIndices().contains(p.pumpIndex) ? reportExportTexts(s).exYes() : QString(),
-                           QString::number(p.toBitStrokes), QString::number(p.bottomsUpStrokes),
-                           QString::number(p.circulationStrokes)}));
+    pumps.push_back({textCell(p.pumpName), fixedCell(p.outputPerStroke, 4),
+                     textCell(known ? fixed(c.mudPumps()[p.pumpIndex].effectiveSpm(), 0) : QString()),
+                     textCell(c.selectedPumpIndices().contains(p.pumpIndex) ? reportExportTexts(s).exYes() : QString()),
+                     textCell(QString::number(p.toBitStrokes)), textCell(QString::number(p.bottomsUpStrokes)),
+                     textCell(QString::number(p.circulationStrokes))});
   }
   r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exPump(), reportExportTexts(s).exOutput() + QStringLiteral(" (bbl/stk)"), QStringLiteral("SPM"), reportExportTexts(s).exInUse(),
                                                  reportExportTexts(s).exToBit() + QStringLiteral(" (stk)"), reportsTexts(s).exBottomsUp() + QStringLiteral(" (stk)"),
@@ -158,8 +164,8 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
     // Named as the sheet's screen names them: the catalogue's words in the reader's language and
     // the sizes one left-to-right run, so a right-to-left cell does not carry a size's closing
     // mark and bracket to the wrong end; in English as stored.
-    annulus.push_back(cells({annulusName(s, a.wellLabel), annulusName(s, a.componentLabel), fixed(a.segmentLength, 0),
-                             fixed(a.annularCapacity, 5), cut(a.segmentVolume)}));
+    annulus.push_back({textCell(annulusName(s, a.wellLabel)), textCell(annulusName(s, a.componentLabel)),
+                       fixedCell(a.segmentLength, 0), fixedCell(a.annularCapacity, 5), volumeCell(a.segmentVolume)});
   r.sections.push_back(ReportSection::unitTable({reportsTexts(s).exHoleCasing(), reportExportTexts(s).exString(), reportExportTexts(s).exLength() + kFt, reportsTexts(s).exCapShort() + kBblFt,
                                                  reportsTexts(s).exVolume() + kBbl},
                                                 annulus, reportsTexts(s).exAnnulus(), std::nullopt, ReportZone::pumping));
@@ -174,9 +180,10 @@ SheetReport VolumeReport::buildNow(VolumeController& c) {
   double shoe = 0;
   for (const WellSectionModel& w : c.wellSections())
     if (w.isCasing()) shoe = std::max(shoe, parseOilfieldNum(w.md, UnitKind::length));
-  r.notes = {ReportField::measure(reportExportTexts(s).exDeepestShoe(), shoe > 0 ? fixed(shoe, 0) : QString(), QStringLiteral("ft")),
-             ReportField::measure(reportExportTexts(s).exWellDepthMd(), fixed(c.totalWellDepth(), 0), QStringLiteral("ft")),
-             ReportField::measure(reportsTexts(s).exStringLength(), fixed(c.totalStringLen(), 0), QStringLiteral("ft"))};
+  const UnitKind ft = UnitKind::length;
+  r.notes = {ReportField::quantity(reportExportTexts(s).exDeepestShoe(), shoe > 0 ? shoe : std::nan(""), ft, 0),
+             ReportField::quantity(reportExportTexts(s).exWellDepthMd(), c.totalWellDepth(), ft, 0),
+             ReportField::quantity(reportsTexts(s).exStringLength(), c.totalStringLen(), ft, 0)};
 
   QList<SchematicCasing> casings;
   QList<SchematicHole> holes;
