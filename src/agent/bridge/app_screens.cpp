@@ -3,6 +3,8 @@
 #include "core/routing/navigator.h"
 
 #include <QRegularExpression>
+#include <QHash>
+#include <algorithm>
 #include <QSet>
 
 namespace {
@@ -15,29 +17,130 @@ QStringList tallyNext() {
           "Add joints to it"};
 }
 
-struct CompiledRow {
-  const VessioScreen* row;
-  QRegularExpression trigger;
+// The screen triggers, split for speed. Over text outside ASCII the pattern engine can skip
+// nothing, so one pattern of every trigger made a 1 MB Arabic message cost about 100 ms.
+// Alternatives that are plain words with letters outside ASCII (the Arabic, Russian and
+// Chinese names) are looked up in one pass over the text instead; the other alternatives
+// stay patterns and run over a copy in which every character outside ASCII that they do
+// not name is one placeholder of ASCII, which they treat alike (no word, digit or space)
+// and which the engine skips fast. A pattern that could match any character (".", a
+// negated class, \W, \S, \D) turns the copy off.
+struct TriggerIndex {
+  struct Row {
+    const VessioScreen* row;
+    std::optional<QRegularExpression> pattern;  // the alternatives left as patterns
+  };
+  struct Word {
+    QString text;
+    int row;
+  };
+  std::vector<Row> rows;
+  std::optional<QRegularExpression> anyPattern;
+  QHash<char16_t, std::vector<Word>> wordsByFirst;
+  std::vector<bool> named = std::vector<bool>(0x10000, false);  // outside ASCII, named by a pattern
+  bool reduce = true;
 };
 
-const std::vector<CompiledRow>& compiledRows() {
-  static const std::vector<CompiledRow> compiled = [] {
-    std::vector<CompiledRow> out;
-    for (const VessioScreen& r : AppScreens::rows())
-      if (!r.trigger.isEmpty()) out.push_back({&r, lowerPattern(r.trigger)});
-    return out;
-  }();
-  return compiled;
+constexpr char16_t kPlaceholder = 0x01;
+
+// The alternatives at the top level of a pattern.
+QStringList alternatives(const QString& pattern, bool& wide) {
+  QStringList out;
+  QString current;
+  int depth = 0;
+  bool inClass = false;
+  for (qsizetype i = 0; i < pattern.size(); ++i) {
+    const QChar c = pattern[i];
+    if (c == u'\\' && i + 1 < pattern.size()) {
+      const QChar n = pattern[i + 1];
+      if (!inClass && (n == u'W' || n == u'S' || n == u'D')) wide = true;
+      current += c;
+      current += n;
+      ++i;
+      continue;
+    }
+    if (inClass) {
+      if (c == u']') inClass = false;
+    } else if (c == u'[') {
+      inClass = true;
+      if (i + 1 < pattern.size() && pattern[i + 1] == u'^') wide = true;
+    } else if (c == u'.') {
+      wide = true;
+    } else if (c == u'(') {
+      ++depth;
+    } else if (c == u')') {
+      --depth;
+    } else if (c == u'|' && depth == 0) {
+      out << current;
+      current.clear();
+      continue;
+    }
+    current += c;
+  }
+  out << current;
+  return out;
 }
 
-const QRegularExpression& anyTrigger() {
-  static const QRegularExpression re = [] {
-    QStringList parts;
-    for (const VessioScreen& r : AppScreens::rows())
-      if (!r.trigger.isEmpty()) parts << QStringLiteral("(?:") + r.trigger + u')';
-    return lowerPattern(parts.join(u'|'));
+// The texts a plain alternative stands for ("ab?c" is "ac" and "abc"), or none when it is
+// more than letters and optional letters.
+std::optional<QStringList> plainWords(const QString& alternative) {
+  static const QString special = QStringLiteral("\\^$.|?*+()[]{}");
+  QStringList words{QString()};
+  for (qsizetype i = 0; i < alternative.size(); ++i) {
+    const QChar c = alternative[i];
+    if (special.contains(c)) return std::nullopt;
+    const bool optional = i + 1 < alternative.size() && alternative[i + 1] == u'?';
+    const QStringList before = words;
+    for (QString& w : words) w += c;
+    if (optional) {
+      words += before;
+      ++i;
+    }
+  }
+  return words;
+}
+
+bool outsideAscii(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() >= 0x80) return true;
+  return false;
+}
+
+const TriggerIndex& triggerIndex() {
+  static const TriggerIndex index = [] {
+    TriggerIndex t;
+    QStringList all;
+    for (const VessioScreen& r : AppScreens::rows()) {
+      if (r.trigger.isEmpty()) continue;
+      const int at = int(t.rows.size());
+      QStringList kept;
+      for (const QString& alt : alternatives(r.trigger, t.reduce)) {
+        if (outsideAscii(alt)) {
+          const auto words = plainWords(alt);
+          // The pass over the text looks only where a character outside ASCII stands.
+          const bool startsOutside =
+              words && std::all_of(words->begin(), words->end(), [](const QString& w) { return !w.isEmpty() && w[0].unicode() >= 0x80; });
+          if (startsOutside) {
+            for (const QString& w : *words)
+              if (!w.isEmpty()) t.wordsByFirst[w[0].unicode()].push_back({w, at});
+            continue;
+          }
+          for (QChar c : alt)
+            if (c.unicode() >= 0x80) t.named[c.unicode()] = true;
+        }
+        kept << alt;
+      }
+      TriggerIndex::Row row{&r, std::nullopt};
+      if (!kept.isEmpty()) {
+        row.pattern = lowerPattern(kept.join(u'|'));
+        all << QStringLiteral("(?:") + kept.join(u'|') + u')';
+      }
+      t.rows.push_back(std::move(row));
+    }
+    if (!all.isEmpty()) t.anyPattern = lowerPattern(all.join(u'|'));
+    return t;
   }();
-  return re;
+  return index;
 }
 
 const QRegularExpression& fileFormat() {
@@ -175,14 +278,40 @@ const std::vector<VessioScreen>& AppScreens::rows() {
 
 namespace {
 
-// The row of a lower-cased text. No row can match before the first place any trigger
-// does, so each row looks from there on.
+// The first row whose trigger matches a lower-cased text: a row whose plain words occur, or
+// whose patterns match the copy. No pattern can match before the first place any does, so
+// each row looks from there on.
 const VessioScreen* matchLower(const QString& lower) {
-  const auto first = anyTrigger().match(lower);
-  if (!first.hasMatch()) return nullptr;
-  const qsizetype from = first.capturedStart(0);
-  for (const CompiledRow& r : compiledRows())
-    if (r.trigger.match(lower, from).hasMatch()) return r.row;
+  const TriggerIndex& t = triggerIndex();
+  std::vector<bool> wordFound(t.rows.size(), false);
+  QString copy;
+  const QString* patternText = &lower;
+  if (outsideAscii(lower)) {
+    if (t.reduce) {
+      copy.resize(lower.size());
+      QChar* out = copy.data();
+      for (QChar c : lower) *out++ = c.unicode() < 0x80 || t.named[c.unicode()] ? c : QChar(kPlaceholder);
+      patternText = &copy;
+    }
+    const char16_t* text = reinterpret_cast<const char16_t*>(lower.constData());
+    const qsizetype size = lower.size();
+    for (qsizetype i = 0; i < size; ++i) {
+      if (text[i] < 0x80) continue;
+      const auto it = t.wordsByFirst.constFind(text[i]);
+      if (it == t.wordsByFirst.constEnd()) continue;
+      for (const TriggerIndex::Word& w : *it)
+        if (!wordFound[w.row] && QStringView(text + i, size - i).startsWith(w.text)) wordFound[w.row] = true;
+    }
+  }
+  qsizetype from = -1;
+  if (t.anyPattern) {
+    const auto first = t.anyPattern->match(*patternText);
+    if (first.hasMatch()) from = first.capturedStart(0);
+  }
+  for (size_t i = 0; i < t.rows.size(); ++i) {
+    if (wordFound[i]) return t.rows[i].row;
+    if (from >= 0 && t.rows[i].pattern && t.rows[i].pattern->match(*patternText, from).hasMatch()) return t.rows[i].row;
+  }
   return nullptr;
 }
 
@@ -279,12 +408,73 @@ AgentNavigatorKey& agentNavigatorKey() {
   return key;
 }
 
+QString ScreenTable::cell(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  bool lineBreak = false;
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x0B || u == 0x0C || u == 0x85) {
+      lineBreak = true;
+      continue;
+    }
+    if (lineBreak) {
+      if (!out.isEmpty() && !out.endsWith(u' ') && u != u' ') out += u' ';
+      lineBreak = false;
+    }
+    if (u == u'|') out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
 QString ScreenTable::markdown(const QStringList& header, const std::vector<QStringList>& rows) {
-  auto line = [](const QStringList& cells) { return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |"); };
+  auto line = [](const QStringList& cells) {
+    QStringList written;
+    for (const QString& c : cells) written << cell(c);
+    return QStringLiteral("| ") + written.join(QStringLiteral(" | ")) + QStringLiteral(" |");
+  };
   QStringList lines{line(header)};
   QStringList rule;
   for (int i = 0; i < header.size(); ++i) rule << QStringLiteral("---");
   lines << line(rule);
   for (const QStringList& r : rows) lines << line(r);
   return lines.join(QLatin1Char('\n'));
+}
+
+QString ScreenTable::place(const QString& reply, const QString& table) {
+  const QString block = table.trimmed();
+  if (block.isEmpty()) return reply;
+  static const QRegularExpression tables(QStringLiteral(R"((^\|[^\n]*\|[ \t]*\n\|[ \t:|-]+\|[ \t]*\n(?:\|[^\n]*\|[ \t]*(?:\n|$))*))"),
+                                         QRegularExpression::MultilineOption);
+  QString out;
+  bool found = false;
+  qsizetype last = 0;
+  for (auto it = tables.globalMatch(reply); it.hasNext();) {
+    const auto m = it.next();
+    out += reply.mid(last, m.capturedStart(0) - last);
+    if (!found) out += block + u'\n';
+    found = true;
+    last = m.capturedEnd(0);
+  }
+  if (found) {
+    out += reply.mid(last);
+  } else {
+    QString text = reply;
+    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+    const qsizetype next = text.indexOf(QStringLiteral("<next>"));
+    const qsizetype paragraph = text.indexOf(QStringLiteral("\n\n"));
+    const qsizetype at = paragraph >= 0 && (next < 0 || paragraph < next) ? paragraph : next;
+    if (at < 0) {
+      out = text + QStringLiteral("\n\n") + block;
+    } else {
+      QString before = text.left(at), after = text.mid(at);
+      while (!before.isEmpty() && before.back().isSpace()) before.chop(1);
+      while (!after.isEmpty() && after.front().isSpace()) after.remove(0, 1);
+      out = before + QStringLiteral("\n\n") + block + QStringLiteral("\n\n") + after;
+    }
+  }
+  static const QRegularExpression manyBreaks(QStringLiteral("\n{3,}"));
+  out.replace(manyBreaks, QStringLiteral("\n\n"));
+  return out.trimmed();
 }
