@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <QSet>
 
 namespace {
@@ -17,28 +18,45 @@ QStringList tallyNext() {
           "Add joints to it"};
 }
 
-// The screen triggers, split for speed. Over text outside ASCII the pattern engine can skip
-// nothing, so one pattern of every trigger made a 1 MB Arabic message cost about 100 ms.
-// Alternatives that are plain words with letters outside ASCII (the Arabic, Russian and
-// Chinese names) are looked up in one pass over the text instead; the other alternatives
-// stay patterns and run over a copy in which every character outside ASCII that they do
-// not name is one placeholder of ASCII, which they treat alike (no word, digit or space)
-// and which the engine skips fast. A pattern that could match any character (".", a
-// negated class, \W, \S, \D) turns the copy off.
+// The screen triggers, read in one pass over the text. One pattern of every trigger cost
+// about 100 ms on a 1 MB message: over text outside ASCII, or a letter that starts some
+// trigger, the engine tried every alternative at every character. Now:
+// - alternatives that are plain words with letters outside ASCII (the Arabic, Russian and
+//   Chinese names) are looked up as texts: finding one is a match;
+// - every other alternative names texts that any match of it holds ("kill" or "sheet" for
+//   "kill ?sheets?"); a row's pattern runs only when the pass found one of its texts;
+// - the patterns run over a copy in which every character outside ASCII that they do not
+//   name is one ASCII placeholder, which they treat alike (no word, digit or space) and
+//   which the engine skips fast. A pattern that could match any character (".", a negated
+//   class, \W, \S, \D) turns the copy off.
 struct TriggerIndex {
   struct Row {
     const VessioScreen* row;
     std::optional<QRegularExpression> pattern;  // the alternatives left as patterns
+    std::vector<int> texts;                     // one of these is in every match of the pattern
+    bool always = false;                        // an alternative names no such text
   };
-  struct Word {
+  struct Text {
     QString text;
-    int row;
+    int row = -1;  // a plain word: its row matches when it is found; -1: a pattern's text
   };
   std::vector<Row> rows;
-  std::optional<QRegularExpression> anyPattern;
-  QHash<char16_t, std::vector<Word>> wordsByFirst;
+  std::vector<Text> texts;
+  std::array<std::vector<int>, 128> asciiFirst;  // texts by their first character
+  QHash<char16_t, std::vector<int>> otherFirst;
   std::vector<bool> named = std::vector<bool>(0x10000, false);  // outside ASCII, named by a pattern
   bool reduce = true;
+
+  int addText(const QString& text, int row) {
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (texts[i].text == text && texts[i].row == row) return int(i);
+    texts.push_back({text, row});
+    const int id = int(texts.size() - 1);
+    const char16_t first = text[0].unicode();
+    if (first < 0x80) asciiFirst[first].push_back(id);
+    else otherFirst[first].push_back(id);
+    return id;
+  }
 };
 
 constexpr char16_t kPlaceholder = 0x01;
@@ -81,6 +99,107 @@ QStringList alternatives(const QString& pattern, bool& wide) {
   return out;
 }
 
+// The end of the group or class that opens at `at` (one past its closing character).
+qsizetype closing(const QString& p, qsizetype at) {
+  const bool isClass = p[at] == u'[';
+  int depth = 0;
+  for (qsizetype i = at; i < p.size(); ++i) {
+    const QChar c = p[i];
+    if (c == u'\\') {
+      ++i;
+      continue;
+    }
+    if (isClass) {
+      if (c == u']' && i > at) return i + 1;
+      continue;
+    }
+    if (c == u'[') {
+      i = closing(p, i) - 1;
+    } else if (c == u'(') {
+      ++depth;
+    } else if (c == u')' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return p.size();
+}
+
+// Whether the quantifier at `at` (if any) lets the item before it be absent; moves past it.
+bool optionalAfter(const QString& p, qsizetype& at) {
+  if (at >= p.size()) return false;
+  const QChar q = p[at];
+  if (q == u'?' || q == u'*') {
+    ++at;
+    if (at < p.size() && (p[at] == u'?' || p[at] == u'+')) ++at;
+    return true;
+  }
+  if (q == u'+') {
+    ++at;
+    return false;
+  }
+  if (q == u'{') {
+    const qsizetype end = p.indexOf(u'}', at);
+    const bool zero = at + 1 < p.size() && p[at + 1] == u'0';
+    at = end < 0 ? p.size() : end + 1;
+    return zero;
+  }
+  return false;
+}
+
+// Texts of which every match of the alternative holds one; none when nothing can be told.
+std::optional<QStringList> requiredTexts(const QString& alt) {
+  QString run, best;
+  std::optional<QStringList> group;
+  auto flush = [&] {
+    if (run.size() > best.size()) best = run;
+    run.clear();
+  };
+  static const QString quantifiers = QStringLiteral("?*+{");
+  for (qsizetype i = 0; i < alt.size();) {
+    const QChar c = alt[i];
+    if (c == u'\\' || c == u'[' || c == u'.' || c == u'^' || c == u'$') {
+      flush();
+      i = c == u'[' ? closing(alt, i) : c == u'\\' ? i + 2 : i + 1;
+      optionalAfter(alt, i);
+      continue;
+    }
+    if (c == u'(') {
+      flush();
+      const qsizetype end = closing(alt, i);
+      QString inner = alt.mid(i + 1, end - i - 2);
+      i = end;
+      const bool optional = optionalAfter(alt, i);
+      if (inner.startsWith(u'?')) {
+        if (!inner.startsWith(QStringLiteral("?:"))) continue;  // a look-around takes nothing
+        inner = inner.mid(2);
+      }
+      if (optional || group) continue;
+      bool wide = false;
+      QStringList any;
+      bool known = true;
+      for (const QString& sub : alternatives(inner, wide)) {
+        const auto texts = requiredTexts(sub);
+        if (!texts) known = false;
+        else any << *texts;
+      }
+      if (known && !any.isEmpty()) group = any;
+      continue;
+    }
+    if (quantifiers.contains(c)) {
+      qsizetype at = i;
+      if (optionalAfter(alt, at) && !run.isEmpty()) run.chop(1);
+      flush();
+      i = at;
+      continue;
+    }
+    run += c;
+    ++i;
+  }
+  flush();
+  if (!best.isEmpty()) return QStringList{best};
+  return group;
+}
+
 // The texts a plain alternative stands for ("ab?c" is "ac" and "abc"), or none when it is
 // more than letters and optional letters.
 std::optional<QStringList> plainWords(const QString& alternative) {
@@ -109,35 +228,30 @@ bool outsideAscii(const QString& text) {
 const TriggerIndex& triggerIndex() {
   static const TriggerIndex index = [] {
     TriggerIndex t;
-    QStringList all;
     for (const VessioScreen& r : AppScreens::rows()) {
       if (r.trigger.isEmpty()) continue;
       const int at = int(t.rows.size());
+      TriggerIndex::Row row{&r, std::nullopt, {}, false};
       QStringList kept;
       for (const QString& alt : alternatives(r.trigger, t.reduce)) {
         if (outsideAscii(alt)) {
           const auto words = plainWords(alt);
-          // The pass over the text looks only where a character outside ASCII stands.
-          const bool startsOutside =
-              words && std::all_of(words->begin(), words->end(), [](const QString& w) { return !w.isEmpty() && w[0].unicode() >= 0x80; });
-          if (startsOutside) {
-            for (const QString& w : *words)
-              if (!w.isEmpty()) t.wordsByFirst[w[0].unicode()].push_back({w, at});
+          if (words && std::none_of(words->begin(), words->end(), [](const QString& w) { return w.isEmpty(); })) {
+            for (const QString& w : *words) t.addText(w, at);
             continue;
           }
           for (QChar c : alt)
             if (c.unicode() >= 0x80) t.named[c.unicode()] = true;
         }
         kept << alt;
+        const auto texts = requiredTexts(alt);
+        if (!texts) row.always = true;
+        else
+          for (const QString& text : *texts) row.texts.push_back(t.addText(text, -1));
       }
-      TriggerIndex::Row row{&r, std::nullopt};
-      if (!kept.isEmpty()) {
-        row.pattern = lowerPattern(kept.join(u'|'));
-        all << QStringLiteral("(?:") + kept.join(u'|') + u')';
-      }
+      if (!kept.isEmpty()) row.pattern = lowerPattern(kept.join(u'|'));
       t.rows.push_back(std::move(row));
     }
-    if (!all.isEmpty()) t.anyPattern = lowerPattern(all.join(u'|'));
     return t;
   }();
   return index;
@@ -278,39 +392,49 @@ const std::vector<VessioScreen>& AppScreens::rows() {
 
 namespace {
 
-// The first row whose trigger matches a lower-cased text: a row whose plain words occur, or
-// whose patterns match the copy. No pattern can match before the first place any does, so
-// each row looks from there on.
+// The first row whose trigger matches a lower-cased text.
 const VessioScreen* matchLower(const QString& lower) {
   const TriggerIndex& t = triggerIndex();
-  std::vector<bool> wordFound(t.rows.size(), false);
+  std::vector<char> found(t.texts.size(), 0);
+  const char16_t* text = reinterpret_cast<const char16_t*>(lower.constData());
+  const qsizetype size = lower.size();
+  bool outside = false;
+  auto look = [&](const std::vector<int>& ids, qsizetype i) {
+    for (const int id : ids)
+      if (!found[id] && QStringView(text + i, size - i).startsWith(t.texts[id].text)) found[id] = 1;
+  };
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      if (!t.asciiFirst[c].empty()) look(t.asciiFirst[c], i);
+      continue;
+    }
+    outside = true;
+    if (const auto it = t.otherFirst.constFind(c); it != t.otherFirst.constEnd()) look(*it, i);
+  }
+  std::vector<char> wordRow(t.rows.size(), 0);
+  for (size_t id = 0; id < t.texts.size(); ++id)
+    if (found[id] && t.texts[id].row >= 0) wordRow[t.texts[id].row] = 1;
+
   QString copy;
   const QString* patternText = &lower;
-  if (outsideAscii(lower)) {
-    if (t.reduce) {
-      copy.resize(lower.size());
-      QChar* out = copy.data();
-      for (QChar c : lower) *out++ = c.unicode() < 0x80 || t.named[c.unicode()] ? c : QChar(kPlaceholder);
-      patternText = &copy;
-    }
-    const char16_t* text = reinterpret_cast<const char16_t*>(lower.constData());
-    const qsizetype size = lower.size();
-    for (qsizetype i = 0; i < size; ++i) {
-      if (text[i] < 0x80) continue;
-      const auto it = t.wordsByFirst.constFind(text[i]);
-      if (it == t.wordsByFirst.constEnd()) continue;
-      for (const TriggerIndex::Word& w : *it)
-        if (!wordFound[w.row] && QStringView(text + i, size - i).startsWith(w.text)) wordFound[w.row] = true;
-    }
-  }
-  qsizetype from = -1;
-  if (t.anyPattern) {
-    const auto first = t.anyPattern->match(*patternText);
-    if (first.hasMatch()) from = first.capturedStart(0);
-  }
+  bool copied = !outside || !t.reduce;
   for (size_t i = 0; i < t.rows.size(); ++i) {
-    if (wordFound[i]) return t.rows[i].row;
-    if (from >= 0 && t.rows[i].pattern && t.rows[i].pattern->match(*patternText, from).hasMatch()) return t.rows[i].row;
+    const TriggerIndex::Row& row = t.rows[i];
+    if (wordRow[i]) return row.row;
+    if (!row.pattern) continue;
+    bool candidate = row.always;
+    for (size_t k = 0; !candidate && k < row.texts.size(); ++k) candidate = found[row.texts[k]];
+    if (!candidate) continue;
+    if (!copied) {
+      copy.resize(size);
+      QChar* out = copy.data();
+      for (qsizetype k = 0; k < size; ++k)
+        *out++ = text[k] < 0x80 || t.named[text[k]] ? QChar(text[k]) : QChar(kPlaceholder);
+      patternText = &copy;
+      copied = true;
+    }
+    if (row.pattern->match(*patternText).hasMatch()) return row.row;
   }
   return nullptr;
 }

@@ -109,9 +109,13 @@ TEST(AppScreens, MatchAgreesWithEachRowsPattern) {
                            QString::fromUtf16(u"convert 12 ×f to c"), QString::fromUtf16(u"😀"), QString::fromUtf16(u"١٢"),
                            "30 jts", "3 joints", "bha", "bhas", "Kill Sheet", "mud pump", "tank volume", "rig academy",
                            "academy", "zephyl", "custom tab", "set my units", "unit conver", "hole volume", "trip",
-                           "sheet", "in", "to", " ", "\n", "x", "9", "é", QString::fromUtf16(u"ّ")};
+                           "sheet", "in", "to", " ", "\n", "x", "9", "é", QString::fromUtf16(u"ّ"), "casing run",
+                           "running the liner", "drill string", "string builder", "pump output", "datasheets",
+                           "pipe spec", "formula screen", "unit settings", "metric units", "switch units", "set the",
+                           "convert 5 psi to bar", "12jts", "joint of dp", "bottomhole assembl", "tubular data", "kill",
+                           "sheets", "tallies", "tally", "volumes", "annular", "mud tanks", "combined tall"};
   std::mt19937 random(57);
-  for (int n = 0; n < 3000; ++n) {
+  for (int n = 0; n < 6000; ++n) {
     QString text;
     const int parts = 1 + int(random() % 6);
     for (int i = 0; i < parts; ++i) {
