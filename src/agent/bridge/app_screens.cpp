@@ -44,7 +44,7 @@ struct TriggerIndex {
   std::vector<Text> texts;
   std::array<std::vector<int>, 128> asciiFirst;  // texts by their first character
   QHash<char16_t, std::vector<int>> otherFirst;
-  std::vector<bool> named = std::vector<bool>(0x10000, false);  // outside ASCII, named by a pattern
+  std::vector<char> named = std::vector<char>(0x10000, 0);  // outside ASCII, named by a pattern
   bool reduce = true;
 
   int addText(const QString& text, int row) {
@@ -241,7 +241,7 @@ const TriggerIndex& triggerIndex() {
             continue;
           }
           for (QChar c : alt)
-            if (c.unicode() >= 0x80) t.named[c.unicode()] = true;
+            if (c.unicode() >= 0x80) t.named[c.unicode()] = 1;
         }
         kept << alt;
         const auto texts = requiredTexts(alt);
