@@ -2,6 +2,7 @@
 
 #include "agent/answers/input_parents.h"
 #include "agent/checks/value_sources.h"
+#include "core/units/pressure_gradient.h"
 #include "core/utils/json.h"
 #include "fakes/units_fixture.h"
 
@@ -63,6 +64,15 @@ TEST_F(InputParentsTest, UnsourcedValuesAreDroppedOrStillNeeded) {
   EXPECT_EQ(d.notes()["still_needed"].dump(), R"(["sidpp"])");
   EXPECT_EQ(d.notes()["kmw_per_100_psi_sidpp"], 0.192);
   EXPECT_EQ(d.notes()["how_result_moves"][0], "Kill mud weight rises 0.19 ppg for each 100 psi of SIDPP (TVD 10000 ft).");
+}
+
+// The rate follows the app's own gradient constant, as the kill sheet does: with mud weight in
+// SG the app works with 1/19.25 psi/ft per ppg, not 0.052.
+TEST_F(InputParentsTest, TheKillMudWeightRateUsesTheAppsGradient) {
+  pick("sg");
+  ASSERT_NEAR(PressureGradient::current(), 1 / 19.25, 1e-12);
+  const DoorDecision d = check("navigate_and_fill", R"({"known_fields": {"sidpp": 480, "tvd": 3000}})", {"TVD 3000 ft"});
+  EXPECT_EQ(d.notes()["kmw_per_100_psi_sidpp"], 0.642);  // 0.641 by 0.052
 }
 
 TEST_F(InputParentsTest, DataSheetCasesAreAssumedChosenOrEstimated) {
