@@ -51,7 +51,7 @@ void BM_BuildHistory(benchmark::State& state) {
 BENCHMARK(BM_BuildHistory)->Unit(benchmark::kMillisecond);
 
 void BM_SystemPrompt(benchmark::State& state) {
-  const BriefBlocks b = blocks();
+  const BriefBlocks& b = state.range(0) ? BriefBlocks::standard() : blocks();
   PersonalContext ctx;
   ctx.signedIn = true;
   ctx.memoryContext = QString(2000, u'f');
@@ -64,7 +64,7 @@ void BM_SystemPrompt(benchmark::State& state) {
     benchmark::DoNotOptimize(p);
   }
 }
-BENCHMARK(BM_SystemPrompt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SystemPrompt)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);  // stand-in blocks, the app's blocks
 
 void BM_GroupsFor(benchmark::State& state) {
   QString all;
@@ -97,10 +97,16 @@ const QString& megabyte() {
   return big;
 }
 
-void BM_MegabyteGroups(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(ToolSelection::groupsFor(std::nullopt, megabyte(), false, megabyte(), {}));
+const QString& arabicMegabyte() {
+  static const QString big = QString::fromUtf16(u"عمق البئر ٥٫٥ ppg و ١٢٬٥٠٠ ft ").repeated(35000).left(1 << 20);
+  return big;
 }
-BENCHMARK(BM_MegabyteGroups)->Unit(benchmark::kMillisecond);
+
+void BM_MegabyteGroups(benchmark::State& state) {
+  const QString& text = state.range(0) ? arabicMegabyte() : megabyte();
+  for (auto _ : state) benchmark::DoNotOptimize(ToolSelection::groupsFor(std::nullopt, text, false, text, {}));
+}
+BENCHMARK(BM_MegabyteGroups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);  // one letter repeated, Arabic
 
 void BM_MegabyteTriggers(benchmark::State& state) {
   for (auto _ : state)

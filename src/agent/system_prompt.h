@@ -15,6 +15,9 @@
 struct BriefBlocks {
   QString coreRules, identity, generalRules, liveAppRules, replyFormat, ruleKeeping, liveFill, taskExecution, imageRules,
       tripSheetBuild, tripSheetRows;
+
+  // The app's own texts, made once.
+  static const BriefBlocks& standard();
 };
 
 // What the lean brief cuts out of the blocks, to carry only when the turn needs it.

@@ -1,5 +1,7 @@
 #include "agent/tool_selection.h"
 
+#include <QHash>
+
 #include "agent/bridge/app_screens.h"
 
 #include <QRegularExpression>
@@ -74,6 +76,11 @@ const std::array<TriggerWords, 7>& triggerTable() {
 
 }  // namespace
 
+struct TriggerWords::Others {
+  std::vector<char> first = std::vector<char>(0x10000, 0);
+  QHash<char16_t, QStringList> byFirst;
+};
+
 TriggerWords::TriggerWords(const QStringList& list) {
   QStringList pieces;
   for (const QString& w : list) {
@@ -87,8 +94,18 @@ TriggerWords::TriggerWords(const QStringList& list) {
       piece += QStringLiteral("(?:%1)?(?:s|es|d|ed|r|er|ers|ing)?").arg(last);
     pieces << piece;
   }
+  auto index = std::make_shared<Others>();
+  for (const QString& w : others_)
+    if (!w.isEmpty()) {
+      index->first[w[0].unicode()] = 1;
+      index->byFirst[w[0].unicode()] << w;
+    }
+  index_ = std::move(index);
   if (!pieces.isEmpty()) {
-    auto re = std::make_shared<QRegularExpression>(QStringLiteral("(?:^|[^a-z])(?:%1)(?![a-z])").arg(pieces.join(u'|')));
+    // The boundary before a word is a look-behind, not a character of the match: so only a
+    // word's first letter can start a match, and the engine skips the rest of a long text
+    // (Arabic, digits, blanks) without trying every word at every character.
+    auto re = std::make_shared<QRegularExpression>(QStringLiteral("(?<![a-z])(?:%1)(?![a-z])").arg(pieces.join(u'|')));
     re->optimize();
     english_ = std::move(re);
   }
@@ -100,9 +117,19 @@ bool TriggerWords::matchesLowered(const QString& lower) const {
   if (english_ && english_->match(lower).hasMatch()) return true;
   // A text without a character beyond ASCII holds none of the words that have one.
   const bool wide = std::any_of(lower.begin(), lower.end(), [](QChar c) { return c.unicode() > 0x7f; });
-  for (const QString& w : others_) {
-    if (!wide && std::any_of(w.begin(), w.end(), [](QChar c) { return c.unicode() > 0x7f; })) continue;
-    if (lower.contains(w)) return true;
+  if (!wide) {
+    for (const QString& w : others_)
+      if (std::none_of(w.begin(), w.end(), [](QChar c) { return c.unicode() > 0x7f; }) && lower.contains(w)) return true;
+    return false;
+  }
+  // Otherwise one pass over the text for all of them, looking only where one starts.
+  if (!index_) return false;
+  const char16_t* text = reinterpret_cast<const char16_t*>(lower.constData());
+  const qsizetype size = lower.size();
+  for (qsizetype i = 0; i < size; ++i) {
+    if (!index_->first[text[i]]) continue;
+    for (const QString& w : index_->byFirst[text[i]])
+      if (QStringView(text + i, size - i).startsWith(w)) return true;
   }
   return false;
 }

@@ -23,8 +23,10 @@ class TriggerWords {
   bool matchesLowered(const QString& lower) const;
 
  private:
+  struct Others;
   std::shared_ptr<const QRegularExpression> english_;  // none: no English word
   QStringList others_;
+  std::shared_ptr<const Others> index_;  // the other words by their first character
 };
 
 class ToolSelection {

@@ -3,6 +3,9 @@
 #include "core/routing/navigator.h"
 
 #include <QRegularExpression>
+#include <QHash>
+#include <algorithm>
+#include <array>
 #include <QSet>
 
 namespace {
@@ -15,29 +18,243 @@ QStringList tallyNext() {
           "Add joints to it"};
 }
 
-struct CompiledRow {
-  const VessioScreen* row;
-  QRegularExpression trigger;
+// The screen triggers, read in one pass over the text. One pattern of every trigger cost
+// about 100 ms on a 1 MB message: over text outside ASCII, or a letter that starts some
+// trigger, the engine tried every alternative at every character. Now:
+// - alternatives that are plain words with letters outside ASCII (the Arabic, Russian and
+//   Chinese names) are looked up as texts: finding one is a match;
+// - every other alternative names texts that any match of it holds ("kill" or "sheet" for
+//   "kill ?sheets?"); a row's pattern runs only when the pass found one of its texts;
+// - the patterns run over a copy in which every character outside ASCII that they do not
+//   name is one ASCII placeholder, which they treat alike (no word, digit or space) and
+//   which the engine skips fast. A pattern that could match any character (".", a negated
+//   class, \W, \S, \D) turns the copy off.
+struct TriggerIndex {
+  struct Row {
+    const VessioScreen* row;
+    std::optional<QRegularExpression> pattern;  // the alternatives left as patterns
+    std::vector<int> texts;                     // one of these is in every match of the pattern
+    bool always = false;                        // an alternative names no such text
+  };
+  struct Text {
+    QString text;
+    int row = -1;  // a plain word: its row matches when it is found; -1: a pattern's text
+  };
+  std::vector<Row> rows;
+  std::vector<Text> texts;
+  std::array<std::vector<int>, 128> asciiFirst;  // texts by their first character
+  QHash<char16_t, std::vector<int>> otherFirst;
+  std::vector<char> named = std::vector<char>(0x10000, 0);  // outside ASCII, named by a pattern
+  bool reduce = true;
+
+  int addText(const QString& text, int row) {
+    for (size_t i = 0; i < texts.size(); ++i)
+      if (texts[i].text == text && texts[i].row == row) return int(i);
+    texts.push_back({text, row});
+    const int id = int(texts.size() - 1);
+    const char16_t first = text[0].unicode();
+    if (first < 0x80) asciiFirst[first].push_back(id);
+    else otherFirst[first].push_back(id);
+    return id;
+  }
 };
 
-const std::vector<CompiledRow>& compiledRows() {
-  static const std::vector<CompiledRow> compiled = [] {
-    std::vector<CompiledRow> out;
-    for (const VessioScreen& r : AppScreens::rows())
-      if (!r.trigger.isEmpty()) out.push_back({&r, lowerPattern(r.trigger)});
-    return out;
-  }();
-  return compiled;
+constexpr char16_t kPlaceholder = 0x01;
+
+// The alternatives at the top level of a pattern.
+QStringList alternatives(const QString& pattern, bool& wide) {
+  QStringList out;
+  QString current;
+  int depth = 0;
+  bool inClass = false;
+  for (qsizetype i = 0; i < pattern.size(); ++i) {
+    const QChar c = pattern[i];
+    if (c == u'\\' && i + 1 < pattern.size()) {
+      const QChar n = pattern[i + 1];
+      if (!inClass && (n == u'W' || n == u'S' || n == u'D')) wide = true;
+      current += c;
+      current += n;
+      ++i;
+      continue;
+    }
+    if (inClass) {
+      if (c == u']') inClass = false;
+    } else if (c == u'[') {
+      inClass = true;
+      if (i + 1 < pattern.size() && pattern[i + 1] == u'^') wide = true;
+    } else if (c == u'.') {
+      wide = true;
+    } else if (c == u'(') {
+      ++depth;
+    } else if (c == u')') {
+      --depth;
+    } else if (c == u'|' && depth == 0) {
+      out << current;
+      current.clear();
+      continue;
+    }
+    current += c;
+  }
+  out << current;
+  return out;
 }
 
-const QRegularExpression& anyTrigger() {
-  static const QRegularExpression re = [] {
-    QStringList parts;
-    for (const VessioScreen& r : AppScreens::rows())
-      if (!r.trigger.isEmpty()) parts << QStringLiteral("(?:") + r.trigger + u')';
-    return lowerPattern(parts.join(u'|'));
+// The end of the group or class that opens at `at` (one past its closing character).
+qsizetype closing(const QString& p, qsizetype at) {
+  const bool isClass = p[at] == u'[';
+  int depth = 0;
+  for (qsizetype i = at; i < p.size(); ++i) {
+    const QChar c = p[i];
+    if (c == u'\\') {
+      ++i;
+      continue;
+    }
+    if (isClass) {
+      if (c == u']' && i > at) return i + 1;
+      continue;
+    }
+    if (c == u'[') {
+      i = closing(p, i) - 1;
+    } else if (c == u'(') {
+      ++depth;
+    } else if (c == u')' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return p.size();
+}
+
+// Whether the quantifier at `at` (if any) lets the item before it be absent; moves past it.
+bool optionalAfter(const QString& p, qsizetype& at) {
+  if (at >= p.size()) return false;
+  const QChar q = p[at];
+  if (q == u'?' || q == u'*') {
+    ++at;
+    if (at < p.size() && (p[at] == u'?' || p[at] == u'+')) ++at;
+    return true;
+  }
+  if (q == u'+') {
+    ++at;
+    return false;
+  }
+  if (q == u'{') {
+    const qsizetype end = p.indexOf(u'}', at);
+    const bool zero = at + 1 < p.size() && p[at + 1] == u'0';
+    at = end < 0 ? p.size() : end + 1;
+    return zero;
+  }
+  return false;
+}
+
+// Texts of which every match of the alternative holds one; none when nothing can be told.
+std::optional<QStringList> requiredTexts(const QString& alt) {
+  QString run, best;
+  std::optional<QStringList> group;
+  auto flush = [&] {
+    if (run.size() > best.size()) best = run;
+    run.clear();
+  };
+  static const QString quantifiers = QStringLiteral("?*+{");
+  for (qsizetype i = 0; i < alt.size();) {
+    const QChar c = alt[i];
+    if (c == u'\\' || c == u'[' || c == u'.' || c == u'^' || c == u'$') {
+      flush();
+      i = c == u'[' ? closing(alt, i) : c == u'\\' ? i + 2 : i + 1;
+      optionalAfter(alt, i);
+      continue;
+    }
+    if (c == u'(') {
+      flush();
+      const qsizetype end = closing(alt, i);
+      QString inner = alt.mid(i + 1, end - i - 2);
+      i = end;
+      const bool optional = optionalAfter(alt, i);
+      if (inner.startsWith(u'?')) {
+        if (!inner.startsWith(QStringLiteral("?:"))) continue;  // a look-around takes nothing
+        inner = inner.mid(2);
+      }
+      if (optional || group) continue;
+      bool wide = false;
+      QStringList any;
+      bool known = true;
+      for (const QString& sub : alternatives(inner, wide)) {
+        const auto texts = requiredTexts(sub);
+        if (!texts) known = false;
+        else any << *texts;
+      }
+      if (known && !any.isEmpty()) group = any;
+      continue;
+    }
+    if (quantifiers.contains(c)) {
+      qsizetype at = i;
+      if (optionalAfter(alt, at) && !run.isEmpty()) run.chop(1);
+      flush();
+      i = at;
+      continue;
+    }
+    run += c;
+    ++i;
+  }
+  flush();
+  if (!best.isEmpty()) return QStringList{best};
+  return group;
+}
+
+// The texts a plain alternative stands for ("ab?c" is "ac" and "abc"), or none when it is
+// more than letters and optional letters.
+std::optional<QStringList> plainWords(const QString& alternative) {
+  static const QString special = QStringLiteral("\\^$.|?*+()[]{}");
+  QStringList words{QString()};
+  for (qsizetype i = 0; i < alternative.size(); ++i) {
+    const QChar c = alternative[i];
+    if (special.contains(c)) return std::nullopt;
+    const bool optional = i + 1 < alternative.size() && alternative[i + 1] == u'?';
+    const QStringList before = words;
+    for (QString& w : words) w += c;
+    if (optional) {
+      words += before;
+      ++i;
+    }
+  }
+  return words;
+}
+
+bool outsideAscii(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() >= 0x80) return true;
+  return false;
+}
+
+const TriggerIndex& triggerIndex() {
+  static const TriggerIndex index = [] {
+    TriggerIndex t;
+    for (const VessioScreen& r : AppScreens::rows()) {
+      if (r.trigger.isEmpty()) continue;
+      const int at = int(t.rows.size());
+      TriggerIndex::Row row{&r, std::nullopt, {}, false};
+      QStringList kept;
+      for (const QString& alt : alternatives(r.trigger, t.reduce)) {
+        if (outsideAscii(alt)) {
+          const auto words = plainWords(alt);
+          if (words && std::none_of(words->begin(), words->end(), [](const QString& w) { return w.isEmpty(); })) {
+            for (const QString& w : *words) t.addText(w, at);
+            continue;
+          }
+          for (QChar c : alt)
+            if (c.unicode() >= 0x80) t.named[c.unicode()] = 1;
+        }
+        kept << alt;
+        const auto texts = requiredTexts(alt);
+        if (!texts) row.always = true;
+        else
+          for (const QString& text : *texts) row.texts.push_back(t.addText(text, -1));
+      }
+      if (!kept.isEmpty()) row.pattern = lowerPattern(kept.join(u'|'));
+      t.rows.push_back(std::move(row));
+    }
+    return t;
   }();
-  return re;
+  return index;
 }
 
 const QRegularExpression& fileFormat() {
@@ -175,14 +392,50 @@ const std::vector<VessioScreen>& AppScreens::rows() {
 
 namespace {
 
-// The row of a lower-cased text. No row can match before the first place any trigger
-// does, so each row looks from there on.
+// The first row whose trigger matches a lower-cased text.
 const VessioScreen* matchLower(const QString& lower) {
-  const auto first = anyTrigger().match(lower);
-  if (!first.hasMatch()) return nullptr;
-  const qsizetype from = first.capturedStart(0);
-  for (const CompiledRow& r : compiledRows())
-    if (r.trigger.match(lower, from).hasMatch()) return r.row;
+  const TriggerIndex& t = triggerIndex();
+  std::vector<char> found(t.texts.size(), 0);
+  const char16_t* text = reinterpret_cast<const char16_t*>(lower.constData());
+  const qsizetype size = lower.size();
+  bool outside = false;
+  auto look = [&](const std::vector<int>& ids, qsizetype i) {
+    for (const int id : ids)
+      if (!found[id] && QStringView(text + i, size - i).startsWith(t.texts[id].text)) found[id] = 1;
+  };
+  for (qsizetype i = 0; i < size; ++i) {
+    const char16_t c = text[i];
+    if (c < 0x80) {
+      if (!t.asciiFirst[c].empty()) look(t.asciiFirst[c], i);
+      continue;
+    }
+    outside = true;
+    if (const auto it = t.otherFirst.constFind(c); it != t.otherFirst.constEnd()) look(*it, i);
+  }
+  std::vector<char> wordRow(t.rows.size(), 0);
+  for (size_t id = 0; id < t.texts.size(); ++id)
+    if (found[id] && t.texts[id].row >= 0) wordRow[t.texts[id].row] = 1;
+
+  QString copy;
+  const QString* patternText = &lower;
+  bool copied = !outside || !t.reduce;
+  for (size_t i = 0; i < t.rows.size(); ++i) {
+    const TriggerIndex::Row& row = t.rows[i];
+    if (wordRow[i]) return row.row;
+    if (!row.pattern) continue;
+    bool candidate = row.always;
+    for (size_t k = 0; !candidate && k < row.texts.size(); ++k) candidate = found[row.texts[k]];
+    if (!candidate) continue;
+    if (!copied) {
+      copy.resize(size);
+      QChar* out = copy.data();
+      for (qsizetype k = 0; k < size; ++k)
+        *out++ = text[k] < 0x80 || t.named[text[k]] ? QChar(text[k]) : QChar(kPlaceholder);
+      patternText = &copy;
+      copied = true;
+    }
+    if (row.pattern->match(*patternText).hasMatch()) return row.row;
+  }
   return nullptr;
 }
 
@@ -279,12 +532,73 @@ AgentNavigatorKey& agentNavigatorKey() {
   return key;
 }
 
+QString ScreenTable::cell(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  bool lineBreak = false;
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0x0B || u == 0x0C || u == 0x85) {
+      lineBreak = true;
+      continue;
+    }
+    if (lineBreak) {
+      if (!out.isEmpty() && !out.endsWith(u' ') && u != u' ') out += u' ';
+      lineBreak = false;
+    }
+    if (u == u'|') out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
 QString ScreenTable::markdown(const QStringList& header, const std::vector<QStringList>& rows) {
-  auto line = [](const QStringList& cells) { return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |"); };
+  auto line = [](const QStringList& cells) {
+    QStringList written;
+    for (const QString& c : cells) written << cell(c);
+    return QStringLiteral("| ") + written.join(QStringLiteral(" | ")) + QStringLiteral(" |");
+  };
   QStringList lines{line(header)};
   QStringList rule;
   for (int i = 0; i < header.size(); ++i) rule << QStringLiteral("---");
   lines << line(rule);
   for (const QStringList& r : rows) lines << line(r);
   return lines.join(QLatin1Char('\n'));
+}
+
+QString ScreenTable::place(const QString& reply, const QString& table) {
+  const QString block = table.trimmed();
+  if (block.isEmpty()) return reply;
+  static const QRegularExpression tables(QStringLiteral(R"((^\|[^\n]*\|[ \t]*\n\|[ \t:|-]+\|[ \t]*\n(?:\|[^\n]*\|[ \t]*(?:\n|$))*))"),
+                                         QRegularExpression::MultilineOption);
+  QString out;
+  bool found = false;
+  qsizetype last = 0;
+  for (auto it = tables.globalMatch(reply); it.hasNext();) {
+    const auto m = it.next();
+    out += reply.mid(last, m.capturedStart(0) - last);
+    if (!found) out += block + u'\n';
+    found = true;
+    last = m.capturedEnd(0);
+  }
+  if (found) {
+    out += reply.mid(last);
+  } else {
+    QString text = reply;
+    while (!text.isEmpty() && text.back().isSpace()) text.chop(1);
+    const qsizetype next = text.indexOf(QStringLiteral("<next>"));
+    const qsizetype paragraph = text.indexOf(QStringLiteral("\n\n"));
+    const qsizetype at = paragraph >= 0 && (next < 0 || paragraph < next) ? paragraph : next;
+    if (at < 0) {
+      out = text + QStringLiteral("\n\n") + block;
+    } else {
+      QString before = text.left(at), after = text.mid(at);
+      while (!before.isEmpty() && before.back().isSpace()) before.chop(1);
+      while (!after.isEmpty() && after.front().isSpace()) after.remove(0, 1);
+      out = before + QStringLiteral("\n\n") + block + QStringLiteral("\n\n") + after;
+    }
+  }
+  static const QRegularExpression manyBreaks(QStringLiteral("\n{3,}"));
+  out.replace(manyBreaks, QStringLiteral("\n\n"));
+  return out.trimmed();
 }

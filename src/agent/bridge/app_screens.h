@@ -66,6 +66,12 @@ AgentNavigatorKey& agentNavigatorKey();
 
 class ScreenTable {
  public:
-  // "| a | b |", a line of "---" cells, then one line per row.
+  // "| a | b |", a line of "---" cells, then one line per row. A cell's "|" is escaped and
+  // its line breaks fold to one blank, so a tank named "Pit | 1" neither adds a column nor
+  // ends the table.
   static QString markdown(const QStringList& header, const std::vector<QStringList>& rows);
+  static QString cell(const QString& text);
+  // The table in place of the reply's first Markdown table (its further tables go), or,
+  // without one, after the reply's first paragraph and always before its next steps.
+  static QString place(const QString& reply, const QString& table);
 };

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <random>
 
 TEST(AppScreens, TheTableAndItsTools) {
   const auto& rows = AppScreens::rows();
@@ -84,6 +86,48 @@ TEST(AppScreens, TheNavigatorKeyFollowsTheRootNavigator) {
     EXPECT_EQ(agentNavigatorKey().navigator(), &nav);
   }
   EXPECT_EQ(agentNavigatorKey().navigator(), nullptr);  // never a dangling navigator
+}
+
+// The matcher looks up the plain foreign words apart and runs the rest over a shortened
+// copy; whatever the text, it must answer as each row's own pattern over the text would.
+TEST(AppScreens, MatchAgreesWithEachRowsPattern) {
+  std::vector<std::pair<const VessioScreen*, QRegularExpression>> patterns;
+  for (const VessioScreen& r : AppScreens::rows())
+    if (!r.trigger.isEmpty()) patterns.emplace_back(&r, QRegularExpression(r.trigger));
+  auto reference = [&](const QString& text) -> const VessioScreen* {
+    const QString lower = text.toLower();
+    for (const auto& [row, re] : patterns)
+      if (re.match(lower).hasMatch()) return row;
+    return nullptr;
+  };
+  const QStringList pieces{QString::fromUtf16(u"ورقة القتل"), QString::fromUtf16(u"غير الوحدات"),
+                           QString::fromUtf16(u"غيّر الوحدات"), QString::fromUtf16(u"غ ير"), QString::fromUtf16(u"تالى"),
+                           QString::fromUtf16(u"ملفاتي"), QString::fromUtf16(u"ملف"), QString::fromUtf16(u"单位设置"),
+                           QString::fromUtf16(u"更改"), QString::fromUtf16(u"сменить единицы"), QString::fromUtf16(u"единицы"),
+                           QString::fromUtf16(u"changer les unités"), QString::fromUtf16(u"changer unités"),
+                           QString::fromUtf16(u"changer les unites"), QString::fromUtf16(u"convert 12 °f to c"),
+                           QString::fromUtf16(u"convert 12 ×f to c"), QString::fromUtf16(u"😀"), QString::fromUtf16(u"١٢"),
+                           "30 jts", "3 joints", "bha", "bhas", "Kill Sheet", "mud pump", "tank volume", "rig academy",
+                           "academy", "zephyl", "custom tab", "set my units", "unit conver", "hole volume", "trip",
+                           "sheet", "in", "to", " ", "\n", "x", "9", "é", QString::fromUtf16(u"ّ"), "casing run",
+                           "running the liner", "drill string", "string builder", "pump output", "datasheets",
+                           "pipe spec", "formula screen", "unit settings", "metric units", "switch units", "set the",
+                           "convert 5 psi to bar", "12jts", "joint of dp", "bottomhole assembl", "tubular data", "kill",
+                           "sheets", "tallies", "tally", "volumes", "annular", "mud tanks", "combined tall"};
+  std::mt19937 random(57);
+  for (int n = 0; n < 6000; ++n) {
+    QString text;
+    const int parts = 1 + int(random() % 6);
+    for (int i = 0; i < parts; ++i) {
+      text += pieces[int(random() % pieces.size())];
+      if (random() % 3 == 0) text += u' ';
+    }
+    ASSERT_EQ(AppScreens::match(text), reference(text)) << text.toStdString();
+  }
+  EXPECT_EQ(AppScreens::match(QString::fromUtf16(u"غيّر الوحدات")), AppScreens::byId("units"));
+  EXPECT_EQ(AppScreens::match(QString::fromUtf16(u"please changer les unités")), AppScreens::byId("units"));
+  EXPECT_EQ(AppScreens::match(QString::fromUtf16(u"convert 40 °f into c")), AppScreens::byId("unit_converter"));
+  EXPECT_EQ(AppScreens::match(QString::fromUtf16(u"😀 تالي")), AppScreens::byId("tallies"));
 }
 
 TEST(AppScreens, HugeTextsStayFast) {
