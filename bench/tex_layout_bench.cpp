@@ -5,6 +5,7 @@
 
 #include "tesk_latex/formula_corpus.h"
 #include "tesk_latex/layout/engine.h"
+#include "tesk_latex/layout/hyphenation.h"
 #include "tesk_latex/parse.h"
 
 #include <QHash>
@@ -89,5 +90,21 @@ void BM_RowLength(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RowLength)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// Hyphenating English words of a paragraph, the tables built before timing (≤ 2 µs a word).
+void BM_Hyphenation(benchmark::State &state)
+{
+    const QStringList words = QStringLiteral(
+        "the circulating pressure of the drilling fluid rises when the annulus loads with cuttings and the "
+        "hydrostatic column of mud weighs against formation pressure; a kick is detected by comparing pit "
+        "volumes, flow rates and standpipe readings, and the well is shut in before the influx migrates "
+        "upward through the wellbore toward the blowout preventer stack")
+                                  .split(QLatin1Char(' '));
+    hyphenationPoints(u"warming");
+    for (auto _ : state)
+        for (const QString &w : words) benchmark::DoNotOptimize(hyphenationPoints(w));
+    state.SetItemsProcessed(state.iterations() * words.size());
+}
+BENCHMARK(BM_Hyphenation)->Unit(benchmark::kMicrosecond);
 
 } // namespace
