@@ -6,6 +6,7 @@
 #include "tesk_latex/formula_corpus.h"
 #include "tesk_latex/layout/engine.h"
 #include "tesk_latex/layout/hyphenation.h"
+#include "tesk_latex/layout/line_breaks.h"
 #include "tesk_latex/parse.h"
 
 #include <QHash>
@@ -106,5 +107,16 @@ void BM_Hyphenation(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * words.size());
 }
 BENCHMARK(BM_Hyphenation)->Unit(benchmark::kMicrosecond);
+
+// Line-break opportunities of 100 KB of mixed text (≤ 5 ms).
+void BM_LineBreaks(benchmark::State &state)
+{
+    const QString unit = QString::fromUtf8("The mud weight (12.5 ppg) holds the well; 中文 and \u0627\u0644\u0639\u0631\u0628\u064a\u0629 words, e\u0301t\u00e9\u2014done.\n");
+    QString text;
+    while (text.size() < 100 * 1024) text += unit;
+    for (auto _ : state) benchmark::DoNotOptimize(lineBreaks(text));
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_LineBreaks)->Unit(benchmark::kMillisecond);
 
 } // namespace
