@@ -260,10 +260,10 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
     p.context = ctx;
     p.type = AtomType::Ord;
     switch (node->type) {
-    // Arrays, diagrams, proof trees and amscd arrows are not laid out yet.
+    case NodeType::Array: p.box = array(*static_cast<const ArrayNode *>(node), ctx); break;
+    // Diagrams, proof trees and amscd arrows are not laid out yet.
     case NodeType::ProofTree:
-    case NodeType::Diagram:
-    case NodeType::Array: p.box = notBuiltYet(node, ctx); break;
+    case NodeType::Diagram: p.box = notBuiltYet(node, ctx); break;
     case NodeType::CdArrow:
         p.box = notBuiltYet(node, ctx);
         p.type = AtomType::Rel;

@@ -202,6 +202,10 @@ public:
     static std::vector<PathCommand> ellipse(double cx, double cy, double rx, double ry);
     static std::vector<PathCommand> roundedRect(double top, double width, double height, double radius);
 
+    // Arrays and alignments with their rules (arrays.cpp).
+    Box array(const ArrayNode &node, const LayoutContext &ctx);
+    Box arrayBox(const ArrayNode &node, const LayoutContext &ctx, bool hang);
+
     // Constructions that are not laid out yet: the empty box, so the engine stays whole.
     Box notBuiltYet(const MathNode *node, const LayoutContext &ctx);
 
