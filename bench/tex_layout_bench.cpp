@@ -92,6 +92,45 @@ void BM_RowLength(benchmark::State &state)
 }
 BENCHMARK(BM_RowLength)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
+// One formula laid out per iteration, parsed once.
+void layOutEach(benchmark::State &state, const QString &tex)
+{
+    const auto r = parsed({tex});
+    auto shaper = std::make_shared<CachingShaper>();
+    for (auto _ : state) benchmark::DoNotOptimize(prepareFormula(r.front(), display(), shaper)->layoutAt());
+}
+
+// A 200 × 10 pmatrix (≤ 10 ms).
+void BM_Pmatrix200x10(benchmark::State &state)
+{
+    QString tex = QStringLiteral("\\begin{pmatrix}");
+    for (int r = 0; r < 200; ++r) {
+        for (int c = 0; c < 10; ++c) tex += (c ? QStringLiteral("&a_{%1}").arg(r * 10 + c) : QStringLiteral("x^%1").arg(r % 10));
+        tex += QStringLiteral("\\\\");
+    }
+    layOutEach(state, tex + QStringLiteral("\\end{pmatrix}"));
+}
+BENCHMARK(BM_Pmatrix200x10)->Unit(benchmark::kMillisecond);
+
+// An align of 1,000 numbered rows (≤ 30 ms).
+void BM_Align1000(benchmark::State &state)
+{
+    QString tex = QStringLiteral("\\begin{align}");
+    for (int r = 0; r < 1000; ++r) tex += QStringLiteral("f_{%1}(x) &= \\frac{x}{%1} + y\\\\").arg(r);
+    layOutEach(state, tex + QStringLiteral("\\end{align}"));
+}
+BENCHMARK(BM_Align1000)->Unit(benchmark::kMillisecond);
+
+// A justified paragraph cell of 1,000 words (≤ 20 ms).
+void BM_Paragraph1000(benchmark::State &state)
+{
+    QString words;
+    const QStringList pool = QStringLiteral("the circulating pressure of drilling fluid rises when annulus loads with cuttings").split(QLatin1Char(' '));
+    for (int i = 0; i < 1000; ++i) words += pool[i % pool.size()] + QLatin1Char(' ');
+    layOutEach(state, QStringLiteral("\\begin{array}{p{30em}}%1\\end{array}").arg(words));
+}
+BENCHMARK(BM_Paragraph1000)->Unit(benchmark::kMillisecond);
+
 // Hyphenating English words of a paragraph, the tables built before timing (≤ 2 µs a word).
 void BM_Hyphenation(benchmark::State &state)
 {

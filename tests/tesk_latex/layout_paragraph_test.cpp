@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using namespace tesk::latex;
@@ -161,4 +162,25 @@ TEST(Paragraphs, RightToLeftWordsShareARunAndAreNeverHyphenated)
     }
     EXPECT_EQ(rtlRuns, std::set<int>({1}));
     EXPECT_EQ(marks, 0);
+}
+
+TEST(Paragraphs, VeryLongParagraphsFillEachLine)
+{
+    // 10,000 words are past what the cheapest-lines search weighs; each line then takes
+    // as many words as fit: seven of 1 em with six spaces of 0.5 em in 10 em.
+    const QString src = QStringLiteral("\\text{%1}").arg(QStringLiteral("ab ").repeated(10000).trimmed());
+    Formula s(src);
+    const Box b = s.engine->paragraph(s.first(), s.ctx(), QLatin1Char('t'), QLatin1Char('l'), 10);
+    std::map<double, int> wordsPerLine;
+    double widest = 0;
+    for (const ItemPtr &i : *b.items)
+        if (const auto *t = itemAs<TextItem>(i)) {
+            ++wordsPerLine[t->y];
+            widest = std::max(widest, t->x + t->width);
+        }
+    ASSERT_EQ(wordsPerLine.size(), 1429u);
+    EXPECT_LE(widest, 10 + eps);
+    int full = 0;
+    for (const auto &[y, count] : wordsPerLine) full += count == 7 ? 1 : 0;
+    EXPECT_EQ(full, 1428);
 }

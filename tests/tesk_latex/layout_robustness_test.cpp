@@ -10,6 +10,7 @@
 #include "support/processor_time.h"
 
 #include <cmath>
+#include <optional>
 #include <random>
 
 using namespace tesk::latex;
@@ -164,4 +165,33 @@ TEST(LayoutRobustness, FuzzSeedsRandomFormulasAndTheCorpus)
     }
     for (const QString &f : test::formulaCorpus(300)) expectSound(layOut(f), f);
     for (const QString &f : test::environmentCorpus(100)) expectSound(layOut(f), f);
+}
+
+TEST(ArrayRobustness, HostileArraysEndInBoundedTime)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const qint64 factor = 4;
+#else
+    const qint64 factor = 1;
+#endif
+    QString words;
+    for (int i = 0; i < 100000; ++i) words += QStringLiteral("word ");
+    const struct {
+        const char *name;
+        QString tex;
+    } shapes[] = {
+        {"100,000 cells", QStringLiteral("\\begin{matrix}") + repeated(repeated(QStringLiteral("x&"), 99) + QStringLiteral("x\\\\"), 1000) + QStringLiteral("\\end{matrix}")},
+        {"huge spans", QStringLiteral("\\begin{array}{cc}\\multicolumn{2147483647}{c}{x}&\\multirow{-2147483648}{*}{y}\\\\a&\\multirow{2147483647}{*}{b}\\end{array}")},
+        {"rules at columns 0 and 10^9", QStringLiteral("\\begin{array}{cc}\\cline{0-1000000000}\\cmidrule{1000000000-0}a&b\\end{array}")},
+        {"only ranged intertext rows", QStringLiteral("\\begin{align}\\cline{1-2}\\intertext{a}\\\\\\cmidrule{2-3}\\intertext{b}\\end{align}")},
+        {"a p{1600em} cell of 100,000 words", QStringLiteral("\\begin{array}{p{1600em}}") + words + QStringLiteral("\\end{array}")},
+    };
+    for (const auto &s : shapes) {
+        std::optional<test::Laid> l;
+        // Generous for unoptimised builds; the benchmark shows the real figures.
+        const qint64 ms = testsupport::cpuMs([&] { l.emplace(layOut(s.tex)); });
+        EXPECT_LT(ms, factor * 3000) << s.name << ": " << ms << " ms";
+        ASSERT_TRUE(l) << s.name;
+        expectSound(*l, QString::fromLatin1(s.name));
+    }
 }
