@@ -202,7 +202,7 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 cellNode = mc->body;
             }
             if (const MultiRowNode *m = findMultiRow(cellNode)) {
-                cellNode = std::static_pointer_cast<const MathNode>(std::shared_ptr<const MultiRowNode>(cellNode, m));
+                cellNode = NodePtr(cellNode, m); // the multirow node, owned with the cell
                 c.multirow = m;
                 if (m->width && m->body) {
                     NodePtr body = m->body;
