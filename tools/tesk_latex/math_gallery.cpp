@@ -38,7 +38,7 @@ const QStringList constructions = {
     QStringLiteral("\\begin{array}{lcc} \\toprule \\text{Hole} & \\multicolumn{2}{c}{\\text{Volume}} \\\\ \\cmidrule{2-3} & \\text{bbl} & \\text{m}^3 \\\\ \\midrule \\text{Open} & 120 & 19.1 \\\\ \\bottomrule \\end{array}"),
     QStringLiteral("\\begin{array}{cc} \\multirow{2}{*}{\\text{Kick}} & \\text{SIDPP} \\\\ & \\text{SICP} \\end{array} \\quad \\begin{rcases} a \\\\ b \\end{rcases} \\Rightarrow c"),
     QStringLiteral("\\bordermatrix{ & x & y \\cr a & 1 & 2 \\cr b & 3 & 4} \\quad \\sum_{\\substack{i < n \\\\ j < m}} a_{ij}"),
-    QStringLiteral("\\begin{array}{p{14em}} \\text{Circulate the kick out through the choke, holding the drill pipe pressure on its schedule while the pump runs at the kill rate.} \\end{array}"),
+    QStringLiteral("\\begin{array}{p{14em}} Circulate the kick out through the choke, holding the drill pipe pressure on its schedule while the pump runs at the kill rate. \\end{array}"),
     QStringLiteral("\\begin{align} \\text{KMW} &= \\text{OMW} + \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}} \\\\ \\text{ICP} &= \\text{SCR} + \\text{SIDPP} \\end{align}"),
 };
 
