@@ -5,6 +5,8 @@
 
 #include "tesk_latex/formula_corpus.h"
 #include "tesk_latex/layout/engine.h"
+#include "tesk_latex/layout/hyphenation.h"
+#include "tesk_latex/layout/line_breaks.h"
 #include "tesk_latex/parse.h"
 
 #include <QHash>
@@ -89,5 +91,71 @@ void BM_RowLength(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RowLength)->RangeMultiplier(10)->Range(10'000, 1'000'000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// One formula laid out per iteration, parsed once.
+void layOutEach(benchmark::State &state, const QString &tex)
+{
+    const auto r = parsed({tex});
+    auto shaper = std::make_shared<CachingShaper>();
+    for (auto _ : state) benchmark::DoNotOptimize(prepareFormula(r.front(), display(), shaper)->layoutAt());
+}
+
+// A 200 × 10 pmatrix (≤ 10 ms).
+void BM_Pmatrix200x10(benchmark::State &state)
+{
+    QString tex = QStringLiteral("\\begin{pmatrix}");
+    for (int r = 0; r < 200; ++r) {
+        for (int c = 0; c < 10; ++c) tex += (c ? QStringLiteral("&a_{%1}").arg(r * 10 + c) : QStringLiteral("x^%1").arg(r % 10));
+        tex += QStringLiteral("\\\\");
+    }
+    layOutEach(state, tex + QStringLiteral("\\end{pmatrix}"));
+}
+BENCHMARK(BM_Pmatrix200x10)->Unit(benchmark::kMillisecond);
+
+// An align of 1,000 numbered rows (≤ 30 ms).
+void BM_Align1000(benchmark::State &state)
+{
+    QString tex = QStringLiteral("\\begin{align}");
+    for (int r = 0; r < 1000; ++r) tex += QStringLiteral("f_{%1}(x) &= \\frac{x}{%1} + y\\\\").arg(r);
+    layOutEach(state, tex + QStringLiteral("\\end{align}"));
+}
+BENCHMARK(BM_Align1000)->Unit(benchmark::kMillisecond);
+
+// A justified paragraph cell of 1,000 words (≤ 20 ms).
+void BM_Paragraph1000(benchmark::State &state)
+{
+    QString words;
+    const QStringList pool = QStringLiteral("the circulating pressure of drilling fluid rises when annulus loads with cuttings").split(QLatin1Char(' '));
+    for (int i = 0; i < 1000; ++i) words += pool[i % pool.size()] + QLatin1Char(' ');
+    layOutEach(state, QStringLiteral("\\begin{array}{p{30em}}%1\\end{array}").arg(words));
+}
+BENCHMARK(BM_Paragraph1000)->Unit(benchmark::kMillisecond);
+
+// Hyphenating English words of a paragraph, the tables built before timing (≤ 2 µs a word).
+void BM_Hyphenation(benchmark::State &state)
+{
+    const QStringList words = QStringLiteral(
+        "the circulating pressure of the drilling fluid rises when the annulus loads with cuttings and the "
+        "hydrostatic column of mud weighs against formation pressure; a kick is detected by comparing pit "
+        "volumes, flow rates and standpipe readings, and the well is shut in before the influx migrates "
+        "upward through the wellbore toward the blowout preventer stack")
+                                  .split(QLatin1Char(' '));
+    hyphenationPoints(u"warming");
+    for (auto _ : state)
+        for (const QString &w : words) benchmark::DoNotOptimize(hyphenationPoints(w));
+    state.SetItemsProcessed(state.iterations() * words.size());
+}
+BENCHMARK(BM_Hyphenation)->Unit(benchmark::kMicrosecond);
+
+// Line-break opportunities of 100 KB of mixed text (≤ 5 ms).
+void BM_LineBreaks(benchmark::State &state)
+{
+    const QString unit = QString::fromUtf8("The mud weight (12.5 ppg) holds the well; 中文 and \u0627\u0644\u0639\u0631\u0628\u064a\u0629 words, e\u0301t\u00e9\u2014done.\n");
+    QString text;
+    while (text.size() < 100 * 1024) text += unit;
+    for (auto _ : state) benchmark::DoNotOptimize(lineBreaks(text));
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_LineBreaks)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/processor_time.h"
+
 #include <cmath>
+#include <optional>
 #include <random>
 
 using namespace tesk::latex;
@@ -60,6 +63,42 @@ TEST(LayoutBudget, TowersOfDelimitersAreCutButKeepTheirSize)
     EXPECT_NEAR(l.box().width, 3000 * single.box().width + 2999 / 6.0, 1e-6 * l.box().width) << "inner atoms with thin spaces between";
     EXPECT_DOUBLE_EQ(l.box().height, single.box().height);
     expectSound(l, QStringLiteral("3000 towers"));
+}
+
+// A cut layout is shown as its source, so the budget's worth of items made before the cut
+// is never composed: the layout stays small however many towers the formula holds.
+TEST(LayoutBudget, ACutLayoutComposesNoItemsButKeepsItsSizeAndNumbers)
+{
+    const QString one = QStringLiteral("\\left(\\rule{1pt}{16000pt}\\right)");
+    const auto uncut = layOut(repeated(one, 900) + QStringLiteral("\\tag{1}"));
+    ASSERT_FALSE(uncut.layout->cut);
+    EXPECT_EQ(uncut.box().items->size(), 900 * (2 * 502u + 1));
+    const auto l = layOut(repeated(one, 1200) + QStringLiteral("\\tag{1}"));
+    ASSERT_TRUE(l.layout->cut);
+    EXPECT_TRUE(l.layout->items().empty());
+    ASSERT_EQ(l.layout->numbers.size(), 1u);
+    EXPECT_TRUE(l.layout->numbers.front().box.items.empty());
+    EXPECT_DOUBLE_EQ(l.layout->numbers.front().box.width, uncut.layout->numbers.front().box.width);
+    EXPECT_DOUBLE_EQ(l.box().height, uncut.box().height) << "assemblies past the cut are as tall as drawn ones";
+    EXPECT_DOUBLE_EQ(l.box().depth, uncut.box().depth);
+    const double perTower = (uncut.box().width + 1 / 6.0) / 900; // a tower and the thin space after it
+    EXPECT_NEAR(l.box().width, 1200 * perTower - 1 / 6.0, 1e-6 * l.box().width);
+}
+
+TEST(LayoutBudget, TowersOfDelimitersEndInBoundedTime)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const qint64 factor = 4; // the sanitizers run unoptimised code three to four times slower
+#else
+    const qint64 factor = 1;
+#endif
+    const QString many = repeated(QStringLiteral("\\left(\\rule{1pt}{16000pt}\\right)"), 3000);
+    const auto r = std::make_shared<const ParseResult>(parseLatex(many, ParseOptions::mathView()));
+    std::shared_ptr<const MathLayout> layout;
+    // Generous for unoptimised builds; the benchmark shows the real figure.
+    const qint64 ms = testsupport::cpuMs([&] { layout = prepareFormula(r, LayoutOptions{}, std::make_shared<test::FixedShaper>())->layoutAt(); });
+    EXPECT_LT(ms, factor * 1000);
+    EXPECT_TRUE(layout->cut);
 }
 
 TEST(LayoutRobustness, DeepNestingWithinTheParsersLimit)
@@ -126,4 +165,33 @@ TEST(LayoutRobustness, FuzzSeedsRandomFormulasAndTheCorpus)
     }
     for (const QString &f : test::formulaCorpus(300)) expectSound(layOut(f), f);
     for (const QString &f : test::environmentCorpus(100)) expectSound(layOut(f), f);
+}
+
+TEST(ArrayRobustness, HostileArraysEndInBoundedTime)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const qint64 factor = 4;
+#else
+    const qint64 factor = 1;
+#endif
+    QString words;
+    for (int i = 0; i < 100000; ++i) words += QStringLiteral("word ");
+    const struct {
+        const char *name;
+        QString tex;
+    } shapes[] = {
+        {"100,000 cells", QStringLiteral("\\begin{matrix}") + repeated(repeated(QStringLiteral("x&"), 99) + QStringLiteral("x\\\\"), 1000) + QStringLiteral("\\end{matrix}")},
+        {"huge spans", QStringLiteral("\\begin{array}{cc}\\multicolumn{2147483647}{c}{x}&\\multirow{-2147483648}{*}{y}\\\\a&\\multirow{2147483647}{*}{b}\\end{array}")},
+        {"rules at columns 0 and 10^9", QStringLiteral("\\begin{array}{cc}\\cline{0-1000000000}\\cmidrule{1000000000-0}a&b\\end{array}")},
+        {"only ranged intertext rows", QStringLiteral("\\begin{align}\\cline{1-2}\\intertext{a}\\\\\\cmidrule{2-3}\\intertext{b}\\end{align}")},
+        {"a p{1600em} cell of 100,000 words", QStringLiteral("\\begin{array}{p{1600em}}") + words + QStringLiteral("\\end{array}")},
+    };
+    for (const auto &s : shapes) {
+        std::optional<test::Laid> l;
+        // Generous for unoptimised builds; the benchmark shows the real figures.
+        const qint64 ms = testsupport::cpuMs([&] { l.emplace(layOut(s.tex)); });
+        EXPECT_LT(ms, factor * 3000) << s.name << ": " << ms << " ms";
+        ASSERT_TRUE(l) << s.name;
+        expectSound(*l, QString::fromLatin1(s.name));
+    }
 }

@@ -29,6 +29,19 @@ const QStringList examples = {
     QStringLiteral("x = \\frac{a}{b}}"), // a parse error: the source is shown as it is
 };
 
+// Arrays, alignments, rules and paragraph cells.
+const QStringList constructions = {
+    QStringLiteral("\\begin{pmatrix} 1 & 0 & x_1 \\\\ 0 & \\frac{1}{2} & x_2 \\\\ a & b & \\sqrt{c} \\end{pmatrix} \\begin{bmatrix} p & q \\\\ r & s \\end{bmatrix}"),
+    QStringLiteral("f(x) = \\begin{cases} 0.052\\,\\rho h & h > 0 \\\\ 0 & \\text{otherwise} \\end{cases}"),
+    QStringLiteral("\\begin{aligned} P_{\\text{bh}} &= P_{\\text{hyd}} + P_{\\text{ann}} \\\\ &= 0.052 \\times \\rho \\times \\text{TVD} + \\Delta P \\end{aligned}"),
+    QStringLiteral("\\begin{array}{|l|c|r|} \\hline \\text{Pump} & \\text{SPM} & \\text{psi} \\\\ \\hline 1 & 30 & 450 \\\\ \\hdashline 2 & 40 & 610 \\\\ \\hline \\end{array}"),
+    QStringLiteral("\\begin{array}{lcc} \\toprule \\text{Hole} & \\multicolumn{2}{c}{\\text{Volume}} \\\\ \\cmidrule{2-3} & \\text{bbl} & \\text{m}^3 \\\\ \\midrule \\text{Open} & 120 & 19.1 \\\\ \\bottomrule \\end{array}"),
+    QStringLiteral("\\begin{array}{cc} \\multirow{2}{*}{\\text{Kick}} & \\text{SIDPP} \\\\ & \\text{SICP} \\end{array} \\quad \\begin{rcases} a \\\\ b \\end{rcases} \\Rightarrow c"),
+    QStringLiteral("\\bordermatrix{ & x & y \\cr a & 1 & 2 \\cr b & 3 & 4} \\quad \\sum_{\\substack{i < n \\\\ j < m}} a_{ij}"),
+    QStringLiteral("\\begin{array}{p{14em}} Circulate the kick out through the choke, holding the drill pipe pressure on its schedule while the pump runs at the kill rate. \\end{array}"),
+    QStringLiteral("\\begin{align} \\text{KMW} &= \\text{OMW} + \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}} \\\\ \\text{ICP} &= \\text{SCR} + \\text{SIDPP} \\end{align}"),
+};
+
 QWidget *page(const QStringList &formulas, bool dark, bool rtl, const QString &title)
 {
     auto *w = new QWidget;
@@ -89,6 +102,9 @@ int main(int argc, char **argv)
     save(page(examples, false, false, QStringLiteral("Examples")), out + QStringLiteral("/examples-light.png"));
     save(page(examples, true, false, QStringLiteral("Examples")), out + QStringLiteral("/examples-dark.png"));
     save(page(examples, false, true, QStringLiteral("\u0623\u0645\u062b\u0644\u0629")), out + QStringLiteral("/examples-rtl.png"));
+    save(page(constructions, false, false, QStringLiteral("Constructions")), out + QStringLiteral("/constructions-light.png"));
+    save(page(constructions, true, false, QStringLiteral("Constructions")), out + QStringLiteral("/constructions-dark.png"));
+    save(page(constructions, false, true, QStringLiteral("\u0623\u0645\u062b\u0644\u0629")), out + QStringLiteral("/constructions-rtl.png"));
     save(page(corpus, false, false, QStringLiteral("Reply corpus")), out + QStringLiteral("/corpus-light.png"));
     save(page(corpus, true, false, QStringLiteral("Reply corpus")), out + QStringLiteral("/corpus-dark.png"));
     save(page(corpus, false, true, QStringLiteral("\u0623\u0645\u062b\u0644\u0629")), out + QStringLiteral("/corpus-rtl.png"));

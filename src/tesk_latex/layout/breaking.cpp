@@ -3,6 +3,7 @@
 // refits, break boxes, justification). Fractions fitted to a width use it.
 #include "tesk_latex/layout/engine_p.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,8 +36,34 @@ std::vector<Box> Engine::breakLines(const std::vector<Chunk> &chunks, const Layo
     std::vector<double> best(m + 1, inf);
     std::vector<int> from(m + 1, -1);
     best[0] = 0;
-    for (int j = 1; j <= m; ++j) {
+    // Past so many break points the cheapest lines cost too much to find (each break is
+    // weighed against every earlier one that could start its line: a cell of 100,000 words
+    // in a wide column is ~10^8 trials); such text takes each line as full as it goes.
+    constexpr int kOptimalUpTo = 8000;
+    const bool greedy = m > kOptimalUpTo;
+    for (int i = 0; greedy && i < m;) {
+        int j = i + 1;
+        auto forced = [&](int k) {
+            const auto &pen = chunks[bp[k]].penalty;
+            return k < m && pen && *pen <= -10000;
+        };
+        auto fits = [&](int k) {
+            double w = width(bp[i] + 1, bp[k]);
+            if (k != m && chunks[bp[k]].breakBox) w += chunks[bp[k]].breakBox->width;
+            return w <= W;
+        };
+        while (!forced(j) && j < m && fits(j + 1)) ++j;
+        from[j] = i;
+        best[j] = 0;
+        i = j;
+    }
+    for (int j = 1; !greedy && j <= m; ++j) {
         const double p = j == m ? 0 : *chunks[bp[j]].penalty;
+        // The widest refittable chunk of the line being tried, kept while the line grows to
+        // the left, so an overfull line is judged without rescanning its chunks (a long
+        // paragraph would otherwise cost its length for every candidate).
+        double refitWidest = -inf;
+        int scannedFrom = bp[j] + 1;
         for (int i = j - 1; i >= 0; --i) {
             if (i < j - 1) {
                 const auto &pen = chunks[bp[i + 1]].penalty;
@@ -49,10 +76,9 @@ std::vector<Box> Engine::breakLines(const std::vector<Chunk> &chunks, const Layo
             const double A = W;
             double cost;
             if (w > A) {
-                bool refittable = false;
-                for (int k = a; k <= b && !refittable; ++k)
-                    if (chunks[k].refit && w - chunks[k].box.width < 0.8 * A) refittable = true;
-                if (refittable) {
+                for (; scannedFrom > a; --scannedFrom)
+                    if (chunks[scannedFrom - 1].refit) refitWidest = std::max(refitWidest, chunks[scannedFrom - 1].box.width);
+                if (w - refitWidest < 0.8 * A) {
                     cost = 0;
                 } else if (j - i > 1) {
                     if (w > 1.5 * W) break;

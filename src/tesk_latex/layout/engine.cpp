@@ -96,13 +96,15 @@ std::shared_ptr<const MathLayout> Engine::unbroken()
     if (last > 0) box = box.withSize(box.depth + last);
     if (const auto &tag = result_->tag()) numbers_.push_back({tag->left, tagBox(*tag, ctx), 0});
     auto layout = std::make_shared<MathLayout>();
-    // Compose the item positions once, here, so that readers get plain lists and the parts
-    // the boxes were built from are let go.
-    layout->box = box;
-    layout->box.items = box.items.flattened();
-    layout->numbers = numbers_;
-    for (EquationNumber &n : layout->numbers) n.box.items = n.box.items.flattened();
     layout->cut = budget_.cut();
+    // Compose the item positions once, here, so that readers get plain lists and the parts
+    // the boxes were built from are let go. A cut layout is never drawn (it stands for the
+    // source), so its items are not composed at all: composing the budget's worth of items
+    // would make and touch some 200 MB that nobody reads.
+    layout->box = box;
+    layout->box.items = layout->cut ? BoxItems() : box.items.flattened();
+    layout->numbers = numbers_;
+    for (EquationNumber &n : layout->numbers) n.box.items = layout->cut ? BoxItems() : n.box.items.flattened();
     unbroken_ = layout;
     return unbroken_;
 }
@@ -258,10 +260,10 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
     p.context = ctx;
     p.type = AtomType::Ord;
     switch (node->type) {
-    // Arrays, diagrams, proof trees and amscd arrows are not laid out yet.
+    case NodeType::Array: p.box = array(*static_cast<const ArrayNode *>(node), ctx); break;
+    // Diagrams, proof trees and amscd arrows are not laid out yet.
     case NodeType::ProofTree:
-    case NodeType::Diagram:
-    case NodeType::Array: p.box = notBuiltYet(node, ctx); break;
+    case NodeType::Diagram: p.box = notBuiltYet(node, ctx); break;
     case NodeType::CdArrow:
         p.box = notBuiltYet(node, ctx);
         p.type = AtomType::Rel;

@@ -53,6 +53,9 @@ std::optional<double> sizeFactor(int size);
 // The inter-atom space in mu (0, 3, 4 or 5) between two atom types in a style.
 int interAtomMu(AtomType previous, AtomType current, MathStyle style);
 bool isRtlText(const QString &text);
+// For each position of a node's text (and its end) the offset in the node's source that
+// produced it, relative to the source's start; none when the two cannot be matched.
+std::optional<std::vector<int>> alignText(QStringView text, QStringView source);
 // The writing script of a code point whose letters are shaped as words (Hebrew 1, Arabic 2,
 // …); 0 for everything that is set glyph by glyph.
 int scriptOf(char32_t u);
@@ -98,6 +101,13 @@ public:
     std::vector<Box> breakLines(const std::vector<Chunk> &chunks, const LayoutContext &ctx, double width, bool justify = false);
     Box fracFit(const FracNode &node, const LayoutContext &ctx, double width);
     Box brokenCentred(const NodePtr &node, const LayoutContext &ctx, double width);
+
+    // Words of text groups while breaking, and paragraphs (paragraphs.cpp).
+    void textWords(const TextGroupNode &group, const LayoutContext &ctx, Pieces &out);
+    // The node broken into lines of the width. `vpos` "b" puts the last baseline on the box's,
+    // "m" centres the block on the axis, anything else puts the first baseline there; `align`
+    // "c", "r", "j" (justified and hyphenated) or flush left. The box is the width wide.
+    Box paragraph(const NodePtr &node, const LayoutContext &ctx, QChar vpos, QChar align, double width);
 
     // Numbers, words of shaped scripts and typed radicals in math rows (words.cpp).
     static int wordScript(const MathNode *node);
@@ -191,6 +201,10 @@ public:
                        double y2, double thickness);
     static std::vector<PathCommand> ellipse(double cx, double cy, double rx, double ry);
     static std::vector<PathCommand> roundedRect(double top, double width, double height, double radius);
+
+    // Arrays and alignments with their rules (arrays.cpp).
+    Box array(const ArrayNode &node, const LayoutContext &ctx);
+    Box arrayBox(const ArrayNode &node, const LayoutContext &ctx, bool hang);
 
     // Constructions that are not laid out yet: the empty box, so the engine stays whole.
     Box notBuiltYet(const MathNode *node, const LayoutContext &ctx);

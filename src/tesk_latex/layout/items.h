@@ -41,6 +41,13 @@ struct ItemInfo {
 
     std::optional<QString> nodeId() const;
     ItemInfo wrap(const std::optional<QString> &addClass, const std::optional<QString> &newLink) const;
+    // A copy for a stretch of the node's source: node id, classes, link and island kept.
+    ItemInfo withSpan(SourceSpan s) const
+    {
+        ItemInfo n = *this;
+        n.span = s;
+        return n;
+    }
 };
 
 // x' = a·x + c·y + e, y' = b·x + d·y + f.

@@ -123,6 +123,13 @@ void Engine::pieces(const MathNode *node, const LayoutContext &ctx, Pieces &out)
     }
     case NodeType::LineBreak:
     case NodeType::CellColor: return;
+    case NodeType::TextGroup:
+        // Text in a row being broken gives its words, so lines can break between them.
+        if (breaking_ && depth_ == 0 && !ctx.textMode) {
+            textWords(*static_cast<const TextGroupNode *>(node), ctx, out);
+            return;
+        }
+        break;
     case NodeType::LeftRight:
         // A group in a row being broken gives its own pieces, so it can break inside.
         if (breaking_ && depth_ == 0 && !ctx.textMode) {

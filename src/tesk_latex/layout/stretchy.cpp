@@ -123,19 +123,33 @@ Box Stretcher::assemble(const StretchInfo &c, const ItemInfo &item, bool vertica
 {
     const double m = font_->minConnectorOverlap() * s;
     const int k = repetitions(c, wanted, s, m);
-    std::vector<const StretchPart *> seq;
-    for (const StretchPart &p : c.parts)
-        for (int i = 0, n = p.extender ? k : 1; i < n; ++i) seq.push_back(&p);
-    const size_t n = seq.size();
-    double total = 0;
-    for (const StretchPart *p : seq) total += p->fullAdvance * s;
-    std::vector<double> overlap(n > 0 ? n - 1 : 0, m);
-    const double excess = total - wanted;
-    if (n > 1 && excess > 0) {
-        const double g = std::max(excess / double(n - 1), m);
-        for (size_t j = 0; j + 1 < n; ++j)
-            overlap[j] = std::max(m, std::min(g, s * std::min(seq[j]->endConnectorLength, seq[j + 1]->startConnectorLength)));
+    // The sequence is each part once, extenders k times; it is walked part by part rather
+    // than spelled out, since an assembly past the item budget still needs its size.
+    const size_t parts = c.parts.size();
+    std::vector<const GlyphMetrics *> metrics(parts);
+    size_t n = 0;
+    for (size_t i = 0; i < parts; ++i) {
+        metrics[i] = &font_->metrics(c.parts[i].glyph);
+        n += c.parts[i].extender ? size_t(k) : 1;
     }
+    auto forEach = [&](auto &&visit) {
+        size_t j = 0;
+        for (size_t i = 0; i < parts; ++i) {
+            const StretchPart &p = c.parts[i];
+            for (int r = 0, count = p.extender ? k : 1; r < count; ++r, ++j) {
+                const StretchPart *next = r + 1 < count ? &p : i + 1 < parts ? &c.parts[i + 1] : nullptr;
+                visit(j, i, p, next);
+            }
+        }
+    };
+    double total = 0;
+    forEach([&](size_t, size_t, const StretchPart &p, const StretchPart *) { total += p.fullAdvance * s; });
+    const double excess = total - wanted;
+    const bool spread = n > 1 && excess > 0;
+    const double g = spread ? std::max(excess / double(n - 1), m) : m;
+    auto overlap = [&](const StretchPart &a, const StretchPart &b) {
+        return spread ? std::max(m, std::min(g, s * std::min(a.endConnectorLength, b.startConnectorLength))) : m;
+    };
     const bool draw = spend(std::int64_t(n));
     // The glyphs are made where the finished layout places them (a tall assembly holds up to
     // a thousand), not made here and copied into place by every enclosing box.
@@ -146,20 +160,20 @@ Box Stretcher::assemble(const StretchInfo &c, const ItemInfo &item, bool vertica
     std::vector<Placed> placed;
     if (draw) placed.reserve(n);
     double p = 0, width = 0, height = 0, depth = 0;
-    for (size_t j = 0; j < n; ++j) {
-        const GlyphMetrics &gm = font_->metrics(seq[j]->glyph);
+    forEach([&](size_t j, size_t i, const StretchPart &part, const StretchPart *next) {
+        const GlyphMetrics &gm = *metrics[i];
         if (vertical) {
-            if (draw) placed.push_back({seq[j]->glyph, 0, -(p + gm.depth * s)});
+            if (draw) placed.push_back({part.glyph, 0, -(p + gm.depth * s)});
             width = std::max(width, gm.advance * s);
             if (j == 0) width = std::max(width, gm.inkRight * s);
         } else {
-            if (draw) placed.push_back({seq[j]->glyph, p - gm.inkLeft * s, 0});
+            if (draw) placed.push_back({part.glyph, p - gm.inkLeft * s, 0});
             height = std::max(height, gm.height * s);
             depth = std::max(depth, gm.depth * s);
         }
-        p += seq[j]->fullAdvance * s;
-        if (j + 1 < n) p -= overlap[j];
-    }
+        p += part.fullAdvance * s;
+        if (next) p -= overlap(part, *next);
+    });
     BoxItems items;
     if (draw) {
         const size_t count = placed.size();

@@ -1,0 +1,548 @@
+// Arrays and alignments: every array-like node (array and tabular, the matrices, cases, the
+// aligned family, gathered, multline, \substack, lists) as one box of cells, colours, rules
+// and, at the top level of a display, equation numbers. While the grid is built, y runs down
+// from the array's top edge; at the end everything moves up to the baseline.
+#include "tesk_latex/layout/engine_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace tesk::latex::layout_detail {
+
+namespace {
+
+using Styles = std::vector<LineStyle>;
+
+struct Cell {
+    Box box;
+    int span = 1; // 0 for a full-width \intertext row
+    QString letter;
+    std::optional<LatexColor> background, rowBackground;
+    std::optional<std::pair<Styles, Styles>> rules; // a \multicolumn's own edge rules
+    bool full = false;
+    const MultiRowNode *multirow = nullptr;
+    Box multirowBox;
+};
+
+const TextGroupNode *interTextGroup(const NodePtr &cell)
+{
+    const auto *r = nodeAs<RowNode>(cell);
+    if (!r || r->nodes.size() != 1) return nullptr;
+    const auto *g = nodeAs<TextGroupNode>(r->nodes.front());
+    if (!g || !g->cmd || (*g->cmd != QLatin1String("\\intertext") && *g->cmd != QLatin1String("\\shortintertext"))) return nullptr;
+    return g;
+}
+
+bool isShortInterText(const NodePtr &cell)
+{
+    const TextGroupNode *g = interTextGroup(cell);
+    return g && *g->cmd == QLatin1String("\\shortintertext");
+}
+
+const AlignColumn *firstAlign(const ColumnSpecs &cols)
+{
+    for (const ColumnSpecPtr &c : cols)
+        if (const auto *a = dynamic_cast<const AlignColumn *>(c.get())) return a;
+    return nullptr;
+}
+
+// The separator styles before the first and after the last alignment column of a spec.
+std::pair<Styles, Styles> edgeRules(const ColumnSpecs &cols)
+{
+    std::pair<Styles, Styles> out;
+    std::ptrdiff_t first = -1, last = -1;
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (dynamic_cast<const AlignColumn *>(cols[i].get())) {
+            if (first < 0) first = std::ptrdiff_t(i);
+            last = std::ptrdiff_t(i);
+        }
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (const auto *s = dynamic_cast<const SeparatorColumn *>(cols[i].get())) {
+            if (first < 0 || std::ptrdiff_t(i) < first) out.first.push_back(s->style);
+            else if (std::ptrdiff_t(i) > last) out.second.push_back(s->style);
+        }
+    return out;
+}
+
+MathStyle arrayStyle(const ArrayNode &node)
+{
+    if (node.style) return *node.style;
+    switch (node.arrayKind) {
+    case ArrayKind::aligned:
+    case ArrayKind::gathered:
+    case ArrayKind::equation:
+    case ArrayKind::multline: return MathStyle::display;
+    default: return MathStyle::text;
+    }
+}
+
+QString defaultAlign(const ArrayNode &node, std::size_t i, const QStringList &letters)
+{
+    if (i < std::size_t(letters.size())) return letters[qsizetype(i)];
+    switch (node.arrayKind) {
+    case ArrayKind::matrix: {
+        const AlignColumn *a = firstAlign(node.columnsGiven);
+        return a ? a->letter : QStringLiteral("c");
+    }
+    case ArrayKind::cases: return QStringLiteral("l");
+    case ArrayKind::aligned:
+        if (node.env.startsWith(QLatin1String("eqnarray"))) return QString(QLatin1Char("rcl"[i % 3]));
+        return i % 2 == 0 ? QStringLiteral("r") : QStringLiteral("l");
+    default: return QStringLiteral("c");
+    }
+}
+
+bool isEmptyRow(const NodePtr &n)
+{
+    const auto *r = nodeAs<RowNode>(n);
+    return r && r->nodes.empty();
+}
+
+const MultiRowNode *findMultiRow(const NodePtr &cell)
+{
+    const MathNode *n = cell.get();
+    while (n) {
+        if (const auto *m = nodeAs<MultiRowNode>(n)) return m;
+        if (const auto *r = nodeAs<RowNode>(n); r && r->nodes.size() == 1) n = r->nodes.front().get();
+        else if (const auto *g = nodeAs<TextGroupNode>(n); g && g->body && g->body->nodes.size() == 1) n = g->body->nodes.front().get();
+        else return nullptr;
+    }
+    return nullptr;
+}
+
+bool sameRules(const Styles *a, const Styles *b)
+{
+    if (!a || !b) return a == b || (!a && b && b->empty()) || (!b && a && a->empty());
+    return *a == *b;
+}
+
+} // namespace
+
+Box Engine::array(const ArrayNode &node, const LayoutContext &ctx)
+{
+    if (node.env == QLatin1String("itemize") || node.env == QLatin1String("enumerate") || node.env == QLatin1String("description")) {
+        struct Restore {
+            int &depth;
+            ~Restore() { --depth; }
+        } restore{listDepth_};
+        const bool hang = listDepth_++ > 0;
+        return arrayBox(node, ctx, hang);
+    }
+    return arrayBox(node, ctx, false);
+}
+
+Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool hang)
+{
+    if (node.arrayKind == ArrayKind::cd) return notBuiltYet(&node, outer);
+    LayoutContext ctx = outer;
+    if (node.container == QLatin1String("medsize") || node.env == QLatin1String("mmatrix")) ctx.sizeMultiplier *= 0.8;
+    const LayoutContext ctx2 = ctx.copyWith({.cramped = false, .style = arrayStyle(node)});
+    const double M = ctx2.scale();
+    const bool small = node.env == QLatin1String("subarray") || node.env == QLatin1String("smallmatrix");
+    const double stretch = node.stretch ? *node.stretch : small ? 0.5 : 1.0;
+    const ItemInfo ai = info(&node);
+    const ArrayKind kind = node.arrayKind;
+
+    // The column specification (array and tabular only).
+    QStringList letters;
+    std::map<std::size_t, double> parWidth;
+    std::map<std::size_t, QString> lineAlign;
+    std::map<std::size_t, RowPtr> spacers;
+    std::map<std::size_t, Styles> vrules;
+    std::vector<std::size_t> vruleOrder;
+    if (kind == ArrayKind::array)
+        for (const ColumnSpecPtr &c : node.columnsGiven) {
+            const std::size_t i = std::size_t(letters.size());
+            if (const auto *a = dynamic_cast<const AlignColumn *>(c.get())) {
+                letters << a->letter;
+                if (a->width) {
+                    parWidth[i] = ctx2.length(*a->width);
+                    lineAlign[i] = a->lineAlign();
+                }
+            } else if (const auto *s = dynamic_cast<const SeparatorColumn *>(c.get())) {
+                if (!vrules.count(i)) vruleOrder.push_back(i);
+                vrules[i].push_back(s->style);
+            } else if (const auto *sp = dynamic_cast<const SpacerColumn *>(c.get())) {
+                spacers[i] = sp->node;
+            }
+        }
+    std::size_t longestRow = 0;
+    for (const ArrayRow &r : node.rows) longestRow = std::max(longestRow, r.cells.size());
+    const std::int64_t maxCols = std::int64_t(std::max(letters.isEmpty() ? std::size_t(10) : std::size_t(letters.size()), longestRow));
+
+    // Cells.
+    std::size_t n = std::size_t(letters.size());
+    std::vector<std::vector<Cell>> grid;
+    grid.reserve(node.rows.size());
+    for (const ArrayRow &arow : node.rows) {
+        std::vector<Cell> cells;
+        if (arow.cells.size() == 1 && interTextGroup(arow.cells.front())) {
+            Cell c;
+            c.box = nodeBox(arow.cells.front(), ctx2);
+            c.span = 0;
+            c.letter = QStringLiteral("l");
+            c.full = true;
+            cells.push_back(std::move(c));
+            grid.push_back(std::move(cells));
+            continue;
+        }
+        std::int64_t col = 0;
+        for (NodePtr cellNode : arow.cells) {
+            Cell c;
+            if (const auto *r = nodeAs<RowNode>(cellNode); r && r->nodes.size() == 1 && nodeAs<MultiColumnNode>(r->nodes.front())) cellNode = r->nodes.front();
+            bool ownLetter = false;
+            if (const auto *mc = nodeAs<MultiColumnNode>(cellNode)) {
+                c.span = mc->count < 1 ? 1 : int(std::min<std::int64_t>(mc->count, std::max<std::int64_t>(1, maxCols - col)));
+                c.rules = edgeRules(mc->cols);
+                if (const AlignColumn *a = firstAlign(mc->cols)) {
+                    c.letter = a->letter;
+                    ownLetter = true;
+                }
+                cellNode = mc->body;
+            }
+            if (const MultiRowNode *m = findMultiRow(cellNode)) {
+                cellNode = NodePtr(cellNode, m); // the multirow node, owned with the cell
+                c.multirow = m;
+                if (m->width && m->body) {
+                    NodePtr body = m->body;
+                    if (const auto *br = nodeAs<RowNode>(body)) body = std::make_shared<TextGroupNode>(br->span, std::static_pointer_cast<const RowNode>(body));
+                    c.multirowBox = paragraph(body, ctx2, QLatin1Char('l'), QLatin1Char('l'), ctx2.length(*m->width));
+                } else {
+                    c.multirowBox = nodeBox(m->body, ctx2);
+                }
+            }
+            if (const auto *r = nodeAs<RowNode>(cellNode))
+                for (const NodePtr &k : r->nodes)
+                    if (const auto *cc = nodeAs<CellColorNode>(k)) (cc->row ? c.rowBackground : c.background) = cc->color;
+            const std::size_t j = std::size_t(col);
+            const auto pw = c.span == 1 ? parWidth.find(j) : parWidth.end();
+            if (c.multirow) {
+                c.box = Box(c.multirowBox.width, 0, 0, BoxItems());
+            } else if (pw != parWidth.end()) {
+                const QString v = j < std::size_t(letters.size()) ? letters[qsizetype(j)] : QStringLiteral("p");
+                const auto la = lineAlign.find(j);
+                const QString a = la != lineAlign.end() ? la->second : QStringLiteral("j");
+                c.box = paragraph(cellNode, ctx2, v.isEmpty() ? QLatin1Char('p') : v.front(), a.isEmpty() ? QLatin1Char('j') : a.front(), pw->second);
+            } else if (kind == ArrayKind::aligned && !node.env.startsWith(QLatin1String("eqnarray")) && j % 2 == 1) {
+                // A relation that opens the cell is spaced as if an ordinary atom stood before it.
+                NodeList nodes{std::make_shared<RowNode>(cellNode ? cellNode->span : node.span, NodeList{}, true)};
+                if (const auto *r = nodeAs<RowNode>(cellNode)) nodes.insert(nodes.end(), r->nodes.begin(), r->nodes.end());
+                else if (cellNode) nodes.push_back(cellNode);
+                c.box = row(nodes, ctx2);
+            } else {
+                c.box = nodeBox(cellNode, ctx2);
+            }
+            if (!ownLetter) c.letter = defaultAlign(node, j, letters);
+            col += c.span;
+            cells.push_back(std::move(c));
+        }
+        n = std::max(n, std::size_t(col));
+        grid.push_back(std::move(cells));
+    }
+    while (std::size_t(letters.size()) < n) letters << defaultAlign(node, std::size_t(letters.size()), {});
+
+    // Column widths, gaps and pads.
+    std::vector<double> W(n, 0), Lp(n, 0), Rp(n, 0), X(n + 1, 0), C(n, 0);
+    for (const auto &cells : grid) {
+        std::size_t col = 0;
+        for (const Cell &c : cells) {
+            if (c.span == 1 && col < n) W[col] = std::max(W[col], c.box.width);
+            col += std::size_t(c.span);
+        }
+    }
+    const double G = node.colsep ? ctx2.length(*node.colsep) : node.env == QLatin1String("smallmatrix") ? 5.0 / 18 * M : 0.5 * M;
+    const std::size_t last = n ? n - 1 : 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        switch (kind) {
+        case ArrayKind::array:
+            Lp[j] = spacers.count(j) ? 0 : G;
+            Rp[j] = spacers.count(j + 1) ? 0 : G;
+            break;
+        case ArrayKind::matrix:
+            Lp[j] = j == 0 ? 0 : G;
+            Rp[j] = j == last ? 0 : G;
+            break;
+        case ArrayKind::cases:
+            if (j == 0 && n > 1) Rp[j] = M;
+            break;
+        case ArrayKind::aligned:
+            if (node.env.startsWith(QLatin1String("eqnarray"))) {
+                Lp[j] = j == 0 ? 0 : G;
+                Rp[j] = j == last ? 0 : G;
+            } else if (j % 2 == 1 && j + 1 < n) {
+                Rp[j] = M;
+            }
+            break;
+        default: break;
+        }
+    }
+    const bool border = node.env == QLatin1String("\\bordermatrix");
+    if (kind == ArrayKind::matrix && border && n > 1) {
+        Rp[0] += 0.65 * M;
+        Rp[last] += 0.65 * M;
+    }
+    const double t = thick(0.04 * M), g = 0.2 * M;
+    std::map<std::size_t, Box> spacerBoxes;
+    for (const auto &[b, r] : spacers) spacerBoxes[b] = r ? row(r->nodes, ctx2) : Box::empty();
+    auto spacerWidth = [&](std::size_t b) {
+        const auto it = spacerBoxes.find(b);
+        return it == spacerBoxes.end() ? 0.0 : it->second.width;
+    };
+    auto boundaryWidth = [&](std::size_t b) {
+        double w = spacerWidth(b);
+        if (const auto it = vrules.find(b); it != vrules.end() && !it->second.empty()) {
+            const double k = double(it->second.size());
+            w += k * t + (k - 1) * g;
+        }
+        return w;
+    };
+    if (kind == ArrayKind::multline && n == 1)
+        if (const AlignColumn *a = firstAlign(node.columnsGiven); a && a->width) W[0] = std::max(W[0], ctx2.length(*a->width));
+    for (const auto &cells : grid) {
+        std::size_t col = 0;
+        for (const Cell &c : cells) {
+            if (c.span > 1 && col < n) {
+                const std::size_t e = std::min(col + std::size_t(c.span), n) - 1;
+                double avail = 0;
+                for (std::size_t j = col; j <= e; ++j) {
+                    avail += W[j];
+                    if (j < e) avail += Rp[j] + boundaryWidth(j + 1) + Lp[j + 1];
+                }
+                if (c.box.width > avail) W[e] += c.box.width - avail;
+            }
+            col += std::size_t(c.span);
+        }
+    }
+    double x = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        X[j] = x;
+        x += boundaryWidth(j) + Lp[j];
+        C[j] = x;
+        x += W[j] + Rp[j];
+    }
+    X[n] = x;
+    double totalWidth = x + boundaryWidth(n);
+    for (const auto &cells : grid)
+        for (const Cell &c : cells)
+            if (c.full) totalWidth = std::max(totalWidth, c.box.width);
+
+    // Rows.
+    const std::size_t rows = grid.size();
+    const bool jotKind = kind == ArrayKind::aligned || kind == ArrayKind::gathered || kind == ArrayKind::equation || kind == ArrayKind::multline;
+    const double jot = jotKind ? (node.jot ? ctx2.length(*node.jot) : 0.3 * M) : 0;
+    std::vector<double> H(rows, 0), D(rows, 0), B(rows, 0);
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (kind != ArrayKind::substack) {
+            H[r] = 0.84 * stretch * M;
+            D[r] = 0.36 * stretch * M;
+        }
+        for (const Cell &c : grid[r]) {
+            H[r] = std::max(H[r], c.box.height);
+            D[r] = std::max(D[r], c.box.depth);
+        }
+        const ArrayRow &ar = node.rows[r];
+        if (ar.gap) D[r] += ctx2.length(*ar.gap);
+        D[r] += vspaceIn(ar.cells) * M;
+        if (r + 1 < rows) D[r] += jot;
+        if (kind == ArrayKind::substack) {
+            H[r] = std::max(H[r], 0.5 * M);
+            D[r] = std::max(D[r], 0.15 * M);
+        }
+    }
+    auto rulesAt = [&](std::size_t r) -> const std::vector<HLine> & { return r < rows ? node.rows[r].rules : node.trailingRules; };
+    auto ruleSpace = [&](std::size_t r) {
+        const std::vector<HLine> &hl = rulesAt(r);
+        double s = hl.size() >= 2 ? double(hl.size() - 1) * g : 0;
+        for (const HLine &h : hl) s += (h.above + h.below) * M;
+        return s;
+    };
+    const bool list = node.env == QLatin1String("itemize") || node.env == QLatin1String("enumerate") || node.env == QLatin1String("description");
+    double y = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+        y += ruleSpace(r);
+        const ArrayRow &ar = node.rows[r];
+        if (list && r > 0 && !(ar.cells.size() > 0 && isEmptyRow(ar.cells.front()))) y += 0.4 * M;
+        const bool full = grid[r].size() == 1 && grid[r].front().full;
+        const bool shortText = full && isShortInterText(ar.cells.front());
+        if (full && r > 0 && !shortText) y += M;
+        y += H[r];
+        B[r] = y;
+        y += D[r];
+        if (full && r + 1 < rows) y += shortText ? 0.7 * M : M;
+    }
+    y += ruleSpace(rows);
+    const double totalHeight = y;
+
+    // Items.
+    std::vector<BoxItems::Part> parts;
+    auto addItem = [&](ItemPtr item) {
+        if (spend(1)) parts.push_back({BoxItems(ItemList{std::move(item)}), 0, 0});
+    };
+    auto rect = [&](double rx, double ry, double w, double h, const std::optional<LatexColor> &color) { addItem(std::make_shared<const RectItem>(rx, ry, w, h, ai, color)); };
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (const Cell &c : grid[r])
+            if (c.rowBackground) {
+                rect(0, B[r] - H[r], totalWidth, H[r] + D[r], c.rowBackground);
+                break;
+            }
+        std::size_t k = 0;
+        for (const Cell &c : grid[r]) {
+            if (c.full) {
+                parts.push_back({c.box.items, 0, B[r]});
+                continue;
+            }
+            if (k >= n) break;
+            const std::size_t e = std::min(k + std::size_t(c.span), n) - 1;
+            const double S = C[e] + W[e] - C[k];
+            QString letter = c.letter;
+            if (kind == ArrayKind::multline) letter = r == 0 ? QStringLiteral("l") : r + 1 == rows ? QStringLiteral("r") : QStringLiteral("c");
+            if (c.background) rect(C[k] - Lp[k], B[r] - H[r], Lp[k] + S + Rp[e], H[r] + D[r], c.background);
+            if (c.multirow) {
+                const std::int64_t count = c.multirow->count;
+                std::int64_t first = std::int64_t(r), lastRow = std::int64_t(r);
+                if (count > 0) lastRow = std::min<std::int64_t>(std::int64_t(r) + count - 1, std::int64_t(rows) - 1);
+                else if (count < 0) first = std::max<std::int64_t>(0, std::int64_t(r) + count + 1);
+                const Box &mb = c.multirowBox;
+                double by;
+                if (c.multirow->pos == QLatin1String("t")) by = B[std::size_t(first)];
+                else if (c.multirow->pos == QLatin1String("b")) by = B[std::size_t(lastRow)];
+                else by = (B[std::size_t(first)] - H[std::size_t(first)] + B[std::size_t(lastRow)] + D[std::size_t(lastRow)]) / 2 + (mb.height - mb.depth) / 2;
+                if (c.multirow->move) by -= ctx2.length(*c.multirow->move);
+                const double w = mb.width;
+                const double bx = C[k] + (letter == QLatin1String("r") ? S - w : letter == QLatin1String("c") ? (S - w) / 2 : 0);
+                parts.push_back({mb.items, bx, by});
+            } else {
+                const double w = c.box.width;
+                const bool flush = letter == QLatin1String("l") || letter == QLatin1String("p") || letter == QLatin1String("m") || letter == QLatin1String("b");
+                const double off = flush ? 0 : letter == QLatin1String("r") ? S - w : (S - w) / 2;
+                parts.push_back({c.box.items, C[k] + off, B[r]});
+            }
+            k += std::size_t(c.span);
+        }
+        for (const auto &[b, box] : spacerBoxes)
+            if (b <= n) parts.push_back({box.items, X[b], B[r]});
+    }
+
+    // Vertical rules: the spec's boundaries, then each row's own, each once.
+    std::vector<std::map<std::size_t, Styles>> rowRules(rows);
+    std::vector<std::size_t> order = vruleOrder;
+    for (std::size_t r = 0; r < rows; ++r) {
+        std::size_t a = 0;
+        for (const Cell &c : grid[r]) {
+            if (c.full) break;
+            const std::size_t end = a + std::size_t(c.span);
+            for (std::size_t b = a + 1; b < end; ++b) rowRules[r][b] = {};
+            if (c.rules) {
+                if (a == 0) rowRules[r][0] = c.rules->first;
+                rowRules[r][end] = c.rules->second;
+            }
+            a = end;
+        }
+        for (const auto &[b, s] : rowRules[r])
+            if (std::find(order.begin(), order.end(), b) == order.end()) order.push_back(b);
+    }
+    auto stylesAt = [&](std::size_t b, std::size_t r) -> const Styles * {
+        if (const auto it = rowRules[r].find(b); it != rowRules[r].end()) return &it->second;
+        if (const auto it = vrules.find(b); it != vrules.end()) return &it->second;
+        return nullptr;
+    };
+    auto drawStyles = [&](std::size_t b, const Styles *styles, double y0, double y1) {
+        if (!styles) return;
+        double vx = X[b] + spacerWidth(b);
+        for (LineStyle s : *styles) {
+            if (s == LineStyle::solid) rect(vx, y0, t, y1 - y0, ctx2.color);
+            else addItem(std::make_shared<const LineItem>(vx + t / 2, y0, vx + t / 2, y1, t, ai, true, ctx2.color));
+            vx += t + g;
+        }
+    };
+    for (std::size_t b : order) {
+        if (b > n) continue;
+        if (rows == 0) {
+            const auto it = vrules.find(b);
+            drawStyles(b, it == vrules.end() ? nullptr : &it->second, 0, totalHeight);
+            continue;
+        }
+        std::size_t u = 0;
+        while (u < rows) {
+            std::size_t v = u + 1;
+            while (v < rows && sameRules(stylesAt(b, u), stylesAt(b, v))) ++v;
+            const double y0 = u == 0 ? 0 : B[u - 1] + D[u - 1];
+            const double y1 = v == rows ? totalHeight : B[v - 1] + D[v - 1];
+            drawStyles(b, stylesAt(b, u), y0, y1);
+            u = v;
+        }
+    }
+    // Horizontal rules.
+    for (std::size_t r = 0; r <= rows; ++r) {
+        double hy = r == 0 ? 0 : B[r - 1] + D[r - 1];
+        for (const HLine &h : rulesAt(r)) {
+            hy += h.above * M;
+            if (h.weight != 0) {
+                auto clampCol = [&](int c1) { return std::size_t(std::clamp<std::int64_t>(std::int64_t(c1) - 1, 0, std::int64_t(n) - 1)); };
+                double x0 = 0, x1 = totalWidth;
+                if (n > 0 && h.first) x0 = C[clampCol(*h.first)] - Lp[clampCol(*h.first)];
+                if (n > 0 && h.last) {
+                    const std::size_t e = clampCol(*h.last);
+                    x1 = C[e] + W[e] + Rp[e];
+                }
+                const double w = h.weight * t;
+                if (h.style == LineStyle::solid) rect(x0, hy - w / 2, x1 - x0, w, ctx2.color);
+                else addItem(std::make_shared<const LineItem>(x0, hy, x1, hy, w, ai, true, ctx2.color));
+                hy += h.below * M + g;
+            } else {
+                hy += h.below * M;
+            }
+        }
+    }
+    // \bordermatrix: parentheses around all but the label row and column.
+    std::optional<double> parenTop, parenBottom, mid;
+    if (border && n > 1 && rows >= 2) {
+        const double top = B[1] - H[1], bottom = B[rows - 1] + D[rows - 1];
+        mid = (top + bottom) / 2;
+        const Box lp = delimiter(QStringLiteral("("), ctx, ai, bottom - top);
+        const Box rp = delimiter(QStringLiteral(")"), ctx, ai, bottom - top);
+        const double ly = *mid + (lp.height - lp.depth) / 2, ry = *mid + (rp.height - rp.depth) / 2;
+        parts.push_back({lp.items, C[1] - Lp[1] - 0.65 * M, ly});
+        parts.push_back({rp.items, C[n - 1] + W[n - 1], ry});
+        parenTop = ly - lp.height;
+        parenBottom = ly + lp.depth;
+    }
+
+    // The baseline.
+    const double a = ctx.c(QStringLiteral("axisHeight"));
+    double baseline;
+    if (rows > 0 && (hang || node.pos == QLatin1String("t"))) baseline = B[0];
+    else if (rows > 0 && node.pos == QLatin1String("b")) baseline = B[rows - 1];
+    else if (mid) baseline = *mid + a;
+    else baseline = totalHeight / 2 + a;
+    for (BoxItems::Part &p : parts) p.dy -= baseline;
+    double height = baseline, depth = totalHeight - baseline;
+    if (parenTop) {
+        height = std::max(baseline, baseline - *parenTop);
+        depth = std::max(totalHeight - baseline, *parenBottom - baseline);
+    }
+    Box box(totalWidth, height, depth, BoxItems::join(parts));
+
+    // Equation numbers of a top-level array.
+    if (topLevelArrays_.count(&node)) {
+        if (node.container == QLatin1String("subequations")) startSubequations();
+        for (std::size_t r = 0; r < rows; ++r) {
+            const ArrayRow &ar = node.rows[r];
+            if (ar.tag) numbers_.push_back({ar.tag->left, tagBox(*ar.tag, ctx2), B[r] - baseline});
+            else if (ar.numbered) numbers_.push_back({false, autoNumber(ctx2, node), B[r] - baseline});
+        }
+        endSubequations();
+    }
+
+    // Delimiters.
+    if (!node.left && !node.right) return box.colored(ctx2.color);
+    const double s = ctx.scale();
+    const double delta = std::max(box.height - a, box.depth + a), T = 2 * delta;
+    const double size = jotKind ? std::max(0.95 * T, T - 0.1 * s) : std::max(0.901 * T, T - 0.5 * s);
+    const Box left = node.left ? delimiter(*node.left, ctx, ai, size) : Box::space(0.12 * s);
+    const Box right = node.right ? delimiter(*node.right, ctx, ai, size) : Box::space(0.12 * s);
+    return Box::hbox({left, box, right}).colored(ctx2.color);
+}
+
+} // namespace tesk::latex::layout_detail

@@ -1,0 +1,192 @@
+// Arrays and alignments: alignment letters, spans, pads, rules, multirow cells, lists,
+// equation numbers and delimiters, measured with rules of known size as cell contents.
+#include "layout_test_util.h"
+
+#include <gtest/gtest.h>
+
+using namespace tesk::latex;
+using tesk::latex::test::layOut;
+
+namespace {
+
+constexpr double eps = 1e-9;
+
+// The rectangles of a layout: x, y (top), width, height.
+struct R {
+    double x, y, w, h;
+};
+
+std::vector<R> rects(const test::Laid &l)
+{
+    std::vector<R> out;
+    for (const ItemPtr &i : l.layout->items())
+        if (const auto *r = itemAs<RectItem>(i)) out.push_back({r->x, r->y, r->width, r->height});
+    return out;
+}
+
+// A cell of w em wide and 0.2 em high.
+QString cell(double w) { return QStringLiteral("\\rule{%1em}{0.2em}").arg(w); }
+
+QStringList texts(const test::Laid &l)
+{
+    QStringList out;
+    for (const ItemPtr &i : l.layout->items())
+        if (const auto *t = itemAs<TextItem>(i)) out << t->text;
+    for (const EquationNumber &n : l.layout->numbers)
+        for (const ItemPtr &i : *n.box.items)
+            if (const auto *t = itemAs<TextItem>(i)) out << t->text;
+    return out;
+}
+
+} // namespace
+
+TEST(Arrays, ColumnsTakeTheirLettersWidthsAndPads)
+{
+    // Text style, M = 1: gap 0.5 on both sides of every column of an array.
+    const auto l = layOut(QStringLiteral("\\begin{array}{lr}%1&%2\\\\%3&%4\\end{array}").arg(cell(1), cell(2), cell(3), cell(1)), false);
+    const auto r = rects(l);
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_NEAR(l.box().width, 0.5 + 3 + 0.5 + 0.5 + 2 + 0.5, eps);
+    EXPECT_NEAR(r[0].x, 0.5, eps);
+    EXPECT_NEAR(r[1].x, 4.5, eps) << "right-aligned in a column as wide as it";
+    EXPECT_NEAR(r[2].x, 0.5, eps);
+    EXPECT_NEAR(r[3].x, 5.5, eps) << "right-aligned: 2 − 1 further";
+    // Rows at least 0.84 high and 0.36 deep, centred on the axis.
+    EXPECT_NEAR(r[2].y - r[0].y, 0.36 + 0.84, eps);
+    EXPECT_NEAR(l.box().height + l.box().depth, 2 * (0.84 + 0.36), eps);
+}
+
+TEST(Arrays, KindsChooseTheirDefaultLetters)
+{
+    struct Case {
+        const char *name;
+        QString tex;
+        std::vector<double> xs; // the cells' x, row by row
+    };
+    const QString two = cell(2), one = cell(1);
+    const Case cases[] = {
+        // aligned: r l r l, a quad (M = 1) after each l column that is followed by another.
+        {"align r l r l", QStringLiteral("\\begin{aligned}%1&%2&%1&%2\\\\%2&%1&%2&%1\\end{aligned}").arg(one, two), {1, 2, 6, 7, 0, 2, 5, 7}},
+        // eqnarray: r c l with the 0.5 gap inside.
+        {"eqnarray r c l", QStringLiteral("\\begin{eqnarray}%1&%1&%1\\\\%2&%2&%2\\end{eqnarray}").arg(one, two), {1, 3.5, 6, 0, 3, 6}},
+        // gathered: centred.
+        {"gathered centres", QStringLiteral("\\begin{gathered}%1\\\\%2\\end{gathered}").arg(one, two), {0.5, 0}},
+        // matrix: centred, 0.5 between columns, none at the edges.
+        {"matrix", QStringLiteral("\\begin{matrix}%1&%2\\\\%2&%1\\end{matrix}").arg(one, two), {0.5, 3, 0, 3.5}},
+    };
+    for (const Case &c : cases) {
+        const auto l = layOut(c.tex);
+        const auto r = rects(l);
+        ASSERT_EQ(r.size(), c.xs.size()) << c.name;
+        for (std::size_t i = 0; i < r.size(); ++i) EXPECT_NEAR(r[i].x, c.xs[i], eps) << c.name << " cell " << i;
+    }
+}
+
+TEST(Arrays, SpansAreLimitedAndWidenOnlyTheirLastColumn)
+{
+    // Without a column spec a matrix accepts spans of up to 10 columns.
+    const auto wide = layOut(QStringLiteral("\\begin{matrix}\\multicolumn{12}{c}{%1}&%2\\end{matrix}").arg(cell(1), cell(1)));
+    const auto r = rects(wide);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_GT(r[1].x, 0) << "the second cell stands in column 11";
+    // A spanning cell wider than its columns widens the last one: 1 + 0.5 + 0.5 + 1 = 3 < 5.
+    const auto grow = layOut(QStringLiteral("\\begin{array}{cc}%1&%1\\\\\\multicolumn{2}{c}{%2}\\end{array}").arg(cell(1), cell(5)));
+    const auto g = rects(grow);
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_NEAR(g[0].x, 0.5, eps) << "the first column keeps its width";
+    EXPECT_NEAR(g[1].x, 0.5 + 1 + 0.5 + 0.5 + 1.0, eps) << "the second is centred in 3 em";
+    EXPECT_NEAR(grow.box().width, 0.5 + 5 + 0.5, eps);
+    // Huge counts lay out without overflow.
+    for (const char *tex : {"\\begin{array}{cc}\\multicolumn{2147483647}{c}{x}&y\\end{array}",
+                            "\\begin{array}{cc}\\multirow{2147483647}{*}{x}&y\\\\a&b\\end{array}",
+                            "\\begin{array}{cc}\\multirow{-2147483648}{*}{x}&y\\\\a&b\\end{array}"}) {
+        const auto h = layOut(QString::fromLatin1(tex));
+        EXPECT_TRUE(std::isfinite(h.box().width) && std::isfinite(h.box().height) && std::isfinite(h.box().depth)) << tex;
+    }
+}
+
+TEST(Arrays, MultirowCellsCoverTheirRows)
+{
+    // \multirow{-2} in the third row sits between the tops of row 2 and the bottom of row 3.
+    const QString rows = QStringLiteral("\\begin{array}{cc}%1&%1\\\\%1&%1\\\\\\multirow{-2}{*}{%2}&%1\\end{array}").arg(cell(1), cell(0.5));
+    const auto l = layOut(rows, false);
+    const auto r = rects(l);
+    ASSERT_EQ(r.size(), 6u);
+    // Rows 1.2 apart; row 2's top is 1.2 + 0.84 − 0.84 below row 1's, row 3's bottom 1.2 + 0.36 below row 2's baseline.
+    const double row2Baseline = r[2].y + 0.2, row3Baseline = r[5].y + 0.2;
+    const double middle = (row2Baseline - 0.84 + row3Baseline + 0.36) / 2 + 0.2 / 2;
+    EXPECT_NEAR(r[4].y + 0.2, middle, eps);
+    EXPECT_NEAR(r[4].x, 0.5 + 0.25, eps) << "centred in its column";
+}
+
+TEST(ArrayRules, VerticalRulesWidenTheirBoundary)
+{
+    const double t = 0.04, g = 0.2;
+    const auto l = layOut(QStringLiteral("\\begin{array}{c||c}%1&%1\\end{array}").arg(cell(1)), false);
+    const auto r = rects(l);
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_NEAR(l.box().width, 2 * (0.5 + 1 + 0.5) + 2 * t + g, eps);
+    EXPECT_NEAR(r[2].x, 2, eps) << "the first rule where the first column ends";
+    EXPECT_NEAR(r[3].x - r[2].x, t + g, eps);
+    EXPECT_NEAR(r[2].w, t, eps);
+    EXPECT_NEAR(r[2].h, l.box().height + l.box().depth, eps) << "top to bottom";
+    EXPECT_NEAR(r[1].x, 2 + 2 * t + g + 0.5, eps);
+}
+
+TEST(ArrayRules, HorizontalRulesAndBooktabs)
+{
+    const double t = 0.04;
+    const auto two = layOut(QStringLiteral("\\begin{array}{c}\\hline\\hline %1\\end{array}").arg(cell(1)), false);
+    auto r = rects(two);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_NEAR(r[2].y - r[1].y, 0.2, eps) << "two \\hline 0.2 M apart";
+    EXPECT_NEAR(r[2].y + t / 2, r[0].y + 0.2 - 0.84, eps) << "the second centred where the row begins";
+
+    const auto book = layOut(QStringLiteral("\\begin{array}{ccc}\\toprule %1&%1&%1\\\\\\midrule %1&%1&%1\\\\\\cmidrule{2-3}%1&%1&%1\\\\\\bottomrule\\end{array}").arg(cell(1)), false);
+    r = rects(book);
+    ASSERT_EQ(r.size(), 9u + 4u);
+    EXPECT_NEAR(r[9].h, 2 * t, eps) << "toprule";
+    EXPECT_NEAR(r[10].h, 1.25 * t, eps) << "midrule";
+    EXPECT_NEAR(r[12].h, 2 * t, eps) << "bottomrule";
+    EXPECT_NEAR(r[11].x, 2, eps) << "cmidrule from the left pad of column 2";
+    EXPECT_NEAR(r[11].x + r[11].w, 6, eps) << "to the right pad of column 3";
+    // A column past the last is clamped; only \intertext rows with a ranged rule do not fail.
+    EXPECT_EQ(rects(layOut(QStringLiteral("\\begin{array}{cc}\\cline{2-9}%1&%1\\end{array}").arg(cell(1)), false)).back().x, 2);
+    const auto inter = layOut(QStringLiteral("\\begin{align}\\cline{1-2}\\intertext{so}\\end{align}"));
+    EXPECT_TRUE(std::isfinite(inter.box().width));
+}
+
+TEST(Arrays, EquationNumbersAndSubequations)
+{
+    EXPECT_EQ(texts(layOut(QStringLiteral("\\begin{align}a\\\\b\\end{align}"))), QStringList({QStringLiteral("(1)"), QStringLiteral("(2)")}));
+    const auto sub = layOut(QStringLiteral("\\begin{subequations}\\begin{align}a\\\\b\\end{align}\\end{subequations}"));
+    EXPECT_EQ(texts(sub), QStringList({QStringLiteral("(1a)"), QStringLiteral("(1b)")}));
+    ASSERT_EQ(sub.layout->numbers.size(), 2u);
+    EXPECT_GT(sub.layout->numbers[1].dy, sub.layout->numbers[0].dy);
+}
+
+TEST(Arrays, DelimitersAndBordermatrix)
+{
+    // rcases: no left delimiter, 0.12 em in its place.
+    const auto rc = layOut(QStringLiteral("\\begin{rcases}%1\\end{rcases}").arg(cell(1)), false);
+    const auto r = rects(rc);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(r[0].x, 0.12, eps);
+    EXPECT_GT(rc.box().width, 0.12 + 1);
+    // \bordermatrix draws parentheses around all but its label row and column.
+    const auto bm = layOut(QStringLiteral("\\bordermatrix{&1&2\\cr a&x&y\\cr b&z&w}"));
+    int glyphs = 0;
+    for (const ItemPtr &i : bm.layout->items()) glyphs += itemAs<GlyphItem>(i) || itemAs<PathItem>(i) ? 1 : 0;
+    EXPECT_GE(glyphs, 2 + 8);
+}
+
+TEST(Arrays, ListsAndInterText)
+{
+    const auto inter = layOut(QStringLiteral("\\begin{align}%1\\\\\\intertext{so}%1\\end{align}").arg(cell(1)));
+    const auto r = rects(inter);
+    ASSERT_EQ(r.size(), 2u);
+    // Row depths 0.36 plus the jot 0.3; 1 em above and below the text row.
+    EXPECT_NEAR(r[1].y - r[0].y, 0.66 + 1 + 0.84 + 0.66 + 1 + 0.84, eps);
+    const auto first = layOut(QStringLiteral("\\begin{align}\\intertext{so}%1\\end{align}").arg(cell(1)));
+    EXPECT_NEAR(first.box().height + first.box().depth, 0.84 + 0.66 + 1 + 0.84 + 0.36, eps) << "no space above a first \\intertext";
+}
