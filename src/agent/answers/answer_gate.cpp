@@ -6,7 +6,7 @@
 #include "agent/answers/figure_guard.h"
 #include "agent/bridge/app_screens.h"
 #include "agent/checks/turn_proof.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_answers_texts.h"
 
 #include <cmath>
 
@@ -41,23 +41,23 @@ std::pair<QStringList, QString> AnswerGate::finish(const QString& reply, const Q
 
   if (const QList<ClaimFinding> claims = ClaimsGuard::unproven(text, proof); !claims.isEmpty()) {
     guards << QStringLiteral("claims_removed");
-    text = ClaimsGuard::strip(text, claims, strings.vessioClaimsRemoved());
+    text = ClaimsGuard::strip(text, claims, assistantAnswersTexts(strings).vessioClaimsRemoved());
   }
   if (!figures.isEmpty()) {
     guards << QStringLiteral("figures_removed");
-    text = FigureGuard::strip(text, figures, strings.vessioFigureLeftOut());
+    text = FigureGuard::strip(text, figures, assistantAnswersTexts(strings).vessioFigureLeftOut());
   }
   if (!differences.isEmpty()) {
     guards << QStringLiteral("differs_told");
-    text = trimmedEnd(text) + QStringLiteral("\n\n") + strings.vessioDiffersFromRequest(differences.join(QStringLiteral("; ")));
+    text = trimmedEnd(text) + QStringLiteral("\n\n") + assistantAnswersTexts(strings).vessioDiffersFromRequest(differences.join(QStringLiteral("; ")));
   }
   if (basis == u"general" && AnswerBasis::statesFigure(text)) {
     guards << QStringLiteral("figure_no_source");
-    text = beforeNext(text, u'_' + strings.vessioGeneralKnowledge() + u'_');
+    text = beforeNext(text, u'_' + assistantAnswersTexts(strings).vessioGeneralKnowledge() + u'_');
   }
   QStringList slips;
   for (const ArithmeticSlip& s : ArithmeticCheck::of(text))
-    slips << QStringLiteral("<warn>") + strings.vessioArithmeticSlip(s.step, fixed(s.computed), fixed(s.stated)) +
+    slips << QStringLiteral("<warn>") + assistantAnswersTexts(strings).vessioArithmeticSlip(s.step, fixed(s.computed), fixed(s.stated)) +
                  QStringLiteral("</warn>");
   if (!slips.isEmpty()) {
     guards << QStringLiteral("arithmetic_slip");

@@ -2,7 +2,7 @@
 
 #include "agent/bridge/screen_tables.h"
 #include "core/utils/json.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_answers_texts.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -70,15 +70,15 @@ QString valueText(const Json& v, int decimals) {
 QString label(const QString& name, const AppLocalizations& t) {
   // Kill-sheet input labels ("Drill pipe ID") are written as the screen names them.
   if (name.contains(u' ')) return name;
-  const QString named = t.vessioFieldName(name.toLower());
+  const QString named = assistantAnswersTexts(t).vessioFieldName(name.toLower());
   return named.isEmpty() ? ValueLines::fieldLabel(name) : named;
 }
 
 QString source(const Json& item, const AppLocalizations& t) {
   const QString from = item.is_object() && item.contains("from") ? textOf(item["from"]) : QString();
-  const std::pair<const char*, QString> starts[] = {{"your own data sheet", t.vessioFromOwnDataSheet()},
-                                                    {"the app's data sheet", t.vessioFromAppDataSheet()},
-                                                    {"the app's default", t.vessioFromAppDefault()}};
+  const std::pair<const char*, QString> starts[] = {{"your own data sheet", assistantAnswersTexts(t).vessioFromOwnDataSheet()},
+                                                    {"the app's data sheet", assistantAnswersTexts(t).vessioFromAppDataSheet()},
+                                                    {"the app's default", assistantAnswersTexts(t).vessioFromAppDefault()}};
   for (const auto& [start, text] : starts)
     if (from.startsWith(QLatin1String(start))) return text + from.mid(qsizetype(strlen(start)));
   return from;
@@ -139,7 +139,7 @@ QStringList ValueLines::of(const Json& turn, const AppLocalizations& t) {
   QStringList lines;
   if (!turn.is_object()) return lines;
   if (const auto demo = turn.find("demo"); demo != turn.end() && demo->is_boolean() && demo->get<bool>())
-    lines << t.vessioValueDemo();
+    lines << assistantAnswersTexts(t).vessioValueDemo();
   if (const auto assumed = turn.find("assumed"); assumed != turn.end() && assumed->is_array() && !assumed->empty()) {
     QStringList sources;
     QHash<QString, QStringList> items;
@@ -149,7 +149,7 @@ QStringList ValueLines::of(const Json& turn, const AppLocalizations& t) {
       if (!sources.contains(from)) sources << from;
       items[from] << itemLabel(item, t) + QStringLiteral(" = ") + valueText(item.value("value", Json()), 4);
     }
-    for (const QString& from : sources) lines << t.vessioValueAssumed(from, items[from].join(QStringLiteral(", ")));
+    for (const QString& from : sources) lines << assistantAnswersTexts(t).vessioValueAssumed(from, items[from].join(QStringLiteral(", ")));
   }
   if (const auto estimate = turn.find("estimate"); estimate != turn.end() && estimate->is_array()) {
     for (const Json& item : *estimate) {
@@ -160,7 +160,7 @@ QStringList ValueLines::of(const Json& turn, const AppLocalizations& t) {
           if (other.is_object())
             others << (other.contains("label") ? textOf(other["label"]) : QString()) + QStringLiteral(": ") +
                           valueText(other.value("value", Json()), 4);
-      lines << t.vessioValueEstimate(source(item, t),
+      lines << assistantAnswersTexts(t).vessioValueEstimate(source(item, t),
                                      itemLabel(item, t) + QStringLiteral(" = ") + valueText(item.value("value", Json()), 4),
                                      others.isEmpty() ? QStringLiteral("–") : others.join(QStringLiteral("; ")));
     }
@@ -171,10 +171,10 @@ QStringList ValueLines::of(const Json& turn, const AppLocalizations& t) {
       const QString l = label(textOf(item), t);
       if (!labels.contains(l)) labels << l;
     }
-    lines << t.vessioValueStillNeeded(labels.join(QStringLiteral(", ")));
+    lines << assistantAnswersTexts(t).vessioValueStillNeeded(labels.join(QStringLiteral(", ")));
   }
   if (const auto rate = turn.find("kmw_per_100_psi_sidpp"); rate != turn.end() && rate->is_number())
-    lines << t.vessioValueMoves(valueText(*rate, 2));
+    lines << assistantAnswersTexts(t).vessioValueMoves(valueText(*rate, 2));
   return lines;
 }
 

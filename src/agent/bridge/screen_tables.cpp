@@ -5,7 +5,13 @@
 #include "core/units/unit_text.h"
 #include "core/units/units_controller.h"
 #include "core/utils/json.h"
-#include "l10n/app_localizations.h"
+#include "l10n/formula_screens_texts.h"
+#include "l10n/grid_tools_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/reports_texts.h"
+#include "l10n/shared_views_texts.h"
+#include "l10n/tally_strings_texts.h"
+#include "l10n/units_texts.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -52,7 +58,7 @@ std::vector<QStringList> rows(const Json& from, const std::vector<Spec>& specs) 
 
 std::optional<QString> table(const std::vector<QStringList>& body, const AppLocalizations& t) {
   if (body.empty()) return std::nullopt;
-  return ScreenTable::markdown({t.exResult(), t.exValue()}, body);
+  return ScreenTable::markdown({reportsTexts(t).exResult(), reportsTexts(t).exValue()}, body);
 }
 
 bool isTrue(const Json& m, const char* key) {
@@ -93,44 +99,44 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
     Json nonZero = Json::object();
     for (const auto& [k, v] : it->items())
       if (!(v.is_number() && v.get<double>() == 0)) nonZero[k] = v;
-    return table(rows(nonZero, {{t.exKillMw() + QStringLiteral(" (ppg)"), "kill_mud_weight_ppg", 2},
+    return table(rows(nonZero, {{reportsTexts(t).exKillMw() + QStringLiteral(" (ppg)"), "kill_mud_weight_ppg", 2},
                                 {QStringLiteral("ICP (psi)"), "initial_circulating_pressure_psi", 0},
                                 {QStringLiteral("FCP (psi)"), "final_circulating_pressure_psi", 0},
                                 {QStringLiteral("MAASP (psi)"), "maasp_psi", 0},
-                                {t.exMaaspAfterKill() + QStringLiteral(" (psi)"), "maasp_after_kill_psi", 0},
-                                {t.stbDsStrokes(), "drill_string_strokes", 0},
-                                {t.stbAnnStrokes(), "annular_strokes", 0},
-                                {t.stbTotalStrokes(), "total_strokes", 0},
-                                {t.stbTotalVolume() + QStringLiteral(" (bbl)"), "total_volume_bbl", 1}}),
+                                {reportsTexts(t).exMaaspAfterKill() + QStringLiteral(" (psi)"), "maasp_after_kill_psi", 0},
+                                {tallyStringsTexts(t).stbDsStrokes(), "drill_string_strokes", 0},
+                                {tallyStringsTexts(t).stbAnnStrokes(), "annular_strokes", 0},
+                                {tallyStringsTexts(t).stbTotalStrokes(), "total_strokes", 0},
+                                {tallyStringsTexts(t).stbTotalVolume() + QStringLiteral(" (bbl)"), "total_volume_bbl", 1}}),
                  t);
   }
   if (tool == u"calculate_hole_volumes")
-    return table(rows(result, {{t.stbWellDepth() + QStringLiteral(" (ft)"), "well_depth_ft", 0},
-                               {t.exStringLength() + QStringLiteral(" (ft)"), "string_length_ft", 0},
-                               {t.stbEmptyHoleVol() + QStringLiteral(" (bbl)"), "empty_hole_volume_bbl", 1},
-                               {t.stbStringCap() + QStringLiteral(" (bbl)"), "string_capacity_bbl", 1},
-                               {t.exAnnulusVolume() + QStringLiteral(" (bbl)"), "annulus_volume_bbl", 1},
-                               {t.stbSystemVol() + QStringLiteral(" (bbl)"), "total_system_volume_bbl", 1},
-                               {t.stbBuStrokes(), "bottoms_up_strokes", 0},
-                               {t.stbBuTime() + QStringLiteral(" (min)"), "bottoms_up_time_min", 1}}),
+    return table(rows(result, {{tallyStringsTexts(t).stbWellDepth() + QStringLiteral(" (ft)"), "well_depth_ft", 0},
+                               {reportsTexts(t).exStringLength() + QStringLiteral(" (ft)"), "string_length_ft", 0},
+                               {tallyStringsTexts(t).stbEmptyHoleVol() + QStringLiteral(" (bbl)"), "empty_hole_volume_bbl", 1},
+                               {tallyStringsTexts(t).stbStringCap() + QStringLiteral(" (bbl)"), "string_capacity_bbl", 1},
+                               {reportsTexts(t).exAnnulusVolume() + QStringLiteral(" (bbl)"), "annulus_volume_bbl", 1},
+                               {tallyStringsTexts(t).stbSystemVol() + QStringLiteral(" (bbl)"), "total_system_volume_bbl", 1},
+                               {tallyStringsTexts(t).stbBuStrokes(), "bottoms_up_strokes", 0},
+                               {tallyStringsTexts(t).stbBuTime() + QStringLiteral(" (min)"), "bottoms_up_time_min", 1}}),
                  t);
   if (tool == u"calculate_mud_pump") {
     std::vector<QStringList> body;
-    if (const auto it = result.find("pump_type"); it != result.end()) body.push_back({t.stbPumpType(), textOf(*it)});
-    for (QStringList& r : rows(result, {{t.exOutput() + QStringLiteral(" (bbl/stroke)"), "pump_output_bbl_per_stroke", 4},
-                                        {t.exOutput() + QStringLiteral(" (gal/stroke)"), "pump_output_gal_per_stroke", 2},
-                                        {t.stbEfficiency() + QStringLiteral(" (%)"), "efficiency_pct", 0},
-                                        {t.exOutput() + QStringLiteral(" (bbl/min)"), "pump_output_bbl_per_min", 2},
-                                        {t.stbStrokesDisplace(), "strokes_to_displace", 0}}))
+    if (const auto it = result.find("pump_type"); it != result.end()) body.push_back({tallyStringsTexts(t).stbPumpType(), textOf(*it)});
+    for (QStringList& r : rows(result, {{reportExportTexts(t).exOutput() + QStringLiteral(" (bbl/stroke)"), "pump_output_bbl_per_stroke", 4},
+                                        {reportExportTexts(t).exOutput() + QStringLiteral(" (gal/stroke)"), "pump_output_gal_per_stroke", 2},
+                                        {tallyStringsTexts(t).stbEfficiency() + QStringLiteral(" (%)"), "efficiency_pct", 0},
+                                        {reportExportTexts(t).exOutput() + QStringLiteral(" (bbl/min)"), "pump_output_bbl_per_min", 2},
+                                        {tallyStringsTexts(t).stbStrokesDisplace(), "strokes_to_displace", 0}}))
       body.push_back(std::move(r));
     return table(body, t);
   }
   if (tool == u"manage_trip_sheet")
-    return table(rows(result, {{t.stbRowsRecorded(), "rows_recorded", 0},
-                               {t.stbRowsAll(), "rows_total", 0},
-                               {t.exExpected() + QStringLiteral(" (bbl)"), "total_expected_bbl", 2},
-                               {t.exActual() + QStringLiteral(" (bbl)"), "total_actual_bbl", 2},
-                               {t.exNetDiscrepancy() + QStringLiteral(" (bbl)"), "net_discrepancy_bbl", 2}}),
+    return table(rows(result, {{tallyStringsTexts(t).stbRowsRecorded(), "rows_recorded", 0},
+                               {tallyStringsTexts(t).stbRowsAll(), "rows_total", 0},
+                               {reportsTexts(t).exExpected() + QStringLiteral(" (bbl)"), "total_expected_bbl", 2},
+                               {reportsTexts(t).exActual() + QStringLiteral(" (bbl)"), "total_actual_bbl", 2},
+                               {reportsTexts(t).exNetDiscrepancy() + QStringLiteral(" (bbl)"), "net_discrepancy_bbl", 2}}),
                  t);
   if (tool == u"convert_units") {
     const auto r = result.find("result");
@@ -143,21 +149,21 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
     const QString from = ((value == result.end() ? QString() : figure(*value, 6)) + u' ' + member("from_unit")).trimmed();
     const auto display = result.find("result_display");
     const QString to = display != result.end() ? textOf(*display) : (figure(*r, 6) + u' ' + member("to_unit")).trimmed();
-    return ScreenTable::markdown({t.converterFrom(), t.stbTo()}, {{from, to}});
+    return ScreenTable::markdown({gridToolsTexts(t).converterFrom(), tallyStringsTexts(t).stbTo()}, {{from, to}});
   }
   if (tool == u"calculate_formula") {
     const auto r = result.find("result");
     if (r == result.end() || !r->is_number()) return std::nullopt;
     const auto name = result.find("formula");
-    return ScreenTable::markdown({t.fmsFormula(), t.exResult()},
+    return ScreenTable::markdown({formulaScreensTexts(t).fmsFormula(), reportsTexts(t).exResult()},
                                  {{name == result.end() ? QString() : textOf(*name), figure(*r, 4)}});
   }
   if (tool == u"display_mud_tanks") {
     if (const auto tank = result.find("tank"); tank != result.end()) {
-      std::vector<QStringList> body{{t.stbTank(), tank->is_object() && tank->contains("name") ? textOf((*tank)["name"]) : textOf(*tank)}};
+      std::vector<QStringList> body{{sharedViewsTexts(t).stbTank(), tank->is_object() && tank->contains("name") ? textOf((*tank)["name"]) : textOf(*tank)}};
       const Json& from = tank->is_object() ? *tank : result;
-      for (QStringList& r : rows(from, {{t.stbCurrentVol() + QStringLiteral(" (bbl)"), "current_volume_bbl", 1},
-                                        {t.unitsKindMudWeight() + QStringLiteral(" (ppg)"), "mud_weight_ppg", 2}}))
+      for (QStringList& r : rows(from, {{tallyStringsTexts(t).stbCurrentVol() + QStringLiteral(" (bbl)"), "current_volume_bbl", 1},
+                                        {unitsTexts(t).unitsKindMudWeight() + QStringLiteral(" (ppg)"), "mud_weight_ppg", 2}}))
         body.push_back(std::move(r));
       return table(body, t);
     }
@@ -179,7 +185,7 @@ std::optional<QString> ScreenTables::of(const QString& tool, const Json& result,
                         cellOf(tank, "capacity_bbl", 1), cellOf(tank, "mud_weight_ppg", 2)});
       }
     }
-    return ScreenTable::markdown({t.stbTank(), t.exVolume() + QStringLiteral(" (bbl)"), t.exCapacity() + QStringLiteral(" (bbl)"),
+    return ScreenTable::markdown({sharedViewsTexts(t).stbTank(), reportsTexts(t).exVolume() + QStringLiteral(" (bbl)"), reportsTexts(t).exCapacity() + QStringLiteral(" (bbl)"),
                                   QStringLiteral("MW (ppg)")},
                                  body);
   }

@@ -6,7 +6,7 @@
 #include "agent/bridge/app_screens.h"
 #include "agent/checks/turn_proof.h"
 #include "core/l10n/app_strings.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "agent/answers/value_cases.h"
 #include "core/l10n/app_strings.h"
 #include "core/utils/json.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_answers_texts.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +97,6 @@ TEST(ValueLines, ArabicLinesComeFromTheCatalogue) {
   AppStrings::load(QLocale(QStringLiteral("ar"))).waitForFinished();
   const AppLocalizations& arabic = AppStrings::of(QLocale(QStringLiteral("ar")));
   const QStringList lines = ValueLines::of(Json::parse(R"({"still_needed": ["sidpp"], "demo": true})"), arabic);
-  EXPECT_EQ(lines, (QStringList{arabic.vessioValueDemo(), arabic.vessioValueStillNeeded(arabic.vessioFieldName("sidpp"))}));
-  EXPECT_NE(lines[0], english().vessioValueDemo());
+  EXPECT_EQ(lines, (QStringList{assistantAnswersTexts(arabic).vessioValueDemo(), assistantAnswersTexts(arabic).vessioValueStillNeeded(assistantAnswersTexts(arabic).vessioFieldName("sidpp"))}));
+  EXPECT_NE(lines[0], assistantAnswersTexts(english()).vessioValueDemo());
 }

@@ -4,7 +4,8 @@
 #include "core/l10n/app_strings.h"
 #include "core/utils/json.h"
 #include "fakes/units_fixture.h"
-#include "l10n/app_localizations.h"
+#include "l10n/formula_screens_texts.h"
+#include "l10n/reports_texts.h"
 
 #include <limits>
 
@@ -75,6 +76,6 @@ TEST_F(ScreenTablesTest, ArabicLabelsComeFromTheCatalogue) {
   const AppLocalizations& arabic = AppStrings::of(QLocale(QStringLiteral("ar")));
   const auto table = ScreenTables::of("calculate_formula", Json::parse(R"({"formula": "F", "result": 2})"), arabic);
   ASSERT_TRUE(table);
-  EXPECT_TRUE(table->startsWith("| " + arabic.fmsFormula() + " | " + arabic.exResult() + " |"));
-  EXPECT_NE(arabic.fmsFormula(), AppStrings::english().fmsFormula());
+  EXPECT_TRUE(table->startsWith("| " + formulaScreensTexts(arabic).fmsFormula() + " | " + reportsTexts(arabic).exResult() + " |"));
+  EXPECT_NE(formulaScreensTexts(arabic).fmsFormula(), formulaScreensTexts(AppStrings::english()).fmsFormula());
 }
