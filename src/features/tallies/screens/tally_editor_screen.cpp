@@ -1,3 +1,6 @@
+#include "features/tallies/controllers/tally_detail_edits.h"
+#include "features/tallies/controllers/tally_drafts.h"
+#include "features/tallies/controllers/tally_panels.h"
 #include "features/tallies/screens/tally_editor_screen.h"
 
 #include "core/diagnostics/detached_task.h"
@@ -163,7 +166,7 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
                                       if (!self) return;
                                       TallyHeader h = self->_c->sheet().header;
                                       h.mudWeight = ppg;
-                                      self->_c->setHeader(h);
+                                      self->_c->detailEdits().setHeader(h);
                                     }),
                       QStringLiteral("Mud weight"));
       },
@@ -266,13 +269,13 @@ TallyEditorScreen::~TallyEditorScreen() {
 QCoro::Task<void> TallyEditorScreen::_open() {
   QPointer self(this);
   // 3. drafts, unless a part of a string.
-  if (!_o.partOfString) co_await _c->initAutoSave();
+  if (!_o.partOfString) co_await _c->drafts().start();
   if (!self) co_return;
   // 4. the sheet to start from.
   if (_o.sheet) {
     _c->load(*_o.sheet, std::nullopt, !_o.partOfString);
   } else if (_o.resume) {
-    co_await _c->restoreDraft();
+    co_await _c->drafts().restoreDraft();
     if (!self) co_return;
   }
   // 6. the row to focus, after the first frame.
@@ -327,9 +330,11 @@ bool TallyEditorScreen::_shown() const { return !_closing && isVisible(); }
 
 bool TallyEditorScreen::wide() const { return wideFor(width()); }
 
-bool TallyEditorScreen::sideOpen() const { return _c->sideList().has_value() || _c->filesOpen() || _c->savedOpen(); }
+bool TallyEditorScreen::sideOpen() const {
+  return _c->panels().sideList().has_value() || _c->panels().filesOpen() || _c->panels().savedOpen();
+}
 
-bool TallyEditorScreen::sideOnly() const { return sideOpen() && (_c->sideFull() || !wide()); }
+bool TallyEditorScreen::sideOnly() const { return sideOpen() && (_c->panels().sideFull() || !wide()); }
 
 void TallyEditorScreen::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
@@ -436,7 +441,9 @@ void TallyEditorScreen::_rebuild() {
   // Main area.
   QString sideShape;
   if (open) {
-    sideShape = _c->savedOpen() ? QStringLiteral("saved") : _c->filesOpen() ? QStringLiteral("files") : QStringLiteral("side");
+    sideShape = _c->panels().savedOpen()   ? QStringLiteral("saved")
+                : _c->panels().filesOpen() ? QStringLiteral("files")
+                                           : QStringLiteral("side");
     sideShape += beside ? QStringLiteral("|beside") : QStringLiteral("|alone");
   } else if (isWide && s.showSummary) {
     sideShape = QStringLiteral("summary");
@@ -488,7 +495,7 @@ void TallyEditorScreen::_rebuild() {
 }
 
 QWidget* TallyEditorScreen::_sidePanel(bool beside) {
-  if (_c->savedOpen()) {
+  if (_c->panels().savedOpen()) {
     auto* p = new SavedTalliesPanel(*_c, library(),
                                     [this](QList<StringItem> rows) {
                                       startDetached(copyInAsk(std::move(rows)), QStringLiteral("Copy rows"));
@@ -497,7 +504,7 @@ QWidget* TallyEditorScreen::_sidePanel(bool beside) {
     p->setObjectName(QStringLiteral("savedTalliesPanel"));
     return p;
   }
-  if (_c->filesOpen()) {
+  if (_c->panels().filesOpen()) {
     auto* p = new FilesPanel(*_c, TallyFiles(_o.kind));
     return p;
   }
@@ -620,8 +627,8 @@ void TallyEditorScreen::goToRow(int index) {
   if (ribbon) {
     if (_c->shownList() != list) _c->setView(list);
   } else if (list != TallyList::tally) {
-    if (_c->sideList() != list) _c->showSide(list);
-    _c->setSideSelected({row.key});
+    if (_c->panels().sideList() != list) _c->panels().showSide(list);
+    _c->panels().setSideSelected({row.key});
     return;
   }
   _grid->scrollToRow(_c->displayOf(index), row.key);
