@@ -89,6 +89,18 @@ class GridPartView : public QWidget {
 
 }  // namespace
 
+QCoro::Task<void> LiveTripSheetScreen::open(QWidget* from, TripController& controller, bool replacing) {
+  Navigator* nav = from ? Navigator::of(from) : nullptr;
+  if (!nav) co_return;
+  auto route = std::make_unique<Route>(RouteSettings{kRoute, {}}, new LiveTripSheetScreen(controller));
+  if (replacing) {
+    nav->pushReplacement(std::move(route));
+    co_return;
+  }
+  auto pushing = nav->push(std::move(route));
+  co_await pushing;
+}
+
 SheetZoom& LiveTripSheetScreen::entryZoom() { return SheetZoom::named(QStringLiteral("trip_entry")); }
 
 DeferredPart& LiveTripSheetScreen::gridPart() {
@@ -283,7 +295,8 @@ QCoro::Task<void> LiveTripSheetScreen::askLevelAgain(QString message) {
   AppFeedback::showAction(this, message, strings().assistantUndo(), [c] {
     if (c) c->undo();
   });
-  auto generating = showGenerateTripDialog(this, controller_, false);
+  // The crew stays on this sheet with the trip generated again.
+  auto generating = showGenerateTripDialog(this, controller_);
   co_await generating;
 }
 

@@ -54,6 +54,10 @@ class LiveTripSheetScreen : public QWidget {
   std::optional<int> chosenRow() const;
   void setChosen(std::optional<int> row);
 
+  // Opens the live sheet of the controller's trip over the page of `from`, or in its place.
+  // Ends when a pushed sheet is closed.
+  static QCoro::Task<void> open(QWidget* from, TripController& controller, bool replacing = false);
+
   static SheetZoom& entryZoom();
   // The separately loaded part that holds the grid view.
   static DeferredPart& gridPart();
