@@ -12,6 +12,7 @@
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/grid/trip_grid_source.h"
 #include "features/trip_sheet/grid/trip_grid_view.h"
+#include "features/trip_sheet/screens/live_trip_cards.h"
 #include "features/trip_sheet/services/trip_workspace.h"
 #include "features/trip_sheet/widgets/generate_trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
@@ -212,10 +213,13 @@ void LiveTripSheetScreen::rebuild() {
   if (!rows) return;
   clearLayout(topLayout_);
   topLayout_->addWidget(header());
-  if (QWidget* w = alarmBanner()) topLayout_->addWidget(w);
-  if (QWidget* w = tankStrip()) topLayout_->addWidget(w);
-  if (QWidget* w = problemsBanner()) topLayout_->addWidget(w);
-  if (QWidget* w = recalculatedNotice()) topLayout_->addWidget(w);
+  const AppLocalizations& s = strings();
+  if (QWidget* w = TripAlarmBanner::make(controller_, s)) topLayout_->addWidget(w);
+  if (QWidget* w = TripTankStrip::make(controller_, s)) topLayout_->addWidget(w);
+  const TripProblemsBanner::Actions fixes{[this](int component) { run(setPipe(component)); },
+                                          [this] { run(updateFromString()); }};
+  if (QWidget* w = TripProblemsBanner::make(controller_, s, fixes)) topLayout_->addWidget(w);
+  if (QWidget* w = TripRecalculatedNotice::make(controller_, s)) topLayout_->addWidget(w);
   topLayout_->addStretch();
   if (chosen_ && !chosenRow()) table_->setChosen(std::nullopt);
   QTimer::singleShot(0, this, &LiveTripSheetScreen::fitTop);

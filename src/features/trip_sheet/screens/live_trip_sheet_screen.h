@@ -100,11 +100,6 @@ class LiveTripSheetScreen : public QWidget {
   QWidget* header();
   QWidget* sheetButtons();
   QWidget* viewSwitch();
-  QWidget* tankRow();
-  QWidget* alarmBanner();
-  QWidget* tankStrip();
-  QWidget* problemsBanner();
-  QWidget* recalculatedNotice();
   QWidget* rowActionsMenu();
   QWidget* rowsColsMenu();
   QWidget* gridView();
