@@ -8,7 +8,9 @@
 #include "core/l10n/app_strings.h"
 #include "core/platform/preferences.h"
 #include "core/units/units_controller.h"
+#include "features/tallies/controllers/tally_column_edits.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/exports/tally_report.h"
 #include "features/tallies/painters/string_diagram_painter.h"
 #include "features/tallies/services/tally_settings_store.h"
@@ -78,7 +80,7 @@ TallySheet drillPipe(int joints) {
 void changeALength(TallyEditorController& c, int n) {
   StringItem r = c.sheet().items[1500 + n % 7];
   r.length = 30 + (n % 11) * 0.01;
-  c.updateItem(r);
+  c.rowEdits().updateItem(r);
 }
 
 void BM_CommitALength(benchmark::State& state) {
@@ -111,7 +113,7 @@ void BM_FullHistory(benchmark::State& state) {
     for (int k = 0; k < 101; ++k) {
       StringItem r = c.sheet().items[(k * 29) % 3000];
       r.length = 31 + k * 0.01;
-      c.updateItem(r);
+      c.rowEdits().updateItem(r);
     }
     mb = static_cast<double>(c.history().approximateBytes()) / (1024.0 * 1024.0);
     benchmark::DoNotOptimize(c.undoCount());
@@ -158,8 +160,8 @@ void BM_ShownTextScreenful(benchmark::State& state) {
   setup();
   TallyEditorController c(TallyKind::drillPipe, false, drillPipe(3000));
   using C = TallyColumn;
-  c.setColumns({C::item, C::stand, C::length, C::runningTotal, C::depth, C::serial, C::status, C::od, C::id,
-                C::weight, C::grade, C::remarks});
+  c.columnEdits().setColumns({C::item, C::stand, C::length, C::runningTotal, C::depth, C::serial, C::status, C::od,
+                              C::id, C::weight, C::grade, C::remarks});
   const QStringList rows = c.rowKeys().mid(1200, 40);
   const QStringList columns = c.gridColumns().mid(0, 12);
   for (auto _ : state)

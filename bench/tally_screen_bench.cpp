@@ -10,6 +10,7 @@
 #include "core/units/units_controller.h"
 #include "core/widgets/dialogs.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/screens/tally_editor_screen.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/widgets/item_editor_sheet.h"
@@ -196,7 +197,7 @@ void BM_CommitComputeRedrawFormulas3000(benchmark::State& state) {
     t.start();
     StringItem r = c.sheet().items[1500 + n % 7];
     r.length = 30 + (n++ % 11) * 0.01;
-    c.updateItem(r);
+    c.rowEdits().updateItem(r);
     QApplication::processEvents();  // the rebuilt parts and the repainted frame
     state.SetIterationTime(t.nsecsElapsed() / 1e9);
   }

@@ -228,42 +228,59 @@ void FormatRibbon::_build() {
     if (_onHide) _onHide();
   });
   outer->addWidget(hide, 0, Qt::AlignBottom);
-  auto divider = [&] {
-    auto* d = new QFrame(_band);
-    d->setFrameShape(QFrame::VLine);
-    d->setContentsMargins(0, 6, 0, 6);
-    d->setFixedWidth(12);
-    row->addWidget(d);
-  };
-  auto column = [&](std::initializer_list<QWidget*> items) {
-    auto* w = new QWidget(_band);
-    auto* v = new QVBoxLayout(w);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    for (QWidget* i : items) v->addWidget(i);
-    return w;
-  };
-  auto line = [&](std::initializer_list<QWidget*> items) {
-    auto* w = new QWidget(_band);
-    auto* h = new QHBoxLayout(w);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(0);
-    for (QWidget* i : items) h->addWidget(i);
-    h->addStretch(1);
-    return w;
-  };
-  SheetGridSource& s = _s;
-  const TextOf shown = _hooks.shownText;
+  using Part = QWidget* (FormatRibbon::*)();
+  const Part parts[] = {&FormatRibbon::_undoGroup,      &FormatRibbon::_clipboardGroup, &FormatRibbon::_fontGroup,
+                        &FormatRibbon::_alignmentGroup, &FormatRibbon::_numberGroup,    &FormatRibbon::_stylesGroup,
+                        &FormatRibbon::_cellsGroup,     &FormatRibbon::_editingGroup};
+  for (const Part part : parts) {
+    if (part != parts[0]) _divider(row);
+    row->addWidget((this->*part)());
+  }
+  row->addStretch(1);
+}
 
-  // 1. Undo.
+void FormatRibbon::_divider(QHBoxLayout* row) {
+  auto* d = new QFrame(_band);
+  d->setFrameShape(QFrame::VLine);
+  d->setContentsMargins(0, 6, 0, 6);
+  d->setFixedWidth(12);
+  row->addWidget(d);
+}
+
+QWidget* FormatRibbon::_column(std::initializer_list<QWidget*> items) {
+  auto* w = new QWidget(_band);
+  auto* v = new QVBoxLayout(w);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(0);
+  for (QWidget* i : items) v->addWidget(i);
+  return w;
+}
+
+QWidget* FormatRibbon::_line(std::initializer_list<QWidget*> items) {
+  auto* w = new QWidget(_band);
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(0);
+  for (QWidget* i : items) h->addWidget(i);
+  h->addStretch(1);
+  return w;
+}
+
+// Undo and redo.
+QWidget* FormatRibbon::_undoGroup() {
+  const AppLocalizations& l10n = l10n::stringsFor(this);
+  SheetGridSource& s = _s;
   auto* undo = _btn(QStringLiteral("undo"), QStringLiteral("\u21B6"), [&s] { s.undo(); });
   undo->setToolTip(gridViewTexts(l10n).gridUndo());
   auto* redo = _btn(QStringLiteral("redo"), QStringLiteral("\u21B7"), [&s] { s.redo(); });
   redo->setToolTip(talliesHomeTexts(l10n).tlyRedo());
-  row->addWidget(_group(gridViewTexts(l10n).gridUndo(), column({undo, redo})));
-  divider();
+  return _group(gridViewTexts(l10n).gridUndo(), _column({undo, redo}));
+}
 
-  // 2. Clipboard.
+// Paste with its menu, cut, copy and the format painter.
+QWidget* FormatRibbon::_clipboardGroup() {
+  const AppLocalizations& l10n = l10n::stringsFor(this);
+  SheetGridSource& s = _s;
   auto* paste = new QToolButton(_band);
   paste->setObjectName(QStringLiteral("ribbon.paste"));
   paste->setText(gridViewTexts(l10n).gridPaste());
@@ -292,11 +309,13 @@ void FormatRibbon::_build() {
   auto* clipRow = new QHBoxLayout(clip);
   clipRow->setContentsMargins(0, 0, 0, 0);
   clipRow->addWidget(paste);
-  clipRow->addWidget(column({cut, copy, painter}));
-  row->addWidget(_group(formatRibbonTexts(l10n).fmtClipboard(), clip));
-  divider();
+  clipRow->addWidget(_column({cut, copy, painter}));
+  return _group(formatRibbonTexts(l10n).fmtClipboard(), clip);
+}
 
-  // 3. Font.
+// The font face box: the sheet's default or one of three families.
+QComboBox* FormatRibbon::_fontBox() {
+  const AppLocalizations& l10n = l10n::stringsFor(this);
   auto* font = new QComboBox(_band);
   font->setObjectName(QStringLiteral("ribbon.font"));
   font->setFixedSize(110, 30);
@@ -313,6 +332,11 @@ void FormatRibbon::_build() {
     });
   });
   _w.insert(QStringLiteral("font"), font);
+  return font;
+}
+
+// The size box, in points; 13.5 is the default size and is stored as none.
+QComboBox* FormatRibbon::_sizeBox() {
   auto* size = new QComboBox(_band);
   size->setObjectName(QStringLiteral("ribbon.size"));
   size->setFixedSize(84, 30);
@@ -326,6 +350,29 @@ void FormatRibbon::_build() {
     });
   });
   _w.insert(QStringLiteral("size"), size);
+  return size;
+}
+
+// A colour menu's button with the colour bar under its glyph.
+QToolButton* FormatRibbon::_colorButton(const QString& name, const QString& glyph, const QString& tip, bool fill) {
+  auto* b = new ColorButton(_band);
+  b->setObjectName(QStringLiteral("ribbon.") + name);
+  b->setText(glyph);
+  b->setToolTip(tip);
+  b->setPopupMode(QToolButton::InstantPopup);
+  b->setMenu(new QMenu(b));
+  b->setFixedSize(34, 32);
+  _colorMenu(b, fill);
+  _w.insert(name, b);
+  return b;
+}
+
+// Face, size, bigger and smaller, bold, italic, underline, borders, fill and text colour.
+QWidget* FormatRibbon::_fontGroup() {
+  const AppLocalizations& l10n = l10n::stringsFor(this);
+  SheetGridSource& s = _s;
+  QComboBox* font = _fontBox();
+  QComboBox* size = _sizeBox();
   auto* grow = _btn(QStringLiteral("grow"), QStringLiteral("A\u207A"), [&s] { SheetCellOps::growFont(s, 1); });
   grow->setToolTip(formatRibbonTexts(l10n).fmtGrow());
   auto* shrink = _btn(QStringLiteral("shrink"), QStringLiteral("A\u207B"), [&s] { SheetCellOps::growFont(s, -1); });
@@ -358,29 +405,16 @@ void FormatRibbon::_build() {
     const BorderMode m = mode;
     connect(borders->menu()->addAction(label), &QAction::triggered, this, [&s, m] { SheetCellOps::setBorders(s, m); });
   }
-  auto* fill = new ColorButton(_band);
-  fill->setObjectName(QStringLiteral("ribbon.fill"));
-  fill->setText(QStringLiteral("\u25A7"));
-  fill->setToolTip(formatRibbonTexts(l10n).fmtFill());
-  fill->setPopupMode(QToolButton::InstantPopup);
-  fill->setMenu(new QMenu(fill));
-  fill->setFixedSize(34, 32);
-  _colorMenu(fill, true);
-  _w.insert(QStringLiteral("fill"), fill);
-  auto* fontColor = new ColorButton(_band);
-  fontColor->setObjectName(QStringLiteral("ribbon.fontColor"));
-  fontColor->setText(QStringLiteral("A"));
-  fontColor->setToolTip(formatRibbonTexts(l10n).fmtFontColor());
-  fontColor->setPopupMode(QToolButton::InstantPopup);
-  fontColor->setMenu(new QMenu(fontColor));
-  fontColor->setFixedSize(34, 32);
-  _colorMenu(fontColor, false);
-  _w.insert(QStringLiteral("fontColor"), fontColor);
-  row->addWidget(_group(formatRibbonTexts(l10n).fmtFont(), column({line({font, size, grow, shrink}),
-                                                 line({bold, italic, underline, borders, fill, fontColor})})));
-  divider();
+  auto* fill = _colorButton(QStringLiteral("fill"), QStringLiteral("\u25A7"), formatRibbonTexts(l10n).fmtFill(), true);
+  auto* fontColor = _colorButton(QStringLiteral("fontColor"), QStringLiteral("A"), formatRibbonTexts(l10n).fmtFontColor(), false);
+  return _group(formatRibbonTexts(l10n).fmtFont(),
+                _column({_line({font, size, grow, shrink}), _line({bold, italic, underline, borders, fill, fontColor})}));
+}
 
-  // 4. Alignment.
+// Vertical and horizontal alignment, orientation, wrap, indent and merge.
+QWidget* FormatRibbon::_alignmentGroup() {
+  const AppLocalizations& l10n = l10n::stringsFor(this);
+  SheetGridSource& s = _s;
   auto vset = [this](std::optional<VAlign> v) {
     _style([v](const CellStyle& st) {
       CellStyle n = st;
@@ -429,11 +463,14 @@ void FormatRibbon::_build() {
   more->setToolTip(formatRibbonTexts(l10n).fmtIndentMore());
   auto* merge = _btn(QStringLiteral("merge"), QStringLiteral("\u229E"), [&s] { SheetCellOps::mergeCenter(s); });
   merge->setToolTip(formatRibbonTexts(l10n).fmtMerge());
-  row->addWidget(_group(gridToolsTexts(l10n).fmtAlignment(), column({line({top, middle, bottom, turn, wrap}),
-                                                      line({start, center, end, less, more, merge})})));
-  divider();
+  return _group(gridToolsTexts(l10n).fmtAlignment(), _column({_line({top, middle, bottom, turn, wrap}),
+                                                      _line({start, center, end, less, more, merge})}));
+}
 
-  // 5. Number.
+// The number style, its shortcuts and the decimals.
+QWidget* FormatRibbon::_numberGroup() {
+  const AppLocalizations& l10n = l10n::stringsFor(this);
+  SheetGridSource& s = _s;
   auto* number = new QComboBox(_band);
   number->setObjectName(QStringLiteral("ribbon.number"));
   number->setFixedSize(150, 30);
@@ -462,10 +499,12 @@ void FormatRibbon::_build() {
   auto* decLess = _btn(QStringLiteral("decLess"), QStringLiteral(".0\u2212"), [&s] { SheetCellOps::stepDecimals(s, -1, s.decimals()); });
   decLess->setToolTip(formatRibbonTexts(l10n).fmtDecLess());
   for (auto* b : {currency, percent, comma, decMore, decLess}) b->setCheckable(false);
-  row->addWidget(_group(formatRibbonTexts(l10n).fmtNumber(), column({number, line({currency, percent, comma, decMore, decLess})})));
-  divider();
+  return _group(formatRibbonTexts(l10n).fmtNumber(), _column({number, _line({currency, percent, comma, decMore, decLess})}));
+}
 
-  // 6. Styles.
+// Conditional formats, format as table and the cell style presets.
+QWidget* FormatRibbon::_stylesGroup() {
+  const AppLocalizations& l10n = l10n::stringsFor(this);
   auto* conditional = new QToolButton(_band);
   conditional->setObjectName(QStringLiteral("ribbon.conditional"));
   conditional->setText(QStringLiteral("\u25A4  ") + formatRibbonTexts(l10n).fmtConditional());
@@ -518,10 +557,12 @@ void FormatRibbon::_build() {
       SheetCellOps::applyPreset(_s, p);
     });
   }
-  row->addWidget(_group(formatRibbonTexts(l10n).fmtStyles(), column({conditional, asTable, cellStyles})));
-  divider();
+  return _group(formatRibbonTexts(l10n).fmtStyles(), _column({conditional, asTable, cellStyles}));
+}
 
-  // 7. Cells.
+// Insert, delete and format of rows and columns.
+QWidget* FormatRibbon::_cellsGroup() {
+  const AppLocalizations& l10n = l10n::stringsFor(this);
   auto* insert = _menuButton(QStringLiteral("insert"), gridToolsTexts(l10n).fmtInsert());
   connect(insert->menu()->addAction(talliesHomeTexts(l10n).tlyAddAbove()), &QAction::triggered, this, [this] {
     if (_hooks.addAbove) _hooks.addAbove();
@@ -564,10 +605,14 @@ void FormatRibbon::_build() {
       connect(a, &QAction::triggered, this, [this, v] { chooseFormat(v); });
     }
   });
-  row->addWidget(_group(gridToolsTexts(l10n).fmtCells(), column({insert, del, format})));
-  divider();
+  return _group(gridToolsTexts(l10n).fmtCells(), _column({insert, del, format}));
+}
 
-  // 8. Editing.
+// AutoSum, fill, clear, sort and filter, find and select.
+QWidget* FormatRibbon::_editingGroup() {
+  const AppLocalizations& l10n = l10n::stringsFor(this);
+  SheetGridSource& s = _s;
+  const TextOf shown = _hooks.shownText;
   auto* autoSum = _menuButton(QStringLiteral("autoSum"), QStringLiteral("\u03A3"));
   autoSum->setToolTip(gridToolsTexts(l10n).fmtAutoSum());
   const std::pair<QString, QString> sums[] = {{QStringLiteral("SUM"), gridToolsTexts(l10n).fmtSum()},
@@ -622,8 +667,7 @@ void FormatRibbon::_build() {
       connect(m->addAction(label), &QAction::triggered, this, [this, k] { chooseFindSelect(k); });
     }
   });
-  row->addWidget(_group(gridToolsTexts(l10n).fmtEditing(), column({line({autoSum, fillMenu, clear}), line({sortFilter, findSelect})})));
-  row->addStretch(1);
+  return _group(gridToolsTexts(l10n).fmtEditing(), _column({_line({autoSum, fillMenu, clear}), _line({sortFilter, findSelect})}));
 }
 
 QList<int> FormatRibbon::sortFilterEntries() const {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <qcoro/qcorotask.h>
 #include <vector>
 
@@ -44,7 +45,22 @@ class FormatRibbon : public QWidget {
   QToolButton* _btn(const QString& name, const QString& glyph, std::function<void()> action);
   QToolButton* _menuButton(const QString& name, const QString& glyph);
   QWidget* _group(const QString& caption, QWidget* body);
+  // The band and its eight groups, each group built by its own part, left to right.
   void _build();
+  void _divider(QHBoxLayout* row);
+  QWidget* _column(std::initializer_list<QWidget*> items);
+  QWidget* _line(std::initializer_list<QWidget*> items);
+  QWidget* _undoGroup();
+  QWidget* _clipboardGroup();
+  QWidget* _fontGroup();
+  QComboBox* _fontBox();
+  QComboBox* _sizeBox();
+  QToolButton* _colorButton(const QString& name, const QString& glyph, const QString& tip, bool fill);
+  QWidget* _alignmentGroup();
+  QWidget* _numberGroup();
+  QWidget* _stylesGroup();
+  QWidget* _cellsGroup();
+  QWidget* _editingGroup();
   void _refresh();
   void _style(const std::function<CellStyle(const CellStyle&)>& update);
   void _run(QCoro::Task<void> task);

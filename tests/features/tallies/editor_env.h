@@ -6,7 +6,12 @@
 #include "core/units/unit_table.h"
 #include "core/units/units_controller.h"
 #include "fakes/data_layer_env.h"
+#include "features/tallies/controllers/tally_column_edits.h"
+#include "features/tallies/controllers/tally_detail_edits.h"
+#include "features/tallies/controllers/tally_drafts.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/controllers/tally_panels.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "tally_fixtures.h"
 

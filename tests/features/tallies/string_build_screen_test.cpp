@@ -8,6 +8,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/delay.h"
 #include "features/tallies/assistant/tally_agent_work.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "support/run_until.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/deferred_screens.h"
@@ -247,7 +248,7 @@ TEST_F(StringScreen, APartOpensInTheTallyEditorAndComesBackWithItsEdits) {
   EXPECT_EQ(editor->controller().sheet().items.size(), 100);
   StringItem first = editor->controller().sheet().items[0];
   first.length = 42;  // 12 ft longer
-  editor->controller().updateItem(first);
+  editor->controller().rowEdits().updateItem(first);
   editor->done();
   pump();
   EXPECT_EQ(nav->topPage()->widget(), s);

@@ -1,6 +1,7 @@
 #include "core/utils/json.h"
 #include "editor_env.h"
 #include "features/tallies/assistant/tally_agent_work.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/services/tally_library.h"
 #include "features/tallies/services/tally_names.h"
 #include "features/tallies/string_builder/string_build_controller.h"
@@ -138,7 +139,7 @@ TEST_F(TallyAgentSaves, ARepeatedCallIsAnsweredAsAlreadyDone) {
   EXPECT_EQ(other.answer["saved"][0]["renamed_from"], "Run 1");
 
   // Once the user changed the screen it is no repeat; their unsaved work is asked about first.
-  c.addItem(joint(30));
+  c.rowEdits().addItem(joint(30));
   const TallyWorkResult asked = run(c, call, "chat-2");
   EXPECT_EQ(asked.answer["status"], "ask_user");
   EXPECT_EQ(asked.answer["nothing_was_filled"], true);

@@ -1,6 +1,11 @@
 #include "core/database/screen_state_repository.h"
 #include "core/utils/json.h"
 #include "editor_env.h"
+#include "features/tallies/controllers/tally_column_edits.h"
+#include "features/tallies/controllers/tally_detail_edits.h"
+#include "features/tallies/controllers/tally_drafts.h"
+#include "features/tallies/controllers/tally_panels.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 
 #include <QSignalSpy>
 #include <qcoro/qcorotask.h>
@@ -13,7 +18,7 @@ namespace {
 class Controller : public EditorTest {
  protected:
   Json storedDraft(TallyKind kind) {
-    const auto record = SharedPrefsScreenStateRepository().restoreScreenState(TallyEditorController::draftIdOf(kind));
+    const auto record = SharedPrefsScreenStateRepository().restoreScreenState(TallyDrafts::idOf(kind));
     if (!record) return nullptr;
     return json::parse(record->statePayload).value_or(Json("unreadable"));
   }
@@ -25,7 +30,7 @@ TEST_F(Controller, HistoryKeepsOneHundredSheetsAndShareRows) {
   for (int k = 0; k < 101; ++k) {
     StringItem r = c.sheet().items[k];
     r.length = 40 + k;
-    c.updateItem(r);
+    c.rowEdits().updateItem(r);
   }
   EXPECT_EQ(c.undoCount(), 100);
   while (c.canUndo()) c.undo();
@@ -40,7 +45,7 @@ TEST_F(Controller, HistoryKeepsOneHundredSheetsAndShareRows) {
   EXPECT_EQ(*c.sheet().items[1].length, 41);
   StringItem r = c.sheet().items[2];
   r.serial = "X";
-  c.updateItem(r);
+  c.rowEdits().updateItem(r);
   EXPECT_FALSE(c.canRedo());
   c.undo();
   c.redo();
@@ -50,7 +55,7 @@ TEST_F(Controller, HistoryKeepsOneHundredSheetsAndShareRows) {
 
 TEST_F(Controller, LoadStartsAfreshButKeepsTheFilter) {
   TallyEditorController c(TallyKind::drillPipe, false, pipeTally(5));
-  c.setStatus({c.sheet().items[4].key}, ItemStatus::spare);
+  c.rowEdits().setStatus({c.sheet().items[4].key}, ItemStatus::spare);
   c.setView(TallyList::spares);
   c.setView(TallyList::tally);
   c.setFilter("serial", "DP", [](int i) { return i < 2; });
@@ -75,7 +80,7 @@ TEST_F(Controller, BlankSheetsAndHooks) {
   TallyEditorController c(TallyKind::casing, true);
   int undos = 0, commits = 0;
   c.setHooks({[&](const TallySheet&) { ++commits; }, [&] { ++undos; }, {}, [] { return std::optional<bool>(true); }, {}});
-  c.addItem(joint(40));
+  c.rowEdits().addItem(joint(40));
   EXPECT_EQ(commits, 1);
   EXPECT_EQ(c.undoCount(), 1);
   c.undo();
@@ -96,20 +101,20 @@ TEST_F(Controller, SettingsAndListsRecomputeWithoutAnUndoStep) {
 
   const QString last = c.sheet().items[3].key;
   c.selectOnly(last);
-  c.setStatus({last}, ItemStatus::spare);
+  c.rowEdits().setStatus({last}, ItemStatus::spare);
   EXPECT_TRUE(c.selected().isEmpty());  // the row left the shown list
 }
 
 TEST_F(Controller, DraftRestoresAfterARestart) {
   {
     TallyEditorController c(TallyKind::drillPipe, false);
-    QCoro::waitFor(c.initAutoSave());
-    c.addItem(joint(31.5));
+    QCoro::waitFor(c.drafts().start());
+    c.rowEdits().addItem(joint(31.5));
     TallyHeader h = c.sheet().header;
     h.well = "W-7";
-    c.setHeader(h);
+    c.detailEdits().setHeader(h);
     c.markSaved("Evening");
-    c.addItem(joint(30));
+    c.rowEdits().addItem(joint(30));
     env.clock.advance(400ms);
   }
   const Json draft = storedDraft(TallyKind::drillPipe);
@@ -118,8 +123,8 @@ TEST_F(Controller, DraftRestoresAfterARestart) {
   EXPECT_EQ(draft.value("_unsaved", false), true);
 
   TallyEditorController again(TallyKind::drillPipe, false);
-  QCoro::waitFor(again.initAutoSave());
-  EXPECT_TRUE(QCoro::waitFor(again.restoreDraft()));
+  QCoro::waitFor(again.drafts().start());
+  EXPECT_TRUE(QCoro::waitFor(again.drafts().restoreDraft()));
   EXPECT_EQ(again.sheet().items.size(), 2);
   EXPECT_EQ(again.sheet().header.well, "W-7");
   EXPECT_EQ(again.savedName(), "Evening");
@@ -130,14 +135,14 @@ TEST_F(Controller, DraftRestoresAfterARestart) {
 TEST_F(Controller, DraftRules) {
   // Unsaved changes without data draft as clean.
   TallyEditorController c(TallyKind::casing, false);
-  c.setStandSize(4);
+  c.detailEdits().setStandSize(4);
   EXPECT_TRUE(c.dirty());
-  EXPECT_FALSE(c.draftIsUnsaved());
-  EXPECT_EQ(c.serializeState().value("dirty", true), false);
+  EXPECT_FALSE(c.drafts().draftIsUnsaved());
+  EXPECT_EQ(c.drafts().serializeState().value("dirty", true), false);
 
   // markSaved writes at once.
-  QCoro::waitFor(c.initAutoSave());
-  c.addItem(joint(40));
+  QCoro::waitFor(c.drafts().start());
+  c.rowEdits().addItem(joint(40));
   c.markSaved("Shoe track");
   QCoro::waitFor(AutoSaveMixin::writeChain().drain());
   EXPECT_EQ(storedDraft(TallyKind::casing).value("dirty", true), false);
@@ -145,29 +150,29 @@ TEST_F(Controller, DraftRules) {
 
   // An embedded controller writes none.
   TallyEditorController part(TallyKind::bha, true);
-  QCoro::waitFor(part.initAutoSave());
-  part.addItem(row(ItemType::bit, 1));
+  QCoro::waitFor(part.drafts().start());
+  part.rowEdits().addItem(row(ItemType::bit, 1));
   env.clock.advance(1s);
-  EXPECT_TRUE(part.serializeState().empty());
+  EXPECT_TRUE(part.drafts().serializeState().empty());
   EXPECT_TRUE(storedDraft(TallyKind::bha).is_null());
 
   // "dirty" as text loads clean; a draft of the wrong kinds changes nothing.
   TallyEditorController d(TallyKind::drillPipe, false, pipeTally(2));
-  Json text = d.serializeState();
+  Json text = d.drafts().serializeState();
   text["dirty"] = "true";
-  d.deserializeState(text);
+  d.drafts().deserializeState(text);
   EXPECT_FALSE(d.dirty());
   LogCapture log;
   for (Json bad : {Json{{"sheet", Json{{"items", 5}}}}, Json{{"sheet", Json::object()}, {"name", 7}},
                    Json{{"sheet", TallyEditorController::blankSheet(TallyKind::bha).toJson()}}}) {
-    d.addItem(joint(29));
+    d.rowEdits().addItem(joint(29));
     const QStringList before = keysOf(d);
-    d.deserializeState(bad);
+    d.drafts().deserializeState(bad);
     EXPECT_EQ(keysOf(d), before);
     EXPECT_TRUE(d.dirty());
   }
   EXPECT_TRUE(log.contains("Tally draft could not be read: "));
-  d.deserializeState(Json{{"sheet", 3}});  // not an object: ignored silently
+  d.drafts().deserializeState(Json{{"sheet", 3}});  // not an object: ignored silently
   EXPECT_EQ(d.sheet().items.size(), 5);
 }
 
@@ -176,55 +181,55 @@ TEST_F(Controller, DraftRules) {
 TEST_F(Controller, AddingAndInsertingRows) {
   TallyEditorController c(TallyKind::drillPipe, false, pipeTally(6));
   c.setView(TallyList::spares);
-  c.addItem(c.newJoint(31, "S1"));
+  c.rowEdits().addItem(c.rowEdits().newJoint(31, "S1"));
   EXPECT_EQ(c.sheet().items.last().status, ItemStatus::spare);
-  c.addItem(row(ItemType::joint, 30, ItemStatus::rejected));
+  c.rowEdits().addItem(row(ItemType::joint, 30, ItemStatus::rejected));
   EXPECT_EQ(c.sheet().items.last().status, ItemStatus::rejected);
   c.setView(TallyList::tally);
-  c.addItem(c.newJoint(31, "T1"));
+  c.rowEdits().addItem(c.rowEdits().newJoint(31, "T1"));
   EXPECT_EQ(c.sheet().items.last().status, ItemStatus::inString);
 
   const StringItem a = joint(1), b = joint(2);
-  c.insertItems({a}, -3);
+  c.rowEdits().insertItems({a}, -3);
   EXPECT_EQ(c.sheet().items.first().key, a.key);
-  EXPECT_EQ(c.insertCopies({b}, -3), 1);
+  EXPECT_EQ(c.rowEdits().insertCopies({b}, -3), 1);
   EXPECT_EQ(*c.sheet().items.last().length, 2);
   EXPECT_NE(c.sheet().items.last().key, b.key);
 
   // Right after the first row that is joint 5 (the row put in front is joint 1).
   const StringItem five = joint(5.5);
-  c.insertAfterJoint(5, {five});
+  c.rowEdits().insertAfterJoint(5, {five});
   EXPECT_EQ(c.indexOf(five.key), 5);
   EXPECT_EQ(c.calc().rows[4].jointNumber, 5);
   const StringItem zero = joint(0.5), none = joint(9.5);
-  c.insertAfterJoint(0, {zero});
+  c.rowEdits().insertAfterJoint(0, {zero});
   EXPECT_EQ(c.indexOf(zero.key), 0);
-  c.insertAfterJoint(999, {none});
+  c.rowEdits().insertAfterJoint(999, {none});
   EXPECT_EQ(c.indexOf(none.key), c.sheet().items.size() - 1);
 
   const int steps = c.undoCount();
-  EXPECT_EQ(c.removeItems({"no such key"}), 0);
+  EXPECT_EQ(c.rowEdits().removeItems({"no such key"}), 0);
   EXPECT_EQ(c.undoCount(), steps);
-  EXPECT_EQ(c.removeItems({a.key, none.key}), 2);
+  EXPECT_EQ(c.rowEdits().removeItems({a.key, none.key}), 2);
   EXPECT_EQ(c.undoCount(), steps + 1);
 }
 
 TEST_F(Controller, MovesAndDrops) {
   TallyEditorController c(TallyKind::drillPipe, false, pipeTally(5));
   const QStringList k = keysOf(c);
-  EXPECT_FALSE(c.moveKeys({k[0], k[1]}, -1));
-  EXPECT_TRUE(c.moveKeys({k[2], k[3]}, -1));
+  EXPECT_FALSE(c.rowEdits().moveKeys({k[0], k[1]}, -1));
+  EXPECT_TRUE(c.rowEdits().moveKeys({k[2], k[3]}, -1));
   EXPECT_EQ(keysOf(c), (QStringList{k[0], k[2], k[3], k[1], k[4]}));
-  EXPECT_TRUE(c.moveKeys({k[2], k[3]}, 1));
+  EXPECT_TRUE(c.rowEdits().moveKeys({k[2], k[3]}, 1));
   EXPECT_EQ(keysOf(c), k);
 
-  c.setStatus({k[1], k[3]}, ItemStatus::spare);
-  c.setSideSelected({k[1], k[3]});
-  c.showSide(TallyList::spares);
-  c.setSideSelected({k[1], k[3]});
-  c.moveToTally({k[1], k[3]}, c.indexOf(k[3]));  // the target row is among the moved
+  c.rowEdits().setStatus({k[1], k[3]}, ItemStatus::spare);
+  c.panels().setSideSelected({k[1], k[3]});
+  c.panels().showSide(TallyList::spares);
+  c.panels().setSideSelected({k[1], k[3]});
+  c.rowEdits().moveToTally({k[1], k[3]}, c.indexOf(k[3]));  // the target row is among the moved
   EXPECT_EQ(keysOf(c), (QStringList{k[0], k[2], k[4], k[1], k[3]}));
-  EXPECT_TRUE(c.sideSelected().isEmpty());
+  EXPECT_TRUE(c.panels().sideSelected().isEmpty());
   EXPECT_EQ(c.sheet().items[3].status, ItemStatus::inString);
 
   // Three shown rows, top first: slot 0 none, 1 v[2], 2 v[1], 3 v[0].
@@ -244,44 +249,44 @@ TEST_F(Controller, MovesAndDrops) {
 
 TEST_F(Controller, Details) {
   TallyEditorController c(TallyKind::casing, false);
-  c.setStandSize(0);
+  c.detailEdits().setStandSize(0);
   EXPECT_EQ(c.sheet().standSize, 1);
-  c.setStandSize(12);
+  c.detailEdits().setStandSize(12);
   EXPECT_EQ(c.sheet().standSize, 10);
 
   PipeSpec gradeOnly;
   gradeOnly.grade = "P110";
   gradeOnly.makeUpLoss = 0.4;
-  c.setSpec(gradeOnly);
-  c.setMakeUpLoss(std::nullopt);
+  c.detailEdits().setSpec(gradeOnly);
+  c.detailEdits().setMakeUpLoss(std::nullopt);
   EXPECT_FALSE(c.sheet().spec);
   PipeSpec labelled;
   labelled.label = "9 5/8 47#";
   labelled.makeUpLoss = 0.4;
-  c.setSpec(labelled);
-  c.setMakeUpLoss(std::nullopt);
+  c.detailEdits().setSpec(labelled);
+  c.detailEdits().setMakeUpLoss(std::nullopt);
   ASSERT_TRUE(c.sheet().spec);
   EXPECT_FALSE(c.sheet().spec->makeUpLoss);
-  c.setMakeUpLoss(0.375);
+  c.detailEdits().setMakeUpLoss(0.375);
   EXPECT_EQ(c.sheet().spec->makeUpLoss, 0.375);
 
-  c.addNote({12000, "TOL 2"});
-  c.addNote({9850, "TOL"});
-  c.addNote({9850, "TOL"});
+  c.detailEdits().addNote({12000, "TOL 2"});
+  c.detailEdits().addNote({9850, "TOL"});
+  c.detailEdits().addNote({9850, "TOL"});
   EXPECT_EQ(c.sheet().notes.first().depth, 9850);
-  c.removeNote(0);  // that entry only: its twin stays
+  c.detailEdits().removeNote(0);  // that entry only: its twin stays
   EXPECT_EQ(c.sheet().notes.size(), 2);
   EXPECT_EQ(c.sheet().notes.first().text, "TOL");
 }
 
 TEST_F(Controller, SerialsAndNumbers) {
   TallyEditorController c(TallyKind::drillPipe, false);
-  EXPECT_EQ(c.nextSerial(), "");
+  EXPECT_EQ(c.rowEdits().nextSerial(), "");
   StringItem a = joint(30), b = joint(30), d = joint(30);
   a.serial = "A-7";
   d.serial = "B";
-  c.insertItems({a, b, d});
-  EXPECT_EQ(c.nextSerial(), "A-8");
+  c.rowEdits().insertItems({a, b, d});
+  EXPECT_EQ(c.rowEdits().nextSerial(), "A-8");
   struct Case {
     const char* last;
     const char* next;
@@ -291,12 +296,12 @@ TEST_F(Controller, SerialsAndNumbers) {
                         Case{"S-12345678901234567890123", "S-12345678901234567890124"}}) {
     StringItem r = joint(30);
     r.serial = k.last;
-    c.addItem(r);
-    EXPECT_EQ(c.nextSerial(), k.next) << k.last;
+    c.rowEdits().addItem(r);
+    EXPECT_EQ(c.rowEdits().nextSerial(), k.next) << k.last;
   }
-  EXPECT_EQ(c.nextNumber(), 9);
-  EXPECT_EQ(c.numberAt(0, ItemStatus::inString), "1");
-  EXPECT_EQ(c.numberAt(std::nullopt, ItemStatus::spare), "1");
+  EXPECT_EQ(c.rowEdits().nextNumber(), 9);
+  EXPECT_EQ(c.rowEdits().numberAt(0, ItemStatus::inString), "1");
+  EXPECT_EQ(c.rowEdits().numberAt(std::nullopt, ItemStatus::spare), "1");
 }
 
 TEST_F(Controller, CustomColumnsAndTheColumnSet) {
@@ -304,11 +309,11 @@ TEST_F(Controller, CustomColumnsAndTheColumnSet) {
   CustomColumn col;
   col.id = "c1";
   col.title = "Drift";
-  c.addColumn(col);
+  c.columnEdits().addColumn(col);
   StringItem r = c.sheet().items[0];
   r.custom.set("c1", "ok");
-  c.updateItem(r);
-  c.removeCustomColumn("c1");
+  c.rowEdits().updateItem(r);
+  c.columnEdits().removeCustomColumn("c1");
   EXPECT_TRUE(c.sheet().customColumns.isEmpty());
   EXPECT_FALSE(c.sheet().items[0].custom.contains("c1"));
   c.undo();
@@ -316,20 +321,20 @@ TEST_F(Controller, CustomColumnsAndTheColumnSet) {
   EXPECT_EQ(c.sheet().customColumns.size(), 1);
 
   const int steps = c.undoCount();
-  c.setColumns({TallyColumn::item, TallyColumn::length});  // sheet mode off, no own list
+  c.columnEdits().setColumns({TallyColumn::item, TallyColumn::length});  // sheet mode off, no own list
   EXPECT_EQ(c.undoCount(), steps);
   EXPECT_EQ(store->settings().columnsFor(TallyKind::drillPipe), (QList<TallyColumn>{TallyColumn::item, TallyColumn::length}));
 
-  EXPECT_EQ(TallyEditorController::keepOwnPlaces(QStringList{"item", "c:a", "length", "c:b"}, {"length", "serial"}),
+  EXPECT_EQ(TallyColumnEdits::keepOwnPlaces(QStringList{"item", "c:a", "length", "c:b"}, {"length", "serial"}),
             (QStringList{"c:a", "length", "c:b", "serial"}));
-  EXPECT_EQ(TallyEditorController::keepOwnPlaces(std::nullopt, {"length"}), QStringList{"length"});
+  EXPECT_EQ(TallyColumnEdits::keepOwnPlaces(std::nullopt, {"length"}), QStringList{"length"});
 
-  c.showSaved();
-  EXPECT_TRUE(c.savedOpen());
-  c.setSideFull(true);
-  c.showSaved();
-  EXPECT_FALSE(c.savedOpen());
-  EXPECT_FALSE(c.sideFull());
+  c.panels().showSaved();
+  EXPECT_TRUE(c.panels().savedOpen());
+  c.panels().setSideFull(true);
+  c.panels().showSaved();
+  EXPECT_FALSE(c.panels().savedOpen());
+  EXPECT_FALSE(c.panels().sideFull());
 }
 
 // ---- side lists
@@ -341,35 +346,35 @@ TEST_F(Controller, SideLists) {
   StringItem sp = c.sheet().items[1];
   sp.length = 102.36;  // 31.20 m
   sp.status = ItemStatus::spare;
-  c.updateItem(sp);
+  c.rowEdits().updateItem(sp);
   StringItem vendor = c.sheet().items[2];
   vendor.status = ItemStatus::spare;
   vendor.vendor = "Tenaris";
-  c.updateItem(vendor);
-  c.setStatus({k[3]}, ItemStatus::laidDown);
+  c.rowEdits().updateItem(vendor);
+  c.rowEdits().setStatus({k[3]}, ItemStatus::laidDown);
 
-  c.showSide(TallyList::spares);
-  c.setSideFull(true);
-  c.setSideQuery("  31.2 ");
-  EXPECT_EQ(c.sideRows(), QList<int>{1});
-  c.setSideQuery("tenar");
-  EXPECT_EQ(c.sideRows(), QList<int>{2});
-  c.setSideSelected({k[1], k[2]});
-  c.showSide(TallyList::laidDown);
-  EXPECT_TRUE(c.sideSelected().isEmpty());
-  EXPECT_TRUE(c.sideQuery().isEmpty());
-  c.showSide(TallyList::laidDown);
-  EXPECT_FALSE(c.sideList());
-  EXPECT_FALSE(c.sideFull());
-  c.showSide(TallyList::spares);
-  c.showSide(TallyList::tally);
-  EXPECT_FALSE(c.sideList());
+  c.panels().showSide(TallyList::spares);
+  c.panels().setSideFull(true);
+  c.panels().setSideQuery("  31.2 ");
+  EXPECT_EQ(c.panels().sideRows(), QList<int>{1});
+  c.panels().setSideQuery("tenar");
+  EXPECT_EQ(c.panels().sideRows(), QList<int>{2});
+  c.panels().setSideSelected({k[1], k[2]});
+  c.panels().showSide(TallyList::laidDown);
+  EXPECT_TRUE(c.panels().sideSelected().isEmpty());
+  EXPECT_TRUE(c.panels().sideQuery().isEmpty());
+  c.panels().showSide(TallyList::laidDown);
+  EXPECT_FALSE(c.panels().sideList());
+  EXPECT_FALSE(c.panels().sideFull());
+  c.panels().showSide(TallyList::spares);
+  c.panels().showSide(TallyList::tally);
+  EXPECT_FALSE(c.panels().sideList());
 
-  c.showSide(TallyList::spares);
-  c.setSideSelected({k[1], k[2]});
-  c.setStatus(c.sideSelected(), ItemStatus::laidDown);
-  EXPECT_TRUE(c.sideSelected().isEmpty());
-  EXPECT_EQ(c.countIn(TallyList::laidDown), 3);
+  c.panels().showSide(TallyList::spares);
+  c.panels().setSideSelected({k[1], k[2]});
+  c.rowEdits().setStatus(c.panels().sideSelected(), ItemStatus::laidDown);
+  EXPECT_TRUE(c.panels().sideSelected().isEmpty());
+  EXPECT_EQ(c.rowEdits().countIn(TallyList::laidDown), 3);
 }
 
 }  // namespace

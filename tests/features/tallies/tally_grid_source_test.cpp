@@ -2,6 +2,7 @@
 #include "core/sheet_grid/sheet_cell_ops.h"
 #include "core/utils/json.h"
 #include "editor_env.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "l10n/app_localizations_fwd.h"
 
 #include <QRandomGenerator>
@@ -72,7 +73,7 @@ TEST_F(GridSource, AFormulaKeepsItsCellAcrossLists) {
   EXPECT_EQ(c.editText(first, "length"), "=C3+1");
   // The reference names a row, not a place: with row 2 made a spare, the same cell is the
   // second of the tally list, and switching lists changes nothing.
-  c.setStatus({c.sheet().items[1].key}, ItemStatus::spare);
+  c.rowEdits().setStatus({c.sheet().items[1].key}, ItemStatus::spare);
   EXPECT_EQ(c.editText(first, "length"), "=C2+1");
   c.setView(TallyList::spares);
   EXPECT_EQ(c.editText(first, "length"), "=C2+1");
@@ -247,7 +248,7 @@ TEST_F(GridSource, SelectionAndCursor) {
 TEST_F(GridSource, ReorderTakesEachShownRowOnce) {
   TallyEditorController c(TallyKind::drillPipe, false, pipeTally(5));
   const QStringList k = keysOf(c);
-  c.setStatus({k[4]}, ItemStatus::spare);
+  c.rowEdits().setStatus({k[4]}, ItemStatus::spare);
   c.reorderRows({k[1], k[0]});
   EXPECT_EQ(keysOf(c), (QStringList{k[1], k[0], k[2], k[3], k[4]}));
   // Repeats and the key of a spare row are passed over: no row twice, none lost.
@@ -272,7 +273,7 @@ TEST_F(GridSource, RandomWritesKeepTheSheetWhole) {
   for (bool sheet : {false, true}) {
     sheetMode(sheet);
     TallyEditorController c(TallyKind::drillPipe, false, pipeTally(6));
-    c.setStatus({c.sheet().items[5].key}, ItemStatus::spare);
+    c.rowEdits().setStatus({c.sheet().items[5].key}, ItemStatus::spare);
     for (int round = 0; round < 400; ++round) {
       QStringList rows = keysOf(c);
       rows << "#total" << "#new" << "ghost" << pasteRowKey(0);

@@ -3,6 +3,9 @@
 #include "core/auth/account_gate.h"
 #include "core/utils/json.h"
 #include "features/tallies/assistant/tally_agent_work.h"
+#include "features/tallies/controllers/tally_drafts.h"
+#include "features/tallies/controllers/tally_panels.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/services/tally_library.h"
 #include "core/routing/deferred_screens.h"
 #include "features/tallies/assistant/tally_agent_fill.h"
@@ -93,7 +96,7 @@ TEST_F(TallyScreen, WideFromNineHundredPixelsAndTheSidePanelBesideOrAlone) {
   o.kind = TallyKind::drillPipe;
   o.sheet = jointsSheet(4);
   auto* s = open(o, QSize(1200, 800));
-  s->controller().showSide(TallyList::spares);
+  s->controller().panels().showSide(TallyList::spares);
   pump();
   EXPECT_TRUE(s->wide());
   EXPECT_TRUE(s->sideBeside());
@@ -223,7 +226,7 @@ TEST_F(TallyScreen, PartOfStringClosesWithTheEditedSheetAndWritesNoDraft) {
     EXPECT_FALSE(s->controller().dirty());  // a string part starts clean
     StringItem r = s->controller().sheet().items[0];
     r.length = 41.25;
-    s->controller().updateItem(r);
+    s->controller().rowEdits().updateItem(r);
     std::optional<TallySheet> handed;
     s->onDone = [&](const TallySheet& sheet) { handed = sheet; };
     if (back) nav->maybePop();
@@ -235,7 +238,8 @@ TEST_F(TallyScreen, PartOfStringClosesWithTheEditedSheetAndWritesNoDraft) {
     EXPECT_EQ(*result->value<TallySheet>().items[0].length, 41.25);
   }
   settle(AutoSaveMixin::writeChain().drain());
-  EXPECT_FALSE(Preferences::instance().value(QStringLiteral("screen_state_guest_") + TallyEditorController::draftIdOf(TallyKind::casing)));
+  EXPECT_FALSE(
+      Preferences::instance().value(QStringLiteral("screen_state_guest_") + TallyDrafts::idOf(TallyKind::casing)));
 }
 
 TEST_F(TallyScreen, DeleteConfirmationAndUndoSnack) {
@@ -348,7 +352,7 @@ TEST_F(TallyScreen, RowFormCarriesOverAndRefusesAMissingLength) {
   TallyEditorController c(TallyKind::drillPipe, true, jointsSheet(2));
   StringItem last = c.sheet().items[1];
   last.serial = "A-11";
-  c.updateItem(last);
+  c.rowEdits().updateItem(last);
   auto* form = new ItemForm(c, ItemType::joint, {});
   EXPECT_EQ(form->draft().serial, "A-12");
   EXPECT_FALSE(form->commit());  // no length
@@ -820,7 +824,7 @@ TEST_F(TallyScreen, FilesPanelRemovesAReferenceAndUndoBringsItBack) {
   o.sheet = sheet;
   auto* s = open(o);
   TallyEditorController& c = s->controller();
-  c.showFiles(true);
+  c.panels().showFiles(true);
   pump();
   QWidget* panel = child<QWidget>(s, "filesPanel");
   ASSERT_TRUE(panel);
@@ -829,7 +833,7 @@ TEST_F(TallyScreen, FilesPanelRemovesAReferenceAndUndoBringsItBack) {
   type(panel, "files-search", "2 ");
   pump();
   EXPECT_FALSE(panel->findChild<QWidget*>("file-" + sheet.files[0].id));
-  c.setSideQuery({});
+  c.panels().setSideQuery({});
   pump();
   QWidget* tile = child<QWidget>(panel, "file-" + sheet.files[0].id);
   ASSERT_TRUE(tile);
@@ -865,7 +869,7 @@ TEST_F(TallyScreen, Shots) {
       TallyEditorOptions o;
       o.sheet = sheet;
       auto* screen = new TallyEditorScreen(o);
-      if (side) screen->controller().showSide(TallyList::spares);
+      if (side) screen->controller().panels().showSide(TallyList::spares);
       return screen;
     };
   };

@@ -5,6 +5,9 @@
 #include "core/utils/json.h"
 #include "editor_env.h"
 #include "fakes/screen_shots.h"
+#include "features/tallies/controllers/tally_detail_edits.h"
+#include "features/tallies/controllers/tally_panels.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/widgets/editor_bars.h"
 #include "features/tallies/widgets/fast_entry_bar.h"
 #include "features/tallies/widgets/saved_tallies_panel.h"
@@ -89,7 +92,7 @@ TEST_F(Views, FastEntryTypesJoints) {
   TallyEditorController c(TallyKind::drillPipe, false);
   StringItem first = joint(30);
   first.serial = "JT0099";
-  c.addItem(first);
+  c.rowEdits().addItem(first);
   int added = 0;
   FastEntryBar bar(c, [&] { ++added; });
   bar.show();
@@ -199,7 +202,7 @@ TEST_F(TableTest, RowSwipedAwayAndUndone) {
 TEST_F(TableTest, SparesDraggedOntoTheTable) {
   TallyEditorController c(TallyKind::drillPipe, false, pipeTally(4));
   const QStringList k = keysOf(c);
-  c.setStatus({k[3]}, ItemStatus::spare);
+  c.rowEdits().setStatus({k[3]}, ItemStatus::spare);
   auto h = host(c);
   TallyTable& t = *h->table;
   auto drop = [&](const TallyDrag& payload, QPoint at) {
@@ -378,7 +381,7 @@ TEST_F(Views, DetailsBarChipsAndStepper) {
   EXPECT_EQ(makeUp->text(), "Make-up loss 0.375 ft (4.50 in)");
   EXPECT_EQ(child<QToolButton>(&bar, "mud-chip")->text(), "Mud weight: enter");
   EXPECT_EQ(child<QToolButton>(&bar, "tol-chip")->text(), "Top of liner: add");
-  c.setNotes({DepthNote{9850, "TOL"}, DepthNote{12000, "TOL 2"}, DepthNote{13000, "TOL 3"}});
+  c.detailEdits().setNotes({DepthNote{9850, "TOL"}, DepthNote{12000, "TOL 2"}, DepthNote{13000, "TOL 3"}});
   EXPECT_EQ(child<QToolButton>(&bar, "tol-chip")->text(), "TOL 9850.00 ft +2");
   bar.show();
   QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(5, 5));
@@ -412,10 +415,10 @@ TEST_F(Views, ListTabsAndChecks) {
   EXPECT_EQ(spares->text(), "Spares \u00B7 1");
   EXPECT_EQ(child<TallyChip>(&tabs, "listTab-files")->text(), "Files \u00B7 2");
   spares->click();
-  EXPECT_EQ(c.sideList(), TallyList::spares);
+  EXPECT_EQ(c.panels().sideList(), TallyList::spares);
   EXPECT_TRUE(spares->isSelected());
   spares->click();
-  EXPECT_FALSE(c.sideList());
+  EXPECT_FALSE(c.panels().sideList());
   child<TallyChip>(&tabs, "listTab-summary")->click();
   EXPECT_EQ(summaries, 1);
   EXPECT_EQ(child<TallyChip>(&tabs, "listTab-summary")->toolTip(), "Show the summary panel");
@@ -424,10 +427,10 @@ TEST_F(Views, ListTabsAndChecks) {
   EXPECT_EQ(bar.text(), "No problems found");
   StringItem r = c.sheet().items[1];
   r.length.reset();
-  c.updateItem(r);
+  c.rowEdits().updateItem(r);
   EXPECT_EQ(bar.text(), "Row 1: no length");
   r.serial = c.sheet().items[2].serial;
-  c.updateItem(r);
+  c.rowEdits().updateItem(r);
   EXPECT_EQ(bar.text(), "2 things to check");
   SummaryPanel panel(c, {}, {});
   EXPECT_TRUE(panel.findChild<QWidget*>("checksList"));
@@ -442,13 +445,13 @@ TEST_F(Views, SummaryFigures) {
   EXPECT_EQ(v[0].label, "Joints");
   EXPECT_EQ(v[0].value, "25");
   EXPECT_EQ(v[0].unit, "\u00B7 8 stds + 1");
-  c.removeItems({c.sheet().items.last().key});
+  c.rowEdits().removeItems({c.sheet().items.last().key});
   v = sheetSummary(en(), TallyKind::drillPipe, c.calc(), c.format(), cs);
   EXPECT_EQ(v[0].unit, "\u00B7 8 stds");
 
   TallyHeader h = c.sheet().header;
   h.targetDepth = c.calc().stringLength;  // ends exactly at the target
-  c.setHeader(h);
+  c.detailEdits().setHeader(h);
   v = sheetSummary(en(), TallyKind::drillPipe, c.calc(), c.format(), cs);
   const auto to = std::find_if(v.begin(), v.end(), [](const SummaryValue& x) { return x.label == "To target"; });
   ASSERT_NE(to, v.end());
@@ -459,7 +462,7 @@ TEST_F(Views, SummaryFigures) {
   TallyEditorController bha(TallyKind::bha, false);
   TallyHeader bh = bha.sheet().header;
   bh.targetDepth = 100;
-  bha.setHeader(bh);
+  bha.detailEdits().setHeader(bh);
   v = sheetSummary(en(), TallyKind::bha, bha.calc(), bha.format(), cs);
   EXPECT_TRUE(std::none_of(v.begin(), v.end(), [](const SummaryValue& x) { return x.label == "To target"; }));
   EXPECT_EQ(v[0].label, "Tools");
@@ -489,11 +492,11 @@ TEST_F(Views, SummaryFigures) {
   };
   StringItem longer = c.sheet().items[3];
   longer.length = 44;
-  c.updateItem(longer);
+  c.rowEdits().updateItem(longer);
   tiles.setValues(summary());
   QApplication::processEvents();  // the tiles a rebuild drops go at the next turn
   EXPECT_EQ(shown(&tiles), expected());
-  c.setStatus({c.sheet().items[0].key}, ItemStatus::spare);  // a Spares tile appears
+  c.rowEdits().setStatus({c.sheet().items[0].key}, ItemStatus::spare);  // a Spares tile appears
   tiles.setValues(summary());
   QApplication::processEvents();
   EXPECT_EQ(shown(&tiles), expected());
@@ -536,7 +539,7 @@ TEST_F(Views, SideListSearchChooseAndMove) {
   s.items[3].remarks = "bent pin";
   s.items[5].status = ItemStatus::laidDown;
   TallyEditorController c(TallyKind::drillPipe, false, s);
-  c.showSide(TallyList::spares);
+  c.panels().showSide(TallyList::spares);
   QSet<QString> moved;
   SideListPanel panel(c, SideListPanel::Actions{{}, {}, {}, [&](const QSet<QString>& k) { moved = k; }}, true);
   panel.resize(420, 600);
@@ -544,28 +547,31 @@ TEST_F(Views, SideListSearchChooseAndMove) {
   EXPECT_EQ(child<QLabel>(&panel, "side-title")->text(), "Spares \u00B7 3");
   EXPECT_EQ(panel.findChildren<QCheckBox*>("sideRow-check").size(), 3);
   QTest::keyClicks(panel.searchField(), "bent");
-  EXPECT_EQ(c.sideRows(), QList<int>{3});
+  EXPECT_EQ(c.panels().sideRows(), QList<int>{3});
   EXPECT_EQ(panel.findChildren<QCheckBox*>("sideRow-check").size(), 1);
   EXPECT_EQ(child<QLabel>(&panel, "side-title")->text(), "Spares \u00B7 3");  // all of the list
   EXPECT_EQ(child<QLabel>(&panel, "side-length")->text(), "30.30 ft");
   EXPECT_TRUE(panel.searchField()->hasFocus() || !panel.isActiveWindow());
   child<QPushButton>(&panel, "side-selectAll")->click();
-  EXPECT_EQ(c.sideSelected(), QSet<QString>{s.items[3].key});
+  EXPECT_EQ(c.panels().sideSelected(), QSet<QString>{s.items[3].key});
   EXPECT_TRUE(panel.findChild<QToolButton*>("side-edit"));
   child<QToolButton>(&panel, "side-toTally")->click();
   EXPECT_EQ(moved, QSet<QString>{s.items[3].key});
   QTest::keyClicks(panel.searchField(), "zzz");
   EXPECT_EQ(child<QLabel>(&panel, "side-empty")->text(), "Nothing matches");
 
-  shots::capture("tally-side-list", [&] {
-    c.setSideQuery("");
-    c.setSideSelected({s.items[1].key});
-    return new SideListPanel(c, {}, true);
-  }, QSize(420, 560));
+  shots::capture(
+      "tally-side-list",
+      [&] {
+        c.panels().setSideQuery("");
+        c.panels().setSideSelected({s.items[1].key});
+        return new SideListPanel(c, {}, true);
+      },
+      QSize(420, 560));
 
-  c.showSide(TallyList::laidDown);
+  c.panels().showSide(TallyList::laidDown);
   EXPECT_TRUE(panel.searchField()->text().isEmpty());
-  c.setSideFull(true);
+  c.panels().setSideFull(true);
   panel.setDragEnabled(false);
   EXPECT_FALSE(panel.findChild<QWidget*>("sideRow-drag"));
   EXPECT_EQ(child<QLabel>(&panel, "side-hint")->text(), "Choose joints, then Move to the tally");
@@ -610,7 +616,7 @@ TEST_F(Views, SavedRowsTickedAndCopied) {
   ASSERT_EQ(copied[0].size(), 2);
   EXPECT_EQ(copied[0][0].key, a.items[0].key);  // in the saved tally's order
   EXPECT_EQ(copied[0][1].key, a.items[3].key);
-  c.insertCopies(copied[0]);
+  c.rowEdits().insertCopies(copied[0]);
   EXPECT_EQ(c.sheet().items.size(), 2);
 
   // The whole tally: only its rows in the string.

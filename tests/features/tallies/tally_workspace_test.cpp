@@ -1,5 +1,7 @@
 #include "core/utils/json.h"
 #include "editor_env.h"
+#include "features/tallies/controllers/tally_detail_edits.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/services/tally_workspace.h"
 #include "tally_store_double.h"
 
@@ -25,7 +27,7 @@ TEST_F(Workspace, SaveListOpenAndDelete) {
   EXPECT_EQ(w.sheetName(), std::nullopt);
   StringItem r = c.sheet().items[0];
   r.length = 44.5;
-  c.updateItem(r);
+  c.rowEdits().updateItem(r);
   ASSERT_TRUE(w.isDirty());
 
   QCoro::waitFor(w.save(QStringLiteral("Shoe track")));
@@ -79,10 +81,10 @@ TEST_F(Workspace, SuggestedNames) {
   }
   TallyHeader h = c.sheet().header;
   h.well = "  W-1 ";
-  c.setHeader(h);
+  c.detailEdits().setHeader(h);
   EXPECT_EQ(w.suggestedName(), "W-1");
   h.title = "Intermediate";
-  c.setHeader(h);
+  c.detailEdits().setHeader(h);
   EXPECT_EQ(w.suggestedName(), "Intermediate W-1");
 }
 

@@ -107,7 +107,7 @@ TEST_F(TripEditorsTest, GeneratingStartsTheSheetFromTheTypedLevel) {
     double storedTolerance;
   } cases[] = {{"45", "0", 45.0, 0}, {"38.5", "2.5", 38.5, 2.5}};
   for (const Case& k : cases) {
-    startDetached(showGenerateTripDialog(host.top(), host.controller, false), "test");
+    startDetached(showGenerateTripDialog(host.top(), host.controller), "test");
     DialogBody* gen = host.dialog("trip.genDialog");
     ASSERT_TRUE(gen);
     ScreensHost::type(gen, "trip.gen.level", QString::fromUtf8(k.level));

@@ -78,7 +78,7 @@ TEST(TripScreenShots, TheTripScreens) {
                  QSize(640, 1200));
   shots::capture("trip-generate", [&] {
     troubledTrip(c);
-    return inNavigator(new QWidget, [&](QWidget* p) { startDetached(showGenerateTripDialog(p, c, false), "shot"); });
+    return inNavigator(new QWidget, [&](QWidget* p) { startDetached(showGenerateTripDialog(p, c), "shot"); });
   }, QSize(800, 1000));
 
   // The reading dialog of row 5: a pasted text refused whole, and a reading the tank cannot hold.

@@ -327,6 +327,37 @@ TEST_F(TripSetupScreensTest, TheModeSelectionOffersTheLiveSheetOnlyOnceAReadingE
 
 // ---------------------------------------------------------------- the trip dashboard
 
+// The generate dialog hands the trip back; the dashboard opens the live sheet over itself
+// only for a trip that was generated.
+TEST_F(TripSetupScreensTest, TheDashboardOpensTheLiveSheetOnlyForAGeneratedTrip) {
+  struct Case {
+    const char* button;
+    bool opened;
+  } cases[] = {{"trip.gen.cancel", false}, {"trip.gen.go", true}};
+  for (const Case& k : cases) {
+    UnitsScope units;
+    ScreensHost host;
+    host.controller.addComponent(comp("5in DP", TripComponentKind::drillPipe, 930, 93, 5, 0.0076));
+    auto* dash = host.push(new TripDashboardScreen(host.controller), TripDashboardScreen::kRoute);
+    const std::size_t depth = host.nav->stack().size();
+    ScreensHost::click(dash, "trip.generate");
+    DialogBody* gen = host.dialog("trip.genDialog");
+    ASSERT_TRUE(gen) << k.button;
+    ScreensHost::type(gen, "trip.gen.level", "50");
+    ScreensHost::click(gen, k.button);
+    if (k.opened) {
+      ASSERT_TRUE(runUntil([&] { return host.topName() == LiveTripSheetScreen::kRoute; }, 5000)) << k.button;
+      EXPECT_EQ(host.nav->stack().size(), depth + 1) << k.button;  // pushed over the dashboard
+      EXPECT_EQ(host.controller.trip()->rows[0]->tripTank, 50) << k.button;
+    } else {
+      ScreensHost::pump();
+      EXPECT_EQ(host.nav->stack().size(), depth) << k.button;
+      EXPECT_EQ(host.topName(), TripDashboardScreen::kRoute) << k.button;
+      EXPECT_TRUE(host.controller.trip()->rows.empty()) << k.button;
+    }
+  }
+}
+
 TEST_F(TripSetupScreensTest, TheDashboardListsTheStringTopFirstAndFollowsTheController) {
   UnitsScope units;
   ScreensHost host;

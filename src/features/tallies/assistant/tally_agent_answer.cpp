@@ -3,7 +3,9 @@
 
 #include "features/tallies/calc/string_build_calc.h"
 #include "features/tallies/calc/tally_checks.h"
+#include "features/tallies/controllers/tally_detail_edits.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 
 #include <QPointer>
 #include <cmath>
@@ -192,15 +194,15 @@ QCoro::Task<Json> TallyAgentFill::applySheet(TallyEditorController& c, TallyRead
     const TallySheet& now = c.sheet();
     const TallyHeader header = read.header ? headerOf(*read.header, now.header) : now.header;
     // setDetails bounds the stand size to 1..10.
-    c.setDetails(header, read.pipe ? read.pipe : now.spec, read.standSize.value_or(now.standSize));
+    c.detailEdits().setDetails(header, read.pipe ? read.pipe : now.spec, read.standSize.value_or(now.standSize));
   }
   if (!read.rows.isEmpty()) {
     if (mode == QLatin1String("insert_after_joint") && read.afterJoint) {
-      c.insertAfterJoint(*read.afterJoint, read.rows);
+      c.rowEdits().insertAfterJoint(*read.afterJoint, read.rows);
     } else if (read.rows.size() <= kRowsOneByOne) {
       QPointer<TallyEditorController> alive(&c);
       for (const StringItem& row : read.rows) {
-        c.addItem(row);
+        c.rowEdits().addItem(row);
         if (!step) continue;
         auto pause = step();
         co_await pause;
@@ -208,7 +210,7 @@ QCoro::Task<Json> TallyAgentFill::applySheet(TallyEditorController& c, TallyRead
         if (!alive) co_return Json{{"error", "The tally screen was closed before the fill ended."}};
       }
     } else {
-      c.insertItems(read.rows);
+      c.rowEdits().insertItems(read.rows);
     }
   }
   Json answer = sheetResult(c);

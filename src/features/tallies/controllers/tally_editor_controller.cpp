@@ -1,40 +1,22 @@
 #include "features/tallies/controllers/tally_editor_controller.h"
 
-#include "core/diagnostics/detached_task.h"
-#include "core/utils/error_text.h"
 #include "core/utils/iso_stamp.h"
-#include "core/utils/json.h"
+#include "features/tallies/calc/tally_engine.h"
+#include "features/tallies/controllers/tally_column_edits.h"
+#include "features/tallies/controllers/tally_detail_edits.h"
+#include "features/tallies/controllers/tally_drafts.h"
+#include "features/tallies/controllers/tally_panels.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/exports/tally_report.h"
-#include "features/tallies/models/tally_json.h"
 #include "features/tallies/services/tally_settings_store.h"
 
-#include <QDebug>
-#include <algorithm>
-
-// The auto-save of a tally editor's draft. The controller itself is the grid's source
-// (one QObject base only), so its draft goes through this companion, which asks the
-// controller for every hook.
-class TallyDraftKeeper : public AutoSaveMixin {
- public:
-  explicit TallyDraftKeeper(TallyEditorController& c) : _c(c) {}
-  QString screenIdentifier() const override { return TallyEditorController::draftIdOf(_c._kind); }
-  Json serializeState() override { return _c.serializeState(); }
-  void deserializeState(const Json& state) override { _c.deserializeState(state); }
-  bool draftIsUnsaved() const override { return _c.draftIsUnsaved(); }
-
- private:
-  TallyEditorController& _c;
-};
-
-namespace {
-const QString kDrafts = QStringLiteral("Drafts");
-}
 
 TallyEditorController::TallyEditorController(TallyKind kind, bool embedded, std::optional<TallySheet> initial,
                                              QObject* parent)
     : SheetGridSource(parent), _kind(kind), _embedded(embedded) {
   _setSheet((initial ? *initial : blankSheet(kind)).normalized());
-  _drafts = std::make_unique<AutoSaved<TallyDraftKeeper>>(*this);
+  _panels = std::make_unique<TallyPanels>(*this);
+  _drafts = std::make_unique<AutoSaved<TallyDrafts>>(*this);
   // A change of the settings (columns, units, sheet mode) recomputes and tells the views.
   connect(&TallySettingsStore::instance(), &ChangeNotifier::changed, this, [this] { _recompute(true); });
   _recompute(false);
@@ -57,7 +39,12 @@ TallySheet TallyEditorController::blankSheet(TallyKind kind) {
   return s;
 }
 
-QString TallyEditorController::draftIdOf(TallyKind kind) { return QStringLiteral("tally_draft_") + nameOf(kind); }
+TallyDrafts& TallyEditorController::drafts() { return *_drafts; }
+TallyRowEdits TallyEditorController::rowEdits() { return TallyRowEdits(*this); }
+TallyColumnEdits TallyEditorController::columnEdits() { return TallyColumnEdits(*this); }
+TallyDetailEdits TallyEditorController::detailEdits() { return TallyDetailEdits(*this); }
+TallyPanels& TallyEditorController::panels() { return *_panels; }
+const TallyPanels& TallyEditorController::panels() const { return *_panels; }
 
 void TallyEditorController::_setSheet(TallySheet sheet) {
   _sheet = std::move(sheet);
@@ -79,7 +66,7 @@ void TallyEditorController::_restore(const TallySnapshot& s) {
 
 void TallyEditorController::_notify() {
   notifyChanged();
-  if (_draftsStarted) _drafts->notifyChanged();
+  _drafts->changed();
 }
 
 // ---------------------------------------------------------------- loading and history
@@ -100,10 +87,10 @@ void TallyEditorController::markSaved(const QString& name) {
   _savedName = name;
   _dirty = false;
   _notify();
-  if (_draftsStarted) startDetached(_drafts->saveDraftNow(), kDrafts);
+  _drafts->saved();
 }
 
-void TallyEditorController::_commit(TallySheet next) {
+void TallyEditorController::commit(TallySheet next) {
   _history.push(_snapshot());
   _setSheet(next.normalized());
   _dirty = true;
@@ -191,53 +178,35 @@ void TallyEditorController::_recompute(bool notify) {
 
   // The chosen rows and cells keep only shown rows (and the new-row and totals lines).
   keepChosenRows();
-  if (_side) {
-    for (auto it = _sideSelected.begin(); it != _sideSelected.end();) {
-      const int i = _indexOf.value(*it, -1);
-      if (i < 0 || _sheet.items[i].list() != *_side) it = _sideSelected.erase(it);
-      else ++it;
-    }
-  } else {
-    _sideSelected.clear();
-  }
+  _panels->keepShownSelection();
   _checks = TallyChecks::of(_calc.sheet, _calc, settings());
   if (notify) _notify();
 }
 
-// ---------------------------------------------------------------- draft
+// ---------------------------------------------------------------- view state
 
-Json TallyEditorController::serializeState() const {
-  if (_embedded) return Json::object();
-  Json out = Json::object();
-  out["sheet"] = _sheet.toJson();
-  if (_savedName) out["name"] = json::toStd(*_savedName);
-  out["dirty"] = _dirty && _sheet.hasData();
-  return out;
+void TallyEditorController::setView(TallyList list) {
+  if (list == _list) return;
+  _list = list;
+  clearSelection();
+  _filter.reset();
+  _recompute(true);
 }
 
-void TallyEditorController::deserializeState(const Json& draft) {
-  const Json* sheet = json::find(draft, "sheet");
-  if (!sheet || !sheet->is_object()) return;
-  try {
-    TallySheet read = TallySheet::fromJson(*sheet, _kind);
-    if (read.kind != _kind)
-      throw TallyFormatError(QStringLiteral("the draft holds a ") + nameOf(read.kind) + QStringLiteral(" tally"));
-    const auto name = tallyjson::strictText(draft, "name");
-    const Json* dirty = json::find(draft, "dirty");
-    const bool isDirty = dirty && dirty->is_boolean() && dirty->get<bool>();
-    load(read, name, isDirty);
-  } catch (...) {
-    qDebug().noquote() << QStringLiteral("Tally draft could not be read: ") + errorText(std::current_exception());
+int TallyEditorController::displayOf(int index) const {
+  const qsizetype place = _visible.indexOf(index);
+  if (place < 0) return -1;
+  return topFirst() ? static_cast<int>(_visible.size() - 1 - place) : static_cast<int>(place);
+}
+
+std::optional<int> TallyEditorController::dropBefore(int slot) const {
+  const int n = static_cast<int>(_visible.size());
+  if (n == 0 || slot < 0) return std::nullopt;
+  if (!topFirst()) {
+    if (slot < n) return _visible[slot];
+    return std::nullopt;
   }
+  if (slot >= n) return _visible[0];
+  if (slot > 0) return _visible[n - slot];
+  return std::nullopt;
 }
-
-AutoSaveMixin& TallyEditorController::drafts() { return *_drafts; }
-
-QCoro::Task<void> TallyEditorController::initAutoSave() {
-  _draftsStarted = true;
-  return _drafts->initAutoSave();
-}
-
-QCoro::Task<bool> TallyEditorController::restoreDraft() { return _drafts->restoreDraft(); }
-
-QCoro::Task<bool> TallyEditorController::saveDraftNow() { return _drafts->saveDraftNow(); }

@@ -1,16 +1,19 @@
 #pragma once
 
 // One pipe tally while it is edited: the sheet, its saved name and unsaved flag, a
-// 100-step undo and redo, the computed tally with its checks, row numbers and shown rows,
-// the chosen rows and the state of the side panels. Every edit is one commit: the sheet
-// before it goes on the undo stack, everything is recomputed and listeners are told.
+// 100-step undo and redo, and the computed tally with its checks, row numbers and shown
+// rows. Every edit is one commit: the sheet before it goes on the undo stack, everything
+// is recomputed and listeners are told.
+//
+// The edits live in small classes over the controller, each one commit per change:
+// rowEdits() (rows), columnEdits() (custom columns and the column set) and detailEdits()
+// (header, spec, notes, files, dismissed checks). panels() holds the side panels' view
+// state, drafts() the app's auto-save of the draft, which the owner starts.
 //
 // The controller is also the spreadsheet grid's data source: the grid, its ribbon,
 // formula bar and keys read and write the tally through the SheetGridSource members
-// (grid/tally_grid_source.cpp). Its draft goes through the app's auto-save, kept by a
-// small companion object (drafts()), which the owner starts with initAutoSave().
+// (grid/tally_grid_source.cpp).
 
-#include "core/database/auto_save_mixin.h"
 #include "core/sheet_grid/sheet_grid_source.h"
 #include "features/tallies/calc/tally_checks.h"
 #include "features/tallies/calc/tally_math.h"
@@ -19,8 +22,6 @@
 #include "features/tallies/models/tally_settings.h"
 #include "features/tallies/models/tally_sheet.h"
 #include "features/tallies/services/cell_edit.h"
-
-#include <qcoro/qcorotask.h>
 
 #include <QHash>
 #include <QList>
@@ -31,7 +32,11 @@
 #include <memory>
 #include <optional>
 
-class TallyDraftKeeper;
+class TallyColumnEdits;
+class TallyDetailEdits;
+class TallyDrafts;
+class TallyPanels;
+class TallyRowEdits;
 
 class TallyEditorController : public SheetGridSource {
   Q_OBJECT
@@ -91,18 +96,18 @@ class TallyEditorController : public SheetGridSource {
   int redoCount() const { return _history.redoCount(); }
   const TallyHistory& history() const { return _history; }
 
-  static QString draftIdOf(TallyKind kind);
-  // The draft object of a stand-alone editor ({} for an embedded controller).
-  Json serializeState() const;
-  // Reads a draft back; a draft that does not read leaves the controller as it was.
-  void deserializeState(const Json& draft);
-  bool draftIsUnsaved() const { return _dirty && _sheet.hasData(); }
   // The app's auto-save of this controller's draft.
-  AutoSaveMixin& drafts();
-  // Starts drafts (only an owner that calls this ever writes them).
-  QCoro::Task<void> initAutoSave();
-  QCoro::Task<bool> restoreDraft();
-  QCoro::Task<bool> saveDraftNow();
+  TallyDrafts& drafts();
+
+  // ---- the edits and the side panels ----
+  TallyRowEdits rowEdits();
+  TallyColumnEdits columnEdits();
+  TallyDetailEdits detailEdits();
+  TallyPanels& panels();
+  const TallyPanels& panels() const;
+
+  // Replaces the sheet as one undo step (every edit ends here).
+  void commit(TallySheet next);
 
   // ---- the string builder's part controllers ----
   void setHooks(Hooks hooks) { _hooks = std::move(hooks); }
@@ -111,73 +116,12 @@ class TallyEditorController : public SheetGridSource {
   // hook, the unsaved flag as it was.
   void setPart(const TallySheet& sheet, const TallyCarry& carry, std::optional<QSet<QString>> shownKeys);
 
-  // ---- edits (each one commit unless said) ----
-  void addItem(StringItem row, std::optional<int> index = std::nullopt);
-  // Rows added at the end as addItem adds one, all in one commit.
-  void addItems(QList<StringItem> rows);
-  void insertItems(const QList<StringItem>& rows, std::optional<int> index = std::nullopt);
-  void insertAfterJoint(int jointNumber, const QList<StringItem>& rows);
-  StringItem newJoint(std::optional<double> lengthFt, const QString& serial) const;
-  // The serial after the last numbered one, counting `pending` rows as if added at the end.
-  QString nextSerial(const QList<StringItem>& pending = {}) const;
-  QString numberAt(std::optional<int> index, ItemStatus status) const;
-  long long nextNumber() const;
-  void updateItem(const StringItem& row);
-  int removeItems(const QSet<QString>& keys);
-  void setStatus(const QSet<QString>& keys, ItemStatus status);
-  bool moveKeys(const QSet<QString>& keys, int step);
-  void moveToTally(const QSet<QString>& keys, std::optional<int> before = std::nullopt);
-  void duplicateItems(const QSet<QString>& keys);
-  int insertCopies(const QList<StringItem>& rows, std::optional<int> index = std::nullopt);
-  int indexOf(const QString& key) const { return _indexOf.value(key, -1); }
-  int countIn(TallyList list) const;
-  void dismissCheck(const TallyCheck& check);
-
-  void setDetails(const TallyHeader& header, const std::optional<PipeSpec>& spec, int standSize);
-  void setHeader(const TallyHeader& header);
-  void setSpec(const std::optional<PipeSpec>& spec);
-  void setMakeUpLoss(std::optional<double> lossFt);
-  void setStandSize(int size);
-  void setLengthBelow(std::optional<double> ft);
-
-  void addNote(const DepthNote& note);
-  void setNotes(const QList<DepthNote>& notes);
-  // Removes that very entry (the note at that index of the sheet's notes).
-  void removeNote(int index);
-
-  void addSheetFiles(const QList<TallyFile>& files);
-  void removeSheetFile(const QString& id);
-  void updateSheetFile(const TallyFile& file);
-  void setItemFiles(const QString& key, const QList<TallyFile>& files);
-
-  QString addColumn(const CustomColumn& column);
-  void updateColumn(const CustomColumn& column);
-  void removeCustomColumn(const QString& id);
-  void setColumns(const QList<TallyColumn>& columns);
-  void useUsualColumns();
-  static QStringList keepOwnPlaces(const std::optional<QStringList>& before, const QStringList& after);
-
   // ---- view state (no undo step) ----
   void setView(TallyList list);
-  void showFiles(std::optional<bool> open = std::nullopt);
-  void showSaved(std::optional<bool> open = std::nullopt);
-  bool filesOpen() const { return _filesOpen; }
-  bool savedOpen() const { return _savedOpen; }
+  int indexOf(const QString& key) const { return _indexOf.value(key, -1); }
   int displayOf(int index) const;
   // The row index before which something dropped at a display slot goes; none: the end.
   std::optional<int> dropBefore(int slot) const;
-
-  // ---- side lists ----
-  void showSide(std::optional<TallyList> list);
-  std::optional<TallyList> sideList() const { return _side; }
-  void setSideFull(bool full);
-  bool sideFull() const { return _sideFull; }
-  void setSideQuery(const QString& query);
-  const QString& sideQuery() const { return _sideQuery; }
-  void setSideSelected(const QSet<QString>& keys);
-  void toggleSideSelected(const QString& key);
-  QSet<QString> sideSelected() const { return _sideSelected; }
-  QList<int> sideRows() const;
 
   // ---- the grid's data source: rows, columns and texts ----
   bool sheetMode() const override;
@@ -234,16 +178,9 @@ class TallyEditorController : public SheetGridSource {
   void moveItem(int from, int to);
   void reorderRows(const QStringList& order) override;
 
-  // A new custom column id: "c" and the microseconds of the clock, unique in the sheet.
-  QString newColumnId() const;
-
- protected:
-  // Replaces the sheet as one undo step (every edit ends here).
-  void _commit(TallySheet next);
-  void _recompute(bool notify = true);
-
  private:
-  friend class TallyDraftKeeper;
+  friend class TallyPanels;
+  void _recompute(bool notify = true);
   void _setSheet(TallySheet sheet);
   TallySnapshot _snapshot() const;
   void _restore(const TallySnapshot& s);
@@ -271,16 +208,10 @@ class TallyEditorController : public SheetGridSource {
   QStringList _layoutColumns;
   QStringList _formulaRows;
   TallyFormat _format;
-  std::optional<TallyList> _side;
-  bool _filesOpen = false;
-  bool _savedOpen = false;
-  bool _sideFull = false;
-  QString _sideQuery;
-  QSet<QString> _sideSelected;
   std::optional<RowFilter> _filter;
   TallyCarry _carry;
   std::optional<QSet<QString>> _shownKeys;
   Hooks _hooks;
-  bool _draftsStarted = false;
-  std::unique_ptr<TallyDraftKeeper> _drafts;
+  std::unique_ptr<TallyPanels> _panels;
+  std::unique_ptr<TallyDrafts> _drafts;
 };

@@ -7,7 +7,9 @@
 #include "core/sheet_grid/formula_bar.h"
 #include "core/sheet_grid/sheet_cell_ops.h"
 #include "core/utils/json.h"
+#include "features/tallies/controllers/tally_column_edits.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/exports/tally_report.h"
 #include "features/tallies/grid/cell_text.h"
 #include "features/tallies/widgets/make_up_loss.h"
@@ -24,14 +26,6 @@ const QString kTotal = QStringLiteral("#total");
 const QString kNewCol = QStringLiteral("#newcol");
 
 bool isCustomKey(const QString& k) { return k.startsWith(QLatin1String("c:")); }
-
-ItemStatus statusOfList(TallyList list) {
-  switch (list) {
-    case TallyList::spares: return ItemStatus::spare;
-    case TallyList::laidDown: return ItemStatus::laidDown;
-    default: return ItemStatus::inString;
-  }
-}
 
 const CustomColumn* customOf(const TallySheet& s, const QString& key) {
   for (const CustomColumn& c : s.customColumns)
@@ -171,22 +165,22 @@ void TallyEditorController::setTitle(const QString& column, const QString& text)
   const QString t = text.trimmed();
   if (isCustomKey(column)) {
     const CustomColumn* c = customOf(_sheet, column);
-    if (c && c->title != t) updateColumn(c->withTitle(t));
+    if (c && c->title != t) columnEdits().updateColumn(c->withTitle(t));
     return;
   }
   if (column == kNewCol) {
     if (t.isEmpty()) return;
     CustomColumn c;
-    c.id = newColumnId();
+    c.id = columnEdits().newColumnId();
     c.title = t;
-    addColumn(c);
+    columnEdits().addColumn(c);
     return;
   }
   TallySheet next = _sheet;
   next.layout.titles.remove(column);
   if (!t.isEmpty()) next.layout.titles.insert(column, t);
   if (next.layout.titles == _sheet.layout.titles) return;
-  _commit(std::move(next));
+  commit(std::move(next));
 }
 
 void TallyEditorController::setColumnWidth(const QString& column, double width, bool commit) {
@@ -201,7 +195,7 @@ void TallyEditorController::setLayout(const SheetLayout& layout) {
   TallySheet next = _sheet;
   if (const auto* tally = dynamic_cast<const TallyLayout*>(&layout)) next.layout = *tally;
   else next.layout = TallyLayout::of(layout, _sheet.layout.rowColors);
-  _commit(std::move(next));
+  commit(std::move(next));
 }
 
 void TallyEditorController::moveColumnTo(const QString& column, const QString& target) {
@@ -220,7 +214,7 @@ void TallyEditorController::moveColumnTo(const QString& column, const QString& t
   else order.insert(at, column);
   TallySheet next = _sheet;
   next.layout.columns = order;
-  _commit(std::move(next));
+  commit(std::move(next));
 }
 
 void TallyEditorController::moveColumn(TallyColumn column, std::optional<TallyColumn> before) {
@@ -230,7 +224,7 @@ void TallyEditorController::moveColumn(TallyColumn column, std::optional<TallyCo
   const qsizetype at = before ? list.indexOf(*before) : -1;
   if (at < 0) list << column;
   else list.insert(at, column);
-  setColumns(list);
+  columnEdits().setColumns(list);
 }
 
 int TallyEditorController::hideColumns(const QSet<QString>& columns) {
@@ -242,7 +236,7 @@ int TallyEditorController::hideColumns(const QSet<QString>& columns) {
   }
   if (hidden.isEmpty()) return 0;
   dropColumns(hidden);
-  setColumns(kept);
+  columnEdits().setColumns(kept);
   return static_cast<int>(hidden.size());
 }
 
@@ -263,7 +257,7 @@ void TallyEditorController::unhideColumn(TallyColumn column) {
         break;
       }
   list.insert(at, column);
-  setColumns(list);
+  columnEdits().setColumns(list);
 }
 
 void TallyEditorController::deleteColumn(const QString& column) {
@@ -277,7 +271,7 @@ void TallyEditorController::deleteColumn(const QString& column) {
     if (splitCellKey(it.key()).second == key) it = next.layout.cells.erase(it);
     else ++it;
   }
-  _commit(std::move(next));
+  commit(std::move(next));
 }
 
 // ---------------------------------------------------------------- writing
@@ -307,7 +301,7 @@ void TallyEditorController::setCell(const QString& rowArg, const QString& column
     next.totals.remove(column);
     if (!t.isEmpty()) next.totals.set(column, t);
     if (next.totals == _sheet.totals) return;
-    _commit(std::move(next));
+    commit(std::move(next));
     return;
   }
   if (row == kNew) {
@@ -316,7 +310,7 @@ void TallyEditorController::setCell(const QString& rowArg, const QString& column
     QString target = column;
     if (column == kNewCol) {
       CustomColumn c;
-      c.id = newColumnId();
+      c.id = columnEdits().newColumnId();
       next.customColumns << c;
       target = c.key();
     }
@@ -324,14 +318,14 @@ void TallyEditorController::setCell(const QString& rowArg, const QString& column
                               ? (_kind == TallyKind::bha ? ItemType::custom : ItemType::joint)
                               : ItemType::free;
     StringItem fresh = StringItem::make(type);
-    fresh.status = statusOfList(_list);
+    fresh.status = TallyRowEdits::statusOf(_list);
     // A new column's cell is written with the column known to the formula addresses.
     const CellEdit edit(_format, FormulaText(_layoutColumns + QStringList{target}, _formulaRows));
     const CellEdit::Applied a = edit.apply(target, fresh, text, settings().compactEntry, true);
     if (!a.ok()) throw FormulaError(a.error);
     next.items << a.row;
     const QString key = a.row.key;
-    _commit(std::move(next));
+    commit(std::move(next));
     chooseCell(key, target);
     return;
   }
@@ -342,13 +336,13 @@ void TallyEditorController::setCell(const QString& rowArg, const QString& column
     if (text.trimmed().isEmpty()) return;
     TallySheet next = _sheet;
     CustomColumn c;
-    c.id = newColumnId();
+    c.id = columnEdits().newColumnId();
     next.customColumns << c;
     const CellEdit edit(_format, FormulaText(_layoutColumns + QStringList{c.key()}, _formulaRows));
     const CellEdit::Applied a = edit.apply(c.key(), current, text, settings().compactEntry, true);
     if (!a.ok()) throw FormulaError(a.error);
     next.items[i] = a.row;
-    _commit(std::move(next));
+    commit(std::move(next));
     chooseCell(row, c.key());
     return;
   }
@@ -356,7 +350,7 @@ void TallyEditorController::setCell(const QString& rowArg, const QString& column
   if (rowText(changed) == rowText(current)) return;
   TallySheet next = _sheet;
   next.items[i] = changed;
-  _commit(std::move(next));
+  commit(std::move(next));
 }
 
 QStringList TallyEditorController::writeCells(const QMap<QString, QString>& texts, int newRows) {
@@ -405,7 +399,7 @@ QStringList TallyEditorController::writeCells(const QMap<QString, QString>& text
     target = a.row;
     changed = true;
   }
-  if (changed) _commit(std::move(next));
+  if (changed) commit(std::move(next));
   return added;
 }
 
@@ -465,7 +459,7 @@ void TallyEditorController::moveItem(int from, int to) {
   TallySheet next = _sheet;
   const StringItem row = next.items.takeAt(from);
   next.items.insert(std::clamp(to, 0, static_cast<int>(next.items.size())), row);
-  _commit(std::move(next));
+  commit(std::move(next));
 }
 
 void TallyEditorController::reorderRows(const QStringList& order) {
@@ -491,5 +485,5 @@ void TallyEditorController::reorderRows(const QStringList& order) {
   int k = 0, r = 0;
   for (int p : places) placed[p] = k < keys.size() ? _sheet.items[indexOf(keys[k++])] : rest[r++];
   next.items = placed;
-  _commit(std::move(next));
+  commit(std::move(next));
 }

@@ -1,3 +1,4 @@
+#include "features/tallies/controllers/tally_drafts.h"
 #include "features/tallies/home/tallies_home_list.h"
 
 #include "core/utils/json.h"
@@ -50,7 +51,7 @@ QList<WellGroup> groupedByWell(const QList<SavedTally>& list) {
 }
 
 QString draftIdOf(TallyKind kind) {
-  return kind == TallyKind::string ? QStringLiteral("tally_draft_string") : TallyEditorController::draftIdOf(kind);
+  return kind == TallyKind::string ? QStringLiteral("tally_draft_string") : TallyDrafts::idOf(kind);
 }
 
 bool sameAsSaved(TallyKind kind, const QString& draftName, const Json& draft, const QList<SavedTally>& saved) {

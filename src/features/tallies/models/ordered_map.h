@@ -1,8 +1,8 @@
 #pragma once
 
 // A map that keeps its keys in insertion order, as the tally files write them. Setting a
-// key that is already there keeps its place. Lookups go through a hash index, so large
-// maps (the engine's cell results) stay fast.
+// key that is already there keeps its place. Lookups in a large map (the engine's cell
+// results) go through a hash index, so it stays fast.
 
 #include <QHash>
 #include <optional>
@@ -16,11 +16,11 @@ class OrderedMap {
 
   bool isEmpty() const { return _items.empty(); }
   int size() const { return static_cast<int>(_items.size()); }
-  bool contains(const K& key) const { return _index.contains(key); }
+  bool contains(const K& key) const { return _at(key) >= 0; }
 
   const V* find(const K& key) const {
-    auto it = _index.constFind(key);
-    return it == _index.constEnd() ? nullptr : &_items[static_cast<size_t>(it.value())].second;
+    const int at = _at(key);
+    return at < 0 ? nullptr : &_items[static_cast<size_t>(at)].second;
   }
   std::optional<V> value(const K& key) const {
     const V* v = find(key);
@@ -32,23 +32,21 @@ class OrderedMap {
   }
 
   void set(const K& key, V value) {
-    auto it = _index.constFind(key);
-    if (it != _index.constEnd()) {
-      _items[static_cast<size_t>(it.value())].second = std::move(value);
+    const int at = _at(key);
+    if (at >= 0) {
+      _items[static_cast<size_t>(at)].second = std::move(value);
       return;
     }
-    _index.insert(key, static_cast<int>(_items.size()));
     _items.emplace_back(key, std::move(value));
+    if (_items.size() == kIndexFrom) _reindex();
+    else if (_items.size() > kIndexFrom) _index.insert(key, static_cast<int>(_items.size() - 1));
   }
 
   bool remove(const K& key) {
-    auto it = _index.constFind(key);
-    if (it == _index.constEnd()) return false;
-    const int at = it.value();
+    const int at = _at(key);
+    if (at < 0) return false;
     _items.erase(_items.begin() + at);
-    _index.remove(key);
-    for (auto i = _index.begin(); i != _index.end(); ++i)
-      if (i.value() > at) --i.value();
+    _reindex();
     return true;
   }
 
@@ -66,6 +64,26 @@ class OrderedMap {
   bool operator!=(const OrderedMap& o) const { return !(*this == o); }
 
  private:
+  // A row's few cells are found by a look along them; a hash index is kept only from this
+  // many keys on, so the thousands of small maps a tally computes make no hash each.
+  static constexpr size_t kIndexFrom = 8;
+
+  int _at(const K& key) const {
+    if (_items.size() < kIndexFrom) {
+      for (size_t i = 0; i < _items.size(); ++i)
+        if (_items[i].first == key) return static_cast<int>(i);
+      return -1;
+    }
+    auto it = _index.constFind(key);
+    return it == _index.constEnd() ? -1 : it.value();
+  }
+  void _reindex() {
+    _index.clear();
+    if (_items.size() < kIndexFrom) return;
+    _index.reserve(static_cast<qsizetype>(_items.size()));
+    for (size_t i = 0; i < _items.size(); ++i) _index.insert(_items[i].first, static_cast<int>(i));
+  }
+
   std::vector<Entry> _items;
-  QHash<K, int> _index;
+  QHash<K, int> _index;  // empty below kIndexFrom keys
 };

@@ -8,7 +8,10 @@
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "features/tallies/calc/tally_math.h"
+#include "features/tallies/controllers/tally_detail_edits.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/controllers/tally_panels.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/screens/tally_editor_screen.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/widgets/catalogue_picker.h"
@@ -224,7 +227,7 @@ QCoro::Task<void> TallyEditorScreen::moveToTallyAsk(QSet<QString> keys) {
   const QSet<QString> copy = keys;
   const auto slot = co_await askWhere(talliesHomeTexts(textsOf(this)).tlyMoveToTally());
   if (!self || !slot || !_shown()) co_return;
-  _c->moveToTally(copy, _c->dropBefore(*slot));
+  _c->rowEdits().moveToTally(copy, _c->dropBefore(*slot));
   const AppLocalizations& l = textsOf(this);
   undoSnack(talliesHomeTexts(l).tlyMovedTo(static_cast<int>(copy.size()), listLabel(l, TallyList::tally, _o.kind)));
 }
@@ -234,7 +237,7 @@ QCoro::Task<void> TallyEditorScreen::copyInAsk(QList<StringItem> rows) {
   QPointer self(this);
   const auto slot = co_await askWhere(talliesHomeTexts(textsOf(this)).tlyCopyToTally());
   if (!self || !slot || !_shown()) co_return;
-  const int n = _c->insertCopies(rows, _c->dropBefore(*slot));
+  const int n = _c->rowEdits().insertCopies(rows, _c->dropBefore(*slot));
   undoSnack(tallyStringsTexts(textsOf(this)).tlyCopiedIn(n));
 }
 
@@ -254,7 +257,7 @@ QCoro::Task<void> TallyEditorScreen::deleteKeys(QSet<QString> keys) {
   const auto ok = co_await showDialog<ConfirmDialog>(this, talliesHomeTexts(l).tlyDeleteRowsConfirm(static_cast<int>(keys.size())),
                                                      talliesHomeTexts(l).tlyDeleteRowsBody(), gridViewTexts(l).gridDelete(), true);
   if (!self || !ok || !*ok || !_shown()) co_return;
-  const int n = _c->removeItems(keys);
+  const int n = _c->rowEdits().removeItems(keys);
   if (n > 0) deleted(n);
 }
 
@@ -268,7 +271,7 @@ QCoro::Task<void> TallyEditorScreen::deleteSelected() {
   if (!self || !ok || !*ok || !_shown()) co_return;
   // The rows chosen at this moment.
   const QStringList now = _c->selected();
-  const int n = _c->removeItems(QSet<QString>(now.begin(), now.end()));
+  const int n = _c->rowEdits().removeItems(QSet<QString>(now.begin(), now.end()));
   if (n > 0) deleted(n);
 }
 
@@ -288,7 +291,7 @@ void TallyEditorScreen::setStatus(ItemStatus status, std::optional<QSet<QString>
   }
   if (k.isEmpty()) return;
   const TallyList shownNow = _c->shownList();
-  _c->setStatus(k, status);
+  _c->rowEdits().setStatus(k, status);
   const TallyList target = status == ItemStatus::spare      ? TallyList::spares
                            : status == ItemStatus::laidDown ? TallyList::laidDown
                                                             : TallyList::tally;
@@ -376,7 +379,7 @@ QCoro::Task<void> TallyEditorScreen::showRowChecks(int index) {
   if (pick < 0 || pick >= mine.size()) co_return;
   const TallyCheck& k = mine[pick];
   if (k.kind == CheckKind::typedOver) _c->setCell(key, k.text, QString());
-  else _c->dismissCheck(k);
+  else _c->detailEdits().dismissCheck(k);
 }
 
 void TallyEditorScreen::onCheck(const TallyCheck& check) {
@@ -389,22 +392,22 @@ QCoro::Task<void> TallyEditorScreen::setStandSizeAsk() {
   QPointer self(this);
   const auto size = co_await showDialog<StandSizeDialog>(this, _c->sheet().standSize);
   if (!self || !size || !_shown()) co_return;
-  if (*size != _c->sheet().standSize) _c->setStandSize(*size);
+  if (*size != _c->sheet().standSize) _c->detailEdits().setStandSize(*size);
 }
 
 QCoro::Task<void> TallyEditorScreen::setBhaLength() {
   QPointer self(this);
   const auto ft = co_await showDialog<BelowDialog>(this, _c->format(), _c->sheet().header.lengthBelow);
   if (!self || !ft || !_shown()) co_return;
-  if (*ft < 0) _c->setLengthBelow(std::nullopt);
-  else _c->setLengthBelow(*ft);
+  if (*ft < 0) _c->detailEdits().setLengthBelow(std::nullopt);
+  else _c->detailEdits().setLengthBelow(*ft);
 }
 
 QCoro::Task<void> TallyEditorScreen::pickPipe() {
   QPointer self(this);
   const auto t = co_await pickFromCatalogue(this, _o.kind);
   if (!self || !t || !_shown()) co_return;
-  _c->setSpec(specFromTubular(*t, true));
+  _c->detailEdits().setSpec(specFromTubular(*t, true));
 }
 
 QCoro::Task<void> TallyEditorScreen::goToAsk() {
@@ -476,7 +479,7 @@ void TallyEditorScreen::moveSelected(bool up) {
   const QStringList sel = _c->selected();
   if (sel.isEmpty()) return;
   const QSet<QString> keys(sel.begin(), sel.end());
-  if (!_c->moveKeys(keys, up == _c->topFirst() ? 1 : -1)) return;
+  if (!_c->rowEdits().moveKeys(keys, up == _c->topFirst() ? 1 : -1)) return;
   for (int i = 0; i < _c->sheet().items.size(); ++i)
     if (keys.contains(_c->sheet().items[i].key)) {
       goToRow(i);
@@ -525,11 +528,11 @@ void TallyEditorScreen::showDiagram() {
 
 QCoro::Task<void> TallyEditorScreen::editSide(int index) {
   QPointer<TallyEditorController> c(_c);
-  co_await showItemEditor(this, *_c, index, [c]() { return c ? c->sideRows() : QList<int>{}; });
+  co_await showItemEditor(this, *_c, index, [c]() { return c ? c->panels().sideRows() : QList<int>{}; });
 }
 
 QCoro::Task<void> TallyEditorScreen::addToSide() {
-  const auto side = _c->sideList();
+  const auto side = _c->panels().sideList();
   if (!side) co_return;
   QPointer self(this);
   ItemType type = ItemType::joint;

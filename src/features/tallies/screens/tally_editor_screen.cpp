@@ -1,3 +1,6 @@
+#include "features/tallies/controllers/tally_detail_edits.h"
+#include "features/tallies/controllers/tally_drafts.h"
+#include "features/tallies/controllers/tally_panels.h"
 #include "features/tallies/screens/tally_editor_screen.h"
 
 #include "core/diagnostics/detached_task.h"
@@ -18,6 +21,7 @@
 #include "features/shared/help/screen_help.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
 #include "features/tallies/grid/cell_text.h"
+#include "features/tallies/screens/tally_editor_cards.h"
 #include "features/tallies/services/tally_library.h"
 #include "features/tallies/services/tally_settings_store.h"
 #include "features/tallies/services/tally_workspace.h"
@@ -59,15 +63,6 @@
 namespace {
 
 const AppLocalizations& textsOf(const QWidget* w) { return l10n::stringsFor(w); }
-
-QFrame* divider(QWidget* parent, bool vertical = false) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  const ColorScheme& cs = schemeInForce();
-  line->setStyleSheet(QStringLiteral("color:%1;").arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
-  return line;
-}
 
 TallyKind kindOfRoute(const QString& route) {
   if (route.endsWith(QLatin1String("/bha"))) return TallyKind::bha;
@@ -116,26 +111,8 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
   _bodyLayout->setSpacing(0);
 
   if (_o.partOfString) {
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("appBar"));  // the app bar look of the theme
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(SheetAppBar::kHeight);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 8, 0);
-    auto* title = new QLabel(bar);
-    title->setObjectName(QStringLiteral("partTitle"));
-    QFont f = title->font();
-    f.setPixelSize(18);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
     const QString sheetTitle = _o.sheet ? _o.sheet->header.title.trimmed() : QString();
-    title->setText(sheetTitle.isEmpty() ? kindLabel : sheetTitle);
-    row->addWidget(title, 1);
-    auto* doneButton = new QPushButton(gridViewTexts(l).gridDone(), bar);
-    doneButton->setObjectName(QStringLiteral("partDone"));
-    doneButton->setProperty("flat", true);
-    connect(doneButton, &QPushButton::clicked, this, [this] { done(); });
-    row->addWidget(doneButton);
+    auto* bar = new TallyPartBar(sheetTitle.isEmpty() ? kindLabel : sheetTitle, gridViewTexts(l).gridDone(), [this] { done(); }, this);
     _root->addWidget(bar);
     _root->addWidget(_body, 1);
   } else {
@@ -168,7 +145,7 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
                                       if (!self) return;
                                       TallyHeader h = self->_c->sheet().header;
                                       h.mudWeight = ppg;
-                                      self->_c->setHeader(h);
+                                      self->_c->detailEdits().setHeader(h);
                                     }),
                       QStringLiteral("Mud weight"));
       },
@@ -198,11 +175,7 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
                        _body);
   _bodyLayout->addWidget(_tabs);
 
-  _ribbonBox = new QWidget(_body);
-  _ribbonBox->setObjectName(QStringLiteral("ribbonBox"));
-  auto* rb = new QVBoxLayout(_ribbonBox);
-  rb->setContentsMargins(0, 0, 0, 0);
-  rb->setSpacing(0);
+  _ribbonBox = new TallyRibbonCard(*_c, [this] { return ribbonHooks(); }, [this] { toggleRibbon(true); }, _body);
   _bodyLayout->addWidget(_ribbonBox);
 
   _zoomRow = new QWidget(_body);
@@ -211,14 +184,9 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
   zr->addStretch(1);
   zr->addWidget(new TallyZoomButtons(_zoomRow));
   _bodyLayout->addWidget(_zoomRow);
-  _bodyLayout->addWidget(divider(_body));
+  _bodyLayout->addWidget(tallyDivider(_body));
 
   // Main area: the table (inside the keys and the zoom area) and the side column.
-  _mainHost = new QWidget(_body);
-  _mainHost->setObjectName(QStringLiteral("mainArea"));
-  _mainRow = new QHBoxLayout(_mainHost);
-  _mainRow->setContentsMargins(0, 0, 0, 0);
-  _mainRow->setSpacing(0);
   _table = new TallyTable(*_c, *_grid,
                           TallyTable::Actions{[this](int n) { deleted(n); },
                                               [this](int i) { startDetached(showRowChecks(i), QStringLiteral("Row checks")); },
@@ -228,23 +196,13 @@ TallyEditorScreen::TallyEditorScreen(TallyEditorOptions options, QWidget* parent
   _table->setObjectName(QStringLiteral("tallyTable"));
   auto* zoomArea = new TallyZoomArea(_table);
   auto* keys = new SheetKeys(*_c, ribbonHooks(), zoomArea);
-  _tableBox = keys;
-  _tableBox->setObjectName(QStringLiteral("tableKeys"));
-  _mainRow->addWidget(_tableBox, 1);
-  _sideColumn = new QWidget(_mainHost);
-  _sideColumn->setObjectName(QStringLiteral("sideColumn"));
-  auto* sc = new QHBoxLayout(_sideColumn);
-  sc->setContentsMargins(0, 0, 0, 0);
-  sc->setSpacing(0);
-  sc->addWidget(divider(_sideColumn, true));
-  _mainRow->addWidget(_sideColumn);
-  _bodyLayout->addWidget(_mainHost, 1);
+  keys->setObjectName(QStringLiteral("tableKeys"));
+  _main = new TallyMainArea(keys, _body);
+  _bodyLayout->addWidget(_main, 1);
 
   _sheetTabs = new SheetTabs(*_c, _body);
   _bodyLayout->addWidget(_sheetTabs);
-  _bottomHost = new QWidget(_body);
-  auto* bh = new QVBoxLayout(_bottomHost);
-  bh->setContentsMargins(0, 0, 0, 0);
+  _bottomHost = new TallyBottomHost(_body);
   _bodyLayout->addWidget(_bottomHost);
 
   connect(_c, &ChangeNotifier::changed, this, [this] { _rebuild(); });
@@ -271,13 +229,13 @@ TallyEditorScreen::~TallyEditorScreen() {
 QCoro::Task<void> TallyEditorScreen::_open() {
   QPointer self(this);
   // 3. drafts, unless a part of a string.
-  if (!_o.partOfString) co_await _c->initAutoSave();
+  if (!_o.partOfString) co_await _c->drafts().start();
   if (!self) co_return;
   // 4. the sheet to start from.
   if (_o.sheet) {
     _c->load(*_o.sheet, std::nullopt, !_o.partOfString);
   } else if (_o.resume) {
-    co_await _c->restoreDraft();
+    co_await _c->drafts().restoreDraft();
     if (!self) co_return;
   }
   // 6. the row to focus, after the first frame.
@@ -332,9 +290,11 @@ bool TallyEditorScreen::_shown() const { return !_closing && isVisible(); }
 
 bool TallyEditorScreen::wide() const { return wideFor(width()); }
 
-bool TallyEditorScreen::sideOpen() const { return _c->sideList().has_value() || _c->filesOpen() || _c->savedOpen(); }
+bool TallyEditorScreen::sideOpen() const {
+  return _c->panels().sideList().has_value() || _c->panels().filesOpen() || _c->panels().savedOpen();
+}
 
-bool TallyEditorScreen::sideOnly() const { return sideOpen() && (_c->sideFull() || !wide()); }
+bool TallyEditorScreen::sideOnly() const { return sideOpen() && (_c->panels().sideFull() || !wide()); }
 
 void TallyEditorScreen::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
@@ -422,53 +382,28 @@ void TallyEditorScreen::_rebuild() {
 
   // Ribbon and formula bar.
   const bool ribbonShown = !only && ribbon;
-  _ribbonBox->setVisible(ribbonShown);
-  if (ribbonShown && _ribbonBox->layout()->count() == 0) {
-    auto* v = static_cast<QVBoxLayout*>(_ribbonBox->layout());
-    v->addWidget(divider(_ribbonBox));
-    auto* fr = new FormatRibbon(*_c, ribbonHooks(), [this] { toggleRibbon(true); }, _ribbonBox);
-    fr->setObjectName(QStringLiteral("formatRibbon"));
-    v->addWidget(fr);
-    v->addWidget(divider(_ribbonBox));
-    auto* fb = new FormulaBar(*_c, ribbonHooks(), _ribbonBox);
-    fb->setObjectName(QStringLiteral("formulaBar"));
-    v->addWidget(fb);
-  } else if (!ribbonShown && _ribbonBox->layout()->count() > 0) {
-    clearLayout(_ribbonBox->layout());
-  }
+  _ribbonBox->setShown(ribbonShown);
   _zoomRow->setVisible(!only);
 
   // Main area.
   QString sideShape;
   if (open) {
-    sideShape = _c->savedOpen() ? QStringLiteral("saved") : _c->filesOpen() ? QStringLiteral("files") : QStringLiteral("side");
+    sideShape = _c->panels().savedOpen()   ? QStringLiteral("saved")
+                : _c->panels().filesOpen() ? QStringLiteral("files")
+                                           : QStringLiteral("side");
     sideShape += beside ? QStringLiteral("|beside") : QStringLiteral("|alone");
   } else if (isWide && s.showSummary) {
     sideShape = QStringLiteral("summary");
   }
-  if (sideShape != _sideShape) {
-    _sideShape = sideShape;
-    if (_side) {
-      _side->hide();
-      _side->deleteLater();
-      _side = nullptr;
-    }
-    if (only) {
-      _side = _sidePanel(false);
-      _mainRow->insertWidget(0, _side, 1);
-    } else if (beside) {
-      _side = _sidePanel(true);
-      _side->setFixedWidth(kSideWidth);
-      _sideColumn->layout()->addWidget(_side);
-    } else if (!sideShape.isEmpty()) {
-      _side = new SummaryPanel(*_c, [this](const TallyCheck& k) { onCheck(k); }, [this] { toggleSummary(); });
-      _side->setObjectName(QStringLiteral("summaryPanel"));
-      _side->setFixedWidth(kSideWidth);
-      _sideColumn->layout()->addWidget(_side);
-    }
-  }
-  _tableBox->setVisible(!only);
-  _sideColumn->setVisible(!only && _side != nullptr);
+  using Place = TallyMainArea::Place;
+  _main->setSide(sideShape, only ? Place::alone : Place::beside, kSideWidth, [this, only, beside]() -> QWidget* {
+    if (only) return _sidePanel(false);
+    if (beside) return _sidePanel(true);
+    auto* summary = new SummaryPanel(*_c, [this](const TallyCheck& k) { onCheck(k); }, [this] { toggleSummary(); });
+    summary->setObjectName(QStringLiteral("summaryPanel"));
+    return summary;
+  });
+  _main->setAlone(only);
 
   // Under the main area.
   _sheetTabs->setVisible(!only && _c->sheetMode());
@@ -477,23 +412,11 @@ void TallyEditorScreen::_rebuild() {
     if (_c->selecting()) bottomShape = QStringLiteral("selection");
     else if (s.showEntryBar) bottomShape = _o.kind == TallyKind::bha ? QStringLiteral("tools") : QStringLiteral("entry");
   }
-  if (bottomShape != _bottomShape) {
-    _bottomShape = bottomShape;
-    if (_bottom) {
-      _bottom->hide();
-      _bottom->deleteLater();
-      _bottom = nullptr;
-    }
-    _bottom = _bottomBar();
-    if (_bottom) _bottomHost->layout()->addWidget(_bottom);
-  } else if (_bottomShape == QLatin1String("selection") && _bottom) {
-    // The slots that need exactly one row come and go with the count.
-    static_cast<SelectionBar*>(_bottom)->refresh();
-  }
+  _bottomHost->show(bottomShape, [this, bottomShape] { return _bottomBar(bottomShape); });
 }
 
 QWidget* TallyEditorScreen::_sidePanel(bool beside) {
-  if (_c->savedOpen()) {
+  if (_c->panels().savedOpen()) {
     auto* p = new SavedTalliesPanel(*_c, library(),
                                     [this](QList<StringItem> rows) {
                                       startDetached(copyInAsk(std::move(rows)), QStringLiteral("Copy rows"));
@@ -502,7 +425,7 @@ QWidget* TallyEditorScreen::_sidePanel(bool beside) {
     p->setObjectName(QStringLiteral("savedTalliesPanel"));
     return p;
   }
-  if (_c->filesOpen()) {
+  if (_c->panels().filesOpen()) {
     auto* p = new FilesPanel(*_c, TallyFiles(_o.kind));
     return p;
   }
@@ -519,8 +442,8 @@ QWidget* TallyEditorScreen::_sidePanel(bool beside) {
   return p;
 }
 
-QWidget* TallyEditorScreen::_bottomBar() {
-  if (_bottomShape == QLatin1String("selection")) {
+QWidget* TallyEditorScreen::_bottomBar(const QString& shape) {
+  if (shape == QLatin1String("selection")) {
     SelectionBar::Actions a;
     a.remove = [this] { startDetached(deleteSelected(), QStringLiteral("Delete rows")); };
     a.addAbove = [this] { startDetached(addNextTo(true), QStringLiteral("Add above")); };
@@ -538,13 +461,13 @@ QWidget* TallyEditorScreen::_bottomBar() {
     bar->setObjectName(QStringLiteral("selectionBar"));
     return bar;
   }
-  if (_bottomShape == QLatin1String("tools")) {
+  if (shape == QLatin1String("tools")) {
     auto* bar = new AddToolBar([this](ItemType t) { startDetached(addType(t), QStringLiteral("Add tool")); },
                                [this] { startDetached(importRows(), QStringLiteral("Import rows")); });
     bar->setObjectName(QStringLiteral("addToolBar"));
     return bar;
   }
-  if (_bottomShape == QLatin1String("entry")) {
+  if (shape == QLatin1String("entry")) {
     QPointer self(this);
     auto* bar = new FastEntryBar(*_c, [self] {
       if (self) self->showNew();
@@ -625,8 +548,8 @@ void TallyEditorScreen::goToRow(int index) {
   if (ribbon) {
     if (_c->shownList() != list) _c->setView(list);
   } else if (list != TallyList::tally) {
-    if (_c->sideList() != list) _c->showSide(list);
-    _c->setSideSelected({row.key});
+    if (_c->panels().sideList() != list) _c->panels().showSide(list);
+    _c->panels().setSideSelected({row.key});
     return;
   }
   _grid->scrollToRow(_c->displayOf(index), row.key);

@@ -31,7 +31,10 @@ class SheetGridController;
 class SummaryPanel;
 class SummaryTiles;
 class TallyEditorController;
+class TallyBottomHost;
 class TallyLibrary;
+class TallyMainArea;
+class TallyRibbonCard;
 class TallyTable;
 class TallyWorkspace;
 class AgentAction;
@@ -118,7 +121,7 @@ class TallyEditorScreen : public QWidget {
   void _rebuild();
   void _rebuildToolbar();
   QWidget* _sidePanel(bool beside);
-  QWidget* _bottomBar();
+  QWidget* _bottomBar(const QString& shape);
   void _attachBack();
   bool _shown() const;
   // The assistant: "table_now" and "fill_tally" from the action bus, one fill at a time.
@@ -151,19 +154,12 @@ class TallyEditorScreen : public QWidget {
   ChecksBar* _checksBar = nullptr;
   QWidget* _toolbarHost = nullptr;
   ListTabs* _tabs = nullptr;
-  QWidget* _ribbonBox = nullptr;
+  TallyRibbonCard* _ribbonBox = nullptr;
   QWidget* _zoomRow = nullptr;
-  QWidget* _mainHost = nullptr;
-  QHBoxLayout* _mainRow = nullptr;
-  QWidget* _tableBox = nullptr;
   TallyTable* _table = nullptr;
-  QWidget* _sideColumn = nullptr;
-  QWidget* _side = nullptr;
-  QString _sideShape;  // what the side panel shows now, to rebuild it only on a change
+  TallyMainArea* _main = nullptr;
   QWidget* _sheetTabs = nullptr;
-  QWidget* _bottomHost = nullptr;
-  QWidget* _bottom = nullptr;
-  QString _bottomShape;
+  TallyBottomHost* _bottomHost = nullptr;
   QString _toolbarShape;
   QString _ribbonShape;
 };

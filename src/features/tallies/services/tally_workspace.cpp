@@ -1,3 +1,4 @@
+#include "features/tallies/controllers/tally_drafts.h"
 #include "features/tallies/services/tally_workspace.h"
 
 #include "core/l10n/app_strings.h"
@@ -105,7 +106,7 @@ void TallyWorkspace::startNew() {
 
 QCoro::Task<bool> TallyWorkspace::restoreDraft() {
   if (!_controller) return []() -> QCoro::Task<bool> { co_return false; }();
-  return _controller->restoreDraft();
+  return _controller->drafts().restoreDraft();
 }
 
 QCoro::Task<SheetReport> TallyWorkspace::buildReport() {

@@ -1,3 +1,4 @@
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/string_builder/combined_grid.h"
 
 #include "core/l10n/app_strings.h"
@@ -199,7 +200,7 @@ RibbonHooks CombinedGridView::hooksFor(TallyEditorController* t) {
     }
     StringItem row;
     row.type = ItemType::joint;
-    c->addItem(row, at);
+    c->rowEdits().addItem(row, at);
   };
   h.addAbove = [insert] { insert(true); };
   h.addBelow = [insert] { insert(false); };
@@ -209,7 +210,7 @@ RibbonHooks CombinedGridView::hooksFor(TallyEditorController* t) {
   h.deleteRows = [c] {
     if (!c) return;
     const QStringList chosen = c->selected();
-    c->removeItems(QSet<QString>(chosen.begin(), chosen.end()));
+    c->rowEdits().removeItems(QSet<QString>(chosen.begin(), chosen.end()));
   };
   h.formatAsTable = [self, c] {
     if (self && c) startDetached(showLookSheet(self, *c), QStringLiteral("Look"));

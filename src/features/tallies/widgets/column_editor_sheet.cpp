@@ -1,3 +1,4 @@
+#include "features/tallies/controllers/tally_column_edits.h"
 #include "features/tallies/widgets/column_editor_sheet.h"
 
 #include "core/diagnostics/detached_task.h"
@@ -73,7 +74,7 @@ class ColumnEditor : public DialogBody {
     setObjectName(QStringLiteral("columnEditor"));
     setPresentation(Presentation::bottomSheet);
     setDismissible(false);
-    _id = column ? column->id : c.newColumnId();
+    _id = column ? column->id : c.columnEdits().newColumnId();
     _title = column ? column->title : QString();
     _unit = column ? column->unit : QString();
     _columns = c.layoutColumns();
@@ -123,8 +124,8 @@ class ColumnEditor : public DialogBody {
     if (!_cp) return false;
     const auto col = column();
     if (!col) return false;
-    if (_editing) _cp->updateColumn(*col);
-    else _cp->addColumn(*col);
+    if (_editing) _cp->columnEdits().updateColumn(*col);
+    else _cp->columnEdits().addColumn(*col);
     auto next = _cp->sheet().layout.clone();
     QMap<QString, long long> colors = next->columnColors;
     if (_color) colors.insert(QStringLiteral("c:") + _id, *_color);
@@ -261,7 +262,7 @@ class ColumnEditor : public DialogBody {
     if (_editing) {
       auto* del = tallyui::iconButton(_content, QStringLiteral("column-remove"), TallyGlyph::trash, cs.error, tallyRowsTexts(l).tlyCustomRemove());
       connect(del, &QToolButton::clicked, this, [this] {
-        if (_cp) _cp->removeCustomColumn(_id);
+        if (_cp) _cp->columnEdits().removeCustomColumn(_id);
         dismiss();
       });
       acts << del;

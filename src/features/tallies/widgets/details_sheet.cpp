@@ -1,3 +1,4 @@
+#include "features/tallies/controllers/tally_detail_edits.h"
 #include "features/tallies/widgets/details_sheet.h"
 
 #include "core/diagnostics/detached_task.h"
@@ -73,7 +74,7 @@ bool DetailsSheet::dirty() const {
 }
 
 bool DetailsSheet::save() {
-  if (_cp && dirty()) _cp->setDetails(_header, _spec, _stand);
+  if (_cp && dirty()) _cp->detailEdits().setDetails(_header, _spec, _stand);
   return true;
 }
 

@@ -1,3 +1,6 @@
+#include "features/tallies/controllers/tally_detail_edits.h"
+#include "features/tallies/controllers/tally_panels.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/widgets/editor_bars.h"
 
 #include "core/diagnostics/detached_task.h"
@@ -256,7 +259,7 @@ void SelectionBar::_build() {
       {QStringLiteral("selection-duplicate"), TallyGlyph::copy, talliesHomeTexts(l).tlyDuplicate(), ink,
        [this] {
          const QStringList chosen = _c.selected();
-         _c.duplicateItems(QSet<QString>(chosen.begin(), chosen.end()));
+         _c.rowEdits().duplicateItems(QSet<QString>(chosen.begin(), chosen.end()));
        }},
       {QStringLiteral("selection-laidDown"), ItemStatusLabels::icon(ItemStatus::laidDown), talliesHomeTexts(l).tlyStatusLaidDown(),
        ItemStatusLabels::color(ItemStatus::laidDown, cs), status(ItemStatus::laidDown)},
@@ -371,10 +374,10 @@ ListTabs::ListTabs(TallyEditorController& c, Actions actions, QWidget* parent)
   _ribbon = chip(TallyChip::Kind::filter, QStringLiteral("listTab-ribbon"));
   row->addStretch(1);
   outer->addWidget(sideways(this, line, QStringLiteral("listTabsScroll")));
-  connect(_spares, &QToolButton::clicked, this, [this] { _c.showSide(TallyList::spares); });
-  connect(_laidDown, &QToolButton::clicked, this, [this] { _c.showSide(TallyList::laidDown); });
-  connect(_files, &QToolButton::clicked, this, [this] { _c.showFiles(); });
-  connect(_saved, &QToolButton::clicked, this, [this] { _c.showSaved(); });
+  connect(_spares, &QToolButton::clicked, this, [this] { _c.panels().showSide(TallyList::spares); });
+  connect(_laidDown, &QToolButton::clicked, this, [this] { _c.panels().showSide(TallyList::laidDown); });
+  connect(_files, &QToolButton::clicked, this, [this] { _c.panels().showFiles(); });
+  connect(_saved, &QToolButton::clicked, this, [this] { _c.panels().showSaved(); });
   connect(_summary, &QToolButton::clicked, this, [this] {
     if (_actions.toggleSummary) _actions.toggleSummary();
   });
@@ -397,15 +400,16 @@ void ListTabs::refresh() {
   const QString dot = QStringLiteral(" \u00B7 ");
   int files = static_cast<int>(_c.sheet().files.size());
   for (const StringItem& r : _c.sheet().items) files += static_cast<int>(r.files.size());
-  _spares->setLook(TallyGlyph::box, cs.primary, talliesHomeTexts(l).tlyListSpares() + dot + QString::number(_c.countIn(TallyList::spares)));
-  _spares->setSelected(_c.sideList() == TallyList::spares);
+  _spares->setLook(TallyGlyph::box, cs.primary,
+                   talliesHomeTexts(l).tlyListSpares() + dot + QString::number(_c.rowEdits().countIn(TallyList::spares)));
+  _spares->setSelected(_c.panels().sideList() == TallyList::spares);
   _laidDown->setLook(TallyGlyph::arrowDown, cs.primary,
-                     talliesHomeTexts(l).tlyListLaidDown() + dot + QString::number(_c.countIn(TallyList::laidDown)));
-  _laidDown->setSelected(_c.sideList() == TallyList::laidDown);
+                     talliesHomeTexts(l).tlyListLaidDown() + dot + QString::number(_c.rowEdits().countIn(TallyList::laidDown)));
+  _laidDown->setSelected(_c.panels().sideList() == TallyList::laidDown);
   _files->setLook(TallyGlyph::folder, cs.primary, talliesHomeTexts(l).tlyFiles() + dot + QString::number(files));
-  _files->setSelected(_c.filesOpen());
+  _files->setSelected(_c.panels().filesOpen());
   _saved->setLook(TallyGlyph::library, cs.primary, talliesHomeTexts(l).tlySavedChip());
-  _saved->setSelected(_c.savedOpen());
+  _saved->setSelected(_c.panels().savedOpen());
   _summary->setLook(std::nullopt, cs.primary, tallyStringsTexts(l).tlySummaryChip());
   _summary->setSelected(s.showSummary);
   _summary->setToolTip(s.showSummary ? talliesHomeTexts(l).tlyHideSummary() : talliesHomeTexts(l).tlyShowSummary());
@@ -667,7 +671,7 @@ void SummaryPanel::refresh() {
       texts->addWidget(depth);
       row->addLayout(texts, 1);
       auto* remove = iconButton(line, QStringLiteral("depthNote-delete"), TallyGlyph::close, muted(cs), gridViewTexts(l).gridDelete());
-      connect(remove, &QToolButton::clicked, this, [this, i] { _c.removeNote(i); });
+      connect(remove, &QToolButton::clicked, this, [this, i] { _c.detailEdits().removeNote(i); });
       row->addWidget(remove);
       _body->addWidget(line);
     }

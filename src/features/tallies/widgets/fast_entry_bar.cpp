@@ -1,3 +1,4 @@
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/widgets/fast_entry_bar.h"
 
 #include "core/l10n/retranslate.h"
@@ -71,7 +72,7 @@ FastEntryBar::FastEntryBar(TallyEditorController& c, std::function<void()> onAdd
   _add->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:12px;padding:10px;}").arg(css(cs.primary)));
   row->addWidget(_add, 0, Qt::AlignVCenter);
 
-  _serial->setText(_c.nextSerial());
+  _serial->setText(_c.rowEdits().nextSerial());
   connect(_length, &QLineEdit::returnPressed, this, [this] { add(); });
   connect(_serial, &QLineEdit::returnPressed, this, [this] { add(); });
   connect(_add, &QToolButton::clicked, this, [this] { add(); });
@@ -96,7 +97,7 @@ void FastEntryBar::_refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const TallyFormat& f = _c.format();
   _next->setText(talliesHomeTexts(l).tlyEntryNext());
-  _number->setText(QStringLiteral("#") + QString::number(_c.nextNumber()));
+  _number->setText(QStringLiteral("#") + QString::number(_c.rowEdits().nextNumber()));
   _lengthLabel->setText(reportExportTexts(l).exLength());
   _serialLabel->setText(talliesHomeTexts(l).tlyEntrySerial());
   _length->setPlaceholderText(_c.settings().compactEntry ? QStringLiteral("3126") : QStringLiteral("31.26"));
@@ -151,12 +152,12 @@ void FastEntryBar::_takeColumn(const QString& text, const QString& before) {
       return refuse(tallyEditorTexts(l).tlyEntryPasteLine(lineNumbers[i], SizeText::own(shown)));
     }
     // Each line takes the serial that Enter would have left ready for it.
-    if (i > 0) serial = _c.nextSerial(joints);
-    joints << _c.newJoint(ft, serial);
+    if (i > 0) serial = _c.rowEdits().nextSerial(joints);
+    joints << _c.rowEdits().newJoint(ft, serial);
   }
-  _c.addItems(joints);
+  _c.rowEdits().addItems(joints);
   _length->clear();
-  _serial->setText(_c.nextSerial());
+  _serial->setText(_c.rowEdits().nextSerial());
   _error = false;
   _errorMessage.clear();
   _refresh();
@@ -175,9 +176,9 @@ bool FastEntryBar::add() {
     _length->setFocus();
     return false;
   }
-  _c.addItem(_c.newJoint(ft, _serial->text().trimmed()));
+  _c.rowEdits().addItem(_c.rowEdits().newJoint(ft, _serial->text().trimmed()));
   _length->clear();
-  _serial->setText(_c.nextSerial());
+  _serial->setText(_c.rowEdits().nextSerial());
   _error = false;
   _errorMessage.clear();
   _refresh();

@@ -1,3 +1,5 @@
+#include "features/tallies/controllers/tally_detail_edits.h"
+#include "features/tallies/controllers/tally_panels.h"
 #include "features/tallies/widgets/files_panel.h"
 
 #include "core/auth/account_gate.h"
@@ -259,7 +261,7 @@ QCoro::Task<void> FilesPanel::add() {
   refresh();
   try {
     const TallyFiles::Kept kept = co_await _files.pickAndKeep();
-    if (cp && !kept.files.isEmpty()) cp->addSheetFiles(kept.files);
+    if (cp && !kept.files.isEmpty()) cp->detailEdits().addSheetFiles(kept.files);
     // Files too large are refused before they are read, each named.
     if (!kept.refused.isEmpty()) AppFeedback::showError(self.data(), TallyFiles::refusedMessage(textsOf(self), kept));
   } catch (const std::exception& e) {
@@ -292,23 +294,24 @@ void FilesPanel::refresh() {
     connect(add, &QToolButton::clicked, this, [this] { startDetached(this->add(), QStringLiteral("Files")); });
     head->addWidget(add);
   }
-  auto* full = tallyui::iconButton(this, QStringLiteral("files-full"), _c.sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
-                                   cs.onSurfaceVariant, _c.sideFull() ? talliesHomeTexts(l).tlySideMinimize() : tallyEditorTexts(l).tlyFullScreen());
-  connect(full, &QToolButton::clicked, this, [this] { _c.setSideFull(!_c.sideFull()); });
+  auto* full = tallyui::iconButton(
+      this, QStringLiteral("files-full"), _c.panels().sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
+      cs.onSurfaceVariant, _c.panels().sideFull() ? talliesHomeTexts(l).tlySideMinimize() : tallyEditorTexts(l).tlyFullScreen());
+  connect(full, &QToolButton::clicked, this, [this] { _c.panels().setSideFull(!_c.panels().sideFull()); });
   head->addWidget(full);
   auto* close = tallyui::iconButton(this, QStringLiteral("files-close"), TallyGlyph::close, cs.onSurfaceVariant, talliesHomeTexts(l).tlySideClose());
   connect(close, &QToolButton::clicked, this, [this] {
-    _c.setSideFull(false);
-    _c.showFiles(false);
+    _c.panels().setSideFull(false);
+    _c.panels().showFiles(false);
   });
   head->addWidget(close);
   _list->addLayout(head);
 
-  auto* search = new QLineEdit(_c.sideQuery(), this);
+  auto* search = new QLineEdit(_c.panels().sideQuery(), this);
   search->setObjectName(QStringLiteral("files-search"));
   search->setPlaceholderText(tallyStringsTexts(l).tlyFilesSearch());
   search->addAction(tallyIcon(TallyGlyph::search, cs.onSurfaceVariant), QLineEdit::LeadingPosition);
-  connect(search, &QLineEdit::textEdited, this, [this](const QString& t) { _c.setSideQuery(t); });
+  connect(search, &QLineEdit::textEdited, this, [this](const QString& t) { _c.panels().setSideQuery(t); });
   _list->addWidget(search);
   if (_searchHadFocus) search->setFocus();
   connect(search, &QLineEdit::textEdited, this, [this] { _searchHadFocus = true; });
@@ -321,7 +324,7 @@ void FilesPanel::refresh() {
     _list->addStretch(1);
     return;
   }
-  const QString q = _c.sideQuery().trimmed().toLower();
+  const QString q = _c.panels().sideQuery().trimmed().toLower();
   auto pass = [&q](const QStringList& texts) {
     if (q.isEmpty()) return true;
     for (const QString& t : texts)
@@ -344,13 +347,13 @@ void FilesPanel::refresh() {
                 const auto text = co_await askFileComment(self, f);
                 if (!cp || !text) co_return;
                 f.comment = *text;
-                cp->updateSheetFile(f);
+                cp->detailEdits().updateSheetFile(f);
               }(this, cp, f),
               QStringLiteral("File comment"));
         },
         [this, cp, f] {
           if (!cp) return;
-          cp->removeSheetFile(f.id);
+          cp->detailEdits().removeSheetFile(f.id);
           AppFeedback::showAction(this, tallyStringsTexts(textsOf(this)).tlyFileRemoved(), gridViewTexts(textsOf(this)).gridUndo(), [cp] {
             if (cp) cp->undo();
           });
@@ -375,7 +378,7 @@ void FilesPanel::refresh() {
         if (at < 0) return;
         QList<TallyFile> list = cp->sheet().items[at].files;
         change(list);
-        cp->setItemFiles(key, list);
+        cp->detailEdits().setItemFiles(key, list);
       };
       _list->addWidget(fileTile(
         this, f, rowText, [this, files, f] { startDetached(openTallyFile(this, files, f), QStringLiteral("Open file")); },

@@ -1,3 +1,4 @@
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/widgets/import_rows_dialog.h"
 
 #include "core/theme/app_theme.h"
@@ -142,7 +143,7 @@ QCoro::Task<void> importRowsDialog(QWidget* context, TallyEditorController& c) {
   if (copies.isEmpty()) co_return;
   const bool topFirst = cp->topFirst();
   if (topFirst) std::reverse(copies.begin(), copies.end());
-  if (topFirst == atTop) cp->insertItems(copies);
-  else cp->insertItems(copies, 0);
+  if (topFirst == atTop) cp->rowEdits().insertItems(copies);
+  else cp->rowEdits().insertItems(copies, 0);
   AppFeedback::showSuccess(ctx, talliesHomeTexts(textsOf(ctx)).tlyRowsAdded(static_cast<int>(copies.size())));
 }

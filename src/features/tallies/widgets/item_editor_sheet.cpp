@@ -1,3 +1,5 @@
+#include "features/tallies/controllers/tally_detail_edits.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/widgets/item_editor_sheet.h"
 
 #include "core/diagnostics/detached_task.h"
@@ -92,7 +94,7 @@ ItemForm::ItemForm(TallyEditorController& c, ItemType type, ItemAdderOptions opt
   _draft = StringItem::make(type);
   _draft.status = _opts.status;
   _draft.name = _opts.name;
-  _draft.serial = c.nextSerial();
+  _draft.serial = c.rowEdits().nextSerial();
   _init();
 }
 
@@ -133,7 +135,7 @@ std::optional<int> ItemForm::insertIndex() const {
 
 QString ItemForm::_shownNumber() const {
   if (!_draft.number.trimmed().isEmpty()) return _draft.number;
-  if (_adding) return _c.numberAt(insertIndex(), _draft.status);
+  if (_adding) return _c.rowEdits().numberAt(insertIndex(), _draft.status);
   return _c.numbers().value(_index);
 }
 
@@ -229,7 +231,7 @@ void ItemForm::_apply() {
   if (_index < 0 || _index >= _c.sheet().items.size()) return;
   const StringItem& now = _c.sheet().items[_index];
   if (now.key != _draft.key || jsonText(now) == jsonText(_draft)) return;
-  _c.updateItem(_draft);
+  _c.rowEdits().updateItem(_draft);
 }
 
 bool ItemForm::commit() {
@@ -243,14 +245,14 @@ bool ItemForm::commit() {
   const std::optional<int> at = insertIndex();
   if (!_opts.insertAt && _atTop && !_c.topFirst()) ++_topCount;
   const StringItem row = _draft;
-  _c.addItem(row, at);
+  _c.rowEdits().addItem(row, at);
   if (_opts.onAdded) _opts.onAdded(row.key);
   ++_added;
   _lengthMissing = false;
   StringItem next = row.withNewKey();
   next.number.clear();
   next.length.reset();
-  next.serial = _c.nextSerial();
+  next.serial = _c.rowEdits().nextSerial();
   next.remarks.clear();
   next.files.clear();
   _draft = next;
@@ -297,7 +299,7 @@ void ItemForm::go(int index) {
 
 void ItemForm::remove() {
   if (_adding || !_cp) return;
-  _c.removeItems({_draft.key});
+  _c.rowEdits().removeItems({_draft.key});
   dismiss();
 }
 
@@ -344,7 +346,7 @@ QCoro::Task<void> ItemForm::_pickPipe() {
   QPointer<ItemForm> self(this);
   const auto t = co_await pickFromCatalogue(this, _c.kind());
   if (!self || !_cp || isFinished() || !t) co_return;
-  _c.setSpec(specFromTubular(*t, true));
+  _c.detailEdits().setSpec(specFromTubular(*t, true));
   _build();
 }
 

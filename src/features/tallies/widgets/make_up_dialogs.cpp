@@ -1,3 +1,4 @@
+#include "features/tallies/controllers/tally_detail_edits.h"
 #include "features/tallies/widgets/make_up_dialogs.h"
 
 #include "core/sheet_grid/sheet_dialogs.h"
@@ -253,12 +254,12 @@ QCoro::Task<void> editMakeUpLoss(QWidget* context, TallyEditorController& c) {
       spec ? format.length(spec->makeUpLoss, 3) : QString(), QStringLiteral("makeUpDialog"));
   if (!ctx || !cp || !text) co_return;
   if (text->trimmed().isEmpty()) {
-    cp->setMakeUpLoss(std::nullopt);
+    cp->detailEdits().setMakeUpLoss(std::nullopt);
     co_return;
   }
   const auto ft = format.parseLength(*text);
   if (!ft) co_return;
-  cp->setMakeUpLoss(*ft);
+  cp->detailEdits().setMakeUpLoss(*ft);
 }
 
 QCoro::Task<void> editMudWeight(QWidget* context, std::optional<double> ppg, TallyFormat format,
@@ -293,5 +294,5 @@ QCoro::Task<void> editTops(QWidget* context, TallyEditorController& c) {
   if (!ctx || !cp || !out) co_return;
   QList<DepthNote> notes;
   for (int i = 0; i + 1 < out->size(); i += 2) notes.append(DepthNote{out->at(i).toDouble(), out->at(i + 1).toString()});
-  cp->setNotes(notes);
+  cp->detailEdits().setNotes(notes);
 }

@@ -1,3 +1,4 @@
+#include "features/tallies/controllers/tally_panels.h"
 #include "features/tallies/widgets/saved_tallies_panel.h"
 
 #include "core/diagnostics/detached_task.h"
@@ -172,11 +173,12 @@ void SavedTalliesPanel::refresh() {
   auto* title = label(_head, QStringLiteral("saved-title"), 16, 700);
   title->setText(talliesHomeTexts(l).tlySavedChip());
   head->addWidget(title, 1);
-  auto* size = iconButton(_head, QStringLiteral("saved-size"), _c.sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
-                          cs.onSurface, _c.sideFull() ? talliesHomeTexts(l).tlySideMinimize() : academyTexts(l).acadFullScreen());
-  connect(size, &QToolButton::clicked, this, [this] { _c.setSideFull(!_c.sideFull()); });
+  auto* size =
+      iconButton(_head, QStringLiteral("saved-size"), _c.panels().sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
+                 cs.onSurface, _c.panels().sideFull() ? talliesHomeTexts(l).tlySideMinimize() : academyTexts(l).acadFullScreen());
+  connect(size, &QToolButton::clicked, this, [this] { _c.panels().setSideFull(!_c.panels().sideFull()); });
   auto* close = iconButton(_head, QStringLiteral("saved-close"), TallyGlyph::close, cs.onSurface, talliesHomeTexts(l).tlySideClose());
-  connect(close, &QToolButton::clicked, this, [this] { _c.showSaved(false); });
+  connect(close, &QToolButton::clicked, this, [this] { _c.panels().showSaved(false); });
   head->addWidget(size);
   head->addWidget(close);
   for (int i = 0; i < 3; ++i) {

@@ -1,3 +1,4 @@
+#include "features/tallies/controllers/tally_column_edits.h"
 #include "features/tallies/widgets/settings_sheet.h"
 
 #include "core/diagnostics/detached_task.h"
@@ -193,7 +194,7 @@ class SettingsSheet : public DialogBody {
         for (int i = 0; i < list->count(); ++i)
           if (list->item(i)->checkState() == Qt::Checked) out << TallyColumn(list->item(i)->data(Qt::UserRole).toInt());
         if (own) {
-          if (cp) cp->setColumns(out);
+          if (cp) cp->columnEdits().setColumns(out);
         } else {
           store([&](TallySettings& t) { t = t.withColumns(kind, out); });
         }
@@ -204,7 +205,7 @@ class SettingsSheet : public DialogBody {
       if (own) {
         auto* usual = flat(tallyDetailsTexts(l).tlyUsualColumns(), QStringLiteral("settings-usualColumns"), _content);
         connect(usual, &QPushButton::clicked, this, [cp] {
-          if (cp) cp->useUsualColumns();
+          if (cp) cp->columnEdits().useUsualColumns();
         });
         body->addWidget(usual, 0, Qt::AlignLeft);
       }
@@ -223,7 +224,7 @@ class SettingsSheet : public DialogBody {
         auto* del = tallyui::iconButton(_content, QStringLiteral("settings-customRemove-") + cc.id, TallyGlyph::close,
                                         cs.error, tallyRowsTexts(l).tlyCustomRemove());
         connect(del, &QToolButton::clicked, this, [cp, id] {
-          if (cp) cp->removeCustomColumn(id);
+          if (cp) cp->columnEdits().removeCustomColumn(id);
         });
         row->addWidget(edit, 1, Qt::AlignLeft);
         row->addWidget(del);

@@ -1,3 +1,4 @@
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/widgets/sheet_tabs.h"
 
 #include "core/l10n/retranslate.h"
@@ -41,7 +42,7 @@ void SheetTabs::refresh() {
   for (int i = 0; i < 3; ++i) {
     const bool on = _c.shownList() == kLists[i];
     _tabs[i]->setText(listLabel(l, kLists[i], _c.kind()) + QStringLiteral(" \u00B7 ") +
-                      QString::number(_c.countIn(kLists[i])));
+                      QString::number(_c.rowEdits().countIn(kLists[i])));
     _tabs[i]->setStyleSheet(
         on ? QStringLiteral("QToolButton{background:%1;color:%2;font-weight:700;font-size:13px;border:none;"
                             "border-bottom:3px solid %2;padding:8px 14px;}")

@@ -1,3 +1,5 @@
+#include "features/tallies/controllers/tally_panels.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/widgets/side_list_panel.h"
 
 #include "core/l10n/retranslate.h"
@@ -53,7 +55,7 @@ SideListPanel::SideListPanel(TallyEditorController& c, Actions actions, bool dra
   _search->addAction(tallyIcon(TallyGlyph::search, muted(scheme()), 18), QLineEdit::LeadingPosition);
   sr->addWidget(_search);
   col->addWidget(searchRow);
-  connect(_search, &QLineEdit::textEdited, this, [this](const QString& t) { _c.setSideQuery(t); });
+  connect(_search, &QLineEdit::textEdited, this, [this](const QString& t) { _c.panels().setSideQuery(t); });
   auto* bodyHost = new QWidget(this);
   _body = new QVBoxLayout(bodyHost);
   _body->setContentsMargins(0, 0, 0, 0);
@@ -74,10 +76,10 @@ void SideListPanel::setDragEnabled(bool on) {
 void SideListPanel::refresh() {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
-  const auto side = _c.sideList();
+  const auto side = _c.panels().sideList();
   if (!side) return;
   const TallyFormat& f = _c.format();
-  const QList<int> rows = _c.sideRows();
+  const QList<int> rows = _c.panels().sideRows();
 
   // Header.
   if (QLayout* old = _head->layout()) {
@@ -92,7 +94,8 @@ void SideListPanel::refresh() {
   auto* titles = new QVBoxLayout();
   titles->setSpacing(0);
   auto* title = label(_head, QStringLiteral("side-title"), 16, 700);
-  title->setText(listLabel(l, *side, _c.kind()) + QStringLiteral(" \u00B7 ") + QString::number(_c.countIn(*side)));
+  title->setText(listLabel(l, *side, _c.kind()) + QStringLiteral(" \u00B7 ") +
+                 QString::number(_c.rowEdits().countIn(*side)));
   double sum = 0;
   for (int i : rows) sum += _c.sheet().items[i].length.value_or(0);
   auto* total = label(_head, QStringLiteral("side-length"), 12, 400, muted(cs));
@@ -105,21 +108,22 @@ void SideListPanel::refresh() {
   connect(add, &QToolButton::clicked, this, [this] {
     if (_actions.add) _actions.add();
   });
-  auto* size = iconButton(_head, QStringLiteral("side-size"), _c.sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
-                          cs.onSurface, _c.sideFull() ? talliesHomeTexts(l).tlySideMinimize() : academyTexts(l).acadFullScreen());
-  connect(size, &QToolButton::clicked, this, [this] { _c.setSideFull(!_c.sideFull()); });
+  auto* size =
+      iconButton(_head, QStringLiteral("side-size"), _c.panels().sideFull() ? TallyGlyph::shrink : TallyGlyph::expand,
+                 cs.onSurface, _c.panels().sideFull() ? talliesHomeTexts(l).tlySideMinimize() : academyTexts(l).acadFullScreen());
+  connect(size, &QToolButton::clicked, this, [this] { _c.panels().setSideFull(!_c.panels().sideFull()); });
   auto* close = iconButton(_head, QStringLiteral("side-close"), TallyGlyph::close, cs.onSurface, talliesHomeTexts(l).tlySideClose());
-  connect(close, &QToolButton::clicked, this, [this] { _c.showSide(std::nullopt); });
+  connect(close, &QToolButton::clicked, this, [this] { _c.panels().showSide(std::nullopt); });
   head->addWidget(add);
   head->addWidget(size);
   head->addWidget(close);
 
   // The search field keeps its focus; only a text that differs (a new list) is put back.
   _search->setPlaceholderText(talliesHomeTexts(l).tlySideSearch());
-  if (_search->text() != _c.sideQuery()) _search->setText(_c.sideQuery());
+  if (_search->text() != _c.panels().sideQuery()) _search->setText(_c.panels().sideQuery());
 
   clearLayout(_body);
-  const QSet<QString> chosen = _c.sideSelected();
+  const QSet<QString> chosen = _c.panels().sideSelected();
   if (!chosen.isEmpty()) {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("side-selectionBar"));
@@ -129,7 +133,7 @@ void SideListPanel::refresh() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(6, 4, 6, 4);
     auto* clear = iconButton(bar, QStringLiteral("side-clear"), TallyGlyph::close, ink, gridViewTexts(l).gridClose());
-    connect(clear, &QToolButton::clicked, this, [this] { _c.setSideSelected({}); });
+    connect(clear, &QToolButton::clicked, this, [this] { _c.panels().setSideSelected({}); });
     row->addWidget(clear);
     auto* count = label(bar, QStringLiteral("side-count"), 14, 700, ink);
     count->setText(talliesHomeTexts(l).tlySelected(chosen.size()));
@@ -137,27 +141,28 @@ void SideListPanel::refresh() {
     row->addStretch(1);
     auto* toTally = iconButton(bar, QStringLiteral("side-toTally"), TallyGlyph::moveUp, ink, talliesHomeTexts(l).tlyMoveToTally());
     connect(toTally, &QToolButton::clicked, this, [this] {
-      if (_actions.moveToTally) _actions.moveToTally(_c.sideSelected());
+      if (_actions.moveToTally) _actions.moveToTally(_c.panels().sideSelected());
     });
     row->addWidget(toTally);
     const TallyList other = *side == TallyList::spares ? TallyList::laidDown : TallyList::spares;
     auto* toOther = iconButton(bar, QStringLiteral("side-toOther"), listGlyph(other), ink,
                                talliesHomeTexts(l).tlyMoveToList(listLabel(l, other, _c.kind())));
     connect(toOther, &QToolButton::clicked, this, [this, other] {
-      _c.setStatus(_c.sideSelected(), other == TallyList::spares ? ItemStatus::spare : ItemStatus::laidDown);
+      _c.rowEdits().setStatus(_c.panels().sideSelected(),
+                              other == TallyList::spares ? ItemStatus::spare : ItemStatus::laidDown);
     });
     row->addWidget(toOther);
     if (chosen.size() == 1) {
       auto* edit = iconButton(bar, QStringLiteral("side-edit"), TallyGlyph::edit, ink, assistantChatTexts(l).assistantEdit());
       connect(edit, &QToolButton::clicked, this, [this] {
-        const QSet<QString> keys = _c.sideSelected();
+        const QSet<QString> keys = _c.panels().sideSelected();
         if (keys.size() == 1 && _actions.edit) _actions.edit(_c.indexOf(*keys.begin()));
       });
       row->addWidget(edit);
     }
     auto* del = iconButton(bar, QStringLiteral("side-delete"), TallyGlyph::trash, cs.error, gridViewTexts(l).gridDelete());
     connect(del, &QToolButton::clicked, this, [this] {
-      if (_actions.remove) _actions.remove(_c.sideSelected());
+      if (_actions.remove) _actions.remove(_c.panels().sideSelected());
     });
     row->addWidget(del);
     _body->addWidget(bar);
@@ -174,8 +179,8 @@ void SideListPanel::refresh() {
     all->setProperty("flat", true);
     connect(all, &QPushButton::clicked, this, [this] {
       QSet<QString> keys;
-      for (int i : _c.sideRows()) keys.insert(_c.sheet().items[i].key);
-      _c.setSideSelected(keys);
+      for (int i : _c.panels().sideRows()) keys.insert(_c.sheet().items[i].key);
+      _c.panels().setSideSelected(keys);
     });
     row->addWidget(all);
     _body->addWidget(hintRow);
@@ -186,7 +191,7 @@ void SideListPanel::refresh() {
     empty->setWordWrap(true);
     empty->setAlignment(Qt::AlignCenter);
     empty->setMargin(24);
-    if (!_c.sideQuery().trimmed().isEmpty()) empty->setText(talliesHomeTexts(l).tlySideNoMatch());
+    if (!_c.panels().sideQuery().trimmed().isEmpty()) empty->setText(talliesHomeTexts(l).tlySideNoMatch());
     else empty->setText(*side == TallyList::laidDown ? talliesHomeTexts(l).tlyEmptyLaidDown() : talliesHomeTexts(l).tlyEmptySpares());
     _body->addWidget(empty);
     _body->addStretch(1);
@@ -214,7 +219,7 @@ QWidget* SideListPanel::_row(int index, QWidget* parent) {
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = scheme();
   const StringItem r = _c.sheet().items[index];
-  const bool chosen = _c.sideSelected().contains(r.key);
+  const bool chosen = _c.panels().sideSelected().contains(r.key);
   auto* line = new ClickFrame(parent);
   line->setObjectName(QStringLiteral("sideRow-") + r.key);
   line->setCursor(Qt::PointingHandCursor);
@@ -228,8 +233,8 @@ QWidget* SideListPanel::_row(int index, QWidget* parent) {
   box->setObjectName(QStringLiteral("sideRow-check"));
   box->setChecked(chosen);
   const QString key = r.key;
-  connect(box, &QCheckBox::clicked, this, [this, key] { _c.toggleSideSelected(key); });
-  connect(line, &ClickFrame::clicked, this, [this, key] { _c.toggleSideSelected(key); });
+  connect(box, &QCheckBox::clicked, this, [this, key] { _c.panels().toggleSideSelected(key); });
+  connect(line, &ClickFrame::clicked, this, [this, key] { _c.panels().toggleSideSelected(key); });
   row->addWidget(box);
   auto* number = label(line, QStringLiteral("sideRow-number"), 13, 700);
   number->setFixedWidth(40);
@@ -272,7 +277,7 @@ QWidget* SideListPanel::_row(int index, QWidget* parent) {
         QStringLiteral("sideRow-drag"), talliesHomeTexts(l).tlySideHintDrag(),
         [c, key] {
           TallyDrag d;
-          const QSet<QString> chosenKeys = c->sideSelected();
+          const QSet<QString> chosenKeys = c->panels().sideSelected();
           d.keys = chosenKeys.contains(key) ? chosenKeys : QSet<QString>{key};
           return d;
         },

@@ -1,3 +1,5 @@
+#include "features/tallies/controllers/tally_detail_edits.h"
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/widgets/tally_dialogs.h"
 
 #include "core/sheet_grid/sheet_dialogs.h"
@@ -135,7 +137,7 @@ QCoro::Task<void> addSeveral(QWidget* context, TallyEditorController& c, std::op
   }
   auto* count = d->add(QStringLiteral("many-count"), talliesHomeTexts(l).tlyAddManyCount(), {}, {.numeric = true, .autofocus = true});
   auto* length = d->add(QStringLiteral("many-length"), talliesHomeTexts(l).tlyAddManyLength(), {}, {.unit = format.lengthUnit(), .numeric = true});
-  auto* serial = d->add(QStringLiteral("many-serial"), talliesHomeTexts(l).tlyAddManySerial(), c.nextSerial(), {});
+  auto* serial = d->add(QStringLiteral("many-serial"), talliesHomeTexts(l).tlyAddManySerial(), c.rowEdits().nextSerial(), {});
   d->buttons(gridViewTexts(l).gridAdd());
   // The texts are read as the dialog ends, before it goes.
   auto texts = std::make_shared<QStringList>();
@@ -148,8 +150,8 @@ QCoro::Task<void> addSeveral(QWidget* context, TallyEditorController& c, std::op
   if (!n) co_return;
   const auto ft = format.parseLength(texts->at(1), cp->settings().compactEntry);
   const QList<StringItem> rows = jointsOf(*n, ft, texts->at(2).trimmed());
-  if (afterJoint) cp->insertAfterJoint(static_cast<int>(wholeNumber(texts->at(3)).value_or(0)), rows);
-  else cp->insertItems(rows);
+  if (afterJoint) cp->rowEdits().insertAfterJoint(static_cast<int>(wholeNumber(texts->at(3)).value_or(0)), rows);
+  else cp->rowEdits().insertItems(rows);
   AppFeedback::showSuccess(ctx, talliesHomeTexts(textsOf(ctx)).tlyRowsAdded(*n));
 }
 
@@ -171,7 +173,7 @@ QCoro::Task<void> depthNote(QWidget* context, TallyEditorController& c) {
   const auto ft = format.parseLength(texts->at(0));
   const QString text = texts->at(1).trimmed();
   if (!ft || text.isEmpty()) co_return;
-  cp->addNote(DepthNote{*ft, text});
+  cp->detailEdits().addNote(DepthNote{*ft, text});
 }
 
 QCoro::Task<std::optional<int>> goTo(QWidget* context, TallyEditorController& c) {
@@ -280,8 +282,9 @@ QCoro::Task<void> paste(QWidget* context, TallyEditorController& c) {
     r.remarks = p.remarks;
     items << r;
   }
-  if (const auto n = wholeNumber(*text)) cp->insertAfterJoint(static_cast<int>(std::clamp<long long>(*n, -1, INT_MAX)), items);
-  else cp->insertItems(items);
+  if (const auto n = wholeNumber(*text))
+    cp->rowEdits().insertAfterJoint(static_cast<int>(std::clamp<long long>(*n, -1, INT_MAX)), items);
+  else cp->rowEdits().insertItems(items);
   AppFeedback::showSuccess(ctx, talliesHomeTexts(textsOf(ctx)).tlyRowsAdded(static_cast<int>(items.size())));
 }
 

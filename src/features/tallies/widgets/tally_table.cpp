@@ -1,3 +1,4 @@
+#include "features/tallies/controllers/tally_row_edits.h"
 #include "features/tallies/widgets/tally_table.h"
 
 #include "core/sheet_grid/cell_value.h"
@@ -257,7 +258,7 @@ SheetGridDecor TallyTable::decorFor(TallyEditorController& c, const std::shared_
 
   d.swipes = [ctl](const QString&) { return !ctl->selecting(); };
   d.onSwiped = [ctl, weak](const QString& row) {
-    if (ctl->removeItems({row}) == 0) return;
+    if (ctl->rowEdits().removeItems({row}) == 0) return;
     if (const auto state = weak.lock(); state && state->actions.deleted) state->actions.deleted(1);
   };
 
@@ -270,14 +271,14 @@ SheetGridDecor TallyTable::decorFor(TallyEditorController& c, const std::shared_
     if (!drag || drag->isEmpty()) return;
     const std::optional<int> before = ctl->dropBefore(slot);
     if (!drag->copies.isEmpty()) {
-      ctl->insertCopies(drag->copies, before);
+      ctl->rowEdits().insertCopies(drag->copies, before);
       return;
     }
     // Only rows of this tally move; keys of another are passed over.
     QSet<QString> keys;
     for (const QString& k : drag->keys)
       if (ctl->indexOf(k) >= 0) keys.insert(k);
-    if (!keys.isEmpty()) ctl->moveToTally(keys, before);
+    if (!keys.isEmpty()) ctl->rowEdits().moveToTally(keys, before);
   };
 
   d.emptyHeight = 150;

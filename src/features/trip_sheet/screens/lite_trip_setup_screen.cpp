@@ -14,6 +14,7 @@
 #include "features/datasheets/widgets/tubular_picker.h"
 #include "features/shared/help/screen_help.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
+#include "features/trip_sheet/screens/live_trip_sheet_screen.h"
 #include "features/trip_sheet/screens/trip_screens.h"
 #include "features/trip_sheet/services/trip_workspace.h"
 #include "features/trip_sheet/widgets/generate_trip_dialog.h"
@@ -27,6 +28,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -416,8 +418,13 @@ void LiteTripSetupScreen::removeSection(int index) {
 
 QCoro::Task<void> LiteTripSetupScreen::startLiteTrip() {
   syncToController();
-  auto generating = showGenerateTripDialog(this, controller_, true, true);
-  co_await generating;
+  QPointer<LiteTripSetupScreen> self(this);
+  auto generating = showGenerateTripDialog(this, controller_);
+  const auto trip = co_await generating;
+  if (!self || !trip) co_return;
+  // The live sheet takes the set-up's place.
+  auto opening = LiveTripSheetScreen::open(this, controller_, true);
+  co_await opening;
 }
 
 void LiteTripSetupScreen::rebuildSections() {

@@ -12,6 +12,7 @@
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/grid/trip_grid_source.h"
 #include "features/trip_sheet/grid/trip_grid_view.h"
+#include "features/trip_sheet/screens/live_trip_cards.h"
 #include "features/trip_sheet/services/trip_workspace.h"
 #include "features/trip_sheet/widgets/generate_trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
@@ -91,6 +92,18 @@ class GridPartView : public QWidget {
 };
 
 }  // namespace
+
+QCoro::Task<void> LiveTripSheetScreen::open(QWidget* from, TripController& controller, bool replacing) {
+  Navigator* nav = from ? Navigator::of(from) : nullptr;
+  if (!nav) co_return;
+  auto route = std::make_unique<Route>(RouteSettings{kRoute, {}}, new LiveTripSheetScreen(controller));
+  if (replacing) {
+    nav->pushReplacement(std::move(route));
+    co_return;
+  }
+  auto pushing = nav->push(std::move(route));
+  co_await pushing;
+}
 
 SheetZoom& LiveTripSheetScreen::entryZoom() { return SheetZoom::named(QStringLiteral("trip_entry")); }
 
@@ -203,10 +216,13 @@ void LiveTripSheetScreen::rebuild() {
   if (!rows) return;
   clearLayout(topLayout_);
   topLayout_->addWidget(header());
-  if (QWidget* w = alarmBanner()) topLayout_->addWidget(w);
-  if (QWidget* w = tankStrip()) topLayout_->addWidget(w);
-  if (QWidget* w = problemsBanner()) topLayout_->addWidget(w);
-  if (QWidget* w = recalculatedNotice()) topLayout_->addWidget(w);
+  const AppLocalizations& s = strings();
+  if (QWidget* w = TripAlarmBanner::make(controller_, s)) topLayout_->addWidget(w);
+  if (QWidget* w = TripTankStrip::make(controller_, s)) topLayout_->addWidget(w);
+  const TripProblemsBanner::Actions fixes{[this](int component) { run(setPipe(component)); },
+                                          [this] { run(updateFromString()); }};
+  if (QWidget* w = TripProblemsBanner::make(controller_, s, fixes)) topLayout_->addWidget(w);
+  if (QWidget* w = TripRecalculatedNotice::make(controller_, s)) topLayout_->addWidget(w);
   topLayout_->addStretch();
   if (chosen_ && !chosenRow()) table_->setChosen(std::nullopt);
   QTimer::singleShot(0, this, &LiveTripSheetScreen::fitTop);
@@ -286,7 +302,8 @@ QCoro::Task<void> LiveTripSheetScreen::askLevelAgain(QString message) {
   AppFeedback::showAction(this, message, assistantAnswersTexts(strings()).assistantUndo(), [c] {
     if (c) c->undo();
   });
-  auto generating = showGenerateTripDialog(this, controller_, false);
+  // The crew stays on this sheet with the trip generated again.
+  auto generating = showGenerateTripDialog(this, controller_);
   co_await generating;
 }
 

@@ -54,6 +54,10 @@ class LiveTripSheetScreen : public QWidget {
   std::optional<int> chosenRow() const;
   void setChosen(std::optional<int> row);
 
+  // Opens the live sheet of the controller's trip over the page of `from`, or in its place.
+  // Ends when a pushed sheet is closed.
+  static QCoro::Task<void> open(QWidget* from, TripController& controller, bool replacing = false);
+
   static SheetZoom& entryZoom();
   // The separately loaded part that holds the grid view.
   static DeferredPart& gridPart();
@@ -96,11 +100,6 @@ class LiveTripSheetScreen : public QWidget {
   QWidget* header();
   QWidget* sheetButtons();
   QWidget* viewSwitch();
-  QWidget* tankRow();
-  QWidget* alarmBanner();
-  QWidget* tankStrip();
-  QWidget* problemsBanner();
-  QWidget* recalculatedNotice();
   QWidget* rowActionsMenu();
   QWidget* rowsColsMenu();
   QWidget* gridView();

@@ -359,14 +359,11 @@ QCoro::Task<void> TripDashboardScreen::importString() {
 QCoro::Task<void> TripDashboardScreen::generate() {
   QPointer<TripDashboardScreen> self(this);
   if (controller_.trip()->components.empty()) co_return;
-  if (controller_.hasReadings()) {
-    Navigator* nav = Navigator::of(this);
-    if (!nav) co_return;
-    auto pushing = nav->push(std::make_unique<Route>(RouteSettings{LiveTripSheetScreen::kRoute, {}},
-                                                     new LiveTripSheetScreen(controller_)));
-    co_await pushing;
-    co_return;
+  if (!controller_.hasReadings()) {
+    auto generating = showGenerateTripDialog(this, controller_);
+    const auto trip = co_await generating;
+    if (!self || !trip) co_return;
   }
-  auto generating = showGenerateTripDialog(this, controller_);
-  co_await generating;
+  auto opening = LiveTripSheetScreen::open(this, controller_);
+  co_await opening;
 }

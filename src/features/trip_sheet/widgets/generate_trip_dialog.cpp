@@ -1,7 +1,6 @@
 #include "features/trip_sheet/widgets/generate_trip_dialog.h"
 
 #include "core/diagnostics/detached_task.h"
-#include "core/routing/navigator.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/number_text.h"
@@ -9,7 +8,6 @@
 #include "features/trip_sheet/calc/trip_calc.h"
 #include "features/trip_sheet/controllers/trip_controller.h"
 #include "features/trip_sheet/grid/trip_sheet_cells.h"
-#include "features/trip_sheet/screens/live_trip_sheet_screen.h"
 #include "features/trip_sheet/widgets/trip_dialog.h"
 #include "features/trip_sheet/widgets/trip_words.h"
 #include "l10n/settings_shared_texts.h"
@@ -52,7 +50,7 @@ QLabel* help(TripDialog* dlg, const QString& text) {
 
 }  // namespace
 
-QCoro::Task<void> showGenerateTripDialog(QWidget* context, TripController& controller, bool openLive, bool replaceScreen) {
+QCoro::Task<std::optional<TripDocumentP>> showGenerateTripDialog(QWidget* context, TripController& controller) {
   QPointer<QWidget> opener(context);
   QPointer<TripController> c(&controller);
   const AppLocalizations& s = l10n::stringsFor(context);
@@ -130,7 +128,7 @@ QCoro::Task<void> showGenerateTripDialog(QWidget* context, TripController& contr
 
   auto asking = TripDialog::ask(context, dlg);
   const auto answer = co_await asking;
-  if (!answer || answer->choice != 1 || !opener || !c) co_return;
+  if (!answer || answer->choice != 1 || !opener || !c) co_return std::nullopt;
   const QStringList t = answer->texts;
   const QString levelText = UnitText::toStored(t.value(0).trimmed(), UnitKind::volume);
   const auto tolerance = read(t.value(1), UnitKind::volume);
@@ -157,15 +155,5 @@ QCoro::Task<void> showGenerateTripDialog(QWidget* context, TripController& contr
     else c->startSheet();
     if (!levelText.trimmed().isEmpty()) c->setReading(0, levelText);
   });
-
-  if (!openLive || !opener) co_return;
-  Navigator* nav = Navigator::of(opener);
-  if (!nav) co_return;
-  auto route = std::make_unique<Route>(RouteSettings{LiveTripSheetScreen::kRoute, {}}, new LiveTripSheetScreen(*c));
-  if (replaceScreen) {
-    nav->pushReplacement(std::move(route));
-    co_return;
-  }
-  auto pushing = nav->push(std::move(route));
-  co_await pushing;
+  co_return c->trip();
 }

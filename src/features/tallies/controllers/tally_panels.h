@@ -1,0 +1,50 @@
+#pragma once
+
+// Which side panel of a tally editor is open (the files, the saved tallies, or the spares
+// or laid-down list beside the grid), its search text and chosen rows. View state only:
+// changes notify the editor's listeners and make no undo step.
+
+#include "features/tallies/models/tally_sheet.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+class TallyEditorController;
+
+class TallyPanels {
+ public:
+  explicit TallyPanels(TallyEditorController& c) : _c(c) {}
+
+  void showFiles(std::optional<bool> open = std::nullopt);
+  void showSaved(std::optional<bool> open = std::nullopt);
+  bool filesOpen() const { return _filesOpen; }
+  bool savedOpen() const { return _savedOpen; }
+
+  void showSide(std::optional<TallyList> list);
+  std::optional<TallyList> sideList() const { return _side; }
+  void setSideFull(bool full);
+  bool sideFull() const { return _sideFull; }
+  void setSideQuery(const QString& query);
+  const QString& sideQuery() const { return _sideQuery; }
+  void setSideSelected(const QSet<QString>& keys);
+  void toggleSideSelected(const QString& key);
+  QSet<QString> sideSelected() const { return _sideSelected; }
+  // The sheet indices of the side list's rows that match the search text.
+  QList<int> sideRows() const;
+
+  // Drops those rows from the side list's choice, without telling anyone.
+  void unselect(const QSet<QString>& keys);
+  // After the sheet changed: the choice keeps only rows still in the side list.
+  void keepShownSelection();
+
+ private:
+  TallyEditorController& _c;
+  std::optional<TallyList> _side;
+  bool _filesOpen = false;
+  bool _savedOpen = false;
+  bool _sideFull = false;
+  QString _sideQuery;
+  QSet<QString> _sideSelected;
+};

@@ -1,0 +1,131 @@
+#include "features/tallies/screens/tally_editor_cards.h"
+
+#include "core/sheet_grid/format_ribbon.h"
+#include "core/sheet_grid/formula_bar.h"
+#include "core/sheets/sheet_app_bar.h"
+#include "core/theme/app_theme.h"
+#include "core/widgets/clear_layout.h"
+#include "features/tallies/controllers/tally_editor_controller.h"
+#include "features/tallies/widgets/editor_bars.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QFrame* tallyDivider(QWidget* parent, bool vertical) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  const ColorScheme& cs = schemeInForce();
+  line->setStyleSheet(QStringLiteral("color:%1;").arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+  return line;
+}
+
+TallyPartBar::TallyPartBar(const QString& title, const QString& doneText, std::function<void()> onDone, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("appBar"));  // the app bar look of the theme
+  setAttribute(Qt::WA_StyledBackground);
+  setFixedHeight(SheetAppBar::kHeight);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 0, 8, 0);
+  auto* label = new QLabel(this);
+  label->setObjectName(QStringLiteral("partTitle"));
+  QFont f = label->font();
+  f.setPixelSize(18);
+  f.setWeight(QFont::DemiBold);
+  label->setFont(f);
+  label->setText(title);
+  row->addWidget(label, 1);
+  auto* doneButton = new QPushButton(doneText, this);
+  doneButton->setObjectName(QStringLiteral("partDone"));
+  doneButton->setProperty("flat", true);
+  connect(doneButton, &QPushButton::clicked, this, [onDone] { if (onDone) onDone(); });
+  row->addWidget(doneButton);
+}
+
+TallyRibbonCard::TallyRibbonCard(TallyEditorController& c, std::function<RibbonHooks()> hooks,
+                                 std::function<void()> onHide, QWidget* parent)
+    : QWidget(parent), _c(c), _hooks(std::move(hooks)), _onHide(std::move(onHide)) {
+  setObjectName(QStringLiteral("ribbonBox"));
+  auto* rb = new QVBoxLayout(this);
+  rb->setContentsMargins(0, 0, 0, 0);
+  rb->setSpacing(0);
+}
+
+void TallyRibbonCard::setShown(bool shown) {
+  setVisible(shown);
+  if (shown && layout()->count() == 0) {
+    auto* v = static_cast<QVBoxLayout*>(layout());
+    v->addWidget(tallyDivider(this));
+    auto* fr = new FormatRibbon(_c, _hooks(), _onHide, this);
+    fr->setObjectName(QStringLiteral("formatRibbon"));
+    v->addWidget(fr);
+    v->addWidget(tallyDivider(this));
+    auto* fb = new FormulaBar(_c, _hooks(), this);
+    fb->setObjectName(QStringLiteral("formulaBar"));
+    v->addWidget(fb);
+  } else if (!shown && layout()->count() > 0) {
+    clearLayout(layout());
+  }
+}
+
+TallyMainArea::TallyMainArea(QWidget* table, QWidget* parent) : QWidget(parent), _table(table) {
+  setObjectName(QStringLiteral("mainArea"));
+  _row = new QHBoxLayout(this);
+  _row->setContentsMargins(0, 0, 0, 0);
+  _row->setSpacing(0);
+  _row->addWidget(_table, 1);
+  _column = new QWidget(this);
+  _column->setObjectName(QStringLiteral("sideColumn"));
+  auto* sc = new QHBoxLayout(_column);
+  sc->setContentsMargins(0, 0, 0, 0);
+  sc->setSpacing(0);
+  sc->addWidget(tallyDivider(_column, true));
+  _row->addWidget(_column);
+}
+
+void TallyMainArea::setSide(const QString& shape, Place place, int width, const std::function<QWidget*()>& make) {
+  if (shape == _shape) return;
+  _shape = shape;
+  if (_side) {
+    _side->hide();
+    _side->deleteLater();
+    _side = nullptr;
+  }
+  if (shape.isEmpty()) return;
+  _side = make();
+  if (place == Place::alone) {
+    _row->insertWidget(0, _side, 1);
+    return;
+  }
+  _side->setFixedWidth(width);
+  _column->layout()->addWidget(_side);
+}
+
+void TallyMainArea::setAlone(bool alone) {
+  _table->setVisible(!alone);
+  _column->setVisible(!alone && _side != nullptr);
+}
+
+TallyBottomHost::TallyBottomHost(QWidget* parent) : QWidget(parent) {
+  auto* bh = new QVBoxLayout(this);
+  bh->setContentsMargins(0, 0, 0, 0);
+}
+
+void TallyBottomHost::show(const QString& shape, const std::function<QWidget*()>& make) {
+  if (shape != _shape) {
+    _shape = shape;
+    if (_bar) {
+      _bar->hide();
+      _bar->deleteLater();
+      _bar = nullptr;
+    }
+    _bar = make();
+    if (_bar) layout()->addWidget(_bar);
+  } else if (_shape == QLatin1String("selection") && _bar) {
+    // The slots that need exactly one row come and go with the count.
+    static_cast<SelectionBar*>(_bar)->refresh();
+  }
+}
