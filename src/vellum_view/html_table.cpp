@@ -65,8 +65,9 @@ TableCell::TableCell(QWidget *content, Qt::Alignment alignment, QWidget *parent)
     if (m_content) m_content->setParent(this);
 }
 
-double TableCell::natural() const { return m_content ? naturalWidth(m_content) + 2 * kInsetH : 0; }
-double TableCell::narrowest() const { return m_content ? narrowestWidth(m_content) + 2 * kInsetH : 0; }
+// Whole pixels: a cell given its natural width must not wrap on a fraction.
+double TableCell::natural() const { return m_content ? std::ceil(naturalWidth(m_content)) + 1 + 2 * kInsetH : 0; }
+double TableCell::narrowest() const { return m_content ? std::ceil(narrowestWidth(m_content)) + 2 * kInsetH : 0; }
 
 int TableCell::heightForWidth(int w) const {
     if (!m_content) return 0; // an empty cell has no height of its own

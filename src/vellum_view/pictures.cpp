@@ -515,17 +515,33 @@ int PictureView::heightForWidth(int w) const {
 void PictureView::resizeEvent(QResizeEvent *) { place(); }
 
 void PictureView::place() {
-    if (m_placeholder) m_placeholder->setGeometry(rect());
+    if (!m_placeholder) return;
+    // The boxes keep the picture's room but never stretch across a column.
+    const QSizeF b = box();
+    const double w = std::min<double>(width(), b.width());
+    const double x = layoutDirection() == Qt::RightToLeft ? width() - w : 0;
+    m_placeholder->setGeometry(QRectF(x, 0, w, std::min<double>(height(), b.height())).toRect());
+}
+
+QRectF PictureView::pictureRect() const {
+    // At its own size when there is room, shrunk with its proportions when there is less,
+    // at the start edge when the box is wider (a block picture in a column).
+    const QSizeF b = box();
+    const double w = std::min<double>(width(), b.width());
+    const double h = b.width() > 0 ? w * b.height() / b.width() : height();
+    const double x = layoutDirection() == Qt::RightToLeft ? width() - w : 0;
+    return QRectF(x, 0, w, std::min<double>(h, height()));
 }
 
 void PictureView::paintEvent(QPaintEvent *) {
+    const QRectF r = pictureRect();
     if (m_state == State::raster && !m_image.isNull()) {
         QPainter p(this);
-        if (m_scaled.size() != size()) m_scaled = m_image.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        p.drawImage(0, 0, m_scaled);
+        if (m_scaled.size() != r.size().toSize()) m_scaled = m_image.scaled(r.size().toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        p.drawImage(r.topLeft(), m_scaled);
     } else if (m_state == State::svg && m_svg) {
         QPainter p(this);
-        m_svg->render(&p, QRectF(rect()));
+        m_svg->render(&p, r);
     }
 }
 

@@ -114,6 +114,7 @@ private:
     void fetchRaster();
     void fetchSvg();
     void place();
+    QRectF pictureRect() const;
 
     Source m_source;
     std::shared_ptr<ViewServices> m_services;

@@ -3,6 +3,10 @@
 #include "core/markdown/markdown_reply.h"
 
 #include "core/cloud/cloud_start.h"
+#include "core/l10n/localization_scope.h"
+#include "core/theme/app_theme.h"
+#include "fakes/screen_shots.h"
+#include "core/theme/color_scheme.h"
 #include "support/stand_in_server.h"
 #include "vellum_view/bidi_text.h"
 #include "vellum_view/pictures.h"
@@ -146,4 +150,66 @@ TEST(ReplyFormulas, AreTypesetAndSitOnTheTextBaseline) {
   // The subscript hangs below the baseline and the line makes room for it.
   EXPECT_GT(inlineFormula->height(), baseline);
   EXPECT_GE(line.descent() + 1.0, inlineFormula->height() - baseline);
+}
+
+// Pictures, an inline drawing, a table the view draws itself and a quote, as the app shows
+// them, for a person to look at:
+//   KESTROVE_SHOTS=/tmp/shots ./build-tests/tests/tests_core_markdown --gtest_filter=ReplyMediaShots.*
+TEST(ReplyMediaShots, PicturesSvgAndASelfDrawnTable) {
+  if (!shots::enabled()) GTEST_SKIP() << "KESTROVE_SHOTS names no folder";
+  emulatorMode(true);
+  StandInServer server;
+  QImage photo(320, 160, QImage::Format_RGB32);
+  for (int y = 0; y < photo.height(); ++y)
+    for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(40 + x / 3, 90 + y / 2, 140));
+  QByteArray jpeg;
+  {
+    QBuffer b(&jpeg);
+    b.open(QIODevice::WriteOnly);
+    photo.save(&b, "JPEG");
+  }
+  server.handler = [&](const StandInServer::Request& r) {
+    if (r.path == QLatin1String("/broken.png")) return StandInServer::Reply{404, "text/plain", "gone", {}};
+    return StandInServer::Reply{200, "image/jpeg", jpeg, {}};
+  };
+  vellum::installVellumHooks({{}, &markdown::replyFormula, markdown::replyPictureFetcher()});  // no table builder
+  const QString svg = QStringLiteral(
+      "<svg width=\"120\" height=\"60\" viewBox=\"0 0 120 60\"><rect x=\"2\" y=\"2\" width=\"116\" height=\"56\" rx=\"8\" "
+      "fill=\"none\" stroke=\"currentColor\" stroke-width=\"2\"/><circle cx=\"30\" cy=\"30\" r=\"14\" fill=\"#2a9d8f\"/>"
+      "<path d=\"M55 42 L75 18 L95 42 Z\" fill=\"#e76f51\"/></svg>");
+  const QString table = QStringLiteral(
+      "<table><thead><tr><th>%1</th><th colspan=\"2\">%2</th></tr></thead><tbody><tr><td rowspan=\"2\">1</td><td>30</td>"
+      "<td>650</td></tr><tr><td>40</td><td>1,020</td></tr><tr><th>%3</th><td colspan=\"2\">%4</td></tr></tbody></table>");
+  const QString en = QStringLiteral("The rig floor ![rig](%1/rig.jpg) with its area \\(A = \\pi r_1^2\\) and a sketch:\n\n%2\n\nA broken picture ![x](%1/broken.png)"
+                                    " and a file one ![y](file:///etc/passwd).\n\n%3\n\n> Check the choke line before "
+                                    "every trip; bare link www.example.com/choke.")
+                         .arg(server.origin(), svg, table.arg(QStringLiteral("Pump"), QStringLiteral("Rate / pressure"),
+                                                               QStringLiteral("Total"), QStringLiteral("two pumps")));
+  const QString ar = QStringLiteral("أرضية الحفار ![rig](%1/rig.jpg) ورسم:\n\n%2\n\nصورة معطوبة ![x](%1/broken.png).\n\n%3\n\n"
+                                    "> افحص خط الخانق قبل كل رحلة؛ الرابط www.example.com/choke.")
+                         .arg(server.origin(), svg, table.arg(QStringLiteral("المضخة"), QStringLiteral("المعدل / الضغط"),
+                                                               QStringLiteral("المجموع"), QStringLiteral("مضختان")));
+  shots::capture(QStringLiteral("markdown-media"), [&]() -> QWidget* {
+    const bool rtl = QApplication::layoutDirection() == Qt::RightToLeft;
+    auto* frame = new QWidget;
+    frame->setAutoFillBackground(true);
+    auto* v = new Vellum(QApplication::layoutDirection(), rtl ? ar : en, {}, markdown::replyLinkTap(frame), false,
+                         markdown::markdownLook(schemeInForce(), l10n::stringsFor(nullptr)), nullptr, frame);
+    v->setGeometry(16, 16, 688, v->heightForWidth(688));
+    frame->resize(720, v->height() + 32);
+    frame->show();
+    QDeadlineTimer deadline(5000);
+    auto loading = [&] {
+      for (PictureView* p : frame->findChildren<PictureView*>())
+        if (p->state() == PictureView::State::loading && p->objectName() == QLatin1String("vellumPicture")) return true;
+      return false;
+    };
+    while (loading() && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QApplication::processEvents();
+    v->setGeometry(16, 16, 688, v->heightForWidth(688));
+    frame->resize(720, v->height() + 32);
+    return frame;
+  }, QSize(720, 900));
+  vellum::installVellumHooks({});
+  emulatorMode(false);
 }
