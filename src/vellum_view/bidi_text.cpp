@@ -207,7 +207,16 @@ BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double sca
     m_handler.reset(handler);
     m_doc->documentLayout()->registerHandler(kObjectType, handler);
 
+    // Paragraphs of one reply mostly get the same width: the empty document takes the width
+    // the last paragraph got, so the one layout at the end of the edit is usually the last.
+    if (lastLaidWidth() > 0) {
+        m_doc->setTextWidth(lastLaidWidth());
+        m_laidWidth = lastLaidWidth();
+    }
     QTextCursor cursor(m_doc);
+    // One edit for the whole paragraph: the layout runs once at its end, not after every run
+    // (each insert would shape the block again).
+    cursor.beginEditBlock();
     QTextBlockFormat bf;
     bf.setLayoutDirection(direction);
     bf.setAlignment(Qt::AlignLeading);
@@ -226,6 +235,7 @@ BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double sca
             m_tapFormats.push_back(formatOf(base, scale));
         }
     }
+    cursor.endEditBlock();
     for (auto &c : m_children)
         if (c) c->show();
 }
@@ -252,8 +262,14 @@ QSizeF BidiText::objectSize(int index) const {
     return {qreal(std::max(0, s.width())), qreal(std::max(0, s.height()))};
 }
 
+qreal &BidiText::lastLaidWidth() {
+    static qreal w = -1;
+    return w;
+}
+
 void BidiText::layoutAt(qreal width) const {
     width = std::max<qreal>(1, width);
+    if (width > 1) lastLaidWidth() = width;
     if (width == m_laidWidth) return;
     m_laidWidth = width;
     m_doc->setTextWidth(width);

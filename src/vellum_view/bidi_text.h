@@ -70,6 +70,7 @@ private:
     friend class BidiObjectHandler;
     struct Builder;
     void layoutAt(qreal width) const;
+    static qreal &lastLaidWidth();
     void placeChildren();
     void setHover(const Run *run);
     QSizeF objectSize(int index) const;
