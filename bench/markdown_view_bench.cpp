@@ -30,6 +30,7 @@ class NullTimers : public VellumTimers {
 public:
     int start(int, std::function<void()>) override { return ++n; }
     void cancel(int) override {}
+    qint64 nowMs() const override { return 0; }
     int n = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QRawFont>
@@ -34,6 +35,51 @@ QTextCharFormat formatOf(const VellumTextStyle &s, double scale) {
     if (s.strike.value_or(false)) f.setFontStrikeOut(true);
     if (s.background) f.setBackground(*s.background);
     return f;
+}
+// Qt's text layout puts an inline object either wholly above the baseline or, aligned to
+// the middle, with (height - x-height of its format font) / 2 below it. A view that says where
+// its own baseline is (the "vellumBaseline" property, or an invokable "vellumBaseline()",
+// pixels from its top) is aligned to the middle with a format font whose x-height makes that
+// part its depth below its baseline: height - 2 × depth. A view deeper than half its height
+// gets the smallest font and hangs half its height below the line.
+constexpr int kBaselinedProperty = QTextFormat::UserProperty + 2;
+
+int baselineOf(const QWidget *w) {
+    if (!w) return -1;
+    if (w->metaObject()->indexOfMethod("vellumBaseline()") >= 0) {
+        int b = -1;
+        QMetaObject::invokeMethod(const_cast<QWidget *>(w), "vellumBaseline", Qt::DirectConnection, Q_RETURN_ARG(int, b));
+        return b;
+    }
+    const QVariant b = w->property("vellumBaseline");
+    return b.isValid() ? b.toInt() : -1;
+}
+
+void fitDescent(QTextCharFormat &f, int height, int baseline) {
+    f.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    f.setProperty(kBaselinedProperty, true);
+    const int depth = std::max(0, height - baseline);
+    const int xHeight = std::max(0, height - 2 * depth);
+    static QHash<QPair<QString, int>, int> pixelSizes; // (family, x-height) → pixel size
+    QFont font = f.font();
+    const QPair<QString, int> key(font.family(), xHeight);
+    int px = pixelSizes.value(key, 0);
+    if (px == 0) {
+        int best = 1, bestDiff = INT_MAX;
+        for (int p = 1; p <= 1024; ++p) {
+            font.setPixelSize(p);
+            const int x = QFontMetrics(font).xHeight();
+            if (std::abs(x - xHeight) < bestDiff) {
+                bestDiff = std::abs(x - xHeight);
+                best = p;
+            }
+            if (x > xHeight) break;
+        }
+        px = best;
+        pixelSizes.insert(key, px);
+    }
+    font.setPixelSize(px);
+    f.setFont(font, QTextCharFormat::FontPropertiesAll);
 }
 } // namespace
 
@@ -75,7 +121,9 @@ struct BidiText::Builder {
             case InlineAlign::top: f.setVerticalAlignment(QTextCharFormat::AlignTop); break;
             case InlineAlign::middle: f.setVerticalAlignment(QTextCharFormat::AlignMiddle); break;
             case InlineAlign::bottom: f.setVerticalAlignment(QTextCharFormat::AlignBottom); break;
-            case InlineAlign::baseline: break;
+            case InlineAlign::baseline:
+                if (const int b = baselineOf(child); b >= 0) fitDescent(f, child->sizeHint().height(), b);
+                break;
             }
             if (run->kind == RunKind::block) f.setVerticalAlignment(QTextCharFormat::AlignBottom);
             cursor.insertText(QString(QChar::ObjectReplacementCharacter), f);
@@ -159,7 +207,16 @@ BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double sca
     m_handler.reset(handler);
     m_doc->documentLayout()->registerHandler(kObjectType, handler);
 
+    // Paragraphs of one reply mostly get the same width: the empty document takes the width
+    // the last paragraph got, so the one layout at the end of the edit is usually the last.
+    if (lastLaidWidth() > 0) {
+        m_doc->setTextWidth(lastLaidWidth());
+        m_laidWidth = lastLaidWidth();
+    }
     QTextCursor cursor(m_doc);
+    // One edit for the whole paragraph: the layout runs once at its end, not after every run
+    // (each insert would shape the block again).
+    cursor.beginEditBlock();
     QTextBlockFormat bf;
     bf.setLayoutDirection(direction);
     bf.setAlignment(Qt::AlignLeading);
@@ -178,6 +235,7 @@ BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double sca
             m_tapFormats.push_back(formatOf(base, scale));
         }
     }
+    cursor.endEditBlock();
     for (auto &c : m_children)
         if (c) c->show();
 }
@@ -204,8 +262,14 @@ QSizeF BidiText::objectSize(int index) const {
     return {qreal(std::max(0, s.width())), qreal(std::max(0, s.height()))};
 }
 
+qreal &BidiText::lastLaidWidth() {
+    static qreal w = -1;
+    return w;
+}
+
 void BidiText::layoutAt(qreal width) const {
     width = std::max<qreal>(1, width);
+    if (width > 1) lastLaidWidth() = width;
     if (width == m_laidWidth) return;
     m_laidWidth = width;
     m_doc->setTextWidth(width);
@@ -230,6 +294,24 @@ QSize BidiText::sizeHint() const {
 
 QSize BidiText::minimumSizeHint() const { return {1, 1}; }
 
+qreal BidiText::naturalWidth() const {
+    if (m_natural < 0) {
+        m_doc->setTextWidth(-1);
+        m_natural = m_doc->idealWidth();
+        m_laidWidth = -1;
+    }
+    return m_natural;
+}
+
+qreal BidiText::narrowestWidth() const {
+    if (m_narrowest < 0) {
+        m_doc->setTextWidth(1);
+        m_narrowest = m_doc->idealWidth();
+        m_laidWidth = -1;
+    }
+    return m_narrowest;
+}
+
 void BidiText::relayout() {
     m_laidWidth = -1;
     m_heights.clear();
@@ -250,10 +332,24 @@ void BidiText::showEvent(QShowEvent *) {
 
 bool BidiText::event(QEvent *e) {
     if (e->type() == QEvent::LayoutRequest && !m_placing) {
-        // A child changed its size: lay the text out again around it.
+        // A child changed its size: lay the text out again around it (a view with a baseline
+        // may have a new depth below it).
+        for (size_t i = 0; i < m_children.size(); ++i) {
+            QWidget *c = m_children[i];
+            const int b = baselineOf(c);
+            if (b < 0) continue;
+            QTextCursor at(m_doc);
+            at.setPosition(m_childPositions[i]);
+            at.setPosition(m_childPositions[i] + 1, QTextCursor::KeepAnchor);
+            QTextCharFormat f = at.charFormat();
+            if (!f.boolProperty(kBaselinedProperty)) continue;
+            fitDescent(f, c->sizeHint().height(), b);
+            if (f != at.charFormat()) at.setCharFormat(f);
+        }
         m_doc->markContentsDirty(0, m_doc->characterCount());
         m_laidWidth = -1;
         m_heights.clear();
+        m_natural = m_narrowest = -1;
         layoutAt(width());
         placeChildren();
         updateGeometry();
@@ -284,7 +380,8 @@ void BidiText::placeChildren() {
         QTextCursor probe(m_doc);
         probe.setPosition(pos + 1);
         const auto va = probe.charFormat().verticalAlignment();
-        if (va == QTextCharFormat::AlignTop) top = line.y();
+        if (probe.charFormat().boolProperty(kBaselinedProperty) && baselineOf(c) >= 0) top = line.y() + line.ascent() - baselineOf(c);
+        else if (va == QTextCharFormat::AlignTop) top = line.y();
         else if (va == QTextCharFormat::AlignBottom) top = line.y() + line.height() - size.height();
         else if (va == QTextCharFormat::AlignMiddle) top = line.y() + (line.height() - size.height()) / 2;
         Q_UNUSED(f);

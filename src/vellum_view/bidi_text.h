@@ -50,6 +50,9 @@ public:
     const std::vector<QPointer<QWidget>> &placeholders() const { return m_children; }
     QString plainText() const;
     QTextDocument *document() const { return m_doc; }
+    // The width of the text on one line, and of its widest unbreakable piece.
+    qreal naturalWidth() const;
+    qreal narrowestWidth() const;
     // Lays the text out at the widget's width now (tests call it after a resize).
     void relayout();
 
@@ -67,6 +70,7 @@ private:
     friend class BidiObjectHandler;
     struct Builder;
     void layoutAt(qreal width) const;
+    static qreal &lastLaidWidth();
     void placeChildren();
     void setHover(const Run *run);
     QSizeF objectSize(int index) const;
@@ -84,6 +88,7 @@ private:
     const Run *m_pressed = nullptr;
     mutable qreal m_laidWidth = -1;
     mutable QHash<int, int> m_heights; // height for width, until the content changes
+    mutable qreal m_natural = -1, m_narrowest = -1;
     bool m_placing = false;
 };
 

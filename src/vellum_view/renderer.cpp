@@ -1,8 +1,11 @@
 #include "vellum_view/renderer.h"
+#include "vellum_view/pictures.h"
+#include "vellum_view/html_table.h"
 
 #include "vellum_view/bidi_text.h"
 #include "vellum_view/blocks.h"
 #include "vellum_view/code_field.h"
+#include "vellum/plusparse/autolink_scan.h"
 #include "vellum/plusparse/html_tags.h"
 
 #include <QFontMetricsF>
@@ -43,7 +46,20 @@ bool isInlineNode(const MdNodePtr &n) {
     }
 }
 
+RunPtr imageSpan(const MdImage &image, const VellumConfig &c);
+
+struct TableCellSpec {
+    Runs content; // none: an empty cell
+    int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
+    bool header = false;
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+
 struct Renderer {
+    RunPtr selfDrawnTable(std::vector<TableCellSpec> cells, int rowCount, int columnCount, std::vector<bool> headerRows,
+                          bool cut, const VellumConfig &c);
+    RunPtr textSpans(const QString &text, const VellumConfig &c);
+    RunPtr svg(const MdCustomBlock &b, const VellumConfig &c, bool isInline);
     int depth = 0;
 
     Runs block(const MdNodePtr &node, const VellumConfig &c);
@@ -88,7 +104,7 @@ Runs Renderer::block(const MdNodePtr &node, const VellumConfig &c) {
         const auto *b = mdAs<MdCustomBlock>(node);
         const HtmlTagSyntax *syntax = MarkdownHtml::defaults().lookup(b->data.tag.toLower());
         if (syntax && syntax->kind == HtmlTagKind::table) return htmlTable(b->data, c);
-        if (syntax && syntax->kind == HtmlTagKind::svg) return {}; // inline SVG comes later
+        if (syntax && syntax->kind == HtmlTagKind::svg) return {svg(*b, c, false)};
         if (!b->data.children.empty()) return blocks(b->data.children, c, QStringLiteral("\n\n"));
         if (b->data.content.trimmed().isEmpty()) return {};
         return {textRun(b->data.content, c.style)};
@@ -153,6 +169,22 @@ Runs Renderer::block(const MdNodePtr &node, const VellumConfig &c) {
         const std::vector<CustomTableRow> rows = pipeTableRows(*t);
         const int columns = rows.empty() ? 0 : int(rows.front().fields.size());
         if (columns == 0) return {textRun(QString(), c.style)};
+        if (!c.tableBuilder) {
+            // Drawn by the view itself: every row with exactly the header's columns.
+            std::vector<TableCellSpec> cells;
+            std::vector<const MdTableRow *> all{&t->header};
+            for (const MdTableRow &r : t->rows) all.push_back(&r);
+            for (int r = 0; r < int(all.size()); ++r)
+                for (int col = 0; col < columns; ++col) {
+                    TableCellSpec cell{{}, r, col, 1, 1, r == 0, alignmentOf(col < int(t->aligns.size()) ? t->aligns[size_t(col)] : MdAlign::none)};
+                    if (col < int(all[size_t(r)]->cells.size()) && !all[size_t(r)]->cells[size_t(col)].children.empty())
+                        cell.content = inlines(all[size_t(r)]->cells[size_t(col)].children, c.copyWith(std::nullopt, MarkdownScope::tableCell), {});
+                    cells.push_back(std::move(cell));
+                }
+            std::vector<bool> header(all.size(), false);
+            header[0] = true;
+            return {selfDrawnTable(std::move(cells), int(all.size()), columns, header, false, c)};
+        }
         return {table(rows, columns, false, c)};
     }
     case MdKind::OrderedList: {
@@ -220,11 +252,11 @@ RunPtr Renderer::inlineNode(const MdNodePtr &node, const VellumConfig &c, const 
         if (h.text) s.color = h.text;
         return styled(s, true);
     }
-    case MdKind::Text: return textRun(mdAs<MdText>(node)->text, c.style);
+    case MdKind::Text: return textSpans(mdAs<MdText>(node)->text, c);
     case MdKind::CustomBlock: {
         const auto *b = mdAs<MdCustomBlock>(node);
         const HtmlTagSyntax *syntax = MarkdownHtml::defaults().lookup(b->data.tag.toLower());
-        if (syntax && syntax->kind == HtmlTagKind::svg) return textRun(QString(), c.style);
+        if (syntax && syntax->kind == HtmlTagKind::svg) return svg(*b, c, true);
         if (b->data.children.empty()) return textRun(b->data.content, c.style);
         return textRun(QString(), c.style, inlines(b->data.children, c, {}));
     }
@@ -262,7 +294,7 @@ RunPtr Renderer::inlineNode(const MdNodePtr &node, const VellumConfig &c, const 
             return chip;
         }, InlineAlign::middle);
     }
-    case MdKind::Image: return textRun(mdAs<MdImage>(node)->alt, c.style); // pictures come later
+    case MdKind::Image: return imageSpan(*mdAs<MdImage>(node), c);
     case MdKind::Link: {
         const auto *l = mdAs<MdLink>(node);
         return link(l->children, l->href, c);
@@ -311,6 +343,42 @@ RunPtr Renderer::script(const MdNodes &children, bool super, const VellumConfig 
         w->setObjectName(QStringLiteral("vellumScript"));
         return w;
     }, super ? InlineAlign::top : InlineAlign::bottom);
+}
+
+// Plain text with its bare web and e-mail addresses made links (never inside a link's label).
+RunPtr Renderer::textSpans(const QString &text, const VellumConfig &c) {
+    if (c.scope == MarkdownScope::linkLabel || !mayHoldLink(text)) return textRun(text, c.style);
+    const std::vector<AutolinkPiece> pieces = scanAutolinks(text);
+    if (pieces.size() == 1 && !pieces.front().url) return textRun(text, c.style);
+    Runs runs;
+    for (const AutolinkPiece &piece : pieces) {
+        if (piece.url) runs.push_back(link({std::make_shared<MdText>(piece.text)}, *piece.url, c));
+        else runs.push_back(textRun(piece.text, c.style));
+    }
+    return textRun(QString(), std::nullopt, std::move(runs));
+}
+
+RunPtr imageSpan(const MdImage &image, const VellumConfig &c) {
+    PictureView::Source source{image.src, image.width, image.height};
+    auto services = c.services;
+    const VellumPalette palette = c.palette();
+    const QString alt = image.alt;
+    return inlineViewRun([=](double) -> QWidget * {
+        auto *v = new PictureView(source, services, palette);
+        v->setAccessibleName(alt);
+        return v;
+    }, InlineAlign::bottom);
+}
+
+RunPtr Renderer::svg(const MdCustomBlock &b, const VellumConfig &c, bool isInline) {
+    const HtmlAttributes attributes = b.data.attributes;
+    const QString inner = b.data.content;
+    const bool complete = b.closed;
+    const QColor colour = c.style.color.value_or(c.palette().onSurface);
+    const VellumPalette palette = c.palette();
+    ViewMaker maker = [=](double) -> QWidget * { return new PictureView(attributes, inner, complete, colour, palette); };
+    if (isInline) return inlineViewRun(maker, InlineAlign::middle);
+    return blockRun(maker);
 }
 
 RunPtr Renderer::latex(const QString &source, bool isInline, const VellumConfig &c) {
@@ -533,6 +601,39 @@ Runs Renderer::list(const std::vector<MdListItem> &items, const VellumConfig &c,
     return out;
 }
 
+RunPtr Renderer::selfDrawnTable(std::vector<TableCellSpec> cells, int rowCount, int columnCount, std::vector<bool> headerRows,
+                                bool cut, const VellumConfig &c) {
+    const VellumConfig cc = c;
+    const QString note = cut ? c.lookOr().labels.tableCut : QString();
+    HtmlTableLayout::Settings settings;
+    settings.rowCount = rowCount;
+    settings.columnCount = columnCount;
+    settings.headerRows = std::move(headerRows);
+    settings.direction = c.textDirection;
+    settings.borderColor = c.palette().onSurface;
+    settings.headerBackground = c.palette().surfaceContainerHighest.isValid() ? c.palette().surfaceContainerHighest : c.palette().surface;
+    return blockRun([=](double host) -> QWidget * {
+        std::vector<HtmlTableLayout::Slot> slotList;
+        slotList.reserve(cells.size());
+        for (const TableCellSpec &spec : cells) {
+            QWidget *content = spec.content.empty() ? nullptr : richOf(cc, spec.content, cc.blocksRenderDirectly)(host);
+            auto *cell = new TableCell(content, spec.alignment);
+            cell->setLayoutDirection(cc.textDirection);
+            slotList.push_back({cell, spec.row, spec.column, spec.rowSpan, spec.columnSpan, spec.header});
+        }
+        QWidget *view = new TableViewport(new HtmlTableLayout(settings, std::move(slotList)));
+        if (note.isEmpty()) return view;
+        auto *col = new Column(4);
+        VellumTextStyle ns = cc.style;
+        ns.italic = true;
+        ns.color = cc.palette().onSurfaceVariant;
+        auto *chip = new TextChip(note, ns, cc.textDirection);
+        chip->setObjectName(QStringLiteral("vellumTableCut"));
+        col->setChildren({view, chip});
+        return col;
+    });
+}
+
 RunPtr Renderer::table(const std::vector<CustomTableRow> &rows, int columns, bool cut, const VellumConfig &c) {
     Q_UNUSED(columns);
     const VellumConfig cc = c;
@@ -560,6 +661,24 @@ Runs Renderer::htmlTable(const HtmlElementData &e, const VellumConfig &c) {
     }
     if (grid.cells.empty()) return out;
     if (!out.empty()) out.push_back(textRun(QStringLiteral("\n"), c.style));
+    if (!c.tableBuilder) {
+        std::vector<TableCellSpec> cells;
+        for (const HtmlGridCell &g : grid.cells) {
+            TableCellSpec cell{{}, g.row, g.column, g.rowSpan, g.colSpan, g.isHeader, alignmentOf(g.align)};
+            if (g.element && !g.element->children.empty()) {
+                VellumConfig cc = c.copyWith(std::nullopt, MarkdownScope::tableCell);
+                if (g.isHeader) {
+                    VellumTextStyle bold = c.style;
+                    bold.weight = 700;
+                    cc = cc.copyWith(bold);
+                }
+                cell.content = inlines(g.element->children, cc, {});
+            }
+            cells.push_back(std::move(cell));
+        }
+        out.push_back(selfDrawnTable(std::move(cells), grid.rowCount, grid.columnCount, grid.headerRows, grid.cut, c));
+        return out;
+    }
     out.push_back(table(grid.rows(), grid.columnCount, grid.cut, c));
     return out;
 }

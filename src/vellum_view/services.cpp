@@ -3,6 +3,7 @@
 #include "tesk_highlight/highlighter.h"
 #include "tesk_highlight/theme.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -32,8 +33,14 @@ public:
             t->deleteLater();
         }
     }
+    qint64 nowMs() const override { return m_clock.elapsed(); }
 
 private:
+    QElapsedTimer m_clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
     QObject m_owner;
     QHash<int, QTimer *> m_timers;
     int m_next = 0;

@@ -1,7 +1,9 @@
 #pragma once
 // What the views share beyond their settings: the timers they wait on (QTimer unless a test
 // hands its own) and the highlight cache of code blocks.
+#include <QByteArray>
 #include <QString>
+#include <QUrl>
 #include <QTextCharFormat>
 #include <functional>
 #include <list>
@@ -18,6 +20,8 @@ public:
     // Calls `fire` once after `ms`; the id cancels it.
     virtual int start(int ms, std::function<void()> fire) = 0;
     virtual void cancel(int id) = 0;
+    // A monotonic clock in milliseconds (the frame ticker of the reveal reads it).
+    virtual qint64 nowMs() const = 0;
 };
 std::shared_ptr<VellumTimers> qtTimers();
 
@@ -63,11 +67,32 @@ private:
     int m_highlights = 0;
 };
 
+// The answer to one picture download. `failed` means no answer to use: refused, no
+// connection, the time-out, or a body past the byte cap.
+struct FetchAnswer {
+    int status = 0;
+    QByteArray body;
+    bool failed = false;
+    bool ok() const { return !failed && status >= 200 && status < 300; }
+};
+
+// Downloads for pictures named in replies. The view never opens a connection itself; the app
+// supplies this on its own HTTP path. `progress` gets (received, expected or -1); `done`
+// runs once, on the UI thread.
+class PictureFetcher {
+public:
+    virtual ~PictureFetcher() = default;
+    virtual void fetch(const QUrl &url, qint64 maxBytes, int timeoutMs, std::function<void(qint64, qint64)> progress,
+                       std::function<void(FetchAnswer)> done) = 0;
+};
+
 class ViewServices {
 public:
     explicit ViewServices(std::shared_ptr<VellumTimers> timers = qtTimers()) : timers(std::move(timers)) {}
     std::shared_ptr<VellumTimers> timers;
     CodeHighlightCache highlights;
+    // The picture downloads of these views; none falls back to the one the app installed.
+    std::shared_ptr<PictureFetcher> fetcher;
 };
 
 } // namespace vellum

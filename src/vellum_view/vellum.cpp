@@ -7,6 +7,9 @@
 #include "vellum/plusparse/definitions.h"
 #include "vellum/plusparse/html_tags.h"
 #include "vellum/plusparse/stream_splitter.h"
+#include "vellum/streaming/inline_hold.h"
+#include "vellum/streaming/math_stream.h"
+#include "vellum/streaming/reveal_spans.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -25,6 +28,9 @@ const VellumHooks &vellumHooks() { return hooks(); }
 
 // ---- IncrementalMdView ----
 
+RevealRuns toRevealRuns(const Runs &runs);
+Runs fromRevealRuns(const RevealRuns &runs);
+
 namespace {
 // A view that leaves the column goes at the next turn of the event loop: a link's tap may
 // have replaced the text from inside the view's own event.
@@ -35,6 +41,103 @@ void dropView(QWidget *view) {
     view->deleteLater();
 }
 } // namespace
+
+// Just after the last fence that closes in a segment (0 when none does). A fence whose
+// quote ends (a line with fewer ">" than its opener) counts as ended at that line.
+qsizetype afterLastFence(const QString &segment) {
+    auto closes = [](QStringView line, const FenceOpen &f) {
+        const QStringView t = line.trimmed();
+        if (t.size() < f.length) return false;
+        for (QChar c : t)
+            if (c != f.fenceChar) return false;
+        return true;
+    };
+    qsizetype result = 0, lineStart = 0;
+    std::optional<FenceOpen> open;
+    int openDepth = 0;
+    while (lineStart <= segment.size()) {
+        qsizetype end = segment.indexOf(QLatin1Char('\n'), lineStart);
+        if (end < 0) end = segment.size();
+        const QStringView line = QStringView(segment).mid(lineStart, end - lineStart);
+        qsizetype i = 0;
+        int k = 0;
+        while (i < line.size() && (line[i] == u' ' || line[i] == u'\t' || line[i] == u'>')) {
+            if (line[i] == u'>') ++k;
+            ++i;
+        }
+        const QStringView stripped = line.mid(i);
+        if (open && k < openDepth) {
+            open.reset();
+            result = lineStart;
+        }
+        if (!open) {
+            open = fenceOpen(stripped);
+            openDepth = k;
+        } else if (closes(stripped, *open)) {
+            open.reset();
+            result = std::min(end + 1, segment.size());
+        }
+        lineStart = end + 1;
+    }
+    return result;
+}
+
+namespace {
+// The view's runs as the reveal cut sees them; each keeps a pointer to the run it came from.
+RevealRun toReveal(const RunPtr &r) {
+    RevealRun out;
+    out.style = r;
+    switch (r->kind) {
+    case RunKind::block:
+    case RunKind::inlineView: out.kind = RevealRun::Kind::Placeholder; return out;
+    case RunKind::revealable: {
+        out.kind = RevealRun::Kind::Revealable;
+        out.revealSpans = toRevealRuns(r->revealSpans);
+        // A block cut part way shows its inner runs cut, as a paragraph.
+        const RevealRuns inner = out.revealSpans;
+        out.rebuild = [inner](const std::function<RevealRuns(const RevealRuns &)> &cut) {
+            RevealRun wrap;
+            wrap.text = QString();
+            wrap.children = cut(inner);
+            return wrap;
+        };
+        return out;
+    }
+    case RunKind::link: out.kind = RevealRun::Kind::Link; break;
+    case RunKind::code: out.kind = RevealRun::Kind::Code; break;
+    case RunKind::text: out.kind = RevealRun::Kind::Text; break;
+    }
+    out.text = r->text;
+    for (const RunPtr &c : r->children)
+        if (c) out.children.push_back(toReveal(c));
+    return out;
+}
+
+RunPtr fromReveal(const RevealRun &r) {
+    auto source = std::static_pointer_cast<const Run>(r.style);
+    if (!source) return textRun(r.text.value_or(QString()), std::nullopt, fromRevealRuns(r.children));
+    if (r.kind == RevealRun::Kind::Placeholder) return source;
+    auto copy = std::make_shared<Run>(*source);
+    copy->text = r.text.value_or(QString());
+    copy->children = fromRevealRuns(r.children);
+    return copy;
+}
+} // namespace
+
+RevealRuns toRevealRuns(const Runs &runs) {
+    RevealRuns out;
+    out.reserve(runs.size());
+    for (const RunPtr &r : runs)
+        if (r) out.push_back(toReveal(r));
+    return out;
+}
+
+Runs fromRevealRuns(const RevealRuns &runs) {
+    Runs out;
+    out.reserve(runs.size());
+    for (const RevealRun &r : runs) out.push_back(fromReveal(r));
+    return out;
+}
 
 IncrementalMdView::IncrementalMdView(VellumConfig config, QWidget *parent)
     : QWidget(parent), m_config(std::move(config)), m_segmentCache(std::make_unique<MarkdownSegmentCache>()),
@@ -51,6 +154,8 @@ IncrementalMdView::IncrementalMdView(VellumConfig config, QWidget *parent)
 
 IncrementalMdView::~IncrementalMdView() {
     if (m_arrivalTimer >= 0) m_config.services->timers->cancel(m_arrivalTimer);
+    if (m_holdTimer >= 0) m_config.services->timers->cancel(m_holdTimer);
+    if (m_tickTimer >= 0) m_config.services->timers->cancel(m_tickTimer);
     for (auto &v : m_views) delete v.data();
     for (auto &v : m_retired) delete v.data();
 }
@@ -59,10 +164,28 @@ VellumConfig IncrementalMdView::renderConfig() const { return m_config.copyWith(
 
 void IncrementalMdView::setText(const QString &text, bool streaming) {
     if (text == m_text && streaming == m_streaming && m_prepared) return;
-    if (text != m_text && text.startsWith(m_text) && !m_text.isEmpty()) noteArrival();
+    const QString old = m_text;
+    const bool oldStreaming = m_streaming;
+    if (text != old && text.startsWith(old) && !old.isEmpty()) noteArrival();
+    if (text != old || streaming != oldStreaming) cancelHold();
     m_text = text;
     m_streaming = streaming;
     m_prepared = false;
+    applyRevealRules(old, oldStreaming);
+    rebuild();
+}
+
+void IncrementalMdView::setSwitches(bool reveal, bool dollarMath) {
+    if (reveal == m_reveal && dollarMath == m_dollarMath) return;
+    m_reveal = reveal;
+    m_dollarMath = dollarMath;
+    if (m_text.isEmpty() && m_firstBuild) return; // nothing shown yet: the first text shows at once
+    cancelHold();
+    m_prepared = false;
+    if (!m_reveal) {
+        stopTicking();
+        m_engine.snapToEnd(m_total);
+    }
     rebuild();
 }
 
@@ -85,6 +208,7 @@ void IncrementalMdView::dropCaches() {
     m_prepared = false;
     m_spans.clear();
     m_labels.clear();
+    m_counts.clear();
     for (auto &v : m_views) dropView(v);
     m_views.clear();
 }
@@ -103,6 +227,7 @@ void IncrementalMdView::updateDefinitions(const MarkdownDefinitions &next) {
     }
     for (auto it = m_spans.begin(); it != m_spans.end();) it = stale.contains(it.key().second) ? m_spans.erase(it) : std::next(it);
     for (auto it = m_labels.begin(); it != m_labels.end();) it = stale.contains(it.key().second) ? m_labels.erase(it) : std::next(it);
+    for (auto it = m_counts.begin(); it != m_counts.end();) it = stale.contains(it.key().second) ? m_counts.erase(it) : std::next(it);
     for (auto it = m_views.begin(); it != m_views.end();) {
         if (stale.contains(it.key().second)) {
             dropView(it.value());
@@ -138,8 +263,8 @@ std::shared_ptr<const Runs> IncrementalMdView::spansFor(const QString &segment, 
 
 void IncrementalMdView::prepare() {
     if (m_prepared) return;
-    // Until the hold and reveal rules come, every segment is shown as it stands.
-    m_segments = m_segmentCache->update(m_text, MarkdownHtml::defaults());
+    m_allSegments = m_segmentCache->update(m_text, MarkdownHtml::defaults());
+    m_segments = visibleSegments(m_allSegments);
     updateDefinitions(m_collector->update(m_text, MarkdownHtml::defaults()));
     QSet<QString> current(m_segments.cbegin(), m_segments.cend());
     for (auto it = m_documents.begin(); it != m_documents.end();) it = current.contains(it.key()) ? std::next(it) : m_documents.erase(it);
@@ -147,6 +272,7 @@ void IncrementalMdView::prepare() {
     auto gone = [this](const Key &k) { return k.first >= m_segments.size() || m_segments.at(k.first) != k.second; };
     for (auto it = m_spans.begin(); it != m_spans.end();) it = gone(it.key()) ? m_spans.erase(it) : std::next(it);
     for (auto it = m_labels.begin(); it != m_labels.end();) it = gone(it.key()) ? m_labels.erase(it) : std::next(it);
+    for (auto it = m_counts.begin(); it != m_counts.end();) it = gone(it.key()) ? m_counts.erase(it) : std::next(it);
     for (auto it = m_views.begin(); it != m_views.end();) {
         if (gone(it.key())) {
             if (QWidget *old = m_retired.take(it.key().first)) dropView(old);
@@ -156,7 +282,19 @@ void IncrementalMdView::prepare() {
             ++it;
         }
     }
-    for (int i = 0; i < m_segments.size(); ++i) spansFor(m_segments.at(i), i);
+    m_segmentStarts.clear();
+    m_segmentCounts.clear();
+    int64_t sum = 0;
+    for (int i = 0; i < m_segments.size(); ++i) {
+        const auto runs = spansFor(m_segments.at(i), i);
+        const Key key(i, m_segments.at(i));
+        auto c = m_counts.find(key);
+        if (c == m_counts.end()) c = m_counts.insert(key, countRevealCharacters(toRevealRuns(*runs)));
+        m_segmentStarts.push_back(sum);
+        m_segmentCounts.push_back(c.value());
+        sum += c.value();
+    }
+    m_total = sum;
     m_prepared = true;
 }
 
@@ -177,12 +315,25 @@ QWidget *IncrementalMdView::paragraph(const Runs &runs) {
 
 void IncrementalMdView::rebuild() {
     prepare();
+    if (m_firstBuild) {
+        // What exists when the view is first built shows at once.
+        m_firstBuild = false;
+        m_engine.snapToEnd(m_total);
+    }
+    m_animating = m_reveal;
+    const int64_t shown = shownCharacters();
+    const int n = visibleCount(shown);
     m_column->setSpacing(blockGap(renderConfig()));
     std::vector<QWidget *> children;
-    for (int i = 0; i < m_segments.size(); ++i) {
+    for (int i = 0; i < n; ++i) {
         const Key key(i, m_segments.at(i));
         const std::shared_ptr<const Runs> runs = m_spans.value(key);
         if (!runs || runs->empty()) continue;
+        if (shown < m_segmentStarts[size_t(i)] + m_segmentCounts[size_t(i)]) {
+            // Partly revealed: cut at the characters shown; such a view is never kept.
+            if (QWidget *part = partialView(i, shown)) children.push_back(part);
+            continue;
+        }
         QPointer<QWidget> &view = m_views[key];
         if (!view) {
             // A block that grew in place (a streaming code block) keeps its view.
@@ -199,11 +350,168 @@ void IncrementalMdView::rebuild() {
         children.push_back(view);
     }
     m_column->setChildren(children);
+    for (QWidget *part : std::exchange(m_partials, {})) dropView(part);
+    for (QWidget *c : children)
+        if (c->property("vellumPartial").toBool()) m_partials.push_back(c);
     for (auto &old : m_retired) dropView(old);
     m_retired.clear();
     m_column->setGeometry(rect());
+    if (!m_animating) stopTicking();
+    else if (m_engine.stillRevealing(m_total)) startTicking();
     applySemantics();
     updateGeometry();
+}
+
+int64_t IncrementalMdView::shownCharacters() const { return m_animating ? m_engine.revealed() : m_total; }
+
+int IncrementalMdView::visibleCount(int64_t characters) const {
+    return int(std::lower_bound(m_segmentStarts.begin(), m_segmentStarts.end(), characters) - m_segmentStarts.begin());
+}
+
+QWidget *IncrementalMdView::partialView(int index, int64_t shown) {
+    const Key key(index, m_segments.at(index));
+    const auto runs = m_spans.value(key);
+    const int64_t start = m_segmentStarts[size_t(index)];
+    const VellumConfig rc = renderConfig();
+    const QColor base = rc.style.color ? *rc.style.color : rc.palette().onSurface;
+    const RevealRuns cut = applyReveal(base.rgba(), [this, start](int64_t k) { return m_engine.progressFor(start + k); },
+                                       shown - start, toRevealRuns(*runs));
+    const Runs back = fromRevealRuns(cut);
+    if (back.empty()) return nullptr;
+    QWidget *w = paragraph(back);
+    w->setProperty("vellumPartial", true);
+    return w;
+}
+
+// ---- hold and reveal ----
+
+QStringList IncrementalMdView::visibleSegments(const QStringList &segments) {
+    if (!m_streaming || segments.isEmpty()) return segments;
+    const QString last = segments.last();
+    const bool hold = m_reveal && !m_holdReleased;
+    auto replaced = [&](const QString &x) {
+        QStringList out = segments.mid(0, segments.size() - 1);
+        if (!x.trimmed().isEmpty()) out << x;
+        return out;
+    };
+    // An unclosed fenced block is shown as it stands.
+    if (openFenceAfter(last.split(QLatin1Char('\n')))) return segments;
+    const qsizetype a = afterLastFence(last);
+    const QString tail = last.mid(a);
+    std::optional<OpenMathCompletion> formula;
+    if (m_appended) formula = completeOpenMath(tail, m_dollarMath);
+    const qsizetype cut = formula ? a + formula->start : last.size();
+    if (!hold) {
+        // After a hold was released, what it showed counts as shown.
+        if (m_reveal) {
+            const qsizetype at = m_text.lastIndexOf(last);
+            if (at >= 0) m_shownEnd = std::max(m_shownEnd, at + (formula ? cut : last.size()));
+        }
+        return formula ? replaced(last.left(cut) + formula->completion) : segments;
+    }
+    if (!formula && last.trimmed().startsWith(QLatin1String("\\[")) && !last.contains(QLatin1String("\\]"))) {
+        armHoldRelease();
+        return replaced(QString());
+    }
+    qsizetype safe = a + inlineSafeLength(last.mid(a, cut - a), m_dollarMath, MarkdownHtml::defaults());
+    const qsizetype at = m_text.lastIndexOf(last);
+    if (at >= 0) {
+        // What was shown once is not taken back.
+        if (safe < m_shownEnd - at) safe = std::min(m_shownEnd - at, last.size());
+        safe = std::min(safe, cut);
+        m_shownEnd = at + safe;
+    }
+    if (formula && safe >= cut) return replaced(last.left(cut) + formula->completion);
+    if (safe >= last.size()) return segments;
+    armHoldRelease();
+    return replaced(last.left(safe));
+}
+
+void IncrementalMdView::armHoldRelease() {
+    if (m_holdArmed) return;
+    m_holdArmed = true;
+    QPointer<IncrementalMdView> self(this);
+    m_holdTimer = m_config.services->timers->start(1500, [self] {
+        if (!self) return;
+        self->m_holdTimer = -1;
+        self->m_holdReleased = true;
+        self->m_prepared = false;
+        self->rebuild();
+    });
+}
+
+void IncrementalMdView::cancelHold() {
+    if (m_holdTimer >= 0) m_config.services->timers->cancel(m_holdTimer);
+    m_holdTimer = -1;
+    m_holdArmed = false;
+    m_holdReleased = false;
+}
+
+void IncrementalMdView::applyRevealRules(const QString &old, bool oldStreaming) {
+    if (!m_reveal) {
+        stopTicking();
+        m_engine.snapToEnd(m_total);
+        return;
+    }
+    if (m_text.size() < old.size() || !m_text.startsWith(old)) {
+        qsizetype p = 0;
+        const qsizetype most = std::min(old.size(), m_text.size());
+        while (p < most && old.at(p) == m_text.at(p)) ++p;
+        const bool dollarRewrite = p < most && old.at(p) == u'$' && m_text.at(p) == u'\\';
+        if (p == 0 || (!dollarRewrite && old.size() - p > 168)) {
+            m_engine.reset();
+            m_shownEnd = 0;
+            m_appended = false;
+            startTicking();
+            return;
+        }
+    }
+    if (m_streaming) m_engine.clearFastForward();
+    else if (oldStreaming) m_engine.beginFastForward();
+    else return;
+    startTicking();
+}
+
+void IncrementalMdView::startTicking() {
+    if (m_ticking) return;
+    m_ticking = true;
+    m_tickStart = m_config.services->timers->nowMs();
+    m_lastElapsed = 0;
+    scheduleTick();
+}
+
+void IncrementalMdView::stopTicking() {
+    m_ticking = false;
+    if (m_tickTimer >= 0) m_config.services->timers->cancel(m_tickTimer);
+    m_tickTimer = -1;
+}
+
+void IncrementalMdView::scheduleTick() {
+    if (m_tickTimer >= 0) return;
+    QPointer<IncrementalMdView> self(this);
+    m_tickTimer = m_config.services->timers->start(16, [self] {
+        if (!self) return;
+        self->m_tickTimer = -1;
+        if (!self->m_ticking) return;
+        self->onTick(self->m_config.services->timers->nowMs() - self->m_tickStart);
+        if (self && self->m_ticking) self->scheduleTick();
+    });
+}
+
+void IncrementalMdView::onTick(int64_t elapsedMs) {
+    const double dt = double(elapsedMs - m_lastElapsed) / 1000.0;
+    m_lastElapsed = elapsedMs;
+    if (dt <= 0) return;
+    const int64_t before = m_engine.revealed();
+    const int segmentsBefore = visibleCount(before);
+    const bool busy = m_engine.tick(m_total, dt);
+    const int segmentsAfter = visibleCount(m_engine.revealed());
+    if (!busy) stopTicking();
+    if (!m_animating) return;
+    // A new segment became visible, or the segments holding the last 64 characters revealed
+    // (and every later visible one) change: both mean rebuilding.
+    const int from = visibleCount(std::max<int64_t>(0, before - 64));
+    if (segmentsBefore != segmentsAfter || std::max(0, from - 1) < segmentsAfter) rebuild();
 }
 
 std::shared_ptr<const MdDocument> IncrementalMdView::documentAt(int index) const {
@@ -233,6 +541,7 @@ QString IncrementalMdView::semanticsLabel() const {
 
 void IncrementalMdView::noteArrival() {
     m_arriving = true;
+    m_appended = true;
     auto timers = m_config.services->timers;
     if (m_arrivalTimer >= 0) timers->cancel(m_arrivalTimer);
     QPointer<IncrementalMdView> self(this);
@@ -248,7 +557,7 @@ void IncrementalMdView::applySemantics() {
     // While chunks arrive, assistive technology sees one container with one label instead
     // of a tree that changes under it.
     const bool navigation = m_accessibleNavigation.value_or(QAccessible::isActive());
-    if (m_arriving) {
+    if (m_arriving || (m_animating && m_engine.stillRevealing(m_total))) {
         setAccessibleName(navigation ? semanticsLabel() : QString());
         m_column->setAccessibleName(QString());
         setProperty("vellumSemanticsContainer", true);

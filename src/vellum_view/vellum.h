@@ -4,6 +4,7 @@
 #include "vellum_view/config.h"
 #include "vellum_view/runs.h"
 #include "vellum_view/services.h"
+#include "vellum/streaming/reveal_engine.h"
 
 #include <QHash>
 #include <QPointer>
@@ -25,8 +26,13 @@ struct MdDocument;
 struct VellumHooks {
     TableBuilder tableBuilder;
     MathBuilder math;
+    // Picture downloads; without one, pictures named by a network address show the error box.
+    std::shared_ptr<PictureFetcher> fetcher;
 };
 void installVellumHooks(VellumHooks hooks);
+
+// Offset just after the last fence that closes in a stream segment; 0 when none does.
+qsizetype afterLastFence(const QString &segment);
 const VellumHooks &vellumHooks();
 
 class IncrementalMdView : public QWidget {
@@ -41,6 +47,23 @@ public:
     void setConfig(const VellumConfig &config);
     // A new look (theme change): rendered caches go, parses stay.
     void setLook(std::shared_ptr<const VellumLook> look);
+    // With `reveal` on, arriving text that is not yet safe to show is held back and the rest
+    // appears character by character; with `dollarMath` on, "$" delimits formulas. The app
+    // keeps both off: all arrived text shows at once and only an open formula is closed.
+    void setSwitches(bool reveal, bool dollarMath);
+    bool reveal() const { return m_reveal; }
+    // Characters shown now (all of them unless the reveal is drawing) and in all segments.
+    int64_t shownCharacters() const;
+    int64_t totalCharacters() const { return m_total; }
+    const RevealEngine &engine() const { return m_engine; }
+    bool ticking() const { return m_ticking; }
+    bool holdPending() const { return m_holdTimer >= 0; }
+    // One frame of the reveal ticker at `elapsedMs` since it started (the ticker's callback).
+    void frame(int64_t elapsedMs) { onTick(elapsedMs); }
+    // How many segments start before `characters`.
+    int visibleCount(int64_t characters) const;
+    // The segments of the text before the hold rules chose what to show.
+    const QStringList &allSegments() const { return m_allSegments; }
 
     const QString &text() const { return m_text; }
     const QStringList &segments() const { return m_segments; }
@@ -75,6 +98,15 @@ private:
     std::shared_ptr<const Runs> spansFor(const QString &segment, int index);
     QWidget *paragraph(const Runs &runs);
     void noteArrival();
+    QStringList visibleSegments(const QStringList &segments);
+    void armHoldRelease();
+    void cancelHold();
+    void applyRevealRules(const QString &old, bool oldStreaming);
+    void startTicking();
+    void stopTicking();
+    void scheduleTick();
+    void onTick(int64_t elapsedMs);
+    QWidget *partialView(int index, int64_t shown);
     void applySemantics();
     VellumConfig renderConfig() const;
 
@@ -93,6 +125,21 @@ private:
     QHash<Key, std::shared_ptr<const Runs>> m_spans;
     QHash<Key, QPointer<QWidget>> m_views;
     QHash<Key, QString> m_labels;
+    QHash<Key, int64_t> m_counts; // reveal characters of each segment
+    QStringList m_allSegments;
+    std::vector<int64_t> m_segmentStarts, m_segmentCounts;
+    int64_t m_total = 0;
+    bool m_reveal = false, m_dollarMath = false;
+    bool m_appended = false; // the text has grown by appending at least once
+    bool m_firstBuild = true, m_animating = false;
+    RevealEngine m_engine;
+    bool m_ticking = false;
+    int m_tickTimer = -1;
+    qint64 m_tickStart = 0, m_lastElapsed = 0;
+    int m_holdTimer = -1;
+    bool m_holdArmed = false, m_holdReleased = false;
+    qsizetype m_shownEnd = 0;
+    std::vector<QPointer<QWidget>> m_partials; // cut views of partly revealed segments, never kept
     QHash<int, QPointer<QWidget>> m_retired; // views of replaced segments, by index, until reused or dropped
     Column *m_column = nullptr;
     bool m_arriving = false;

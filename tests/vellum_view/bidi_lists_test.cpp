@@ -8,6 +8,9 @@
 #include "vellum/plusparse/block_parser.h"
 #include "vellum/plusparse/html_tags.h"
 
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace vellum;
@@ -145,4 +148,30 @@ TEST(Lists, AtTheNestingLimitContentGetsZeroNeverLess) {
     }
     EXPECT_EQ(InsetBox::smallestContentWidthAsked(), 0);
     for (QWidget *w : v.findChildren<QWidget *>()) EXPECT_GE(w->width(), 0);
+}
+
+TEST(BidiText, AnInlineViewWithABaselineSitsOnTheTextBaseline) {
+    const VellumConfig c = config();
+    // 24 high with its baseline 16 from the top: 8 of it hang below the text's baseline.
+    auto formula = inlineViewRun([](double) {
+        auto *b = new QWidget;
+        b->setObjectName(QStringLiteral("formula"));
+        b->setFixedSize(30, 24);
+        b->setProperty("vellumBaseline", 16);
+        return b;
+    }, InlineAlign::baseline);
+    auto p = paragraph({textRun(QStringLiteral("Area ")), formula, textRun(QStringLiteral(" then more text on the line"))}, c, 600);
+    QWidget *f = p->findChild<QWidget *>(QStringLiteral("formula"));
+    ASSERT_NE(f, nullptr);
+    const QTextLine line = p->document()->firstBlock().layout()->lineAt(0);
+    const qreal baseline = p->document()->firstBlock().layout()->position().y() + line.y() + line.ascent();
+    EXPECT_NEAR(f->geometry().top() + 16, baseline, 1.0);
+    // The line makes room for the part below the baseline.
+    EXPECT_GE(line.descent() + 0.5, 8.0);
+    EXPECT_GE(p->heightForWidth(600), 24);
+    // Without a baseline the view stands on the text's baseline, as before.
+    auto q = paragraph({textRun(QStringLiteral("Area ")), box(20, QStringLiteral("plain"))}, c, 600);
+    QWidget *plain = q->findChild<QWidget *>(QStringLiteral("plain"));
+    const QTextLine ql = q->document()->firstBlock().layout()->lineAt(0);
+    EXPECT_NEAR(plain->geometry().bottom() + 1, q->document()->firstBlock().layout()->position().y() + ql.y() + ql.ascent(), 1.0);
 }

@@ -27,6 +27,7 @@ public:
         }
         m_now = until;
     }
+    qint64 nowMs() const override { return m_now; }
     int pending() const { return int(m_pending.size()); }
 
 private:

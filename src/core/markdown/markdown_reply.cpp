@@ -1,5 +1,7 @@
 #include "core/markdown/markdown_reply.h"
 
+#include "core/config/app_http.h"
+#include "core/diagnostics/detached_task.h"
 #include "core/l10n/localization_scope.h"
 #include "core/platform/plugin_registry.h"
 #include "core/platform/url_launcher.h"
@@ -8,6 +10,7 @@
 #include "core/widgets/dialogs.h"
 #include "l10n/markdown_view_texts.h"
 #include "l10n/settings_shared_texts.h"
+#include "tesk_latex_view/math_widget.h"
 #include "vellum_view/renderer.h"
 #include "vellum_view/vellum.h"
 
@@ -217,6 +220,62 @@ vellum::LinkTap replyLinkTap(QWidget* context, ConfirmLink confirm, OpenLink ope
   };
 }
 
-void installMarkdownView() { vellum::installVellumHooks({&replyTable, {}}); }
+namespace {
+
+// A formula of a reply, typeset; its baseline sits on the text's.
+class ReplyFormula final : public tesk::latex::view::Math {
+  Q_OBJECT
+ public:
+  explicit ReplyFormula(const QString& source) : Math(source) {}
+  Q_INVOKABLE int vellumBaseline() { return errorView() ? -1 : baseline(); }
+};
+
+class AppPictureFetcher final : public vellum::PictureFetcher {
+ public:
+  void fetch(const QUrl& url, qint64 maxBytes, int timeoutMs, std::function<void(qint64, qint64)> progress,
+             std::function<void(vellum::FetchAnswer)> done) override {
+    (void)progress;  // AppHttp hands the body over whole; the loading box shows no fraction
+    if (!AppHttp::allows(url)) {
+      done(vellum::FetchAnswer{0, {}, true});
+      return;
+    }
+    AppHttpRequest request;
+    request.url = url;
+    request.timeout = std::chrono::milliseconds(timeoutMs);
+    request.maxBytes = maxBytes;
+    startDetached(
+        [request, done]() -> QCoro::Task<void> {
+          vellum::FetchAnswer answer;
+          try {
+            auto sending = AppHttp::send(request);
+            const AppHttpAnswer got = co_await sending;
+            answer.status = got.status;
+            answer.body = got.body;
+          } catch (const AppHttpError&) {
+            answer.failed = true;
+          }
+          done(std::move(answer));
+        },
+        QStringLiteral("markdown"));
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<vellum::PictureFetcher> replyPictureFetcher() { return std::make_shared<AppPictureFetcher>(); }
+
+QWidget* replyFormula(const vellum::MathRequest& request) {
+  auto* m = new ReplyFormula(request.typeset);
+  m->setObjectName(request.isInline ? QStringLiteral("replyFormula") : QStringLiteral("replyDisplayFormula"));
+  m->setParseOptions(tesk::latex::view::Math::markdownParseOptions());
+  m->setTextStyle({request.fontSize, request.color});
+  m->setLayoutDirection(request.direction);
+  m->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return m;
+}
+
+void installMarkdownView() { vellum::installVellumHooks({&replyTable, &replyFormula, replyPictureFetcher()}); }
 
 }  // namespace markdown
+
+#include "markdown_reply.moc"

@@ -3,6 +3,7 @@
 // the table builder every reply uses, and the link callback that opens only web addresses,
 // after the user saw where they lead. The chat panel's reply view uses these.
 #include "vellum_view/config.h"
+#include "vellum_view/services.h"
 
 #include <QString>
 #include <QUrl>
@@ -36,7 +37,15 @@ using ConfirmLink = std::function<void(QWidget* context, const QUrl& url, std::f
 using OpenLink = std::function<bool(const QUrl& url)>;
 vellum::LinkTap replyLinkTap(QWidget* context, ConfirmLink confirm = {}, OpenLink open = {});
 
-// Installs the table builder for every Markdown view of the app.
+// Picture downloads for replies on the app's HTTP path: https only (loopback http only in
+// emulator mode), the view's byte cap and time-out, no redirect. A refused address gets no
+// request.
+std::shared_ptr<vellum::PictureFetcher> replyPictureFetcher();
+
+// The formula view of a reply (the math view, typeset; its baseline on the text's).
+QWidget* replyFormula(const vellum::MathRequest& request);
+
+// Installs the table builder, the formula view and the picture downloads for every Markdown view of the app.
 void installMarkdownView();
 
 }  // namespace markdown
