@@ -244,7 +244,7 @@ void StepDownChart::build(const QList<QPointF>& from) {
     empty_ = new QLabel(l10n::stringsFor(this).ksNoData(), this);
     empty_->setObjectName(QStringLiteral("step_down_no_data"));
     empty_->setAlignment(Qt::AlignCenter);
-    empty_->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface).name()));
+    empty_->setProperty("tone", "muted");
     v->addWidget(empty_);
     return;
   }
@@ -311,7 +311,8 @@ void StepDownChart::build(const QList<QPointF>& from) {
   tip_->setTextFormat(Qt::RichText);
   tip_->setAlignment(Qt::AlignCenter);
   tip_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  tip_->setStyleSheet(QStringLiteral("QLabel { background: rgba(38, 50, 56, 235); border-radius: 6px; padding: 5px 9px; }"));
+  tip_->setProperty("surface", "chartTip");
+  tip_->setStyleSheet(QStringLiteral("QLabel { border-radius: 6px; padding: 5px 9px; }"));
   tip_->hide();
 
   // A change is drawn moving: from the points shown before to the new ones, linearly.
