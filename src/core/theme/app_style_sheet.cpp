@@ -134,13 +134,17 @@ QString appWidgetRules(const ColorScheme& s) {
              " border-radius: 16px; padding: 6px 14px; }\n"
              "QPushButton[pill=\"true\"][selected=\"true\"] { background: %3; color: %4; font-weight: 700; border: none; }\n"
              "QToolButton[filledTool=\"true\"] { background: %5; border: none; color: %7; }\n"
+             "QWidget[choiceTile=\"true\"] { background: %9; border: 1px solid %10; border-radius: 12px; }\n"
+             "QWidget[choiceTile=\"true\"][selected=\"true\"] { background: %3; border: 2px solid %11; }\n"
              "QToolButton[filledTool=\"true\"]:disabled { background: %8; }\n"
 )
              .arg(styleColor(outlineVariant), styleColor(s.onSurface),
                   styleColor(C::or_(s.secondaryContainer, C::or_(s.surfaceContainerHighest, s.surface))),
                   styleColor(C::or_(s.onSecondaryContainer, s.onSurface)), styleColor(s.primary),
                   styleColor(withOpacity(s.onSurface, 38)))
-             .arg(styleColor(C::or_(s.onPrimary, QColor(Qt::white))), styleColor(withOpacity(s.primary, 55)));
+             .arg(styleColor(C::or_(s.onPrimary, QColor(Qt::white))), styleColor(withOpacity(s.primary, 55)),
+                  styleColor(C::or_(s.surfaceContainerLow, s.surface)), styleColor(C::or_(s.outlineVariant, s.outline)),
+                  styleColor(s.secondary));
   // The brand's fixed colours, the same in light and dark: its orange, its blue, and the
   // white field on a brand-blue banner.
   out += QStringLiteral(

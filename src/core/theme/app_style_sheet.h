@@ -51,6 +51,8 @@ class QWidget;
 //   crumb=true             a step of a folder path: primary, onSurface where it stands (disabled)
 //   toolText=true          a flat tool of a tool row, onSurface, faded when disabled
 //   filledTool=true        a tool button filled in primary (a send button), faded when disabled
+//   choiceTile=true        a round tile of a one-of list (a quick set of units); tonal, with a
+//                          secondary outline, with selected=true
 //   surface="brandOrange" | "brandBlue", brandOutline=true (a white-outlined tool button on
 //                          the brand bar), brandField=true (the white field of a brand banner)
 //   authField=true, authPrimary=true   the sign-in pages' fields and main button

@@ -211,10 +211,9 @@ QWidget* UnitsScreen::systemCard() {
     auto* tile = new TapFrame(box);
     tile->setObjectName(QStringLiteral("units-system-") + set.id());
     const bool current = set.isCurrent(units);
-    tile->setStyleSheet(QStringLiteral("TapFrame { background: %1; border: %2px solid %3; border-radius: 12px; } QLabel { background: transparent; }")
-                            .arg(css(current ? cs.secondaryContainer : ColorScheme::or_(cs.surfaceContainerLow, cs.surface)))
-                            .arg(current ? 2 : 1)
-                            .arg(css(current ? cs.secondary : ColorScheme::or_(cs.outlineVariant, cs.outline))));
+    tile->setProperty("choiceTile", true);
+    tile->setProperty("selected", current);
+    tile->setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
     tile->setAccessibleName(UnitNames::quickSet(set));
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(14, 10, 14, 10);
