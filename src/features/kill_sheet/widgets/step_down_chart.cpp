@@ -311,8 +311,8 @@ void StepDownChart::build(const QList<QPointF>& from) {
   tip_->setTextFormat(Qt::RichText);
   tip_->setAlignment(Qt::AlignCenter);
   tip_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  tip_->setProperty("surface", "chartTip");
-  tip_->setStyleSheet(QStringLiteral("QLabel { border-radius: 6px; padding: 5px 9px; }"));
+  // The tip keeps its fill in its own sheet: the chart view's sheet outranks the application's.
+  tip_->setStyleSheet(QStringLiteral("QLabel { background: rgba(38, 50, 56, 235); border-radius: 6px; padding: 5px 9px; }"));
   tip_->hide();
 
   // A change is drawn moving: from the points shown before to the new ones, linearly.
