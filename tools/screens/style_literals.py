@@ -12,7 +12,9 @@ import os
 import re
 import sys
 
-LITERAL = re.compile(r'#[0-9A-Fa-f]{3,8}\b|\brgba?\s*\(|:\s*(white|black|red|green|blue|gray|grey|orange|yellow)\b')
+# rgb()/rgba() with figures in it (a helper named rgba(colour) writes a scheme colour), and colour
+# words, but not an accent's name (AppAccent::blue is the scheme's blue, not a fixed colour).
+LITERAL = re.compile(r'#[0-9A-Fa-f]{3,8}\b|\brgba?\s*\(\s*\d|(?<!AppAccent:):\s*(white|black|red|green|blue|gray|grey|orange|yellow)\b')
 SCHEME = re.compile(r'\bhex\w*\(|\.name\(|\bQColor\b|css\w*\(|\bcolou?r\w*\(')
 
 

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QPixmap>
 
-// The line icons of the sheet frame, drawn at any size in any colour.
+// The icons of the sheet frame, from the built-in icon font, at any size in any colour.
 enum class SheetIcon {
   folder,
   folderOpen,

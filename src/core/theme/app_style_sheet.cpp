@@ -63,6 +63,8 @@ QString appWidgetRules(const ColorScheme& s) {
   out += tone(QStringLiteral("errorOnBar"), s.dark ? error : QColor(0xFF, 0x8A, 0x80));
   out += tone(QStringLiteral("onPrimary"), C::or_(s.onPrimary, QColor(Qt::white)));
   out += tone(QStringLiteral("onErrorContainer"), C::or_(s.onErrorContainer, s.onSurface));
+  out += tone(QStringLiteral("onError"), C::or_(s.onError, QColor(Qt::white)));
+  out += tone(QStringLiteral("onPrimaryContainer"), C::or_(s.onPrimaryContainer, s.onSurface));
   out += tone(QStringLiteral("onBrand"), QColor(Qt::white));
   out += tone(QStringLiteral("onBrandMuted"), withOpacity(QColor(Qt::white), 70));
   out += tone(QStringLiteral("onBrandFaint"), withOpacity(QColor(Qt::white), 60));
@@ -77,10 +79,12 @@ QString appWidgetRules(const ColorScheme& s) {
   out += surface(QStringLiteral("high"), C::or_(s.surfaceContainerHigh, s.surface));
   out += surface(QStringLiteral("highest"), C::or_(s.surfaceContainerHighest, s.surface));
   out += surface(QStringLiteral("surface"), C::or_(s.surface, QColor(Qt::white)));
-  out += surface(QStringLiteral("primary"), s.primary);
+  out += tinted(QStringLiteral("primary"), s.primary, C::or_(s.onPrimary, QColor(Qt::white)));
   out += surface(QStringLiteral("error"), error);
   out += surface(QStringLiteral("outlineVariant"), C::or_(s.outlineVariant, s.outline));
   out += surface(QStringLiteral("onSurfaceVariant"), C::or_(s.onSurfaceVariant, s.onSurface));
+  // The tank board's backdrop: a light grey by day, the surface by night.
+  out += surface(QStringLiteral("board"), s.dark ? C::or_(s.surface, QColor(0x12, 0x12, 0x12)) : QColor(0xF5, 0xF5, 0xF5));
   const QColor highest = C::or_(s.surfaceContainerHighest, s.surface);
   out += tinted(QStringLiteral("primaryContainer"), C::or_(s.primaryContainer, highest),
                 C::or_(s.onPrimaryContainer, s.onSurface));
@@ -99,11 +103,14 @@ QString appWidgetRules(const ColorScheme& s) {
                         "QPushButton[danger=\"true\"]:disabled { background: %3; color: %4; }\n"
                         "QPushButton[flat=\"true\"][danger=\"true\"] { background: transparent; }\n"
                         "QLabel[role=\"dialogTitle\"] { font-size: 18px; font-weight: 700; }\n"
+                        // The secondary filled button (a second action under a main one).
+                        "QPushButton[secondary=\"true\"] { background: %5; color: %6; }\n"
                         // The brand's orange action floating over a list.
                         "QPushButton[fab=\"true\"] { background: #F06422; color: white; border-radius: 16px;"
                         " padding: 14px 22px; font-weight: 600; }\n")
              .arg(styleColor(error), styleColor(C::or_(s.onError, QColor(Qt::white))),
-                  styleColor(withOpacity(s.onSurface, 12)), styleColor(withOpacity(s.onSurface, 38)));
+                  styleColor(withOpacity(s.onSurface, 12)), styleColor(withOpacity(s.onSurface, 38)),
+                  styleColor(C::or_(s.secondary, QColor(0x45, 0x5A, 0x64))), styleColor(C::or_(s.onSecondary, QColor(Qt::white))));
 
   // Components that carry their whole look.
   const QColor outlineVariant = C::or_(s.outlineVariant, C::or_(s.outline, s.onSurface));
@@ -127,13 +134,17 @@ QString appWidgetRules(const ColorScheme& s) {
              " border-radius: 16px; padding: 6px 14px; }\n"
              "QPushButton[pill=\"true\"][selected=\"true\"] { background: %3; color: %4; font-weight: 700; border: none; }\n"
              "QToolButton[filledTool=\"true\"] { background: %5; border: none; color: %7; }\n"
+             "QWidget[choiceTile=\"true\"] { background: %9; border: 1px solid %10; border-radius: 12px; }\n"
+             "QWidget[choiceTile=\"true\"][selected=\"true\"] { background: %3; border: 2px solid %11; }\n"
              "QToolButton[filledTool=\"true\"]:disabled { background: %8; }\n"
 )
              .arg(styleColor(outlineVariant), styleColor(s.onSurface),
                   styleColor(C::or_(s.secondaryContainer, C::or_(s.surfaceContainerHighest, s.surface))),
                   styleColor(C::or_(s.onSecondaryContainer, s.onSurface)), styleColor(s.primary),
                   styleColor(withOpacity(s.onSurface, 38)))
-             .arg(styleColor(C::or_(s.onPrimary, QColor(Qt::white))), styleColor(withOpacity(s.primary, 55)));
+             .arg(styleColor(C::or_(s.onPrimary, QColor(Qt::white))), styleColor(withOpacity(s.primary, 55)),
+                  styleColor(C::or_(s.surfaceContainerLow, s.surface)), styleColor(C::or_(s.outlineVariant, s.outline)),
+                  styleColor(s.secondary));
   // The brand's fixed colours, the same in light and dark: its orange, its blue, and the
   // white field on a brand-blue banner.
   out += QStringLiteral(
@@ -145,6 +156,27 @@ QString appWidgetRules(const ColorScheme& s) {
       "QLineEdit[brandField=\"true\"] { background: white; color: #0B1F33; border: 2px solid transparent;"
       " border-radius: 23px; padding: 0 18px; font-size: 15px; }\n"
       "QLineEdit[brandField=\"true\"]:focus { border: 2px solid #F06422; }\n");
+  // White glass on the brand's navy (a version badge, a drag handle), and a chart's dark
+  // reading tip, the same in either theme.
+  out += surface(QStringLiteral("brandGlass"), withOpacity(QColor(Qt::white), 15));
+  out += surface(QStringLiteral("brandHandle"), withOpacity(QColor(Qt::white), 38));
+  out += surface(QStringLiteral("chartTip"), QColor(38, 50, 56, 235));
+  // Colours that stay the same in either theme ("paper"). The tank board's cards stay white,
+  // with light greys and dark ink on them, so the drawings read the same by day and by night.
+  out += QStringLiteral(
+             "QWidget[paper=\"white\"] { background: white; }\n"
+             "QWidget[paper=\"pale\"] { background: #FAFAFA; }\n"
+             "QWidget[paper=\"grey\"] { background: #EEEEEE; }\n"
+             "QWidget[paper=\"rule\"] { background: #E0E0E0; }\n"
+             "QWidget[paperTone=\"muted\"] { color: #757575; }\n"
+             "QWidget[paperTone=\"ink\"] { color: #212121; }\n"
+             "QPushButton[paper=\"blue\"] { background: #1565C0; color: white; }\n"
+             // A trip's problem chip, and the grey grip of a picking sheet.
+             "QWidget[paper=\"warningChip\"] { background: #FFE0B2; color: #5D3A00; }\n"
+             "QWidget[paper=\"handle\"] { background: rgba(128,128,128,0.5); }\n"
+             "QFrame[tankCard=\"true\"] { background: white; border-radius: 12px; border: 1px solid %1; }\n"
+             "QFrame[tankCard=\"true\"][lifted=\"true\"] { border: 2px solid #1565C0; }\n")
+             .arg(styleColor(withOpacity(QColor(Qt::black), 8)));
   // The sign-in pages' own fields and main button, larger and softer than the forms'.
   const QColor onPrimary = C::or_(s.onPrimary, QColor(Qt::white));
   out += QStringLiteral(

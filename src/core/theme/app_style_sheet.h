@@ -26,9 +26,19 @@ class QWidget;
 //   edge="accent-<name>"   a 1 px outline in the accent at half strength
 //   danger=true            on a flat button: the error colour; on a filled one: error fill
 //   role="dialogTitle"     a dialog's title (18 px, bold)
-//   tone="onPrimary", tone="onErrorContainer", surface="primary", surface="onSurfaceVariant" (a drag handle's bar),
+//   tone="onPrimary", tone="onError", tone="onErrorContainer", tone="onPrimaryContainer",
+//   surface="onSurfaceVariant" (a drag handle's bar),
+//   surface="primary"      a primary fill, its labels in onPrimary
 //   surface="surface" (a card on a painted backdrop), surface="outlineVariant" (a rule)
 //   surface="error"        an error badge's fill
+//   surface="board"        the tank board's backdrop (light grey by day, the surface by night)
+//   surface="brandGlass" | "brandHandle"  white glass on the brand's navy (a badge, a drag handle)
+//   surface="chartTip"     a chart's dark reading tip
+//   paper="white" | "pale" | "grey" | "rule"   light fills that stay the same in either theme (the
+//                          tank board's cards); paperTone="muted" | "ink" the greys written on them;
+//                          paper="blue" a button in the board's fixed blue, paper="warningChip" a
+//                          trip's problem chip, paper="handle" the grey grip of a picking sheet
+//   secondary=true         a filled button in the secondary colour
 //   surface="primaryContainerSoft"  primaryContainer at half strength inside an outline
 //   hoverTint=true         a faint onSurface tint under the pointer (a tappable row)
 //   topRule=true           a rule in outlineVariant along the top edge (a sheet's foot)
@@ -41,9 +51,12 @@ class QWidget;
 //   crumb=true             a step of a folder path: primary, onSurface where it stands (disabled)
 //   toolText=true          a flat tool of a tool row, onSurface, faded when disabled
 //   filledTool=true        a tool button filled in primary (a send button), faded when disabled
+//   choiceTile=true        a round tile of a one-of list (a quick set of units); tonal, with a
+//                          secondary outline, with selected=true
 //   surface="brandOrange" | "brandBlue", brandOutline=true (a white-outlined tool button on
 //                          the brand bar), brandField=true (the white field of a brand banner)
 //   authField=true, authPrimary=true   the sign-in pages' fields and main button
+//   tankCard=true          a tank board card (white, round, a faint outline); lifted=true while carried
 //
 // Otherwise shapes (radii, padding) and type sizes stay with the view; only colours live here.
 QString appWidgetRules(const ColorScheme& scheme);

@@ -2,11 +2,9 @@
 
 #include "core/theme/app_colors.h"
 #include "core/theme/color_scheme.h"
+#include "core/widgets/material_icons.h"
 
 #include <QGuiApplication>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 
 FileIconChoice fileIconFor(const QString& m, const ColorScheme& cs) {
   auto has = [&m](const char* part) { return m.contains(QLatin1String(part)); };
@@ -41,91 +39,14 @@ QString mimeOfFileName(const QString& name) {
 
 namespace {
 
-// A page with a folded corner, in a 24-unit box.
-QPainterPath page() {
-  QPainterPath p;
-  p.moveTo(6, 3);
-  p.lineTo(14, 3);
-  p.lineTo(19, 8);
-  p.lineTo(19, 21);
-  p.lineTo(6, 21);
-  p.closeSubpath();
-  return p;
-}
-
-void paintGlyph(QPainter& p, FileGlyph g, const QColor& c) {
-  QPen pen(c, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  auto label = [&](const char* text) {
-    p.drawPath(page());
-    QFont f = QGuiApplication::font();
-    f.setBold(true);
-    f.setPixelSize(6);
-    p.setFont(f);
-    p.drawText(QRectF(4, 11, 17, 8), Qt::AlignCenter, QString::fromLatin1(text));
-  };
-  switch (g) {
-    case FileGlyph::pdf: label("PDF"); break;
-    case FileGlyph::document:
-      p.drawPath(page());
-      for (int y : {11, 14, 17}) p.drawLine(QPointF(9, y), QPointF(16, y));
-      break;
-    case FileGlyph::table:
-      p.drawRoundedRect(QRectF(4, 5, 16, 14), 2, 2);
-      p.drawLine(QPointF(4, 10), QPointF(20, 10));
-      p.drawLine(QPointF(4, 14.5), QPointF(20, 14.5));
-      p.drawLine(QPointF(10, 5), QPointF(10, 19));
-      break;
-    case FileGlyph::slides:
-      p.drawRoundedRect(QRectF(3, 5, 18, 12), 2, 2);
-      p.drawLine(QPointF(12, 17), QPointF(12, 20));
-      p.drawLine(QPointF(8, 21), QPointF(16, 21));
-      break;
-    case FileGlyph::image:
-      p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
-      p.drawEllipse(QPointF(9, 9), 1.6, 1.6);
-      p.drawPolyline(QPolygonF({QPointF(5, 18), QPointF(10, 13), QPointF(13, 16), QPointF(15, 14), QPointF(19, 18)}));
-      break;
-    case FileGlyph::archive:
-      p.drawRoundedRect(QRectF(4, 6, 16, 14), 2, 2);
-      p.drawLine(QPointF(4, 6), QPointF(8, 3));
-      p.drawLine(QPointF(8, 3), QPointF(12, 6));
-      for (int y : {9, 12, 15}) p.drawLine(QPointF(12, y), QPointF(14, y));
-      break;
-    case FileGlyph::article:
-      p.drawRoundedRect(QRectF(5, 4, 14, 16), 2, 2);
-      for (int y : {8, 11, 14}) p.drawLine(QPointF(8, y), QPointF(16, y));
-      p.drawLine(QPointF(8, 17), QPointF(13, 17));
-      break;
-    case FileGlyph::attachment: {
-      QPainterPath clip;
-      clip.moveTo(15, 7);
-      clip.lineTo(15, 16);
-      clip.arcTo(QRectF(9, 13, 6, 6), 0, -180);
-      clip.lineTo(9, 6);
-      clip.arcTo(QRectF(9, 3, 8, 6), 180, -180);
-      clip.lineTo(17, 15);
-      p.drawPath(clip);
-      break;
-    }
-  }
-}
+// The icon set's name of each FileGlyph value, in the order the enum lists them.
+constexpr const char* kNames[] = {
+    "picture_as_pdf", "description", "table_chart", "slideshow", "image", "folder_zip", "article", "attach_file"
+};
+static_assert(std::size(kNames) == std::size_t(FileGlyph::attachment) + 1, "one name per value");
 
 }  // namespace
 
 QIcon fileGlyphIcon(FileGlyph glyph, const QColor& color, int size) {
-  QIcon icon;
-  for (qreal dpr : {1.0, 2.0}) {
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0);
-    paintGlyph(p, glyph, color);
-    p.end();
-    icon.addPixmap(pm);
-  }
-  return icon;
+  return material::icon(QString::fromLatin1(kNames[std::size_t(glyph)]), color, size);
 }

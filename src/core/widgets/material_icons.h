@@ -4,7 +4,10 @@
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
+#include <QRectF>
 #include <QString>
+
+class QPainter;
 
 // Icons of the Material icon font that is built into the app (Debian's
 // fonts-material-design-icons-iconfont), named as the font names them ("mail",
@@ -17,6 +20,8 @@ QFont font(int pixelSize);
 QString glyph(const QString& name);
 QPixmap pixmap(const QString& name, const QColor& color, int size, qreal dpr = 2.0);
 QIcon icon(const QString& name, const QColor& color, int size = 24);
+// Paints the glyph into `box` on a painter that is already set up, at any size.
+void paint(QPainter& p, const QString& name, const QRectF& box, const QColor& color);
 // Whether the font could be loaded (it is missing when the build machine lacked it).
 bool available();
 

@@ -261,7 +261,7 @@ void UnitsQuestionSheet::build() {
     note = new QLabel(this);
     note->setObjectName(QStringLiteral("units-ask-change-where"));
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: %1;").arg(schemeInForce().primary.name()));
+    note->setProperty("tone", "primary");
     column_->addWidget(note);
   }
 

@@ -1,4 +1,8 @@
+#include "core/sheets/sheet_icons.h"
+#include "core/widgets/app_icons.h"
+#include "core/widgets/file_icons.h"
 #include "core/widgets/material_icons.h"
+#include "support/inked_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -6,18 +10,18 @@
 
 namespace {
 
-int inkedPixels(const QPixmap& pm) {
-  const QImage img = pm.toImage();
-  int n = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) n += qAlpha(img.pixel(x, y)) > 0;
-  return n;
-}
-
 TEST(MaterialIcons, KnownNamesDrawAndUnknownOnesStayBlank) {
   ASSERT_TRUE(material::available());
   EXPECT_GT(inkedPixels(material::pixmap("mail", Qt::black, 24)), 40);
   EXPECT_EQ(inkedPixels(material::pixmap("no_such_icon", Qt::black, 24)), 0);
+}
+
+// The core's icons come from the font by name: a name the font table lacks leaves a blank.
+TEST(MaterialIcons, EveryCoreIconDraws) {
+  EXPECT_EQ(blankIcons(AppIcon::close, [](AppIcon i) { return appIcon(i, Qt::black, 24); }), std::vector<int>());
+  EXPECT_EQ(blankIcons(FileGlyph::attachment, [](FileGlyph g) { return fileGlyphIcon(g, Qt::black, 24); }),
+            std::vector<int>());
+  EXPECT_EQ(blankIcons(SheetIcon::back, [](SheetIcon i) { return sheetIcon(i, Qt::black, 24); }), std::vector<int>());
 }
 
 }  // namespace

@@ -137,8 +137,8 @@ QWidget* hero(QWidget* parent, const QString& iconName, const QString& title, co
   v->setSpacing(4);
   auto* t = text(c, title, 20, QFont::Bold);
   auto* s = text(c, subtitle, 14);
-  t->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onPrimaryContainer)));
-  s->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onPrimaryContainer)));
+  t->setProperty("tone", "onPrimaryContainer");
+  s->setProperty("tone", "onPrimaryContainer");
   v->addWidget(t);
   v->addWidget(s);
   row->addLayout(v, 1);
@@ -228,13 +228,13 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
   const QString title = fromFlats ? (r.isExact() ? converterToolsTexts(tx).cvtExactHammerMatch() : converterToolsTexts(tx).cvtNearestHammerMatch())
                                   : (r.isExact() ? converterToolsTexts(tx).cvtExactTableMatch() : converterToolsTexts(tx).cvtNearestTableMatch());
   auto* t = text(c, title, 17, QFont::Bold, "hammerResultTitle");
-  t->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onPrimaryContainer)));
+  t->setProperty("tone", "onPrimaryContainer");
   v->addWidget(t);
   if (fromFlats) {
     auto* row = new QHBoxLayout;
     row->addWidget(new ToolPhoto(HandToolKind::hammerWrench, 120, c));
     auto* cap = text(c, converterToolsTexts(tx).cvtHammerWrench(), 13, QFont::DemiBold);
-    cap->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onPrimaryContainer)));
+    cap->setProperty("tone", "onPrimaryContainer");
     row->addWidget(cap, 1);
     v->addLayout(row);
   }
@@ -270,7 +270,7 @@ QWidget* hammerResultCard(QWidget* parent, const HammerWrenchResult& r) {
   warn->setSpacing(8);
   warn->addWidget(icon(c, QStringLiteral("warning"), ColorScheme::or_(cs.error, QColor(0xB3261E)), 20), 0, Qt::AlignTop);
   auto* w = text(c, converterToolsTexts(tx).cvtStrikeWarning(), 13);
-  w->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onPrimaryContainer)));
+  w->setProperty("tone", "onPrimaryContainer");
   warn->addWidget(w, 1);
   v->addLayout(warn);
   return c;
@@ -398,7 +398,7 @@ void UnitConverterScreen::buildUnits(QWidget* tab) {
     QFont f = cap->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
     cap->setFont(f);
-    cap->setStyleSheet(QStringLiteral("color: %1;").arg(css(scheme().primary)));
+    cap->setProperty("tone", "primary");
     auto* unitLabel = text(c, commonLabelsTexts(AppStrings::current()).commonUnit(), 12, QFont::DemiBold);
     box = new QComboBox(c);
     box->setObjectName(QString::fromLatin1(boxName));
@@ -611,7 +611,7 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   sizeEdit_ = field(finder, "standard-tool-size-input", QStringLiteral("search"));
   sizeLabel->setBuddy(sizeEdit_);
   sizeError_ = text(finder, QString(), 12, QFont::Normal, "standard-tool-size-error");
-  sizeError_->setStyleSheet(QStringLiteral("color: %1;").arg(css(ColorScheme::or_(cs.error, QColor(0xB3261E)))));
+  sizeError_->setProperty("tone", "error");
   sizeError_->hide();
   toolSystemButton_ = systemSelector(finder, "tool-system");
   toolSystemButton_->setSelected(0);
@@ -744,7 +744,7 @@ void UnitConverterScreen::buildTools(QWidget* tab) {
   boltEdit_ = field(boltCard, "hammer-bolt-size-input", QStringLiteral("settings"));
   boltLabel->setBuddy(boltEdit_);
   boltError_ = text(boltCard, QString(), 12, QFont::Normal, "hammer-bolt-size-error");
-  boltError_->setStyleSheet(sizeError_->styleSheet());
+  boltError_->setProperty("tone", "error");
   boltError_->hide();
   bv->addWidget(boltSystemButton_, 0, Qt::AlignLeft);
   bv->addWidget(boltLabel);
@@ -906,7 +906,7 @@ void UnitConverterScreen::showToolResults() {
     auto badge = [&](const char* name, const QString& label, const QString& value) {
       auto* b = text(c, label + QStringLiteral(": ") + value, 13, QFont::DemiBold, name);
       b->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 6px 10px; }")
-                           .arg(css(ColorScheme::or_(cs.surface, Qt::white))));
+                           .arg(css(cs.surface)));
       b->setWordWrap(false);
       badges->addWidget(b);
     };
@@ -924,7 +924,7 @@ void UnitConverterScreen::showToolResults() {
     v->addLayout(note);
     for (QLabel* l : c->findChildren<QLabel*>())
       if (!l->objectName().startsWith(QStringLiteral("nearest")))
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onPrimaryContainer)));
+        l->setProperty("tone", "onPrimaryContainer");
     toolResults_->addWidget(c);
   }
   if (acrossFlats_) toolResults_->addWidget(hammerResultCard(host, *acrossFlats_));

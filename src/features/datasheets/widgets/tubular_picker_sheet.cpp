@@ -189,14 +189,14 @@ TubularPickerSheet::TubularPickerSheet(QList<TubularData> rows, QStringList sele
   v->setSpacing(10);
   auto* handle = new QFrame(this);
   handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                            .arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+  handle->setProperty("surface", "outlineVariant");
+  handle->setStyleSheet(QStringLiteral("border-radius: 2px;"));
   v->addWidget(handle, 0, Qt::AlignHCenter);
 
   auto* header = new QHBoxLayout;
   auto* icon = new QLabel(QStringLiteral("\u229E"), this);
-  icon->setStyleSheet(QStringLiteral("font-size: 22px; color: %1;")
-                          .arg(AppColorScheme::accent(cs, AppAccent::deepPurple).name()));
+  icon->setProperty("tone", "accent-deepPurple");
+  icon->setStyleSheet(QStringLiteral("font-size: 22px;"));
   title_ = new QLabel(this);
   title_->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 700;"));
   title_->setWordWrap(true);

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QIcon>
 
-// The line icons of the file store's screens, drawn in the colour given.
+// The icons of the file store's screens, from the app's icon set, in the colour given.
 enum class StoreIcon {
   folder, folderOff, folderNew, folderDelete, file, checkCircle, more, chevronForward, arrowUp, back, close,
   cloud, cloudDone, cloudOff, cloudSync, device, link, linkOff, openLink, share, settings, backup, tune, search,

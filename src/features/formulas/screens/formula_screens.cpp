@@ -5,6 +5,7 @@
 #include "core/routing/navigator.h"
 #include "core/runtime/delay.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/pressure_gradient.h"
 #include "core/units/unit_text.h"
@@ -351,16 +352,15 @@ void FormulaDetailScreen::restyle() {
   for (QWidget* w : tinted_) {
     const QString name = w->objectName();
     if (name == "formulaExample") {
-      w->setStyleSheet(QStringLiteral("QFrame#formulaExample { background: %1; border-radius: 12px; } QLabel { color: %2; }")
-                           .arg(hex(AppColorScheme::accentContainer(s, AppAccent::amber)), hex(AppColorScheme::onAccentContainer(s, AppAccent::amber))));
+      setStyleProperty(w, "surface", "accent-amber");  // its labels take the colour that reads on it
+      w->setStyleSheet(QStringLiteral("QFrame#formulaExample { border-radius: 12px; }"));
     } else if (name == "formulaBox") {
       w->setStyleSheet(QStringLiteral("QFrame#formulaBox { background: %1; border-radius: 12px; }"
                                       " QLabel#formulaExpression { color: %2; font-size: 16px; }")
                            .arg(hex(withOpacity(s.primary, 8)), hex(s.primary)));
     } else if (name == "formulaResultCard") {
-      w->setStyleSheet(QStringLiteral("QFrame#formulaResultCard { background: %1; border-radius: 16px; }"
-                                      " QLabel { color: %2; }")
-                           .arg(hex(s.primary), hex(ColorScheme::or_(s.onPrimary, Qt::white))));
+      setStyleProperty(w, "surface", "primary");  // its labels in the colour that reads on primary
+      w->setStyleSheet(QStringLiteral("QFrame#formulaResultCard { border-radius: 16px; }"));
     }
   }
 }

@@ -352,7 +352,7 @@ AnnularFactorDialog::AnnularFactorDialog(double capFactor) : SheetDialogFrame(40
   auto* reset = addAction(QString(), QStringLiteral("factor_reset"), false);
   auto* cancel = addAction(QString(), QStringLiteral("cancel"), false);
   auto* save = addAction(QString(), QStringLiteral("confirm"), true);
-  reset->setStyleSheet(QStringLiteral("color: %1;").arg(AppColorScheme::accent(schemeInForce(), AppAccent::orange).name()));
+  reset->setProperty("tone", "accent-orange");
   connect(reset, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(Outcome{true, 0})); });
   connect(cancel, &QPushButton::clicked, this, &DialogBody::dismiss);
   connect(save, &QPushButton::clicked, this, [this] {
@@ -374,7 +374,7 @@ AnnularFactorDialog::AnnularFactorDialog(double capFactor) : SheetDialogFrame(40
     clearBody();
     auto* note = new QLabel(killTripSetupTexts(l).ksModifyFactor(), content());
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: %1;").arg(sheetMuted().name()));
+    note->setProperty("tone", "muted");
     body()->addWidget(note);
     // Plain bbl/ft whatever the user's units.
     body()->addWidget(AdvancedInputDialogs::_field(content(), text_, killSheetsTexts(l).ksFactorBblFt(), QStringLiteral("factor")));

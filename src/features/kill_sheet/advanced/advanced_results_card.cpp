@@ -5,6 +5,7 @@
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/size_text.h"
+#include "core/widgets/material_icons.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
 #include "features/shared/sections/sheet_card_parts.h"
 #include "l10n/kill_sheet_screens_texts.h"
@@ -15,8 +16,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -39,30 +38,7 @@ QWidget* rule(QWidget* parent) {
 
 // The check box in front of a pump row, ticked for a selected pump.
 QIcon checkBoxIcon(bool ticked, const QColor& colour) {
-  const qreal dpr = 2;
-  QPixmap pm(QSize(20, 20) * dpr);
-  pm.setDevicePixelRatio(dpr);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QRectF box(2.5, 2.5, 15, 15);
-  if (ticked) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawRoundedRect(box, 3, 3);
-    QPainterPath tick;
-    tick.moveTo(6, 10.2);
-    tick.lineTo(8.8, 13);
-    tick.lineTo(14.2, 7.2);
-    p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(tick);
-  } else {
-    p.setPen(QPen(colour, 1.6));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(box, 3, 3);
-  }
-  return QIcon(pm);
+  return material::icon(ticked ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"), colour, 20);
 }
 
 // A figure the sheet cannot compute (no pump output or rate in use, or an entry that is no
@@ -216,8 +192,9 @@ void AdvancedResultsCard::addTotals(const QString& name, const QString& title, d
   b->setObjectName(name);
   const QColor g = green();
   const QColor ink = highlight ? g : cs().onSurface;
+  if (!highlight) b->setProperty("surface", "surface");
   b->setStyleSheet(highlight ? sheetBoxStyle(name, withOpacity(g, 12), withOpacity(g, 60), 10)
-                             : sheetBoxStyle(name, ColorScheme::or_(cs().surface, Qt::white), line(), 10));
+                             : sheetBoxStyle(name, QColor(), line(), 10));
   if (!highlight) {
     auto* shadow = new QGraphicsDropShadowEffect(b);
     shadow->setBlurRadius(8);

@@ -42,7 +42,8 @@ KillSheetListScreen::KillSheetListScreen(QWidget* parent) : QWidget(parent) {
   title_ = new QLabel(bar);
   title_->setObjectName(QStringLiteral("kill_sheet_list_title"));
   title_->setAlignment(Qt::AlignCenter);
-  title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600; color: white;"));
+  title_->setProperty("tone", "onBrand");
+  title_->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600;"));
   auto* help = new ScreenHelpButton(ScreenHelpTopic::killSheet, Qt::white, bar);
   help->setObjectName(QStringLiteral("kill_sheet_list_help"));
   row->addWidget(back);

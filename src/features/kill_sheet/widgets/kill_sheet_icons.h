@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QIcon>
 
-// Small drawn icons of the kill-sheet screens (the app's icon set has none of these).
+// The icons of the kill-sheet screens, from the app's icon set, in the colour given.
 enum class KillIcon {
   engineering, lightning, water, clipboard, landscape, speedometer, compress, layers, clock, calculator,
   bin, info, warning, list, wand, plus, drop, radio, chart

@@ -505,7 +505,7 @@ void SurfaceMudPumpDialog::rebuild() {
     icon->setPixmap(cardIcon(CardIcon::warning, err, 18).pixmap(18, 18));
     auto* text = new QLabel(killSheetsTexts(l).ksEnterScr(), warn);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(err.name()));
+    text->setProperty("tone", "error");
     wr->addWidget(icon);
     wr->addWidget(text, 1);
     body()->addWidget(warn);

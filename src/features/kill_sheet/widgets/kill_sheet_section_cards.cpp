@@ -190,8 +190,8 @@ SheetCardHeader* cardHeader(const QString& title, const QColor& color, const Car
 }
 
 void cardFrame(QFrame* card, const QColor& color) {
-  card->setStyleSheet(sheetBoxStyle(card->objectName(), ColorScheme::or_(schemeInForce().surface, Qt::white),
-                                    withOpacity(color, 35), 10));
+  card->setProperty("surface", "surface");
+  card->setStyleSheet(sheetBoxStyle(card->objectName(), QColor(), withOpacity(color, 35), 10));
 }
 
 QHBoxLayout* boxRow(QVBoxLayout* col) {

@@ -244,7 +244,7 @@ void StepDownChart::build(const QList<QPointF>& from) {
     empty_ = new QLabel(killSheetsTexts(l10n::stringsFor(this)).ksNoData(), this);
     empty_->setObjectName(QStringLiteral("step_down_no_data"));
     empty_->setAlignment(Qt::AlignCenter);
-    empty_->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(cs().onSurfaceVariant, cs().onSurface).name()));
+    empty_->setProperty("tone", "muted");
     v->addWidget(empty_);
     return;
   }
@@ -311,6 +311,7 @@ void StepDownChart::build(const QList<QPointF>& from) {
   tip_->setTextFormat(Qt::RichText);
   tip_->setAlignment(Qt::AlignCenter);
   tip_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The tip keeps its fill in its own sheet: the chart view's sheet outranks the application's.
   tip_->setStyleSheet(QStringLiteral("QLabel { background: rgba(38, 50, 56, 235); border-radius: 6px; padding: 5px 9px; }"));
   tip_->hide();
 

@@ -61,8 +61,8 @@ class TankViewDialog : public DialogBody {
     setMaximumHeight(560);
     const ColorScheme& cs = schemeInForce();
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("DialogBody#board_tank_view { background: %1; border-radius: 16px; }")
-                      .arg(ColorScheme::or_(cs.surface, Qt::white).name()));
+    setProperty("surface", "surface");
+    setStyleSheet(QStringLiteral("DialogBody#board_tank_view { border-radius: 16px; }"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(8, 4, 8, 12);
     v->setSpacing(4);
@@ -96,9 +96,8 @@ class TankSpecsSheet : public DialogBody {
     setPresentation(Presentation::bottomSheet);
     const ColorScheme& cs = schemeInForce();
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("DialogBody#board_specs_sheet { background: %1; border-top-left-radius: 16px; "
-                                 "border-top-right-radius: 16px; }")
-                      .arg(ColorScheme::or_(cs.surface, Qt::white).name()));
+    setProperty("surface", "surface");
+    setStyleSheet(QStringLiteral("DialogBody#board_specs_sheet { border-top-left-radius: 16px; border-top-right-radius: 16px; }"));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(16, 8, 16, 16);
     v->setSpacing(10);
@@ -148,8 +147,7 @@ MudTankBoardFullscreenScreen::MudTankBoardFullscreenScreen(MudTankScope scope, Q
   setObjectName(QStringLiteral("board_fullscreen"));
   setAttribute(Qt::WA_StyledBackground);
   const ColorScheme& cs = schemeInForce();
-  setStyleSheet(QStringLiteral("QWidget#board_fullscreen { background: %1; }")
-                    .arg(cs.dark ? ColorScheme::or_(cs.surface, QColor(0xFF121212)).name() : QStringLiteral("#F5F5F5")));
+  setProperty("surface", "board");
   transform_ = new BoardTransform(this);
   connect(transform_, &ChangeNotifier::changed, this, [this] { _refreshZoomLabels(); });
 

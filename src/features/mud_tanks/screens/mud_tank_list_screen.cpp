@@ -205,7 +205,7 @@ void MudTankListScreen::_rebuild() {
     auto* icon = new QLabel(empty);
     icon->setPixmap(tankPixmap(TankIcon::grid, tankcolors::dimmed(schemeInForce()), 56));
     auto* text = new QLabel(screenTextsTexts(AppStrings::current()).mudTankNoSystems(), empty);
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(tankcolors::dimmed(schemeInForce()).name()));
+    text->setProperty("tone", "muted");
     ev->addWidget(icon, 0, Qt::AlignHCenter);
     ev->addWidget(text, 0, Qt::AlignHCenter);
     rows_->addWidget(empty);

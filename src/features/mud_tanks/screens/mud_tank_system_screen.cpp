@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/general_info_widget.h"
@@ -30,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QVariant>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <chrono>
@@ -40,8 +42,7 @@ class TankGridCard : public QFrame {
   TankGridCard(const MudTank& tank, MudTankScope scope, TankGrid* grid) : QFrame(grid), tank_(tank) {
     setObjectName(QStringLiteral("tank_card_") + tank.id);
     const ColorScheme& cs = schemeInForce();
-    setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border-radius: 12px; border: 1px solid %2; }")
-                      .arg(objectName(), withOpacity(QColor(Qt::black), 8).name(QColor::HexArgb)));
+    setProperty("tankCard", true);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(1, 1, 1, 1);
     v->setSpacing(0);
@@ -78,7 +79,7 @@ class TankGridCard : public QFrame {
     v->addWidget(strip_);
     auto* line = new QFrame(this);
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    line->setProperty("paper", "rule");
     v->addWidget(line);
     TankVisualizer::Options o;
     o.onTap = [this, g] {
@@ -221,7 +222,7 @@ bool TankGrid::eventFilter(QObject* watched, QEvent* e) {
         TankGridCard* c = self->cards_[self->lifted_];
         c->raise();
         c->setGraphicsEffect(nullptr);
-        c->setStyleSheet(c->styleSheet() + QStringLiteral(" QFrame#%1 { border: 2px solid #1565C0; }").arg(c->objectName()));
+        setStyleProperty(c, "lifted", true);
       });
       return false;
     }
@@ -244,7 +245,7 @@ bool TankGrid::eventFilter(QObject* watched, QEvent* e) {
       lifted_ = -1;
       TankGridCard* c = cards_[from];
       c->setTank(c->tank(), system_);
-      c->setStyleSheet(c->styleSheet().section(QStringLiteral(" QFrame#"), 0, 0));
+      setStyleProperty(c, "lifted", QVariant());
       _place();
       if (to >= 0 && to != from && onReorder) onReorder(from, to > from ? to + 1 : to);
       return true;
@@ -295,9 +296,9 @@ void MudTankSystemScreen::_build() {
   badge_ = new QLabel(history_);
   badge_->setObjectName(QStringLiteral("history_badge"));
   badge_->setAlignment(Qt::AlignCenter);
-  badge_->setStyleSheet(QStringLiteral("background: %1; color: white; font-size: 9px; font-weight: 700; border-radius: 7px; "
-                                       "padding: 0 3px;")
-                            .arg(tankcolors::error(cs).name()));
+  badge_->setProperty("surface", "error");
+  badge_->setProperty("tone", "onBrand");
+  badge_->setStyleSheet(QStringLiteral("font-size: 9px; font-weight: 700; border-radius: 7px; padding: 0 3px;"));
   display_ = bar_->addAction(TankIcon::board, QString(), QStringLiteral("system_display"), [self] {
     if (self) self->scope_.settings.toggleDisplayMode();
   });
@@ -385,7 +386,7 @@ void MudTankSystemScreen::_build() {
   auto* eIcon = new QLabel(emptyGrid_);
   eIcon->setPixmap(tankPixmap(TankIcon::square, tankcolors::dimmed(cs), 56));
   auto* eText = new QLabel(QStringLiteral("No tanks added yet."), emptyGrid_);
-  eText->setStyleSheet(QStringLiteral("color: %1;").arg(tankcolors::dimmed(cs).name()));
+  eText->setProperty("tone", "muted");
   auto* eButton = new QPushButton(tankIcon(TankIcon::add, ColorScheme::or_(cs.onPrimary, Qt::white), 18),
                                   QStringLiteral("Add First Tank"), emptyGrid_);
   eButton->setObjectName(QStringLiteral("grid_add_first"));
@@ -411,12 +412,14 @@ void MudTankSystemScreen::_build() {
   previewStack_ = new QStackedLayout(stackHost);
   previewEmpty_ = new QWidget(stackHost);
   previewEmpty_->setObjectName(QStringLiteral("board_preview_empty"));
-  previewEmpty_->setStyleSheet(QStringLiteral("background: #EEEEEE; border-top-left-radius: 11px; border-top-right-radius: 11px;"));
+  previewEmpty_->setProperty("paper", "grey");
+  previewEmpty_->setStyleSheet(QStringLiteral("border-top-left-radius: 11px; border-top-right-radius: 11px;"));
   auto* pe = new QVBoxLayout(previewEmpty_);
   auto* peIcon = new QLabel(previewEmpty_);
   peIcon->setPixmap(tankPixmap(TankIcon::grid, QColor(0xFF9E9E9E), 48));
   auto* peText = new QLabel(QStringLiteral("Graph board (empty)"), previewEmpty_);
-  peText->setStyleSheet(QStringLiteral("color: #757575; background: transparent;"));
+  peText->setProperty("paperTone", "muted");
+  peText->setStyleSheet(QStringLiteral("background: transparent;"));
   pe->addStretch(1);
   pe->addWidget(peIcon, 0, Qt::AlignHCenter);
   pe->addWidget(peText, 0, Qt::AlignHCenter);

@@ -135,10 +135,11 @@ UnsavedChangesDialog::UnsavedChangesDialog() : TankDialogFrame(460) {
   body()->addWidget(text);
   auto* cancel = addAction(QStringLiteral("Cancel"), QStringLiteral("unsaved_cancel"), false);
   auto* discard = addAction(QStringLiteral("Discard"), QStringLiteral("unsaved_discard"), false);
-  discard->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; font-weight: 700; }")
-                             .arg(tankcolors::error(schemeInForce()).name()));
+  discard->setProperty("danger", true);
+  discard->setStyleSheet(QStringLiteral("QPushButton { font-weight: 700; }"));
   auto* keep = addAction(QStringLiteral("Keep Changes"), QStringLiteral("unsaved_keep"), true);
-  keep->setStyleSheet(QStringLiteral("QPushButton { background: #1565C0; color: white; font-weight: 700; }"));
+  keep->setProperty("paper", "blue");
+  keep->setStyleSheet(QStringLiteral("QPushButton { font-weight: 700; }"));
   connect(cancel, &QPushButton::clicked, this, [this] { finish(QStringLiteral("cancel")); });
   connect(discard, &QPushButton::clicked, this, [this] { finish(QStringLiteral("discard")); });
   connect(keep, &QPushButton::clicked, this, [this] { finish(QStringLiteral("keep")); });

@@ -35,14 +35,14 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
 
   auto* info = new QFrame(content());
   info->setObjectName(QStringLiteral("active_info"));
-  info->setStyleSheet(boxStyle("active_info", AppColorScheme::accentContainer(cs, AppAccent::blue)));
+  info->setProperty("surface", "accent-blue");
+  info->setStyleSheet(QStringLiteral("QFrame#active_info { border-radius: 10px; }"));
   auto* iv = new QVBoxLayout(info);
   iv->setContentsMargins(12, 10, 12, 10);
   auto* infoText = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdActiveInfo(),
                               info);
   infoText->setWordWrap(true);
-  infoText->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;")
-                              .arg(AppColorScheme::onAccentContainer(cs, AppAccent::blue).name()));
+  infoText->setStyleSheet(QStringLiteral("font-size: 13px;"));
   iv->addWidget(infoText);
   body()->addWidget(info);
 

@@ -320,7 +320,7 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   inbox->setAlignment(Qt::AlignCenter);
   auto* none = new QLabel(mudTankHistoryTexts(tx).mthEmpty(), empty_);
   none->setAlignment(Qt::AlignCenter);
-  none->setStyleSheet(QStringLiteral("color: %1;").arg(tankcolors::dimmed(cs).name()));
+  none->setProperty("tone", "muted");
   ev->addWidget(inbox);
   ev->addWidget(none);
   body()->addWidget(empty_);

@@ -188,7 +188,6 @@ void GroupManagementDialog::_buildEdit() {
   clear(tanksList_);
   const MudTankSystem* s = controller_ ? controller_->systemById(systemId_) : nullptr;
   const QList<MudTank> tanks = s ? s->tanks : QList<MudTank>();
-  const ColorScheme& cs = schemeInForce();
   for (const MudTank& t : tanks) {
     auto* line = new QWidget(edit_);
     auto* v = new QVBoxLayout(line);
@@ -202,8 +201,8 @@ void GroupManagementDialog::_buildEdit() {
     if (elsewhere) {
       auto* note = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdInAnotherGroup(), line);
       note->setObjectName(QStringLiteral("groups_moved_") + t.id);
-      note->setStyleSheet(
-          QStringLiteral("font-size: 11px; color: %1;").arg(AppColorScheme::accent(cs, AppAccent::orange).name()));
+      note->setProperty("tone", "accent-orange");
+      note->setStyleSheet(QStringLiteral("font-size: 11px;"));
       note->setIndent(26);  // under the box's text, on whichever side the box stands
       v->addWidget(note);
     }

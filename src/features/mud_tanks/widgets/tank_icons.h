@@ -7,7 +7,7 @@
 
 class QPainter;
 
-// The line icons of the tank dialogs, drawn in the colour given.
+// The icons of the tank screens and dialogs, from the app's icon set, in the colour given.
 enum class TankIcon {
   addCircle,  // fill
   truck,      // received

@@ -385,7 +385,8 @@ void TankVisualizer::_buildExpanded() {
   v->addWidget(toggle_);
   details_ = new QFrame(this);
   details_->setObjectName(QStringLiteral("tank_details"));
-  details_->setStyleSheet(QStringLiteral("QFrame#tank_details { background: #FAFAFA; border-radius: 10px; }"));
+  details_->setProperty("paper", "pale");
+  details_->setStyleSheet(QStringLiteral("QFrame#tank_details { border-radius: 10px; }"));
   detailsLayout_ = new QVBoxLayout(details_);
   detailsLayout_->setContentsMargins(16, 12, 16, 12);
   detailsLayout_->setSpacing(8);
@@ -426,14 +427,15 @@ void TankVisualizer::_rebuild() {
     if (label == QLatin1String("-")) {
       auto* line = new QFrame(details_);
       line->setFixedHeight(1);
-      line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+      line->setProperty("paper", "rule");
       detailsLayout_->addWidget(line);
       continue;
     }
     if (value.isEmpty()) {  // a note across the panel
       auto* l = new QLabel(label, details_);
       l->setAlignment(Qt::AlignCenter);
-      l->setStyleSheet(QStringLiteral("font-style: italic; color: #757575; font-size: 13px;"));
+      l->setProperty("paperTone", "muted");
+      l->setStyleSheet(QStringLiteral("font-style: italic; font-size: 13px;"));
       detailsLayout_->addWidget(l);
       continue;
     }
@@ -445,7 +447,8 @@ void TankVisualizer::_rebuild() {
     const Qt::Alignment start = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
     const Qt::Alignment end = (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignAbsolute;
     auto* l = new QLabel(label, details_);
-    l->setStyleSheet(QStringLiteral("color: #757575; font-size: 14px;"));
+    l->setProperty("paperTone", "muted");
+    l->setStyleSheet(QStringLiteral("font-size: 14px;"));
     l->setAlignment(start | Qt::AlignVCenter);
     row->addWidget(l, 2);
     const int split = value.indexOf(QStringLiteral(" | "));
@@ -454,7 +457,8 @@ void TankVisualizer::_rebuild() {
       lv->setObjectName(name);
       lv->setTextFormat(Qt::PlainText);
       lv->setAlignment(a | Qt::AlignVCenter);
-      lv->setStyleSheet(QStringLiteral("color: #212121; font-weight: 700; font-size: 14px;"));
+      lv->setProperty("paperTone", "ink");
+      lv->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 14px;"));
       return lv;
     };
     const QString name = QStringLiteral("detail_%1").arg(n++);

@@ -7,6 +7,7 @@
 #include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
+#include "core/widgets/material_icons.h"
 #include "core/widgets/snack_bar.h"
 #include "l10n/account_deletion_texts.h"
 #include "core/l10n/localization_scope.h"
@@ -16,8 +17,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -29,41 +28,10 @@
 namespace {
 
 // A warning triangle with an exclamation mark.
-QPixmap warningGlyph(const QColor& color, int size, qreal dpr) {
-  QPixmap pm(QSize(size, size) * dpr);
-  pm.setDevicePixelRatio(dpr);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  const qreal s = size;
-  QPainterPath tri;
-  tri.moveTo(s * 0.5, s * 0.08);
-  tri.lineTo(s * 0.95, s * 0.88);
-  tri.lineTo(s * 0.05, s * 0.88);
-  tri.closeSubpath();
-  p.setPen(QPen(color, s * 0.07, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Qt::NoBrush);
-  p.drawPath(tri);
-  p.setPen(QPen(color, s * 0.08, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(QPointF(s * 0.5, s * 0.36), QPointF(s * 0.5, s * 0.6));
-  p.drawPoint(QPointF(s * 0.5, s * 0.73));
-  return pm;
-}
+QPixmap warningGlyph(const QColor& color, int size, qreal dpr) { return material::pixmap("warning_amber", color, size, dpr); }
 
 // A filled disc with a bar across: "removed".
-QPixmap removeGlyph(const QColor& color, int size, qreal dpr) {
-  QPixmap pm(QSize(size, size) * dpr);
-  pm.setDevicePixelRatio(dpr);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(color);
-  p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
-  p.setPen(QPen(Qt::white, size * 0.14, Qt::SolidLine, Qt::RoundCap));
-  p.drawLine(QPointF(size * 0.3, size * 0.5), QPointF(size * 0.7, size * 0.5));
-  return pm;
-}
+QPixmap removeGlyph(const QColor& color, int size, qreal dpr) { return material::pixmap("remove_circle", color, size, dpr); }
 
 QLabel* wrapped(QWidget* parent, const char* name, int px, bool bold = false) {
   auto* l = new QLabel(parent);

@@ -30,7 +30,8 @@ const QColor kBrandOrange(0xF0, 0x64, 0x22);
 
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
-QLabel* label(QWidget* parent, const QString& text, qreal px, int weight, const QColor& color, const char* name) {
+// A label in one of the style sheet's tones ("onSurface", "muted").
+QLabel* label(QWidget* parent, const QString& text, qreal px, int weight, const char* tone, const char* name) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QString::fromLatin1(name));
   l->setTextFormat(Qt::PlainText);
@@ -39,12 +40,13 @@ QLabel* label(QWidget* parent, const QString& text, qreal px, int weight, const 
   f.setPixelSize(qRound(px));
   f.setWeight(QFont::Weight(weight));
   l->setFont(f);
-  l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(color)));
+  l->setProperty("tone", tone);
+  l->setStyleSheet(QStringLiteral("background: transparent;"));
   return l;
 }
 
 QLabel* tag(QWidget* parent, const QString& text, const QColor& color, const char* name) {
-  auto* l = label(parent, text, 11.5, QFont::Bold, color, name);
+  auto* l = label(parent, text, 11.5, QFont::Bold, "onSurface", name);
   l->setWordWrap(false);
   l->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 10px; padding: 3px 8px;")
                        .arg(css(color), css(withOpacity(color, 14))));
@@ -148,9 +150,9 @@ void NotificationsScreen::rebuild() {
     auto* bell = new QLabel(empty);
     bell->setPixmap(material::pixmap(QStringLiteral("notifications_none"), muted, 64));
     v->addWidget(bell, 0, Qt::AlignHCenter);
-    auto* title = label(empty, accountHelpTexts(l).noNotifications(), 18, QFont::Bold, cs.onSurface, "notificationsEmptyTitle");
+    auto* title = label(empty, accountHelpTexts(l).noNotifications(), 18, QFont::Bold, "onSurface", "notificationsEmptyTitle");
     title->setAlignment(Qt::AlignCenter);
-    auto* body = label(empty, accountHelpTexts(l).noNotificationsBody(), 14, QFont::Normal, muted, "notificationsEmptyBody");
+    auto* body = label(empty, accountHelpTexts(l).noNotificationsBody(), 14, QFont::Normal, "muted", "notificationsEmptyBody");
     body->setAlignment(Qt::AlignCenter);
     v->addWidget(title);
     v->addWidget(body);
@@ -164,7 +166,7 @@ void NotificationsScreen::rebuild() {
   for (const InboxNotification& n : items) {
     const QString day = dayLabel(n.sentAt, now, l);
     if (day != previous) {
-      auto* h = label(page, day, 13, QFont::Bold, muted, "notificationsDay");
+      auto* h = label(page, day, 13, QFont::Bold, "muted", "notificationsDay");
       if (!day.isRightToLeft()) {  // spaced letters would tear Arabic apart
         QFont f = h->font();
         f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
@@ -202,13 +204,13 @@ void NotificationsScreen::rebuild() {
     auto* v = new QVBoxLayout;
     v->setSpacing(6);
     auto* head = new QHBoxLayout;
-    head->addWidget(label(card, cleaned(n.title), 15.5, QFont::Bold, cs.onSurface, "notificationTitle"), 1);
-    auto* time = label(card, formatDateSkeleton(n.sentAt, QStringLiteral("Hm"), tagName), 12, QFont::Normal, muted,
+    head->addWidget(label(card, cleaned(n.title), 15.5, QFont::Bold, "onSurface", "notificationTitle"), 1);
+    auto* time = label(card, formatDateSkeleton(n.sentAt, QStringLiteral("Hm"), tagName), 12, QFont::Normal, "muted",
                        "notificationTime");
     time->setWordWrap(false);
     head->addWidget(time, 0, Qt::AlignTop);
     v->addLayout(head);
-    auto* body = label(card, cleaned(n.body), 14, QFont::Normal, cs.onSurface, "notificationBody");
+    auto* body = label(card, cleaned(n.body), 14, QFont::Normal, "onSurface", "notificationBody");
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(body);
     if (fresh || n.personal) {

@@ -239,8 +239,9 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
   hv->addWidget(tagline);
   version_ = text(header, QString(), 12, QFont::DemiBold, "aboutVersion");
   version_->setWordWrap(false);
-  version_->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 10px; padding: 4px 12px;")
-                              .arg(css(withOpacity(Qt::white, 15))));
+  version_->setProperty("surface", "brandGlass");
+  version_->setProperty("tone", "onBrand");
+  version_->setStyleSheet(QStringLiteral("border-radius: 10px; padding: 4px 12px;"));
   version_->setMinimumHeight(26);
   try {
     const PackageInfo info = PackageInfo::read();
@@ -293,8 +294,8 @@ AboutKestroveDialog::AboutKestroveDialog(QWidget* parent) : DialogBody(parent) {
     b->setIcon(QIcon(brandIcon(networks[i].first, 20, scheme().onSecondaryContainer)));
     b->setIconSize(QSize(20, 20));
     b->setFixedSize(36, 36);
-    b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 18px; border: none; }")
-                         .arg(css(scheme().secondaryContainer)));
+    b->setProperty("surface", "secondaryContainer");
+    b->setStyleSheet(QStringLiteral("QToolButton { border-radius: 18px; border: none; }"));
     connect(b, &QToolButton::clicked, this, [this, i] { openLink(AppSettings::current().socialPages.value(i)); });
     flow->addWidget(b);
   }
@@ -380,8 +381,9 @@ QCoro::Task<void> AboutKestroveDialog::showDesktopInstall() {
         auto* n = text(this, QString::number(i + 1), 12, QFont::Bold, nullptr);
         n->setAlignment(Qt::AlignCenter);
         n->setFixedSize(24, 24);
-        n->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px;")
-                             .arg(css(cs.onPrimaryContainer), css(cs.primaryContainer)));
+        n->setProperty("surface", "primaryContainer");
+        n->setProperty("tone", "onPrimaryContainer");
+        n->setStyleSheet(QStringLiteral("border-radius: 12px;"));
         row->addWidget(n, 0, Qt::AlignTop);
         row->addWidget(text(this, steps[i], 14), 1);
         v->addLayout(row);
@@ -420,7 +422,8 @@ QWidget* section(QWidget* parent, const QString& iconName, const QString& title,
   box->setFixedSize(38, 38);
   box->setAlignment(Qt::AlignCenter);
   box->setPixmap(material::pixmap(iconName, cs.onPrimaryContainer, 20));
-  box->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(css(cs.primaryContainer)));
+  box->setProperty("surface", "primaryContainer");
+  box->setStyleSheet(QStringLiteral("border-radius: 10px;"));
   row->addWidget(box, 0, Qt::AlignTop);
   auto* v = new QVBoxLayout;
   v->setSpacing(4);
@@ -477,7 +480,8 @@ RulesSheet::RulesSheet(int hostHeight, QWidget* parent) : DialogBody(parent), ho
   auto* handle = new QFrame(header);
   handle->setObjectName(QStringLiteral("rulesHandle"));
   handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(css(withOpacity(Qt::white, 38))));
+  handle->setProperty("surface", "brandHandle");
+  handle->setStyleSheet(QStringLiteral("border-radius: 2px;"));
   handle->setCursor(Qt::SizeVerCursor);
   hv->addWidget(handle, 0, Qt::AlignHCenter);
   hv->addSpacing(14);

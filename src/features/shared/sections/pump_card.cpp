@@ -27,8 +27,7 @@ QFrame* pumpInfoBox(const QString& name, QLabel** labelOut, const QString& value
   auto* box = new QFrame(parent);
   box->setObjectName(name);
   const ColorScheme& cs = schemeInForce();
-  box->setStyleSheet(sheetBoxStyle(name, withOpacity(ColorScheme::or_(cs.onSurface, Qt::black), 3),
-                                   ColorScheme::or_(cs.outlineVariant, sheetMuted()), 6));
+  box->setStyleSheet(sheetBoxStyle(name, withOpacity(cs.onSurface, 3), ColorScheme::or_(cs.outlineVariant, sheetMuted()), 6));
   box->setFixedHeight(44);
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(8, 3, 8, 3);
@@ -71,7 +70,8 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
   setObjectName(QStringLiteral("mud_pump_card"));
   const ColorScheme& cs = schemeInForce();
   const QColor teal = AppColorScheme::accent(cs, AppAccent::teal);
-  setStyleSheet(sheetBoxStyle(objectName(), ColorScheme::or_(cs.surface, Qt::white), withOpacity(teal, 35), 10));
+  setProperty("surface", "surface");
+  setStyleSheet(sheetBoxStyle(objectName(), QColor(), withOpacity(teal, 35), 10));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(1, 1, 1, 8);
   col->setSpacing(8);

@@ -165,8 +165,8 @@ QWidget* factorTags(const PipeFields& p, double capPerFt, double dispPerFt, doub
 }
 
 QFrame* cardFrame(QFrame* card, const QColor& color) {
-  card->setStyleSheet(sheetBoxStyle(card->objectName(), ColorScheme::or_(schemeInForce().surface, Qt::white),
-                                    withOpacity(color, 35), 10));
+  card->setProperty("surface", "surface");
+  card->setStyleSheet(sheetBoxStyle(card->objectName(), QColor(), withOpacity(color, 35), 10));
   return card;
 }
 

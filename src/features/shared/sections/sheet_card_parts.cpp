@@ -3,11 +3,10 @@
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/clear_layout.h"
+#include "features/shared/icons/icon_set.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -16,102 +15,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
-void draw(QPainter& p, CardIcon icon, const QColor& color) {
-  QPen pen(color, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  p.setPen(pen);
-  p.setBrush(Qt::NoBrush);
-  switch (icon) {
-    case CardIcon::edit: {
-      QPainterPath b;
-      b.moveTo(4, 20);
-      b.lineTo(5, 15.5);
-      b.lineTo(15.5, 5);
-      b.lineTo(19, 8.5);
-      b.lineTo(8.5, 19);
-      b.closeSubpath();
-      p.drawPath(b);
-      p.drawLine(QPointF(13.5, 7), QPointF(17, 10.5));
-      break;
-    }
-    case CardIcon::close:
-      p.drawLine(QPointF(6, 6), QPointF(18, 18));
-      p.drawLine(QPointF(18, 6), QPointF(6, 18));
-      break;
-    case CardIcon::dragHandle:
-      p.setPen(Qt::NoPen);
-      p.setBrush(color);
-      for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 2; ++c) p.drawEllipse(QPointF(9 + c * 6, 6 + r * 6), 1.6, 1.6);
-      break;
-    case CardIcon::waves:
-      for (int i = 0; i < 3; ++i) {
-        QPainterPath w;
-        const double y = 7 + i * 5;
-        w.moveTo(3, y);
-        w.cubicTo(6, y - 3, 9, y - 3, 12, y);
-        w.cubicTo(15, y + 3, 18, y + 3, 21, y);
-        p.drawPath(w);
-      }
-      break;
-    case CardIcon::add:
-      p.drawLine(QPointF(12, 5), QPointF(12, 19));
-      p.drawLine(QPointF(5, 12), QPointF(19, 12));
-      break;
-    case CardIcon::star: {
-      QPainterPath s;
-      for (int i = 0; i < 10; ++i) {
-        const double a = -M_PI / 2 + i * M_PI / 5;
-        const double r = i % 2 ? 4.2 : 9.5;
-        const QPointF pt(12 + r * std::cos(a), 12.5 + r * std::sin(a));
-        if (i == 0) s.moveTo(pt);
-        else s.lineTo(pt);
-      }
-      s.closeSubpath();
-      p.setBrush(color);
-      p.drawPath(s);
-      break;
-    }
-    case CardIcon::library:
-      p.drawRect(QRectF(4, 5, 4, 14));
-      p.drawRect(QRectF(10, 5, 4, 14));
-      p.drawLine(QPointF(16, 6), QPointF(20, 18.5));
-      break;
-    case CardIcon::download:
-      p.drawLine(QPointF(12, 4), QPointF(12, 15));
-      p.drawLine(QPointF(12, 15), QPointF(7.5, 10.5));
-      p.drawLine(QPointF(12, 15), QPointF(16.5, 10.5));
-      p.drawLine(QPointF(5, 19.5), QPointF(19, 19.5));
-      break;
-    case CardIcon::save:
-      p.drawRoundedRect(QRectF(4, 4, 16, 16), 2, 2);
-      p.drawRect(QRectF(8, 4, 8, 5));
-      p.drawRect(QRectF(7.5, 13, 9, 7));
-      break;
-    case CardIcon::warning: {
-      QPainterPath t;
-      t.moveTo(12, 3.5);
-      t.lineTo(21, 19.5);
-      t.lineTo(3, 19.5);
-      t.closeSubpath();
-      p.drawPath(t);
-      p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
-      p.setBrush(color);
-      p.setPen(Qt::NoPen);
-      p.drawEllipse(QPointF(12, 16.8), 1.2, 1.2);
-      break;
-    }
-    case CardIcon::info:
-      p.drawEllipse(QRectF(3, 3, 18, 18));
-      p.drawLine(QPointF(12, 11), QPointF(12, 17));
-      p.setBrush(color);
-      p.setPen(Qt::NoPen);
-      p.drawEllipse(QPointF(12, 7.6), 1.4, 1.4);
-      break;
-  }
-}
+// The icon set's name of each CardIcon value, in the order the enum lists them.
+constexpr const char* kNames[] = {
+    "edit", "close", "drag_indicator", "waves", "add", "star", "library_books", "download", "save", "warning_amber",
+    "info_outline"
+};
+static_assert(std::size(kNames) == std::size_t(CardIcon::info) + 1, "one name per value");
 
 QToolButton* iconButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent) {
   auto* b = new QToolButton(parent);
@@ -126,21 +39,7 @@ QToolButton* iconButton(CardIcon icon, const QColor& color, const QString& name,
 
 }  // namespace
 
-QIcon cardIcon(CardIcon icon, const QColor& color, int size) {
-  QIcon out;
-  for (const double dpr : {1.0, 2.0}) {
-    QPixmap pm(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 24.0, size / 24.0);
-    draw(p, icon, color);
-    p.end();
-    out.addPixmap(pm);
-  }
-  return out;
-}
+QIcon cardIcon(CardIcon icon, const QColor& color, int size) { return icons::icon(kNames[std::size_t(icon)], color, size); }
 
 CutLabel::CutLabel(const QString& text, QWidget* parent) : QLabel(parent) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -361,9 +260,8 @@ void SheetDialogFrame::showEvent(QShowEvent* e) {
 }
 
 QString sheetBoxStyle(const QString& objectName, const QColor& fill, const QColor& border, int radius) {
-  QString s = QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px;")
-                  .arg(objectName, fill.name(QColor::HexArgb))
-                  .arg(radius);
+  QString s = QStringLiteral("QFrame#%1 { border-radius: %2px;").arg(objectName).arg(radius);
+  if (fill.isValid()) s += QStringLiteral(" background: %1;").arg(fill.name(QColor::HexArgb));
   if (border.isValid()) s += QStringLiteral(" border: 1px solid %1;").arg(border.name(QColor::HexArgb));
   return s + QStringLiteral(" }");
 }

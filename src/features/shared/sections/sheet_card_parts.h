@@ -17,7 +17,7 @@ class QVBoxLayout;
 
 // Pieces the worksheet cards and dialogs of the kill and hole-volume sheets share.
 
-// The line icons of the sheet cards, drawn in the colour given.
+// The icons of the sheet cards, from the app's icon set, in the colour given.
 enum class CardIcon { edit, close, dragHandle, waves, add, star, library, download, save, warning, info };
 QIcon cardIcon(CardIcon icon, const QColor& color, int size = 24);
 
@@ -119,6 +119,7 @@ class SheetDialogFrame : public DialogBody {
 };
 
 // Style sheet of a rounded box with a fill and an optional border, for the object name given.
+// An invalid `fill` leaves the background to the application style sheet (a surface property).
 QString sheetBoxStyle(const QString& objectName, const QColor& fill, const QColor& border = QColor(), int radius = 8);
 // A label aligns its text by the text's own direction, so an English word in a right-to-left
 // page would stand at the left. This pins every label below `root` to the side its

@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QIcon>
 
-// The small line icons of the schematic's controls, drawn in one colour.
+// The small icons of the schematic's controls, from the app's icon set, in one colour.
 enum class SchematicGlyph {
   engineering,  // a gear
   layers,       // stacked plates

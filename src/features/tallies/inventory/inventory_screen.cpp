@@ -67,7 +67,6 @@ class DeleteItemDialog : public DialogBody {
     setObjectName(QStringLiteral("inventory-delete-item"));
     setMaxBodyWidth(400);
     const AppLocalizations& l = words();
-    const ColorScheme& cs = scheme();
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 20, 24, 16);
     auto* t = label(this, QStringLiteral("title"), 18, 600);
@@ -79,8 +78,8 @@ class DeleteItemDialog : public DialogBody {
     cancel->setObjectName(QStringLiteral("cancel"));
     auto* del = box->addButton(commonLabelsTexts(l).commonDelete(), QDialogButtonBox::AcceptRole);
     del->setObjectName(QStringLiteral("confirm"));
-    del->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:16px;padding:6px 16px;}")
-                           .arg(css(cs.error), css(ColorScheme::or_(cs.onError, Qt::white))));
+    del->setProperty("danger", true);
+    del->setStyleSheet(QStringLiteral("QPushButton{border-radius:16px;padding:6px 16px;}"));
     v->addWidget(box);
     connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
     connect(del, &QPushButton::clicked, this, [this] { finish(true); });
@@ -225,8 +224,7 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   auto* add = new QPushButton(tallyIcon(TallyGlyph::add, ColorScheme::or_(cs.onPrimary, Qt::white)), inventoryPickersTexts(l).invAddItem(), ready);
   add->setObjectName(QStringLiteral("add-item"));
   add->setMinimumHeight(36);
-  add->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:18px;padding:4px 14px;}")
-                         .arg(css(cs.primary), css(ColorScheme::or_(cs.onPrimary, Qt::white))));
+  add->setStyleSheet(QStringLiteral("QPushButton{border-radius:18px;padding:4px 14px;}"));  // the app's filled button
   connect(add, &QPushButton::clicked, this,
           [self] { if (self) startDetached(showInventoryItemSheet(self, self->_controller), QStringLiteral("Inventory")); });
   _search = new QLineEdit(ready);
@@ -256,8 +254,9 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   _badge = new QLabel(_history);
   _badge->setObjectName(QStringLiteral("history-badge"));
   _badge->setAlignment(Qt::AlignCenter);
-  _badge->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:8px;font-size:10px;padding:0 4px;}")
-                            .arg(css(cs.error), css(ColorScheme::or_(cs.onError, Qt::white))));
+  _badge->setProperty("surface", "error");
+  _badge->setProperty("tone", "onError");
+  _badge->setStyleSheet(QStringLiteral("QLabel{border-radius:8px;font-size:10px;padding:0 4px;}"));
   _badge->move(18, 0);
   search->addWidget(add);
   search->addWidget(_search, 1);

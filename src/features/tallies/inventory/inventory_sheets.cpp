@@ -50,9 +50,8 @@ QDialogButtonBox* buttonRow(QWidget* parent, const QString& confirm, QPushButton
   (*ok)->setObjectName(QStringLiteral("confirm"));
   (*ok)->setDefault(true);
   if (danger) {
-    const ColorScheme& cs = scheme();
-    (*ok)->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:%2;border-radius:16px;padding:6px 16px;}")
-                             .arg(css(cs.error), css(ColorScheme::or_(cs.onError, Qt::white))));
+    (*ok)->setProperty("danger", true);
+    (*ok)->setStyleSheet(QStringLiteral("QPushButton{border-radius:16px;padding:6px 16px;}"));
   }
   return box;
 }

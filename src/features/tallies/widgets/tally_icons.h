@@ -1,7 +1,7 @@
 #pragma once
 
-// The line icons of the tally views, drawn on a 24 x 24 grid in the colour given (no icon
-// font or theme is needed). Each only has to be recognisable.
+// The icons of the tally views, from the app's icon set (features/shared/icons), in the
+// colour given.
 
 #include <QColor>
 #include <QIcon>

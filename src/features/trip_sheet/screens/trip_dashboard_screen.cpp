@@ -299,8 +299,8 @@ QWidget* TripDashboardScreen::tile(int index, const TripComponent& c) {
     auto* p = new QLabel(problem);
     p->setTextFormat(Qt::PlainText);
     p->setWordWrap(true);
-    p->setStyleSheet(QStringLiteral("QLabel { background: #FFE0B2; color: #5D3A00; font-weight: bold; border-radius: 4px;"
-                                    " padding: 2px 6px; }"));
+    p->setProperty("paper", "warningChip");
+    p->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; border-radius: 4px; padding: 2px 6px; }"));
     texts->addWidget(p);
   }
   h->addLayout(texts, 1);

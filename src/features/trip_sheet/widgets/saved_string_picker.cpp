@@ -20,7 +20,8 @@ SavedStringPicker::SavedStringPicker(std::function<QCoro::Task<QList<TripSavedSt
   outer->setContentsMargins(16, 8, 16, 16);
   auto* handle = new QFrame;
   handle->setFixedSize(36, 4);
-  handle->setStyleSheet(QStringLiteral("background: rgba(128,128,128,0.5); border-radius: 2px;"));
+  handle->setProperty("paper", "handle");
+  handle->setStyleSheet(QStringLiteral("border-radius: 2px;"));
   outer->addWidget(handle, 0, Qt::AlignHCenter);
   box_ = new QVBoxLayout;
   box_->setSpacing(4);

@@ -172,7 +172,7 @@ void UnitsScreen::rebuild() {
   v->addWidget(text(column, unitsTexts(l).unitsHowItWorks(), 14, false, "units-how-it-works"));
   v->addSpacing(12);
   QLabel* where = text(column, unitsTexts(l).unitsChangeWhere(), 14, false, "units-change-where");
-  where->setStyleSheet(QStringLiteral("color: %1;").arg(css(schemeInForce().primary)));
+  where->setProperty("tone", "primary");
   v->addWidget(where);
   v->addStretch(1);
   scroll_->setWidget(page);  // the old page goes
@@ -184,8 +184,8 @@ QWidget* UnitsScreen::nowCard() {
   const AppLocalizations& l = l10n::stringsFor(this);
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("units-now"));
-  card->setStyleSheet(QStringLiteral("QFrame#units-now { background: %1; border-radius: 16px; } QLabel { color: %2; background: transparent; }")
-                          .arg(css(cs.primaryContainer), css(cs.onPrimaryContainer)));
+  card->setProperty("surface", "primaryContainer");  // its labels in the colour that reads on it
+  card->setStyleSheet(QStringLiteral("QFrame#units-now { border-radius: 16px; } QLabel { background: transparent; }"));
   auto* row = new QHBoxLayout(card);
   row->setContentsMargins(16, 14, 16, 14);
   row->setSpacing(14);
@@ -214,10 +214,9 @@ QWidget* UnitsScreen::systemCard() {
     auto* tile = new TapFrame(box);
     tile->setObjectName(QStringLiteral("units-system-") + set.id());
     const bool current = set.isCurrent(units);
-    tile->setStyleSheet(QStringLiteral("TapFrame { background: %1; border: %2px solid %3; border-radius: 12px; } QLabel { background: transparent; }")
-                            .arg(css(current ? cs.secondaryContainer : ColorScheme::or_(cs.surfaceContainerLow, cs.surface)))
-                            .arg(current ? 2 : 1)
-                            .arg(css(current ? cs.secondary : ColorScheme::or_(cs.outlineVariant, cs.outline))));
+    tile->setProperty("choiceTile", true);
+    tile->setProperty("selected", current);
+    tile->setStyleSheet(QStringLiteral("QLabel { background: transparent; }"));
     tile->setAccessibleName(UnitNames::quickSet(set));
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(14, 10, 14, 10);
@@ -233,14 +232,14 @@ QWidget* UnitsScreen::systemCard() {
     name->setFont(f);
     col->addWidget(name);
     QLabel* main = text(tile, UnitNames::mainUnits(*set.system), 13);
-    main->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onSurfaceVariant)));
+    main->setProperty("tone", "muted");
     ltr(main, this);
     col->addWidget(main);
     if (!set.countries.isEmpty()) {
       QStringList names;
       for (const QString& c : set.countries) names << UnitNames::country(c, lang);
       QLabel* used = text(tile, unitsTexts(l).unitsUsedIn(UnitNames::list(names)), 13);
-      used->setStyleSheet(main->styleSheet());
+      used->setProperty("tone", "muted");
       col->addWidget(used);
     }
     row->addLayout(col, 1);
@@ -278,7 +277,7 @@ QWidget* UnitsScreen::countryCard() {
   v->setSpacing(0);
   v->addWidget(header(box, unitsTexts(l).unitsCountry()));
   QLabel* hint = text(box, unitsTexts(l).unitsCountryHint(), 13, false, "units-country-hint");
-  hint->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onSurfaceVariant)));
+  hint->setProperty("tone", "muted");
   v->addWidget(hint);
   v->addSpacing(8);
   const std::optional<QString> country = units.country();
@@ -309,7 +308,7 @@ QWidget* UnitsScreen::countryCard() {
     }
     v->addSpacing(6);
     QLabel* line = text(box, sure, 12, false, "units-country-sureness");
-    line->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onSurfaceVariant)));
+    line->setProperty("tone", "muted");
     v->addWidget(line);
   }
   if (const auto both = UnitRegions::choiceBetween(country)) {
@@ -336,8 +335,8 @@ QWidget* UnitsScreen::kindCard(UnitKind kind) {
   const QString kname = unitkind::name(kind);
   auto* card = new QFrame;
   card->setObjectName(QStringLiteral("units-kind-") + kname);
-  card->setStyleSheet(QStringLiteral("QFrame#units-kind-%1 { background: %2; border-radius: 16px; } QLabel { background: transparent; }")
-                          .arg(kname, css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface))));
+  card->setProperty("surface", "low");
+  card->setStyleSheet(QStringLiteral("QFrame#units-kind-%1 { border-radius: 16px; } QLabel { background: transparent; }").arg(kname));
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(16, 12, 16, 12);
   v->setSpacing(0);
@@ -345,7 +344,7 @@ QWidget* UnitsScreen::kindCard(UnitKind kind) {
   v->addSpacing(2);
   QLabel* used = text(card, UnitNames::usedFor(kind), 12);
   used->setObjectName(QStringLiteral("units-used-for-") + kname);
-  used->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onSurfaceVariant)));
+  used->setProperty("tone", "muted");
   v->addWidget(used);
   v->addSpacing(6);
   auto* chips = new QWidget(card);
@@ -378,7 +377,7 @@ QWidget* UnitsScreen::kindCard(UnitKind kind) {
   if (kind == UnitKind::mudWeight) {
     v->addSpacing(4);
     QLabel* note = text(card, unitsTexts(l).unitsSgNote(QStringLiteral("8.33")), 12, false, "units-sg-note");
-    note->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onSurfaceVariant)));
+    note->setProperty("tone", "muted");
     v->addWidget(note);
   }
   if (kind == UnitKind::pressure) {
@@ -487,7 +486,7 @@ void CountryPickerSheet::rebuildList() {
     }
     if (!sub.isEmpty()) {
       QLabel* s = text(row, sub, 12);
-      s->setStyleSheet(QStringLiteral("color: %1;").arg(css(cs.onSurfaceVariant)));
+      s->setProperty("tone", "muted");
       col->addWidget(s);
     }
     h->addLayout(col, 1);

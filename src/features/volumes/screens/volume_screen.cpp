@@ -80,7 +80,7 @@ QFrame* emptyHint(const QString& text, const QString& name, QWidget* parent) {
   auto* l = new QLabel(text, f);
   l->setAlignment(Qt::AlignCenter);
   l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("color: %1;").arg(sheetMuted().name()));
+  l->setProperty("tone", "muted");
   row->addWidget(l);
   return f;
 }
@@ -194,7 +194,8 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
                                      QWidget* parent)
     : QFrame(parent) {
   setObjectName(QStringLiteral("volume_results_card"));
-  setStyleSheet(sheetBoxStyle(objectName(), ColorScheme::or_(schemeInForce().surface, Qt::white), lineColor(), 12));
+  setProperty("surface", "surface");
+  setStyleSheet(sheetBoxStyle(objectName(), QColor(), lineColor(), 12));
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(12, 12, 12, 12);
   col->setSpacing(10);
@@ -317,11 +318,14 @@ QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent)
   col->setContentsMargins(10, 8, 10, 8);
   col->setSpacing(4);
   auto* comp = new CutLabel(annulusName(l, s.componentLabel), card);
-  comp->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(accentOf(AppAccent::blue).name()));
+  comp->setProperty("tone", "accent-blue");
+  comp->setStyleSheet(QStringLiteral("font-weight: 700;"));
   auto* inside = new QLabel(killSheetScreensTexts(l).ksInside(), card);
-  inside->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+  inside->setProperty("tone", "muted");
+  inside->setStyleSheet(QStringLiteral("font-size: 11px;"));
   auto* well = new CutLabel(annulusName(l, s.wellLabel), card);
-  well->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(accentOf(AppAccent::orange).name()));
+  well->setProperty("tone", "accent-orange");
+  well->setStyleSheet(QStringLiteral("font-weight: 700;"));
   col->addWidget(comp);
   col->addWidget(inside);
   col->addWidget(well);
@@ -338,7 +342,8 @@ QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent)
     v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     if (result) {
       name->setStyleSheet(QStringLiteral("font-weight: 700;"));
-      v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(accentOf(AppAccent::blue).name()));
+      v->setProperty("tone", "accent-blue");
+      v->setStyleSheet(QStringLiteral("font-weight: 700;"));
     }
     row->addWidget(name);
     row->addWidget(v, 1);
@@ -392,9 +397,8 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
   setObjectName(QStringLiteral("detailed_results_sheet"));
   setPresentation(Presentation::bottomSheet);
   setMaxHeightFactor(0.95);
-  const ColorScheme& cs = schemeInForce();
-  setStyleSheet(QStringLiteral("DetailedResultsSheet { background: %1; border-top-left-radius: 20px; border-top-right-radius: 20px; }")
-                    .arg(ColorScheme::or_(cs.surface, Qt::white).name()));
+  setProperty("surface", "surface");
+  setStyleSheet(QStringLiteral("DetailedResultsSheet { border-top-left-radius: 20px; border-top-right-radius: 20px; }"));
   const AppLocalizations& l = l10n::stringsFor(nullptr);
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(16, 8, 16, 16);
@@ -555,11 +559,8 @@ AdvancedVolumeScreen::AdvancedVolumeScreen(DatasheetController* catalogue, QWidg
   auto* calc = new QPushButton(page);
   calc->setObjectName(QStringLiteral("volume_calculate"));
   calc->setMinimumHeight(52);
-  const ColorScheme& cs = schemeInForce();
-  calc->setStyleSheet(QStringLiteral("QPushButton#volume_calculate { background: %1; color: %2; font-size: 18pt;"
-                                     " font-weight: 700; border-radius: 12px; }")
-                          .arg(ColorScheme::or_(cs.primary, QColor(0xFF1565C0)).name(),
-                               ColorScheme::or_(cs.onPrimary, Qt::white).name()));
+  // The app's filled button, larger.
+  calc->setStyleSheet(QStringLiteral("QPushButton#volume_calculate { font-size: 18pt; font-weight: 700; border-radius: 12px; }"));
   connect(calc, &QPushButton::clicked, this, [this] { startDetached(calculate(), QStringLiteral("Hole volumes")); });
   col->addWidget(calc);
   results_ = block(col, page);
@@ -829,20 +830,18 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     auto* warn = new QFrame(parent);
     warn->setObjectName(QStringLiteral("volume_invalid_notice"));
     const ColorScheme& cs1 = schemeInForce();
-    warn->setStyleSheet(sheetBoxStyle(warn->objectName(), AppColorScheme::warningContainer(cs1),
-                                      accentOf(AppAccent::orange), 8));
+    warn->setProperty("surface", "accent-orange");  // its labels take the colour that reads on it
+    warn->setStyleSheet(sheetBoxStyle(warn->objectName(), QColor(), AppColorScheme::accent(cs1, AppAccent::orange), 8));
     auto* wv = new QVBoxLayout(warn);
     wv->setContentsMargins(12, 10, 12, 10);
-    const QColor on = AppColorScheme::onWarningContainer(cs1);
     auto* head = new QLabel(killSheetInputsTexts(l).ksInvalidInputs(), warn);
     head->setWordWrap(true);
-    head->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(on.name()));
+    head->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
     wv->addWidget(head);
     for (const InvalidInput& i : shownInvalid_) {
       auto* line = new QLabel(SizeText::readingSide(QStringLiteral("<b>\u2022 </b>") + invalidInputText(l, i).toHtmlEscaped()), warn);
       line->setObjectName(QStringLiteral("invalid_item"));
       line->setWordWrap(true);
-      line->setStyleSheet(QStringLiteral("color: %1;").arg(on.name()));
       wv->addWidget(line);
     }
     results_->addWidget(warn);
@@ -854,14 +853,11 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     card->setObjectName(QStringLiteral("volume_results"));
     results_->addWidget(card);
     results_->addWidget(new AnnularCapacities(*r, parent));
-    const ColorScheme& cs2 = schemeInForce();
     auto* breakdown = new ElidedButton(killSheetsTexts(l).ksDetailedBreakdown(), parent);
     breakdown->setObjectName(QStringLiteral("volume_breakdown"));
     breakdown->setMinimumHeight(44);
-    breakdown->setStyleSheet(QStringLiteral("QPushButton#volume_breakdown { background: %1; color: %2; border-radius: 10px;"
-                                            " font-weight: 700; }")
-                                 .arg(ColorScheme::or_(cs2.secondary, QColor(0xFF455A64)).name(),
-                                      ColorScheme::or_(cs2.onSecondary, Qt::white).name()));
+    breakdown->setProperty("secondary", true);
+    breakdown->setStyleSheet(QStringLiteral("QPushButton#volume_breakdown { border-radius: 10px; font-weight: 700; }"));
     connect(breakdown, &QPushButton::clicked, this, [this] { startDetached(showBreakdown(), QStringLiteral("Hole volumes")); });
     results_->addWidget(breakdown);
     results_->addWidget(sectionHeader(killSheetsTexts(l).ksWellboreSchematic(), CardIcon::info, parent));

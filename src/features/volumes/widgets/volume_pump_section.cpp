@@ -56,8 +56,8 @@ void VolumePumpSection::rebuild() {
   pumpparts::clear(column_);
   const AppLocalizations& l = l10n::stringsFor(this);
   const ColorScheme& cs = schemeInForce();
-  setStyleSheet(sheetBoxStyle(objectName(), ColorScheme::or_(cs.surfaceContainerLow, ColorScheme::or_(cs.surface, Qt::white)),
-                              ColorScheme::or_(cs.outlineVariant, sheetMuted()), 12));
+  setProperty("surface", "low");
+  setStyleSheet(sheetBoxStyle(objectName(), QColor(), ColorScheme::or_(cs.outlineVariant, sheetMuted()), 12));
   const auto& pumps = controller_->mudPumps();
   const QSet<int>& active = controller_->selectedPumpIndices();
   shownPumps_ = pumps;

@@ -1,0 +1,113 @@
+#include "core/theme/app_colors.h"
+#include "core/theme/app_palettes.h"
+#include "core/theme/app_style_sheet.h"
+#include "fakes/theme_switch.h"
+
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+
+using Pick = std::function<QColor(const ColorScheme&)>;
+
+// One widget styled by a property: what it is, the property, and the colours the rule gives
+// it (its text, its background), as the scheme in force has them.
+struct Case {
+  const char* what;
+  const char* property;
+  const char* value;
+  Pick text;
+  Pick fill;
+};
+
+QColor shownFill(QWidget* w) { return w->grab().toImage().pixelColor(2, 2); }
+
+// A view built once shows the colours its properties name, and the other theme's colours,
+// in place, when the theme changes while it is open; the colours that stay the same in either
+// theme (the tank board's paper, the brand's) stay.
+TEST(StyleProperties, ViewsTakeTheirColoursByPropertyAndFollowAThemeChangeInPlace) {
+  ThemeSwitch theme;
+  using C = ColorScheme;
+  const Case cases[] = {
+      {"label", "tone", "accent-orange", [](const C& s) { return AppColorScheme::accent(s, AppAccent::orange); }, {}},
+      {"label", "tone", "onError", [](const C& s) { return C::or_(s.onError, QColor(Qt::white)); }, {}},
+      {"label", "paperTone", "muted", [](const C&) { return QColor(0x75, 0x75, 0x75); }, {}},
+      {"label", "surface", "board", {},
+       [](const C& s) { return s.dark ? C::or_(s.surface, QColor(0x12, 0x12, 0x12)) : QColor(0xF5, 0xF5, 0xF5); }},
+      {"label", "surface", "error", {}, [](const C& s) { return C::or_(s.error, QColor(0xB3, 0x26, 0x1E)); }},
+      {"label", "paper", "warningChip", [](const C&) { return QColor(0x5D, 0x3A, 0x00); },
+       [](const C&) { return QColor(0xFF, 0xE0, 0xB2); }},
+      {"label", "paper", "rule", {}, [](const C&) { return QColor(0xE0, 0xE0, 0xE0); }},
+      {"button", "secondary", "true", [](const C& s) { return C::or_(s.onSecondary, QColor(Qt::white)); },
+       [](const C& s) { return C::or_(s.secondary, QColor(0x45, 0x5A, 0x64)); }},
+      {"button", "paper", "blue", [](const C&) { return QColor(Qt::white); },
+       [](const C&) { return QColor(0x15, 0x65, 0xC0); }},
+      // A label inside a primary box reads on primary.
+      {"inside", "surface", "primary", [](const C& s) { return C::or_(s.onPrimary, QColor(Qt::white)); },
+       [](const C& s) { return s.primary; }},
+  };
+  QWidget page;
+  auto* column = new QVBoxLayout(&page);
+  // Per case, the widget whose text colour is read and the one whose fill is.
+  std::vector<std::pair<QWidget*, QWidget*>> shown;
+  for (const Case& c : cases) {
+    QWidget* w = nullptr;
+    if (std::string(c.what) == "button") {
+      w = new QPushButton("Go", &page);
+    } else {
+      auto* l = new QLabel("Text", &page);
+      l->setMinimumSize(60, 24);
+      w = l;
+    }
+    w->setProperty(c.property, QString::fromLatin1(c.value) == "true" ? QVariant(true) : QVariant(c.value));
+    column->addWidget(w);
+    if (std::string(c.what) == "inside") {
+      auto* inner = new QLabel("Inside", w);
+      inner->move(20, 4);
+      shown.push_back({inner, w});
+    } else {
+      shown.push_back({w, w});
+    }
+  }
+  page.show();
+  for (const bool dark : {false, true}) {
+    ThemeSwitch::apply(dark);
+    const ColorScheme& s = dark ? AppPalettes::brand().dark : AppPalettes::brand().light;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(std::string(c.property) + "=" + c.value + (dark ? " dark" : " light"));
+      const auto [ink, fill] = shown[i];
+      if (c.text) EXPECT_EQ(ink->palette().color(ink->foregroundRole()).rgb(), c.text(s).rgb());
+      if (c.fill) EXPECT_EQ(shownFill(fill).rgb(), c.fill(s).rgb());
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A lifted tank card wears the blue outline while it is carried and loses it when it is put
+// down: the property is set and taken away on a card that is shown.
+TEST(StyleProperties, APropertyTakenAwayFromAShownWidgetTakesItsRuleAway) {
+  ThemeSwitch theme;
+  QWidget page;
+  auto* card = new QFrame(&page);
+  card->setProperty("tankCard", true);
+  card->setFixedSize(80, 60);
+  page.show();
+  auto edge = [card] { return card->grab().toImage().pixelColor(40, 0).rgb(); };
+  const QRgb resting = edge();
+  EXPECT_NE(resting, QColor(0x15, 0x65, 0xC0).rgb());
+  setStyleProperty(card, "lifted", true);
+  EXPECT_EQ(edge(), QColor(0x15, 0x65, 0xC0).rgb());
+  setStyleProperty(card, "lifted", QVariant());
+  EXPECT_EQ(edge(), resting);
+}
+
+}  // namespace
