@@ -1,7 +1,10 @@
 #include "features/academy/academy_install.h"
 
 #include "core/routing/deferred_screens.h"
+#include "core/l10n/app_strings.h"
+#include "features/academy/academy_prefetch.h"
 #include "features/academy/academy_screens.h"
+#include "l10n/app_localizations_fwd.h"
 
 #include <QVariant>
 
@@ -11,6 +14,8 @@ void install() {
   DeferredScreens::setPageBuilder(QStringLiteral("/academy"), DeferredPageBuilder([](const QVariant& arguments) -> QWidget* {
     std::optional<QString> item;
     if (arguments.typeId() == QMetaType::QString && !arguments.toString().isEmpty()) item = arguments.toString();
+    // The catalogue's files are read while the screen is made.
+    AcademyPrefetch::start(localeNameOf(AppStrings::current()));
     return new AcademyHomeScreen(item);
   }));
 }
