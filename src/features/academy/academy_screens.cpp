@@ -103,6 +103,19 @@ QHash<QString, std::shared_ptr<QSvgRenderer>>& svgCache() {
   return cache;
 }
 
+// A box filled by the style sheet's surface colour, with rounded corners of its own.
+QFrame* surfaceBox(QWidget* parent, const QString& name, const char* surface, int radius) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(name);
+  f->setProperty("surface", QString::fromLatin1(surface));
+  f->setAttribute(Qt::WA_StyledBackground);
+  // Named boxes keep the corner to themselves, not to the frames and labels inside them.
+  if (radius > 0)
+    f->setStyleSheet((name.isEmpty() ? QStringLiteral("QFrame") : QStringLiteral("QFrame#") + name) +
+                     QStringLiteral(" { border-radius: %1px; }").arg(radius));
+  return f;
+}
+
 // A card: a tappable frame on a raised surface with rounded corners.
 TapFrame* card(QWidget* parent, const char* name, const char* surface = "low") {
   auto* f = new TapFrame(parent);
@@ -319,19 +332,13 @@ QWidget* itemRow(const AcademyCatalogP& catalog, const AcademyItem& item, QWidge
 }
 
 QWidget* story(const QString& s, QWidget* parent) {
-  auto* f = new QFrame(parent);
-  f->setObjectName(QStringLiteral("academy_story"));
-  f->setProperty("surface", QStringLiteral("low"));
-  f->setAttribute(Qt::WA_StyledBackground);
-  f->setStyleSheet(QStringLiteral("QFrame#academy_story { border-radius: 12px; }"));
+  auto* f = surfaceBox(parent, QStringLiteral("academy_story"), "low", 12);
   auto* h = new QHBoxLayout(f);
   h->setContentsMargins(0, 0, 14, 0);
   h->setSpacing(12);
   // The accent stripe along the leading edge; the layout mirrors it in a right-to-left page.
-  auto* stripe = new QFrame(f);
+  auto* stripe = surfaceBox(f, QString(), "primary", 0);
   stripe->setFixedWidth(4);
-  stripe->setProperty("surface", QStringLiteral("primary"));
-  stripe->setAttribute(Qt::WA_StyledBackground);
   h->addWidget(stripe);
   auto* l = new QLabel(f);
   l->setObjectName(QStringLiteral("academy_story_text"));
@@ -508,11 +515,7 @@ AcademyHub::AcademyHub(AcademyCatalogP catalog, std::optional<QString> openItemI
   page.bar->addAction(help);
 
   // The header: the subtitle and the search, scrolling away with the page.
-  auto* header = new QFrame(page.column);
-  header->setObjectName(QStringLiteral("academy_header"));
-  header->setProperty("surface", QStringLiteral("primaryContainer"));
-  header->setAttribute(Qt::WA_StyledBackground);
-  header->setStyleSheet(QStringLiteral("QFrame#academy_header { border-radius: 18px; }"));
+  auto* header = surfaceBox(page.column, QStringLiteral("academy_header"), "primaryContainer", 18);
   auto* hv = new QVBoxLayout(header);
   hv->setContentsMargins(20, 18, 20, 18);
   hv->setSpacing(10);
@@ -729,11 +732,7 @@ AcademyRigTypesScreen::AcademyRigTypesScreen(AcademyCatalogP catalog, QWidget* p
   for (const AcademyItem* item : catalog_->rigTypes())
     if (item->depthFt) deep.push_back(item);
   std::stable_sort(deep.begin(), deep.end(), [](const AcademyItem* a, const AcademyItem* b) { return *a->depthFt < *b->depthFt; });
-  auto* chart = new QFrame(page.column);
-  chart->setObjectName(QStringLiteral("academy_depth_chart"));
-  chart->setProperty("surface", QStringLiteral("low"));
-  chart->setAttribute(Qt::WA_StyledBackground);
-  chart->setStyleSheet(QStringLiteral("QFrame#academy_depth_chart { border-radius: 14px; }"));
+  auto* chart = surfaceBox(page.column, QStringLiteral("academy_depth_chart"), "low", 14);
   auto* cv = new QVBoxLayout(chart);
   cv->setContentsMargins(16, 14, 16, 14);
   cv->setSpacing(8);
@@ -757,11 +756,8 @@ AcademyRigTypesScreen::AcademyRigTypesScreen(AcademyCatalogP catalog, QWidget* p
     auto* th = new QHBoxLayout(track);
     th->setContentsMargins(0, 0, 0, 0);
     th->setSpacing(0);
-    auto* bar = new QFrame(track);
+    auto* bar = surfaceBox(track, QString(), "primary", 6);
     bar->setFixedHeight(12);
-    bar->setProperty("surface", QStringLiteral("primary"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("QFrame { border-radius: 6px; }"));
     const int share = int(std::lround(academyDepthShare(*item->depthFt) * 1000));
     th->addWidget(bar, share);
     th->addStretch(1000 - share);
