@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 #include <array>
 #include <utility>
 
@@ -113,8 +115,12 @@ TriggerWords::TriggerWords(const QStringList& list) {
 
 bool TriggerWords::matches(const QString& text) const { return matchesLowered(text.toLower()); }
 
+bool TriggerWords::matchesEnglishLowered(const QString& lower) const {
+  return english_ && english_->match(lower).hasMatch();
+}
+
 bool TriggerWords::matchesLowered(const QString& lower) const {
-  if (english_ && english_->match(lower).hasMatch()) return true;
+  if (matchesEnglishLowered(lower)) return true;
   // A text without a character beyond ASCII holds none of the words that have one.
   const bool wide = std::any_of(lower.begin(), lower.end(), [](QChar c) { return c.unicode() > 0x7f; });
   if (!wide) {
@@ -153,12 +159,53 @@ bool ToolSelection::include(const QString& tool, const Groups& groups) {
   return !g || groups.contains(*g);
 }
 
+namespace {
+// Every group's words beyond ASCII by their first character, so one pass over a text finds
+// them for all groups at once (a long Arabic chat is read once, not once per group).
+struct OtherWordsIndex {
+  std::vector<std::uint8_t> groupsStartingWith = std::vector<std::uint8_t>(0x10000, 0);  // a bit per group
+  QHash<char16_t, std::vector<std::pair<QString, int>>> byFirst;
+};
+
+const OtherWordsIndex& otherWordsIndex() {
+  static const OtherWordsIndex index = [] {
+    OtherWordsIndex x;
+    const auto& groups = ToolSelection::allGroups();
+    for (ToolGroup g : groups)
+      for (const QString& w : ToolSelection::triggersOf(g).otherWords()) {
+        if (w.isEmpty()) continue;
+        x.groupsStartingWith[w[0].unicode()] |= std::uint8_t(1u << int(g));
+        x.byFirst[w[0].unicode()].push_back({w, int(g)});
+      }
+    return x;
+  }();
+  return index;
+}
+}  // namespace
+
 ToolSelection::Groups ToolSelection::matching(const QString& text) {
   Groups out;
   if (text.trimmed().isEmpty()) return out;
   const QString lower = text.toLower();
+  std::uint8_t found = 0;
+  // English words: each group's pattern, which skips what cannot start one of its words.
   for (ToolGroup g : allGroups())
-    if (triggersOf(g).matchesLowered(lower)) out << g;
+    if (triggersOf(g).matchesEnglishLowered(lower)) found |= std::uint8_t(1u << int(g));
+  // The other words (none is plain ASCII): one pass for every group not found yet.
+  const std::uint8_t all = std::uint8_t((1u << allGroups().size()) - 1);
+  if (found != all && std::any_of(lower.begin(), lower.end(), [](QChar c) { return c.unicode() > 0x7f; })) {
+    const OtherWordsIndex& index = otherWordsIndex();
+    const char16_t* chars = reinterpret_cast<const char16_t*>(lower.constData());
+    const qsizetype size = lower.size();
+    for (qsizetype i = 0; i < size && found != all; ++i) {
+      if (!(index.groupsStartingWith[chars[i]] & ~found)) continue;
+      for (const auto& [word, group] : index.byFirst[chars[i]])
+        if (!(found & (1u << group)) && QStringView(chars + i, size - i).startsWith(word))
+          found |= std::uint8_t(1u << group);
+    }
+  }
+  for (ToolGroup g : allGroups())
+    if (found & (1u << int(g))) out << g;
   return out;
 }
 
@@ -180,6 +227,8 @@ bool ToolSelection::isUnmatchedForeignRequest(const QString& text) {
 ToolSelection::Groups ToolSelection::groupsFor(const std::optional<QString>& activeTool, const QString& allUserText,
                                                bool hasFiles, const QString& lastUserText, const QStringList& usedTools) {
   Groups set = matching(allUserText);
+  // The last message is often the whole of what the user wrote (the first turn): read it once.
+  const Groups lastMatching = lastUserText == allUserText ? set : matching(lastUserText);
   for (const QString& tool : usedTools)
     if (const auto g = groupOf(tool)) addOnce(set, *g);
   if (activeTool)
@@ -188,7 +237,7 @@ ToolSelection::Groups ToolSelection::groupsFor(const std::optional<QString>& act
   if (const VessioScreen* row = AppScreens::match(lastUserText.toLower()); row && row->tool)
     if (const auto g = groupOf(*row->tool)) addOnce(set, *g);
   if (set.isEmpty()) return allGroups();
-  if (!matching(lastUserText).isEmpty()) return set;
+  if (!lastMatching.isEmpty()) return set;
   if (isUnmatchedForeignRequest(lastUserText)) return allGroups();
   return set;
 }

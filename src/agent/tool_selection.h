@@ -21,6 +21,9 @@ class TriggerWords {
   explicit TriggerWords(const QStringList& words);
   bool matches(const QString& text) const;
   bool matchesLowered(const QString& lower) const;
+  // The two halves of a match, for a caller that looks for several lists in one pass.
+  bool matchesEnglishLowered(const QString& lower) const;
+  const QStringList& otherWords() const { return others_; }
 
  private:
   struct Others;

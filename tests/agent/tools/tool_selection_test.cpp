@@ -65,3 +65,29 @@ TEST(ToolSelection, LongTextsAreQuick) {
   pick(big, big);
   EXPECT_LT(timer.elapsed(), 1500);  // a debug build; the screen table's own match is most of it
 }
+
+// The one pass over a chat for every group finds what each group's own words find: random
+// chats of English and Arabic trigger words of every group, in any mix, with filler between.
+TEST(ToolSelection, OnePassOverTheChatAgreesWithEachGroupsWords) {
+  const QStringList pool = {QStringLiteral("kick"),    QString::fromUtf8("ركلة"), QString::fromUtf8("حجم"),
+                            QStringLiteral("annular"), QString::fromUtf8("مضخة"), QStringLiteral("spm"),
+                            QString::fromUtf8("خزان"),  QStringLiteral("pit"),   QString::fromUtf8("مناورة"),
+                            QString::fromUtf8("تالي"),  QStringLiteral("bha"),   QString::fromUtf8("صورة"),
+                            QString::fromUtf8("ملف"),   QStringLiteral("x"),     QString::fromUtf8("البئر"),
+                            QString::fromUtf8("١٢٣"),   QStringLiteral("  ")};
+  std::uint32_t seed = 7;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 400; ++round) {
+    QString text;
+    const int n = int(next(6));
+    for (int i = 0; i < n; ++i) text += pool[int(next(std::uint32_t(pool.size())))] + (next(2) ? QStringLiteral(" ") : QString());
+    Groups expected;
+    for (G g : ToolSelection::allGroups())
+      if (ToolSelection::triggersOf(g).matches(text)) expected << g;
+    if (expected.isEmpty()) expected = ToolSelection::allGroups();
+    EXPECT_EQ(ToolSelection::groupsFor(std::nullopt, text, false, QString(), {}), expected) << text.toStdString();
+  }
+}
