@@ -257,10 +257,26 @@ const TriggerIndex& triggerIndex() {
   return index;
 }
 
-const QRegularExpression& fileFormat() {
-  static const QRegularExpression re = lowerPattern(QStringLiteral(
-      R"(\b(excel|xlsx|xlsm|csv|workbooks?|spreadsheets?|pdfs?|word|docx|files?)\b|(?<!kill |trip |data )\bsheets?\b|ملف|اكسل|إكسل|اكسيل|وورد)"));
-  return re;
+// Words of a pattern that lie beyond ASCII, found by a plain search: an alternative that
+// starts beyond ASCII keeps the regex engine from skipping ahead, so over a long Arabic text
+// it would try every alternative at every character.
+struct WordsPattern {
+  QRegularExpression ascii;
+  QStringList others;
+  bool hasMatch(const QString& lower) const {
+    for (const QString& w : others)
+      if (lower.contains(w)) return true;
+    return ascii.match(lower).hasMatch();
+  }
+};
+
+const WordsPattern& fileFormat() {
+  static const WordsPattern p{
+      lowerPattern(QStringLiteral(
+          R"(\b(excel|xlsx|xlsm|csv|workbooks?|spreadsheets?|pdfs?|word|docx|files?)\b|(?<!kill |trip |data )\bsheets?\b)")),
+      {QStringLiteral("ملف"), QStringLiteral("اكسل"), QStringLiteral("إكسل"), QStringLiteral("اكسيل"),
+       QStringLiteral("وورد")}};
+  return p;
 }
 
 const QRegularExpression& followUpWords() {
@@ -275,10 +291,12 @@ const QRegularExpression& chatOnly() {
   return re;
 }
 
-const QRegularExpression& screenWords() {
-  static const QRegularExpression re = lowerPattern(QStringLiteral(
-      R"(\b(?:in|on|to|into|at)\s+(?:the\s+|this\s+|that\s+|my\s+|your\s+)?(?:\w+\s+)?(?:screen|app)\b|الشاشة|شاشة التطبيق|في التطبيق)"));
-  return re;
+const WordsPattern& screenWords() {
+  static const WordsPattern p{
+      lowerPattern(QStringLiteral(
+          R"(\b(?:in|on|to|into|at)\s+(?:the\s+|this\s+|that\s+|my\s+|your\s+)?(?:\w+\s+)?(?:screen|app)\b)")),
+      {QStringLiteral("الشاشة"), QStringLiteral("شاشة التطبيق"), QStringLiteral("في التطبيق")}};
+  return p;
 }
 
 const QRegularExpression& screenWordExclusions() {
@@ -439,10 +457,10 @@ const VessioScreen* matchLower(const QString& lower) {
   return nullptr;
 }
 
-bool namesFileLower(const QString& lower) { return fileFormat().match(lower).hasMatch(); }
+bool namesFileLower(const QString& lower) { return fileFormat().hasMatch(lower); }
 
 bool mentionsScreenLower(const QString& lower) {
-  return screenWords().match(lower).hasMatch() && !screenWordExclusions().match(lower).hasMatch();
+  return screenWords().hasMatch(lower) && !screenWordExclusions().match(lower).hasMatch();
 }
 
 bool isScreenJobLower(const QString& lower, int keptFiles) {

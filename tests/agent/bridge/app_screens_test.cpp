@@ -54,6 +54,13 @@ TEST(AppScreens, JobsFilesAndFollowUps) {
   EXPECT_TRUE(AppScreens::namesFile("make a sheet"));
   EXPECT_TRUE(AppScreens::namesFile("send the PDF"));
   EXPECT_TRUE(AppScreens::namesFile("أرسل ملف"));
+  // Words beyond ASCII are found anywhere in the text, before or after English ones.
+  for (const char* t : {"اكسيل", "the report in وورد please", "إكسل", "ملفات البئر"})
+    EXPECT_TRUE(AppScreens::namesFile(QString::fromUtf8(t))) << t;
+  EXPECT_TRUE(AppScreens::mentionsScreen(QString::fromUtf8("ضعها في التطبيق")));
+  EXPECT_TRUE(AppScreens::mentionsScreen(QString::fromUtf8("على الشاشة")));
+  EXPECT_FALSE(AppScreens::mentionsScreen(QString::fromUtf8("على الشاشة sand screen")));
+  EXPECT_FALSE(AppScreens::isScreenJob(QString::fromUtf8("املأ الشاشة من ملف"), 1));
 
   const QString filler = "add it " + QString(153, 'x');
   ASSERT_EQ(filler.size(), 160);
