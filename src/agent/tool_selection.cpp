@@ -134,7 +134,9 @@ bool TriggerWords::matchesLowered(const QString& lower) const {
   const qsizetype size = lower.size();
   for (qsizetype i = 0; i < size; ++i) {
     if (!index_->first[text[i]]) continue;
-    for (const QString& w : index_->byFirst[text[i]])
+    const auto words = index_->byFirst.constFind(text[i]);
+    if (words == index_->byFirst.constEnd()) continue;
+    for (const QString& w : *words)
       if (QStringView(text + i, size - i).startsWith(w)) return true;
   }
   return false;
@@ -199,9 +201,18 @@ ToolSelection::Groups ToolSelection::matching(const QString& text) {
     const qsizetype size = lower.size();
     for (qsizetype i = 0; i < size && found != all; ++i) {
       if (!(index.groupsStartingWith[chars[i]] & ~found)) continue;
-      for (const auto& [word, group] : index.byFirst[chars[i]])
-        if (!(found & (1u << group)) && QStringView(chars + i, size - i).startsWith(word))
+      const auto words = index.byFirst.constFind(chars[i]);  // never a copy of the list
+      if (words == index.byFirst.constEnd()) continue;
+      for (const auto& [word, group] : *words) {
+        if (found & (1u << group)) continue;
+        const qsizetype n = word.size();
+        if (n > size - i) continue;
+        // Most places where a word's first letter stands hold another word: the second
+        // letter settles it before the whole comparison.
+        if (n > 1 && chars[i + 1] != word[1].unicode()) continue;
+        if (std::equal(chars + i, chars + i + n, reinterpret_cast<const char16_t*>(word.constData())))
           found |= std::uint8_t(1u << group);
+      }
     }
   }
   for (ToolGroup g : allGroups())
