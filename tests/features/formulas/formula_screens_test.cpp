@@ -5,6 +5,7 @@
 #include "core/widgets/number_field.h"
 #include "fakes/language_switch.h"
 #include "fakes/screen_shots.h"
+#include "fakes/theme_switch.h"
 #include "features/formulas/models/formula_texts.h"
 #include "features/formulas/models/formula_units.h"
 #include "l10n/app_localizations_fwd.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFrame>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QLabel>
@@ -196,6 +198,21 @@ TEST_F(FormulaScreensTest, ArabicListShowsAndFindsTheRowsInArabic) {
   screen.setQuery("LEAK-OFF");
   ASSERT_EQ(screen.listed().size(), 1);
   EXPECT_EQ(screen.listed().front()->title, "Maximum Allowable Mud Density (ppg)");
+}
+
+// The result card stays the page's strong box in both themes: on the primary colour in the
+// light one, on the primary container in the dark one (primary is a pale blue there), and an
+// open screen follows a switch.
+TEST_F(FormulaScreensTest, TheResultCardReadsInBothThemes) {
+  ThemeSwitch theme;
+  FormulaDetailScreen screen(titled("Hydrostatic Pressure (psi)"));
+  auto* card = screen.findChild<QFrame*>("formulaResultCard");
+  ASSERT_TRUE(card);
+  EXPECT_EQ(card->property("surface").toString(), "primary");
+  ThemeSwitch::apply(true);
+  QEvent change(QEvent::PaletteChange);
+  QCoreApplication::sendEvent(&screen, &change);
+  EXPECT_EQ(card->property("surface").toString(), "primaryContainer");
 }
 
 TEST_F(FormulaScreensTest, ApiUserCalculatesInWrittenUnits) {

@@ -359,7 +359,10 @@ void FormulaDetailScreen::restyle() {
                                       " QLabel#formulaExpression { color: %2; font-size: 16px; }")
                            .arg(hex(withOpacity(s.primary, 8)), hex(s.primary)));
     } else if (name == "formulaResultCard") {
-      setStyleProperty(w, "surface", "primary");  // its labels in the colour that reads on primary
+      // The scheme's primary is a pale blue in the dark theme, the brightest box on a dark
+      // page: there the card takes the primary container, as the other result cards do.
+      const bool dark = s.surface.lightness() < 128;
+      setStyleProperty(w, "surface", dark ? "primaryContainer" : "primary");  // labels read on it
       w->setStyleSheet(QStringLiteral("QFrame#formulaResultCard { border-radius: 16px; }"));
     }
   }
