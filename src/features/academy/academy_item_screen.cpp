@@ -506,6 +506,9 @@ void AcademyPhoto::paintEvent(QPaintEvent*) {
 }
 
 void AcademyPhoto::resizeEvent(QResizeEvent*) {
+  // The box keeps the photo's aspect whatever height the page's layout offered.
+  const int h = heightForWidth(width());
+  if (height() != h) setFixedHeight(h);
   const QSizeF s = QSizeF(size()) * zoom_;
   pan_.setX(std::clamp(pan_.x(), width() - s.width(), 0.0));
   pan_.setY(std::clamp(pan_.y(), height() - s.height(), 0.0));

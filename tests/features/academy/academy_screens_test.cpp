@@ -11,6 +11,7 @@
 #include "features/academy/academy_prefetch.h"
 #include "features/academy/academy_screens.h"
 #include "features/academy/academy_text.h"
+#include "features/academy/model3d/academy_3d_panel.h"
 #include "fakes/memory_preferences.h"
 #include "fakes/screen_shots.h"
 #include "support/run_until.h"
@@ -20,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -233,8 +236,14 @@ TEST_F(AcademyScreens, ThePhotoPageShowsThePinsWhereTheyPoint) {
   ASSERT_TRUE(photo);
   EXPECT_DOUBLE_EQ(photo->aspect(), 4.0 / 3.0);  // no photoSize
   EXPECT_EQ(nav->top()->widget()->findChildren<QWidget*>("academy_pin_row").size(), 2);
-  photo->resize(400, 300);
+  // On the page the photo keeps its aspect at the page's width.
+  EXPECT_EQ(photo->height(), photo->heightForWidth(photo->width()));
+  // A photo of 400 x 300 by itself: the badges where their points are.
+  AcademyPhoto standalone(p1);
+  standalone.resize(400, 300);
+  standalone.show();
   settle();
+  photo = &standalone;
   auto badges = photo->findChildren<AcademyPinBadge*>("academy_pin");
   ASSERT_EQ(badges.size(), 2);
   EXPECT_EQ(badges[0]->pos(), QPoint(187, 137));
@@ -283,6 +292,35 @@ TEST_F(AcademyScreens, Shots) {
     return page;
   });
   shots::capture("academy-credits", [&]() -> QWidget* { return new AcademyCreditsScreen(catalog()); });
+  shots::capture("academy-full-screen", [&]() -> QWidget* {
+    Academy3DPanelConfig c;
+    c.model = QStringLiteral("assets/academy/models/mud_pump.json");
+    c.fullScreen = true;
+    c.names = {{"crank", AcademyNamedJob{"Turns the rods", "Crank"}}};
+    auto* page = new Academy3DFullScreen(c);
+    runUntil([page]() -> bool { return page->findChild<QWidget*>("academy_model_view") != nullptr; }, 10000);
+    page->panel()->toggleExplodeControl();
+    return page;
+  });
+  {
+    // A photograph the test draws (none is shipped), with two pins.
+    QTemporaryDir root;
+    QDir(root.path()).mkpath("assets/academy");
+    QImage photo(800, 600, QImage::Format_RGB32);
+    photo.fill(QColor(0x6B, 0x8E, 0xA8));
+    QPainter p(&photo);
+    p.fillRect(QRect(0, 420, 800, 180), QColor(0x8A, 0x70, 0x4C));
+    p.fillRect(QRect(330, 120, 140, 300), QColor(0xC9, 0xA2, 0x27));
+    p.end();
+    photo.save(root.path() + "/assets/academy/rig.png");
+    const auto c = AcademyCatalog::fromJson(kCatalog, "{}", kEnglish);
+    AcademyItem item = *c->item("p1");
+    item.photo = QStringLiteral("assets/academy/rig.png");
+    item.photoCaption = QStringLiteral("The derrick over the well, seen from the pipe rack.");
+    AppAssets::setRoot(root.path());
+    shots::capture("academy-photo", [&]() -> QWidget* { return new AcademyPhotoScreen(item); });
+    AppAssets::setRoot(std::nullopt);
+  }
   shots::capture("academy-explorer", [&]() -> QWidget* { return new AcademyExplorerScreen(catalog()); });
 }
 

@@ -407,7 +407,7 @@ void Academy3DPanel::rebuildOverlay() {
     const ColorScheme& cs = schemeInForce();
     auto pill = [&](QWidget* w) {
       w->setAttribute(Qt::WA_StyledBackground);
-      w->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; border-radius: 24px; }")
+      w->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }")
                            .arg(w->objectName(), styleColor(withOpacity(cs.surface, 90))));
       auto* shadow = new QGraphicsDropShadowEffect(w);
       shadow->setBlurRadius(8);
@@ -421,7 +421,7 @@ void Academy3DPanel::rebuildOverlay() {
       v->addWidget(card, 0, Qt::AlignHCenter);
     }
     if (explodeOn_) {
-      auto* bar = new QWidget(column);
+      auto* bar = new QFrame(column);
       bar->setObjectName(QStringLiteral("academy_3d_slider_bar"));
       bar->setFixedWidth(260);
       pill(bar);
@@ -439,7 +439,7 @@ void Academy3DPanel::rebuildOverlay() {
       h->addWidget(slider, 1);
       v->addWidget(bar, 0, Qt::AlignHCenter);
     }
-    auto* bar = new QWidget(column);
+    auto* bar = new QFrame(column);
     bar->setObjectName(QStringLiteral("academy_3d_bar"));
     pill(bar);
     auto* h = new QHBoxLayout(bar);
