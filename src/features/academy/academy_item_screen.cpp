@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSet>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -88,6 +89,23 @@ QWidget* chips(const std::optional<QString>& text, QWidget* parent) {
   }
   return w;
 }
+
+// The drawing panel with its badge 10 pixels in from the top and the leading edge (the right
+// one in a right-to-left page).
+class BadgedPanel : public QWidget {
+ public:
+  using QWidget::QWidget;
+  QWidget* badge = nullptr;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    if (!badge) return;
+    const int x = layoutDirection() == Qt::RightToLeft ? width() - 10 - badge->width() : 10;
+    badge->move(x, 10);
+    badge->raise();
+  }
+};
 
 QLabel* badge(const QString& text, QWidget* parent) {
   auto* b = new QLabel(text, parent);
@@ -150,15 +168,13 @@ AcademyItemScreen::AcademyItemScreen(AcademyCatalogP catalog, const AcademyItem&
   if (item.model && item.id == kLandRig) {
     picture = rigPanel(this, catalog_, 380);
   } else if (!item.model) {
-    auto* panel = new QWidget(page.column);
+    auto* panel = new BadgedPanel(page.column);
     panel->setObjectName(QStringLiteral("academy_drawing_panel"));
     panel->setFixedHeight(300);
     auto* pv = new QVBoxLayout(panel);
     pv->setContentsMargins(0, 0, 0, 0);
     pv->addWidget(new AcademyDrawing(item, 16, AcademyFit::contain, panel));
-    auto* b = badge(academyTexts(l).acadIllustration(), panel);
-    b->move(10, 10);
-    b->raise();
+    panel->badge = badge(academyTexts(l).acadIllustration(), panel);
     picture = panel;
   } else {
     Academy3DPanelConfig c;
