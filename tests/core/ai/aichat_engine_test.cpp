@@ -267,8 +267,9 @@ TEST_F(EngineTest, ATurnResumesAfterADropWithoutRepeats) {
   auto run = start(t);
   ASSERT_TRUE(loop::until([&] { return run->events.size() == 4; }));
   EXPECT_EQ(requestsTo("/engine/v1/runs/"), 0);
-  env.clock.advance(1s);  // the first resume delay
-  ASSERT_TRUE(loop::until([&] { return run->done; }));
+  // The first resume delay, once the engine has seen the drop: the drop reaches it some time
+  // after the last event, so the clock moves on a second at a time until the turn is done.
+  ASSERT_TRUE(advanceUntil([&] { return run->done; }, 1s, 10));
   EXPECT_FALSE(run->failure);
   EXPECT_EQ(run->events, QStringList({"1:run", "2:delta", "0:notice", "7:delta", "8:done"}));
   const auto& first = standIn.requests[0];
