@@ -8,6 +8,7 @@
 #include <functional>
 
 class PageBar;
+class QScrollArea;
 class QLabel;
 class QVBoxLayout;
 
@@ -16,6 +17,9 @@ namespace academy {
 // The screen's frame: the app bar with the title and a scrolling column below it.
 struct Page {
   PageBar* bar = nullptr;
+  QScrollArea* scroll = nullptr;
+  // A full-width band at the top of the scrolled page, above the centred column.
+  QVBoxLayout* top = nullptr;
   QWidget* column = nullptr;
   QVBoxLayout* body = nullptr;
 };

@@ -46,6 +46,9 @@
 namespace {
 
 const QString kLastItemKey = QStringLiteral("academy_last_item");
+// The hub's header is 250 high when open and folds into the 56-high bar.
+constexpr int kHubHeaderHeight = 250;
+constexpr int kHubBarHeight = 56;
 const QString kLandRig = QStringLiteral("conventional_land_rig");
 const QString kOnLand = QStringLiteral("on_land");
 
@@ -262,8 +265,13 @@ Page makePage(QWidget* screen, const QString& title, const char* name) {
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   auto* inner = new QWidget;
-  auto* outer = new QHBoxLayout(inner);
+  page.scroll = scroll;
+  page.top = new QVBoxLayout(inner);
+  page.top->setContentsMargins(0, 0, 0, 0);
+  page.top->setSpacing(0);
+  auto* outer = new QHBoxLayout;
   outer->setContentsMargins(16, 12, 16, 24);
+  page.top->addLayout(outer, 1);
   page.column = new QWidget(inner);
   page.column->setMaximumWidth(920);
   outer->addStretch(1);
@@ -514,22 +522,40 @@ AcademyHub::AcademyHub(AcademyCatalogP catalog, std::optional<QString> openItemI
   help->setObjectName(QStringLiteral("academy_help"));
   page.bar->addAction(help);
 
-  // The header: the subtitle and the search, scrolling away with the page.
-  auto* header = surfaceBox(page.column, QStringLiteral("academy_header"), "primaryContainer", 18);
-  auto* hv = new QVBoxLayout(header);
-  hv->setContentsMargins(20, 18, 20, 18);
-  hv->setSpacing(10);
-  hv->addWidget(academy::text(screenHelpTexts(l).tileAcademy(), header, nullptr, 24, 900));
-  hv->addWidget(academy::elided(accountHelpTexts(l).acadSubtitle(), 2, header, nullptr, 14));
-  search_ = new QLineEdit(header);
+  // The tall header: with the pinned bar above it, 250 high in the bar's colour. The title,
+  // subtitle and search scroll away under the bar, which keeps only back and the actions.
+  page.bar->setTitle(QString());
+  auto* header = new QWidget(page.scroll->widget());
+  header->setObjectName(QStringLiteral("academy_header"));
+  header->setAttribute(Qt::WA_StyledBackground);
+  setStyleProperty(header, "surface", "brandBlue");
+  header->setFixedHeight(kHubHeaderHeight - kHubBarHeight);
+  auto* band = new QHBoxLayout(header);
+  band->setContentsMargins(16, 4, 16, 22);
+  auto* headColumn = new QWidget(header);
+  headColumn->setMaximumWidth(920);
+  band->addStretch(1);
+  band->addWidget(headColumn, 100);
+  band->addStretch(1);
+  auto* hv = new QVBoxLayout(headColumn);
+  hv->setContentsMargins(0, 0, 0, 0);
+  hv->setSpacing(8);
+  auto* title = academy::text(screenHelpTexts(l).tileAcademy(), headColumn, "onBrand", 30, 800);
+  title->setObjectName(QStringLiteral("academy_header_title"));
+  hv->addWidget(title);
+  hv->addWidget(academy::elided(accountHelpTexts(l).acadSubtitle(), 2, headColumn, "onBrandSoft", 15));
+  hv->addStretch(1);
+  search_ = new QLineEdit(headColumn);
   search_->setObjectName(QStringLiteral("academy_search"));
+  search_->setProperty("brandField", true);
   search_->setPlaceholderText(accountHelpTexts(l).acadSearchHint());
   search_->setClearButtonEnabled(true);
-  search_->addAction(material::icon(QStringLiteral("search"), schemeInForce().onSurfaceVariant, 20),
+  // The field is white in either theme, so its icon takes the field's own ink.
+  search_->addAction(material::icon(QStringLiteral("search"), QColor(0x0B, 0x1F, 0x33, 150), 20),
                      QLineEdit::LeadingPosition);
-  search_->setMinimumHeight(40);
+  search_->setFixedHeight(46);
   hv->addWidget(search_);
-  page.body->addWidget(header);
+  page.top->insertWidget(0, header);
 
   results_ = new QWidget(page.column);
   results_->setObjectName(QStringLiteral("academy_hub_body"));

@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QDir>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -168,6 +170,32 @@ TEST_F(AcademyScreens, TheHubSearchesAndShowsEverythingElseWhenBlank) {
   EXPECT_FALSE(all("academy_item_row").isEmpty());
 }
 
+TEST_F(AcademyScreens, TheHeaderFoldsUnderThePinnedBar) {
+  open();
+  settle();
+  QWidget* hub = find("academy_hub");
+  ASSERT_TRUE(hub);
+  auto* bar = hub->findChild<QWidget*>("appBar");
+  auto* header = hub->findChild<QWidget*>("academy_header");
+  auto* scroll = hub->findChild<QScrollArea*>("academy_scroll");
+  ASSERT_TRUE(bar && header && scroll);
+  // Open: the bar and the header stand as one 250-high block, the title in the header only.
+  EXPECT_EQ(bar->height() + header->height(), 250);
+  EXPECT_EQ(header->mapTo(window, QPoint()).y(), bar->mapTo(window, QPoint()).y() + bar->height());
+  EXPECT_TRUE(bar->findChild<QLabel*>("appBarTitle")->text().isEmpty());
+  EXPECT_FALSE(find<QLabel>("academy_header_title")->text().isEmpty());
+
+  // Scrolled down: the header has gone under the bar, which stays with back and its actions.
+  scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+  settle();
+  const int barBottom = bar->mapTo(window, QPoint()).y() + bar->height();
+  EXPECT_LE(header->mapTo(window, QPoint(0, header->height())).y(), barBottom);
+  EXPECT_EQ(bar->mapTo(window, QPoint()).y(), 0);
+  EXPECT_TRUE(find("academy_credits")->isVisible());
+  EXPECT_TRUE(find("academy_help")->isVisible());
+  EXPECT_TRUE(bar->findChild<QWidget*>("appBarBack"));
+}
+
 TEST_F(AcademyScreens, AnItemPageRemembersItselfStepsAndTogglesItsParts) {
   open();
   auto rows = all<TapFrame>("academy_rig_card");
@@ -276,6 +304,14 @@ TEST_F(AcademyScreens, Shots) {
   auto catalog = [] { return ::settle(AcademyCatalog::load(localeNameOf(AppStrings::current()))); };
   auto item = [](const AcademyCatalogP& c, const char* id) -> const AcademyItem& { return *c->item(QString::fromLatin1(id)); };
   shots::capture("academy-hub", [&]() -> QWidget* { return new AcademyHub(catalog(), std::nullopt); });
+  shots::capture("academy-hub-folded", [&]() -> QWidget* {
+    auto* hub = new AcademyHub(catalog(), std::nullopt);
+    hub->resize(1280, 800);
+    hub->show();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    hub->findChild<QScrollArea*>("academy_scroll")->verticalScrollBar()->setValue(330);
+    return hub;
+  });
   shots::capture("academy-rig-types", [&]() -> QWidget* { return new AcademyRigTypesScreen(catalog()); });
   shots::capture("academy-family", [&]() -> QWidget* {
     auto c = catalog();
