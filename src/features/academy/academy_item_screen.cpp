@@ -442,6 +442,15 @@ AcademyPinBadge::AcademyPinBadge(long long number, int size, QWidget* parent) : 
   setAccessibleName(QString::number(number));
 }
 
+QColor academyPinInk(const QColor& fill, const QColor& onFill) {
+  // White, unless the fill is so pale (a dark theme's primary) that white would not read:
+  // then the scheme's own ink for that fill. Contrast as the WCAG ratio, 3 for bold figures.
+  auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const double lum = 0.2126 * channel(fill.redF()) + 0.7152 * channel(fill.greenF()) + 0.0722 * channel(fill.blueF());
+  if (1.05 / (lum + 0.05) >= 3.0 || !onFill.isValid()) return QColor(Qt::white);
+  return onFill;
+}
+
 void AcademyPinBadge::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
@@ -450,14 +459,15 @@ void AcademyPinBadge::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0, 0, 0, 0x33));
   p.drawEllipse(r.translated(0, 1.5));
-  p.setBrush(schemeInForce().primary);
+  const ColorScheme& scheme = schemeInForce();
+  p.setBrush(scheme.primary);
   p.setPen(QPen(Qt::white, 2));
   p.drawEllipse(r);
   QFont f = font();
   f.setPixelSize(std::max(6, int(std::lround(0.46 * width()))));
   f.setWeight(QFont::ExtraBold);
   p.setFont(f);
-  p.setPen(Qt::white);
+  p.setPen(academyPinInk(scheme.primary, scheme.onPrimary));
   p.drawText(rect(), Qt::AlignCenter, QString::number(number_));
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 class Academy3DPanel;
+class QColor;
 class QVBoxLayout;
 
 // One item's page: its picture, texts section by section, components, chips, where it fits,
@@ -58,6 +59,9 @@ class AcademyExplorerScreen : public QWidget {
 };
 
 struct AcademyPin;
+
+// The ink of a pin's number on its fill: white where it reads, else `onFill`.
+QColor academyPinInk(const QColor& fill, const QColor& onFill);
 
 // A numbered pin's marker: a circle in the primary colour with a white border and the number.
 class AcademyPinBadge : public QWidget {

@@ -44,6 +44,15 @@ TEST(AcademyRules, FeetTagsAndDepthBars) {
   EXPECT_EQ(academyFamilyIcon("boats"), "sailing");
 }
 
+TEST(AcademyRules, PinNumbersReadOnTheirFill) {
+  const QColor navyInk(0x0B, 0x1F, 0x33);
+  // A dark primary keeps the white figure; a dark theme's pale primary takes its own ink.
+  EXPECT_EQ(academyPinInk(QColor(0x12, 0x3D, 0x66), navyInk), QColor(Qt::white));
+  EXPECT_EQ(academyPinInk(QColor(0x1F, 0x65, 0xB5), navyInk), QColor(Qt::white));
+  EXPECT_EQ(academyPinInk(QColor(0xA8, 0xC8, 0xFF), navyInk), navyInk);
+  EXPECT_EQ(academyPinInk(QColor(0xA8, 0xC8, 0xFF), QColor()), QColor(Qt::white));  // no ink known
+}
+
 TEST(AcademyRules, SplitKeepsCommasInsideParentheses) {
   const std::vector<std::pair<std::optional<QString>, QStringList>> cases = {
       {std::nullopt, {}},
