@@ -20,6 +20,8 @@ PACKAGES=(
   openjdk-17-jdk-headless openssl
   # the message catalogue generator
   python3
+  # the staff directory benchmark's peer (reads the same JSON answer)
+  jq
   # tests and benchmarks (muparser: the reference the expression evaluator is compared with)
   googletest libgtest-dev libgmock-dev libbenchmark-dev libmuparser-dev
   # Markdown peers, linked only into the Markdown benchmark

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTimeZone>
+#include <random>
 
 namespace {
 
@@ -54,6 +56,12 @@ TEST(DirectoryRecords, DatesInBothFormsCompareAsInstants) {
       {"2025-06-03T16:05:00.123+02:00", utc(2025, 6, 3, 14, 5).addMSecs(123)},
       {"2025-06-03T14:05:00", QDateTime(QDate(2025, 6, 3), QTime(14, 5))},  // no zone: local
       {"2025-06-03", QDateTime(QDate(2025, 6, 3), QTime(0, 0))},
+      {"2025-06-03T14:05:00.5Z", utc(2025, 6, 3, 14, 5).addMSecs(500)},
+      {"2025-06-03T14:05:00-03:30", utc(2025, 6, 3, 17, 35)},
+      {"1969-12-31T23:59:59.999Z", utc(1969, 12, 31, 23, 59, 59).addMSecs(999)},
+      {"2024-02-29T00:00:00Z", utc(2024, 2, 29)},
+      {"2025-02-29T00:00:00Z", std::nullopt},
+      {"2025-06-03T24:05:00Z", std::nullopt},
       {"Di, 03 Juni 2025 14:05:00 GMT", std::nullopt},  // a month in another language
       {"Tue, 03 jun 2025 14:05:00 GMT", std::nullopt},  // the month's case matters
       {"Tue, 31 Feb 2025 14:05:00 GMT", std::nullopt},
@@ -63,7 +71,9 @@ TEST(DirectoryRecords, DatesInBothFormsCompareAsInstants) {
   for (const auto& c : cases) {
     const auto got = readDirectoryDate(QString::fromUtf8(c.text));
     ASSERT_EQ(got.has_value(), c.at.has_value()) << c.text;
-    if (got) EXPECT_EQ(got->toMSecsSinceEpoch(), c.at->toMSecsSinceEpoch()) << c.text;
+    if (got) {
+      EXPECT_EQ(got->toMSecsSinceEpoch(), c.at->toMSecsSinceEpoch()) << c.text;
+    }
   }
   // The HTTP-date sign-in and the ISO activity: the later one is the last seen.
   const AdminUserSummary u = user(R"({"lastSignIn": "Tue, 03 Jun 2025 14:05:00 GMT", "lastActive": "2025-06-03T14:06:00Z"})");
@@ -71,6 +81,34 @@ TEST(DirectoryRecords, DatesInBothFormsCompareAsInstants) {
   const AdminUserSummary none = user(R"({"lastSignIn": "Di, 03 Juni 2025 14:05:00 GMT", "lastActive": "soon"})");
   EXPECT_FALSE(none.lastSeen());
   EXPECT_TRUE(UserFilters().copyWith({.lastSeen = LastSeenFilter::never}).matches(none, QDateTime::currentDateTime()));
+}
+
+// The HTTP form is found by hand; it must find what a search for its pattern finds.
+TEST(DirectoryRecords, TheHttpFormIsFoundWhereThePatternIs) {
+  const QRegularExpression pattern(QStringLiteral("(\\d{1,2}) (\\w{3}) (\\d{4}) (\\d{2}):(\\d{2}):(\\d{2})"));
+  const QStringList months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  auto oracle = [&](const QString& text) -> std::optional<qint64> {
+    const auto m = pattern.match(text);
+    if (!m.hasMatch() || !months.contains(m.captured(2))) return std::nullopt;
+    const QDate d(m.captured(3).toInt(), int(months.indexOf(m.captured(2))) + 1, m.captured(1).toInt());
+    const QTime t(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!d.isValid() || !t.isValid()) return std::nullopt;
+    return QDateTime(d, t, QTimeZone::utc()).toMSecsSinceEpoch();
+  };
+  const QStringList pieces = {"1", "03", "123", " ", "  ", "Jun", "Foo", "jun", "2025", "14:05:00", "99:05:00", ":",
+                              "Tue, ", "GMT", "Jan", "31", "x", "_a1"};
+  std::mt19937 rng(7231);
+  for (int round = 0; round < 20000; ++round) {
+    QString text;
+    for (int i = 0, n = 1 + int(rng() % 10); i < n; ++i) text += pieces[int(rng() % pieces.size())];
+    if (round % 3 == 0) text = "Tue, " + pieces[int(rng() % 3)] + " " + pieces[int(rng() % 3) + 5] + " 2025 14:05:00 GMT";
+    const auto got = readDirectoryDate(text);
+    const auto want = oracle(text);
+    ASSERT_EQ(got.has_value(), want.has_value()) << text.toStdString();
+    if (got) {
+      EXPECT_EQ(got->toMSecsSinceEpoch(), *want) << text.toStdString();
+    }
+  }
 }
 
 TEST(DirectoryRecords, TextSearch) {
@@ -202,6 +240,83 @@ TEST(DirectoryAnswer, UsersComeInTheServersOrderOrTheAnswerFails) {
     const UserDirectory d = decodeUserDirectory(QByteArray(bad));
     EXPECT_FALSE(d.error.isEmpty()) << bad;
     EXPECT_TRUE(d.users.empty()) << bad;
+  }
+}
+
+// The answer's text is read in one pass without a document; it must read every account as
+// the document would, whatever shape the server's answer takes.
+TEST(DirectoryAnswer, TheOnePassReadsAsTheDocumentDoes) {
+  std::mt19937 rng(110);
+  const char* keys[] = {"uid", "email", "displayName", "createdAt", "lastSignIn", "lastActive", "providers",
+                        "emailConfirmed", "isAdmin", "disabled", "suspended", "other"};
+  auto value = [&](int depth, auto&& self) -> Json {
+    switch (rng() % 9) {
+      case 0: return nullptr;
+      case 1: return bool(rng() % 2);
+      case 2: return int(rng() % 100) - 50;
+      case 3: return 2.5;
+      case 4: return "Tue, 03 Jun 2025 14:05:00 GMT";
+      case 5: return "2025-06-0" + std::to_string(1 + rng() % 9) + "T10:00:00Z";
+      case 6: return std::string("x\"y\\z ") + char('a' + rng() % 26) + "\u00e9";
+      case 7: {
+        Json a = Json::array();
+        for (int i = 0, n = int(rng() % 4); i < n; ++i) a.push_back(depth < 3 ? self(depth + 1, self) : Json("google.com"));
+        return a;
+      }
+      default: {
+        Json o = Json::object();
+        if (depth < 3) o["uid"] = self(depth + 1, self);
+        return o;
+      }
+    }
+  };
+  const char* shapes[] = {
+      R"({"users": [{"providers": ["google.com"], "providers": "x"}]})",
+      R"({"users": [{"providers": "x", "providers": ["apple.com", 3, {"a": "password"}]}]})",
+      R"({"users": [{"uid": "a", "uid": 5, "email": {"email": "e"}, "displayName": ["n"]}]})",
+      R"({"users": [{"isAdmin": true, "isAdmin": "true", "disabled": true, "disabled": [true]}]})",
+      R"({"meta": {"users": [{"uid": "inner"}]}, "users": [{"uid": "outer", "n": {"users": []}}]})",
+      R"({"users": [{"uid": "first"}], "users": null})",
+      R"({"users": null, "users": [{"uid": "second"}]})",
+  };
+  std::vector<std::string> texts(std::begin(shapes), std::end(shapes));
+  for (int round = 0; round < 300; ++round) {
+    // Written by hand so that a member can come twice (a document keeps the last one).
+    std::string text = "{\"before\": " + value(0, value).dump() + ", \"users\": [";
+    const int n = int(rng() % 6);
+    for (int i = 0; i < n; ++i) {
+      text += i ? ",\n {" : "{";
+      for (int k = 0, m = int(rng() % 9); k < m; ++k) {
+        if (k) text += ", ";
+        text += std::string("\"") + keys[rng() % 12] + "\": " + value(0, value).dump();
+      }
+      text += "}";
+    }
+    text += "]";
+    if (rng() % 4 == 0) text += R"(, "users": [{"uid": "last"}])";
+    text += "}";
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const UserDirectory fromText = decodeUserDirectory(QByteArray::fromStdString(text));
+    const UserDirectory fromDocument = decodeUserDirectory(*json::parse(text));
+    ASSERT_EQ(fromText.error.isEmpty(), fromDocument.error.isEmpty()) << text;
+    ASSERT_EQ(fromText.users.size(), fromDocument.users.size()) << text;
+    for (size_t i = 0; i < fromText.users.size(); ++i) {
+      const auto& a = fromText.users[i];
+      const auto& b = fromDocument.users[i];
+      EXPECT_EQ(a.uid(), b.uid()) << text;
+      EXPECT_EQ(a.email(), b.email()) << text;
+      EXPECT_EQ(a.displayName(), b.displayName()) << text;
+      EXPECT_EQ(a.createdAt(), b.createdAt()) << text;
+      EXPECT_EQ(a.lastSeen(), b.lastSeen()) << text;
+      EXPECT_EQ(a.providers(), b.providers()) << text;
+      EXPECT_EQ(a.emailConfirmed(), b.emailConfirmed()) << text;
+      EXPECT_EQ(a.isAdmin(), b.isAdmin()) << text;
+      EXPECT_EQ(a.disabled(), b.disabled()) << text;
+      EXPECT_EQ(a.suspended(), b.suspended()) << text;
+      EXPECT_EQ(a.raw(), b.raw()) << text;  // each account's own object, read when asked
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QStringMatcher>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,11 +38,15 @@ class AdminUserSummary {
   // The text search: the query, trimmed and lower-cased, inside the e-mail or the display
   // name, or the trimmed query equal to the whole identifier.
   bool matches(const QString& query) const;
+  // The same with the query already trimmed, and a matcher of it lower-cased, for a pass
+  // over many accounts.
+  bool matchesPrepared(const QString& trimmed, const QStringMatcher& lowered) const;
 
   // For the directory's passes: instants in milliseconds since the epoch, the e-mail and
   // name lower-cased once.
   struct Data;
   const Data& data() const { return *d_; }
+  explicit AdminUserSummary(std::shared_ptr<const Data> data);
 
  private:
   std::shared_ptr<const Data> d_;

@@ -4,9 +4,10 @@
 
 #include "core/utils/json.h"
 
+#include <mutex>
+
 // What a record takes out of its object when it arrives.
 struct AdminUserSummary::Data {
-  Json raw;
   QString uid;
   QString email;
   QString emailLower;
@@ -21,4 +22,11 @@ struct AdminUserSummary::Data {
   bool isAdmin = false;
   bool disabled = false;
   bool suspended = false;
+
+  // The object as it arrived: its text from the directory's answer, read into a document
+  // the first time someone asks (a directory of fifty thousand accounts would otherwise
+  // hold fifty thousand trees nobody reads).
+  std::string rawText;
+  mutable std::mutex rawLock;
+  mutable std::optional<Json> raw;
 };

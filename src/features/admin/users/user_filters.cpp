@@ -180,6 +180,10 @@ int UserFilters::activeCount() const {
 }
 
 bool UserFilters::matches(const AdminUserSummary& user, const QDateTime& now) const {
+  return matchesAt(user, now.toMSecsSinceEpoch());
+}
+
+bool UserFilters::matchesAt(const AdminUserSummary& user, qint64 at) const {
   if (!states_.empty() &&
       std::none_of(states_.begin(), states_.end(), [&](UserStateFilter f) { return ::matches(f, user); }))
     return false;
@@ -189,7 +193,6 @@ bool UserFilters::matches(const AdminUserSummary& user, const QDateTime& now) co
   if (!signIns_.empty() &&
       std::none_of(signIns_.begin(), signIns_.end(), [&](SignInFilter f) { return ::matches(f, user); }))
     return false;
-  const qint64 at = now.toMSecsSinceEpoch();
   const auto& d = user.data();
   if (!passes(lastSeen_, d.lastSeen, at, lastSeenDates_)) return false;
   return passes(joined_, d.createdAt, at, joinedDates_);
@@ -233,10 +236,13 @@ std::vector<AdminUserSummary> filterUsers(const std::vector<AdminUserSummary>& u
                                           const QDateTime& now, const QString& query, UserSort sort) {
   std::vector<AdminUserSummary> kept;
   const bool anyFilter = filters.activeCount() > 0;
-  const bool anyQuery = !query.trimmed().isEmpty();
+  const QString trimmed = query.trimmed();
+  const QStringMatcher lowered(trimmed.toLower());
+  const qint64 at = now.toMSecsSinceEpoch();
   for (const AdminUserSummary& u : users) {
-    if (anyQuery && !u.matches(query)) continue;
-    if (anyFilter && !filters.matches(u, now)) continue;
+    // Both must pass; the flags and dates are cheaper than the text search, so they go first.
+    if (anyFilter && !filters.matchesAt(u, at)) continue;
+    if (!trimmed.isEmpty() && !u.matchesPrepared(trimmed, lowered)) continue;
     kept.push_back(u);
   }
   // Dates were read when the records arrived: the comparison only compares numbers.

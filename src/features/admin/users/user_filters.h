@@ -57,13 +57,13 @@ class UserFilters {
   // also sets `lastSeenDates` to the range given with it, or none, so that a time filter
   // other than "Pick dates…" drops its range; `joined` works the same.
   struct Change {
-    std::optional<std::vector<UserStateFilter>> states;
-    std::optional<std::vector<EmailFilter>> emails;
-    std::optional<std::vector<SignInFilter>> signIns;
-    std::optional<LastSeenFilter> lastSeen;
-    std::optional<UserDateRange> lastSeenDates;
-    std::optional<JoinedFilter> joined;
-    std::optional<UserDateRange> joinedDates;
+    std::optional<std::vector<UserStateFilter>> states = std::nullopt;
+    std::optional<std::vector<EmailFilter>> emails = std::nullopt;
+    std::optional<std::vector<SignInFilter>> signIns = std::nullopt;
+    std::optional<LastSeenFilter> lastSeen = std::nullopt;
+    std::optional<UserDateRange> lastSeenDates = std::nullopt;
+    std::optional<JoinedFilter> joined = std::nullopt;
+    std::optional<UserDateRange> joinedDates = std::nullopt;
   };
   UserFilters copyWith(const Change& change) const;
 
@@ -72,6 +72,8 @@ class UserFilters {
   bool isNone() const { return activeCount() == 0 && !lastSeenDates_ && !joinedDates_; }
   // Whether `user` passes every kind in use, at the local time `now`.
   bool matches(const AdminUserSummary& user, const QDateTime& now) const;
+  // The same with the time as milliseconds since the epoch, read once for a whole pass.
+  bool matchesAt(const AdminUserSummary& user, qint64 nowMs) const;
   std::vector<UserFilterChip> chips() const;
   // "3 Jun 2025", or "3 Jun 2025 – 9 Jun 2025"; no range gives the empty text.
   static QString datesLabel(const std::optional<UserDateRange>& range);

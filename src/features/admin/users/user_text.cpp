@@ -2,15 +2,27 @@
 
 #include "features/admin/users/admin_user_summary_data.h"
 
-#include <QLocale>
+#include <QTimeZone>
+#include <cstdio>
 #include <QStringList>
 
 namespace {
 
+// "3 Jun 2025, 14:05" in local time. Written by hand: the copy of ten thousand accounts
+// formats twenty thousand dates, and the locale's pattern formatter with the C library's
+// local-time conversion (which looks the zone up again each time) costs several times this.
 QString dateOr(const std::optional<qint64>& ms) {
   if (!ms) return QStringLiteral("never");
-  static const QLocale english(QLocale::English, QLocale::UnitedStates);
-  return english.toString(QDateTime::fromMSecsSinceEpoch(*ms), QStringLiteral("d MMM yyyy, HH:mm"));
+  static const QTimeZone zone = QTimeZone::systemTimeZone();
+  static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const QDateTime t = QDateTime::fromMSecsSinceEpoch(*ms, zone);
+  const QDate d = t.date();
+  const QTime h = t.time();
+  char buf[48];
+  const int n = std::snprintf(buf, sizeof buf, "%d %s %04d, %02d:%02d", d.day(), months[d.month() - 1], d.year(),
+                              h.hour(), h.minute());
+  return QString::fromLatin1(buf, n);
 }
 
 QString providerName(const QString& id) {
