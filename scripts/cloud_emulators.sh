@@ -240,7 +240,7 @@ WORK="$STATE/work"
 rm -rf "$WORK"
 mkdir -p "$WORK/functions" "$WORK/emulators" "$WORK/config/configstore" "$WORK/launcher" "$WORK/tmp"
 cp "$ASSETS/firestore.rules" "$ASSETS/storage.rules" "$WORK/"
-cp "$ASSETS/functions/index.js" "$ASSETS/functions/package.json" "$WORK/functions/"
+cp "$ASSETS/functions/"*.js "$ASSETS/functions/package.json" "$WORK/functions/"
 # A kept backend has a mailbox beside its data: account e-mails land there as files.
 if [ -n "$DATA" ]; then
   MAILBOX="$(dirname "$DATA")/mail"

@@ -140,8 +140,8 @@ exports.confirmEmailOwnership = post("confirmEmailOwnership", true, async (req, 
   res.status(200).json({ confirmed: true });
 });
 
-exports.rightToBeForgotten = post("rightToBeForgotten", true, async (req, res, user) => {
-  const uid = user.uid;
+// Everything stored for an account, then the account itself.
+async function forgetAccount(uid) {
   await getFirestore().recursiveDelete(getFirestore().doc("users/" + uid));
   // The file store's records and the account's share links go with it.
   await getFirestore().recursiveDelete(getFirestore().doc("user_files/" + uid));
@@ -149,6 +149,10 @@ exports.rightToBeForgotten = post("rightToBeForgotten", true, async (req, res, u
   await Promise.all(shares.docs.map((d) => d.ref.delete()));
   await getStorage().bucket().deleteFiles({ prefix: "users/" + uid + "/" });
   await getAuth().deleteUser(uid);
+}
+
+exports.rightToBeForgotten = post("rightToBeForgotten", true, async (req, res, user) => {
+  await forgetAccount(user.uid);
   res.status(200).json({ deleted: true });
 });
 
@@ -157,6 +161,9 @@ exports.adminPing = post("adminPing", true, async (req, res, user) => {
   if (user.admin !== true) return res.status(403).json({ error: "admin only" });
   res.status(200).json({ ok: true });
 });
+
+// The staff console's functions, in a module of their own.
+Object.assign(exports, require("./admin")({ post, forgetAccount }));
 
 // ---- The file store's functions ("My files", Zephyl) ----
 // The app asks for an upload slot (a "pending" record and the storage path the bytes go

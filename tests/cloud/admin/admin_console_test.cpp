@@ -1,0 +1,114 @@
+// The staff console's client against the emulators: the functions decide by the caller's
+// own admin claim, list the directory, act on accounts and keep an audit record of it.
+
+#include "cloud/accounts/accounts_env.h"
+#include "core/platform/document_store.h"
+#include "features/admin/services/admin_api.h"
+#include "features/admin/users/admin_user_summary.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AdminConsole : ::testing::Test {
+  void SetUp() override {
+    REQUIRE_EMULATORS();
+    app = std::make_unique<AppCloud>(env);
+    admin = std::make_unique<EmulatorAdmin>(env);
+  }
+  void TearDown() override { app.reset(); }
+
+  template <typename T>
+  QString failureOf(QCoro::Task<T> task) {
+    try {
+      await(std::move(task));
+    } catch (const std::exception& e) {
+      return QString::fromUtf8(e.what());
+    }
+    return {};
+  }
+  // Makes the signed-in account staff the way the server does, and takes the new token.
+  void makeStaff(const QString& uid) {
+    admin->updateAccount(uid, Json::parse(R"({"customAttributes": "{\"admin\": true}"})"));
+    await(app->auth().idToken(true));
+  }
+  std::optional<AdminUserSummary> find(const std::vector<AdminUserSummary>& users, const QString& uid) {
+    for (const auto& u : users)
+      if (u.uid() == uid) return u;
+    return std::nullopt;
+  }
+  std::vector<Json> auditOf(const QString& caller) {
+    std::vector<Json> out;
+    const auto docs = await(admin->store->queryCollection("admin_audit"));
+    for (const auto& d : docs)
+      if (d.data.value("caller", "") == caller.toStdString()) out.push_back(d.data);
+    return out;
+  }
+
+  CloudTestEnv env;
+  std::unique_ptr<AppCloud> app;
+  std::unique_ptr<EmulatorAdmin> admin;
+  const AdminApi& api = AdminApi::instance();
+};
+
+TEST_F(AdminConsole, OnlyStaffReachTheFunctionsAndTheAudit) {
+  const QString other = app->signUp(CloudTestEnv::uniqueEmail());
+  await(app->auth().signOut());
+  const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
+  EXPECT_EQ(failureOf(api.listUsers()), "admin only");
+  EXPECT_EQ(failureOf(api.accountAction(AccountAction::disable, {other}, "en")), "admin only");
+  EXPECT_FALSE(admin->account(other)->value("disabled", false));
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().queryCollection("admin_audit")), "permission-denied");
+  makeStaff(uid);
+  EXPECT_NO_THROW(await(app->store().queryCollection("admin_audit")));
+}
+
+TEST_F(AdminConsole, TheDirectoryAndTheActionsWithTheirAudit) {
+  const QString crewEmail = CloudTestEnv::uniqueEmail();
+  const QString crew = app->signUp(crewEmail);
+  await(admin->store->setDocument("users/" + crew,
+                                  Json{{"lastActive", DocumentStore::timestamp(QDateTime(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC))}},
+                                  false));
+  await(app->auth().signOut());
+  const QString staff = app->signUp(CloudTestEnv::uniqueEmail());
+  makeStaff(staff);
+
+  // The directory: sign-in times in the SDK's HTTP form, activity from the account's document.
+  const auto users = await(api.listUsers());
+  const auto row = find(users, crew);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->email(), crewEmail.toLower());
+  EXPECT_TRUE(row->createdAt());
+  EXPECT_TRUE(row->lastSignIn());
+  ASSERT_TRUE(row->lastActive());
+  EXPECT_EQ(row->lastActive()->toUTC(), QDateTime(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC));
+  EXPECT_EQ(row->providers(), QStringList({"password"}));
+  EXPECT_TRUE(find(users, staff)->isAdmin());
+
+  // Actions: a reset e-mail is made, a staff account is not deleted, one without an ID is not sent.
+  EXPECT_TRUE(await(api.accountAction(AccountAction::sendPasswordReset, {crew}, "en")).isEmpty());
+  EXPECT_EQ(admin->oobCodes(crewEmail, "PASSWORD_RESET").size(), 1);
+  EXPECT_EQ(await(api.accountAction(AccountAction::deleteAccount, {staff, ""}, "en")),
+            QStringList({staff + ": admin accounts are refused", "(no user ID): not sent"}));
+  EXPECT_TRUE(admin->account(staff));
+  EXPECT_TRUE(await(api.accountAction(AccountAction::disable, {crew}, "en")).isEmpty());
+  EXPECT_TRUE(admin->account(crew)->value("disabled", false));
+
+  const auto audit = auditOf(staff);
+  ASSERT_EQ(audit.size(), 3u);
+  QStringList actions;
+  for (const auto& a : audit) actions << QString::fromStdString(a.value("action", ""));
+  actions.sort();
+  EXPECT_EQ(actions, QStringList({"delete", "disable", "sendPasswordReset"}));
+  for (const auto& a : audit) {
+    EXPECT_TRUE(a.contains("at"));
+    EXPECT_FALSE(a["targets"].empty());
+    for (const auto& t : a["targets"]) EXPECT_NE(t.get<std::string>(), "");  // never an empty ID
+  }
+
+  // The disabled account can no longer sign in.
+  await(app->auth().signOut());
+  EXPECT_FALSE(failureCode<CloudAuthError>(app->auth().signInWithPassword(crewEmail, "secret-pass-1")).isEmpty());
+}
+
+}  // namespace

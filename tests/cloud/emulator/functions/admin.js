@@ -1,0 +1,111 @@
+// The staff console's functions. Each reads the caller's verified ID token and refuses
+// anyone without the "admin" claim (403); every change leaves an "admin_audit" record of
+// who did what to whom, stamped with the server's time.
+const { getAuth } = require("firebase-admin/auth");
+const { getFirestore, FieldValue } = require("firebase-admin/firestore");
+
+module.exports = ({ post, forgetAccount }) => {
+  function staffPost(name, handler) {
+    return post(name, true, async (req, res, user) => {
+      if (user.admin !== true) return res.status(403).json({ error: "admin only" });
+      await handler(req.body || {}, res, user);
+    });
+  }
+
+  async function audit(user, action, targets, extra = {}) {
+    await getFirestore().collection("admin_audit").add({
+      caller: user.uid,
+      action,
+      targets,
+      ...extra,
+      at: FieldValue.serverTimestamp(),
+    });
+  }
+
+  function isoOf(value) {
+    if (!value) return undefined;
+    if (typeof value === "string") return value;
+    if (typeof value.toDate === "function") return value.toDate().toISOString();
+    return undefined;
+  }
+
+  // Every account, 1,000 at a time through the SDK, answered at once. Sign-in times are the
+  // SDK's HTTP dates; "lastActive" is the ISO time of the account's document, when seeded.
+  const listUsers = staffPost("adminListUsers", async (body, res) => {
+    const users = [];
+    let page;
+    do {
+      const result = await getAuth().listUsers(1000, page);
+      users.push(...result.users);
+      page = result.pageToken;
+    } while (page);
+    const docs = users.length
+      ? await getFirestore().getAll(...users.map((u) => getFirestore().doc("users/" + u.uid)))
+      : [];
+    const out = users.map((u, i) => {
+      const data = docs[i] && docs[i].exists ? docs[i].data() : {};
+      const entry = {
+        uid: u.uid,
+        email: u.email || "",
+        createdAt: u.metadata.creationTime,
+        providers: (u.providerData || []).map((p) => p.providerId),
+        emailConfirmed: !!u.emailVerified,
+        isAdmin: !!(u.customClaims && u.customClaims.admin === true),
+        disabled: !!u.disabled,
+        suspended: data.aiSuspended === true,
+      };
+      if (u.displayName) entry.displayName = u.displayName;
+      if (u.metadata.lastSignInTime) entry.lastSignIn = u.metadata.lastSignInTime;
+      const active = isoOf(data.lastActive);
+      if (active) entry.lastActive = active;
+      return entry;
+    });
+    res.status(200).json({ users: out });
+  });
+
+  const actions = {
+    disable: (uid) => getAuth().updateUser(uid, { disabled: true }),
+    enable: (uid) => getAuth().updateUser(uid, { disabled: false }),
+    signOut: (uid) => getAuth().revokeRefreshTokens(uid),
+    verifyEmail: (uid) => getAuth().updateUser(uid, { emailVerified: true }),
+    // The emulator keeps the e-mail's code where the tests read it.
+    sendPasswordReset: async (uid) => {
+      const account = await getAuth().getUser(uid);
+      if (!account.email) throw new Error("no e-mail address");
+      await getAuth().generatePasswordResetLink(account.email);
+    },
+    delete: async (uid) => {
+      const account = await getAuth().getUser(uid);
+      if (account.customClaims && account.customClaims.admin === true) throw new Error("admin accounts are refused");
+      await forgetAccount(uid);
+    },
+  };
+
+  // One action on each named account; a result per account, in the order given.
+  const accountAction = staffPost("adminAccountAction", async (body, res, user) => {
+    const action = body.action;
+    const uids = Array.isArray(body.uids) ? body.uids : null;
+    if (typeof action !== "string" || !Object.prototype.hasOwnProperty.call(actions, action) || !uids) {
+      return res.status(400).json({ error: "unknown action or no accounts" });
+    }
+    const results = [];
+    for (const uid of uids) {
+      if (typeof uid !== "string" || uid === "") {
+        results.push({ uid: typeof uid === "string" ? uid : "", ok: false, error: "no user ID" });
+        continue;
+      }
+      try {
+        await actions[action](uid);
+        results.push({ uid, ok: true });
+      } catch (e) {
+        results.push({ uid, ok: false, error: String((e && e.message) || e) });
+      }
+    }
+    await audit(user, action, uids.filter((u) => typeof u === "string"), {
+      failed: results.filter((r) => !r.ok).map((r) => r.uid),
+    });
+    res.status(200).json({ results });
+  });
+
+  return { adminListUsers: listUsers, adminAccountAction: accountAction };
+};
