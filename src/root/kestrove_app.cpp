@@ -22,6 +22,7 @@
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
 #include "features/academy/academy_install.h"
+#include "features/admin/admin_install.h"
 #include "features/academy/model3d/academy_3d_panel.h"
 #include "features/auth/auth_install.h"
 #include "features/auth/screens/auth_gate.h"
@@ -70,6 +71,7 @@ void registerBuiltScreens() {
   ConversionsFamily::install();
   SettingsFamily::install();
   AcademyRoutes::install();
+  AdminRoutes::install();
 }
 }  // namespace
 

@@ -1,0 +1,80 @@
+#include "core/widgets/date_range_picker.h"
+
+#include "core/widgets/dialogs.h"
+
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using Range = std::pair<QDate, QDate>;
+
+// Two days, the first never after the second: moving one past the other moves both.
+class DateRangeDialog : public DialogBody {
+ public:
+  using Result = Range;
+  DateRangeDialog(QDate first, QDate last, std::optional<Range> initial) {
+    setObjectName(QStringLiteral("date_range_dialog"));
+    setMaxBodyWidth(380);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(24, 20, 24, 16);
+    v->setSpacing(14);
+    auto* title = new QLabel(tr("Pick dates"), this);
+    QFont f = title->font();
+    f.setPixelSize(18);
+    f.setWeight(QFont::DemiBold);
+    title->setFont(f);
+    v->addWidget(title);
+    auto* form = new QFormLayout;
+    auto edit = [&](const char* name, QDate value) {
+      auto* e = new QDateEdit(this);
+      e->setObjectName(QString::fromLatin1(name));
+      e->setCalendarPopup(true);
+      e->setDisplayFormat(QStringLiteral("d MMM yyyy"));
+      e->setDateRange(first, last);
+      e->setDate(value);
+      e->setMinimumHeight(36);
+      return e;
+    };
+    const Range start = initial.value_or(Range{last, last});
+    from_ = edit("date_range_from", start.first);
+    to_ = edit("date_range_to", start.second);
+    form->addRow(tr("From"), from_);
+    form->addRow(tr("To"), to_);
+    v->addLayout(form);
+    connect(from_, &QDateEdit::dateChanged, this, [this](QDate d) {
+      if (to_->date() < d) to_->setDate(d);
+    });
+    connect(to_, &QDateEdit::dateChanged, this, [this](QDate d) {
+      if (from_->date() > d) from_->setDate(d);
+    });
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("date_range_cancel"));
+    cancel->setProperty("flat", true);
+    auto* ok = new QPushButton(tr("Save"), this);
+    ok->setObjectName(QStringLiteral("date_range_save"));
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    v->addLayout(row);
+    connect(cancel, &QPushButton::clicked, this, [this] { dismiss(); });
+    connect(ok, &QPushButton::clicked, this, [this] { finish(QVariant::fromValue(Range{from_->date(), to_->date()})); });
+  }
+
+ private:
+  QDateEdit* from_ = nullptr;
+  QDateEdit* to_ = nullptr;
+};
+
+}  // namespace
+
+QCoro::Task<std::optional<Range>> pickDateRange(QWidget* context, QDate first, QDate last, std::optional<Range> initial) {
+  auto asking = showDialog<DateRangeDialog>(context, first, last, initial);
+  co_return co_await asking;
+}

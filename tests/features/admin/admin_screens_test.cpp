@@ -1,0 +1,245 @@
+#include "core/auth/admin_access.h"
+#include "core/cloud/cloud_start.h"
+#include "core/config/firebase_endpoints.h"
+#include "core/diagnostics/detached_task.h"
+#include "core/routing/navigator.h"
+#include "fakes/data_layer_env.h"
+#include "fakes/fake_cloud_session.h"
+#include "fakes/screen_shots.h"
+#include "features/admin/screens/admin_dashboard_screen.h"
+#include "features/admin/services/admin_api.h"
+#include "features/admin/views/admin_confirm.h"
+#include "features/admin/views/admin_users_tab.h"
+#include "support/run_until.h"
+#include "support/stand_in_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+TEST(AdminOpening, TheArgumentChoosesTheFirstTab) {
+  const struct {
+    QVariant argument;
+    AdminOpening opening;
+  } cases[] = {
+      {QVariant(), {}},
+      {QVariant(QStringLiteral("users")), {}},
+      {QVariant(QStringLiteral("Feedback")), {}},
+      {QVariant(5), {}},
+      {QVariant(QStringLiteral("feedback")), {AdminTab::feedback, false, std::nullopt}},
+      {QVariant(QStringLiteral("ai_usage")), {AdminTab::aiUsage, false, std::nullopt}},
+      {QVariant(QStringLiteral("errors")), {AdminTab::problems, false, std::nullopt}},
+      {QVariant(QStringLiteral("stats")), {AdminTab::statistics, false, std::nullopt}},
+      {QVariant(QStringLiteral("notifications")), {AdminTab::notifications, false, std::nullopt}},
+      {QVariant(QStringLiteral("school")), {AdminTab::school, false, std::nullopt}},
+      {QVariant(QStringLiteral("models")), {AdminTab::vessio, false, std::nullopt}},
+      {QVariant(QStringLiteral("reports")), {AdminTab::vessio, true, std::nullopt}},
+      {QVariant(QStringLiteral("report:abc")), {AdminTab::vessio, true, QStringLiteral("abc")}},
+      {QVariant(QStringLiteral("report:")), {AdminTab::vessio, true, QString()}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(adminOpeningFor(c.argument), c.opening) << c.argument.toString().toStdString();
+}
+
+TEST(AdminTexts, AgesAndTargets) {
+  const QDateTime now(QDate(2025, 6, 30), QTime(12, 0));
+  EXPECT_EQ(adminAgo(now.addSecs(-59 * 60), now), "59 min ago");
+  EXPECT_EQ(adminAgo(now.addSecs(-60 * 60), now), "1 h ago");
+  EXPECT_EQ(adminAgo(now.addSecs(-30), now), "just now");
+  EXPECT_EQ(adminAgo(now.addSecs(600), now), "just now");
+  EXPECT_EQ(adminAgo(now.addDays(-29), now), "29 d ago");
+  EXPECT_EQ(adminAgo(now.addDays(-31), now), "30 May 2025");
+  EXPECT_EQ(adminTargetLines({"a"}), QStringList({"User:", "• a"}));
+  const QStringList seven = adminTargetLines({"a", "b", "c", "d", "e", "f", "g"});
+  EXPECT_EQ(seven.size(), 8);
+  EXPECT_EQ(seven.front(), "7 users:");
+  EXPECT_EQ(seven.back(), "• and 1 more");
+}
+
+// The console over a stand-in of the admin functions, signed in as staff, on a navigator.
+class AdminScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = CloudStart::options();
+    CloudOptions o;
+    o.projectId = "demo-kestrove";
+    o.emulators = CloudEmulators::onHost("127.0.0.1", 9, 9, 9, server.port());
+    CloudStart::setOptions(o);
+    FirebaseEndpoints::setConfig({"demo-kestrove", "us-central1", QUrl(server.origin())});
+    server.handler = [this](const StandInServer::Request& r) {
+      const QString name = r.path.section('/', -1);
+      if (name == "adminListUsers") return StandInServer::Reply{200, "application/json", directory, {}};
+      if (name == "adminAccountAction") return StandInServer::Reply{200, "application/json", R"({"results": []})", {}};
+      return StandInServer::Reply{404, "application/json", "{}", {}};
+    };
+    env.signIn("staff");
+    AdminAccess::isAdmin().setValue(true);
+    window = new QWidget;
+    window->resize(1100, 760);
+    nav = new Navigator(window);
+    nav->resize(1100, 760);
+    window->show();
+  }
+  void TearDown() override {
+    delete window;
+    AdminAccess::resetForTesting();
+    CloudStart::setOptions(previous);
+  }
+  template <typename W = QWidget>
+  W* find(const QString& name) const {
+    return window->findChild<W*>(name);
+  }
+  AdminUsersTab* openUsers() {
+    auto* tab = new AdminUsersTab(AdminApi::instance());
+    tab->setNowForTesting(QDateTime(QDate(2026, 3, 1), QTime(14, 0)));
+    startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/admin_users", {}}, tab)), "test");
+    EXPECT_TRUE(runUntil([tab] { return !tab->users().empty() || tab->findChild<QLabel*>("admin_users_error")->isVisible(); }, 20000));
+    return tab;
+  }
+  static void settle() {
+    for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
+  }
+
+  QByteArray directory = R"({"users": [
+    {"uid": "u1", "email": "driller@rig.example", "lastSignIn": "Sun, 01 Mar 2026 13:01:00 GMT", "providers": ["password"], "emailConfirmed": true},
+    {"uid": "u2", "email": "mud@rig.example", "displayName": "Mud Engineer", "providers": ["google.com"], "isAdmin": true, "emailConfirmed": true},
+    {"uid": "u3", "email": "", "disabled": true, "createdAt": "2026-01-05T08:00:00Z"}]})";
+  CloudOptions previous;
+  DataLayerEnv env;
+  StandInServer server;
+  QWidget* window = nullptr;
+  Navigator* nav = nullptr;
+};
+
+TEST_F(AdminScreens, TheConsoleShowsItsToolsOnlyToStaffAndOpensAReportOnce) {
+  AdminAccess::isAdmin().setValue(false);
+  auto* screen = new AdminDashboardScreen(QStringLiteral("report:abc"));
+  startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/admin_dashboard", {}}, screen)), "test");
+  settle();
+  EXPECT_FALSE(screen->tabs());  // the title alone
+  const int depth = nav->depth();
+  AdminAccess::isAdmin().setValue(true);
+  ASSERT_TRUE(runUntil([&] { return nav->depth() == depth + 1; }, 5000));
+  ASSERT_TRUE(screen->tabs());
+  EXPECT_EQ(screen->tabs()->count(), 13);
+  EXPECT_EQ(screen->tabs()->currentIndex(), int(AdminTab::vessio));
+  auto* report = qobject_cast<QWidget*>(nav->top()->widget());
+  EXPECT_EQ(report->objectName(), "admin_report_session");
+  EXPECT_EQ(report->property("reportId").toString(), "abc");
+  // Back on the console, a change of the flag opens nothing again.
+  nav->maybePop();
+  ASSERT_TRUE(runUntil([&] { return nav->depth() == depth; }, 5000));
+  AdminAccess::isAdmin().setValue(false);
+  AdminAccess::isAdmin().setValue(true);
+  settle();
+  EXPECT_EQ(nav->depth(), depth);
+  // The Users tab is built when it is opened.
+  screen->tabs()->setCurrentIndex(0);
+  EXPECT_TRUE(screen->page(AdminTab::users));
+}
+
+TEST_F(AdminScreens, SearchSelectionAndTheirCounts) {
+  AdminUsersTab* tab = openUsers();
+  auto* summary = find<QLabel>("admin_users_summary");
+  EXPECT_EQ(summary->text(), QString::fromUtf8("3 of 3 users · last seen"));
+  EXPECT_EQ(tab->visible().front().uid(), "u1");  // the only one seen
+  EXPECT_TRUE(find<QToolButton>("admin_users_filters")->isEnabled());
+
+  find<QCheckBox>("admin_users_select_all")->click();
+  EXPECT_EQ(tab->selection().size(), 3);
+  EXPECT_TRUE(find("admin_users_selection_scroll")->isVisible());
+  QTest::keyClicks(find<QLineEdit>("admin_users_search"), "mud");
+  EXPECT_EQ(tab->visible().size(), 1u);
+  EXPECT_TRUE(find<QCheckBox>("admin_users_select_all")->isChecked());
+  EXPECT_EQ(summary->text(), QString::fromUtf8("3 selected · 2 not shown by this search or filter"));
+  // The copy takes the hidden ones too: the shown one first.
+  find<QPushButton>("admin_users_copy")->click();
+  const QString copied = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(copied.startsWith("Email: mud@rig.example\nName: Mud Engineer")) << copied.toStdString();
+  EXPECT_EQ(copied.count("User ID: "), 3);
+
+  find<QLineEdit>("admin_users_search")->setText("nobody here");
+  EXPECT_EQ(qobject_cast<QStackedWidget*>(find("admin_users_no_match")->parentWidget())->currentWidget()->objectName(),
+            "admin_users_no_match");
+  find<QPushButton>("admin_users_clear_search_filters")->click();
+  EXPECT_EQ(find<QLineEdit>("admin_users_search")->text(), "");
+  EXPECT_EQ(tab->visible().size(), 3u);
+  find<QPushButton>("admin_users_clear_selection")->click();
+  EXPECT_TRUE(tab->selection().isEmpty());
+  EXPECT_FALSE(find("admin_users_selection_scroll")->isVisible());
+}
+
+TEST_F(AdminScreens, ABulkActionIsConfirmedThenSentForEverySelectedAccount) {
+  AdminUsersTab* tab = openUsers();
+  tab->toggle("u3");
+  tab->toggle("u1");
+  find<QPushButton>("admin_users_action_disable")->click();
+  ASSERT_TRUE(runUntil([&] { return find("admin_confirm_dialog") != nullptr; }, 5000));
+  EXPECT_EQ(find<QLabel>("admin_confirm_count")->text(), "2 users:");
+  auto* confirm = find<QPushButton>("admin_confirm_confirm");
+  EXPECT_EQ(confirm->text(), "Apply to 2");
+  const int before = int(server.requests.size());
+  confirm->click();
+  ASSERT_TRUE(runUntil([&] {
+    for (qsizetype i = before; i < server.requests.size(); ++i)
+      if (server.requests[i].path.endsWith("adminAccountAction")) return true;
+    return false;
+  }, 10000));
+  QByteArray sent;
+  for (qsizetype i = before; i < server.requests.size(); ++i)
+    if (server.requests[i].path.endsWith("adminAccountAction")) sent = server.requests[i].body;
+  // In the directory's order, whatever order they were chosen in.
+  EXPECT_TRUE(sent.contains(R"("uids":["u1","u3"])")) << sent.toStdString();
+  EXPECT_TRUE(sent.contains(R"("action":"disable")"));
+  // Cancelled: nothing is sent.
+  find<QPushButton>("admin_users_action_delete")->click();
+  ASSERT_TRUE(runUntil([&] { return find<QPushButton>("admin_confirm_cancel") != nullptr; }, 5000));
+  const int now = int(server.requests.size());
+  find<QPushButton>("admin_confirm_cancel")->click();
+  settle();
+  for (qsizetype i = now; i < server.requests.size(); ++i) EXPECT_FALSE(server.requests[i].path.endsWith("adminAccountAction"));
+}
+
+TEST_F(AdminScreens, AnEmptyDirectoryAndAFailedLoad) {
+  directory = R"({"users": []})";
+  AdminUsersTab* tab = new AdminUsersTab(AdminApi::instance());
+  startDetached(nav->push(std::make_unique<Route>(RouteSettings{"/admin_users", {}}, tab)), "test");
+  ASSERT_TRUE(runUntil([&] { return find<QToolButton>("admin_users_reload")->isEnabled(); }, 20000));
+  EXPECT_EQ(find<QLabel>("admin_users_summary")->text(), QString::fromUtf8("0 of 0 users · last seen"));
+  EXPECT_FALSE(find<QToolButton>("admin_users_filters")->isEnabled());
+  EXPECT_FALSE(find("admin_users_no_match")->isVisible());
+  directory = "not json";
+  find<QToolButton>("admin_users_reload")->click();
+  ASSERT_TRUE(runUntil([&] { return find<QLabel>("admin_users_error")->isVisible(); }, 20000));
+  EXPECT_EQ(find<QLabel>("admin_users_error")->text(), "Could not load users: The directory's answer is not JSON.");
+}
+
+TEST_F(AdminScreens, Shots) {
+  if (!shots::enabled()) GTEST_SKIP() << "screenshots are taken only with KESTROVE_SHOTS set";
+  shots::capture("admin-users", [&]() -> QWidget* {
+    auto* screen = new AdminDashboardScreen();
+    runUntil([screen] {
+      auto* tab = screen->findChild<AdminUsersTab*>();
+      return tab && !tab->users().empty();
+    }, 20000);
+    auto* tab = screen->findChild<AdminUsersTab*>();
+    tab->setNowForTesting(QDateTime(QDate(2026, 3, 1), QTime(14, 0)));
+    tab->toggle("u2");
+    tab->setFilters(UserFilters().copyWith({.states = std::vector{UserStateFilter::active}}));
+    tab->setFilters(UserFilters());
+    return screen;
+  });
+}
+
+}  // namespace
