@@ -57,6 +57,14 @@ std::optional<double> digitsValue(QStringView digits) {
   return v;
 }
 
+// Every number the cells are read as starts with a digit, a sign, a point, a comma or a
+// slash: other texts are passed over without trying the patterns.
+bool mayBeNumber(const QString& t) {
+  if (t.isEmpty()) return false;
+  const QChar c = t[0];
+  return (c >= u'0' && c <= u'9') || c == u'-' || c == u'+' || c == u'.' || c == u',' || c == u'/';
+}
+
 }  // namespace
 
 QString unitKey(const QString& unit) {
@@ -71,7 +79,7 @@ QString unitKey(const QString& unit) {
 std::optional<QString> cellUnit(const AuditCell& cell) {
   if (!std::holds_alternative<QString>(cell)) return std::nullopt;
   const QString t = std::get<QString>(cell).trimmed();
-  if (t.size() > kMaxNumberText) return std::nullopt;
+  if (t.size() > kMaxNumberText || !mayBeNumber(t)) return std::nullopt;
   const auto m = withUnit().match(t);
   if (!m.hasMatch()) return std::nullopt;
   return unitKey(m.captured(2));
@@ -100,7 +108,7 @@ std::pair<std::optional<double>, bool> DataAudit::sizeOf(const AuditCell& cell) 
   t.remove(QChar(0x201D));
   t = t.trimmed();
   if (t.isEmpty()) return {std::nullopt, true};
-  if (t.size() > kMaxNumberText) return {std::nullopt, false};
+  if (t.size() > kMaxNumberText || !mayBeNumber(t)) return {std::nullopt, false};
   if (const auto m = mixed().match(t); m.hasMatch()) {
     const auto w = digitsValue(m.capturedView(1)), n = digitsValue(m.capturedView(2)), d = digitsValue(m.capturedView(3));
     if (!w || !n || !d || *d == 0) return {std::nullopt, false};
@@ -124,7 +132,7 @@ std::optional<double> DataAudit::number(const AuditCell& cell) {
     return *d;
   }
   QString t = cellText(cell);
-  if (t.isEmpty() || t.size() > kMaxNumberText) return std::nullopt;
+  if (t.isEmpty() || t.size() > kMaxNumberText || !mayBeNumber(t)) return std::nullopt;
   if (const auto m = withUnit().match(t); m.hasMatch()) t = m.captured(1);
   t = t.trimmed();
   if (thousands().match(t).hasMatch()) {
@@ -144,7 +152,10 @@ bool DataAudit::isError(const AuditCell& cell) {
   return s.startsWith(u'#') && s.size() <= 8 && errorValue().match(s).hasMatch();
 }
 
-bool DataAudit::skip(const AuditCell& cell) { return cellText(cell) == kMark || isError(cell); }
+bool DataAudit::skip(const AuditCell& cell) {
+  const auto* t = std::get_if<QString>(&cell);
+  return t && (t->trimmed() == kMark || isError(cell));
+}
 
 QString DataAudit::unitOf(const QString& header) {
   QString h = header.toLower().trimmed();

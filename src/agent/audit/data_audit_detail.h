@@ -18,7 +18,8 @@ const QRegularExpression& footLabel();
 const QRegularExpression& label();
 const QRegularExpression& formLabel();
 bool hasText(const AuditCell& cell);
-AuditCell at(const AuditRow& row, int column);
+// The cell at a position; an empty cell past the row's end.
+const AuditCell& at(const AuditRow& row, int column);
 bool isTextCell(const AuditCell& cell);
 // Whole numbers that are safe to cast: finite, integral and within 2^53.
 std::optional<qint64> wholeOf(double v);

@@ -30,9 +30,17 @@ const QRegularExpression& formLabel() {
   static const QRegularExpression re(QStringLiteral("^[A-Za-z .]{3,30}:\\s"));
   return re;
 }
-bool hasText(const AuditCell& cell) { return !DataAudit::cellText(cell).isEmpty(); }
-AuditCell at(const AuditRow& row, int column) {
-  if (column < 0 || column >= row.size()) return {};
+bool hasText(const AuditCell& cell) {
+  if (const auto* t = std::get_if<QString>(&cell)) {
+    for (const QChar c : *t)
+      if (!c.isSpace()) return true;
+    return false;
+  }
+  return !isEmptyCell(cell);
+}
+const AuditCell& at(const AuditRow& row, int column) {
+  static const AuditCell empty;
+  if (column < 0 || column >= row.size()) return empty;
   return row[column];
 }
 bool isTextCell(const AuditCell& cell) { return std::holds_alternative<QString>(cell); }
@@ -458,7 +466,7 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
   for (const auto& dr : rows) {
     bool counts = false, foot = false;
     for (const auto& [c, h] : block) {
-      const AuditCell cell = at(dr.second, c);
+      const AuditCell& cell = at(dr.second, c);
       if (c != numberCol && c != totalCol && hasText(cell)) counts = true;
       if (hasText(cell) && footLabel().match(cellText(cell)).hasMatch()) foot = true;
     }
@@ -526,7 +534,7 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
     int emptyCount = 0;
     QStringList units;
     for (const auto& [n, cells] : data) {
-      const AuditCell cell = at(cells, c);
+      const AuditCell& cell = at(cells, c);
       if (!hasText(cell)) {
         ++emptyCount;
         if (empty.size() < 8) empty.append(QString::number(n));
@@ -554,7 +562,7 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
   const double odLimit = sizeLimit(odCol), idLimit = sizeLimit(idCol);
   auto sizeIn = [&](int c, const AuditRow& cells) -> std::pair<std::optional<double>, bool> {
     if (c < 0) return {std::nullopt, true};
-    const AuditCell cell = at(cells, c);
+    const AuditCell& cell = at(cells, c);
     if (!hasText(cell) || skip(cell)) return {std::nullopt, true};
     if (const auto v = number(cell)) return {v, true};
     return sizeOf(cell);
@@ -590,7 +598,7 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
                                            QRegularExpression::CaseInsensitiveOption);
     QList<Entry> entries;
     for (const auto& [n, cells] : data) {
-      const AuditCell cell = at(cells, lengthCol);
+      const AuditCell& cell = at(cells, lengthCol);
       if (!hasText(cell) || skip(cell)) continue;
       const auto v = number(cell);
       const QString w = who(n, cells);
@@ -619,7 +627,7 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
     std::optional<double> p, x;
     int wrong = 0;
     for (const auto& [n, cells] : data) {
-      const AuditCell cell = at(cells, totalCol);
+      const AuditCell& cell = at(cells, totalCol);
       if (!hasText(cell)) {
         x.reset();
         continue;
@@ -737,7 +745,7 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
           bad(who(n, cells) + QStringLiteral(": ") + h + u' ' + g(*v) + QStringLiteral(" can't be negative."));
     int withText = 0, numeric = 0;
     for (const auto& [n, cells] : data) {
-      const AuditCell cell = at(cells, c);
+      const AuditCell& cell = at(cells, c);
       if (!hasText(cell)) continue;
       ++withText;
       if (number(cell)) ++numeric;
@@ -746,7 +754,7 @@ Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) 
       QList<Entry> entries;
       QList<double> numbers;
       for (const auto& [n, cells] : data) {
-        const AuditCell cell = at(cells, c);
+        const AuditCell& cell = at(cells, c);
         if (!hasText(cell)) continue;
         if (const auto v = number(cell)) {
           entries.append({n, cells, *v});

@@ -23,13 +23,14 @@ bool isWordChar(QChar c) {
 // not unescaped here.
 std::optional<QStringView> attr(QStringView tag, QStringView name) {
   for (const QChar quote : {QChar(u'"'), QChar(u'\'')}) {
-    const QString key = QStringLiteral(" ") + name.toString() + QStringLiteral("=") + quote;
-    const qsizetype at = tag.indexOf(key);
-    if (at < 0) continue;
-    const qsizetype from = at + key.size();
-    const qsizetype end = tag.indexOf(quote, from);
-    if (end < 0) continue;
-    return tag.mid(from, end - from);
+    for (qsizetype at = tag.indexOf(name); at >= 0; at = tag.indexOf(name, at + 1)) {
+      const qsizetype eq = at + name.size();
+      if (at == 0 || tag[at - 1] != u' ' || eq + 1 >= tag.size() || tag[eq] != u'=' || tag[eq + 1] != quote) continue;
+      const qsizetype from = eq + 2;
+      const qsizetype end = tag.indexOf(quote, from);
+      if (end < 0) break;
+      return tag.mid(from, end - from);
+    }
   }
   return std::nullopt;
 }
