@@ -1,5 +1,6 @@
 #include "agent/audit/document_check.h"
 
+#include "core/ai/gemini_service.h"
 #include "core/runtime/time_limit.h"
 #include "core/utils/json.h"
 
@@ -160,6 +161,14 @@ QCoro::Task<QStringList> DocumentCheck::translated(QStringList lines, QString la
     out.append(l);
   }
   co_return out.size() == lines.size() ? out : lines;
+}
+
+DocumentCheck::Ask DocumentCheck::liveAsk() {
+  return [](QString prompt) -> QCoro::Task<QString> {
+    auto asked = GeminiService::instance().generateText(2048, prompt, QString());
+    const GeminiTextReply reply = co_await asked;
+    co_return reply.text;
+  };
 }
 
 std::optional<QString> DocumentCheck::languageFor(const QString& reply, const QString& languageCode,

@@ -40,6 +40,8 @@ class DocumentCheck {
   // The tables of a text written with vertical bars.
   static QList<QList<QStringList>> tablesIn(const QString& text);
   static QCoro::Task<QStringList> translated(QStringList lines, QString language, Ask ask);
+  // The translating ask through the AI gateway's text model.
+  static Ask liveAsk();
   static std::optional<QString> languageFor(const QString& reply, const QString& languageCode,
                                             const QString& languageName);
   static bool fileIsChecked(const QString& fileName);

@@ -99,6 +99,13 @@ TEST(DocumentCheck, NamesLanguagesAndTranslations) {
   EXPECT_EQ(loop::run(DocumentCheck::translated(lines, "Spanish", failing)), lines);
 }
 
+TEST_F(DocumentCheckLive, TranslatesThroughTheTextModel) {
+  standIn.onFunction("aiGateway", Reply::json(200, modelReply("Fila 2.\nFila 4.")));
+  EXPECT_EQ(loop::run(DocumentCheck::translated({"Row 2.", "Row 4."}, "Spanish", DocumentCheck::liveAsk())),
+            (QStringList{"Fila 2.", "Fila 4."}));
+  EXPECT_NE(standIn.requests.last().body.indexOf("Translate each line into Spanish."), -1);
+}
+
 TEST_F(DocumentCheckLive, LargeReplyTablesAreCheckedByRowsWithoutReadingPages) {
   standIn.onFunction("aiGateway", Reply::json(200, modelReply(tallyReading().dump())));
   const auto result = check({photo("page1.png")}, "Here is the tally:\n" + markdownTable(6));
