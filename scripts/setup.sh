@@ -46,6 +46,9 @@ PACKAGES=(
   poppler-utils libreoffice-writer-nogui libreoffice-calc-nogui
   # the photo benchmark's peer (rotate, crop, black and white)
   imagemagick
+  # the assistant's workbook reader: a second producer of test workbooks and the
+  # benchmark's peers (read-only openpyxl, xlsx2csv)
+  python3-openpyxl xlsx2csv
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi

@@ -1,12 +1,13 @@
 #include "features/files/services/brain_text.h"
 
+#include "core/files/office_archive.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 
 #include <pugixml.hpp>
-#include <zip.h>
 
 #include <algorithm>
 #include <cstring>
@@ -68,74 +69,7 @@ QString plainTextOf(const QByteArray& bytes) {
 
 // ---- office archives
 
-struct PastBounds : std::runtime_error {
-  PastBounds() : std::runtime_error("past the bounds") {}
-};
-
-class Archive {
- public:
-  explicit Archive(const QByteArray& bytes) : bytes_(bytes) {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &err);
-    if (!src) throw std::runtime_error("not an archive");
-    zip_ = zip_open_from_source(src, ZIP_RDONLY, &err);
-    if (!zip_) {
-      zip_source_free(src);
-      zip_error_fini(&err);
-      throw std::runtime_error("not an archive");
-    }
-    zip_error_fini(&err);
-    if (zip_get_num_entries(zip_, 0) > OfficeBounds::kMaxEntries) throw PastBounds();
-  }
-  ~Archive() {
-    if (zip_) zip_discard(zip_);
-  }
-  Archive(const Archive&) = delete;
-  Archive& operator=(const Archive&) = delete;
-
-  bool has(const QString& name) const {
-    return zip_name_locate(zip_, name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS) >= 0;
-  }
-
-  // The entry's bytes, read no further than the bounds allow.
-  QByteArray entry(const QString& name) {
-    const zip_int64_t index = zip_name_locate(zip_, name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
-    if (index < 0) throw std::runtime_error("a part is missing");
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) != 0) throw std::runtime_error("unreadable part");
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(OfficeBounds::kMaxEntryBytes))
-      throw PastBounds();
-    zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
-    if (!file) throw std::runtime_error("unreadable part");
-    QByteArray out;
-    char buffer[64 * 1024];
-    for (;;) {
-      const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
-      if (n < 0) {
-        zip_fclose(file);
-        throw std::runtime_error("unreadable part");
-      }
-      if (n == 0) break;
-      out.append(buffer, static_cast<qsizetype>(n));
-      total_ += n;
-      const bool ratioTooHigh = out.size() > 1024 * 1024 && (st.valid & ZIP_STAT_COMP_SIZE) &&
-                                static_cast<qint64>(out.size()) > OfficeBounds::kMaxRatio * std::max<qint64>(1, st.comp_size);
-      if (out.size() > OfficeBounds::kMaxEntryBytes || total_ > OfficeBounds::kMaxTotalBytes || ratioTooHigh) {
-        zip_fclose(file);
-        throw PastBounds();
-      }
-    }
-    zip_fclose(file);
-    return out;
-  }
-
- private:
-  QByteArray bytes_;
-  zip_t* zip_ = nullptr;
-  qint64 total_ = 0;
-};
+using Archive = OfficeArchive;
 
 pugi::xml_document parseXml(const QByteArray& bytes) {
   pugi::xml_document doc;

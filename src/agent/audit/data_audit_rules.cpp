@@ -1,0 +1,803 @@
+// The audit of one table: the cell scan, header rows, tables and column blocks, the block
+// rules of drilling tables, and the report that merges the findings of several tables.
+
+#include "agent/audit/data_audit.h"
+#include "agent/audit/data_audit_detail.h"
+#include "agent/audit/xlsx_cells.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+using Found = DataAudit::Found;
+using Findings = DataAudit::Findings;
+
+namespace audit_detail {
+
+const QRegularExpression& footLabel() {
+  static const QRegularExpression re(QStringLiteral("^(total|totals|sum|grand total|المجموع|الإجمالي)\\s*:?$"),
+                                     QRegularExpression::CaseInsensitiveOption);
+  return re;
+}
+const QRegularExpression& label() {
+  static const QRegularExpression re(QStringLiteral("^[^\\d].{0,40}:\\s*$"));
+  return re;
+}
+const QRegularExpression& formLabel() {
+  static const QRegularExpression re(QStringLiteral("^[A-Za-z .]{3,30}:\\s"));
+  return re;
+}
+bool hasText(const AuditCell& cell) {
+  if (const auto* t = std::get_if<QString>(&cell)) {
+    for (const QChar c : *t)
+      if (!c.isSpace()) return true;
+    return false;
+  }
+  return !isEmptyCell(cell);
+}
+const AuditCell& at(const AuditRow& row, int column) {
+  static const AuditCell empty;
+  if (column < 0 || column >= row.size()) return empty;
+  return row[column];
+}
+bool isTextCell(const AuditCell& cell) { return std::holds_alternative<QString>(cell); }
+std::optional<qint64> wholeOf(double v) {
+  if (!std::isfinite(v) || std::floor(v) != v || std::fabs(v) > 9007199254740992.0) return std::nullopt;
+  return static_cast<qint64>(v);
+}
+
+}  // namespace audit_detail
+
+using namespace audit_detail;
+
+namespace {
+
+bool isNumeric(const AuditCell& cell) { return DataAudit::number(cell).has_value(); }
+
+struct RoleRow {
+  QString key;
+  QRegularExpression pattern;
+};
+
+const QList<RoleRow>& roleTable() {
+  static const QList<RoleRow> rows = [] {
+    const QList<std::pair<QString, QString>> raw = {
+        {"number",
+         "^(#|no\\.?|nos?\\.?|num|number|item|item no\\.?|jt|jts|jt\\.? ?(no\\.?|#)|joint|joints|joint ?(no\\.?|#|number)|"
+         "pipe ?(no\\.?|#)|sr\\.?( no\\.?)?|s\\.? ?no\\.?|seq|رقم|م)$"},
+        {"serial", "^(serial( number| no\\.?| #)?|s/?n|الرقم التسلسلي)$"},
+        {"tool", "^(tool|tools|description|component|components|bha component|equipment|الأداة|الوصف)$"},
+        {"length", "^(l|len|length|lengths|(jt\\.?|joint|pipe|tool) (length|len)|طول|الطول)$"},
+        {"total",
+         "^(total|cum\\.?|cumulative|running total|sum|(cum\\.?|cumulative|total|accum\\.?|accumulated|running) "
+         "(length|len)|accum\\.?|accumulated|المجموع|الطول التراكمي)$"},
+        {"od", "^(o\\.?\\s?d\\.?|o/d|outer diameter|outside diameter)$"},
+        {"id", "^(i\\.?\\s?d\\.?|i/d|inner diameter|inside diameter)$"},
+        {"md", "^(md|m\\.d\\.?|measured depth|depth|hole depth|bit depth|العمق)$"},
+        {"tvd", "^(tvd|t\\.v\\.d\\.?|true vertical depth)$"},
+        {"mw", "^(mw|m\\.w\\.?|mud weight|mud wt\\.?|mud density|density|kmw|omw|وزن الطين)$"},
+        {"date", "^(date|report date|التاريخ)$"},
+        {"positive", "^(sidpp|sicp|spp|pressure|pump pressure|spm|strokes|stks|flow|flow rate|gpm|rop|wob|rpm|torque)$"},
+    };
+    QList<RoleRow> out;
+    for (const auto& [k, p] : raw) out.append({k, QRegularExpression(p)});
+    return out;
+  }();
+  return rows;
+}
+
+const QList<double>& placeholders() {
+  static const QList<double> v = {-999, -999.25, -9999, -99999, 9999, 99999, 999999};
+  return v;
+}
+bool isPlaceholder(double v) { return placeholders().contains(v); }
+
+QString sheetColumn(int position1) { return columnName(position1 - 1); }
+
+double medianOf(QList<double> v) {
+  std::sort(v.begin(), v.end());
+  return DataAudit::median(v);
+}
+
+struct MwRange {
+  double low, high;
+};
+std::optional<MwRange> mwRange(const QString& key) {
+  if (key == u"ppg" || key == u"lb/gal") return MwRange{4, 25};
+  if (key == u"sg" || key == u"s.g.") return MwRange{0.5, 3};
+  if (key == u"pcf" || key == u"lb/ft3") return MwRange{30, 190};
+  if (key == u"kg/m3") return MwRange{500, 3000};
+  return std::nullopt;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- roles
+
+QString DataAudit::plain(const QString& header) {
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  static const QRegularExpression bracketed(QStringLiteral("\\s*[(\\[].*?[)\\]]\\s*"));
+  static const QRegularExpression trailingUnit(
+      QStringLiteral("[\\s,]+(ft|feet|m|meters?|metres?|in|inch|inches|mm|ppg|sg|psi|bar)\\.?$"));
+  QString s = header;
+  s.replace(blanks, QStringLiteral(" "));
+  s = s.trimmed().toLower();
+  s.replace(bracketed, QStringLiteral(" "));
+  s.replace(u'_', u' ');
+  s = s.trimmed();
+  s.remove(trailingUnit);
+  return s;
+}
+
+std::optional<QString> DataAudit::role(const QString& header) {
+  if (header.size() > 200) return std::nullopt;
+  const QString p = plain(header);
+  for (const auto& r : roleTable())
+    if (r.pattern.match(p).hasMatch()) return r.key;
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- structure
+
+bool DataAudit::isHeader(const AuditRow& row) {
+  QSet<QString> roles;
+  for (const auto& c : row) {
+    if (isNumeric(c)) return false;
+    if (!hasText(c)) continue;
+    if (const auto r = role(cellText(c))) roles.insert(*r);
+  }
+  return roles.size() >= 2;
+}
+
+std::optional<int> DataAudit::looseHeader(const AuditTable& rows) {
+  for (int i = 0; i < std::min<int>(50, rows.size()); ++i) {
+    QList<int> textColumns;
+    bool numeric = false;
+    for (int c = 0; c < rows[i].size(); ++c) {
+      if (!hasText(rows[i][c])) continue;
+      if (isNumeric(rows[i][c])) numeric = true;
+      textColumns.append(c);
+    }
+    if (numeric || textColumns.size() < 3) continue;
+    int good = 0;
+    for (int j = i + 1; j <= i + 5 && j < rows.size(); ++j) {
+      int n = 0;
+      for (const int c : textColumns)
+        if (isNumeric(at(rows[j], c))) ++n;
+      if (n * 2 >= textColumns.size()) ++good;
+    }
+    if (good >= 3) return i;
+  }
+  return std::nullopt;
+}
+
+bool DataAudit::isSectionHeader(const AuditTable& rows, int index) {
+  QList<int> columns;
+  for (int c = 0; c < rows[index].size(); ++c) {
+    const AuditCell& cell = rows[index][c];
+    if (!hasText(cell)) continue;
+    const QString t = cellText(cell);
+    if (!isTextCell(cell) || isNumeric(cell) || t.endsWith(u':') || footLabel().match(t).hasMatch()) return false;
+    columns.append(c);
+  }
+  if (columns.size() < 3) return false;
+  for (int j = index + 1; j <= index + 3 && j < rows.size(); ++j) {
+    if (std::none_of(rows[j].begin(), rows[j].end(), hasText)) continue;
+    int n = 0;
+    for (const int c : columns)
+      if (isNumeric(at(rows[j], c))) ++n;
+    return n * 2 >= columns.size();
+  }
+  return false;
+}
+
+QList<int> DataAudit::headers(const AuditTable& rows) {
+  QList<int> out;
+  for (int i = 0; i < rows.size(); ++i)
+    if (isHeader(rows[i])) out.append(i);
+  if (out.isEmpty()) {
+    const auto loose = looseHeader(rows);
+    if (!loose) return {};
+    out.append(*loose);
+  }
+  const int first = out.first();
+  for (int i = first + 1; i < rows.size(); ++i)
+    if (!out.contains(i) && isSectionHeader(rows, i)) out.append(i);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+QList<std::pair<int, QList<DataAudit::DataRow>>> DataAudit::tables(const AuditTable& rows, const QList<int>& heads) {
+  QList<std::pair<int, QList<DataRow>>> out;
+  for (int k = 0; k < heads.size(); ++k) {
+    const int h = heads[k];
+    const int e = k + 1 < heads.size() ? heads[k + 1] : rows.size();
+    QList<DataRow> data;
+    for (int i = h + 1; i < e; ++i) {
+      const AuditRow& row = rows[i];
+      bool ends = false, anyText = false, anyNumeric = false;
+      for (const auto& c : row) {
+        if (!hasText(c)) continue;
+        anyText = true;
+        if (isNumeric(c)) anyNumeric = true;
+        if (isTextCell(c)) {
+          const QString t = cellText(c);
+          if ((label().match(t).hasMatch() || formLabel().match(t).hasMatch()) && !footLabel().match(t).hasMatch())
+            ends = true;
+        }
+      }
+      if (ends) break;
+      if (data.isEmpty() && anyText && !anyNumeric) continue;
+      data.append({i + 1, row});
+    }
+    out.append({h, data});
+  }
+  return out;
+}
+
+QList<DataAudit::Block> DataAudit::blocks(const AuditRow& headerRow) {
+  static const QRegularExpression blanks(QStringLiteral("\\s+"));
+  QList<Block> out;
+  Block current;
+  QSet<QString> roles;
+  for (int c = 0; c < headerRow.size(); ++c) {
+    if (!hasText(headerRow[c])) continue;
+    QString text = cellText(headerRow[c]);
+    text.replace(blanks, QStringLiteral(" "));
+    const auto r = role(text);
+    if (r && roles.contains(*r)) {
+      out.append(current);
+      current.clear();
+      roles.clear();
+    }
+    current.append({c, text});
+    if (r) roles.insert(*r);
+  }
+  if (!current.isEmpty()) out.append(current);
+  return out;
+}
+
+Findings DataAudit::scanCells(const AuditTable& rows) {
+  static const QRegularExpression garbled(QStringLiteral(
+      "Ã[\\x{80}-\\x{BF}]|â€|Ø[\\x{A7}-\\x{BF}]|Ù[\\x{201E}\\x{2026}\\x{2020}\\x{2021}\\x{02C6}\\x{2030}\\x{0160}\\x{2039}"
+      "\\x{0152}]|Â[°º²³±]|\\x{FFFD}"));
+  Findings out;
+  int errors = 0;
+  bool garbledSeen = false;
+  bool wide = false;
+  int singles = 0;
+  QStringList lines;
+  for (int r = 0; r < rows.size(); ++r) {
+    int filled = 0;
+    int firstFilled = -1;
+    for (int c = 0; c < rows[r].size(); ++c) {
+      const AuditCell& cell = rows[r][c];
+      if (isEmptyCell(cell)) continue;
+      ++filled;
+      if (firstFilled < 0) firstFilled = c;
+      if (!isTextCell(cell)) continue;
+      const QString& raw = std::get<QString>(cell);
+      const QString name = sheetColumn(c + 1) + QString::number(r + 1);
+      if (raw.trimmed().startsWith(u'#') && isError(cell)) {
+        if (++errors <= 5)
+          out.append({0, QStringLiteral("Cell ") + name + QStringLiteral(" shows ") + raw.trimmed() + u'.'});
+      } else if (!garbledSeen && garbled.match(raw).hasMatch()) {
+        garbledSeen = true;
+        out.append({1, QStringLiteral("Cell ") + name + QStringLiteral(" looks garbled (\"") + clip(raw) +
+                           QStringLiteral("\"): the text was saved in the wrong encoding.")});
+      }
+    }
+    if (filled > 1) wide = true;
+    if (filled == 1) {
+      ++singles;
+      if (firstFilled == 0 && isTextCell(rows[r][0])) lines.append(std::get<QString>(rows[r][0]));
+    }
+  }
+  if (errors > 5)
+    out.append({0, QString::number(errors - 5) + QStringLiteral(" more cells show error values.")});
+  if (!wide && singles > 0 && lines.size() >= 5) {
+    for (const QChar d : {QChar(u';'), QChar(u'\t'), QChar(u'|'), QChar(u',')}) {
+      QHash<int, int> byCount;
+      for (const auto& l : lines) {
+        const int n = static_cast<int>(l.count(d));
+        if (n >= 2) ++byCount[n];
+      }
+      const bool shared = std::any_of(byCount.begin(), byCount.end(), [&](int v) { return v >= 0.7 * lines.size(); });
+      if (shared) {
+        const QString word = d == u'\t' ? QStringLiteral("tab") : QString(d);
+        out.append({1, QStringLiteral("Everything is in one column, split by \"") + word +
+                           QStringLiteral("\": it wasn't opened with the right delimiter.")});
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- one table and the report
+
+Findings DataAudit::audit(const AuditTable& rows) {
+  Findings out = scanCells(rows);
+  const QList<int> heads = headers(rows);
+  if (heads.isEmpty()) return out;
+  QStringList blank;
+  for (int r = 0; r < heads.first(); ++r) {
+    const AuditRow& row = rows[r];
+    for (int c = 0; c < row.size(); ++c) {
+      if (!isTextCell(row[c])) continue;
+      const QString t = std::get<QString>(row[c]);
+      if (t.size() > 60 || !label().match(t).hasMatch()) continue;
+      const QString lower = t.toLower();
+      if (lower.contains(QStringLiteral("signature")) || lower.contains(QStringLiteral("page"))) continue;
+      bool filled = false;
+      for (int k = c + 1; k <= c + 3; ++k) filled = filled || hasText(at(row, k));
+      if (filled) continue;
+      static const QRegularExpression tail(QStringLiteral("[:\\s]+$"));
+      QString name = t;
+      name.remove(tail);
+      blank.append(name);
+    }
+  }
+  if (!blank.isEmpty()) out.append({2, QStringLiteral("Nothing filled in for: ") + blank.join(QStringLiteral(", ")) + u'.'});
+  for (const auto& [h, data] : tables(rows, heads))
+    for (const Block& b : blocks(rows[h])) out += checkBlock(data, b);
+  return out;
+}
+
+Findings DataAudit::worstFirst(const Findings& found) {
+  Findings out;
+  for (int s = 0; s <= 2; ++s)
+    for (const auto& f : found)
+      if (f.severity == s) out.append(f);
+  for (const auto& f : found)
+    if (f.severity < 0 || f.severity > 2) out.append(f);
+  return out;
+}
+
+QStringList DataAudit::report(const NamedFindings& named) {
+  int namedTables = 0;
+  for (const auto& [name, found] : named)
+    if (!name.isEmpty()) ++namedTables;
+  QStringList order;
+  QHash<QString, int> severity;
+  QHash<QString, QStringList> names;
+  for (const auto& [name, found] : named) {
+    for (const auto& f : found) {
+      if (!severity.contains(f.text)) {
+        severity.insert(f.text, f.severity);
+        order.append(f.text);
+      }
+      QStringList& n = names[f.text];
+      if (!n.contains(name)) n.append(name);
+    }
+  }
+  Findings lines;
+  for (const QString& t : order) {
+    if (namedTables < 2) {
+      lines.append({severity[t], t});
+      continue;
+    }
+    const QStringList& n = names[t];
+    const QString prefix = n.size() >= 3 ? QString::number(n.size()) + QStringLiteral(" sheets") : n.join(QStringLiteral(", "));
+    lines.append({severity[t], prefix + QStringLiteral(": ") + t});
+  }
+  lines = worstFirst(lines);
+  QStringList out;
+  for (int i = 0; i < std::min<int>(10, lines.size()); ++i) out.append(lines[i].text);
+  if (lines.size() > 10) out.append(QStringLiteral("and ") + QString::number(lines.size() - 10) + QStringLiteral(" more."));
+  return out;
+}
+
+QStringList DataAudit::checkRows(const AuditTable& rows) { return report({{QString(), audit(rows)}}); }
+
+// ---------------------------------------------------------------- block rules
+
+std::optional<QString> DataAudit::twoSpellings(const QStringList& texts) {
+  static const QRegularExpression strip(QStringLiteral("[\\s\\-_.]+"));
+  QStringList keys;
+  QHash<QString, QStringList> groups;
+  for (const auto& t : texts) {
+    QString key = t.toLower();
+    key.remove(strip);
+    if (!groups.contains(key)) keys.append(key);
+    QStringList& g = groups[key];
+    if (!g.contains(t)) g.append(t);
+    if (keys.size() > 12) return std::nullopt;
+  }
+  for (const auto& k : keys) {
+    const QStringList& g = groups[k];
+    if (g.size() >= 2)
+      return QStringLiteral("\"") + clip(g[0]) + QStringLiteral("\" and \"") + clip(g[1]) + QStringLiteral("\"");
+  }
+  return std::nullopt;
+}
+
+Findings DataAudit::checkBlock(const QList<DataRow>& given, const Block& block) {
+  Findings out;
+  auto bad = [&](const QString& t) { out.append({1, t}); };
+  auto gap = [&](const QString& t) { out.append({2, t}); };
+  // 1. roles
+  QHash<QString, int> col;
+  QList<std::optional<QString>> roles;
+  for (const auto& [c, h] : block) {
+    const auto r = role(h);
+    roles.append(r);
+    if (r && !col.contains(*r)) col.insert(*r, c);
+  }
+  auto has = [&](const char* r) { return col.contains(QLatin1String(r)); };
+  auto colOf = [&](const char* r) { return col.value(QLatin1String(r), -1); };
+  const int numberCol = colOf("number"), serialCol = colOf("serial"), toolCol = colOf("tool"),
+            lengthCol = colOf("length"), totalCol = colOf("total");
+  const RowLabel who = [&](int n, const AuditRow& cells) {
+    QString s = QStringLiteral("Row ") + QString::number(n);
+    if (toolCol >= 0) {
+      const QString t = cellText(at(cells, toolCol));
+      if (!t.isEmpty()) s += QStringLiteral(" (") + t + u')';
+    }
+    return s;
+  };
+  auto headerOf = [&](int c) {
+    for (const auto& [p, h] : block)
+      if (p == c) return h;
+    return QString();
+  };
+  // 2. placeholders
+  QList<DataRow> rows;
+  for (const auto& [n, cells] : given) {
+    AuditRow copy = cells;
+    for (const auto& [c, h] : block) {
+      if (c == numberCol || c == serialCol) continue;
+      const auto v = number(at(cells, c));
+      if (v && isPlaceholder(*v)) {
+        bad(who(n, cells) + QStringLiteral(": ") + h + u' ' + g(*v) + QStringLiteral(" looks like a placeholder, not a reading."));
+        while (copy.size() <= c) copy.append(AuditCell());
+        copy[c] = kMark;
+      }
+    }
+    rows.append({n, copy});
+  }
+  // 3. rows that count
+  QList<DataRow> data;
+  QList<std::pair<DataRow, int>> feet;  // the foot row and the count of data rows above it
+  for (const auto& dr : rows) {
+    bool counts = false, foot = false;
+    for (const auto& [c, h] : block) {
+      const AuditCell& cell = at(dr.second, c);
+      if (c != numberCol && c != totalCol && hasText(cell)) counts = true;
+      if (hasText(cell) && footLabel().match(cellText(cell)).hasMatch()) foot = true;
+    }
+    if (!counts) continue;
+    if (foot)
+      feet.append({dr, static_cast<int>(data.size())});
+    else
+      data.append(dr);
+  }
+  // 4.
+  if (data.size() < 2) return out;
+  // 5. foot sums
+  int sectionStart = 0;
+  for (const auto& [foot, end] : feet) {
+    for (int k = 0; k < block.size(); ++k) {
+      const int c = block[k].first;
+      if (c == numberCol || c == totalCol) continue;
+      if (roles[k] && *roles[k] != u"length") continue;
+      const auto f = number(at(foot.second, c));
+      if (!f) continue;
+      double sum = 0;
+      int count = 0;
+      for (int i = sectionStart; i < end; ++i)
+        if (const auto v = number(at(data[i].second, c))) {
+          sum += *v;
+          ++count;
+        }
+      if (count >= 2 && std::fabs(sum - *f) > std::max(0.0005 * std::fabs(sum), 0.05))
+        bad(who(foot.first, foot.second) + QStringLiteral(": ") + block[k].second + u' ' + g(*f) +
+            QStringLiteral(" isn't the sum of the rows above (") + g(sum) + QStringLiteral(")."));
+    }
+    sectionStart = end;
+  }
+  // 6. numbering
+  if (numberCol >= 0) {
+    const QString header = headerOf(numberCol);
+    QList<qint64> whole;
+    for (const auto& [n, cells] : data)
+      if (const auto v = number(at(cells, numberCol)))
+        if (const auto w = wholeOf(*v)) whole.append(*w);
+    if (whole.size() >= 3) {
+      QStringList gaps;
+      for (int i = 1; i < whole.size() && gaps.size() < 8; ++i)
+        for (qint64 x = whole[i - 1] + 1; x < whole[i] && gaps.size() < 8; ++x) gaps.append(QString::number(x));
+      if (!gaps.isEmpty()) gap(header + QStringLiteral(" numbering skips ") + gaps.join(QStringLiteral(", ")) + u'.');
+      QSet<qint64> seen;
+      QList<qint64> repeats;
+      for (const qint64 w : whole) {
+        if (seen.contains(w) && !repeats.contains(w) && repeats.size() < 8) repeats.append(w);
+        seen.insert(w);
+      }
+      if (!repeats.isEmpty()) {
+        QStringList r;
+        for (const qint64 w : repeats) r.append(QString::number(w));
+        gap(header + QStringLiteral(" numbering repeats ") + r.join(QStringLiteral(", ")) + u'.');
+      }
+      if (whole.size() < data.size())
+        gap(QString::number(data.size() - whole.size()) + QStringLiteral(" rows have no ") + header + u'.');
+    }
+  }
+  // 7. empty cells and mixed units
+  for (const auto& [c, h] : block) {
+    if (c == numberCol) continue;
+    QStringList empty;
+    int emptyCount = 0;
+    QStringList units;
+    for (const auto& [n, cells] : data) {
+      const AuditCell& cell = at(cells, c);
+      if (!hasText(cell)) {
+        ++emptyCount;
+        if (empty.size() < 8) empty.append(QString::number(n));
+      }
+      if (const auto u = cellUnit(cell); u && !units.contains(*u)) units.append(*u);
+    }
+    if (emptyCount >= 1 && (data.size() - emptyCount) >= 0.7 * data.size())
+      gap(h + QStringLiteral(" is empty in row") + (emptyCount >= 2 ? QStringLiteral("s") : QString()) + u' ' +
+          empty.join(QStringLiteral(", ")) + u'.');
+    if (units.size() >= 2) bad(h + QStringLiteral(" mixes units: ") + units.join(QStringLiteral(", ")) + u'.');
+  }
+  // 8. and 9. diameters
+  const int odCol = colOf("od"), idCol = colOf("id");
+  auto sizeLimit = [&](int c) -> double {
+    if (c < 0) return 60;
+    const QString unit = unitOf(headerOf(c));
+    if (unit == u"mm") return 1500;
+    if (unit == u"in") return 60;
+    QList<double> v;
+    for (const auto& [n, cells] : data)
+      if (const auto x = number(at(cells, c))) v.append(*x);
+    if (v.isEmpty()) return 60;
+    return medianOf(v) > 60 ? 1500 : 60;
+  };
+  const double odLimit = sizeLimit(odCol), idLimit = sizeLimit(idCol);
+  auto sizeIn = [&](int c, const AuditRow& cells) -> std::pair<std::optional<double>, bool> {
+    if (c < 0) return {std::nullopt, true};
+    const AuditCell& cell = at(cells, c);
+    if (!hasText(cell) || skip(cell)) return {std::nullopt, true};
+    if (const auto v = number(cell)) return {v, true};
+    return sizeOf(cell);
+  };
+  QList<std::optional<double>> ods;
+  if (odCol >= 0 || idCol >= 0) {
+    for (const auto& [n, cells] : data) {
+      const auto [od, odNormal] = sizeIn(odCol, cells);
+      const auto [id, idNormal] = sizeIn(idCol, cells);
+      ods.append(od);
+      const QString w = who(n, cells);
+      if (!odNormal)
+        bad(w + QStringLiteral(": O.D. \"") + cellText(at(cells, odCol)) + QStringLiteral("\" isn't a normal size."));
+      if (!idNormal)
+        bad(w + QStringLiteral(": I.D. \"") + cellText(at(cells, idCol)) + QStringLiteral("\" isn't a normal size."));
+      if (od && (*od <= 0 || *od > odLimit)) bad(w + QStringLiteral(": O.D. ") + g(*od) + QStringLiteral(" isn't a possible size."));
+      if (id && (*id < 0 || *id > idLimit)) bad(w + QStringLiteral(": I.D. ") + g(*id) + QStringLiteral(" isn't a possible size."));
+      if (od && id && !(*id < *od))
+        bad(w + QStringLiteral(": I.D. ") + cellText(at(cells, idCol)) + QStringLiteral(" is not smaller than O.D. ") +
+            cellText(at(cells, odCol)) + u'.');
+    }
+    if (odCol >= 0)
+      for (int i = 1; i + 1 < data.size(); ++i) {
+        const auto a = ods[i - 1], b = ods[i], c = ods[i + 1];
+        if (a && b && c && *a > 0 && *c > 0 && *b >= 1.9 * std::max(*a, *c))
+          bad(who(data[i].first, data[i].second) + QStringLiteral(": O.D. ") + cellText(at(data[i].second, odCol)) +
+              QStringLiteral(" is far bigger than the rows around it."));
+      }
+  }
+  // 10. and 11. lengths
+  if (lengthCol >= 0) {
+    static const QRegularExpression joints(QStringLiteral("\\b(\\d+)\\s*(?:jnts?|jts?|joints?)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QList<Entry> entries;
+    for (const auto& [n, cells] : data) {
+      const AuditCell& cell = at(cells, lengthCol);
+      if (!hasText(cell) || skip(cell)) continue;
+      const auto v = number(cell);
+      const QString w = who(n, cells);
+      if (!v) {
+        bad(w + QStringLiteral(": length \"") + cellText(cell) + QStringLiteral("\" isn't a number."));
+        continue;
+      }
+      if (*v <= 0) bad(w + QStringLiteral(": length ") + g(*v) + QStringLiteral(" isn't possible."));
+      entries.append({n, cells, *v});
+      if (toolCol >= 0) {
+        const auto m = joints.match(cellText(at(cells, toolCol)));
+        bool ok = false;
+        const qint64 count = m.hasMatch() ? m.capturedView(1).toLongLong(&ok) : 0;
+        if (ok && count > 0) {
+          const double per = *v / static_cast<double>(count);
+          if (per < 25 || per > 48)
+            bad(w + QStringLiteral(": ") + g(*v) + QStringLiteral(" ft is ") + QString::number(per, 'f', 1) +
+                QStringLiteral(" ft per joint, which isn't normal."));
+        }
+      }
+    }
+    for (const auto& t : outliers(entries, QStringLiteral("length"), who)) bad(t);
+  }
+  // 12. running total
+  if (lengthCol >= 0 && totalCol >= 0) {
+    std::optional<double> p, x;
+    int wrong = 0;
+    for (const auto& [n, cells] : data) {
+      const AuditCell& cell = at(cells, totalCol);
+      if (!hasText(cell)) {
+        x.reset();
+        continue;
+      }
+      const auto t = number(cell);
+      if (!t) {
+        p.reset();
+        x.reset();
+        continue;
+      }
+      const auto l = number(at(cells, lengthCol));
+      if (!l) {
+        x.reset();
+        p = t;
+        continue;
+      }
+      if (!p) {
+        p = t;
+        continue;
+      }
+      const bool agrees = std::fabs(*p + *l - *t) <= 0.05 || (x && std::fabs(*x + *l - *t) <= 0.05);
+      if (!agrees) {
+        if (++wrong <= 3)
+          bad(who(n, cells) + QStringLiteral(": ") + headerOf(totalCol) + u' ' + g(*t) +
+              QStringLiteral(" isn't the row above plus its length (") + QString::number(*p + *l, 'f', 2) +
+              QStringLiteral(")."));
+        x = *p + *l;
+      } else {
+        x.reset();
+      }
+      p = t;
+    }
+  }
+  // 13. serials
+  if (serialCol >= 0) {
+    QHash<QString, int> first;
+    for (const auto& [n, cells] : data) {
+      const QString s = cellText(at(cells, serialCol));
+      if (!std::any_of(s.begin(), s.end(), [](QChar ch) { return ch.isDigit(); })) continue;
+      const auto f = first.constFind(s);
+      if (f == first.cend()) {
+        first.insert(s, n);
+        continue;
+      }
+      gap(QStringLiteral("Serial ") + s + QStringLiteral(" is on rows ") + QString::number(*f) + QStringLiteral(" and ") +
+          QString::number(n) + u'.');
+    }
+  }
+  // 14. measured depth
+  const int mdCol = colOf("md"), tvdCol = colOf("tvd");
+  if (mdCol >= 0) {
+    const QString mdHeader = headerOf(mdCol);
+    QList<std::pair<const DataRow*, double>> depths;
+    for (const auto& dr : data)
+      if (const auto v = number(at(dr.second, mdCol))) depths.append({&dr, *v});
+    for (const auto& [dr, v] : depths)
+      if (v < 0) bad(who(dr->first, dr->second) + QStringLiteral(": ") + mdHeader + u' ' + g(v) + QStringLiteral(" isn't possible."));
+    int notDown = 0;
+    for (int i = 1; i < depths.size(); ++i)
+      if (depths[i].second >= depths[i - 1].second) ++notDown;
+    const bool ordered =
+        has("date") || (depths.size() >= 5 && notDown >= 0.7 * (depths.size() - 1));
+    if (ordered) {
+      int reported = 0;
+      for (int i = 1; i < depths.size() && reported < 3; ++i)
+        if (depths[i].second < depths[i - 1].second) {
+          ++reported;
+          bad(who(depths[i].first->first, depths[i].first->second) + QStringLiteral(": ") + mdHeader + u' ' +
+              g(depths[i].second) + QStringLiteral(" is less than the row above (") + g(depths[i - 1].second) +
+              QStringLiteral(")."));
+        }
+    }
+  }
+  // 15. true vertical depth
+  if (mdCol >= 0 && tvdCol >= 0) {
+    int reported = 0;
+    for (const auto& [n, cells] : data) {
+      if (reported >= 3) break;
+      const auto md = number(at(cells, mdCol)), tvd = number(at(cells, tvdCol));
+      if (md && tvd && *tvd > *md + 1) {
+        ++reported;
+        bad(who(n, cells) + QStringLiteral(": ") + headerOf(tvdCol) + u' ' + g(*tvd) + QStringLiteral(" is deeper than ") +
+            headerOf(mdCol) + u' ' + g(*md) + u'.');
+      }
+    }
+  }
+  // 16. dates
+  if (has("date")) out += checkDates(data, colOf("date"), headerOf(colOf("date")), who);
+  // 17. other columns
+  for (int k = 0; k < block.size(); ++k) {
+    const auto& r = roles[k];
+    if (r && *r != u"mw" && *r != u"positive") continue;
+    const int c = block[k].first;
+    const QString& h = block[k].second;
+    if (r && *r == u"mw") {
+      const auto range = mwRange(unitOf(h));
+      for (const auto& [n, cells] : data) {
+        const auto v = number(at(cells, c));
+        if (!v) continue;
+        bool possible = false;
+        if (range) {
+          possible = *v >= range->low && *v <= range->high;
+        } else {
+          for (const char* key : {"ppg", "sg", "pcf", "kg/m3"}) {
+            const auto rr = mwRange(QLatin1String(key));
+            possible = possible || (*v >= rr->low && *v <= rr->high);
+          }
+        }
+        if (!possible) bad(who(n, cells) + QStringLiteral(": ") + h + u' ' + g(*v) + QStringLiteral(" isn't a possible mud weight."));
+      }
+    }
+    if (r && *r == u"positive")
+      for (const auto& [n, cells] : data)
+        if (const auto v = number(at(cells, c)); v && *v < 0)
+          bad(who(n, cells) + QStringLiteral(": ") + h + u' ' + g(*v) + QStringLiteral(" can't be negative."));
+    int withText = 0, numeric = 0;
+    for (const auto& [n, cells] : data) {
+      const AuditCell& cell = at(cells, c);
+      if (!hasText(cell)) continue;
+      ++withText;
+      if (number(cell)) ++numeric;
+    }
+    if (withText >= 5 && numeric >= 0.8 * withText) {
+      QList<Entry> entries;
+      QList<double> numbers;
+      for (const auto& [n, cells] : data) {
+        const AuditCell& cell = at(cells, c);
+        if (!hasText(cell)) continue;
+        if (const auto v = number(cell)) {
+          entries.append({n, cells, *v});
+          numbers.append(*v);
+        } else if (!skip(cell)) {
+          gap(who(n, cells) + QStringLiteral(": ") + h + QStringLiteral(" \"") + cellText(cell) + QStringLiteral("\" isn't a number."));
+        }
+      }
+      if (toolCol < 0) {
+        QStringList texts = outliers(entries, h, who, 0.85);
+        if (texts.isEmpty()) texts = spikes(entries, h, who);
+        for (const auto& t : texts) bad(t);
+      }
+      if (const auto b = benford(numbers, h)) gap(*b);
+    } else if (!r && numeric == 0 && withText >= 8) {
+      QStringList texts;
+      for (const auto& [n, cells] : data)
+        if (hasText(at(cells, c))) texts.append(cellText(at(cells, c)));
+      if (const auto s = twoSpellings(texts)) gap(h + QStringLiteral(" is written both as ") + *s + u'.');
+    }
+  }
+  // 18. duplicate rows
+  QHash<QString, int> seenRows;
+  int duplicates = 0;
+  for (const auto& [n, cells] : data) {
+    QStringList texts;
+    QSet<QString> distinct;
+    for (const auto& [c, h] : block) {
+      const QString t = cellText(at(cells, c));
+      texts.append(t);
+      if (!t.isEmpty()) distinct.insert(t);
+    }
+    const QString key = texts.join(QChar(0x1F));
+    if (distinct.size() > 3) {
+      const auto f = seenRows.constFind(key);
+      if (f != seenRows.cend()) {
+        if (++duplicates <= 3)
+          gap(QStringLiteral("Rows ") + QString::number(*f) + QStringLiteral(" and ") + QString::number(n) +
+              QStringLiteral(" are exactly the same."));
+        continue;
+      }
+    }
+    if (!seenRows.contains(key)) seenRows.insert(key, n);
+  }
+  return out;
+}
