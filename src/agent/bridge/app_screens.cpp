@@ -30,11 +30,17 @@ QStringList tallyNext() {
 //   which the engine skips fast. A pattern that could match any character (".", a negated
 //   class, \W, \S, \D) turns the copy off.
 struct TriggerIndex {
+  // One alternative left as a pattern. Each runs on its own, and only when the pass found
+  // one of its texts: the row's alternatives joined in one pattern cost a try of every
+  // alternative at every character of the text.
+  struct Alternative {
+    QRegularExpression pattern;
+    std::vector<int> texts;  // one of these is in every match of the pattern
+    bool always = false;     // the alternative names no such text
+  };
   struct Row {
     const VessioScreen* row;
-    std::optional<QRegularExpression> pattern;  // the alternatives left as patterns
-    std::vector<int> texts;                     // one of these is in every match of the pattern
-    bool always = false;                        // an alternative names no such text
+    std::vector<Alternative> alternatives;
   };
   struct Text {
     QString text;
@@ -231,8 +237,7 @@ const TriggerIndex& triggerIndex() {
     for (const VessioScreen& r : AppScreens::rows()) {
       if (r.trigger.isEmpty()) continue;
       const int at = int(t.rows.size());
-      TriggerIndex::Row row{&r, std::nullopt, {}, false};
-      QStringList kept;
+      TriggerIndex::Row row{&r, {}};
       for (const QString& alt : alternatives(r.trigger, t.reduce)) {
         if (outsideAscii(alt)) {
           const auto words = plainWords(alt);
@@ -243,13 +248,14 @@ const TriggerIndex& triggerIndex() {
           for (QChar c : alt)
             if (c.unicode() >= 0x80) t.named[c.unicode()] = 1;
         }
-        kept << alt;
+        TriggerIndex::Alternative kept{lowerPattern(alt), {}, false};
+        kept.pattern.optimize();
         const auto texts = requiredTexts(alt);
-        if (!texts) row.always = true;
+        if (!texts) kept.always = true;
         else
-          for (const QString& text : *texts) row.texts.push_back(t.addText(text, -1));
+          for (const QString& text : *texts) kept.texts.push_back(t.addText(text, -1));
+        row.alternatives.push_back(std::move(kept));
       }
-      if (!kept.isEmpty()) row.pattern = lowerPattern(kept.join(u'|'));
       t.rows.push_back(std::move(row));
     }
     return t;
@@ -440,19 +446,20 @@ const VessioScreen* matchLower(const QString& lower) {
   for (size_t i = 0; i < t.rows.size(); ++i) {
     const TriggerIndex::Row& row = t.rows[i];
     if (wordRow[i]) return row.row;
-    if (!row.pattern) continue;
-    bool candidate = row.always;
-    for (size_t k = 0; !candidate && k < row.texts.size(); ++k) candidate = found[row.texts[k]];
-    if (!candidate) continue;
-    if (!copied) {
-      copy.resize(size);
-      QChar* out = copy.data();
-      for (qsizetype k = 0; k < size; ++k)
-        *out++ = text[k] < 0x80 || t.named[text[k]] ? QChar(text[k]) : QChar(kPlaceholder);
-      patternText = &copy;
-      copied = true;
+    for (const TriggerIndex::Alternative& alt : row.alternatives) {
+      bool candidate = alt.always;
+      for (size_t k = 0; !candidate && k < alt.texts.size(); ++k) candidate = found[alt.texts[k]];
+      if (!candidate) continue;
+      if (!copied) {
+        copy.resize(size);
+        QChar* out = copy.data();
+        for (qsizetype k = 0; k < size; ++k)
+          *out++ = text[k] < 0x80 || t.named[text[k]] ? QChar(text[k]) : QChar(kPlaceholder);
+        patternText = &copy;
+        copied = true;
+      }
+      if (alt.pattern.match(*patternText).hasMatch()) return row.row;
     }
-    if (row.pattern->match(*patternText).hasMatch()) return row.row;
   }
   return nullptr;
 }
