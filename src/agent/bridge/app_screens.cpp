@@ -49,7 +49,11 @@ struct TriggerIndex {
   std::vector<Row> rows;
   std::vector<Text> texts;
   std::array<std::vector<int>, 128> asciiFirst;  // texts by their first character
-  QHash<char16_t, std::vector<int>> otherFirst;
+  // Texts by a first character beyond ASCII: a table over every UTF-16 unit (an index into
+  // otherLists, or -1), since a hash lookup at every letter of a long Arabic text cost more
+  // than all the rest of the pass.
+  std::vector<int> otherFirst = std::vector<int>(0x10000, -1);
+  std::vector<std::vector<int>> otherLists;
   std::vector<char> named = std::vector<char>(0x10000, 0);  // outside ASCII, named by a pattern
   bool reduce = true;
 
@@ -60,7 +64,13 @@ struct TriggerIndex {
     const int id = int(texts.size() - 1);
     const char16_t first = text[0].unicode();
     if (first < 0x80) asciiFirst[first].push_back(id);
-    else otherFirst[first].push_back(id);
+    else {
+      if (otherFirst[first] < 0) {
+        otherFirst[first] = int(otherLists.size());
+        otherLists.emplace_back();
+      }
+      otherLists[size_t(otherFirst[first])].push_back(id);
+    }
     return id;
   }
 };
@@ -269,9 +279,15 @@ const TriggerIndex& triggerIndex() {
 struct WordsPattern {
   QRegularExpression ascii;
   QStringList others;
+  // The words looked for in one pass: at each letter that starts one of them, those that
+  // start with it.
   bool hasMatch(const QString& lower) const {
-    for (const QString& w : others)
-      if (lower.contains(w)) return true;
+    const QStringView text(lower);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i].unicode();
+      for (const QString& w : others)
+        if (w[0].unicode() == c && text.mid(i).startsWith(w)) return true;
+    }
     return ascii.match(lower).hasMatch();
   }
 };
@@ -434,7 +450,7 @@ const VessioScreen* matchLower(const QString& lower) {
       continue;
     }
     outside = true;
-    if (const auto it = t.otherFirst.constFind(c); it != t.otherFirst.constEnd()) look(*it, i);
+    if (const int list = t.otherFirst[c]; list >= 0) look(t.otherLists[size_t(list)], i);
   }
   std::vector<char> wordRow(t.rows.size(), 0);
   for (size_t id = 0; id < t.texts.size(); ++id)
@@ -510,6 +526,10 @@ std::optional<QString> AppScreens::screenFor(const QString& request, const std::
 bool AppScreens::mentionsScreen(const QString& text) { return mentionsScreenLower(text.toLower()); }
 
 bool AppScreens::namesFile(const QString& text) { return namesFileLower(text.toLower()); }
+
+bool AppScreens::isScreenJobNamingNoFile(const QString& lowerText) {
+  return !namesFileLower(lowerText) && (mentionsScreenLower(lowerText) || matchLower(lowerText));
+}
 
 bool AppScreens::isScreenJob(const QString& text, int keptFiles) { return isScreenJobLower(text.toLower(), keptFiles); }
 

@@ -17,21 +17,27 @@ bool asksForFile(const QString& lower) {
   static const QString rest = QStringLiteral(
       R"((?:\s+\S+){0,10}?\s+(?:\S*?)(?:(?:files?|sheets?|excel|xlsx|workbooks?|spreadsheets?|tally|tallies|pdfs?|word|docx|csv|pptx|slides|powerpoint)|)"
       R"((?:ملف|ملفين|ملفات|شيت|شيتين|إكسل|اكسل|اكسيل|بي دي اف|وورد))(?:$|[^a-z]))");
+  static const QStringList arabicVerbs{"اعمل", "أنشئ", "انشئ", "جهز", "جهّز", "حدث", "حدّث", "أضف", "اضف", "ادمج",
+                                       "املأ", "حول", "حوّل", "صدر", "صدّر", "أريد", "اريد", "أحتاج", "احتاج"};
   static const QRegularExpression english(
       QStringLiteral(R"((?<![a-z])(?:make|create|produce|generate|build|prepare|fill|update|add|combine|merge|convert|export|need|want))") +
       rest);
-  static const QRegularExpression arabic(
-      QStringLiteral(R"((?<![a-z])(?:اعمل|أنشئ|انشئ|جهز|جهّز|حدث|حدّث|أضف|اضف|ادمج|املأ|حول|حوّل|صدر|صدّر|أريد|اريد|أحتاج|احتاج))") + rest);
-  static const QString arabicFirst = QString::fromUtf16(u"اأجحادمصح");
+  static const QRegularExpression arabic(QStringLiteral(R"((?<![a-z])(?:)") + arabicVerbs.join(u'|') + u')' + rest);
   if (english.match(lower).hasMatch()) return true;
-  // The Arabic pattern only where one of its verbs' first letters stands at all.
-  bool any = false;
-  for (const QChar c : lower)
-    if (c.unicode() >= 0x0600 && arabicFirst.contains(c)) {
-      any = true;
-      break;
+  // The Arabic pattern is tried only where one of its verbs stands, anchored there: a
+  // pattern that starts with letters beyond ASCII cannot skip ahead by itself.
+  const QStringView text(lower);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x0600 || c > 0x06FF) continue;
+    for (const QString& verb : arabicVerbs) {
+      if (verb[0].unicode() != c || !text.mid(i).startsWith(verb)) continue;
+      if (arabic.match(lower, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption).hasMatch())
+        return true;
+      break;  // the anchored try covers every verb at this place
     }
-  return any && arabic.match(lower).hasMatch();
+  }
+  return false;
 }
 
 const QRegularExpression& giveMe() {
@@ -77,7 +83,7 @@ int expectedFiles(const QString& request) {
   const QString lower = request.toLower();
   // A screen job that names no file: it mentions a screen or matches a screen's row (the
   // file check once, first: it is the cheaper one).
-  if (!AppScreens::namesFile(lower) && (AppScreens::mentionsScreen(lower) || AppScreens::match(lower))) return 0;
+  if (AppScreens::isScreenJobNamingNoFile(lower)) return 0;
   const bool asks = asksForFile(lower);
   int handOvers = 0;
   for (auto it = giveMe().globalMatch(lower); it.hasNext(); it.next()) ++handOvers;
