@@ -58,6 +58,9 @@ TEST(DirectFormula, FormulasWithEveryInputGivenOnce) {
   const auto tubing = DirectFormula::match("tubing capacity with id 3.958 in");
   ASSERT_TRUE(tubing);
   EXPECT_EQ(tubing->second["inputs"].dump(), R"({"ID":3.958})");
+  const auto metric = DirectFormula::match("tubing capacity with id 100 mm");  // sizes go over in inches
+  ASSERT_TRUE(metric);
+  EXPECT_NEAR(metric->second["inputs"]["ID"].get<double>(), 100 / 25.4, 1e-9);
 
   const char* declined[] = {
       "kill mud weight sidpp 500 psi tvd 10000 ft mud weight 10 ppg at the shoe",  // its exclusion
