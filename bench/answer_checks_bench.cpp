@@ -1,7 +1,11 @@
 // The checks around a reply and a screen tool's input: the last pass over a long reply,
-// the provenance of a large tool input, and the screen tables.
+// the provenance of a large tool input, the screen tables, the sanity review of a well's
+// input and the kill-sheet numbers of a long reply.
 
 #include "agent/answers/answer_gate.h"
+#include "agent/answers/answer_number_check.h"
+#include "agent/answers/data_sanity.h"
+#include "agent/bridge/agent_lookups.h"
 #include "agent/answers/input_parents.h"
 #include "agent/bridge/screen_tables.h"
 #include "agent/checks/turn_proof.h"
@@ -88,5 +92,35 @@ void BM_ScreenTables(benchmark::State& state) {
   state.SetLabel(tool);
 }
 BENCHMARK(BM_ScreenTables)->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+
+// A well with three sections and a twelve-part string, as navigate_and_fill sends it.
+void BM_ReviewTool(benchmark::State& state) {
+  Json input = Json::parse(R"({"md": 12000, "tvd": 11800, "shoe_md": 9000, "mud_weight_original": 12.5, "pump_output": 0.1,
+      "well_sections": [{"type": "Casing", "od": 13.375, "id": 12.415, "md": 4000},
+                        {"type": "Casing", "od": 9.625, "id": 8.681, "md": 9000},
+                        {"type": "Open hole", "od": 8.5, "md": 12000}]})");
+  Json parts = Json::array();
+  for (int i = 0; i < 12; ++i)
+    parts.push_back(Json{{"type", i < 2 ? "Collar" : "DP"}, {"description", std::to_string(10 + i) + " jts"}, {"od", i < 2 ? 6.5 : 5},
+                         {"id", i < 2 ? 2.8125 : 4.276}, {"length", 1000}, {"capacity", i < 2 ? 0.0077 : 0.01776}});
+  input["string_components"] = parts;
+  for (auto _ : state) benchmark::DoNotOptimize(DataSanity::reviewTool(QStringLiteral("navigate_and_fill"), input));
+}
+BENCHMARK(BM_ReviewTool)->Unit(benchmark::kMicrosecond);
+
+// The three kill-sheet figures of a 30,000-character reply, the formulas worked out by hand.
+void BM_AnswerNumbers(benchmark::State& state) {
+  AgentLookups::setFormula([](const QString& title, const std::vector<std::pair<QString, double>>& in) -> std::optional<double> {
+    if (title == u"Kill Mud Density (ppg)") return in[0].second / (in[1].second * 0.052) + in[2].second;
+    if (title == u"Hydrostatic Pressure (psi)") return in[0].second * 0.052 * in[1].second;
+    return in[0].second * in[0].second / 1029.4;
+  });
+  QString reply;
+  while (reply.size() < 30000)
+    reply += QStringLiteral("The kill mud weight 11.5 ppg at TVD 10,000 ft; hydrostatic 5200 psi; capacity 0.0178 bbl/ft for 4.276 in ID. ");
+  const QString question = QStringLiteral("SIDPP 500 psi, TVD 10,000 ft, mud weight 10 ppg");
+  for (auto _ : state) benchmark::DoNotOptimize(checkAnswerNumbers(reply, question));
+}
+BENCHMARK(BM_AnswerNumbers)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 #include <string_view>
 
 namespace {
@@ -16,10 +18,14 @@ const Json& emptyArray() {
 // A history that is not a list reads as an empty one.
 const Json& listOf(const Json& history) { return history.is_array() ? history : emptyArray(); }
 
-const Json* field(const Json& map, const char* key) {
+const Json* field(const Json& map, std::string_view key) {
   if (!map.is_object()) return nullptr;
-  auto it = map.find(key);
-  return it == map.end() ? nullptr : &*it;
+  // By hand: the map's own find measures the key anew against every name.
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    const std::string& name = it.key();
+    if (name.size() == key.size() && std::char_traits<char>::compare(name.data(), key.data(), key.size()) == 0) return &*it;
+  }
+  return nullptr;
 }
 
 QString textField(const Json& map, const char* key) {
@@ -40,23 +46,33 @@ const Json* blocksOf(const Json& message) {
   return content && content->is_array() ? content : nullptr;
 }
 
+// What each byte of UTF-8 text adds to its length in UTF-16 units: nothing for a
+// continuation byte, two for the lead byte of a pair. Escaped in JSON, quotes, backslashes
+// and the named control characters take two, the other control characters six.
+struct ByteUnits {
+  unsigned char plain[256];
+  unsigned char escaped[256];
+  constexpr ByteUnits() : plain(), escaped() {
+    for (int b = 0; b < 256; ++b) {
+      plain[b] = (b & 0xC0) == 0x80 ? 0 : b >= 0xF0 ? 2 : 1;
+      escaped[b] = plain[b];
+      if (b < 0x20) escaped[b] = 6;
+      if (b == '"' || b == '\\' || b == '\b' || b == '\f' || b == '\n' || b == '\r' || b == '\t') escaped[b] = 2;
+    }
+  }
+};
+constexpr ByteUnits kByteUnits;
+
 // UTF-16 units of UTF-8 text, without building a QString.
 int utf16Length(std::string_view text) {
   qint64 n = 0;
-  for (unsigned char b : text) {
-    if ((b & 0xC0) != 0x80) ++n;
-    if (b >= 0xF0) ++n;
-  }
+  for (unsigned char b : text) n += kByteUnits.plain[b];
   return int(std::min<qint64>(n, INT32_MAX));
 }
 
 qint64 escapedLength(std::string_view text) {
   qint64 n = 2;
-  for (unsigned char b : text) {
-    if (b == '"' || b == '\\' || b == '\b' || b == '\f' || b == '\n' || b == '\r' || b == '\t') n += 2;
-    else if (b < 0x20) n += 6;
-    else if ((b & 0xC0) != 0x80) n += b >= 0xF0 ? 2 : 1;
-  }
+  for (unsigned char b : text) n += kByteUnits.escaped[b];
   return n;
 }
 
@@ -129,12 +145,55 @@ Json spentPdf(const Json& block) {
   return textBlock(note);
 }
 
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF): the JSON
+// writer copies such text as it is, so its length can be told without writing it.
+bool wellFormed(std::string_view text) {
+  const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char c = b[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    auto cont = [&](size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) { return i + k < n && b[i + k] >= lo && b[i + k] <= hi; };
+    if (c >= 0xC2 && c <= 0xDF && cont(1)) i += 2;
+    else if (c == 0xE0 && cont(1, 0xA0) && cont(2)) i += 3;
+    else if (((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) && cont(1) && cont(2)) i += 3;
+    else if (c == 0xED && cont(1, 0x80, 0x9F) && cont(2)) i += 3;
+    else if (c == 0xF0 && cont(1, 0x90) && cont(2) && cont(3)) i += 4;
+    else if (c >= 0xF1 && c <= 0xF3 && cont(1) && cont(2) && cont(3)) i += 4;
+    else if (c == 0xF4 && cont(1, 0x80, 0x8F) && cont(2) && cont(3)) i += 4;
+    else return false;
+  }
+  return true;
+}
+
+bool allWellFormed(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::string: return wellFormed(v.get_ref<const std::string&>());
+    case Json::value_t::object:
+      for (auto it = v.begin(); it != v.end(); ++it)
+        if (!wellFormed(it.key()) || !allWellFormed(it.value())) return false;
+      return true;
+    case Json::value_t::array:
+      for (const Json& item : v)
+        if (!allWellFormed(item)) return false;
+      return true;
+    default: return true;
+  }
+}
+
+// The UTF-16 length of the compact encoding. Broken UTF-8 is written with replacement
+// characters, whose count only the writer knows.
+qint64 encodedUtf16Length(const Json& v) { return allWellFormed(v) ? encodedLength(v) : utf16Length(encoded(v)); }
+
 // A tool input the model has already acted on: its numbers, truth values and short texts
 // are enough for it to follow what it did.
 std::optional<Json> spentInput(const Json& block) {
   const Json* input = field(block, "input");
   if (!input || !input->is_object()) return std::nullopt;
-  const int length = utf16Length(encoded(*input));
+  const int length = int(std::min<qint64>(encodedUtf16Length(*input), INT32_MAX));
   if (length <= ConversationMemory::kInputKept) return std::nullopt;
   Json kept = Json::object();
   for (auto it = input->begin(); it != input->end(); ++it) {
@@ -219,102 +278,139 @@ QString ConversationMemory::userText(const Json& message) {
 
 namespace {
 
-// Both trims change only the blocks they shorten, in place in the caller's copy.
-void trimSpentInputs(Json& list) {
-  const int last = int(list.size()) - 1;
-  int lastAssistant = -1;
-  for (int i = last; i >= 0; --i)
-    if (isRole(list[size_t(i)], "assistant")) {
-      lastAssistant = i;
-      break;
-    }
-  for (int i = 0; i <= last; ++i) {
-    Json& message = list[size_t(i)];
-    if (!blocksOf(message)) continue;
-    for (Json& block : message["content"]) {
-      if (const Json* attachment = field(block, "attachment")) {
-        const QString name =
-            attachment->is_string() ? QString::fromStdString(attachment->get_ref<const std::string&>()) : encodedQ(*attachment);
-        block.erase("attachment");
-        if (i != last) block = spentAttachment(std::move(block), name);
-      } else if (i != last && isType(block, "document")) {
-        block = spentPdf(block);
-      } else if (i < lastAssistant && isType(block, "tool_use")) {
-        if (auto shortened = spentInput(block)) block = std::move(*shortened);
-      }
-    }
-  }
-}
-
-void trimStaleResults(Json& list) {
-  int lastUser = -1;
+// Both trims change only the blocks they shorten. Each first tells whether a message has
+// anything to shorten, so that a long chat is copied only where it changes.
+int lastAssistantOf(const std::vector<const Json*>& list) {
   for (int i = int(list.size()) - 1; i >= 0; --i)
-    if (ConversationMemory::isUserMessage(list[size_t(i)])) {
-      lastUser = i;
-      break;
+    if (isRole(*list[size_t(i)], "assistant")) return i;
+  return -1;
+}
+
+// What the spent-input trim makes of one block, or none when it leaves it as it is.
+std::optional<Json> spentBlock(const Json& block, int i, int last, int lastAssistant) {
+  if (const Json* attachment = field(block, "attachment")) {
+    const QString name =
+        attachment->is_string() ? QString::fromStdString(attachment->get_ref<const std::string&>()) : encodedQ(*attachment);
+    Json out = block;
+    out.erase("attachment");
+    if (i != last) out = spentAttachment(std::move(out), name);
+    return out;
+  }
+  if (i != last && isType(block, "document")) return spentPdf(block);
+  if (i < lastAssistant && isType(block, "tool_use")) return spentInput(block);
+  return std::nullopt;
+}
+
+int lastUserOf(const std::vector<const Json*>& list) {
+  for (int i = int(list.size()) - 1; i >= 0; --i)
+    if (ConversationMemory::isUserMessage(*list[size_t(i)])) return i;
+  return -1;
+}
+
+// What the stale-result trim makes of one block, or none.
+std::optional<Json> staleBlock(const Json& block) {
+  const Json* result = isType(block, "tool_result") ? field(block, "content") : nullptr;
+  if (!result || !result->is_string()) return std::nullopt;
+  const std::string& text = result->get_ref<const std::string&>();
+  if (utf16Length(text) <= ConversationMemory::kResultKept) return std::nullopt;
+  QString kept;
+  if (auto screen = keptOfScreen(text)) kept = QString::fromStdString(*screen);
+  else kept = ConversationMemory::cutBeforePair(QString::fromStdString(text), ConversationMemory::kResultKept);
+  Json out = block;
+  out["content"] = (kept + QStringLiteral("… [older tool result shortened; run the tool again if you need the rest]")).toStdString();
+  return out;
+}
+
+// A history with the trims applied, the untouched messages read where they stand.
+class Trimmed {
+ public:
+  explicit Trimmed(const Json& history, bool spent = true, bool stale = true) {
+    const Json& list = listOf(history);
+    messages_.reserve(list.size());
+    for (const Json& m : list) messages_.push_back(&m);
+    if (spent) {
+      const int last = int(messages_.size()) - 1;
+      const int lastAssistant = lastAssistantOf(messages_);
+      for (int i = 0; i <= last; ++i)
+        apply(size_t(i), [&](const Json& block) { return spentBlock(block, i, last, lastAssistant); });
     }
-  for (int i = 0; i < lastUser; ++i) {
-    Json& message = list[size_t(i)];
-    if (!blocksOf(message)) continue;
-    for (Json& block : message["content"]) {
-      const Json* result = isType(block, "tool_result") ? field(block, "content") : nullptr;
-      if (!result || !result->is_string() || utf16Length(result->get_ref<const std::string&>()) <= ConversationMemory::kResultKept)
-        continue;
-      const std::string& text = result->get_ref<const std::string&>();
-      QString kept;
-      if (auto screen = keptOfScreen(text)) kept = QString::fromStdString(*screen);
-      else kept = ConversationMemory::cutBeforePair(QString::fromStdString(text), ConversationMemory::kResultKept);
-      block["content"] =
-          (kept + QStringLiteral("… [older tool result shortened; run the tool again if you need the rest]")).toStdString();
+    if (stale) {
+      const int lastUser = lastUserOf(messages_);
+      for (int i = 0; i < lastUser; ++i) apply(size_t(i), staleBlock);
     }
   }
-}
+  const std::vector<const Json*>& messages() const { return messages_; }
+  Json copy(size_t from = 0) const {
+    Json out = Json::array();
+    for (size_t i = from; i < messages_.size(); ++i) out.push_back(*messages_[i]);
+    return out;
+  }
 
-}  // namespace
+ private:
+  // Each block of the message through `trim`; the message is copied on its first change.
+  template <typename Trim>
+  void apply(size_t i, const Trim& trim) {
+    const Json* blocks = blocksOf(*messages_[i]);
+    if (!blocks) return;
+    for (size_t b = 0; b < blocks->size(); ++b) {
+      std::optional<Json> changed = trim((*blocks)[b]);
+      if (!changed) continue;
+      Json& message = own(i);
+      message["content"][b] = std::move(*changed);
+      blocks = blocksOf(message);
+    }
+  }
+  // The message as a copy of its own, made on the first change.
+  Json& own(size_t i) {
+    if (owned_.size() < messages_.size()) owned_.resize(messages_.size());
+    if (!owned_[i]) {
+      owned_[i] = std::make_unique<Json>(*messages_[i]);
+      messages_[i] = owned_[i].get();
+    }
+    return *owned_[i];
+  }
+  std::vector<const Json*> messages_;
+  std::vector<std::unique_ptr<Json>> owned_;
+};
 
-Json ConversationMemory::withSpentInputsTrimmed(const Json& history) {
-  Json out = listOf(history);
-  trimSpentInputs(out);
-  return out;
-}
-
-Json ConversationMemory::withStaleResultsTrimmed(const Json& history) {
-  Json out = listOf(history);
-  trimStaleResults(out);
-  return out;
-}
-
-int ConversationMemory::windowStart(const Json& history, int budget) {
+std::vector<const Json*> viewOf(const Json& history) {
   const Json& list = listOf(history);
+  std::vector<const Json*> out;
+  out.reserve(list.size());
+  for (const Json& m : list) out.push_back(&m);
+  return out;
+}
+
+// The window's first message given the size of every message.
+int windowStartOf(const std::vector<const Json*>& list, const std::vector<qint64>& sizes, int budget) {
   const int n = int(list.size());
   if (n == 0) return 0;
   qint64 sum = 0;
   int candidate = 0;
   for (int i = n - 1; i >= 0; --i) {
-    sum += sizeOf(list[size_t(i)]);
+    sum += sizes[size_t(i)];
     if (sum > budget && i != n - 1) {
       candidate = i + 1;
       break;
     }
   }
   for (int i = candidate; i < n; ++i)
-    if (isUserMessage(list[size_t(i)])) return i;
+    if (ConversationMemory::isUserMessage(*list[size_t(i)])) return i;
   for (int i = candidate - 1; i >= 0; --i)
-    if (isUserMessage(list[size_t(i)])) return i;
+    if (ConversationMemory::isUserMessage(*list[size_t(i)])) return i;
   return 0;
 }
 
-std::pair<QStringList, int> ConversationMemory::earlierUserMessages(const Json& history, int start) {
-  const Json& list = listOf(history);
+std::pair<QStringList, int> earlierUserMessagesOf(const std::vector<const Json*>& list, int start) {
   QStringList taken;
   int skipped = 0;
   qint64 total = 0;
   for (int i = std::min(start, int(list.size())) - 1; i >= 0; --i) {
-    const Json& message = list[size_t(i)];
-    if (!isUserMessage(message)) continue;
-    const QString text = cutWithEllipsis(userText(message), kEarlierCut);
+    const Json& message = *list[size_t(i)];
+    if (!ConversationMemory::isUserMessage(message)) continue;
+    const QString text = cutWithEllipsis(ConversationMemory::userText(message), ConversationMemory::kEarlierCut);
     if (text.isEmpty()) continue;
-    if (total + text.size() <= kEarlierUserBudget) {
+    if (total + text.size() <= ConversationMemory::kEarlierUserBudget) {
       taken.prepend(text);
       total += text.size();
     } else {
@@ -324,16 +420,15 @@ std::pair<QStringList, int> ConversationMemory::earlierUserMessages(const Json& 
   return {taken, skipped};
 }
 
-QStringList ConversationMemory::earlierAnswers(const Json& history, int start, int budget) {
-  const Json& list = listOf(history);
+QStringList earlierAnswersOf(const std::vector<const Json*>& list, int start, int budget) {
   QStringList taken;
   qint64 total = 0;
   for (int i = std::min(start, int(list.size())) - 1; i >= 0; --i) {
-    const Json& message = list[size_t(i)];
+    const Json& message = *list[size_t(i)];
     if (!isRole(message, "assistant")) continue;
-    const QString plain = userText(message);
-    if (plain.size() < kShortestAnswer) continue;
-    const QString text = cutWithEllipsis(plain, kEarlierCut);
+    const QString plain = ConversationMemory::userText(message);
+    if (plain.size() < ConversationMemory::kShortestAnswer) continue;
+    const QString text = cutWithEllipsis(plain, ConversationMemory::kEarlierCut);
     if (total + text.size() <= budget) {
       taken.prepend(text);
       total += text.size();
@@ -342,11 +437,11 @@ QStringList ConversationMemory::earlierAnswers(const Json& history, int start, i
   return taken;
 }
 
-std::optional<QString> ConversationMemory::earlierContext(const Json& history, int start,
-                                                          const std::optional<QString>& summary, int answerBudget) {
+std::optional<QString> earlierContextOf(const std::vector<const Json*>& list, int start, const std::optional<QString>& summary,
+                                        int answerBudget) {
   if (start < 1) return std::nullopt;
-  const auto [messages, skipped] = earlierUserMessages(history, start);
-  const QStringList answers = answerBudget > 0 ? earlierAnswers(history, start, answerBudget) : QStringList();
+  const auto [messages, skipped] = earlierUserMessagesOf(list, start);
+  const QStringList answers = answerBudget > 0 ? earlierAnswersOf(list, start, answerBudget) : QStringList();
   const QString gist = summary ? summary->trimmed() : QString();
   if (messages.isEmpty() && answers.isEmpty() && gist.isEmpty()) return std::nullopt;
   QStringList lines{QStringLiteral(
@@ -368,24 +463,56 @@ std::optional<QString> ConversationMemory::earlierContext(const Json& history, i
   return lines.join(u'\n');
 }
 
-Json ConversationMemory::build(const Json& history, bool withEarlierPhotos, const std::optional<QString>& summary) {
-  Json trimmed = listOf(history);
-  trimSpentInputs(trimmed);
-  trimStaleResults(trimmed);
-  qint64 size = 0;
-  for (const Json& message : trimmed) size += sizeOf(message);
-  if (size <= kWindowAbove) return trimmed;
+}  // namespace
 
-  const int start = windowStart(trimmed, kWindowBudget);
-  const auto earlier = earlierContext(trimmed, start, summary, kAnswerBudget);
-  Json window = Json::array();
-  for (size_t i = size_t(start); i < trimmed.size(); ++i) window.push_back(std::move(trimmed[i]));
+Json ConversationMemory::withSpentInputsTrimmed(const Json& history) { return Trimmed(history, true, false).copy(); }
+
+Json ConversationMemory::withStaleResultsTrimmed(const Json& history) { return Trimmed(history, false, true).copy(); }
+
+int ConversationMemory::windowStart(const Json& history, int budget) {
+  const std::vector<const Json*> list = viewOf(history);
+  // Only the newest messages up to the budget are measured.
+  std::vector<qint64> sizes(list.size(), 0);
+  qint64 sum = 0;
+  for (int i = int(list.size()) - 1; i >= 0; --i) {
+    sizes[size_t(i)] = sizeOf(*list[size_t(i)]);
+    sum += sizes[size_t(i)];
+    if (sum > budget && i != int(list.size()) - 1) break;
+  }
+  return windowStartOf(list, sizes, budget);
+}
+
+std::pair<QStringList, int> ConversationMemory::earlierUserMessages(const Json& history, int start) {
+  return earlierUserMessagesOf(viewOf(history), start);
+}
+
+QStringList ConversationMemory::earlierAnswers(const Json& history, int start, int budget) {
+  return earlierAnswersOf(viewOf(history), start, budget);
+}
+
+std::optional<QString> ConversationMemory::earlierContext(const Json& history, int start,
+                                                          const std::optional<QString>& summary, int answerBudget) {
+  return earlierContextOf(viewOf(history), start, summary, answerBudget);
+}
+
+Json ConversationMemory::build(const Json& history, bool withEarlierPhotos, const std::optional<QString>& summary) {
+  const Trimmed trimmed(history);
+  const std::vector<const Json*>& list = trimmed.messages();
+  // Each message measured once: for the limit and again for the window.
+  std::vector<qint64> sizes(list.size());
+  qint64 size = 0;
+  for (size_t i = 0; i < list.size(); ++i) size += sizes[i] = sizeOf(*list[i]);
+  if (size <= kWindowAbove) return trimmed.copy();
+
+  const int start = windowStartOf(list, sizes, kWindowBudget);
+  const auto earlier = earlierContextOf(list, start, summary, kAnswerBudget);
+  Json window = trimmed.copy(size_t(start));
   if (!earlier || window.empty()) return window;
 
   std::vector<const Json*> photos;
   if (withEarlierPhotos) {
     for (int i = start - 1; i >= 0 && int(photos.size()) < kEarlierPhotos; --i) {
-      const Json& message = trimmed[size_t(i)];
+      const Json& message = *list[size_t(i)];
       if (!hasImage(message)) continue;
       std::vector<const Json*> own;
       for (const Json& block : *blocksOf(message))

@@ -1,5 +1,7 @@
 #include "root/kestrove_app.h"
 
+#include "root/agent_lookups_install.h"
+
 #include "agent/bridge/app_screens.h"
 #include "agent/memory/vessio_habits.h"
 #include "core/ai/gateway_ai_router.h"
@@ -72,6 +74,7 @@ void registerBuiltScreens() {
   SettingsFamily::install();
   AcademyRoutes::install();
   AdminRoutes::install();
+  installAgentLookups();  // the assistant's checks read the formulas, the trip sheet and the file store
 }
 }  // namespace
 

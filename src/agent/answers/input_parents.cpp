@@ -2,6 +2,7 @@
 
 #include "agent/answers/screen_inputs.h"
 #include "agent/answers/units_door.h"
+#include "agent/bridge/agent_lookups.h"
 #include "agent/checks/value_sources.h"
 #include "core/units/pressure_gradient.h"
 #include "core/utils/json.h"
@@ -155,6 +156,37 @@ struct Walk {
   }
 };
 
+// What the trip sheet fills in for a component the model left without a unit length or
+// units per row: the app's own figure, or the one the user saved in the trip settings.
+template <typename AssumedHas>
+void addTripDefaults(const Json& input, Json& notes, const AssumedHas& assumedHas) {
+  const TripComponentLookup& reader = AgentLookups::tripComponent();
+  const Json* data = json::object(input, "data");
+  const Json* components = data ? json::list(*data, "components") : nullptr;
+  if (!reader || !components) return;
+  auto holdsAny = [](const Json& map, std::initializer_list<const char*> keys) {
+    for (const char* k : keys)
+      if (map.contains(k)) return true;
+    return false;
+  };
+  for (const Json& map : *components) {
+    if (!map.is_object()) continue;
+    const std::optional<TripComponentDefaults> c = reader(map);
+    if (!c) continue;
+    if (!holdsAny(map, {"unit_length_ft", "stand_length_ft", "average_length"}) && !assumedHas("unit_length_ft")) {
+      const bool appDefault = c->unitLength == (c->inStands ? 93.0 : 40.0);
+      notes["assumed"].push_back(Json{{"field", "unit_length_ft"},
+                                      {"value", c->unitLength},
+                                      {"from", appDefault ? "the app's default" : "your saved trip setting"}});
+    }
+    if (!holdsAny(map, {"per_row", "row_units", "sequence"}) && !assumedHas("per_row")) {
+      notes["assumed"].push_back(Json{{"field", "per_row"},
+                                      {"value", c->perRow},
+                                      {"from", c->perRow == c->kindPerRow ? "the app's default" : "your saved trip setting"}});
+    }
+  }
+}
+
 void addDefaults(const QString& tool, const Json& input, Json& notes, const QStringList& userTexts) {
   auto assumedHas = [&](const char* field) {
     for (const Json& a : notes["assumed"])
@@ -172,6 +204,7 @@ void addDefaults(const QString& tool, const Json& input, Json& notes, const QStr
       notes["assumed"].push_back(Json{{"field", first}, {"value", *a}, {"from", "the app's default (a vertical well: TVD = MD)"}});
     }
   }
+  if (tool == u"perform_action" && json::text(input, "action") == u"fill_trip_sheet") addTripDefaults(input, notes, assumedHas);
   if (tool == u"calculate_mud_pump") {
     const auto type = json::text(input, "calculation_type");
     if (!type || *type == u"pump_output") {

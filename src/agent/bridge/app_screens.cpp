@@ -30,11 +30,17 @@ QStringList tallyNext() {
 //   which the engine skips fast. A pattern that could match any character (".", a negated
 //   class, \W, \S, \D) turns the copy off.
 struct TriggerIndex {
+  // One alternative left as a pattern. Each runs on its own, and only when the pass found
+  // one of its texts: the row's alternatives joined in one pattern cost a try of every
+  // alternative at every character of the text.
+  struct Alternative {
+    QRegularExpression pattern;
+    std::vector<int> texts;  // one of these is in every match of the pattern
+    bool always = false;     // the alternative names no such text
+  };
   struct Row {
     const VessioScreen* row;
-    std::optional<QRegularExpression> pattern;  // the alternatives left as patterns
-    std::vector<int> texts;                     // one of these is in every match of the pattern
-    bool always = false;                        // an alternative names no such text
+    std::vector<Alternative> alternatives;
   };
   struct Text {
     QString text;
@@ -43,7 +49,11 @@ struct TriggerIndex {
   std::vector<Row> rows;
   std::vector<Text> texts;
   std::array<std::vector<int>, 128> asciiFirst;  // texts by their first character
-  QHash<char16_t, std::vector<int>> otherFirst;
+  // Texts by a first character beyond ASCII: a table over every UTF-16 unit (an index into
+  // otherLists, or -1), since a hash lookup at every letter of a long Arabic text cost more
+  // than all the rest of the pass.
+  std::vector<int> otherFirst = std::vector<int>(0x10000, -1);
+  std::vector<std::vector<int>> otherLists;
   std::vector<char> named = std::vector<char>(0x10000, 0);  // outside ASCII, named by a pattern
   bool reduce = true;
 
@@ -54,7 +64,13 @@ struct TriggerIndex {
     const int id = int(texts.size() - 1);
     const char16_t first = text[0].unicode();
     if (first < 0x80) asciiFirst[first].push_back(id);
-    else otherFirst[first].push_back(id);
+    else {
+      if (otherFirst[first] < 0) {
+        otherFirst[first] = int(otherLists.size());
+        otherLists.emplace_back();
+      }
+      otherLists[size_t(otherFirst[first])].push_back(id);
+    }
     return id;
   }
 };
@@ -231,8 +247,7 @@ const TriggerIndex& triggerIndex() {
     for (const VessioScreen& r : AppScreens::rows()) {
       if (r.trigger.isEmpty()) continue;
       const int at = int(t.rows.size());
-      TriggerIndex::Row row{&r, std::nullopt, {}, false};
-      QStringList kept;
+      TriggerIndex::Row row{&r, {}};
       for (const QString& alt : alternatives(r.trigger, t.reduce)) {
         if (outsideAscii(alt)) {
           const auto words = plainWords(alt);
@@ -243,13 +258,14 @@ const TriggerIndex& triggerIndex() {
           for (QChar c : alt)
             if (c.unicode() >= 0x80) t.named[c.unicode()] = 1;
         }
-        kept << alt;
+        TriggerIndex::Alternative kept{lowerPattern(alt), {}, false};
+        kept.pattern.optimize();
         const auto texts = requiredTexts(alt);
-        if (!texts) row.always = true;
+        if (!texts) kept.always = true;
         else
-          for (const QString& text : *texts) row.texts.push_back(t.addText(text, -1));
+          for (const QString& text : *texts) kept.texts.push_back(t.addText(text, -1));
+        row.alternatives.push_back(std::move(kept));
       }
-      if (!kept.isEmpty()) row.pattern = lowerPattern(kept.join(u'|'));
       t.rows.push_back(std::move(row));
     }
     return t;
@@ -263,9 +279,15 @@ const TriggerIndex& triggerIndex() {
 struct WordsPattern {
   QRegularExpression ascii;
   QStringList others;
+  // The words looked for in one pass: at each letter that starts one of them, those that
+  // start with it.
   bool hasMatch(const QString& lower) const {
-    for (const QString& w : others)
-      if (lower.contains(w)) return true;
+    const QStringView text(lower);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i].unicode();
+      for (const QString& w : others)
+        if (w[0].unicode() == c && text.mid(i).startsWith(w)) return true;
+    }
     return ascii.match(lower).hasMatch();
   }
 };
@@ -428,7 +450,7 @@ const VessioScreen* matchLower(const QString& lower) {
       continue;
     }
     outside = true;
-    if (const auto it = t.otherFirst.constFind(c); it != t.otherFirst.constEnd()) look(*it, i);
+    if (const int list = t.otherFirst[c]; list >= 0) look(t.otherLists[size_t(list)], i);
   }
   std::vector<char> wordRow(t.rows.size(), 0);
   for (size_t id = 0; id < t.texts.size(); ++id)
@@ -440,19 +462,20 @@ const VessioScreen* matchLower(const QString& lower) {
   for (size_t i = 0; i < t.rows.size(); ++i) {
     const TriggerIndex::Row& row = t.rows[i];
     if (wordRow[i]) return row.row;
-    if (!row.pattern) continue;
-    bool candidate = row.always;
-    for (size_t k = 0; !candidate && k < row.texts.size(); ++k) candidate = found[row.texts[k]];
-    if (!candidate) continue;
-    if (!copied) {
-      copy.resize(size);
-      QChar* out = copy.data();
-      for (qsizetype k = 0; k < size; ++k)
-        *out++ = text[k] < 0x80 || t.named[text[k]] ? QChar(text[k]) : QChar(kPlaceholder);
-      patternText = &copy;
-      copied = true;
+    for (const TriggerIndex::Alternative& alt : row.alternatives) {
+      bool candidate = alt.always;
+      for (size_t k = 0; !candidate && k < alt.texts.size(); ++k) candidate = found[alt.texts[k]];
+      if (!candidate) continue;
+      if (!copied) {
+        copy.resize(size);
+        QChar* out = copy.data();
+        for (qsizetype k = 0; k < size; ++k)
+          *out++ = text[k] < 0x80 || t.named[text[k]] ? QChar(text[k]) : QChar(kPlaceholder);
+        patternText = &copy;
+        copied = true;
+      }
+      if (alt.pattern.match(*patternText).hasMatch()) return row.row;
     }
-    if (row.pattern->match(*patternText).hasMatch()) return row.row;
   }
   return nullptr;
 }
@@ -503,6 +526,10 @@ std::optional<QString> AppScreens::screenFor(const QString& request, const std::
 bool AppScreens::mentionsScreen(const QString& text) { return mentionsScreenLower(text.toLower()); }
 
 bool AppScreens::namesFile(const QString& text) { return namesFileLower(text.toLower()); }
+
+bool AppScreens::isScreenJobNamingNoFile(const QString& lowerText) {
+  return !namesFileLower(lowerText) && (mentionsScreenLower(lowerText) || matchLower(lowerText));
+}
 
 bool AppScreens::isScreenJob(const QString& text, int keptFiles) { return isScreenJobLower(text.toLower(), keptFiles); }
 

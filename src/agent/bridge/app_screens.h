@@ -42,6 +42,9 @@ class AppScreens {
   // A short message (at most 160 UTF-16 units) that follows up a screen job.
   static bool followsScreen(const QString& text);
   static bool mentionsScreen(const QString& text);
+  // For a text already lower-cased (lower-casing a long paste once is costly enough): a
+  // screen job that names no file, as isScreenJob(text) without kept files and !namesFile.
+  static bool isScreenJobNamingNoFile(const QString& lowerText);
   static bool namesFile(const QString& text);
   // The well a message names ("for the well Alpha-7", "اسم البئر هو ..."), or none.
   static std::optional<QString> wellNameIn(const QString& message);

@@ -68,8 +68,11 @@ QString Fact::keyOf(const QString& name) {
 QList<Fact> extractFacts(const QString& text) {
   QList<Fact> facts;
   QList<qsizetype> starts;
-  auto signedMatches = withSign().globalMatch(text);
-  while (signedMatches.hasNext()) {
+  // A fact with a sign needs an "=" or a ":": a long text without one costs no try of the
+  // pattern at every blank.
+  const bool signs = text.contains(u'=') || text.contains(u':');
+  auto signedMatches = signs ? withSign().globalMatch(text) : QRegularExpressionMatchIterator();
+  while (signs && signedMatches.hasNext()) {
     const auto m = signedMatches.next();
     const QString name = m.captured(1).trimmed();
     if (name.isEmpty()) continue;

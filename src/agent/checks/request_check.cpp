@@ -9,13 +9,35 @@
 
 namespace {
 
-const QRegularExpression& requestPattern() {
-  static const QRegularExpression re(QStringLiteral(
-      R"((?:^|[^a-z])(?:(?:make|create|produce|generate|build|prepare|fill|update|add|combine|merge|convert|export|need|want)|)"
-      R"((?:اعمل|أنشئ|انشئ|جهز|جهّز|حدث|حدّث|أضف|اضف|ادمج|املأ|حول|حوّل|صدر|صدّر|أريد|اريد|أحتاج|احتاج)))"
+// A request to make a file: a verb, then within ten words a file word. Two patterns, the
+// English verbs and the Arabic ones, each starting at its verb rather than at any letter
+// before it: over a long paste the engine then skips to the verbs' first letters instead of
+// trying every verb at every character. Either matching is a match of the one pattern.
+bool asksForFile(const QString& lower) {
+  static const QString rest = QStringLiteral(
       R"((?:\s+\S+){0,10}?\s+(?:\S*?)(?:(?:files?|sheets?|excel|xlsx|workbooks?|spreadsheets?|tally|tallies|pdfs?|word|docx|csv|pptx|slides|powerpoint)|)"
-      R"((?:ملف|ملفين|ملفات|شيت|شيتين|إكسل|اكسل|اكسيل|بي دي اف|وورد))(?:$|[^a-z]))"));
-  return re;
+      R"((?:ملف|ملفين|ملفات|شيت|شيتين|إكسل|اكسل|اكسيل|بي دي اف|وورد))(?:$|[^a-z]))");
+  static const QStringList arabicVerbs{"اعمل", "أنشئ", "انشئ", "جهز", "جهّز", "حدث", "حدّث", "أضف", "اضف", "ادمج",
+                                       "املأ", "حول", "حوّل", "صدر", "صدّر", "أريد", "اريد", "أحتاج", "احتاج"};
+  static const QRegularExpression english(
+      QStringLiteral(R"((?<![a-z])(?:make|create|produce|generate|build|prepare|fill|update|add|combine|merge|convert|export|need|want))") +
+      rest);
+  static const QRegularExpression arabic(QStringLiteral(R"((?<![a-z])(?:)") + arabicVerbs.join(u'|') + u')' + rest);
+  if (english.match(lower).hasMatch()) return true;
+  // The Arabic pattern is tried only where one of its verbs stands, anchored there: a
+  // pattern that starts with letters beyond ASCII cannot skip ahead by itself.
+  const QStringView text(lower);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x0600 || c > 0x06FF) continue;
+    for (const QString& verb : arabicVerbs) {
+      if (verb[0].unicode() != c || !text.mid(i).startsWith(verb)) continue;
+      if (arabic.match(lower, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption).hasMatch())
+        return true;
+      break;  // the anchored try covers every verb at this place
+    }
+  }
+  return false;
 }
 
 const QRegularExpression& giveMe() {
@@ -31,9 +53,11 @@ const QRegularExpression& countPattern() {
   return re;
 }
 
-const QRegularExpression& anotherPattern() {
-  static const QRegularExpression re(QStringLiteral(R"(\banother\b|\bsecond (file|sheet)\b|ملفين|شيتين)"));
-  return re;
+// "another", "a second file", or the Arabic duals (found by a plain search: a pattern that
+// holds them cannot skip ahead over a long text).
+bool asksForAnother(const QString& lower) {
+  static const QRegularExpression re(QStringLiteral(R"(\banother\b|\bsecond (file|sheet)\b)"));
+  return lower.contains(QString::fromUtf16(u"ملفين")) || lower.contains(QString::fromUtf16(u"شيتين")) || re.match(lower).hasMatch();
 }
 
 const QRegularExpression& jointsPattern() {
@@ -57,9 +81,10 @@ std::optional<QString> kindOf(const QString& words) {
 
 int expectedFiles(const QString& request) {
   const QString lower = request.toLower();
-  // A screen job that names no file: the file check first, it is the cheaper one.
-  if (!AppScreens::namesFile(lower) && AppScreens::isScreenJob(lower)) return 0;
-  const bool asks = requestPattern().match(lower).hasMatch();
+  // A screen job that names no file: it mentions a screen or matches a screen's row (the
+  // file check once, first: it is the cheaper one).
+  if (AppScreens::isScreenJobNamingNoFile(lower)) return 0;
+  const bool asks = asksForFile(lower);
   int handOvers = 0;
   for (auto it = giveMe().globalMatch(lower); it.hasNext(); it.next()) ++handOvers;
   if (!asks && handOvers == 0) return 0;
@@ -71,7 +96,7 @@ int expectedFiles(const QString& request) {
       if (word == w) n = value;
     return std::clamp(n, 1, 5);
   }
-  if (anotherPattern().match(lower).hasMatch()) return 2;
+  if (asksForAnother(lower)) return 2;
   return std::clamp(handOvers, 1, 3);
 }
 

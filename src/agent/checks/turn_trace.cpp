@@ -130,7 +130,7 @@ Json TurnTrace::build(int skipTools, bool withNotes) const {
   return j;
 }
 
-Json TurnTrace::toJson() const {
+Json TurnTrace::toJsonByRebuilding() const {
   int skip = 0;
   bool notes = true;
   Json j = build(skip, notes);
@@ -143,6 +143,48 @@ Json TurnTrace::toJson() const {
     j = build(skip, notes);
   }
   return j;
+}
+
+Json TurnTrace::toJson() const {
+  // The same choice as rebuilding after each drop, but the document is measured once: its
+  // size for any number of dropped entries is the rest's size plus the entries kept, each
+  // measured once. A stored value under the name of a field the form adds itself would
+  // move that field, so such a trace is measured the plain way.
+  for (const char* own : {"tools", "dropped"})
+    if (d_->values.contains(own)) return toJsonByRebuilding();
+  auto bytes = [](const Json& v) { return qint64(v.dump(-1, ' ', false, Json::error_handler_t::replace).size()); };
+  const int count = int(d_->tools.size());
+  std::vector<qint64> tail(size_t(count) + 1, 0);  // tail[i]: the entries from i on, with their commas
+  for (int i = count - 1; i >= 0; --i) tail[size_t(i)] = tail[size_t(i) + 1] + bytes(d_->tools[size_t(i)]) + (i < count - 1 ? 1 : 0);
+  // The rest without the tools and without "dropped": build(count, ...) holds "dropped"
+  // when anything was dropped, so it is measured on a copy without it.
+  auto restOf = [&](bool withNotes) {
+    Json rest = build(count, withNotes);
+    rest.erase("dropped");
+    return std::pair{bytes(rest), rest.empty()};
+  };
+  const auto [withNotes, emptyWithNotes] = restOf(true);
+  const auto [withoutNotes, emptyWithoutNotes] = restOf(false);
+  auto size = [&](int skip, bool notes) {
+    qint64 n = notes ? withNotes : withoutNotes;
+    bool empty = notes ? emptyWithNotes : emptyWithoutNotes;
+    auto add = [&](qint64 field) {
+      n += field + (empty ? 0 : 1);
+      empty = false;
+    };
+    if (count > skip) add(8 + 2 + tail[size_t(skip)]);  // "tools":[...]
+    if (dropped + skip > 0) add(10 + qint64(QByteArray::number(dropped + skip).size()));  // "dropped":n
+    return n;
+  };
+  int skip = 0;
+  bool notes = true;
+  while (size(skip, notes) > kJsonTarget) {
+    const int left = count - skip;
+    if (left > 1) ++skip;
+    else if (notes && !notes_.isEmpty()) notes = false;
+    else break;
+  }
+  return build(skip, notes);
 }
 
 QList<std::pair<QString, qint64>> TurnTrace::statCounts(const QString& mode) const {

@@ -86,10 +86,46 @@ std::optional<WrittenNumber> plainDecimal(QStringView text) {
       return std::nullopt;
     }
   }
-  bool ok = false;
-  const double value = text.toDouble(&ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
+  // Read from a narrow copy on the stack: the general reader allocates for every number.
+  char narrow[300];
+  for (qsizetype i = 0; i < text.size(); ++i) narrow[i] = char(text[i].unicode());
+  double value = 0;
+  const auto [end, ec] = std::from_chars(narrow, narrow + text.size(), value);
+  if (ec != std::errc() || end != narrow + text.size() || !std::isfinite(value)) return std::nullopt;
   return WrittenNumber{point < 0 ? 0 : std::min(int(text.size() - point - 1), kMaxDecimals), value};
+}
+
+// Digits in thousands groups with an optional point ("12,500", "1,234.5"), read without
+// the general reader: an Arabic paste holds tens of thousands of them.
+std::optional<WrittenNumber> groupedDecimal(QStringView text) {
+  const qsizetype n = text.size();
+  if (n > 300) return std::nullopt;
+  auto digitAt = [&](qsizetype i) { return i < n && text[i].unicode() >= '0' && text[i].unicode() <= '9'; };
+  qsizetype i = 0;
+  while (digitAt(i)) ++i;
+  if (i == 0 || i > 3) return std::nullopt;
+  int groups = 0;
+  while (i < n && text[i] == u',' && digitAt(i + 1) && digitAt(i + 2) && digitAt(i + 3) && !digitAt(i + 4)) {
+    i += 4;
+    ++groups;
+  }
+  if (groups == 0) return std::nullopt;
+  int decimals = 0;
+  if (i < n) {
+    if (text[i] != u'.' || !digitAt(i + 1)) return std::nullopt;
+    const qsizetype point = i++;
+    while (digitAt(i)) ++i;
+    if (i != n) return std::nullopt;
+    decimals = int(n - point - 1);
+  }
+  char narrow[300];
+  qsizetype k = 0;
+  for (const QChar c : text)
+    if (c != u',') narrow[k++] = char(c.unicode());
+  double value = 0;
+  const auto [end, ec] = std::from_chars(narrow, narrow + k, value);
+  if (ec != std::errc() || end != narrow + k || !std::isfinite(value)) return std::nullopt;
+  return WrittenNumber{std::min(decimals, kMaxDecimals), value};
 }
 
 }  // namespace
@@ -98,6 +134,7 @@ std::optional<WrittenNumber> ValueSources::readWritten(const QString& written) {
   static const QRegularExpression joint(QStringLiteral(R"((?<=\d)[\s-]+(?=\d+/))"));
   const QString trimmed = written.trimmed();
   if (const auto plain = plainDecimal(trimmed)) return plain;
+  if (const auto grouped = groupedDecimal(trimmed)) return grouped;
   QString text = trimmed;
   if (text.contains(u'/')) text.replace(joint, QStringLiteral(" "));
   const auto value = NumberParser::parse(text);
@@ -188,6 +225,7 @@ QList<WrittenNumber> ValueSources::numbersIn(const QString& text) {
     auto read = [&](qsizetype end) {
       const QStringView written = QStringView(text).mid(f.start, end - f.start);
       if (const auto plain = plainDecimal(written)) return plain;
+      if (const auto grouped = groupedDecimal(written)) return grouped;
       return readWritten(written.toString());
     };
     if (const auto n = read(f.end)) out << *n;
@@ -248,6 +286,27 @@ bool ValueSources::hasText(const QString& text) const {
   return false;
 }
 
+namespace {
+
+// Whether a line holds a character that can start a unit of the figure pattern (as it
+// matches without regard to case, the Kelvin sign and the long s included). A line of
+// numbers alone ("1 1 1 …") then costs no try of the pattern at every digit.
+bool mayHoldUnit(const QString& line) {
+  for (const QChar c : line) {
+    const char16_t u = c.unicode();
+    switch (u | (u < 0x80 ? 0x20 : 0)) {  // ASCII letters lower-cased
+      case u'p': case u'f': case u'm': case u'i': case u'b': case u's': case u'g': case u'l': case u'k': case u'j':
+      case u'"': case 0x00B0: case 0x212A: case 0x017F:
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 QStringList ValueSources::unsourcedFigures(const QString& text) const {
   static const QRegularExpression marker(QStringLiteral(R"(^(\d+[.)]|[-*•])\s+)"));
   QStringList out;
@@ -255,12 +314,15 @@ QStringList ValueSources::unsourcedFigures(const QString& text) const {
   for (const QString& raw : lines) {
     QString line = raw.trimmed();
     if (line.startsWith(u'|') || line.contains(QLatin1String("<next>"), Qt::CaseInsensitive)) continue;
+    if (!mayHoldUnit(line)) continue;
     line.remove(marker);
     auto it = figurePattern().globalMatch(line);
     while (it.hasNext()) {
       const auto m = it.next();
-      const QString figure = m.captured(1).trimmed();
-      const auto n = readWritten(figure);
+      const QStringView figure = m.capturedView(1).trimmed();
+      std::optional<WrittenNumber> n = plainDecimal(figure);
+      if (!n) n = groupedDecimal(figure);
+      if (!n) n = readWritten(figure.toString());
       if (!n) continue;
       if (std::find(std::begin(kConstants), std::end(kConstants), n->value) != std::end(kConstants)) continue;
       if (parentOf(*n)) continue;

@@ -1,6 +1,7 @@
 // Where each value of a screen tool's input came from, before the tool fills a worksheet.
 
 #include "agent/answers/input_parents.h"
+#include "agent/bridge/agent_lookups.h"
 #include "agent/checks/value_sources.h"
 #include "core/units/pressure_gradient.h"
 #include "core/utils/json.h"
@@ -110,6 +111,42 @@ TEST_F(InputParentsTest, DefaultsAreNamed) {
   // Values in rows of the AI chat engine's calls pass as sent.
   d = check("manage_tally", R"({"rows": [{"length_ft": 31.2}]})", {"make a tally"}, nullptr, {"x"});
   EXPECT_EQ(d.input().dump(), R"({"rows":[{"length_ft":31.2}]})");
+}
+
+TEST_F(InputParentsTest, TripComponentsNameTheTripSheetsOwnLengthsAndRows) {
+  // A stand-in for the trip sheet's reader: the name says what it would make of the map.
+  AgentLookups::setTripComponent([](const Json& map) -> std::optional<TripComponentDefaults> {
+    const std::string name = map.value("name", std::string());
+    if (name == "dp") return TripComponentDefaults{93, 5, true, 5};
+    if (name == "saved dp") return TripComponentDefaults{94.5, 4, true, 5};
+    if (name == "casing") return TripComponentDefaults{40, 5, false, 5};
+    if (name == "casing in stand lengths") return TripComponentDefaults{93, 5, false, 5};
+    return std::nullopt;  // not a component the sheet would use
+  });
+  auto assumed = [&](const char* component, const char* tool = "perform_action", const char* action = "fill_trip_sheet") {
+    const std::string input = std::string(R"({"action": ")") + action + R"(", "data": {"components": [)" + component + "]}}";
+    return check(tool, input.c_str(), {"fill the trip sheet for pulling out"}).notes()["assumed"].dump();
+  };
+  EXPECT_EQ(assumed(R"({"name": "dp"})"),
+            R"([{"field":"unit_length_ft","value":93.0,"from":"the app's default"},{"field":"per_row","value":5,"from":"the app's default"}])");
+  EXPECT_EQ(assumed(R"({"name": "saved dp"})"),
+            R"([{"field":"unit_length_ft","value":94.5,"from":"your saved trip setting"},)"
+            R"({"field":"per_row","value":4,"from":"your saved trip setting"}])");
+  EXPECT_EQ(assumed(R"({"name": "casing"})"),
+            R"([{"field":"unit_length_ft","value":40.0,"from":"the app's default"},{"field":"per_row","value":5,"from":"the app's default"}])");
+  EXPECT_EQ(assumed(R"({"name": "casing in stand lengths"})"),
+            R"([{"field":"unit_length_ft","value":93.0,"from":"your saved trip setting"},)"
+            R"({"field":"per_row","value":5,"from":"the app's default"}])");
+  // What the model gave itself is not assumed; each default is named once, by the first component
+  // that leaves it open.
+  EXPECT_EQ(assumed(R"({"name": "dp", "average_length": "long", "sequence": "all"})"), "[]");
+  EXPECT_EQ(assumed(R"({"name": "dp", "row_units": "x"}, {"name": "saved dp"})"),
+            R"([{"field":"unit_length_ft","value":93.0,"from":"the app's default"},)"
+            R"({"field":"per_row","value":4,"from":"your saved trip setting"}])");
+  EXPECT_EQ(assumed(R"({"name": "not a pipe"}, 7, "dp")"), "[]");
+  EXPECT_EQ(assumed(R"({"name": "dp"})", "perform_action", "open_trip_sheet"), "[]");
+  AgentLookups::setTripComponent(nullptr);
+  EXPECT_EQ(assumed(R"({"name": "dp"})"), "[]");  // no trip sheet registered: nothing to name
 }
 
 TEST_F(InputParentsTest, AnyInputShapeGivesADecision) {

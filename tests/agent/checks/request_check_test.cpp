@@ -1,10 +1,13 @@
 #include "agent/checks/request_check.h"
+#include "agent/bridge/app_screens.h"
 
 #include "core/utils/json.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
+#include <algorithm>
 
 TEST(RequestCheck, FilesAskedFor) {
   struct Case {
@@ -67,5 +70,54 @@ TEST(RequestCheck, HugeTextsStayFast) {
     expectedFiles(text);
     RequestCheck::jointCounts({text});
     EXPECT_LT(t.elapsed(), 3000);
+  }
+}
+
+TEST(RequestCheck, FilesAskedForAgreeWithTheOnePatternReading) {
+  // The reading as one pattern per question, held against random requests of English and
+  // Arabic verbs, file words, counts and screens.
+  const QRegularExpression request(QString::fromUtf8(
+      R"((?:^|[^a-z])(?:(?:make|create|produce|generate|build|prepare|fill|update|add|combine|merge|convert|export|need|want)|)"
+      R"((?:اعمل|أنشئ|انشئ|جهز|جهّز|حدث|حدّث|أضف|اضف|ادمج|املأ|حول|حوّل|صدر|صدّر|أريد|اريد|أحتاج|احتاج)))"
+      R"((?:\s+\S+){0,10}?\s+(?:\S*?)(?:(?:files?|sheets?|excel|xlsx|workbooks?|spreadsheets?|tally|tallies|pdfs?|word|docx|csv|pptx|slides|powerpoint)|)"
+      R"((?:ملف|ملفين|ملفات|شيت|شيتين|إكسل|اكسل|اكسيل|بي دي اف|وورد))(?:$|[^a-z]))"));
+  const QRegularExpression give(QStringLiteral(
+      R"(\b(?:give|send|return)\s+(?:me\s+)?(?:back\s+)?(?:the|a|an|my|both|another)?\s*(?:\S+\s+){0,2}?)"
+      R"((?:files?|sheets?|excel|xlsx|workbooks?|spreadsheets?|tally|tallies|pdfs?)\b)"));
+  const QRegularExpression count(QStringLiteral(
+      R"(\b(\d|two|three|four|five|both)\s+(?:separate\s+|excel\s+|new\s+)?(files|sheets|workbooks|tallies|pdfs|documents)\b)"));
+  const QRegularExpression another(QString::fromUtf8(R"(\banother\b|\bsecond (file|sheet)\b|ملفين|شيتين)"));
+  auto reference = [&](const QString& text) {
+    const QString lower = text.toLower();
+    if (!AppScreens::namesFile(lower) && AppScreens::isScreenJob(lower)) return 0;
+    const bool asks = request.match(lower).hasMatch();
+    int handOvers = 0;
+    for (auto it = give.globalMatch(lower); it.hasNext(); it.next()) ++handOvers;
+    if (!asks && handOvers == 0) return 0;
+    if (const auto m = count.match(lower); m.hasMatch()) {
+      const QString w = m.captured(1);
+      int n = w.at(0).isDigit() ? w.toInt() : 0;
+      const QStringList words{"", "", "two", "three", "four", "five"};
+      if (words.contains(w)) n = int(words.indexOf(w));
+      if (w == u"both") n = 2;
+      return std::clamp(n, 1, 5);
+    }
+    if (another.match(lower).hasMatch()) return 2;
+    return std::clamp(handOvers, 1, 3);
+  };
+  const QStringList pieces{"make", "Create", "need", "want", "export", "give me", "send", "the", "two", "3", "both", "files",
+                           "excel", "pdf", "tally", "sheets", "another", "second file", "kill sheet", "trip sheet", "on the screen",
+                           "open the bha tally", "x", "1", "(", ":", QString::fromUtf8("اعمل"), QString::fromUtf8("أريد"),
+                           QString::fromUtf8("ملف"), QString::fromUtf8("ملفين"), QString::fromUtf8("شيتين"), QString::fromUtf8("اكسل"),
+                           QString::fromUtf8("حوّل"), QString::fromUtf8("في التطبيق"), QString::fromUtf8("ورقة القتل"), "😀"};
+  uint64_t state = 5;
+  auto below = [&](int n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return int((state >> 33) % uint64_t(n));
+  };
+  for (int i = 0; i < 4000; ++i) {
+    QString text;
+    for (int p = 1 + below(8); p > 0; --p) text += pieces[below(int(pieces.size()))] + (below(4) ? QStringLiteral(" ") : QString());
+    ASSERT_EQ(expectedFiles(text), reference(text)) << text.toStdString();
   }
 }

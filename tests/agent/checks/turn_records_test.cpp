@@ -203,3 +203,34 @@ TEST(ProgressGuard, RepeatsAndFailuresStopTheLoop) {
     EXPECT_FALSE(g.record({}, {}));
   }
 }
+
+TEST(TurnTrace, MeasuredOnceTheFormIsTheOneRebuildingWouldGive) {
+  // Traces around the size limit: tool names of every length (non-ASCII, broken UTF-8 that
+  // the writer replaces), notes or none, values, counts that add a digit to "dropped".
+  uint64_t state = 17;
+  auto below = [&](int n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return int((state >> 33) % uint64_t(n));
+  };
+  const char* pieces[] = {"a", "ü", "😀", "\"", "\\", "\n", "\xff"};
+  int dropping = 0;
+  for (int round = 0; round < 300; ++round) {
+    TurnTrace t;
+    if (below(3) == 0) t.set("reason", Json(std::string(below(200), 'r')));
+    if (below(4) == 0) t.set("tools", Json("a stored value under the form's own name"));
+    if (below(2)) t.rounds = below(20);
+    t.dropped = below(3) == 0 ? 9 - below(2) : 0;
+    for (int n = below(4); n > 0; --n) t.note(QString(below(300), u'n'));
+    const int tools = below(70);
+    for (int i = 0; i < tools; ++i) {
+      std::string name;
+      for (int k = below(400); k > 0; --k) name += pieces[below(int(std::size(pieces)))];
+      t.tool(QString::fromStdString(name), Json{{"x", below(1000)}}, R"({"status":"saved"})", std::chrono::milliseconds(below(5000)));
+    }
+    const Json fast = t.toJson(), plain = t.toJsonByRebuilding();
+    ASSERT_EQ(fast.dump(-1, ' ', false, Json::error_handler_t::replace), plain.dump(-1, ' ', false, Json::error_handler_t::replace))
+        << "round " << round;
+    if (fast.contains("dropped")) ++dropping;
+  }
+  EXPECT_GT(dropping, 50);  // the cases reach the limit often enough to mean something
+}

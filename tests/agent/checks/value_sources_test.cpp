@@ -76,6 +76,10 @@ TEST(ValueSources, UnsourcedFigures) {
       "٥٫٥ ppg\n"
       "Rate 3 bbl/min";
   EXPECT_EQ(s.unsourcedFigures(reply), (QStringList{"12 ppg", "5 in", "5.5 ppg", "3 bbl/min"}));
+  // Units in any case, the Kelvin sign and the long s that match them without regard to case,
+  // and lines of numbers alone.
+  EXPECT_EQ(s.unsourcedFigures(QString::fromUtf16(u"7 PSI\n8 \u212ALB\n4 \u017FPM\n1 1 1 1\n2 3 4, 5.5\n6\"")),
+            (QStringList{"7 PSI", QString::fromUtf16(u"8 \u212ALB"), QString::fromUtf16(u"4 \u017FPM"), "6\""}));
 }
 
 TEST(ValueSources, HugeTextsStayFast) {

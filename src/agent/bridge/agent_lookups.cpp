@@ -1,0 +1,20 @@
+#include "agent/bridge/agent_lookups.h"
+
+namespace {
+struct Slots {
+  FormulaLookup formula;
+  TripComponentLookup tripComponent;
+  OwnFilesLookup ownFiles;
+};
+Slots& lookupSlots() {
+  static Slots s;
+  return s;
+}
+}  // namespace
+
+const FormulaLookup& AgentLookups::formula() { return lookupSlots().formula; }
+void AgentLookups::setFormula(FormulaLookup lookup) { lookupSlots().formula = std::move(lookup); }
+const TripComponentLookup& AgentLookups::tripComponent() { return lookupSlots().tripComponent; }
+void AgentLookups::setTripComponent(TripComponentLookup lookup) { lookupSlots().tripComponent = std::move(lookup); }
+const OwnFilesLookup& AgentLookups::ownFiles() { return lookupSlots().ownFiles; }
+void AgentLookups::setOwnFiles(OwnFilesLookup lookup) { lookupSlots().ownFiles = std::move(lookup); }

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the assistant's checks read of the app's own worksheets and files, without linking
+// them: the formula catalogue, the trip sheet's component reader and the user's file store
+// register a lookup here when the app starts (the root does it). Until one is registered the
+// lookup answers nothing, and each check that needs it skips quietly.
+
+#include "core/utils/json_fwd.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// A catalogue formula worked out: the row of this exact title with these inputs by
+// variable name. None when there is no such row or no result.
+using FormulaLookup = std::function<std::optional<double>(const QString& title,
+                                                           const std::vector<std::pair<QString, double>>& inputs)>;
+
+// What the trip sheet would make of one requested component: the length of one of its
+// units, the units it moves per row, whether it is counted in stands, and the units per
+// row of its kind when nothing is said.
+struct TripComponentDefaults {
+  double unitLength = 0;
+  int perRow = 1;
+  bool inStands = true;
+  int kindPerRow = 1;
+};
+// None when the trip sheet would not use the map as a component.
+using TripComponentLookup = std::function<std::optional<TripComponentDefaults>(const Json& component)>;
+
+// One file of the user's own store that a search found.
+struct OwnFileHit {
+  QString file;
+  double score = 0;  // higher is better
+  QString text;      // a snippet, maybe empty
+};
+// The store's search, best first; it may fail (an exception).
+using OwnFilesLookup = std::function<QCoro::Task<QList<OwnFileHit>>(QString query, int maxCount)>;
+
+class AgentLookups {
+ public:
+  static const FormulaLookup& formula();
+  static void setFormula(FormulaLookup lookup);  // nullptr: none
+  static const TripComponentLookup& tripComponent();
+  static void setTripComponent(TripComponentLookup lookup);
+  static const OwnFilesLookup& ownFiles();
+  static void setOwnFiles(OwnFilesLookup lookup);
+};
