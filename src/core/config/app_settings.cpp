@@ -16,6 +16,9 @@
 #define KESTROVE_GOOGLE_TOKEN_HOST ""
 #endif
 
+#ifndef KESTROVE_NOREPLY_SENDER
+#define KESTROVE_NOREPLY_SENDER ""
+#endif
 #ifndef KESTROVE_SUPPORT_EMAIL
 #define KESTROVE_SUPPORT_EMAIL ""
 #endif
@@ -70,6 +73,7 @@ AppSettings AppSettings::fromBuild() {
   const QStringList pages = QStringLiteral(KESTROVE_SOCIAL_PAGES).split(u' ', Qt::SkipEmptyParts);
   for (int i = 0; i < 6; ++i) s.socialPages << QUrl(pages.value(i));
   s.creditLine = QStringLiteral(KESTROVE_CREDIT_LINE);
+  s.noReplySender = QStringLiteral(KESTROVE_NOREPLY_SENDER);
   return s;
 }
 

@@ -28,6 +28,8 @@ struct AppSettings {
   QUrl termsPage;
   QUrl privacyPage;
   QList<QUrl> socialPages;
+  // The address the account e-mails (confirmation, password reset) come from.
+  QString noReplySender;
   QString creditLine;
 
   static AppSettings fromBuild();

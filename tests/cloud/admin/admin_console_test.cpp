@@ -2,6 +2,7 @@
 // own admin claim, list the directory, act on accounts and keep an audit record of it.
 
 #include "cloud/accounts/accounts_env.h"
+#include "core/config/app_http.h"
 #include "core/platform/document_store.h"
 #include "features/admin/services/admin_api.h"
 #include "features/admin/users/admin_user_summary.h"
@@ -109,6 +110,34 @@ TEST_F(AdminConsole, TheDirectoryAndTheActionsWithTheirAudit) {
   // The disabled account can no longer sign in.
   await(app->auth().signOut());
   EXPECT_FALSE(failureCode<CloudAuthError>(app->auth().signInWithPassword(crewEmail, "secret-pass-1")).isEmpty());
+}
+
+// The user page's own calls: the lookup by e-mail (404 for none) and the AI-access override,
+// which the directory then shows and the audit records.
+TEST_F(AdminConsole, TheUserPageLooksUpAndSuspends) {
+  const QString crewEmail = CloudTestEnv::uniqueEmail();
+  const QString crew = app->signUp(crewEmail);
+  await(app->auth().signOut());
+  const QString staff = app->signUp(CloudTestEnv::uniqueEmail());
+  makeStaff(staff);
+  auto post = [&](const char* name, const Json& body) {
+    const auto headers = await(adminSignedInHeaders());
+    return await(AppHttp::postFunction(name, headers, QByteArray::fromStdString(body.dump()), std::chrono::seconds(30)));
+  };
+  const AppHttpAnswer found = post("adminLookupUser", Json{{"email", crewEmail.toStdString()}});
+  ASSERT_EQ(found.status, 200);
+  const Json record = Json::parse(found.body.toStdString());
+  EXPECT_EQ(record["uid"], crew.toStdString());
+  EXPECT_EQ(record["suspended"], false);
+  EXPECT_EQ(post("adminLookupUser", Json{{"email", "nobody-" + crewEmail.toStdString()}}).status, 404);
+  EXPECT_EQ(post("adminSetEntitlement", Json{{"email", crewEmail.toStdString()}, {"suspended", true}}).status, 200);
+  EXPECT_EQ(Json::parse(post("adminLookupUser", Json{{"email", crewEmail.toStdString()}}).body.toStdString())["suspended"], true);
+  EXPECT_TRUE(find(await(api.listUsers()), crew)->suspended());
+  // The user cannot lift it from the app: the override lives where only the server writes.
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().getDocument("ai_entitlements/" + crew)), "permission-denied");
+  const auto audit = auditOf(staff);
+  ASSERT_EQ(audit.size(), 1u);
+  EXPECT_EQ(audit[0]["action"], "suspendAi");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/widgets/page_bar.h"
 #include "core/theme/app_theme.h"
 #include "features/admin/services/admin_api.h"
+#include "features/admin/views/admin_user_detail_screen.h"
 #include "features/admin/views/admin_users_tab.h"
 
 #include <QLabel>
@@ -164,7 +165,18 @@ void AdminDashboardScreen::openPage(int index) {
   if (current->objectName().isEmpty()) {
     const TabInfo& t = kTabs[index];
     QWidget* made = nullptr;
-    if (t.tab == AdminTab::users) made = new AdminUsersTab(AdminApi::instance());
+    if (t.tab == AdminTab::users) {
+      auto* users = new AdminUsersTab(AdminApi::instance());
+      // One account's page above the console; the tab loads again once it is closed.
+      users->setAccountOpener([](QWidget* context, QString email) -> QCoro::Task<void> {
+        Navigator* nav = Navigator::of(context);
+        if (!nav) co_return;
+        auto showing = nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/admin_user"), email},
+                                                         new AdminUserDetailScreen(email)));
+        co_await showing;
+      });
+      made = users;
+    }
     else made = emptyPage(QString::fromLatin1(t.name));
     pages_->insertWidget(index, made);
     pages_->removeWidget(current);

@@ -1,5 +1,6 @@
 #include "features/admin/views/admin_users_tab.h"
 
+#include "core/config/app_settings.h"
 #include "core/diagnostics/detached_task.h"
 #include "core/runtime/clock.h"
 #include "core/theme/app_style_sheet.h"
@@ -47,8 +48,6 @@ QString adminAgo(const QDateTime& t, const QDateTime& now) {
 
 namespace {
 constexpr int kCheckBox = 44;  // the leading strip a click toggles in
-// The address the password-reset e-mail comes from (the deployment's sender).
-const QString kNoReplySender = QStringLiteral("noreply@kestrove.app");
 }  // namespace
 
 // The rows of the visible accounts. The view reads the selection from the tab.
@@ -543,7 +542,7 @@ QCoro::Task<void> AdminUsersTab::bulkAccount(AccountAction action) {
     names << (u.email().isEmpty() ? u.uid() : u.email());
     uids << u.uid();
   }
-  auto asking = confirmAdminAction(this, names, explanationOf(action, kNoReplySender),
+  auto asking = confirmAdminAction(this, names, explanationOf(action, AppSettings::current().noReplySender),
                                    labelOf(action), QStringLiteral("Apply to %1").arg(targets.size()),
                                    isDestructive(action));
   const bool yes = co_await asking;

@@ -42,8 +42,12 @@ module.exports = ({ post, forgetAccount }) => {
     const docs = users.length
       ? await getFirestore().getAll(...users.map((u) => getFirestore().doc("users/" + u.uid)))
       : [];
+    const rights = users.length
+      ? await getFirestore().getAll(...users.map((u) => getFirestore().doc("ai_entitlements/" + u.uid)))
+      : [];
     const out = users.map((u, i) => {
       const data = docs[i] && docs[i].exists ? docs[i].data() : {};
+      const right = rights[i] && rights[i].exists ? rights[i].data() : {};
       const entry = {
         uid: u.uid,
         email: u.email || "",
@@ -52,7 +56,7 @@ module.exports = ({ post, forgetAccount }) => {
         emailConfirmed: !!u.emailVerified,
         isAdmin: !!(u.customClaims && u.customClaims.admin === true),
         disabled: !!u.disabled,
-        suspended: data.aiSuspended === true,
+        suspended: right.suspended === true,
       };
       if (u.displayName) entry.displayName = u.displayName;
       if (u.metadata.lastSignInTime) entry.lastSignIn = u.metadata.lastSignInTime;
@@ -107,5 +111,55 @@ module.exports = ({ post, forgetAccount }) => {
     res.status(200).json({ results });
   });
 
-  return { adminListUsers: listUsers, adminAccountAction: accountAction };
+  // One account by its e-mail (404 for none), with the month's AI figures of its document.
+  const lookupUser = staffPost("adminLookupUser", async (body, res) => {
+    if (typeof body.email !== "string" || body.email.trim() === "") return res.status(400).json({ error: "no e-mail" });
+    let u;
+    try {
+      u = await getAuth().getUserByEmail(body.email.trim());
+    } catch (e) {
+      if (e.code === "auth/user-not-found") return res.status(404).json({ error: "no such account" });
+      throw e;
+    }
+    // The account's own document is the user's to write; what staff decide lives where
+    // only the server writes.
+    const right = await getFirestore().doc("ai_entitlements/" + u.uid).get();
+    const usage = await getFirestore().doc("ai_usage_users/" + u.uid).get();
+    const data = usage.exists ? usage.data() : {};
+    const out = {
+      uid: u.uid,
+      email: u.email || "",
+      isAdmin: !!(u.customClaims && u.customClaims.admin === true),
+      suspended: right.exists && right.get("suspended") === true,
+      createdAt: u.metadata.creationTime,
+      monthToDateUsd: typeof data.monthToDateUsd === "number" ? data.monthToDateUsd : 0,
+      monthToDateRequests: typeof data.monthToDateRequests === "number" ? data.monthToDateRequests : 0,
+    };
+    if (u.metadata.lastSignInTime) out.lastSignIn = u.metadata.lastSignInTime;
+    res.status(200).json(out);
+  });
+
+  // Suspends or restores an account's AI access.
+  const setEntitlement = staffPost("adminSetEntitlement", async (body, res, user) => {
+    if (typeof body.email !== "string" || typeof body.suspended !== "boolean") {
+      return res.status(400).json({ error: "e-mail and suspended are needed" });
+    }
+    let u;
+    try {
+      u = await getAuth().getUserByEmail(body.email);
+    } catch (e) {
+      if (e.code === "auth/user-not-found") return res.status(404).json({ error: "no such account" });
+      throw e;
+    }
+    await getFirestore().doc("ai_entitlements/" + u.uid).set({ suspended: body.suspended }, { merge: true });
+    await audit(user, body.suspended ? "suspendAi" : "restoreAi", [u.uid]);
+    res.status(200).json({ ok: true });
+  });
+
+  return {
+    adminListUsers: listUsers,
+    adminAccountAction: accountAction,
+    adminLookupUser: lookupUser,
+    adminSetEntitlement: setEntitlement,
+  };
 };
