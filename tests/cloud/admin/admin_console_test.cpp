@@ -140,4 +140,39 @@ TEST_F(AdminConsole, TheUserPageLooksUpAndSuspends) {
   EXPECT_EQ(audit[0]["action"], "suspendAi");
 }
 
+// A notification sent to one user reaches that user's inbox query; the release record is
+// staff's to write, with its versions checked by the rules.
+TEST_F(AdminConsole, NotificationsAndTheReleaseRecord) {
+  const QString crewEmail = CloudTestEnv::uniqueEmail();
+  const QString crew = app->signUp(crewEmail);
+  await(app->auth().signOut());
+  const QString staff = app->signUp(CloudTestEnv::uniqueEmail());
+  await(admin->store->setDocument("push_counts/" + crew, Json{{"devices", 2}}, false));
+  Json release = {{"latestVersion", "2.0.1"}, {"minimumVersion", "1.0.0"}, {"message", "Faster tallies"},
+                  {"updatedAt", DocumentStore::serverTimestamp()}};
+  // Not staff yet: refused.
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument("app_config/release", release, false)), "permission-denied");
+  makeStaff(staff);
+  await(app->store().setDocument("app_config/release", release, false));
+  EXPECT_EQ((*await(admin->store->getDocument("app_config/release")))["latestVersion"], "2.0.1");
+  Json bad = release;
+  bad["minimumVersion"] = "1.2";
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument("app_config/release", bad, false)), "permission-denied");
+
+  const auto headers = await(adminSignedInHeaders());
+  const Json body = {{"title", "Crew change"}, {"body", "Helicopter at 06:00"}, {"email", crewEmail.toStdString()}};
+  const AppHttpAnswer sent = await(AppHttp::postFunction("adminSendNotification", headers, QByteArray::fromStdString(body.dump()),
+                                                         std::chrono::seconds(30)));
+  ASSERT_EQ(sent.status, 200);
+  EXPECT_EQ(Json::parse(sent.body.toStdString())["sent"], 2);
+  await(app->auth().signOut());
+  await(app->auth().signInWithPassword(crewEmail, "secret-pass-1"));
+  Query q;
+  q.collectionPath = "notifications";
+  q.where("uid", QueryFilter::Op::equal, Json(crew.toStdString()));
+  const auto mine = await(app->store().runQuery(q));
+  ASSERT_EQ(mine.size(), 1u);
+  EXPECT_EQ(mine[0].data["title"], "Crew change");
+}
+
 }  // namespace

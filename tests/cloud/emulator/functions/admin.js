@@ -156,7 +156,38 @@ module.exports = ({ post, forgetAccount }) => {
     res.status(200).json({ ok: true });
   });
 
+  // A push notification: to everyone ("audience": "all") or to every device of one account,
+  // written where the app's inbox reads it. Device counts come from seeded documents
+  // ("push_counts/all", "push_counts/<uid>"), as the real sender would report them.
+  const sendNotification = staffPost("adminSendNotification", async (body, res, user) => {
+    const title = typeof body.title === "string" ? body.title.trim() : "";
+    const text = typeof body.body === "string" ? body.body.trim() : "";
+    if (!title || !text) return res.status(400).json({ error: "A title and a message are needed." });
+    const store = getFirestore();
+    if (typeof body.email === "string") {
+      let u;
+      try {
+        u = await getAuth().getUserByEmail(body.email.trim());
+      } catch (e) {
+        if (e.code === "auth/user-not-found") return res.status(404).json({ error: "No account uses that address." });
+        throw e;
+      }
+      await store.collection("notifications").add({ uid: u.uid, title, body: text, sentAt: FieldValue.serverTimestamp() });
+      await audit(user, "notifyUser", [u.uid]);
+      const counts = await store.doc("push_counts/" + u.uid).get();
+      const sent = counts.exists && typeof counts.get("devices") === "number" ? counts.get("devices") : 0;
+      return res.status(200).json({ sent, failed: 0 });
+    }
+    await store.collection("notifications").add({ audience: "all", title, body: text, sentAt: FieldValue.serverTimestamp() });
+    await audit(user, "notifyAll", []);
+    const all = await store.doc("push_counts/all").get();
+    const answer = {};
+    if (all.exists && typeof all.get("devices") === "number") answer.devices = all.get("devices");
+    res.status(200).json(answer);
+  });
+
   return {
+    adminSendNotification: sendNotification,
     adminListUsers: listUsers,
     adminAccountAction: accountAction,
     adminLookupUser: lookupUser,
