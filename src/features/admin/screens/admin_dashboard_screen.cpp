@@ -8,6 +8,7 @@
 #include "core/widgets/page_bar.h"
 #include "core/theme/app_theme.h"
 #include "features/admin/services/admin_api.h"
+#include "features/admin/views/admin_feedback_tab.h"
 #include "features/admin/views/admin_messaging_tab.h"
 #include "features/admin/views/admin_user_detail_screen.h"
 #include "features/admin/views/admin_users_tab.h"
@@ -179,6 +180,7 @@ void AdminDashboardScreen::openPage(int index) {
       made = users;
     }
     else if (t.tab == AdminTab::messaging) made = new AdminMessagingTab;
+    else if (t.tab == AdminTab::feedback) made = new AdminFeedbackTab;
     else made = emptyPage(QString::fromLatin1(t.name));
     pages_->insertWidget(index, made);
     pages_->removeWidget(current);
