@@ -9,6 +9,10 @@
 #include "features/admin/screens/admin_dashboard_screen.h"
 #include "features/admin/services/admin_api.h"
 #include "features/admin/views/admin_confirm.h"
+#include "features/admin/views/admin_feedback_tab.h"
+#include "features/admin/views/admin_messaging_tab.h"
+#include "fakes/memory_document_store.h"
+#include "core/utils/json.h"
 #include "features/admin/views/admin_users_tab.h"
 #include "support/run_until.h"
 #include "support/stand_in_server.h"
@@ -146,7 +150,10 @@ TEST_F(AdminScreens, TheConsoleShowsItsToolsOnlyToStaffAndOpensAReportOnce) {
   EXPECT_EQ(nav->depth(), depth);
   // The Users tab is built when it is opened.
   screen->tabs()->setCurrentIndex(0);
-  EXPECT_TRUE(screen->page(AdminTab::users));
+  auto* users = qobject_cast<AdminUsersTab*>(screen->page(AdminTab::users));
+  ASSERT_TRUE(users);
+  // Its first load ends before the test does (a call left open would outlive the fake clock).
+  ASSERT_TRUE(runUntil([&] { return !users->users().empty(); }, 10000));
 }
 
 TEST_F(AdminScreens, SearchSelectionAndTheirCounts) {
@@ -202,6 +209,9 @@ TEST_F(AdminScreens, ABulkActionIsConfirmedThenSentForEverySelectedAccount) {
   // In the directory's order, whatever order they were chosen in.
   EXPECT_TRUE(sent.contains(R"("uids":["u1","u3"])")) << sent.toStdString();
   EXPECT_TRUE(sent.contains(R"("action":"disable")"));
+  // The action ends and the list loads again before the next one can start.
+  ASSERT_TRUE(runUntil([&] { return find<QPushButton>("admin_users_action_delete")->isEnabled() &&
+                                    !find("admin_users_busy")->isVisible(); }, 10000));
   // Cancelled: nothing is sent.
   find<QPushButton>("admin_users_action_delete")->click();
   ASSERT_TRUE(runUntil([&] { return find<QPushButton>("admin_confirm_cancel") != nullptr; }, 5000));
@@ -240,6 +250,17 @@ TEST_F(AdminScreens, Shots) {
     tab->setFilters(UserFilters());
     return screen;
   });
+  env.signIn("staff");
+  auto store = MemoryDocumentStore::install();
+  store->put("suggestions/a", *json::parse(R"({"status": "new", "category": "contact", "priority": true,
+      "text": "The trip sheet lost my last stand when the rig lost power. Can it keep a draft?",
+      "createdAt": {"$timestamp": "2026-02-27T06:40:00.000Z"}, "platform": "windows", "appVersion": "1.0.12+15",
+      "sender": {"displayName": "Omar Haddad", "email": "omar@rig.example", "emailVerified": true, "providers": ["password"]},
+      "contact": {"method": "whatsapp", "value": "+966 55 000 0000"}})"));
+  store->put("suggestions/b", *json::parse(R"({"status": "read", "category": "idea", "text": "A kill sheet in bar and litres.",
+      "createdAt": {"$timestamp": "2026-02-20T15:05:00.000Z"}, "userId": "u42"})"));
+  shots::capture("admin-feedback", [&]() -> QWidget* { return new AdminFeedbackTab; });
+  shots::capture("admin-messaging", [&]() -> QWidget* { return new AdminMessagingTab; });
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -183,12 +184,30 @@ QWidget* AdminFeedbackTab::cardFor(const StoredDocument& doc) {
   cv->setSpacing(10);
 
   auto* head = new QHBoxLayout;
-  auto* avatar = new QLabel(QString(v.avatar), card);
+  // A round avatar with the sender's first letter.
+  auto* avatar = new QLabel(card);
   avatar->setObjectName(QStringLiteral("admin_feedback_avatar"));
-  avatar->setAlignment(Qt::AlignCenter);
+  avatar->setAccessibleName(QString(v.avatar));
   avatar->setFixedSize(36, 36);
-  setStyleProperty(avatar, "surface", "primaryContainer");
-  setStyleProperty(avatar, "tone", "onPrimaryContainer");
+  {
+    const qreal dpr = card->devicePixelRatioF();
+    QPixmap disc(QSize(36, 36) * dpr);
+    disc.setDevicePixelRatio(dpr);
+    disc.fill(Qt::transparent);
+    QPainter p(&disc);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ColorScheme::or_(s.primaryContainer, s.primary));
+    p.drawEllipse(QRectF(0, 0, 36, 36));
+    QFont f = avatar->font();
+    f.setPixelSize(16);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(ColorScheme::or_(s.onPrimaryContainer, s.onPrimary));
+    p.drawText(QRectF(0, 0, 36, 36), Qt::AlignCenter, QString(v.avatar));
+    p.end();
+    avatar->setPixmap(disc);
+  }
   head->addWidget(avatar);
   auto* who = new QVBoxLayout;
   who->setSpacing(0);
@@ -210,9 +229,10 @@ QWidget* AdminFeedbackTab::cardFor(const StoredDocument& doc) {
     who->addWidget(when);
   }
   head->addLayout(who, 1);
-  head->addWidget(chipLabel(v.isContact ? QStringLiteral("Contact") : QStringLiteral("Idea"), QString(), card, "admin_feedback_kind"));
-  if (v.priority) head->addWidget(chipLabel(QStringLiteral("Priority"), QString(), card, "admin_feedback_priority"));
-  if (v.isNew) head->addWidget(chipLabel(QStringLiteral("New"), QString(), card, "admin_feedback_new"));
+  head->addWidget(chipLabel(v.isContact ? QStringLiteral("Contact") : QStringLiteral("Idea"), QString(), card, "admin_feedback_kind"),
+                  0, Qt::AlignVCenter);
+  if (v.priority) head->addWidget(chipLabel(QStringLiteral("Priority"), QString(), card, "admin_feedback_priority"), 0, Qt::AlignVCenter);
+  if (v.isNew) head->addWidget(chipLabel(QStringLiteral("New"), QString(), card, "admin_feedback_new"), 0, Qt::AlignVCenter);
   cv->addLayout(head);
 
   auto* text = new QLabel(v.text, card);
@@ -265,8 +285,10 @@ QWidget* AdminFeedbackTab::cardFor(const StoredDocument& doc) {
   }
 
   auto* actions = new QWidget(card);
-  auto* flow = new FlowLayout(actions, 8);
+  auto* flow = new QHBoxLayout(actions);
   flow->setContentsMargins(0, 0, 0, 0);
+  flow->setSpacing(8);
+  flow->addStretch(1);  // the buttons stand at the end of the card
   auto* del = new QPushButton(material::icon(QStringLiteral("delete"), s.error, 18), QStringLiteral("Delete"), actions);
   del->setObjectName(QStringLiteral("admin_feedback_delete"));
   del->setProperty("flat", true);
@@ -288,7 +310,6 @@ QWidget* AdminFeedbackTab::cardFor(const StoredDocument& doc) {
     connect(replyButton, &QPushButton::clicked, this, [this, copy] { reply(copy); });
     flow->addWidget(replyButton);
   }
-  actions->setLayoutDirection(layoutDirection() == Qt::RightToLeft ? Qt::LeftToRight : Qt::RightToLeft);  // at the end
   cv->addWidget(actions);
   return card;
 }

@@ -164,11 +164,22 @@ AdminMessagingTab::AdminMessagingTab(QWidget* parent) : QWidget(parent) {
   releaseHelp_->setWordWrap(true);
   releaseHelp_->setProperty("tone", "muted");
   rv->addWidget(releaseHelp_);
+  // The versions are filled from the record, so their names stand above them, not inside.
   auto* versions = new QHBoxLayout;
+  auto labelled = [&](QLineEdit* e, const QString& name) {
+    auto* col = new QVBoxLayout;
+    col->setSpacing(4);
+    auto* l = new QLabel(name, releaseCard);
+    l->setProperty("tone", "muted");
+    l->setBuddy(e);
+    col->addWidget(l);
+    col->addWidget(e);
+    versions->addLayout(col);
+  };
   latest_ = field(releaseCard, "admin_release_latest", QStringLiteral("Latest version"));
   minimum_ = field(releaseCard, "admin_release_minimum", QStringLiteral("Minimum version"));
-  versions->addWidget(latest_);
-  versions->addWidget(minimum_);
+  labelled(latest_, QStringLiteral("Latest version"));
+  labelled(minimum_, QStringLiteral("Minimum version"));
   rv->addLayout(versions);
   whatsNew_ = field(releaseCard, "admin_release_message", QStringLiteral("What's new (shown in the update prompt)"), 500);
   rv->addWidget(whatsNew_);
