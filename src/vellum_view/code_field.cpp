@@ -254,6 +254,7 @@ CodeField::CodeField(const QString &language, const QString &code, bool highligh
 
 void CodeField::setCode(const QString &code, bool highlight, bool open) {
     m_code = code;
+    m_open = open;
     m_view = m_services->highlights.view(highlight ? m_language : QString(), code, m_dark, open);
     m_allRuns.reset();
     m_lines->setContent(code, m_view);
