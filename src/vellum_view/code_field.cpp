@@ -66,19 +66,24 @@ public:
     // the lines before the last one are kept.
     void setContent(const QString &code, const CodeHighlightCache::View &view) {
         qsizetype keepLines = 0;
-        if (view.runs == m_runs && code.startsWith(m_code) && !m_lines.empty()) keepLines = qsizetype(m_lines.size()) - 1;
+        const bool grew = code.startsWith(m_code) && !m_lines.empty();
+        if (grew) keepLines = qsizetype(m_lines.size()) - 1;
         if (keepLines == 0) {
             m_lines.clear();
             m_width = 0;
         } else {
             m_lines.resize(size_t(keepLines));
+            // Coloured again: the lines and their widths stay (the width is the plain face's),
+            // only their laid-out formats are made again when next painted.
+            if (view.runs != m_runs)
+                for (Line &line : m_lines) line.layout.reset();
         }
+        if (view.runs != m_runs) m_marks.clear();
         m_runs = view.runs;
         m_code = code;
         // Formats by character offset from the coloured runs.
         std::vector<std::pair<qsizetype, const QTextCharFormat *>> marks; // start offset, format
-        if (keepLines == 0 || m_marks.empty()) {
-            m_marks.clear();
+        if (m_marks.empty()) {
             qsizetype at = 0;
             for (const CodeRun &r : *view.runs) {
                 if (at >= view.plainFrom) break;

@@ -19,6 +19,15 @@ const VellumLook &VellumConfig::lookOr() const {
 QString wellFormed(const QString &text) {
     const qsizetype n = text.size();
     qsizetype i = 0;
+    // Surrogates are rare: blocks of 32 code units without any are passed over with a test
+    // the compiler turns into a few vector instructions.
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    while (i + 32 <= n) {
+        unsigned any = 0;
+        for (int k = 0; k < 32; ++k) any |= unsigned(char16_t(p[i + k] - 0xD800) < 0x800);
+        if (any) break;
+        i += 32;
+    }
     for (; i < n; ++i) {
         const char16_t c = text.at(i).unicode();
         if (c < 0xD800 || c > 0xDFFF) continue;

@@ -327,11 +327,37 @@ QStringList MarkdownSegmentCache::update(const QString &text, const MarkdownHtml
     return m_segments;
 }
 
-std::optional<FenceOpen> openFenceAfter(const QStringList &lines)
-{
+namespace {
+struct FenceTracker {
     std::optional<FenceOpen> open;
     int openDepth = 0;
-    for (const QString &line : lines) {
+    void line(QStringView line);
+};
+}
+
+std::optional<FenceOpen> openFenceAfter(const QStringList &lines)
+{
+    FenceTracker t;
+    for (const QString &line : lines) t.line(line);
+    return t.open;
+}
+
+std::optional<FenceOpen> openFenceAfter(QStringView text)
+{
+    FenceTracker t;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype nl = text.indexOf(u'\n', from);
+        t.line(text.mid(from, nl < 0 ? -1 : nl - from));
+        if (nl < 0) break;
+        from = nl + 1;
+    }
+    return t.open;
+}
+
+void FenceTracker::line(QStringView line)
+{
+    {
         qsizetype i = 0;
         int k = 0;
         while (i < line.size() && (line[i] == u' ' || line[i] == u'\t' || line[i] == u'>')) {
@@ -346,7 +372,6 @@ std::optional<FenceOpen> openFenceAfter(const QStringList &lines)
             open.reset();
         }
     }
-    return open;
 }
 
 } // namespace vellum

@@ -34,6 +34,8 @@ bool continuesAfterBlank(const QStringList &currentLines, const QString &nextLin
 std::optional<std::pair<QString, int>> orderedMarker(QStringView text);
 std::optional<QString> unorderedMarker(QStringView text);
 std::optional<FenceOpen> openFenceAfter(const QStringList &lines);
+// The same for a text of lines separated by line feeds.
+std::optional<FenceOpen> openFenceAfter(QStringView text);
 
 // Keeps the segments of a growing text. An update that only appends splits on from the
 // last line whose treatment the appended text can change (the last line, or a run of blank
