@@ -509,6 +509,7 @@ RunPtr latexSpan(const QString &source, bool isInline, const VellumConfig &c) {
         if (!isInline) {
             // A display formula sits centred on a line of its own.
             auto *row = new InsetBox(w, 0, 4, 0, 4, r.direction);
+            row->centreContent = true;
             row->setObjectName(QStringLiteral("vellumDisplayFormulaRow"));
             return static_cast<QWidget *>(row);
         }
