@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QPainter>
@@ -59,6 +60,18 @@ public:
         setObjectName(QStringLiteral("vellumCodeText"));
         setLayoutDirection(Qt::LeftToRight);
         m_lineHeight = std::ceil(m_metrics.lineSpacing());
+        // In a fixed-pitch face a line of printable ASCII is as wide as its length says:
+        // measuring each streamed line by shaping it would cost more than colouring it.
+        if (QFontInfo(m_font).fixedPitch()) m_cell = m_metrics.horizontalAdvance(QStringLiteral("0000000000")) / 10.0;
+    }
+    qreal advance(const QString &text) const {
+        if (m_cell > 0) {
+            const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+            bool plain = true;
+            for (qsizetype i = 0; i < text.size() && plain; ++i) plain = p[i] >= 0x20 && p[i] < 0x7F;
+            if (plain) return m_cell * qreal(text.size());
+        }
+        return m_metrics.horizontalAdvance(text.left(20000));
     }
     QSize sizeHint() const override { return {int(std::ceil(m_width)) + 1, int(m_lines.size()) * int(m_lineHeight)}; }
 
@@ -100,7 +113,7 @@ public:
             line.start = start;
             line.text = code.mid(start, end - start);
             line.text.replace(QLatin1Char('\t'), QStringLiteral("    "));
-            m_width = std::max(m_width, m_metrics.horizontalAdvance(line.text.left(20000)));
+            m_width = std::max(m_width, advance(line.text));
             m_lines.push_back(std::move(line));
             start = end + 1;
         }
@@ -162,7 +175,7 @@ private:
     QFont m_font;
     QColor m_color;
     QFontMetricsF m_metrics;
-    qreal m_lineHeight = 16, m_width = 0;
+    qreal m_lineHeight = 16, m_width = 0, m_cell = 0;
     QString m_code;
     std::shared_ptr<const CodeRuns> m_runs;
     std::vector<Mark> m_marks;
@@ -178,9 +191,12 @@ public:
         setObjectName(QStringLiteral("vellumCodeLanguage"));
     }
     QSize sizeHint() const override {
-        const QFontMetricsF fm(m_font);
-        return {int(std::ceil(9 + 13 + 5 + std::min(240.0, fm.horizontalAdvance(m_label)) + 9)),
-                int(std::ceil(std::max(13.0, fm.height()) + 10))};
+        if (m_hint.isEmpty()) {
+            const QFontMetricsF fm(m_font);
+            m_hint = {int(std::ceil(9 + 13 + 5 + std::min(240.0, fm.horizontalAdvance(m_label)) + 9)),
+                      int(std::ceil(std::max(13.0, fm.height()) + 10))};
+        }
+        return m_hint;
     }
 
 protected:
@@ -201,6 +217,7 @@ protected:
     }
 
 private:
+    mutable QSize m_hint; // measured once: asked at every layout of the block
     QString m_label;
     QFont m_font;
     QColor m_text, m_fill, m_icon;

@@ -141,7 +141,7 @@ Runs fromRevealRuns(const RevealRuns &runs) {
 
 IncrementalMdView::IncrementalMdView(VellumConfig config, QWidget *parent)
     : QWidget(parent), m_config(std::move(config)), m_segmentCache(std::make_unique<MarkdownSegmentCache>()),
-      m_collector(std::make_unique<DefinitionCollector>()), m_tail(std::make_unique<IncrementalDocument>()),
+      m_collector(std::make_unique<DefinitionCollector>()), m_tail(std::make_unique<IncrementalDocument>()), m_fenceScan(std::make_unique<OpenFenceScan>()),
       m_definitions(std::make_unique<MarkdownDefinitions>()) {
     setObjectName(QStringLiteral("vellumStreamingView"));
     if (!m_config.services) m_config.services = std::make_shared<ViewServices>();
@@ -405,7 +405,7 @@ QStringList IncrementalMdView::visibleSegments(const QStringList &segments) {
         return out;
     };
     // An unclosed fenced block is shown as it stands.
-    if (openFenceAfter(QStringView(last))) return segments;
+    if (m_fenceScan->update(last)) return segments;
     const qsizetype a = afterLastFence(last);
     const QString tail = last.mid(a);
     std::optional<OpenMathCompletion> formula;

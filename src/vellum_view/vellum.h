@@ -18,6 +18,7 @@ class Column;
 class MarkdownSegmentCache;
 class DefinitionCollector;
 class IncrementalDocument;
+class OpenFenceScan;
 class MarkdownDefinitions;
 struct MdDocument;
 
@@ -138,6 +139,7 @@ private:
     std::unique_ptr<DefinitionCollector> m_collector;
     // The last segment grows while a reply streams: it is parsed on from where it was.
     std::unique_ptr<IncrementalDocument> m_tail;
+    std::unique_ptr<OpenFenceScan> m_fenceScan; // whether the last segment ends in an open fence
     std::unique_ptr<MarkdownDefinitions> m_definitions;
     QHash<TextKey, std::shared_ptr<const MdDocument>> m_documents;
     QHash<TextKey, std::shared_ptr<QSet<QString>>> m_lookups;

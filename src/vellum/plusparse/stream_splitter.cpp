@@ -355,6 +355,29 @@ std::optional<FenceOpen> openFenceAfter(QStringView text)
     return t.open;
 }
 
+std::optional<FenceOpen> OpenFenceScan::update(const QString &text)
+{
+    FenceTracker t;
+    qsizetype from = 0;
+    if (!m_text.isEmpty() && text.size() >= m_text.size() && QStringView(text).startsWith(QStringView(m_text))) {
+        t.open = m_open;
+        t.openDepth = m_depth;
+        from = m_lineStart;
+    }
+    while (true) {
+        const qsizetype nl = text.indexOf(u'\n', from);
+        if (nl < 0) break;
+        t.line(QStringView(text).mid(from, nl - from));
+        from = nl + 1;
+    }
+    m_text = text;
+    m_lineStart = from;
+    m_open = t.open;
+    m_depth = t.openDepth;
+    t.line(QStringView(text).mid(from));
+    return t.open;
+}
+
 void FenceTracker::line(QStringView line)
 {
     {
