@@ -621,7 +621,7 @@ Vellum::Vellum(Qt::LayoutDirection direction, const QString &text, const VellumT
     setText(text, streaming);
 }
 
-void Vellum::setText(const QString &text, bool streaming) { m_view->setText(normalizeMarkdownSource(text).second, streaming); }
+void Vellum::setText(const QString &text, bool streaming) { m_view->setText(m_normalizer.normalize(text), streaming); }
 void Vellum::setLook(std::shared_ptr<const VellumLook> look) {
     VellumConfig c = m_view->config();
     c.style = (look ? look->body : VellumLook::defaults().body).merged(m_style);

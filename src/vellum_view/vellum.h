@@ -194,6 +194,7 @@ private:
                                     std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services);
     IncrementalMdView *m_view = nullptr;
     VellumTextStyle m_style;
+    MarkdownSourceNormalizer m_normalizer;
 };
 
 } // namespace vellum
