@@ -167,6 +167,18 @@ int main(int argc, char **argv) {
             paint.push_back(ms(t.nsecsElapsed()));
         }
         std::printf("one repaint of the laid-out 100 KB reply (%dx%d): %.2f ms\n", v->width(), v->height(), median(paint));
+        // What a reader waits for: one window's height of the reply, here from its middle.
+        const QRect window(0, v->height() / 2, v->width(), 900);
+        QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
+        std::vector<double> frames;
+        for (int i = 0; i < rounds; ++i) {
+            frame.fill(Qt::white);
+            QElapsedTimer t;
+            t.start();
+            v->render(&frame, QPoint(), QRegion(window));
+            frames.push_back(ms(t.nsecsElapsed()));
+        }
+        std::printf("one repaint of a 720x900 window of it: %.2f ms\n", median(frames));
     }
     return 0;
 }

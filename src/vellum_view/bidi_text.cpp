@@ -236,6 +236,10 @@ BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double sca
         }
     }
     cursor.endEditBlock();
+    // Keep the shaped glyphs of every line: Qt otherwise drops them after each layout and
+    // shapes the text again at every paint.
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next())
+        if (b.layout()) b.layout()->setCacheEnabled(true);
     for (auto &c : m_children)
         if (c) c->show();
 }

@@ -147,6 +147,7 @@ private:
     };
     void layOut(Line &line) {
         line.layout = std::make_shared<QTextLayout>(line.text, m_font);
+        line.layout->setCacheEnabled(true); // painted again on every scroll
         QTextOption opt;
         opt.setWrapMode(QTextOption::NoWrap);
         opt.setTextDirection(Qt::LeftToRight);
