@@ -205,7 +205,8 @@ BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double sca
     m_doc->setDefaultTextOption(opt);
     auto *handler = new BidiObjectHandler(this);
     m_handler.reset(handler);
-    m_doc->documentLayout()->registerHandler(kObjectType, handler);
+    // The document's layout is made at the first question about sizes, at the width asked
+    // for then: text put in before it exists is not laid out at a guessed width first.
 
     // Paragraphs of one reply mostly get the same width: the empty document takes the width
     // the last paragraph got, so the one layout at the end of the edit is usually the last.
@@ -274,9 +275,18 @@ qreal &BidiText::lastLaidWidth() {
 void BidiText::layoutAt(qreal width) const {
     width = std::max<qreal>(1, width);
     if (width > 1) lastLaidWidth() = width;
-    if (width == m_laidWidth) return;
-    m_laidWidth = width;
-    m_doc->setTextWidth(width);
+    if (width != m_laidWidth) {
+        m_laidWidth = width;
+        m_doc->setTextWidth(width);
+    }
+    ensureLayout();
+}
+
+void BidiText::ensureLayout() const {
+    if (m_layoutMade) return;
+    m_layoutMade = true;
+    m_doc->documentLayout()->registerHandler(kObjectType, m_handler.get());
+    (void)m_doc->documentLayout()->documentSize();
 }
 
 int BidiText::heightForWidth(int width) const {
@@ -285,14 +295,21 @@ int BidiText::heightForWidth(int width) const {
     width = std::max(1, width);
     if (auto it = m_heights.constFind(width); it != m_heights.cend()) return it.value();
     layoutAt(width);
+    ensureLayout();
     const int h = int(std::ceil(m_doc->size().height()));
     m_heights.insert(width, h);
     return h;
 }
 
 QSize BidiText::sizeHint() const {
-    const qreal ideal = std::min<qreal>(m_doc->idealWidth(), 640);
-    const int w = std::max(1, int(std::ceil(width() > 0 ? width() : ideal)));
+    if (width() > 0) return {width(), heightForWidth(width())};
+    // Not placed yet: the width it is laid out at already, else its own width up to 640.
+    if (m_laidWidth > 1) {
+        const int w = int(std::ceil(m_laidWidth));
+        return {w, heightForWidth(w)};
+    }
+    ensureLayout();
+    const int w = std::max(1, int(std::ceil(std::min<qreal>(m_doc->idealWidth(), 640))));
     return {w, heightForWidth(w)};
 }
 
@@ -301,6 +318,7 @@ QSize BidiText::minimumSizeHint() const { return {1, 1}; }
 qreal BidiText::naturalWidth() const {
     if (m_natural < 0) {
         m_doc->setTextWidth(-1);
+        ensureLayout();
         m_natural = m_doc->idealWidth();
         m_laidWidth = -1;
     }
@@ -310,6 +328,7 @@ qreal BidiText::naturalWidth() const {
 qreal BidiText::narrowestWidth() const {
     if (m_narrowest < 0) {
         m_doc->setTextWidth(1);
+        ensureLayout();
         m_narrowest = m_doc->idealWidth();
         m_laidWidth = -1;
     }
@@ -363,6 +382,7 @@ bool BidiText::event(QEvent *e) {
 }
 
 void BidiText::placeChildren() {
+    ensureLayout();
     m_placing = true;
     for (size_t i = 0; i < m_children.size(); ++i) {
         QWidget *c = m_children[i];
@@ -430,6 +450,7 @@ QList<QRectF> BidiText::rangeRects(int start, int end) const {
 }
 
 const Run *BidiText::runAt(QPointF p) const {
+    ensureLayout();
     for (const Range &r : m_taps)
         for (const QRectF &box : rangeRects(r.start, r.end))
             if (p.x() >= box.left() && p.x() < box.right() && p.y() >= box.top() && p.y() < box.bottom()) return r.run;
@@ -437,6 +458,7 @@ const Run *BidiText::runAt(QPointF p) const {
 }
 
 QList<BidiText::CodeBox> BidiText::codeBoxes(int codeIndex) const {
+    ensureLayout();
     QList<CodeBox> out;
     if (codeIndex < 0 || codeIndex >= int(m_codes.size())) return out;
     const Range &r = m_codes[size_t(codeIndex)];
@@ -466,7 +488,7 @@ QList<BidiText::CodeBox> BidiText::codeBoxes(int codeIndex) const {
 QString BidiText::plainText() const { return m_doc->toPlainText(); }
 
 void BidiText::paintEvent(QPaintEvent *) {
-    if (m_laidWidth != std::max(1, width())) {
+    if (m_laidWidth != std::max(1, width()) || !m_layoutMade) {
         layoutAt(width());
         placeChildren();
     }
