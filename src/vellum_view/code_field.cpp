@@ -77,9 +77,9 @@ public:
 
     // Shows `code`; when the coloured runs are the ones shown before and the code only grew,
     // the lines before the last one are kept.
-    void setContent(const QString &code, const CodeHighlightCache::View &view) {
+    void setContent(const QString &code, const CodeHighlightCache::View &view, bool extendsShown = false) {
         qsizetype keepLines = 0;
-        const bool grew = code.startsWith(m_code) && !m_lines.empty();
+        const bool grew = !m_lines.empty() && (extendsShown || code.startsWith(m_code));
         if (grew) keepLines = qsizetype(m_lines.size()) - 1;
         if (keepLines == 0) {
             m_lines.clear();
@@ -275,12 +275,12 @@ CodeField::CodeField(const QString &language, const QString &code, bool highligh
     }
 }
 
-void CodeField::setCode(const QString &code, bool highlight, bool open) {
+void CodeField::setCode(const QString &code, bool highlight, bool open, bool extendsShown) {
     m_code = code;
     m_open = open;
     m_view = m_services->highlights.view(highlight ? m_language : QString(), code, m_dark, open);
     m_allRuns.reset();
-    m_lines->setContent(code, m_view);
+    m_lines->setContent(code, m_view, extendsShown);
     updateGeometry();
     place();
 }

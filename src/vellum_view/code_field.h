@@ -34,7 +34,8 @@ public:
     const CodeRuns &runs() const;
     // The same block grown while it streams (same language and look): the view stays, the
     // lines it already laid out stay, and only the new ones are added.
-    void setCode(const QString &code, bool highlight, bool open);
+    // `extendsShown`: the caller checked that `code` starts with the code shown.
+    void setCode(const QString &code, bool highlight, bool open, bool extendsShown = false);
     // Copies the code unless a copy is under way or its confirmation is showing.
     void copyCode();
 
