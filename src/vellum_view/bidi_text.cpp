@@ -241,8 +241,12 @@ BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double sca
     // shapes the text again at every paint.
     for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next())
         if (b.layout()) b.layout()->setCacheEnabled(true);
+    // Placed onto their boxes after layout: not sized to their own hints on showing first.
     for (auto &c : m_children)
-        if (c) c->show();
+        if (c) {
+            c->setAttribute(Qt::WA_Resized);
+            c->show();
+        }
 }
 
 BidiText::~BidiText() {

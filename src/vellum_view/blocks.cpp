@@ -40,7 +40,12 @@ void Column::setChildren(const std::vector<QWidget *> &children) {
         }
     }
     m_children = std::move(next);
-    for (auto &c : m_children) c->show();
+    // Shown unplaced, a view would first be sized to its own hint (a paragraph laid out at a
+    // width it never gets); the column places it right after.
+    for (auto &c : m_children) {
+        c->setAttribute(Qt::WA_Resized);
+        c->show();
+    }
     updateGeometry();
     place();
 }
