@@ -3,7 +3,9 @@
 // bare-address scan of 1 MB of prose, the longest the UI thread waits while a 4000 × 3000
 // JPEG decodes, and the layout of a 200 × 10 table with spans. Each figure is a median of 5.
 #include "vellum/plusparse/autolink_scan.h"
+#include "tesk_highlight/engine/regex.h"
 #include "vellum_view/html_table.h"
+#include "vellum_view/md_components.h"
 #include "vellum_view/pictures.h"
 #include "vellum_view/services.h"
 #include "vellum_view/svg_normalize.h"
@@ -100,14 +102,35 @@ int main(int argc, char **argv) {
                 ++n;
             }
         }
-        std::vector<double> t;
-        size_t links = 0;
-        for (int r = 0; r < rounds; ++r)
+        // Beside it, the AutolinkMd pattern of the pattern renderer over the same text, each
+        // match then parsed as that component does.
+        QString error;
+        tesk::engine::RegexFlags flags;
+        flags.ignoreCase = true;
+        const auto pattern = tesk::engine::EcmaRegex::compile(autolinkMdPattern(), flags, &error);
+        std::vector<double> t, tp;
+        size_t links = 0, patternLinks = 0;
+        for (int r = 0; r < rounds; ++r) {
             t.push_back(timeMs([&] {
                 links = 0;
                 for (const AutolinkPiece &p : scanAutolinks(prose)) links += p.url ? 1 : 0;
             }));
-        std::printf("plain-text scan of 1 MB with %d addresses: %.2f ms (< 20), %zu links found\n", n, median(t), links);
+            tp.push_back(timeMs([&] {
+                patternLinks = 0;
+                std::vector<int> caps;
+                int from = 0;
+                while (pattern && from <= prose.size() && pattern->search(prose, from, caps)) {
+                    const QString m = prose.mid(caps[0], caps[1] - caps[0]);
+                    if (m.startsWith(QLatin1Char('<')) ? parseAngleAutolink(m) : parseBareAutolink(m)) ++patternLinks;
+                    from = caps[1] > caps[0] ? caps[1] : caps[1] + 1;
+                }
+            }));
+        }
+        if (links != size_t(n) || patternLinks != links)
+            std::printf("  (links found: scan %zu, pattern %zu, written %d)\n", links, patternLinks, n);
+        std::printf("plain-text scan of 1 MB with %d addresses: %.2f ms (< 20); the AutolinkMd pattern %.2f ms, %.1fx the scan's "
+                    "time (>= 5x)\n",
+                    n, median(t), median(tp), median(tp) / median(t));
     }
 
     // 3. A 4000 × 3000 JPEG: the longest the UI thread is held while it loads.

@@ -5,6 +5,7 @@
 //   - a 2,000-line python block streamed line by line, against one highlight of the block;
 //   - one repaint of the laid-out 100 KB reply into an image.
 // Run a Release build: QT_QPA_PLATFORM=offscreen ./build-release/bench/markdown_view_bench
+// (MD_VIEW_BENCH_PARTS=13 runs only parts 1 and 3, for a profile of one of them).
 #include "vellum_view/services.h"
 #include "vellum_view/vellum.h"
 
@@ -84,18 +85,20 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const QString reply = readDoc("reply-mixed-100k.md");
     const int width = 720, rounds = 7;
+    const QString parts = qEnvironmentVariable("MD_VIEW_BENCH_PARTS", QStringLiteral("1234"));
 
     // 1. A finished reply.
     std::vector<double> view, peer;
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = 0; i < rounds && parts.contains(QLatin1Char('1')); ++i) {
         view.push_back(buildOnce(reply, width));
         peer.push_back(peerOnce(reply, width));
     }
+    if (parts.contains(QLatin1Char('1')))
     std::printf("finished 100 KB reply at %d: view %.1f ms, peer %.1f ms, ratio %.2f\n", width, median(view), median(peer),
                 median(view) / median(peer));
 
     // 2. One line appended at a time to a 100 KB reply.
-    {
+    if (parts.contains(QLatin1Char('2'))) {
         const QStringList lines = reply.split(QLatin1Char('\n'));
         const int tail = std::min<int>(400, int(lines.size()) / 4);
         QString text = lines.mid(0, lines.size() - tail).join(QLatin1Char('\n'));
@@ -123,7 +126,7 @@ int main(int argc, char **argv) {
     }
 
     // 3. A 2,000-line python block streamed line by line.
-    {
+    if (parts.contains(QLatin1Char('3'))) {
         QString code;
         for (int i = 0; i < 2000; ++i) code += QStringLiteral("value_%1 = compute(%1, factor=0.052) + offset  # line %1\n").arg(i);
         CodeHighlightCache one;
@@ -151,7 +154,7 @@ int main(int argc, char **argv) {
     }
 
     // 4. One repaint of the laid-out reply.
-    {
+    if (parts.contains(QLatin1Char('4'))) {
         std::unique_ptr<Vellum> v;
         buildOnce(reply, width, &v);
         QImage image(v->size(), QImage::Format_ARGB32_Premultiplied);
@@ -164,6 +167,18 @@ int main(int argc, char **argv) {
             paint.push_back(ms(t.nsecsElapsed()));
         }
         std::printf("one repaint of the laid-out 100 KB reply (%dx%d): %.2f ms\n", v->width(), v->height(), median(paint));
+        // What a reader waits for: one window's height of the reply, here from its middle.
+        const QRect window(0, v->height() / 2, v->width(), 900);
+        QImage frame(window.size(), QImage::Format_ARGB32_Premultiplied);
+        std::vector<double> frames;
+        for (int i = 0; i < rounds; ++i) {
+            frame.fill(Qt::white);
+            QElapsedTimer t;
+            t.start();
+            v->render(&frame, QPoint(), QRegion(window));
+            frames.push_back(ms(t.nsecsElapsed()));
+        }
+        std::printf("one repaint of a 720x900 window of it: %.2f ms\n", median(frames));
     }
     return 0;
 }

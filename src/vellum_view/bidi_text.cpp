@@ -205,7 +205,8 @@ BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double sca
     m_doc->setDefaultTextOption(opt);
     auto *handler = new BidiObjectHandler(this);
     m_handler.reset(handler);
-    m_doc->documentLayout()->registerHandler(kObjectType, handler);
+    // The document's layout is made at the first question about sizes, at the width asked
+    // for then: text put in before it exists is not laid out at a guessed width first.
 
     // Paragraphs of one reply mostly get the same width: the empty document takes the width
     // the last paragraph got, so the one layout at the end of the edit is usually the last.
@@ -236,8 +237,16 @@ BidiText::BidiText(const RunPtr &root, Qt::LayoutDirection direction, double sca
         }
     }
     cursor.endEditBlock();
+    // Keep the shaped glyphs of every line: Qt otherwise drops them after each layout and
+    // shapes the text again at every paint.
+    for (QTextBlock b = m_doc->begin(); b.isValid(); b = b.next())
+        if (b.layout()) b.layout()->setCacheEnabled(true);
+    // Placed onto their boxes after layout: not sized to their own hints on showing first.
     for (auto &c : m_children)
-        if (c) c->show();
+        if (c) {
+            c->setAttribute(Qt::WA_Resized);
+            c->show();
+        }
 }
 
 BidiText::~BidiText() {
@@ -270,9 +279,18 @@ qreal &BidiText::lastLaidWidth() {
 void BidiText::layoutAt(qreal width) const {
     width = std::max<qreal>(1, width);
     if (width > 1) lastLaidWidth() = width;
-    if (width == m_laidWidth) return;
-    m_laidWidth = width;
-    m_doc->setTextWidth(width);
+    if (width != m_laidWidth) {
+        m_laidWidth = width;
+        m_doc->setTextWidth(width);
+    }
+    ensureLayout();
+}
+
+void BidiText::ensureLayout() const {
+    if (m_layoutMade) return;
+    m_layoutMade = true;
+    m_doc->documentLayout()->registerHandler(kObjectType, m_handler.get());
+    (void)m_doc->documentLayout()->documentSize();
 }
 
 int BidiText::heightForWidth(int width) const {
@@ -281,14 +299,21 @@ int BidiText::heightForWidth(int width) const {
     width = std::max(1, width);
     if (auto it = m_heights.constFind(width); it != m_heights.cend()) return it.value();
     layoutAt(width);
+    ensureLayout();
     const int h = int(std::ceil(m_doc->size().height()));
     m_heights.insert(width, h);
     return h;
 }
 
 QSize BidiText::sizeHint() const {
-    const qreal ideal = std::min<qreal>(m_doc->idealWidth(), 640);
-    const int w = std::max(1, int(std::ceil(width() > 0 ? width() : ideal)));
+    if (width() > 0) return {width(), heightForWidth(width())};
+    // Not placed yet: the width it is laid out at already, else its own width up to 640.
+    if (m_laidWidth > 1) {
+        const int w = int(std::ceil(m_laidWidth));
+        return {w, heightForWidth(w)};
+    }
+    ensureLayout();
+    const int w = std::max(1, int(std::ceil(std::min<qreal>(m_doc->idealWidth(), 640))));
     return {w, heightForWidth(w)};
 }
 
@@ -297,6 +322,7 @@ QSize BidiText::minimumSizeHint() const { return {1, 1}; }
 qreal BidiText::naturalWidth() const {
     if (m_natural < 0) {
         m_doc->setTextWidth(-1);
+        ensureLayout();
         m_natural = m_doc->idealWidth();
         m_laidWidth = -1;
     }
@@ -306,6 +332,7 @@ qreal BidiText::naturalWidth() const {
 qreal BidiText::narrowestWidth() const {
     if (m_narrowest < 0) {
         m_doc->setTextWidth(1);
+        ensureLayout();
         m_narrowest = m_doc->idealWidth();
         m_laidWidth = -1;
     }
@@ -359,6 +386,7 @@ bool BidiText::event(QEvent *e) {
 }
 
 void BidiText::placeChildren() {
+    ensureLayout();
     m_placing = true;
     for (size_t i = 0; i < m_children.size(); ++i) {
         QWidget *c = m_children[i];
@@ -426,6 +454,7 @@ QList<QRectF> BidiText::rangeRects(int start, int end) const {
 }
 
 const Run *BidiText::runAt(QPointF p) const {
+    ensureLayout();
     for (const Range &r : m_taps)
         for (const QRectF &box : rangeRects(r.start, r.end))
             if (p.x() >= box.left() && p.x() < box.right() && p.y() >= box.top() && p.y() < box.bottom()) return r.run;
@@ -433,6 +462,7 @@ const Run *BidiText::runAt(QPointF p) const {
 }
 
 QList<BidiText::CodeBox> BidiText::codeBoxes(int codeIndex) const {
+    ensureLayout();
     QList<CodeBox> out;
     if (codeIndex < 0 || codeIndex >= int(m_codes.size())) return out;
     const Range &r = m_codes[size_t(codeIndex)];
@@ -462,7 +492,7 @@ QList<BidiText::CodeBox> BidiText::codeBoxes(int codeIndex) const {
 QString BidiText::plainText() const { return m_doc->toPlainText(); }
 
 void BidiText::paintEvent(QPaintEvent *) {
-    if (m_laidWidth != std::max(1, width())) {
+    if (m_laidWidth != std::max(1, width()) || !m_layoutMade) {
         layoutAt(width());
         placeChildren();
     }

@@ -49,7 +49,10 @@ public:
     // The placeholder children in document order, and the boxes they were moved onto.
     const std::vector<QPointer<QWidget>> &placeholders() const { return m_children; }
     QString plainText() const;
-    QTextDocument *document() const { return m_doc; }
+    QTextDocument *document() const {
+        ensureLayout();
+        return m_doc;
+    }
     // The width of the text on one line, and of its widest unbreakable piece.
     qreal naturalWidth() const;
     qreal narrowestWidth() const;
@@ -70,6 +73,7 @@ private:
     friend class BidiObjectHandler;
     struct Builder;
     void layoutAt(qreal width) const;
+    void ensureLayout() const;
     static qreal &lastLaidWidth();
     void placeChildren();
     void setHover(const Run *run);
@@ -90,6 +94,7 @@ private:
     mutable QHash<int, int> m_heights; // height for width, until the content changes
     mutable qreal m_natural = -1, m_narrowest = -1;
     bool m_placing = false;
+    mutable bool m_layoutMade = false;
 };
 
 } // namespace vellum

@@ -40,7 +40,12 @@ void Column::setChildren(const std::vector<QWidget *> &children) {
         }
     }
     m_children = std::move(next);
-    for (auto &c : m_children) c->show();
+    // Shown unplaced, a view would first be sized to its own hint (a paragraph laid out at a
+    // width it never gets); the column places it right after.
+    for (auto &c : m_children) {
+        c->setAttribute(Qt::WA_Resized);
+        c->show();
+    }
     updateGeometry();
     place();
 }
@@ -113,8 +118,14 @@ int InsetBox::contentWidth(int width) const {
     return w;
 }
 
+int InsetBox::placedWidth(int width) const {
+    const int room = contentWidth(width);
+    if (!centreContent || !m_content) return room;
+    return std::clamp(m_content->sizeHint().width(), 0, room);
+}
+
 int InsetBox::heightForWidth(int width) const {
-    const int inner = m_content ? childHeight(m_content, contentWidth(width)) : 0;
+    const int inner = m_content ? childHeight(m_content, placedWidth(width)) : 0;
     return inner + int(std::ceil(m_top + m_bottom));
 }
 
@@ -125,8 +136,9 @@ QSize InsetBox::sizeHint() const {
 }
 
 QRectF InsetBox::contentRect() const {
-    const double left = m_direction == Qt::RightToLeft ? m_end : m_start;
-    const int cw = contentWidth(width());
+    double left = m_direction == Qt::RightToLeft ? m_end : m_start;
+    const int cw = placedWidth(width());
+    if (centreContent) left += std::floor((contentWidth(width()) - cw) / 2.0);
     return {left, m_top, double(cw), double(m_content ? childHeight(m_content, cw) : 0)};
 }
 

@@ -42,6 +42,8 @@ public:
     InsetBox(QWidget *content, double start, double top, double end, double bottom, Qt::LayoutDirection direction,
              QWidget *parent = nullptr);
     std::function<void(QPainter &, const QRectF &box, const QRectF &content)> paint;
+    // The content at its own width (never wider than the room), centred between the insets.
+    bool centreContent = false;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -59,6 +61,7 @@ protected:
 
 private:
     int contentWidth(int width) const;
+    int placedWidth(int width) const;
     QPointer<QWidget> m_content;
     double m_start, m_top, m_end, m_bottom;
     Qt::LayoutDirection m_direction;

@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMimeData>
 #include <QPainter>
@@ -59,26 +60,43 @@ public:
         setObjectName(QStringLiteral("vellumCodeText"));
         setLayoutDirection(Qt::LeftToRight);
         m_lineHeight = std::ceil(m_metrics.lineSpacing());
+        // In a fixed-pitch face a line of printable ASCII is as wide as its length says:
+        // measuring each streamed line by shaping it would cost more than colouring it.
+        if (QFontInfo(m_font).fixedPitch()) m_cell = m_metrics.horizontalAdvance(QStringLiteral("0000000000")) / 10.0;
+    }
+    qreal advance(const QString &text) const {
+        if (m_cell > 0) {
+            const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+            bool plain = true;
+            for (qsizetype i = 0; i < text.size() && plain; ++i) plain = p[i] >= 0x20 && p[i] < 0x7F;
+            if (plain) return m_cell * qreal(text.size());
+        }
+        return m_metrics.horizontalAdvance(text.left(20000));
     }
     QSize sizeHint() const override { return {int(std::ceil(m_width)) + 1, int(m_lines.size()) * int(m_lineHeight)}; }
 
     // Shows `code`; when the coloured runs are the ones shown before and the code only grew,
     // the lines before the last one are kept.
-    void setContent(const QString &code, const CodeHighlightCache::View &view) {
+    void setContent(const QString &code, const CodeHighlightCache::View &view, bool extendsShown = false) {
         qsizetype keepLines = 0;
-        if (view.runs == m_runs && code.startsWith(m_code) && !m_lines.empty()) keepLines = qsizetype(m_lines.size()) - 1;
+        const bool grew = !m_lines.empty() && (extendsShown || code.startsWith(m_code));
+        if (grew) keepLines = qsizetype(m_lines.size()) - 1;
         if (keepLines == 0) {
             m_lines.clear();
             m_width = 0;
         } else {
             m_lines.resize(size_t(keepLines));
+            // Coloured again: the lines and their widths stay (the width is the plain face's),
+            // only their laid-out formats are made again when next painted.
+            if (view.runs != m_runs)
+                for (Line &line : m_lines) line.layout.reset();
         }
+        if (view.runs != m_runs) m_marks.clear();
         m_runs = view.runs;
         m_code = code;
         // Formats by character offset from the coloured runs.
         std::vector<std::pair<qsizetype, const QTextCharFormat *>> marks; // start offset, format
-        if (keepLines == 0 || m_marks.empty()) {
-            m_marks.clear();
+        if (m_marks.empty()) {
             qsizetype at = 0;
             for (const CodeRun &r : *view.runs) {
                 if (at >= view.plainFrom) break;
@@ -95,7 +113,7 @@ public:
             line.start = start;
             line.text = code.mid(start, end - start);
             line.text.replace(QLatin1Char('\t'), QStringLiteral("    "));
-            m_width = std::max(m_width, m_metrics.horizontalAdvance(line.text.left(20000)));
+            m_width = std::max(m_width, advance(line.text));
             m_lines.push_back(std::move(line));
             start = end + 1;
         }
@@ -129,6 +147,7 @@ private:
     };
     void layOut(Line &line) {
         line.layout = std::make_shared<QTextLayout>(line.text, m_font);
+        line.layout->setCacheEnabled(true); // painted again on every scroll
         QTextOption opt;
         opt.setWrapMode(QTextOption::NoWrap);
         opt.setTextDirection(Qt::LeftToRight);
@@ -157,7 +176,7 @@ private:
     QFont m_font;
     QColor m_color;
     QFontMetricsF m_metrics;
-    qreal m_lineHeight = 16, m_width = 0;
+    qreal m_lineHeight = 16, m_width = 0, m_cell = 0;
     QString m_code;
     std::shared_ptr<const CodeRuns> m_runs;
     std::vector<Mark> m_marks;
@@ -173,9 +192,12 @@ public:
         setObjectName(QStringLiteral("vellumCodeLanguage"));
     }
     QSize sizeHint() const override {
-        const QFontMetricsF fm(m_font);
-        return {int(std::ceil(9 + 13 + 5 + std::min(240.0, fm.horizontalAdvance(m_label)) + 9)),
-                int(std::ceil(std::max(13.0, fm.height()) + 10))};
+        if (m_hint.isEmpty()) {
+            const QFontMetricsF fm(m_font);
+            m_hint = {int(std::ceil(9 + 13 + 5 + std::min(240.0, fm.horizontalAdvance(m_label)) + 9)),
+                      int(std::ceil(std::max(13.0, fm.height()) + 10))};
+        }
+        return m_hint;
     }
 
 protected:
@@ -196,6 +218,7 @@ protected:
     }
 
 private:
+    mutable QSize m_hint; // measured once: asked at every layout of the block
     QString m_label;
     QFont m_font;
     QColor m_text, m_fill, m_icon;
@@ -252,11 +275,12 @@ CodeField::CodeField(const QString &language, const QString &code, bool highligh
     }
 }
 
-void CodeField::setCode(const QString &code, bool highlight, bool open) {
+void CodeField::setCode(const QString &code, bool highlight, bool open, bool extendsShown) {
     m_code = code;
+    m_open = open;
     m_view = m_services->highlights.view(highlight ? m_language : QString(), code, m_dark, open);
     m_allRuns.reset();
-    m_lines->setContent(code, m_view);
+    m_lines->setContent(code, m_view, extendsShown);
     updateGeometry();
     place();
 }

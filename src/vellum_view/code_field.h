@@ -28,11 +28,14 @@ public:
     const QString &code() const { return m_code; }
     QString copyLabel() const;
     bool copied() const { return m_copied; }
+    // The fence has not closed yet (the block is still arriving).
+    bool isOpen() const { return m_open; }
     // The runs shown, as one list covering the code (the plain tail included).
     const CodeRuns &runs() const;
     // The same block grown while it streams (same language and look): the view stays, the
     // lines it already laid out stay, and only the new ones are added.
-    void setCode(const QString &code, bool highlight, bool open);
+    // `extendsShown`: the caller checked that `code` starts with the code shown.
+    void setCode(const QString &code, bool highlight, bool open, bool extendsShown = false);
     // Copies the code unless a copy is under way or its confirmation is showing.
     void copyCode();
 
@@ -56,7 +59,7 @@ private:
     QAbstractButton *m_copy = nullptr;
     QScrollArea *m_scroll = nullptr;
     CodeLines *m_lines = nullptr;
-    bool m_copied = false, m_copying = false;
+    bool m_copied = false, m_copying = false, m_open = false;
     int m_timer = -1;
 };
 

@@ -1,5 +1,7 @@
 #include "vellum_view/config.h"
 
+#include <algorithm>
+
 namespace vellum {
 
 VellumConfig VellumConfig::copyWith(std::optional<VellumTextStyle> s, std::optional<MarkdownScope> sc,
@@ -16,9 +18,18 @@ const VellumLook &VellumConfig::lookOr() const {
     return look ? *look : fallback;
 }
 
-QString wellFormed(const QString &text) {
+QString wellFormed(const QString &text, qsizetype clean) {
     const qsizetype n = text.size();
-    qsizetype i = 0;
+    qsizetype i = std::clamp<qsizetype>(clean, 0, n);
+    // Surrogates are rare: blocks of 32 code units without any are passed over with a test
+    // the compiler turns into a few vector instructions.
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    while (i + 32 <= n) {
+        unsigned any = 0;
+        for (int k = 0; k < 32; ++k) any |= unsigned(char16_t(p[i + k] - 0xD800) < 0x800);
+        if (any) break;
+        i += 32;
+    }
     for (; i < n; ++i) {
         const char16_t c = text.at(i).unicode();
         if (c < 0xD800 || c > 0xDFFF) continue;
@@ -50,17 +61,55 @@ bool isTrimmed(char16_t c) {
 }
 } // namespace
 
-std::pair<bool, QString> normalizeMarkdownSource(const QString &input) {
+namespace {
+QString normalized(const QString &input, qsizetype clean) {
     QString text = input;
-    if (text.contains(QLatin1Char('\r'))) {
+    if (QStringView(text).mid(clean).contains(QLatin1Char('\r'))) {
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     }
     qsizetype a = 0, b = text.size();
     while (a < b && isTrimmed(text.at(a).unicode())) ++a;
     while (b > a && isTrimmed(text.at(b - 1).unicode())) --b;
-    if (a > 0 || b < text.size()) text = text.mid(a, b - a);
-    return {false, wellFormed(text)};
+    if (a > 0 || b < text.size()) {
+        text = text.mid(a, b - a);
+        clean = std::max<qsizetype>(0, clean - a);
+    }
+    return wellFormed(text, clean);
+}
+
+// The length of a prefix that holds no carriage return and no unpaired surrogate, and does
+// not end inside a pair.
+qsizetype cleanPrefix(const QString &text, qsizetype from) {
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype i = from;
+    while (i < n) {
+        const char16_t c = p[i];
+        if (c == u'\r') break;
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+                i += 2;
+                continue;
+            }
+            break;
+        }
+        ++i;
+    }
+    return i;
+}
+} // namespace
+
+std::pair<bool, QString> normalizeMarkdownSource(const QString &input) { return {false, normalized(input, 0)}; }
+
+QString MarkdownSourceNormalizer::normalize(const QString &text) {
+    qsizetype from = 0;
+    if (!m_last.isEmpty() && text.size() >= m_last.size() && QStringView(text).startsWith(QStringView(m_last))) from = m_clean;
+    // A pair cut at the end of the last text may be completed by this one.
+    if (from > 0 && QChar::isHighSurrogate(text.at(from - 1).unicode())) --from;
+    m_clean = cleanPrefix(text, from);
+    m_last = text;
+    return normalized(text, m_clean);
 }
 
 } // namespace vellum

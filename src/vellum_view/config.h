@@ -73,9 +73,21 @@ struct VellumConfig {
 
 // Every unpaired surrogate becomes U+FFFD, except a high surrogate at the very end, which is
 // dropped. A text without any is returned as the same string.
-QString wellFormed(const QString &text);
+// `clean` is the length of a prefix known to hold no unpaired surrogate.
+QString wellFormed(const QString &text, qsizetype clean = 0);
 // Line ends to line feeds, outer white space trimmed, surrogates mended. The flag (dollar
 // signs delimit formulas) is always false here.
 std::pair<bool, QString> normalizeMarkdownSource(const QString &text);
+
+// The same for a text that grows: a text that extends the last one is checked for carriage
+// returns and surrogates only past what was checked before.
+class MarkdownSourceNormalizer {
+public:
+    QString normalize(const QString &text);
+
+private:
+    QString m_last;
+    qsizetype m_clean = 0; // a prefix of m_last without carriage returns or unpaired surrogates
+};
 
 } // namespace vellum

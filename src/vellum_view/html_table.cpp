@@ -1,4 +1,5 @@
 #include "vellum_view/html_table.h"
+#include "vellum_view/blocks.h"
 
 #include "vellum_view/bidi_text.h"
 
@@ -26,12 +27,15 @@ void detail::lowerTableCounter() { --g_counter; }
 double naturalWidth(QWidget *cell) {
     if (auto *c = qobject_cast<TableCell *>(cell)) return c->natural();
     if (auto *b = qobject_cast<BidiText *>(cell)) return b->naturalWidth();
+    // A column of one view (a cell of the pattern renderer) is as wide as that view.
+    if (auto *col = qobject_cast<Column *>(cell); col && col->children().size() == 1) return naturalWidth(col->children().front());
     return cell ? std::max(0, cell->sizeHint().width()) : 0;
 }
 
 double narrowestWidth(QWidget *cell) {
     if (auto *c = qobject_cast<TableCell *>(cell)) return c->narrowest();
     if (auto *b = qobject_cast<BidiText *>(cell)) return b->narrowestWidth();
+    if (auto *col = qobject_cast<Column *>(cell); col && col->children().size() == 1) return narrowestWidth(col->children().front());
     return cell ? std::max(0, cell->minimumSizeHint().width()) : 0;
 }
 

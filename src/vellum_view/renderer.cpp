@@ -1,4 +1,5 @@
 #include "vellum_view/renderer.h"
+#include "vellum_view/render_parts.h"
 #include "vellum_view/pictures.h"
 #include "vellum_view/html_table.h"
 
@@ -47,13 +48,6 @@ bool isInlineNode(const MdNodePtr &n) {
 }
 
 RunPtr imageSpan(const MdImage &image, const VellumConfig &c);
-
-struct TableCellSpec {
-    Runs content; // none: an empty cell
-    int row = 0, column = 0, rowSpan = 1, columnSpan = 1;
-    bool header = false;
-    Qt::Alignment alignment = Qt::AlignLeft;
-};
 
 struct Renderer {
     RunPtr selfDrawnTable(std::vector<TableCellSpec> cells, int rowCount, int columnCount, std::vector<bool> headerRows,
@@ -110,30 +104,11 @@ Runs Renderer::block(const MdNodePtr &node, const VellumConfig &c) {
         return {textRun(b->data.content, c.style)};
     }
     case MdKind::Paragraph: return inlines(mdAs<MdParagraph>(node)->children, c, {});
-    case MdKind::HorizontalRule: {
-        const QColor rule = c.palette().outline;
-        return {blockRun([rule](double) { return new CustomDivider(rule, 1.0); })};
-    }
+    case MdKind::HorizontalRule: return {dividerSpan(c)};
     case MdKind::BlockLatex: return {latex(mdAs<MdBlockLatex>(node)->text, false, c)};
     case MdKind::CodeBlock: {
         const auto *cb = mdAs<MdCodeBlock>(node);
-        const CodeBlockStyle style = CodeBlockStyle{}.resolve(c.palette(), c.lookOr().labels);
-        const bool highlight = cb->closed || style.highlightWhileOpen.value_or(true);
-        const QString lang = cb->language, code = cb->code;
-        const bool open = !cb->closed, ambient = c.blocksRenderDirectly;
-        VellumConfig cc = c;
-        auto run = std::make_shared<Run>(*blockRun([=](double host) {
-            auto *f = new CodeField(lang, code, highlight, open, style, cc, effectiveScale(ambient, host));
-            f->setLayoutDirection(cc.textDirection);
-            return f;
-        }));
-        run->refresh = [=](QWidget *w) {
-            auto *f = qobject_cast<CodeField *>(w);
-            if (!f || f->language() != lang || !code.startsWith(f->code())) return false;
-            f->setCode(code, highlight, open);
-            return true;
-        };
-        return {run};
+        return {codeBlockSpan(cb->language, cb->code, cb->closed, c)};
     }
     case MdKind::Heading: return {heading(*mdAs<MdHeading>(node), c)};
     case MdKind::BlockQuote: {
@@ -176,7 +151,7 @@ Runs Renderer::block(const MdNodePtr &node, const VellumConfig &c) {
             for (const MdTableRow &r : t->rows) all.push_back(&r);
             for (int r = 0; r < int(all.size()); ++r)
                 for (int col = 0; col < columns; ++col) {
-                    TableCellSpec cell{{}, r, col, 1, 1, r == 0, alignmentOf(col < int(t->aligns.size()) ? t->aligns[size_t(col)] : MdAlign::none)};
+                    TableCellSpec cell{{}, {}, r, col, 1, 1, r == 0, alignmentOf(col < int(t->aligns.size()) ? t->aligns[size_t(col)] : MdAlign::none)};
                     if (col < int(all[size_t(r)]->cells.size()) && !all[size_t(r)]->cells[size_t(col)].children.empty())
                         cell.content = inlines(all[size_t(r)]->cells[size_t(col)].children, c.copyWith(std::nullopt, MarkdownScope::tableCell), {});
                     cells.push_back(std::move(cell));
@@ -227,15 +202,7 @@ RunPtr Renderer::inlineNode(const MdNodePtr &node, const VellumConfig &c, const 
     switch (node->kind) {
     case MdKind::LineBreak: return textRun(QStringLiteral("\n"), c.style);
     case MdKind::InlineLatex: return latex(mdAs<MdInlineLatex>(node)->text, true, c);
-    case MdKind::InlineCode: {
-        const InlineCodeStyle code = InlineCodeStyle{}.resolve(c.palette());
-        auto r = std::make_shared<Run>();
-        r->kind = RunKind::code;
-        r->text = mdAs<MdInlineCode>(node)->text;
-        r->style = code.applyTo(c.style);
-        r->codeStyle = code;
-        return r;
-    }
+    case MdKind::InlineCode: return inlineCodeSpan(mdAs<MdInlineCode>(node)->text, c);
     case MdKind::Underline:
         s.underline = true;
         s.decorationColor = s.color;
@@ -274,25 +241,7 @@ RunPtr Renderer::inlineNode(const MdNodePtr &node, const VellumConfig &c, const 
     }
     case MdKind::SourceTag: {
         const auto *t = mdAs<MdSourceTag>(node);
-        const SourceTagStyle st = SourceTagStyle{}.resolve(c.palette());
-        VellumTextStyle ts = c.style;
-        ts.size = 11;
-        ts.color = c.palette().inverseSurface;
-        std::function<void()> onTap;
-        if (t->url && c.onLinkTap) onTap = [cb = c.onLinkTap, url = *t->url, label = t->label] { cb(url, label); };
-        const QString label = t->label;
-        const Qt::LayoutDirection dir = c.textDirection;
-        return inlineViewRun([=](double) {
-            auto *chip = new TextChip(label, ts, dir);
-            chip->setObjectName(QStringLiteral("vellumSourceTag"));
-            chip->fixedSide = *st.size + 2 * *st.padding;
-            chip->padH = chip->padV = *st.padding;
-            chip->background = *st.color;
-            chip->circle = *st.circle;
-            chip->onTap = onTap;
-            if (onTap) chip->setCursor(Qt::PointingHandCursor);
-            return chip;
-        }, InlineAlign::middle);
+        return sourceTagSpan(t->label, t->url, c);
     }
     case MdKind::Image: return imageSpan(*mdAs<MdImage>(node), c);
     case MdKind::Link: {
@@ -310,27 +259,8 @@ RunPtr Renderer::inlineNode(const MdNodePtr &node, const VellumConfig &c, const 
 }
 
 RunPtr Renderer::link(const MdNodes &label, const QString &target, const VellumConfig &c) {
-    const QString text = nodesPlainText(label);
-    const LinkStyle ls = LinkStyle{}.resolve().filled();
-    VellumTextStyle s = c.style;
-    s.color = ls.color;
-    s.decorationColor = ls.color;
-    s.underline = ls.underline;
-    std::function<void()> tap;
-    if (c.onLinkTap) tap = [cb = c.onLinkTap, target, text] { cb(target, text); };
-    const VellumConfig labelConfig = c.copyWith(s, MarkdownScope::linkLabel);
-    auto r = std::make_shared<Run>();
-    r->kind = RunKind::link;
-    r->url = target;
-    r->linkStyle = ls;
-    r->onTap = tap;
-    VellumTextStyle hover;
-    hover.color = ls.hoverColor;
-    hover.decorationColor = ls.hoverColor;
-    r->hoverStyle = hover;
-    r->style = s;
-    r->children = inlines(label, labelConfig, tap);
-    return r;
+    return linkSpan(nodesPlainText(label), target,
+                    [&](const VellumConfig &lc, const std::function<void()> &tap) { return inlines(label, lc, tap); }, c);
 }
 
 RunPtr Renderer::script(const MdNodes &children, bool super, const VellumConfig &c) {
@@ -359,15 +289,7 @@ RunPtr Renderer::textSpans(const QString &text, const VellumConfig &c) {
 }
 
 RunPtr imageSpan(const MdImage &image, const VellumConfig &c) {
-    PictureView::Source source{image.src, image.width, image.height};
-    auto services = c.services;
-    const VellumPalette palette = c.palette();
-    const QString alt = image.alt;
-    return inlineViewRun([=](double) -> QWidget * {
-        auto *v = new PictureView(source, services, palette);
-        v->setAccessibleName(alt);
-        return v;
-    }, InlineAlign::bottom);
+    return pictureSpan(image.src, image.width, image.height, image.alt, c);
 }
 
 RunPtr Renderer::svg(const MdCustomBlock &b, const VellumConfig &c, bool isInline) {
@@ -381,7 +303,192 @@ RunPtr Renderer::svg(const MdCustomBlock &b, const VellumConfig &c, bool isInlin
     return blockRun(maker);
 }
 
-RunPtr Renderer::latex(const QString &source, bool isInline, const VellumConfig &c) {
+RunPtr Renderer::latex(const QString &source, bool isInline, const VellumConfig &c) { return latexSpan(source, isInline, c); }
+
+RunPtr Renderer::heading(const MdHeading &h, const VellumConfig &c) {
+    return headingSpan(h.level, [&](const VellumConfig &hc) { return inlines(h.children, hc, {}); }, c);
+}
+
+RunPtr Renderer::quote(const MdBlockQuote &q, const VellumConfig &c) {
+    return quoteSpan([&](const VellumConfig &qc) { return blocks(q.children, qc, QStringLiteral("\n\n")); }, c);
+}
+
+RunPtr Renderer::alert(const MdBlockQuote &q, const VellumConfig &c) {
+    return alertSpan(MarkdownAlertKind(int(q.alert->kind)),
+                     [&](const VellumConfig &ac) { return blocks(q.alert->children, ac, QStringLiteral("\n\n")); }, c);
+}
+
+RunPtr Renderer::task(const MdNodes &children, bool on, bool radio, const VellumConfig &c) {
+    Runs inner = inlines(children, c, {});
+    return taskSpan(richOf(c, inner, c.blocksRenderDirectly), inner, on, radio, c);
+}
+
+Runs Renderer::list(const std::vector<MdListItem> &items, const VellumConfig &c, bool ordered, int start) {
+    Runs out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!out.empty()) out.push_back(textRun(QStringLiteral("\n"), c.style));
+        const MdListItem &item = items[i];
+        MdNodes lead, rest;
+        bool inBlocks = false;
+        for (const MdNodePtr &n : item.children) {
+            if (!n) continue;
+            if (!inBlocks && !isInlineNode(n)) inBlocks = true;
+            (inBlocks ? rest : lead).push_back(n);
+        }
+        Runs inner = inlines(lead, c, {});
+        if (!rest.empty()) {
+            if (!lead.empty()) inner.push_back(textRun(QStringLiteral("\n"), c.style));
+            Runs b = blocks(rest, c.copyWith(std::nullopt, std::nullopt, false), QStringLiteral("\n"));
+            inner.insert(inner.end(), b.begin(), b.end());
+        }
+        QString label;
+        if (ordered) label = QString::number(item.number.value_or(int(std::min<qint64>(qint64(start) + qint64(i), INT_MAX)))) + QLatin1Char('.');
+        out.push_back(listItemSpan(richOf(c, inner, c.blocksRenderDirectly), inner, ordered, label, c));
+    }
+    return out;
+}
+
+RunPtr Renderer::selfDrawnTable(std::vector<TableCellSpec> cells, int rowCount, int columnCount, std::vector<bool> headerRows,
+                                bool cut, const VellumConfig &c) {
+    return selfDrawnTableSpan(std::move(cells), rowCount, columnCount, std::move(headerRows), cut, c);
+}
+
+RunPtr Renderer::table(const std::vector<CustomTableRow> &rows, int columns, bool cut, const VellumConfig &c) {
+    Q_UNUSED(columns);
+    return builtTableSpan(rows, cut, c);
+}
+
+Runs Renderer::htmlTable(const HtmlElementData &e, const VellumConfig &c) {
+    const HtmlTableGrid grid = HtmlTableGrid::of(e);
+    Runs out;
+    if (grid.caption && !grid.caption->children.empty()) {
+        out.push_back(blockRun(richOf(c, inlines(grid.caption->children, c, {}), c.blocksRenderDirectly)));
+    }
+    if (grid.cells.empty()) return out;
+    if (!out.empty()) out.push_back(textRun(QStringLiteral("\n"), c.style));
+    if (!c.tableBuilder) {
+        std::vector<TableCellSpec> cells;
+        for (const HtmlGridCell &g : grid.cells) {
+            TableCellSpec cell{{}, {}, g.row, g.column, g.rowSpan, g.colSpan, g.isHeader, alignmentOf(g.align)};
+            if (g.element && !g.element->children.empty()) {
+                VellumConfig cc = c.copyWith(std::nullopt, MarkdownScope::tableCell);
+                if (g.isHeader) {
+                    VellumTextStyle bold = c.style;
+                    bold.weight = 700;
+                    cc = cc.copyWith(bold);
+                }
+                cell.content = inlines(g.element->children, cc, {});
+            }
+            cells.push_back(std::move(cell));
+        }
+        out.push_back(selfDrawnTable(std::move(cells), grid.rowCount, grid.columnCount, grid.headerRows, grid.cut, c));
+        return out;
+    }
+    out.push_back(table(grid.rows(), grid.columnCount, grid.cut, c));
+    return out;
+}
+
+} // namespace
+
+
+// ---- the builders both renderers share ----
+
+RunPtr paragraphBreakSpan(const VellumConfig &c) { return paragraphBreak(c); }
+
+RunPtr dividerSpan(const VellumConfig &c) {
+    const QColor rule = c.palette().outline;
+    return blockRun([rule](double) { return new CustomDivider(rule, 1.0); });
+}
+
+RunPtr codeBlockSpan(const QString &language, const QString &code, bool closed, const VellumConfig &c) {
+    const CodeBlockStyle style = CodeBlockStyle{}.resolve(c.palette(), c.lookOr().labels);
+    const bool highlight = closed || style.highlightWhileOpen.value_or(true);
+    const QString lang = language;
+    const bool open = !closed, ambient = c.blocksRenderDirectly;
+    VellumConfig cc = c;
+    auto run = std::make_shared<Run>(*blockRun([=](double host) {
+        auto *f = new CodeField(lang, code, highlight, open, style, cc, effectiveScale(ambient, host));
+        f->setLayoutDirection(cc.textDirection);
+        return f;
+    }));
+    run->refresh = [=](QWidget *w) {
+        auto *f = qobject_cast<CodeField *>(w);
+        if (!f || f->language() != lang || !code.startsWith(f->code())) return false;
+        f->setCode(code, highlight, open, true);
+        return true;
+    };
+    return run;
+}
+
+RunPtr inlineCodeSpan(const QString &text, const VellumConfig &c) {
+    const InlineCodeStyle code = InlineCodeStyle{}.resolve(c.palette());
+    auto r = std::make_shared<Run>();
+    r->kind = RunKind::code;
+    r->text = text;
+    r->style = code.applyTo(c.style);
+    r->codeStyle = code;
+    return r;
+}
+
+RunPtr sourceTagSpan(const QString &label, const std::optional<QString> &url, const VellumConfig &c) {
+    const SourceTagStyle st = SourceTagStyle{}.resolve(c.palette());
+    VellumTextStyle ts = c.style;
+    ts.size = 11;
+    ts.color = c.palette().inverseSurface;
+    std::function<void()> onTap;
+    if (url && c.onLinkTap) onTap = [cb = c.onLinkTap, u = *url, label] { cb(u, label); };
+    const Qt::LayoutDirection dir = c.textDirection;
+    return inlineViewRun([=](double) {
+        auto *chip = new TextChip(label, ts, dir);
+        chip->setObjectName(QStringLiteral("vellumSourceTag"));
+        chip->fixedSide = *st.size + 2 * *st.padding;
+        chip->padH = chip->padV = *st.padding;
+        chip->background = *st.color;
+        chip->circle = *st.circle;
+        chip->onTap = onTap;
+        if (onTap) chip->setCursor(Qt::PointingHandCursor);
+        return chip;
+    }, InlineAlign::middle);
+}
+
+RunPtr linkSpan(const QString &plainLabel, const QString &target,
+                const std::function<Runs(const VellumConfig &, const std::function<void()> &)> &label, const VellumConfig &c) {
+    const QString text = plainLabel;
+    const LinkStyle ls = LinkStyle{}.resolve().filled();
+    VellumTextStyle s = c.style;
+    s.color = ls.color;
+    s.decorationColor = ls.color;
+    s.underline = ls.underline;
+    std::function<void()> tap;
+    if (c.onLinkTap) tap = [cb = c.onLinkTap, target, text] { cb(target, text); };
+    const VellumConfig labelConfig = c.copyWith(s, MarkdownScope::linkLabel);
+    auto r = std::make_shared<Run>();
+    r->kind = RunKind::link;
+    r->url = target;
+    r->linkStyle = ls;
+    r->onTap = tap;
+    VellumTextStyle hover;
+    hover.color = ls.hoverColor;
+    hover.decorationColor = ls.hoverColor;
+    r->hoverStyle = hover;
+    r->style = s;
+    if (label) r->children = label(labelConfig, tap);
+    return r;
+}
+
+RunPtr pictureSpan(const QString &src, std::optional<double> width, std::optional<double> height, const QString &alt,
+                   const VellumConfig &c) {
+    PictureView::Source source{src, width, height};
+    auto services = c.services;
+    const VellumPalette palette = c.palette();
+    return inlineViewRun([=](double) -> QWidget * {
+        auto *v = new PictureView(source, services, palette);
+        v->setAccessibleName(alt);
+        return v;
+    }, InlineAlign::bottom);
+}
+
+RunPtr latexSpan(const QString &source, bool isInline, const VellumConfig &c) {
     const int weight = c.style.weight.value_or(400);
     MathRequest req;
     req.plain = source;
@@ -402,6 +509,7 @@ RunPtr Renderer::latex(const QString &source, bool isInline, const VellumConfig 
         if (!isInline) {
             // A display formula sits centred on a line of its own.
             auto *row = new InsetBox(w, 0, 4, 0, 4, r.direction);
+            row->centreContent = true;
             row->setObjectName(QStringLiteral("vellumDisplayFormulaRow"));
             return static_cast<QWidget *>(row);
         }
@@ -411,12 +519,12 @@ RunPtr Renderer::latex(const QString &source, bool isInline, const VellumConfig 
     return blockRun(maker);
 }
 
-RunPtr Renderer::heading(const MdHeading &h, const VellumConfig &c) {
-    const int level = std::clamp(h.level, 1, 6);
+RunPtr headingSpan(int levelIn, const RunsFor &content, const VellumConfig &c) {
+    const int level = std::clamp(levelIn, 1, 6);
     VellumTextStyle hs = c.lookOr().headings[size_t(level - 1)];
     if (!hs.color) hs.color = c.palette().onSurface;
     const VellumConfig hc = c.copyWith(hs, MarkdownScope::heading);
-    Runs inner = inlines(h.children, hc, {});
+    Runs inner = content ? content(hc) : Runs{};
     const ViewMaker text = getRich(hc, textRun(QString(), hs, inner), c.blocksRenderDirectly);
     const QColor rule = c.palette().outline;
     ViewMaker view = [=](double host) -> QWidget * {
@@ -431,9 +539,9 @@ RunPtr Renderer::heading(const MdHeading &h, const VellumConfig &c) {
     return revealableRun(inner, blockRun(view));
 }
 
-RunPtr Renderer::quote(const MdBlockQuote &q, const VellumConfig &c) {
+RunPtr quoteSpan(const RunsFor &contentRuns, const VellumConfig &c) {
     const BlockQuoteStyle st = BlockQuoteStyle{}.resolve(c.palette());
-    Runs inner = blocks(q.children, c.copyWith(std::nullopt, std::nullopt, false), QStringLiteral("\n\n"));
+    Runs inner = contentRuns ? contentRuns(c.copyWith(std::nullopt, std::nullopt, false)) : Runs{};
     const ViewMaker content = richOf(c, inner, c.blocksRenderDirectly);
     const Qt::LayoutDirection dir = c.textDirection;
     ViewMaker view = [=](double host) -> QWidget * {
@@ -450,10 +558,9 @@ RunPtr Renderer::quote(const MdBlockQuote &q, const VellumConfig &c) {
     return revealableRun(inner, blockRun(view));
 }
 
-RunPtr Renderer::alert(const MdBlockQuote &q, const VellumConfig &c) {
-    const auto kind = MarkdownAlertKind(int(q.alert->kind));
+RunPtr alertSpan(MarkdownAlertKind kind, const RunsFor &contentRuns, const VellumConfig &c) {
     const AlertStyle st = AlertStyle{}.resolve(kind, c.palette(), c.lookOr().labels);
-    Runs inner = blocks(q.alert->children, c.copyWith(std::nullopt, std::nullopt, false), QStringLiteral("\n\n"));
+    Runs inner = contentRuns ? contentRuns(c.copyWith(std::nullopt, std::nullopt, false)) : Runs{};
     const ViewMaker content = richOf(c, inner, c.blocksRenderDirectly);
     // The title line: the icon on the middle of the line, then the title at weight 600.
     VellumTextStyle ts = c.style;
@@ -509,9 +616,7 @@ RunPtr Renderer::alert(const MdBlockQuote &q, const VellumConfig &c) {
     return revealableRun(inner, blockRun(view));
 }
 
-RunPtr Renderer::task(const MdNodes &children, bool on, bool radio, const VellumConfig &c) {
-    Runs inner = inlines(children, c, {});
-    const ViewMaker content = richOf(c, inner, c.blocksRenderDirectly);
+RunPtr taskSpan(ViewMaker content, Runs inner, bool on, bool radio, const VellumConfig &c) {
     const double spacing = *CheckboxStyle{}.resolve().spacing;
     const double size = baseSize(c);
     const Qt::LayoutDirection dir = c.textDirection;
@@ -545,64 +650,42 @@ RunPtr Renderer::task(const MdNodes &children, bool on, bool radio, const Vellum
     return revealableRun(inner, blockRun(view));
 }
 
-Runs Renderer::list(const std::vector<MdListItem> &items, const VellumConfig &c, bool ordered, int start) {
-    Runs out;
+RunPtr listItemSpan(ViewMaker content, Runs inner, bool ordered, const QString &label, const VellumConfig &c) {
     const double size = baseSize(c);
     const Qt::LayoutDirection dir = c.textDirection;
     const QColor markColor = c.style.color.value_or(c.palette().onSurface);
     const VellumTextStyle markStyle = c.style;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (!out.empty()) out.push_back(textRun(QStringLiteral("\n"), c.style));
-        const MdListItem &item = items[i];
-        MdNodes lead, rest;
-        bool inBlocks = false;
-        for (const MdNodePtr &n : item.children) {
-            if (!n) continue;
-            if (!inBlocks && !isInlineNode(n)) inBlocks = true;
-            (inBlocks ? rest : lead).push_back(n);
-        }
-        Runs inner = inlines(lead, c, {});
-        if (!rest.empty()) {
-            if (!lead.empty()) inner.push_back(textRun(QStringLiteral("\n"), c.style));
-            Runs b = blocks(rest, c.copyWith(std::nullopt, std::nullopt, false), QStringLiteral("\n"));
-            inner.insert(inner.end(), b.begin(), b.end());
-        }
-        QString label;
-        if (ordered) label = QString::number(item.number.value_or(int(std::min<qint64>(qint64(start) + qint64(i), INT_MAX)))) + QLatin1Char('.');
-        const ViewMaker content = richOf(c, inner, c.blocksRenderDirectly);
-        ViewMaker view = [=](double host) -> QWidget * {
-            const QFont font = markStyle.font();
-            const double lineH = QFontMetricsF(font).height();
-            const double column = ordered ? std::max(size * 1.4, markerWidth(label, font)) + size * 0.4 : size * 1.4;
-            auto *box = new InsetBox(content(host), column, 0, 0, 0, dir);
-            box->setObjectName(ordered ? QStringLiteral("vellumOrderedItem") : QStringLiteral("vellumBulletItem"));
-            box->setProperty("marker", label);
-            box->paint = [=](QPainter &p, const QRectF &r, const QRectF &) {
-                const bool rtl = dir == Qt::RightToLeft;
-                if (ordered) {
-                    const double w = column - size * 0.4;
-                    const QRectF m(rtl ? r.right() - w : r.left(), r.top(), w, lineH);
-                    p.setFont(font);
-                    p.setPen(markColor);
-                    // The number ends against the text: right-aligned in a left-to-right item.
-                    p.drawText(m, (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter | Qt::TextSingleLine, label);
-                } else {
-                    const double d = std::max(4.0, size * 0.36);
-                    const double cx = rtl ? r.right() - column / 2 : r.left() + column / 2;
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(markColor);
-                    p.drawEllipse(QPointF(cx, r.top() + lineH / 2), d / 2, d / 2);
-                }
-            };
-            return box;
+    ViewMaker view = [=](double host) -> QWidget * {
+        const QFont font = markStyle.font();
+        const double lineH = QFontMetricsF(font).height();
+        const double column = ordered ? std::max(size * 1.4, markerWidth(label, font)) + size * 0.4 : size * 1.4;
+        auto *box = new InsetBox(content(host), column, 0, 0, 0, dir);
+        box->setObjectName(ordered ? QStringLiteral("vellumOrderedItem") : QStringLiteral("vellumBulletItem"));
+        box->setProperty("marker", label);
+        box->paint = [=](QPainter &p, const QRectF &r, const QRectF &) {
+            const bool rtl = dir == Qt::RightToLeft;
+            if (ordered) {
+                const double w = column - size * 0.4;
+                const QRectF m(rtl ? r.right() - w : r.left(), r.top(), w, lineH);
+                p.setFont(font);
+                p.setPen(markColor);
+                // The number ends against the text: right-aligned in a left-to-right item.
+                p.drawText(m, (rtl ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter | Qt::TextSingleLine, label);
+            } else {
+                const double d = std::max(4.0, size * 0.36);
+                const double cx = rtl ? r.right() - column / 2 : r.left() + column / 2;
+                p.setPen(Qt::NoPen);
+                p.setBrush(markColor);
+                p.drawEllipse(QPointF(cx, r.top() + lineH / 2), d / 2, d / 2);
+            }
         };
-        out.push_back(revealableRun(inner, blockRun(view)));
-    }
-    return out;
+        return box;
+    };
+    return revealableRun(inner, blockRun(view));
 }
 
-RunPtr Renderer::selfDrawnTable(std::vector<TableCellSpec> cells, int rowCount, int columnCount, std::vector<bool> headerRows,
-                                bool cut, const VellumConfig &c) {
+RunPtr selfDrawnTableSpan(std::vector<TableCellSpec> cells, int rowCount, int columnCount, std::vector<bool> headerRows,
+                          bool cut, const VellumConfig &c) {
     const VellumConfig cc = c;
     const QString note = cut ? c.lookOr().labels.tableCut : QString();
     HtmlTableLayout::Settings settings;
@@ -616,7 +699,8 @@ RunPtr Renderer::selfDrawnTable(std::vector<TableCellSpec> cells, int rowCount, 
         std::vector<HtmlTableLayout::Slot> slotList;
         slotList.reserve(cells.size());
         for (const TableCellSpec &spec : cells) {
-            QWidget *content = spec.content.empty() ? nullptr : richOf(cc, spec.content, cc.blocksRenderDirectly)(host);
+            QWidget *content = spec.view ? spec.view(host)
+                             : spec.content.empty() ? nullptr : richOf(cc, spec.content, cc.blocksRenderDirectly)(host);
             auto *cell = new TableCell(content, spec.alignment);
             cell->setLayoutDirection(cc.textDirection);
             slotList.push_back({cell, spec.row, spec.column, spec.rowSpan, spec.columnSpan, spec.header});
@@ -634,8 +718,7 @@ RunPtr Renderer::selfDrawnTable(std::vector<TableCellSpec> cells, int rowCount, 
     });
 }
 
-RunPtr Renderer::table(const std::vector<CustomTableRow> &rows, int columns, bool cut, const VellumConfig &c) {
-    Q_UNUSED(columns);
+RunPtr builtTableSpan(const std::vector<CustomTableRow> &rows, bool cut, const VellumConfig &c) {
     const VellumConfig cc = c;
     const QString note = cut ? c.lookOr().labels.tableCut : QString();
     return blockRun([=](double) -> QWidget * {
@@ -652,38 +735,6 @@ RunPtr Renderer::table(const std::vector<CustomTableRow> &rows, int columns, boo
         return col;
     });
 }
-
-Runs Renderer::htmlTable(const HtmlElementData &e, const VellumConfig &c) {
-    const HtmlTableGrid grid = HtmlTableGrid::of(e);
-    Runs out;
-    if (grid.caption && !grid.caption->children.empty()) {
-        out.push_back(blockRun(richOf(c, inlines(grid.caption->children, c, {}), c.blocksRenderDirectly)));
-    }
-    if (grid.cells.empty()) return out;
-    if (!out.empty()) out.push_back(textRun(QStringLiteral("\n"), c.style));
-    if (!c.tableBuilder) {
-        std::vector<TableCellSpec> cells;
-        for (const HtmlGridCell &g : grid.cells) {
-            TableCellSpec cell{{}, g.row, g.column, g.rowSpan, g.colSpan, g.isHeader, alignmentOf(g.align)};
-            if (g.element && !g.element->children.empty()) {
-                VellumConfig cc = c.copyWith(std::nullopt, MarkdownScope::tableCell);
-                if (g.isHeader) {
-                    VellumTextStyle bold = c.style;
-                    bold.weight = 700;
-                    cc = cc.copyWith(bold);
-                }
-                cell.content = inlines(g.element->children, cc, {});
-            }
-            cells.push_back(std::move(cell));
-        }
-        out.push_back(selfDrawnTable(std::move(cells), grid.rowCount, grid.columnCount, grid.headerRows, grid.cut, c));
-        return out;
-    }
-    out.push_back(table(grid.rows(), grid.columnCount, grid.cut, c));
-    return out;
-}
-
-} // namespace
 
 Qt::Alignment alignmentOf(MdAlign a) {
     switch (a) {

@@ -61,8 +61,20 @@ private:
         bool dark;
         QString code;
         std::shared_ptr<const CodeRuns> runs;
+        // Where colouring can resume when the code grows: a line start outside every named
+        // region, at the start of run `safeRun` (0: from the start).
+        qsizetype safeFrom = 0;
+        size_t safeRun = 0;
+        // Coloured in one pass (a block colour resumed while it streamed is coloured again in
+        // full once it closes).
+        bool exact = true;
     };
-    std::shared_ptr<const CodeRuns> highlight(const QString &key, const QString &code, bool dark);
+    struct Coloured {
+        std::shared_ptr<const CodeRuns> runs;
+        qsizetype safeFrom = 0;
+        size_t safeRun = 0;
+    };
+    Coloured highlight(const QString &key, const QString &code, bool dark);
     std::list<Entry> m_entries; // most recent first
     int m_highlights = 0;
 };

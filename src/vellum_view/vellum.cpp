@@ -141,7 +141,7 @@ Runs fromRevealRuns(const RevealRuns &runs) {
 
 IncrementalMdView::IncrementalMdView(VellumConfig config, QWidget *parent)
     : QWidget(parent), m_config(std::move(config)), m_segmentCache(std::make_unique<MarkdownSegmentCache>()),
-      m_collector(std::make_unique<DefinitionCollector>()), m_tail(std::make_unique<IncrementalDocument>()),
+      m_collector(std::make_unique<DefinitionCollector>()), m_tail(std::make_unique<IncrementalDocument>()), m_fenceScan(std::make_unique<OpenFenceScan>()),
       m_definitions(std::make_unique<MarkdownDefinitions>()) {
     setObjectName(QStringLiteral("vellumStreamingView"));
     if (!m_config.services) m_config.services = std::make_shared<ViewServices>();
@@ -213,13 +213,22 @@ void IncrementalMdView::dropCaches() {
     m_views.clear();
 }
 
+size_t sampledTextHash(const QString &text, size_t seed) {
+    const qsizetype n = text.size();
+    if (n <= 512) return qHash(text, seed);
+    const QStringView v(text);
+    size_t h = qHashMulti(seed, n, v.first(128), v.last(128));
+    for (qsizetype k = 1; k <= 64; ++k) h = h * 1000003u ^ v[n * k / 65].unicode();
+    return h;
+}
+
 void IncrementalMdView::updateDefinitions(const MarkdownDefinitions &next) {
     if (next == *m_definitions) return;
     const QSet<QString> changed = next.changedKeys(*m_definitions);
     *m_definitions = next;
     QSet<QString> stale;
     for (auto it = m_lookups.cbegin(); it != m_lookups.cend(); ++it)
-        if (it.value()->intersects(changed)) stale.insert(it.key());
+        if (it.value()->intersects(changed)) stale.insert(it.key().text);
     if (stale.isEmpty()) return;
     for (const QString &t : stale) {
         m_documents.remove(t);
@@ -266,7 +275,8 @@ void IncrementalMdView::prepare() {
     m_allSegments = m_segmentCache->update(m_text, MarkdownHtml::defaults());
     m_segments = visibleSegments(m_allSegments);
     updateDefinitions(m_collector->update(m_text, MarkdownHtml::defaults()));
-    QSet<QString> current(m_segments.cbegin(), m_segments.cend());
+    QSet<TextKey> current;
+    for (const QString &segment : m_segments) current.insert(segment);
     for (auto it = m_documents.begin(); it != m_documents.end();) it = current.contains(it.key()) ? std::next(it) : m_documents.erase(it);
     for (auto it = m_lookups.begin(); it != m_lookups.end();) it = current.contains(it.key()) ? std::next(it) : m_lookups.erase(it);
     auto gone = [this](const Key &k) { return k.first >= m_segments.size() || m_segments.at(k.first) != k.second; };
@@ -395,7 +405,7 @@ QStringList IncrementalMdView::visibleSegments(const QStringList &segments) {
         return out;
     };
     // An unclosed fenced block is shown as it stands.
-    if (openFenceAfter(last.split(QLatin1Char('\n')))) return segments;
+    if (m_fenceScan->update(last)) return segments;
     const qsizetype a = afterLastFence(last);
     const QString tail = last.mid(a);
     std::optional<OpenMathCompletion> formula;
@@ -611,7 +621,7 @@ Vellum::Vellum(Qt::LayoutDirection direction, const QString &text, const VellumT
     setText(text, streaming);
 }
 
-void Vellum::setText(const QString &text, bool streaming) { m_view->setText(normalizeMarkdownSource(text).second, streaming); }
+void Vellum::setText(const QString &text, bool streaming) { m_view->setText(m_normalizer.normalize(text), streaming); }
 void Vellum::setLook(std::shared_ptr<const VellumLook> look) {
     VellumConfig c = m_view->config();
     c.style = (look ? look->body : VellumLook::defaults().body).merged(m_style);

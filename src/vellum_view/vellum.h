@@ -18,6 +18,7 @@ class Column;
 class MarkdownSegmentCache;
 class DefinitionCollector;
 class IncrementalDocument;
+class OpenFenceScan;
 class MarkdownDefinitions;
 struct MdDocument;
 
@@ -34,6 +35,10 @@ void installVellumHooks(VellumHooks hooks);
 // Offset just after the last fence that closes in a stream segment; 0 when none does.
 qsizetype afterLastFence(const QString &segment);
 const VellumHooks &vellumHooks();
+
+// A hash of a text from its length and a fixed sample of its characters (for keys compared
+// whole, whose texts can be long).
+size_t sampledTextHash(const QString &text, size_t seed);
 
 class IncrementalMdView : public QWidget {
     Q_OBJECT
@@ -90,7 +95,22 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    using Key = QPair<int, QString>;
+    // Segment texts as keys, hashed from their length and a fixed sample of their characters
+    // (equality still compares them whole): a long open block is not hashed in full at every
+    // lookup of every chunk.
+    struct TextKey {
+        QString text;
+        TextKey(const QString &t) : text(t) {} // NOLINT: used in place of the text
+        bool operator==(const TextKey &o) const { return text == o.text; }
+        friend size_t qHash(const TextKey &k, size_t seed = 0) { return sampledTextHash(k.text, seed); }
+    };
+    struct Key {
+        int first;
+        QString second;
+        Key(int index, const QString &text) : first(index), second(text) {}
+        bool operator==(const Key &o) const { return first == o.first && second == o.second; }
+        friend size_t qHash(const Key &k, size_t seed = 0) { return sampledTextHash(k.second, seed ^ size_t(k.first)); }
+    };
     void prepare();
     void rebuild();
     void dropCaches();
@@ -119,9 +139,10 @@ private:
     std::unique_ptr<DefinitionCollector> m_collector;
     // The last segment grows while a reply streams: it is parsed on from where it was.
     std::unique_ptr<IncrementalDocument> m_tail;
+    std::unique_ptr<OpenFenceScan> m_fenceScan; // whether the last segment ends in an open fence
     std::unique_ptr<MarkdownDefinitions> m_definitions;
-    QHash<QString, std::shared_ptr<const MdDocument>> m_documents;
-    QHash<QString, std::shared_ptr<QSet<QString>>> m_lookups;
+    QHash<TextKey, std::shared_ptr<const MdDocument>> m_documents;
+    QHash<TextKey, std::shared_ptr<QSet<QString>>> m_lookups;
     QHash<Key, std::shared_ptr<const Runs>> m_spans;
     QHash<Key, QPointer<QWidget>> m_views;
     QHash<Key, QString> m_labels;
@@ -173,6 +194,7 @@ private:
                                     std::shared_ptr<const VellumLook> look, std::shared_ptr<ViewServices> services);
     IncrementalMdView *m_view = nullptr;
     VellumTextStyle m_style;
+    MarkdownSourceNormalizer m_normalizer;
 };
 
 } // namespace vellum

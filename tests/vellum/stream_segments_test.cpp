@@ -148,3 +148,31 @@ TEST(SegmentCache, RandomRepliesKeepCompleteSegmentsAtEveryPrefix)
 }
 
 } // namespace
+
+// The open-fence check on a growing text reads on from its last line, and agrees with a
+// check of the whole text after every piece, also when the text is replaced.
+TEST(OpenFenceScan, AgreesWithAWholeCheckAsTheTextGrowsOrChanges) {
+    const QString pieces[] = {
+        QStringLiteral("Intro\n"), QStringLiteral("``"), QStringLiteral("`py"), QStringLiteral("thon\nx = 1\n"),
+        QStringLiteral("``"), QStringLiteral("`\n"), QStringLiteral("> ~~~\n> inside\n"), QStringLiteral("> ~~"),
+        QStringLiteral("~\nafter\n````\n```\n"), QStringLiteral("still open"),
+    };
+    OpenFenceScan scan;
+    QString text;
+    for (const QString &piece : pieces) {
+        text += piece;
+        const auto got = scan.update(text);
+        const auto whole = openFenceAfter(QStringView(text));
+        ASSERT_EQ(got.has_value(), whole.has_value()) << text.toStdString();
+        if (got) {
+            EXPECT_EQ(got->fenceChar, whole->fenceChar);
+            EXPECT_EQ(got->length, whole->length);
+            EXPECT_EQ(got->info, whole->info);
+        }
+    }
+    EXPECT_TRUE(scan.update(text).has_value()); // the four-backtick fence is still open
+    // A text that does not extend the last one is read whole.
+    EXPECT_FALSE(scan.update(QStringLiteral("plain\n")).has_value());
+    EXPECT_TRUE(scan.update(QStringLiteral("```\ncode")).has_value());
+    EXPECT_FALSE(scan.update(QStringLiteral("```\ncode\n```")).has_value());
+}

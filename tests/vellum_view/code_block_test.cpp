@@ -152,3 +152,61 @@ TEST(CodeBlock, HeaderPillAndCopyButtonAreFilledWithTheHighestSurface) {
     EXPECT_EQ(shot.pixelColor(inPill * shot.devicePixelRatio()).rgb(), expected.rgb());
     EXPECT_EQ(shot.pixelColor(inCopy * shot.devicePixelRatio()).rgb(), expected.rgb());
 }
+
+namespace {
+// The runs as (text, foreground) pieces, merged where neighbours look alike.
+std::vector<std::pair<QString, QString>> looks(const CodeRuns &runs) {
+    std::vector<std::pair<QString, QString>> out;
+    for (const CodeRun &r : runs) {
+        const QString colour = r.format && r.format->hasProperty(QTextFormat::ForegroundBrush)
+                                   ? r.format->foreground().color().name() + (r.format->fontItalic() ? "i" : "") +
+                                         QString::number(r.format->fontWeight())
+                                   : QString();
+        if (!out.empty() && out.back().second == colour) out.back().first += r.text;
+        else out.emplace_back(r.text, colour);
+    }
+    return out;
+}
+} // namespace
+
+// A streamed block is coloured from the last line that began outside every region, so the
+// work per chunk follows the chunk; the colours match colouring the block in one pass,
+// also where strings and comments run over several lines.
+TEST(CodeBlock, ResumedColouringMatchesColouringInOnePass) {
+    const std::pair<const char *, const char *> samples[] = {
+        {"python", "import os\n\ndef f(x):\n    \"\"\"A doc string\n    over lines\n    \"\"\"\n    return x + 1  # add\n\n"
+                   "class A:\n    s = '''raw\ntext'''\n    n = 0x1F\n"},
+        {"javascript", "const a = `tpl\n${x}\nend`;\n/* long\ncomment */\nfunction g(y) {\n  return y * 2; // twice\n}\n"},
+        {"cpp", "#include <vector>\n/* a\n * b\n */\nint main() {\n  auto s = R\"(raw\nstring)\";\n  return 0;\n}\n"},
+        {"bash", "echo \"one\ntwo\"\ncat <<EOF\nhere $x\nEOF\nls -la # list\n"},
+    };
+    for (const auto &[language, source] : samples) {
+        const QString all = QString::fromUtf8(source).repeated(12);
+        CodeHighlightCache streamed;
+        QString code;
+        int compared = 0;
+        for (const QString &line : all.split(QLatin1Char('\n'))) {
+            code += line + QLatin1Char('\n');
+            const auto now = streamed.view(QString::fromUtf8(language), code, false, true);
+            if (now.plainFrom < code.size()) continue; // the tail shows plain for now
+            CodeHighlightCache whole;
+            ASSERT_EQ(looks(*now.runs), looks(*whole.runs(QString::fromUtf8(language), code, false, false)))
+                << language << " after " << code.size() << " characters";
+            ++compared;
+        }
+        EXPECT_GT(compared, 20) << language;
+        // One colouring per chunk where resuming holds (here-documents fall back to whole ones).
+        if (QByteArray(language) != "bash") EXPECT_LT(streamed.highlightCount(), compared + 10) << language;
+    }
+    // Closing a block that was coloured by resuming colours it once more in one pass.
+    CodeHighlightCache cache;
+    QString code;
+    for (int i = 0; i < 200; ++i) {
+        code += QStringLiteral("value_%1 = compute(%1)  # line\n").arg(i);
+        cache.runs(QStringLiteral("python"), code, false, true);
+    }
+    const int before = cache.highlightCount();
+    cache.runs(QStringLiteral("python"), code, false, false);
+    cache.runs(QStringLiteral("python"), code, false, false);
+    EXPECT_EQ(cache.highlightCount(), before + 1);
+}

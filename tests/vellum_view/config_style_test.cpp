@@ -125,3 +125,21 @@ TEST(ElementStyles, ResolvedStylesAreEqualAndHashAlike) {
     EXPECT_FALSE(h.resolve(p).text.has_value());
     EXPECT_EQ(*HighlightStyle{}.resolve(p).text, p.onTertiaryContainer);
 }
+
+// A growing text is checked only past what was checked before, with the same result as
+// normalising it whole after every piece: pairs and line ends cut between pieces, lone
+// surrogates, outer white space, and a text that is replaced rather than extended.
+TEST(VellumSource, NormalisingAGrowingTextMatchesNormalisingItWhole) {
+    const QString pieces[] = {
+        QStringLiteral("  Title\r"), QStringLiteral("\nline one "), QString(QChar(0xD83D)), QString(QChar(0xDE00)) + QStringLiteral(" ok\r"),
+        QStringLiteral("\r\nlone ") + QChar(0xDC00) + QStringLiteral(" low\n"), QString(QChar(0xD800)), QStringLiteral("x \t\n"),
+    };
+    MarkdownSourceNormalizer normalizer;
+    QString text;
+    for (const QString &piece : pieces) {
+        text += piece;
+        EXPECT_EQ(normalizer.normalize(text), normalizeMarkdownSource(text).second) << text.toStdString();
+    }
+    const QString other = QStringLiteral("new\r\ntext ") + QChar(0xDFFF);
+    EXPECT_EQ(normalizer.normalize(other), normalizeMarkdownSource(other).second);
+}

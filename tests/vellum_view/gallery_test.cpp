@@ -4,6 +4,7 @@
 #include "view_test_util.h"
 
 #include "vellum_view/blocks.h"
+#include "vellum_view/md_components.h"
 
 #include <QDir>
 #include <QPainter>
@@ -85,8 +86,43 @@ const char *kArabic = R"(# فحص تحمل الركلة
 echo "SIDPP=450"
 ```
 
-المعادلة \(P = 0.052 \times \rho \times h\) تعطي الضغط الهيدروستاتيكي.
+المعادلة \(P = 0.052 \times \rho \times h\) تعطي الضغط الهيدروستاتيكي، وبالشكل المعروض:
+
+\[ KMW = OMW + \frac{SIDPP}{0.052 \times TVD} \]
 )";
+
+// The same kinds of element for the pattern-driven renderer (one line per block).
+const char *kPatternEnglish = R"(# Kick tolerance check
+Before the trip, confirm **kill mud weight** and the *slow circulating rate*; see www.iwcf.example and `KMW`.
+- Record SIDPP and SICP
+  - read TVD from the survey
+1. Compute the kill mud weight
+[x] Pumps lined up
+[ ] Choke manifold checked
+> Shut-in pressures stabilise within 10 to 15 minutes.
+
+> [!warning]
+> Do not exceed the MAASP.
+| Pump | Rate (spm) | Pressure (psi) |
+|:--|--:|:-:|
+| 1 | 30 | 650 |
+| 2 | 40 | 1,020 |
+\[ KMW = OMW + \frac{SIDPP}{0.052 \times TVD} \]
+---
+~~old value~~ replaced by <u>the new one</u> [1].)";
+
+const char *kPatternArabic = R"(# فحص تحمل الركلة
+قبل الرحلة، تأكد من **وزن طين القتل** و*معدل الدوران البطيء*.
+- سجّل ضغط أنبوب الحفر المغلق
+  - اقرأ العمق الرأسي من المسح
+1. احسب وزن طين القتل
+[x] المضخات جاهزة
+> تستقر ضغوط الإغلاق خلال 10 إلى 15 دقيقة.
+| المضخة | المعدل | الضغط |
+|:--|--:|:-:|
+| 1 | 30 | 650 |
+\[ KMW = OMW + \frac{SIDPP}{0.052 \times TVD} \]
+---)";
 
 void shoot(const QString &name, const char *text, Qt::LayoutDirection dir, bool dark) {
     const QString folder = qEnvironmentVariable("VELLUM_SHOTS");
@@ -115,7 +151,45 @@ void shoot(const QString &name, const char *text, Qt::LayoutDirection dir, bool 
     frame.grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
 }
 
+void shootPattern(const QString &name, const char *text, Qt::LayoutDirection dir, bool dark) {
+    const QString folder = qEnvironmentVariable("VELLUM_SHOTS");
+    auto look = std::make_shared<VellumLook>(VellumLook::defaults(dark));
+    if (dir == Qt::RightToLeft) look->body.family = QStringLiteral("Noto Sans Arabic");
+    QWidget frame;
+    frame.setLayoutDirection(dir);
+    QPalette pal = frame.palette();
+    pal.setColor(QPalette::Window, look->palette.surface);
+    frame.setPalette(pal);
+    frame.setAutoFillBackground(true);
+    VellumConfig config;
+    config.look = look;
+    config.style = look->body;
+    config.style.color = look->palette.onSurface;
+    config.textDirection = dir;
+    config.services = vt::fakeServices();
+    auto *view = new MdWidget(QString::fromUtf8(text), true, config, &frame);
+    const int width = 720;
+    frame.resize(width, view->heightForWidth(width - 32) + 32);
+    view->setGeometry(16, 16, width - 32, view->heightForWidth(width - 32));
+    frame.show();
+    QApplication::processEvents();
+    view->setGeometry(16, 16, width - 32, view->heightForWidth(width - 32));
+    frame.resize(width, view->height() + 32);
+    QApplication::processEvents();
+    EXPECT_GT(view->height(), 200);
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    frame.grab().save(QStringLiteral("%1/%2-%3.png").arg(folder, name, dark ? QStringLiteral("dark") : QStringLiteral("light")));
+}
+
 } // namespace
+
+TEST(Gallery, PatternRendererEnglishAndArabicLightAndDark) {
+    for (bool dark : {false, true}) {
+        shootPattern(QStringLiteral("pattern-en"), kPatternEnglish, Qt::LeftToRight, dark);
+        shootPattern(QStringLiteral("pattern-ar"), kPatternArabic, Qt::RightToLeft, dark);
+    }
+}
 
 TEST(Gallery, EveryElementEnglishAndArabicLightAndDark) {
     for (bool dark : {false, true}) {

@@ -186,6 +186,36 @@ TEST(Formulas, BoldTextWrapsTheSourceFromWeight600) {
     EXPECT_EQ(seen[0].plain, QStringLiteral("y"));
 }
 
+TEST(Formulas, DisplayFormulasSitCentredInEitherDirection) {
+    // A formula view of a known width, narrower and wider than the line.
+    struct Sized : QWidget {
+        QSize hint;
+        explicit Sized(QSize h) : hint(h) {}
+        QSize sizeHint() const override { return hint; }
+    };
+    for (const Qt::LayoutDirection dir : {Qt::LeftToRight, Qt::RightToLeft})
+        for (const int formulaWidth : {100, 900}) {
+            VellumConfig c = config();
+            c.textDirection = dir;
+            c.math = [formulaWidth](const MathRequest &) { return new Sized(QSize(formulaWidth, 30)); };
+            const Runs runs = render(QStringLiteral("\\[ x^2 \\]"), c);
+            const vellum::Run *block = singleBlock(runs);
+            ASSERT_NE(block, nullptr);
+            std::unique_ptr<QWidget> row(block->view(1.0));
+            vt::layOut(row.get(), 500);
+            const auto *formula = row->findChild<Sized *>();
+            ASSERT_NE(formula, nullptr);
+            const QRect g = formula->geometry();
+            if (formulaWidth < 500) {
+                EXPECT_EQ(g.width(), formulaWidth);
+                EXPECT_EQ(g.left(), (500 - formulaWidth) / 2) << (dir == Qt::RightToLeft ? "rtl" : "ltr");
+            } else {
+                EXPECT_EQ(g, QRect(0, 4, 500, 30)); // never wider than the line
+            }
+            EXPECT_EQ(row->height(), 38);
+        }
+}
+
 TEST(Formulas, WithoutTheMathViewTheSourceShowsInTheInlineCodeStyle) {
     const Runs runs = render(QStringLiteral("\\[ E = mc^2 \\]"));
     std::unique_ptr<QWidget> row(singleBlock(runs)->view(1.0));

@@ -131,7 +131,7 @@ QCoro::Task<AppHttpAnswer> AppHttp::send(AppHttpRequest request, Timers& timers)
   auto state = std::make_shared<CallState>();
   const qint64 maxBytes = request.maxBytes;
   QPointer<QNetworkReply> watched(reply);
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, maxBytes] {
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, maxBytes, progress = request.downloadProgress] {
     if (state->tooLarge) return;
     const QByteArray part = reply->readAll();
     if (state->body.size() + part.size() > maxBytes) {
@@ -141,6 +141,10 @@ QCoro::Task<AppHttpAnswer> AppHttp::send(AppHttpRequest request, Timers& timers)
       return;
     }
     state->body += part;
+    if (progress) {
+      const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+      progress(state->body.size(), length.isValid() ? length.toLongLong() : -1);
+    }
   });
   const TimerId timer = timers.singleShot(request.timeout, [watched, state] {
     if (!watched || watched->isFinished()) return;

@@ -69,6 +69,9 @@ struct AppHttpRequest {
   // When set, the body goes out in pieces of 64 KiB (ProgressBody), reporting (sent,
   // total) before the first piece and after each one.
   std::function<void(qint64 sent, qint64 total)> uploadProgress;
+  // When set, called as the answer's body arrives with (received, expected), expected
+  // being the announced Content-Length or -1 when the server gave none.
+  std::function<void(qint64 received, qint64 expected)> downloadProgress;
   // When set, closing this client ends the call (a network error).
   std::shared_ptr<HttpClient> client;
 };

@@ -234,7 +234,6 @@ class AppPictureFetcher final : public vellum::PictureFetcher {
  public:
   void fetch(const QUrl& url, qint64 maxBytes, int timeoutMs, std::function<void(qint64, qint64)> progress,
              std::function<void(vellum::FetchAnswer)> done) override {
-    (void)progress;  // AppHttp hands the body over whole; the loading box shows no fraction
     if (!AppHttp::allows(url)) {
       done(vellum::FetchAnswer{0, {}, true});
       return;
@@ -243,6 +242,7 @@ class AppPictureFetcher final : public vellum::PictureFetcher {
     request.url = url;
     request.timeout = std::chrono::milliseconds(timeoutMs);
     request.maxBytes = maxBytes;
+    request.downloadProgress = std::move(progress);
     startDetached(
         [request, done]() -> QCoro::Task<void> {
           vellum::FetchAnswer answer;

@@ -327,11 +327,60 @@ QStringList MarkdownSegmentCache::update(const QString &text, const MarkdownHtml
     return m_segments;
 }
 
-std::optional<FenceOpen> openFenceAfter(const QStringList &lines)
-{
+namespace {
+struct FenceTracker {
     std::optional<FenceOpen> open;
     int openDepth = 0;
-    for (const QString &line : lines) {
+    void line(QStringView line);
+};
+}
+
+std::optional<FenceOpen> openFenceAfter(const QStringList &lines)
+{
+    FenceTracker t;
+    for (const QString &line : lines) t.line(line);
+    return t.open;
+}
+
+std::optional<FenceOpen> openFenceAfter(QStringView text)
+{
+    FenceTracker t;
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype nl = text.indexOf(u'\n', from);
+        t.line(text.mid(from, nl < 0 ? -1 : nl - from));
+        if (nl < 0) break;
+        from = nl + 1;
+    }
+    return t.open;
+}
+
+std::optional<FenceOpen> OpenFenceScan::update(const QString &text)
+{
+    FenceTracker t;
+    qsizetype from = 0;
+    if (!m_text.isEmpty() && text.size() >= m_text.size() && QStringView(text).startsWith(QStringView(m_text))) {
+        t.open = m_open;
+        t.openDepth = m_depth;
+        from = m_lineStart;
+    }
+    while (true) {
+        const qsizetype nl = text.indexOf(u'\n', from);
+        if (nl < 0) break;
+        t.line(QStringView(text).mid(from, nl - from));
+        from = nl + 1;
+    }
+    m_text = text;
+    m_lineStart = from;
+    m_open = t.open;
+    m_depth = t.openDepth;
+    t.line(QStringView(text).mid(from));
+    return t.open;
+}
+
+void FenceTracker::line(QStringView line)
+{
+    {
         qsizetype i = 0;
         int k = 0;
         while (i < line.size() && (line[i] == u' ' || line[i] == u'\t' || line[i] == u'>')) {
@@ -346,7 +395,6 @@ std::optional<FenceOpen> openFenceAfter(const QStringList &lines)
             open.reset();
         }
     }
-    return open;
 }
 
 } // namespace vellum

@@ -34,6 +34,21 @@ bool continuesAfterBlank(const QStringList &currentLines, const QString &nextLin
 std::optional<std::pair<QString, int>> orderedMarker(QStringView text);
 std::optional<QString> unorderedMarker(QStringView text);
 std::optional<FenceOpen> openFenceAfter(const QStringList &lines);
+// The same for a text of lines separated by line feeds.
+std::optional<FenceOpen> openFenceAfter(QStringView text);
+
+// openFenceAfter kept across calls on a growing text: a text that extends the last one is
+// read on from the start of its last line.
+class OpenFenceScan {
+public:
+    std::optional<FenceOpen> update(const QString &text);
+
+private:
+    QString m_text;
+    qsizetype m_lineStart = 0; // where the last, unfinished line of m_text starts
+    std::optional<FenceOpen> m_open; // the state before that line
+    int m_depth = 0;
+};
 
 // Keeps the segments of a growing text. An update that only appends splits on from the
 // last line whose treatment the appended text can change (the last line, or a run of blank

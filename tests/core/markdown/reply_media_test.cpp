@@ -107,6 +107,29 @@ TEST(ReplyPictures, DownloadsFollowTheAppsAddressRulesAndByteCaps) {
   EXPECT_EQ(int(server.requests.size()), before + 1);
 }
 
+TEST(ReplyPictures, DownloadsReportTheirProgressAgainstTheAnnouncedLength) {
+  emulatorMode(true);
+  StandInServer server;
+  const QByteArray body(600 * 1024, 'p');
+  server.handler = [&](const StandInServer::Request&) { return StandInServer::Reply{200, "image/png", body, {}}; };
+  auto fetcher = markdown::replyPictureFetcher();
+  std::vector<std::pair<qint64, qint64>> seen;
+  std::optional<FetchAnswer> got;
+  fetcher->fetch(QUrl(server.origin() + QStringLiteral("/big.png")), PictureLimits::kRasterBytes, PictureLimits::kTimeoutMs,
+                 [&](qint64 received, qint64 expected) { seen.emplace_back(received, expected); },
+                 [&](FetchAnswer a) { got = std::move(a); });
+  QDeadlineTimer deadline(20000);
+  while (!got && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(got && got->ok());
+  ASSERT_FALSE(seen.empty());
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].second, body.size());
+    if (i > 0) EXPECT_GE(seen[i].first, seen[i - 1].first);
+  }
+  EXPECT_EQ(seen.back().first, body.size());
+  emulatorMode(false);
+}
+
 TEST(ReplyPictures, AReplysPictureLoadsThroughTheInstalledFetcher) {
   emulatorMode(true);
   StandInServer server;
