@@ -277,6 +277,13 @@ TEST(AdvancedCalc, ComponentAndAnnulusRowFigures) {
   EXPECT_DOUBLE_EQ(f.volume, 25);
 }
 
+TEST(AdvancedCalc, APumpRowsGallonsAStroke) {
+  for (const auto& [output, gallons] : {std::pair{"0.1", 4.2}, {"0.0831", 3.4902}, {"", 0.0}, {"abc", 0.0}, {"1e400", 0.0}}) {
+    AdvancedMudPump p = pump(output, "30", "600");
+    EXPECT_NEAR(AdvancedCalculations::gallonsPerStroke(p), gallons, 1e-12) << output;
+  }
+}
+
 TEST(AdvancedController, PumpAndReadingOperations) {
   AutoSaved<AdvancedSurfaceSheetController> c;
   for (int i = 0; i < 3; ++i) c.addMudPump(pump("0.1", "30", "600"));

@@ -329,6 +329,10 @@ AdvancedCalculations::ComponentFigures AdvancedCalculations::figuresOf(const Adv
   return f;
 }
 
+double AdvancedCalculations::gallonsPerStroke(const AdvancedMudPump& p) {
+  return fin(NumberParser::parse(p.output).value_or(0) * 42);
+}
+
 double AdvancedCalculations::totalEmptyHoleVolume() const {
   if (gaps().well) return 0.0;
   double sum = 0;

@@ -66,6 +66,9 @@ class AdvancedCalculations {
   };
   static ComponentFigures figuresOf(const AdvancedDrillStringSection& d);
   double totalEmptyHoleVolume() const;
+  // A pump's typed output in US gallons a stroke, as its row in the pump list shows it; 0
+  // when the output does not read.
+  static double gallonsPerStroke(const AdvancedMudPump& p);
 
   double maxAllowableMudWeight() const;
   double calculatedFracturePressure() const;

@@ -2,6 +2,7 @@
 
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "core/units/oilfield_number.h"
+#include "core/utils/number_parser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -483,4 +484,88 @@ QStringList SurfaceCalculations::missingInputs() const {
   if (!killmath::read(d_.lotPressure, UnitKind::pressure)) out << killmissing::kLotPressure;
   if (!killmath::read(d_.lotMudWeight, UnitKind::mudWeight)) out << killmissing::kShoeTestMw;
   return out;
+}
+
+// ---- the figures the cards and the entry fields show
+
+namespace {
+double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
+
+template <typename Record>
+SurfaceCalculations::CardFigures cardFiguresOf(const Record& r) {
+  SurfaceCalculations::CardFigures f;
+  f.length = finiteOr0(r.lengthValue());
+  f.capacity = finiteOr0(r.capacityPerFt());
+  f.displacement = finiteOr0(r.displacementPerFt());
+  f.volume = f.capacity * f.length;
+  return f;
+}
+
+// Rounded up, with room for the last bit of a division that should have come out whole.
+std::optional<long long> roundedUp(double x) {
+  if (!std::isfinite(x) || !(x > 0) || x > 9e15) return std::nullopt;
+  return static_cast<long long>(std::ceil(x - 1e-9 * std::max(1.0, x)));
+}
+
+struct ShoeTest {
+  double depth, pressure, value;
+};
+std::optional<ShoeTest> shoeTestOf(const QString& shoeTvd, const QString& lotPressure, const QString& value, double gradient) {
+  const auto D = NumberParser::parse(shoeTvd), P = NumberParser::parse(lotPressure), X = NumberParser::parse(value);
+  if (!D || !P || !X || !(*D > 0) || !(gradient > 0)) return std::nullopt;
+  return ShoeTest{*D, *P, *X};
+}
+}  // namespace
+
+SurfaceCalculations::CardFigures SurfaceCalculations::figuresOf(const KillSheetWellSectionModel& section) {
+  return cardFiguresOf(section);
+}
+
+SurfaceCalculations::CardFigures SurfaceCalculations::figuresOf(const KillSheetStringComponentModel& component) {
+  return cardFiguresOf(component);
+}
+
+SurfaceCalculations::CardCounts SurfaceCalculations::cardCounts(double volume, double output, double flowRate) {
+  CardCounts c;
+  if (output > 0) c.strokes = roundedUp(volume / output);
+  if (flowRate > 0) c.minutes = roundedUp(volume / flowRate);
+  return c;
+}
+
+QList<SurfaceCalculations::Interval> SurfaceCalculations::componentIntervals(
+    const QList<KillSheetStringComponentModel>& components) {
+  QList<Interval> out;
+  out.reserve(components.size());
+  double top = 0;
+  for (const auto& c : components) {
+    const double bottom = top + finiteOr0(c.lengthValue());
+    out.append({top, bottom});
+    top = bottom;
+  }
+  return out;
+}
+
+double SurfaceCalculations::lengthLeftForString(const KillSheetData& d) {
+  double used = 0;
+  for (const auto& c : d.stringComponents) used += parseOilfieldNum(c.length);
+  const double left = parseOilfieldNum(d.totalMd) - used;
+  return std::isfinite(left) && left > 0 ? left : 0.0;
+}
+
+std::optional<double> SurfaceCalculations::fractureGradientFrom(const QString& shoeTvd, const QString& lotPressure,
+                                                                const QString& shoeTestMw, double gradient) {
+  const auto t = shoeTestOf(shoeTvd, lotPressure, shoeTestMw, gradient);
+  if (!t) return std::nullopt;
+  const double F = t->pressure / t->depth + t->value * gradient;
+  if (!std::isfinite(F)) return std::nullopt;
+  return F;
+}
+
+std::optional<double> SurfaceCalculations::shoeTestMwFrom(const QString& shoeTvd, const QString& lotPressure,
+                                                          const QString& fractureGradient, double gradient) {
+  const auto t = shoeTestOf(shoeTvd, lotPressure, fractureGradient, gradient);
+  if (!t) return std::nullopt;
+  const double W = (t->value - t->pressure / t->depth) / gradient;
+  if (!(W > 0) || !std::isfinite(W)) return std::nullopt;
+  return UnitRound::floor(UnitKind::mudWeight, 1, W);
 }

@@ -93,6 +93,39 @@ class SurfaceCalculations {
   double pressureDropPerOneTenth() const;
   StepSchedule stepDownSchedule() const;
 
+  // A well section or string component as its card shows it: its length (ft), capacity and
+  // displacement (bbl/ft), each 0 when it does not read, and the capacity over the length (bbl).
+  struct CardFigures {
+    double length = 0, capacity = 0, displacement = 0, volume = 0;
+  };
+  static CardFigures figuresOf(const KillSheetWellSectionModel& section);
+  static CardFigures figuresOf(const KillSheetStringComponentModel& component);
+  // The strokes and minutes a card's volume takes at the pumps' summed output (bbl/stk) and
+  // flow (bbl/min), each rounded up; none without that pump figure or for a count that is no
+  // whole number above 0.
+  struct CardCounts {
+    std::optional<long long> strokes, minutes;
+  };
+  static CardCounts cardCounts(double volume, double output, double flowRate);
+  // Where each component lies along the string, surface first: its top and bottom (ft). A
+  // length that does not read takes no room.
+  struct Interval {
+    double top = 0, bottom = 0;
+  };
+  static QList<Interval> componentIntervals(const QList<KillSheetStringComponentModel>& components);
+  // What is left of the typed total MD under the typed string lengths (ft), offered to a
+  // new drill pipe; 0 when nothing is left.
+  static double lengthLeftForString(const KillSheetData& d);
+  // The formation strength's two forms follow each other while one is typed, over the shoe
+  // TVD and the leak-off pressure: the fracture gradient F = P / D + W × G from the shoe-test
+  // mud weight, and W = (F − P / D) / G rounded down to 0.1 in the user's unit. None while an
+  // entry does not read, the depth or the gradient is not above 0, or the result is not
+  // finite (or, for the weight, not above 0).
+  static std::optional<double> fractureGradientFrom(const QString& shoeTvd, const QString& lotPressure,
+                                                    const QString& shoeTestMw, double gradient);
+  static std::optional<double> shoeTestMwFrom(const QString& shoeTvd, const QString& lotPressure,
+                                              const QString& fractureGradient, double gradient);
+
   QList<CalculationBreakdownItem> detailedBreakdown() const;
   QList<KeyCalculationItem> keyCalculationsBreakdown() const;
   // The labels of the missing inputs.
