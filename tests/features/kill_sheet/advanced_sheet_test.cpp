@@ -200,6 +200,32 @@ TEST(AdvancedCalc, PressuresFormationStrengthAndMaasp) {
   EXPECT_FALSE(missing.contains("Formation Strength Data"));
 }
 
+// The controller reads each typed text once and keeps its number; an engine made before a
+// change gives the new figure.
+TEST(AdvancedCalc, AnEngineMadeBeforeAChangeGivesTheNewFigure) {
+  AutoSaved<AdvancedSurfaceSheetController> c;
+  c.setCurrentMudWeight("10");
+  c.setSidpp("500");
+  c.setWellTvdInput("10000");
+  c.addMudPump(pump("0.1", "30", "600"));  // the first pump is in use
+  const AdvancedCalculations k = c.calc();
+  EXPECT_DOUBLE_EQ(k.killMudWeight(), 11.0);
+  EXPECT_DOUBLE_EQ(k.initialCirculatingPressure(), 1100);
+  c.setSidpp("1040");
+  EXPECT_DOUBLE_EQ(k.killMudWeight(), 12.0);
+  EXPECT_DOUBLE_EQ(k.initialCirculatingPressure(), 1640);
+  c.updateMudPump(0, pump("0.2", "40", "700"));
+  EXPECT_DOUBLE_EQ(k.initialCirculatingPressure(), 1740);
+  EXPECT_DOUBLE_EQ(k.activePumpOutput(), 0.2);
+  EXPECT_DOUBLE_EQ(k.totalFlowRate(), 8);
+  c.setWellTvdInput("deep");
+  EXPECT_EQ(k.killMudWeight(), 0);
+  EXPECT_FALSE(k.invalidInputs().isEmpty());
+  c.setWellTvdInput("5200");  // 10 + 1040 / (0.052 x 5200)
+  EXPECT_DOUBLE_EQ(k.killMudWeight(), 13.9);
+  EXPECT_DOUBLE_EQ(c.calc().killMudWeight(), 13.9);
+}
+
 TEST(AdvancedCalc, PumpSelectionOutputsAndSchedules) {
   AutoSaved<AdvancedSurfaceSheetController> c;
   c.addMudPump(pump("0.1", "30", "600"));
