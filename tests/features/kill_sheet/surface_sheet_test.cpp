@@ -63,6 +63,29 @@ TEST_F(SurfaceWell, KillFiguresOfTheWorkedExample) {
   EXPECT_TRUE(k.missingInputs().isEmpty());
 }
 
+// The controller reads each typed text once and keeps its number; each engine it makes holds
+// the figures of the sheet as it was made, and the next one has the change.
+TEST_F(SurfaceWell, EachEngineHasTheSheetAsItWasMade) {
+  const SurfaceCalculations before = c.calc();
+  c.updateKickData(QString("1040"));  // 10 + 1040 / (0.052 x 10000)
+  c.addScrReading(0, {"40", "900"});
+  c.selectScrReading(0, 1);
+  auto more = comp("Drill Collar", "6.5", "2.8125", "500");
+  c.addStringComponent(more);
+  const SurfaceCalculations after = c.calc();
+  EXPECT_DOUBLE_EQ(before.killMudWeight(), 11.0);
+  EXPECT_DOUBLE_EQ(before.icp(), 1300);
+  EXPECT_DOUBLE_EQ(before.totalStringLength(), 1000);
+  EXPECT_DOUBLE_EQ(after.killMudWeight(), 12.0);
+  EXPECT_DOUBLE_EQ(after.icp(), 1940);
+  EXPECT_DOUBLE_EQ(after.totalStringLength(), 1500);
+  c.removeStringComponent(0);
+  c.updateKickData(QString("none"));
+  EXPECT_DOUBLE_EQ(c.calc().totalStringLength(), 500);
+  EXPECT_EQ(c.calc().killMudWeight(), 0);
+  EXPECT_TRUE(c.calc().missingInputs().contains(killmissing::kSidpp));
+}
+
 TEST_F(SurfaceWell, StrokesTimesAndDrops) {
   const auto k = c.calc();
   EXPECT_DOUBLE_EQ(k.stringVolume(), 150);

@@ -25,6 +25,29 @@ constexpr int kMaxScheduleRows = 100000;
 
 // ---- entries
 
+void SurfaceNumbers::follow(const KillSheetData& d) {
+  mudWeight.follow(d.currentMudWeight);
+  sidpp.follow(d.sidpp);
+  totalMd.follow(d.totalMd);
+  shoeTvd.follow(d.shoeTvd);
+  lotPressure.follow(d.lotPressure);
+  lotMudWeight.follow(d.lotMudWeight);
+  scrPressures.resize(d.mudPumps.size(), TypedEntry(UnitKind::pressure));
+  for (int i = 0; i < d.mudPumps.size(); ++i) {
+    const auto* r = d.mudPumps[i].selectedReading();
+    scrPressures[i].follow(r ? std::optional<QString>(r->pressure) : std::nullopt);
+  }
+  lengths.resize(d.stringComponents.size(), TypedEntry(UnitKind::length));
+  for (int i = 0; i < d.stringComponents.size(); ++i) lengths[i].follow(d.stringComponents[i].length);
+}
+
+SurfaceNumbers SurfaceCalculations::numbersOf(const KillSheetData& d, SurfaceNumbers* held) {
+  SurfaceNumbers fresh;
+  SurfaceNumbers& n = held ? *held : fresh;
+  n.follow(d);
+  return n;
+}
+
 // Every entry is read once here. A typed total depth that is no depth gives way to the
 // deepest section's, and the sheet says so; a shoe TVD that is no depth leaves the
 // formation-strength figures not computed.
@@ -116,11 +139,9 @@ double SurfaceCalculations::sumPumpFlowRate() const {
 }
 
 std::optional<double> SurfaceCalculations::activePumpScrPressure() const {
-  for (const auto& p : d_.mudPumps)
-    if (const auto* r = p.selectedReading(); r && isActive(p)) {
-      const auto v = killmath::read(r->pressure, UnitKind::pressure);
-      if (v) return v;
-    }
+  for (int i = 0; i < d_.mudPumps.size(); ++i)
+    if (d_.mudPumps[i].selectedReading() && isActive(d_.mudPumps[i]))
+      if (const auto& v = n_.scrPressures[i].value()) return v;
   return std::nullopt;
 }
 
@@ -129,7 +150,7 @@ std::optional<double> SurfaceCalculations::activePumpScrPressure() const {
 double SurfaceCalculations::totalTvd() const { return scan().totalTvd.value_or(0.0); }
 
 double SurfaceCalculations::totalMd() const {
-  if (auto v = killmath::read(d_.totalMd, UnitKind::length); v && *v > 0) return *v;
+  if (const auto& v = n_.totalMd.value(); v && *v > 0) return *v;
   double best = 0;
   for (const auto& s : d_.wellSections) best = std::max(best, parseOilfieldNum(s.md, UnitKind::length));
   return best;
@@ -138,15 +159,15 @@ double SurfaceCalculations::totalMd() const {
 double SurfaceCalculations::totalStringLength() const {
   if (gaps().stringLength) return 0.0;
   double sum = 0;
-  for (const auto& c : d_.stringComponents) sum += parseOilfieldNum(c.length, UnitKind::length);
+  for (const TypedEntry& length : n_.lengths) sum += length.valueOr0();
   return fin(sum);
 }
 
 // ---- well control
 
-std::optional<double> SurfaceCalculations::mudWeight() const { return killmath::mudWeight(d_.currentMudWeight, u_); }
+std::optional<double> SurfaceCalculations::mudWeight() const { return killmath::mudWeight(n_.mudWeight.value(), u_); }
 
-std::optional<double> SurfaceCalculations::sidpp() const { return killmath::read(d_.sidpp, UnitKind::pressure); }
+std::optional<double> SurfaceCalculations::sidpp() const { return n_.sidpp.value(); }
 
 double SurfaceCalculations::killMudWeight() const {
   const auto mw = mudWeight();
@@ -173,8 +194,8 @@ double SurfaceCalculations::fcp() const {
 
 double SurfaceCalculations::maxAllowableMudWeight() const {
   const double shoe = scan().shoeTvd.value_or(0.0), g = u_.gradient();
-  const auto lot = killmath::read(d_.lotPressure, UnitKind::pressure);
-  const auto lotMw = killmath::read(d_.lotMudWeight, UnitKind::mudWeight);
+  const auto& lot = n_.lotPressure.value();
+  const auto& lotMw = n_.lotMudWeight.value();
   // Without the shoe test the formation strength is unknown, not zero.
   if (!(shoe > 0) || !(g > 0) || !lot || !lotMw) return 0.0;
   return fin(*lotMw + *lot / (g * shoe));
@@ -442,8 +463,8 @@ QList<CalculationBreakdownItem> SurfaceCalculations::detailedBreakdown() const {
 QList<KeyCalculationItem> SurfaceCalculations::keyCalculationsBreakdown() const {
   const double icpV = icp(), fcpV = fcp(), kmw = killMudWeight();
   const double s = activePumpScrPressure().value_or(0.0);
-  const double omw = killmath::readOr0(d_.currentMudWeight, UnitKind::mudWeight), p = killmath::readOr0(d_.sidpp, UnitKind::pressure);
-  const double tvd = totalTvd(), m = roundedMaxMw().value_or(0.0), shoe = killmath::readOr0(d_.shoeTvd, UnitKind::length);
+  const double omw = n_.mudWeight.valueOr0(), p = n_.sidpp.valueOr0();
+  const double tvd = totalTvd(), m = roundedMaxMw().value_or(0.0), shoe = n_.shoeTvd.valueOr0();
   const long long n = strokesSurfaceToBit();
   const QString g = u_.gradientText();
   const QString nText = QString::number(n);
@@ -481,8 +502,8 @@ QStringList SurfaceCalculations::missingInputs() const {
   if (!sc.totalTvd) out << killmissing::kWellTvd;
   if (!activePumpScrPressure()) out << killmissing::kScr;
   if (!sc.shoeTvd) out << killmissing::kShoeTvd;
-  if (!killmath::read(d_.lotPressure, UnitKind::pressure)) out << killmissing::kLotPressure;
-  if (!killmath::read(d_.lotMudWeight, UnitKind::mudWeight)) out << killmissing::kShoeTestMw;
+  if (!n_.lotPressure.value()) out << killmissing::kLotPressure;
+  if (!n_.lotMudWeight.value()) out << killmissing::kShoeTestMw;
   return out;
 }
 

@@ -3,10 +3,24 @@
 #include "features/kill_sheet/calculations/kill_inputs.h"
 #include "features/kill_sheet/calculations/kill_units.h"
 #include "features/kill_sheet/calculations/step_row.h"
+#include "features/kill_sheet/calculations/typed_entry.h"
 #include "features/kill_sheet/models/kill_sheet_data.h"
 
+#include <QList>
 #include <QStringList>
 #include <optional>
+
+// The classic sheet's typed entries the figures use as numbers: the well data, the shoe
+// test, each pump's selected SCR pressure and each component's length. follow() brings them
+// up to a document's texts, reading only the texts that changed.
+struct SurfaceNumbers {
+  TypedEntry mudWeight{UnitKind::mudWeight}, sidpp{UnitKind::pressure}, totalMd{UnitKind::length},
+      shoeTvd{UnitKind::length}, lotPressure{UnitKind::pressure}, lotMudWeight{UnitKind::mudWeight};
+  QList<TypedEntry> scrPressures;  // one a pump: its selected reading's, absent without one
+  QList<TypedEntry> lengths;       // one a string component
+
+  void follow(const KillSheetData& d);
+};
 
 struct CalculationBreakdownItem {
   QString category, label, details;
@@ -51,10 +65,14 @@ inline const QString kShoeTestMw = QStringLiteral("Shoe Test MW");
 // A figure whose inputs are missing is 0 and its inputs are named by missingInputs.
 class SurfaceCalculations {
  public:
+  // The figures are of the document as it is when they are made. `numbers` are the ones
+  // the sheet's controller holds (brought up to the document here, so a text is read once
+  // per change); without them the engine reads the document itself.
   SurfaceCalculations(KillSheetData data, int stepDownInterval = 0, const KillUnits& units = KillUnits::instance(),
-                      const SurfaceBreakdownTexts& texts = SurfaceBreakdownTexts::english())
-      : d_(std::move(data)), interval_(stepDownInterval), u_(units), t_(texts), scan_(readEntries()),
-        pumpOutput_(sumPumpOutput()), pumpFlowRate_(sumPumpFlowRate()) {}
+                      const SurfaceBreakdownTexts& texts = SurfaceBreakdownTexts::english(),
+                      SurfaceNumbers* numbers = nullptr)
+      : d_(std::move(data)), interval_(stepDownInterval), u_(units), t_(texts), n_(numbersOf(d_, numbers)),
+        scan_(readEntries()), pumpOutput_(sumPumpOutput()), pumpFlowRate_(sumPumpFlowRate()) {}
 
   // Pumps.
   double activePumpOutput() const { return pumpOutput_; }
@@ -155,10 +173,13 @@ class SurfaceCalculations {
   long long strokesFor(double volume) const;
   double timeFor(double volume) const;
 
+  static SurfaceNumbers numbersOf(const KillSheetData& d, SurfaceNumbers* held);
+
   KillSheetData d_;
   int interval_;
   const KillUnits& u_;
   const SurfaceBreakdownTexts& t_;
+  SurfaceNumbers n_;
   Scan scan_;
   double pumpOutput_, pumpFlowRate_;
 };
