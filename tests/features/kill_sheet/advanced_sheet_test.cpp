@@ -310,6 +310,21 @@ TEST(AdvancedCalc, APumpRowsGallonsAStroke) {
   }
 }
 
+TEST(AdvancedCalc, AnExtraVolumesStrokesAndMinutes) {
+  const AdvancedMudPump quick = pump("0.1", "30", "600"), still = pump("0.1", "", "600"), none = pump("", "30", "600");
+  const struct {
+    double volume;
+    const AdvancedMudPump* pump;
+    std::optional<long long> strokes, minutes;
+  } cases[] = {{50, &quick, 500, 17}, {50.01, &quick, 501, 17}, {0, &quick, 0, 0},
+               {50, &still, 500, std::nullopt}, {50, &none, std::nullopt, std::nullopt}, {50, nullptr, std::nullopt, std::nullopt}};
+  for (const auto& k : cases) {
+    const auto c = AdvancedCalculations::countsAt(k.volume, k.pump);
+    EXPECT_EQ(c.strokes, k.strokes) << k.volume;
+    EXPECT_EQ(c.minutes, k.minutes) << k.volume;
+  }
+}
+
 TEST(AdvancedController, PumpAndReadingOperations) {
   AutoSaved<AdvancedSurfaceSheetController> c;
   for (int i = 0; i < 3; ++i) c.addMudPump(pump("0.1", "30", "600"));

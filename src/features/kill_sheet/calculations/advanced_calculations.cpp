@@ -416,6 +416,20 @@ double AdvancedCalculations::gallonsPerStroke(const AdvancedMudPump& p) {
   return fin(NumberParser::parse(p.output).value_or(0) * 42);
 }
 
+AdvancedCalculations::Counts AdvancedCalculations::countsAt(double volume, const AdvancedMudPump* pump) {
+  Counts c;
+  if (!pump) return c;
+  const double output = fin(pump->outputValue());
+  const double rate = fin(output * pump->effectiveSpm());
+  auto up = [](double v) -> std::optional<long long> {
+    if (!std::isfinite(v)) return std::nullopt;
+    return killmath::toCount(std::ceil(v));
+  };
+  if (output > 0) c.strokes = up(volume / output);
+  if (rate > 0) c.minutes = up(volume / rate);
+  return c;
+}
+
 double AdvancedCalculations::totalEmptyHoleVolume() const {
   if (gaps().well) return 0.0;
   double sum = 0;

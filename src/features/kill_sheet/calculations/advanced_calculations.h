@@ -116,6 +116,12 @@ class AdvancedCalculations {
   // A pump's typed output in US gallons a stroke, as its row in the pump list shows it; 0
   // when the output does not read.
   static double gallonsPerStroke(const AdvancedMudPump& p);
+  // The strokes and minutes an extra volume (bbl) takes at a pump, each rounded up: none
+  // without the pump, its output or its rate, or for a count that is no finite number.
+  struct Counts {
+    std::optional<long long> strokes, minutes;
+  };
+  static Counts countsAt(double volume, const AdvancedMudPump* pump);
 
   double maxAllowableMudWeight() const;
   double calculatedFracturePressure() const;
