@@ -61,6 +61,7 @@ SurfaceCalculations::Scan SurfaceCalculations::readEntries() const {
   QList<KillInputIssue> tvdIssues;
   for (int i = 0; i < d_.wellSections.size(); ++i) {
     const auto& sec = d_.wellSections[i];
+    out.deepestSectionMd = std::max(out.deepestSectionMd, parseOilfieldNum(sec.md, UnitKind::length));
     if (auto r = depthOf(sec.md); r.usable()) sectionMd = std::max(sectionMd.value_or(0.0), *r.value);
     if (quantity::isBlank(sec.tvd)) continue;
     const auto r = depthOf(sec.tvd);
@@ -151,9 +152,7 @@ double SurfaceCalculations::totalTvd() const { return scan().totalTvd.value_or(0
 
 double SurfaceCalculations::totalMd() const {
   if (const auto& v = n_.totalMd.value(); v && *v > 0) return *v;
-  double best = 0;
-  for (const auto& s : d_.wellSections) best = std::max(best, parseOilfieldNum(s.md, UnitKind::length));
-  return best;
+  return scan().deepestSectionMd;
 }
 
 double SurfaceCalculations::totalStringLength() const {

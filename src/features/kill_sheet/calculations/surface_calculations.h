@@ -159,6 +159,8 @@ class SurfaceCalculations {
     QList<KillInputIssue> issues;
     KillGaps gaps;
     std::optional<double> totalTvd, shoeTvd;
+    // The deepest section MD as stored (an MD that does not read counts 0), for a total MD not typed.
+    double deepestSectionMd = 0;
   };
   // Every entry read once, when the figures are made: most figures ask for the gaps, and
   // a report asks for hundreds of figures.
