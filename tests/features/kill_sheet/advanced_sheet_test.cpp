@@ -200,6 +200,32 @@ TEST(AdvancedCalc, PressuresFormationStrengthAndMaasp) {
   EXPECT_FALSE(missing.contains("Formation Strength Data"));
 }
 
+// The controller reads each typed text once and keeps its number; an engine made before a
+// change gives the new figure.
+TEST(AdvancedCalc, AnEngineMadeBeforeAChangeGivesTheNewFigure) {
+  AutoSaved<AdvancedSurfaceSheetController> c;
+  c.setCurrentMudWeight("10");
+  c.setSidpp("500");
+  c.setWellTvdInput("10000");
+  c.addMudPump(pump("0.1", "30", "600"));  // the first pump is in use
+  const AdvancedCalculations k = c.calc();
+  EXPECT_DOUBLE_EQ(k.killMudWeight(), 11.0);
+  EXPECT_DOUBLE_EQ(k.initialCirculatingPressure(), 1100);
+  c.setSidpp("1040");
+  EXPECT_DOUBLE_EQ(k.killMudWeight(), 12.0);
+  EXPECT_DOUBLE_EQ(k.initialCirculatingPressure(), 1640);
+  c.updateMudPump(0, pump("0.2", "40", "700"));
+  EXPECT_DOUBLE_EQ(k.initialCirculatingPressure(), 1740);
+  EXPECT_DOUBLE_EQ(k.activePumpOutput(), 0.2);
+  EXPECT_DOUBLE_EQ(k.totalFlowRate(), 8);
+  c.setWellTvdInput("deep");
+  EXPECT_EQ(k.killMudWeight(), 0);
+  EXPECT_FALSE(k.invalidInputs().isEmpty());
+  c.setWellTvdInput("5200");  // 10 + 1040 / (0.052 x 5200)
+  EXPECT_DOUBLE_EQ(k.killMudWeight(), 13.9);
+  EXPECT_DOUBLE_EQ(c.calc().killMudWeight(), 13.9);
+}
+
 TEST(AdvancedCalc, PumpSelectionOutputsAndSchedules) {
   AutoSaved<AdvancedSurfaceSheetController> c;
   c.addMudPump(pump("0.1", "30", "600"));
@@ -275,6 +301,28 @@ TEST(AdvancedCalc, ComponentAndAnnulusRowFigures) {
   f = advancedannulus::figuresOf(row);
   EXPECT_DOUBLE_EQ(f.factor, 0.05);
   EXPECT_DOUBLE_EQ(f.volume, 25);
+}
+
+TEST(AdvancedCalc, APumpRowsGallonsAStroke) {
+  for (const auto& [output, gallons] : {std::pair{"0.1", 4.2}, {"0.0831", 3.4902}, {"", 0.0}, {"abc", 0.0}, {"1e400", 0.0}}) {
+    AdvancedMudPump p = pump(output, "30", "600");
+    EXPECT_NEAR(AdvancedCalculations::gallonsPerStroke(p), gallons, 1e-12) << output;
+  }
+}
+
+TEST(AdvancedCalc, AnExtraVolumesStrokesAndMinutes) {
+  const AdvancedMudPump quick = pump("0.1", "30", "600"), still = pump("0.1", "", "600"), none = pump("", "30", "600");
+  const struct {
+    double volume;
+    const AdvancedMudPump* pump;
+    std::optional<long long> strokes, minutes;
+  } cases[] = {{50, &quick, 500, 17}, {50.01, &quick, 501, 17}, {0, &quick, 0, 0},
+               {50, &still, 500, std::nullopt}, {50, &none, std::nullopt, std::nullopt}, {50, nullptr, std::nullopt, std::nullopt}};
+  for (const auto& k : cases) {
+    const auto c = AdvancedCalculations::countsAt(k.volume, k.pump);
+    EXPECT_EQ(c.strokes, k.strokes) << k.volume;
+    EXPECT_EQ(c.minutes, k.minutes) << k.volume;
+  }
 }
 
 TEST(AdvancedController, PumpAndReadingOperations) {

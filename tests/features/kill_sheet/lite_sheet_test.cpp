@@ -1,5 +1,7 @@
 #include "core/utils/json.h"
 #include "features/kill_sheet/calculations/lite_annulus.h"
+#include "features/kill_sheet/calculations/typed_entry.h"
+#include "features/shared/models/stored_number.h"
 #include "features/kill_sheet/controllers/lite_kill_sheet_controller.h"
 #include "kill_test_env.h"
 
@@ -99,6 +101,78 @@ TEST_F(LiteExample, UnitMarksReadOnlyInTheirOwnKind) {
   EXPECT_EQ(c.calc().totalDrillStringStrokes(), 0);
 }
 
+// The controller reads each typed text once and keeps its number; an engine made before a
+// change, whether typed into the values, made by an operation or loaded, gives the new figure.
+TEST_F(LiteExample, AnEngineMadeBeforeAChangeGivesTheNewFigure) {
+  const LiteCalculations k = c.calc();
+  EXPECT_DOUBLE_EQ(k.killMudWeight(), 11.0);
+  auto& v = c.values();
+  v.sidpp = "1040";  // 10 + 1040 / (0.052 x 10000)
+  EXPECT_DOUBLE_EQ(k.killMudWeight(), 12.0);
+  EXPECT_EQ(k.initialCirculatingPressure(), 1640);
+  v.sidpp = "a lot";
+  EXPECT_EQ(k.killMudWeight(), 0);
+  EXPECT_TRUE(k.missingInputs().contains("SIDPP"));
+  v.sidpp = "500";
+  EXPECT_DOUBLE_EQ(k.killMudWeight(), 11.0);
+
+  // A new item on top of the string moves every row down one place.
+  c.addDrillString("Drill Collar");
+  v.drillStrings[0].length = "1000";
+  v.drillStrings[0].typeCapacity("0.01");
+  v.drillStrings[0].id.reset();
+  EXPECT_NEAR(k.totalDrillStringVolume(), 169.84, 1e-9);
+  EXPECT_NEAR(k.stringFigures(1).volume, 159.84, 1e-9);
+  EXPECT_EQ(k.totalDrillStringStrokes(), 1698);
+  c.removeDrillString(0);
+  EXPECT_NEAR(k.totalDrillStringVolume(), 159.84, 1e-9);
+
+  v.mudPumps[0].output = "0.2";
+  EXPECT_EQ(k.totalDrillStringStrokes(), 799);
+  c.removeMudPump(0);
+  EXPECT_EQ(k.totalDrillStringStrokes(), 0);
+  EXPECT_EQ(k.initialCirculatingPressure(), 0);
+
+  AutoSaved<LiteKillSheetController> other;
+  other.values().currentMudWeight = "12";
+  ASSERT_TRUE(c.loadFromJson(other.toJson()));
+  EXPECT_DOUBLE_EQ(k.killMudWeight(), 0);
+  EXPECT_TRUE(k.missingInputs().contains("SIDPP"));
+  EXPECT_FALSE(k.missingInputs().contains("Current Mud Weight"));
+}
+
+// An entry gives what reading its text afresh gives, through every change of the text: a
+// kept number never outlives its text.
+TEST(TypedEntry, ReadsAsTheSheetsDoAndFollowsEachChange) {
+  using As = TypedEntry::As;
+  const std::optional<QString> texts[] = {QString("500"), QString(""),      QString("  "), std::nullopt, QString("0"),
+                                          QString("-3"),  QString("10 m"),  QString("abc"), QString("1e400"),
+                                          QString("500"), QString("0.25"),  std::nullopt,   QString("12,5")};
+  const struct {
+    UnitKind kind;
+    As as;
+  } ways[] = {{UnitKind::length, As::quantity}, {UnitKind::pressure, As::quantity}, {UnitKind::length, As::rate},
+              {UnitKind::capacity, As::finite}, {UnitKind::length, As::plain}};
+  for (const auto& w : ways) {
+    TypedEntry e(w.kind, w.as);
+    for (const auto& t : texts) {
+      e.follow(t);
+      const QString text = t.value_or(QString());
+      const bool byKind = w.as == As::quantity || w.as == As::finite;
+      const std::optional<double> want = !t ? std::nullopt : byKind ? storednum::read(text, w.kind) : storednum::read(text);
+      const quantity::Reading reading = w.as == As::rate     ? quantity::positiveRate(text)
+                                        : w.as == As::finite ? quantity::finite(text, w.kind)
+                                                             : quantity::positive(text, w.kind);
+      const std::string at = t ? t->toStdString() : "(none)";
+      EXPECT_EQ(e.value(), want) << at;
+      EXPECT_EQ(e.reading().value, reading.value) << at;
+      EXPECT_EQ(e.reading().problem, reading.problem) << at;
+      EXPECT_EQ(e.present(), t.has_value()) << at;
+      EXPECT_EQ(e.blank(), !t || quantity::isBlank(*t)) << at;
+    }
+  }
+}
+
 TEST(LiteCalc, DeepestHoleAndShoeWhateverTheOrder) {
   LiteSheetState s;
   s.currentMudWeight = "10";
@@ -119,6 +193,59 @@ TEST(LiteCalc, DeepestHoleAndShoeWhateverTheOrder) {
   const double m = LiteCalculations(s).maasp();
   s.casings = {deep, shallow};
   EXPECT_DOUBLE_EQ(LiteCalculations(s).maasp(), m);
+}
+
+// The figures the page and the breakdown show beside each row, and the lengths its headings
+// and its bit-depth notice compare, come from the sheet's engine.
+TEST(LiteCalc, RowFiguresLengthsAndDeepestMd) {
+  const struct {
+    const char* length;
+    std::optional<const char*> capacity;
+    double wantLength, wantCapacity, wantVolume;
+  } rows[] = {
+      {"9000", "0.0459", 9000, 0.0459, 413.1},
+      {"3048 m", "0.0459", 10000, 0.0459, 459},  // a marked length in its own kind
+      {"9000 in", "0.0459", 0, 0.0459, 0},       // a mark of another kind is no length
+      {"9000", std::nullopt, 9000, 0, 0},        // no capacity typed yet
+      {"NaN", "0.0459", 0, 0.0459, 0},
+      {"1e308", "1e308", 1e308, 1e308, 0},       // a product beyond a double counts 0
+  };
+  LiteSheetState s;
+  for (const auto& r : rows) {
+    LiteAnnularSection a;
+    a.length = QString::fromLatin1(r.length);
+    if (r.capacity) a.capacity = QString::fromLatin1(*r.capacity);
+    LiteDrillStringSection d;
+    d.length = a.length;
+    d.fluidCap = a.capacity;
+    s.annulars.append(a);
+    s.drillStrings.append(d);
+  }
+  const LiteCalculations k(s);
+  for (int i = 0; i < int(std::size(rows)); ++i)
+    for (const auto& f : {k.annularFigures(i), k.stringFigures(i)}) {
+      EXPECT_NEAR(f.length, rows[i].wantLength, 1e-6) << rows[i].length;
+      EXPECT_DOUBLE_EQ(f.capacity, rows[i].wantCapacity) << rows[i].length;
+      EXPECT_NEAR(f.volume, rows[i].wantVolume, 1e-6) << rows[i].length;
+    }
+  EXPECT_EQ(k.stringFigures(-1).volume, 0);
+  EXPECT_EQ(k.annularFigures(int(std::size(rows))).length, 0);
+
+  s.drillStrings.clear();
+  s.annulars.clear();
+  for (const char* length : {"1000", "2500.5", "ten", ""}) {
+    LiteDrillStringSection d;
+    d.length = length;
+    s.drillStrings.append(d);
+    s.annulars.append(LiteAnnularSection{"DC / Open Hole", "8.5", "6.5", length, std::nullopt, false});
+  }
+  s.holes = {LiteHoleSection{"Open Hole", "8.5", "9000", "9800"}, LiteHoleSection{"Open Hole", "12.25", "8000", "deep"},
+             LiteHoleSection{"Open Hole", "17.5", "3000", "3000"}};
+  EXPECT_DOUBLE_EQ(k.typedStringLength(), 3500.5);
+  EXPECT_DOUBLE_EQ(k.typedAnnularLength(), 3500.5);
+  EXPECT_DOUBLE_EQ(k.deepestHoleMd(), 9800);
+  s.holes.clear();
+  EXPECT_DOUBLE_EQ(k.deepestHoleMd(), 0);
 }
 
 TEST(LiteCalc, TypedCapacityAgainstTheIdDerivedOne) {

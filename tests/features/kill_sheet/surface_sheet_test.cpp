@@ -63,6 +63,29 @@ TEST_F(SurfaceWell, KillFiguresOfTheWorkedExample) {
   EXPECT_TRUE(k.missingInputs().isEmpty());
 }
 
+// The controller reads each typed text once and keeps its number; each engine it makes holds
+// the figures of the sheet as it was made, and the next one has the change.
+TEST_F(SurfaceWell, EachEngineHasTheSheetAsItWasMade) {
+  const SurfaceCalculations before = c.calc();
+  c.updateKickData(QString("1040"));  // 10 + 1040 / (0.052 x 10000)
+  c.addScrReading(0, {"40", "900"});
+  c.selectScrReading(0, 1);
+  auto more = comp("Drill Collar", "6.5", "2.8125", "500");
+  c.addStringComponent(more);
+  const SurfaceCalculations after = c.calc();
+  EXPECT_DOUBLE_EQ(before.killMudWeight(), 11.0);
+  EXPECT_DOUBLE_EQ(before.icp(), 1300);
+  EXPECT_DOUBLE_EQ(before.totalStringLength(), 1000);
+  EXPECT_DOUBLE_EQ(after.killMudWeight(), 12.0);
+  EXPECT_DOUBLE_EQ(after.icp(), 1940);
+  EXPECT_DOUBLE_EQ(after.totalStringLength(), 1500);
+  c.removeStringComponent(0);
+  c.updateKickData(QString("none"));
+  EXPECT_DOUBLE_EQ(c.calc().totalStringLength(), 500);
+  EXPECT_EQ(c.calc().killMudWeight(), 0);
+  EXPECT_TRUE(c.calc().missingInputs().contains(killmissing::kSidpp));
+}
+
 TEST_F(SurfaceWell, StrokesTimesAndDrops) {
   const auto k = c.calc();
   EXPECT_DOUBLE_EQ(k.stringVolume(), 150);
@@ -194,6 +217,77 @@ TEST(SurfaceCalc, DepthFallbacks) {
   EXPECT_DOUBLE_EQ(SurfaceCalculations(d).totalTvd(), 9500);
   d.wellSections.clear();
   EXPECT_EQ(SurfaceCalculations(d).killMudWeight(), 0);
+}
+
+// The figures the section and component cards and the formation-strength fields show come
+// from the sheet's engine.
+TEST(SurfaceCalc, CardFiguresCountsAndIntervals) {
+  auto hole = section("Open Hole", "8.5", "", "1000");
+  hole.length = "1000";
+  hole.customCapacity = 0.07;
+  auto f = SurfaceCalculations::figuresOf(hole);
+  EXPECT_DOUBLE_EQ(f.length, 1000);
+  EXPECT_DOUBLE_EQ(f.capacity, 0.07);
+  EXPECT_DOUBLE_EQ(f.volume, 70);
+  auto dp = comp("Drill Pipe", "5", "4.276", "ten");
+  f = SurfaceCalculations::figuresOf(dp);  // a length that does not read holds nothing
+  EXPECT_EQ(f.length, 0);
+  EXPECT_NEAR(f.capacity, 4.276 * 4.276 / 1029.4, 1e-12);
+  EXPECT_EQ(f.volume, 0);
+
+  const struct {
+    double volume, output, rate;
+    std::optional<long long> strokes, minutes;
+  } counts[] = {
+      {100.01, 0.1, 0, 1001, std::nullopt},
+      {100, 0.1, 3, 1000, 34},
+      {30, 0.3, 0.3, 100, 100},  // 100.00000000000001 in doubles is still 100
+      {0, 0.1, 3, std::nullopt, std::nullopt},
+      {10, -0.1, 0, std::nullopt, std::nullopt},
+      {1e300, 1e-300, 0, std::nullopt, std::nullopt},  // no count a card can show
+  };
+  for (const auto& k : counts) {
+    const auto got = SurfaceCalculations::cardCounts(k.volume, k.output, k.rate);
+    EXPECT_EQ(got.strokes, k.strokes) << k.volume << " / " << k.output;
+    EXPECT_EQ(got.minutes, k.minutes) << k.volume << " / " << k.rate;
+  }
+
+  const QList<KillSheetStringComponentModel> string{comp("Drill Pipe", "5", "", "9000"), comp("HWDP", "5", "", "oops"),
+                                                    comp("Drill Collar", "6.5", "", "500")};
+  const auto along = SurfaceCalculations::componentIntervals(string);
+  ASSERT_EQ(along.size(), 3);
+  EXPECT_EQ(along[0].top, 0);
+  EXPECT_EQ(along[0].bottom, 9000);
+  EXPECT_EQ(along[1].bottom, 9000);
+  EXPECT_EQ(along[2].top, 9000);
+  EXPECT_EQ(along[2].bottom, 9500);
+
+  KillSheetData d;
+  d.stringComponents = string;
+  for (const auto& [md, left] : {std::pair{"10000", 500.0}, {"9000", 0.0}, {"", 0.0}, {"deep", 0.0}}) {
+    d.totalMd = md;
+    EXPECT_DOUBLE_EQ(SurfaceCalculations::lengthLeftForString(d), left) << md;
+  }
+}
+
+TEST(SurfaceCalc, FormationStrengthFormsFollowEachOther) {
+  const double G = 0.052;
+  // 1000 psi over a 5000 ft shoe is 0.2 psi/ft; 10 ppg of mud adds 0.52 psi/ft.
+  EXPECT_NEAR(*SurfaceCalculations::fractureGradientFrom("5000", "1000", "10", G), 0.72, 1e-12);
+  EXPECT_DOUBLE_EQ(*SurfaceCalculations::shoeTestMwFrom("5000", "1000", "0.72", G), 10.0);
+  EXPECT_DOUBLE_EQ(*SurfaceCalculations::shoeTestMwFrom("5000", "1000", "0.7", G), 9.6);  // 9.615… rounded down
+  const struct {
+    const char *shoe, *lot, *value;
+    double gradient;
+  } none[] = {{"", "1000", "10", G}, {"0", "1000", "10", G}, {"-5000", "1000", "10", G},
+              {"5000", "", "10", G}, {"5000", "1000", "x", G}, {"5000", "1000", "10", 0}};
+  for (const auto& k : none) {
+    EXPECT_FALSE(SurfaceCalculations::fractureGradientFrom(k.shoe, k.lot, k.value, k.gradient)) << k.shoe << k.lot << k.value;
+    EXPECT_FALSE(SurfaceCalculations::shoeTestMwFrom(k.shoe, k.lot, k.value, k.gradient)) << k.shoe << k.lot << k.value;
+  }
+  // A gradient below the leak-off pressure's own is no mud weight.
+  EXPECT_FALSE(SurfaceCalculations::shoeTestMwFrom("5000", "1000", "0.1", G));
+  EXPECT_FALSE(SurfaceCalculations::fractureGradientFrom("1e-320", "1e308", "10", G));
 }
 
 TEST(SurfaceBreakdown, RowsAndTextsToTheCharacter) {

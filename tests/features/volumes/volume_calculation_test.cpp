@@ -181,6 +181,36 @@ TEST(VolumeCalculation, PumpsInUseDecideTheCounts) {
   EXPECT_FALSE(r->openHoleMinutes);
 }
 
+// The figures the pump heading and the breakdown show come from the engine.
+TEST(VolumeCalculation, PumpHeadingAndBreakdownFigures) {
+  QList<MudPumpModel> pumps{pump("0.1", "30"), pump("0.05", "40"), pump("oops", "20")};
+  EXPECT_DOUBLE_EQ(volumecalc::combinedOutput(pumps, {0, 1}), 0.15);
+  EXPECT_DOUBLE_EQ(volumecalc::combinedOutput(pumps, {0, 7, -1}), 0.1);  // positions outside the list add nothing
+  EXPECT_DOUBLE_EQ(volumecalc::combinedOutput(pumps, {}), 0);
+  EXPECT_DOUBLE_EQ(volumecalc::combinedRate(pumps, {0, 1}), 0.1 * 30 + 0.05 * 40);
+  EXPECT_DOUBLE_EQ(volumecalc::combinedRate(pumps, {2}), 0);  // an output that does not read pumps nothing
+
+  auto dp = component("Drill Pipe", "5", "4.276", "1000");
+  dp.adjustedWeight = 21.9;
+  auto hw = component("HWDP", "5", "3", "500");
+  hw.adjustedWeight = 49.3;
+  auto f = volumecalc::figuresOf(dp);
+  EXPECT_DOUBLE_EQ(f.length, 1000);
+  EXPECT_NEAR(f.volume, 1000 * 4.276 * 4.276 / 1029.4, 1e-9);
+  ASSERT_TRUE(f.weight);
+  EXPECT_DOUBLE_EQ(*f.weight, 21900);
+  EXPECT_NEAR(*volumecalc::stringWeight({dp, hw}), 21900 + 24650, 1e-9);
+
+  auto unweighed = component("Drill Collar", "6.5", "2.8125", "300");
+  auto noLength = component("Drill Collar", "6.5", "2.8125", "");
+  noLength.adjustedWeight = 91.0;
+  EXPECT_FALSE(volumecalc::figuresOf(unweighed).weight);
+  EXPECT_FALSE(volumecalc::figuresOf(noLength).weight);  // a weight a foot over no length weighs nothing
+  EXPECT_FALSE(volumecalc::stringWeight({dp, unweighed}));  // a total only when every component has one
+  EXPECT_FALSE(volumecalc::stringWeight({dp, noLength}));
+  EXPECT_FALSE(volumecalc::stringWeight({}));
+}
+
 TEST(VolumeCalculation, OpenHoleIsTheSectionTypeNotARemark) {
   Example ex;
   ex.sections[0].remark = "Open Hole below window";  // a remark must not turn casing into open hole

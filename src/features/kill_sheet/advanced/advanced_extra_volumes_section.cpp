@@ -36,17 +36,8 @@ const QStringList& volumeTypes() {
 }
 
 Counts countsAt(double volume, const AdvancedMudPump* pump) {
-  Counts c;
-  if (!pump) return c;
-  const double output = killmath::fin(pump->outputValue());
-  const double rate = killmath::fin(output * pump->effectiveSpm());
-  auto up = [](double v) -> std::optional<long long> {
-    if (!std::isfinite(v)) return std::nullopt;
-    return killmath::toCount(std::ceil(v));
-  };
-  if (output > 0) c.strokes = up(volume / output);
-  if (rate > 0) c.minutes = up(volume / rate);
-  return c;
+  const AdvancedCalculations::Counts c = AdvancedCalculations::countsAt(volume, pump);
+  return {c.strokes, c.minutes};
 }
 
 }  // namespace advextras

@@ -159,7 +159,7 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
   for (int i = 0; i < pumps.size(); ++i) {
     const bool on = selected.contains(i);
     const QString& out = pumps[i].output;
-    const double gallons = NumberParser::parse(out).value_or(0) * 42;
+    const double gallons = AdvancedCalculations::gallonsPerStroke(pumps[i]);
     auto* row = new QPushButton(this);
     row->setObjectName(QStringLiteral("adv_pump_row_%1").arg(i));
     row->setCursor(Qt::PointingHandCursor);
@@ -170,7 +170,7 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
     // "(0.0831 …) MP 1" on a right-to-left page.
     row->setText(SizeText::own(pumps[i].name + QStringLiteral(" (") +
                                SizeText::ltr(out + QStringLiteral(" bbl/stk / ") +
-                                             QString::number(std::isfinite(gallons) ? gallons : 0.0, 'f', 2) +
+                                             QString::number(gallons, 'f', 2) +
                                              QStringLiteral(" gal/stk")) +
                                QLatin1Char(')')));
     // "left" is the leading side: style sheets mirror it in a right-to-left page.

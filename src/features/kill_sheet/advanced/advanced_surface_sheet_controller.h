@@ -6,10 +6,11 @@
 #include "features/kill_sheet/models/advanced_sheet_state.h"
 
 #include <QDateTime>
+#include <memory>
 #include <optional>
 
 // The one advanced kill sheet open in the app. Edits mark the sheet dirty and notify;
-// results come from calc(), recomputed from the texts on every read.
+// results come from calc(), worked out from the texts as they are on every read.
 class AdvancedSurfaceSheetController : public DraftedController {
   Q_OBJECT
  public:
@@ -17,7 +18,9 @@ class AdvancedSurfaceSheetController : public DraftedController {
   ~AdvancedSurfaceSheetController() override;
 
   const AdvancedSheetState& state() const { return s_; }
-  AdvancedCalculations calc() const { return AdvancedCalculations(s_); }
+  // An engine over the sheet and the numbers this controller holds: each typed text is read
+  // once per change, however many engines and figures follow.
+  AdvancedCalculations calc() const { return AdvancedCalculations(s_, numbers_); }
 
   const std::optional<QString>& sheetName() const { return sheetName_; }
   bool isDirty() const { return dirty_; }
@@ -136,6 +139,7 @@ class AdvancedSurfaceSheetController : public DraftedController {
   void _onAgentAction();
 
   AdvancedSheetState s_;
+  std::shared_ptr<AdvancedNumbers> numbers_ = std::make_shared<AdvancedNumbers>();
   std::optional<QString> sheetName_;
   bool dirty_ = false;
   std::optional<Json> units_;

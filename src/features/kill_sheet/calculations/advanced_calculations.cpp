@@ -8,18 +8,89 @@
 using killinputs::Field;
 using killmath::fin;
 using killmath::nearest;
-using killmath::read;
 
 namespace {
-quantity::Reading depthOf(const QString& t) { return quantity::positive(t, UnitKind::length); }
-quantity::Reading sizeOf(const QString& t) { return quantity::positive(t, UnitKind::size); }
+// The hand-typed capacity text of a coupled record: its trimmed capacity text unless that is
+// blank or the one derived from the ID.
+std::optional<QString> handCapacityText(const IdCapacityCoupled& r) {
+  if (!r.fluidCap) return std::nullopt;
+  const QString t = r.fluidCap->trimmed();
+  if (t.isEmpty() || (r.autoFluidCap && t == *r.autoFluidCap)) return std::nullopt;
+  return t;
+}
 }  // namespace
 
-// Every entry is read once here: what is wrong with it, what it leaves not computed, and
+std::optional<double> AdvancedNumbers::Component::capacityPerFt() const {
+  if (const auto& c = handCapacity.value()) return c;
+  if (const auto& v = id.value(); v && *v > 0) return *v * *v / kPipeConstant;
+  return std::nullopt;
+}
+
+void AdvancedNumbers::follow(const AdvancedSheetState& s) {
+  mudWeight.follow(s.currentMudWeight);
+  sidpp.follow(s.sidpp);
+  lotPressure.follow(s.lotPressure);
+  shoeTestMw.follow(s.shoeTestMw);
+  fractureGradient.follow(s.formationFractureGradientInput);
+  wellTvd.follow(s.wellTvdInput);
+  wellMd.follow(s.wellMdInput);
+  shoeTvd.follow(s.shoeTvdInput);
+  shoeMd.follow(s.shoeMdInput);
+  casings.resize(s.casings.size());
+  for (int i = 0; i < s.casings.size(); ++i) {
+    const auto& c = s.casings[i];
+    casings[i].shoeTvd.follow(c.shoeTvd);
+    casings[i].shoeMd.follow(c.shoeMd);
+    casings[i].id.follow(c.id);
+    casings[i].handCapacity.follow(handCapacityText(c));
+  }
+  holes.resize(s.holes.size());
+  for (int i = 0; i < s.holes.size(); ++i) {
+    const auto& h = s.holes[i];
+    holes[i].tvd.follow(h.wellTvd);
+    holes[i].md.follow(h.wellMd);
+    holes[i].size.follow(h.holeSize);
+    holes[i].capacity.follow(h.fluidCap);
+  }
+  strings.resize(s.drillStrings.size());
+  for (int i = 0; i < s.drillStrings.size(); ++i) {
+    const auto& d = s.drillStrings[i];
+    auto& n = strings[i];
+    n.length.follow(d.length);
+    n.id.follow(d.id);
+    n.od.follow(d.od);
+    n.handCapacity.follow(handCapacityText(d));
+    n.displacement.follow(d.displacement);
+    n.adjustedWeight.follow(d.adjustedWeight);
+  }
+  annulars.resize(s.annulars.size());
+  for (int i = 0; i < s.annulars.size(); ++i) {
+    annulars[i].length.follow(s.annulars[i].length);
+    annulars[i].capacity.follow(s.annulars[i].capacity);
+  }
+  pumps.resize(s.mudPumps.size());
+  for (int i = 0; i < s.mudPumps.size(); ++i) {
+    const auto& p = s.mudPumps[i];
+    const bool reading = p.selectedScrIndex && *p.selectedScrIndex >= 0 && *p.selectedScrIndex < p.scrReadings.size();
+    pumps[i].output.follow(p.output);
+    pumps[i].rate.follow(reading ? p.scrReadings[*p.selectedScrIndex].spm : p.spm);
+    pumps[i].scrPressure.follow(reading ? p.scrReadings[*p.selectedScrIndex].pressure : p.pressure);
+  }
+  extraVolumes.resize(s.extraVolumes.size(), TypedEntry(UnitKind::volume));
+  for (int i = 0; i < s.extraVolumes.size(); ++i) extraVolumes[i].follow(s.extraVolumes[i].volume);
+}
+
+const AdvancedNumbers& AdvancedCalculations::n() const {
+  n_->follow(s_);
+  return *n_;
+}
+
+// Every entry is checked here: what is wrong with it, what it leaves not computed, and
 // the depths in force. A typed depth that is no depth gives way to the one the well
 // geometry gives (a casing shoe, the deepest hole), and the sheet says so; without one the
 // figures that need the depth are not computed.
 AdvancedCalculations::Scan AdvancedCalculations::scan() const {
+  const AdvancedNumbers& n = this->n();
   Scan out;
   QList<KillInputIssue>& is = out.issues;
   KillGaps& g = out.gaps;
@@ -29,32 +100,32 @@ AdvancedCalculations::Scan AdvancedCalculations::scan() const {
   std::optional<double> casingShoe, holeTvd;
   QList<KillInputIssue> casingTvdIssues, holeTvdIssues;
   for (int i = 0; i < s_.casings.size(); ++i) {
-    const auto& c = s_.casings[i];
-    if (quantity::isBlank(c.shoeTvd)) continue;
-    const auto r = depthOf(c.shoeTvd);
+    const TypedEntry& e = n.casings[i].shoeTvd;
+    if (e.blank()) continue;
+    const auto& r = e.reading();
     if (r.usable()) casingShoe = std::max(casingShoe.value_or(0.0), *r.value);
-    else casingTvdIssues.append({Field::casingShoeTvd, i, c.itemType, r.problem, std::nullopt});
+    else casingTvdIssues.append({Field::casingShoeTvd, i, s_.casings[i].itemType, r.problem, std::nullopt});
   }
   for (int i = 0; i < s_.holes.size(); ++i) {
-    const auto& h = s_.holes[i];
-    if (quantity::isBlank(h.wellTvd)) continue;
-    const auto r = depthOf(h.wellTvd);
+    const TypedEntry& e = n.holes[i].tvd;
+    if (e.blank()) continue;
+    const auto& r = e.reading();
     if (r.usable()) holeTvd = std::max(holeTvd.value_or(0.0), *r.value);
-    else holeTvdIssues.append({Field::holeTvd, i, h.itemType, r.problem, std::nullopt});
+    else holeTvdIssues.append({Field::holeTvd, i, s_.holes[i].itemType, r.problem, std::nullopt});
   }
   const std::optional<double> shoeFallback = casingTvdIssues.isEmpty() ? casingShoe : std::nullopt;
 
   // The typed depths.
-  auto typed = [&](const QString& text, Field f, std::optional<double> fallback, bool fallbackKnown) {
-    const auto r = depthOf(text);
+  auto typed = [&](const TypedEntry& e, Field f, std::optional<double> fallback, bool fallbackKnown) {
+    const auto& r = e.reading();
     if (r.usable()) return r.value;
-    if (quantity::isBlank(text)) return fallbackKnown ? fallback : std::nullopt;
+    if (e.blank()) return fallbackKnown ? fallback : std::nullopt;
     is.append({f, -1, QString(), r.problem, fallbackKnown ? fallback : std::nullopt});
     return fallbackKnown ? fallback : std::nullopt;
   };
-  const bool shoeTyped = depthOf(s_.shoeTvdInput).usable();
-  out.shoeTvd = typed(s_.shoeTvdInput, Field::shoeTvd, shoeFallback, casingTvdIssues.isEmpty());
-  if (!out.shoeTvd && !quantity::isBlank(s_.shoeTvdInput)) g.shoe = true;
+  const bool shoeTyped = n.shoeTvd.reading().usable();
+  out.shoeTvd = typed(n.shoeTvd, Field::shoeTvd, shoeFallback, casingTvdIssues.isEmpty());
+  if (!out.shoeTvd && !n.shoeTvd.blank()) g.shoe = true;
   if (!shoeTyped && !casingTvdIssues.isEmpty()) {
     g.shoe = true;
     is.append(casingTvdIssues);
@@ -62,59 +133,57 @@ AdvancedCalculations::Scan AdvancedCalculations::scan() const {
   std::optional<double> wellFallback = holeTvd;
   bool wellFallbackKnown = holeTvdIssues.isEmpty();
   if (wellFallbackKnown && !wellFallback) wellFallback = out.shoeTvd, wellFallbackKnown = !g.shoe;
-  const bool wellTyped = depthOf(s_.wellTvdInput).usable();
-  out.wellTvd = typed(s_.wellTvdInput, Field::wellTvd, wellFallback, wellFallbackKnown);
-  if (!out.wellTvd && (!quantity::isBlank(s_.wellTvdInput) || !wellFallbackKnown)) g.kill = true;
+  const bool wellTyped = n.wellTvd.reading().usable();
+  out.wellTvd = typed(n.wellTvd, Field::wellTvd, wellFallback, wellFallbackKnown);
+  if (!out.wellTvd && (!n.wellTvd.blank() || !wellFallbackKnown)) g.kill = true;
   if (!wellTyped && !holeTvdIssues.isEmpty()) is.append(holeTvdIssues);
   // The measured depths only check the string against the well: the one typed is named,
   // and the geometry's stands in for it.
   {
     double deepest = 0;
-    for (const auto& h : s_.holes)
-      if (auto r = depthOf(h.wellMd); r.usable()) deepest = std::max(deepest, *r.value);
+    for (const auto& h : n.holes)
+      if (const auto& r = h.md.reading(); r.usable()) deepest = std::max(deepest, *r.value);
     if (!(deepest > 0))
-      for (const auto& c : s_.casings)
-        if (auto r = depthOf(c.shoeMd); r.usable()) deepest = std::max(deepest, *r.value);
+      for (const auto& c : n.casings)
+        if (const auto& r = c.shoeMd.reading(); r.usable()) deepest = std::max(deepest, *r.value);
     const std::optional<double> geometry = deepest > 0 ? std::optional<double>(deepest) : std::nullopt;
-    out.wellMd = typed(s_.wellMdInput, Field::wellMd, geometry, true);
-    typed(s_.shoeMdInput, Field::shoeMd, std::nullopt, false);
+    out.wellMd = typed(n.wellMd, Field::wellMd, geometry, true);
+    typed(n.shoeMd, Field::shoeMd, std::nullopt, false);
   }
 
   // The conduits: a casing needs its shoe depth and its bore (ID or a capacity typed by
   // hand), an open hole its depth and its size (or a capacity).
   for (int i = 0; i < s_.casings.size(); ++i) {
-    const auto& c = s_.casings[i];
-    g.well |= !killinputs::check(is, depthOf(c.shoeMd), Field::casingShoeMd, i, c.itemType);
-    if (!c.customCapacity())
-      g.well |= !killinputs::check(is, sizeOf(c.id.value_or(QString())), Field::casingDiameter, i, c.itemType);
+    const auto& c = n.casings[i];
+    const QString& type = s_.casings[i].itemType;
+    g.well |= !killinputs::check(is, c.shoeMd.reading(), Field::casingShoeMd, i, type);
+    if (!c.handCapacity.value()) g.well |= !killinputs::check(is, c.id.reading(), Field::casingDiameter, i, type);
   }
   for (int i = 0; i < s_.holes.size(); ++i) {
-    const auto& h = s_.holes[i];
-    g.well |= !killinputs::check(is, depthOf(h.wellMd), Field::holeMd, i, h.itemType);
-    const bool typedCap = h.fluidCap && quantity::positive(*h.fluidCap, UnitKind::capacity).usable();
-    if (!typedCap) g.well |= !killinputs::check(is, sizeOf(h.holeSize), Field::holeSize, i, h.itemType);
+    const auto& h = n.holes[i];
+    const QString& type = s_.holes[i].itemType;
+    g.well |= !killinputs::check(is, h.md.reading(), Field::holeMd, i, type);
+    const bool typedCap = h.capacity.present() && h.capacity.reading().usable();
+    if (!typedCap) g.well |= !killinputs::check(is, h.size.reading(), Field::holeSize, i, type);
   }
   g.annulus = g.well;
   // The string: every component needs its length and its bore; its outside diameter
   // places it in the annulus unless its displacement was typed.
   for (int i = 0; i < s_.drillStrings.size(); ++i) {
-    const auto& d = s_.drillStrings[i];
-    if (!killinputs::check(is, depthOf(d.length), Field::componentLength, i, d.itemType))
+    const auto& d = n.strings[i];
+    const QString& type = s_.drillStrings[i].itemType;
+    if (!killinputs::check(is, d.length.reading(), Field::componentLength, i, type))
       g.stringLength = g.string = g.annulus = true;
-    if (!d.customCapacity() && !killinputs::check(is, sizeOf(d.id.value_or(QString())), Field::componentId, i, d.itemType))
-      g.string = true;
-    const bool typedDisp = d.displacement && !quantity::isBlank(*d.displacement) &&
-                           quantity::finite(*d.displacement, UnitKind::capacity).usable();
-    if (!typedDisp && !killinputs::check(is, sizeOf(d.od), Field::componentOd, i, d.itemType)) g.annulus = true;
+    if (!d.handCapacity.value() && !killinputs::check(is, d.id.reading(), Field::componentId, i, type)) g.string = true;
+    const bool typedDisp = d.displacement.present() && !d.displacement.blank() && d.displacement.reading().usable();
+    if (!typedDisp && !killinputs::check(is, d.od.reading(), Field::componentOd, i, type)) g.annulus = true;
   }
   // The pumps in use: their output counts the strokes, their rate the minutes.
   for (int i : validSelection()) {
-    const auto& p = s_.mudPumps[i];
-    if (!killinputs::check(is, quantity::positive(p.output, UnitKind::pumpOutput), Field::pumpOutput, i, p.name))
-      g.strokes = g.times = true;
-    const bool reading = p.selectedScrIndex && *p.selectedScrIndex >= 0 && *p.selectedScrIndex < p.scrReadings.size();
-    const QString& spm = reading ? p.scrReadings[*p.selectedScrIndex].spm : p.spm;
-    if (!killinputs::check(is, quantity::positiveRate(spm), Field::pumpRate, i, p.name)) g.times = true;
+    const auto& p = n.pumps[i];
+    const QString& name = s_.mudPumps[i].name;
+    if (!killinputs::check(is, p.output.reading(), Field::pumpOutput, i, name)) g.strokes = g.times = true;
+    if (!killinputs::check(is, p.rate.reading(), Field::pumpRate, i, name)) g.times = true;
   }
   return out;
 }
@@ -138,7 +207,7 @@ double AdvancedCalculations::killMudWeightFor(std::optional<double> mw, std::opt
 }
 
 double AdvancedCalculations::killMudWeight() const {
-  return killMudWeightFor(read(s_.currentMudWeight, UnitKind::mudWeight), read(s_.sidpp, UnitKind::pressure), wellTotalTvd(), u_);
+  return killMudWeightFor(n().mudWeight.value(), n().sidpp.value(), wellTotalTvd(), u_);
 }
 
 QList<int> AdvancedCalculations::validSelection() const {
@@ -157,10 +226,16 @@ const AdvancedMudPump* AdvancedCalculations::activePump() const {
   return &s_.mudPumps.first();
 }
 
+const AdvancedNumbers::Pump* AdvancedCalculations::activePumpNumbers() const {
+  const AdvancedMudPump* p = activePump();
+  return p ? &n().pumps[static_cast<int>(p - s_.mudPumps.constData())] : nullptr;
+}
+
 double AdvancedCalculations::activePumpOutput() const {
   double sum = 0;
+  const AdvancedNumbers& n = this->n();
   for (int i : validSelection()) {
-    const double o = s_.mudPumps[i].outputValue();
+    const double o = n.pumps[i].output.valueOr0();
     if (o > 0) sum += o;
   }
   return fin(sum);
@@ -168,29 +243,31 @@ double AdvancedCalculations::activePumpOutput() const {
 
 double AdvancedCalculations::effectiveSpm() const {
   double sum = 0;
-  for (int i : validSelection()) sum += s_.mudPumps[i].effectiveSpm();
+  const AdvancedNumbers& n = this->n();
+  for (int i : validSelection()) sum += n.pumps[i].rate.valueOr0();
   return fin(sum);
 }
 
 double AdvancedCalculations::totalFlowRate() const {
   double sum = 0;
-  for (int i : validSelection()) sum += s_.mudPumps[i].outputValue() * s_.mudPumps[i].effectiveSpm();
+  const AdvancedNumbers& n = this->n();
+  for (int i : validSelection()) sum += n.pumps[i].output.valueOr0() * n.pumps[i].rate.valueOr0();
   return fin(sum);
 }
 
 double AdvancedCalculations::initialCirculatingPressure() const {
-  const auto sidpp = read(s_.sidpp, UnitKind::pressure);
-  const auto* pump = activePump();
+  const auto& sidpp = n().sidpp.value();
+  const auto* pump = activePumpNumbers();
   if (!sidpp || !pump) return 0.0;
-  return nearest(*sidpp + pump->effectivePressure());
+  return nearest(*sidpp + pump->scrPressure.valueOr0());
 }
 
 double AdvancedCalculations::finalCirculatingPressure() const {
-  const auto* pump = activePump();
+  const auto* pump = activePumpNumbers();
   const double kmw = killMudWeight();
-  const auto mw = killmath::mudWeight(s_.currentMudWeight, u_);
+  const auto mw = killmath::mudWeight(n().mudWeight.value(), u_);
   if (!pump || !(kmw > 0) || !mw) return 0.0;
-  return nearest(pump->effectivePressure() * kmw / *mw);
+  return nearest(pump->scrPressure.valueOr0() * kmw / *mw);
 }
 
 // The drops are shown to the whole psi: rounded, halves away from zero, not cut (a drop of
@@ -210,9 +287,10 @@ double AdvancedCalculations::maxAllowableMudWeight() const {
   if (!(shoe > 0)) return 0.0;
   const double g = u_.gradient();
   if (!(g > 0)) return 0.0;
-  if (auto fg = read(s_.formationFractureGradientInput, UnitKind::gradient); fg && *fg > 0) return fin(u_.floorMudWeight(*fg / g));
-  const auto lot = read(s_.lotPressure, UnitKind::pressure);
-  const auto smw = read(s_.shoeTestMw, UnitKind::mudWeight);
+  const AdvancedNumbers& n = this->n();
+  if (const auto& fg = n.fractureGradient.value(); fg && *fg > 0) return fin(u_.floorMudWeight(*fg / g));
+  const auto& lot = n.lotPressure.value();
+  const auto& smw = n.shoeTestMw.value();
   if (lot && smw) return fin(u_.floorMudWeight(*lot / (g * shoe) + *smw));
   return 0.0;
 }
@@ -225,7 +303,7 @@ double AdvancedCalculations::calculatedFracturePressure() const {
 
 double AdvancedCalculations::maasp() const {
   const double m = maxAllowableMudWeight(), shoe = shoeTvd();
-  const auto mw = killmath::mudWeight(s_.currentMudWeight, u_);
+  const auto mw = killmath::mudWeight(n().mudWeight.value(), u_);
   if (!(m > 0) || !mw || !(shoe > 0)) return 0.0;
   return fin(u_.floorPressure((m - *mw) * u_.gradient() * shoe));
 }
@@ -237,8 +315,9 @@ double AdvancedCalculations::maaspAfterKill() const {
 }
 
 std::optional<QString> AdvancedCalculations::formationStrengthGap() const {
-  if (auto fg = read(s_.formationFractureGradientInput, UnitKind::gradient); fg && *fg > 0) return std::nullopt;
-  const bool lot = read(s_.lotPressure, UnitKind::pressure).has_value(), smw = read(s_.shoeTestMw, UnitKind::mudWeight).has_value();
+  const AdvancedNumbers& n = this->n();
+  if (const auto& fg = n.fractureGradient.value(); fg && *fg > 0) return std::nullopt;
+  const bool lot = n.lotPressure.value().has_value(), smw = n.shoeTestMw.value().has_value();
   if (lot && !smw) return QStringLiteral("shoe_test_mw");
   if (smw && !lot) return QStringLiteral("lot_pressure");
   return std::nullopt;
@@ -247,16 +326,16 @@ std::optional<QString> AdvancedCalculations::formationStrengthGap() const {
 double AdvancedCalculations::totalDrillStringLength() const {
   if (gaps().stringLength) return 0.0;
   double sum = 0;
-  for (const auto& d : s_.drillStrings)
-    if (auto v = read(d.length, UnitKind::length)) sum += *v;
+  for (const auto& d : n().strings)
+    if (const auto& v = d.length.value()) sum += *v;
   return fin(sum);
 }
 
 double AdvancedCalculations::totalDrillStringVolume() const {
   if (gaps().string) return 0.0;
   double sum = 0;
-  for (const auto& d : s_.drillStrings) {
-    const auto len = read(d.length, UnitKind::length);
+  for (const auto& d : n().strings) {
+    const auto& len = d.length.value();
     const auto cap = d.capacityPerFt();
     if (len && cap) sum += *len * *cap;
   }
@@ -265,12 +344,14 @@ double AdvancedCalculations::totalDrillStringVolume() const {
 
 double AdvancedCalculations::totalAnnularVolume() const {
   if (gaps().annulus) return 0.0;
+  const AdvancedNumbers& n = this->n();
   double sum = 0;
-  for (const auto& r : s_.annulars) {
+  for (int i = 0; i < s_.annulars.size(); ++i) {
+    const auto& r = s_.annulars[i];
     if (r.isGenerated && r.sectionVolume > 0) {
       sum += r.sectionVolume;
     } else {
-      const auto len = read(r.length, UnitKind::length), cap = read(r.capacity, UnitKind::capacity);
+      const auto &len = n.annulars[i].length.value(), &cap = n.annulars[i].capacity.value();
       if (len && cap) sum += *len * *cap;
     }
   }
@@ -279,13 +360,15 @@ double AdvancedCalculations::totalAnnularVolume() const {
 
 double AdvancedCalculations::totalBitToShoeVolume() const {
   if (gaps().annulus) return 0.0;
+  const AdvancedNumbers& n = this->n();
   double sum = 0;
-  for (const auto& r : s_.annulars) {
+  for (int i = 0; i < s_.annulars.size(); ++i) {
+    const auto& r = s_.annulars[i];
     if (!r.isOpenHoleRow()) continue;
     if (r.isGenerated && r.sectionVolume > 0) {
       sum += r.sectionVolume;
     } else {
-      const auto len = read(r.length, UnitKind::length), cap = read(r.capacity, UnitKind::capacity);
+      const auto &len = n.annulars[i].length.value(), &cap = n.annulars[i].capacity.value();
       if (len && cap) sum += *len * *cap;
     }
   }
@@ -300,23 +383,23 @@ double AdvancedCalculations::totalAnnularStringWeight() const {
 }
 
 double AdvancedCalculations::deepestMd(bool withCasings) const {
+  const AdvancedNumbers& n = this->n();
   double deepest = 0;
-  for (const auto& h : s_.holes) deepest = std::max(deepest, killmath::readOr0(h.wellMd, UnitKind::length));
+  for (const auto& h : n.holes) deepest = std::max(deepest, h.md.valueOr0());
   if (withCasings)
-    for (const auto& c : s_.casings) deepest = std::max(deepest, killmath::readOr0(c.shoeMd, UnitKind::length));
+    for (const auto& c : n.casings) deepest = std::max(deepest, c.shoeMd.valueOr0());
   return fin(deepest);
 }
 
 double AdvancedCalculations::typedStringLength() const {
   double sum = 0;
-  for (const auto& d : s_.drillStrings) sum += killmath::readOr0(d.length, UnitKind::length);
+  for (const auto& d : n().strings) sum += d.length.valueOr0();
   return fin(sum);
 }
 
 double AdvancedCalculations::totalDrillStringWeight() const {
   double sum = 0;
-  for (const auto& d : s_.drillStrings)
-    sum += killmath::readOr0(d.length, UnitKind::length) * killmath::readOr0(d.adjustedWeight.value_or(QString()));
+  for (const auto& d : n().strings) sum += d.length.valueOr0() * d.adjustedWeight.valueOr0();
   return fin(sum);
 }
 
@@ -327,6 +410,24 @@ AdvancedCalculations::ComponentFigures AdvancedCalculations::figuresOf(const Adv
   const double weight = killmath::readOr0(d.adjustedWeight.value_or(QString()));
   if (weight > 0) f.weight = fin(weight * f.length);
   return f;
+}
+
+double AdvancedCalculations::gallonsPerStroke(const AdvancedMudPump& p) {
+  return fin(NumberParser::parse(p.output).value_or(0) * 42);
+}
+
+AdvancedCalculations::Counts AdvancedCalculations::countsAt(double volume, const AdvancedMudPump* pump) {
+  Counts c;
+  if (!pump) return c;
+  const double output = fin(pump->outputValue());
+  const double rate = fin(output * pump->effectiveSpm());
+  auto up = [](double v) -> std::optional<long long> {
+    if (!std::isfinite(v)) return std::nullopt;
+    return killmath::toCount(std::ceil(v));
+  };
+  if (output > 0) c.strokes = up(volume / output);
+  if (rate > 0) c.minutes = up(volume / rate);
+  return c;
 }
 
 double AdvancedCalculations::totalEmptyHoleVolume() const {
@@ -346,7 +447,7 @@ double AdvancedCalculations::totalSystemVolume() const {
   const KillGaps g = gaps();
   if (g.string || g.annulus) return 0.0;
   double extra = 0;
-  for (const auto& e : s_.extraVolumes) extra += e.volumeValue();
+  for (const auto& e : n().extraVolumes) extra += e.valueOr0();
   return fin(totalDrillStringVolume() + totalAnnularVolume() + extra);
 }
 
@@ -420,12 +521,12 @@ QStringList AdvancedCalculations::missingInputs() const {
   if (gap == QLatin1String("shoe_test_mw")) out << QStringLiteral("Shoe Test MW");
   else if (gap == QLatin1String("lot_pressure")) out << QStringLiteral("LOT Pressure");
   if (s_.drillStrings.isEmpty()) out << QStringLiteral("Drill String");
-  if (!killmath::mudWeight(s_.currentMudWeight, u_)) out << QStringLiteral("Current Mud Weight");
+  if (!killmath::mudWeight(n().mudWeight.value(), u_)) out << QStringLiteral("Current Mud Weight");
   // Without it the kill mud weight and both circulating pressures are 0.
-  if (!read(s_.sidpp, UnitKind::pressure)) out << QStringLiteral("SIDPP");
+  if (!n().sidpp.value()) out << QStringLiteral("SIDPP");
   if (!(shoeTvd() > 0)) out << QStringLiteral("Limit/Shoe Depth (Shoe TVD)");
   if (!(wellTotalTvd() > 0)) out << QStringLiteral("Total Well Depth (Well TVD)");
-  const auto* pump = activePump();
-  if (!pump || !(pump->effectivePressure() > 0)) out << QStringLiteral("Active SCR (Pump Pressure)");
+  const auto* pump = activePumpNumbers();
+  if (!pump || !(pump->scrPressure.valueOr0() > 0)) out << QStringLiteral("Active SCR (Pump Pressure)");
   return out;
 }

@@ -3,21 +3,68 @@
 #include "features/kill_sheet/calculations/kill_inputs.h"
 #include "features/kill_sheet/calculations/kill_units.h"
 #include "features/kill_sheet/calculations/step_row.h"
+#include "features/kill_sheet/calculations/typed_entry.h"
 #include "features/kill_sheet/models/advanced_sheet_state.h"
 
+#include <QList>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
-// Well-control figures of the advanced sheet, recomputed from the stored texts on every
-// call. Every result is finite; one that cannot be computed is 0 and its missing input
-// is listed by validateInputs. An entry that is no usable value (invalidInputs) enters no
-// figure: the figures that depend on it are not computed (gaps), the others are.
+// The advanced sheet's typed entries as numbers, rows by their place in their lists.
+// follow() brings them up to a state's texts, reading only the texts that changed. A
+// record's hand-typed capacity is its capacity text unless it is the one derived from the
+// ID; a pump's rate and SCR pressure are those of its selected reading, else its own.
+struct AdvancedNumbers {
+  struct Casing {
+    TypedEntry shoeTvd{UnitKind::length}, shoeMd{UnitKind::length}, id{UnitKind::size}, handCapacity{UnitKind::capacity};
+  };
+  struct Hole {
+    TypedEntry tvd{UnitKind::length}, md{UnitKind::length}, size{UnitKind::size}, capacity{UnitKind::capacity};
+  };
+  struct Component {
+    TypedEntry length{UnitKind::length}, id{UnitKind::size}, od{UnitKind::size}, handCapacity{UnitKind::capacity},
+        displacement{UnitKind::capacity, TypedEntry::As::finite}, adjustedWeight{UnitKind::length, TypedEntry::As::plain};
+    // The hand-typed capacity, else ID² / 1029.4 when the ID reads above 0, else none.
+    std::optional<double> capacityPerFt() const;
+  };
+  struct Interval {
+    TypedEntry length{UnitKind::length}, capacity{UnitKind::capacity};
+  };
+  struct Pump {
+    TypedEntry output{UnitKind::pumpOutput}, rate{UnitKind::length, TypedEntry::As::rate}, scrPressure{UnitKind::pressure};
+  };
+  TypedEntry mudWeight{UnitKind::mudWeight}, sidpp{UnitKind::pressure}, lotPressure{UnitKind::pressure},
+      shoeTestMw{UnitKind::mudWeight}, fractureGradient{UnitKind::gradient}, wellTvd{UnitKind::length},
+      wellMd{UnitKind::length}, shoeTvd{UnitKind::length}, shoeMd{UnitKind::length};
+  QList<Casing> casings;
+  QList<Hole> holes;
+  QList<Component> strings;
+  QList<Interval> annulars;
+  QList<Pump> pumps;
+  QList<TypedEntry> extraVolumes;
+
+  void follow(const AdvancedSheetState& s);
+};
+
+// Well-control figures of the advanced sheet, worked out on every call from the sheet's
+// entries as numbers. Every result is finite; one that cannot be computed is 0 and its
+// missing input is listed by validateInputs. An entry that is no usable value
+// (invalidInputs) enters no figure: the figures that depend on it are not computed (gaps),
+// the others are. The sheet's controller holds the numbers and hands them to every engine
+// it makes, so a text is read once per change; an engine made over a bare state keeps its
+// own. Either way each figure follows the texts as they are when it is asked for.
 class AdvancedCalculations {
  public:
   explicit AdvancedCalculations(const AdvancedSheetState& s, const KillUnits& units = KillUnits::instance())
-      : s_(s), u_(units) {}
+      : AdvancedCalculations(s, std::make_shared<AdvancedNumbers>(), units) {}
+  AdvancedCalculations(const AdvancedSheetState& s, std::shared_ptr<AdvancedNumbers> numbers,
+                       const KillUnits& units = KillUnits::instance())
+      : s_(s), u_(units), n_(std::move(numbers)) {}
   // The figures read the state in place: a temporary state would dangle.
   AdvancedCalculations(AdvancedSheetState&&, const KillUnits& = KillUnits::instance()) = delete;
+  AdvancedCalculations(AdvancedSheetState&&, std::shared_ptr<AdvancedNumbers>,
+                       const KillUnits& = KillUnits::instance()) = delete;
 
   double wellTotalTvd() const;
   double totalWellMd() const;
@@ -66,6 +113,15 @@ class AdvancedCalculations {
   };
   static ComponentFigures figuresOf(const AdvancedDrillStringSection& d);
   double totalEmptyHoleVolume() const;
+  // A pump's typed output in US gallons a stroke, as its row in the pump list shows it; 0
+  // when the output does not read.
+  static double gallonsPerStroke(const AdvancedMudPump& p);
+  // The strokes and minutes an extra volume (bbl) takes at a pump, each rounded up: none
+  // without the pump, its output or its rate, or for a count that is no finite number.
+  struct Counts {
+    std::optional<long long> strokes, minutes;
+  };
+  static Counts countsAt(double volume, const AdvancedMudPump* pump);
 
   double maxAllowableMudWeight() const;
   double calculatedFracturePressure() const;
@@ -97,7 +153,11 @@ class AdvancedCalculations {
   QList<int> validSelection() const;
   double strokesFor(double volume) const;
   double timeFor(double volume) const;
+  // The numbers, brought up to the state's texts.
+  const AdvancedNumbers& n() const;
+  const AdvancedNumbers::Pump* activePumpNumbers() const;
 
   const AdvancedSheetState& s_;
   const KillUnits& u_;
+  std::shared_ptr<AdvancedNumbers> n_;
 };

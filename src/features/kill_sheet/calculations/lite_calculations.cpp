@@ -8,62 +8,102 @@
 using killinputs::Field;
 using killmath::fin;
 using killmath::nearest;
-using killmath::read;
 
-namespace {
-quantity::Reading depthOf(const QString& t) { return quantity::positive(t, UnitKind::length); }
-quantity::Reading sizeOf(const QString& t) { return quantity::positive(t, UnitKind::size); }
-}  // namespace
+void LiteNumbers::follow(const LiteSheetState& s) {
+  mudWeight.follow(s.currentMudWeight);
+  sidpp.follow(s.sidpp);
+  sicp.follow(s.sicp);
+  lotPressure.follow(s.lotPressure);
+  shoeTestMw.follow(s.shoeTestMw);
+  fractureGradient.follow(s.formationFractureGradientInput);
+  casings.resize(s.casings.size());
+  for (int i = 0; i < s.casings.size(); ++i) {
+    const auto& c = s.casings[i];
+    casings[i].shoeTvd.follow(c.shoeTvd);
+    casings[i].shoeMd.follow(c.shoeMd);
+    // A casing without an inside diameter is taken at its outside size.
+    casings[i].size.follow(c.id && !quantity::isBlank(*c.id) ? *c.id : c.shoeSize);
+  }
+  holes.resize(s.holes.size());
+  for (int i = 0; i < s.holes.size(); ++i) {
+    holes[i].size.follow(s.holes[i].holeSize);
+    holes[i].tvd.follow(s.holes[i].wellTvd);
+    holes[i].md.follow(s.holes[i].wellMd);
+  }
+  strings.resize(s.drillStrings.size());
+  for (int i = 0; i < s.drillStrings.size(); ++i) {
+    const auto& d = s.drillStrings[i];
+    strings[i].length.follow(d.length);
+    strings[i].capacity.follow(d.fluidCap);
+    strings[i].id.follow(d.id);
+    strings[i].od.follow(d.od);
+  }
+  annulars.resize(s.annulars.size());
+  for (int i = 0; i < s.annulars.size(); ++i) {
+    annulars[i].length.follow(s.annulars[i].length);
+    annulars[i].capacity.follow(s.annulars[i].capacity);
+  }
+  pumps.resize(s.mudPumps.size());
+  for (int i = 0; i < s.mudPumps.size(); ++i) {
+    pumps[i].output.follow(s.mudPumps[i].output);
+    pumps[i].rate.follow(s.mudPumps[i].scrStrokes);
+    pumps[i].scrPressure.follow(s.mudPumps[i].scrPressure);
+  }
+}
 
-// Every record is read once here. The shoe is the deepest casing shoe and the kill mud
+const LiteNumbers& LiteCalculations::n() const {
+  n_->follow(s_);
+  return *n_;
+}
+
+// Every record is checked here. The shoe is the deepest casing shoe and the kill mud
 // weight's depth the deepest hole, so one casing or hole whose depth is no depth leaves
 // that depth unknown; a record with no usable size or depth leaves the annulus unknown.
 LiteCalculations::Scan LiteCalculations::scan() const {
+  const LiteNumbers& n = this->n();
   Scan out;
   QList<KillInputIssue>& is = out.issues;
   KillGaps& g = out.gaps;
   for (int i = 0; i < s_.casings.size(); ++i) {
-    const auto& c = s_.casings[i];
-    g.shoe |= !killinputs::check(is, depthOf(c.shoeTvd), Field::casingShoeTvd, i, c.itemType);
-    g.well |= !killinputs::check(is, depthOf(c.shoeMd), Field::casingShoeMd, i, c.itemType);
-    // A casing without an inside diameter is taken at its outside size.
-    const QString size = c.id && !quantity::isBlank(*c.id) ? *c.id : c.shoeSize;
-    g.well |= !killinputs::check(is, sizeOf(size), Field::casingDiameter, i, c.itemType);
+    const auto& c = n.casings[i];
+    const QString& type = s_.casings[i].itemType;
+    g.shoe |= !killinputs::check(is, c.shoeTvd.reading(), Field::casingShoeTvd, i, type);
+    g.well |= !killinputs::check(is, c.shoeMd.reading(), Field::casingShoeMd, i, type);
+    g.well |= !killinputs::check(is, c.size.reading(), Field::casingDiameter, i, type);
   }
   for (int i = 0; i < s_.holes.size(); ++i) {
-    const auto& h = s_.holes[i];
-    g.well |= !killinputs::check(is, sizeOf(h.holeSize), Field::holeSize, i, h.itemType);
-    g.kill |= !killinputs::check(is, depthOf(h.wellTvd), Field::holeTvd, i, h.itemType);
-    g.well |= !killinputs::check(is, depthOf(h.wellMd), Field::holeMd, i, h.itemType);
+    const auto& h = n.holes[i];
+    const QString& type = s_.holes[i].itemType;
+    g.well |= !killinputs::check(is, h.size.reading(), Field::holeSize, i, type);
+    g.kill |= !killinputs::check(is, h.tvd.reading(), Field::holeTvd, i, type);
+    g.well |= !killinputs::check(is, h.md.reading(), Field::holeMd, i, type);
   }
   // The annulus is the sum of its intervals. Intervals made from the geometry are only as
   // good as the geometry; intervals typed by hand stand on their own.
   bool geometry = g.well;
   for (int i = 0; i < s_.drillStrings.size(); ++i) {
-    const auto& d = s_.drillStrings[i];
-    if (!killinputs::check(is, depthOf(d.length), Field::componentLength, i, d.itemType))
+    const auto& d = n.strings[i];
+    const QString& type = s_.drillStrings[i].itemType;
+    if (!killinputs::check(is, d.length.reading(), Field::componentLength, i, type))
       g.stringLength = g.string = geometry = true;
-    const bool typedCap = d.fluidCap && quantity::positive(*d.fluidCap, UnitKind::capacity).usable();
-    if (!typedCap && !killinputs::check(is, sizeOf(d.id.value_or(QString())), Field::componentId, i, d.itemType))
-      g.string = true;
-    if (!killinputs::check(is, sizeOf(d.od), Field::componentOd, i, d.itemType)) geometry = true;
+    const bool typedCap = d.capacity.present() && d.capacity.reading().usable();
+    if (!typedCap && !killinputs::check(is, d.id.reading(), Field::componentId, i, type)) g.string = true;
+    if (!killinputs::check(is, d.od.reading(), Field::componentOd, i, type)) geometry = true;
   }
   for (const auto& a : s_.annulars)
     if (a.isGenerated && geometry) g.annulus = true;
   // An interval's length and capacity are the crew's to type: one not typed yet adds
   // nothing (the interval waits for it); one typed that is no usable value is named.
   for (int i = 0; i < s_.annulars.size(); ++i) {
-    const auto& a = s_.annulars[i];
-    if (!quantity::isBlank(a.length))
-      g.annulus |= !killinputs::check(is, depthOf(a.length), Field::annularLength, i, a.itemType);
-    if (a.capacity && !quantity::isBlank(*a.capacity))
-      g.annulus |= !killinputs::check(is, quantity::positive(*a.capacity, UnitKind::capacity), Field::annularCapacity, i,
-                                      a.itemType);
+    const auto& a = n.annulars[i];
+    const QString& type = s_.annulars[i].itemType;
+    if (!a.length.blank()) g.annulus |= !killinputs::check(is, a.length.reading(), Field::annularLength, i, type);
+    if (!a.capacity.blank()) g.annulus |= !killinputs::check(is, a.capacity.reading(), Field::annularCapacity, i, type);
   }
-  if (const auto* p = activePump()) {
-    const int i = static_cast<int>(p - s_.mudPumps.constData());
-    if (!killinputs::check(is, quantity::positive(p->output, UnitKind::pumpOutput), Field::pumpOutput, i)) g.strokes = g.times = true;
-    if (!killinputs::check(is, quantity::positiveRate(p->scrStrokes), Field::pumpRate, i)) g.times = true;
+  if (const auto* p = activePumpNumbers()) {
+    const int i = static_cast<int>(p - n.pumps.constData());
+    if (!killinputs::check(is, p->output.reading(), Field::pumpOutput, i)) g.strokes = g.times = true;
+    if (!killinputs::check(is, p->rate.reading(), Field::pumpRate, i)) g.times = true;
   }
   return out;
 }
@@ -77,17 +117,24 @@ const LiteMudPump* LiteCalculations::activePump() const {
   return i >= 0 && i < s_.mudPumps.size() ? &s_.mudPumps[i] : &s_.mudPumps.first();
 }
 
+const LiteNumbers::Pump* LiteCalculations::activePumpNumbers() const {
+  const LiteMudPump* p = activePump();
+  return p ? &n().pumps[static_cast<int>(p - s_.mudPumps.constData())] : nullptr;
+}
+
 double LiteCalculations::totalDrillStringVolume() const {
   if (gaps().string) return 0.0;
+  const LiteNumbers& n = this->n();
   double sum = 0;
-  for (const auto& d : s_.drillStrings) {
-    const auto len = read(d.length, UnitKind::length);
-    std::optional<double> cap = read(d.fluidCap, UnitKind::capacity);
-    if (const auto id = read(d.id, UnitKind::size); id && *id > 0) {
+  for (int i = 0; i < s_.drillStrings.size(); ++i) {
+    const auto& d = n.strings[i];
+    std::optional<double> cap = d.capacity.value();
+    if (const auto& id = d.id.value(); id && *id > 0) {
       const double exact = *id * *id / kPipeConstant;
-      if (!cap || (d.fluidCap && d.fluidCap->trimmed() == killmath::fixed(exact, 5))) cap = exact;
+      const auto& typed = s_.drillStrings[i].fluidCap;
+      if (!cap || (typed && typed->trimmed() == killmath::fixed(exact, 5))) cap = exact;
     }
-    if (len && cap) sum += *len * *cap;
+    if (d.length.value() && cap) sum += *d.length.value() * *cap;
   }
   return fin(sum);
 }
@@ -95,18 +142,18 @@ double LiteCalculations::totalDrillStringVolume() const {
 double LiteCalculations::totalAnnularVolume() const {
   if (gaps().annulus) return 0.0;
   double sum = 0;
-  for (const auto& a : s_.annulars) {
-    const auto len = read(a.length, UnitKind::length), cap = read(a.capacity, UnitKind::capacity);
-    if (len && cap) sum += *len * *cap;
-  }
+  for (const auto& a : n().annulars)
+    if (a.length.value() && a.capacity.value()) sum += *a.length.value() * *a.capacity.value();
   return fin(sum);
 }
 
 double LiteCalculations::totalBitToShoeVolume() const {
   if (gaps().annulus) return 0.0;
+  const LiteNumbers& n = this->n();
   double sum = 0;
-  for (const auto& a : s_.annulars)
-    if (killmath::conduitIsOpenHole(a.itemType)) sum += read(a.length, UnitKind::length).value_or(0) * read(a.capacity, UnitKind::capacity).value_or(0);
+  for (int i = 0; i < s_.annulars.size(); ++i)
+    if (killmath::conduitIsOpenHole(s_.annulars[i].itemType))
+      sum += n.annulars[i].length.valueOr0() * n.annulars[i].capacity.valueOr0();
   return fin(sum);
 }
 
@@ -118,16 +165,16 @@ double LiteCalculations::totalSurfaceToSurfaceVolume() const {
 
 double LiteCalculations::strokesFor(double volume) const {
   if (gaps().strokes) return 0.0;
-  const auto* p = activePump();
-  const auto out = p ? read(p->output, UnitKind::pumpOutput) : std::nullopt;
+  const auto* p = activePumpNumbers();
+  const auto out = p ? p->output.value() : std::nullopt;
   if (!out || !(*out > 0)) return 0.0;
   return nearest(volume / *out);
 }
 
 double LiteCalculations::timeFor(double strokes) const {
   if (gaps().times) return 0.0;
-  const auto* p = activePump();
-  const auto spm = p ? read(p->scrStrokes) : std::nullopt;
+  const auto* p = activePumpNumbers();
+  const auto spm = p ? p->rate.value() : std::nullopt;
   if (!spm || !(*spm > 0)) return 0.0;
   return fin(strokes / *spm);
 }
@@ -152,31 +199,87 @@ double LiteCalculations::totalSurfaceToSurfaceTime() const {
 double LiteCalculations::wellTvd() const {
   if (gaps().kill) return 0.0;
   double best = 0;
-  for (const auto& h : s_.holes)
-    if (auto v = read(h.wellTvd, UnitKind::length)) best = std::max(best, *v);
+  for (const auto& h : n().holes)
+    if (const auto& v = h.tvd.value()) best = std::max(best, *v);
   return best;
 }
 
+double LiteCalculations::typedStringLength() const {
+  double sum = 0;
+  for (const auto& d : n().strings) sum += d.length.valueOr0();
+  return fin(sum);
+}
+
+double LiteCalculations::typedAnnularLength() const {
+  double sum = 0;
+  for (const auto& a : n().annulars) sum += a.length.valueOr0();
+  return fin(sum);
+}
+
+double LiteCalculations::deepestHoleMd() const {
+  double deepest = 0;
+  for (const auto& h : n().holes) deepest = std::max(deepest, h.md.valueOr0());
+  return fin(deepest);
+}
+
+namespace {
+LiteCalculations::RowFigures rowFigures(const TypedEntry& length, const TypedEntry& capacity) {
+  LiteCalculations::RowFigures f;
+  f.length = length.valueOr0();
+  f.capacity = capacity.valueOr0();
+  f.volume = fin(f.length * f.capacity);
+  return f;
+}
+}  // namespace
+
+LiteCalculations::RowFigures LiteCalculations::stringFigures(int position) const {
+  const auto& rows = n().strings;
+  if (position < 0 || position >= rows.size()) return {};
+  return rowFigures(rows[position].length, rows[position].capacity);
+}
+
+LiteCalculations::RowFigures LiteCalculations::annularFigures(int position) const {
+  const auto& rows = n().annulars;
+  if (position < 0 || position >= rows.size()) return {};
+  return rowFigures(rows[position].length, rows[position].capacity);
+}
+
+LiteCalculations::Entries LiteCalculations::entries() const {
+  const LiteNumbers& n = this->n();
+  Entries e;
+  e.mudWeight = n.mudWeight.valueOr0();
+  e.sidpp = n.sidpp.valueOr0();
+  e.lotPressure = n.lotPressure.valueOr0();
+  e.shoeTestMw = n.shoeTestMw.valueOr0();
+  if (const auto& fg = n.fractureGradient.value(); fg && *fg > 0) e.fractureGradient = *fg;
+  if (const auto* p = activePumpNumbers()) {
+    e.scrPressure = p->scrPressure.valueOr0();
+    e.pumpOutput = p->output.valueOr0();
+    e.spm = p->rate.valueOr0();
+  }
+  return e;
+}
+
 double LiteCalculations::killMudWeight() const {
-  const auto mw = killmath::mudWeight(s_.currentMudWeight, u_);
-  const auto sidpp = read(s_.sidpp, UnitKind::pressure);
+  const auto mw = killmath::mudWeight(n().mudWeight.value(), u_);
+  const auto& sidpp = n().sidpp.value();
   const double tvd = wellTvd(), g = u_.gradient();
   if (!mw || !sidpp || !(tvd > 0) || !(g > 0)) return 0.0;
   return fin(u_.ceilMudWeight(*mw + *sidpp / (g * tvd)));
 }
 
 double LiteCalculations::initialCirculatingPressure() const {
-  const auto* p = activePump();
-  const auto sidpp = read(s_.sidpp, UnitKind::pressure);
-  const auto scr = p ? read(p->scrPressure, UnitKind::pressure) : std::nullopt;
+  const auto* p = activePumpNumbers();
+  const auto& sidpp = n().sidpp.value();
+  const auto scr = p ? p->scrPressure.value() : std::nullopt;
   if (!sidpp || !scr) return 0.0;
   return nearest(*sidpp + *scr);
 }
 
 double LiteCalculations::finalCirculatingPressure() const {
-  const auto* p = activePump();
-  const auto scr = p ? read(p->scrPressure, UnitKind::pressure) : std::nullopt;
-  const auto mw = killmath::mudWeight(s_.currentMudWeight, u_);
+  const auto* p = activePumpNumbers();
+  const auto scr = p ? p->scrPressure.value() : std::nullopt;
+  const auto mw = killmath::mudWeight(n().mudWeight.value(), u_);
   const double kmw = killMudWeight();
   if (!scr || !(kmw > 0) || !mw) return 0.0;
   return nearest(*scr * kmw / *mw);
@@ -195,17 +298,18 @@ double LiteCalculations::pressureDropPerStep() const {
 double LiteCalculations::shoeTvd() const {
   if (gaps().shoe) return 0.0;
   double best = 0;
-  for (const auto& c : s_.casings)
-    if (auto v = read(c.shoeTvd, UnitKind::length)) best = std::max(best, *v);
+  for (const auto& c : n().casings)
+    if (const auto& v = c.shoeTvd.value()) best = std::max(best, *v);
   return best;
 }
 
 double LiteCalculations::maxAllowableMudWeight() const {
   const double g = u_.gradient();
   if (!(g > 0)) return 0.0;
-  if (auto fg = read(s_.formationFractureGradientInput, UnitKind::gradient); fg && *fg > 0) return fin(u_.floorMudWeight(*fg / g));
+  const LiteNumbers& n = this->n();
+  if (const auto& fg = n.fractureGradient.value(); fg && *fg > 0) return fin(u_.floorMudWeight(*fg / g));
   const double shoe = shoeTvd();
-  const auto lot = read(s_.lotPressure, UnitKind::pressure), smw = read(s_.shoeTestMw, UnitKind::mudWeight);
+  const auto &lot = n.lotPressure.value(), &smw = n.shoeTestMw.value();
   if (!(shoe > 0) || !lot || !smw) return 0.0;
   return fin(u_.floorMudWeight(*lot / (g * shoe) + *smw));
 }
@@ -218,7 +322,7 @@ double LiteCalculations::calculatedFracturePressure() const {
 
 double LiteCalculations::maasp() const {
   const double m = maxAllowableMudWeight(), shoe = shoeTvd();
-  const auto mw = killmath::mudWeight(s_.currentMudWeight, u_);
+  const auto mw = killmath::mudWeight(n().mudWeight.value(), u_);
   if (!(m > 0) || !mw || !(shoe > 0)) return 0.0;
   return fin(u_.floorPressure((m - *mw) * u_.gradient() * shoe));
 }
@@ -254,21 +358,23 @@ QStringList LiteCalculations::validateInputs() const {
 }
 
 QStringList LiteCalculations::missingInputs() const {
+  const LiteNumbers& n = this->n();
   QStringList out;
-  if (!killmath::mudWeight(s_.currentMudWeight, u_)) out << QStringLiteral("Current Mud Weight");
-  if (!read(s_.sidpp, UnitKind::pressure)) out << QStringLiteral("SIDPP");
-  if (!read(s_.sicp, UnitKind::pressure)) out << QStringLiteral("SICP");
+  if (!killmath::mudWeight(n.mudWeight.value(), u_)) out << QStringLiteral("Current Mud Weight");
+  if (!n.sidpp.value()) out << QStringLiteral("SIDPP");
+  if (!n.sicp.value()) out << QStringLiteral("SICP");
   if (s_.mudPumps.isEmpty()) out << QStringLiteral("Active Mud Pump");
   if (s_.drillStrings.isEmpty()) out << QStringLiteral("Drill String Sections");
   if (s_.annulars.isEmpty()) out << QStringLiteral("Annular Sections");
-  if (!read(s_.formationFractureGradientInput, UnitKind::gradient) && (!read(s_.lotPressure, UnitKind::pressure) || !read(s_.shoeTestMw, UnitKind::mudWeight)))
+  if (!n.fractureGradient.value() && (!n.lotPressure.value() || !n.shoeTestMw.value()))
     out << QStringLiteral("Formation Strength Data (LOT/Shoe MW or Frac Gradient)");
   return out;
 }
 
 std::optional<QString> LiteCalculations::formationStrengthGap() const {
-  if (auto fg = read(s_.formationFractureGradientInput, UnitKind::gradient); fg && *fg > 0) return std::nullopt;
-  const bool lot = read(s_.lotPressure, UnitKind::pressure).has_value(), smw = read(s_.shoeTestMw, UnitKind::mudWeight).has_value();
+  const LiteNumbers& n = this->n();
+  if (const auto& fg = n.fractureGradient.value(); fg && *fg > 0) return std::nullopt;
+  const bool lot = n.lotPressure.value().has_value(), smw = n.shoeTestMw.value().has_value();
   if (lot && !smw) return QStringLiteral("shoe_test_mw");
   if (smw && !lot) return QStringLiteral("lot_pressure");
   return std::nullopt;

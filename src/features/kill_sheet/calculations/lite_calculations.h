@@ -3,17 +3,57 @@
 #include "features/kill_sheet/calculations/kill_inputs.h"
 #include "features/kill_sheet/calculations/kill_units.h"
 #include "features/kill_sheet/calculations/step_row.h"
+#include "features/kill_sheet/calculations/typed_entry.h"
 #include "features/kill_sheet/models/lite_records.h"
 
+#include <QList>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
-// Figures of the lite kill sheet, recomputed from the texts on every call.
+// The lite sheet's typed entries as numbers, rows by their place in their lists. follow()
+// brings them up to a state's texts, reading only the texts that changed.
+struct LiteNumbers {
+  struct Casing {
+    TypedEntry shoeTvd{UnitKind::length}, shoeMd{UnitKind::length}, size{UnitKind::size};
+  };
+  struct Hole {
+    TypedEntry size{UnitKind::size}, tvd{UnitKind::length}, md{UnitKind::length};
+  };
+  struct StringItem {
+    TypedEntry length{UnitKind::length}, capacity{UnitKind::capacity}, id{UnitKind::size}, od{UnitKind::size};
+  };
+  struct Interval {
+    TypedEntry length{UnitKind::length}, capacity{UnitKind::capacity};
+  };
+  struct Pump {
+    TypedEntry output{UnitKind::pumpOutput}, rate{UnitKind::length, TypedEntry::As::rate}, scrPressure{UnitKind::pressure};
+  };
+  TypedEntry mudWeight{UnitKind::mudWeight}, sidpp{UnitKind::pressure}, sicp{UnitKind::pressure},
+      lotPressure{UnitKind::pressure}, shoeTestMw{UnitKind::mudWeight}, fractureGradient{UnitKind::gradient};
+  QList<Casing> casings;
+  QList<Hole> holes;
+  QList<StringItem> strings;
+  QList<Interval> annulars;
+  QList<Pump> pumps;
+
+  void follow(const LiteSheetState& s);
+};
+
+// Figures of the lite kill sheet, worked out on every call from the sheet's entries as
+// numbers. The sheet's controller holds the numbers and hands them to every engine it makes,
+// so a text is read once per change; an engine made over a bare state keeps its own. Either
+// way each figure follows the texts as they are when it is asked for.
 class LiteCalculations {
  public:
-  explicit LiteCalculations(const LiteSheetState& s, const KillUnits& units = KillUnits::instance()) : s_(s), u_(units) {}
+  explicit LiteCalculations(const LiteSheetState& s, const KillUnits& units = KillUnits::instance())
+      : LiteCalculations(s, std::make_shared<LiteNumbers>(), units) {}
+  LiteCalculations(const LiteSheetState& s, std::shared_ptr<LiteNumbers> numbers,
+                   const KillUnits& units = KillUnits::instance())
+      : s_(s), u_(units), n_(std::move(numbers)) {}
   // The figures read the state in place: a temporary state would dangle.
   LiteCalculations(LiteSheetState&&, const KillUnits& = KillUnits::instance()) = delete;
+  LiteCalculations(LiteSheetState&&, std::shared_ptr<LiteNumbers>, const KillUnits& = KillUnits::instance()) = delete;
 
   const LiteMudPump* activePump() const;
 
@@ -37,6 +77,32 @@ class LiteCalculations {
   double finalCirculatingPressure() const;
   double pressureDropPer100Strokes() const;
   double pressureDropPerStep() const;
+
+  // The string's and the annulus's typed lengths summed (ft), and the deepest typed hole MD
+  // (ft), as the page's headings and its bit-depth notice show them. A length or depth that
+  // does not read counts 0.
+  double typedStringLength() const;
+  double typedAnnularLength() const;
+  double deepestHoleMd() const;
+
+  // One string item or annular interval (by its place in its list) as its card and the
+  // breakdown show it: the typed length (ft), the typed capacity (bbl/ft) and their product
+  // (bbl). An entry that does not read counts 0; a place outside the list has no figures.
+  struct RowFigures {
+    double length = 0, capacity = 0, volume = 0;
+  };
+  RowFigures stringFigures(int position) const;
+  RowFigures annularFigures(int position) const;
+
+  // The typed entries the breakdown writes into its equations, each 0 when it does not read:
+  // the current mud weight, the SIDPP, the leak-off pressure and shoe-test mud weight, and
+  // the active pump's SCR pressure, output and rate. The fracture gradient only when it is
+  // above 0 (the maximum mud weight then comes from it).
+  struct Entries {
+    double mudWeight = 0, sidpp = 0, lotPressure = 0, shoeTestMw = 0, scrPressure = 0, pumpOutput = 0, spm = 0;
+    std::optional<double> fractureGradient;
+  };
+  Entries entries() const;
 
   // The deepest casing shoe, whatever the order in which the casings were entered.
   double shoeTvd() const;
@@ -67,6 +133,10 @@ class LiteCalculations {
   Scan scan() const;
   double strokesFor(double volume) const;
   double timeFor(double strokes) const;
+  // The numbers, brought up to the state's texts.
+  const LiteNumbers& n() const;
+  const LiteNumbers::Pump* activePumpNumbers() const;
   const LiteSheetState& s_;
   const KillUnits& u_;
+  std::shared_ptr<LiteNumbers> n_;
 };

@@ -2,6 +2,7 @@
 
 #include "features/kill_sheet/calculations/kill_math.h"
 #include "core/units/oilfield_number.h"
+#include "core/utils/number_parser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,29 @@ constexpr int kMaxScheduleRows = 100000;
 
 // ---- entries
 
+void SurfaceNumbers::follow(const KillSheetData& d) {
+  mudWeight.follow(d.currentMudWeight);
+  sidpp.follow(d.sidpp);
+  totalMd.follow(d.totalMd);
+  shoeTvd.follow(d.shoeTvd);
+  lotPressure.follow(d.lotPressure);
+  lotMudWeight.follow(d.lotMudWeight);
+  scrPressures.resize(d.mudPumps.size(), TypedEntry(UnitKind::pressure));
+  for (int i = 0; i < d.mudPumps.size(); ++i) {
+    const auto* r = d.mudPumps[i].selectedReading();
+    scrPressures[i].follow(r ? std::optional<QString>(r->pressure) : std::nullopt);
+  }
+  lengths.resize(d.stringComponents.size(), TypedEntry(UnitKind::length));
+  for (int i = 0; i < d.stringComponents.size(); ++i) lengths[i].follow(d.stringComponents[i].length);
+}
+
+SurfaceNumbers SurfaceCalculations::numbersOf(const KillSheetData& d, SurfaceNumbers* held) {
+  SurfaceNumbers fresh;
+  SurfaceNumbers& n = held ? *held : fresh;
+  n.follow(d);
+  return n;
+}
+
 // Every entry is read once here. A typed total depth that is no depth gives way to the
 // deepest section's, and the sheet says so; a shoe TVD that is no depth leaves the
 // formation-strength figures not computed.
@@ -37,6 +61,7 @@ SurfaceCalculations::Scan SurfaceCalculations::readEntries() const {
   QList<KillInputIssue> tvdIssues;
   for (int i = 0; i < d_.wellSections.size(); ++i) {
     const auto& sec = d_.wellSections[i];
+    out.deepestSectionMd = std::max(out.deepestSectionMd, parseOilfieldNum(sec.md, UnitKind::length));
     if (auto r = depthOf(sec.md); r.usable()) sectionMd = std::max(sectionMd.value_or(0.0), *r.value);
     if (quantity::isBlank(sec.tvd)) continue;
     const auto r = depthOf(sec.tvd);
@@ -115,11 +140,9 @@ double SurfaceCalculations::sumPumpFlowRate() const {
 }
 
 std::optional<double> SurfaceCalculations::activePumpScrPressure() const {
-  for (const auto& p : d_.mudPumps)
-    if (const auto* r = p.selectedReading(); r && isActive(p)) {
-      const auto v = killmath::read(r->pressure, UnitKind::pressure);
-      if (v) return v;
-    }
+  for (int i = 0; i < d_.mudPumps.size(); ++i)
+    if (d_.mudPumps[i].selectedReading() && isActive(d_.mudPumps[i]))
+      if (const auto& v = n_.scrPressures[i].value()) return v;
   return std::nullopt;
 }
 
@@ -128,24 +151,22 @@ std::optional<double> SurfaceCalculations::activePumpScrPressure() const {
 double SurfaceCalculations::totalTvd() const { return scan().totalTvd.value_or(0.0); }
 
 double SurfaceCalculations::totalMd() const {
-  if (auto v = killmath::read(d_.totalMd, UnitKind::length); v && *v > 0) return *v;
-  double best = 0;
-  for (const auto& s : d_.wellSections) best = std::max(best, parseOilfieldNum(s.md, UnitKind::length));
-  return best;
+  if (const auto& v = n_.totalMd.value(); v && *v > 0) return *v;
+  return scan().deepestSectionMd;
 }
 
 double SurfaceCalculations::totalStringLength() const {
   if (gaps().stringLength) return 0.0;
   double sum = 0;
-  for (const auto& c : d_.stringComponents) sum += parseOilfieldNum(c.length, UnitKind::length);
+  for (const TypedEntry& length : n_.lengths) sum += length.valueOr0();
   return fin(sum);
 }
 
 // ---- well control
 
-std::optional<double> SurfaceCalculations::mudWeight() const { return killmath::mudWeight(d_.currentMudWeight, u_); }
+std::optional<double> SurfaceCalculations::mudWeight() const { return killmath::mudWeight(n_.mudWeight.value(), u_); }
 
-std::optional<double> SurfaceCalculations::sidpp() const { return killmath::read(d_.sidpp, UnitKind::pressure); }
+std::optional<double> SurfaceCalculations::sidpp() const { return n_.sidpp.value(); }
 
 double SurfaceCalculations::killMudWeight() const {
   const auto mw = mudWeight();
@@ -172,8 +193,8 @@ double SurfaceCalculations::fcp() const {
 
 double SurfaceCalculations::maxAllowableMudWeight() const {
   const double shoe = scan().shoeTvd.value_or(0.0), g = u_.gradient();
-  const auto lot = killmath::read(d_.lotPressure, UnitKind::pressure);
-  const auto lotMw = killmath::read(d_.lotMudWeight, UnitKind::mudWeight);
+  const auto& lot = n_.lotPressure.value();
+  const auto& lotMw = n_.lotMudWeight.value();
   // Without the shoe test the formation strength is unknown, not zero.
   if (!(shoe > 0) || !(g > 0) || !lot || !lotMw) return 0.0;
   return fin(*lotMw + *lot / (g * shoe));
@@ -441,8 +462,8 @@ QList<CalculationBreakdownItem> SurfaceCalculations::detailedBreakdown() const {
 QList<KeyCalculationItem> SurfaceCalculations::keyCalculationsBreakdown() const {
   const double icpV = icp(), fcpV = fcp(), kmw = killMudWeight();
   const double s = activePumpScrPressure().value_or(0.0);
-  const double omw = killmath::readOr0(d_.currentMudWeight, UnitKind::mudWeight), p = killmath::readOr0(d_.sidpp, UnitKind::pressure);
-  const double tvd = totalTvd(), m = roundedMaxMw().value_or(0.0), shoe = killmath::readOr0(d_.shoeTvd, UnitKind::length);
+  const double omw = n_.mudWeight.valueOr0(), p = n_.sidpp.valueOr0();
+  const double tvd = totalTvd(), m = roundedMaxMw().value_or(0.0), shoe = n_.shoeTvd.valueOr0();
   const long long n = strokesSurfaceToBit();
   const QString g = u_.gradientText();
   const QString nText = QString::number(n);
@@ -480,7 +501,91 @@ QStringList SurfaceCalculations::missingInputs() const {
   if (!sc.totalTvd) out << killmissing::kWellTvd;
   if (!activePumpScrPressure()) out << killmissing::kScr;
   if (!sc.shoeTvd) out << killmissing::kShoeTvd;
-  if (!killmath::read(d_.lotPressure, UnitKind::pressure)) out << killmissing::kLotPressure;
-  if (!killmath::read(d_.lotMudWeight, UnitKind::mudWeight)) out << killmissing::kShoeTestMw;
+  if (!n_.lotPressure.value()) out << killmissing::kLotPressure;
+  if (!n_.lotMudWeight.value()) out << killmissing::kShoeTestMw;
   return out;
+}
+
+// ---- the figures the cards and the entry fields show
+
+namespace {
+double finiteOr0(double v) { return std::isfinite(v) ? v : 0.0; }
+
+template <typename Record>
+SurfaceCalculations::CardFigures cardFiguresOf(const Record& r) {
+  SurfaceCalculations::CardFigures f;
+  f.length = finiteOr0(r.lengthValue());
+  f.capacity = finiteOr0(r.capacityPerFt());
+  f.displacement = finiteOr0(r.displacementPerFt());
+  f.volume = f.capacity * f.length;
+  return f;
+}
+
+// Rounded up, with room for the last bit of a division that should have come out whole.
+std::optional<long long> roundedUp(double x) {
+  if (!std::isfinite(x) || !(x > 0) || x > 9e15) return std::nullopt;
+  return static_cast<long long>(std::ceil(x - 1e-9 * std::max(1.0, x)));
+}
+
+struct ShoeTest {
+  double depth, pressure, value;
+};
+std::optional<ShoeTest> shoeTestOf(const QString& shoeTvd, const QString& lotPressure, const QString& value, double gradient) {
+  const auto D = NumberParser::parse(shoeTvd), P = NumberParser::parse(lotPressure), X = NumberParser::parse(value);
+  if (!D || !P || !X || !(*D > 0) || !(gradient > 0)) return std::nullopt;
+  return ShoeTest{*D, *P, *X};
+}
+}  // namespace
+
+SurfaceCalculations::CardFigures SurfaceCalculations::figuresOf(const KillSheetWellSectionModel& section) {
+  return cardFiguresOf(section);
+}
+
+SurfaceCalculations::CardFigures SurfaceCalculations::figuresOf(const KillSheetStringComponentModel& component) {
+  return cardFiguresOf(component);
+}
+
+SurfaceCalculations::CardCounts SurfaceCalculations::cardCounts(double volume, double output, double flowRate) {
+  CardCounts c;
+  if (output > 0) c.strokes = roundedUp(volume / output);
+  if (flowRate > 0) c.minutes = roundedUp(volume / flowRate);
+  return c;
+}
+
+QList<SurfaceCalculations::Interval> SurfaceCalculations::componentIntervals(
+    const QList<KillSheetStringComponentModel>& components) {
+  QList<Interval> out;
+  out.reserve(components.size());
+  double top = 0;
+  for (const auto& c : components) {
+    const double bottom = top + finiteOr0(c.lengthValue());
+    out.append({top, bottom});
+    top = bottom;
+  }
+  return out;
+}
+
+double SurfaceCalculations::lengthLeftForString(const KillSheetData& d) {
+  double used = 0;
+  for (const auto& c : d.stringComponents) used += parseOilfieldNum(c.length);
+  const double left = parseOilfieldNum(d.totalMd) - used;
+  return std::isfinite(left) && left > 0 ? left : 0.0;
+}
+
+std::optional<double> SurfaceCalculations::fractureGradientFrom(const QString& shoeTvd, const QString& lotPressure,
+                                                                const QString& shoeTestMw, double gradient) {
+  const auto t = shoeTestOf(shoeTvd, lotPressure, shoeTestMw, gradient);
+  if (!t) return std::nullopt;
+  const double F = t->pressure / t->depth + t->value * gradient;
+  if (!std::isfinite(F)) return std::nullopt;
+  return F;
+}
+
+std::optional<double> SurfaceCalculations::shoeTestMwFrom(const QString& shoeTvd, const QString& lotPressure,
+                                                          const QString& fractureGradient, double gradient) {
+  const auto t = shoeTestOf(shoeTvd, lotPressure, fractureGradient, gradient);
+  if (!t) return std::nullopt;
+  const double W = (t->value - t->pressure / t->depth) / gradient;
+  if (!(W > 0) || !std::isfinite(W)) return std::nullopt;
+  return UnitRound::floor(UnitKind::mudWeight, 1, W);
 }

@@ -3,10 +3,24 @@
 #include "features/kill_sheet/calculations/kill_inputs.h"
 #include "features/kill_sheet/calculations/kill_units.h"
 #include "features/kill_sheet/calculations/step_row.h"
+#include "features/kill_sheet/calculations/typed_entry.h"
 #include "features/kill_sheet/models/kill_sheet_data.h"
 
+#include <QList>
 #include <QStringList>
 #include <optional>
+
+// The classic sheet's typed entries the figures use as numbers: the well data, the shoe
+// test, each pump's selected SCR pressure and each component's length. follow() brings them
+// up to a document's texts, reading only the texts that changed.
+struct SurfaceNumbers {
+  TypedEntry mudWeight{UnitKind::mudWeight}, sidpp{UnitKind::pressure}, totalMd{UnitKind::length},
+      shoeTvd{UnitKind::length}, lotPressure{UnitKind::pressure}, lotMudWeight{UnitKind::mudWeight};
+  QList<TypedEntry> scrPressures;  // one a pump: its selected reading's, absent without one
+  QList<TypedEntry> lengths;       // one a string component
+
+  void follow(const KillSheetData& d);
+};
 
 struct CalculationBreakdownItem {
   QString category, label, details;
@@ -51,10 +65,14 @@ inline const QString kShoeTestMw = QStringLiteral("Shoe Test MW");
 // A figure whose inputs are missing is 0 and its inputs are named by missingInputs.
 class SurfaceCalculations {
  public:
+  // The figures are of the document as it is when they are made. `numbers` are the ones
+  // the sheet's controller holds (brought up to the document here, so a text is read once
+  // per change); without them the engine reads the document itself.
   SurfaceCalculations(KillSheetData data, int stepDownInterval = 0, const KillUnits& units = KillUnits::instance(),
-                      const SurfaceBreakdownTexts& texts = SurfaceBreakdownTexts::english())
-      : d_(std::move(data)), interval_(stepDownInterval), u_(units), t_(texts), scan_(readEntries()),
-        pumpOutput_(sumPumpOutput()), pumpFlowRate_(sumPumpFlowRate()) {}
+                      const SurfaceBreakdownTexts& texts = SurfaceBreakdownTexts::english(),
+                      SurfaceNumbers* numbers = nullptr)
+      : d_(std::move(data)), interval_(stepDownInterval), u_(units), t_(texts), n_(numbersOf(d_, numbers)),
+        scan_(readEntries()), pumpOutput_(sumPumpOutput()), pumpFlowRate_(sumPumpFlowRate()) {}
 
   // Pumps.
   double activePumpOutput() const { return pumpOutput_; }
@@ -93,6 +111,39 @@ class SurfaceCalculations {
   double pressureDropPerOneTenth() const;
   StepSchedule stepDownSchedule() const;
 
+  // A well section or string component as its card shows it: its length (ft), capacity and
+  // displacement (bbl/ft), each 0 when it does not read, and the capacity over the length (bbl).
+  struct CardFigures {
+    double length = 0, capacity = 0, displacement = 0, volume = 0;
+  };
+  static CardFigures figuresOf(const KillSheetWellSectionModel& section);
+  static CardFigures figuresOf(const KillSheetStringComponentModel& component);
+  // The strokes and minutes a card's volume takes at the pumps' summed output (bbl/stk) and
+  // flow (bbl/min), each rounded up; none without that pump figure or for a count that is no
+  // whole number above 0.
+  struct CardCounts {
+    std::optional<long long> strokes, minutes;
+  };
+  static CardCounts cardCounts(double volume, double output, double flowRate);
+  // Where each component lies along the string, surface first: its top and bottom (ft). A
+  // length that does not read takes no room.
+  struct Interval {
+    double top = 0, bottom = 0;
+  };
+  static QList<Interval> componentIntervals(const QList<KillSheetStringComponentModel>& components);
+  // What is left of the typed total MD under the typed string lengths (ft), offered to a
+  // new drill pipe; 0 when nothing is left.
+  static double lengthLeftForString(const KillSheetData& d);
+  // The formation strength's two forms follow each other while one is typed, over the shoe
+  // TVD and the leak-off pressure: the fracture gradient F = P / D + W × G from the shoe-test
+  // mud weight, and W = (F − P / D) / G rounded down to 0.1 in the user's unit. None while an
+  // entry does not read, the depth or the gradient is not above 0, or the result is not
+  // finite (or, for the weight, not above 0).
+  static std::optional<double> fractureGradientFrom(const QString& shoeTvd, const QString& lotPressure,
+                                                    const QString& shoeTestMw, double gradient);
+  static std::optional<double> shoeTestMwFrom(const QString& shoeTvd, const QString& lotPressure,
+                                              const QString& fractureGradient, double gradient);
+
   QList<CalculationBreakdownItem> detailedBreakdown() const;
   QList<KeyCalculationItem> keyCalculationsBreakdown() const;
   // The labels of the missing inputs.
@@ -108,6 +159,8 @@ class SurfaceCalculations {
     QList<KillInputIssue> issues;
     KillGaps gaps;
     std::optional<double> totalTvd, shoeTvd;
+    // The deepest section MD as stored (an MD that does not read counts 0), for a total MD not typed.
+    double deepestSectionMd = 0;
   };
   // Every entry read once, when the figures are made: most figures ask for the gaps, and
   // a report asks for hundreds of figures.
@@ -122,10 +175,13 @@ class SurfaceCalculations {
   long long strokesFor(double volume) const;
   double timeFor(double volume) const;
 
+  static SurfaceNumbers numbersOf(const KillSheetData& d, SurfaceNumbers* held);
+
   KillSheetData d_;
   int interval_;
   const KillUnits& u_;
   const SurfaceBreakdownTexts& t_;
+  SurfaceNumbers n_;
   Scan scan_;
   double pumpOutput_, pumpFlowRate_;
 };

@@ -4,6 +4,7 @@
 #include "features/kill_sheet/controllers/draft_hooks.h"
 #include "features/kill_sheet/models/kill_sheet_data.h"
 
+#include <memory>
 #include <optional>
 
 // The classic surface kill sheet of one screen visit. Lists are replaced, never changed
@@ -15,7 +16,12 @@ class KillSheetController : public DraftedController {
 
   // The present state as a document; the identifier is fixed once saved or loaded.
   KillSheetData _currentData() const;
-  SurfaceCalculations calc() const { return SurfaceCalculations(_currentData(), stepDownInterval_); }
+  // An engine over the document as it is, with the numbers this controller holds: each typed
+  // text is read once per change, however many engines and figures follow.
+  SurfaceCalculations calc() const {
+    return SurfaceCalculations(_currentData(), stepDownInterval_, KillUnits::instance(), SurfaceBreakdownTexts::english(),
+                               numbers_.get());
+  }
 
   const std::optional<QString>& identifier() const { return identifier_; }
   const std::optional<QString>& sheetName() const { return sheetName_; }
@@ -67,6 +73,7 @@ class KillSheetController : public DraftedController {
   void geometryChanged();
 
   KillSheetData s_;
+  std::unique_ptr<SurfaceNumbers> numbers_ = std::make_unique<SurfaceNumbers>();
   std::optional<QString> identifier_, sheetName_;
   bool dirty_ = false;
   int stepDownInterval_ = 0;

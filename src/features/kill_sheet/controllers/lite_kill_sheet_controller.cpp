@@ -70,10 +70,8 @@ void LiteKillSheetController::addDrillString(const QString& type) {
   LiteDrillStringSection d;
   d.itemType = type;
   if (type == QLatin1String("Drill Pipe")) {
-    double deepest = 0, used = 0;
-    for (const auto& h : s_.holes) deepest = std::max(deepest, killmath::readOr0(h.wellMd, UnitKind::length));
-    for (const auto& r : s_.drillStrings) used += killmath::readOr0(r.length, UnitKind::length);
-    const double rest = killmath::fin(deepest - used);
+    const LiteCalculations sheet = calc();
+    const double rest = killmath::fin(sheet.deepestHoleMd() - sheet.typedStringLength());
     if (rest > 0) {
       QString t = killmath::fixed(rest, 2);
       if (t.endsWith(QLatin1String(".00"))) t.chop(3);

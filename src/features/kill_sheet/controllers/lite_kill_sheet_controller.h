@@ -5,6 +5,7 @@
 #include "features/kill_sheet/models/lite_records.h"
 
 #include <QDateTime>
+#include <memory>
 #include <optional>
 
 // The lite kill sheet of the app. The screen writes value texts straight into values()
@@ -17,7 +18,9 @@ class LiteKillSheetController : public DraftedController {
 
   const LiteSheetState& state() const { return s_; }
   LiteSheetState& values() { return s_; }
-  LiteCalculations calc() const { return LiteCalculations(s_); }
+  // An engine over the sheet and the numbers this controller holds: each typed text is read
+  // once per change, however many engines and figures follow.
+  LiteCalculations calc() const { return LiteCalculations(s_, numbers_); }
 
   void addCasing(const QString& type);
   void removeCasing(int position);
@@ -73,6 +76,7 @@ class LiteKillSheetController : public DraftedController {
   void _onAgentAction();
 
   LiteSheetState s_;
+  std::shared_ptr<LiteNumbers> numbers_ = std::make_shared<LiteNumbers>();
   int stepDownGraphOption_ = 0;
   std::optional<Json> units_;
   std::optional<QString> savedName_, lastSavedJson_;

@@ -153,13 +153,6 @@ QWidget* noteBox(const QString& text, QWidget* parent) {
 // Keeps a shown figure printable: an infinite or undefined figure counts as 0.
 double shownFinite(double v) { return std::isfinite(v) ? v : 0.0; }
 
-template <typename List>
-double sumLengths(const List& list) {
-  double sum = 0;
-  for (const auto& item : list) sum += killmath::readOr0(item.length, UnitKind::length);
-  return shownFinite(sum);
-}
-
 }  // namespace
 
 // ---- building blocks shared by the cards, the rows and the results ----
@@ -1123,7 +1116,7 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
   QVBoxLayout* w = b.w;
   const auto recompute = b.recompute();
   // 7. Drill string.
-  const QString dsTitle = killSheetEntryTexts(l).kseStringCapacities(UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.drillStrings)));
+  const QString dsTitle = killSheetEntryTexts(l).kseStringCapacities(UnitText::api(QStringLiteral("ft"), 2, calc.typedStringLength()));
   QFrame* ds = PageBuild::held(
       kept.strings, [&] { return sectionCard(well, KillIcon::compress, dsTitle, QStringLiteral("lite_drill_string")); },
       dsTitle);
@@ -1202,8 +1195,7 @@ void LiteSurfaceSheetScreen::buildDrillString(PageBuild& b) {
                            self->c_->notifyEdited();
                          }));
     }
-    const double vol = killmath::readOr0(item.length, UnitKind::length) *
-                       killmath::readOr0(item.fluidCap.value_or(QString()), UnitKind::capacity);
+    const double vol = calc.stringFigures(i).volume;
     if (QLabel* line = volumeLine(QStringLiteral("Section Vol: "), vol, card)) g->addWidget(line);
     f->addWidget(card);
     remember(kept.stringCards, i, item, s.drillStrings.size(), false, card);
@@ -1228,7 +1220,7 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
   QVBoxLayout* w = b.w;
   const auto recompute = b.recompute();
   // 8. Annulus.
-  const QString anTitle = killSheetEntryTexts(l).kseAnnularCapacities(UnitText::api(QStringLiteral("ft"), 2, sumLengths(s.annulars)));
+  const QString anTitle = killSheetEntryTexts(l).kseAnnularCapacities(UnitText::api(QStringLiteral("ft"), 2, calc.typedAnnularLength()));
   QFrame* an = PageBuild::held(
       kept.annulus, [&] { return sectionCard(well, KillIcon::layers, anTitle, QStringLiteral("lite_annulus")); }, anTitle);
   QVBoxLayout* f = body(an);
@@ -1283,8 +1275,7 @@ void LiteSurfaceSheetScreen::buildAnnulus(PageBuild& b) {
                                  self->c_->notifyEdited();
                                },
                                true, false, true, fill));
-    const double vol = killmath::readOr0(item.length, UnitKind::length) *
-                       killmath::readOr0(item.capacity.value_or(QString()), UnitKind::capacity);
+    const double vol = calc.annularFigures(i).volume;
     if (QLabel* line = volumeLine(QStringLiteral("Vol: "), vol, card)) capColumn->addWidget(line);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
@@ -1530,11 +1521,7 @@ void LiteSurfaceSheetScreen::calculate() {
   c_->calculateAnnularSections();
   rebuild();
 
-  const LiteSheetState& s = c_->state();
-  const double strung = sumLengths(s.drillStrings);
-  double deepest = 0;
-  for (const auto& h : s.holes) deepest = std::max(deepest, killmath::readOr0(h.wellMd, UnitKind::length));
-  deepest = shownFinite(deepest);
+  const double strung = sheet.typedStringLength(), deepest = sheet.deepestHoleMd();
   SnackBarMessenger* messenger = AppFeedback::messengerFor(this);
   bool depthNotice = false;
   if (messenger && deepest > 0 && strung > 0 && strung != deepest) {

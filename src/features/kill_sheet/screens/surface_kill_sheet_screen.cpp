@@ -393,20 +393,13 @@ void SurfaceKillSheetScreen::derive(bool fromShoeTestMw) {
   if (!source->edit()->hasFocus()) return;
   const double G = PressureGradient::current();
   const QString shoeText = stored("shoe_tvd");
-  const auto D = NumberParser::parse(shoeText.isEmpty() ? c_->state().shoeTvd : shoeText);
-  const auto P = NumberParser::parse(stored("lot_pressure"));
-  const auto X = NumberParser::parse(stored(fromShoeTestMw ? "lot_mud_weight" : "fracture_gradient"));
-  if (!D || !P || !X || !(*D > 0) || !(G > 0)) return;
-  QString result;
-  if (fromShoeTestMw) {
-    const double F = *P / *D + *X * G;
-    if (!std::isfinite(F)) return;
-    result = QString::number(F, 'f', 4);
-  } else {
-    const double W = (*X - *P / *D) / G;
-    if (!(W > 0) || !std::isfinite(W)) return;
-    result = QString::number(UnitRound::floor(UnitKind::mudWeight, 1, W), 'f', 1);
-  }
+  const QString shoe = shoeText.isEmpty() ? c_->state().shoeTvd : shoeText;
+  const QString typed = stored(fromShoeTestMw ? "lot_mud_weight" : "fracture_gradient");
+  const std::optional<double> derived =
+      fromShoeTestMw ? SurfaceCalculations::fractureGradientFrom(shoe, stored("lot_pressure"), typed, G)
+                     : SurfaceCalculations::shoeTestMwFrom(shoe, stored("lot_pressure"), typed, G);
+  if (!derived) return;
+  const QString result = QString::number(*derived, 'f', fromShoeTestMw ? 4 : 1);
   const QString key = fromShoeTestMw ? QStringLiteral("fracture_gradient") : QStringLiteral("lot_mud_weight");
   if (stored(key) == result) return;
   target->setStoredValue(result);
@@ -561,19 +554,17 @@ void SurfaceKillSheetScreen::rebuildLists() {
     if (d.stringComponents.isEmpty())
       v->addWidget(text(killSheetEntryTexts(l).kseNoComponents(), box,
                         QStringLiteral("font-style: italic; color: %1;").arg(muted().name())));
-    double top = 0;
+    const QList<SurfaceCalculations::Interval> along = SurfaceCalculations::componentIntervals(d.stringComponents);
     const int count = int(d.stringComponents.size());
     for (int i = 0; i < count; ++i) {
       const auto& s = d.stringComponents[i];
-      const double len = s.lengthValue();
-      const double bottom = top + (std::isfinite(len) ? len : 0.0);
+      const auto [top, bottom] = along[i];
       killcards::CardActions a = moves(i, count, [self, i](int by) { if (self) self->c_->moveStringComponent(i, by); });
       a.onEdit = run(&SurfaceKillSheetScreen::editStringComponent, i);
       a.onDelete = [self, i] { if (self) self->c_->removeStringComponent(i); };
       auto* card = new KillSheetStringComponentCard(s, a, active, top, bottom, box);
       card->setObjectName(QStringLiteral("surface_component_%1").arg(i));
       v->addWidget(card);
-      top = bottom;
     }
     v->addWidget(wideButton(box, QStringLiteral("surface_add_component"), killSheetEntryTexts(l).kseAddComponent(), [self] {
       if (self) startDetached(self->addStringComponent(), QStringLiteral("Kill sheets"));
@@ -720,11 +711,7 @@ QCoro::Task<void> SurfaceKillSheetScreen::addStringComponent() {
   // A new drill pipe is offered what is left of the well's total MD.
   std::optional<double> suggested;
   if (*type == QLatin1String("Drill Pipe")) {
-    double used = 0;
-    for (const auto& c : c_->state().stringComponents) used += parseOilfieldNum(c.length);
-    const double md = parseOilfieldNum(c_->state().totalMd);
-    const double left = md - used;
-    suggested = std::isfinite(left) && left > 0 ? left : 0.0;
+    suggested = SurfaceCalculations::lengthLeftForString(c_->state());
   }
   const auto component = co_await KillSheetInputDialogs::showStringComponentDialog(this, tubulars(), *type, std::nullopt,
                                                                                    suggested, catalogue_);

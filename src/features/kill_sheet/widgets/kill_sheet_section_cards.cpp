@@ -11,6 +11,7 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/elided_button.h"
 #include "core/widgets/flow_layout.h"
+#include "features/kill_sheet/calculations/surface_calculations.h"
 #include "features/shared/sections/sheet_card_parts.h"
 #include "features/kill_sheet/widgets/kill_sheet_icons.h"
 #include "l10n/assistant_chat_texts.h"
@@ -43,18 +44,8 @@ QString cardTitle(const PipeFields& p) {
   return t;
 }
 
-namespace {
-// Rounded up, with room for the last bit of a division that should have come out whole.
-std::optional<long long> roundedUp(double x) {
-  if (!std::isfinite(x) || !(x > 0) || x > 9e15) return std::nullopt;
-  return static_cast<long long>(std::ceil(x - 1e-9 * std::max(1.0, x)));
-}
-}  // namespace
-
 QString footerRate(double volume, const ActivePump& pump) {
-  std::optional<long long> strokes, minutes;
-  if (pump.output > 0) strokes = roundedUp(volume / pump.output);
-  if (pump.flowRate > 0) minutes = roundedUp(volume / pump.flowRate);
+  const auto [strokes, minutes] = SurfaceCalculations::cardCounts(volume, pump.output, pump.flowRate);
   QString out;
   if (strokes && *strokes > 0) out += QString::number(*strokes) + QStringLiteral(" stks");
   if (strokes && *strokes > 0 && minutes && *minutes > 0) out += QStringLiteral(" | ");
@@ -207,19 +198,20 @@ QString depthText(const QString& stored) {
 
 // The record's tags, or nothing when there is none to show. `extra` adds the section's own
 // tags before the factors.
-QWidget* tagRow(const PipeFields& p, double capPerFt, double dispPerFt, double length,
+QWidget* tagRow(const PipeFields& p, const SurfaceCalculations::CardFigures& figures,
                 const std::function<void(FlowLayout*, QWidget*, const AppLocalizations&)>& extra, bool hasExtra,
                 QWidget* parent) {
+  const double capPerFt = figures.capacity, dispPerFt = figures.displacement, length = figures.length,
+               volume = figures.volume;
   const bool any = hasExtra || p.adjustedWeight || capPerFt > 0 || dispPerFt > 0;
   if (!any) return nullptr;
   auto* w = new QWidget(parent);
   w->setObjectName(QStringLiteral("card_tags"));
   auto* flow = new FlowLayout(w, 6);
   flow->setContentsMargins(0, 0, 0, 0);
-  l10n::retranslate(w, [w, flow, p, capPerFt, dispPerFt, length, extra](const AppLocalizations& l) {
+  l10n::retranslate(w, [w, flow, p, capPerFt, dispPerFt, length, volume, extra](const AppLocalizations& l) {
     clearLayout(flow);
     if (extra) extra(flow, w, l);
-    const double volume = capPerFt * length;
     // The displacement takes its count of decimals from the capacity, so both read alike.
     const FactorText decimals = FactorText::forCard(capPerFt, length, volume);
     if (p.adjustedWeight)
@@ -263,8 +255,7 @@ KillSheetWellSectionCard::KillSheetWellSectionCard(const KillSheetWellSectionMod
     depths->addWidget(infoBox(QStringLiteral("box_tvd"), QStringLiteral("TVD"), depthText(s.tvd), this));
     depths->addWidget(infoBox(QStringLiteral("box_md"), QStringLiteral("MD"), depthText(s.md), this));
   }
-  const double length = finiteOr0(s.lengthValue());
-  const double cap = finiteOr0(s.capacityPerFt()), disp = finiteOr0(s.displacementPerFt());
+  const SurfaceCalculations::CardFigures figures = SurfaceCalculations::figuresOf(s);
   const bool marks = s.isCasingShoe || s.isCasingLiner;
   auto extra = [s](FlowLayout* flow, QWidget* w, const AppLocalizations& l) {
     if (s.isCasingShoe) flow->addWidget(miniTag(QStringLiteral("tag_shoe"), sharedViewsTexts(l).uiCardConfig(), assistantChatTexts(l).uiCardShoe(), QString(), w));
@@ -274,8 +265,8 @@ KillSheetWellSectionCard::KillSheetWellSectionCard(const KillSheetWellSectionMod
         flow->addWidget(miniTag(QStringLiteral("tag_liner_top"), assistantChatTexts(l).uiCardLinerTop(), s.linerTopDepth, QStringLiteral("ft"), w));
     }
   };
-  if (QWidget* tags = tagRow(s, cap, disp, length, extra, marks, this)) inner->addWidget(tags);
-  const double volume = cap * length;
+  if (QWidget* tags = tagRow(s, figures, extra, marks, this)) inner->addWidget(tags);
+  const double volume = figures.volume;
   QLabel* footerLabel = nullptr;
   col->addWidget(cardFooter(UnitText::volume(volume), footerRate(volume, pump), color_, this, &footerLabel));
   l10n::retranslate(this, [footerLabel](const AppLocalizations& l) { footerLabel->setText(reportsTexts(l).exCapacity() + QLatin1Char(':')); });
@@ -305,10 +296,9 @@ KillSheetStringComponentCard::KillSheetStringComponentCard(const KillSheetString
   auto* interval = infoBox(QStringLiteral("box_interval"), QString(), SizeText::ltr(depthInterval(topFt, bottomFt)), this);
   interval->findChild<QLabel*>(QStringLiteral("value"))->setProperty("plain", depthInterval(topFt, bottomFt));
   boxRow(inner)->addWidget(interval);
-  const double length = finiteOr0(c.lengthValue());
-  const double cap = finiteOr0(c.capacityPerFt()), disp = finiteOr0(c.displacementPerFt());
-  if (QWidget* tags = tagRow(c, cap, disp, length, {}, false, this)) inner->addWidget(tags);
-  const double volume = cap * length;
+  const SurfaceCalculations::CardFigures figures = SurfaceCalculations::figuresOf(c);
+  if (QWidget* tags = tagRow(c, figures, {}, false, this)) inner->addWidget(tags);
+  const double volume = figures.volume;
   QLabel* footerLabel = nullptr;
   col->addWidget(cardFooter(UnitText::volume(volume), footerRate(volume, pump), color, this, &footerLabel));
   auto* lengthLabel = static_cast<CutLabel*>(lengthBox->findChild<QLabel*>(QStringLiteral("label")));

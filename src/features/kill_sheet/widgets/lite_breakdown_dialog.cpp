@@ -19,26 +19,21 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-using killmath::readOr0;
-
 LiteBreakdownInputs LiteBreakdownInputs::of(const LiteKillSheetController& c) {
-  const LiteSheetState& s = c.state();
   const LiteCalculations calc = c.calc();
+  const LiteCalculations::Entries typed = calc.entries();
   LiteBreakdownInputs in;
-  in.mudWeight = readOr0(s.currentMudWeight, UnitKind::mudWeight);
-  in.sidpp = readOr0(s.sidpp, UnitKind::pressure);
+  in.mudWeight = typed.mudWeight;
+  in.sidpp = typed.sidpp;
   // The depth the kill mud weight is worked out over, so the line gives its result.
   in.wellTvd = calc.wellTvd();
-  in.lotPressure = readOr0(s.lotPressure, UnitKind::pressure);
+  in.lotPressure = typed.lotPressure;
   in.shoeTvd = calc.shoeTvd();
-  in.shoeTestMw = readOr0(s.shoeTestMw, UnitKind::mudWeight);
-  if (const auto fg = killmath::read(s.formationFractureGradientInput, UnitKind::gradient); fg && *fg > 0)
-    in.fractureGradient = *fg;
-  if (const LiteMudPump* p = calc.activePump()) {
-    in.scrPressure = readOr0(p->scrPressure, UnitKind::pressure);
-    in.pumpOutput = readOr0(p->output, UnitKind::pumpOutput);
-    in.spm = readOr0(p->scrStrokes);
-  }
+  in.shoeTestMw = typed.shoeTestMw;
+  in.fractureGradient = typed.fractureGradient;
+  in.scrPressure = typed.scrPressure;
+  in.pumpOutput = typed.pumpOutput;
+  in.spm = typed.spm;
   in.stringStrokes = calc.totalDrillStringStrokes();
   in.icp = calc.initialCirculatingPressure();
   in.fcp = calc.finalCirculatingPressure();
@@ -221,7 +216,7 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
     const QString od = orDash(d.od, UnitKind::size), id = orDash(d.id, UnitKind::size),
                   length = orDash(d.length, UnitKind::length), cap = orDash(d.fluidCap, UnitKind::capacity);
     section(QStringLiteral("string_section_%1").arg(i), d.itemType, n - i, inches(killSheetsTexts(l).ksOdId(od, id), od, id), length, cap,
-            killmath::fin(readOr0(length, UnitKind::length) * readOr0(cap, UnitKind::capacity)));
+            calc.stringFigures(i).volume);
   }
   v->addSpacing(24);
   v->addWidget(line(killSheetsTexts(l).ksAnnularSections(), QStringLiteral("annular_heading"), host, headingStyle()));
@@ -235,7 +230,7 @@ LiteBreakdownDialog::LiteBreakdownDialog(const LiteKillSheetController& c, const
     const QString hole = orDash(a.holeSize, UnitKind::size), od = orDash(a.pipeOd, UnitKind::size),
                   length = orDash(a.length, UnitKind::length), cap = orDash(a.capacity, UnitKind::capacity);
     section(QStringLiteral("annular_section_%1").arg(i), a.itemType, n - i, inches(killTripSetupTexts(l).ksHoleOd(hole, od), hole, od), length,
-            cap, killmath::fin(readOr0(length, UnitKind::length) * readOr0(cap, UnitKind::capacity)));
+            cap, calc.annularFigures(i).volume);
   }
 
   v->addStretch(1);

@@ -1,5 +1,6 @@
 #include "features/volumes/calculations/volume_calculation.h"
 
+#include "core/units/oilfield_number.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
 #include "core/utils/quantity_input.h"
@@ -297,6 +298,39 @@ std::optional<CalculationResults> calculate(const QList<WellSectionModel>& secti
   r.circulationStrokes = known(r.stringComputed && r.annulusComputed, r.circulationStrokes);
   r.circulationMinutes = known(r.stringComputed && r.annulusComputed, r.circulationMinutes);
   return r;
+}
+
+double combinedOutput(const QList<MudPumpModel>& pumps, const QSet<int>& selected) {
+  double p = 0;
+  for (int i : selected)
+    if (i >= 0 && i < pumps.size()) p += parseOilfieldNum(pumps[i].output, UnitKind::pumpOutput);
+  return p;
+}
+
+double combinedRate(const QList<MudPumpModel>& pumps, const QSet<int>& selected) {
+  double r = 0;
+  for (int i : selected)
+    if (i >= 0 && i < pumps.size()) r += parseOilfieldNum(pumps[i].output, UnitKind::pumpOutput) * pumps[i].effectiveSpm();
+  return r;
+}
+
+ComponentFigures figuresOf(const StringComponentModel& c) {
+  ComponentFigures f;
+  f.length = c.lengthValue();
+  f.volume = c.capacityPerFt() * f.length;
+  if (c.adjustedWeight && f.length > 0) f.weight = *c.adjustedWeight * f.length;
+  return f;
+}
+
+std::optional<double> stringWeight(const QList<StringComponentModel>& components) {
+  if (components.isEmpty()) return std::nullopt;
+  double sum = 0;
+  for (const StringComponentModel& c : components) {
+    const auto w = figuresOf(c).weight;
+    if (!w) return std::nullopt;
+    sum += *w;
+  }
+  return sum;
 }
 
 }  // namespace volumecalc

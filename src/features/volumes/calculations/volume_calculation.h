@@ -101,6 +101,21 @@ bool stringComputable(const QList<StringComponentModel>& components);
 QString sectionLabel(const WellSectionModel& s);
 QString componentLabel(const StringComponentModel& c);
 
+// The summed output (bbl/stk) and flow (output × strokes a minute, bbl/min) of the pumps in
+// use, as the pump heading shows them; a position outside the list adds nothing.
+double combinedOutput(const QList<MudPumpModel>& pumps, const QSet<int>& selected);
+double combinedRate(const QList<MudPumpModel>& pumps, const QSet<int>& selected);
+
+// One string component as the breakdown lists it: its length (ft), its volume (bbl) and,
+// with an adjusted weight and a length above 0, its weight (lb).
+struct ComponentFigures {
+  double length = 0, volume = 0;
+  std::optional<double> weight;
+};
+ComponentFigures figuresOf(const StringComponentModel& c);
+// The string's weight (lb): none unless every component has one.
+std::optional<double> stringWeight(const QList<StringComponentModel>& components);
+
 // ceil(volume / rate) as a whole count; absent when the rate is not positive or the
 // quotient is not finite. Clamped before the integer cast.
 std::optional<long long> ceilCount(double volume, double rate);

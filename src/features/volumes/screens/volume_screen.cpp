@@ -111,18 +111,6 @@ QVBoxLayout* block(QVBoxLayout* page, QWidget* parent) {
   return col;
 }
 
-double combinedOutput(const QList<MudPumpModel>& pumps, const QSet<int>& selected) {
-  double p = 0;
-  for (int i : selected)
-    if (i >= 0 && i < pumps.size()) p += parseOilfieldNum(pumps[i].output, UnitKind::pumpOutput);
-  return p;
-}
-double combinedRate(const QList<MudPumpModel>& pumps, const QSet<int>& selected) {
-  double r = 0;
-  for (int i : selected)
-    if (i >= 0 && i < pumps.size()) r += parseOilfieldNum(pumps[i].output, UnitKind::pumpOutput) * pumps[i].effectiveSpm();
-  return r;
-}
 
 // A count that cannot be worked out (no pump output or rate in use, or an entry that is no
 // usable value) shows "—", never a 0 dressed as a result.
@@ -202,7 +190,7 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
   const AppLocalizations& l = l10n::stringsFor(parent ? parent : this);
   const auto& pumps = controller->mudPumps();
   const QSet<int> selected = controller->selectedPumpIndices();
-  const double output = combinedOutput(pumps, selected), rate = combinedRate(pumps, selected);
+  const double output = volumecalc::combinedOutput(pumps, selected), rate = volumecalc::combinedRate(pumps, selected);
   int n = 0;
   auto stage = [&](const QString& title, double volume, std::optional<long long> strokes, std::optional<long long> minutes,
                    bool highlighted, bool computed = true) {
@@ -460,24 +448,15 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
     col->addWidget(w);
   };
   titleRow(killSheetsTexts(l).ksStringCapacityTitle());
-  bool allWeighed = !components.isEmpty();
-  double weightSum = 0;
   for (const StringComponentModel& k : components) {
-    const double len = k.lengthValue();
-    std::optional<double> weight;
-    if (k.adjustedWeight && len > 0) {
-      weight = *k.adjustedWeight * len;
-      weightSum += *weight;
-    } else {
-      allWeighed = false;
-    }
+    const volumecalc::ComponentFigures f = volumecalc::figuresOf(k);
     const QString type = sectionTypeLabel(l, k.type);
     const QString name = k.od.isEmpty() ? type : type + QLatin1Char(' ') + SizeText::ltr(k.od + SizeText::kInchMark);
-    row(name, len, weight, SizeText::ltr(UnitText::volume(k.capacityPerFt() * len)), blue, false);
+    row(name, f.length, f.weight, SizeText::ltr(UnitText::volume(f.volume)), blue, false);
   }
   row(killSheetsTexts(l).ksTotalString(), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.insideStringVolume)), blue, true);
-  if (allWeighed)
-    row(killSheetsTexts(l).ksTotalStringWeight(), std::nullopt, std::nullopt, numtext::fixed(weightSum, 0) + QStringLiteral(" lb"), blue, true);
+  if (const std::optional<double> weight = volumecalc::stringWeight(components))
+    row(killSheetsTexts(l).ksTotalStringWeight(), std::nullopt, std::nullopt, numtext::fixed(*weight, 0) + QStringLiteral(" lb"), blue, true);
   titleRow(killSheetsTexts(l).ksAnnularVolumeTitle());
   for (const AnnulusSegment& a : r.annulusBreakdown) col->addWidget(AnnularCapacities::annulusCard(a, body));
   row(killSheetsTexts(l).ksTotalAnnulus(), totalStringLength, std::nullopt, SizeText::ltr(UnitText::volume(r.annulusVolume)), blue, true);
@@ -511,7 +490,7 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
 AdvancedVolumeScreen::ExtraCounts AdvancedVolumeScreen::extraCounts(double volume, const QList<MudPumpModel>& pumps,
                                                                     const QSet<int>& selected) {
   ExtraCounts c;
-  const double p = combinedOutput(pumps, selected), r = combinedRate(pumps, selected);
+  const double p = volumecalc::combinedOutput(pumps, selected), r = volumecalc::combinedRate(pumps, selected);
   if (p > 0) c.strokes = volumecalc::ceilCount(volume, p);
   if (r > 0) c.minutes = volumecalc::ceilCount(volume, r);
   return c;
