@@ -8,6 +8,7 @@
 #include "core/widgets/page_bar.h"
 #include "core/theme/app_theme.h"
 #include "features/admin/services/admin_api.h"
+#include "features/admin/views/admin_cache_tabs.h"
 #include "features/admin/views/admin_feedback_tab.h"
 #include "features/admin/views/admin_messaging_tab.h"
 #include "features/admin/views/admin_user_detail_screen.h"
@@ -181,6 +182,8 @@ void AdminDashboardScreen::openPage(int index) {
     }
     else if (t.tab == AdminTab::messaging) made = new AdminMessagingTab;
     else if (t.tab == AdminTab::feedback) made = new AdminFeedbackTab;
+    else if (t.tab == AdminTab::flaggedQa) made = new AdminFlaggedQaTab;
+    else if (t.tab == AdminTab::cacheSavings) made = new AdminCacheSavingsTab;
     else made = emptyPage(QString::fromLatin1(t.name));
     pages_->insertWidget(index, made);
     pages_->removeWidget(current);
