@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "features/admin/services/admin_api.h"
 #include "features/admin/views/admin_cache_tabs.h"
+#include "features/admin/views/provider_health_banner.h"
 #include "features/admin/views/admin_feedback_tab.h"
 #include "features/admin/views/admin_messaging_tab.h"
 #include "features/admin/views/admin_user_detail_screen.h"
@@ -146,6 +147,7 @@ void AdminDashboardScreen::build() {
     pages_->addWidget(new QWidget);  // a stand-in until the tab is first opened
   }
   v->addWidget(tabs_);
+  v->addWidget(new ProviderHealthBanner(console_));
   v->addWidget(pages_, 1);
   layout()->addWidget(console_);
   connect(tabs_, &QTabBar::currentChanged, this, [this](int i) { openPage(i); });
