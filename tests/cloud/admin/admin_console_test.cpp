@@ -175,4 +175,26 @@ TEST_F(AdminConsole, NotificationsAndTheReleaseRecord) {
   EXPECT_EQ(mine[0].data["title"], "Crew change");
 }
 
+// Balances entered by staff: a negative amount is refused by the server too.
+TEST_F(AdminConsole, AiBalancesAreCheckedOnTheServer) {
+  const QString staff = app->signUp(CloudTestEnv::uniqueEmail());
+  makeStaff(staff);
+  const QString provider = CloudTestEnv::unique("p");
+  auto post = [&](const char* name, const Json& body) {
+    const auto headers = await(adminSignedInHeaders());
+    return await(AppHttp::postFunction(name, headers, QByteArray::fromStdString(body.dump()), std::chrono::seconds(30)));
+  };
+  EXPECT_EQ(post("adminSetAiBalance", Json{{"provider", provider.toStdString()}, {"balanceUsd", -5}}).status, 400);
+  EXPECT_EQ(post("adminSetAiBalance", Json{{"provider", provider.toStdString()}, {"balanceUsd", 250.5}}).status, 200);
+  const Json usage = Json::parse(post("adminAiUsage", Json::object()).body.toStdString());
+  bool found = false;
+  for (const auto& s : usage["statuses"])
+    if (s.value("provider", "") == provider.toStdString()) {
+      EXPECT_EQ(s["remainingUsd"], 250.5);
+      EXPECT_EQ(s["source"], "admin_balance");
+      found = true;
+    }
+  EXPECT_TRUE(found);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/widgets/page_bar.h"
 #include "core/theme/app_theme.h"
 #include "features/admin/services/admin_api.h"
+#include "features/admin/views/admin_ai_usage_tab.h"
 #include "features/admin/views/admin_cache_tabs.h"
 #include "features/admin/views/provider_health_banner.h"
 #include "features/admin/views/admin_feedback_tab.h"
@@ -185,6 +186,7 @@ void AdminDashboardScreen::openPage(int index) {
     else if (t.tab == AdminTab::messaging) made = new AdminMessagingTab;
     else if (t.tab == AdminTab::feedback) made = new AdminFeedbackTab;
     else if (t.tab == AdminTab::flaggedQa) made = new AdminFlaggedQaTab;
+    else if (t.tab == AdminTab::aiUsage) made = new AdminAiUsageTab;
     else if (t.tab == AdminTab::cacheSavings) made = new AdminCacheSavingsTab;
     else made = emptyPage(QString::fromLatin1(t.name));
     pages_->insertWidget(index, made);

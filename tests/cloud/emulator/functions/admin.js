@@ -186,7 +186,28 @@ module.exports = ({ post, forgetAccount }) => {
     res.status(200).json(answer);
   });
 
+  // The AI providers' balances and spend, from seeded documents ("ai_provider_usage/<provider>").
+  const aiUsage = staffPost("adminAiUsage", async (body, res) => {
+    const docs = await getFirestore().collection("ai_provider_usage").get();
+    res.status(200).json({ statuses: docs.docs.map((d) => ({ provider: d.id, ...d.data() })) });
+  });
+
+  // A balance entered by staff: money on an account, so a finite amount of zero or more.
+  const setAiBalance = staffPost("adminSetAiBalance", async (body, res, user) => {
+    const amount = body.balanceUsd;
+    if (typeof body.provider !== "string" || body.provider === "" || typeof amount !== "number" ||
+        !Number.isFinite(amount) || amount < 0) {
+      return res.status(400).json({ error: "A provider and a balance of zero or more are needed." });
+    }
+    await getFirestore().doc("ai_provider_usage/" + body.provider).set(
+      { source: "admin_balance", remainingUsd: amount, balanceSetAt: FieldValue.serverTimestamp() }, { merge: true });
+    await audit(user, "setAiBalance", [body.provider], { balanceUsd: amount });
+    res.status(200).json({ ok: true });
+  });
+
   return {
+    adminAiUsage: aiUsage,
+    adminSetAiBalance: setAiBalance,
     adminSendNotification: sendNotification,
     adminListUsers: listUsers,
     adminAccountAction: accountAction,
