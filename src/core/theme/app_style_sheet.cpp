@@ -101,9 +101,10 @@ QString appWidgetRules(const ColorScheme& s) {
   // A card that stands out (an unread message) and a plain one; small outlined labels.
   out += QStringLiteral("QFrame[edge=\"primary\"] { border: 2px solid %1; border-radius: 12px; }\n"
                         "QFrame[edge=\"outline\"] { border: 1px solid %2; border-radius: 12px; }\n"
+                        "QFrame[edge=\"error\"] { border: 2px solid %3; border-radius: 12px; }\n"
                         "QLabel[pill=\"true\"] { border: 1px solid %2; border-radius: 10px; padding: 2px 8px;"
                         " font-size: 11px; font-weight: 600; }\n")
-             .arg(styleColor(s.primary), styleColor(C::or_(s.outlineVariant, s.outline)));
+             .arg(styleColor(s.primary), styleColor(C::or_(s.outlineVariant, s.outline)), styleColor(error));
   out += QStringLiteral("QPushButton[flat=\"true\"][danger=\"true\"] { color: %1; font-weight: 600; }\n"
                         "QPushButton[danger=\"true\"] { background: %1; color: %2; }\n"
                         "QPushButton[danger=\"true\"]:disabled { background: %3; color: %4; }\n"

@@ -111,7 +111,12 @@ TEST_F(AiUsageTab, ProvidersTheirTotalsAndABalanceSetByHand) {
   }, 5000));
   for (const auto& r : server.requests)
     if (r.path.endsWith("adminSetAiBalance")) EXPECT_EQ(*json::parse(QString::fromUtf8(r.body)), *json::parse(R"({"provider": "deepseek", "balanceUsd": 250.0})"));
-  ASSERT_TRUE(runUntil([&] { return !tab->isLoading(); }, 10000));
+  // The list loads again after the save, and that load ends before the test does.
+  ASSERT_TRUE(runUntil([&] {
+    int loads = 0;
+    for (const auto& r : server.requests) loads += r.path.endsWith("adminAiUsage") ? 1 : 0;
+    return loads >= 2 && !tab->isLoading();
+  }, 10000));
 }
 
 TEST_F(AiUsageTab, ARefusedLoadKeepsTheCardsUnderTheError) {

@@ -13,6 +13,7 @@
 #include "features/admin/views/provider_health_banner.h"
 #include "features/admin/views/admin_feedback_tab.h"
 #include "features/admin/views/admin_messaging_tab.h"
+#include "features/admin/views/admin_report_session_screen.h"
 #include "features/admin/views/admin_user_detail_screen.h"
 #include "features/admin/views/admin_users_tab.h"
 
@@ -214,18 +215,9 @@ void AdminDashboardScreen::openReportOnce() {
   // After the frame: the console is drawn first, the report's page above it.
   QTimer::singleShot(0, this, [self, id] {
     if (!self || !self->isVisible()) return;
-    if (Navigator* nav = Navigator::of(self)) {
-      auto* page = new QWidget;
-      page->setObjectName(QStringLiteral("admin_report_session"));
-      page->setProperty("reportId", id);
-      auto* v = new QVBoxLayout(page);
-      v->setContentsMargins(0, 0, 0, 0);
-      auto* bar = new PageBar(page);
-      bar->setTitle(QStringLiteral("Report"));
-      v->addWidget(bar);
-      v->addStretch(1);
-      startDetached(nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/admin_report"), id}, page)),
+    if (Navigator* nav = Navigator::of(self))
+      startDetached(nav->push(std::make_unique<Route>(RouteSettings{QStringLiteral("/admin_report"), id},
+                                                      new AdminReportSessionScreen(id))),
                     QStringLiteral("Admin"));
-    }
   });
 }
