@@ -154,6 +154,11 @@ TEST_F(AdminScreens, TheConsoleShowsItsToolsOnlyToStaffAndOpensAReportOnce) {
   ASSERT_TRUE(users);
   // Its first load ends before the test does (a call left open would outlive the fake clock).
   ASSERT_TRUE(runUntil([&] { return !users->users().empty(); }, 10000));
+  // The inbox list under the console's own bar, without a second one.
+  screen->tabs()->setCurrentIndex(int(AdminTab::notifications));
+  QWidget* inbox = screen->page(AdminTab::notifications);
+  ASSERT_TRUE(inbox);
+  for (auto* bar : inbox->findChildren<QWidget*>("appBar")) EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(AdminScreens, SearchSelectionAndTheirCounts) {

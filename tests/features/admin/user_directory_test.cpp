@@ -320,4 +320,53 @@ TEST(DirectoryAnswer, TheOnePassReadsAsTheDocumentDoes) {
   }
 }
 
+// Answers the server should not send: wrong kinds, missing members, dates in other languages,
+// very long names, cut texts. Each reads as accounts with defaults or fails, never crashes;
+// odd search texts find what they find.
+TEST(DirectoryAnswer, OddAnswersAndSearchesNeverBreakThePass) {
+  std::mt19937 rng(45111);
+  const std::string base = R"({"users": [{"uid": "u1", "email": "a@x", "displayName": "Omar", "createdAt": "2026-01-05T08:00:00Z",
+      "lastSignIn": "Sun, 01 Mar 2026 13:01:00 GMT", "providers": ["password"], "emailConfirmed": true}]})";
+  const std::vector<std::string> odd = {"null", "5", "\"x\"", "[]", "{}", "true", "\"Di, 03 Juni 2025 14:05:00 GMT\"",
+                                        "\"" + std::string(10000, 'n') + "\"", "[1, {\"a\": []}]", "-1e308"};
+  const QDateTime now(QDate(2026, 3, 1), QTime(14, 0));
+  const UserFilters all = UserFilters().copyWith({.states = std::vector{UserStateFilter::active},
+                                                  .lastSeen = LastSeenFilter::month, .joined = JoinedFilter::week});
+  for (int round = 0; round < 2000; ++round) {
+    std::string text = base;
+    const int op = int(rng() % 3);
+    if (op == 0) {
+      // A member's value swapped for an odd one.
+      const char* keys[] = {"\"uid\": ", "\"email\": ", "\"displayName\": ", "\"createdAt\": ", "\"lastSignIn\": ",
+                            "\"providers\": ", "\"emailConfirmed\": "};
+      const std::string key = keys[rng() % 7];
+      const size_t at = text.find(key) + key.size();
+      size_t end = at;
+      int depth = 0;
+      bool quoted = false;
+      for (; end < text.size(); ++end) {
+        const char c = text[end];
+        if (quoted) {
+          if (c == '"') quoted = false;
+          continue;
+        }
+        if (c == '"') quoted = true;
+        else if (c == '[' || c == '{') ++depth;
+        else if ((c == ']' || c == '}') && depth-- == 0) break;
+        else if (c == ',' && depth == 0) break;
+      }
+      text = text.substr(0, at) + odd[rng() % odd.size()] + text.substr(end);
+    } else if (op == 1) {
+      text.resize(rng() % text.size());  // cut anywhere
+    } else {
+      text[rng() % text.size()] = char(rng() % 256);  // one byte changed
+    }
+    const UserDirectory d = decodeUserDirectory(QByteArray::fromStdString(text));
+    if (!d.error.isEmpty()) continue;
+    for (const auto& u : d.users) (void)userAsText(u);
+    (void)filterUsers(d.users, all, now, QString(1, QChar(0xD800)) + "x");
+    (void)filterUsers(d.users, UserFilters(), now, QString(10000, QLatin1Char('a')), UserSort::newest);
+  }
+}
+
 }  // namespace

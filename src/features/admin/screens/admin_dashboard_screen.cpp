@@ -9,6 +9,7 @@
 #include "core/theme/app_theme.h"
 #include "features/admin/services/admin_api.h"
 #include "features/admin/views/admin_ai_usage_tab.h"
+#include "features/settings/screens/notifications_screen.h"
 #include "features/admin/views/admin_cache_tabs.h"
 #include "features/admin/views/provider_health_banner.h"
 #include "features/admin/views/admin_feedback_tab.h"
@@ -188,6 +189,12 @@ void AdminDashboardScreen::openPage(int index) {
     else if (t.tab == AdminTab::feedback) made = new AdminFeedbackTab;
     else if (t.tab == AdminTab::flaggedQa) made = new AdminFlaggedQaTab;
     else if (t.tab == AdminTab::aiUsage) made = new AdminAiUsageTab;
+    else if (t.tab == AdminTab::notifications) {
+      // The app's own inbox list; the console's bar stands above it, so not its own.
+      auto* inbox = new NotificationsScreen;
+      if (auto* own = inbox->findChild<PageBar*>()) own->hide();
+      made = inbox;
+    }
     else if (t.tab == AdminTab::cacheSavings) made = new AdminCacheSavingsTab;
     else made = emptyPage(QString::fromLatin1(t.name));
     pages_->insertWidget(index, made);
