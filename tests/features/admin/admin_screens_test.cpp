@@ -10,6 +10,10 @@
 #include "features/admin/services/admin_api.h"
 #include "features/admin/views/admin_confirm.h"
 #include "features/admin/views/admin_feedback_tab.h"
+#include "features/admin/views/admin_ai_usage_tab.h"
+#include "features/admin/views/admin_report_session_screen.h"
+#include "features/admin/views/admin_user_detail_screen.h"
+#include "features/admin/views/provider_health_banner.h"
 #include "features/admin/views/admin_messaging_tab.h"
 #include "fakes/memory_document_store.h"
 #include "core/utils/json.h"
@@ -85,6 +89,16 @@ class AdminScreens : public ::testing::Test {
       const QString name = r.path.section('/', -1);
       if (name == "adminListUsers") return StandInServer::Reply{200, "application/json", directory, {}};
       if (name == "adminAccountAction") return StandInServer::Reply{200, "application/json", R"({"results": []})", {}};
+      if (name == "adminLookupUser")
+        return StandInServer::Reply{200, "application/json", R"({"uid": "u2", "email": "mud@rig.example", "isAdmin": true,
+            "createdAt": "Mon, 05 Jan 2026 08:00:00 GMT", "lastSignIn": "Sun, 01 Mar 2026 13:01:00 GMT",
+            "monthToDateUsd": 0.4321, "monthToDateRequests": 37})", {}};
+      if (name == "adminAiUsage")
+        return StandInServer::Reply{200, "application/json", R"({"statuses": [
+            {"provider": "gemini", "label": "Gemini", "source": "provider_api", "remainingUsd": 120.25, "spentDayUsd": 1.2,
+             "requestsDay": 88, "spentMonthUsd": 31.5, "requestsMonth": 2210, "searchesMonth": 140},
+            {"provider": "deepseek", "label": "DeepSeek", "source": "admin_balance", "remainingUsd": 9.5, "spentDayUsd": 0.08,
+             "requestsDay": 12, "spentMonthUsd": 3, "requestsMonth": 410}]})", {}};
       return StandInServer::Reply{404, "application/json", "{}", {}};
     };
     env.signIn("staff");
@@ -265,6 +279,34 @@ TEST_F(AdminScreens, Shots) {
   store->put("suggestions/b", *json::parse(R"({"status": "read", "category": "idea", "text": "A kill sheet in bar and litres.",
       "createdAt": {"$timestamp": "2026-02-20T15:05:00.000Z"}, "userId": "u42"})"));
   shots::capture("admin-feedback", [&]() -> QWidget* { return new AdminFeedbackTab; });
+  store->put("ai_provider_health/x", *json::parse(R"({"open": true, "headline": "DeepSeek is refusing calls",
+      "since": {"$timestamp": "2026-03-01T11:20:00.000Z"}, "effect": "Answers fall back to Gemini.", "url": "https://status.example/1",
+      "action": "Status page"})"));
+  store->put("assistant_reports/r1", *json::parse(R"({"title": "Wrong kill mud weight", "platform": "windows", "model": "gemini-2.5",
+      "toolSteps": 2, "durationMs": 4200, "comment": "It used 0.052 with SG mud", "userId": "u7", "timestamp": {"$timestamp": "2026-02-27T06:40:00.000Z"},
+      "transcript": [{"role": "user", "text": "SIDPP 450 psi, TVD 3000 m, mud 1.25 SG. Kill mud weight?", "at": "2026-02-27T06:39:40Z"},
+                     {"role": "step", "text": "kill_sheet: fill SIDPP, TVD, OMW"},
+                     {"role": "vessio", "text": "Kill mud weight is 1.35 SG.", "at": "2026-02-27T06:39:52Z"}]})"));
+  shots::capture("admin-report-session", [&]() -> QWidget* { return new AdminReportSessionScreen("r1"); });
+  shots::capture("admin-ai-usage", [&]() -> QWidget* {
+    auto* tab = new AdminAiUsageTab;
+    runUntil([tab] { return !tab->isLoading(); }, 10000);
+    return tab;
+  });
+  shots::capture("admin-user-page", [&]() -> QWidget* {
+    auto* page = new AdminUserDetailScreen("mud@rig.example");
+    page->resize(1280, 800);
+    page->show();
+    runUntil([page] { return page->record().has_value() && !page->isBusy(); }, 10000);
+    return page;
+  });
+  shots::capture("admin-console-banner", [&]() -> QWidget* {
+    auto* screen = new AdminDashboardScreen(QStringLiteral("messaging"));
+    screen->resize(1280, 800);
+    screen->show();
+    runUntil([screen] { return screen->findChild<ProviderHealthBanner*>() && screen->findChild<ProviderHealthBanner*>()->rows() == 1; }, 5000);
+    return screen;
+  });
   shots::capture("admin-messaging", [&]() -> QWidget* { return new AdminMessagingTab; });
 }
 

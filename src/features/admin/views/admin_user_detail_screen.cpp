@@ -9,6 +9,7 @@
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
+#include "core/widgets/flow_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
 #include "core/widgets/progress_ring.h"
@@ -234,9 +235,10 @@ void AdminUserDetailScreen::rebuild() {
   connect(copyUid, &QToolButton::clicked, this, [this] { copy(record_ ? record_->uid() : QString(), QStringLiteral("User ID")); });
   second->addWidget(copyUid);
   cv->addLayout(second);
-  auto* rule = new QFrame(card);
-  rule->setFrameShape(QFrame::HLine);
-  rule->setProperty("tone", "muted");
+  auto* rule = new QWidget(card);
+  rule->setFixedHeight(1);
+  rule->setAttribute(Qt::WA_StyledBackground);
+  setStyleProperty(rule, "surface", "outlineVariant");
   cv->addWidget(rule);
   for (const auto& [label, value] : r.details()) {
     auto* row = new QHBoxLayout;
@@ -260,27 +262,27 @@ void AdminUserDetailScreen::rebuild() {
   auto* ai = new QPushButton(suspended ? QStringLiteral("Restore AI access") : QStringLiteral("Suspend AI"), column);
   ai->setObjectName(QStringLiteral("admin_user_ai_access"));
   ai->setProperty("outlined", true);
+  // A destructive button is filled in the error colour, so its icon is white.
   ai->setIcon(material::icon(suspended ? QStringLiteral("play_arrow") : QStringLiteral("block"),
-                             suspended ? schemeInForce().primary : schemeInForce().error, 20));
+                             suspended ? schemeInForce().primary : ColorScheme::or_(schemeInForce().onError, Qt::white), 20));
   if (!suspended) ai->setProperty("danger", true);
   connect(ai, &QPushButton::clicked, this, [this] { startDetached(applyAiAccess(), QStringLiteral("Admin")); });
   body_->addWidget(ai, 0, Qt::AlignLeading);
 
   body_->addWidget(heading(QStringLiteral("Account"), column));
   auto* actions = new QWidget(column);
-  auto* av = new QVBoxLayout(actions);
+  auto* av = new FlowLayout(actions, 8);
   av->setContentsMargins(0, 0, 0, 0);
-  av->setSpacing(6);
   static const char* const icons[] = {"person_off", "person", "logout", "mark_email_read", "lock_reset", "delete_forever"};
   for (size_t i = 0; i < kAccountActions.size(); ++i) {
     const AccountAction a = kAccountActions[i];
     auto* b = new QPushButton(labelOf(a), actions);
     b->setObjectName(QStringLiteral("admin_user_action_") + idOf(a));
     b->setProperty("outlined", true);
-    b->setIcon(material::icon(QString::fromLatin1(icons[i]), isDestructive(a) ? schemeInForce().error : schemeInForce().primary, 20));
+    b->setIcon(material::icon(QString::fromLatin1(icons[i]), isDestructive(a) ? ColorScheme::or_(schemeInForce().onError, Qt::white) : schemeInForce().primary, 20));
     if (isDestructive(a)) b->setProperty("danger", true);
     connect(b, &QPushButton::clicked, this, [this, a] { startDetached(runAction(a), QStringLiteral("Admin")); });
-    av->addWidget(b, 0, Qt::AlignLeading);
+    av->addWidget(b);
   }
   body_->addWidget(actions);
   auto* note = new QLabel(QStringLiteral("Every change asks you first and is recorded in admin_audit with your account and a timestamp."), column);
