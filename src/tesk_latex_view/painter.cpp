@@ -100,6 +100,16 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
     const MathFont *batchFont = nullptr;
     QRgb batchColor = 0;
     bool batchFlip = false;
+    // Fonts outlive one paint, so the last face's engine font may be remembered through it.
+    const MathFont *engineFace = nullptr;
+    const EngineFont *engine = nullptr;
+    auto engineOf = [&](const MathFont &f) -> const EngineFont & {
+        if (engineFace != &f) {
+            engineFace = &f;
+            engine = &EngineFont::of(f);
+        }
+        return *engine;
+    };
 
     auto flush = [&] {
         glyphText_.flush(painter);
@@ -131,7 +141,7 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
                     if (o && o->mirrorable && o->info.deferredId && o->info.deferredId == g->info.deferredId) part = true;
                 }
             }
-            if (weight == 0 && !part && glyphTextOn_ && glyphText_.draw(painter, *g->font, g->glyph, place, c)) continue;
+            if (weight == 0 && !part && glyphTextOn_ && glyphText_.draw(painter, *g->font, engineOf(*g->font), g->glyph, place, c)) continue;
             if (weight == 0 && !part) {
                 // A lone glyph needs no seamless join: its cached outline is filled through the
                 // placement, without copying the path into a batch.
@@ -190,7 +200,7 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
         } else if (const auto *p = itemAs<PathItem>(item)) {
             if (p->source && p->source->font && glyphTextOn_) {
                 const Affine m = Affine{s, 0, 0, s, offset.x(), offset.y()}.times(p->source->transform);
-                if (glyphText_.draw(painter, *p->source->font, p->source->glyph, m, c)) continue;
+                if (glyphText_.draw(painter, *p->source->font, engineOf(*p->source->font), p->source->glyph, m, c)) continue;
             }
             const QPainterPath path = toPainterPath(*p->commands, s, offset);
             if (p->fill) painter.fillPath(path, c);
@@ -201,7 +211,10 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
             }
         } else if (const auto *t = itemAs<TextItem>(item)) {
             const double x = t->x * s + offset.x(), y = t->y * s + offset.y();
-            painter.save();
+            // Most runs are drawn where they stand: only a mirrored or slanted one needs the
+            // painter's state saved around its transform.
+            const bool transformed = t->mirrored || t->font.slanted;
+            if (transformed) painter.save();
             if (t->mirrored) {
                 const double axis = (t->x + t->width / 2) * s + offset.x();
                 painter.translate(axis, 0);
@@ -217,7 +230,7 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
             const auto para = run(*t, t->size * s, &shift);
             painter.setPen(c);
             para->draw(painter, QPointF(x + shift, y - para->ascent));
-            painter.restore();
+            if (transformed) painter.restore();
         } else if (const auto *im = itemAs<ImageItem>(item)) {
             // An image is never fetched or read: its box shows as a faint outline only.
             QColor faint = c;
