@@ -241,6 +241,9 @@ int lexCacheSize() { return int(lexCache().map.size()); }
 QString text(const TokenList &tokens)
 {
     QString s;
+    qsizetype n = 0;
+    for (const Token &t : tokens) n += t.text.size() + 1;
+    s.reserve(n);
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token &t = tokens[i];
         s += t.text;
