@@ -97,6 +97,14 @@ public:
     Box centerOnAxis(const Box &b, const LayoutContext &ctx) const;
     Box rule(const RuleNode &node, const LayoutContext &ctx);
 
+    // Fill commands (fills.cpp): how many a node holds (through rows, text groups, colours and
+    // fonts), the node with each realised at w em, and one standing alone at 2 em.
+    static int countFills(const MathNode *node);
+    NodePtr withFills(const NodePtr &node, double w);
+    Box fillBox(const SpaceNode &node, const LayoutContext &ctx);
+    NodePtr dotLeaders(const SpaceNode &fill, double w);
+    static NodePtr braceFill(const SpaceNode &fill, double w);
+
     // Line breaking (breaking.cpp).
     std::vector<Box> breakLines(const std::vector<Chunk> &chunks, const LayoutContext &ctx, double width, bool justify = false);
     Box fracFit(const FracNode &node, const LayoutContext &ctx, double width);
