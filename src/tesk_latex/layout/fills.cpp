@@ -56,19 +56,21 @@ NodePtr Engine::dotLeaders(const SpaceNode &fill, double w)
     const double u = 2 * a + 0.278;
     std::int64_t k = 0;
     if (u > 0 && w > 0 && std::isfinite(w / u)) k = std::int64_t(std::min(10000.0, std::floor(w / u)));
-    // A dot is three nodes made now and a glyph later: thousands of leaders in thousands of
-    // cells are paid for from the item budget (a unit per node) before they exist.
-    if (k > 0 && !spend(3 * k)) k = 0;
+    // Thousands of leaders in thousands of cells are paid for from the item budget before
+    // they exist: a dot is charged for its nodes made now and the boxes and glyph they become.
+    constexpr std::int64_t perDot = 6;
+    if (k > 0 && !spend(perDot * k)) k = 0;
     const double s = (w - double(k) * u) / 2;
+    // The gaps beside neighbouring dots meet: one space of 2a between dots, a beyond the
+    // first and the last, and the margins outside.
     NodeList nodes;
-    nodes.reserve(size_t(3 * k + 2));
-    nodes.push_back(fixedSpace(fill.span, s));
+    nodes.reserve(size_t(2 * k + 2));
+    nodes.push_back(fixedSpace(fill.span, k > 0 ? s + a : s));
     for (std::int64_t i = 0; i < k; ++i) {
-        nodes.push_back(fixedSpace(fill.span, a));
         nodes.push_back(std::make_shared<SymbolNode>(fill.span, QStringLiteral("."), AtomType::Ord));
-        nodes.push_back(fixedSpace(fill.span, a));
+        nodes.push_back(fixedSpace(fill.span, i + 1 < k ? 2 * a : a + s));
     }
-    nodes.push_back(fixedSpace(fill.span, s));
+    if (k == 0) nodes.push_back(fixedSpace(fill.span, s));
     return std::make_shared<RowNode>(fill.span, std::move(nodes), false);
 }
 
