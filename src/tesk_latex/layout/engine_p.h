@@ -105,6 +105,17 @@ public:
     NodePtr dotLeaders(const SpaceNode &fill, double w);
     static NodePtr braceFill(const SpaceNode &fill, double w);
 
+    // Drawn symbols no math font has (synthetic.cpp): the drawing of a code point, or none.
+    std::optional<Box> synthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx);
+    static std::vector<PathCommand> up(std::vector<PathCommand> commands);
+    static std::vector<PathCommand> mirrored(std::vector<PathCommand> commands, double width);
+    // Commands given with y upwards, stroked (1.2 × the fraction rule unless told), in a box
+    // of the width reaching half the stroke beyond the drawing's extreme y values.
+    Box strokedBox(const std::vector<PathCommand> &commands, const LayoutContext &ctx, const SymbolNode &node, double width,
+                   std::optional<double> stroke = std::nullopt);
+    Box bracePiece(const LayoutContext &ctx, const SymbolNode &node, bool mirror, bool upwards);
+    Box hook(const LayoutContext &ctx, const SymbolNode &node, bool curlLeft);
+
     // Line breaking (breaking.cpp).
     std::vector<Box> breakLines(const std::vector<Chunk> &chunks, const LayoutContext &ctx, double width, bool justify = false);
     Box fracFit(const FracNode &node, const LayoutContext &ctx, double width);
