@@ -105,6 +105,12 @@ public:
     NodePtr dotLeaders(const SpaceNode &fill, double w);
     static NodePtr braceFill(const SpaceNode &fill, double w);
 
+    // Proof trees (proof_trees.cpp) and the dash pattern along a polyline they share with
+    // diagrams (dashes and samples charged to the item budget; a pattern that cannot advance
+    // is drawn solid).
+    Box proofTree(const ProofTreeNode &node, const LayoutContext &ctx);
+    std::vector<PathCommand> dashed(const std::vector<std::pair<double, double>> &points, double dash, double gap);
+
     // Drawn symbols no math font has (synthetic.cpp): the drawing of a code point, or none.
     std::optional<Box> synthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx);
     static std::vector<PathCommand> up(std::vector<PathCommand> commands);
