@@ -139,7 +139,7 @@ Box Engine::array(const ArrayNode &node, const LayoutContext &ctx)
 
 Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool hang)
 {
-    if (node.arrayKind == ArrayKind::cd) return notBuiltYet(&node, outer);
+    if (node.arrayKind == ArrayKind::cd) return cd(node, outer);
     LayoutContext ctx = outer;
     if (node.container == QLatin1String("medsize") || node.env == QLatin1String("mmatrix")) ctx.sizeMultiplier *= 0.8;
     const LayoutContext ctx2 = ctx.copyWith({.cramped = false, .style = arrayStyle(node)});

@@ -265,7 +265,7 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
     // Diagrams and amscd arrows are not laid out yet.
     case NodeType::Diagram: p.box = notBuiltYet(node, ctx); break;
     case NodeType::CdArrow:
-        p.box = notBuiltYet(node, ctx);
+        p.box = cdArrow(*static_cast<const CdArrowNode *>(node), ctx, 2.5 * ctx.scale());
         p.type = AtomType::Rel;
         break;
     case NodeType::Line: p.box = line(*static_cast<const LineNode *>(node), ctx); break;

@@ -105,6 +105,11 @@ public:
     NodePtr dotLeaders(const SpaceNode &fill, double w);
     static NodePtr braceFill(const SpaceNode &fill, double w);
 
+    // The amscd diagram and its arrows (cd.cpp): an arrow about the length long (horizontal)
+    // or tall (vertical), with its labels.
+    Box cd(const ArrayNode &node, const LayoutContext &ctx);
+    Box cdArrow(const CdArrowNode &node, const LayoutContext &ctx, double length);
+
     // Proof trees (proof_trees.cpp) and the dash pattern along a polyline they share with
     // diagrams (dashes and samples charged to the item budget; a pattern that cannot advance
     // is drawn solid).
