@@ -100,6 +100,7 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
     const MathFont *batchFont = nullptr;
     QRgb batchColor = 0;
     bool batchFlip = false;
+    int batchParts = 0; // assembly pieces in the open batch
     // Fonts outlive one paint, so the last face's engine font may be remembered through it.
     const MathFont *engineFace = nullptr;
     const EngineFont *engine = nullptr;
@@ -119,8 +120,11 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
         if (weight > 0) {
             QPen pen(c, weight * s);
             pen.setJoinStyle(Qt::RoundJoin);
-            painter.strokePath(batch, pen);
+            // Overlapping pieces (an assembly's joins) are stroked as their united outline:
+            // stroking each piece would draw its edges inside the overlaps as dark dots.
+            painter.strokePath(batchParts > 1 ? batch.simplified() : batch, pen);
         }
+        batchParts = 0;
         ++batches_;
         batch = QPainterPath();
         batch.setFillRule(Qt::WindingFill);
@@ -138,7 +142,13 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
                 for (long j : {long(i) - 1, long(i) + 1}) {
                     if (j < 0 || j >= long(items.size())) continue;
                     const auto *o = itemAs<GlyphItem>(items[j]);
-                    if (o && o->mirrorable && o->info.deferredId && o->info.deferredId == g->info.deferredId) part = true;
+                    if (!o || !o->mirrorable) continue;
+                    // Pieces of one assembly: a delimiter's share its deferred id; an arrow's or
+                    // a brace's (without one) come from one node at one size and font. Drawn
+                    // apart as text, their joins would show the pixel grid between them.
+                    if (g->info.deferredId ? o->info.deferredId == g->info.deferredId
+                                           : !o->info.deferredId && o->font == g->font && o->size == g->size && o->info.span == g->info.span && o->info.id == g->info.id)
+                        part = true;
                 }
             }
             if (weight == 0 && !part && glyphTextOn_ && glyphText_.draw(painter, *g->font, engineOf(*g->font), g->glyph, place, c)) continue;
@@ -162,6 +172,7 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
             }
             const QTransform t(place.a, place.b, place.c, place.d, place.e, place.f);
             batch.addPath(t.map(glyphPath(*g->font, g->glyph)));
+            if (part) ++batchParts;
             continue;
         }
         flush();

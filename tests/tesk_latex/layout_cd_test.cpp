@@ -84,3 +84,21 @@ TEST(CdDiagrams, VerticalArrowsBalanceTheirSideLabels)
     const double centre = arrow->x + arrow->advance() / 2;
     EXPECT_NEAR(centre, l.box().width / 2, 1e-6);
 }
+
+TEST(CdDiagrams, LabelsBeyondTheGridStayInsideTheBox)
+{
+    // Side labels of vertical arrows in the outer columns, and a label above the first row.
+    const auto l = layOut(cd(QStringLiteral("A @>\\rule{30pt}{20pt}>> B \\\\ @V\\rule{20pt}{1pt}VV @AA\\rule{20pt}{1pt}A \\\\ C @>>> D")), false);
+    for (const ItemPtr &i : l.layout->items()) {
+        double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        if (const auto *r = itemAs<RectItem>(i)) {
+            x0 = r->x, x1 = r->x + r->width, y0 = r->y, y1 = r->y + r->height;
+        } else {
+            continue;
+        }
+        EXPECT_GE(x0, -1e-9);
+        EXPECT_LE(x1, l.box().width + 1e-9);
+        EXPECT_GE(y0, -l.box().height - 1e-9);
+        EXPECT_LE(y1, l.box().depth + 1e-9);
+    }
+}

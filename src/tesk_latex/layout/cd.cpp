@@ -116,6 +116,10 @@ Box Engine::cd(const ArrayNode &node, const LayoutContext &outer)
 
     ItemList items;
     double y = 0, bottom = 0;
+    // The labels of arrows may reach beyond the grid (a vertical arrow's side labels over the
+    // outer columns, a horizontal arrow's above the first row): the box takes them in, so the
+    // view never cuts a label off.
+    double left = 0, right = X[n], above = 0, below = 0;
     for (size_t r = 0; r < grid.size(); ++r) {
         bool v = false;
         for (const NodePtr &c : grid[r])
@@ -133,7 +137,12 @@ Box Engine::cd(const ArrayNode &node, const LayoutContext &outer)
             if (const auto *ar = arrowOf(grid[r][c])) placed = cdArrow(*ar, ctx, v ? h + d : W[c] - a);
             else placed = boxes[r][c];
             if (!placed) continue;
-            const auto moved = placed->itemsAt(X[c] + (W[c] - placed->width) / 2, base);
+            const double x = X[c] + (W[c] - placed->width) / 2;
+            left = std::min(left, x);
+            right = std::max(right, x + placed->width);
+            above = std::min(above, base - placed->height);
+            below = std::max(below, base + placed->depth);
+            const auto moved = placed->itemsAt(x, base);
             items.insert(items.end(), moved->begin(), moved->end());
         }
         y = base + d;
@@ -141,8 +150,8 @@ Box Engine::cd(const ArrayNode &node, const LayoutContext &outer)
     }
     const double H = bottom;
     const double height = H / 2 + outer.c(QStringLiteral("axisHeight"));
-    for (ItemPtr &it : items) it = it->translate(0, -height);
-    return Box(X[n], height, H - height, std::move(items)).colored(ctx.color);
+    for (ItemPtr &it : items) it = it->translate(-left, -height);
+    return Box(right - left, height - above, std::max(H, below) - height, std::move(items)).colored(ctx.color);
 }
 
 } // namespace tesk::latex::layout_detail
