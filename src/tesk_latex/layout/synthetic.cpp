@@ -35,12 +35,11 @@ Box Engine::strokedBox(const std::vector<PathCommand> &commands, const LayoutCon
     double top = 0, bottom = 0;
     for (const PathCommand &c : commands) {
         if (c.verb == PathVerb::closePath) continue;
-        std::initializer_list<double> ys = c.verb == PathVerb::cubicTo ? std::initializer_list<double>{c.y, c.y1, c.y2}
-                                           : c.verb == PathVerb::quadTo ? std::initializer_list<double>{c.y, c.y1}
-                                                                        : std::initializer_list<double>{c.y};
-        for (double y : ys) {
-            top = std::max(top, y);
-            bottom = std::min(bottom, y);
+        const double ys[3] = {c.y, c.y1, c.y2};
+        const int count = c.verb == PathVerb::cubicTo ? 3 : c.verb == PathVerb::quadTo ? 2 : 1;
+        for (int k = 0; k < count; ++k) {
+            top = std::max(top, ys[k]);
+            bottom = std::min(bottom, ys[k]);
         }
     }
     ItemList items;
@@ -76,7 +75,7 @@ std::optional<Box> Engine::synthetic(char32_t u, const SymbolNode &node, const L
     case 0xF002C: return bracePiece(ctx, node, true, true);
     case 0xF002D: return hook(ctx, node, true);
     case 0xF002E: return hook(ctx, node, false);
-    default: return std::nullopt;
+    default: return dingbat(u, ctx, node);
     }
 }
 
