@@ -1,6 +1,7 @@
 // Symbols the engine draws itself: brace end pieces and hooks as stroked paths, their boxes
 // following the drawing's extreme points and half the stroke.
 #include "layout_test_util.h"
+#include "tesk_latex/layout/engine_p.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +72,29 @@ TEST(Synthetic, HooksTurnOnTheAxis)
         EXPECT_NEAR(cmds.front().x, left ? 0.3 : 0, eps);
         EXPECT_NEAR(-cmds.front().y, 0.25, 1e-3) << "the math axis, y upwards";
     }
+}
+
+TEST(Synthetic, DingbatsAreFilledOutlinesOfTheirSize)
+{
+    const struct {
+        char32_t u;
+        double width, height, depth, tolerance;
+    } cases[] = {
+        {0x2714, 0.85, 0.738, 0.036, 2e-3}, // the stroke's mitred corner reaches below the baseline
+        {0x2705, 0.92, 0.75, 0.05, 1e-9},
+        {0x2794, 1.0, 0.49, 0.0, 1e-9},
+    };
+    for (const auto &c : cases) {
+        const auto l = layOut(QString::fromUcs4(&c.u, 1), false);
+        EXPECT_NEAR(l.box().width, c.width, 1e-9) << std::hex << unsigned(c.u);
+        EXPECT_NEAR(l.box().height, c.height, c.tolerance) << std::hex << unsigned(c.u);
+        EXPECT_NEAR(l.box().depth, c.depth, c.tolerance) << std::hex << unsigned(c.u);
+        const PathItem *p = onlyPath(l);
+        ASSERT_NE(p, nullptr) << std::hex << unsigned(c.u);
+        EXPECT_TRUE(p->fill);
+        EXPECT_FALSE(p->strokeWidth);
+    }
+    // The same drawing serves every use; a code point outside the table has none.
+    EXPECT_EQ(layout_detail::drawnSymbol(0x2714), layout_detail::drawnSymbol(0x2714));
+    EXPECT_EQ(layout_detail::drawnSymbol(0x2B04), nullptr);
 }

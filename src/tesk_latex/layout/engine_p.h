@@ -66,6 +66,14 @@ bool hasDirection(char32_t u, AtomType t);
 std::optional<char32_t> wideForm(char32_t u);
 std::optional<AtomType> wideAtom(char32_t u);
 
+// A symbol the engine draws as a filled outline: at size 1, in em, y down, baseline at 0.
+struct DrawnSymbol {
+    double width = 0, height = 0, depth = 0;
+    std::vector<PathCommand> commands;
+};
+// The drawing of a dingbat the engine draws itself, or null (shared for the process).
+const DrawnSymbol *drawnSymbol(char32_t u);
+
 class Engine {
 public:
     Engine(std::shared_ptr<const ParseResult> result, LayoutOptions options, const MathFont &font, std::shared_ptr<TextShaper> shaper);
@@ -126,6 +134,7 @@ public:
                    std::optional<double> stroke = std::nullopt);
     Box bracePiece(const LayoutContext &ctx, const SymbolNode &node, bool mirror, bool upwards);
     Box hook(const LayoutContext &ctx, const SymbolNode &node, bool curlLeft);
+    std::optional<Box> dingbat(char32_t u, const LayoutContext &ctx, const SymbolNode &node);
 
     // Line breaking (breaking.cpp).
     std::vector<Box> breakLines(const std::vector<Chunk> &chunks, const LayoutContext &ctx, double width, bool justify = false);
