@@ -118,13 +118,17 @@ TEST(Fills, RulesBracesAndArrows)
         return out;
     };
     EXPECT_TRUE(braceRules(layOut(column(QStringLiteral("\\downbracefill"), 1.7), false)).empty());
-    const auto pieces = braceRules(layOut(column(QStringLiteral("\\downbracefill"), 1.8), false));
+    // The rectangles point into their layouts: each layout is kept while they are read.
+    const auto atPieces = layOut(column(QStringLiteral("\\downbracefill"), 1.8), false);
+    const auto pieces = braceRules(atPieces);
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_NEAR(pieces[0]->width, 0, eps);
-    const auto wide = braceRules(layOut(column(QStringLiteral("\\upbracefill"), 3.8), false));
+    const auto atWide = layOut(column(QStringLiteral("\\upbracefill"), 3.8), false);
+    const auto wide = braceRules(atWide);
     ASSERT_EQ(wide.size(), 2u);
     EXPECT_NEAR(wide[0]->width, 1, eps) << "(3.8 − 1.8) ÷ 2";
-    const auto alonePieces = braceRules(layOut(QStringLiteral("\\upbracefill"), false));
+    const auto aloneBrace = layOut(QStringLiteral("\\upbracefill"), false);
+    const auto alonePieces = braceRules(aloneBrace);
     ASSERT_EQ(alonePieces.size(), 2u) << "2 em standing alone";
     EXPECT_NEAR(alonePieces[0]->width, 0.1, eps);
     EXPECT_NEAR(alonePieces[0]->y, -0.04, eps) << "centred on the baseline";
