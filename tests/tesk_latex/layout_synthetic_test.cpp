@@ -98,3 +98,30 @@ TEST(Synthetic, DingbatsAreFilledOutlinesOfTheirSize)
     EXPECT_EQ(layout_detail::drawnSymbol(0x2714), layout_detail::drawnSymbol(0x2714));
     EXPECT_EQ(layout_detail::drawnSymbol(0x2B04), nullptr);
 }
+
+TEST(Synthetic, AxisShapesAndTheEarthSign)
+{
+    const double a = 0.25, t = 0.04; // Latin Modern Math's axis height and rule thickness
+    const struct {
+        char32_t u;
+        double width, height, depth;
+    } cases[] = {
+        {0xF0001, 0.46, 0.75, 0.25},                       // left double ceiling
+        {0xF0004, 0.46, 0.75, 0.25},                       // right double floor
+        {0x27CE, 2 * (0.06 + 0.32), a + 0.32, 0.32 - a},   // squared logical and
+        {0xF0005, 2 * (0.06 + 0.32), a + 0.32, 0.32 - a},  // circled vee
+        {0xF000E, 2 * (0.35 + 0.05), a + 0.35, 0.35 - a},  // octagon
+        {0x2641, 0.4 + 1.5 * t + 0.1, 0.8 + 1.5 * t, 0.0}, // the earth stands on the baseline
+    };
+    for (const auto &c : cases) {
+        const auto l = layOut(QString::fromUcs4(&c.u, 1), false);
+        EXPECT_NEAR(l.box().width, c.width, 1e-9) << std::hex << unsigned(c.u);
+        EXPECT_NEAR(l.box().height, c.height, 1e-9) << std::hex << unsigned(c.u);
+        EXPECT_NEAR(l.box().depth, c.depth, 1e-9) << std::hex << unsigned(c.u);
+        const PathItem *p = onlyPath(l);
+        ASSERT_NE(p, nullptr) << std::hex << unsigned(c.u);
+        EXPECT_FALSE(p->fill);
+        ASSERT_TRUE(p->strokeWidth);
+        EXPECT_NEAR(*p->strokeWidth, c.u == 0x2641 ? 1.5 * t : 1.2 * t, 1e-9);
+    }
+}

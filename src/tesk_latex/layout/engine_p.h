@@ -135,6 +135,14 @@ public:
     Box bracePiece(const LayoutContext &ctx, const SymbolNode &node, bool mirror, bool upwards);
     Box hook(const LayoutContext &ctx, const SymbolNode &node, bool curlLeft);
     std::optional<Box> dingbat(char32_t u, const LayoutContext &ctx, const SymbolNode &node);
+    // A stroked path item of commands in display coordinates (1.2 × the fraction rule unless
+    // told), or none past the budget; a drawing's box of that item.
+    ItemPtr stroked(std::vector<PathCommand> commands, const LayoutContext &ctx, const SymbolNode &node, std::optional<double> stroke = std::nullopt);
+    static Box drawnBox(ItemPtr item, double width, double height, double depth);
+    Box doubleCeilFloor(const LayoutContext &ctx, const SymbolNode &node, bool ceiling, bool left);
+    Box circledWedge(const LayoutContext &ctx, const SymbolNode &node, bool vee, bool square);
+    Box octagon(const LayoutContext &ctx, const SymbolNode &node);
+    Box earth(const LayoutContext &ctx, const SymbolNode &node);
 
     // Line breaking (breaking.cpp).
     std::vector<Box> breakLines(const std::vector<Chunk> &chunks, const LayoutContext &ctx, double width, bool justify = false);

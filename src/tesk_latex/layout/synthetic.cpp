@@ -4,6 +4,7 @@
 #include "tesk_latex/layout/engine_p.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tesk::latex::layout_detail {
 
@@ -66,9 +67,78 @@ Box Engine::hook(const LayoutContext &ctx, const SymbolNode &node, bool curlLeft
     return strokedBox(path, ctx, node, w);
 }
 
+ItemPtr Engine::stroked(std::vector<PathCommand> commands, const LayoutContext &ctx, const SymbolNode &node, std::optional<double> stroke)
+{
+    const double k = stroke ? *stroke : 1.2 * ctx.c(QStringLiteral("fractionRuleThickness"));
+    if (!spend(1 + std::int64_t(commands.size()))) return nullptr;
+    return std::make_shared<const PathItem>(std::move(commands), info(&node), k, false, ctx.color);
+}
+
+Box Engine::drawnBox(ItemPtr item, double width, double height, double depth)
+{
+    ItemList items;
+    if (item) items.push_back(std::move(item));
+    return Box(width, height, depth, std::move(items));
+}
+
+// The shapes below are given in display coordinates (y down), most of them on the math axis.
+Box Engine::doubleCeilFloor(const LayoutContext &ctx, const SymbolNode &node, bool ceiling, bool left)
+{
+    const double s = ctx.scale();
+    const double outer = (left ? 0.08 : 0.38) * s, inner = (left ? 0.2 : 0.26) * s, barEnd = (left ? 0.38 : 0.08) * s;
+    const double bar = ceiling ? -0.75 * s : 0.25 * s;
+    return drawnBox(stroked({MoveTo{outer, -0.75 * s}, LineTo{outer, 0.25 * s}, MoveTo{inner, -0.75 * s}, LineTo{inner, 0.25 * s}, MoveTo{outer, bar}, LineTo{barEnd, bar}}, ctx, node),
+                    0.46 * s, 0.75 * s, 0.25 * s);
+}
+
+Box Engine::circledWedge(const LayoutContext &ctx, const SymbolNode &node, bool vee, bool square)
+{
+    const double s = ctx.scale(), a = ctx.c(QStringLiteral("axisHeight"));
+    const double r = 0.32 * s, cx = 0.06 * s + r, cy = -a;
+    std::vector<PathCommand> path;
+    if (square) path = {MoveTo{cx - r, cy - r}, LineTo{cx + r, cy - r}, LineTo{cx + r, cy + r}, LineTo{cx - r, cy + r}, ClosePath};
+    else path = circle(cx, cy, r);
+    const double apex = vee ? cy + 0.62 * r : cy - 0.62 * r, feet = vee ? cy - 0.62 * r : cy + 0.62 * r;
+    path.insert(path.end(), {MoveTo{cx - 0.55 * r, feet}, LineTo{cx, apex}, LineTo{cx + 0.55 * r, feet}});
+    return drawnBox(stroked(std::move(path), ctx, node), 2 * cx, a + r, r - a);
+}
+
+Box Engine::octagon(const LayoutContext &ctx, const SymbolNode &node)
+{
+    const double s = ctx.scale(), a = ctx.c(QStringLiteral("axisHeight"));
+    const double r = 0.35 * s, cx = r + 0.05 * s, cy = -a;
+    std::vector<PathCommand> path;
+    for (int k = 0; k <= 8; ++k) {
+        const double t = k * M_PI / 4 + M_PI / 8;
+        const double x = cx + r * std::cos(t), y = cy + r * std::sin(t);
+        if (k == 0) path.push_back(MoveTo{x, y});
+        else path.push_back(LineTo{x, y});
+    }
+    return drawnBox(stroked(std::move(path), ctx, node), 2 * cx, a + r, r - a);
+}
+
+Box Engine::earth(const LayoutContext &ctx, const SymbolNode &node)
+{
+    const double s = ctx.scale(), t = ctx.c(QStringLiteral("fractionRuleThickness"));
+    const double k = 1.5 * t, r = 0.2 * s, w = 2 * r + k + 0.1 * s, cx = w / 2, cy = -r - k / 2;
+    std::vector<PathCommand> path = circle(cx, cy, r);
+    path.insert(path.end(), {MoveTo{cx, cy - r}, LineTo{cx, cy - r - 0.4 * s}, MoveTo{cx - 0.14 * s, cy - 2 * r}, LineTo{cx + 0.14 * s, cy - 2 * r}});
+    return drawnBox(stroked(std::move(path), ctx, node, k), w, 0.8 * s + k, 0);
+}
+
 std::optional<Box> Engine::synthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
 {
     switch (u) {
+    case 0xF0001: return doubleCeilFloor(ctx, node, true, true);
+    case 0xF0002: return doubleCeilFloor(ctx, node, true, false);
+    case 0xF0003: return doubleCeilFloor(ctx, node, false, true);
+    case 0xF0004: return doubleCeilFloor(ctx, node, false, false);
+    case 0xF0005: return circledWedge(ctx, node, true, false);
+    case 0xF0006: return circledWedge(ctx, node, false, false);
+    case 0x27CE: return circledWedge(ctx, node, false, true);
+    case 0x27CF: return circledWedge(ctx, node, true, true);
+    case 0xF000E: return octagon(ctx, node);
+    case 0x2641: return earth(ctx, node);
     case 0xF0029: return bracePiece(ctx, node, false, false);
     case 0xF002A: return bracePiece(ctx, node, true, false);
     case 0xF002B: return bracePiece(ctx, node, false, true);
