@@ -181,7 +181,14 @@ void BM_HostileArray(benchmark::State &state)
     static const char *const names[] = {"100,000 cells", "huge spans", "rules at columns 0 and 10^9", "only ranged intertext rows", "p{1600em} cell of 100,000 words",
                                         "dot leaders in 3,000 cells"};
     state.SetLabel(names[state.range(0)]);
-    layOutEach(state, hostileArray(int(state.range(0))));
+    // With room for every cell: under the view's node limit the 100,000 cells would stop in
+    // the parser and the layout would only show the source.
+    ParseOptions o = ParseOptions::mathView();
+    o.maxNodes = 10'000'000;
+    o.maxTokens = 10'000'000;
+    const auto r = std::make_shared<const ParseResult>(parseLatex(hostileArray(int(state.range(0))), o));
+    auto shaper = std::make_shared<CachingShaper>();
+    for (auto _ : state) benchmark::DoNotOptimize(prepareFormula(r, display(), shaper)->layoutAt());
 }
 BENCHMARK(BM_HostileArray)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
