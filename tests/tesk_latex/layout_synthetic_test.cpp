@@ -125,3 +125,22 @@ TEST(Synthetic, AxisShapesAndTheEarthSign)
         EXPECT_NEAR(*p->strokeWidth, c.u == 0x2641 ? 1.5 * t : 1.2 * t, 1e-9);
     }
 }
+
+TEST(Synthetic, StarsFollowTheirSpokes)
+{
+    const double a = 0.25, u = 1.0 / 18, t = 0.04;
+    // The five-spoke star: its box reaches half the stroke beyond the top spoke's end
+    // (a + 6u, y up) and the two lower spokes' ends, so it is a + 6u + 0.4 t high.
+    const char32_t penta = 0xF0026;
+    const auto p = layOut(QString::fromUcs4(&penta, 1), false);
+    EXPECT_NEAR(p.box().width, 14 * u, 1e-9);
+    EXPECT_NEAR(p.box().height, a + 6 * u + 0.4 * t, 1e-9);
+    const PathItem *path = onlyPath(p);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->commands->size(), 10u);
+    EXPECT_NEAR(*path->strokeWidth, 0.8 * t, 1e-9);
+    // Six spokes on the axis: the vertical star is narrower than the flat one.
+    const char32_t flat = 0xF0022, upright = 0xF0023;
+    EXPECT_NEAR(layOut(QString::fromUcs4(&flat, 1), false).box().width, 2.65 * a + 2 * u, 1e-9);
+    EXPECT_NEAR(layOut(QString::fromUcs4(&upright, 1), false).box().width, 2.3 * a + 2 * u, 1e-9);
+}

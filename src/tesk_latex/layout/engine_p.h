@@ -143,6 +143,8 @@ public:
     Box circledWedge(const LayoutContext &ctx, const SymbolNode &node, bool vee, bool square);
     Box octagon(const LayoutContext &ctx, const SymbolNode &node);
     Box earth(const LayoutContext &ctx, const SymbolNode &node);
+    Box pentastar(const LayoutContext &ctx, const SymbolNode &node);
+    Box hexastar(const LayoutContext &ctx, const SymbolNode &node, bool vertical);
 
     // Line breaking (breaking.cpp).
     std::vector<Box> breakLines(const std::vector<Chunk> &chunks, const LayoutContext &ctx, double width, bool justify = false);

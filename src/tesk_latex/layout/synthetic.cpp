@@ -126,9 +126,38 @@ Box Engine::earth(const LayoutContext &ctx, const SymbolNode &node)
     return drawnBox(stroked(std::move(path), ctx, node, k), w, 0.8 * s + k, 0);
 }
 
+Box Engine::pentastar(const LayoutContext &ctx, const SymbolNode &node)
+{
+    const double s = ctx.scale(), u = s / 18, a = ctx.c(QStringLiteral("axisHeight")), t = ctx.c(QStringLiteral("fractionRuleThickness"));
+    const double r = (a + 6 * u) / 2, cx = 7 * u;
+    std::vector<PathCommand> path;
+    for (int k = 0; k < 5; ++k) {
+        const double th = 2 * M_PI * k / 5 + M_PI / 2;
+        path.push_back(MoveTo{cx, r});
+        path.push_back(LineTo{cx + r * std::cos(th), r + r * std::sin(th)});
+    }
+    return strokedBox(path, ctx, node, 14 * u, 0.8 * t);
+}
+
+Box Engine::hexastar(const LayoutContext &ctx, const SymbolNode &node, bool vertical)
+{
+    const double s = ctx.scale(), u = s / 18, a = ctx.c(QStringLiteral("axisHeight"));
+    const double r = 2.3 * a / std::sqrt(3.0), w = (vertical ? 2.3 : 2.65) * a + 2 * u;
+    std::vector<PathCommand> path;
+    for (int k = 0; k < 3; ++k) {
+        const double th = k * M_PI / 3 + (vertical ? M_PI / 2 : 0);
+        path.push_back(MoveTo{w / 2 - r * std::cos(th), a - r * std::sin(th)});
+        path.push_back(LineTo{w / 2 + r * std::cos(th), a + r * std::sin(th)});
+    }
+    return strokedBox(path, ctx, node, w);
+}
+
 std::optional<Box> Engine::synthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
 {
     switch (u) {
+    case 0xF0026: return pentastar(ctx, node);
+    case 0xF0022: return hexastar(ctx, node, false);
+    case 0xF0023: return hexastar(ctx, node, true);
     case 0xF0001: return doubleCeilFloor(ctx, node, true, true);
     case 0xF0002: return doubleCeilFloor(ctx, node, true, false);
     case 0xF0003: return doubleCeilFloor(ctx, node, false, true);
