@@ -50,6 +50,7 @@ const QStringList drawings = {
     QStringLiteral("\\begin{prooftree} \\AxiomC{A} \\dashedLine \\UnaryInfC{B} \\AxiomC{C} \\dottedLine \\UnaryInfC{D} \\BinaryInfC{E} \\end{prooftree}"),
     QStringLiteral("\\begin{CD} A @>f>> B \\\\ @VgVV @AAhA \\\\ C @<<k< D \\end{CD}"),
     QStringLiteral("\\parbox[t]{12em}{Hold the casing pressure constant while the pump comes up to the kill rate.} \\quad \\braceld\\bracerd \\lhook"),
+    QStringLiteral("\\llceil x \\rrceil + \\llfloor y \\rrfloor \\quad a \\ovee b \\owedge c \\quad \\octagon \\APLstar \\hexstar \\quad \u2714 \u2705 \u274C \u2757 \u2794 \u2641"),
 };
 
 QWidget *page(const QStringList &formulas, bool dark, bool rtl, const QString &title)
