@@ -246,7 +246,8 @@ QString text(const TokenList &tokens)
     s.reserve(n);
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token &t = tokens[i];
-        s += t.text;
+        if (t.text.size() == 1) s += t.text.front(); // most tokens are one character
+        else s += t.text;
         if (t.kind == TokenKind::controlWord && i + 1 < tokens.size()) {
             const Token &n = tokens[i + 1];
             // "@" belongs to control words as well, so it needs the blank as much as a letter.
