@@ -144,3 +144,26 @@ TEST(Synthetic, StarsFollowTheirSpokes)
     EXPECT_NEAR(layOut(QString::fromUcs4(&flat, 1), false).box().width, 2.65 * a + 2 * u, 1e-9);
     EXPECT_NEAR(layOut(QString::fromUcs4(&upright, 1), false).box().width, 2.3 * a + 2 * u, 1e-9);
 }
+
+TEST(Synthetic, HalfCirclesParallelsAndMergeFollowTheStyle)
+{
+    const double a = 0.25, u = 1.0 / 18, t = 0.04;
+    const char32_t left = 0xF0020, parallel = 0xF001E, merge = 0xF0016;
+    const auto half = layOut(QString::fromUcs4(&left, 1), false);
+    EXPECT_NEAR(half.box().width, 14 * u, 1e-9);
+    EXPECT_NEAR(half.box().height, a + 6 * u + 0.4 * t, 1e-9) << "the diameter's top plus half the stroke";
+    // The tall double bar is taller and wider in display style, and centred on the axis.
+    const auto text = layOut(QString::fromUcs4(&parallel, 1), false);
+    const auto display = layOut(QString::fromUcs4(&parallel, 1), true);
+    EXPECT_NEAR(text.box().width, 8 * u, 1e-9);
+    EXPECT_NEAR(display.box().width, 10 * u, 1e-9);
+    EXPECT_NEAR((text.box().height - text.box().depth) / 2, a, 1e-9);
+    EXPECT_GT(display.box().height + display.box().depth, text.box().height + text.box().depth + 0.39);
+    // Two carets, the second moved right by 4.83u, each 0.694 high.
+    const auto m = layOut(QString::fromUcs4(&merge, 1), false);
+    EXPECT_NEAR(m.box().width, 16 * u, 1e-9);
+    const PathItem *p = onlyPath(m);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->commands->size(), 6u);
+    EXPECT_NEAR((*p->commands)[3].x - (*p->commands)[0].x, 4.83 * u, 1e-9);
+}

@@ -145,6 +145,9 @@ public:
     Box earth(const LayoutContext &ctx, const SymbolNode &node);
     Box pentastar(const LayoutContext &ctx, const SymbolNode &node);
     Box hexastar(const LayoutContext &ctx, const SymbolNode &node, bool vertical);
+    Box halfCircle(const LayoutContext &ctx, const SymbolNode &node, bool bulgeLeft);
+    Box bigParallel(const LayoutContext &ctx, const SymbolNode &node);
+    Box merge(const LayoutContext &ctx, const SymbolNode &node);
 
     // Line breaking (breaking.cpp).
     std::vector<Box> breakLines(const std::vector<Chunk> &chunks, const LayoutContext &ctx, double width, bool justify = false);

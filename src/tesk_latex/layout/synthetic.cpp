@@ -152,9 +152,38 @@ Box Engine::hexastar(const LayoutContext &ctx, const SymbolNode &node, bool vert
     return strokedBox(path, ctx, node, w);
 }
 
+Box Engine::halfCircle(const LayoutContext &ctx, const SymbolNode &node, bool bulgeLeft)
+{
+    const double s = ctx.scale(), u = s / 18, a = ctx.c(QStringLiteral("axisHeight")), t = ctx.c(QStringLiteral("fractionRuleThickness"));
+    const double r = 6 * u, cx = 7 * u, e = bulgeLeft ? cx - r : cx + r;
+    const std::vector<PathCommand> path{MoveTo{cx, a + r}, LineTo{cx, a - r}, quarter(true, cx, a - r, e, a), quarter(false, e, a, cx, a + r)};
+    return strokedBox(path, ctx, node, 14 * u, 0.8 * t);
+}
+
+Box Engine::bigParallel(const LayoutContext &ctx, const SymbolNode &node)
+{
+    const double s = ctx.scale(), u = s / 18;
+    const bool display = ctx.style == MathStyle::display;
+    const double h = (display ? 1.4 : 1.0) * s, w = (display ? 10 : 8) * u;
+    const std::vector<PathCommand> path{MoveTo{u, 0}, LineTo{u, h}, MoveTo{w - u, 0}, LineTo{w - u, h}};
+    return centerOnAxis(strokedBox(path, ctx, node, w, 0.065 * s), ctx);
+}
+
+Box Engine::merge(const LayoutContext &ctx, const SymbolNode &node)
+{
+    const double s = ctx.scale(), u = s / 18;
+    const double w = 16 * u, p = 1.1 * u, q = w - p, r = p + 0.65 * (q - p), m = (p + r) / 2, h = 0.694 * s, shift = q - r;
+    const std::vector<PathCommand> path{MoveTo{p, 0}, LineTo{m, h}, LineTo{r, 0}, MoveTo{p + shift, 0}, LineTo{m + shift, h}, LineTo{q, 0}};
+    return strokedBox(path, ctx, node, w);
+}
+
 std::optional<Box> Engine::synthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx)
 {
     switch (u) {
+    case 0xF0020: return halfCircle(ctx, node, true);
+    case 0xF0021: return halfCircle(ctx, node, false);
+    case 0xF001E: return bigParallel(ctx, node);
+    case 0xF0016: return merge(ctx, node);
     case 0xF0026: return pentastar(ctx, node);
     case 0xF0022: return hexastar(ctx, node, false);
     case 0xF0023: return hexastar(ctx, node, true);
