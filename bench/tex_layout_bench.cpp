@@ -158,4 +158,38 @@ void BM_LineBreaks(benchmark::State &state)
 }
 BENCHMARK(BM_LineBreaks)->Unit(benchmark::kMillisecond);
 
+// The hostile arrays, one figure each (≤ 100 ms), parsed once and laid out per iteration.
+QString hostileArray(int which)
+{
+    auto repeated = [](const QString &s, int n) { return s.repeated(n); };
+    switch (which) {
+    case 0: return QStringLiteral("\\begin{matrix}") + repeated(repeated(QStringLiteral("x&"), 99) + QStringLiteral("x\\\\"), 1000) + QStringLiteral("\\end{matrix}");
+    case 1: return QStringLiteral("\\begin{array}{cc}\\multicolumn{2147483647}{c}{x}&\\multirow{-2147483648}{*}{y}\\\\a&\\multirow{2147483647}{*}{b}\\end{array}");
+    case 2: return QStringLiteral("\\begin{array}{cc}\\cline{0-1000000000}\\cmidrule{1000000000-0}a&b\\end{array}");
+    case 3: return QStringLiteral("\\begin{align}\\cline{1-2}\\intertext{a}\\\\\\cmidrule{2-3}\\intertext{b}\\end{align}");
+    case 4: return QStringLiteral("\\begin{array}{p{1600em}}") + repeated(QStringLiteral("word "), 100000) + QStringLiteral("\\end{array}");
+    default: {
+        QString tex = QStringLiteral("\\begin{array}{l}");
+        for (int i = 0; i < 3000; ++i) tex += QStringLiteral("\\dotfill\\\\");
+        return tex + QStringLiteral("\\rule{1000em}{0.1em}\\end{array}");
+    }
+    }
+}
+
+void BM_HostileArray(benchmark::State &state)
+{
+    static const char *const names[] = {"100,000 cells", "huge spans", "rules at columns 0 and 10^9", "only ranged intertext rows", "p{1600em} cell of 100,000 words",
+                                        "dot leaders in 3,000 cells"};
+    state.SetLabel(names[state.range(0)]);
+    // With room for every cell: under the view's node limit the 100,000 cells would stop in
+    // the parser and the layout would only show the source.
+    ParseOptions o = ParseOptions::mathView();
+    o.maxNodes = 10'000'000;
+    o.maxTokens = 10'000'000;
+    const auto r = std::make_shared<const ParseResult>(parseLatex(hostileArray(int(state.range(0))), o));
+    auto shaper = std::make_shared<CachingShaper>();
+    for (auto _ : state) benchmark::DoNotOptimize(prepareFormula(r, display(), shaper)->layoutAt());
+}
+BENCHMARK(BM_HostileArray)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -43,6 +43,13 @@ const GlyphText::Entry &GlyphText::entry(const EngineFont &engine, const Key &ke
         const auto runs = line.glyphRuns();
         if (!runs.isEmpty()) e.run = runs.front();
         e.baseline = line.ascent();
+        const QList<quint32> ids = e.run.glyphIndexes();
+        const QList<QPointF> pos = e.run.positions();
+        if (ids.size() == 1 && pos.size() == 1) {
+            e.single = true;
+            e.id = ids.front();
+            e.at = pos.front();
+        }
     }
     entries_.push_back(std::move(e));
     auto last = std::prev(entries_.end());
@@ -83,10 +90,21 @@ bool GlyphText::draw(QPainter &painter, const MathFont &font, const EngineFont &
     const Affine local{upem / built, 0, 0, -upem / built, 0, e.baseline * upem / built};
     const Affine t = m.times(local);
     if (std::abs(t.a - 1) < 1e-9 && std::abs(t.d - 1) < 1e-9 && std::abs(t.b) < 1e-9 && std::abs(t.c) < 1e-9) {
-        const QRawFont raw = e.run.rawFont();
-        if (!pendingGlyphs_.isEmpty() && (pendingColor_ != color.rgba() || !(pendingFont_ == raw))) flush(painter);
-        pendingFont_ = raw;
-        pendingColor_ = color.rgba();
+        // Every entry of one face and pixel size was laid out in the same font, so the pair
+        // names the pending run's font without comparing raw fonts glyph by glyph.
+        const bool sameRun = !pendingGlyphs_.isEmpty() && pendingColor_ == color.rgba() && pendingFace_ == &font && pendingPx_ == built;
+        if (!sameRun) {
+            flush(painter);
+            pendingFont_ = e.run.rawFont();
+            pendingFace_ = &font;
+            pendingPx_ = built;
+            pendingColor_ = color.rgba();
+        }
+        if (e.single) {
+            pendingGlyphs_.append(e.id);
+            pendingPositions_.append(e.at + QPointF(t.e, t.f));
+            return true;
+        }
         const QList<quint32> ids = e.run.glyphIndexes();
         const QList<QPointF> pos = e.run.positions();
         for (qsizetype k = 0; k < ids.size() && k < pos.size(); ++k) {

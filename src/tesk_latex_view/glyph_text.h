@@ -42,11 +42,17 @@ private:
         Key key;
         QGlyphRun run;
         double baseline;
+        // The run's one glyph, kept apart so that batching copies no lists.
+        quint32 id = 0;
+        QPointF at;
+        bool single = false;
     };
     const Entry &entry(const EngineFont &engine, const Key &key);
 
     std::list<Entry> entries_; // oldest first
     QRawFont pendingFont_;
+    const MathFont *pendingFace_ = nullptr; // with pendingPx_, names pendingFont_
+    double pendingPx_ = 0;
     QRgb pendingColor_ = 0;
     QList<quint32> pendingGlyphs_;
     QList<QPointF> pendingPositions_;

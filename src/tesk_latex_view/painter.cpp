@@ -100,6 +100,17 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
     const MathFont *batchFont = nullptr;
     QRgb batchColor = 0;
     bool batchFlip = false;
+    int batchParts = 0; // assembly pieces in the open batch
+    // Fonts outlive one paint, so the last face's engine font may be remembered through it.
+    const MathFont *engineFace = nullptr;
+    const EngineFont *engine = nullptr;
+    auto engineOf = [&](const MathFont &f) -> const EngineFont & {
+        if (engineFace != &f) {
+            engineFace = &f;
+            engine = &EngineFont::of(f);
+        }
+        return *engine;
+    };
 
     auto flush = [&] {
         glyphText_.flush(painter);
@@ -109,8 +120,11 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
         if (weight > 0) {
             QPen pen(c, weight * s);
             pen.setJoinStyle(Qt::RoundJoin);
-            painter.strokePath(batch, pen);
+            // Overlapping pieces (an assembly's joins) are stroked as their united outline:
+            // stroking each piece would draw its edges inside the overlaps as dark dots.
+            painter.strokePath(batchParts > 1 ? batch.simplified() : batch, pen);
         }
+        batchParts = 0;
         ++batches_;
         batch = QPainterPath();
         batch.setFillRule(Qt::WindingFill);
@@ -128,10 +142,16 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
                 for (long j : {long(i) - 1, long(i) + 1}) {
                     if (j < 0 || j >= long(items.size())) continue;
                     const auto *o = itemAs<GlyphItem>(items[j]);
-                    if (o && o->mirrorable && o->info.deferredId && o->info.deferredId == g->info.deferredId) part = true;
+                    if (!o || !o->mirrorable) continue;
+                    // Pieces of one assembly: a delimiter's share its deferred id; an arrow's or
+                    // a brace's (without one) come from one node at one size and font. Drawn
+                    // apart as text, their joins would show the pixel grid between them.
+                    if (g->info.deferredId ? o->info.deferredId == g->info.deferredId
+                                           : !o->info.deferredId && o->font == g->font && o->size == g->size && o->info.span == g->info.span && o->info.id == g->info.id)
+                        part = true;
                 }
             }
-            if (weight == 0 && !part && glyphTextOn_ && glyphText_.draw(painter, *g->font, g->glyph, place, c)) continue;
+            if (weight == 0 && !part && glyphTextOn_ && glyphText_.draw(painter, *g->font, engineOf(*g->font), g->glyph, place, c)) continue;
             if (weight == 0 && !part) {
                 // A lone glyph needs no seamless join: its cached outline is filled through the
                 // placement, without copying the path into a batch.
@@ -152,6 +172,7 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
             }
             const QTransform t(place.a, place.b, place.c, place.d, place.e, place.f);
             batch.addPath(t.map(glyphPath(*g->font, g->glyph)));
+            if (part) ++batchParts;
             continue;
         }
         flush();
@@ -190,7 +211,7 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
         } else if (const auto *p = itemAs<PathItem>(item)) {
             if (p->source && p->source->font && glyphTextOn_) {
                 const Affine m = Affine{s, 0, 0, s, offset.x(), offset.y()}.times(p->source->transform);
-                if (glyphText_.draw(painter, *p->source->font, p->source->glyph, m, c)) continue;
+                if (glyphText_.draw(painter, *p->source->font, engineOf(*p->source->font), p->source->glyph, m, c)) continue;
             }
             const QPainterPath path = toPainterPath(*p->commands, s, offset);
             if (p->fill) painter.fillPath(path, c);
@@ -201,7 +222,10 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
             }
         } else if (const auto *t = itemAs<TextItem>(item)) {
             const double x = t->x * s + offset.x(), y = t->y * s + offset.y();
-            painter.save();
+            // Most runs are drawn where they stand: only a mirrored or slanted one needs the
+            // painter's state saved around its transform.
+            const bool transformed = t->mirrored || t->font.slanted;
+            if (transformed) painter.save();
             if (t->mirrored) {
                 const double axis = (t->x + t->width / 2) * s + offset.x();
                 painter.translate(axis, 0);
@@ -217,7 +241,7 @@ void MathPainter::paint(QPainter &painter, QPointF offset, const ItemList &items
             const auto para = run(*t, t->size * s, &shift);
             painter.setPen(c);
             para->draw(painter, QPointF(x + shift, y - para->ascent));
-            painter.restore();
+            if (transformed) painter.restore();
         } else if (const auto *im = itemAs<ImageItem>(item)) {
             // An image is never fetched or read: its box shows as a faint outline only.
             QColor faint = c;

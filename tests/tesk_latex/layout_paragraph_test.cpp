@@ -184,3 +184,36 @@ TEST(Paragraphs, VeryLongParagraphsFillEachLine)
     for (const auto &[y, count] : wordsPerLine) full += count == 7 ? 1 : 0;
     EXPECT_EQ(full, 1428);
 }
+
+TEST(Paragraphs, ParboxBreaksItsTextAtItsWidth)
+{
+    // Every unit is 0.5 em: "aaa bbb" is 3.5 em, so a 5 em box holds two words a line.
+    const auto l = tesk::latex::test::layOut(QStringLiteral("\\parbox{5em}{aaa bbb ccc ddd eee fff}"), false);
+    std::vector<double> baselines;
+    double right = 0;
+    for (const ItemPtr &i : l.layout->items())
+        if (const auto *t = itemAs<TextItem>(i)) {
+            if (std::find(baselines.begin(), baselines.end(), t->y) == baselines.end()) baselines.push_back(t->y);
+            right = std::max(right, t->x + t->width);
+        }
+    ASSERT_EQ(baselines.size(), 3u);
+    std::sort(baselines.begin(), baselines.end());
+    EXPECT_NEAR(baselines[1] - baselines[0], 1.2, 1e-9);
+    EXPECT_NEAR(baselines[2] - baselines[1], 1.2, 1e-9);
+    EXPECT_LE(right, l.box().width + 1e-9);
+    EXPECT_GE(l.box().width, 5 - 1e-9);
+    // [t] puts the first line on the formula's baseline, [b] the last.
+    const auto top = tesk::latex::test::layOut(QStringLiteral("\\parbox[t]{5em}{aaa bbb ccc ddd eee fff}"), false);
+    const auto bottom = tesk::latex::test::layOut(QStringLiteral("\\parbox[b]{5em}{aaa bbb ccc ddd eee fff}"), false);
+    auto firstAndLast = [](const tesk::latex::test::Laid &x) {
+        double lo = 1e9, hi = -1e9;
+        for (const ItemPtr &i : x.layout->items())
+            if (const auto *t = itemAs<TextItem>(i)) {
+                lo = std::min(lo, t->y);
+                hi = std::max(hi, t->y);
+            }
+        return std::pair{lo, hi};
+    };
+    EXPECT_NEAR(firstAndLast(top).first, 0, 1e-9);
+    EXPECT_NEAR(firstAndLast(bottom).second, 0, 1e-9);
+}

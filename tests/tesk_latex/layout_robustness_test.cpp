@@ -185,6 +185,7 @@ TEST(ArrayRobustness, HostileArraysEndInBoundedTime)
         {"rules at columns 0 and 10^9", QStringLiteral("\\begin{array}{cc}\\cline{0-1000000000}\\cmidrule{1000000000-0}a&b\\end{array}")},
         {"only ranged intertext rows", QStringLiteral("\\begin{align}\\cline{1-2}\\intertext{a}\\\\\\cmidrule{2-3}\\intertext{b}\\end{align}")},
         {"a p{1600em} cell of 100,000 words", QStringLiteral("\\begin{array}{p{1600em}}") + words + QStringLiteral("\\end{array}")},
+        {"dot leaders in 3,000 cells", QStringLiteral("\\begin{array}{l}") + repeated(QStringLiteral("\\dotfill\\\\"), 3000) + QStringLiteral("\\rule{1000em}{1pt}\\end{array}")},
     };
     for (const auto &s : shapes) {
         std::optional<test::Laid> l;

@@ -228,5 +228,22 @@ TEST(Painter, ImageItemDrawsOnlyAFaintOutline)
     EXPECT_LT(maxAlpha, 110);
 }
 
+TEST(Painter, ArrowAssembliesAreOneOutlineEvenWithGlyphText)
+{
+    EngineFont &engine = EngineFont::of(MathFont::latinModern());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine.finished(); }, 10000));
+    // A long extensible arrow is an assembly without a deferred id: drawn as glyph text its
+    // pieces would meet on whole pixels and leave seams, so it is one filled outline.
+    auto s = test::show(QStringLiteral("\\xrightarrow{\\text{circulate the kick out through the choke}}"));
+    int glyphs = 0;
+    for (const auto &i : s.layout->items()) glyphs += i->kind == ItemKind::glyph;
+    ASSERT_GT(glyphs, 3);
+    auto p = std::make_shared<MathPainter>(MathCache::shaperFor(MathTextFonts::defaults()));
+    QImage im = canvas(900, 100);
+    QPainter g(&im);
+    p->paint(g, QPointF(10, 60), s.layout->items(), Qt::black, 1, 0, 20);
+    EXPECT_EQ(p->lastBatchCount(), 1);
+}
+
 } // namespace
 } // namespace tesk::latex::view

@@ -42,6 +42,17 @@ const QStringList constructions = {
     QStringLiteral("\\begin{align} \\text{KMW} &= \\text{OMW} + \\frac{\\text{SIDPP}}{0.052 \\times \\text{TVD}} \\\\ \\text{ICP} &= \\text{SCR} + \\text{SIDPP} \\end{align}"),
 };
 
+// Fills, drawn pieces, proof trees, amscd diagrams and paragraph boxes.
+const QStringList drawings = {
+    QStringLiteral("\\begin{array}{l} \\text{Kill rate}\\dotfill 30\\,\\text{SPM} \\\\ \\text{Slow circulating pressure}\\dotfill 450\\,\\text{psi} \\\\ \\downbracefill \\\\ \\hrulefill \\end{array}"),
+    QStringLiteral("\\begin{pmatrix} a_{11} & a_{12} & a_{13} \\\\ \\hdotsfor{3} \\\\ a_{31} & a_{32} & a_{33} \\end{pmatrix}"),
+    QStringLiteral("\\begin{prooftree} \\AxiomC{$P_{\\text{bh}} > P_f$} \\AxiomC{\\text{well open}} \\RightLabel{\\text{kick}} \\BinaryInfC{\\text{influx}} \\doubleLine \\UnaryInfC{\\text{shut in}} \\end{prooftree}"),
+    QStringLiteral("\\begin{prooftree} \\AxiomC{A} \\dashedLine \\UnaryInfC{B} \\AxiomC{C} \\dottedLine \\UnaryInfC{D} \\BinaryInfC{E} \\end{prooftree}"),
+    QStringLiteral("\\begin{CD} A @>f>> B \\\\ @VgVV @AAhA \\\\ C @<<k< D \\end{CD}"),
+    QStringLiteral("\\parbox[t]{12em}{Hold the casing pressure constant while the pump comes up to the kill rate.} \\quad \\braceld\\bracerd \\lhook"),
+    QStringLiteral("\\llceil x \\rrceil + \\llfloor y \\rrfloor \\quad a \\ovee b \\owedge c \\quad \\octagon \\APLstar \\hexstar \\quad \u2714 \u2705 \u274C \u2757 \u2794 \u2641"),
+};
+
 QWidget *page(const QStringList &formulas, bool dark, bool rtl, const QString &title)
 {
     auto *w = new QWidget;
@@ -105,6 +116,9 @@ int main(int argc, char **argv)
     save(page(constructions, false, false, QStringLiteral("Constructions")), out + QStringLiteral("/constructions-light.png"));
     save(page(constructions, true, false, QStringLiteral("Constructions")), out + QStringLiteral("/constructions-dark.png"));
     save(page(constructions, false, true, QStringLiteral("\u0623\u0645\u062b\u0644\u0629")), out + QStringLiteral("/constructions-rtl.png"));
+    save(page(drawings, false, false, QStringLiteral("Drawings")), out + QStringLiteral("/drawings-light.png"));
+    save(page(drawings, true, false, QStringLiteral("Drawings")), out + QStringLiteral("/drawings-dark.png"));
+    save(page(drawings, false, true, QStringLiteral("\u0623\u0645\u062b\u0644\u0629")), out + QStringLiteral("/drawings-rtl.png"));
     save(page(corpus, false, false, QStringLiteral("Reply corpus")), out + QStringLiteral("/corpus-light.png"));
     save(page(corpus, true, false, QStringLiteral("Reply corpus")), out + QStringLiteral("/corpus-dark.png"));
     save(page(corpus, false, true, QStringLiteral("\u0623\u0645\u062b\u0644\u0629")), out + QStringLiteral("/corpus-rtl.png"));

@@ -23,6 +23,11 @@ struct Cell {
     bool full = false;
     const MultiRowNode *multirow = nullptr;
     Box multirowBox;
+    // A cell holding fill commands keeps its content: laid out with the fills at width 0
+    // first, and again once its column's width is known.
+    NodePtr source;
+    int fills = 0;
+    bool alignedRelation = false;
 };
 
 const TextGroupNode *interTextGroup(const NodePtr &cell)
@@ -134,7 +139,7 @@ Box Engine::array(const ArrayNode &node, const LayoutContext &ctx)
 
 Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool hang)
 {
-    if (node.arrayKind == ArrayKind::cd) return notBuiltYet(&node, outer);
+    if (node.arrayKind == ArrayKind::cd) return cd(node, outer);
     LayoutContext ctx = outer;
     if (node.container == QLatin1String("medsize") || node.env == QLatin1String("mmatrix")) ctx.sizeMultiplier *= 0.8;
     const LayoutContext ctx2 = ctx.copyWith({.cramped = false, .style = arrayStyle(node)});
@@ -170,6 +175,15 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
     std::size_t longestRow = 0;
     for (const ArrayRow &r : node.rows) longestRow = std::max(longestRow, r.cells.size());
     const std::int64_t maxCols = std::int64_t(std::max(letters.isEmpty() ? std::size_t(10) : std::size_t(letters.size()), longestRow));
+
+    auto cellBox = [&](const NodePtr &cellNode, bool alignedRelation) {
+        if (!alignedRelation) return nodeBox(cellNode, ctx2);
+        // A relation that opens the cell is spaced as if an ordinary atom stood before it.
+        NodeList nodes{std::make_shared<RowNode>(cellNode ? cellNode->span : node.span, NodeList{}, true)};
+        if (const auto *r = nodeAs<RowNode>(cellNode)) nodes.insert(nodes.end(), r->nodes.begin(), r->nodes.end());
+        else if (cellNode) nodes.push_back(cellNode);
+        return row(nodes, ctx2);
+    };
 
     // Cells.
     std::size_t n = std::size_t(letters.size());
@@ -224,14 +238,14 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                 const auto la = lineAlign.find(j);
                 const QString a = la != lineAlign.end() ? la->second : QStringLiteral("j");
                 c.box = paragraph(cellNode, ctx2, v.isEmpty() ? QLatin1Char('p') : v.front(), a.isEmpty() ? QLatin1Char('j') : a.front(), pw->second);
-            } else if (kind == ArrayKind::aligned && !node.env.startsWith(QLatin1String("eqnarray")) && j % 2 == 1) {
-                // A relation that opens the cell is spaced as if an ordinary atom stood before it.
-                NodeList nodes{std::make_shared<RowNode>(cellNode ? cellNode->span : node.span, NodeList{}, true)};
-                if (const auto *r = nodeAs<RowNode>(cellNode)) nodes.insert(nodes.end(), r->nodes.begin(), r->nodes.end());
-                else if (cellNode) nodes.push_back(cellNode);
-                c.box = row(nodes, ctx2);
             } else {
-                c.box = nodeBox(cellNode, ctx2);
+                c.alignedRelation = kind == ArrayKind::aligned && !node.env.startsWith(QLatin1String("eqnarray")) && j % 2 == 1;
+                c.fills = countFills(cellNode.get());
+                if (c.fills > 0) {
+                    c.source = cellNode;
+                    cellNode = withFills(cellNode, 0);
+                }
+                c.box = cellBox(cellNode, c.alignedRelation);
             }
             if (!ownLetter) c.letter = defaultAlign(node, j, letters);
             col += c.span;
@@ -310,6 +324,24 @@ Box Engine::arrayBox(const ArrayNode &node, const LayoutContext &outer, bool han
                     if (j < e) avail += Rp[j] + boundaryWidth(j + 1) + Lp[j + 1];
                 }
                 if (c.box.width > avail) W[e] += c.box.width - avail;
+            }
+            col += std::size_t(c.span);
+        }
+    }
+    // Cells with fills: the spare width of their columns shared equally among their fills.
+    for (auto &cells : grid) {
+        std::size_t col = 0;
+        for (Cell &c : cells) {
+            if (c.fills > 0 && c.span >= 1 && col < n) {
+                const std::size_t e = std::min(col + std::size_t(c.span), n) - 1;
+                double avail = 0;
+                for (std::size_t j = col; j <= e; ++j) {
+                    avail += W[j];
+                    if (j < e) avail += Rp[j] + boundaryWidth(j + 1) + Lp[j + 1];
+                }
+                const double spare = avail - c.box.width;
+                const double em = ctx2.scale();
+                if (spare > 1e-9 && em > 0) c.box = cellBox(withFills(c.source, spare / c.fills / em), c.alignedRelation);
             }
             col += std::size_t(c.span);
         }

@@ -261,11 +261,11 @@ Piece Engine::atomFor(const MathNode *node, const LayoutContext &ctx)
     p.type = AtomType::Ord;
     switch (node->type) {
     case NodeType::Array: p.box = array(*static_cast<const ArrayNode *>(node), ctx); break;
-    // Diagrams, proof trees and amscd arrows are not laid out yet.
-    case NodeType::ProofTree:
+    case NodeType::ProofTree: p.box = proofTree(*static_cast<const ProofTreeNode *>(node), ctx); break;
+    // Diagrams and amscd arrows are not laid out yet.
     case NodeType::Diagram: p.box = notBuiltYet(node, ctx); break;
     case NodeType::CdArrow:
-        p.box = notBuiltYet(node, ctx);
+        p.box = cdArrow(*static_cast<const CdArrowNode *>(node), ctx, 2.5 * ctx.scale());
         p.type = AtomType::Rel;
         break;
     case NodeType::Line: p.box = line(*static_cast<const LineNode *>(node), ctx); break;

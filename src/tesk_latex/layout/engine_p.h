@@ -66,6 +66,14 @@ bool hasDirection(char32_t u, AtomType t);
 std::optional<char32_t> wideForm(char32_t u);
 std::optional<AtomType> wideAtom(char32_t u);
 
+// A symbol the engine draws as a filled outline: at size 1, in em, y down, baseline at 0.
+struct DrawnSymbol {
+    double width = 0, height = 0, depth = 0;
+    std::vector<PathCommand> commands;
+};
+// The drawing of a dingbat the engine draws itself, or null (shared for the process).
+const DrawnSymbol *drawnSymbol(char32_t u);
+
 class Engine {
 public:
     Engine(std::shared_ptr<const ParseResult> result, LayoutOptions options, const MathFont &font, std::shared_ptr<TextShaper> shaper);
@@ -96,6 +104,50 @@ public:
     Piece atomFor(const MathNode *node, const LayoutContext &ctx);
     Box centerOnAxis(const Box &b, const LayoutContext &ctx) const;
     Box rule(const RuleNode &node, const LayoutContext &ctx);
+
+    // Fill commands (fills.cpp): how many a node holds (through rows, text groups, colours and
+    // fonts), the node with each realised at w em, and one standing alone at 2 em.
+    static int countFills(const MathNode *node);
+    NodePtr withFills(const NodePtr &node, double w);
+    Box fillBox(const SpaceNode &node, const LayoutContext &ctx);
+    NodePtr dotLeaders(const SpaceNode &fill, double w);
+    static NodePtr braceFill(const SpaceNode &fill, double w);
+
+    // The amscd diagram and its arrows (cd.cpp): an arrow about the length long (horizontal)
+    // or tall (vertical), with its labels.
+    Box cd(const ArrayNode &node, const LayoutContext &ctx);
+    Box cdArrow(const CdArrowNode &node, const LayoutContext &ctx, double length);
+
+    // Proof trees (proof_trees.cpp) and the dash pattern along a polyline they share with
+    // diagrams (dashes and samples charged to the item budget; a pattern that cannot advance
+    // is drawn solid).
+    Box proofTree(const ProofTreeNode &node, const LayoutContext &ctx);
+    std::vector<PathCommand> dashed(const std::vector<std::pair<double, double>> &points, double dash, double gap);
+
+    // Drawn symbols no math font has (synthetic.cpp): the drawing of a code point, or none.
+    std::optional<Box> synthetic(char32_t u, const SymbolNode &node, const LayoutContext &ctx);
+    static std::vector<PathCommand> up(std::vector<PathCommand> commands);
+    static std::vector<PathCommand> mirrored(std::vector<PathCommand> commands, double width);
+    // Commands given with y upwards, stroked (1.2 × the fraction rule unless told), in a box
+    // of the width reaching half the stroke beyond the drawing's extreme y values.
+    Box strokedBox(const std::vector<PathCommand> &commands, const LayoutContext &ctx, const SymbolNode &node, double width,
+                   std::optional<double> stroke = std::nullopt);
+    Box bracePiece(const LayoutContext &ctx, const SymbolNode &node, bool mirror, bool upwards);
+    Box hook(const LayoutContext &ctx, const SymbolNode &node, bool curlLeft);
+    std::optional<Box> dingbat(char32_t u, const LayoutContext &ctx, const SymbolNode &node);
+    // A stroked path item of commands in display coordinates (1.2 × the fraction rule unless
+    // told), or none past the budget; a drawing's box of that item.
+    ItemPtr stroked(std::vector<PathCommand> commands, const LayoutContext &ctx, const SymbolNode &node, std::optional<double> stroke = std::nullopt);
+    static Box drawnBox(ItemPtr item, double width, double height, double depth);
+    Box doubleCeilFloor(const LayoutContext &ctx, const SymbolNode &node, bool ceiling, bool left);
+    Box circledWedge(const LayoutContext &ctx, const SymbolNode &node, bool vee, bool square);
+    Box octagon(const LayoutContext &ctx, const SymbolNode &node);
+    Box earth(const LayoutContext &ctx, const SymbolNode &node);
+    Box pentastar(const LayoutContext &ctx, const SymbolNode &node);
+    Box hexastar(const LayoutContext &ctx, const SymbolNode &node, bool vertical);
+    Box halfCircle(const LayoutContext &ctx, const SymbolNode &node, bool bulgeLeft);
+    Box bigParallel(const LayoutContext &ctx, const SymbolNode &node);
+    Box merge(const LayoutContext &ctx, const SymbolNode &node);
 
     // Line breaking (breaking.cpp).
     std::vector<Box> breakLines(const std::vector<Chunk> &chunks, const LayoutContext &ctx, double width, bool justify = false);

@@ -406,7 +406,7 @@ Box Engine::space(const SpaceNode &node, const LayoutContext &ctx)
     if (node.cmd == QLatin1String("\\vspace")) return Box::empty();
     if (node.cmd && (*node.cmd == QLatin1String("\\dotfill") || *node.cmd == QLatin1String("\\hrulefill") || *node.cmd == QLatin1String("\\upbracefill") ||
                      *node.cmd == QLatin1String("\\downbracefill") || *node.cmd == QLatin1String("\\hdotsfor")))
-        return Box::space(0.3333 * ctx.scale()); // fill commands stand alone as a plain space for now
+        return fillBox(node, ctx);
     double w = 0;
     if (node.spaceKind == SpaceKind::interword || node.spaceKind == SpaceKind::nonBreaking) {
         const int g = font_.glyph(U' ');

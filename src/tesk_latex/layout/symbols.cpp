@@ -154,7 +154,7 @@ std::optional<Box> Engine::glyphOf(const SymbolNode &node, char32_t u, const Lay
         else if (ctx.style == MathStyle::scriptScript) g = font_.scriptVariant(g, 2);
         return stretcher_.glyphBox(g, info(&node), s, mirrorable).colored(ctx.color);
     }
-    // Drawn (synthetic) symbols are not built yet; they would come first here.
+    if (auto drawn = synthetic(u, node, ctx)) return drawn;
     const MathFont &second = MathFont::stixTwo();
     if (&font_ == &second || isComplexScript(u)) return substitute(u, node, ctx);
     g = second.glyph(styled);

@@ -169,8 +169,11 @@ Token Lexer::next()
         if (isLetter(nc)) {
             const int nameStart = m_pos;
             while (m_pos < n && isLetter(m_text[m_pos].unicode())) ++m_pos;
-            QString name = withBackslash(QStringView(m_text).mid(nameStart, m_pos - nameStart));
-            if (name == QLatin1String("\\verb")) return verb(s);
+            const QStringView letters = QStringView(m_text).mid(nameStart, m_pos - nameStart);
+            if (letters == QLatin1String("verb")) return verb(s);
+            auto known = m_names.constFind(letters);
+            if (known == m_names.cend()) known = m_names.insert(letters, withBackslash(letters));
+            QString name = *known;
             const int end = m_pos;
             skipSpaceAndComments();
             return Token(TokenKind::controlWord, std::move(name), {s, end});

@@ -4,6 +4,9 @@
 // decided later by the expander and the parser. Never fails: every text ends in eof.
 #include "tesk_latex/lexer/token.h"
 
+#include <QHash>
+#include <QStringView>
+
 namespace tesk::latex {
 
 class Lexer {
@@ -37,6 +40,9 @@ private:
     bool m_blankLinesAsPar;
     bool m_undouble;
     int m_pos = 0;
+    // Control words met so far, by their letters in m_text: a name that comes again shares
+    // the first one's text instead of allocating its own.
+    QHash<QStringView, QString> m_names;
 };
 
 // Every token of a text lexed with both options off.

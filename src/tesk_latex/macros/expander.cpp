@@ -27,29 +27,40 @@ void MacroExpander::report(const Diagnostic &d)
     if (m_report) m_report(d);
 }
 
-Token MacroExpander::peekRaw()
+const Token &MacroExpander::peekRef()
 {
     if (!m_stack.empty() && (!m_floor || m_stack.size() > *m_floor)) return m_stack.back();
     if (!m_floor) {
         Token t = m_lexer.next();
-        if (!t.isEof()) m_stack.push_back(t);
-        return t;
+        if (!t.isEof()) {
+            m_stack.push_back(std::move(t));
+            return m_stack.back();
+        }
+        m_end = std::move(t);
+        return m_end;
     }
     const int p = m_lexer.position();
-    return Token(TokenKind::eof, QString(), {p, p});
+    m_end = Token(TokenKind::eof, QString(), {p, p});
+    return m_end;
 }
+
+Token MacroExpander::peekRaw() { return peekRef(); }
 
 Token MacroExpander::popRaw()
 {
-    Token t = peekRaw();
-    if (t.isEof()) m_atEnd = true;
-    else m_stack.pop_back();
-    return t;
+    const Token &t = peekRef();
+    if (t.isEof()) {
+        m_atEnd = true;
+        return t;
+    }
+    Token out = std::move(m_stack.back());
+    m_stack.pop_back();
+    return out;
 }
 
 void MacroExpander::skipRawSpaces()
 {
-    while (peekRaw().isSpace()) m_stack.pop_back();
+    while (peekRef().isSpace()) m_stack.pop_back();
 }
 
 void MacroExpander::pushAll(const TokenList &tokens)
@@ -61,34 +72,40 @@ bool MacroExpander::isExpandable(const Token &t) const
 {
     if (t.noexpand) return false;
     if (!t.isControl() && !t.isChar(u'~')) return false;
-    return m_table[t.text] != nullptr;
+    return m_table.defines(t.text);
 }
 
-Token MacroExpander::peek()
+const Token &MacroExpander::peekExpanded()
 {
     for (;;) {
-        Token t = peekRaw();
+        const Token &t = peekRef();
         if (!isExpandable(t)) return t;
         expandOnceImpl();
     }
 }
 
+Token MacroExpander::peek() { return peekExpanded(); }
+
 Token MacroExpander::pop()
 {
-    Token t = peek();
-    if (t.isEof()) m_atEnd = true;
-    else m_stack.pop_back();
-    return t;
+    const Token &t = peekExpanded();
+    if (t.isEof()) {
+        m_atEnd = true;
+        return t;
+    }
+    Token out = std::move(m_stack.back());
+    m_stack.pop_back();
+    return out;
 }
 
 void MacroExpander::skipSpaces()
 {
-    while (peek().isSpace()) m_stack.pop_back();
+    while (peekExpanded().isSpace()) m_stack.pop_back();
 }
 
 bool MacroExpander::expandOnce()
 {
-    if (!isExpandable(peekRaw())) return false;
+    if (!isExpandable(peekRef())) return false;
     expandOnceImpl();
     return true;
 }
@@ -302,11 +319,11 @@ MacroArgument MacroExpander::readBalanced(const Token &)
     TokenList got;
     int depth = 1;
     for (;;) {
-        const Token t = popRaw();
+        Token t = popRaw();
         if (t.isEof()) return {std::move(got), t.span.end, true};
         if (isOpenBrace(t)) ++depth;
         else if (isCloseBrace(t) && --depth == 0) return {std::move(got), t.span.end, false};
-        got.push_back(t);
+        got.push_back(std::move(t));
     }
 }
 
@@ -330,7 +347,7 @@ MacroArgument MacroExpander::readArgument()
 std::optional<MacroArgument> MacroExpander::readOptionalArgument()
 {
     skipRawSpaces();
-    if (!peekRaw().isChar(u'[')) return std::nullopt;
+    if (!peekRef().isChar(u'[')) return std::nullopt;
     popRaw();
     TokenList got;
     int depth = 0;
@@ -354,7 +371,7 @@ std::optional<Token> MacroExpander::readMacroName()
     skipRawSpaces();
     const Token name = popRaw();
     skipRawSpaces();
-    if (isCloseBrace(peekRaw())) popRaw();
+    if (isCloseBrace(peekRef())) popRaw();
     if (name.isControl()) return name;
     return std::nullopt;
 }

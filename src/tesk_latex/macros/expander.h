@@ -114,6 +114,10 @@ public:
     bool inEdef = false;                             // an \edef or \xdef body is being expanded
 
 private:
+    // The next raw token where it lies (the stack's top, or the end token below).
+    const Token &peekRef();
+    // The next token after expansion, where it lies.
+    const Token &peekExpanded();
     void expandOnceImpl();
     void charge(qint64 n, const Token &t);
     void expandTokenMacro(const TokenMacro &m, const Token &t);
@@ -129,6 +133,7 @@ private:
     Mode m_mode = Mode::math;
     bool m_atEnd = false;
     TokenList m_stack; // the next token is the last
+    Token m_end;       // the end token last answered
     std::optional<size_t> m_floor;
     int m_expansions = 0;
     qint64 m_produced = 0;

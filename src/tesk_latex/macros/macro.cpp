@@ -128,7 +128,7 @@ MacroPtr MacroTable::inherited(const QString &name) const
     return nullptr;
 }
 
-MacroPtr MacroTable::operator[](const QString &name) const
+const MacroPtr &MacroTable::current(const QString &name) const
 {
     if (m_lastValid && name == m_lastName) return m_lastResult;
     MacroPtr r;
@@ -139,9 +139,9 @@ MacroPtr MacroTable::operator[](const QString &name) const
         r = inherited(name);
     }
     m_lastName = name;
-    m_lastResult = r;
+    m_lastResult = std::move(r);
     m_lastValid = true;
-    return r;
+    return m_lastResult;
 }
 
 void MacroTable::setUser(const QString &name, MacroPtr def)

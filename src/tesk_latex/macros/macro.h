@@ -113,8 +113,10 @@ public:
     const MacroMapPtr &fallbackLayer() const { return m_fallback; }
 
     // The current definition, or null.
-    MacroPtr operator[](const QString &name) const;
-    MacroPtr lookup(const QString &name) const { return (*this)[name]; }
+    MacroPtr operator[](const QString &name) const { return current(name); }
+    MacroPtr lookup(const QString &name) const { return current(name); }
+    // Whether the name has a definition now: the expander asks this of every token.
+    bool defines(const QString &name) const { return current(name) != nullptr; }
     // Defines (or, with null, hides) a name in the user layer.
     void set(const QString &name, MacroPtr definition, bool global = false);
     void beginGroup();
@@ -152,6 +154,8 @@ private:
         QHash<QString, int> index;
     };
 
+    // The definition, held in the last-lookup slot (valid until the next lookup or change).
+    const MacroPtr &current(const QString &name) const;
     MacroPtr inherited(const QString &name) const;
     const MacroHash *mergedBase() const;
     void forget() const;

@@ -10,6 +10,9 @@ namespace tesk::latex {
 
 namespace {
 
+// Every Unicode script character lies outside ASCII: the common characters skip both maps.
+bool mayBeUnicodeScript(const QString &text) { return !(text.size() == 1 && text[0].unicode() < 0x80); }
+
 const QHash<QString, QString> &unicodeSuperscripts()
 {
     static const QHash<QString, QString> t = [] {
@@ -148,13 +151,14 @@ NodePtr LatexParser::character(const Token &t)
         if (parts.size() > 1)
             if (NodePtr n = combiningAccent(Token(t.kind, fromCodePoints(parts, parts.size()), t.span))) return n;
     }
-    if (unicodeSuperscripts().contains(t.text) || unicodeSubscripts().contains(t.text)) {
+    if (mayBeUnicodeScript(t.text) && (unicodeSuperscripts().contains(t.text) || unicodeSubscripts().contains(t.text))) {
         pushBack(t);
         return nullptr;
     }
+    static const QString minus(QChar(0x2212)), asterisk(QChar(0x2217));
     QString text = t.text;
-    if (text == QLatin1String("-")) text = QString(QChar(0x2212));
-    else if (text == QLatin1String("*")) text = QString(QChar(0x2217));
+    if (text == QLatin1String("-")) text = minus;
+    else if (text == QLatin1String("*")) text = asterisk;
     const AtomType atom = atomForCharacter(t.text);
     if (atom == AtomType::Op) {
         auto sym = std::make_shared<SymbolNode>(t.span, text, AtomType::Op);
@@ -284,7 +288,7 @@ NodePtr LatexParser::parseAtom()
             end = std::max(end, to);
             continue;
         }
-        if (t.kind == TokenKind::character && !t.noexpand) {
+        if (t.kind == TokenKind::character && !t.noexpand && mayBeUnicodeScript(t.text)) {
             const bool isSup = unicodeSuperscripts().contains(t.text);
             if (isSup || unicodeSubscripts().contains(t.text)) {
                 const auto &table = isSup ? unicodeSuperscripts() : unicodeSubscripts();

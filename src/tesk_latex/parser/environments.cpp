@@ -106,7 +106,10 @@ NodePtr minipage(LatexParser &p, const Token &t, const EnvSpec &spec)
     ArrayCall call = callFor(QStringLiteral("minipage"), spec);
     call.kind = ArrayKind::array;
     call.position = pos;
-    call.columnsGiven = ColumnSpecs{spacer, std::make_shared<AlignColumn>(QStringLiteral("p"), width), spacer};
+    // Bottom-aligned, the box's last line stands on the baseline: its one cell is anchored
+    // at its last line as well as the row at the array's last.
+    const QString letter = pos && *pos == QLatin1String("b") ? QStringLiteral("b") : QStringLiteral("p");
+    call.columnsGiven = ColumnSpecs{spacer, std::make_shared<AlignColumn>(letter, width), spacer};
     return arrayNode(p, t, call);
 }
 

@@ -33,7 +33,8 @@ NodePtr mathFont(LatexParser &p, const Token &t)
                                                     {QStringLiteral("\\bold"), QStringLiteral("mathbf")},
                                                     {QStringLiteral("\\frak"), QStringLiteral("mathfrak")},
                                                     {QStringLiteral("\\bm"), QStringLiteral("boldsymbol")}};
-    const QString font = aliases.value(t.text, t.text.mid(1));
+    const auto alias = aliases.constFind(t.text);
+    const QString font = alias != aliases.cend() ? *alias : t.text.mid(1);
     NodePtr body = p.mathArgument(t);
     const bool bold = font == QLatin1String("boldsymbol");
     if (bold)

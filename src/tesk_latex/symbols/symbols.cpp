@@ -1,5 +1,7 @@
 #include "tesk_latex/symbols/symbols.h"
 
+#include <array>
+
 namespace tesk::latex {
 namespace {
 
@@ -124,6 +126,13 @@ AtomType atomForCharacter(const QString &text)
         }
     }
     static const QHash<QString, AtomType> table = buildCharacterTable();
+    // The other ASCII characters, answered from the table once.
+    static const std::array<AtomType, 128> ascii = [] {
+        std::array<AtomType, 128> a{};
+        for (char16_t c = 0; c < 128; ++c) a[c] = table.value(QString(QChar(c)), AtomType::Ord);
+        return a;
+    }();
+    if (text.size() == 1 && text[0].unicode() < 128) return ascii[text[0].unicode()];
     return table.value(text, AtomType::Ord);
 }
 

@@ -241,9 +241,13 @@ int lexCacheSize() { return int(lexCache().map.size()); }
 QString text(const TokenList &tokens)
 {
     QString s;
+    qsizetype n = 0;
+    for (const Token &t : tokens) n += t.text.size() + 1;
+    s.reserve(n);
     for (size_t i = 0; i < tokens.size(); ++i) {
         const Token &t = tokens[i];
-        s += t.text;
+        if (t.text.size() == 1) s += t.text.front(); // most tokens are one character
+        else s += t.text;
         if (t.kind == TokenKind::controlWord && i + 1 < tokens.size()) {
             const Token &n = tokens[i + 1];
             // "@" belongs to control words as well, so it needs the blank as much as a letter.

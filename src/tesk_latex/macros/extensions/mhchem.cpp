@@ -838,6 +838,7 @@ TokenList lexOut(MacroExpander &x, const Token &t, int end, const QString &text)
     const SourceSpan span(t.span.start, std::max(t.span.end, end));
     const qint64 room = qint64(x.limits().maxTokens) - x.producedCount();
     TokenList out;
+    out.reserve(size_t(text.size() / 3));
     Lexer lx(text);
     for (Token tok = lx.next(); !tok.isEof(); tok = lx.next()) {
         if (qint64(out.size()) >= room) x.chargeTokens(qint64(x.limits().maxTokens) + 1, t);
