@@ -107,7 +107,7 @@ TEST_F(AuthFixture, TokenIsRefreshedBeforeItExpiresOnTheClock) {
   await(auth->signUp(CloudTestEnv::uniqueEmail(), "secret-pass-1"));
   const IdTokenResult first = await(auth->idToken());
   EXPECT_EQ(first.signInProvider, "password");
-  EXPECT_EQ(first.claims["user_id"], auth->currentUser()->uid.toStdString());
+  EXPECT_EQ(first.claims.get()["user_id"], auth->currentUser()->uid.toStdString());
   int tokenEvents = 0;
   auth->setUserListener([&](CloudUserEvent k, const std::optional<CloudUser>&) { tokenEvents += k == CloudUserEvent::idToken; });
   const int refreshesBefore = env.auth.seen.filter("/token").size();

@@ -40,7 +40,7 @@ class FakeCloudSession final : public CloudSession, public CloudAuth {
   void signInAs(std::optional<CloudUser> u);
 
   std::optional<CloudUser> user;
-  Json claims = Json::object();       // the claims of the next tokens
+  JsonValue claims;                   // the claims of the next tokens (an empty object at first)
   QString signInProvider = "password";
   int refreshes = 0;                  // forced token refreshes
   std::function<void()> onRefresh;    // e.g. grants a permission

@@ -1,44 +1,24 @@
 #pragma once
 
 #include "core/platform/preferences.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 
 #include <map>
 
 // Preferences held in memory. Install() makes it Preferences::instance() until destroyed.
+// The bodies are in memory_preferences.cpp, so a test that holds one need not parse the
+// whole JSON library.
 class MemoryPreferences final : public Preferences {
  public:
-  ~MemoryPreferences() override {
-    if (installed_ && &Preferences::instance() == this) Preferences::setInstance(nullptr);
-  }
-  void install() {
-    Preferences::setInstance(this);
-    installed_ = true;
-  }
+  MemoryPreferences();
+  ~MemoryPreferences() override;
+  void install();
 
-  std::optional<Json> value(const QString& key) const override {
-    auto it = data_.find(key);
-    if (it == data_.end()) return std::nullopt;
-    return it->second;
-  }
+  std::optional<Json> value(const QString& key) const override;
   bool isReadOnly() const override { return readOnly; }
-  bool setValue(const QString& key, const Json& value) override {
-    ++writes;
-    if (failWrites || readOnly) return false;
-    data_[key] = value;
-    return true;
-  }
-  bool remove(const QString& key) override {
-    ++writes;
-    if (failWrites || readOnly) return false;
-    data_.erase(key);
-    return true;
-  }
-  QStringList keys() const override {
-    QStringList out;
-    for (const auto& [k, v] : data_) out << k;
-    return out;
-  }
+  bool setValue(const QString& key, const Json& value) override;
+  bool remove(const QString& key) override;
+  QStringList keys() const override;
 
   bool failWrites = false;  // every write reports failure and changes nothing
   bool readOnly = false;    // as a store whose file could not be read

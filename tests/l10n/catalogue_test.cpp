@@ -1,4 +1,19 @@
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_answers_texts.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/file_store_texts.h"
+#include "l10n/grid_tools_texts.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/pipe_inventory_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/screen_help_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/sign_in_texts.h"
+#include "l10n/tallies_home_texts.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_strings_texts.h"
+#include "l10n/trip_sheets_texts.h"
+#include "l10n/units_texts.h"
+#include "l10n/catalogue_facts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <gtest/gtest.h>
@@ -210,16 +225,16 @@ TEST(Catalogue, OfGivesTheEnclosingScopeAndNeverFallsBack) {
   const auto en = make("en");
   const auto ru = make("ru");
   QWidget outside;
-  EXPECT_THROW(AppLocalizations::of(&outside), NoLocalizationScope);
-  EXPECT_THROW(AppLocalizations::of(nullptr), NoLocalizationScope);
+  EXPECT_THROW(l10n::catalogueOf(&outside), NoLocalizationScope);
+  EXPECT_THROW(l10n::catalogueOf(nullptr), NoLocalizationScope);
 
   QWidget root;
   auto* child = new LanguageChangeCounter(&root);
   l10n::LocalizationScope::install(&root, en.get());
-  EXPECT_EQ(&AppLocalizations::of(child), en.get());
+  EXPECT_EQ(&l10n::catalogueOf(child), en.get());
   EXPECT_EQ(child->changes, 0);
   l10n::LocalizationScope::install(&root, ru.get());
-  EXPECT_EQ(&AppLocalizations::of(child), ru.get());
+  EXPECT_EQ(&l10n::catalogueOf(child), ru.get());
   EXPECT_EQ(child->changes, 1);  // views below the scope are told to read their texts again
   l10n::LocalizationScope::install(&root, ru.get());
   EXPECT_EQ(child->changes, 1);

@@ -150,7 +150,7 @@ def check_language(code, data, english, path):
 
 
 def plural_category(code, n):
-    """The CLDR category of a whole number n >= 0, as src/core/l10n/plural_rules.cpp has it."""
+    """The CLDR category of a whole number n >= 0, as src/l10n/plural_rules.cpp has it."""
     mod10, mod100 = n % 10, n % 100
     if code == "zh":
         return "other"
@@ -340,16 +340,109 @@ def by_group(english, groups):
 
 
 def emit_fwd():
-    return "\n".join([
+    lines = [
         GENERATED,
         "#pragma once",
         "",
+        "#include <memory>",
+        "",
         "class AppLocalizations;",
         "class QString;",
+        "class QWidget;",
         "",
         "// The language code of a catalogue in canonical form (\"ar\", \"en\", ...), for code",
         "// that holds the catalogue without its whole definition.",
         "const QString& localeNameOf(const AppLocalizations& catalogue);",
+        "",
+        "namespace l10n {",
+        "",
+        "// The catalogue of the localization scope that encloses the widget. Throws",
+        "// NoLocalizationScope when the widget lies outside every scope: there is no fallback.",
+        "const AppLocalizations& catalogueOf(const QWidget* context);",
+        "",
+        "// The seven catalogues; each call makes a new catalogue object, which std::unique_ptr",
+        "// can own and delete without the whole class.",
+    ]
+    for c in LANGUAGES:
+        lines.append(f"AppLocalizations* newAppLocalizations{c.capitalize()}();")
+    lines += [
+        "",
+        "}  // namespace l10n",
+        "",
+        "// Deleting a catalogue needs its whole class; these deleters are defined beside it, so",
+        "// a file that owns a catalogue does not rebuild whenever a key changes.",
+        "namespace std {",
+        "template <>",
+        "struct default_delete<AppLocalizations> {",
+        "  void operator()(AppLocalizations* catalogue) const;",
+        "};",
+        "template <>",
+        "struct default_delete<const AppLocalizations> {",
+        "  void operator()(const AppLocalizations* catalogue) const;",
+        "};",
+        "}  // namespace std",
+        "",
+    ]
+    return "\n".join(lines)
+
+
+def emit_facts_header():
+    return "\n".join([
+        GENERATED,
+        "#pragma once",
+        "",
+        "class QString;",
+        "",
+        "namespace l10n {",
+        "",
+        "// Facts about the catalogue data, for reports and checks.",
+        "struct CatalogueKey {",
+        "  const char* key;",
+        "  const char* groups;  // space-separated",
+        "};",
+        "extern const CatalogueKey kCatalogueKeys[];",
+        "extern const int kCatalogueKeyCount;",
+        "// How many messages of a language still carry the English text (0 for English, -1 unknown code).",
+        "int untranslatedCount(const QString& code);",
+        "",
+        "}  // namespace l10n",
+        "",
+    ])
+
+
+def emit_text_header():
+    return "\n".join([
+        GENERATED,
+        "#pragma once",
+        "",
+        '#include "l10n/app_localizations_fwd.h"',
+        "",
+        "#include <QString>",
+        "",
+        "namespace l10n {",
+        "",
+        "// A text of the catalogue that takes no arguments, as a value a table of labels can hold:",
+        "// called with a catalogue, it gives the text in that catalogue's language.",
+        "using Text = QString (*)(const AppLocalizations& catalogue);",
+        "",
+        "// The object of one group in a catalogue; every group header specialises it.",
+        "template <class Group>",
+        "const Group& groupOf(const AppLocalizations& catalogue);",
+        "",
+        "namespace detail {",
+        "template <auto Member>",
+        "struct TextOf;",
+        "template <class Group, QString (Group::*Member)() const>",
+        "struct TextOf<Member> {",
+        "  static QString get(const AppLocalizations& catalogue) { return (groupOf<Group>(catalogue).*Member)(); }",
+        "};",
+        "}  // namespace detail",
+        "",
+        "// The key of a group as a Text: l10n::text<&TripSheetsTexts::tripTitle>.",
+        "template <auto Member>",
+        "inline constexpr Text text = &detail::TextOf<Member>::get;",
+        "",
+        "}  // namespace l10n",
         "",
     ])
 
@@ -360,7 +453,7 @@ def emit_group_header(group, msgs):
         GENERATED,
         "#pragma once",
         "",
-        '#include "l10n/app_localizations_fwd.h"',
+        '#include "l10n/catalogue_text.h"',
         "",
         "#include <QString>",
     ]
@@ -389,6 +482,8 @@ def emit_group_header(group, msgs):
         f"const {cls}& {group_accessor(group)}(const AppLocalizations& catalogue);",
         "",
         "namespace l10n {",
+        "template <>",
+        f"inline const {cls}& groupOf<{cls}>(const AppLocalizations& catalogue) {{ return {group_accessor(group)}(catalogue); }}",
         "// The group in the language with that code; null for a code the catalogue lacks.",
         f"{cls}* new{cls}(const QString& code);",
         "}  // namespace l10n",
@@ -404,7 +499,7 @@ def emit_group_source(group, msgs, per_lang):
         f'#include "l10n/{group_file(group)}.h"',
     ]
     if any("plural" in m for m in msgs):
-        lines.append('#include "core/l10n/plural_rules.h"')
+        lines.append('#include "l10n/plural_rules.h"')
     lines += [
         "",
         "#include <QStringView>",
@@ -449,6 +544,7 @@ def emit_header(english, groups):
         "#pragma once",
         "",
         '#include "l10n/app_localizations_fwd.h"',
+        '#include "l10n/catalogue_facts.h"',
     ]
     for g in groups:
         lines.append(f'#include "l10n/{group_file(g)}.h"')
@@ -479,7 +575,7 @@ def emit_header(english, groups):
         "",
         "  // The catalogue of the localization scope that encloses the widget. Throws",
         "  // NoLocalizationScope when the widget lies outside every scope: there is no fallback.",
-        "  static const AppLocalizations& of(const QWidget* context);",
+        "  static const AppLocalizations& of(const QWidget* context) { return l10n::catalogueOf(context); }",
         "",
     ]
     for g in groups:
@@ -492,30 +588,7 @@ def emit_header(english, groups):
     lines += ["", "  QString localeName_;"]
     for g in groups:
         lines.append(f"  const {group_class(g)}* {g}_;")
-    lines += [
-        "};",
-        "",
-        "namespace l10n {",
-        "",
-        "// The seven catalogues; each call makes a new catalogue object.",
-    ]
-    for c in LANGUAGES:
-        lines.append(f"AppLocalizations* newAppLocalizations{c.capitalize()}();")
-    lines += [
-        "",
-        "// Facts about the catalogue data, for reports and checks.",
-        "struct CatalogueKey {",
-        "  const char* key;",
-        "  const char* groups;  // space-separated",
-        "};",
-        "extern const CatalogueKey kCatalogueKeys[];",
-        f"constexpr int kCatalogueKeyCount = {len(english)};",
-        "// How many messages of a language still carry the English text (0 for English, -1 unknown code).",
-        "int untranslatedCount(const QString& code);",
-        "",
-        "}  // namespace l10n",
-        "",
-    ]
+    lines += ["};", ""]
     return "\n".join(lines)
 
 
@@ -576,7 +649,10 @@ def emit_facts(english, groups, untranslated):
     lines += ["{}", "", "AppLocalizations::~AppLocalizations() {"]
     for g in groups:
         lines.append(f"  delete {g}_;")
-    lines += ["}", "", "const QString& localeNameOf(const AppLocalizations& catalogue) { return catalogue.localeName(); }", ""]
+    lines += ["}", "", "const QString& localeNameOf(const AppLocalizations& catalogue) { return catalogue.localeName(); }", "",
+              "void std::default_delete<AppLocalizations>::operator()(AppLocalizations* catalogue) const { delete catalogue; }",
+              "void std::default_delete<const AppLocalizations>::operator()(const AppLocalizations* catalogue) const {",
+              "  delete catalogue;", "}", ""]
     for g in groups:
         lines.append(f"const {group_class(g)}& {group_accessor(g)}(const AppLocalizations& catalogue) {{ return *catalogue.{g}_; }}")
     lines.append("")
@@ -585,7 +661,7 @@ def emit_facts(english, groups, untranslated):
     lines += ["", "const l10n::CatalogueKey l10n::kCatalogueKeys[] = {"]
     for m in english.values():
         lines.append(f"    {{\"{m['key']}\", \"{' '.join(m.get('groups', []))}\"}},")
-    lines += ["};", "", "int l10n::untranslatedCount(const QString& code) {"]
+    lines += ["};", f"const int l10n::kCatalogueKeyCount = {len(english)};", "", "int l10n::untranslatedCount(const QString& code) {"]
     for c in LANGUAGES:
         lines.append(f"  if (code == QLatin1String(\"{c}\")) return {untranslated[c]};")
     lines += ["  return -1;", "}", ""]
@@ -622,6 +698,8 @@ def main(argv):
     msgs = by_group(english, groups)
     os.makedirs(out, exist_ok=True)
     write_if_changed(os.path.join(out, "app_localizations_fwd.h"), emit_fwd())
+    write_if_changed(os.path.join(out, "catalogue_facts.h"), emit_facts_header())
+    write_if_changed(os.path.join(out, "catalogue_text.h"), emit_text_header())
     write_if_changed(os.path.join(out, "app_localizations.h"), emit_header(english, groups))
     write_if_changed(os.path.join(out, "app_localizations_facts.cpp"), emit_facts(english, groups, untranslated))
     for g in groups:

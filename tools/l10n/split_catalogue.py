@@ -14,9 +14,15 @@ This script, run from the repository's top (or given it with --root):
     `<group>Texts(l).key(...)` / `<group>Texts(*p).key(...)`, and `l.localeName()` into
     `localeNameOf(l)`; a call already written so but naming a key's old group is moved
     to the new one;
-  - replaces the umbrella's include line with the group headers a file uses, unless the
-    file needs the whole class (AppLocalizations::of, member pointers, the factories or
-    the facts), and adds or drops group includes as calls come and go.
+  - rewrites what needed the whole class into forms that do not: `AppLocalizations::of(w)`
+    into `l10n::catalogueOf(w)`, member pointers to keys without arguments
+    (`&AppLocalizations::key`, also through an alias such as `using L = AppLocalizations;`)
+    into `l10n::text<&<Group>Texts::key>`, their type `QString (AppLocalizations::*)() const`
+    into `l10n::Text`, and their calls `(l.*t)()` into `t(l)`;
+  - replaces the umbrella's include line with the group headers a file uses (the
+    factories, std::unique_ptr of a catalogue and catalogueOf take
+    l10n/app_localizations_fwd.h, the facts l10n/catalogue_facts.h), unless the file still
+    needs the whole class, and adds or drops group includes as calls come and go.
 
 It is idempotent: run it again after merging code that adds keys or old-style calls.
 --check changes nothing and exits 1 when a file would change.
@@ -35,12 +41,19 @@ IDENT = re.compile(r"[A-Za-z0-9_]")
 # Words that end a receiver when scanning back: `return (x).key()` wraps `(x)` only.
 KEYWORDS = set("""return co_return co_yield co_await throw case else do sizeof new delete and or not
 const constexpr auto if while for switch""".split())
-# Uses that need the whole AppLocalizations class, so the umbrella stays.
-NEEDS_WHOLE = re.compile(r"AppLocalizations\s*::|=\s*AppLocalizations\s*;|newAppLocalizations|kCatalogueKey|untranslatedCount|"
-                         r"unique_ptr\s*<\s*(const\s+)?AppLocalizations\s*>|sizeof\s*\(\s*AppLocalizations")
+# Uses that need the whole AppLocalizations class, so the umbrella stays (what this script
+# rewrites is gone by the time this is asked).
+NEEDS_WHOLE = re.compile(r"AppLocalizations\s*::|sizeof\s*\(\s*AppLocalizations|new\s+AppLocalizations\b|"
+                         r"\bAppLocalizations\s*[({]")
+FACTS = "l10n/catalogue_facts.h"
+TEXT = "l10n/catalogue_text.h"
+USES_FWD = re.compile(r"localeNameOf|catalogueOf|newAppLocalizations|AppLocalizations")
+USES_FACTS = re.compile(r"kCatalogueKey|untranslatedCount")
+USES_TEXT = re.compile(r"l10n::text\s*<|l10n::Text\b")
+ALIAS = re.compile(r"\busing\s+(\w+)\s*=\s*(?:const\s+)?AppLocalizations\s*;")
 # Names bound to a catalogue: `const AppLocalizations& name` (variables, members,
 # parameters) and `AppLocalizations& name(` (functions returning one).
-BOUND = re.compile(r"AppLocalizations\s*[&*]\s*(\w+)\s*(\(?)")
+BOUND = re.compile(r"AppLocalizations\s*>?\s*[&*]?\s*(\w+)\s*(\(?)")
 BOUND_AUTO = re.compile(r"auto\s*&\s*(\w+)\s*=\s*(?:l10n::stringsFor|AppStrings::\w+|textsOf)\s*\(")
 KNOWN_FUNCS = {"stringsFor", "current", "english", "of", "textsOf"}
 
@@ -166,9 +179,12 @@ class Catalogue:
             data = json.load(f)
         self.group_of = {}
         self.groups = []
+        self.plain = set()  # keys without arguments: the ones a member pointer can name
         for m in data["messages"]:
             g = m["groups"][0]
             self.group_of[m["key"]] = g
+            if not m.get("args"):
+                self.plain.add(m["key"])
             if g not in self.groups:
                 self.groups.append(g)
         self.accessors = {group_accessor(g): g for g in self.groups}
@@ -191,7 +207,14 @@ def bound_names(texts):
     vars_, funcs = set(), set(KNOWN_FUNCS)
     for t in texts:
         for m in BOUND.finditer(t):
-            (funcs if m.group(2) else vars_).add(m.group(1))
+            if ">" in m.group(0):  # a std::unique_ptr: `p(make())` is a variable, `p()` a function
+                vars_.add(m.group(1))
+                funcs.add(m.group(1))
+            else:
+                (funcs if m.group(2) else vars_).add(m.group(1))
+        for alias in ALIAS.findall(t):
+            for m in re.finditer(r"\b" + alias + r"\s*[&*]\s*(\w+)\s*(\(?)", t):
+                (funcs if m.group(2) else vars_).add(m.group(1))
         for m in BOUND_AUTO.finditer(t):
             vars_.add(m.group(1))
     return vars_, funcs
@@ -200,17 +223,114 @@ def bound_names(texts):
 def foreign_names(texts_by_path, cat):
     """Keys that other classes have as members too: member calls of them in files that
     cannot see the catalogue, or function declarations of them in headers."""
-    keys = set(cat.group_of)
+    keys = set(cat.group_of) | {"localeName"}
     out = set()
     call = re.compile(r"(?:\.|->)\s*([a-z]\w*)\s*\(")
     decl = re.compile(r"\b([a-z]\w*)\s*\(")
     for path, (text, masked) in texts_by_path.items():
-        sees = UMBRELLA in text or '_texts.h"' in text
+        sees = UMBRELLA in text or '_texts.h"' in text or FWD in text
         if not sees:
             out |= {m.group(1) for m in call.finditer(masked) if m.group(1) in keys}
         if path.endswith(".h") and "app_localizations" not in path:
             out |= {m.group(1) for m in decl.finditer(masked) if m.group(1) in keys}
     return out
+
+
+POINTER_TYPE = r"QString\s*\(\s*(?:{names})\s*::\s*\*\s*(\w*)\s*\)\s*\(\s*\)\s*const\b"
+MEMBER_POINTER = r"&\s*(?:{names})\s*::\s*([a-z]\w*)\b(?!\s*\()"
+POINTER_CALL = re.compile(r"(\.\*|->\*)")
+
+
+def apply_edits(text, edits):
+    edits.sort()
+    out, pos = [], 0
+    for s, e, r in edits:
+        if s < pos:
+            continue
+        out.append(text[pos:s])
+        out.append(r)
+        pos = e
+    out.append(text[pos:])
+    return "".join(out)
+
+
+def rewrite_whole_uses(text, cat, vars_, funcs, notes, path):
+    """Rewrites the uses of the whole class that have a form without it: the scope lookup,
+    member pointers to keys and their calls."""
+    masked = mask(text)
+    names = ["AppLocalizations"] + ALIAS.findall(masked)
+    alt = "|".join(re.escape(n) for n in names)
+    edits = []
+    for m in re.finditer(r"\bAppLocalizations\s*::\s*of\s*\(", masked):
+        edits.append((m.start(), m.end(), "l10n::catalogueOf("))
+    for m in re.finditer(POINTER_TYPE.format(names=alt), masked):
+        edits.append((m.start(), m.end(), "l10n::Text" + (" " + m.group(1) if m.group(1) else "")))
+    for m in re.finditer(MEMBER_POINTER.format(names=alt), masked):
+        key = m.group(1)
+        if key not in cat.group_of or key not in cat.plain:
+            continue
+        edits.append((m.start(), m.end(), f"l10n::text<&{group_class(cat.group_of[key])}::{key}>"))
+    text = apply_edits(text, edits)
+    masked = mask(text)
+    # An alias that only served the member pointers goes with them: a line `using L = ...;`
+    # whose name is used nowhere else in its block.
+    drop = []
+    for m in re.finditer(r"^[ \t]*using\s+(\w+)\s*=\s*(?:const\s+)?AppLocalizations\s*;[ \t]*\n", masked, re.M):
+        depth, end = 0, len(masked)
+        for i in range(m.end(), len(masked)):
+            if masked[i] == "{":
+                depth += 1
+            elif masked[i] == "}":
+                depth -= 1
+                if depth < 0:
+                    end = i
+                    break
+        if not re.search(r"\b" + m.group(1) + r"\b", masked[m.end():end]):
+            drop.append((m.start(), m.end(), ""))
+    if drop:
+        text = apply_edits(text, drop)
+        masked = mask(text)
+    if not USES_TEXT.search(masked):
+        return text
+    # Calls of the texts as member pointers, `(l.*t)()`, become calls of the Text, `t(l)`.
+    edits = []
+    for m in POINTER_CALL.finditer(masked):
+        op = m.start()
+        span = receiver(masked, op)
+        open_ = span and skip_ws_back(masked, span[0] - 1)
+        line = text.count("\n", 0, op) + 1
+        if not span or open_ is None or open_ < 0 or masked[open_] != "(":
+            notes.append(f"{path}:{line}: left a member-pointer call: not of the form (catalogue.*text)()")
+            continue
+        close = match_close(masked, open_)
+        call = close is not None and re.match(r"\s*\(\s*\)", masked[close + 1:])
+        if not call:
+            notes.append(f"{path}:{line}: left a member-pointer call: not of the form (catalogue.*text)()")
+            continue
+        last, called = last_name(masked[span[0]:span[1]])
+        if not ((called and last in funcs) or (not called and last in vars_)):
+            notes.append(f"{path}:{line}: left a member-pointer call: its receiver is not known as a catalogue")
+            continue
+        recv = text[span[0]:span[1]].strip()
+        if m.group(1) == "->*":
+            recv = "*" + recv
+        mp = text[m.end():close].strip()
+        if not re.fullmatch(r"[\w.\[\]:]+(?:\(\))?", mp) and not (mp.startswith("(") and match_close(mp, 0) == len(mp) - 1):
+            mp = f"({mp})"
+        edits.append((open_, close + 1 + call.end(), f"{mp}({recv})"))
+    return apply_edits(text, edits)
+
+
+def match_close(t, k):
+    depth = 0
+    for i in range(k, len(t)):
+        if t[i] in "([{":
+            depth += 1
+        elif t[i] in ")]}":
+            depth -= 1
+            if depth == 0:
+                return i
+    return None
 
 
 MEMBER_CALL = re.compile(r"(\.|->)(\s*)([a-z]\w*)(\s*)\(")
@@ -237,7 +357,8 @@ def rewrite(text, cat, foreign, vars_, funcs, notes, path):
             close = re.match(r"\s*\)", masked[m.end():])
             if not close:
                 continue
-            known = (called and last in funcs) or (not called and last in vars_)
+            # No other class of the project has a localeName(): any receiver is a catalogue.
+            known = (called and last in funcs) or (not called and last in vars_) or "localeName" not in foreign
             if not known:
                 continue
             inner = ("*" + expr) if m.group(1) == "->" else expr
@@ -287,8 +408,10 @@ def fix_includes(text, cat, foreign, notes, path):
     for g in cat.groups:
         if re.search(r"\b" + group_class(g) + r"\b", masked):
             used.add(g)
-    needs_fwd = "localeNameOf" in masked or "AppLocalizations" in masked
+    needs_fwd = bool(USES_FWD.search(masked))
     whole = NEEDS_WHOLE.search(masked)
+    for alias in ALIAS.findall(masked):
+        whole = whole or re.search(r"\b" + alias + r"\s*::", masked)
     leftover = []
     for m in MEMBER_CALL.finditer(masked):
         if m.group(3) not in cat.group_of or m.group(3) in foreign:
@@ -303,6 +426,10 @@ def fix_includes(text, cat, foreign, notes, path):
         notes.append(f"{path}: keeps the whole catalogue: {why}")
         return text  # the umbrella holds every group already
     wanted = [group_include(g) for g in sorted(used, key=group_file)]
+    if USES_FACTS.search(masked):
+        wanted.append(f'#include "{FACTS}"')
+    if USES_TEXT.search(masked) and not used:
+        wanted.append(f'#include "{TEXT}"')
     lines_present = {m.group(0).rstrip("\n").split("//")[0].strip() for m in INCLUDE_LINE.finditer(text)}
     # Drop the group headers no longer used (and the umbrella).
     def keep(m):
@@ -316,8 +443,8 @@ def fix_includes(text, cat, foreign, notes, path):
             return ""  # a group header no longer used
         return m.group(0)
     block = list(wanted)
-    if not block and needs_fwd and f'#include "{FWD}"' not in lines_present:
-        block = [f'#include "{FWD}"']
+    if not used and not (USES_TEXT.search(masked) and not used) and needs_fwd and f'#include "{FWD}"' not in lines_present:
+        block.insert(0, f'#include "{FWD}"')
     if has_umbrella:
         missing = [b for b in block if b not in lines_present]
         text = text.replace(UMBRELLA + "\n", "".join(b + "\n" for b in missing), 1)
@@ -382,10 +509,10 @@ def main(argv):
     umbrella_left = []
     for p in paths:
         text, masked = texts[p]
-        sees = UMBRELLA in text or "_texts.h\"" in text
+        sees = UMBRELLA in text or "_texts.h\"" in text or FWD in text
         if not sees:
             continue
-        new = text
+        new = rewrite_whole_uses(text, cat, vars_, funcs, notes, os.path.relpath(p, root))
         for _ in range(4):  # a receiver that holds another call is taken on a later pass
             again = rewrite(new, cat, foreign, vars_, funcs, notes, os.path.relpath(p, root))
             if again == new:

@@ -14,6 +14,7 @@ class FakeCatalogue:
         self.group_of = group_of
         self.groups = sorted(set(group_of.values()))
         self.accessors = {sc.group_accessor(g): g for g in self.groups}
+        self.plain = set(group_of) - {"tripRows"}  # tripRows takes a count
 
 
 CAT = FakeCatalogue({"tripTitle": "tripSheets", "tripRows": "tripSheets", "ksTitle": "killSheets", "cancel": "commonLabels"})
@@ -27,6 +28,21 @@ def run(text, cat=CAT):
     out = text
     for _ in range(4):
         again = sc.rewrite(out, cat, FOREIGN, VARS, FUNCS, notes, "x.cpp")
+        if again == out:
+            break
+        out = again
+    return sc.fix_includes(out, cat, FOREIGN, notes, "x.cpp")
+
+
+def run_all(text, cat=CAT):
+    """As the script runs a file: the whole-class uses first, then the calls and includes."""
+    notes = []
+    vars_, funcs = sc.bound_names([sc.mask(text)])
+    vars_ |= VARS
+    funcs |= FUNCS
+    out = sc.rewrite_whole_uses(text, cat, vars_, funcs, notes, "x.cpp")
+    for _ in range(4):
+        again = sc.rewrite(out, cat, FOREIGN, vars_, funcs, notes, "x.cpp")
         if again == out:
             break
         out = again
@@ -88,13 +104,74 @@ class Rewrite(unittest.TestCase):
         self.assertTrue(out.startswith('#include "a.h"\n#include "l10n/kill_sheets_texts.h"\n'
                                        '#include "l10n/trip_sheets_texts.h"\n#include "b.h"\n'), out)
         # What needs the whole class keeps the umbrella.
-        for code in ["&AppLocalizations::tripTitle;", "AppLocalizations::of(w).tripTitle();",
-                     "std::unique_ptr<AppLocalizations> en(l10n::newAppLocalizationsEn());"]:
+        for code in ["&AppLocalizations::tripTitle;", "AppLocalizations::of(w).tripTitle();"]:
             with self.subTest(code=code):
                 self.assertIn(sc.UMBRELLA, run(sc.UMBRELLA + "\nvoid f() { " + code + " }\n"))
         # Only the catalogue's type and its language: the small header.
         out = run(sc.UMBRELLA + "\nbool ar(const AppLocalizations& l) { return l.localeName() == u\"ar\"; }\n")
         self.assertIn('#include "l10n/app_localizations_fwd.h"', out)
+        self.assertNotIn(sc.UMBRELLA, out)
+
+    def test_whole_class_uses_take_small_headers(self):
+        cases = [
+            # (code, what the file must hold after the rewrite, the include it must have)
+            ("AppLocalizations::of(w).tripTitle();", "tripSheetsTexts(l10n::catalogueOf(w)).tripTitle();",
+             "l10n/trip_sheets_texts.h"),
+            ("const AppLocalizations& c = AppLocalizations::of(w);", "const AppLocalizations& c = l10n::catalogueOf(w);",
+             sc.FWD),
+            ("std::unique_ptr<AppLocalizations> en(l10n::newAppLocalizationsEn());",
+             "std::unique_ptr<AppLocalizations> en(l10n::newAppLocalizationsEn());", sc.FWD),
+            ("std::unique_ptr<AppLocalizations> en(l10n::newAppLocalizationsEn()); en->ksTitle();",
+             "killSheetsTexts(*en).ksTitle();", "l10n/kill_sheets_texts.h"),
+            ("int n = l10n::kCatalogueKeyCount;", "int n = l10n::kCatalogueKeyCount;", sc.FACTS),
+            ("l10n::Text t = l10n::text<&TripSheetsTexts::tripTitle>;", "l10n::Text t", "l10n/trip_sheets_texts.h"),
+        ]
+        for code, after, include in cases:
+            with self.subTest(code=code):
+                out = run_all(sc.UMBRELLA + "\nvoid f(const QWidget* w) { " + code + " }\n")
+                self.assertIn(after, out)
+                self.assertIn(f'#include "{include}"', out)
+                self.assertNotIn(sc.UMBRELLA, out)
+                self.assertEqual(run_all(out), out, "a second run changes nothing")
+
+    def test_member_pointer_tables_become_texts(self):
+        src = (sc.UMBRELLA + "\n"
+               "struct Row { QString (AppLocalizations::*title)() const; int n; };\n"
+               "using Text = QString (AppLocalizations::*)() const;\n"
+               "const Row kRows[] = {{&AppLocalizations::tripTitle, 1}, {&AppLocalizations::ksTitle, 2}};\n"
+               "Text pick(bool b) {\n  using L = AppLocalizations;\n  return b ? &L::cancel : &L::ksTitle;\n}\n"
+               "void f(const AppLocalizations& l, const AppLocalizations* p, bool e, const Text* it) {\n"
+               "  g((l.*kRows[0].title)(), (p->*pick(e))(), (l.*(e ? kRows[0].title : kRows[1].title))(), (l.**it)());\n"
+               "}\n")
+        out = run_all(src)
+        for after in ["struct Row { l10n::Text title; int n; };", "using Text = l10n::Text;",
+                      "{{l10n::text<&TripSheetsTexts::tripTitle>, 1}, {l10n::text<&KillSheetsTexts::ksTitle>, 2}}",
+                      "return b ? l10n::text<&CommonLabelsTexts::cancel> : l10n::text<&KillSheetsTexts::ksTitle>;",
+                      "g(kRows[0].title(l), (pick(e))(*p), (e ? kRows[0].title : kRows[1].title)(l), (*it)(l));",
+                      '#include "l10n/common_labels_texts.h"\n#include "l10n/kill_sheets_texts.h"\n'
+                      '#include "l10n/trip_sheets_texts.h"\n']:
+            self.assertIn(after, out)
+        self.assertNotIn("using L", out, "an alias that served only the pointers goes")
+        self.assertNotIn(sc.UMBRELLA, out)
+        self.assertEqual(run_all(out), out, "a second run changes nothing")
+
+    def test_member_pointers_that_stay(self):
+        cases = [
+            # A key with arguments has no Text form; the whole class stays.
+            "auto m = &AppLocalizations::tripRows;",
+            # An alias still naming the class for another use.
+            "using L = AppLocalizations; auto t = &L::ksTitle; L::of(w);",
+        ]
+        for code in cases:
+            with self.subTest(code=code):
+                out = run_all(sc.UMBRELLA + "\nvoid f() { " + code + " }\n")
+                self.assertIn(sc.UMBRELLA, out)
+        # The alias is kept while a variable is declared through it.
+        out = run_all(sc.UMBRELLA + "\nvoid f() { using L = AppLocalizations; auto t = &L::ksTitle; "
+                      "auto g = [](const L& s) { return s.ksTitle(); }; }\n")
+        self.assertIn("using L = AppLocalizations;", out)
+        self.assertIn("l10n::text<&KillSheetsTexts::ksTitle>", out)
+        self.assertIn("killSheetsTexts(s).ksTitle()", out)
         self.assertNotIn(sc.UMBRELLA, out)
 
     def test_names(self):

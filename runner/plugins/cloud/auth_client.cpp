@@ -300,8 +300,8 @@ QCoro::Task<IdTokenResult> AuthClient::idToken(bool forceRefresh) {
   IdTokenResult r;
   r.token = idToken_;
   r.claims = decodeClaims(idToken_);
-  if (r.claims.contains("firebase") && r.claims["firebase"].is_object())
-    r.signInProvider = text(r.claims["firebase"], "sign_in_provider");
+  if (r.claims.get().contains("firebase") && r.claims.get()["firebase"].is_object())
+    r.signInProvider = text(r.claims.get()["firebase"], "sign_in_provider");
   r.expirationTime = expiry_;
   co_return r;
 }

@@ -5,7 +5,7 @@
 #include <QByteArray>
 
 Json tokenClaims(const IdTokenResult& result) {
-  if (result.claims.is_object() && !result.claims.empty()) return result.claims;
+  if (result.claims.get().is_object() && !result.claims.get().empty()) return result.claims.get();
   const QStringList parts = result.token.split(u'.');
   if (parts.size() != 3) return Json::object();
   const auto decoded = QByteArray::fromBase64Encoding(parts[1].toLatin1(),

@@ -2,7 +2,7 @@
 
 #include "core/l10n/app_language.h"
 #include "core/l10n/locale_controller.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 
 #include <QHash>
 #include <QPromise>

@@ -1,7 +1,7 @@
 #include "core/l10n/localization_scope.h"
 
 #include "core/l10n/app_strings.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -37,9 +37,9 @@ const AppLocalizations& stringsFor(const QWidget* widget) {
   return AppStrings::current();
 }
 
-}  // namespace l10n
-
-const AppLocalizations& AppLocalizations::of(const QWidget* context) {
-  if (const AppLocalizations* c = l10n::LocalizationScope::find(context)) return *c;
+const AppLocalizations& catalogueOf(const QWidget* context) {
+  if (const AppLocalizations* c = LocalizationScope::find(context)) return *c;
   throw NoLocalizationScope();
 }
+
+}  // namespace l10n

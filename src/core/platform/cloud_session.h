@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/json.h"
+#include "core/utils/json_value.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -25,7 +25,7 @@ struct CloudUser {
 // A user's ID token with what the client decoded from it.
 struct IdTokenResult {
   QString token;
-  Json claims = Json::object();  // the token's payload
+  JsonValue claims;              // the token's payload (core/utils/json.h reads it)
   QString signInProvider;        // claims.firebase.sign_in_provider, e.g. "password"
   QDateTime expirationTime;      // UTC
   bool operator==(const IdTokenResult&) const = default;

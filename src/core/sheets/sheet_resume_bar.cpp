@@ -9,6 +9,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/utils/error_text.h"
+#include "core/utils/json.h"
 #include "l10n/settings_shared_texts.h"
 #include "l10n/sheet_drafts_texts.h"
 #include "l10n/tally_checks_texts.h"

@@ -4,7 +4,7 @@
 #include "core/routing/app_routes.h"
 #include "core/widgets/general_info_widget.h"
 #include "core/widgets/page_bar.h"
-#include "l10n/app_localizations.h"
+#include "l10n/placeholders_texts.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -13,8 +13,8 @@
 PlaceholderScreen::PlaceholderScreen(Text title, Text text, QWidget* parent) : QWidget(parent) {
   build();
   l10n::retranslate(this, [this, title, text](const AppLocalizations& l) {
-    bar_->setTitle((l.*title)());
-    note_->setText((l.*text)());
+    bar_->setTitle(title(l));
+    note_->setText(text(l));
   });
 }
 
@@ -60,11 +60,11 @@ void registerPlaceholderScreens() {
     PlaceholderScreen::Text text;
   };
   static const S screens[] = {
-      {"/handover", &AppLocalizations::placeholderHandoverTitle, &AppLocalizations::placeholderHandoverText},
-      {"/jsa", &AppLocalizations::placeholderJsaTitle, &AppLocalizations::placeholderJsaText},
-      {"/need_to_do", &AppLocalizations::placeholderNeedToDoTitle, &AppLocalizations::placeholderNeedToDoText},
-      {"/next_operation_prep", &AppLocalizations::placeholderNextOperationTitle,
-       &AppLocalizations::placeholderNextOperationText},
+      {"/handover", l10n::text<&PlaceholdersTexts::placeholderHandoverTitle>, l10n::text<&PlaceholdersTexts::placeholderHandoverText>},
+      {"/jsa", l10n::text<&PlaceholdersTexts::placeholderJsaTitle>, l10n::text<&PlaceholdersTexts::placeholderJsaText>},
+      {"/need_to_do", l10n::text<&PlaceholdersTexts::placeholderNeedToDoTitle>, l10n::text<&PlaceholdersTexts::placeholderNeedToDoText>},
+      {"/next_operation_prep", l10n::text<&PlaceholdersTexts::placeholderNextOperationTitle>,
+       l10n::text<&PlaceholdersTexts::placeholderNextOperationText>},
   };
   for (const S& s : screens) {
     const PlaceholderScreen::Text title = s.title, text = s.text;

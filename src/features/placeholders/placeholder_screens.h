@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/models/general_info.h"
+#include "l10n/catalogue_text.h"
 
 #include <QString>
 #include <QWidget>
 
-class AppLocalizations;
 class GeneralInfoWidget;
 class PageBar;
 class QLabel;
@@ -16,7 +16,7 @@ class PlaceholderScreen : public QWidget {
   Q_OBJECT
  public:
   // The title and the line as catalogue texts, read again at each change of language.
-  using Text = QString (AppLocalizations::*)() const;
+  using Text = l10n::Text;
   PlaceholderScreen(Text title, Text text, QWidget* parent = nullptr);
   // Fixed texts.
   PlaceholderScreen(QString title, QString text, QWidget* parent = nullptr);

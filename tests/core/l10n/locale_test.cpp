@@ -4,7 +4,7 @@
 #include "core/l10n/language_picker.h"
 #include "core/l10n/locale_controller.h"
 #include "fakes/memory_preferences.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "core/l10n/localization_scope.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ TEST_F(LocaleTest, LookupUsesTheLanguageCodeAlone) {
   EXPECT_EQ(localeNameOf(AppStrings::of(QLocale(QStringLiteral("ru_RU")))), QStringLiteral("en"));
   QFuture<const AppLocalizations*> ru = AppStrings::load(QLocale(QStringLiteral("ru_RU")));
   ASSERT_TRUE(ru.isFinished());
-  EXPECT_EQ(ru.result()->localeName(), QStringLiteral("ru"));
+  EXPECT_EQ(localeNameOf(*ru.result()), QStringLiteral("ru"));
   EXPECT_EQ(&AppStrings::of(QLocale(QStringLiteral("ru"))), ru.result());
   // One object per language for the whole run.
   EXPECT_EQ(AppStrings::load(QLocale(QStringLiteral("ru"))).result(), ru.result());
@@ -69,7 +69,7 @@ TEST_F(LocaleTest, LookupUsesTheLanguageCodeAlone) {
   EXPECT_EQ(&AppStrings::of(QLocale(QStringLiteral("ja"))), &AppStrings::english());
   EXPECT_EQ(AppStrings::load(QLocale(QStringLiteral("en_GB"))).result(), &AppStrings::english());
   EXPECT_EQ(localeNameOf(AppStrings::of(QLocale(QStringLiteral("pt_PT")))), QStringLiteral("en"));
-  EXPECT_EQ(AppStrings::load(QLocale(QStringLiteral("pt_PT"))).result()->localeName(), QStringLiteral("pt"));
+  EXPECT_EQ(localeNameOf(*AppStrings::load(QLocale(QStringLiteral("pt_PT"))).result()), QStringLiteral("pt"));
   EXPECT_EQ(localeNameOf(AppStrings::of(QLocale(QStringLiteral("pt_BR")))), QStringLiteral("pt"));
 }
 
@@ -95,7 +95,7 @@ TEST_F(LocaleTest, AFailingCatalogueGivesEnglishAndIsTriedAgain) {
   AppStrings::warmUp(QLocale(QStringLiteral("es")));  // swallows the failure
 
   AppStrings::setLoader(QStringLiteral("fr"), {});
-  EXPECT_EQ(AppStrings::load(QLocale(QStringLiteral("fr"))).result()->localeName(), QStringLiteral("fr"));
+  EXPECT_EQ(localeNameOf(*AppStrings::load(QLocale(QStringLiteral("fr"))).result()), QStringLiteral("fr"));
   EXPECT_EQ(localeNameOf(AppStrings::current()), QStringLiteral("fr"));
 }
 
@@ -168,7 +168,7 @@ TEST_F(LocaleTest, AnAbandonedOrEmptyLoadIsAFailureAndIsTriedAgain) {
   EXPECT_THROW(none.result(), std::runtime_error);
 
   AppStrings::setLoader(QStringLiteral("fr"), {});
-  EXPECT_EQ(AppStrings::load(QLocale(QStringLiteral("fr"))).result()->localeName(), QStringLiteral("fr"));
+  EXPECT_EQ(localeNameOf(*AppStrings::load(QLocale(QStringLiteral("fr"))).result()), QStringLiteral("fr"));
 }
 
 TEST_F(LocaleTest, TheShellShowsEnglishWhenItsFirstLoadIsAbandoned) {
@@ -186,7 +186,7 @@ TEST_F(LocaleTest, TheShellShowsEnglishWhenItsFirstLoadIsAbandoned) {
   promise.reset();
   QCoreApplication::processEvents();
   EXPECT_EQ(binding.shown(), &AppStrings::english());
-  EXPECT_EQ(&AppLocalizations::of(&root), &AppStrings::english());
+  EXPECT_EQ(&l10n::catalogueOf(&root), &AppStrings::english());
 
   // A pending load that fails ends the same way.
   QWidget other;
@@ -280,18 +280,18 @@ TEST_F(LocaleTest, ChoosingArabicSwitchesTheShellToRightToLeft) {
   QWidget root;
   auto* view = new RebuildCounter(&root);
   l10n::LanguageBinding binding(&root);
-  EXPECT_EQ(localeNameOf(AppLocalizations::of(&root)), QStringLiteral("en"));
+  EXPECT_EQ(localeNameOf(l10n::catalogueOf(&root)), QStringLiteral("en"));
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
 
   LocaleController::instance().select(AppLanguage::find(QStringLiteral("ar")));
-  EXPECT_EQ(localeNameOf(AppLocalizations::of(&root)), QStringLiteral("ar"));
+  EXPECT_EQ(localeNameOf(l10n::catalogueOf(&root)), QStringLiteral("ar"));
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
   EXPECT_EQ(root.layoutDirection(), Qt::RightToLeft);
-  EXPECT_EQ(localeNameOf(AppLocalizations::of(view)), QStringLiteral("ar"));
+  EXPECT_EQ(localeNameOf(l10n::catalogueOf(view)), QStringLiteral("ar"));
   EXPECT_GE(view->rebuilds, 1);  // views below the root read their texts again
 
   LocaleController::instance().select(AppLanguage::find(QStringLiteral("fr")));
-  EXPECT_EQ(localeNameOf(AppLocalizations::of(&root)), QStringLiteral("fr"));
+  EXPECT_EQ(localeNameOf(l10n::catalogueOf(&root)), QStringLiteral("fr"));
   EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight);
 }
 
@@ -314,11 +314,11 @@ TEST_F(LocaleTest, TheShellKeepsItsLanguageUntilAPendingLoadCompletes) {
   QWidget root;
   l10n::LanguageBinding binding(&root);
   LocaleController::instance().select(AppLanguage::find(QStringLiteral("zh")));
-  EXPECT_EQ(localeNameOf(AppLocalizations::of(&root)), QStringLiteral("en"));
+  EXPECT_EQ(localeNameOf(l10n::catalogueOf(&root)), QStringLiteral("en"));
   promise.addResult(chinese.get());
   promise.finish();
   QCoreApplication::processEvents();
-  EXPECT_EQ(&AppLocalizations::of(&root), chinese.get());
+  EXPECT_EQ(&l10n::catalogueOf(&root), chinese.get());
   l10n::LocalizationScope::install(&root, &AppStrings::english());
   AppStrings::reset();
 }

@@ -14,7 +14,12 @@
 #include "root/kestrove_app.h"
 #include "core/startup/startup_trace.h"
 #include "core/l10n/app_strings.h"
-#include "l10n/app_localizations.h"
+#include "l10n/placeholders_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/screen_help_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/shared_views_texts.h"
+#include "l10n/sign_in_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/l10n/locale_controller.h"
 #include "core/widgets/app_feedback.h"
@@ -237,7 +242,7 @@ TEST_F(ShellTest, PlaceholderTextsFollowTheLanguage) {
   AcademyLeftOut leftOut;  // after the app, which installs the screens once
   app.resize(1280, 720);
   app.show();
-  auto* jsa = new PlaceholderScreen(&AppLocalizations::placeholderJsaTitle, &AppLocalizations::placeholderJsaText);
+  auto* jsa = new PlaceholderScreen(l10n::text<&PlaceholdersTexts::placeholderJsaTitle>, l10n::text<&PlaceholdersTexts::placeholderJsaText>);
   auto pushed = app.mainNavigator()->push(std::make_unique<Route>(RouteSettings{"/jsa", {}}, jsa));
   QCoreApplication::processEvents();
   auto* title = jsa->findChild<QLabel*>("appBarTitle");

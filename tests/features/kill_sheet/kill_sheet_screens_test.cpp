@@ -33,7 +33,9 @@
 #include "kill_page_window.h"
 #include "kill_sheets_fixture.h"
 #include "kill_test_env.h"
-#include "l10n/app_localizations.h"
+#include "l10n/classic_sheet_choices_texts.h"
+#include "l10n/kill_sheets_texts.h"
+#include "l10n/kill_trip_setup_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "features/trip_sheet/calc/trip_sync.h"
 #include "features/trip_sheet/grid/trip_sheet_cells.h"
 #include "features/trip_sheet/widgets/trip_words.h"
-#include "l10n/app_localizations.h"
+#include "l10n/app_localizations_fwd.h"
 #include "trip_test_env.h"
 
 #include <memory>

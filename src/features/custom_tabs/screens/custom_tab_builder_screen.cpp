@@ -17,7 +17,11 @@
 #include "features/custom_tabs/widgets/tab_ui.h"
 #include "features/formulas/models/drilling_formula.h"
 #include "features/formulas/models/formula_texts.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/grid_tools_texts.h"
+#include "l10n/memory_custom_tabs_texts.h"
+#include "l10n/settings_shared_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QComboBox>
@@ -46,15 +50,15 @@ const char* const kBlockMime = "application/x-kestrove-tab-block";
 struct Kind {
   const char* key;
   const char16_t* glyph;
-  QString (AppLocalizations::*name)() const;
-  QString (AppLocalizations::*hint)() const;
+  l10n::Text name;
+  l10n::Text hint;
 };
 const Kind kKinds[] = {
-    {"calculator", u"\U0001F5A9", &AppLocalizations::toolCalculator, &AppLocalizations::toolCalculatorHint},
-    {"formula", u"\u03A3", &AppLocalizations::toolFormula, &AppLocalizations::toolFormulaHint},
-    {"converter", u"\u21D4", &AppLocalizations::toolConverter, &AppLocalizations::toolConverterHint},
-    {"shortcut", u"\u2197", &AppLocalizations::toolShortcut, &AppLocalizations::toolShortcutHint},
-    {"note", u"\U0001F5C9", &AppLocalizations::toolNote, &AppLocalizations::toolNoteHint},
+    {"calculator", u"\U0001F5A9", l10n::text<&MemoryCustomTabsTexts::toolCalculator>, l10n::text<&GridToolsTexts::toolCalculatorHint>},
+    {"formula", u"\u03A3", l10n::text<&MemoryCustomTabsTexts::toolFormula>, l10n::text<&GridToolsTexts::toolFormulaHint>},
+    {"converter", u"\u21D4", l10n::text<&MemoryCustomTabsTexts::toolConverter>, l10n::text<&GridToolsTexts::toolConverterHint>},
+    {"shortcut", u"\u2197", l10n::text<&MemoryCustomTabsTexts::toolShortcut>, l10n::text<&GridToolsTexts::toolShortcutHint>},
+    {"note", u"\U0001F5C9", l10n::text<&MemoryCustomTabsTexts::toolNote>, l10n::text<&MemoryCustomTabsTexts::toolNoteHint>},
 };
 
 std::optional<double> strictDecimal(const QString& text) {
@@ -95,7 +99,7 @@ QPushButton* textButton(const QString& text, QWidget* parent, const char* name) 
 }  // namespace
 
 QString customTabBlockKind(const AppLocalizations& l, const TabBlock& block) {
-  return (l.*kKinds[block.index()].name)();
+  return (kKinds[block.index()].name)(l);
 }
 
 QString customTabBlockTitle(const AppLocalizations& l, const TabBlock& block) {
@@ -723,8 +727,8 @@ AddToolSheet::AddToolSheet() {
   }
   l10n::retranslate(this, [texts](const AppLocalizations& l) {
     for (int i = 0; i < texts.size(); ++i) {
-      texts[i].first->setText((l.*kKinds[i].name)());
-      texts[i].second->setText((l.*kKinds[i].hint)());
+      texts[i].first->setText(kKinds[i].name(l));
+      texts[i].second->setText(kKinds[i].hint(l));
       texts[i].second->setWordWrap(true);
       texts[i].second->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }

@@ -20,7 +20,14 @@
 #include "features/custom_tabs/services/custom_tabs_service.h"
 #include "features/home/widgets/assistant_tips.h"
 #include "features/shared/help/screen_help.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/assistant_panel_texts.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/screen_help_texts.h"
+#include "l10n/settings_shared_texts.h"
+#include "l10n/sign_in_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QEvent>
@@ -246,23 +253,23 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
 namespace {
 // The eleven tiles, in the order of the grid.
 struct Tile {
-  QString (AppLocalizations::*title)() const;
+  l10n::Text title;
   ScreenHelpTopic topic;  // its guide; the glyph is the guide's too
   int style;
   const char* route;
 };
 const Tile kTiles[] = {
-    {&AppLocalizations::exKsLite, ScreenHelpTopic::killSheet, 0, "/kill_sheet"},
-    {&AppLocalizations::tileHoleVolumes, ScreenHelpTopic::holeVolumes, 1, "/volumes"},
-    {&AppLocalizations::tileTripSheet, ScreenHelpTopic::tripSheet, 2, "/trip_sheet"},
-    {&AppLocalizations::tileTallies, ScreenHelpTopic::tallies, 9, "/tallies"},
-    {&AppLocalizations::tileDataSheets, ScreenHelpTopic::dataSheets, 3, "/datasheets"},
-    {&AppLocalizations::tileMudPumps, ScreenHelpTopic::mudPumps, 4, "/mud_pumps"},
-    {&AppLocalizations::tileMudTanks, ScreenHelpTopic::mudTanks, 5, "/mud_tanks"},
-    {&AppLocalizations::tileFormulas, ScreenHelpTopic::formulas, 6, "/formulas"},
-    {&AppLocalizations::tileConverter, ScreenHelpTopic::converter, 7, "/unit_converter"},
-    {&AppLocalizations::tileAcademy, ScreenHelpTopic::academy, 10, "/academy"},
-    {&AppLocalizations::myFilesTitle, ScreenHelpTopic::zephyl, 8, "/my_files"},
+    {l10n::text<&ReportExportTexts::exKsLite>, ScreenHelpTopic::killSheet, 0, "/kill_sheet"},
+    {l10n::text<&ScreenHelpTexts::tileHoleVolumes>, ScreenHelpTopic::holeVolumes, 1, "/volumes"},
+    {l10n::text<&ScreenHelpTexts::tileTripSheet>, ScreenHelpTopic::tripSheet, 2, "/trip_sheet"},
+    {l10n::text<&ScreenHelpTexts::tileTallies>, ScreenHelpTopic::tallies, 9, "/tallies"},
+    {l10n::text<&ScreenHelpTexts::tileDataSheets>, ScreenHelpTopic::dataSheets, 3, "/datasheets"},
+    {l10n::text<&ScreenHelpTexts::tileMudPumps>, ScreenHelpTopic::mudPumps, 4, "/mud_pumps"},
+    {l10n::text<&ScreenHelpTexts::tileMudTanks>, ScreenHelpTopic::mudTanks, 5, "/mud_tanks"},
+    {l10n::text<&ScreenHelpTexts::tileFormulas>, ScreenHelpTopic::formulas, 6, "/formulas"},
+    {l10n::text<&ScreenHelpTexts::tileConverter>, ScreenHelpTopic::converter, 7, "/unit_converter"},
+    {l10n::text<&ScreenHelpTexts::tileAcademy>, ScreenHelpTopic::academy, 10, "/academy"},
+    {l10n::text<&AssistantChatTexts::myFilesTitle>, ScreenHelpTopic::zephyl, 8, "/my_files"},
 };
 }  // namespace
 
@@ -337,7 +344,7 @@ void DashboardScreen::build() {
     profile->setToolTip(accountHelpTexts(l).profileButton());
     signIn_->setText(signInTexts(l).guestSignInChip());
     menu->setToolTip(settingsSharedTexts(l).settingsAndHelp());
-    for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->setTitle((l.*kTiles[i].title)());
+    for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->setTitle(kTiles[i].title(l));
     layoutTiles();
   });
   // The banner follows the assistant (shown only while it says so); the tab tiles follow the

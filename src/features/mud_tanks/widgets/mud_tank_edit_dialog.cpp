@@ -15,7 +15,6 @@
 #include "features/mud_tanks/widgets/tank_combine_dialog.h"
 #include "features/mud_tanks/widgets/tank_formats.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
-#include "l10n/app_localizations.h"
 #include "l10n/grid_tools_texts.h"
 #include "l10n/mud_tank_dialogs_texts.h"
 #include "l10n/mud_tank_edit_texts.h"
@@ -71,7 +70,7 @@ QLabel* sectionHeader(const QString& text, QWidget* parent) {
   return l;
 }
 
-using Text = QString (AppLocalizations::*)() const;
+using Text = l10n::Text;
 
 struct ShapeLook {
   Text title, addTitle, editTitle;
@@ -80,18 +79,17 @@ struct ShapeLook {
   const char* formula;
 };
 ShapeLook lookOf(TankShape s) {
-  using L = AppLocalizations;
   switch (s) {
     case TankShape::verticalSilo:
-      return {&L::mteTitleVertical, &L::mteAddVertical, &L::mteEditVertical, AppAccent::teal, TankIcon::columns,
+      return {l10n::text<&MudTankEditTexts::mteTitleVertical>, l10n::text<&MudTankEditTexts::mteAddVertical>, l10n::text<&MudTankEditTexts::mteEditVertical>, AppAccent::teal, TankIcon::columns,
               "(π × (Ø/2)²) / 5.6146"};
     case TankShape::horizontalSilo:
-      return {&L::mteTitleHorizontal, &L::mteAddHorizontal, &L::mteEditHorizontal, AppAccent::indigo, TankIcon::carousel,
+      return {l10n::text<&MudTankEditTexts::mteTitleHorizontal>, l10n::text<&MudTankEditTexts::mteAddHorizontal>, l10n::text<&MudTankEditTexts::mteEditHorizontal>, AppAccent::indigo, TankIcon::carousel,
               "(π × (Ø/2)² × L) / 5.6146"};
     case TankShape::rectangular:
       break;
   }
-  return {&L::mteTitleRectangular, &L::mteAddRectangular, &L::mteEditRectangular, AppAccent::brown, TankIcon::square,
+  return {l10n::text<&MudTankEditTexts::mteTitleRectangular>, l10n::text<&MudTankEditTexts::mteAddRectangular>, l10n::text<&MudTankEditTexts::mteEditRectangular>, AppAccent::brown, TankIcon::square,
           "(L × W) / 5.6146"};
 }
 
@@ -212,9 +210,9 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   head->addWidget(icon);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
-  auto* title = titleLabel((tx.*(e ? look.editTitle : look.addTitle))(), this);
+  auto* title = titleLabel((e ? look.editTitle : look.addTitle)(tx), this);
   title->setObjectName(QStringLiteral("edit_title"));
-  auto* sub = new QLabel((tx.*look.title)(), this);
+  auto* sub = new QLabel(look.title(tx), this);
   sub->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(accent.name()));
   titles->addWidget(title);
   titles->addWidget(sub);

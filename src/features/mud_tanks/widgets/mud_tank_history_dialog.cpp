@@ -9,7 +9,7 @@
 #include "features/mud_tanks/controllers/mud_type_provider.h"
 #include "features/mud_tanks/widgets/tank_icons.h"
 #include "features/mud_tanks/widgets/tank_operation_dialog.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_tank_operation_texts.h"
 #include "l10n/mud_tanks_texts.h"
 #include "l10n/mud_tank_dialogs_texts.h"
 #include "l10n/mud_tank_history_texts.h"
@@ -31,21 +31,20 @@
 namespace {
 
 struct Visual {
-  QString (AppLocalizations::*label)() const;  // none for a type no entry can have
+  l10n::Text label;  // none for a type no entry can have
   TankIcon icon;
 };
 
 Visual visualOf(TankOpType t) {
-  using L = AppLocalizations;
   switch (t) {
-    case TankOpType::fill: return {&L::mtoFill, TankIcon::addCircle};
-    case TankOpType::pump: return {&L::mtoPump, TankIcon::arrowUp};
-    case TankOpType::dump: return {&L::mtoDump, TankIcon::bin};
-    case TankOpType::transfer: return {&L::mtoTransfer, TankIcon::swap};
-    case TankOpType::received: return {&L::mtoReceived, TankIcon::truck};
-    case TankOpType::backload: return {&L::mtoBackload, TankIcon::replyAll};
-    case TankOpType::propertiesUpdated: return {&L::mthPropertiesUpdated, TankIcon::flask};
-    case TankOpType::tankUpdated: return {&L::mthTankUpdated, TankIcon::notePencil};
+    case TankOpType::fill: return {l10n::text<&MudTankOperationTexts::mtoFill>, TankIcon::addCircle};
+    case TankOpType::pump: return {l10n::text<&MudTankOperationTexts::mtoPump>, TankIcon::arrowUp};
+    case TankOpType::dump: return {l10n::text<&MudTankOperationTexts::mtoDump>, TankIcon::bin};
+    case TankOpType::transfer: return {l10n::text<&MudTankOperationTexts::mtoTransfer>, TankIcon::swap};
+    case TankOpType::received: return {l10n::text<&MudTankOperationTexts::mtoReceived>, TankIcon::truck};
+    case TankOpType::backload: return {l10n::text<&MudTankOperationTexts::mtoBackload>, TankIcon::replyAll};
+    case TankOpType::propertiesUpdated: return {l10n::text<&MudTankHistoryTexts::mthPropertiesUpdated>, TankIcon::flask};
+    case TankOpType::tankUpdated: return {l10n::text<&MudTankHistoryTexts::mthTankUpdated>, TankIcon::notePencil};
   }
   return {nullptr, TankIcon::history};
 }
@@ -258,7 +257,7 @@ bool TankHistoryDelegate::helpEvent(QHelpEvent* e, QAbstractItemView* view, cons
 
 QString MudTankHistoryDialog::typeLabel(TankOpType type) {
   const auto label = visualOf(type).label;
-  return label ? (AppStrings::current().*label)() : QString();
+  return label ? label(AppStrings::current()) : QString();
 }
 
 QString MudTankHistoryDialog::mudTypeName(const MudTypeProvider& types, const QString& id) {

@@ -2,7 +2,8 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
-#include "l10n/app_localizations.h"
+#include "l10n/mud_tank_dialogs_texts.h"
+#include "l10n/mud_tank_operation_texts.h"
 #include "core/theme/app_colors.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
@@ -30,16 +31,16 @@ QString fixed(double x, int decimals) { return UnitFormat::fixed(decimals, x); }
 
 struct TypeLook {
   TankOpType type;
-  QString (AppLocalizations::*label)() const;
+  l10n::Text label;
   TankIcon icon;
 };
 constexpr TypeLook kTypes[] = {
-    {TankOpType::fill, &AppLocalizations::mtoFill, TankIcon::addCircle},
-    {TankOpType::received, &AppLocalizations::mtoReceived, TankIcon::truck},
-    {TankOpType::pump, &AppLocalizations::mtoPump, TankIcon::arrowUp},
-    {TankOpType::transfer, &AppLocalizations::mtoTransfer, TankIcon::swap},
-    {TankOpType::dump, &AppLocalizations::mtoDump, TankIcon::bin},
-    {TankOpType::backload, &AppLocalizations::mtoBackload, TankIcon::replyAll},
+    {TankOpType::fill, l10n::text<&MudTankOperationTexts::mtoFill>, TankIcon::addCircle},
+    {TankOpType::received, l10n::text<&MudTankOperationTexts::mtoReceived>, TankIcon::truck},
+    {TankOpType::pump, l10n::text<&MudTankOperationTexts::mtoPump>, TankIcon::arrowUp},
+    {TankOpType::transfer, l10n::text<&MudTankOperationTexts::mtoTransfer>, TankIcon::swap},
+    {TankOpType::dump, l10n::text<&MudTankOperationTexts::mtoDump>, TankIcon::bin},
+    {TankOpType::backload, l10n::text<&MudTankOperationTexts::mtoBackload>, TankIcon::replyAll},
 };
 
 bool movesIn(TankOpType t) { return t == TankOpType::fill || t == TankOpType::received; }
@@ -129,7 +130,7 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
     const TypeLook& look = kTypes[i];
     auto* b = new QToolButton(types);
     b->setObjectName(QStringLiteral("op_type_") + tankenum::name(look.type));
-    b->setText((tx.*look.label)());
+    b->setText(look.label(tx));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setCheckable(true);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

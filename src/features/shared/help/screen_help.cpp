@@ -5,7 +5,9 @@
 #include "core/widgets/app_icons.h"
 #include "core/widgets/elided_button.h"
 #include "features/shared/help/help_drawing.h"
-#include "l10n/app_localizations.h"
+#include "l10n/account_help_texts.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/screen_help_texts.h"
 #include "core/l10n/localization_scope.h"
 
 #include <QCoreApplication>
@@ -22,23 +24,23 @@
 
 namespace {
 
-using Text = QString (AppLocalizations::*)() const;
+using Text = l10n::Text;
 struct TopicTexts {
   Text title;  // none: the name is the same in every language
   std::array<Text, 7> texts;  // summary, get 1-3, step 1-3
 };
 const TopicTexts kTopics[kScreenHelpTopicCount] = {
-    {&AppLocalizations::exKsLite, {&AppLocalizations::helpKillSummary, &AppLocalizations::helpKillGet1, &AppLocalizations::helpKillGet2, &AppLocalizations::helpKillGet3, &AppLocalizations::helpKillStep1, &AppLocalizations::helpKillStep2, &AppLocalizations::helpKillStep3}},
-    {&AppLocalizations::tileHoleVolumes, {&AppLocalizations::helpVolumesSummary, &AppLocalizations::helpVolumesGet1, &AppLocalizations::helpVolumesGet2, &AppLocalizations::helpVolumesGet3, &AppLocalizations::helpVolumesStep1, &AppLocalizations::helpVolumesStep2, &AppLocalizations::helpVolumesStep3}},
-    {&AppLocalizations::tileTripSheet, {&AppLocalizations::helpTripSummary, &AppLocalizations::helpTripGet1, &AppLocalizations::helpTripGet2, &AppLocalizations::helpTripGet3, &AppLocalizations::helpTripStep1, &AppLocalizations::helpTripStep2, &AppLocalizations::helpTripStep3}},
-    {&AppLocalizations::tileDataSheets, {&AppLocalizations::helpDataSummary, &AppLocalizations::helpDataGet1, &AppLocalizations::helpDataGet2, &AppLocalizations::helpDataGet3, &AppLocalizations::helpDataStep1, &AppLocalizations::helpDataStep2, &AppLocalizations::helpDataStep3}},
-    {&AppLocalizations::tileMudPumps, {&AppLocalizations::helpPumpsSummary, &AppLocalizations::helpPumpsGet1, &AppLocalizations::helpPumpsGet2, &AppLocalizations::helpPumpsGet3, &AppLocalizations::helpPumpsStep1, &AppLocalizations::helpPumpsStep2, &AppLocalizations::helpPumpsStep3}},
-    {&AppLocalizations::tileMudTanks, {&AppLocalizations::helpTanksSummary, &AppLocalizations::helpTanksGet1, &AppLocalizations::helpTanksGet2, &AppLocalizations::helpTanksGet3, &AppLocalizations::helpTanksStep1, &AppLocalizations::helpTanksStep2, &AppLocalizations::helpTanksStep3}},
-    {&AppLocalizations::tileFormulas, {&AppLocalizations::helpFormulasSummary, &AppLocalizations::helpFormulasGet1, &AppLocalizations::helpFormulasGet2, &AppLocalizations::helpFormulasGet3, &AppLocalizations::helpFormulasStep1, &AppLocalizations::helpFormulasStep2, &AppLocalizations::helpFormulasStep3}},
-    {&AppLocalizations::tileConverter, {&AppLocalizations::helpConverterSummary, &AppLocalizations::helpConverterGet1, &AppLocalizations::helpConverterGet2, &AppLocalizations::helpConverterGet3, &AppLocalizations::helpConverterStep1, &AppLocalizations::helpConverterStep2, &AppLocalizations::helpConverterStep3}},
-    {nullptr, {&AppLocalizations::helpBrainSummary, &AppLocalizations::helpBrainGet1, &AppLocalizations::helpBrainGet2, &AppLocalizations::helpBrainGet3, &AppLocalizations::helpBrainStep1, &AppLocalizations::helpBrainStep2, &AppLocalizations::helpBrainStep3}},
-    {&AppLocalizations::tileTallies, {&AppLocalizations::helpTalliesSummary, &AppLocalizations::helpTalliesGet1, &AppLocalizations::helpTalliesGet2, &AppLocalizations::helpTalliesGet3, &AppLocalizations::helpTalliesStep1, &AppLocalizations::helpTalliesStep2, &AppLocalizations::helpTalliesStep3}},
-    {&AppLocalizations::tileAcademy, {&AppLocalizations::helpAcademySummary, &AppLocalizations::helpAcademyGet1, &AppLocalizations::helpAcademyGet2, &AppLocalizations::helpAcademyGet3, &AppLocalizations::helpAcademyStep1, &AppLocalizations::helpAcademyStep2, &AppLocalizations::helpAcademyStep3}},
+    {l10n::text<&ReportExportTexts::exKsLite>, {l10n::text<&ScreenHelpTexts::helpKillSummary>, l10n::text<&ScreenHelpTexts::helpKillGet1>, l10n::text<&ScreenHelpTexts::helpKillGet2>, l10n::text<&ScreenHelpTexts::helpKillGet3>, l10n::text<&ScreenHelpTexts::helpKillStep1>, l10n::text<&AccountHelpTexts::helpKillStep2>, l10n::text<&AccountHelpTexts::helpKillStep3>}},
+    {l10n::text<&ScreenHelpTexts::tileHoleVolumes>, {l10n::text<&ScreenHelpTexts::helpVolumesSummary>, l10n::text<&ScreenHelpTexts::helpVolumesGet1>, l10n::text<&ScreenHelpTexts::helpVolumesGet2>, l10n::text<&ScreenHelpTexts::helpVolumesGet3>, l10n::text<&ScreenHelpTexts::helpVolumesStep1>, l10n::text<&ScreenHelpTexts::helpVolumesStep2>, l10n::text<&ScreenHelpTexts::helpVolumesStep3>}},
+    {l10n::text<&ScreenHelpTexts::tileTripSheet>, {l10n::text<&ScreenHelpTexts::helpTripSummary>, l10n::text<&ScreenHelpTexts::helpTripGet1>, l10n::text<&AccountHelpTexts::helpTripGet2>, l10n::text<&ScreenHelpTexts::helpTripGet3>, l10n::text<&ScreenHelpTexts::helpTripStep1>, l10n::text<&AccountHelpTexts::helpTripStep2>, l10n::text<&AccountHelpTexts::helpTripStep3>}},
+    {l10n::text<&ScreenHelpTexts::tileDataSheets>, {l10n::text<&AccountHelpTexts::helpDataSummary>, l10n::text<&ScreenHelpTexts::helpDataGet1>, l10n::text<&ScreenHelpTexts::helpDataGet2>, l10n::text<&ScreenHelpTexts::helpDataGet3>, l10n::text<&ScreenHelpTexts::helpDataStep1>, l10n::text<&ScreenHelpTexts::helpDataStep2>, l10n::text<&ScreenHelpTexts::helpDataStep3>}},
+    {l10n::text<&ScreenHelpTexts::tileMudPumps>, {l10n::text<&ScreenHelpTexts::helpPumpsSummary>, l10n::text<&ScreenHelpTexts::helpPumpsGet1>, l10n::text<&ScreenHelpTexts::helpPumpsGet2>, l10n::text<&ScreenHelpTexts::helpPumpsGet3>, l10n::text<&ScreenHelpTexts::helpPumpsStep1>, l10n::text<&ScreenHelpTexts::helpPumpsStep2>, l10n::text<&ScreenHelpTexts::helpPumpsStep3>}},
+    {l10n::text<&ScreenHelpTexts::tileMudTanks>, {l10n::text<&ScreenHelpTexts::helpTanksSummary>, l10n::text<&ScreenHelpTexts::helpTanksGet1>, l10n::text<&ScreenHelpTexts::helpTanksGet2>, l10n::text<&ScreenHelpTexts::helpTanksGet3>, l10n::text<&ScreenHelpTexts::helpTanksStep1>, l10n::text<&ScreenHelpTexts::helpTanksStep2>, l10n::text<&ScreenHelpTexts::helpTanksStep3>}},
+    {l10n::text<&ScreenHelpTexts::tileFormulas>, {l10n::text<&ScreenHelpTexts::helpFormulasSummary>, l10n::text<&ScreenHelpTexts::helpFormulasGet1>, l10n::text<&ScreenHelpTexts::helpFormulasGet2>, l10n::text<&ScreenHelpTexts::helpFormulasGet3>, l10n::text<&ScreenHelpTexts::helpFormulasStep1>, l10n::text<&ScreenHelpTexts::helpFormulasStep2>, l10n::text<&ScreenHelpTexts::helpFormulasStep3>}},
+    {l10n::text<&ScreenHelpTexts::tileConverter>, {l10n::text<&ScreenHelpTexts::helpConverterSummary>, l10n::text<&ScreenHelpTexts::helpConverterGet1>, l10n::text<&ScreenHelpTexts::helpConverterGet2>, l10n::text<&ScreenHelpTexts::helpConverterGet3>, l10n::text<&ScreenHelpTexts::helpConverterStep1>, l10n::text<&ScreenHelpTexts::helpConverterStep2>, l10n::text<&ScreenHelpTexts::helpConverterStep3>}},
+    {nullptr, {l10n::text<&ScreenHelpTexts::helpBrainSummary>, l10n::text<&ScreenHelpTexts::helpBrainGet1>, l10n::text<&ScreenHelpTexts::helpBrainGet2>, l10n::text<&ScreenHelpTexts::helpBrainGet3>, l10n::text<&ScreenHelpTexts::helpBrainStep1>, l10n::text<&ScreenHelpTexts::helpBrainStep2>, l10n::text<&ScreenHelpTexts::helpBrainStep3>}},
+    {l10n::text<&ScreenHelpTexts::tileTallies>, {l10n::text<&ScreenHelpTexts::helpTalliesSummary>, l10n::text<&ScreenHelpTexts::helpTalliesGet1>, l10n::text<&ScreenHelpTexts::helpTalliesGet2>, l10n::text<&ScreenHelpTexts::helpTalliesGet3>, l10n::text<&ScreenHelpTexts::helpTalliesStep1>, l10n::text<&ScreenHelpTexts::helpTalliesStep2>, l10n::text<&ScreenHelpTexts::helpTalliesStep3>}},
+    {l10n::text<&ScreenHelpTexts::tileAcademy>, {l10n::text<&ScreenHelpTexts::helpAcademySummary>, l10n::text<&ScreenHelpTexts::helpAcademyGet1>, l10n::text<&ScreenHelpTexts::helpAcademyGet2>, l10n::text<&ScreenHelpTexts::helpAcademyGet3>, l10n::text<&ScreenHelpTexts::helpAcademyStep1>, l10n::text<&ScreenHelpTexts::helpAcademyStep2>, l10n::text<&ScreenHelpTexts::helpAcademyStep3>}},
 };
 
 }  // namespace
@@ -52,11 +54,11 @@ QString screenHelpGlyph(ScreenHelpTopic topic) {
 ScreenHelpContent screenHelpContent(const AppLocalizations& s, ScreenHelpTopic topic) {
   const TopicTexts& t = kTopics[static_cast<int>(topic)];
   ScreenHelpContent c;
-  c.title = t.title ? (s.*t.title)() : QStringLiteral("Zephyl");
+  c.title = t.title ? t.title(s) : QStringLiteral("Zephyl");
   c.icon = screenHelpGlyph(topic);
-  c.summary = (s.*t.texts[0])();
-  for (int i = 1; i <= 3; ++i) c.get << (s.*t.texts[i])();
-  for (int i = 4; i <= 6; ++i) c.steps << (s.*t.texts[i])();
+  c.summary = t.texts[0](s);
+  for (int i = 1; i <= 3; ++i) c.get << t.texts[i](s);
+  for (int i = 4; i <= 6; ++i) c.steps << t.texts[i](s);
   return c;
 }
 

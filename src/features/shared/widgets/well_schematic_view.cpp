@@ -6,7 +6,8 @@
 #include "core/theme/app_theme.h"
 #include "core/units/units_controller.h"
 #include "features/shared/widgets/schematic_icons.h"
-#include "l10n/app_localizations.h"
+#include "l10n/report_export_texts.h"
+#include "l10n/shared_views_texts.h"
 #include "core/l10n/localization_scope.h"
 #include "core/widgets/back_button.h"
 
@@ -90,14 +91,14 @@ struct ModeChoice {
   WellSchematicMode mode;
   const char* name;
   SchematicGlyph glyph;
-  QString (AppLocalizations::*text)() const;
+  l10n::Text text;
 };
 const ModeChoice kModes[] = {
-    {WellSchematicMode::engineering, "engineering", SchematicGlyph::engineering, &AppLocalizations::schematicModeEngineering},
-    {WellSchematicMode::stepped, "stepped", SchematicGlyph::layers, &AppLocalizations::schematicModeStepped},
-    {WellSchematicMode::simplified, "simplified", SchematicGlyph::architecture, &AppLocalizations::schematicModeSimplified},
-    {WellSchematicMode::geological, "geological", SchematicGlyph::terrain, &AppLocalizations::schematicModeGeological},
-    {WellSchematicMode::plottedChart, "plot", SchematicGlyph::lineChart, &AppLocalizations::schematicModePlot},
+    {WellSchematicMode::engineering, "engineering", SchematicGlyph::engineering, l10n::text<&ReportExportTexts::schematicModeEngineering>},
+    {WellSchematicMode::stepped, "stepped", SchematicGlyph::layers, l10n::text<&ReportExportTexts::schematicModeStepped>},
+    {WellSchematicMode::simplified, "simplified", SchematicGlyph::architecture, l10n::text<&ReportExportTexts::schematicModeSimplified>},
+    {WellSchematicMode::geological, "geological", SchematicGlyph::terrain, l10n::text<&ReportExportTexts::schematicModeGeological>},
+    {WellSchematicMode::plottedChart, "plot", SchematicGlyph::lineChart, l10n::text<&ReportExportTexts::schematicModePlot>},
 };
 
 // The mode chips, then the scale and detail buttons. Stateless: it shows and sets the
@@ -207,7 +208,7 @@ class Controls : public QWidget {
 
   void retranslate() {
     const AppLocalizations& l = l10n::stringsFor(this);
-    for (std::size_t i = 0; i < chips_.size(); ++i) chips_[i]->setText((l.*kModes[i].text)());
+    for (std::size_t i = 0; i < chips_.size(); ++i) chips_[i]->setText(kModes[i].text(l));
     scaleButtons_[0]->setText(reportExportTexts(l).schematicScaleTrue());
     scaleButtons_[1]->setText(reportExportTexts(l).schematicScaleExaggerated());
     detailButtons_[0]->setText(reportExportTexts(l).schematicStringMain());

@@ -1,7 +1,9 @@
 #include "features/tallies/services/tally_templates.h"
 
 #include "core/utils/iso_stamp.h"
-#include "l10n/app_localizations.h"
+#include "l10n/tally_checks_texts.h"
+#include "l10n/tally_rows_texts.h"
+#include "l10n/tally_strings_texts.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ TallyTemplate stringTemplate(TallyTemplate::Title title, RunType run,
   t.title = title;
   t.build = [title, run, parts](const AppLocalizations& s) {
     StringBuild b;
-    b.header = headerTitled((s.*title)(), true);
+    b.header = headerTitled(title(s), true);
     b.runType = run;
     b.segments = parts(s);
     return b;
@@ -66,30 +68,29 @@ BuildSegment TallyTemplates::part(TallyKind kind, const QString& title, bool fil
 }
 
 const QList<TallyTemplate>& TallyTemplates::bha() {
-  using L = AppLocalizations;
   static const QList<TallyTemplate> list{
-      tallyTemplate(TallyKind::bha, &L::tlyTplRotary,
+      tallyTemplate(TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplRotary>,
                     {T::bit, T::nearBitStab, T::drillCollar, T::stringStab, T::drillCollar, T::crossover, T::hwdp,
                      T::jar, T::hwdp}),
-      tallyTemplate(TallyKind::bha, &L::tlyTplMotor,
+      tallyTemplate(TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplMotor>,
                     {T::bit, T::motor, T::floatSub, T::stringStab, T::mwd, T::nmdc, T::crossover, T::hwdp, T::jar,
                      T::hwdp}),
-      tallyTemplate(TallyKind::bha, &L::tlyTplRss,
+      tallyTemplate(TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplRss>,
                     {T::bit, T::rss, T::lwd, T::mwd, T::nmdc, T::filterSub, T::crossover, T::hwdp, T::jar, T::hwdp}),
-      tallyTemplate(TallyKind::bha, &L::tlyTplPacked,
+      tallyTemplate(TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplPacked>,
                     {T::bit, T::nearBitStab, T::ponyCollar, T::stringStab, T::drillCollar, T::stringStab,
                      T::drillCollar, T::jar, T::drillCollar, T::crossover, T::hwdp}),
-      tallyTemplate(TallyKind::bha, &L::tlyTplMilling,
+      tallyTemplate(TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplMilling>,
                     {T::mill, T::washPipe, T::crossover, T::junkBasket, T::jar, T::accelerator, T::drillCollar,
                      T::crossover}),
-      tallyTemplate(TallyKind::bha, &L::tlyTplFishing,
+      tallyTemplate(TallyKind::bha, l10n::text<&TallyStringsTexts::tlyTplFishing>,
                     {T::overshot, T::crossover, T::jar, T::drillCollar, T::accelerator, T::crossover, T::hwdp}),
   };
   return list;
 }
 
 const QList<TallyTemplate>& TallyTemplates::casing() {
-  static const QList<TallyTemplate> list{tallyTemplate(TallyKind::casing, &AppLocalizations::tlyTplShoeTrack,
+  static const QList<TallyTemplate> list{tallyTemplate(TallyKind::casing, l10n::text<&TallyStringsTexts::tlyTplShoeTrack>,
                                                        {T::floatShoe, T::joint, T::joint, T::floatCollar, T::joint})};
   return list;
 }
@@ -98,12 +99,12 @@ const QList<TallyTemplate>& TallyTemplates::strings() {
   using L = AppLocalizations;
   using K = TallyKind;
   static const QList<TallyTemplate> list{
-      stringTemplate(&L::tlyRunDrillString, RunType::drillString,
+      stringTemplate(l10n::text<&TallyStringsTexts::tlyRunDrillString>, RunType::drillString,
                      [](const L& s) {
                        return QList<BuildSegment>{part(K::bha, tallyChecksTexts(s).tlyKindBha()),
                                                   part(K::drillPipe, tallyChecksTexts(s).tlyKindDrillPipe(), true)};
                      }),
-      stringTemplate(&L::tlyRunLiner, RunType::linerRun,
+      stringTemplate(l10n::text<&TallyStringsTexts::tlyRunLiner>, RunType::linerRun,
                      [](const L& s) {
                        return QList<BuildSegment>{
                            part(K::casing, tallyChecksTexts(s).tlyPartShoeTrack(), false, true,
@@ -113,7 +114,7 @@ const QList<TallyTemplate>& TallyTemplates::strings() {
                            part(K::bha, tallyRowsTexts(s).tlyTypeRunningTool(), false, false, {T::runningTool}),
                            part(K::drillPipe, tallyStringsTexts(s).tlyPartLandingString(), true)};
                      }),
-      stringTemplate(&L::tlyRunCasing, RunType::casingRun,
+      stringTemplate(l10n::text<&TallyStringsTexts::tlyRunCasing>, RunType::casingRun,
                      [](const L& s) {
                        return QList<BuildSegment>{
                            part(K::casing, tallyChecksTexts(s).tlyPartShoeTrack(), false, false, {T::floatShoe, T::joint, T::floatCollar}),

@@ -6,22 +6,21 @@
 
 #include "features/tallies/models/string_build.h"
 #include "features/tallies/models/tally_sheet.h"
+#include "l10n/catalogue_text.h"
 
 #include <QList>
 #include <QString>
 #include <functional>
 
-class AppLocalizations;
-
 struct TallyTemplate {
-  using Title = QString (AppLocalizations::*)() const;
+  using Title = l10n::Text;
 
   TallyKind kind = TallyKind::bha;
   Title title = nullptr;
   QList<ItemType> types;  // bottom first; empty for string templates
   std::function<StringBuild(const AppLocalizations&)> build;  // string templates only
 
-  QString titleIn(const AppLocalizations& strings) const { return (strings.*title)(); }
+  QString titleIn(const AppLocalizations& strings) const { return title(strings); }
   // A new tally of the template's rows (BHA and casing templates).
   TallySheet sheet(const AppLocalizations& strings) const;
 };

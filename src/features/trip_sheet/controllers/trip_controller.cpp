@@ -198,6 +198,8 @@ void TripController::_set(const TripDocumentP& d) {
 
 // ---- drafts ----
 
+Json TripController::serializeState() { return trip_->toJson(); }
+
 void TripController::deserializeState(const Json& state) {
   const TripDocumentP read = TripLegacy::read(state);  // a damaged draft throws and changes nothing
   trip_ = read;

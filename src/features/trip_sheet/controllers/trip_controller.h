@@ -3,7 +3,7 @@
 #include "core/database/auto_save_mixin.h"
 #include "core/models/general_info.h"
 #include "core/runtime/change_notifier.h"
-#include "core/utils/json.h"
+#include "core/utils/json_fwd.h"
 #include "features/trip_sheet/calc/trip_calc.h"
 #include "features/trip_sheet/calc/trip_sync.h"
 #include "features/trip_sheet/models/trip_models.h"
@@ -78,7 +78,7 @@ class TripController : public AutoSaveMixin {
 
   // ---- drafts ----
   QString screenIdentifier() const override { return QStringLiteral("trip_sheet_draft"); }
-  Json serializeState() override { return trip_->toJson(); }
+  Json serializeState() override;
   void deserializeState(const Json& state) override;
   bool draftIsUnsaved() const override { return hasData() && !trip_->isSaved; }
   void resetForNewOwner() override { createNewTrip(); }

@@ -1,4 +1,4 @@
-#include "core/l10n/plural_rules.h"
+#include "l10n/plural_rules.h"
 
 namespace l10n {
 namespace {
