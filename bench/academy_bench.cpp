@@ -10,6 +10,7 @@
 //   search per keystroke          over those 2,000 items — under 5 ms
 
 #include "core/platform/app_assets.h"
+#include "core/utils/json.h"
 #include "features/academy/academy_catalog.h"
 #include "features/academy/model3d/model3d.h"
 #include "features/academy/model3d/model3d_painter.h"

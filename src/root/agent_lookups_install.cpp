@@ -1,6 +1,7 @@
 #include "root/agent_lookups_install.h"
 
 #include "agent/bridge/agent_lookups.h"
+#include "core/utils/json.h"
 #include "features/files/services/zephyl_service.h"
 #include "features/formulas/models/drilling_formula.h"
 #include "features/trip_sheet/services/trip_agent_fill.h"

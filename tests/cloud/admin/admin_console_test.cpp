@@ -4,6 +4,7 @@
 #include "cloud/accounts/accounts_env.h"
 #include "core/config/app_http.h"
 #include "core/platform/document_store.h"
+#include "core/utils/json.h"
 #include "features/admin/services/admin_api.h"
 #include "features/admin/users/admin_user_summary.h"
 

@@ -1,5 +1,6 @@
 #include "features/admin/users/admin_user_summary.h"
 
+#include "core/utils/json.h"
 #include "features/admin/users/admin_user_summary_data.h"
 
 #include <QByteArray>
