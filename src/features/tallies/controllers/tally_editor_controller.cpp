@@ -152,7 +152,7 @@ void TallyEditorController::_refreshColumns() {
 void TallyEditorController::_recompute(bool notify) {
   _format = TallyFormat(settings());
   _refreshColumns();
-  _calc = TallyMath::compute(_sheet, _carry, _layoutColumns);
+  _calc = _recalc.compute(_sheet, _carry, _layoutColumns);
   _numbers = TallyEngine::numbersOf(_sheet.items);
 
   _indexOf.clear();
