@@ -5,6 +5,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -467,12 +468,22 @@ TEST(TallyRecompute, EqualsTheFullCalculationOverRandomEdits) {
     TallySheet s = edits.start();
     const TallyCarry carry = seed % 3 ? TallyCarry{} : TallyCarry{120, 3000, 0.5, 2.5};
     TallyRecompute again;
+    // Every other result is held while the next is worked out: it must not change.
+    std::optional<TallyCalc> heldFast, heldFull;
     for (int step = 0; step < 40; ++step) {
       if (step) edits.apply(s);
       const TallyCalc fast = again.compute(s, carry);
       const TallyCalc full = TallyMath::compute(s, carry);
-      recompute::expectSameCalc(fast, full, "seed " + std::to_string(seed) + " step " + std::to_string(step));
+      const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+      recompute::expectSameCalc(fast, full, where);
+      if (heldFast) recompute::expectSameCalc(*heldFast, *heldFull, where + ", the result held");
       if (::testing::Test::HasFailure()) return;
+      heldFast.reset();
+      heldFull.reset();
+      if (step % 2) {
+        heldFast = fast;
+        heldFull = full;
+      }
       kept += again.keptRows() > 0;
       ++calculations;
     }

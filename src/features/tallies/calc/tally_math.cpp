@@ -92,24 +92,23 @@ TallyEngine* newEngine(const TallySheet& sheet, const TallyCarry& carry, const s
 }
 
 // What a calculation keeps of the one before: its result, and the row of each of its
-// cells and notes (they are in row order).
+// cells and notes (they are in row order). The new result takes its parts over, so that
+// the rows kept are neither copied nor indexed again.
 struct Kept {
-  const TallyCalc* calc = nullptr;
-  const std::vector<int>* cellRows = nullptr;
-  const std::vector<int>* noteRows = nullptr;
+  TallyCalc* calc = nullptr;
+  std::vector<int>* cellRows = nullptr;
+  std::vector<int>* noteRows = nullptr;
 };
 
-// The entries of `before` above row `from`, then those of `after`.
+// `map` (in row order, `rows` the row of each entry) less its rows from `from` on, then the
+// entries of `after`.
 template <typename Map>
-Map joined(const Map& before, const std::vector<int>& beforeRows, int from, const Map& after,
-           const std::vector<int>& afterRows, std::vector<int>& rows) {
-  const auto end = std::lower_bound(beforeRows.begin(), beforeRows.end(), from) - beforeRows.begin();
-  Map out;
-  for (qsizetype k = 0; k < end; ++k) out.set(before.entries()[static_cast<size_t>(k)].first, before.entries()[static_cast<size_t>(k)].second);
-  for (const auto& [key, v] : after) out.set(key, v);
-  rows.assign(beforeRows.begin(), beforeRows.begin() + end);
+void keepAbove(Map& map, std::vector<int>& rows, int from, const Map& after, const std::vector<int>& afterRows) {
+  const auto end = std::lower_bound(rows.begin(), rows.end(), from) - rows.begin();
+  map.truncate(static_cast<int>(end));
+  rows.resize(static_cast<size_t>(end));
+  for (const auto& [key, v] : after) map.set(key, v);
   rows.insert(rows.end(), afterRows.begin(), afterRows.end());
-  return out;
 }
 
 // The tally out of its engine. With `kept`, the result of the engine `engine` took over
@@ -118,7 +117,7 @@ Map joined(const Map& before, const std::vector<int>& beforeRows, int from, cons
 // row of each entry of the result's cells and notes.
 TallyCalc assemble(TallyEngine& engine, const TallySheet& sheet, const TallyCarry& carry, const Kept& kept, int from,
                    std::vector<int>& cellRows, std::vector<int>& noteRows) {
-  const TallyCalc* prev = kept.calc;
+  TallyCalc* prev = kept.calc;
   if (!prev) from = 0;
   const double lengthBelow = sheet.header.lengthBelow.value_or(0);
   engine.ensureAll();
@@ -129,9 +128,11 @@ TallyCalc assemble(TallyEngine& engine, const TallySheet& sheet, const TallyCarr
   out.lengthBelow = lengthBelow;
   out.targetDepth = sheet.header.targetDepth;
 
-  // Rows with their formula results written into the fields.
+  // Rows with their formula results written into the fields; those kept are as they were.
   out.sheet = sheet;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < from; ++i)
+    if (!prev->sheet.items[i].formulas.isEmpty()) out.sheet.items[i] = prev->sheet.items[i];
+  for (int i = from; i < n; ++i) {
     const StringItem& r = engine.resolved(i);
     if (&r != &engine.sheet().items[i]) out.sheet.items[i] = r;
   }
@@ -173,7 +174,7 @@ TallyCalc assemble(TallyEngine& engine, const TallySheet& sheet, const TallyCarr
     const auto run = engine.runOf(i);
     RowCalc rc;
     if (i < from) {
-      rc = prev->rows[i];
+      rc = std::move(prev->rows[i]);
     } else {
       rc.effectiveLength = effective[i];
       rc.metalDisp = finiteOrNone(engine.numberAt(i, TallyColumn::metalDisp));
@@ -199,7 +200,7 @@ TallyCalc assemble(TallyEngine& engine, const TallySheet& sheet, const TallyCarr
 
   if (!sheet.customColumns.isEmpty()) {
     if (from > 0) {
-      out.customTexts = prev->customTexts;
+      out.customTexts = std::move(prev->customTexts);
       for (int i = from; i < prev->sheet.items.size(); ++i) out.customTexts.remove(prev->sheet.items[i].key);
     }
     for (int i = from; i < n; ++i) {
@@ -227,8 +228,12 @@ TallyCalc assemble(TallyEngine& engine, const TallySheet& sheet, const TallyCarr
   CellMap cells = engine.cellsByRow(from, &newCellRows);
   NoteMap notes = engine.notesByRow(from, &newNoteRows);
   if (from > 0) {
-    out.cells = joined(prev->cells, *kept.cellRows, from, cells, newCellRows, cellRows);
-    out.overridden = joined(prev->overridden, *kept.noteRows, from, notes, newNoteRows, noteRows);
+    out.cells = std::move(prev->cells);
+    cellRows = std::move(*kept.cellRows);
+    keepAbove(out.cells, cellRows, from, cells, newCellRows);
+    out.overridden = std::move(prev->overridden);
+    noteRows = std::move(*kept.noteRows);
+    keepAbove(out.overridden, noteRows, from, notes, newNoteRows);
   } else {
     out.cells = std::move(cells);
     out.overridden = std::move(notes);
