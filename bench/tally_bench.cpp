@@ -1,6 +1,7 @@
-// The tally editor recomputes the whole tally on every edit; commit and redraw must fit a
-// 16 ms frame. Figures for a 3,000-joint drill-pipe tally, a combined string of a BHA,
-// 3,000 filled joints and a casing part, and the paste parser on large pastes.
+// The tally editor recomputes a tally on every edit (from the changed row down where it
+// can); commit and redraw must fit a 16 ms frame. Figures for a 3,000-joint drill-pipe
+// tally, a combined string of a BHA, 3,000 filled joints and a casing part, and the paste
+// parser on large pastes.
 
 #include "core/platform/preferences.h"
 #include "core/units/units_controller.h"
@@ -11,8 +12,11 @@
 #include "features/tallies/services/tally_paste_parser.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -89,6 +93,43 @@ void BM_ComputeDrillPipe3000Formulas(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(TallyMath::compute(s, {}, columns));
 }
 BENCHMARK(BM_ComputeDrillPipe3000Formulas)->Unit(benchmark::kMillisecond);
+
+// A length changed in the middle of the formula tally, worked out again from the changed
+// row down and, in the same round, in full: the two times alternate in one process, so
+// that the machine's load falls on both alike. Each round checks that both give the same
+// string length and formula column, and that the rows above the edit were kept.
+void BM_RecomputeFromTheEditAgainstInFull(benchmark::State& state) {
+  setup();
+  TallySheet s = withFormulas(3000);
+  const auto columns = columnsOf(s);
+  TallyRecompute again;
+  again.compute(s, {}, columns);
+  std::vector<double> kept, full;
+  int n = 0;
+  for (auto _ : state) {
+    s.items[1500 + n % 7].length = 30 + (n % 11) * 0.01;
+    ++n;
+    auto t0 = std::chrono::steady_clock::now();
+    const TallyCalc a = again.compute(s, {}, columns);
+    auto t1 = std::chrono::steady_clock::now();
+    const TallyCalc b = TallyMath::compute(s, {}, columns);
+    auto t2 = std::chrono::steady_clock::now();
+    kept.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    full.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    if (again.keptRows() < 1500) state.SkipWithError("the rows above the edit were not kept");
+    if (a.stringLength != b.stringLength || a.customTexts != b.customTexts || !(a.cells == b.cells))
+      state.SkipWithError("the two calculations differ");
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["kept_ms"] = median(kept);
+  state.counters["full_ms"] = median(full);
+  state.counters["kept_over_full"] = median(full) > 0 ? median(kept) / median(full) : 0;
+}
+BENCHMARK(BM_RecomputeFromTheEditAgainstInFull)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ChecksDrillPipe3000(benchmark::State& state) {
   setup();

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <optional>
+#include <random>
+#include <string>
 
 using namespace tallytest;
 
@@ -304,3 +307,238 @@ TEST(TallyMathByHand, BhaWithAJarIn10PpgMudAt30Degrees) {
 }
 
 }  // namespace
+
+// ---- computing again after an edit
+
+namespace recompute {
+
+void expectSameCalc(const TallyCalc& a, const TallyCalc& b, const std::string& where) {
+  SCOPED_TRACE(where);
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  for (int i = 0; i < a.rows.size(); ++i) {
+    const RowCalc &x = a.rows[i], &y = b.rows[i];
+    SCOPED_TRACE("row " + std::to_string(i));
+    EXPECT_EQ(x.jointNumber, y.jointNumber);
+    EXPECT_EQ(x.standNumber, y.standNumber);
+    EXPECT_EQ(x.effectiveLength, y.effectiveLength);
+    EXPECT_EQ(x.runningTotal, y.runningTotal);
+    EXPECT_EQ(x.depth, y.depth);
+    EXPECT_EQ(x.top, y.top);
+    EXPECT_EQ(x.bottom, y.bottom);
+    EXPECT_EQ(x.metalDisp, y.metalDisp);
+    EXPECT_EQ(x.metalDispTotal, y.metalDispTotal);
+    EXPECT_EQ(x.fullDisp, y.fullDisp);
+    EXPECT_EQ(x.fullDispTotal, y.fullDispTotal);
+    EXPECT_EQ(x.airWeightTotal, y.airWeightTotal);
+    EXPECT_EQ(x.buoyedWeightTotal, y.buoyedWeightTotal);
+    EXPECT_EQ(x.notes, y.notes);
+  }
+  EXPECT_TRUE(a.cells == b.cells);
+  EXPECT_TRUE(a.overridden == b.overridden);
+  EXPECT_TRUE(a.errors == b.errors);
+  EXPECT_EQ(a.customTexts, b.customTexts);
+  ASSERT_EQ(a.sheet.items.size(), b.sheet.items.size());
+  for (int i = 0; i < a.sheet.items.size(); ++i) EXPECT_TRUE(sameRow(a.sheet.items[i], b.sheet.items[i])) << i;
+  EXPECT_EQ(a.carry, b.carry);
+  EXPECT_EQ(a.joints, b.joints);
+  EXPECT_EQ(a.items, b.items);
+  EXPECT_EQ(a.spares, b.spares);
+  EXPECT_EQ(a.rejected, b.rejected);
+  EXPECT_EQ(a.laidDown, b.laidDown);
+  EXPECT_EQ(a.stands, b.stands);
+  EXPECT_EQ(a.oddJoints, b.oddJoints);
+  EXPECT_EQ(a.stringLength, b.stringLength);
+  EXPECT_EQ(a.jointLength, b.jointLength);
+  EXPECT_EQ(a.lengthBelow, b.lengthBelow);
+  EXPECT_EQ(a.targetDepth, b.targetDepth);
+  EXPECT_EQ(a.weights.airWeight, b.weights.airWeight);
+  EXPECT_EQ(a.weights.capacity, b.weights.capacity);
+  EXPECT_EQ(a.weights.displacement, b.weights.displacement);
+  EXPECT_EQ(a.weights.buoyancy, b.weights.buoyancy);
+  EXPECT_EQ(a.weights.buoyedBelowJar, b.weights.buoyedBelowJar);
+  EXPECT_EQ(a.weights.maxWob, b.weights.maxWob);
+}
+
+// Formulas of every kind the engine treats apart: the row itself, rows above, rows below,
+// the total row, whole columns and rows, blocks, keys, cycles and errors.
+const char* const kFormulas[] = {
+    "={length@+0}*0.3048",
+    "=ROUND({length@+0}*2,1)",
+    "={runningTotal@+0}-{runningTotal@-1}",
+    "={depth@-1}+1",
+    "={c:m@-2}+{length@+0}",
+    "=\"J-\"&{number@+0}",
+    "=SUM({length@-3}:{length@+0})",
+    "={length@+1}",
+    "={runningTotal@#total}/2",
+    "=SUM({length@*})",
+    "=COUNT({*@+0})",
+    "={metalDispTotal@+0}*2",
+    "={airWeightTotal@-1}",
+    "={c:m@+0}",
+    "=IFERROR({c:t@+0},7)",
+    "=1/0",
+    "={nope@+0}",
+    "={length@-9999}",
+};
+const char* const kColumns[] = {"length", "remarks", "serial", "c:m", "c:t", "od", "weight", "runningTotal", "depth",
+                                "metalDispTotal", "airWeightTotal", "effectiveLength"};
+
+struct Edits {
+  std::mt19937 rng;
+  explicit Edits(unsigned seed) : rng(seed) {}
+  int below(int n) { return n <= 0 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(rng); }
+  bool chance(int percent) { return below(100) < percent; }
+
+  StringItem newRow() {
+    StringItem r = StringItem::make(chance(85) ? ItemType::joint : ItemType::pup);
+    if (chance(95)) r.length = 28 + below(400) / 100.0;
+    if (chance(10)) r.status = chance(50) ? ItemStatus::spare : ItemStatus::laidDown;
+    if (chance(12)) r.formulas.set(kColumns[below(std::size(kColumns))], kFormulas[below(std::size(kFormulas))]);
+    if (chance(6)) r.overrides.set(chance(50) ? "runningTotal" : "depth", QString::number(below(5000)));
+    if (chance(5)) r.custom.set("t", QString::number(below(9)));
+    return r;
+  }
+
+  TallySheet start() {
+    TallySheet s = sheet(chance(50) ? TallyKind::drillPipe : TallyKind::casing);
+    s.header.lengthBelow = chance(50) ? std::optional<double>(below(900)) : std::nullopt;
+    s.header.mudWeight = 10.5;
+    s.header.targetDepth = 1200;
+    PipeSpec spec;
+    spec.od = 5;
+    spec.id = 4.276;
+    spec.weight = 22.6;
+    spec.makeUpLoss = 0.4;
+    s.spec = spec;
+    s.customColumns.append(CustomColumn{"m", "Length m", "={length@+0}*0.3048", "m"});
+    s.customColumns.append(CustomColumn{"t", "Tag", "", ""});
+    s.notes = {DepthNote{400, "shoe"}};
+    const int n = 5 + below(30);
+    for (int i = 0; i < n; ++i) s.items.append(newRow());
+    return s;
+  }
+
+  // One edit of the kinds an editor makes: mostly rows, now and then the frame.
+  void apply(TallySheet& s) {
+    const int n = static_cast<int>(s.items.size());
+    switch (below(12)) {
+      case 0:
+      case 1:
+      case 2:
+        if (n) s.items[below(n)].length = 28 + below(400) / 100.0;
+        break;
+      case 3:
+        if (n) s.items[below(n)].status = static_cast<ItemStatus>(below(4));
+        break;
+      case 4: s.items.insert(below(n + 1), newRow()); break;
+      case 5:
+        if (n) s.items.removeAt(below(n));
+        break;
+      case 6:
+        if (n > 1) s.items.move(below(n), below(n));
+        break;
+      case 7:
+        if (n) s.items[below(n)].formulas.set(kColumns[below(std::size(kColumns))], kFormulas[below(std::size(kFormulas))]);
+        break;
+      case 8:
+        if (n) {
+          StringItem& r = s.items[below(n)];
+          r.formulas.clear();
+          r.overrides.clear();
+        }
+        break;
+      case 9:
+        if (n) s.items[below(n)].overrides.set("runningTotal", QString::number(below(5000)));
+        break;
+      case 10: s.header.mudWeight = 9 + below(40) / 10.0; break;
+      default:
+        if (n) s.items[below(n)].custom.set("t", chance(20) ? QString("x") : QString::number(below(9)));
+        break;
+    }
+  }
+};
+
+}  // namespace recompute
+
+TEST(TallyRecompute, EqualsTheFullCalculationOverRandomEdits) {
+  int kept = 0, calculations = 0;
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    recompute::Edits edits(seed);
+    TallySheet s = edits.start();
+    const TallyCarry carry = seed % 3 ? TallyCarry{} : TallyCarry{120, 3000, 0.5, 2.5};
+    TallyRecompute again;
+    // Every other result is held while the next is worked out: it must not change.
+    std::optional<TallyCalc> heldFast, heldFull;
+    for (int step = 0; step < 40; ++step) {
+      if (step) edits.apply(s);
+      const TallyCalc fast = again.compute(s, carry);
+      const TallyCalc full = TallyMath::compute(s, carry);
+      const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+      recompute::expectSameCalc(fast, full, where);
+      if (heldFast) recompute::expectSameCalc(*heldFast, *heldFull, where + ", the result held");
+      if (::testing::Test::HasFailure()) return;
+      heldFast.reset();
+      heldFull.reset();
+      if (step % 2) {
+        heldFast = fast;
+        heldFull = full;
+      }
+      kept += again.keptRows() > 0;
+      ++calculations;
+    }
+  }
+  // Most edits of these sheets keep rows; otherwise the comparison above proves little.
+  EXPECT_GT(kept, calculations / 4);
+}
+
+TEST(TallyRecompute, KeepsTheRowsAboveAnEditOnlyWhenNothingReadsDownwards) {
+  TallySheet s = sheet(TallyKind::drillPipe);
+  s.customColumns.append(CustomColumn{"m", "Length m", "={length@+0}*0.3048", "m"});
+  for (int i = 0; i < 20; ++i) s.items.append(joint(30 + i * 0.1));
+  s.items[3].formulas.set("remarks", "={runningTotal@+0}-{runningTotal@-1}");
+  TallyRecompute again;
+  again.compute(s);
+  EXPECT_EQ(again.keptRows(), 0);
+  s.items[12].length = 31.5;
+  TallyCalc c = again.compute(s);
+  EXPECT_EQ(again.keptRows(), 12);
+  EXPECT_EQ(c.rows[19].runningTotal, TallyMath::compute(s).rows[19].runningTotal);
+  recompute::expectSameCalc(c, TallyMath::compute(s), "row 12 longer");
+
+  // What the next calculation may not keep, each from the row it reads down to.
+  const struct {
+    const char* what;
+    QString formula;
+  } cases[] = {
+      {"a row below", "={length@+2}"},
+      {"the total row", "={length@#total}"},
+      {"a whole column", "=SUM({length@*})"},
+      {"a random number", "=RAND()*0"},
+      {"a cycle", "={remarks@+0}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TallySheet t = s;
+    t.items[5].formulas.set("remarks", c.formula);
+    TallyRecompute r;
+    r.compute(t);
+    t.items[15].length = 29;
+    const TallyCalc fast = r.compute(t);
+    EXPECT_EQ(r.keptRows(), 0);
+    recompute::expectSameCalc(fast, TallyMath::compute(t), c.what);
+  }
+
+  // A key that is not unique, and a change outside the rows, start again in full too.
+  TallySheet shared = s;
+  shared.items[17].key = shared.items[2].key;
+  TallyRecompute r;
+  r.compute(s);
+  r.compute(shared);
+  EXPECT_EQ(r.keptRows(), 0);
+  r.compute(s);
+  TallySheet heavier = s;
+  heavier.header.mudWeight = 12;
+  r.compute(heavier);
+  EXPECT_EQ(r.keptRows(), 0);
+}

@@ -149,8 +149,12 @@ QList<TallyCheck> TallyChecks::of(const TallySheet& sheet, const TallyCalc& calc
   found += odOutliers(sheet);
   found += connections(sheet.items);
 
+  // Rows by key, made only when a cell is typed over (most tallies have none).
   QHash<QString, int> rowOf;
-  for (int i = 0; i < sheet.items.size(); ++i) rowOf.insert(sheet.items[i].key, i);
+  if (!calc.overridden.isEmpty()) {
+    rowOf.reserve(sheet.items.size());
+    for (int i = 0; i < sheet.items.size(); ++i) rowOf.insert(sheet.items[i].key, i);
+  }
   for (const auto& [cellKey, number] : calc.overridden) {
     const int bar = cellKey.lastIndexOf(QLatin1Char('|'));
     const QString rowKey = bar < 0 ? cellKey : cellKey.left(bar);

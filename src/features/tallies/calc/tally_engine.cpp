@@ -13,7 +13,6 @@
 namespace {
 
 const QString kRef = QStringLiteral("#REF!");
-const QString kCycle = QStringLiteral("#CYCLE!");
 const QString kTotalKey = QStringLiteral("#total");
 
 // Native stack a chain of inline cells may use before the driver's stack takes over.
@@ -127,7 +126,15 @@ TallyEngine::TallyEngine(const TallySheet& sheet, const std::optional<QStringLis
   _rowPos.assign(n + 1, _count);
   for (int p = 0; p < _count; ++p) _rowPos[static_cast<size_t>(_rowOrder[static_cast<size_t>(p)])] = p;
   _rowIndex.reserve(_count + 1);
-  for (int i = 0; i < _count; ++i) _rowIndex.insert(_sheet.items[i].key, i);
+  for (int i = 0; i < _count; ++i) {
+    auto it = _rowIndex.find(_sheet.items[i].key);
+    if (it != _rowIndex.end()) {
+      _sharedKeys = true;  // a reference by key finds the last of them
+      it.value() = i;
+    } else {
+      _rowIndex.insert(_sheet.items[i].key, i);
+    }
+  }
   _rowIndex.insert(kTotalKey, _count);
 
   _numbers = numbersOf(_sheet.items);
@@ -152,6 +159,7 @@ TallyEngine::TallyEngine(const TallySheet& sheet, const std::optional<QStringLis
   _fullShown.assign(n, CellValue());
   _airShown.assign(n, CellValue());
   _buoyedShown.assign(n, CellValue());
+  for (auto* after : {&_runAfter, &_metalAfter, &_fullAfter, &_airAfter, &_buoyedOffsetAfter}) after->assign(n, 0);
   _metalTotal = metalCarry;
   _fullTotal = fullCarry;
   _airTotal = airCarry;
@@ -289,7 +297,7 @@ void TallyEngine::runFrame(StackEntry& entry) {
     ChainState& c = _chains[f.col];
     if (f.index < c.next) return;
     if (!entry.started) {
-      if (c.running) throw FormulaError(kCycle);
+      if (c.running) throw cycle();
       c.running = true;
       entry.started = true;
     }
@@ -305,7 +313,7 @@ void TallyEngine::runFrame(StackEntry& entry) {
   if (f.kind == FrameKind::totals) {
     if (_totalsReady) return;
     if (!entry.started) {
-      if (_totalsBusy) throw FormulaError(kCycle);
+      if (_totalsBusy) throw cycle();
       _totalsBusy = true;
       entry.started = true;
     }
@@ -317,7 +325,7 @@ void TallyEngine::runFrame(StackEntry& entry) {
   auto& state = m.state[static_cast<size_t>(f.index)];
   if (state == 2) return;
   if (!entry.started) {
-    if (state == 1) throw FormulaError(kCycle);
+    if (state == 1) throw cycle();
     state = 1;
     entry.started = true;
   }
@@ -379,7 +387,7 @@ CellValue TallyEngine::memoCell(int index, int col) {
   ColMemo& m = memoOf(col);
   const auto at = static_cast<size_t>(index);
   if (m.state[at] == 2) return m.values[at];
-  if (m.state[at] == 1) throw FormulaError(kCycle);
+  if (m.state[at] == 1) throw cycle();
   const Frame f{FrameKind::cell, index, col};
   if (const QString* code = pendingFor(f)) throw FormulaError(*code);
   if (!canInline()) throw Need{{f}};
@@ -407,7 +415,7 @@ CellValue TallyEngine::computeCell(int index, int col) {
   const QString text = _sheet.totals.valueOr(_cols[static_cast<size_t>(col)].key, QString());
   if (FormulaText::isFormula(text)) return formulaOf(index, col, text);
   const CellValue v = CellValue::fromTyped(text);
-  _cells.set(cellKey(index, col), v);
+  putCell(index, col, v);
   return v;
 }
 
@@ -423,7 +431,7 @@ CellValue TallyEngine::totalCell(int col) {
 CellValue TallyEngine::totalsNow() {
   ensureAllChains();
   if (_totalsReady) return {};
-  if (_totalsBusy) throw FormulaError(kCycle);
+  if (_totalsBusy) throw cycle();
   const Frame f{FrameKind::totals, _count, 0};
   if (const QString* code = pendingFor(f)) throw FormulaError(*code);
   if (!canInline()) throw Need{{f}};
@@ -449,7 +457,7 @@ CellValue TallyEngine::cellOf(int index, int col) {
   if (c.kind == ColKind::builtin && isComputed(c.column)) {
     const CellValue rule = ruleOf(index, col);
     if (const QString* typed = row.overrides.find(c.key)) {
-      _notes.set(cellKey(index, col), rule.isNumber() ? std::optional<double>(rule.numberValue()) : std::nullopt);
+      putNote(index, col, rule.isNumber() ? std::optional<double>(rule.numberValue()) : std::nullopt);
       return typedIn(index, col, *typed);
     }
     return rule;
@@ -459,7 +467,7 @@ CellValue TallyEngine::cellOf(int index, int col) {
 
 CellValue TallyEngine::typedIn(int index, int col, const QString& text) {
   const CellValue v = CellValue::fromTyped(text);
-  _cells.set(cellKey(index, col), v);
+  putCell(index, col, v);
   return v;
 }
 
@@ -535,16 +543,26 @@ class TallyEngine::Source final : public CellSource {
   TallyEngine& _e;
 };
 
+const Formula& TallyEngine::parsed(const QString& text) {
+  if (!_parsed) _parsed = std::make_shared<ParsedFormulas>();
+  if (auto it = _parsed->constFind(text); it != _parsed->constEnd()) return *it.value();
+  auto formula = Formula::parse(text);  // a text that does not parse is not kept
+  if (_parsed->size() >= 4096) _parsed->clear();
+  return **_parsed->insert(text, std::move(formula));
+}
+
 CellValue TallyEngine::formulaOf(int index, int col, const QString& text) {
   CellValue v;
+  // A random number is drawn afresh by every calculation, so no row keeps it.
+  if (!_volatile && text.contains(QLatin1String("RAND"), Qt::CaseInsensitive)) _volatile = true;
   try {
-    const auto formula = Formula::parse(text);
+    const Formula& formula = parsed(text);
     Source source(*this);
-    v = formula->value(source, index);
+    v = formula.value(source, index);
   } catch (const FormulaError& e) {
     v = CellValue::error(e.code());
   }
-  _cells.set(cellKey(index, col), v);
+  putCell(index, col, v);
   return v;
 }
 
@@ -562,12 +580,20 @@ CellValue TallyEngine::sourceCell(const CellRef& ref, int current) {
 }
 
 int TallyEngine::rowOfRef(const CellRef& ref, int current) const {
+  // A row's cell that reads a row below it (or a key no row above has) depends on rows
+  // an edit further down may change.
+  const bool ofRow = current >= 0 && current < _count;
   if (ref.rowKey) {
     auto it = _rowIndex.constFind(*ref.rowKey);
-    if (it == _rowIndex.constEnd()) throw FormulaError(kRef);
+    if (it == _rowIndex.constEnd()) {
+      if (ofRow) _readsDown = true;
+      throw FormulaError(kRef);
+    }
+    if (ofRow && it.value() > current) _readsDown = true;
     return it.value();
   }
   const long long r = static_cast<long long>(current) + ref.rowOffset.value_or(0);
+  if (ofRow && r > current) _readsDown = true;
   if (r < 0 || r > _count) throw FormulaError(kRef);
   return static_cast<int>(r);
 }
@@ -578,11 +604,16 @@ CellRange TallyEngine::block(const CellRef& from, const CellRef& to, int current
 
 CellRange TallyEngine::blockOf(const CellRef& from, const CellRef& to, int current) {
   std::vector<int> rows;
+  const bool ofRow = current >= 0 && current < _count;
   if (from.wholeColumn || to.wholeColumn) {
+    if (ofRow) _readsDown = true;
     rows = _rowOrder;
   } else {
-    const int a = _rowPos[static_cast<size_t>(rowOfRef(from, current))];
-    const int b = _rowPos[static_cast<size_t>(rowOfRef(to, current))];
+    const int ra = rowOfRef(from, current), rb = rowOfRef(to, current);
+    // A block between rows of two lists takes in rows of the first list below both ends.
+    if (ofRow && ra < _count && rb < _count && _sheet.items[ra].list() != _sheet.items[rb].list()) _readsDown = true;
+    const int a = _rowPos[static_cast<size_t>(ra)];
+    const int b = _rowPos[static_cast<size_t>(rb)];
     for (int p = std::min(a, b); p <= std::max(a, b); ++p)
       rows.push_back(p < _count ? _rowOrder[static_cast<size_t>(p)] : _count);
   }
@@ -736,7 +767,7 @@ void TallyEngine::ensureAllChains() {
 void TallyEngine::ensureChain(int chain, int index) {
   ChainState& c = _chains[chain];
   if (index < c.next) return;
-  if (c.running) throw FormulaError(kCycle);
+  if (c.running) throw cycle();
   const Frame f{FrameKind::chain, index, chain};
   if (const QString* code = pendingFor(f)) throw FormulaError(*code);
   if (!canInline()) throw Need{{f}};
@@ -762,6 +793,16 @@ void TallyEngine::runChain(int chain, int target) {
       case kFull: sumStep(c.next, _idFull, _idFullTotal, _fullTotal, _fullShown); break;
       default: airStep(c.next); break;
     }
+    const auto at = static_cast<size_t>(c.next);
+    switch (chain) {
+      case kRun: _runAfter[at] = _runSum; break;
+      case kMetal: _metalAfter[at] = _metalTotal; break;
+      case kFull: _fullAfter[at] = _fullTotal; break;
+      default:
+        _airAfter[at] = _airTotal;
+        _buoyedOffsetAfter[at] = _buoyedOffset;
+        break;
+    }
     ++c.next;
   }
 }
@@ -783,7 +824,7 @@ void TallyEngine::runStep(int i) {
   const auto at = static_cast<size_t>(i);
   if (!inString(i)) {
     const auto own = ownOf(i, _idRun);
-    if ((own && !own->isEmpty()) || hasTyped(i, _idRun)) _notes.set(cellKey(i, _idRun), std::nullopt);
+    if ((own && !own->isEmpty()) || hasTyped(i, _idRun)) putNote(i, _idRun, std::nullopt);
     _runShown[at] = own ? *own : CellValue();
     return;
   }
@@ -795,7 +836,7 @@ void TallyEngine::runStep(int i) {
     _runShown[at] = CellValue::number(_totalCarry + _runSum);
     return;
   }
-  _notes.set(cellKey(i, _idRun), _totalCarry + _runSum);
+  putNote(i, _idRun, _totalCarry + _runSum);
   _runShown[at] = *own;
   if (own->isNumber()) {
     _runSum = own->numberValue() - _totalCarry;
@@ -807,7 +848,7 @@ void TallyEngine::sumStep(int i, int perCol, int totalCol, double& sum, std::vec
   const auto at = static_cast<size_t>(i);
   if (!inString(i)) {
     const auto own = ownOf(i, totalCol);
-    if (hasFormula(i, totalCol) || hasTyped(i, totalCol)) _notes.set(cellKey(i, totalCol), std::nullopt);
+    if (hasFormula(i, totalCol) || hasTyped(i, totalCol)) putNote(i, totalCol, std::nullopt);
     shown[at] = own ? *own : CellValue();
     return;
   }
@@ -818,7 +859,7 @@ void TallyEngine::sumStep(int i, int perCol, int totalCol, double& sum, std::vec
     shown[at] = CellValue::number(sum);
     return;
   }
-  _notes.set(cellKey(i, totalCol), sum);
+  putNote(i, totalCol, sum);
   shown[at] = *own;
   if (own->isNumber()) sum = own->numberValue();
 }
@@ -828,8 +869,8 @@ void TallyEngine::airStep(int i) {
   if (!inString(i)) {
     const auto air = ownOf(i, _idAir);
     const auto buoyed = ownOf(i, _idBuoyed);
-    if (hasFormula(i, _idAir) || hasTyped(i, _idAir)) _notes.set(cellKey(i, _idAir), std::nullopt);
-    if (hasFormula(i, _idBuoyed) || hasTyped(i, _idBuoyed)) _notes.set(cellKey(i, _idBuoyed), std::nullopt);
+    if (hasFormula(i, _idAir) || hasTyped(i, _idAir)) putNote(i, _idAir, std::nullopt);
+    if (hasFormula(i, _idBuoyed) || hasTyped(i, _idBuoyed)) putNote(i, _idBuoyed, std::nullopt);
     _airShown[at] = air ? *air : CellValue();
     _buoyedShown[at] = buoyed ? *buoyed : CellValue();
     return;
@@ -849,14 +890,14 @@ void TallyEngine::airStep(int i) {
   const std::optional<double> buoyed = _bf ? std::optional<double>(air * *_bf + _buoyedOffset) : std::nullopt;
   const auto buoyedOwn = ownOf(i, _idBuoyed);
   // Everything read; now the chain moves on.
-  if (airOwn) _notes.set(cellKey(i, _idAir), airNote);
+  if (airOwn) putNote(i, _idAir, airNote);
   _airTotal = air;
   _airShown[at] = airShown;
   if (!buoyedOwn) {
     _buoyedShown[at] = numberValue(buoyed);
     return;
   }
-  _notes.set(cellKey(i, _idBuoyed), buoyed);
+  putNote(i, _idBuoyed, buoyed);
   _buoyedShown[at] = *buoyedOwn;
   if (buoyedOwn->isNumber() && _bf) _buoyedOffset = buoyedOwn->numberValue() - air * *_bf;
 }
@@ -913,7 +954,7 @@ void TallyEngine::totalsTyped() {
     try {
       drive([&] { return totalCell(col); });
     } catch (const FormulaError& e) {
-      _cells.set(kTotalKey + QLatin1Char('|') + key, CellValue::error(e.code()));
+      putCell(_count, col, CellValue::error(e.code()));
     }
   }
 }
@@ -923,4 +964,90 @@ OrderedMap<QString, QString> TallyEngine::errors() const {
   for (const auto& [key, v] : _cells)
     if (v.isError()) out.set(key, v.textValue());
   return out;
+}
+
+// ---- cells by row, and taking over from an earlier engine
+
+void TallyEngine::putCell(int index, int col, const CellValue& v) {
+  const int before = _cells.size();
+  _cells.set(cellKey(index, col), v);
+  if (_cells.size() != before) _cellAt.emplace_back(index, col);
+}
+
+void TallyEngine::putNote(int index, int col, std::optional<double> v) {
+  const int before = _notes.size();
+  _notes.set(cellKey(index, col), v);
+  if (_notes.size() != before) _noteAt.emplace_back(index, col);
+}
+
+template <typename Map>
+Map TallyEngine::byRow(const Map& map, const std::vector<std::pair<int, int>>& at, int from,
+                       std::vector<int>* rows) const {
+  std::vector<int> order;
+  order.reserve(at.size());
+  for (size_t k = 0; k < at.size(); ++k)
+    if (at[k].first >= from) order.push_back(static_cast<int>(k));
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return at[static_cast<size_t>(a)] < at[static_cast<size_t>(b)]; });
+  Map out;
+  const auto& entries = map.entries();
+  for (int k : order) {
+    out.set(entries[static_cast<size_t>(k)].first, entries[static_cast<size_t>(k)].second);
+    if (rows) rows->push_back(at[static_cast<size_t>(k)].first);
+  }
+  return out;
+}
+
+CellMap TallyEngine::cellsByRow(int from, std::vector<int>* rows) const { return byRow(_cells, _cellAt, from, rows); }
+NoteMap TallyEngine::notesByRow(int from, std::vector<int>* rows) const { return byRow(_notes, _noteAt, from, rows); }
+
+void TallyEngine::resumeFrom(const TallyEngine& prev, int from) {
+  _parsed = prev._parsed;
+  from = std::min({from, _count, prev._count});
+  if (from <= 0) return;
+  const auto kept = static_cast<size_t>(from);
+  for (size_t c = 0; c < prev._memo.size(); ++c) {
+    const ColMemo& was = prev._memo[c];
+    if (was.state.empty()) continue;
+    const int id = colIdOf(prev._cols[c].key);
+    if (id < 0) continue;
+    ColMemo& m = memoOf(id);
+    for (size_t i = 0; i < kept; ++i)
+      if (was.state[i] == 2) {
+        m.values[i] = was.values[i];
+        m.state[i] = 2;
+      }
+  }
+  const auto copy = [](auto& to, const auto& from, size_t n) { std::copy(from.begin(), from.begin() + static_cast<std::ptrdiff_t>(n), to.begin()); };
+  for (int c : {kRun, kMetal, kFull, kAir}) {
+    const int next = std::min(from, prev._chains[c].next);
+    _chains[c].next = next;
+    if (next == 0) continue;
+    const auto n = static_cast<size_t>(next), last = n - 1;
+    switch (c) {
+      case kRun:
+        _runSum = prev._runAfter[last];
+        copy(_run, prev._run, n);
+        copy(_runShown, prev._runShown, n);
+        copy(_runAfter, prev._runAfter, n);
+        break;
+      case kMetal:
+        _metalTotal = prev._metalAfter[last];
+        copy(_metalShown, prev._metalShown, n);
+        copy(_metalAfter, prev._metalAfter, n);
+        break;
+      case kFull:
+        _fullTotal = prev._fullAfter[last];
+        copy(_fullShown, prev._fullShown, n);
+        copy(_fullAfter, prev._fullAfter, n);
+        break;
+      default:
+        _airTotal = prev._airAfter[last];
+        _buoyedOffset = prev._buoyedOffsetAfter[last];
+        copy(_airShown, prev._airShown, n);
+        copy(_buoyedShown, prev._buoyedShown, n);
+        copy(_airAfter, prev._airAfter, n);
+        copy(_buoyedOffsetAfter, prev._buoyedOffsetAfter, n);
+        break;
+    }
+  }
 }

@@ -15,7 +15,11 @@
 // out by plain recursion: a 10,000-row chain of formulas that each need the next row
 // evaluates in full.
 //
-// An engine is built for one calculation and dropped after it; all its state is caches.
+// An engine is built for one calculation; all its state is caches. The next calculation
+// after an edit may start from it (resumeFrom): the rows above the edit keep their cells,
+// chains and notes, and only the rows from the edit down are worked out again. That holds
+// only while no row reads a row below it, the total row or a whole column, no cell is in
+// a cycle and no two rows share a key (resumable()); the engine keeps track of all three.
 
 #include "core/sheet_grid/cell_value.h"
 #include "features/tallies/models/tally_columns.h"
@@ -26,8 +30,11 @@
 #include <QStringList>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class Formula;
 
 using CellMap = OrderedMap<QString, CellValue>;
 using NoteMap = OrderedMap<QString, std::optional<double>>;
@@ -63,8 +70,28 @@ class TallyEngine {
 
   // Every error among the cells, cell key to code, in the order the cells were stored.
   OrderedMap<QString, QString> errors() const;
-  // Formula results, typed values and typed totals, by cell key.
+  // Formula results, typed values and typed totals, by cell key, in the order they were
+  // worked out.
   const CellMap& cells() const { return _cells; }
+  // The cells and notes of the rows from `from` down, row by row (rows in sheet order, the
+  // total row last), each row's cells in column order: an order that does not depend on
+  // which cell was asked for first. `rows`, when given, gets the row of each entry.
+  CellMap cellsByRow(int from = 0, std::vector<int>* rows = nullptr) const;
+  NoteMap notesByRow(int from = 0, std::vector<int>* rows = nullptr) const;
+
+  // No row read a row below it, the total row or a whole column; no cycle; unique keys.
+  bool resumable() const { return !_readsDown && !_cycled && !_sharedKeys && !_volatile; }
+  // Two rows share a key.
+  bool sharesKeys() const { return _sharedKeys; }
+  // Takes over from `prev`, an engine of the same sheet before an edit whose chains ran
+  // to its last row, the worked-out cells and chain steps of the rows above `from`; their
+  // entries in cells() and notes() stay with prev (the engine holds those of the rows it
+  // works out). The
+  // caller has made sure that prev is resumable(), that the rows above `from` are the
+  // same rows, and that everything but the rows (kind, header, spec, notes, custom
+  // columns, stand size, totals, columns, carries) is the same. Call it first. The parsed
+  // formulas are handed on too, so that a formula is parsed once across calculations.
+  void resumeFrom(const TallyEngine& prev, int from);
   // Computed cells replaced by a typed value (or, in a chained column, a per-cell
   // formula), with the number the engine would have shown.
   const NoteMap& notes() const { return _notes; }
@@ -163,6 +190,7 @@ class TallyEngine {
   CellValue ruleOf(int index, int col);
   CellValue fieldOf(int index, int col);
   CellValue formulaOf(int index, int col, const QString& text);
+  const Formula& parsed(const QString& text);
   std::optional<CellValue> ownOf(int index, int col);
   CellValue typedIn(int index, int col, const QString& text);
 
@@ -171,6 +199,14 @@ class TallyEngine {
   void airStep(int i);
   const CellValue& chainShown(TallyColumn column, int index) const;
   void computeTotals();
+  FormulaError cycle() {
+    _cycled = true;
+    return FormulaError(QStringLiteral("#CYCLE!"));
+  }
+  void putCell(int index, int col, const CellValue& v);
+  void putNote(int index, int col, std::optional<double> v);
+  template <typename Map>
+  Map byRow(const Map& map, const std::vector<std::pair<int, int>>& at, int from, std::vector<int>* rows) const;
   bool inString(int i) const { return _sheet.items[i].inString(); }
   QString cellKey(int index, int col) const { return keyOf(index) + QLatin1Char('|') + _cols[static_cast<size_t>(col)].key; }
   bool hasFormula(int index, int col) const;
@@ -196,12 +232,19 @@ class TallyEngine {
   std::vector<ColMemo> _memo;
   CellMap _cells;
   NoteMap _notes;
+  std::vector<std::pair<int, int>> _cellAt, _noteAt;  // row and column of each entry, in order
+  mutable bool _readsDown = false;
+  bool _cycled = false, _sharedKeys = false, _volatile = false;
+  using ParsedFormulas = QHash<QString, std::shared_ptr<const Formula>>;
+  std::shared_ptr<ParsedFormulas> _parsed;  // formula text to its parsed form
   std::vector<const StringItem*> _resolved;
   std::deque<StringItem> _ownedRows;
 
   ChainState _chains[4];
   std::vector<std::optional<double>> _run;
   std::vector<CellValue> _runShown, _metalShown, _fullShown, _airShown, _buoyedShown;
+  // Each chain's sums after each row, so that a later engine can take a chain up at a row.
+  std::vector<double> _runAfter, _metalAfter, _fullAfter, _airAfter, _buoyedOffsetAfter;
   double _runSum = 0, _metalTotal = 0, _fullTotal = 0, _airTotal = 0, _buoyedOffset = 0;
   OrderedMap<QString, CellValue> _totals;
   bool _totalsReady = false, _totalsBusy = false;

@@ -2,8 +2,10 @@
 
 #include "core/sheet_grid/formula.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -82,11 +84,42 @@ long long TallyMath::nextNumber(const QList<StringItem>& rows, TallyList list) {
   return 1;
 }
 
-TallyCalc TallyMath::compute(const TallySheet& input, const TallyCarry& carry, const std::optional<QStringList>& columns) {
-  const TallySheet sheet = input.normalized();
+namespace {
+
+TallyEngine* newEngine(const TallySheet& sheet, const TallyCarry& carry, const std::optional<QStringList>& columns) {
+  return new TallyEngine(sheet, columns, sheet.header.lengthBelow.value_or(0), TallyCalc::totalCarryOf(sheet.kind, carry),
+                         carry.airWeight, carry.metalDisp, carry.fullDisp);
+}
+
+// What a calculation keeps of the one before: its result, and the row of each of its
+// cells and notes (they are in row order). The new result takes its parts over, so that
+// the rows kept are neither copied nor indexed again.
+struct Kept {
+  TallyCalc* calc = nullptr;
+  std::vector<int>* cellRows = nullptr;
+  std::vector<int>* noteRows = nullptr;
+};
+
+// `map` (in row order, `rows` the row of each entry) less its rows from `from` on, then the
+// entries of `after`.
+template <typename Map>
+void keepAbove(Map& map, std::vector<int>& rows, int from, const Map& after, const std::vector<int>& afterRows) {
+  const auto end = std::lower_bound(rows.begin(), rows.end(), from) - rows.begin();
+  map.truncate(static_cast<int>(end));
+  rows.resize(static_cast<size_t>(end));
+  for (const auto& [key, v] : after) map.set(key, v);
+  rows.insert(rows.end(), afterRows.begin(), afterRows.end());
+}
+
+// The tally out of its engine. With `kept`, the result of the engine `engine` took over
+// from, the rows above `from` are taken from it as they stand, less what depends on rows
+// below them (the tops, the bottoms and the depth notes). `cellRows` and `noteRows` get the
+// row of each entry of the result's cells and notes.
+TallyCalc assemble(TallyEngine& engine, const TallySheet& sheet, const TallyCarry& carry, const Kept& kept, int from,
+                   std::vector<int>& cellRows, std::vector<int>& noteRows) {
+  TallyCalc* prev = kept.calc;
+  if (!prev) from = 0;
   const double lengthBelow = sheet.header.lengthBelow.value_or(0);
-  const double totalCarry = TallyCalc::totalCarryOf(sheet.kind, carry);
-  TallyEngine engine(sheet, columns, lengthBelow, totalCarry, carry.airWeight, carry.metalDisp, carry.fullDisp);
   engine.ensureAll();
   const int n = engine.count();
 
@@ -95,16 +128,19 @@ TallyCalc TallyMath::compute(const TallySheet& input, const TallyCarry& carry, c
   out.lengthBelow = lengthBelow;
   out.targetDepth = sheet.header.targetDepth;
 
-  // Rows with their formula results written into the fields.
+  // Rows with their formula results written into the fields; those kept are as they were.
   out.sheet = sheet;
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < from; ++i)
+    if (!prev->sheet.items[i].formulas.isEmpty()) out.sheet.items[i] = prev->sheet.items[i];
+  for (int i = from; i < n; ++i) {
     const StringItem& r = engine.resolved(i);
     if (&r != &engine.sheet().items[i]) out.sheet.items[i] = r;
   }
 
   QList<std::optional<double>> effective;
   effective.reserve(n);
-  for (int i = 0; i < n; ++i) effective.append(finiteOrNone(engine.effective(i)));
+  for (int i = 0; i < n; ++i)
+    effective.append(i < from ? prev->rows[i].effectiveLength : finiteOrNone(engine.effective(i)));
 
   for (int i = 0; i < n; ++i) {
     const StringItem& row = sheet.items[i];
@@ -135,29 +171,39 @@ TallyCalc TallyMath::compute(const TallySheet& input, const TallyCarry& carry, c
 
   out.rows.reserve(n);
   for (int i = 0; i < n; ++i) {
-    RowCalc rc;
-    rc.effectiveLength = effective[i];
-    rc.metalDisp = finiteOrNone(engine.numberAt(i, TallyColumn::metalDisp));
-    rc.fullDisp = finiteOrNone(engine.numberAt(i, TallyColumn::fullDisp));
     const auto run = engine.runOf(i);
+    RowCalc rc;
+    if (i < from) {
+      rc = std::move(prev->rows[i]);
+    } else {
+      rc.effectiveLength = effective[i];
+      rc.metalDisp = finiteOrNone(engine.numberAt(i, TallyColumn::metalDisp));
+      rc.fullDisp = finiteOrNone(engine.numberAt(i, TallyColumn::fullDisp));
+      if (run) {
+        rc.jointNumber = engine.jointNumberOf(i);
+        rc.standNumber = engine.standOf(i);
+        rc.runningTotal = finiteOrNone(engine.numberAt(i, TallyColumn::runningTotal));
+        rc.depth = finiteOrNone(engine.numberAt(i, TallyColumn::depth));
+        rc.metalDispTotal = finiteOrNone(engine.numberAt(i, TallyColumn::metalDispTotal));
+        rc.fullDispTotal = finiteOrNone(engine.numberAt(i, TallyColumn::fullDispTotal));
+        rc.airWeightTotal = finiteOrNone(engine.numberAt(i, TallyColumn::airWeightTotal));
+        rc.buoyedWeightTotal = finiteOrNone(engine.numberAt(i, TallyColumn::buoyedWeightTotal));
+      }
+    }
     if (run) {
-      rc.jointNumber = engine.jointNumberOf(i);
-      rc.standNumber = engine.standOf(i);
-      rc.runningTotal = finiteOrNone(engine.numberAt(i, TallyColumn::runningTotal));
-      rc.depth = finiteOrNone(engine.numberAt(i, TallyColumn::depth));
       rc.top = finiteOrNone(lengthBelow + out.stringLength - *run);
-      if (rc.top) rc.bottom = finiteOrNone(*rc.top + effective[i].value_or(0));
-      rc.metalDispTotal = finiteOrNone(engine.numberAt(i, TallyColumn::metalDispTotal));
-      rc.fullDispTotal = finiteOrNone(engine.numberAt(i, TallyColumn::fullDispTotal));
-      rc.airWeightTotal = finiteOrNone(engine.numberAt(i, TallyColumn::airWeightTotal));
-      rc.buoyedWeightTotal = finiteOrNone(engine.numberAt(i, TallyColumn::buoyedWeightTotal));
+      rc.bottom = rc.top ? finiteOrNone(*rc.top + effective[i].value_or(0)) : std::nullopt;
       rc.notes = notesOf[i];
     }
     out.rows.append(std::move(rc));
   }
 
-  if (!sheet.customColumns.isEmpty())
-    for (int i = 0; i < n; ++i) {
+  if (!sheet.customColumns.isEmpty()) {
+    if (from > 0) {
+      out.customTexts = std::move(prev->customTexts);
+      for (int i = from; i < prev->sheet.items.size(); ++i) out.customTexts.remove(prev->sheet.items[i].key);
+    }
+    for (int i = from; i < n; ++i) {
       const StringItem& row = sheet.items[i];
       OrderedMap<QString, QString> texts;
       for (const CustomColumn& c : sheet.customColumns) {
@@ -169,20 +215,89 @@ TallyCalc TallyMath::compute(const TallySheet& input, const TallyCarry& carry, c
       }
       out.customTexts.insert(row.key, texts);
     }
+  }
 
   // Every per-cell formula and typed value lands in the cells.
-  for (int i = 0; i < n; ++i) {
+  for (int i = from; i < n; ++i) {
     const StringItem& row = sheet.items[i];
     for (const auto& [key, text] : row.formulas) shownOf(engine, i, key);
     for (const auto& [key, text] : row.overrides) shownOf(engine, i, key);
   }
   engine.totalsTyped();
-  out.errors = engine.errors();
+  std::vector<int> newCellRows, newNoteRows;
+  CellMap cells = engine.cellsByRow(from, &newCellRows);
+  NoteMap notes = engine.notesByRow(from, &newNoteRows);
+  if (from > 0) {
+    out.cells = std::move(prev->cells);
+    cellRows = std::move(*kept.cellRows);
+    keepAbove(out.cells, cellRows, from, cells, newCellRows);
+    out.overridden = std::move(prev->overridden);
+    noteRows = std::move(*kept.noteRows);
+    keepAbove(out.overridden, noteRows, from, notes, newNoteRows);
+  } else {
+    out.cells = std::move(cells);
+    out.overridden = std::move(notes);
+    cellRows = std::move(newCellRows);
+    noteRows = std::move(newNoteRows);
+  }
+  for (const auto& [key, v] : out.cells)
+    if (v.isError()) out.errors.set(key, v.textValue());
 
   out.stands = out.joints / engine.standSize();
   out.oddJoints = out.joints - out.stands * engine.standSize();
   out.weights = StringWeights::of(out.sheet, effective);
-  out.cells = engine.cells();
-  out.overridden = engine.notes();
+  return out;
+}
+
+// Everything but the rows that the numbers depend on.
+bool sameFrame(const TallySheet& a, const TallySheet& b) {
+  return a.kind == b.kind && a.header == b.header && a.spec == b.spec && a.notes == b.notes &&
+         a.customColumns == b.customColumns && a.standSize == b.standSize && a.totals == b.totals;
+}
+
+}  // namespace
+
+TallyCalc TallyMath::compute(const TallySheet& input, const TallyCarry& carry, const std::optional<QStringList>& columns) {
+  const TallySheet sheet = input.normalized();
+  const std::unique_ptr<TallyEngine> engine(newEngine(sheet, carry, columns));
+  std::vector<int> cellRows, noteRows;
+  return assemble(*engine, sheet, carry, {}, 0, cellRows, noteRows);
+}
+
+// ---- computing again after an edit
+
+TallyRecompute::TallyRecompute() = default;
+TallyRecompute::~TallyRecompute() = default;
+
+void TallyRecompute::reset() {
+  _engine.reset();
+  _calc = {};
+  _from = 0;
+}
+
+TallyCalc TallyRecompute::compute(const TallySheet& input, const TallyCarry& carry,
+                                  const std::optional<QStringList>& columns) {
+  const TallySheet sheet = input.normalized();
+  int from = 0;
+  if (_engine && _engine->resumable() && _carry == carry && _columns == columns && sameFrame(_engine->sheet(), sheet)) {
+    const QList<StringItem>& was = _engine->sheet().items;
+    const int common = static_cast<int>(std::min(was.size(), sheet.items.size()));
+    if (was.constData() == sheet.items.constData()) from = common;
+    else
+      while (from < common && sameRow(was[from], sheet.items[from])) ++from;
+  }
+  std::unique_ptr<TallyEngine> engine(newEngine(sheet, carry, columns));
+  if (from > 0 && !engine->sharesKeys()) engine->resumeFrom(*_engine, from);
+  else from = 0;
+  std::vector<int> cellRows, noteRows;
+  const Kept kept = from > 0 ? Kept{&_calc, &_cellRows, &_noteRows} : Kept{};
+  TallyCalc out = assemble(*engine, sheet, carry, kept, from, cellRows, noteRows);
+  _cellRows = std::move(cellRows);
+  _noteRows = std::move(noteRows);
+  _engine = std::move(engine);
+  _carry = carry;
+  _columns = columns;
+  _calc = out;
+  _from = from;
   return out;
 }

@@ -2,7 +2,8 @@
 
 // A tally computed in full: the numbers of every row, the values of every formula and
 // typed cell, the errors, the counts, the string length and the string weights. A pure
-// function of its inputs; the editor recomputes it on every edit.
+// function of its inputs; the editor recomputes it on every edit, through TallyRecompute,
+// which works out only the rows from the edit down when it can.
 
 #include "features/tallies/calc/string_weights.h"
 #include "features/tallies/calc/tally_engine.h"
@@ -11,7 +12,9 @@
 #include <QHash>
 #include <QList>
 #include <QStringList>
+#include <memory>
 #include <optional>
+#include <vector>
 
 // What the parts below a tally carry into it.
 struct TallyCarry {
@@ -84,4 +87,34 @@ class TallyMath {
   static long long nextNumber(const QList<StringItem>& rows, TallyList list);
   static QStringList numbers(const QList<StringItem>& rows) { return TallyEngine::numbersOf(rows); }
   static bool deducts(const TallySheet& sheet, const StringItem& row);
+};
+
+// A tally computed again and again as it is edited, with the same result as
+// TallyMath::compute each time. It keeps the last calculation; when the next sheet differs
+// from it only in its rows, the rows above the first changed one keep their numbers, cells
+// and notes and only the rows from there down are worked out again (formulas parsed once
+// across calculations). While a row reads a row below it, the total row or a whole column,
+// a cell is in a cycle, two rows share a key or a formula draws a random number, every
+// calculation is a full one.
+class TallyRecompute {
+ public:
+  TallyRecompute();
+  ~TallyRecompute();
+  TallyRecompute(const TallyRecompute&) = delete;
+  TallyRecompute& operator=(const TallyRecompute&) = delete;
+
+  TallyCalc compute(const TallySheet& sheet, const TallyCarry& carry = {},
+                    const std::optional<QStringList>& columns = std::nullopt);
+  // The first row the last calculation worked out; 0 when it was a full one.
+  int keptRows() const { return _from; }
+  // Forgets the last calculation: the next one is a full one.
+  void reset();
+
+ private:
+  std::unique_ptr<TallyEngine> _engine;
+  TallyCarry _carry;
+  std::optional<QStringList> _columns;
+  TallyCalc _calc;
+  std::vector<int> _cellRows, _noteRows;  // the row of each of _calc's cells and notes
+  int _from = 0;
 };

@@ -152,7 +152,9 @@ void TallyEditorController::_refreshColumns() {
 void TallyEditorController::_recompute(bool notify) {
   _format = TallyFormat(settings());
   _refreshColumns();
-  _calc = TallyMath::compute(_sheet, _carry, _layoutColumns);
+  // The last result is let go first: the recompute then takes its parts over unshared.
+  _calc = TallyCalc();
+  _calc = _recalc.compute(_sheet, _carry, _layoutColumns);
   _numbers = TallyEngine::numbersOf(_sheet.items);
 
   _indexOf.clear();

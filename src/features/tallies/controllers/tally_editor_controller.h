@@ -2,8 +2,9 @@
 
 // One pipe tally while it is edited: the sheet, its saved name and unsaved flag, a
 // 100-step undo and redo, and the computed tally with its checks, row numbers and shown
-// rows. Every edit is one commit: the sheet before it goes on the undo stack, everything
-// is recomputed and listeners are told.
+// rows. Every edit is one commit: the sheet before it goes on the undo stack, the tally is
+// recomputed (from the first changed row down, where that gives the same numbers) and
+// listeners are told once.
 //
 // The edits live in small classes over the controller, each one commit per change:
 // rowEdits() (rows), columnEdits() (custom columns and the column set) and detailEdits()
@@ -197,6 +198,7 @@ class TallyEditorController : public SheetGridSource {
   std::optional<QString> _savedName;
   bool _dirty = false;
   TallyHistory _history;
+  TallyRecompute _recalc;  // works out only the rows from an edit down when it can
   TallyCalc _calc;
   QList<TallyCheck> _checks;
   QStringList _numbers;

@@ -11,16 +11,6 @@ TallySheet TallySnapshot::sheet() const {
   return s;
 }
 
-bool sameRow(const StringItem& a, const StringItem& b) {
-  return a.key == b.key && a.type == b.type && a.name == b.name && a.number == b.number && a.length == b.length &&
-         a.serial == b.serial && a.status == b.status && a.od == b.od && a.id == b.id && a.weight == b.weight &&
-         a.grade == b.grade && a.bottom == b.bottom && a.top == b.top && a.fishNeckOd == b.fishNeckOd &&
-         a.fishNeckLength == b.fishNeckLength && a.gaugeOd == b.gaugeOd && a.makeUpLoss == b.makeUpLoss &&
-         a.sensorOffset == b.sensorOffset && a.centralizers == b.centralizers && a.vendor == b.vendor &&
-         a.remarks == b.remarks && a.custom == b.custom && a.formulas == b.formulas && a.overrides == b.overrides &&
-         a.files == b.files;
-}
-
 SharedRows shareRows(const QList<StringItem>& items, const SharedRows& before) {
   QHash<QString, const std::shared_ptr<const StringItem>*> byKey;
   byKey.reserve(static_cast<qsizetype>(before.size()));

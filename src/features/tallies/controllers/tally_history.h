@@ -23,8 +23,6 @@ struct TallySnapshot {
 // The rows of `items` as shared pointers, reusing those of `before` that hold an equal
 // row under the same key.
 SharedRows shareRows(const QList<StringItem>& items, const SharedRows& before);
-// Field by field, the key included.
-bool sameRow(const StringItem& a, const StringItem& b);
 
 class TallyHistory {
  public:

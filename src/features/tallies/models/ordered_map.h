@@ -50,6 +50,18 @@ class OrderedMap {
     return true;
   }
 
+  // Drops the entries from position `size` on.
+  void truncate(int size) {
+    if (size < 0 || static_cast<size_t>(size) >= _items.size()) return;
+    if (static_cast<size_t>(size) < kIndexFrom) {
+      _items.erase(_items.begin() + size, _items.end());
+      _index.clear();
+      return;
+    }
+    for (size_t i = static_cast<size_t>(size); i < _items.size(); ++i) _index.remove(_items[i].first);
+    _items.erase(_items.begin() + size, _items.end());
+  }
+
   void clear() {
     _items.clear();
     _index.clear();

@@ -79,3 +79,6 @@ struct StringItem {
   // "centralizers", "custom", "formulas" or "overrides".
   static StringItem fromJson(const Json& j);
 };
+
+// Field by field, the key included.
+bool sameRow(const StringItem& a, const StringItem& b);
