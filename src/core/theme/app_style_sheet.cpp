@@ -1,12 +1,15 @@
 #include "core/theme/app_style_sheet.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 
 #include <QStringList>
 #include <QStyle>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 QString styleColor(const QColor& c) { return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb); }
 
@@ -17,6 +20,8 @@ void setStyleProperty(QWidget* w, const char* name, const QVariant& value) {
   QList<QWidget*> all{w};
   all += w->findChildren<QWidget*>();
   for (QWidget* x : all) {
+    // One the style has not seen yet reads its properties when it is first polished.
+    if (!x->testAttribute(Qt::WA_WState_Polished)) continue;
     x->style()->unpolish(x);
     x->style()->polish(x);
     x->update();
@@ -49,7 +54,108 @@ QString tinted(const QString& name, const QColor& c, const QColor& on) {
   return surface(name, c) + QStringLiteral("QWidget[surface=\"%1\"] QLabel { color: %2; }\n").arg(name, styleColor(on));
 }
 
+// The strengths the views tint, outline and write with, per cent.
+constexpr int kTintSteps[] = {3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 100};
+constexpr int kRimSteps[] = {30, 35, 40, 45, 60, 100};
+constexpr int kToneSteps[] = {30, 70, 80};
+
+// The scheme's colours a view may name, roles first: a role and an accent of the same colour
+// in one theme are told apart by the role, which is what a view built from roles meant.
+std::vector<std::pair<QString, QColor>> namedColours(const ColorScheme& s) {
+  using C = ColorScheme;
+  std::vector<std::pair<QString, QColor>> out{
+      {QStringLiteral("onSurface"), s.onSurface},
+      {QStringLiteral("muted"), C::or_(s.onSurfaceVariant, s.onSurface)},
+      {QStringLiteral("outlineVariant"), C::or_(s.outlineVariant, s.outline)},
+      {QStringLiteral("outline"), C::or_(s.outline, C::or_(s.onSurfaceVariant, s.onSurface))},
+      {QStringLiteral("primary"), s.primary},
+      {QStringLiteral("error"), C::or_(s.error, QColor(0xB3, 0x26, 0x1E))},
+      // A good reading (a string standing on bottom): a deep green by day, a light one by night.
+      {QStringLiteral("success"), s.dark ? QColor(0x4A, 0xDE, 0x80) : QColor(0x15, 0x80, 0x3D)},
+      // The surfaces, for a box tinted with one (a sheet's card on its page).
+      {QStringLiteral("surface"), C::or_(s.surface, QColor(Qt::white))},
+      {QStringLiteral("lowest"), C::or_(s.surfaceContainerLowest, s.surface)},
+      {QStringLiteral("low"), C::or_(s.surfaceContainerLow, s.surface)},
+      {QStringLiteral("container"), C::or_(s.surfaceContainer, s.surface)},
+      {QStringLiteral("high"), C::or_(s.surfaceContainerHigh, s.surface)},
+      {QStringLiteral("highest"), C::or_(s.surfaceContainerHighest, s.surface)}};
+  for (const auto& [accent, name] : kAccents)
+    out.emplace_back(QStringLiteral("accent-") + QLatin1String(name), AppColorScheme::accent(s, accent));
+  return out;
+}
+
+bool isSurface(const QString& name) {
+  static const QStringList surfaces{QStringLiteral("surface"), QStringLiteral("lowest"), QStringLiteral("low"),
+                                    QStringLiteral("container"), QStringLiteral("high"), QStringLiteral("highest")};
+  return surfaces.contains(name);
+}
+
+template <size_t N>
+bool hasStep(const int (&steps)[N], int percent) {
+  return std::find(std::begin(steps), std::end(steps), percent) != std::end(steps);
+}
+
+QString strengthRules(const ColorScheme& s) {
+  using C = ColorScheme;
+  QString out;
+  for (const auto& [name, c] : namedColours(s)) {
+    if (isSurface(name)) {  // a surface fills a box, at full strength
+      out += QStringLiteral("QWidget[tint=\"%1/100\"] { background: %2; }\n").arg(name, styleColor(c));
+      continue;
+    }
+    for (int p : kTintSteps)
+      out += QStringLiteral("QWidget[tint=\"%1/%2\"] { background: %3; }\n").arg(name).arg(p).arg(styleColor(withOpacity(c, p)));
+    for (int p : kRimSteps)
+      out += QStringLiteral("QWidget[rim=\"%1/%2\"] { border: 1px solid %3; }\n").arg(name).arg(p).arg(styleColor(withOpacity(c, p)));
+    for (int p : kToneSteps)
+      out += tone(QStringLiteral("%1/%2").arg(name).arg(p), withOpacity(c, p));
+  }
+  // The named colours that have no text rule of their own above.
+  out += tone(QStringLiteral("outlineVariant"), C::or_(s.outlineVariant, s.outline));
+  out += tone(QStringLiteral("outline"), C::or_(s.outline, C::or_(s.onSurfaceVariant, s.onSurface)));
+  out += tone(QStringLiteral("success"), s.dark ? QColor(0x4A, 0xDE, 0x80) : QColor(0x15, 0x80, 0x3D));
+  return out;
+}
+
 }  // namespace
+
+QString styleColourName(const QColor& c) {
+  if (!c.isValid()) return {};
+  for (const auto& [name, named] : namedColours(schemeInForce()))
+    if (named.isValid() && named.rgba() == c.rgba()) return name;
+  return {};
+}
+
+QColor styleColourNamed(const QString& name) {
+  for (const auto& [n, c] : namedColours(schemeInForce()))
+    if (n == name) return c;
+  return {};
+}
+
+bool setStyleColour(QWidget* w, const char* property, const QColor& c, int percent) {
+  const QString name = styleColourName(c);
+  if (!w) return false;
+  if (name.isEmpty()) {
+    qWarning("setStyleColour: %s of %s is no colour of the scheme", qPrintable(c.name(QColor::HexArgb)),
+             qPrintable(w->objectName()));
+    return false;
+  }
+  const QByteArray p(property);
+  if (p == "tone" && percent == 100) {
+    setStyleProperty(w, property, name);
+    return true;
+  }
+  const bool known = isSurface(name) ? p == "tint" && percent == 100
+                     : p == "tint" ? hasStep(kTintSteps, percent)
+                     : p == "rim" ? hasStep(kRimSteps, percent)
+                     : p == "tone" && hasStep(kToneSteps, percent);
+  if (!known) {
+    qWarning("setStyleColour: no %s rule at %d %%", property, percent);
+    return false;
+  }
+  setStyleProperty(w, property, QStringLiteral("%1/%2").arg(name).arg(percent));
+  return true;
+}
 
 QString appWidgetRules(const ColorScheme& s) {
   using C = ColorScheme;
@@ -72,6 +178,7 @@ QString appWidgetRules(const ColorScheme& s) {
   out += tone(QStringLiteral("onBrandSoft"), QColor(255, 255, 255, 204));
   for (const auto& [accent, name] : kAccents)
     out += tone(QStringLiteral("accent-") + QLatin1String(name), AppColorScheme::accent(s, accent));
+  out += strengthRules(s);
 
   out += surface(QStringLiteral("lowest"), C::or_(s.surfaceContainerLowest, s.surface));
   out += surface(QStringLiteral("low"), C::or_(s.surfaceContainerLow, s.surface));
