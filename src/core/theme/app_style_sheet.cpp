@@ -54,10 +54,37 @@ QString tinted(const QString& name, const QColor& c, const QColor& on) {
   return surface(name, c) + QStringLiteral("QWidget[surface=\"%1\"] QLabel { color: %2; }\n").arg(name, styleColor(on));
 }
 
-// The strengths the views tint, outline and write with, per cent.
-constexpr int kTintSteps[] = {3, 4, 5, 6, 7, 8, 10, 12, 14, 15, 100};
-constexpr int kRimSteps[] = {30, 35, 40, 45, 60, 100};
-constexpr int kToneSteps[] = {30, 70, 80};
+bool isSurface(const QString& name) {
+  static const QStringList surfaces{QStringLiteral("surface"), QStringLiteral("lowest"), QStringLiteral("low"),
+                                    QStringLiteral("container"), QStringLiteral("high"), QStringLiteral("highest")};
+  return surfaces.contains(name);
+}
+
+// The strengths the views tint, outline and write with, per cent, per kind of colour. Each
+// strength is a rule every widget is matched against, so only those in use are written.
+struct Strengths {
+  std::vector<int> tint, rim, tone;
+};
+const Strengths& strengthsOf(const QString& name) {
+  static const Strengths accent{{5, 6, 7, 8, 10, 12, 14, 15}, {30, 35, 40, 45, 60, 100}, {70, 80}};
+  static const Strengths role{{8, 10, 12, 100}, {30, 35, 40, 100}, {}};  // primary, error, success, muted
+  static const Strengths ink{{3, 4, 5}, {100}, {}};                       // onSurface
+  static const Strengths line{{45, 100}, {40, 60, 100}, {30}};            // outline, outlineVariant
+  static const Strengths surface{{100}, {}, {}};
+  static const Strengths none{};
+  static const QStringList accents{QStringLiteral("accent-blue"), QStringLiteral("accent-teal"),
+                                   QStringLiteral("accent-purple"), QStringLiteral("accent-deepPurple"),
+                                   QStringLiteral("accent-orange"), QStringLiteral("accent-green"),
+                                   QStringLiteral("accent-blueGrey")};
+  if (accents.contains(name)) return accent;
+  if (name == QLatin1String("onSurface")) return ink;
+  if (name == QLatin1String("outline") || name == QLatin1String("outlineVariant")) return line;
+  if (name == QLatin1String("primary") || name == QLatin1String("error") || name == QLatin1String("success") ||
+      name == QLatin1String("muted"))
+    return role;
+  if (isSurface(name)) return surface;
+  return none;
+}
 
 // The scheme's colours a view may name, roles first: a role and an accent of the same colour
 // in one theme are told apart by the role, which is what a view built from roles meant.
@@ -84,31 +111,17 @@ std::vector<std::pair<QString, QColor>> namedColours(const ColorScheme& s) {
   return out;
 }
 
-bool isSurface(const QString& name) {
-  static const QStringList surfaces{QStringLiteral("surface"), QStringLiteral("lowest"), QStringLiteral("low"),
-                                    QStringLiteral("container"), QStringLiteral("high"), QStringLiteral("highest")};
-  return surfaces.contains(name);
-}
-
-template <size_t N>
-bool hasStep(const int (&steps)[N], int percent) {
-  return std::find(std::begin(steps), std::end(steps), percent) != std::end(steps);
-}
-
 QString strengthRules(const ColorScheme& s) {
   using C = ColorScheme;
   QString out;
   for (const auto& [name, c] : namedColours(s)) {
-    if (isSurface(name)) {  // a surface fills a box, at full strength
-      out += QStringLiteral("QWidget[tint=\"%1/100\"] { background: %2; }\n").arg(name, styleColor(c));
-      continue;
-    }
-    for (int p : kTintSteps)
+    const Strengths& st = strengthsOf(name);
+    for (int p : st.tint)
       out += QStringLiteral("QWidget[tint=\"%1/%2\"] { background: %3; }\n").arg(name).arg(p).arg(styleColor(withOpacity(c, p)));
-    for (int p : kRimSteps)
+    for (int p : st.rim)
       out += QStringLiteral("QWidget[rim=\"%1/%2\"] { border: 1px solid %3; }\n").arg(name).arg(p).arg(styleColor(withOpacity(c, p)));
-    for (int p : kToneSteps)
-      out += tone(QStringLiteral("%1/%2").arg(name).arg(p), withOpacity(c, p));
+    for (int p : st.tone)
+      out += QStringLiteral("QWidget[tone=\"%1/%2\"] { color: %3; }\n").arg(name).arg(p).arg(styleColor(withOpacity(c, p)));
   }
   // The named colours that have no text rule of their own above.
   out += tone(QStringLiteral("outlineVariant"), C::or_(s.outlineVariant, s.outline));
@@ -145,12 +158,11 @@ bool setStyleColour(QWidget* w, const char* property, const QColor& c, int perce
     setStyleProperty(w, property, name);
     return true;
   }
-  const bool known = isSurface(name) ? p == "tint" && percent == 100
-                     : p == "tint" ? hasStep(kTintSteps, percent)
-                     : p == "rim" ? hasStep(kRimSteps, percent)
-                     : p == "tone" && hasStep(kToneSteps, percent);
+  const Strengths& st = strengthsOf(name);
+  const std::vector<int>* steps = p == "tint" ? &st.tint : p == "rim" ? &st.rim : p == "tone" ? &st.tone : nullptr;
+  const bool known = steps && std::find(steps->begin(), steps->end(), percent) != steps->end();
   if (!known) {
-    qWarning("setStyleColour: no %s rule at %d %%", property, percent);
+    qWarning("setStyleColour: no %s rule for %s at %d %%", property, qPrintable(name), percent);
     return false;
   }
   setStyleProperty(w, property, QStringLiteral("%1/%2").arg(name).arg(percent));

@@ -48,3 +48,4 @@ TEST(SectionKitTheme, ACardHeadFollowsAThemeChangeInPlace) {
 }
 
 }  // namespace
+

@@ -208,7 +208,7 @@ KillSheetDetailedBreakdownWidget::KillSheetDetailedBreakdownWidget(const QList<C
     auto* t = new QFrame(this);
     t->setObjectName(QStringLiteral("total_card"));
     t->setAttribute(Qt::WA_StyledBackground);
-    styleSheetBox(t, 12, {AppColorScheme::accentContainer(cs(), AppAccent::deepPurple)});
+    t->setStyleSheet(sheetBoxStyle(t->objectName(), AppColorScheme::accentContainer(cs(), AppAccent::deepPurple), QColor(), 12));
     auto* shadow = new QGraphicsDropShadowEffect(t);
     shadow->setBlurRadius(8);
     shadow->setOffset(0, 2);

@@ -193,7 +193,7 @@ SheetCardHeader* cardHeader(const QString& title, const QColor& color, const Car
 
 void cardFrame(QFrame* card, const QColor& color) {
   card->setProperty("surface", "surface");
-  styleSheetBox(card, 10, {}, {color, 35});
+  card->setStyleSheet(sheetBoxStyle(card->objectName(), QColor(), withOpacity(color, 35), 10));
 }
 
 QHBoxLayout* boxRow(QVBoxLayout* col) {

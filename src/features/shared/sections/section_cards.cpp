@@ -169,7 +169,9 @@ QWidget* factorTags(const PipeFields& p, double capPerFt, double dispPerFt, doub
 
 QFrame* cardFrame(QFrame* card, const QColor& color) {
   card->setProperty("surface", "surface");
-  styleSheetBox(card, 10, {}, {color, 35});
+  // Keyed by name, as it was: the sheets rename their cards by place after this, so the outline
+  // does not reach the cards in a sheet's list. Moving it to a property would draw it there.
+  card->setStyleSheet(sheetBoxStyle(card->objectName(), QColor(), withOpacity(color, 35), 10));
   return card;
 }
 
