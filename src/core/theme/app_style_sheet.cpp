@@ -72,11 +72,7 @@ const Strengths& strengthsOf(const QString& name) {
   static const Strengths line{{45, 100}, {40, 60, 100}, {30}};            // outline, outlineVariant
   static const Strengths surface{{100}, {}, {}};
   static const Strengths none{};
-  static const QStringList accents{QStringLiteral("accent-blue"), QStringLiteral("accent-teal"),
-                                   QStringLiteral("accent-purple"), QStringLiteral("accent-deepPurple"),
-                                   QStringLiteral("accent-orange"), QStringLiteral("accent-green"),
-                                   QStringLiteral("accent-blueGrey")};
-  if (accents.contains(name)) return accent;
+  if (name.startsWith(QLatin1String("accent-"))) return accent;
   if (name == QLatin1String("onSurface")) return ink;
   if (name == QLatin1String("outline") || name == QLatin1String("outlineVariant")) return line;
   if (name == QLatin1String("primary") || name == QLatin1String("error") || name == QLatin1String("success") ||
