@@ -1,12 +1,15 @@
 #include "core/theme/app_style_sheet.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_theme.h"
 
 #include <QStringList>
 #include <QStyle>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 QString styleColor(const QColor& c) { return c.name(c.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb); }
 
@@ -17,6 +20,8 @@ void setStyleProperty(QWidget* w, const char* name, const QVariant& value) {
   QList<QWidget*> all{w};
   all += w->findChildren<QWidget*>();
   for (QWidget* x : all) {
+    // One the style has not seen yet reads its properties when it is first polished.
+    if (!x->testAttribute(Qt::WA_WState_Polished)) continue;
     x->style()->unpolish(x);
     x->style()->polish(x);
     x->update();
@@ -49,7 +54,116 @@ QString tinted(const QString& name, const QColor& c, const QColor& on) {
   return surface(name, c) + QStringLiteral("QWidget[surface=\"%1\"] QLabel { color: %2; }\n").arg(name, styleColor(on));
 }
 
+bool isSurface(const QString& name) {
+  static const QStringList surfaces{QStringLiteral("surface"), QStringLiteral("lowest"), QStringLiteral("low"),
+                                    QStringLiteral("container"), QStringLiteral("high"), QStringLiteral("highest")};
+  return surfaces.contains(name);
+}
+
+// The strengths the views tint, outline and write with, per cent, per kind of colour. Each
+// strength is a rule every widget is matched against, so only those in use are written.
+struct Strengths {
+  std::vector<int> tint, rim, tone;
+};
+const Strengths& strengthsOf(const QString& name) {
+  static const Strengths accent{{5, 6, 7, 8, 10, 12, 14, 15}, {30, 35, 40, 45, 60, 100}, {70, 80}};
+  static const Strengths role{{8, 10, 12, 100}, {30, 35, 40, 100}, {}};  // primary, error, success, muted
+  static const Strengths ink{{3, 4, 5}, {100}, {}};                       // onSurface
+  static const Strengths line{{45, 100}, {40, 60, 100}, {30}};            // outline, outlineVariant
+  static const Strengths surface{{100}, {}, {}};
+  static const Strengths none{};
+  if (name.startsWith(QLatin1String("accent-"))) return accent;
+  if (name == QLatin1String("onSurface")) return ink;
+  if (name == QLatin1String("outline") || name == QLatin1String("outlineVariant")) return line;
+  if (name == QLatin1String("primary") || name == QLatin1String("error") || name == QLatin1String("success") ||
+      name == QLatin1String("muted"))
+    return role;
+  if (isSurface(name)) return surface;
+  return none;
+}
+
+// The scheme's colours a view may name, roles first: a role and an accent of the same colour
+// in one theme are told apart by the role, which is what a view built from roles meant.
+std::vector<std::pair<QString, QColor>> namedColours(const ColorScheme& s) {
+  using C = ColorScheme;
+  std::vector<std::pair<QString, QColor>> out{
+      {QStringLiteral("onSurface"), s.onSurface},
+      {QStringLiteral("muted"), C::or_(s.onSurfaceVariant, s.onSurface)},
+      {QStringLiteral("outlineVariant"), C::or_(s.outlineVariant, s.outline)},
+      {QStringLiteral("outline"), C::or_(s.outline, C::or_(s.onSurfaceVariant, s.onSurface))},
+      {QStringLiteral("primary"), s.primary},
+      {QStringLiteral("error"), C::or_(s.error, QColor(0xB3, 0x26, 0x1E))},
+      // A good reading (a string standing on bottom): a deep green by day, a light one by night.
+      {QStringLiteral("success"), s.dark ? QColor(0x4A, 0xDE, 0x80) : QColor(0x15, 0x80, 0x3D)},
+      // The surfaces, for a box tinted with one (a sheet's card on its page).
+      {QStringLiteral("surface"), C::or_(s.surface, QColor(Qt::white))},
+      {QStringLiteral("lowest"), C::or_(s.surfaceContainerLowest, s.surface)},
+      {QStringLiteral("low"), C::or_(s.surfaceContainerLow, s.surface)},
+      {QStringLiteral("container"), C::or_(s.surfaceContainer, s.surface)},
+      {QStringLiteral("high"), C::or_(s.surfaceContainerHigh, s.surface)},
+      {QStringLiteral("highest"), C::or_(s.surfaceContainerHighest, s.surface)}};
+  for (const auto& [accent, name] : kAccents)
+    out.emplace_back(QStringLiteral("accent-") + QLatin1String(name), AppColorScheme::accent(s, accent));
+  return out;
+}
+
+QString strengthRules(const ColorScheme& s) {
+  using C = ColorScheme;
+  QString out;
+  for (const auto& [name, c] : namedColours(s)) {
+    const Strengths& st = strengthsOf(name);
+    for (int p : st.tint)
+      out += QStringLiteral("QWidget[tint=\"%1/%2\"] { background: %3; }\n").arg(name).arg(p).arg(styleColor(withOpacity(c, p)));
+    for (int p : st.rim)
+      out += QStringLiteral("QWidget[rim=\"%1/%2\"] { border: 1px solid %3; }\n").arg(name).arg(p).arg(styleColor(withOpacity(c, p)));
+    for (int p : st.tone)
+      out += QStringLiteral("QWidget[tone=\"%1/%2\"] { color: %3; }\n").arg(name).arg(p).arg(styleColor(withOpacity(c, p)));
+  }
+  // The named colours that have no text rule of their own above.
+  out += tone(QStringLiteral("outlineVariant"), C::or_(s.outlineVariant, s.outline));
+  out += tone(QStringLiteral("outline"), C::or_(s.outline, C::or_(s.onSurfaceVariant, s.onSurface)));
+  out += tone(QStringLiteral("success"), s.dark ? QColor(0x4A, 0xDE, 0x80) : QColor(0x15, 0x80, 0x3D));
+  return out;
+}
+
 }  // namespace
+
+QString styleColourName(const QColor& c) {
+  if (!c.isValid()) return {};
+  for (const auto& [name, named] : namedColours(schemeInForce()))
+    if (named.isValid() && named.rgba() == c.rgba()) return name;
+  return {};
+}
+
+QColor styleColourNamed(const QString& name) {
+  for (const auto& [n, c] : namedColours(schemeInForce()))
+    if (n == name) return c;
+  return {};
+}
+
+bool setStyleColour(QWidget* w, const char* property, const QColor& c, int percent) {
+  const QString name = styleColourName(c);
+  if (!w) return false;
+  if (name.isEmpty()) {
+    qWarning("setStyleColour: %s of %s is no colour of the scheme", qPrintable(c.name(QColor::HexArgb)),
+             qPrintable(w->objectName()));
+    return false;
+  }
+  const QByteArray p(property);
+  if (p == "tone" && percent == 100) {
+    setStyleProperty(w, property, name);
+    return true;
+  }
+  const Strengths& st = strengthsOf(name);
+  const std::vector<int>* steps = p == "tint" ? &st.tint : p == "rim" ? &st.rim : p == "tone" ? &st.tone : nullptr;
+  const bool known = steps && std::find(steps->begin(), steps->end(), percent) != steps->end();
+  if (!known) {
+    qWarning("setStyleColour: no %s rule for %s at %d %%", property, qPrintable(name), percent);
+    return false;
+  }
+  setStyleProperty(w, property, QStringLiteral("%1/%2").arg(name).arg(percent));
+  return true;
+}
 
 QString appWidgetRules(const ColorScheme& s) {
   using C = ColorScheme;
@@ -72,6 +186,7 @@ QString appWidgetRules(const ColorScheme& s) {
   out += tone(QStringLiteral("onBrandSoft"), QColor(255, 255, 255, 204));
   for (const auto& [accent, name] : kAccents)
     out += tone(QStringLiteral("accent-") + QLatin1String(name), AppColorScheme::accent(s, accent));
+  out += strengthRules(s);
 
   out += surface(QStringLiteral("lowest"), C::or_(s.surfaceContainerLowest, s.surface));
   out += surface(QStringLiteral("low"), C::or_(s.surfaceContainerLow, s.surface));

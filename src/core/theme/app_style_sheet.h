@@ -58,6 +58,17 @@ class QWidget;
 //   authField=true, authPrimary=true   the sign-in pages' fields and main button
 //   tankCard=true          a tank board card (white, round, a faint outline); lifted=true while carried
 //
+// One of the scheme's colours at a strength, for the tinted boxes, badges and outlines of the
+// sheets (a section's head at 10 %, a badge at 12 %, a card's outline at 35 %):
+//   tint="<colour>/<percent>"   the background, e.g. tint="accent-teal/15"
+//   rim="<colour>/<percent>"    a 1 px outline (a view that draws a wider one says border-width)
+//   tone="<colour>/<percent>"   the text, e.g. tone="accent-orange/80"
+// where <colour> is an accent ("accent-teal"), "onSurface", "muted" (onSurfaceVariant),
+// "outlineVariant", "outline", "primary", "error", "success" (a good reading's green; the
+// tones "outlineVariant", "outline" and "success" also at full strength) or a surface ("surface",
+// "lowest", "low", "container", "high", "highest"), and <percent> one of
+// the strengths the views use (see kTintSteps in the source; setStyleColour refuses others).
+//
 // Otherwise shapes (radii, padding) and type sizes stay with the view; only colours live here.
 QString appWidgetRules(const ColorScheme& scheme);
 
@@ -68,3 +79,16 @@ void setStyleProperty(QWidget* w, const char* name, const QVariant& value);
 
 // The style sheet's form of a colour: #rrggbb, or rgba() with its alpha.
 QString styleColor(const QColor& c);
+
+// The name the style sheet gives `c` among the colours of the scheme in force (an accent's
+// "accent-teal", "onSurface", "muted", "outline", "primary", ...), or an empty string for
+// a colour of the view's own (a tank's colour, a pipe band's). A view handed a scheme colour
+// styles by its name, so that the other theme's colour takes its place when the theme changes.
+QString styleColourName(const QColor& c);
+// The colour of that name in the scheme in force (invalid for a name the scheme has none of).
+QColor styleColourNamed(const QString& name);
+
+// Sets `property` ("tint", "rim" or "tone") to `c` at `percent` per cent by its name, as
+// setStyleProperty does. Returns false, and sets nothing, for a colour the scheme does not name
+// or a strength the style sheet has no rule for.
+bool setStyleColour(QWidget* w, const char* property, const QColor& c, int percent);

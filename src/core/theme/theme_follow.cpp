@@ -1,5 +1,6 @@
 #include "core/theme/theme_follow.h"
 
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 
 #include <QEvent>
@@ -44,4 +45,15 @@ class ThemeFollower : public QObject {
 
 void theme::follow(QWidget* view, std::function<void()> rebuild) {
   if (view && rebuild) new ThemeFollower(view, std::move(rebuild));
+}
+
+void theme::followColour(QWidget* view, const QColor& colour, std::function<void(const QColor&)> draw) {
+  if (!view || !draw) return;
+  draw(colour);
+  const QString name = styleColourName(colour);
+  if (name.isEmpty()) return;
+  follow(view, [name, draw = std::move(draw)] {
+    const QColor now = styleColourNamed(name);
+    if (now.isValid()) draw(now);
+  });
 }

@@ -144,16 +144,7 @@ const GrammarPtr& csharp() {
                  quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'"), .escape = S("\\")})};
     p.middle = {directiveLine(R"(^[ \t]*#[ \t]*[a-z]+)", false), token(S(R"(\[[A-Z]\w*(?=[\]\(]))"), S("meta"))};
     p.numbers.suffix = S("[uUlLfFdDmM]{0,2}");
-    p.keywords =
-        "abstract as async await base break case catch checked class const continue default delegate do else enum "
-        "event explicit extern finally fixed for foreach get goto if implicit in init interface internal is lock "
-        "namespace new operator out override params partial private protected public readonly record ref required "
-        "return sealed set sizeof stackalloc static struct switch throw try typeof unchecked unsafe using var "
-        "virtual volatile when where while with yield";
-    p.literals = "true false null";
-    p.types = "bool byte char decimal double dynamic float int long nint nuint object sbyte short string uint ulong ushort void";
-    p.variables = "this base value";
-    p.declarations = "class struct interface enum record namespace";
+    useWords(p, "csharp");
     return make({"csharp", "cs c#", "cs csx", "", false, "//", "/*", "*/", "\"'"}, p);
   }();
   return g;
@@ -174,15 +165,7 @@ const GrammarPtr& dart() {
                  quoted({.quote = S("'"), .escape = S("\\"), .rules = interp()})};
     p.middle = {annotation()};
     p.numbers = {.hex = true, .separator = S("_")};
-    p.keywords =
-        "abstract as assert async await base break case catch class const continue covariant default deferred do "
-        "dynamic else enum export extends extension external factory final finally for get hide if implements "
-        "import in interface is late library mixin new of on operator part required rethrow return sealed set "
-        "show static super switch sync throw try typedef var void when while with yield";
-    p.literals = "true false null";
-    p.types = "bool double int num Object String List Map Set Future Stream Iterable dynamic Never";
-    p.variables = "this super";
-    p.declarations = "class enum mixin extension extends implements with typedef";
+    useWords(p, "dart");
     return make({"dart", "", "dart", "", false, "//", "/*", "*/", "\"'"}, p);
   }();
   return g;
@@ -194,15 +177,7 @@ const GrammarPtr& go() {
     p.strings = {region(S("`"), S("`"), S("string")), quoted({.quote = S("\""), .escape = S("\\")}),
                  quoted({.quote = S("'"), .escape = S("\\")})};
     p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_"), .suffix = S("i?")};
-    p.keywords =
-        "break case chan const continue default defer else fallthrough for func go goto if import interface map "
-        "package range return select struct switch type var";
-    p.literals = "true false nil iota";
-    p.types = "any bool byte comparable complex64 complex128 error float32 float64 int int8 int16 int32 int64 rune "
-              "string uint uint8 uint16 uint32 uint64 uintptr";
-    p.variables = "";
-    p.functions = "append cap clear close complex copy delete imag len make max min new panic print println real recover";
-    p.declarations = "type";
+    useWords(p, "go");
     return make({"go", "golang", "go", "", false, "//", "/*", "*/", "\"'`"}, p);
   }();
   return g;
@@ -221,15 +196,7 @@ const GrammarPtr& groovy() {
                  quoted({.quote = S("'"), .escape = S("\\")})};
     p.middle = {annotation()};
     p.numbers.suffix = S("[gGlLiIdDfF]?");
-    p.keywords =
-        "abstract as assert break case catch class const continue def default do else enum extends final finally "
-        "for goto if implements import in instanceof interface native new package private protected public return "
-        "static super switch synchronized throw throws trait transient try var void volatile while";
-    p.literals = "true false null";
-    p.types = "boolean byte char double float int long short String Object";
-    p.variables = "this super it";
-    p.functions = "println print";
-    p.declarations = "class interface enum trait extends implements";
+    useWords(p, "groovy");
     return make({"groovy", "gradle", "groovy gradle gvy gy gsh", "Jenkinsfile", false, "//", "/*", "*/", "\"'"}, p);
   }();
   return g;
@@ -242,15 +209,7 @@ const GrammarPtr& java() {
                  quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'"), .escape = S("\\")})};
     p.middle = {annotation()};
     p.numbers.suffix = S("[lLfFdD]?");
-    p.keywords =
-        "abstract assert break case catch class const continue default do else enum exports extends final finally "
-        "for goto if implements import instanceof interface module native new non-sealed package permits private "
-        "protected public record requires return sealed static strictfp super switch synchronized throw throws "
-        "transient try var void volatile when while yield";
-    p.literals = "true false null";
-    p.types = "boolean byte char double float int long short String Object Integer Long Double Boolean";
-    p.variables = "this super";
-    p.declarations = "class interface enum record extends implements new";
+    useWords(p, "java");
     return make({"java", "jsp", "java", "", false, "//", "/*", "*/", "\"'"}, p);
   }();
   return g;
@@ -291,17 +250,7 @@ const GrammarPtr& kotlin() {
                  quoted({.quote = S("'"), .escape = S("\\")})};
     p.middle = {annotation()};
     p.numbers = {.hex = true, .binary = true, .separator = S("_"), .suffix = S("[uU]?[lLfF]?")};
-    p.keywords =
-        "abstract actual annotation as break by catch class companion const constructor continue crossinline data "
-        "do dynamic else enum expect external final finally for fun get if import in infix init inline inner "
-        "interface internal is lateinit noinline object open operator out override package private protected "
-        "public reified return sealed set super suspend tailrec throw try typealias val value var vararg when where "
-        "while";
-    p.literals = "true false null";
-    p.types = "Any Boolean Byte Char Double Float Int Long Nothing Short String Unit List Map Set Array";
-    p.variables = "this super it field";
-    p.functions = "println print listOf mapOf setOf arrayOf require check error";
-    p.declarations = "class interface object typealias";
+    useWords(p, "kotlin");
     return make({"kotlin", "kt kts", "kt kts", "", false, "//", "/*", "*/", "\"'"}, p);
   }();
   return g;
@@ -341,13 +290,7 @@ const GrammarPtr& rust() {
     p.middle = {token(S(R"(#!?\[[^\]\n]*\])"), S("meta")), token(S(R"([A-Za-z_]\w*!(?=[ \t]*[(\[{]))"), S("function"))};
     p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_"),
                  .suffix = S("(?:[iu](?:8|16|32|64|128|size)|f32|f64)?")};
-    p.keywords =
-        "as async await break const continue crate dyn else enum extern fn for if impl in let loop match mod move "
-        "mut pub ref return static struct super trait type union unsafe use where while yield";
-    p.literals = "true false None Some Ok Err";
-    p.types = "bool char f32 f64 i8 i16 i32 i64 i128 isize str u8 u16 u32 u64 u128 usize String Vec Option Result Box Self";
-    p.variables = "self Self";
-    p.declarations = "struct enum trait type union impl";
+    useWords(p, "rust");
     return make({"rust", "rs", "rs", "", false, "//", "/*", "*/", "\""}, p);
   }();
   return g;
@@ -365,15 +308,7 @@ const GrammarPtr& scala() {
                  token(S(R"~('(?:\\.|[^\\'\n])')~"), S("string"))};
     p.middle = {annotation()};
     p.numbers.suffix = S("[lLfFdD]?");
-    p.keywords =
-        "abstract case catch class def do else enum export extends final finally for forSome given if implicit "
-        "import lazy match new object override package private protected return sealed then throw trait try type "
-        "using val var while with yield";
-    p.literals = "true false null";
-    p.types = "Any AnyRef AnyVal Boolean Byte Char Double Float Int Long Nothing Short String Unit";
-    p.variables = "this super";
-    p.functions = "println print";
-    p.declarations = "class object trait type extends with";
+    useWords(p, "scala");
     return make({"scala", "sc", "scala sc sbt", "", false, "//", "/*", "*/", "\"'"}, p);
   }();
   return g;
@@ -386,18 +321,7 @@ const GrammarPtr& solidity() {
     p.strings = {quoted({.quote = S("\""), .prefix = S("(?:unicode|hex)?"), .escape = S("\\")}),
                  quoted({.quote = S("'"), .prefix = S("(?:unicode|hex)?"), .escape = S("\\")})};
     p.numbers = {.hex = true, .separator = S("_")};
-    p.keywords =
-        "abstract anonymous as assembly break calldata catch constant constructor continue contract delete do else "
-        "emit enum event external fallback for function if immutable import indexed interface internal is library "
-        "mapping memory modifier new override payable pragma private public pure receive return returns revert "
-        "storage struct throw try type unchecked using view virtual while error wei gwei ether seconds minutes "
-        "hours days weeks";
-    p.literals = "true false";
-    p.types = "address bool string bytes byte int uint int8 int16 int32 int64 int128 int256 uint8 uint16 uint32 "
-              "uint64 uint128 uint256 bytes1 bytes4 bytes8 bytes16 bytes32 fixed ufixed";
-    p.variables = "this super msg block tx";
-    p.functions = "require assert keccak256 sha256 ecrecover selfdestruct";
-    p.declarations = "contract interface library struct enum event error is";
+    useWords(p, "solidity");
     return make({"solidity", "sol", "sol", "", false, "//", "/*", "*/", "\"'"}, p);
   }();
   return g;
@@ -413,16 +337,7 @@ const GrammarPtr& swift() {
                  quoted({.quote = S("\""), .prefix = S("(?<!#)#*"), .escape = S("\\"), .rules = interp()})};
     p.middle = {token(S(R"(@[A-Za-z_]\w*)"), S("meta")), token(S(R"(#(?:if|elseif|else|endif|available|selector|warning|error)\b.*$)"), S("meta"))};
     p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_")};
-    p.keywords =
-        "actor associatedtype async await break case catch class continue default defer deinit do else enum "
-        "extension fallthrough fileprivate for func guard if import in indirect init inout internal is lazy let "
-        "mutating nonmutating open operator override private protocol public repeat rethrows return some static "
-        "struct subscript super switch throw throws try typealias var weak where while any";
-    p.literals = "true false nil";
-    p.types = "Any AnyObject Bool Character Double Float Int Int8 Int16 Int32 Int64 Never Optional String UInt Void Array Dictionary Set";
-    p.variables = "self Self super";
-    p.functions = "print fatalError precondition assert";
-    p.declarations = "class struct enum protocol extension actor typealias";
+    useWords(p, "swift");
     return make({"swift", "", "swift", "", false, "//", "/*", "*/", "\""}, p);
   }();
   return g;
@@ -436,17 +351,7 @@ const GrammarPtr& generic() {
                  quoted({.quote = S("\""), .escape = S("\\")}), quoted({.quote = S("'"), .escape = S("\\")}),
                  quoted({.quote = S("`"), .escape = S("\\"), .multiline = true})};
     p.middle = {annotation()};
-    p.keywords =
-        "abstract and as async await begin break case catch class const continue def default defer del do elif else "
-        "elsif end enum except export extends extern final finally fn for foreach from func function given go if "
-        "impl implements import in interface is lambda let loop match mod module mut namespace new not of or "
-        "package pass private protected pub public raise return select static struct super switch then throw "
-        "throws trait try type typedef union unless until use using val var virtual void when where while with "
-        "yield";
-    p.literals = "true false null nil None True False undefined NULL nullptr";
-    p.types = "int float double bool boolean char string str byte long short void";
-    p.variables = "this self super";
-    p.declarations = "class struct interface enum trait type";
+    useWords(p, "generic");
     return make({"generic", "", "", "", false, "//", "/*", "*/", "\"'"}, p);
   }();
   return g;
@@ -457,13 +362,7 @@ const GrammarPtr& protobuf() {
     Program p;
     p.strings = cStrings();
     p.numbers = {.hex = true, .octal = false};
-    p.keywords =
-        "syntax edition package import public weak option message enum service rpc returns stream repeated "
-        "optional required oneof map reserved extend extensions to max group";
-    p.literals = "true false inf nan";
-    p.types = "double float int32 int64 uint32 uint64 sint32 sint64 fixed32 fixed64 sfixed32 sfixed64 bool string bytes";
-    p.variables = "";
-    p.declarations = "message enum service extend rpc returns";
+    useWords(p, "protobuf");
     p.operators = "=;<>,.";
     return make({"protobuf", "proto", "proto", "", false, "//", "/*", "*/", "\"'"}, p);
   }();
@@ -479,16 +378,7 @@ const GrammarPtr& zig() {
                  token(S(R"~('(?:\\(?:x[0-9a-fA-F]{2}|u\{[0-9a-fA-F]+\}|.)|[^\\'\n])')~"), S("string"))};
     p.middle = {token(S(R"(@[A-Za-z_]\w*)"), S("function"))};
     p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_")};
-    p.keywords =
-        "addrspace align allowzero and anyframe anytype asm async await break callconv catch comptime const "
-        "continue defer else enum errdefer error export extern fn for if inline linksection noalias noinline "
-        "nosuspend opaque or orelse packed pub resume return struct suspend switch test threadlocal try union "
-        "unreachable usingnamespace var volatile while";
-    p.literals = "true false null undefined";
-    p.types = "i8 i16 i32 i64 i128 isize u8 u16 u32 u64 u128 usize f16 f32 f64 f80 f128 bool void noreturn type "
-              "anyerror anyopaque comptime_int comptime_float c_int c_uint c_long";
-    p.variables = "";
-    p.declarations = "";
+    useWords(p, "zig");
     return make({"zig", "", "zig zon", "", false, "//", nullptr, nullptr, "\"'"}, p);
   }();
   return g;
@@ -506,12 +396,7 @@ const GrammarPtr& hcl() {
                                    interpolation(S("%{"), S("}"), {include(S("$self"))})}})};
     p.middle = {token(S(R"((?<![\w-])[A-Za-z_][\w-]*(?=[ \t]*=(?!=)))"), S("property"))};
     p.numbers = {.hex = false};
-    p.keywords = "for in if else endif endfor";
-    p.literals = "true false null";
-    p.types = "string number bool list map set object tuple any";
-    p.variables = "var local module data each count path terraform self";
-    p.functions = "";
-    p.declarations = "resource data module variable output provider";
+    useWords(p, "hcl");
     p.capitalTypes = false;
     p.last = {token(S(R"(^[ \t]*(?:resource|data|module|variable|output|provider|locals|terraform|backend)\b)"), S("keyword"))};
     p.operators = "+-*/%=<>!&|?:";
@@ -535,12 +420,7 @@ const GrammarPtr& graphql() {
     p.middle = {token(S(R"(\$[A-Za-z_]\w*)"), S("variable")), token(S(R"(@[A-Za-z_]\w*)"), S("meta"))};
     p.numbers = {};
     p.word = R"((?<![\w$])[A-Za-z_]\w*)";
-    p.keywords = "query mutation subscription fragment on type interface union enum input scalar schema extend "
-                 "directive implements repeatable";
-    p.literals = "true false null";
-    p.types = "Int Float String Boolean ID";
-    p.variables = "";
-    p.declarations = "type interface union enum input scalar fragment on implements";
+    useWords(p, "graphql");
     p.operators = "!=|&:.";
     return make({"graphql", "gql", "graphql gql graphqls", "", false, "#", nullptr, nullptr, "\""}, p);
   }();
@@ -569,16 +449,7 @@ const GrammarPtr& php() {
     p.middle = {token(S(R"(\$[A-Za-z_]\w*)"), S("variable")), token(S(R"((?<=->|::)[A-Za-z_]\w*(?=[ \t]*\())"), S("function")),
                 token(S(R"(#\[[^\]\n]*\])"), S("meta"))};
     p.word = R"((?<![\w$])[A-Za-z_]\w*)";
-    p.keywords =
-        "abstract and array as break callable case catch class clone const continue declare default do echo else "
-        "elseif empty enddeclare endfor endforeach endif endswitch endwhile enum extends final finally fn for "
-        "foreach function global goto if implements include include_once instanceof insteadof interface isset "
-        "list match namespace new or print private protected public readonly require require_once return static "
-        "switch throw trait try unset use var while xor yield";
-    p.literals = "true false null TRUE FALSE NULL";
-    p.types = "int float bool string void mixed never object iterable";
-    p.variables = "this self parent";
-    p.declarations = "class interface trait enum extends implements namespace new";
+    useWords(p, "php");
     Identity id{"php", "php8 phtml", "php phtml php8 php7", "", false, "//", "/*", "*/", "\"'"};
     Grammar gr = grammarOf(id);
     gr.rules = programRules(p);

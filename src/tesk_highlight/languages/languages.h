@@ -68,6 +68,16 @@ struct Program {
   const char* operators = "+-*/%=<>!&|^~?:";
 };
 Rules programRules(const Program& p);
+
+// A language's word lists (those of Program), kept as a table in program_words.cpp.
+struct ProgramWords {
+  const char* language;
+  // clang-format off
+  const char *keywords, *literals, *types, *variables, *functions, *declarations;
+  // clang-format on
+};
+// Sets the word lists of `p` to the row of `language` (a grammar's function name).
+void useWords(Program& p, const char* language);
 // A preprocessor directive line, from `head` (which matches at the start of a line) to the
 // end of the line; escaped line ends continue it. Comments inside it are comments ("//" and,
 // with blockComments, "/* */", which may run past the line end), and strings are skipped so

@@ -25,14 +25,7 @@ const GrammarPtr& batch() {
     p.middle = {token(S(R"(%~?[A-Za-z_][\w]*%|%%~?[A-Za-z]|%[0-9*]|![A-Za-z_]\w*!)"), S("variable"))};
     p.numbers = {.hex = true};
     p.word = R"((?<![\w%!.-])[A-Za-z_][\w-]*)";
-    p.keywords = "if else not exist defined errorlevel equ neq lss leq gtr geq for in do goto call exit setlocal "
-                 "endlocal enabledelayedexpansion shift";
-    p.literals = "on off nul con";
-    p.types = "";
-    p.variables = "";
-    p.functions = "echo set cd chdir copy del dir erase md mkdir move pause popd pushd rd rmdir ren start title "
-                  "type cls color choice find findstr where xcopy robocopy timeout";
-    p.declarations = "";
+    useWords(p, "batch");
     p.capitalTypes = false;
     p.operators = "=<>|&()@";
     return make({"batch", "bat cmd dos", "bat cmd", "", true, "REM", nullptr, nullptr, "\""}, p);
@@ -53,15 +46,7 @@ const GrammarPtr& clojure() {
                 token(S(R"(\^[A-Za-z]\w*)"), S("meta"))};
     p.numbers = {.hex = true, .suffix = S("(?:[MN]|/\\d+)?")};
     p.word = R"((?<![\w*+!?<>=/.:#\-])[A-Za-z_*+!?<>=/.\-][\w*+!?<>=/.\-']*)";
-    p.keywords = "def defn defn- defmacro defmulti defmethod defprotocol defrecord deftype defonce let letfn fn if "
-                 "if-let if-not when when-let when-not cond condp case do loop recur try catch finally throw ns "
-                 "require import use quote var new set! and or not doseq dotimes for binding";
-    p.literals = "nil true false";
-    p.types = "";
-    p.variables = "";
-    p.functions = "map filter reduce first rest cons conj assoc dissoc get println str count apply partial comp "
-                  "range into vec list hash-map atom swap! reset! deref";
-    p.declarations = "defrecord deftype defprotocol";
+    useWords(p, "clojure");
     p.capitalTypes = true;
     p.operators = "'`~@&";
     return make({"clojure", "clj cljs cljc edn", "clj cljs cljc edn", "", false, ";", nullptr, nullptr, "\""}, p);
@@ -82,18 +67,7 @@ const GrammarPtr& cmake() {
     p.middle = {token(S(R"(\$(?:ENV|CACHE)?\{[^}\n]*\}|\$<[^>\n]*>)"), S("variable"))};
     p.numbers = {};
     p.word = R"((?<![\w$-])[A-Za-z_][\w]*)";
-    p.keywords = "if elseif else endif foreach endforeach while endwhile function endfunction macro endmacro "
-                 "return break continue block endblock";
-    p.literals = "ON OFF TRUE FALSE YES NO Y N IGNORE NOTFOUND";
-    p.types = "";
-    p.variables = "";
-    p.functions = "set unset option project cmake_minimum_required add_executable add_library add_subdirectory "
-                  "add_custom_command add_custom_target add_dependencies add_definitions add_compile_options "
-                  "add_test find_package include include_directories install list message string file "
-                  "target_link_libraries target_include_directories target_compile_definitions "
-                  "target_compile_options target_sources set_target_properties get_filename_component "
-                  "configure_file enable_testing";
-    p.declarations = "";
+    useWords(p, "cmake");
     p.capitalTypes = false;
     p.last = {token(S(R"(\b[A-Z][A-Z0-9_]{2,}\b)"), S("variable"))};
     p.operators = "";
@@ -114,14 +88,7 @@ const GrammarPtr& erlang() {
                 token(S(R"(\b[A-Z_]\w*)"), S("variable")), token(S(R"(\b\d+#[0-9a-zA-Z]+)"), S("number"))};
     p.numbers = {.separator = S("_")};
     p.word = R"((?<![\w$@])[a-z]\w*)";
-    p.keywords = "after and andalso band begin bnot bor bsl bsr bxor case catch cond div end fun if let maybe "
-                 "not of or orelse receive rem try when xor";
-    p.literals = "true false undefined ok error";
-    p.types = "";
-    p.variables = "";
-    p.functions = "spawn self send exit throw length hd tl element setelement is_atom is_list is_integer "
-                  "io format apply";
-    p.declarations = "";
+    useWords(p, "erlang");
     p.capitalTypes = false;
     p.operators = "+-*/=<>!|:#";
     return make({"erlang", "erl", "erl hrl escript", "rebar.config", false, "%", nullptr, nullptr, "\"'"}, p);
@@ -141,17 +108,7 @@ const GrammarPtr& fsharp() {
     p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_"),
                  .suffix = S("[yYsSlLnNuUmMfF]{0,2}")};
     p.word = R"((?<![\w'])[A-Za-z_][\w']*)";
-    p.keywords =
-        "abstract and as assert base begin class default delegate do done downcast downto elif else end exception "
-        "extern finally fixed for fun function global if in inherit inline interface internal lazy let match "
-        "member module mutable namespace new not of open or override private public rec return select static "
-        "struct then to try type upcast use val void when while with yield";
-    p.literals = "true false null None Some";
-    p.types = "bool byte char decimal double float float32 int int16 int32 int64 list option sbyte seq string "
-              "uint uint16 uint32 uint64 unit";
-    p.variables = "this base";
-    p.functions = "printf printfn sprintf failwith ignore raise id fst snd";
-    p.declarations = "type module exception";
+    useWords(p, "fsharp");
     p.operators = "+-*/%=<>!&|^~?:@";
     return make({"fsharp", "fs f#", "fs fsi fsx", "", false, "//", "(*", "*)", "\""}, p);
   }();
@@ -169,13 +126,7 @@ const GrammarPtr& haskell() {
                  token(S(R"~((?<![\w'])'(?:\\(?:[^\s]|\d+)|[^\\'\n])')~"), S("string"))};
     p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_")};
     p.word = R"((?<![\w'])[A-Za-z_][\w']*)";
-    p.keywords = "as case class data default deriving do else family forall foreign hiding if import in infix "
-                 "infixl infixr instance let mdo module newtype of proc qualified rec then type where";
-    p.literals = "True False Nothing Just Left Right LT EQ GT";
-    p.types = "Int Integer Float Double Char String Bool IO Maybe Either Word";
-    p.variables = "";
-    p.functions = "map filter foldr foldl print putStrLn return pure show read fmap";
-    p.declarations = "data newtype type class instance";
+    useWords(p, "haskell");
     p.operators = "+-*/=<>!&|^~?:.$@\\";
     return make({"haskell", "hs", "hs lhs", "", false, "--", "{-", "-}", "\""}, p);
   }();
@@ -196,15 +147,7 @@ const GrammarPtr& julia() {
     p.middle = {token(S(R"(@[A-Za-z_]\w*)"), S("meta")), token(S(R"((?<![:\w]):[A-Za-z_]\w*)"), S("literal.symbol"))};
     p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_"), .suffix = S("(?:im|f0)?")};
     p.word = R"((?<![\w!])[A-Za-z_]\w*!?)";
-    p.keywords = "baremodule begin break catch const continue do else elseif end export finally for function "
-                 "global if import in isa let local macro module quote return struct try using where while "
-                 "abstract mutable primitive type";
-    p.literals = "true false nothing missing Inf NaN";
-    p.types = "Int Int8 Int16 Int32 Int64 UInt UInt8 Float32 Float64 Bool Char String Symbol Any Nothing "
-              "Vector Matrix Array Dict Tuple";
-    p.variables = "";
-    p.functions = "println print push! pop! length size zeros ones map filter reduce collect";
-    p.declarations = "struct type module";
+    useWords(p, "julia");
     p.operators = "+-*/%=<>!&|^~?:\\";
     return make({"julia", "jl", "jl", "", false, "#", "#=", "=#", "\"'"}, p);
   }();
@@ -224,14 +167,7 @@ const GrammarPtr& lua() {
     p.middle = {token(S(R"((?<=:)[A-Za-z_]\w*(?=[ \t]*[({"']))"), S("function"))};
     p.numbers = {.hex = true};
     p.word = R"((?<![\w.:])[A-Za-z_]\w*)";
-    p.keywords = "and break do else elseif end for function goto if in local not or repeat return then until "
-                 "while continue export type";
-    p.literals = "true false nil";
-    p.types = "";
-    p.variables = "self _G _ENV";
-    p.functions = "assert error ipairs next pairs pcall print rawget rawset require select setmetatable "
-                  "getmetatable tonumber tostring type unpack xpcall";
-    p.declarations = "";
+    useWords(p, "lua");
     p.operators = "+-*/%^#=<>~&|:.";
     return make({"lua", "luau", "lua luau rockspec", "", false, "--", "--[[", "]]", "\"'"}, p);
   }();
@@ -248,19 +184,7 @@ const GrammarPtr& nasm() {
                 token(S(R"((?<![\w$.])(?:0[xh][0-9a-f_]+|[0-9][0-9a-f_]*h|0[by][01_]+|[01_]+[by]|0[oq][0-7_]+|[0-7_]+[oq]|\$[0-9][0-9a-f_]*)(?![\w$]))"), S("number"))};
     p.numbers = {};
     p.word = R"((?<![\w$.%])[A-Za-z_.$?][\w.$?@]*)";
-    p.keywords =
-        "mov movzx movsx lea push pop call ret jmp je jne jz jnz jg jge jl jle ja jae jb jbe jc jnc js jns loop "
-        "cmp test add sub mul imul div idiv inc dec neg not and or xor shl shr sal sar rol ror nop int syscall "
-        "sysenter hlt cli sti leave enter cdq cqo xchg cmove cmovne sete setne rep movsb movsd stosb stosd "
-        "section segment global extern bits default align db dw dd dq dt resb resw resd resq times equ incbin "
-        "org struc endstruc istruc iend at";
-    p.literals = "";
-    p.types = "byte word dword qword tword oword yword ptr near far short rel abs";
-    p.variables = "eax ebx ecx edx esi edi esp ebp rax rbx rcx rdx rsi rdi rsp rbp r8 r9 r10 r11 r12 r13 r14 r15 "
-                  "ax bx cx dx si di sp bp al ah bl bh cl ch dl dh cs ds es fs gs ss rip eip xmm0 xmm1 xmm2 xmm3 "
-                  "xmm4 xmm5 xmm6 xmm7";
-    p.functions = "";
-    p.declarations = "";
+    useWords(p, "nasm");
     p.capitalTypes = false;
     p.operators = "+-*/%=<>!&|^~,[]";
     return make({"nasm", "asm x86asm assembly", "asm nasm s", "", true, ";", nullptr, nullptr, "\"'`"}, p);
@@ -280,15 +204,7 @@ const GrammarPtr& ocaml() {
     p.middle = {token(S(R"(\[@@?@?[^\]\n]*\])"), S("meta")), token(S(R"((?<![\w'])'[a-z_]\w*)"), S("type"))};
     p.numbers = {.hex = true, .binary = true, .octal = true, .separator = S("_"), .suffix = S("[lLn]?")};
     p.word = R"((?<![\w'])[A-Za-z_][\w']*)";
-    p.keywords = "and as assert begin class constraint do done downto else end exception external for fun "
-                 "function functor if in include inherit initializer lazy let match method module mutable new "
-                 "nonrec object of open or private rec sig struct then to try type val virtual when while with "
-                 "land lor lxor lsl lsr asr mod";
-    p.literals = "true false None Some";
-    p.types = "int float bool char string unit list array option ref exn bytes";
-    p.variables = "";
-    p.functions = "print_string print_endline printf failwith raise ignore";
-    p.declarations = "type module exception class";
+    useWords(p, "ocaml");
     p.operators = "+-*/%=<>!&|^~?:@.";
     return make({"ocaml", "ml", "ml mli", "", false, nullptr, "(*", "*)", "\""}, p);
   }();
@@ -314,16 +230,7 @@ const GrammarPtr& powershell() {
     p.middle.push_back(token(S(R"((?<=\s|^)-[A-Za-z][\w]*)"), S("attribute")));
     p.numbers = {.hex = true, .suffix = S("(?:kb|mb|gb|tb|pb|[dl])?")};
     p.word = R"((?<![\w$-])[A-Za-z_][\w]*(?:-[A-Za-z][\w]*)?)";
-    p.keywords = "begin break catch class continue data define do dynamicparam else elseif end enum exit filter "
-                 "finally for foreach from function hidden if in param process return static switch throw trap "
-                 "try until using var while workflow";
-    p.literals = "";
-    p.types = "";
-    p.variables = "";
-    p.functions = "write-host write-output write-error get-item get-childitem set-location get-content "
-                  "set-content new-item remove-item import-module invoke-command where-object foreach-object "
-                  "select-object";
-    p.declarations = "class enum function";
+    useWords(p, "powershell");
     p.capitalTypes = false;
     p.last = {token(S(R"([A-Za-z]+-[A-Za-z]+)"), S("function"))};
     p.operators = "+-*/%=<>!&|";
@@ -343,13 +250,7 @@ const GrammarPtr& r() {
                  token(S(R"(`[^`\n]*`)"), S("variable"))};
     p.numbers = {.hex = true, .suffix = S("[Li]?")};
     p.word = R"((?<![\w.])[A-Za-z.][\w.]*)";
-    p.keywords = "if else repeat while function for in next break return switch";
-    p.literals = "TRUE FALSE NULL NA NA_integer_ NA_real_ NA_character_ Inf NaN T F";
-    p.types = "";
-    p.variables = "";
-    p.functions = "library require c list print cat paste paste0 data.frame matrix vector length sum mean "
-                  "apply lapply sapply";
-    p.declarations = "";
+    useWords(p, "r");
     p.capitalTypes = false;
     p.operators = "+-*/%=<>!&|^~?:$@";
     return make({"r", "rscript splus", "r rprofile", ".Rprofile", false, "#", nullptr, nullptr, "\"'`"}, p);

@@ -1,6 +1,7 @@
 #include "core/theme/app_colors.h"
 #include "core/theme/app_palettes.h"
 #include "core/theme/app_style_sheet.h"
+#include "core/theme/app_theme.h"
 #include "fakes/theme_switch.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -108,6 +110,66 @@ TEST(StyleProperties, APropertyTakenAwayFromAShownWidgetTakesItsRuleAway) {
   EXPECT_EQ(edge(), QColor(0x15, 0x65, 0xC0).rgb());
   setStyleProperty(card, "lifted", QVariant());
   EXPECT_EQ(edge(), resting);
+}
+
+}  // namespace
+
+namespace {
+
+bool near(QColor a, QColor b) {
+  return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+}
+
+// A view hands over a scheme colour and a strength; the style sheet names the colour, so the
+// box, outline and text show the other theme's colour at the same strength after a change.
+TEST(StyleProperties, SchemeColoursAtAStrengthFollowAThemeChangeInPlace) {
+  ThemeSwitch theme;
+  using C = ColorScheme;
+  const ColorScheme& light = AppPalettes::brand().light;
+  auto teal = [](const C& s) { return AppColorScheme::accent(s, AppAccent::teal); };
+  auto orange = [](const C& s) { return AppColorScheme::accent(s, AppAccent::orange); };
+  auto outline = [](const C& s) { return C::or_(s.outlineVariant, s.outline); };
+  QWidget page;
+  page.resize(200, 200);
+  auto* box = new QLabel(&page);
+  box->setGeometry(10, 10, 60, 30);
+  auto* framed = new QFrame(&page);
+  framed->setObjectName("framed");
+  framed->setGeometry(10, 60, 60, 30);
+  auto* text = new QLabel("Text", &page);
+  text->setGeometry(10, 110, 60, 30);
+  auto* muted = new QLabel("Muted", &page);
+  muted->setGeometry(10, 150, 60, 30);
+  ASSERT_TRUE(setStyleColour(box, "tint", teal(light), 15));
+  ASSERT_TRUE(setStyleColour(framed, "rim", outline(light), 100));
+  ASSERT_TRUE(setStyleColour(text, "tone", orange(light), 80));
+  ASSERT_TRUE(setStyleColour(muted, "tone", light.onSurfaceVariant, 100));
+  EXPECT_EQ(muted->property("tone").toString(), "muted");  // the full-strength tones keep their names
+  page.show();
+  for (const bool dark : {false, true}) {
+    ThemeSwitch::apply(dark);
+    SCOPED_TRACE(dark ? "dark" : "light");
+    const ColorScheme& s = dark ? AppPalettes::brand().dark : AppPalettes::brand().light;
+    const QImage shot = page.grab().toImage();
+    const QColor window = shot.pixelColor(150, 150);
+    EXPECT_TRUE(near(shot.pixelColor(40, 25), composite(withOpacity(teal(s), 15), window)))
+        << shot.pixelColor(40, 25).name().toStdString();
+    EXPECT_TRUE(near(shot.pixelColor(40, 60), outline(s))) << shot.pixelColor(40, 60).name().toStdString();
+    EXPECT_EQ(text->palette().color(text->foregroundRole()).rgba(), withOpacity(orange(s), 80).rgba());
+    EXPECT_EQ(muted->palette().color(muted->foregroundRole()).rgb(), s.onSurfaceVariant.rgb());
+  }
+}
+
+// Only the scheme's colours at the strengths the sheet has rules for are taken: a colour of
+// the view's own, or a strength without a rule, sets nothing (the caller keeps its own look).
+TEST(StyleProperties, AColourTheSchemeDoesNotNameSetsNothing) {
+  ThemeSwitch theme;
+  QLabel l;
+  EXPECT_FALSE(setStyleColour(&l, "tint", QColor(0x12, 0x34, 0x56), 15));
+  EXPECT_FALSE(setStyleColour(&l, "tint", schemeInForce().primary, 13));
+  EXPECT_FALSE(setStyleColour(&l, "glow", schemeInForce().primary, 15));
+  EXPECT_FALSE(l.property("tint").isValid());
+  EXPECT_EQ(styleColourNamed(styleColourName(schemeInForce().primary)).rgba(), schemeInForce().primary.rgba());
 }
 
 }  // namespace

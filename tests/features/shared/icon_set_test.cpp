@@ -1,11 +1,17 @@
+#include "core/theme/app_colors.h"
+#include "core/theme/app_palettes.h"
 #include "features/shared/icons/icon_set.h"
 #include "features/shared/widgets/schematic_icons.h"
 
+#include "fakes/theme_switch.h"
 #include "support/inked_pixels.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QLabel>
 #include <QPainter>
+#include <QToolButton>
 
 namespace {
 
@@ -36,6 +42,38 @@ TEST(IconSet, PaintingIntoABoxStaysInsideIt) {
     EXPECT_GT(in, 20) << name;
     EXPECT_EQ(out, 0) << name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+QImage shown(const QIcon& icon, int size) { return icon.pixmap(size, size).toImage(); }
+
+// An icon painted in a scheme colour on an open screen takes the new theme's colour of the
+// same name when the theme changes, on a button and on a label; one in a colour of the view's
+// own (a tank's colour) keeps it.
+TEST(IconSet, AnIconInASchemeColourIsDrawnAgainInTheNewThemesColourInPlace) {
+  ThemeSwitch theme;
+  const ColorScheme& light = AppPalettes::brand().light;
+  const ColorScheme& dark = AppPalettes::brand().dark;
+  const QColor own(0x12, 0x34, 0x56);
+  QWidget page;
+  auto* teal = new QToolButton(&page);
+  auto* error = new QLabel(&page);
+  auto* mine = new QToolButton(&page);
+  icons::setIcon(teal, "delete", AppColorScheme::accent(light, AppAccent::teal), 18);
+  icons::setPixmap(error, "warning", light.error, 20);
+  icons::setIcon(mine, "water_drop", own, 18);
+  page.show();
+  EXPECT_EQ(shown(teal->icon(), 18), shown(icons::icon("delete", AppColorScheme::accent(light, AppAccent::teal), 18), 18));
+
+  ThemeSwitch::apply(true);
+  // The new picture is drawn on the turn after the palette reaches the widget.
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(shown(teal->icon(), 18), shown(icons::icon("delete", AppColorScheme::accent(dark, AppAccent::teal), 18), 18));
+  EXPECT_EQ(error->pixmap().toImage(), shown(icons::icon("warning", dark.error, 20), 20));
+  EXPECT_EQ(shown(mine->icon(), 18), shown(icons::icon("water_drop", own, 18), 18));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "agent/bridge/agent_action_bus.h"
 #include "core/l10n/app_strings.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/utils/size_text.h"
 #include "core/routing/app_routes.h"
 #include "core/theme/app_theme.h"
@@ -163,7 +164,8 @@ void setSuffix(QLineEdit* edit, const QString& suffix) {
   if (!label) {
     label = new QLabel(edit);
     label->setObjectName(QStringLiteral("suffix"));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(css(muted())));
+    label->setStyleSheet(QStringLiteral("background: transparent;"));
+    setStyleColour(label, "tone", muted(), 100);
   }
   label->setText(suffix);
   label->adjustSize();

@@ -317,8 +317,8 @@ QWidget* TubularCard::grid(const AppLocalizations& l) {
   const QColor muted = ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface);
   auto* box = new QFrame(this);
   box->setObjectName(QStringLiteral("tubular_grid"));
-  box->setStyleSheet(QStringLiteral("QFrame#tubular_grid { border: 1px solid %1; border-radius: 10px; }")
-                         .arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+  box->setStyleSheet(QStringLiteral("QFrame#tubular_grid { border-radius: 10px; }"));
+  setStyleColour(box, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
   auto* g = new QGridLayout(box);
   g->setContentsMargins(12, 8, 12, 8);
   g->setHorizontalSpacing(10);

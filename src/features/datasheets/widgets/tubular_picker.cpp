@@ -1,6 +1,7 @@
 #include "features/datasheets/widgets/tubular_picker.h"
 
 #include "core/l10n/retranslate.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/size_text.h"
@@ -235,9 +236,9 @@ void TubularPicker::buildSearch() {
   list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   list_->setFocusPolicy(Qt::NoFocus);
   const ColorScheme& cs = schemeInForce();
-  list_->setStyleSheet(QStringLiteral("QListView { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                           .arg(ColorScheme::or_(cs.surfaceContainerHigh, cs.surface).name(),
-                                ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+  list_->setStyleSheet(QStringLiteral("QListView { border-radius: 8px; }"));
+  list_->setProperty("surface", "high");
+  setStyleColour(list_, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
   list_->hide();
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& i) { pick(i.row()); });
   connect(field_, &QLineEdit::textEdited, this, [this] {

@@ -184,9 +184,11 @@ QList<const DrillingFormula*> FormulaDashboardScreen::listed() const {
 void FormulaDashboardScreen::restyle() {
   const ColorScheme& s = schemeInForce();
   for (QFrame* card : cards_)
-    if (auto* e = card->findChild<QLabel*>("formulaExpression"))
-      e->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 8px; }")
-                           .arg(hex(withOpacity(s.primary, 10)), hex(s.primary)));
+    if (auto* e = card->findChild<QLabel*>("formulaExpression")) {
+      e->setStyleSheet(QStringLiteral("QLabel { border-radius: 8px; }"));
+      setStyleColour(e, "tint", s.primary, 10);
+      setStyleColour(e, "tone", s.primary, 100);
+    }
 }
 
 void FormulaDashboardScreen::changeEvent(QEvent* e) {

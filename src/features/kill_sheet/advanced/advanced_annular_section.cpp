@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/units/units_controller.h"
@@ -135,9 +136,9 @@ void AdvancedAnnularSectionWidget::rebuild(bool force) {
     const AdvancedCalculations calc = controller_->calc();
     badge = label(calc.gaps().annulus ? QStringLiteral("\u2014") : SizeText::ltr(UnitText::volume(calc.totalAnnularVolume())),
                   nullptr, {}, QStringLiteral("annular_badge"));
-    badge->setStyleSheet(QStringLiteral("QLabel#annular_badge { background: %1; color: %2; border-radius: 10px;"
-                                        " padding: 2px 10px; font-size: 12px; font-weight: 700; }")
-                             .arg(withOpacity(teal, 15).name(QColor::HexArgb), teal.name()));
+    badge->setStyleSheet(QStringLiteral("QLabel#annular_badge { border-radius: 10px; padding: 2px 10px; font-size: 12px; font-weight: 700; }"));
+    setStyleColour(badge, "tint", teal, 15);
+    setStyleColour(badge, "tone", teal, 100);
   }
   column_->addWidget(advparts::titleRow(killSheetsTexts(l).ksAnnularCapacities(), CardIcon::waves, teal, badge, this));
   auto* hint = label(killTripSetupTexts(l).ksTapPen(), this, QStringLiteral("font-size: 12px; font-style: italic; color: %1;").arg(sheetMuted().name()),
@@ -188,7 +189,7 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
   card->setObjectName(name);
   card->setAttribute(Qt::WA_StyledBackground);
   const ColorScheme& cs = schemeInForce();
-  card->setStyleSheet(sheetBoxStyle(name, ColorScheme::or_(cs.surfaceContainerLow, cs.surface), lineColor(), 10));
+  styleSheetBox(card, 10, {ColorScheme::or_(cs.surfaceContainerLow, cs.surface)}, {lineColor()});
   auto* v = new QVBoxLayout(card);
   v->setContentsMargins(12, 8, 6, 10);
   v->setSpacing(4);
@@ -216,7 +217,8 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
                          QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(sheetMuted().name())));
   auto* cond = new CutLabel(annulusName(l, conduit), card);
   cond->setObjectName(QStringLiteral("ann_conduit"));
-  cond->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(sheetMuted().name()));
+  cond->setStyleSheet(QStringLiteral("font-weight: 600;"));
+  setStyleColour(cond, "tone", sheetMuted(), 100);
   names->addWidget(cond);
   head->addLayout(names, 1);
   auto* pen = new QToolButton(card);
@@ -249,7 +251,7 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
     auto* box = new QFrame(card);
     box->setObjectName(QStringLiteral("ann_derivation"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(sheetBoxStyle(QStringLiteral("ann_derivation"), withOpacity(accent(AppAccent::teal), 7), QColor(), 6));
+    styleSheetBox(box, 6, {accent(AppAccent::teal), 7});
     auto* bv = new QVBoxLayout(box);
     bv->setContentsMargins(10, 6, 10, 6);
     bv->setSpacing(2);
@@ -261,7 +263,7 @@ QWidget* AdvancedAnnularSectionWidget::rowCard(const AdvancedAnnularSection& row
     eqRow(grid, 1, killSheetsTexts(l).ksStringDisp(), ft.format(row.stringFactor), QStringLiteral("ann_string_disp"), false, box);
     auto* thin = new QFrame(box);
     thin->setFrameShape(QFrame::HLine);
-    thin->setStyleSheet(QStringLiteral("color: %1;").arg(lineColor().name()));
+    setStyleColour(thin, "tone", lineColor(), 100);
     grid->addWidget(thin, 2, 0, 1, 2);
     eqRow(grid, 3, row.isManuallyEdited ? killSheetsTexts(l).ksAnnFacUser() : killSheetsTexts(l).ksAnnFac(), ft.format(row.capFactor),
           QStringLiteral("ann_factor"), true, box);
@@ -296,7 +298,7 @@ QWidget* AdvancedAnnularSectionWidget::totals() {
   box->setObjectName(QStringLiteral("annular_totals"));
   box->setAttribute(Qt::WA_StyledBackground);
   const QColor teal = accent(AppAccent::teal);
-  box->setStyleSheet(sheetBoxStyle(QStringLiteral("annular_totals"), withOpacity(teal, 10), withOpacity(teal, 60), 10));
+  styleSheetBox(box, 10, {teal, 10}, {teal, 60});
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(12, 8, 12, 10);
   auto* head = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "features/kill_sheet/advanced/advanced_breakdown_sheet.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
@@ -32,14 +33,14 @@ using killmath::fin;
 namespace {
 
 const ColorScheme& cs() { return schemeInForce(); }
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 QColor accent(AppAccent a) { return AppColorScheme::accent(cs(), a); }
 QColor outline() { return ColorScheme::or_(cs().outlineVariant, cs().outline); }
 
 QFrame* rule(QWidget* parent) {
   auto* f = new QFrame(parent);
   f->setFixedHeight(1);
-  f->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(outline())));
+  f->setStyleSheet(QStringLiteral("border: none;"));
+  setStyleColour(f, "tint", outline(), 100);
   return f;
 }
 
@@ -65,7 +66,8 @@ class DragHandle : public QWidget {
     setCursor(Qt::SizeVerCursor);
     auto* bar = new QFrame(this);
     bar->setFixedSize(40, 4);
-    bar->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(css(outline())));
+    bar->setStyleSheet(QStringLiteral("border-radius: 2px;"));
+    setStyleColour(bar, "tint", outline(), 100);
     auto* h = new QHBoxLayout(this);
     h->setContentsMargins(0, 6, 0, 6);
     h->addWidget(bar, 0, Qt::AlignHCenter);
@@ -157,7 +159,8 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
   auto sectionTitle = [&](const QString& t) {
     auto* w = new QLabel(t, body);
     w->setObjectName(QStringLiteral("section_title"));
-    w->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1; margin-top: 8px;").arg(muted.name()));
+    w->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; margin-top: 8px;"));
+    setStyleColour(w, "tone", muted, 100);
     col->addWidget(w);
     col->addSpacing(2);
   };
@@ -169,13 +172,14 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
                        std::optional<double> weight) {
     auto* w = new QFrame(body);
     w->setObjectName(QStringLiteral("detail_row"));
-    w->setStyleSheet(sheetBoxStyle(w->objectName(), withOpacity(colour, 5), QColor(), 6));
+    styleSheetBox(w, 6, {colour, 5});
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(10, 6, 10, 6);
     h->setSpacing(8);
     auto* n = new CutLabel(name, w);
     n->setObjectName(QStringLiteral("name"));
-    n->setStyleSheet(QStringLiteral("font-weight: 500; color: %1;").arg(colour.name()));
+    n->setStyleSheet(QStringLiteral("font-weight: 500;"));
+    setStyleColour(n, "tone", colour, 100);
     h->addWidget(n, 1);
     h->addWidget(number(hideLength ? QString() : feet(length, 0), QStringLiteral("length"), w, 60, false));
     if (weights) h->addWidget(number(weight ? pounds(*weight) : QString(), QStringLiteral("weight"), w, 70, false));
@@ -186,7 +190,7 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
                       std::optional<QString> custom) {
     auto* w = new QFrame(body);
     w->setObjectName(QStringLiteral("total_row"));
-    w->setStyleSheet(sheetBoxStyle(w->objectName(), withOpacity(outline(), 45), QColor(), 6));
+    styleSheetBox(w, 6, {outline(), 45});
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(10, 8, 10, 8);
     h->setSpacing(8);
@@ -226,25 +230,28 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
                                             : FactorText::forCard(cap, L, vol, hole, string);
     auto* card = new QFrame(body);
     card->setObjectName(QStringLiteral("annulus_card"));
-    card->setStyleSheet(sheetBoxStyle(card->objectName(), ColorScheme::or_(cs().surfaceContainerLow, cs().surface), outline(), 10));
+    styleSheetBox(card, 10, {ColorScheme::or_(cs().surfaceContainerLow, cs().surface)}, {outline()});
     auto* cv = new QVBoxLayout(card);
     cv->setContentsMargins(12, 10, 12, 10);
     cv->setSpacing(4);
     auto* sn = new CutLabel(annulusName(l, a.stringComponentName), card);
     sn->setObjectName(QStringLiteral("string_name"));
-    sn->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(blue.name()));
+    sn->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    setStyleColour(sn, "tone", blue, 100);
     cv->addWidget(sn);
     auto* inside = new QLabel(killSheetScreensTexts(l).ksInside(), card);
-    inside->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(muted.name()));
+    inside->setStyleSheet(QStringLiteral("font-size: 11px;"));
+    setStyleColour(inside, "tone", muted, 100);
     cv->addWidget(inside);
     auto* wn = new CutLabel(annulusName(l, a.wellSectionName), card);
     wn->setObjectName(QStringLiteral("well_name"));
-    wn->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(orange.name()));
+    wn->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    setStyleColour(wn, "tone", orange, 100);
     cv->addWidget(wn);
 
     auto* eq = new QFrame(card);
     eq->setObjectName(QStringLiteral("equation_box"));
-    eq->setStyleSheet(sheetBoxStyle(eq->objectName(), withOpacity(blue, 6), QColor(), 8));
+    styleSheetBox(eq, 8, {blue, 6});
     auto* ev = new QVBoxLayout(eq);
     ev->setContentsMargins(10, 8, 10, 8);
     ev->setSpacing(3);
@@ -254,7 +261,10 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
       if (result) lb->setStyleSheet(QStringLiteral("font-weight: 700;"));
       h->addWidget(lb, 1);
       auto* v = number(value, name, eq, 0, result);
-      if (result) v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(blue.name()));
+      if (result) {
+        v->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        setStyleColour(v, "tone", blue, 100);
+      }
       h->addWidget(v);
       ev->addLayout(h);
     };
@@ -264,14 +274,16 @@ AdvancedBreakdownSheet::AdvancedBreakdownSheet(const AdvancedSurfaceSheetControl
     eqRow(QStringLiteral("ann_fac"), killSheetsTexts(l).ksAnnFac(), f.format(cap), true);
     auto* volEq = new QLabel(killSheetScreensTexts(l).ksVolEquation(SizeText::ltr(f.format(cap) + QStringLiteral(" x ") + feet(L, 1))), eq);
     volEq->setObjectName(QStringLiteral("vol_equation"));
-    volEq->setStyleSheet(QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(muted.name()));
+    volEq->setStyleSheet(QStringLiteral("font-size: 11px; font-style: italic;"));
+    setStyleColour(volEq, "tone", muted, 100);
     ev->addWidget(volEq);
     cv->addWidget(eq);
 
     auto* bottom = new QHBoxLayout;
     auto* bl = new QLabel(SizeText::ltr(feet(L, 1) + QStringLiteral(" x ") + f.format(cap)), card);
     bl->setObjectName(QStringLiteral("bottom_length"));
-    bl->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(muted.name()));
+    bl->setStyleSheet(QStringLiteral("font-size: 11px;"));
+    setStyleColour(bl, "tone", muted, 100);
     bottom->addWidget(bl, 1);
     bottom->addWidget(number(barrels(vol), QStringLiteral("bottom_volume"), card, 0, true));
     cv->addLayout(bottom);

@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/units/units_controller.h"
@@ -69,7 +70,8 @@ void AdvancedExtraVolumesSection::rebuild(bool force) {
     auto* none = new QLabel(killSheetsTexts(l).ksNoExtraVolumes(), this);
     none->setObjectName(QStringLiteral("extra_empty"));
     none->setAlignment(Qt::AlignCenter);
-    none->setStyleSheet(QStringLiteral("font-style: italic; color: %1; padding: 6px;").arg(sheetMuted().name()));
+    none->setStyleSheet(QStringLiteral("font-style: italic; padding: 6px;"));
+    setStyleColour(none, "tone", sheetMuted(), 100);
     column_->addWidget(none);
   }
   const ColorScheme& cs = schemeInForce();
@@ -83,7 +85,7 @@ void AdvancedExtraVolumesSection::rebuild(bool force) {
     auto* card = new QFrame(this);
     card->setObjectName(name);
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(sheetBoxStyle(name, ColorScheme::or_(cs.surfaceContainerLowest, cs.surface), withOpacity(purple, 45), 10));
+    styleSheetBox(card, 10, {ColorScheme::or_(cs.surfaceContainerLowest, cs.surface)}, {purple, 45});
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(10, 8, 4, 8);
     row->setSpacing(10);
@@ -91,7 +93,8 @@ void AdvancedExtraVolumesSection::rebuild(bool force) {
     badge->setFixedSize(34, 34);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(killIcon(KillIcon::drop, purple, 20).pixmap(20, 20));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(withOpacity(purple, 15).name(QColor::HexArgb)));
+    badge->setStyleSheet(QStringLiteral("border-radius: 8px;"));
+    setStyleColour(badge, "tint", purple, 15);
     row->addWidget(badge, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -102,7 +105,8 @@ void AdvancedExtraVolumesSection::rebuild(bool force) {
     if (!e.remarks.isEmpty()) {
       auto* rm = new CutLabel(e.remarks, card);
       rm->setObjectName(QStringLiteral("extra_remarks"));
-      rm->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+      rm->setStyleSheet(QStringLiteral("font-size: 11px;"));
+      setStyleColour(rm, "tone", sheetMuted(), 100);
       texts->addWidget(rm);
     }
     row->addLayout(texts, 1);
@@ -112,21 +116,23 @@ void AdvancedExtraVolumesSection::rebuild(bool force) {
     auto* v = new QLabel(SizeText::ltr(UnitText::volume(volume)), card);
     v->setObjectName(QStringLiteral("extra_volume"));
     v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(purple.name()));
+    v->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    setStyleColour(v, "tone", purple, 100);
     nums->addWidget(v, 0, Qt::AlignTrailing);
     const advextras::Counts counts = advextras::countsAt(volume, pump);
     if (counts.strokes) {
       auto* st = new QLabel(SizeText::ltr(QString::number(*counts.strokes) + QStringLiteral(" stks")), card);
       st->setObjectName(QStringLiteral("extra_strokes"));
-      st->setStyleSheet(QStringLiteral("QLabel#extra_strokes { background: %1; color: %2; border-radius: 6px;"
-                                       " padding: 0 6px; font-size: 11px; font-weight: 700; }")
-                            .arg(withOpacity(teal, 14).name(QColor::HexArgb), teal.name()));
+      st->setStyleSheet(QStringLiteral("QLabel#extra_strokes { border-radius: 6px; padding: 0 6px; font-size: 11px; font-weight: 700; }"));
+      setStyleColour(st, "tint", teal, 14);
+      setStyleColour(st, "tone", teal, 100);
       nums->addWidget(st, 0, Qt::AlignTrailing);
     }
     if (counts.minutes) {
       auto* m = new QLabel(SizeText::ltr(QString::number(*counts.minutes) + QStringLiteral(" min")), card);
       m->setObjectName(QStringLiteral("extra_minutes"));
-      m->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+      m->setStyleSheet(QStringLiteral("font-size: 11px;"));
+      setStyleColour(m, "tone", sheetMuted(), 100);
       nums->addWidget(m, 0, Qt::AlignTrailing);
     }
     row->addLayout(nums);

@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/units_controller.h"
 #include "features/kill_sheet/advanced/advanced_surface_sheet_controller.h"
@@ -45,7 +46,8 @@ void AdvancedPumpSection::rebuild(bool force) {
     auto* none = new QLabel(killTripSetupTexts(l).ksNoMudPumps(), this);
     none->setObjectName(QStringLiteral("pump_none"));
     none->setAlignment(Qt::AlignCenter);
-    none->setStyleSheet(QStringLiteral("font-style: italic; color: %1; padding: 8px;").arg(sheetMuted().name()));
+    none->setStyleSheet(QStringLiteral("font-style: italic; padding: 8px;"));
+    setStyleColour(none, "tone", sheetMuted(), 100);
     column_->addWidget(none);
   }
   QPointer<AdvancedSurfaceSheetController> c = controller_;

@@ -1,6 +1,7 @@
 #include "features/kill_sheet/advanced/advanced_results_card.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
@@ -32,7 +33,8 @@ QWidget* rule(QWidget* parent) {
   auto* l = new QFrame(parent);
   l->setFrameShape(QFrame::HLine);
   l->setFixedHeight(1);
-  l->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(line().name()));
+  l->setStyleSheet(QStringLiteral("border: none;"));
+  setStyleColour(l, "tint", line(), 100);
   return l;
 }
 
@@ -134,7 +136,8 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
   head->setSpacing(12);
   auto* label = new TwoLineLabel(strokeHeaderLabel(l, *c_), this);
   label->setObjectName(QStringLiteral("adv_pump_header_label"));
-  label->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(teal().name()));
+  label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  setStyleColour(label, "tone", teal(), 100);
   head->addWidget(label, 1, Qt::AlignTop);
   if (output > 0) {
     auto* right = new QVBoxLayout;
@@ -143,7 +146,8 @@ AdvancedResultsCard::AdvancedResultsCard(AdvancedSurfaceSheetController* control
       auto* t = new QLabel(text, this);
       t->setObjectName(QString::fromLatin1(name));
       t->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-      t->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(cs().onSurface.name()));
+      t->setStyleSheet(QStringLiteral("font-size: 12px;"));
+      setStyleColour(t, "tone", cs().onSurface, 100);
       right->addWidget(t);
     };
     add(killSheetScreensTexts(l).ksOutputValue(SizeText::ltr(UnitText::api(QStringLiteral("bbl/stk"), 3, output))), "adv_pump_output");
@@ -207,7 +211,8 @@ void AdvancedResultsCard::addTotals(const QString& name, const QString& title, d
   col->setSpacing(6);
   auto* t = new TwoLineLabel(title, b);
   t->setObjectName(QStringLiteral("stage_title"));
-  t->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(ink.name()));
+  t->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  setStyleColour(t, "tone", ink, 100);
   col->addWidget(t);
   col->addWidget(rule(b));
   auto* row = new QHBoxLayout;
@@ -219,7 +224,8 @@ void AdvancedResultsCard::addTotals(const QString& name, const QString& title, d
     auto* v = new CutLabel(value, b);
     v->setObjectName(QString::fromLatin1(key));
     v->setAlignment(Qt::AlignCenter);
-    v->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; color: %1;").arg(ink.name()));
+    v->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700;"));
+    setStyleColour(v, "tone", ink, 100);
     auto* cap = new QLabel(caption, b);
     cap->setAlignment(Qt::AlignCenter);
     cap->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg((highlight ? g : sheetMuted()).name()));

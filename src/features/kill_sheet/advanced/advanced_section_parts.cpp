@@ -4,6 +4,7 @@
 #include "core/runtime/change_notifier.h"
 #include "core/runtime/delay.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/units_controller.h"
 #include "core/widgets/clear_layout.h"
@@ -56,7 +57,7 @@ QWidget* emptyLine(const QString& text, const QString& objectName, QWidget* pare
   auto* f = new QFrame(parent);
   f->setObjectName(objectName);
   f->setAttribute(Qt::WA_StyledBackground);
-  f->setStyleSheet(sheetBoxStyle(objectName, Qt::transparent, lineColor(), 8));
+  styleSheetBox(f, 8, {}, {lineColor()});
   auto* row = new QHBoxLayout(f);
   row->setContentsMargins(12, 12, 12, 12);
   auto* l = new QLabel(text, f);
@@ -72,7 +73,7 @@ QWidget* rule(QWidget* parent) {
   auto* d = new QFrame(parent);
   d->setFrameShape(QFrame::HLine);
   d->setLineWidth(2);
-  d->setStyleSheet(QStringLiteral("color: %1;").arg(lineColor().name()));
+  setStyleColour(d, "tone", lineColor(), 100);
   return d;
 }
 

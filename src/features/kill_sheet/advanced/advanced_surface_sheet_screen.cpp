@@ -1,4 +1,5 @@
 #include "features/kill_sheet/advanced/advanced_surface_sheet_screen.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/widgets/clear_layout.h"
 #include "features/kill_sheet/advanced/advanced_breakdown_sheet.h"
 
@@ -76,9 +77,9 @@ QFrame* sectionCard(QWidget* parent, const QString& name, KillIcon icon, const Q
   auto* f = new QFrame(parent);
   f->setObjectName(name);
   f->setAttribute(Qt::WA_StyledBackground);
-  f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                       .arg(name, css(ColorScheme::or_(cs().surfaceContainerLow, cs().surface)),
-                            css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  f->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 12px; }").arg(name));
+  f->setProperty("surface", "low");
+  setStyleColour(f, "rim", ColorScheme::or_(cs().outlineVariant, cs().outline), 100);
   auto* v = new QVBoxLayout(f);
   v->setContentsMargins(14, 12, 14, 14);
   v->setSpacing(8);
@@ -97,7 +98,7 @@ QVBoxLayout* body(QFrame* f) { return static_cast<QVBoxLayout*>(f->layout()); }
 QWidget* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  setStyleColour(line, "tone", ColorScheme::or_(cs().outlineVariant, cs().outline), 100);
   return line;
 }
 
@@ -180,8 +181,9 @@ QWidget* box(QWidget* parent, const QString& name, const QColor& tint, KillIcon 
   auto* f = new QFrame(parent);
   f->setObjectName(name);
   f->setAttribute(Qt::WA_StyledBackground);
-  f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                       .arg(name, css(withOpacity(tint, 12)), css(tint)));
+  f->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 8px; }").arg(name));
+  setStyleColour(f, "tint", tint, 12);
+  setStyleColour(f, "rim", tint, 100);
   auto* h = new QHBoxLayout(f);
   h->setContentsMargins(10, 8, 10, 8);
   auto* ic = new QLabel(f);

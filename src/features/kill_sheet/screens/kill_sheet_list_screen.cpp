@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/routing/navigator.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/hub_button.h"
 #include "core/theme/theme_follow.h"
@@ -88,7 +89,8 @@ void KillSheetListScreen::rebuild() {
   heading->setObjectName(QStringLiteral("kill_sheet_list_heading"));
   heading->setAlignment(Qt::AlignCenter);
   heading->setWordWrap(true);
-  heading->setStyleSheet(QStringLiteral("font-size: 22pt; font-weight: 700; color: %1;").arg(cs.onSurface.name()));
+  heading->setStyleSheet(QStringLiteral("font-size: 22pt; font-weight: 700;"));
+  setStyleColour(heading, "tone", cs.onSurface, 100);
   list_->addWidget(heading);
   list_->addSpacing(8);
 

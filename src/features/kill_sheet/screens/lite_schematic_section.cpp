@@ -3,6 +3,7 @@
 #include "core/l10n/retranslate.h"
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/page_bar.h"
@@ -73,8 +74,8 @@ void buildLiteSchematicSection(QWidget* card, QVBoxLayout* body, LiteKillSheetCo
   open->setIcon(schematicIcon(SchematicGlyph::openInFull, cs.primary, 18));
   open->setFlat(true);
   open->setCursor(Qt::PointingHandCursor);
-  open->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 6px 12px; font-weight: 600; }")
-                          .arg(cs.primary.name()));
+  open->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 6px 12px; font-weight: 600; }"));
+  setStyleColour(open, "tone", cs.primary, 100);
   QObject::connect(open, &QPushButton::clicked, open, [open, c] { showLiteSchematicPage(open, c); });
   body->addWidget(open, 0, Qt::AlignHCenter);
 }

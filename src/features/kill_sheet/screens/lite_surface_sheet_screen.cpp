@@ -1,4 +1,5 @@
 #include "features/kill_sheet/screens/lite_surface_sheet_screen.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/widgets/clear_layout.h"
 
 #include "core/theme/theme_follow.h"
@@ -100,7 +101,7 @@ QFrame* sectionCard(QWidget* parent, KillIcon icon, const QString& title, const 
   v->addLayout(head);
   auto* line = new QFrame(card);
   line->setFrameShape(QFrame::HLine);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  setStyleColour(line, "tone", ColorScheme::or_(cs().outlineVariant, cs().outline), 100);
   v->addWidget(line);
   return card;
 }
@@ -127,7 +128,7 @@ QWidget* heading(const QString& text, QWidget* parent) {
 QWidget* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  setStyleColour(line, "tone", ColorScheme::or_(cs().outlineVariant, cs().outline), 100);
   return line;
 }
 
@@ -252,7 +253,8 @@ QWidget* valueRow(const Page& p, QWidget* parent, const ValueSpec& spec, QLabel*
   h->setSpacing(16);
   auto* caption = new QLabel(SizeText::readingSide(spec.text + QLatin1Char(':')), row);
   caption->setObjectName(QStringLiteral("label"));
-  caption->setStyleSheet(QStringLiteral("font-weight: 500; color: %1;").arg(cs().onSurface.name()));
+  caption->setStyleSheet(QStringLiteral("font-weight: 500;"));
+  setStyleColour(caption, "tone", cs().onSurface, 100);
   caption->setMinimumWidth(60);
   caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   auto* shown = new QLabel(row);
@@ -295,9 +297,9 @@ QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QS
   auto* box = new QFrame(parent);
   box->setObjectName(name);
   box->setAttribute(Qt::WA_StyledBackground);
-  box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                         .arg(name, css(ColorScheme::or_(cs().surfaceContainerLow, cs().surface)),
-                              css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  box->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 8px; }").arg(name));
+  box->setProperty("surface", "low");
+  setStyleColour(box, "rim", ColorScheme::or_(cs().outlineVariant, cs().outline), 100);
   auto* v = new QVBoxLayout(box);
   v->setContentsMargins(12, 8, 12, 10);
   v->setSpacing(6);
@@ -324,9 +326,11 @@ QWidget* totalsBox(const Page& p, QWidget* parent, const QString& name, const QS
     col->setSpacing(1);
     auto* value = new QLabel(cell.value, items);
     value->setObjectName(QString::fromLatin1(cell.key));
-    value->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(cs().onSurface.name()));
+    value->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+    setStyleColour(value, "tone", cs().onSurface, 100);
     auto* caption = new QLabel(cell.caption, items);
-    caption->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(muted().name()));
+    caption->setStyleSheet(QStringLiteral("font-size: 10px;"));
+    setStyleColour(caption, "tone", muted(), 100);
     col->addWidget(value);
     col->addWidget(caption);
     h->addLayout(col);
@@ -402,7 +406,8 @@ QLabel* volumeLine(const QString& prefix, double volume, QWidget* parent) {
   if (!(volume > 0) || !std::isfinite(volume)) return nullptr;
   auto* l = new QLabel(prefix + UnitText::volume(volume), parent);
   l->setObjectName(QStringLiteral("volume"));
-  l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(cs().primary.name()));
+  l->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700;"));
+  setStyleColour(l, "tone", cs().primary, 100);
   return l;
 }
 
@@ -849,9 +854,9 @@ void LiteSurfaceSheetScreen::buildNotes(PageBuild& b) {
     auto* note = new QFrame(column);
     note->setObjectName(QStringLiteral("lite_mandatory_note"));
     note->setAttribute(Qt::WA_StyledBackground);
-    note->setStyleSheet(QStringLiteral("QFrame#lite_mandatory_note { background: %1; border: 1px solid %2;"
-                                       " border-radius: 8px; }")
-                            .arg(css(withOpacity(accent(AppAccent::blue), 10)), css(withOpacity(accent(AppAccent::blue), 40))));
+    note->setStyleSheet(QStringLiteral("QFrame#lite_mandatory_note { border-radius: 8px; }"));
+    setStyleColour(note, "tint", accent(AppAccent::blue), 10);
+    setStyleColour(note, "rim", accent(AppAccent::blue), 40);
     auto* h = new QHBoxLayout(note);
     h->setContentsMargins(12, 8, 12, 8);
     auto* ic = new QLabel(note);

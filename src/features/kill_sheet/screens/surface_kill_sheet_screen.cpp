@@ -6,6 +6,7 @@
 #include "core/sheets/sheet_app_bar.h"
 #include "core/sheets/sheet_leave_guard.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/theme_follow.h"
 #include "core/units/pressure_gradient.h"
@@ -73,9 +74,9 @@ QFrame* card(QWidget* parent, const QString& name, const QString& title, KillIco
   auto* f = new QFrame(parent);
   f->setObjectName(name);
   f->setAttribute(Qt::WA_StyledBackground);
-  f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                       .arg(name, css(ColorScheme::or_(cs().surfaceContainerLow, cs().surface)),
-                            css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  f->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 12px; }").arg(name));
+  f->setProperty("surface", "low");
+  setStyleColour(f, "rim", ColorScheme::or_(cs().outlineVariant, cs().outline), 100);
   auto* v = new QVBoxLayout(f);
   v->setContentsMargins(0, 0, 0, 12);
   v->setSpacing(8);
@@ -115,7 +116,8 @@ QWidget* sectionHeader(QWidget* parent, const QString& title, KillIcon icon, con
   if (!trailing.isNull()) {
     auto* t = new QLabel(trailing, w);
     t->setObjectName(trailingName);
-    t->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cs().primary.name()));
+    t->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    setStyleColour(t, "tone", cs().primary, 100);
     h->addWidget(t);
   }
   return w;
@@ -126,8 +128,9 @@ QWidget* notice(QWidget* parent, const QString& t) {
   box->setObjectName(QStringLiteral("notice"));
   box->setAttribute(Qt::WA_StyledBackground);
   const QColor blue = AppColorScheme::accent(cs(), AppAccent::blue);
-  box->setStyleSheet(QStringLiteral("QFrame#notice { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                         .arg(css(withOpacity(blue, 10)), css(blue)));
+  box->setStyleSheet(QStringLiteral("QFrame#notice { border-radius: 6px; }"));
+  setStyleColour(box, "tint", blue, 10);
+  setStyleColour(box, "rim", blue, 100);
   auto* h = new QHBoxLayout(box);
   h->setContentsMargins(10, 6, 10, 6);
   auto* ic = new QLabel(box);
@@ -142,10 +145,10 @@ QPushButton* wideButton(QWidget* parent, const QString& name, const QString& lab
   b->setObjectName(name);
   b->setIcon(killIcon(KillIcon::plus, cs().onSurface, 18));
   b->setMinimumHeight(45);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px;"
-                                  " font-weight: 600; }")
-                       .arg(css(ColorScheme::or_(cs().surfaceContainerLow, cs().surface)), css(cs().onSurface),
-                            css(ColorScheme::or_(cs().outlineVariant, cs().outline))));
+  b->setStyleSheet(QStringLiteral("QPushButton { border-radius: 8px; font-weight: 600; }"));
+  b->setProperty("surface", "low");
+  setStyleColour(b, "tone", cs().onSurface, 100);
+  setStyleColour(b, "rim", ColorScheme::or_(cs().outlineVariant, cs().outline), 100);
   QObject::connect(b, &QPushButton::clicked, parent, [action = std::move(action)] { QTimer::singleShot(0, action); });
   return b;
 }

@@ -3,6 +3,7 @@
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/size_text.h"
@@ -25,7 +26,6 @@
 namespace {
 
 const ColorScheme& cs() { return schemeInForce(); }
-QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 QColor accent(AppAccent a) { return AppColorScheme::accent(cs(), a); }
 QColor lineColor() { return ColorScheme::or_(cs().outlineVariant, cs().outline); }
 
@@ -41,7 +41,8 @@ QLabel* text(const QString& t, const QString& name, QWidget* parent, const QStri
 QFrame* hairline(QWidget* parent) {
   auto* f = new QFrame(parent);
   f->setFixedHeight(1);
-  f->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(css(lineColor())));
+  f->setStyleSheet(QStringLiteral("border: none;"));
+  setStyleColour(f, "tint", lineColor(), 100);
   return f;
 }
 
@@ -50,16 +51,15 @@ QFrame* card(QWidget* parent, const QString& name, const QString& title, const Q
   auto* f = new QFrame(parent);
   f->setObjectName(name);
   f->setAttribute(Qt::WA_StyledBackground);
-  f->setStyleSheet(sheetBoxStyle(name, ColorScheme::or_(cs().surfaceContainerLow, cs().surface), lineColor(), 12));
+  styleSheetBox(f, 12, {ColorScheme::or_(cs().surfaceContainerLow, cs().surface)}, {lineColor()});
   auto* v = new QVBoxLayout(f);
   v->setContentsMargins(0, 0, 0, 0);
   v->setSpacing(0);
   auto* band = new QFrame(f);
   band->setObjectName(QStringLiteral("header"));
   band->setAttribute(Qt::WA_StyledBackground);
-  band->setStyleSheet(QStringLiteral("QFrame#header { background: %1; border-top-left-radius: 12px;"
-                                     " border-top-right-radius: 12px; }")
-                          .arg(css(withOpacity(colour, 12))));
+  band->setStyleSheet(QStringLiteral("QFrame#header { border-top-left-radius: 12px; border-top-right-radius: 12px; }"));
+  setStyleColour(band, "tint", colour, 12);
   auto* bh = new QHBoxLayout(band);
   bh->setContentsMargins(16, 12, 16, 12);
   bh->addWidget(text(title, QStringLiteral("card_title"), band,
@@ -159,7 +159,7 @@ KillSheetDetailedBreakdownWidget::KillSheetDetailedBreakdownWidget(const QList<C
       row->setObjectName(QStringLiteral("breakdown_row"));
       row->setAttribute(Qt::WA_StyledBackground);
       row->setProperty("total", total);
-      if (total) row->setStyleSheet(QStringLiteral("QFrame#breakdown_row { background: %1; }").arg(css(withOpacity(colour, 6))));
+      if (total) setStyleColour(row, "tint", colour, 6);
       auto* rv = new QVBoxLayout(row);
       rv->setContentsMargins(16, 10, 16, 10);
       rv->setSpacing(6);

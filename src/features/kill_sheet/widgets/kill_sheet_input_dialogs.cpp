@@ -5,6 +5,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/oilfield_number.h"
 #include "core/units/unit_text.h"
@@ -57,14 +58,16 @@ QLabel* heading(const QString& text, const QColor& color, const QString& name, Q
   auto* l = new QLabel(text, parent);
   l->setObjectName(name);
   l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(color.name()));
+  l->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+  setStyleColour(l, "tone", color, 100);
   return l;
 }
 
 QFrame* rule(QWidget* parent, const QColor& color) {
   auto* line = new QFrame(parent);
   line->setFixedHeight(1);
-  line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(color.name(QColor::HexArgb)));
+  line->setStyleSheet(QStringLiteral("border: none;"));
+  setStyleColour(line, "tint", color, 100);
   return line;
 }
 
@@ -190,7 +193,7 @@ void KillSheetDialogFrame::addInfoBox() {
   auto* box = new QFrame(content());
   box->setObjectName(QStringLiteral("dialog_info"));
   const QColor blue = blueAccent();
-  box->setStyleSheet(sheetBoxStyle(box->objectName(), withOpacity(blue, 8), withOpacity(blue, 30), 8));
+  styleSheetBox(box, 8, {blue, 8}, {blue, 30});
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(10, 8, 10, 8);
   auto* icon = new QLabel(box);
@@ -444,7 +447,7 @@ void SurfaceMudPumpDialog::rebuild() {
   auto* panel = new QFrame(c);
   panel->setObjectName(QStringLiteral("pump_calc_panel"));
   const QColor blueGrey = AppColorScheme::accent(cs, AppAccent::blueGrey);
-  panel->setStyleSheet(sheetBoxStyle(panel->objectName(), withOpacity(blueGrey, 8), withOpacity(blueGrey, 30), 8));
+  styleSheetBox(panel, 8, {blueGrey, 8}, {blueGrey, 30});
   auto* pc = new QVBoxLayout(panel);
   pc->setContentsMargins(10, 8, 10, 8);
   auto* sw = new QCheckBox(killSheetsTexts(l).ksCalculateOutput(), panel);
@@ -454,7 +457,8 @@ void SurfaceMudPumpDialog::rebuild() {
   pc->addWidget(sw);
   auto* sub = new QLabel(killSheetsTexts(l).ksUseLiner(), panel);
   sub->setWordWrap(true);
-  sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
+  sub->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(sub, "tone", sheetMuted(), 100);
   pc->addWidget(sub);
   connect(sw, &QCheckBox::toggled, this, [this](bool on) {
     calculating_ = on;
@@ -499,7 +503,7 @@ void SurfaceMudPumpDialog::rebuild() {
     const QColor err = errorColor();
     auto* warn = new QFrame(c);
     warn->setObjectName(QStringLiteral("pump_missing_scr"));
-    warn->setStyleSheet(sheetBoxStyle(warn->objectName(), withOpacity(err, 10), withOpacity(err, 40), 8));
+    styleSheetBox(warn, 8, {err, 10}, {err, 40});
     auto* wr = new QHBoxLayout(warn);
     auto* icon = new QLabel(warn);
     icon->setPixmap(cardIcon(CardIcon::warning, err, 18).pixmap(18, 18));
@@ -513,8 +517,7 @@ void SurfaceMudPumpDialog::rebuild() {
   if (!readings_.isEmpty()) {
     auto* table = new QFrame(c);
     table->setObjectName(QStringLiteral("scr_table"));
-    table->setStyleSheet(sheetBoxStyle(table->objectName(), Qt::transparent,
-                                       ColorScheme::or_(cs.outlineVariant, sheetMuted()), 6));
+    styleSheetBox(table, 6, {}, {ColorScheme::or_(cs.outlineVariant, sheetMuted())});
     auto* grid = new QGridLayout(table);
     grid->setContentsMargins(8, 4, 4, 4);
     grid->setHorizontalSpacing(6);

@@ -1,6 +1,7 @@
 #include "features/kill_sheet/widgets/kill_sheet_results_widget.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/size_text.h"
@@ -44,9 +45,9 @@ QFrame* panelCard(QWidget* parent, const QString& name) {
   auto* f = new QFrame(parent);
   f->setObjectName(name);
   f->setAttribute(Qt::WA_StyledBackground);
-  f->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 12px; }")
-                       .arg(name, ColorScheme::or_(cs().surfaceContainerLow, cs().surface).name(QColor::HexArgb),
-                            ColorScheme::or_(cs().outlineVariant, cs().outline).name(QColor::HexArgb)));
+  f->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 12px; }").arg(name));
+  f->setProperty("surface", "low");
+  setStyleColour(f, "rim", ColorScheme::or_(cs().outlineVariant, cs().outline), 100);
   return f;
 }
 
@@ -177,8 +178,8 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   const QString psi = QStringLiteral("psi");
 
   auto* heading = new QLabel(killSheetsTexts(l).ksResults(), this);
-  heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700; color: %1;")
-                             .arg(AppColorScheme::accent(cs(), AppAccent::deepPurple).name()));
+  heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
+  setStyleColour(heading, "tone", AppColorScheme::accent(cs(), AppAccent::deepPurple), 100);
   v->addWidget(heading);
   v->addSpacing(16);
 
@@ -296,7 +297,8 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
     // the figures of a row of tiles stand on one line.
     auto* label = new TwoLineLabel(QString(), w, true);
     label->setObjectName(QStringLiteral("caption"));
-    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 500; color: %1;").arg(muted().name()));
+    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 500;"));
+    setStyleColour(label, "tone", muted(), 100);
     label->setFixedWidth(140 - 16 - 4);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);  // level with the icon; mirrored right to left
     label->setFullText(SizeText::readingSide(t.label));
@@ -322,8 +324,8 @@ KillSheetResultsWidget::KillSheetResultsWidget(KillSheetController* c, QWidget* 
   head->addWidget(title, 1);
   auto* group = new QFrame(this);
   group->setObjectName(QStringLiteral("interval_group"));
-  group->setStyleSheet(QStringLiteral("QFrame#interval_group { background: %1; border-radius: 8px; }")
-                           .arg(ColorScheme::or_(cs().surfaceContainerHigh, cs().surface).name()));
+  group->setStyleSheet(QStringLiteral("QFrame#interval_group { border-radius: 8px; }"));
+  group->setProperty("surface", "high");
   auto* gh = new QHBoxLayout(group);
   gh->setContentsMargins(2, 2, 2, 2);
   gh->setSpacing(0);

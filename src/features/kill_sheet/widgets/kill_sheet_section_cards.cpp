@@ -2,6 +2,7 @@
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/oilfield_number.h"
 #include "core/units/unit_text.h"
@@ -82,7 +83,7 @@ QFrame* infoBox(const QString& name, const QString& label, const QString& value,
   box->setObjectName(name);
   box->setFixedHeight(44);
   const QColor base = tint.value_or(ink());
-  box->setStyleSheet(sheetBoxStyle(name, withOpacity(base, tint ? 8 : 4), tint ? withOpacity(*tint, 35) : outline(), 6));
+  styleSheetBox(box, 6, {base, tint ? 8 : 4}, tint ? SheetTint{*tint, 35} : SheetTint{outline()});
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(8, 3, 8, 3);
   col->setSpacing(0);
@@ -100,7 +101,7 @@ QFrame* infoBox(const QString& name, const QString& label, const QString& value,
 QFrame* miniTag(const QString& name, const QString& label, const QString& value, const QString& unit, QWidget* parent) {
   auto* tag = new QFrame(parent);
   tag->setObjectName(name);
-  tag->setStyleSheet(sheetBoxStyle(name, withOpacity(ink(), 5), outline(), 5));
+  styleSheetBox(tag, 5, {ink(), 5}, {outline()});
   auto* row = new QHBoxLayout(tag);
   row->setContentsMargins(6, 2, 6, 2);
   row->setSpacing(0);
@@ -118,9 +119,8 @@ QFrame* miniTag(const QString& name, const QString& label, const QString& value,
 QFrame* cardFooter(const QString& value, const QString& rate, const QColor& color, QWidget* parent, QLabel** label) {
   auto* f = new QFrame(parent);
   f->setObjectName(QStringLiteral("card_footer"));
-  f->setStyleSheet(QStringLiteral("QFrame#card_footer { background: %1; border-bottom-left-radius: 10px;"
-                                  " border-bottom-right-radius: 10px; }")
-                       .arg(withOpacity(color, 10).name(QColor::HexArgb)));
+  f->setStyleSheet(QStringLiteral("QFrame#card_footer { border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }"));
+  setStyleColour(f, "tint", color, 10);
   auto* row = new QHBoxLayout(f);
   row->setContentsMargins(12, 6, 12, 6);
   row->setSpacing(6);
@@ -130,14 +130,16 @@ QFrame* cardFooter(const QString& value, const QString& rate, const QColor& colo
   auto* v = new QLabel(SizeText::ltr(value), f);
   v->setObjectName(QStringLiteral("footer_value"));
   v->setProperty("plain", value);
-  v->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(color.name()));
+  v->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+  setStyleColour(v, "tone", color, 100);
   row->addWidget(*label);
   row->addWidget(v);
   row->addStretch(1);
   auto* r = new QLabel(SizeText::ltr(rate), f);
   r->setObjectName(QStringLiteral("footer_rate"));
   r->setProperty("plain", rate);
-  r->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(color.name()));
+  r->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 600;"));
+  setStyleColour(r, "tone", color, 100);
   row->addWidget(r);
   return f;
 }
@@ -354,7 +356,7 @@ KillSheetMudPumpCard::KillSheetMudPumpCard(const KillSheetMudPumpModel& p, Actio
   if (!readings.isEmpty()) {
     auto* table = new QFrame(this);
     table->setObjectName(QStringLiteral("scr_table"));
-    table->setStyleSheet(sheetBoxStyle(table->objectName(), Qt::transparent, outline(), 6));
+    styleSheetBox(table, 6, {}, {outline()});
     auto* g = new QGridLayout(table);
     g->setContentsMargins(4, 2, 4, 2);
     g->setHorizontalSpacing(6);
@@ -399,7 +401,8 @@ KillSheetMudPumpCard::KillSheetMudPumpCard(const KillSheetMudPumpModel& p, Actio
       });
       if (selected) {
         auto* band = new QFrame(table);
-        band->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(withOpacity(teal, 12).name(QColor::HexArgb)));
+        band->setStyleSheet(QStringLiteral("border: none;"));
+        setStyleColour(band, "tint", teal, 12);
         g->addWidget(band, r + 1, 0, 1, 4);
       }
       g->addWidget(radio, r + 1, 0);
@@ -414,9 +417,9 @@ KillSheetMudPumpCard::KillSheetMudPumpCard(const KillSheetMudPumpModel& p, Actio
   addScr->setObjectName(QStringLiteral("add_scr"));
   addScr->setMinimumWidth(150);
   addScr->setIcon(killIcon(KillIcon::plus, blue, 16));
-  addScr->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1; border-radius: 14px;"
-                                       " padding: 4px 16px; font-weight: 700; }")
-                            .arg(blue.name()));
+  addScr->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border-radius: 14px; padding: 4px 16px; font-weight: 700; }"));
+  setStyleColour(addScr, "tone", blue, 100);
+  setStyleColour(addScr, "rim", blue, 100);
   auto onAdd = a.onAddScr;
   QObject::connect(addScr, &QPushButton::clicked, addScr, [onAdd] { deferred(onAdd); });
   inner->addWidget(addScr, 0, Qt::AlignHCenter);

@@ -1,5 +1,6 @@
 #include "features/kill_sheet/widgets/lite_breakdown_dialog.h"
 
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
@@ -63,7 +64,7 @@ QLabel* line(const QString& text, const QString& name, QWidget* parent, const QS
 QFrame* rule(QWidget* parent) {
   auto* f = new QFrame(parent);
   f->setFrameShape(QFrame::HLine);
-  f->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(cs().outlineVariant, cs().outline).name()));
+  setStyleColour(f, "tone", ColorScheme::or_(cs().outlineVariant, cs().outline), 100);
   return f;
 }
 

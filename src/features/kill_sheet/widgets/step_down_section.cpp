@@ -4,6 +4,7 @@
 #include "core/routing/app_navigators.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/elided_button.h"
@@ -63,7 +64,7 @@ constexpr char16_t kCloseIcon = 0xe5cd;       // close
 QWidget* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(css(outline())));
+  setStyleColour(line, "tone", outline(), 100);
   return line;
 }
 
@@ -83,8 +84,7 @@ QWidget* closingBar(const QString& title, const QString& closeName, QWidget* par
   auto* bar = new QWidget(parent);
   bar->setObjectName(QStringLiteral("step_down_bar"));
   bar->setAttribute(Qt::WA_StyledBackground);
-  bar->setStyleSheet(QStringLiteral("QWidget#step_down_bar { background: %1; }")
-                         .arg(css(ColorScheme::or_(cs().surfaceContainer, cs().surface))));
+  bar->setProperty("surface", "container");
   auto* h = new QHBoxLayout(bar);
   h->setContentsMargins(6, 6, 12, 6);
   h->setSpacing(8);
@@ -98,7 +98,8 @@ QWidget* closingBar(const QString& title, const QString& closeName, QWidget* par
   auto* t = new QLabel(title, bar);
   t->setObjectName(QStringLiteral("step_down_title"));
   t->setWordWrap(true);
-  t->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600; color: %1;").arg(cs().onSurface.name()));
+  t->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 600;"));
+  setStyleColour(t, "tone", cs().onSurface, 100);
   h->addWidget(close);
   h->addWidget(t, 1);
   return bar;
@@ -192,7 +193,8 @@ StepDownSection::StepDownSection(StepDownSource source, QWidget* parent) : QWidg
   auto* preview = new QHBoxLayout;
   auto* caption = new QLabel(killSheetsTexts(l).ksGraphPreview(), this);
   caption->setObjectName(QStringLiteral("step_down_preview"));
-  caption->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name()));
+  caption->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  setStyleColour(caption, "tone", cs().onSurface, 100);
   toggle_ = new SegmentedButton(this);
   toggle_->setObjectName(QStringLiteral("step_down_option"));
   for (auto [key, text] : {std::pair{"step_down_option_100", killSheetsTexts(l).ksPer100()}, std::pair{"step_down_option_tenth", killSheetsTexts(l).ksTenth()}}) {
@@ -367,7 +369,8 @@ StepDownGraphPage::StepDownGraphPage(const StepDownSource& source, QWidget* pare
   axes->setObjectName(QStringLiteral("step_down_graph_axes"));
   axes->setAlignment(Qt::AlignCenter);
   axes->setWordWrap(true);
-  axes->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name()));
+  axes->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  setStyleColour(axes, "tone", cs().onSurface, 100);
   c->addWidget(axes);
   zoom_ = new ZoomPanArea(column, this);
   v->addWidget(zoom_, 1);
@@ -429,13 +432,13 @@ StepDownTableDialog::StepDownTableDialog(StepSchedule rows, bool per100) {
   auto* head = new QWidget(this);
   head->setObjectName(QStringLiteral("step_down_table_head"));
   head->setAttribute(Qt::WA_StyledBackground);
-  head->setStyleSheet(QStringLiteral("QWidget#step_down_table_head { background: %1; }")
-                          .arg(css(ColorScheme::or_(cs().surfaceContainerHigh, cs().surface))));
+  head->setProperty("surface", "high");
   auto* h = new QHBoxLayout(head);
   h->setContentsMargins(20, 8, 20, 8);
   for (const QString& t : {killSheetsTexts(l).ksStrokesHeader(), killTripSetupTexts(l).ksPressurePsi()}) {
     auto* caption = new QLabel(t, head);
-    caption->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(cs().onSurface.name()));
+    caption->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    setStyleColour(caption, "tone", cs().onSurface, 100);
     h->addWidget(caption);
     if (h->count() == 1) h->addStretch(1);
   }

@@ -1,5 +1,6 @@
 #include "features/kill_sheet/widgets/surface_dialogs.h"
 
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/widgets/number_field.h"
@@ -136,7 +137,8 @@ SelectPumpDialog::SelectPumpDialog(const QList<MudPumpConfig>& pumps) {
     auto* name = new QLabel(p.name, b);
     name->setStyleSheet(QStringLiteral("font-weight: 600;"));
     auto* sub = new QLabel(p.model + QStringLiteral(" - ") + killSheetPumpFromLibrary(p).output + QStringLiteral(" bbl/stk"), b);
-    sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(muted.name()));
+    sub->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    setStyleColour(sub, "tone", muted, 100);
     for (QLabel* l : {name, sub}) {
       l->setAttribute(Qt::WA_TransparentForMouseEvents);
       col->addWidget(l);

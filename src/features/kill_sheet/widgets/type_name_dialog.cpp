@@ -1,6 +1,7 @@
 #include "features/kill_sheet/widgets/type_name_dialog.h"
 
 #include "core/l10n/retranslate.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "l10n/kill_sheets_texts.h"
 #include "l10n/kill_trip_setup_texts.h"
@@ -25,7 +26,8 @@ TypeNameDialog::TypeNameDialog(Form form, QWidget* context) {
   title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
   v->addWidget(title);
   auto* label = new QLabel(this);
-  label->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(schemeInForce().onSurfaceVariant.name()));
+  label->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(label, "tone", schemeInForce().onSurfaceVariant, 100);
   v->addWidget(label);
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("kill_type_name"));

@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/elided_button.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
@@ -103,7 +104,8 @@ class TankSpecsSheet : public DialogBody {
     v->setSpacing(10);
     auto* handle = new QFrame(this);
     handle->setFixedSize(36, 4);
-    handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(tankcolors::outline(cs).name()));
+    handle->setStyleSheet(QStringLiteral("border-radius: 2px;"));
+    setStyleColour(handle, "tint", tankcolors::outline(cs), 100);
     v->addWidget(handle, 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("Specifications — ") + tank.name, this);
     title->setObjectName(QStringLiteral("board_specs_title"));
@@ -168,8 +170,7 @@ MudTankBoardFullscreenScreen::MudTankBoardFullscreenScreen(MudTankScope scope, Q
   bar->setObjectName(QStringLiteral("board_fullscreen_bar"));
   bar->setAttribute(Qt::WA_StyledBackground);
   bar->setFixedHeight(40);
-  bar->setStyleSheet(QStringLiteral("QWidget#board_fullscreen_bar { background: %1; }")
-                         .arg(ColorScheme::or_(cs.surfaceContainerLowest, cs.surface).name()));
+  bar->setProperty("surface", "lowest");
   auto* bh = new QHBoxLayout(bar);
   bh->setContentsMargins(0, 0, 6, 0);
   bh->setSpacing(4);
@@ -237,8 +238,7 @@ MudTankBoardFullscreenScreen::MudTankBoardFullscreenScreen(MudTankScope scope, Q
   // The tools bar.
   toolsBar_ = new QFrame(page_);
   toolsBar_->setObjectName(QStringLiteral("board_tools_bar"));
-  toolsBar_->setStyleSheet(QStringLiteral("QFrame#board_tools_bar { background: %1; }")
-                               .arg(ColorScheme::or_(cs.surfaceContainerLowest, cs.surface).name()));
+  toolsBar_->setProperty("surface", "lowest");
   auto* tv = new QVBoxLayout(toolsBar_);
   tv->setContentsMargins(0, 0, 0, 0);
   tv->setSpacing(0);
@@ -260,7 +260,8 @@ MudTankBoardFullscreenScreen::MudTankBoardFullscreenScreen(MudTankScope scope, Q
   toolsIcon_ = new QLabel(toolsStrip_);
   toolsText_ = new QLabel(toolsStrip_);
   toolsText_->setObjectName(QStringLiteral("board_tools_text"));
-  toolsText_->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 500; color: %1;").arg(tankcolors::dimmed(cs).name()));
+  toolsText_->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 500;"));
+  setStyleColour(toolsText_, "tone", tankcolors::dimmed(cs), 100);
   th->addWidget(toolsIcon_);
   th->addWidget(toolsText_);
   th->addStretch(1);
@@ -324,7 +325,8 @@ MudTankBoardFullscreenScreen::MudTankBoardFullscreenScreen(MudTankScope scope, Q
   auto* eIcon = new QLabel(empty_);
   eIcon->setPixmap(tankPixmap(TankIcon::grid, tankcolors::dimmed(cs), 72));
   auto* eText = new QLabel(QStringLiteral("No tanks on the board"), empty_);
-  eText->setStyleSheet(QStringLiteral("color: %1; font-size: 15px;").arg(tankcolors::dimmed(cs).name()));
+  eText->setStyleSheet(QStringLiteral("font-size: 15px;"));
+  setStyleColour(eText, "tone", tankcolors::dimmed(cs), 100);
   auto* eButton = new QPushButton(tankIcon(TankIcon::add, ColorScheme::or_(cs.onPrimary, Qt::white), 18),
                                   QStringLiteral("Add first tank"), empty_);
   eButton->setObjectName(QStringLiteral("board_fullscreen_add_first"));

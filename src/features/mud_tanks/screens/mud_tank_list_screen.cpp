@@ -5,6 +5,7 @@
 #include "core/runtime/clock.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/widgets/clear_layout.h"
@@ -56,7 +57,8 @@ class SystemRow : public QFrame {
     sub_ = new QLabel(MudTankListScreen::subtitleOf(s, l10n::stringsFor(this)), this);
     auto* sub = sub_;
     sub->setObjectName(QStringLiteral("system_subtitle"));
-    sub->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(tankcolors::dimmed(cs).name()));
+    sub->setStyleSheet(QStringLiteral("font-size: 13px;"));
+    setStyleColour(sub, "tone", tankcolors::dimmed(cs), 100);
     // English texts at the start side of the row in either direction.
     const Qt::Alignment start = Qt::AlignAbsolute | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
     title->setAlignment(start | Qt::AlignVCenter);

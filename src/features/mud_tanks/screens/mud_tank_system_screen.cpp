@@ -401,9 +401,9 @@ void MudTankSystemScreen::_build() {
   // The board preview.
   auto* preview = new QFrame(inner);
   preview->setObjectName(QStringLiteral("board_preview"));
-  preview->setStyleSheet(QStringLiteral("QFrame#board_preview { background: %1; border-radius: 12px; border: 1px solid %2; }")
-                             .arg(ColorScheme::or_(cs.surfaceContainerLowest, cs.surface).name(),
-                                  ColorScheme::or_(cs.outlineVariant, tankcolors::outline(cs)).name()));
+  preview->setStyleSheet(QStringLiteral("QFrame#board_preview { border-radius: 12px; }"));
+  preview->setProperty("surface", "lowest");
+  setStyleColour(preview, "rim", ColorScheme::or_(cs.outlineVariant, tankcolors::outline(cs)), 100);
   preview_ = preview;
   auto* pv = new QVBoxLayout(preview);
   pv->setContentsMargins(1, 1, 1, 1);

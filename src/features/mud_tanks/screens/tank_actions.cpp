@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/routing/navigator.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
@@ -107,7 +108,8 @@ class BigAction : public QWidget {
     circle->setPixmap(tankPixmap(icon, color, 28));
     auto* text = new QLabel(label, this);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: 13px;").arg(color.name()));
+    text->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 13px;"));
+    setStyleColour(text, "tone", color, 100);
     v->addWidget(circle, 0, Qt::AlignHCenter);
     v->addWidget(text);
   }

@@ -4,6 +4,7 @@
 #include "l10n/mud_tank_dialogs_texts.h"
 #include "l10n/screen_texts_texts.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/snack_bar.h"
@@ -57,7 +58,8 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
   none->setProperty("flat", true);
   count_ = new QLabel(content());
   count_->setObjectName(QStringLiteral("active_count"));
-  count_->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(blue.name()));
+  count_->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  setStyleColour(count_, "tone", blue, 100);
   bar->addWidget(all);
   bar->addWidget(none);
   bar->addStretch(1);
@@ -79,7 +81,8 @@ ActiveTanksDialog::ActiveTanksDialog(QList<MudTank> tanks) : TankDialogFrame(400
     texts->addWidget(name);
     if (t.isCombined()) {
       auto* sub = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdCombinedGroup(), row);
-      sub->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(amber.name()));
+      sub->setStyleSheet(QStringLiteral("font-size: 11px;"));
+      setStyleColour(sub, "tone", amber, 100);
       texts->addWidget(sub);
     }
     auto* side = new QFrame(row);

@@ -4,6 +4,7 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
@@ -127,7 +128,8 @@ void MudPropertiesQuickEdit::_refresh() {
   if (showStatus) {
     statusIcon_->setPixmap(tankPixmap(statusIsProblem_ ? TankIcon::warning : TankIcon::checkCircle, ink, 18));
     statusText_->setText(*status_);
-    statusText_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(ink.name()));
+    statusText_->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    setStyleColour(statusText_, "tone", ink, 100);
   }
   save_->setEnabled(dirty_ && !saving_);
   save_->setIcon(saving_ ? spinner(tankcolors::dimmed(cs)) : tankIcon(TankIcon::save, ColorScheme::or_(cs.onPrimary, Qt::white), 18));

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/widgets/app_feedback.h"
@@ -235,8 +236,7 @@ void MudTankBoardView::_buildToolbar() {
   const ColorScheme& cs = schemeInForce();
   toolbar_ = new QFrame(this);
   toolbar_->setObjectName(QStringLiteral("board_toolbar"));
-  toolbar_->setStyleSheet(QStringLiteral("QFrame#board_toolbar { background: %1; }")
-                              .arg(ColorScheme::or_(cs.surfaceContainerLow, cs.surface).name(QColor::HexArgb)));
+  toolbar_->setProperty("surface", "low");
   auto* h = new QHBoxLayout(toolbar_);
   h->setContentsMargins(10, 4, 6, 4);
   h->setSpacing(6);
@@ -249,7 +249,8 @@ void MudTankBoardView::_buildToolbar() {
                                : QStringLiteral("Operations: tap tank for fill/pump/transfer • tune icon for specs"),
                           toolbar_);
   hint->setObjectName(QStringLiteral("board_hint"));
-  hint->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(dim.name()));
+  hint->setStyleSheet(QStringLiteral("font-size: 11px;"));
+  setStyleColour(hint, "tone", dim, 100);
   hint->setMinimumWidth(0);
   hint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   // The English hint stands beside its icon, at the start side, in either direction.

@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/size_text.h"
@@ -66,7 +67,8 @@ QWidget* labelled(QWidget* parent, const QString& label, QWidget* field, QLabel*
 
 QLabel* sectionHeader(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
-  l->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(schemeInForce().primary.name()));
+  l->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
+  setStyleColour(l, "tone", schemeInForce().primary, 100);
   return l;
 }
 
@@ -206,14 +208,16 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   icon->setFixedSize(40, 40);
   icon->setAlignment(Qt::AlignCenter);
   icon->setPixmap(tankPixmap(look.icon, accent, 24));
-  icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(withAlpha(accent, 0.10).name(QColor::HexArgb)));
+  icon->setStyleSheet(QStringLiteral("border-radius: 8px;"));
+  setStyleColour(icon, "tint", accent, 10);
   head->addWidget(icon);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
   auto* title = titleLabel((e ? look.editTitle : look.addTitle)(tx), this);
   title->setObjectName(QStringLiteral("edit_title"));
   auto* sub = new QLabel(look.title(tx), this);
-  sub->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;").arg(accent.name()));
+  sub->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
+  setStyleColour(sub, "tone", accent, 100);
   titles->addWidget(title);
   titles->addWidget(sub);
   head->addLayout(titles, 1);
@@ -225,7 +229,8 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   body()->addWidget(labelled(content(), mudTankEditTexts(tx).mteTankName(), name_));
   nameError_ = new QLabel(mudTankEditTexts(tx).mteRequired(), content());
   nameError_->setObjectName(QStringLiteral("edit_name.error"));
-  nameError_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(tankcolors::error(cs).name()));
+  nameError_->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(nameError_, "tone", tankcolors::error(cs), 100);
   nameError_->hide();
   body()->addWidget(nameError_);
   connect(name_, &QLineEdit::textEdited, this, [this] {
@@ -236,7 +241,8 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   body()->addWidget(sectionHeader(mudTankEditTexts(tx).mteDimensions(), content()));
   auto* unitRow = new QHBoxLayout;
   auto* unitLabel = new QLabel(mudTankEditTexts(tx).mteEnterDimensionsIn(), content());
-  unitLabel->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(tankcolors::dimmed(cs).name()));
+  unitLabel->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(unitLabel, "tone", tankcolors::dimmed(cs), 100);
   unitRow->addWidget(unitLabel);
   unitRow->addStretch(1);
   auto segment = [&](const QString& text, TankIcon ic, const char* name) {
@@ -311,13 +317,16 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   pv->setContentsMargins(12, 8, 12, 8);
   pv->setSpacing(2);
   auto* formula = new QLabel(mudTankEditTexts(tx).mteAutoCalculation(SizeText::figure(QString::fromUtf8(look.formula))), preview_);
-  formula->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(withAlpha(accent, 0.8).name(QColor::HexArgb)));
+  formula->setStyleSheet(QStringLiteral("font-size: 10px;"));
+  setStyleColour(formula, "tone", accent, 80);
   previewMain_ = new QLabel(preview_);
   previewMain_->setObjectName(QStringLiteral("edit_preview_main"));
-  previewMain_->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(accent.name()));
+  previewMain_->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  setStyleColour(previewMain_, "tone", accent, 100);
   previewSub_ = new QLabel(preview_);
   previewSub_->setObjectName(QStringLiteral("edit_preview_sub"));
-  previewSub_->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(withAlpha(accent, 0.7).name(QColor::HexArgb)));
+  previewSub_->setStyleSheet(QStringLiteral("font-size: 11px;"));
+  setStyleColour(previewSub_, "tone", accent, 70);
   pv->addWidget(formula);
   pv->addWidget(previewMain_);
   pv->addWidget(previewSub_);
@@ -363,7 +372,8 @@ MudTankEditDialog::MudTankEditDialog(MudTankScope scope, TankShape shape, std::o
   weightNote_ = new QLabel(content());
   weightNote_->setObjectName(QStringLiteral("edit_weight.error"));
   weightNote_->setWordWrap(true);
-  weightNote_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(tankcolors::error(cs).name()));
+  weightNote_->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(weightNote_, "tone", tankcolors::error(cs), 100);
   weightNote_->hide();
   body()->addWidget(weightNote_);
   connect(weight_, &ChangeNotifier::changed, this, [this] { _refreshWeightNote(); });
@@ -487,7 +497,8 @@ void MudTankEditDialog::_refreshTip() {
   const QString depthText =
       d.isEmpty() ? QStringLiteral("8 ft") : d + (unit_ == DimensionUnit::inches ? QStringLiteral(" in") : QStringLiteral(" ft"));
   tipText_->setText(done ? gridToolsTexts(t).mudTankVolumeTipDone() : gridToolsTexts(t).mudTankVolumeTip(depthText));
-  tipText_->setStyleSheet(QStringLiteral("font-size: 12px; color: %1; background: transparent;").arg(tankcolors::ink(cs).name()));
+  tipText_->setStyleSheet(QStringLiteral("font-size: 12px; background: transparent;"));
+  setStyleColour(tipText_, "tone", tankcolors::ink(cs), 100);
 }
 
 void MudTankEditDialog::_refreshWeightNote() {

@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "features/mud_tanks/controllers/mud_tank_controller.h"
@@ -289,9 +290,8 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   const QColor red = tankcolors::error(cs);
   clearAll_ = new QPushButton(tankIcon(TankIcon::sweep, red, 18), mudTankHistoryTexts(tx).mthClearAll(), head);
   clearAll_->setObjectName(QStringLiteral("history_clear_all"));
-  clearAll_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; padding: 6px 10px; "
-                                          "font-weight: 600; }")
-                               .arg(red.name()));
+  clearAll_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; padding: 6px 10px; font-weight: 600; }"));
+  setStyleColour(clearAll_, "tone", red, 100);
   auto* close = new QToolButton(head);
   close->setObjectName(QStringLiteral("history_close"));
   close->setIcon(tankIcon(TankIcon::close, tankcolors::ink(cs), 20));
@@ -305,7 +305,8 @@ MudTankHistoryDialog::MudTankHistoryDialog(MudTankController& controller, MudTyp
   problem_ = new QLabel(this);
   problem_->setObjectName(QStringLiteral("history_problem"));
   problem_->setWordWrap(true);
-  problem_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(red.name()));
+  problem_->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(problem_, "tone", red, 100);
   problem_->hide();
   header()->addWidget(problem_);
 

@@ -1,5 +1,6 @@
 #include "features/mud_tanks/widgets/mud_tank_totals_panel.h"
 
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/widgets/clear_layout.h"
@@ -194,7 +195,8 @@ void MudTankTotalsPanel::_rebuild() {
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(1);
     auto* label = new QLabel(st.label, col);
-    label->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(dim.name()));
+    label->setStyleSheet(QStringLiteral("font-size: 11px;"));
+    setStyleColour(label, "tone", dim, 100);
     auto* value = new QLabel(st.value, col);
     value->setObjectName(QStringLiteral("totals_value_%1").arg(i));
     value->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700; color: %1;").arg(st.color.name()));
@@ -203,7 +205,8 @@ void MudTankTotalsPanel::_rebuild() {
     if (st.second) {
       auto* second = new QLabel(*st.second, col);
       second->setObjectName(QStringLiteral("totals_second_%1").arg(i));
-      second->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(dim.name()));
+      second->setStyleSheet(QStringLiteral("font-size: 11px;"));
+      setStyleColour(second, "tone", dim, 100);
       v->addWidget(second);
     }
     flow->addWidget(col);

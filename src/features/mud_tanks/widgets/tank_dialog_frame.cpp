@@ -1,5 +1,6 @@
 #include "features/mud_tanks/widgets/tank_dialog_frame.h"
 
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 
 #include <QCoreApplication>
@@ -95,7 +96,8 @@ QLabel* TankDialogFrame::headingLabel(const QString& text, QWidget* parent) {
 QLabel* TankDialogFrame::hintLabel(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(tankcolors::dimmed(schemeInForce()).name()));
+  l->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(l, "tone", tankcolors::dimmed(schemeInForce()), 100);
   return l;
 }
 

@@ -1,5 +1,6 @@
 #include "features/mud_tanks/widgets/tank_menu_sheet.h"
 
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "features/mud_tanks/widgets/tank_dialog_frame.h"
 
@@ -18,8 +19,8 @@ TankMenuSheet::TankMenuSheet(QList<Entry> entries, QString objectName) : rows_(e
   v->setSpacing(0);
   auto* handle = new QFrame(this);
   handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                            .arg(ColorScheme::or_(cs.outlineVariant, tankcolors::outline(cs)).name(QColor::HexArgb)));
+  handle->setStyleSheet(QStringLiteral("border-radius: 2px;"));
+  setStyleColour(handle, "tint", ColorScheme::or_(cs.outlineVariant, tankcolors::outline(cs)), 100);
   v->addWidget(handle, 0, Qt::AlignHCenter);
   v->addSpacing(10);
   for (int i = 0; i < entries.size(); ++i) {
@@ -29,8 +30,8 @@ TankMenuSheet::TankMenuSheet(QList<Entry> entries, QString objectName) : rows_(e
     b->setProperty("flat", true);
     b->setIconSize(QSize(22, 22));
     b->setMinimumHeight(48);
-    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 20px; font-size: 15px; color: %1; }")
-                         .arg(tankcolors::ink(cs).name()));
+    b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 20px; font-size: 15px; }"));
+    setStyleColour(b, "tone", tankcolors::ink(cs), 100);
     connect(b, &QPushButton::clicked, this, [this, i] { finish(i); });
     v->addWidget(b);
   }

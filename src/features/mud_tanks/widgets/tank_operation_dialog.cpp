@@ -5,6 +5,7 @@
 #include "l10n/mud_tank_dialogs_texts.h"
 #include "l10n/mud_tank_operation_texts.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/json.h"
@@ -161,7 +162,8 @@ MudTankOperationDialog::MudTankOperationDialog(QList<MudTank> tanks, MudTank tan
   targetError_ = new QLabel(targetRow_);
   targetError_->setObjectName(QStringLiteral("op_target_error"));
   targetError_->setWordWrap(true);
-  targetError_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(tankcolors::error(cs).name()));
+  targetError_->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(targetError_, "tone", tankcolors::error(cs), 100);
   tv->addWidget(targetError_);
   body()->addWidget(targetRow_);
 
@@ -537,7 +539,8 @@ TankQuestionDialog::TankQuestionDialog(const QString& title, const QString& text
   auto* ok = addAction(yes, objectName + QStringLiteral("_yes"), !danger);
   if (danger) {
     const QColor red = tankcolors::error(schemeInForce());
-    ok->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; font-weight: 700; }").arg(red.name()));
+    ok->setStyleSheet(QStringLiteral("QPushButton { background: transparent; font-weight: 700; }"));
+    setStyleColour(ok, "tone", red, 100);
   }
   connect(no, &QPushButton::clicked, this, [this] { finish(false); });
   connect(ok, &QPushButton::clicked, this, [this] { finish(true); });

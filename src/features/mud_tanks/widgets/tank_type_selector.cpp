@@ -4,6 +4,7 @@
 #include "l10n/mud_tank_dialogs_texts.h"
 
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 
 #include <QHBoxLayout>
@@ -55,12 +56,12 @@ class TypeCard : public QFrame {
     auto* title = new QLabel(shown, this);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: %1; background: transparent; border: none;")
-                             .arg(accent.name()));
+    title->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; background: transparent; border: none;"));
+    setStyleColour(title, "tone", accent, 100);
     auto* hint = new QLabel(QString::fromUtf8(card.hint), this);
     hint->setAlignment(Qt::AlignCenter);
-    hint->setStyleSheet(QStringLiteral("font-size: 11px; color: %1; background: transparent; border: none;")
-                            .arg(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface).name()));
+    hint->setStyleSheet(QStringLiteral("font-size: 11px; background: transparent; border: none;"));
+    setStyleColour(hint, "tone", ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface), 100);
     v->addWidget(title);
     v->addWidget(hint);
   }
@@ -157,15 +158,17 @@ TankTypeSelector::TankTypeSelector() {
   v->setSpacing(6);
   auto* handle = new QFrame(this);
   handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;")
-                            .arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name(QColor::HexArgb)));
+  handle->setStyleSheet(QStringLiteral("border-radius: 2px;"));
+  setStyleColour(handle, "tint", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
   v->addWidget(handle, 0, Qt::AlignHCenter);
   v->addSpacing(10);
   auto* title = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdTypeTitle(), this);
-  title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(cs.primary.name()));
+  title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+  setStyleColour(title, "tone", cs.primary, 100);
   auto* sub = new QLabel(mudTankDialogsTexts(AppStrings::current()).mtdTypeHint(), this);
   sub->setWordWrap(true);
-  sub->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface).name()));
+  sub->setStyleSheet(QStringLiteral("font-size: 13px;"));
+  setStyleColour(sub, "tone", ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface), 100);
   v->addWidget(title);
   v->addWidget(sub);
   v->addSpacing(14);

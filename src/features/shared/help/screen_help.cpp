@@ -1,6 +1,7 @@
 #include "features/shared/help/screen_help.h"
 #include "core/diagnostics/detached_task.h"
 
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_icons.h"
 #include "core/widgets/elided_button.h"
@@ -215,7 +216,8 @@ void ScreenHelpSheet::build() {
   auto* titles = new QVBoxLayout;
   titles->setSpacing(0);
   auto* overline = new QLabel(screenHelpTexts(s).helpScreenGuide(), content_);
-  overline->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(scheme.primary.name()));
+  overline->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
+  setStyleColour(overline, "tone", scheme.primary, 100);
   auto* title = new QLabel(c.title, content_);
   title->setObjectName(QStringLiteral("help_title"));
   title->setWordWrap(true);
@@ -229,15 +231,15 @@ void ScreenHelpSheet::build() {
   auto* summary = new QLabel(c.summary, content_);
   summary->setObjectName(QStringLiteral("help_summary"));
   summary->setWordWrap(true);
-  summary->setStyleSheet(QStringLiteral("color: %1; line-height: 145%;")
-                             .arg(ColorScheme::or_(scheme.onSurfaceVariant, scheme.onSurface).name()));
+  summary->setStyleSheet(QStringLiteral("line-height: 145%;"));
+  setStyleColour(summary, "tone", ColorScheme::or_(scheme.onSurfaceVariant, scheme.onSurface), 100);
   col->addWidget(summary);
 
   // The example panel.
   auto* panel = new QFrame(content_);
   panel->setObjectName(QStringLiteral("help_example"));
-  panel->setStyleSheet(QStringLiteral("QFrame#help_example { border: 1px solid %1; border-radius: 14px; }")
-                           .arg(ColorScheme::or_(scheme.outlineVariant, scheme.outline).name()));
+  panel->setStyleSheet(QStringLiteral("QFrame#help_example { border-radius: 14px; }"));
+  setStyleColour(panel, "rim", ColorScheme::or_(scheme.outlineVariant, scheme.outline), 100);
   auto* pv = new QVBoxLayout(panel);
   pv->setContentsMargins(10, 8, 10, 10);
   pv->setSpacing(6);

@@ -1,7 +1,10 @@
 #include "features/shared/icons/icon_set.h"
 
+#include "core/theme/theme_follow.h"
 #include "core/widgets/material_icons.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QPainter>
 #include <cmath>
 #include <cstring>
@@ -73,6 +76,15 @@ QIcon icon(const char* name, const QColor& color, int size) {
   out.addPixmap(pixmap(name, color, size, 1.0));
   out.addPixmap(pixmap(name, color, size, 2.0));
   return out;
+}
+
+void setIcon(QAbstractButton* button, const char* name, const QColor& color, int size) {
+  theme::followColour(button, color, [button, name, size](const QColor& c) { button->setIcon(icon(name, c, size)); });
+}
+
+void setPixmap(QLabel* label, const char* name, const QColor& color, int size) {
+  theme::followColour(label, color,
+                      [label, name, size](const QColor& c) { label->setPixmap(icon(name, c, size).pixmap(size, size)); });
 }
 
 }  // namespace icons

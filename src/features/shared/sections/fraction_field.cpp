@@ -1,5 +1,6 @@
 #include "features/shared/sections/fraction_field.h"
 
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/units/unit_text.h"
@@ -65,7 +66,8 @@ FractionalAwareTextField::FractionalAwareTextField(FractionFieldOptions options,
     refusal_ = new QLabel(this);
     refusal_->setObjectName(QStringLiteral("refusal"));
     refusal_->setWordWrap(true);
-    refusal_->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(cs.error.name()));
+    refusal_->setStyleSheet(QStringLiteral("font-size: 11px;"));
+    refusal_->setProperty("tone", "error");
     refusal_->hide();
     v->addWidget(refusal_);
     connect(nf, &NumberField::pasteRefused, refusal_, [this](const QString& why) {
@@ -77,8 +79,8 @@ FractionalAwareTextField::FractionalAwareTextField(FractionFieldOptions options,
   if (!options_.helperText.isEmpty()) {
     helper_ = new QLabel(options_.helperText, this);
     helper_->setObjectName(QStringLiteral("helper"));
-    helper_->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;")
-                               .arg(ColorScheme::or_(cs.onSurfaceVariant, cs.onSurface).name()));
+    helper_->setStyleSheet(QStringLiteral("font-size: 11px;"));
+    helper_->setProperty("tone", "muted");
     v->addWidget(helper_);
   }
 }

@@ -2,6 +2,7 @@
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
@@ -27,14 +28,15 @@ QFrame* pumpInfoBox(const QString& name, QLabel** labelOut, const QString& value
   auto* box = new QFrame(parent);
   box->setObjectName(name);
   const ColorScheme& cs = schemeInForce();
-  box->setStyleSheet(sheetBoxStyle(name, withOpacity(cs.onSurface, 3), ColorScheme::or_(cs.outlineVariant, sheetMuted()), 6));
+  styleSheetBox(box, 6, {cs.onSurface, 3}, {ColorScheme::or_(cs.outlineVariant, sheetMuted())});
   box->setFixedHeight(44);
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(8, 3, 8, 3);
   col->setSpacing(0);
   auto* l = new CutLabel(QString(), box);
   l->setObjectName(QStringLiteral("label"));
-  l->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+  l->setStyleSheet(QStringLiteral("font-size: 11px;"));
+  l->setProperty("tone", "muted");
   auto* v = new CutLabel(SizeText::ltr(UnitText::reportText(value, mark)), box);
   v->setObjectName(QStringLiteral("value"));
   v->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
@@ -47,7 +49,7 @@ QFrame* pumpInfoBox(const QString& name, QLabel** labelOut, const QString& value
 QToolButton* rowButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
-  b->setIcon(cardIcon(icon, color, 18));
+  setCardIcon(b, icon, color, 18);
   b->setFixedSize(30, 30);
   b->setAutoRaise(true);
   return b;
@@ -71,7 +73,7 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
   const ColorScheme& cs = schemeInForce();
   const QColor teal = AppColorScheme::accent(cs, AppAccent::teal);
   setProperty("surface", "surface");
-  setStyleSheet(sheetBoxStyle(objectName(), QColor(), withOpacity(teal, 35), 10));
+  styleSheetBox(this, 10, {}, {teal, 35});
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(1, 1, 1, 8);
   col->setSpacing(8);
@@ -95,12 +97,13 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
     remarks = new QLabel(this);
     remarks->setObjectName(QStringLiteral("pump_remarks"));
     remarks->setWordWrap(true);
-    remarks->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
+    remarks->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    remarks->setProperty("tone", "muted");
     inner->addWidget(remarks);
   }
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::HLine);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(ColorScheme::or_(cs.outlineVariant, sheetMuted()).name()));
+  setStyleColour(line, "tone", ColorScheme::or_(cs.outlineVariant, sheetMuted()), 100);
   inner->addWidget(line);
   auto* headRow = new QHBoxLayout;
   auto* scrHeading = new QLabel(this);
@@ -123,14 +126,15 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
     grid->setVerticalSpacing(2);
     auto* h1 = new QLabel(QStringLiteral("SPM"), table);
     pressureHeader = new QLabel(table);
-    for (QLabel* h : {h1, pressureHeader})
-      h->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700; color: %1;").arg(sheetMuted().name()));
+    for (QLabel* h : {h1, pressureHeader}) {
+      h->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 700;"));
+      h->setProperty("tone", "muted");
+    }
     grid->addWidget(h1, 0, 0);
     grid->addWidget(pressureHeader, 0, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(2, 140);
-    const QString tint = withOpacity(teal, 14).name(QColor::HexArgb);
     for (int i = 0; i < pump.scrReadings.size(); ++i) {
       const bool active = pump.selectedScrIndex && *pump.selectedScrIndex == i;
       auto* spm = new QLabel(pump.scrReadings[i].spm, table);
@@ -138,8 +142,10 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
       auto* pressure = new QLabel(pump.scrReadings[i].pressure, table);
       pressure->setObjectName(QStringLiteral("scr_pressure_%1").arg(i));
       if (active)
-        for (QLabel* c : {spm, pressure})
-          c->setStyleSheet(QStringLiteral("background: %1; font-weight: 700; padding: 2px;").arg(tint));
+        for (QLabel* c : {spm, pressure}) {
+          c->setStyleSheet(QStringLiteral("font-weight: 700; padding: 2px;"));
+          setStyleColour(c, "tint", teal, 14);
+        }
       auto* actions = new QWidget(table);
       auto* ar = new QHBoxLayout(actions);
       ar->setContentsMargins(0, 0, 0, 0);
@@ -171,7 +177,8 @@ AdvancedKillSheetMudPumpCard::AdvancedKillSheetMudPumpCard(int position, const A
   } else {
     noScr = new QLabel(this);
     noScr->setObjectName(QStringLiteral("pump_no_scr"));
-    noScr->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(sheetMuted().name()));
+    noScr->setStyleSheet(QStringLiteral("font-style: italic;"));
+    noScr->setProperty("tone", "muted");
     inner->addWidget(noScr);
   }
   const QString remarkText = pump.remarks;

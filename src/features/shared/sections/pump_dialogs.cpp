@@ -2,6 +2,7 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include "features/shared/sections/pump_dialogs.h"
 #include "features/shared/sections/input_marks.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/utils/json.h"
 
 #include "core/diagnostics/detached_task.h"
@@ -53,7 +54,8 @@ QLabel* italic(const QString& text, const QString& name, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(name);
   l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("font-style: italic; color: %1;").arg(sheetMuted().name()));
+  l->setStyleSheet(QStringLiteral("font-style: italic;"));
+  l->setProperty("tone", "muted");
   return l;
 }
 
@@ -76,15 +78,17 @@ QFrame* readingsTable(const QList<AdvancedScrReading>& readings, const AppLocali
   auto* table = new QFrame(parent);
   table->setObjectName(QStringLiteral("scr_table"));
   const ColorScheme& cs = schemeInForce();
-  table->setStyleSheet(sheetBoxStyle(QStringLiteral("scr_table"), Qt::transparent,
-                                     ColorScheme::or_(cs.outlineVariant, sheetMuted()), 6));
+  styleSheetBox(table, 6, {}, {ColorScheme::or_(cs.outlineVariant, sheetMuted())});
   auto* grid = new QGridLayout(table);
   grid->setContentsMargins(6, 4, 6, 4);
   grid->setHorizontalSpacing(6);
   grid->setVerticalSpacing(2);
   auto* h1 = new QLabel(killSheetsTexts(l).ksSpm(), table);
   auto* h2 = new QLabel(killTripSetupTexts(l).ksPressurePsi(), table);
-  for (QLabel* h : {h1, h2}) h->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(sheetMuted().name()));
+  for (QLabel* h : {h1, h2}) {
+    h->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    h->setProperty("tone", "muted");
+  }
   grid->addWidget(h1, 0, 0);
   grid->addWidget(h2, 0, 1);
   grid->setColumnStretch(0, 1);
@@ -96,10 +100,10 @@ QFrame* readingsTable(const QList<AdvancedScrReading>& readings, const AppLocali
     auto* pressure = new QLabel(readings[i].pressure, table);
     pressure->setObjectName(QStringLiteral("scr_pressure_%1").arg(i));
     if (highlighted && *highlighted == i) {
-      const QString tint = QStringLiteral("background: %1; font-weight: 700;")
-                               .arg(withOpacity(AppColorScheme::accent(cs, AppAccent::teal), 15).name(QColor::HexArgb));
-      spm->setStyleSheet(tint);
-      pressure->setStyleSheet(tint);
+      for (QLabel* c : {spm, pressure}) {
+        c->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        setStyleColour(c, "tint", AppColorScheme::accent(cs, AppAccent::teal), 15);
+      }
     }
     grid->addWidget(spm, i + 1, 0);
     grid->addWidget(pressure, i + 1, 1);
@@ -111,7 +115,7 @@ QFrame* readingsTable(const QList<AdvancedScrReading>& readings, const AppLocali
 QToolButton* smallIconButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
-  b->setIcon(cardIcon(icon, color, 18));
+  setCardIcon(b, icon, color, 18);
   b->setFixedSize(30, 30);
   b->setAutoRaise(true);
   return b;
@@ -130,7 +134,8 @@ QWidget* AdvancedInputDialogs::_field(QWidget* parent, QObject* controller, cons
   const QString shown = unit ? UnitText::relabel(label, unit->kind()) : label;
   auto* caption = new QLabel(shown, box);
   caption->setObjectName(QStringLiteral("label_") + name);
-  caption->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
+  caption->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  caption->setProperty("tone", "muted");
   col->addWidget(caption);
   QLineEdit* edit = nullptr;
   TextEditingController* text = qobject_cast<TextEditingController*>(controller);
@@ -252,7 +257,7 @@ MudPumpDialog::MudPumpDialog(std::optional<QString> defaultName, std::optional<A
   auto* save = new QToolButton(this);
   save->setObjectName(QStringLiteral("pump_save_favorite"));
   save->setAutoRaise(true);
-  save->setIcon(cardIcon(CardIcon::save, ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0)), 20));
+  setCardIcon(save, CardIcon::save, ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0)), 20);
   save->setFixedSize(34, 34);
   titleRow()->addWidget(save);
   connect(save, &QToolButton::clicked, this, [this] { startDetached(saveFavorite(), QStringLiteral("Pump favourites")); });
@@ -280,8 +285,7 @@ void MudPumpDialog::rebuild() {
 
   auto* panel = new QFrame(c);
   panel->setObjectName(QStringLiteral("pump_calc_panel"));
-  panel->setStyleSheet(sheetBoxStyle(panel->objectName(), Qt::transparent,
-                                     ColorScheme::or_(schemeInForce().outlineVariant, sheetMuted()), 8));
+  styleSheetBox(panel, 8, {}, {ColorScheme::or_(schemeInForce().outlineVariant, sheetMuted())});
   auto* pc = new QVBoxLayout(panel);
   pc->setContentsMargins(10, 8, 10, 8);
   auto* sw = new QCheckBox(killSheetsTexts(l).ksCalculateOutput(), panel);
@@ -290,7 +294,8 @@ void MudPumpDialog::rebuild() {
   sw->setStyleSheet(QStringLiteral("font-weight: 700;"));
   pc->addWidget(sw);
   auto* sub = new QLabel(killSheetsTexts(l).ksUseLiner(), panel);
-  sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
+  sub->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  sub->setProperty("tone", "muted");
   pc->addWidget(sub);
   connect(sw, &QCheckBox::toggled, this, [this](bool on) {
     calculating_ = on;
@@ -325,7 +330,7 @@ void MudPumpDialog::rebuild() {
                                                 QStringLiteral("scr_pressure"), F{.hint = QStringLiteral("300")}));
   body()->addWidget(entryBox);
   auto* add = new ElidedButton(killSheetsTexts(l).ksAddMoreScr(), c);
-  add->setIcon(cardIcon(CardIcon::add, ColorScheme::or_(schemeInForce().onPrimaryContainer, QColor(0xFF1565C0)), 18));
+  setCardIcon(add, CardIcon::add, ColorScheme::or_(schemeInForce().onPrimaryContainer, QColor(0xFF1565C0)), 18);
   add->setObjectName(QStringLiteral("pump_add_scr"));
   connect(add, &QPushButton::clicked, this, [this] {
     addPending(true);
@@ -336,10 +341,10 @@ void MudPumpDialog::rebuild() {
     auto* warn = new QFrame(c);
     warn->setObjectName(QStringLiteral("pump_missing_scr"));
     const QColor err = ColorScheme::or_(schemeInForce().error, QColor(0xFFB3261E));
-    warn->setStyleSheet(sheetBoxStyle(warn->objectName(), withOpacity(err, 10), withOpacity(err, 40), 8));
+    styleSheetBox(warn, 8, {err, 10}, {err, 40});
     auto* wr = new QHBoxLayout(warn);
     auto* icon = new QLabel(warn);
-    icon->setPixmap(cardIcon(CardIcon::warning, err, 18).pixmap(18, 18));
+    setCardPixmap(icon, CardIcon::warning, err, 18);
     auto* text = new QLabel(killSheetsTexts(l).ksEnterScr(), warn);
     text->setWordWrap(true);
     text->setProperty("tone", "error");
@@ -593,7 +598,7 @@ void SavedPumpsDialog::rebuild() {
     auto* rl = new QHBoxLayout(row);
     rl->setContentsMargins(8, 4, 4, 4);
     auto* icon = new QLabel(row);
-    icon->setPixmap(cardIcon(favorite ? CardIcon::star : CardIcon::library, favorite ? star : lib, 20).pixmap(20, 20));
+    setCardPixmap(icon, favorite ? CardIcon::star : CardIcon::library, favorite ? star : lib, 20);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     rl->addWidget(icon);
     auto* texts = new QVBoxLayout;
@@ -603,7 +608,8 @@ void SavedPumpsDialog::rebuild() {
     t->setStyleSheet(QStringLiteral("font-weight: 700;"));
     auto* s = new CutLabel(subtitle, row);
     s->setObjectName(QStringLiteral("subtitle"));
-    s->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
+    s->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    s->setProperty("tone", "muted");
     for (QLabel* lab : {static_cast<QLabel*>(t), static_cast<QLabel*>(s)}) {
       lab->setAttribute(Qt::WA_TransparentForMouseEvents);
       texts->addWidget(lab);

@@ -2,6 +2,7 @@
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/elided_button.h"
@@ -33,9 +34,10 @@ QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent) {
   row->addWidget(title, 1);
   auto* badge = new QLabel(killSheetsTexts(l).ksPumpsActive(activeCount), w);
   badge->setObjectName(QStringLiteral("pump_active_badge"));
-  badge->setStyleSheet(QStringLiteral("QLabel#pump_active_badge { background: %1; color: %2; border-radius: 10px;"
-                                      " padding: 2px 10px; font-size: 12px; font-weight: 700; }")
-                           .arg(withOpacity(teal, 15).name(QColor::HexArgb), teal.name()));
+  badge->setStyleSheet(QStringLiteral("QLabel#pump_active_badge { border-radius: 10px; padding: 2px 10px; font-size: 12px;"
+                                      " font-weight: 700; }"));
+  setStyleColour(badge, "tint", teal, 15);
+  setStyleColour(badge, "tone", teal, 100);
   row->addWidget(badge);
   return w;
 }
@@ -43,7 +45,7 @@ QWidget* header(const AppLocalizations& l, int activeCount, QWidget* parent) {
 QPushButton* addButton(const AppLocalizations& l, QWidget* parent, std::function<void()> onClick) {
   const QColor primary = ColorScheme::or_(schemeInForce().primary, QColor(0xFF1565C0));
   auto* b = new ElidedButton(killSheetsTexts(l).ksAddMudPump(), parent);
-  b->setIcon(cardIcon(CardIcon::add, primary, 18));
+  setCardIcon(b, CardIcon::add, primary, 18);
   b->setObjectName(QStringLiteral("pump_add"));
   b->setProperty("outlined", true);
   b->setMinimumHeight(38);

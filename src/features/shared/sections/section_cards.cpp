@@ -2,6 +2,7 @@
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
@@ -81,13 +82,14 @@ QColor outline() {
 QFrame* infoBox(const QString& name, const QString& label, const QString& value, QWidget* parent) {
   auto* box = new QFrame(parent);
   box->setObjectName(name);
-  box->setStyleSheet(sheetBoxStyle(name, withOpacity(ink(), 3), outline(), 6));
+  styleSheetBox(box, 6, {ink(), 3}, {outline()});
   auto* col = new QVBoxLayout(box);
   col->setContentsMargins(8, 5, 8, 5);
   col->setSpacing(1);
   auto* l = new CutLabel(label, box);
   l->setObjectName(QStringLiteral("label"));
-  l->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+  l->setStyleSheet(QStringLiteral("font-size: 11px;"));
+  l->setProperty("tone", "muted");
   auto* v = new CutLabel(value, box);
   v->setObjectName(QStringLiteral("value"));
   v->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
@@ -99,7 +101,7 @@ QFrame* infoBox(const QString& name, const QString& label, const QString& value,
 QFrame* miniTag(const QString& name, const QString& label, const QString& value, const QString& unit, QWidget* parent) {
   auto* tag = new QFrame(parent);
   tag->setObjectName(name);
-  tag->setStyleSheet(sheetBoxStyle(name, withOpacity(ink(), 4), outline(), 5));
+  styleSheetBox(tag, 5, {ink(), 4}, {outline()});
   auto* row = new QHBoxLayout(tag);
   row->setContentsMargins(6, 2, 6, 2);
   row->setSpacing(0);
@@ -116,18 +118,19 @@ QFrame* miniTag(const QString& name, const QString& label, const QString& value,
 QFrame* cardFooter(const QString& label, const QString& value, const QColor& color, QWidget* parent) {
   auto* f = new QFrame(parent);
   f->setObjectName(QStringLiteral("card_footer"));
-  f->setStyleSheet(QStringLiteral("QFrame#card_footer { background: %1; border-bottom-left-radius: 10px;"
-                                  " border-bottom-right-radius: 10px; }")
-                       .arg(withOpacity(color, 8).name(QColor::HexArgb)));
+  f->setStyleSheet(QStringLiteral("QFrame#card_footer { border-bottom-left-radius: 10px; border-bottom-right-radius: 10px; }"));
+  setStyleColour(f, "tint", color, 8);
   auto* row = new QHBoxLayout(f);
   row->setContentsMargins(12, 6, 12, 6);
   auto* l = new QLabel(label + QLatin1Char(':'), f);
   l->setObjectName(QStringLiteral("label"));
-  l->setStyleSheet(QStringLiteral("font-size: 13px; color: %1;").arg(sheetMuted().name()));
+  l->setStyleSheet(QStringLiteral("font-size: 13px;"));
+  l->setProperty("tone", "muted");
   auto* v = new CutLabel(value, f);
   v->setObjectName(QStringLiteral("value"));
   v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-  v->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700; color: %1;").arg(color.name()));
+  v->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 700;"));
+  setStyleColour(v, "tone", color, 100);
   row->addWidget(l);
   row->addWidget(v, 1);
   return f;
@@ -135,7 +138,7 @@ QFrame* cardFooter(const QString& label, const QString& value, const QColor& col
 
 QWidget* dragHandle(const QColor& color) {
   auto* l = new QLabel;
-  l->setPixmap(cardIcon(CardIcon::dragHandle, withOpacity(color, 60), 18).pixmap(18, 18));
+  setCardPixmap(l, CardIcon::dragHandle, withOpacity(color, 60), 18);
   return l;
 }
 
@@ -166,6 +169,8 @@ QWidget* factorTags(const PipeFields& p, double capPerFt, double dispPerFt, doub
 
 QFrame* cardFrame(QFrame* card, const QColor& color) {
   card->setProperty("surface", "surface");
+  // Keyed by name, as it was: the sheets rename their cards by place after this, so the outline
+  // does not reach the cards in a sheet's list. Moving it to a property would draw it there.
   card->setStyleSheet(sheetBoxStyle(card->objectName(), QColor(), withOpacity(color, 35), 10));
   return card;
 }
@@ -268,7 +273,7 @@ SectionTotalsWidget::SectionTotalsWidget(double totalLengthFt, double totalVolum
                                          const QString& volumeLabel, QWidget* parent)
     : QFrame(parent) {
   setObjectName(QStringLiteral("section_totals"));
-  setStyleSheet(sheetBoxStyle(objectName(), withOpacity(ink(), 4), outline(), 10));
+  styleSheetBox(this, 10, {ink(), 4}, {outline()});
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 8, 12, 8);
   row->setSpacing(12);
@@ -277,7 +282,8 @@ SectionTotalsWidget::SectionTotalsWidget(double totalLengthFt, double totalVolum
     col->setSpacing(2);
     auto* l = new CutLabel(label.toUpper(), this);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: %1;").arg(sheetMuted().name()));
+    l->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700;"));
+    l->setProperty("tone", "muted");
     auto* v = new CutLabel(value, this);
     v->setObjectName(name);
     v->setAlignment(Qt::AlignCenter);
@@ -293,7 +299,7 @@ SectionTotalsWidget::SectionTotalsWidget(double totalLengthFt, double totalVolum
                  1);
   auto* line = new QFrame(this);
   line->setFrameShape(QFrame::VLine);
-  line->setStyleSheet(QStringLiteral("color: %1;").arg(outline().name()));
+  setStyleColour(line, "tone", outline(), 100);
   row->addWidget(line);
   row->addLayout(item(volumeLabel, std::isnan(totalVolumeBbl) ? dash : UnitText::volume(totalVolumeBbl),
                       QStringLiteral("totals_volume")),
@@ -312,21 +318,22 @@ StringLengthIndicator::StringLengthIndicator(double stringLengthFt, double wellD
     case StringLengthStatus::Kind::exceeding: color_ = ColorScheme::or_(cs.error, QColor(0xFFB3261E)); break;
     case StringLengthStatus::Kind::offBottom: color_ = AppColorScheme::accent(cs, AppAccent::orange); break;
   }
-  setStyleSheet(QStringLiteral("QFrame#string_length_indicator { background: %1; border: 1px solid %2; border-radius: 4px; }")
-                    .arg(withOpacity(color_, 10).name(QColor::HexArgb), withOpacity(color_, 30).name(QColor::HexArgb)));
+  styleSheetBox(this, 4, {color_, 10}, {color_, 30});
   auto* col = new QVBoxLayout(this);
   col->setContentsMargins(8, 4, 8, 4);
   col->setSpacing(0);
   auto* value = new QLabel(SizeText::ltr(s.length), this);
   value->setObjectName(QStringLiteral("string_length_value"));
   value->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-  value->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(color_.name()));
+  value->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  setStyleColour(value, "tone", color_, 100);
   col->addWidget(value);
   if (!s.status.isEmpty()) {
     auto* status = new QLabel(s.status, this);
     status->setObjectName(QStringLiteral("string_length_status"));
     status->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    status->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700; color: %1;").arg(color_.name()));
+    status->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 700;"));
+    setStyleColour(status, "tone", color_, 100);
     col->addWidget(status);
   }
 }

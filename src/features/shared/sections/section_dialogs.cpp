@@ -2,6 +2,7 @@
 
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
@@ -43,11 +44,11 @@ QFrame* infoBox(QWidget* parent) {
   auto* box = new QFrame(parent);
   box->setObjectName(QStringLiteral("dialog_info"));
   const QColor blue = AppColorScheme::accent(schemeInForce(), AppAccent::blue);
-  box->setStyleSheet(sheetBoxStyle(box->objectName(), withOpacity(blue, 8), withOpacity(blue, 30), 8));
+  styleSheetBox(box, 8, {blue, 8}, {blue, 30});
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(10, 8, 10, 8);
   auto* icon = new QLabel(box);
-  icon->setPixmap(cardIcon(CardIcon::info, blue, 18).pixmap(18, 18));
+  setCardPixmap(icon, CardIcon::info, blue, 18);
   icon->setAlignment(Qt::AlignTop);
   auto* text = new QLabel(killSheetSectionsTexts(l10n::stringsFor(parent)).factorsInfo(), box);
   text->setWordWrap(true);
@@ -284,7 +285,7 @@ void StringComponentDialog::rebuild() {
   auto* helper = new QFrame(c);
   helper->setObjectName(QStringLiteral("length_helper"));
   const QColor teal = AppColorScheme::accent(schemeInForce(), AppAccent::teal);
-  helper->setStyleSheet(sheetBoxStyle(helper->objectName(), withOpacity(teal, 6), withOpacity(teal, 30), 8));
+  styleSheetBox(helper, 8, {teal, 6}, {teal, 30});
   auto* hc = new QVBoxLayout(helper);
   hc->setContentsMargins(10, 8, 10, 4);
   hc->addWidget(heading(sharedViewsTexts(l).uiLengthHelper(), helper));
@@ -292,7 +293,8 @@ void StringComponentDialog::rebuild() {
                                          "the length of it, need to input start and end points)"),
                           helper);
   note->setWordWrap(true);
-  note->setStyleSheet(QStringLiteral("font-size: 12px; font-style: italic; color: %1;").arg(sheetMuted().name()));
+  note->setStyleSheet(QStringLiteral("font-size: 12px; font-style: italic;"));
+  note->setProperty("tone", "muted");
   hc->addWidget(note);
   hc->addLayout(pair(InputDialogs::_field(helper, from_, QStringLiteral("From (ft)"), QStringLiteral("from"), assistantChatTexts(l).uiStartDepth()),
                      InputDialogs::_field(helper, to_, QStringLiteral("To (ft)"), QStringLiteral("to"), assistantChatTexts(l).uiEndDepth())));

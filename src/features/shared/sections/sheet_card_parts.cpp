@@ -1,5 +1,6 @@
 #include "features/shared/sections/sheet_card_parts.h"
 
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/theme/color_scheme.h"
 #include "core/widgets/clear_layout.h"
@@ -29,7 +30,7 @@ static_assert(std::size(kNames) == std::size_t(CardIcon::info) + 1, "one name pe
 QToolButton* iconButton(CardIcon icon, const QColor& color, const QString& name, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
-  b->setIcon(cardIcon(icon, color, 18));
+  setCardIcon(b, icon, color, 18);
   b->setIconSize(QSize(18, 18));
   b->setFixedSize(32, 32);
   b->setAutoRaise(true);
@@ -40,6 +41,14 @@ QToolButton* iconButton(CardIcon icon, const QColor& color, const QString& name,
 }  // namespace
 
 QIcon cardIcon(CardIcon icon, const QColor& color, int size) { return icons::icon(kNames[std::size_t(icon)], color, size); }
+
+void setCardIcon(QAbstractButton* button, CardIcon icon, const QColor& color, int size) {
+  icons::setIcon(button, kNames[std::size_t(icon)], color, size);
+}
+
+void setCardPixmap(QLabel* label, CardIcon icon, const QColor& color, int size) {
+  icons::setPixmap(label, kNames[std::size_t(icon)], color, size);
+}
 
 CutLabel::CutLabel(const QString& text, QWidget* parent) : QLabel(parent) {
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -143,9 +152,8 @@ SheetCardHeader::SheetCardHeader(const QString& title, const QColor& color, std:
                                  std::function<void()> onDelete, QWidget* leading, int leadingGap, QWidget* parent)
     : QFrame(parent) {
   setObjectName(QStringLiteral("card_header"));
-  setStyleSheet(QStringLiteral("QFrame#card_header { background: %1; border-top-left-radius: 10px;"
-                               " border-top-right-radius: 10px; }")
-                    .arg(withOpacity(color, 10).name(QColor::HexArgb)));
+  setStyleSheet(QStringLiteral("QFrame#card_header { border-top-left-radius: 10px; border-top-right-radius: 10px; }"));
+  setStyleColour(this, "tint", color, 10);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 2, 4, 2);
   row->setSpacing(0);
@@ -156,7 +164,8 @@ SheetCardHeader::SheetCardHeader(const QString& title, const QColor& color, std:
   }
   title_ = new CutLabel(title, this);
   title_->setObjectName(QStringLiteral("card_title"));
-  title_->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; color: %1;").arg(color.name()));
+  title_->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px;"));
+  setStyleColour(title_, "tone", color, 100);
   row->addWidget(title_, 1);
   const ColorScheme& cs = schemeInForce();
   auto* edit = iconButton(CardIcon::edit, color, QStringLiteral("card_edit"), this);
@@ -176,9 +185,9 @@ QLabel* sheetIconBadge(CardIcon icon, const QColor& color, QWidget* parent) {
   l->setObjectName(QStringLiteral("icon_badge"));
   l->setFixedSize(34, 34);
   l->setAlignment(Qt::AlignCenter);
-  l->setPixmap(cardIcon(icon, color, 20).pixmap(20, 20));
-  l->setStyleSheet(QStringLiteral("QLabel#icon_badge { background: %1; border-radius: 8px; }")
-                       .arg(withOpacity(color, 12).name(QColor::HexArgb)));
+  setCardPixmap(l, icon, color, 20);
+  l->setStyleSheet(QStringLiteral("QLabel#icon_badge { border-radius: 8px; }"));
+  setStyleColour(l, "tint", color, 12);
   return l;
 }
 
@@ -264,6 +273,12 @@ QString sheetBoxStyle(const QString& objectName, const QColor& fill, const QColo
   if (fill.isValid()) s += QStringLiteral(" background: %1;").arg(fill.name(QColor::HexArgb));
   if (border.isValid()) s += QStringLiteral(" border: 1px solid %1;").arg(border.name(QColor::HexArgb));
   return s + QStringLiteral(" }");
+}
+
+void styleSheetBox(QWidget* box, int radius, const SheetTint& fill, const SheetTint& border) {
+  box->setStyleSheet(QStringLiteral("#%1 { border-radius: %2px; }").arg(box->objectName()).arg(radius));
+  if (fill.color.isValid()) setStyleColour(box, "tint", fill.color, fill.percent);
+  if (border.color.isValid()) setStyleColour(box, "rim", border.color, border.percent);
 }
 
 QColor sheetMuted() {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QPushButton;
 class QScrollArea;
@@ -20,6 +21,10 @@ class QVBoxLayout;
 // The icons of the sheet cards, from the app's icon set, in the colour given.
 enum class CardIcon { edit, close, dragHandle, waves, add, star, library, download, save, warning, info };
 QIcon cardIcon(CardIcon icon, const QColor& color, int size = 24);
+// The icon on a button (a label's pixmap), drawn again in the new theme's colour when the theme
+// changes while it is shown (see icons::setIcon).
+void setCardIcon(QAbstractButton* button, CardIcon icon, const QColor& color, int size);
+void setCardPixmap(QLabel* label, CardIcon icon, const QColor& color, int size);
 
 // A one-line label cut with an ellipsis when it is too narrow; the whole text is its tooltip then.
 class CutLabel : public QLabel {
@@ -121,6 +126,14 @@ class SheetDialogFrame : public DialogBody {
 // Style sheet of a rounded box with a fill and an optional border, for the object name given.
 // An invalid `fill` leaves the background to the application style sheet (a surface property).
 QString sheetBoxStyle(const QString& objectName, const QColor& fill, const QColor& border = QColor(), int radius = 8);
+// Makes `box` (named) a rounded box: a fill of the scheme colour `fill` at `fillPercent` and a
+// 1 px outline of `border` at `borderPercent`, either left out when invalid. The colours are
+// named to the application style sheet, so a theme change restyles the box in place.
+struct SheetTint {
+  QColor color;
+  int percent = 100;
+};
+void styleSheetBox(QWidget* box, int radius, const SheetTint& fill, const SheetTint& border = {});
 // A label aligns its text by the text's own direction, so an English word in a right-to-left
 // page would stand at the left. This pins every label below `root` to the side its
 // alignment means in the view's reading direction: start for leading, end for trailing.

@@ -9,6 +9,7 @@
 #include "core/sheets/sheet_dialogs.h"
 #include "core/sheets/sheet_kind.h"
 #include "core/sheets/sheet_leave_guard.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/theme_follow.h"
 #include "core/utils/json.h"
 #include "core/widgets/app_feedback.h"
@@ -537,9 +538,9 @@ QWidget* TalliesHomeScreen::_card(const SavedTally& s) {
   card->setProperty("tallyName", s.entry.name);
   card->setProperty("tallyKind", nameOf(s.kind));
   card->setCursor(Qt::PointingHandCursor);
-  card->setStyleSheet(QStringLiteral("#talliesCard{background:%1;border:1px solid %2;border-radius:12px;}")
-                          .arg(css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface)),
-                               css(withAlpha(ColorScheme::or_(cs.outlineVariant, cs.outline), 0.6))));
+  card->setStyleSheet(QStringLiteral("#talliesCard { border-radius:12px; }"));
+  card->setProperty("surface", "low");
+  setStyleColour(card, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 60);
   auto* h = new QHBoxLayout(card);
   h->setContentsMargins(12, 10, 4, 10);
   h->setSpacing(12);
@@ -637,9 +638,9 @@ QWidget* TalliesHomeScreen::_createGrid(std::function<void(TallyKind)> chosen) {
     card->setObjectName(QStringLiteral("talliesCreate_") + nameOf(kind));
     card->setCursor(Qt::PointingHandCursor);
     card->setFixedSize(204, 163);  // width to height 1.25; four side by side in a 900 px body
-    card->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:14px;}")
-                            .arg(card->objectName(), css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface)),
-                                 css(withAlpha(ColorScheme::or_(cs.outlineVariant, cs.outline), 0.6))));
+    card->setStyleSheet(QStringLiteral("#%1 { border-radius:14px; }").arg(card->objectName()));
+    card->setProperty("surface", "low");
+    setStyleColour(card, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 60);
     auto* v = new QVBoxLayout(card);
     v->setContentsMargins(12, 12, 12, 12);
     const QColor color = TallyKindLabels::color(kind, cs);

@@ -4,6 +4,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/app_strings.h"
 #include "core/sheet_grid/sheet_dialogs.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/utils/json.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/clear_layout.h"
@@ -44,9 +45,9 @@ QFrame* panel(QWidget* parent) {
   const ColorScheme& cs = scheme();
   auto* p = new QFrame(parent);
   p->setObjectName(QStringLiteral("panel"));
-  p->setStyleSheet(QStringLiteral("QFrame#panel{background:%1;border:1px solid %2;border-radius:12px;}")
-                       .arg(css(ColorScheme::or_(cs.surfaceContainerLow, cs.surface)),
-                            css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+  p->setStyleSheet(QStringLiteral("QFrame#panel { border-radius:12px; }"));
+  p->setProperty("surface", "low");
+  setStyleColour(p, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
   auto* v = new QVBoxLayout(p);
   v->setContentsMargins(12, 12, 12, 12);
   v->setSpacing(8);
@@ -250,9 +251,9 @@ class ItemForm : public DialogBody {
     auto* pick = new QPushButton(tallyIcon(TallyGlyph::library, cs.primary), pipeInventoryTexts(l).invFromDataSheets(), pipe);
     pick->setObjectName(QStringLiteral("from-datasheets"));
     pick->setMinimumHeight(40);
-    pick->setStyleSheet(QStringLiteral("QPushButton{border:1px solid %1;border-radius:10px;padding:0 14px;color:%2;"
-                                       "background:transparent;}")
-                            .arg(css(ColorScheme::or_(cs.outline, cs.outlineVariant)), css(cs.primary)));
+    pick->setStyleSheet(QStringLiteral("QPushButton { border-radius:10px; padding:0 14px; background:transparent; }"));
+    setStyleColour(pick, "rim", ColorScheme::or_(cs.outline, cs.outlineVariant), 100);
+    setStyleColour(pick, "tone", cs.primary, 100);
     connect(pick, &QPushButton::clicked, this, [this] { _fromDataSheets(); });
     pv->addWidget(pick);
     auto* types = new QWidget(pipe);
@@ -397,8 +398,8 @@ class ItemForm : public DialogBody {
     const ColorScheme& cs = scheme();
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("line-") + fd.id);
-    box->setStyleSheet(QStringLiteral("QFrame#%1{border:1px solid %2;border-radius:10px;}")
-                           .arg(box->objectName(), css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius:10px; }").arg(box->objectName()));
+    setStyleColour(box, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(10, 8, 10, 8);
     auto* top = new QHBoxLayout();

@@ -6,6 +6,7 @@
 #include "core/routing/navigator.h"
 #include "core/sheets/sheet_app_bar.h"
 #include "core/sheets/sheet_leave_guard.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/theme_follow.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
@@ -233,8 +234,8 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   _search->setClearButtonEnabled(true);
   _search->addAction(tallyIcon(TallyGlyph::search, muted(cs)), QLineEdit::LeadingPosition);
   _search->setMinimumHeight(36);
-  _search->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid %1;border-radius:18px;padding:0 10px;}")
-                             .arg(css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+  _search->setStyleSheet(QStringLiteral("QLineEdit { border-radius:18px; padding:0 10px; }"));
+  setStyleColour(_search, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
   connect(_search, &QLineEdit::textChanged, this, [this](const QString& t) { _controller->setQuery(t); });
   _undo = iconButton(ready, QStringLiteral("undo"), TallyGlyph::rotate, cs.onSurface, gridViewTexts(l).gridUndo());
   _redo = iconButton(ready, QStringLiteral("redo"), TallyGlyph::swap, cs.onSurface, talliesHomeTexts(l).tlyRedo());
@@ -266,7 +267,7 @@ QWidget* InventoryScreen::_makeReady(QWidget* body) {
   v->addLayout(search);
   auto* divider = new QFrame(ready);
   divider->setFrameShape(QFrame::HLine);
-  divider->setStyleSheet(QStringLiteral("color:%1;").arg(css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+  setStyleColour(divider, "tone", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
   v->addWidget(divider);
 
   // The list.
@@ -402,7 +403,7 @@ void InventoryScreen::_rebuildList() {
     if (i > 0) {
       auto* line = new QFrame();
       line->setFixedHeight(1);
-      line->setStyleSheet(QStringLiteral("background:%1;").arg(css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+      setStyleColour(line, "tint", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
       _list->addWidget(line);
     }
     auto* row = new InventoryItemRow(

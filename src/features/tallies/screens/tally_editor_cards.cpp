@@ -3,6 +3,7 @@
 #include "core/sheet_grid/format_ribbon.h"
 #include "core/sheet_grid/formula_bar.h"
 #include "core/sheets/sheet_app_bar.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/clear_layout.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
@@ -19,7 +20,7 @@ QFrame* tallyDivider(QWidget* parent, bool vertical) {
   line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
   line->setFrameShadow(QFrame::Plain);
   const ColorScheme& cs = schemeInForce();
-  line->setStyleSheet(QStringLiteral("color:%1;").arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+  setStyleColour(line, "tone", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
   return line;
 }
 

@@ -8,6 +8,7 @@
 #include "core/sheet_grid/sheet_keys.h"
 #include "core/sheet_grid/sheet_layout.h"
 #include "core/diagnostics/detached_task.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/widgets/app_feedback.h"
 #include "features/tallies/grid/cell_text.h"
 #include "features/tallies/widgets/column_editor_sheet.h"
@@ -286,7 +287,7 @@ void CombinedGridView::_rebuild() {
   const auto rule = [&] {
     auto* d = new QFrame(box);
     d->setFixedHeight(1);
-    d->setStyleSheet(QStringLiteral("background:%1;").arg(css(ColorScheme::or_(cs.outlineVariant, cs.outline))));
+    setStyleColour(d, "tint", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
     bv->addWidget(d);
   };
   auto* ribbon = new FormatRibbon(*active, hooks, [] {

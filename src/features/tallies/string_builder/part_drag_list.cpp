@@ -1,5 +1,6 @@
 #include "features/tallies/string_builder/part_drag_list.h"
 
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "features/tallies/widgets/tally_parts.h"
 
@@ -19,7 +20,8 @@ PartDragList::PartDragList(std::function<void(int, int)> onMove, QWidget* parent
   _mark = new QFrame(this);
   _mark->setObjectName(QStringLiteral("dropMark"));
   _mark->setFixedHeight(3);
-  _mark->setStyleSheet(QStringLiteral("background:%1;border-radius:1px;").arg(tallyui::css(schemeInForce().primary)));
+  _mark->setStyleSheet(QStringLiteral("border-radius:1px;"));
+  setStyleColour(_mark, "tint", schemeInForce().primary, 100);
   _mark->hide();
 }
 

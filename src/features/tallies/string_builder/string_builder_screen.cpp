@@ -1,4 +1,5 @@
 #include "features/tallies/string_builder/string_builder_screen.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/utils/json.h"
 
 #include "core/diagnostics/detached_task.h"
@@ -81,8 +82,8 @@ class NewPartSheet : public DialogBody {
       b->setIcon(tallyIcon(TallyKindLabels::icon(k.kind), TallyKindLabels::color(k.kind, cs), 24));
       b->setIconSize(QSize(24, 24));
       b->setText(k.title + QLatin1Char('\n') + k.hint);
-      b->setStyleSheet(QStringLiteral("QToolButton{text-align:left;padding:10px;border:1px solid %1;border-radius:10px;}")
-                           .arg(css(withAlpha(cs.outline, 0.4))));
+      b->setStyleSheet(QStringLiteral("QToolButton { text-align:left; padding:10px; border-radius:10px; }"));
+      setStyleColour(b, "rim", cs.outline, 40);
       const int kind = static_cast<int>(k.kind);
       connect(b, &QToolButton::clicked, this, [this, kind] { finish(kind); });
       v->addWidget(b);
@@ -295,8 +296,9 @@ QWidget* StringBuilderScreen::_headerCard(QWidget* parent) {
   auto* card = new TapCard(parent);
   card->setObjectName(QStringLiteral("headerCard"));
   card->setCursor(Qt::PointingHandCursor);
-  card->setStyleSheet(QStringLiteral("#headerCard{border:1px solid %1;border-radius:12px;background:%2;}")
-                          .arg(css(withAlpha(cs.outline, 0.4)), css(ColorScheme::or_(cs.surfaceContainer, cs.surface))));
+  card->setStyleSheet(QStringLiteral("#headerCard { border-radius:12px; }"));
+  setStyleColour(card, "rim", cs.outline, 40);
+  card->setProperty("surface", "container");
   card->onTap = [this] { startDetached(showBuildDetails(this, *_c), QStringLiteral("Sheets")); };
   auto* h = new QHBoxLayout(card);
   h->setContentsMargins(12, 10, 8, 10);
@@ -486,7 +488,7 @@ void StringBuilderScreen::_rebuild() {
     row->addWidget(left, 1);
     auto* divider = new QFrame(_content);
     divider->setFrameShape(QFrame::VLine);
-    divider->setStyleSheet(QStringLiteral("color:%1;").arg(css(withAlpha(scheme().outline, 0.3))));
+    setStyleColour(divider, "tone", scheme().outline, 30);
     row->addWidget(divider);
     auto [right, rv] = column(QStringLiteral("rightColumn"));
     right->setFixedWidth(380);

@@ -6,6 +6,7 @@
 #include "core/sheet_grid/cell_value.h"
 #include "core/sheet_grid/formula_text.h"
 #include "core/sheet_grid/sheet_dialogs.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/flow_layout.h"
@@ -307,8 +308,8 @@ class ColumnEditor : public DialogBody {
     auto* flow = new FlowLayout(legend, 6);
     for (int i = 0; i < _columns.size(); ++i) {
       auto* chip = new QLabel(FormulaText::letterOf(i) + QStringLiteral("  ") + _nameOf(_columns[i]), legend);
-      chip->setStyleSheet(QStringLiteral("QLabel{border:1px solid %1;border-radius:8px;padding:2px 6px;font-size:11px;}")
-                              .arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+      chip->setStyleSheet(QStringLiteral("QLabel { border-radius:8px; padding:2px 6px; font-size:11px; }"));
+      setStyleColour(chip, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
       flow->addWidget(chip);
     }
     body->addWidget(legend);

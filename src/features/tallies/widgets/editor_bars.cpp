@@ -5,6 +5,7 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/dialogs.h"
 #include "core/widgets/flow_layout.h"
@@ -367,7 +368,7 @@ ListTabs::ListTabs(TallyEditorController& c, Actions actions, QWidget* parent)
   divider->setFrameShape(QFrame::VLine);
   divider->setFixedWidth(1);
   divider->setFixedHeight(24);
-  divider->setStyleSheet(QStringLiteral("background:%1;").arg(css(ColorScheme::or_(scheme().outlineVariant, scheme().outline))));
+  setStyleColour(divider, "tint", ColorScheme::or_(scheme().outlineVariant, scheme().outline), 100);
   row->addWidget(divider);
   _summary = chip(TallyChip::Kind::filter, QStringLiteral("listTab-summary"));
   _entry = chip(TallyChip::Kind::filter, QStringLiteral("listTab-entry"));
@@ -436,9 +437,10 @@ StandSizeField::StandSizeField(int size, std::function<void(int)> changed, QWidg
   _value->setMinimumWidth(32);
   _value->setAlignment(Qt::AlignCenter);
   _plus = iconButton(this, QStringLiteral("standSize-plus"), TallyGlyph::add, cs.primary, QString());
-  for (QToolButton* b : {_minus, _plus})
-    b->setStyleSheet(QStringLiteral("QToolButton{border:1px solid %1;border-radius:18px;padding:6px;background:transparent;}")
-                         .arg(css(ColorScheme::or_(cs.outline, cs.onSurface))));
+  for (QToolButton* b : {_minus, _plus}) {
+    b->setStyleSheet(QStringLiteral("QToolButton { border-radius:18px; padding:6px; background:transparent; }"));
+    setStyleColour(b, "rim", ColorScheme::or_(cs.outline, cs.onSurface), 100);
+  }
   row->addWidget(_minus);
   row->addWidget(_value);
   row->addWidget(_plus);

@@ -2,6 +2,7 @@
 #include "features/tallies/widgets/fast_entry_bar.h"
 
 #include "core/l10n/retranslate.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/utils/size_text.h"
 #include "core/widgets/app_feedback.h"
 #include "features/tallies/controllers/tally_editor_controller.h"
@@ -69,7 +70,8 @@ FastEntryBar::FastEntryBar(TallyEditorController& c, std::function<void()> onAdd
   _add->setIcon(tallyIcon(TallyGlyph::enter, ColorScheme::or_(cs.onPrimary, Qt::white), 22));
   _add->setIconSize(QSize(22, 22));
   _add->setCursor(Qt::PointingHandCursor);
-  _add->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:none;border-radius:12px;padding:10px;}").arg(css(cs.primary)));
+  _add->setStyleSheet(QStringLiteral("QToolButton { border:none; border-radius:12px; padding:10px; }"));
+  setStyleColour(_add, "tint", cs.primary, 100);
   row->addWidget(_add, 0, Qt::AlignVCenter);
 
   _serial->setText(_c.rowEdits().nextSerial());

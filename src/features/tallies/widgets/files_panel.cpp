@@ -6,6 +6,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/files/file_delivery.h"
 #include "core/sheet_grid/sheet_dialogs.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/app_feedback.h"
 #include "core/widgets/clear_layout.h"
@@ -186,8 +187,8 @@ QWidget* fileTile(QWidget* parent, const TallyFile& f, const QString& subtitle, 
   const ColorScheme& cs = schemeInForce();
   auto* tile = new ClickFrame(parent);
   tile->setObjectName(QStringLiteral("file-") + f.id);
-  tile->setStyleSheet(QStringLiteral("ClickFrame{border:1px solid %1;border-radius:10px;}")
-                          .arg(ColorScheme::or_(cs.outlineVariant, cs.outline).name()));
+  tile->setStyleSheet(QStringLiteral("ClickFrame { border-radius:10px; }"));
+  setStyleColour(tile, "rim", ColorScheme::or_(cs.outlineVariant, cs.outline), 100);
   auto* h = new QHBoxLayout(tile);
   h->setContentsMargins(10, 8, 6, 8);
   auto* icon = new QLabel(tile);

@@ -78,7 +78,6 @@ class EffectiveDialog : public DialogBody {
     setObjectName(QStringLiteral("effectiveDialog"));
     setMaxBodyWidth(420);
     const AppLocalizations& l = textsOf(this);
-    const ColorScheme& cs = schemeInForce();
     const TallyFormat format = c.format();
     const TallySheet& sheet = c.sheet();
     const StringItem& row = sheet.items[index];
@@ -98,8 +97,8 @@ class EffectiveDialog : public DialogBody {
     box->setAlignment(Qt::AlignCenter);
     box->setText(format.length(row.length) + QStringLiteral(" \u2212 ") + format.length(m.loss, 3) + QStringLiteral(" = ") +
                  format.lengthWithUnit(eff));
-    box->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:8px;padding:12px;font-size:16px;font-weight:700;}")
-                           .arg(tallyui::css(ColorScheme::or_(cs.surfaceContainerHigh, cs.surface))));
+    box->setStyleSheet(QStringLiteral("QLabel { border-radius:8px; padding:12px; font-size:16px; font-weight:700; }"));
+    box->setProperty("surface", "high");
     v->addWidget(box);
     auto* grid = new QGridLayout();
     auto line = [&](int r, const QString& label, const QString& value, int weight) {

@@ -1,5 +1,6 @@
 #include "features/tallies/widgets/tally_prompt_parts.h"
 
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/flow_layout.h"
 #include "features/tallies/widgets/tally_icons.h"
@@ -28,7 +29,7 @@ QLabel* title(const QString& text, QWidget* parent) {
 QLabel* hint(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
   l->setWordWrap(true);
-  l->setStyleSheet(QStringLiteral("color:%1;").arg(schemeInForce().onSurfaceVariant.name()));
+  setStyleColour(l, "tone", schemeInForce().onSurfaceVariant, 100);
   return l;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/detached_task.h"
 #include "core/sheet_grid/sheet_dialogs.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/flow_layout.h"
@@ -82,7 +83,7 @@ class ComponentDialog : public DialogBody {
     auto* row = buttonRow(v);
     if (editing) {
       auto* del = flat(gridViewTexts(l).gridDelete(), QStringLiteral("component-delete"), this);
-      del->setStyleSheet(QStringLiteral("color:%1;").arg(cs.error.name()));
+      setStyleColour(del, "tone", cs.error, 100);
       connect(del, &QPushButton::clicked, this, [this] { finish(QStringLiteral("delete")); });
       row->insertWidget(0, del);
     }

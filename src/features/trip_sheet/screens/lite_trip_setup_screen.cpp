@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/sheets/sheet_app_bar.h"
 #include "core/sheets/sheet_leave_guard.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_parser.h"
@@ -450,7 +451,7 @@ QWidget* LiteTripSetupScreen::sectionCard(int index) {
     auto* del = new QToolButton;
     del->setObjectName(QStringLiteral("trip.lite.remove.") + n);
     del->setText(QStringLiteral("\U0001F5D1"));
-    del->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(schemeInForce().error.name()));
+    setStyleColour(del, "tone", schemeInForce().error, 100);
     connect(del, &QToolButton::clicked, this, [this, index] { removeSection(index); });
     titleRow->addWidget(del);
   }

@@ -4,6 +4,7 @@
 #include "agent/bridge/agent_fill_notifier.h"
 #include "core/sheet_grid/sheet_zoom.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/size_text.h"
@@ -62,8 +63,8 @@ QWidget* LiveTripSheetScreen::header() {
   auto* op = new QPushButton(tripSheetsTexts(s).tripOperationLine(dir, tripModeLabel(s, controller_.currentMode())) + QStringLiteral("  \u270E"));
   op->setObjectName(QStringLiteral("trip.operation"));
   op->setCursor(Qt::PointingHandCursor);
-  op->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; font-weight: 700; padding: 4px 0; text-align: left; }")
-                        .arg(css(cs.onSurface)));
+  op->setStyleSheet(QStringLiteral("QPushButton { background: transparent; font-weight: 700; padding: 4px 0; text-align: left; }"));
+  setStyleColour(op, "tone", cs.onSurface, 100);
   connect(op, &QPushButton::clicked, this, [this] { run(operationDialog()); });
   firstRow->addWidget(op);
   auto* tally = new QLabel(tripSheetsTexts(s).tripTotalTally(std::max(0, controller_.trip()->rows.size() - 1)));

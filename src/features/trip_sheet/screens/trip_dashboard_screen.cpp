@@ -5,6 +5,7 @@
 #include "core/routing/navigator.h"
 #include "core/sheets/sheet_app_bar.h"
 #include "core/sheets/sheet_leave_guard.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/size_text.h"
@@ -313,7 +314,7 @@ QWidget* TripDashboardScreen::tile(int index, const TripComponent& c) {
   auto* remove = new QToolButton;
   remove->setObjectName(QStringLiteral("trip.compRemove.") + QString::number(index));
   remove->setText(QStringLiteral("\U0001F5D1"));
-  remove->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(cs.error.name()));
+  setStyleColour(remove, "tone", cs.error, 100);
   connect(remove, &QToolButton::clicked, this, [this, index] { controller_.removeComponent(index); });
   h->addWidget(remove, 0, Qt::AlignVCenter);
   return t;

@@ -5,6 +5,7 @@
 #include "core/l10n/retranslate.h"
 #include "core/runtime/delay.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "core/units/unit_text.h"
 #include "core/utils/number_text.h"
@@ -74,7 +75,7 @@ QWidget* sectionHeader(const QString& text, CardIcon icon, QWidget* parent) {
 QFrame* emptyHint(const QString& text, const QString& name, QWidget* parent) {
   auto* f = new QFrame(parent);
   f->setObjectName(name);
-  f->setStyleSheet(sheetBoxStyle(name, Qt::transparent, lineColor(), 8));
+  styleSheetBox(f, 8, {}, {lineColor()});
   auto* row = new QHBoxLayout(f);
   row->setContentsMargins(12, 14, 12, 14);
   auto* l = new QLabel(text, f);
@@ -98,7 +99,7 @@ QPushButton* outlinedButton(const QString& text, const QString& name, QWidget* p
 QFrame* divider(QWidget* parent) {
   auto* d = new QFrame(parent);
   d->setFrameShape(QFrame::HLine);
-  d->setStyleSheet(QStringLiteral("color: %1;").arg(lineColor().name()));
+  setStyleColour(d, "tone", lineColor(), 100);
   return d;
 }
 
@@ -219,7 +220,8 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
                            .arg(highlighted ? QStringLiteral("color: %1;").arg(green.name()) : QString()));
       auto* cap = new QLabel(caption, b);
       cap->setAlignment(Qt::AlignCenter);
-      cap->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+      cap->setStyleSheet(QStringLiteral("font-size: 11px;"));
+      setStyleColour(cap, "tone", sheetMuted(), 100);
       c->addWidget(v);
       c->addWidget(cap);
       row->addLayout(c, 1);
@@ -251,7 +253,8 @@ VolumeResultsCard::VolumeResultsCard(const CalculationResults& r, VolumeControll
   auto* head = new QHBoxLayout;
   auto* label = new TwoLineLabel(strokeHeaderLabel(l, pumps, selected), this);
   label->setObjectName(QStringLiteral("pump_header_label"));
-  label->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(sheetMuted().name()));
+  label->setStyleSheet(QStringLiteral("font-weight: 700;"));
+  setStyleColour(label, "tone", sheetMuted(), 100);
   head->addWidget(label, 1);
   if (output > 0) {
     auto* right = new QVBoxLayout;
@@ -299,7 +302,7 @@ QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent)
   const AppLocalizations& l = l10n::stringsFor(parent);
   auto* card = new QFrame(parent);
   card->setObjectName(QStringLiteral("annulus_card"));
-  card->setStyleSheet(sheetBoxStyle(card->objectName(), withOpacity(ink(), 3), lineColor(), 10));
+  styleSheetBox(card, 10, {ink(), 3}, {lineColor()});
   const FactorText f = FactorText::forCard(s.annularCapacity, s.segmentLength, s.segmentVolume, s.holeCapacity,
                                            s.closedEndDisplacement);
   auto* col = new QVBoxLayout(card);
@@ -319,7 +322,7 @@ QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent)
   col->addWidget(well);
   auto* eq = new QFrame(card);
   eq->setObjectName(QStringLiteral("annulus_equation"));
-  eq->setStyleSheet(sheetBoxStyle(eq->objectName(), withOpacity(ink(), 4), QColor(), 6));
+  styleSheetBox(eq, 6, {ink(), 4});
   auto* ec = new QVBoxLayout(eq);
   ec->setContentsMargins(8, 6, 8, 6);
   ec->setSpacing(2);
@@ -349,7 +352,8 @@ QFrame* AnnularCapacities::annulusCard(const AnnulusSegment& s, QWidget* parent)
   auto* len = new QLabel(SizeText::ltr(UnitText::api(QStringLiteral("ft"), 1, s.segmentLength)) + QStringLiteral(" \u00D7 ") +
                              f.format(s.annularCapacity),
                          card);
-  len->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
+  len->setStyleSheet(QStringLiteral("font-size: 12px;"));
+  setStyleColour(len, "tone", sheetMuted(), 100);
   auto* v = new QLabel(SizeText::ltr(UnitText::volume(s.segmentVolume)), card);
   v->setObjectName(QStringLiteral("annulus_volume"));
   v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
@@ -372,9 +376,8 @@ AnnularCapacities::AnnularCapacities(const CalculationResults& r, QWidget* paren
   head->addWidget(title, 1);
   auto* badge = new QLabel(SizeText::ltr(UnitText::volume(r.annulusVolume)), this);
   badge->setObjectName(QStringLiteral("annular_badge"));
-  badge->setStyleSheet(QStringLiteral("QLabel#annular_badge { background: %1; border-radius: 10px; padding: 2px 10px;"
-                                      " font-weight: 700; }")
-                           .arg(withOpacity(accentOf(AppAccent::blue), 14).name(QColor::HexArgb)));
+  badge->setStyleSheet(QStringLiteral("QLabel#annular_badge { border-radius: 10px; padding: 2px 10px; font-weight: 700; }"));
+  setStyleColour(badge, "tint", accentOf(AppAccent::blue), 14);
   head->addWidget(badge);
   col->addLayout(head);
   for (auto it = r.annulusBreakdown.crbegin(); it != r.annulusBreakdown.crend(); ++it) col->addWidget(annulusCard(*it, this));
@@ -392,7 +395,8 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
   outer->setContentsMargins(16, 8, 16, 16);
   auto* handle = new QFrame(this);
   handle->setFixedSize(40, 4);
-  handle->setStyleSheet(QStringLiteral("background: %1; border-radius: 2px;").arg(lineColor().name()));
+  handle->setStyleSheet(QStringLiteral("border-radius: 2px;"));
+  setStyleColour(handle, "tint", lineColor(), 100);
   outer->addWidget(handle, 0, Qt::AlignHCenter);
   auto* head = new QHBoxLayout;
   auto* title = new CutLabel(killSheetsTexts(l).ksDetailedBreakdown(), this);
@@ -467,7 +471,7 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
   }
   auto* grand = new QFrame(body);
   grand->setObjectName(QStringLiteral("grand_total"));
-  grand->setStyleSheet(sheetBoxStyle(grand->objectName(), withOpacity(green, 10), withOpacity(green, 45), 10));
+  styleSheetBox(grand, 10, {green, 10}, {green, 45});
   auto* gh = new QHBoxLayout(grand);
   gh->setContentsMargins(12, 10, 12, 10);
   auto* gl = new QLabel(assistantChatTexts(l).uiGrandTotal(), grand);
@@ -475,7 +479,8 @@ DetailedResultsSheet::DetailedResultsSheet(const CalculationResults& r, const QL
   auto* gv = new QLabel(SizeText::ltr(UnitText::volume(r.systemVolume)), grand);
   gv->setObjectName(QStringLiteral("value"));
   gv->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-  gv->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700; color: %1;").arg(green.name()));
+  gv->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 700;"));
+  setStyleColour(gv, "tone", green, 100);
   gh->addWidget(gl, 1);
   gh->addWidget(gv);
   col->addSpacing(8);
@@ -757,7 +762,8 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     auto* n = new CutLabel(e.name, row);
     n->setStyleSheet(QStringLiteral("font-weight: 700;"));
     auto* rm = new CutLabel(e.remarks, row);
-    rm->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+    rm->setStyleSheet(QStringLiteral("font-size: 11px;"));
+    setStyleColour(rm, "tone", sheetMuted(), 100);
     for (QWidget* w : {static_cast<QWidget*>(n), static_cast<QWidget*>(rm)}) {
       w->setAttribute(Qt::WA_TransparentForMouseEvents);
       texts->addWidget(w);
@@ -768,23 +774,25 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     auto* v = new QLabel(SizeText::ltr(UnitText::volume(e.volumeValue())), row);
     v->setObjectName(QStringLiteral("extra_volume"));
     v->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-    v->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(purple.name()));
+    v->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    setStyleColour(v, "tone", purple, 100);
     nums->addWidget(v);
     const ExtraCounts counts = extraCounts(e.volumeValue(), c.mudPumps(), c.selectedPumpIndices());
     if (counts.strokes) {
       auto* s = new QLabel(QString::number(*counts.strokes) + QStringLiteral(" stks"), row);
       s->setObjectName(QStringLiteral("extra_strokes"));
       s->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-      s->setStyleSheet(QStringLiteral("QLabel#extra_strokes { background: %1; color: %2; border-radius: 6px; padding: 0 6px;"
-                                      " font-size: 11px; font-weight: 700; }")
-                           .arg(withOpacity(teal, 14).name(QColor::HexArgb), teal.name()));
+      s->setStyleSheet(QStringLiteral("QLabel#extra_strokes { border-radius: 6px; padding: 0 6px; font-size: 11px; font-weight: 700; }"));
+      setStyleColour(s, "tint", teal, 14);
+      setStyleColour(s, "tone", teal, 100);
       nums->addWidget(s, 0, Qt::AlignTrailing);
     }
     if (counts.minutes) {
       auto* m = new QLabel(QString::number(*counts.minutes) + QStringLiteral(" min"), row);
       m->setObjectName(QStringLiteral("extra_minutes"));
       m->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-      m->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(sheetMuted().name()));
+      m->setStyleSheet(QStringLiteral("font-size: 11px;"));
+      setStyleColour(m, "tone", sheetMuted(), 100);
       nums->addWidget(m, 0, Qt::AlignTrailing);
     }
     for (int k = 0; k < nums->count(); ++k)
@@ -810,7 +818,7 @@ void AdvancedVolumeScreen::rebuildExtrasAndResults() {
     warn->setObjectName(QStringLiteral("volume_invalid_notice"));
     const ColorScheme& cs1 = schemeInForce();
     warn->setProperty("surface", "accent-orange");  // its labels take the colour that reads on it
-    warn->setStyleSheet(sheetBoxStyle(warn->objectName(), QColor(), AppColorScheme::accent(cs1, AppAccent::orange), 8));
+    styleSheetBox(warn, 8, {}, {AppColorScheme::accent(cs1, AppAccent::orange)});
     auto* wv = new QVBoxLayout(warn);
     wv->setContentsMargins(12, 10, 12, 10);
     auto* head = new QLabel(killSheetInputsTexts(l).ksInvalidInputs(), warn);

@@ -3,6 +3,7 @@
 #include "core/diagnostics/detached_task.h"
 #include "core/l10n/retranslate.h"
 #include "core/theme/app_colors.h"
+#include "core/theme/app_style_sheet.h"
 #include "core/theme/app_theme.h"
 #include "features/shared/sections/pump_dialogs.h"
 #include "features/shared/sections/pump_card.h"
@@ -71,7 +72,7 @@ void VolumePumpSection::rebuild() {
   if (pumps.isEmpty()) {
     auto* note = new QFrame(this);
     note->setObjectName(QStringLiteral("pump_empty_note"));
-    note->setStyleSheet(sheetBoxStyle(note->objectName(), Qt::transparent, ColorScheme::or_(cs.outlineVariant, sheetMuted()), 8));
+    styleSheetBox(note, 8, {}, {ColorScheme::or_(cs.outlineVariant, sheetMuted())});
     auto* row = new QHBoxLayout(note);
     row->setContentsMargins(12, 10, 12, 10);
     auto* icon = new QLabel(note);
@@ -82,7 +83,8 @@ void VolumePumpSection::rebuild() {
     a->setStyleSheet(QStringLiteral("font-weight: 700;"));
     auto* b = new QLabel(assistantChatTexts(l).uiAddPumpHint(), note);
     b->setWordWrap(true);
-    b->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(sheetMuted().name()));
+    b->setStyleSheet(QStringLiteral("font-size: 12px;"));
+    setStyleColour(b, "tone", sheetMuted(), 100);
     texts->addWidget(a);
     texts->addWidget(b);
     row->addLayout(texts, 1);
