@@ -11,6 +11,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 #include "features/admin/services/admin_api.h"
+#include "features/admin/views/admin_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -131,22 +132,7 @@ AdminAiUsageTab::AdminAiUsageTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_ai_usage_tab"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* inner = new QWidget;
-  auto* row = new QHBoxLayout(inner);
-  row->setContentsMargins(16, 16, 16, 24);
-  auto* col = new QWidget(inner);
-  col->setMaximumWidth(820);
-  row->addStretch(1);
-  row->addWidget(col, 100);
-  row->addStretch(1);
-  list_ = new QVBoxLayout(col);
-  list_->setContentsMargins(0, 0, 0, 0);
-  list_->setSpacing(12);
-  scroll->setWidget(inner);
-  outer->addWidget(scroll);
+  list_ = admin::scrollColumn(outer, this, 820, 16, 12);
   rebuild();
   startDetached(load(), QStringLiteral("Admin"));
 }

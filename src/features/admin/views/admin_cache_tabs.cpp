@@ -7,6 +7,7 @@
 #include "core/widgets/clear_layout.h"
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
+#include "features/admin/views/admin_parts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,34 +17,14 @@
 
 namespace {
 
-// A scrolling column of at most `width` in the middle of `owner`; its layout.
+// The tab's scrolling column.
 QVBoxLayout* column(QWidget* owner, int width) {
   auto* outer = new QVBoxLayout(owner);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(owner);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* inner = new QWidget;
-  auto* row = new QHBoxLayout(inner);
-  row->setContentsMargins(16, 16, 16, 24);
-  auto* col = new QWidget(inner);
-  col->setMaximumWidth(width);
-  row->addStretch(1);
-  row->addWidget(col, 100);
-  row->addStretch(1);
-  auto* v = new QVBoxLayout(col);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(12);
-  scroll->setWidget(inner);
-  outer->addWidget(scroll);
-  return v;
+  return admin::scrollColumn(outer, owner, width, 16, 12);
 }
 
-void centred(QVBoxLayout* v, QWidget* w) {
-  v->addStretch(1);
-  v->addWidget(w, 0, Qt::AlignHCenter);
-  v->addStretch(2);
-}
+using admin::centred;
 
 QLabel* note(const QString& text, QWidget* parent, const char* tone, const char* name) {
   auto* l = new QLabel(text, parent);

@@ -13,6 +13,8 @@
 #include "core/widgets/material_icons.h"
 #include "core/widgets/progress_ring.h"
 
+#include "features/admin/views/admin_parts.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
@@ -94,22 +96,7 @@ AdminFeedbackTab::AdminFeedbackTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_feedback_tab"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* inner = new QWidget;
-  auto* row = new QHBoxLayout(inner);
-  row->setContentsMargins(16, 16, 16, 24);
-  auto* column = new QWidget(inner);
-  column->setMaximumWidth(820);
-  row->addStretch(1);
-  row->addWidget(column, 100);
-  row->addStretch(1);
-  list_ = new QVBoxLayout(column);
-  list_->setContentsMargins(0, 0, 0, 0);
-  list_->setSpacing(12);
-  scroll->setWidget(inner);
-  outer->addWidget(scroll);
+  list_ = admin::scrollColumn(outer, this, 820, 16, 12);
   if (DocumentStore* store = DocumentStore::registered()) {
     Query q;
     q.collectionPath = QStringLiteral("suggestions");

@@ -10,6 +10,7 @@
 #include "core/widgets/material_icons.h"
 #include "core/theme/app_theme.h"
 #include "features/admin/services/admin_api.h"
+#include "features/admin/views/admin_parts.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -101,22 +102,8 @@ AdminMessagingTab::AdminMessagingTab(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("admin_messaging_tab"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* inner = new QWidget;
-  auto* row = new QHBoxLayout(inner);
-  row->setContentsMargins(16, 16, 16, 24);
-  auto* column = new QWidget(inner);
-  column->setMaximumWidth(760);
-  row->addStretch(1);
-  row->addWidget(column, 100);
-  row->addStretch(1);
-  auto* v = new QVBoxLayout(column);
-  v->setContentsMargins(0, 0, 0, 0);
-  v->setSpacing(16);
-  scroll->setWidget(inner);
-  outer->addWidget(scroll);
+  auto* v = admin::scrollColumn(outer, this, 760, 16, 16);
+  QWidget* column = v->parentWidget();
 
   // Send a notification.
   QFrame* sendCard = card(column, "admin_send_card", QStringLiteral("Send a notification"));

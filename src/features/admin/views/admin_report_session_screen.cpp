@@ -10,6 +10,8 @@
 #include "core/widgets/page_bar.h"
 #include "core/widgets/progress_ring.h"
 
+#include "features/admin/views/admin_parts.h"
+
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -95,22 +97,7 @@ AdminReportSessionScreen::AdminReportSessionScreen(QString reportId, QWidget* pa
   auto* bar = new PageBar(this);
   bar->setTitle(QStringLiteral("Vessio session"));
   v->addWidget(bar);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* inner = new QWidget;
-  auto* row = new QHBoxLayout(inner);
-  row->setContentsMargins(16, 12, 16, 24);
-  auto* col = new QWidget(inner);
-  col->setMaximumWidth(820);
-  row->addStretch(1);
-  row->addWidget(col, 100);
-  row->addStretch(1);
-  body_ = new QVBoxLayout(col);
-  body_->setContentsMargins(0, 0, 0, 0);
-  body_->setSpacing(10);
-  scroll->setWidget(inner);
-  v->addWidget(scroll, 1);
+  body_ = admin::scrollColumn(v, this, 820, 12, 10);
   rebuild();
   startDetached(read(), QStringLiteral("Admin"));
 }

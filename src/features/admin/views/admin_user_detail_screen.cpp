@@ -14,6 +14,7 @@
 #include "core/widgets/page_bar.h"
 #include "core/widgets/progress_ring.h"
 #include "features/admin/services/admin_api.h"
+#include "features/admin/views/admin_parts.h"
 #include "features/admin/views/admin_confirm.h"
 
 #include <QApplication>
@@ -135,22 +136,7 @@ AdminUserDetailScreen::AdminUserDetailScreen(QString email, QWidget* parent) : Q
   reload_->setToolTip(QStringLiteral("Reload"));
   bar_->addAction(reload_);
   v->addWidget(bar_);
-  auto* scroll = new QScrollArea(this);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* inner = new QWidget;
-  auto* outer = new QHBoxLayout(inner);
-  outer->setContentsMargins(16, 12, 16, 24);
-  auto* column = new QWidget(inner);
-  column->setMaximumWidth(760);
-  outer->addStretch(1);
-  outer->addWidget(column, 100);
-  outer->addStretch(1);
-  body_ = new QVBoxLayout(column);
-  body_->setContentsMargins(0, 0, 0, 0);
-  body_->setSpacing(8);
-  scroll->setWidget(inner);
-  v->addWidget(scroll, 1);
+  body_ = admin::scrollColumn(v, this, 760, 12, 8);
   connect(copyAll_, &QToolButton::clicked, this, [this] {
     if (record_) copy(record_->allDetailsText(), QStringLiteral("Details"));
   });
