@@ -220,6 +220,13 @@ void AdminReportSessionScreen::rebuild() {
     bv->addWidget(head);
     auto* text = selectable(b.text, bubble, "admin_report_bubble_text");
     text->setProperty("tone", user ? "onPrimaryContainer" : "onSurface");
+    // A wrapping label in a bubble that sizes to its content needs its width given: the
+    // longest line, at most the bubble's inner width, so a long message wraps instead of
+    // being cut at one line.
+    int widest = head->sizeHint().width();
+    for (const QString& line : b.text.split(QLatin1Char('\n')))
+      widest = std::max(widest, text->fontMetrics().horizontalAdvance(line) + 4);
+    text->setMinimumWidth(std::min(widest, 640 - 24));
     bv->addWidget(text);
     body_->addWidget(bubble, 0, user ? Qt::AlignTrailing : Qt::AlignLeading);
   }
