@@ -198,4 +198,28 @@ TEST_F(AdminConsole, AiBalancesAreCheckedOnTheServer) {
   EXPECT_TRUE(found);
 }
 
+// Without the claim every staff function answers 403 and every staff collection refuses
+// its reads; with it, a feedback message takes only a read state.
+TEST_F(AdminConsole, EveryStaffFunctionAndCollectionAsksForTheClaim) {
+  const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
+  const auto headers = await(adminSignedInHeaders());
+  for (const char* fn : {"adminListUsers", "adminAccountAction", "adminLookupUser", "adminSetEntitlement",
+                         "adminSendNotification", "adminAiUsage", "adminSetAiBalance"})
+    EXPECT_EQ(await(AppHttp::postFunction(fn, headers, "{}", std::chrono::seconds(30))).status, 403) << fn;
+  await(admin->store->setDocument("suggestions/" + uid, Json{{"status", "new"}, {"text", "Hi"}}, false));
+  for (const char* path : {"suggestions/x", "admin_audit/x", "ai_provider_health/x", "savings_summary/total", "qa_cache/x",
+                           "ai_entitlements/x"})
+    EXPECT_EQ(failureCode<DocumentStoreError>(app->store().getDocument(path)), "permission-denied") << path;
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().updateDocument("suggestions/" + uid, Json{{"status", "read"}})),
+            "permission-denied");
+  makeStaff(uid);
+  await(app->store().updateDocument("suggestions/" + uid, Json{{"status", "read"}}));
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().updateDocument("suggestions/" + uid, Json{{"text", "changed"}})),
+            "permission-denied");
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().updateDocument("suggestions/" + uid, Json{{"status", "spam"}})),
+            "permission-denied");
+  await(app->store().deleteDocument("suggestions/" + uid));
+  EXPECT_FALSE(await(admin->store->getDocument("suggestions/" + uid)));
+}
+
 }  // namespace
