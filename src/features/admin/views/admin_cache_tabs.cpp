@@ -69,32 +69,14 @@ QWidget* metricCard(const QString& label, const QString& value, const QString& i
 
 }  // namespace
 
-AdminFlaggedQaTab::AdminFlaggedQaTab(QWidget* parent) : QWidget(parent) {
+AdminFlaggedQaTab::AdminFlaggedQaTab(QWidget* parent) : AdminLivePage(parent) {
   setObjectName(QStringLiteral("admin_flagged_qa_tab"));
   list_ = column(this, 820);
-  if (DocumentStore* store = DocumentStore::registered()) {
-    Query q;
-    q.collectionPath = QStringLiteral("qa_cache");
-    q.where(QStringLiteral("flaggedForReview"), QueryFilter::Op::equal, Json(true));
-    listener_ = store->listenQuery(
-        q, this,
-        [this](const QuerySnapshot& s) {
-          answered_ = true;
-          error_.clear();
-          entries_ = s.documents;
-          rebuild();
-        },
-        [this](const DocumentStoreError& e) {
-          answered_ = true;
-          error_ = QString::fromUtf8(e.what());
-          rebuild();
-        });
-  }
+  Query q;
+  q.collectionPath = QStringLiteral("qa_cache");
+  q.where(QStringLiteral("flaggedForReview"), QueryFilter::Op::equal, Json(true));
+  follow(std::move(q), [this](const QuerySnapshot& s) { entries_ = s.documents; });
   rebuild();
-}
-
-AdminFlaggedQaTab::~AdminFlaggedQaTab() {
-  if (DocumentStore* store = DocumentStore::registered(); store && listener_) store->stopListening(listener_);
 }
 
 void AdminFlaggedQaTab::approve(const QString& id) {
@@ -173,29 +155,11 @@ QString savingsDollars(const Json& summary) {
   return QStringLiteral("$") + QString::number(dollars, 'f', 4);
 }
 
-AdminCacheSavingsTab::AdminCacheSavingsTab(QWidget* parent) : QWidget(parent) {
+AdminCacheSavingsTab::AdminCacheSavingsTab(QWidget* parent) : AdminLivePage(parent) {
   setObjectName(QStringLiteral("admin_cache_savings_tab"));
   page_ = column(this, 760);
-  if (DocumentStore* store = DocumentStore::registered()) {
-    listener_ = store->listenDocument(
-        QStringLiteral("savings_summary/total"), this,
-        [this](const DocumentSnapshot& s) {
-          answered_ = true;
-          error_.clear();
-          summary_ = s.data;
-          rebuild();
-        },
-        [this](const DocumentStoreError& e) {
-          answered_ = true;
-          error_ = QString::fromUtf8(e.what());
-          rebuild();
-        });
-  }
+  follow(QStringLiteral("savings_summary/total"), [this](const DocumentSnapshot& s) { summary_ = s.data; });
   rebuild();
-}
-
-AdminCacheSavingsTab::~AdminCacheSavingsTab() {
-  if (DocumentStore* store = DocumentStore::registered(); store && listener_) store->stopListening(listener_);
 }
 
 void AdminCacheSavingsTab::rebuild() {

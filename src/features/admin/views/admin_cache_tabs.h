@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/document_store.h"
+#include "features/admin/views/admin_live_page.h"
 
 #include <QString>
 #include <QWidget>
@@ -11,20 +11,16 @@ class QVBoxLayout;
 
 // The console's "Flagged Q&A" tab: cache answers flagged for review, live, each approved
 // (back in service) or deleted at once.
-class AdminFlaggedQaTab : public QWidget {
+class AdminFlaggedQaTab : public AdminLivePage {
   Q_OBJECT
  public:
   explicit AdminFlaggedQaTab(QWidget* parent = nullptr);
-  ~AdminFlaggedQaTab() override;
   const std::vector<StoredDocument>& entries() const { return entries_; }
   void approve(const QString& id);
   void remove(const QString& id);
 
  private:
-  void rebuild();
-  ListenerId listener_ = 0;
-  bool answered_ = false;
-  QString error_;
+  void rebuild() override;
   std::vector<StoredDocument> entries_;
   QVBoxLayout* list_ = nullptr;
 };
@@ -33,17 +29,13 @@ class AdminFlaggedQaTab : public QWidget {
 QString savingsDollars(const Json& summary);
 
 // The console's "Cache Savings" tab: what the cache has saved, from savings_summary/total, live.
-class AdminCacheSavingsTab : public QWidget {
+class AdminCacheSavingsTab : public AdminLivePage {
   Q_OBJECT
  public:
   explicit AdminCacheSavingsTab(QWidget* parent = nullptr);
-  ~AdminCacheSavingsTab() override;
 
  private:
-  void rebuild();
-  ListenerId listener_ = 0;
-  bool answered_ = false;
-  QString error_;
+  void rebuild() override;
   std::optional<Json> summary_;
   QVBoxLayout* page_ = nullptr;
 };

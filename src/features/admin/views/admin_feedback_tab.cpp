@@ -92,37 +92,16 @@ QUrl feedbackReplyAddress(const QString& email, bool contact) {
   return url;
 }
 
-AdminFeedbackTab::AdminFeedbackTab(QWidget* parent) : QWidget(parent) {
+AdminFeedbackTab::AdminFeedbackTab(QWidget* parent) : AdminLivePage(parent) {
   setObjectName(QStringLiteral("admin_feedback_tab"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   list_ = admin::scrollColumn(outer, this, 820, 16, 12);
-  if (DocumentStore* store = DocumentStore::registered()) {
-    Query q;
-    q.collectionPath = QStringLiteral("suggestions");
-    q.order(QStringLiteral("createdAt"), /*descending=*/true);
-    q.limit = kShown;
-    listener_ = store->listenQuery(
-        q, this, [this](const QuerySnapshot& s) { show(s); },
-        [this](const DocumentStoreError& e) { showError(QString::fromUtf8(e.what())); });
-  }
-  rebuild();
-}
-
-AdminFeedbackTab::~AdminFeedbackTab() {
-  if (DocumentStore* store = DocumentStore::registered(); store && listener_) store->stopListening(listener_);
-}
-
-void AdminFeedbackTab::show(const QuerySnapshot& snapshot) {
-  answered_ = true;
-  error_.clear();
-  documents_ = snapshot.documents;
-  rebuild();
-}
-
-void AdminFeedbackTab::showError(const QString& error) {
-  answered_ = true;
-  error_ = error;
+  Query q;
+  q.collectionPath = QStringLiteral("suggestions");
+  q.order(QStringLiteral("createdAt"), /*descending=*/true);
+  q.limit = kShown;
+  follow(std::move(q), [this](const QuerySnapshot& s) { documents_ = s.documents; });
   rebuild();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/document_store.h"
+#include "features/admin/views/admin_live_page.h"
 
 #include <QString>
 #include <QWidget>
@@ -26,27 +26,21 @@ QUrl feedbackReplyAddress(const QString& email, bool contact);
 
 // The console's Feedback tab: the newest 200 messages users sent, live, with read and
 // unread, a reply by e-mail and delete.
-class AdminFeedbackTab : public QWidget {
+class AdminFeedbackTab : public AdminLivePage {
   Q_OBJECT
  public:
   static constexpr int kShown = 200;
 
   explicit AdminFeedbackTab(QWidget* parent = nullptr);
-  ~AdminFeedbackTab() override;
   const std::vector<StoredDocument>& documents() const { return documents_; }
 
  private:
-  void show(const QuerySnapshot& snapshot);
-  void showError(const QString& error);
-  void rebuild();
+  void rebuild() override;
   QWidget* cardFor(const StoredDocument& doc);
   QCoro::Task<void> remove(QString path);
   void reply(const StoredDocument& doc);
   void setRead(const QString& path, bool read);
 
-  ListenerId listener_ = 0;
-  bool answered_ = false;
-  QString error_;
   std::vector<StoredDocument> documents_;
   QVBoxLayout* list_ = nullptr;
 };

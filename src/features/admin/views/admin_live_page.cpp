@@ -1,0 +1,39 @@
+#include "features/admin/views/admin_live_page.h"
+
+AdminLivePage::~AdminLivePage() {
+  if (DocumentStore* store = DocumentStore::registered(); store && listener_) store->stopListening(listener_);
+}
+
+void AdminLivePage::failed(const DocumentStoreError& e) {
+  answered_ = true;
+  error_ = QString::fromUtf8(e.what());
+  rebuild();
+}
+
+void AdminLivePage::follow(Query query, std::function<void(const QuerySnapshot&)> take) {
+  DocumentStore* store = DocumentStore::registered();
+  if (!store) return;
+  listener_ = store->listenQuery(
+      std::move(query), this,
+      [this, take = std::move(take)](const QuerySnapshot& s) {
+        answered_ = true;
+        error_.clear();
+        take(s);
+        rebuild();
+      },
+      [this](const DocumentStoreError& e) { failed(e); });
+}
+
+void AdminLivePage::follow(const QString& path, std::function<void(const DocumentSnapshot&)> take) {
+  DocumentStore* store = DocumentStore::registered();
+  if (!store) return;
+  listener_ = store->listenDocument(
+      path, this,
+      [this, take = std::move(take)](const DocumentSnapshot& s) {
+        answered_ = true;
+        error_.clear();
+        take(s);
+        rebuild();
+      },
+      [this](const DocumentStoreError& e) { failed(e); });
+}
