@@ -25,6 +25,7 @@
 #include "core/widgets/snack_bar.h"
 #include "features/academy/academy_install.h"
 #include "features/admin/admin_install.h"
+#include "features/assistant/assistant_install.h"
 #include "features/academy/model3d/academy_3d_panel.h"
 #include "features/auth/auth_install.h"
 #include "features/auth/screens/auth_gate.h"
@@ -74,6 +75,7 @@ void registerBuiltScreens() {
   SettingsFamily::install();
   AcademyRoutes::install();
   AdminRoutes::install();
+  AssistantRoutes::install();
   installAgentLookups();  // the assistant's checks read the formulas, the trip sheet and the file store
 }
 }  // namespace
