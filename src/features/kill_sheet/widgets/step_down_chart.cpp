@@ -312,7 +312,14 @@ void StepDownChart::build(const QList<QPointF>& from) {
   tip_->setAlignment(Qt::AlignCenter);
   tip_->setAttribute(Qt::WA_TransparentForMouseEvents);
   // The tip keeps its fill in its own sheet: the chart view's sheet outranks the application's.
-  tip_->setStyleSheet(QStringLiteral("QLabel { background: rgba(38, 50, 56, 235); border-radius: 6px; padding: 5px 9px; }"));
+  // A dark chip in either appearance, as a chart's pointer tip reads best over the plot.
+  QColor chip = swatch(AppAccent::blueGrey, 900);
+  chip.setAlpha(235);
+  tip_->setStyleSheet(QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); border-radius: 6px; padding: 5px 9px; }")
+                          .arg(chip.red())
+                          .arg(chip.green())
+                          .arg(chip.blue())
+                          .arg(chip.alpha()));
   tip_->hide();
 
   // A change is drawn moving: from the points shown before to the new ones, linearly.
