@@ -48,6 +48,7 @@ const QString kLandRig = QStringLiteral("conventional_land_rig");
 const QString kSceneModel = QStringLiteral("assets/academy/models/scene_land_rig.json");
 constexpr unsigned kAccentOrange = 0xFFF06422;
 constexpr unsigned kBadgeBlue = 0xFF123D66;
+constexpr unsigned kBadgeInk = 0xFFFFFFFF;
 
 QWidget* section(const QString& title, QWidget* body, QWidget* parent, const char* name) {
   auto* w = new QWidget(parent);
@@ -110,9 +111,9 @@ class BadgedPanel : public QWidget {
 QLabel* badge(const QString& text, QWidget* parent) {
   auto* b = new QLabel(text, parent);
   b->setObjectName(QStringLiteral("academy_badge"));
-  b->setStyleSheet(QStringLiteral("QLabel { color: white; background: %1; border-radius: 8px; padding: 3px 8px;"
+  b->setStyleSheet(QStringLiteral("QLabel { color: %2; background: %1; border-radius: 8px; padding: 3px 8px;"
                                   " font-size: 11px; font-weight: 800; }")
-                       .arg(styleColor(QColor::fromRgba(kBadgeBlue))));
+                       .arg(styleColor(QColor::fromRgba(kBadgeBlue)), styleColor(QColor::fromRgba(kBadgeInk))));
   b->adjustSize();
   return b;
 }
