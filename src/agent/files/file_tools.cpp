@@ -169,7 +169,12 @@ QString readXlsx(const WorkFile& file, const Json& input) {
     if (const QStringList found = DataAudit::workbook(file.bytes); !found.isEmpty()) out["data_check"] = findings(found);
     return json::dump(out);
   }
-  const QList<SheetText> sheets = FileTools::decodeWorkbook(file.bytes);
+  qint64 from = wholeArg(input, "from_row").value_or(1);
+  qint64 to = wholeArg(input, "to_row").value_or(from + FileTools::kRowsPerRead - 1);
+  to = std::clamp<qint64>(to, from, from + FileTools::kRowsPerRead - 1);
+  from = std::clamp<qint64>(from, 1, kXlsxMaxRows);
+  // Only the rows that are shown are turned into text.
+  const QList<SheetText> sheets = FileTools::decodeWorkbook(file.bytes, from, std::max(from, to));
   const SheetText* sheet = nullptr;
   for (const auto& sh : sheets)
     if (sh.name == asked) sheet = &sh;
@@ -181,10 +186,6 @@ QString readXlsx(const WorkFile& file, const Json& input) {
     for (const auto& sh : sheets) names << sh.name;
     return errorJson(QStringLiteral("No sheet \"") + asked + QStringLiteral("\". Sheets: ") + names.join(QStringLiteral(", ")));
   }
-  qint64 from = wholeArg(input, "from_row").value_or(1);
-  qint64 to = wholeArg(input, "to_row").value_or(from + FileTools::kRowsPerRead - 1);
-  to = std::clamp<qint64>(to, from, from + FileTools::kRowsPerRead - 1);
-  from = std::clamp<qint64>(from, 1, kXlsxMaxRows);
   out["sheet"] = s(asked);
   out["rows"] = s(FileTools::sheetRows(*sheet, from, to));
   return json::dump(out);
@@ -240,7 +241,7 @@ std::optional<WorkFile> pdfToAttach(const Json& input, const WorkFileStore& stor
   return file;
 }
 
-QList<SheetText> decodeWorkbook(const QByteArray& bytes) {
+QList<SheetText> decodeWorkbook(const QByteArray& bytes, qint64 textFrom, qint64 textTo) {
   const auto cells = readXlsxCells(bytes, kXlsxMaxRows);
   // SEAM: workbooks the cell reader declines are to be decoded here by the full XLSX
   // reader of the office tools once it is part of the build; until then they are refused.
@@ -249,10 +250,13 @@ QList<SheetText> decodeWorkbook(const QByteArray& bytes) {
   for (const SheetCells& sheet : *cells) {
     SheetText t;
     t.name = sheet.name;
-    for (const AuditRow& row : sheet.rows) {
+    t.rows.reserve(sheet.rows.size());
+    for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
+      const AuditRow& row = sheet.rows[r];
+      t.columnCount = std::max(t.columnCount, static_cast<int>(row.size()));
       QStringList texts;
-      for (const AuditCell& c : row) texts << valueText(c);
-      t.columnCount = std::max(t.columnCount, static_cast<int>(texts.size()));
+      if (r + 1 >= textFrom && r + 1 <= textTo)
+        for (const AuditCell& c : row) texts << valueText(c);
       t.rows.append(texts);
     }
     t.rowCount = static_cast<int>(t.rows.size());

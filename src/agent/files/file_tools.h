@@ -32,6 +32,7 @@ inline constexpr int kTextMax = 20000;
 inline constexpr int kRowsPerRead = 300;
 inline constexpr int kOutlineMax = 8000;
 inline constexpr int kOutlinePreviewRows = 8;
+inline constexpr qint64 kXlsxRowsAll = 1LL << 40;
 
 // read_file: the file named by "file_name" (or the newest one) as text for the model.
 QString readFile(const Json& input, const WorkFileStore& store);
@@ -44,8 +45,9 @@ QString outlineWorkbook(const QByteArray& bytes);
 QString sheetRows(const SheetText& sheet, qint64 from, qint64 to);
 // The first rows that hold something, numbered, then the row count when more follow.
 QString previewSheet(const SheetText& sheet, int maxRows = 40);
-// The workbook's sheets decoded for reading rows. Throws std::runtime_error.
-QList<SheetText> decodeWorkbook(const QByteArray& bytes);
+// The workbook's sheets decoded for reading rows; only rows textFrom..textTo (1-based) get
+// their texts, the others stay empty but count. Throws std::runtime_error.
+QList<SheetText> decodeWorkbook(const QByteArray& bytes, qint64 textFrom = 1, qint64 textTo = kXlsxRowsAll);
 // A text for the model: whole up to 20,000 characters, else cut with "\n… (cut)".
 QString clip(const QString& text);
 
