@@ -342,6 +342,20 @@ QString outlineWorkbook(const QByteArray& bytes) {
   return text + QStringLiteral("This is an outline. Read a sheet or rows in full with read_file (file_name, sheet, from_row, to_row).");
 }
 
+std::optional<QString> _rebuiltWorkbook(const WorkFileStore& store, const QString& key) {
+  static const QRegularExpression workbookEnd(QStringLiteral("\\.xlsx?$"));
+  auto normal = [](const QString& name) { return name.toLower().remove(workbookEnd).trimmed(); };
+  const QString wanted = normal(key);
+  for (const WorkFile& f : store.files()) {
+    if (f.extension() != QLatin1String("xlsx") || store.wasMade(f.fileName)) continue;
+    const QString name = normal(f.fileName);
+    qsizetype common = 0;
+    while (common < name.size() && common < wanted.size() && name[common] == wanted[common]) ++common;
+    if (common >= 8 && common >= 0.6 * static_cast<double>(name.size())) return f.fileName;
+  }
+  return std::nullopt;
+}
+
 QString exportResult(const WorkFile& file, const Json& summary) {
   Json out = Json::object();
   if (const QStringList found = DataAudit::file(file.fileName, file.bytes); !found.isEmpty()) out["data_check"] = findings(found);

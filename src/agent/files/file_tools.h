@@ -55,6 +55,11 @@ QString clip(const QString& text);
 // next version (or the named copy) and delivered as an export result.
 QString editDocument(const Json& input, WorkFileStore& store);
 
+// The stored name of an uploaded workbook that a new workbook keyed by its file name and
+// title would replace (eight or more leading characters in common, and at least 0.6 of the
+// workbook's name); workbooks create_file made never count.
+std::optional<QString> _rebuiltWorkbook(const WorkFileStore& store, const QString& key);
+
 // The export result of a stored file: {"data_check"?, "__export__": {...}}.
 QString exportResult(const WorkFile& file, const Json& summary);
 
