@@ -34,11 +34,11 @@ QStringList checkRowsOf(const QList<QStringList>& rows, const WorkFileStore& sto
 }
 
 QCoro::Task<bool> readOnce(WorkFile file, DocumentCheck::PageReader reader, WorkFileStore* store) {
-  if (store->noteOf(file.name)) co_return true;
+  if (store->noteOf(file.fileName)) co_return true;
   const QString mime = file.isPhoto() ? (file.mimeType.startsWith(QStringLiteral("image/")) ? file.mimeType
                                                                                             : QStringLiteral("image/jpeg"))
                                       : QStringLiteral("application/pdf");
-  const QString key = QStringLiteral("data:") + file.name;
+  const QString key = QStringLiteral("data:") + file.fileName;
   std::optional<Json> reading = store->reading(key);
   if (!reading) {
     const auto client = HttpClient::make();
@@ -56,7 +56,7 @@ QCoro::Task<bool> readOnce(WorkFile file, DocumentCheck::PageReader reader, Work
   }
   if (!reading->is_object() || (reading->contains("raw_text") && !reading->contains("sections"))) co_return false;
   store->setReading(key, *reading);
-  store->setNote(file.name, QString::fromStdString(reading->dump()));
+  store->setNote(file.fileName, QString::fromStdString(reading->dump()));
   co_return true;
 }
 
@@ -126,7 +126,7 @@ QCoro::Task<DocumentCheck::Result> DocumentCheck::run(QList<WorkFile> files, Pag
   QList<DataAudit::SourceFile> extra;
   QStringList photos;
   for (const WorkFile& f : files) {
-    const auto tables = Readings::tablesOf(f.name, store->noteOf(f.name).value_or(QString()));
+    const auto tables = Readings::tablesOf(f.fileName, store->noteOf(f.fileName).value_or(QString()));
     QList<DataAudit::NamedTable> named;
     for (const auto& t : tables) {
       if (t.headers.isEmpty()) continue;
@@ -135,9 +135,9 @@ QCoro::Task<DocumentCheck::Result> DocumentCheck::run(QList<WorkFile> files, Pag
       named.append({QString(), rows});
     }
     if (f.isPhoto())
-      photos.append(f.name);
+      photos.append(f.fileName);
     else if (!named.isEmpty())
-      extra.append({f.name, named});
+      extra.append({f.fileName, named});
   }
   r.found += FileTools::compareStore(*store, photos, extra);
   co_return r;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -152,6 +153,36 @@ std::optional<QStringView> valueText(QStringView inner) {
 }
 
 AuditCell numberOf(QStringView text) {
+  // Most values are plain ASCII numbers: read those straight, and leave everything else
+  // (blanks, signs, other digits) to the locale-free readers below.
+  if (!text.isEmpty() && text.size() < 64) {
+    char ascii[64];
+    bool plain = true, integral = true;
+    for (qsizetype i = 0; i < text.size() && plain; ++i) {
+      const char16_t c = text[i].unicode();
+      if (c >= u'0' && c <= u'9') {
+      } else if (c == u'-' && i == 0) {
+      } else if (c == u'.' || c == u'e' || c == u'E' || (c == u'-' && i > 0) || c == u'+') {
+        integral = false;
+      } else {
+        plain = false;
+      }
+      ascii[i] = static_cast<char>(c);
+    }
+    if (plain && integral && text.size() <= 18 && !(text.size() == 1 && text[0] == u'-')) {
+      qint64 v = 0;
+      for (qsizetype i = text[0] == u'-' ? 1 : 0; i < text.size(); ++i) v = v * 10 + (ascii[i] - '0');
+      return text[0] == u'-' ? -v : v;
+    }
+    if (plain && !integral && ascii[0] != '+') {
+      double real = 0;
+      const auto [end, ec] = std::from_chars(ascii, ascii + text.size(), real);
+      if (ec == std::errc() && end == ascii + text.size()) {
+        if (std::isfinite(real)) return real;
+        return {};
+      }
+    }
+  }
   bool ok = false;
   const qint64 whole = text.toLongLong(&ok);
   if (ok) return whole;

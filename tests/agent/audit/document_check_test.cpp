@@ -119,7 +119,7 @@ TEST_F(DocumentCheckLive, PagesAreReadOnceAuditedAndKept) {
   standIn.onFunction("aiGateway", Reply::json(200, modelReply(tallyReading().dump())));
   store.add(photo("page1.png"));
   QStringList vaulted;
-  store.vault = [&](const WorkFile& f, const QString&) { vaulted << f.name; };
+  store.keepHook = [&](const WorkFile& f, const std::optional<QString>&) { vaulted << f.fileName; };
   const auto first = check({photo("page1.png")}, "Short answer.\n" + markdownTable(5, "30"));
   EXPECT_TRUE(first.checked);
   EXPECT_EQ(first.found, QStringList{"Row 3: length -3 isn't possible."});
@@ -204,16 +204,17 @@ TEST(DocumentCheckFiles, ReadingsAndTheCheckDataTool) {
   const QString note = QString::fromStdString(
       Json{{"sections", Json::array({Json{{"headers", Json::array({"No.", "Length", "No.", "Length"})},
                                           {"rows", Json::array({Json::array({"1", "30", "2", "31"})})}}})},
-           {"raw_text", Json::array({"| a | b |", "no bar"})},
+           {"raw_text", Json::array({"| a | b |", "no bar", "| c | d |"})},
            {"records", Json::array({Json{{"Well", "A-1"}, {"Depth", 100}}})}}
           .dump());
   const auto tables = Readings::tablesOf("page.png", note);
+  // The bar lines of a map come before the tables of its values; outer bars give empty cells.
   ASSERT_EQ(tables.size(), 3);
-  EXPECT_EQ(tables[0].id, "page.png#t1");
-  EXPECT_EQ(tables[0].headers, (QStringList{"No.", "Length"}));
-  EXPECT_EQ(tables[0].rows, (QList<QStringList>{{"1", "30"}, {"2", "31"}}));
-  EXPECT_TRUE(tables[1].headers.isEmpty());
-  EXPECT_EQ(tables[1].rows, (QList<QStringList>{{"a", "b"}}));
+  EXPECT_TRUE(tables[0].headers.isEmpty());
+  EXPECT_EQ(tables[0].rows, (QList<QStringList>{{"", "a", "b", ""}, {"", "c", "d", ""}}));
+  EXPECT_EQ(tables[1].id, "page.png#t2");
+  EXPECT_EQ(tables[1].headers, (QStringList{"No.", "Length"}));
+  EXPECT_EQ(tables[1].rows, (QList<QStringList>{{"1", "30"}, {"2", "31"}}));
   EXPECT_EQ(tables[2].headers, (QStringList{"Well", "Depth"}));
   EXPECT_TRUE(Readings::tablesOf("x", "not json").isEmpty());
 

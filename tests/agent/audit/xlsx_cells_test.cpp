@@ -266,3 +266,33 @@ TEST(XlsxCells, RandomAndTruncatedPackagesNeverFail) {
   EXPECT_FALSE(readXlsxCells(noise, 5000));
   EXPECT_LT(t.elapsed(), 1000);
 }
+
+TEST(XlsxCells, NumberTextsReadTheSameOnEveryPath) {
+  // Plain ASCII numbers take a fast path; the rest, the locale-free readers. Both agree.
+  struct Case {
+    const char* text;
+    AuditCell want;
+  } cases[] = {
+      {"-0", qint64(0)},
+      {"007", qint64(7)},
+      {"-42", qint64(-42)},
+      {"123456789012345678", qint64(123456789012345678)},
+      {"1234567890123456789", qint64(1234567890123456789)},
+      {"99999999999999999999", 1e20},
+      {"1.", 1.0},
+      {".5", 0.5},
+      {"1e5", 1e5},
+      {"1.5e+3", 1500.0},
+      {"-2.5E-2", -0.025},
+      {"+5", qint64(5)},
+      {"1-2", {}},
+      {"-", {}},
+      {"1e999", {}},
+      {"1.2.3", {}},
+  };
+  for (const auto& c : cases) {
+    const auto sheets = readXlsxCells(oneSheet(QByteArray("<row r=\"1\"><c r=\"A1\"><v>") + c.text + "</v></c></row>"), 5000);
+    ASSERT_TRUE(sheets);
+    EXPECT_EQ(sheets->first().value(0, 0), c.want) << c.text;
+  }
+}

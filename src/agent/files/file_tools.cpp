@@ -1,0 +1,412 @@
+#include "agent/files/file_tools.h"
+
+#include "agent/audit/data_audit.h"
+#include "agent/audit/xlsx_cells.h"
+#include "core/export/docx_outline.h"
+#include "core/export/docx_patch.h"
+#include "core/files/office_archive.h"
+#include "core/utils/json.h"
+
+#include <zip.h>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+QString errorJson(const QString& message) { return json::dump(Json{{"error", message.toStdString()}}); }
+
+std::string s(const QString& q) { return q.toStdString(); }
+
+// A cell as read_file shows it: texts as they are, numbers and truth values in their usual
+// form, nothing for an empty cell.
+QString valueText(const AuditCell& cell) {
+  if (const auto* t = std::get_if<QString>(&cell)) return *t;
+  return DataAudit::cellText(cell);
+}
+
+// The text an argument gives: a text as it is, none or null as "", anything else as JSON.
+QString textArg(const Json& input, const char* key) {
+  const Json* v = json::find(input, key);
+  if (!v || v->is_null()) return QString();
+  if (v->is_string()) return QString::fromStdString(v->get<std::string>());
+  return json::dump(*v);
+}
+
+// A whole-number argument: a fraction is dropped and the value is held within a range no
+// sum below can overflow before it is used; a value of another kind is refused.
+std::optional<qint64> wholeArg(const Json& input, const char* key) {
+  const Json* v = json::find(input, key);
+  if (!v || v->is_null()) return std::nullopt;
+  if (!v->is_number() || v->is_boolean()) throw std::runtime_error(std::string(key) + " must be a number");
+  constexpr double kBound = 1e12;
+  if (v->is_number_integer() && !v->is_number_unsigned())
+    return std::clamp<qint64>(v->get<qint64>(), static_cast<qint64>(-kBound), static_cast<qint64>(kBound));
+  return static_cast<qint64>(std::clamp(std::trunc(v->get<double>()), -kBound, kBound));
+}
+
+QString rowLine(qint64 number, QStringList cells) {
+  while (!cells.isEmpty() && cells.last().isEmpty()) cells.removeLast();
+  if (cells.isEmpty()) return QString();
+  return QString::number(number) + QStringLiteral(": ") + cells.join(QStringLiteral(" | "));
+}
+
+struct ZipEntry {
+  QString name;
+  qint64 size = 0;
+  bool folder = false;
+};
+
+// The entries of an archive in archive order; throws for bytes that are no ZIP archive.
+std::vector<ZipEntry> zipEntries(const QByteArray& bytes) {
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &err);
+  zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
+  if (!z) {
+    const std::string why = zip_error_strerror(&err);
+    zip_error_fini(&err);
+    if (src) zip_source_free(src);
+    throw std::runtime_error("not a ZIP archive (" + why + ")");
+  }
+  zip_error_fini(&err);
+  std::unique_ptr<zip_t, void (*)(zip_t*)> closer(z, [](zip_t* a) { zip_discard(a); });
+  std::vector<ZipEntry> out;
+  const zip_int64_t count = zip_get_num_entries(z, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME)) continue;
+    ZipEntry e;
+    e.name = QString::fromUtf8(st.name);
+    e.size = (st.valid & ZIP_STAT_SIZE) ? static_cast<qint64>(st.size) : 0;
+    e.folder = e.name.endsWith(u'/');
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+// The five XML entities and numeric references, in one pass ("&amp;lt;" reads "&lt;").
+QString decodeEntities(const QString& text) {
+  if (!text.contains(u'&')) return text;
+  static const QRegularExpression entity(QStringLiteral("&(lt|gt|quot|apos|amp|#[0-9]{1,8}|#[xX][0-9A-Fa-f]{1,8});"));
+  QString out;
+  qsizetype at = 0;
+  for (auto it = entity.globalMatch(text); it.hasNext();) {
+    const auto m = it.next();
+    out += QStringView(text).mid(at, m.capturedStart() - at);
+    const QString name = m.captured(1);
+    if (name == QLatin1String("lt")) out += u'<';
+    else if (name == QLatin1String("gt")) out += u'>';
+    else if (name == QLatin1String("quot")) out += u'"';
+    else if (name == QLatin1String("apos")) out += u'\'';
+    else if (name == QLatin1String("amp")) out += u'&';
+    else {
+      bool ok = false;
+      const bool hex = name.size() > 1 && (name[1] == u'x' || name[1] == u'X');
+      const uint code = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+      const bool valid = ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+      const char32_t c = valid ? static_cast<char32_t>(code) : U'\uFFFD';
+      out += QString::fromUcs4(&c, 1);
+    }
+    at = m.capturedEnd();
+  }
+  out += QStringView(text).mid(at);
+  return out;
+}
+
+QString slidesText(const QByteArray& bytes) {
+  static const QRegularExpression slide(QStringLiteral("^ppt/slides/slide\\d+\\.xml$"));
+  static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
+  OfficeArchive archive(bytes);
+  QStringList texts;
+  for (const ZipEntry& e : zipEntries(bytes)) {
+    if (e.name != QLatin1String("word/document.xml") && !slide.match(e.name).hasMatch()) continue;
+    QString xml = QString::fromUtf8(archive.entry(e.name));
+    xml.replace(QStringLiteral("</w:p>"), QStringLiteral("\n")).replace(QStringLiteral("</a:p>"), QStringLiteral("\n"));
+    xml.remove(tag);
+    texts << decodeEntities(xml).trimmed();
+  }
+  return texts.join(QStringLiteral("\n\n"));
+}
+
+Json zipListing(const QByteArray& bytes) {
+  Json files = Json::array();
+  qsizetype written = 0, left = 0;
+  for (const ZipEntry& e : zipEntries(bytes)) {
+    if (e.folder) continue;
+    const QString line = e.name + QStringLiteral(" (") + QString::number(e.size) + QStringLiteral(" bytes)");
+    // An archive of a hundred thousand names reaches the model as a bounded list.
+    if (left > 0 || written + line.size() > FileTools::kTextMax) {
+      ++left;
+      continue;
+    }
+    written += line.size();
+    files.push_back(s(line));
+  }
+  if (left > 0) files.push_back(s(QStringLiteral("… (") + QString::number(left) + QStringLiteral(" more files left out)")));
+  return files;
+}
+
+Json findings(const QStringList& lines) {
+  Json out = Json::array();
+  for (const auto& l : lines) out.push_back(s(l));
+  return out;
+}
+
+QString readXlsx(const WorkFile& file, const Json& input) {
+  const Json* sheetValue = json::find(input, "sheet");
+  if (sheetValue && !sheetValue->is_null() && !sheetValue->is_string()) throw std::runtime_error("sheet must be a text");
+  const QString asked = sheetValue && sheetValue->is_string() ? QString::fromStdString(sheetValue->get<std::string>()) : QString();
+  Json out = Json::object();
+  out["file_name"] = s(file.fileName);
+  if (asked.trimmed().isEmpty()) {
+    out["outline"] = s(FileTools::outlineWorkbook(file.bytes));
+    if (const QStringList found = DataAudit::workbook(file.bytes); !found.isEmpty()) out["data_check"] = findings(found);
+    return json::dump(out);
+  }
+  qint64 from = wholeArg(input, "from_row").value_or(1);
+  qint64 to = wholeArg(input, "to_row").value_or(from + FileTools::kRowsPerRead - 1);
+  to = std::clamp<qint64>(to, from, from + FileTools::kRowsPerRead - 1);
+  from = std::clamp<qint64>(from, 1, kXlsxMaxRows);
+  // Only the rows that are shown are turned into text.
+  const QList<SheetText> sheets = FileTools::decodeWorkbook(file.bytes, from, std::max(from, to));
+  const SheetText* sheet = nullptr;
+  for (const auto& sh : sheets)
+    if (sh.name == asked) sheet = &sh;
+  if (!sheet)
+    for (const auto& sh : sheets)
+      if (!sheet && sh.name.trimmed().toLower() == asked.trimmed().toLower()) sheet = &sh;
+  if (!sheet) {
+    QStringList names;
+    for (const auto& sh : sheets) names << sh.name;
+    return errorJson(QStringLiteral("No sheet \"") + asked + QStringLiteral("\". Sheets: ") + names.join(QStringLiteral(", ")));
+  }
+  out["sheet"] = s(asked);
+  out["rows"] = s(FileTools::sheetRows(*sheet, from, to));
+  return json::dump(out);
+}
+
+QString readOne(const WorkFile& file, const Json& input) {
+  const QString ext = file.extension();
+  Json out = Json::object();
+  out["file_name"] = s(file.fileName);
+  if (ext == QLatin1String("xlsx")) return readXlsx(file, input);
+  if (ext == QLatin1String("csv") || ext == QLatin1String("txt") || ext == QLatin1String("json") || ext == QLatin1String("md")) {
+    out["text"] = s(FileTools::clip(QString::fromUtf8(file.bytes)));
+    if (const QStringList found = DataAudit::file(file.fileName, file.bytes); !found.isEmpty()) out["data_check"] = findings(found);
+  } else if (ext == QLatin1String("docx")) {
+    out["outline"] = s(DocxPatch::outline(file.bytes).toText());
+    if (const QStringList found = DataAudit::docx(file.bytes); !found.isEmpty()) out["data_check"] = findings(found);
+  } else if (ext == QLatin1String("pptx")) {
+    out["text"] = s(FileTools::clip(slidesText(file.bytes)));
+  } else if (ext == QLatin1String("pdf")) {
+    out["note"] = "The PDF's pages come with this result, for this step only. Take what you need from them now.";
+  } else if (ext == QLatin1String("zip")) {
+    out["files"] = zipListing(file.bytes);
+  } else {
+    out["note"] = s(QStringLiteral("This file type (") + ext +
+                    QStringLiteral(") cannot be read as text. For images, ask the user to attach them in the chat so you "
+                                   "can see them."));
+  }
+  return json::dump(out);
+}
+
+}  // namespace
+
+namespace FileTools {
+
+QString clip(const QString& text) {
+  if (text.size() <= kTextMax) return text;
+  return text.left(kTextMax) + QStringLiteral("\n… (cut)");
+}
+
+QString readFile(const Json& input, const WorkFileStore& store) {
+  const auto file = store.find(textArg(input, "file_name"));
+  if (!file) return errorJson(QStringLiteral("No files in this chat."));
+  try {
+    return readOne(*file, input);
+  } catch (const std::exception& e) {
+    return errorJson(file->fileName + QStringLiteral(" could not be read: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+std::optional<WorkFile> pdfToAttach(const Json& input, const WorkFileStore& store) {
+  auto file = store.find(textArg(input, "file_name"));
+  if (!file || file->extension() != QLatin1String("pdf")) return std::nullopt;
+  return file;
+}
+
+QList<SheetText> decodeWorkbook(const QByteArray& bytes, qint64 textFrom, qint64 textTo) {
+  const auto cells = readXlsxCells(bytes, kXlsxMaxRows);
+  // SEAM: workbooks the cell reader declines are to be decoded here by the full XLSX
+  // reader of the office tools once it is part of the build; until then they are refused.
+  if (!cells) throw std::runtime_error("the workbook could not be decoded");
+  QList<SheetText> out;
+  for (const SheetCells& sheet : *cells) {
+    SheetText t;
+    t.name = sheet.name;
+    t.rows.reserve(sheet.rows.size());
+    for (qsizetype r = 0; r < sheet.rows.size(); ++r) {
+      const AuditRow& row = sheet.rows[r];
+      t.columnCount = std::max(t.columnCount, static_cast<int>(row.size()));
+      QStringList texts;
+      if (r + 1 >= textFrom && r + 1 <= textTo)
+        for (const AuditCell& c : row) texts << valueText(c);
+      t.rows.append(texts);
+    }
+    t.rowCount = static_cast<int>(t.rows.size());
+    out.append(std::move(t));
+  }
+  return out;
+}
+
+QString sheetRows(const SheetText& sheet, qint64 from, qint64 to) {
+  if (from > sheet.rowCount || from < 1)
+    throw std::runtime_error(sheet.rowCount == 0
+                                 ? std::string("the sheet has no rows")
+                                 : "from_row " + std::to_string(from) + " is past the last row (" +
+                                       std::to_string(sheet.rowCount) + ")");
+  const qint64 last = std::clamp<qint64>(to, from, sheet.rowCount);
+  QStringList lines;
+  for (qint64 r = from; r <= last; ++r) {
+    const QString line = rowLine(r, r - 1 < sheet.rows.size() ? sheet.rows[r - 1] : QStringList());
+    if (!line.isEmpty()) lines << line;
+  }
+  if (last < sheet.rowCount)
+    lines << QStringLiteral("… rows ") + QString::number(last + 1) + QStringLiteral("–") + QString::number(sheet.rowCount) +
+                 QStringLiteral(" not shown (read them next).");
+  return lines.join(u'\n');
+}
+
+QString previewSheet(const SheetText& sheet, int maxRows) {
+  QStringList lines;
+  for (qsizetype j = 0; j < sheet.rows.size(); ++j) {
+    if (lines.size() >= maxRows) {
+      lines << QStringLiteral("… (") + QString::number(sheet.rowCount) + QStringLiteral(" rows in total)");
+      break;
+    }
+    const QString line = rowLine(j + 1, sheet.rows[j]);
+    if (!line.isEmpty()) lines << line;
+  }
+  return lines.join(u'\n');
+}
+
+QString outlineWorkbook(const QByteArray& bytes) {
+  QString text = QStringLiteral("Sheets:\n");
+  QList<std::pair<QString, QString>> blocks;  // (sheet name, preview lines)
+  if (const auto cells = readXlsxCells(bytes, kXlsxMaxRows)) {
+    for (const SheetCells& sheet : *cells) {
+      qsizetype columns = 0;
+      for (const auto& r : sheet.rows) columns = std::max(columns, r.size());
+      text += QStringLiteral("- \"") + sheet.name + QStringLiteral("\": ") + QString::number(sheet.rows.size()) +
+              QStringLiteral(" rows × ") + QString::number(columns) + QStringLiteral(" columns\n");
+      if (sheet.rows.isEmpty()) continue;
+      QStringList lines;
+      for (qsizetype j = 0; j < sheet.rows.size(); ++j) {
+        if (lines.size() == kOutlinePreviewRows) {
+          lines << QStringLiteral("… (") + QString::number(sheet.rows.size()) + QStringLiteral(" rows in total)");
+          break;
+        }
+        const AuditRow& row = sheet.rows[j];
+        if (std::all_of(row.begin(), row.end(), isEmptyCell)) continue;
+        QStringList texts;
+        for (qsizetype c = 0; c < row.size(); ++c) {
+          const auto f = sheet.formulas.find({static_cast<int>(j), static_cast<int>(c)});
+          texts << (f != sheet.formulas.end() ? QStringLiteral("=") + f->second + QStringLiteral(" → ") + valueText(row[c])
+                                               : valueText(row[c]));
+        }
+        lines << QString::number(j + 1) + QStringLiteral(": ") + texts.join(QStringLiteral(" | "));
+      }
+      blocks.append({sheet.name, lines.join(u'\n')});
+    }
+  } else {
+    for (const SheetText& sheet : decodeWorkbook(bytes)) {
+      text += QStringLiteral("- \"") + sheet.name + QStringLiteral("\": ") + QString::number(sheet.rowCount) +
+              QStringLiteral(" rows × ") + QString::number(sheet.columnCount) + QStringLiteral(" columns\n");
+      if (sheet.rowCount > 0) blocks.append({sheet.name, previewSheet(sheet, kOutlinePreviewRows)});
+    }
+  }
+  for (const auto& [name, lines] : blocks) {
+    const QString block = QStringLiteral("=== Sheet \"") + name + QStringLiteral("\", first rows ===\n") + lines + u'\n';
+    if (text.size() + block.size() > kOutlineMax) {
+      text += QStringLiteral("… (more sheet previews left out)\n");
+      break;
+    }
+    text += block;
+  }
+  return text + QStringLiteral("This is an outline. Read a sheet or rows in full with read_file (file_name, sheet, from_row, to_row).");
+}
+
+std::optional<QString> _rebuiltWorkbook(const WorkFileStore& store, const QString& key) {
+  static const QRegularExpression workbookEnd(QStringLiteral("\\.xlsx?$"));
+  auto normal = [](const QString& name) { return name.toLower().remove(workbookEnd).trimmed(); };
+  const QString wanted = normal(key);
+  for (const WorkFile& f : store.files()) {
+    if (f.extension() != QLatin1String("xlsx") || store.wasMade(f.fileName)) continue;
+    const QString name = normal(f.fileName);
+    qsizetype common = 0;
+    while (common < name.size() && common < wanted.size() && name[common] == wanted[common]) ++common;
+    if (common >= 8 && common >= 0.6 * static_cast<double>(name.size())) return f.fileName;
+  }
+  return std::nullopt;
+}
+
+QString exportResult(const WorkFile& file, const Json& summary) {
+  Json out = Json::object();
+  if (const QStringList found = DataAudit::file(file.fileName, file.bytes); !found.isEmpty()) out["data_check"] = findings(found);
+  const qsizetype dot = file.fileName.lastIndexOf(u'.');
+  out["__export__"] = Json{{"name", s(file.fileName)},
+                           {"mime", s(file.mimeType)},
+                           {"format", s(dot < 0 ? QString() : file.fileName.mid(dot + 1).toLower())},
+                           {"data", file.bytes.toBase64().toStdString()},
+                           {"summary", summary}};
+  return json::dump(out);
+}
+
+QString editDocument(const Json& input, WorkFileStore& store) {
+  const auto doc = store.find(textArg(input, "file_name"), {QStringLiteral("docx")});
+  if (!doc) return errorJson(QStringLiteral("No .docx file matches. Files in this chat:\n") + store.describe());
+  Json operations = Json::array();
+  if (const Json* ops = json::list(input, "operations"))
+    for (const Json& op : *ops)
+      if (op.is_object()) operations.push_back(op);
+  if (!DocxPatch::canApply(operations))
+    return errorJson(QStringLiteral(
+        "Operations must be one or more of replace_text, set_paragraph, set_table_cell, add_table_rows."));
+  DocxPatchResult result;
+  try {
+    result = DocxPatch::apply(doc->bytes, operations);
+  } catch (const DocxFormatError& e) {
+    return errorJson(QStringLiteral("Not done: ") + QString::fromUtf8(e.what()));
+  }
+  if (result.done.isEmpty()) return json::dump(Json{{"error", "Nothing changed"}, {"failed", findings(result.failed)}});
+  const QString asked = textArg(input, "output_name");
+  const QString name = _safeFileName(asked.isEmpty() ? doc->fileName : asked, QStringLiteral("docx"));
+  const WorkFile stored = name.toLower() == doc->fileName.toLower()
+                              ? store.addVersion(*doc, result.output)
+                              : store.add(WorkFile{name, *officeMimeType(QStringLiteral("docx")), result.output});
+  Json summary = Json::object();
+  summary["file_name"] = s(stored.fileName);
+  summary["applied"] = findings(result.done);
+  if (!result.failed.isEmpty()) summary["failed"] = findings(result.failed);
+  summary["note"] = "Only the edited text changed; the rest of the file is as it was.";
+  return exportResult(stored, summary);
+}
+
+}  // namespace FileTools
+
+bool FileToolSet::handles(const QString& tool) const {
+  return tool == QLatin1String("read_file") || tool == QLatin1String("check_data") || tool == QLatin1String("edit_document");
+}
+
+QCoro::Task<QString> FileToolSet::run(QString tool, Json input, AgentToolCall) {
+  if (tool == QLatin1String("read_file")) co_return FileTools::readFile(input, store_);
+  if (tool == QLatin1String("check_data")) co_return FileTools::checkData(input, store_);
+  if (tool == QLatin1String("edit_document")) co_return FileTools::editDocument(input, store_);
+  co_return errorJson(QStringLiteral("Unknown tool: ") + tool);
+}

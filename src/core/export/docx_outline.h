@@ -1,0 +1,40 @@
+#pragma once
+
+// What the assistant reads of a Word document before it edits it: every paragraph with its
+// number, the table it stands in and its visible text, then every table with its size and
+// first row. The numbers are those DocxPatch's operations take.
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class DocxOutline {
+ public:
+  struct Paragraph {
+    int index = 0;
+    std::optional<int> table;  // the innermost table holding it
+    QString text;              // visible text: tabs as tabs, breaks as line feeds
+    bool operator==(const Paragraph&) const = default;
+  };
+  struct Table {
+    int cols = 0;      // the most cells of one of its rows
+    QString firstRow;  // the cell texts of its first row joined by " | "
+    int index = 0;
+    int rows = 0;
+    bool operator==(const Table&) const = default;
+  };
+
+  // Bounds of the text: the paragraph lines and, separately, the table lines; a first row
+  // longer than kFirstRowMax is cut.
+  static constexpr int kParagraphTextMax = 20000;
+  static constexpr int kTableTextMax = 20000;
+  static constexpr int kFirstRowMax = 1000;
+
+  QList<Paragraph> paragraphs;
+  QList<Table> tables;
+
+  // "Paragraphs (index: text):" and a line per paragraph with text, then "Tables:" and a
+  // line per table; each list ends with a "left out" line once it reaches its bound.
+  QString toText() const;
+};

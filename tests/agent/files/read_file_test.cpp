@@ -1,0 +1,218 @@
+#include "agent/files/file_tools.h"
+
+#include "core/utils/json.h"
+#include "file_packages.h"
+#include "support/await_task.h"
+
+#include <gtest/gtest.h>
+
+using namespace file_packages;
+
+namespace {
+
+Json read(const WorkFileStore& store, const Json& input) {
+  const auto out = json::parse(FileTools::readFile(input, store));
+  EXPECT_TRUE(out);
+  return out.value_or(Json());
+}
+
+QList<QStringList> numbered(int count, int from = 1) {
+  QList<QStringList> rows;
+  for (int i = 0; i < count; ++i) rows.append({QString::number(from + i), QStringLiteral("j%1").arg(from + i)});
+  return rows;
+}
+
+const QString kClosing = "This is an outline. Read a sheet or rows in full with read_file (file_name, sheet, from_row, to_row).";
+
+}  // namespace
+
+TEST(ReadFile, FindsTheFileOrSaysThereIsNone) {
+  WorkFileStore store;
+  EXPECT_EQ(FileTools::readFile(Json{{"file_name", "a.txt"}}, store), R"({"error":"No files in this chat."})");
+  store.add(WorkFile{"old.txt", "text/plain", "old"});
+  store.add(WorkFile{"new.txt", "text/plain", "new"});
+  EXPECT_EQ(FileTools::readFile(Json{{"file_name", "nothing like it"}}, store), R"({"file_name":"new.txt","text":"new"})");
+  EXPECT_EQ(read(store, Json{{"file_name", 42}})["file_name"], "new.txt");
+  EXPECT_EQ(read(store, Json::array())["file_name"], "new.txt");
+  EXPECT_EQ(read(store, Json{{"file_name", "OLD"}})["text"], "old");
+}
+
+TEST(ReadFile, TextsAreClippedAndOtherTypesExplained) {
+  WorkFileStore store;
+  struct Case {
+    QString name;
+    QByteArray bytes;
+    QString answer;
+  };
+  const QByteArray exact(20000, 'a');
+  const Case cases[] = {
+      {"exact.md", exact, R"({"file_name":"exact.md","text":")" + QString(exact) + "\"}"},
+      {"long.json", exact + "b", R"({"file_name":"long.json","text":")" + QString(exact) + "\\n… (cut)\"}"},
+      {"bad.txt", "a\xff" "b", "{\"file_name\":\"bad.txt\",\"text\":\"a\uFFFDb\"}"},
+      {"book.xlsm", "PK", R"({"file_name":"book.xlsm","note":"This file type (xlsm) cannot be read as text. For images, ask the user to attach them in the chat so you can see them."})"},
+      {"t.TSV", "a\tb", R"({"file_name":"t.TSV","note":"This file type (tsv) cannot be read as text. For images, ask the user to attach them in the chat so you can see them."})"},
+      {"scan.pdf", "%PDF", R"({"file_name":"scan.pdf","note":"The PDF's pages come with this result, for this step only. Take what you need from them now."})"},
+      {"broken.xlsx", "not a zip", ""},
+      {"broken.docx", "PK\x03\x04", ""},
+  };
+  for (const auto& c : cases) {
+    store.add(WorkFile{c.name, "", c.bytes});
+    const QString got = FileTools::readFile(Json{{"file_name", c.name.toStdString()}}, store);
+    if (c.answer.isEmpty()) {
+      EXPECT_TRUE(got.startsWith("{\"error\":\"" + c.name + " could not be read: ")) << got.toStdString();
+    } else {
+      EXPECT_EQ(got, c.answer);
+    }
+  }
+  EXPECT_EQ(FileTools::pdfToAttach(Json{{"file_name", "scan"}}, store)->fileName, "scan.pdf");
+  EXPECT_FALSE(FileTools::pdfToAttach(Json{{"file_name", "exact.md"}}, store));
+  // Reading never changes the store.
+  EXPECT_EQ(store.size(), 8);
+}
+
+TEST(ReadFile, WorkbookOutline) {
+  QList<QStringList> pipe = numbered(9);
+  pipe.prepend({"No", "Length"});
+  pipe[3] = {"x", "", "y", ""};
+  pipe[5] = {"", ""};
+  QList<QStringList> sums = {{"Total", "=SUM(B2:B9)|42"}, {"empty", "=A1|"}};
+  WorkFileStore store;
+  store.add(WorkFile{"Tally.xlsx", "", workbook({{"Pipe", pipe}, {"Sums", sums}, {"Blank", {}}, {"Eight", numbered(8)}})});
+  const Json out = read(store, Json{{"file_name", "tally"}, {"sheet", " "}});
+  EXPECT_EQ(out["file_name"], "Tally.xlsx");
+  EXPECT_EQ(out["outline"].get<std::string>(),
+            "Sheets:\n"
+            "- \"Pipe\": 10 rows × 3 columns\n"
+            "- \"Sums\": 2 rows × 2 columns\n"
+            "- \"Blank\": 0 rows × 0 columns\n"
+            "- \"Eight\": 8 rows × 2 columns\n"
+            "=== Sheet \"Pipe\", first rows ===\n"
+            "1: No | Length\n2: 1 | j1\n3: 2 | j2\n4: x |  | y\n5: 4 | j4\n7: 6 | j6\n8: 7 | j7\n9: 8 | j8\n"
+            "… (10 rows in total)\n"
+            "=== Sheet \"Sums\", first rows ===\n"
+            "1: Total | =SUM(B2:B9) → 42\n2: empty\n"
+            "=== Sheet \"Eight\", first rows ===\n"
+            "1: 1 | j1\n2: 2 | j2\n3: 3 | j3\n4: 4 | j4\n5: 5 | j5\n6: 6 | j6\n7: 7 | j7\n8: 8 | j8\n" +
+                kClosing.toStdString());
+  // Keys in their order; no data_check when the audit finds nothing.
+  const QString text = FileTools::readFile(Json{{"file_name", "Tally.xlsx"}}, store);
+  EXPECT_TRUE(text.startsWith("{\"file_name\":\"Tally.xlsx\",\"outline\":\"Sheets:"));
+
+  // The previews stop at the first block that would pass 8,000 characters; every sheet is
+  // still listed.
+  QList<std::pair<QString, QList<QStringList>>> many;
+  for (int s = 0; s < 40; ++s) {
+    QList<QStringList> rows;
+    for (int r = 0; r < 8; ++r) rows.append({QString(30, QChar(u'a' + s % 26)), QString::number(r)});
+    many.append({QStringLiteral("S%1").arg(s), rows});
+  }
+  const QString outline = FileTools::outlineWorkbook(workbook(many));
+  EXPECT_TRUE(outline.contains("- \"S39\": 8 rows × 2 columns\n"));
+  EXPECT_TRUE(outline.contains("… (more sheet previews left out)\n" + kClosing));
+  EXPECT_LE(outline.size(), FileTools::kOutlineMax + 200);
+  EXPECT_THROW(FileTools::outlineWorkbook("not a workbook"), std::runtime_error);
+}
+
+TEST(ReadFile, SheetRowsAreNumberedAndBounded) {
+  QList<QStringList> rows = numbered(400);
+  rows[2] = {"x", "", "y", ""};
+  rows[4] = {};
+  WorkFileStore store;
+  store.add(WorkFile{"Log.xlsx", "", workbook({{"Front", {{"a"}}}, {"Summary", rows}})});
+  struct Case {
+    Json input;
+    QString rows;
+  };
+  auto lines = [&](int from, int to) {
+    QStringList out;
+    for (int r = from; r <= to; ++r) {
+      if (r == 3) out << "3: x |  | y";
+      else if (r != 5) out << QStringLiteral("%1: %1 | j%1").arg(r);
+    }
+    return out.join('\n');
+  };
+  const Case cases[] = {
+      {{{"sheet", "Summary"}, {"from_row", 398}}, lines(398, 400)},
+      {{{"sheet", "Summary"}, {"from_row", 0}}, lines(1, 299) + "\n… rows 300–400 not shown (read them next)."},
+      {{{"sheet", "Summary"}, {"from_row", 10}, {"to_row", 5}}, lines(10, 10) + "\n… rows 11–400 not shown (read them next)."},
+      {{{"sheet", "Summary"}, {"to_row", 1000}}, lines(1, 300) + "\n… rows 301–400 not shown (read them next)."},
+      {{{"sheet", "Summary"}, {"from_row", 2.9}, {"to_row", 4.2}}, lines(2, 4) + "\n… rows 5–400 not shown (read them next)."},
+      // "to_row" is held near "from_row" before "from_row" is held at 1.
+      {{{"sheet", "Summary"}, {"from_row", -1e300}, {"to_row", 2}}, lines(1, 1) + "\n… rows 2–400 not shown (read them next)."},
+  };
+  for (const auto& c : cases) {
+    Json input = c.input;
+    input["file_name"] = "Log.xlsx";
+    const Json out = read(store, input);
+    EXPECT_EQ(out["rows"].get<std::string>(), c.rows.toStdString()) << c.input.dump();
+  }
+  // The sheet is found trimmed and in any case, and answered as asked.
+  EXPECT_EQ(FileTools::readFile(Json{{"file_name", "Log.xlsx"}, {"sheet", "summary "}, {"from_row", 400}}, store),
+            R"({"file_name":"Log.xlsx","sheet":"summary ","rows":"400: 400 | j400"})");
+  const struct {
+    Json input;
+    QString error;
+  } errors[] = {
+      {{{"sheet", "Nope"}}, "No sheet \"Nope\". Sheets: Front, Summary"},
+      {{{"sheet", "Summary"}, {"from_row", 401}}, "Log.xlsx could not be read: from_row 401 is past the last row (400)"},
+      {{{"sheet", "Summary"}, {"from_row", 1e300}}, "Log.xlsx could not be read: from_row 1048576 is past the last row (400)"},
+      {{{"sheet", "Summary"}, {"from_row", "5"}}, "Log.xlsx could not be read: from_row must be a number"},
+      {{{"sheet", "Summary"}, {"to_row", Json::object()}}, "Log.xlsx could not be read: to_row must be a number"},
+      {{{"sheet", 5}}, "Log.xlsx could not be read: sheet must be a text"},
+  };
+  for (const auto& e : errors) {
+    Json input = e.input;
+    input["file_name"] = "Log.xlsx";
+    EXPECT_EQ(read(store, input), (Json{{"error", e.error.toStdString()}})) << e.input.dump();
+  }
+}
+
+TEST(ReadFile, SlidesWordOutlinesAndArchives) {
+  WorkFileStore store;
+  const QByteArray slides = zipParts(
+      {{"ppt/slides/slide2.xml", "<p:sld><a:p><a:r><a:t>R&amp;D &lt;b&gt; &#169; &#x263A; &#0; &amp;lt;</a:t></a:r></a:p>"
+                                 "<a:p><a:t>second</a:t></a:p></p:sld>"},
+       {"ppt/slides/slide1.xml", "<p:sld><a:p><a:t> first </a:t></a:p></p:sld>"},
+       {"ppt/slides/_rels/slide1.xml.rels", "<Relationships/>"},
+       {"ppt/notesSlides/notesSlide1.xml", "<a:t>notes</a:t>"}});
+  store.add(WorkFile{"deck.pptx", "", slides});
+  // Archive order; entities decoded once, so an escaped entity reads as written.
+  EXPECT_EQ(read(store, Json{{"file_name", "deck.pptx"}})["text"], "R&D <b> © ☺ \uFFFD &lt;\nsecond\n\nfirst");
+
+  store.add(WorkFile{"report.docx", "", docx(para("Kill sheet") + "<w:tbl><w:tr><w:tc>" + para("SIDPP") + "</w:tc></w:tr></w:tbl>")});
+  EXPECT_EQ(FileTools::readFile(Json{{"file_name", "report.docx"}}, store),
+            R"({"file_name":"report.docx","outline":"Paragraphs (index: text):\n0: Kill sheet\n1 [table 0]: SIDPP\nTables:\ntable 0: 1 rows × 1 columns; first row: SIDPP\n"})");
+
+  store.add(WorkFile{"bundle.zip", "", zipParts({{"a.txt", "abc"}, {"docs/b.csv", "1,2"}})});
+  {
+    // A folder entry is left out of the listing.
+    PackageParts withFolder = {{"docs/", ""}, {"docs/b.csv", "1,2"}, {"a.txt", "abc"}};
+    store.add(WorkFile{"folders.zip", "", zipParts(withFolder)});
+  }
+  EXPECT_EQ(read(store, Json{{"file_name", "bundle.zip"}})["files"], Json::array({"a.txt (3 bytes)", "docs/b.csv (3 bytes)"}));
+  EXPECT_EQ(read(store, Json{{"file_name", "folders.zip"}})["files"], Json::array({"docs/b.csv (3 bytes)", "a.txt (3 bytes)"}));
+
+  // An archive of thousands of entries is listed within the text bound.
+  PackageParts big;
+  for (int i = 0; i < 3000; ++i) big.emplace_back(QStringLiteral("folder/entry-%1.txt").arg(i, 5, 10, QChar('0')), "x");
+  store.add(WorkFile{"big.zip", "", zipParts(big)});
+  const Json files = read(store, Json{{"file_name", "big.zip"}})["files"];
+  qsizetype total = 0;
+  for (const auto& f : files) total += QString::fromStdString(f.get<std::string>()).size();
+  EXPECT_LE(total, FileTools::kTextMax + 100);
+  ASSERT_EQ(files.size(), 626);
+  EXPECT_EQ(files.back(), "… (2375 more files left out)");
+}
+
+TEST(FileToolSet, DispatchesTheFileTools) {
+  WorkFileStore store;
+  store.add(WorkFile{"a.txt", "text/plain", "hello"});
+  FileToolSet tools(store);
+  EXPECT_TRUE(tools.handles("read_file"));
+  EXPECT_TRUE(tools.handles("check_data"));
+  EXPECT_TRUE(tools.handles("edit_document"));
+  EXPECT_FALSE(tools.handles("create_file"));
+  EXPECT_EQ(awaitTask(tools.run("read_file", Json{{"file_name", "a.txt"}}, {})), R"({"file_name":"a.txt","text":"hello"})");
+  EXPECT_EQ(awaitTask(tools.run("check_data", Json{{"rows", Json::array()}}, {})),
+            R"({"data_check":[],"note":"Nothing wrong found in these rows."})");
+}
