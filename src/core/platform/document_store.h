@@ -171,6 +171,9 @@ class DocumentStore {
   virtual QCoro::Task<QString> addDocument(QString collectionPath, Json data) = 0;
 
   virtual QCoro::Task<std::vector<StoredDocument>> runQuery(Query query) = 0;
+  // How many documents the query selects (its limit applies). The cloud client has the
+  // server count them without sending them; this default reads them and counts.
+  virtual QCoro::Task<long long> countQuery(Query query);
   // The documents in the order asked; none for each that does not exist.
   virtual QCoro::Task<std::vector<std::optional<StoredDocument>>> batchGet(std::vector<QString> paths) = 0;
   virtual QCoro::Task<void> commit(WriteBatch batch) = 0;

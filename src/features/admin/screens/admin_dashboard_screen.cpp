@@ -15,6 +15,7 @@
 #include "features/admin/views/admin_feedback_tab.h"
 #include "features/admin/views/admin_messaging_tab.h"
 #include "features/admin/views/admin_report_session_screen.h"
+#include "features/admin/views/admin_stats_tab.h"
 #include "features/admin/views/admin_user_detail_screen.h"
 #include "features/admin/views/admin_users_tab.h"
 
@@ -196,6 +197,7 @@ void AdminDashboardScreen::openPage(int index) {
       made = inbox;
     }
     else if (t.tab == AdminTab::cacheSavings) made = new AdminCacheSavingsTab;
+    else if (t.tab == AdminTab::statistics) made = new AdminStatsTab;
     else made = emptyPage(QString::fromLatin1(t.name));
     pages_->insertWidget(index, made);
     pages_->removeWidget(current);
