@@ -95,6 +95,70 @@ QString bucketLabel(QString name) {
   return name;
 }
 
+QFrame* expandCard(QWidget* leading, const QString& title, const QString& subtitle, QWidget* details, QWidget* parent,
+                   const QString& objectName) {
+  auto* card = new QFrame(parent);
+  card->setObjectName(objectName);
+  card->setProperty("card", true);
+  auto* v = new QVBoxLayout(card);
+  v->setContentsMargins(12, 8, 12, 8);
+  v->setSpacing(6);
+  auto* head = new QPushButton(card);
+  head->setObjectName(objectName + QStringLiteral("_head"));
+  head->setProperty("flat", true);
+  head->setCursor(Qt::PointingHandCursor);
+  auto* h = new QHBoxLayout(head);
+  h->setContentsMargins(4, 4, 4, 4);
+  h->setSpacing(12);
+  if (leading) {
+    leading->setParent(head);
+    h->addWidget(leading, 0, Qt::AlignVCenter);
+  }
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* t = new QLabel(head);
+  t->setObjectName(objectName + QStringLiteral("_title"));
+  t->setWordWrap(true);
+  QFont f = t->font();
+  f.setWeight(QFont::DemiBold);
+  t->setFont(f);
+  // At most two lines, the rest cut with an ellipsis.
+  const QFontMetrics fm(f);
+  QString shown = title;
+  const QStringList lines = title.split(u'\n');
+  if (lines.size() > 2) shown = lines.mid(0, 2).join(u'\n') + QChar(0x2026);
+  if (shown.size() > 240) shown = shown.left(240) + QChar(0x2026);
+  t->setText(shown);
+  t->setToolTip(title.size() > shown.size() ? title.left(1000) : QString());
+  t->setMaximumHeight(fm.lineSpacing() * 2 + 4);
+  texts->addWidget(t);
+  if (!subtitle.isEmpty()) {
+    auto* sub = new QLabel(subtitle, head);
+    sub->setObjectName(objectName + QStringLiteral("_subtitle"));
+    sub->setProperty("tone", "muted");
+    sub->setWordWrap(true);
+    texts->addWidget(sub);
+  }
+  h->addLayout(texts, 1);
+  auto* chevron = new QLabel(head);
+  const ColorScheme& s = schemeInForce();
+  chevron->setPixmap(material::pixmap(QStringLiteral("expand_more"), s.onSurfaceVariant, 20));
+  h->addWidget(chevron, 0, Qt::AlignVCenter);
+  head->setMinimumHeight(52);
+  v->addWidget(head);
+  if (details) {
+    details->setParent(card);
+    details->hide();
+    v->addWidget(details);
+    QObject::connect(head, &QPushButton::clicked, card, [details, chevron] {
+      details->setVisible(!details->isVisible());
+      chevron->setPixmap(material::pixmap(details->isVisible() ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                          schemeInForce().onSurfaceVariant, 20));
+    });
+  }
+  return card;
+}
+
 StatsCard::StatsCard(const QString& icon, const QString& title, QWidget* parent, bool warning)
     : QFrame(parent), warning_(warning) {
   setProperty("card", true);

@@ -23,6 +23,11 @@ Rows plainRows(const std::vector<Entry>& entries);
 // A bucket name as staff read it: lt0_5usd → "< 0.5 $", gte10 → "≥ 10".
 QString bucketLabel(QString name);
 
+// A card whose head (leading widget, title of at most two lines, subtitle) opens and closes
+// `details` below it. The head is a button named "<objectName>_head".
+QFrame* expandCard(QWidget* leading, const QString& title, const QString& subtitle, QWidget* details, QWidget* parent,
+                   const QString& objectName);
+
 // A card of the figure tabs: an icon and a title above its content. A warning card takes
 // the theme's error-container colours.
 class StatsCard : public QFrame {

@@ -1,0 +1,101 @@
+// The console's figures against the emulator: staff alone read the backend's collections,
+// the day-key filter of a period answers as the real store does (no upper bound), and the
+// store counts a query's documents without sending them.
+
+#include "cloud/accounts/accounts_env.h"
+#include "cloud/admin/admin_fixtures.h"
+#include "core/platform/document_store.h"
+#include "features/admin/stats/stats_summary.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kStaffCollections[] = {"app_stats_daily", "ai_stats_daily", "ai_spend_daily", "app_users_daily", "ai_tasks",
+                                         "app_errors",      "assistant_reports", "school_cases", "school_lessons", "school_meta",
+                                         "shared_custom_tabs"};
+
+struct AdminFigures : ::testing::Test {
+  void SetUp() override {
+    REQUIRE_EMULATORS();
+    app = std::make_unique<AppCloud>(env);
+    admin = std::make_unique<EmulatorAdmin>(env);
+  }
+  void TearDown() override { app.reset(); }
+  void makeStaff(const QString& uid) {
+    admin->updateAccount(uid, Json::parse(R"({"customAttributes": "{\"admin\": true}"})"));
+    await(app->auth().idToken(true));
+  }
+  static Query all(const char* collection) {
+    Query q;
+    q.collectionPath = QString::fromLatin1(collection);
+    return q;
+  }
+
+  CloudTestEnv env;
+  std::unique_ptr<AppCloud> app;
+  std::unique_ptr<EmulatorAdmin> admin;
+};
+
+// Every collection of the console refuses a signed-in user without the claim, for reads of
+// one document, queries and counts alike; the school's settings too, and no client writes
+// any of them, staff included.
+TEST_F(AdminFigures, OnlyStaffReadTheBackendsCollections) {
+  const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
+  for (const char* c : kStaffCollections) {
+    const QString one = QString::fromLatin1(c) + "/x";
+    EXPECT_EQ(failureCode<DocumentStoreError>(app->store().getDocument(one)), "permission-denied") << c;
+    EXPECT_EQ(failureCode<DocumentStoreError>(app->store().runQuery(all(c))), "permission-denied") << c;
+    EXPECT_EQ(failureCode<DocumentStoreError>(app->store().countQuery(all(c))), "permission-denied") << c;
+  }
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().getDocument("app_config/school")), "permission-denied");
+  makeStaff(uid);
+  for (const char* c : kStaffCollections) {
+    EXPECT_NO_THROW(await(app->store().runQuery(all(c)))) << c;
+    EXPECT_NO_THROW(await(app->store().countQuery(all(c)))) << c;
+    if (QLatin1String(c) != QLatin1String("shared_custom_tabs"))
+      EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument(QString::fromLatin1(c) + "/x", Json{{"a", 1}}, false)),
+                "permission-denied")
+          << c;
+  }
+  EXPECT_NO_THROW(await(app->store().getDocument("app_config/school")));
+  EXPECT_EQ(failureCode<DocumentStoreError>(app->store().setDocument("app_config/school", Json{{"limitUsd", 1}}, false)),
+            "permission-denied");
+}
+
+// A period of 30 written days: the summary of the last 7 reads those 7 and the day dated
+// ahead, whatever the local zone; the count of the same filter agrees.
+TEST_F(AdminFigures, APeriodReadsItsDaysOnAndAfterItsFirstKey) {
+  const QDate last(2400, 1, 30);  // a range of its own: no other test writes these days
+  std::vector<fixtures::Day> days = fixtures::days(last, 30);
+  fixtures::Day ahead = fixtures::days(last.addDays(6), 1, 99).front();
+  days.push_back(ahead);
+  fixtures::writeDays(*admin->store, days);
+  const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
+  makeStaff(uid);
+
+  const QDateTime now(last, QTime(12, 0), Qt::UTC);
+  const admin::StatsSummary week = await(admin::loadStats(app->store(), 7, now));
+  double total = 0, users = 0;
+  for (size_t i = days.size() - 8; i < days.size(); ++i) {
+    total += days[i].assistant["answers"]["total"].get<double>();
+    users += days[i].users["total"].get<double>();
+  }
+  EXPECT_EQ(week.totalAnswers(), total);
+  EXPECT_EQ(week.users().total(), users);
+  EXPECT_EQ(week.users().days().size(), 8u);
+  EXPECT_EQ(week.users().days().front().first, ahead.key);
+  EXPECT_EQ(week.models().size(), 3u);
+  EXPECT_TRUE(week.leftOut().isEmpty());
+
+  Query q = all("ai_stats_daily");
+  q.where("__name__", QueryFilter::Op::greaterOrEqual, Json(admin::periodStartKey(now, 7).toStdString()));
+  EXPECT_EQ(await(app->store().countQuery(q)), 8);
+  q.limit = 3;
+  EXPECT_EQ(await(app->store().countQuery(q)), 3);
+  Query none = all("ai_stats_daily");
+  none.where("__name__", QueryFilter::Op::greaterOrEqual, Json("2401-01-01"));
+  EXPECT_EQ(await(app->store().countQuery(none)), 0);
+}
+
+}  // namespace
