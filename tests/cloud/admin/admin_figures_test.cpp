@@ -4,6 +4,8 @@
 
 #include "cloud/accounts/accounts_env.h"
 #include "cloud/admin/admin_fixtures.h"
+#include "core/config/app_http.h"
+#include "features/admin/services/admin_api.h"
 #include "core/platform/document_store.h"
 #include "features/admin/stats/stats_summary.h"
 
@@ -26,6 +28,11 @@ struct AdminFigures : ::testing::Test {
     admin->updateAccount(uid, Json::parse(R"({"customAttributes": "{\"admin\": true}"})"));
     await(app->auth().idToken(true));
   }
+  AppHttpAnswer school(const Json& body) {
+    const auto headers = await(adminSignedInHeaders());
+    return await(AppHttp::postFunction("schoolAdmin", headers, QByteArray::fromStdString(body.dump()), std::chrono::seconds(30)));
+  }
+  static Json bodyOf(const AppHttpAnswer& a) { return Json::parse(a.body.toStdString()); }
   static Query all(const char* collection) {
     Query q;
     q.collectionPath = QString::fromLatin1(collection);
@@ -49,6 +56,7 @@ TEST_F(AdminFigures, OnlyStaffReadTheBackendsCollections) {
     EXPECT_EQ(failureCode<DocumentStoreError>(app->store().countQuery(all(c))), "permission-denied") << c;
   }
   EXPECT_EQ(failureCode<DocumentStoreError>(app->store().getDocument("app_config/school")), "permission-denied");
+  EXPECT_EQ(school(Json{{"action", "studyNow"}}).status, 403);
   makeStaff(uid);
   for (const char* c : kStaffCollections) {
     EXPECT_NO_THROW(await(app->store().runQuery(all(c)))) << c;
@@ -96,6 +104,39 @@ TEST_F(AdminFigures, APeriodReadsItsDaysOnAndAfterItsFirstKey) {
   Query none = all("ai_stats_daily");
   none.where("__name__", QueryFilter::Op::greaterOrEqual, Json("2401-01-01"));
   EXPECT_EQ(await(app->store().countQuery(none)), 0);
+}
+
+// The school's decisions go through its function, each audited; a limit below nothing or
+// beyond a number is refused there too.
+TEST_F(AdminFigures, TheSchoolsDecisions) {
+  const QString lesson = CloudTestEnv::unique("lesson");
+  await(admin->store->setDocument("school_lessons/" + lesson, Json{{"do", "Ask for the TVD"}, {"status", "draft"}}, false));
+  const QString uid = app->signUp(CloudTestEnv::uniqueEmail());
+  makeStaff(uid);
+  EXPECT_EQ(school(Json{{"action", "approve"}, {"id", lesson.toStdString()}}).status, 200);
+  EXPECT_EQ((*await(app->store().getDocument("school_lessons/" + lesson)))["status"], "live");
+  EXPECT_EQ(school(Json{{"action", "edit"}, {"id", lesson.toStdString()}, {"do", "Ask for TVD and MD"}}).status, 200);
+  EXPECT_EQ((*await(app->store().getDocument("school_lessons/" + lesson)))["do"], "Ask for TVD and MD");
+  EXPECT_TRUE(bodyOf(school(Json{{"action", "approve"}, {"id", "no-such-lesson"}})).contains("problem"));
+  EXPECT_EQ(school(Json{{"action", "setLimit"}, {"usd", -5}}).status, 400);
+  EXPECT_EQ(school(Json{{"action", "setLimit"}, {"usd", "5"}}).status, 400);
+  EXPECT_EQ(school(Json{{"action", "setLimit"}, {"usd", 2.5}}).status, 200);
+  EXPECT_EQ((*await(app->store().getDocument("app_config/school")))["dailyLimitUsd"], 2.5);
+  const Json seeded = bodyOf(school(Json{{"action", "seed"}}));
+  EXPECT_TRUE(seeded["added"].is_number());
+  const Json studied = bodyOf(school(Json{{"action", "studyNow"}}));
+  EXPECT_TRUE(studied["studied"].is_number());
+  EXPECT_EQ(bodyOf(school(Json{{"action", "studyNow"}}))["studied"], 0);  // nothing open is left
+  Query open = all("school_cases");
+  open.where("status", QueryFilter::Op::equal, Json("open"));
+  EXPECT_EQ(await(app->store().countQuery(open)), 0);
+  QStringList actions;
+  for (const auto& d : await(admin->store->queryCollection("admin_audit")))
+    if (d.data.value("caller", "") == uid.toStdString()) actions << QString::fromStdString(d.data.value("action", ""));
+  actions.sort();
+  QStringList expected{"school_approve", "school_edit", "school_seed", "school_setLimit"};
+  if (studied["studied"].get<double>() > 0) expected << "school_studyNow";  // only a study that did something is audited
+  EXPECT_EQ(actions, expected);
 }
 
 }  // namespace
