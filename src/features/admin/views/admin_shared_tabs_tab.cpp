@@ -11,7 +11,9 @@
 #include "core/widgets/progress_ring.h"
 #include "features/admin/views/admin_parts.h"
 #include "features/custom_tabs/screens/custom_tab_view_screen.h"
-#include "l10n/app_localizations.h"
+#include "l10n/assistant_chat_texts.h"
+#include "l10n/common_labels_texts.h"
+#include "l10n/memory_custom_tabs_texts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,14 +119,14 @@ void AdminSharedTabCard::rebuild() {
   name->setFont(f);
   name->setWordWrap(true);
   texts->addWidget(name);
-  QString by = l.customTabsSharedBy(shared_.ownerName.isEmpty() ? shared_.ownerEmail : shared_.ownerName);
+  QString by = assistantChatTexts(l).customTabsSharedBy(shared_.ownerName.isEmpty() ? shared_.ownerEmail : shared_.ownerName);
   if (shared_.createdAt) by += QStringLiteral(" \u00b7 ") + QLocale().toString(shared_.createdAt->date(), QLocale::ShortFormat);
   auto* owner = new QLabel(by, head);
   owner->setObjectName(QStringLiteral("admin_shared_owner"));
   owner->setProperty("tone", "muted");
   owner->setWordWrap(true);
   texts->addWidget(owner);
-  auto* count = new QLabel(l.customTabsToolCount(qint64(shared_.tab.blocks.size())), head);
+  auto* count = new QLabel(memoryCustomTabsTexts(l).customTabsToolCount(qint64(shared_.tab.blocks.size())), head);
   count->setObjectName(QStringLiteral("admin_shared_count"));
   count->setProperty("tone", "muted");
   texts->addWidget(count);
@@ -148,20 +150,20 @@ void AdminSharedTabCard::rebuild() {
   });
   a->addWidget(preview);
   if (shared_.installed) {
-    auto* chip = new QLabel(l.customTabsInstalled(), actions);
+    auto* chip = new QLabel(assistantChatTexts(l).customTabsInstalled(), actions);
     chip->setObjectName(QStringLiteral("admin_shared_installed"));
     chip->setAttribute(Qt::WA_StyledBackground);
     chip->setProperty("surface", "high");
     chip->setStyleSheet(QStringLiteral("border-radius: 8px; padding: 6px 12px;"));
     a->addWidget(chip);
   } else {
-    auto* install = new QPushButton(l.customTabsInstall(), actions);
+    auto* install = new QPushButton(assistantChatTexts(l).customTabsInstall(), actions);
     install->setObjectName(QStringLiteral("admin_shared_install"));
     install->setEnabled(!installing_);
     connect(install, &QPushButton::clicked, this, [this] { startDetached(this->install(), QStringLiteral("Admin")); });
     a->addWidget(install);
   }
-  auto* remove = new QPushButton(l.commonDelete(), actions);
+  auto* remove = new QPushButton(commonLabelsTexts(l).commonDelete(), actions);
   remove->setObjectName(QStringLiteral("admin_shared_delete"));
   remove->setProperty("flat", true);
   connect(remove, &QPushButton::clicked, this, [this] {
@@ -198,7 +200,7 @@ void AdminSharedTabsTab::rebuild() {
     return;
   }
   if (shared_->empty()) {
-    auto* none = new QLabel(l10n::stringsFor(this).customTabsSharedEmpty(), col);
+    auto* none = new QLabel(assistantChatTexts(l10n::stringsFor(this)).customTabsSharedEmpty(), col);
     none->setObjectName(QStringLiteral("admin_shared_empty"));
     none->setProperty("tone", "muted");
     admin::centred(column_, none);
