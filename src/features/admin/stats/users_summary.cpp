@@ -4,6 +4,7 @@
 #include "features/admin/stats/stats_text.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace admin {
 
@@ -11,27 +12,48 @@ namespace {
 
 // Numbers added by name; maps added key by key, a non-number value entering its key with 0.
 // A field that is a map on one day and a number on another keeps whichever came first.
+// Keys are found through an index: a day with thousands of countries stays linear.
 Json sumAll(const std::map<QString, Json>& days) {
-  Json sums = Json::object();
+  struct Field {
+    bool isMap = false;
+    double number = 0;
+    std::vector<std::pair<std::string, double>> entries;
+    std::unordered_map<std::string, size_t> index;
+  };
+  std::vector<std::pair<std::string, Field>> fields;
+  std::unordered_map<std::string, size_t> at;
   for (const auto& [key, doc] : days) {
     if (!doc.is_object()) continue;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
       const Json& v = it.value();
-      if (v.is_number()) {
-        Json& s = sums[it.key()];
-        if (s.is_null()) s = 0.0;
-        if (s.is_number()) s = s.get<double>() + v.get<double>();
-      } else if (v.is_object()) {
-        Json& s = sums[it.key()];
-        if (s.is_null()) s = Json::object();
-        if (!s.is_object()) continue;
-        for (auto e = v.begin(); e != v.end(); ++e) {
-          Json& slot = s[e.key()];
-          const double before = slot.is_number() ? slot.get<double>() : 0.0;
-          slot = before + (e.value().is_number() ? e.value().get<double>() : 0.0);
-        }
+      if (!v.is_number() && !v.is_object()) continue;
+      auto [pos, fresh] = at.try_emplace(it.key(), fields.size());
+      if (fresh) {
+        fields.emplace_back(it.key(), Field{});
+        fields.back().second.isMap = v.is_object();
+      }
+      Field& f = fields[pos->second].second;
+      if (v.is_number() && !f.isMap) f.number += v.get<double>();
+      if (!v.is_object() || !f.isMap) continue;
+      for (auto e = v.begin(); e != v.end(); ++e) {
+        auto [slot, added] = f.index.try_emplace(e.key(), f.entries.size());
+        if (added) f.entries.emplace_back(e.key(), 0.0);
+        if (e.value().is_number()) f.entries[slot->second].second += e.value().get<double>();
       }
     }
+  }
+  Json sums = Json::object();
+  auto& members = sums.get_ref<Json::object_t&>();
+  for (const auto& [name, f] : fields) {
+    if (!f.isMap) {
+      members.emplace_back(name, Json(f.number));
+      continue;
+    }
+    Json m = Json::object();
+    auto& inner = m.get_ref<Json::object_t&>();
+    inner.reserve(f.entries.size());
+    for (const auto& [k, n] : f.entries) inner.emplace_back(k, Json(n));
+    members.emplace_back(name, std::move(m));
   }
   return sums;
 }
